@@ -1,0 +1,326 @@
+#pragma once
+// The class library's binary archive, byte for byte: little-endian primitives, the string form with its
+// length escapes, counts, and objects with class and object tags and schema numbers. Commands, errors
+// and variants cross process boundaries in this form, so the bytes must match the Windows side exactly.
+//
+// Error reporting: a damaged, truncated or hostile archive raises CArchiveException (a memory file
+// raises CFileException for a bad seek). Both derive from CException. These exceptions stay inside a
+// module: every entry point that loads an archive (a COM method, an exported function, a thread's main
+// function) catches CException and turns it into the system's own error value. Never let one cross a
+// module boundary. korvel::archive::LoadFromBytes below is the non-throwing form for the common case.
+//
+// Loading is bounds-checked: every length and count that announces more bytes than remain in the file
+// fails with endOfFile before anything is allocated.
+#include <bit>
+#include <cstddef>
+#include <exception>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/text/wintypes.h"
+
+class CArchive;
+class CObject;
+struct CRuntimeClass;
+
+// Base of the exceptions of the archive and of files.
+class CException : public std::exception {
+ public:
+  ~CException() override;
+};
+
+class CArchiveException : public CException {
+ public:
+  // The class library's cause codes, in its numbering.
+  enum Cause {
+    none = 0,
+    genericException = 1,
+    readOnly = 2,    // writing into a loading archive
+    endOfFile = 3,   // the archive ends before the item (also: a length larger than what remains)
+    writeOnly = 4,   // reading from a storing archive
+    badIndex = 5,    // an object or class tag that names no entry of the right kind
+    badClass = 6,    // unknown class name, class not serialisable, or not of the requested class
+    badSchema = 7,   // the stored schema number differs from the class's
+  };
+  explicit CArchiveException(Cause cause = genericException) noexcept : m_cause(cause) {}
+  const char* what() const noexcept override;
+
+  Cause m_cause;
+};
+
+class CFileException : public CException {
+ public:
+  enum Cause { none = 0, genericException = 1, badSeek = 9 };
+  explicit CFileException(Cause cause = genericException) noexcept : m_cause(cause) {}
+  const char* what() const noexcept override;
+
+  Cause m_cause;
+};
+
+// Minimal file base: what an archive needs of its file.
+class CFile {
+ public:
+  enum SeekPosition { begin = 0, current = 1, end = 2 };
+
+  virtual ~CFile();
+  // Reads up to `count` bytes; returns how many were read (fewer at the end of the file, 0 past it).
+  virtual UINT Read(void* buffer, UINT count) = 0;
+  virtual void Write(const void* buffer, UINT count) = 0;
+  // Moves the position; returns the new position. A position before the start raises badSeek.
+  virtual ULONGLONG Seek(LONGLONG offset, UINT from) = 0;
+  virtual ULONGLONG GetLength() const = 0;
+  virtual ULONGLONG GetPosition() const = 0;
+
+  void SeekToBegin() { Seek(0, begin); }
+  ULONGLONG SeekToEnd() { return Seek(0, end); }
+};
+
+// A growable file in memory. Writing past the end grows it (a gap left by a seek is zero-filled);
+// reading stops at its length.
+class CMemFile : public CFile {
+ public:
+  explicit CMemFile(UINT growBytes = 1024);
+  // A file holding a copy of `size` bytes, positioned at the start (for loading).
+  CMemFile(const BYTE* data, std::size_t size);
+
+  UINT Read(void* buffer, UINT count) override;
+  void Write(const void* buffer, UINT count) override;
+  ULONGLONG Seek(LONGLONG offset, UINT from) override;
+  ULONGLONG GetLength() const override { return m_data.size(); }
+  ULONGLONG GetPosition() const override { return m_position; }
+  void SetLength(ULONGLONG length);
+
+  // Takes `bytes` as the file's content, positioned at the start.
+  void Attach(std::vector<BYTE> bytes);
+  // Hands out the content (exactly GetLength bytes) and leaves the file empty.
+  std::vector<BYTE> Detach();
+  // The content without copying; valid until the next write.
+  std::span<const BYTE> GetData() const { return m_data; }
+
+ private:
+  std::vector<BYTE> m_data;
+  std::size_t m_position = 0;
+  UINT m_growBytes;
+};
+
+// Runtime class of a serialisable class: its name as stored in archives, its schema number, how to
+// create an instance when loading, and its base class.
+struct CRuntimeClass {
+  const char* m_lpszClassName;
+  UINT m_wSchema;  // 0xFFFF: not serialisable
+  CObject* (*m_pfnCreateObject)();
+  const CRuntimeClass* m_pBaseClass;
+
+  // A new default-constructed instance, or null when the class cannot be created.
+  CObject* CreateObject() const;
+  bool IsDerivedFrom(const CRuntimeClass* base) const;
+  // The registered class of this name (exact, case-sensitive), or null. Each module keeps its own
+  // registry: a class is found only in a module that links its KORVEL_IMPLEMENT_SERIAL.
+  static const CRuntimeClass* FromName(std::string_view name);
+};
+
+class CObject {
+ public:
+  virtual ~CObject();
+  virtual const CRuntimeClass* GetRuntimeClass() const;
+  virtual void Serialize(CArchive& ar);
+  bool IsKindOf(const CRuntimeClass* runtimeClass) const;
+
+  static const CRuntimeClass thisClass;
+};
+
+#define KORVEL_RUNTIME_CLASS(class_name) (&class_name::thisClass)
+
+// In the class body of a serialisable class (derived from CObject, default-constructible).
+#define KORVEL_DECLARE_SERIAL(class_name)                                               \
+ public:                                                                                \
+  static const CRuntimeClass thisClass;                                                 \
+  static CObject* CreateObject();                                                       \
+  const CRuntimeClass* GetRuntimeClass() const override;                                \
+  friend CArchive& operator>>(CArchive& ar, class_name*& object) {                      \
+    object = static_cast<class_name*>(ar.ReadObject(KORVEL_RUNTIME_CLASS(class_name))); \
+    return ar;                                                                          \
+  }
+
+// In one source file, in the namespace of the class, with the unqualified class name. It also
+// registers the class by name for loading. Put KORVEL_DECLARE_SERIAL first in the class body: its
+// GetRuntimeClass is then the class's first virtual function, so the class's vtable, and with it the
+// registration, is linked from a static library wherever the class is used.
+#define KORVEL_IMPLEMENT_SERIAL(class_name, base_name, schema)                                        \
+  const CRuntimeClass class_name::thisClass{#class_name, (schema), &class_name::CreateObject,         \
+                                            KORVEL_RUNTIME_CLASS(base_name)};                         \
+  CObject* class_name::CreateObject() { return new class_name; }                                      \
+  const CRuntimeClass* class_name::GetRuntimeClass() const { return KORVEL_RUNTIME_CLASS(class_name); } \
+  static const ::korvel::archive::ClassRegistration korvelClassRegistration_##class_name(            \
+      KORVEL_RUNTIME_CLASS(class_name));
+
+class CArchive {
+ public:
+  enum Mode { store = 0, load = 1 };
+
+  // The archive reads from or writes to `file` directly (no buffer of its own, so the file is
+  // complete after every call); the buffer size is accepted for the class library's signature.
+  CArchive(CFile* file, UINT mode, int bufferSize = 4096);
+  ~CArchive();
+  CArchive(const CArchive&) = delete;
+  CArchive& operator=(const CArchive&) = delete;
+
+  bool IsLoading() const { return m_loading; }
+  bool IsStoring() const { return !m_loading; }
+  CFile* GetFile() const { return m_file; }
+  void Flush() {}
+  // Ends the archive; any later read or write raises genericException.
+  void Close() { m_file = nullptr; }
+  void Abort() { m_file = nullptr; }
+
+  // Raw bytes. Read returns how many bytes were read (fewer at the end, no exception).
+  UINT Read(void* buffer, UINT count);
+  void Write(const void* buffer, UINT count);
+  // Bytes left between the position and the end of the file (loading).
+  ULONGLONG GetBytesLeft() const;
+  // Raises endOfFile unless at least `count` bytes remain: call it before allocating for a stored
+  // length or count.
+  void EnsureAvailable(ULONGLONG count) const;
+  // Exactly `count` bytes, checked before allocating.
+  std::vector<BYTE> ReadBytes(ULONGLONG count);
+
+  // The 16-bit count with 0xFFFF escape to 32 bits.
+  void WriteCount(DWORD count);
+  DWORD ReadCount();
+
+  // The string form: 0xFF, 0xFFFE (wide marker), length escape chain, UTF-16LE characters. Loading
+  // also accepts the narrow form (no marker, Windows-1252 bytes).
+  void WriteWideString(std::u16string_view text);
+  std::u16string ReadWideString();
+
+  // Objects: a null tag, an object tag for an object already in this archive, or the class (new-class
+  // tag with schema and name, or class tag) followed by the object's Serialize.
+  void WriteObject(const CObject* object);
+  // Loads an object written by WriteObject. A new object belongs to the caller (an object read again
+  // through its object tag is the same pointer as before). `requested` (or null) is the class the
+  // object must be derived from. An object whose Serialize fails is deleted before the exception
+  // leaves ReadObject. A tag must name an entry of its own kind (an object tag an object, a class tag
+  // a class: badIndex otherwise), and objects nest at most 1000 deep (genericException beyond), so
+  // that a hostile archive cannot exhaust the stack.
+  CObject* ReadObject(const CRuntimeClass* requested);
+
+  // Primitives, little-endian, in the class library's widths: char and bool one byte (bool as 0/1;
+  // BOOL is an int and takes four), short/WORD/WCHAR two, int/LONG/DWORD/float four, LONGLONG/
+  // ULONGLONG/double eight. LONGLONG is `long` here: a Windows `long` field must be held as LONG, or
+  // it would be stored in eight bytes.
+  CArchive& operator<<(BYTE value) { return WriteLe(value); }
+  CArchive& operator<<(char value) { return WriteLe(static_cast<BYTE>(value)); }
+  CArchive& operator<<(bool value) { return WriteLe(static_cast<BYTE>(value ? 1 : 0)); }
+  CArchive& operator<<(WORD value) { return WriteLe(value); }
+  CArchive& operator<<(short value) { return WriteLe(static_cast<WORD>(value)); }
+  CArchive& operator<<(WCHAR value) { return WriteLe(static_cast<WORD>(value)); }
+  CArchive& operator<<(DWORD value) { return WriteLe(value); }
+  CArchive& operator<<(LONG value) { return WriteLe(static_cast<DWORD>(value)); }  // also int, BOOL
+  CArchive& operator<<(ULONGLONG value) { return WriteLe(value); }
+  CArchive& operator<<(LONGLONG value) { return WriteLe(static_cast<ULONGLONG>(value)); }
+  CArchive& operator<<(float value) { return WriteLe(std::bit_cast<DWORD>(value)); }
+  CArchive& operator<<(double value) { return WriteLe(std::bit_cast<ULONGLONG>(value)); }
+  CArchive& operator<<(std::u16string_view text) { WriteWideString(text); return *this; }
+  CArchive& operator<<(const std::u16string& text) { WriteWideString(text); return *this; }
+  CArchive& operator<<(const WCHAR* text);  // null writes the empty string
+  CArchive& operator<<(const char* text) = delete;  // narrow text has no stored form here; would be a bool
+  CArchive& operator<<(const CObject* object) { WriteObject(object); return *this; }
+
+  CArchive& operator>>(BYTE& value) { return ReadLe(value); }
+  CArchive& operator>>(char& value) { return ReadAs<BYTE>(value); }
+  CArchive& operator>>(bool& value) { return ReadAs<BYTE>(value); }  // any nonzero byte is true
+  CArchive& operator>>(WORD& value) { return ReadLe(value); }
+  CArchive& operator>>(short& value) { return ReadAs<WORD>(value); }
+  CArchive& operator>>(WCHAR& value) { return ReadAs<WORD>(value); }
+  CArchive& operator>>(DWORD& value) { return ReadLe(value); }
+  CArchive& operator>>(LONG& value) { return ReadAs<DWORD>(value); }
+  CArchive& operator>>(ULONGLONG& value) { return ReadLe(value); }
+  CArchive& operator>>(LONGLONG& value) { return ReadAs<ULONGLONG>(value); }
+  CArchive& operator>>(float& value) { return ReadAs<DWORD>(value); }
+  CArchive& operator>>(double& value) { return ReadAs<ULONGLONG>(value); }
+  CArchive& operator>>(std::u16string& text) { text = ReadWideString(); return *this; }
+  CArchive& operator>>(CObject*& object) { object = ReadObject(nullptr); return *this; }
+
+ private:
+  template <class T>
+  CArchive& WriteLe(T value);
+  template <class T>
+  CArchive& ReadLe(T& value);
+  // Reads the stored unsigned form and gives it the value's type (bit pattern for floating point).
+  template <class Stored, class T>
+  CArchive& ReadAs(T& value) {
+    Stored stored;
+    ReadLe(stored);
+    if constexpr (std::is_floating_point_v<T>) {
+      value = std::bit_cast<T>(stored);
+    } else if constexpr (std::is_same_v<T, bool>) {
+      value = stored != 0;
+    } else {
+      value = static_cast<T>(stored);
+    }
+    return *this;
+  }
+  CFile& FileForReading() const;
+  CFile& FileForWriting() const;
+  void WriteTag(DWORD index, bool isClass);
+  const CRuntimeClass* ReadClass(const CRuntimeClass* requested, DWORD* objectTag);
+  ULONGLONG ReadStringLength(bool* wide);
+
+  // One entry per class and per object, in the order they first appear; index 0 is the null tag.
+  struct LoadEntry {
+    const CRuntimeClass* runtimeClass = nullptr;
+    CObject* object = nullptr;
+  };
+
+  CFile* m_file;
+  bool m_loading;
+  DWORD m_mapCount = 1;
+  int m_depth = 0;  // nesting of ReadObject (loading)
+  std::unordered_map<const void*, DWORD> m_storeMap;  // class or object -> index (storing)
+  std::vector<LoadEntry> m_loadMap;                   // index -> class or object (loading)
+};
+
+namespace korvel::archive {
+
+// Registers a runtime class by name for loading; KORVEL_IMPLEMENT_SERIAL creates one per class.
+class ClassRegistration {
+ public:
+  explicit ClassRegistration(const CRuntimeClass* runtimeClass);
+};
+
+// Runs `body(CArchive&)` with a storing archive over a memory file; returns the bytes written. A
+// failure to store (an object of a class that is not serialisable) propagates as its exception.
+template <class Body>
+std::vector<BYTE> StoreToBytes(Body&& body) {
+  CMemFile file;
+  {
+    CArchive ar(&file, CArchive::store);
+    std::forward<Body>(body)(ar);
+  }
+  return file.Detach();
+}
+
+// Runs `body(CArchive&)` with a loading archive over a copy of `bytes`. False instead of an exception
+// when the archive is damaged; `cause` (when given) receives the cause (none on success).
+template <class Body>
+bool LoadFromBytes(std::span<const BYTE> bytes, Body&& body, CArchiveException::Cause* cause = nullptr) {
+  if (cause != nullptr) *cause = CArchiveException::none;
+  CMemFile file(bytes.data(), bytes.size());
+  try {
+    CArchive ar(&file, CArchive::load);
+    std::forward<Body>(body)(ar);
+    return true;
+  } catch (const CArchiveException& e) {
+    if (cause != nullptr) *cause = e.m_cause;
+  } catch (const CFileException&) {
+    if (cause != nullptr) *cause = CArchiveException::genericException;
+  }
+  return false;
+}
+
+}  // namespace korvel::archive
