@@ -1,0 +1,74 @@
+#pragma once
+// Child processes: started from an absolute path with an argument vector (never through a shell), waited
+// for until they serve their socket, and ended with SIGTERM then SIGKILL. A child is always reaped.
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/system/error.h"
+#include "platform/system/time.h"  // kInfinite
+#include "platform/text/wintypes.h"
+
+// The kernel thread id of the calling thread (gettid) and the process id.
+DWORD GetCurrentThreadId();
+DWORD GetCurrentProcessId();
+
+namespace korvel::system {
+
+// True when a process with that id exists (it may belong to another user).
+bool IsProcessAlive(pid_t pid);
+
+// One child process that this object started and owns. Move-only. Destroying or reassigning an object
+// whose child still runs terminates the child (default grace) and reaps it, so no zombie is left behind.
+class Process {
+ public:
+  static constexpr std::chrono::milliseconds kDefaultGrace{2000};
+
+  Process() = default;
+  ~Process();
+  Process(Process&& other) noexcept;
+  Process& operator=(Process&& other) noexcept;
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  // Starts `path` (must be absolute) with `argv` as the child's complete argument vector (argv[0]
+  // included; when `argv` is empty, argv[0] is `path`). The environment and the current folder are the
+  // caller's; signal dispositions and the signal mask are reset to defaults in the child. Arguments reach
+  // the child verbatim: blanks, quotes and ';' are not interpreted.
+  // NotFound when the program does not exist, AccessDenied when it cannot be executed,
+  // InvalidArgument for a relative or empty path, AlreadyExists while this object's child still runs.
+  Status Start(const std::string& path, const std::vector<std::string>& argv);
+
+  // Waits until a Unix stream socket at `socket_path` accepts a connection (the child is "idle"), at most
+  // `timeout`. ProcessExited as soon as the child ends meanwhile; TimedOut when time runs out. The
+  // probing connection is closed at once: the child's server sees a client that hangs up, and must
+  // (as every pipe server must) go on to accept the next one.
+  Status WaitUntilAccepting(const std::string& socket_path, std::chrono::milliseconds timeout);
+
+  // Waits for the child to end and reaps it. TimedOut when it still runs after `timeout`.
+  Status Wait(std::chrono::milliseconds timeout);
+
+  // SIGTERM, then SIGKILL when the child has not ended after `grace`; reaps it in every case.
+  // Ok also when the child had already ended; NotFound when there is no child.
+  Status Terminate(std::chrono::milliseconds grace = kDefaultGrace);
+
+  bool HasChild() const { return pid_ > 0; }  // started and not yet forgotten
+  bool IsRunning();                            // reaps the child when it has ended
+  pid_t Pid() const { return pid_; }
+  // Exit code of a child that ended normally; no value while running or when it died from a signal.
+  std::optional<int> ExitCode() const;
+  // Signal that ended the child; no value while running or when it exited normally.
+  std::optional<int> TermSignal() const;
+
+ private:
+  void Reap(int wait_status);
+  pid_t pid_ = -1;
+  int pidfd_ = -1;  // becomes readable when the child ends (-1 on kernels without pidfd)
+  bool reaped_ = false;
+  int wait_status_ = 0;
+};
+
+}  // namespace korvel::system

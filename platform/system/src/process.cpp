@@ -1,0 +1,197 @@
+#include "platform/system/process.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "posix_util.h"
+
+extern char** environ;
+
+DWORD GetCurrentThreadId() { return static_cast<DWORD>(::gettid()); }
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
+
+namespace korvel::system {
+namespace {
+
+using std::chrono::milliseconds;
+
+// How often we look again while waiting for something that cannot wake us (a socket that appears, a
+// child without pidfd). Short enough not to delay the system, long enough not to burn a core.
+constexpr milliseconds kPollStep{5};
+
+int OpenPidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  long fd = ::syscall(SYS_pidfd_open, pid, 0);
+  if (fd >= 0) {
+    // pidfd_open sets close-on-exec itself, so later children do not inherit it.
+    return static_cast<int>(fd);
+  }
+#else
+  (void)pid;
+#endif
+  return -1;
+}
+
+}  // namespace
+
+bool IsProcessAlive(pid_t pid) {
+  if (pid <= 0) return false;
+  return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+Process::~Process() {
+  if (HasChild()) Terminate();
+  detail::CloseFd(pidfd_);
+}
+
+Process::Process(Process&& other) noexcept
+    : pid_(other.pid_), pidfd_(other.pidfd_), reaped_(other.reaped_), wait_status_(other.wait_status_) {
+  other.pid_ = -1;
+  other.pidfd_ = -1;
+  other.reaped_ = false;
+}
+
+Process& Process::operator=(Process&& other) noexcept {
+  if (this != &other) {
+    if (HasChild()) Terminate();
+    detail::CloseFd(pidfd_);
+    pid_ = other.pid_;
+    pidfd_ = other.pidfd_;
+    reaped_ = other.reaped_;
+    wait_status_ = other.wait_status_;
+    other.pid_ = -1;
+    other.pidfd_ = -1;
+    other.reaped_ = false;
+  }
+  return *this;
+}
+
+Status Process::Start(const std::string& path, const std::vector<std::string>& argv) {
+  if (path.empty() || path[0] != '/') return detail::Fail(Status::InvalidArgument);
+  if (IsRunning()) return detail::Fail(Status::AlreadyExists);
+  // A former child that has ended is forgotten; this object now owns the new one.
+  detail::CloseFd(pidfd_);
+  pid_ = -1;
+  reaped_ = false;
+  wait_status_ = 0;
+
+  std::vector<char*> args;
+  if (argv.empty()) {
+    args.push_back(const_cast<char*>(path.c_str()));
+  } else {
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  }
+  args.push_back(nullptr);
+
+  posix_spawnattr_t attr;
+  if (::posix_spawnattr_init(&attr) != 0) return detail::Fail(Status::Failed);
+  // The child starts with default signal handling and an empty mask, whatever the parent ignores or
+  // blocks (we ignore SIGPIPE, and test runners may block signals).
+  sigset_t defaults;
+  sigset_t empty;
+  sigfillset(&defaults);
+  sigdelset(&defaults, SIGKILL);
+  sigdelset(&defaults, SIGSTOP);
+  sigemptyset(&empty);
+  ::posix_spawnattr_setsigdefault(&attr, &defaults);
+  ::posix_spawnattr_setsigmask(&attr, &empty);
+  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  pid_t pid = -1;
+  int error = ::posix_spawn(&pid, path.c_str(), nullptr, &attr, args.data(), environ);
+  ::posix_spawnattr_destroy(&attr);
+  if (error != 0) return detail::StatusFromErrno(error);
+  pid_ = pid;
+  pidfd_ = OpenPidFd(pid);
+  return Status::Ok;
+}
+
+void Process::Reap(int wait_status) {
+  reaped_ = true;
+  wait_status_ = wait_status;
+  detail::CloseFd(pidfd_);
+}
+
+bool Process::IsRunning() {
+  if (!HasChild() || reaped_) return false;
+  int status = 0;
+  pid_t r = ::waitpid(pid_, &status, WNOHANG);
+  if (r == pid_) {
+    Reap(status);
+    return false;
+  }
+  if (r < 0 && errno == ECHILD) {
+    // Someone else reaped it (SIGCHLD set to SIG_IGN): it has ended, how is unknown. -1 reads as neither
+    // an exit nor a signal, so ExitCode() and TermSignal() stay empty rather than claim success.
+    Reap(-1);
+    return false;
+  }
+  return true;
+}
+
+Status Process::Wait(milliseconds timeout) {
+  if (!HasChild()) return detail::Fail(Status::NotFound);
+  detail::Deadline deadline(timeout);
+  for (;;) {
+    if (!IsRunning()) return Status::Ok;
+    if (deadline.Expired()) return detail::Fail(Status::TimedOut);
+    if (pidfd_ >= 0) {
+      pollfd p{pidfd_, POLLIN, 0};
+      int r = ::poll(&p, 1, deadline.PollMilliseconds());
+      if (r < 0 && errno != EINTR) detail::SleepWithin(deadline, kPollStep);
+    } else {
+      detail::SleepWithin(deadline, kPollStep);
+    }
+  }
+}
+
+Status Process::Terminate(milliseconds grace) {
+  if (!HasChild()) return detail::Fail(Status::NotFound);
+  if (!IsRunning()) return Status::Ok;
+  ::kill(pid_, SIGTERM);
+  if (Wait(grace) == Status::Ok) return Status::Ok;
+  ::kill(pid_, SIGKILL);
+  return Wait(kInfinite);
+}
+
+Status Process::WaitUntilAccepting(const std::string& socket_path, milliseconds timeout) {
+  if (!HasChild()) return detail::Fail(Status::NotFound);
+  detail::Deadline deadline(timeout);
+  for (;;) {
+    if (!IsRunning()) return detail::Fail(Status::ProcessExited);
+    int fd = detail::ConnectUnix(socket_path);
+    if (fd >= 0) {
+      // The probe connection is dropped at once; the server sees a client that hangs up.
+      ::close(fd);
+      return Status::Ok;
+    }
+    if (deadline.Expired()) return detail::Fail(Status::TimedOut);
+    if (pidfd_ >= 0) {
+      // Sleeps one step, but wakes at once when the child ends.
+      pollfd p{pidfd_, POLLIN, 0};
+      int step = static_cast<int>(kPollStep.count());
+      int left = deadline.PollMilliseconds();
+      ::poll(&p, 1, left >= 0 && left < step ? left : step);
+    } else {
+      detail::SleepWithin(deadline, kPollStep);
+    }
+  }
+}
+
+std::optional<int> Process::ExitCode() const {
+  if (!reaped_ || !WIFEXITED(wait_status_)) return std::nullopt;
+  return WEXITSTATUS(wait_status_);
+}
+
+std::optional<int> Process::TermSignal() const {
+  if (!reaped_ || !WIFSIGNALED(wait_status_)) return std::nullopt;
+  return WTERMSIG(wait_status_);
+}
+
+}  // namespace korvel::system

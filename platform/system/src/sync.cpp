@@ -1,0 +1,398 @@
+#include "platform/system/sync.h"
+
+#include <fcntl.h>
+#include <linux/futex.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/system/folders.h"
+#include "platform/system/process.h"
+#include "platform/system/shared_memory.h"
+#include "posix_util.h"
+
+namespace korvel::system {
+
+using std::chrono::milliseconds;
+
+// --- lock files --------------------------------------------------------------------------------------
+
+namespace detail {
+
+// Process-wide state of one mutex or semaphore name: the slot files, which of them this process has
+// locked, and (for a mutex) the owning thread. flock alone would exclude threads of one process too, as
+// long as every taker has its own open file; the table lets waiting threads sleep on a condition
+// variable instead and makes the mutex re-entrant for its owner.
+struct LockTable {
+  std::mutex lock;
+  std::condition_variable released;
+  std::vector<int> fds;     // one open lock file per slot, opened once
+  std::vector<bool> held;   // slot locked by this process
+  DWORD owner = 0;          // mutex only: owning thread, 0 when free
+  int recursion = 0;
+
+  ~LockTable() {
+    for (int& fd : fds) CloseFd(fd);  // drops our flocks
+  }
+};
+
+}  // namespace detail
+
+namespace {
+
+// Step of the wait for a lock that another process holds: nothing wakes us when it goes, so we look
+// again, starting fast and backing off.
+constexpr milliseconds kFirstStep{1};
+constexpr milliseconds kLongestStep{10};
+
+std::mutex g_tables_lock;
+std::map<std::string, std::weak_ptr<detail::LockTable>>& Tables() {
+  static auto* tables = new std::map<std::string, std::weak_ptr<detail::LockTable>>();
+  return *tables;
+}
+
+Status OpenLockFile(const std::string& path, int& fd, bool* existed) {
+  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    if (existed) *existed = false;
+    return Status::Ok;
+  }
+  if (errno != EEXIST) return detail::StatusFromErrno(errno);
+  fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return detail::StatusFromErrno(errno);
+  if (existed) *existed = true;
+  return Status::Ok;
+}
+
+// The maximum count of a semaphore is kept in a small file beside its slots. The first creator writes
+// it to a temporary file and links that into place, which fails when another creator was faster; both
+// then use the stored value.
+Status SemaphoreMaximum(const std::string& base, int wanted, int& maximum, bool& existed) {
+  const std::string meta = base + ".sem";
+  const std::string temp = meta + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(::gettid());
+  {
+    detail::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.Get() < 0) return detail::StatusFromErrno(errno);
+    std::string text = std::to_string(wanted) + "\n";
+    if (::write(fd.Get(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+      ::unlink(temp.c_str());
+      return detail::Fail(Status::Failed);
+    }
+  }
+  int linked = ::link(temp.c_str(), meta.c_str());
+  int link_error = errno;
+  ::unlink(temp.c_str());
+  if (linked == 0) {
+    maximum = wanted;
+    existed = false;
+    return Status::Ok;
+  }
+  if (link_error != EEXIST) return detail::StatusFromErrno(link_error);
+  existed = true;
+  detail::UniqueFd fd(::open(meta.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.Get() < 0) return detail::StatusFromErrno(errno);
+  char text[16] = {};
+  ssize_t n = ::read(fd.Get(), text, sizeof(text) - 1);
+  int value = 0;
+  for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9' && value <= NamedSemaphore::kMaxSlots; ++i)
+    value = value * 10 + (text[i] - '0');
+  // A damaged record is refused rather than guessed at.
+  if (value < 1 || value > NamedSemaphore::kMaxSlots) return detail::Fail(Status::Failed);
+  maximum = value;
+  return Status::Ok;
+}
+
+// Finds or makes the process-wide table of a lock name. `kind` is "mutex" or "sem"; `maximum` is the
+// slot count a creator asks for (1 for a mutex).
+Status OpenTable(std::string_view name, const char* kind, int maximum, bool* already_existed,
+                 std::shared_ptr<detail::LockTable>& table) {
+  std::string escaped = detail::EscapeObjectName(name);
+  if (escaped.empty()) return detail::Fail(Status::InvalidArgument);
+  std::string folder;
+  Status status = RuntimeSubfolder("lock", folder);
+  if (status != Status::Ok) return status;
+  const std::string base = folder + "/" + escaped;
+  const std::string key = std::string(kind) + "/" + base;
+
+  std::lock_guard<std::mutex> guard(g_tables_lock);
+  // Forget names no object uses any more, so the table does not grow with every name ever opened.
+  std::erase_if(Tables(), [](const auto& entry) { return entry.second.expired(); });
+  if (auto existing = Tables()[key].lock()) {
+    if (already_existed) *already_existed = true;
+    table = std::move(existing);
+    return Status::Ok;
+  }
+  // A mutex is one lock file "<name>.mutex"; a semaphore keeps its maximum in "<name>.sem" and has the
+  // slots "<name>.sem.0" ... (escaped names hold no '.', so these never meet another name's files).
+  auto fresh = std::make_shared<detail::LockTable>();
+  const bool semaphore = std::string_view(kind) == "sem";
+  bool existed = false;
+  int slots = maximum;
+  if (semaphore) {
+    status = SemaphoreMaximum(base, maximum, slots, existed);
+    if (status != Status::Ok) return status;
+  }
+  for (int i = 0; i < slots; ++i) {
+    std::string path = base + "." + kind;
+    if (semaphore) path += "." + std::to_string(i);
+    int fd = -1;
+    bool slot_existed = false;
+    status = OpenLockFile(path, fd, &slot_existed);
+    if (status != Status::Ok) return status;
+    fresh->fds.push_back(fd);
+    if (!semaphore) existed = slot_existed;
+  }
+  fresh->held.assign(fresh->fds.size(), false);
+  Tables()[key] = fresh;
+  if (already_existed) *already_existed = existed;
+  table = std::move(fresh);
+  return Status::Ok;
+}
+
+// Locks one free slot of the table within the deadline. The caller holds `lock` on table.lock; the wait
+// releases it so that other threads can give slots back meanwhile.
+Status TakeSlot(detail::LockTable& table, std::unique_lock<std::mutex>& lock, const detail::Deadline& deadline) {
+  milliseconds step = kFirstStep;
+  for (;;) {
+    for (std::size_t i = 0; i < table.fds.size(); ++i) {
+      if (table.held[i]) continue;
+      if (::flock(table.fds[i], LOCK_EX | LOCK_NB) == 0) {
+        table.held[i] = true;
+        return Status::Ok;
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) return detail::StatusFromErrno(errno);
+    }
+    if (deadline.Expired()) return detail::Fail(Status::TimedOut);
+    auto wake = std::chrono::steady_clock::now() + step;
+    table.released.wait_until(lock, deadline.IsInfinite() ? wake : std::min(wake, deadline.When()));
+    step = std::min(step * 2, kLongestStep);
+  }
+}
+
+void GiveSlot(detail::LockTable& table, std::size_t slot) {
+  ::flock(table.fds[slot], LOCK_UN);
+  table.held[slot] = false;
+  table.released.notify_all();
+}
+
+}  // namespace
+
+// --- NamedMutex ---
+
+NamedMutex::~NamedMutex() {
+  if (!state_) return;
+  std::lock_guard<std::mutex> guard(state_->lock);
+  if (state_->owner == GetCurrentThreadId()) {
+    state_->owner = 0;
+    state_->recursion = 0;
+    GiveSlot(*state_, 0);
+  }
+}
+
+Status NamedMutex::Open(std::string_view name, bool* already_existed) {
+  if (state_) return detail::Fail(Status::AlreadyExists);
+  return OpenTable(name, "mutex", 1, already_existed, state_);
+}
+
+Status NamedMutex::Lock(milliseconds timeout) {
+  if (!state_) return detail::Fail(Status::InvalidArgument);
+  detail::LockTable& table = *state_;
+  const DWORD me = GetCurrentThreadId();
+  detail::Deadline deadline(timeout);
+  std::unique_lock<std::mutex> lock(table.lock);
+  if (table.owner == me) {
+    ++table.recursion;
+    return Status::Ok;
+  }
+  // First among the threads of this process, then against the other processes.
+  auto free = [&] { return table.owner == 0; };
+  if (deadline.IsInfinite()) {
+    table.released.wait(lock, free);
+  } else if (!table.released.wait_until(lock, deadline.When(), free)) {
+    return detail::Fail(Status::TimedOut);
+  }
+  table.owner = me;
+  Status status = TakeSlot(table, lock, deadline);
+  if (status != Status::Ok) {
+    table.owner = 0;
+    table.released.notify_all();
+    return status;
+  }
+  table.recursion = 1;
+  return Status::Ok;
+}
+
+Status NamedMutex::Unlock() {
+  if (!state_) return detail::Fail(Status::InvalidArgument);
+  std::lock_guard<std::mutex> guard(state_->lock);
+  if (state_->owner != GetCurrentThreadId()) return detail::Fail(Status::AccessDenied);
+  if (--state_->recursion == 0) {
+    state_->owner = 0;
+    GiveSlot(*state_, 0);
+  }
+  return Status::Ok;
+}
+
+// --- NamedSemaphore ---
+
+NamedSemaphore::~NamedSemaphore() = default;
+
+Status NamedSemaphore::Open(std::string_view name, int maximum, bool* already_existed) {
+  if (state_) return detail::Fail(Status::AlreadyExists);
+  if (maximum < 1 || maximum > kMaxSlots) return detail::Fail(Status::InvalidArgument);
+  return OpenTable(name, "sem", maximum, already_existed, state_);
+}
+
+int NamedSemaphore::Maximum() const { return state_ ? static_cast<int>(state_->fds.size()) : 0; }
+
+Status NamedSemaphore::Acquire(milliseconds timeout) {
+  if (!state_) return detail::Fail(Status::InvalidArgument);
+  detail::Deadline deadline(timeout);
+  std::unique_lock<std::mutex> lock(state_->lock);
+  return TakeSlot(*state_, lock, deadline);
+}
+
+Status NamedSemaphore::Release() {
+  if (!state_) return detail::Fail(Status::InvalidArgument);
+  std::lock_guard<std::mutex> guard(state_->lock);
+  for (std::size_t i = 0; i < state_->held.size(); ++i) {
+    if (state_->held[i]) {
+      GiveSlot(*state_, i);
+      return Status::Ok;
+    }
+  }
+  return detail::Fail(Status::AccessDenied);
+}
+
+// --- NamedEvent ---
+
+// The flag object in shared memory. `magic` is written last by the creator, so an opener that sees it
+// sees the rest; the creator's process id lets openers recognise an event whose creator died.
+struct NamedEvent::Shared {
+  std::uint32_t magic;
+  std::uint32_t signalled;  // futex word: 1 signalled, 0 not
+  std::uint32_t manual_reset;
+  std::int32_t creator_pid;
+};
+
+namespace {
+
+constexpr std::uint32_t kEventMagic = 0x4B455654;  // "KEVT"
+
+long Futex(std::uint32_t* word, int op, std::uint32_t value, const timespec* timeout) {
+  // Not FUTEX_PRIVATE: the word lives in memory shared with other processes.
+  return ::syscall(SYS_futex, word, op, value, timeout, nullptr, 0);
+}
+
+}  // namespace
+
+// Whether a flag object is complete: its creator finished filling it in.
+bool NamedEvent::Complete(const FileMapping& region) {
+  if (region.Size() < sizeof(Shared)) return false;
+  auto* shared = static_cast<Shared*>(region.Data());
+  return std::atomic_ref<std::uint32_t>(shared->magic).load(std::memory_order_acquire) == kEventMagic;
+}
+
+// A complete flag object whose creator still runs; anything else is as good as no event.
+bool NamedEvent::Usable(const FileMapping& region) {
+  return Complete(region) && IsProcessAlive(static_cast<Shared*>(region.Data())->creator_pid);
+}
+
+Status NamedEvent::Create(std::string_view name, bool manual_reset, bool initially_signalled,
+                          bool* already_existed) {
+  // A few rounds: an event left by a creator that died is removed and made anew, and one whose creator
+  // is still filling it in is looked at again.
+  for (int round = 0; round < 3; ++round) {
+    bool existed = false;
+    Status status = region_.Create(name, sizeof(Shared), existed);
+    if (status != Status::Ok) return status;
+    if (!existed) {
+      Shared* shared = Flag();
+      shared->signalled = initially_signalled ? 1 : 0;
+      shared->manual_reset = manual_reset ? 1 : 0;
+      shared->creator_pid = static_cast<std::int32_t>(::getpid());
+      std::atomic_ref<std::uint32_t>(shared->magic).store(kEventMagic, std::memory_order_release);
+      if (already_existed) *already_existed = false;
+      return Status::Ok;
+    }
+    if (Usable(region_)) {
+      if (already_existed) *already_existed = true;
+      return Status::Ok;  // the last error is ERROR_ALREADY_EXISTS, as Create left it
+    }
+    const bool stale = Complete(region_);  // else its creator is still at work: look again
+    const std::string shm_name = region_.shm_name_;
+    region_.Close();
+    if (stale) ::shm_unlink(shm_name.c_str());
+  }
+  return detail::Fail(Status::Failed);
+}
+
+Status NamedEvent::Open(std::string_view name) {
+  Status status = region_.Open(name, FileMapping::Access::ReadWrite);
+  if (status != Status::Ok) return status;
+  if (!Usable(region_)) {
+    region_.Close();
+    return detail::Fail(Status::NotFound);
+  }
+  return Status::Ok;
+}
+
+Status NamedEvent::Set() {
+  if (!IsOpen()) return detail::Fail(Status::InvalidArgument);
+  std::atomic_ref<std::uint32_t>(Flag()->signalled).store(1, std::memory_order_release);
+  // Wake every waiter: of an auto-reset event only one wins the flag, the others sleep again.
+  Futex(&Flag()->signalled, FUTEX_WAKE, INT_MAX, nullptr);
+  return Status::Ok;
+}
+
+Status NamedEvent::Reset() {
+  if (!IsOpen()) return detail::Fail(Status::InvalidArgument);
+  std::atomic_ref<std::uint32_t>(Flag()->signalled).store(0, std::memory_order_release);
+  return Status::Ok;
+}
+
+Status NamedEvent::Wait(milliseconds timeout) {
+  if (!IsOpen()) return detail::Fail(Status::InvalidArgument);
+  std::atomic_ref<std::uint32_t> word(Flag()->signalled);
+  const bool manual = Flag()->manual_reset != 0;
+  detail::Deadline deadline(timeout);
+  for (;;) {
+    if (manual) {
+      if (word.load(std::memory_order_acquire) == 1) return Status::Ok;
+    } else {
+      std::uint32_t expected = 1;
+      if (word.compare_exchange_strong(expected, 0, std::memory_order_acq_rel)) return Status::Ok;
+    }
+    if (deadline.Expired()) return detail::Fail(Status::TimedOut);
+    timespec ts{};
+    const timespec* wait_for = nullptr;
+    if (!deadline.IsInfinite()) {
+      auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.When() - std::chrono::steady_clock::now());
+      if (left.count() < 0) left = left.zero();
+      ts.tv_sec = static_cast<time_t>(left.count() / 1000000000);
+      ts.tv_nsec = static_cast<long>(left.count() % 1000000000);
+      wait_for = &ts;
+    }
+    // Sleeps only while the word is still 0; a Set in between makes this return at once.
+    Futex(&Flag()->signalled, FUTEX_WAIT, 0, wait_for);
+  }
+}
+
+bool NamedEvent::IsSignalled(std::string_view name) {
+  NamedEvent event;
+  if (event.Open(name) != Status::Ok) return false;
+  return std::atomic_ref<std::uint32_t>(event.Flag()->signalled).load(std::memory_order_acquire) == 1;
+}
+
+}  // namespace korvel::system

@@ -1,0 +1,231 @@
+#include "platform/system/sync.h"
+
+#include <signal.h>
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace korvel::system {
+namespace {
+
+using testing::kGenerous;
+using testing::UniqueName;
+using testing::UniquePipePath;
+using namespace std::chrono_literals;
+
+// Runs `f` on another thread and returns its result (a thread of this process, not the owner).
+template <typename F>
+auto OnOtherThread(F f) {
+  decltype(f()) result{};
+  std::thread([&] { result = f(); }).join();
+  return result;
+}
+
+TEST(NamedMutexTest, OwnerMayLockAgainAndOthersWaitUntilTheLastUnlock) {
+  const std::string name = UniqueName("mutex");
+  NamedMutex mutex;
+  bool existed = true;
+  ASSERT_EQ(mutex.Open(name, &existed), Status::Ok);
+  EXPECT_FALSE(existed);
+  ASSERT_EQ(mutex.Lock(0ms), Status::Ok);
+  ASSERT_EQ(mutex.Lock(0ms), Status::Ok);  // re-entrant for its owner
+
+  EXPECT_EQ(OnOtherThread([&] { return mutex.Lock(0ms); }), Status::TimedOut);
+  EXPECT_EQ(OnOtherThread([&] { return mutex.Lock(20ms); }), Status::TimedOut);
+  EXPECT_EQ(OnOtherThread([&] { return mutex.Unlock(); }), Status::AccessDenied);  // not the owner
+  // Another object of the same name in this process shares the state.
+  EXPECT_EQ(OnOtherThread([&] {
+              NamedMutex other;
+              bool again = false;
+              EXPECT_EQ(other.Open(name, &again), Status::Ok);
+              EXPECT_TRUE(again);
+              return other.Lock(0ms);
+            }),
+            Status::TimedOut);
+
+  ASSERT_EQ(mutex.Unlock(), Status::Ok);
+  EXPECT_EQ(OnOtherThread([&] { return mutex.Lock(0ms); }), Status::TimedOut);  // still held once
+  ASSERT_EQ(mutex.Unlock(), Status::Ok);
+  EXPECT_EQ(mutex.Unlock(), Status::AccessDenied);  // one unlock too many
+  EXPECT_EQ(OnOtherThread([&] {
+              Status status = mutex.Lock(0ms);
+              mutex.Unlock();
+              return status;
+            }),
+            Status::Ok);
+}
+
+TEST(NamedMutexTest, ThreadsOfOneProcessExcludeEachOther) {
+  const std::string name = UniqueName("mutex-threads");
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlap{false};
+  int counter = 0;
+  auto worker = [&] {
+    NamedMutex mutex;  // each thread its own object: the name alone ties them together
+    ASSERT_EQ(mutex.Open(name), Status::Ok);
+    for (int i = 0; i < 200; ++i) {
+      ASSERT_EQ(mutex.Lock(kGenerous), Status::Ok);
+      if (inside.fetch_add(1) != 0) overlap = true;
+      ++counter;
+      inside.fetch_sub(1);
+      ASSERT_EQ(mutex.Unlock(), Status::Ok);
+    }
+  };
+  std::thread a(worker), b(worker), c(worker);
+  a.join();
+  b.join();
+  c.join();
+  EXPECT_FALSE(overlap);
+  EXPECT_EQ(counter, 600);
+}
+
+TEST(NamedMutexTest, AHolderThatIsKilledReleasesTheMutex) {
+  const std::string name = UniqueName("mutex-killed");
+  const std::string ready = UniquePipePath("holder");
+  Process holder;
+  ASSERT_NO_FATAL_FAILURE(testing::StartServingPeer(holder, {"hold-mutex", name, ready}, ready));
+  NamedMutex mutex;
+  ASSERT_EQ(mutex.Open(name), Status::Ok);
+  EXPECT_EQ(mutex.Lock(0ms), Status::TimedOut);  // held by the child
+  EXPECT_EQ(mutex.Lock(30ms), Status::TimedOut);
+  ASSERT_EQ(::kill(holder.Pid(), SIGKILL), 0);
+  ASSERT_EQ(holder.Wait(kGenerous), Status::Ok);
+  EXPECT_EQ(mutex.Lock(kGenerous), Status::Ok);
+  EXPECT_EQ(mutex.Unlock(), Status::Ok);
+}
+
+TEST(NamedMutexTest, MalformedUse) {
+  NamedMutex mutex;
+  EXPECT_EQ(mutex.Lock(0ms), Status::InvalidArgument);  // not opened
+  EXPECT_EQ(mutex.Open(""), Status::InvalidArgument);
+  EXPECT_EQ(mutex.Open("Global\\"), Status::InvalidArgument);
+  ASSERT_EQ(mutex.Open("Global\\../../etc/" + UniqueName("x")), Status::Ok);  // escaped into one file name
+  EXPECT_EQ(mutex.Open("again"), Status::AlreadyExists);
+}
+
+TEST(NamedSemaphoreTest, CountsUnitsUpToItsMaximum) {
+  const std::string name = UniqueName("semaphore");
+  NamedSemaphore semaphore;
+  ASSERT_EQ(semaphore.Open(name, 2), Status::Ok);
+  EXPECT_EQ(semaphore.Maximum(), 2);
+  ASSERT_EQ(semaphore.Acquire(0ms), Status::Ok);
+  ASSERT_EQ(OnOtherThread([&] { return semaphore.Acquire(0ms); }), Status::Ok);  // any thread
+  EXPECT_EQ(semaphore.Acquire(0ms), Status::TimedOut);
+  EXPECT_EQ(semaphore.Acquire(20ms), Status::TimedOut);
+
+  // An opener that asks for another maximum gets the creator's.
+  NamedSemaphore other;
+  bool existed = false;
+  ASSERT_EQ(other.Open(name, 5, &existed), Status::Ok);
+  EXPECT_TRUE(existed);
+  EXPECT_EQ(other.Maximum(), 2);
+
+  // A waiter is woken by a release in this process.
+  std::thread waiter([&] { EXPECT_EQ(other.Acquire(kGenerous), Status::Ok); });
+  ASSERT_EQ(semaphore.Release(), Status::Ok);
+  waiter.join();
+  ASSERT_EQ(semaphore.Release(), Status::Ok);
+  ASSERT_EQ(semaphore.Release(), Status::Ok);
+  EXPECT_EQ(semaphore.Release(), Status::AccessDenied);  // nothing held any more
+
+  NamedSemaphore bad;
+  EXPECT_EQ(bad.Open(UniqueName("bad"), 0), Status::InvalidArgument);
+  EXPECT_EQ(bad.Open(UniqueName("bad"), NamedSemaphore::kMaxSlots + 1), Status::InvalidArgument);
+}
+
+TEST(NamedSemaphoreTest, UnitsHeldByAKilledProcessComeBack) {
+  const std::string name = UniqueName("semaphore-killed");
+  const std::string ready = UniquePipePath("sem-holder");
+  Process holder;
+  ASSERT_NO_FATAL_FAILURE(testing::StartServingPeer(holder, {"hold-semaphore", name, "1", ready}, ready));
+  NamedSemaphore semaphore;
+  ASSERT_EQ(semaphore.Open(name, 1), Status::Ok);
+  EXPECT_EQ(semaphore.Acquire(0ms), Status::TimedOut);
+  ASSERT_EQ(holder.Terminate(), Status::Ok);
+  EXPECT_EQ(semaphore.Acquire(kGenerous), Status::Ok);
+  EXPECT_EQ(semaphore.Release(), Status::Ok);
+}
+
+TEST(NamedEventTest, MissingEventIsNotSignalled) {
+  const std::string name = UniqueName("event-missing");
+  EXPECT_FALSE(NamedEvent::IsSignalled(name));
+  NamedEvent event;
+  EXPECT_EQ(event.Open(name), Status::NotFound);
+  EXPECT_EQ(event.Wait(0ms), Status::InvalidArgument);
+}
+
+TEST(NamedEventTest, ManualResetStaysSignalledUntilReset) {
+  const std::string name = UniqueName("event-manual");
+  NamedEvent event;
+  bool existed = true;
+  ASSERT_EQ(event.Create(name, true, false, &existed), Status::Ok);
+  EXPECT_FALSE(existed);
+  EXPECT_FALSE(NamedEvent::IsSignalled(name));
+  EXPECT_EQ(event.Wait(0ms), Status::TimedOut);
+  EXPECT_EQ(event.Wait(20ms), Status::TimedOut);
+  ASSERT_EQ(event.Set(), Status::Ok);
+  EXPECT_TRUE(NamedEvent::IsSignalled(name));
+  EXPECT_EQ(event.Wait(0ms), Status::Ok);
+  EXPECT_EQ(event.Wait(0ms), Status::Ok);
+  ASSERT_EQ(event.Reset(), Status::Ok);
+  EXPECT_FALSE(NamedEvent::IsSignalled(name));
+
+  // The creator's close removes it.
+  ASSERT_EQ(event.Set(), Status::Ok);
+  event.Close();
+  EXPECT_FALSE(NamedEvent::IsSignalled(name));
+}
+
+TEST(NamedEventTest, AutoResetReleasesOneWaitAtATime) {
+  const std::string name = UniqueName("event-auto");
+  NamedEvent event;
+  ASSERT_EQ(event.Create(name, false, true), Status::Ok);
+  NamedEvent opened;
+  bool existed = false;
+  ASSERT_EQ(opened.Create(name, true, false, &existed), Status::Ok);  // existing: its kind stays
+  EXPECT_TRUE(existed);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_TRUE(NamedEvent::IsSignalled(name));  // looking does not consume the signal
+  EXPECT_EQ(opened.Wait(0ms), Status::Ok);
+  EXPECT_EQ(event.Wait(0ms), Status::TimedOut);
+
+  std::thread waiter([&] { EXPECT_EQ(opened.Wait(kGenerous), Status::Ok); });
+  ASSERT_EQ(event.Set(), Status::Ok);
+  waiter.join();
+  EXPECT_EQ(event.Wait(0ms), Status::TimedOut);
+}
+
+TEST(NamedEventTest, EventOfACreatorThatDiedReadsAsMissing) {
+  const std::string name = UniqueName("event-orphan");
+  const std::string ready = UniquePipePath("event-holder");
+  Process holder;
+  ASSERT_NO_FATAL_FAILURE(testing::StartServingPeer(holder, {"hold-event", name, ready}, ready));
+  EXPECT_TRUE(NamedEvent::IsSignalled(name));
+  ASSERT_EQ(::kill(holder.Pid(), SIGKILL), 0);  // no chance to remove its event
+  ASSERT_EQ(holder.Wait(kGenerous), Status::Ok);
+  EXPECT_FALSE(NamedEvent::IsSignalled(name));
+  NamedEvent event;
+  EXPECT_EQ(event.Open(name), Status::NotFound);
+  bool existed = true;
+  ASSERT_EQ(event.Create(name, true, false, &existed), Status::Ok);  // made anew, not the leftover
+  EXPECT_FALSE(existed);
+  EXPECT_EQ(event.Wait(0ms), Status::TimedOut);
+}
+
+TEST(NamedEventTest, AnotherProcessSignalsAWaiter) {
+  const std::string name = UniqueName("event-process");
+  NamedEvent event;
+  ASSERT_EQ(event.Create(name, false, false), Status::Ok);
+  Process child;
+  ASSERT_NO_FATAL_FAILURE(testing::StartPeer(child, {"event-set", name}));
+  EXPECT_EQ(event.Wait(kGenerous), Status::Ok);
+  ASSERT_EQ(child.Wait(kGenerous), Status::Ok);
+  EXPECT_EQ(child.ExitCode(), 0);
+}
+
+}  // namespace
+}  // namespace korvel::system

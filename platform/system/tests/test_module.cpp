@@ -1,0 +1,10 @@
+// A shared library that asks for its own path, to show that OwnModulePath() finds the library that
+// calls it and not the program that loaded it.
+#include <string>
+
+#include "platform/system/folders.h"
+
+extern "C" __attribute__((visibility("default"))) const char* SystemTestModuleOwnPath() {
+  static const std::string path = korvel::system::OwnModulePath();
+  return path.c_str();
+}
