@@ -1,3 +1,53 @@
-# Resource scripts and version blocks of the modules. (Filled in by the resources module.)
+# Resource scripts of the modules.
+#
+# korvel_add_resources(<target> <script.rc> [HEADER <ids header>])
+#   Compiles the script at build time with korvel_rc (which checks that the script parses and that every
+#   file it references exists, failing the build with file:line otherwise) and adds the generated source to
+#   the target: the module's resource table, its version record in the ".korvel_version" section and
+#   korvel::resources::ThisModule(). Re-runs when the script, anything it includes or any file it
+#   references changes. HEADER names the ids header (resource.h) that the target's code includes; its folder
+#   is searched by the script's #include and added to the target's include path.
+#
+# korvel_add_language_pack(<name> <script.rc> OUTPUT <file>)
+#   Builds a language pack file from a translated script (custom target <name>, part of "all").
 function(korvel_add_resources target script)
+  cmake_parse_arguments(R "" "HEADER" "" ${ARGN})
+  get_filename_component(_script "${script}" ABSOLUTE)
+  set(_out "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp")
+  set(_dep "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.d")
+  set(_args)
+  set(_depends korvel_rc "${_script}")
+  get_target_property(_type ${target} TYPE)
+  if(_type STREQUAL "EXECUTABLE")
+    list(APPEND _args --program)
+  endif()
+  if(R_HEADER)
+    get_filename_component(_header "${R_HEADER}" ABSOLUTE)
+    get_filename_component(_header_dir "${_header}" DIRECTORY)
+    list(APPEND _args -I "${_header_dir}")
+    list(APPEND _depends "${_header}")
+    target_include_directories(${target} PRIVATE "${_header_dir}")
+  endif()
+  add_custom_command(OUTPUT "${_out}"
+    COMMAND korvel_rc --name ${target} ${_args} --depfile "${_dep}" --output "${_out}" "${_script}"
+    DEPENDS ${_depends}
+    DEPFILE "${_dep}"
+    COMMENT "Compiling the resources of ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${_out}")
+  target_link_libraries(${target} PRIVATE platform_resources)
+endfunction()
+
+function(korvel_add_language_pack name script)
+  cmake_parse_arguments(P "" "OUTPUT" "" ${ARGN})
+  if(NOT P_OUTPUT)
+    message(FATAL_ERROR "korvel_add_language_pack(${name}): OUTPUT is required")
+  endif()
+  get_filename_component(_script "${script}" ABSOLUTE)
+  add_custom_command(OUTPUT "${P_OUTPUT}"
+    COMMAND korvel_rc --pack "${P_OUTPUT}" "${_script}"
+    DEPENDS korvel_rc "${_script}"
+    COMMENT "Building language pack ${P_OUTPUT}"
+    VERBATIM)
+  add_custom_target(${name} ALL DEPENDS "${P_OUTPUT}")
 endfunction()

@@ -45,45 +45,55 @@ constexpr char16_t kCp1252High[32] = {
 std::u16string Utf8ToUtf16(std::string_view in) {
   std::u16string out;
   out.reserve(in.size());
-  std::size_t i = 0;
+  const auto* s = reinterpret_cast<const unsigned char*>(in.data());
   const std::size_t n = in.size();
+  std::size_t i = 0;
   while (i < n) {
-    const unsigned char b0 = static_cast<unsigned char>(in[i]);
+    const unsigned char b0 = s[i];
     if (b0 < 0x80) {
       out.push_back(b0);
       ++i;
       continue;
     }
-    int extra;
+    std::size_t extra;
     char32_t cp;
-    char32_t min;
+    // Range of the second byte. Narrowing it for E0, ED, F0 and F4 rules out overlong forms, encoded
+    // surrogates and code points past U+10FFFF at the byte where they become wrong.
+    unsigned char lo = 0x80;
+    unsigned char hi = 0xBF;
     if (b0 >= 0xC2 && b0 <= 0xDF) {
-      extra = 1; cp = b0 & 0x1F; min = 0x80;
+      extra = 1;
+      cp = b0 & 0x1F;
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      extra = 2; cp = b0 & 0x0F; min = 0x800;
+      extra = 2;
+      cp = b0 & 0x0F;
+      if (b0 == 0xE0) lo = 0xA0;
+      if (b0 == 0xED) hi = 0x9F;
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      extra = 3; cp = b0 & 0x07; min = 0x10000;
+      extra = 3;
+      cp = b0 & 0x07;
+      if (b0 == 0xF0) lo = 0x90;
+      if (b0 == 0xF4) hi = 0x8F;
     } else {
+      // Stray continuation byte, C0/C1 (always overlong) or F5..FF (never valid).
       out.push_back(kReplacement);
       ++i;
       continue;
     }
     std::size_t j = i + 1;
-    bool ok = true;
-    for (int k = 0; k < extra; ++k, ++j) {
-      if (j >= n || (static_cast<unsigned char>(in[j]) & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (static_cast<unsigned char>(in[j]) & 0x3F);
+    while (j < n && j - i <= extra && s[j] >= lo && s[j] <= hi) {
+      cp = (cp << 6) | (s[j] & 0x3F);
+      lo = 0x80;
+      hi = 0xBF;
+      ++j;
     }
-    // A broken sequence is replaced once and decoding resumes at the first byte that did not fit.
-    if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    if (j - i != extra + 1) {
+      // The valid start of a broken sequence becomes one U+FFFD; decoding resumes at the byte that did
+      // not fit, so a truncated sequence cannot swallow the character after it.
       out.push_back(kReplacement);
-      i = ok ? j : (j > i + 1 ? j : i + 1);
-      continue;
+    } else {
+      AppendUtf16(out, cp);
     }
-    AppendUtf16(out, cp);
     i = j;
   }
   return out;
@@ -126,9 +136,16 @@ std::u16string Cp1252ToUtf16(std::string_view in) {
 std::string Utf16ToCp1252(std::u16string_view in, char replacement) {
   std::string out;
   out.reserve(in.size());
-  for (char16_t c : in) {
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const char16_t c = in[i];
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
       out.push_back(static_cast<char>(c));
+      continue;
+    }
+    // A character outside the BMP is one character, so a surrogate pair gets one replacement.
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
+      ++i;
+      out.push_back(replacement);
       continue;
     }
     char mapped = replacement;
