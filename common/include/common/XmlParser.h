@@ -1,0 +1,82 @@
+#pragma once
+// The XML document class of the system: one parsed document in memory with a current node and a current
+// attribute through which callers navigate, read and write. Storage is a rapidxml document whose texts
+// live in its memory pool as UTF-8; names and values cross this interface as wide strings. Element names
+// compare exactly; IsElementName compares the tag text "<name>". The object holds its pool's first
+// block, so create it on the heap.
+#include <rapidxml/rapidxml.hpp>
+
+#include "common/StdString.h"
+
+class XML_PARSER {
+ public:
+  using Node = rapidxml::xml_node<char>;
+  using Attribute = rapidxml::xml_attribute<char>;
+  using Document = rapidxml::xml_document<char>;
+
+  XML_PARSER();
+  virtual ~XML_PARSER();
+  XML_PARSER(const XML_PARSER&) = delete;
+  XML_PARSER& operator=(const XML_PARSER&) = delete;
+
+  // Called once for every node visited after a successful parse, with that node current.
+  virtual void OnNode() {}
+
+  // Detaches every top-level node and attribute; the current node is not changed.
+  void Clear();
+  bool LoadFile(const CStdStr<WCHAR>& path);
+  // Replaces the document by the one parsed from `text` (UTF-8); false on a syntax error, after which
+  // the document is unusable until the next successful parse.
+  bool ParseText(const CStdStr<char>& text);
+  // The whole document printed with one tab of indentation per level.
+  bool GetXmlText(CStdStr<WCHAR>& text);
+
+  Node* GotoRootElement();
+  bool GotoParent();
+  bool GotoChild(const CStdStr<WCHAR>& name);
+  bool GotoNextSibling(const CStdStr<WCHAR>& name);
+  bool IsElementName(const CStdStr<WCHAR>& tagText) const;
+  CStdStr<WCHAR> GetTagText() const;
+  CStdStr<WCHAR> GetElementName() const;
+  CStdStr<WCHAR> GetElementText() const;
+
+  bool FindAttribute(const CStdStr<WCHAR>& name);
+  CStdStr<WCHAR> GetAttributeValue();
+  bool SetAttribute(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& value);
+
+  bool AddChildElement(const CStdStr<WCHAR>& name);
+  bool InsertChildElement(const CStdStr<WCHAR>& name);
+  // Sets the current element's own value; an empty text keeps the old one.
+  void SetText(const CStdStr<WCHAR>& text);
+  bool SetDeclarationAttribute(const CStdStr<WCHAR>& nodeName, const CStdStr<WCHAR>& name,
+                               const CStdStr<WCHAR>& value);
+
+  // Paths are names separated by "/" from the document's top level; empty segments are skipped.
+  // `index` moves that many times to the next sibling of the last segment's name.
+  Node* FindNodeAtPath(const CStdStr<WCHAR>& path, int index);
+  bool RemoveNodeAtPath(const CStdStr<WCHAR>& path);
+  // Appends a node of this document that is not linked anywhere; "/" is the document's top level.
+  bool AppendNodeAtPath(Node* node, const CStdStr<WCHAR>& path);
+  // A deep copy of a node of another document, made entirely in this document's pool.
+  Node* CloneNode(const Node* node);
+  bool CloneNodeAtPath(XML_PARSER& target, Node*& clone, const CStdStr<WCHAR>& path, int index);
+  bool ImportNode(XML_PARSER& source, const CStdStr<WCHAR>& sourcePath, int index,
+                  const CStdStr<WCHAR>& destinationPath);
+
+  Node* GetCurrentNode() const { return m_pCurrentNode; }
+  void SetCurrentNode(Node* node) { m_pCurrentNode = node; }
+  Document& GetDocument() { return m_Document; }
+
+ protected:
+  // Visits the subtree of `element` depth first, each child current in turn, calling OnNode.
+  void ForEachElement(Node* element);
+
+ private:
+  char* CopyText(const CStdStr<WCHAR>& text);
+
+  Document m_Document;
+  Node* m_pCurrentNode = nullptr;
+  Attribute* m_pCurrentAttribute = nullptr;
+  CStdStr<WCHAR> m_sSpare;
+  int m_nReserved = 0;
+};

@@ -1,0 +1,51 @@
+#pragma once
+// Strict conversion of user texts into the CANopen integer and floating-point types. A parser stores a
+// value that fits its type exactly or stores nothing and returns false; with showMessage it tells the
+// user why in an information box.
+#include <cstdint>
+
+#include "common/StdString.h"
+
+namespace korvel::common {
+// Texts of the refusals (string resources).
+inline constexpr unsigned IDS_VALUE_NOT_HEX = 7432;
+inline constexpr unsigned IDS_VALUE_TOO_LARGE = 7433;
+inline constexpr unsigned IDS_VALUE_TOO_SMALL = 7434;
+inline constexpr unsigned IDS_VALUE_NOT_DECIMAL = 7435;
+inline constexpr unsigned IDS_VALUE_NEGATIVE = 7438;
+inline constexpr unsigned IDS_VALUE_TOO_PRECISE = 7439;
+}  // namespace korvel::common
+
+class CZubDataConversion {
+ public:
+  CZubDataConversion() = default;
+  virtual ~CZubDataConversion() = default;
+
+  // Hexadecimal: an optional "0x" (lower-case x), leading zeros free, then at most the type's digits.
+  bool HexTextToUInt8(CStdStr<WCHAR> text, std::uint8_t* value, bool showMessage);
+  bool HexTextToInt8(CStdStr<WCHAR> text, std::int8_t* value, bool showMessage);
+  bool HexTextToUInt16(CStdStr<WCHAR> text, std::uint16_t* value, bool showMessage);
+  bool HexTextToInt16(CStdStr<WCHAR> text, std::int16_t* value, bool showMessage);
+  bool HexTextToUInt32(CStdStr<WCHAR> text, std::uint32_t* value, bool showMessage);
+  bool HexTextToInt32(CStdStr<WCHAR> text, std::int32_t* value, bool showMessage);
+  bool HexTextToFloatBits(CStdStr<WCHAR> text, float* value, bool showMessage);
+  bool HexTextToUInt64(CStdStr<WCHAR> text, std::uint64_t* value, bool showMessage);
+
+  // Decimal: digits only (a leading "-" for the signed types), leading zeros free.
+  bool DecTextToUInt8(CStdStr<WCHAR> text, std::uint8_t* value, bool showMessage);
+  bool DecTextToUInt16(CStdStr<WCHAR> text, std::uint16_t* value, bool showMessage);
+  bool DecTextToUInt32(CStdStr<WCHAR> text, std::uint32_t* value, bool showMessage);
+  bool DecTextToUInt64(CStdStr<WCHAR> text, std::uint64_t* value, bool showMessage);
+  bool DecTextToInt8(CStdStr<WCHAR> text, std::int8_t* value, bool showMessage);
+  bool DecTextToInt16(CStdStr<WCHAR> text, std::int16_t* value, bool showMessage);
+  bool DecTextToInt32(CStdStr<WCHAR> text, std::int32_t* value, bool showMessage);
+  bool DecTextToInt64(CStdStr<WCHAR> text, std::int64_t* value, bool showMessage);
+  bool DecTextToFloat(CStdStr<WCHAR> text, float* value, bool showMessage);
+
+  // A non-negative decimal number as a 16-bit numerator over a 16-bit power of ten.
+  bool DecTextToFraction(CStdStr<WCHAR> text, std::uint16_t* numerator, std::uint16_t* denominator,
+                         bool showMessage);
+
+  bool Int16ToHexText(CStdStr<WCHAR>* text, std::int16_t value);
+  bool UInt64ToHexText(CStdStr<WCHAR>* text, std::uint64_t value);
+};

@@ -1,0 +1,177 @@
+#include "common/Path.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "TextHelpers.h"
+#include "platform/system/folders.h"
+
+namespace {
+
+bool IsSeparator(WCHAR c) { return c == u'/' || c == u'\\'; }
+using korvel::common::IsBlank;
+
+using korvel::common::FoldAscii;
+
+bool LessIgnoringCase(const CStdStr<WCHAR>& left, const CStdStr<WCHAR>& right) {
+  return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
+                                      [](WCHAR a, WCHAR b) { return FoldAscii(a) < FoldAscii(b); });
+}
+
+// The process command line as one text: the program, then the arguments, each quoted when it holds
+// blanks.
+CStdStr<WCHAR> ProcessCommandLine() {
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  CStdStr<WCHAR> line;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\0', start);
+    if (end == std::string::npos) end = bytes.size();
+    CStdStr<WCHAR> argument = Utf8ToWide(CStdStr<char>(bytes.substr(start, end - start)));
+    if (argument.empty() || std::any_of(argument.begin(), argument.end(), IsBlank)) {
+      argument = u"\"" + argument + u"\"";
+    }
+    if (!line.empty()) line += u" ";
+    line += argument;
+    start = end + 1;
+  }
+  return line;
+}
+
+}  // namespace
+
+CPath::CPath(const CStdStr<WCHAR>& text) { Parse(text, false); }
+
+CPath::CPath(int mode) {
+  if (mode == 0) {
+    Parse(ProcessCommandLine(), true);
+  } else if (mode == 1) {
+    Parse(Utf8ToWide(CStdStr<char>(korvel::system::ProgramPath())), false);
+  }
+}
+
+void CPath::Parse(const CStdStr<WCHAR>& text, bool splitArguments) {
+  m_sDrive.clear();
+  m_sDirectory.clear();
+  m_sFileName.clear();
+  m_sExtension.clear();
+  m_sArguments.clear();
+  m_bRelative = 0;
+  m_sPath = text;
+
+  CStdStr<WCHAR> work = text;
+  if (splitArguments) {
+    std::size_t pos = 0;
+    while (pos < work.size() && IsBlank(work[pos])) ++pos;
+    if (pos < work.size() && work[pos] == u'"') {
+      const std::size_t close = work.find(u'"', pos + 1);
+      pos = close == CStdStr<WCHAR>::npos ? work.size() : close + 1;
+    } else {
+      while (pos < work.size() && !IsBlank(work[pos])) ++pos;
+    }
+    m_sArguments = work.substr(pos);
+    work.resize(pos);
+    while (!work.empty() && IsBlank(work.front())) work.erase(0, 1);
+  }
+  if (work.size() >= 2 && work.front() == u'"' && work.back() == u'"') work = work.substr(1, work.size() - 2);
+  if (work.empty()) return;
+
+  std::size_t pos = 0;
+  if (work.size() >= 2 && work[1] == u':' &&
+      ((work[0] >= u'A' && work[0] <= u'Z') || (work[0] >= u'a' && work[0] <= u'z'))) {
+    m_sDrive = work.substr(0, 2);
+    pos = 2;
+  }
+  std::size_t nameStart = pos;
+  for (std::size_t i = pos; i < work.size(); ++i) {
+    if (IsSeparator(work[i])) nameStart = i + 1;
+  }
+  m_sDirectory = work.substr(pos, nameStart - pos);
+  m_sDirectory.Replace(u"\\", u"/");
+  m_bRelative = !m_sDirectory.empty() && m_sDirectory[0] != u'/';
+
+  const CStdStr<WCHAR> name = work.substr(nameStart);
+  // A leading dot names a hidden file, not an extension.
+  const std::size_t dot = name.rfind(u'.');
+  if (dot == CStdStr<WCHAR>::npos || dot == 0) {
+    m_sFileName = name;
+  } else {
+    m_sFileName = name.substr(0, dot);
+    m_sExtension = name.substr(dot + 1);
+  }
+}
+
+CStdStr<WCHAR> CPath::GetPath(bool withArguments, bool givenText) const {
+  CStdStr<WCHAR> path = givenText ? m_sPath : GetLocation() + GetFileName();
+  if (withArguments) path += m_sArguments;
+  return path;
+}
+
+CStdStr<WCHAR> CPath::GetExtension() const { return m_sExtension.empty() ? CStdStr<WCHAR>() : u"." + m_sExtension; }
+
+CStdStr<WCHAR> CPath::GetArguments() const {
+  std::size_t pos = 0;
+  while (pos < m_sArguments.size() && IsBlank(m_sArguments[pos])) ++pos;
+  return m_sArguments.substr(pos);
+}
+
+CStdStr<WCHAR> AppendPathSeparator(const CStdStr<WCHAR>& text) {
+  if (text.empty() || IsSeparator(text.back())) return text;
+  return text + u"/";
+}
+
+int CFileFinder::FindFiles(const CStdStr<WCHAR>& folder, const CStdStr<WCHAR>& mask, bool subfolders) {
+  Search(folder, mask.empty() ? CStdStr<WCHAR>(u"*.*") : mask, subfolders);
+  return GetFileCount();
+}
+
+void CFileFinder::Search(const CStdStr<WCHAR>& folder, const CStdStr<WCHAR>& mask, bool subfolders) {
+  m_bStop = 0;
+  const CStdStr<WCHAR> base = AppendPathSeparator(folder);
+  const CStdStr<char> baseUtf8 = WideToUtf8(base);
+
+  std::vector<CStdStr<WCHAR>> folders;
+  std::vector<CStdStr<WCHAR>> files;
+  if (DIR* dir = opendir(baseUtf8.empty() ? "." : baseUtf8.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      struct stat info {};
+      // Symbolic links to folders are not followed, so a link cycle cannot make the search endless.
+      if (lstat((baseUtf8 + name).c_str(), &info) != 0) continue;
+      if (S_ISDIR(info.st_mode)) {
+        folders.push_back(Utf8ToWide(CStdStr<char>(name)));
+      } else if (S_ISREG(info.st_mode) || (S_ISLNK(info.st_mode) && stat((baseUtf8 + name).c_str(), &info) == 0 &&
+                                             S_ISREG(info.st_mode))) {
+        files.push_back(Utf8ToWide(CStdStr<char>(name)));
+      }
+    }
+    closedir(dir);
+  }
+  std::sort(folders.begin(), folders.end(), LessIgnoringCase);
+  std::sort(files.begin(), files.end(), LessIgnoringCase);
+
+  if (subfolders) {
+    for (const CStdStr<WCHAR>& sub : folders) {
+      if (m_bStop) break;
+      Search(base + sub, mask, subfolders);
+    }
+  }
+  m_sCurrentFolder = base;
+  const CStdStr<char> pattern = WideToUtf8(mask == u"*.*" ? CStdStr<WCHAR>(u"*") : mask);
+  for (const CStdStr<WCHAR>& name : files) {
+    if (m_bStop) break;
+    if (fnmatch(pattern.c_str(), WideToUtf8(name).c_str(), FNM_CASEFOLD) == 0) m_Files.push_back(base + name);
+  }
+}
+
+CPath CFileFinder::GetFilePath(int index) const {
+  if (index < 0 || index >= GetFileCount()) return CPath(CStdStr<WCHAR>());
+  return CPath(m_Files[static_cast<std::size_t>(index)]);
+}

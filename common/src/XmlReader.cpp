@@ -1,0 +1,256 @@
+#include "common/XmlReader.h"
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+#include <string>
+
+#include "TextHelpers.h"
+
+namespace korvel::common {
+
+std::int64_t ParseXmlNumber(const CStdStr<WCHAR>& original) {
+  CStdStr<WCHAR> text = ToLowerAscii(original);
+  if (text.size() >= 2 && text[0] == u'#' && text[1] == u'x') text.Replace(u"#", u"0");
+  const bool hex = text.size() >= 2 && text[0] == u'0' && text[1] == u'x';
+  std::size_t pos = 0;
+  while (pos < text.size() && (text[pos] == u' ' || (text[pos] >= u'\t' && text[pos] <= u'\r'))) ++pos;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == u'-' || text[pos] == u'+')) negative = text[pos++] == u'-';
+  if (hex && pos + 1 < text.size() && text[pos] == u'0' && text[pos + 1] == u'x') pos += 2;
+  const unsigned base = hex ? 16 : 10;
+  std::uint64_t magnitude = 0;
+  bool saturated = false;
+  for (; pos < text.size(); ++pos) {
+    const WCHAR c = text[pos];
+    unsigned digit;
+    if (c >= u'0' && c <= u'9') {
+      digit = c - u'0';
+    } else if (hex && c >= u'a' && c <= u'f') {
+      digit = c - u'a' + 10;
+    } else {
+      break;
+    }
+    saturated = saturated || __builtin_mul_overflow(magnitude, base, &magnitude) ||
+                __builtin_add_overflow(magnitude, digit, &magnitude);
+  }
+  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (saturated || magnitude > kMax) {
+    return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+  }
+  return negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+}
+
+}  // namespace korvel::common
+
+CXmlReader::CXmlReader() : m_pDocument(new XML_PARSER), m_bBorrowed(false) {}
+
+CXmlReader::CXmlReader(XML_PARSER* document, bool borrowed) : m_pDocument(document), m_bBorrowed(borrowed) {}
+
+CXmlReader::~CXmlReader() {
+  if (!m_bBorrowed) delete m_pDocument;
+}
+
+bool CXmlReader::LoadFile(const CStdStr<WCHAR>& path) {
+  if (m_pDocument == nullptr) return false;
+  m_pDocument->Clear();
+  return m_pDocument->LoadFile(path);
+}
+
+bool CXmlReader::LoadStream(std::istream* stream) {
+  if (m_pDocument == nullptr) return false;
+  m_pDocument->Clear();
+  if (stream == nullptr || !*stream) return false;
+  stream->seekg(0, std::ios::end);
+  const std::streamoff size = stream->tellg();
+  if (size <= 0) return false;
+  stream->seekg(0, std::ios::beg);
+  std::string content(static_cast<std::size_t>(size), '\0');
+  if (!stream->read(content.data(), size)) return false;
+  return m_pDocument->ParseText(CStdStr<char>(content));
+}
+
+bool CXmlReader::AddDeclaration() {
+  if (m_pDocument == nullptr) return false;
+  m_pDocument->Clear();
+  m_pDocument->SetDeclarationAttribute(u"xml", u"version", u"1.0");
+  m_pDocument->SetDeclarationAttribute(u"xml", u"encoding", u"utf-8");
+  return true;
+}
+
+bool CXmlReader::GotoChild(const CStdStr<WCHAR>& name, int index) {
+  if (m_pDocument == nullptr) return false;
+  XML_PARSER::Node* start = m_pDocument->GetCurrentNode();
+  if (!m_pDocument->GotoChild(name)) return false;
+  for (int i = 0; i < index; ++i) {
+    if (!m_pDocument->GotoNextSibling(name)) {
+      m_pDocument->SetCurrentNode(start);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CXmlReader::HasChild(const CStdStr<WCHAR>& name, int index) {
+  if (m_pDocument == nullptr) return false;
+  XML_PARSER::Node* start = m_pDocument->GetCurrentNode();
+  const bool found = GotoChild(name, index);
+  m_pDocument->SetCurrentNode(start);
+  return found;
+}
+
+bool CXmlReader::GotoParent() { return m_pDocument != nullptr && m_pDocument->GotoParent(); }
+
+bool CXmlReader::AddElement(const CStdStr<WCHAR>& name) {
+  return m_pDocument != nullptr && m_pDocument->AddChildElement(name);
+}
+
+bool CXmlReader::LeaveElement() {
+  if (m_pDocument == nullptr) return true;
+  XML_PARSER::Node* current = m_pDocument->GetCurrentNode();
+  if (current != nullptr && current->parent() == &m_pDocument->GetDocument()) return true;
+  m_pDocument->GotoParent();
+  return true;
+}
+
+int CXmlReader::CountChildElements() {
+  if (m_pDocument == nullptr) return 0;
+  if (m_pDocument->GetCurrentNode() == nullptr) m_pDocument->GotoRootElement();
+  int count = 0;
+  for (auto* child = m_pDocument->GetCurrentNode()->first_node(); child != nullptr; child = child->next_sibling()) {
+    ++count;
+  }
+  return count;
+}
+
+int CXmlReader::CountChildren(const CStdStr<WCHAR>& name) {
+  if (m_pDocument == nullptr) return 0;
+  XML_PARSER::Node* start = m_pDocument->GetCurrentNode();
+  int count = 0;
+  if (m_pDocument->GotoChild(name)) {
+    count = 1;
+    while (m_pDocument->GotoNextSibling(name)) ++count;
+  }
+  m_pDocument->SetCurrentNode(start);
+  return count;
+}
+
+bool CXmlReader::GetChildNameAt(int index, CStdStr<WCHAR>& name) {
+  if (m_pDocument == nullptr || index < 0) return false;
+  if (m_pDocument->GetCurrentNode() == nullptr) m_pDocument->GotoRootElement();
+  XML_PARSER::Node* start = m_pDocument->GetCurrentNode();
+  XML_PARSER::Node* child = start->first_node();
+  for (int i = 0; i < index && child != nullptr; ++i) child = child->next_sibling();
+  if (child == nullptr) return false;
+  m_pDocument->SetCurrentNode(child);
+  name = m_pDocument->GetElementName();
+  m_pDocument->SetCurrentNode(start);
+  return true;
+}
+
+bool CXmlReader::GetCurrentText(CStdStr<WCHAR>& text) {
+  if (m_pDocument != nullptr) text = m_pDocument->GetElementText();
+  return true;
+}
+
+bool CXmlReader::ReadElementText(const CStdStr<WCHAR>& name, int index, CStdStr<WCHAR>& text) {
+  if (!GotoChild(name, index)) return false;
+  text = m_pDocument->GetElementText();
+  m_pDocument->GotoParent();
+  return true;
+}
+
+bool CXmlReader::ReadElementValue(const CStdStr<WCHAR>& name, int index, std::uint32_t& value) {
+  CStdStr<WCHAR> text;
+  if (!ReadElementText(name, index, text)) return false;
+  value = static_cast<std::uint32_t>(korvel::common::ParseXmlNumber(text));
+  return true;
+}
+
+bool CXmlReader::ReadElementReal(const CStdStr<WCHAR>& name, int index, float& value) {
+  CStdStr<WCHAR> text;
+  if (!ReadElementText(name, index, text)) return false;
+  // Number text is always read in the "C" locale.
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  value = static_cast<float>(strtod_l(WideToUtf8(text).c_str(), nullptr, cLocale));
+  return true;
+}
+
+bool CXmlReader::ReadAttribute(const CStdStr<WCHAR>& name, CStdStr<WCHAR>& value) {
+  if (m_pDocument == nullptr || !m_pDocument->FindAttribute(name)) return false;
+  value = m_pDocument->GetAttributeValue();
+  return true;
+}
+
+bool CXmlReader::ReadAttributeNumber(const CStdStr<WCHAR>& name, std::int64_t& value) {
+  CStdStr<WCHAR> text;
+  if (!ReadAttribute(name, text)) return false;
+  const std::int64_t number = korvel::common::ParseXmlNumber(text);
+  value = std::clamp<std::int64_t>(number, std::numeric_limits<std::int32_t>::min(),
+                                   std::numeric_limits<std::int32_t>::max());
+  return true;
+}
+
+bool CXmlReader::SetElementText(const CStdStr<WCHAR>& text) {
+  if (m_pDocument == nullptr) return false;
+  m_pDocument->SetText(text);
+  return true;
+}
+
+bool CXmlReader::AddElementWithText(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& text) {
+  return AddElement(name) && SetElementText(text) && LeaveElement();
+}
+
+bool CXmlReader::AddElementWithNumber(const CStdStr<WCHAR>& name, std::uint32_t value, bool hex) {
+  CStdStr<WCHAR> text;
+  text.Format(hex ? u"0x%.8X" : u"%u", value);
+  return AddElementWithText(name, text);
+}
+
+bool CXmlReader::AddElementWithInt(const CStdStr<WCHAR>& name, std::int32_t value, bool hex) {
+  CStdStr<WCHAR> text;
+  text.Format(hex ? u"0x%.8X" : u"%i", value);
+  return AddElementWithText(name, text);
+}
+
+bool CXmlReader::AddElementWithReal(const CStdStr<WCHAR>& name, float value) {
+  CStdStr<WCHAR> text;
+  text.FormatFloat(u"%.6f", value);
+  return AddElementWithText(name, text);
+}
+
+bool CXmlReader::SetAttribute(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& value) {
+  return m_pDocument != nullptr && m_pDocument->SetAttribute(name, value);
+}
+
+void CXmlDocumentFile::ReleaseOwnedParser() {
+  if (!m_bBorrowed) delete m_pDocument;
+  m_pDocument = nullptr;
+}
+
+bool CXmlDocumentFile::WriteXmlDocumentToStream() {
+  if (m_pOutput == nullptr || m_pDocument == nullptr) return false;
+  CStdStr<WCHAR> text;
+  if (!m_pDocument->GetXmlText(text)) return false;
+  const CStdStr<char> bytes = WideToUtf8(text);
+  m_pOutput->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(*m_pOutput);
+}
+
+bool CXmlDocumentFile::ClearDocument() {
+  if (m_pDocument == nullptr) return false;
+  m_pDocument->Clear();
+  return true;
+}
+
+bool CXmlDocumentFile::ImportNodeAtPath(CXmlDocumentFile& source, const CStdStr<WCHAR>& sourcePath, int index,
+                                        const CStdStr<WCHAR>& destinationPath) {
+  if (m_pDocument == nullptr || source.m_pDocument == nullptr) return false;
+  return m_pDocument->ImportNode(*source.m_pDocument, sourcePath, index, destinationPath);
+}
+
+bool CXmlDocumentFile::RemoveNodeAtPath(const CStdStr<WCHAR>& path) {
+  return m_pDocument != nullptr && m_pDocument->RemoveNodeAtPath(path);
+}

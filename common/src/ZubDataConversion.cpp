@@ -1,0 +1,227 @@
+#include "common/ZubDataConversion.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <locale.h>
+
+#include "common/MessageDialog.h"
+
+namespace {
+
+using korvel::common::IDS_VALUE_NEGATIVE;
+using korvel::common::IDS_VALUE_NOT_DECIMAL;
+using korvel::common::IDS_VALUE_NOT_HEX;
+using korvel::common::IDS_VALUE_TOO_LARGE;
+using korvel::common::IDS_VALUE_TOO_PRECISE;
+using korvel::common::IDS_VALUE_TOO_SMALL;
+
+// Refuses a text: tells the user when asked and returns false.
+bool Refuse(unsigned messageId, bool showMessage) {
+  if (showMessage) ShowMessageDialog(3, CStdStr<WCHAR>(messageId));
+  return false;
+}
+
+int HexDigit(WCHAR c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// The magnitude of a hexadecimal text of at most `maxDigits` significant digits; 0 when it is refused
+// (with `refusal` set to the message).
+bool ParseHex(const CStdStr<WCHAR>& text, int maxDigits, std::uint64_t& value, unsigned& refusal) {
+  std::size_t pos = 0;
+  if (text.size() >= 2 && text[0] == u'0' && text[1] == u'x') pos = 2;
+  while (pos < text.size() && text[pos] == u'0') ++pos;
+  std::uint64_t magnitude = 0;
+  int digits = 0;
+  for (; pos < text.size(); ++pos) {
+    const int digit = HexDigit(text[pos]);
+    if (digit < 0) {
+      refusal = IDS_VALUE_NOT_HEX;
+      return false;
+    }
+    if (++digits > maxDigits) {
+      refusal = IDS_VALUE_TOO_LARGE;
+      return false;
+    }
+    magnitude = (magnitude << 4) | static_cast<unsigned>(digit);
+  }
+  value = magnitude;
+  return true;
+}
+
+// A decimal text of at most `maxDigits` significant digits, with a leading "-" when `allowSign`.
+// `maxPositive` and `maxNegative` are the largest magnitudes of either sign.
+bool ParseDec(const CStdStr<WCHAR>& text, bool allowSign, int maxDigits, std::uint64_t maxPositive,
+              std::uint64_t maxNegative, std::uint64_t& value, bool& negative, unsigned& refusal) {
+  std::size_t pos = 0;
+  negative = allowSign && !text.empty() && text[0] == u'-';
+  if (negative) pos = 1;
+  while (pos < text.size() && text[pos] == u'0') ++pos;
+  std::uint64_t magnitude = 0;
+  int digits = 0;
+  bool overflow = false;
+  for (; pos < text.size(); ++pos) {
+    const WCHAR c = text[pos];
+    if (c < u'0' || c > u'9') {
+      refusal = IDS_VALUE_NOT_DECIMAL;
+      return false;
+    }
+    ++digits;
+    overflow = overflow || __builtin_mul_overflow(magnitude, 10u, &magnitude) ||
+               __builtin_add_overflow(magnitude, static_cast<unsigned>(c - u'0'), &magnitude);
+  }
+  const unsigned tooFar = negative ? IDS_VALUE_TOO_SMALL : IDS_VALUE_TOO_LARGE;
+  if (digits > maxDigits || overflow || magnitude > (negative ? maxNegative : maxPositive)) {
+    refusal = tooFar;
+    return false;
+  }
+  value = magnitude;
+  return true;
+}
+
+template <typename T>
+bool HexTo(const CStdStr<WCHAR>& text, T* out, bool showMessage) {
+  if (out == nullptr) return false;
+  std::uint64_t bits = 0;
+  unsigned refusal = 0;
+  if (!ParseHex(text, static_cast<int>(sizeof(T) * 2), bits, refusal)) return Refuse(refusal, showMessage);
+  // The bit pattern of the type's width: a signed type with its top bit set is negative.
+  using Unsigned = std::make_unsigned_t<T>;
+  *out = static_cast<T>(static_cast<Unsigned>(bits));
+  return true;
+}
+
+template <typename T>
+bool DecTo(const CStdStr<WCHAR>& text, T* out, int maxDigits, bool showMessage) {
+  if (out == nullptr) return false;
+  constexpr bool isSigned = std::numeric_limits<T>::is_signed;
+  const auto maxPositive = static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+  const std::uint64_t maxNegative = isSigned ? maxPositive + 1 : 0;
+  std::uint64_t magnitude = 0;
+  bool negative = false;
+  unsigned refusal = 0;
+  if (!ParseDec(text, isSigned, maxDigits, maxPositive, maxNegative, magnitude, negative, refusal)) {
+    return Refuse(refusal, showMessage);
+  }
+  *out = negative ? static_cast<T>(0 - magnitude) : static_cast<T>(magnitude);
+  return true;
+}
+
+}  // namespace
+
+bool CZubDataConversion::HexTextToUInt8(CStdStr<WCHAR> text, std::uint8_t* value, bool showMessage) {
+  return HexTo(text, value, showMessage);
+}
+bool CZubDataConversion::HexTextToInt8(CStdStr<WCHAR> text, std::int8_t* value, bool showMessage) {
+  return HexTo(text, value, showMessage);
+}
+bool CZubDataConversion::HexTextToUInt16(CStdStr<WCHAR> text, std::uint16_t* value, bool showMessage) {
+  return HexTo(text, value, showMessage);
+}
+bool CZubDataConversion::HexTextToInt16(CStdStr<WCHAR> text, std::int16_t* value, bool showMessage) {
+  return HexTo(text, value, showMessage);
+}
+bool CZubDataConversion::HexTextToUInt32(CStdStr<WCHAR> text, std::uint32_t* value, bool showMessage) {
+  return HexTo(text, value, showMessage);
+}
+bool CZubDataConversion::HexTextToInt32(CStdStr<WCHAR> text, std::int32_t* value, bool showMessage) {
+  return HexTo(text, value, showMessage);
+}
+bool CZubDataConversion::HexTextToUInt64(CStdStr<WCHAR> text, std::uint64_t* value, bool showMessage) {
+  return HexTo(text, value, showMessage);
+}
+bool CZubDataConversion::HexTextToFloatBits(CStdStr<WCHAR> text, float* value, bool showMessage) {
+  if (value == nullptr) return false;
+  std::uint32_t bits = 0;
+  if (!HexTo(text, &bits, showMessage)) return false;
+  std::memcpy(value, &bits, sizeof bits);
+  return true;
+}
+
+bool CZubDataConversion::DecTextToUInt8(CStdStr<WCHAR> text, std::uint8_t* value, bool showMessage) {
+  return DecTo(text, value, 3, showMessage);
+}
+bool CZubDataConversion::DecTextToUInt16(CStdStr<WCHAR> text, std::uint16_t* value, bool showMessage) {
+  return DecTo(text, value, 5, showMessage);
+}
+bool CZubDataConversion::DecTextToUInt32(CStdStr<WCHAR> text, std::uint32_t* value, bool showMessage) {
+  return DecTo(text, value, 10, showMessage);
+}
+bool CZubDataConversion::DecTextToUInt64(CStdStr<WCHAR> text, std::uint64_t* value, bool showMessage) {
+  return DecTo(text, value, 20, showMessage);
+}
+bool CZubDataConversion::DecTextToInt8(CStdStr<WCHAR> text, std::int8_t* value, bool showMessage) {
+  return DecTo(text, value, 3, showMessage);
+}
+bool CZubDataConversion::DecTextToInt16(CStdStr<WCHAR> text, std::int16_t* value, bool showMessage) {
+  return DecTo(text, value, 5, showMessage);
+}
+bool CZubDataConversion::DecTextToInt32(CStdStr<WCHAR> text, std::int32_t* value, bool showMessage) {
+  return DecTo(text, value, 10, showMessage);
+}
+bool CZubDataConversion::DecTextToInt64(CStdStr<WCHAR> text, std::int64_t* value, bool showMessage) {
+  return DecTo(text, value, 19, showMessage);
+}
+
+bool CZubDataConversion::DecTextToFloat(CStdStr<WCHAR> text, float* value, bool showMessage) {
+  if (value == nullptr) return false;
+  std::string narrow;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const WCHAR c = text[i];
+    if (!((c >= u'0' && c <= u'9') || c == u'.' || (i == 0 && c == u'-'))) {
+      return Refuse(IDS_VALUE_NOT_DECIMAL, showMessage);
+    }
+    narrow.push_back(static_cast<char>(c));
+  }
+  // Number text is always read in the "C" locale; the conversion stops where the number stops.
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  *value = static_cast<float>(strtod_l(narrow.c_str(), nullptr, cLocale));
+  return true;
+}
+
+bool CZubDataConversion::DecTextToFraction(CStdStr<WCHAR> text, std::uint16_t* numerator,
+                                           std::uint16_t* denominator, bool showMessage) {
+  constexpr std::uint64_t kLimit = std::uint64_t{1} << 60;
+  std::uint64_t num = 1;
+  std::uint64_t den = 1;
+  if (!text.empty()) {
+    if (text[0] == u'-') return Refuse(IDS_VALUE_NEGATIVE, showMessage);
+    num = 0;
+    bool point = false;
+    for (const WCHAR c : text) {
+      if (c >= u'0' && c <= u'9') {
+        num = num * 10 + static_cast<unsigned>(c - u'0');
+        if (point) den *= 10;
+      } else if (c == u'.') {
+        point = true;
+      } else {
+        return Refuse(IDS_VALUE_NOT_DECIMAL, showMessage);
+      }
+      if (num >= kLimit || den >= kLimit) return Refuse(IDS_VALUE_TOO_PRECISE, showMessage);
+    }
+    while (num % 10 == 0 && den % 10 == 0) {
+      num /= 10;
+      den /= 10;
+    }
+    if (num > 65535 || den >= 65536) return Refuse(IDS_VALUE_TOO_PRECISE, showMessage);
+  }
+  if (numerator != nullptr) *numerator = static_cast<std::uint16_t>(num);
+  if (denominator != nullptr) *denominator = static_cast<std::uint16_t>(den);
+  return true;
+}
+
+bool CZubDataConversion::Int16ToHexText(CStdStr<WCHAR>* text, std::int16_t value) {
+  if (text != nullptr) text->Format(u"0x%.4X", static_cast<unsigned>(static_cast<std::uint16_t>(value)));
+  return true;
+}
+
+bool CZubDataConversion::UInt64ToHexText(CStdStr<WCHAR>* text, std::uint64_t value) {
+  if (text == nullptr) return false;
+  text->FormatInt64(u"0x%.16I64X", static_cast<std::int64_t>(value));
+  return true;
+}

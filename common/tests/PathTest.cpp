@@ -1,0 +1,115 @@
+#include "common/Path.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using W = CStdStr<WCHAR>;
+
+TEST(Path, SplitsWindowsAndLinuxPaths) {
+  const CPath windows(W(u"C:\\Data\\file.tar.gz"));
+  EXPECT_EQ(windows.GetDrive(), u"C:");
+  EXPECT_EQ(windows.GetDirectory(), u"/Data/");
+  EXPECT_EQ(windows.GetFileTitle(), u"file.tar");
+  EXPECT_EQ(windows.GetExtension(), u".gz");
+  EXPECT_EQ(windows.GetFileName(), u"file.tar.gz");
+  EXPECT_FALSE(windows.IsRelative());
+  EXPECT_EQ(windows.GetPath(false, true), u"C:\\Data\\file.tar.gz");
+  EXPECT_EQ(windows.GetPath(), u"C:/Data/file.tar.gz");
+
+  const CPath relative(W(u"sub/dir/name"));
+  EXPECT_EQ(relative.GetDirectory(), u"sub/dir/");
+  EXPECT_TRUE(relative.IsRelative());
+  EXPECT_EQ(relative.GetExtension(), u"");
+
+  const CPath folder(W(u"/opt/x.d/"));
+  EXPECT_EQ(folder.GetLocation(), u"/opt/x.d/");
+  EXPECT_EQ(folder.GetFileName(), u"");
+  EXPECT_EQ(folder.GetExtension(), u"");
+
+  const CPath hidden(W(u"/home/u/.profile"));
+  EXPECT_EQ(hidden.GetFileName(), u".profile");
+  EXPECT_EQ(hidden.GetExtension(), u"");
+
+  const CPath quoted(W(u"\"/tmp/with space/a b.xml\""));
+  EXPECT_EQ(quoted.GetDirectory(), u"/tmp/with space/");
+  EXPECT_EQ(quoted.GetFileName(), u"a b.xml");
+}
+
+TEST(Path, CommandLines) {
+  CPath line(W(u""));
+  line.Parse(u"prog.exe -cleanup", true);
+  EXPECT_EQ(line.GetFileTitle(), u"prog");
+  EXPECT_EQ(line.GetExtension(), u".exe");
+  EXPECT_EQ(line.GetArguments(), u"-cleanup");
+  EXPECT_EQ(line.GetPath(true), u"prog.exe -cleanup");
+  line.Parse(u"\"/a b/run\"  -showGui x", true);
+  EXPECT_EQ(line.GetFileName(), u"run");
+  EXPECT_EQ(line.GetArguments(), u"-showGui x");
+
+  const CPath own(0);
+  EXPECT_EQ(own.GetFileName(), u"common_tests");
+  const CPath program(1);
+  EXPECT_EQ(program.GetFileName(), u"common_tests");
+  EXPECT_FALSE(program.IsRelative());
+  EXPECT_TRUE(CPath(2).GetPath().empty());
+}
+
+TEST(Path, AppendPathSeparator) {
+  EXPECT_EQ(AppendPathSeparator(u"C:\\"), u"C:\\");
+  EXPECT_EQ(AppendPathSeparator(u"C:/"), u"C:/");
+  EXPECT_EQ(AppendPathSeparator(u"/tmp"), u"/tmp/");
+  EXPECT_EQ(AppendPathSeparator(u""), u"");
+}
+
+class FileFinderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "common-finder-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    std::filesystem::create_directories(root_ / "B" / "C");
+    Touch(root_ / "a.txt");
+    Touch(root_ / "Z.TXT");
+    Touch(root_ / "other.xml");
+    Touch(root_ / ".hidden.txt");
+    Touch(root_ / "B" / "b.txt");
+    Touch(root_ / "B" / "C" / "c.txt");
+    std::filesystem::create_directory_symlink(root_, root_ / "B" / "loop");
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+  static void Touch(const std::filesystem::path& path) { std::ofstream(path) << "x"; }
+  W Root() const { return Utf8ToWide(CStdStr<char>(root_.string())); }
+
+  std::filesystem::path root_;
+};
+
+TEST_F(FileFinderTest, SubfolderHitsComeFirstAndResultsAccumulate) {
+  CFileFinder finder;
+  EXPECT_EQ(finder.FindFiles(Root(), u"*.txt", true), 5);
+  const W base = Root() + u"/";
+  EXPECT_EQ(finder.GetFilePath(0).GetPath(), base + u"B/C/c.txt");
+  EXPECT_EQ(finder.GetFilePath(1).GetPath(), base + u"B/b.txt");
+  EXPECT_EQ(finder.GetFilePath(2).GetPath(), base + u".hidden.txt");
+  EXPECT_EQ(finder.GetFilePath(3).GetPath(), base + u"a.txt");
+  EXPECT_EQ(finder.GetFilePath(4).GetPath(), base + u"Z.TXT");
+  EXPECT_TRUE(finder.GetFilePath(-1).GetPath().empty());
+  EXPECT_TRUE(finder.GetFilePath(5).GetPath().empty());
+  // Without subfolders, every file of the folder itself; folders are not hits.
+  EXPECT_EQ(finder.FindFiles(Root() + u"/", u"*.*", false), 9);
+  EXPECT_EQ(finder.GetFilePath(8).GetFileName(), u"Z.TXT");
+}
+
+TEST_F(FileFinderTest, AMissingFolderFindsNothing) {
+  CFileFinder finder;
+  EXPECT_EQ(finder.FindFiles(Root() + u"/missing", u"*.*", true), 0);
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+#include "common/XmlParser.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+#include "common/XmlReader.h"
+
+namespace {
+
+using W = CStdStr<WCHAR>;
+
+// Records the tag text current at every OnNode call.
+class RecordingParser : public XML_PARSER {
+ public:
+  std::vector<W> visited;
+  void OnNode() override { visited.push_back(GetTagText()); }
+};
+
+TEST(XmlParser, ParseVisitsEveryNodeDepthFirst) {
+  auto parser = std::make_unique<RecordingParser>();
+  ASSERT_TRUE(parser->ParseText("<a><b/><c/><b/></a>"));
+  EXPECT_EQ(parser->visited, (std::vector<W>{u"<a>", u"<b>", u"<c>", u"<b>"}));
+  EXPECT_TRUE(parser->IsElementName(u"<a>"));
+  EXPECT_FALSE(parser->IsElementName(u"a"));
+  parser->visited.clear();
+  ASSERT_TRUE(parser->ParseText("<?xml version=\"1.0\"?><r x=\"1\"><d>t\xC3\xA4</d></r>"));
+  EXPECT_EQ(parser->visited, (std::vector<W>{u"<>", u"<r>", u"<d>", u"<>"}));  // declaration and data nodes too
+  ASSERT_NE(parser->GotoRootElement(), nullptr);
+  ASSERT_TRUE(parser->GotoChild(u"d"));
+  EXPECT_EQ(parser->GetElementText(), u"t\u00E4");
+}
+
+TEST(XmlParser, SyntaxErrorsAndTruncatedTextsFailCleanly) {
+  auto parser = std::make_unique<XML_PARSER>();
+  EXPECT_FALSE(parser->ParseText("<a><b></a>"));
+  const std::string document =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><!-- c --><!DOCTYPE x><r a=\"1&amp;2\"><![CDATA[z]]>"
+      "<e>&lt;&#x41;&#66;</e><?pi x?></r>";
+  ASSERT_TRUE(parser->ParseText(CStdStr<char>(document)));
+  for (std::size_t length = 0; length < document.size(); ++length) {
+    parser->ParseText(CStdStr<char>(document.substr(0, length)));  // must fail or succeed, never crash
+  }
+  EXPECT_FALSE(parser->ParseText(CStdStr<char>(document.substr(0, document.size() - 1))));
+  ASSERT_TRUE(parser->ParseText("<ok/>"));  // the next successful parse replaces everything
+  EXPECT_EQ(parser->GetElementName(), u"ok");
+}
+
+TEST(XmlParser, BuildAndPrint) {
+  auto parser = std::make_unique<XML_PARSER>();
+  ASSERT_TRUE(parser->AddChildElement(u"Root"));
+  W text;
+  ASSERT_TRUE(parser->GetXmlText(text));
+  EXPECT_EQ(text, u"<Root/>\n\n");  // the printer ends the document with an empty line
+  parser->SetAttribute(u"a", u"1");
+  parser->SetAttribute(u"a", u"2");
+  parser->SetAttribute(u"b", u"<&>");
+  parser->AddChildElement(u"Child");
+  parser->SetText(u"x\u00E4");
+  parser->SetText(u"");  // keeps the text
+  parser->GotoParent();
+  parser->InsertChildElement(u"First");
+  ASSERT_TRUE(parser->GetXmlText(text));
+  EXPECT_EQ(text, u"<Root a=\"2\" b=\"&lt;&amp;&gt;\">\n\t<First/>\n\t<Child>x\u00E4</Child>\n</Root>\n\n");
+  EXPECT_TRUE(parser->FindAttribute(u"b") == false);  // First has no attributes
+  parser->GotoParent();
+  ASSERT_TRUE(parser->FindAttribute(u"b"));
+  EXPECT_EQ(parser->GetAttributeValue(), u"<&>");
+  EXPECT_FALSE(parser->FindAttribute(u"B"));
+  EXPECT_EQ(parser->GetAttributeValue(), u"");
+}
+
+TEST(XmlParser, PathsCopiesAndImports) {
+  auto source = std::make_unique<XML_PARSER>();
+  ASSERT_TRUE(source->ParseText("<a><b n=\"1\"><x>1</x></b><c/><b n=\"2\"/></a>"));
+  XML_PARSER::Node* second = source->FindNodeAtPath(u"/a/b", 1);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(source->FindNodeAtPath(u"a//b/", 0), source->FindNodeAtPath(u"/a/b", 0));
+  EXPECT_EQ(source->FindNodeAtPath(u"/a/b", 2), nullptr);
+  EXPECT_EQ(source->FindNodeAtPath(u"/", 0), nullptr);
+  EXPECT_EQ(source->FindNodeAtPath(u"/a/z", 0), nullptr);
+
+  auto target = std::make_unique<XML_PARSER>();
+  ASSERT_TRUE(target->ParseText("<t/>"));
+  ASSERT_TRUE(target->ImportNode(*source, u"/a/b", 0, u"/t"));
+  EXPECT_FALSE(target->ImportNode(*source, u"/a/q", 0, u"/t"));
+  source.reset();  // the copy owns its texts
+  W text;
+  ASSERT_TRUE(target->GetXmlText(text));
+  EXPECT_EQ(text, u"<t>\n\t<b n=\"1\">\n\t\t<x>1</x>\n\t</b>\n</t>\n\n");
+
+  XML_PARSER::Node* top = target->FindNodeAtPath(u"/t/b", 0);
+  ASSERT_TRUE(target->RemoveNodeAtPath(u"/t/b"));
+  EXPECT_FALSE(target->AppendNodeAtPath(top, u"/missing"));
+  ASSERT_TRUE(target->AppendNodeAtPath(top, u"/"));
+  EXPECT_FALSE(target->AppendNodeAtPath(top, u"/t"));  // already linked
+  EXPECT_FALSE(target->AppendNodeAtPath(nullptr, u"/"));
+  EXPECT_NE(target->FindNodeAtPath(u"/b/x", 0), nullptr);
+  EXPECT_FALSE(target->RemoveNodeAtPath(u"/nothing"));
+}
+
+TEST(XmlReader, NumbersAndTextsRoundTrip) {
+  CXmlReader reader;
+  ASSERT_TRUE(reader.AddDeclaration());
+  ASSERT_TRUE(reader.AddElement(u"Config"));
+  EXPECT_TRUE(reader.AddElementWithNumber(u"Hex", 255, true));
+  EXPECT_TRUE(reader.AddElementWithNumber(u"Dec", 255));
+  EXPECT_TRUE(reader.AddElementWithInt(u"Neg", -1, true));
+  EXPECT_TRUE(reader.AddElementWithInt(u"Int", -7));
+  EXPECT_TRUE(reader.AddElementWithReal(u"Real", 1.5f));
+  EXPECT_TRUE(reader.AddElementWithText(u"Text", u"\u00E4"));
+  EXPECT_TRUE(reader.SetAttribute(u"n", u"#x1F"));
+  W text;
+  EXPECT_TRUE(reader.ReadElementText(u"Hex", 0, text));
+  EXPECT_EQ(text, u"0x000000FF");
+  EXPECT_TRUE(reader.ReadElementText(u"Real", 0, text));
+  EXPECT_EQ(text, u"1.500000");
+  std::uint32_t value = 0;
+  EXPECT_TRUE(reader.ReadElementValue(u"Neg", 0, value));
+  EXPECT_EQ(value, 0xFFFFFFFFu);
+  EXPECT_TRUE(reader.ReadElementValue(u"Int", 0, value));
+  EXPECT_EQ(static_cast<std::int32_t>(value), -7);
+  float real = 0;
+  EXPECT_TRUE(reader.ReadElementReal(u"Real", 0, real));
+  EXPECT_EQ(real, 1.5f);
+  std::int64_t number = 0;
+  EXPECT_TRUE(reader.ReadAttributeNumber(u"n", number));
+  EXPECT_EQ(number, 31);
+  EXPECT_FALSE(reader.ReadElementText(u"Missing", 0, text));
+
+  CXmlDocumentFile file;
+  file.m_pDocument = reader.GetDocument();
+  file.m_bBorrowed = true;
+  std::ostringstream out;
+  file.m_pOutput = &out;
+  ASSERT_TRUE(file.WriteXmlDocumentToStream());
+  EXPECT_EQ(out.str().rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n", 0), 0u);
+  EXPECT_NE(out.str().find("<Text>\xC3\xA4</Text>"), std::string::npos);
+
+  CXmlReader again;
+  std::istringstream in(out.str());
+  ASSERT_TRUE(again.LoadStream(&in));
+  again.GetDocument()->GotoRootElement();
+  EXPECT_TRUE(again.ReadElementValue(u"Dec", 0, value));
+  EXPECT_EQ(value, 255u);
+  std::istringstream empty;
+  EXPECT_FALSE(again.LoadStream(&empty));
+  EXPECT_FALSE(again.LoadStream(nullptr));
+}
+
+TEST(XmlReader, NumberRule) {
+  struct Case {
+    const char16_t* text;
+    std::int64_t value;
+  };
+  for (const Case& c : {Case{u"0x000000FF", 255}, Case{u"#xFF", 255}, Case{u"255", 255}, Case{u"0XfF", 255},
+                        Case{u"abc", 0}, Case{u"  -12x", -12}, Case{u"4294967295", 4294967295},
+                        Case{u"99999999999999999999999", INT64_MAX}}) {
+    EXPECT_EQ(korvel::common::ParseXmlNumber(c.text), c.value);
+  }
+  auto* document = new XML_PARSER;
+  CXmlReader reader(document, false);
+  ASSERT_TRUE(document->ParseText("<r a=\"99999999999\" b=\"-99999999999\"><v>abc</v></r>"));
+  std::uint32_t value = 9;
+  EXPECT_TRUE(reader.ReadElementValue(u"v", 0, value));
+  EXPECT_EQ(value, 0u);
+  std::int64_t number = 0;
+  EXPECT_TRUE(reader.ReadAttributeNumber(u"a", number));
+  EXPECT_EQ(number, INT32_MAX);
+  EXPECT_TRUE(reader.ReadAttributeNumber(u"b", number));
+  EXPECT_EQ(number, INT32_MIN);
+}
+
+TEST(XmlReader, CursorMoves) {
+  CXmlReader reader;
+  ASSERT_TRUE(reader.GetDocument()->ParseText("<r><x>1</x><y/><x>2</x></r>"));
+  reader.GetDocument()->GotoRootElement();
+  EXPECT_EQ(reader.CountChildElements(), 3);
+  EXPECT_EQ(reader.CountChildren(u"x"), 2);
+  EXPECT_EQ(reader.CountChildren(u"z"), 0);
+  W name;
+  EXPECT_TRUE(reader.GetChildNameAt(1, name));
+  EXPECT_EQ(name, u"y");
+  EXPECT_FALSE(reader.GetChildNameAt(3, name));
+  EXPECT_TRUE(reader.HasChild(u"x", 1));
+  EXPECT_FALSE(reader.HasChild(u"x", 2));
+  EXPECT_FALSE(reader.GotoChild(u"x", 2));
+  EXPECT_TRUE(reader.GetDocument()->IsElementName(u"<r>"));
+  ASSERT_TRUE(reader.GotoChild(u"x", 1));
+  W text;
+  EXPECT_TRUE(reader.GetCurrentText(text));
+  EXPECT_EQ(text, u"2");
+  EXPECT_TRUE(reader.LeaveElement());
+  EXPECT_TRUE(reader.LeaveElement());  // a top-level element stays current
+  EXPECT_TRUE(reader.GetDocument()->IsElementName(u"<r>"));
+  ASSERT_TRUE(reader.AddDeclaration());  // removes what was there
+  EXPECT_EQ(reader.GetDocument()->FindNodeAtPath(u"/r", 0), nullptr);
+}
+
+TEST(XmlReader, HandlesWithoutADocumentAnswerFalse) {
+  CXmlReader reader(nullptr, true);
+  W text(u"kept");
+  EXPECT_FALSE(reader.GotoChild(u"a"));
+  EXPECT_FALSE(reader.AddElement(u"a"));
+  EXPECT_TRUE(reader.LeaveElement());
+  EXPECT_TRUE(reader.GetCurrentText(text));
+  EXPECT_EQ(text, u"kept");
+  EXPECT_EQ(reader.CountChildElements(), 0);
+  CXmlDocumentFile file;
+  EXPECT_FALSE(file.WriteXmlDocumentToStream());
+  EXPECT_FALSE(file.ClearDocument());
+  EXPECT_FALSE(file.RemoveNodeAtPath(u"/a"));
+}
+
+}  // namespace
