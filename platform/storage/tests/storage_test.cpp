@@ -1,0 +1,258 @@
+// Compound files written by libgsf and by our own writer read back in Windows order; damaged files fail
+// with an STG_E_* code.
+#include <gsf/gsf.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/com/atl.h"
+#include "platform/storage/storage.h"
+#include "platform/text/codec.h"
+
+using korvel::com::CComPtr;
+
+namespace {
+
+constexpr CLSID kPackageClass = {0x1A2B3C4D, 0x0001, 0x0002, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+class StorageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/korvel-storage-test-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    folder_ = folder;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  std::string Path(const char* name) const { return folder_ + "/" + name; }
+  static std::u16string Wide(const std::string& text) { return korvel::text::Utf8ToUtf16(text); }
+
+  static std::vector<char> ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  }
+  static void WriteFile(const std::string& path, const std::vector<char>& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  // Writes a compound file with libgsf alone: streams and a storage in an order unlike Windows order.
+  static void WriteWithGsf(const std::string& path) {
+    GError* error = nullptr;
+    GsfOutput* sink = gsf_output_stdio_new(path.c_str(), &error);
+    ASSERT_NE(sink, nullptr);
+    GsfOutfile* ole = gsf_outfile_msole_new(sink);
+    g_object_unref(sink);
+    auto stream = [](GsfOutfile* parent, const char* name, const char* content) {
+      GsfOutput* child = gsf_outfile_new_child(parent, name, FALSE);
+      gsf_output_write(child, std::strlen(content), reinterpret_cast<const guint8*>(content));
+      gsf_output_close(child);
+      g_object_unref(child);
+    };
+    stream(ole, "Summary.txt", "Version=1.2.3.4");
+    GsfOutput* folder = gsf_outfile_new_child(ole, "Parameter", TRUE);
+    stream(GSF_OUTFILE(folder), "DeviceDescription.xdd", "<xdd/>");
+    gsf_output_close(folder);
+    g_object_unref(folder);
+    for (const char* name : {"Zz", "ab", "b", "AA", "a1"}) stream(ole, name, name);
+    gsf_output_close(GSF_OUTPUT(ole));
+    g_object_unref(ole);
+  }
+
+  // Names and kinds of a storage's elements in enumeration order.
+  static std::vector<std::pair<std::u16string, DWORD>> Elements(IStorage* storage) {
+    std::vector<std::pair<std::u16string, DWORD>> elements;
+    CComPtr<IEnumSTATSTG> enumerator;
+    EXPECT_EQ(storage->EnumElements(0, nullptr, 0, &enumerator), S_OK);
+    if (!enumerator) return elements;
+    STATSTG stat{};
+    while (enumerator->Next(1, &stat, nullptr) == S_OK) {
+      elements.emplace_back(stat.pwcsName, stat.type);
+      CoTaskMemFree(stat.pwcsName);
+    }
+    return elements;
+  }
+
+  static std::string Content(IStorage* storage, const char16_t* name) {
+    CComPtr<IStream> stream;
+    EXPECT_EQ(storage->OpenStream(name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream), S_OK);
+    if (!stream) return "<none>";
+    char buffer[256] = {};
+    ULONG got = 0;
+    stream->Read(buffer, sizeof buffer, &got);
+    return std::string(buffer, got);
+  }
+
+  std::string folder_;
+};
+
+const std::vector<std::pair<std::u16string, DWORD>> kWindowsOrder = {
+    {u"b", STGTY_STREAM},          {u"a1", STGTY_STREAM},         {u"AA", STGTY_STREAM},
+    {u"ab", STGTY_STREAM},         {u"Zz", STGTY_STREAM},         {u"Parameter", STGTY_STORAGE},
+    {u"Summary.txt", STGTY_STREAM},
+};
+
+TEST_F(StorageTest, ReadsFileWrittenByLibgsfInWindowsOrder) {
+  const std::string path = Path("package.fw");
+  WriteWithGsf(path);
+  EXPECT_EQ(StgIsStorageFile(Wide(path).c_str()), S_OK);
+  CComPtr<IStorage> root;
+  ASSERT_EQ(StgOpenStorage(Wide(path).c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &root), S_OK);
+  EXPECT_EQ(Elements(root), kWindowsOrder);
+  EXPECT_EQ(Content(root, u"summary.TXT"), "Version=1.2.3.4");  // names compare without case
+
+  CComPtr<IStorage> parameter;
+  ASSERT_EQ(root->OpenStorage(u"Parameter", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &parameter), S_OK);
+  EXPECT_EQ(Content(parameter, u"DeviceDescription.xdd"), "<xdd/>");
+  STATSTG stat{};
+  ASSERT_EQ(parameter->Stat(&stat, STATFLAG_DEFAULT), S_OK);
+  EXPECT_EQ(std::u16string(stat.pwcsName), u"Parameter");
+  EXPECT_EQ(stat.type, static_cast<DWORD>(STGTY_STORAGE));
+  CoTaskMemFree(stat.pwcsName);
+
+  CComPtr<IStream> missing;
+  EXPECT_EQ(root->OpenStream(u"Nothing", nullptr, STGM_READ, 0, &missing), STG_E_FILENOTFOUND);
+  EXPECT_EQ(root->OpenStream(u"Parameter", nullptr, STGM_READ, 0, &missing), STG_E_FILENOTFOUND);
+  CComPtr<IStorage> notStorage;
+  EXPECT_EQ(root->OpenStorage(u"Summary.txt", nullptr, STGM_READ, nullptr, 0, &notStorage), STG_E_FILENOTFOUND);
+  // Opened for reading: no changes.
+  EXPECT_EQ(root->CreateStream(u"New", STGM_CREATE | STGM_READWRITE, 0, 0, &missing), STG_E_ACCESSDENIED);
+  EXPECT_EQ(root->OpenStream(u"b", nullptr, STGM_READWRITE, 0, &missing), STG_E_ACCESSDENIED);
+  EXPECT_EQ(root->Commit(STGC_DEFAULT), STG_E_ACCESSDENIED);
+}
+
+TEST_F(StorageTest, OurWriterReadBackByUsAndByLibgsf) {
+  const std::string path = Path("written.stg");
+  {
+    CComPtr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(Wide(path).c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &root), S_OK);
+    ASSERT_EQ(root->SetClass(kPackageClass), S_OK);
+    for (const char16_t* name : {u"Zz", u"ab", u"b", u"AA", u"a1", u"Summary.txt"}) {
+      CComPtr<IStream> stream;
+      ASSERT_EQ(root->CreateStream(name, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &stream), S_OK);
+      const std::string content = korvel::text::Utf16ToUtf8(name);
+      ASSERT_EQ(stream->Write(content.data(), static_cast<ULONG>(content.size()), nullptr), S_OK);
+    }
+    CComPtr<IStorage> parameter;
+    ASSERT_EQ(root->CreateStorage(u"Parameter", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &parameter),
+              S_OK);
+    CComPtr<IStream> description;
+    ASSERT_EQ(parameter->CreateStream(u"DeviceDescription.xdd", STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &description),
+              S_OK);
+    ASSERT_EQ(description->Write("<xdd/>", 6, nullptr), S_OK);
+    CComPtr<IStream> again;
+    EXPECT_EQ(root->CreateStream(u"AB", STGM_READWRITE, 0, 0, &again), STG_E_FILEALREADYEXISTS);
+    EXPECT_EQ(root->CreateStream(u"bad/name", STGM_READWRITE, 0, 0, &again), STG_E_INVALIDNAME);
+    EXPECT_EQ(root->CreateStream(u"a-name-longer-than-thirty-one-chars", STGM_READWRITE, 0, 0, &again),
+              STG_E_INVALIDNAME);
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+  }
+  // Only the file itself is left in the folder: it was written under a temporary name and renamed.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), std::filesystem::directory_iterator()), 1);
+
+  CComPtr<IStorage> root;
+  ASSERT_EQ(StgOpenStorage(Wide(path).c_str(), nullptr, STGM_READ, nullptr, 0, &root), S_OK);
+  EXPECT_EQ(Elements(root), kWindowsOrder);
+  EXPECT_EQ(Content(root, u"Summary.txt"), "Summary.txt");
+  STATSTG stat{};
+  ASSERT_EQ(root->Stat(&stat, STATFLAG_NONAME), S_OK);
+  EXPECT_TRUE(IsEqualCLSID(stat.clsid, kPackageClass));
+  CComPtr<IStorage> parameter;
+  ASSERT_EQ(root->OpenStorage(u"PARAMETER", nullptr, STGM_READ, nullptr, 0, &parameter), S_OK);
+  EXPECT_EQ(Content(parameter, u"DeviceDescription.xdd"), "<xdd/>");
+
+  // libgsf reads the same file.
+  GError* error = nullptr;
+  GsfInput* input = gsf_input_stdio_new(path.c_str(), &error);
+  ASSERT_NE(input, nullptr);
+  GsfInfile* ole = gsf_infile_msole_new(input, &error);
+  g_object_unref(input);
+  ASSERT_NE(ole, nullptr);
+  GsfInput* child = gsf_infile_child_by_vname(ole, "Parameter", "DeviceDescription.xdd", nullptr);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(gsf_input_size(child), 6);
+  g_object_unref(child);
+  g_object_unref(ole);
+}
+
+TEST_F(StorageTest, ChangesOfAnOpenedFile) {
+  const std::string path = Path("package.fw");
+  WriteWithGsf(path);
+  {
+    CComPtr<IStorage> root;
+    ASSERT_EQ(StgOpenStorage(Wide(path).c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root), S_OK);
+    CComPtr<IStream> stream;
+    ASSERT_EQ(root->OpenStream(u"b", nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &stream), S_OK);
+    ULARGE_INTEGER empty{};
+    ASSERT_EQ(stream->SetSize(empty), S_OK);
+    ASSERT_EQ(stream->Write("changed", 7, nullptr), S_OK);
+    ASSERT_EQ(root->DestroyElement(u"Zz"), S_OK);
+    EXPECT_EQ(root->DestroyElement(u"Zz"), STG_E_FILENOTFOUND);
+    ASSERT_EQ(root->RenameElement(u"ab", u"Renamed"), S_OK);
+    EXPECT_EQ(root->RenameElement(u"a1", u"AA"), STG_E_FILEALREADYEXISTS);
+    // Not committed: released without transactions, the root writes its changes.
+  }
+  CComPtr<IStorage> root;
+  ASSERT_EQ(StgOpenStorage(Wide(path).c_str(), nullptr, STGM_READ, nullptr, 0, &root), S_OK);
+  const std::vector<std::pair<std::u16string, DWORD>> expected = {
+      {u"b", STGTY_STREAM},       {u"a1", STGTY_STREAM},          {u"AA", STGTY_STREAM},
+      {u"Renamed", STGTY_STREAM}, {u"Parameter", STGTY_STORAGE}, {u"Summary.txt", STGTY_STREAM}};
+  EXPECT_EQ(Elements(root), expected);
+  EXPECT_EQ(Content(root, u"b"), "changed");
+
+  // A new file must not overwrite an existing one unless asked to.
+  CComPtr<IStorage> created;
+  EXPECT_EQ(StgCreateDocfile(Wide(path).c_str(), STGM_READWRITE, 0, &created), STG_E_FILEALREADYEXISTS);
+}
+
+TEST_F(StorageTest, DamagedFilesGiveErrors) {
+  const std::string good = Path("good.fw");
+  WriteWithGsf(good);
+  const std::vector<char> bytes = ReadFile(good);
+  ASSERT_GT(bytes.size(), 1536u);
+  const std::string bad = Path("bad.fw");
+  auto open = [&](const std::vector<char>& content) {
+    WriteFile(bad, content);
+    CComPtr<IStorage> root;
+    const HRESULT hr = StgOpenStorage(Wide(bad).c_str(), nullptr, STGM_READ, nullptr, 0, &root);
+    EXPECT_EQ(root.p == nullptr, FAILED(hr));
+    return hr;
+  };
+
+  CComPtr<IStorage> root;
+  EXPECT_EQ(StgOpenStorage(Wide(Path("missing.fw")).c_str(), nullptr, STGM_READ, nullptr, 0, &root), STG_E_FILENOTFOUND);
+  EXPECT_EQ(StgIsStorageFile(Wide(Path("missing.fw")).c_str()), STG_E_FILENOTFOUND);
+  EXPECT_EQ(open({}), STG_E_INVALIDHEADER);
+  EXPECT_EQ(open({'P', 'K', 3, 4, 0, 0, 0, 0, 0, 0}), STG_E_INVALIDHEADER);
+  EXPECT_EQ(StgIsStorageFile(Wide(bad).c_str()), S_FALSE);
+
+  // Cut anywhere: the file fails to open (or, cut after its last used byte, opens whole).
+  for (std::size_t cut = 8; cut < bytes.size(); cut += 61) {
+    const HRESULT hr = open(std::vector<char>(bytes.begin(), bytes.begin() + static_cast<long>(cut)));
+    EXPECT_TRUE(hr == STG_E_DOCFILECORRUPT || hr == S_OK) << cut << " " << std::hex << hr;
+  }
+  EXPECT_EQ(open(std::vector<char>(bytes.begin(), bytes.begin() + 512)), STG_E_DOCFILECORRUPT);
+
+  // Header fields and every byte of the first sectors overwritten with hostile values.
+  for (std::size_t at = 8; at < 1536; ++at) {
+    for (char value : {'\xFF', '\x7F', '\x00'}) {
+      std::vector<char> damaged = bytes;
+      damaged[at] = value;
+      const HRESULT hr = open(damaged);
+      EXPECT_TRUE(hr == STG_E_DOCFILECORRUPT || hr == S_OK) << at << " " << std::hex << hr;
+    }
+  }
+}
+
+}  // namespace
