@@ -19,6 +19,10 @@
 #include "platform/system/error.h"
 #include "platform/text/wintypes.h"
 
+// The registry is one shared library, as the system's registry is one per process: every module sees the
+// same handles and volatile keys, and a test that points the hives elsewhere resets them for all.
+#pragma GCC visibility push(default)
+
 struct HKEY__;
 struct FILETIME;
 using HKEY = HKEY__*;
@@ -211,3 +215,5 @@ std::string RootDirectory();
 void ResetForTests();
 
 }  // namespace korvel::registry
+
+#pragma GCC visibility pop
