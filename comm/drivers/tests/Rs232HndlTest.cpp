@@ -1,0 +1,212 @@
+#include "comm/drivers/ZubRs232Hndl.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DriverTestSupport.h"
+
+namespace {
+
+using korvel::comm::testing::Narrow;
+using korvel::comm::testing::TempFolder;
+using korvel::comm::testing::Wide;
+using Clock = std::chrono::steady_clock;
+
+// A pseudo-terminal: the handle opens the terminal side, the test plays the device on the master side.
+class Rs232OverPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(::grantpt(master_), 0);
+    ASSERT_EQ(::unlockpt(master_), 0);
+    port_ = std::make_unique<CRs232DeviceInfo>(Wide(::ptsname(master_)));
+  }
+  void TearDown() override {
+    if (master_ >= 0) ::close(master_);
+  }
+
+  void DeviceSends(const std::vector<BYTE>& bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  std::vector<BYTE> DeviceReceives(std::size_t count) {
+    std::vector<BYTE> bytes;
+    while (bytes.size() < count) {
+      pollfd wait{master_, POLLIN, 0};
+      if (::poll(&wait, 1, 5000) <= 0) break;
+      BYTE buffer[64];
+      const ssize_t got = ::read(master_, buffer, std::min(sizeof(buffer), count - bytes.size()));
+      if (got <= 0) break;
+      bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    return bytes;
+  }
+
+  int master_ = -1;
+  std::unique_ptr<CRs232DeviceInfo> port_;
+};
+
+TEST_F(Rs232OverPty, ExchangesBytesWithTheGatewaysSettings) {
+  CZubRs232Hndl handle;
+  ASSERT_TRUE(handle.Open(port_.get()));
+  ASSERT_TRUE(handle.Configure(115200, 500, false));
+  EXPECT_TRUE(handle.IsConfigured());
+  EXPECT_EQ(handle.GetBaudRate(), 115200u);
+  EXPECT_EQ(handle.GetTimeout(), 500u);
+
+  const std::vector<BYTE> request = {0x90, 0x02, 0x00, 0x0A, 0x0D, 0x11, 0x13, 0xFF};  // binary: nothing translated
+  DWORD written = 0;
+  ASSERT_TRUE(handle.Write(request.data(), static_cast<DWORD>(request.size()), &written));
+  EXPECT_EQ(written, request.size());
+  EXPECT_EQ(DeviceReceives(request.size()), request);
+
+  const std::vector<BYTE> answer = {0x00, 0x0D, 0x0A, 0x03, 0x1C, 0x7F};
+  DeviceSends(answer);
+  std::vector<BYTE> buffer(answer.size());
+  DWORD read = 0;
+  ASSERT_TRUE(handle.Read(buffer.data(), static_cast<DWORD>(buffer.size()), &read));
+  EXPECT_EQ(buffer, answer);
+}
+
+TEST_F(Rs232OverPty, ReadEndsAtTheTimeoutsWithWhatCame) {
+  CZubRs232Hndl handle;
+  ASSERT_TRUE(handle.Open(port_.get()));
+  ASSERT_TRUE(handle.Configure(115200, 300, false));
+  BYTE buffer[5] = {};
+  DWORD read = 9;
+
+  // Nothing comes: the total time-out.
+  auto start = Clock::now();
+  EXPECT_FALSE(handle.Read(buffer, 5, &read));
+  EXPECT_EQ(read, 0u);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(280));
+
+  // 3 of 5 bytes come: the count is still reported, and the gap after them (interval time-out 200 ms)
+  // ends the read before the total time-out would.
+  DeviceSends({1, 2, 3});
+  start = Clock::now();
+  EXPECT_FALSE(handle.Read(buffer, 5, &read));
+  EXPECT_EQ(read, 3u);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST_F(Rs232OverPty, RatesOutsideTheTableBecome115200AndOthersAreSetExactly) {
+  CZubRs232Hndl handle;
+  ASSERT_TRUE(handle.Open(port_.get()));
+  ASSERT_TRUE(handle.Configure(250000, 500, false));
+  EXPECT_EQ(handle.GetBaudRate(), 115200u);
+  ASSERT_TRUE(handle.Configure(14400, 500, true));  // no B-constant for this one
+  EXPECT_EQ(handle.GetBaudRate(), 14400u);
+  ASSERT_TRUE(handle.Configure(9600, 100, true));
+  EXPECT_EQ(handle.GetBaudRate(), 9600u);
+  EXPECT_EQ(handle.GetTimeout(), 100u);
+}
+
+// Sees the port handle, to show that a quick Configure without changes makes no system call at all.
+class PeekingRs232Hndl : public CZubRs232Hndl {
+ public:
+  int SwapPort(int fd) {
+    const int old = m_hPort;
+    m_hPort = fd;
+    return old;
+  }
+};
+
+TEST_F(Rs232OverPty, QuickConfigureAppliesOnlyWhatChanged) {
+  PeekingRs232Hndl handle;
+  ASSERT_TRUE(handle.Open(port_.get()));
+  ASSERT_TRUE(handle.Configure(57600, 500, false));
+  const int real = handle.SwapPort(0x7FFF);  // no such descriptor: any call on it would fail
+  EXPECT_TRUE(handle.Configure(57600, 500, true));
+  EXPECT_FALSE(handle.Configure(38400, 500, true));
+  handle.SwapPort(real);
+  EXPECT_TRUE(handle.Configure(38400, 500, true));
+}
+
+TEST_F(Rs232OverPty, EvenParityRefusedByThePortIsReported) {
+  CZubRs232Hndl handle;
+  ASSERT_TRUE(handle.Open(port_.get()));
+  // A pseudo-terminal keeps no parity setting; the handle reads the line back and refuses.
+  EXPECT_FALSE(handle.SetFrameMode(CZubRs232Hndl::eFrameEvenParity));
+  EXPECT_FALSE(handle.Configure(115200, 500, false));
+  EXPECT_TRUE(handle.SetFrameMode(CZubRs232Hndl::eFrameStandard));
+  EXPECT_TRUE(handle.Configure(115200, 500, false));
+}
+
+TEST_F(Rs232OverPty, FrameModeOfAClosedPortIsKeptForTheNextConfigure) {
+  CZubRs232Hndl handle;
+  EXPECT_FALSE(handle.SetFrameMode(CZubRs232Hndl::eFrameEvenParity));
+  EXPECT_EQ(handle.GetFrameMode(), CZubRs232Hndl::eFrameEvenParity);
+  ASSERT_TRUE(handle.Open(port_.get()));
+  EXPECT_FALSE(handle.Configure(115200, 500, false));  // applies even parity, which the pty refuses
+}
+
+TEST_F(Rs232OverPty, PortIsHeldExclusivelyAndClosedWithTheHandle) {
+  {
+    CZubRs232Hndl first;
+    ASSERT_TRUE(first.Open(port_.get()));
+    CZubRs232Hndl second;
+    EXPECT_FALSE(second.Open(port_.get()));
+    ASSERT_TRUE(first.Open(port_.get()));  // reopening closes first, so the port is not in its own way
+  }
+  CZubRs232Hndl later;
+  EXPECT_TRUE(later.Open(port_.get()));
+  EXPECT_TRUE(later.Close());
+  EXPECT_FALSE(later.Close());
+}
+
+TEST(Rs232Hndl, WithoutPortNothingMoves) {
+  CZubRs232Hndl handle;
+  BYTE byte = 0;
+  DWORD count = 5;
+  EXPECT_FALSE(handle.Write(&byte, 1, &count));
+  EXPECT_EQ(handle.GetErrorState(), CZubErrorHndl::eErrorNotOpen);
+  EXPECT_FALSE(handle.Read(&byte, 1, &count));
+  EXPECT_FALSE(handle.Configure(115200, 500, false));
+  EXPECT_FALSE(handle.Purge());
+  const CRs232DeviceInfo absent(u"/dev/korvel-no-such-port");
+  EXPECT_FALSE(handle.Open(&absent));
+  const CRs232DeviceInfo tooLong(CStdStr<WCHAR>(255, u'x'));
+  EXPECT_FALSE(handle.Open(&tooLong));
+}
+
+TEST(Rs232Hndl, IntervalTimeoutFollowsTheReadTimeout) {
+  const std::pair<DWORD, DWORD> cases[] = {{100, 100}, {200, 200}, {500, 200}, {2000, 200}, {5000, 500}};
+  for (const auto& [timeout, interval] : cases) EXPECT_EQ(CZubRs232Hndl::IntervalTimeout(timeout), interval) << timeout;
+}
+
+TEST(Rs232Hndl, ListsSystemPortsAndAddedNamesSortedOnce) {
+  TempFolder sys;
+  sys.Write("ttyUSB0/device/uevent", "");
+  sys.Write("ttyS0/device/uevent", "");
+  sys.Write("ttyS0/type", "0\n");  // no UART behind it
+  sys.Write("ttyS1/device/uevent", "");
+  sys.Write("ttyS1/type", "4\n");
+  sys.Write("tty0/dev", "4:0\n");  // a console, no device
+  CZubRs232Hndl handle;
+  handle.SetTtyClassFolder(sys.Path());
+  CZubRs232Hndl::AddPortName(u"/dev/ttyUSB0");
+  CZubRs232Hndl::AddPortName(u"/dev/pts/7");
+  std::vector<std::unique_ptr<CRs232DeviceInfo>> list;
+  EXPECT_TRUE(handle.EnumeratePorts(list));
+  CZubRs232Hndl::RemovePortName(u"/dev/ttyUSB0");
+  CZubRs232Hndl::RemovePortName(u"/dev/pts/7");
+  std::vector<std::string> names;
+  for (const auto& record : list) names.push_back(Narrow(record->GetName()));
+  EXPECT_EQ(names, (std::vector<std::string>{"/dev/pts/7", "/dev/ttyS1", "/dev/ttyUSB0"}));
+
+  handle.SetTtyClassFolder(sys.File("missing"));
+  list.clear();
+  EXPECT_TRUE(handle.EnumeratePorts(list));
+  EXPECT_TRUE(list.empty());
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+#pragma once
+// How tests drive the fake FTDI provider. The fake is "ftd2xx.dll" for the driver loader; a test loads the
+// same file (korvel::drivers::CDriverLibrary with the fake's folder first on KORVEL_DRIVER_PATH), resolves
+// these functions and so scripts the very library instance the handle under test has bound.
+//
+// The fake holds a list of devices (each with a D2XX id, location id, serial number, description, flags
+// and an EEPROM record); the first open device is "the device": bytes written to it are recorded, an
+// answer scripted for exactly those bytes is queued for reading (or the bytes themselves in echo mode),
+// and FT_Read returns at once what is queued (FT_OK with 0 bytes when nothing is, as a read time-out does).
+// Failure injection by countdown: with FakeFtdi_FailAfter(n), the n-th driver call from then on (0 = the
+// next one) answers FT_IO_ERROR and the calls after it work again.
+#include "platform/text/wintypes.h"
+
+extern "C" {
+// Forgets devices, scripts, settings and countdowns.
+using FakeFtdi_Reset_Fn = void();
+// Adds a device; returns its index.
+using FakeFtdi_AddDevice_Fn = int(DWORD id, DWORD locationId, const char* serialNumber, const char* description);
+// The details of the device at `index` cannot be read (FT_GetDeviceInfoDetail fails for it).
+using FakeFtdi_SetDetailFails_Fn = void(int index, int fails);
+// When exactly these bytes are written, `answer` is queued for reading.
+using FakeFtdi_AddAnswer_Fn = void(const BYTE* request, DWORD requestLength, const BYTE* answer, DWORD answerLength);
+using FakeFtdi_SetEcho_Fn = void(int echo);
+using FakeFtdi_QueueRx_Fn = void(const BYTE* data, DWORD length);
+// Copies (and removes) up to `size` of the bytes written so far; returns their count.
+using FakeFtdi_TakeTx_Fn = DWORD(BYTE* buffer, DWORD size);
+// The n-th driver call from now fails (n < 0: none).
+using FakeFtdi_FailAfter_Fn = void(int n);
+// Every call of the named function fails (null: none).
+using FakeFtdi_FailFunction_Fn = void(const char* name);
+// Number of driver calls made since the last reset.
+using FakeFtdi_CallCount_Fn = int();
+// Settings last applied: 0 baud, 1 word length, 2 stop bits, 3 parity, 4 flow control, 5 latency,
+// 6 USB in size, 7 USB out size, 8 read time-out, 9 write time-out, 10 open handles, 11 reload calls.
+using FakeFtdi_GetSetting_Fn = DWORD(int which);
+// The EEPROM record of the device at `index` (texts copied into 64-byte buffers).
+using FakeFtdi_GetEeprom_Fn = void(int index, WORD* vendorId, WORD* productId, char* manufacturer,
+                                   char* description, char* serialNumber, BYTE* isD2xx);
+}
