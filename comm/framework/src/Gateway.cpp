@@ -1,0 +1,131 @@
+#include "comm/framework/Gateway.h"
+
+#include "comm/framework/CommandRoot.h"
+
+using korvel::comm::Fail;
+using korvel::comm::kErrorBadParameter;
+
+CGateway::CGateway() : m_pLock(new CZubCriticalSectionEx) {
+  m_pErrorHandling = new CErrorHandling;
+  CGateway::InitParameterSet();
+}
+
+CGateway::~CGateway() {
+  delete m_pErrorHandling;
+  delete m_pParameterSet;
+  delete m_pLock;
+}
+
+bool CGateway::ExecuteCommand(CCommandRoot*, void*, void*, std::int32_t) { return true; }
+
+bool CGateway::SetLockMode(std::int32_t mode) {
+  m_nLockMode = mode;
+  if (m_pLock != nullptr) m_pLock->m_bMode = mode == 1 ? 1 : 0;
+  return true;
+}
+
+bool CGateway::InitErrorHandling() {
+  DeleteErrorHandling();
+  delete m_pErrorHandling;
+  m_pErrorHandling = new CErrorHandling;
+  return true;
+}
+
+bool CGateway::InitParameterSet() {
+  DeleteParameterSet();
+  delete m_pParameterSet;
+  m_pParameterSet = new CParameterSet;
+  return true;
+}
+
+bool CGateway::InitLock() {
+  if (m_pLock != nullptr) return false;
+  m_pLock = new CZubCriticalSectionEx;
+  return true;
+}
+
+bool CGateway::DeleteErrorHandling() { return true; }
+bool CGateway::DeleteParameterSet() { return true; }
+
+bool CGateway::DeleteLock() {
+  if (m_pLock == nullptr) return false;
+  delete m_pLock;
+  m_pLock = nullptr;
+  return true;
+}
+
+bool CGateway::CopyLayerParameters(CCommandRoot*) { return true; }
+
+bool CGateway::GetLockName(CStdStr<WCHAR>& name) const {
+  name = u"Gateway";
+  return m_pErrorHandling != nullptr && m_pErrorHandling->GetIdentity(nullptr, &name, nullptr);
+}
+
+bool CGateway::Lock() {
+  if (m_pLock == nullptr) return false;
+  CStdStr<WCHAR> name;
+  GetLockName(name);
+  return m_pLock->Lock(name);
+}
+
+bool CGateway::Unlock() {
+  if (m_pLock == nullptr) return false;
+  CStdStr<WCHAR> name;
+  GetLockName(name);
+  return m_pLock->Unlock(name);
+}
+
+bool CGateway::IsLocked() {
+  if (m_pLock == nullptr) return false;
+  CStdStr<WCHAR> name;
+  GetLockName(name);
+  return m_pLock->IsLockedByCurrentThread(name);
+}
+
+bool CGateway::BeginCommand(CCommandRoot* command) {
+  if (command == nullptr || !Lock()) return false;
+  CopyLayerParameters(command);
+  return true;
+}
+
+bool CGateway::ResumeCommand(CCommandRoot* command) {
+  if (command == nullptr || !IsLocked()) return false;
+  CopyLayerParameters(command);
+  return true;
+}
+
+void CGateway::SetIdentity(std::int32_t layerCode, const CStdStr<WCHAR>& className) {
+  CErrorProducer producer;
+  producer.Init(layerCode, className);
+  if (m_pErrorHandling == nullptr) m_pErrorHandling = new CErrorHandling;
+  m_pErrorHandling->SetProducer(&producer);
+}
+
+bool CGateway::AddParameter(const CStdStr<WCHAR>& name, const void* bytes, std::uint32_t length, std::uint32_t type) {
+  return m_pParameterSet != nullptr && m_pParameterSet->AddEntry(name, bytes, length, type);
+}
+
+bool CGateway::AddParameterText(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& text, std::uint32_t type) {
+  return m_pParameterSet != nullptr && m_pParameterSet->AddEntryWithText(name, text, type);
+}
+
+bool CGateway::SetParameterData(const CStdStr<WCHAR>& name, const void* bytes, std::uint32_t length,
+                                CErrorInfo* error) {
+  if (m_pParameterSet == nullptr) return false;
+  return m_pParameterSet->SetEntryData(name, bytes, length) || Fail(error, kErrorBadParameter);
+}
+
+bool CGateway::SetParameterText(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& text, CErrorInfo* error) {
+  if (m_pParameterSet == nullptr) return false;
+  return m_pParameterSet->SetEntryText(name, text) || Fail(error, kErrorBadParameter);
+}
+
+bool CGateway::GetParameterData(const CStdStr<WCHAR>& name, void* buffer, std::uint32_t length, CErrorInfo* error) {
+  if (m_pParameterSet == nullptr) return false;
+  return m_pParameterSet->GetEntryData(name, buffer, length) || Fail(error, kErrorBadParameter);
+}
+
+bool CGateway::GetParameterText(const CStdStr<WCHAR>& name, CStdStr<WCHAR>& text, CErrorInfo* error) {
+  if (m_pParameterSet == nullptr) return false;
+  return m_pParameterSet->GetEntryText(name, text) || Fail(error, kErrorBadParameter);
+}
