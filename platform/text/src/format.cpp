@@ -368,7 +368,7 @@ class Formatter {
   }
 
   void Floating(const Spec& spec, char conversion) {
-    // The C library writes the digits; the spec is rebuilt for it from the parsed parts.
+    // The C library writes the digits; the conversion is rebuilt for it from the parsed parts.
     char c_format[48];
     char* f = c_format;
     *f++ = '%';
