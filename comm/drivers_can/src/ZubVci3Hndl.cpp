@@ -1,0 +1,355 @@
+#include "comm/drivers_can/ZubVci3Hndl.h"
+
+#include <cstring>
+
+#include "comm/drivers_can/CanHndlCommon.h"
+
+using korvel::comm::BindFunction;
+
+namespace {
+
+CStdStr<WCHAR> DescriptionOf(const VCIDEVICEINFO& info) {
+  char text[sizeof(info.Description) + 1] = {};
+  std::memcpy(text, info.Description, sizeof(info.Description));
+  return CStdStr<WCHAR>(static_cast<const char*>(text));
+}
+
+}  // namespace
+
+CZubVci3HndlBase::CZubVci3HndlBase() { BindLibrary(); }
+
+CZubVci3HndlBase::~CZubVci3HndlBase() {
+  CloseAll();
+  ReleaseLibrary();
+}
+
+// Binding stops at the first function missing; the library stays loaded and the functions bound so far
+// stay usable (IsLibraryAvailable tells whether the required ones are there).
+bool CZubVci3HndlBase::BindLibrary() {
+  if (m_Library.IsLoaded()) return true;
+  if (!m_Library.Load(kLibraryName)) return false;
+  return BindFunction(m_Library, "canChannelActivate", m_pChannelActivate) &&
+         BindFunction(m_Library, "canChannelClose", m_pChannelClose) &&
+         BindFunction(m_Library, "canChannelGetStatus", m_pChannelGetStatus) &&
+         BindFunction(m_Library, "canChannelInitialize", m_pChannelInitialize) &&
+         BindFunction(m_Library, "canChannelOpen", m_pChannelOpen) &&
+         BindFunction(m_Library, "canChannelPeekMessage", m_pChannelPeekMessage) &&
+         BindFunction(m_Library, "canChannelPostMessage", m_pChannelPostMessage) &&
+         BindFunction(m_Library, "canChannelReadMessage", m_pChannelReadMessage) &&
+         BindFunction(m_Library, "canChannelSendMessage", m_pChannelSendMessage) &&
+         BindFunction(m_Library, "canChannelWaitRxEvent", m_pChannelWaitRxEvent) &&
+         BindFunction(m_Library, "canChannelWaitTxEvent", m_pChannelWaitTxEvent) &&
+         BindFunction(m_Library, "canControlAddFilterIds", m_pControlAddFilterIds) &&
+         BindFunction(m_Library, "canControlClose", m_pControlClose) &&
+         BindFunction(m_Library, "canControlDetectBitrate", m_pControlDetectBitrate) &&
+         BindFunction(m_Library, "canControlGetCaps", m_pControlGetCaps) &&
+         BindFunction(m_Library, "canControlGetStatus", m_pControlGetStatus) &&
+         BindFunction(m_Library, "canControlInitialize", m_pControlInitialize) &&
+         BindFunction(m_Library, "canControlOpen", m_pControlOpen) &&
+         BindFunction(m_Library, "canControlRemFilterIds", m_pControlRemFilterIds) &&
+         BindFunction(m_Library, "canControlReset", m_pControlReset) &&
+         BindFunction(m_Library, "canControlSetAccFilter", m_pControlSetAccFilter) &&
+         BindFunction(m_Library, "canControlStart", m_pControlStart) &&
+         BindFunction(m_Library, "vciDeviceClose", m_pDeviceClose) &&
+         BindFunction(m_Library, "vciDeviceGetCaps", m_pDeviceGetCaps) &&
+         BindFunction(m_Library, "vciDeviceGetInfo", m_pDeviceGetInfo) &&
+         BindFunction(m_Library, "vciDeviceOpen", m_pDeviceOpen) &&
+         BindFunction(m_Library, "vciDeviceOpenDlg", m_pDeviceOpenDlg) &&
+         BindFunction(m_Library, "vciDisplayError", m_pDisplayError) &&
+         BindFunction(m_Library, "vciEnumDeviceClose", m_pEnumDeviceClose) &&
+         BindFunction(m_Library, "vciEnumDeviceOpen", m_pEnumDeviceOpen) &&
+         BindFunction(m_Library, "vciEnumDeviceNext", m_pEnumDeviceNext) &&
+         BindFunction(m_Library, "vciEnumDeviceReset", m_pEnumDeviceReset) &&
+         BindFunction(m_Library, "vciFormatError", m_pFormatError);
+}
+
+bool CZubVci3HndlBase::ReleaseLibrary() {
+  ClearFunctions();
+  m_Library.Free();
+  return true;
+}
+
+void CZubVci3HndlBase::ClearFunctions() {
+  m_pChannelActivate = nullptr;
+  m_pChannelClose = nullptr;
+  m_pChannelGetStatus = nullptr;
+  m_pChannelInitialize = nullptr;
+  m_pChannelOpen = nullptr;
+  m_pChannelPeekMessage = nullptr;
+  m_pChannelPostMessage = nullptr;
+  m_pChannelReadMessage = nullptr;
+  m_pChannelSendMessage = nullptr;
+  m_pChannelWaitRxEvent = nullptr;
+  m_pChannelWaitTxEvent = nullptr;
+  m_pControlAddFilterIds = nullptr;
+  m_pControlClose = nullptr;
+  m_pControlDetectBitrate = nullptr;
+  m_pControlGetCaps = nullptr;
+  m_pControlGetStatus = nullptr;
+  m_pControlInitialize = nullptr;
+  m_pControlOpen = nullptr;
+  m_pControlRemFilterIds = nullptr;
+  m_pControlReset = nullptr;
+  m_pControlSetAccFilter = nullptr;
+  m_pControlStart = nullptr;
+  m_pDeviceClose = nullptr;
+  m_pDeviceGetCaps = nullptr;
+  m_pDeviceGetInfo = nullptr;
+  m_pDeviceOpen = nullptr;
+  m_pDeviceOpenDlg = nullptr;
+  m_pDisplayError = nullptr;
+  m_pEnumDeviceClose = nullptr;
+  m_pEnumDeviceOpen = nullptr;
+  m_pEnumDeviceNext = nullptr;
+  m_pEnumDeviceReset = nullptr;
+  m_pFormatError = nullptr;
+}
+
+bool CZubVci3HndlBase::IsLibraryAvailable() const {
+  return m_Library.IsLoaded() && m_pChannelActivate && m_pChannelClose && m_pChannelInitialize && m_pChannelOpen &&
+         m_pChannelPeekMessage && m_pChannelWaitRxEvent && m_pControlClose && m_pControlGetStatus &&
+         m_pControlInitialize && m_pControlOpen && m_pControlReset && m_pControlSetAccFilter && m_pControlStart &&
+         m_pDeviceClose && m_pDeviceOpen && m_pEnumDeviceClose && m_pEnumDeviceOpen && m_pEnumDeviceNext &&
+         m_pEnumDeviceReset;
+}
+
+bool CZubVci3HndlBase::CheckAvailable() {
+  if (IsLibraryAvailable()) return true;
+  SetErrorState(eErrorNotAvailable);
+  return false;
+}
+
+bool CZubVci3HndlBase::CheckOpen() {
+  if (!CheckAvailable()) return false;
+  if (IsOpen()) return true;
+  SetErrorState(eErrorNotOpen);
+  return false;
+}
+
+void CZubVci3HndlBase::CloseAll() {
+  if (m_hChannel != nullptr && m_pChannelClose != nullptr) m_pChannelClose(m_hChannel);
+  if (m_hControl != nullptr && m_pControlClose != nullptr) m_pControlClose(m_hControl);
+  if (m_hDevice != nullptr && m_pDeviceClose != nullptr) m_pDeviceClose(m_hDevice);
+  m_hChannel = m_hControl = m_hDevice = nullptr;
+}
+
+bool CZubVci3HndlBase::EnumerateBoards(std::vector<std::unique_ptr<CVci3DeviceInfo>>& list) {
+  if (!CheckAvailable()) return false;
+  VCIHANDLE enumeration = nullptr;
+  if (m_pEnumDeviceOpen(&enumeration) == VCI_OK) {
+    VCIDEVICEINFO info{};
+    for (WORD position = 0; m_pEnumDeviceNext(enumeration, &info) == VCI_OK; ++position) {
+      auto record = std::make_unique<CVci3DeviceInfo>();
+      record->SetName(u"IXXAT_" + DescriptionOf(info));
+      record->m_wPosition = position;
+      const BYTE* bytes = reinterpret_cast<const BYTE*>(&info);
+      record->m_DeviceInfoBlock.assign(bytes, bytes + sizeof(info));
+      list.push_back(std::move(record));
+      info = VCIDEVICEINFO{};
+    }
+    m_pEnumDeviceClose(enumeration);
+  }
+
+  bool channelFound = false;
+  for (auto& record : list) {
+    if (record == nullptr || !IsKindOf(record.get(), u"CVci3DeviceInfo") ||
+        record->m_DeviceInfoBlock.size() != sizeof(VCIDEVICEINFO)) {
+      continue;
+    }
+    VCIDEVICEINFO info{};
+    std::memcpy(&info, record->m_DeviceInfoBlock.data(), sizeof(info));
+    VCIHANDLE device = nullptr;
+    if (m_pDeviceOpen(&info.VciObjectId, &device) != VCI_OK) continue;
+    VCIDEVICECAPS caps{};
+    if (m_pDeviceGetCaps != nullptr && m_pDeviceGetCaps(device, &caps) == VCI_OK) {
+      for (DWORD controller = 0; controller < caps.BusCtrlCount; ++controller) {
+        VCIHANDLE channel = nullptr;
+        if (m_pChannelOpen(device, controller, FALSE, &channel) != VCI_OK) continue;
+        record->m_ChannelNames.push_back(korvel::comm::FormatCanChannelName(static_cast<LONG>(controller)));
+        channelFound = true;
+        m_pChannelClose(channel);
+      }
+    }
+    m_pDeviceClose(device);
+  }
+  return channelFound;
+}
+
+bool CZubVci3HndlBase::SelectBoard(const CVci3DeviceInfo* info) {
+  if (!CheckAvailable()) return false;
+  if (m_hDevice != nullptr) return true;
+  if (info == nullptr || info->m_DeviceInfoBlock.size() != sizeof(VCIDEVICEINFO)) return false;
+  VCIDEVICEINFO wanted{};
+  std::memcpy(&wanted, info->m_DeviceInfoBlock.data(), sizeof(wanted));
+  const CStdStr<WCHAR> wantedDescription = DescriptionOf(wanted);
+
+  VCIHANDLE enumeration = nullptr;
+  if (m_pEnumDeviceOpen(&enumeration) != VCI_OK) return false;
+  bool found = false;
+  VCIDEVICEINFO current{};
+  for (WORD position = 0; m_pEnumDeviceNext(enumeration, &current) == VCI_OK; ++position) {
+    if (position == info->m_wPosition && DescriptionOf(current) == wantedDescription) {
+      found = true;
+      break;
+    }
+  }
+  m_pEnumDeviceClose(enumeration);
+  if (!found) return false;
+  VCIHANDLE device = nullptr;
+  if (m_pDeviceOpen(&current.VciObjectId, &device) != VCI_OK) return false;
+  m_hDevice = device;
+  return true;
+}
+
+bool CZubVci3HndlBase::ReleaseBoard() {
+  if (!CheckAvailable()) return false;
+  if (m_pDeviceClose(m_hDevice) != VCI_OK) return false;
+  m_hDevice = nullptr;
+  return true;
+}
+
+bool CZubVci3HndlBase::InitializeController(DWORD baudRate) {
+  BYTE btr0 = 0;
+  BYTE btr1 = 0;
+  return korvel::comm::LookupCanBitTiming(baudRate, btr0, btr1) &&
+         m_pControlInitialize(m_hControl, CAN_OPMODE_STANDARD, btr0, btr1) == VCI_OK &&
+         m_pControlSetAccFilter(m_hControl, FALSE, 0, 0) == VCI_OK && m_pControlStart(m_hControl, TRUE) == VCI_OK;
+}
+
+bool CZubVci3HndlBase::Open(const CStdStr<WCHAR>& channelName) {
+  if (!CheckAvailable()) return false;
+  if (m_hDevice == nullptr) {
+    SetErrorState(eErrorNotOpen);
+    return false;
+  }
+  const DWORD controller = static_cast<DWORD>(korvel::comm::ParseCanChannelNumber(channelName));
+  VCIHANDLE channel = nullptr;
+  if (m_pChannelOpen(m_hDevice, controller, FALSE, &channel) != VCI_OK) return false;
+  m_hChannel = channel;
+  bool opened = m_pChannelInitialize(m_hChannel, kRxFifoSize, 1, kTxFifoSize, 1) == VCI_OK &&
+                m_pChannelActivate(m_hChannel, TRUE) == VCI_OK;
+  if (opened) {
+    VCIHANDLE control = nullptr;
+    opened = m_pControlOpen(m_hDevice, controller, &control) == VCI_OK;
+    if (opened) {
+      m_hControl = control;
+      opened = InitializeController(m_dBaudRate);
+      if (!opened) {
+        m_pControlClose(m_hControl);
+        m_hControl = nullptr;
+      }
+    }
+  }
+  if (!opened) {
+    m_pChannelClose(m_hChannel);
+    m_hChannel = nullptr;
+  }
+  return opened;
+}
+
+bool CZubVci3HndlBase::Close() {
+  if (!CheckOpen()) return false;
+  if (m_pChannelClose(m_hChannel) != VCI_OK) return false;
+  m_hChannel = nullptr;
+  if (m_pControlClose(m_hControl) != VCI_OK) return false;
+  m_hControl = nullptr;
+  return true;
+}
+
+bool CZubVci3HndlBase::Recover() {
+  if (!CheckOpen()) return false;
+  CANLINESTATUS status{};
+  if (m_pControlGetStatus(m_hControl, &status) != VCI_OK) return false;
+  if ((status.dwStatus & (CAN_STATUS_OVRRUN | CAN_STATUS_ERRLIM | CAN_STATUS_BUSOFF)) == 0) return true;
+  return m_pControlStart(m_hControl, FALSE) == VCI_OK && m_pControlStart(m_hControl, TRUE) == VCI_OK;
+}
+
+bool CZubVci3HndlBase::Purge() {
+  if (!CheckOpen()) return false;
+  Recover();
+  for (int i = 0; i < kPeekLimit; ++i) {
+    const HRESULT result = m_pChannelPeekMessage(m_hChannel, nullptr);
+    if (result == VCI_E_RXQUEUE_EMPTY) return true;
+    if (result != VCI_OK) return false;
+  }
+  return true;
+}
+
+bool CZubVci3HndlBase::DrainReceive() {
+  if (!CheckAvailable()) return false;
+  if (m_hChannel == nullptr) return true;
+  CANMSG message{};
+  for (int i = 0; i < kPeekLimit; ++i) {
+    if (m_pChannelPeekMessage(m_hChannel, &message) == VCI_E_RXQUEUE_EMPTY) break;
+  }
+  return true;
+}
+
+bool CZubVci3HndlBase::SetBaudRate(DWORD baudRate, DWORD value) {
+  m_dBaudRate = baudRate;
+  m_dBaudRateValue = value;
+  if (!CheckOpen()) return false;
+  if (m_pControlReset(m_hControl) != VCI_OK) return false;
+  return InitializeController(baudRate);
+}
+
+bool CZubVci3HndlBase::Write(DWORD id, BOOL remote, BYTE dlc, const BYTE* data, DWORD length) {
+  if (!CheckOpen()) return false;
+  if (m_pChannelSendMessage == nullptr) return false;
+  // A remote frame carries no data; a data frame without its bytes cannot be sent.
+  if (data == nullptr && !remote) return false;
+  CANMSG message{};
+  message.dwMsgId = id;
+  message.bType = CAN_MSGTYPE_DATA;
+  DWORD count = dlc < 8 ? dlc : 8;
+  if (!remote && length < count) count = length;
+  message.bDlc = static_cast<BYTE>(count);
+  if (remote) {
+    message.bFlags = CAN_MSGFLAGS_RTR;
+  } else {
+    std::memcpy(message.abData, data, count);
+  }
+  return m_pChannelSendMessage(m_hChannel, m_dSendTimeoutMs, &message) == VCI_OK;
+}
+
+bool CZubVci3HndlBase::Read(DWORD timeoutMs, DWORD* id, BOOL* remote, BYTE* dlc, BYTE** data, DWORD* length) {
+  return ReadMessage(false, 0, 0, timeoutMs, id, remote, dlc, data, length);
+}
+
+bool CZubVci3HndlBase::ReadFiltered(DWORD wantedId, BOOL wantedRemote, DWORD timeoutMs, DWORD* id, BOOL* remote,
+                                    BYTE* dlc, BYTE** data, DWORD* length) {
+  return ReadMessage(true, wantedId, wantedRemote, timeoutMs, id, remote, dlc, data, length);
+}
+
+bool CZubVci3HndlBase::ReadMessage(bool filtered, DWORD wantedId, BOOL wantedRemote, DWORD timeoutMs, DWORD* id,
+                                   BOOL* remote, BYTE* dlc, BYTE** data, DWORD* length) {
+  if (!CheckAvailable()) return false;
+  if (m_hChannel == nullptr) {
+    SetErrorState(eErrorNotOpen);
+    return false;
+  }
+  if (id == nullptr || remote == nullptr || dlc == nullptr || data == nullptr || length == nullptr || timeoutMs == 0) {
+    return false;
+  }
+  korvel::comm::CCanReadTimeout timeout(timeoutMs);
+  while (!timeout.Expired()) {
+    CANMSG message{};
+    const DWORD remaining = timeout.RemainingMs();
+    const HRESULT result = m_pChannelReadMessage(m_hChannel, remaining < kReadWaitMs ? remaining : kReadWaitMs,
+                                                 &message);
+    if (result == VCI_E_TIMEOUT) continue;
+    // Only a message that the library delivered is handed out; any other answer is a failed read.
+    if (result != VCI_OK) return false;
+    const DWORD messageId = message.dwMsgId & 0x7FF;
+    const BOOL messageRemote = (message.bFlags & CAN_MSGFLAGS_RTR) != 0 ? TRUE : FALSE;
+    if (filtered && (messageId != (wantedId & 0x7FF) || messageRemote != (wantedRemote ? TRUE : FALSE))) continue;
+    const BYTE messageDlc = message.bDlc & CAN_MSGDLC_MASK;
+    *id = messageId;
+    *remote = messageRemote;
+    *dlc = messageDlc;
+    const std::size_t count = (filtered && messageRemote) ? 0 : messageDlc;
+    korvel::comm::CopyCanFrameData(message.abData, count, data, length);
+    return true;
+  }
+  return false;
+}
