@@ -1,0 +1,120 @@
+#pragma once
+// The handles of the interface layer. A handle names one open interface with one open port: its
+// registration holds private copies of both (made by Clone) and a lock that serialises the work on the
+// handle. A registration at list position p carries the handle 0x10001 + p while it is in use; positions
+// are never reordered, so a released handle is handed out again with the same value.
+//
+// One map exists per owner key and is shared by every interface manager attached with that key. The map
+// and the owner-key registry lock themselves, so managers of one owner key may work from several threads;
+// pointers obtained from a map stay valid until the handle is released.
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <vector>
+
+#include "comm/framework/ErrorInfo.h"
+#include "comm/interfaces/InterfaceTypes.h"
+
+class CInterfaceBase;
+class CLayerManagerBase;
+class CZubCriticalSectionEx;
+
+class CHandleRegistration_I {
+ public:
+  CHandleRegistration_I();
+  CHandleRegistration_I(const CHandleRegistration_I&) = delete;
+  CHandleRegistration_I& operator=(const CHandleRegistration_I&) = delete;
+  // Deletes the lock only; the copies are deleted by the map before.
+  virtual ~CHandleRegistration_I();
+
+  // True once the calling thread holds the registration's lock (re-entrant, no time-out); false when the
+  // registration has no lock.
+  bool Lock();
+  // True when the calling thread held the lock and released it (one Unlock releases it).
+  bool Unlock();
+  // 1 when both copies exist, the interface copy equals `iface` and the port copy's name is `portName`
+  // exactly.
+  int Matches(const CInterfaceBase* iface, const CStdStr<WCHAR>& portName) const;
+  // Free: either copy missing.
+  bool IsFree() const { return m_pInterface == nullptr || m_pPort == nullptr; }
+
+  DWORD m_dHandle = 0;                     // 0 while free
+  CInterfaceBase* m_pInterface = nullptr;  // owned copy
+  CPortBase* m_pPort = nullptr;            // owned copy
+  CZubCriticalSectionEx* m_pLock = nullptr;
+};
+
+class CHandleRegistrationMap_I {
+ public:
+  // The map of one owner key and the managers that use it.
+  class CSingleton {
+   public:
+    CSingleton();
+    CSingleton(const CSingleton&) = delete;
+    CSingleton& operator=(const CSingleton&) = delete;
+    virtual ~CSingleton();
+
+    // Adds the manager to the users unless it is there already; true when added.
+    bool Attach(CLayerManagerBase* manager);
+    // Removes every entry of the manager; true when it was a user.
+    bool Detach(CLayerManagerBase* manager);
+    std::size_t GetUserCount() const { return m_Users.size(); }
+    CHandleRegistrationMap_I* GetMap() const { return m_pMap; }
+
+   private:
+    CHandleRegistrationMap_I* m_pMap;
+    std::list<CLayerManagerBase*> m_Users;
+  };
+
+  CHandleRegistrationMap_I();
+  CHandleRegistrationMap_I(const CHandleRegistrationMap_I&) = delete;
+  CHandleRegistrationMap_I& operator=(const CHandleRegistrationMap_I&) = delete;
+  // Deletes the copies of every registration without closing them: whoever holds open handles closes
+  // them before the last manager of the owner key goes.
+  virtual ~CHandleRegistrationMap_I();
+
+  // The handle of the registration that holds an equal interface and a port of the port's name, or a
+  // new handle with clones of both. A clone that cannot be made leaves the position free (a later lookup
+  // of the handle fails). 0 without port or interface.
+  DWORD Register(CPortBase* port, CInterfaceBase* iface);
+  // The first free registration (given the handle of its position), or a new one appended.
+  CHandleRegistration_I* AllocateRegistration();
+  // Deletes the copies of the handle's registration and frees its position; 1, or 0 for no such handle.
+  int Release(DWORD handle);
+  // 1 and the copies (which may be null) of the handle's registration; 0 when there is none.
+  int Lookup(DWORD handle, CInterfaceBase** iface, CPortBase** port) const;
+  // Null for handle 0 or when no registration carries it.
+  CHandleRegistration_I* FindRegistration(DWORD handle) const;
+  // First registration in use (list order) whose interface equals `iface` and whose port is `portName`.
+  DWORD FindHandle(const CInterfaceBase* iface, const CStdStr<WCHAR>& portName) const;
+  DWORD FindInterfaceHandle(const CInterfaceBase* iface) const;
+  int CountInterfaceUsers(const CInterfaceBase* iface) const;
+  // Empties the list, then appends the port copy of every handle of the interface; 1.
+  int GetOpenPorts(const CInterfaceBase* iface, korvel::comm::PortList* ports) const;
+  // The handles in use, in list order.
+  std::vector<DWORD> GetHandles() const;
+  // Deletes the first registration with its copies and lock (the manager's close-all, after it closed
+  // the handle); false when the list is empty.
+  bool DeleteFirstRegistration();
+  // Deletes every registration with its copies and lock.
+  void DeleteAll();
+  std::size_t GetRegistrationCount() const;
+
+  CErrorHandling* GetErrorHandling() const { return m_pErrorHandling; }
+  // The map's own lock, for a manager that needs several map operations to appear as one.
+  std::recursive_mutex& GetMapLock() const { return m_MapLock; }
+
+ private:
+  static bool Equal(const CInterfaceBase* copy, const CInterfaceBase* iface);
+
+  CErrorHandling* m_pErrorHandling = nullptr;
+  std::list<CHandleRegistration_I*> m_Registrations;
+  mutable std::recursive_mutex m_MapLock;
+};
+
+// Creates the owner-key registry and the key's singleton as needed, adds the manager to its users and
+// returns the key's map.
+CHandleRegistrationMap_I* AttachInterfaceHandleMap(korvel::comm::OwnerKey ownerKey, CLayerManagerBase* manager);
+// Removes the manager from the key's users (1 when it was one, else 0); the last user takes the singleton
+// and its map with it, the last singleton the registry.
+int DetachInterfaceHandleMap(korvel::comm::OwnerKey ownerKey, CLayerManagerBase* manager);

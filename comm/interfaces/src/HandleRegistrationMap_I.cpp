@@ -1,0 +1,231 @@
+#include "comm/interfaces/HandleRegistrationMap_I.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "comm/framework/CommandRoot.h"
+#include "comm/interfaces/InterfaceBase.h"
+#include "comm/interfaces/PortBase.h"
+#include "common/ZubCriticalSectionEx.h"
+
+using korvel::comm::kFirstInterfaceHandle;
+using korvel::comm::kLayerInterface;
+
+// ---------------------------------------------------------------------------------------------------------
+// One registration
+
+CHandleRegistration_I::CHandleRegistration_I() : m_pLock(new CZubCriticalSectionEx) {}
+
+CHandleRegistration_I::~CHandleRegistration_I() { delete m_pLock; }
+
+bool CHandleRegistration_I::Lock() { return m_pLock != nullptr && m_pLock->Lock(); }
+
+bool CHandleRegistration_I::Unlock() { return m_pLock != nullptr && m_pLock->Unlock(); }
+
+int CHandleRegistration_I::Matches(const CInterfaceBase* iface, const CStdStr<WCHAR>& portName) const {
+  if (IsFree() || iface == nullptr) return 0;
+  return m_pInterface->IsEqual(iface) != 0 && m_pPort->GetPortNameText() == portName ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The map
+
+namespace {
+
+void DeleteCopies(CHandleRegistration_I* registration) {
+  delete registration->m_pInterface;
+  delete registration->m_pPort;
+  registration->m_pInterface = nullptr;
+  registration->m_pPort = nullptr;
+}
+
+}  // namespace
+
+CHandleRegistrationMap_I::CHandleRegistrationMap_I() : m_pErrorHandling(new CErrorHandling) {
+  CErrorProducer producer;
+  producer.Init(static_cast<std::int32_t>(kLayerInterface), u"HandleRegistrationMap_I");
+  m_pErrorHandling->SetProducer(&producer);
+}
+
+CHandleRegistrationMap_I::~CHandleRegistrationMap_I() {
+  delete m_pErrorHandling;
+  DeleteAll();
+}
+
+bool CHandleRegistrationMap_I::Equal(const CInterfaceBase* copy, const CInterfaceBase* iface) {
+  return copy != nullptr && iface != nullptr && copy->IsEqual(iface) != 0;
+}
+
+DWORD CHandleRegistrationMap_I::Register(CPortBase* port, CInterfaceBase* iface) {
+  if (port == nullptr || iface == nullptr) return 0;
+  std::lock_guard guard(m_MapLock);
+  if (const DWORD handle = FindHandle(iface, port->GetPortNameText()); handle != 0) return handle;
+  CHandleRegistration_I* registration = AllocateRegistration();
+  registration->m_pInterface = iface->Clone();
+  registration->m_pPort = port->Clone();
+  return registration->m_dHandle;
+}
+
+CHandleRegistration_I* CHandleRegistrationMap_I::AllocateRegistration() {
+  std::lock_guard guard(m_MapLock);
+  DWORD position = 0;
+  for (CHandleRegistration_I* registration : m_Registrations) {
+    // A position counts as free once its handle was released, even when a copy could not be made.
+    if (registration->IsFree() && registration->m_dHandle == 0) {
+      registration->m_dHandle = kFirstInterfaceHandle + position;
+      return registration;
+    }
+    ++position;
+  }
+  auto* registration = new CHandleRegistration_I;
+  registration->m_dHandle = kFirstInterfaceHandle + position;
+  m_Registrations.push_back(registration);
+  return registration;
+}
+
+int CHandleRegistrationMap_I::Release(DWORD handle) {
+  std::lock_guard guard(m_MapLock);
+  CHandleRegistration_I* registration = FindRegistration(handle);
+  if (registration == nullptr) return 0;
+  DeleteCopies(registration);
+  registration->m_dHandle = 0;
+  return 1;
+}
+
+int CHandleRegistrationMap_I::Lookup(DWORD handle, CInterfaceBase** iface, CPortBase** port) const {
+  std::lock_guard guard(m_MapLock);
+  CHandleRegistration_I* registration = FindRegistration(handle);
+  if (registration == nullptr) return 0;
+  if (iface != nullptr) *iface = registration->m_pInterface;
+  if (port != nullptr) *port = registration->m_pPort;
+  return 1;
+}
+
+CHandleRegistration_I* CHandleRegistrationMap_I::FindRegistration(DWORD handle) const {
+  if (handle == 0) return nullptr;
+  std::lock_guard guard(m_MapLock);
+  auto found =
+      std::find_if(m_Registrations.begin(), m_Registrations.end(),
+                   [&](const CHandleRegistration_I* registration) { return registration->m_dHandle == handle; });
+  return found != m_Registrations.end() ? *found : nullptr;
+}
+
+DWORD CHandleRegistrationMap_I::FindHandle(const CInterfaceBase* iface, const CStdStr<WCHAR>& portName) const {
+  std::lock_guard guard(m_MapLock);
+  for (const CHandleRegistration_I* registration : m_Registrations) {
+    if (registration->Matches(iface, portName) != 0) return registration->m_dHandle;
+  }
+  return 0;
+}
+
+DWORD CHandleRegistrationMap_I::FindInterfaceHandle(const CInterfaceBase* iface) const {
+  std::lock_guard guard(m_MapLock);
+  for (const CHandleRegistration_I* registration : m_Registrations) {
+    if (Equal(registration->m_pInterface, iface)) return registration->m_dHandle;
+  }
+  return 0;
+}
+
+int CHandleRegistrationMap_I::CountInterfaceUsers(const CInterfaceBase* iface) const {
+  if (iface == nullptr) return 0;
+  std::lock_guard guard(m_MapLock);
+  return static_cast<int>(std::count_if(m_Registrations.begin(), m_Registrations.end(),
+                                        [&](const CHandleRegistration_I* r) { return Equal(r->m_pInterface, iface); }));
+}
+
+int CHandleRegistrationMap_I::GetOpenPorts(const CInterfaceBase* iface, korvel::comm::PortList* ports) const {
+  if (ports == nullptr) return 0;
+  std::lock_guard guard(m_MapLock);
+  ports->clear();
+  for (const CHandleRegistration_I* registration : m_Registrations) {
+    if (Equal(registration->m_pInterface, iface)) ports->push_back(registration->m_pPort);
+  }
+  return 1;
+}
+
+std::vector<DWORD> CHandleRegistrationMap_I::GetHandles() const {
+  std::lock_guard guard(m_MapLock);
+  std::vector<DWORD> handles;
+  for (const CHandleRegistration_I* registration : m_Registrations) {
+    if (registration->m_dHandle != 0) handles.push_back(registration->m_dHandle);
+  }
+  return handles;
+}
+
+bool CHandleRegistrationMap_I::DeleteFirstRegistration() {
+  std::lock_guard guard(m_MapLock);
+  if (m_Registrations.empty()) return false;
+  CHandleRegistration_I* registration = m_Registrations.front();
+  m_Registrations.pop_front();
+  DeleteCopies(registration);
+  delete registration;
+  return true;
+}
+
+void CHandleRegistrationMap_I::DeleteAll() {
+  std::lock_guard guard(m_MapLock);
+  for (CHandleRegistration_I* registration : m_Registrations) {
+    DeleteCopies(registration);
+    delete registration;
+  }
+  m_Registrations.clear();
+}
+
+std::size_t CHandleRegistrationMap_I::GetRegistrationCount() const {
+  std::lock_guard guard(m_MapLock);
+  return m_Registrations.size();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Singleton and owner-key registry
+
+CHandleRegistrationMap_I::CSingleton::CSingleton() : m_pMap(new CHandleRegistrationMap_I) {}
+
+CHandleRegistrationMap_I::CSingleton::~CSingleton() { delete m_pMap; }
+
+bool CHandleRegistrationMap_I::CSingleton::Attach(CLayerManagerBase* manager) {
+  if (std::find(m_Users.begin(), m_Users.end(), manager) != m_Users.end()) return false;
+  m_Users.push_back(manager);
+  return true;
+}
+
+bool CHandleRegistrationMap_I::CSingleton::Detach(CLayerManagerBase* manager) {
+  const auto before = m_Users.size();
+  m_Users.remove(manager);
+  return m_Users.size() != before;
+}
+
+namespace {
+
+// The owner-key registry and the lock that guards it; the registry exists while any singleton does.
+std::mutex g_RegistryLock;
+std::map<korvel::comm::OwnerKey, CHandleRegistrationMap_I::CSingleton*>* g_pRegistry = nullptr;
+
+}  // namespace
+
+CHandleRegistrationMap_I* AttachInterfaceHandleMap(korvel::comm::OwnerKey ownerKey, CLayerManagerBase* manager) {
+  std::lock_guard guard(g_RegistryLock);
+  if (g_pRegistry == nullptr) g_pRegistry = new std::map<korvel::comm::OwnerKey, CHandleRegistrationMap_I::CSingleton*>;
+  auto& singleton = (*g_pRegistry)[ownerKey];
+  if (singleton == nullptr) singleton = new CHandleRegistrationMap_I::CSingleton;
+  singleton->Attach(manager);
+  return singleton->GetMap();
+}
+
+int DetachInterfaceHandleMap(korvel::comm::OwnerKey ownerKey, CLayerManagerBase* manager) {
+  std::lock_guard guard(g_RegistryLock);
+  if (g_pRegistry == nullptr) return 0;
+  auto found = g_pRegistry->find(ownerKey);
+  if (found == g_pRegistry->end()) return 0;
+  const bool wasUser = found->second->Detach(manager);
+  if (found->second->GetUserCount() == 0) {
+    delete found->second;
+    g_pRegistry->erase(found);
+  }
+  if (g_pRegistry->empty()) {
+    delete g_pRegistry;
+    g_pRegistry = nullptr;
+  }
+  return wasUser ? 1 : 0;
+}

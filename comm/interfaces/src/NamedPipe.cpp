@@ -1,0 +1,126 @@
+#include "comm/framework/CommandRoot.h"
+#include "comm/interfaces/GatewayIPCToNamedPipe.h"
+#include "comm/interfaces/InterfaceCommands.h"
+#include "comm/interfaces/IpcInfoHandling.h"
+#include "comm/interfaces/Port_IPC.h"
+
+using namespace korvel::comm;
+
+// ---------------------------------------------------------------------------------------------------------
+// Gateway
+
+CGatewayIPCToNamedPipe::CGatewayIPCToNamedPipe() {
+  CGatewayIPCToNamedPipe::InitErrorHandling();
+  m_dDefaultBaudrate = 0;
+  m_dDefaultTimeout = 500;
+  GetDefaultPortSettings(&m_dCurrentBaudrate, &m_dCurrentTimeout);
+  m_Handle.SetReadTimeout(m_dCurrentTimeout);
+}
+
+CGatewayIPCToNamedPipe::~CGatewayIPCToNamedPipe() {
+  if (m_Handle.IsOpen()) m_Handle.Close();
+}
+
+CGatewayIPCToNamedPipe* CGatewayIPCToNamedPipe::Clone() {
+  auto* clone = new CGatewayIPCToNamedPipe;
+  clone->CopyFrom(this);
+  clone->m_pHandling = m_pHandling;
+  clone->m_Handle.SetReadTimeout(clone->m_dCurrentTimeout);
+  return clone;
+}
+
+bool CGatewayIPCToNamedPipe::InitErrorHandling() { return InitProducer(u"GatewayIPCToNamedPipe"); }
+
+bool CGatewayIPCToNamedPipe::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) {
+  m_pHandling = dynamic_cast<CIpcInfoHandling*>(handling);
+  return true;
+}
+
+bool CGatewayIPCToNamedPipe::ExecuteCommand(CCommandRoot* command, void* target, void*, std::int32_t) {
+  if (!AcceptsCommand(command, target)) return false;
+  switch (command->GetCommandId()) {
+    case kCmdIpcWriteData:
+      return ExecuteWriteCommand(command,
+                                 [this](BYTE* b, DWORD n, DWORD* c, CErrorInfo* e) { return WriteData(b, n, c, e); });
+    case kCmdIpcReadData:
+      return ExecuteReadCommand(command,
+                                [this](BYTE* b, DWORD n, DWORD* c, CErrorInfo* e) { return ReadData(b, n, c, e); });
+    default:
+      return false;
+  }
+}
+
+bool CGatewayIPCToNamedPipe::UpdatePortNames() {
+  if (m_pHandling == nullptr || !m_pHandling->UpdateDeviceInfos()) return false;
+  NameList names;
+  m_pHandling->GetDeviceNameSelection(&names);
+  ClearPortNames();
+  for (const auto& name : names) AddPortName(name);
+  return true;
+}
+
+bool CGatewayIPCToNamedPipe::OpenPort(CStdStr<WCHAR> portName, CErrorInfo* error) {
+  // Without a simulation file there is nothing to connect to: the open fails here instead of letting the
+  // first transfer fail.
+  CStdStr<WCHAR> simulationFile;
+  if (m_pHandling == nullptr || !m_pHandling->GetSimulationFile(portName, &simulationFile)) {
+    return WriteError(error, kErrorOpeningPort);
+  }
+  m_Handle.SetReadTimeout(m_dCurrentTimeout);
+  if (!m_Handle.Open(portName, simulationFile, m_pHandling->GetSimulatorPath()))
+    return WriteError(error, kErrorOpeningPort);
+  m_sOpenedPortName = portName;
+  return true;
+}
+
+bool CGatewayIPCToNamedPipe::ClosePort(CErrorInfo*) {
+  m_sOpenedPortName.clear();
+  return m_Handle.Close();
+}
+
+bool CGatewayIPCToNamedPipe::ResetPort(CErrorInfo*) { return true; }
+
+bool CGatewayIPCToNamedPipe::SetPortSettings(DWORD, DWORD timeout, bool, CErrorInfo*) {
+  // A pipe has no baud rate; the time-out bounds the reads.
+  m_dCurrentTimeout = timeout;
+  m_Handle.SetReadTimeout(timeout);
+  return true;
+}
+
+bool CGatewayIPCToNamedPipe::GetPortSettings(DWORD* baudRate, DWORD* timeout, CErrorInfo*) {
+  return GetCurrentPortSettings(baudRate, timeout);
+}
+
+bool CGatewayIPCToNamedPipe::WriteData(const BYTE* buffer, DWORD length, DWORD* written, CErrorInfo* error) {
+  DWORD count = 0;
+  bool result = false;
+  if (buffer != nullptr && length > 0) {
+    result = m_Handle.Write(buffer, length, &count);
+    if (!result) WriteError(error, kErrorWritingPipe);
+  }
+  if (written != nullptr) *written = result ? count : 0;
+  return result;
+}
+
+bool CGatewayIPCToNamedPipe::ReadData(BYTE* buffer, DWORD length, DWORD* read, CErrorInfo* error) {
+  DWORD count = 0;
+  bool result = false;
+  if (buffer != nullptr && length > 0) {
+    result = m_Handle.Read(buffer, length, &count);
+    if (!result) WriteError(error, kErrorReadingPipe);
+  }
+  if (read != nullptr) *read = result ? count : 0;
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Port
+
+int CPort_IPC::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
+  SetGateway(nullptr);
+  CGatewayIToDrv* gateway = templ != nullptr ? templ->Clone() : nullptr;
+  if (templ == nullptr && driverName == u"NAMED PIPE") gateway = new CGatewayIPCToNamedPipe;
+  return AttachGateway(gateway, driverName);
+}
+
+int CPort_IPC::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, false) ? 1 : 0; }

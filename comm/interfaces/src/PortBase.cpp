@@ -1,0 +1,272 @@
+#include "comm/interfaces/PortBase.h"
+
+#include "comm/framework/CommandRoot.h"
+#include "comm/interfaces/GatewayIToDrv.h"
+#include "common/XXMLFile.h"
+
+using korvel::comm::kErrorInternal;
+using korvel::comm::kLayerInterface;
+
+CPortBase::CPortBase() {
+  DeleteErrorHandling();
+  m_pErrorHandling = new CErrorHandling;
+}
+
+CPortBase::CPortBase(const CPortBase& other)
+    : m_pJournalManager(other.m_pJournalManager),
+      m_sInterfaceName(other.m_sInterfaceName),
+      m_sPortName(other.m_sPortName) {
+  if (other.m_pGateway != nullptr) m_pGateway = other.m_pGateway->Clone();
+  m_pErrorHandling = new CErrorHandling;
+}
+
+CPortBase::~CPortBase() {
+  delete m_pGateway;
+  DeleteCommands();
+  delete m_pErrorHandling;
+}
+
+int CPortBase::InitProducer(const WCHAR* className) {
+  CPortBase::InitErrorHandling();
+  CErrorProducer producer;
+  producer.Init(static_cast<std::int32_t>(kLayerInterface), className);
+  m_pErrorHandling->SetProducer(&producer);
+  return 1;
+}
+
+int CPortBase::WriteError(CErrorInfo* error, std::uint32_t code) const {
+  if (error != nullptr) error->SetError(code, m_pErrorHandling != nullptr ? m_pErrorHandling->GetProducer() : nullptr);
+  return 0;
+}
+
+void CPortBase::DeleteCommands() {
+  for (CCommand_I* command : m_Commands) delete command;
+  m_Commands.clear();
+}
+
+void CPortBase::SetGateway(CGatewayIToDrv* gateway) {
+  if (gateway == m_pGateway) return;
+  delete m_pGateway;
+  m_pGateway = gateway;
+}
+
+int CPortBase::AttachNewGateway(CGatewayIToDrv* gateway, CDeviceInfoHandlingBase* handling,
+                                const CStdStr<WCHAR>& driverName, const CStdStr<WCHAR>& kindName) {
+  if (gateway == nullptr) return 0;
+  if (!gateway->SetDeviceInfoHandling(handling) || !gateway->SetDriverName(driverName, CStdStr<WCHAR>()) ||
+      !gateway->SetInterfaceName(kindName) || !gateway->UpdatePortNames()) {
+    delete gateway;
+    return 0;
+  }
+  SetGateway(gateway);
+  if (CParameterSet* settings = gateway->GetParameterSet(); settings != nullptr) settings->DeleteAll();
+  return 1;
+}
+
+bool CPortBase::WriteCommandInfo(CStdStr<WCHAR>* text, bool writePartial) const {
+  if (text == nullptr) return false;
+  CXXMLFile document;
+  CXXMLFile::CElement* root = document.GetRoot();
+  CXXMLFile::CElement* info = root != nullptr ? root->AddChildElement() : nullptr;
+  if (info == nullptr) return false;
+  info->m_sText = u"CommandInfo";
+  CXXMLFile::CElement* group = info->AddChildElement();
+  group->m_sText = u"CommandGroup";
+  group->SetAttribute(u"Name", m_sPortName);
+  for (const CCommand_I* command : m_Commands) {
+    if (command->WriteJournalXml(group, &document, true) == nullptr) {
+      if (writePartial) document.Write(text);
+      return false;
+    }
+  }
+  return document.Write(text);
+}
+
+int CPortBase::IsEqual(CStdStr<WCHAR> portName) { return portName == m_sPortName ? 1 : 0; }
+int CPortBase::InitGateway(CStdStr<WCHAR>, CGatewayIToDrv*, CErrorInfo*) { return 0; }
+int CPortBase::SetDeviceInfoHandling(CDeviceInfoHandlingBase*) { return 1; }
+
+int CPortBase::SetInterfaceName(CStdStr<WCHAR> name) {
+  m_sInterfaceName = name;
+  if (m_pGateway != nullptr) m_pGateway->SetInterfaceName(std::move(name));
+  return 1;
+}
+
+int CPortBase::SetBaudrateSelection(korvel::comm::BaudrateList baudRates) {
+  return m_pGateway != nullptr && m_pGateway->SetBaudrateSelection(std::move(baudRates)) ? 1 : 0;
+}
+
+int CPortBase::InitPortSettings(DWORD baudRate, DWORD timeout) {
+  return m_pGateway != nullptr && m_pGateway->InitPortSettings(baudRate, timeout) ? 1 : 0;
+}
+
+int CPortBase::ReopenPort(CErrorInfo* error) {
+  if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
+  return m_pGateway->ReopenPort(m_sPortName, error) ? 1 : 0;
+}
+
+int CPortBase::OpenPort(CStdStr<WCHAR> portName, CErrorInfo* error) {
+  if (m_pGateway == nullptr || !m_pGateway->OpenPort(portName, error)) return 0;
+  m_sPortName = std::move(portName);
+  return 1;
+}
+
+int CPortBase::ClosePort(CErrorInfo* error) {
+  if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
+  if (!m_pGateway->ClosePort(error)) return 0;
+  SetGateway(nullptr);
+  return 1;
+}
+
+int CPortBase::GetDefaultPortSettings(DWORD* baudRate, DWORD* timeout, CErrorInfo* error) {
+  if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
+  return m_pGateway->GetDefaultPortSettings(baudRate, timeout) ? 1 : 0;
+}
+
+int CPortBase::ResetPort(CErrorInfo* error) {
+  if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
+  return m_pGateway->ResetPort(error) ? 1 : 0;
+}
+
+int CPortBase::IsPortNameSupported(CStdStr<WCHAR> portName) {
+  return m_pGateway != nullptr && m_pGateway->IsPortNameValid(std::move(portName)) ? 1 : 0;
+}
+
+int CPortBase::SetDefaultPortSettings(DWORD baudRate, DWORD timeout, CErrorInfo* error) {
+  if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
+  return m_pGateway->SetDefaultPortSettings(baudRate, timeout) ? 1 : 0;
+}
+
+int CPortBase::UpdateDeviceInfo() { return 0; }
+
+int CPortBase::RescanDevices(korvel::comm::PortList* openPorts) {
+  return m_pGateway != nullptr && m_pGateway->UpdatePortNamesWithPorts(openPorts) ? 1 : 0;
+}
+
+int CPortBase::GetPortNameSelection(korvel::comm::NameList* names, CErrorInfo* error) {
+  if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
+  return m_pGateway->GetPortNameSelection(names, error) ? 1 : 0;
+}
+
+int CPortBase::GetBaudrateSelection(korvel::comm::BaudrateList* baudRates, CErrorInfo* error) {
+  if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
+  return m_pGateway->GetBaudrateSelection(baudRates, error) ? 1 : 0;
+}
+
+int CPortBase::GetPortModeSelection(korvel::comm::NameList* modes, CErrorInfo* error) {
+  if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
+  return m_pGateway->GetPortModeSelection(modes, error) ? 1 : 0;
+}
+
+int CPortBase::GetPortSettings(DWORD* baudRate, DWORD* timeout, CErrorInfo* error) {
+  if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
+  return m_pGateway->GetPortSettings(baudRate, timeout, error) ? 1 : 0;
+}
+
+int CPortBase::SetPortSettings(DWORD baudRate, DWORD timeout, bool changedOnly, CErrorInfo* error) {
+  if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
+  return m_pGateway->SetPortSettings(baudRate, timeout, changedOnly, error) ? 1 : 0;
+}
+
+int CPortBase::GetPortMode(WORD* mode, CErrorInfo* error) {
+  if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
+  return m_pGateway->GetPortMode(mode, error) ? 1 : 0;
+}
+
+int CPortBase::SetPortMode(WORD mode, CErrorInfo* error) {
+  if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
+  return m_pGateway->SetPortMode(mode, error) ? 1 : 0;
+}
+
+int CPortBase::SetPortName(CStdStr<WCHAR> name) {
+  m_sPortName = std::move(name);
+  return 1;
+}
+
+int CPortBase::GetPortName(CStdStr<WCHAR>* name) {
+  if (name == nullptr) return 0;
+  *name = m_sPortName;
+  return 1;
+}
+
+int CPortBase::GetInterfaceName(CStdStr<WCHAR>* name) {
+  if (name == nullptr) return 0;
+  *name = m_sInterfaceName;
+  return 1;
+}
+
+int CPortBase::GetDriverInfo(CStdStr<WCHAR>* driverName, CStdStr<WCHAR>* driverOption) {
+  return m_pGateway != nullptr && m_pGateway->GetDriverInfo(driverName, driverOption) ? 1 : 0;
+}
+
+int CPortBase::ExecuteCommand(CCommandRoot* command, std::int32_t transactionHandle) {
+  if (command == nullptr) return 0;
+  command->SetGateway(m_pGateway);
+  command->SetJournalManager(m_pJournalManager);
+  const int result = command->Execute(nullptr, nullptr, transactionHandle);
+  command->SetGateway(nullptr);
+  command->SetJournalManager(nullptr);
+  return result;
+}
+
+int CPortBase::GetCommands(CStdStr<WCHAR>*) { return 0; }
+
+int CPortBase::InitJournalManager(CJournalManagerBase* journal) {
+  m_pJournalManager = journal;
+  for (CCommand_I* command : m_Commands) command->SetJournalManager(journal);
+  return 1;
+}
+
+int CPortBase::InitJournalManager(std::uint32_t, CJournalManagerBase* journal) {
+  m_pJournalManager = journal;
+  return 0;
+}
+
+int CPortBase::ResetJournalManager() {
+  m_pJournalManager = nullptr;
+  for (CCommand_I* command : m_Commands) command->SetJournalManager(nullptr);
+  return 1;
+}
+
+int CPortBase::ResetJournalManager(std::uint32_t) {
+  m_pJournalManager = nullptr;
+  return 0;
+}
+
+int CPortBase::StartDataTrace(CStdStr<WCHAR> fileName, CErrorInfo* error) {
+  if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
+  return m_pGateway->StartDataTrace(std::move(fileName), error) ? 1 : 0;
+}
+
+int CPortBase::StopDataTrace(CErrorInfo* error) {
+  if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
+  return m_pGateway->StopDataTrace(error) ? 1 : 0;
+}
+
+int CPortBase::InitErrorHandling() {
+  DeleteErrorHandling();
+  m_pErrorHandling = new CErrorHandling;
+  return 1;
+}
+
+int CPortBase::DeleteErrorHandling() {
+  delete m_pErrorHandling;
+  m_pErrorHandling = nullptr;
+  return 1;
+}
+
+int CPortBase::SetParameterData(CStdStr<WCHAR> name, const void* bytes, std::uint32_t length, CErrorInfo* error) {
+  return m_pGateway != nullptr && m_pGateway->SetParameterData(name, bytes, length, error) ? 1 : 0;
+}
+
+int CPortBase::SetParameterText(CStdStr<WCHAR> name, CStdStr<WCHAR> text, CErrorInfo* error) {
+  return m_pGateway != nullptr && m_pGateway->SetParameterText(name, text, error) ? 1 : 0;
+}
+
+int CPortBase::GetParameterData(CStdStr<WCHAR> name, void* buffer, std::uint32_t length, CErrorInfo* error) {
+  return m_pGateway != nullptr && m_pGateway->GetParameterData(name, buffer, length, error) ? 1 : 0;
+}
+
+int CPortBase::GetParameterText(CStdStr<WCHAR> name, CStdStr<WCHAR>* text, CErrorInfo* error) {
+  return m_pGateway != nullptr && text != nullptr && m_pGateway->GetParameterText(name, *text, error) ? 1 : 0;
+}

@@ -1,0 +1,159 @@
+// Handles of the interface layer: values from 0x10001, reuse of released positions, sharing per owner key,
+// and a map that stays consistent while several threads open and close handles.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "comm/framework/LayerManagerBase.h"
+#include "comm/interfaces/HandleRegistrationMap_I.h"
+#include "comm/interfaces/InterfaceBase.h"
+#include "comm/interfaces/PortBase.h"
+
+using namespace korvel::comm;
+
+namespace {
+
+class CNamedPort : public CPortBase {
+ public:
+  explicit CNamedPort(const CStdStr<WCHAR>& name) { m_sPortName = name; }
+  CNamedPort(const CNamedPort& other) = default;
+  CPortBase* Clone() override { return new CNamedPort(*this); }
+};
+
+class CNamedInterface : public CInterfaceBase {
+ public:
+  explicit CNamedInterface(const CStdStr<WCHAR>& name) { m_sName = name; }
+  CNamedInterface(const CNamedInterface& other) : CInterfaceBase(other) {}
+  CInterfaceBase* Clone() override { return new CNamedInterface(*this); }
+};
+
+// A port whose copy cannot be made.
+class CUncopyablePort : public CNamedPort {
+ public:
+  using CNamedPort::CNamedPort;
+  CPortBase* Clone() override { return nullptr; }
+};
+
+class HandleMap : public ::testing::Test {
+ protected:
+  CHandleRegistrationMap_I map_;
+  CNamedInterface ipc_{u"IPC"};
+  CNamedPort port0_{u"IPC0"}, port1_{u"IPC1"}, port2_{u"IPC2"};
+};
+
+}  // namespace
+
+TEST_F(HandleMap, HandlesStartAt0x10001AndReleasedPositionsComeBack) {
+  EXPECT_EQ(map_.Register(&port0_, &ipc_), 0x10001u);
+  EXPECT_EQ(map_.Register(&port1_, &ipc_), 0x10002u);
+  EXPECT_EQ(map_.Register(&port0_, &ipc_), 0x10001u) << "an open pair keeps its handle";
+
+  EXPECT_EQ(map_.Release(0x10001), 1);
+  EXPECT_EQ(map_.Release(0x10001), 0);
+  EXPECT_EQ(map_.Lookup(0x10001, nullptr, nullptr), 0);
+  CInterfaceBase* iface = nullptr;
+  CPortBase* port = nullptr;
+  ASSERT_EQ(map_.Lookup(0x10002, &iface, &port), 1);
+  EXPECT_EQ(port->GetPortNameText(), CStdStr<WCHAR>(u"IPC1"));
+  EXPECT_NE(port, &port1_) << "the handle holds its own copy";
+
+  EXPECT_EQ(map_.Register(&port2_, &ipc_), 0x10001u);
+  EXPECT_EQ(map_.GetRegistrationCount(), 2u);
+  EXPECT_EQ(map_.FindHandle(&ipc_, u"IPC2"), 0x10001u);
+  EXPECT_EQ(map_.FindHandle(&ipc_, u"ipc2"), 0u);
+  EXPECT_EQ(map_.CountInterfaceUsers(&ipc_), 2);
+  PortList open;
+  map_.GetOpenPorts(&ipc_, &open);
+  EXPECT_EQ(open.size(), 2u);
+}
+
+TEST_F(HandleMap, AFailedCopyLeavesTheHandleEmptyUntilReleased) {
+  CUncopyablePort broken(u"IPC9");
+  const DWORD handle = map_.Register(&broken, &ipc_);
+  ASSERT_EQ(handle, 0x10001u);
+  CInterfaceBase* iface = nullptr;
+  CPortBase* port = nullptr;
+  EXPECT_EQ(map_.Lookup(handle, &iface, &port), 1);
+  EXPECT_EQ(port, nullptr);
+  // The broken position is not handed to someone else before its handle is released.
+  EXPECT_EQ(map_.Register(&port0_, &ipc_), 0x10002u);
+  map_.Release(handle);
+  EXPECT_EQ(map_.Register(&port1_, &ipc_), 0x10001u);
+}
+
+TEST_F(HandleMap, RegistrationLockIsReentrantAndReleasedByOneUnlock) {
+  const DWORD handle = map_.Register(&port0_, &ipc_);
+  CHandleRegistration_I* registration = map_.FindRegistration(handle);
+  ASSERT_NE(registration, nullptr);
+  EXPECT_TRUE(registration->Lock());
+  EXPECT_TRUE(registration->Lock());
+  std::thread([&] { EXPECT_FALSE(registration->Unlock()); }).join();
+  EXPECT_TRUE(registration->Unlock());
+  EXPECT_FALSE(registration->Unlock());
+  EXPECT_EQ(map_.FindRegistration(0), nullptr);
+}
+
+TEST_F(HandleMap, SeveralThreadsOpenAndCloseHandlesSafely) {
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 200;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      CNamedPort port(CStdStr<WCHAR>().Format(u"IPC%i", t));
+      for (int round = 0; round < kRounds; ++round) {
+        const DWORD handle = map_.Register(&port, &ipc_);
+        ASSERT_GE(handle, 0x10001u);
+        ASSERT_LT(handle, 0x10001u + kThreads);
+        CPortBase* copy = nullptr;
+        ASSERT_EQ(map_.Lookup(handle, nullptr, &copy), 1);
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(copy->GetPortNameText(), port.GetPortNameText()) << "a handle names one pair only";
+        ASSERT_EQ(map_.Release(handle), 1);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_TRUE(map_.GetHandles().empty());
+  EXPECT_LE(map_.GetRegistrationCount(), static_cast<std::size_t>(kThreads));
+}
+
+TEST(HandleMapRegistry, ManagersOfOneOwnerKeyShareOneMap) {
+  CLayerManagerBase first, second, other;
+  CHandleRegistrationMap_I* map = AttachInterfaceHandleMap(1, &first);
+  EXPECT_EQ(AttachInterfaceHandleMap(1, &first), map) << "attaching twice lists the manager once";
+  EXPECT_EQ(AttachInterfaceHandleMap(1, &second), map);
+  CHandleRegistrationMap_I* separate = AttachInterfaceHandleMap(2, &other);
+  EXPECT_NE(separate, map);
+
+  CNamedInterface ipc(u"IPC");
+  CNamedPort port(u"IPC0");
+  EXPECT_EQ(map->Register(&port, &ipc), 0x10001u);
+  EXPECT_EQ(separate->Register(&port, &ipc), 0x10001u) << "each owner key counts from the start";
+
+  EXPECT_EQ(DetachInterfaceHandleMap(1, &first), 1);
+  EXPECT_EQ(DetachInterfaceHandleMap(1, &first), 0);
+  EXPECT_EQ(AttachInterfaceHandleMap(1, &first), map) << "the map lives while a user is left";
+  EXPECT_EQ(DetachInterfaceHandleMap(1, &first), 1);
+  EXPECT_EQ(DetachInterfaceHandleMap(1, &second), 1);
+  EXPECT_EQ(DetachInterfaceHandleMap(1, &second), 0) << "the last user took the map with it";
+  EXPECT_EQ(DetachInterfaceHandleMap(2, &other), 1);
+  EXPECT_EQ(DetachInterfaceHandleMap(3, &other), 0);
+}
+
+TEST(HandleMapRegistry, AttachAndDetachFromSeveralThreads) {
+  constexpr int kThreads = 8;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      CLayerManagerBase manager;
+      for (int round = 0; round < 200; ++round) {
+        ASSERT_NE(AttachInterfaceHandleMap(static_cast<OwnerKey>(t % 2), &manager), nullptr);
+        ASSERT_EQ(DetachInterfaceHandleMap(static_cast<OwnerKey>(t % 2), &manager), 1);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  CLayerManagerBase probe;
+  EXPECT_EQ(DetachInterfaceHandleMap(0, &probe), 0);
+}
