@@ -1,0 +1,40 @@
+#pragma once
+// Start-up of the user interface: the Qt application with the fixed look every dialog is laid out for
+// (Fusion style, Liberation Sans at 10 px for the dialog font, "C" number formatting).
+#include <QFont>
+#include <functional>
+#include <string_view>
+
+#include "platform/ui/types.h"
+
+class QApplication;
+
+namespace korvel::ui {
+
+// Creates the application object once (argc/argv may be empty) and applies the fixed look; later calls
+// return the existing one. Call on the thread that runs the user interface.
+QApplication* InitApplication(int argc = 0, char** argv = nullptr);
+// True on the thread that runs the user interface.
+bool IsUiThread();
+// Processes pending events until `done` is true or `timeoutMs` passed; returns `done()`.
+bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs);
+
+// The font of a dialog template: the dialog faces ("MS Shell Dlg 2", "MS Shell Dlg") become the fixed
+// dialog font; other faces keep their name at the point size's pixel height.
+QFont DialogFont(std::u16string_view face = u"MS Shell Dlg 2", int pointSize = 8);
+
+// Dialog units of templates to pixels (fixed base units: x * 6 / 4, y * 13 / 8, rounded halves away from
+// zero); position and size convert separately.
+CRect DialogUnitsToPixels(const RECT& dlu);
+
+}  // namespace korvel::ui
+
+// Shows the wait cursor while it lives.
+class CWaitCursor {
+ public:
+  CWaitCursor();
+  ~CWaitCursor();
+  CWaitCursor(const CWaitCursor&) = delete;
+  CWaitCursor& operator=(const CWaitCursor&) = delete;
+  void Restore();
+};

@@ -1,0 +1,84 @@
+#pragma once
+// Grid and tree grid: columns of fixed width under an optional header, rows (with child rows in a tree
+// grid) of read-only, editable or drop-down cells, sortable headers. The parent hears of the user's
+// row selections, cell edits, expansions and header clicks through WM_NOTIFY; the program's own
+// changes are silent.
+#include <string>
+#include <vector>
+
+#include "platform/ui/wnd.h"
+
+class CImageList;
+
+struct GRIDROW__;
+using HGRIDROW = GRIDROW__*;
+
+inline constexpr UINT GRIDN_SELCHANGED = static_cast<UINT>(-1200), GRIDN_CELLCHANGED = static_cast<UINT>(-1201),
+                      GRIDN_ROWEXPANDED = static_cast<UINT>(-1202), GRIDN_ROWCOLLAPSED = static_cast<UINT>(-1203),
+                      GRIDN_COLUMNCLICK = static_cast<UINT>(-1204);
+
+struct NMGRID {
+  NMHDR hdr;
+  HGRIDROW row;  // null for header clicks
+  int column;    // -1 for row notifications
+};
+
+namespace korvel::ui {
+
+// Grid styles.
+inline constexpr DWORD kGridTree = 0x1, kGridNoHeader = 0x2, kGridMultiSelect = 0x4;
+
+enum class CellKind { ReadOnly, Text, DropDown };
+
+struct GridColumn {
+  std::u16string title;
+  int width = 80;
+  int format = 0;  // LVCFMT_LEFT, LVCFMT_RIGHT or LVCFMT_CENTER
+  bool sortable = false;
+};
+
+class GridWnd : public CWnd {
+ public:
+  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id, DWORD gridStyle = 0);
+
+  void SetColumns(const std::vector<GridColumn>& columns);
+  int GetColumnCount() const;
+  void SetImageList(CImageList* images);
+
+  // Rows: `parent` null for a top-level row; `before` -1 appends.
+  HGRIDROW InsertRow(HGRIDROW parent = nullptr, int before = -1);
+  BOOL DeleteRow(HGRIDROW row);
+  void DeleteAllRows();
+  int GetRowCount(HGRIDROW parent = nullptr) const;
+  HGRIDROW GetRow(int index, HGRIDROW parent = nullptr) const;
+  HGRIDROW GetParentRow(HGRIDROW row) const;
+  int GetRowIndex(HGRIDROW row) const;
+  void SetRowData(HGRIDROW row, DWORD_PTR data);
+  DWORD_PTR GetRowData(HGRIDROW row) const;
+  void ExpandRow(HGRIDROW row, bool expand);
+  bool IsRowExpanded(HGRIDROW row) const;
+
+  void SetCellText(HGRIDROW row, int column, const std::u16string& text);
+  std::u16string GetCellText(HGRIDROW row, int column) const;
+  // How the user may change a cell; a drop-down cell offers `choices`.
+  void SetCellKind(HGRIDROW row, int column, CellKind kind, const std::vector<std::u16string>& choices = {});
+  CellKind GetCellKind(HGRIDROW row, int column) const;
+  std::vector<std::u16string> GetCellChoices(HGRIDROW row, int column) const;
+  void SetCellImage(HGRIDROW row, int column, int image);
+  void SetCellColors(HGRIDROW row, int column, COLORREF text, COLORREF background);
+
+  HGRIDROW GetSelectedRow() const;
+  std::vector<HGRIDROW> GetSelectedRows() const;
+  void SelectRow(HGRIDROW row);
+  // Sorts the rows (children within their parent) by a column; numbers sort by value.
+  void SortByColumn(int column, bool ascending);
+};
+
+// The user's actions on a grid, for tests.
+void UserSelectGridRow(CWnd* grid, HGRIDROW row);
+// Edits a cell as the user does; false when the cell is read-only or the text is not one of its choices.
+bool UserEditGridCell(CWnd* grid, HGRIDROW row, int column, const std::u16string& text);
+void UserExpandGridRow(CWnd* grid, HGRIDROW row, bool expand);
+void UserClickGridHeader(CWnd* grid, int column);
+
+}  // namespace korvel::ui

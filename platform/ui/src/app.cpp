@@ -1,0 +1,90 @@
+#include "platform/ui/app.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QStyleFactory>
+#include <QThread>
+#include <clocale>
+
+#include "window_impl.h"
+
+namespace korvel::ui {
+namespace {
+int g_argc = 1;
+char g_arg0[] = "korvel";
+char* g_argv[] = {g_arg0, nullptr};
+
+bool IsDialogFace(std::u16string_view face) {
+  return face == u"MS Shell Dlg 2" || face == u"MS Shell Dlg" || face.empty();
+}
+
+// MulDiv rounding: halves round away from zero.
+int MulDivRound(int v, int mul, int div) {
+  long long p = static_cast<long long>(v) * mul;
+  long long q = (p >= 0 ? p + div / 2 : p - div / 2) / div;
+  return static_cast<int>(q);
+}
+}  // namespace
+
+QApplication* InitApplication(int argc, char** argv) {
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
+  static int storedArgc = 0;
+  if (argc > 0 && argv) {
+    storedArgc = argc;
+  }
+  auto* app = argc > 0 && argv ? new QApplication(storedArgc, argv) : new QApplication(g_argc, g_argv);
+  // Number text is always in the "C" locale; Qt took the environment's locale.
+  std::setlocale(LC_NUMERIC, "C");
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setFont(DialogFont());
+  QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
+  QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, false);
+  return app;
+}
+
+bool IsUiThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() >= timeoutMs) return done();
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return true;
+}
+
+QFont DialogFont(std::u16string_view face, int pointSize) {
+  QFont f;
+  if (IsDialogFace(face)) {
+    f.setFamily(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(10);
+  } else {
+    f.setFamily(ToQ(face));
+    f.setPixelSize(std::max(1, MulDivRound(pointSize, 96, 72)));
+  }
+  f.setStyleHint(QFont::SansSerif);
+  return f;
+}
+
+int DluToPixelsX(int x) { return MulDivRound(x, 6, 4); }
+int DluToPixelsY(int y) { return MulDivRound(y, 13, 8); }
+
+CRect DialogUnitsToPixels(const RECT& r) {
+  // Position and size convert separately, as the dialog manager of the original platform does.
+  int x = DluToPixelsX(r.left), y = DluToPixelsY(r.top);
+  return CRect(x, y, x + DluToPixelsX(r.right - r.left), y + DluToPixelsY(r.bottom - r.top));
+}
+
+}  // namespace korvel::ui
+
+CWaitCursor::CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+CWaitCursor::~CWaitCursor() { Restore(); }
+void CWaitCursor::Restore() {
+  if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}

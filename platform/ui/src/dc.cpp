@@ -1,0 +1,741 @@
+#include "platform/ui/dc.h"
+
+#include <QFile>
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QSaveFile>
+#include <QTextLayout>
+#include <algorithm>
+
+#include "platform/ui/app.h"
+#include "window_impl.h"
+
+namespace korvel::ui {
+namespace {
+QColor Qc(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+COLORREF Cr(QRgb c) { return RGB(qRed(c), qGreen(c), qBlue(c)); }
+
+}  // namespace
+
+QString MapFontFace(std::u16string_view face) {
+  if (face.empty() || face == u"MS Shell Dlg 2" || face == u"MS Shell Dlg" || face == u"MS Sans Serif" ||
+      face == u"Arial" || face == u"Tahoma" || face == u"Segoe UI" || face == u"Microsoft Sans Serif" ||
+      face == u"Verdana")
+    return QStringLiteral("Liberation Sans");
+  if (face == u"Times New Roman") return QStringLiteral("Liberation Serif");
+  if (face == u"Courier New" || face == u"Courier" || face == u"Consolas" || face == u"Lucida Console")
+    return QStringLiteral("Liberation Mono");
+  return ToQ(face);
+}
+
+bool SavePng(const QImage& image, const std::string& path) {
+  QSaveFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (!image.save(&file, "PNG")) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+}  // namespace korvel::ui
+
+using korvel::ui::Cr;
+using korvel::ui::Qc;
+
+// ---------------------------------------------------------------------------------------------------------
+// GDI objects
+
+BOOL CPen::CreatePen(int style, int width, COLORREF color) {
+  m_style = style;
+  m_width = width;
+  m_color = color;
+  m_valid = true;
+  return TRUE;
+}
+
+BOOL CBrush::CreateSolidBrush(COLORREF color) {
+  m_color = color;
+  m_hatch = -1;
+  m_null = false;
+  m_valid = true;
+  return TRUE;
+}
+
+BOOL CBrush::CreateHatchBrush(int hatch, COLORREF color) {
+  m_color = color;
+  m_hatch = hatch;
+  m_null = false;
+  m_valid = true;
+  return TRUE;
+}
+
+BOOL CBrush::CreateNullBrush() {
+  m_null = true;
+  m_valid = true;
+  return TRUE;
+}
+
+BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
+                       BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
+                       BYTE quality, BYTE pitchAndFamily, LPCWSTR face) {
+  LOGFONT lf;
+  lf.lfHeight = height;
+  lf.lfWidth = width;
+  lf.lfEscapement = escapement;
+  lf.lfOrientation = orientation;
+  lf.lfWeight = weight;
+  lf.lfItalic = italic;
+  lf.lfUnderline = underline;
+  lf.lfStrikeOut = strikeOut;
+  lf.lfCharSet = charSet;
+  lf.lfOutPrecision = outPrecision;
+  lf.lfClipPrecision = clipPrecision;
+  lf.lfQuality = quality;
+  lf.lfPitchAndFamily = pitchAndFamily;
+  if (face) {
+    std::u16string_view f(face);
+    std::copy_n(f.begin(), std::min<std::size_t>(f.size(), 31), lf.lfFaceName);
+  }
+  return CreateFontIndirect(&lf);
+}
+
+BOOL CFont::CreateFontIndirect(const LOGFONT* lf) {
+  if (!lf) return FALSE;
+  m_log = *lf;
+  QFont f(korvel::ui::MapFontFace(lf->lfFaceName));
+  int h = lf->lfHeight;
+  if (h < 0) {
+    f.setPixelSize(-h);  // character height
+  } else if (h > 0) {
+    // Cell height: scale the em so that ascent plus descent comes to the height asked for.
+    f.setPixelSize(h);
+    QFontMetrics m(f);
+    int cell = m.ascent() + m.descent();
+    f.setPixelSize(std::max(1, cell > 0 ? h * h / cell : h));
+  } else {
+    f.setPixelSize(10);
+  }
+  f.setWeight(static_cast<QFont::Weight>(std::clamp<int>(lf->lfWeight ? lf->lfWeight : FW_NORMAL, 100, 900)));
+  f.setItalic(lf->lfItalic != 0);
+  f.setUnderline(lf->lfUnderline != 0);
+  f.setStrikeOut(lf->lfStrikeOut != 0);
+  f.setStyleStrategy(lf->lfQuality == 3 /* NONANTIALIASED_QUALITY */ ? QFont::NoAntialias : QFont::PreferDefault);
+  m_font = f;
+  m_valid = true;
+  return TRUE;
+}
+
+BOOL CFont::CreatePointFont(int pointSize10, LPCWSTR face, CDC*) {
+  LOGFONT lf;
+  // Tenths of a point at 96 pixels per inch, rounded.
+  lf.lfHeight = -((pointSize10 * 96 + 360) / 720);
+  if (face) {
+    std::u16string_view f(face);
+    std::copy_n(f.begin(), std::min<std::size_t>(f.size(), 31), lf.lfFaceName);
+  }
+  return CreateFontIndirect(&lf);
+}
+
+int CFont::GetLogFont(LOGFONT* lf) const {
+  if (!lf || !m_valid) return 0;
+  *lf = m_log;
+  return static_cast<int>(sizeof(LOGFONT));
+}
+
+CBitmap::~CBitmap() {
+  if (m_selectedIn) m_selectedIn->SetBitmap(nullptr);
+}
+
+BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height) { return CreateBitmap(width, height); }
+
+BOOL CBitmap::CreateBitmap(int width, int height) {
+  if (width <= 0 || height <= 0) return FALSE;
+  m_image = QImage(width, height, QImage::Format_RGB32);
+  m_image.fill(Qt::black);  // a new compatible bitmap is black
+  m_valid = true;
+  return TRUE;
+}
+
+BOOL CBitmap::LoadFromData(const BYTE* data, std::size_t size) {
+  QImage img;
+  if (!data || !img.loadFromData(data, static_cast<int>(size))) return FALSE;
+  m_image = img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  m_valid = true;
+  return TRUE;
+}
+
+BOOL CBitmap::LoadFromFile(const std::string& path) {
+  QImage img;
+  if (!img.load(QString::fromStdString(path))) return FALSE;
+  m_image = img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  m_valid = true;
+  return TRUE;
+}
+
+BOOL CBitmap::SaveToPng(const std::string& path) const {
+  return m_valid && korvel::ui::SavePng(m_image, path) ? TRUE : FALSE;
+}
+
+BOOL CRgn::CreateRectRgn(int l, int t, int r, int b) {
+  m_region = QRegion(QRect(l, t, std::max(0, r - l), std::max(0, b - t)));
+  m_valid = true;
+  return TRUE;
+}
+
+BOOL CRgn::CreateEllipticRgn(int l, int t, int r, int b) {
+  m_region = QRegion(QRect(l, t, std::max(0, r - l), std::max(0, b - t)), QRegion::Ellipse);
+  m_valid = true;
+  return TRUE;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// CDC
+
+CDC::CDC() {
+  m_defaultPen.CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+  m_defaultBrush.CreateSolidBrush(RGB(255, 255, 255));
+  m_defaultFont.SetQFont(korvel::ui::DialogFont());
+  m_pen = &m_defaultPen;
+  m_brush = &m_defaultBrush;
+  m_font = &m_defaultFont;
+}
+
+CDC::~CDC() {
+  End();
+  if (m_bitmap) m_bitmap->m_selectedIn = nullptr;
+}
+
+void CDC::SetBitmap(CBitmap* bitmap) {
+  End();
+  if (m_bitmap) m_bitmap->m_selectedIn = nullptr;
+  m_bitmap = bitmap ? bitmap : &m_defaultBitmap;
+  if (m_bitmap != &m_defaultBitmap) m_bitmap->m_selectedIn = this;
+  if (m_bitmap->IsValid()) BeginOn(&m_bitmap->Image());
+}
+
+void CDC::End() {
+  if (m_ownPainter && m_ownPainter->isActive()) m_ownPainter->end();
+  m_ownPainter.reset();
+  m_painter = nullptr;
+}
+
+void CDC::BeginOn(QPaintDevice* device) {
+  End();
+  m_base = QTransform();
+  m_ownPainter = std::make_unique<QPainter>(device);
+  m_painter = m_ownPainter.get();
+  m_painter->setRenderHint(QPainter::Antialiasing, false);
+  m_painter->setRenderHint(QPainter::TextAntialiasing, true);
+  ApplyOrigin();
+}
+
+void CDC::AttachPainter(QPainter* painter) {
+  End();
+  m_painter = painter;
+  if (m_painter) {
+    m_base = m_painter->transform();
+    m_painter->setRenderHint(QPainter::Antialiasing, false);
+    ApplyOrigin();
+  }
+}
+
+BOOL CDC::CreateCompatibleDC(CDC*) {
+  m_memory = true;
+  m_defaultBitmap.CreateBitmap(1, 1);
+  SetBitmap(nullptr);
+  return TRUE;
+}
+
+BOOL CDC::DeleteDC() {
+  End();
+  if (m_bitmap) m_bitmap->m_selectedIn = nullptr;
+  m_memory = false;
+  m_bitmap = nullptr;
+  return TRUE;
+}
+
+void CDC::ApplyOrigin() {
+  if (m_painter)
+    m_painter->setTransform(
+        QTransform::fromTranslate(m_viewportOrg.x - m_windowOrg.x, m_viewportOrg.y - m_windowOrg.y) * m_base);
+}
+
+QRect CDC::LogicalToDevice(const QRect& r) const {
+  return r.translated(m_viewportOrg.x - m_windowOrg.x, m_viewportOrg.y - m_windowOrg.y);
+}
+
+QPen CDC::QtPen() const {
+  if (!m_pen || m_pen->m_style == PS_NULL) return QPen(Qt::NoPen);
+  QPen p(Qc(m_pen->m_color));
+  int w = std::max(1, m_pen->m_width);
+  p.setWidth(m_pen->m_width <= 1 ? 0 : w);  // width 0 and 1 are the one-pixel cosmetic pen
+  p.setCapStyle(m_pen->m_width <= 1 ? Qt::FlatCap : Qt::RoundCap);
+  p.setJoinStyle(m_pen->m_width <= 1 ? Qt::MiterJoin : Qt::RoundJoin);
+  // The dash patterns of cosmetic GDI pens, in pixels.
+  switch (m_pen->m_style) {
+    case PS_DASH: p.setDashPattern({18, 6}); break;
+    case PS_DOT: p.setDashPattern({3, 3}); break;
+    case PS_DASHDOT: p.setDashPattern({9, 6, 3, 6}); break;
+    case PS_DASHDOTDOT: p.setDashPattern({9, 3, 3, 3, 3, 3}); break;
+    default: break;
+  }
+  if (m_pen->m_style >= PS_DASH && m_pen->m_style <= PS_DASHDOTDOT && w > 1) p.setStyle(Qt::SolidLine);
+  return p;
+}
+
+QBrush CDC::QtBrush() const {
+  if (!m_brush || m_brush->m_null) return QBrush(Qt::NoBrush);
+  static constexpr Qt::BrushStyle hatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::BDiagPattern,
+                                               Qt::FDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+  if (m_brush->m_hatch >= 0 && m_brush->m_hatch <= HS_DIAGCROSS) return QBrush(Qc(m_brush->m_color), hatches[m_brush->m_hatch]);
+  return QBrush(Qc(m_brush->m_color));
+}
+
+QFont CDC::QtFont() const { return m_font ? m_font->GetQFont() : korvel::ui::DialogFont(); }
+
+CPen* CDC::SelectObject(CPen* pen) {
+  CPen* old = m_pen;
+  if (pen) m_pen = pen;
+  return old;
+}
+CBrush* CDC::SelectObject(CBrush* brush) {
+  CBrush* old = m_brush;
+  if (brush) m_brush = brush;
+  return old;
+}
+CFont* CDC::SelectObject(CFont* font) {
+  CFont* old = m_font;
+  if (font) m_font = font;
+  return old;
+}
+CBitmap* CDC::SelectObject(CBitmap* bitmap) {
+  if (!m_memory || !bitmap || !bitmap->IsValid()) return nullptr;
+  CBitmap* old = m_bitmap;
+  SetBitmap(bitmap);
+  return old;
+}
+
+CGdiObject* CDC::SelectStockObject(int index) {
+  static CBrush brushes[6];
+  static CPen pens[3];
+  static CFont guiFont;
+  static bool made = [] {
+    const COLORREF colors[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128), RGB(64, 64, 64), RGB(0, 0, 0)};
+    for (int i = 0; i < 5; ++i) brushes[i].CreateSolidBrush(colors[i]);
+    brushes[5].CreateNullBrush();
+    pens[0].CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+    pens[1].CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    pens[2].CreatePen(PS_NULL, 1, 0);
+    guiFont.SetQFont(korvel::ui::DialogFont());
+    return true;
+  }();
+  (void)made;
+  if (index >= WHITE_BRUSH && index <= NULL_BRUSH) return SelectObject(&brushes[index]);
+  if (index >= WHITE_PEN && index <= NULL_PEN) return SelectObject(&pens[index - WHITE_PEN]);
+  if (index == DEFAULT_GUI_FONT) return SelectObject(&guiFont);
+  return nullptr;
+}
+
+int CDC::SaveDC() {
+  m_saved.push_back(State{m_pen, m_brush, m_font, m_textColor, m_bkColor, m_bkMode, m_textAlign, m_viewportOrg,
+                          m_windowOrg, m_pos});
+  if (m_painter) m_painter->save();
+  return static_cast<int>(m_saved.size());
+}
+
+BOOL CDC::RestoreDC(int saved) {
+  int level = saved < 0 ? static_cast<int>(m_saved.size()) + saved + 1 : saved;
+  if (level < 1 || level > static_cast<int>(m_saved.size())) return FALSE;
+  while (static_cast<int>(m_saved.size()) >= level) {
+    const State& s = m_saved.back();
+    m_pen = s.pen, m_brush = s.brush, m_font = s.font;
+    m_textColor = s.textColor, m_bkColor = s.bkColor, m_bkMode = s.bkMode, m_textAlign = s.textAlign;
+    m_viewportOrg = s.viewportOrg, m_windowOrg = s.windowOrg, m_pos = s.pos;
+    m_saved.pop_back();
+    if (m_painter) m_painter->restore();
+  }
+  ApplyOrigin();
+  return TRUE;
+}
+
+COLORREF CDC::SetTextColor(COLORREF color) {
+  COLORREF old = m_textColor;
+  m_textColor = color;
+  return old;
+}
+COLORREF CDC::SetBkColor(COLORREF color) {
+  COLORREF old = m_bkColor;
+  m_bkColor = color;
+  return old;
+}
+int CDC::SetBkMode(int mode) {
+  int old = m_bkMode;
+  m_bkMode = mode;
+  return old;
+}
+UINT CDC::SetTextAlign(UINT align) {
+  UINT old = m_textAlign;
+  m_textAlign = align;
+  return old;
+}
+
+CPoint CDC::SetViewportOrg(int x, int y) {
+  CPoint old = m_viewportOrg;
+  m_viewportOrg = CPoint(x, y);
+  ApplyOrigin();
+  return old;
+}
+CPoint CDC::SetWindowOrg(int x, int y) {
+  CPoint old = m_windowOrg;
+  m_windowOrg = CPoint(x, y);
+  ApplyOrigin();
+  return old;
+}
+
+int CDC::IntersectClipRect(int l, int t, int r, int b) {
+  if (!m_painter) return RGN_ERROR;
+  QRect rect(l, t, std::max(0, r - l), std::max(0, b - t));
+  m_painter->setClipRect(rect, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+  return m_painter->clipRegion().isEmpty() ? NULLREGION : SIMPLEREGION;
+}
+
+int CDC::ExcludeClipRect(int l, int t, int r, int b) {
+  if (!m_painter) return RGN_ERROR;
+  QRegion current = m_painter->hasClipping() ? m_painter->clipRegion()
+                                             : QRegion(m_painter->transform().inverted().mapRect(
+                                                   QRect(0, 0, m_painter->device()->width(), m_painter->device()->height())));
+  m_painter->setClipRegion(current.subtracted(QRegion(QRect(l, t, std::max(0, r - l), std::max(0, b - t)))));
+  return m_painter->clipRegion().isEmpty() ? NULLREGION : COMPLEXREGION;
+}
+
+int CDC::SelectClipRgn(CRgn* region) {
+  if (!m_painter) return RGN_ERROR;
+  if (!region) {
+    m_painter->setClipping(false);
+    return SIMPLEREGION;
+  }
+  QTransform t = m_painter->transform();
+  m_painter->resetTransform();
+  m_painter->setClipRegion(region->Region());
+  m_painter->setTransform(t);
+  return region->Region().isEmpty() ? NULLREGION : SIMPLEREGION;
+}
+
+int CDC::GetClipBox(LPRECT rect) const {
+  if (!m_painter || !rect) return RGN_ERROR;
+  QRect r = m_painter->hasClipping() ? m_painter->clipBoundingRect().toAlignedRect()
+                                     : m_painter->transform().inverted().mapRect(
+                                           QRect(0, 0, m_painter->device()->width(), m_painter->device()->height()));
+  *rect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  return SIMPLEREGION;
+}
+
+CPoint CDC::MoveTo(int x, int y) {
+  CPoint old = m_pos;
+  m_pos = CPoint(x, y);
+  return old;
+}
+
+BOOL CDC::LineTo(int x, int y) {
+  if (!m_painter) return FALSE;
+  CPoint from = m_pos;
+  m_pos = CPoint(x, y);
+  int dx = x - from.x, dy = y - from.y;
+  int steps = std::max(std::abs(dx), std::abs(dy));
+  if (steps == 0) return TRUE;
+  QPen pen = QtPen();
+  if (pen.style() == Qt::NoPen) return TRUE;
+  m_painter->setPen(pen);
+  // A one-pixel pen with flat caps leaves out the end point, as LineTo does.
+  m_painter->drawLine(QPoint(from.x, from.y), QPoint(x, y));
+  return TRUE;
+}
+
+BOOL CDC::Polyline(const POINT* points, int count) {
+  if (!points || count < 2) return FALSE;
+  CPoint saved = m_pos;
+  MoveTo(points[0].x, points[0].y);
+  for (int i = 1; i < count; ++i) LineTo(points[i].x, points[i].y);
+  m_pos = saved;  // Polyline leaves the current position alone
+  return TRUE;
+}
+
+BOOL CDC::Polygon(const POINT* points, int count) {
+  if (!m_painter || !points || count < 2) return FALSE;
+  QPolygon poly;
+  for (int i = 0; i < count; ++i) poly << QPoint(points[i].x, points[i].y);
+  m_painter->setPen(QtPen());
+  m_painter->setBrush(QtBrush());
+  m_painter->drawPolygon(poly, Qt::OddEvenFill);
+  return TRUE;
+}
+
+BOOL CDC::Rectangle(int l, int t, int r, int b) {
+  if (!m_painter) return FALSE;
+  if (r < l) std::swap(l, r);
+  if (b < t) std::swap(t, b);
+  QPen pen = QtPen();
+  if (pen.style() == Qt::NoPen) {
+    // Without a pen the filled area is one pixel smaller on the right and bottom, as in GDI.
+    if (QBrush br = QtBrush(); br.style() != Qt::NoBrush && r - l > 1 && b - t > 1)
+      m_painter->fillRect(QRect(l, t, r - l - 1, b - t - 1), br);
+    return TRUE;
+  }
+  m_painter->setPen(pen);
+  m_painter->setBrush(QtBrush());
+  if (r - l < 1 || b - t < 1) return TRUE;
+  int w = std::max(1, pen.width());
+  if (w <= 1) {
+    m_painter->drawRect(QRect(l, t, r - l - 1, b - t - 1));
+  } else {
+    // Wide pens stay inside the rectangle.
+    QPen inside = pen;
+    inside.setJoinStyle(Qt::MiterJoin);
+    m_painter->setPen(inside);
+    double h = w / 2.0;
+    m_painter->drawRect(QRectF(l + h, t + h, r - l - w, b - t - w));
+  }
+  return TRUE;
+}
+
+BOOL CDC::Ellipse(int l, int t, int r, int b) {
+  if (!m_painter) return FALSE;
+  m_painter->setPen(QtPen());
+  m_painter->setBrush(QtBrush());
+  m_painter->drawEllipse(QRect(l, t, r - l - 1, b - t - 1));
+  return TRUE;
+}
+
+BOOL CDC::RoundRect(int l, int t, int r, int b, int w, int h) {
+  if (!m_painter) return FALSE;
+  m_painter->setPen(QtPen());
+  m_painter->setBrush(QtBrush());
+  m_painter->drawRoundedRect(QRect(l, t, r - l - 1, b - t - 1), w / 2.0, h / 2.0);
+  return TRUE;
+}
+
+void CDC::FillRect(LPCRECT rect, CBrush* brush) {
+  if (!m_painter || !rect) return;
+  CBrush* old = m_brush;
+  if (brush) m_brush = brush;
+  QBrush b = QtBrush();
+  m_brush = old;
+  if (b.style() != Qt::NoBrush && rect->right > rect->left && rect->bottom > rect->top)
+    m_painter->fillRect(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top), b);
+}
+
+void CDC::FillSolidRect(LPCRECT rect, COLORREF color) {
+  if (rect) FillSolidRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, color);
+}
+
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {
+  if (!m_painter || cx <= 0 || cy <= 0) return;
+  m_painter->fillRect(QRect(x, y, cx, cy), Qc(color));
+  m_bkColor = color;  // as in GDI, which fills through the background colour
+}
+
+void CDC::FrameRect(LPCRECT rect, CBrush* brush) {
+  if (!m_painter || !rect || !brush) return;
+  int l = rect->left, t = rect->top, r = rect->right, b = rect->bottom;
+  if (r <= l || b <= t) return;
+  QColor c = Qc(brush->m_color);
+  m_painter->fillRect(QRect(l, t, r - l, 1), c);
+  m_painter->fillRect(QRect(l, b - 1, r - l, 1), c);
+  m_painter->fillRect(QRect(l, t, 1, b - t), c);
+  m_painter->fillRect(QRect(r - 1, t, 1, b - t), c);
+}
+
+void CDC::Draw3dRect(LPCRECT rect, COLORREF topLeft, COLORREF bottomRight) {
+  if (rect) Draw3dRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, topLeft, bottomRight);
+}
+
+void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight) {
+  FillSolidRect(x, y, cx - 1, 1, topLeft);
+  FillSolidRect(x, y, 1, cy - 1, topLeft);
+  FillSolidRect(x + cx - 1, y, 1, cy, bottomRight);
+  FillSolidRect(x, y + cy - 1, cx, 1, bottomRight);
+}
+
+COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
+  if (!m_painter) return CLR_INVALID;
+  m_painter->fillRect(QRect(x, y, 1, 1), Qc(color));
+  return color;
+}
+
+COLORREF CDC::GetPixel(int x, int y) const {
+  if (!m_memory || !m_bitmap) return CLR_INVALID;
+  QPoint p = LogicalToDevice(QRect(x, y, 1, 1)).topLeft();
+  const QImage& img = m_bitmap->Image();
+  if (!img.valid(p)) return CLR_INVALID;
+  // The painter may hold drawing not yet in the image; QImage painting is immediate for raster devices.
+  return Cr(img.pixel(p));
+}
+
+BOOL CDC::TextOut(int x, int y, const std::u16string& text) {
+  if (!m_painter) return FALSE;
+  QFont f = QtFont();
+  QFontMetrics m(f);
+  QString s = korvel::ui::ToQ(text);
+  int w = m.horizontalAdvance(s);
+  int h = m.height();
+  int left = x;
+  if ((m_textAlign & TA_CENTER) == TA_CENTER) left = x - w / 2;
+  else if (m_textAlign & TA_RIGHT) left = x - w;
+  int top = y;
+  if ((m_textAlign & TA_BASELINE) == TA_BASELINE) top = y - m.ascent();
+  else if (m_textAlign & TA_BOTTOM) top = y - h;
+  if (m_bkMode == OPAQUE) m_painter->fillRect(QRect(left, top, w, h), Qc(m_bkColor));
+  m_painter->setFont(f);
+  m_painter->setPen(Qc(m_textColor));
+  m_painter->drawText(QPoint(left, top + m.ascent()), s);
+  return TRUE;
+}
+
+int CDC::DrawText(const std::u16string& text, LPRECT rect, UINT format) {
+  if (!rect) return 0;
+  QFont f = QtFont();
+  QFontMetrics m(f);
+  QString s = korvel::ui::ToQ(text);
+  if (!(format & DT_NOPREFIX)) {
+    QString stripped;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+      if (s[i] == u'&' && i + 1 < s.size()) ++i;
+      stripped += s[i];
+    }
+    s = stripped;
+  }
+  QRect r(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+  int flags = 0;
+  flags |= (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+  if (format & DT_SINGLELINE) {
+    flags |= (format & DT_VCENTER) ? Qt::AlignVCenter : (format & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
+  } else {
+    flags |= Qt::AlignTop;
+    if (format & DT_WORDBREAK) flags |= Qt::TextWordWrap;
+  }
+  if (format & DT_EXPANDTABS) flags |= Qt::TextExpandTabs;
+  if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) {
+    Qt::TextElideMode mode = (format & DT_PATH_ELLIPSIS) ? Qt::ElideMiddle : Qt::ElideRight;
+    s = m.elidedText(s, mode, r.width());
+  }
+  QRect bounds = m.boundingRect(r.isEmpty() && (format & DT_CALCRECT) ? QRect(r.left(), r.top(), r.width() > 0 ? r.width() : 100000, 100000) : r,
+                                flags, s);
+  if (format & DT_CALCRECT) {
+    rect->right = rect->left + ((format & DT_WORDBREAK) && r.width() > 0 ? std::min(bounds.width(), r.width()) : bounds.width());
+    rect->bottom = rect->top + bounds.height();
+    return bounds.height();
+  }
+  if (!m_painter) return bounds.height();
+  m_painter->save();
+  if (!(format & DT_NOCLIP)) m_painter->setClipRect(r, Qt::IntersectClip);
+  if (m_bkMode == OPAQUE) m_painter->fillRect(bounds.intersected(r), Qc(m_bkColor));
+  m_painter->setFont(f);
+  m_painter->setPen(Qc(m_textColor));
+  m_painter->drawText(r, flags, s);
+  m_painter->restore();
+  return bounds.height();
+}
+
+CSize CDC::GetTextExtent(const std::u16string& text) const {
+  QFontMetrics m(QtFont());
+  return CSize(m.horizontalAdvance(korvel::ui::ToQ(text)), m.height());
+}
+
+BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const {
+  if (!tm) return FALSE;
+  QFontMetrics m(QtFont());
+  tm->tmAscent = m.ascent();
+  tm->tmDescent = m.descent();
+  tm->tmHeight = m.height();
+  tm->tmInternalLeading = std::max(0, m.height() - QtFont().pixelSize());
+  tm->tmExternalLeading = m.leading();
+  tm->tmAveCharWidth = m.averageCharWidth();
+  tm->tmMaxCharWidth = m.maxWidth();
+  return TRUE;
+}
+
+BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, DWORD rop) {
+  return StretchBlt(x, y, width, height, src, xSrc, ySrc, width, height, rop);
+}
+
+BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                     DWORD rop) {
+  if (!m_painter) return FALSE;
+  QRect target(x, y, width, height);
+  switch (rop) {
+    case BLACKNESS: m_painter->fillRect(target, Qt::black); return TRUE;
+    case WHITENESS: m_painter->fillRect(target, Qt::white); return TRUE;
+    case PATCOPY: m_painter->fillRect(target, QtBrush()); return TRUE;
+    default: break;
+  }
+  m_painter->save();
+  if (rop == DSTINVERT) {
+    m_painter->setCompositionMode(QPainter::RasterOp_NotDestination);
+    m_painter->fillRect(target, Qt::black);
+    m_painter->restore();
+    return TRUE;
+  }
+  if (!src || !src->m_memory || !src->m_bitmap) {
+    m_painter->restore();
+    return FALSE;
+  }
+  QRect from = src->LogicalToDevice(QRect(xSrc, ySrc, srcWidth, srcHeight));
+  switch (rop) {
+    case SRCAND: m_painter->setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
+    case SRCPAINT: m_painter->setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
+    case SRCINVERT: m_painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
+    default: m_painter->setCompositionMode(QPainter::CompositionMode_Source); break;
+  }
+  m_painter->drawImage(target, src->m_bitmap->Image(), from);
+  m_painter->restore();
+  return TRUE;
+}
+
+BOOL CDC::GradientFill(const TRIVERTEX* v, ULONG count, const void* mesh, ULONG meshCount, ULONG mode) {
+  if (!m_painter || !v || !mesh || (mode != GRADIENT_FILL_RECT_H && mode != GRADIENT_FILL_RECT_V)) return FALSE;
+  const auto* rects = static_cast<const GRADIENT_RECT*>(mesh);
+  for (ULONG i = 0; i < meshCount; ++i) {
+    if (rects[i].UpperLeft >= count || rects[i].LowerRight >= count) return FALSE;
+    TRIVERTEX a = v[rects[i].UpperLeft], b = v[rects[i].LowerRight];
+    int l = std::min(a.x, b.x), r = std::max(a.x, b.x), t = std::min(a.y, b.y), bt = std::max(a.y, b.y);
+    bool horizontal = mode == GRADIENT_FILL_RECT_H;
+    // Colours run from the vertex with the smaller coordinate to the other.
+    const TRIVERTEX& c0 = (horizontal ? a.x <= b.x : a.y <= b.y) ? a : b;
+    const TRIVERTEX& c1 = &c0 == &a ? b : a;
+    int n = horizontal ? r - l : bt - t;
+    for (int k = 0; k < n; ++k) {
+      auto mix = [&](COLOR16 p, COLOR16 q) { return (static_cast<int>(p) + (static_cast<int>(q) - p) * k / n) >> 8; };
+      QColor c(mix(c0.Red, c1.Red), mix(c0.Green, c1.Green), mix(c0.Blue, c1.Blue));
+      m_painter->fillRect(horizontal ? QRect(l + k, t, 1, bt - t) : QRect(l, t + k, r - l, 1), c);
+    }
+  }
+  return TRUE;
+}
+
+int CDC::GetDeviceCaps(int index) const {
+  switch (index) {
+    case LOGPIXELSX:
+    case LOGPIXELSY: return 96;
+    case HORZRES: return m_painter && m_painter->device() ? m_painter->device()->width() : 0;
+    case VERTRES: return m_painter && m_painter->device() ? m_painter->device()->height() : 0;
+    case BITSPIXEL: return 32;
+    default: return 0;
+  }
+}
+
+CPaintDC::CPaintDC(CWnd* wnd) {
+  QWidget* w = wnd ? wnd->GetWidget() : nullptr;
+  if (w) {
+    BeginOn(w);
+    m_rcPaint = CRect(0, 0, w->width(), w->height());
+    if (wnd && wnd->GetWidget()) m_defaultFont.SetQFont(w->font());
+  }
+}
+
+CPaintDC::~CPaintDC() = default;
+
+CClientDC::CClientDC(CWnd* wnd) {
+  CreateCompatibleDC(nullptr);
+  if (QWidget* w = wnd ? wnd->GetWidget() : nullptr) m_defaultFont.SetQFont(w->font());
+}

@@ -1,0 +1,278 @@
+#include "platform/ui/dialog.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QScreen>
+#include <cmath>
+
+#include "host.h"
+#include "platform/ui/app.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/msgbox.h"
+#include "window_impl.h"
+
+namespace korvel::ui {
+ModalHook SetModalHook(ModalHook hook) { return EnsureState().modalHook.Set(std::move(hook)); }
+
+void ModalState::End(int value, CWnd& window) {
+  result = value;
+  ended = true;
+  if (inModal) {
+    if (quitLoop) quitLoop();
+  } else if (QWidget* w = window.GetWidget()) {
+    w->hide();
+  }
+}
+
+int ModalState::Run(CWnd& window, CWnd* owner) {
+  const HWND self = window.m_hWnd;
+  if (!ended) {
+    QWidget* w = window.GetWidget();
+    w->setWindowModality(Qt::ApplicationModal);
+    window.CenterWindow(owner);
+    w->show();
+    w->activateWindow();
+    RunModalHook(window);
+    if (!ended && IsWindow(self)) {
+      QEventLoop loop;
+      QObject::connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
+      quitLoop = [&loop] { loop.quit(); };
+      loop.exec();
+      quitLoop = nullptr;
+    }
+  }
+  inModal = false;
+  if (IsWindow(self)) ::DestroyWindow(self);
+  return result;
+}
+
+void RunModalHook(CWnd& dialog) {
+  if (ProcessState* state = State(); state && state->modalHook) state->modalHook.Get()(dialog);
+}
+
+}  // namespace korvel::ui
+
+using korvel::ui::Record;
+using korvel::ui::WindowKind;
+using korvel::ui::WindowRecord;
+
+CDialog::CDialog() : m_module(korvel::resources::CurrentModule()) {}
+
+CDialog::CDialog(UINT templateId, CWnd* parent)
+    : m_templateId(templateId),
+      m_templateName(static_cast<WORD>(templateId)),
+      m_pParentWnd(parent),
+      m_module(korvel::resources::CurrentModule()),
+      m_nIDHelp(templateId) {}
+
+CDialog::CDialog(LPCWSTR templateName, CWnd* parent)
+    : m_templateName(templateName), m_pParentWnd(parent), m_module(korvel::resources::CurrentModule()) {
+  if (!m_templateName.IsName()) m_templateId = m_templateName.id, m_nIDHelp = m_templateId;
+}
+
+CDialog::~CDialog() {
+  if (m_hWnd) DestroyWindow();
+}
+
+const korvel::resources::DialogTemplate* CDialog::FindTemplate() const {
+  if (m_indirect) return m_indirect;
+  return korvel::resources::FindDialog(m_templateName, m_module);
+}
+
+BOOL CDialog::BuildFromTemplate(const korvel::resources::DialogTemplate& t, CWnd* parent, bool modal) {
+  using namespace korvel::ui;
+  if (m_hWnd) return FALSE;
+  InitApplication();
+  QWidget* qtParent = parent ? parent->GetWidget() : nullptr;
+  const bool child = m_asChild || ((t.style & WS_CHILD) != 0 && !modal);
+  auto* dlg = new DialogHost(child ? qtParent : (qtParent ? qtParent->window() : nullptr));
+  if (child) {
+    dlg->setWindowFlags(Qt::Widget);
+  } else {
+    Qt::WindowFlags f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (t.style & WS_SYSMENU) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    dlg->setWindowFlags(f);
+  }
+  dlg->setFont(DialogFont(t.fontFace.empty() ? std::u16string_view(u"MS Shell Dlg") : std::u16string_view(t.fontFace),
+                          t.fontSize ? t.fontSize : 8));
+  dlg->setWindowTitle(ToQ(t.caption));
+  CRect client = DialogUnitsToPixels(RECT{t.x, t.y, t.x + t.cx, t.y + t.cy});
+  if (t.style & WS_THICKFRAME) dlg->resize(client.Width(), client.Height());
+  else dlg->setFixedSize(client.Width(), client.Height());
+  if (child) dlg->move(client.left, client.top);
+
+  WindowRecord* rec = RegisterWindow(dlg, WindowKind::Dialog, 0, t.style, t.exStyle, parent ? parent->m_hWnd : nullptr);
+  rec->wnd = this;
+  m_hWnd = rec->handle;
+  const HWND self = m_hWnd;
+
+  WindowRecord* previous = nullptr;
+  QWidget* firstTabStop = nullptr;
+  for (const auto& c : t.controls) {
+    WindowRecord* cr = CreateControl(c.className, c.text, c.id, c.style, c.exStyle, dlg, self);
+    if (!cr) {
+      // A template that names a class nobody registered cannot be shown, as on Windows.
+      ::DestroyWindow(self);
+      return FALSE;
+    }
+    CRect px = DialogUnitsToPixels(RECT{c.x, c.y, c.x + c.cx, c.y + c.cy});
+    int height = px.Height();
+    // A combo box's template height is the height of its open list; the box itself is one line.
+    if (cr->kind == WindowKind::Combo && (c.style & 3) != CBS_SIMPLE) height = cr->widget->sizeHint().height();
+    cr->widget->setGeometry(px.left, px.top, px.Width(), height);
+    if (cr->kind == WindowKind::UpDown && (c.style & UDS_AUTOBUDDY) && previous) {
+      cr->buddy = previous->handle;
+      if ((c.style & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT)) && previous->widget) {
+        QRect b = previous->widget->geometry();
+        int w = px.Width();
+        if (c.style & UDS_ALIGNRIGHT) {
+          previous->widget->setGeometry(b.x(), b.y(), b.width() - w, b.height());
+          cr->widget->setGeometry(b.x() + b.width() - w, b.y(), w, b.height());
+        } else {
+          previous->widget->setGeometry(b.x() + w, b.y(), b.width() - w, b.height());
+          cr->widget->setGeometry(b.x(), b.y(), w, b.height());
+        }
+      }
+    }
+    if (c.textIsResource && cr->kind == WindowKind::Static) {
+      const korvel::resources::FileResource* f = korvel::resources::FindFile(korvel::resources::kTypeIcon, c.textResource, m_module);
+      if (!f) f = korvel::resources::FindFile(korvel::resources::kTypeBitmap, c.textResource, m_module);
+      if (f) static_cast<CStatic*>(CWnd::FromHandle(cr->handle))->SetImageData(f->data.data(), f->data.size());
+    }
+    if (cr->kind == WindowKind::Static && (c.style & SS_TYPEMASK) == 0x10) cr->widget->lower();
+    if (cr->kind == WindowKind::Button && (c.style & BS_TYPEMASK) == BS_GROUPBOX) cr->widget->lower();
+    cr->widget->setVisible((c.style & WS_VISIBLE) != 0);
+    if (!firstTabStop && (c.style & WS_TABSTOP) && !(c.style & WS_DISABLED) && (c.style & WS_VISIBLE))
+      firstTabStop = cr->widget;
+    previous = cr;
+  }
+  if (firstTabStop) firstTabStop->setFocus(Qt::TabFocusReason);
+  if (child && (t.style & WS_VISIBLE)) dlg->show();
+
+  SendMessage(WM_INITDIALOG, 0, 0);
+  if (IsWindow(self) && HasHandler(WM_CTLCOLOR)) {
+    for (WindowRecord* r : RecordsUnder(GetWidget()))
+      if (r->parent == self) ApplyParentColors(r->handle);
+  }
+  return IsWindow(self);
+}
+
+INT_PTR CDialog::DoModal() {
+  const korvel::resources::DialogTemplate* t = FindTemplate();
+  if (!t) return -1;
+  m_modal.Begin();
+  if (!BuildFromTemplate(*t, m_pParentWnd, true)) {
+    m_modal.inModal = false;
+    return m_modal.ended ? m_modal.result : -1;
+  }
+  return m_modal.Run(*this, m_pParentWnd);
+}
+
+BOOL CDialog::Create(UINT templateId, CWnd* parent) {
+  m_templateId = templateId;
+  m_templateName = korvel::resources::ResId(static_cast<WORD>(templateId));
+  if (!m_nIDHelp) m_nIDHelp = templateId;
+  m_pParentWnd = parent;
+  const korvel::resources::DialogTemplate* t = FindTemplate();
+  return t ? BuildFromTemplate(*t, parent, false) : FALSE;
+}
+
+BOOL CDialog::Create(LPCWSTR templateName, CWnd* parent) {
+  korvel::resources::ResId id(templateName);
+  if (!id.IsName()) return Create(id.id, parent);
+  m_templateName = id;
+  m_pParentWnd = parent;
+  const korvel::resources::DialogTemplate* t = FindTemplate();
+  return t ? BuildFromTemplate(*t, parent, false) : FALSE;
+}
+
+BOOL CDialog::CreateIndirect(const korvel::resources::DialogTemplate& dialogTemplate, CWnd* parent) {
+  m_pParentWnd = parent;
+  return BuildFromTemplate(dialogTemplate, parent, false);
+}
+
+BOOL CDialog::InitModalIndirect(const korvel::resources::DialogTemplate* dialogTemplate, CWnd* parent) {
+  m_indirect = dialogTemplate;
+  m_pParentWnd = parent;
+  return dialogTemplate ? TRUE : FALSE;
+}
+
+void CDialog::EndDialog(int result) { m_modal.End(result, *this); }
+
+BOOL CDialog::OnInitDialog() {
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+void CDialog::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+BOOL CDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (CWnd::OnWndMsg(message, wParam, lParam, result)) return TRUE;
+  switch (message) {
+    case WM_INITDIALOG:
+      *result = OnInitDialog();
+      return TRUE;
+    case WM_COMMAND:
+      if (HIWORD(wParam) != BN_CLICKED) return FALSE;
+      if (LOWORD(wParam) == IDOK) {
+        OnOK();
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {
+        OnCancel();
+        return TRUE;
+      }
+      return FALSE;
+    case WM_CLOSE:
+      SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void CDialog::GotoDlgCtrl(CWnd* control) {
+  if (!control) return;
+  control->SetFocus();
+  if (auto* e = qobject_cast<QLineEdit*>(control->GetWidget())) e->selectAll();
+}
+
+void CDialog::NextDlgCtrl() const {
+  if (CWnd* f = GetFocus()) {
+    if (CWnd* n = GetNextDlgTabItem(f, FALSE)) n->SetFocus();
+  }
+}
+
+void CDialog::PrevDlgCtrl() const {
+  if (CWnd* f = GetFocus()) {
+    if (CWnd* n = GetNextDlgTabItem(f, TRUE)) n->SetFocus();
+  }
+}
+
+void CDialog::SetDefID(UINT id) {
+  QWidget* dlg = GetWidget();
+  if (!dlg) return;
+  for (WindowRecord* r : korvel::ui::RecordsUnder(dlg)) {
+    if (r->kind != WindowKind::Button || r->parent != m_hWnd) continue;
+    DWORD type = r->style & BS_TYPEMASK;
+    if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON) continue;
+    bool def = r->id == static_cast<int>(id);
+    r->style = (r->style & ~BS_TYPEMASK) | (def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    if (auto* b = qobject_cast<QPushButton*>(r->widget.data())) b->setDefault(def);
+  }
+}
+
+DWORD CDialog::GetDefID() const {
+  QWidget* dlg = GetWidget();
+  for (WindowRecord* r : korvel::ui::RecordsUnder(dlg)) {
+    if (r->kind == WindowKind::Button && r->parent == m_hWnd && (r->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+      return MAKELONG(static_cast<WORD>(r->id), 0x534B);  // DC_HASDEFID in the high word
+  }
+  return MAKELONG(IDOK, 0x534B);
+}

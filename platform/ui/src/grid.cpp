@@ -1,0 +1,367 @@
+#include "platform/ui/grid.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+
+#include "platform/ui/views.h"
+#include "window_impl.h"
+
+namespace korvel::ui {
+namespace {
+
+constexpr int kDataRole = Qt::UserRole;
+constexpr int kKindRole = Qt::UserRole + 1;
+constexpr int kChoicesRole = Qt::UserRole + 2;
+
+QTreeWidgetItem* Item(HGRIDROW h) { return reinterpret_cast<QTreeWidgetItem*>(h); }
+HGRIDROW Handle(QTreeWidgetItem* i) { return reinterpret_cast<HGRIDROW>(i); }
+
+// Rows sort numbers by value and texts without regard to case.
+class GridItem : public QTreeWidgetItem {
+ public:
+  bool operator<(const QTreeWidgetItem& other) const override {
+    int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+    bool okA = false, okB = false;
+    double a = text(column).toDouble(&okA), b = other.text(column).toDouble(&okB);
+    if (okA && okB) return a < b;
+    return QString::compare(text(column), other.text(column), Qt::CaseInsensitive) < 0;
+  }
+};
+
+// Editors of editable and drop-down cells.
+class CellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    auto kind = static_cast<CellKind>(index.data(kKindRole).toInt());
+    if (kind == CellKind::DropDown) {
+      auto* combo = new QComboBox(parent);
+      combo->addItems(index.data(kChoicesRole).toStringList());
+      // A choice commits at once, without leaving the cell first.
+      auto* self = const_cast<CellDelegate*>(this);
+      QObject::connect(combo, &QComboBox::activated, self, [self, combo] {
+        emit self->commitData(combo);
+        emit self->closeEditor(combo);
+      });
+      return combo;
+    }
+    if (kind == CellKind::Text) return QStyledItemDelegate::createEditor(parent, option, index);
+    return nullptr;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+      combo->setCurrentIndex(std::max(0, combo->findText(index.data(Qt::DisplayRole).toString())));
+      return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+      model->setData(index, combo->currentText(), Qt::DisplayRole);
+      return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+  }
+};
+
+QTreeWidget* Grid(WindowRecord* r) {
+  return r && r->widget && r->widget->property("korvel.grid").toBool() ? static_cast<QTreeWidget*>(r->widget.data())
+                                                                          : nullptr;
+}
+WindowRecord* Rec(const CWnd* w) { return w ? Record(w->m_hWnd) : nullptr; }
+
+void Notify(HWND h, UINT code, QTreeWidgetItem* row, int column) {
+  NMGRID nm{};
+  nm.hdr.code = code;
+  nm.row = Handle(row);
+  nm.column = column;
+  NotifyParent(Record(h), &nm.hdr);
+}
+
+}  // namespace
+
+BOOL GridWnd::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id, DWORD gridStyle) {
+  QWidget* pw = parent ? parent->GetWidget() : nullptr;
+  if (!pw || m_hWnd) return FALSE;
+  auto* t = new QTreeWidget(pw);
+  t->setProperty("korvel.grid", true);
+  t->setItemDelegate(new CellDelegate(t));
+  t->setRootIsDecorated((gridStyle & kGridTree) != 0);
+  t->setItemsExpandable((gridStyle & kGridTree) != 0);
+  t->setHeaderHidden((gridStyle & kGridNoHeader) != 0);
+  t->setSelectionBehavior(QAbstractItemView::SelectRows);
+  t->setSelectionMode((gridStyle & kGridMultiSelect) ? QAbstractItemView::ExtendedSelection
+                                                     : QAbstractItemView::SingleSelection);
+  t->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                     QAbstractItemView::EditKeyPressed);
+  t->setUniformRowHeights(true);
+  t->header()->setSectionsMovable(false);
+  t->header()->setStretchLastSection(false);
+  t->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  WindowRecord* r = RegisterWindow(t, WindowKind::Custom, static_cast<int>(id), style, 0, parent->m_hWnd);
+  const HWND h = r->handle;
+  QObject::connect(t, &QTreeWidget::itemSelectionChanged, [h] {
+    WindowRecord* rec = Record(h);
+    QTreeWidget* g = Grid(rec);
+    if (!g || rec->quiet) return;
+    QList<QTreeWidgetItem*> s = g->selectedItems();
+    Notify(h, GRIDN_SELCHANGED, s.isEmpty() ? nullptr : s.front(), -1);
+  });
+  QObject::connect(t, &QTreeWidget::itemChanged, [h](QTreeWidgetItem* item, int column) {
+    WindowRecord* rec = Record(h);
+    if (rec && !rec->quiet) Notify(h, GRIDN_CELLCHANGED, item, column);
+  });
+  QObject::connect(t, &QTreeWidget::itemExpanded, [h](QTreeWidgetItem* item) {
+    WindowRecord* rec = Record(h);
+    if (rec && !rec->quiet) Notify(h, GRIDN_ROWEXPANDED, item, -1);
+  });
+  QObject::connect(t, &QTreeWidget::itemCollapsed, [h](QTreeWidgetItem* item) {
+    WindowRecord* rec = Record(h);
+    if (rec && !rec->quiet) Notify(h, GRIDN_ROWCOLLAPSED, item, -1);
+  });
+  QObject::connect(t, &QTreeWidget::itemDoubleClicked, [h](QTreeWidgetItem* item, int column) {
+    Notify(h, NM_DBLCLK, item, column);
+  });
+  QObject::connect(t->header(), &QHeaderView::sectionClicked, [h](int column) {
+    WindowRecord* rec = Record(h);
+    QTreeWidget* g = Grid(rec);
+    if (!g) return;
+    if (g->headerItem()->data(column, kDataRole).toBool()) {
+      // A sortable column sorts ascending first, then alternates.
+      bool ascending = !(g->sortColumn() == column && g->header()->sortIndicatorOrder() == Qt::AscendingOrder);
+      static_cast<GridWnd*>(CWnd::FromHandle(h))->SortByColumn(column, ascending);
+    }
+    Notify(h, GRIDN_COLUMNCLICK, nullptr, column);
+  });
+  if (style & WS_VISIBLE) t->show();
+  return Attach(h);
+}
+
+void GridWnd::SetColumns(const std::vector<GridColumn>& columns) {
+  WindowRecord* r = Record(m_hWnd);
+  QTreeWidget* g = Grid(r);
+  if (!g) return;
+  Quiet q(r);
+  g->setColumnCount(static_cast<int>(columns.size()));
+  QTreeWidgetItem* header = g->headerItem();
+  for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+    const GridColumn& col = columns[static_cast<std::size_t>(c)];
+    header->setText(c, ToQ(col.title));
+    header->setData(c, kDataRole, col.sortable);
+    header->setData(c, kKindRole, col.format);
+    g->header()->setSectionResizeMode(c, QHeaderView::Fixed);
+    g->setColumnWidth(c, col.width);
+  }
+  g->header()->setSectionsClickable(true);
+}
+
+int GridWnd::GetColumnCount() const {
+  QTreeWidget* g = Grid(Rec(this));
+  return g ? g->columnCount() : 0;
+}
+
+void GridWnd::SetImageList(CImageList* images) {
+  if (QTreeWidget* g = Grid(Rec(this))) {
+    g->setProperty("korvel.images", QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(images)));
+    if (images) g->setIconSize(QSize(images->IconSize().cx, images->IconSize().cy));
+  }
+}
+
+HGRIDROW GridWnd::InsertRow(HGRIDROW parent, int before) {
+  WindowRecord* r = Record(m_hWnd);
+  QTreeWidget* g = Grid(r);
+  if (!g) return nullptr;
+  Quiet q(r);
+  auto* item = new GridItem;
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  for (int c = 0; c < g->columnCount(); ++c) {
+    int format = g->headerItem()->data(c, kKindRole).toInt();
+    item->setTextAlignment(c, (format == 1 ? Qt::AlignRight : format == 2 ? Qt::AlignHCenter : Qt::AlignLeft) |
+                                  Qt::AlignVCenter);
+  }
+  QTreeWidgetItem* p = Item(parent);
+  int count = p ? p->childCount() : g->topLevelItemCount();
+  int at = before < 0 || before > count ? count : before;
+  if (p) p->insertChild(at, item);
+  else g->insertTopLevelItem(at, item);
+  return Handle(item);
+}
+
+BOOL GridWnd::DeleteRow(HGRIDROW row) {
+  WindowRecord* r = Record(m_hWnd);
+  if (!Grid(r) || !row) return FALSE;
+  Quiet q(r);
+  delete Item(row);
+  return TRUE;
+}
+
+void GridWnd::DeleteAllRows() {
+  WindowRecord* r = Record(m_hWnd);
+  if (QTreeWidget* g = Grid(r)) {
+    Quiet q(r);
+    g->clear();
+  }
+}
+
+int GridWnd::GetRowCount(HGRIDROW parent) const {
+  QTreeWidget* g = Grid(Rec(this));
+  if (!g) return 0;
+  return parent ? Item(parent)->childCount() : g->topLevelItemCount();
+}
+
+HGRIDROW GridWnd::GetRow(int index, HGRIDROW parent) const {
+  QTreeWidget* g = Grid(Rec(this));
+  if (!g || index < 0 || index >= GetRowCount(parent)) return nullptr;
+  return Handle(parent ? Item(parent)->child(index) : g->topLevelItem(index));
+}
+
+HGRIDROW GridWnd::GetParentRow(HGRIDROW row) const { return row ? Handle(Item(row)->parent()) : nullptr; }
+
+int GridWnd::GetRowIndex(HGRIDROW row) const {
+  QTreeWidget* g = Grid(Rec(this));
+  if (!g || !row) return -1;
+  QTreeWidgetItem* item = Item(row);
+  return item->parent() ? item->parent()->indexOfChild(item) : g->indexOfTopLevelItem(item);
+}
+
+void GridWnd::SetRowData(HGRIDROW row, DWORD_PTR data) {
+  WindowRecord* r = Record(m_hWnd);
+  if (!Grid(r) || !row) return;
+  Quiet q(r);
+  Item(row)->setData(0, kDataRole, QVariant::fromValue<qulonglong>(data));
+}
+
+DWORD_PTR GridWnd::GetRowData(HGRIDROW row) const {
+  return row ? static_cast<DWORD_PTR>(Item(row)->data(0, kDataRole).toULongLong()) : 0;
+}
+
+void GridWnd::ExpandRow(HGRIDROW row, bool expand) {
+  WindowRecord* r = Record(m_hWnd);
+  if (!Grid(r) || !row) return;
+  Quiet q(r);
+  Item(row)->setExpanded(expand);
+}
+
+bool GridWnd::IsRowExpanded(HGRIDROW row) const { return row && Item(row)->isExpanded(); }
+
+void GridWnd::SetCellText(HGRIDROW row, int column, const std::u16string& text) {
+  WindowRecord* r = Record(m_hWnd);
+  if (!Grid(r) || !row) return;
+  Quiet q(r);
+  Item(row)->setText(column, ToQ(text));
+}
+
+std::u16string GridWnd::GetCellText(HGRIDROW row, int column) const {
+  return row ? FromQ(Item(row)->text(column)) : std::u16string();
+}
+
+void GridWnd::SetCellKind(HGRIDROW row, int column, CellKind kind, const std::vector<std::u16string>& choices) {
+  WindowRecord* r = Record(m_hWnd);
+  if (!Grid(r) || !row) return;
+  Quiet q(r);
+  QTreeWidgetItem* item = Item(row);
+  item->setData(column, kKindRole, static_cast<int>(kind));
+  QStringList list;
+  for (const auto& c : choices) list << ToQ(c);
+  item->setData(column, kChoicesRole, list);
+  // Editing is per item in Qt: the row is editable when one of its cells is; the delegate refuses the rest.
+  bool anyEditable = false;
+  for (int c = 0; c < item->columnCount(); ++c)
+    anyEditable = anyEditable || static_cast<CellKind>(item->data(c, kKindRole).toInt()) != CellKind::ReadOnly;
+  item->setFlags(anyEditable ? item->flags() | Qt::ItemIsEditable : item->flags() & ~Qt::ItemIsEditable);
+}
+
+CellKind GridWnd::GetCellKind(HGRIDROW row, int column) const {
+  return row ? static_cast<CellKind>(Item(row)->data(column, kKindRole).toInt()) : CellKind::ReadOnly;
+}
+
+std::vector<std::u16string> GridWnd::GetCellChoices(HGRIDROW row, int column) const {
+  std::vector<std::u16string> out;
+  if (row)
+    for (const QString& s : Item(row)->data(column, kChoicesRole).toStringList()) out.push_back(FromQ(s));
+  return out;
+}
+
+void GridWnd::SetCellImage(HGRIDROW row, int column, int image) {
+  WindowRecord* r = Record(m_hWnd);
+  QTreeWidget* g = Grid(r);
+  if (!g || !row) return;
+  Quiet q(r);
+  QVariant v = g->property("korvel.images");
+  auto* images = v.isValid() ? reinterpret_cast<CImageList*>(v.value<quintptr>()) : nullptr;
+  Item(row)->setIcon(column, images ? images->Icon(image) : QIcon());
+}
+
+void GridWnd::SetCellColors(HGRIDROW row, int column, COLORREF text, COLORREF background) {
+  WindowRecord* r = Record(m_hWnd);
+  if (!Grid(r) || !row) return;
+  Quiet q(r);
+  if (text != CLR_NONE) Item(row)->setForeground(column, QColor(GetRValue(text), GetGValue(text), GetBValue(text)));
+  if (background != CLR_NONE)
+    Item(row)->setBackground(column, QColor(GetRValue(background), GetGValue(background), GetBValue(background)));
+}
+
+HGRIDROW GridWnd::GetSelectedRow() const {
+  std::vector<HGRIDROW> rows = GetSelectedRows();
+  return rows.empty() ? nullptr : rows.front();
+}
+
+std::vector<HGRIDROW> GridWnd::GetSelectedRows() const {
+  std::vector<HGRIDROW> out;
+  if (QTreeWidget* g = Grid(Rec(this)))
+    for (QTreeWidgetItem* i : g->selectedItems()) out.push_back(Handle(i));
+  return out;
+}
+
+void GridWnd::SelectRow(HGRIDROW row) {
+  WindowRecord* r = Record(m_hWnd);
+  QTreeWidget* g = Grid(r);
+  if (!g) return;
+  Quiet q(r);
+  g->clearSelection();
+  if (row) {
+    g->setCurrentItem(Item(row));
+    Item(row)->setSelected(true);
+  }
+}
+
+void GridWnd::SortByColumn(int column, bool ascending) {
+  WindowRecord* r = Record(m_hWnd);
+  QTreeWidget* g = Grid(r);
+  if (!g || column < 0 || column >= g->columnCount()) return;
+  Quiet q(r);
+  g->sortItems(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  g->header()->setSortIndicatorShown(true);
+  g->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void UserSelectGridRow(CWnd* grid, HGRIDROW row) {
+  QTreeWidget* g = Grid(Rec(grid));
+  if (!g || !row) return;
+  g->setCurrentItem(Item(row), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+bool UserEditGridCell(CWnd* grid, HGRIDROW row, int column, const std::u16string& text) {
+  WindowRecord* r = Rec(grid);
+  if (!Grid(r) || !row) return false;
+  QTreeWidgetItem* item = Item(row);
+  auto kind = static_cast<CellKind>(item->data(column, kKindRole).toInt());
+  if (kind == CellKind::ReadOnly) return false;
+  if (kind == CellKind::DropDown && !item->data(column, kChoicesRole).toStringList().contains(ToQ(text))) return false;
+  item->setText(column, ToQ(text));  // the editor's commit: GRIDN_CELLCHANGED
+  return true;
+}
+
+void UserExpandGridRow(CWnd* grid, HGRIDROW row, bool expand) {
+  if (Grid(Rec(grid)) && row) Item(row)->setExpanded(expand);
+}
+
+void UserClickGridHeader(CWnd* grid, int column) {
+  QTreeWidget* g = Grid(Rec(grid));
+  if (g && column >= 0 && column < g->columnCount()) emit g->header()->sectionClicked(column);
+}
+
+}  // namespace korvel::ui

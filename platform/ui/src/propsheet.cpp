@@ -1,0 +1,401 @@
+#include "platform/ui/propsheet.h"
+
+#include <QEventLoop>
+#include <QTabBar>
+
+#include "host.h"
+#include "platform/ui/app.h"
+#include "platform/ui/controls.h"
+#include "window_impl.h"
+
+using korvel::ui::Record;
+using korvel::ui::WindowKind;
+using korvel::ui::WindowRecord;
+
+// ---------------------------------------------------------------------------------------------------------
+// CPropertyPage
+
+CPropertyPage::CPropertyPage(UINT templateId, UINT captionId) : CDialog(templateId), m_captionId(captionId) {
+  m_asChild = true;
+}
+
+BOOL CPropertyPage::OnSetActive() {
+  if (m_firstSetActive) m_firstSetActive = false;  // OnInitDialog has just filled the controls
+  else UpdateData(FALSE);
+  return TRUE;
+}
+BOOL CPropertyPage::OnKillActive() { return UpdateData(TRUE); }
+BOOL CPropertyPage::OnApply() {
+  OnOK();
+  m_modified = false;
+  return TRUE;
+}
+void CPropertyPage::OnReset() { OnCancel(); }
+BOOL CPropertyPage::OnQueryCancel() { return TRUE; }
+LRESULT CPropertyPage::OnWizardNext() { return 0; }
+LRESULT CPropertyPage::OnWizardBack() { return 0; }
+BOOL CPropertyPage::OnWizardFinish() { return TRUE; }
+void CPropertyPage::OnOK() {}
+void CPropertyPage::OnCancel() {}
+
+void CPropertyPage::SetModified(BOOL changed) {
+  m_modified = changed != FALSE;
+  if (m_sheet) {
+    if (CWnd* apply = m_sheet->GetDlgItem(static_cast<int>(ID_APPLY_NOW))) {
+      bool any = false;
+      for (int i = 0; i < m_sheet->GetPageCount(); ++i) any = any || m_sheet->GetPage(i)->m_modified;
+      apply->EnableWindow(any);
+    }
+  }
+}
+
+std::u16string CPropertyPage::GetTitle() const {
+  std::u16string text;
+  if (m_captionId && korvel::resources::LoadString(m_captionId, text, m_module)) return text;
+  const korvel::resources::DialogTemplate* t = FindTemplate();
+  return t ? t->caption : std::u16string();
+}
+
+BOOL CPropertyPage::CreatePage(CPropertySheet* sheet) {
+  m_sheet = sheet;
+  m_pParentWnd = sheet;
+  const korvel::resources::DialogTemplate* t = FindTemplate();
+  return t ? BuildFromTemplate(*t, sheet, false) : FALSE;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// CPropertySheet
+
+CPropertySheet::CPropertySheet(UINT captionId, CWnd* parent, UINT selectPage)
+    : m_captionId(captionId), m_pParentWnd(parent), m_startPage(selectPage) {}
+
+CPropertySheet::CPropertySheet(LPCWSTR caption, CWnd* parent, UINT selectPage)
+    : m_caption(caption ? caption : u""), m_pParentWnd(parent), m_startPage(selectPage) {}
+
+CPropertySheet::~CPropertySheet() {
+  if (m_hWnd) DestroyWindow();
+}
+
+void CPropertySheet::AddPage(CPropertyPage* page) {
+  if (!page) return;
+  m_pages.push_back(page);
+  page->m_sheet = this;
+  if (m_hWnd && !IsWizard() && m_tabs) {
+    if (auto* tabs = static_cast<CTabCtrl*>(CWnd::FromHandle(m_tabs)))
+      tabs->InsertItem(tabs->GetItemCount(), page->GetTitle().c_str());
+  }
+}
+
+void CPropertySheet::RemovePage(int index) {
+  if (index < 0 || index >= GetPageCount()) return;
+  CPropertyPage* page = m_pages[static_cast<std::size_t>(index)];
+  if (index == m_active) {
+    int other = index + 1 < GetPageCount() ? index + 1 : index - 1;
+    if (other >= 0) Activate(other, 0, false);
+  }
+  if (page->m_hWnd) page->DestroyWindow();
+  m_pages.erase(m_pages.begin() + index);
+  if (m_active > index) --m_active;
+  if (m_active >= GetPageCount()) m_active = GetPageCount() - 1;
+  if (m_tabs) static_cast<CTabCtrl*>(CWnd::FromHandle(m_tabs))->DeleteItem(index);
+}
+
+void CPropertySheet::RemovePage(CPropertyPage* page) { RemovePage(GetPageIndex(page)); }
+
+CPropertyPage* CPropertySheet::GetPage(int index) const {
+  return index >= 0 && index < GetPageCount() ? m_pages[static_cast<std::size_t>(index)] : nullptr;
+}
+
+int CPropertySheet::GetPageIndex(const CPropertyPage* page) const {
+  for (int i = 0; i < GetPageCount(); ++i)
+    if (m_pages[static_cast<std::size_t>(i)] == page) return i;
+  return -1;
+}
+
+CPropertyPage* CPropertySheet::GetActivePage() const { return GetPage(m_active); }
+
+BOOL CPropertySheet::SetActivePage(int index) {
+  if (index < 0 || index >= GetPageCount()) return FALSE;
+  if (!m_hWnd) {
+    m_startPage = static_cast<UINT>(index);
+    return TRUE;
+  }
+  return Activate(index, index >= m_active ? 1 : -1, true);
+}
+
+BOOL CPropertySheet::SetActivePage(CPropertyPage* page) { return SetActivePage(GetPageIndex(page)); }
+
+void CPropertySheet::SetWizardButtons(DWORD flags) {
+  m_wizardButtons = flags;
+  if (!m_hWnd || !IsWizard()) return;
+  if (CWnd* back = Button(ID_WIZBACK)) back->EnableWindow((flags & PSWIZB_BACK) != 0);
+  CWnd* next = Button(ID_WIZNEXT);
+  CWnd* finish = Button(ID_WIZFINISH);
+  // Without PSH_WIZARDHASFINISH the finish button takes the place of the next button.
+  bool finishShown = (flags & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH)) != 0 || (m_psh.dwFlags & PSH_WIZARDHASFINISH);
+  if (next) {
+    next->ShowWindow(finishShown && !(m_psh.dwFlags & PSH_WIZARDHASFINISH) ? 0 : 5);
+    next->EnableWindow((flags & PSWIZB_NEXT) != 0);
+  }
+  if (finish) {
+    finish->ShowWindow(finishShown ? 5 : 0);
+    finish->EnableWindow((flags & PSWIZB_FINISH) != 0);
+  }
+  // Enter presses the button in front: finish when it shows in the place of next.
+  bool finishInFront = finishShown && !(m_psh.dwFlags & PSH_WIZARDHASFINISH);
+  if (next) static_cast<CButton*>(next)->SetButtonStyle(finishInFront ? BS_PUSHBUTTON : BS_DEFPUSHBUTTON);
+  if (finish) static_cast<CButton*>(finish)->SetButtonStyle(finishInFront ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+}
+
+void CPropertySheet::SetFinishText(LPCWSTR text) {
+  if (CWnd* finish = Button(ID_WIZFINISH)) {
+    finish->SetWindowText(text);
+    if (CWnd* next = Button(ID_WIZNEXT)) next->ShowWindow(0);
+    finish->ShowWindow(5);
+    finish->EnableWindow(TRUE);
+  }
+}
+
+void CPropertySheet::SetTitle(LPCWSTR title, UINT) {
+  m_caption = title ? title : u"";
+  if (m_hWnd) SetWindowText(m_caption);
+}
+
+void CPropertySheet::PressButton(int button) {
+  static constexpr UINT ids[] = {ID_WIZBACK, ID_WIZNEXT, ID_WIZFINISH, IDOK, ID_APPLY_NOW, IDCANCEL, IDHELP};
+  if (button < 0 || button > PSBTN_HELP || !m_hWnd) return;
+  UINT id = ids[button];
+  CWnd* b = Button(id);
+  if (!b || !b->IsWindowEnabled() || !(b->GetStyle() & WS_VISIBLE)) return;
+  SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(b->m_hWnd));
+}
+
+void CPropertySheet::EndDialog(int result) { Finish(result); }
+
+void CPropertySheet::Finish(int result) { m_modal.End(result, *this); }
+
+BOOL CPropertySheet::Build(CWnd* parent, bool child) {
+  using namespace korvel::ui;
+  InitApplication();
+  QWidget* qtParent = parent ? parent->GetWidget() : nullptr;
+  auto* dlg = new DialogHost(child ? qtParent : (qtParent ? qtParent->window() : nullptr));
+  dlg->setWindowFlags(child ? Qt::Widget : (Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint));
+  dlg->setFont(DialogFont());
+  WindowRecord* rec = RegisterWindow(dlg, WindowKind::Sheet, 0, child ? WS_CHILD : WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
+                                     parent ? parent->m_hWnd : nullptr);
+  rec->wnd = this;
+  m_hWnd = rec->handle;
+  std::u16string caption = m_caption;
+  if (caption.empty() && m_captionId) korvel::resources::LoadString(m_captionId, caption);
+  dlg->setWindowTitle(ToQ(caption));
+
+  // The page area is as large as the largest page.
+  int pageW = 0, pageH = 0;
+  for (CPropertyPage* p : m_pages) {
+    if (const korvel::resources::DialogTemplate* t = p->FindTemplate()) {
+      pageW = std::max(pageW, DluToPixelsX(t->cx));
+      pageH = std::max(pageH, DluToPixelsY(t->cy));
+    }
+  }
+  const int margin = DluToPixelsX(7), bw = DluToPixelsX(50), bh = DluToPixelsY(14), gap = DluToPixelsX(4);
+  auto addButton = [&](UINT id, const char16_t* text, DWORD style, int x, int y) {
+    WindowRecord* b = CreateControl(u"BUTTON", text, static_cast<int>(id), style | WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0,
+                                    dlg, m_hWnd);
+    b->widget->setGeometry(x, y, bw, bh);
+    return b;
+  };
+  int width, buttonsY;
+  if (IsWizard()) {
+    m_pageArea = RECT{0, 0, pageW, pageH};
+    WindowRecord* line = CreateControl(u"STATIC", u"", -1, WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ, 0, dlg, m_hWnd);
+    line->widget->setGeometry(0, pageH + margin / 2, pageW, 2);
+    width = pageW;
+    buttonsY = pageH + margin;
+    int x = width - margin - bw;
+    if (m_psh.dwFlags & PSH_HASHELP) addButton(IDHELP, u"&Help", BS_PUSHBUTTON, x, buttonsY), x -= bw + gap;
+    addButton(IDCANCEL, u"Cancel", BS_PUSHBUTTON, x, buttonsY);
+    x -= bw + gap;
+    int nextX = x;
+    if (m_psh.dwFlags & PSH_WIZARDHASFINISH) {
+      addButton(ID_WIZFINISH, u"&Finish", BS_PUSHBUTTON, x, buttonsY);
+      nextX = x - bw - gap;
+    } else {
+      addButton(ID_WIZFINISH, u"&Finish", BS_PUSHBUTTON, x, buttonsY)->widget->hide();
+    }
+    addButton(ID_WIZNEXT, u"&Next >", BS_DEFPUSHBUTTON, nextX, buttonsY);
+    addButton(ID_WIZBACK, u"< &Back", BS_PUSHBUTTON, nextX - bw, buttonsY);
+  } else {
+    WindowRecord* tabs = CreateControl(u"SysTabControl32", u"", 0x3020, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, dlg, m_hWnd);
+    m_tabs = tabs->handle;
+    auto* tabCtrl = static_cast<CTabCtrl*>(CWnd::FromHandle(m_tabs));
+    for (CPropertyPage* p : m_pages) tabCtrl->InsertItem(tabCtrl->GetItemCount(), p->GetTitle().c_str());
+    int tabH = tabs->widget->sizeHint().height();
+    tabs->widget->setGeometry(margin, margin, pageW + 4, tabH);
+    m_pageArea = RECT{margin + 2, margin + tabH + 2, margin + 2 + pageW, margin + tabH + 2 + pageH};
+    width = pageW + 4 + 2 * margin;
+    buttonsY = m_pageArea.bottom + 2 + margin;
+    int x = width - margin - bw;
+    if (m_psh.dwFlags & PSH_HASHELP) addButton(IDHELP, u"&Help", BS_PUSHBUTTON, x, buttonsY), x -= bw + gap;
+    if (!(m_psh.dwFlags & PSH_NOAPPLYNOW)) {
+      addButton(ID_APPLY_NOW, u"&Apply", BS_PUSHBUTTON, x, buttonsY)->widget->setEnabled(false);
+      x -= bw + gap;
+    }
+    addButton(IDCANCEL, u"Cancel", BS_PUSHBUTTON, x, buttonsY);
+    x -= bw + gap;
+    addButton(IDOK, u"OK", BS_DEFPUSHBUTTON, x, buttonsY);
+  }
+  dlg->setFixedSize(width, buttonsY + bh + margin);
+
+  const HWND self = m_hWnd;
+  int start = m_startPage < m_pages.size() ? static_cast<int>(m_startPage) : 0;
+  if (!m_pages.empty() && !Activate(start, 1, false) && IsWindow(self)) Activate(0, 1, false);
+  if (!IsWindow(self)) return FALSE;
+  SetWizardButtons(m_wizardButtons);
+  OnInitDialog();
+  return IsWindow(self);
+}
+
+BOOL CPropertySheet::Activate(int index, int step, bool askCurrent) {
+  CPropertyPage* current = GetActivePage();
+  if (askCurrent && current && current->m_hWnd && !current->OnKillActive()) return FALSE;
+  for (int i = index; i >= 0 && i < GetPageCount(); i += step) {
+    CPropertyPage* page = m_pages[static_cast<std::size_t>(i)];
+    if (!page->m_hWnd) {
+      if (!page->CreatePage(this)) return FALSE;
+      if (QWidget* w = page->GetWidget()) {
+        w->setGeometry(m_pageArea.left, m_pageArea.top, m_pageArea.right - m_pageArea.left,
+                       m_pageArea.bottom - m_pageArea.top);
+        w->hide();
+      }
+    }
+    if (page->OnSetActive()) {
+      if (current && current != page && current->GetWidget()) current->GetWidget()->hide();
+      m_active = i;
+      if (QWidget* w = page->GetWidget()) w->show();
+      if (m_tabs) static_cast<CTabCtrl*>(CWnd::FromHandle(m_tabs))->SetCurSel(i);
+      return TRUE;
+    }
+    if (step == 0) break;
+  }
+  return FALSE;
+}
+
+void CPropertySheet::Cancel() {
+  CPropertyPage* page = GetActivePage();
+  if (page && page->m_hWnd && !page->OnQueryCancel()) return;
+  for (CPropertyPage* p : m_pages)
+    if (p->m_hWnd) p->OnReset();
+  Finish(IDCANCEL);
+}
+
+BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (CWnd::OnCommand(wParam, lParam)) return TRUE;
+  if (HIWORD(wParam) != BN_CLICKED) return FALSE;
+  CPropertyPage* page = GetActivePage();
+  switch (LOWORD(wParam)) {
+    case ID_WIZNEXT:
+    case ID_WIZBACK: {
+      if (!page) return TRUE;
+      const bool next = LOWORD(wParam) == ID_WIZNEXT;
+      LRESULT r = next ? page->OnWizardNext() : page->OnWizardBack();
+      if (r == -1) return TRUE;  // the page keeps the user here
+      int target = next ? m_active + 1 : m_active - 1;
+      if (r != 0) {
+        target = -1;
+        for (int i = 0; i < GetPageCount(); ++i)
+          if (m_pages[static_cast<std::size_t>(i)]->GetTemplateId() == static_cast<UINT>(r)) target = i;
+      }
+      if (target >= 0 && target < GetPageCount()) Activate(target, next ? 1 : -1, true);
+      return TRUE;
+    }
+    case ID_WIZFINISH:
+      if (page && !page->OnWizardFinish()) return TRUE;
+      Finish(ID_WIZFINISH);
+      return TRUE;
+    case IDOK:
+    case ID_APPLY_NOW: {
+      if (page && !page->OnKillActive()) return TRUE;
+      for (int i = 0; i < GetPageCount(); ++i) {
+        CPropertyPage* p = m_pages[static_cast<std::size_t>(i)];
+        if (p->m_hWnd && !p->OnApply()) {
+          Activate(i, 0, false);
+          return TRUE;
+        }
+      }
+      if (LOWORD(wParam) == IDOK) {
+        Finish(IDOK);
+      } else if (CWnd* apply = Button(ID_APPLY_NOW)) {
+        apply->EnableWindow(FALSE);
+      }
+      return TRUE;
+    }
+    case IDCANCEL:
+      Cancel();
+      return TRUE;
+    case IDHELP:
+      if (page) page->SendMessage(WM_COMMAND, wParam, lParam);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+BOOL CPropertySheet::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (CWnd::OnNotify(wParam, lParam, result)) return TRUE;
+  auto* nm = reinterpret_cast<NMHDR*>(lParam);
+  if (nm->hwndFrom != m_tabs) return FALSE;
+  if (nm->code == TCN_SELCHANGING) {
+    CPropertyPage* page = GetActivePage();
+    *result = page && page->m_hWnd && !page->OnKillActive() ? TRUE : FALSE;
+    return TRUE;
+  }
+  if (nm->code == TCN_SELCHANGE) {
+    int index = static_cast<CTabCtrl*>(CWnd::FromHandle(m_tabs))->GetCurSel();
+    if (!Activate(index, 0, false)) static_cast<CTabCtrl*>(CWnd::FromHandle(m_tabs))->SetCurSel(m_active);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CPropertySheet::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  switch (message) {
+    case PSM_PRESSBUTTON:
+      PressButton(static_cast<int>(wParam));
+      return TRUE;
+    case PSM_SETWIZBUTTONS:
+      SetWizardButtons(static_cast<DWORD>(lParam));
+      return TRUE;
+    case PSM_SETCURSEL:
+      *result = lParam ? SetActivePage(reinterpret_cast<CPropertyPage*>(lParam)) : SetActivePage(static_cast<int>(wParam));
+      return TRUE;
+    case WM_CLOSE:
+      if (!HasHandler(WM_CLOSE)) {
+        Cancel();
+        return TRUE;
+      }
+      break;
+    default:
+      break;
+  }
+  return CWnd::OnWndMsg(message, wParam, lParam, result);
+}
+
+INT_PTR CPropertySheet::DoModal() {
+  m_modal.Begin();
+  if (!Build(m_pParentWnd, false)) {
+    m_modal.inModal = false;
+    if (m_hWnd) DestroyWindow();
+    return m_modal.ended ? m_modal.result : -1;
+  }
+  int result = m_modal.Run(*this, m_pParentWnd);
+  m_active = -1;
+  return result;
+}
+
+BOOL CPropertySheet::Create(CWnd* parent, DWORD style, DWORD) {
+  m_pParentWnd = parent;
+  bool child = style != static_cast<DWORD>(-1) && (style & WS_CHILD);
+  if (!Build(parent, child)) return FALSE;
+  if (QWidget* w = GetWidget()) w->show();
+  return TRUE;
+}

@@ -1,0 +1,293 @@
+// Drawing with GDI conventions into a memory bitmap, compared pixel by pixel; windows grabbed to PNG.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QWidget>
+#include <filesystem>
+
+#include "platform/ui/dc.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/image.h"
+#include "platform/uitest/harness.h"
+#include "ui_test_ids.h"
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0), kRed = RGB(255, 0, 0),
+                   kBlue = RGB(0, 0, 255), kGreen = RGB(0, 128, 0);
+
+class MemoryDcTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, 40, 30));
+    dc.SelectObject(&bitmap);
+    dc.FillSolidRect(0, 0, 40, 30, kWhite);
+  }
+  COLORREF At(int x, int y) { return dc.GetPixel(x, y); }
+  CDC dc;
+  CBitmap bitmap;
+};
+
+TEST_F(MemoryDcTest, ColorRefIsBlueGreenRed) {
+  dc.SetPixel(1, 1, RGB(10, 20, 30));
+  QRgb p = bitmap.Image().pixel(1, 1);
+  EXPECT_EQ(qRed(p), 10);
+  EXPECT_EQ(qGreen(p), 20);
+  EXPECT_EQ(qBlue(p), 30);
+  EXPECT_EQ(At(1, 1), 0x001E140Au);
+}
+
+TEST_F(MemoryDcTest, RectangleExcludesRightAndBottomEdges) {
+  CPen pen(PS_SOLID, 1, kRed);
+  CBrush brush(kBlue);
+  dc.SelectObject(&pen);
+  dc.SelectObject(&brush);
+  dc.Rectangle(2, 2, 12, 10);
+  EXPECT_EQ(At(2, 2), kRed);
+  EXPECT_EQ(At(11, 9), kRed);
+  EXPECT_EQ(At(11, 5), kRed);
+  EXPECT_EQ(At(12, 5), kWhite);
+  EXPECT_EQ(At(5, 10), kWhite);
+  EXPECT_EQ(At(5, 5), kBlue);
+
+  CRect fill(20, 2, 25, 6);
+  CBrush green(kGreen);
+  dc.FillRect(&fill, &green);
+  EXPECT_EQ(At(20, 2), kGreen);
+  EXPECT_EQ(At(24, 5), kGreen);
+  EXPECT_EQ(At(25, 5), kWhite);
+  EXPECT_EQ(At(24, 6), kWhite);
+}
+
+TEST_F(MemoryDcTest, LineToStopsBeforeItsEndPointAndDotsAreThreeOnThreeOff) {
+  CPen solid(PS_SOLID, 1, kBlack);
+  dc.SelectObject(&solid);
+  dc.MoveTo(0, 20);
+  dc.LineTo(10, 20);
+  EXPECT_EQ(At(0, 20), kBlack);
+  EXPECT_EQ(At(9, 20), kBlack);
+  EXPECT_EQ(At(10, 20), kWhite);
+  EXPECT_EQ(dc.GetCurrentPosition(), CPoint(10, 20));
+  dc.LineTo(10, 25);  // vertical, from the current position
+  EXPECT_EQ(At(10, 20), kBlack);
+  EXPECT_EQ(At(10, 24), kBlack);
+  EXPECT_EQ(At(10, 25), kWhite);
+
+  CPen dotted(PS_DOT, 1, kRed);
+  dc.SelectObject(&dotted);
+  dc.MoveTo(0, 28);
+  dc.LineTo(13, 28);
+  const bool expected[] = {true, true, true, false, false, false, true, true, true, false, false, false};
+  for (int x = 0; x < 12; ++x) EXPECT_EQ(At(x, 28), expected[x] ? kRed : kWhite) << "x=" << x;
+}
+
+TEST_F(MemoryDcTest, ClippingOriginsGradientAndBlit) {
+  dc.SaveDC();
+  dc.IntersectClipRect(0, 0, 10, 10);
+  dc.FillSolidRect(0, 0, 40, 30, kBlue);
+  dc.RestoreDC(-1);
+  EXPECT_EQ(At(9, 9), kBlue);
+  EXPECT_EQ(At(10, 9), kWhite);
+  EXPECT_EQ(At(9, 10), kWhite);
+
+  dc.SetViewportOrg(20, 10);
+  dc.SetPixel(1, 1, kRed);
+  dc.SetViewportOrg(0, 0);
+  EXPECT_EQ(At(21, 11), kRed);
+
+  TRIVERTEX v[2] = {{0, 12, 0x0000, 0x0000, 0xFF00, 0}, {16, 16, 0xFF00, 0x0000, 0x0000, 0}};
+  GRADIENT_RECT r{0, 1};
+  ASSERT_TRUE(dc.GradientFill(v, 2, &r, 1, GRADIENT_FILL_RECT_H));
+  EXPECT_EQ(At(0, 13), RGB(0, 0, 255));
+  EXPECT_EQ(At(8, 13), RGB(127, 0, 127));
+  EXPECT_EQ(At(15, 13), RGB(239, 0, 15));
+  EXPECT_EQ(At(16, 13), kWhite);
+
+  CDC src;
+  src.CreateCompatibleDC(&dc);
+  CBitmap small;
+  small.CreateCompatibleBitmap(&src, 4, 4);
+  src.SelectObject(&small);
+  src.FillSolidRect(0, 0, 4, 4, kGreen);
+  ASSERT_TRUE(dc.BitBlt(30, 20, 2, 2, &src, 1, 1, SRCCOPY));
+  EXPECT_EQ(At(30, 20), kGreen);
+  EXPECT_EQ(At(31, 21), kGreen);
+  EXPECT_EQ(At(32, 21), kWhite);
+  EXPECT_EQ(At(31, 22), kWhite);
+}
+
+TEST_F(MemoryDcTest, FontHeightsFollowTheSignRule) {
+  CFont character, cell;
+  character.CreateFont(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
+  cell.CreateFont(20, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
+  EXPECT_EQ(character.GetQFont().pixelSize(), 20);
+  EXPECT_EQ(character.GetQFont().family(), QStringLiteral("Liberation Sans"));
+  EXPECT_LT(cell.GetQFont().pixelSize(), 20);  // the cell includes the internal leading
+  dc.SelectObject(&cell);
+  TEXTMETRIC tm;
+  ASSERT_TRUE(dc.GetTextMetrics(&tm));
+  EXPECT_NEAR(tm.tmAscent + tm.tmDescent, 20, 1);
+  CSize one = dc.GetTextExtent(u"W"), two = dc.GetTextExtent(u"WW");
+  EXPECT_GT(one.cx, 0);
+  EXPECT_EQ(two.cx, 2 * one.cx);
+}
+
+TEST_F(MemoryDcTest, BitmapSavesAsPngAndLoadsBack) {
+  dc.SetPixel(3, 4, kRed);
+  std::string path = (std::filesystem::temp_directory_path() / ("korvel-ui-dc-" + std::to_string(::getpid()) + ".png")).string();
+  ASSERT_TRUE(bitmap.SaveToPng(path));
+  CBitmap back;
+  ASSERT_TRUE(back.LoadFromFile(path));
+  EXPECT_EQ(back.GetBitmapSize(), CSize(40, 30));
+  EXPECT_EQ(back.Image().pixel(3, 4), bitmap.Image().pixel(3, 4));
+  std::filesystem::remove(path);
+  EXPECT_FALSE(bitmap.SaveToPng("/nonexistent-folder/x.png"));
+}
+
+TEST(Images, AnimatedGifGivesEveryFrameWithItsDelay) {
+  // Two 1x1 frames, black then white, 100 ms each, looping forever.
+  const BYTE gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,
+                      0, 0, 0, 0xFF, 0xFF, 0xFF,
+                      0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0,
+                      0x21, 0xF9, 4, 0, 10, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0,
+                      0x21, 0xF9, 4, 0, 10, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0,
+                      0x3B};
+  korvel::ui::AnimatedImage image;
+  ASSERT_TRUE(image.LoadFromData(gif, sizeof(gif)));
+  ASSERT_EQ(image.FrameCount(), 2);
+  EXPECT_EQ(image.Frame(0).pixel(0, 0) & 0xFFFFFF, 0x000000u);
+  EXPECT_EQ(image.Frame(1).pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(image.Delay(0), 100);
+  EXPECT_EQ(image.LoopCount(), 0);
+  EXPECT_FALSE(image.LoadFromData(gif, 10));  // cut short
+}
+
+// Draws each item in the colour its item data holds, 20 pixels high.
+class SwatchList : public CListBox {
+ public:
+  void DrawItem(LPDRAWITEMSTRUCT item) override {
+    CDC* dc = CDC::FromHandle(item->hDC);
+    dc->FillSolidRect(&item->rcItem, static_cast<COLORREF>(item->itemData));
+  }
+  void MeasureItem(LPMEASUREITEMSTRUCT item) override { item->itemHeight = 20; }
+};
+
+class PaintDialog : public CDialog {
+ public:
+  PaintDialog() : CDialog(IDD_PAINT) { m_yellow.CreateSolidBrush(RGB(255, 255, 0)); }
+  SwatchList list;
+  void DoDataExchange(CDataExchange* dx) override { DDX_Control(dx, IDC_OWNER_LIST, list); }
+
+ protected:
+  HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT kind) {
+    if (wnd->GetDlgCtrlID() != IDC_COLORED || kind != CTLCOLOR_EDIT) return nullptr;
+    dc->SetTextColor(RGB(255, 0, 0));
+    return m_yellow;
+  }
+  CBrush m_yellow;
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PaintDialog, CDialog)
+  ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+TEST(ControlPainting, OwnerDrawnItemsAndParentChosenColours) {
+  PaintDialog dlg;
+  korvel::uitest::UiScript script;
+  script.OnDialog([&dlg](korvel::uitest::Driver& d) {
+    dlg.list.AddString(u"green");
+    dlg.list.SetItemData(0, RGB(0, 128, 0));
+    dlg.list.AddString(u"blue");
+    dlg.list.SetItemData(1, RGB(0, 0, 255));
+    QWidget* listWidget = d.Control(IDC_OWNER_LIST)->GetWidget();
+    QImage shot = listWidget->grab().toImage();
+    // Items start inside the frame; sample the middle of each 20-pixel row.
+    QPoint first(listWidget->width() / 2, 0);
+    int top = -1;
+    for (int y = 0; y < shot.height() && top < 0; ++y)
+      if ((shot.pixel(first.x(), y) & 0xFFFFFF) == 0x008000u) top = y;
+    ASSERT_GE(top, 0) << "no green item drawn";
+    EXPECT_EQ(shot.pixel(first.x(), top + 19) & 0xFFFFFF, 0x008000u);
+    EXPECT_EQ(shot.pixel(first.x(), top + 20) & 0xFFFFFF, 0x0000FFu);
+
+    QPalette p = d.Control(IDC_COLORED)->GetWidget()->palette();
+    EXPECT_EQ(p.color(QPalette::Base), QColor(255, 255, 0));
+    EXPECT_EQ(p.color(QPalette::Text), QColor(255, 0, 0));
+    d.Click(IDCANCEL);
+  });
+  dlg.DoModal();
+}
+
+// A drawn view: paints a frame and a filled square, remembers clicks, may refuse its creation.
+class ChartView : public CWnd {
+ public:
+  bool refuse = false;
+  std::vector<CPoint> clicks;
+
+ protected:
+  int OnCreate(LPCREATESTRUCT cs) { return refuse || cs->cx <= 0 ? -1 : 0; }
+  void OnPaint() {
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    dc.FillSolidRect(&client, RGB(255, 255, 255));
+    CPen pen(PS_SOLID, 1, RGB(0, 0, 0));
+    CBrush brush(RGB(0, 0, 255));
+    dc.SelectObject(&pen);
+    dc.SelectObject(&brush);
+    dc.Rectangle(10, 10, 30, 30);
+  }
+  void OnLButtonDown(UINT flags, CPoint point) {
+    if (flags & MK_LBUTTON) clicks.push_back(point);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ChartView, CWnd)
+  ON_WM_CREATE()
+  ON_WM_PAINT()
+  ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+TEST(ViewWindow, PaintsThroughOnPaintAndHearsTheMouse) {
+  ChartView view;
+  ASSERT_TRUE(view.Create(nullptr, u"chart", WS_POPUP, CRect(0, 0, 60, 40), nullptr, 0));
+  QImage shot = korvel::uitest::Grab(view);
+  ASSERT_EQ(shot.size(), QSize(60, 40));
+  EXPECT_EQ(shot.pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(shot.pixel(10, 10) & 0xFFFFFF, 0x000000u);
+  EXPECT_EQ(shot.pixel(29, 29) & 0xFFFFFF, 0x000000u);
+  EXPECT_EQ(shot.pixel(30, 30) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(shot.pixel(20, 20) & 0xFFFFFF, 0x0000FFu);
+
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(12, 7), QPointF(12, 7), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(view.GetWidget(), &press);
+  EXPECT_EQ(view.clicks, std::vector<CPoint>{CPoint(12, 7)});
+
+  ChartView refused;
+  refused.refuse = true;
+  EXPECT_FALSE(refused.Create(nullptr, u"chart", WS_POPUP, CRect(0, 0, 60, 40), nullptr, 0));
+  EXPECT_EQ(refused.m_hWnd, nullptr);
+}
+
+TEST(WindowGrab, DialogGrabbedToPng) {
+  CDialog dlg(IDD_CONTROLS);
+  korvel::uitest::UiScript script;
+  std::string path = (std::filesystem::temp_directory_path() / ("korvel-ui-grab-" + std::to_string(::getpid()) + ".png")).string();
+  script.OnDialog([&](korvel::uitest::Driver& d) {
+    ASSERT_TRUE(korvel::uitest::GrabToPng(d.Window(), path));
+    d.Click(IDCANCEL);
+  });
+  dlg.DoModal();
+  QImage image(QString::fromStdString(path));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.size(), QSize(333, 193));
+  std::filesystem::remove(path);
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// Grids and tree grids: cells by kind, user edits and selections notify, program changes stay silent.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/ui/grid.h"
+#include "platform/uitest/harness.h"
+
+using korvel::ui::CellKind;
+using korvel::ui::GridColumn;
+using korvel::ui::GridWnd;
+
+namespace {
+
+constexpr UINT kGridId = 300;
+
+class GridHost : public CWnd {
+ public:
+  std::vector<NMGRID> events;
+  void OnGrid(UINT, NMHDR* nm, LRESULT*) { events.push_back(*reinterpret_cast<NMGRID*>(nm)); }
+  DECLARE_MESSAGE_MAP()
+};
+
+// Every grid notification of the one grid, in order.
+BEGIN_MESSAGE_MAP(GridHost, CWnd)
+  ON_NOTIFY_RANGE(GRIDN_SELCHANGED, kGridId, kGridId, &GridHost::OnGrid)
+  ON_NOTIFY_RANGE(GRIDN_CELLCHANGED, kGridId, kGridId, &GridHost::OnGrid)
+  ON_NOTIFY_RANGE(GRIDN_ROWEXPANDED, kGridId, kGridId, &GridHost::OnGrid)
+  ON_NOTIFY_RANGE(GRIDN_COLUMNCLICK, kGridId, kGridId, &GridHost::OnGrid)
+END_MESSAGE_MAP()
+
+class GridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(host.Create(nullptr, u"grid host", WS_POPUP, CRect(0, 0, 300, 200), nullptr, 0));
+    ASSERT_TRUE(grid.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &host, kGridId, korvel::ui::kGridTree));
+    grid.SetColumns({{u"Name", 120, 0, true}, {u"Value", 60, 1, true}, {u"Unit", 50, 0, false}});
+  }
+  std::vector<UINT> Codes() const {
+    std::vector<UINT> c;
+    for (const NMGRID& e : host.events) c.push_back(e.hdr.code);
+    return c;
+  }
+  GridHost host;
+  GridWnd grid;
+};
+
+TEST_F(GridTest, ProgramChangesAreSilentAndUserActionsNotify) {
+  HGRIDROW group = grid.InsertRow();
+  HGRIDROW speed = grid.InsertRow(group);
+  HGRIDROW mode = grid.InsertRow(group);
+  grid.SetCellText(group, 0, u"Motor");
+  grid.SetCellText(speed, 0, u"Speed");
+  grid.SetCellText(speed, 1, u"1500");
+  grid.SetCellKind(speed, 1, CellKind::Text);
+  grid.SetCellText(mode, 0, u"Mode");
+  grid.SetCellKind(mode, 1, CellKind::DropDown, {u"Off", u"On"});
+  grid.SetRowData(mode, 99);
+  grid.ExpandRow(group, true);
+  grid.SelectRow(speed);
+  EXPECT_TRUE(host.events.empty());
+  EXPECT_EQ(grid.GetRowCount(group), 2);
+  EXPECT_EQ(grid.GetParentRow(mode), group);
+  EXPECT_EQ(grid.GetRowData(mode), 99u);
+  EXPECT_EQ(grid.GetSelectedRow(), speed);
+
+  korvel::ui::UserSelectGridRow(&grid, mode);
+  EXPECT_TRUE(korvel::ui::UserEditGridCell(&grid, mode, 1, u"On"));
+  EXPECT_FALSE(korvel::ui::UserEditGridCell(&grid, mode, 1, u"Maybe"));  // not one of the choices
+  EXPECT_FALSE(korvel::ui::UserEditGridCell(&grid, mode, 0, u"Renamed"));  // read-only cell
+  EXPECT_TRUE(korvel::ui::UserEditGridCell(&grid, speed, 1, u"900"));
+  korvel::ui::UserExpandGridRow(&grid, group, false);
+  EXPECT_EQ(Codes(), (std::vector<UINT>{GRIDN_SELCHANGED, GRIDN_CELLCHANGED, GRIDN_CELLCHANGED}));
+  EXPECT_EQ(host.events[0].row, mode);
+  EXPECT_EQ(host.events[1].row, mode);
+  EXPECT_EQ(host.events[1].column, 1);
+  EXPECT_EQ(grid.GetCellText(mode, 1), u"On");
+  EXPECT_EQ(grid.GetCellText(mode, 0), u"Mode");
+  EXPECT_FALSE(grid.IsRowExpanded(group));
+}
+
+TEST_F(GridTest, SortableHeadersSortNumbersByValue) {
+  for (const char16_t* v : {u"10", u"9", u"100"}) {
+    HGRIDROW row = grid.InsertRow();
+    grid.SetCellText(row, 1, v);
+    grid.SetCellText(row, 2, v);
+  }
+  korvel::ui::UserClickGridHeader(&grid, 1);
+  EXPECT_EQ(grid.GetCellText(grid.GetRow(0), 1), u"9");
+  EXPECT_EQ(grid.GetCellText(grid.GetRow(2), 1), u"100");
+  korvel::ui::UserClickGridHeader(&grid, 1);  // again: descending
+  EXPECT_EQ(grid.GetCellText(grid.GetRow(0), 1), u"100");
+  korvel::ui::UserClickGridHeader(&grid, 2);  // not sortable: order stays, the click is reported
+  EXPECT_EQ(grid.GetCellText(grid.GetRow(0), 1), u"100");
+  EXPECT_EQ(Codes(), (std::vector<UINT>{GRIDN_COLUMNCLICK, GRIDN_COLUMNCLICK, GRIDN_COLUMNCLICK}));
+  EXPECT_EQ(host.events[2].column, 2);
+}
+
+}  // namespace

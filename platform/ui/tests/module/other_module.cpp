@@ -1,0 +1,43 @@
+// A second module with its own copy of the user-interface layer, as an in-process server has: its
+// windows must be reachable from the program by handle.
+#include "platform/ui/wnd.h"
+
+namespace {
+
+constexpr UINT kPing = WM_APP + 7;
+
+class ModuleWindow : public CWnd {
+ public:
+  int pings = 0;
+  LRESULT OnPing(WPARAM wp, LPARAM) {
+    pings += static_cast<int>(wp);
+    return pings;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ModuleWindow, CWnd)
+  ON_MESSAGE(kPing, &ModuleWindow::OnPing)
+END_MESSAGE_MAP()
+
+ModuleWindow* g_window = nullptr;
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) HWND korvel_ui_test_module_window(HWND parent) {
+  if (!g_window || !g_window->m_hWnd) {
+    delete g_window;
+    g_window = new ModuleWindow;
+    CWnd* owner = CWnd::FromHandle(parent);
+    if (!g_window->Create(nullptr, u"module", owner ? WS_CHILD : WS_POPUP, CRect(0, 0, 20, 20), owner, 9)) return nullptr;
+  }
+  return g_window->m_hWnd;
+}
+
+extern "C" __attribute__((visibility("default"))) int korvel_ui_test_module_pings() {
+  return g_window ? g_window->pings : -1;
+}
+
+extern "C" __attribute__((visibility("default"))) UINT korvel_ui_test_module_message(const char16_t* name) {
+  return RegisterWindowMessage(name);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Ids of the test resource script.
+#define IDD_CONTROLS 100
+#define IDD_WIZARD_1 201
+#define IDD_WIZARD_2 202
+#define IDD_WIZARD_3 203
+#define IDC_COMBO 1001
+#define IDC_EDIT 1002
+#define IDC_AUTO_CHECK 1003
+#define IDC_MANUAL_CHECK 1004
+#define IDC_RADIO_A 1005
+#define IDC_RADIO_B 1006
+#define IDC_LIST 1007
+#define IDC_PUSH 1008
+#define IDC_NUMBER 1009
+#define IDC_PAGE_EDIT 1010
+#define IDD_VIEWS 300
+#define IDC_TREE 1020
+#define IDC_LISTVIEW 1021
+#define IDR_FRAME 400
+#define ID_TEST_OPEN 40001
+#define ID_TEST_UNHANDLED 40002
+#define ID_TEST_EXIT 40003
+#define ID_TEST_STATUS 40004
+#define IDD_PAINT 500
+#define IDC_OWNER_LIST 1030
+#define IDC_COLORED 1031
+#define IDD_MORE 600
+#define IDC_BUDDY 1040
+#define IDC_SPIN 1041
+#define IDC_SLIDER 1042
+#define IDC_PROGRESS 1043
+#define IDC_TABS 1044
+#define IDD_CUSTOM 700
+#define IDD_UNKNOWN_CLASS 701
+#define IDC_CUSTOM 1050

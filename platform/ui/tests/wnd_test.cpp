@@ -1,0 +1,167 @@
+// Window handles, posted and sent messages across threads, timers.
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <QWidget>
+#include <atomic>
+#include <thread>
+
+#include "platform/ui/dc.h"
+#include "platform/ui/wnd.h"
+#include "platform/uitest/harness.h"
+
+extern "C" HWND korvel_ui_test_module_window(HWND parent);
+extern "C" int korvel_ui_test_module_pings();
+extern "C" UINT korvel_ui_test_module_message(const char16_t* name);
+
+namespace {
+
+constexpr UINT WM_TEST_POSTED = WM_APP + 1;
+constexpr UINT WM_TEST_SENT = WM_APP + 2;
+
+class Receiver : public CWnd {
+ public:
+  std::vector<std::pair<WPARAM, QThread*>> posted;
+  int ticks = 0;
+
+  BOOL CreateTop() {
+    return Create(nullptr, u"receiver", WS_POPUP, CRect(0, 0, 50, 40), nullptr, 0);
+  }
+  LRESULT OnPosted(WPARAM wp, LPARAM) {
+    posted.emplace_back(wp, QThread::currentThread());
+    return 0;
+  }
+  LRESULT OnSent(WPARAM wp, LPARAM lp) { return static_cast<LRESULT>(wp) + lp; }
+  void OnTimer(UINT_PTR id) {
+    if (id == 7) ++ticks;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Receiver, CWnd)
+  ON_MESSAGE(WM_TEST_POSTED, &Receiver::OnPosted)
+  ON_MESSAGE(WM_TEST_SENT, &Receiver::OnSent)
+  ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+TEST(WindowMessages, PostFromWorkerArrivesOnUiThreadAndPostToDestroyedWindowFails) {
+  Receiver r;
+  ASSERT_TRUE(r.CreateTop());
+  HWND h = r.m_hWnd;
+  ASSERT_TRUE(IsWindow(h));
+
+  std::atomic<int> accepted{0};
+  std::atomic<LRESULT> sentResult{0};
+  std::thread worker([&] {
+    for (WPARAM i = 1; i <= 3; ++i) accepted += ::PostMessage(h, WM_TEST_POSTED, i, 0);
+    // A sent message from another thread waits for the UI thread's answer.
+    sentResult = ::SendMessage(h, WM_TEST_SENT, 40, 2);
+  });
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return r.posted.size() == 3 && sentResult == 42; }));
+  worker.join();
+  EXPECT_EQ(accepted, 3);
+  ASSERT_EQ(r.posted.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(r.posted[i].first, i + 1);  // in the order posted
+    EXPECT_EQ(r.posted[i].second, QThread::currentThread());
+  }
+
+  r.DestroyWindow();
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_EQ(r.m_hWnd, nullptr);
+  BOOL afterDestroy = TRUE;
+  std::thread late([&] { afterDestroy = ::PostMessage(h, WM_TEST_POSTED, 9, 0); });
+  late.join();
+  EXPECT_FALSE(afterDestroy);
+  EXPECT_FALSE(::PostMessage(nullptr, WM_TEST_POSTED, 0, 0));
+}
+
+TEST(WindowMessages, MessageQueuedBeforeDestructionIsDropped) {
+  auto r = std::make_unique<Receiver>();
+  ASSERT_TRUE(r->CreateTop());
+  HWND h = r->m_hWnd;
+  EXPECT_TRUE(::PostMessage(h, WM_TEST_POSTED, 1, 0));
+  r.reset();  // destroys the window with the message still queued
+  EXPECT_FALSE(IsWindow(h));
+  Receiver other;
+  ASSERT_TRUE(other.CreateTop());
+  EXPECT_NE(other.m_hWnd, h);  // handles are not reused
+  EXPECT_TRUE(::PostMessage(other.m_hWnd, WM_TEST_POSTED, 2, 0));
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return !other.posted.empty(); }));
+  EXPECT_EQ(other.posted.size(), 1u);
+}
+
+TEST(WindowTimers, TimerTicksUntilKilled) {
+  Receiver r;
+  ASSERT_TRUE(r.CreateTop());
+  EXPECT_EQ(r.SetTimer(7, 1), 7u);  // below the minimum: runs at 10 ms
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return r.ticks >= 3; }));
+  EXPECT_TRUE(r.KillTimer(7));
+  EXPECT_FALSE(r.KillTimer(7));
+  EXPECT_FALSE(r.KillTimer(8));
+}
+
+TEST(WindowTree, LogicalParentIsSeparateFromTheWidgetParent) {
+  Receiver top, other;
+  ASSERT_TRUE(top.CreateTop());
+  ASSERT_TRUE(other.CreateTop());
+  CWnd child;
+  ASSERT_TRUE(child.Create(nullptr, u"child", WS_CHILD | WS_VISIBLE, CRect(1, 2, 11, 22), &top, 55));
+  EXPECT_EQ(child.GetParent(), &top);
+  EXPECT_EQ(top.GetDlgItem(55), &child);
+  EXPECT_EQ(child.GetDlgCtrlID(), 55);
+  CRect rc;
+  child.GetClientRect(&rc);
+  EXPECT_EQ(rc, CRect(0, 0, 10, 20));
+  child.SetParent(&other);  // notifications now go to `other`, and the widget moves with it
+  EXPECT_EQ(child.GetParent(), &other);
+  EXPECT_EQ(child.GetWidget()->parentWidget(), other.GetWidget());
+  child.SetWindowText(u"named");
+  EXPECT_EQ(child.GetWindowText(), u"named");
+}
+
+TEST(WindowHandles, WindowsOfAnotherModuleAreReachable) {
+  Receiver top;
+  ASSERT_TRUE(top.CreateTop());
+  HWND other = korvel_ui_test_module_window(top.m_hWnd);
+  ASSERT_NE(other, nullptr);
+  EXPECT_TRUE(IsWindow(other));
+  CWnd* wrapper = CWnd::FromHandle(other);
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_EQ(wrapper->GetParent(), &top);  // its parent is this module's window
+  EXPECT_EQ(top.GetDlgItem(9), wrapper);
+  EXPECT_EQ(::SendMessage(other, WM_APP + 7, 2, 0), 2);  // handled by the other module's map
+  EXPECT_TRUE(::PostMessage(other, WM_APP + 7, 3, 0));
+  EXPECT_TRUE(korvel::uitest::WaitFor([] { return korvel_ui_test_module_pings() == 5; }));
+  EXPECT_EQ(korvel_ui_test_module_message(u"korvel.test.shared"), RegisterWindowMessage(u"KORVEL.TEST.SHARED"));
+  top.DestroyWindow();  // takes the other module's child with it
+  EXPECT_FALSE(IsWindow(other));
+}
+
+TEST(WindowTree, PlacementRegionAndRedrawSwitch) {
+  Receiver r;
+  ASSERT_TRUE(r.CreateTop());
+  WINDOWPLACEMENT wp{};
+  wp.showCmd = SW_SHOWNORMAL;
+  wp.rcNormalPosition = RECT{30, 40, 230, 190};
+  ASSERT_TRUE(r.SetWindowPlacement(&wp));
+  WINDOWPLACEMENT back{};
+  ASSERT_TRUE(r.GetWindowPlacement(&back));
+  EXPECT_EQ(CRect(back.rcNormalPosition), CRect(30, 40, 230, 190));
+  EXPECT_EQ(back.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
+
+  CRgn round;
+  round.CreateEllipticRgn(0, 0, 200, 150);
+  r.SetWindowRgn(&round, TRUE);
+  EXPECT_FALSE(r.GetWidget()->mask().isEmpty());
+  EXPECT_FALSE(r.GetWidget()->mask().contains(QPoint(1, 1)));  // outside the ellipse
+  r.SetWindowRgn(nullptr, TRUE);
+  EXPECT_TRUE(r.GetWidget()->mask().isEmpty());
+
+  r.SetRedraw(FALSE);
+  EXPECT_FALSE(r.GetWidget()->updatesEnabled());
+  r.SetRedraw(TRUE);
+  EXPECT_TRUE(r.GetWidget()->updatesEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#pragma once
+// Test harness for dialogs and windows, headless: answers the next modal dialogs and message boxes by
+// script, drives controls by id through the same notification path a user's action takes, fails the
+// test on a box nobody expected, and grabs windows to PNG for review.
+#include <QImage>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/dialog.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/shell.h"
+#include "platform/ui/wnd.h"
+
+namespace korvel::uitest {
+
+// Drives one window (dialog, page or sheet) by control id.
+class Driver {
+ public:
+  explicit Driver(CWnd& window) : window_(window) {}
+  CWnd& Window() { return window_; }
+  // The control with this id; a missing control fails the test and gives null.
+  CWnd* Control(int id);
+  // Presses a button as the user does (BN_CLICKED; automatic check boxes and radio buttons change).
+  void Click(int id);
+  // Types text into an edit or editable combo box (EN_UPDATE/EN_CHANGE).
+  void Type(int id, const std::u16string& text);
+  // Moves the focus out of a control (EN_KILLFOCUS and the like).
+  void Leave(int id);
+  // Chooses an entry of a combo box or list box.
+  void Select(int id, int index);
+  void Select(int id, const std::u16string& text);
+  // Sets a check box by clicking it when its state differs.
+  void Check(int id, bool checked);
+  std::u16string Text(int id);
+
+ private:
+  CWnd* Usable(int id);
+  CWnd& window_;
+};
+
+// Answers of the modal dialogs and message boxes that come up while it lives, in order.
+class UiScript {
+ public:
+  UiScript();
+  ~UiScript();
+  UiScript(const UiScript&) = delete;
+  UiScript& operator=(const UiScript&) = delete;
+
+  // The next modal dialog or property sheet: `action` drives it and must end it. A dialog the action
+  // leaves open fails the test and is cancelled.
+  UiScript& OnDialog(std::function<void(Driver&)> action);
+  // The next message box is answered with `answer`; a non-empty `textPart` must occur in its text.
+  UiScript& OnMessageBox(int answer, std::u16string textPart = {});
+  // The next popup menu chooses `command` (0: the user dismisses it).
+  UiScript& OnPopupMenu(UINT command);
+  // The next file or folder dialog: `check` (optional) sees the request; the dialog answers `paths`
+  // (none: Cancel).
+  UiScript& OnFileDialog(std::vector<std::u16string> paths,
+                         std::function<void(const ui::FileDialogRequest&)> check = nullptr);
+  // Every message box seen, answered or not.
+  const std::vector<ui::MessageBoxRequest>& Boxes() const { return boxes_; }
+  // Answers still waiting for their dialog or box.
+  std::size_t Pending() const { return steps_.size(); }
+
+ private:
+  enum class Kind { Dialog, Box, Menu, File };
+  struct Step {
+    Kind kind;
+    std::function<void(Driver&)> action;
+    int answer;
+    std::u16string textPart;
+    std::vector<std::u16string> paths;
+    std::function<void(const ui::FileDialogRequest&)> check;
+  };
+  void RunDialog(CWnd& dialog);
+  int RunBox(const ui::MessageBoxRequest& request);
+  UINT RunMenu();
+  bool RunFile(ui::FileDialogRequest& request);
+
+  std::deque<Step> steps_;
+  std::vector<ui::MessageBoxRequest> boxes_;
+  ui::ModalHook previousHook_;
+  ui::MessageBoxPresenter previousPresenter_;
+  ui::PopupMenuHook previousMenuHook_;
+  ui::FileDialogHook previousFileHook_;
+};
+
+// Creates the application with the fixed look if there is none (for test environments).
+void EnsureApplication();
+// Processes events until `done` is true; false when `timeoutMs` passed first.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000);
+// The window as it is drawn now (laid out and painted offscreen).
+QImage Grab(CWnd& window);
+// Writes Grab(window) as a PNG file.
+bool GrabToPng(CWnd& window, const std::string& path);
+// Drops data of a registered format on a window at a client point, as a drag from elsewhere ends;
+// true when the window took it.
+bool Drop(CWnd& target, UINT format, const std::vector<BYTE>& data, CPoint point);
+
+}  // namespace korvel::uitest

@@ -1,0 +1,220 @@
+#include "platform/uitest/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QWidget>
+
+#include "platform/text/codec.h"
+#include "platform/ui/app.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/propsheet.h"
+
+namespace korvel::uitest {
+namespace {
+
+std::string Narrow(const std::u16string& s) { return text::Utf16ToUtf8(s); }
+
+// Ends a modal dialog or sheet that a script did not end.
+bool EndIfOpen(CWnd& dialog) {
+  if (auto* d = dynamic_cast<CDialog*>(&dialog)) {
+    if (d->IsEnding()) return false;
+    d->EndDialog(IDCANCEL);
+    return true;
+  }
+  if (auto* s = dynamic_cast<CPropertySheet*>(&dialog)) {
+    if (s->IsEnding()) return false;
+    s->EndDialog(IDCANCEL);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+CWnd* Driver::Control(int id) {
+  CWnd* c = window_.GetDlgItem(id);
+  if (!c) ADD_FAILURE() << "no control with id " << id;
+  return c;
+}
+
+CWnd* Driver::Usable(int id) {
+  CWnd* c = Control(id);
+  if (!c) return nullptr;
+  // What a user cannot reach, a script does not touch either.
+  if (!c->IsWindowEnabled() || !c->IsWindowVisible()) {
+    ADD_FAILURE() << "control " << id << " is disabled or hidden";
+    return nullptr;
+  }
+  return c;
+}
+
+void Driver::Click(int id) {
+  if (CWnd* c = Usable(id)) c->SendMessage(BM_CLICK);
+}
+
+void Driver::Type(int id, const std::u16string& text) {
+  if (CWnd* c = Usable(id)) ui::UserTypeText(c, text);
+}
+
+void Driver::Leave(int id) {
+  if (CWnd* c = Control(id)) ui::UserLeaveControl(c);
+}
+
+void Driver::Select(int id, int index) {
+  CWnd* c = Usable(id);
+  if (!c) return;
+  if (auto* combo = dynamic_cast<CComboBox*>(c); combo && index >= 0 && index < combo->GetCount()) {
+    ui::UserSelectComboItem(c, index);
+  } else if (auto* list = dynamic_cast<CListBox*>(c); list && index >= 0 && index < list->GetCount()) {
+    ui::UserSelectListItem(c, index);
+  } else {
+    ADD_FAILURE() << "control " << id << " has no entry " << index;
+  }
+}
+
+void Driver::Select(int id, const std::u16string& text) {
+  CWnd* c = Control(id);
+  if (!c) return;
+  int index = -1;
+  if (auto* combo = dynamic_cast<CComboBox*>(c)) index = combo->FindStringExact(-1, text.c_str());
+  else if (auto* list = dynamic_cast<CListBox*>(c)) index = list->FindStringExact(-1, text.c_str());
+  if (index < 0) {
+    ADD_FAILURE() << "control " << id << " has no entry \"" << Narrow(text) << "\"";
+    return;
+  }
+  Select(id, index);
+}
+
+void Driver::Check(int id, bool checked) {
+  CWnd* c = Control(id);
+  if (c && (c->SendMessage(BM_GETCHECK) == BST_CHECKED) != checked) Click(id);
+}
+
+std::u16string Driver::Text(int id) {
+  CWnd* c = Control(id);
+  return c ? c->GetWindowText() : std::u16string();
+}
+
+UiScript::UiScript() {
+  EnsureApplication();
+  previousHook_ = ui::SetModalHook([this](CWnd& dialog) { RunDialog(dialog); });
+  previousPresenter_ = ui::SetMessageBoxPresenter([this](const ui::MessageBoxRequest& r) { return RunBox(r); });
+  previousMenuHook_ = ui::SetPopupMenuHook([this](CMenu&) { return RunMenu(); });
+  previousFileHook_ = ui::SetFileDialogHook([this](ui::FileDialogRequest& r) { return RunFile(r); });
+}
+
+UiScript::~UiScript() {
+  ui::SetModalHook(std::move(previousHook_));
+  ui::SetMessageBoxPresenter(std::move(previousPresenter_));
+  ui::SetPopupMenuHook(std::move(previousMenuHook_));
+  ui::SetFileDialogHook(std::move(previousFileHook_));
+  if (!steps_.empty()) ADD_FAILURE() << steps_.size() << " scripted dialog(s), message box(es) or menu(s) never came up";
+}
+
+UiScript& UiScript::OnDialog(std::function<void(Driver&)> action) {
+  steps_.push_back(Step{Kind::Dialog, std::move(action), 0, {}, {}, nullptr});
+  return *this;
+}
+
+UiScript& UiScript::OnMessageBox(int answer, std::u16string textPart) {
+  steps_.push_back(Step{Kind::Box, nullptr, answer, std::move(textPart), {}, nullptr});
+  return *this;
+}
+
+UiScript& UiScript::OnPopupMenu(UINT command) {
+  steps_.push_back(Step{Kind::Menu, nullptr, static_cast<int>(command), {}, {}, nullptr});
+  return *this;
+}
+
+UiScript& UiScript::OnFileDialog(std::vector<std::u16string> paths,
+                                 std::function<void(const ui::FileDialogRequest&)> check) {
+  steps_.push_back(Step{Kind::File, nullptr, 0, {}, std::move(paths), std::move(check)});
+  return *this;
+}
+
+bool UiScript::RunFile(ui::FileDialogRequest& request) {
+  if (steps_.empty() || steps_.front().kind != Kind::File) {
+    ADD_FAILURE() << "unexpected file dialog \"" << Narrow(request.title) << "\"";
+    return false;
+  }
+  Step step = std::move(steps_.front());
+  steps_.pop_front();
+  if (step.check) step.check(request);
+  request.chosen = step.paths;
+  return !request.chosen.empty();
+}
+
+UINT UiScript::RunMenu() {
+  if (steps_.empty() || steps_.front().kind != Kind::Menu) {
+    ADD_FAILURE() << "unexpected popup menu";
+    return 0;
+  }
+  Step step = std::move(steps_.front());
+  steps_.pop_front();
+  return static_cast<UINT>(step.answer);
+}
+
+void UiScript::RunDialog(CWnd& dialog) {
+  if (steps_.empty() || steps_.front().kind != Kind::Dialog) {
+    ADD_FAILURE() << "unexpected dialog \"" << Narrow(dialog.GetWindowText()) << "\"";
+    EndIfOpen(dialog);
+    return;
+  }
+  Step step = std::move(steps_.front());
+  steps_.pop_front();
+  QApplication::processEvents();  // let the dialog lay itself out as a shown window would
+  Driver driver(dialog);
+  step.action(driver);
+  if (EndIfOpen(dialog)) ADD_FAILURE() << "the script left dialog \"" << Narrow(dialog.GetWindowText()) << "\" open";
+}
+
+int UiScript::RunBox(const ui::MessageBoxRequest& request) {
+  boxes_.push_back(request);
+  if (steps_.empty() || steps_.front().kind != Kind::Box) {
+    ADD_FAILURE() << "unexpected message box: " << Narrow(request.text);
+    return (request.style & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;
+  }
+  Step step = std::move(steps_.front());
+  steps_.pop_front();
+  if (!step.textPart.empty() && request.text.find(step.textPart) == std::u16string::npos)
+    ADD_FAILURE() << "message box \"" << Narrow(request.text) << "\" lacks \"" << Narrow(step.textPart) << "\"";
+  return step.answer;
+}
+
+void EnsureApplication() { ui::InitApplication(); }
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) { return ui::ProcessEventsUntil(done, timeoutMs); }
+
+QImage Grab(CWnd& window) {
+  QWidget* w = window.GetWidget();
+  if (!w) return {};
+  return w->grab().toImage();
+}
+
+bool Drop(CWnd& target, UINT format, const std::vector<BYTE>& data, CPoint point) {
+  QWidget* w = target.GetWidget();
+  std::u16string mime = ui::ClipboardFormatMime(format);
+  if (!w || mime.empty()) return false;
+  QMimeData m;
+  m.setData(QString::fromStdU16String(mime),
+            QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size())));
+  QPointF at(point.x, point.y);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &m, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(at, Qt::CopyAction, &m, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &drop);
+  return drop.isAccepted();
+}
+
+bool GrabToPng(CWnd& window, const std::string& path) {
+  QImage image = Grab(window);
+  return !image.isNull() && ui::SavePng(image, path);
+}
+
+}  // namespace korvel::uitest
