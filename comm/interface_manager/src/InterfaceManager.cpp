@@ -1,0 +1,599 @@
+#include "comm/interface_manager/InterfaceManager.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "comm/framework/CommandRoot.h"
+#include "comm/interface_manager/InterfaceKinds.h"
+#include "comm/interfaces/GatewayIToDrv.h"
+#include "comm/interfaces/PortBase.h"
+#include "common/ZubCriticalSectionEx.h"
+
+using korvel::comm::BaudrateList;
+using korvel::comm::EqualsNoCase;
+using korvel::comm::kErrorBadHandle;
+using korvel::comm::kErrorBadParameter;
+using korvel::comm::kErrorBadPortName;
+using korvel::comm::kErrorInternal;
+using korvel::comm::kErrorNullPointer;
+using korvel::comm::NameList;
+
+namespace {
+
+constexpr std::uint32_t kErrorBadInterfaceName = 0x10000007;
+
+using ManagerLock = std::lock_guard<std::recursive_mutex>;
+
+}  // namespace
+
+CInterfaceManager::CInterfaceManager() : CInterfaceManager(0) {}
+
+CInterfaceManager::CInterfaceManager(korvel::comm::OwnerKey ownerKey) : CInterfaceManagerBase(ownerKey) {
+  m_nLayerCode = static_cast<std::int32_t>(korvel::comm::kLayerInterface);
+  m_sClassName = u"CInterfaceManager";
+  CInterfaceManager::InitErrorHandling();
+  if (m_pHandleMap == nullptr) m_pHandleMap = AttachInterfaceHandleMap(m_OwnerKey, this);
+  for (const WCHAR* kind : korvel::comm::kInterfaceKinds) {
+    CDeviceInfoHandlingBase* handler = korvel::comm::CreateDeviceInfoHandling(kind);
+    handler->m_OwnerKey = m_OwnerKey;
+    m_Handlers[kind] = handler;
+  }
+}
+
+CInterfaceManager::~CInterfaceManager() {
+  if (m_pHandleMap != nullptr) DetachInterfaceHandleMap(m_OwnerKey, this);
+  m_pHandleMap = nullptr;
+  for (auto& [kind, handler] : m_Handlers) delete handler;
+  m_Handlers.clear();
+  for (CInterfaceBase* iface : m_Interfaces) delete iface;
+  m_Interfaces.clear();
+}
+
+CInterfaceManagerBase* CInterfaceManager::NewInstance() { return new (std::nothrow) CInterfaceManager(); }
+
+bool CInterfaceManager::InitErrorHandling() {
+  if (m_pErrorHandling == nullptr) return false;
+  CErrorProducer producer;
+  producer.Init(static_cast<std::int32_t>(korvel::comm::kLayerInterface), u"InterfaceManager");
+  m_pErrorHandling->SetProducer(&producer);
+  return true;
+}
+
+int CInterfaceManager::WriteError(CErrorInfo* error, std::uint32_t code) const {
+  if (error != nullptr) error->SetError(code, m_pErrorHandling != nullptr ? m_pErrorHandling->GetProducer() : nullptr);
+  return 0;
+}
+
+CDeviceInfoHandlingBase* CInterfaceManager::GetDeviceInfoHandling(const CStdStr<WCHAR>& kind) const {
+  for (const auto& [key, handler] : m_Handlers) {
+    if (EqualsNoCase(key, kind)) return handler;
+  }
+  return nullptr;
+}
+
+CInterfaceBase* CInterfaceManager::FindInterface(const CStdStr<WCHAR>& name) const {
+  for (CInterfaceBase* iface : m_Interfaces) {
+    if (EqualsNoCase(iface->GetNameText(), name)) return iface;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Patterns
+
+bool CInterfaceManager::LookupCopies(DWORD handle, CInterfaceBase** iface, CPortBase** port) const {
+  *iface = nullptr;
+  *port = nullptr;
+  return m_pHandleMap != nullptr && m_pHandleMap->Lookup(handle, iface, port) != 0 && *iface != nullptr &&
+         *port != nullptr;
+}
+
+int CInterfaceManager::WithHandle(DWORD handle, CErrorInfo* error, const HandleOperation& operation,
+                                  const korvel::comm::HandleAccess& access) {
+  if (m_pHandleMap == nullptr) return 0;
+  CHandleRegistration_I* registration = m_pHandleMap->FindRegistration(handle);
+  if (registration == nullptr) return access.reportUnknown ? WriteError(error, kErrorBadHandle) : 0;
+  // A thread that holds the handle (a command kept it) may go on and leaves it held.
+  const bool held =
+      access.goOnWhenHeld && registration->m_pLock != nullptr && registration->m_pLock->IsLockedByCurrentThread();
+  if (!held && !registration->Lock()) return WriteError(error, kErrorInternal);
+  CInterfaceBase* iface = nullptr;
+  CPortBase* port = nullptr;
+  int result = 0;
+  if (!LookupCopies(handle, &iface, &port)) {
+    WriteError(error, kErrorInternal);
+  } else {
+    result = operation(iface, port);
+    if (result == 0 && access.failureCode != 0) WriteError(error, access.failureCode);
+  }
+  if (!held) registration->Unlock();
+  return result;
+}
+
+int CInterfaceManager::WithInterface(const CStdStr<WCHAR>& name, CErrorInfo* error, const NameOperation& operation) {
+  ManagerLock lock(m_ManagerLock);
+  CInterfaceBase* iface = FindInterface(name);
+  if (iface == nullptr) return WriteError(error, kErrorBadInterfaceName);
+  return operation(iface);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Journal, commands, layer parameters
+
+void CInterfaceManager::InitJournalManager(CJournalManagerBase* journal) {
+  for (CInterfaceBase* iface : m_Interfaces) iface->InitJournalManager(journal);
+}
+
+bool CInterfaceManager::InitJournalManager(std::uint32_t handle, CJournalManagerBase* journal) {
+  CInterfaceBase* iface = nullptr;
+  CPortBase* port = nullptr;
+  if (m_pHandleMap == nullptr || m_pHandleMap->Lookup(handle, &iface, &port) == 0) return false;
+  if (iface != nullptr) iface->InitJournalManager(journal);
+  if (port != nullptr) port->InitJournalManager(handle, journal);
+  return true;
+}
+
+void CInterfaceManager::ResetJournalManager() {
+  for (CInterfaceBase* iface : m_Interfaces) iface->ResetJournalManager();
+}
+
+bool CInterfaceManager::ResetJournalManager(std::uint32_t handle) {
+  CInterfaceBase* iface = nullptr;
+  CPortBase* port = nullptr;
+  if (m_pHandleMap == nullptr || m_pHandleMap->Lookup(handle, &iface, &port) == 0) return false;
+  if (iface != nullptr) iface->ResetJournalManager();
+  if (port != nullptr) port->ResetJournalManager(handle);
+  return true;
+}
+
+bool CInterfaceManager::ExecuteCommand(CCommandRoot* command, std::uint32_t handle, std::int32_t transactionHandle) {
+  if (m_pHandleMap == nullptr || command == nullptr || command->GetLayerCode() != korvel::comm::kLayerInterface) {
+    return false;
+  }
+  CHandleRegistration_I* registration = m_pHandleMap->FindRegistration(handle);
+  if (registration == nullptr || registration->m_pLock == nullptr) return false;
+  if (!registration->m_pLock->IsLockedByCurrentThread() && !registration->Lock()) return false;
+  CInterfaceBase* iface = nullptr;
+  CPortBase* port = nullptr;
+  bool result = false;
+  if (LookupCopies(handle, &iface, &port)) result = iface->ExecuteCommand(command, port, transactionHandle) != 0;
+  // A command that kept its gateway locked keeps the handle for this thread as well.
+  const bool kept = (iface != nullptr && iface->GetGateway() != nullptr && iface->GetGateway()->IsLocked()) ||
+                    (port != nullptr && port->GetGateway() != nullptr && port->GetGateway()->IsLocked());
+  if (!kept) registration->Unlock();
+  return result;
+}
+
+bool CInterfaceManager::GetCommands(std::uint32_t handle, std::int32_t layer, CStdStr<WCHAR>* info) {
+  CInterfaceBase* iface = nullptr;
+  CPortBase* port = nullptr;
+  if (!LookupCopies(handle, &iface, &port)) return false;
+  if (layer != static_cast<std::int32_t>(korvel::comm::kLayerInterface)) return true;
+  return port->GetCommands(info) != 0;
+}
+
+bool CInterfaceManager::AbortCommands(std::uint32_t handle, bool active) {
+  if (m_pHandleMap == nullptr) return false;
+  CHandleRegistration_I* registration = m_pHandleMap->FindRegistration(handle);
+  CInterfaceBase* iface = nullptr;
+  CPortBase* port = nullptr;
+  if (registration == nullptr || !LookupCopies(handle, &iface, &port)) return false;
+  if (iface->SetLockMode(active ? 1 : 0) == 0) return false;
+  if (registration->m_pLock != nullptr) registration->m_pLock->m_bMode = active ? 1 : 0;
+  return true;
+}
+
+int CInterfaceManager::ParameterAccess(std::int32_t target, std::uint32_t handle, bool set, CErrorInfo* error,
+                                       const std::function<int(CInterfaceBase*, CPortBase*)>& access) {
+  if (target != 0 && target != 1) return 0;
+  return WithHandle(handle, error,
+                    [&](CInterfaceBase* iface, CPortBase* port) {
+                      return access(target == 1 ? iface : nullptr, target == 0 ? port : nullptr);
+                    },
+                    {.failureCode = kErrorBadParameter, .reportUnknown = false, .goOnWhenHeld = !set});
+}
+
+bool CInterfaceManager::SetParameterText(std::int32_t target, std::uint32_t handle, CStdStr<WCHAR> name,
+                                         CStdStr<WCHAR> text, CErrorInfo* error) {
+  return ParameterAccess(target, handle, true, error, [&](CInterfaceBase* iface, CPortBase* port) {
+           return iface != nullptr ? iface->SetParameterText(name, text, nullptr)
+                                   : port->SetParameterText(name, text, nullptr);
+         }) != 0;
+}
+
+bool CInterfaceManager::SetParameterData(std::int32_t target, std::uint32_t handle, CStdStr<WCHAR> name,
+                                         const void* data, std::uint32_t size, CErrorInfo* error) {
+  return ParameterAccess(target, handle, true, error, [&](CInterfaceBase* iface, CPortBase* port) {
+           return iface != nullptr ? iface->SetParameterData(name, data, size, nullptr)
+                                   : port->SetParameterData(name, data, size, nullptr);
+         }) != 0;
+}
+
+bool CInterfaceManager::GetParameterText(std::int32_t target, std::uint32_t handle, CStdStr<WCHAR> name,
+                                         CStdStr<WCHAR>* text, CErrorInfo* error) {
+  return ParameterAccess(target, handle, false, error, [&](CInterfaceBase* iface, CPortBase* port) {
+           return iface != nullptr ? iface->GetParameterText(name, text, nullptr)
+                                   : port->GetParameterText(name, text, nullptr);
+         }) != 0;
+}
+
+bool CInterfaceManager::GetParameterData(std::int32_t target, std::uint32_t handle, CStdStr<WCHAR> name, void* buffer,
+                                         std::uint32_t size, CErrorInfo* error) {
+  return ParameterAccess(target, handle, false, error, [&](CInterfaceBase* iface, CPortBase* port) {
+           return iface != nullptr ? iface->GetParameterData(name, buffer, size, nullptr)
+                                   : port->GetParameterData(name, buffer, size, nullptr);
+         }) != 0;
+}
+
+bool CInterfaceManager::GetLayerManager(std::uint32_t handle, std::int32_t layer, CLayerManagerBase** manager,
+                                        std::uint32_t* handleOut) {
+  if (layer != static_cast<std::int32_t>(korvel::comm::kLayerInterface)) return false;
+  if (manager != nullptr) *manager = this;
+  if (handleOut != nullptr) *handleOut = handle;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Interfaces of a kind
+
+CDeviceInfoHandlingBase* CInterfaceManager::HandlerFor(const CStdStr<WCHAR>& kind) {
+  if (CDeviceInfoHandlingBase* handler = GetDeviceInfoHandling(kind)) return handler;
+  CDeviceInfoHandlingBase* handler = korvel::comm::CreateDeviceInfoHandling(kind);
+  if (handler == nullptr) return nullptr;
+  handler->m_OwnerKey = m_OwnerKey;
+  m_Handlers[kind] = handler;
+  return handler;
+}
+
+CInterfaceBase* CInterfaceManager::GetOrCreateInterface(const CStdStr<WCHAR>& kind, const CStdStr<WCHAR>& name,
+                                                        bool* isNew, CErrorInfo* error) {
+  *isNew = false;
+  CInterfaceBase* iface = FindInterface(name);
+  if (iface == nullptr) {
+    iface = korvel::comm::CreateInterface(kind);
+    if (iface == nullptr) {
+      WriteError(error, kErrorBadInterfaceName);
+      return nullptr;
+    }
+    *isNew = true;
+  }
+  // The handler of the kind: an interface bound to a device name keeps its kind's enumeration object.
+  iface->SetDeviceInfoHandling(HandlerFor(kind));
+  iface->SetName(name);
+  iface->SetOwnerKey(m_OwnerKey);
+  return iface;
+}
+
+bool CInterfaceManager::GetKindNames(const CStdStr<WCHAR>& kind, const CStdStr<WCHAR>* driverName, NameList* names) {
+  std::unique_ptr<CInterfaceBase> temporary(korvel::comm::CreateInterface(kind));
+  if (!temporary) return false;
+  temporary->SetDeviceInfoHandling(HandlerFor(kind));
+  const int result =
+      driverName != nullptr ? temporary->GetInterfaceNames(*driverName, names) : temporary->GetInterfaceNames(names);
+  return result != 0;
+}
+
+int CInterfaceManager::InitKind(const CStdStr<WCHAR>& kind, const CStdStr<WCHAR>* driverName, bool exclusive,
+                                CErrorInfo* error) {
+  ManagerLock lock(m_ManagerLock);
+  NameList names;
+  if (!GetKindNames(kind, driverName, &names)) return 0;
+  int result = 0;
+  for (const auto& name : names) {
+    bool isNew = false;
+    CInterfaceBase* iface = GetOrCreateInterface(kind, name, &isNew, error);
+    if (iface == nullptr) continue;
+    const int done = driverName != nullptr ? iface->AddPort(*driverName, error) : iface->InitPorts(error);
+    if (done != 0) {
+      if (isNew) m_Interfaces.push_back(iface);
+      result = 1;
+    } else if (isNew) {
+      delete iface;
+    }
+  }
+  if (!exclusive) return result;
+  // Only the kind's interfaces stay.
+  std::vector<CStdStr<WCHAR>> stale;
+  for (CInterfaceBase* iface : m_Interfaces) {
+    if (std::find(names.begin(), names.end(), iface->GetNameText()) == names.end())
+      stale.push_back(iface->GetNameText());
+  }
+  for (const auto& name : stale) {
+    for (auto it = m_Interfaces.begin(); it != m_Interfaces.end();) {
+      if (EqualsNoCase((*it)->GetNameText(), name)) {
+        delete *it;
+        it = m_Interfaces.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  return 1;
+}
+
+int CInterfaceManager::I_InitAllInterfaces(CErrorInfo* error) {
+  {
+    ManagerLock lock(m_ManagerLock);
+    for (CInterfaceBase* iface : m_Interfaces) delete iface;
+    m_Interfaces.clear();
+  }
+  int result = 0;
+  for (const WCHAR* kind : korvel::comm::kInterfaceKinds) {
+    result = I_InitInterface(kind, error);
+    if (result == 0) break;
+  }
+  return result;
+}
+
+int CInterfaceManager::I_InitInterfaceDriver(CStdStr<WCHAR> kind, CStdStr<WCHAR> driverName, CErrorInfo* error) {
+  return InitKind(kind, &driverName, false, error);
+}
+
+int CInterfaceManager::I_InitInterface(CStdStr<WCHAR> kind, CErrorInfo* error) {
+  return InitKind(kind, nullptr, false, error);
+}
+
+int CInterfaceManager::I_InitInterfaceDriverExclusive(CStdStr<WCHAR> kind, CStdStr<WCHAR> driverName,
+                                                      CErrorInfo* error) {
+  return InitKind(kind, &driverName, true, error);
+}
+
+int CInterfaceManager::I_InitInterfaceExclusive(CStdStr<WCHAR> kind, CErrorInfo* error) {
+  return InitKind(kind, nullptr, true, error);
+}
+
+int CInterfaceManager::I_AddPortName(CStdStr<WCHAR> kind, CStdStr<WCHAR> portName) {
+  ManagerLock lock(m_ManagerLock);
+  std::unique_ptr<CInterfaceBase> iface(korvel::comm::CreateInterface(kind));
+  if (!iface) return 0;
+  iface->SetDeviceInfoHandling(HandlerFor(kind));
+  return iface->AddPortName(portName);
+}
+
+int CInterfaceManager::I_RemovePortName(CStdStr<WCHAR> kind, CStdStr<WCHAR> portName) {
+  ManagerLock lock(m_ManagerLock);
+  std::unique_ptr<CInterfaceBase> iface(korvel::comm::CreateInterface(kind));
+  if (!iface) return 0;
+  iface->SetDeviceInfoHandling(HandlerFor(kind));
+  return iface->RemovePortName(portName);
+}
+
+int CInterfaceManager::I_IsInterfaceNameSupported(CStdStr<WCHAR> interfaceName) {
+  ManagerLock lock(m_ManagerLock);
+  return FindInterface(interfaceName) != nullptr ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Settings and selections by name
+
+int CInterfaceManager::I_SetBaudrateSelection(CStdStr<WCHAR> interfaceName, BaudrateList baudRates, CErrorInfo* error) {
+  ManagerLock lock(m_ManagerLock);
+  CInterfaceBase* iface = FindInterface(interfaceName);
+  if (iface == nullptr) return 1;
+  return iface->SetBaudrateSelection(std::move(baudRates)) != 0 ? 1 : WriteError(error, kErrorInternal);
+}
+
+int CInterfaceManager::I_InitPortSettings(CStdStr<WCHAR> interfaceName, DWORD baudRate, DWORD timeout,
+                                          CErrorInfo* error) {
+  ManagerLock lock(m_ManagerLock);
+  CInterfaceBase* iface = FindInterface(interfaceName);
+  if (iface == nullptr) return 1;
+  return iface->InitPortSettings(baudRate, timeout) != 0 ? 1 : WriteError(error, kErrorInternal);
+}
+
+int CInterfaceManager::I_GetDefaultPortSettings(CStdStr<WCHAR> interfaceName, DWORD* baudRate, DWORD* timeout,
+                                                CErrorInfo* error) {
+  return WithInterface(interfaceName, error,
+                       [&](CInterfaceBase* iface) { return iface->GetDefaultPortSettings(baudRate, timeout, error); });
+}
+
+int CInterfaceManager::I_SetDefaultPortSettings(CStdStr<WCHAR> interfaceName, DWORD baudRate, DWORD timeout,
+                                                CErrorInfo* error) {
+  return WithInterface(interfaceName, error,
+                       [&](CInterfaceBase* iface) { return iface->SetDefaultPortSettings(baudRate, timeout, error); });
+}
+
+int CInterfaceManager::I_UpdateDeviceInfo(CStdStr<WCHAR> interfaceName, CErrorInfo* error) {
+  return WithInterface(interfaceName, error, [&](CInterfaceBase* iface) { return iface->UpdateDeviceInfo(error); });
+}
+
+int CInterfaceManager::I_GetInterfaceNameSelection(NameList* names, CErrorInfo* error) {
+  ManagerLock lock(m_ManagerLock);
+  if (names == nullptr) return WriteError(error, kErrorNullPointer);
+  names->clear();
+  for (CInterfaceBase* iface : m_Interfaces) names->push_back(iface->GetNameText());
+  return 1;
+}
+
+int CInterfaceManager::I_GetPortNameSelection(CStdStr<WCHAR> interfaceName, NameList* names, CErrorInfo* error) {
+  return WithInterface(interfaceName, error,
+                       [&](CInterfaceBase* iface) { return iface->GetPortNameSelection(names, error); });
+}
+
+int CInterfaceManager::I_GetBaudrateSelection(CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> portName,
+                                              BaudrateList* baudRates, CErrorInfo* error) {
+  return WithInterface(interfaceName, error,
+                       [&](CInterfaceBase* iface) { return iface->GetBaudrateSelection(portName, baudRates, error); });
+}
+
+int CInterfaceManager::I_GetInterfaceModeSelection(CStdStr<WCHAR> interfaceName, NameList* modes, CErrorInfo* error) {
+  return WithInterface(interfaceName, error,
+                       [&](CInterfaceBase* iface) { return iface->GetInterfaceModeSelection(modes, error); });
+}
+
+int CInterfaceManager::I_GetPortModeSelection(CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> portName, NameList* modes,
+                                              CErrorInfo* error) {
+  ManagerLock lock(m_ManagerLock);
+  CInterfaceBase* iface = FindInterface(interfaceName);
+  CPortBase* port = nullptr;
+  if (iface == nullptr || iface->FindPort(interfaceName, portName, &port) == 0 || port == nullptr) {
+    return WriteError(error, kErrorBadPortName);
+  }
+  return port->GetPortModeSelection(modes, error);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Open and close
+
+DWORD CInterfaceManager::I_OpenInterfacePort(CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> portName, CErrorInfo* error) {
+  ManagerLock lock(m_ManagerLock);
+  if (m_pHandleMap == nullptr) return 0;
+  CInterfaceBase* master = FindInterface(interfaceName);
+  if (master == nullptr) return WriteError(error, kErrorBadInterfaceName);
+  CPortBase* masterPort = nullptr;
+  if (master->FindPort(master->GetNameText(), portName, &masterPort) == 0 || masterPort == nullptr) {
+    return WriteError(error, kErrorBadPortName);
+  }
+  // Register, look up and open as one step for every manager of the owner key.
+  std::lock_guard<std::recursive_mutex> mapLock(m_pHandleMap->GetMapLock());
+  if (const DWORD open = m_pHandleMap->FindHandle(master, portName); open != 0) return open;
+  CInterfaceBase* openInterface = nullptr;
+  CPortBase* ignored = nullptr;
+  const DWORD sibling = m_pHandleMap->FindInterfaceHandle(master);
+  if (sibling != 0) m_pHandleMap->Lookup(sibling, &openInterface, &ignored);
+  const DWORD handle = m_pHandleMap->Register(masterPort, sibling != 0 ? openInterface : master);
+  CInterfaceBase* iface = nullptr;
+  CPortBase* port = nullptr;
+  if (handle == 0 || !LookupCopies(handle, &iface, &port)) {
+    if (handle != 0) m_pHandleMap->Release(handle);
+    return WriteError(error, kErrorInternal);
+  }
+  // A second port of an open interface opens only the port.
+  if ((sibling == 0 && iface->OpenInterface(error) == 0) || iface->OpenPort(port, portName, error) == 0) {
+    m_pHandleMap->Release(handle);
+    return 0;
+  }
+  return handle;
+}
+
+int CInterfaceManager::I_CloseInterfacePort(DWORD handle, CErrorInfo* error) {
+  ManagerLock lock(m_ManagerLock);
+  return WithHandle(handle, error, [&](CInterfaceBase* iface, CPortBase* port) {
+    std::lock_guard<std::recursive_mutex> mapLock(m_pHandleMap->GetMapLock());
+    const int users = m_pHandleMap->CountInterfaceUsers(iface);
+    // A failed port close keeps the handle.
+    if (iface->ClosePort(port, error) == 0) return 0;
+    if (users == 1) {
+      // The last user of the interface closes it too; the handle goes either way.
+      const int closed = iface->CloseInterface(error);
+      m_pHandleMap->Release(handle);
+      return closed;
+    }
+    return m_pHandleMap->Release(handle) != 0 ? 1 : WriteError(error, kErrorInternal);
+  });
+}
+
+int CInterfaceManager::I_CloseAllInterfacePorts(CErrorInfo* error) {
+  ManagerLock lock(m_ManagerLock);
+  if (m_pHandleMap == nullptr) return 0;
+  for (const DWORD handle : m_pHandleMap->GetHandles()) {
+    if (I_CloseInterfacePort(handle, error) == 0) return 0;
+  }
+  while (m_pHandleMap->DeleteFirstRegistration()) {
+  }
+  return 1;
+}
+
+int CInterfaceManager::I_AreAllInterfacePortsClosed() {
+  if (m_pHandleMap == nullptr) return 0;
+  return m_pHandleMap->GetHandles().empty() ? 1 : 0;
+}
+
+int CInterfaceManager::I_GetKeyHandle(CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> portName, DWORD* handle,
+                                      CErrorInfo* error) {
+  if (handle != nullptr) *handle = 0;
+  if (m_pHandleMap == nullptr) return WriteError(error, kErrorBadInterfaceName);
+  bool interfaceFound = false;
+  DWORD found = 0;
+  for (const DWORD candidate : m_pHandleMap->GetHandles()) {
+    CInterfaceBase* iface = nullptr;
+    CPortBase* port = nullptr;
+    if (!LookupCopies(candidate, &iface, &port)) continue;
+    if (!EqualsNoCase(iface->GetNameText(), interfaceName)) continue;
+    interfaceFound = true;
+    if (EqualsNoCase(port->GetPortNameText(), portName)) found = candidate;
+  }
+  if (handle != nullptr) *handle = found;
+  if (found != 0) return 1;
+  return WriteError(error, interfaceFound ? kErrorBadPortName : kErrorBadInterfaceName);
+}
+
+int CInterfaceManager::I_RescanInterface(CStdStr<WCHAR> name, CErrorInfo*) {
+  ManagerLock lock(m_ManagerLock);
+  if (m_pHandleMap == nullptr) return 0;
+  for (const WCHAR* kind : korvel::comm::kInterfaceKinds) {
+    if (name != kind) continue;
+    CInterfaceBase* master = FindInterface(name);
+    if (master == nullptr) continue;
+    korvel::comm::PortList openPorts;
+    m_pHandleMap->GetOpenPorts(master, &openPorts);
+    if (master->RescanDevices(&openPorts, 0) == 0) return 0;
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Operations by handle
+
+int CInterfaceManager::I_ResetPort(DWORD handle, CErrorInfo* error) {
+  return WithHandle(handle, error,
+                    [&](CInterfaceBase* iface, CPortBase* port) { return iface->ResetPort(port, error); });
+}
+
+int CInterfaceManager::I_GetPortSettings(DWORD handle, DWORD* baudRate, DWORD* timeout, CErrorInfo* error) {
+  return WithHandle(handle, error, [&](CInterfaceBase* iface, CPortBase* port) {
+    return iface->GetPortSettings(port, baudRate, timeout, error);
+  });
+}
+
+int CInterfaceManager::I_SetPortSettings(DWORD handle, DWORD baudRate, DWORD timeout, bool changedOnly,
+                                         CErrorInfo* error) {
+  return WithHandle(handle, error, [&](CInterfaceBase* iface, CPortBase* port) {
+    return iface->SetPortSettings(port, baudRate, timeout, changedOnly, error);
+  });
+}
+
+int CInterfaceManager::I_GetInterfaceMode(DWORD handle, WORD* mode, CErrorInfo* error) {
+  return WithHandle(handle, error, [&](CInterfaceBase* iface, CPortBase*) { return iface->GetMode(mode); });
+}
+
+int CInterfaceManager::I_SetInterfaceMode(DWORD handle, WORD mode, CErrorInfo* error) {
+  return WithHandle(handle, error, [&](CInterfaceBase* iface, CPortBase*) { return iface->SetMode(mode); });
+}
+
+int CInterfaceManager::I_GetPortMode(DWORD handle, WORD* mode, CErrorInfo* error) {
+  return WithHandle(handle, error, [&](CInterfaceBase*, CPortBase* port) { return port->GetPortMode(mode, error); });
+}
+
+int CInterfaceManager::I_SetPortMode(DWORD handle, WORD mode, CErrorInfo* error) {
+  return WithHandle(handle, error, [&](CInterfaceBase*, CPortBase* port) { return port->SetPortMode(mode, error); });
+}
+
+int CInterfaceManager::I_GetInterfaceName(DWORD handle, CStdStr<WCHAR>* name, CErrorInfo* error) {
+  return WithHandle(handle, error, [&](CInterfaceBase* iface, CPortBase*) { return iface->GetName(name); },
+                    {.failureCode = kErrorInternal});
+}
+
+int CInterfaceManager::I_GetPortName(DWORD handle, CStdStr<WCHAR>* name, CErrorInfo* error) {
+  return WithHandle(handle, error, [&](CInterfaceBase*, CPortBase* port) { return port->GetPortName(name); },
+                    {.failureCode = kErrorInternal});
+}
+
+int CInterfaceManager::I_GetDriverInfo(DWORD handle, CStdStr<WCHAR>* driverName, CStdStr<WCHAR>* driverVersion,
+                                       CErrorInfo* error) {
+  return WithHandle(handle, error,
+                    [&](CInterfaceBase*, CPortBase* port) { return port->GetDriverInfo(driverName, driverVersion); },
+                    {.failureCode = kErrorInternal});
+}
+
+int CInterfaceManager::I_StartDataTrace(DWORD handle, CStdStr<WCHAR> fileName, CErrorInfo* error) {
+  return WithHandle(handle, error, [&](CInterfaceBase* iface, CPortBase* port) {
+    return iface->StartDataTrace(port, fileName, error);
+  });
+}
+
+int CInterfaceManager::I_StopDataTrace(DWORD handle, CErrorInfo* error) {
+  return WithHandle(handle, error,
+                    [&](CInterfaceBase* iface, CPortBase* port) { return iface->StopDataTrace(port, error); });
+}

@@ -1,0 +1,107 @@
+#include "comm/interface_manager/Ports.h"
+
+#include "comm/framework/ParameterInfo.h"
+#include "comm/interface_manager/CanGateway.h"
+#include "comm/interface_manager/GatewaySocketToSocketLib.h"
+#include "comm/interface_manager/GatewayUSBToFtd2xxDrv.h"
+#include "comm/interface_manager/GatewayUSBToHidDrv.h"
+#include "comm/interfaces/GatewayRS232ToWin32.h"
+
+namespace {
+
+// The template's copy, or a new gateway when the driver name is exactly `name`.
+CGatewayIToDrv* CopyOrMake(CGatewayIToDrv* templ, const CStdStr<WCHAR>& driverName, const WCHAR* name,
+                           CGatewayIToDrv* (*make)()) {
+  if (templ != nullptr) return templ->Clone();
+  return driverName == name ? make() : nullptr;
+}
+
+template <typename Gateway>
+CGatewayIToDrv* Make() {
+  return new Gateway;
+}
+
+bool IsBlank(WCHAR c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+}  // namespace
+
+int CPort_NI::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
+  SetGateway(nullptr);
+  return AttachGateway(CopyOrMake(templ, driverName, u"NI CAN", korvel::comm::NewNiCanGateway), driverName);
+}
+
+int CPort_NI::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, false) ? 1 : 0; }
+
+int CPort_IXXAT::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
+  SetGateway(nullptr);
+  CGatewayIToDrv* gateway = CopyOrMake(templ, driverName, u"VCI2", korvel::comm::NewVci2Gateway);
+  if (gateway == nullptr) gateway = CopyOrMake(nullptr, driverName, u"VCI3", korvel::comm::NewVci3Gateway);
+  return AttachGateway(gateway, driverName);
+}
+
+int CPort_IXXAT::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, false) ? 1 : 0; }
+
+int CPort_Vector::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
+  SetGateway(nullptr);
+  return AttachGateway(CopyOrMake(templ, driverName, u"XLIB", korvel::comm::NewVectorGateway), driverName);
+}
+
+int CPort_Vector::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, false) ? 1 : 0; }
+
+int CPort_RS232::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
+  SetGateway(nullptr);
+  return AttachGateway(CopyOrMake(templ, driverName, u"RS232", Make<CGatewayRS232ToWin32>), driverName);
+}
+
+int CPort_RS232::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, false) ? 1 : 0; }
+
+int CPort_USB::InitGateway(CStdStr<WCHAR> driverText, CGatewayIToDrv* templ, CErrorInfo*) {
+  std::size_t first = 0;
+  std::size_t last = driverText.size();
+  while (first < last && IsBlank(driverText[first])) ++first;
+  while (last > first && IsBlank(driverText[last - 1])) --last;
+  if (first == last) return 0;
+  const CStdStr<WCHAR> text(driverText.substr(first, last - first));
+  const std::size_t blank = text.find(u' ');
+  const CStdStr<WCHAR> driverName(text.substr(0, blank));
+  const CStdStr<WCHAR> option(blank == CStdStr<WCHAR>::npos ? CStdStr<WCHAR>()
+                                                            : CStdStr<WCHAR>(text.substr(blank + 1)));
+  SetGateway(nullptr);
+  CGatewayIToDrv* gateway = nullptr;
+  if (templ != nullptr) {
+    gateway = templ->Clone();
+  } else if (korvel::comm::EqualsNoCase(driverName, u"FTD2xx")) {
+    gateway = new CGatewayUSBToFtd2xxDrv;
+  } else if (korvel::comm::EqualsNoCase(driverName, u"HID")) {
+    gateway = new CGatewayUSBToHidDrv;
+  } else if (korvel::comm::EqualsNoCase(driverName, u"MCP")) {
+    gateway = new CGatewayUSBToMcpDrv;
+  }
+  if (gateway == nullptr) return 0;
+  // Each step runs even when one before it failed; all must succeed.
+  bool result = gateway->SetDeviceInfoHandling(m_pHandling);
+  result = gateway->SetDriverName(driverName, option) && result;
+  result = gateway->SetInterfaceName(m_sInterfaceName) && result;
+  result = gateway->UpdatePortNames() && result;
+  if (!result) {
+    delete gateway;
+    return 0;
+  }
+  SetGateway(gateway);
+  if (CParameterSet* settings = gateway->GetParameterSet(); settings != nullptr) settings->DeleteAll();
+  return 1;
+}
+
+int CPort_USB::UpdateDeviceInfo() { return m_pGateway != nullptr && m_pGateway->UpdatePortNames() ? 1 : 0; }
+
+int CPort_USB::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, false) ? 1 : 0; }
+
+int CPort_Socket::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
+  SetGateway(nullptr);
+  if (AttachGateway(CopyOrMake(templ, driverName, u"SocketLib", Make<CGatewaySocketToSocketLib>), driverName) == 0)
+    return 0;
+  m_pGateway->AddParameterText(u"NetId", CStdStr<WCHAR>(), korvel::comm::kTypeText);
+  return 1;
+}
+
+int CPort_Socket::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, true) ? 1 : 0; }

@@ -1,0 +1,420 @@
+// The interface manager end to end over the interface kinds, with the fake providers first on the
+// driver search path: interfaces and ports listed by name, opened into handles, configured, traced,
+// commands run and closed; CAN frames through every fake CAN library at each bit rate it offers.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "FakeFtdi.h"
+#include "comm/drivers/ZubRs232Hndl.h"
+#include "comm/drivers/ZubSocketHndl.h"
+#include "comm/drivers/ZubUserSettings.h"
+#include "comm/framework/CommandRoot.h"
+#include "comm/interface_manager/GatewayNItoNiCanLib.h"
+#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/interface_manager/UsbDeviceInfoHandling.h"
+#include "comm/interfaces/DeviceInfoHandling.h"
+#include "comm/interfaces/InterfaceCommands.h"
+#include "comm/interfaces/IpcInfoHandling.h"
+#include "platform/registry/registry.h"
+#include "testing/fake_can/FakeCanControl.h"
+#include "testing/fake_hid/FakeHid.h"
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+using korvel::comm::NameList;
+
+constexpr korvel::comm::OwnerKey kOwner = 0x4242;
+
+CStdStr<WCHAR> Wide(const std::string& text) { return Utf8ToWide(CStdStr<char>(text)); }
+
+// The VCI V2 library lists the boards the registry names as installed.
+void RegisterVci2Board() {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\IXXAT\\HW\\0", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  const CStdStr<WCHAR> type = u"PC-I 04";
+  RegSetValueExW(key, u"", 0, REG_SZ, reinterpret_cast<const BYTE*>(type.c_str()),
+                 static_cast<DWORD>((type.size() + 1) * sizeof(WCHAR)));
+  const DWORD enabled = 1;
+  RegSetValueExW(key, u"ENABLED", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&enabled), sizeof(enabled));
+  RegCloseKey(key);
+}
+
+// A pseudo-terminal whose slave end is offered as a serial port; the test plays the device on the master.
+struct PseudoSerial {
+  PseudoSerial() {
+    char name[256] = {};
+    EXPECT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    path = Wide(name);
+    CZubRs232Hndl::AddPortName(path);
+  }
+  ~PseudoSerial() {
+    CZubRs232Hndl::RemovePortName(path);
+    close(master);
+    close(slave);
+  }
+  int master = -1;
+  int slave = -1;
+  CStdStr<WCHAR> path;
+};
+
+class InterfaceManagerTest : public ::testing::Test {
+ protected:
+  InterfaceManagerTest() {
+    RegisterVci2Board();
+    CZubUserSettings root;
+    auto* usb = static_cast<CUsbDeviceInfoHandling*>(manager.GetDeviceInfoHandling(u"USB"));
+    root.DeleteKey(usb->GetKeyPath(), true);
+    ftdi.AddDevice(0x04036001, 0x21, "FT21", "controller");
+    auto* sockets = static_cast<CNetworkAdapterInfoHandling*>(manager.GetDeviceInfoHandling(u"Socket"));
+    sockets->SetAdapterLister([] {
+      korvel::comm::CNetworkAdapter adapter;
+      adapter.friendlyName = u"ethtest";
+      adapter.interfaceIndex = 7;
+      adapter.isEthernet = true;
+      return std::vector<korvel::comm::CNetworkAdapter>{adapter};
+    });
+    folder = std::filesystem::temp_directory_path() / ("ifm-sim-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "controller.sim") << "simulation\n";
+    auto* ipc = static_cast<CIpcInfoHandling*>(manager.GetDeviceInfoHandling(u"IPC"));
+    ipc->SetSimulationFolder(Wide(folder.string() + "/"));
+  }
+  ~InterfaceManagerTest() override {
+    manager.I_CloseAllInterfacePorts(nullptr);
+    std::filesystem::remove_all(folder);
+  }
+
+  CStdStr<WCHAR> FirstPort(const CStdStr<WCHAR>& interfaceName) {
+    NameList ports;
+    EXPECT_EQ(manager.I_GetPortNameSelection(interfaceName, &ports, nullptr), 1);
+    return ports.empty() ? CStdStr<WCHAR>() : ports.front();
+  }
+
+  FakeFtdi ftdi;
+  // HID access without HID devices.
+  korvel::testing::CScopedHidProvider hid{std::make_shared<korvel::testing::CFakeHidProvider>()};
+  PseudoSerial serial;
+  std::filesystem::path folder;
+  CInterfaceManager manager{kOwner};
+};
+
+TEST_F(InterfaceManagerTest, EveryKindIsListedWithItsPortsAndBaudRates) {
+  ASSERT_EQ(manager.I_AddPortName(u"TwinCAT", u""), 1);
+  CErrorInfo error;
+  ASSERT_EQ(manager.I_InitAllInterfaces(&error), 1) << std::hex << error.GetErrorCode();
+  NameList interfaces;
+  ASSERT_EQ(manager.I_GetInterfaceNameSelection(&interfaces, nullptr), 1);
+  for (const CStdStr<WCHAR> name : {u"RS232", u"USB", u"ethtest", u"TwinCAT", u"IPC"}) {
+    EXPECT_EQ(manager.I_IsInterfaceNameSupported(name), 1) << WideToUtf8(name);
+  }
+  EXPECT_EQ(manager.I_IsInterfaceNameSupported(u"usb"), 1);  // letter case ignored
+  EXPECT_GT(interfaces.size(), 8u);                          // several CAN cards besides the five above
+
+  EXPECT_EQ(FirstPort(u"USB"), CStdStr<WCHAR>(u"USB0"));
+  EXPECT_EQ(FirstPort(u"RS232"), serial.path);
+  EXPECT_EQ(FirstPort(u"ethtest"), CStdStr<WCHAR>(u"ETH0"));
+  EXPECT_EQ(FirstPort(u"TwinCAT"), CStdStr<WCHAR>(u"ETH0"));
+  EXPECT_EQ(FirstPort(u"IPC"), CStdStr<WCHAR>(u"IPC0"));
+
+  korvel::comm::BaudrateList rates;
+  ASSERT_EQ(manager.I_GetBaudrateSelection(u"USB", u"USB0", &rates, nullptr), 1);
+  EXPECT_EQ(rates, (korvel::comm::BaudrateList{1000000}));
+  EXPECT_EQ(manager.I_GetBaudrateSelection(u"USB", u"USB9", &rates, &error), 0);
+  EXPECT_EQ(error.GetErrorCode(), 0x10000008u);
+  NameList modes;
+  EXPECT_EQ(manager.I_GetPortModeSelection(u"RS232", serial.path, &modes, nullptr), 1);
+  EXPECT_EQ(modes, (NameList{u"Standard", u"EvenParity"}));
+  EXPECT_EQ(manager.I_GetPortNameSelection(u"Nowhere", &modes, &error), 0);
+  EXPECT_EQ(error.GetErrorCode(), 0x10000007u);
+  // Unknown names change nothing and are no error.
+  EXPECT_EQ(manager.I_SetBaudrateSelection(u"Nowhere", {1}, nullptr), 1);
+  EXPECT_EQ(manager.I_InitPortSettings(u"Nowhere", 1, 1, nullptr), 1);
+}
+
+TEST_F(InterfaceManagerTest, ExclusiveInitialisationKeepsOnlyTheKind) {
+  ASSERT_EQ(manager.I_InitInterface(u"RS232", nullptr), 1);
+  ASSERT_EQ(manager.I_InitInterface(u"USB", nullptr), 1);
+  ASSERT_EQ(manager.I_InitInterfaceDriverExclusive(u"USB", u"FTD2xx", nullptr), 1);
+  NameList interfaces;
+  manager.I_GetInterfaceNameSelection(&interfaces, nullptr);
+  EXPECT_EQ(interfaces, (NameList{u"USB"}));
+  EXPECT_EQ(manager.I_InitInterface(u"Bogus", nullptr), 0);
+}
+
+TEST_F(InterfaceManagerTest, UsbHandleIsOpenedConfiguredTracedUsedAndClosed) {
+  ASSERT_EQ(manager.I_InitInterface(u"USB", nullptr), 1);
+  CErrorInfo error;
+  const DWORD handle = manager.I_OpenInterfacePort(u"USB", u"USB0", &error);
+  ASSERT_EQ(handle, 0x10001u) << std::hex << error.GetErrorCode();
+  EXPECT_EQ(manager.I_OpenInterfacePort(u"usb", u"USB0", nullptr), handle) << "the open handle again";
+  DWORD key = 0;
+  EXPECT_EQ(manager.I_GetKeyHandle(u"USB", u"usb0", &key, nullptr), 1);
+  EXPECT_EQ(key, handle);
+
+  EXPECT_EQ(manager.I_SetPortSettings(handle, 1000000, 300, false, nullptr), 1);
+  DWORD baud = 0;
+  DWORD timeout = 0;
+  EXPECT_EQ(manager.I_GetPortSettings(handle, &baud, &timeout, nullptr), 1);
+  EXPECT_EQ(timeout, 300u);
+  EXPECT_EQ(ftdi.GetSetting(8), 300u);
+
+  const auto trace = std::filesystem::temp_directory_path() / ("ifm-trace-" + std::to_string(getpid()) + ".txt");
+  ASSERT_EQ(manager.I_StartDataTrace(handle, Wide(trace.string()), nullptr), 1);
+  CCommand_I_USB write;
+  write.DefineCommand(korvel::comm::kCmdUsbWriteData);
+  const Bytes frame{0x90, 0x02, 0xAB};
+  write.SetParameterData(0, frame.data(), 3);
+  EXPECT_TRUE(manager.ExecuteCommand(&write, handle, 0));
+  EXPECT_EQ(write.GetStatus(), korvel::comm::kStatusSuccessful);
+  ASSERT_EQ(manager.I_StopDataTrace(handle, nullptr), 1);
+  std::ifstream in(trace);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("WriteData Succeeded: ToDo 3, Done 3:90 02 AB"), std::string::npos) << text;
+  std::filesystem::remove(trace);
+
+  CStdStr<WCHAR> info;
+  EXPECT_TRUE(manager.GetCommands(handle, 1, &info));
+  EXPECT_NE(info.find(u"USB ReadData"), CStdStr<WCHAR>::npos);
+  CStdStr<WCHAR> name;
+  EXPECT_EQ(manager.I_GetPortName(handle, &name, nullptr), 1);
+  EXPECT_EQ(name, CStdStr<WCHAR>(u"USB0"));
+  CStdStr<WCHAR> driver;
+  CStdStr<WCHAR> option;
+  EXPECT_EQ(manager.I_GetDriverInfo(handle, &driver, &option, nullptr), 1);
+  EXPECT_EQ(driver, CStdStr<WCHAR>(u"FTD2xx"));
+
+  CCommandRoot foreign;
+  foreign.SetCommand(u"x", korvel::comm::kLayerProtocolStack, 1);
+  EXPECT_FALSE(manager.ExecuteCommand(&foreign, handle, 0));
+
+  EXPECT_EQ(manager.I_CloseInterfacePort(handle, nullptr), 1);
+  EXPECT_EQ(manager.I_AreAllInterfacePortsClosed(), 1);
+  EXPECT_EQ(manager.I_CloseInterfacePort(handle, &error), 0);
+  EXPECT_EQ(error.GetErrorCode(), 0x10000003u);
+  EXPECT_EQ(manager.I_GetPortSettings(handle, &baud, &timeout, &error), 0);
+  EXPECT_EQ(error.GetErrorCode(), 0x10000003u);
+}
+
+TEST_F(InterfaceManagerTest, SecondPortOfAnOpenInterfaceAndHandleReuse) {
+  PseudoSerial second;
+  ASSERT_EQ(manager.I_InitInterface(u"RS232", nullptr), 1);
+  const DWORD first = manager.I_OpenInterfacePort(u"RS232", serial.path, nullptr);
+  const DWORD other = manager.I_OpenInterfacePort(u"RS232", second.path, nullptr);
+  ASSERT_EQ(first, 0x10001u);
+  ASSERT_EQ(other, 0x10002u);
+  ASSERT_EQ(manager.I_CloseInterfacePort(first, nullptr), 1);
+  DWORD key = 0;
+  EXPECT_EQ(manager.I_GetKeyHandle(u"RS232", second.path, &key, nullptr), 1);
+  EXPECT_EQ(key, other);
+  CErrorInfo error;
+  EXPECT_EQ(manager.I_GetKeyHandle(u"RS232", serial.path, &key, &error), 0);
+  EXPECT_EQ(error.GetErrorCode(), 0x10000008u);
+  // The freed position is handed out again.
+  EXPECT_EQ(manager.I_OpenInterfacePort(u"RS232", serial.path, nullptr), first);
+
+  // A manager of the same owner key sees the same handles.
+  CInterfaceManager sibling(kOwner);
+  CStdStr<WCHAR> name;
+  EXPECT_EQ(sibling.I_GetPortName(other, &name, nullptr), 1);
+  EXPECT_EQ(name, second.path);
+  CInterfaceManager stranger(kOwner + 1);
+  EXPECT_EQ(stranger.I_GetPortName(other, &name, &error), 0);
+
+  // Bytes through the serial port, answered by the test on the pseudo-terminal's master.
+  CCommand_I_RS232 write;
+  write.DefineCommand(korvel::comm::kCmdRs232WriteData);
+  const Bytes request{0x90, 0x02, 0x10};
+  write.SetParameterData(0, request.data(), 3);
+  ASSERT_TRUE(manager.ExecuteCommand(&write, other, 0));
+  Bytes got(3);
+  ASSERT_EQ(read(second.master, got.data(), 3), 3);
+  EXPECT_EQ(got, request);
+  EXPECT_EQ(manager.I_CloseAllInterfacePorts(nullptr), 1);
+  EXPECT_EQ(manager.I_AreAllInterfacePortsClosed(), 1);
+}
+
+TEST_F(InterfaceManagerTest, LayerParametersAndModesOfAHandle) {
+  ASSERT_EQ(manager.I_InitInterface(u"RS232", nullptr), 1);
+  const DWORD handle = manager.I_OpenInterfacePort(u"RS232", serial.path, nullptr);
+  ASSERT_NE(handle, 0u);
+  EXPECT_EQ(manager.I_SetInterfaceMode(handle, 3, nullptr), 1);
+  WORD mode = 0;
+  EXPECT_EQ(manager.I_GetInterfaceMode(handle, &mode, nullptr), 1);
+  EXPECT_EQ(mode, 3);
+  EXPECT_EQ(manager.I_GetPortMode(handle, &mode, nullptr), 1);
+  EXPECT_EQ(mode, 0);
+  CErrorInfo error;
+  CStdStr<WCHAR> text;
+  EXPECT_FALSE(manager.GetParameterText(0, handle, u"NoSuchSetting", &text, &error));
+  EXPECT_EQ(error.GetErrorCode(), 0x1000000Cu);
+  EXPECT_FALSE(manager.GetParameterText(2, handle, u"NoSuchSetting", &text, nullptr));
+  CLayerManagerBase* layer = nullptr;
+  std::uint32_t same = 0;
+  EXPECT_TRUE(manager.GetLayerManager(handle, 1, &layer, &same));
+  EXPECT_EQ(layer, &manager);
+  EXPECT_EQ(same, handle);
+  EXPECT_FALSE(manager.GetLayerManager(handle, 2, &layer, &same));
+  CStdStr<WCHAR> info = u"unchanged";
+  EXPECT_TRUE(manager.GetCommands(handle, 2, &info));
+  EXPECT_EQ(info, CStdStr<WCHAR>(u"unchanged"));
+  // The serial interface has no gateway of its own whose lock mode could be set.
+  EXPECT_FALSE(manager.AbortCommands(handle, true));
+  EXPECT_FALSE(manager.AbortCommands(0x1FFFF, true));
+}
+
+TEST_F(InterfaceManagerTest, PlugInRescanReopensNothingButListsTheNewDevice) {
+  ASSERT_EQ(manager.I_InitInterface(u"USB", nullptr), 1);
+  const DWORD handle = manager.I_OpenInterfacePort(u"USB", u"USB0", nullptr);
+  ASSERT_NE(handle, 0u);
+  ftdi.AddDevice(0x04036001, 0x22, "FT22", "second");
+  EXPECT_EQ(manager.I_RescanInterface(u"usb", nullptr), 1) << "a kind name matches exactly only";
+  EXPECT_EQ(FirstPort(u"USB"), CStdStr<WCHAR>(u"USB0"));
+  NameList ports;
+  manager.I_GetPortNameSelection(u"USB", &ports, nullptr);
+  EXPECT_EQ(ports.size(), 1u);
+  EXPECT_EQ(manager.I_RescanInterface(u"USB", nullptr), 1);
+  manager.I_GetPortNameSelection(u"USB", &ports, nullptr);
+  EXPECT_EQ(ports, (NameList{u"USB0", u"USB1"}));
+  CStdStr<WCHAR> name;
+  EXPECT_EQ(manager.I_GetPortName(handle, &name, nullptr), 1);
+  EXPECT_EQ(name, CStdStr<WCHAR>(u"USB0"));
+}
+
+TEST_F(InterfaceManagerTest, DeviceUpdateForgetsTheRecordsAndNumbersTheDevicesAfresh) {
+  // An earlier run knew two more devices: the attached one (location 0x21) is USB2.
+  auto* usb = static_cast<CUsbDeviceInfoHandling*>(manager.GetDeviceInfoHandling(u"USB"));
+  korvel::comm::UsbRecordList earlier;
+  for (const DWORD location : {0x31u, 0x41u, 0x21u}) {
+    auto record = std::make_unique<CFtd2xxDeviceInfo>();
+    record->SetFtdiIdentity(location, u"", 0);
+    earlier.push_back(std::move(record));
+  }
+  usb->UpdateDeviceInfos(earlier);
+  ASSERT_EQ(manager.I_InitInterface(u"USB", nullptr), 1);
+  NameList ports;
+  manager.I_GetPortNameSelection(u"USB", &ports, nullptr);
+  EXPECT_EQ(ports, (NameList{u"USB0", u"USB1", u"USB2"}));
+
+  ASSERT_EQ(manager.I_UpdateDeviceInfo(u"USB", nullptr), 1);
+  manager.I_GetPortNameSelection(u"USB", &ports, nullptr);
+  EXPECT_EQ(ports, (NameList{u"USB0"}));
+  CErrorInfo error;
+  EXPECT_EQ(manager.I_UpdateDeviceInfo(u"Nowhere", &error), 0);
+  EXPECT_EQ(error.GetErrorCode(), 0x10000007u);
+}
+
+TEST(InterfaceManagerInstanceTest, NewInstanceSharesTheMapOfOwnerKeyZero) {
+  CInterfaceManager first;
+  std::unique_ptr<CInterfaceManagerBase> second(first.NewInstance());
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(static_cast<CInterfaceManager*>(second.get())->GetHandleMap(), first.GetHandleMap());
+  EXPECT_EQ(second->GetOwnerKey(), 0u);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// CAN
+
+struct CanKind {
+  const char* kind;
+  const char* library;
+  const char* interfacePrefix;  // the interface to use starts with it (or, with `other`, does not)
+  bool other = false;
+};
+
+class CanThroughManagerTest : public ::testing::TestWithParam<CanKind> {
+ protected:
+  CInterfaceManager manager{kOwner};
+};
+
+// An expedited SDO upload of 0x1000:00 from the fake node behind the bus.
+bool SdoRoundTrip(CInterfaceManager& manager, DWORD handle) {
+  CCommand_I_CAN transmit;
+  transmit.DefineCommand(korvel::comm::kCmdCanTransmit);
+  const DWORD request = korvel::testing::kSdoRequestBase + korvel::testing::kFakeNodeId;
+  const BYTE rtr = 0;
+  const BYTE dlc = 8;
+  const Bytes data{0x40, 0x00, 0x10, 0x00, 0, 0, 0, 0};
+  transmit.SetParameterData(0, &request, 4);
+  transmit.SetParameterData(1, &rtr, 1);
+  transmit.SetParameterData(2, &dlc, 1);
+  transmit.SetParameterData(3, data.data(), 8);
+  if (!manager.ExecuteCommand(&transmit, handle, 0)) return false;
+  CCommand_I_CAN receive;
+  receive.DefineCommand(korvel::comm::kCmdCanReceiveFiltered);
+  const DWORD response = korvel::testing::kSdoResponseBase + korvel::testing::kFakeNodeId;
+  receive.SetParameterData(0, &response, 4);
+  receive.SetParameterData(1, &rtr, 1);
+  receive.SetContextValue(1000);
+  if (!manager.ExecuteCommand(&receive, handle, 0)) return false;
+  Bytes answer(8);
+  receive.GetParameterInfo()->GetReturnParameterData(3, answer.data(), 8);
+  DWORD id = 0;
+  receive.GetParameterInfo()->GetReturnParameterData(0, &id, 4);
+  return id == response && answer[0] == 0x43 && answer[1] == 0x00 && answer[2] == 0x10 && answer[4] == 0x92;
+}
+
+TEST_P(CanThroughManagerTest, FramesTravelAtEveryOfferedBitRate) {
+  RegisterVci2Board();
+  korvel::testing::CFakeCanControl fake(GetParam().library);
+  ASSERT_TRUE(fake.IsValid()) << fake.GetErrorText();
+  fake.SetObject(0x1000, 0, {0x92, 0x01, 0x02, 0x00});
+  ASSERT_EQ(manager.I_InitInterface(Wide(GetParam().kind), nullptr), 1);
+  NameList interfaces;
+  manager.I_GetInterfaceNameSelection(&interfaces, nullptr);
+  const CStdStr<WCHAR> prefix = Wide(GetParam().interfacePrefix);
+  const auto chosen = std::find_if(interfaces.begin(), interfaces.end(), [&](const auto& name) {
+    const bool prefixed = name.rfind(prefix, 0) == 0;
+    return GetParam().other ? !prefixed && name.rfind(u"IXXAT", 0) == 0 : prefixed;
+  });
+  ASSERT_NE(chosen, interfaces.end()) << WideToUtf8(interfaces.empty() ? CStdStr<WCHAR>() : interfaces.back());
+  const CStdStr<WCHAR> iface = *chosen;
+  NameList ports;
+  ASSERT_EQ(manager.I_GetPortNameSelection(iface, &ports, nullptr), 1);
+  ASSERT_FALSE(ports.empty());
+  korvel::comm::BaudrateList rates;
+  ASSERT_EQ(manager.I_GetBaudrateSelection(iface, ports.front(), &rates, nullptr), 1);
+  ASSERT_FALSE(rates.empty());
+  CErrorInfo error;
+  const DWORD handle = manager.I_OpenInterfacePort(iface, ports.front(), &error);
+  ASSERT_NE(handle, 0u) << std::hex << error.GetErrorCode();
+  for (const DWORD rate : rates) {
+    ASSERT_EQ(manager.I_SetPortSettings(handle, rate, 200, false, &error), 1)
+        << rate << std::hex << " " << error.GetErrorCode();
+    EXPECT_EQ(fake.ChannelBitRate(), rate);
+    EXPECT_TRUE(SdoRoundTrip(manager, handle)) << rate;
+  }
+  // Nothing answers: the receive ends at its time-out as a failed command.
+  CCommand_I_CAN receive;
+  receive.DefineCommand(korvel::comm::kCmdCanReceive);
+  receive.SetContextValue(30);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(manager.ExecuteCommand(&receive, handle, 0));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(receive.GetStatus(), korvel::comm::kStatusFailed);
+  EXPECT_EQ(manager.I_ResetPort(handle, nullptr), 1);
+  EXPECT_EQ(manager.I_CloseInterfacePort(handle, &error), 1) << std::hex << error.GetErrorCode();
+}
+
+INSTANTIATE_TEST_SUITE_P(Vendors, CanThroughManagerTest,
+                         ::testing::Values(CanKind{"NI", "NiCan.dll", "NI_"},
+                                           CanKind{"IXXAT", "Vci11un6.dll", "IXXAT_PC-I"},
+                                           CanKind{"IXXAT", "vcinpl.dll", "IXXAT_PC-I", true},
+                                           CanKind{"Vector", "vxlapi.dll", "Vector_"}),
+                         [](const auto& info) {
+                           std::string name = info.param.library;
+                           return name.substr(0, name.find('.'));
+                         });
+
+}  // namespace

@@ -1,0 +1,182 @@
+// The plug-in watch with a notification source the test drives: bursts are reported once per watched
+// name after the settle delay, and only changes of device interfaces and ports count.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "comm/interface_manager/InterfacePlugInWatch.h"
+#include "platform/system/time.h"
+
+namespace {
+
+using korvel::comm::DeviceChangeHeader;
+using korvel::comm::kDeviceArrival;
+using korvel::comm::kDeviceRemoveComplete;
+
+class FakeSource : public korvel::comm::IDeviceNotificationSource {
+ public:
+  bool Register(korvel::comm::DeviceChangeCallback callback) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    this->callback = std::move(callback);
+    return true;
+  }
+  void Unregister() override {
+    std::lock_guard<std::mutex> lock(mutex);
+    callback = nullptr;
+  }
+  void Inject(DWORD event, DWORD deviceType = korvel::comm::kDeviceTypeInterface) {
+    std::lock_guard<std::mutex> lock(mutex);
+    DeviceChangeHeader header;
+    header.deviceType = deviceType;
+    if (callback) callback(event, &header);
+  }
+  std::mutex mutex;
+  korvel::comm::DeviceChangeCallback callback;
+};
+
+class Listener : public korvel::comm::IInterfaceRescanListener {
+ public:
+  bool RescanInterface(const CStdStr<WCHAR>& name) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    calls.push_back({name, GetTickCount()});
+    changed.notify_all();
+    return true;
+  }
+  // Waits (bounded) until at least `count` calls were made; returns the calls seen.
+  std::size_t WaitFor(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(3)) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait_for(lock, limit, [&] { return calls.size() >= count; });
+    return calls.size();
+  }
+  struct Call {
+    CStdStr<WCHAR> name;
+    DWORD tick;
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<Call> calls;
+};
+
+class PlugInWatchTest : public ::testing::Test {
+ protected:
+  PlugInWatchTest() { watch.CreateThread(); }
+  FakeSource* source = nullptr;
+  Listener listener;
+  CInterfacePlugInWatch watch{&listener, 100, [this] {
+                                auto made = std::make_unique<FakeSource>();
+                                source = made.get();
+                                return made;
+                              }};
+
+  // The worker gives the receiver its owner when it starts; changes before that are not watched.
+  void WaitUntilWatching() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (watch.GetThread()->GetWindow()->GetOwner() == nullptr && std::chrono::steady_clock::now() < until) {
+      std::this_thread::yield();
+    }
+    ASSERT_NE(watch.GetThread()->GetWindow()->GetOwner(), nullptr);
+  }
+};
+
+TEST_F(PlugInWatchTest, BurstIsReportedOncePerNameAfterTheSettleDelay) {
+  ASSERT_EQ(watch.AddInterfaceName(u"USB"), 1);
+  ASSERT_EQ(watch.AddInterfaceName(u"RS232"), 1);
+  WaitUntilWatching();
+  const DWORD first = GetTickCount();
+  for (int i = 0; i < 5; ++i) source->Inject(i % 2 == 0 ? kDeviceArrival : kDeviceRemoveComplete);
+  ASSERT_EQ(listener.WaitFor(2), 2u);
+  {
+    std::lock_guard<std::mutex> lock(listener.mutex);
+    EXPECT_EQ(listener.calls[0].name, CStdStr<WCHAR>(u"USB"));
+    EXPECT_EQ(listener.calls[1].name, CStdStr<WCHAR>(u"RS232"));
+    const DWORD after = korvel::system::TickDiff(listener.calls[0].tick, first);
+    EXPECT_GT(after, 100u);
+    EXPECT_LT(after, 400u);  // within 200 ms, with room for a loaded machine
+  }
+  // A later change is a new burst: exactly two more calls, so the first burst made only two.
+  source->Inject(kDeviceRemoveComplete, korvel::comm::kDeviceTypePort);
+  EXPECT_EQ(listener.WaitFor(4), 4u);
+  EXPECT_EQ(watch.Stop(), 1);
+  EXPECT_EQ(listener.calls.size(), 4u);
+}
+
+TEST_F(PlugInWatchTest, SameNameTwiceIsWatchedOnceWithOneThread) {
+  ASSERT_EQ(watch.AddInterfaceName(u"USB"), 1);
+  CInterfacePlugInThread* thread = watch.GetThread();
+  ASSERT_EQ(watch.AddInterfaceName(u"USB"), 1);
+  EXPECT_EQ(watch.GetThread(), thread);
+  int position = -1;
+  EXPECT_EQ(watch.FindInterfaceName(u"USB", &position), 1);
+  EXPECT_EQ(position, 0);
+  EXPECT_EQ(watch.FindInterfaceName(u"usb", &position), 0);
+  WaitUntilWatching();
+  source->Inject(kDeviceArrival);
+  EXPECT_EQ(listener.WaitFor(1), 1u);
+}
+
+TEST_F(PlugInWatchTest, EmptyNameListStopsARunningThread) {
+  EXPECT_EQ(watch.Update(), 1);  // no names, thread idle: Stop's answer for an idle thread
+  ASSERT_EQ(watch.AddInterfaceName(u"USB"), 1);
+  EXPECT_TRUE(watch.GetThread()->IsRunning());
+  EXPECT_EQ(watch.Stop(), 1);
+  EXPECT_FALSE(watch.GetThread()->IsRunning());
+  EXPECT_EQ(watch.GetThread()->GetWindow(), nullptr);
+}
+
+TEST(PlugInWndTest, OnlyArrivalsAndRemovalsOfInterfacesAndPortsWithAnOwnerArePending) {
+  CInterfacePlugInWnd window;
+  DeviceChangeHeader header;
+  window.OnDeviceChange(kDeviceArrival, &header);
+  EXPECT_FALSE(window.IsPending()) << "no owner yet";
+
+  CInterfacePlugInWatch owner(nullptr);
+  window.SetOwner(&owner);
+  struct Case {
+    DWORD event;
+    DWORD type;
+    bool withHeader;
+    bool pending;
+  };
+  const Case cases[] = {
+      {kDeviceArrival, korvel::comm::kDeviceTypeVolume, true, false},
+      {0x0007, korvel::comm::kDeviceTypeInterface, true, false},
+      {kDeviceArrival, korvel::comm::kDeviceTypeInterface, false, false},
+      {kDeviceArrival, korvel::comm::kDeviceTypeInterface, true, true},
+      {kDeviceArrival, korvel::comm::kDeviceTypePort, true, true},
+      {kDeviceRemoveComplete, korvel::comm::kDeviceTypeInterface, true, true},
+  };
+  for (const auto& c : cases) {
+    window.ClearPending();
+    header.deviceType = c.type;
+    EXPECT_EQ(window.OnDeviceChange(c.event, c.withHeader ? &header : nullptr), 0);
+    EXPECT_EQ(window.IsPending(), c.pending) << std::hex << c.event << " type " << c.type;
+  }
+  EXPECT_EQ(window.GetChangeKind(), 0u);  // the last one was a removal
+}
+
+TEST(PlugInWatchListenerTest, NotifyListenerReportsTheLastResult) {
+  CInterfacePlugInWatch noListener(nullptr);
+  EXPECT_EQ(noListener.NotifyListener(), 1);          // no names
+  EXPECT_EQ(noListener.AddInterfaceName(u"USB"), 0);  // no thread to start
+  EXPECT_EQ(noListener.NotifyListener(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The machine's udev monitor: the watch starts and stops on it without waiting for a device change
+// (where the system refuses a netlink monitor, the registration reports it and nothing is watched).
+TEST(UdevPlugInWatchTest, StartsAndStopsOnTheSystemMonitor) {
+  Listener listener;
+  CInterfacePlugInWatch watch(&listener);
+  ASSERT_EQ(watch.CreateThread(), 1);
+  EXPECT_EQ(watch.AddInterfaceName(u"USB"), 1);
+  EXPECT_EQ(watch.Stop(), 1);
+  EXPECT_FALSE(watch.GetThread()->IsRunning());
+}
+
+}  // namespace

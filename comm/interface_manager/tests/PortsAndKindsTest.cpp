@@ -1,0 +1,157 @@
+// The interface kinds and their ports on their own: driver names, the USB driver text, the default
+// listings, copies, and the EtherCAT frame rules of the socket gateway.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "FakeFtdi.h"
+#include "comm/framework/CommandRoot.h"
+#include "comm/interface_manager/GatewaySocketToSocketLib.h"
+#include "comm/interface_manager/GatewayUSBToFtd2xxDrv.h"
+#include "comm/interface_manager/GatewayUSBToHidDrv.h"
+#include "comm/interface_manager/InterfaceKinds.h"
+#include "comm/interface_manager/Ports.h"
+#include "comm/interfaces/InterfaceCommands.h"
+#include "testing/fake_hid/FakeHid.h"
+
+namespace {
+
+TEST(UsbPortTest, DriverTextIsTrimmedAndSplitIntoNameAndOption) {
+  korvel::testing::CScopedHidProvider hid(std::make_shared<korvel::testing::CFakeHidProvider>());
+  FakeFtdi ftdi;
+  CUsbDeviceInfoHandling handling;
+  CPort_USB port;
+  port.SetDeviceInfoHandling(&handling);
+  ASSERT_EQ(port.InitGateway(u"  hid  ", nullptr, nullptr), 1);
+  CStdStr<WCHAR> name;
+  CStdStr<WCHAR> option;
+  port.GetDriverInfo(&name, &option);
+  EXPECT_EQ(name, CStdStr<WCHAR>(u"hid"));
+  EXPECT_TRUE(option.empty());
+  EXPECT_NE(dynamic_cast<CGatewayUSBToHidDrv*>(port.GetGateway()), nullptr);
+
+  ASSERT_EQ(port.InitGateway(u"FTD2xx VID_0403&PID_6010", nullptr, nullptr), 1);
+  port.GetDriverInfo(&name, &option);
+  EXPECT_EQ(option, CStdStr<WCHAR>(u"VID_0403&PID_6010"));
+  std::vector<korvel::comm::UsbIdentification> ids;
+  handling.GetIdentifications(u"FTD2xx", &ids);
+  ASSERT_EQ(ids.size(), 1u);
+  EXPECT_EQ(ids[0].productId, 0x6010);
+
+  CGatewayIToDrv* before = port.GetGateway();
+  EXPECT_EQ(port.InitGateway(u"   ", nullptr, nullptr), 0);
+  EXPECT_EQ(port.GetGateway(), before) << "an empty driver text keeps the gateway";
+  EXPECT_EQ(port.InitGateway(u"Serial", nullptr, nullptr), 0);
+  EXPECT_EQ(port.GetGateway(), nullptr);
+}
+
+TEST(UsbInterfaceTest, FailingHidPortKeepsTheFtdiPortAndStopsThere) {
+  korvel::testing::CScopedHidProvider noHid(nullptr);
+  FakeFtdi ftdi;
+  CUsbDeviceInfoHandling handling;
+  CInterface_USB usb;
+  usb.SetDeviceInfoHandling(&handling);
+  EXPECT_EQ(usb.InitPorts(nullptr), 0);
+  ASSERT_EQ(usb.GetPorts().size(), 1u);
+  CStdStr<WCHAR> driver;
+  usb.GetPorts().front()->GetDriverInfo(&driver, nullptr);
+  EXPECT_EQ(driver, CStdStr<WCHAR>(u"FTD2xx"));
+}
+
+TEST(InterfaceKindsTest, DriverOfAnotherKindLeavesTheInterfaceWithoutGateway) {
+  CNiDeviceInfoHandling handling;
+  CInterface_NI ni;
+  ni.SetDeviceInfoHandling(&handling);
+  ni.AddPort(u"NI CAN", nullptr);
+  EXPECT_EQ(ni.AddPort(u"XLIB", nullptr), 0);
+  EXPECT_EQ(ni.GetGateway(), nullptr);
+  // Without a known device of its name an IXXAT interface has no driver to choose.
+  CIxxatDeviceInfoHandling ixxat;
+  CInterface_IXXAT board;
+  board.SetDeviceInfoHandling(&ixxat);
+  EXPECT_EQ(board.InitPorts(nullptr), 0);
+}
+
+TEST(InterfaceKindsTest, KindsWithOneInterfaceListTheirOwnName) {
+  for (const WCHAR* kind : {u"RS232", u"USB", u"TwinCAT", u"IPC"}) {
+    std::unique_ptr<CInterfaceBase> iface(korvel::comm::CreateInterface(kind));
+    korvel::comm::NameList names;
+    ASSERT_EQ(iface->GetInterfaceNames(&names), 1);
+    EXPECT_EQ(names, (korvel::comm::NameList{kind}));
+  }
+  EXPECT_EQ(korvel::comm::CreateInterface(u"Firewire"), nullptr);
+  std::unique_ptr<CInterfaceBase> lower(korvel::comm::CreateInterface(u"usb"));
+  EXPECT_EQ(lower->GetClassName(), CStdStr<WCHAR>(u"CInterface_USB"));
+}
+
+TEST(InterfaceKindsTest, CopyHasNoPortsAndSharesTheEnumeration) {
+  FakeFtdi ftdi;
+  CUsbDeviceInfoHandling handling;
+  CInterface_USB usb;
+  usb.SetDeviceInfoHandling(&handling);
+  ASSERT_EQ(usb.AddPort(u"FTD2xx", nullptr), 1);
+  usb.SetMode(4);
+  std::unique_ptr<CInterfaceBase> copy(usb.Clone());
+  EXPECT_TRUE(copy->GetPorts().empty());
+  EXPECT_EQ(static_cast<CInterface_USB*>(copy.get())->GetHandling(), &handling);
+  EXPECT_EQ(copy->IsEqual(&usb), 1);
+  WORD mode = 0;
+  copy->GetMode(&mode);
+  EXPECT_EQ(mode, 4);
+}
+
+TEST(SocketGatewayTest, FrameLengthsOutsideOneDatagramAreRefusedAndNothingWaitingIsNoError) {
+  CGatewaySocketToSocketLib gateway;
+  struct Case {
+    DWORD length;
+    std::uint32_t code;
+  };
+  for (const Case c : {Case{0, 0x25000003}, Case{1471, 0x25000004}}) {
+    CCommand_I_Socket write;
+    write.DefineCommand(korvel::comm::kCmdSocketWriteFrame);
+    write.SetParameterData(0, &c.length, 4);
+    EXPECT_FALSE(gateway.ExecuteCommand(&write, nullptr, nullptr, 0));
+    CErrorInfo error;
+    write.GetErrorInfo(&error);
+    EXPECT_EQ(error.GetErrorCode(), c.code) << c.length;
+  }
+  CCommand_I_Socket read;
+  read.DefineCommand(korvel::comm::kCmdSocketReadFrame);
+  const DWORD wanted = 40;
+  read.SetParameterData(0, &wanted, 4);
+  EXPECT_FALSE(gateway.ExecuteCommand(&read, nullptr, nullptr, 0));
+  EXPECT_EQ(read.GetStatus(), korvel::comm::kStatusFailed);
+  CErrorInfo error;
+  read.GetErrorInfo(&error);
+  EXPECT_EQ(error.GetErrorCode(), 0u);
+  EXPECT_FALSE(gateway.ResetPort(nullptr));
+  EXPECT_TRUE(gateway.SetPortSettings(1000000, 50, false, nullptr));
+  DWORD baud = 1;
+  DWORD timeout = 0;
+  gateway.GetPortSettings(&baud, &timeout, nullptr);
+  EXPECT_EQ(baud, 0u);
+  EXPECT_EQ(timeout, 100u);
+}
+
+TEST(SocketPortTest, GatewayCarriesAnEmptyNetIdSetting) {
+  CNetworkAdapterInfoHandling handling;
+  handling.SetAdapterLister([] {
+    korvel::comm::CNetworkAdapter adapter;
+    adapter.friendlyName = u"ethtest";
+    adapter.isEthernet = true;
+    return std::vector<korvel::comm::CNetworkAdapter>{adapter};
+  });
+  ASSERT_TRUE(handling.UpdateDeviceInfos());
+  CInterface_Socket socket;
+  socket.SetDeviceInfoHandling(&handling);
+  socket.SetName(u"ethtest");
+  ASSERT_EQ(socket.InitPorts(nullptr), 1);
+  CStdStr<WCHAR> netId = u"x";
+  ASSERT_EQ(socket.GetPorts().front()->GetParameterText(u"NetId", &netId, nullptr), 1);
+  EXPECT_TRUE(netId.empty());
+  CStdStr<WCHAR> info;
+  EXPECT_EQ(socket.GetPorts().front()->GetCommands(&info), 1);
+  EXPECT_NE(info.find(u"writeSocketFrame"), CStdStr<WCHAR>::npos);
+}
+
+}  // namespace
