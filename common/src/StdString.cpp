@@ -103,13 +103,22 @@ int CStdStr<CT>::Replace(const CT* pattern, const CT* replacement) {
   if (pattern == nullptr || *pattern == CT(0)) return 0;
   const std::size_t patternLength = std::char_traits<CT>::length(pattern);
   const Base with = replacement == nullptr ? Base() : Base(replacement);
+  // The result is built in one pass: the search goes on after each occurrence in the original text, which
+  // is what follows the inserted replacement in the result, so inserted text is never searched again.
   int replaced = 0;
-  std::size_t pos = 0;
-  while ((pos = Base::find(pattern, pos, patternLength)) != Base::npos) {
-    Base::replace(pos, patternLength, with);
-    pos += with.size();
+  std::size_t from = 0;
+  std::size_t pos = Base::find(pattern, 0, patternLength);
+  if (pos == Base::npos) return 0;
+  Base result;
+  result.reserve(this->size());
+  for (; pos != Base::npos; pos = Base::find(pattern, from, patternLength)) {
+    result.append(*this, from, pos - from);
+    result.append(with);
+    from = pos + patternLength;
     ++replaced;
   }
+  result.append(*this, from, Base::npos);
+  Base::swap(result);
   return replaced;
 }
 

@@ -28,7 +28,16 @@ const char16_t* const kBackslashReference = u"&#92;";
 }  // namespace
 
 CXXMLFile::CElement::~CElement() {
-  for (CElementPart* child : *this) delete child;
+  // The subtree is released without recursion: each element hands its children over to the list being
+  // released before it is deleted, so a deeply nested tree cannot exhaust the stack.
+  std::list<CElementPart*> pending;
+  pending.splice(pending.end(), *this);
+  while (!pending.empty()) {
+    CElementPart* part = pending.front();
+    pending.pop_front();
+    if (auto* element = dynamic_cast<CElement*>(part)) pending.splice(pending.end(), *element);
+    delete part;
+  }
 }
 
 CXXMLFile::CElement* CXXMLFile::CElement::AddChildElement() {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -46,6 +47,54 @@ void SetNodeAttribute(XML_PARSER::Document& document, Node* node, char* name, ch
   node->append_attribute(document.allocate_attribute(name, value));
 }
 
+// The reader descends one call level per element level; no document of the system comes near this depth.
+constexpr std::size_t kMaxElementDepth = 1000;
+
+// Whether elements of `text` nest deeper than `limit`, counted as the reader nests them: start tags
+// (outside quoted attribute values, not closed by "/>") open a level, end tags close one; comments,
+// character data, instructions and declarations open none.
+bool NestsDeeperThan(std::string_view text, std::size_t limit) {
+  const auto skipPast = [&text](std::size_t from, std::string_view end) {
+    const std::size_t found = text.find(end, from);
+    return found == std::string_view::npos ? text.size() : found + end.size();
+  };
+  std::size_t depth = 0;
+  std::size_t pos = text.find('<');
+  while (pos < text.size()) {
+    const std::string_view rest = text.substr(pos);
+    if (rest.starts_with("<!--")) {
+      pos = skipPast(pos + 4, "-->");
+    } else if (rest.starts_with("<![CDATA[")) {
+      pos = skipPast(pos + 9, "]]>");
+    } else if (rest.starts_with("<?")) {
+      pos = skipPast(pos + 2, "?>");
+    } else if (rest.starts_with("<!")) {
+      pos = skipPast(pos + 2, ">");
+    } else if (rest.starts_with("</")) {
+      if (depth > 0) --depth;
+      pos = skipPast(pos + 2, ">");
+    } else {
+      char quote = 0;
+      std::size_t end = pos + 1;
+      for (; end < text.size(); ++end) {
+        const char c = text[end];
+        if (quote != 0) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          break;
+        }
+      }
+      if (end >= text.size()) break;
+      if (text[end - 1] != '/' && ++depth > limit) return true;
+      pos = end + 1;
+    }
+    pos = text.find('<', pos);
+  }
+  return false;
+}
+
 }  // namespace
 
 XML_PARSER::XML_PARSER() = default;
@@ -72,6 +121,8 @@ bool XML_PARSER::LoadFile(const CStdStr<WCHAR>& path) {
 }
 
 bool XML_PARSER::ParseText(const CStdStr<char>& text) {
+  // Refused like a syntax error, before the reader's recursion could exhaust the stack.
+  if (NestsDeeperThan(std::string_view(text.c_str()), kMaxElementDepth)) return false;
   try {
     char* copy = m_Document.allocate_string(text.c_str(), text.size() + 1);
     m_Document.parse<rapidxml::parse_declaration_node>(copy);

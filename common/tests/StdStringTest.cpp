@@ -89,6 +89,19 @@ TEST(StdString, ReplaceTable) {
   }
 }
 
+// The XML reader replaces every line end of a foreign text: the work must grow with the text, not with
+// the text times the number of replacements.
+TEST(StdString, ReplaceInALongTextTakesOnePass) {
+  constexpr std::size_t kLines = 400000;
+  std::u16string lines;
+  for (std::size_t i = 0; i < kLines; ++i) lines += u"ab\r\n";
+  W text(lines);
+  EXPECT_EQ(text.Replace(u"\r\n", u"\n"), static_cast<int>(kLines));
+  ASSERT_EQ(text.size(), kLines * 3);
+  EXPECT_EQ(text.substr(0, 6), u"ab\nab\n");
+  EXPECT_EQ(text.back(), u'\n');
+}
+
 TEST(StdString, ReverseFindAndCompare) {
   EXPECT_EQ(W(u"abcb").ReverseFind(u"b", 1), 3);
   EXPECT_EQ(W(u"ac").ReverseFind(u"b", 1), -1);

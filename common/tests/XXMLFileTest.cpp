@@ -153,4 +153,20 @@ TEST(XXMLFile, EveryTruncationFailsOrWarnsCleanly) {
   EXPECT_EQ(file.GetRoot()->m_sText, u"?root?");
 }
 
+// Journal texts come from other processes: a deeply nested one must read and be released without
+// exhausting the thread's stack.
+TEST(XXMLFile, DeeplyNestedTextIsReadAndReleased) {
+  constexpr std::size_t kDepth = 300000;
+  W text;
+  for (std::size_t i = 0; i < kDepth; ++i) text += u"<a>";
+  {
+    CXXMLFile file;
+    EXPECT_TRUE(file.Parse(text));
+    EXPECT_TRUE(file.Parse(u"<b/>"));  // the nested tree is deleted here
+    EXPECT_EQ(Written(file), u"<b/>");
+  }
+  CXXMLFile file;
+  EXPECT_TRUE(file.Parse(text));
+}
+
 }  // namespace

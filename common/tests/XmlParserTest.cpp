@@ -47,6 +47,24 @@ TEST(XmlParser, SyntaxErrorsAndTruncatedTextsFailCleanly) {
   EXPECT_EQ(parser->GetElementName(), u"ok");
 }
 
+// Documents come from other programs: one nested deeper than any real document is refused before the
+// reader's recursion could exhaust the stack; comments, sections and quoted ">" do not count as levels.
+TEST(XmlParser, NestingBeyondTheLimitIsRefused) {
+  const auto nested = [](int depth, const std::string& inner) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "<a x=\"/>\">";
+    text += inner;
+    for (int i = 0; i < depth; ++i) text += "</a>";
+    return text;
+  };
+  auto parser = std::make_unique<XML_PARSER>();
+  EXPECT_FALSE(parser->ParseText(CStdStr<char>(nested(200000, ""))));
+  EXPECT_TRUE(parser->ParseText(CStdStr<char>(nested(1000, "<!-- <b> --><![CDATA[<c>]]><?p <d>?><e/>"))));
+  EXPECT_FALSE(parser->ParseText(CStdStr<char>(nested(1001, ""))));
+  ASSERT_TRUE(parser->ParseText("<ok/>"));
+  EXPECT_EQ(parser->GetElementName(), u"ok");
+}
+
 TEST(XmlParser, BuildAndPrint) {
   auto parser = std::make_unique<XML_PARSER>();
   ASSERT_TRUE(parser->AddChildElement(u"Root"));

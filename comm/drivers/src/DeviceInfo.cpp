@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "comm/drivers/ZubUserSettings.h"
 
@@ -319,12 +321,25 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
+// The folders searched so far, by device and inode: a linked folder is followed, but a folder reached a
+// second time (a link back up the tree) is not searched again, so the search ends and lists each file once.
+using SearchedFolders = std::set<std::pair<dev_t, ino_t>>;
+
+bool FirstVisit(const std::string& folder, SearchedFolders& searched) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return false;
+  return searched.insert({info.st_dev, info.st_ino}).second;
+}
+
 void FindFilesIn(const std::string& folder, const std::string& pattern, bool recursive,
-                 std::vector<CStdStr<WCHAR>>& list) {
+                 std::vector<CStdStr<WCHAR>>& list, SearchedFolders& searched) {
   const std::vector<std::string> names = FolderEntries(folder);
   if (recursive) {
     for (const std::string& name : names) {
-      if (IsDirectory(folder + name)) FindFilesIn(folder + name + "/", pattern, recursive, list);
+      const std::string subfolder = folder + name + "/";
+      if (IsDirectory(folder + name) && FirstVisit(subfolder, searched)) {
+        FindFilesIn(subfolder, pattern, recursive, list, searched);
+      }
     }
   }
   for (const std::string& name : names) {
@@ -342,5 +357,7 @@ void FindFiles(const CStdStr<WCHAR>& folder, const CStdStr<WCHAR>& pattern, bool
   std::string start = WideToUtf8(folder);
   if (start.empty()) return;
   if (start.back() != '/') start += '/';
-  FindFilesIn(start, WideToUtf8(pattern), recursive, list);
+  SearchedFolders searched;
+  FirstVisit(start, searched);
+  FindFilesIn(start, WideToUtf8(pattern), recursive, list, searched);
 }

@@ -6,7 +6,7 @@
 #include <net/if.h>
 #include <net/if_arp.h>
 #include <netinet/in.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -202,11 +202,9 @@ bool CZubSocketHndlBase::Receive(BYTE* buffer, DWORD size, DWORD* bytesReceived)
   const int fd = m_hReceiveSocket;
   if (fd < 0) return true;
   for (;;) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(fd, &readable);
-    timeval poll{0, 1};
-    if (::select(fd + 1, &readable, nullptr, nullptr, &poll) <= 0) {
+    // A look without waiting; poll() and not select(), whose set holds no socket numbered 1024 or above.
+    pollfd waiting{fd, POLLIN, 0};
+    if (::poll(&waiting, 1, 0) <= 0) {
       if (bytesReceived != nullptr) *bytesReceived = 0;
       return true;
     }

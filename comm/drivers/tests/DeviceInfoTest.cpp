@@ -1,5 +1,7 @@
 #include "comm/drivers/DeviceInfo.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -251,6 +253,25 @@ TEST(FindFiles, SubfoldersFirstThenTheFolderInNameOrder) {
   list.clear();
   FindFiles(Wide(root + "nowhere/"), u"*.sim", true, list);
   EXPECT_TRUE(list.empty());
+}
+
+// A link back up the tree (or two of them, which would double the walk at every level) must not make the
+// search list one file again and again, nor run until the system refuses the path; a linked folder that
+// lies elsewhere is still searched.
+TEST(FindFiles, LinkedFoldersAreSearchedOnce) {
+  TempFolder temp;
+  temp.Write("sims/a.sim", "echo");
+  temp.Write("elsewhere/b.sim", "echo");
+  const std::string root = temp.Path() + "/sims/";
+  ASSERT_EQ(::symlink(".", (root + "loop").c_str()), 0);
+  ASSERT_EQ(::symlink("..", (root + "up").c_str()), 0);
+  ASSERT_EQ(::symlink("../elsewhere", (root + "linked").c_str()), 0);
+
+  std::vector<CStdStr<WCHAR>> list;
+  FindFiles(Wide(root), u"*.sim", true, list);
+  std::vector<std::string> paths;
+  for (const auto& p : list) paths.push_back(Narrow(p));
+  EXPECT_EQ(paths, (std::vector<std::string>{root + "linked/b.sim", root + "a.sim"}));
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -238,6 +240,39 @@ TEST_F(SocketOverLoopback, DestroyingTheHandleFreesThePort) {
   const int other = PlainSocketOn(port_);
   EXPECT_GE(other, 0);
   if (other >= 0) ::close(other);
+}
+
+// A program with many files open (windows, journals, other ports) gets socket numbers beyond the 1024 a
+// select() set can hold; polling such a socket must still work and never write past anything.
+TEST_F(SocketOverLoopback, SocketNumbersBeyondTheSelectLimitStillReceive) {
+  constexpr int kHighFd = 1100;
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  if (limit.rlim_cur < static_cast<rlim_t>(kHighFd + 16)) {
+    if (limit.rlim_max < static_cast<rlim_t>(kHighFd + 16)) GTEST_SKIP() << "too few file descriptors allowed";
+    limit.rlim_cur = kHighFd + 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+  }
+  // Fill the low numbers so that the handle's sockets land above the limit of a select() set.
+  struct Fillers {
+    std::vector<int> fds;
+    ~Fillers() {
+      for (const int fd : fds) ::close(fd);
+    }
+  } fillers;
+  for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0; fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) {
+    fillers.fds.push_back(fd);
+    if (fd >= kHighFd) break;
+  }
+  ASSERT_FALSE(fillers.fds.empty());
+  ASSERT_GE(fillers.fds.back(), kHighFd);
+  ASSERT_TRUE(handle_.Open(u"Ethernet 2"));
+  StartSlave();
+  std::vector<BYTE> answer = Frame(20);
+  answer.back() = 1;
+  SlaveBroadcasts(answer);
+  EXPECT_EQ(HandleReceives(CZubSocketHndl::kMaxFrame), answer);
+  EXPECT_TRUE(handle_.Close());
 }
 
 TEST(NetworkAdapters, LoopbackIsListedButIsNoEthernetAdapter) {

@@ -104,7 +104,7 @@ bool CZubNiHndlBase::EnumerateBoards(std::vector<std::unique_ptr<CNiDeviceInfo>>
   DWORD cards = 0;
   if (m_pGetHardwareInfo(1, 1, NC_ATTR_NUM_CARDS, sizeof(cards), &cards) < 0) return true;
   bool result = true;
-  for (DWORD card = 1; card <= cards; ++card) {
+  for (std::uint64_t card = 1; card <= cards; ++card) {  // 64 bits: a count of 0xFFFFFFFF must end
     result = true;
     DWORD formFactor = 0;
     DWORD ports = 0;
@@ -122,7 +122,7 @@ bool CZubNiHndlBase::EnumerateBoards(std::vector<std::unique_ptr<CNiDeviceInfo>>
 
     auto record = std::make_unique<CNiDeviceInfo>();
     record->SetNiNames(u"NI_" + formText, transceiverText, formText);
-    for (DWORD port = 1; port <= ports; ++port) {
+    for (std::uint64_t port = 1; port <= ports; ++port) {
       DWORD interfaceNumber = 0;
       if (m_pGetHardwareInfo(card, port, NC_ATTR_INTERFACE_NUM, sizeof(interfaceNumber), &interfaceNumber) < 0) {
         continue;

@@ -270,11 +270,15 @@ bool CZubVci2HndlBase::SetBaudRate(DWORD baudRate, DWORD value) {
   return m_pStartCan(m_wBoard, m_bController) == VCI_OK;
 }
 
-bool CZubVci2HndlBase::Write(DWORD id, BOOL remote, BYTE dlc, const BYTE* data, DWORD) {
+bool CZubVci2HndlBase::Write(DWORD id, BOOL remote, BYTE dlc, const BYTE* data, DWORD length) {
   if (!CheckBoard()) return false;
   if (data == nullptr) return false;
-  if (remote) return m_pRequestObj(m_wBoard, m_wTxQueue, id & 0x7FF, dlc) == VCI_OK;
-  return m_pTransmitObj(m_wBoard, m_wTxQueue, id & 0x7FF, dlc, const_cast<BYTE*>(data)) == VCI_OK;
+  // The library reads as many bytes as the length code says: never more than a frame holds or than
+  // the caller gave, as the other boards' handles do.
+  BYTE count = dlc < 8 ? dlc : 8;
+  if (remote) return m_pRequestObj(m_wBoard, m_wTxQueue, id & 0x7FF, count) == VCI_OK;
+  if (length < count) count = static_cast<BYTE>(length);
+  return m_pTransmitObj(m_wBoard, m_wTxQueue, id & 0x7FF, count, const_cast<BYTE*>(data)) == VCI_OK;
 }
 
 bool CZubVci2HndlBase::Read(DWORD timeoutMs, DWORD* id, BOOL* remote, BYTE* dlc, BYTE** data, DWORD* length) {

@@ -140,6 +140,19 @@ TEST_F(Vci2HndlTest, ReadCopiesAsManyBytesAsTheDataLengthCodeGives) {
   EXPECT_TRUE(handle.Write(0x705, TRUE, 0, bytes, 0));
 }
 
+TEST_F(Vci2HndlTest, WriteNeverHandsTheLibraryMoreBytesThanGivenOrAFrameHolds) {
+  CZubVci2Hndl handle;
+  OpenAt(handle, 1000000);
+  const BYTE two[2] = {0x11, 0x22};
+  ASSERT_TRUE(handle.Write(0x181, FALSE, 8, two, 2));
+  const BYTE nine[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  ASSERT_TRUE(handle.Write(0x182, FALSE, 15, nine, 9));
+  const std::vector<CanFrame> sent = m_fake.Sent();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].dlc, 2);
+  EXPECT_EQ(sent[1].dlc, 8);
+}
+
 TEST_F(Vci2HndlTest, EveryFailedLibraryCallIsReportedAndTheHandleStaysUsable) {
   ForEveryFailingCall<CZubVci2Hndl, CHandlePort<CZubVci2Hndl>>(m_fake, kVci2Steps);
 }

@@ -168,7 +168,12 @@ bool CParameterBase::SetTypeFromText(const CStdStr<WCHAR>& text) {
     return false;
   }
   m_dType = found->code;
-  AllocateValue();
+  // A count read from a text that no value of a 32-bit length can hold is refused, not thrown.
+  try {
+    AllocateValue();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   return true;
 }
 
@@ -183,19 +188,20 @@ CStdStr<WCHAR> CParameterBase::GetValueAsText() const {
     return text;
   }
   const std::uint32_t size = ElementSize(m_dType);
-  for (std::uint32_t i = 0; i < m_dElementCount; ++i) {
-    const std::uint64_t position = std::uint64_t{i} * size;
-    if (size > 0 && position + size <= m_dValueLength) {
-      const std::uint64_t value = ReadLittleEndian(m_pValue + position, size);
-      switch (size) {
-        case 1: text += FormatText(u"0x%.2X", static_cast<unsigned>(value)); break;
-        case 2: text += FormatText(u"0x%.4X", static_cast<unsigned>(value)); break;
-        case 4:
-          text += m_dType == kTypeBool ? CStdStr<WCHAR>(value != 0 ? u"True" : u"False")
-                                       : FormatText(u"0x%.8X", static_cast<unsigned>(value));
-          break;
-        default: text += FormatText(u"0x%.16I64X", static_cast<unsigned long long>(value)); break;
-      }
+  // Elements outside the value show nothing but their separator, which the trim removes again; a count
+  // taken from an archive may be far larger than the value, so they are not visited.
+  const std::uint32_t held = size > 0 ? m_dValueLength / size : 0;
+  const std::uint32_t shown = m_dElementCount < held ? m_dElementCount : held;
+  for (std::uint32_t i = 0; i < shown; ++i) {
+    const std::uint64_t value = ReadLittleEndian(m_pValue + std::uint64_t{i} * size, size);
+    switch (size) {
+      case 1: text += FormatText(u"0x%.2X", static_cast<unsigned>(value)); break;
+      case 2: text += FormatText(u"0x%.4X", static_cast<unsigned>(value)); break;
+      case 4:
+        text += m_dType == kTypeBool ? CStdStr<WCHAR>(value != 0 ? u"True" : u"False")
+                                     : FormatText(u"0x%.8X", static_cast<unsigned>(value));
+        break;
+      default: text += FormatText(u"0x%.16I64X", static_cast<unsigned long long>(value)); break;
     }
     text += u' ';
   }
@@ -290,7 +296,13 @@ bool CParameterBase::SetValueFromText(const CStdStr<WCHAR>& text, bool showMessa
   bool result = false;
   const std::uint32_t size = ElementSize(m_dType);
   for (std::uint32_t i = 0; i < m_dElementCount; ++i) {
-    result = StoreElement(i * size, NextToken(rest), showMessage);
+    // Once the tokens are used up every further element fails alike; the count alone (from an archive)
+    // does not make the loop run on.
+    if (rest.empty()) return false;
+    // A position past the value (or past 32 bits) is stored nowhere; it must not wrap onto the value.
+    const std::uint64_t position = std::uint64_t{i} * size;
+    const auto at = static_cast<std::uint32_t>(position < m_dValueLength ? position : m_dValueLength);
+    result = StoreElement(at, NextToken(rest), showMessage);
   }
   return result;
 }

@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "comm/framework/CommandRoot.h"
 #include "comm/framework/ParameterInfo.h"
+#include "platform/archive/archive.h"
 
 namespace {
 
@@ -97,6 +99,35 @@ TEST(Parameter, ValueFromAndToText) {
   EXPECT_EQ(pair.GetValueAsText(), u"0x00 0x07");
   EXPECT_FALSE(pair.SetValueFromText(u"9", false));
   EXPECT_EQ(pair.GetValueAsText(), u"0x09 0x07");
+}
+
+// Element counts come from archives and journal texts of other processes: they must not make the text
+// forms loop over, or allocate for, elements that the value does not hold.
+TEST(Parameter, HostileElementCountsStayBounded) {
+  std::vector<BYTE> bytes = {0x00};  // empty narrow name
+  for (const std::uint32_t item : {0u, 1u, 1u, std::uint32_t{kTypeUInt8}, 0xFFFFFFFFu, 1u}) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<BYTE>(item >> (8 * i)));
+  }
+  bytes.push_back(0x05);
+  CParameter parameter;
+  ASSERT_TRUE(korvel::archive::LoadFromBytes(bytes, [&](CArchive& ar) { parameter.Serialize(ar); }));
+  ASSERT_EQ(parameter.GetElementCount(), 0xFFFFFFFFu);
+  EXPECT_EQ(parameter.GetValueAsText(), u"0x05");
+  // The elements after the last token fail, so the result is false; the first element is stored.
+  EXPECT_FALSE(parameter.SetValueFromText(u"7", false));
+  EXPECT_EQ(parameter.GetValueAsText(), u"0x07");
+
+  // A value larger than a 32-bit length can hold is refused, not thrown.
+  CParameter huge;
+  huge.Init(1, u"P", kTypeUInt8, 1, true, true);
+  EXPECT_FALSE(huge.SetTypeFromText(u"UInt64[1000000000]"));
+  EXPECT_EQ(huge.GetValueLength(), 0u);
+
+  CCommandRoot command;
+  EXPECT_FALSE(command.ReadJournalXmlFromDocument(
+      u"<Command Name=\"C\" Layer=\"Interface Layer\" CommandId=\"1\"><ParameterInfo>"
+      u"<Parameter Id=\"0\" Name=\"P\" Type=\"UInt64[1000000000]\" Value=\"\"/></ParameterInfo></Command>"));
+  EXPECT_TRUE(command.GetParameterInfo()->GetParameters().empty());
 }
 
 TEST(ParameterInfo, GetDataCopiesThePrefix) {

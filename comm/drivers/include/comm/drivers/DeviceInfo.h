@@ -268,6 +268,7 @@ class CMcpDeviceInfo : public CHidDeviceInfo {
 // does not) that match the wildcard `pattern` ('*' and '?', letter case ignored as on the original
 // system). With `recursive` set the subfolders are searched first, depth first; entries of one folder come
 // in name order. A matching folder is listed with a '/' at the end of its path. "." and ".." are never
-// listed; a folder that does not exist appends nothing.
+// listed; a folder that does not exist appends nothing. Linked folders are followed, but each folder is
+// searched once, so a link back up the tree neither repeats files nor keeps the search going.
 void FindFiles(const CStdStr<WCHAR>& folder, const CStdStr<WCHAR>& pattern, bool recursive,
                std::vector<CStdStr<WCHAR>>& list);
