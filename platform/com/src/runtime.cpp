@@ -68,21 +68,26 @@ Runtime& TheRuntime() {
 
 std::u16string ClassKey(REFCLSID clsid) { return u"CLSID\\" + korvel::com::GuidToString(clsid); }
 
-// Loads (once) the module at `path` and answers its DllGetClassObject.
+// Loads (once) the module at `path` and answers its DllGetClassObject. dlopen runs outside the lock:
+// the module's static objects are constructed inside it and may use COM themselves, and the dynamic
+// loader's own lock must never be taken while this one is held. Two threads loading the same module
+// at once get the same handle from dlopen.
 HRESULT LoadServer(const std::u16string& path, LPFNGETCLASSOBJECT& entry) {
   const std::string file = korvel::text::Utf16ToUtf8(path);
   Runtime& runtime = TheRuntime();
-  std::lock_guard guard(runtime.lock);
-  if (auto it = runtime.modules.find(file); it != runtime.modules.end()) {
-    entry = it->second;
-    return S_OK;
+  {
+    std::lock_guard guard(runtime.lock);
+    if (auto it = runtime.modules.find(file); it != runtime.modules.end()) {
+      entry = it->second;
+      return S_OK;
+    }
   }
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) return CO_E_DLLNOTFOUND;
   auto* function = reinterpret_cast<LPFNGETCLASSOBJECT>(dlsym(handle, "DllGetClassObject"));
   if (!function) return CO_E_ERRORINDLL;  // the module stays loaded, as every loaded server does
-  runtime.modules.emplace(file, function);
-  entry = function;
+  std::lock_guard guard(runtime.lock);
+  entry = runtime.modules.emplace(file, function).first->second;
   return S_OK;
 }
 

@@ -205,6 +205,8 @@ HRESULT ParseNumber(std::u16string_view text, Value& out) {
   const auto first = narrow.find_first_not_of(" \t");
   if (first == std::string::npos) return DISP_E_TYPEMISMATCH;
   narrow = narrow.substr(first, narrow.find_last_not_of(" \t") - first + 1);
+  // Decimal digits, signs, point and exponent only: strtod would also take hexadecimal, "inf" and "nan".
+  if (narrow.find_first_not_of("+-0123456789.eE") != std::string::npos) return DISP_E_TYPEMISMATCH;
   const char* begin = narrow.c_str();
   char* end = nullptr;
   const bool integer = narrow.find_first_of(".eE") == std::string::npos &&

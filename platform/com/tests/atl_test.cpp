@@ -57,6 +57,31 @@ TEST(Templates, ConstructionAndReleaseHooks) {
   CHooked::s_constructResult = S_OK;
 }
 
+// Every assignment form of the smart pointer keeps the count balanced (moving one into itself too).
+TEST(Templates, SmartPointerAssignments) {
+  CComObject<CHooked>* object = nullptr;
+  ASSERT_EQ(CComObject<CHooked>::CreateInstance(&object), S_OK);
+  CHooked::s_finalReleases = 0;
+  {
+    CComPtr<ITestExtra> first;
+    first = static_cast<ITestExtra*>(object);
+    EXPECT_EQ(object->m_dwRef.load(), 1);
+    CComPtr<ITestExtra> second;
+    second = first;
+    EXPECT_EQ(object->m_dwRef.load(), 2);
+    CComPtr<ITestExtra> third;
+    third = std::move(second);
+    EXPECT_EQ(second.p, nullptr);
+    EXPECT_EQ(object->m_dwRef.load(), 2);
+    CComPtr<ITestExtra>& alias = third;
+    third = std::move(alias);
+    EXPECT_EQ(third.p, static_cast<ITestExtra*>(object));
+    first = nullptr;
+    EXPECT_EQ(object->m_dwRef.load(), 1);
+  }
+  EXPECT_EQ(CHooked::s_finalReleases, 1);
+}
+
 TEST(Templates, ModuleStateGuardNests) {
   const HINSTANCE before = korvel::resources::CurrentModule();
   int first = 0, second = 0;

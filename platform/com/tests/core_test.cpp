@@ -249,6 +249,11 @@ TEST(Variant, TextConversions) {
       {u"-1", VT_UI4, DISP_E_OVERFLOW, 0},
       {u"99999999999999999999", VT_UI8, DISP_E_OVERFLOW, 0},
       {u"12abc", VT_I4, DISP_E_TYPEMISMATCH, 0},
+      {u"0x10", VT_I4, DISP_E_TYPEMISMATCH, 0},  // hexadecimal, infinity and NaN are no number text
+      {u"0x1p3", VT_R8, DISP_E_TYPEMISMATCH, 0},
+      {u"inf", VT_R8, DISP_E_TYPEMISMATCH, 0},
+      {u"-Infinity", VT_R4, DISP_E_TYPEMISMATCH, 0},
+      {u"nan", VT_I4, DISP_E_TYPEMISMATCH, 0},
       {u"", VT_I4, DISP_E_TYPEMISMATCH, 0},
       {u"True", VT_I4, DISP_E_TYPEMISMATCH, 0},
       {u"true", VT_BOOL, S_OK, -1},
@@ -370,7 +375,7 @@ TEST(VariantArchive, GoldenBytesAndRoundTrip) {
   const std::vector<BYTE> bytes = korvel::archive::StoreToBytes([&](CArchive& ar) { ar << number.v << flag.v << text.v << empty.v; });
   const std::vector<BYTE> golden = {0x03, 0x00, 0xFE, 0xFF, 0xFF, 0xFF,               // VT_I4, -2
                                     0x0B, 0x00, 0xFF, 0xFF,                           // VT_BOOL, VARIANT_TRUE
-                                    0x08, 0x00, 0xFF, 0xFE, 0xFF, 0x02, 'H', 0, 'z', 0,  // VT_BSTR, wide string
+                                    0x08, 0x00, 0x04, 0x00, 0x00, 0x00, 'H', 0, 'z', 0,  // VT_BSTR, byte count
                                     0x00, 0x00};                                      // VT_EMPTY
   EXPECT_EQ(bytes, golden);
 
@@ -398,6 +403,54 @@ TEST(VariantArchive, GoldenBytesAndRoundTrip) {
   Variant object;
   object.v.vt = VT_UNKNOWN;
   EXPECT_THROW(korvel::archive::StoreToBytes([&](CArchive& ar) { ar << object.v; }), CArchiveException);
+}
+
+// A text is its byte count and its bytes, so a byte BSTR (an archive image, odd counts included) comes
+// back unchanged, and an empty or null text is a zero count alone. A count beyond the bytes present
+// fails before anything is allocated.
+TEST(VariantArchive, TextIsByteCountAndBytes) {
+  Variant image;
+  image.v.vt = VT_BSTR;
+  image.v.bstrVal = SysAllocStringByteLen("\x01\x02\x03", 3);
+  Variant none;
+  none.v.vt = VT_BSTR;
+  const std::vector<BYTE> bytes = korvel::archive::StoreToBytes([&](CArchive& ar) { ar << image.v << none.v; });
+  EXPECT_EQ(bytes, (std::vector<BYTE>{0x08, 0x00, 0x03, 0x00, 0x00, 0x00, 1, 2, 3, 0x08, 0x00, 0, 0, 0, 0}));
+  Variant a, b;
+  ASSERT_TRUE(korvel::archive::LoadFromBytes(bytes, [&](CArchive& ar) { ar >> a.v >> b.v; }));
+  ASSERT_EQ(a.v.vt, VT_BSTR);
+  ASSERT_EQ(SysStringByteLen(a.v.bstrVal), 3u);
+  EXPECT_EQ(std::memcmp(a.v.bstrVal, "\x01\x02\x03", 3), 0);
+  ASSERT_EQ(b.v.vt, VT_BSTR);
+  EXPECT_EQ(SysStringByteLen(b.v.bstrVal), 0u);
+
+  const std::vector<BYTE> hostile = {0x08, 0x00, 0xF0, 0xFF, 0xFF, 0x7F, 'H', 0};
+  Variant loaded;
+  CArchiveException::Cause cause = CArchiveException::none;
+  EXPECT_FALSE(korvel::archive::LoadFromBytes(hostile, [&](CArchive& ar) { ar >> loaded.v; }, &cause));
+  EXPECT_EQ(cause, CArchiveException::endOfFile);
+  EXPECT_EQ(loaded.v.vt, VT_EMPTY);
+}
+
+// The kinds numbered above VT_UI8 (VT_INT, VT_UINT) carry no value in the stored form: the type code
+// alone, loaded back as 0, so that what follows is read from the right place.
+TEST(VariantArchive, IntAndUintCarryNoValue) {
+  for (const VARTYPE vt : {VT_INT, VT_UINT}) {
+    Variant value;
+    value.v.vt = vt;
+    value.v.intVal = 1234;
+    Variant after;
+    after.v.vt = VT_I2;
+    after.v.iVal = 7;
+    const std::vector<BYTE> bytes = korvel::archive::StoreToBytes([&](CArchive& ar) { ar << value.v << after.v; });
+    EXPECT_EQ(bytes, (std::vector<BYTE>{static_cast<BYTE>(vt), 0x00, 0x02, 0x00, 0x07, 0x00})) << vt;
+    Variant a, b;
+    ASSERT_TRUE(korvel::archive::LoadFromBytes(bytes, [&](CArchive& ar) { ar >> a.v >> b.v; })) << vt;
+    EXPECT_EQ(a.v.vt, vt);
+    EXPECT_EQ(a.v.intVal, 0);
+    EXPECT_EQ(b.v.vt, VT_I2);
+    EXPECT_EQ(b.v.iVal, 7);
+  }
 }
 
 // --- memory stream ----------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <elf.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -436,6 +437,30 @@ TEST(Servers, ClassTableComesFirst) {
   // Only in-process servers are started from the registry.
   CComPtr<ITestPeer> remote;
   EXPECT_EQ(remote.CoCreateInstance(CLSID_TestBeta, nullptr, CLSCTX_LOCAL_SERVER), REGDB_E_CLASSNOTREG);
+}
+
+// A module's static objects are constructed inside dlopen; one that asks the run time for a class
+// object there must not find the loader holding the run time's lock. Run in a child process, which a
+// deadlock ends through its alarm instead of hanging the test run.
+TEST(Servers, ModuleUsingComWhileLoading) {
+  ASSERT_EQ(RunRegsvr({COM_TEST_GAMMA}), 0);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    alarm(10);
+    ITestPeer* gamma = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_TestGamma, nullptr, CLSCTX_INPROC_SERVER, IID_ITestPeer,
+                                  reinterpret_cast<void**>(&gamma));
+    BSTR name = nullptr;
+    if (SUCCEEDED(hr)) hr = gamma->GetName(&name);
+    const bool found = SUCCEEDED(hr) && std::u16string(name, SysStringLen(name)) == u"Gamma";
+    _exit(found ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  EXPECT_EQ(RunRegsvr({"-u", COM_TEST_GAMMA}), 0);
 }
 
 TEST(Servers, UnregisteringKeepsSharedKeys) {

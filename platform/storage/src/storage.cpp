@@ -117,7 +117,10 @@ struct GObjectRef {
   }
 };
 
-HRESULT LoadChildren(GsfInfile* directory, Node& node, gsf_off_t fileSize, int depth) {
+// `budget`: the bytes the streams may still hold. Streams never share sectors in a sound file, so all
+// of them together hold no more than the file; directory entries that point at one chain many times
+// are damage, not a reason to load that chain again and again.
+HRESULT LoadChildren(GsfInfile* directory, Node& node, gsf_off_t& budget, int depth) {
   if (depth > kMaxDepth) return STG_E_DOCFILECORRUPT;
   const int count = gsf_infile_num_children(directory);
   for (int i = 0; i < count; ++i) {
@@ -131,12 +134,13 @@ HRESULT LoadChildren(GsfInfile* directory, Node& node, gsf_off_t fileSize, int d
       if (GSF_IS_INFILE_MSOLE(child.object)) {
         gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(child.object), reinterpret_cast<guint8*>(&element->clsid));
       }
-      const HRESULT hr = LoadChildren(GSF_INFILE(child.object), *element, fileSize, depth + 1);
+      const HRESULT hr = LoadChildren(GSF_INFILE(child.object), *element, budget, depth + 1);
       if (FAILED(hr)) return hr;
     } else {
-      // A stream cannot hold more than the file does; a larger size is damage, not an allocation.
+      // A stream cannot hold more than the file has left; a larger size is damage, not an allocation.
       const gsf_off_t size = gsf_input_size(child.object);
-      if (size < 0 || size > fileSize) return STG_E_DOCFILECORRUPT;
+      if (size < 0 || size > budget) return STG_E_DOCFILECORRUPT;
+      budget -= size;
       const guint8* bytes = size ? gsf_input_read(child.object, static_cast<std::size_t>(size), nullptr) : nullptr;
       if (size && !bytes) return STG_E_DOCFILECORRUPT;
       const HRESULT hr = NewMemoryStream(bytes, static_cast<std::size_t>(size), element->data);
@@ -202,7 +206,8 @@ HRESULT LoadFile(const std::string& path, Node& root) {
   if (!ole.object) return STG_E_DOCFILECORRUPT;
   root.isStorage = true;
   gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(ole.object), reinterpret_cast<guint8*>(&root.clsid));
-  return LoadChildren(ole.object, root, static_cast<gsf_off_t>(bytes.size()), 0);
+  gsf_off_t budget = static_cast<gsf_off_t>(bytes.size());
+  return LoadChildren(ole.object, root, budget, 0);
 }
 
 // --- writing ----------------------------------------------------------------------------------------
@@ -241,7 +246,31 @@ HRESULT WriteAll(int fd, const guint8* bytes, std::size_t size) {
   return S_OK;
 }
 
-// Writes the whole tree to a temporary file beside `path` and renames it over `path`.
+// The STG_E_* code of a failed file-system call.
+HRESULT FromErrno(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return STG_E_PATHNOTFOUND;
+    case ENOSPC:
+    case EDQUOT: return STG_E_MEDIUMFULL;
+    case EMFILE:
+    case ENFILE: return STG_E_TOOMANYOPENFILES;
+    default: return STG_E_ACCESSDENIED;
+  }
+}
+
+// Makes a finished rename survive a power loss: the folder's entry is written too.
+void SyncFolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// Writes the whole tree to a temporary file beside `path` and renames it over `path`. A file that is
+// replaced keeps its permissions.
 HRESULT SaveFile(const std::string& path, const Node& root) {
   GObjectRef<GsfOutput> memory{gsf_output_memory_new()};
   if (!memory.object) return STG_E_INSUFFICIENTMEMORY;
@@ -259,16 +288,22 @@ HRESULT SaveFile(const std::string& path, const Node& root) {
   const auto size = static_cast<std::size_t>(gsf_output_size(memory.object));
   if (!bytes && size) return STG_E_WRITEFAULT;
 
+  struct stat existing {};
+  const mode_t mode = stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
   std::string temporary = path + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
-  if (fd < 0) return STG_E_ACCESSDENIED;
+  if (fd < 0) return FromErrno(errno);
   hr = WriteAll(fd, bytes, size);
   if (SUCCEEDED(hr) && fsync(fd) != 0) hr = STG_E_WRITEFAULT;
-  fchmod(fd, 0644);
+  fchmod(fd, mode);
   if (close(fd) != 0 && SUCCEEDED(hr)) hr = STG_E_WRITEFAULT;
-  if (SUCCEEDED(hr) && rename(temporary.c_str(), path.c_str()) != 0) hr = STG_E_ACCESSDENIED;
-  if (FAILED(hr)) unlink(temporary.c_str());
-  return hr;
+  if (SUCCEEDED(hr) && rename(temporary.c_str(), path.c_str()) != 0) hr = FromErrno(errno);
+  if (FAILED(hr)) {
+    unlink(temporary.c_str());
+    return hr;
+  }
+  SyncFolderOf(path);
+  return S_OK;
 }
 
 STATSTG MakeStat(const Node& node, DWORD mode, bool withName) {
@@ -291,6 +326,58 @@ STATSTG MakeStat(const Node& node, DWORD mode, bool withName) {
   }
   return stat;
 }
+
+// --- read-only stream -------------------------------------------------------------------------------
+// A stream opened for reading: reads and seeks go to the element's stream, changes are refused, as
+// Windows refuses them, instead of changing the element behind the caller's back.
+class ReadOnlyStream : public IStream, public CComObjectRootEx<CComMultiThreadModel> {
+ public:
+  BEGIN_COM_MAP(ReadOnlyStream)
+  COM_INTERFACE_ENTRY(IStream)
+  COM_INTERFACE_ENTRY2(ISequentialStream, IStream)
+  END_COM_MAP()
+
+  // Hands out a read-only view of `stream` (which it takes over).
+  static HRESULT Wrap(CComPtr<IStream> stream, IStream** out) {
+    CComObject<ReadOnlyStream>* view = nullptr;
+    const HRESULT hr = CComObject<ReadOnlyStream>::CreateInstance(&view);
+    if (FAILED(hr)) return hr;
+    view->m_stream = std::move(stream);
+    return view->QueryInterface(IID_IStream, reinterpret_cast<void**>(out));
+  }
+
+  STDMETHOD(Read)(void* buffer, ULONG size, ULONG* read) override { return m_stream->Read(buffer, size, read); }
+  STDMETHOD(Write)(const void*, ULONG, ULONG* written) override {
+    if (written) *written = 0;
+    return STG_E_ACCESSDENIED;
+  }
+  STDMETHOD(Seek)(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override {
+    return m_stream->Seek(move, origin, position);
+  }
+  STDMETHOD(SetSize)(ULARGE_INTEGER) override { return STG_E_ACCESSDENIED; }
+  STDMETHOD(CopyTo)(IStream* target, ULARGE_INTEGER size, ULARGE_INTEGER* read, ULARGE_INTEGER* written) override {
+    return m_stream->CopyTo(target, size, read, written);
+  }
+  STDMETHOD(Commit)(DWORD) override { return S_OK; }
+  STDMETHOD(Revert)() override { return S_OK; }
+  STDMETHOD(LockRegion)(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+  STDMETHOD(UnlockRegion)(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+  STDMETHOD(Stat)(STATSTG* stat, DWORD flags) override {
+    const HRESULT hr = m_stream->Stat(stat, flags);
+    if (SUCCEEDED(hr)) stat->grfMode = STGM_READ;
+    return hr;
+  }
+  STDMETHOD(Clone)(IStream** copy) override {
+    if (!copy) return STG_E_INVALIDPOINTER;
+    *copy = nullptr;
+    CComPtr<IStream> inner;
+    const HRESULT hr = m_stream->Clone(&inner);
+    return FAILED(hr) ? hr : Wrap(std::move(inner), copy);
+  }
+
+ private:
+  CComPtr<IStream> m_stream;
+};
 
 // --- element enumerator -----------------------------------------------------------------------------
 class ElementEnumerator : public IEnumSTATSTG, public CComObjectRootEx<CComMultiThreadModel> {
@@ -358,15 +445,19 @@ class Storage : public IStorage, public CComObjectRootEx<CComMultiThreadModel> {
     });
   }
 
-  // Each opening is a clone of the element's stream from its start: a seek pointer of its own.
+  // Each opening is a clone of the element's stream from its start: a seek pointer of its own. Opened
+  // for reading, it refuses changes.
   STDMETHOD(OpenStream)(const OLECHAR* name, void*, DWORD mode, DWORD, IStream** stream) override {
-    return OpenElement(name, mode, false, stream, [](const std::shared_ptr<Node>& node, IStream** out) {
-      HRESULT hr = node->data->Clone(out);
-      if (SUCCEEDED(hr)) {
-        LARGE_INTEGER zero{};
-        hr = (*out)->Seek(zero, STREAM_SEEK_SET, nullptr);
-      }
-      return hr;
+    return OpenElement(name, mode, false, stream, [mode](const std::shared_ptr<Node>& node, IStream** out) {
+      CComPtr<IStream> clone;
+      HRESULT hr = node->data->Clone(&clone);
+      if (FAILED(hr)) return hr;
+      LARGE_INTEGER zero{};
+      hr = clone->Seek(zero, STREAM_SEEK_SET, nullptr);
+      if (FAILED(hr)) return hr;
+      if (!Writable(mode)) return ReadOnlyStream::Wrap(std::move(clone), out);
+      *out = clone.Detach();
+      return S_OK;
     });
   }
 
@@ -388,15 +479,13 @@ class Storage : public IStorage, public CComObjectRootEx<CComMultiThreadModel> {
   }
 
   // Writes the file. Changes of a sub-storage are part of its file at once, so only the root writes.
+  // The file stays marked as changed: a stream opened for writing before the commit may still write,
+  // and without transactions that must reach the file when the root goes.
   STDMETHOD(Commit)(DWORD) override {
     if (!m_isRoot) return S_OK;
     std::lock_guard guard(m_file->lock);
     if (!m_file->writable) return STG_E_ACCESSDENIED;
-    return korvel::com::Guarded([&]() -> HRESULT {
-      const HRESULT hr = SaveFile(m_file->path, *m_file->root);
-      if (SUCCEEDED(hr)) m_file->dirty = false;
-      return hr;
-    });
+    return korvel::com::Guarded([&] { return SaveFile(m_file->path, *m_file->root); });
   }
 
   STDMETHOD(Revert)() override { return m_file->transacted ? STG_E_UNIMPLEMENTEDFUNCTION : S_OK; }
@@ -566,9 +655,12 @@ HRESULT StgCreateDocfile(const WCHAR* path, DWORD mode, DWORD, IStorage** storag
     file->mode = mode;
     file->writable = true;
     file->transacted = (mode & STGM_TRANSACTED) != 0;
-    file->dirty = true;
     file->root = std::make_shared<Node>();
     file->root->isStorage = true;
+    // The new, empty file is on disk at once, as on Windows: a folder that cannot take it fails here
+    // instead of when the root is released, where no one can be told.
+    const HRESULT hr = SaveFile(file->path, *file->root);
+    if (FAILED(hr)) return hr;
     return Storage::Create(file, file->root, true, storage);
   });
 }

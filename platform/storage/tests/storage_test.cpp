@@ -1,6 +1,7 @@
 // Compound files written by libgsf and by our own writer read back in Windows order; damaged files fail
 // with an STG_E_* code.
 #include <gsf/gsf.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -84,6 +85,28 @@ class StorageTest : public ::testing::Test {
     return elements;
   }
 
+  // The root of the compound file `path` opened with `mode`, or null (a test failure) when it fails.
+  static CComPtr<IStorage> OpenRoot(const std::string& path, DWORD mode) {
+    CComPtr<IStorage> root;
+    EXPECT_EQ(StgOpenStorage(Wide(path).c_str(), nullptr, mode, nullptr, 0, &root), S_OK);
+    return root;
+  }
+
+  // The stream `name` of `storage` opened for reading and writing, or null (a test failure).
+  static CComPtr<IStream> OpenForWriting(IStorage* storage, const char16_t* name) {
+    CComPtr<IStream> stream;
+    if (!storage) return stream;
+    EXPECT_EQ(storage->OpenStream(name, nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &stream), S_OK);
+    return stream;
+  }
+
+  // The path of a package written by libgsf (WriteWithGsf) in the test's folder.
+  std::string Package() const {
+    const std::string path = Path("package.fw");
+    WriteWithGsf(path);
+    return path;
+  }
+
   static std::string Content(IStorage* storage, const char16_t* name) {
     CComPtr<IStream> stream;
     EXPECT_EQ(storage->OpenStream(name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream), S_OK);
@@ -130,6 +153,32 @@ TEST_F(StorageTest, ReadsFileWrittenByLibgsfInWindowsOrder) {
   EXPECT_EQ(root->CreateStream(u"New", STGM_CREATE | STGM_READWRITE, 0, 0, &missing), STG_E_ACCESSDENIED);
   EXPECT_EQ(root->OpenStream(u"b", nullptr, STGM_READWRITE, 0, &missing), STG_E_ACCESSDENIED);
   EXPECT_EQ(root->Commit(STGC_DEFAULT), STG_E_ACCESSDENIED);
+}
+
+// A stream opened for reading refuses changes, also in a file opened for writing, and its element
+// keeps its content.
+TEST_F(StorageTest, StreamOpenedForReadingRefusesChanges) {
+  const std::string path = Path("package.fw");
+  WriteWithGsf(path);
+  for (const DWORD fileMode : {STGM_READ, STGM_READWRITE}) {
+    CComPtr<IStorage> root = OpenRoot(path, fileMode | STGM_SHARE_EXCLUSIVE);
+    ASSERT_TRUE(root);
+    CComPtr<IStream> stream;
+    ASSERT_EQ(root->OpenStream(u"Summary.txt", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream), S_OK);
+    ULONG written = 1;
+    EXPECT_EQ(stream->Write("x", 1, &written), STG_E_ACCESSDENIED) << fileMode;
+    EXPECT_EQ(written, 0u);
+    ULARGE_INTEGER empty{};
+    EXPECT_EQ(stream->SetSize(empty), STG_E_ACCESSDENIED);
+    CComPtr<IStream> clone;
+    ASSERT_EQ(stream->Clone(&clone), S_OK);
+    EXPECT_EQ(clone->Write("x", 1, nullptr), STG_E_ACCESSDENIED);
+    char buffer[8] = {};
+    ULONG got = 0;
+    ASSERT_EQ(stream->Read(buffer, 7, &got), S_OK);
+    EXPECT_EQ(std::string(buffer, got), "Version");
+    EXPECT_EQ(Content(root, u"Summary.txt"), "Version=1.2.3.4");
+  }
 }
 
 TEST_F(StorageTest, OurWriterReadBackByUsAndByLibgsf) {
@@ -187,13 +236,11 @@ TEST_F(StorageTest, OurWriterReadBackByUsAndByLibgsf) {
 }
 
 TEST_F(StorageTest, ChangesOfAnOpenedFile) {
-  const std::string path = Path("package.fw");
-  WriteWithGsf(path);
+  const std::string path = Package();
   {
-    CComPtr<IStorage> root;
-    ASSERT_EQ(StgOpenStorage(Wide(path).c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root), S_OK);
-    CComPtr<IStream> stream;
-    ASSERT_EQ(root->OpenStream(u"b", nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &stream), S_OK);
+    CComPtr<IStorage> root = OpenRoot(path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE);
+    CComPtr<IStream> stream = OpenForWriting(root, u"b");
+    ASSERT_TRUE(stream);
     ULARGE_INTEGER empty{};
     ASSERT_EQ(stream->SetSize(empty), S_OK);
     ASSERT_EQ(stream->Write("changed", 7, nullptr), S_OK);
@@ -214,6 +261,55 @@ TEST_F(StorageTest, ChangesOfAnOpenedFile) {
   // A new file must not overwrite an existing one unless asked to.
   CComPtr<IStorage> created;
   EXPECT_EQ(StgCreateDocfile(Wide(path).c_str(), STGM_READWRITE, 0, &created), STG_E_FILEALREADYEXISTS);
+}
+
+// Without transactions every change reaches the file when the root goes, also what a stream opened
+// before an explicit Commit writes after it.
+TEST_F(StorageTest, WritesAfterACommitReachTheFile) {
+  const std::string path = Package();
+  {
+    CComPtr<IStorage> root = OpenRoot(path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE);
+    CComPtr<IStream> stream = OpenForWriting(root, u"b");
+    ASSERT_TRUE(stream);
+    ASSERT_EQ(stream->Write("first", 5, nullptr), S_OK);
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    LARGE_INTEGER start{};
+    ASSERT_EQ(stream->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+    ASSERT_EQ(stream->Write("later", 5, nullptr), S_OK);
+  }
+  CComPtr<IStorage> root = OpenRoot(path, STGM_READ);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(Content(root, u"b"), "later");
+}
+
+// A new compound file is on disk as soon as it is created, so a folder that is missing or cannot be
+// written is reported there and not lost when the root is released.
+TEST_F(StorageTest, CreatedFileIsWrittenAtOnce) {
+  const std::string path = Path("new.stg");
+  CComPtr<IStorage> root;
+  ASSERT_EQ(StgCreateDocfile(Wide(path).c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &root), S_OK);
+  EXPECT_EQ(StgIsStorageFile(Wide(path).c_str()), S_OK);
+
+  CComPtr<IStorage> lost;
+  EXPECT_EQ(StgCreateDocfile(Wide(Path("missing/new.stg")).c_str(), STGM_CREATE | STGM_READWRITE, 0, &lost),
+            STG_E_PATHNOTFOUND);
+  EXPECT_EQ(lost.p, nullptr);
+}
+
+// Saving replaces the file under a temporary name and keeps the permissions the file had.
+TEST_F(StorageTest, SavingKeepsTheFilePermissions) {
+  const std::string path = Path("private.stg");
+  WriteWithGsf(path);
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  {
+    CComPtr<IStorage> root = OpenRoot(path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE);
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->DestroyElement(u"Zz"), S_OK);
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+  }
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 TEST_F(StorageTest, DamagedFilesGiveErrors) {
@@ -253,6 +349,52 @@ TEST_F(StorageTest, DamagedFilesGiveErrors) {
       EXPECT_TRUE(hr == STG_E_DOCFILECORRUPT || hr == S_OK) << at << " " << std::hex << hr;
     }
   }
+}
+
+// Streams whose directory entries share one chain of sectors would each load the whole chain: a small
+// hostile file could then claim any amount of memory. Streams together cannot hold more than the file.
+TEST_F(StorageTest, StreamsSharingSectorsAreDamage) {
+  const std::string path = Path("shared.fw");
+  {
+    GError* error = nullptr;
+    GsfOutput* sink = gsf_output_stdio_new(path.c_str(), &error);
+    ASSERT_NE(sink, nullptr);
+    GsfOutfile* ole = gsf_outfile_msole_new(sink);
+    g_object_unref(sink);
+    const std::vector<guint8> big(8192, 'x');
+    for (const char* name : {"Big", "s1", "s2", "s3"}) {
+      GsfOutput* child = gsf_outfile_new_child(ole, name, FALSE);
+      gsf_output_write(child, name[0] == 'B' ? big.size() : 10, big.data());
+      gsf_output_close(child);
+      g_object_unref(child);
+    }
+    gsf_output_close(GSF_OUTPUT(ole));
+    g_object_unref(ole);
+  }
+  std::vector<char> bytes = ReadFile(path);
+  // Directory entries: 128 bytes, the name in UTF-16 with its byte length at 64, the first sector at
+  // 116 and the size at 120.
+  auto entryOf = [&](const char* name) -> std::size_t {
+    const std::u16string wide = Wide(name);
+    for (std::size_t at = 512; at + 128 <= bytes.size(); at += 128) {
+      if (static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 64])) != (wide.size() + 1) * 2) continue;
+      if (std::memcmp(&bytes[at], wide.data(), wide.size() * 2) == 0) return at;
+    }
+    ADD_FAILURE() << name;
+    return 0;
+  };
+  const std::size_t source = entryOf("Big");
+  ASSERT_NE(source, 0u);
+  for (const char* name : {"s1", "s2", "s3"}) {
+    const std::size_t entry = entryOf(name);
+    ASSERT_NE(entry, 0u);
+    std::memcpy(&bytes[entry + 116], &bytes[source + 116], 12);
+  }
+  ASSERT_LT(bytes.size(), 4 * 8192u);
+  WriteFile(path, bytes);
+  CComPtr<IStorage> root;
+  EXPECT_EQ(StgOpenStorage(Wide(path).c_str(), nullptr, STGM_READ, nullptr, 0, &root), STG_E_DOCFILECORRUPT);
+  EXPECT_EQ(root.p, nullptr);
 }
 
 }  // namespace
