@@ -96,9 +96,13 @@ bool CZubNamedPipeHndlBase::Reset() { return true; }
 bool CZubNamedPipeHndlBase::Write(const BYTE* buffer, DWORD length, DWORD* bytesWritten) {
   if (!m_Pipe.IsOpen() || buffer == nullptr || bytesWritten == nullptr || length == 0) return false;
   *bytesWritten = 0;
-  if (m_Pipe.Write(buffer, length) != korvel::system::Status::Ok) return false;
-  *bytesWritten = length;
-  return true;
+  // Bounded by the port's time-out: a simulator that stops reading would otherwise keep the caller (and
+  // the gateway lock it holds) here for good once the socket buffers are full.
+  std::size_t sent = 0;
+  const korvel::system::Status status =
+      m_Pipe.Write(buffer, length, std::chrono::milliseconds(m_dReadTimeoutMs), &sent);
+  *bytesWritten = static_cast<DWORD>(sent);
+  return status == korvel::system::Status::Ok;
 }
 
 bool CZubNamedPipeHndlBase::Read(BYTE* buffer, DWORD length, DWORD* bytesRead) {

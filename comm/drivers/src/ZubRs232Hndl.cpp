@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <set>
 
@@ -51,7 +53,7 @@ using Clock = std::chrono::steady_clock;
 
 int RemainingMs(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
+  return left > 0 ? static_cast<int>(std::min<decltype(left)>(left, std::numeric_limits<int>::max())) : 0;
 }
 
 }  // namespace
@@ -59,6 +61,20 @@ int RemainingMs(Clock::time_point deadline) {
 DWORD CZubRs232HndlDef::IntervalTimeout(DWORD timeoutMs) {
   if (timeoutMs <= 200) return timeoutMs;
   return std::max<DWORD>(timeoutMs / 10, 200);
+}
+
+DWORD CZubRs232HndlDef::WriteTimeoutFor(DWORD length, DWORD baudRate) {
+  // No write time-out is configured for a serial port, yet a write must not wait forever for a device
+  // that never drains. The bound is generous so that no healthy port ever hits it: the bytes may queue
+  // behind what the driver still holds (up to a page for the common UART drivers), each byte takes at
+  // most 11 bits on the wire (start, 8 data, parity, stop), the whole is doubled for adapters that pace
+  // in bursts, and a second is added for scheduling and USB latency.
+  constexpr std::uint64_t kBitsPerByte = 11;
+  constexpr std::uint64_t kDriverQueueAhead = 4096;
+  constexpr std::uint64_t kSlackMs = 1000;
+  const std::uint64_t baud = baudRate != 0 ? baudRate : kBaudRates[0];
+  const std::uint64_t wireMs = ((length + kDriverQueueAhead) * kBitsPerByte * 1000 + baud - 1) / baud;
+  return static_cast<DWORD>(std::min<std::uint64_t>(kSlackMs + 2 * wireMs, 0xFFFFFFFFu));
 }
 
 DWORD CZubRs232HndlDef::SupportedBaudRate(DWORD baudRate) {
@@ -178,6 +194,9 @@ bool CZubRs232HndlBase::Write(const BYTE* buffer, DWORD length, DWORD* bytesWrit
   }
   if (bytesWritten != nullptr) *bytesWritten = 0;
   if (buffer == nullptr && length > 0) return false;
+  // The caller holds the gateway lock meanwhile, so a device that never drains must not keep it here.
+  const DWORD timeoutMs = m_dWriteTimeout != 0 ? m_dWriteTimeout : WriteTimeoutFor(length, m_dBaudRate);
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   DWORD count = 0;
   while (count < length) {
     const ssize_t written = ::write(m_hPort, buffer + count, length - count);
@@ -186,9 +205,12 @@ bool CZubRs232HndlBase::Write(const BYTE* buffer, DWORD length, DWORD* bytesWrit
       continue;
     }
     if (written < 0 && errno != EAGAIN && errno != EINTR) break;
-    // Writes have no time-out: wait until the driver takes more.
+    // Wait until the driver takes more, but not beyond the deadline.
+    const int waitMs = RemainingMs(deadline);
+    if (waitMs == 0) break;
     pollfd wait{m_hPort, POLLOUT, 0};
-    if (::poll(&wait, 1, -1) < 0 && errno != EINTR) break;
+    const int ready = ::poll(&wait, 1, waitMs);
+    if (ready == 0 || (ready < 0 && errno != EINTR)) break;
   }
   if (bytesWritten != nullptr) *bytesWritten = count;
   return count == length;

@@ -1,11 +1,13 @@
 #include "comm/drivers/ZubNamedPipeHndl.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,43 @@ TEST_F(NamedPipe, ReadIsBoundedByThePortTimeout) {
   EXPECT_GE(elapsed, std::chrono::milliseconds(140));
   EXPECT_LT(elapsed, std::chrono::seconds(5));
   EXPECT_TRUE(handle.IsOpen());
+}
+
+// A handle connected to one end of a socket pair instead of a simulator's pipe.
+class AdoptingPipeHandle : public CZubNamedPipeHndl {
+ public:
+  void Adopt(korvel::system::PipeConnection connection) { m_Pipe = std::move(connection); }
+};
+
+// The simulator stops reading: once the socket buffers are full, the write gives up at the port's time-out
+// (the gateway holds its lock meanwhile) and reports how much went out.
+TEST_F(NamedPipe, WriteToASimulatorThatStopsReadingFailsAtThePortTimeout) {
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  AdoptingPipeHandle handle;
+  handle.Adopt(korvel::system::PipeConnection(ends[0]));
+  korvel::system::PipeConnection simulatorEnd(ends[1]);  // never read
+  handle.SetReadTimeout(200);
+  const std::vector<BYTE> data(8 * 1024 * 1024, 0x90);  // far more than the socket buffers hold
+  bool result = true;
+  DWORD written = 0;
+  std::chrono::steady_clock::duration elapsed{};
+  auto done = std::async(std::launch::async, [&] {
+    const auto start = std::chrono::steady_clock::now();
+    result = handle.Write(data.data(), static_cast<DWORD>(data.size()), &written);
+    elapsed = std::chrono::steady_clock::now() - start;
+  });
+  if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "the write did not give up";
+    simulatorEnd.Close();  // releases the blocked write
+  }
+  done.wait();
+  EXPECT_FALSE(result);
+  EXPECT_GE(elapsed, std::chrono::milliseconds(190));
+  EXPECT_GT(written, 0u);
+  EXPECT_LT(written, data.size());
+  EXPECT_TRUE(handle.IsOpen());  // stays open until closed
+  EXPECT_TRUE(handle.Close());
 }
 
 TEST_F(NamedPipe, SimulatorDyingMidReadFailsTheRead) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,6 +162,79 @@ TEST_F(Rs232OverPty, PortIsHeldExclusivelyAndClosedWithTheHandle) {
   EXPECT_TRUE(later.Open(port_.get()));
   EXPECT_TRUE(later.Close());
   EXPECT_FALSE(later.Close());
+}
+
+// The device never takes the bytes (its side never reads, as with flow control held): a write gives up
+// instead of keeping the caller, and the gateway lock it holds, for good. A write that hangs anyway is
+// released by closing the device side, so the test fails instead of hanging.
+class Rs232DeviceNeverReads : public Rs232OverPty {
+ protected:
+  struct Outcome {
+    bool result = true;
+    DWORD written = 0;
+    Clock::duration elapsed{};
+  };
+  Outcome TimedWrite(CZubRs232Hndl& handle, const std::vector<BYTE>& data) {
+    Outcome outcome;
+    auto done = std::async(std::launch::async, [&] {
+      const auto start = Clock::now();
+      outcome.result = handle.Write(data.data(), static_cast<DWORD>(data.size()), &outcome.written);
+      outcome.elapsed = Clock::now() - start;
+    });
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "the write did not give up";
+      ::close(master_);  // the terminal side hangs up, which releases the blocked write
+      master_ = -1;
+    }
+    done.wait();
+    return outcome;
+  }
+};
+
+TEST_F(Rs232DeviceNeverReads, WriteFailsAtTheConfiguredWriteTimeoutWithTheCountSent) {
+  CZubRs232Hndl handle;
+  ASSERT_TRUE(handle.Open(port_.get()));
+  ASSERT_TRUE(handle.Configure(115200, 500, false));
+  handle.SetWriteTimeout(200);
+  EXPECT_EQ(handle.GetWriteTimeout(), 200u);
+  const std::vector<BYTE> data(1024 * 1024, 0x55);  // far more than the terminal's buffers hold
+  const Outcome outcome = TimedWrite(handle, data);
+  EXPECT_FALSE(outcome.result);
+  EXPECT_GE(outcome.elapsed, std::chrono::milliseconds(190));
+  EXPECT_GT(outcome.written, 0u);
+  EXPECT_LT(outcome.written, data.size());
+  EXPECT_TRUE(handle.IsOpen());
+}
+
+TEST_F(Rs232DeviceNeverReads, WithoutWriteTimeoutTheBoundFollowsCountAndBaudRate) {
+  CZubRs232Hndl handle;
+  ASSERT_TRUE(handle.Open(port_.get()));
+  ASSERT_TRUE(handle.Configure(115200, 500, false));
+  // Fill the terminal's buffers first, with a short bound, until they take nothing more (the kernel moves
+  // a last part on to the device side's line buffer after a write).
+  handle.SetWriteTimeout(100);
+  const std::vector<BYTE> flood(256 * 1024, 0x55);
+  for (int round = 0; round < 20 && TimedWrite(handle, flood).written > 0; ++round) {
+  }
+  handle.SetWriteTimeout(0);
+  const std::vector<BYTE> frame(8, 0x90);
+  const DWORD bound = CZubRs232Hndl::WriteTimeoutFor(static_cast<DWORD>(frame.size()), 115200);
+  const Outcome outcome = TimedWrite(handle, frame);
+  EXPECT_FALSE(outcome.result);
+  EXPECT_LT(outcome.written, frame.size());
+  EXPECT_GE(outcome.elapsed, std::chrono::milliseconds(bound - 10));
+  EXPECT_LT(outcome.elapsed, std::chrono::milliseconds(bound + 5000));
+}
+
+TEST(Rs232Hndl, DerivedWriteBoundCoversTheTransmissionGenerously) {
+  // Twice the time on the wire of the bytes and of a full driver queue ahead of them, plus a second.
+  EXPECT_EQ(CZubRs232Hndl::WriteTimeoutFor(0, 115200), 1000u + 2 * (4096u * 11 * 1000 + 115199) / 115200);
+  EXPECT_GT(CZubRs232Hndl::WriteTimeoutFor(1200, 9600), 2 * 1200u * 10 * 1000 / 9600);
+  EXPECT_GT(CZubRs232Hndl::WriteTimeoutFor(100, 9600), CZubRs232Hndl::WriteTimeoutFor(100, 115200));
+  // Not configured yet: the slowest rate the port may run at.
+  EXPECT_EQ(CZubRs232Hndl::WriteTimeoutFor(100, 0), CZubRs232Hndl::WriteTimeoutFor(100, 9600));
+  // No overflow for the largest counts.
+  EXPECT_GT(CZubRs232Hndl::WriteTimeoutFor(0xFFFFFFFFu, 9600), CZubRs232Hndl::WriteTimeoutFor(1000000, 9600));
 }
 
 TEST(Rs232Hndl, WithoutPortNothingMoves) {

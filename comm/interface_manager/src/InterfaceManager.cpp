@@ -1,6 +1,7 @@
 #include "comm/interface_manager/InterfaceManager.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -24,6 +25,26 @@ namespace {
 constexpr std::uint32_t kErrorBadInterfaceName = 0x10000007;
 
 using ManagerLock = std::lock_guard<std::recursive_mutex>;
+using Registration = std::shared_ptr<CHandleRegistration_I>;
+
+enum class Taken { Yes, UnknownHandle, LockFailed };
+
+// Finds the registration of `handle` and takes its lock for the calling thread; with `goOnWhenHeld` a
+// thread that holds it already goes on without taking it again (`held` tells). The lock may only come
+// after the handle has been closed by another thread: the registration then is no longer the handle's
+// (it was released or deleted; the share keeps it alive), the lock is given back and the handle counts
+// as unknown.
+Taken TakeHandle(const CHandleRegistrationMap_I& map, DWORD handle, bool goOnWhenHeld, Registration& registration,
+                 bool& held) {
+  held = false;
+  registration = map.FindRegistration(handle);
+  if (registration == nullptr) return Taken::UnknownHandle;
+  held = goOnWhenHeld && registration->m_pLock != nullptr && registration->m_pLock->IsLockedByCurrentThread();
+  if (!held && !registration->Lock()) return Taken::LockFailed;
+  if (map.FindRegistration(handle) == registration) return Taken::Yes;
+  if (!held) registration->Unlock();
+  return Taken::UnknownHandle;
+}
 
 }  // namespace
 
@@ -92,12 +113,17 @@ bool CInterfaceManager::LookupCopies(DWORD handle, CInterfaceBase** iface, CPort
 int CInterfaceManager::WithHandle(DWORD handle, CErrorInfo* error, const HandleOperation& operation,
                                   const korvel::comm::HandleAccess& access) {
   if (m_pHandleMap == nullptr) return 0;
-  CHandleRegistration_I* registration = m_pHandleMap->FindRegistration(handle);
-  if (registration == nullptr) return access.reportUnknown ? WriteError(error, kErrorBadHandle) : 0;
   // A thread that holds the handle (a command kept it) may go on and leaves it held.
-  const bool held =
-      access.goOnWhenHeld && registration->m_pLock != nullptr && registration->m_pLock->IsLockedByCurrentThread();
-  if (!held && !registration->Lock()) return WriteError(error, kErrorInternal);
+  Registration registration;
+  bool held = false;
+  switch (TakeHandle(*m_pHandleMap, handle, access.goOnWhenHeld, registration, held)) {
+    case Taken::UnknownHandle:
+      return access.reportUnknown ? WriteError(error, kErrorBadHandle) : 0;
+    case Taken::LockFailed:
+      return WriteError(error, kErrorInternal);
+    case Taken::Yes:
+      break;
+  }
   CInterfaceBase* iface = nullptr;
   CPortBase* port = nullptr;
   int result = 0;
@@ -151,9 +177,9 @@ bool CInterfaceManager::ExecuteCommand(CCommandRoot* command, std::uint32_t hand
   if (m_pHandleMap == nullptr || command == nullptr || command->GetLayerCode() != korvel::comm::kLayerInterface) {
     return false;
   }
-  CHandleRegistration_I* registration = m_pHandleMap->FindRegistration(handle);
-  if (registration == nullptr || registration->m_pLock == nullptr) return false;
-  if (!registration->m_pLock->IsLockedByCurrentThread() && !registration->Lock()) return false;
+  Registration registration;
+  bool held = false;
+  if (TakeHandle(*m_pHandleMap, handle, true, registration, held) != Taken::Yes) return false;
   CInterfaceBase* iface = nullptr;
   CPortBase* port = nullptr;
   bool result = false;
@@ -175,7 +201,7 @@ bool CInterfaceManager::GetCommands(std::uint32_t handle, std::int32_t layer, CS
 
 bool CInterfaceManager::AbortCommands(std::uint32_t handle, bool active) {
   if (m_pHandleMap == nullptr) return false;
-  CHandleRegistration_I* registration = m_pHandleMap->FindRegistration(handle);
+  const Registration registration = m_pHandleMap->FindRegistration(handle);
   CInterfaceBase* iface = nullptr;
   CPortBase* port = nullptr;
   if (registration == nullptr || !LookupCopies(handle, &iface, &port)) return false;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -243,6 +244,61 @@ TEST_F(InterfaceManagerTest, SecondPortOfAnOpenInterfaceAndHandleReuse) {
   EXPECT_EQ(got, request);
   EXPECT_EQ(manager.I_CloseAllInterfacePorts(nullptr), 1);
   EXPECT_EQ(manager.I_AreAllInterfacePortsClosed(), 1);
+}
+
+// Commands keep running on a handle while another thread closes all handles. A command thread may have
+// found the handle a moment before it went and be waiting for it: it must get a clean "invalid handle"
+// failure, never touch what the close has freed (the sanitizer build checks that). Many rounds, since
+// the threads meet at a different point in every one.
+TEST_F(InterfaceManagerTest, ClosingAllHandlesWhileCommandsRunFailsThemCleanly) {
+  ASSERT_EQ(manager.I_InitInterface(u"RS232", nullptr), 1);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    const DWORD handle = manager.I_OpenInterfacePort(u"RS232", serial.path, nullptr);
+    ASSERT_EQ(handle, 0x10001u) << "the positions start afresh after a close of all";
+    std::atomic<int> running{0};
+    std::atomic<bool> closed{false};
+    // Runs until the handle fails; once the close is done, the next call must fail.
+    auto settings = [&](std::uint32_t* code) {
+      ++running;
+      for (;;) {
+        const bool afterClose = closed;
+        CErrorInfo error;
+        DWORD baud = 0;
+        DWORD timeout = 0;
+        if (manager.I_GetPortSettings(handle, &baud, &timeout, &error) == 0 || afterClose) {
+          *code = error.GetErrorCode();
+          return;
+        }
+      }
+    };
+    auto commands = [&](bool* failedAfterClose) {
+      CCommand_I_RS232 read;
+      read.DefineCommand(korvel::comm::kCmdRs232ReadData);
+      const DWORD nothing = 0;  // a read of no bytes: fails at once, after taking the handle
+      read.SetParameterData(0, &nothing, sizeof(nothing));
+      ++running;
+      while (!closed) manager.ExecuteCommand(&read, handle, 0);
+      *failedAfterClose = !manager.ExecuteCommand(&read, handle, 0);
+    };
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    bool commandFailed = false;
+    std::thread a(settings, &first);
+    std::thread b(settings, &second);
+    std::thread c(commands, &commandFailed);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (running < 3 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    EXPECT_EQ(manager.I_CloseAllInterfacePorts(nullptr), 1);
+    closed = true;
+    a.join();
+    b.join();
+    c.join();
+    EXPECT_EQ(first, 0x10000003u);
+    EXPECT_EQ(second, 0x10000003u);
+    EXPECT_TRUE(commandFailed);
+    if (HasFailure()) break;
+  }
 }
 
 TEST_F(InterfaceManagerTest, LayerParametersAndModesOfAHandle) {

@@ -70,50 +70,50 @@ DWORD CHandleRegistrationMap_I::Register(CPortBase* port, CInterfaceBase* iface)
 CHandleRegistration_I* CHandleRegistrationMap_I::AllocateRegistration() {
   std::lock_guard guard(m_MapLock);
   DWORD position = 0;
-  for (CHandleRegistration_I* registration : m_Registrations) {
+  for (const auto& registration : m_Registrations) {
     // A position counts as free once its handle was released, even when a copy could not be made.
     if (registration->IsFree() && registration->m_dHandle == 0) {
       registration->m_dHandle = kFirstInterfaceHandle + position;
-      return registration;
+      return registration.get();
     }
     ++position;
   }
-  auto* registration = new CHandleRegistration_I;
+  auto registration = std::make_shared<CHandleRegistration_I>();
   registration->m_dHandle = kFirstInterfaceHandle + position;
   m_Registrations.push_back(registration);
-  return registration;
+  return registration.get();
 }
 
 int CHandleRegistrationMap_I::Release(DWORD handle) {
   std::lock_guard guard(m_MapLock);
-  CHandleRegistration_I* registration = FindRegistration(handle);
+  const auto registration = FindRegistration(handle);
   if (registration == nullptr) return 0;
-  DeleteCopies(registration);
+  DeleteCopies(registration.get());
   registration->m_dHandle = 0;
   return 1;
 }
 
 int CHandleRegistrationMap_I::Lookup(DWORD handle, CInterfaceBase** iface, CPortBase** port) const {
   std::lock_guard guard(m_MapLock);
-  CHandleRegistration_I* registration = FindRegistration(handle);
+  const auto registration = FindRegistration(handle);
   if (registration == nullptr) return 0;
   if (iface != nullptr) *iface = registration->m_pInterface;
   if (port != nullptr) *port = registration->m_pPort;
   return 1;
 }
 
-CHandleRegistration_I* CHandleRegistrationMap_I::FindRegistration(DWORD handle) const {
+std::shared_ptr<CHandleRegistration_I> CHandleRegistrationMap_I::FindRegistration(DWORD handle) const {
   if (handle == 0) return nullptr;
   std::lock_guard guard(m_MapLock);
   auto found =
       std::find_if(m_Registrations.begin(), m_Registrations.end(),
-                   [&](const CHandleRegistration_I* registration) { return registration->m_dHandle == handle; });
+                   [&](const auto& registration) { return registration->m_dHandle == handle; });
   return found != m_Registrations.end() ? *found : nullptr;
 }
 
 DWORD CHandleRegistrationMap_I::FindHandle(const CInterfaceBase* iface, const CStdStr<WCHAR>& portName) const {
   std::lock_guard guard(m_MapLock);
-  for (const CHandleRegistration_I* registration : m_Registrations) {
+  for (const auto& registration : m_Registrations) {
     if (registration->Matches(iface, portName) != 0) return registration->m_dHandle;
   }
   return 0;
@@ -121,7 +121,7 @@ DWORD CHandleRegistrationMap_I::FindHandle(const CInterfaceBase* iface, const CS
 
 DWORD CHandleRegistrationMap_I::FindInterfaceHandle(const CInterfaceBase* iface) const {
   std::lock_guard guard(m_MapLock);
-  for (const CHandleRegistration_I* registration : m_Registrations) {
+  for (const auto& registration : m_Registrations) {
     if (Equal(registration->m_pInterface, iface)) return registration->m_dHandle;
   }
   return 0;
@@ -131,14 +131,14 @@ int CHandleRegistrationMap_I::CountInterfaceUsers(const CInterfaceBase* iface) c
   if (iface == nullptr) return 0;
   std::lock_guard guard(m_MapLock);
   return static_cast<int>(std::count_if(m_Registrations.begin(), m_Registrations.end(),
-                                        [&](const CHandleRegistration_I* r) { return Equal(r->m_pInterface, iface); }));
+                                        [&](const auto& r) { return Equal(r->m_pInterface, iface); }));
 }
 
 int CHandleRegistrationMap_I::GetOpenPorts(const CInterfaceBase* iface, korvel::comm::PortList* ports) const {
   if (ports == nullptr) return 0;
   std::lock_guard guard(m_MapLock);
   ports->clear();
-  for (const CHandleRegistration_I* registration : m_Registrations) {
+  for (const auto& registration : m_Registrations) {
     if (Equal(registration->m_pInterface, iface)) ports->push_back(registration->m_pPort);
   }
   return 1;
@@ -147,28 +147,33 @@ int CHandleRegistrationMap_I::GetOpenPorts(const CInterfaceBase* iface, korvel::
 std::vector<DWORD> CHandleRegistrationMap_I::GetHandles() const {
   std::lock_guard guard(m_MapLock);
   std::vector<DWORD> handles;
-  for (const CHandleRegistration_I* registration : m_Registrations) {
+  for (const auto& registration : m_Registrations) {
     if (registration->m_dHandle != 0) handles.push_back(registration->m_dHandle);
   }
   return handles;
 }
 
 bool CHandleRegistrationMap_I::DeleteFirstRegistration() {
-  std::lock_guard guard(m_MapLock);
-  if (m_Registrations.empty()) return false;
-  CHandleRegistration_I* registration = m_Registrations.front();
-  m_Registrations.pop_front();
-  DeleteCopies(registration);
-  delete registration;
+  std::shared_ptr<CHandleRegistration_I> registration;
+  {
+    std::lock_guard guard(m_MapLock);
+    if (m_Registrations.empty()) return false;
+    registration = std::move(m_Registrations.front());
+    m_Registrations.pop_front();
+  }
+  // Out of the map now, so no thread finds it any more; one that found it before may still work on its
+  // copies under its lock (the handle lock comes before the map lock), so the copies go under that lock.
+  // A thread that held the lock already keeps it.
+  const bool held = registration->m_pLock != nullptr && registration->m_pLock->IsLockedByCurrentThread();
+  if (!held) registration->Lock();
+  DeleteCopies(registration.get());
+  if (!held) registration->Unlock();
   return true;
 }
 
 void CHandleRegistrationMap_I::DeleteAll() {
   std::lock_guard guard(m_MapLock);
-  for (CHandleRegistration_I* registration : m_Registrations) {
-    DeleteCopies(registration);
-    delete registration;
-  }
+  for (const auto& registration : m_Registrations) DeleteCopies(registration.get());
   m_Registrations.clear();
 }
 

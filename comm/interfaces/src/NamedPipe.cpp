@@ -81,7 +81,7 @@ bool CGatewayIPCToNamedPipe::ClosePort(CErrorInfo*) {
 bool CGatewayIPCToNamedPipe::ResetPort(CErrorInfo*) { return true; }
 
 bool CGatewayIPCToNamedPipe::SetPortSettings(DWORD, DWORD timeout, bool, CErrorInfo*) {
-  // A pipe has no baud rate; the time-out bounds the reads.
+  // A pipe has no baud rate; the time-out bounds the reads and the writes.
   m_dCurrentTimeout = timeout;
   m_Handle.SetReadTimeout(timeout);
   return true;

@@ -2,6 +2,8 @@
 // and a map that stays consistent while several threads open and close handles.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -84,7 +86,7 @@ TEST_F(HandleMap, AFailedCopyLeavesTheHandleEmptyUntilReleased) {
 
 TEST_F(HandleMap, RegistrationLockIsReentrantAndReleasedByOneUnlock) {
   const DWORD handle = map_.Register(&port0_, &ipc_);
-  CHandleRegistration_I* registration = map_.FindRegistration(handle);
+  const std::shared_ptr<CHandleRegistration_I> registration = map_.FindRegistration(handle);
   ASSERT_NE(registration, nullptr);
   EXPECT_TRUE(registration->Lock());
   EXPECT_TRUE(registration->Lock());
@@ -92,6 +94,34 @@ TEST_F(HandleMap, RegistrationLockIsReentrantAndReleasedByOneUnlock) {
   EXPECT_TRUE(registration->Unlock());
   EXPECT_FALSE(registration->Unlock());
   EXPECT_EQ(map_.FindRegistration(0), nullptr);
+}
+
+// A thread that found a registration keeps it, with its lock, when the registration is deleted from the
+// map meanwhile; the deletion waits until the thread working on the copies lets the lock go.
+TEST_F(HandleMap, DeletedRegistrationLivesOnForWhoeverFoundIt) {
+  const DWORD handle = map_.Register(&port0_, &ipc_);
+  const std::shared_ptr<CHandleRegistration_I> found = map_.FindRegistration(handle);
+  ASSERT_NE(found, nullptr);
+  ASSERT_TRUE(found->Lock());
+  std::atomic<bool> deleted{false};
+  std::thread closer([&] {
+    EXPECT_TRUE(map_.DeleteFirstRegistration());
+    deleted = true;
+  });
+  // The closer cannot have deleted the copies while this thread holds the lock: they are still usable.
+  CPortBase* copy = found->m_pPort;
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetPortNameText(), CStdStr<WCHAR>(u"IPC0"));
+  EXPECT_FALSE(deleted);
+  EXPECT_TRUE(found->Unlock());
+  closer.join();
+  EXPECT_EQ(map_.FindRegistration(handle), nullptr);
+  EXPECT_EQ(map_.GetRegistrationCount(), 0u);
+  EXPECT_TRUE(found->IsFree());
+  EXPECT_TRUE(found->Lock()) << "the lock lives as long as the share";
+  EXPECT_TRUE(found->Unlock());
+  EXPECT_FALSE(map_.DeleteFirstRegistration());
+  EXPECT_EQ(map_.Register(&port1_, &ipc_), 0x10001u) << "the positions start afresh";
 }
 
 TEST_F(HandleMap, SeveralThreadsOpenAndCloseHandlesSafely) {

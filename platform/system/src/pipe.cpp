@@ -30,10 +30,11 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Polls one descriptor until it is readable; TimedOut when the deadline passes first.
-Status WaitReadable(int fd, const detail::Deadline& deadline) {
+// Polls one descriptor until it reports `events` (POLLIN: readable; POLLOUT: room for more bytes) or an
+// error or hang-up, which the following recv or send reports; TimedOut when the deadline passes first.
+Status WaitFor(int fd, short events, const detail::Deadline& deadline) {
   for (;;) {
-    pollfd p{fd, POLLIN, 0};
+    pollfd p{fd, events, 0};
     int r = ::poll(&p, 1, deadline.PollMilliseconds());
     if (r > 0) return Status::Ok;
     if (r == 0) return detail::Fail(Status::TimedOut);
@@ -92,7 +93,7 @@ Status PipeConnection::Read(void* buffer, std::size_t length, std::size_t& recei
   if (fd_ < 0 || buffer == nullptr || length == 0) return detail::Fail(Status::InvalidArgument);
   detail::Deadline deadline(timeout);
   for (;;) {
-    Status status = WaitReadable(fd_, deadline);
+    Status status = WaitFor(fd_, POLLIN, deadline);
     if (status != Status::Ok) return status;
     ssize_t n = ::recv(fd_, buffer, length, MSG_DONTWAIT);
     if (n > 0) {
@@ -106,16 +107,29 @@ Status PipeConnection::Read(void* buffer, std::size_t length, std::size_t& recei
 }
 
 Status PipeConnection::Write(const void* buffer, std::size_t length) {
+  return Write(buffer, length, kInfinite);
+}
+
+Status PipeConnection::Write(const void* buffer, std::size_t length, std::chrono::milliseconds timeout,
+                             std::size_t* sent) {
+  if (sent != nullptr) *sent = 0;
   if (fd_ < 0 || (buffer == nullptr && length != 0)) return detail::Fail(Status::InvalidArgument);
+  detail::Deadline deadline(timeout);
   const char* bytes = static_cast<const char*>(buffer);
-  while (length > 0) {
-    ssize_t n = ::send(fd_, bytes, length, MSG_NOSIGNAL);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return detail::StatusFromErrno(errno);
+  std::size_t done = 0;
+  while (done < length) {
+    // Never block inside send: a peer that stops reading would keep us there for good. Wait for room
+    // with poll instead, which the deadline bounds.
+    ssize_t n = ::send(fd_, bytes + done, length - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      if (sent != nullptr) *sent = done;
+      continue;
     }
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return detail::StatusFromErrno(errno);
+    Status status = WaitFor(fd_, POLLOUT, deadline);
+    if (status != Status::Ok) return status;
   }
   return Status::Ok;
 }
@@ -214,7 +228,7 @@ Status PipeServer::Accept(PipeConnection& connection, std::chrono::milliseconds 
   if (fd_ < 0) return detail::Fail(Status::InvalidArgument);
   detail::Deadline deadline(timeout);
   for (;;) {
-    Status status = WaitReadable(fd_, deadline);
+    Status status = WaitFor(fd_, POLLIN, deadline);
     if (status != Status::Ok) return status;
     // The listener is non-blocking (a client may vanish between poll and accept); the accepted socket
     // does not inherit that on Linux, so its reads and writes block as the pipe's callers expect.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -136,6 +137,37 @@ TEST_F(PipeWithPeerTest, LargeWriteArrivesCompleteInOrder) {
   writer.join();
   EXPECT_EQ(written, Status::Ok);
   EXPECT_TRUE(back == data);
+}
+
+// A peer that accepts but never reads: once the socket buffers are full a write can make no progress.
+// The timed write gives up at its time-out instead of blocking its caller for good.
+TEST_F(PipeWithPeerTest, WriteToAPeerThatNeverReadsGivesUpAtTheTimeOut) {
+  PipeConnection connection;
+  ASSERT_NO_FATAL_FAILURE(ServeAndConnect("silent", connection));
+  const std::string data(8 * 1024 * 1024, 'x');  // far more than the socket buffers hold
+  Status status = Status::Ok;
+  std::size_t sent = 0;
+  std::chrono::steady_clock::duration elapsed{};
+  auto done = std::async(std::launch::async, [&] {
+    const auto start = std::chrono::steady_clock::now();
+    status = connection.Write(data.data(), data.size(), 200ms, &sent);
+    elapsed = std::chrono::steady_clock::now() - start;
+  });
+  if (done.wait_for(kGenerous) != std::future_status::ready) {
+    ADD_FAILURE() << "the write did not give up";
+    peer_.Terminate();  // the peer's end closes, which releases the blocked write
+  }
+  done.wait();
+  EXPECT_EQ(status, Status::TimedOut);
+  EXPECT_GE(elapsed, 190ms);
+  EXPECT_GT(sent, 0u);
+  EXPECT_LT(sent, data.size());
+  // Nothing fits any more: a time-out of 0 only looks.
+  EXPECT_EQ(connection.Write("more", 4, 0ms, &sent), Status::TimedOut);
+  EXPECT_EQ(sent, 0u);
+  // The peer going away turns the wait into PeerClosed, also without a time-out.
+  ASSERT_EQ(peer_.Terminate(), Status::Ok);
+  EXPECT_EQ(connection.Write("more", 4), Status::PeerClosed);
 }
 
 TEST_F(PipeWithPeerTest, ReadReturnsWhatHasArrivedWithoutWaitingForMore) {

@@ -44,14 +44,16 @@ class CZubNamedPipeHndlBase : public CZubNamedPipeHndlDef, public CZubErrorHndl 
   // Nothing to reset on a pipe; true.
   virtual bool Reset();
   // Writes all bytes. False without an open pipe, for a null buffer or count, a length of 0 (all without
-  // touching the pipe), or when the simulator is gone.
+  // touching the pipe), when the simulator is gone, or when it takes no bytes for the port's time-out (it
+  // stopped reading and the pipe is full); the count then tells how many bytes went out.
   virtual bool Write(const BYTE* buffer, DWORD length, DWORD* bytesWritten);
   // Returns what the pipe delivers, at most `length` bytes, as soon as at least one byte has arrived.
   // False (count 0) when nothing arrives within the read time-out, when the simulator is gone, and in the
   // cases Write refuses. The handle stays open until Close.
   virtual bool Read(BYTE* buffer, DWORD length, DWORD* bytesRead);
 
-  // The port's time-out that bounds a read (milliseconds; the gateway passes its transfer time-out).
+  // The port's time-out that bounds a read and a write (milliseconds; the gateway passes its transfer
+  // time-out).
   void SetReadTimeout(DWORD timeoutMs) { m_dReadTimeoutMs = timeoutMs; }
   DWORD GetReadTimeout() const { return m_dReadTimeoutMs; }
   // For tests: a shorter wait for the simulator's pipe than the 7.5 s the real simulator may need.

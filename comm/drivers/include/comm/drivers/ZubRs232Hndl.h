@@ -2,7 +2,8 @@
 // The RS232 handle: lists the serial ports, opens one (a tty device, exclusively), configures it and moves
 // bytes synchronously. The time-outs follow the serial API the system was written for: a read ends when
 // all bytes have come, when the total time-out has run out, or when the gap after a received byte exceeds
-// the interval time-out; writes have no time-out.
+// the interval time-out. A write is bounded too, so that a device that never drains (flow control held)
+// cannot keep its caller for good: by the write time-out when one is set, else by WriteTimeoutFor.
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ class CZubRs232HndlDef {
   static DWORD IntervalTimeout(DWORD timeoutMs);
   // The baud rate a port gets: `baudRate` when it is in kBaudRates, else 115200.
   static DWORD SupportedBaudRate(DWORD baudRate);
+  // The bound of a write of `length` bytes at `baudRate` when no write time-out is set (milliseconds):
+  // twice the time on the wire of the bytes and of a full driver queue ahead of them, at 11 bits a byte,
+  // plus a second. A baud rate of 0 (port not configured yet) counts as the slowest of kBaudRates.
+  static DWORD WriteTimeoutFor(DWORD length, DWORD baudRate);
 };
 
 class CZubRs232HndlBase : public CZubRs232HndlDef, public CZubErrorHndl {
@@ -59,7 +64,9 @@ class CZubRs232HndlBase : public CZubRs232HndlDef, public CZubErrorHndl {
   virtual bool SetTimeouts(DWORD timeoutMs);
   // Discards the receive and transmit buffers of the driver.
   virtual bool Purge();
-  // True only when all bytes were written; false with error state 2 without an open port.
+  // True only when all bytes were written; false with error state 2 without an open port, and false when
+  // the port took not all bytes within the write time-out (or the bound of WriteTimeoutFor when none is
+  // set). The count of bytes written is reported either way.
   virtual bool Write(const BYTE* buffer, DWORD length, DWORD* bytesWritten);
   // True only when exactly `length` bytes were read; the count is reported either way.
   virtual bool Read(BYTE* buffer, DWORD length, DWORD* bytesRead);
@@ -70,6 +77,10 @@ class CZubRs232HndlBase : public CZubRs232HndlDef, public CZubErrorHndl {
   static void RemovePortName(const CStdStr<WCHAR>& portName);
   // For tests: the folder of the tty class (default /sys/class/tty).
   void SetTtyClassFolder(const std::string& folder) { m_sTtyClassFolder = folder; }
+
+  // The time-out of a whole write in milliseconds; 0 (the default) bounds a write by WriteTimeoutFor.
+  void SetWriteTimeout(DWORD timeoutMs) { m_dWriteTimeout = timeoutMs; }
+  DWORD GetWriteTimeout() const { return m_dWriteTimeout; }
 
   bool IsOpen() const { return m_hPort >= 0; }
   bool IsConfigured() const { return m_bConfigured; }
@@ -84,6 +95,7 @@ class CZubRs232HndlBase : public CZubRs232HndlDef, public CZubErrorHndl {
   int m_hPort = -1;  // file descriptor of the open port
   DWORD m_dTimeout = 0;
   DWORD m_dInterval = 0;
+  DWORD m_dWriteTimeout = 0;
   WORD m_wFrameMode = eFrameStandard;
   DWORD m_dBaudRate = 0;
   std::string m_sTtyClassFolder = "/sys/class/tty";

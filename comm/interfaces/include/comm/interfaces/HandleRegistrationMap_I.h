@@ -5,10 +5,14 @@
 // are never reordered, so a released handle is handed out again with the same value.
 //
 // One map exists per owner key and is shared by every interface manager attached with that key. The map
-// and the owner-key registry lock themselves, so managers of one owner key may work from several threads;
-// pointers obtained from a map stay valid until the handle is released.
+// and the owner-key registry lock themselves, so managers of one owner key may work from several threads.
+// A registration is shared: whoever found it keeps it alive, with its lock, also when the handle is
+// closed and the registration deleted from the map meanwhile (a thread that waits for the lock of a
+// handle that is being closed finds, once it has the lock, that the map no longer holds it for the
+// handle). The copies of an interface and port stay valid until the handle is released.
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -24,7 +28,7 @@ class CHandleRegistration_I {
   CHandleRegistration_I();
   CHandleRegistration_I(const CHandleRegistration_I&) = delete;
   CHandleRegistration_I& operator=(const CHandleRegistration_I&) = delete;
-  // Deletes the lock only; the copies are deleted by the map before.
+  // Deletes the lock only; the copies are deleted by the map before (when the last holder lets go).
   virtual ~CHandleRegistration_I();
 
   // True once the calling thread holds the registration's lock (re-entrant, no time-out); false when the
@@ -77,14 +81,15 @@ class CHandleRegistrationMap_I {
   // new handle with clones of both. A clone that cannot be made leaves the position free (a later lookup
   // of the handle fails). 0 without port or interface.
   DWORD Register(CPortBase* port, CInterfaceBase* iface);
-  // The first free registration (given the handle of its position), or a new one appended.
+  // The first free registration (given the handle of its position), or a new one appended. The map owns
+  // it; the pointer is valid while the registration is in the map.
   CHandleRegistration_I* AllocateRegistration();
   // Deletes the copies of the handle's registration and frees its position; 1, or 0 for no such handle.
   int Release(DWORD handle);
   // 1 and the copies (which may be null) of the handle's registration; 0 when there is none.
   int Lookup(DWORD handle, CInterfaceBase** iface, CPortBase** port) const;
-  // Null for handle 0 or when no registration carries it.
-  CHandleRegistration_I* FindRegistration(DWORD handle) const;
+  // A share of the registration that carries the handle; null for handle 0 or when none carries it.
+  std::shared_ptr<CHandleRegistration_I> FindRegistration(DWORD handle) const;
   // First registration in use (list order) whose interface equals `iface` and whose port is `portName`.
   DWORD FindHandle(const CInterfaceBase* iface, const CStdStr<WCHAR>& portName) const;
   DWORD FindInterfaceHandle(const CInterfaceBase* iface) const;
@@ -93,10 +98,11 @@ class CHandleRegistrationMap_I {
   int GetOpenPorts(const CInterfaceBase* iface, korvel::comm::PortList* ports) const;
   // The handles in use, in list order.
   std::vector<DWORD> GetHandles() const;
-  // Deletes the first registration with its copies and lock (the manager's close-all, after it closed
-  // the handle); false when the list is empty.
+  // Removes the first registration from the map and deletes its copies (the manager's close-all, after it
+  // closed the handle), waiting for a thread that works on them; the registration itself and its lock go
+  // with the last thread that still holds a share of it. False when the list is empty.
   bool DeleteFirstRegistration();
-  // Deletes every registration with its copies and lock.
+  // Removes every registration and deletes its copies (when nobody works on the handles any more).
   void DeleteAll();
   std::size_t GetRegistrationCount() const;
 
@@ -108,7 +114,7 @@ class CHandleRegistrationMap_I {
   static bool Equal(const CInterfaceBase* copy, const CInterfaceBase* iface);
 
   CErrorHandling* m_pErrorHandling = nullptr;
-  std::list<CHandleRegistration_I*> m_Registrations;
+  std::list<std::shared_ptr<CHandleRegistration_I>> m_Registrations;
   mutable std::recursive_mutex m_MapLock;
 };
 
