@@ -11,117 +11,67 @@
 #include "comm/interfaces/DeviceInfoHandling.h"
 #include "comm/interfaces/GatewayIToDrv.h"
 #include "comm/interfaces/InterfaceCommands.h"
+#include "comm/interfaces/KindPort.h"
 #include "comm/interfaces/PortBase.h"
 
-namespace korvel::comm {
-
-// What the port classes share. `Derived` names its producer (kProducer), interface name (kKind) and command
-// ids (kCommandIds); `Handling` is the enumeration class of the kind and `Command` the command class.
-template <typename Derived, typename Handling, typename Command>
-class CPortOf : public CPortBase {
- public:
-  CPortBase* Clone() override { return new Derived(static_cast<Derived&>(*this)); }
-  // Keeps the handling only when it is of the kind; 1.
-  int SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) override {
-    m_pHandling = dynamic_cast<Handling*>(handling);
-    return 1;
-  }
-  int InitErrorHandling() override { return InitProducer(Derived::kProducer); }
-  // Deletes the command objects held and makes those of the kind.
-  void CreateCommands() {
-    DeleteCommands();
-    for (const std::uint32_t id : Derived::kCommandIds) {
-      auto* command = new Command;
-      command->DefineCommand(id);
-      m_Commands.push_back(command);
-    }
-  }
-  Handling* GetHandling() const { return m_pHandling; }
-
- protected:
-  CPortOf() {
-    InitProducer(Derived::kProducer);
-    m_sInterfaceName = Derived::kKind;
-    CreateCommands();
-  }
-  CPortOf(CPortOf& other) : CPortBase(other), m_pHandling(other.m_pHandling) {
-    InitProducer(Derived::kProducer);
-    // A gateway copy does not always carry the enumeration object; the copy behind a handle needs it to
-    // find the hardware of its port.
-    if (m_pGateway != nullptr) m_pGateway->SetDeviceInfoHandling(m_pHandling);
-    CreateCommands();
-    CPortBase::InitJournalManager(other.m_pJournalManager);
-    other.m_sPortName.clear();
-  }
-  // The gateway set-up of the CAN, RS232 and socket ports: `gateway` is the copy of the interface's
-  // gateway or the one made for the driver name (null when the name is not the kind's).
-  int AttachGateway(CGatewayIToDrv* gateway, const CStdStr<WCHAR>& driverName) {
-    return AttachNewGateway(gateway, m_pHandling, driverName, m_sInterfaceName);
-  }
-
-  Handling* m_pHandling = nullptr;
-};
-
-}  // namespace korvel::comm
-
-class CPort_NI : public korvel::comm::CPortOf<CPort_NI, CNiDeviceInfoHandling, CCommand_I_CAN> {
+class CPort_NI : public korvel::comm::CKindPort<CPort_NI, CNiDeviceInfoHandling, CCommand_I_CAN> {
  public:
   static constexpr const WCHAR* kProducer = u"Port_NI";
   static constexpr const WCHAR* kKind = u"NI";
   static constexpr std::uint32_t kCommandIds[] = {korvel::comm::kCmdCanTransmit, korvel::comm::kCmdCanReceiveFiltered,
                                                   korvel::comm::kCmdCanReceiveFiltered};
   CPort_NI() = default;
-  CPort_NI(CPort_NI& other) : CPortOf(other) {}
+  CPort_NI(CPort_NI& other) : CKindPort(other) {}
   // "NI CAN" (exact) or a copy of the interface's gateway.
   int InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo* error) override;
   int GetCommands(CStdStr<WCHAR>* text) override;
 };
 
-class CPort_IXXAT : public korvel::comm::CPortOf<CPort_IXXAT, CIxxatDeviceInfoHandling, CCommand_I_CAN> {
+class CPort_IXXAT : public korvel::comm::CKindPort<CPort_IXXAT, CIxxatDeviceInfoHandling, CCommand_I_CAN> {
  public:
   static constexpr const WCHAR* kProducer = u"Port_IXXAT";
   static constexpr const WCHAR* kKind = u"IXXAT";
   static constexpr std::uint32_t kCommandIds[] = {korvel::comm::kCmdCanTransmit, korvel::comm::kCmdCanReceiveFiltered,
                                                   korvel::comm::kCmdCanReceiveFiltered};
   CPort_IXXAT() = default;
-  CPort_IXXAT(CPort_IXXAT& other) : CPortOf(other) {}
+  CPort_IXXAT(CPort_IXXAT& other) : CKindPort(other) {}
   // "VCI2" or "VCI3" (exact) or a copy of the interface's gateway.
   int InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo* error) override;
   int GetCommands(CStdStr<WCHAR>* text) override;
 };
 
-class CPort_Vector : public korvel::comm::CPortOf<CPort_Vector, CVectorDeviceInfoHandling, CCommand_I_CAN> {
+class CPort_Vector : public korvel::comm::CKindPort<CPort_Vector, CVectorDeviceInfoHandling, CCommand_I_CAN> {
  public:
   static constexpr const WCHAR* kProducer = u"Port_Vector";
   static constexpr const WCHAR* kKind = u"Vector";
   static constexpr std::uint32_t kCommandIds[] = {korvel::comm::kCmdCanTransmit, korvel::comm::kCmdCanReceiveFiltered,
                                                   korvel::comm::kCmdCanReceiveFiltered};
   CPort_Vector() = default;
-  CPort_Vector(CPort_Vector& other) : CPortOf(other) {}
+  CPort_Vector(CPort_Vector& other) : CKindPort(other) {}
   // "XLIB" (exact) or a copy of the interface's gateway.
   int InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo* error) override;
   int GetCommands(CStdStr<WCHAR>* text) override;
 };
 
-class CPort_RS232 : public korvel::comm::CPortOf<CPort_RS232, CRs232DeviceInfoHandling, CCommand_I_RS232> {
+class CPort_RS232 : public korvel::comm::CKindPort<CPort_RS232, CRs232DeviceInfoHandling, CCommand_I_RS232> {
  public:
   static constexpr const WCHAR* kProducer = u"Port_RS232";
   static constexpr const WCHAR* kKind = u"RS232";
   static constexpr std::uint32_t kCommandIds[] = {korvel::comm::kCmdRs232ReadData, korvel::comm::kCmdRs232WriteData};
   CPort_RS232() = default;
-  CPort_RS232(CPort_RS232& other) : CPortOf(other) {}
+  CPort_RS232(CPort_RS232& other) : CKindPort(other) {}
   // "RS232" (exact).
   int InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo* error) override;
   int GetCommands(CStdStr<WCHAR>* text) override;
 };
 
-class CPort_USB : public korvel::comm::CPortOf<CPort_USB, CUsbDeviceInfoHandling, CCommand_I_USB> {
+class CPort_USB : public korvel::comm::CKindPort<CPort_USB, CUsbDeviceInfoHandling, CCommand_I_USB> {
  public:
   static constexpr const WCHAR* kProducer = u"Port_USB";
   static constexpr const WCHAR* kKind = u"USB";
   static constexpr std::uint32_t kCommandIds[] = {korvel::comm::kCmdUsbReadData, korvel::comm::kCmdUsbWriteData};
   CPort_USB() = default;
-  CPort_USB(CPort_USB& other) : CPortOf(other) {}
+  CPort_USB(CPort_USB& other) : CKindPort(other) {}
   // The driver text is the driver name ("FTD2xx", "HID", "MCP", letter case ignored), optionally followed by
   // a blank and the USB identifications to look for. An empty text changes nothing (false); otherwise the
   // old gateway goes first.
@@ -131,14 +81,14 @@ class CPort_USB : public korvel::comm::CPortOf<CPort_USB, CUsbDeviceInfoHandling
   int GetCommands(CStdStr<WCHAR>* text) override;
 };
 
-class CPort_Socket : public korvel::comm::CPortOf<CPort_Socket, CNetworkAdapterInfoHandling, CCommand_I_Socket> {
+class CPort_Socket : public korvel::comm::CKindPort<CPort_Socket, CNetworkAdapterInfoHandling, CCommand_I_Socket> {
  public:
   static constexpr const WCHAR* kProducer = u"Port_Socket";
   static constexpr const WCHAR* kKind = u"Socket";
   static constexpr std::uint32_t kCommandIds[] = {korvel::comm::kCmdSocketWriteFrame,
                                                   korvel::comm::kCmdSocketReadFrame};
   CPort_Socket() = default;
-  CPort_Socket(CPort_Socket& other) : CPortOf(other) {}
+  CPort_Socket(CPort_Socket& other) : CKindPort(other) {}
   // "SocketLib" (exact) or a copy of the interface's gateway; the gateway gets the text setting "NetId".
   int InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo* error) override;
   // Written also when a command element fails (with the elements made so far).

@@ -41,6 +41,9 @@ class CKindPort : public CPortBase {
   // The port name moves to the copy; the copy has its own commands with the source's journal manager.
   CKindPort(CKindPort& other) : CPortBase(other), m_pHandling(other.m_pHandling) {
     InitProducer(Derived::kProducer);
+    // A gateway copy does not always carry the enumeration object; the copy behind a handle needs it to
+    // find the hardware of its port.
+    if (m_pGateway != nullptr && m_pHandling != nullptr) m_pGateway->SetDeviceInfoHandling(m_pHandling);
     CreateCommands();
     CPortBase::InitJournalManager(other.m_pJournalManager);
     other.m_sPortName.clear();
