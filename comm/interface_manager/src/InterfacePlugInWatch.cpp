@@ -105,8 +105,10 @@ DWORD CInterfacePlugInThread::Run() {
     CInterfacePlugInWatch* owner = window->GetOwner();
     if (owner != nullptr && window->IsPending() &&
         korvel::system::TickDiff(GetTickCount(), window->GetTick()) > owner->GetSettleDelay()) {
-      owner->NotifyListener();
+      // Cleared before the rescan: a change that arrives while the listener rescans is a new burst,
+      // not one the rescan already saw.
       window->ClearPending();
+      owner->NotifyListener();
     }
   }
   m_bRunning = FALSE;

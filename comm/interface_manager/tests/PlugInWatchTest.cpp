@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "comm/interface_manager/InterfacePlugInWatch.h"
@@ -40,9 +42,14 @@ class FakeSource : public korvel::comm::IDeviceNotificationSource {
 class Listener : public korvel::comm::IInterfaceRescanListener {
  public:
   bool RescanInterface(const CStdStr<WCHAR>& name) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    calls.push_back({name, GetTickCount()});
-    changed.notify_all();
+    std::function<void()> during;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      calls.push_back({name, GetTickCount()});
+      during = std::exchange(duringRescan, nullptr);
+      changed.notify_all();
+    }
+    if (during) during();
     return true;
   }
   // Waits (bounded) until at least `count` calls were made; returns the calls seen.
@@ -58,6 +65,7 @@ class Listener : public korvel::comm::IInterfaceRescanListener {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<Call> calls;
+  std::function<void()> duringRescan;  // run once, inside the next rescan
 };
 
 class PlugInWatchTest : public ::testing::Test {
@@ -101,6 +109,14 @@ TEST_F(PlugInWatchTest, BurstIsReportedOncePerNameAfterTheSettleDelay) {
   EXPECT_EQ(listener.WaitFor(4), 4u);
   EXPECT_EQ(watch.Stop(), 1);
   EXPECT_EQ(listener.calls.size(), 4u);
+}
+
+TEST_F(PlugInWatchTest, ChangeDuringARescanIsReportedAgain) {
+  ASSERT_EQ(watch.AddInterfaceName(u"USB"), 1);
+  WaitUntilWatching();
+  listener.duringRescan = [this] { source->Inject(kDeviceArrival); };
+  source->Inject(kDeviceArrival);
+  EXPECT_EQ(listener.WaitFor(2), 2u);
 }
 
 TEST_F(PlugInWatchTest, SameNameTwiceIsWatchedOnceWithOneThread) {
