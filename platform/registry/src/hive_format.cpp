@@ -12,7 +12,9 @@
 // 'x' followed by the bytes in hexadecimal (every other value; 'x' alone for no data).
 // Inside quotes: printable ASCII as it is, other characters as UTF-8, and the escapes \\ \" \0 \t \n \r
 // and \uXXXX (any other control character and any lone surrogate half), so any name and any data survive.
-// The closing END line tells a complete file from a cut one. Anything else makes the file damaged.
+// The closing END line tells a complete file from a cut one. Blank lines (empty, or spaces and tabs only)
+// are skipped wherever they are, as a hand-edited file may have them; they are never written. Anything
+// else makes the file damaged.
 #include "hive_format.h"
 
 #include <charconv>
@@ -288,6 +290,9 @@ class LineReader {
   std::size_t pos_ = 0;
 };
 
+// A line a person may leave when editing the file by hand: nothing, or only spaces and tabs.
+bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
 bool ReadKeyLine(LineReader& r, Key& root, Key*& current) {
   std::vector<std::u16string> names;
   while (!r.AtEnd()) {
@@ -331,6 +336,7 @@ std::string WriteHiveText(const Key& root) {
 
 bool ReadHiveText(std::string_view text, Key& root, std::string& error) {
   std::size_t lineNo = 0;
+  bool headed = false;
   bool ended = false;
   Key* current = &root;
   while (!text.empty()) {
@@ -342,23 +348,23 @@ bool ReadHiveText(std::string_view text, Key& root, std::string& error) {
     }
     const std::string_view line = text.substr(0, nl);
     text.remove_prefix(nl + 1);
+    if (IsBlank(line)) continue;
     if (ended) {
       error = "line " + std::to_string(lineNo) + ": text after the end";
       return false;
     }
     bool ok;
-    if (lineNo == 1) {
-      ok = line == kHeader;
+    if (!headed) {
+      ok = headed = line == kHeader;
     } else if (line == kEnd) {
       ended = true;
       ok = true;
     } else {
       LineReader r(line.substr(1));
-      ok = !line.empty() &&
-           ((line[0] == 'K' && ReadKeyLine(r, root, current)) || (line[0] == 'V' && ReadValueLine(r, *current)));
+      ok = (line[0] == 'K' && ReadKeyLine(r, root, current)) || (line[0] == 'V' && ReadValueLine(r, *current));
     }
     if (!ok) {
-      error = "line " + std::to_string(lineNo) + (lineNo == 1 ? ": not a hive file" : ": malformed");
+      error = "line " + std::to_string(lineNo) + (headed ? ": malformed" : ": not a hive file");
       return false;
     }
   }

@@ -11,7 +11,7 @@ namespace korvel::registry::detail {
 std::string WriteHiveText(const Key& root);
 
 // Reads a whole file into `root` (which must be empty). False, with the line and reason in `error`, for
-// anything that is not exactly what WriteHiveText writes: a hive is never half read.
+// anything that is not what WriteHiveText writes (blank lines aside): a hive is never half read.
 bool ReadHiveText(std::string_view text, Key& root, std::string& error);
 
 }  // namespace korvel::registry::detail

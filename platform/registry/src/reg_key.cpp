@@ -1,4 +1,5 @@
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/registry/registry.h"
@@ -52,7 +53,12 @@ LONG CRegKey::QueryStringValue(LPCWSTR pszValueName, LPWSTR pszValue, ULONG* pnC
   if (type != REG_SZ && type != REG_EXPAND_SZ) return ERROR_INVALID_DATA;
   // Read into a buffer of our own, so that a value stored without its terminating zero (or with an odd
   // byte count) still comes out terminated and never overruns the caller's buffer.
-  std::vector<WCHAR> text(size / 2 + 2, u'\0');
+  std::vector<WCHAR> text;
+  try {
+    text.assign(size / 2 + 2, u'\0');
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
   rc = RegQueryValueExW(m_hKey, pszValueName, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size);
   if (rc != ERROR_SUCCESS) return rc;
   const ULONG chars = static_cast<ULONG>(korvel::text::WideLength(text.data()) + 1);

@@ -24,9 +24,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "hive_format.h"
@@ -187,9 +191,23 @@ LONG SetAside(Hive& hive, const struct stat& damaged, const std::string& reason,
   return ERROR_BADDB;
 }
 
+// Closes a descriptor at the end of a scope unless it was handed on.
+class FdGuard {
+ public:
+  explicit FdGuard(int fd) : fd_(fd) {}
+  ~FdGuard() { CloseFd(fd_); }
+  FdGuard(const FdGuard&) = delete;
+  FdGuard& operator=(const FdGuard&) = delete;
+  int Get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
 LONG Load(Hive& hive, bool locked) {
-  int fd = open(hive.file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  FdGuard fd(open(hive.file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) {
     if (errno != ENOENT) return ErrnoToStatus(errno);
     StartEmpty(hive);
     return ERROR_SUCCESS;
@@ -197,7 +215,7 @@ LONG Load(Hive& hive, bool locked) {
   struct stat st;
   std::string text;
   errno = 0;  // not a regular file, or too big: ERROR_BADDB
-  bool readOk = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxHiveBytes;
+  bool readOk = fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxHiveBytes;
   if (readOk) {
     text.resize(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
@@ -207,7 +225,7 @@ LONG Load(Hive& hive, bool locked) {
         if (!readOk) break;
         text.resize(text.size() + 4096);
       }
-      const ssize_t n = read(fd, text.data() + got, text.size() - got);
+      const ssize_t n = read(fd.Get(), text.data() + got, text.size() - got);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         readOk = n == 0;
@@ -217,21 +235,27 @@ LONG Load(Hive& hive, bool locked) {
     }
     text.resize(got);
   }
-  if (!readOk) {
-    const int err = errno;
-    close(fd);
-    return ErrnoToStatus(err);
-  }
+  if (!readOk) return ErrnoToStatus(errno);
   Key fresh;
   std::string reason;
-  if (!detail::ReadHiveText(text, fresh, reason)) {
-    close(fd);
+  bool parsed;
+  try {
+    parsed = detail::ReadHiveText(text, fresh, reason);
+  } catch (const std::bad_alloc&) {
+    throw;  // short of memory, which says nothing about the file
+  } catch (const std::exception& e) {
+    // The reader tripped over something in the file; whatever it was, the file is not a hive we can use.
+    parsed = false;
+    reason = e.what();
+  }
+  if (!parsed) {
+    close(fd.Release());
     return SetAside(hive, st, reason, locked);
   }
   detail::CarryVolatileKeys(hive.root, fresh);
   hive.root = std::move(fresh);
   CloseFd(hive.fd);
-  hive.fd = fd;
+  hive.fd = fd.Release();
   hive.stamp = FileStamp{st};
   hive.onDisk = true;
   hive.loaded = true;
@@ -395,10 +419,34 @@ LONG ChangeKey(HKEY hKey, REGSAM anyOf, F&& change) {
   if (key == nullptr) return ERROR_KEY_DELETED;
   Key before = hive.root;
   bool persist = false;
-  LONG rc = change(hive.root, *key, *h, persist);
-  if (rc == ERROR_SUCCESS && persist && !Save(hive)) rc = ERROR_CANTWRITE;
+  LONG rc;
+  try {
+    rc = change(hive.root, *key, *h, persist);
+    if (rc == ERROR_SUCCESS && persist && !Save(hive)) rc = ERROR_CANTWRITE;
+  } catch (...) {
+    hive.root = std::move(before);  // a change cut short by an exception is forgotten like a failed one
+    throw;
+  }
   if (rc != ERROR_SUCCESS) hive.root = std::move(before);
   return rc;
+}
+
+// Runs one registry call so that no exception leaves it: the callers are written against calls that
+// answer with a code. What can throw is memory (a copy of a tree or a value, a hive read into memory);
+// a hive file the reader chokes on is handled where it is read, as a damaged hive.
+template <typename F>
+LONG Guarded(F&& call) {
+  try {
+    return call();
+  } catch (const abi::__forced_unwind&) {
+    throw;  // a cancelled thread must unwind on
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  } catch (const std::length_error&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  } catch (...) {
+    return ERROR_GEN_FAILURE;
+  }
 }
 
 // Answers a request for bytes the Windows way: the size alone when there is no buffer, the bytes when
@@ -583,158 +631,176 @@ using korvel::registry::detail::Value;
 
 LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD dwOptions, REGSAM samDesired, void*,
                      PHKEY phkResult, LPDWORD lpdwDisposition) {
-  if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
-  *phkResult = nullptr;
-  if ((dwOptions & ~REG_OPTION_VOLATILE) != 0) return ERROR_INVALID_PARAMETER;
-  const bool makeVolatile = (dwOptions & REG_OPTION_VOLATILE) != 0;
-  std::vector<std::u16string> names;
-  if (const LONG rc = SplitPath(lpSubKey, names); rc != ERROR_SUCCESS) return rc;
-  for (const std::u16string& n : names)
-    if (n.size() > korvel::registry::kMaxKeyNameLength) return ERROR_INVALID_PARAMETER;
-
-  Handle opened;
-  opened.access = korvel::registry::EffectiveAccess(samDesired);
-  bool exists = false;
-  // Most calls open a key that is there: look without taking the hive's lock first.
-  LONG rc = ReadKey(hKey, 0, [&](const Key& key, const Handle& h) {
-    const Key* k = &key;
+  return korvel::registry::Guarded([&]() -> LONG {
+    if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
+    *phkResult = nullptr;
+    if ((dwOptions & ~REG_OPTION_VOLATILE) != 0) return ERROR_INVALID_PARAMETER;
+    const bool makeVolatile = (dwOptions & REG_OPTION_VOLATILE) != 0;
+    std::vector<std::u16string> names;
+    if (const LONG rc = SplitPath(lpSubKey, names); rc != ERROR_SUCCESS) return rc;
     for (const std::u16string& n : names)
-      if ((k = k->FindSubkey(Fold(n))) == nullptr) return LONG{ERROR_SUCCESS};
-    exists = true;
-    opened.hive = h.hive;
-    opened.path = FoldAll(h.path, names);
-    return LONG{ERROR_SUCCESS};
-  });
-  if (rc == ERROR_SUCCESS && !exists) {
-    rc = ChangeKey(hKey, 0, [&](Key&, Key& key, const Handle& h, bool& persist) {
-      Key* k = &key;
-      bool created = false;
-      for (const std::u16string& n : names) {
-        if (Key* sub = k->FindSubkey(Fold(n))) {
-          k = sub;
-          continue;
-        }
-        if (!korvel::registry::HasAccess(h, KEY_CREATE_SUB_KEY)) return LONG{ERROR_ACCESS_DENIED};
-        if (k->isVolatile && !makeVolatile) return LONG{ERROR_CHILD_MUST_BE_VOLATILE};
-        k = &k->AddSubkey(n, makeVolatile);
-        created = true;
-      }
-      persist = created && !makeVolatile;
-      exists = !created;
+      if (n.size() > korvel::registry::kMaxKeyNameLength) return ERROR_INVALID_PARAMETER;
+
+    Handle opened;
+    opened.access = korvel::registry::EffectiveAccess(samDesired);
+    bool exists = false;
+    // Most calls open a key that is there: look without taking the hive's lock first.
+    LONG rc = ReadKey(hKey, 0, [&](const Key& key, const Handle& h) {
+      const Key* k = &key;
+      for (const std::u16string& n : names)
+        if ((k = k->FindSubkey(Fold(n))) == nullptr) return LONG{ERROR_SUCCESS};
+      exists = true;
       opened.hive = h.hive;
       opened.path = FoldAll(h.path, names);
       return LONG{ERROR_SUCCESS};
     });
-  }
-  if (rc != ERROR_SUCCESS) return rc;
-  *phkResult = korvel::registry::NewHandle(std::move(opened));
-  if (lpdwDisposition != nullptr) *lpdwDisposition = exists ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
-  return ERROR_SUCCESS;
+    if (rc == ERROR_SUCCESS && !exists) {
+      rc = ChangeKey(hKey, 0, [&](Key&, Key& key, const Handle& h, bool& persist) {
+        Key* k = &key;
+        bool created = false;
+        for (const std::u16string& n : names) {
+          if (Key* sub = k->FindSubkey(Fold(n))) {
+            k = sub;
+            continue;
+          }
+          if (!korvel::registry::HasAccess(h, KEY_CREATE_SUB_KEY)) return LONG{ERROR_ACCESS_DENIED};
+          if (k->isVolatile && !makeVolatile) return LONG{ERROR_CHILD_MUST_BE_VOLATILE};
+          k = &k->AddSubkey(n, makeVolatile);
+          created = true;
+        }
+        persist = created && !makeVolatile;
+        exists = !created;
+        opened.hive = h.hive;
+        opened.path = FoldAll(h.path, names);
+        return LONG{ERROR_SUCCESS};
+      });
+    }
+    if (rc != ERROR_SUCCESS) return rc;
+    *phkResult = korvel::registry::NewHandle(std::move(opened));
+    if (lpdwDisposition != nullptr) *lpdwDisposition = exists ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+    return ERROR_SUCCESS;
+  });
 }
 
 LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
-  if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
-  *phkResult = nullptr;
-  std::vector<std::u16string> names;
-  if (const LONG rc = SplitPath(lpSubKey, names); rc != ERROR_SUCCESS) return rc;
-  Handle opened;
-  opened.access = korvel::registry::EffectiveAccess(samDesired);
-  const LONG rc = ReadKey(hKey, 0, [&](const Key& key, const Handle& h) {
-    const Key* k = &key;
-    for (const std::u16string& n : names)
-      if ((k = k->FindSubkey(Fold(n))) == nullptr) return LONG{ERROR_FILE_NOT_FOUND};
-    opened.hive = h.hive;
-    opened.path = FoldAll(h.path, names);
-    return LONG{ERROR_SUCCESS};
+  return korvel::registry::Guarded([&]() -> LONG {
+    if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
+    *phkResult = nullptr;
+    std::vector<std::u16string> names;
+    if (const LONG rc = SplitPath(lpSubKey, names); rc != ERROR_SUCCESS) return rc;
+    Handle opened;
+    opened.access = korvel::registry::EffectiveAccess(samDesired);
+    const LONG rc = ReadKey(hKey, 0, [&](const Key& key, const Handle& h) {
+      const Key* k = &key;
+      for (const std::u16string& n : names)
+        if ((k = k->FindSubkey(Fold(n))) == nullptr) return LONG{ERROR_FILE_NOT_FOUND};
+      opened.hive = h.hive;
+      opened.path = FoldAll(h.path, names);
+      return LONG{ERROR_SUCCESS};
+    });
+    if (rc != ERROR_SUCCESS) return rc;
+    *phkResult = korvel::registry::NewHandle(std::move(opened));
+    return ERROR_SUCCESS;
   });
-  if (rc != ERROR_SUCCESS) return rc;
-  *phkResult = korvel::registry::NewHandle(std::move(opened));
-  return ERROR_SUCCESS;
 }
 
 LONG RegCloseKey(HKEY hKey) {
-  auto& reg = korvel::registry::State();
-  std::lock_guard<std::mutex> guard(reg.mutex);
-  Handle predefined;
-  if (korvel::registry::Lookup(reg, hKey, predefined) == nullptr) return ERROR_INVALID_HANDLE;
-  reg.handles.erase(reinterpret_cast<std::uintptr_t>(hKey));
-  return ERROR_SUCCESS;
+  return korvel::registry::Guarded([&]() -> LONG {
+    auto& reg = korvel::registry::State();
+    std::lock_guard<std::mutex> guard(reg.mutex);
+    Handle predefined;
+    if (korvel::registry::Lookup(reg, hKey, predefined) == nullptr) return ERROR_INVALID_HANDLE;
+    reg.handles.erase(reinterpret_cast<std::uintptr_t>(hKey));
+    return ERROR_SUCCESS;
+  });
 }
 
 LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
-  if (lpData == nullptr && cbData != 0) return ERROR_INVALID_PARAMETER;
-  std::vector<BYTE> data(lpData, lpData + (lpData == nullptr ? 0 : cbData));
-  return ChangeKey(hKey, KEY_SET_VALUE, [&](Key&, Key& key, const Handle&, bool& persist) {
-    key.SetValue(View(lpValueName), dwType, std::move(data));
-    persist = !key.isVolatile;
-    return LONG{ERROR_SUCCESS};
+  return korvel::registry::Guarded([&]() -> LONG {
+    if (lpData == nullptr && cbData != 0) return ERROR_INVALID_PARAMETER;
+    std::vector<BYTE> data(lpData, lpData + (lpData == nullptr ? 0 : cbData));
+    return ChangeKey(hKey, KEY_SET_VALUE, [&](Key&, Key& key, const Handle&, bool& persist) {
+      key.SetValue(View(lpValueName), dwType, std::move(data));
+      persist = !key.isVolatile;
+      return LONG{ERROR_SUCCESS};
+    });
   });
 }
 
 LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
-  if (lpData != nullptr && lpcbData == nullptr) return ERROR_INVALID_PARAMETER;
-  const std::u16string folded = Fold(View(lpValueName));
-  return ReadKey(hKey, KEY_QUERY_VALUE, [&](const Key& key, const Handle&) {
-    const Value* v = key.FindValue(folded);
-    if (v == nullptr) return LONG{ERROR_FILE_NOT_FOUND};
-    if (lpType != nullptr) *lpType = v->type;
-    return GiveBytes(v->data.data(), v->data.size(), lpData, lpcbData);
+  return korvel::registry::Guarded([&]() -> LONG {
+    if (lpData != nullptr && lpcbData == nullptr) return ERROR_INVALID_PARAMETER;
+    const std::u16string folded = Fold(View(lpValueName));
+    return ReadKey(hKey, KEY_QUERY_VALUE, [&](const Key& key, const Handle&) {
+      const Value* v = key.FindValue(folded);
+      if (v == nullptr) return LONG{ERROR_FILE_NOT_FOUND};
+      if (lpType != nullptr) *lpType = v->type;
+      return GiveBytes(v->data.data(), v->data.size(), lpData, lpcbData);
+    });
   });
 }
 
 LONG RegGetValueW(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpValue, DWORD dwFlags, LPDWORD pdwType, PVOID pvData,
                   LPDWORD pcbData) {
-  const DWORD bufferSize = (pvData != nullptr && pcbData != nullptr) ? *pcbData : 0;
-  const LONG rc = korvel::registry::GetValue(hkey, lpSubKey, lpValue, dwFlags, pdwType, pvData, pcbData);
-  if (rc != ERROR_SUCCESS && (dwFlags & RRF_ZEROONFAILURE) && bufferSize != 0) std::memset(pvData, 0, bufferSize);
-  return rc;
+  return korvel::registry::Guarded([&]() -> LONG {
+    const DWORD bufferSize = (pvData != nullptr && pcbData != nullptr) ? *pcbData : 0;
+    const LONG rc = korvel::registry::GetValue(hkey, lpSubKey, lpValue, dwFlags, pdwType, pvData, pcbData);
+    if (rc != ERROR_SUCCESS && (dwFlags & RRF_ZEROONFAILURE) && bufferSize != 0) std::memset(pvData, 0, bufferSize);
+    return rc;
+  });
 }
 
 LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD, LPWSTR lpClass,
                    LPDWORD lpcchClass, FILETIME* lpftLastWriteTime) {
-  if (lpName == nullptr || lpcchName == nullptr) return ERROR_INVALID_PARAMETER;
-  return ReadKey(hKey, KEY_ENUMERATE_SUB_KEYS, [&](const Key& key, const Handle&) {
-    if (dwIndex >= key.subkeys.size()) return LONG{ERROR_NO_MORE_ITEMS};
-    if (const LONG rc = GiveName(key.subkeys[dwIndex].name, lpName, lpcchName); rc != ERROR_SUCCESS) return rc;
-    GiveNoClass(lpClass, lpcchClass);
-    GiveNoTime(lpftLastWriteTime);
-    return LONG{ERROR_SUCCESS};
+  return korvel::registry::Guarded([&]() -> LONG {
+    if (lpName == nullptr || lpcchName == nullptr) return ERROR_INVALID_PARAMETER;
+    return ReadKey(hKey, KEY_ENUMERATE_SUB_KEYS, [&](const Key& key, const Handle&) {
+      if (dwIndex >= key.subkeys.size()) return LONG{ERROR_NO_MORE_ITEMS};
+      if (const LONG rc = GiveName(key.subkeys[dwIndex].name, lpName, lpcchName); rc != ERROR_SUCCESS) return rc;
+      GiveNoClass(lpClass, lpcchClass);
+      GiveNoTime(lpftLastWriteTime);
+      return LONG{ERROR_SUCCESS};
+    });
   });
 }
 
 LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD, LPDWORD lpType,
                    LPBYTE lpData, LPDWORD lpcbData) {
-  if (lpValueName == nullptr || lpcchValueName == nullptr || (lpData != nullptr && lpcbData == nullptr))
-    return ERROR_INVALID_PARAMETER;
-  return ReadKey(hKey, KEY_QUERY_VALUE, [&](const Key& key, const Handle&) {
-    if (dwIndex >= key.values.size()) return LONG{ERROR_NO_MORE_ITEMS};
-    const Value& v = key.values[dwIndex];
-    if (const LONG rc = GiveName(v.name, lpValueName, lpcchValueName); rc != ERROR_SUCCESS) return rc;
-    if (lpType != nullptr) *lpType = v.type;
-    return GiveBytes(v.data.data(), v.data.size(), lpData, lpcbData);
+  return korvel::registry::Guarded([&]() -> LONG {
+    if (lpValueName == nullptr || lpcchValueName == nullptr || (lpData != nullptr && lpcbData == nullptr))
+      return ERROR_INVALID_PARAMETER;
+    return ReadKey(hKey, KEY_QUERY_VALUE, [&](const Key& key, const Handle&) {
+      if (dwIndex >= key.values.size()) return LONG{ERROR_NO_MORE_ITEMS};
+      const Value& v = key.values[dwIndex];
+      if (const LONG rc = GiveName(v.name, lpValueName, lpcchValueName); rc != ERROR_SUCCESS) return rc;
+      if (lpType != nullptr) *lpType = v.type;
+      return GiveBytes(v.data.data(), v.data.size(), lpData, lpcbData);
+    });
   });
 }
 
 LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPDWORD lpcSubKeys,
                       LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen,
                       LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor, FILETIME* lpftLastWriteTime) {
-  return ReadKey(hKey, KEY_QUERY_VALUE, [&](const Key& key, const Handle&) {
-    std::size_t maxSub = 0, maxName = 0, maxData = 0;
-    for (const Key& sub : key.subkeys) maxSub = std::max(maxSub, sub.name.size());
-    for (const Value& v : key.values) {
-      maxName = std::max(maxName, v.name.size());
-      maxData = std::max(maxData, v.data.size());
-    }
-    GiveNoClass(lpClass, lpcchClass);
-    if (lpcSubKeys != nullptr) *lpcSubKeys = static_cast<DWORD>(key.subkeys.size());
-    if (lpcbMaxSubKeyLen != nullptr) *lpcbMaxSubKeyLen = static_cast<DWORD>(maxSub);
-    if (lpcbMaxClassLen != nullptr) *lpcbMaxClassLen = 0;
-    if (lpcValues != nullptr) *lpcValues = static_cast<DWORD>(key.values.size());
-    if (lpcbMaxValueNameLen != nullptr) *lpcbMaxValueNameLen = static_cast<DWORD>(maxName);
-    if (lpcbMaxValueLen != nullptr) *lpcbMaxValueLen = static_cast<DWORD>(maxData);
-    if (lpcbSecurityDescriptor != nullptr) *lpcbSecurityDescriptor = 0;
-    GiveNoTime(lpftLastWriteTime);
-    return LONG{ERROR_SUCCESS};
+  return korvel::registry::Guarded([&]() -> LONG {
+    return ReadKey(hKey, KEY_QUERY_VALUE, [&](const Key& key, const Handle&) {
+      std::size_t maxSub = 0, maxName = 0, maxData = 0;
+      for (const Key& sub : key.subkeys) maxSub = std::max(maxSub, sub.name.size());
+      for (const Value& v : key.values) {
+        maxName = std::max(maxName, v.name.size());
+        maxData = std::max(maxData, v.data.size());
+      }
+      GiveNoClass(lpClass, lpcchClass);
+      if (lpcSubKeys != nullptr) *lpcSubKeys = static_cast<DWORD>(key.subkeys.size());
+      if (lpcbMaxSubKeyLen != nullptr) *lpcbMaxSubKeyLen = static_cast<DWORD>(maxSub);
+      if (lpcbMaxClassLen != nullptr) *lpcbMaxClassLen = 0;
+      if (lpcValues != nullptr) *lpcValues = static_cast<DWORD>(key.values.size());
+      if (lpcbMaxValueNameLen != nullptr) *lpcbMaxValueNameLen = static_cast<DWORD>(maxName);
+      if (lpcbMaxValueLen != nullptr) *lpcbMaxValueLen = static_cast<DWORD>(maxData);
+      if (lpcbSecurityDescriptor != nullptr) *lpcbSecurityDescriptor = 0;
+      GiveNoTime(lpftLastWriteTime);
+      return LONG{ERROR_SUCCESS};
+    });
   });
 }
 
@@ -762,29 +828,36 @@ LONG DeleteKey(HKEY hKey, LPCWSTR subKey, bool whole) {
 }  // namespace korvel::registry
 
 LONG RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
-  if (lpSubKey == nullptr) return ERROR_INVALID_PARAMETER;
-  return korvel::registry::DeleteKey(hKey, lpSubKey, false);
+  return korvel::registry::Guarded([&]() -> LONG {
+    if (lpSubKey == nullptr) return ERROR_INVALID_PARAMETER;
+    return korvel::registry::DeleteKey(hKey, lpSubKey, false);
+  });
 }
 
 LONG RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
-  if (!View(lpSubKey).empty()) return korvel::registry::DeleteKey(hKey, lpSubKey, true);
-  return ChangeKey(hKey, korvel::registry::kDeleteRights, [&](Key&, Key& key, const Handle&, bool& persist) {
-    key.subkeys.clear();
-    key.values.clear();
-    persist = !key.isVolatile;
-    return LONG{ERROR_SUCCESS};
+  return korvel::registry::Guarded([&]() -> LONG {
+    if (!View(lpSubKey).empty()) return korvel::registry::DeleteKey(hKey, lpSubKey, true);
+    return ChangeKey(hKey, korvel::registry::kDeleteRights, [&](Key&, Key& key, const Handle&, bool& persist) {
+      key.subkeys.clear();
+      key.values.clear();
+      persist = !key.isVolatile;
+      return LONG{ERROR_SUCCESS};
+    });
   });
 }
 
 LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
-  const std::u16string folded = Fold(View(lpValueName));
-  return ChangeKey(hKey, KEY_SET_VALUE, [&](Key&, Key& key, const Handle&, bool& persist) {
-    if (!key.RemoveValue(folded)) return LONG{ERROR_FILE_NOT_FOUND};
-    persist = !key.isVolatile;
-    return LONG{ERROR_SUCCESS};
+  return korvel::registry::Guarded([&]() -> LONG {
+    const std::u16string folded = Fold(View(lpValueName));
+    return ChangeKey(hKey, KEY_SET_VALUE, [&](Key&, Key& key, const Handle&, bool& persist) {
+      if (!key.RemoveValue(folded)) return LONG{ERROR_FILE_NOT_FOUND};
+      persist = !key.isVolatile;
+      return LONG{ERROR_SUCCESS};
+    });
   });
 }
 
 LONG RegFlushKey(HKEY hKey) {
-  return ReadKey(hKey, 0, [](const Key&, const Handle&) { return LONG{ERROR_SUCCESS}; });
+  return korvel::registry::Guarded(
+      [&] { return ReadKey(hKey, 0, [](const Key&, const Handle&) { return LONG{ERROR_SUCCESS}; }); });
 }

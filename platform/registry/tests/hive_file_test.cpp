@@ -1,9 +1,12 @@
 // The hive files: their text form, names and data that must survive it, damaged files, and several
 // processes sharing one hive.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdio>
+#include <functional>
 
 #include "registry_fixture.h"
 
@@ -11,6 +14,14 @@ namespace korvel::registry::testing {
 namespace {
 
 using HiveFileTest = RegistryTest;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 // What the hive below looks like on disk, byte for byte.
 const std::string kGoldenHive =
@@ -151,13 +162,117 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"text data for binary", "KORVEL REGISTRY HIVE 1\nV \"v\" 3 \"ab\"\nEND\n"},
                       DamageCase{"type too big", "KORVEL REGISTRY HIVE 1\nV \"v\" 4294967296 x\nEND\n"},
                       DamageCase{"type missing", "KORVEL REGISTRY HIVE 1\nV \"v\"  x\nEND\n"},
-                      DamageCase{"trailing field", "KORVEL REGISTRY HIVE 1\nV \"v\" 3 x00 x\nEND\n"}),
+                      DamageCase{"trailing field", "KORVEL REGISTRY HIVE 1\nV \"v\" 3 x00 x\nEND\n"},
+                      DamageCase{"blank lines only", "\n \n"},
+                      DamageCase{"blank line then no end", "KORVEL REGISTRY HIVE 1\n\n"},
+                      DamageCase{"blank line then unknown record", "KORVEL REGISTRY HIVE 1\n\nX\nEND\n"},
+                      DamageCase{"text after end and blank line", "KORVEL REGISTRY HIVE 1\nEND\n\nK \"a\"\n"}),
     [](const ::testing::TestParamInfo<DamageCase>& info) {
       std::string name = info.param.what;
       for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;
     });
+
+// Every registry call, made on HKEY_CURRENT_USER, with what it answers when that hive holds nothing.
+struct EntryPoint {
+  const char* name;
+  std::function<LONG()> call;
+  LONG onEmptyHive;
+};
+
+std::vector<EntryPoint> EveryEntryPoint() {
+  static HKEY opened = nullptr;
+  static WCHAR name[64];
+  static DWORD cch = 64, type = 0, size = 0, count = 0;
+  static const DWORD one = 1;
+  const auto bytes = reinterpret_cast<const BYTE*>(&one);
+  return {
+      {"RegOpenKeyExW", [] { return RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &opened); }, kNotFound},
+      {"RegQueryValueExW", [] { return RegQueryValueExW(HKEY_CURRENT_USER, u"v", nullptr, &type, nullptr, &size); },
+       kNotFound},
+      {"RegGetValueW",
+       [] { return RegGetValueW(HKEY_CURRENT_USER, nullptr, u"v", RRF_RT_ANY, &type, nullptr, &size); }, kNotFound},
+      {"RegEnumKeyExW",
+       [] { return RegEnumKeyExW(HKEY_CURRENT_USER, 0, name, &cch, nullptr, nullptr, nullptr, nullptr); },
+       ERROR_NO_MORE_ITEMS},
+      {"RegEnumValueW",
+       [] { return RegEnumValueW(HKEY_CURRENT_USER, 0, name, &cch, nullptr, nullptr, nullptr, nullptr); },
+       ERROR_NO_MORE_ITEMS},
+      {"RegQueryInfoKeyW",
+       [] {
+         return RegQueryInfoKeyW(HKEY_CURRENT_USER, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr);
+       },
+       kOk},
+      {"RegFlushKey", [] { return RegFlushKey(HKEY_CURRENT_USER); }, kOk},
+      {"RegDeleteValueW", [] { return RegDeleteValueW(HKEY_CURRENT_USER, u"v"); }, kNotFound},
+      {"RegDeleteKeyW", [] { return RegDeleteKeyW(HKEY_CURRENT_USER, u"Software"); }, kNotFound},
+      {"RegDeleteTreeW", [] { return RegDeleteTreeW(HKEY_CURRENT_USER, u"Software"); }, kNotFound},
+      {"RegSetValueExW", [bytes] { return RegSetValueExW(HKEY_CURRENT_USER, u"v", 0, REG_DWORD, bytes, 4); }, kOk},
+      {"RegCreateKeyExW",
+       [] {
+         return RegCreateKeyExW(HKEY_CURRENT_USER, u"Software", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened,
+                                nullptr);
+       },
+       kOk},
+  };
+}
+
+// Blank lines, as a person editing the file may leave them, are skipped: the hive reads, and every call
+// answers as it does on any hive.
+TEST_F(HiveFileTest, BlankLinesOfAHandEditedHiveAreSkipped) {
+  WriteFile(HivePath(), "KORVEL REGISTRY HIVE 1\n\nEND\n");
+  for (const EntryPoint& entry : EveryEntryPoint()) {
+    ForgetLoadedHives();
+    EXPECT_EQ(entry.onEmptyHive, entry.call()) << entry.name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(HivePath().string() + ".bad"));
+
+  ForgetLoadedHives();
+  WriteFile(HivePath(),
+            "\nKORVEL REGISTRY HIVE 1\n\n  \nV \"Top\" 4 x01000000\n\t\nK \"Software\"\n\n"
+            "K \"Software\" \"Korvel\"\nV \"Name\" 1 \"Vantra\\0\"\n \t \nEND\n\n\n");
+  CRegKey key;
+  ASSERT_EQ(kOk, key.Open(HKEY_CURRENT_USER, u"Software\\Korvel", KEY_READ));
+  EXPECT_EQ((TypedValue{REG_SZ, SzBytes(u"Vantra")}), QueryValue(key, u"Name"));
+  EXPECT_EQ((TypedValue{REG_DWORD, {1, 0, 0, 0}}), QueryValue(HKEY_CURRENT_USER, u"Top"));
+  EXPECT_FALSE(std::filesystem::exists(HivePath().string() + ".bad"));
+  // The next write leaves the file as the registry writes it.
+  ASSERT_EQ(kOk, key.Create(HKEY_CURRENT_USER, u"Software"));
+  ASSERT_EQ(kOk, key.DeleteSubKey(u"Korvel"));
+  EXPECT_EQ("KORVEL REGISTRY HIVE 1\nV \"Top\" 4 x01000000\nK \"Software\"\nEND\n", ReadFile(HivePath()));
+}
+
+// A call that runs short of memory answers ERROR_NOT_ENOUGH_MEMORY; no exception leaves the registry, and
+// the hive is not mistaken for a damaged one. A child process with a bounded address space meets a hive
+// too big to read into what is left.
+TEST_F(HiveFileTest, CallsShortOfMemoryAnswerAndKeepTheHive) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer ends the process instead of failing an allocation";
+  constexpr off_t kHiveBytes = off_t{200} << 20;
+  {
+    std::ofstream create(HivePath());
+  }
+  ASSERT_EQ(0, truncate(HivePath().c_str(), kHiveBytes));  // sparse: takes no room on the disk
+  ASSERT_TRUE(ChildSucceeded(StartChild([&] {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
+    const rlimit limit{room, room};
+    if (pages <= 0 || setrlimit(RLIMIT_AS, &limit) != 0) return false;
+    bool all = true;
+    for (const EntryPoint& entry : EveryEntryPoint()) {
+      const LONG rc = entry.call();
+      if (rc != ERROR_NOT_ENOUGH_MEMORY) {
+        std::fprintf(stderr, "%s answered %ld\n", entry.name, static_cast<long>(rc));
+        all = false;
+      }
+    }
+    struct stat st;
+    return all && stat(HivePath().c_str(), &st) == 0 && st.st_size == kHiveBytes &&
+           !std::filesystem::exists(HivePath().string() + ".bad");
+  })));
+}
 
 TEST_F(HiveFileTest, EveryCutOfAFileIsReportedAsDamaged) {
   WriteGoldenHiveThroughTheApi();

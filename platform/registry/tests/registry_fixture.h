@@ -83,11 +83,18 @@ inline std::vector<std::u16string> ValueNames(HKEY key) {
   });
 }
 
-// Runs `body` in a child process; true when the child ran it through and exited with 0.
+// Runs `body` in a child process; true when the child ran it through and exited with 0. An exception
+// ends the child too: it must never go back to run the remaining tests.
 template <typename F>
 pid_t StartChild(F&& body) {
   const pid_t pid = fork();
-  if (pid == 0) _exit(body() ? 0 : 1);
+  if (pid == 0) {
+    try {
+      _exit(body() ? 0 : 1);
+    } catch (...) {
+      _exit(2);
+    }
+  }
   return pid;
 }
 

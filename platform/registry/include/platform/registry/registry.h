@@ -14,6 +14,9 @@
 // - volatile keys live in this process's memory only and are never written to the hive file.
 // Every change is written at once (under a lock, to a temporary file renamed over the hive), and every
 // call sees the changes other processes made before it. All calls are safe from any thread.
+// No call throws. A hive file that cannot be read as one is kept aside as <hive>.bad (.bad.2, ...), the call
+// that found it answers ERROR_BADDB and the hive starts empty; a call that runs out of memory answers
+// ERROR_NOT_ENOUGH_MEMORY and changes nothing.
 #include <string>
 
 #include "platform/system/error.h"
@@ -37,6 +40,7 @@ using LSTATUS = LONG;
 // Windows error codes the registry answers with. The general ones (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND,
 // ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE, ERROR_INVALID_PARAMETER) come from the system's error header;
 // these are the registry's own.
+inline constexpr LONG ERROR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr LONG ERROR_INVALID_DATA = 13;
 inline constexpr LONG ERROR_BAD_PATHNAME = 161;
 inline constexpr LONG ERROR_MORE_DATA = 234;
