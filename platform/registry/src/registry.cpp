@@ -13,6 +13,7 @@
 // stays valid across reloads and a closed or made-up handle is answered with ERROR_INVALID_HANDLE.
 #include "platform/registry/registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -29,6 +30,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -289,12 +291,38 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
+// A save writes to <hive>.tmp<pid> first.
+constexpr std::string_view kTempInfix = ".tmp";
+
+// Removes the temporary files that writers killed in the middle of a save left behind. The caller holds
+// the hive's lock, and a writer has a temporary file only while it holds that lock (it renames the file
+// over the hive or removes it before letting go), so every temporary file of the hive found now belongs
+// to a writer that is gone, whether or not its process number has been given to another process since.
+// Only `ours` is spared: it is opened afresh (and truncated) right after.
+void RemoveLeftoverTemps(const Hive& hive, const std::string& ours) {
+  const std::size_t slash = hive.file.rfind('/');
+  const std::string folder = slash == 0 ? std::string("/") : hive.file.substr(0, slash);
+  const std::string prefix = hive.file.substr(slash + 1) + std::string(kTempInfix);
+  const std::string_view own = std::string_view(ours).substr(slash + 1);
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;  // the save itself reports what is wrong with the folder
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix || name == own) continue;
+    const std::string_view pid = name.substr(prefix.size());
+    if (pid.find_first_not_of("0123456789") != std::string_view::npos) continue;
+    unlinkat(dirfd(dir), entry->d_name, 0);  // a folder of that name is not ours to remove: left alone
+  }
+  closedir(dir);
+}
+
 // Writes the tree to a temporary file and renames it over the hive; the caller holds the hive's lock.
 // The data is synced before the rename, so after a crash the hive is the old file or the new one, each
 // complete (the folder is not synced: losing the rename only loses the newest change).
 bool Save(Hive& hive) {
   const std::string text = detail::WriteHiveText(hive.root);
-  const std::string temp = hive.file + ".tmp" + std::to_string(getpid());
+  const std::string temp = hive.file + std::string(kTempInfix) + std::to_string(getpid());
+  RemoveLeftoverTemps(hive, temp);
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   struct stat st;

@@ -1,9 +1,11 @@
 // The hive files: their text form, names and data that must survive it, damaged files, and several
 // processes sharing one hive.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <functional>
@@ -363,6 +365,80 @@ TEST_F(HiveFileTest, TwoProcessesWritingAtOnceLoseNothing) {
       ASSERT_EQ(kOk, key.QueryDWORDValue(nullptr, value));
       EXPECT_EQ(u"K" + text::Utf8ToUtf16(std::to_string(value)), name);
     }
+  }
+}
+
+// Writers killed in the middle of their saves leave temporary files; the next save removes them, so the
+// folder does not fill up with them, and every write a writer saw acknowledged is in the hive.
+TEST_F(HiveFileTest, WritersKilledWhileSavingLeaveNoTemporaryFilesBehind) {
+  constexpr int kWriters = 8;
+  constexpr int kRounds = 12;
+  constexpr int kAcksBeforeKill = 2;
+  constexpr DWORD kRoundSpan = 1000000;  // a round's sequence numbers all lie above the earlier rounds'
+  int acks[2];
+  ASSERT_EQ(0, pipe(acks));
+  std::vector<DWORD> acked(kWriters, 0);  // the highest number each writer reported written
+  const auto readAck = [&](DWORD (&ack)[2]) {
+    std::size_t got = 0;
+    while (got < sizeof(ack)) {
+      const ssize_t n = read(acks[0], reinterpret_cast<char*>(ack) + got, sizeof(ack) - got);
+      if (n <= 0) return false;
+      got += static_cast<std::size_t>(n);
+    }
+    acked[ack[0]] = std::max(acked[ack[0]], ack[1]);
+    return true;
+  };
+  for (DWORD round = 1; round <= kRounds; ++round) {
+    std::vector<pid_t> writers;
+    for (DWORD w = 0; w < kWriters; ++w) {
+      writers.push_back(StartChild([&, w] {
+        close(acks[0]);
+        CRegKey key;
+        if (key.Create(HKEY_CURRENT_USER, u"Writers") != ERROR_SUCCESS) return false;
+        const WCHAR name[] = {u'W', static_cast<WCHAR>(u'0' + w), u'\0'};
+        for (DWORD seq = round * kRoundSpan;; ++seq) {
+          if (key.SetDWORDValue(name, seq) != ERROR_SUCCESS) return false;
+          const DWORD ack[2] = {w, seq};
+          if (write(acks[1], ack, sizeof(ack)) != static_cast<ssize_t>(sizeof(ack))) return false;
+        }
+      }));
+    }
+    // Kill them all once each has been heard from a few times: they are all busy saving by then.
+    std::vector<int> heard(kWriters, 0);
+    for (int ready = 0, reads = 0; ready < kWriters; ++reads) {
+      ASSERT_LT(reads, 100000) << "a writer was never heard from";
+      DWORD ack[2];
+      ASSERT_TRUE(readAck(ack));
+      if (ack[1] >= round * kRoundSpan && ++heard[ack[0]] == kAcksBeforeKill) ++ready;
+    }
+    for (pid_t pid : writers) kill(pid, SIGKILL);
+    for (pid_t pid : writers) {
+      int status = 0;
+      ASSERT_EQ(pid, waitpid(pid, &status, 0));
+      ASSERT_TRUE(WIFSIGNALED(status)) << "a writer failed before it was killed";
+    }
+  }
+  close(acks[1]);
+  for (DWORD ack[2]; readAck(ack);) {
+  }
+  close(acks[0]);
+
+  CRegKey key = CreateKey(u"Writers");
+  ASSERT_EQ(kOk, key.SetDWORDValue(u"Last", 1));
+  std::vector<std::string> temps;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".tmp") != std::string::npos) temps.push_back(name);
+  }
+  EXPECT_EQ(std::vector<std::string>{}, temps);
+
+  ForgetLoadedHives();
+  ASSERT_EQ(kOk, key.Open(HKEY_CURRENT_USER, u"Writers", KEY_READ));
+  for (DWORD w = 0; w < kWriters; ++w) {
+    const WCHAR name[] = {u'W', static_cast<WCHAR>(u'0' + w), u'\0'};
+    DWORD value = 0;
+    ASSERT_EQ(kOk, key.QueryDWORDValue(name, value)) << w;
+    EXPECT_GE(value, acked[w]) << w;
   }
 }
 
