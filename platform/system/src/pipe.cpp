@@ -1,6 +1,8 @@
 #include "platform/system/pipe.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -41,6 +43,50 @@ Status WaitFor(int fd, short events, const detail::Deadline& deadline) {
     if (errno != EINTR) return detail::StatusFromErrno(errno);
   }
 }
+
+// The lock of one pipe name among processes and threads, held while Listen looks at what is there under
+// the name, removes a dead server's socket and binds its own: two servers that find the same dead socket
+// then take turns, and the second finds the first alive. flock, so a holder that dies lets go.
+// The lock file lives in a folder of its own (any file name may be a pipe name) and is removed by its
+// holder when done, so lock files never pile up; whoever then wakes on the removed file takes the lock
+// again on the file now at that path.
+class PipeNameLock {
+ public:
+  PipeNameLock() = default;
+  PipeNameLock(const PipeNameLock&) = delete;
+  PipeNameLock& operator=(const PipeNameLock&) = delete;
+  ~PipeNameLock() {
+    if (fd_ < 0) return;
+    ::unlink(path_.c_str());  // still held: nobody else has it, and the next holder makes a new file
+    detail::CloseFd(fd_);
+  }
+
+  Status Acquire(std::string_view name) {
+    std::string folder;
+    Status status = RuntimeSubfolder("pipe-lock", folder);
+    if (status != Status::Ok) return status;
+    path_ = folder + "/" + std::string(name);
+    for (;;) {
+      detail::UniqueFd fd(::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+      if (fd.Get() < 0) return detail::StatusFromErrno(errno);
+      int rc;
+      while ((rc = ::flock(fd.Get(), LOCK_EX)) != 0 && errno == EINTR) {
+      }
+      if (rc != 0) return detail::StatusFromErrno(errno);
+      struct stat held {}, named {};
+      if (::fstat(fd.Get(), &held) != 0) return detail::StatusFromErrno(errno);
+      if (::lstat(path_.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+        fd_ = fd.Release();
+        return Status::Ok;
+      }
+      // The holder before us removed this file when it was done; lock the one at the path now.
+    }
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -188,6 +234,9 @@ Status PipeServer::Listen(std::string_view pipe_path) {
   if (fd_ >= 0) return detail::Fail(Status::AlreadyExists);
   std::string path;
   Status status = PipeSocketPath(pipe_path, path);
+  if (status != Status::Ok) return status;
+  PipeNameLock lock;
+  status = lock.Acquire(std::string_view(path).substr(path.rfind('/') + 1));
   if (status != Status::Ok) return status;
 
   struct stat st {};

@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "platform/system/folders.h"
 #include "platform/system/time.h"
 #include "test_support.h"
 
@@ -299,6 +301,88 @@ TEST(PipeServerTest, ListenAcceptAndCloseRules) {
   struct stat st {};
   EXPECT_NE(::lstat(SocketOf(pipe).c_str(), &st), 0);  // the name went with the server
   EXPECT_EQ(ConnectPipe(pipe, client), Status::NotFound);
+}
+
+// Two servers that find a dead server's socket under their name and listen at once: exactly one of them
+// gets the name, and a client reaches that one. Many rounds, as the servers must meet at the right moment.
+TEST(PipeServerTest, OfTwoServersReplacingADeadOneExactlyOneGetsTheName) {
+  constexpr int kRounds = 200;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string pipe = UniquePipePath("contested");
+    {  // what a server that died leaves: a socket file nobody listens on
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      const std::string path = SocketOf(pipe);
+      std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(0, ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)));
+      ::close(fd);
+    }
+    int gate[2], reports[2];
+    ASSERT_EQ(0, ::pipe(gate));
+    ASSERT_EQ(0, ::pipe(reports));
+    pid_t servers[2];
+    for (char id : {'0', '1'}) {
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        ::close(gate[1]);
+        char start;
+        if (::read(gate[0], &start, 1) != 0) ::_exit(1);  // both go when the gate closes
+        PipeServer server;
+        const bool listening = server.Listen(pipe) == Status::Ok;
+        const char report[2] = {id, listening ? 'Y' : 'N'};
+        if (::write(reports[1], report, 2) != 2) ::_exit(1);
+        if (!listening) ::_exit(0);
+        // The loser's look at the name is a connection that hangs up at once; the client says a byte first.
+        for (;;) {
+          PipeConnection connection;
+          char byte;
+          std::size_t got = 0;
+          if (server.Accept(connection, kGenerous) != Status::Ok) ::_exit(1);
+          if (connection.Read(&byte, 1, got, kGenerous) != Status::Ok) continue;
+          if (connection.Write(&id, 1) != Status::Ok) ::_exit(1);
+          connection.Read(&byte, 1, got, kGenerous);  // until the client hangs up
+          server.Close();
+          ::_exit(0);
+        }
+      }
+      servers[id - '0'] = pid;
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    ::close(reports[1]);
+    std::string winners;
+    for (int i = 0; i < 2; ++i) {
+      char report[2];
+      ASSERT_EQ(2, ::read(reports[0], report, 2));
+      if (report[1] == 'Y') winners += report[0];
+    }
+    ::close(reports[0]);
+    if (winners.size() != 1) {
+      for (pid_t pid : servers) ::kill(pid, SIGKILL);
+      for (pid_t pid : servers) ::waitpid(pid, nullptr, 0);
+      FAIL() << "round " << round << ": servers listening: " << winners.size();
+    }
+    PipeConnection client;
+    ASSERT_EQ(ConnectPipe(pipe, client), Status::Ok) << round;
+    ASSERT_EQ(client.Write("?", 1), Status::Ok) << round;
+    char reached = 0;
+    std::size_t got = 0;
+    ASSERT_EQ(client.Read(&reached, 1, got, kGenerous), Status::Ok) << round;
+    EXPECT_EQ(winners[0], reached) << round;
+    client.Close();
+    for (pid_t pid : servers) {
+      int status = 0;
+      ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << round;
+    }
+  }
+  // Each server took the name's lock and let go of it; none is left lying about.
+  std::string locks;
+  ASSERT_EQ(RuntimeSubfolder("pipe-lock", locks), Status::Ok);
+  EXPECT_TRUE(std::filesystem::is_empty(locks));
 }
 
 // A peer of another user. Only root can play one (it becomes "nobody" but keeps the right to reach our

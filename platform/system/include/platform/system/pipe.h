@@ -75,7 +75,8 @@ class PipeServer {
 
   // Creates the pipe at the Windows pipe path. A leftover socket of a server that died is replaced;
   // AlreadyExists when a live server already serves that name (found by connecting to it, so that
-  // server sees a client that hangs up at once).
+  // server sees a client that hangs up at once). Servers that listen on one name at once (in any
+  // processes) take turns, so exactly one of them gets the name and the others answer AlreadyExists.
   Status Listen(std::string_view pipe_path);
   // Waits at most `timeout` for the next client of our own user. TimedOut when none came; clients of
   // other users are refused and closed without ending the wait.
