@@ -5,8 +5,9 @@
 // cannot be handed to another file while we compare against it: a file renamed into place by another
 // process always shows a different stamp. Every call first checks the stamp and reloads when it changed.
 // A change takes the hive's lock file (flock), reloads if needed, applies itself to the tree, writes the
-// whole tree to a temporary file, syncs it and renames it over the hive. Changes of two processes to
-// different keys therefore never undo each other. Volatile keys are part of the tree but never written;
+// whole tree to a temporary file, syncs it and renames it over the hive (first removing the temporary
+// files of writers killed while saving). Changes of two processes to different keys therefore never undo
+// each other. Volatile keys are part of the tree but never written;
 // they are carried over when the tree is reloaded.
 //
 // Handles are numbers that name an entry of a table holding the hive and the path of the key, so a handle
