@@ -2,6 +2,7 @@
 
 #include <rapidxml/rapidxml_print.hpp>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -50,49 +51,119 @@ void SetNodeAttribute(XML_PARSER::Document& document, Node* node, char* name, ch
 // The reader descends one call level per element level; no document of the system comes near this depth.
 constexpr std::size_t kMaxElementDepth = 1000;
 
-// Whether elements of `text` nest deeper than `limit`, counted as the reader nests them: start tags
-// (outside quoted attribute values, not closed by "/>") open a level, end tags close one; comments,
-// character data, instructions and declarations open none.
-bool NestsDeeperThan(std::string_view text, std::size_t limit) {
-  const auto skipPast = [&text](std::size_t from, std::string_view end) {
-    const std::size_t found = text.find(end, from);
-    return found == std::string_view::npos ? text.size() : found + end.size();
+// Whether elements of `text` nest deeper than `limit` as the reader nests them. The scan follows the
+// reader's own grammar step by step with its own character tables (declarations, instructions, comments,
+// character data, a DOCTYPE with its bracketed part, quoted attribute values, data), but counts levels
+// instead of descending, so it sees exactly the elements the reader will open. Where the reader would
+// stop with a syntax error the scan stops too and leaves the refusal to it.
+bool NestsDeeperThan(const char* text, std::size_t limit) {
+  using Tables = rapidxml::internal::lookup_tables<0>;
+  const auto in = [](const unsigned char (&table)[256], char c) { return table[static_cast<unsigned char>(c)] != 0; };
+  const char* p = text;
+  // Whether the text at `p` begins with `what`; the text's terminating zero ends the comparison.
+  const auto at = [&p](std::string_view what) { return std::strncmp(p, what.data(), what.size()) == 0; };
+  const auto skipWhile = [&p, &in](const unsigned char (&table)[256]) {
+    while (in(table, *p)) ++p;
   };
+  // Moves past the next `end`; false at the end of the text.
+  const auto skipPast = [&p, &at](std::string_view end) {
+    for (; !at(end); ++p) {
+      if (*p == '\0') return false;
+    }
+    p += end.size();
+    return true;
+  };
+  // Moves past the attributes of a tag or declaration; false on a malformed one.
+  const auto skipAttributes = [&]() {
+    while (in(Tables::lookup_attribute_name, *p)) {
+      ++p;
+      skipWhile(Tables::lookup_attribute_name);
+      skipWhile(Tables::lookup_whitespace);
+      if (*p != '=') return false;
+      ++p;
+      skipWhile(Tables::lookup_whitespace);
+      const char quote = *p;
+      if (quote != '\'' && quote != '"') return false;
+      ++p;
+      skipWhile(quote == '\'' ? Tables::lookup_attribute_data_1 : Tables::lookup_attribute_data_2);
+      if (*p != quote) return false;
+      ++p;
+      skipWhile(Tables::lookup_whitespace);
+    }
+    return true;
+  };
+
+  if (at("\xEF\xBB\xBF")) p += 3;
   std::size_t depth = 0;
-  std::size_t pos = text.find('<');
-  while (pos < text.size()) {
-    const std::string_view rest = text.substr(pos);
-    if (rest.starts_with("<!--")) {
-      pos = skipPast(pos + 4, "-->");
-    } else if (rest.starts_with("<![CDATA[")) {
-      pos = skipPast(pos + 9, "]]>");
-    } else if (rest.starts_with("<?")) {
-      pos = skipPast(pos + 2, "?>");
-    } else if (rest.starts_with("<!")) {
-      pos = skipPast(pos + 2, ">");
-    } else if (rest.starts_with("</")) {
-      if (depth > 0) --depth;
-      pos = skipPast(pos + 2, ">");
+  while (true) {
+    skipWhile(Tables::lookup_whitespace);
+    if (depth == 0) {
+      if (*p != '<') return false;  // the end of the document, or data outside the root
     } else {
-      char quote = 0;
-      std::size_t end = pos + 1;
-      for (; end < text.size(); ++end) {
-        const char c = text[end];
-        if (quote != 0) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '>') {
-          break;
+      skipWhile(Tables::lookup_text);
+      if (*p != '<') return false;  // an element left open
+      if (p[1] == '/') {
+        p += 2;
+        skipWhile(Tables::lookup_node_name);
+        skipWhile(Tables::lookup_whitespace);
+        if (*p != '>') return false;
+        ++p;
+        --depth;
+        continue;
+      }
+    }
+    ++p;  // past '<'
+    bool complete = true;
+    if (*p == '?') {
+      ++p;
+      if ((p[0] | 0x20) == 'x' && (p[1] | 0x20) == 'm' && (p[2] | 0x20) == 'l' && in(Tables::lookup_whitespace, p[3])) {
+        p += 4;
+        skipWhile(Tables::lookup_whitespace);
+        complete = skipAttributes() && p[0] == '?' && p[1] == '>';
+        if (complete) p += 2;
+      } else {
+        complete = skipPast("?>");
+      }
+    } else if (at("!--")) {
+      p += 3;
+      complete = skipPast("-->");
+    } else if (at("![CDATA[")) {
+      p += 8;
+      complete = skipPast("]]>");
+    } else if (at("!DOCTYPE") && in(Tables::lookup_whitespace, p[8])) {
+      p += 9;
+      for (; *p != '>'; ++p) {
+        if (*p == '\0') return false;
+        if (*p == '[') {
+          for (int brackets = 1; brackets > 0;) {
+            ++p;
+            if (*p == '\0') return false;
+            if (*p == '[') ++brackets;
+            if (*p == ']') --brackets;
+          }
         }
       }
-      if (end >= text.size()) break;
-      if (text[end - 1] != '/' && ++depth > limit) return true;
-      pos = end + 1;
+      ++p;
+    } else if (*p == '!') {
+      ++p;
+      complete = skipPast(">");
+    } else {
+      const char* name = p;
+      skipWhile(Tables::lookup_node_name);
+      if (p == name) return false;
+      skipWhile(Tables::lookup_whitespace);
+      if (!skipAttributes()) return false;
+      if (*p == '>') {
+        ++p;
+        if (++depth > limit) return true;
+      } else if (p[0] == '/' && p[1] == '>') {
+        p += 2;
+      } else {
+        return false;
+      }
     }
-    pos = text.find('<', pos);
+    if (!complete) return false;
   }
-  return false;
 }
 
 }  // namespace
@@ -122,7 +193,7 @@ bool XML_PARSER::LoadFile(const CStdStr<WCHAR>& path) {
 
 bool XML_PARSER::ParseText(const CStdStr<char>& text) {
   // Refused like a syntax error, before the reader's recursion could exhaust the stack.
-  if (NestsDeeperThan(std::string_view(text.c_str()), kMaxElementDepth)) return false;
+  if (NestsDeeperThan(text.c_str(), kMaxElementDepth)) return false;
   try {
     char* copy = m_Document.allocate_string(text.c_str(), text.size() + 1);
     m_Document.parse<rapidxml::parse_declaration_node>(copy);

@@ -65,6 +65,43 @@ TEST(XmlParser, NestingBeyondTheLimitIsRefused) {
   EXPECT_EQ(parser->GetElementName(), u"ok");
 }
 
+// The guard counts levels as the reader opens them, whatever precedes or surrounds the elements: a
+// bracketed DOCTYPE part, comments, character data and instructions holding "<" or ">", quoted ">" in
+// attributes and declarations. A hostile document deeper than the limit is refused without a crash; a
+// real one at the limit with the same constructs is read.
+TEST(XmlParser, NestingGuardSeesWhatTheReaderSees) {
+  const auto repeated = [](const std::string& part, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += part;
+    return text;
+  };
+  const struct {
+    std::string prefix;  // before the nested elements
+    std::string open;    // one level
+    std::string close;
+  } cases[] = {
+      {"<!DOCTYPE [><!--]>", "<a>", "</a>"},
+      {"<!DOCTYPE r [<!ENTITY e \"<b>\"><![ [ ] ]>]>", "<a>", "</a>"},
+      {"<?xml version=\"?>\" encoding='>'?><!DOCTYPE\tr[[]]>", "<a>", "</a>"},
+      {"<!-- <!-- > --><?pi <!-- > ?><!x <y>", "<a x=\">\" y='<!--'>", "</a >"},
+      {"", "<a><![CDATA[<!-- ]]>", "</a>"},
+      {"", "<a><?p <!-- --> ?>", "</a>"},
+      {"", "<a>&lt;data > <!-- --> ", "</a>"},
+      {"\xEF\xBB\xBF<!DOCTYPE [<!--]>", "<a\n>", "</a\t>"},
+  };
+  auto parser = std::make_unique<XML_PARSER>();
+  CXmlReader reader;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.prefix + c.open);
+    EXPECT_FALSE(parser->ParseText(CStdStr<char>(c.prefix + repeated(c.open, 80000))));
+    EXPECT_FALSE(parser->ParseText(CStdStr<char>(c.prefix + repeated(c.open, 80000) + repeated(c.close, 80000))));
+    EXPECT_FALSE(parser->ParseText(CStdStr<char>(c.prefix + repeated(c.open, 1001) + repeated(c.close, 1001))));
+    EXPECT_TRUE(parser->ParseText(CStdStr<char>(c.prefix + repeated(c.open, 1000) + repeated(c.close, 1000))));
+    std::istringstream stream(c.prefix + repeated(c.open, 80000));
+    EXPECT_FALSE(reader.LoadStream(&stream));
+  }
+}
+
 TEST(XmlParser, BuildAndPrint) {
   auto parser = std::make_unique<XML_PARSER>();
   ASSERT_TRUE(parser->AddChildElement(u"Root"));
