@@ -200,7 +200,7 @@ bool CCommandRoot::SetReturnParameterData(std::uint32_t index, const void* bytes
 }
 
 bool CCommandRoot::SetReturnParameterText(const CStdStr<WCHAR>& text) {
-  return SetReturnParameterData(0, text.c_str(), static_cast<std::uint32_t>(text.size()));
+  return SetReturnParameterData(0, text.c_str(), static_cast<std::uint32_t>(text.size() * sizeof(WCHAR)));
 }
 
 std::uint32_t CCommandRoot::GetParameterLength(std::uint32_t index) const {

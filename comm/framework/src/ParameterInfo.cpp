@@ -112,8 +112,8 @@ void CParameterBase::AllocateValue() {
   FreeValue();
   const std::uint64_t length = std::uint64_t{ElementSize(m_dType)} * m_dElementCount;
   if (length == 0) return;
-  // A value never exceeds what a 32-bit length can describe.
-  if (length > 0xFFFFFFFFu) throw std::bad_alloc();
+  // An element count read from a file or a peer may ask for gigabytes; no value is that large.
+  if (length > kMaxValueLength) throw std::bad_alloc();
   m_pValue = static_cast<std::uint8_t*>(std::calloc(length, 1));
   if (m_pValue == nullptr) throw std::bad_alloc();
   m_dValueLength = static_cast<std::uint32_t>(length);
@@ -123,12 +123,12 @@ bool CParameterBase::SetData(std::uint32_t length, const void* bytes) {
   if (IsVariable(m_dType)) {
     FreeValue();
     if (bytes == nullptr || length == 0) return true;
-    const std::uint64_t byteCount = m_dType == kTypeText ? std::uint64_t{length} * 2 : length;
-    if (byteCount > 0xFFFFFFFFu) return false;
-    m_pValue = static_cast<std::uint8_t*>(std::malloc(byteCount));
+    // `length` counts the bytes the source holds, for text too (two bytes a character): callers pass the
+    // sizes of their own buffers, and nothing beyond them may be read.
+    m_pValue = static_cast<std::uint8_t*>(std::malloc(length));
     if (m_pValue == nullptr) return false;
-    std::memcpy(m_pValue, bytes, byteCount);
-    m_dValueLength = static_cast<std::uint32_t>(byteCount);
+    std::memcpy(m_pValue, bytes, length);
+    m_dValueLength = length;
     return true;
   }
   if (bytes == nullptr || length == 0) return false;

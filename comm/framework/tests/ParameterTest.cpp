@@ -28,9 +28,14 @@ TEST(Parameter, ValueSizesAndText) {
   CParameter text;
   text.Init(1, u"T", kTypeText, 1, true, true);
   EXPECT_EQ(text.GetValueLength(), 0u);
-  const char16_t chars[] = u"abcd";
-  EXPECT_TRUE(text.SetData(4, chars));
+  // The length counts bytes, two a character: what the source holds is copied and no more.
+  const char16_t chars[] = u"abcdefgh";
+  EXPECT_TRUE(text.SetData(8, chars));
   EXPECT_EQ(text.GetValueLength(), 8u);
+  EXPECT_EQ(std::memcmp(text.GetValue(), chars, 8), 0);
+  const BYTE counter[4] = {3, 0, 0, 0};
+  EXPECT_TRUE(text.SetData(4, counter));
+  EXPECT_EQ(text.GetValueLength(), 4u);
   EXPECT_EQ(text.GetTypeText(), u"");
   EXPECT_EQ(text.GetValueAsText(), u"");
 }
@@ -122,11 +127,30 @@ TEST(Parameter, HostileElementCountsStayBounded) {
   huge.Init(1, u"P", kTypeUInt8, 1, true, true);
   EXPECT_FALSE(huge.SetTypeFromText(u"UInt64[1000000000]"));
   EXPECT_EQ(huge.GetValueLength(), 0u);
+  // So is one beyond the largest value, before anything is allocated; the largest itself is accepted.
+  const struct {
+    const char16_t* type;
+    bool accepted;
+    std::uint32_t length;
+  } sizes[] = {
+      {u"UInt64[536870911]", false, 0}, {u"Int32[262145]", false, 0},       {u"Void[4294967295]", true, 0},
+      {u"UInt8[1048576]", true, kMaxValueLength}, {u"UInt64[131072]", true, kMaxValueLength},
+  };
+  for (const auto& size : sizes) {
+    EXPECT_EQ(huge.SetTypeFromText(size.type), size.accepted) << std::u16string(size.type).size();
+    EXPECT_EQ(huge.GetValueLength(), size.length);
+  }
+  EXPECT_THROW(huge.Init(1, u"P", kTypeUInt16, kMaxValueLength / 2 + 1, true, true), std::bad_alloc);
+  EXPECT_EQ(huge.GetValueLength(), 0u);
 
   CCommandRoot command;
   EXPECT_FALSE(command.ReadJournalXmlFromDocument(
       u"<Command Name=\"C\" Layer=\"Interface Layer\" CommandId=\"1\"><ParameterInfo>"
       u"<Parameter Id=\"0\" Name=\"P\" Type=\"UInt64[1000000000]\" Value=\"\"/></ParameterInfo></Command>"));
+  EXPECT_TRUE(command.GetParameterInfo()->GetParameters().empty());
+  EXPECT_FALSE(command.ReadJournalXmlFromDocument(
+      u"<Command Name=\"C\" Layer=\"Interface Layer\" CommandId=\"1\"><ParameterInfo>"
+      u"<Parameter Id=\"0\" Name=\"P\" Type=\"UInt64[536870911]\" Value=\"1\"/></ParameterInfo></Command>"));
   EXPECT_TRUE(command.GetParameterInfo()->GetParameters().empty());
 }
 

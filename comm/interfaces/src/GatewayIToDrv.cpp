@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "comm/framework/CommandRoot.h"
+#include "comm/framework/ParameterInfo.h"
 #include "platform/system/process.h"
 #include "platform/system/time.h"
 
@@ -207,10 +208,13 @@ bool CGatewayIToDrv::ExecuteWriteCommand(CCommandRoot* command, const Transfer& 
 bool CGatewayIToDrv::ExecuteReadCommand(CCommandRoot* command, const Transfer& transfer) {
   if (!Lock()) return false;
   const DWORD count = ReadNumberParameter(command, 0);
-  const std::unique_ptr<BYTE[]> buffer = AllocateTransferBuffer(count, false);
   CErrorInfo error;
+  // The count comes from the command; one beyond any real transfer is refused before it is allocated.
+  const bool bounded = count <= korvel::comm::kMaxValueLength;
+  const std::unique_ptr<BYTE[]> buffer = bounded ? AllocateTransferBuffer(count, false) : nullptr;
   DWORD read = 0;
-  const bool result = transfer(buffer.get(), buffer != nullptr ? count : 0, &read, &error);
+  const bool result = bounded ? transfer(buffer.get(), buffer != nullptr ? count : 0, &read, &error)
+                              : WriteError(&error, korvel::comm::kErrorBadParameter);
   command->SetStatus(result, &error);
   command->SetReturnParameterData(0, buffer.get(), buffer != nullptr ? std::min(read, count) : 0);
   Unlock();

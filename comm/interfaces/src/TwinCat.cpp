@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "comm/framework/CommandRoot.h"
+#include "comm/framework/ParameterInfo.h"
 #include "comm/interfaces/GatewayTwinCATToTwinCatAdsLib.h"
 #include "comm/interfaces/InterfaceCommands.h"
 #include "comm/interfaces/Port_TwinCAT.h"
@@ -58,11 +59,16 @@ bool CGatewayTwinCATToTwinCatAdsLib::ExecuteWriteFrame(CCommandRoot* command) {
   if (!Lock()) return false;
   const AdsTarget target = ReadAdsTarget(command);
   const DWORD length = target.length;
-  const std::unique_ptr<BYTE[]> buffer = AllocateTransferBuffer(length, true);
-  if (buffer != nullptr) command->GetParameterInfo()->GetParameterData(4, buffer.get(), length);
   CErrorInfo error;
   bool result = false;
-  if (buffer != nullptr) {
+  // The length comes from the command: it is bounded, and nothing is allocated for a frame that the
+  // missing library could not write anyway.
+  if (length > kMaxValueLength) {
+    WriteError(&error, kErrorBadParameter);
+  } else if (length > 0 && !m_Handle.IsLibraryAvailable()) {
+    WriteError(&error, kErrorWritingTwinCat);
+  } else if (const std::unique_ptr<BYTE[]> buffer = AllocateTransferBuffer(length, true); buffer != nullptr) {
+    command->GetParameterInfo()->GetParameterData(4, buffer.get(), length);
     result = m_Handle.WriteObject(target.address, target.indexOffset, buffer.get(), length, 0);
     if (!result) WriteError(&error, kErrorWritingTwinCat);
   }
@@ -76,9 +82,12 @@ bool CGatewayTwinCATToTwinCatAdsLib::ExecuteWriteFrame(CCommandRoot* command) {
 bool CGatewayTwinCATToTwinCatAdsLib::ExecuteReadFrame(CCommandRoot* command) {
   if (!Lock()) return false;
   const AdsTarget target = ReadAdsTarget(command);
-  const DWORD length = target.length;
-  const std::unique_ptr<BYTE[]> buffer = AllocateTransferBuffer(length, true);
   CErrorInfo error;
+  // The length comes from the command; beyond any real frame it is refused before it is allocated.
+  const bool bounded = target.length <= kMaxValueLength;
+  if (!bounded) WriteError(&error, kErrorBadParameter);
+  const DWORD length = bounded ? target.length : 0;
+  const std::unique_ptr<BYTE[]> buffer = AllocateTransferBuffer(length, true);
   DWORD count = 0;
   bool result = false;
   if (buffer != nullptr) {

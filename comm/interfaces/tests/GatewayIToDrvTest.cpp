@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 #include <sstream>
 
@@ -9,6 +10,7 @@
 #include "comm/interfaces/GatewayIPCToNamedPipe.h"
 #include "comm/interfaces/GatewayIToDrv.h"
 #include "comm/interfaces/InterfaceCommands.h"
+#include "platform/archive/archive.h"
 
 using namespace korvel::comm;
 using namespace korvel::comm::testing;
@@ -21,6 +23,37 @@ class CTestGateway : public CGatewayIToDrv {
   CTestGateway() { InitProducer(u"TestGateway"); }
   CTestGateway* Clone() override { return static_cast<CTestGateway*>((new CTestGateway)->CopyFrom(this)); }
 };
+
+// A gateway whose byte commands run through the base's handlers against memory: writes keep what they
+// are given, reads deliver `pending`.
+class CMemoryGateway : public CTestGateway {
+ public:
+  bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
+    if (command->GetCommandId() == kCmdIpcWriteData) {
+      return ExecuteWriteCommand(command, [this](BYTE* buffer, DWORD length, DWORD* count, CErrorInfo*) {
+        sent.assign(reinterpret_cast<const char*>(buffer), length);
+        *count = length;
+        return true;
+      });
+    }
+    return ExecuteReadCommand(command, [this](BYTE* buffer, DWORD length, DWORD* count, CErrorInfo*) {
+      asked.push_back(length);
+      *count = std::min<DWORD>(length, static_cast<DWORD>(pending.size()));
+      if (*count > 0) std::memcpy(buffer, pending.data(), *count);
+      return true;
+    });
+  }
+  std::string sent;
+  std::string pending;
+  std::vector<DWORD> asked;
+};
+
+// The command as another process hands it over: stored to the command archive and loaded again.
+void PassThroughArchive(const CCommandRoot& source, CCommandRoot& target) {
+  const std::vector<BYTE> bytes =
+      korvel::archive::StoreToBytes([&](CArchive& ar) { const_cast<CCommandRoot&>(source).Serialize(ar); });
+  ASSERT_TRUE(korvel::archive::LoadFromBytes(bytes, [&](CArchive& ar) { target.Serialize(ar); }));
+}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -100,6 +133,62 @@ TEST(GatewayIToDrv, RefusedCommandsStayUntouched) {
     EXPECT_EQ(command.GetError(), nullptr);
   }
   EXPECT_FALSE(gateway.ExecuteCommand(nullptr, nullptr, nullptr, 0));
+}
+
+// An archived command may declare its return values as text (two bytes a character): the gateway's
+// results still copy exactly the bytes of its own counter and read buffer, and no more go back.
+TEST(GatewayIToDrv, ResultsDeclaredAsTextCopyOnlyTheGatewaysBytes) {
+  CMemoryGateway gateway;
+  const std::string filler(32, 'x');
+
+  CCommand_I_IPC write;
+  write.DefineCommand(kCmdIpcWriteData);
+  write.SetParameterData(0, "abc", 3);
+  write.GetParameterInfo()->FindReturnParameter(0)->Init(0, u"nbOfBytesWritten", kTypeText, 1, false, false);
+  write.SetReturnParameterData(0, filler.data(), 8);
+  CCommand_I_IPC archivedWrite;
+  PassThroughArchive(write, archivedWrite);
+  ASSERT_EQ(archivedWrite.GetReturnParameterLength(0), 8u);
+  EXPECT_TRUE(gateway.ExecuteCommand(&archivedWrite, nullptr, nullptr, 0));
+  EXPECT_EQ(gateway.sent, "abc");
+  EXPECT_EQ(ReturnBytes(archivedWrite, 0), std::string("\x03\0\0\0", 4));
+
+  CCommand_I_IPC read;
+  read.DefineCommand(kCmdIpcReadData);
+  const DWORD count = 5;
+  read.SetParameterData(0, &count, sizeof(count));
+  read.GetParameterInfo()->FindReturnParameter(0)->Init(0, u"data", kTypeText, 1, true, false);
+  CCommand_I_IPC archivedRead;
+  PassThroughArchive(read, archivedRead);
+  gateway.pending = "hello world";
+  EXPECT_TRUE(gateway.ExecuteCommand(&archivedRead, nullptr, nullptr, 0));
+  EXPECT_EQ(ReturnBytes(archivedRead, 0), "hello");
+}
+
+// A read count comes from the command: one beyond the largest transfer fails with the bad-parameter code
+// before a buffer is allocated or the driver is asked; the largest transfer itself runs.
+TEST(GatewayIToDrv, ReadCountsBeyondTheLargestTransferAreRefused) {
+  const struct {
+    DWORD count;
+    bool runs;
+  } cases[] = {{0xF0000000, false}, {0xFFFFFFFF, false}, {kMaxValueLength + 1, false}, {kMaxValueLength, true}};
+  for (const auto& c : cases) {
+    CMemoryGateway gateway;
+    gateway.pending = "ab";
+    CCommand_I_IPC read;
+    read.DefineCommand(kCmdIpcReadData);
+    read.SetParameterData(0, &c.count, sizeof(c.count));
+    EXPECT_EQ(gateway.ExecuteCommand(&read, nullptr, nullptr, 0), c.runs) << std::hex << c.count;
+    if (c.runs) {
+      EXPECT_EQ(gateway.asked, std::vector<DWORD>{c.count});
+      EXPECT_EQ(ReturnBytes(read, 0), "ab");
+    } else {
+      EXPECT_TRUE(gateway.asked.empty());
+      EXPECT_EQ(read.GetStatus(), kStatusFailed);
+      EXPECT_EQ(ErrorCode(read), kErrorBadParameter);
+      EXPECT_EQ(read.GetReturnParameterLength(0), 0u);
+    }
+  }
 }
 
 TEST(GatewayIToDrv, ReopenReplacesTheStepErrorByInternalError) {

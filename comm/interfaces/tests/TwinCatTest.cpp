@@ -89,3 +89,28 @@ TEST_F(TwinCatPort, TransfersFailWithTheAdsCodes) {
   EXPECT_EQ(empty.GetStatus(), kStatusFailed);
   EXPECT_EQ(ErrorCode(empty), 0u);
 }
+
+// Frame lengths come from the command: one beyond the largest transfer fails with the bad-parameter code
+// before anything is allocated for it, in both directions.
+TEST_F(TwinCatPort, FrameLengthsBeyondTheLargestTransferAreRefused) {
+  for (const DWORD length : {DWORD{0xF0000000}, DWORD{0xFFFFFFFF}, kMaxValueLength + 1}) {
+    CCommand_I_TwinCAT write;
+    Fill(write, kCmdTwinCatWriteFrame, length);
+    write.SetParameterData(4, "\x01\x02", 2);
+    EXPECT_EQ(port_.ExecuteCommand(&write, 0), 0);
+    EXPECT_EQ(write.GetStatus(), kStatusFailed);
+    EXPECT_EQ(ErrorCode(write), kErrorBadParameter) << std::hex << length;
+
+    CCommand_I_TwinCAT read;
+    Fill(read, kCmdTwinCatReadFrame, length);
+    EXPECT_EQ(port_.ExecuteCommand(&read, 0), 0);
+    EXPECT_EQ(ErrorCode(read), kErrorBadParameter) << std::hex << length;
+    EXPECT_EQ(ReturnNumber(read, 0), 0u);
+    EXPECT_EQ(read.GetReturnParameterLength(1), 0u);
+  }
+  // Within the bound the missing library is what fails the transfer.
+  CCommand_I_TwinCAT write;
+  Fill(write, kCmdTwinCatWriteFrame, kMaxValueLength);
+  EXPECT_EQ(port_.ExecuteCommand(&write, 0), 0);
+  EXPECT_EQ(ErrorCode(write), kErrorWritingTwinCat);
+}

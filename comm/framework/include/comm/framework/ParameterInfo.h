@@ -28,6 +28,11 @@ inline constexpr std::uint32_t kTypeOctets = 10;
 inline constexpr std::uint32_t kTypeInt64 = 21;
 inline constexpr std::uint32_t kTypeUInt64 = 27;
 
+// The largest value a parameter holds and the largest transfer a command may ask a gateway for (1 MiB).
+// Protocol frames carry at most a few kilobytes, so only a damaged or hostile command comes near it; a
+// larger element count or transfer size is refused before anything is allocated.
+inline constexpr std::uint32_t kMaxValueLength = 0x100000;
+
 // Bytes of one element of `type`; 0 for the variable types (text, octets) and unknown codes.
 std::uint32_t ElementSize(std::uint32_t type);
 
@@ -47,10 +52,12 @@ class CParameterBase {
   // Sets the fields, then allocates the zero-filled value.
   void Init(std::uint32_t index, CStdStr<WCHAR> name, std::uint32_t type, std::uint32_t elementCount,
             bool visible, bool editable);
-  // Element size x element count zero bytes; no buffer when that is 0.
+  // Element size x element count zero bytes; no buffer when that is 0. Throws std::bad_alloc, leaving no
+  // value, when that exceeds kMaxValueLength.
   void AllocateValue();
-  // Text and octets: replaces the value (text: `length` characters). Fixed types: copies the common
-  // prefix into the existing value; true only when `length` is exactly the value length.
+  // Copies `length` bytes from `bytes`, never more, whatever the type. Text and octets: replaces the
+  // value (text holds two bytes a character). Fixed types: copies the common prefix into the existing
+  // value; true only when `length` is exactly the value length.
   bool SetData(std::uint32_t length, const void* bytes);
 
   bool SetTypeFromText(const CStdStr<WCHAR>& text);

@@ -136,7 +136,7 @@ class CGatewayIToDrv : public CGateway {
   bool ExecuteWriteCommand(CCommandRoot* command, const Transfer& transfer);
   // The handler of a read command: gateway lock; parameter 0 = count wanted (at most 4 bytes, little
   // endian); a buffer of that many bytes (none for 0); the transfer; status; return parameter 0 "data" =
-  // the bytes read; unlock.
+  // the bytes read; unlock. A count beyond kMaxValueLength fails with the bad-parameter code, unread.
   bool ExecuteReadCommand(CCommandRoot* command, const Transfer& transfer);
 
   CStdStr<WCHAR> m_sOwnerInterfaceName;
