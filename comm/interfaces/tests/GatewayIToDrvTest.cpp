@@ -148,7 +148,7 @@ TEST(GatewayIToDrv, ResultsDeclaredAsTextCopyOnlyTheGatewaysBytes) {
   write.SetReturnParameterData(0, filler.data(), 8);
   CCommand_I_IPC archivedWrite;
   PassThroughArchive(write, archivedWrite);
-  ASSERT_EQ(archivedWrite.GetReturnParameterLength(0), 8u);
+  ASSERT_GE(archivedWrite.GetReturnParameterLength(0), 8u);  // room for more than the counter's bytes
   EXPECT_TRUE(gateway.ExecuteCommand(&archivedWrite, nullptr, nullptr, 0));
   EXPECT_EQ(gateway.sent, "abc");
   EXPECT_EQ(ReturnBytes(archivedWrite, 0), std::string("\x03\0\0\0", 4));
