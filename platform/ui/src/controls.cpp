@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFrame>
-#include <QGroupBox>
+#include <QImageReader>
+#include <QBuffer>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +31,7 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/views.h"
+#include "keyboard.h"
 #include "window_impl.h"
 
 namespace korvel::ui {
@@ -56,6 +59,9 @@ QString StripPrefix(const QString& s) {
   return out;
 }
 
+// The text a static shows: "&x" marks a mnemonic unless SS_NOPREFIX asks for the text as it stands.
+QString LabelText(const QString& text, DWORD style) { return (style & SS_NOPREFIX) ? text : StripPrefix(text); }
+
 // Buttons whose check state only the program changes (BS_CHECKBOX, BS_RADIOBUTTON, BS_3STATE).
 template <class Base>
 class ManualButton : public Base {
@@ -67,6 +73,58 @@ class ManualButton : public Base {
   void nextCheckState() override {
     if (autoToggle) Base::nextCheckState();
   }
+  void keyPressEvent(QKeyEvent* e) override {
+    // The arrow keys move along the radio button's group (and check the button they reach).
+    const int k = e->key();
+    const bool arrow = k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_Left || k == Qt::Key_Right;
+    if (arrow && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && IsRadioButton(RecordOf(this))) {
+      MoveInGroup(RecordOf(this), k == Qt::Key_Down || k == Qt::Key_Right);
+      return;
+    }
+    Base::keyPressEvent(e);
+  }
+};
+
+// Group box: an etched frame whose top line runs through the middle of the caption, the caption set
+// in from the left with the line broken behind it, and nothing filled, as dialog templates assume.
+class GroupBox : public QWidget {
+ public:
+  GroupBox(const QString& text, bool prefix, QWidget* parent) : QWidget(parent), prefix_(prefix) { SetText(text); }
+  void SetText(const QString& text) {
+    setProperty("korvel.text", text);
+    caption_ = prefix_ ? StripPrefix(text) : text;
+    if (prefix_) SetMnemonic(this, text);
+    update();
+  }
+  // The caption's left edge and the gap the frame leaves around it.
+  static constexpr int kCaptionLeft = 7, kGap = 2;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QFontMetrics fm(font());
+    const int top = caption_.isEmpty() ? 0 : fm.height() / 2;
+    const int w = width(), h = height();
+    if (w < 3 || h - top < 3) return;
+    QRegion clip(rect());
+    if (!caption_.isEmpty())
+      clip -= QRegion(kCaptionLeft - kGap, 0, fm.horizontalAdvance(caption_) + 2 * kGap, fm.height());
+    p.setClipRegion(clip);
+    p.setPen(QColor(255, 255, 255));
+    p.drawRect(1, top + 1, w - 2, h - top - 2);
+    p.setPen(QColor(160, 160, 160));
+    p.drawRect(0, top, w - 2, h - top - 2);
+    p.setClipping(false);
+    if (!caption_.isEmpty()) {
+      p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+      p.drawText(QRect(kCaptionLeft, 0, w - kCaptionLeft, fm.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                 caption_);
+    }
+  }
+
+ private:
+  bool prefix_;
+  QString caption_;
 };
 
 // Keeps the edit, combo and list box focus notifications on the user's focus changes.
@@ -114,11 +172,90 @@ class TabBar : public QTabBar {
   void mousePressEvent(QMouseEvent* e) override {
     int index = tabAt(e->position().toPoint());
     if (index >= 0 && index != currentIndex() && e->button() == Qt::LeftButton) {
-      UserSelectTab(CWnd::FromHandle(HandleOf(this)), index);
+      UserSelectTab(CWnd::FromHandle(HandleOf(parentWidget())), index);
       return;
     }
     QTabBar::mousePressEvent(e);
   }
+  void keyPressEvent(QKeyEvent* e) override {
+    // Left and right pick the neighbouring tab as a click does (the parent may refuse).
+    if ((e->key() == Qt::Key_Left || e->key() == Qt::Key_Right) && e->modifiers() == Qt::NoModifier) {
+      int index = currentIndex() + (e->key() == Qt::Key_Right ? 1 : -1);
+      if (index >= 0 && index < count()) UserSelectTab(CWnd::FromHandle(HandleOf(parentWidget())), index);
+      return;
+    }
+    QTabBar::keyPressEvent(e);
+  }
+  void tabLayoutChange() override {
+    QTabBar::tabLayoutChange();
+    if (parentWidget()) QCoreApplication::postEvent(parentWidget(), new QEvent(QEvent::LayoutRequest));
+  }
+};
+
+// Tab control: the strip of tabs over a panel framed as the platform draws it; the pages or controls
+// the program puts in the display area lie over the panel.
+class TabControl : public QWidget {
+ public:
+  explicit TabControl(QWidget* parent) : QWidget(parent), bar(new TabBar(this)) {
+    bar->setExpanding(false);
+    bar->setDrawBase(false);
+    setFocusProxy(bar);
+    Relayout();
+  }
+  TabBar* bar;
+  // Height of the row of tabs (also without tabs, so that the display area does not move).
+  int RowHeight() const { return bar->count() > 0 ? bar->sizeHint().height() : fontMetrics().height() + 10; }
+  int BarHeight() const { return std::min(RowHeight(), height()); }
+  // Space between the control's edges and its display area (left and right, bottom, below the tabs).
+  static constexpr int kSide = 4, kBottom = 4, kBelowTabs = 3;
+  void Relayout() { bar->setGeometry(0, 0, width(), BarHeight()); }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::LayoutRequest) Relayout();
+    return QWidget::event(e);
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    Relayout();
+  }
+  void paintEvent(QPaintEvent*) override {
+    const int top = BarHeight() - 1, w = width(), h = height();
+    if (h - top < 3 || w < 3) return;
+    QPainter p(this);
+    // Raised panel: light top and left, shadow and dark shadow on the right and bottom.
+    p.setPen(QColor(255, 255, 255));
+    p.drawLine(0, top, w - 2, top);
+    p.drawLine(0, top, 0, h - 2);
+    p.setPen(QColor(160, 160, 160));
+    p.drawLine(1, h - 2, w - 2, h - 2);
+    p.drawLine(w - 2, top + 1, w - 2, h - 2);
+    p.setPen(QColor(105, 105, 105));
+    p.drawLine(0, h - 1, w - 1, h - 1);
+    p.drawLine(w - 1, top, w - 1, h - 1);
+  }
+};
+
+// Multi-line edit: Tab moves on and, without ES_WANTRETURN, Enter presses the dialog's button.
+class MultiLineEdit : public QPlainTextEdit {
+ public:
+  MultiLineEdit(QWidget* parent, bool wantReturn) : QPlainTextEdit(parent), wantReturn_(wantReturn) {
+    setTabChangesFocus(true);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    const bool ctrlTab = (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && (e->modifiers() & Qt::ControlModifier);
+    if ((enter && !wantReturn_ && e->modifiers() == Qt::NoModifier) || ctrlTab) {
+      e->ignore();
+      return;
+    }
+    QPlainTextEdit::keyPressEvent(e);
+  }
+
+ private:
+  bool wantReturn_;
 };
 
 // Arrow pair of an up-down control.
@@ -224,8 +361,12 @@ QProgressBar* Progress(WindowRecord* r) {
 UpDownWidget* UpDown(WindowRecord* r) {
   return r && r->kind == WindowKind::UpDown ? static_cast<UpDownWidget*>(r->widget.data()) : nullptr;
 }
+TabControl* TabCtl(WindowRecord* r) {
+  return r && r->kind == WindowKind::Tab ? static_cast<TabControl*>(r->widget.data()) : nullptr;
+}
 QTabBar* Tabs(WindowRecord* r) {
-  return r && r->kind == WindowKind::Tab ? qobject_cast<QTabBar*>(r->widget.data()) : nullptr;
+  TabControl* t = TabCtl(r);
+  return t ? t->bar : nullptr;
 }
 QTextEdit* Rich(WindowRecord* r) {
   return r && r->kind == WindowKind::RichEdit ? qobject_cast<QTextEdit*>(r->widget.data()) : nullptr;
@@ -237,7 +378,7 @@ WindowRecord* MakeButton(const QString& text, int id, DWORD style, DWORD exStyle
   DWORD type = style & BS_TYPEMASK;
   QWidget* w = nullptr;
   if (type == BS_GROUPBOX) {
-    auto* g = new QGroupBox(text, parent);
+    auto* g = new GroupBox(text, true, parent);
     g->setAttribute(Qt::WA_TransparentForMouseEvents);
     w = g;
   } else if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE) {
@@ -266,14 +407,17 @@ WindowRecord* MakeButton(const QString& text, int id, DWORD style, DWORD exStyle
     w = b;
   }
   WindowRecord* r = RegisterWindow(w, WindowKind::Button, id, style, exStyle, owner);
-  if (auto* b = qobject_cast<QAbstractButton*>(w)) ConnectButton(b, r->handle);
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+    ConnectButton(b, r->handle);
+    WatchKeys(b);
+  }
   return r;
 }
 
 WindowRecord* MakeEdit(const QString& text, int id, DWORD style, DWORD exStyle, QWidget* parent, HWND owner) {
   QWidget* w;
   if (style & ES_MULTILINE) {
-    auto* e = new QPlainTextEdit(parent);
+    auto* e = new MultiLineEdit(parent, (style & ES_WANTRETURN) != 0);
     e->setPlainText(text);
     e->setReadOnly(style & ES_READONLY);
     e->setLineWrapMode((style & (WS_HSCROLL | ES_AUTOHSCROLL)) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
@@ -310,7 +454,10 @@ WindowRecord* MakeStatic(const QString& text, int id, DWORD style, DWORD exStyle
     w = f;
   } else {
     auto* l = new QLabel(parent);
-    if (type != SS_ICON && type != SS_BITMAP) l->setText(StripPrefix(text));
+    if (type != SS_ICON && type != SS_BITMAP) {
+      l->setText(LabelText(text, style));
+      if (!(style & SS_NOPREFIX)) SetMnemonic(l, text);
+    }
     l->setProperty("korvel.text", text);
     l->setTextFormat(Qt::PlainText);
     Qt::Alignment a = type == SS_CENTER ? Qt::AlignHCenter : type == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft;
@@ -461,10 +608,7 @@ WindowRecord* MakeUpDown(int id, DWORD style, DWORD exStyle, QWidget* parent, HW
 }
 
 WindowRecord* MakeTab(int id, DWORD style, DWORD exStyle, QWidget* parent, HWND owner) {
-  auto* t = new TabBar(parent);
-  t->setExpanding(false);
-  t->setDrawBase(true);
-  return RegisterWindow(t, WindowKind::Tab, id, style, exStyle, owner);
+  return RegisterWindow(new TabControl(parent), WindowKind::Tab, id, style, exStyle, owner);
 }
 
 WindowRecord* MakeRich(const QString& text, int id, DWORD style, DWORD exStyle, QWidget* parent, HWND owner) {
@@ -540,7 +684,6 @@ std::u16string WindowText(WindowRecord* r) {
   QWidget* w = r->widget;
   if (!w) return {};
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return FromQ(b->text());
-  if (auto* g = qobject_cast<QGroupBox*>(w)) return FromQ(g->title());
   if (auto* e = qobject_cast<QLineEdit*>(w)) return FromQ(e->text());
   if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return FromQ(e->toPlainText());
   if (auto* e = qobject_cast<QTextEdit*>(w)) return FromQ(e->toPlainText());
@@ -554,7 +697,7 @@ void SetWindowTextOf(WindowRecord* r, const std::u16string& text) {
   if (!w) return;
   QString t = ToQ(text);
   if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(t);
-  else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(t);
+  else if (auto* g = dynamic_cast<GroupBox*>(w)) g->SetText(t);
   else if (r->kind == WindowKind::Edit && WindowText(r) == text) {
     // Windows notifies EN_CHANGE for every WM_SETTEXT of an edit, the same text included.
     NotifyCommand(r, EN_UPDATE);
@@ -566,7 +709,8 @@ void SetWindowTextOf(WindowRecord* r, const std::u16string& text) {
     if (c->lineEdit()) c->lineEdit()->setText(t);
   } else if (auto* l = qobject_cast<QLabel*>(w)) {
     l->setProperty("korvel.text", t);
-    l->setText(StripPrefix(t));
+    l->setText(LabelText(t, r->style));
+    if (!(r->style & SS_NOPREFIX)) SetMnemonic(l, t);
   } else {
     w->setProperty("korvel.text", t);
     w->setWindowTitle(t);
@@ -638,6 +782,13 @@ bool ControlDefProc(WindowRecord* r, UINT message, WPARAM wParam, LPARAM, LRESUL
     default:
       return false;
   }
+}
+
+void SetComboListHeight(WindowRecord* r, int listHeight) {
+  QComboBox* c = Combo(r);
+  if (!c) return;
+  // The platform's list shows items one text line high.
+  c->setMaxVisibleItems(std::max(1, listHeight / std::max(1, c->fontMetrics().height())));
 }
 
 void UserSelectComboItem(CWnd* combo, int index) {
@@ -839,9 +990,25 @@ BOOL CStatic::Create(LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent, 
 BOOL CStatic::SetImageData(const BYTE* data, std::size_t size) {
   WindowRecord* r = Rec(this);
   auto* l = r ? qobject_cast<QLabel*>(r->widget.data()) : nullptr;
-  QImage img;
-  if (!l || !data || !img.loadFromData(data, static_cast<int>(size))) return FALSE;
+  if (!l || !data) return FALSE;
+  QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  QBuffer buffer(&bytes);
+  QImageReader reader(&buffer);
+  const DWORD type = r->style & SS_TYPEMASK;
+  // An icon file holds several sizes: a static shows the standard 32 x 32 one when there is one.
+  QImage img, first;
+  do {
+    QImage frame = reader.read();
+    if (frame.isNull()) break;
+    if (first.isNull()) first = frame;
+    if (type == SS_ICON && frame.size() == QSize(32, 32)) img = frame;
+  } while (img.isNull() && reader.jumpToNextImage());
+  if (img.isNull()) img = first;
+  if (img.isNull()) return FALSE;
   l->setPixmap(QPixmap::fromImage(img));
+  // Icon and bitmap statics take the size of their image, as the platform sizes them.
+  if ((type == SS_ICON || type == SS_BITMAP) && !(r->style & (SS_CENTERIMAGE | SS_REALSIZECONTROL)))
+    l->resize(img.size());
   return TRUE;
 }
 
@@ -1275,11 +1442,11 @@ std::u16string CTabCtrl::GetItemText(int index) const {
   return t && index >= 0 && index < t->count() ? FromQ(t->tabText(index)) : std::u16string();
 }
 void CTabCtrl::AdjustRect(BOOL larger, LPRECT rect) const {
-  QTabBar* t = Tabs(Rec(this));
+  TabControl* t = TabCtl(Rec(this));
   if (!t || !rect) return;
-  int tabHeight = t->sizeHint().height();
-  if (larger) rect->top -= tabHeight, rect->left -= 2, rect->right += 2, rect->bottom += 2;
-  else rect->top += tabHeight, rect->left += 2, rect->right -= 2, rect->bottom -= 2;
+  const int top = t->RowHeight() + TabControl::kBelowTabs, side = TabControl::kSide, bottom = TabControl::kBottom;
+  if (larger) rect->top -= top, rect->left -= side, rect->right += side, rect->bottom += bottom;
+  else rect->top += top, rect->left += side, rect->right -= side, rect->bottom -= bottom;
 }
 
 // CRichEditCtrl

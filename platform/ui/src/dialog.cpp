@@ -10,6 +10,7 @@
 #include "platform/ui/app.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/msgbox.h"
+#include "keyboard.h"
 #include "window_impl.h"
 
 namespace korvel::ui {
@@ -92,10 +93,27 @@ BOOL CDialog::BuildFromTemplate(const korvel::resources::DialogTemplate& t, CWnd
   } else {
     Qt::WindowFlags f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (t.style & WS_SYSMENU) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    // In a top-level window's style these bits are the minimise and maximise boxes.
+    if (t.style & WS_MINIMIZEBOX) f |= Qt::WindowMinimizeButtonHint;
+    if (t.style & WS_MAXIMIZEBOX) f |= Qt::WindowMaximizeButtonHint;
     dlg->setWindowFlags(f);
   }
-  dlg->setFont(DialogFont(t.fontFace.empty() ? std::u16string_view(u"MS Shell Dlg") : std::u16string_view(t.fontFace),
-                          t.fontSize ? t.fontSize : 8));
+  const std::u16string_view face =
+      t.fontFace.empty() ? std::u16string_view(u"MS Shell Dlg") : std::u16string_view(t.fontFace);
+  const int pointSize = t.fontSize ? t.fontSize : 8;
+  dlg->setFont(DialogFont(face, pointSize));
+  // The template's font as a font object, which WM_GETFONT gives for the dialog and its controls (so
+  // that code may derive a bold or larger font from it).
+  auto dialogFont = std::make_shared<CFont>();
+  {
+    LOGFONT lf;
+    lf.lfHeight = -((pointSize * 96 + 36) / 72);
+    lf.lfWeight = t.fontWeight ? t.fontWeight : FW_NORMAL;
+    lf.lfItalic = t.fontItalic ? 1 : 0;
+    std::copy_n(face.begin(), std::min<std::size_t>(face.size(), 31), lf.lfFaceName);
+    dialogFont->CreateFontIndirect(&lf);
+    dialogFont->SetQFont(dlg->font());
+  }
   dlg->setWindowTitle(ToQ(t.caption));
   CRect client = DialogUnitsToPixels(RECT{t.x, t.y, t.x + t.cx, t.y + t.cy});
   if (t.style & WS_THICKFRAME) dlg->resize(client.Width(), client.Height());
@@ -104,6 +122,9 @@ BOOL CDialog::BuildFromTemplate(const korvel::resources::DialogTemplate& t, CWnd
 
   WindowRecord* rec = RegisterWindow(dlg, WindowKind::Dialog, 0, t.style, t.exStyle, parent ? parent->m_hWnd : nullptr);
   rec->wnd = this;
+  rec->ownFont = dialogFont;
+  rec->font = dialogFont.get();
+  rec->defId = IDOK;
   m_hWnd = rec->handle;
   const HWND self = m_hWnd;
 
@@ -116,10 +137,15 @@ BOOL CDialog::BuildFromTemplate(const korvel::resources::DialogTemplate& t, CWnd
       ::DestroyWindow(self);
       return FALSE;
     }
+    cr->font = dialogFont.get();
+    if (cr->kind == WindowKind::Button && (c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) rec->defId = c.id;
     CRect px = DialogUnitsToPixels(RECT{c.x, c.y, c.x + c.cx, c.y + c.cy});
     int height = px.Height();
     // A combo box's template height is the height of its open list; the box itself is one line.
-    if (cr->kind == WindowKind::Combo && (c.style & 3) != CBS_SIMPLE) height = cr->widget->sizeHint().height();
+    if (cr->kind == WindowKind::Combo && (c.style & 3) != CBS_SIMPLE) {
+      height = cr->widget->sizeHint().height();
+      SetComboListHeight(cr, px.Height() - height);
+    }
     cr->widget->setGeometry(px.left, px.top, px.Width(), height);
     if (cr->kind == WindowKind::UpDown && (c.style & UDS_AUTOBUDDY) && previous) {
       cr->buddy = previous->handle;
@@ -150,7 +176,9 @@ BOOL CDialog::BuildFromTemplate(const korvel::resources::DialogTemplate& t, CWnd
   if (firstTabStop) firstTabStop->setFocus(Qt::TabFocusReason);
   if (child && (t.style & WS_VISIBLE)) dlg->show();
 
-  SendMessage(WM_INITDIALOG, 0, 0);
+  // TRUE from WM_INITDIALOG gives the focus to the first tab stop (a radio group's checked button).
+  const bool focusFirst = SendMessage(WM_INITDIALOG, 0, 0) != 0;
+  if (focusFirst && !child && IsWindow(self)) FocusFirstStop(GetWidget());
   if (IsWindow(self) && HasHandler(WM_CTLCOLOR)) {
     for (WindowRecord* r : RecordsUnder(GetWidget()))
       if (r->parent == self) ApplyParentColors(r->handle);
@@ -255,24 +283,6 @@ void CDialog::PrevDlgCtrl() const {
   }
 }
 
-void CDialog::SetDefID(UINT id) {
-  QWidget* dlg = GetWidget();
-  if (!dlg) return;
-  for (WindowRecord* r : korvel::ui::RecordsUnder(dlg)) {
-    if (r->kind != WindowKind::Button || r->parent != m_hWnd) continue;
-    DWORD type = r->style & BS_TYPEMASK;
-    if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON) continue;
-    bool def = r->id == static_cast<int>(id);
-    r->style = (r->style & ~BS_TYPEMASK) | (def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-    if (auto* b = qobject_cast<QPushButton*>(r->widget.data())) b->setDefault(def);
-  }
-}
+void CDialog::SetDefID(UINT id) { SendMessage(DM_SETDEFID, id); }
 
-DWORD CDialog::GetDefID() const {
-  QWidget* dlg = GetWidget();
-  for (WindowRecord* r : korvel::ui::RecordsUnder(dlg)) {
-    if (r->kind == WindowKind::Button && r->parent == m_hWnd && (r->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
-      return MAKELONG(static_cast<WORD>(r->id), 0x534B);  // DC_HASDEFID in the high word
-  }
-  return MAKELONG(IDOK, 0x534B);
-}
+DWORD CDialog::GetDefID() const { return static_cast<DWORD>(const_cast<CDialog*>(this)->SendMessage(DM_GETDEFID)); }

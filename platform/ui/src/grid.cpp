@@ -35,6 +35,14 @@ class GridItem : public QTreeWidgetItem {
 class CellDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize s = QStyledItemDelegate::sizeHint(option, index);
+    return QSize(s.width(), ListRowHeight(option.font));
+  }
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    if (parent() && parent()->property("korvel.gridlines").toBool()) DrawGridLines(painter, option.rect);
+  }
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     auto kind = static_cast<CellKind>(index.data(kKindRole).toInt());
     if (kind == CellKind::DropDown) {
@@ -88,6 +96,7 @@ BOOL GridWnd::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id, DWORD
   if (!pw || m_hWnd) return FALSE;
   auto* t = new QTreeWidget(pw);
   t->setProperty("korvel.grid", true);
+  t->setProperty("korvel.gridlines", (gridStyle & kGridLines) != 0);
   t->setItemDelegate(new CellDelegate(t));
   t->setRootIsDecorated((gridStyle & kGridTree) != 0);
   t->setItemsExpandable((gridStyle & kGridTree) != 0);

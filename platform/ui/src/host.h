@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <utility>
 
+#include "keyboard.h"
 #include "window_impl.h"
 
 namespace korvel::ui {
@@ -129,7 +130,8 @@ class Host : public Base {
   static UINT VirtualKey(const QKeyEvent* e) { return VirtualKeyOf(e->key()); }
 };
 
-// Dialog frame: Escape and the close box become IDCANCEL, Enter presses the default button (or IDOK).
+// Dialog frame: Escape and the close box become IDCANCEL; Enter, Tab and Ctrl+Tab go as the platform's
+// dialog manager has them (keyboard.h).
 class DialogHost : public Host<QDialog> {
  public:
   using Host<QDialog>::Host;
@@ -142,21 +144,33 @@ class DialogHost : public Host<QDialog> {
   }
 
  protected:
+  bool focusNextPrevChild(bool next) override {
+    // A page leaves Tab to the window around it.
+    if (isWindow() && MoveTabFocus(this, next)) return true;
+    return Host<QDialog>::focusNextPrevChild(next);
+  }
   void keyPressEvent(QKeyEvent* e) override {
-    const bool dialogKey = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape;
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    const bool dialogKey = enter || e->key() == Qt::Key_Escape;
     if (dialogKey && !isWindow()) {
       e->ignore();  // a child dialog (a page) leaves Enter and Escape to the dialog around it
       return;
     }
-    if (e->modifiers() == Qt::NoModifier && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
-      for (QPushButton* b : findChildren<QPushButton*>()) {
-        if (b->isDefault() && b->isVisible() && b->isEnabled()) {
-          b->click();
-          return;
-        }
-      }
-      accept();
+    if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      PressEnter(this);
       return;
+    }
+    const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+    if (tab && (e->modifiers() & Qt::ControlModifier)) {
+      if (!isWindow()) {
+        e->ignore();
+        return;
+      }
+      // Ctrl+Tab and Ctrl+Shift+Tab turn the pages of a sheet.
+      if (WindowRecord* self = RecordOf(this); self && self->kind == WindowKind::Sheet) {
+        SwitchSheetPage(this, e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier));
+        return;
+      }
     }
     Host<QDialog>::keyPressEvent(e);
   }

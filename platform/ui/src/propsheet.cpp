@@ -1,5 +1,6 @@
 #include "platform/ui/propsheet.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QTabBar>
 
@@ -143,8 +144,29 @@ void CPropertySheet::SetWizardButtons(DWORD flags) {
   }
   // Enter presses the button in front: finish when it shows in the place of next.
   bool finishInFront = finishShown && !(m_psh.dwFlags & PSH_WIZARDHASFINISH);
-  if (next) static_cast<CButton*>(next)->SetButtonStyle(finishInFront ? BS_PUSHBUTTON : BS_DEFPUSHBUTTON);
-  if (finish) static_cast<CButton*>(finish)->SetButtonStyle(finishInFront ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+  SendMessage(DM_SETDEFID, finishInFront ? ID_WIZFINISH : ID_WIZNEXT);
+  // A button that lost the focus by hiding or disabling hands it to the button in front.
+  if (QWidget* f = QApplication::focusWidget(); !f || !f->isVisible() || !f->isEnabled() || f == GetWidget()) {
+    CWnd* front = finishInFront ? finish : next;
+    if (front && front->IsWindowVisible() && front->IsWindowEnabled()) front->SetFocus();
+  }
+}
+
+void CPropertySheet::FocusInPage() {
+  CPropertyPage* page = GetActivePage();
+  QWidget* pw = page ? page->GetWidget() : nullptr;
+  QWidget* sheet = GetWidget();
+  if (!sheet) return;
+  // The page's first tab stop; without one, the default button of a wizard or the tab strip of a sheet.
+  if (pw) {
+    if (CWnd* first = page->GetNextDlgTabItem(nullptr)) {
+      first->GetWidget()->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
+  CWnd* fallback = IsWizard() ? Button(LOWORD(static_cast<DWORD>(SendMessage(DM_GETDEFID)))) : CWnd::FromHandle(m_tabs);
+  if (fallback && fallback->IsWindowEnabled() && fallback->GetWidget() && !fallback->GetWidget()->isHidden())
+    fallback->GetWidget()->setFocus(Qt::TabFocusReason);
 }
 
 void CPropertySheet::SetFinishText(LPCWSTR text) {
@@ -197,52 +219,62 @@ BOOL CPropertySheet::Build(CWnd* parent, bool child) {
       pageH = std::max(pageH, DluToPixelsY(t->cy));
     }
   }
-  const int margin = DluToPixelsX(7), bw = DluToPixelsX(50), bh = DluToPixelsY(14), gap = DluToPixelsX(4);
+  const int margin = DluToPixelsX(7), marginY = DluToPixelsY(7), bw = DluToPixelsX(50), bh = DluToPixelsY(14),
+            gap = DluToPixelsX(4);
+  // The buttons are made in the order Tab visits them; `x` is where each one goes, from the right.
   auto addButton = [&](UINT id, const char16_t* text, DWORD style, int x, int y) {
     WindowRecord* b = CreateControl(u"BUTTON", text, static_cast<int>(id), style | WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0,
                                     dlg, m_hWnd);
     b->widget->setGeometry(x, y, bw, bh);
     return b;
   };
+  const bool help = (m_psh.dwFlags & PSH_HASHELP) != 0;
   int width, buttonsY;
   if (IsWizard()) {
-    m_pageArea = RECT{0, 0, pageW, pageH};
+    // The page sits inside the platform's margins above a separator that keeps them too.
+    m_pageArea = RECT{margin, marginY, margin + pageW, marginY + pageH};
+    width = pageW + 2 * margin;
+    const int lineY = m_pageArea.bottom + marginY;
     WindowRecord* line = CreateControl(u"STATIC", u"", -1, WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ, 0, dlg, m_hWnd);
-    line->widget->setGeometry(0, pageH + margin / 2, pageW, 2);
-    width = pageW;
-    buttonsY = pageH + margin;
-    int x = width - margin - bw;
-    if (m_psh.dwFlags & PSH_HASHELP) addButton(IDHELP, u"&Help", BS_PUSHBUTTON, x, buttonsY), x -= bw + gap;
-    addButton(IDCANCEL, u"Cancel", BS_PUSHBUTTON, x, buttonsY);
-    x -= bw + gap;
-    int nextX = x;
-    if (m_psh.dwFlags & PSH_WIZARDHASFINISH) {
-      addButton(ID_WIZFINISH, u"&Finish", BS_PUSHBUTTON, x, buttonsY);
-      nextX = x - bw - gap;
-    } else {
-      addButton(ID_WIZFINISH, u"&Finish", BS_PUSHBUTTON, x, buttonsY)->widget->hide();
-    }
-    addButton(ID_WIZNEXT, u"&Next >", BS_DEFPUSHBUTTON, nextX, buttonsY);
+    line->widget->setGeometry(margin, lineY, width - 2 * margin, 2);
+    buttonsY = lineY + 2 + marginY;
+    const bool hasFinish = (m_psh.dwFlags & PSH_WIZARDHASFINISH) != 0;
+    const int helpX = width - margin - bw;
+    const int cancelX = help ? helpX - bw - gap : helpX;
+    const int finishX = cancelX - bw - gap;
+    const int nextX = hasFinish ? finishX - bw - gap : finishX;  // without its own place, finish takes next's
     addButton(ID_WIZBACK, u"< &Back", BS_PUSHBUTTON, nextX - bw, buttonsY);
+    addButton(ID_WIZNEXT, u"&Next >", BS_DEFPUSHBUTTON, nextX, buttonsY);
+    WindowRecord* finish = addButton(ID_WIZFINISH, u"&Finish", BS_PUSHBUTTON, finishX, buttonsY);
+    if (!hasFinish) finish->widget->hide();
+    addButton(IDCANCEL, u"Cancel", BS_PUSHBUTTON, cancelX, buttonsY);
+    if (help) addButton(IDHELP, u"&Help", BS_PUSHBUTTON, helpX, buttonsY);
+    rec->defId = ID_WIZNEXT;
   } else {
+    // The tab control frames the page area; the page lies in its display area.
     WindowRecord* tabs = CreateControl(u"SysTabControl32", u"", 0x3020, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, dlg, m_hWnd);
     m_tabs = tabs->handle;
     auto* tabCtrl = static_cast<CTabCtrl*>(CWnd::FromHandle(m_tabs));
     for (CPropertyPage* p : m_pages) tabCtrl->InsertItem(tabCtrl->GetItemCount(), p->GetTitle().c_str());
-    int tabH = tabs->widget->sizeHint().height();
-    tabs->widget->setGeometry(margin, margin, pageW + 4, tabH);
-    m_pageArea = RECT{margin + 2, margin + tabH + 2, margin + 2 + pageW, margin + tabH + 2 + pageH};
-    width = pageW + 4 + 2 * margin;
-    buttonsY = m_pageArea.bottom + 2 + margin;
+    RECT frame{0, 0, pageW, pageH};
+    tabCtrl->AdjustRect(TRUE, &frame);
+    const int frameW = frame.right - frame.left, frameH = frame.bottom - frame.top;
+    tabs->widget->setGeometry(margin, marginY, frameW, frameH);
+    m_pageArea = RECT{margin - frame.left, marginY - frame.top, margin - frame.left + pageW, marginY - frame.top + pageH};
+    width = frameW + 2 * margin;
+    buttonsY = marginY + frameH + marginY;
+    const bool apply = !(m_psh.dwFlags & PSH_NOAPPLYNOW);
     int x = width - margin - bw;
-    if (m_psh.dwFlags & PSH_HASHELP) addButton(IDHELP, u"&Help", BS_PUSHBUTTON, x, buttonsY), x -= bw + gap;
-    if (!(m_psh.dwFlags & PSH_NOAPPLYNOW)) {
-      addButton(ID_APPLY_NOW, u"&Apply", BS_PUSHBUTTON, x, buttonsY)->widget->setEnabled(false);
-      x -= bw + gap;
-    }
-    addButton(IDCANCEL, u"Cancel", BS_PUSHBUTTON, x, buttonsY);
-    x -= bw + gap;
-    addButton(IDOK, u"OK", BS_DEFPUSHBUTTON, x, buttonsY);
+    const int helpX = x;
+    if (help) x -= bw + gap;
+    const int applyX = x;
+    if (apply) x -= bw + gap;
+    const int cancelX = x, okX = x - bw - gap;
+    addButton(IDOK, u"OK", BS_DEFPUSHBUTTON, okX, buttonsY);
+    addButton(IDCANCEL, u"Cancel", BS_PUSHBUTTON, cancelX, buttonsY);
+    if (apply) addButton(ID_APPLY_NOW, u"&Apply", BS_PUSHBUTTON, applyX, buttonsY)->widget->setEnabled(false);
+    if (help) addButton(IDHELP, u"&Help", BS_PUSHBUTTON, helpX, buttonsY);
+    rec->defId = IDOK;
   }
   dlg->setFixedSize(width, buttonsY + bh + margin);
 
@@ -252,7 +284,9 @@ BOOL CPropertySheet::Build(CWnd* parent, bool child) {
   if (!IsWindow(self)) return FALSE;
   SetWizardButtons(m_wizardButtons);
   OnInitDialog();
-  return IsWindow(self);
+  if (!IsWindow(self)) return FALSE;
+  FocusInPage();
+  return TRUE;
 }
 
 BOOL CPropertySheet::Activate(int index, int step, bool askCurrent) {
@@ -266,13 +300,21 @@ BOOL CPropertySheet::Activate(int index, int step, bool askCurrent) {
         w->setGeometry(m_pageArea.left, m_pageArea.top, m_pageArea.right - m_pageArea.left,
                        m_pageArea.bottom - m_pageArea.top);
         w->hide();
+        // In z-order (and so in Tab order) the page comes before the sheet's buttons.
+        if (CWnd* first = Button(IsWizard() ? ID_WIZBACK : IDOK); first && first->GetWidget())
+          w->stackUnder(first->GetWidget());
       }
     }
     if (page->OnSetActive()) {
-      if (current && current != page && current->GetWidget()) current->GetWidget()->hide();
+      QWidget* focus = QApplication::focusWidget();
+      QWidget* old = current && current != page ? current->GetWidget() : nullptr;
+      const bool focusInOld = focus && old && old->isAncestorOf(focus);
+      if (old) old->hide();
       m_active = i;
       if (QWidget* w = page->GetWidget()) w->show();
       if (m_tabs) static_cast<CTabCtrl*>(CWnd::FromHandle(m_tabs))->SetCurSel(i);
+      // The focus that was in the page left behind goes into the new one.
+      if (focusInOld) FocusInPage();
       return TRUE;
     }
     if (step == 0) break;

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include "platform/ui/dc.h"
@@ -155,7 +156,40 @@ void ReportListChanges(HWND h) {
   }
 }
 
+// Rows of a report list: the platform's height, and grid lines when LVS_EX_GRIDLINES asks for them.
+class ListRowDelegate : public QStyledItemDelegate {
+ public:
+  ListRowDelegate(QObject* parent, HWND h) : QStyledItemDelegate(parent), h_(h) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize s = QStyledItemDelegate::sizeHint(option, index);
+    return QSize(s.width(), ListRowHeight(option.font));
+  }
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    WindowRecord* r = Record(h_);
+    if (r && (r->exStyle & LVS_EX_GRIDLINES)) DrawGridLines(painter, option.rect);
+  }
+
+ private:
+  HWND h_;
+};
+
 }  // namespace
+
+int ListRowHeight(const QFont& font) {
+  // The platform pads a row by a few pixels over its text line and leaves a pixel below a 16-pixel
+  // check box or small icon.
+  constexpr int kPadding = 5, kImage = 16;
+  return std::max(QFontMetrics(font).height() + kPadding, kImage + 1);
+}
+
+void DrawGridLines(QPainter* painter, const QRect& cell) {
+  painter->save();
+  painter->setPen(QColor(0xF0, 0xF0, 0xF0));
+  painter->drawLine(cell.left(), cell.bottom(), cell.right(), cell.bottom());
+  painter->drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
+  painter->restore();
+}
 
 WindowRecord* CreateTreeControl(int id, DWORD style, DWORD exStyle, QWidget* parent, HWND owner) {
   auto* t = new TreeWidget(parent);
@@ -194,9 +228,11 @@ WindowRecord* CreateListControl(int id, DWORD style, DWORD exStyle, QWidget* par
   l->header()->setStretchLastSection(false);
   l->setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
   l->setSelectionBehavior(QAbstractItemView::SelectRows);
+  l->setUniformRowHeights(true);
   WindowRecord* r = RegisterWindow(l, WindowKind::List, id, style, 0, owner);
   r->exStyle = exStyle & (LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
   HWND h = r->handle;
+  l->setItemDelegate(new ListRowDelegate(l, h));
   QObject::connect(l, &QTreeWidget::itemSelectionChanged, [h] { ReportListChanges(h); });
   QObject::connect(l, &QTreeWidget::currentItemChanged, [h] { ReportListChanges(h); });
   QObject::connect(l, &QTreeWidget::itemChanged, [h] { ReportListChanges(h); });
@@ -550,6 +586,7 @@ DWORD CListCtrl::SetExtendedStyle(DWORD exStyle) {
     if (!checks) item->setData(0, Qt::CheckStateRole, QVariant());
     item->setData(0, kStateRole, ListState(l, item, checks));
   }
+  l->viewport()->update();  // grid lines come or go
   return old;
 }
 

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/ui/dc.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/msgbox.h"
@@ -22,6 +23,9 @@
 #include "platform/ui/wnd.h"
 
 class QTimer;
+class QPainter;
+class QRect;
+class QFont;
 
 namespace korvel::ui {
 
@@ -44,6 +48,12 @@ struct WindowRecord {
   int quiet = 0;  // >0 while the program changes the control: no notifications
   bool destroying = false;
   HWND buddy{};
+  // Dialogs and sheets: the id Enter presses when the focus is not on a push button (DM_SETDEFID).
+  int defId = 0;
+  // The font the window was given (WM_SETFONT), answered by WM_GETFONT; a dialog owns the font of
+  // its template and hands it to its controls.
+  const CFont* font = nullptr;
+  std::shared_ptr<CFont> ownFont;
 };
 
 // A replaceable hook (the seams the test harness uses): Set gives back the hook it replaces, and a
@@ -152,6 +162,14 @@ void SetWindowTextOf(WindowRecord* r, const std::u16string& text);
 
 QString ToQ(std::u16string_view s);
 std::u16string FromQ(const QString& s);
+
+// Rows of report lists and grids: the font's line plus the platform's padding, enough for a check box or
+// small icon; grid lines (when asked) along each cell's bottom and right edge.
+int ListRowHeight(const QFont& font);
+void DrawGridLines(QPainter* painter, const QRect& cell);
+
+// A combo box's open list as high as the template says (the height below the closed box).
+void SetComboListHeight(WindowRecord* combo, int listHeight);
 
 // Asks the parent for the colours and font of a control (WM_CTLCOLOR) and applies them.
 void ApplyParentColors(HWND control);

@@ -18,6 +18,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/msgbox.h"
 #include "host.h"
+#include "keyboard.h"
 #include "window_impl.h"
 
 namespace korvel::ui {
@@ -552,6 +553,26 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETREDRAW:
       if (rec->widget) rec->widget->setUpdatesEnabled(wParam != 0);
       return 0;
+    case WM_SETFONT: {
+      // The font object stands for its handle; null gives the window the dialog font back.
+      auto* font = reinterpret_cast<const CFont*>(wParam);
+      rec->font = font;
+      if (rec->widget) {
+        if (font && font->IsValid()) rec->widget->setFont(font->GetQFont());
+        else rec->widget->setFont(QFont());
+        if (LOWORD(lParam)) rec->widget->update();
+      }
+      return 0;
+    }
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(rec->font);
+    case DM_SETDEFID:
+      if (rec->kind != WindowKind::Dialog && rec->kind != WindowKind::Sheet) return 0;
+      korvel::ui::SetDefaultId(rec, static_cast<int>(wParam));
+      return TRUE;
+    case DM_GETDEFID:
+      if (rec->kind != WindowKind::Dialog && rec->kind != WindowKind::Sheet) return 0;
+      return rec->defId ? static_cast<LRESULT>(MAKELONG(static_cast<WORD>(rec->defId), DC_HASDEFID)) : 0;
     default:
       return 0;
   }
@@ -635,11 +656,9 @@ CWnd* CWnd::GetTopLevelParent() const {
 CWnd* CWnd::GetWindow(UINT) const { return nullptr; }
 
 CWnd* CWnd::GetNextDlgTabItem(CWnd* ctl, BOOL previous) const {
-  QWidget* w = ctl ? ctl->GetWidget() : nullptr;
-  if (!w) return nullptr;
-  QWidget* n = previous ? w->previousInFocusChain() : w->nextInFocusChain();
-  while (n && n != w && !korvel::ui::RecordOf(n)) n = previous ? n->previousInFocusChain() : n->nextInFocusChain();
-  return n ? FromHandle(korvel::ui::HandleOf(n)) : nullptr;
+  // The order Tab takes: tab stops in z-order, a radio group as one stop on its checked button.
+  WindowRecord* next = korvel::ui::NextTabStop(GetWidget(), ctl ? ctl->GetWidget() : nullptr, previous != FALSE);
+  return next ? FromHandle(next->handle) : nullptr;
 }
 
 BOOL CWnd::IsChild(const CWnd* wnd) const {
@@ -950,6 +969,14 @@ BOOL CWnd::SetWindowPlacement(const WINDOWPLACEMENT* placement) {
   if (r.right > r.left && r.bottom > r.top) w->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
   ShowWindow(static_cast<int>(placement->showCmd));
   return TRUE;
+}
+
+void CWnd::SetFont(const CFont* font, BOOL redraw) {
+  SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), MAKELPARAM(redraw ? 1 : 0, 0));
+}
+
+CFont* CWnd::GetFont() const {
+  return reinterpret_cast<CFont*>(const_cast<CWnd*>(this)->SendMessage(WM_GETFONT));
 }
 
 void CWnd::SetControlColors(COLORREF text, COLORREF background) {

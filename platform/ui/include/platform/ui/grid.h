@@ -26,7 +26,7 @@ struct NMGRID {
 namespace korvel::ui {
 
 // Grid styles.
-inline constexpr DWORD kGridTree = 0x1, kGridNoHeader = 0x2, kGridMultiSelect = 0x4;
+inline constexpr DWORD kGridTree = 0x1, kGridNoHeader = 0x2, kGridMultiSelect = 0x4, kGridLines = 0x8;
 
 enum class CellKind { ReadOnly, Text, DropDown };
 

@@ -95,6 +95,8 @@ class CPropertySheet : public CWnd {
   // Moves to `index` going in `step` direction past pages that refuse activation.
   BOOL Activate(int index, int step, bool askCurrent);
   void Layout();
+  // Gives the focus to the active page's first tab stop, or else to the default button or tab strip.
+  void FocusInPage();
   void Cancel();
   void Finish(int result);
   CWnd* Button(UINT id) const { return GetDlgItem(static_cast<int>(id)); }

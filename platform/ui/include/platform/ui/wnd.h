@@ -331,7 +331,11 @@ class CWnd {
   BOOL SetWindowPlacement(const struct WINDOWPLACEMENT* placement);
   // Colour and font a control gets from its parent (what WM_CTLCOLOR chooses on Windows).
   void SetControlColors(COLORREF text, COLORREF background);
+  // The window's font (WM_SETFONT); the font object must outlive its use by the window.
   void SetFont(const class CFont* font, BOOL redraw = TRUE);
+  // The font last given (WM_GETFONT): a dialog's and its controls' is the template's font; null for
+  // the default font.
+  class CFont* GetFont() const;
 
   // Timers (WM_TIMER to this window; at least USER_TIMER_MINIMUM ms).
   UINT_PTR SetTimer(UINT_PTR id, UINT elapse, void* unused = nullptr);
