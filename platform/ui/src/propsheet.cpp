@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTabBar>
 
 #include "host.h"
@@ -129,9 +130,14 @@ BOOL CPropertySheet::SetActivePage(CPropertyPage* page) { return SetActivePage(G
 void CPropertySheet::SetWizardButtons(DWORD flags) {
   m_wizardButtons = flags;
   if (!m_hWnd || !IsWizard()) return;
-  if (CWnd* back = Button(ID_WIZBACK)) back->EnableWindow((flags & PSWIZB_BACK) != 0);
+  CWnd* back = Button(ID_WIZBACK);
   CWnd* next = Button(ID_WIZNEXT);
   CWnd* finish = Button(ID_WIZFINISH);
+  // Whether the focus is on a button that may now go away (or nowhere yet).
+  QPointer<QWidget> focus = QApplication::focusWidget();
+  const bool focusOnButtons = !focus || (back && focus == back->GetWidget()) || (next && focus == next->GetWidget()) ||
+                              (finish && focus == finish->GetWidget());
+  if (back) back->EnableWindow((flags & PSWIZB_BACK) != 0);
   // Without PSH_WIZARDHASFINISH the finish button takes the place of the next button.
   bool finishShown = (flags & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH)) != 0 || (m_psh.dwFlags & PSH_WIZARDHASFINISH);
   if (next) {
@@ -146,9 +152,10 @@ void CPropertySheet::SetWizardButtons(DWORD flags) {
   bool finishInFront = finishShown && !(m_psh.dwFlags & PSH_WIZARDHASFINISH);
   SendMessage(DM_SETDEFID, finishInFront ? ID_WIZFINISH : ID_WIZNEXT);
   // A button that lost the focus by hiding or disabling hands it to the button in front.
-  if (QWidget* f = QApplication::focusWidget(); !f || !f->isVisible() || !f->isEnabled() || f == GetWidget()) {
+  if (focusOnButtons && (!focus || focus->isHidden() || !focus->isEnabled())) {
     CWnd* front = finishInFront ? finish : next;
-    if (front && front->IsWindowVisible() && front->IsWindowEnabled()) front->SetFocus();
+    if (front && front->GetWidget() && !front->GetWidget()->isHidden() && front->IsWindowEnabled())
+      front->GetWidget()->setFocus(Qt::OtherFocusReason);
   }
 }
 
@@ -313,8 +320,9 @@ BOOL CPropertySheet::Activate(int index, int step, bool askCurrent) {
       m_active = i;
       if (QWidget* w = page->GetWidget()) w->show();
       if (m_tabs) static_cast<CTabCtrl*>(CWnd::FromHandle(m_tabs))->SetCurSel(i);
-      // The focus that was in the page left behind goes into the new one.
-      if (focusInOld) FocusInPage();
+      // The focus that was in the page left behind goes into the new one; a wizard's next page always
+      // takes it, so that the user types on where the page begins.
+      if (focusInOld || (IsWizard() && askCurrent)) FocusInPage();
       return TRUE;
     }
     if (step == 0) break;
