@@ -162,7 +162,7 @@ class ListRowDelegate : public QStyledItemDelegate {
   ListRowDelegate(QObject* parent, HWND h) : QStyledItemDelegate(parent), h_(h) {}
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QSize s = QStyledItemDelegate::sizeHint(option, index);
-    return QSize(s.width(), ListRowHeight(option.font));
+    return QSize(s.width(), ListRowHeight(option));
   }
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyledItemDelegate::paint(painter, option, index);
@@ -181,6 +181,13 @@ int ListRowHeight(const QFont& font) {
   // check box or small icon.
   constexpr int kPadding = 5, kImage = 16;
   return std::max(QFontMetrics(font).height() + kPadding, kImage + 1);
+}
+
+int ListRowHeight(const QStyleOptionViewItem& option) {
+  int h = ListRowHeight(option.font);
+  if (auto* view = qobject_cast<const QAbstractItemView*>(option.widget); view && view->iconSize().isValid())
+    h = std::max(h, view->iconSize().height() + 1);
+  return h;
 }
 
 void DrawGridLines(QPainter* painter, const QRect& cell) {

@@ -26,6 +26,7 @@ class QTimer;
 class QPainter;
 class QRect;
 class QFont;
+class QStyleOptionViewItem;
 
 namespace korvel::ui {
 
@@ -166,6 +167,8 @@ std::u16string FromQ(const QString& s);
 // Rows of report lists and grids: the font's line plus the platform's padding, enough for a check box or
 // small icon; grid lines (when asked) along each cell's bottom and right edge.
 int ListRowHeight(const QFont& font);
+// The row height for a view's item: larger icons than the standard small ones make the row taller.
+int ListRowHeight(const QStyleOptionViewItem& option);
 void DrawGridLines(QPainter* painter, const QRect& cell);
 
 // A combo box's open list as high as the template says (the height below the closed box).
