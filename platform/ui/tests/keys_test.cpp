@@ -3,9 +3,6 @@
 // button order; after each key the command that reached the dialog and the focused control's id.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QPushButton>
 #include <functional>
 #include <string>
@@ -18,35 +15,32 @@
 #include "ui_look_ids.h"
 
 using korvel::uitest::Driver;
+using korvel::uitest::FocusedId;
+using korvel::uitest::KeyMods;
+using korvel::uitest::PressKey;
 using korvel::uitest::UiScript;
+using korvel::uitest::kAlt;
+using korvel::uitest::kCtrl;
+using korvel::uitest::kNoMods;
+using korvel::uitest::kShift;
 
 namespace {
 
 constexpr int kStillOpen = IDABORT;  // what the test ends a dialog with that the keys left open
 constexpr int kSheetTabs = 0x3020;
 
-// Sends a key as the keyboard does: to the focused widget (or the active window), press and release.
-void SendKey(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  if (key == Qt::Key_Tab && (mods & Qt::ShiftModifier)) key = Qt::Key_Backtab;
-  QWidget* target = QApplication::focusWidget();
-  if (!target) target = QApplication::activeWindow();
-  ASSERT_NE(target, nullptr) << "nothing takes the key";
-  QString text = key >= Qt::Key_A && key <= Qt::Key_Z ? QString(QChar(key)).toLower() : QString();
-  QKeyEvent press(QEvent::KeyPress, key, mods, text);
-  QCoreApplication::sendEvent(target, &press);
-  if (QWidget* still = QApplication::focusWidget()) {
-    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-    QCoreApplication::sendEvent(still, &release);
+std::string KeyName(UINT vk, KeyMods mods) {
+  std::string name = (mods & kCtrl ? "Ctrl+" : std::string()) + (mods & kAlt ? "Alt+" : "") + (mods & kShift ? "Shift+" : "");
+  switch (vk) {
+    case VK_TAB: return name + "Tab";
+    case VK_RETURN: return name + "Enter";
+    case VK_ESCAPE: return name + "Escape";
+    case VK_UP: return name + "Up";
+    case VK_DOWN: return name + "Down";
+    case VK_LEFT: return name + "Left";
+    case VK_RIGHT: return name + "Right";
+    default: return name + static_cast<char>(vk);
   }
-}
-
-int FocusedId() {
-  CWnd* f = CWnd::GetFocus();
-  return f ? f->GetDlgCtrlID() : 0;
-}
-
-std::string KeyName(int key, Qt::KeyboardModifiers mods) {
-  return QKeySequence(static_cast<int>(mods) | key).toString().toStdString();
 }
 
 // The dialog with every kind of control; it logs the commands that reach it.
@@ -75,8 +69,8 @@ class KeysDialog : public CDialog {
 };
 
 struct Step {
-  int key;
-  Qt::KeyboardModifiers mods;
+  UINT key;
+  KeyMods mods;
   int command;  // the command the key sent to the dialog (0: none)
   int focus;    // the focused control's id after the key
 };
@@ -89,74 +83,74 @@ struct KeyCase {
   std::function<void(CDialog&)> setup = nullptr;
 };
 
-constexpr Qt::KeyboardModifiers kNone = Qt::NoModifier, kShift = Qt::ShiftModifier, kAlt = Qt::AltModifier;
+constexpr KeyMods kNone = kNoMods;
 
 TEST(DialogKeys, FocusAndKeyTable) {
   const KeyCase cases[] = {
-      {"Enter on a push button presses it", IDC_K_PUSH, {{Qt::Key_Return, kNone, IDC_K_PUSH, IDC_K_PUSH}}, kStillOpen},
-      {"Enter on Cancel cancels", IDCANCEL, {{Qt::Key_Return, kNone, IDCANCEL, IDCANCEL}}, IDCANCEL},
-      {"Enter on the default button", IDOK, {{Qt::Key_Enter, Qt::KeypadModifier, IDOK, IDOK}}, IDOK},
-      {"Enter in an edit presses the default button", IDC_K_NAME, {{Qt::Key_Return, kNone, IDOK, IDC_K_NAME}}, IDOK},
-      {"Enter on a check box", IDC_K_CHECK, {{Qt::Key_Return, kNone, IDOK, IDC_K_CHECK}}, IDOK},
-      {"Enter on a radio button", IDC_K_MODE_B, {{Qt::Key_Return, kNone, IDOK, IDC_K_MODE_B}}, IDOK},
-      {"Enter in a combo box", IDC_K_COMBO, {{Qt::Key_Return, kNone, IDOK, IDC_K_COMBO}}, IDOK},
-      {"Enter in a list box", IDC_K_LIST, {{Qt::Key_Return, kNone, IDOK, IDC_K_LIST}}, IDOK},
-      {"Enter in a multi-line edit", IDC_K_NOTES, {{Qt::Key_Return, kNone, IDOK, IDC_K_NOTES}}, IDOK},
-      {"Enter in a multi-line edit that wants it", IDC_K_LINES, {{Qt::Key_Return, kNone, 0, IDC_K_LINES}}, kStillOpen},
-      {"Enter with the default button disabled does nothing", IDC_K_NAME, {{Qt::Key_Return, kNone, 0, IDC_K_NAME}},
+      {"Enter on a push button presses it", IDC_K_PUSH, {{VK_RETURN, kNone, IDC_K_PUSH, IDC_K_PUSH}}, kStillOpen},
+      {"Enter on Cancel cancels", IDCANCEL, {{VK_RETURN, kNone, IDCANCEL, IDCANCEL}}, IDCANCEL},
+      {"Enter on the default button", IDOK, {{VK_RETURN, kNone, IDOK, IDOK}}, IDOK},
+      {"Enter in an edit presses the default button", IDC_K_NAME, {{VK_RETURN, kNone, IDOK, IDC_K_NAME}}, IDOK},
+      {"Enter on a check box", IDC_K_CHECK, {{VK_RETURN, kNone, IDOK, IDC_K_CHECK}}, IDOK},
+      {"Enter on a radio button", IDC_K_MODE_B, {{VK_RETURN, kNone, IDOK, IDC_K_MODE_B}}, IDOK},
+      {"Enter in a combo box", IDC_K_COMBO, {{VK_RETURN, kNone, IDOK, IDC_K_COMBO}}, IDOK},
+      {"Enter in a list box", IDC_K_LIST, {{VK_RETURN, kNone, IDOK, IDC_K_LIST}}, IDOK},
+      {"Enter in a multi-line edit", IDC_K_NOTES, {{VK_RETURN, kNone, IDOK, IDC_K_NOTES}}, IDOK},
+      {"Enter in a multi-line edit that wants it", IDC_K_LINES, {{VK_RETURN, kNone, 0, IDC_K_LINES}}, kStillOpen},
+      {"Enter with the default button disabled does nothing", IDC_K_NAME, {{VK_RETURN, kNone, 0, IDC_K_NAME}},
        kStillOpen, [](CDialog& d) { d.GetDlgItem(IDOK)->EnableWindow(FALSE); }},
-      {"Enter after SetDefID presses the new default", IDC_K_NAME, {{Qt::Key_Return, kNone, IDC_K_PUSH, IDC_K_NAME}},
+      {"Enter after SetDefID presses the new default", IDC_K_NAME, {{VK_RETURN, kNone, IDC_K_PUSH, IDC_K_NAME}},
        kStillOpen, [](CDialog& d) { d.SetDefID(IDC_K_PUSH); }},
-      {"Escape cancels", IDC_K_NAME, {{Qt::Key_Escape, kNone, IDCANCEL, IDC_K_NAME}}, IDCANCEL},
+      {"Escape cancels", IDC_K_NAME, {{VK_ESCAPE, kNone, IDCANCEL, IDC_K_NAME}}, IDCANCEL},
       {"Tab runs over the stops, a radio group once on its checked button",
        IDC_K_NAME,
-       {{Qt::Key_Tab, kNone, 0, IDC_K_MODE_B},
-        {Qt::Key_Tab, kNone, 0, IDC_K_CHECK},
-        {Qt::Key_Tab, kNone, 0, IDC_K_SPEED_SLOW},
-        {Qt::Key_Tab, kNone, 0, IDC_K_COMBO},
-        {Qt::Key_Tab, kNone, 0, IDC_K_LIST},
-        {Qt::Key_Tab, kNone, 0, IDC_K_NOTES},
-        {Qt::Key_Tab, kNone, 0, IDC_K_LINES},
-        {Qt::Key_Tab, kNone, 0, IDC_K_PUSH},
-        {Qt::Key_Tab, kNone, 0, IDOK},
-        {Qt::Key_Tab, kNone, 0, IDCANCEL},
-        {Qt::Key_Tab, kNone, 0, IDC_K_NAME}},
+       {{VK_TAB, kNone, 0, IDC_K_MODE_B},
+        {VK_TAB, kNone, 0, IDC_K_CHECK},
+        {VK_TAB, kNone, 0, IDC_K_SPEED_SLOW},
+        {VK_TAB, kNone, 0, IDC_K_COMBO},
+        {VK_TAB, kNone, 0, IDC_K_LIST},
+        {VK_TAB, kNone, 0, IDC_K_NOTES},
+        {VK_TAB, kNone, 0, IDC_K_LINES},
+        {VK_TAB, kNone, 0, IDC_K_PUSH},
+        {VK_TAB, kNone, 0, IDOK},
+        {VK_TAB, kNone, 0, IDCANCEL},
+        {VK_TAB, kNone, 0, IDC_K_NAME}},
        kStillOpen},
       {"Shift+Tab runs back",
        IDC_K_NAME,
-       {{Qt::Key_Tab, kShift, 0, IDCANCEL},
-        {Qt::Key_Tab, kShift, 0, IDOK},
-        {Qt::Key_Tab, kShift, 0, IDC_K_PUSH},
-        {Qt::Key_Tab, kShift, 0, IDC_K_LINES},
-        {Qt::Key_Tab, kShift, 0, IDC_K_NOTES},
-        {Qt::Key_Tab, kShift, 0, IDC_K_LIST},
-        {Qt::Key_Tab, kShift, 0, IDC_K_COMBO},
-        {Qt::Key_Tab, kShift, 0, IDC_K_SPEED_SLOW},
-        {Qt::Key_Tab, kShift, 0, IDC_K_CHECK},
-        {Qt::Key_Tab, kShift, 0, IDC_K_MODE_B},
-        {Qt::Key_Tab, kShift, 0, IDC_K_NAME}},
+       {{VK_TAB, kShift, 0, IDCANCEL},
+        {VK_TAB, kShift, 0, IDOK},
+        {VK_TAB, kShift, 0, IDC_K_PUSH},
+        {VK_TAB, kShift, 0, IDC_K_LINES},
+        {VK_TAB, kShift, 0, IDC_K_NOTES},
+        {VK_TAB, kShift, 0, IDC_K_LIST},
+        {VK_TAB, kShift, 0, IDC_K_COMBO},
+        {VK_TAB, kShift, 0, IDC_K_SPEED_SLOW},
+        {VK_TAB, kShift, 0, IDC_K_CHECK},
+        {VK_TAB, kShift, 0, IDC_K_MODE_B},
+        {VK_TAB, kShift, 0, IDC_K_NAME}},
        kStillOpen},
       {"Arrows move the check along a group, wrapping, and Tab comes back to it",
        IDC_K_MODE_B,
-       {{Qt::Key_Down, kNone, IDC_K_MODE_C, IDC_K_MODE_C},
-        {Qt::Key_Down, kNone, IDC_K_MODE_A, IDC_K_MODE_A},
-        {Qt::Key_Up, kNone, IDC_K_MODE_C, IDC_K_MODE_C},
-        {Qt::Key_Right, kNone, IDC_K_MODE_A, IDC_K_MODE_A},
-        {Qt::Key_Left, kNone, IDC_K_MODE_C, IDC_K_MODE_C},
-        {Qt::Key_Tab, kNone, 0, IDC_K_CHECK},
-        {Qt::Key_Tab, kShift, 0, IDC_K_MODE_C},
-        {Qt::Key_Right, kNone, IDC_K_MODE_A, IDC_K_MODE_A}},
+       {{VK_DOWN, kNone, IDC_K_MODE_C, IDC_K_MODE_C},
+        {VK_DOWN, kNone, IDC_K_MODE_A, IDC_K_MODE_A},
+        {VK_UP, kNone, IDC_K_MODE_C, IDC_K_MODE_C},
+        {VK_RIGHT, kNone, IDC_K_MODE_A, IDC_K_MODE_A},
+        {VK_LEFT, kNone, IDC_K_MODE_C, IDC_K_MODE_C},
+        {VK_TAB, kNone, 0, IDC_K_CHECK},
+        {VK_TAB, kShift, 0, IDC_K_MODE_C},
+        {VK_RIGHT, kNone, IDC_K_MODE_A, IDC_K_MODE_A}},
        kStillOpen},
       {"Mnemonics reach buttons and the control after a label or group box",
        IDC_K_PUSH,
-       {{Qt::Key_N, kAlt, 0, IDC_K_NAME},
-        {Qt::Key_V, kAlt, IDC_K_CHECK, IDC_K_CHECK},
-        {Qt::Key_M, kAlt, 0, IDC_K_MODE_B},
-        {Qt::Key_3, kAlt, IDC_K_MODE_C, IDC_K_MODE_C},
-        {Qt::Key_F, kAlt, IDC_K_SPEED_FAST, IDC_K_SPEED_FAST},
-        {Qt::Key_P, kAlt, IDC_K_PUSH, IDC_K_PUSH},
-        {Qt::Key_D, kAlt, 0, IDC_K_PUSH},  // "R&D Build" shows its ampersand: no mnemonic
-        {Qt::Key_C, kAlt, IDCANCEL, IDCANCEL}},
+       {{'N', kAlt, 0, IDC_K_NAME},
+        {'V', kAlt, IDC_K_CHECK, IDC_K_CHECK},
+        {'M', kAlt, 0, IDC_K_MODE_B},
+        {'3', kAlt, IDC_K_MODE_C, IDC_K_MODE_C},
+        {'F', kAlt, IDC_K_SPEED_FAST, IDC_K_SPEED_FAST},
+        {'P', kAlt, IDC_K_PUSH, IDC_K_PUSH},
+        {'D', kAlt, 0, IDC_K_PUSH},  // "R&D Build" shows its ampersand: no mnemonic
+        {'C', kAlt, IDCANCEL, IDCANCEL}},
        IDCANCEL},
   };
   for (const KeyCase& c : cases) {
@@ -172,7 +166,7 @@ TEST(DialogKeys, FocusAndKeyTable) {
         const Step& s = c.steps[i];
         SCOPED_TRACE("key " + std::to_string(i + 1) + " " + KeyName(s.key, s.mods));
         dlg.commands.clear();
-        SendKey(s.key, s.mods);
+        PressKey(s.key, s.mods);
         EXPECT_EQ(dlg.commands, s.command ? std::vector<int>{s.command} : std::vector<int>{});
         if (!dlg.IsEnding()) EXPECT_EQ(FocusedId(), s.focus);
       }
@@ -187,11 +181,11 @@ TEST(DialogKeys, ArrowsCheckOnlyWithinTheirGroup) {
   UiScript script;
   script.OnDialog([&](Driver& d) {
     d.Control(IDC_K_MODE_B)->SetFocus();
-    SendKey(Qt::Key_Down);
+    PressKey(VK_DOWN);
     EXPECT_EQ(dlg.GetCheckedRadioButton(IDC_K_MODE_A, IDC_K_MODE_C), IDC_K_MODE_C);
     EXPECT_EQ(dlg.GetCheckedRadioButton(IDC_K_SPEED_SLOW, IDC_K_SPEED_FAST), IDC_K_SPEED_SLOW);
     d.Control(IDC_K_MODE_A)->EnableWindow(FALSE);  // a disabled button is passed over
-    SendKey(Qt::Key_Down);
+    PressKey(VK_DOWN);
     EXPECT_EQ(FocusedId(), IDC_K_MODE_B);
     EXPECT_EQ(dlg.GetCheckedRadioButton(IDC_K_MODE_A, IDC_K_MODE_C), IDC_K_MODE_B);
     dlg.EndDialog(IDCANCEL);
@@ -215,12 +209,12 @@ TEST(DialogKeys, FocusedPushButtonLooksDefaultWhileItHasTheFocus) {
     EXPECT_FALSE(LooksDefault(d, IDOK));
     EXPECT_EQ(LOWORD(dlg.GetDefID()), IDOK);  // the dialog's default id stays
     EXPECT_EQ(HIWORD(dlg.GetDefID()), DC_HASDEFID);
-    SendKey(Qt::Key_Tab, kShift);  // on to another push button: it takes the look
+    PressKey(VK_TAB, kShift);  // on to another push button: it takes the look
     EXPECT_EQ(FocusedId(), IDOK);
-    SendKey(Qt::Key_Tab, kShift);
+    PressKey(VK_TAB, kShift);
     EXPECT_TRUE(LooksDefault(d, IDC_K_PUSH));
     EXPECT_FALSE(LooksDefault(d, IDOK));
-    SendKey(Qt::Key_Tab, kShift);  // off the buttons: the default button has it again
+    PressKey(VK_TAB, kShift);  // off the buttons: the default button has it again
     EXPECT_EQ(FocusedId(), IDC_K_LINES);
     EXPECT_TRUE(LooksDefault(d, IDOK));
     EXPECT_FALSE(LooksDefault(d, IDC_K_PUSH));
@@ -233,8 +227,8 @@ TEST(DialogKeys, FocusedPushButtonLooksDefaultWhileItHasTheFocus) {
 // Property sheet and wizard.
 
 struct SheetStep {
-  int key;
-  Qt::KeyboardModifiers mods;
+  UINT key;
+  KeyMods mods;
   int page;   // active page after the key
   int focus;  // focused id after the key
 };
@@ -245,17 +239,17 @@ TEST(SheetKeys, CtrlTabTurnsPagesAndTabRunsButtonsThenStripThenPage) {
   sheet.AddPage(&general);
   sheet.AddPage(&limits);
   sheet.AddPage(&units);
-  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+  const KeyMods ctrl = kCtrl, ctrlShift = kCtrl | kShift;
   const SheetStep steps[] = {
-      {Qt::Key_Tab, ctrl, 1, kSheetTabs},       {Qt::Key_Tab, ctrl, 2, kSheetTabs},
-      {Qt::Key_Tab, ctrl, 0, kSheetTabs},       {Qt::Key_Tab, ctrlShift, 2, kSheetTabs},
-      {Qt::Key_Tab, ctrlShift, 1, kSheetTabs},  {Qt::Key_Tab, kNone, 1, IDC_SH_MAX},
-      {Qt::Key_Tab, kNone, 1, IDC_SH_MIN},      {Qt::Key_Tab, kNone, 1, IDOK},
-      {Qt::Key_Tab, kNone, 1, IDCANCEL},        {Qt::Key_Tab, kNone, 1, static_cast<int>(ID_APPLY_NOW)},
-      {Qt::Key_Tab, kNone, 1, kSheetTabs},      {Qt::Key_Tab, kShift, 1, static_cast<int>(ID_APPLY_NOW)},
-      {Qt::Key_Tab, kShift, 1, IDCANCEL},       {Qt::Key_Tab, kShift, 1, IDOK},
-      {Qt::Key_Tab, kShift, 1, IDC_SH_MIN},     {Qt::Key_Right, kNone, 1, IDC_SH_MIN},
-      {Qt::Key_Tab, ctrl, 2, kSheetTabs},       {Qt::Key_Left, kNone, 1, kSheetTabs},
+      {VK_TAB, ctrl, 1, kSheetTabs},       {VK_TAB, ctrl, 2, kSheetTabs},
+      {VK_TAB, ctrl, 0, kSheetTabs},       {VK_TAB, ctrlShift, 2, kSheetTabs},
+      {VK_TAB, ctrlShift, 1, kSheetTabs},  {VK_TAB, kNone, 1, IDC_SH_MAX},
+      {VK_TAB, kNone, 1, IDC_SH_MIN},      {VK_TAB, kNone, 1, IDOK},
+      {VK_TAB, kNone, 1, IDCANCEL},        {VK_TAB, kNone, 1, static_cast<int>(ID_APPLY_NOW)},
+      {VK_TAB, kNone, 1, kSheetTabs},      {VK_TAB, kShift, 1, static_cast<int>(ID_APPLY_NOW)},
+      {VK_TAB, kShift, 1, IDCANCEL},       {VK_TAB, kShift, 1, IDOK},
+      {VK_TAB, kShift, 1, IDC_SH_MIN},     {VK_RIGHT, kNone, 1, IDC_SH_MIN},
+      {VK_TAB, ctrl, 2, kSheetTabs},       {VK_LEFT, kNone, 1, kSheetTabs},
   };
   UiScript script;
   script.OnDialog([&](Driver& d) {
@@ -265,12 +259,12 @@ TEST(SheetKeys, CtrlTabTurnsPagesAndTabRunsButtonsThenStripThenPage) {
     for (std::size_t i = 0; i < std::size(steps); ++i) {
       const SheetStep& s = steps[i];
       SCOPED_TRACE("key " + std::to_string(i + 1) + " " + KeyName(s.key, s.mods));
-      SendKey(s.key, s.mods);
+      PressKey(s.key, s.mods);
       EXPECT_EQ(sheet.GetActiveIndex(), s.page);
       EXPECT_EQ(FocusedId(), s.focus);
     }
     d.Control(IDCANCEL)->SetFocus();
-    SendKey(Qt::Key_Return);  // Enter on the focused Cancel, not the default OK
+    PressKey(VK_RETURN);  // Enter on the focused Cancel, not the default OK
   });
   EXPECT_EQ(sheet.DoModal(), IDCANCEL);
 }
@@ -298,22 +292,22 @@ TEST(SheetKeys, WizardButtonsRunBackNextCancelAndEnterPressesTheFocusedOne) {
   sheet.SetWizardMode();
   const int back = ID_WIZBACK, next = ID_WIZNEXT, finish = ID_WIZFINISH;
   const SheetStep steps[] = {
-      {Qt::Key_Tab, kNone, 0, next},            // Back is disabled on the first page
-      {Qt::Key_Tab, kNone, 0, IDCANCEL},        {Qt::Key_Tab, kNone, 0, IDC_P_GRID},
-      {Qt::Key_Tab, kShift, 0, IDCANCEL},       {Qt::Key_Tab, kShift, 0, next},
-      {Qt::Key_Return, kNone, 1, IDC_P_COMBO1},  // the next page takes the focus on its first stop
-      {Qt::Key_Tab, kShift, 1, IDCANCEL},       {Qt::Key_Tab, kShift, 1, next},
-      {Qt::Key_Tab, kShift, 1, back},           {Qt::Key_Tab, kShift, 1, IDC_P_EDIT2},
-      {Qt::Key_Tab, kNone, 1, back},
-      {Qt::Key_Tab, kNone, 1, next},            {Qt::Key_Tab, kNone, 1, IDCANCEL},
-      {Qt::Key_Tab, kShift, 1, next},           {Qt::Key_Tab, kShift, 1, back},
-      {Qt::Key_Return, kNone, 0, IDC_P_GRID},   // Enter on the focused Back goes back
-      {Qt::Key_Return, kNone, 1, IDC_P_COMBO1}, // from the list: the default, next
-      {Qt::Key_Return, kNone, 2, IDC_P_EDIT1},  // from the combo box: next again
-      {Qt::Key_Tab, kShift, 2, IDCANCEL},       {Qt::Key_Tab, kShift, 2, finish},  // finish in next's place
-      {Qt::Key_Tab, kShift, 2, back},           {Qt::Key_Tab, kNone, 2, finish},
-      {Qt::Key_Tab, kNone, 2, IDCANCEL},        {Qt::Key_Tab, kNone, 2, IDC_P_EDIT1},
-      {Qt::Key_Tab, kNone, 2, IDC_P_YES},       {Qt::Key_Down, kNone, 2, IDC_P_NO},
+      {VK_TAB, kNone, 0, next},            // Back is disabled on the first page
+      {VK_TAB, kNone, 0, IDCANCEL},        {VK_TAB, kNone, 0, IDC_P_GRID},
+      {VK_TAB, kShift, 0, IDCANCEL},       {VK_TAB, kShift, 0, next},
+      {VK_RETURN, kNone, 1, IDC_P_COMBO1},  // the next page takes the focus on its first stop
+      {VK_TAB, kShift, 1, IDCANCEL},       {VK_TAB, kShift, 1, next},
+      {VK_TAB, kShift, 1, back},           {VK_TAB, kShift, 1, IDC_P_EDIT2},
+      {VK_TAB, kNone, 1, back},
+      {VK_TAB, kNone, 1, next},            {VK_TAB, kNone, 1, IDCANCEL},
+      {VK_TAB, kShift, 1, next},           {VK_TAB, kShift, 1, back},
+      {VK_RETURN, kNone, 0, IDC_P_GRID},   // Enter on the focused Back goes back
+      {VK_RETURN, kNone, 1, IDC_P_COMBO1}, // from the list: the default, next
+      {VK_RETURN, kNone, 2, IDC_P_EDIT1},  // from the combo box: next again
+      {VK_TAB, kShift, 2, IDCANCEL},       {VK_TAB, kShift, 2, finish},  // finish in next's place
+      {VK_TAB, kShift, 2, back},           {VK_TAB, kNone, 2, finish},
+      {VK_TAB, kNone, 2, IDCANCEL},        {VK_TAB, kNone, 2, IDC_P_EDIT1},
+      {VK_TAB, kNone, 2, IDC_P_YES},       {VK_DOWN, kNone, 2, IDC_P_NO},
   };
 
   UiScript script;
@@ -323,12 +317,12 @@ TEST(SheetKeys, WizardButtonsRunBackNextCancelAndEnterPressesTheFocusedOne) {
     for (std::size_t i = 0; i < std::size(steps); ++i) {
       const SheetStep& s = steps[i];
       SCOPED_TRACE("key " + std::to_string(i + 1) + " " + KeyName(s.key, s.mods));
-      SendKey(s.key, s.mods);
+      PressKey(s.key, s.mods);
       EXPECT_EQ(sheet.GetActiveIndex(), s.page);
       EXPECT_EQ(FocusedId(), s.focus);
     }
     EXPECT_EQ(third.GetCheckedRadioButton(IDC_P_YES, IDC_P_NO), IDC_P_NO);
-    SendKey(Qt::Key_Return);  // in the page: the sheet's default, finish
+    PressKey(VK_RETURN);  // in the page: the sheet's default, finish
   });
   EXPECT_EQ(sheet.DoModal(), static_cast<INT_PTR>(ID_WIZFINISH));
 }
@@ -341,7 +335,7 @@ TEST(SheetKeys, DisabledFinishInFrontMakesEnterDoNothing) {
   UiScript script;
   script.OnDialog([&](Driver&) {
     EXPECT_EQ(FocusedId(), IDC_P_EDIT1);
-    SendKey(Qt::Key_Return);
+    PressKey(VK_RETURN);
     EXPECT_FALSE(sheet.IsEnding());  // neither finished nor taken as OK
     sheet.EndDialog(kStillOpen);
   });

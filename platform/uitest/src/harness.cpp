@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QWidget>
 
@@ -184,6 +185,52 @@ int UiScript::RunBox(const ui::MessageBoxRequest& request) {
   if (!step.textPart.empty() && request.text.find(step.textPart) == std::u16string::npos)
     ADD_FAILURE() << "message box \"" << Narrow(request.text) << "\" lacks \"" << Narrow(step.textPart) << "\"";
   return step.answer;
+}
+
+void PressKey(UINT vk, KeyMods mods) {
+  static const std::pair<UINT, int> keys[] = {
+      {VK_BACK, Qt::Key_Backspace}, {VK_TAB, Qt::Key_Tab},     {VK_RETURN, Qt::Key_Return}, {VK_ESCAPE, Qt::Key_Escape},
+      {VK_SPACE, Qt::Key_Space},    {VK_PRIOR, Qt::Key_PageUp}, {VK_NEXT, Qt::Key_PageDown}, {VK_END, Qt::Key_End},
+      {VK_HOME, Qt::Key_Home},      {VK_LEFT, Qt::Key_Left},   {VK_UP, Qt::Key_Up},         {VK_RIGHT, Qt::Key_Right},
+      {VK_DOWN, Qt::Key_Down},      {VK_INSERT, Qt::Key_Insert}, {VK_DELETE, Qt::Key_Delete}};
+  int key = 0;
+  QString text;
+  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+    key = static_cast<int>(vk);
+    text = QString(QChar(static_cast<char16_t>(vk))).toLower();
+  } else if (vk >= VK_F1 && vk < VK_F1 + 24) {
+    key = Qt::Key_F1 + static_cast<int>(vk - VK_F1);
+  } else {
+    for (const auto& [v, k] : keys)
+      if (v == vk) key = k;
+  }
+  if (!key) {
+    ADD_FAILURE() << "no key for virtual key " << vk;
+    return;
+  }
+  Qt::KeyboardModifiers m;
+  if (mods & kShift) m |= Qt::ShiftModifier;
+  if (mods & kCtrl) m |= Qt::ControlModifier;
+  if (mods & kAlt) m |= Qt::AltModifier;
+  if (key == Qt::Key_Tab && (mods & kShift)) key = Qt::Key_Backtab;  // as the keyboard reports Shift+Tab
+  if (key == Qt::Key_Space) text = QStringLiteral(" ");
+  QWidget* target = QApplication::focusWidget();
+  if (!target) target = QApplication::activeWindow();
+  if (!target) {
+    ADD_FAILURE() << "no window takes the key";
+    return;
+  }
+  QKeyEvent press(QEvent::KeyPress, key, m, text);
+  QCoreApplication::sendEvent(target, &press);
+  if (QWidget* now = QApplication::focusWidget()) {
+    QKeyEvent release(QEvent::KeyRelease, key, m, text);
+    QCoreApplication::sendEvent(now, &release);
+  }
+}
+
+int FocusedId() {
+  CWnd* f = CWnd::GetFocus();
+  return f ? f->GetDlgCtrlID() : 0;
 }
 
 void EnsureApplication() { ui::InitApplication(); }

@@ -88,6 +88,15 @@ class UiScript {
   ui::FileDialogHook previousFileHook_;
 };
 
+// Modifier keys held while a key is pressed.
+enum KeyMods : unsigned { kNoMods = 0, kShift = 1, kCtrl = 2, kAlt = 4 };
+constexpr KeyMods operator|(KeyMods a, KeyMods b) { return static_cast<KeyMods>(static_cast<unsigned>(a) | b); }
+// Presses and releases a key (a virtual key: VK_TAB, VK_RETURN, 'A', ...) as the keyboard does: to the
+// control with the focus, or the active window when none has it. Alt with a letter is a mnemonic.
+void PressKey(UINT vk, KeyMods mods = kNoMods);
+// The id of the control with the focus (0 when no window of ours has it).
+int FocusedId();
+
 // Creates the application with the fixed look if there is none (for test environments).
 void EnsureApplication();
 // Processes events until `done` is true; false when `timeoutMs` passed first.
