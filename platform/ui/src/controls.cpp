@@ -6,6 +6,9 @@
 #include <QFocusEvent>
 #include <QFrame>
 #include <QImageReader>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QBuffer>
 #include <QPainter>
 #include <QHBoxLayout>
@@ -475,8 +478,29 @@ WindowRecord* MakeStatic(const QString& text, int id, DWORD style, DWORD exStyle
   return RegisterWindow(w, WindowKind::Static, id, style, exStyle, owner);
 }
 
+// The look of combo boxes with the platform's drop-down: a plain list under the box, as high as asked,
+// where the toolkit's own style pops a menu over the box as tall as all the items.
+class ListPopupStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* ret) const override {
+    if (hint == SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, ret);
+  }
+};
+
+QStyle* TheListPopupStyle() {
+  static QPointer<QStyle> style;
+  if (!style) {
+    style = new ListPopupStyle(QStyleFactory::create(QApplication::style()->name()));
+    style->setParent(qApp);
+  }
+  return style;
+}
+
 WindowRecord* MakeCombo(int id, DWORD style, DWORD exStyle, QWidget* parent, HWND owner) {
   auto* c = new QComboBox(parent);
+  c->setStyle(TheListPopupStyle());
   DWORD type = style & 3;
   c->setEditable(type == CBS_DROPDOWN || type == CBS_SIMPLE);
   c->setInsertPolicy(QComboBox::NoInsert);
@@ -787,8 +811,8 @@ bool ControlDefProc(WindowRecord* r, UINT message, WPARAM wParam, LPARAM, LRESUL
 void SetComboListHeight(WindowRecord* r, int listHeight) {
   QComboBox* c = Combo(r);
   if (!c) return;
-  // The platform's list shows items one text line high.
-  c->setMaxVisibleItems(std::max(1, listHeight / std::max(1, c->fontMetrics().height())));
+  // The list's items are a text line high with a pixel between them.
+  c->setMaxVisibleItems(std::max(1, listHeight / (c->fontMetrics().height() + 1)));
 }
 
 void UserSelectComboItem(CWnd* combo, int index) {

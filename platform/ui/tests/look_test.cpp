@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QImage>
@@ -294,10 +295,17 @@ TEST(FontsAndTexts, NoPrefixStaticShowsItsAmpersand) {
     EXPECT_EQ(d.Text(IDC_K_BUILD), u"Q&A && more");
     d.Control(IDC_K_NAME_LABEL)->SetWindowText(u"R&&D &Name:");
     EXPECT_EQ(static_cast<QLabel*>(d.Control(IDC_K_NAME_LABEL)->GetWidget())->text(), QStringLiteral("R&D Name:"));
-    // A template combo box's open list is as high as the template says, not a fixed count.
-    auto* combo = static_cast<QComboBox*>(d.Control(IDC_K_COMBO)->GetWidget());
-    EXPECT_GE(combo->maxVisibleItems(), 5);
-    EXPECT_LE(combo->maxVisibleItems(), 10);
+    // A template combo box's open list is as high as the template says (80 dialog units, 130 pixels,
+    // with the closed box), not as tall as all its items.
+    auto* box = static_cast<CComboBox*>(d.Control(IDC_K_COMBO));
+    for (int i = 0; i < 40; ++i) box->AddString(u"Item");
+    box->ShowDropDown(TRUE);
+    QApplication::processEvents();
+    auto* combo = static_cast<QComboBox*>(box->GetWidget());
+    const int list = combo->view()->height();
+    box->ShowDropDown(FALSE);
+    EXPECT_LE(list, 130 - combo->height() + 4);
+    EXPECT_GE(list, 130 - combo->height() - 16);
     d.Window().SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   });
   dlg.DoModal();
