@@ -263,10 +263,14 @@ TEST(SheetKeys, CtrlTabTurnsPagesAndTabRunsButtonsThenStripThenPage) {
       EXPECT_EQ(sheet.GetActiveIndex(), s.page);
       EXPECT_EQ(FocusedId(), s.focus);
     }
-    d.Control(IDCANCEL)->SetFocus();
-    PressKey(VK_RETURN);  // Enter on the focused Cancel, not the default OK
+    d.Control(ID_APPLY_NOW)->SetFocus();
+    PressKey(VK_RETURN);  // Enter on the focused Apply applies and keeps the sheet
+    EXPECT_FALSE(sheet.IsEnding());
+    EXPECT_FALSE(d.Control(ID_APPLY_NOW)->IsWindowEnabled());
+    d.Control(kSheetTabs)->SetFocus();
+    PressKey(VK_RETURN);  // on the tab strip: the default button, OK
   });
-  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  EXPECT_EQ(sheet.DoModal(), IDOK);
 }
 
 // Wizard pages that set the buttons their place in the sequence allows.
