@@ -168,7 +168,9 @@ TEST(DialogKeys, FocusAndKeyTable) {
         dlg.commands.clear();
         PressKey(s.key, s.mods);
         EXPECT_EQ(dlg.commands, s.command ? std::vector<int>{s.command} : std::vector<int>{});
-        if (!dlg.IsEnding()) EXPECT_EQ(FocusedId(), s.focus);
+        if (!dlg.IsEnding()) {
+          EXPECT_EQ(FocusedId(), s.focus);
+        }
       }
       if (!dlg.IsEnding()) dlg.EndDialog(kStillOpen);
     });
