@@ -1,6 +1,10 @@
 // Error infos as values and in the archive, and the texts of the error codes.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string_view>
+
+#include "comm/framework/ErrorCodes.h"
 #include "comm/framework/ErrorInfo.h"
 #include "platform/archive/archive.h"
 
@@ -40,6 +44,32 @@ TEST(ErrorTexts, ByCode) {
     EXPECT_EQ(text, c.text) << std::hex << c.code;
   }
   EXPECT_FALSE(CErrorHandling::GetErrorText(0x1000000C, nullptr));
+}
+
+// The one table of codes: a code or a name listed twice would make the lookup answer with whichever row
+// comes first, and a layer could write a code under two names.
+TEST(ErrorCodes, EachCodeAndNameOnce) {
+  std::set<std::uint32_t> codes;
+  std::set<std::string_view> names;
+  for (const korvel::comm::ErrorCodeInfo& row : korvel::comm::kErrorCodes) {
+    EXPECT_TRUE(codes.insert(row.code).second) << std::hex << row.code;
+    if (!row.name.empty()) {
+      EXPECT_TRUE(names.insert(row.name).second) << row.name;
+    }
+    EXPECT_FALSE(row.textId != 0 && !row.text.empty()) << std::hex << row.code;
+  }
+}
+
+// Codes that the layers write but that have no text of their own read as unknown, as before the table
+// listed them.
+TEST(ErrorCodes, ListedCodesWithoutTextReadAsUnknown) {
+  for (std::uint32_t code : {korvel::comm::kErrorEtherCatLengthZero, korvel::comm::kErrorEtherCatTooLong,
+                             korvel::comm::kErrorWritingPipe, korvel::comm::kErrorReadingPipe}) {
+    CStdStr<WCHAR> text;
+    EXPECT_FALSE(CErrorHandling::GetErrorText(code, &text)) << std::hex << code;
+    EXPECT_EQ(text, u"Unknown Error");
+    EXPECT_NE(korvel::comm::FindErrorCode(code), nullptr);
+  }
 }
 
 TEST(ErrorInfo, FreshArchivesAsTwoZeros) {

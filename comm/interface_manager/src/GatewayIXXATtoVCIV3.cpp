@@ -49,7 +49,7 @@ bool CGatewayIXXATtoVCIV3::ClosePort(CErrorInfo* error) {
 
 bool CGatewayIXXATtoVCIV3::ResetPort(CErrorInfo* error) {
   Clear(error);
-  return (m_Handle.Purge() && m_Handle.DrainReceive()) || WriteError(error, korvel::comm::kErrorCanDriverNotLoaded);
+  return (m_Handle.Purge() && m_Handle.DrainReceive()) || WriteError(error, korvel::comm::kErrorDriverNotLoaded);
 }
 
 bool CGatewayIXXATtoVCIV3::SetPortSettings(DWORD baudRate, DWORD timeout, bool, CErrorInfo* error) {

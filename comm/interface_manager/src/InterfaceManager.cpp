@@ -14,6 +14,7 @@
 using korvel::comm::BaudrateList;
 using korvel::comm::EqualsNoCase;
 using korvel::comm::kErrorBadHandle;
+using korvel::comm::kErrorBadInterfaceName;
 using korvel::comm::kErrorBadParameter;
 using korvel::comm::kErrorBadPortName;
 using korvel::comm::kErrorInternal;
@@ -21,8 +22,6 @@ using korvel::comm::kErrorNullPointer;
 using korvel::comm::NameList;
 
 namespace {
-
-constexpr std::uint32_t kErrorBadInterfaceName = 0x10000007;
 
 using ManagerLock = std::lock_guard<std::recursive_mutex>;
 using Registration = std::shared_ptr<CHandleRegistration_I>;

@@ -5,6 +5,7 @@
 // (inside the command archive) and the journal unchanged.
 #include <cstdint>
 
+#include "comm/framework/ErrorCodes.h"
 #include "common/StdString.h"
 
 class CArchive;
@@ -102,14 +103,6 @@ class CErrorHandling {
 };
 
 namespace korvel::comm {
-
-// Error codes of the library itself that the framework reports.
-inline constexpr std::uint32_t kErrorInternal = 0x10000001;
-inline constexpr std::uint32_t kErrorNullPointer = 0x10000002;
-inline constexpr std::uint32_t kErrorBadHandle = 0x10000003;
-inline constexpr std::uint32_t kErrorBadProtocolStackName = 0x10000006;
-inline constexpr std::uint32_t kErrorBadParameter = 0x1000000C;
-inline constexpr std::uint32_t kErrorBadFileContent = 0x10000021;
 
 // Writes `code` without producer into `error` when one is given; returns false for the caller's return.
 inline bool Fail(CErrorInfo* error, std::uint32_t code) {

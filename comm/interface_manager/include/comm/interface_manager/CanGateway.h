@@ -13,14 +13,6 @@
 
 namespace korvel::comm {
 
-// Error codes of the CAN gateways.
-inline constexpr std::uint32_t kErrorBadInterfaceName = 0x10000007;
-inline constexpr std::uint32_t kErrorCanDriverNotLoaded = 0x10000009;
-inline constexpr std::uint32_t kErrorExecutingCommand = 0x1000000A;
-inline constexpr std::uint32_t kErrorOpeningInterface = 0x20000001;
-inline constexpr std::uint32_t kErrorClosingInterface = 0x20000002;
-inline constexpr std::uint32_t kErrorReceivingCan = 0x22000001;
-inline constexpr std::uint32_t kErrorTransmittingCan = 0x22000002;
 
 // The bit-rate lists offered.
 inline constexpr DWORD kNiHighSpeedRates[] = {1000000, 800000, 500000, 250000, 125000, 50000};

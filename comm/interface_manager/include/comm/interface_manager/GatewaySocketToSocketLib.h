@@ -9,10 +9,6 @@
 
 namespace korvel::comm {
 
-inline constexpr std::uint32_t kErrorWritingEtherCat = 0x25000001;
-inline constexpr std::uint32_t kErrorReadingEtherCat = 0x25000002;
-inline constexpr std::uint32_t kErrorEtherCatLengthZero = 0x25000003;
-inline constexpr std::uint32_t kErrorEtherCatTooLong = 0x25000004;
 // Bytes after the header in one datagram.
 inline constexpr DWORD kEtherCatMaxData = 1470;
 

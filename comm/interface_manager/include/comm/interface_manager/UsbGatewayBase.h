@@ -15,14 +15,6 @@ namespace korvel::comm {
 // lock, then a gateway's own lock, then the records' shared lock.
 std::recursive_mutex& UsbModuleLock();
 
-// Error codes of the USB gateways.
-inline constexpr std::uint32_t kErrorDriverNotLoaded = 0x10000009;
-inline constexpr std::uint32_t kErrorWritingUsb = 0x23000001;
-inline constexpr std::uint32_t kErrorReadingUsb = 0x23000002;
-inline constexpr std::uint32_t kErrorRescanningUsb = 0x23000003;
-inline constexpr std::uint32_t kErrorReloadingUsb = 0x23000004;
-inline constexpr std::uint32_t kErrorWritingHid = 0x24000001;
-inline constexpr std::uint32_t kErrorReadingHid = 0x24000002;
 
 class CUsbGatewayBase : public CGatewayIToDrv {
  public:
