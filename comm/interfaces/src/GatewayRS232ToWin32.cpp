@@ -47,16 +47,20 @@ bool CGatewayRS232ToWin32::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handli
 
 bool CGatewayRS232ToWin32::ExecuteCommand(CCommandRoot* command, void* target, void*, std::int32_t) {
   if (!AcceptsCommand(command, target)) return false;
-  switch (command->GetCommandId()) {
-    case kCmdRs232WriteData:
-      return ExecuteWriteCommand(command,
-                                 [this](BYTE* b, DWORD n, DWORD* c, CErrorInfo* e) { return WriteData(b, n, c, e); });
-    case kCmdRs232ReadData:
-      return ExecuteReadCommand(command,
-                                [this](BYTE* b, DWORD n, DWORD* c, CErrorInfo* e) { return ReadData(b, n, c, e); });
-    default:
-      return false;
-  }
+  static constexpr korvel::comm::CommandHandler<CGatewayRS232ToWin32> kHandlers[] = {
+      {kCmdRs232WriteData, &CGatewayRS232ToWin32::ExecuteWriteData},
+      {kCmdRs232ReadData, &CGatewayRS232ToWin32::ExecuteReadData},
+  };
+  return korvel::comm::DispatchCommand<CGatewayRS232ToWin32>(kHandlers, *this, command);
+}
+
+bool CGatewayRS232ToWin32::ExecuteWriteData(CCommandRoot* command) {
+  return ExecuteWriteCommand(command,
+                             [this](BYTE* b, DWORD n, DWORD* c, CErrorInfo* e) { return WriteData(b, n, c, e); });
+}
+
+bool CGatewayRS232ToWin32::ExecuteReadData(CCommandRoot* command) {
+  return ExecuteReadCommand(command, [this](BYTE* b, DWORD n, DWORD* c, CErrorInfo* e) { return ReadData(b, n, c, e); });
 }
 
 bool CGatewayRS232ToWin32::UpdatePortNames() {

@@ -38,16 +38,20 @@ bool CGatewayIPCToNamedPipe::SetDeviceInfoHandling(CDeviceInfoHandlingBase* hand
 
 bool CGatewayIPCToNamedPipe::ExecuteCommand(CCommandRoot* command, void* target, void*, std::int32_t) {
   if (!AcceptsCommand(command, target)) return false;
-  switch (command->GetCommandId()) {
-    case kCmdIpcWriteData:
-      return ExecuteWriteCommand(command,
-                                 [this](BYTE* b, DWORD n, DWORD* c, CErrorInfo* e) { return WriteData(b, n, c, e); });
-    case kCmdIpcReadData:
-      return ExecuteReadCommand(command,
-                                [this](BYTE* b, DWORD n, DWORD* c, CErrorInfo* e) { return ReadData(b, n, c, e); });
-    default:
-      return false;
-  }
+  static constexpr korvel::comm::CommandHandler<CGatewayIPCToNamedPipe> kHandlers[] = {
+      {kCmdIpcWriteData, &CGatewayIPCToNamedPipe::ExecuteWriteData},
+      {kCmdIpcReadData, &CGatewayIPCToNamedPipe::ExecuteReadData},
+  };
+  return korvel::comm::DispatchCommand<CGatewayIPCToNamedPipe>(kHandlers, *this, command);
+}
+
+bool CGatewayIPCToNamedPipe::ExecuteWriteData(CCommandRoot* command) {
+  return ExecuteWriteCommand(command,
+                             [this](BYTE* b, DWORD n, DWORD* c, CErrorInfo* e) { return WriteData(b, n, c, e); });
+}
+
+bool CGatewayIPCToNamedPipe::ExecuteReadData(CCommandRoot* command) {
+  return ExecuteReadCommand(command, [this](BYTE* b, DWORD n, DWORD* c, CErrorInfo* e) { return ReadData(b, n, c, e); });
 }
 
 bool CGatewayIPCToNamedPipe::UpdatePortNames() {

@@ -85,6 +85,10 @@ class CCommandRoot {
   void AddParameter(std::uint32_t index, CStdStr<WCHAR> name, std::uint32_t type, Count elementCount) {
     DefineParameter(index, std::move(name), type, static_cast<std::uint32_t>(elementCount), true, true);
   }
+  void AddParameter(std::uint32_t index, CStdStr<WCHAR> name, std::uint32_t type, std::uint32_t elementCount,
+                    bool visible, bool editable) {
+    DefineParameter(index, std::move(name), type, elementCount, visible, editable);
+  }
   // The same on the return list; a return parameter is never editable.
   void AddReturnParameter(std::uint32_t index, CStdStr<WCHAR> name, std::uint32_t type, bool visible = true) {
     DefineReturnParameter(index, std::move(name), type, 1, visible);
@@ -92,6 +96,10 @@ class CCommandRoot {
   template <class Count, std::enable_if_t<std::is_integral_v<Count> && !std::is_same_v<Count, bool>, int> = 0>
   void AddReturnParameter(std::uint32_t index, CStdStr<WCHAR> name, std::uint32_t type, Count elementCount) {
     DefineReturnParameter(index, std::move(name), type, static_cast<std::uint32_t>(elementCount), true);
+  }
+  void AddReturnParameter(std::uint32_t index, CStdStr<WCHAR> name, std::uint32_t type, std::uint32_t elementCount,
+                          bool visible) {
+    DefineReturnParameter(index, std::move(name), type, elementCount, visible);
   }
 
   // Values.

@@ -43,6 +43,10 @@ class CGatewayIPCToNamedPipe : public CGatewayIToDrv {
   CIpcInfoHandling* GetHandling() const { return m_pHandling; }
 
  private:
+  // The command handlers that ExecuteCommand dispatches to by id.
+  bool ExecuteWriteData(CCommandRoot* command);
+  bool ExecuteReadData(CCommandRoot* command);
+
   CZubNamedPipeHndl m_Handle;
   CIpcInfoHandling* m_pHandling = nullptr;
 };

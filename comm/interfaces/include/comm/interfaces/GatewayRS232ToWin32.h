@@ -49,6 +49,10 @@ class CGatewayRS232ToWin32 : public CGatewayIToDrv {
   CZubRs232Hndl& GetDriverHandle() { return m_Handle; }
 
  private:
+  // The command handlers that ExecuteCommand dispatches to by id.
+  bool ExecuteWriteData(CCommandRoot* command);
+  bool ExecuteReadData(CCommandRoot* command);
+
   CZubRs232Hndl m_Handle;
   CRs232DeviceInfoHandling* m_pHandling = nullptr;
 };

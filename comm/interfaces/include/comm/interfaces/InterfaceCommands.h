@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "comm/framework/CommandRoot.h"
+#include "comm/framework/CommandCatalogue.h"
 
 namespace korvel::comm {
 
@@ -41,27 +41,10 @@ enum class InterfaceCommandKind : std::uint16_t {
   Ipc = 0x0006,
 };
 
-// One parameter or return parameter of the catalogue.
-struct InterfaceParameterDef {
-  std::uint32_t index;
-  const char16_t* name;
-  std::uint32_t type;
-  std::uint32_t elementCount;
-  bool visible;
-};
-
-// One catalogue entry.
-struct InterfaceCommandDef {
-  std::uint32_t id;
-  const char16_t* name;
-  std::span<const InterfaceParameterDef> parameters;
-  std::span<const InterfaceParameterDef> returnParameters;
-};
-
 // The catalogue entry of `id`; null for an id that no kind defines.
-const InterfaceCommandDef* FindInterfaceCommand(std::uint32_t id);
+const CommandDef* FindInterfaceCommand(std::uint32_t id);
 // Every entry, in id order.
-std::span<const InterfaceCommandDef> InterfaceCommandCatalogue();
+std::span<const CommandDef> InterfaceCommandCatalogue();
 
 // What the kind classes share: construction sets layer code 1; the definition of a catalogue entry; the
 // initial values of the byte commands.
