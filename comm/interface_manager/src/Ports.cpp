@@ -25,42 +25,42 @@ bool IsBlank(WCHAR c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\
 
 }  // namespace
 
-int CPort_NI::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
+bool CPort_NI::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
   SetGateway(nullptr);
   return AttachGateway(CopyOrMake(templ, driverName, u"NI CAN", korvel::comm::NewNiCanGateway), driverName);
 }
 
-int CPort_NI::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, false) ? 1 : 0; }
+bool CPort_NI::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, false); }
 
-int CPort_IXXAT::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
+bool CPort_IXXAT::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
   SetGateway(nullptr);
   CGatewayIToDrv* gateway = CopyOrMake(templ, driverName, u"VCI2", korvel::comm::NewVci2Gateway);
   if (gateway == nullptr) gateway = CopyOrMake(nullptr, driverName, u"VCI3", korvel::comm::NewVci3Gateway);
   return AttachGateway(gateway, driverName);
 }
 
-int CPort_IXXAT::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, false) ? 1 : 0; }
+bool CPort_IXXAT::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, false); }
 
-int CPort_Vector::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
+bool CPort_Vector::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
   SetGateway(nullptr);
   return AttachGateway(CopyOrMake(templ, driverName, u"XLIB", korvel::comm::NewVectorGateway), driverName);
 }
 
-int CPort_Vector::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, false) ? 1 : 0; }
+bool CPort_Vector::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, false); }
 
-int CPort_RS232::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
+bool CPort_RS232::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
   SetGateway(nullptr);
   return AttachGateway(CopyOrMake(templ, driverName, u"RS232", Make<CGatewayRS232ToWin32>), driverName);
 }
 
-int CPort_RS232::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, false) ? 1 : 0; }
+bool CPort_RS232::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, false); }
 
-int CPort_USB::InitGateway(CStdStr<WCHAR> driverText, CGatewayIToDrv* templ, CErrorInfo*) {
+bool CPort_USB::InitGateway(CStdStr<WCHAR> driverText, CGatewayIToDrv* templ, CErrorInfo*) {
   std::size_t first = 0;
   std::size_t last = driverText.size();
   while (first < last && IsBlank(driverText[first])) ++first;
   while (last > first && IsBlank(driverText[last - 1])) --last;
-  if (first == last) return 0;
+  if (first == last) return false;
   const CStdStr<WCHAR> text(driverText.substr(first, last - first));
   const std::size_t blank = text.find(u' ');
   const CStdStr<WCHAR> driverName(text.substr(0, blank));
@@ -77,7 +77,7 @@ int CPort_USB::InitGateway(CStdStr<WCHAR> driverText, CGatewayIToDrv* templ, CEr
   } else if (korvel::comm::EqualsNoCase(driverName, u"MCP")) {
     gateway = new CGatewayUSBToMcpDrv;
   }
-  if (gateway == nullptr) return 0;
+  if (gateway == nullptr) return false;
   // Each step runs even when one before it failed; all must succeed.
   bool result = gateway->SetDeviceInfoHandling(m_pHandling);
   result = gateway->SetDriverName(driverName, option) && result;
@@ -85,23 +85,23 @@ int CPort_USB::InitGateway(CStdStr<WCHAR> driverText, CGatewayIToDrv* templ, CEr
   result = gateway->UpdatePortNames() && result;
   if (!result) {
     delete gateway;
-    return 0;
+    return false;
   }
   SetGateway(gateway);
   if (CParameterSet* settings = gateway->GetParameterSet(); settings != nullptr) settings->DeleteAll();
-  return 1;
+  return true;
 }
 
-int CPort_USB::UpdateDeviceInfo() { return m_pGateway != nullptr && m_pGateway->UpdatePortNames() ? 1 : 0; }
+bool CPort_USB::UpdateDeviceInfo() { return m_pGateway != nullptr && m_pGateway->UpdatePortNames(); }
 
-int CPort_USB::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, false) ? 1 : 0; }
+bool CPort_USB::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, false); }
 
-int CPort_Socket::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
+bool CPort_Socket::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
   SetGateway(nullptr);
-  if (AttachGateway(CopyOrMake(templ, driverName, u"SocketLib", Make<CGatewaySocketToSocketLib>), driverName) == 0)
-    return 0;
+  if (!AttachGateway(CopyOrMake(templ, driverName, u"SocketLib", Make<CGatewaySocketToSocketLib>), driverName))
+    return false;
   m_pGateway->AddParameterText(u"NetId", CStdStr<WCHAR>(), korvel::comm::kTypeText);
-  return 1;
+  return true;
 }
 
-int CPort_Socket::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, true) ? 1 : 0; }
+bool CPort_Socket::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, true); }

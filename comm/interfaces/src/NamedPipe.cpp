@@ -120,11 +120,11 @@ bool CGatewayIPCToNamedPipe::ReadData(BYTE* buffer, DWORD length, DWORD* read, C
 // ---------------------------------------------------------------------------------------------------------
 // Port
 
-int CPort_IPC::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
+bool CPort_IPC::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
   SetGateway(nullptr);
   CGatewayIToDrv* gateway = templ != nullptr ? templ->Clone() : nullptr;
   if (templ == nullptr && driverName == u"NAMED PIPE") gateway = new CGatewayIPCToNamedPipe;
   return AttachGateway(gateway, driverName);
 }
 
-int CPort_IPC::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, false) ? 1 : 0; }
+bool CPort_IPC::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, false); }

@@ -26,17 +26,17 @@ CPortBase::~CPortBase() {
   delete m_pErrorHandling;
 }
 
-int CPortBase::InitProducer(const WCHAR* className) {
+bool CPortBase::InitProducer(const WCHAR* className) {
   CPortBase::InitErrorHandling();
   CErrorProducer producer;
   producer.Init(static_cast<std::int32_t>(kLayerInterface), className);
   m_pErrorHandling->SetProducer(&producer);
-  return 1;
+  return true;
 }
 
-int CPortBase::WriteError(CErrorInfo* error, std::uint32_t code) const {
+bool CPortBase::WriteError(CErrorInfo* error, std::uint32_t code) const {
   if (error != nullptr) error->SetError(code, m_pErrorHandling != nullptr ? m_pErrorHandling->GetProducer() : nullptr);
-  return 0;
+  return false;
 }
 
 void CPortBase::DeleteCommands() {
@@ -50,17 +50,17 @@ void CPortBase::SetGateway(CGatewayIToDrv* gateway) {
   m_pGateway = gateway;
 }
 
-int CPortBase::AttachNewGateway(CGatewayIToDrv* gateway, CDeviceInfoHandlingBase* handling,
+bool CPortBase::AttachNewGateway(CGatewayIToDrv* gateway, CDeviceInfoHandlingBase* handling,
                                 const CStdStr<WCHAR>& driverName, const CStdStr<WCHAR>& kindName) {
-  if (gateway == nullptr) return 0;
+  if (gateway == nullptr) return false;
   if (!gateway->SetDeviceInfoHandling(handling) || !gateway->SetDriverName(driverName, CStdStr<WCHAR>()) ||
       !gateway->SetInterfaceName(kindName) || !gateway->UpdatePortNames()) {
     delete gateway;
-    return 0;
+    return false;
   }
   SetGateway(gateway);
   if (CParameterSet* settings = gateway->GetParameterSet(); settings != nullptr) settings->DeleteAll();
-  return 1;
+  return true;
 }
 
 bool CPortBase::WriteCommandInfo(CStdStr<WCHAR>* text, bool writePartial) const {
@@ -82,125 +82,125 @@ bool CPortBase::WriteCommandInfo(CStdStr<WCHAR>* text, bool writePartial) const 
   return document.Write(text);
 }
 
-int CPortBase::IsEqual(CStdStr<WCHAR> portName) { return portName == m_sPortName ? 1 : 0; }
-int CPortBase::InitGateway(CStdStr<WCHAR>, CGatewayIToDrv*, CErrorInfo*) { return 0; }
-int CPortBase::SetDeviceInfoHandling(CDeviceInfoHandlingBase*) { return 1; }
+bool CPortBase::IsEqual(CStdStr<WCHAR> portName) { return portName == m_sPortName; }
+bool CPortBase::InitGateway(CStdStr<WCHAR>, CGatewayIToDrv*, CErrorInfo*) { return false; }
+bool CPortBase::SetDeviceInfoHandling(CDeviceInfoHandlingBase*) { return true; }
 
-int CPortBase::SetInterfaceName(CStdStr<WCHAR> name) {
+bool CPortBase::SetInterfaceName(CStdStr<WCHAR> name) {
   m_sInterfaceName = name;
   if (m_pGateway != nullptr) m_pGateway->SetInterfaceName(std::move(name));
-  return 1;
+  return true;
 }
 
-int CPortBase::SetBaudrateSelection(korvel::comm::BaudrateList baudRates) {
-  return m_pGateway != nullptr && m_pGateway->SetBaudrateSelection(std::move(baudRates)) ? 1 : 0;
+bool CPortBase::SetBaudrateSelection(korvel::comm::BaudrateList baudRates) {
+  return m_pGateway != nullptr && m_pGateway->SetBaudrateSelection(std::move(baudRates));
 }
 
-int CPortBase::InitPortSettings(DWORD baudRate, DWORD timeout) {
-  return m_pGateway != nullptr && m_pGateway->InitPortSettings(baudRate, timeout) ? 1 : 0;
+bool CPortBase::InitPortSettings(DWORD baudRate, DWORD timeout) {
+  return m_pGateway != nullptr && m_pGateway->InitPortSettings(baudRate, timeout);
 }
 
-int CPortBase::ReopenPort(CErrorInfo* error) {
+bool CPortBase::ReopenPort(CErrorInfo* error) {
   if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
-  return m_pGateway->ReopenPort(m_sPortName, error) ? 1 : 0;
+  return m_pGateway->ReopenPort(m_sPortName, error);
 }
 
-int CPortBase::OpenPort(CStdStr<WCHAR> portName, CErrorInfo* error) {
-  if (m_pGateway == nullptr || !m_pGateway->OpenPort(portName, error)) return 0;
+bool CPortBase::OpenPort(CStdStr<WCHAR> portName, CErrorInfo* error) {
+  if (m_pGateway == nullptr || !m_pGateway->OpenPort(portName, error)) return false;
   m_sPortName = std::move(portName);
-  return 1;
+  return true;
 }
 
-int CPortBase::ClosePort(CErrorInfo* error) {
+bool CPortBase::ClosePort(CErrorInfo* error) {
   if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
-  if (!m_pGateway->ClosePort(error)) return 0;
+  if (!m_pGateway->ClosePort(error)) return false;
   SetGateway(nullptr);
-  return 1;
+  return true;
 }
 
-int CPortBase::GetDefaultPortSettings(DWORD* baudRate, DWORD* timeout, CErrorInfo* error) {
+bool CPortBase::GetDefaultPortSettings(DWORD* baudRate, DWORD* timeout, CErrorInfo* error) {
   if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
-  return m_pGateway->GetDefaultPortSettings(baudRate, timeout) ? 1 : 0;
+  return m_pGateway->GetDefaultPortSettings(baudRate, timeout);
 }
 
-int CPortBase::ResetPort(CErrorInfo* error) {
+bool CPortBase::ResetPort(CErrorInfo* error) {
   if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
-  return m_pGateway->ResetPort(error) ? 1 : 0;
+  return m_pGateway->ResetPort(error);
 }
 
-int CPortBase::IsPortNameSupported(CStdStr<WCHAR> portName) {
-  return m_pGateway != nullptr && m_pGateway->IsPortNameValid(std::move(portName)) ? 1 : 0;
+bool CPortBase::IsPortNameSupported(CStdStr<WCHAR> portName) {
+  return m_pGateway != nullptr && m_pGateway->IsPortNameValid(std::move(portName));
 }
 
-int CPortBase::SetDefaultPortSettings(DWORD baudRate, DWORD timeout, CErrorInfo* error) {
+bool CPortBase::SetDefaultPortSettings(DWORD baudRate, DWORD timeout, CErrorInfo* error) {
   if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
-  return m_pGateway->SetDefaultPortSettings(baudRate, timeout) ? 1 : 0;
+  return m_pGateway->SetDefaultPortSettings(baudRate, timeout);
 }
 
-int CPortBase::UpdateDeviceInfo() { return 0; }
+bool CPortBase::UpdateDeviceInfo() { return false; }
 
-int CPortBase::RescanDevices(korvel::comm::PortList* openPorts) {
-  return m_pGateway != nullptr && m_pGateway->UpdatePortNamesWithPorts(openPorts) ? 1 : 0;
+bool CPortBase::RescanDevices(korvel::comm::PortList* openPorts) {
+  return m_pGateway != nullptr && m_pGateway->UpdatePortNamesWithPorts(openPorts);
 }
 
-int CPortBase::GetPortNameSelection(korvel::comm::NameList* names, CErrorInfo* error) {
+bool CPortBase::GetPortNameSelection(korvel::comm::NameList* names, CErrorInfo* error) {
   if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
-  return m_pGateway->GetPortNameSelection(names, error) ? 1 : 0;
+  return m_pGateway->GetPortNameSelection(names, error);
 }
 
-int CPortBase::GetBaudrateSelection(korvel::comm::BaudrateList* baudRates, CErrorInfo* error) {
+bool CPortBase::GetBaudrateSelection(korvel::comm::BaudrateList* baudRates, CErrorInfo* error) {
   if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
-  return m_pGateway->GetBaudrateSelection(baudRates, error) ? 1 : 0;
+  return m_pGateway->GetBaudrateSelection(baudRates, error);
 }
 
-int CPortBase::GetPortModeSelection(korvel::comm::NameList* modes, CErrorInfo* error) {
+bool CPortBase::GetPortModeSelection(korvel::comm::NameList* modes, CErrorInfo* error) {
   if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
-  return m_pGateway->GetPortModeSelection(modes, error) ? 1 : 0;
+  return m_pGateway->GetPortModeSelection(modes, error);
 }
 
-int CPortBase::GetPortSettings(DWORD* baudRate, DWORD* timeout, CErrorInfo* error) {
+bool CPortBase::GetPortSettings(DWORD* baudRate, DWORD* timeout, CErrorInfo* error) {
   if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
-  return m_pGateway->GetPortSettings(baudRate, timeout, error) ? 1 : 0;
+  return m_pGateway->GetPortSettings(baudRate, timeout, error);
 }
 
-int CPortBase::SetPortSettings(DWORD baudRate, DWORD timeout, bool changedOnly, CErrorInfo* error) {
+bool CPortBase::SetPortSettings(DWORD baudRate, DWORD timeout, bool changedOnly, CErrorInfo* error) {
   if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
-  return m_pGateway->SetPortSettings(baudRate, timeout, changedOnly, error) ? 1 : 0;
+  return m_pGateway->SetPortSettings(baudRate, timeout, changedOnly, error);
 }
 
-int CPortBase::GetPortMode(WORD* mode, CErrorInfo* error) {
+bool CPortBase::GetPortMode(WORD* mode, CErrorInfo* error) {
   if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
-  return m_pGateway->GetPortMode(mode, error) ? 1 : 0;
+  return m_pGateway->GetPortMode(mode, error);
 }
 
-int CPortBase::SetPortMode(WORD mode, CErrorInfo* error) {
+bool CPortBase::SetPortMode(WORD mode, CErrorInfo* error) {
   if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
-  return m_pGateway->SetPortMode(mode, error) ? 1 : 0;
+  return m_pGateway->SetPortMode(mode, error);
 }
 
-int CPortBase::SetPortName(CStdStr<WCHAR> name) {
+bool CPortBase::SetPortName(CStdStr<WCHAR> name) {
   m_sPortName = std::move(name);
-  return 1;
+  return true;
 }
 
-int CPortBase::GetPortName(CStdStr<WCHAR>* name) {
-  if (name == nullptr) return 0;
+bool CPortBase::GetPortName(CStdStr<WCHAR>* name) {
+  if (name == nullptr) return false;
   *name = m_sPortName;
-  return 1;
+  return true;
 }
 
-int CPortBase::GetInterfaceName(CStdStr<WCHAR>* name) {
-  if (name == nullptr) return 0;
+bool CPortBase::GetInterfaceName(CStdStr<WCHAR>* name) {
+  if (name == nullptr) return false;
   *name = m_sInterfaceName;
-  return 1;
+  return true;
 }
 
-int CPortBase::GetDriverInfo(CStdStr<WCHAR>* driverName, CStdStr<WCHAR>* driverOption) {
-  return m_pGateway != nullptr && m_pGateway->GetDriverInfo(driverName, driverOption) ? 1 : 0;
+bool CPortBase::GetDriverInfo(CStdStr<WCHAR>* driverName, CStdStr<WCHAR>* driverOption) {
+  return m_pGateway != nullptr && m_pGateway->GetDriverInfo(driverName, driverOption);
 }
 
-int CPortBase::ExecuteCommand(CCommandRoot* command, std::int32_t transactionHandle) {
-  if (command == nullptr) return 0;
+bool CPortBase::ExecuteCommand(CCommandRoot* command, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
   command->SetGateway(m_pGateway);
   command->SetJournalManager(m_pJournalManager);
   const int result = command->Execute(nullptr, nullptr, transactionHandle);
@@ -209,64 +209,64 @@ int CPortBase::ExecuteCommand(CCommandRoot* command, std::int32_t transactionHan
   return result;
 }
 
-int CPortBase::GetCommands(CStdStr<WCHAR>*) { return 0; }
+bool CPortBase::GetCommands(CStdStr<WCHAR>*) { return false; }
 
-int CPortBase::InitJournalManager(CJournalManagerBase* journal) {
+bool CPortBase::InitJournalManager(CJournalManagerBase* journal) {
   m_pJournalManager = journal;
   for (CCommand_I* command : m_Commands) command->SetJournalManager(journal);
-  return 1;
+  return true;
 }
 
-int CPortBase::InitJournalManager(std::uint32_t, CJournalManagerBase* journal) {
+bool CPortBase::InitJournalManager(std::uint32_t, CJournalManagerBase* journal) {
   m_pJournalManager = journal;
-  return 0;
+  return false;
 }
 
-int CPortBase::ResetJournalManager() {
+bool CPortBase::ResetJournalManager() {
   m_pJournalManager = nullptr;
   for (CCommand_I* command : m_Commands) command->SetJournalManager(nullptr);
-  return 1;
+  return true;
 }
 
-int CPortBase::ResetJournalManager(std::uint32_t) {
+bool CPortBase::ResetJournalManager(std::uint32_t) {
   m_pJournalManager = nullptr;
-  return 0;
+  return false;
 }
 
-int CPortBase::StartDataTrace(CStdStr<WCHAR> fileName, CErrorInfo* error) {
+bool CPortBase::StartDataTrace(CStdStr<WCHAR> fileName, CErrorInfo* error) {
   if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
-  return m_pGateway->StartDataTrace(std::move(fileName), error) ? 1 : 0;
+  return m_pGateway->StartDataTrace(std::move(fileName), error);
 }
 
-int CPortBase::StopDataTrace(CErrorInfo* error) {
+bool CPortBase::StopDataTrace(CErrorInfo* error) {
   if (m_pGateway == nullptr) return WriteError(error, kErrorInternal);
-  return m_pGateway->StopDataTrace(error) ? 1 : 0;
+  return m_pGateway->StopDataTrace(error);
 }
 
-int CPortBase::InitErrorHandling() {
+bool CPortBase::InitErrorHandling() {
   DeleteErrorHandling();
   m_pErrorHandling = new CErrorHandling;
-  return 1;
+  return true;
 }
 
-int CPortBase::DeleteErrorHandling() {
+bool CPortBase::DeleteErrorHandling() {
   delete m_pErrorHandling;
   m_pErrorHandling = nullptr;
-  return 1;
+  return true;
 }
 
-int CPortBase::SetParameterData(CStdStr<WCHAR> name, const void* bytes, std::uint32_t length, CErrorInfo* error) {
-  return m_pGateway != nullptr && m_pGateway->SetParameterData(name, bytes, length, error) ? 1 : 0;
+bool CPortBase::SetParameterData(CStdStr<WCHAR> name, const void* bytes, std::uint32_t length, CErrorInfo* error) {
+  return m_pGateway != nullptr && m_pGateway->SetParameterData(name, bytes, length, error);
 }
 
-int CPortBase::SetParameterText(CStdStr<WCHAR> name, CStdStr<WCHAR> text, CErrorInfo* error) {
-  return m_pGateway != nullptr && m_pGateway->SetParameterText(name, text, error) ? 1 : 0;
+bool CPortBase::SetParameterText(CStdStr<WCHAR> name, CStdStr<WCHAR> text, CErrorInfo* error) {
+  return m_pGateway != nullptr && m_pGateway->SetParameterText(name, text, error);
 }
 
-int CPortBase::GetParameterData(CStdStr<WCHAR> name, void* buffer, std::uint32_t length, CErrorInfo* error) {
-  return m_pGateway != nullptr && m_pGateway->GetParameterData(name, buffer, length, error) ? 1 : 0;
+bool CPortBase::GetParameterData(CStdStr<WCHAR> name, void* buffer, std::uint32_t length, CErrorInfo* error) {
+  return m_pGateway != nullptr && m_pGateway->GetParameterData(name, buffer, length, error);
 }
 
-int CPortBase::GetParameterText(CStdStr<WCHAR> name, CStdStr<WCHAR>* text, CErrorInfo* error) {
-  return m_pGateway != nullptr && text != nullptr && m_pGateway->GetParameterText(name, *text, error) ? 1 : 0;
+bool CPortBase::GetParameterText(CStdStr<WCHAR> name, CStdStr<WCHAR>* text, CErrorInfo* error) {
+  return m_pGateway != nullptr && text != nullptr && m_pGateway->GetParameterText(name, *text, error);
 }

@@ -145,13 +145,13 @@ bool CGatewayTwinCATToTwinCatAdsLib::GetPortSettings(DWORD* baudRate, DWORD* tim
 // ---------------------------------------------------------------------------------------------------------
 // Port
 
-int CPort_TwinCAT::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
+bool CPort_TwinCAT::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
   SetGateway(nullptr);
   CGatewayIToDrv* gateway = templ != nullptr ? templ->Clone() : nullptr;
   if (templ == nullptr && driverName == u"TwinCAT ADS") gateway = new CGatewayTwinCATToTwinCatAdsLib;
-  if (AttachGateway(gateway, driverName) == 0) return 0;
+  if (!AttachGateway(gateway, driverName)) return false;
   m_pGateway->AddParameterText(u"NetId", CStdStr<WCHAR>(), kTypeText);
-  return 1;
+  return true;
 }
 
-int CPort_TwinCAT::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, true) ? 1 : 0; }
+bool CPort_TwinCAT::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, true); }

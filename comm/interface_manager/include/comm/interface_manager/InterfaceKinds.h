@@ -25,11 +25,11 @@ class CInterfaceOf : public CInterfaceBase {
   // A copy of the same kind: name, owner key, journal manager, the interface gateway's copy, the
   // enumeration object and the mode index; no ports.
   CInterfaceBase* Clone() override { return new Derived(static_cast<const Derived&>(*this)); }
-  int InitErrorHandling() override { return InitProducer(Derived::kProducer); }
+  bool InitErrorHandling() override { return InitProducer(Derived::kProducer); }
   // Keeps the enumeration object when it is of the kind, else none; 1.
-  int SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) override {
+  bool SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) override {
     m_pHandling = dynamic_cast<Handling*>(handling);
-    return 1;
+    return true;
   }
   Handling* GetHandling() const { return m_pHandling; }
 
@@ -46,20 +46,20 @@ class CInterfaceOf : public CInterfaceBase {
   }
   // Makes the port of the kind for the driver name, with the interface gateway (or none) as its template;
   // appended on success, deleted otherwise.
-  int CreatePort(const CStdStr<WCHAR>& driverName, CErrorInfo* error) {
+  bool CreatePort(const CStdStr<WCHAR>& driverName, CErrorInfo* error) {
     auto port = std::make_unique<typename Derived::Port>();
     port->SetDeviceInfoHandling(m_pHandling);
     port->SetInterfaceName(m_sName);
-    if (port->InitGateway(driverName, m_pGateway, error) == 0) return 0;
+    if (!port->InitGateway(driverName, m_pGateway, error)) return false;
     port->InitJournalManager(m_pJournalManager);
     m_Ports.push_back(port.release());
-    return 1;
+    return true;
   }
   // The interface gateway for the driver name (the old one goes first), then the port. `handOver` says
   // whether the kind hands its enumeration object to the gateway.
-  int AddGatewayAndPort(CGatewayIToDrv* gateway, bool handOver, const CStdStr<WCHAR>& driverName, CErrorInfo* error);
+  bool AddGatewayAndPort(CGatewayIToDrv* gateway, bool handOver, const CStdStr<WCHAR>& driverName, CErrorInfo* error);
   // Lists the device names through a temporary gateway of the driver.
-  int ListThrough(CGatewayIToDrv* gateway, NameList* names);
+  bool ListThrough(CGatewayIToDrv* gateway, NameList* names);
 
   Handling* m_pHandling = nullptr;
 };
@@ -83,10 +83,10 @@ class CInterface_NI : public korvel::comm::CInterfaceOf<CInterface_NI, CNiDevice
   static constexpr const WCHAR* kProducer = u"Interface_NI";
   CInterface_NI() = default;
   CInterface_NI(const CInterface_NI& other) = default;
-  int AddPort(CStdStr<WCHAR> driverName, CErrorInfo* error) override;
-  int InitPorts(CErrorInfo* error) override;
-  int GetInterfaceNames(CStdStr<WCHAR> driverName, korvel::comm::NameList* names) override;
-  int GetInterfaceNames(korvel::comm::NameList* names) override;
+  bool AddPort(CStdStr<WCHAR> driverName, CErrorInfo* error) override;
+  bool InitPorts(CErrorInfo* error) override;
+  bool GetInterfaceNames(CStdStr<WCHAR> driverName, korvel::comm::NameList* names) override;
+  bool GetInterfaceNames(korvel::comm::NameList* names) override;
 };
 
 class CInterface_IXXAT : public korvel::comm::CInterfaceOf<CInterface_IXXAT, CIxxatDeviceInfoHandling> {
@@ -97,12 +97,12 @@ class CInterface_IXXAT : public korvel::comm::CInterfaceOf<CInterface_IXXAT, CIx
   static constexpr const WCHAR* kProducer = u"Interface_IXXAT";
   CInterface_IXXAT() = default;
   CInterface_IXXAT(const CInterface_IXXAT& other) = default;
-  int AddPort(CStdStr<WCHAR> driverName, CErrorInfo* error) override;
+  bool AddPort(CStdStr<WCHAR> driverName, CErrorInfo* error) override;
   // With the driver ("VCI2" or "VCI3") of the device named like the interface; true without enumeration.
-  int InitPorts(CErrorInfo* error) override;
-  int GetInterfaceNames(CStdStr<WCHAR> driverName, korvel::comm::NameList* names) override;
+  bool InitPorts(CErrorInfo* error) override;
+  bool GetInterfaceNames(CStdStr<WCHAR> driverName, korvel::comm::NameList* names) override;
   // The VCI V2 devices, then the V3 devices; true only when both listings succeeded.
-  int GetInterfaceNames(korvel::comm::NameList* names) override;
+  bool GetInterfaceNames(korvel::comm::NameList* names) override;
 };
 
 class CInterface_Vector : public korvel::comm::CInterfaceOf<CInterface_Vector, CVectorDeviceInfoHandling> {
@@ -113,10 +113,10 @@ class CInterface_Vector : public korvel::comm::CInterfaceOf<CInterface_Vector, C
   static constexpr const WCHAR* kProducer = u"Interface_Vector";
   CInterface_Vector() = default;
   CInterface_Vector(const CInterface_Vector& other) = default;
-  int AddPort(CStdStr<WCHAR> driverName, CErrorInfo* error) override;
-  int InitPorts(CErrorInfo* error) override;
-  int GetInterfaceNames(CStdStr<WCHAR> driverName, korvel::comm::NameList* names) override;
-  int GetInterfaceNames(korvel::comm::NameList* names) override;
+  bool AddPort(CStdStr<WCHAR> driverName, CErrorInfo* error) override;
+  bool InitPorts(CErrorInfo* error) override;
+  bool GetInterfaceNames(CStdStr<WCHAR> driverName, korvel::comm::NameList* names) override;
+  bool GetInterfaceNames(korvel::comm::NameList* names) override;
 };
 
 class CInterface_RS232 : public korvel::comm::CInterfaceOf<CInterface_RS232, CRs232DeviceInfoHandling> {
@@ -127,11 +127,11 @@ class CInterface_RS232 : public korvel::comm::CInterfaceOf<CInterface_RS232, CRs
   static constexpr const WCHAR* kProducer = u"Interface_RS232";
   CInterface_RS232() = default;
   CInterface_RS232(const CInterface_RS232& other) = default;
-  int AddPort(CStdStr<WCHAR> driverName, CErrorInfo* error) override;
-  int InitPorts(CErrorInfo* error) override;
+  bool AddPort(CStdStr<WCHAR> driverName, CErrorInfo* error) override;
+  bool InitPorts(CErrorInfo* error) override;
   // No interface gateway: opening and closing the interface do nothing.
-  int OpenInterface(CErrorInfo* error) override;
-  int CloseInterface(CErrorInfo* error) override;
+  bool OpenInterface(CErrorInfo* error) override;
+  bool CloseInterface(CErrorInfo* error) override;
 };
 
 class CInterface_USB : public korvel::comm::CInterfaceOf<CInterface_USB, CUsbDeviceInfoHandling> {
@@ -143,14 +143,14 @@ class CInterface_USB : public korvel::comm::CInterfaceOf<CInterface_USB, CUsbDev
   CInterface_USB() = default;
   CInterface_USB(const CInterface_USB& other) = default;
   // The driver text may carry the identifications to look for after a blank ("FTD2xx VID_0403&PID_6001").
-  int AddPort(CStdStr<WCHAR> driverText, CErrorInfo* error) override;
+  bool AddPort(CStdStr<WCHAR> driverText, CErrorInfo* error) override;
   // "FTD2xx", "HID", "MCP", stopping at the first that fails.
-  int InitPorts(CErrorInfo* error) override;
-  int OpenInterface(CErrorInfo* error) override;
-  int CloseInterface(CErrorInfo* error) override;
+  bool InitPorts(CErrorInfo* error) override;
+  bool OpenInterface(CErrorInfo* error) override;
+  bool CloseInterface(CErrorInfo* error) override;
   // Forgets every USB record (for all programs of the user), then lets each port rescan its devices, so
   // that the devices are numbered afresh. True when the empty set was written and every port rescanned.
-  int UpdateDeviceInfo(CErrorInfo* error) override;
+  bool UpdateDeviceInfo(CErrorInfo* error) override;
 };
 
 class CInterface_Socket : public korvel::comm::CInterfaceOf<CInterface_Socket, CNetworkAdapterInfoHandling> {
@@ -161,10 +161,10 @@ class CInterface_Socket : public korvel::comm::CInterfaceOf<CInterface_Socket, C
   static constexpr const WCHAR* kProducer = u"Interface_Socket";
   CInterface_Socket() = default;
   CInterface_Socket(const CInterface_Socket& other) = default;
-  int AddPort(CStdStr<WCHAR> driverName, CErrorInfo* error) override;
-  int InitPorts(CErrorInfo* error) override;
-  int GetInterfaceNames(CStdStr<WCHAR> driverName, korvel::comm::NameList* names) override;
-  int GetInterfaceNames(korvel::comm::NameList* names) override;
+  bool AddPort(CStdStr<WCHAR> driverName, CErrorInfo* error) override;
+  bool InitPorts(CErrorInfo* error) override;
+  bool GetInterfaceNames(CStdStr<WCHAR> driverName, korvel::comm::NameList* names) override;
+  bool GetInterfaceNames(korvel::comm::NameList* names) override;
 };
 
 class CInterface_TwinCAT : public korvel::comm::CInterfaceOf<CInterface_TwinCAT, CTwinCatAdsHandling> {
@@ -175,14 +175,14 @@ class CInterface_TwinCAT : public korvel::comm::CInterfaceOf<CInterface_TwinCAT,
   static constexpr const WCHAR* kProducer = u"Interface_TwinCAT";
   CInterface_TwinCAT() = default;
   CInterface_TwinCAT(const CInterface_TwinCAT& other) = default;
-  int AddPort(CStdStr<WCHAR> driverName, CErrorInfo* error) override;
-  int InitPorts(CErrorInfo* error) override;
+  bool AddPort(CStdStr<WCHAR> driverName, CErrorInfo* error) override;
+  bool InitPorts(CErrorInfo* error) override;
   // A new ADS port, through the interface gateway (or, on an interface not yet initialised, through a
   // gateway made for the call on the enumeration object); false without either.
-  int AddPortName(CStdStr<WCHAR> portName) override;
-  int RemovePortName(CStdStr<WCHAR> portName) override;
+  bool AddPortName(CStdStr<WCHAR> portName) override;
+  bool RemovePortName(CStdStr<WCHAR> portName) override;
   // The ADS port names of the interface gateway.
-  int GetPortNameSelection(korvel::comm::NameList* names, CErrorInfo* error) override;
+  bool GetPortNameSelection(korvel::comm::NameList* names, CErrorInfo* error) override;
 };
 
 class CInterface_IPC : public korvel::comm::CInterfaceOf<CInterface_IPC, CIpcInfoHandling> {
@@ -193,8 +193,8 @@ class CInterface_IPC : public korvel::comm::CInterfaceOf<CInterface_IPC, CIpcInf
   static constexpr const WCHAR* kProducer = u"Interface_IPC";
   CInterface_IPC() = default;
   CInterface_IPC(const CInterface_IPC& other) = default;
-  int AddPort(CStdStr<WCHAR> driverName, CErrorInfo* error) override;
-  int InitPorts(CErrorInfo* error) override;
+  bool AddPort(CStdStr<WCHAR> driverName, CErrorInfo* error) override;
+  bool InitPorts(CErrorInfo* error) override;
 };
 
 namespace korvel::comm {

@@ -23,8 +23,8 @@ class CPort_NI : public korvel::comm::CKindPort<CPort_NI, CNiDeviceInfoHandling,
   CPort_NI() = default;
   CPort_NI(CPort_NI& other) : CKindPort(other) {}
   // "NI CAN" (exact) or a copy of the interface's gateway.
-  int InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo* error) override;
-  int GetCommands(CStdStr<WCHAR>* text) override;
+  bool InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo* error) override;
+  bool GetCommands(CStdStr<WCHAR>* text) override;
 };
 
 class CPort_IXXAT : public korvel::comm::CKindPort<CPort_IXXAT, CIxxatDeviceInfoHandling, CCommand_I_CAN> {
@@ -36,8 +36,8 @@ class CPort_IXXAT : public korvel::comm::CKindPort<CPort_IXXAT, CIxxatDeviceInfo
   CPort_IXXAT() = default;
   CPort_IXXAT(CPort_IXXAT& other) : CKindPort(other) {}
   // "VCI2" or "VCI3" (exact) or a copy of the interface's gateway.
-  int InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo* error) override;
-  int GetCommands(CStdStr<WCHAR>* text) override;
+  bool InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo* error) override;
+  bool GetCommands(CStdStr<WCHAR>* text) override;
 };
 
 class CPort_Vector : public korvel::comm::CKindPort<CPort_Vector, CVectorDeviceInfoHandling, CCommand_I_CAN> {
@@ -49,8 +49,8 @@ class CPort_Vector : public korvel::comm::CKindPort<CPort_Vector, CVectorDeviceI
   CPort_Vector() = default;
   CPort_Vector(CPort_Vector& other) : CKindPort(other) {}
   // "XLIB" (exact) or a copy of the interface's gateway.
-  int InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo* error) override;
-  int GetCommands(CStdStr<WCHAR>* text) override;
+  bool InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo* error) override;
+  bool GetCommands(CStdStr<WCHAR>* text) override;
 };
 
 class CPort_RS232 : public korvel::comm::CKindPort<CPort_RS232, CRs232DeviceInfoHandling, CCommand_I_RS232> {
@@ -61,8 +61,8 @@ class CPort_RS232 : public korvel::comm::CKindPort<CPort_RS232, CRs232DeviceInfo
   CPort_RS232() = default;
   CPort_RS232(CPort_RS232& other) : CKindPort(other) {}
   // "RS232" (exact).
-  int InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo* error) override;
-  int GetCommands(CStdStr<WCHAR>* text) override;
+  bool InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo* error) override;
+  bool GetCommands(CStdStr<WCHAR>* text) override;
 };
 
 class CPort_USB : public korvel::comm::CKindPort<CPort_USB, CUsbDeviceInfoHandling, CCommand_I_USB> {
@@ -75,10 +75,10 @@ class CPort_USB : public korvel::comm::CKindPort<CPort_USB, CUsbDeviceInfoHandli
   // The driver text is the driver name ("FTD2xx", "HID", "MCP", letter case ignored), optionally followed by
   // a blank and the USB identifications to look for. An empty text changes nothing (false); otherwise the
   // old gateway goes first.
-  int InitGateway(CStdStr<WCHAR> driverText, CGatewayIToDrv* templ, CErrorInfo* error) override;
+  bool InitGateway(CStdStr<WCHAR> driverText, CGatewayIToDrv* templ, CErrorInfo* error) override;
   // Rescans the devices of the port's driver.
-  int UpdateDeviceInfo() override;
-  int GetCommands(CStdStr<WCHAR>* text) override;
+  bool UpdateDeviceInfo() override;
+  bool GetCommands(CStdStr<WCHAR>* text) override;
 };
 
 class CPort_Socket : public korvel::comm::CKindPort<CPort_Socket, CNetworkAdapterInfoHandling, CCommand_I_Socket> {
@@ -90,7 +90,7 @@ class CPort_Socket : public korvel::comm::CKindPort<CPort_Socket, CNetworkAdapte
   CPort_Socket() = default;
   CPort_Socket(CPort_Socket& other) : CKindPort(other) {}
   // "SocketLib" (exact) or a copy of the interface's gateway; the gateway gets the text setting "NetId".
-  int InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo* error) override;
+  bool InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo* error) override;
   // Written also when a command element fails (with the elements made so far).
-  int GetCommands(CStdStr<WCHAR>* text) override;
+  bool GetCommands(CStdStr<WCHAR>* text) override;
 };

@@ -30,64 +30,64 @@ class CInterfaceBase {
   virtual void InitClassName() {}
   virtual CInterfaceBase* Clone() { return nullptr; }
   // 1 when the other's name equals this name exactly and the owner keys are equal; 0 for null.
-  virtual int IsEqual(const CInterfaceBase* other) const;
+  virtual bool IsEqual(const CInterfaceBase* other) const;
   // Stores the name and hands it to the driver gateway as its owner interface name; 1.
-  virtual int SetName(CStdStr<WCHAR> name);
-  virtual int AddPort(CStdStr<WCHAR> driverName, CErrorInfo* error);  // base: 0
-  virtual int InitPorts(CErrorInfo* error);                           // base: 0
+  virtual bool SetName(CStdStr<WCHAR> name);
+  virtual bool AddPort(CStdStr<WCHAR> driverName, CErrorInfo* error);  // base: 0
+  virtual bool InitPorts(CErrorInfo* error);                           // base: 0
   // "Each port" operations call every port even after a failure; 1 only when all succeeded.
-  virtual int SetBaudrateSelection(korvel::comm::BaudrateList baudRates);
-  virtual int InitPortSettings(DWORD baudRate, DWORD timeout);
-  virtual int OpenInterface(CErrorInfo* error);
-  virtual int OpenPort(CPortBase* port, CStdStr<WCHAR> portName, CErrorInfo* error);
+  virtual bool SetBaudrateSelection(korvel::comm::BaudrateList baudRates);
+  virtual bool InitPortSettings(DWORD baudRate, DWORD timeout);
+  virtual bool OpenInterface(CErrorInfo* error);
+  virtual bool OpenPort(CPortBase* port, CStdStr<WCHAR> portName, CErrorInfo* error);
   // On success the driver gateway is deleted.
-  virtual int CloseInterface(CErrorInfo* error);
-  virtual int ClosePort(CPortBase* port, CErrorInfo* error);
+  virtual bool CloseInterface(CErrorInfo* error);
+  virtual bool ClosePort(CPortBase* port, CErrorInfo* error);
   // The gateway's defaults, else those of the first port, else 0.
-  virtual int GetDefaultPortSettings(DWORD* baudRate, DWORD* timeout, CErrorInfo* error);
-  virtual int SetDefaultPortSettings(DWORD baudRate, DWORD timeout, CErrorInfo* error);
-  virtual int ResetPort(CPortBase* port, CErrorInfo* error);
+  virtual bool GetDefaultPortSettings(DWORD* baudRate, DWORD* timeout, CErrorInfo* error);
+  virtual bool SetDefaultPortSettings(DWORD baudRate, DWORD timeout, CErrorInfo* error);
+  virtual bool ResetPort(CPortBase* port, CErrorInfo* error);
   // Position of the first port whose interface name equals `name` (case ignored); none: -1 and 0.
-  virtual int FindPortIndex(CStdStr<WCHAR> name, int* index);
+  virtual bool FindPortIndex(CStdStr<WCHAR> name, int* index);
   // The first port of that interface name (case ignored) whose gateway lists the port name.
-  virtual int FindPort(CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> portName, CPortBase** port);
-  virtual int AddPortName(CStdStr<WCHAR> portName);     // base: 1
-  virtual int RemovePortName(CStdStr<WCHAR> portName);  // base: 1
+  virtual bool FindPort(CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> portName, CPortBase** port);
+  virtual bool AddPortName(CStdStr<WCHAR> portName);     // base: 1
+  virtual bool RemovePortName(CStdStr<WCHAR> portName);  // base: 1
   // Ports in order, stopping at the first that fails.
-  virtual int UpdateDeviceInfo(CErrorInfo* error);
-  virtual int RescanDevices(korvel::comm::PortList* openPorts, int flag);
+  virtual bool UpdateDeviceInfo(CErrorInfo* error);
+  virtual bool RescanDevices(korvel::comm::PortList* openPorts, int flag);
   // The port names of all ports, each once (case ignored); null output: 0x10000002, 0.
-  virtual int GetPortNameSelection(korvel::comm::NameList* names, CErrorInfo* error);
-  virtual int GetInterfaceModeSelection(korvel::comm::NameList* modes, CErrorInfo* error);
+  virtual bool GetPortNameSelection(korvel::comm::NameList* names, CErrorInfo* error);
+  virtual bool GetInterfaceModeSelection(korvel::comm::NameList* modes, CErrorInfo* error);
   // The bit rates of the port (of this interface) that lists the port name; none: 0x10000008, 0.
-  virtual int GetBaudrateSelection(CStdStr<WCHAR> portName, korvel::comm::BaudrateList* baudRates, CErrorInfo* error);
-  virtual int GetPortSettings(CPortBase* port, DWORD* baudRate, DWORD* timeout, CErrorInfo* error);
-  virtual int SetPortSettings(CPortBase* port, DWORD baudRate, DWORD timeout, bool changedOnly, CErrorInfo* error);
-  virtual int GetMode(WORD* mode);
-  virtual int SetMode(WORD mode);
-  virtual int GetName(CStdStr<WCHAR>* name);
-  virtual int GetPortName(CPortBase* port, CStdStr<WCHAR>* name);
-  virtual int ExecuteCommand(CCommandRoot* command, CPortBase* port, std::int32_t transactionHandle);
-  virtual int SetLockMode(std::int32_t mode);
-  virtual int StartDataTrace(CPortBase* port, CStdStr<WCHAR> fileName, CErrorInfo* error);
-  virtual int StopDataTrace(CPortBase* port, CErrorInfo* error);
-  virtual int InitErrorHandling();
-  virtual int DeleteErrorHandling();
-  virtual int SetOwnerKey(korvel::comm::OwnerKey key);
-  virtual int SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling);  // base: 1
+  virtual bool GetBaudrateSelection(CStdStr<WCHAR> portName, korvel::comm::BaudrateList* baudRates, CErrorInfo* error);
+  virtual bool GetPortSettings(CPortBase* port, DWORD* baudRate, DWORD* timeout, CErrorInfo* error);
+  virtual bool SetPortSettings(CPortBase* port, DWORD baudRate, DWORD timeout, bool changedOnly, CErrorInfo* error);
+  virtual bool GetMode(WORD* mode);
+  virtual bool SetMode(WORD mode);
+  virtual bool GetName(CStdStr<WCHAR>* name);
+  virtual bool GetPortName(CPortBase* port, CStdStr<WCHAR>* name);
+  virtual bool ExecuteCommand(CCommandRoot* command, CPortBase* port, std::int32_t transactionHandle);
+  virtual bool SetLockMode(std::int32_t mode);
+  virtual bool StartDataTrace(CPortBase* port, CStdStr<WCHAR> fileName, CErrorInfo* error);
+  virtual bool StopDataTrace(CPortBase* port, CErrorInfo* error);
+  virtual bool InitErrorHandling();
+  virtual bool DeleteErrorHandling();
+  virtual bool SetOwnerKey(korvel::comm::OwnerKey key);
+  virtual bool SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling);  // base: 1
   // Base: appends the own name; 1.
-  virtual int GetInterfaceNames(CStdStr<WCHAR> driverName, korvel::comm::NameList* names);
-  virtual int GetInterfaceNames(korvel::comm::NameList* names);
+  virtual bool GetInterfaceNames(CStdStr<WCHAR> driverName, korvel::comm::NameList* names);
+  virtual bool GetInterfaceNames(korvel::comm::NameList* names);
   // Stores the journal manager and hands it to every port held now.
-  virtual int InitJournalManager(CJournalManagerBase* journal);
-  virtual int ResetJournalManager();
-  virtual int DeletePorts();
+  virtual bool InitJournalManager(CJournalManagerBase* journal);
+  virtual bool ResetJournalManager();
+  virtual bool DeletePorts();
 
   // The driver gateway's settings set (0 without a gateway).
-  int SetParameterData(CStdStr<WCHAR> name, const void* bytes, std::uint32_t length, CErrorInfo* error);
-  int SetParameterText(CStdStr<WCHAR> name, CStdStr<WCHAR> text, CErrorInfo* error);
-  int GetParameterData(CStdStr<WCHAR> name, void* buffer, std::uint32_t length, CErrorInfo* error);
-  int GetParameterText(CStdStr<WCHAR> name, CStdStr<WCHAR>* text, CErrorInfo* error);
+  bool SetParameterData(CStdStr<WCHAR> name, const void* bytes, std::uint32_t length, CErrorInfo* error);
+  bool SetParameterText(CStdStr<WCHAR> name, CStdStr<WCHAR> text, CErrorInfo* error);
+  bool GetParameterData(CStdStr<WCHAR> name, void* buffer, std::uint32_t length, CErrorInfo* error);
+  bool GetParameterText(CStdStr<WCHAR> name, CStdStr<WCHAR>* text, CErrorInfo* error);
 
   const CStdStr<WCHAR>& GetNameText() const { return m_sName; }
   const CStdStr<WCHAR>& GetClassName() const { return m_sClassName; }
@@ -99,9 +99,9 @@ class CInterfaceBase {
 
  protected:
   // Writes `code` with the interface's producer into `error` when given; returns 0.
-  int WriteError(CErrorInfo* error, std::uint32_t code) const;
+  bool WriteError(CErrorInfo* error, std::uint32_t code) const;
   // Installs the producer (layer 1, `className`) replacing any earlier one; 1.
-  int InitProducer(const WCHAR* className);
+  bool InitProducer(const WCHAR* className);
 
   korvel::comm::OwnerKey m_OwnerKey = 0;
   CErrorHandling* m_pErrorHandling = nullptr;

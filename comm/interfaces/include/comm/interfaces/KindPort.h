@@ -16,11 +16,11 @@ class CKindPort : public CPortBase {
  public:
   CPortBase* Clone() override { return new Derived(static_cast<Derived&>(*this)); }
   // Keeps the handling only when it is of the kind; 1.
-  int SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) override {
+  bool SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) override {
     m_pHandling = dynamic_cast<Handling*>(handling);
-    return 1;
+    return true;
   }
-  int InitErrorHandling() override { return InitProducer(Derived::kProducer); }
+  bool InitErrorHandling() override { return InitProducer(Derived::kProducer); }
   // Deletes the command objects held and makes those of the kind.
   void CreateCommands() {
     DeleteCommands();
@@ -50,7 +50,7 @@ class CKindPort : public CPortBase {
   }
   // The gateway set-up: `gateway` is a copy of a template gateway or the one made for the driver name
   // (null when the kind does not know the name, which fails).
-  int AttachGateway(CGatewayIToDrv* gateway, const CStdStr<WCHAR>& driverName) {
+  bool AttachGateway(CGatewayIToDrv* gateway, const CStdStr<WCHAR>& driverName) {
     return AttachNewGateway(gateway, m_pHandling, driverName, m_sInterfaceName);
   }
 

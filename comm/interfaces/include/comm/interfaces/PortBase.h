@@ -32,56 +32,56 @@ class CPortBase {
 
   // A copy of the port's own kind; the base makes none.
   virtual CPortBase* Clone() { return nullptr; }
-  virtual int IsEqual(CStdStr<WCHAR> portName);
+  virtual bool IsEqual(CStdStr<WCHAR> portName);
   // Makes the driver gateway for the driver name, or a copy of `interfaceGateway`; base: 0.
-  virtual int InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* interfaceGateway, CErrorInfo* error);
-  virtual int SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling);  // base: 1
-  virtual int SetInterfaceName(CStdStr<WCHAR> name);
-  virtual int SetBaudrateSelection(korvel::comm::BaudrateList baudRates);
-  virtual int InitPortSettings(DWORD baudRate, DWORD timeout);
-  virtual int ReopenPort(CErrorInfo* error);
+  virtual bool InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* interfaceGateway, CErrorInfo* error);
+  virtual bool SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling);  // base: 1
+  virtual bool SetInterfaceName(CStdStr<WCHAR> name);
+  virtual bool SetBaudrateSelection(korvel::comm::BaudrateList baudRates);
+  virtual bool InitPortSettings(DWORD baudRate, DWORD timeout);
+  virtual bool ReopenPort(CErrorInfo* error);
   // On success the name becomes the port's name.
-  virtual int OpenPort(CStdStr<WCHAR> portName, CErrorInfo* error);
+  virtual bool OpenPort(CStdStr<WCHAR> portName, CErrorInfo* error);
   // On success the driver gateway is deleted, so a second ClosePort fails with 0x10000001.
-  virtual int ClosePort(CErrorInfo* error);
-  virtual int GetDefaultPortSettings(DWORD* baudRate, DWORD* timeout, CErrorInfo* error);
-  virtual int ResetPort(CErrorInfo* error);
-  virtual int IsPortNameSupported(CStdStr<WCHAR> portName);
-  virtual int SetDefaultPortSettings(DWORD baudRate, DWORD timeout, CErrorInfo* error);
-  virtual int UpdateDeviceInfo();  // base: 0
-  virtual int RescanDevices(korvel::comm::PortList* openPorts);
-  virtual int GetPortNameSelection(korvel::comm::NameList* names, CErrorInfo* error);
-  virtual int GetBaudrateSelection(korvel::comm::BaudrateList* baudRates, CErrorInfo* error);
-  virtual int GetPortModeSelection(korvel::comm::NameList* modes, CErrorInfo* error);
-  virtual int GetPortSettings(DWORD* baudRate, DWORD* timeout, CErrorInfo* error);
-  virtual int SetPortSettings(DWORD baudRate, DWORD timeout, bool changedOnly, CErrorInfo* error);
-  virtual int GetPortMode(WORD* mode, CErrorInfo* error);
-  virtual int SetPortMode(WORD mode, CErrorInfo* error);
-  virtual int SetPortName(CStdStr<WCHAR> name);
+  virtual bool ClosePort(CErrorInfo* error);
+  virtual bool GetDefaultPortSettings(DWORD* baudRate, DWORD* timeout, CErrorInfo* error);
+  virtual bool ResetPort(CErrorInfo* error);
+  virtual bool IsPortNameSupported(CStdStr<WCHAR> portName);
+  virtual bool SetDefaultPortSettings(DWORD baudRate, DWORD timeout, CErrorInfo* error);
+  virtual bool UpdateDeviceInfo();  // base: 0
+  virtual bool RescanDevices(korvel::comm::PortList* openPorts);
+  virtual bool GetPortNameSelection(korvel::comm::NameList* names, CErrorInfo* error);
+  virtual bool GetBaudrateSelection(korvel::comm::BaudrateList* baudRates, CErrorInfo* error);
+  virtual bool GetPortModeSelection(korvel::comm::NameList* modes, CErrorInfo* error);
+  virtual bool GetPortSettings(DWORD* baudRate, DWORD* timeout, CErrorInfo* error);
+  virtual bool SetPortSettings(DWORD baudRate, DWORD timeout, bool changedOnly, CErrorInfo* error);
+  virtual bool GetPortMode(WORD* mode, CErrorInfo* error);
+  virtual bool SetPortMode(WORD mode, CErrorInfo* error);
+  virtual bool SetPortName(CStdStr<WCHAR> name);
   // 0 for a null target.
-  virtual int GetPortName(CStdStr<WCHAR>* name);
-  virtual int GetInterfaceName(CStdStr<WCHAR>* name);
-  virtual int GetDriverInfo(CStdStr<WCHAR>* driverName, CStdStr<WCHAR>* driverOption);
+  virtual bool GetPortName(CStdStr<WCHAR>* name);
+  virtual bool GetInterfaceName(CStdStr<WCHAR>* name);
+  virtual bool GetDriverInfo(CStdStr<WCHAR>* driverName, CStdStr<WCHAR>* driverOption);
   // Attaches gateway and journal manager to the command, runs its Execute and detaches both again in
   // every case; the result is Execute's. 0 for a null command.
-  virtual int ExecuteCommand(CCommandRoot* command, std::int32_t transactionHandle);
+  virtual bool ExecuteCommand(CCommandRoot* command, std::int32_t transactionHandle);
   // The port's "CommandInfo" XML; base: 0.
-  virtual int GetCommands(CStdStr<WCHAR>* text);
+  virtual bool GetCommands(CStdStr<WCHAR>* text);
   // Stores the journal manager in the port and in each of its command objects.
-  virtual int InitJournalManager(CJournalManagerBase* journal);
-  virtual int InitJournalManager(std::uint32_t handle, CJournalManagerBase* journal);  // stores; 0
-  virtual int ResetJournalManager();
-  virtual int ResetJournalManager(std::uint32_t handle);  // clears; 0
-  virtual int StartDataTrace(CStdStr<WCHAR> fileName, CErrorInfo* error);
-  virtual int StopDataTrace(CErrorInfo* error);
-  virtual int InitErrorHandling();
-  virtual int DeleteErrorHandling();
+  virtual bool InitJournalManager(CJournalManagerBase* journal);
+  virtual bool InitJournalManager(std::uint32_t handle, CJournalManagerBase* journal);  // stores; 0
+  virtual bool ResetJournalManager();
+  virtual bool ResetJournalManager(std::uint32_t handle);  // clears; 0
+  virtual bool StartDataTrace(CStdStr<WCHAR> fileName, CErrorInfo* error);
+  virtual bool StopDataTrace(CErrorInfo* error);
+  virtual bool InitErrorHandling();
+  virtual bool DeleteErrorHandling();
 
   // The driver gateway's settings set (0 without a gateway).
-  int SetParameterData(CStdStr<WCHAR> name, const void* bytes, std::uint32_t length, CErrorInfo* error);
-  int SetParameterText(CStdStr<WCHAR> name, CStdStr<WCHAR> text, CErrorInfo* error);
-  int GetParameterData(CStdStr<WCHAR> name, void* buffer, std::uint32_t length, CErrorInfo* error);
-  int GetParameterText(CStdStr<WCHAR> name, CStdStr<WCHAR>* text, CErrorInfo* error);
+  bool SetParameterData(CStdStr<WCHAR> name, const void* bytes, std::uint32_t length, CErrorInfo* error);
+  bool SetParameterText(CStdStr<WCHAR> name, CStdStr<WCHAR> text, CErrorInfo* error);
+  bool GetParameterData(CStdStr<WCHAR> name, void* buffer, std::uint32_t length, CErrorInfo* error);
+  bool GetParameterText(CStdStr<WCHAR> name, CStdStr<WCHAR>* text, CErrorInfo* error);
 
   CGatewayIToDrv* GetGateway() const { return m_pGateway; }
   CJournalManagerBase* GetJournalManager() const { return m_pJournalManager; }
@@ -92,9 +92,9 @@ class CPortBase {
 
  protected:
   // Installs the producer (layer 1, `className`) replacing any earlier one; 1.
-  int InitProducer(const WCHAR* className);
+  bool InitProducer(const WCHAR* className);
   // Writes `code` with the port's producer into `error` when given; returns 0.
-  int WriteError(CErrorInfo* error, std::uint32_t code) const;
+  bool WriteError(CErrorInfo* error, std::uint32_t code) const;
   // Deletes the command objects held.
   void DeleteCommands();
   // Replaces the gateway (the old one is deleted).
@@ -103,7 +103,7 @@ class CPortBase {
   // is given the handling, the driver name (empty option), the kind name and UpdatePortNames; it becomes
   // the port's gateway only when all four succeed, else it is deleted and the result is 0. On success its
   // settings set is emptied.
-  int AttachNewGateway(CGatewayIToDrv* gateway, CDeviceInfoHandlingBase* handling, const CStdStr<WCHAR>& driverName,
+  bool AttachNewGateway(CGatewayIToDrv* gateway, CDeviceInfoHandlingBase* handling, const CStdStr<WCHAR>& driverName,
                        const CStdStr<WCHAR>& kindName);
   // "CommandInfo" with one "CommandGroup" named after the port holding each command object's "Command"
   // element (visible parameters only). False for a null output or when an element cannot be made; then

@@ -19,7 +19,7 @@ class CPort_IPC : public korvel::comm::CKindPort<CPort_IPC, CIpcInfoHandling, CC
   ~CPort_IPC() override = default;
 
   // "NAMED PIPE" (exact) makes a new gateway, or `templ` is cloned; then the gateway set-up.
-  int InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo* error) override;
+  bool InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo* error) override;
   // On failure the output stays unchanged.
-  int GetCommands(CStdStr<WCHAR>* text) override;
+  bool GetCommands(CStdStr<WCHAR>* text) override;
 };

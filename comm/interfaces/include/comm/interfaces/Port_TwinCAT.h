@@ -21,7 +21,7 @@ class CPort_TwinCAT : public korvel::comm::CKindPort<CPort_TwinCAT, CTwinCatAdsH
 
   // "TwinCAT ADS" (exact) makes a new gateway, or `templ` is cloned; then the gateway set-up. On success
   // the settings set holds one text setting "NetId", empty.
-  int InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo* error) override;
+  bool InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo* error) override;
   // The elements made so far are written also on failure.
-  int GetCommands(CStdStr<WCHAR>* text) override;
+  bool GetCommands(CStdStr<WCHAR>* text) override;
 };
