@@ -3,6 +3,13 @@
 #include <cstdint>
 #include <cstring>
 
+using korvel::comm::BindDriverFunctions;
+using korvel::comm::ClearDriverFunctions;
+using korvel::comm::DriverBinding;
+using korvel::comm::DriverFunction;
+using korvel::comm::DriverFunctionOf;
+using korvel::comm::RequiredDriverFunctionsBound;
+
 namespace {
 
 // Names of the D2XX status codes, by code.
@@ -55,40 +62,42 @@ CZubFtd2xxHndlBase::~CZubFtd2xxHndlBase() {
   ReleaseLibrary();
 }
 
+// The vendor library's functions, in binding order.
+const DriverFunction<CZubFtd2xxHndlBase> CZubFtd2xxHndlBase::kDriverFunctions[] = {
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pListDevices>("FT_ListDevices"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pCreateDeviceInfoList>("FT_CreateDeviceInfoList"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pGetDeviceInfoDetail>("FT_GetDeviceInfoDetail"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pOpen>("FT_Open"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pGetDeviceInfo>("FT_GetDeviceInfo"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pOpenEx>("FT_OpenEx"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pClose>("FT_Close"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pRead>("FT_Read"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pWrite>("FT_Write"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pResetDevice>("FT_ResetDevice"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetBaudRate>("FT_SetBaudRate"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetDivisor>("FT_SetDivisor"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pPurge>("FT_Purge"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetTimeouts>("FT_SetTimeouts"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetDataCharacteristics>("FT_SetDataCharacteristics"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetFlowControl>("FT_SetFlowControl"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetChars>("FT_SetChars"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetEventNotification>("FT_SetEventNotification"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pGetQueueStatus>("FT_GetQueueStatus"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pGetStatus>("FT_GetStatus"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pGetLatencyTimer>("FT_GetLatencyTimer"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetLatencyTimer>("FT_SetLatencyTimer"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetUSBParameters>("FT_SetUSBParameters"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pEE_Read>("FT_EE_Read"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pEE_Program>("FT_EE_Program"),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pRescan>("FT_Rescan", false),
+    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pReload>("FT_Reload", false),
+};
+
 bool CZubFtd2xxHndlBase::BindLibrary() {
   if (m_Library.IsLoaded()) return true;
   if (!m_Library.Load(kLibraryName)) return false;
-  using korvel::comm::BindFunction;
-  bool required = true;
-  required &= BindFunction(m_Library, "FT_ListDevices", m_pListDevices);
-  required &= BindFunction(m_Library, "FT_CreateDeviceInfoList", m_pCreateDeviceInfoList);
-  required &= BindFunction(m_Library, "FT_GetDeviceInfoDetail", m_pGetDeviceInfoDetail);
-  required &= BindFunction(m_Library, "FT_Open", m_pOpen);
-  required &= BindFunction(m_Library, "FT_GetDeviceInfo", m_pGetDeviceInfo);
-  required &= BindFunction(m_Library, "FT_OpenEx", m_pOpenEx);
-  required &= BindFunction(m_Library, "FT_Close", m_pClose);
-  required &= BindFunction(m_Library, "FT_Read", m_pRead);
-  required &= BindFunction(m_Library, "FT_Write", m_pWrite);
-  required &= BindFunction(m_Library, "FT_ResetDevice", m_pResetDevice);
-  required &= BindFunction(m_Library, "FT_SetBaudRate", m_pSetBaudRate);
-  required &= BindFunction(m_Library, "FT_SetDivisor", m_pSetDivisor);
-  required &= BindFunction(m_Library, "FT_Purge", m_pPurge);
-  required &= BindFunction(m_Library, "FT_SetTimeouts", m_pSetTimeouts);
-  required &= BindFunction(m_Library, "FT_SetDataCharacteristics", m_pSetDataCharacteristics);
-  required &= BindFunction(m_Library, "FT_SetFlowControl", m_pSetFlowControl);
-  required &= BindFunction(m_Library, "FT_SetChars", m_pSetChars);
-  required &= BindFunction(m_Library, "FT_SetEventNotification", m_pSetEventNotification);
-  required &= BindFunction(m_Library, "FT_GetQueueStatus", m_pGetQueueStatus);
-  required &= BindFunction(m_Library, "FT_GetStatus", m_pGetStatus);
-  required &= BindFunction(m_Library, "FT_GetLatencyTimer", m_pGetLatencyTimer);
-  required &= BindFunction(m_Library, "FT_SetLatencyTimer", m_pSetLatencyTimer);
-  required &= BindFunction(m_Library, "FT_SetUSBParameters", m_pSetUSBParameters);
-  required &= BindFunction(m_Library, "FT_EE_Read", m_pEE_Read);
-  required &= BindFunction(m_Library, "FT_EE_Program", m_pEE_Program);
-  // Older drivers lack these two; the handle works without them.
-  BindFunction(m_Library, "FT_Rescan", m_pRescan);
-  BindFunction(m_Library, "FT_Reload", m_pReload);
-  if (!required) {
+  // Older drivers lack FT_Rescan and FT_Reload; the handle works without them.
+  if (!BindDriverFunctions<CZubFtd2xxHndlBase>(*this, m_Library, kDriverFunctions, DriverBinding::Every)) {
     ClearFunctions();
     m_Library.Free();
     return false;
@@ -96,35 +105,7 @@ bool CZubFtd2xxHndlBase::BindLibrary() {
   return true;
 }
 
-void CZubFtd2xxHndlBase::ClearFunctions() {
-  m_pOpen = nullptr;
-  m_pGetDeviceInfo = nullptr;
-  m_pOpenEx = nullptr;
-  m_pClose = nullptr;
-  m_pRead = nullptr;
-  m_pWrite = nullptr;
-  m_pResetDevice = nullptr;
-  m_pSetBaudRate = nullptr;
-  m_pSetDivisor = nullptr;
-  m_pPurge = nullptr;
-  m_pSetTimeouts = nullptr;
-  m_pSetDataCharacteristics = nullptr;
-  m_pSetFlowControl = nullptr;
-  m_pSetChars = nullptr;
-  m_pSetEventNotification = nullptr;
-  m_pGetQueueStatus = nullptr;
-  m_pGetStatus = nullptr;
-  m_pGetLatencyTimer = nullptr;
-  m_pSetLatencyTimer = nullptr;
-  m_pSetUSBParameters = nullptr;
-  m_pEE_Read = nullptr;
-  m_pEE_Program = nullptr;
-  m_pRescan = nullptr;
-  m_pReload = nullptr;
-  m_pListDevices = nullptr;
-  m_pCreateDeviceInfoList = nullptr;
-  m_pGetDeviceInfoDetail = nullptr;
-}
+void CZubFtd2xxHndlBase::ClearFunctions() { ClearDriverFunctions<CZubFtd2xxHndlBase>(*this, kDriverFunctions); }
 
 bool CZubFtd2xxHndlBase::ReleaseLibrary() {
   if (!m_Library.IsLoaded()) return false;
@@ -135,11 +116,7 @@ bool CZubFtd2xxHndlBase::ReleaseLibrary() {
 
 bool CZubFtd2xxHndlBase::IsLibraryAvailable() const {
   // FT_Purge, FT_SetTimeouts, FT_Rescan and FT_Reload are checked where they are called.
-  return m_Library.IsLoaded() && m_pOpen && m_pGetDeviceInfo && m_pOpenEx && m_pClose && m_pRead && m_pWrite &&
-         m_pResetDevice && m_pSetBaudRate && m_pSetDivisor && m_pSetDataCharacteristics && m_pSetFlowControl &&
-         m_pSetChars && m_pSetEventNotification && m_pGetQueueStatus && m_pGetStatus && m_pGetLatencyTimer &&
-         m_pSetLatencyTimer && m_pSetUSBParameters && m_pEE_Read && m_pEE_Program && m_pListDevices &&
-         m_pCreateDeviceInfoList && m_pGetDeviceInfoDetail;
+  return m_Library.IsLoaded() && RequiredDriverFunctionsBound<CZubFtd2xxHndlBase>(*this, kDriverFunctions);
 }
 
 bool CZubFtd2xxHndlBase::CheckAvailable() {

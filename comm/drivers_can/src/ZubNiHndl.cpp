@@ -6,7 +6,11 @@
 #include "comm/drivers_can/CanHndlCommon.h"
 #include "platform/system/time.h"
 
-using korvel::comm::BindFunction;
+using korvel::comm::BindDriverFunctions;
+using korvel::comm::ClearDriverFunctions;
+using korvel::comm::DriverBinding;
+using korvel::comm::DriverFunction;
+using korvel::comm::DriverFunctionOf;
 
 namespace {
 
@@ -44,22 +48,28 @@ CZubNiHndlBase::~CZubNiHndlBase() {
   ReleaseLibrary();
 }
 
+// The vendor library's functions, in binding order.
+const DriverFunction<CZubNiHndlBase> CZubNiHndlBase::kDriverFunctions[] = {
+    DriverFunctionOf<&CZubNiHndlBase::m_pAction>("ncAction"),
+    DriverFunctionOf<&CZubNiHndlBase::m_pGetHardwareInfo>("ncGetHardwareInfo"),
+    DriverFunctionOf<&CZubNiHndlBase::m_pConfig>("ncConfig"),
+    DriverFunctionOf<&CZubNiHndlBase::m_pOpenObject>("ncOpenObject"),
+    DriverFunctionOf<&CZubNiHndlBase::m_pCloseObject>("ncCloseObject"),
+    DriverFunctionOf<&CZubNiHndlBase::m_pGetAttribute>("ncGetAttribute"),
+    DriverFunctionOf<&CZubNiHndlBase::m_pSetAttribute>("ncSetAttribute"),
+    DriverFunctionOf<&CZubNiHndlBase::m_pRead>("ncRead"),
+    DriverFunctionOf<&CZubNiHndlBase::m_pReadMult>("ncReadMult"),
+    DriverFunctionOf<&CZubNiHndlBase::m_pWrite>("ncWrite"),
+    DriverFunctionOf<&CZubNiHndlBase::m_pWriteMult>("ncWriteMult"),
+    DriverFunctionOf<&CZubNiHndlBase::m_pWaitForState>("ncWaitForState"),
+    DriverFunctionOf<&CZubNiHndlBase::m_pStatusToString>("ncStatusToString"),
+};
+
 bool CZubNiHndlBase::BindLibrary() {
   if (m_Library.IsLoaded()) return true;
   if (!m_Library.Load(kLibraryName)) return false;
-  const bool bound = BindFunction(m_Library, "ncAction", m_pAction) &&
-                     BindFunction(m_Library, "ncGetHardwareInfo", m_pGetHardwareInfo) &&
-                     BindFunction(m_Library, "ncConfig", m_pConfig) &&
-                     BindFunction(m_Library, "ncOpenObject", m_pOpenObject) &&
-                     BindFunction(m_Library, "ncCloseObject", m_pCloseObject) &&
-                     BindFunction(m_Library, "ncGetAttribute", m_pGetAttribute) &&
-                     BindFunction(m_Library, "ncSetAttribute", m_pSetAttribute) &&
-                     BindFunction(m_Library, "ncRead", m_pRead) &&
-                     BindFunction(m_Library, "ncReadMult", m_pReadMult) &&
-                     BindFunction(m_Library, "ncWrite", m_pWrite) &&
-                     BindFunction(m_Library, "ncWriteMult", m_pWriteMult) &&
-                     BindFunction(m_Library, "ncWaitForState", m_pWaitForState) &&
-                     BindFunction(m_Library, "ncStatusToString", m_pStatusToString);
+  const bool bound =
+      BindDriverFunctions<CZubNiHndlBase>(*this, m_Library, kDriverFunctions, DriverBinding::UntilMissing);
   if (!bound) ReleaseLibrary();
   return bound;
 }
@@ -70,21 +80,7 @@ bool CZubNiHndlBase::ReleaseLibrary() {
   return true;
 }
 
-void CZubNiHndlBase::ClearFunctions() {
-  m_pAction = nullptr;
-  m_pGetHardwareInfo = nullptr;
-  m_pConfig = nullptr;
-  m_pOpenObject = nullptr;
-  m_pCloseObject = nullptr;
-  m_pGetAttribute = nullptr;
-  m_pSetAttribute = nullptr;
-  m_pRead = nullptr;
-  m_pWrite = nullptr;
-  m_pReadMult = nullptr;
-  m_pWriteMult = nullptr;
-  m_pWaitForState = nullptr;
-  m_pStatusToString = nullptr;
-}
+void CZubNiHndlBase::ClearFunctions() { ClearDriverFunctions<CZubNiHndlBase>(*this, kDriverFunctions); }
 
 bool CZubNiHndlBase::CheckAvailable() {
   if (IsLibraryAvailable()) return true;

@@ -6,7 +6,12 @@
 #include "platform/registry/registry.h"
 #include "platform/system/time.h"
 
-using korvel::comm::BindFunction;
+using korvel::comm::BindDriverFunctions;
+using korvel::comm::ClearDriverFunctions;
+using korvel::comm::DriverBinding;
+using korvel::comm::DriverFunction;
+using korvel::comm::DriverFunctionOf;
+using korvel::comm::RequiredDriverFunctionsBound;
 
 namespace {
 
@@ -72,25 +77,31 @@ CZubVci2HndlBase::CZubVci2HndlBase() { BindLibrary(); }
 
 CZubVci2HndlBase::~CZubVci2HndlBase() { ReleaseLibrary(); }
 
+// The vendor library's functions, in binding order.
+const DriverFunction<CZubVci2HndlBase> CZubVci2HndlBase::kDriverFunctions[] = {
+    DriverFunctionOf<&CZubVci2HndlBase::m_pPrepareBoard>("VCI2_PrepareBoard"),
+    DriverFunctionOf<&CZubVci2HndlBase::m_pCancelBoard>("VCI_CancelBoard"),
+    DriverFunctionOf<&CZubVci2HndlBase::m_pAssignRxQueObj>("VCI_AssignRxQueObj"),
+    DriverFunctionOf<&CZubVci2HndlBase::m_pConfigQueue>("VCI_ConfigQueue"),
+    DriverFunctionOf<&CZubVci2HndlBase::m_pInitCan>("VCI_InitCan"),
+    DriverFunctionOf<&CZubVci2HndlBase::m_pReadBoardInfo>("VCI_ReadBoardInfo"),
+    DriverFunctionOf<&CZubVci2HndlBase::m_pReadBoardStatus>("VCI_ReadBoardStatus"),
+    DriverFunctionOf<&CZubVci2HndlBase::m_pReadCanStatus>("VCI_ReadCanStatus"),
+    DriverFunctionOf<&CZubVci2HndlBase::m_pReadQueObj>("VCI_ReadQueObj"),
+    DriverFunctionOf<&CZubVci2HndlBase::m_pReadQueStatus>("VCI_ReadQueStatus"),
+    DriverFunctionOf<&CZubVci2HndlBase::m_pResetBoard>("VCI_ResetBoard"),
+    DriverFunctionOf<&CZubVci2HndlBase::m_pResetCan>("VCI_ResetCan"),
+    DriverFunctionOf<&CZubVci2HndlBase::m_pSetAccMask>("VCI_SetAccMask"),
+    DriverFunctionOf<&CZubVci2HndlBase::m_pStartCan>("VCI_StartCan"),
+    DriverFunctionOf<&CZubVci2HndlBase::m_pTransmitObj>("VCI_TransmitObj"),
+    DriverFunctionOf<&CZubVci2HndlBase::m_pRequestObj>("VCI_RequestObj"),
+};
+
 bool CZubVci2HndlBase::BindLibrary() {
   if (m_Library.IsLoaded()) return true;
   if (!m_Library.Load(kLibraryName)) return false;
-  const bool bound = BindFunction(m_Library, "VCI2_PrepareBoard", m_pPrepareBoard) &&
-                     BindFunction(m_Library, "VCI_CancelBoard", m_pCancelBoard) &&
-                     BindFunction(m_Library, "VCI_AssignRxQueObj", m_pAssignRxQueObj) &&
-                     BindFunction(m_Library, "VCI_ConfigQueue", m_pConfigQueue) &&
-                     BindFunction(m_Library, "VCI_InitCan", m_pInitCan) &&
-                     BindFunction(m_Library, "VCI_ReadBoardInfo", m_pReadBoardInfo) &&
-                     BindFunction(m_Library, "VCI_ReadBoardStatus", m_pReadBoardStatus) &&
-                     BindFunction(m_Library, "VCI_ReadCanStatus", m_pReadCanStatus) &&
-                     BindFunction(m_Library, "VCI_ReadQueObj", m_pReadQueObj) &&
-                     BindFunction(m_Library, "VCI_ReadQueStatus", m_pReadQueStatus) &&
-                     BindFunction(m_Library, "VCI_ResetBoard", m_pResetBoard) &&
-                     BindFunction(m_Library, "VCI_ResetCan", m_pResetCan) &&
-                     BindFunction(m_Library, "VCI_SetAccMask", m_pSetAccMask) &&
-                     BindFunction(m_Library, "VCI_StartCan", m_pStartCan) &&
-                     BindFunction(m_Library, "VCI_TransmitObj", m_pTransmitObj) &&
-                     BindFunction(m_Library, "VCI_RequestObj", m_pRequestObj);
+  const bool bound =
+      BindDriverFunctions<CZubVci2HndlBase>(*this, m_Library, kDriverFunctions, DriverBinding::UntilMissing);
   if (!bound) ReleaseLibrary();
   return bound;
 }
@@ -101,26 +112,11 @@ bool CZubVci2HndlBase::ReleaseLibrary() {
   return true;
 }
 
-void CZubVci2HndlBase::ClearFunctions() {
-  m_pPrepareBoard = nullptr;
-  m_pCancelBoard = nullptr;
-  m_pAssignRxQueObj = nullptr;
-  m_pConfigQueue = nullptr;
-  m_pInitCan = nullptr;
-  m_pReadBoardInfo = nullptr;
-  m_pReadBoardStatus = nullptr;
-  m_pReadCanStatus = nullptr;
-  m_pReadQueObj = nullptr;
-  m_pReadQueStatus = nullptr;
-  m_pResetBoard = nullptr;
-  m_pResetCan = nullptr;
-  m_pSetAccMask = nullptr;
-  m_pStartCan = nullptr;
-  m_pTransmitObj = nullptr;
-  m_pRequestObj = nullptr;
-}
+void CZubVci2HndlBase::ClearFunctions() { ClearDriverFunctions<CZubVci2HndlBase>(*this, kDriverFunctions); }
 
-bool CZubVci2HndlBase::IsLibraryAvailable() const { return m_Library.IsLoaded() && m_pRequestObj != nullptr; }
+bool CZubVci2HndlBase::IsLibraryAvailable() const {
+  return m_Library.IsLoaded() && RequiredDriverFunctionsBound<CZubVci2HndlBase>(*this, kDriverFunctions);
+}
 
 bool CZubVci2HndlBase::CheckAvailable() {
   if (IsLibraryAvailable()) return true;

@@ -4,7 +4,12 @@
 
 #include "comm/drivers_can/CanHndlCommon.h"
 
-using korvel::comm::BindFunction;
+using korvel::comm::BindDriverFunctions;
+using korvel::comm::ClearDriverFunctions;
+using korvel::comm::DriverBinding;
+using korvel::comm::DriverFunction;
+using korvel::comm::DriverFunctionOf;
+using korvel::comm::RequiredDriverFunctionsBound;
 
 namespace {
 
@@ -25,42 +30,47 @@ CZubVci3HndlBase::~CZubVci3HndlBase() {
 
 // Binding stops at the first function missing; the library stays loaded and the functions bound so far
 // stay usable (IsLibraryAvailable tells whether the required ones are there).
+// The vendor library's functions, in binding order.
+const DriverFunction<CZubVci3HndlBase> CZubVci3HndlBase::kDriverFunctions[] = {
+    DriverFunctionOf<&CZubVci3HndlBase::m_pChannelActivate>("canChannelActivate"),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pChannelClose>("canChannelClose"),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pChannelGetStatus>("canChannelGetStatus", false),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pChannelInitialize>("canChannelInitialize"),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pChannelOpen>("canChannelOpen"),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pChannelPeekMessage>("canChannelPeekMessage"),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pChannelPostMessage>("canChannelPostMessage", false),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pChannelReadMessage>("canChannelReadMessage", false),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pChannelSendMessage>("canChannelSendMessage", false),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pChannelWaitRxEvent>("canChannelWaitRxEvent"),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pChannelWaitTxEvent>("canChannelWaitTxEvent", false),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pControlAddFilterIds>("canControlAddFilterIds", false),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pControlClose>("canControlClose"),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pControlDetectBitrate>("canControlDetectBitrate", false),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pControlGetCaps>("canControlGetCaps", false),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pControlGetStatus>("canControlGetStatus"),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pControlInitialize>("canControlInitialize"),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pControlOpen>("canControlOpen"),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pControlRemFilterIds>("canControlRemFilterIds", false),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pControlReset>("canControlReset"),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pControlSetAccFilter>("canControlSetAccFilter"),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pControlStart>("canControlStart"),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pDeviceClose>("vciDeviceClose"),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pDeviceGetCaps>("vciDeviceGetCaps", false),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pDeviceGetInfo>("vciDeviceGetInfo", false),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pDeviceOpen>("vciDeviceOpen"),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pDeviceOpenDlg>("vciDeviceOpenDlg", false),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pDisplayError>("vciDisplayError", false),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pEnumDeviceClose>("vciEnumDeviceClose"),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pEnumDeviceOpen>("vciEnumDeviceOpen"),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pEnumDeviceNext>("vciEnumDeviceNext"),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pEnumDeviceReset>("vciEnumDeviceReset"),
+    DriverFunctionOf<&CZubVci3HndlBase::m_pFormatError>("vciFormatError", false),
+};
+
 bool CZubVci3HndlBase::BindLibrary() {
   if (m_Library.IsLoaded()) return true;
   if (!m_Library.Load(kLibraryName)) return false;
-  return BindFunction(m_Library, "canChannelActivate", m_pChannelActivate) &&
-         BindFunction(m_Library, "canChannelClose", m_pChannelClose) &&
-         BindFunction(m_Library, "canChannelGetStatus", m_pChannelGetStatus) &&
-         BindFunction(m_Library, "canChannelInitialize", m_pChannelInitialize) &&
-         BindFunction(m_Library, "canChannelOpen", m_pChannelOpen) &&
-         BindFunction(m_Library, "canChannelPeekMessage", m_pChannelPeekMessage) &&
-         BindFunction(m_Library, "canChannelPostMessage", m_pChannelPostMessage) &&
-         BindFunction(m_Library, "canChannelReadMessage", m_pChannelReadMessage) &&
-         BindFunction(m_Library, "canChannelSendMessage", m_pChannelSendMessage) &&
-         BindFunction(m_Library, "canChannelWaitRxEvent", m_pChannelWaitRxEvent) &&
-         BindFunction(m_Library, "canChannelWaitTxEvent", m_pChannelWaitTxEvent) &&
-         BindFunction(m_Library, "canControlAddFilterIds", m_pControlAddFilterIds) &&
-         BindFunction(m_Library, "canControlClose", m_pControlClose) &&
-         BindFunction(m_Library, "canControlDetectBitrate", m_pControlDetectBitrate) &&
-         BindFunction(m_Library, "canControlGetCaps", m_pControlGetCaps) &&
-         BindFunction(m_Library, "canControlGetStatus", m_pControlGetStatus) &&
-         BindFunction(m_Library, "canControlInitialize", m_pControlInitialize) &&
-         BindFunction(m_Library, "canControlOpen", m_pControlOpen) &&
-         BindFunction(m_Library, "canControlRemFilterIds", m_pControlRemFilterIds) &&
-         BindFunction(m_Library, "canControlReset", m_pControlReset) &&
-         BindFunction(m_Library, "canControlSetAccFilter", m_pControlSetAccFilter) &&
-         BindFunction(m_Library, "canControlStart", m_pControlStart) &&
-         BindFunction(m_Library, "vciDeviceClose", m_pDeviceClose) &&
-         BindFunction(m_Library, "vciDeviceGetCaps", m_pDeviceGetCaps) &&
-         BindFunction(m_Library, "vciDeviceGetInfo", m_pDeviceGetInfo) &&
-         BindFunction(m_Library, "vciDeviceOpen", m_pDeviceOpen) &&
-         BindFunction(m_Library, "vciDeviceOpenDlg", m_pDeviceOpenDlg) &&
-         BindFunction(m_Library, "vciDisplayError", m_pDisplayError) &&
-         BindFunction(m_Library, "vciEnumDeviceClose", m_pEnumDeviceClose) &&
-         BindFunction(m_Library, "vciEnumDeviceOpen", m_pEnumDeviceOpen) &&
-         BindFunction(m_Library, "vciEnumDeviceNext", m_pEnumDeviceNext) &&
-         BindFunction(m_Library, "vciEnumDeviceReset", m_pEnumDeviceReset) &&
-         BindFunction(m_Library, "vciFormatError", m_pFormatError);
+  return BindDriverFunctions<CZubVci3HndlBase>(*this, m_Library, kDriverFunctions, DriverBinding::UntilMissing);
 }
 
 bool CZubVci3HndlBase::ReleaseLibrary() {
@@ -69,48 +79,10 @@ bool CZubVci3HndlBase::ReleaseLibrary() {
   return true;
 }
 
-void CZubVci3HndlBase::ClearFunctions() {
-  m_pChannelActivate = nullptr;
-  m_pChannelClose = nullptr;
-  m_pChannelGetStatus = nullptr;
-  m_pChannelInitialize = nullptr;
-  m_pChannelOpen = nullptr;
-  m_pChannelPeekMessage = nullptr;
-  m_pChannelPostMessage = nullptr;
-  m_pChannelReadMessage = nullptr;
-  m_pChannelSendMessage = nullptr;
-  m_pChannelWaitRxEvent = nullptr;
-  m_pChannelWaitTxEvent = nullptr;
-  m_pControlAddFilterIds = nullptr;
-  m_pControlClose = nullptr;
-  m_pControlDetectBitrate = nullptr;
-  m_pControlGetCaps = nullptr;
-  m_pControlGetStatus = nullptr;
-  m_pControlInitialize = nullptr;
-  m_pControlOpen = nullptr;
-  m_pControlRemFilterIds = nullptr;
-  m_pControlReset = nullptr;
-  m_pControlSetAccFilter = nullptr;
-  m_pControlStart = nullptr;
-  m_pDeviceClose = nullptr;
-  m_pDeviceGetCaps = nullptr;
-  m_pDeviceGetInfo = nullptr;
-  m_pDeviceOpen = nullptr;
-  m_pDeviceOpenDlg = nullptr;
-  m_pDisplayError = nullptr;
-  m_pEnumDeviceClose = nullptr;
-  m_pEnumDeviceOpen = nullptr;
-  m_pEnumDeviceNext = nullptr;
-  m_pEnumDeviceReset = nullptr;
-  m_pFormatError = nullptr;
-}
+void CZubVci3HndlBase::ClearFunctions() { ClearDriverFunctions<CZubVci3HndlBase>(*this, kDriverFunctions); }
 
 bool CZubVci3HndlBase::IsLibraryAvailable() const {
-  return m_Library.IsLoaded() && m_pChannelActivate && m_pChannelClose && m_pChannelInitialize && m_pChannelOpen &&
-         m_pChannelPeekMessage && m_pChannelWaitRxEvent && m_pControlClose && m_pControlGetStatus &&
-         m_pControlInitialize && m_pControlOpen && m_pControlReset && m_pControlSetAccFilter && m_pControlStart &&
-         m_pDeviceClose && m_pDeviceOpen && m_pEnumDeviceClose && m_pEnumDeviceOpen && m_pEnumDeviceNext &&
-         m_pEnumDeviceReset;
+  return m_Library.IsLoaded() && RequiredDriverFunctionsBound<CZubVci3HndlBase>(*this, kDriverFunctions);
 }
 
 bool CZubVci3HndlBase::CheckAvailable() {

@@ -6,7 +6,11 @@
 #include "comm/drivers_can/CanHndlCommon.h"
 #include "platform/system/time.h"
 
-using korvel::comm::BindFunction;
+using korvel::comm::BindDriverFunctions;
+using korvel::comm::ClearDriverFunctions;
+using korvel::comm::DriverBinding;
+using korvel::comm::DriverFunction;
+using korvel::comm::DriverFunctionOf;
 
 namespace {
 
@@ -30,44 +34,50 @@ CZubVectorHndlBase::~CZubVectorHndlBase() {
   ReleaseLibrary();
 }
 
+// The vendor library's functions, in binding order.
+const DriverFunction<CZubVectorHndlBase> CZubVectorHndlBase::kDriverFunctions[] = {
+    DriverFunctionOf<&CZubVectorHndlBase::m_pOpenDriver>("xlOpenDriver"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pCloseDriver>("xlCloseDriver"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pGetApplConfig>("xlGetApplConfig"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pSetApplConfig>("xlSetApplConfig"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pGetDriverConfig>("xlGetDriverConfig"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pGetChannelIndex>("xlGetChannelIndex"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pGetChannelMask>("xlGetChannelMask"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pOpenPort>("xlOpenPort"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pSetTimerRate>("xlSetTimerRate"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pResetClock>("xlResetClock"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pSetNotification>("xlSetNotification"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pFlushReceiveQueue>("xlFlushReceiveQueue"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pGetReceiveQueueLevel>("xlGetReceiveQueueLevel"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pActivateChannel>("xlActivateChannel"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pReceive>("xlReceive"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pGetEventString>("xlGetEventString"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pGetErrorString>("xlGetErrorString"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pGenerateSyncPulse>("xlGenerateSyncPulse"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pPopupHwConfig>("xlPopupHwConfig"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pDeactivateChannel>("xlDeactivateChannel"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pClosePort>("xlClosePort"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pCanSetChannelOutput>("xlCanSetChannelOutput"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pCanSetChannelMode>("xlCanSetChannelMode"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pCanSetReceiveMode>("xlCanSetReceiveMode"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pCanSetChannelTransceiver>("xlCanSetChannelTransceiver"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pCanSetChannelParams>("xlCanSetChannelParams"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pCanSetChannelParamsC200>("xlCanSetChannelParamsC200"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pCanSetChannelBitrate>("xlCanSetChannelBitrate"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pCanSetChannelAcceptance>("xlCanSetChannelAcceptance"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pCanAddAcceptanceRange>("xlCanAddAcceptanceRange"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pCanRemoveAcceptanceRange>("xlCanRemoveAcceptanceRange"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pCanResetAcceptance>("xlCanResetAcceptance"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pCanRequestChipState>("xlCanRequestChipState"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pCanFlushTransmitQueue>("xlCanFlushTransmitQueue"),
+    DriverFunctionOf<&CZubVectorHndlBase::m_pCanTransmit>("xlCanTransmit"),
+};
+
 bool CZubVectorHndlBase::BindLibrary() {
   if (m_Library.IsLoaded()) return true;
   if (!m_Library.Load(kLibraryName)) return false;
-  const bool bound = BindFunction(m_Library, "xlOpenDriver", m_pOpenDriver) &&
-                     BindFunction(m_Library, "xlCloseDriver", m_pCloseDriver) &&
-                     BindFunction(m_Library, "xlGetApplConfig", m_pGetApplConfig) &&
-                     BindFunction(m_Library, "xlSetApplConfig", m_pSetApplConfig) &&
-                     BindFunction(m_Library, "xlGetDriverConfig", m_pGetDriverConfig) &&
-                     BindFunction(m_Library, "xlGetChannelIndex", m_pGetChannelIndex) &&
-                     BindFunction(m_Library, "xlGetChannelMask", m_pGetChannelMask) &&
-                     BindFunction(m_Library, "xlOpenPort", m_pOpenPort) &&
-                     BindFunction(m_Library, "xlSetTimerRate", m_pSetTimerRate) &&
-                     BindFunction(m_Library, "xlResetClock", m_pResetClock) &&
-                     BindFunction(m_Library, "xlSetNotification", m_pSetNotification) &&
-                     BindFunction(m_Library, "xlFlushReceiveQueue", m_pFlushReceiveQueue) &&
-                     BindFunction(m_Library, "xlGetReceiveQueueLevel", m_pGetReceiveQueueLevel) &&
-                     BindFunction(m_Library, "xlActivateChannel", m_pActivateChannel) &&
-                     BindFunction(m_Library, "xlReceive", m_pReceive) &&
-                     BindFunction(m_Library, "xlGetEventString", m_pGetEventString) &&
-                     BindFunction(m_Library, "xlGetErrorString", m_pGetErrorString) &&
-                     BindFunction(m_Library, "xlGenerateSyncPulse", m_pGenerateSyncPulse) &&
-                     BindFunction(m_Library, "xlPopupHwConfig", m_pPopupHwConfig) &&
-                     BindFunction(m_Library, "xlDeactivateChannel", m_pDeactivateChannel) &&
-                     BindFunction(m_Library, "xlClosePort", m_pClosePort) &&
-                     BindFunction(m_Library, "xlCanSetChannelOutput", m_pCanSetChannelOutput) &&
-                     BindFunction(m_Library, "xlCanSetChannelMode", m_pCanSetChannelMode) &&
-                     BindFunction(m_Library, "xlCanSetReceiveMode", m_pCanSetReceiveMode) &&
-                     BindFunction(m_Library, "xlCanSetChannelTransceiver", m_pCanSetChannelTransceiver) &&
-                     BindFunction(m_Library, "xlCanSetChannelParams", m_pCanSetChannelParams) &&
-                     BindFunction(m_Library, "xlCanSetChannelParamsC200", m_pCanSetChannelParamsC200) &&
-                     BindFunction(m_Library, "xlCanSetChannelBitrate", m_pCanSetChannelBitrate) &&
-                     BindFunction(m_Library, "xlCanSetChannelAcceptance", m_pCanSetChannelAcceptance) &&
-                     BindFunction(m_Library, "xlCanAddAcceptanceRange", m_pCanAddAcceptanceRange) &&
-                     BindFunction(m_Library, "xlCanRemoveAcceptanceRange", m_pCanRemoveAcceptanceRange) &&
-                     BindFunction(m_Library, "xlCanResetAcceptance", m_pCanResetAcceptance) &&
-                     BindFunction(m_Library, "xlCanRequestChipState", m_pCanRequestChipState) &&
-                     BindFunction(m_Library, "xlCanFlushTransmitQueue", m_pCanFlushTransmitQueue) &&
-                     BindFunction(m_Library, "xlCanTransmit", m_pCanTransmit);
+  const bool bound =
+      BindDriverFunctions<CZubVectorHndlBase>(*this, m_Library, kDriverFunctions, DriverBinding::UntilMissing);
   if (!bound) ReleaseLibrary();
   return bound;
 }
@@ -78,43 +88,7 @@ bool CZubVectorHndlBase::ReleaseLibrary() {
   return true;
 }
 
-void CZubVectorHndlBase::ClearFunctions() {
-  m_pOpenDriver = nullptr;
-  m_pCloseDriver = nullptr;
-  m_pGetApplConfig = nullptr;
-  m_pSetApplConfig = nullptr;
-  m_pGetDriverConfig = nullptr;
-  m_pGetChannelIndex = nullptr;
-  m_pGetChannelMask = nullptr;
-  m_pOpenPort = nullptr;
-  m_pSetTimerRate = nullptr;
-  m_pResetClock = nullptr;
-  m_pSetNotification = nullptr;
-  m_pFlushReceiveQueue = nullptr;
-  m_pGetReceiveQueueLevel = nullptr;
-  m_pActivateChannel = nullptr;
-  m_pReceive = nullptr;
-  m_pGetEventString = nullptr;
-  m_pGetErrorString = nullptr;
-  m_pGenerateSyncPulse = nullptr;
-  m_pPopupHwConfig = nullptr;
-  m_pDeactivateChannel = nullptr;
-  m_pClosePort = nullptr;
-  m_pCanSetChannelOutput = nullptr;
-  m_pCanSetChannelMode = nullptr;
-  m_pCanSetReceiveMode = nullptr;
-  m_pCanSetChannelTransceiver = nullptr;
-  m_pCanSetChannelParams = nullptr;
-  m_pCanSetChannelParamsC200 = nullptr;
-  m_pCanSetChannelBitrate = nullptr;
-  m_pCanSetChannelAcceptance = nullptr;
-  m_pCanAddAcceptanceRange = nullptr;
-  m_pCanRemoveAcceptanceRange = nullptr;
-  m_pCanResetAcceptance = nullptr;
-  m_pCanRequestChipState = nullptr;
-  m_pCanFlushTransmitQueue = nullptr;
-  m_pCanTransmit = nullptr;
-}
+void CZubVectorHndlBase::ClearFunctions() { ClearDriverFunctions<CZubVectorHndlBase>(*this, kDriverFunctions); }
 
 bool CZubVectorHndlBase::CheckAvailable() {
   if (IsLibraryAvailable()) return true;

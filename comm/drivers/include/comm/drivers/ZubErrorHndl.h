@@ -29,15 +29,3 @@ class CZubErrorHndl {
  protected:
   LONG m_lErrorState = eErrorNone;
 };
-
-namespace korvel::comm {
-
-// Binds `slot` to the function `name` of `library` (a function type Fn, e.g. FT_Close_Fn); the slot
-// becomes null when the library is not loaded or lacks the function. True when bound.
-template <class Fn>
-bool BindFunction(korvel::drivers::CDriverLibrary& library, const char* name, Fn*& slot) {
-  slot = library.IsLoaded() ? library.Resolve<Fn>(name) : nullptr;
-  return slot != nullptr;
-}
-
-}  // namespace korvel::comm

@@ -9,6 +9,7 @@
 
 #include "comm/drivers/DeviceInfo.h"
 #include "comm/drivers/Ftd2xxApi.h"
+#include "comm/drivers/DriverFunctions.h"
 #include "comm/drivers/ZubErrorHndl.h"
 #include "common/StdString.h"
 #include "platform/drivers/driver_library.h"
@@ -121,6 +122,8 @@ class CZubFtd2xxHndlBase : public CZubFtd2xxHndlDef, public CZubErrorHndl {
   bool CheckEepromDevice();
   bool ReadEepromRecord(FT_PROGRAM_DATA& data, char (&texts)[4][FT_EEPROM_TEXT_SIZE]);
   void ClearFunctions();
+  // Every function the handle takes from the library (name, member, required); bound by BindLibrary.
+  static const korvel::comm::DriverFunction<CZubFtd2xxHndlBase> kDriverFunctions[];
 
   korvel::drivers::CDriverLibrary m_Library;
   FT_HANDLE m_hDevice = nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "comm/drivers/DeviceInfo.h"
+#include "comm/drivers/DriverFunctions.h"
 #include "comm/drivers/ZubErrorHndl.h"
 #include "comm/drivers_can/NiCanApi.h"
 #include "common/StdString.h"
@@ -87,6 +88,8 @@ class CZubNiHndlBase : public CZubNiHndlDef, public CZubErrorHndl {
                  BOOL* remote, BYTE* dlc, BYTE** data, DWORD* length);
   bool ProbeSelectableTransceiver(DWORD card);
   void ClearFunctions();
+  // Every function the handle takes from the library (name, member, required); bound by BindLibrary.
+  static const korvel::comm::DriverFunction<CZubNiHndlBase> kDriverFunctions[];
 
   NCTYPE_OBJH m_hObject = 0;
   korvel::drivers::CDriverLibrary m_Library;

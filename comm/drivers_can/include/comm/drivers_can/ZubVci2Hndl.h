@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "comm/drivers/DeviceInfo.h"
+#include "comm/drivers/DriverFunctions.h"
 #include "comm/drivers/ZubErrorHndl.h"
 #include "comm/drivers_can/Vci2Api.h"
 #include "common/StdString.h"
@@ -87,6 +88,8 @@ class CZubVci2HndlBase : public CZubVci2HndlDef, public CZubErrorHndl {
                   BYTE* dlc, BYTE** data, DWORD* length);
   bool ReadControllerCount(BYTE& count);
   void ClearFunctions();
+  // Every function the handle takes from the library (name, member, required); bound by BindLibrary.
+  static const korvel::comm::DriverFunction<CZubVci2HndlBase> kDriverFunctions[];
 
   WORD m_wBoard = kNoBoard;
   DWORD m_dBaudRate = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "comm/drivers/DeviceInfo.h"
+#include "comm/drivers/DriverFunctions.h"
 #include "comm/drivers/ZubErrorHndl.h"
 #include "comm/drivers_can/Vci3Api.h"
 #include "common/StdString.h"
@@ -110,6 +111,8 @@ class CZubVci3HndlBase : public CZubVci3HndlDef, public CZubErrorHndl {
   bool InitializeController(DWORD baudRate);
   void CloseAll();
   void ClearFunctions();
+  // Every function the handle takes from the library (name, member, required); bound by BindLibrary.
+  static const korvel::comm::DriverFunction<CZubVci3HndlBase> kDriverFunctions[];
 
   DWORD m_dBaudRate = 0;
   DWORD m_dBaudRateValue = 0;

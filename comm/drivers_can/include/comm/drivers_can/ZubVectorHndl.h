@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "comm/drivers/DeviceInfo.h"
+#include "comm/drivers/DriverFunctions.h"
 #include "comm/drivers/ZubErrorHndl.h"
 #include "comm/drivers_can/VectorXlApi.h"
 #include "common/StdString.h"
@@ -104,6 +105,8 @@ class CZubVectorHndlBase : public CZubVectorHndlDef, public CZubErrorHndl {
   bool ReadEvent(bool filtered, DWORD wantedId, BOOL wantedRemote, DWORD timeoutMs, DWORD* id, BOOL* remote,
                  BYTE* dlc, BYTE** data, DWORD* length);
   void ClearFunctions();
+  // Every function the handle takes from the library (name, member, required); bound by BindLibrary.
+  static const korvel::comm::DriverFunction<CZubVectorHndlBase> kDriverFunctions[];
 
   DWORD m_dBaudRate = 0;
   DWORD m_dBaudRateValue = 0;

@@ -1,0 +1,87 @@
+#pragma once
+// The functions a driver handle takes from its vendor library, listed once per handle as a table of
+// (exported name, the handle's member that holds it, required or not). One binder fills the members from
+// the loaded library, clears them, and tells whether the required ones are there, so a handle's
+// function list is written in one place and cannot drift between binding, clearing and checking.
+#include <cstddef>
+#include <span>
+#include <type_traits>
+
+#include "platform/drivers/driver_library.h"
+
+namespace korvel::comm {
+
+// One function of a vendor library as handle class `Handle` holds it. Made by DriverFunctionOf.
+template <class Handle>
+struct DriverFunction {
+  const char* name;
+  // A required function missing makes the library unusable for the handle.
+  bool required;
+  // Sets the member to the function `name` of `library`, or to null when `library` is null, not loaded
+  // or lacks it; true when the member is set.
+  bool (*bind)(Handle& handle, korvel::drivers::CDriverLibrary* library, const char* name);
+  bool (*isBound)(const Handle& handle);
+};
+
+namespace detail {
+template <class T>
+struct DriverSlot;
+template <class Handle, class Pointer>
+struct DriverSlot<Pointer Handle::*> {
+  using Class = Handle;
+  using Function = std::remove_pointer_t<Pointer>;
+};
+}  // namespace detail
+
+// The row of member `Member` (a function-pointer member of the handle class), bound to `name`.
+template <auto Member>
+constexpr DriverFunction<typename detail::DriverSlot<decltype(Member)>::Class> DriverFunctionOf(const char* name,
+                                                                                                bool required = true) {
+  using Slot = detail::DriverSlot<decltype(Member)>;
+  using Handle = typename Slot::Class;
+  return {name, required,
+          [](Handle& handle, korvel::drivers::CDriverLibrary* library, const char* function) {
+            handle.*Member = library != nullptr && library->IsLoaded()
+                                 ? library->template Resolve<typename Slot::Function>(function)
+                                 : nullptr;
+            return handle.*Member != nullptr;
+          },
+          [](const Handle& handle) { return handle.*Member != nullptr; }};
+}
+
+// How binding meets a missing function.
+enum class DriverBinding {
+  Every,         // binds every row; the result says whether all required ones are bound
+  UntilMissing,  // binds in table order and stops at the first missing row (required or not)
+};
+
+// Binds the rows of `functions` in `handle` from `library`. True when every required row is bound
+// (DriverBinding::Every) or when every row is bound (DriverBinding::UntilMissing).
+template <class Handle>
+bool BindDriverFunctions(Handle& handle, korvel::drivers::CDriverLibrary& library,
+                         std::span<const DriverFunction<Handle>> functions, DriverBinding binding) {
+  bool result = true;
+  for (const DriverFunction<Handle>& function : functions) {
+    if (function.bind(handle, &library, function.name)) continue;
+    if (binding == DriverBinding::UntilMissing) return false;
+    if (function.required) result = false;
+  }
+  return result;
+}
+
+// Sets every member of `functions` to null.
+template <class Handle>
+void ClearDriverFunctions(Handle& handle, std::span<const DriverFunction<Handle>> functions) {
+  for (const DriverFunction<Handle>& function : functions) function.bind(handle, nullptr, function.name);
+}
+
+// True when every required row of `functions` is bound.
+template <class Handle>
+bool RequiredDriverFunctionsBound(const Handle& handle, std::span<const DriverFunction<Handle>> functions) {
+  for (const DriverFunction<Handle>& function : functions) {
+    if (function.required && !function.isBound(handle)) return false;
+  }
+  return true;
+}
+
+}  // namespace korvel::comm
