@@ -100,17 +100,13 @@ void CJournalTime::Serialize(CArchive& ar) {
 }
 
 CCommandRoot::CCommandRoot()
-    : m_pParameterInfo(new CParameterInfo), m_pLayerParameterStack(new CLayerParameterStack),
-      m_pJournalTime(new CJournalTime) {
+    : m_pParameterInfo(std::make_unique<CParameterInfo>()),
+      m_pLayerParameterStack(std::make_unique<CLayerParameterStack>()),
+      m_pJournalTime(std::make_unique<CJournalTime>()) {
   Reset();
 }
 
-CCommandRoot::~CCommandRoot() {
-  delete m_pParameterInfo;
-  delete m_pLayerParameterStack;
-  delete m_pJournalTime;
-  delete m_pErrorInfo;
-}
+CCommandRoot::~CCommandRoot() = default;
 
 void CCommandRoot::Reset() {
   m_bJournaling = 1;
@@ -122,8 +118,7 @@ void CCommandRoot::Reset() {
   m_nStatus = kStatusIdle;
   m_nContextValue = -1;
   m_bKeepLock = 0;
-  delete m_pErrorInfo;
-  m_pErrorInfo = nullptr;
+  m_pErrorInfo.reset();
   if (m_pParameterInfo != nullptr) {
     m_pParameterInfo->DeleteParameters();
     m_pParameterInfo->DeleteReturnParameters();
@@ -139,7 +134,7 @@ CCommandRoot& CCommandRoot::operator=(const CCommandRoot& other) {
   m_dLayerCode = other.m_dLayerCode;
   m_nContextValue = other.m_nContextValue;
   m_nStatus = other.m_nStatus;
-  if (other.m_pErrorInfo != nullptr) m_pErrorInfo = new CErrorInfo(*other.m_pErrorInfo);
+  if (other.m_pErrorInfo != nullptr) m_pErrorInfo = std::make_unique<CErrorInfo>(*other.m_pErrorInfo);
   m_pJournalManager = other.m_pJournalManager;
   m_pGateway = other.m_pGateway;
   m_bJournaling = other.m_bJournaling;
@@ -157,9 +152,9 @@ CCommandRoot& CCommandRoot::operator=(const CCommandRoot& other) {
 
 int CCommandRoot::Execute(void* target, void* argument, std::int32_t transactionHandle) {
   if (m_pGateway == nullptr) return 0;
-  if (m_pJournalManager != nullptr) m_pJournalManager->StartCommandTime(m_pJournalTime);
+  if (m_pJournalManager != nullptr) m_pJournalManager->StartCommandTime(m_pJournalTime.get());
   const int result = m_pGateway->ExecuteCommand(this, target, argument, transactionHandle) ? 1 : 0;
-  if (m_pJournalManager != nullptr) m_pJournalManager->StopCommandTime(m_pJournalTime);
+  if (m_pJournalManager != nullptr) m_pJournalManager->StopCommandTime(m_pJournalTime.get());
   if (transactionHandle != 0 && m_bJournaling != 0 && m_pJournalManager != nullptr) {
     m_pJournalManager->RecordCommand(this, transactionHandle, m_dLayerCode);
   }
@@ -216,18 +211,16 @@ std::uint32_t CCommandRoot::GetReturnParameterLength(std::uint32_t index) const 
 
 void CCommandRoot::SetStatus(bool success, const CErrorInfo* error) {
   m_nStatus = success ? kStatusSuccessful : kStatusFailed;
-  delete m_pErrorInfo;
-  m_pErrorInfo = nullptr;
+  m_pErrorInfo.reset();
   if (error == nullptr) return;
-  m_pErrorInfo = new CErrorInfo(*error);
+  m_pErrorInfo = std::make_unique<CErrorInfo>(*error);
   const CErrorProducer* producer = m_pErrorInfo->GetProducer();
   if (producer != nullptr && producer->GetCommandName().empty()) m_pErrorInfo->SetCommandName(m_sName);
 }
 
 void CCommandRoot::ClearStatus() {
   m_nStatus = kStatusIdle;
-  delete m_pErrorInfo;
-  m_pErrorInfo = nullptr;
+  m_pErrorInfo.reset();
 }
 
 bool CCommandRoot::GetErrorInfo(CErrorInfo* out) const {
@@ -279,8 +272,7 @@ bool CCommandRoot::SetStatusFromText(const CStdStr<WCHAR>& statusText, const CSt
   std::uint32_t code = 0;
   CZubDataConversion conversion;
   if (!conversion.DecTextToUInt32(errorCodeText, &code, false)) return false;
-  delete m_pErrorInfo;
-  m_pErrorInfo = new CErrorInfo;
+  m_pErrorInfo = std::make_unique<CErrorInfo>();
   m_pErrorInfo->SetErrorCode(code);
   for (std::int32_t status = 0; status < static_cast<std::int32_t>(std::size(kStatusNames)); ++status) {
     if (statusText == kStatusNames[status]) {
@@ -341,12 +333,12 @@ void CCommandRoot::Serialize(CArchive& ar) {
   m_bKeepLock = keepLock;
   ar >> present;
   if (present != 0) {
-    m_pErrorInfo = new CErrorInfo;
+    m_pErrorInfo = std::make_unique<CErrorInfo>();
     m_pErrorInfo->Serialize(ar);
   }
   ar >> present;
   if (present != 0) {
-    if (m_pParameterInfo == nullptr) m_pParameterInfo = new CParameterInfo;
+    if (m_pParameterInfo == nullptr) m_pParameterInfo = std::make_unique<CParameterInfo>();
     m_pParameterInfo->Serialize(ar);
   }
   LONG journaling = 0;
@@ -354,7 +346,7 @@ void CCommandRoot::Serialize(CArchive& ar) {
   m_bJournaling = journaling;
   ar >> present;
   if (present != 0) {
-    if (m_pJournalTime == nullptr) m_pJournalTime = new CJournalTime;
+    if (m_pJournalTime == nullptr) m_pJournalTime = std::make_unique<CJournalTime>();
     m_pJournalTime->Serialize(ar);
   }
 }

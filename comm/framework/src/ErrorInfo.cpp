@@ -58,8 +58,8 @@ CErrorInfo::~CErrorInfo() { Reset(); }
 CErrorInfo& CErrorInfo::operator=(const CErrorInfo& other) {
   if (this != &other) {
     Reset();
-    if (other.m_pError != nullptr) m_pError = other.m_pError->Clone();
-    if (other.m_pProducer != nullptr) m_pProducer = other.m_pProducer->Clone();
+    if (other.m_pError != nullptr) m_pError.reset(other.m_pError->Clone());
+    if (other.m_pProducer != nullptr) m_pProducer.reset(other.m_pProducer->Clone());
   }
   return *this;
 }
@@ -68,11 +68,11 @@ void CErrorInfo::SetError(std::uint32_t code, const CErrorProducer* producer) {
   CStdStr<WCHAR> text;
   CErrorHandling::GetErrorText(code, &text);
   // The producer may be our own: copy it before dropping ours.
-  CErrorProducer* copy = producer != nullptr ? producer->Clone() : nullptr;
+  std::unique_ptr<CErrorProducer> copy(producer != nullptr ? producer->Clone() : nullptr);
   Reset();
-  m_pError = new CError;
+  m_pError = std::make_unique<CError>();
   m_pError->Init(code, std::move(text));
-  m_pProducer = copy;
+  m_pProducer = std::move(copy);
 }
 
 std::uint32_t CErrorInfo::GetErrorCode() const { return m_pError != nullptr ? m_pError->GetCode() : 0; }
@@ -88,10 +88,8 @@ bool CErrorInfo::SetCommandName(CStdStr<WCHAR> name) {
 }
 
 void CErrorInfo::Reset() {
-  delete m_pError;
-  m_pError = nullptr;
-  delete m_pProducer;
-  m_pProducer = nullptr;
+  m_pError.reset();
+  m_pProducer.reset();
 }
 
 void CErrorInfo::Serialize(CArchive& ar) {
@@ -106,22 +104,21 @@ void CErrorInfo::Serialize(CArchive& ar) {
   LONG present = 0;
   ar >> present;
   if (present != 0) {
-    m_pError = new CError;
+    m_pError = std::make_unique<CError>();
     m_pError->Serialize(ar);
   }
   ar >> present;
   if (present != 0) {
-    m_pProducer = new CErrorProducer;
+    m_pProducer = std::make_unique<CErrorProducer>();
     m_pProducer->Serialize(ar);
   }
 }
 
-CErrorHandling::~CErrorHandling() { delete m_pProducer; }
+CErrorHandling::~CErrorHandling() = default;
 
 void CErrorHandling::SetProducer(const CErrorProducer* producer) {
-  CErrorProducer* copy = producer != nullptr ? producer->Clone() : nullptr;
-  delete m_pProducer;
-  m_pProducer = copy;
+  // Copied before ours goes: the producer given may be our own.
+  m_pProducer.reset(producer != nullptr ? producer->Clone() : nullptr);
 }
 
 bool CErrorHandling::GetIdentity(std::int32_t* layerCode, CStdStr<WCHAR>* className,

@@ -5,16 +5,12 @@
 using korvel::comm::Fail;
 using korvel::comm::kErrorBadParameter;
 
-CGateway::CGateway() : m_pLock(new CZubCriticalSectionEx) {
-  m_pErrorHandling = new CErrorHandling;
+CGateway::CGateway()
+    : m_pErrorHandling(std::make_unique<CErrorHandling>()), m_pLock(std::make_unique<CZubCriticalSectionEx>()) {
   CGateway::InitParameterSet();
 }
 
-CGateway::~CGateway() {
-  delete m_pErrorHandling;
-  delete m_pParameterSet;
-  delete m_pLock;
-}
+CGateway::~CGateway() = default;
 
 bool CGateway::ExecuteCommand(CCommandRoot*, void*, void*, std::int32_t) { return true; }
 
@@ -26,21 +22,19 @@ bool CGateway::SetLockMode(std::int32_t mode) {
 
 bool CGateway::InitErrorHandling() {
   DeleteErrorHandling();
-  delete m_pErrorHandling;
-  m_pErrorHandling = new CErrorHandling;
+  m_pErrorHandling = std::make_unique<CErrorHandling>();
   return true;
 }
 
 bool CGateway::InitParameterSet() {
   DeleteParameterSet();
-  delete m_pParameterSet;
-  m_pParameterSet = new CParameterSet;
+  m_pParameterSet = std::make_unique<CParameterSet>();
   return true;
 }
 
 bool CGateway::InitLock() {
   if (m_pLock != nullptr) return false;
-  m_pLock = new CZubCriticalSectionEx;
+  m_pLock = std::make_unique<CZubCriticalSectionEx>();
   return true;
 }
 
@@ -49,8 +43,7 @@ bool CGateway::DeleteParameterSet() { return true; }
 
 bool CGateway::DeleteLock() {
   if (m_pLock == nullptr) return false;
-  delete m_pLock;
-  m_pLock = nullptr;
+  m_pLock.reset();
   return true;
 }
 
@@ -97,7 +90,7 @@ bool CGateway::ResumeCommand(CCommandRoot* command) {
 void CGateway::SetIdentity(std::int32_t layerCode, const CStdStr<WCHAR>& className) {
   CErrorProducer producer;
   producer.Init(layerCode, className);
-  if (m_pErrorHandling == nullptr) m_pErrorHandling = new CErrorHandling;
+  if (m_pErrorHandling == nullptr) m_pErrorHandling = std::make_unique<CErrorHandling>();
   m_pErrorHandling->SetProducer(&producer);
 }
 

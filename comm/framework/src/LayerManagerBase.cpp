@@ -1,19 +1,18 @@
 #include "comm/framework/LayerManagerBase.h"
 
 CLayerManagerBase::CLayerManagerBase(std::uintptr_t ownerKey) : m_OwnerKey(ownerKey), m_sClassName(u"CLayerManagerBase") {
-  m_pErrorHandling = new CErrorHandling;
+  m_pErrorHandling = std::make_unique<CErrorHandling>();
 }
 
 CLayerManagerBase::~CLayerManagerBase() { CLayerManagerBase::DeleteErrorHandling(); }
 
 bool CLayerManagerBase::InitErrorHandling() {
   DeleteErrorHandling();
-  m_pErrorHandling = new CErrorHandling;
+  m_pErrorHandling = std::make_unique<CErrorHandling>();
   return true;
 }
 
 bool CLayerManagerBase::DeleteErrorHandling() {
-  delete m_pErrorHandling;
-  m_pErrorHandling = nullptr;
+  m_pErrorHandling.reset();
   return true;
 }

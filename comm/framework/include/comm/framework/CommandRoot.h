@@ -5,6 +5,7 @@
 // what the device DTM and the communication DTM exchange inside a byte BSTR; the "Command" XML element is
 // the journal record.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -161,10 +162,11 @@ class CCommandRoot {
   std::uint32_t GetCommandId() const { return m_dCommandId; }
   std::int32_t GetStatus() const { return m_nStatus; }
   bool GetKeepLock() const { return m_bKeepLock != 0; }
-  const CErrorInfo* GetError() const { return m_pErrorInfo; }
-  CParameterInfo* GetParameterInfo() const { return m_pParameterInfo; }
-  CLayerParameterStack* GetLayerParameterStack() const { return m_pLayerParameterStack; }
-  CJournalTime* GetJournalTime() const { return m_pJournalTime; }
+  // The command keeps ownership of what these return.
+  const CErrorInfo* GetError() const { return m_pErrorInfo.get(); }
+  CParameterInfo* GetParameterInfo() const { return m_pParameterInfo.get(); }
+  CLayerParameterStack* GetLayerParameterStack() const { return m_pLayerParameterStack.get(); }
+  CJournalTime* GetJournalTime() const { return m_pJournalTime.get(); }
 
  private:
   void DefineParameter(std::uint32_t index, CStdStr<WCHAR> name, std::uint32_t type, std::uint32_t elementCount,
@@ -172,17 +174,20 @@ class CCommandRoot {
   void DefineReturnParameter(std::uint32_t index, CStdStr<WCHAR> name, std::uint32_t type,
                              std::uint32_t elementCount, bool visible);
 
+  // Not owned: set by the layer object that runs the command, for the duration of the call.
   CJournalManagerBase* m_pJournalManager = nullptr;
-  CParameterInfo* m_pParameterInfo = nullptr;
-  CLayerParameterStack* m_pLayerParameterStack = nullptr;
+  // Owned, for the command's lifetime.
+  std::unique_ptr<CParameterInfo> m_pParameterInfo;
+  std::unique_ptr<CLayerParameterStack> m_pLayerParameterStack;
+  // Not owned, like the journal manager.
   CGateway* m_pGateway = nullptr;
-  CJournalTime* m_pJournalTime = nullptr;
+  std::unique_ptr<CJournalTime> m_pJournalTime;
   CStdStr<WCHAR> m_sName;
   std::uint32_t m_dLayerCode = 0;
   std::uint32_t m_dCommandId = 0;
   std::int32_t m_nContextValue = -1;
   std::int32_t m_nStatus = 0;
-  CErrorInfo* m_pErrorInfo = nullptr;
+  std::unique_ptr<CErrorInfo> m_pErrorInfo;  // owned; null without error
   BOOL m_bKeepLock = 0;
   BOOL m_bJournaling = 1;
 };

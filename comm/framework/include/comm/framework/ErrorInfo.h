@@ -4,6 +4,7 @@
 // identity of the object that produced it. Commands carry one too, so an error crosses layers, processes
 // (inside the command archive) and the journal unchanged.
 #include <cstdint>
+#include <memory>
 
 #include "comm/framework/ErrorCodes.h"
 #include "common/StdString.h"
@@ -14,6 +15,7 @@ class CError {
  public:
   CError() = default;
   virtual ~CError() = default;
+  // A new copy; the caller owns it.
   virtual CError* Clone() const;
   // Code (int32) and text (archive string form).
   virtual void Serialize(CArchive& ar);
@@ -32,6 +34,7 @@ class CErrorProducer {
   CErrorProducer() = default;
   CErrorProducer(const CErrorProducer& other) { *this = other; }
   virtual ~CErrorProducer() = default;
+  // A new copy; the caller owns it.
   virtual CErrorProducer* Clone() const;
   // Layer code (int32), class name and command name (archive string form).
   virtual void Serialize(CArchive& ar);
@@ -72,12 +75,13 @@ class CErrorInfo {
   bool SetCommandName(CStdStr<WCHAR> name);
   void Reset();
 
-  const CError* GetError() const { return m_pError; }
-  const CErrorProducer* GetProducer() const { return m_pProducer; }
+  // Owned by the info; null when absent.
+  const CError* GetError() const { return m_pError.get(); }
+  const CErrorProducer* GetProducer() const { return m_pProducer.get(); }
 
  private:
-  CError* m_pError = nullptr;
-  CErrorProducer* m_pProducer = nullptr;
+  std::unique_ptr<CError> m_pError;
+  std::unique_ptr<CErrorProducer> m_pProducer;
 };
 
 // The error identity of a layer object (manager, gateway, interface, port, protocol stack).
@@ -90,7 +94,8 @@ class CErrorHandling {
 
   // Stores a copy of `producer`; null removes the identity.
   void SetProducer(const CErrorProducer* producer);
-  const CErrorProducer* GetProducer() const { return m_pProducer; }
+  // Owned by the handling; null without identity.
+  const CErrorProducer* GetProducer() const { return m_pProducer.get(); }
   // False, leaving the outputs unchanged, when no producer is set.
   bool GetIdentity(std::int32_t* layerCode, CStdStr<WCHAR>* className, CStdStr<WCHAR>* commandName) const;
 
@@ -99,7 +104,7 @@ class CErrorHandling {
   static bool GetErrorText(std::uint32_t code, CStdStr<WCHAR>* text);
 
  private:
-  CErrorProducer* m_pProducer = nullptr;
+  std::unique_ptr<CErrorProducer> m_pProducer;
 };
 
 namespace korvel::comm {

@@ -5,6 +5,7 @@
 // command returns (the "KeepLock" parameter of a protocol command) and run further commands on the same
 // gateway before another thread gets in.
 #include <cstdint>
+#include <memory>
 
 #include "comm/framework/ErrorInfo.h"
 #include "common/ParameterSet.h"
@@ -57,16 +58,19 @@ class CGateway {
 
   // Sets the identity that names the gateway in errors and names its lock.
   void SetIdentity(std::int32_t layerCode, const CStdStr<WCHAR>& className);
-  CErrorHandling* GetErrorHandling() const { return m_pErrorHandling; }
-  CParameterSet* GetParameterSet() const { return m_pParameterSet; }
+  // The gateway keeps ownership of what these return; null when it has none.
+  CErrorHandling* GetErrorHandling() const { return m_pErrorHandling.get(); }
+  CParameterSet* GetParameterSet() const { return m_pParameterSet.get(); }
   std::int32_t GetLockMode() const { return m_nLockMode; }
-  CZubCriticalSectionEx* GetLockObject() const { return m_pLock; }
+  CZubCriticalSectionEx* GetLockObject() const { return m_pLock.get(); }
 
  protected:
-  CErrorHandling* m_pErrorHandling = nullptr;
-  CParameterSet* m_pParameterSet = nullptr;
+  // Owned by the gateway: its error identity, its settings and its lock (each may be absent between a
+  // Delete... and the next Init...).
+  std::unique_ptr<CErrorHandling> m_pErrorHandling;
+  std::unique_ptr<CParameterSet> m_pParameterSet;
   std::int32_t m_nLayerCode = 0;
   std::int32_t m_nTargetLayerCode = 0;
   std::int32_t m_nLockMode = 0;
-  CZubCriticalSectionEx* m_pLock = nullptr;
+  std::unique_ptr<CZubCriticalSectionEx> m_pLock;
 };

@@ -3,6 +3,7 @@
 // closes its layer's objects by handle and executes commands on them. The base answers every operation
 // with its failure value; each manager overrides the operations of its layer.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "comm/framework/ErrorInfo.h"
@@ -45,13 +46,14 @@ class CLayerManagerBase {
   }
   virtual bool GetLayerManager(std::uint32_t, std::int32_t, CLayerManagerBase**, std::uint32_t*) { return false; }
 
-  CErrorHandling* GetErrorHandling() const { return m_pErrorHandling; }
+  // The manager keeps ownership; null between DeleteErrorHandling and InitErrorHandling.
+  CErrorHandling* GetErrorHandling() const { return m_pErrorHandling.get(); }
   std::uintptr_t GetOwnerKey() const { return m_OwnerKey; }
   std::int32_t GetLayerCode() const { return m_nLayerCode; }
   const CStdStr<WCHAR>& GetClassName() const { return m_sClassName; }
 
  protected:
-  CErrorHandling* m_pErrorHandling = nullptr;
+  std::unique_ptr<CErrorHandling> m_pErrorHandling;  // owned
   // The managers' own operations take it; the base takes it nowhere. A Windows critical section may be
   // entered again by its holder.
   std::recursive_mutex m_ManagerLock;
