@@ -9,6 +9,12 @@
 #include "comm/framework/CommandRoot.h"
 #include "comm/framework/Gateway.h"
 
+// These tests take the gateway lock twice, release it without holding it and keep it across commands on
+// purpose: that is the behaviour under test, and no static lock analysis can follow it.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wthread-safety-analysis"
+#endif
+
 namespace {
 
 using namespace korvel::comm;

@@ -59,7 +59,7 @@ bool CHandleRegistrationMap_I::Equal(const CInterfaceBase* copy, const CInterfac
 
 DWORD CHandleRegistrationMap_I::Register(CPortBase* port, CInterfaceBase* iface) {
   if (port == nullptr || iface == nullptr) return 0;
-  std::lock_guard guard(m_MapLock);
+  korvel::CLockGuard guard(m_MapLock);
   if (const DWORD handle = FindHandle(iface, port->GetPortNameText()); handle != 0) return handle;
   CHandleRegistration_I* registration = AllocateRegistration();
   registration->m_pInterface = iface->Clone();
@@ -68,7 +68,7 @@ DWORD CHandleRegistrationMap_I::Register(CPortBase* port, CInterfaceBase* iface)
 }
 
 CHandleRegistration_I* CHandleRegistrationMap_I::AllocateRegistration() {
-  std::lock_guard guard(m_MapLock);
+  korvel::CLockGuard guard(m_MapLock);
   DWORD position = 0;
   for (const auto& registration : m_Registrations) {
     // A position counts as free once its handle was released, even when a copy could not be made.
@@ -85,7 +85,7 @@ CHandleRegistration_I* CHandleRegistrationMap_I::AllocateRegistration() {
 }
 
 int CHandleRegistrationMap_I::Release(DWORD handle) {
-  std::lock_guard guard(m_MapLock);
+  korvel::CLockGuard guard(m_MapLock);
   const auto registration = FindRegistration(handle);
   if (registration == nullptr) return 0;
   DeleteCopies(registration.get());
@@ -94,7 +94,7 @@ int CHandleRegistrationMap_I::Release(DWORD handle) {
 }
 
 int CHandleRegistrationMap_I::Lookup(DWORD handle, CInterfaceBase** iface, CPortBase** port) const {
-  std::lock_guard guard(m_MapLock);
+  korvel::CLockGuard guard(m_MapLock);
   const auto registration = FindRegistration(handle);
   if (registration == nullptr) return 0;
   if (iface != nullptr) *iface = registration->m_pInterface;
@@ -104,7 +104,7 @@ int CHandleRegistrationMap_I::Lookup(DWORD handle, CInterfaceBase** iface, CPort
 
 std::shared_ptr<CHandleRegistration_I> CHandleRegistrationMap_I::FindRegistration(DWORD handle) const {
   if (handle == 0) return nullptr;
-  std::lock_guard guard(m_MapLock);
+  korvel::CLockGuard guard(m_MapLock);
   auto found =
       std::find_if(m_Registrations.begin(), m_Registrations.end(),
                    [&](const auto& registration) { return registration->m_dHandle == handle; });
@@ -112,7 +112,7 @@ std::shared_ptr<CHandleRegistration_I> CHandleRegistrationMap_I::FindRegistratio
 }
 
 DWORD CHandleRegistrationMap_I::FindHandle(const CInterfaceBase* iface, const CStdStr<WCHAR>& portName) const {
-  std::lock_guard guard(m_MapLock);
+  korvel::CLockGuard guard(m_MapLock);
   for (const auto& registration : m_Registrations) {
     if (registration->Matches(iface, portName) != 0) return registration->m_dHandle;
   }
@@ -120,7 +120,7 @@ DWORD CHandleRegistrationMap_I::FindHandle(const CInterfaceBase* iface, const CS
 }
 
 DWORD CHandleRegistrationMap_I::FindInterfaceHandle(const CInterfaceBase* iface) const {
-  std::lock_guard guard(m_MapLock);
+  korvel::CLockGuard guard(m_MapLock);
   for (const auto& registration : m_Registrations) {
     if (Equal(registration->m_pInterface, iface)) return registration->m_dHandle;
   }
@@ -129,14 +129,14 @@ DWORD CHandleRegistrationMap_I::FindInterfaceHandle(const CInterfaceBase* iface)
 
 int CHandleRegistrationMap_I::CountInterfaceUsers(const CInterfaceBase* iface) const {
   if (iface == nullptr) return 0;
-  std::lock_guard guard(m_MapLock);
+  korvel::CLockGuard guard(m_MapLock);
   return static_cast<int>(std::count_if(m_Registrations.begin(), m_Registrations.end(),
                                         [&](const auto& r) { return Equal(r->m_pInterface, iface); }));
 }
 
 int CHandleRegistrationMap_I::GetOpenPorts(const CInterfaceBase* iface, korvel::comm::PortList* ports) const {
   if (ports == nullptr) return 0;
-  std::lock_guard guard(m_MapLock);
+  korvel::CLockGuard guard(m_MapLock);
   ports->clear();
   for (const auto& registration : m_Registrations) {
     if (Equal(registration->m_pInterface, iface)) ports->push_back(registration->m_pPort);
@@ -145,7 +145,7 @@ int CHandleRegistrationMap_I::GetOpenPorts(const CInterfaceBase* iface, korvel::
 }
 
 std::vector<DWORD> CHandleRegistrationMap_I::GetHandles() const {
-  std::lock_guard guard(m_MapLock);
+  korvel::CLockGuard guard(m_MapLock);
   std::vector<DWORD> handles;
   for (const auto& registration : m_Registrations) {
     if (registration->m_dHandle != 0) handles.push_back(registration->m_dHandle);
@@ -156,7 +156,7 @@ std::vector<DWORD> CHandleRegistrationMap_I::GetHandles() const {
 bool CHandleRegistrationMap_I::DeleteFirstRegistration() {
   std::shared_ptr<CHandleRegistration_I> registration;
   {
-    std::lock_guard guard(m_MapLock);
+    korvel::CLockGuard guard(m_MapLock);
     if (m_Registrations.empty()) return false;
     registration = std::move(m_Registrations.front());
     m_Registrations.pop_front();
@@ -172,13 +172,13 @@ bool CHandleRegistrationMap_I::DeleteFirstRegistration() {
 }
 
 void CHandleRegistrationMap_I::DeleteAll() {
-  std::lock_guard guard(m_MapLock);
+  korvel::CLockGuard guard(m_MapLock);
   for (const auto& registration : m_Registrations) DeleteCopies(registration.get());
   m_Registrations.clear();
 }
 
 std::size_t CHandleRegistrationMap_I::GetRegistrationCount() const {
-  std::lock_guard guard(m_MapLock);
+  korvel::CLockGuard guard(m_MapLock);
   return m_Registrations.size();
 }
 
@@ -204,13 +204,14 @@ bool CHandleRegistrationMap_I::CSingleton::Detach(CLayerManagerBase* manager) {
 namespace {
 
 // The owner-key registry and the lock that guards it; the registry exists while any singleton does.
-std::mutex g_RegistryLock;
-std::map<korvel::comm::OwnerKey, CHandleRegistrationMap_I::CSingleton*>* g_pRegistry = nullptr;
+korvel::CMutex g_RegistryLock;
+std::map<korvel::comm::OwnerKey, CHandleRegistrationMap_I::CSingleton*>* g_pRegistry KORVEL_GUARDED_BY(g_RegistryLock)
+    KORVEL_PT_GUARDED_BY(g_RegistryLock) = nullptr;
 
 }  // namespace
 
 CHandleRegistrationMap_I* AttachInterfaceHandleMap(korvel::comm::OwnerKey ownerKey, CLayerManagerBase* manager) {
-  std::lock_guard guard(g_RegistryLock);
+  korvel::CLockGuard guard(g_RegistryLock);
   if (g_pRegistry == nullptr) g_pRegistry = new std::map<korvel::comm::OwnerKey, CHandleRegistrationMap_I::CSingleton*>;
   auto& singleton = (*g_pRegistry)[ownerKey];
   if (singleton == nullptr) singleton = new CHandleRegistrationMap_I::CSingleton;
@@ -219,7 +220,7 @@ CHandleRegistrationMap_I* AttachInterfaceHandleMap(korvel::comm::OwnerKey ownerK
 }
 
 int DetachInterfaceHandleMap(korvel::comm::OwnerKey ownerKey, CLayerManagerBase* manager) {
-  std::lock_guard guard(g_RegistryLock);
+  korvel::CLockGuard guard(g_RegistryLock);
   if (g_pRegistry == nullptr) return 0;
   auto found = g_pRegistry->find(ownerKey);
   if (found == g_pRegistry->end()) return 0;

@@ -10,11 +10,14 @@
 #include "comm/framework/ErrorInfo.h"
 #include "common/ParameterSet.h"
 #include "common/StdString.h"
+#include "common/ThreadAnnotations.h"
 #include "common/ZubCriticalSectionEx.h"
 
 class CCommandRoot;
 
-class CGateway {
+// For the lock analysis the gateway itself is the lock: Lock and BeginCommand take it, Unlock gives it
+// back, so a command implementation that returns without Unlock on some path is reported.
+class KORVEL_CAPABILITY("gateway lock") CGateway {
  public:
   CGateway();
   CGateway(const CGateway&) = delete;
@@ -37,14 +40,14 @@ class CGateway {
   virtual bool CopyLayerParameters(CCommandRoot* command);
 
   // The lock for the calling thread: true at once when the thread holds it, else waits without time-out.
-  bool Lock();
+  bool Lock() KORVEL_TRY_ACQUIRE(true);
   // One Unlock releases the lock however many Lock calls came before; false when the thread holds none.
-  bool Unlock();
+  bool Unlock() KORVEL_RELEASE();
   bool IsLocked();
   // "Gateway", or the producer's class name (then true).
   bool GetLockName(CStdStr<WCHAR>& name) const;
   // Lock, then CopyLayerParameters.
-  bool BeginCommand(CCommandRoot* command);
+  bool BeginCommand(CCommandRoot* command) KORVEL_TRY_ACQUIRE(true);
   // Only on the thread that already holds the lock; then CopyLayerParameters.
   bool ResumeCommand(CCommandRoot* command);
 

@@ -18,6 +18,7 @@
 
 #include "comm/framework/ErrorInfo.h"
 #include "comm/interfaces/InterfaceTypes.h"
+#include "common/ThreadAnnotations.h"
 
 class CInterfaceBase;
 class CLayerManagerBase;
@@ -108,14 +109,14 @@ class CHandleRegistrationMap_I {
 
   CErrorHandling* GetErrorHandling() const { return m_pErrorHandling; }
   // The map's own lock, for a manager that needs several map operations to appear as one.
-  std::recursive_mutex& GetMapLock() const { return m_MapLock; }
+  korvel::CRecursiveMutex& GetMapLock() const KORVEL_RETURN_CAPABILITY(m_MapLock) { return m_MapLock; }
 
  private:
   static bool Equal(const CInterfaceBase* copy, const CInterfaceBase* iface);
 
   CErrorHandling* m_pErrorHandling = nullptr;
-  std::list<std::shared_ptr<CHandleRegistration_I>> m_Registrations;
-  mutable std::recursive_mutex m_MapLock;
+  mutable korvel::CRecursiveMutex m_MapLock;
+  std::list<std::shared_ptr<CHandleRegistration_I>> m_Registrations KORVEL_GUARDED_BY(m_MapLock);
 };
 
 // Creates the owner-key registry and the key's singleton as needed, adds the manager to its users and
