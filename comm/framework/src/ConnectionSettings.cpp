@@ -5,7 +5,6 @@
 
 CDeviceSettings::~CDeviceSettings() {
   ClearBaudrateChoices();
-  delete m_pDefaultSettings;
 }
 
 CDeviceSettings& CDeviceSettings::operator=(const CDeviceSettings& other) {

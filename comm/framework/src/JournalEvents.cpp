@@ -36,17 +36,16 @@ CTransactionEventData* CTransactionEventData::CopyTree() const {
   return copy;
 }
 
-CTransactionCommandEventData::~CTransactionCommandEventData() { delete m_pCommand; }
+CTransactionCommandEventData::~CTransactionCommandEventData() = default;
 
 void CTransactionCommandEventData::SetXml(const WCHAR* text) {
   if (m_pCommand != nullptr && text != nullptr) m_pCommand->ReadJournalXmlFromDocument(text);
 }
 
 void CTransactionCommandEventData::AttachCommand(const CCommandRoot* command) {
-  delete m_pCommand;
-  m_pCommand = nullptr;
+  m_pCommand.reset();
   if (command == nullptr) return;
-  m_pCommand = new CCommandRoot;
+  m_pCommand = std::make_unique<CCommandRoot>();
   *m_pCommand = *command;
 }
 

@@ -41,13 +41,12 @@ void CEventJournal::AddTransaction(const CTransaction& transaction) {
   }
 }
 
-CJournalManager::CJournalManager() : m_pTimeHandler(new CJournalTimeHandler) {}
+CJournalManager::CJournalManager() : m_pTimeHandler(std::make_unique<CJournalTimeHandler>()) {}
 
 CJournalManager::~CJournalManager() {
   // Running transactions end undelivered; event journals stop their delivery threads.
   korvel::common::DeleteAllOwned(m_Transactions);
   korvel::common::DeleteAllOwned(m_Journals);
-  delete m_pTimeHandler;
 }
 
 int CJournalManager::StartJournalTimer() {

@@ -3,6 +3,7 @@
 // protocol stack, interface and port with its default settings and selectable baud rates; one pair of
 // baud rate and time-out; one gateway access. They live in memory only.
 #include <cstdint>
+#include <memory>
 #include <list>
 
 #include "common/StdString.h"
@@ -21,7 +22,7 @@ class CProtocolStackSettings {
 
 class CDeviceSettings {
  public:
-  CDeviceSettings() : m_pDefaultSettings(new CProtocolStackSettings) {}
+  CDeviceSettings() : m_pDefaultSettings(std::make_unique<CProtocolStackSettings>()) {}
   CDeviceSettings(const CDeviceSettings& other) : CDeviceSettings() { *this = other; }
   virtual ~CDeviceSettings();
   // Names, copies of the baud rate choices in their order, and the default baud rate and time-out.
@@ -35,7 +36,8 @@ class CDeviceSettings {
   CStdStr<WCHAR> GetName4() const { return m_sInterfaceName; }  // the interface name
   CStdStr<WCHAR> GetSettingText() const { return m_sPortName; }  // the port name
 
-  CProtocolStackSettings* GetDefaultSettings() const { return m_pDefaultSettings; }
+  // Owned by the settings.
+  CProtocolStackSettings* GetDefaultSettings() const { return m_pDefaultSettings.get(); }
   // Takes ownership of `choice`, appended at the end.
   void AddBaudrateChoice(CProtocolStackSettings* choice) { m_BaudrateChoices.push_back(choice); }
   const std::list<CProtocolStackSettings*>& GetBaudrateChoices() const { return m_BaudrateChoices; }
@@ -47,8 +49,8 @@ class CDeviceSettings {
   CStdStr<WCHAR> m_sProtocolStackName;
   CStdStr<WCHAR> m_sInterfaceName;
   CStdStr<WCHAR> m_sPortName;
-  CProtocolStackSettings* m_pDefaultSettings;
-  std::list<CProtocolStackSettings*> m_BaudrateChoices;
+  std::unique_ptr<CProtocolStackSettings> m_pDefaultSettings;
+  std::list<CProtocolStackSettings*> m_BaudrateChoices;  // owned
 };
 
 class CGatewaySettings {

@@ -6,6 +6,7 @@
 // as journal XML text and handed to callback journals and, through a delivery thread, to the listeners
 // of event journals.
 #include <cstdint>
+#include <memory>
 #include <deque>
 #include <list>
 #include <mutex>
@@ -42,7 +43,7 @@ class CTransactionEventData {
 
  private:
   CStdStr<WCHAR> m_sText;
-  std::list<CTransactionEventData*> m_Children;
+  std::list<CTransactionEventData*> m_Children;  // owned
 };
 
 // An event with its own copy of the recorded command; its record is the command's "Command" element.
@@ -52,11 +53,12 @@ class CTransactionCommandEventData : public CTransactionEventData {
   // Loads the attached command from a journal XML text.
   void SetXml(const WCHAR* text) override;
   void AttachCommand(const CCommandRoot* command) override;
-  CCommandRoot* GetCommand() const override { return m_pCommand; }
+  // Owned by the event.
+  CCommandRoot* GetCommand() const override { return m_pCommand.get(); }
   CXXMLFile::CElement* WriteJournalRecord(CXXMLFile* document, CXXMLFile::CElement* parent) const override;
 
  private:
-  CCommandRoot* m_pCommand = nullptr;
+  std::unique_ptr<CCommandRoot> m_pCommand;
 };
 
 class CTransactionEventData_VCS : public CTransactionCommandEventData {};
@@ -92,16 +94,17 @@ class CTransactionEventHandler {
 // One finished transaction: its root event and the tree below it.
 class CTransaction {
  public:
+  // Takes ownership of `root`.
   explicit CTransaction(CTransactionEventData* root = nullptr) : m_pRoot(root) {}
   // The copy holds plain copies of the events (texts and children, no commands).
   CTransaction(const CTransaction& other) : m_pRoot(other.m_pRoot != nullptr ? other.m_pRoot->CopyTree() : nullptr) {}
   CTransaction& operator=(const CTransaction&) = delete;
-  ~CTransaction() { delete m_pRoot; }
+  ~CTransaction() = default;
 
-  const CTransactionEventData* GetRoot() const { return m_pRoot; }
+  const CTransactionEventData* GetRoot() const { return m_pRoot.get(); }
 
  private:
-  CTransactionEventData* m_pRoot;
+  std::unique_ptr<CTransactionEventData> m_pRoot;
 };
 
 // The journal XML text of a transaction; false when there is no root event or it carries no command.

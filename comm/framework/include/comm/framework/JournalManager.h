@@ -47,10 +47,9 @@ class CCallbackJournal : public CJournal {
 
 class CEventJournal : public CJournal {
  public:
-  CEventJournal() : m_pHandling(new CEventJournalHandling) {}
-  ~CEventJournal() override { delete m_pHandling; }
+  CEventJournal() : m_pHandling(std::make_unique<CEventJournalHandling>()) {}
   void AddTransaction(const CTransaction& transaction) override;
-  CEventJournalHandling* m_pHandling;
+  std::unique_ptr<CEventJournalHandling> m_pHandling;  // owned: its delivery thread ends with the journal
 };
 
 class CRunningTransaction {
@@ -88,9 +87,9 @@ class CJournalManager : public CJournalManagerBase {
   int Record(std::int32_t transactionHandle, CCommandRoot* command,
              int (CTransactionEventHandler::*add)(const CCommandRoot*));
 
-  CJournalTimeHandler* m_pTimeHandler;
-  std::list<CJournal*> m_Journals;
-  std::list<CRunningTransaction*> m_Transactions;
+  std::unique_ptr<CJournalTimeHandler> m_pTimeHandler;
+  std::list<CJournal*> m_Journals;                 // owned
+  std::list<CRunningTransaction*> m_Transactions;  // owned
 };
 
 namespace korvel::comm {

@@ -4,6 +4,7 @@
 // the journal, first to the manager (which carries it to a remote protocol stack server when it stands
 // in for one) and else to the journal manager. The facade adds no locking.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "comm/framework/CommandRoot.h"
@@ -101,14 +102,14 @@ class CProtocolStackCommunicationModelBase {
   // Not owned. The dialog runner is supplied by the dialog layer.
   void SetOpenDialogContext(korvel::comm::OpenDialogContext* context) { m_pOpenDialogContext = context; }
   void SetOpenDialogRunner(korvel::comm::OpenDialogRunner* runner) { m_pOpenDialogRunner = runner; }
-  CProtocolStackManagerBase* GetProtocolStackManager() const { return m_pManager; }
-  CJournalManagerBase* GetJournalManager() const { return m_pJournalManager; }
+  CProtocolStackManagerBase* GetProtocolStackManager() const { return m_pManager.get(); }
+  CJournalManagerBase* GetJournalManager() const { return m_pJournalManager.get(); }
   CZubCriticalSectionEx& GetLock() { return m_Lock; }
 
  protected:
-  CProtocolStackManagerBase* m_pManager = nullptr;
+  std::unique_ptr<CProtocolStackManagerBase> m_pManager;  // owned
   korvel::comm::OpenDialogContext* m_pOpenDialogContext = nullptr;
-  CJournalManagerBase* m_pJournalManager = nullptr;
+  std::unique_ptr<CJournalManagerBase> m_pJournalManager;  // owned
   korvel::comm::OpenDialogRunner* m_pOpenDialogRunner = nullptr;
   CZubCriticalSectionEx m_Lock;
 };
