@@ -23,9 +23,9 @@ bool CHandleRegistration_I::Lock() { return m_pLock != nullptr && m_pLock->Lock(
 
 bool CHandleRegistration_I::Unlock() { return m_pLock != nullptr && m_pLock->Unlock(); }
 
-int CHandleRegistration_I::Matches(const CInterfaceBase* iface, const CStdStr<WCHAR>& portName) const {
-  if (IsFree() || iface == nullptr) return 0;
-  return m_pInterface->IsEqual(iface) != 0 && m_pPort->GetPortNameText() == portName ? 1 : 0;
+bool CHandleRegistration_I::Matches(const CInterfaceBase* iface, const CStdStr<WCHAR>& portName) const {
+  if (IsFree() || iface == nullptr) return false;
+  return m_pInterface->IsEqual(iface) && m_pPort->GetPortNameText() == portName;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -84,22 +84,22 @@ CHandleRegistration_I* CHandleRegistrationMap_I::AllocateRegistration() {
   return registration.get();
 }
 
-int CHandleRegistrationMap_I::Release(DWORD handle) {
+bool CHandleRegistrationMap_I::Release(DWORD handle) {
   korvel::CLockGuard guard(m_MapLock);
   const auto registration = FindRegistration(handle);
-  if (registration == nullptr) return 0;
+  if (registration == nullptr) return false;
   DeleteCopies(registration.get());
   registration->m_dHandle = 0;
-  return 1;
+  return true;
 }
 
-int CHandleRegistrationMap_I::Lookup(DWORD handle, CInterfaceBase** iface, CPortBase** port) const {
+bool CHandleRegistrationMap_I::Lookup(DWORD handle, CInterfaceBase** iface, CPortBase** port) const {
   korvel::CLockGuard guard(m_MapLock);
   const auto registration = FindRegistration(handle);
-  if (registration == nullptr) return 0;
+  if (registration == nullptr) return false;
   if (iface != nullptr) *iface = registration->m_pInterface;
   if (port != nullptr) *port = registration->m_pPort;
-  return 1;
+  return true;
 }
 
 std::shared_ptr<CHandleRegistration_I> CHandleRegistrationMap_I::FindRegistration(DWORD handle) const {
@@ -114,7 +114,7 @@ std::shared_ptr<CHandleRegistration_I> CHandleRegistrationMap_I::FindRegistratio
 DWORD CHandleRegistrationMap_I::FindHandle(const CInterfaceBase* iface, const CStdStr<WCHAR>& portName) const {
   korvel::CLockGuard guard(m_MapLock);
   for (const auto& registration : m_Registrations) {
-    if (registration->Matches(iface, portName) != 0) return registration->m_dHandle;
+    if (registration->Matches(iface, portName)) return registration->m_dHandle;
   }
   return 0;
 }
@@ -134,14 +134,14 @@ int CHandleRegistrationMap_I::CountInterfaceUsers(const CInterfaceBase* iface) c
                                         [&](const auto& r) { return Equal(r->m_pInterface, iface); }));
 }
 
-int CHandleRegistrationMap_I::GetOpenPorts(const CInterfaceBase* iface, korvel::comm::PortList* ports) const {
-  if (ports == nullptr) return 0;
+bool CHandleRegistrationMap_I::GetOpenPorts(const CInterfaceBase* iface, korvel::comm::PortList* ports) const {
+  if (ports == nullptr) return false;
   korvel::CLockGuard guard(m_MapLock);
   ports->clear();
   for (const auto& registration : m_Registrations) {
     if (Equal(registration->m_pInterface, iface)) ports->push_back(registration->m_pPort);
   }
-  return 1;
+  return true;
 }
 
 std::vector<DWORD> CHandleRegistrationMap_I::GetHandles() const {
@@ -219,11 +219,11 @@ CHandleRegistrationMap_I* AttachInterfaceHandleMap(korvel::comm::OwnerKey ownerK
   return singleton->GetMap();
 }
 
-int DetachInterfaceHandleMap(korvel::comm::OwnerKey ownerKey, CLayerManagerBase* manager) {
+bool DetachInterfaceHandleMap(korvel::comm::OwnerKey ownerKey, CLayerManagerBase* manager) {
   korvel::CLockGuard guard(g_RegistryLock);
-  if (g_pRegistry == nullptr) return 0;
+  if (g_pRegistry == nullptr) return false;
   auto found = g_pRegistry->find(ownerKey);
-  if (found == g_pRegistry->end()) return 0;
+  if (found == g_pRegistry->end()) return false;
   const bool wasUser = found->second->Detach(manager);
   if (found->second->GetUserCount() == 0) {
     delete found->second;
@@ -233,5 +233,5 @@ int DetachInterfaceHandleMap(korvel::comm::OwnerKey ownerKey, CLayerManagerBase*
     delete g_pRegistry;
     g_pRegistry = nullptr;
   }
-  return wasUser ? 1 : 0;
+  return wasUser;
 }

@@ -37,9 +37,9 @@ class CHandleRegistration_I {
   bool Lock();
   // True when the calling thread held the lock and released it (one Unlock releases it).
   bool Unlock();
-  // 1 when both copies exist, the interface copy equals `iface` and the port copy's name is `portName`
+  // True when both copies exist, the interface copy equals `iface` and the port copy's name is `portName`
   // exactly.
-  int Matches(const CInterfaceBase* iface, const CStdStr<WCHAR>& portName) const;
+  bool Matches(const CInterfaceBase* iface, const CStdStr<WCHAR>& portName) const;
   // Free: either copy missing.
   bool IsFree() const { return m_pInterface == nullptr || m_pPort == nullptr; }
 
@@ -85,18 +85,18 @@ class CHandleRegistrationMap_I {
   // The first free registration (given the handle of its position), or a new one appended. The map owns
   // it; the pointer is valid while the registration is in the map.
   CHandleRegistration_I* AllocateRegistration();
-  // Deletes the copies of the handle's registration and frees its position; 1, or 0 for no such handle.
-  int Release(DWORD handle);
-  // 1 and the copies (which may be null) of the handle's registration; 0 when there is none.
-  int Lookup(DWORD handle, CInterfaceBase** iface, CPortBase** port) const;
+  // Deletes the copies of the handle's registration and frees its position; false for no such handle.
+  bool Release(DWORD handle);
+  // True and the copies (which may be null) of the handle's registration; false when there is none.
+  bool Lookup(DWORD handle, CInterfaceBase** iface, CPortBase** port) const;
   // A share of the registration that carries the handle; null for handle 0 or when none carries it.
   std::shared_ptr<CHandleRegistration_I> FindRegistration(DWORD handle) const;
   // First registration in use (list order) whose interface equals `iface` and whose port is `portName`.
   DWORD FindHandle(const CInterfaceBase* iface, const CStdStr<WCHAR>& portName) const;
   DWORD FindInterfaceHandle(const CInterfaceBase* iface) const;
   int CountInterfaceUsers(const CInterfaceBase* iface) const;
-  // Empties the list, then appends the port copy of every handle of the interface; 1.
-  int GetOpenPorts(const CInterfaceBase* iface, korvel::comm::PortList* ports) const;
+  // Empties the list, then appends the port copy of every handle of the interface; false without list.
+  bool GetOpenPorts(const CInterfaceBase* iface, korvel::comm::PortList* ports) const;
   // The handles in use, in list order.
   std::vector<DWORD> GetHandles() const;
   // Removes the first registration from the map and deletes its copies (the manager's close-all, after it
@@ -122,6 +122,6 @@ class CHandleRegistrationMap_I {
 // Creates the owner-key registry and the key's singleton as needed, adds the manager to its users and
 // returns the key's map.
 CHandleRegistrationMap_I* AttachInterfaceHandleMap(korvel::comm::OwnerKey ownerKey, CLayerManagerBase* manager);
-// Removes the manager from the key's users (1 when it was one, else 0); the last user takes the singleton
+// Removes the manager from the key's users (true when it was one); the last user takes the singleton
 // and its map with it, the last singleton the registry.
-int DetachInterfaceHandleMap(korvel::comm::OwnerKey ownerKey, CLayerManagerBase* manager);
+bool DetachInterfaceHandleMap(korvel::comm::OwnerKey ownerKey, CLayerManagerBase* manager);
