@@ -8,11 +8,11 @@ namespace korvel::comm {
 namespace {
 // Ids and handles: the smallest positive number that no element uses; 0 when none is left below 0x7FFFFFFF.
 template <class Item, class IdOf>
-std::int32_t AllocateId(const std::list<Item*>& items, IdOf idOf) {
+std::int32_t AllocateId(const std::list<std::unique_ptr<Item>>& items, IdOf idOf) {
   for (std::int32_t candidate = 1; candidate < 0x7FFFFFFF; ++candidate) {
     bool used = false;
-    for (const Item* item : items) {
-      if (idOf(item) == candidate) {
+    for (const auto& item : items) {
+      if (idOf(item.get()) == candidate) {
         used = true;
         break;
       }
@@ -25,7 +25,9 @@ std::int32_t AllocateId(const std::list<Item*>& items, IdOf idOf) {
 
 }  // namespace korvel::comm
 
-void CJournal::AddTransaction(const CTransaction& transaction) { m_Transactions.push_back(new CTransaction(transaction)); }
+void CJournal::AddTransaction(const CTransaction& transaction) {
+  m_Transactions.push_back(std::make_unique<CTransaction>(transaction));
+}
 
 void CCallbackJournal::AddTransaction(const CTransaction& transaction) {
   CJournal::AddTransaction(transaction);
@@ -45,8 +47,8 @@ CJournalManager::CJournalManager() : m_pTimeHandler(std::make_unique<CJournalTim
 
 CJournalManager::~CJournalManager() {
   // Running transactions end undelivered; event journals stop their delivery threads.
-  korvel::common::DeleteAllOwned(m_Transactions);
-  korvel::common::DeleteAllOwned(m_Journals);
+  m_Transactions.clear();
+  m_Journals.clear();
 }
 
 int CJournalManager::StartJournalTimer() {
@@ -81,49 +83,44 @@ int CJournalManager::StopCommandTime(CJournalTime* record) {
   return 1;
 }
 
-std::int32_t CJournalManager::AddJournal(CJournal* journal, std::int32_t key) {
+std::int32_t CJournalManager::AddJournal(std::unique_ptr<CJournal> journal, std::int32_t key) {
   const std::int32_t id = korvel::comm::AllocateId(m_Journals, [](const CJournal* j) { return j->m_nJournalId; });
-  if (id == 0) {
-    delete journal;
-    return 0;
-  }
+  if (id == 0) return 0;
   journal->m_nKey = key;
   journal->m_nJournalId = id;
   journal->m_bActive = true;
-  m_Journals.push_back(journal);
+  m_Journals.push_back(std::move(journal));
   return id;
 }
 
 std::int32_t CJournalManager::StartEventJournal(std::int32_t key, IJournalEvents* listener) {
-  auto* journal = new CEventJournal;
+  auto journal = std::make_unique<CEventJournal>();
   journal->m_pHandling->SetListener(listener);
-  return AddJournal(journal, key);
+  return AddJournal(std::move(journal), key);
 }
 
 std::int32_t CJournalManager::StartFileJournal(std::int32_t key, CStdStr<WCHAR> fileName) {
-  auto* journal = new CFileJournal;
+  auto journal = std::make_unique<CFileJournal>();
   journal->m_sFileName = std::move(fileName);
-  return AddJournal(journal, key);
+  return AddJournal(std::move(journal), key);
 }
 
 std::int32_t CJournalManager::StartCallbackJournal(std::int32_t key, JournalCallback callback) {
-  auto* journal = new CCallbackJournal;
+  auto journal = std::make_unique<CCallbackJournal>();
   journal->m_pCallback = callback;
-  return AddJournal(journal, key);
+  return AddJournal(std::move(journal), key);
 }
 
 int CJournalManager::StopJournal(std::int32_t journalId) {
-  for (const CRunningTransaction* transaction : m_Transactions) {
+  for (const auto& transaction : m_Transactions) {
     for (const CJournal* journal : transaction->m_Journals) {
       if (journal->m_nJournalId == journalId) return 0;
     }
   }
   for (auto it = m_Journals.begin(); it != m_Journals.end(); ++it) {
     if ((*it)->m_nJournalId != journalId) continue;
-    CJournal* journal = *it;
-    journal->m_bActive = false;
+    (*it)->m_bActive = false;
     m_Journals.erase(it);
-    delete journal;
     return 1;
   }
   return 0;
@@ -135,17 +132,17 @@ std::int32_t CJournalManager::StartTransaction(std::int32_t key, std::int32_t jo
   if (handle == 0) return 0;
   auto transaction = std::make_unique<CRunningTransaction>();
   transaction->m_nHandle = handle;
-  for (CJournal* journal : m_Journals) {
-    if (journal->m_nKey == key && journal->m_nJournalId == journalId) transaction->m_Journals.push_back(journal);
+  for (const auto& journal : m_Journals) {
+    if (journal->m_nKey == key && journal->m_nJournalId == journalId) transaction->m_Journals.push_back(journal.get());
   }
   if (transaction->m_Journals.empty()) return 0;
-  m_Transactions.push_back(transaction.release());
+  m_Transactions.push_back(std::move(transaction));
   return handle;
 }
 
 CRunningTransaction* CJournalManager::FindTransaction(std::int32_t handle) const {
-  for (CRunningTransaction* transaction : m_Transactions) {
-    if (transaction->m_nHandle == handle) return transaction;
+  for (const auto& transaction : m_Transactions) {
+    if (transaction->m_nHandle == handle) return transaction.get();
   }
   return nullptr;
 }
@@ -157,8 +154,7 @@ int CJournalManager::StopTransaction(std::int32_t transactionHandle) {
     const CTransaction transaction(root);
     for (CJournal* journal : running->m_Journals) journal->AddTransaction(transaction);
   }
-  m_Transactions.remove(running);
-  delete running;
+  m_Transactions.remove_if([running](const auto& transaction) { return transaction.get() == running; });
   return 1;
 }
 

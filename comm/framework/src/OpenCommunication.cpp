@@ -53,14 +53,14 @@ int ChoiceList::Find(const CStdStr<WCHAR>& text) const {
   return found == texts.end() ? -1 : static_cast<int>(found - texts.begin());
 }
 
-void COpenCommunicationModel::DeleteSettings() { korvel::common::DeleteAllOwned(m_Settings); }
+void COpenCommunicationModel::DeleteSettings() { m_Settings.clear(); }
 
 void COpenCommunicationModel::Init(const std::list<CDeviceSettings*>& settings,
                                    const std::vector<CStdStr<WCHAR>>& protocolStackNames,
                                    const CStdStr<WCHAR>& protocolStackName, const CStdStr<WCHAR>& interfaceName,
                                    const CStdStr<WCHAR>& portName, std::int32_t baudrate, std::int32_t timeout) {
   DeleteSettings();
-  for (const CDeviceSettings* setting : settings) m_Settings.push_back(new CDeviceSettings(*setting));
+  for (const CDeviceSettings* setting : settings) m_Settings.push_back(std::make_unique<CDeviceSettings>(*setting));
   m_ProtocolStackNames = protocolStackNames;
   m_sProtocolStackName = protocolStackName;
   m_sInterfaceName = interfaceName;
@@ -70,10 +70,10 @@ void COpenCommunicationModel::Init(const std::list<CDeviceSettings*>& settings,
 }
 
 const CDeviceSettings* COpenCommunicationModel::FindMatchingSetting() const {
-  for (const CDeviceSettings* setting : m_Settings) {
+  for (const auto& setting : m_Settings) {
     if (setting->GetProtocolStackName() == m_sProtocolStackName && setting->GetName4() == m_sInterfaceName &&
         setting->GetSettingText() == m_sPortName) {
-      return setting;
+      return setting.get();
     }
   }
   return nullptr;
@@ -81,13 +81,13 @@ const CDeviceSettings* COpenCommunicationModel::FindMatchingSetting() const {
 
 void COpenCommunicationModel::FillProtocolStacks() {
   std::vector<CStdStr<WCHAR>> names;
-  for (const CDeviceSettings* setting : m_Settings) names.push_back(setting->GetProtocolStackName());
+  for (const auto& setting : m_Settings) names.push_back(setting->GetProtocolStackName());
   FillNames(m_ProtocolStacks, names, kNoProtocolStacks, m_sProtocolStackName);
 }
 
 void COpenCommunicationModel::FillInterfaces() {
   std::vector<CStdStr<WCHAR>> names;
-  for (const CDeviceSettings* setting : m_Settings) {
+  for (const auto& setting : m_Settings) {
     if (setting->GetProtocolStackName() == m_sProtocolStackName) names.push_back(setting->GetName4());
   }
   FillNames(m_Interfaces, names, kNoInterfaces, m_sInterfaceName);
@@ -95,7 +95,7 @@ void COpenCommunicationModel::FillInterfaces() {
 
 void COpenCommunicationModel::FillPorts() {
   std::vector<CStdStr<WCHAR>> names;
-  for (const CDeviceSettings* setting : m_Settings) {
+  for (const auto& setting : m_Settings) {
     if (setting->GetProtocolStackName() == m_sProtocolStackName && setting->GetName4() == m_sInterfaceName) {
       names.push_back(setting->GetSettingText());
     }

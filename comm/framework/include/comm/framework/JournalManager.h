@@ -23,14 +23,14 @@ class CJournal {
   CJournal() = default;
   CJournal(const CJournal&) = delete;
   CJournal& operator=(const CJournal&) = delete;
-  virtual ~CJournal() { korvel::common::DeleteAllOwned(m_Transactions); }
+  virtual ~CJournal() = default;
   // Keeps a copy of the transaction; the kinds pass its text on.
   virtual void AddTransaction(const CTransaction& transaction);
 
   bool m_bActive = false;
   std::int32_t m_nKey = 0;
   std::int32_t m_nJournalId = 0;
-  std::list<CTransaction*> m_Transactions;
+  std::list<std::unique_ptr<CTransaction>> m_Transactions;
 };
 
 // Keeps its file name and its transactions; it writes no file.
@@ -81,15 +81,17 @@ class CJournalManager : public CJournalManagerBase {
   int RecordCommand_Interface(std::int32_t transactionHandle, CCommandRoot* command) override;
 
  private:
-  std::int32_t AddJournal(CJournal* journal, std::int32_t key);
+  // Takes the journal; 0 (dropping it) when no id is left.
+  std::int32_t AddJournal(std::unique_ptr<CJournal> journal, std::int32_t key);
   CRunningTransaction* FindTransaction(std::int32_t handle) const;
   // Hands `command` to the event list of its layer in the running transaction; 0 for an unknown handle.
   int Record(std::int32_t transactionHandle, CCommandRoot* command,
              int (CTransactionEventHandler::*add)(const CCommandRoot*));
 
   std::unique_ptr<CJournalTimeHandler> m_pTimeHandler;
-  std::list<CJournal*> m_Journals;                 // owned
-  std::list<CRunningTransaction*> m_Transactions;  // owned
+  std::list<std::unique_ptr<CJournal>> m_Journals;
+  // Declared last so that running transactions, which point at journals, go first.
+  std::list<std::unique_ptr<CRunningTransaction>> m_Transactions;
 };
 
 namespace korvel::comm {

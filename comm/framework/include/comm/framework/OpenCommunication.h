@@ -6,6 +6,7 @@
 // was chosen.
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <vector>
 
 #include "comm/framework/ConnectionSettings.h"
@@ -95,7 +96,7 @@ class COpenCommunicationModel {
   // Empties and refills the lists from `from` down.
   void Refill(ListLevel from);
 
-  std::list<CDeviceSettings*> m_Settings;
+  std::list<std::unique_ptr<CDeviceSettings>> m_Settings;
   std::vector<CStdStr<WCHAR>> m_ProtocolStackNames;
   CStdStr<WCHAR> m_sProtocolStackName;
   CStdStr<WCHAR> m_sInterfaceName;
