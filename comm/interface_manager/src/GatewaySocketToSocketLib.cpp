@@ -8,6 +8,7 @@
 #include "comm/interfaces/InterfaceCommands.h"
 
 using korvel::comm::kEtherCatMaxData;
+using korvel::comm::kEtherCatMaxFrame;
 
 namespace {
 
@@ -121,10 +122,11 @@ bool CGatewaySocketToSocketLib::ReadFrame(CCommandRoot* command) {
   if (length == 0) {
     WriteError(&error, korvel::comm::kErrorEtherCatLengthZero);
   } else {
-    // Header included: a datagram of more than 1470 bytes cannot be taken.
-    std::vector<BYTE> datagram(kEtherCatMaxData, 0);
+    // Room for the largest frame "writeSocketFrame" sends, header included: the slaves answer a frame
+    // with one of the same size.
+    std::vector<BYTE> datagram(kEtherCatMaxFrame, 0);
     DWORD received = 0;
-    if (!m_Handle.Receive(datagram.data(), kEtherCatMaxData, &received)) {
+    if (!m_Handle.Receive(datagram.data(), kEtherCatMaxFrame, &received)) {
       WriteError(&error, korvel::comm::kErrorReadingEtherCat);
     } else if (received >= 2) {
       const DWORD header = datagram[0] | (datagram[1] << 8);

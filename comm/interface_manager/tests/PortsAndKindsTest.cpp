@@ -1,8 +1,17 @@
 // The interface kinds and their ports on their own: driver names, the USB driver text, the default
 // listings, copies, and the EtherCAT frame rules of the socket gateway.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "FakeFtdi.h"
 #include "comm/framework/CommandRoot.h"
@@ -131,6 +140,101 @@ TEST(SocketGatewayTest, FrameLengthsOutsideOneDatagramAreRefusedAndNothingWaitin
   gateway.GetPortSettings(&baud, &timeout, nullptr);
   EXPECT_EQ(baud, 0u);
   EXPECT_EQ(timeout, 100u);
+}
+
+// The loopback device dressed up as the Ethernet adapter of the socket gateway, on a UDP port of its own,
+// and a slave on that port that answers each frame by broadcasting it back with its working counter
+// raised, as the devices on the wire do.
+class SocketGatewayOverLoopback : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    slave_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int on = 1;
+    ::setsockopt(slave_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    ::setsockopt(slave_, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on));
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(::bind(slave_, reinterpret_cast<sockaddr*>(&local), sizeof(local)), 0);
+    socklen_t length = sizeof(local);
+    ::getsockname(slave_, reinterpret_cast<sockaddr*>(&local), &length);
+    port_ = ntohs(local.sin_port);
+
+    korvel::comm::CNetworkAdapter adapter;
+    adapter.friendlyName = u"ethloop";
+    adapter.interfaceIndex = ::if_nametoindex("lo");
+    adapter.isEthernet = true;
+    adapter.address = htonl(INADDR_LOOPBACK);
+    adapter.subnetMask = htonl(0xFF000000);
+    gateway_.GetDriverHandle().SetAdapterLister([adapter] { return std::vector{adapter}; });
+    gateway_.GetDriverHandle().SetPort(port_);
+    gateway_.SetOwnerInterfaceName(u"ethloop");
+    ASSERT_TRUE(gateway_.OpenPort(u"ETH0", nullptr));
+  }
+  void TearDown() override {
+    gateway_.ClosePort(nullptr);
+    ::close(slave_);
+  }
+
+  // The next datagram the slave sees, sent back with its last byte raised.
+  std::vector<BYTE> SlaveAnswers() {
+    pollfd wait{slave_, POLLIN, 0};
+    if (::poll(&wait, 1, 5000) <= 0) return {};
+    std::vector<BYTE> frame(2048);
+    const ssize_t got = ::recv(slave_, frame.data(), frame.size(), 0);
+    if (got <= 0) return {};
+    frame.resize(static_cast<std::size_t>(got));
+    ++frame.back();
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_addr.s_addr = inet_addr("127.255.255.255");
+    target.sin_port = htons(port_);
+    EXPECT_EQ(::sendto(slave_, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof(target)),
+              static_cast<ssize_t>(frame.size()));
+    return frame;
+  }
+
+  CGatewaySocketToSocketLib gateway_;
+  int slave_ = -1;
+  unsigned short port_ = 0;
+};
+
+// The answer to a frame of the largest length the gateway sends has that same size and must be taken.
+TEST_F(SocketGatewayOverLoopback, AnswerToAFullSizeFrameIsRead) {
+  const DWORD length = korvel::comm::kEtherCatMaxData;
+  std::vector<BYTE> data(length);
+  for (DWORD i = 0; i < length; ++i) data[i] = static_cast<BYTE>(i * 7);
+  data.back() = 0;  // the working counter
+  CCommand_I_Socket write;
+  write.DefineCommand(korvel::comm::kCmdSocketWriteFrame);
+  write.SetParameterData(0, &length, 4);
+  write.SetParameterData(1, data.data(), length);
+  ASSERT_TRUE(gateway_.ExecuteCommand(&write, nullptr, nullptr, 0));
+
+  const std::vector<BYTE> answer = SlaveAnswers();
+  ASSERT_EQ(answer.size(), 1472u) << "header and 1470 data bytes on the wire";
+
+  // Reads never wait: poll until the answer is there (its own broadcast is dropped by the handle).
+  CCommand_I_Socket read;
+  read.DefineCommand(korvel::comm::kCmdSocketReadFrame);
+  read.SetParameterData(0, &length, 4);
+  DWORD taken = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (taken == 0 && std::chrono::steady_clock::now() < deadline) {
+    const bool result = gateway_.ExecuteCommand(&read, nullptr, nullptr, 0);
+    CErrorInfo error;
+    read.GetErrorInfo(&error);
+    ASSERT_EQ(error.GetErrorCode(), 0u) << std::hex << "read failed: " << error.GetErrorCode();
+    read.GetParameterInfo()->GetReturnParameterData(0, &taken, 4);
+    if (result) {
+      ASSERT_EQ(taken, length);
+    }
+  }
+  ASSERT_EQ(taken, length);
+  std::vector<BYTE> got(length);
+  read.GetParameterInfo()->GetReturnParameterData(1, got.data(), length);
+  EXPECT_EQ(got, std::vector<BYTE>(answer.begin() + 2, answer.end()));
+  EXPECT_EQ(got.back(), 1) << "the slave's working counter";
 }
 
 TEST(SocketPortTest, GatewayCarriesAnEmptyNetIdSetting) {

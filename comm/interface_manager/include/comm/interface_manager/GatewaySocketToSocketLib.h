@@ -11,6 +11,9 @@ namespace korvel::comm {
 
 // Bytes after the header in one datagram.
 inline constexpr DWORD kEtherCatMaxData = 1470;
+// One whole datagram: the header and the most data bytes. The socket handle takes datagrams of this size.
+inline constexpr DWORD kEtherCatMaxFrame = kEtherCatMaxData + 2;
+static_assert(kEtherCatMaxFrame <= CZubSocketHndl::kMaxFrame);
 
 }  // namespace korvel::comm
 
