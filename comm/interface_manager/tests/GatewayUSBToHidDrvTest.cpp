@@ -187,6 +187,36 @@ TEST_F(HidGatewayTest, CommandsCarryTheByteStream) {
   EXPECT_EQ(rescan.GetStatus(), korvel::comm::kStatusIdle);
 }
 
+// Without an id text from the registration each gateway looks for the maker's controller by the maker's
+// vendor id and its own product id, and a controller that carries them is offered and opens.
+template <typename Gateway>
+void ExpectFoundWithoutIdText(const char16_t* driverName, WORD product, const char16_t* path) {
+  SCOPED_TRACE(product);
+  auto provider = std::make_shared<CFakeHidProvider>();
+  CScopedHidProvider scope(provider);
+  CUsbDeviceInfoHandling handling;
+  handling.m_OwnerKey = 0x67;
+  CZubUserSettings root;
+  root.DeleteKey(handling.GetKeyPath(), true);
+  auto device = provider->AddDevice(path, 0x2F4A, product);
+  korvel::testing::CFakeMcpBridge bridge(*device);  // the MCP gateway talks to the bridge when it opens
+  Gateway gateway;
+  gateway.SetDeviceInfoHandling(&handling);
+  ASSERT_TRUE(gateway.SetDriverName(driverName, u""));
+  ASSERT_TRUE(gateway.UpdatePortNames());
+  korvel::comm::NameList names;
+  ASSERT_TRUE(gateway.GetPortNameSelection(&names, nullptr));
+  EXPECT_EQ(names, (korvel::comm::NameList{u"USB0"}));
+  CErrorInfo error;
+  EXPECT_TRUE(gateway.OpenPort(u"USB0", &error)) << std::hex << error.GetErrorCode();
+  EXPECT_TRUE(gateway.ClosePort(nullptr));
+}
+
+TEST(UsbDefaultIdsTest, MakersControllersAreFoundWithoutAnIdText) {
+  ExpectFoundWithoutIdText<CGatewayUSBToHidDrv>(u"HID", 0x1C01, u"/SYS/DEVICES/USB1/1-4#VID_2F4A&PID_1C01");
+  ExpectFoundWithoutIdText<CGatewayUSBToMcpDrv>(u"MCP", 0x2D01, u"/SYS/DEVICES/USB1/1-5#VID_2F4A&PID_2D01");
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // MCP
 

@@ -136,8 +136,8 @@ inline constexpr const ProtocolRecord& kUsbProtocol = kProtocols[3];
 
 // USB hardware ids of the maker's controllers.
 inline constexpr Text kHardwareIdFtdi = u"VID_0403&PID_D6F8";
-inline constexpr Text kHardwareIdHid = u"VID_2F4A&PID_0101";
-inline constexpr Text kHardwareIdMcp = u"VID_2F4A&PID_0102";
+inline constexpr Text kHardwareIdHid = u"VID_2F4A&PID_1C01";
+inline constexpr Text kHardwareIdMcp = u"VID_2F4A&PID_2D01";
 
 // A physical layer: id (GUID text) and description. The USB descriptions are "USB", the driver kind and
 // the controller's hardware id, joined by single spaces.
@@ -148,8 +148,8 @@ struct PhysicalLayerRecord {
 inline constexpr std::array<PhysicalLayerRecord, 10> kPhysicalLayers = {{
     {u"a41e6b20-93c7-4f15-8d2a-6c0e5b7f3101", u"RS232"},
     {u"a41e6b20-93c7-4f15-8d2a-6c0e5b7f3102", u"USB FTD2xx VID_0403&PID_D6F8"},
-    {u"a41e6b20-93c7-4f15-8d2a-6c0e5b7f3103", u"USB HID VID_2F4A&PID_0101"},
-    {u"a41e6b20-93c7-4f15-8d2a-6c0e5b7f3104", u"USB MCP VID_2F4A&PID_0102"},
+    {u"a41e6b20-93c7-4f15-8d2a-6c0e5b7f3103", u"USB HID VID_2F4A&PID_1C01"},
+    {u"a41e6b20-93c7-4f15-8d2a-6c0e5b7f3104", u"USB MCP VID_2F4A&PID_2D01"},
     {u"a41e6b20-93c7-4f15-8d2a-6c0e5b7f3105", u"IXXAT"},
     {u"a41e6b20-93c7-4f15-8d2a-6c0e5b7f3106", u"NI"},
     {u"a41e6b20-93c7-4f15-8d2a-6c0e5b7f3107", u"Vector"},
