@@ -136,6 +136,17 @@ int CInterfaceManager::WithHandle(DWORD handle, CErrorInfo* error, const HandleO
   return result;
 }
 
+bool CInterfaceManager::WithCopies(DWORD handle, const CopiesCall& call) const {
+  if (m_pHandleMap == nullptr) return false;
+  // Every release of a handle's copies (a close, a close of all, the map's end) happens under the map
+  // lock or after the handle left the map under it, so the copies found here live until the lock goes.
+  std::lock_guard<std::recursive_mutex> mapLock(m_pHandleMap->GetMapLock());
+  CInterfaceBase* iface = nullptr;
+  CPortBase* port = nullptr;
+  if (m_pHandleMap->Lookup(handle, &iface, &port) == 0) return false;
+  return call(iface, port);
+}
+
 int CInterfaceManager::WithInterface(const CStdStr<WCHAR>& name, CErrorInfo* error, const NameOperation& operation) {
   ManagerLock lock(m_ManagerLock);
   CInterfaceBase* iface = FindInterface(name);
@@ -151,12 +162,11 @@ void CInterfaceManager::InitJournalManager(CJournalManagerBase* journal) {
 }
 
 bool CInterfaceManager::InitJournalManager(std::uint32_t handle, CJournalManagerBase* journal) {
-  CInterfaceBase* iface = nullptr;
-  CPortBase* port = nullptr;
-  if (m_pHandleMap == nullptr || m_pHandleMap->Lookup(handle, &iface, &port) == 0) return false;
-  if (iface != nullptr) iface->InitJournalManager(journal);
-  if (port != nullptr) port->InitJournalManager(handle, journal);
-  return true;
+  return WithCopies(handle, [&](CInterfaceBase* iface, CPortBase* port) {
+    if (iface != nullptr) iface->InitJournalManager(journal);
+    if (port != nullptr) port->InitJournalManager(handle, journal);
+    return true;
+  });
 }
 
 void CInterfaceManager::ResetJournalManager() {
@@ -164,12 +174,11 @@ void CInterfaceManager::ResetJournalManager() {
 }
 
 bool CInterfaceManager::ResetJournalManager(std::uint32_t handle) {
-  CInterfaceBase* iface = nullptr;
-  CPortBase* port = nullptr;
-  if (m_pHandleMap == nullptr || m_pHandleMap->Lookup(handle, &iface, &port) == 0) return false;
-  if (iface != nullptr) iface->ResetJournalManager();
-  if (port != nullptr) port->ResetJournalManager(handle);
-  return true;
+  return WithCopies(handle, [&](CInterfaceBase* iface, CPortBase* port) {
+    if (iface != nullptr) iface->ResetJournalManager();
+    if (port != nullptr) port->ResetJournalManager(handle);
+    return true;
+  });
 }
 
 bool CInterfaceManager::ExecuteCommand(CCommandRoot* command, std::uint32_t handle, std::int32_t transactionHandle) {
@@ -191,22 +200,23 @@ bool CInterfaceManager::ExecuteCommand(CCommandRoot* command, std::uint32_t hand
 }
 
 bool CInterfaceManager::GetCommands(std::uint32_t handle, std::int32_t layer, CStdStr<WCHAR>* info) {
-  CInterfaceBase* iface = nullptr;
-  CPortBase* port = nullptr;
-  if (!LookupCopies(handle, &iface, &port)) return false;
-  if (layer != static_cast<std::int32_t>(korvel::comm::kLayerInterface)) return true;
-  return port->GetCommands(info) != 0;
+  return WithCopies(handle, [&](CInterfaceBase* iface, CPortBase* port) {
+    if (iface == nullptr || port == nullptr) return false;
+    if (layer != static_cast<std::int32_t>(korvel::comm::kLayerInterface)) return true;
+    return port->GetCommands(info) != 0;
+  });
 }
 
 bool CInterfaceManager::AbortCommands(std::uint32_t handle, bool active) {
   if (m_pHandleMap == nullptr) return false;
+  // Without the handle's lock: a running command holds it, and an abort is what ends the command.
   const Registration registration = m_pHandleMap->FindRegistration(handle);
-  CInterfaceBase* iface = nullptr;
-  CPortBase* port = nullptr;
-  if (registration == nullptr || !LookupCopies(handle, &iface, &port)) return false;
-  if (iface->SetLockMode(active ? 1 : 0) == 0) return false;
-  if (registration->m_pLock != nullptr) registration->m_pLock->m_bMode = active ? 1 : 0;
-  return true;
+  if (registration == nullptr) return false;
+  return WithCopies(handle, [&](CInterfaceBase* iface, CPortBase* port) {
+    if (iface == nullptr || port == nullptr || iface->SetLockMode(active ? 1 : 0) == 0) return false;
+    if (registration->m_pLock != nullptr) registration->m_pLock->m_bMode = active ? 1 : 0;
+    return true;
+  });
 }
 
 int CInterfaceManager::ParameterAccess(std::int32_t target, std::uint32_t handle, bool set, CErrorInfo* error,
@@ -532,12 +542,12 @@ int CInterfaceManager::I_GetKeyHandle(CStdStr<WCHAR> interfaceName, CStdStr<WCHA
   bool interfaceFound = false;
   DWORD found = 0;
   for (const DWORD candidate : m_pHandleMap->GetHandles()) {
-    CInterfaceBase* iface = nullptr;
-    CPortBase* port = nullptr;
-    if (!LookupCopies(candidate, &iface, &port)) continue;
-    if (!EqualsNoCase(iface->GetNameText(), interfaceName)) continue;
-    interfaceFound = true;
-    if (EqualsNoCase(port->GetPortNameText(), portName)) found = candidate;
+    WithCopies(candidate, [&](CInterfaceBase* iface, CPortBase* port) {
+      if (iface == nullptr || port == nullptr || !EqualsNoCase(iface->GetNameText(), interfaceName)) return false;
+      interfaceFound = true;
+      if (EqualsNoCase(port->GetPortNameText(), portName)) found = candidate;
+      return true;
+    });
   }
   if (handle != nullptr) *handle = found;
   if (found != 0) return 1;

@@ -301,6 +301,50 @@ TEST_F(InterfaceManagerTest, ClosingAllHandlesWhileCommandsRunFailsThemCleanly) 
   }
 }
 
+// The abort, the command listing, the journal calls and the key-handle search reach a handle's copies
+// without waiting for the handle (a running command may hold it). Closes on another thread, through
+// another manager of the key, must never free the copies while one of these uses them (the sanitizer
+// build checks that); each round closes while the other thread is at work.
+TEST_F(InterfaceManagerTest, ShortCallsOnAHandleNeverUseCopiesItsCloseFreed) {
+  ASSERT_EQ(manager.I_InitInterface(u"RS232", nullptr), 1);
+  constexpr DWORD kHandle = 0x10001;
+  std::atomic<bool> done{false};
+  std::atomic<unsigned> calls{0};
+  std::atomic<unsigned> listed{0};
+  std::thread user([&] {
+    CInterfaceManager sibling(kOwner);
+    while (!done) {
+      sibling.AbortCommands(kHandle, true);
+      sibling.AbortCommands(kHandle, false);
+      CStdStr<WCHAR> info;
+      if (sibling.GetCommands(kHandle, 1, &info)) {
+        EXPECT_NE(info.find(u"RS232 WriteData"), CStdStr<WCHAR>::npos);
+        ++listed;
+      }
+      sibling.InitJournalManager(kHandle, nullptr);
+      sibling.ResetJournalManager(kHandle);
+      DWORD key = 0;
+      sibling.I_GetKeyHandle(u"RS232", serial.path, &key, nullptr);
+      ++calls;
+    }
+  });
+  for (int round = 0; round < 1000 && !HasFailure(); ++round) {
+    const DWORD handle = manager.I_OpenInterfacePort(u"RS232", serial.path, nullptr);
+    EXPECT_EQ(handle, kHandle);
+    const unsigned before = calls;
+    while (calls < before + 2) std::this_thread::yield();  // one whole round of calls on the open handle
+    EXPECT_EQ(manager.I_CloseInterfacePort(handle, nullptr), 1);
+  }
+  done = true;
+  user.join();
+  EXPECT_GT(listed, 0u);
+  CStdStr<WCHAR> info;
+  EXPECT_FALSE(manager.GetCommands(kHandle, 1, &info));
+  EXPECT_FALSE(manager.AbortCommands(kHandle, true));
+  EXPECT_FALSE(manager.InitJournalManager(kHandle, nullptr));
+  EXPECT_FALSE(manager.ResetJournalManager(kHandle));
+}
+
 TEST_F(InterfaceManagerTest, LayerParametersAndModesOfAHandle) {
   ASSERT_EQ(manager.I_InitInterface(u"RS232", nullptr), 1);
   const DWORD handle = manager.I_OpenInterfacePort(u"RS232", serial.path, nullptr);

@@ -11,7 +11,9 @@
 // Results are 1 (success) or 0 and errors go into the optional CErrorInfo: 0x10000001 "Internal Error",
 // 0x10000002 "Null Pointer", 0x10000003 "Handle is not valid", 0x10000007 "Bad Interface Name",
 // 0x10000008 "Bad Port Name", 0x1000000C "Bad Parameter". Operations by name take the manager lock;
-// operations by handle take the handle's lock instead. Lock order: manager lock, then a handle's lock.
+// operations by handle take the handle's lock instead, except the abort, the command listing and the
+// journal calls, which must not wait for a running command and run briefly under the map's lock.
+// Lock order: manager lock, then a handle's lock, then the map's lock.
 #include <functional>
 #include <list>
 #include <map>
@@ -177,6 +179,7 @@ class CInterfaceManager : public CInterfaceManagerBase {
  private:
   using HandleOperation = std::function<int(CInterfaceBase* iface, CPortBase* port)>;
   using NameOperation = std::function<int(CInterfaceBase* iface)>;
+  using CopiesCall = std::function<bool(CInterfaceBase* iface, CPortBase* port)>;
 
   int WriteError(CErrorInfo* error, std::uint32_t code) const;
   // The copies of a handle in use: true when both exist.
@@ -186,6 +189,11 @@ class CInterfaceManager : public CInterfaceManagerBase {
   // error of a failed operation.
   int WithHandle(DWORD handle, CErrorInfo* error, const HandleOperation& operation,
                  const korvel::comm::HandleAccess& access = {});
+  // The short calls on a handle that must not wait for its lock (a running command holds that lock
+  // until it ends or is aborted): the call gets the handle's copies (either may be null) under the map
+  // lock, so that a close on another thread cannot delete them while it runs; false for an unknown
+  // handle. The call must neither block nor take another lock.
+  bool WithCopies(DWORD handle, const CopiesCall& call) const;
   // The name pattern: under the manager lock, the master interface (none: 0x10000007).
   int WithInterface(const CStdStr<WCHAR>& name, CErrorInfo* error, const NameOperation& operation);
   CDeviceInfoHandlingBase* HandlerFor(const CStdStr<WCHAR>& kind);
