@@ -55,6 +55,14 @@ CGatewayIToDrv* IxxatGatewayFor(const CStdStr<WCHAR>& driverName) {
   return nullptr;
 }
 
+// Whether a CAN gateway of the driver finds its vendor library (the handle loads it when the gateway is
+// made).
+bool CanLibraryLoaded(CGatewayIToDrv* (*make)()) {
+  const std::unique_ptr<CGatewayIToDrv> gateway(make());
+  const auto* can = dynamic_cast<const CCanGateway*>(gateway.get());
+  return can != nullptr && can->IsLibraryLoaded();
+}
+
 }  // namespace
 }  // namespace korvel::comm
 
@@ -89,11 +97,14 @@ bool CInterface_IXXAT::GetInterfaceNames(CStdStr<WCHAR> driverName, NameList* na
 bool CInterface_IXXAT::GetInterfaceNames(NameList* names) {
   if (names == nullptr) return false;
   // Each listing fills its own list (a listing empties what it is given), so that the boards of both
-  // driver versions are offered.
+  // driver versions are offered. A version whose library is not installed has no boards to offer.
+  const bool v2Installed = korvel::comm::CanLibraryLoaded(korvel::comm::NewVci2Gateway);
+  const bool v3Installed = korvel::comm::CanLibraryLoaded(korvel::comm::NewVci3Gateway);
+  if (!v2Installed && !v3Installed) return false;
   NameList v2;
   NameList v3;
-  const bool first = GetInterfaceNames(u"VCI2", &v2);
-  const bool second = GetInterfaceNames(u"VCI3", &v3);
+  const bool first = !v2Installed || GetInterfaceNames(u"VCI2", &v2);
+  const bool second = !v3Installed || GetInterfaceNames(u"VCI3", &v3);
   names->insert(names->end(), v2.begin(), v2.end());
   names->insert(names->end(), v3.begin(), v3.end());
   return first && second;
@@ -200,27 +211,30 @@ bool CInterface_IPC::InitPorts(CErrorInfo* error) { return AddPort(u"NAMED PIPE"
 namespace korvel::comm {
 namespace {
 
-// The kinds with their interface class and enumeration class, in the order of kInterfaceKinds.
+// The kinds with their interface class, enumeration class and the test for their vendor library, in
+// the order of kInterfaceKinds.
 struct KindEntry {
   const WCHAR* key;
   CInterfaceBase* (*makeInterface)();
   CDeviceInfoHandlingBase* (*makeHandling)();
+  bool (*vendorLibraryLoaded)();
 };
 
 template <typename Interface, typename Handling>
-constexpr KindEntry Kind(const WCHAR* key) {
+constexpr KindEntry Kind(const WCHAR* key, bool (*vendorLibraryLoaded)() = [] { return true; }) {
   return {key, [] { return static_cast<CInterfaceBase*>(new Interface); },
-          [] { return static_cast<CDeviceInfoHandlingBase*>(new Handling); }};
+          [] { return static_cast<CDeviceInfoHandlingBase*>(new Handling); }, vendorLibraryLoaded};
 }
 
 constexpr KindEntry kKindTable[] = {
-    Kind<CInterface_NI, CNiDeviceInfoHandling>(u"NI"),
-    Kind<CInterface_IXXAT, CIxxatDeviceInfoHandling>(u"IXXAT"),
-    Kind<CInterface_Vector, CVectorDeviceInfoHandling>(u"Vector"),
+    Kind<CInterface_NI, CNiDeviceInfoHandling>(u"NI", [] { return CanLibraryLoaded(NewNiCanGateway); }),
+    Kind<CInterface_IXXAT, CIxxatDeviceInfoHandling>(
+        u"IXXAT", [] { return CanLibraryLoaded(NewVci2Gateway) || CanLibraryLoaded(NewVci3Gateway); }),
+    Kind<CInterface_Vector, CVectorDeviceInfoHandling>(u"Vector", [] { return CanLibraryLoaded(NewVectorGateway); }),
     Kind<CInterface_RS232, CRs232DeviceInfoHandling>(u"RS232"),
     Kind<CInterface_USB, CUsbDeviceInfoHandling>(u"USB"),
     Kind<CInterface_Socket, CNetworkAdapterInfoHandling>(u"Socket"),
-    Kind<CInterface_TwinCAT, CTwinCatAdsHandling>(u"TwinCAT"),
+    Kind<CInterface_TwinCAT, CTwinCatAdsHandling>(u"TwinCAT", [] { return CZubTwinCatHndl().IsLibraryAvailable(); }),
     Kind<CInterface_IPC, CIpcInfoHandling>(u"IPC"),
 };
 
@@ -241,6 +255,11 @@ CInterfaceBase* CreateInterface(const CStdStr<WCHAR>& kind) {
 CDeviceInfoHandlingBase* CreateDeviceInfoHandling(const CStdStr<WCHAR>& kind) {
   const KindEntry* entry = FindKind(kind);
   return entry != nullptr ? entry->makeHandling() : nullptr;
+}
+
+bool IsVendorLibraryLoaded(const CStdStr<WCHAR>& kind) {
+  const KindEntry* entry = FindKind(kind);
+  return entry == nullptr || entry->vendorLibraryLoaded();
 }
 
 }  // namespace korvel::comm

@@ -17,6 +17,7 @@ using korvel::comm::kErrorBadHandle;
 using korvel::comm::kErrorBadInterfaceName;
 using korvel::comm::kErrorBadParameter;
 using korvel::comm::kErrorBadPortName;
+using korvel::comm::kErrorDriverNotLoaded;
 using korvel::comm::kErrorInternal;
 using korvel::comm::kErrorNullPointer;
 using korvel::comm::NameList;
@@ -312,8 +313,12 @@ bool CInterfaceManager::GetKindNames(const CStdStr<WCHAR>& kind, const CStdStr<W
 int CInterfaceManager::InitKind(const CStdStr<WCHAR>& kind, const CStdStr<WCHAR>* driverName, bool exclusive,
                                 CErrorInfo* error) {
   ManagerLock lock(m_ManagerLock);
+  // A kind that has nothing to offer says why when its vendor library is what is missing.
+  const auto failed = [&] {
+    return korvel::comm::IsVendorLibraryLoaded(kind) ? 0 : WriteError(error, kErrorDriverNotLoaded);
+  };
   NameList names;
-  if (!GetKindNames(kind, driverName, &names)) return 0;
+  if (!GetKindNames(kind, driverName, &names)) return failed();
   int result = 0;
   for (const auto& name : names) {
     bool isNew = false;
@@ -327,7 +332,7 @@ int CInterfaceManager::InitKind(const CStdStr<WCHAR>& kind, const CStdStr<WCHAR>
       delete iface;
     }
   }
-  if (!exclusive) return result;
+  if (!exclusive) return result != 0 ? result : failed();
   // Only the kind's interfaces stay.
   std::vector<CStdStr<WCHAR>> stale;
   for (CInterfaceBase* iface : m_Interfaces) {
@@ -355,6 +360,14 @@ int CInterfaceManager::I_InitAllInterfaces(CErrorInfo* error) {
   }
   int result = 0;
   for (const WCHAR* kind : korvel::comm::kInterfaceKinds) {
+    // A kind whose vendor library is not installed has nothing to offer; when it cannot be initialised
+    // it is passed over without an error, so that the kinds after it are still created. Any other kind
+    // that fails ends the walk.
+    if (!korvel::comm::IsVendorLibraryLoaded(kind)) {
+      CErrorInfo ignored;
+      if (I_InitInterface(kind, &ignored) != 0) result = 1;
+      continue;
+    }
     result = I_InitInterface(kind, error);
     if (result == 0) break;
   }

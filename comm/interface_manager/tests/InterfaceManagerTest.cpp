@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -68,6 +70,30 @@ struct PseudoSerial {
   int master = -1;
   int slave = -1;
   CStdStr<WCHAR> path;
+};
+
+// The driver search path without the folders that hold a CAN library, while it lives: the CAN cards'
+// libraries do not exist for this system.
+class DriverPathWithoutCanLibraries {
+ public:
+  DriverPathWithoutCanLibraries() {
+    if (const char* old = std::getenv("KORVEL_DRIVER_PATH")) old_ = old;
+    std::istringstream folders(old_);
+    std::string folder;
+    std::string kept;
+    while (std::getline(folders, folder, ':')) {
+      bool can = false;
+      for (const char* library : {"libnican.so", "libvci11un6.so", "libvcinpl.so", "libvxlapi.so"}) {
+        can = can || std::filesystem::exists(std::filesystem::path(folder) / library);
+      }
+      if (!can) kept += (kept.empty() ? "" : ":") + folder;
+    }
+    setenv("KORVEL_DRIVER_PATH", kept.c_str(), 1);
+  }
+  ~DriverPathWithoutCanLibraries() { setenv("KORVEL_DRIVER_PATH", old_.c_str(), 1); }
+
+ private:
+  std::string old_;
 };
 
 class InterfaceManagerTest : public ::testing::Test {
@@ -142,6 +168,34 @@ TEST_F(InterfaceManagerTest, EveryKindIsListedWithItsPortsAndBaudRates) {
   // Unknown names change nothing and are no error.
   EXPECT_EQ(manager.I_SetBaudrateSelection(u"Nowhere", {1}, nullptr), 1);
   EXPECT_EQ(manager.I_InitPortSettings(u"Nowhere", 1, 1, nullptr), 1);
+}
+
+// Without their vendor libraries the CAN kinds (first in the walk) and TwinCAT are passed over and every
+// other kind is still created; asked for alone, a CAN kind says its library is not loaded. A kind that
+// fails with nothing missing still ends the walk.
+TEST_F(InterfaceManagerTest, KindsWithoutTheirVendorLibraryDoNotStopInitialisingAll) {
+  DriverPathWithoutCanLibraries path;
+  CErrorInfo error;
+  ASSERT_EQ(manager.I_InitAllInterfaces(&error), 1) << std::hex << error.GetErrorCode();
+  EXPECT_EQ(error.GetErrorCode(), 0u);
+  NameList interfaces;
+  ASSERT_EQ(manager.I_GetInterfaceNameSelection(&interfaces, nullptr), 1);
+  EXPECT_EQ(interfaces, (NameList{u"RS232", u"USB", u"ethtest", u"IPC"}));
+  EXPECT_EQ(FirstPort(u"IPC"), CStdStr<WCHAR>(u"IPC0"));
+  const DWORD handle = manager.I_OpenInterfacePort(u"RS232", serial.path, &error);
+  EXPECT_NE(handle, 0u) << std::hex << error.GetErrorCode();
+  EXPECT_EQ(manager.I_CloseInterfacePort(handle, nullptr), 1);
+  for (const WCHAR* kind : {u"NI", u"IXXAT", u"Vector"}) {
+    CErrorInfo kindError;
+    EXPECT_EQ(manager.I_InitInterface(kind, &kindError), 0);
+    EXPECT_EQ(kindError.GetErrorCode(), 0x10000009u) << WideToUtf8(CStdStr<WCHAR>(kind));
+  }
+
+  // No HID access: the USB kind fails, and the kinds after it are not created.
+  korvel::testing::CScopedHidProvider noHid(nullptr);
+  EXPECT_EQ(manager.I_InitAllInterfaces(nullptr), 0);
+  ASSERT_EQ(manager.I_GetInterfaceNameSelection(&interfaces, nullptr), 1);
+  EXPECT_EQ(interfaces, (NameList{u"RS232"}));
 }
 
 TEST_F(InterfaceManagerTest, ExclusiveInitialisationKeepsOnlyTheKind) {

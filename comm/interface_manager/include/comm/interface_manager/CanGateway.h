@@ -26,6 +26,8 @@ class CCanGateway : public CGatewayIToDrv {
   bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
   // The common form: the pair in force.
   bool GetPortSettings(DWORD* baudRate, DWORD* timeout, CErrorInfo* error) override;
+  // Whether the handle found its vendor library with every function it needs.
+  virtual bool IsLibraryLoaded() const = 0;
 
  protected:
   struct ErrorCodes {

@@ -24,6 +24,7 @@ class CGatewayNItoNiCanLib : public korvel::comm::CCanGateway {
   // The list of the record's transceiver: "LS", "SW", else high speed. False without record.
   bool SelectBaudrateList(const CNiDeviceInfo* record);
 
+  bool IsLibraryLoaded() const override { return m_Handle.IsLibraryAvailable(); }
   CZubNiHndl& GetDriverHandle() { return m_Handle; }
 
  protected:

@@ -20,6 +20,7 @@ class CGatewayVectorToXLDrvLib : public korvel::comm::CCanGateway {
   bool GetPortSettings(DWORD* baudRate, DWORD* timeout, CErrorInfo* error) override;
   bool UpdateDeviceList(void* names) override;
 
+  bool IsLibraryLoaded() const override { return m_Handle.IsLibraryAvailable(); }
   CZubVectorHndl& GetDriverHandle() { return m_Handle; }
 
  protected:

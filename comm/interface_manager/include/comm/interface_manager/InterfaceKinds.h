@@ -101,7 +101,8 @@ class CInterface_IXXAT : public korvel::comm::CInterfaceOf<CInterface_IXXAT, CIx
   // With the driver ("VCI2" or "VCI3") of the device named like the interface; true without enumeration.
   bool InitPorts(CErrorInfo* error) override;
   bool GetInterfaceNames(CStdStr<WCHAR> driverName, korvel::comm::NameList* names) override;
-  // The VCI V2 devices, then the V3 devices; true only when both listings succeeded.
+  // The VCI V2 devices, then the V3 devices; true only when both listings succeeded, a version whose
+  // library is not installed counting as listed without boards (but not both).
   bool GetInterfaceNames(korvel::comm::NameList* names) override;
 };
 
@@ -207,5 +208,9 @@ inline constexpr const WCHAR* kInterfaceKinds[] = {u"NI",  u"IXXAT",  u"Vector",
 CInterfaceBase* CreateInterface(const CStdStr<WCHAR>& kind);
 // A new enumeration object of the kind (letter case ignored); null for an unknown kind.
 CDeviceInfoHandlingBase* CreateDeviceInfoHandling(const CStdStr<WCHAR>& kind);
+// Whether the vendor library of the kind (letter case ignored) is installed and complete: the CAN kinds
+// look for theirs (IXXAT: the library of either VCI version), TwinCAT has none on this system, the other
+// kinds need none (true, as for an unknown kind). A kind without its library lists no interfaces.
+bool IsVendorLibraryLoaded(const CStdStr<WCHAR>& kind);
 
 }  // namespace korvel::comm

@@ -118,11 +118,14 @@ class CInterfaceManager : public CInterfaceManagerBase {
   bool GetLayerManager(std::uint32_t handle, std::int32_t layer, CLayerManagerBase** manager,
                        std::uint32_t* handleOut) override;
 
-  // Deletes the master interfaces, then initialises every kind in order, stopping at the first that fails.
+  // Deletes the master interfaces, then initialises every kind in order, stopping at the first that fails;
+  // a kind whose vendor library is not installed is passed over when it fails (the result is that of
+  // the last kind initialised).
   int I_InitAllInterfaces(CErrorInfo* error) override;
   // The kind's interfaces that support the driver, each with a port for it.
   int I_InitInterfaceDriver(CStdStr<WCHAR> kind, CStdStr<WCHAR> driverName, CErrorInfo* error) override;
-  // The kind's interfaces with the ports of their default drivers.
+  // The kind's interfaces with the ports of their default drivers. A kind whose vendor library is not
+  // installed has no interfaces to list: 0x10000009 "Driver Library is not loaded".
   int I_InitInterface(CStdStr<WCHAR> kind, CErrorInfo* error) override;
   // An unknown interface name is no error: 1, nothing done.
   int I_SetBaudrateSelection(CStdStr<WCHAR> interfaceName, korvel::comm::BaudrateList baudRates,

@@ -47,6 +47,7 @@ class CIxxatGateway : public korvel::comm::CCanGateway {
     return m_pHandling->GetDeviceNameSelection(&templ, static_cast<korvel::comm::NameList*>(names));
   }
 
+  bool IsLibraryLoaded() const override { return m_Handle.IsLibraryAvailable(); }
   Handle& GetDriverHandle() { return m_Handle; }
 
  protected:
