@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -397,6 +399,48 @@ TEST_F(InterfaceManagerTest, ShortCallsOnAHandleNeverUseCopiesItsCloseFreed) {
   EXPECT_FALSE(manager.AbortCommands(kHandle, true));
   EXPECT_FALSE(manager.InitJournalManager(kHandle, nullptr));
   EXPECT_FALSE(manager.ResetJournalManager(kHandle));
+}
+
+// The same calls never wait for a handle that a running command holds: the abort is what ends such a
+// command. Here another thread holds the handle as a command does until the calls are through (or it
+// gives up after 30 s, which fails the test instead of hanging it).
+TEST_F(InterfaceManagerTest, ShortCallsOnAHandleDoNotWaitForItsCommand) {
+  ASSERT_EQ(manager.I_InitInterface(u"RS232", nullptr), 1);
+  const DWORD handle = manager.I_OpenInterfacePort(u"RS232", serial.path, nullptr);
+  ASSERT_NE(handle, 0u);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;
+  bool done = false;
+  bool gaveUp = false;
+  std::thread command([&] {
+    const auto registration = manager.GetHandleMap()->FindRegistration(handle);
+    registration->Lock();
+    std::unique_lock<std::mutex> lock(mutex);
+    held = true;
+    changed.notify_all();
+    gaveUp = !changed.wait_for(lock, std::chrono::seconds(30), [&] { return done; });
+    registration->Unlock();
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return held; });
+  }
+  CStdStr<WCHAR> info;
+  EXPECT_TRUE(manager.GetCommands(handle, 1, &info));
+  manager.AbortCommands(handle, true);
+  manager.AbortCommands(handle, false);
+  EXPECT_TRUE(manager.InitJournalManager(handle, nullptr));
+  EXPECT_TRUE(manager.ResetJournalManager(handle));
+  DWORD key = 0;
+  EXPECT_EQ(manager.I_GetKeyHandle(u"RS232", serial.path, &key, nullptr), 1);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  changed.notify_all();
+  command.join();
+  EXPECT_FALSE(gaveUp);
 }
 
 TEST_F(InterfaceManagerTest, LayerParametersAndModesOfAHandle) {
