@@ -18,7 +18,49 @@ class StderrPresenter : public MessagePresenter {
 };
 
 StderrPresenter g_stderrPresenter;
-std::atomic<MessagePresenter*> g_presenter{nullptr};
+
+// The request as plain data for the process's presenter, which may live in another module.
+class PlainBox {
+ public:
+  explicit PlainBox(const MessageBoxRequest& request) {
+    for (const MessageBoxButton& button : request.buttons) buttons_.push_back({button.id, button.caption.c_str()});
+    data_ = {request.kind,   request.caption.c_str(), request.text.c_str(), request.style,
+             buttons_.data(), buttons_.size()};
+  }
+  const korvel::process::MessageBoxData& Data() const { return data_; }
+
+ private:
+  std::vector<korvel::process::MessageBoxButtonData> buttons_;
+  korvel::process::MessageBoxData data_{};
+};
+
+CStdStr<WCHAR> TextOf(const char16_t* text) { return CStdStr<WCHAR>(text == nullptr ? u"" : text); }
+
+// The entry through which the process's presenter slot reaches a presenter object of this module.
+int PresentWithObject(void* context, const korvel::process::MessageBoxData& box) {
+  MessageBoxRequest request;
+  request.kind = box.kind;
+  request.caption = TextOf(box.caption);
+  request.text = TextOf(box.text);
+  request.style = box.style;
+  for (std::size_t i = 0; i < box.buttonCount; ++i)
+    request.buttons.push_back(MessageBoxButton{box.buttons[i].id, TextOf(box.buttons[i].caption)});
+  return static_cast<MessagePresenter*>(context)->Present(request);
+}
+
+// Hands every request to the process's presenter.
+class ProcessPresenter : public MessagePresenter {
+ public:
+  int Present(const MessageBoxRequest& request) override {
+    const korvel::process::MessagePresenterSlot slot = korvel::process::GetMessagePresenter();
+    if (!slot) return g_stderrPresenter.Present(request);
+    if (slot.present == &PresentWithObject) return static_cast<MessagePresenter*>(slot.context)->Present(request);
+    const PlainBox box(request);
+    return slot.present(slot.context, box.Data());
+  }
+};
+
+ProcessPresenter g_processPresenter;
 
 CStdStr<WCHAR> WithoutMnemonics(CStdStr<WCHAR> caption) {
   caption.Replace(u"&", u"");
@@ -47,21 +89,23 @@ CStdStr<WCHAR> MessageBoxRequest::ClipboardText() const {
   return out;
 }
 
-MessagePresenter* SetMessagePresenter(MessagePresenter* presenter) {
-  MessagePresenter* previous = g_presenter.exchange(presenter);
-  return previous == nullptr ? &g_stderrPresenter : previous;
+korvel::process::MessagePresenterSlot SetMessagePresenter(MessagePresenter* presenter) {
+  korvel::process::MessagePresenterSlot slot;
+  // The forwarder stands for whatever is installed; installing it would make it call itself.
+  if (presenter == &g_processPresenter) return korvel::process::GetMessagePresenter();
+  if (presenter != nullptr) slot = {&PresentWithObject, presenter};
+  return korvel::process::SetMessagePresenter(slot);
 }
 
-MessagePresenter* GetMessagePresenter() {
-  MessagePresenter* presenter = g_presenter.load();
-  return presenter == nullptr ? &g_stderrPresenter : presenter;
+void RestoreMessagePresenter(korvel::process::MessagePresenterSlot previous) {
+  korvel::process::SetMessagePresenter(previous);
 }
+
+MessagePresenter* GetMessagePresenter() { return &g_processPresenter; }
 
 ScriptedMessagePresenter::ScriptedMessagePresenter() : previous_(SetMessagePresenter(this)) {}
 
-ScriptedMessagePresenter::~ScriptedMessagePresenter() {
-  SetMessagePresenter(previous_ == &g_stderrPresenter ? nullptr : previous_);
-}
+ScriptedMessagePresenter::~ScriptedMessagePresenter() { RestoreMessagePresenter(previous_); }
 
 void ScriptedMessagePresenter::Answer(int buttonId) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/process/per_process.h"
+
 using korvel::comm::NameList;
 
 CGatewayIToDrv* korvel::comm::NewNiCanGateway() { return new CGatewayNItoNiCanLib; }
@@ -87,8 +89,8 @@ bool CGatewayNItoNiCanLib::SetPortSettings(DWORD baudRate, DWORD timeout, bool, 
 }
 
 bool CGatewayNItoNiCanLib::UpdateDeviceList(void* names) {
-  static std::mutex enumeration;  // one for all NI-CAN gateways of the process
-  std::lock_guard<std::mutex> lock(enumeration);
+  // One for all gateways of this kind in the process, whichever module built them.
+  std::lock_guard<std::mutex> lock(korvel::process::ProcessMutex("can-enumeration:ni-can"));
   CNiDeviceInfoHandling::RecordList records;
   if (!m_Handle.EnumerateBoards(records) || m_pHandling == nullptr) return false;
   if (!m_pHandling->UpdateDeviceInfos(records)) return false;

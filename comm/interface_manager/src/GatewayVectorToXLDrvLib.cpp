@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/process/per_process.h"
+
 using korvel::comm::NameList;
 
 CGatewayIToDrv* korvel::comm::NewVectorGateway() { return new CGatewayVectorToXLDrvLib; }
@@ -84,8 +86,8 @@ bool CGatewayVectorToXLDrvLib::GetPortSettings(DWORD* baudRate, DWORD* timeout, 
 }
 
 bool CGatewayVectorToXLDrvLib::UpdateDeviceList(void* names) {
-  static std::mutex enumeration;  // one for all Vector gateways of the process
-  std::lock_guard<std::mutex> lock(enumeration);
+  // One for all gateways of this kind in the process, whichever module built them.
+  std::lock_guard<std::mutex> lock(korvel::process::ProcessMutex("can-enumeration:vector-xl"));
   CVectorDeviceInfoHandling::RecordList records;
   if (!m_Handle.EnumerateBoards(records) || m_pHandling == nullptr) return false;
   if (!m_pHandling->UpdateDeviceInfos(records)) return false;

@@ -1,14 +1,17 @@
 #pragma once
 // Every message box of the system: a kind and up to five texts become a caption, a message, an icon and a
-// set of buttons. Showing the box is the presenter's work: the user-interface layer installs one that
-// builds the box in its own look; without it the default presenter reports the message on stderr and
-// answers that no box could be shown (-1). Tests install a scripted presenter.
+// set of buttons. Showing the box is the presenter's work. There is one presenter per process, whichever
+// module installed it (platform/process): a process with the user-interface layer gets the layer's box
+// when the layer starts, so a box asked for by any module of the process reaches the user; without a
+// presenter the message goes to stderr and the answer is that no box could be shown (-1). Tests install
+// a scripted presenter.
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "common/StdString.h"
+#include "platform/process/per_process.h"
 
 namespace korvel::common {
 
@@ -57,8 +60,11 @@ class MessagePresenter {
   virtual int Present(const MessageBoxRequest& request) = 0;
 };
 
-// Installs the process's presenter (null restores the default); returns the one installed before.
-MessagePresenter* SetMessagePresenter(MessagePresenter* presenter);
+// Installs `presenter` as the process's presenter (null removes it) and returns what was installed
+// before, for RestoreMessagePresenter. The object must outlive its installation.
+korvel::process::MessagePresenterSlot SetMessagePresenter(MessagePresenter* presenter);
+void RestoreMessagePresenter(korvel::process::MessagePresenterSlot previous);
+// Presents through the process's presenter, wherever it was installed (stderr when there is none).
 MessagePresenter* GetMessagePresenter();
 
 // Answers boxes from a script and records every request, for tests. While installed (constructor to
@@ -78,7 +84,7 @@ class ScriptedMessagePresenter : public MessagePresenter {
   mutable std::mutex mutex_;
   std::deque<int> answers_;
   std::vector<MessageBoxRequest> requests_;
-  MessagePresenter* previous_;
+  korvel::process::MessagePresenterSlot previous_;
 };
 
 }  // namespace korvel::common

@@ -4,6 +4,7 @@
 #include <linux/futex.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -15,8 +16,10 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
+#include "platform/process/per_process.h"
 #include "platform/system/folders.h"
 #include "platform/system/process.h"
 #include "platform/system/shared_memory.h"
@@ -33,7 +36,15 @@ namespace detail {
 // Process-wide state of one mutex or semaphore name: the slot files, which of them this process has
 // locked, and (for a mutex) the owning thread. flock alone would exclude threads of one process too, as
 // long as every taker has its own open file; the table lets waiting threads sleep on a condition
-// variable instead and makes the mutex re-entrant for its owner.
+// variable instead and makes the mutex re-entrant for its owner. The tables live in the process-wide
+// library, so every module of the process uses the same one for a name (an owner that locks a name
+// again through another module's copy of this code is still its owner).
+//
+// Waiting for another process: the first slot file is also mapped, and its first word counts releases.
+// A process that gives a slot back bumps the count after unlocking and wakes the futex on it, so a
+// waiter that read the count before trying the locks either finds a slot free or sleeps until the next
+// release. A holder that dies releases its flocks but wakes nobody: waiters look again every
+// kDeathCheck.
 struct LockTable {
   std::mutex lock;
   std::condition_variable released;
@@ -41,25 +52,57 @@ struct LockTable {
   std::vector<bool> held;   // slot locked by this process
   DWORD owner = 0;          // mutex only: owning thread, 0 when free
   int recursion = 0;
+  void* mapped = nullptr;   // the first slot file's wake word, null when it could not be mapped
+
+  std::uint32_t* WakeWord() const { return static_cast<std::uint32_t*>(mapped); }
 
   ~LockTable() {
+    if (mapped != nullptr) ::munmap(mapped, kWakeBytes);
     for (int& fd : fds) CloseFd(fd);  // drops our flocks
   }
+  static constexpr std::size_t kWakeBytes = 64;
 };
 
 }  // namespace detail
 
 namespace {
 
-// Step of the wait for a lock that another process holds: nothing wakes us when it goes, so we look
-// again, starting fast and backing off.
+// A holder in another process that dies releases its lock without waking anyone: waiters look again at
+// this pace. Without a wake word (mapping failed) they poll with a back-off up to the same step.
+constexpr milliseconds kDeathCheck{50};
 constexpr milliseconds kFirstStep{1};
-constexpr milliseconds kLongestStep{10};
 
-std::mutex g_tables_lock;
-std::map<std::string, std::weak_ptr<detail::LockTable>>& Tables() {
-  static auto* tables = new std::map<std::string, std::weak_ptr<detail::LockTable>>();
-  return *tables;
+// The tables of all names the process has open, shared by every module.
+struct LockTables {
+  std::mutex lock;
+  std::map<std::string, std::weak_ptr<detail::LockTable>> byKey;
+};
+
+LockTables& Tables() { return process::ProcessObject<LockTables>("korvel.system.lock-tables.1"); }
+
+long Futex(std::uint32_t* word, int op, std::uint32_t value, const timespec* timeout) {
+  // Not FUTEX_PRIVATE: the word lives in memory shared with other processes.
+  return ::syscall(SYS_futex, word, op, value, timeout, nullptr, 0);
+}
+
+timespec Relative(milliseconds span) {
+  if (span.count() < 0) span = milliseconds(0);
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(span.count() / 1000);
+  ts.tv_nsec = static_cast<long>(span.count() % 1000) * 1000000L;
+  return ts;
+}
+
+// Maps the wake word of a lock: the first bytes of its (first) lock file. Every user grows the file to
+// the word's size before mapping it and nobody shrinks it, so the mapping never reaches past the end.
+void* MapWakeWord(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return nullptr;
+  if (static_cast<std::size_t>(st.st_size) < detail::LockTable::kWakeBytes &&
+      ::ftruncate(fd, static_cast<off_t>(detail::LockTable::kWakeBytes)) != 0)
+    return nullptr;
+  void* p = ::mmap(nullptr, detail::LockTable::kWakeBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  return p == MAP_FAILED ? nullptr : p;
 }
 
 Status OpenLockFile(const std::string& path, int& fd, bool* existed) {
@@ -125,10 +168,11 @@ Status OpenTable(std::string_view name, const char* kind, int maximum, bool* alr
   const std::string base = folder + "/" + escaped;
   const std::string key = std::string(kind) + "/" + base;
 
-  std::lock_guard<std::mutex> guard(g_tables_lock);
+  LockTables& tables = Tables();
+  std::lock_guard<std::mutex> guard(tables.lock);
   // Forget names no object uses any more, so the table does not grow with every name ever opened.
-  std::erase_if(Tables(), [](const auto& entry) { return entry.second.expired(); });
-  if (auto existing = Tables()[key].lock()) {
+  std::erase_if(tables.byKey, [](const auto& entry) { return entry.second.expired(); });
+  if (auto existing = tables.byKey[key].lock()) {
     if (already_existed) *already_existed = true;
     table = std::move(existing);
     return Status::Ok;
@@ -154,7 +198,8 @@ Status OpenTable(std::string_view name, const char* kind, int maximum, bool* alr
     if (!semaphore) existed = slot_existed;
   }
   fresh->held.assign(fresh->fds.size(), false);
-  Tables()[key] = fresh;
+  fresh->mapped = MapWakeWord(fresh->fds[0]);
+  tables.byKey[key] = fresh;
   if (already_existed) *already_existed = existed;
   table = std::move(fresh);
   return Status::Ok;
@@ -165,6 +210,9 @@ Status OpenTable(std::string_view name, const char* kind, int maximum, bool* alr
 Status TakeSlot(detail::LockTable& table, std::unique_lock<std::mutex>& lock, const detail::Deadline& deadline) {
   milliseconds step = kFirstStep;
   for (;;) {
+    // Read before trying: a release after this changes the word, and the wait below returns at once.
+    std::uint32_t* word = table.WakeWord();
+    const std::uint32_t seen = word ? std::atomic_ref<std::uint32_t>(*word).load(std::memory_order_acquire) : 0;
     for (std::size_t i = 0; i < table.fds.size(); ++i) {
       if (table.held[i]) continue;
       if (::flock(table.fds[i], LOCK_EX | LOCK_NB) == 0) {
@@ -174,9 +222,20 @@ Status TakeSlot(detail::LockTable& table, std::unique_lock<std::mutex>& lock, co
       if (errno != EWOULDBLOCK && errno != EINTR) return detail::StatusFromErrno(errno);
     }
     if (deadline.Expired()) return detail::Fail(Status::TimedOut);
-    auto wake = std::chrono::steady_clock::now() + step;
-    table.released.wait_until(lock, deadline.IsInfinite() ? wake : std::min(wake, deadline.When()));
-    step = std::min(step * 2, kLongestStep);
+    milliseconds wait = word ? kDeathCheck : step;
+    if (!deadline.IsInfinite()) {
+      auto left = std::chrono::ceil<milliseconds>(deadline.When() - std::chrono::steady_clock::now());
+      wait = std::min(wait, std::max(left, milliseconds(0)));
+    }
+    lock.unlock();
+    if (word) {
+      const timespec ts = Relative(wait);
+      Futex(word, FUTEX_WAIT, seen, &ts);
+    } else {
+      std::this_thread::sleep_for(wait);
+      step = std::min(step * 2, kDeathCheck);
+    }
+    lock.lock();
   }
 }
 
@@ -184,6 +243,11 @@ void GiveSlot(detail::LockTable& table, std::size_t slot) {
   ::flock(table.fds[slot], LOCK_UN);
   table.held[slot] = false;
   table.released.notify_all();
+  // Unlocked first, counted after: see LockTable.
+  if (std::uint32_t* word = table.WakeWord()) {
+    std::atomic_ref<std::uint32_t>(*word).fetch_add(1, std::memory_order_acq_rel);
+    Futex(word, FUTEX_WAKE, INT_MAX, nullptr);
+  }
 }
 
 }  // namespace
@@ -290,10 +354,37 @@ namespace {
 
 constexpr std::uint32_t kEventMagic = 0x4B455654;  // "KEVT"
 
-long Futex(std::uint32_t* word, int op, std::uint32_t value, const timespec* timeout) {
-  // Not FUTEX_PRIVATE: the word lives in memory shared with other processes.
-  return ::syscall(SYS_futex, word, op, value, timeout, nullptr, 0);
-}
+// Creating, replacing and opening one event name are serialised among processes (and threads) by a
+// flock on the name's lock file "<name>.event" beside the mutexes' files: a creator holds it
+// exclusively until its object is complete, so an incomplete object found under the lock was left by a
+// creator that died, and deciding that an object is stale and replacing it is one step that no other
+// creator can interleave with. Openers hold it shared, so they never see the gap of a replacement.
+// The lock is held only for these few system calls; a holder that dies releases it.
+class EventNameLock {
+ public:
+  EventNameLock() = default;
+  ~EventNameLock() { detail::CloseFd(fd_); }
+  EventNameLock(const EventNameLock&) = delete;
+  EventNameLock& operator=(const EventNameLock&) = delete;
+
+  Status Take(std::string_view name, int operation) {
+    std::string escaped = detail::EscapeObjectName(name);
+    if (escaped.empty()) return detail::Fail(Status::InvalidArgument);
+    std::string folder;
+    Status status = RuntimeSubfolder("lock", folder);
+    if (status != Status::Ok) return status;
+    const std::string path = folder + "/" + escaped + ".event";
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0) return detail::StatusFromErrno(errno);
+    while (::flock(fd_, operation) != 0) {
+      if (errno != EINTR) return detail::StatusFromErrno(errno);
+    }
+    return Status::Ok;
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -311,11 +402,14 @@ bool NamedEvent::Usable(const FileMapping& region) {
 
 Status NamedEvent::Create(std::string_view name, bool manual_reset, bool initially_signalled,
                           bool* already_existed) {
-  // A few rounds: an event left by a creator that died is removed and made anew, and one whose creator
-  // is still filling it in is looked at again.
-  for (int round = 0; round < 3; ++round) {
+  Close();
+  EventNameLock guard;
+  Status status = guard.Take(name, LOCK_EX);
+  if (status != Status::Ok) return status;
+  // Under the lock: an object found is either usable or left by a dead creator, and is then replaced.
+  for (int round = 0; round < 2; ++round) {
     bool existed = false;
-    Status status = region_.Create(name, sizeof(Shared), existed);
+    status = region_.Create(name, sizeof(Shared), existed);
     if (status != Status::Ok) return status;
     if (!existed) {
       Shared* shared = Flag();
@@ -330,16 +424,20 @@ Status NamedEvent::Create(std::string_view name, bool manual_reset, bool initial
       if (already_existed) *already_existed = true;
       return Status::Ok;  // the last error is ERROR_ALREADY_EXISTS, as Create left it
     }
-    const bool stale = Complete(region_);  // else its creator is still at work: look again
     const std::string shm_name = region_.shm_name_;
     region_.Close();
-    if (stale) ::shm_unlink(shm_name.c_str());
+    ::shm_unlink(shm_name.c_str());
   }
+  // Only a process that ignores the name's lock can get here.
   return detail::Fail(Status::Failed);
 }
 
 Status NamedEvent::Open(std::string_view name) {
-  Status status = region_.Open(name, FileMapping::Access::ReadWrite);
+  Close();
+  EventNameLock guard;
+  Status status = guard.Take(name, LOCK_SH);
+  if (status != Status::Ok) return status;
+  status = region_.Open(name, FileMapping::Access::ReadWrite);
   if (status != Status::Ok) return status;
   if (!Usable(region_)) {
     region_.Close();

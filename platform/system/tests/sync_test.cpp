@@ -1,9 +1,15 @@
 #include "platform/system/sync.h"
 
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +29,49 @@ auto OnOtherThread(F f) {
   decltype(f()) result{};
   std::thread([&] { result = f(); }).join();
   return result;
+}
+
+
+// Forks `count` children that start together (they wait on a pipe the parent closes) and run `body`
+// with their index and a pipe to report on; `parent` runs once they are all released and gets the
+// report pipe. Gives the children's exit codes (-1 for a child that did not exit normally).
+std::vector<int> RaceChildren(int count, const std::function<int(int index, int report)>& body,
+                              const std::function<void(int report)>& parent) {
+  int start[2];
+  int report[2];
+  if (::pipe(start) != 0 || ::pipe(report) != 0) return {};
+  std::vector<pid_t> children;
+  for (int i = 0; i < count; ++i) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(start[1]);
+      ::close(report[0]);
+      char go;
+      while (::read(start[0], &go, 1) < 0 && errno == EINTR) {
+      }
+      ::_exit(body(i, report[1]));  // no exit handlers: the parent's objects are not the child's
+    }
+    children.push_back(pid);
+  }
+  ::close(start[0]);
+  ::close(report[1]);
+  ::close(start[1]);  // releases them all at once
+  parent(report[0]);
+  ::close(report[0]);
+  std::vector<int> codes;
+  for (pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    codes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  }
+  return codes;
+}
+
+std::string ReadReports(int fd, int count) {
+  std::string reports;
+  char c;
+  while (static_cast<int>(reports.size()) < count && ::read(fd, &c, 1) == 1) reports += c;
+  return reports;
 }
 
 TEST(NamedMutexTest, OwnerMayLockAgainAndOthersWaitUntilTheLastUnlock) {
@@ -96,6 +145,36 @@ TEST(NamedMutexTest, AHolderThatIsKilledReleasesTheMutex) {
   ASSERT_EQ(holder.Wait(kGenerous), Status::Ok);
   EXPECT_EQ(mutex.Lock(kGenerous), Status::Ok);
   EXPECT_EQ(mutex.Unlock(), Status::Ok);
+}
+
+TEST(NamedMutexTest, ProcessesHandTheMutexOnWithoutOverlap) {
+  const std::string name = UniqueName("mutex-processes");
+  // A counter in memory the children share, increased without atomics: only the mutex keeps it right.
+  void* shared = ::mmap(nullptr, sizeof(int) * 2, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  volatile int* counter = static_cast<int*>(shared);
+  volatile int* inside = counter + 1;
+  constexpr int kChildren = 4, kRounds = 300;
+  auto codes = RaceChildren(
+      kChildren,
+      [&](int, int) {
+        NamedMutex mutex;
+        if (mutex.Open(name) != Status::Ok) return 1;
+        for (int i = 0; i < kRounds; ++i) {
+          if (mutex.Lock(kGenerous) != Status::Ok) return 2;
+          if ((*inside)++ != 0) return 3;
+          int value = *counter;
+          std::this_thread::yield();
+          *counter = value + 1;
+          --*inside;
+          if (mutex.Unlock() != Status::Ok) return 4;
+        }
+        return 0;
+      },
+      [](int) {});
+  EXPECT_EQ(codes, std::vector<int>(kChildren, 0));
+  EXPECT_EQ(*counter, kChildren * kRounds);
+  ::munmap(shared, sizeof(int) * 2);
 }
 
 TEST(NamedMutexTest, MalformedUse) {
@@ -225,6 +304,54 @@ TEST(NamedEventTest, AnotherProcessSignalsAWaiter) {
   EXPECT_EQ(event.Wait(kGenerous), Status::Ok);
   ASSERT_EQ(child.Wait(kGenerous), Status::Ok);
   EXPECT_EQ(child.ExitCode(), 0);
+}
+
+// Several processes create one event name at the same moment, `rounds` times with a fresh name; with
+// `stale`, a creator that died without closing left its event under the name first. Each round exactly
+// one of them must create it, and all must see the one object: a Set through the name reaches them all.
+void CreateTogether(const char* prefix, int rounds, int children, bool stale) {
+  for (int round = 0; round < rounds; ++round) {
+    const std::string name = UniqueName(prefix);
+    if (stale) {
+      pid_t pid = ::fork();
+      if (pid == 0) {
+        NamedEvent* leftover = new NamedEvent;  // never closed: its name stays
+        ::_exit(leftover->Create(name, true, true) == Status::Ok ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::string reports;
+    auto codes = RaceChildren(
+        children,
+        [&](int, int report) {
+          NamedEvent event;
+          bool existed = false;
+          Status status = event.Create(name, true, false, &existed);
+          char c = status != Status::Ok ? 'F' : existed ? 'O' : 'C';
+          // Not signalled before the parent sets it: a leftover's signal must not show through.
+          if (status == Status::Ok && event.Wait(std::chrono::milliseconds(0)) != Status::TimedOut) c = 'S';
+          if (::write(report, &c, 1) != 1 || status != Status::Ok) return 1;
+          status = event.Wait(kGenerous);
+          event.Close();
+          return status == Status::Ok ? 0 : 3;
+        },
+        [&](int report) {
+          reports = ReadReports(report, children);
+          NamedEvent opener;
+          if (opener.Open(name) == Status::Ok) opener.Set();
+        });
+    std::sort(reports.begin(), reports.end());
+    ASSERT_EQ(reports, "C" + std::string(children - 1, 'O')) << "round " << round;
+    ASSERT_EQ(codes, std::vector<int>(children, 0)) << "round " << round;
+  }
+}
+
+TEST(NamedEventTest, ProcessesCreatingOneNameAtOnceShareOneEvent) { CreateTogether("event-race", 100, 4, false); }
+
+TEST(NamedEventTest, ProcessesReplacingADeadCreatorsEventShareOneEvent) {
+  CreateTogether("event-stale", 60, 4, true);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #pragma once
 // Named synchronisation objects shared by the processes of one user.
 // - NamedMutex and NamedSemaphore: flock() on lock files in <runtime folder>/lock, plus an in-process
-//   table so that threads of one process wait for each other without polling. The kernel drops a flock
-//   when its holder dies, so a holder that crashes or is killed releases what it held.
+//   table so that threads of one process wait for each other without polling. The tables are kept once
+//   per process (platform/process), so every module of the process shares them. The kernel drops a
+//   flock when its holder dies, so a holder that crashes or is killed releases what it held. A release
+//   wakes the waiters of other processes through a futex word in the lock file.
 // - NamedEvent: a small shared-memory flag (futex-waited). A missing event reads as not signalled.
+//   Several processes creating one name at once get one object: the first creates it, the others open
+//   it; an event whose creator died is replaced by the next Create, atomically.
 // Waits take a time-out: 0 only tries, kInfinite waits for ever.
 #include <chrono>
 #include <memory>

@@ -1,0 +1,60 @@
+#include "platform/process/per_process.h"
+
+#include <map>
+#include <string>
+
+namespace korvel::process {
+namespace {
+
+struct Objects {
+  std::mutex lock;
+  std::map<std::string, void*, std::less<>> byName;
+};
+
+// Made on first use and never destroyed: modules may use these objects until the process has ended.
+Objects& TheObjects() {
+  static auto* objects = new Objects();
+  return *objects;
+}
+
+std::mutex g_presenterLock;
+MessagePresenterSlot g_presenter;
+
+}  // namespace
+
+void* ProcessObject(std::string_view name, void* (*make)()) {
+  Objects& objects = TheObjects();
+  std::lock_guard<std::mutex> guard(objects.lock);
+  auto found = objects.byName.find(name);
+  if (found != objects.byName.end()) return found->second;
+  void* made = make();
+  objects.byName.emplace(std::string(name), made);
+  return made;
+}
+
+std::mutex& ProcessMutex(std::string_view name) {
+  std::string key = "mutex:";
+  key += name;
+  return ProcessObject<std::mutex>(key);
+}
+
+MessagePresenterSlot SetMessagePresenter(MessagePresenterSlot presenter) {
+  std::lock_guard<std::mutex> guard(g_presenterLock);
+  MessagePresenterSlot previous = g_presenter;
+  g_presenter = presenter;
+  return previous;
+}
+
+bool InstallMessagePresenterIfNone(MessagePresenterSlot presenter) {
+  std::lock_guard<std::mutex> guard(g_presenterLock);
+  if (g_presenter) return false;
+  g_presenter = presenter;
+  return true;
+}
+
+MessagePresenterSlot GetMessagePresenter() {
+  std::lock_guard<std::mutex> guard(g_presenterLock);
+  return g_presenter;
+}
+
+}  // namespace korvel::process
