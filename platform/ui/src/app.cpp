@@ -7,6 +7,7 @@
 #include <QThread>
 #include <clocale>
 
+#include "platform/ui/msgbox.h"
 #include "window_impl.h"
 
 namespace korvel::ui {
@@ -40,6 +41,8 @@ QApplication* InitApplication(int argc, char** argv) {
   QApplication::setFont(DialogFont());
   QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
   QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, false);
+  // From now on every module's message boxes reach the user through this layer's box.
+  InstallProcessMessagePresenter();
   return app;
 }
 

@@ -141,6 +141,7 @@ ProcessState& EnsureState() {
   QObject::connect(dispatcher, &QObject::destroyed, [s] { s->dispatcher.store(nullptr); });
   app->setProperty(kStateProperty, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(s)));
   g_state.store(s, std::memory_order_release);
+  InstallProcessMessagePresenter();  // also when the program made the application object itself
   return *s;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
@@ -358,10 +359,12 @@ TEST(DialogScript, UnansweredMessageBoxIsReported) {
 // The plain box (no presenter installed): the named buttons answer their ids.
 TEST(MessageBoxes, PlainBoxAnswersThePressedButtonsId) {
   QTimer::singleShot(0, [] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    QWidget* box = QApplication::activeModalWidget();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text(), QStringLiteral("Save the changes?"));
-    for (QAbstractButton* b : box->buttons())
+    QStringList texts;
+    for (QLabel* l : box->findChildren<QLabel*>()) texts << l->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Save the changes?")));
+    for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
       if (b->text() == QStringLiteral("&Later")) b->click();
   });
   korvel::ui::MessageBoxRequest request;

@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QWidget>
 
 #include "platform/text/codec.h"
@@ -96,6 +97,19 @@ void Driver::Check(int id, bool checked) {
   if (c && (c->SendMessage(BM_GETCHECK) == BST_CHECKED) != checked) Click(id);
 }
 
+void Driver::Key(int qtKey, Qt::KeyboardModifiers modifiers) {
+  QWidget* w = window_.GetWidget();
+  if (!w) {
+    ADD_FAILURE() << "no window to type into";
+    return;
+  }
+  QPointer<QWidget> target = w->focusWidget() ? w->focusWidget() : w;
+  QKeyEvent press(QEvent::KeyPress, qtKey, modifiers);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers);
+  if (target) QApplication::sendEvent(target, &release);
+}
+
 std::u16string Driver::Text(int id) {
   CWnd* c = Control(id);
   return c ? c->GetWindowText() : std::u16string();
@@ -176,6 +190,8 @@ void UiScript::RunDialog(CWnd& dialog) {
 
 int UiScript::RunBox(const ui::MessageBoxRequest& request) {
   boxes_.push_back(request);
+  // A dialog step drives the box itself: it comes up as the user would see it.
+  if (!steps_.empty() && steps_.front().kind == Kind::Dialog) return ui::ShowPlainMessageBox(request);
   if (steps_.empty() || steps_.front().kind != Kind::Box) {
     ADD_FAILURE() << "unexpected message box: " << Narrow(request.text);
     return (request.style & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;

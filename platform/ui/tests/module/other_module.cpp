@@ -1,5 +1,6 @@
 // A second module with its own copy of the user-interface layer, as an in-process server has: its
 // windows must be reachable from the program by handle.
+#include "common/MessageDialog.h"
 #include "platform/ui/wnd.h"
 
 namespace {
@@ -40,4 +41,10 @@ extern "C" __attribute__((visibility("default"))) int korvel_ui_test_module_ping
 
 extern "C" __attribute__((visibility("default"))) UINT korvel_ui_test_module_message(const char16_t* name) {
   return RegisterWindowMessage(name);
+}
+
+// Asks a question through the module's own copy of the utility library: the box must reach the user
+// through the process's presenter, which the program's copy of the layer installed.
+extern "C" __attribute__((visibility("default"))) int korvel_ui_test_module_ask(const char16_t* text) {
+  return ShowMessageDialog(1, text, {}, {}, {}, u"Module");
 }

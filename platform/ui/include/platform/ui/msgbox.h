@@ -1,6 +1,12 @@
 #pragma once
-// Message boxes go through one presenter. The system's own message box installs itself as the
-// presenter; tests install one that answers by script. Without either, a plain Qt box is shown.
+// Message boxes. Every box goes through one presenter per process: tests install one that answers by
+// script; without it the layer's own box is shown. The box is a dialog built in memory (an icon, the
+// message and a row of push buttons whose ids are the answers they stand for), laid out from the
+// message's size, and the same in every program.
+//
+// When the layer starts (the application object is made) it also becomes the process's presenter of
+// the utility library's message boxes (platform/process), so that a box any module of the process asks
+// for is shown to the user. A process without this layer keeps the stderr report.
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,11 +41,31 @@ struct MessageBoxRequest {
 // Returns the id of the button pressed (IDOK, IDCANCEL, IDYES, IDNO, ...).
 using MessageBoxPresenter = std::function<int(const MessageBoxRequest&)>;
 
-// Installs a presenter and returns the one it replaces (an empty function restores the plain box).
+// Installs a presenter and returns the one it replaces (an empty function restores the layer's box).
 MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
 int PresentMessageBox(const MessageBoxRequest& request);
-// The plain box, for presenters that hand a request on.
+// The layer's box, for presenters that hand a request on: shows it modally (UI thread) and returns the
+// id of the button pressed; -1 when the dialog could not be created. Escape and the close box answer
+// Cancel when there is a Cancel button and OK for a box with OK alone; otherwise Escape does nothing and
+// the close box is disabled. Control+C copies the box as text.
 int ShowPlainMessageBox(const MessageBoxRequest& request);
+
+// Control ids of the box: the icon and the message text (buttons have the ids of their answers).
+inline constexpr int kMessageBoxIconId = 1000;
+inline constexpr int kMessageBoxTextId = 1001;
+
+// The window that owns a box asked for without an owner: the active window of this process; otherwise
+// its first visible top-level window (the oldest); otherwise the active modal window; null when there
+// is none.
+HWND FindMessageBoxOwner();
+
+// The box as the clipboard takes it: lines of 27 hyphens around the caption, the text and the button
+// captions (without '&', each followed by three spaces), every line ended by CR LF.
+std::u16string MessageBoxClipboardText(const MessageBoxRequest& request);
+
+// Makes the layer's box the process's message-box presenter unless one is installed (done when the
+// application object is made; calling it again does nothing).
+void InstallProcessMessagePresenter();
 
 }  // namespace korvel::ui
 

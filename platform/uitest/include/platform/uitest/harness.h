@@ -35,6 +35,9 @@ class Driver {
   // Sets a check box by clicking it when its state differs.
   void Check(int id, bool checked);
   std::u16string Text(int id);
+  // Presses a key (Qt::Key_...) in the window as the user does: the focused control gets it first, then
+  // the controls around it and the window.
+  void Key(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
  private:
   CWnd* Usable(int id);
@@ -49,8 +52,9 @@ class UiScript {
   UiScript(const UiScript&) = delete;
   UiScript& operator=(const UiScript&) = delete;
 
-  // The next modal dialog or property sheet: `action` drives it and must end it. A dialog the action
-  // leaves open fails the test and is cancelled.
+  // The next modal dialog, property sheet or message box: `action` drives it and must end it. A dialog
+  // the action leaves open fails the test and is cancelled. A message box met by this step is shown as
+  // the layer's box (icon, text and buttons by their control ids) for the action to drive.
   UiScript& OnDialog(std::function<void(Driver&)> action);
   // The next message box is answered with `answer`; a non-empty `textPart` must occur in its text.
   UiScript& OnMessageBox(int answer, std::u16string textPart = {});
