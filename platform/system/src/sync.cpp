@@ -407,9 +407,12 @@ Status NamedEvent::Create(std::string_view name, bool manual_reset, bool initial
   Status status = guard.Take(name, LOCK_EX);
   if (status != Status::Ok) return status;
   // Under the lock: an object found is either usable or left by a dead creator, and is then replaced.
-  for (int round = 0; round < 2; ++round) {
+  // Its creator may still remove it by closing it (that takes no lock) between our exclusive create and
+  // our open: then there is nothing to open, and the next round creates it.
+  for (int round = 0; round < 3; ++round) {
     bool existed = false;
     status = region_.Create(name, sizeof(Shared), existed);
+    if (status == Status::NotFound) continue;
     if (status != Status::Ok) return status;
     if (!existed) {
       Shared* shared = Flag();
@@ -428,7 +431,7 @@ Status NamedEvent::Create(std::string_view name, bool manual_reset, bool initial
     region_.Close();
     ::shm_unlink(shm_name.c_str());
   }
-  // Only a process that ignores the name's lock can get here.
+  // Only a name that keeps changing this long (or a process that ignores its lock) gets here.
   return detail::Fail(Status::Failed);
 }
 

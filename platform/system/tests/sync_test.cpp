@@ -350,6 +350,23 @@ void CreateTogether(const char* prefix, int rounds, int children, bool stale) {
 
 TEST(NamedEventTest, ProcessesCreatingOneNameAtOnceShareOneEvent) { CreateTogether("event-race", 100, 4, false); }
 
+TEST(NamedEventTest, CreatingWhileItsCreatorClosesItNeverFails) {
+  // Every child creates and closes the name over and over: the object comes and goes under the others'
+  // Create, which must always give an event (made or opened), never a failure.
+  const std::string name = UniqueName("event-churn");
+  auto codes = RaceChildren(
+      4,
+      [&](int, int) {
+        for (int i = 0; i < 1000; ++i) {
+          NamedEvent event;
+          if (event.Create(name, false, false) != Status::Ok) return 1;
+        }
+        return 0;
+      },
+      [](int) {});
+  EXPECT_EQ(codes, std::vector<int>(4, 0));
+}
+
 TEST(NamedEventTest, ProcessesReplacingADeadCreatorsEventShareOneEvent) {
   CreateTogether("event-stale", 60, 4, true);
 }
