@@ -104,9 +104,15 @@ TEST(MessageBox, EachKindShowsItsCaptionTextIconAndButtons) {
 TEST(MessageBox, EnterAndClicksAnswerWithTheButtonsId) {
   UiScript script;
   script.OnDialog([](Driver& d) { d.Key(Qt::Key_Return); })  // the default button: the first
+      .OnDialog([](Driver& d) {
+        d.Key(Qt::Key_Tab);  // Enter presses the button that has the focus
+        EXPECT_TRUE(HasFocus(d, IDNO));
+        d.Key(Qt::Key_Return);
+      })
       .OnDialog([](Driver& d) { d.Click(IDNO); })
       .OnDialog([](Driver& d) { d.Click(IDCANCEL); });
   EXPECT_EQ(ShowMessageDialog(5, u"Save the changes?"), IDYES);
+  EXPECT_EQ(ShowMessageDialog(5, u"Save the changes?"), IDNO);
   EXPECT_EQ(ShowMessageDialog(5, u"Save the changes?"), IDNO);
   EXPECT_EQ(ShowMessageDialog(5, u"Save the changes?"), IDCANCEL);
 }
