@@ -298,23 +298,14 @@ class CXMessageBox : public CDialog {
 
 // The process's presenter for boxes of other modules (and of this one's utility library).
 int PresentForProcess(void*, const process::MessageBoxData& data) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr) return -1;
-  MessageBoxRequest request;
+  if (QCoreApplication::instance() == nullptr) return -1;
+  MessageBoxRequest request;  // no owner: the box finds its own
   request.caption = data.caption ? data.caption : u"";
   request.text = data.text ? data.text : u"";
   request.style = data.style;
   for (std::size_t i = 0; i < data.buttonCount; ++i)
     request.buttons.push_back({data.buttons[i].id, data.buttons[i].caption ? data.buttons[i].caption : u""});
-  int answer = -1;
-  auto present = [&] {
-    request.owner = FindMessageBoxOwner();
-    answer = PresentMessageBox(request);
-  };
-  // The box is shown by the user-interface thread; a worker waits for the answer.
-  if (QThread::currentThread() == app->thread()) present();
-  else QMetaObject::invokeMethod(app, present, Qt::BlockingQueuedConnection);
-  return answer;
+  return PresentMessageBox(request);
 }
 
 }  // namespace
@@ -324,6 +315,13 @@ MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter) {
 }
 
 int PresentMessageBox(const MessageBoxRequest& request) {
+  QCoreApplication* app = QCoreApplication::instance();
+  // Boxes are shown by the user-interface thread; a worker thread waits for the answer.
+  if (app != nullptr && QThread::currentThread() != app->thread()) {
+    int answer = -1;
+    QMetaObject::invokeMethod(app, [&] { answer = PresentMessageBox(request); }, Qt::BlockingQueuedConnection);
+    return answer;
+  }
   ProcessState& state = EnsureState();
   return state.presenter ? state.presenter.Get()(request) : ShowPlainMessageBox(request);
 }

@@ -43,6 +43,7 @@ using MessageBoxPresenter = std::function<int(const MessageBoxRequest&)>;
 
 // Installs a presenter and returns the one it replaces (an empty function restores the layer's box).
 MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
+// Any thread: a worker's box is shown by the user-interface thread, and the worker waits for it.
 int PresentMessageBox(const MessageBoxRequest& request);
 // The layer's box, for presenters that hand a request on: shows it modally (UI thread) and returns the
 // id of the button pressed; -1 when the dialog could not be created. Escape and the close box answer
