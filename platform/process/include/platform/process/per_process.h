@@ -16,7 +16,8 @@
 // - its string and dialog resources;
 // - its own statics, as a DLL's statics are its own.
 // The objects themselves (lock files, shared memory) are per user and shared by processes; what lives
-// here is only each process's view of them.
+// here is only each process's view of them. Named events and file mappings keep no such view: every
+// module maps the same shared memory by name.
 //
 // Nothing here is unloaded: objects made through this interface live until the process ends.
 #include <cstddef>
