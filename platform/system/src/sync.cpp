@@ -14,6 +14,8 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -342,17 +344,46 @@ Status NamedSemaphore::Release() {
 // --- NamedEvent ---
 
 // The flag object in shared memory. `magic` is written last by the creator, so an opener that sees it
-// sees the rest; the creator's process id lets openers recognise an event whose creator died.
+// sees the rest; the creator's process id and start time let openers recognise an event whose creator
+// died (its id may belong to another process by now).
 struct NamedEvent::Shared {
   std::uint32_t magic;
   std::uint32_t signalled;  // futex word: 1 signalled, 0 not
   std::uint32_t manual_reset;
   std::int32_t creator_pid;
+  std::uint64_t creator_start;  // 0 when the start time could not be read
 };
 
 namespace {
 
 constexpr std::uint32_t kEventMagic = 0x4B455654;  // "KEVT"
+
+// The start time of a running process (clock ticks after boot, from /proc/<pid>/stat); false for a
+// process that is gone or has ended and waits to be reaped.
+bool RunningSince(pid_t pid, std::uint64_t& start) {
+  detail::UniqueFd fd(::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) return false;
+  char text[1024];
+  const ssize_t n = ::read(fd.Get(), text, sizeof(text) - 1);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  // "pid (name) state ppid ..."; the name may hold anything, so fields count from the last ')'.
+  const char* p = std::strrchr(text, ')');
+  if (p == nullptr || p[1] != ' ') return false;
+  const char state = p[2];
+  if (state == 'Z' || state == 'X' || state == 'x') return false;
+  // The start time is field 22 of the line: the 20th space after the ')' comes before it.
+  for (int field = 3; field <= 22 && p != nullptr; ++field) p = std::strchr(p + 1, ' ');
+  if (p == nullptr) return false;
+  start = std::strtoull(p + 1, nullptr, 10);
+  return true;
+}
+
+bool CreatorRuns(std::int32_t pid, std::uint64_t start) {
+  if (start == 0) return IsProcessAlive(pid);
+  std::uint64_t now = 0;
+  return RunningSince(pid, now) && now == start;
+}
 
 // Creating, replacing and opening one event name are serialised among processes (and threads) by a
 // flock on the name's lock file "<name>.event" beside the mutexes' files: a creator holds it
@@ -397,7 +428,9 @@ bool NamedEvent::Complete(const FileMapping& region) {
 
 // A complete flag object whose creator still runs; anything else is as good as no event.
 bool NamedEvent::Usable(const FileMapping& region) {
-  return Complete(region) && IsProcessAlive(static_cast<Shared*>(region.Data())->creator_pid);
+  if (!Complete(region)) return false;
+  const Shared* shared = static_cast<const Shared*>(region.Data());
+  return CreatorRuns(shared->creator_pid, shared->creator_start);
 }
 
 Status NamedEvent::Create(std::string_view name, bool manual_reset, bool initially_signalled,
@@ -419,6 +452,8 @@ Status NamedEvent::Create(std::string_view name, bool manual_reset, bool initial
       shared->signalled = initially_signalled ? 1 : 0;
       shared->manual_reset = manual_reset ? 1 : 0;
       shared->creator_pid = static_cast<std::int32_t>(::getpid());
+      std::uint64_t start = 0;
+      shared->creator_start = RunningSince(::getpid(), start) ? start : 0;
       std::atomic_ref<std::uint32_t>(shared->magic).store(kEventMagic, std::memory_order_release);
       if (already_existed) *already_existed = false;
       return Status::Ok;

@@ -153,7 +153,7 @@ TEST(NamedMutexTest, ProcessesHandTheMutexOnWithoutOverlap) {
   void* shared = ::mmap(nullptr, sizeof(int) * 2, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(shared, MAP_FAILED);
   volatile int* counter = static_cast<int*>(shared);
-  volatile int* inside = counter + 1;
+  auto* inside = new (static_cast<int*>(shared) + 1) std::atomic<int>(0);
   constexpr int kChildren = 4, kRounds = 300;
   auto codes = RaceChildren(
       kChildren,
@@ -162,11 +162,11 @@ TEST(NamedMutexTest, ProcessesHandTheMutexOnWithoutOverlap) {
         if (mutex.Open(name) != Status::Ok) return 1;
         for (int i = 0; i < kRounds; ++i) {
           if (mutex.Lock(kGenerous) != Status::Ok) return 2;
-          if ((*inside)++ != 0) return 3;
+          if (inside->fetch_add(1) != 0) return 3;
           int value = *counter;
           std::this_thread::yield();
           *counter = value + 1;
-          --*inside;
+          inside->fetch_sub(1);
           if (mutex.Unlock() != Status::Ok) return 4;
         }
         return 0;
@@ -293,6 +293,27 @@ TEST(NamedEventTest, EventOfACreatorThatDiedReadsAsMissing) {
   ASSERT_EQ(event.Create(name, true, false, &existed), Status::Ok);  // made anew, not the leftover
   EXPECT_FALSE(existed);
   EXPECT_EQ(event.Wait(0ms), Status::TimedOut);
+}
+
+TEST(NamedEventTest, EventOfACreatorThatEndedButIsNotYetReapedReadsAsMissing) {
+  const std::string name = UniqueName("event-zombie");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    auto* leftover = new NamedEvent;  // never closed: its name stays
+    ::_exit(leftover->Create(name, true, true) == Status::Ok ? 0 : 1);
+  }
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);  // ended, not reaped
+  EXPECT_FALSE(NamedEvent::IsSignalled(name));
+  NamedEvent event;
+  EXPECT_EQ(event.Open(name), Status::NotFound);
+  bool existed = true;
+  ASSERT_EQ(event.Create(name, true, false, &existed), Status::Ok);
+  EXPECT_FALSE(existed);
+  EXPECT_EQ(event.Wait(0ms), Status::TimedOut);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(NamedEventTest, AnotherProcessSignalsAWaiter) {
