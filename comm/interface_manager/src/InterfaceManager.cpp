@@ -124,6 +124,7 @@ int CInterfaceManager::WithHandle(DWORD handle, CErrorInfo* error, const HandleO
     case Taken::Yes:
       break;
   }
+  // Every close lets go of the copies under the handle's lock, so the copies stay valid while it is held.
   CInterfaceBase* iface = nullptr;
   CPortBase* port = nullptr;
   int result = 0;
@@ -139,8 +140,9 @@ int CInterfaceManager::WithHandle(DWORD handle, CErrorInfo* error, const HandleO
 
 bool CInterfaceManager::WithCopies(DWORD handle, const CopiesCall& call) const {
   if (m_pHandleMap == nullptr) return false;
-  // Every release of a handle's copies (a close, a close of all, the map's end) happens under the map
-  // lock or after the handle left the map under it, so the copies found here live until the lock goes.
+  // A close takes the interface's and the port's gateways apart under the map lock (and lets go of the
+  // copies under it), so under that lock the call finds the copies whole; a reference to the copies
+  // alone would keep them alive, but not their gateways.
   std::lock_guard<std::recursive_mutex> mapLock(m_pHandleMap->GetMapLock());
   CInterfaceBase* iface = nullptr;
   CPortBase* port = nullptr;
@@ -574,8 +576,15 @@ int CInterfaceManager::I_RescanInterface(CStdStr<WCHAR> name, CErrorInfo*) {
     if (name != kind) continue;
     CInterfaceBase* master = FindInterface(name);
     if (master == nullptr) continue;
+    // The rescan runs without the map lock and without the handles' locks: a device scan takes a while,
+    // and under the map lock it would stall every call on every handle of the key (a running command
+    // holds its handle's lock). A close through any manager of the key may therefore come meanwhile; it
+    // only lets go of the map's reference to the handle's copies, and the references taken here keep
+    // the open ports valid until the rescan is through. The close clears the device's open mark under
+    // the USB lock, so the scan does not reopen that port.
     korvel::comm::PortList openPorts;
-    m_pHandleMap->GetOpenPorts(master, &openPorts);
+    std::vector<HandleCopiesRef_I> inUse;
+    m_pHandleMap->GetOpenPorts(master, &openPorts, &inUse);
     if (master->RescanDevices(&openPorts, 0) == 0) return 0;
   }
   return 1;

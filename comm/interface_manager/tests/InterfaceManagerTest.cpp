@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "FakeFtdi.h"
@@ -488,6 +490,55 @@ TEST_F(InterfaceManagerTest, PlugInRescanReopensNothingButListsTheNewDevice) {
   CStdStr<WCHAR> name;
   EXPECT_EQ(manager.I_GetPortName(handle, &name, nullptr), 1);
   EXPECT_EQ(name, CStdStr<WCHAR>(u"USB0"));
+}
+
+// A HID provider that runs one step of a test the next time a handle lists the devices.
+class HookedHidProvider : public korvel::testing::CFakeHidProvider {
+ public:
+  bool Enumerate(std::vector<korvel::comm::HidDeviceEntry>& devices) override {
+    if (auto hook = std::exchange(onEnumerate, nullptr)) hook();
+    return CFakeHidProvider::Enumerate(devices);
+  }
+  std::function<void()> onEnumerate;
+};
+
+// A rescan reopens the open HID port whose device is still there, looking it up among the copies of
+// the open handles. Another manager of the key closes a handle listed before it while the rescan is
+// under way (here: while the rescan lists the HID devices): the rescan must not touch what that close
+// let go of (the sanitizer build checks that), and the handle it reopens keeps working.
+TEST_F(InterfaceManagerTest, RescanOutlivesAHandleClosedMeanwhileThroughAnotherManager) {
+  auto provider = std::make_shared<HookedHidProvider>();
+  korvel::testing::CScopedHidProvider scope(provider);
+  const auto device = provider->AddDevice(u"/SYS/DEVICES/USB1/1-4#VID_2F4A&PID_1C01", 0x2F4A, 0x1C01);
+  ASSERT_EQ(manager.I_InitInterface(u"USB", nullptr), 1);
+  NameList ports;
+  manager.I_GetPortNameSelection(u"USB", &ports, nullptr);
+  ASSERT_EQ(ports, (NameList{u"USB0", u"USB1"})) << "the FTDI controller, then the HID one";
+  const DWORD ftdiHandle = manager.I_OpenInterfacePort(u"USB", u"USB0", nullptr);
+  const DWORD hidHandle = manager.I_OpenInterfacePort(u"USB", u"USB1", nullptr);
+  ASSERT_EQ(ftdiHandle, 0x10001u);
+  ASSERT_EQ(hidHandle, 0x10002u);
+
+  CInterfaceManager sibling(kOwner);
+  int closed = -1;
+  provider->onEnumerate = [&] { closed = sibling.I_CloseInterfacePort(ftdiHandle, nullptr); };
+  EXPECT_EQ(manager.I_RescanInterface(u"USB", nullptr), 1);
+  EXPECT_EQ(closed, 1);
+
+  CErrorInfo error;
+  CStdStr<WCHAR> name;
+  EXPECT_EQ(manager.I_GetPortName(ftdiHandle, &name, &error), 0);
+  EXPECT_EQ(error.GetErrorCode(), 0x10000003u);
+  EXPECT_EQ(sibling.I_GetPortName(hidHandle, &name, nullptr), 1);
+  EXPECT_EQ(name, CStdStr<WCHAR>(u"USB1"));
+  EXPECT_TRUE(device->IsOpen());
+  CCommand_I_USB write;
+  write.DefineCommand(korvel::comm::kCmdUsbWriteData);
+  const Bytes frame{0x90, 0x02, 0xAB};
+  write.SetParameterData(0, frame.data(), 3);
+  EXPECT_TRUE(manager.ExecuteCommand(&write, hidHandle, 0));
+  EXPECT_EQ(write.GetStatus(), korvel::comm::kStatusSuccessful);
+  EXPECT_EQ(device->Written().size(), 1u);
 }
 
 TEST_F(InterfaceManagerTest, DeviceUpdateForgetsTheRecordsAndNumbersTheDevicesAfresh) {

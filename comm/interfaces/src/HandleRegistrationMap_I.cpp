@@ -15,6 +15,11 @@ using korvel::comm::kLayerInterface;
 // ---------------------------------------------------------------------------------------------------------
 // One registration
 
+CHandleCopies_I::~CHandleCopies_I() {
+  delete m_pInterface;
+  delete m_pPort;
+}
+
 CHandleRegistration_I::CHandleRegistration_I() : m_pLock(new CZubCriticalSectionEx) {}
 
 CHandleRegistration_I::~CHandleRegistration_I() { delete m_pLock; }
@@ -25,22 +30,11 @@ bool CHandleRegistration_I::Unlock() { return m_pLock != nullptr && m_pLock->Unl
 
 bool CHandleRegistration_I::Matches(const CInterfaceBase* iface, const CStdStr<WCHAR>& portName) const {
   if (IsFree() || iface == nullptr) return false;
-  return m_pInterface->IsEqual(iface) && m_pPort->GetPortNameText() == portName;
+  return GetInterface()->IsEqual(iface) && GetPort()->GetPortNameText() == portName;
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // The map
-
-namespace {
-
-void DeleteCopies(CHandleRegistration_I* registration) {
-  delete registration->m_pInterface;
-  delete registration->m_pPort;
-  registration->m_pInterface = nullptr;
-  registration->m_pPort = nullptr;
-}
-
-}  // namespace
 
 CHandleRegistrationMap_I::CHandleRegistrationMap_I() : m_pErrorHandling(new CErrorHandling) {
   CErrorProducer producer;
@@ -62,8 +56,7 @@ DWORD CHandleRegistrationMap_I::Register(CPortBase* port, CInterfaceBase* iface)
   korvel::CLockGuard guard(m_MapLock);
   if (const DWORD handle = FindHandle(iface, port->GetPortNameText()); handle != 0) return handle;
   CHandleRegistration_I* registration = AllocateRegistration();
-  registration->m_pInterface = iface->Clone();
-  registration->m_pPort = port->Clone();
+  registration->m_pCopies = std::make_shared<CHandleCopies_I>(iface->Clone(), port->Clone());
   return registration->m_dHandle;
 }
 
@@ -88,7 +81,7 @@ bool CHandleRegistrationMap_I::Release(DWORD handle) {
   korvel::CLockGuard guard(m_MapLock);
   const auto registration = FindRegistration(handle);
   if (registration == nullptr) return false;
-  DeleteCopies(registration.get());
+  registration->m_pCopies.reset();
   registration->m_dHandle = 0;
   return true;
 }
@@ -97,9 +90,15 @@ bool CHandleRegistrationMap_I::Lookup(DWORD handle, CInterfaceBase** iface, CPor
   korvel::CLockGuard guard(m_MapLock);
   const auto registration = FindRegistration(handle);
   if (registration == nullptr) return false;
-  if (iface != nullptr) *iface = registration->m_pInterface;
-  if (port != nullptr) *port = registration->m_pPort;
+  if (iface != nullptr) *iface = registration->GetInterface();
+  if (port != nullptr) *port = registration->GetPort();
   return true;
+}
+
+HandleCopiesRef_I CHandleRegistrationMap_I::GetCopies(DWORD handle) const {
+  korvel::CLockGuard guard(m_MapLock);
+  const auto registration = FindRegistration(handle);
+  return registration != nullptr ? registration->m_pCopies : nullptr;
 }
 
 std::shared_ptr<CHandleRegistration_I> CHandleRegistrationMap_I::FindRegistration(DWORD handle) const {
@@ -122,7 +121,7 @@ DWORD CHandleRegistrationMap_I::FindHandle(const CInterfaceBase* iface, const CS
 DWORD CHandleRegistrationMap_I::FindInterfaceHandle(const CInterfaceBase* iface) const {
   korvel::CLockGuard guard(m_MapLock);
   for (const auto& registration : m_Registrations) {
-    if (Equal(registration->m_pInterface, iface)) return registration->m_dHandle;
+    if (Equal(registration->GetInterface(), iface)) return registration->m_dHandle;
   }
   return 0;
 }
@@ -131,15 +130,19 @@ int CHandleRegistrationMap_I::CountInterfaceUsers(const CInterfaceBase* iface) c
   if (iface == nullptr) return 0;
   korvel::CLockGuard guard(m_MapLock);
   return static_cast<int>(std::count_if(m_Registrations.begin(), m_Registrations.end(),
-                                        [&](const auto& r) { return Equal(r->m_pInterface, iface); }));
+                                        [&](const auto& r) { return Equal(r->GetInterface(), iface); }));
 }
 
-bool CHandleRegistrationMap_I::GetOpenPorts(const CInterfaceBase* iface, korvel::comm::PortList* ports) const {
-  if (ports == nullptr) return false;
+bool CHandleRegistrationMap_I::GetOpenPorts(const CInterfaceBase* iface, korvel::comm::PortList* ports,
+                                            std::vector<HandleCopiesRef_I>* keep) const {
+  if (ports == nullptr || keep == nullptr) return false;
   korvel::CLockGuard guard(m_MapLock);
   ports->clear();
+  keep->clear();
   for (const auto& registration : m_Registrations) {
-    if (Equal(registration->m_pInterface, iface)) ports->push_back(registration->m_pPort);
+    if (!Equal(registration->GetInterface(), iface)) continue;
+    ports->push_back(registration->GetPort());
+    keep->push_back(registration->m_pCopies);
   }
   return true;
 }
@@ -162,18 +165,18 @@ bool CHandleRegistrationMap_I::DeleteFirstRegistration() {
     m_Registrations.pop_front();
   }
   // Out of the map now, so no thread finds it any more; one that found it before may still work on its
-  // copies under its lock (the handle lock comes before the map lock), so the copies go under that lock.
-  // A thread that held the lock already keeps it.
+  // copies under its lock (the handle lock comes before the map lock), so the map lets go of them under
+  // that lock. A thread that held the lock already keeps it.
   const bool held = registration->m_pLock != nullptr && registration->m_pLock->IsLockedByCurrentThread();
   if (!held) registration->Lock();
-  DeleteCopies(registration.get());
+  registration->m_pCopies.reset();
   if (!held) registration->Unlock();
   return true;
 }
 
 void CHandleRegistrationMap_I::DeleteAll() {
   korvel::CLockGuard guard(m_MapLock);
-  for (const auto& registration : m_Registrations) DeleteCopies(registration.get());
+  for (const auto& registration : m_Registrations) registration->m_pCopies.reset();
   m_Registrations.clear();
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "comm/framework/LayerManagerBase.h"
 #include "comm/interfaces/HandleRegistrationMap_I.h"
@@ -66,8 +67,36 @@ TEST_F(HandleMap, HandlesStartAt0x10001AndReleasedPositionsComeBack) {
   EXPECT_EQ(map_.FindHandle(&ipc_, u"ipc2"), 0u);
   EXPECT_EQ(map_.CountInterfaceUsers(&ipc_), 2);
   PortList open;
-  map_.GetOpenPorts(&ipc_, &open);
+  std::vector<HandleCopiesRef_I> keep;
+  map_.GetOpenPorts(&ipc_, &open, &keep);
   EXPECT_EQ(open.size(), 2u);
+}
+
+// Whoever holds a reference to a handle's copies keeps them when the handle is released meanwhile (the
+// sanitizer build checks the use below); they go with the last reference, and the released position
+// goes to the next handle with copies of its own.
+TEST_F(HandleMap, CopiesLiveOnForWhoeverHoldsAReference) {
+  const DWORD handle = map_.Register(&port0_, &ipc_);
+  PortList open;
+  std::vector<HandleCopiesRef_I> keep;
+  ASSERT_TRUE(map_.GetOpenPorts(&ipc_, &open, &keep));
+  ASSERT_EQ(open.size(), 1u);
+  ASSERT_EQ(keep.size(), 1u);
+  HandleCopiesRef_I copies = map_.GetCopies(handle);
+  EXPECT_EQ(copies, keep.front());
+  EXPECT_EQ(copies->GetPort(), open.front());
+  const std::weak_ptr<CHandleCopies_I> watch = copies;
+
+  ASSERT_EQ(map_.Release(handle), 1);
+  EXPECT_EQ(map_.GetCopies(handle), nullptr);
+  EXPECT_EQ(open.front()->GetPortNameText(), CStdStr<WCHAR>(u"IPC0"));
+  EXPECT_EQ(map_.Register(&port1_, &ipc_), handle);
+  EXPECT_NE(map_.GetCopies(handle), copies);
+  keep.clear();
+  EXPECT_FALSE(watch.expired());
+  copies.reset();
+  EXPECT_TRUE(watch.expired());
+  EXPECT_FALSE(map_.GetOpenPorts(&ipc_, &open, nullptr));
 }
 
 TEST_F(HandleMap, AFailedCopyLeavesTheHandleEmptyUntilReleased) {
@@ -109,7 +138,7 @@ TEST_F(HandleMap, DeletedRegistrationLivesOnForWhoeverFoundIt) {
     deleted = true;
   });
   // The closer cannot have deleted the copies while this thread holds the lock: they are still usable.
-  CPortBase* copy = found->m_pPort;
+  CPortBase* copy = found->GetPort();
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->GetPortNameText(), CStdStr<WCHAR>(u"IPC0"));
   EXPECT_FALSE(deleted);

@@ -9,7 +9,13 @@
 // A registration is shared: whoever found it keeps it alive, with its lock, also when the handle is
 // closed and the registration deleted from the map meanwhile (a thread that waits for the lock of a
 // handle that is being closed finds, once it has the lock, that the map no longer holds it for the
-// handle). The copies of an interface and port stay valid until the handle is released.
+// handle).
+//
+// The copies are shared as well: the registration holds a reference while the handle is open, and a
+// caller that works on them without the map's lock or the handle's lock (a device rescan reopening the
+// open ports) holds its own reference for that time. A close lets go of the registration's reference
+// only, so the copies go with the last user. Raw pointers to the copies stay valid while the caller
+// holds the map's lock, the handle's lock (a close takes it) or a reference.
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -24,12 +30,31 @@ class CInterfaceBase;
 class CLayerManagerBase;
 class CZubCriticalSectionEx;
 
+// The private copies of one open handle, deleted together with the last reference.
+class CHandleCopies_I {
+ public:
+  // Takes both; either may be null (a clone that could not be made).
+  CHandleCopies_I(CInterfaceBase* iface, CPortBase* port) : m_pInterface(iface), m_pPort(port) {}
+  CHandleCopies_I(const CHandleCopies_I&) = delete;
+  CHandleCopies_I& operator=(const CHandleCopies_I&) = delete;
+  ~CHandleCopies_I();
+
+  CInterfaceBase* GetInterface() const { return m_pInterface; }
+  CPortBase* GetPort() const { return m_pPort; }
+
+ private:
+  CInterfaceBase* const m_pInterface;
+  CPortBase* const m_pPort;
+};
+
+using HandleCopiesRef_I = std::shared_ptr<CHandleCopies_I>;
+
 class CHandleRegistration_I {
  public:
   CHandleRegistration_I();
   CHandleRegistration_I(const CHandleRegistration_I&) = delete;
   CHandleRegistration_I& operator=(const CHandleRegistration_I&) = delete;
-  // Deletes the lock only; the copies are deleted by the map before (when the last holder lets go).
+  // Deletes the lock; the copies go with their last reference.
   virtual ~CHandleRegistration_I();
 
   // True once the calling thread holds the registration's lock (re-entrant, no time-out); false when the
@@ -41,11 +66,12 @@ class CHandleRegistration_I {
   // exactly.
   bool Matches(const CInterfaceBase* iface, const CStdStr<WCHAR>& portName) const;
   // Free: either copy missing.
-  bool IsFree() const { return m_pInterface == nullptr || m_pPort == nullptr; }
+  bool IsFree() const { return GetInterface() == nullptr || GetPort() == nullptr; }
+  CInterfaceBase* GetInterface() const { return m_pCopies != nullptr ? m_pCopies->GetInterface() : nullptr; }
+  CPortBase* GetPort() const { return m_pCopies != nullptr ? m_pCopies->GetPort() : nullptr; }
 
-  DWORD m_dHandle = 0;                     // 0 while free
-  CInterfaceBase* m_pInterface = nullptr;  // owned copy
-  CPortBase* m_pPort = nullptr;            // owned copy
+  DWORD m_dHandle = 0;          // 0 while free
+  HandleCopiesRef_I m_pCopies;  // null while free; used under the map's lock while in the map
   CZubCriticalSectionEx* m_pLock = nullptr;
 };
 
@@ -85,25 +111,34 @@ class CHandleRegistrationMap_I {
   // The first free registration (given the handle of its position), or a new one appended. The map owns
   // it; the pointer is valid while the registration is in the map.
   CHandleRegistration_I* AllocateRegistration();
-  // Deletes the copies of the handle's registration and frees its position; false for no such handle.
+  // Lets go of the copies of the handle's registration (they go with their last user) and frees its
+  // position; false for no such handle.
   bool Release(DWORD handle);
-  // True and the copies (which may be null) of the handle's registration; false when there is none.
+  // True and the copies (which may be null) of the handle's registration; false when there is none. The
+  // pointers are for a caller that holds the map's lock or the handle's lock while it uses them.
   bool Lookup(DWORD handle, CInterfaceBase** iface, CPortBase** port) const;
+  // A reference to the copies of the handle's registration, which keeps them alive also when the handle
+  // is closed meanwhile; null when there is no such handle or it has no copies.
+  HandleCopiesRef_I GetCopies(DWORD handle) const;
   // A share of the registration that carries the handle; null for handle 0 or when none carries it.
   std::shared_ptr<CHandleRegistration_I> FindRegistration(DWORD handle) const;
   // First registration in use (list order) whose interface equals `iface` and whose port is `portName`.
   DWORD FindHandle(const CInterfaceBase* iface, const CStdStr<WCHAR>& portName) const;
   DWORD FindInterfaceHandle(const CInterfaceBase* iface) const;
   int CountInterfaceUsers(const CInterfaceBase* iface) const;
-  // Empties the list, then appends the port copy of every handle of the interface; false without list.
-  bool GetOpenPorts(const CInterfaceBase* iface, korvel::comm::PortList* ports) const;
+  // Empties both lists, then appends the port copy of every handle of the interface to `ports` and a
+  // reference to the handle's copies to `keep`: the ports stay valid while `keep` does. False without
+  // either list.
+  bool GetOpenPorts(const CInterfaceBase* iface, korvel::comm::PortList* ports,
+                    std::vector<HandleCopiesRef_I>* keep) const;
   // The handles in use, in list order.
   std::vector<DWORD> GetHandles() const;
-  // Removes the first registration from the map and deletes its copies (the manager's close-all, after it
-  // closed the handle), waiting for a thread that works on them; the registration itself and its lock go
-  // with the last thread that still holds a share of it. False when the list is empty.
+  // Removes the first registration from the map and lets go of its copies (the manager's close-all, after
+  // it closed the handle), waiting for a thread that works on them under the handle's lock; the
+  // registration itself and its lock go with the last thread that still holds a share of it. False when
+  // the list is empty.
   bool DeleteFirstRegistration();
-  // Removes every registration and deletes its copies (when nobody works on the handles any more).
+  // Removes every registration and lets go of its copies (when nobody works on the handles any more).
   void DeleteAll();
   std::size_t GetRegistrationCount() const;
 
