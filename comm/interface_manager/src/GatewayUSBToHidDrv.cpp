@@ -137,7 +137,7 @@ bool CGatewayUSBToHidDrv::SetUsbDeviceInfoHandling(CUsbDeviceInfoHandling* handl
 
 bool CGatewayUSBToHidDrv::SetDriverName(CStdStr<WCHAR> driverName, CStdStr<WCHAR> driverOption) {
   CGatewayIToDrv::SetDriverName(driverName, driverOption);
-  const CStdStr<WCHAR> maker(std::u16string(korvel::comm::kHardwareIdHid));
+  const CStdStr<WCHAR> maker{std::u16string(korvel::comm::kHardwareIdHid)};
   return RegisterIds(driverName, driverOption, {maker.c_str()});
 }
 
@@ -276,7 +276,7 @@ bool CGatewayUSBToMcpDrv::InitErrorHandling() { return InitProducer(u"GatewayMCP
 
 bool CGatewayUSBToMcpDrv::SetDriverName(CStdStr<WCHAR> driverName, CStdStr<WCHAR> driverOption) {
   CGatewayIToDrv::SetDriverName(driverName, driverOption);
-  const CStdStr<WCHAR> maker(std::u16string(korvel::comm::kHardwareIdMcp));
+  const CStdStr<WCHAR> maker{std::u16string(korvel::comm::kHardwareIdMcp)};
   const CStdStr<WCHAR> vendor(maker.substr(0, maker.find(u'&')));
   const CStdStr<WCHAR> anyProduct = vendor + u"&PID_0000";
   const bool result = RegisterIds(driverName, driverOption, {u"VID_04D8&PID_00DE", maker.c_str(), anyProduct.c_str()});

@@ -78,5 +78,5 @@ class XML_PARSER {
   Node* m_pCurrentNode = nullptr;
   Attribute* m_pCurrentAttribute = nullptr;
   CStdStr<WCHAR> m_sSpare;
-  int m_nReserved = 0;
+  [[maybe_unused]] int m_nReserved = 0;
 };

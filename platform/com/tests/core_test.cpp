@@ -138,7 +138,10 @@ VARIANT Make(VARTYPE vt, double number) {
     case VT_INT: v.intVal = static_cast<INT>(number); break;
     case VT_UINT: v.uintVal = static_cast<UINT>(number); break;
     case VT_I8: v.llVal = static_cast<LONGLONG>(number); break;
-    case VT_UI8: v.ullVal = static_cast<ULONGLONG>(number); break;
+    case VT_UI8:
+      // The largest value rounds up to 2^64 as a double, one past what the type holds.
+      v.ullVal = number >= 18446744073709551615.0 ? ~0ULL : static_cast<ULONGLONG>(number);
+      break;
     case VT_R4: v.fltVal = static_cast<float>(number); break;
     case VT_R8: v.dblVal = number; break;
     case VT_BOOL: v.boolVal = number != 0 ? VARIANT_TRUE : VARIANT_FALSE; break;

@@ -1253,7 +1253,7 @@ std::string GenerateModuleSource(const ResourceTable& table, const std::string& 
   out += ";\n\n";
   if (!table.versionBlock.empty()) {
     out += "// The version record, where readers of the binary file find it.\n";
-    out += "__attribute__((section(\".korvel_version\"), used)) alignas(4) const BYTE kVersion[] =\n    ";
+    out += "alignas(4) __attribute__((section(\".korvel_version\"), used)) const BYTE kVersion[] =\n    ";
     AppendBytesLiteral(out, table.versionBlock.data(), table.versionBlock.size());
     out += ";\n";
     out += "constexpr std::size_t kVersionSize = sizeof(kVersion) - 1;\n\n";

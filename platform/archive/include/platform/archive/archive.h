@@ -142,7 +142,7 @@ class CObject {
   static const CRuntimeClass thisClass;                                                 \
   static CObject* CreateObject();                                                       \
   const CRuntimeClass* GetRuntimeClass() const override;                                \
-  friend CArchive& operator>>(CArchive& ar, class_name*& object) {                      \
+  [[maybe_unused]] friend CArchive& operator>>(CArchive& ar, class_name*& object) {     \
     object = static_cast<class_name*>(ar.ReadObject(KORVEL_RUNTIME_CLASS(class_name))); \
     return ar;                                                                          \
   }
