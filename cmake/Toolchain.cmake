@@ -4,8 +4,9 @@
 # gcc has no such analysis and ignores the annotations.
 #
 # KORVEL_FUZZ=ON (clang only) adds the libFuzzer targets of fuzz/: every parser that takes bytes from
-# outside, built with -fsanitize=fuzzer,address,undefined. The rest of the tree keeps its own flags
-# (SANITIZE), so a fuzz build can also run the tests.
+# outside, linked with -fsanitize=fuzzer,address,undefined. The whole tree is then compiled with the
+# fuzzer's coverage instrumentation (the parsers live in the libraries, and the fuzzer needs their
+# coverage); the tests of such a tree run as usual, so one sanitizer build serves both.
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_compile_options(-Wthread-safety)
@@ -20,6 +21,24 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     set(KORVEL_SANITIZER_OPTIONS ON)
   endif()
 endif()
+
+option(KORVEL_FUZZ "Build the libFuzzer targets of fuzz/ (clang only)" OFF)
+if(KORVEL_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "KORVEL_FUZZ needs clang (libFuzzer): configure with CC=clang CXX=clang++")
+endif()
+if(KORVEL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+
+# The fuzz targets are declared after every module (they use the resource helpers included later).
+# fuzz/ has no CMakeLists.txt of its own, so the module scan never adds it.
+macro(korvel_add_fuzz_targets)
+  if(KORVEL_FUZZ)
+    include(${CMAKE_SOURCE_DIR}/fuzz/Fuzzers.cmake)
+  endif()
+endmacro()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL korvel_add_fuzz_targets)
 
 # Every program of the tree, wherever it is declared, gets the sanitizer defaults.
 function(_korvel_collect_programs dir out)
@@ -49,15 +68,3 @@ if(KORVEL_SANITIZER_OPTIONS)
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _korvel_attach_sanitizer_options)
 endif()
 
-option(KORVEL_FUZZ "Build the libFuzzer targets of fuzz/ (clang only)" OFF)
-if(KORVEL_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  message(FATAL_ERROR "KORVEL_FUZZ needs clang (libFuzzer): configure with CC=clang CXX=clang++")
-endif()
-
-# The fuzz folder is added by the top-level list after every module, so its targets can link them.
-macro(korvel_add_fuzz_folder)
-  if(KORVEL_FUZZ AND EXISTS ${CMAKE_SOURCE_DIR}/fuzz/CMakeLists.txt)
-    add_subdirectory(${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_BINARY_DIR}/fuzz)
-  endif()
-endmacro()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL korvel_add_fuzz_folder)

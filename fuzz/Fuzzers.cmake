@@ -1,0 +1,59 @@
+# libFuzzer targets: one per parser that takes bytes from outside. Built only by clang with KORVEL_FUZZ=ON
+# (the tree is then compiled with the fuzzer's coverage instrumentation); scripts/run-fuzz runs them.
+#
+# korvel_add_fuzzer(<name> SOURCES <files...> LIBS <targets...>)
+#   The program fuzz/<name> in the build tree, seeded from fuzz/corpus/<name>/ and from what the seed
+#   writer (fuzz_seeds) generates into the build tree's fuzz/seeds/<name>/.
+set(KORVEL_FUZZ_TARGETS "" CACHE INTERNAL "")
+function(korvel_add_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  list(TRANSFORM F_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
+  add_executable(${name} ${F_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  # libFuzzer puts the C++ library in front of the shared sanitizer runtime, which must come first: the
+  # C++ library is linked after everything else instead.
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -nostdlib++)
+  target_link_libraries(${name} PRIVATE stdc++)
+  # The texts of the utility library and the framework, as every module that builds them in has.
+  korvel_add_resources(${name} ${CMAKE_CURRENT_LIST_DIR}/fuzz.rc
+    HEADER ${CMAKE_SOURCE_DIR}/comm/framework/resources/framework_resource.h)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  set(KORVEL_FUZZ_TARGETS ${KORVEL_FUZZ_TARGETS} ${name} CACHE INTERNAL "")
+endfunction()
+
+korvel_add_fuzzer(fuzz_archive SOURCES targets/archive.cpp LIBS platform_archive)
+korvel_add_fuzzer(fuzz_command_archive SOURCES targets/command_archive.cpp LIBS comm_framework)
+korvel_add_fuzzer(fuzz_journal_xml SOURCES targets/journal_xml.cpp LIBS comm_framework)
+korvel_add_fuzzer(fuzz_registry_hive SOURCES targets/registry_hive.cpp LIBS platform_registry)
+korvel_add_fuzzer(fuzz_compound_file SOURCES targets/compound_file.cpp LIBS platform_storage)
+korvel_add_fuzzer(fuzz_xml_parser SOURCES targets/xml_parser.cpp LIBS common)
+korvel_add_fuzzer(fuzz_xxml_file SOURCES targets/xxml_file.cpp LIBS common)
+korvel_add_fuzzer(fuzz_xml_win_parser SOURCES targets/xml_win_parser.cpp LIBS common_xmldom)
+korvel_add_fuzzer(fuzz_language_pack SOURCES targets/language_pack.cpp LIBS platform_resources)
+korvel_add_fuzzer(fuzz_hid_descriptor SOURCES targets/hid_descriptor.cpp LIBS comm_drivers_hid)
+korvel_add_fuzzer(fuzz_mcp_bridge SOURCES targets/mcp_bridge.cpp LIBS comm_interface_manager)
+korvel_add_fuzzer(fuzz_format SOURCES targets/format.cpp LIBS platform_text)
+
+# Seeds that are easier to write with the code than to keep as files: binary formats produced by the
+# writers of the same tree (so they follow format changes) and the large hostile inputs.
+add_executable(fuzz_seeds ${CMAKE_CURRENT_LIST_DIR}/seeds/fuzz_seeds.cpp)
+target_link_libraries(fuzz_seeds PRIVATE comm_framework platform_storage platform_resources_compiler)
+korvel_add_resources(fuzz_seeds ${CMAKE_CURRENT_LIST_DIR}/fuzz.rc
+  HEADER ${CMAKE_SOURCE_DIR}/comm/framework/resources/framework_resource.h)
+set_target_properties(fuzz_seeds PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/fuzz/seeds/.written
+  COMMAND fuzz_seeds ${CMAKE_BINARY_DIR}/fuzz/seeds ${CMAKE_SOURCE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/fuzz/seeds/.written
+  DEPENDS fuzz_seeds ${CMAKE_SOURCE_DIR}/platform/resources/tests/modules/alpha.rc
+          ${CMAKE_SOURCE_DIR}/platform/resources/tests/modules/alpha_de.rc
+          ${CMAKE_SOURCE_DIR}/platform/resources/tests/modules/beta.rc
+          ${CMAKE_SOURCE_DIR}/comm/framework/resources/framework.rc
+  COMMENT "Writing the generated fuzz seeds"
+  VERBATIM)
+add_custom_target(fuzz_seed_files ALL DEPENDS ${CMAKE_BINARY_DIR}/fuzz/seeds/.written)
+
+# The list scripts/run-fuzz runs.
+string(REPLACE ";" "\n" _list "${KORVEL_FUZZ_TARGETS}")
+file(WRITE ${CMAKE_BINARY_DIR}/fuzz/targets.txt "${_list}\n")

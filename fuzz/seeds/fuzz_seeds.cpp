@@ -1,0 +1,140 @@
+// Writes the seeds that are generated rather than kept as files: the binary formats as this tree's own
+// writers produce them, and hostile inputs too large to keep.
+// Usage: fuzz_seeds <output folder> <source folder>   (writes <output folder>/<target>/<seed>)
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "comm/framework/CommandRoot.h"
+#include "platform/com/atl.h"
+#include "platform/resources/compiler.h"
+#include "platform/resources/resources.h"
+#include "platform/storage/storage.h"
+#include "platform/text/codec.h"
+
+namespace {
+
+std::string g_output;
+
+void Write(const std::string& target, const std::string& name, const std::string& bytes) {
+  const std::filesystem::path folder = std::filesystem::path(g_output) / target;
+  std::filesystem::create_directories(folder);
+  std::ofstream file(folder / name, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!file) {
+    std::fprintf(stderr, "fuzz_seeds: cannot write %s/%s\n", folder.c_str(), name.c_str());
+    std::exit(1);
+  }
+}
+
+std::string AsString(const std::vector<BYTE>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// Commands as the framework stores them: fresh, with parameters of several types, with an error.
+void CommandArchives() {
+  using namespace korvel::comm;
+  CCommandRoot fresh;
+  Write("fuzz_command_archive", "fresh", AsString(fresh.StoreToBytes()));
+
+  CCommandRoot command;
+  command.SetCommand(u"Read Object", kLayerProtocolStack, 0x10001);
+  command.AddParameter(0, u"Node", kTypeUInt8);
+  const BYTE node = 0x2A;
+  command.SetParameterData(0, &node, 1);
+  command.AddParameter(1, u"Index", kTypeUInt16);
+  const BYTE index[2] = {0x64, 0x60};
+  command.SetParameterData(1, index, 2);
+  command.AddReturnParameter(2, u"Data", kTypeUInt32, false);
+  const BYTE value[4] = {1, 2, 3, 4};
+  command.SetReturnParameterData(2, value, 4);
+  CErrorInfo error;
+  error.SetErrorCode(0x1000000C);
+  command.SetStatus(false, &error);
+  command.GetJournalTime()->m_dStartStamp = 7;
+  command.GetJournalTime()->m_dDuration = 8;
+  command.GetJournalTime()->m_dRunTime = 9;
+  Write("fuzz_command_archive", "filled", AsString(command.StoreToBytes()));
+
+  // The same command as its journal record.
+  CXXMLFile document;
+  (void)command.WriteJournalXml(document.GetRoot(), &document, false);
+  CStdStr<WCHAR> text;
+  document.Write(&text);
+  Write("fuzz_journal_xml", "written-record", korvel::text::Utf16ToUtf8(text));
+}
+
+// A compound file as the storage layer writes it: streams and a storage with a stream inside.
+void CompoundFile() {
+  const std::string path = g_output + "/.seed.cfb";
+  const std::u16string wide = korvel::text::Utf8ToUtf16(path);
+  {
+    korvel::com::CComPtr<IStorage> root;
+    if (StgCreateDocfile(wide.c_str(), STGM_READWRITE | STGM_CREATE | STGM_SHARE_EXCLUSIVE, 0, &root) != S_OK) {
+      std::fprintf(stderr, "fuzz_seeds: cannot create %s\n", path.c_str());
+      std::exit(1);
+    }
+    auto stream = [](IStorage* storage, const char16_t* name, const std::string& content) {
+      korvel::com::CComPtr<IStream> s;
+      if (storage->CreateStream(name, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &s) != S_OK) std::exit(1);
+      ULONG written = 0;
+      s->Write(content.data(), static_cast<ULONG>(content.size()), &written);
+    };
+    stream(root, u"Summary.txt", "Version=1.2.3.4");
+    stream(root, u"Large", std::string(5000, 'x'));  // beyond the mini stream
+    korvel::com::CComPtr<IStorage> folder;
+    if (root->CreateStorage(u"Parameter", STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &folder) != S_OK) std::exit(1);
+    stream(folder, u"DeviceDescription.xdd", "<xdd/>");
+    folder.Release();
+    root->Commit(0);
+  }
+  std::ifstream file(path, std::ios::binary);
+  Write("fuzz_compound_file", "written", {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
+  std::filesystem::remove(path);
+}
+
+// Resource tables (what a language pack holds) compiled from the scripts of the resource tests and the
+// framework.
+void LanguagePacks(const std::string& source) {
+  const std::vector<std::string> scripts = {
+      "platform/resources/tests/modules/alpha.rc", "platform/resources/tests/modules/alpha_de.rc",
+      "platform/resources/tests/modules/beta.rc", "comm/framework/resources/framework.rc"};
+  for (const std::string& script : scripts) {
+    const auto compiled = korvel::resources::CompileScript(source + "/" + script);
+    if (!compiled.ok) {
+      std::fprintf(stderr, "fuzz_seeds: %s\n", compiled.error.c_str());
+      std::exit(1);
+    }
+    Write("fuzz_language_pack", std::filesystem::path(script).stem().string(),
+          AsString(korvel::resources::EncodeTable(compiled.table)));
+  }
+}
+
+// A document type declaration whose internal subset hides what follows from a reader that stops at its
+// first '>', then elements nested far deeper than any document of the system.
+void DeepXml() {
+  std::string text = "<!DOCTYPE [><!--]>";
+  for (int i = 0; i < 80000; ++i) text += "<a>";
+  Write("fuzz_xml_parser", "doctype-hides-deep-nesting", text);
+  Write("fuzz_xxml_file", "doctype-hides-deep-nesting", text);
+  Write("fuzz_xml_win_parser", "doctype-hides-deep-nesting", text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: fuzz_seeds <output folder> <source folder>\n");
+    return 2;
+  }
+  g_output = argv[1];
+  std::filesystem::create_directories(g_output);
+  CommandArchives();
+  CompoundFile();
+  LanguagePacks(argv[2]);
+  DeepXml();
+  return 0;
+}
