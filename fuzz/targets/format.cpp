@@ -22,8 +22,8 @@ constexpr std::size_t kMaxConversions = 8;
 template <typename CharT>
 void Run(const CharT* format) {
   const void* t = kText;
-  (void)korvel::text::Format(format, t, 1.5, t, -2.5, t, 1e300, t, 0.1, t, -0.0, t, 3.0, t, 2e-310, t, 7.0, t, t,
-                             t, t, t, t, t, t, t, t, t, t, t, t, t, t);
+  (void)korvel::text::Format(format, t, 1.5, t, -2.5, t, 1e300, t, 0.1, t, -0.0, t, 3.0, t, 2e-310, t, 7.0, t, t, t, t,
+                             t, t, t, t, t, t, t, t, t, t, t, t);
 }
 
 }  // namespace
