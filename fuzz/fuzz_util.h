@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,12 @@ inline const std::string& ScratchFolder() {
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     return pattern;
   }();
+  // Removed when the run ends normally (a failing run keeps it, with whatever the input left there).
+  static const bool cleanup = std::atexit([] {
+                                std::error_code ignored;
+                                std::filesystem::remove_all(ScratchFolder(), ignored);
+                              }) == 0;
+  (void)cleanup;
   return folder;
 }
 
