@@ -32,6 +32,10 @@ struct Spec {
   bool long_double = false;
 };
 
+// Widths and numeric precisions come from format texts, some of them read from files: beyond this many
+// characters they are taken as this many, so a format cannot make a field allocate gigabytes.
+constexpr int kMaxField = kMaxFormatField;
+
 // Number text always in the "C" locale, whatever the process or the thread has set.
 locale_t CLocale() {
   static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
@@ -105,6 +109,7 @@ class Formatter {
     } else {
       spec.width = ReadNumber(p);
     }
+    if (spec.width > kMaxField) spec.width = kMaxField;
     if (*p == '.') {
       ++p;
       if (*p == '*') {
@@ -273,7 +278,8 @@ class Formatter {
     } else {
       // A precision turns the 0 flag off; a precision of 0 writes no digits for zero.
       spec.zero = false;
-      if (static_cast<std::size_t>(spec.precision) > count) zeros = spec.precision - count;
+      const int precision = spec.precision > kMaxField ? kMaxField : spec.precision;
+      if (static_cast<std::size_t>(precision) > count) zeros = precision - count;
     }
     if (spec.alt && base == 8 && zeros == 0 && (count == 0 || *first != '0')) zeros = 1;
     Field(spec, prefix, zeros + count, [&] {
@@ -378,7 +384,10 @@ class Formatter {
     if (spec.alt) *f++ = '#';
     if (spec.zero) *f++ = '0';
     if (spec.width > 0) f += std::snprintf(f, c_format + sizeof(c_format) - f, "%d", spec.width);
-    if (spec.precision >= 0) f += std::snprintf(f, c_format + sizeof(c_format) - f, ".%d", spec.precision);
+    if (spec.precision >= 0) {
+      f += std::snprintf(f, c_format + sizeof(c_format) - f, ".%d",
+                         spec.precision > kMaxField ? kMaxField : spec.precision);
+    }
     if (spec.long_double) *f++ = 'L';
     *f++ = conversion;
     *f = 0;

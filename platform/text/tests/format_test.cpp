@@ -165,6 +165,17 @@ TEST(Format, LongResultsHaveNoLimit) {
   EXPECT_EQ(Format(u"%.60000f", 1.0).size(), 60002u);
 }
 
+TEST(Format, HugeFieldsFromTheFormatAreBounded) {
+  // Widths and numeric precisions read from a format (or passed through *) must not drive gigabyte fields.
+  const std::size_t max = static_cast<std::size_t>(korvel::text::kMaxFormatField);
+  EXPECT_EQ(Format(u"\x01%2002200222d", 5).size(), 1 + max);
+  EXPECT_EQ(Format("%*d", 2002200222, 5).size(), max);
+  EXPECT_EQ(Format("%-*d|", -2002200222, 5).size(), max + 1);
+  EXPECT_EQ(Format("%.2002200222d", 5).size(), max);
+  EXPECT_EQ(Format("%.2002200222f", 0.5).size(), max + 2);
+  EXPECT_EQ(Format("%.2002200222s", "abc"), "abc");  // a string's precision only limits what is read
+}
+
 // A locale with ',' as the decimal point, if the machine has one.
 locale_t CommaLocale() {
   for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8"}) {
