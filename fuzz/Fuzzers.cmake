@@ -18,7 +18,7 @@ function(korvel_add_fuzzer name)
   target_link_libraries(${name} PRIVATE stdc++)
   # The texts of the utility library and the framework, as every module that builds them in has.
   korvel_add_resources(${name} ${CMAKE_CURRENT_LIST_DIR}/fuzz.rc
-    HEADER ${CMAKE_SOURCE_DIR}/comm/framework/resources/framework_resource.h)
+    HEADER ${CMAKE_SOURCE_DIR}/comm/framework/core/resources/framework_resource.h)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   set(KORVEL_FUZZ_TARGETS ${KORVEL_FUZZ_TARGETS} ${name} CACHE INTERNAL "")
 endfunction()
@@ -41,7 +41,7 @@ korvel_add_fuzzer(fuzz_format SOURCES targets/format.cpp LIBS platform_text)
 add_executable(fuzz_seeds ${CMAKE_CURRENT_LIST_DIR}/seeds/fuzz_seeds.cpp)
 target_link_libraries(fuzz_seeds PRIVATE comm_framework platform_storage platform_resources_compiler)
 korvel_add_resources(fuzz_seeds ${CMAKE_CURRENT_LIST_DIR}/fuzz.rc
-  HEADER ${CMAKE_SOURCE_DIR}/comm/framework/resources/framework_resource.h)
+  HEADER ${CMAKE_SOURCE_DIR}/comm/framework/core/resources/framework_resource.h)
 set_target_properties(fuzz_seeds PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/fuzz/seeds/.written
   COMMAND fuzz_seeds ${CMAKE_BINARY_DIR}/fuzz/seeds ${CMAKE_SOURCE_DIR}
@@ -49,7 +49,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/fuzz/seeds/.written
   DEPENDS fuzz_seeds ${CMAKE_SOURCE_DIR}/platform/resources/tests/modules/alpha.rc
           ${CMAKE_SOURCE_DIR}/platform/resources/tests/modules/alpha_de.rc
           ${CMAKE_SOURCE_DIR}/platform/resources/tests/modules/beta.rc
-          ${CMAKE_SOURCE_DIR}/comm/framework/resources/framework.rc
+          ${CMAKE_SOURCE_DIR}/comm/framework/core/resources/framework.rc
   COMMENT "Writing the generated fuzz seeds"
   VERBATIM)
 add_custom_target(fuzz_seed_files ALL DEPENDS ${CMAKE_BINARY_DIR}/fuzz/seeds/.written)

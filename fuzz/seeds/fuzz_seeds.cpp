@@ -101,7 +101,7 @@ void CompoundFile() {
 void LanguagePacks(const std::string& source) {
   const std::vector<std::string> scripts = {
       "platform/resources/tests/modules/alpha.rc", "platform/resources/tests/modules/alpha_de.rc",
-      "platform/resources/tests/modules/beta.rc", "comm/framework/resources/framework.rc"};
+      "platform/resources/tests/modules/beta.rc", "comm/framework/core/resources/framework.rc"};
   for (const std::string& script : scripts) {
     const auto compiled = korvel::resources::CompileScript(source + "/" + script);
     if (!compiled.ok) {
