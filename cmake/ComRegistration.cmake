@@ -1,25 +1,30 @@
 # korvel_add_com_server(<target> SOURCES <files...> [LIBS <targets...>] [EXPORTS <symbols...>]
-#                       [OUTPUT_NAME <name>] [NO_REGISTER])
+#                       [LAYER <layer>] [OUTPUT_NAME <name>] [TEST] [NO_REGISTER])
 #
-# Builds an in-process COM server: a loadable module (build/lib) linked against the shared COM core,
-# exporting only DllGetClassObject, DllCanUnloadNow, DllRegisterServer and DllUnregisterServer (plus
-# EXPORTS), with no undefined symbols left for the loader. After every build the module registers itself
-# into the build tree's registry (${CMAKE_BINARY_DIR}/registry) through korvel_regsvr, so the built tree
-# runs without installation.
+# Builds an in-process COM server: a loadable module (korvel_add_library KIND MODULE, in build/lib, or
+# build/tests with TEST) linked against the shared COM core, exporting only DllGetClassObject,
+# DllCanUnloadNow, DllRegisterServer and DllUnregisterServer (plus EXPORTS). LAYER defaults to the layer of
+# the folder. After every build the module registers itself into the build tree's registry
+# (${CMAKE_BINARY_DIR}/registry) through korvel_regsvr, so the built tree runs without installation.
 function(korvel_add_com_server target)
-  cmake_parse_arguments(S "NO_REGISTER" "OUTPUT_NAME" "SOURCES;LIBS;EXPORTS" ${ARGN})
-  add_library(${target} MODULE ${S_SOURCES})
-  target_link_libraries(${target} PRIVATE platform_com ${S_LIBS})
-  if(S_OUTPUT_NAME)
-    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${S_OUTPUT_NAME})
+  cmake_parse_arguments(S "NO_REGISTER;TEST" "OUTPUT_NAME;LAYER" "SOURCES;LIBS;EXPORTS" ${ARGN})
+  if(S_TEST AND NOT KORVEL_BUILD_TESTS)
+    return()
   endif()
-
-  set(_symbols DllGetClassObject DllCanUnloadNow DllRegisterServer DllUnregisterServer ${S_EXPORTS})
-  list(JOIN _symbols ";\n    " _global)
-  set(_map ${CMAKE_CURRENT_BINARY_DIR}/${target}.exports.map)
-  file(CONFIGURE OUTPUT ${_map} CONTENT "{\n  global:\n    ${_global};\n  local:\n    *;\n};\n")
-  target_link_options(${target} PRIVATE "LINKER:--version-script=${_map}" "LINKER:--no-undefined")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${_map})
+  if(NOT S_LAYER)
+    korvel_folder_layer(S_LAYER ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(_options)
+  if(S_TEST)
+    list(APPEND _options TEST)
+  endif()
+  if(S_OUTPUT_NAME)
+    list(APPEND _options OUTPUT_NAME ${S_OUTPUT_NAME})
+  endif()
+  korvel_add_library(${target} KIND MODULE LAYER ${S_LAYER} ${_options}
+    SOURCES ${S_SOURCES}
+    DEPENDS platform_com ${S_LIBS}
+    EXPORTS DllGetClassObject DllCanUnloadNow DllRegisterServer DllUnregisterServer ${S_EXPORTS})
 
   if(NOT S_NO_REGISTER)
     add_dependencies(${target} korvel_regsvr)

@@ -25,7 +25,7 @@ TEST(FileVersion, ProductVersionTranslationAndStrings) {
   EXPECT_EQ(GetFileOriginalFilename(program), u"common_tests.exe");
   EXPECT_EQ(GetFileLegalText(program), u"");
 
-  const W versioned = Wide(COMMON_TEST_VERSIONED_PATH);
+  const W versioned = Wide(COMMON_TEST_VERSIONED);
   W number;
   GetFileVersionNumber(versioned, number);
   EXPECT_EQ(number, u"2.1.4.7");
@@ -44,7 +44,7 @@ TEST(FileVersion, FilesWithoutARecordGiveNoData) {
   EXPECT_EQ(GetFileProductName(Wide(plain)), u"");
   EXPECT_EQ(GetFileVersionNumber(Wide(folder + "/missing")), u"No data");
   // A following reading of another file is not disturbed.
-  EXPECT_EQ(GetFileVersionNumber(Wide(COMMON_TEST_VERSIONED_PATH)), u"2.1.4.7");
+  EXPECT_EQ(GetFileVersionNumber(Wide(COMMON_TEST_VERSIONED)), u"2.1.4.7");
   std::filesystem::remove_all(folder);
 }
 

@@ -13,6 +13,7 @@
 
 #include "comm/drivers/Ftd2xxApi.h"
 #include "fake_ftdi/FakeFtdiControl.h"
+#include "fake_ftdi_export.h"
 
 namespace {
 
@@ -339,7 +340,7 @@ KORVEL_D2XX_CHECK_TYPE(FT_EE_Program);
 // ---------------------------------------------------------------------------------------------------------
 // Control of the tests
 
-#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+#define FAKE_EXPORT extern "C" FAKE_FTDI_API
 
 FAKE_EXPORT void FakeFtdi_Reset() {
   State& state = TheState();

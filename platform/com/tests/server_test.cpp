@@ -37,12 +37,12 @@ std::string Absolute(const char* path) {
 
 // korvel_regsvr with `arguments`, in this process's environment (and so its registry). Its exit code.
 int RunRegsvr(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), COM_TEST_REGSVR);
+  arguments.insert(arguments.begin(), KORVEL_REGSVR);
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawn(&pid, COM_TEST_REGSVR, nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  if (posix_spawn(&pid, KORVEL_REGSVR, nullptr, nullptr, argv.data(), environ) != 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);

@@ -7,8 +7,9 @@
 #include "common/MessageDialog.h"
 #include "platform/process/per_process.h"
 #include "platform/system/sync.h"
+#include "process_test_module_export.h"
 
-#define MODULE_API extern "C" __attribute__((visibility("default")))
+#define MODULE_API extern "C" PROCESS_TEST_MODULE_API
 
 namespace {
 std::map<std::string, std::unique_ptr<korvel::system::NamedMutex>>& Mutexes() {

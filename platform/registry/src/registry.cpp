@@ -630,7 +630,9 @@ std::string RootDirectory() {
   return reg.root;
 }
 
-void ResetForTests() {
+#ifdef KORVEL_REGISTRY_TEST_HOOKS
+// Only in the registry the registry's own tests load (platform_registry_testing); see registry_test_hooks.h.
+PLATFORM_REGISTRY_API void ResetForTests() {
   Registry& reg = State();
   std::lock_guard<std::mutex> guard(reg.mutex);
   for (Hive& hive : reg.hives) {
@@ -641,6 +643,7 @@ void ResetForTests() {
   reg.rootKnown = false;
   reg.root.clear();
 }
+#endif
 
 }  // namespace korvel::registry
 

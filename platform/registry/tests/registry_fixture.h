@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/registry/registry.h"
+#include "registry_test_hooks.h"
 #include "platform/text/codec.h"
 
 namespace korvel::registry::testing {

@@ -340,7 +340,7 @@ TEST(ResourceCompilerTool, BuildTimeCheckFailsWithFileAndLine) {
     SCOPED_TRACE(c.script);
     TempDir dir;
     const test::RunResult run =
-        test::Run({KORVEL_RC_PATH, "--output", dir.Path("out.cpp"), std::string(RES_TEST_SCRIPTS) + "/" + c.script}, dir);
+        test::Run({KORVEL_RC, "--output", dir.Path("out.cpp"), std::string(RES_TEST_SCRIPTS) + "/" + c.script}, dir);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
     EXPECT_FALSE(std::filesystem::exists(dir.Path("out.cpp")));
@@ -349,7 +349,7 @@ TEST(ResourceCompilerTool, BuildTimeCheckFailsWithFileAndLine) {
 
 TEST(ResourceCompilerTool, WritesSourceAndDependencies) {
   TempDir dir;
-  const test::RunResult run = test::Run({KORVEL_RC_PATH, "--name", "alpha", "--output", dir.Path("out.cpp"),
+  const test::RunResult run = test::Run({KORVEL_RC, "--name", "alpha", "--output", dir.Path("out.cpp"),
                                          "--depfile", dir.Path("out.d"), kModules + "/alpha.rc"},
                                         dir);
   ASSERT_EQ(run.exitCode, 0) << run.stderrText;
@@ -361,7 +361,7 @@ TEST(ResourceCompilerTool, WritesSourceAndDependencies) {
   for (const char* input : {"alpha.rc", "alpha_ids.h", "alpha.ico", "alpha_page.html", "alpha_data.xml"}) {
     EXPECT_NE(deps.find(std::string("/") + input), std::string::npos) << input;
   }
-  EXPECT_EQ(test::Run({KORVEL_RC_PATH, "--output"}, dir).exitCode, 2);
+  EXPECT_EQ(test::Run({KORVEL_RC, "--output"}, dir).exitCode, 2);
 }
 
 }  // namespace

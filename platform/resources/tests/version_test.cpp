@@ -97,7 +97,7 @@ TEST(VersionBlock, DamagedBlocksNeverReadOutside) {
 }
 
 TEST(VersionSection, ReadBackFromABuiltLibrary) {
-  const std::u16string path = Wide(RES_TEST_ALPHA_PATH);
+  const std::u16string path = Wide(RES_TEST_ALPHA);
   DWORD handle = 7;
   const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
   ASSERT_GT(size, 0u);
@@ -229,7 +229,7 @@ TEST(VersionSection, DamagedHeadersGiveNoData) {
 
 TEST(VersionSection, FilesWithoutTheSectionGiveNoData) {
   TempDir dir;
-  const std::string library = resources::test::ReadAll(RES_TEST_ALPHA_PATH);
+  const std::string library = resources::test::ReadAll(RES_TEST_ALPHA);
   ASSERT_GT(library.size(), 1000u);
   const std::string cases[] = {
       "/proc/self/exe",  // the test program: an ELF file without a version record

@@ -3,8 +3,9 @@
 #include <string>
 
 #include "platform/system/folders.h"
+#include "system_test_module_export.h"
 
-extern "C" __attribute__((visibility("default"))) const char* SystemTestModuleOwnPath() {
+extern "C" SYSTEM_TEST_MODULE_API const char* SystemTestModuleOwnPath() {
   static const std::string path = korvel::system::OwnModulePath();
   return path.c_str();
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "fake_can_export.h"
 #include "testing/fake_can/FakeCanControlApi.h"
 
 namespace korvel::testing::fakecan {
@@ -149,7 +150,7 @@ bool Bus::GetSent(int index, CanFrame& frame) {
 }  // namespace korvel::testing::fakecan
 
 // The control interface of the provider.
-#define FAKECAN_EXPORT extern "C" __attribute__((visibility("default")))
+#define FAKECAN_EXPORT extern "C" FAKE_CAN_API
 using korvel::testing::CanFrame;
 using korvel::testing::fakecan::Bus;
 

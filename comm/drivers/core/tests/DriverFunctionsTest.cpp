@@ -28,7 +28,7 @@ constexpr DriverFunction<FakeHandle> kRequiredMissingLast[] = {
 class DriverFunctions : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("KORVEL_DRIVER_PATH", TREE_DRIVER_DIR, 1);
+    ::setenv("KORVEL_DRIVER_PATH", FTD2XX_PROVIDER_DIR, 1);
     ASSERT_TRUE(library.Load("ftd2xx.dll")) << library.GetErrorText();
   }
   korvel::drivers::CDriverLibrary library;

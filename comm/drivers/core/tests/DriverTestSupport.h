@@ -1,6 +1,10 @@
 #pragma once
 // Shared pieces of the driver handle tests.
+#include <filesystem>
+#include <fstream>
+
 #include "testing/support/IsolatedTest.h"
+#include "testing/support/WideText.h"
 
 namespace korvel::comm::testing {
 

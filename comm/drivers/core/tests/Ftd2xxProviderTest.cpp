@@ -9,7 +9,7 @@
 namespace {
 
 TEST(Ftd2xxProvider, LoadsListsNothingAndOpensNothing) {
-  ::setenv("KORVEL_DRIVER_PATH", TREE_DRIVER_DIR, 1);
+  ::setenv("KORVEL_DRIVER_PATH", FTD2XX_PROVIDER_DIR, 1);
   CZubFtd2xxHndl handle;
   ASSERT_TRUE(handle.IsLibraryAvailable());
   std::vector<std::unique_ptr<CFtd2xxDeviceInfo>> list;

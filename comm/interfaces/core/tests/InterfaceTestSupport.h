@@ -4,7 +4,11 @@
 #include <string>
 
 #include "comm/framework/CommandRoot.h"
+#include <filesystem>
+#include <fstream>
+
 #include "testing/support/IsolatedTest.h"
+#include "testing/support/WideText.h"
 
 namespace korvel::comm::testing {
 

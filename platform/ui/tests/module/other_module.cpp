@@ -2,6 +2,7 @@
 // windows must be reachable from the program by handle.
 #include "common/MessageDialog.h"
 #include "platform/ui/wnd.h"
+#include "ui_test_module_export.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ ModuleWindow* g_window = nullptr;
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) HWND korvel_ui_test_module_window(HWND parent) {
+extern "C" UI_TEST_MODULE_API HWND korvel_ui_test_module_window(HWND parent) {
   if (!g_window || !g_window->m_hWnd) {
     delete g_window;
     g_window = new ModuleWindow;
@@ -35,11 +36,11 @@ extern "C" __attribute__((visibility("default"))) HWND korvel_ui_test_module_win
   return g_window->m_hWnd;
 }
 
-extern "C" __attribute__((visibility("default"))) int korvel_ui_test_module_pings() {
+extern "C" UI_TEST_MODULE_API int korvel_ui_test_module_pings() {
   return g_window ? g_window->pings : -1;
 }
 
-extern "C" __attribute__((visibility("default"))) UINT korvel_ui_test_module_message(const char16_t* name) {
+extern "C" UI_TEST_MODULE_API UINT korvel_ui_test_module_message(const char16_t* name) {
   return RegisterWindowMessage(name);
 }
 

@@ -24,7 +24,7 @@
 #include <mutex>
 #include <string_view>
 
-#define KORVEL_PROCESS_API __attribute__((visibility("default")))
+#include "platform_process_export.h"
 
 namespace korvel::process {
 
@@ -33,7 +33,7 @@ namespace korvel::process {
 // The object of this name, made by `make` on the first call in the process and the same pointer for
 // every later call from any module. The name says what the object is (and its layout's version, so a
 // changed type gets a new name); every caller must mean the same type by it.
-KORVEL_PROCESS_API void* ProcessObject(std::string_view name, void* (*make)());
+PLATFORM_PROCESS_API void* ProcessObject(std::string_view name, void* (*make)());
 
 template <class T>
 T& ProcessObject(std::string_view name) {
@@ -42,7 +42,7 @@ T& ProcessObject(std::string_view name) {
 
 // A mutex shared by every module of the process under this name (locks that stand for one resource of
 // the process, such as the enumeration of one vendor's boards).
-KORVEL_PROCESS_API std::mutex& ProcessMutex(std::string_view name);
+PLATFORM_PROCESS_API std::mutex& ProcessMutex(std::string_view name);
 
 // --- the message-box presenter -----------------------------------------------------------------------
 
@@ -71,9 +71,9 @@ struct MessagePresenterSlot {
 };
 
 // Installs the process's presenter (an empty slot removes it) and returns the one it replaces.
-KORVEL_PROCESS_API MessagePresenterSlot SetMessagePresenter(MessagePresenterSlot presenter);
+PLATFORM_PROCESS_API MessagePresenterSlot SetMessagePresenter(MessagePresenterSlot presenter);
 // Installs `presenter` only when none is installed; true when it was installed.
-KORVEL_PROCESS_API bool InstallMessagePresenterIfNone(MessagePresenterSlot presenter);
-KORVEL_PROCESS_API MessagePresenterSlot GetMessagePresenter();
+PLATFORM_PROCESS_API bool InstallMessagePresenterIfNone(MessagePresenterSlot presenter);
+PLATFORM_PROCESS_API MessagePresenterSlot GetMessagePresenter();
 
 }  // namespace korvel::process

@@ -22,9 +22,10 @@
 #include "platform/system/error.h"
 #include "platform/text/wintypes.h"
 
+#include "platform_registry_export.h"
+
 // The registry is one shared library, as the system's registry is one per process: every module sees the
-// same handles and volatile keys, and a test that points the hives elsewhere resets them for all.
-#pragma GCC visibility push(default)
+// same handles and volatile keys.
 
 struct HKEY__;
 struct FILETIME;
@@ -101,29 +102,29 @@ inline constexpr DWORD RRF_ZEROONFAILURE = 0x20000000;
 
 // Keys carry no security here: the security attributes argument (untyped) is ignored. No write times
 // are kept either: a last-write-time argument, when given, receives a FILETIME of zero.
-LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions, REGSAM samDesired,
+PLATFORM_REGISTRY_API LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions, REGSAM samDesired,
                      void* lpSecurityAttributes, PHKEY phkResult, LPDWORD lpdwDisposition);
-LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
-LONG RegCloseKey(HKEY hKey);
-LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData, DWORD cbData);
-LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
+PLATFORM_REGISTRY_API LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
+PLATFORM_REGISTRY_API LONG RegCloseKey(HKEY hKey);
+PLATFORM_REGISTRY_API LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData, DWORD cbData);
+PLATFORM_REGISTRY_API LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
                       LPDWORD lpcbData);
-LONG RegGetValueW(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpValue, DWORD dwFlags, LPDWORD pdwType, PVOID pvData,
+PLATFORM_REGISTRY_API LONG RegGetValueW(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpValue, DWORD dwFlags, LPDWORD pdwType, PVOID pvData,
                   LPDWORD pcbData);
-LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved, LPWSTR lpClass,
+PLATFORM_REGISTRY_API LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved, LPWSTR lpClass,
                    LPDWORD lpcchClass, FILETIME* lpftLastWriteTime);
-LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
+PLATFORM_REGISTRY_API LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
                    LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
-LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved, LPDWORD lpcSubKeys,
+PLATFORM_REGISTRY_API LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved, LPDWORD lpcSubKeys,
                       LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen,
                       LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor, FILETIME* lpftLastWriteTime);
 // Refuses a key that still has sub-keys (ERROR_ACCESS_DENIED); its values go with it.
-LONG RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
-LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
+PLATFORM_REGISTRY_API LONG RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
+PLATFORM_REGISTRY_API LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
 // Deletes the sub-key with everything below it; with a null sub-key, empties hKey (values and sub-keys).
-LONG RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey);
+PLATFORM_REGISTRY_API LONG RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey);
 // Every change is on disk when its call returns; this only checks the handle.
-LONG RegFlushKey(HKEY hKey);
+PLATFORM_REGISTRY_API LONG RegFlushKey(HKEY hKey);
 
 // The names without W: the system is a Unicode build.
 inline LONG RegCreateKeyEx(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
@@ -166,7 +167,7 @@ inline LONG RegDeleteValue(HKEY hKey, LPCWSTR lpValueName) { return RegDeleteVal
 inline LONG RegDeleteTree(HKEY hKey, LPCWSTR lpSubKey) { return RegDeleteTreeW(hKey, lpSubKey); }
 
 // An owned registry key handle, closed when the object goes.
-class CRegKey {
+class PLATFORM_REGISTRY_API CRegKey {
  public:
   CRegKey() noexcept = default;
   explicit CRegKey(HKEY hKey) noexcept : m_hKey(hKey) {}
@@ -211,13 +212,7 @@ class CRegKey {
 namespace korvel::registry {
 
 // The folder the hive files are in, as the next registry call will use it.
-std::string RootDirectory();
-
-// Forgets everything the process holds: open handles (they become invalid), volatile keys, loaded hives
-// and the root folder, which is looked up again from the environment on the next call. For tests that
-// point different cases to different folders.
-void ResetForTests();
+PLATFORM_REGISTRY_API std::string RootDirectory();
 
 }  // namespace korvel::registry
 
-#pragma GCC visibility pop

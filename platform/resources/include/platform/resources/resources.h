@@ -19,7 +19,7 @@
 
 #include "platform/text/wintypes.h"
 
-#define KORVEL_RESOURCES_API __attribute__((visibility("default")))
+#include "platform_resources_export.h"
 
 // Opaque module handle, the same type the window layer uses.
 using HINSTANCE = void*;
@@ -49,8 +49,8 @@ struct ResId {
   ResId() = default;
   ResId(WORD value) : id(value) {}  // NOLINT: ids convert implicitly, as MAKEINTRESOURCE does
   // A text pointer below 0x10000 is taken as an id; null gives id 0.
-  KORVEL_RESOURCES_API ResId(const WCHAR* text);  // NOLINT
-  KORVEL_RESOURCES_API static ResId Named(std::u16string_view name);
+  PLATFORM_RESOURCES_API ResId(const WCHAR* text);  // NOLINT
+  PLATFORM_RESOURCES_API static ResId Named(std::u16string_view name);
   bool IsName() const { return !name.empty(); }
   bool operator==(const ResId& other) const { return id == other.id && name == other.name; }
   bool operator<(const ResId& other) const {
@@ -144,8 +144,8 @@ struct ResourceTable {
 // Binary form of a table: what the build embeds into a module and what a language pack file holds.
 // Decode checks every length against the bytes present and fails (returns false, `out` unspecified)
 // on a damaged or hostile image.
-KORVEL_RESOURCES_API std::vector<BYTE> EncodeTable(const ResourceTable& table);
-KORVEL_RESOURCES_API bool DecodeTable(std::span<const BYTE> bytes, ResourceTable& out);
+PLATFORM_RESOURCES_API std::vector<BYTE> EncodeTable(const ResourceTable& table);
+PLATFORM_RESOURCES_API bool DecodeTable(std::span<const BYTE> bytes, ResourceTable& out);
 
 // What the generated source of a module hands the runtime: its encoded table and its version block
 // (which lives in the module's .korvel_version section). The address of the image is the module handle.
@@ -161,7 +161,7 @@ struct ModuleImage {
 // second call with the same image returns the same handle). Lookups answer only for registered handles, so
 // a stray pointer passed as a module finds nothing instead of being read. The image must stay mapped for
 // the life of the process: a module with resources is never unloaded.
-KORVEL_RESOURCES_API HINSTANCE RegisterModule(const ModuleImage* image);
+PLATFORM_RESOURCES_API HINSTANCE RegisterModule(const ModuleImage* image);
 
 // The calling module's own handle. Defined (hidden) in every module's generated resource source, so code
 // of a static library compiled into two modules finds each module's own table. A module that calls it
@@ -170,11 +170,11 @@ __attribute__((visibility("hidden"))) HINSTANCE ThisModule();
 
 // Current module of the calling thread: the innermost ModuleGuard's module, else the process module
 // (the program's own, registered by its generated source), else null.
-KORVEL_RESOURCES_API HINSTANCE CurrentModule();
+PLATFORM_RESOURCES_API HINSTANCE CurrentModule();
 // Sets the thread's current module and returns the previous one (null restores the process default).
-KORVEL_RESOURCES_API HINSTANCE SetCurrentModule(HINSTANCE module);
+PLATFORM_RESOURCES_API HINSTANCE SetCurrentModule(HINSTANCE module);
 // The program registers its module as the process default (done by the generated source of an executable).
-KORVEL_RESOURCES_API void SetProcessModule(HINSTANCE module);
+PLATFORM_RESOURCES_API void SetProcessModule(HINSTANCE module);
 
 // Switches the thread's current module for a scope; nested guards restore in reverse order.
 class ModuleGuard {
@@ -190,26 +190,26 @@ class ModuleGuard {
 
 // Lookups. A null module means CurrentModule(). A module with a language pack answers from the pack first
 // and from its own table for what the pack lacks. Each returns null (or false) when not found.
-KORVEL_RESOURCES_API const std::u16string* FindString(UINT id, HINSTANCE module = nullptr);
-KORVEL_RESOURCES_API bool LoadString(UINT id, std::u16string& text, HINSTANCE module = nullptr);
-KORVEL_RESOURCES_API const DialogTemplate* FindDialog(const ResId& id, HINSTANCE module = nullptr);
-KORVEL_RESOURCES_API const Menu* FindMenu(const ResId& id, HINSTANCE module = nullptr);
-KORVEL_RESOURCES_API const AcceleratorTable* FindAccelerators(const ResId& id, HINSTANCE module = nullptr);
-KORVEL_RESOURCES_API const FileResource* FindFile(const ResId& type, const ResId& name,
+PLATFORM_RESOURCES_API const std::u16string* FindString(UINT id, HINSTANCE module = nullptr);
+PLATFORM_RESOURCES_API bool LoadString(UINT id, std::u16string& text, HINSTANCE module = nullptr);
+PLATFORM_RESOURCES_API const DialogTemplate* FindDialog(const ResId& id, HINSTANCE module = nullptr);
+PLATFORM_RESOURCES_API const Menu* FindMenu(const ResId& id, HINSTANCE module = nullptr);
+PLATFORM_RESOURCES_API const AcceleratorTable* FindAccelerators(const ResId& id, HINSTANCE module = nullptr);
+PLATFORM_RESOURCES_API const FileResource* FindFile(const ResId& type, const ResId& name,
                                                   HINSTANCE module = nullptr);
 // The module's VS_VERSIONINFO block (language packs do not replace it); empty without one.
-KORVEL_RESOURCES_API std::span<const BYTE> FindVersionBlock(HINSTANCE module = nullptr);
+PLATFORM_RESOURCES_API std::span<const BYTE> FindVersionBlock(HINSTANCE module = nullptr);
 // The target name the module was built as; "" for an unknown handle.
-KORVEL_RESOURCES_API const char* ModuleName(HINSTANCE module);
+PLATFORM_RESOURCES_API const char* ModuleName(HINSTANCE module);
 
 // Satellite language pack: a file written by `korvel_rc --pack` from a translated script (see
 // korvel_add_language_pack). Loading it makes the module's lookups answer from the pack; ids the pack lacks
 // still come from the module's own table, so a pack made for an older build shows the original texts of
 // newer strings instead of nothing. False with a message in `error` when the file cannot be read or is not
 // a valid pack; the module's lookups are then unchanged.
-KORVEL_RESOURCES_API bool LoadLanguagePack(HINSTANCE module, const std::string& path, std::string* error = nullptr);
+PLATFORM_RESOURCES_API bool LoadLanguagePack(HINSTANCE module, const std::string& path, std::string* error = nullptr);
 // Back to the module's own resources.
-KORVEL_RESOURCES_API void UnloadLanguagePack(HINSTANCE module);
+PLATFORM_RESOURCES_API void UnloadLanguagePack(HINSTANCE module);
 
 }  // namespace korvel::resources
 
@@ -217,7 +217,7 @@ KORVEL_RESOURCES_API void UnloadLanguagePack(HINSTANCE module);
 // cchBufferMax - 1 characters and a terminating NUL, returns the number copied (0 when not found, buffer
 // set to ""). With cchBufferMax == 0 stores a read-only pointer to the resource text (not NUL-terminated
 // by contract, though it is here) into *(const WCHAR**)lpBuffer and returns its length.
-KORVEL_RESOURCES_API int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax);
+PLATFORM_RESOURCES_API int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax);
 inline int LoadString(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax) {
   return LoadStringW(hInstance, uID, lpBuffer, cchBufferMax);
 }

@@ -1,0 +1,1 @@
+int LayerHigh() { return 2; }

@@ -1,0 +1,1 @@
+int LayerLow() { return 1; }

@@ -1,0 +1,81 @@
+#include "testing/support/ChildProcess.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+
+#include "testing/support/TempFolder.h"
+
+extern char** environ;
+
+namespace korvel::testing {
+namespace {
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra,
+            const posix_spawn_file_actions_t* actions) {
+  if (argv.empty()) return -1;
+  std::vector<std::string> args = argv;
+  std::vector<std::string> env = ChildEnvironment(extra);
+  std::vector<char*> argp = Pointers(args);
+  std::vector<char*> envp = Pointers(env);
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, argp[0], actions, nullptr, argp.data(), envp.data()) != 0) return -1;
+  return pid;
+}
+
+}  // namespace
+
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const std::string name = text.substr(0, text.find('='));
+    bool replaced = false;
+    for (const std::string& add : extra) replaced = replaced || add.substr(0, add.find('=')) == name;
+    if (!replaced) env.push_back(text);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+pid_t StartChild(const std::vector<std::string>& argv, const std::vector<std::string>& extra) {
+  return Spawn(argv, extra, nullptr);
+}
+
+int WaitChild(pid_t pid) {
+  if (pid <= 0) return -1;
+  int status = 0;
+  pid_t got = 0;
+  do {
+    got = ::waitpid(pid, &status, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+ChildResult RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& extra) {
+  ChildResult result;
+  TempFolder folder;
+  if (folder.Path().empty()) return result;
+  const std::string errors = folder.File("stderr.txt");
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t pid = Spawn(argv, extra, &actions);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (pid < 0) return result;
+  result.exitCode = WaitChild(pid);
+  result.errors = ReadFile(errors);
+  return result;
+}
+
+}  // namespace korvel::testing
