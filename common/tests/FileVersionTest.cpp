@@ -7,6 +7,7 @@
 
 #include "common/ModuleName.h"
 #include "platform/system/folders.h"
+#include "testing/support/TempFolder.h"
 
 namespace {
 
@@ -35,8 +36,9 @@ TEST(FileVersion, ProductVersionTranslationAndStrings) {
 }
 
 TEST(FileVersion, FilesWithoutARecordGiveNoData) {
-  std::string folder = (std::filesystem::temp_directory_path() / "common-version-XXXXXX").string();
-  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const korvel::testing::TempFolder temp;
+  ASSERT_FALSE(temp.Path().empty());
+  const std::string folder = temp.Path();
   const std::string plain = folder + "/plain.bin";
   std::ofstream(plain) << "\x7F" "ELF but not really";
   EXPECT_EQ(GetFileVersionNumber(Wide(plain)), u"No data");
@@ -45,7 +47,6 @@ TEST(FileVersion, FilesWithoutARecordGiveNoData) {
   EXPECT_EQ(GetFileVersionNumber(Wide(folder + "/missing")), u"No data");
   // A following reading of another file is not disturbed.
   EXPECT_EQ(GetFileVersionNumber(Wide(COMMON_TEST_VERSIONED)), u"2.1.4.7");
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

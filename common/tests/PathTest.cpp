@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "testing/support/TempFolder.h"
+
 namespace {
 
 using W = CStdStr<WCHAR>;
@@ -72,9 +74,8 @@ TEST(Path, AppendPathSeparator) {
 class FileFinderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "common-finder-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(temp_.Path().empty());
+    root_ = temp_.Path();
     std::filesystem::create_directories(root_ / "B" / "C");
     Touch(root_ / "a.txt");
     Touch(root_ / "Z.TXT");
@@ -84,10 +85,10 @@ class FileFinderTest : public ::testing::Test {
     Touch(root_ / "B" / "C" / "c.txt");
     std::filesystem::create_directory_symlink(root_, root_ / "B" / "loop");
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
   static void Touch(const std::filesystem::path& path) { std::ofstream(path) << "x"; }
   W Root() const { return Utf8ToWide(CStdStr<char>(root_.string())); }
 
+  korvel::testing::TempFolder temp_;
   std::filesystem::path root_;
 };
 

@@ -22,8 +22,7 @@
 #include "peer_base.h"
 #include "platform/registry/registry.h"
 #include "test_support.h"
-
-extern char** environ;
+#include "testing/support/ChildProcess.h"
 
 using comtest::Bstr;
 using korvel::com::CComPtr;
@@ -38,36 +37,18 @@ std::string Absolute(const char* path) {
 // korvel_regsvr with `arguments`, in this process's environment (and so its registry). Its exit code.
 int RunRegsvr(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), KORVEL_REGSVR);
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, KORVEL_REGSVR, nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return korvel::testing::RunChild(arguments).exitCode;
 }
 
-// Every test process gets its own registry folder, with both servers registered by the tool.
+// Both servers registered by the tool in the test process's own registry (the shared test main's).
 class ComEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    char folder[] = "/tmp/korvel-com-test-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    folder_ = folder;
-    setenv("KORVEL_REGISTRY_DIR", folder, 1);
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
     ASSERT_EQ(RunRegsvr({COM_TEST_ALPHA}), 0);
     ASSERT_EQ(RunRegsvr({COM_TEST_BETA}), 0);
   }
-  void TearDown() override {
-    CoUninitialize();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-
- private:
-  std::string folder_;
+  void TearDown() override { CoUninitialize(); }
 };
 [[maybe_unused]] auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
 

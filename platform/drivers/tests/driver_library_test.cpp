@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/drivers/driver_library.h"
+#include "testing/support/TempFolder.h"
 
 using korvel::drivers::CDriverLibrary;
 
@@ -18,16 +19,13 @@ using CreateDeviceInfoList = DWORD(DWORD*);
 class DriverLibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/korvel-drivers-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_emptyDir = pattern;
+    ASSERT_FALSE(m_temp.Path().empty());
+    m_emptyDir = m_temp.Path();
   }
-  void TearDown() override {
-    unsetenv("KORVEL_DRIVER_PATH");
-    std::filesystem::remove_all(m_emptyDir);
-  }
+  void TearDown() override { unsetenv("KORVEL_DRIVER_PATH"); }
   static void SetDriverPath(const std::string& path) { setenv("KORVEL_DRIVER_PATH", path.c_str(), 1); }
 
+  korvel::testing::TempFolder m_temp;
   std::string m_emptyDir;
 };
 

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "platform/registry/registry.h"
-#include "registry_test_hooks.h"
 #include "platform/text/codec.h"
+#include "registry_test_hooks.h"
+#include "testing/support/ProcessFolders.h"
+#include "testing/support/TempFolder.h"
 
 namespace korvel::registry::testing {
 
@@ -107,17 +109,15 @@ inline bool ChildSucceeded(pid_t pid) {
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvel-registry-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    ASSERT_FALSE(temp_.Path().empty());
+    folder_ = temp_.Path();
     UseFolder(folder_);
   }
 
+  // Back to the test process's own registry.
   void TearDown() override {
+    setenv("KORVEL_REGISTRY_DIR", korvel::testing::ProcessRegistryDir().c_str(), 1);
     ResetForTests();
-    unsetenv("KORVEL_REGISTRY_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
   }
 
   void UseFolder(const std::filesystem::path& folder) {
@@ -149,6 +149,7 @@ class RegistryTest : public ::testing::Test {
     return key;
   }
 
+  korvel::testing::TempFolder temp_;
   std::filesystem::path folder_;
 };
 

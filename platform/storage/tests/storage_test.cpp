@@ -17,6 +17,7 @@
 #include "platform/com/atl.h"
 #include "platform/storage/storage.h"
 #include "platform/text/codec.h"
+#include "testing/support/TempFolder.h"
 
 using korvel::com::CComPtr;
 
@@ -27,13 +28,8 @@ constexpr CLSID kPackageClass = {0x1A2B3C4D, 0x0001, 0x0002, {1, 2, 3, 4, 5, 6, 
 class StorageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/korvel-storage-test-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    folder_ = folder;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    ASSERT_FALSE(temp_.Path().empty());
+    folder_ = temp_.Path();
   }
 
   std::string Path(const char* name) const { return folder_ + "/" + name; }
@@ -117,6 +113,7 @@ class StorageTest : public ::testing::Test {
     return std::string(buffer, got);
   }
 
+  korvel::testing::TempFolder temp_;
   std::string folder_;
 };
 

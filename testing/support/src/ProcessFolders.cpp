@@ -1,11 +1,11 @@
 #include "testing/support/ProcessFolders.h"
 
+#include <ftw.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 namespace korvel::testing {
 namespace {
@@ -16,11 +16,14 @@ constexpr const char* kFolderVariable = "KORVEL_TEST_PROCESS_FOLDER";
 std::string g_folder;
 pid_t g_owner = 0;
 
+// Plain C calls only, here and in RemoveFolder: some test programs replace the global operator new, and
+// this runs before and after their tests, where the standard library's own allocations would not pair.
 void RemoveFolder() {
   // Only the process that made the folders removes them (a forked child ends through exit too).
   if (g_folder.empty() || ::getpid() != g_owner) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(g_folder, ignored);
+  ::nftw(
+      g_folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }, 16,
+      FTW_DEPTH | FTW_PHYS);
 }
 
 }  // namespace
@@ -31,22 +34,24 @@ void IsolateProcess() {
     g_folder = inherited;
     return;
   }
-  std::error_code ec;
-  std::string pattern = (std::filesystem::temp_directory_path(ec) / "korvel-test-XXXXXX").string();
-  if (ec || ::mkdtemp(pattern.data()) == nullptr) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/korvel-test-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
     std::perror("korvel tests: no temporary folder");
     std::abort();
   }
   g_folder = pattern;
   g_owner = ::getpid();
   std::atexit(RemoveFolder);
-  std::filesystem::create_directories(ProcessRegistryDir(), ec);
-  std::filesystem::create_directories(ProcessRuntimeDir(), ec);
-  std::filesystem::permissions(ProcessRuntimeDir(), std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace, ec);
+  const std::string registry = ProcessRegistryDir();
+  const std::string runtime = ProcessRuntimeDir();
+  if (::mkdir(registry.c_str(), 0700) != 0 || ::mkdir(runtime.c_str(), 0700) != 0) {
+    std::perror("korvel tests: no registry or runtime folder");
+    std::abort();
+  }
   ::setenv(kFolderVariable, g_folder.c_str(), 1);
-  ::setenv("KORVEL_REGISTRY_DIR", ProcessRegistryDir().c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", ProcessRuntimeDir().c_str(), 1);
+  ::setenv("KORVEL_REGISTRY_DIR", registry.c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 }
 
 const std::string& ProcessFolder() { return g_folder; }

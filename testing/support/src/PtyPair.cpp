@@ -34,6 +34,11 @@ PtyPair::~PtyPair() {
   if (master_ >= 0) ::close(master_);
 }
 
+void PtyPair::CloseMaster() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+}
+
 bool PtyPair::Send(std::string_view bytes) const {
   while (!bytes.empty()) {
     const ssize_t sent = ::write(master_, bytes.data(), bytes.size());

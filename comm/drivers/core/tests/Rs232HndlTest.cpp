@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DriverTestSupport.h"
+#include "testing/support/PtyPair.h"
 
 namespace {
 
@@ -25,33 +26,19 @@ using Clock = std::chrono::steady_clock;
 class Rs232OverPty : public ::testing::Test {
  protected:
   void SetUp() override {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master_, 0);
-    ASSERT_EQ(::grantpt(master_), 0);
-    ASSERT_EQ(::unlockpt(master_), 0);
-    port_ = std::make_unique<CRs232DeviceInfo>(Wide(::ptsname(master_)));
-  }
-  void TearDown() override {
-    if (master_ >= 0) ::close(master_);
+    ASSERT_TRUE(pty_.Ok());
+    port_ = std::make_unique<CRs232DeviceInfo>(Wide(pty_.TerminalPath()));
   }
 
   void DeviceSends(const std::vector<BYTE>& bytes) {
-    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_TRUE(pty_.Send(std::string(bytes.begin(), bytes.end())));
   }
   std::vector<BYTE> DeviceReceives(std::size_t count) {
-    std::vector<BYTE> bytes;
-    while (bytes.size() < count) {
-      pollfd wait{master_, POLLIN, 0};
-      if (::poll(&wait, 1, 5000) <= 0) break;
-      BYTE buffer[64];
-      const ssize_t got = ::read(master_, buffer, std::min(sizeof(buffer), count - bytes.size()));
-      if (got <= 0) break;
-      bytes.insert(bytes.end(), buffer, buffer + got);
-    }
-    return bytes;
+    const std::string bytes = pty_.Receive(count, std::chrono::milliseconds(5000));
+    return std::vector<BYTE>(bytes.begin(), bytes.end());
   }
 
-  int master_ = -1;
+  korvel::testing::PtyPair pty_;
   std::unique_ptr<CRs232DeviceInfo> port_;
 };
 
@@ -183,8 +170,7 @@ class Rs232DeviceNeverReads : public Rs232OverPty {
     });
     if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
       ADD_FAILURE() << "the write did not give up";
-      ::close(master_);  // the terminal side hangs up, which releases the blocked write
-      master_ = -1;
+      pty_.CloseMaster();  // the terminal side hangs up, which releases the blocked write
     }
     done.wait();
     return outcome;

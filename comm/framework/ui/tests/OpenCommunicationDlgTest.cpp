@@ -23,15 +23,10 @@ using korvel::comm::fakes::FakeManager;
 using korvel::uitest::Driver;
 using korvel::uitest::UiScript;
 
+// The application object of the process; its registry folder is the shared test main's.
 class UiEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override {
-    const std::string dir =
-        (std::filesystem::temp_directory_path() / ("korvel-framework-ui-test-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(dir);
-    ::setenv("KORVEL_REGISTRY_DIR", dir.c_str(), 1);
-    korvel::uitest::EnsureApplication();
-  }
+  void SetUp() override { korvel::uitest::EnsureApplication(); }
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
 

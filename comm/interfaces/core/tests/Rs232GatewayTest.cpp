@@ -11,6 +11,7 @@
 #include "comm/interfaces/DeviceInfoHandling.h"
 #include "comm/interfaces/GatewayRS232ToWin32.h"
 #include "comm/interfaces/InterfaceCommands.h"
+#include "testing/support/PtyPair.h"
 
 using namespace korvel::comm;
 using namespace korvel::comm::testing;
@@ -20,11 +21,8 @@ namespace {
 class Rs232OverPty : public ::testing::Test {
  protected:
   void SetUp() override {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master_, 0);
-    ASSERT_EQ(::grantpt(master_), 0);
-    ASSERT_EQ(::unlockpt(master_), 0);
-    portName_ = Wide(::ptsname(master_));
+    ASSERT_TRUE(pty_.Ok());
+    portName_ = Wide(pty_.TerminalPath());
     CZubRs232Hndl::AddPortName(portName_);
     gateway_.SetDeviceInfoHandling(&handling_);
     ASSERT_TRUE(gateway_.UpdatePortNames());
@@ -33,27 +31,13 @@ class Rs232OverPty : public ::testing::Test {
   void TearDown() override {
     gateway_.ClosePort(nullptr);
     CZubRs232Hndl::RemovePortName(portName_);
-    if (master_ >= 0) ::close(master_);
   }
 
   // Reads `count` bytes from the master side, waiting at most a second for each.
-  std::string MasterRead(std::size_t count) {
-    std::string bytes;
-    while (bytes.size() < count) {
-      pollfd fd{master_, POLLIN, 0};
-      if (::poll(&fd, 1, 1000) <= 0) break;
-      char buffer[64];
-      const ssize_t got = ::read(master_, buffer, std::min(sizeof(buffer), count - bytes.size()));
-      if (got <= 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    return bytes;
-  }
-  void MasterWrite(const std::string& bytes) {
-    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
+  std::string MasterRead(std::size_t count) { return pty_.Receive(count, std::chrono::milliseconds(1000)); }
+  void MasterWrite(const std::string& bytes) { ASSERT_TRUE(pty_.Send(bytes)); }
 
-  int master_ = -1;
+  korvel::testing::PtyPair pty_;
   CStdStr<WCHAR> portName_;
   CRs232DeviceInfoHandling handling_;
   CGatewayRS232ToWin32 gateway_;

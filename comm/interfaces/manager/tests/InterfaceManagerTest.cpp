@@ -2,7 +2,6 @@
 // driver search path: interfaces and ports listed by name, opened into handles, configured, traced,
 // commands run and closed; CAN frames through every fake CAN library at each bit rate it offers.
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +33,7 @@
 #include "platform/registry/registry.h"
 #include "testing/fake_can/FakeCanControl.h"
 #include "testing/fake_hid/FakeHid.h"
+#include "testing/support/PtyPair.h"
 
 namespace {
 
@@ -60,20 +60,14 @@ void RegisterVci2Board() {
 
 // A pseudo-terminal whose slave end is offered as a serial port; the test plays the device on the master.
 struct PseudoSerial {
-  PseudoSerial() {
-    char name[256] = {};
-    EXPECT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    path = Wide(name);
+  PseudoSerial() : path(Wide(pty.TerminalPath())), master(pty.Master()) {
+    EXPECT_TRUE(pty.Ok());
     CZubRs232Hndl::AddPortName(path);
   }
-  ~PseudoSerial() {
-    CZubRs232Hndl::RemovePortName(path);
-    close(master);
-    close(slave);
-  }
-  int master = -1;
-  int slave = -1;
+  ~PseudoSerial() { CZubRs232Hndl::RemovePortName(path); }
+  korvel::testing::PtyPair pty{true};  // the terminal side stays open between the manager's opens
   CStdStr<WCHAR> path;
+  int master = -1;
 };
 
 // The driver search path without the folders that hold a CAN library, while it lives: the CAN cards'

@@ -10,6 +10,7 @@
 #include "comm/drivers/ZubUserSettings.h"
 #include "comm/interface_manager/UsbDeviceInfoHandling.h"
 #include "platform/system/process.h"
+#include "testing/support/ChildProcess.h"
 
 namespace {
 
@@ -284,12 +285,8 @@ TEST(UsbRecordsChildProcess, AddHidDevices) {
 }
 
 TEST_F(UsbRecordsTwoProcessesTest, ConcurrentUpdatesOfTwoProcessesLoseNoDevice) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("KORVEL_IFM_CHILD", "1", 1);
-    execl("/proc/self/exe", "child", "--gtest_filter=UsbRecordsChildProcess.AddHidDevices", nullptr);
-    _exit(127);
-  }
+  const pid_t pid = korvel::testing::StartChild(
+      {"/proc/self/exe", "--gtest_filter=UsbRecordsChildProcess.AddHidDevices"}, {"KORVEL_IFM_CHILD=1"});
   ASSERT_GT(pid, 0);
   AddDevices(false);
   EXPECT_EQ(WaitExit(pid), 0);

@@ -22,6 +22,9 @@ class PtyPair {
   // The terminal side's path, e.g. "/dev/pts/7".
   const std::string& TerminalPath() const { return path_; }
 
+  // Closes the master side: the terminal side hangs up.
+  void CloseMaster();
+
   // The device sends: all of `bytes` written to the master side.
   bool Send(std::string_view bytes) const;
   // The device receives: reads until `count` bytes came or nothing came for `quiet`.
