@@ -317,8 +317,32 @@ function(_korvel_resolve_fakes name)
   endforeach()
 endfunction()
 
+# Every library of the tree is declared through korvel_add_library, so none escapes the layer check, the
+# export lists or the header check.
+function(_korvel_check_declared dir)
+  get_directory_property(_targets DIRECTORY ${dir} BUILDSYSTEM_TARGETS)
+  foreach(_t IN LISTS _targets)
+    get_target_property(_type ${_t} TYPE)
+    get_target_property(_layer ${_t} KORVEL_LAYER)
+    if(_type MATCHES "^(STATIC|SHARED|MODULE|INTERFACE)_LIBRARY$" AND NOT _layer)
+      message(FATAL_ERROR "${_t} (in ${dir}) is declared with add_library; declare it with korvel_add_library "
+                          "(cmake/KorvelModule.cmake)")
+    endif()
+  endforeach()
+  get_directory_property(_subs DIRECTORY ${dir} SUBDIRECTORIES)
+  foreach(_sub IN LISTS _subs)
+    _korvel_check_declared(${_sub})
+  endforeach()
+endfunction()
+
+# The former test helper, kept only to point at its successor.
+function(korvel_add_test name)
+  message(FATAL_ERROR "korvel_add_test(${name}): declare tests with korvel_add_tests (cmake/KorvelModule.cmake)")
+endfunction()
+
 # Run once, after every folder is added: the tests' fakes, then the layer check.
 function(korvel_finalize)
+  _korvel_check_declared(${CMAKE_SOURCE_DIR})
   get_property(_targets GLOBAL PROPERTY KORVEL_TARGETS)
   foreach(_t IN LISTS _targets)
     get_target_property(_is_test ${_t} KORVEL_IS_TEST)
