@@ -46,8 +46,8 @@ endif()
 add_link_options(LINKER:--as-needed)
 
 # Layers, lowest first. A target links only targets of its own layer or below; korvel_check_layers(),
-# run once every folder is added, stops the configure at a link upwards. Test-only targets (layer
-# "testing") may link anything, and only tests and test-only targets may link them.
+# run once every folder is added, stops the configure at a link upwards. Tests and test-only targets
+# (layer "testing") may link anything, and only they may link test-only targets.
 set(KORVEL_LAYERS platform common framework drivers interfaces protocols devices device_gateways virtual
     family_gateways virtual_gateways fdt dtm deliverables)
 set(KORVEL_EXPORT_HEADER_ROOT ${CMAKE_BINARY_DIR}/export)
@@ -390,7 +390,7 @@ function(korvel_check_layers)
   foreach(_t IN LISTS _targets)
     get_target_property(_layer ${_t} KORVEL_LAYER)
     get_target_property(_is_test ${_t} KORVEL_IS_TEST)
-    if(_layer STREQUAL "testing")
+    if(_layer STREQUAL "testing" OR _is_test)
       continue()
     endif()
     list(FIND KORVEL_LAYERS ${_layer} _rank)
@@ -401,9 +401,7 @@ function(korvel_check_layers)
         continue()
       endif()
       if(_dlayer STREQUAL "testing")
-        if(NOT _is_test)
-          list(APPEND _errors "  ${_t} (${_layer}) links the test-only target ${_d}")
-        endif()
+        list(APPEND _errors "  ${_t} (${_layer}) links the test-only target ${_d}")
         continue()
       endif()
       list(FIND KORVEL_LAYERS ${_dlayer} _drank)
