@@ -34,6 +34,9 @@
 # korvel_fake(<target> [NAME <macro name>] [FILE <path>] [DIR <folder>])
 #   Names a fake (or any target a test needs the path of) for korvel_add_tests; a custom target that stands
 #   for a folder of fakes gives DIR (and FILE when it makes one file).
+#
+# korvel_finalize(), called once by the top-level CMakeLists.txt after every folder: fills in the tests'
+# fake paths, refuses a library declared with a plain add_library, and checks the layers.
 
 # Common settings of every target: warnings and the optional sanitizers.
 add_compile_options(-Wall -Wextra)
