@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/archive/archive.h"
+#include "testing/support/TempFolder.h"
 
 namespace {
 
@@ -59,15 +60,14 @@ TEST(XmlWinParser, BadAndHostileTextsFailOrStayInert) {
     EXPECT_FALSE(parser.LoadXml(document.Left(length)));
   }
   // An external entity is never read.
-  const auto secret = std::filesystem::temp_directory_path() / ("common-xmldom-secret-" + std::to_string(getpid()));
-  std::ofstream(secret) << "SECRET";
+  const korvel::testing::TempFolder temp;
+  const std::filesystem::path secret = temp.Write("secret.txt", "SECRET");
   const W hostile = u"<!DOCTYPE r [<!ENTITY e SYSTEM \"file://" + Utf8ToWide(CStdStr<char>(secret.string())) +
                     u"\">]><r>&e;</r>";
   RecordingParser reader;
   reader.LoadXml(hostile);
   for (const auto& visit : reader.visits) EXPECT_EQ(visit.value.find(u"SECRET"), W::npos);
   EXPECT_EQ(reader.GetXml().find(u"SECRET"), W::npos);
-  std::filesystem::remove(secret);
 }
 
 TEST(XmlWinParser, TransformsWithAStylesheet) {
@@ -85,7 +85,8 @@ TEST(XmlWinParser, TransformsWithAStylesheet) {
 }
 
 TEST(XmlWinParser, StylesheetsMayNotWriteOrReadFiles) {
-  const auto folder = std::filesystem::temp_directory_path() / ("common-xslt-" + std::to_string(getpid()));
+  const korvel::testing::TempFolder temp;
+  const std::filesystem::path folder = temp.File("xslt");  // never made: the stylesheet may not write
   const W target = Utf8ToWide(CStdStr<char>((folder / "written.xml").string()));
   CXmlWinParser source, writer, reader, output;
   ASSERT_TRUE(source.LoadXml(u"<r/>"));

@@ -11,6 +11,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/image.h"
 #include "platform/uitest/harness.h"
+#include "testing/support/TempFolder.h"
 #include "ui_test_ids.h"
 
 namespace {
@@ -137,13 +138,13 @@ TEST_F(MemoryDcTest, FontHeightsFollowTheSignRule) {
 
 TEST_F(MemoryDcTest, BitmapSavesAsPngAndLoadsBack) {
   dc.SetPixel(3, 4, kRed);
-  std::string path = (std::filesystem::temp_directory_path() / ("korvel-ui-dc-" + std::to_string(::getpid()) + ".png")).string();
+  const korvel::testing::TempFolder temp;
+  const std::string path = temp.File("dc.png");
   ASSERT_TRUE(bitmap.SaveToPng(path));
   CBitmap back;
   ASSERT_TRUE(back.LoadFromFile(path));
   EXPECT_EQ(back.GetBitmapSize(), CSize(40, 30));
   EXPECT_EQ(back.Image().pixel(3, 4), bitmap.Image().pixel(3, 4));
-  std::filesystem::remove(path);
   EXPECT_FALSE(bitmap.SaveToPng("/nonexistent-folder/x.png"));
 }
 
@@ -278,7 +279,8 @@ TEST(ViewWindow, PaintsThroughOnPaintAndHearsTheMouse) {
 TEST(WindowGrab, DialogGrabbedToPng) {
   CDialog dlg(IDD_CONTROLS);
   korvel::uitest::UiScript script;
-  std::string path = (std::filesystem::temp_directory_path() / ("korvel-ui-grab-" + std::to_string(::getpid()) + ".png")).string();
+  const korvel::testing::TempFolder temp;
+  const std::string path = temp.File("grab.png");
   script.OnDialog([&](korvel::uitest::Driver& d) {
     ASSERT_TRUE(korvel::uitest::GrabToPng(d.Window(), path));
     d.Click(IDCANCEL);
@@ -287,7 +289,6 @@ TEST(WindowGrab, DialogGrabbedToPng) {
   QImage image(QString::fromStdString(path));
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(image.size(), QSize(333, 193));
-  std::filesystem::remove(path);
 }
 
 }  // namespace

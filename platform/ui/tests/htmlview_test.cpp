@@ -7,6 +7,7 @@
 
 #include "platform/ui/htmlview.h"
 #include "platform/uitest/harness.h"
+#include "testing/support/TempFolder.h"
 
 using korvel::ui::HtmlView;
 
@@ -39,12 +40,12 @@ END_MESSAGE_MAP()
 class HtmlViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("korvel-ui-html-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    ASSERT_FALSE(temp.Path().empty());
+    dir = temp.Path();
     ASSERT_TRUE(host.Create(nullptr, u"host", WS_POPUP, CRect(0, 0, 300, 200), nullptr, 0));
     ASSERT_TRUE(view.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &host, kViewId));
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  korvel::testing::TempFolder temp;
   std::filesystem::path dir;
   HtmlHost host;
   HtmlView view;

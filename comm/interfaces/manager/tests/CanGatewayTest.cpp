@@ -16,6 +16,7 @@
 #include "comm/interface_manager/GatewayNItoNiCanLib.h"
 #include "comm/interfaces/InterfaceCommands.h"
 #include "testing/fake_can/FakeCanControl.h"
+#include "testing/support/TempFolder.h"
 
 namespace {
 
@@ -50,8 +51,9 @@ void DefineTransmit(CCommand_I_CAN& command) {
 class AbsentLibraryTest : public ::testing::TestWithParam<AbsentCase> {};
 
 TEST_P(AbsentLibraryTest, GatewayExistsAndEveryDriverOperationFailsWithItsCode) {
-  const auto empty = std::filesystem::temp_directory_path() / ("ifm-nodrivers-" + std::to_string(getpid()));
-  std::filesystem::create_directories(empty);
+  const korvel::testing::TempFolder temp;
+  ASSERT_FALSE(temp.Path().empty());
+  const std::filesystem::path empty = temp.Path();
   // No library at all, and one that lacks a function: both leave the handle without its library.
   for (const std::string& folder : {empty.string(), std::string(FAKE_CAN_INCOMPLETE_DIR)}) {
     ScopedDriverPath path(folder);

@@ -34,6 +34,7 @@
 #include "testing/fake_can/FakeCanControl.h"
 #include "testing/fake_hid/FakeHid.h"
 #include "testing/support/PtyPair.h"
+#include "testing/support/TempFolder.h"
 
 namespace {
 
@@ -110,15 +111,13 @@ class InterfaceManagerTest : public ::testing::Test {
       adapter.isEthernet = true;
       return std::vector<korvel::comm::CNetworkAdapter>{adapter};
     });
-    folder = std::filesystem::temp_directory_path() / ("ifm-sim-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    folder = simulations.Path();
     std::ofstream(folder / "controller.sim") << "simulation\n";
     auto* ipc = static_cast<CIpcInfoHandling*>(manager.GetDeviceInfoHandling(u"IPC"));
     ipc->SetSimulationFolder(Wide(folder.string() + "/"));
   }
   ~InterfaceManagerTest() override {
     manager.I_CloseAllInterfacePorts(nullptr);
-    std::filesystem::remove_all(folder);
   }
 
   CStdStr<WCHAR> FirstPort(const CStdStr<WCHAR>& interfaceName) {
@@ -131,6 +130,7 @@ class InterfaceManagerTest : public ::testing::Test {
   // HID access without HID devices.
   korvel::testing::CScopedHidProvider hid{std::make_shared<korvel::testing::CFakeHidProvider>()};
   PseudoSerial serial;
+  korvel::testing::TempFolder simulations;  // the simulation files the IPC kind lists
   std::filesystem::path folder;
   CInterfaceManager manager{kOwner};
 };
@@ -223,7 +223,8 @@ TEST_F(InterfaceManagerTest, UsbHandleIsOpenedConfiguredTracedUsedAndClosed) {
   EXPECT_EQ(timeout, 300u);
   EXPECT_EQ(ftdi.GetSetting(8), 300u);
 
-  const auto trace = std::filesystem::temp_directory_path() / ("ifm-trace-" + std::to_string(getpid()) + ".txt");
+  const korvel::testing::TempFolder traceFolder;
+  const std::filesystem::path trace = traceFolder.File("trace.txt");
   ASSERT_EQ(manager.I_StartDataTrace(handle, Wide(trace.string()), nullptr), 1);
   CCommand_I_USB write;
   write.DefineCommand(korvel::comm::kCmdUsbWriteData);
@@ -235,7 +236,6 @@ TEST_F(InterfaceManagerTest, UsbHandleIsOpenedConfiguredTracedUsedAndClosed) {
   std::ifstream in(trace);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("WriteData Succeeded: ToDo 3, Done 3:90 02 AB"), std::string::npos) << text;
-  std::filesystem::remove(trace);
 
   CStdStr<WCHAR> info;
   EXPECT_TRUE(manager.GetCommands(handle, 1, &info));
