@@ -2,6 +2,4 @@
 #include "common_test_versioned_export.h"
 #include "platform/resources/resources.h"
 
-extern "C" COMMON_TEST_VERSIONED_API HINSTANCE VersionedModule() {
-  return korvel::resources::ThisModule();
-}
+extern "C" COMMON_TEST_VERSIONED_API HINSTANCE VersionedModule() { return korvel::resources::ThisModule(); }

@@ -30,9 +30,7 @@ class Rs232OverPty : public ::testing::Test {
     port_ = std::make_unique<CRs232DeviceInfo>(Wide(pty_.TerminalPath()));
   }
 
-  void DeviceSends(const std::vector<BYTE>& bytes) {
-    ASSERT_TRUE(pty_.Send(std::string(bytes.begin(), bytes.end())));
-  }
+  void DeviceSends(const std::vector<BYTE>& bytes) { ASSERT_TRUE(pty_.Send(std::string(bytes.begin(), bytes.end()))); }
   std::vector<BYTE> DeviceReceives(std::size_t count) {
     const std::string bytes = pty_.Receive(count, std::chrono::milliseconds(5000));
     return std::vector<BYTE>(bytes.begin(), bytes.end());

@@ -1,12 +1,11 @@
 #pragma once
 // Shared pieces of the interface layer tests: isolated folders and reading a command's results.
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "comm/framework/CommandRoot.h"
-#include <filesystem>
-#include <fstream>
-
 #include "testing/support/IsolatedTest.h"
 #include "testing/support/WideText.h"
 

@@ -116,9 +116,7 @@ class InterfaceManagerTest : public ::testing::Test {
     auto* ipc = static_cast<CIpcInfoHandling*>(manager.GetDeviceInfoHandling(u"IPC"));
     ipc->SetSimulationFolder(Wide(folder.string() + "/"));
   }
-  ~InterfaceManagerTest() override {
-    manager.I_CloseAllInterfacePorts(nullptr);
-  }
+  ~InterfaceManagerTest() override { manager.I_CloseAllInterfacePorts(nullptr); }
 
   CStdStr<WCHAR> FirstPort(const CStdStr<WCHAR>& interfaceName) {
     NameList ports;

@@ -102,22 +102,26 @@ inline constexpr DWORD RRF_ZEROONFAILURE = 0x20000000;
 
 // Keys carry no security here: the security attributes argument (untyped) is ignored. No write times
 // are kept either: a last-write-time argument, when given, receives a FILETIME of zero.
-PLATFORM_REGISTRY_API LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions, REGSAM samDesired,
-                     void* lpSecurityAttributes, PHKEY phkResult, LPDWORD lpdwDisposition);
-PLATFORM_REGISTRY_API LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
+PLATFORM_REGISTRY_API LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
+                                           REGSAM samDesired, void* lpSecurityAttributes, PHKEY phkResult,
+                                           LPDWORD lpdwDisposition);
+PLATFORM_REGISTRY_API LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
+                                         PHKEY phkResult);
 PLATFORM_REGISTRY_API LONG RegCloseKey(HKEY hKey);
-PLATFORM_REGISTRY_API LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData, DWORD cbData);
-PLATFORM_REGISTRY_API LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
-                      LPDWORD lpcbData);
-PLATFORM_REGISTRY_API LONG RegGetValueW(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpValue, DWORD dwFlags, LPDWORD pdwType, PVOID pvData,
-                  LPDWORD pcbData);
-PLATFORM_REGISTRY_API LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved, LPWSTR lpClass,
-                   LPDWORD lpcchClass, FILETIME* lpftLastWriteTime);
-PLATFORM_REGISTRY_API LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
-                   LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
-PLATFORM_REGISTRY_API LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved, LPDWORD lpcSubKeys,
-                      LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen,
-                      LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor, FILETIME* lpftLastWriteTime);
+PLATFORM_REGISTRY_API LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType,
+                                          const BYTE* lpData, DWORD cbData);
+PLATFORM_REGISTRY_API LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
+                                            LPBYTE lpData, LPDWORD lpcbData);
+PLATFORM_REGISTRY_API LONG RegGetValueW(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpValue, DWORD dwFlags, LPDWORD pdwType,
+                                        PVOID pvData, LPDWORD pcbData);
+PLATFORM_REGISTRY_API LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
+                                         LPWSTR lpClass, LPDWORD lpcchClass, FILETIME* lpftLastWriteTime);
+PLATFORM_REGISTRY_API LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
+                                         LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
+PLATFORM_REGISTRY_API LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved,
+                                            LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen,
+                                            LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
+                                            LPDWORD lpcbSecurityDescriptor, FILETIME* lpftLastWriteTime);
 // Refuses a key that still has sub-keys (ERROR_ACCESS_DENIED); its values go with it.
 PLATFORM_REGISTRY_API LONG RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
 PLATFORM_REGISTRY_API LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
@@ -215,4 +219,3 @@ namespace korvel::registry {
 PLATFORM_REGISTRY_API std::string RootDirectory();
 
 }  // namespace korvel::registry
-
