@@ -29,8 +29,8 @@ const std::int64_t kTicks = INT64_C(1234567890123);
 // An axis status line: integers, hex with zeros, a narrow name.
 void BM_StatusWide(benchmark::State& state) {
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        korvel::text::Format(u"Axis %d (%s): position %ld, status 0x%08lX", 3, u"Spindle", LONG(-125000), DWORD(0x8001)));
+    benchmark::DoNotOptimize(korvel::text::Format(u"Axis %d (%s): position %ld, status 0x%08lX", 3, u"Spindle",
+                                                  LONG(-125000), DWORD(0x8001)));
   }
 }
 void BM_StatusNarrow(benchmark::State& state) {
@@ -48,7 +48,8 @@ void BM_StatusSnprintf(benchmark::State& state) {
 
 // A measured value with its unit.
 void BM_ValueWide(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(korvel::text::Format(u"%s: %.3f %s", u"DC link voltage", 325.4567, u"V"));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(korvel::text::Format(u"%s: %.3f %s", u"DC link voltage", 325.4567, u"V"));
 }
 void BM_ValueNarrow(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(korvel::text::Format("%s: %.3f %s", "DC link voltage", 325.4567, "V"));
@@ -60,8 +61,8 @@ void BM_ValueSnprintf(benchmark::State& state) {
 // A log line with a 64-bit tick count and a parameter index.
 void BM_LogWide(benchmark::State& state) {
   for (auto _ : state) {
-    benchmark::DoNotOptimize(korvel::text::Format(u"[%I64d] Parameter 0x%04X.%02X written: %s", kTicks, 0x6040u, 1u,
-                                                  u"Controlword"));
+    benchmark::DoNotOptimize(
+        korvel::text::Format(u"[%I64d] Parameter 0x%04X.%02X written: %s", kTicks, 0x6040u, 1u, u"Controlword"));
   }
 }
 void BM_LogNarrow(benchmark::State& state) {
@@ -72,9 +73,8 @@ void BM_LogNarrow(benchmark::State& state) {
 }
 void BM_LogSnprintf(benchmark::State& state) {
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        SnprintfString("[%lld] Parameter 0x%04X.%02X written: %s", static_cast<long long>(kTicks), 0x6040u, 1u,
-                       "Controlword"));
+    benchmark::DoNotOptimize(SnprintfString("[%lld] Parameter 0x%04X.%02X written: %s", static_cast<long long>(kTicks),
+                                            0x6040u, 1u, "Controlword"));
   }
 }
 

@@ -83,6 +83,4 @@ CStdStr<WCHAR> GetFileOriginalFilename(const CStdStr<WCHAR>& path) {
 }
 CStdStr<WCHAR> GetFileProductName(const CStdStr<WCHAR>& path) { return GetFileVersionString(path, u"ProductName"); }
 CStdStr<WCHAR> GetFileLegalText(const CStdStr<WCHAR>& path) { return GetFileVersionString(path, u"LegalCopyright"); }
-CStdStr<WCHAR> GetFileDescription(const CStdStr<WCHAR>& path) {
-  return GetFileVersionString(path, u"FileDescription");
-}
+CStdStr<WCHAR> GetFileDescription(const CStdStr<WCHAR>& path) { return GetFileVersionString(path, u"FileDescription"); }

@@ -24,8 +24,8 @@ class PlainBox {
  public:
   explicit PlainBox(const MessageBoxRequest& request) {
     for (const MessageBoxButton& button : request.buttons) buttons_.push_back({button.id, button.caption.c_str()});
-    data_ = {request.kind,   request.caption.c_str(), request.text.c_str(), request.style,
-             buttons_.data(), buttons_.size()};
+    data_ = {request.kind,  request.caption.c_str(), request.text.c_str(),
+             request.style, buttons_.data(),         buttons_.size()};
   }
   const korvel::process::MessageBoxData& Data() const { return data_; }
 
@@ -71,13 +71,10 @@ CStdStr<WCHAR> WithoutMnemonics(CStdStr<WCHAR> caption) {
 
 int MessageBoxRequest::EscapeAnswer() const {
   switch (style & MB_TYPEMASK) {
-    case MB_OK:
-      return IDOK;
+    case MB_OK: return IDOK;
     case MB_OKCANCEL:
-    case MB_YESNOCANCEL:
-      return IDCANCEL;
-    default:
-      return 0;
+    case MB_YESNOCANCEL: return IDCANCEL;
+    default: return 0;
   }
 }
 
@@ -154,18 +151,13 @@ CMessageDialog::CMessageDialog(int kind, const CStdStr<WCHAR>& text, const CStdS
 CStdStr<WCHAR> CMessageDialog::GetCaption() const {
   if (!m_sCaption.empty()) return m_sCaption;
   switch (m_nKind) {
-    case 0:
-      return CStdStr<WCHAR>(korvel::common::IDS_MSG_CAPTION_ERROR);
+    case 0: return CStdStr<WCHAR>(korvel::common::IDS_MSG_CAPTION_ERROR);
     case 1:
-    case 2:
-      return CStdStr<WCHAR>(korvel::common::IDS_MSG_CAPTION_WARNING);
-    case 3:
-      return CStdStr<WCHAR>(korvel::common::IDS_MSG_CAPTION_INFORMATION);
+    case 2: return CStdStr<WCHAR>(korvel::common::IDS_MSG_CAPTION_WARNING);
+    case 3: return CStdStr<WCHAR>(korvel::common::IDS_MSG_CAPTION_INFORMATION);
     case 4:
-    case 5:
-      return CStdStr<WCHAR>(korvel::common::IDS_MSG_CAPTION_QUESTION);
-    default:
-      return CStdStr<WCHAR>();
+    case 5: return CStdStr<WCHAR>(korvel::common::IDS_MSG_CAPTION_QUESTION);
+    default: return CStdStr<WCHAR>();
   }
 }
 
@@ -185,20 +177,13 @@ CStdStr<WCHAR> CMessageDialog::GetMessageText() const {
 unsigned CMessageDialog::GetStyle() const {
   const bool question = !m_sQuestion.empty();
   switch (m_nKind) {
-    case 0:
-      return MB_ICONHAND | MB_OK;
-    case 1:
-      return MB_ICONEXCLAMATION | (question ? MB_YESNO : MB_OKCANCEL);
-    case 2:
-      return MB_ICONEXCLAMATION | MB_YESNOCANCEL;
-    case 3:
-      return MB_ICONASTERISK | (question ? MB_YESNO : MB_OK);
-    case 4:
-      return MB_ICONQUESTION | (question ? MB_YESNO : MB_OKCANCEL);
-    case 5:
-      return MB_ICONQUESTION | MB_YESNOCANCEL;
-    default:
-      return MB_OK;
+    case 0: return MB_ICONHAND | MB_OK;
+    case 1: return MB_ICONEXCLAMATION | (question ? MB_YESNO : MB_OKCANCEL);
+    case 2: return MB_ICONEXCLAMATION | MB_YESNOCANCEL;
+    case 3: return MB_ICONASTERISK | (question ? MB_YESNO : MB_OK);
+    case 4: return MB_ICONQUESTION | (question ? MB_YESNO : MB_OKCANCEL);
+    case 5: return MB_ICONQUESTION | MB_YESNOCANCEL;
+    default: return MB_OK;
   }
 }
 
@@ -208,26 +193,16 @@ MessageBoxRequest CMessageDialog::BuildRequest() const {
   request.caption = GetCaption();
   request.text = GetMessageText();
   request.style = GetStyle();
-  const auto button = [](int id, unsigned captionId) {
-    return MessageBoxButton{id, CStdStr<WCHAR>(captionId)};
-  };
+  const auto button = [](int id, unsigned captionId) { return MessageBoxButton{id, CStdStr<WCHAR>(captionId)}; };
   const MessageBoxButton ok = button(IDOK, korvel::common::IDS_MSG_BUTTON_OK);
   const MessageBoxButton cancel = button(IDCANCEL, korvel::common::IDS_MSG_BUTTON_CANCEL);
   const MessageBoxButton yes = button(IDYES, korvel::common::IDS_MSG_BUTTON_YES);
   const MessageBoxButton no = button(IDNO, korvel::common::IDS_MSG_BUTTON_NO);
   switch (request.style & MB_TYPEMASK) {
-    case MB_OKCANCEL:
-      request.buttons = {ok, cancel};
-      break;
-    case MB_YESNOCANCEL:
-      request.buttons = {yes, no, cancel};
-      break;
-    case MB_YESNO:
-      request.buttons = {yes, no};
-      break;
-    default:
-      request.buttons = {ok};
-      break;
+    case MB_OKCANCEL: request.buttons = {ok, cancel}; break;
+    case MB_YESNOCANCEL: request.buttons = {yes, no, cancel}; break;
+    case MB_YESNO: request.buttons = {yes, no}; break;
+    default: request.buttons = {ok}; break;
   }
   return request;
 }

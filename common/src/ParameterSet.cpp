@@ -143,8 +143,7 @@ bool CParameterSet::AddEntryWithValue(CStdStr<WCHAR> name, const void* bytes, st
 
 bool CParameterSet::GetEntryData(CStdStr<WCHAR> name, void* buffer, std::uint32_t length) const {
   const CParameterSetEntry* entry = FindEntry(std::move(name));
-  if (entry == nullptr || entry->GetValueData() == nullptr || buffer == nullptr ||
-      entry->GetValueLength() != length) {
+  if (entry == nullptr || entry->GetValueData() == nullptr || buffer == nullptr || entry->GetValueLength() != length) {
     return false;
   }
   std::memcpy(buffer, entry->GetValueData(), length);

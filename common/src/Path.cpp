@@ -147,8 +147,8 @@ void CFileFinder::Search(const CStdStr<WCHAR>& folder, const CStdStr<WCHAR>& mas
       if (lstat((baseUtf8 + name).c_str(), &info) != 0) continue;
       if (S_ISDIR(info.st_mode)) {
         folders.push_back(Utf8ToWide(CStdStr<char>(name)));
-      } else if (S_ISREG(info.st_mode) || (S_ISLNK(info.st_mode) && stat((baseUtf8 + name).c_str(), &info) == 0 &&
-                                             S_ISREG(info.st_mode))) {
+      } else if (S_ISREG(info.st_mode) ||
+                 (S_ISLNK(info.st_mode) && stat((baseUtf8 + name).c_str(), &info) == 0 && S_ISREG(info.st_mode))) {
         files.push_back(Utf8ToWide(CStdStr<char>(name)));
       }
     }

@@ -125,13 +125,9 @@ int CStdStr<CT>::Replace(const CT* pattern, const CT* replacement) {
 template class CStdStr<WCHAR>;
 template class CStdStr<char>;
 
-CStdStr<WCHAR> operator+(const CStdStr<WCHAR>& left, const char* right) {
-  return left + CStdStr<WCHAR>(right);
-}
+CStdStr<WCHAR> operator+(const CStdStr<WCHAR>& left, const char* right) { return left + CStdStr<WCHAR>(right); }
 
-CStdStr<WCHAR> operator+(const char* left, const CStdStr<WCHAR>& right) {
-  return CStdStr<WCHAR>(left) + right;
-}
+CStdStr<WCHAR> operator+(const char* left, const CStdStr<WCHAR>& right) { return CStdStr<WCHAR>(left) + right; }
 
 CStdStr<WCHAR> Utf8ToWide(const CStdStr<char>& utf8) {
   CStdStr<WCHAR> wide(korvel::text::Utf8ToUtf16(utf8));
@@ -140,6 +136,4 @@ CStdStr<WCHAR> Utf8ToWide(const CStdStr<char>& utf8) {
   return wide;
 }
 
-CStdStr<char> WideToUtf8(const CStdStr<WCHAR>& wide) {
-  return CStdStr<char>(korvel::text::Utf16ToUtf8(wide));
-}
+CStdStr<char> WideToUtf8(const CStdStr<WCHAR>& wide) { return CStdStr<char>(korvel::text::Utf16ToUtf8(wide)); }

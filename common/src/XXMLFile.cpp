@@ -268,7 +268,8 @@ void CXXMLFile::WritePart(const CElementPart* part, int depth, bool alone, CStdS
         escaped.Replace(u"<", u"&lt;");
         escaped.Replace(u">", u"&gt;");
         escaped.Replace(u"\"", u"&quot;");
-        if (!escaped.empty() && escaped.back() == u'\\') escaped = escaped.Left(escaped.GetLength() - 1) + kBackslashReference;
+        if (!escaped.empty() && escaped.back() == u'\\')
+          escaped = escaped.Left(escaped.GetLength() - 1) + kBackslashReference;
         out += u" " + name + u"=\"" + escaped + u"\"";
       }
       if (element->empty()) {
@@ -285,9 +286,7 @@ void CXXMLFile::WritePart(const CElementPart* part, int depth, bool alone, CStdS
       out += u"</" + element->m_sText + u">";
       break;
     }
-    case 2:
-      out += u"<!--" + part->m_sText + u"-->";
-      break;
+    case 2: out += u"<!--" + part->m_sText + u"-->"; break;
     default: {
       CStdStr<WCHAR> collapsed = part->m_sText;
       for (WCHAR& c : collapsed) {

@@ -58,11 +58,11 @@ constexpr std::size_t kMaxElementDepth = 1000;
 // stop with a syntax error the scan stops too and leaves the refusal to it.
 bool NestsDeeperThan(const char* text, std::size_t limit) {
   using Tables = rapidxml::internal::lookup_tables<0>;
-  const auto in = [](const unsigned char (&table)[256], char c) { return table[static_cast<unsigned char>(c)] != 0; };
+  const auto in = [](const unsigned char(&table)[256], char c) { return table[static_cast<unsigned char>(c)] != 0; };
   const char* p = text;
   // Whether the text at `p` begins with `what`; the text's terminating zero ends the comparison.
   const auto at = [&p](std::string_view what) { return std::strncmp(p, what.data(), what.size()) == 0; };
-  const auto skipWhile = [&p, &in](const unsigned char (&table)[256]) {
+  const auto skipWhile = [&p, &in](const unsigned char(&table)[256]) {
     while (in(table, *p)) ++p;
   };
   // Moves past the next `end`; false at the end of the text.
@@ -376,9 +376,9 @@ XML_PARSER::Node* XML_PARSER::CloneNode(const Node* source) {
   const auto copy = [this](const char* text, std::size_t size) {
     return size == 0 ? nullptr : m_Document.allocate_string(text, size);
   };
-  Node* clone = m_Document.allocate_node(source->type(), copy(source->name(), source->name_size()),
-                                         copy(source->value(), source->value_size()), source->name_size(),
-                                         source->value_size());
+  Node* clone =
+      m_Document.allocate_node(source->type(), copy(source->name(), source->name_size()),
+                               copy(source->value(), source->value_size()), source->name_size(), source->value_size());
   for (const Attribute* attribute = source->first_attribute(); attribute != nullptr;
        attribute = attribute->next_attribute()) {
     clone->append_attribute(m_Document.allocate_attribute(copy(attribute->name(), attribute->name_size()),

@@ -1,10 +1,10 @@
 #include "common/XmlReader.h"
 
+#include <locale.h>
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 #include <string>
 
 #include "TextHelpers.h"

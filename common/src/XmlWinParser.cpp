@@ -150,8 +150,7 @@ void CXmlWinParser::FillNodeInformation(xmlNode* node) {
       m_sName = u"#CDATA#";
       m_sValue = ContentOf(node);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -188,9 +187,9 @@ bool CXmlWinParser::LoadXml(const CStdStr<WCHAR>& text) {
 static xsltSecurityPrefs* ForbiddingPrefs() {
   static xsltSecurityPrefs* const prefs = [] {
     xsltSecurityPrefs* created = xsltNewSecurityPrefs();
-    for (const xsltSecurityOption option : {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE,
-                                            XSLT_SECPREF_CREATE_DIRECTORY, XSLT_SECPREF_READ_NETWORK,
-                                            XSLT_SECPREF_WRITE_NETWORK}) {
+    for (const xsltSecurityOption option :
+         {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY, XSLT_SECPREF_READ_NETWORK,
+          XSLT_SECPREF_WRITE_NETWORK}) {
       xsltSetSecurityPrefs(created, option, xsltSecurityForbid);
     }
     xsltSetDefaultSecurityPrefs(created);
@@ -280,8 +279,7 @@ bool CXmlWinDocumentFile::LoadFromFile(CMemFile* file) {
   while (start < text.size() && korvel::common::IsBlank(text[start])) ++start;
   const std::size_t close = text.find(u"?>", start);
   if (text.compare(start, 5, u"<?xml") == 0 && start + 5 < text.size() &&
-      (text[start + 5] == u'?' || korvel::common::IsBlank(text[start + 5])) &&
-      close != CStdStr<WCHAR>::npos) {
+      (text[start + 5] == u'?' || korvel::common::IsBlank(text[start + 5])) && close != CStdStr<WCHAR>::npos) {
     text = u"<?xml version=\"1.0\"?>" + CStdStr<WCHAR>(text.substr(close + 2));
   }
   return m_pParser->LoadXml(text);

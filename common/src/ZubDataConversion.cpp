@@ -1,10 +1,10 @@
 #include "common/ZubDataConversion.h"
 
+#include <locale.h>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <locale.h>
 
 #include "common/MessageDialog.h"
 
@@ -184,8 +184,8 @@ bool CZubDataConversion::DecTextToFloat(CStdStr<WCHAR> text, float* value, bool 
   return true;
 }
 
-bool CZubDataConversion::DecTextToFraction(CStdStr<WCHAR> text, std::uint16_t* numerator,
-                                           std::uint16_t* denominator, bool showMessage) {
+bool CZubDataConversion::DecTextToFraction(CStdStr<WCHAR> text, std::uint16_t* numerator, std::uint16_t* denominator,
+                                           bool showMessage) {
   constexpr std::uint64_t kLimit = std::uint64_t{1} << 60;
   std::uint64_t num = 1;
   std::uint64_t den = 1;

@@ -40,7 +40,8 @@ TEST(FileVersion, FilesWithoutARecordGiveNoData) {
   ASSERT_FALSE(temp.Path().empty());
   const std::string folder = temp.Path();
   const std::string plain = folder + "/plain.bin";
-  std::ofstream(plain) << "\x7F" "ELF but not really";
+  std::ofstream(plain) << "\x7F"
+                          "ELF but not really";
   EXPECT_EQ(GetFileVersionNumber(Wide(plain)), u"No data");
   EXPECT_EQ(GetFileVersionTranslation(Wide(plain)), u"040904B0");
   EXPECT_EQ(GetFileProductName(Wide(plain)), u"");

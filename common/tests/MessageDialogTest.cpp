@@ -75,8 +75,6 @@ TEST(MessageDialog, ShowGoesThroughThePresenterWithStringTableButtons) {
             u"---------------------------\r\nOK   \r\n---------------------------\r\n");
 }
 
-TEST(MessageDialog, WithoutAPresenterNoBoxCanBeShown) {
-  EXPECT_EQ(ShowMessageDialog(0, u"Nobody sees this box."), -1);
-}
+TEST(MessageDialog, WithoutAPresenterNoBoxCanBeShown) { EXPECT_EQ(ShowMessageDialog(0, u"Nobody sees this box."), -1); }
 
 }  // namespace

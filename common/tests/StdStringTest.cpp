@@ -25,7 +25,10 @@ TEST(StdString, ConstructionFromPointers) {
 
 TEST(StdString, AssignNarrowStopsAtTheFirstByteThatIsNotUtf8) {
   W text(u"old");
-  text.AssignNarrow("ab\xC3\xA4" "cd\xFF" "ef");
+  text.AssignNarrow(
+      "ab\xC3\xA4"
+      "cd\xFF"
+      "ef");
   EXPECT_EQ(text, u"ab\u00E4cd");
   text.AssignNarrow("x\xE2\x82");  // truncated sequence at the end
   EXPECT_EQ(text, u"x");

@@ -88,7 +88,8 @@ TEST(ZubThread, ExitCodesAndABodyThatEndsByItself) {
   ASSERT_EQ(thread.Start(), 1);
   DWORD code = korvel::common::STILL_ACTIVE;
   const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (thread.GetExitCode(code) && code == korvel::common::STILL_ACTIVE && std::chrono::steady_clock::now() < deadline) {
+  while (thread.GetExitCode(code) && code == korvel::common::STILL_ACTIVE &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::yield();
   }
   EXPECT_EQ(code, 5u);

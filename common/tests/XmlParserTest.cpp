@@ -209,9 +209,9 @@ TEST(XmlReader, NumberRule) {
     const char16_t* text;
     std::int64_t value;
   };
-  for (const Case& c : {Case{u"0x000000FF", 255}, Case{u"#xFF", 255}, Case{u"255", 255}, Case{u"0XfF", 255},
-                        Case{u"abc", 0}, Case{u"  -12x", -12}, Case{u"4294967295", 4294967295},
-                        Case{u"99999999999999999999999", INT64_MAX}}) {
+  for (const Case& c :
+       {Case{u"0x000000FF", 255}, Case{u"#xFF", 255}, Case{u"255", 255}, Case{u"0XfF", 255}, Case{u"abc", 0},
+        Case{u"  -12x", -12}, Case{u"4294967295", 4294967295}, Case{u"99999999999999999999999", INT64_MAX}}) {
     EXPECT_EQ(korvel::common::ParseXmlNumber(c.text), c.value);
   }
   auto* document = new XML_PARSER;

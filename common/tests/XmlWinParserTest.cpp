@@ -28,9 +28,7 @@ std::string Bytes(const CMemFile& file) {
   return std::string(data.begin(), data.end());
 }
 
-void Fill(CMemFile& file, const std::string& bytes) {
-  file.Attach(std::vector<BYTE>(bytes.begin(), bytes.end()));
-}
+void Fill(CMemFile& file, const std::string& bytes) { file.Attach(std::vector<BYTE>(bytes.begin(), bytes.end())); }
 
 TEST(XmlWinParser, WalkFillsTheNodeInformationInDocumentOrder) {
   RecordingParser parser;
@@ -62,8 +60,8 @@ TEST(XmlWinParser, BadAndHostileTextsFailOrStayInert) {
   // An external entity is never read.
   const korvel::testing::TempFolder temp;
   const std::filesystem::path secret = temp.Write("secret.txt", "SECRET");
-  const W hostile = u"<!DOCTYPE r [<!ENTITY e SYSTEM \"file://" + Utf8ToWide(CStdStr<char>(secret.string())) +
-                    u"\">]><r>&e;</r>";
+  const W hostile =
+      u"<!DOCTYPE r [<!ENTITY e SYSTEM \"file://" + Utf8ToWide(CStdStr<char>(secret.string())) + u"\">]><r>&e;</r>";
   RecordingParser reader;
   reader.LoadXml(hostile);
   for (const auto& visit : reader.visits) EXPECT_EQ(visit.value.find(u"SECRET"), W::npos);
@@ -73,12 +71,12 @@ TEST(XmlWinParser, BadAndHostileTextsFailOrStayInert) {
 TEST(XmlWinParser, TransformsWithAStylesheet) {
   CXmlWinParser source, stylesheet, output;
   ASSERT_TRUE(source.LoadXml(u"<Configuration Version=\"1.30\"><Port>USB1</Port></Configuration>"));
-  ASSERT_TRUE(stylesheet.LoadXml(
-      u"<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-      u"<xsl:output method=\"xml\" encoding=\"UTF-16\"/>"
-      u"<xsl:template match=\"/Configuration\"><Configuration Version=\"1.40\">"
-      u"<Interface><xsl:value-of select=\"Port\"/></Interface></Configuration></xsl:template>"
-      u"</xsl:stylesheet>"));
+  ASSERT_TRUE(
+      stylesheet.LoadXml(u"<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                         u"<xsl:output method=\"xml\" encoding=\"UTF-16\"/>"
+                         u"<xsl:template match=\"/Configuration\"><Configuration Version=\"1.40\">"
+                         u"<Interface><xsl:value-of select=\"Port\"/></Interface></Configuration></xsl:template>"
+                         u"</xsl:stylesheet>"));
   ASSERT_TRUE(source.Transform(output, stylesheet));
   EXPECT_EQ(output.GetAttributeValues(), (std::vector<W>{u"1.40"}));
   EXPECT_NE(output.GetXml().find(u"<Interface>USB1</Interface>"), W::npos);
@@ -90,10 +88,12 @@ TEST(XmlWinParser, StylesheetsMayNotWriteOrReadFiles) {
   const W target = Utf8ToWide(CStdStr<char>((folder / "written.xml").string()));
   CXmlWinParser source, writer, reader, output;
   ASSERT_TRUE(source.LoadXml(u"<r/>"));
-  ASSERT_TRUE(writer.LoadXml(
-      u"<xsl:stylesheet version=\"1.1\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-      u"<xsl:template match=\"/\"><xsl:document href=\"" + target + u"\"><x/></xsl:document><out/></xsl:template>"
-      u"</xsl:stylesheet>"));
+  ASSERT_TRUE(
+      writer.LoadXml(u"<xsl:stylesheet version=\"1.1\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                     u"<xsl:template match=\"/\"><xsl:document href=\"" +
+                     target +
+                     u"\"><x/></xsl:document><out/></xsl:template>"
+                     u"</xsl:stylesheet>"));
   EXPECT_THROW(source.Transform(output, writer), korvel::common::XmlDomError);
   EXPECT_FALSE(std::filesystem::exists(folder));
   ASSERT_TRUE(reader.LoadXml(

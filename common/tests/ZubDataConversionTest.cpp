@@ -108,9 +108,8 @@ TEST(ZubDataConversion, Fraction) {
   };
   for (const Case& c : {Case{u"2.50", kOk, 25, 10}, Case{u"1.2.5", kOk, 125, 100}, Case{u"0.00", kOk, 0, 1},
                         Case{u"0.001", kOk, 1, 1000}, Case{u"12", kOk, 12, 1}, Case{u"", kOk, 1, 1},
-                        Case{u"70000", kTooPrecise, 0, 0}, Case{u"-1", kNegative, 0, 0},
-                        Case{u"1,5", kNotDec, 0, 0}, Case{u"0.00001", kTooPrecise, 0, 0},
-                        Case{u"1234567890123456789012", kTooPrecise, 0, 0}}) {
+                        Case{u"70000", kTooPrecise, 0, 0}, Case{u"-1", kNegative, 0, 0}, Case{u"1,5", kNotDec, 0, 0},
+                        Case{u"0.00001", kTooPrecise, 0, 0}, Case{u"1234567890123456789012", kTooPrecise, 0, 0}}) {
     ScriptedMessagePresenter presenter;
     std::uint16_t numerator = 77, denominator = 77;
     const bool ok = C().DecTextToFraction(c.text, &numerator, &denominator, true);

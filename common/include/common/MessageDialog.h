@@ -18,9 +18,9 @@ namespace korvel::common {
 // Answers (button ids) and message-box styles (buttons in bits 0-3, icon in bits 4-7), with the values of
 // the user-interface layer; kept in this namespace so that both sets of names can meet in one file.
 inline constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
-inline constexpr unsigned MB_OK = 0x00, MB_OKCANCEL = 0x01, MB_YESNOCANCEL = 0x03, MB_YESNO = 0x04,
-                          MB_ICONHAND = 0x10, MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30,
-                          MB_ICONASTERISK = 0x40, MB_TYPEMASK = 0x0F, MB_ICONMASK = 0xF0;
+inline constexpr unsigned MB_OK = 0x00, MB_OKCANCEL = 0x01, MB_YESNOCANCEL = 0x03, MB_YESNO = 0x04, MB_ICONHAND = 0x10,
+                          MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30, MB_ICONASTERISK = 0x40, MB_TYPEMASK = 0x0F,
+                          MB_ICONMASK = 0xF0;
 
 // String resources of the box: default captions and button captions.
 inline constexpr unsigned IDS_MSG_CAPTION_WARNING = 7425;

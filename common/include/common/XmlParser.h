@@ -48,8 +48,7 @@ class XML_PARSER {
   bool InsertChildElement(const CStdStr<WCHAR>& name);
   // Sets the current element's own value; an empty text keeps the old one.
   void SetText(const CStdStr<WCHAR>& text);
-  bool SetDeclarationAttribute(const CStdStr<WCHAR>& nodeName, const CStdStr<WCHAR>& name,
-                               const CStdStr<WCHAR>& value);
+  bool SetDeclarationAttribute(const CStdStr<WCHAR>& nodeName, const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& value);
 
   // Paths are names separated by "/" from the document's top level; empty segments are skipped.
   // `index` moves that many times to the next sibling of the last segment's name.

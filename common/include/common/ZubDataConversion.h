@@ -43,8 +43,7 @@ class CZubDataConversion {
   bool DecTextToFloat(CStdStr<WCHAR> text, float* value, bool showMessage);
 
   // A non-negative decimal number as a 16-bit numerator over a 16-bit power of ten.
-  bool DecTextToFraction(CStdStr<WCHAR> text, std::uint16_t* numerator, std::uint16_t* denominator,
-                         bool showMessage);
+  bool DecTextToFraction(CStdStr<WCHAR> text, std::uint16_t* numerator, std::uint16_t* denominator, bool showMessage);
 
   bool Int16ToHexText(CStdStr<WCHAR>* text, std::int16_t value);
   bool UInt64ToHexText(CStdStr<WCHAR>* text, std::uint64_t value);

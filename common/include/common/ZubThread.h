@@ -48,8 +48,8 @@ class ThreadHandle {
 };
 
 // Start and stop of both bases; `entry` is the class's thread entry.
-int StartWorkerThread(std::atomic<BOOL>& running, std::mutex& lock, ThreadHandle& thread,
-                      ThreadHandle::Entry entry, void* object);
+int StartWorkerThread(std::atomic<BOOL>& running, std::mutex& lock, ThreadHandle& thread, ThreadHandle::Entry entry,
+                      void* object);
 int StopWorkerThread(std::atomic<BOOL>& running, ThreadHandle& thread);
 // The thread entry of both bases: takes and releases the object's lock, runs its Run and clears its id.
 template <typename Worker>

@@ -110,7 +110,8 @@ TEST(ArchiveString, NarrowFormLoadsAsWindows1252) {
 TEST(ArchiveString, HostileLengthFailsBeforeAllocating) {
   const std::vector<std::vector<BYTE>> hostile = {
       // wide, 64-bit length 0xFFFFFFFFFFFFFFFF
-      Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
+      Bytes(
+          {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
       // wide, 0xFFFFFFFE characters
       Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF}),
       // narrow, 0x7FFFFFFF bytes
@@ -121,7 +122,8 @@ TEST(ArchiveString, HostileLengthFailsBeforeAllocating) {
     g_largestAllocation = 0;
     CArchiveException::Cause cause = CArchiveException::none;
     std::u16string loaded;
-    EXPECT_FALSE(LoadFromBytes(bytes, [&](CArchive& ar) { ar >> loaded; }, &cause));
+    EXPECT_FALSE(LoadFromBytes(
+        bytes, [&](CArchive& ar) { ar >> loaded; }, &cause));
     EXPECT_EQ(cause, CArchiveException::endOfFile);
     EXPECT_LT(g_largestAllocation.load(), 64u * 1024);
   }
@@ -131,17 +133,16 @@ TEST(ArchiveString, HostileLengthFailsBeforeAllocating) {
 
 TEST(ArchivePrimitives, LittleEndianBytesAndRoundTrip) {
   const std::vector<BYTE> bytes = StoreToBytes([](CArchive& ar) {
-    ar << BYTE{0x12} << 'A' << true << false << WORD{0x1234} << short{-2} << WCHAR{u'\u20AC'}
-       << DWORD{0x12345678} << LONG{-2} << 7 << ULONGLONG{0x0102030405060708} << LONGLONG{-2} << 1.0f << -2.5;
+    ar << BYTE{0x12} << 'A' << true << false << WORD{0x1234} << short{-2} << WCHAR{u'\u20AC'} << DWORD{0x12345678}
+       << LONG{-2} << 7 << ULONGLONG{0x0102030405060708} << LONGLONG{-2} << 1.0f << -2.5;
   });
-  EXPECT_EQ(bytes, Bytes({0x12, 'A', 0x01, 0x00,                    // BYTE, char, bool, bool
-                          0x34, 0x12, 0xFE, 0xFF, 0xAC, 0x20,       // WORD, short, WCHAR
-                          0x78, 0x56, 0x34, 0x12,                   // DWORD
-                          0xFE, 0xFF, 0xFF, 0xFF, 0x07, 0, 0, 0,    // LONG, int
-                          0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01,
-                          0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                          0x00, 0x00, 0x80, 0x3F,                           // 1.0f
-                          0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0xC0}));  // -2.5
+  EXPECT_EQ(bytes, Bytes({0x12, 'A',  0x01, 0x00,                       // BYTE, char, bool, bool
+                          0x34, 0x12, 0xFE, 0xFF, 0xAC, 0x20,           // WORD, short, WCHAR
+                          0x78, 0x56, 0x34, 0x12,                       // DWORD
+                          0xFE, 0xFF, 0xFF, 0xFF, 0x07, 0,    0,    0,  // LONG, int
+                          0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01, 0xFE, 0xFF,
+                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x80, 0x3F,  // 1.0f
+                          0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0xC0}));           // -2.5
   BYTE b = 0;
   char c = 0;
   bool t = false, f = true;
@@ -198,7 +199,7 @@ TEST(ArchivePrimitives, CountEscapesAt0xFFFF) {
 TEST(ArchivePrimitives, FreshCommandLayoutIs64Bytes) {
   const std::vector<BYTE> bytes = StoreToBytes([](CArchive& ar) {
     ar << 1 << std::u16string() << DWORD{0} << DWORD{0} << -1 << 0 << 0;
-    ar << 0;          // no error info
+    ar << 0;            // no error info
     ar << 1 << 0 << 0;  // parameter info: no parameters, no return parameters
     ar << 1 << 1 << DWORD{0} << DWORD{0} << DWORD{0};
   });
@@ -217,7 +218,8 @@ TEST(ArchivePrimitives, DirectionIsEnforced) {
     EXPECT_EQ(e.m_cause, CArchiveException::writeOnly);
   }
   CArchiveException::Cause cause;
-  EXPECT_FALSE(LoadFromBytes(Bytes({1}), [](CArchive& ar) { ar << BYTE{1}; }, &cause));
+  EXPECT_FALSE(LoadFromBytes(
+      Bytes({1}), [](CArchive& ar) { ar << BYTE{1}; }, &cause));
   EXPECT_EQ(cause, CArchiveException::readOnly);
   storing.Close();
   EXPECT_THROW(storing << BYTE{1}, CArchiveException);

@@ -82,9 +82,9 @@ TEST(ArchiveObjects, NewClassClassTagObjectTagAndNull) {
   const std::vector<BYTE> bytes =
       StoreToBytes([&](CArchive& ar) { ar << &a << &b << &a << static_cast<const CObject*>(nullptr); });
   EXPECT_EQ(bytes, Concat({kPointClass, Bytes({1, 0, 0, 0, 2, 0, 0, 0}),  // new class (index 1), a (index 2)
-                           Bytes({0x01, 0x80, 3, 0, 0, 0, 4, 0, 0, 0}),    // class tag of index 1, b
-                           Bytes({0x02, 0x00}),                            // object tag of a
-                           Bytes({0x00, 0x00})}));                         // null
+                           Bytes({0x01, 0x80, 3, 0, 0, 0, 4, 0, 0, 0}),   // class tag of index 1, b
+                           Bytes({0x02, 0x00}),                           // object tag of a
+                           Bytes({0x00, 0x00})}));                        // null
 
   Loaded loaded;
   std::vector<CObject*> read;
@@ -128,7 +128,8 @@ TEST(ArchiveObjects, NestedObjectsAndRequestedClass) {
   }));
 
   CArchiveException::Cause cause;
-  EXPECT_FALSE(LoadFromBytes(bytes, [&](CArchive& ar) { loaded.Read(ar, KORVEL_RUNTIME_CLASS(CPoint)); }, &cause));
+  EXPECT_FALSE(LoadFromBytes(
+      bytes, [&](CArchive& ar) { loaded.Read(ar, KORVEL_RUNTIME_CLASS(CPoint)); }, &cause));
   EXPECT_EQ(cause, CArchiveException::badClass);
 }
 
@@ -139,8 +140,9 @@ TEST(ArchiveObjects, DamagedTagsAndClassesFail) {
     std::vector<BYTE> bytes;
     CArchiveException::Cause cause;
   } cases[] = {
-      {"schema differs", Concat({Bytes({0xFF, 0xFF, 0x02, 0x00, 0x06, 0x00, 'C', 'P', 'o', 'i', 'n', 't'}),
-                                 Bytes({1, 0, 0, 0, 2, 0, 0, 0})}),
+      {"schema differs",
+       Concat({Bytes({0xFF, 0xFF, 0x02, 0x00, 0x06, 0x00, 'C', 'P', 'o', 'i', 'n', 't'}),
+               Bytes({1, 0, 0, 0, 2, 0, 0, 0})}),
        CArchiveException::badSchema},
       {"unknown class", Bytes({0xFF, 0xFF, 0x01, 0x00, 0x03, 0x00, 'C', 'X', 'y'}), CArchiveException::badClass},
       {"class not serialisable", Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x07, 0x00, 'C', 'O', 'b', 'j', 'e', 'c', 't'}),
@@ -157,9 +159,12 @@ TEST(ArchiveObjects, DamagedTagsAndClassesFail) {
     SCOPED_TRACE(c.what);
     Loaded loaded;
     CArchiveException::Cause cause = CArchiveException::none;
-    EXPECT_FALSE(LoadFromBytes(c.bytes, [&](CArchive& ar) {
-      for (;;) loaded.Read(ar);
-    }, &cause));
+    EXPECT_FALSE(LoadFromBytes(
+        c.bytes,
+        [&](CArchive& ar) {
+          for (;;) loaded.Read(ar);
+        },
+        &cause));
     EXPECT_EQ(cause, c.cause);
   }
 }
@@ -173,11 +178,11 @@ TEST(ArchiveObjects, BigIndexesEscapeToDwordTags) {
     for (const CPoint& p : points) ar << &p;
     ar << &first << &second << &points[0x7FFE] << &points[0x7FFC];
   });
-  const std::vector<BYTE> tail = Concat({kNodeClass, kEmptyString, Bytes({0, 0}),          // class 0x8001, first
-                                         Bytes({0xFF, 0x7F, 0x01, 0x80, 0x00, 0x80}),      // big class tag
-                                         kEmptyString, Bytes({0, 0}),                      // second
-                                         Bytes({0xFF, 0x7F, 0x00, 0x80, 0x00, 0x00}),      // big object tag 0x8000
-                                         Bytes({0xFE, 0x7F})});                            // object tag 0x7FFE
+  const std::vector<BYTE> tail = Concat({kNodeClass, kEmptyString, Bytes({0, 0}),      // class 0x8001, first
+                                         Bytes({0xFF, 0x7F, 0x01, 0x80, 0x00, 0x80}),  // big class tag
+                                         kEmptyString, Bytes({0, 0}),                  // second
+                                         Bytes({0xFF, 0x7F, 0x00, 0x80, 0x00, 0x00}),  // big object tag 0x8000
+                                         Bytes({0xFE, 0x7F})});                        // object tag 0x7FFE
   ASSERT_GT(bytes.size(), tail.size());
   EXPECT_EQ(std::vector<BYTE>(bytes.end() - static_cast<std::ptrdiff_t>(tail.size()), bytes.end()), tail);
 
@@ -201,7 +206,8 @@ TEST(ArchiveObjects, DeepHostileNestingFailsCleanly) {
   }
   Loaded loaded;
   CArchiveException::Cause cause;
-  EXPECT_FALSE(LoadFromBytes(bytes, [&](CArchive& ar) { loaded.Read(ar); }, &cause));
+  EXPECT_FALSE(LoadFromBytes(
+      bytes, [&](CArchive& ar) { loaded.Read(ar); }, &cause));
   EXPECT_EQ(cause, CArchiveException::genericException);
 }
 
@@ -232,7 +238,8 @@ TEST(ArchiveObjects, TruncatedAtEveryByteFailsCleanly) {
     SCOPED_TRACE(cut);
     Loaded loaded;
     CArchiveException::Cause cause = CArchiveException::none;
-    EXPECT_FALSE(LoadFromBytes(std::span(bytes.data(), cut), [&](CArchive& ar) { load(ar, loaded); }, &cause));
+    EXPECT_FALSE(LoadFromBytes(
+        std::span(bytes.data(), cut), [&](CArchive& ar) { load(ar, loaded); }, &cause));
     EXPECT_EQ(cause, CArchiveException::endOfFile);
   }
   Loaded loaded;

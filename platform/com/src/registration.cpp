@@ -17,8 +17,8 @@ HRESULT Write(const KorvelRegEntry& entry) {
     if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return FromRegistry(status);
   }
   HKEY key = nullptr;
-  LONG status = RegCreateKeyExW(HKEY_CLASSES_ROOT, entry.key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                                nullptr, &key, nullptr);
+  LONG status = RegCreateKeyExW(HKEY_CLASSES_ROOT, entry.key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                                &key, nullptr);
   if (status != ERROR_SUCCESS) return FromRegistry(status);
   if (entry.kind == KORVEL_REG_STRING) {
     const WCHAR* text = entry.text ? entry.text : u"";

@@ -29,46 +29,33 @@ ArrayBlock* BlockOf(SAFEARRAY* array) {
 ULONG ElementSize(VARTYPE vt) {
   switch (vt) {
     case VT_I1:
-    case VT_UI1:
-      return 1;
+    case VT_UI1: return 1;
     case VT_I2:
     case VT_UI2:
-    case VT_BOOL:
-      return 2;
+    case VT_BOOL: return 2;
     case VT_I4:
     case VT_UI4:
     case VT_R4:
     case VT_INT:
-    case VT_UINT:
-      return 4;
+    case VT_UINT: return 4;
     case VT_I8:
     case VT_UI8:
-    case VT_R8:
-      return 8;
-    case VT_BSTR:
-      return sizeof(BSTR);
+    case VT_R8: return 8;
+    case VT_BSTR: return sizeof(BSTR);
     case VT_UNKNOWN:
-    case VT_DISPATCH:
-      return sizeof(IUnknown*);
-    case VT_VARIANT:
-      return sizeof(VARIANT);
-    default:
-      return 0;
+    case VT_DISPATCH: return sizeof(IUnknown*);
+    case VT_VARIANT: return sizeof(VARIANT);
+    default: return 0;
   }
 }
 
 USHORT FeaturesOf(VARTYPE vt) {
   switch (vt) {
-    case VT_BSTR:
-      return FADF_BSTR | FADF_HAVEVARTYPE;
-    case VT_UNKNOWN:
-      return FADF_UNKNOWN | FADF_HAVEVARTYPE;
-    case VT_DISPATCH:
-      return FADF_DISPATCH | FADF_HAVEVARTYPE;
-    case VT_VARIANT:
-      return FADF_VARIANT | FADF_HAVEVARTYPE;
-    default:
-      return FADF_HAVEVARTYPE;
+    case VT_BSTR: return FADF_BSTR | FADF_HAVEVARTYPE;
+    case VT_UNKNOWN: return FADF_UNKNOWN | FADF_HAVEVARTYPE;
+    case VT_DISPATCH: return FADF_DISPATCH | FADF_HAVEVARTYPE;
+    case VT_VARIANT: return FADF_VARIANT | FADF_HAVEVARTYPE;
+    default: return FADF_HAVEVARTYPE;
   }
 }
 
@@ -147,10 +134,8 @@ bool IsScalar(VARTYPE vt) {
     case VT_UINT:
     case VT_R4:
     case VT_R8:
-    case VT_BOOL:
-      return true;
-    default:
-      return false;
+    case VT_BOOL: return true;
+    default: return false;
   }
 }
 
@@ -279,9 +264,7 @@ HRESULT ToInteger(const Value& value, VARTYPE vt, VARIANT& out) {
   RangeOf(vt, range);
   const bool isSigned = range.min < 0;
   switch (value.kind) {
-    case Value::Empty:
-      StoreInteger(out, vt, 0);
-      return S_OK;
+    case Value::Empty: StoreInteger(out, vt, 0); return S_OK;
     case Value::Signed:
       if (value.i < range.min || (value.i >= 0 && static_cast<ULONGLONG>(value.i) > range.max)) {
         if (!(value.fromBool && !isSigned)) return DISP_E_OVERFLOW;
@@ -401,8 +384,8 @@ HRESULT ToInterface(const VARIANT& source, VARTYPE vt, VARIANT& out) {
   IUnknown* from = source.vt == VT_EMPTY ? nullptr : source.punkVal;
   IUnknown* result = nullptr;
   if (from) {
-    const HRESULT hr = from->QueryInterface(vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown,
-                                            reinterpret_cast<void**>(&result));
+    const HRESULT hr =
+        from->QueryInterface(vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown, reinterpret_cast<void**>(&result));
     if (FAILED(hr)) return hr == E_NOINTERFACE ? DISP_E_TYPEMISMATCH : hr;
   }
   out.vt = vt;

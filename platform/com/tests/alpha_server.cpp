@@ -19,7 +19,8 @@ class CAlpha : public CComObjectRootEx<CComMultiThreadModel>,
   CAlpha() : PeerBase(u"Alpha") {}
 
   static constexpr CATID kCategories[] = {CATID_TestPeers};
-  static constexpr korvel::com::RegistryValue kExtra[] = {{.subKey = u"InprocServer32", .name = u"TestValue", .number = 7, .isNumber = true}};
+  static constexpr korvel::com::RegistryValue kExtra[] = {
+      {.subKey = u"InprocServer32", .name = u"TestValue", .number = 7, .isNumber = true}};
   DECLARE_CLASS_REGISTRATION({.progId = u"korvel.TestAlpha.1",
                               .versionIndependentProgId = u"korvel.TestAlpha",
                               .description = u"korvel.TestAlpha Class",
@@ -107,11 +108,11 @@ END_OBJECT_MAP()
 
 constexpr korvel::com::CategoryRegistration kModuleCategories[] = {{&CATID_TestPeers, u"KORVEL TEST PEERS"}};
 const korvel::com::ModuleRegistration kRegistration{.appId = &APPID_TestServers,
-                                                     .appIdName = u"TestAlpha",
-                                                     .appIdModuleKey = u"TestAlpha.DLL",
-                                                     .typeLib = &LIBID_TestAlpha,
-                                                     .typeLibName = u"TestAlpha 1.0 Type Library",
-                                                     .categories = kModuleCategories};
+                                                    .appIdName = u"TestAlpha",
+                                                    .appIdModuleKey = u"TestAlpha.DLL",
+                                                    .typeLib = &LIBID_TestAlpha,
+                                                    .typeLibName = u"TestAlpha 1.0 Type Library",
+                                                    .categories = kModuleCategories};
 CAlphaModule g_module(ObjectMap, kRegistration);
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST(Templates, ConstructionAndReleaseHooks) {
   EXPECT_EQ(object, nullptr);
   ITestExtra* extra = nullptr;
   EXPECT_EQ(korvel::com::CComCreator<CComObject<CHooked>>::CreateInstance(nullptr, IID_ITestExtra,
-                                                                           reinterpret_cast<void**>(&extra)),
+                                                                          reinterpret_cast<void**>(&extra)),
             E_OUTOFMEMORY);
   EXPECT_EQ(extra, nullptr);
   EXPECT_EQ(korvel::com::g_moduleLockCount.load(), locks);

@@ -10,8 +10,8 @@
 
 #include "platform/com/atl.h"
 #include "platform/com/com.h"
-#include "platform/text/codec.h"
 #include "platform/com/variant_archive.h"
+#include "platform/text/codec.h"
 #include "test_support.h"
 
 using comtest::Bstr;
@@ -224,11 +224,16 @@ TEST(Variant, TextConversions) {
     const char16_t* text;
   };
   const ToText toText[] = {
-      {Make(VT_I4, -42), 0, u"-42"},          {Make(VT_UI8, 18446744073709551615.0), 0, u"18446744073709551615"},
-      {Make(VT_R8, 0.1), 0, u"0.1"},          {Make(VT_R8, 123.456), 0, u"123.456"},
-      {Make(VT_R8, 1e20), 0, u"1E+20"},       {Make(VT_R4, 0.1f), 0, u"0.1"},
-      {Make(VT_BOOL, 1), 0, u"-1"},           {Make(VT_BOOL, 1), VARIANT_ALPHABOOL, u"True"},
-      {Make(VT_BOOL, 0), VARIANT_ALPHABOOL, u"False"}, {Make(VT_EMPTY, 0), 0, u""},
+      {Make(VT_I4, -42), 0, u"-42"},
+      {Make(VT_UI8, 18446744073709551615.0), 0, u"18446744073709551615"},
+      {Make(VT_R8, 0.1), 0, u"0.1"},
+      {Make(VT_R8, 123.456), 0, u"123.456"},
+      {Make(VT_R8, 1e20), 0, u"1E+20"},
+      {Make(VT_R4, 0.1f), 0, u"0.1"},
+      {Make(VT_BOOL, 1), 0, u"-1"},
+      {Make(VT_BOOL, 1), VARIANT_ALPHABOOL, u"True"},
+      {Make(VT_BOOL, 0), VARIANT_ALPHABOOL, u"False"},
+      {Make(VT_EMPTY, 0), 0, u""},
   };
   for (const ToText& c : toText) {
     Variant target;
@@ -375,11 +380,12 @@ TEST(VariantArchive, GoldenBytesAndRoundTrip) {
   text.v.vt = VT_BSTR;
   text.v.bstrVal = SysAllocString(u"Hz");
   Variant empty;
-  const std::vector<BYTE> bytes = korvel::archive::StoreToBytes([&](CArchive& ar) { ar << number.v << flag.v << text.v << empty.v; });
-  const std::vector<BYTE> golden = {0x03, 0x00, 0xFE, 0xFF, 0xFF, 0xFF,               // VT_I4, -2
-                                    0x0B, 0x00, 0xFF, 0xFF,                           // VT_BOOL, VARIANT_TRUE
+  const std::vector<BYTE> bytes =
+      korvel::archive::StoreToBytes([&](CArchive& ar) { ar << number.v << flag.v << text.v << empty.v; });
+  const std::vector<BYTE> golden = {0x03, 0x00, 0xFE, 0xFF, 0xFF, 0xFF,                  // VT_I4, -2
+                                    0x0B, 0x00, 0xFF, 0xFF,                              // VT_BOOL, VARIANT_TRUE
                                     0x08, 0x00, 0x04, 0x00, 0x00, 0x00, 'H', 0, 'z', 0,  // VT_BSTR, byte count
-                                    0x00, 0x00};                                      // VT_EMPTY
+                                    0x00, 0x00};                                         // VT_EMPTY
   EXPECT_EQ(bytes, golden);
 
   Variant a, b, c, d;
@@ -394,9 +400,9 @@ TEST(VariantArchive, GoldenBytesAndRoundTrip) {
   // Every truncation fails cleanly and leaves nothing allocated behind.
   for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
     Variant w, x, y, z;
-    EXPECT_FALSE(korvel::archive::LoadFromBytes(std::span(bytes.data(), cut),
-                                                [&](CArchive& ar) { ar >> w.v >> x.v >> y.v >> z.v; }))
-        << cut;
+    EXPECT_FALSE(korvel::archive::LoadFromBytes(std::span(bytes.data(), cut), [&](CArchive& ar) {
+      ar >> w.v >> x.v >> y.v >> z.v;
+    })) << cut;
   }
   // An unknown kind is damage, and objects have no stored form here.
   const std::vector<BYTE> unknown = {0x09, 0x00};
@@ -430,7 +436,8 @@ TEST(VariantArchive, TextIsByteCountAndBytes) {
   const std::vector<BYTE> hostile = {0x08, 0x00, 0xF0, 0xFF, 0xFF, 0x7F, 'H', 0};
   Variant loaded;
   CArchiveException::Cause cause = CArchiveException::none;
-  EXPECT_FALSE(korvel::archive::LoadFromBytes(hostile, [&](CArchive& ar) { ar >> loaded.v; }, &cause));
+  EXPECT_FALSE(korvel::archive::LoadFromBytes(
+      hostile, [&](CArchive& ar) { ar >> loaded.v; }, &cause));
   EXPECT_EQ(cause, CArchiveException::endOfFile);
   EXPECT_EQ(loaded.v.vt, VT_EMPTY);
 }

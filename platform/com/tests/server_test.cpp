@@ -91,8 +91,8 @@ void Dump(HKEY parent, const std::u16string& path, std::vector<std::u16string>& 
 
 std::vector<std::u16string> DumpClassesRoot() {
   std::vector<std::u16string> lines;
-  for (const char16_t* top : {u"AppID", u"CLSID", u"Component Categories", u"TypeLib", u"korvel.TestAlpha", u"korvel.TestAlpha.1",
-                              u"korvel.TestBeta", u"korvel.TestBeta.1"}) {
+  for (const char16_t* top : {u"AppID", u"CLSID", u"Component Categories", u"TypeLib", u"korvel.TestAlpha",
+                              u"korvel.TestAlpha.1", u"korvel.TestBeta", u"korvel.TestBeta.1"}) {
     Dump(HKEY_CLASSES_ROOT, top, lines);
   }
   return lines;
@@ -393,7 +393,9 @@ TEST(Servers, LoaderErrors) {
 }
 
 // A class object registered in the process comes before the registry.
-class CLocalPeer : public CComObjectRootEx<CComMultiThreadModel>, public CComCoClass<CLocalPeer>, public comtest::PeerBase {
+class CLocalPeer : public CComObjectRootEx<CComMultiThreadModel>,
+                   public CComCoClass<CLocalPeer>,
+                   public comtest::PeerBase {
  public:
   CLocalPeer() : PeerBase(u"Local") {}
   BEGIN_COM_MAP(CLocalPeer)
@@ -403,8 +405,8 @@ class CLocalPeer : public CComObjectRootEx<CComMultiThreadModel>, public CComCoC
 
 TEST(Servers, ClassTableComesFirst) {
   CComPtr<IUnknown> factory;
-  ASSERT_EQ(korvel::com::CreateClassObject<CComClassFactory>(&CLocalPeer::_CreatorClass::CreateInstance,
-                                                             IID_IUnknown, reinterpret_cast<void**>(&factory)),
+  ASSERT_EQ(korvel::com::CreateClassObject<CComClassFactory>(&CLocalPeer::_CreatorClass::CreateInstance, IID_IUnknown,
+                                                             reinterpret_cast<void**>(&factory)),
             S_OK);
   DWORD cookie = 0;
   ASSERT_EQ(CoRegisterClassObject(CLSID_TestBeta, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);

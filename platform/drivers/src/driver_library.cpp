@@ -135,8 +135,8 @@ bool CDriverLibrary::Load(std::string_view windowsName) {
     m_path = linuxName;
     return true;
   }
-  m_error = "driver library " + std::string(windowsName) + " (" + linuxName + ") could not be loaded: " +
-            DlError() + failures;
+  m_error = "driver library " + std::string(windowsName) + " (" + linuxName + ") could not be loaded: " + DlError() +
+            failures;
   return false;
 }
 
@@ -149,7 +149,8 @@ void* CDriverLibrary::ResolveSymbol(const char* name) {
   void* address = dlsym(m_handle, name);
   if (address == nullptr) {
     const char* text = dlerror();
-    m_error = std::string("function ") + name + " not found in " + m_path + (text != nullptr ? ": " + std::string(text) : "");
+    m_error =
+        std::string("function ") + name + " not found in " + m_path + (text != nullptr ? ": " + std::string(text) : "");
     return nullptr;
   }
   m_error.clear();

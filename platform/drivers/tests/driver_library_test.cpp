@@ -91,8 +91,7 @@ TEST_F(DriverLibraryTest, NameTableAndTreeFolder) {
   // The test program lives in <tree>/tests, so the tree's driver folder is <tree>/lib/drivers.
   const std::string folder = korvel::drivers::TreeDriverFolder();
   ASSERT_FALSE(folder.empty());
-  EXPECT_EQ(std::filesystem::weakly_canonical(folder),
-            std::filesystem::weakly_canonical(TREE_ROOT_DIR "/lib/drivers"));
+  EXPECT_EQ(std::filesystem::weakly_canonical(folder), std::filesystem::weakly_canonical(TREE_ROOT_DIR "/lib/drivers"));
 }
 
 }  // namespace

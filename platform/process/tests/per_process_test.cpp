@@ -99,7 +99,10 @@ TEST(PerProcessTest, ANamedMutexIsOneObjectForAllModules) {
   ASSERT_EQ(mine.Open(name), Status::Ok);
   EXPECT_EQ(OnOtherThread([&] { return mine.Lock(std::chrono::milliseconds(0)); }), Status::TimedOut);
 
-  std::thread waiter([&] { EXPECT_EQ(B().Lock(name, 10000), Status::Ok); EXPECT_EQ(B().Unlock(name), Status::Ok); });
+  std::thread waiter([&] {
+    EXPECT_EQ(B().Lock(name, 10000), Status::Ok);
+    EXPECT_EQ(B().Unlock(name), Status::Ok);
+  });
   ASSERT_EQ(A().Unlock(name), Status::Ok);  // wakes the waiter in the other module
   waiter.join();
   EXPECT_EQ(mine.Lock(std::chrono::milliseconds(0)), Status::Ok);

@@ -55,26 +55,13 @@ void AppendQuoted(std::string& out, std::u16string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char16_t c = s[i];
     switch (c) {
-      case u'\\':
-        out += "\\\\";
-        continue;
-      case u'"':
-        out += "\\\"";
-        continue;
-      case 0:
-        out += "\\0";
-        continue;
-      case u'\t':
-        out += "\\t";
-        continue;
-      case u'\n':
-        out += "\\n";
-        continue;
-      case u'\r':
-        out += "\\r";
-        continue;
-      default:
-        break;
+      case u'\\': out += "\\\\"; continue;
+      case u'"': out += "\\\""; continue;
+      case 0: out += "\\0"; continue;
+      case u'\t': out += "\\t"; continue;
+      case u'\n': out += "\\n"; continue;
+      case u'\r': out += "\\r"; continue;
+      default: break;
     }
     const bool high = c >= 0xD800 && c <= 0xDBFF;
     const bool low = c >= 0xDC00 && c <= 0xDFFF;
@@ -216,24 +203,12 @@ class LineReader {
     const char e = s_[pos_ + 1];
     pos_ += 2;
     switch (e) {
-      case '\\':
-        out += u'\\';
-        return true;
-      case '"':
-        out += u'"';
-        return true;
-      case '0':
-        out += u'\0';
-        return true;
-      case 't':
-        out += u'\t';
-        return true;
-      case 'n':
-        out += u'\n';
-        return true;
-      case 'r':
-        out += u'\r';
-        return true;
+      case '\\': out += u'\\'; return true;
+      case '"': out += u'"'; return true;
+      case '0': out += u'\0'; return true;
+      case 't': out += u'\t'; return true;
+      case 'n': out += u'\n'; return true;
+      case 'r': out += u'\r'; return true;
       case 'u': {
         if (pos_ + 4 > s_.size()) return false;
         unsigned v = 0;
@@ -246,8 +221,7 @@ class LineReader {
         out += static_cast<char16_t>(v);
         return true;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
 

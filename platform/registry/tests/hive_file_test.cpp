@@ -193,8 +193,8 @@ std::vector<EntryPoint> EveryEntryPoint() {
       {"RegOpenKeyExW", [] { return RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &opened); }, kNotFound},
       {"RegQueryValueExW", [] { return RegQueryValueExW(HKEY_CURRENT_USER, u"v", nullptr, &type, nullptr, &size); },
        kNotFound},
-      {"RegGetValueW",
-       [] { return RegGetValueW(HKEY_CURRENT_USER, nullptr, u"v", RRF_RT_ANY, &type, nullptr, &size); }, kNotFound},
+      {"RegGetValueW", [] { return RegGetValueW(HKEY_CURRENT_USER, nullptr, u"v", RRF_RT_ANY, &type, nullptr, &size); },
+       kNotFound},
       {"RegEnumKeyExW",
        [] { return RegEnumKeyExW(HKEY_CURRENT_USER, 0, name, &cch, nullptr, nullptr, nullptr, nullptr); },
        ERROR_NO_MORE_ITEMS},
@@ -252,9 +252,7 @@ TEST_F(HiveFileTest, BlankLinesOfAHandEditedHiveAreSkipped) {
 TEST_F(HiveFileTest, CallsShortOfMemoryAnswerAndKeepTheHive) {
   if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer ends the process instead of failing an allocation";
   constexpr off_t kHiveBytes = off_t{200} << 20;
-  {
-    std::ofstream create(HivePath());
-  }
+  { std::ofstream create(HivePath()); }
   ASSERT_EQ(0, truncate(HivePath().c_str(), kHiveBytes));  // sparse: takes no room on the disk
   ASSERT_TRUE(ChildSucceeded(StartChild([&] {
     long pages = 0;
@@ -378,7 +376,7 @@ TEST_F(HiveFileTest, WritersKilledWhileSavingLeaveNoTemporaryFilesBehind) {
   int acks[2];
   ASSERT_EQ(0, pipe(acks));
   std::vector<DWORD> acked(kWriters, 0);  // the highest number each writer reported written
-  const auto readAck = [&](DWORD (&ack)[2]) {
+  const auto readAck = [&](DWORD(&ack)[2]) {
     std::size_t got = 0;
     while (got < sizeof(ack)) {
       const ssize_t n = read(acks[0], reinterpret_cast<char*>(ack) + got, sizeof(ack) - got);

@@ -11,7 +11,6 @@
 #include <optional>
 #include <set>
 
-
 #include "platform/resources/symbols.h"
 #include "platform/text/codec.h"
 #include "platform/version/version.h"
@@ -42,8 +41,8 @@ struct Token {
 // Headers of the original platform's SDK that scripts include for the symbols built into symbols.h.
 bool IsSdkHeader(std::string name) {
   static const std::set<std::string> kHeaders = {
-      "windows.h", "winres.h", "winresrc.h", "afxres.h", "winver.h", "verrsrc.h", "commctrl.h", "richedit.h",
-      "dlgs.h",    "winuser.h", "winnt.h",   "prsht.h",  "afxres.rc", "winuser.rh", "ntverp.h", "sdkddkver.h"};
+      "windows.h", "winres.h",  "winresrc.h", "afxres.h", "winver.h",  "verrsrc.h",  "commctrl.h", "richedit.h",
+      "dlgs.h",    "winuser.h", "winnt.h",    "prsht.h",  "afxres.rc", "winuser.rh", "ntverp.h",   "sdkddkver.h"};
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
   return kHeaders.count(fs::path(name).filename().string()) != 0;
 }
@@ -114,9 +113,9 @@ class Lexer {
       if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
         Token t = Make(Tok::Ident);
         // Words may be bare file names (res\app.ico), so they take '.', '\' and '/' too.
-        while (pos_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_' ||
-                                    s_[pos_] == '.' || s_[pos_] == '\\' ||
-                                    (s_[pos_] == '/' && Peek(1) != '/' && Peek(1) != '*'))) {
+        while (pos_ < s_.size() &&
+               (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_' || s_[pos_] == '.' ||
+                s_[pos_] == '\\' || (s_[pos_] == '/' && Peek(1) != '/' && Peek(1) != '*'))) {
           t.text.push_back(s_[pos_++]);
         }
         return t;
@@ -148,7 +147,8 @@ class Lexer {
       if (!std::isxdigit(static_cast<unsigned char>(Peek(0)))) throw CompileError{file_, line_, "malformed number"};
       while (std::isxdigit(static_cast<unsigned char>(Peek(0)))) {
         const char d = s_[pos_++];
-        v = v * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : (std::tolower(d) - 'a' + 10));
+        v = v * 16 +
+            static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : (std::tolower(d) - 'a' + 10));
         if (v > 0xFFFFFFFFull) throw CompileError{file_, line_, "number out of range"};
       }
     } else {
@@ -197,15 +197,15 @@ class Lexer {
       if (pos_ >= s_.size()) throw CompileError{file_, t.line, "unterminated string"};
       const char e = s_[pos_++];
       t.text.push_back(e);
-      static const std::map<char, char16_t> kSimple = {{'a', 7},    {'b', 8},     {'f', 12},  {'n', 10},
-                                                        {'r', 13},   {'t', 9},     {'v', 11},  {'\\', u'\\'},
-                                                        {'"', u'"'}, {'\'', u'\''}};
+      static const std::map<char, char16_t> kSimple = {{'a', 7}, {'b', 8},  {'f', 12},     {'n', 10},   {'r', 13},
+                                                       {'t', 9}, {'v', 11}, {'\\', u'\\'}, {'"', u'"'}, {'\'', u'\''}};
       if (const auto it = kSimple.find(e); it != kSimple.end()) {
         flush();
         t.wide.push_back(it->second);
       } else if (e >= '0' && e <= '7') {
         unsigned v = static_cast<unsigned>(e - '0');
-        for (int i = 0; i < 2 && Peek(0) >= '0' && Peek(0) <= '7'; ++i) v = v * 8 + static_cast<unsigned>(s_[pos_++] - '0');
+        for (int i = 0; i < 2 && Peek(0) >= '0' && Peek(0) <= '7'; ++i)
+          v = v * 8 + static_cast<unsigned>(s_[pos_++] - '0');
         flush();
         t.wide.push_back(static_cast<char16_t>(v));
       } else if (e == 'x' || e == 'X') {
@@ -213,7 +213,8 @@ class Lexer {
         int digits = 0;
         while (digits < (wide ? 4 : 2) && std::isxdigit(static_cast<unsigned char>(Peek(0)))) {
           const char d = s_[pos_++];
-          v = v * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : (std::tolower(d) - 'a' + 10));
+          v = v * 16 + static_cast<unsigned>(
+                           std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : (std::tolower(d) - 'a' + 10));
           ++digits;
         }
         if (digits == 0) throw CompileError{file_, t.line, "\\x without hexadecimal digits"};
@@ -260,8 +261,8 @@ class Preprocessor {
     bool functionLike = false;
   };
   struct Cond {
-    bool active;     // this branch is being compiled
-    bool taken;      // some branch of the group has been compiled
+    bool active;  // this branch is being compiled
+    bool taken;   // some branch of the group has been compiled
     bool parentActive;
   };
 
@@ -323,7 +324,8 @@ class Preprocessor {
     if (t.kind == Tok::Ident) {
       const auto it = macros_.find(t.text);
       if (it != macros_.end()) {
-        if (it->second.functionLike) throw CompileError{t.file, t.line, "function-like macro '" + t.text + "' is not supported"};
+        if (it->second.functionLike)
+          throw CompileError{t.file, t.line, "function-like macro '" + t.text + "' is not supported"};
         if (depth > 64) throw CompileError{t.file, t.line, "macro '" + t.text + "' expands recursively"};
         for (Token b : it->second.body) {
           b.file = t.file;
@@ -387,7 +389,8 @@ class Preprocessor {
         fail("#include needs \"file\" or <file>");
       }
       std::replace(target.begin(), target.end(), '\\', '/');
-      const auto found = Resolve(target, quoted ? fs::path(files_[static_cast<std::size_t>(file)]).parent_path() : fs::path());
+      const auto found =
+          Resolve(target, quoted ? fs::path(files_[static_cast<std::size_t>(file)]).parent_path() : fs::path());
       if (found) {
         Include(*found, file, hash.line);
       } else if (!IsSdkHeader(target)) {
@@ -473,8 +476,16 @@ class Preprocessor {
       }
       ++p;
       const long long r = CondPrimary(e, p, file, line);
-      v = op == "==" ? v == r : op == "!=" ? v != r : op == "<" ? v < r : op == ">" ? v > r : op == "<=" ? v <= r
-        : op == ">=" ? v >= r : op == "+" ? v + r : op == "-" ? v - r : op == "|" ? (v | r) : (v & r);
+      v = op == "=="   ? v == r
+          : op == "!=" ? v != r
+          : op == "<"  ? v < r
+          : op == ">"  ? v > r
+          : op == "<=" ? v <= r
+          : op == ">=" ? v >= r
+          : op == "+"  ? v + r
+          : op == "-"  ? v - r
+          : op == "|"  ? (v | r)
+                       : (v & r);
     }
     return v;
   }
@@ -531,15 +542,24 @@ struct ControlKind {
 // Control statements and the styles the original compiler gives them (before WS_CHILD | WS_VISIBLE).
 constexpr DWORD kGroup = 0x00020000, kTabStop = 0x00010000, kBorder = 0x00800000;
 constexpr ControlKind kControls[] = {
-    {"LTEXT", u"STATIC", 0x0000 | kGroup, true},           {"RTEXT", u"STATIC", 0x0002 | kGroup, true},
-    {"CTEXT", u"STATIC", 0x0001 | kGroup, true},           {"PUSHBUTTON", u"BUTTON", 0x0000 | kTabStop, true},
-    {"DEFPUSHBUTTON", u"BUTTON", 0x0001 | kTabStop, true}, {"PUSHBOX", u"BUTTON", 0x000A | kTabStop, true},
-    {"CHECKBOX", u"BUTTON", 0x0002 | kTabStop, true},      {"AUTOCHECKBOX", u"BUTTON", 0x0003 | kTabStop, true},
-    {"STATE3", u"BUTTON", 0x0005 | kTabStop, true},        {"AUTO3STATE", u"BUTTON", 0x0006 | kTabStop, true},
-    {"RADIOBUTTON", u"BUTTON", 0x0004 | kTabStop, true},   {"AUTORADIOBUTTON", u"BUTTON", 0x0009 | kTabStop, true},
-    {"GROUPBOX", u"BUTTON", 0x0007, true},                 {"EDITTEXT", u"EDIT", 0x0000 | kBorder | kTabStop, false},
-    {"COMBOBOX", u"COMBOBOX", 0x0001 | kTabStop, false},   {"LISTBOX", u"LISTBOX", 0x0001 | kBorder, false},
-    {"SCROLLBAR", u"SCROLLBAR", 0x0000, false},            {"ICON", u"STATIC", 0x0003, true},
+    {"LTEXT", u"STATIC", 0x0000 | kGroup, true},
+    {"RTEXT", u"STATIC", 0x0002 | kGroup, true},
+    {"CTEXT", u"STATIC", 0x0001 | kGroup, true},
+    {"PUSHBUTTON", u"BUTTON", 0x0000 | kTabStop, true},
+    {"DEFPUSHBUTTON", u"BUTTON", 0x0001 | kTabStop, true},
+    {"PUSHBOX", u"BUTTON", 0x000A | kTabStop, true},
+    {"CHECKBOX", u"BUTTON", 0x0002 | kTabStop, true},
+    {"AUTOCHECKBOX", u"BUTTON", 0x0003 | kTabStop, true},
+    {"STATE3", u"BUTTON", 0x0005 | kTabStop, true},
+    {"AUTO3STATE", u"BUTTON", 0x0006 | kTabStop, true},
+    {"RADIOBUTTON", u"BUTTON", 0x0004 | kTabStop, true},
+    {"AUTORADIOBUTTON", u"BUTTON", 0x0009 | kTabStop, true},
+    {"GROUPBOX", u"BUTTON", 0x0007, true},
+    {"EDITTEXT", u"EDIT", 0x0000 | kBorder | kTabStop, false},
+    {"COMBOBOX", u"COMBOBOX", 0x0001 | kTabStop, false},
+    {"LISTBOX", u"LISTBOX", 0x0001 | kBorder, false},
+    {"SCROLLBAR", u"SCROLLBAR", 0x0000, false},
+    {"ICON", u"STATIC", 0x0003, true},
 };
 
 constexpr DWORD kChildVisible = 0x40000000 | 0x10000000;
@@ -610,7 +630,8 @@ class Parser {
     return true;
   }
   std::u16string ExpectString(const char* what) {
-    if (Peek().kind != Tok::String) Fail(Peek(), std::string("expected ") + what + ", found '" + Describe(Peek()) + "'");
+    if (Peek().kind != Tok::String)
+      Fail(Peek(), std::string("expected ") + what + ", found '" + Describe(Peek()) + "'");
     return Next().wide;
   }
   static std::string Describe(const Token& t) {
@@ -802,7 +823,8 @@ class Parser {
     res.name = name;
     res.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     for (const FileResource& f : r_.table.files) {
-      if (f.type == type && f.name == name) Fail(fileTok, "resource '" + file + "' duplicates an earlier type and name");
+      if (f.type == type && f.name == name)
+        Fail(fileTok, "resource '" + file + "' duplicates an earlier type and name");
     }
     r_.inputs.push_back(*path);
     r_.table.files.push_back(std::move(res));
@@ -1003,7 +1025,8 @@ class Parser {
       const Token t = Next();
       if (IsEnd(t)) return;
       const std::string word = t.kind == Tok::Ident ? Upper(t.text) : "";
-      if (word != "MENUITEM" && word != "POPUP") Fail(t, "expected MENUITEM, POPUP or END, found '" + Describe(t) + "'");
+      if (word != "MENUITEM" && word != "POPUP")
+        Fail(t, "expected MENUITEM, POPUP or END, found '" + Describe(t) + "'");
       MenuItem item;
       if (word == "MENUITEM" && IsWord(Peek(), "SEPARATOR")) {
         Next();
@@ -1042,9 +1065,9 @@ class Parser {
   }
 
   void MenuOptions(MenuItem& item) {
-    static const std::map<std::string, DWORD> kOptions = {
-        {"GRAYED", kMenuGrayed},         {"INACTIVE", kMenuDisabled}, {"CHECKED", kMenuChecked},
-        {"MENUBARBREAK", kMenuBarBreak}, {"MENUBREAK", kMenuBreak},   {"HELP", kMenuHelp}};
+    static const std::map<std::string, DWORD> kOptions = {{"GRAYED", kMenuGrayed},   {"INACTIVE", kMenuDisabled},
+                                                          {"CHECKED", kMenuChecked}, {"MENUBARBREAK", kMenuBarBreak},
+                                                          {"MENUBREAK", kMenuBreak}, {"HELP", kMenuHelp}};
     for (;;) {
       std::size_t ahead = IsPunct(Peek(), ",") ? 1 : 0;
       const Token& t = Peek(ahead);
@@ -1233,7 +1256,9 @@ CompileResult CompileScript(const std::string& scriptPath, const std::vector<std
     parser.Run();
     result.ok = true;
   } catch (const CompileError& e) {
-    const std::string file = e.file >= 0 && static_cast<std::size_t>(e.file) < files.size() ? files[static_cast<std::size_t>(e.file)] : scriptPath;
+    const std::string file = e.file >= 0 && static_cast<std::size_t>(e.file) < files.size()
+                                 ? files[static_cast<std::size_t>(e.file)]
+                                 : scriptPath;
     result.error = file + ":" + std::to_string(e.line) + ": " + e.message;
     result.ok = false;
   }
@@ -1261,17 +1286,21 @@ std::string GenerateModuleSource(const ResourceTable& table, const std::string& 
     out += "constexpr const BYTE* kVersion = nullptr;\nconstexpr std::size_t kVersionSize = 0;\n\n";
   }
   // Constant-initialised, so ThisModule() works even from other static initialisers of the module.
-  out += "constinit const korvel::resources::ModuleImage kImage{kTable, sizeof(kTable) - 1, kVersion, kVersionSize,\n"
-         "                                                     " + CString(moduleName) + "};\n\n";
+  out +=
+      "constinit const korvel::resources::ModuleImage kImage{kTable, sizeof(kTable) - 1, kVersion, kVersionSize,\n"
+      "                                                     " +
+      CString(moduleName) + "};\n\n";
   if (isProgram) {
     out += "// The program's own resources answer when no module guard is active.\n";
-    out += "__attribute__((constructor)) void RegisterProgramModule() {\n"
-           "  korvel::resources::SetProcessModule(korvel::resources::ThisModule());\n}\n\n";
+    out +=
+        "__attribute__((constructor)) void RegisterProgramModule() {\n"
+        "  korvel::resources::SetProcessModule(korvel::resources::ThisModule());\n}\n\n";
   }
   out += "}  // namespace\n\n";
-  out += "HINSTANCE korvel::resources::ThisModule() {\n"
-         "  static const HINSTANCE handle = korvel::resources::RegisterModule(&kImage);\n"
-         "  return handle;\n}\n";
+  out +=
+      "HINSTANCE korvel::resources::ThisModule() {\n"
+      "  static const HINSTANCE handle = korvel::resources::RegisterModule(&kImage);\n"
+      "  return handle;\n}\n";
   return out;
 }
 

@@ -120,18 +120,19 @@ TEST(ResourceCompiler, StringEscapesAndCodePages) {
   TempDir dir;
   const CompileResult r = CompileText(dir,
                                       "STRINGTABLE\nBEGIN\n"
-                                      "1 \"\\x41BC\"\n"             // narrow \x takes two digits
-                                      "2 L\"\\x41BC\"\n"            // wide \x takes four
-                                      "3 \"\\101\\0629\"\n"         // octal, at most three digits
-                                      "4 \"a\"\"b\"\n"              // doubled quote
-                                      "5 \"\\q\\a\"\n"              // unknown escape keeps its backslash
-                                      "6 \"caf\xC3\xA9\"\n"         // UTF-8 text by default
+                                      "1 \"\\x41BC\"\n"      // narrow \x takes two digits
+                                      "2 L\"\\x41BC\"\n"     // wide \x takes four
+                                      "3 \"\\101\\0629\"\n"  // octal, at most three digits
+                                      "4 \"a\"\"b\"\n"       // doubled quote
+                                      "5 \"\\q\\a\"\n"       // unknown escape keeps its backslash
+                                      "6 \"caf\xC3\xA9\"\n"  // UTF-8 text by default
                                       "END\n"
                                       "#pragma code_page(1252)\n"
                                       "STRINGTABLE { 7 \"caf\xE9 \x80\" }\n");
   ASSERT_TRUE(r.ok) << r.error;
   const std::pair<UINT, std::u16string> cases[] = {
-      {1, u"ABC"}, {2, u"\u41BC"}, {3, u"A29"}, {4, u"a\"b"}, {5, u"\\q\a"}, {6, u"caf\u00e9"}, {7, u"caf\u00e9 \u20ac"},
+      {1, u"ABC"},       {2, u"\u41BC"},           {3, u"A29"}, {4, u"a\"b"}, {5, u"\\q\a"},
+      {6, u"caf\u00e9"}, {7, u"caf\u00e9 \u20ac"},
   };
   for (const auto& [id, text] : cases) EXPECT_EQ(r.table.strings.at(id), text) << id;
 }
@@ -225,28 +226,29 @@ TEST(ResourceCompiler, ErrorInIncludedFileNamesThatFile) {
 
 TEST(ResourceCompiler, MenuExAndDialogVariants) {
   TempDir dir;
-  const CompileResult r = CompileText(dir,
-                                      "1 MENUEX\nBEGIN\n"
-                                      "  POPUP \"&Edit\", 10, MFT_STRING, MFS_ENABLED, 77\n"
-                                      "  BEGIN\n"
-                                      "    MENUITEM \"&Copy\", 11, MFT_RADIOCHECK, MFS_CHECKED | MFS_DEFAULT\n"
-                                      "    MENUITEM \"\", 0, MFT_SEPARATOR\n"
-                                      "  END\n"
-                                      "END\n"
-                                      "2 DIALOG 1, 2, 3, 4\n"
-                                      "CLASS \"MyDialog\"\nMENU 1\n"
-                                      "{\n"
-                                      "  CONTROL \"t\", 5, BUTTON, BS_AUTORADIOBUTTON | NOT WS_VISIBLE, 1, 2, 3, 4, WS_EX_STATICEDGE\n"
-                                      "  COMBOBOX 6, 1, 2, 3, 4, CBS_DROPDOWNLIST | WS_VSCROLL\n"
-                                      "  LISTBOX 7, 1, 2, 3, 4\n"
-                                      "  GROUPBOX \"g\", 8, 1, 2, 3, 4\n"
-                                      "  RTEXT \"r\", 9, 1, 2, 3, 4\n"
-                                      "  CTEXT \"c\", 10, 1, 2, 3, 4, SS_SUNKEN\n"
-                                      "  RADIOBUTTON \"rb\", 11, 1, 2, 3, 4\n"
-                                      "  AUTORADIOBUTTON \"arb\", 12, 1, 2, 3, 4, NOT WS_TABSTOP\n"
-                                      "  CHECKBOX \"cb\", 13, 1, 2, 3, 4\n"
-                                      "  SCROLLBAR 14, 1, 2, 3, 4, SBS_VERT\n"
-                                      "}\n");
+  const CompileResult r =
+      CompileText(dir,
+                  "1 MENUEX\nBEGIN\n"
+                  "  POPUP \"&Edit\", 10, MFT_STRING, MFS_ENABLED, 77\n"
+                  "  BEGIN\n"
+                  "    MENUITEM \"&Copy\", 11, MFT_RADIOCHECK, MFS_CHECKED | MFS_DEFAULT\n"
+                  "    MENUITEM \"\", 0, MFT_SEPARATOR\n"
+                  "  END\n"
+                  "END\n"
+                  "2 DIALOG 1, 2, 3, 4\n"
+                  "CLASS \"MyDialog\"\nMENU 1\n"
+                  "{\n"
+                  "  CONTROL \"t\", 5, BUTTON, BS_AUTORADIOBUTTON | NOT WS_VISIBLE, 1, 2, 3, 4, WS_EX_STATICEDGE\n"
+                  "  COMBOBOX 6, 1, 2, 3, 4, CBS_DROPDOWNLIST | WS_VSCROLL\n"
+                  "  LISTBOX 7, 1, 2, 3, 4\n"
+                  "  GROUPBOX \"g\", 8, 1, 2, 3, 4\n"
+                  "  RTEXT \"r\", 9, 1, 2, 3, 4\n"
+                  "  CTEXT \"c\", 10, 1, 2, 3, 4, SS_SUNKEN\n"
+                  "  RADIOBUTTON \"rb\", 11, 1, 2, 3, 4\n"
+                  "  AUTORADIOBUTTON \"arb\", 12, 1, 2, 3, 4, NOT WS_TABSTOP\n"
+                  "  CHECKBOX \"cb\", 13, 1, 2, 3, 4\n"
+                  "  SCROLLBAR 14, 1, 2, 3, 4, SBS_VERT\n"
+                  "}\n");
   ASSERT_TRUE(r.ok) << r.error;
   const MenuItem& edit = r.table.menus.at(0).items.at(0);
   EXPECT_TRUE(r.table.menus[0].extended);
@@ -262,9 +264,9 @@ TEST(ResourceCompiler, MenuExAndDialogVariants) {
   EXPECT_EQ(d.className, u"MyDialog");
   EXPECT_EQ(d.menu, ResId(1));
   const std::pair<const char16_t*, DWORD> controls[] = {
-      {u"BUTTON", 0x40000009},    {u"COMBOBOX", 0x50210003}, {u"LISTBOX", 0x50800001}, {u"BUTTON", 0x50000007},
-      {u"STATIC", 0x50020002},    {u"STATIC", 0x50021001},   {u"BUTTON", 0x50010004}, {u"BUTTON", 0x50000009},
-      {u"BUTTON", 0x50010002},    {u"SCROLLBAR", 0x50000001},
+      {u"BUTTON", 0x40000009}, {u"COMBOBOX", 0x50210003},  {u"LISTBOX", 0x50800001}, {u"BUTTON", 0x50000007},
+      {u"STATIC", 0x50020002}, {u"STATIC", 0x50021001},    {u"BUTTON", 0x50010004},  {u"BUTTON", 0x50000009},
+      {u"BUTTON", 0x50010002}, {u"SCROLLBAR", 0x50000001},
   };
   ASSERT_EQ(d.controls.size(), std::size(controls));
   for (std::size_t i = 0; i < std::size(controls); ++i) {
@@ -284,7 +286,7 @@ TEST(ResourceCompiler, FileResourceTypes) {
   const CompileResult r = CompileText(dir,
                                       "1 \"Xsl\" \"a.xsl\"\n"
                                       "2 300 \"a.bin\"\n"
-                                      "3 ZIP a.zip\n"                        // bare file name
+                                      "3 ZIP a.zip\n"                            // bare file name
                                       "4 BITMAP DISCARDABLE \"sub\\\\b.bmp\"\n"  // Windows separator
                                       "IDR_CUR CURSOR \"a.bin\"\n"
                                       "5 RCDATA \"a.bin\"\n");
@@ -349,8 +351,8 @@ TEST(ResourceCompilerTool, BuildTimeCheckFailsWithFileAndLine) {
 
 TEST(ResourceCompilerTool, WritesSourceAndDependencies) {
   TempDir dir;
-  const test::RunResult run = test::Run({KORVEL_RC, "--name", "alpha", "--output", dir.Path("out.cpp"),
-                                         "--depfile", dir.Path("out.d"), kModules + "/alpha.rc"},
+  const test::RunResult run = test::Run({KORVEL_RC, "--name", "alpha", "--output", dir.Path("out.cpp"), "--depfile",
+                                         dir.Path("out.d"), kModules + "/alpha.rc"},
                                         dir);
   ASSERT_EQ(run.exitCode, 0) << run.stderrText;
   const std::string source = test::ReadAll(dir.Path("out.cpp"));

@@ -37,12 +37,12 @@ TEST(VersionBlock, LayoutFollowsTheWindowsRecord) {
     std::size_t at;
     WORD length, valueLength, type;
   } blocks[] = {
-      {0, 236, 52, 0},    // VS_VERSION_INFO, the fixed info at 40
-      {92, 76, 0, 1},     // StringFileInfo
-      {128, 40, 0, 1},    // 040904b0
-      {152, 16, 2, 1},    // A = "B" (characters with the NUL)
-      {168, 68, 0, 1},    // VarFileInfo
-      {200, 36, 4, 0},    // Translation (bytes)
+      {0, 236, 52, 0},  // VS_VERSION_INFO, the fixed info at 40
+      {92, 76, 0, 1},   // StringFileInfo
+      {128, 40, 0, 1},  // 040904b0
+      {152, 16, 2, 1},  // A = "B" (characters with the NUL)
+      {168, 68, 0, 1},  // VarFileInfo
+      {200, 36, 4, 0},  // Translation (bytes)
   };
   for (const auto& blk : blocks) {
     SCOPED_TRACE(blk.at);
@@ -123,8 +123,8 @@ TEST(VersionSection, ReadBackFromABuiltLibrary) {
   EXPECT_EQ(static_cast<WORD*>(value)[0], 0x0407);
   EXPECT_EQ(static_cast<WORD*>(value)[1], 1252);
   const std::pair<const char16_t*, const char16_t*> strings[] = {
-      {u"ProductName", u"Alpha Product"},       {u"FileDescription", u"Alpha test module"},
-      {u"OriginalFilename", u"Alpha.dll"},      {u"InternalName", u"alpha"},
+      {u"ProductName", u"Alpha Product"},  {u"FileDescription", u"Alpha test module"},
+      {u"OriginalFilename", u"Alpha.dll"}, {u"InternalName", u"alpha"},
       {u"CompanyName", u"Korvel Test"},
   };
   for (const auto& [name, text] : strings) {
@@ -137,7 +137,8 @@ TEST(VersionSection, ReadBackFromABuiltLibrary) {
 
   // The module's run-time view is the same block.
   const auto embedded = resources::FindVersionBlock(AlphaModule());
-  EXPECT_EQ(std::vector<BYTE>(embedded.begin(), embedded.end()), std::vector<BYTE>(block.begin(), block.begin() + size));
+  EXPECT_EQ(std::vector<BYTE>(embedded.begin(), embedded.end()),
+            std::vector<BYTE>(block.begin(), block.begin() + size));
 }
 
 // A minimal ELF file: header, the section name table, one named section, the section header table.
@@ -147,7 +148,10 @@ std::vector<BYTE> MakeElf(bool is64, const std::vector<BYTE>& payload, const std
     if (f.size() < at + static_cast<std::size_t>(bytes)) f.resize(at + static_cast<std::size_t>(bytes), 0);
     for (int i = 0; i < bytes; ++i) f[at + static_cast<std::size_t>(i)] = static_cast<BYTE>(v >> (8 * i));
   };
-  std::memcpy(f.data(), "\x7F" "ELF", 4);
+  std::memcpy(f.data(),
+              "\x7F"
+              "ELF",
+              4);
   f[4] = is64 ? 2 : 1;
   f[5] = 1;
   f[6] = 1;

@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
   if (!WriteFile(output, source.data(), source.size())) return 2;
   if (!depfile.empty()) {
     std::string deps = DepEscape(output) + ":";
-    for (const std::string& input : result.inputs) deps += " \\\n  " + DepEscape(std::filesystem::absolute(input).string());
+    for (const std::string& input : result.inputs)
+      deps += " \\\n  " + DepEscape(std::filesystem::absolute(input).string());
     deps += "\n";
     if (!WriteFile(depfile, deps.data(), deps.size())) return 2;
   }

@@ -182,10 +182,11 @@ HRESULT ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes) {
 void QuietLibgsf() {
   static std::once_flag once;
   std::call_once(once, [] {
-    const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING |
-                                                    G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
+    const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
+                                                    G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
     for (const char* domain : {"libgsf:msole", "libgsf"}) {
-      g_log_set_handler(domain, levels, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+      g_log_set_handler(
+          domain, levels, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
     }
   });
 }
@@ -219,7 +220,8 @@ HRESULT WriteChildren(GsfOutfile* directory, const Node& node) {
     HRESULT hr = S_OK;
     if (child->isStorage) {
       if (GSF_IS_OUTFILE_MSOLE(output.object)) {
-        gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(output.object), reinterpret_cast<const guint8*>(&child->clsid));
+        gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(output.object),
+                                       reinterpret_cast<const guint8*>(&child->clsid));
       }
       hr = WriteChildren(GSF_OUTFILE(output.object), *child);
     } else {
@@ -440,9 +442,8 @@ class Storage : public IStorage, public CComObjectRootEx<CComMultiThreadModel> {
   }
 
   STDMETHOD(CreateStream)(const OLECHAR* name, DWORD mode, DWORD, DWORD, IStream** stream) override {
-    return CreateElement(name, mode, false, stream, [](const std::shared_ptr<Node>& node, IStream** out) {
-      return node->data->Clone(out);
-    });
+    return CreateElement(name, mode, false, stream,
+                         [](const std::shared_ptr<Node>& node, IStream** out) { return node->data->Clone(out); });
   }
 
   // Each opening is a clone of the element's stream from its start: a seek pointer of its own. Opened
@@ -510,7 +511,8 @@ class Storage : public IStorage, public CComObjectRootEx<CComMultiThreadModel> {
     std::lock_guard guard(m_file->lock);
     if (!m_file->writable) return STG_E_ACCESSDENIED;
     auto& children = m_node->children;
-    const auto it = std::find_if(children.begin(), children.end(), [&](const auto& c) { return SameName(c->name, name); });
+    const auto it =
+        std::find_if(children.begin(), children.end(), [&](const auto& c) { return SameName(c->name, name); });
     if (it == children.end()) return STG_E_FILENOTFOUND;
     children.erase(it);
     m_file->dirty = true;

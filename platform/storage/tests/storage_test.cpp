@@ -118,9 +118,8 @@ class StorageTest : public ::testing::Test {
 };
 
 const std::vector<std::pair<std::u16string, DWORD>> kWindowsOrder = {
-    {u"b", STGTY_STREAM},          {u"a1", STGTY_STREAM},         {u"AA", STGTY_STREAM},
-    {u"ab", STGTY_STREAM},         {u"Zz", STGTY_STREAM},         {u"Parameter", STGTY_STORAGE},
-    {u"Summary.txt", STGTY_STREAM},
+    {u"b", STGTY_STREAM},  {u"a1", STGTY_STREAM},         {u"AA", STGTY_STREAM},          {u"ab", STGTY_STREAM},
+    {u"Zz", STGTY_STREAM}, {u"Parameter", STGTY_STORAGE}, {u"Summary.txt", STGTY_STREAM},
 };
 
 TEST_F(StorageTest, ReadsFileWrittenByLibgsfInWindowsOrder) {
@@ -182,7 +181,8 @@ TEST_F(StorageTest, OurWriterReadBackByUsAndByLibgsf) {
   const std::string path = Path("written.stg");
   {
     CComPtr<IStorage> root;
-    ASSERT_EQ(StgCreateDocfile(Wide(path).c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &root), S_OK);
+    ASSERT_EQ(StgCreateDocfile(Wide(path).c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &root),
+              S_OK);
     ASSERT_EQ(root->SetClass(kPackageClass), S_OK);
     for (const char16_t* name : {u"Zz", u"ab", u"b", u"AA", u"a1", u"Summary.txt"}) {
       CComPtr<IStream> stream;
@@ -194,8 +194,9 @@ TEST_F(StorageTest, OurWriterReadBackByUsAndByLibgsf) {
     ASSERT_EQ(root->CreateStorage(u"Parameter", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &parameter),
               S_OK);
     CComPtr<IStream> description;
-    ASSERT_EQ(parameter->CreateStream(u"DeviceDescription.xdd", STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &description),
-              S_OK);
+    ASSERT_EQ(
+        parameter->CreateStream(u"DeviceDescription.xdd", STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &description),
+        S_OK);
     ASSERT_EQ(description->Write("<xdd/>", 6, nullptr), S_OK);
     CComPtr<IStream> again;
     EXPECT_EQ(root->CreateStream(u"AB", STGM_READWRITE, 0, 0, &again), STG_E_FILEALREADYEXISTS);
@@ -250,7 +251,7 @@ TEST_F(StorageTest, ChangesOfAnOpenedFile) {
   CComPtr<IStorage> root;
   ASSERT_EQ(StgOpenStorage(Wide(path).c_str(), nullptr, STGM_READ, nullptr, 0, &root), S_OK);
   const std::vector<std::pair<std::u16string, DWORD>> expected = {
-      {u"b", STGTY_STREAM},       {u"a1", STGTY_STREAM},          {u"AA", STGTY_STREAM},
+      {u"b", STGTY_STREAM},       {u"a1", STGTY_STREAM},         {u"AA", STGTY_STREAM},
       {u"Renamed", STGTY_STREAM}, {u"Parameter", STGTY_STORAGE}, {u"Summary.txt", STGTY_STREAM}};
   EXPECT_EQ(Elements(root), expected);
   EXPECT_EQ(Content(root, u"b"), "changed");
@@ -324,7 +325,8 @@ TEST_F(StorageTest, DamagedFilesGiveErrors) {
   };
 
   CComPtr<IStorage> root;
-  EXPECT_EQ(StgOpenStorage(Wide(Path("missing.fw")).c_str(), nullptr, STGM_READ, nullptr, 0, &root), STG_E_FILENOTFOUND);
+  EXPECT_EQ(StgOpenStorage(Wide(Path("missing.fw")).c_str(), nullptr, STGM_READ, nullptr, 0, &root),
+            STG_E_FILENOTFOUND);
   EXPECT_EQ(StgIsStorageFile(Wide(Path("missing.fw")).c_str()), STG_E_FILENOTFOUND);
   EXPECT_EQ(open({}), STG_E_INVALIDHEADER);
   EXPECT_EQ(open({'P', 'K', 3, 4, 0, 0, 0, 0, 0, 0}), STG_E_INVALIDHEADER);

@@ -41,8 +41,7 @@ Status MakePrivateFolder(const std::string& path) {
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return detail::StatusFromErrno(errno);
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return detail::StatusFromErrno(errno);
-  if (!S_ISDIR(st.st_mode) || !detail::OwnedPrivately(st.st_uid, st.st_mode))
-    return detail::Fail(Status::AccessDenied);
+  if (!S_ISDIR(st.st_mode) || !detail::OwnedPrivately(st.st_uid, st.st_mode)) return detail::Fail(Status::AccessDenied);
   return Status::Ok;
 }
 

@@ -73,7 +73,8 @@ class PipeNameLock {
       while ((rc = ::flock(fd.Get(), LOCK_EX)) != 0 && errno == EINTR) {
       }
       if (rc != 0) return detail::StatusFromErrno(errno);
-      struct stat held {}, named {};
+      struct stat held {
+      }, named{};
       if (::fstat(fd.Get(), &held) != 0) return detail::StatusFromErrno(errno);
       if (::lstat(path_.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
         fd_ = fd.Release();
@@ -106,8 +107,7 @@ Status PipeSocketPathForName(std::string_view name, std::string& socket_path) {
 Status PipeSocketPath(std::string_view pipe_path, std::string& socket_path) {
   constexpr std::string_view kHost = "\\\\.\\";
   constexpr std::string_view kPipe = "pipe\\";
-  if (pipe_path.substr(0, kHost.size()) != kHost ||
-      !EqualsNoCase(pipe_path.substr(kHost.size(), kPipe.size()), kPipe))
+  if (pipe_path.substr(0, kHost.size()) != kHost || !EqualsNoCase(pipe_path.substr(kHost.size(), kPipe.size()), kPipe))
     return detail::Fail(Status::InvalidArgument);
   return PipeSocketPathForName(pipe_path.substr(kHost.size() + kPipe.size()), socket_path);
 }
@@ -152,9 +152,7 @@ Status PipeConnection::Read(void* buffer, std::size_t length, std::size_t& recei
   }
 }
 
-Status PipeConnection::Write(const void* buffer, std::size_t length) {
-  return Write(buffer, length, kInfinite);
-}
+Status PipeConnection::Write(const void* buffer, std::size_t length) { return Write(buffer, length, kInfinite); }
 
 Status PipeConnection::Write(const void* buffer, std::size_t length, std::chrono::milliseconds timeout,
                              std::size_t* sent) {
@@ -211,7 +209,9 @@ Status ConnectPipe(std::string_view pipe_path, PipeConnection& connection, int a
 PipeServer::~PipeServer() { Close(); }
 
 PipeServer::PipeServer(PipeServer&& other) noexcept
-    : fd_(other.fd_), socket_path_(std::move(other.socket_path_)), bound_dev_(other.bound_dev_),
+    : fd_(other.fd_),
+      socket_path_(std::move(other.socket_path_)),
+      bound_dev_(other.bound_dev_),
       bound_ino_(other.bound_ino_) {
   other.fd_ = -1;
   other.socket_path_.clear();

@@ -1,8 +1,8 @@
 #include "posix_util.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,30 +18,18 @@ Status StatusFromErrno(int error) {
     case ENOENT:
     case ENOTDIR:
     case ECONNREFUSED:
-    case ESRCH:
-      status = Status::NotFound;
-      break;
+    case ESRCH: status = Status::NotFound; break;
     case EEXIST:
-    case EADDRINUSE:
-      status = Status::AlreadyExists;
-      break;
+    case EADDRINUSE: status = Status::AlreadyExists; break;
     case EACCES:
-    case EPERM:
-      status = Status::AccessDenied;
-      break;
+    case EPERM: status = Status::AccessDenied; break;
     case EINVAL:
     case ENAMETOOLONG:
-    case EBADF:
-      status = Status::InvalidArgument;
-      break;
+    case EBADF: status = Status::InvalidArgument; break;
     case EPIPE:
-    case ECONNRESET:
-      status = Status::PeerClosed;
-      break;
+    case ECONNRESET: status = Status::PeerClosed; break;
     case ETIMEDOUT:
-    case EAGAIN:
-      status = Status::TimedOut;
-      break;
+    case EAGAIN: status = Status::TimedOut; break;
     default: status = Status::Failed; break;
   }
   return Fail(status);
@@ -104,8 +92,8 @@ std::string EscapeObjectName(std::string_view name) {
   out += scope;
   out += '.';
   for (unsigned char c : name) {
-    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                c == '_' || c == '{' || c == '}';
+    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                c == '{' || c == '}';
     if (keep) {
       out += static_cast<char>(c);
     } else {

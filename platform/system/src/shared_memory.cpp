@@ -82,7 +82,10 @@ FileMapping::~FileMapping() { Close(); }
 
 FileMapping::FileMapping(FileMapping&& other) noexcept
     : kind_(other.kind_),
-      data_(other.data_), size_(other.size_), shm_name_(std::move(other.shm_name_)), creator_(other.creator_) {
+      data_(other.data_),
+      size_(other.size_),
+      shm_name_(std::move(other.shm_name_)),
+      creator_(other.creator_) {
   other.data_ = nullptr;
   other.size_ = 0;
   other.creator_ = false;

@@ -50,11 +50,11 @@ namespace detail {
 struct LockTable {
   std::mutex lock;
   std::condition_variable released;
-  std::vector<int> fds;     // one open lock file per slot, opened once
-  std::vector<bool> held;   // slot locked by this process
-  DWORD owner = 0;          // mutex only: owning thread, 0 when free
+  std::vector<int> fds;    // one open lock file per slot, opened once
+  std::vector<bool> held;  // slot locked by this process
+  DWORD owner = 0;         // mutex only: owning thread, 0 when free
   int recursion = 0;
-  void* mapped = nullptr;   // the first slot file's wake word, null when it could not be mapped
+  void* mapped = nullptr;  // the first slot file's wake word, null when it could not be mapped
 
   std::uint32_t* WakeWord() const { return static_cast<std::uint32_t*>(mapped); }
 
@@ -433,8 +433,7 @@ bool NamedEvent::Usable(const FileMapping& region) {
   return CreatorRuns(shared->creator_pid, shared->creator_start);
 }
 
-Status NamedEvent::Create(std::string_view name, bool manual_reset, bool initially_signalled,
-                          bool* already_existed) {
+Status NamedEvent::Create(std::string_view name, bool manual_reset, bool initially_signalled, bool* already_existed) {
   Close();
   EventNameLock guard;
   Status status = guard.Take(name, LOCK_EX);
@@ -514,7 +513,8 @@ Status NamedEvent::Wait(milliseconds timeout) {
     timespec ts{};
     const timespec* wait_for = nullptr;
     if (!deadline.IsInfinite()) {
-      auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.When() - std::chrono::steady_clock::now());
+      auto left =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.When() - std::chrono::steady_clock::now());
       if (left.count() < 0) left = left.zero();
       ts.tv_sec = static_cast<time_t>(left.count() / 1000000000);
       ts.tv_nsec = static_cast<long>(left.count() % 1000000000);

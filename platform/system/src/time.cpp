@@ -29,15 +29,11 @@ void Stopwatch::Reset() {
   running_ = false;
 }
 
-std::int64_t Stopwatch::ElapsedNanoseconds() const {
-  return (running_ ? MonotonicNanoseconds() : stop_) - start_;
-}
+std::int64_t Stopwatch::ElapsedNanoseconds() const { return (running_ ? MonotonicNanoseconds() : stop_) - start_; }
 
 }  // namespace korvel::system
 
-ULONGLONG GetTickCount64() {
-  return static_cast<ULONGLONG>(korvel::system::MonotonicNanoseconds() / 1000000);
-}
+ULONGLONG GetTickCount64() { return static_cast<ULONGLONG>(korvel::system::MonotonicNanoseconds() / 1000000); }
 
 DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
 

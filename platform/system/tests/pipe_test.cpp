@@ -1,7 +1,7 @@
 #include "platform/system/pipe.h"
 
-#include <signal.h>
 #include <linux/capability.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -63,13 +63,13 @@ TEST(PipePathTest, WindowsPipePathsMapIntoThePrivatePipeFolder) {
 
 TEST(PipePathTest, MalformedPathsAndNamesAreRefused) {
   const char* bad[] = {
-      "",                           // nothing
-      "\\\\.\\pipe\\",              // no name
-      "\\\\.\\pipe\\a/b",           // would leave the pipe folder
-      "\\\\.\\pipe\\..",            // the folder above
+      "",                  // nothing
+      "\\\\.\\pipe\\",     // no name
+      "\\\\.\\pipe\\a/b",  // would leave the pipe folder
+      "\\\\.\\pipe\\..",   // the folder above
       "\\\\.\\pipe\\x..y",
       "\\\\.\\pipe\\.",
-      "\\\\server\\pipe\\x",        // remote pipes do not exist here
+      "\\\\server\\pipe\\x",  // remote pipes do not exist here
       "pipe\\x",
       "/tmp/x",
   };
@@ -90,9 +90,7 @@ class PipeWithPeerTest : public ::testing::Test {
     pipe_ = UniquePipePath(mode);
     ASSERT_NO_FATAL_FAILURE(StartServingPeer(peer_, {mode, pipe_}, pipe_));
   }
-  void Connect(PipeConnection& connection) {
-    ASSERT_EQ(ConnectPipe(pipe_, connection, 11, 100ms), Status::Ok);
-  }
+  void Connect(PipeConnection& connection) { ASSERT_EQ(ConnectPipe(pipe_, connection, 11, 100ms), Status::Ok); }
   void ServeAndConnect(const char* mode, PipeConnection& connection) {
     ASSERT_NO_FATAL_FAILURE(Serve(mode));
     ASSERT_NO_FATAL_FAILURE(Connect(connection));

@@ -1,8 +1,8 @@
 #include "platform/system/shared_memory.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -24,8 +24,8 @@ TEST(SharedObjectNameTest, WindowsNamesBecomePerUserObjectNames) {
   } cases[] = {
       {"Local\\D54CC344-E8C7-45E8-BA77-1A2B", prefix + "l.D54CC344-E8C7-45E8-BA77-1A2B"},
       {"D54CC344-E8C7-45E8-BA77-1A2B", prefix + "l.D54CC344-E8C7-45E8-BA77-1A2B"},  // Local is the default
-      {"Global\\{4532320A-4D2E}", prefix + "g.{4532320A-4D2E}"},                       // a scope of its own
-      {"a/b\\c..d e", prefix + "l.a%2Fb%5Cc%2E%2Ed%20e"},                             // nothing escapes
+      {"Global\\{4532320A-4D2E}", prefix + "g.{4532320A-4D2E}"},                    // a scope of its own
+      {"a/b\\c..d e", prefix + "l.a%2Fb%5Cc%2E%2Ed%20e"},                           // nothing escapes
   };
   for (const Case& c : cases) {
     std::string name;
@@ -90,8 +90,7 @@ TEST(FileMappingTest, ObjectIsPrivateAndForeignAccessIsRefused) {
 TEST(FileMappingTest, MissingAndEmptyAreRefused) {
   FileMapping mapping;
   bool existed = false;
-  EXPECT_EQ(mapping.Open("Local\\" + testing::UniqueName("missing"), FileMapping::Access::ReadOnly),
-            Status::NotFound);
+  EXPECT_EQ(mapping.Open("Local\\" + testing::UniqueName("missing"), FileMapping::Access::ReadOnly), Status::NotFound);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(mapping.Create("Local\\" + testing::UniqueName("zero"), 0, existed), Status::InvalidArgument);
   EXPECT_FALSE(mapping.IsMapped());

@@ -31,7 +31,6 @@ auto OnOtherThread(F f) {
   return result;
 }
 
-
 // Forks `count` children that start together (they wait on a pipe the parent closes) and run `body`
 // with their index and a pipe to report on; `parent` runs once they are all released and gets the
 // report pipe. Gives the children's exit codes (-1 for a child that did not exit normally).
@@ -388,9 +387,7 @@ TEST(NamedEventTest, CreatingWhileItsCreatorClosesItNeverFails) {
   EXPECT_EQ(codes, std::vector<int>(4, 0));
 }
 
-TEST(NamedEventTest, ProcessesReplacingADeadCreatorsEventShareOneEvent) {
-  CreateTogether("event-stale", 60, 4, true);
-}
+TEST(NamedEventTest, ProcessesReplacingADeadCreatorsEventShareOneEvent) { CreateTogether("event-stale", 60, 4, true); }
 
 }  // namespace
 }  // namespace korvel::system

@@ -87,7 +87,9 @@ void ServeOrExit(PipeServer& server, const char* pipe_path) {
 int SendSplitFrames(const char* pipe_path) {
   PipeConnection connection;
   if (ConnectPipe(pipe_path, connection, 11, std::chrono::milliseconds(100)) != Status::Ok) return 10;
-  const std::string_view pieces[] = {"\x05", "HEL", "LO\x03" "ABC"};
+  const std::string_view pieces[] = {"\x05", "HEL",
+                                     "LO\x03"
+                                     "ABC"};
   for (std::string_view piece : pieces) {
     if (connection.Write(piece.data(), piece.size()) != Status::Ok) return 11;
     char ack = 0;

@@ -17,7 +17,7 @@ TEST(TickCountTest, DifferenceSurvivesTheWrapOfTheCount) {
     DWORD later, earlier, expected;
   } cases[] = {
       {1500, 1000, 500},
-      {5, 0xFFFFFFFBu, 10},        // the count wrapped between the two readings
+      {5, 0xFFFFFFFBu, 10},  // the count wrapped between the two readings
       {0, 0xFFFFFFFFu, 1},
       {0x7FFFFFFFu, 0xFFFFFFFFu, 0x80000000u},
   };

@@ -162,34 +162,20 @@ class Formatter {
 
     switch (*p) {
       case 'd':
-      case 'i':
-        Signed(spec);
-        break;
-      case 'u':
-        Unsigned(spec, ReadUnsigned(spec.size), 10, false);
-        break;
-      case 'o':
-        Unsigned(spec, ReadUnsigned(spec.size), 8, false);
-        break;
-      case 'x':
-        Unsigned(spec, ReadUnsigned(spec.size), 16, false);
-        break;
-      case 'X':
-        Unsigned(spec, ReadUnsigned(spec.size), 16, true);
-        break;
+      case 'i': Signed(spec); break;
+      case 'u': Unsigned(spec, ReadUnsigned(spec.size), 10, false); break;
+      case 'o': Unsigned(spec, ReadUnsigned(spec.size), 8, false); break;
+      case 'x': Unsigned(spec, ReadUnsigned(spec.size), 16, false); break;
+      case 'X': Unsigned(spec, ReadUnsigned(spec.size), 16, true); break;
       case 'p':
         // Windows writes a pointer as upper-case hex with all its digits.
         spec.precision = static_cast<int>(2 * sizeof(void*));
         Unsigned(spec, reinterpret_cast<std::uintptr_t>(va_arg(*args_, void*)), 16, true);
         break;
       case 'c':
-      case 'C':
-        Character(spec, *p == 'C');
-        break;
+      case 'C': Character(spec, *p == 'C'); break;
       case 's':
-      case 'S':
-        Text(spec, *p == 'S');
-        break;
+      case 'S': Text(spec, *p == 'S'); break;
       case 'e':
       case 'E':
       case 'f':
@@ -197,16 +183,12 @@ class Formatter {
       case 'g':
       case 'G':
       case 'a':
-      case 'A':
-        Floating(spec, static_cast<char>(*p));
-        break;
+      case 'A': Floating(spec, static_cast<char>(*p)); break;
       case 'n':
         // Writing through a pointer taken from a format is never done; the argument is skipped.
         (void)va_arg(*args_, void*);
         break;
-      case '%':
-        out_.push_back('%');
-        break;
+      case '%': out_.push_back('%'); break;
       case 0:
         // A format that ends inside a conversion keeps its tail as text.
         out_.append(start, p);
@@ -221,28 +203,20 @@ class Formatter {
 
   unsigned long long ReadUnsigned(IntSize size) {
     switch (size) {
-      case IntSize::k8:
-        return static_cast<unsigned char>(va_arg(*args_, unsigned int));
-      case IntSize::k16:
-        return static_cast<unsigned short>(va_arg(*args_, unsigned int));
-      case IntSize::k32:
-        return va_arg(*args_, unsigned int);
-      case IntSize::k64:
-        break;
+      case IntSize::k8: return static_cast<unsigned char>(va_arg(*args_, unsigned int));
+      case IntSize::k16: return static_cast<unsigned short>(va_arg(*args_, unsigned int));
+      case IntSize::k32: return va_arg(*args_, unsigned int);
+      case IntSize::k64: break;
     }
     return va_arg(*args_, unsigned long long);
   }
 
   long long ReadSigned(IntSize size) {
     switch (size) {
-      case IntSize::k8:
-        return static_cast<signed char>(va_arg(*args_, int));
-      case IntSize::k16:
-        return static_cast<short>(va_arg(*args_, int));
-      case IntSize::k32:
-        return va_arg(*args_, int);
-      case IntSize::k64:
-        break;
+      case IntSize::k8: return static_cast<signed char>(va_arg(*args_, int));
+      case IntSize::k16: return static_cast<short>(va_arg(*args_, int));
+      case IntSize::k32: return va_arg(*args_, int);
+      case IntSize::k64: break;
     }
     return va_arg(*args_, long long);
   }

@@ -51,27 +51,33 @@ TEST(Codec, IllFormedUtf8BecomesReplacementCharacters) {
   };
   const std::u16string r1(1, kFffd), r2(2, kFffd), r3(3, kFffd), r4(4, kFffd);
   const Row rows[] = {
-      {"\x80", r1},                               // stray continuation byte
-      {"a\xBF" "b", u"a\uFFFDb"},
-      {"\xC3", r1},                               // truncated at the end
-      {"\xC3" "A", u"\uFFFDA"},                   // truncated before an ASCII character, which survives
-      {"\xE2\x82" "A", u"\uFFFDA"},
+      {"\x80", r1},  // stray continuation byte
+      {"a\xBF"
+       "b",
+       u"a\uFFFDb"},
+      {"\xC3", r1},  // truncated at the end
+      {"\xC3"
+       "A",
+       u"\uFFFDA"},  // truncated before an ASCII character, which survives
+      {"\xE2\x82"
+       "A",
+       u"\uFFFDA"},
       {"\xF0\x9F\x98", r1},
       {"\xF0\x9F\x98\xE2\x82\xAC", u"\uFFFD\u20AC"},  // truncated before a complete character
-      {"\xC0\xAF", r2},                           // overlong forms
+      {"\xC0\xAF", r2},                               // overlong forms
       {"\xC1\xBF", r2},
       {"\xE0\x80\xAF", r3},
       {"\xE0\x9F\xBF", r3},
       {"\xF0\x80\x80\xAF", r4},
       {"\xF0\x8F\xBF\xBF", r4},
-      {"\xED\xA0\x80", r3},                       // encoded surrogates
+      {"\xED\xA0\x80", r3},  // encoded surrogates
       {"\xED\xBF\xBF", r3},
       {"\xED\xA0\xBD\xED\xB8\x80", std::u16string(6, kFffd)},
-      {"\xF4\x90\x80\x80", r4},                   // past U+10FFFF
-      {"\xF5\x80\x80\x80", r4},                   // bytes that never occur
+      {"\xF4\x90\x80\x80", r4},  // past U+10FFFF
+      {"\xF5\x80\x80\x80", r4},  // bytes that never occur
       {"\xF8\x88\x80\x80\x80", std::u16string(5, kFffd)},
       {"\xFE\xFF", r2},
-      {"\xEF\xBF\xBD", r1},                       // U+FFFD itself is fine
+      {"\xEF\xBF\xBD", r1},                           // U+FFFD itself is fine
       {"\xED\x9F\xBF\xEE\x80\x80", u"\uD7FF\uE000"},  // just around the surrogates
   };
   for (const Row& row : rows) {
@@ -121,19 +127,22 @@ TEST(Codec, TextCutAtEveryByte) {
 
 TEST(Codec, IllFormedUtf16BecomesReplacementCharacters) {
   const std::string fffd = "\xEF\xBF\xBD";
-  EXPECT_EQ(Utf16ToUtf8(u"a\xD83D"), "a" + fffd);                       // high surrogate at the end
-  EXPECT_EQ(Utf16ToUtf8(u"\xD83D" "b"), fffd + "b");                    // high surrogate before a non-surrogate
-  EXPECT_EQ(Utf16ToUtf8(u"\xDE00" "c"), fffd + "c");                    // lone low surrogate
-  EXPECT_EQ(Utf16ToUtf8(u"\xDE00\xD83D"), fffd + fffd);                 // pair in the wrong order
+  EXPECT_EQ(Utf16ToUtf8(u"a\xD83D"), "a" + fffd);  // high surrogate at the end
+  EXPECT_EQ(Utf16ToUtf8(u"\xD83D"
+                        "b"),
+            fffd + "b");  // high surrogate before a non-surrogate
+  EXPECT_EQ(Utf16ToUtf8(u"\xDE00"
+                        "c"),
+            fffd + "c");                                                     // lone low surrogate
+  EXPECT_EQ(Utf16ToUtf8(u"\xDE00\xD83D"), fffd + fffd);                      // pair in the wrong order
   EXPECT_EQ(Utf16ToUtf8(u"\xD83D\xD83D\xDE00"), fffd + "\xF0\x9F\x98\x80");  // a high one too many
 }
 
 TEST(Codec, Cp1252HighControlRangeBothWays) {
   // Bytes 0x80..0x9F; the five unassigned ones stay the C1 control of the same value.
-  const char16_t expected[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  const char16_t expected[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
   for (int b = 0x80; b <= 0x9F; ++b) {
     const std::string byte(1, static_cast<char>(b));
     EXPECT_EQ(Cp1252ToUtf16(byte), std::u16string(1, expected[b - 0x80])) << "byte " << b;
@@ -155,7 +164,9 @@ TEST(Codec, Cp1252ReplacesWhatItCannotHold) {
   // U+0080 and U+0099 are C1 controls whose bytes Windows-1252 gives to the euro sign and the trade mark.
   EXPECT_EQ(Utf16ToCp1252(u"a\u0080\u0099\u4E2D\u20AC"), "a???\x80");
   EXPECT_EQ(Utf16ToCp1252(u"x\U0001F600y", '_'), "x_y");
-  EXPECT_EQ(Utf16ToCp1252(u"\xD83D" "z"), "?z");
+  EXPECT_EQ(Utf16ToCp1252(u"\xD83D"
+                          "z"),
+            "?z");
 }
 
 TEST(Codec, WideLength) {

@@ -91,8 +91,8 @@ TEST(Format, NarrowFormatMirrorsTheWideRules) {
       {__LINE__, Format("%.2S|%.1S|%.2s", u"\u00E4b", u"\u00E4", "abc"), "\xC3\xA4||ab"},
       {__LINE__, Format("%s %S", static_cast<const char*>(nullptr), static_cast<const WCHAR*>(nullptr)),
        "(null) (null)"},
-      {__LINE__, Format("%I64X %08lX %.4X %-5d| %+.3e %*.*f %%", 0xABCDEF0123ULL, DWORD(0xBEEF), 0xAu, 42, 12345.678,
-                        8, 3, 2.5),
+      {__LINE__,
+       Format("%I64X %08lX %.4X %-5d| %+.3e %*.*f %%", 0xABCDEF0123ULL, DWORD(0xBEEF), 0xAu, 42, 12345.678, 8, 3, 2.5),
        "ABCDEF0123 0000BEEF 000A 42   | +1.235e+04    2.500 %"},
       {__LINE__, Format("%p", reinterpret_cast<void*>(0xFF)), "00000000000000FF"},
   };

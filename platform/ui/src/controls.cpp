@@ -1,28 +1,28 @@
 #include "platform/ui/controls.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFrame>
-#include <QImageReader>
-#include <QPointer>
-#include <QProxyStyle>
-#include <QStyleFactory>
-#include <QBuffer>
-#include <QPainter>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTextEdit>
@@ -31,10 +31,10 @@
 #include <map>
 #include <mutex>
 
+#include "keyboard.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/views.h"
-#include "keyboard.h"
 #include "window_impl.h"
 
 namespace korvel::ui {
@@ -120,8 +120,8 @@ class GroupBox : public QWidget {
     p.setClipping(false);
     if (!caption_.isEmpty()) {
       p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-      p.drawText(QRect(kCaptionLeft, 0, w - kCaptionLeft, fm.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                 caption_);
+      p.drawText(QRect(kCaptionLeft, 0, w - kCaptionLeft, fm.height()),
+                 Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption_);
     }
   }
 
@@ -141,17 +141,12 @@ class FocusFilter : public QObject {
     if (!r) return false;
     bool in = e->type() == QEvent::FocusIn;
     switch (r->kind) {
-      case WindowKind::Edit:
-        NotifyCommand(r, in ? EN_SETFOCUS : EN_KILLFOCUS);
-        break;
-      case WindowKind::Combo:
-        NotifyCommand(r, in ? CBN_SETFOCUS : CBN_KILLFOCUS);
-        break;
+      case WindowKind::Edit: NotifyCommand(r, in ? EN_SETFOCUS : EN_KILLFOCUS); break;
+      case WindowKind::Combo: NotifyCommand(r, in ? CBN_SETFOCUS : CBN_KILLFOCUS); break;
       case WindowKind::ListBox:
         if (r->style & LBS_NOTIFY) NotifyCommand(r, in ? LBN_SETFOCUS : LBN_KILLFOCUS);
         break;
-      default:
-        break;
+      default: break;
     }
     return false;
   }
@@ -249,7 +244,8 @@ class MultiLineEdit : public QPlainTextEdit {
  protected:
   void keyPressEvent(QKeyEvent* e) override {
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-    const bool ctrlTab = (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && (e->modifiers() & Qt::ControlModifier);
+    const bool ctrlTab =
+        (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && (e->modifiers() & Qt::ControlModifier);
     if ((enter && !wantReturn_ && e->modifiers() == Qt::NoModifier) || ctrlTab) {
       e->ignore();
       return;
@@ -277,8 +273,10 @@ class UpDownWidget : public QWidget {
     up->setFocusPolicy(Qt::NoFocus);
     down->setFocusPolicy(Qt::NoFocus);
     for (QToolButton* b : {up, down}) b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    if (horizontal) l->addWidget(down), l->addWidget(up);
-    else l->addWidget(up), l->addWidget(down);
+    if (horizontal)
+      l->addWidget(down), l->addWidget(up);
+    else
+      l->addWidget(up), l->addWidget(down);
   }
   QToolButton* up;
   QToolButton* down;
@@ -430,8 +428,10 @@ WindowRecord* MakeEdit(const QString& text, int id, DWORD style, DWORD exStyle, 
     e->setReadOnly(style & ES_READONLY);
     if (style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
     if (style & ES_NUMBER) e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
-    if (style & ES_CENTER) e->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    else if (style & ES_RIGHT) e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (style & ES_CENTER)
+      e->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    else if (style & ES_RIGHT)
+      e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (!(exStyle & WS_EX_CLIENTEDGE) && !(style & WS_BORDER)) e->setFrame(false);
     w = e;
   }
@@ -483,7 +483,8 @@ WindowRecord* MakeStatic(const QString& text, int id, DWORD style, DWORD exStyle
 class ListPopupStyle : public QProxyStyle {
  public:
   using QProxyStyle::QProxyStyle;
-  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* ret) const override {
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* ret) const override {
     if (hint == SH_ComboBox_Popup) return 0;
     return QProxyStyle::styleHint(hint, option, widget, ret);
   }
@@ -575,9 +576,12 @@ class OwnerDrawDelegate : public QStyledItemDelegate {
 
 WindowRecord* MakeListBox(int id, DWORD style, DWORD exStyle, QWidget* parent, HWND owner) {
   auto* l = new QListWidget(parent);
-  if (style & LBS_EXTENDEDSEL) l->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  else if (style & LBS_MULTIPLESEL) l->setSelectionMode(QAbstractItemView::MultiSelection);
-  else l->setSelectionMode(QAbstractItemView::SingleSelection);
+  if (style & LBS_EXTENDEDSEL)
+    l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  else if (style & LBS_MULTIPLESEL)
+    l->setSelectionMode(QAbstractItemView::MultiSelection);
+  else
+    l->setSelectionMode(QAbstractItemView::SingleSelection);
   WindowRecord* r = RegisterWindow(l, WindowKind::ListBox, id, style, exStyle, owner);
   HWND h = r->handle;
   if (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) {
@@ -600,10 +604,14 @@ WindowRecord* MakeSlider(int id, DWORD style, DWORD exStyle, QWidget* parent, HW
   auto* s = new QSlider((style & TBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent);
   s->setRange(0, 100);
   s->setPageStep(20);  // the Windows page size is a fifth of the default range
-  if (style & TBS_NOTICKS) s->setTickPosition(QSlider::NoTicks);
-  else if (style & TBS_BOTH) s->setTickPosition(QSlider::TicksBothSides);
-  else if (style & TBS_TOP) s->setTickPosition(QSlider::TicksAbove);
-  else s->setTickPosition(QSlider::TicksBelow);
+  if (style & TBS_NOTICKS)
+    s->setTickPosition(QSlider::NoTicks);
+  else if (style & TBS_BOTH)
+    s->setTickPosition(QSlider::TicksBothSides);
+  else if (style & TBS_TOP)
+    s->setTickPosition(QSlider::TicksAbove);
+  else
+    s->setTickPosition(QSlider::TicksBelow);
   s->setTickInterval((style & TBS_AUTOTICKS) ? 1 : 0);
   WindowRecord* r = RegisterWindow(s, WindowKind::Slider, id, style, exStyle, owner);
   HWND h = r->handle;
@@ -653,17 +661,28 @@ WindowRecord* CreateControl(const std::u16string& className, const std::u16strin
   std::u16string cls = Upper(className);
   QString t = ToQ(text);
   WindowRecord* r = nullptr;
-  if (cls == u"BUTTON") r = MakeButton(t, id, style, exStyle, qtParent, logicalParent);
-  else if (cls == u"EDIT") r = MakeEdit(t, id, style, exStyle, qtParent, logicalParent);
-  else if (cls == u"STATIC") r = MakeStatic(t, id, style, exStyle, qtParent, logicalParent);
-  else if (cls == u"COMBOBOX") r = MakeCombo(id, style, exStyle, qtParent, logicalParent);
-  else if (cls == u"LISTBOX") r = MakeListBox(id, style, exStyle, qtParent, logicalParent);
-  else if (cls == u"MSCTLS_TRACKBAR32") r = MakeSlider(id, style, exStyle, qtParent, logicalParent);
-  else if (cls == u"MSCTLS_UPDOWN32") r = MakeUpDown(id, style, exStyle, qtParent, logicalParent);
-  else if (cls == u"SYSTABCONTROL32") r = MakeTab(id, style, exStyle, qtParent, logicalParent);
-  else if (cls == u"SYSTREEVIEW32") r = CreateTreeControl(id, style, exStyle, qtParent, logicalParent);
-  else if (cls == u"SYSLISTVIEW32") r = CreateListControl(id, style, exStyle, qtParent, logicalParent);
-  else if (cls.rfind(u"RICHEDIT", 0) == 0) r = MakeRich(t, id, style, exStyle, qtParent, logicalParent);
+  if (cls == u"BUTTON")
+    r = MakeButton(t, id, style, exStyle, qtParent, logicalParent);
+  else if (cls == u"EDIT")
+    r = MakeEdit(t, id, style, exStyle, qtParent, logicalParent);
+  else if (cls == u"STATIC")
+    r = MakeStatic(t, id, style, exStyle, qtParent, logicalParent);
+  else if (cls == u"COMBOBOX")
+    r = MakeCombo(id, style, exStyle, qtParent, logicalParent);
+  else if (cls == u"LISTBOX")
+    r = MakeListBox(id, style, exStyle, qtParent, logicalParent);
+  else if (cls == u"MSCTLS_TRACKBAR32")
+    r = MakeSlider(id, style, exStyle, qtParent, logicalParent);
+  else if (cls == u"MSCTLS_UPDOWN32")
+    r = MakeUpDown(id, style, exStyle, qtParent, logicalParent);
+  else if (cls == u"SYSTABCONTROL32")
+    r = MakeTab(id, style, exStyle, qtParent, logicalParent);
+  else if (cls == u"SYSTREEVIEW32")
+    r = CreateTreeControl(id, style, exStyle, qtParent, logicalParent);
+  else if (cls == u"SYSLISTVIEW32")
+    r = CreateListControl(id, style, exStyle, qtParent, logicalParent);
+  else if (cls.rfind(u"RICHEDIT", 0) == 0)
+    r = MakeRich(t, id, style, exStyle, qtParent, logicalParent);
   else if (cls == u"MSCTLS_PROGRESS32") {
     auto* p = new QProgressBar(qtParent);
     p->setRange(0, 100);
@@ -720,15 +739,20 @@ void SetWindowTextOf(WindowRecord* r, const std::u16string& text) {
   QWidget* w = r->widget;
   if (!w) return;
   QString t = ToQ(text);
-  if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(t);
-  else if (auto* g = dynamic_cast<GroupBox*>(w)) g->SetText(t);
+  if (auto* b = qobject_cast<QAbstractButton*>(w))
+    b->setText(t);
+  else if (auto* g = dynamic_cast<GroupBox*>(w))
+    g->SetText(t);
   else if (r->kind == WindowKind::Edit && WindowText(r) == text) {
     // Windows notifies EN_CHANGE for every WM_SETTEXT of an edit, the same text included.
     NotifyCommand(r, EN_UPDATE);
     NotifyCommand(r, EN_CHANGE);
-  } else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);  // EN_CHANGE follows, as on Windows
-  else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) e->setPlainText(t);
-  else if (auto* e = qobject_cast<QTextEdit*>(w)) e->setPlainText(t);
+  } else if (auto* e = qobject_cast<QLineEdit*>(w))
+    e->setText(t);  // EN_CHANGE follows, as on Windows
+  else if (auto* e = qobject_cast<QPlainTextEdit*>(w))
+    e->setPlainText(t);
+  else if (auto* e = qobject_cast<QTextEdit*>(w))
+    e->setPlainText(t);
   else if (auto* c = qobject_cast<QComboBox*>(w)) {
     if (c->lineEdit()) c->lineEdit()->setText(t);
   } else if (auto* l = qobject_cast<QLabel*>(w)) {
@@ -803,8 +827,7 @@ bool ControlDefProc(WindowRecord* r, UINT message, WPARAM wParam, LPARAM, LRESUL
         return true;
       }
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -874,8 +897,10 @@ void UserSpin(CWnd* spin, int delta) {
   int lo = std::min(u->lower, u->upper), hi = std::max(u->lower, u->upper);
   int next = pos + nm.iDelta;
   if (next < lo || next > hi) {
-    if (r->style & UDS_WRAP) next = next < lo ? hi : lo;
-    else next = std::clamp(next, lo, hi);
+    if (r->style & UDS_WRAP)
+      next = next < lo ? hi : lo;
+    else
+      next = std::clamp(next, lo, hi);
   }
   bool moved = next != u->pos;
   u->pos = next;
@@ -987,18 +1012,23 @@ void CEdit::GetSel(int& start, int& end) const {
 void CEdit::ReplaceSel(LPCWSTR text, BOOL) {
   WindowRecord* r = Rec(this);
   QString t = ToQ(text ? text : u"");
-  if (auto* e = LineEdit(r)) e->insert(t);
-  else if (auto* m = MultiEdit(r)) m->insertPlainText(t);
+  if (auto* e = LineEdit(r))
+    e->insert(t);
+  else if (auto* m = MultiEdit(r))
+    m->insertPlainText(t);
 }
 void CEdit::SetReadOnly(BOOL readOnly) {
   WindowRecord* r = Rec(this);
   if (!r) return;
   r->style = readOnly ? (r->style | ES_READONLY) : (r->style & ~ES_READONLY);
-  if (auto* e = LineEdit(r)) e->setReadOnly(readOnly);
-  else if (auto* m = MultiEdit(r)) m->setReadOnly(readOnly);
+  if (auto* e = LineEdit(r))
+    e->setReadOnly(readOnly);
+  else if (auto* m = MultiEdit(r))
+    m->setReadOnly(readOnly);
 }
 void CEdit::SetLimitText(UINT max) {
-  if (auto* e = LineEdit(Rec(this))) e->setMaxLength(max == 0 ? 32767 : static_cast<int>(std::min<UINT>(max, 0x7FFFFFFE)));
+  if (auto* e = LineEdit(Rec(this)))
+    e->setMaxLength(max == 0 ? 32767 : static_cast<int>(std::min<UINT>(max, 0x7FFFFFFE)));
 }
 int CEdit::GetLineCount() const {
   WindowRecord* r = Rec(this);
@@ -1148,7 +1178,8 @@ int CListBox::AddString(LPCWSTR text) {
   QListWidget* l = List(r);
   if (!l) return LB_ERR;
   QString t = ToQ(text ? text : u"");
-  int at = (r->style & LBS_SORT) ? SortedPosition(l->count(), t, [l](int i) { return l->item(i)->text(); }) : l->count();
+  int at =
+      (r->style & LBS_SORT) ? SortedPosition(l->count(), t, [l](int i) { return l->item(i)->text(); }) : l->count();
   Quiet q(r);
   l->insertItem(at, t);
   return at;
@@ -1223,8 +1254,9 @@ int CListBox::GetTextLen(int index) const {
 }
 DWORD_PTR CListBox::GetItemData(int index) const {
   QListWidget* l = List(Rec(this));
-  return l && index >= 0 && index < l->count() ? static_cast<DWORD_PTR>(l->item(index)->data(Qt::UserRole).toULongLong())
-                                               : 0;
+  return l && index >= 0 && index < l->count()
+             ? static_cast<DWORD_PTR>(l->item(index)->data(Qt::UserRole).toULongLong())
+             : 0;
 }
 int CListBox::SetItemData(int index, DWORD_PTR data) {
   QListWidget* l = List(Rec(this));
@@ -1261,12 +1293,10 @@ int CListBox::SetTopIndex(int index) {
 }
 
 void CListBox::DrawItem(LPDRAWITEMSTRUCT item) {
-  if (CWnd* parent = GetParent())
-    parent->SendMessage(WM_DRAWITEM, item->CtlID, reinterpret_cast<LPARAM>(item));
+  if (CWnd* parent = GetParent()) parent->SendMessage(WM_DRAWITEM, item->CtlID, reinterpret_cast<LPARAM>(item));
 }
 void CListBox::MeasureItem(LPMEASUREITEMSTRUCT item) {
-  if (CWnd* parent = GetParent())
-    parent->SendMessage(WM_MEASUREITEM, item->CtlID, reinterpret_cast<LPARAM>(item));
+  if (CWnd* parent = GetParent()) parent->SendMessage(WM_MEASUREITEM, item->CtlID, reinterpret_cast<LPARAM>(item));
 }
 
 // CSliderCtrl
@@ -1469,8 +1499,10 @@ void CTabCtrl::AdjustRect(BOOL larger, LPRECT rect) const {
   TabControl* t = TabCtl(Rec(this));
   if (!t || !rect) return;
   const int top = t->RowHeight() + TabControl::kBelowTabs, side = TabControl::kSide, bottom = TabControl::kBottom;
-  if (larger) rect->top -= top, rect->left -= side, rect->right += side, rect->bottom += bottom;
-  else rect->top += top, rect->left += side, rect->right -= side, rect->bottom -= bottom;
+  if (larger)
+    rect->top -= top, rect->left -= side, rect->right += side, rect->bottom += bottom;
+  else
+    rect->top += top, rect->left += side, rect->right -= side, rect->bottom -= bottom;
 }
 
 // CRichEditCtrl

@@ -76,9 +76,9 @@ BOOL CBrush::CreateNullBrush() {
   return TRUE;
 }
 
-BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
-                       BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
-                       BYTE quality, BYTE pitchAndFamily, LPCWSTR face) {
+BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                       BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                       BYTE pitchAndFamily, LPCWSTR face) {
   LOGFONT lf;
   lf.lfHeight = height;
   lf.lfWidth = width;
@@ -286,9 +286,10 @@ QPen CDC::QtPen() const {
 
 QBrush CDC::QtBrush() const {
   if (!m_brush || m_brush->m_null) return QBrush(Qt::NoBrush);
-  static constexpr Qt::BrushStyle hatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::BDiagPattern,
+  static constexpr Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::BDiagPattern,
                                                Qt::FDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-  if (m_brush->m_hatch >= 0 && m_brush->m_hatch <= HS_DIAGCROSS) return QBrush(Qc(m_brush->m_color), hatches[m_brush->m_hatch]);
+  if (m_brush->m_hatch >= 0 && m_brush->m_hatch <= HS_DIAGCROSS)
+    return QBrush(Qc(m_brush->m_color), hatches[m_brush->m_hatch]);
   return QBrush(Qc(m_brush->m_color));
 }
 
@@ -321,7 +322,8 @@ CGdiObject* CDC::SelectStockObject(int index) {
   static CPen pens[3];
   static CFont guiFont;
   static bool made = [] {
-    const COLORREF colors[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128), RGB(64, 64, 64), RGB(0, 0, 0)};
+    const COLORREF colors[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128), RGB(64, 64, 64),
+                               RGB(0, 0, 0)};
     for (int i = 0; i < 5; ++i) brushes[i].CreateSolidBrush(colors[i]);
     brushes[5].CreateNullBrush();
     pens[0].CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
@@ -338,8 +340,8 @@ CGdiObject* CDC::SelectStockObject(int index) {
 }
 
 int CDC::SaveDC() {
-  m_saved.push_back(State{m_pen, m_brush, m_font, m_textColor, m_bkColor, m_bkMode, m_textAlign, m_viewportOrg,
-                          m_windowOrg, m_pos});
+  m_saved.push_back(
+      State{m_pen, m_brush, m_font, m_textColor, m_bkColor, m_bkMode, m_textAlign, m_viewportOrg, m_windowOrg, m_pos});
   if (m_painter) m_painter->save();
   return static_cast<int>(m_saved.size());
 }
@@ -403,8 +405,8 @@ int CDC::IntersectClipRect(int l, int t, int r, int b) {
 int CDC::ExcludeClipRect(int l, int t, int r, int b) {
   if (!m_painter) return RGN_ERROR;
   QRegion current = m_painter->hasClipping() ? m_painter->clipRegion()
-                                             : QRegion(m_painter->transform().inverted().mapRect(
-                                                   QRect(0, 0, m_painter->device()->width(), m_painter->device()->height())));
+                                             : QRegion(m_painter->transform().inverted().mapRect(QRect(
+                                                   0, 0, m_painter->device()->width(), m_painter->device()->height())));
   m_painter->setClipRegion(current.subtracted(QRegion(QRect(l, t, std::max(0, r - l), std::max(0, b - t)))));
   return m_painter->clipRegion().isEmpty() ? NULLREGION : COMPLEXREGION;
 }
@@ -580,11 +582,15 @@ BOOL CDC::TextOut(int x, int y, const std::u16string& text) {
   int w = m.horizontalAdvance(s);
   int h = m.height();
   int left = x;
-  if ((m_textAlign & TA_CENTER) == TA_CENTER) left = x - w / 2;
-  else if (m_textAlign & TA_RIGHT) left = x - w;
+  if ((m_textAlign & TA_CENTER) == TA_CENTER)
+    left = x - w / 2;
+  else if (m_textAlign & TA_RIGHT)
+    left = x - w;
   int top = y;
-  if ((m_textAlign & TA_BASELINE) == TA_BASELINE) top = y - m.ascent();
-  else if (m_textAlign & TA_BOTTOM) top = y - h;
+  if ((m_textAlign & TA_BASELINE) == TA_BASELINE)
+    top = y - m.ascent();
+  else if (m_textAlign & TA_BOTTOM)
+    top = y - h;
   if (m_bkMode == OPAQUE) m_painter->fillRect(QRect(left, top, w, h), Qc(m_bkColor));
   m_painter->setFont(f);
   m_painter->setPen(Qc(m_textColor));
@@ -619,10 +625,12 @@ int CDC::DrawText(const std::u16string& text, LPRECT rect, UINT format) {
     Qt::TextElideMode mode = (format & DT_PATH_ELLIPSIS) ? Qt::ElideMiddle : Qt::ElideRight;
     s = m.elidedText(s, mode, r.width());
   }
-  QRect bounds = m.boundingRect(r.isEmpty() && (format & DT_CALCRECT) ? QRect(r.left(), r.top(), r.width() > 0 ? r.width() : 100000, 100000) : r,
-                                flags, s);
+  QRect bounds = m.boundingRect(
+      r.isEmpty() && (format & DT_CALCRECT) ? QRect(r.left(), r.top(), r.width() > 0 ? r.width() : 100000, 100000) : r,
+      flags, s);
   if (format & DT_CALCRECT) {
-    rect->right = rect->left + ((format & DT_WORDBREAK) && r.width() > 0 ? std::min(bounds.width(), r.width()) : bounds.width());
+    rect->right =
+        rect->left + ((format & DT_WORDBREAK) && r.width() > 0 ? std::min(bounds.width(), r.width()) : bounds.width());
     rect->bottom = rect->top + bounds.height();
     return bounds.height();
   }

@@ -130,8 +130,10 @@ void DDX_Text(CDataExchange* dx, int id, std::u16string& value) {
   CWnd* c = Control(dx, id);
   if (!c) return;
   dx->m_lastWasEdit = true;
-  if (dx->m_bSaveAndValidate) value = c->GetWindowText();
-  else SetTextIfChanged(c, ToQ(value));
+  if (dx->m_bSaveAndValidate)
+    value = c->GetWindowText();
+  else
+    SetTextIfChanged(c, ToQ(value));
 }
 void DDX_Text(CDataExchange* dx, int id, int& value) { ExchangeInteger(dx, id, value); }
 void DDX_Text(CDataExchange* dx, int id, UINT& value) { ExchangeInteger(dx, id, value); }
@@ -145,8 +147,10 @@ void DDX_Text(CDataExchange* dx, int id, float& value) { ExchangeReal(dx, id, va
 void DDX_Check(CDataExchange* dx, int id, int& value) {
   CWnd* c = Control(dx, id);
   if (!c) return;
-  if (dx->m_bSaveAndValidate) value = static_cast<int>(c->SendMessage(BM_GETCHECK));
-  else c->SendMessage(BM_SETCHECK, static_cast<WPARAM>(value));
+  if (dx->m_bSaveAndValidate)
+    value = static_cast<int>(c->SendMessage(BM_GETCHECK));
+  else
+    c->SendMessage(BM_SETCHECK, static_cast<WPARAM>(value));
 }
 
 void DDX_Radio(CDataExchange* dx, int id, int& value) {
@@ -182,8 +186,10 @@ template <class Box>
 void ExchangeSelection(CDataExchange* dx, int id, int& index) {
   auto* c = static_cast<Box*>(Control(dx, id));
   if (!c) return;
-  if (dx->m_bSaveAndValidate) index = c->GetCurSel();
-  else c->SetCurSel(index);
+  if (dx->m_bSaveAndValidate)
+    index = c->GetCurSel();
+  else
+    c->SetCurSel(index);
 }
 
 // Loading selects the matching entry (by prefix, or exactly); an editable combo shows the text anyway.
@@ -195,8 +201,10 @@ void ExchangeComboString(CDataExchange* dx, int id, std::u16string& value, bool 
     return;
   }
   int i = exact ? c->FindStringExact(-1, value.c_str()) : c->FindString(-1, value.c_str());
-  if (i == CB_ERR) c->SetWindowText(value);
-  else c->SetCurSel(i);
+  if (i == CB_ERR)
+    c->SetWindowText(value);
+  else
+    c->SetCurSel(i);
 }
 
 void DDX_CBIndex(CDataExchange* dx, int id, int& index) { ExchangeSelection<CComboBox>(dx, id, index); }
@@ -219,8 +227,10 @@ void DDX_LBString(CDataExchange* dx, int id, std::u16string& value) {
 void DDX_Slider(CDataExchange* dx, int id, int& value) {
   auto* s = static_cast<CSliderCtrl*>(Control(dx, id));
   if (!s) return;
-  if (dx->m_bSaveAndValidate) value = s->GetPos();
-  else s->SetPos(value);
+  if (dx->m_bSaveAndValidate)
+    value = s->GetPos();
+  else
+    s->SetPos(value);
 }
 
 void DDV_MinMaxInt(CDataExchange* dx, int value, int minVal, int maxVal) {

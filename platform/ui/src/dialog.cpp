@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "host.h"
+#include "keyboard.h"
 #include "platform/ui/app.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/msgbox.h"
-#include "keyboard.h"
 #include "window_impl.h"
 
 namespace korvel::ui {
@@ -116,8 +116,10 @@ BOOL CDialog::BuildFromTemplate(const korvel::resources::DialogTemplate& t, CWnd
   }
   dlg->setWindowTitle(ToQ(t.caption));
   CRect client = DialogUnitsToPixels(RECT{t.x, t.y, t.x + t.cx, t.y + t.cy});
-  if (t.style & WS_THICKFRAME) dlg->resize(client.Width(), client.Height());
-  else dlg->setFixedSize(client.Width(), client.Height());
+  if (t.style & WS_THICKFRAME)
+    dlg->resize(client.Width(), client.Height());
+  else
+    dlg->setFixedSize(client.Width(), client.Height());
   if (child) dlg->move(client.left, client.top);
 
   WindowRecord* rec = RegisterWindow(dlg, WindowKind::Dialog, 0, t.style, t.exStyle, parent ? parent->m_hWnd : nullptr);
@@ -162,7 +164,8 @@ BOOL CDialog::BuildFromTemplate(const korvel::resources::DialogTemplate& t, CWnd
       }
     }
     if (c.textIsResource && cr->kind == WindowKind::Static) {
-      const korvel::resources::FileResource* f = korvel::resources::FindFile(korvel::resources::kTypeIcon, c.textResource, m_module);
+      const korvel::resources::FileResource* f =
+          korvel::resources::FindFile(korvel::resources::kTypeIcon, c.textResource, m_module);
       if (!f) f = korvel::resources::FindFile(korvel::resources::kTypeBitmap, c.textResource, m_module);
       if (f) static_cast<CStatic*>(CWnd::FromHandle(cr->handle))->SetImageData(f->data.data(), f->data.size());
     }
@@ -243,9 +246,7 @@ void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 BOOL CDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (CWnd::OnWndMsg(message, wParam, lParam, result)) return TRUE;
   switch (message) {
-    case WM_INITDIALOG:
-      *result = OnInitDialog();
-      return TRUE;
+    case WM_INITDIALOG: *result = OnInitDialog(); return TRUE;
     case WM_COMMAND:
       if (HIWORD(wParam) != BN_CLICKED) return FALSE;
       if (LOWORD(wParam) == IDOK) {
@@ -257,11 +258,8 @@ BOOL CDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resu
         return TRUE;
       }
       return FALSE;
-    case WM_CLOSE:
-      SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-      return TRUE;
-    default:
-      return FALSE;
+    case WM_CLOSE: SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); return TRUE;
+    default: return FALSE;
   }
 }
 

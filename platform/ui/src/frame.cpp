@@ -31,12 +31,13 @@ namespace korvel::ui {
 namespace {
 CWinApp* g_app = nullptr;
 
-
 void ForEachCommand(QMenu* menu, const std::function<void(QAction*)>& f) {
   if (!menu) return;
   for (QAction* a : menu->actions()) {
-    if (a->menu()) ForEachCommand(a->menu(), f);
-    else if (!a->isSeparator() && a->data().toUInt() != 0) f(a);
+    if (a->menu())
+      ForEachCommand(a->menu(), f);
+    else if (!a->isSeparator() && a->data().toUInt() != 0)
+      f(a);
   }
 }
 
@@ -79,7 +80,8 @@ void BuildItems(QMenu* menu, const std::vector<korvel::resources::MenuItem>& ite
     } else if (item.IsPopup()) {
       QMenu* sub = menu->addMenu(ToQ(item.text));
       BuildItems(sub, item.children);
-      sub->menuAction()->setEnabled(!(item.flags & (korvel::resources::kMenuGrayed | korvel::resources::kMenuDisabled)));
+      sub->menuAction()->setEnabled(
+          !(item.flags & (korvel::resources::kMenuGrayed | korvel::resources::kMenuDisabled)));
     } else {
       QAction* a = menu->addAction(ToQ(item.text));
       a->setData(item.id);
@@ -455,7 +457,8 @@ BOOL CFrameWnd::LoadAccelTable(UINT id) {
     auto* shortcut = new QShortcut(QKeySequence(combo), w);
     const WORD command = a.command;
     // Accelerators arrive with notification code 1, as on Windows.
-    QObject::connect(shortcut, &QShortcut::activated, [h, command] { ::SendMessage(h, WM_COMMAND, MAKEWPARAM(command, 1), 0); });
+    QObject::connect(shortcut, &QShortcut::activated,
+                     [h, command] { ::SendMessage(h, WM_COMMAND, MAKEWPARAM(command, 1), 0); });
   }
   return TRUE;
 }
@@ -474,9 +477,8 @@ BOOL CFrameWnd::AddToolBar(UINT id, const std::vector<korvel::ui::ToolButton>& b
     QAction* a = bar->addAction(b.icon, ToQ(b.tip));
     a->setData(b.id);
     a->setToolTip(ToQ(b.tip));
-    QObject::connect(a, &QAction::triggered, [h, a] {
-      ::SendMessage(h, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(a->data().toUInt()), 0), 0);
-    });
+    QObject::connect(a, &QAction::triggered,
+                     [h, a] { ::SendMessage(h, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(a->data().toUInt()), 0), 0); });
   }
   w->addToolBar(bar);
   m_bars->toolBars[id] = bar;
@@ -489,8 +491,8 @@ BOOL CFrameWnd::AddDockingBar(UINT id, const std::u16string& title, CWnd* conten
   auto* dock = new QDockWidget(ToQ(title), w);
   dock->setObjectName(QStringLiteral("bar-%1").arg(id));
   dock->setWidget(content->GetWidget());
-  static constexpr Qt::DockWidgetArea areas[] = {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea,
-                                                 Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea};
+  static constexpr Qt::DockWidgetArea areas[] = {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea, Qt::TopDockWidgetArea,
+                                                 Qt::BottomDockWidgetArea};
   w->addDockWidget(areas[area >= 0 && area < 4 ? area : 0], dock);
   m_bars->docks[id] = dock;
   return TRUE;

@@ -77,7 +77,7 @@ class CellDelegate : public QStyledItemDelegate {
 
 QTreeWidget* Grid(WindowRecord* r) {
   return r && r->widget && r->widget->property("korvel.grid").toBool() ? static_cast<QTreeWidget*>(r->widget.data())
-                                                                          : nullptr;
+                                                                       : nullptr;
 }
 WindowRecord* Rec(const CWnd* w) { return w ? Record(w->m_hWnd) : nullptr; }
 
@@ -131,9 +131,8 @@ BOOL GridWnd::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id, DWORD
     WindowRecord* rec = Record(h);
     if (rec && !rec->quiet) Notify(h, GRIDN_ROWCOLLAPSED, item, -1);
   });
-  QObject::connect(t, &QTreeWidget::itemDoubleClicked, [h](QTreeWidgetItem* item, int column) {
-    Notify(h, NM_DBLCLK, item, column);
-  });
+  QObject::connect(t, &QTreeWidget::itemDoubleClicked,
+                   [h](QTreeWidgetItem* item, int column) { Notify(h, NM_DBLCLK, item, column); });
   QObject::connect(t->header(), &QHeaderView::sectionClicked, [h](int column) {
     WindowRecord* rec = Record(h);
     QTreeWidget* g = Grid(rec);
@@ -188,14 +187,18 @@ HGRIDROW GridWnd::InsertRow(HGRIDROW parent, int before) {
   item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
   for (int c = 0; c < g->columnCount(); ++c) {
     int format = g->headerItem()->data(c, kKindRole).toInt();
-    item->setTextAlignment(c, (format == 1 ? Qt::AlignRight : format == 2 ? Qt::AlignHCenter : Qt::AlignLeft) |
+    item->setTextAlignment(c, (format == 1   ? Qt::AlignRight
+                               : format == 2 ? Qt::AlignHCenter
+                                             : Qt::AlignLeft) |
                                   Qt::AlignVCenter);
   }
   QTreeWidgetItem* p = Item(parent);
   int count = p ? p->childCount() : g->topLevelItemCount();
   int at = before < 0 || before > count ? count : before;
-  if (p) p->insertChild(at, item);
-  else g->insertTopLevelItem(at, item);
+  if (p)
+    p->insertChild(at, item);
+  else
+    g->insertTopLevelItem(at, item);
   return Handle(item);
 }
 

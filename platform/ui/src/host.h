@@ -2,15 +2,15 @@
 // Qt widgets that carry a window of their own (dialogs, plain child windows, frames): they turn Qt's
 // events into the window's messages.
 #include <QCloseEvent>
-#include <QDialog>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QWheelEvent>
 #include <QWidget>
 #include <utility>
 
@@ -64,7 +64,8 @@ class Host : public Base {
   void resizeEvent(QResizeEvent* e) override {
     Base::resizeEvent(e);
     if (CWnd* w = Target())
-      w->SendMessage(WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(e->size().width()), static_cast<WORD>(e->size().height())));
+      w->SendMessage(WM_SIZE, 0,
+                     MAKELPARAM(static_cast<WORD>(e->size().width()), static_cast<WORD>(e->size().height())));
   }
   void closeEvent(QCloseEvent* e) override {
     e->ignore();  // the window's WM_CLOSE handling decides
@@ -115,7 +116,8 @@ class Host : public Base {
   }
   void keyPressEvent(QKeyEvent* e) override {
     UINT vk = VirtualKey(e);
-    if (!vk || !Route(WM_KEYDOWN, vk, MAKELPARAM(static_cast<WORD>(e->isAutoRepeat() ? 2 : 1), 0))) Base::keyPressEvent(e);
+    if (!vk || !Route(WM_KEYDOWN, vk, MAKELPARAM(static_cast<WORD>(e->isAutoRepeat() ? 2 : 1), 0)))
+      Base::keyPressEvent(e);
   }
   void focusInEvent(QFocusEvent* e) override {
     Base::focusInEvent(e);

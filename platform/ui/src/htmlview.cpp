@@ -1,7 +1,7 @@
 #include "platform/ui/htmlview.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -22,7 +22,8 @@ const UINT kDocumentComplete = RegisterWindowMessage(u"korvel.html.documentCompl
 QTextBrowser* Browser(const CWnd* w) { return w ? qobject_cast<QTextBrowser*>(w->GetWidget()) : nullptr; }
 
 // The value of one attribute of a tag's attribute text (quoted or bare); empty when absent.
-QString Attribute(const QString& attributes, const QString& name, qsizetype* start = nullptr, qsizetype* length = nullptr) {
+QString Attribute(const QString& attributes, const QString& name, qsizetype* start = nullptr,
+                  qsizetype* length = nullptr) {
   static const QRegularExpression re(
       QStringLiteral("([A-Za-z_:][-A-Za-z0-9_:.]*)\\s*=\\s*(\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"));
   for (auto it = re.globalMatch(attributes); it.hasNext();) {
@@ -72,10 +73,13 @@ void HtmlView::Show(const std::u16string& html, const std::u16string& url) {
     QString attributes = m.captured(1);
     qsizetype hrefStart = -1, hrefLength = 0;
     Link link{FromQ(Attribute(attributes, QStringLiteral("href"), &hrefStart, &hrefLength)),
-              FromQ(Attribute(attributes, QStringLiteral("class"))), FromQ(Attribute(attributes, QStringLiteral("id")))};
+              FromQ(Attribute(attributes, QStringLiteral("class"))),
+              FromQ(Attribute(attributes, QStringLiteral("id")))};
     QString target = QStringLiteral("href=\"korvel-link:%1\"").arg(m_links.size());
-    if (hrefStart >= 0) attributes.replace(hrefStart, hrefLength, target);
-    else attributes += u' ' + target;
+    if (hrefStart >= 0)
+      attributes.replace(hrefStart, hrefLength, target);
+    else
+      attributes += u' ' + target;
     marked += text.mid(last, m.capturedStart(0) - last) + QStringLiteral("<a") + attributes + u'>';
     last = m.capturedEnd(0);
     m_links.push_back(std::move(link));

@@ -106,8 +106,7 @@ bool IsPushButton(const WindowRecord* r) {
 }
 
 bool IsRadioButton(const WindowRecord* r) {
-  return r && r->kind == WindowKind::Button &&
-         (ButtonType(r) == BS_RADIOBUTTON || ButtonType(r) == BS_AUTORADIOBUTTON);
+  return r && r->kind == WindowKind::Button && (ButtonType(r) == BS_RADIOBUTTON || ButtonType(r) == BS_AUTORADIOBUTTON);
 }
 
 WindowRecord* NextTabStop(QWidget* dialog, QWidget* from, bool previous) {
@@ -172,8 +171,10 @@ void ShowDefaultLook(WindowRecord* dialog, const WindowRecord* focusedButton) {
     const bool def = focusedButton ? r == focusedButton : r->id == dialog->defId;
     r->style = (r->style & ~BS_TYPEMASK) | (def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
     auto* b = static_cast<QPushButton*>(r->widget.data());
-    if (def) on.push_back(b);
-    else b->setDefault(false);
+    if (def)
+      on.push_back(b);
+    else
+      b->setDefault(false);
   }
   for (QPushButton* b : on) b->setDefault(true);
 }
@@ -244,7 +245,8 @@ void FocusFollowing(WindowRecord* label) {
   if (it == siblings.end()) return;
   for (++it; it != siblings.end(); ++it) {
     WindowRecord* r = *it;
-    const bool isLabel = r->kind == WindowKind::Static || (r->kind == WindowKind::Button && ButtonType(r) == BS_GROUPBOX);
+    const bool isLabel =
+        r->kind == WindowKind::Static || (r->kind == WindowKind::Button && ButtonType(r) == BS_GROUPBOX);
     if (isLabel || !Usable(r, container->window())) continue;
     if (IsRadioButton(r)) {
       // A radio group takes the focus on its checked button.
@@ -300,8 +302,7 @@ class KeyFilter : public QObject {
         }
         return false;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
 };

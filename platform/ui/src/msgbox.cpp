@@ -25,13 +25,13 @@ namespace {
 
 // Layout of the box, in pixels.
 constexpr int kIconSize = 32;
-constexpr int kIconMargin = 24;       // icon from the top left corner
-constexpr int kTextLeft = 16;         // message from the left edge (without an icon)
-constexpr int kTextTop = 32;          // message from the top (one line; more lines start level with the icon)
-constexpr int kTextExtraWidth = 12;   // text rectangle beyond the measured text
+constexpr int kIconMargin = 24;      // icon from the top left corner
+constexpr int kTextLeft = 16;        // message from the left edge (without an icon)
+constexpr int kTextTop = 32;         // message from the top (one line; more lines start level with the icon)
+constexpr int kTextExtraWidth = 12;  // text rectangle beyond the measured text
 constexpr int kTextExtraHeight = 29;
 constexpr int kButtonGap = 6;
-constexpr int kButtonPadding = 20;    // beyond the caption's width
+constexpr int kButtonPadding = 20;  // beyond the caption's width
 constexpr int kButtonMinWidthDlu = 44;
 constexpr int kButtonHeightDlu = 13;
 constexpr int kRowAboveGap = 14;      // button row below text and icon
@@ -123,7 +123,8 @@ class CXDialogTemplate {
     if (defaultIndex_ >= buttons_.size()) defaultIndex_ = 0;
     font_ = DialogFont();
     iconKind_ = IconOf(style_);
-    if (iconKind_ != QStyle::SP_CustomBase) icon_ = QApplication::style()->standardIcon(iconKind_).pixmap(kIconSize, kIconSize);
+    if (iconKind_ != QStyle::SP_CustomBase)
+      icon_ = QApplication::style()->standardIcon(iconKind_).pixmap(kIconSize, kIconSize);
     messageArea_ = QApplication::palette().color(QPalette::Base);
     Layout();
   }
@@ -167,8 +168,8 @@ class CXDialogTemplate {
     int measureWidth = screenWidth / 2 - 10;
     if (HasIcon()) measureWidth -= kIconSize + 16;
     measureWidth = std::max(measureWidth, 40);
-    const QRect measured = fm.boundingRect(QRect(0, 0, measureWidth, 1 << 20),
-                                           Qt::TextWordWrap | Qt::TextExpandTabs, QString::fromStdU16String(text_));
+    const QRect measured = fm.boundingRect(QRect(0, 0, measureWidth, 1 << 20), Qt::TextWordWrap | Qt::TextExpandTabs,
+                                           QString::fromStdU16String(text_));
     const bool severalLines = measured.height() > fm.lineSpacing() + fm.lineSpacing() / 2;
 
     CRect textRect(kTextLeft, kTextTop, kTextLeft + measured.width() + kTextExtraWidth,
@@ -184,8 +185,9 @@ class CXDialogTemplate {
     std::vector<int> widths;
     int rowWidth = 0;
     for (const MessageBoxButton& b : buttons_) {
-      const int w = std::max(fm.horizontalAdvance(QString::fromStdU16String(WithoutMnemonics(b.caption))) + kButtonPadding,
-                             DluToPixelsX(kButtonMinWidthDlu));
+      const int w =
+          std::max(fm.horizontalAdvance(QString::fromStdU16String(WithoutMnemonics(b.caption))) + kButtonPadding,
+                   DluToPixelsX(kButtonMinWidthDlu));
       widths.push_back(w);
       rowWidth += w;
     }
@@ -201,7 +203,8 @@ class CXDialogTemplate {
     items_.emplace_back(u"STATIC", text_, kMessageBoxTextId, SS_LEFT | SS_NOPREFIX, textRect);
     int x = width - kRightMargin - rowWidth;
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
-      const DWORD style = WS_TABSTOP | (i == 0 ? WS_GROUP : 0) | (i == defaultIndex_ ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+      const DWORD style =
+          WS_TABSTOP | (i == 0 ? WS_GROUP : 0) | (i == defaultIndex_ ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
       items_.emplace_back(u"BUTTON", buttons_[i].caption, buttons_[i].id, style,
                           CRect(x, rowTop, x + widths[i], rowTop + buttonHeight));
       x += widths[i] + kButtonGap;
@@ -241,9 +244,7 @@ class MessageArea : public QWidget {
 
 class CXMessageBox : public CDialog {
  public:
-  explicit CXMessageBox(CXDialogTemplate& box, CWnd* owner) : box_(box) {
-    InitModalIndirect(&box.Template(), owner);
-  }
+  explicit CXMessageBox(CXDialogTemplate& box, CWnd* owner) : box_(box) { InitModalIndirect(&box.Template(), owner); }
 
   BOOL OnInitDialog() override {
     QWidget* dialog = GetWidget();
@@ -319,7 +320,8 @@ int PresentMessageBox(const MessageBoxRequest& request) {
   // Boxes are shown by the user-interface thread; a worker thread waits for the answer.
   if (app != nullptr && QThread::currentThread() != app->thread()) {
     int answer = -1;
-    QMetaObject::invokeMethod(app, [&] { answer = PresentMessageBox(request); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [&] { answer = PresentMessageBox(request); }, Qt::BlockingQueuedConnection);
     return answer;
   }
   ProcessState& state = EnsureState();
@@ -362,15 +364,14 @@ HWND FindMessageBoxOwner() {
 std::u16string MessageBoxClipboardText(const MessageBoxRequest& request) {
   std::size_t def = 0;
   const std::u16string rule(27, u'-');
-  std::u16string out = rule + u"\r\n" + request.caption + u"\r\n" + rule + u"\r\n" + request.text + u"\r\n" + rule + u"\r\n";
+  std::u16string out =
+      rule + u"\r\n" + request.caption + u"\r\n" + rule + u"\r\n" + request.text + u"\r\n" + rule + u"\r\n";
   for (const MessageBoxButton& b : ButtonsOf(request, def)) out += WithoutMnemonics(b.caption) + u"   ";
   out += u"\r\n" + rule + u"\r\n";
   return out;
 }
 
-void InstallProcessMessagePresenter() {
-  process::InstallMessagePresenterIfNone({&PresentForProcess, nullptr});
-}
+void InstallProcessMessagePresenter() { process::InstallMessagePresenterIfNone({&PresentForProcess, nullptr}); }
 
 }  // namespace korvel::ui
 

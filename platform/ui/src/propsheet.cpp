@@ -22,8 +22,10 @@ CPropertyPage::CPropertyPage(UINT templateId, UINT captionId) : CDialog(template
 }
 
 BOOL CPropertyPage::OnSetActive() {
-  if (m_firstSetActive) m_firstSetActive = false;  // OnInitDialog has just filled the controls
-  else UpdateData(FALSE);
+  if (m_firstSetActive)
+    m_firstSetActive = false;  // OnInitDialog has just filled the controls
+  else
+    UpdateData(FALSE);
   return TRUE;
 }
 BOOL CPropertyPage::OnKillActive() { return UpdateData(TRUE); }
@@ -210,8 +212,8 @@ BOOL CPropertySheet::Build(CWnd* parent, bool child) {
   auto* dlg = new DialogHost(child ? qtParent : (qtParent ? qtParent->window() : nullptr));
   dlg->setWindowFlags(child ? Qt::Widget : (Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint));
   dlg->setFont(DialogFont());
-  WindowRecord* rec = RegisterWindow(dlg, WindowKind::Sheet, 0, child ? WS_CHILD : WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
-                                     parent ? parent->m_hWnd : nullptr);
+  WindowRecord* rec = RegisterWindow(dlg, WindowKind::Sheet, 0, child ? WS_CHILD : WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                                     0, parent ? parent->m_hWnd : nullptr);
   rec->wnd = this;
   m_hWnd = rec->handle;
   std::u16string caption = m_caption;
@@ -230,8 +232,8 @@ BOOL CPropertySheet::Build(CWnd* parent, bool child) {
             gap = DluToPixelsX(4);
   // The buttons are made in the order Tab visits them; `x` is where each one goes, from the right.
   auto addButton = [&](UINT id, const char16_t* text, DWORD style, int x, int y) {
-    WindowRecord* b = CreateControl(u"BUTTON", text, static_cast<int>(id), style | WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0,
-                                    dlg, m_hWnd);
+    WindowRecord* b = CreateControl(u"BUTTON", text, static_cast<int>(id), style | WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+                                    0, dlg, m_hWnd);
     b->widget->setGeometry(x, y, bw, bh);
     return b;
   };
@@ -259,7 +261,8 @@ BOOL CPropertySheet::Build(CWnd* parent, bool child) {
     rec->defId = ID_WIZNEXT;
   } else {
     // The tab control frames the page area; the page lies in its display area.
-    WindowRecord* tabs = CreateControl(u"SysTabControl32", u"", 0x3020, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, dlg, m_hWnd);
+    WindowRecord* tabs =
+        CreateControl(u"SysTabControl32", u"", 0x3020, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, dlg, m_hWnd);
     m_tabs = tabs->handle;
     auto* tabCtrl = static_cast<CTabCtrl*>(CWnd::FromHandle(m_tabs));
     for (CPropertyPage* p : m_pages) tabCtrl->InsertItem(tabCtrl->GetItemCount(), p->GetTitle().c_str());
@@ -267,7 +270,8 @@ BOOL CPropertySheet::Build(CWnd* parent, bool child) {
     tabCtrl->AdjustRect(TRUE, &frame);
     const int frameW = frame.right - frame.left, frameH = frame.bottom - frame.top;
     tabs->widget->setGeometry(margin, marginY, frameW, frameH);
-    m_pageArea = RECT{margin - frame.left, marginY - frame.top, margin - frame.left + pageW, marginY - frame.top + pageH};
+    m_pageArea =
+        RECT{margin - frame.left, marginY - frame.top, margin - frame.left + pageW, marginY - frame.top + pageH};
     width = frameW + 2 * margin;
     buttonsY = marginY + frameH + marginY;
     const bool apply = !(m_psh.dwFlags & PSH_NOAPPLYNOW);
@@ -379,14 +383,11 @@ BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam) {
       }
       return TRUE;
     }
-    case IDCANCEL:
-      Cancel();
-      return TRUE;
+    case IDCANCEL: Cancel(); return TRUE;
     case IDHELP:
       if (page) page->SendMessage(WM_COMMAND, wParam, lParam);
       return TRUE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -409,14 +410,11 @@ BOOL CPropertySheet::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 
 BOOL CPropertySheet::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   switch (message) {
-    case PSM_PRESSBUTTON:
-      PressButton(static_cast<int>(wParam));
-      return TRUE;
-    case PSM_SETWIZBUTTONS:
-      SetWizardButtons(static_cast<DWORD>(lParam));
-      return TRUE;
+    case PSM_PRESSBUTTON: PressButton(static_cast<int>(wParam)); return TRUE;
+    case PSM_SETWIZBUTTONS: SetWizardButtons(static_cast<DWORD>(lParam)); return TRUE;
     case PSM_SETCURSEL:
-      *result = lParam ? SetActivePage(reinterpret_cast<CPropertyPage*>(lParam)) : SetActivePage(static_cast<int>(wParam));
+      *result =
+          lParam ? SetActivePage(reinterpret_cast<CPropertyPage*>(lParam)) : SetActivePage(static_cast<int>(wParam));
       return TRUE;
     case WM_CLOSE:
       if (!HasHandler(WM_CLOSE)) {
@@ -424,8 +422,7 @@ BOOL CPropertySheet::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         return TRUE;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return CWnd::OnWndMsg(message, wParam, lParam, result);
 }

@@ -19,7 +19,6 @@
 namespace korvel::ui {
 namespace {
 
-
 NameRegistry& Formats() {
   static NameRegistry formats;
   return formats;
@@ -28,7 +27,8 @@ NameRegistry& Formats() {
 QString QtFilter(const FileFilter& f) {
   // Qt reads the patterns from the last parentheses; a description that shows them already keeps its text.
   QString description = ToQ(f.description).trimmed();
-  if (description.endsWith(u')') && description.contains(u'(')) description = description.left(description.lastIndexOf(u'(')).trimmed();
+  if (description.endsWith(u')') && description.contains(u'('))
+    description = description.left(description.lastIndexOf(u'(')).trimmed();
   QStringList patterns;
   for (const auto& p : f.patterns) patterns << ToQ(p);
   return QStringLiteral("%1 (%2)").arg(description, patterns.join(u' '));
@@ -66,8 +66,7 @@ class DropFilter : public QObject {
         }
         return true;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
 
@@ -113,7 +112,8 @@ std::vector<FileFilter> ParseFilterString(std::u16string_view filter) {
 FileDialogHook SetFileDialogHook(FileDialogHook hook) { return EnsureState().fileHook.Set(std::move(hook)); }
 
 bool RunFileDialog(FileDialogRequest& request, CWnd* owner) {
-  if (ProcessState& state = EnsureState(); state.fileHook) return state.fileHook.Get()(request) && !request.chosen.empty();
+  if (ProcessState& state = EnsureState(); state.fileHook)
+    return state.fileHook.Get()(request) && !request.chosen.empty();
   InitApplication();
   QFileDialog dialog(owner ? owner->GetWidget() : nullptr, ToQ(request.title));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -135,8 +135,10 @@ bool RunFileDialog(FileDialogRequest& request, CWnd* owner) {
   if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(ToQ(request.defaultExtension));
   if (!request.initialPath.empty()) {
     QFileInfo info(ToQ(request.initialPath));
-    if (info.isDir()) dialog.setDirectory(info.absoluteFilePath());
-    else dialog.selectFile(ToQ(request.initialPath));
+    if (info.isDir())
+      dialog.setDirectory(info.absoluteFilePath());
+    else
+      dialog.selectFile(ToQ(request.initialPath));
   }
   if (dialog.exec() != QDialog::Accepted) return false;
   request.filterIndex = std::max<int>(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));
@@ -239,8 +241,9 @@ INT_PTR CFileDialog::DoModal() {
   r.open = m_open != FALSE;
   r.multiple = (m_ofn.Flags & OFN_ALLOWMULTISELECT) != 0;
   r.title = m_ofn.lpstrTitle;
-  r.initialPath = m_fileName.empty() ? m_ofn.lpstrInitialDir
-                                     : (m_ofn.lpstrInitialDir.empty() ? m_fileName : m_ofn.lpstrInitialDir + u"/" + m_fileName);
+  r.initialPath = m_fileName.empty()
+                      ? m_ofn.lpstrInitialDir
+                      : (m_ofn.lpstrInitialDir.empty() ? m_fileName : m_ofn.lpstrInitialDir + u"/" + m_fileName);
   r.defaultExtension = m_defaultExt;
   r.filters = korvel::ui::ParseFilterString(m_filter);
   r.filterIndex = m_ofn.nFilterIndex > 0 ? static_cast<int>(m_ofn.nFilterIndex) - 1 : 0;

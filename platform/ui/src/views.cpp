@@ -233,7 +233,8 @@ WindowRecord* CreateListControl(int id, DWORD style, DWORD exStyle, QWidget* par
   l->setHeaderHidden((style & LVS_NOCOLUMNHEADER) != 0);
   l->header()->setSectionsClickable(!(style & LVS_NOSORTHEADER));
   l->header()->setStretchLastSection(false);
-  l->setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
+  l->setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
+                                              : QAbstractItemView::ExtendedSelection);
   l->setSelectionBehavior(QAbstractItemView::SelectRows);
   l->setUniformRowHeights(true);
   WindowRecord* r = RegisterWindow(l, WindowKind::List, id, style, 0, owner);
@@ -254,7 +255,8 @@ WindowRecord* CreateListControl(int id, DWORD style, DWORD exStyle, QWidget* par
     NotifyParent(rec, &nm.hdr);
   };
   QObject::connect(l, &QTreeWidget::itemClicked, [activate](QTreeWidgetItem* i, int c) { activate(i, c, NM_CLICK); });
-  QObject::connect(l, &QTreeWidget::itemDoubleClicked, [activate](QTreeWidgetItem* i, int c) { activate(i, c, NM_DBLCLK); });
+  QObject::connect(l, &QTreeWidget::itemDoubleClicked,
+                   [activate](QTreeWidgetItem* i, int c) { activate(i, c, NM_DBLCLK); });
   QObject::connect(l->header(), &QHeaderView::sectionClicked, [h](int column) {
     NMLISTVIEW nm{};
     nm.hdr.code = LVN_COLUMNCLICK;
@@ -387,8 +389,10 @@ HTREEITEM CTreeCtrl::InsertItem(LPCWSTR text, int image, int selectedImage, HTRE
     for (int i = 0; i < count; ++i)
       if (childAt(i) == a) at = i + 1;
   }
-  if (p) p->insertChild(at, item);
-  else t->insertTopLevelItem(at, item);
+  if (p)
+    p->insertChild(at, item);
+  else
+    t->insertTopLevelItem(at, item);
   ApplyImage(item, t);
   return Handle(item);
 }
@@ -567,8 +571,10 @@ CImageList* CTreeCtrl::SetImageList(CImageList* images, int) {
 BOOL CTreeCtrl::SortChildren(HTREEITEM h) {
   TreeWidget* t = Tree(Rec(this));
   if (!t) return FALSE;
-  if (QTreeWidgetItem* item = Checked(h)) item->sortChildren(0, Qt::AscendingOrder);
-  else t->sortItems(0, Qt::AscendingOrder);
+  if (QTreeWidgetItem* item = Checked(h))
+    item->sortChildren(0, Qt::AscendingOrder);
+  else
+    t->sortItems(0, Qt::AscendingOrder);
   return TRUE;
 }
 
@@ -617,7 +623,9 @@ int CListCtrl::InsertColumn(int column, LPCWSTR heading, int format, int width, 
     for (int i = 0; i < l->topLevelItemCount(); ++i) l->topLevelItem(i)->setText(c, l->topLevelItem(i)->text(c - 1));
   }
   header->setText(at, ToQ(heading ? heading : u""));
-  Qt::Alignment a = format == LVCFMT_RIGHT ? Qt::AlignRight : format == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft;
+  Qt::Alignment a = format == LVCFMT_RIGHT    ? Qt::AlignRight
+                    : format == LVCFMT_CENTER ? Qt::AlignHCenter
+                                              : Qt::AlignLeft;
   header->setTextAlignment(at, a | Qt::AlignVCenter);
   for (int i = 0; i < l->topLevelItemCount(); ++i) {
     l->topLevelItem(i)->setText(at, QString());
@@ -761,8 +769,7 @@ BOOL CListCtrl::SetItemState(int index, UINT state, UINT mask) {
     for (int i = index < 0 ? 0 : index; i < (index < 0 ? l->topLevelItemCount() : index + 1); ++i) {
       QTreeWidgetItem* item = l->topLevelItem(i);
       if (mask & LVIS_SELECTED) item->setSelected((state & LVIS_SELECTED) != 0);
-      if ((mask & LVIS_FOCUSED) && (state & LVIS_FOCUSED))
-        l->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+      if ((mask & LVIS_FOCUSED) && (state & LVIS_FOCUSED)) l->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
       if ((mask & LVIS_STATEIMAGEMASK) && (r->exStyle & LVS_EX_CHECKBOXES))
         item->setCheckState(0, ((state & LVIS_STATEIMAGEMASK) >> 12) == 2 ? Qt::Checked : Qt::Unchecked);
     }
@@ -777,7 +784,8 @@ int CListCtrl::GetNextItem(int start, int flags) const {
   if (!l) return -1;
   for (int i = start + 1; i < l->topLevelItemCount(); ++i) {
     UINT s = ListState(l, l->topLevelItem(i), false);
-    if (flags == LVNI_ALL || ((flags & LVNI_SELECTED) && (s & LVIS_SELECTED)) || ((flags & LVNI_FOCUSED) && (s & LVIS_FOCUSED)))
+    if (flags == LVNI_ALL || ((flags & LVNI_SELECTED) && (s & LVIS_SELECTED)) ||
+        ((flags & LVNI_FOCUSED) && (s & LVIS_FOCUSED)))
       return i;
   }
   return -1;

@@ -31,8 +31,22 @@ class QStyleOptionViewItem;
 namespace korvel::ui {
 
 enum class WindowKind {
-  Generic, Dialog, Sheet, Button, Edit, Combo, ListBox, Static, Slider, Progress, UpDown, Tab, Tree, List,
-  RichEdit, Custom
+  Generic,
+  Dialog,
+  Sheet,
+  Button,
+  Edit,
+  Combo,
+  ListBox,
+  Static,
+  Slider,
+  Progress,
+  UpDown,
+  Tab,
+  Tree,
+  List,
+  RichEdit,
+  Custom
 };
 
 struct WindowRecord {

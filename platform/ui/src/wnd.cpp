@@ -13,12 +13,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "host.h"
+#include "keyboard.h"
 #include "platform/ui/app.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/msgbox.h"
-#include "host.h"
-#include "keyboard.h"
 #include "window_impl.h"
 
 namespace korvel::ui {
@@ -27,7 +27,8 @@ namespace {
 const QEvent::Type kPostedMessage = static_cast<QEvent::Type>(QEvent::User + 0x4B1);
 
 struct PostedMessage : QEvent {
-  PostedMessage(HWND h, UINT m, WPARAM w, LPARAM l) : QEvent(kPostedMessage), hWnd(h), message(m), wParam(w), lParam(l) {}
+  PostedMessage(HWND h, UINT m, WPARAM w, LPARAM l)
+      : QEvent(kPostedMessage), hWnd(h), message(m), wParam(w), lParam(l) {}
   HWND hWnd;
   UINT message;
   WPARAM wParam;
@@ -231,8 +232,8 @@ LRESULT NotifyParent(WindowRecord* control, NMHDR* header) {
 
 void NotifyScroll(WindowRecord* control, UINT scrollCode, int pos) {
   if (!control || control->quiet > 0 || !control->parent) return;
-  bool vertical = control->kind == WindowKind::Slider ? (control->style & TBS_VERT) != 0
-                                                      : (control->style & UDS_HORZ) == 0;
+  bool vertical =
+      control->kind == WindowKind::Slider ? (control->style & TBS_VERT) != 0 : (control->style & UDS_HORZ) == 0;
   NotifyScope scope;
   Dispatch(control->parent, vertical ? WM_VSCROLL : WM_HSCROLL,
            MAKEWPARAM(static_cast<WORD>(scrollCode), static_cast<WORD>(pos)),
@@ -254,7 +255,8 @@ void ApplyParentColors(HWND control) {
   COLORREF background = b && !b->m_null ? b->m_color : CLR_NONE;
   COLORREF text = dc.GetTextColor() == CLR_INVALID ? CLR_NONE : dc.GetTextColor();
   if (text != CLR_NONE || background != CLR_NONE) CWnd::FromHandle(control)->SetControlColors(text, background);
-  if (dc.GetCurrentFont() != defaultFont && dc.GetCurrentFont()->IsValid()) r->widget->setFont(dc.GetCurrentFont()->GetQFont());
+  if (dc.GetCurrentFont() != defaultFont && dc.GetCurrentFont()->IsValid())
+    r->widget->setFont(dc.GetCurrentFont()->GetQFont());
 }
 
 UINT CtlColorKind(HWND control) {
@@ -262,16 +264,11 @@ UINT CtlColorKind(HWND control) {
   if (!r) return CTLCOLOR_DLG;
   switch (r->kind) {
     case WindowKind::Edit:
-    case WindowKind::Combo:
-      return (r->style & ES_READONLY) ? CTLCOLOR_STATIC : CTLCOLOR_EDIT;
-    case WindowKind::ListBox:
-      return CTLCOLOR_LISTBOX;
-    case WindowKind::Button:
-      return ((r->style & BS_TYPEMASK) <= BS_DEFPUSHBUTTON) ? CTLCOLOR_BTN : CTLCOLOR_STATIC;
-    case WindowKind::Static:
-      return CTLCOLOR_STATIC;
-    default:
-      return CTLCOLOR_DLG;
+    case WindowKind::Combo: return (r->style & ES_READONLY) ? CTLCOLOR_STATIC : CTLCOLOR_EDIT;
+    case WindowKind::ListBox: return CTLCOLOR_LISTBOX;
+    case WindowKind::Button: return ((r->style & BS_TYPEMASK) <= BS_DEFPUSHBUTTON) ? CTLCOLOR_BTN : CTLCOLOR_STATIC;
+    case WindowKind::Static: return CTLCOLOR_STATIC;
+    default: return CTLCOLOR_DLG;
   }
 }
 
@@ -358,8 +355,10 @@ BOOL DestroyWindow(HWND hWnd) {
   for (auto it = handles.rbegin(); it != handles.rend(); ++it) korvel::ui::Unregister(korvel::ui::Key(*it));
   if (widget) {
     widget->hide();
-    if (korvel::ui::EnsureState().notifyDepth > 0) widget->deleteLater();
-    else delete widget.data();
+    if (korvel::ui::EnsureState().notifyDepth > 0)
+      widget->deleteLater();
+    else
+      delete widget.data();
   }
   return TRUE;
 }
@@ -534,14 +533,11 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (korvel::ui::ControlDefProc(rec, message, wParam, lParam, &result)) return result;
   switch (message) {
-    case WM_CLOSE:
-      DestroyWindow();
-      return 0;
+    case WM_CLOSE: DestroyWindow(); return 0;
     case WM_SETTEXT:
       korvel::ui::SetWindowTextOf(rec, lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : u"");
       return TRUE;
-    case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(korvel::ui::WindowText(rec).size());
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(korvel::ui::WindowText(rec).size());
     case WM_GETTEXT: {
       std::u16string t = korvel::ui::WindowText(rec);
       auto* buf = reinterpret_cast<LPWSTR>(lParam);
@@ -559,14 +555,15 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       auto* font = reinterpret_cast<const CFont*>(wParam);
       rec->font = font;
       if (rec->widget) {
-        if (font && font->IsValid()) rec->widget->setFont(font->GetQFont());
-        else rec->widget->setFont(QFont());
+        if (font && font->IsValid())
+          rec->widget->setFont(font->GetQFont());
+        else
+          rec->widget->setFont(QFont());
         if (LOWORD(lParam)) rec->widget->update();
       }
       return 0;
     }
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(rec->font);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(rec->font);
     case DM_SETDEFID:
       if (rec->kind != WindowKind::Dialog && rec->kind != WindowKind::Sheet) return 0;
       korvel::ui::SetDefaultId(rec, static_cast<int>(wParam));
@@ -574,8 +571,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case DM_GETDEFID:
       if (rec->kind != WindowKind::Dialog && rec->kind != WindowKind::Sheet) return 0;
       return rec->defId ? static_cast<LRESULT>(MAKELONG(static_cast<WORD>(rec->defId), DC_HASDEFID)) : 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -687,9 +683,7 @@ BOOL CWnd::ShowWindow(int cmd) {
     case 9:  // SW_RESTORE
       w->showNormal();
       break;
-    default:
-      w->show();
-      break;
+    default: w->show(); break;
   }
   return wasVisible;
 }
@@ -771,8 +765,10 @@ UINT CWnd::GetDlgItemInt(int id, BOOL* translated, BOOL isSigned) const {
   if (ok && isSigned && s[0] == '-') neg = true, i = 1;
   if (i >= s.size()) ok = false;
   for (; ok && i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') ok = false;
-    else v = v * 10 + (s[i] - '0');
+    if (s[i] < '0' || s[i] > '9')
+      ok = false;
+    else
+      v = v * 10 + (s[i] - '0');
     if (v > 0xFFFFFFFFLL) ok = false;
   }
   if (ok && isSigned && (neg ? -v < INT32_MIN : v > INT32_MAX)) ok = false;
@@ -934,8 +930,10 @@ void CWnd::Invalidate(BOOL) {
 }
 void CWnd::InvalidateRect(LPCRECT rect, BOOL) {
   if (QWidget* w = GetWidget()) {
-    if (rect) w->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
-    else w->update();
+    if (rect)
+      w->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+    else
+      w->update();
   }
 }
 void CWnd::UpdateWindow() {
@@ -947,8 +945,10 @@ void CWnd::SetRedraw(BOOL redraw) { SendMessage(WM_SETREDRAW, redraw ? 1 : 0, 0)
 int CWnd::SetWindowRgn(const CRgn* region, BOOL redraw) {
   QWidget* w = GetWidget();
   if (!w) return 0;
-  if (region && region->IsValid()) w->setMask(region->Region());
-  else w->clearMask();
+  if (region && region->IsValid())
+    w->setMask(region->Region());
+  else
+    w->clearMask();
   if (redraw) w->update();
   return 1;
 }
@@ -957,9 +957,12 @@ BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const {
   QWidget* w = GetWidget();
   if (!w || !placement) return FALSE;
   *placement = WINDOWPLACEMENT{sizeof(WINDOWPLACEMENT), 0, SW_SHOWNORMAL, {-1, -1}, {-1, -1}, {}};
-  if (w->isMinimized()) placement->showCmd = SW_SHOWMINIMIZED;
-  else if (w->isMaximized()) placement->showCmd = SW_SHOWMAXIMIZED;
-  else if (!w->isVisible()) placement->showCmd = SW_HIDE;
+  if (w->isMinimized())
+    placement->showCmd = SW_SHOWMINIMIZED;
+  else if (w->isMaximized())
+    placement->showCmd = SW_SHOWMAXIMIZED;
+  else if (!w->isVisible())
+    placement->showCmd = SW_HIDE;
   return GetNormalPosition(&placement->rcNormalPosition);
 }
 
@@ -976,9 +979,7 @@ void CWnd::SetFont(const CFont* font, BOOL redraw) {
   SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), MAKELPARAM(redraw ? 1 : 0, 0));
 }
 
-CFont* CWnd::GetFont() const {
-  return reinterpret_cast<CFont*>(const_cast<CWnd*>(this)->SendMessage(WM_GETFONT));
-}
+CFont* CWnd::GetFont() const { return reinterpret_cast<CFont*>(const_cast<CWnd*>(this)->SendMessage(WM_GETFONT)); }
 
 void CWnd::SetControlColors(COLORREF text, COLORREF background) {
   QWidget* w = GetWidget();
@@ -1079,8 +1080,18 @@ BOOL CWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT
   }
   rec->widget->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
   if (!Attach(rec->handle)) return FALSE;
-  CREATESTRUCT cs{nullptr, nullptr, nullptr, parent ? parent->m_hWnd : nullptr, rect.bottom - rect.top,
-                  rect.right - rect.left, rect.top, rect.left, static_cast<LONG>(style), windowName, className, 0};
+  CREATESTRUCT cs{nullptr,
+                  nullptr,
+                  nullptr,
+                  parent ? parent->m_hWnd : nullptr,
+                  rect.bottom - rect.top,
+                  rect.right - rect.left,
+                  rect.top,
+                  rect.left,
+                  static_cast<LONG>(style),
+                  windowName,
+                  className,
+                  0};
   if (SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     // OnCreate refused: the window goes again, as CreateWindow fails on Windows.
     DestroyWindow();

@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <filesystem>
 
-#include "platform/ui/dc.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dc.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/image.h"
 #include "platform/uitest/harness.h"
@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0), kRed = RGB(255, 0, 0),
-                   kBlue = RGB(0, 0, 255), kGreen = RGB(0, 128, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0), kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255),
+                   kGreen = RGB(0, 128, 0);
 
 class MemoryDcTest : public ::testing::Test {
  protected:
@@ -150,12 +150,11 @@ TEST_F(MemoryDcTest, BitmapSavesAsPngAndLoadsBack) {
 
 TEST(Images, AnimatedGifGivesEveryFrameWithItsDelay) {
   // Two 1x1 frames, black then white, 100 ms each, looping forever.
-  const BYTE gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,
-                      0, 0, 0, 0xFF, 0xFF, 0xFF,
-                      0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0,
-                      0x21, 0xF9, 4, 0, 10, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0,
-                      0x21, 0xF9, 4, 0, 10, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0,
-                      0x3B};
+  const BYTE gif[] = {
+      'G', 'I', 'F',  '8',  '9', 'a', 1,   0,   1,   0,   0x80, 0, 0, 0, 0,    0,    0xFF, 0xFF, 0xFF, 0x21, 0xFF, 0x0B,
+      'N', 'E', 'T',  'S',  'C', 'A', 'P', 'E', '2', '.', '0',  3, 1, 0, 0,    0,    0x21, 0xF9, 4,    0,    10,   0,
+      0,   0,   0x2C, 0,    0,   0,   0,   1,   0,   1,   0,    0, 2, 2, 0x44, 0x01, 0,    0x21, 0xF9, 4,    0,    10,
+      0,   0,   0,    0x2C, 0,   0,   0,   0,   1,   0,   1,    0, 0, 2, 2,    0x4C, 0x01, 0,    0x3B};
   korvel::ui::AnimatedImage image;
   ASSERT_TRUE(image.LoadFromData(gif, sizeof(gif)));
   ASSERT_EQ(image.FrameCount(), 2);
@@ -193,7 +192,7 @@ class PaintDialog : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(PaintDialog, CDialog)
-  ON_WM_CTLCOLOR()
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 TEST(ControlPainting, OwnerDrawnItemsAndParentChosenColours) {
@@ -249,9 +248,9 @@ class ChartView : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(ChartView, CWnd)
-  ON_WM_CREATE()
-  ON_WM_PAINT()
-  ON_WM_LBUTTONDOWN()
+ON_WM_CREATE()
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 TEST(ViewWindow, PaintsThroughOnPaintAndHearsTheMouse) {

@@ -64,15 +64,15 @@ class RecordingDialog : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(RecordingDialog, CDialog)
-  ON_CBN_SELCHANGE(IDC_COMBO, &RecordingDialog::OnComboChange)
-  ON_CBN_SELENDOK(IDC_COMBO, &RecordingDialog::OnComboOk)
-  ON_EN_CHANGE(IDC_EDIT, &RecordingDialog::OnEditChange)
-  ON_EN_KILLFOCUS(IDC_EDIT, &RecordingDialog::OnEditKill)
-  ON_BN_CLICKED(IDC_AUTO_CHECK, &RecordingDialog::OnAuto)
-  ON_BN_CLICKED(IDC_MANUAL_CHECK, &RecordingDialog::OnManual)
-  ON_CONTROL_RANGE(BN_CLICKED, IDC_RADIO_A, IDC_RADIO_B, &RecordingDialog::OnRadio)
-  ON_LBN_SELCHANGE(IDC_LIST, &RecordingDialog::OnList)
-  ON_COMMAND(IDC_PUSH, &RecordingDialog::OnPush)
+ON_CBN_SELCHANGE(IDC_COMBO, &RecordingDialog::OnComboChange)
+ON_CBN_SELENDOK(IDC_COMBO, &RecordingDialog::OnComboOk)
+ON_EN_CHANGE(IDC_EDIT, &RecordingDialog::OnEditChange)
+ON_EN_KILLFOCUS(IDC_EDIT, &RecordingDialog::OnEditKill)
+ON_BN_CLICKED(IDC_AUTO_CHECK, &RecordingDialog::OnAuto)
+ON_BN_CLICKED(IDC_MANUAL_CHECK, &RecordingDialog::OnManual)
+ON_CONTROL_RANGE(BN_CLICKED, IDC_RADIO_A, IDC_RADIO_B, &RecordingDialog::OnRadio)
+ON_LBN_SELCHANGE(IDC_LIST, &RecordingDialog::OnList)
+ON_COMMAND(IDC_PUSH, &RecordingDialog::OnPush)
 END_MESSAGE_MAP()
 
 QRect Geometry(Driver& d, int id) {
@@ -93,9 +93,9 @@ TEST(DialogTemplate, ControlsSitWhereTheirDialogUnitsSay) {
       QRect expected;
     };
     const Case cases[] = {
-        {IDOK, QRect(129, 154, 75, 23)},           {IDCANCEL, QRect(236, 154, 75, 23)},
-        {IDC_AUTO_CHECK, QRect(20, 49, 90, 16)},   {IDC_EDIT, QRect(129, 117, 83, 20)},
-        {IDC_LIST, QRect(129, 49, 182, 59)},       {IDC_PUSH, QRect(20, 154, 75, 23)},
+        {IDOK, QRect(129, 154, 75, 23)},         {IDCANCEL, QRect(236, 154, 75, 23)},
+        {IDC_AUTO_CHECK, QRect(20, 49, 90, 16)}, {IDC_EDIT, QRect(129, 117, 83, 20)},
+        {IDC_LIST, QRect(129, 49, 182, 59)},     {IDC_PUSH, QRect(20, 154, 75, 23)},
     };
     for (const Case& c : cases) EXPECT_EQ(Geometry(d, c.id), c.expected) << "control " << c.id;
     // A combo box keeps its template position and width; its height is the closed box's.
@@ -138,9 +138,9 @@ TEST(DialogNotifications, UserActionsNotifyAndProgramChangesFollowTheWindowsRule
     d.Type(IDC_EDIT, u"typed");
     d.Leave(IDC_EDIT);
     const std::vector<std::pair<int, UINT>> expected = {
-        {IDC_COMBO, CBN_SELENDOK}, {IDC_COMBO, CBN_SELCHANGE}, {IDC_LIST, LBN_SELCHANGE},
+        {IDC_COMBO, CBN_SELENDOK},    {IDC_COMBO, CBN_SELCHANGE},     {IDC_LIST, LBN_SELCHANGE},
         {IDC_AUTO_CHECK, BN_CLICKED}, {IDC_MANUAL_CHECK, BN_CLICKED}, {IDC_RADIO_B, BN_CLICKED},
-        {IDC_PUSH, BN_CLICKED}, {IDC_EDIT, EN_CHANGE}, {IDC_EDIT, EN_KILLFOCUS}};
+        {IDC_PUSH, BN_CLICKED},       {IDC_EDIT, EN_CHANGE},          {IDC_EDIT, EN_KILLFOCUS}};
     EXPECT_EQ(dlg.events, expected);
 
     // What the clicks did: the automatic box toggled, the manual one did not, the radio group moved.
@@ -158,17 +158,18 @@ TEST(DialogNotifications, UserActionsNotifyAndProgramChangesFollowTheWindowsRule
 TEST(DialogDataExchange, OkTakesTheValuesAndBadInputKeepsTheDialogOpen) {
   RecordingDialog dlg;
   UiScript script;
-  script.OnDialog([](Driver& d) {
-          EXPECT_EQ(d.Text(IDC_EDIT), u"initial");
-          EXPECT_EQ(d.Text(IDC_NUMBER), u"7");
-          d.Type(IDC_NUMBER, u"12x");
-          d.Click(IDOK);  // refused: not a number
-          d.Type(IDC_NUMBER, u"500");
-          d.Click(IDOK);  // refused: out of range
-          d.Type(IDC_NUMBER, u" 42 ");
-          d.Type(IDC_EDIT, u"changed");
-          d.Click(IDOK);
-        })
+  script
+      .OnDialog([](Driver& d) {
+        EXPECT_EQ(d.Text(IDC_EDIT), u"initial");
+        EXPECT_EQ(d.Text(IDC_NUMBER), u"7");
+        d.Type(IDC_NUMBER, u"12x");
+        d.Click(IDOK);  // refused: not a number
+        d.Type(IDC_NUMBER, u"500");
+        d.Click(IDOK);  // refused: out of range
+        d.Type(IDC_NUMBER, u" 42 ");
+        d.Type(IDC_EDIT, u"changed");
+        d.Click(IDOK);
+      })
       .OnMessageBox(IDOK, u"integer")
       .OnMessageBox(IDOK, u"between 0 and 100");
   EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -284,12 +285,12 @@ class MoreDialog : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(MoreDialog, CDialog)
-  ON_NOTIFY(UDN_DELTAPOS, IDC_SPIN, &MoreDialog::OnDelta)
-  ON_NOTIFY(TCN_SELCHANGING, IDC_TABS, &MoreDialog::OnTabChanging)
-  ON_NOTIFY(TCN_SELCHANGE, IDC_TABS, &MoreDialog::OnTabChange)
-  ON_EN_CHANGE(IDC_BUDDY, &MoreDialog::OnBuddyChange)
-  ON_WM_HSCROLL()
-  ON_WM_VSCROLL()
+ON_NOTIFY(UDN_DELTAPOS, IDC_SPIN, &MoreDialog::OnDelta)
+ON_NOTIFY(TCN_SELCHANGING, IDC_TABS, &MoreDialog::OnTabChanging)
+ON_NOTIFY(TCN_SELCHANGE, IDC_TABS, &MoreDialog::OnTabChange)
+ON_EN_CHANGE(IDC_BUDDY, &MoreDialog::OnBuddyChange)
+ON_WM_HSCROLL()
+ON_WM_VSCROLL()
 END_MESSAGE_MAP()
 
 TEST(DialogNotifications, SpinSliderProgressAndTabs) {

@@ -29,11 +29,11 @@ class MainFrame : public CFrameWnd {
 };
 
 BEGIN_MESSAGE_MAP(MainFrame, CFrameWnd)
-  ON_COMMAND(ID_TEST_OPEN, &MainFrame::OnOpen)
-  ON_COMMAND(ID_TEST_STATUS, &MainFrame::OnStatus)
-  ON_COMMAND(ID_TEST_EXIT, &MainFrame::OnExit)
-  ON_UPDATE_COMMAND_UI(ID_TEST_STATUS, &MainFrame::OnUpdateStatus)
-  ON_UPDATE_COMMAND_UI(ID_TEST_EXIT, &MainFrame::OnUpdateExit)
+ON_COMMAND(ID_TEST_OPEN, &MainFrame::OnOpen)
+ON_COMMAND(ID_TEST_STATUS, &MainFrame::OnStatus)
+ON_COMMAND(ID_TEST_EXIT, &MainFrame::OnExit)
+ON_UPDATE_COMMAND_UI(ID_TEST_STATUS, &MainFrame::OnUpdateStatus)
+ON_UPDATE_COMMAND_UI(ID_TEST_EXIT, &MainFrame::OnUpdateExit)
 END_MESSAGE_MAP()
 
 TEST(Frame, MenuCommandsFollowTheirHandlersAndUpdateHandlers) {
@@ -65,9 +65,12 @@ TEST(Frame, AcceleratorsSendTheirCommands) {
   QList<QShortcut*> shortcuts = frame.GetMainWindow()->findChildren<QShortcut*>();
   ASSERT_EQ(shortcuts.size(), 2);
   for (QShortcut* s : shortcuts) {
-    if (s->key() == QKeySequence(QStringLiteral("Ctrl+O"))) emit s->activated();
-    else if (s->key() == QKeySequence(Qt::Key_F5)) emit s->activated();
-    else ADD_FAILURE() << s->key().toString().toStdString();
+    if (s->key() == QKeySequence(QStringLiteral("Ctrl+O")))
+      emit s->activated();
+    else if (s->key() == QKeySequence(Qt::Key_F5))
+      emit s->activated();
+    else
+      ADD_FAILURE() << s->key().toString().toStdString();
   }
   EXPECT_EQ(frame.opened, 1);
   EXPECT_TRUE(frame.statusShown);
@@ -85,7 +88,7 @@ TEST(Frame, ContextMenuReturnsTheChosenCommand) {
   script.OnPopupMenu(ID_TEST_OPEN).OnPopupMenu(ID_TEST_UNHANDLED);
   EXPECT_EQ(popup.TrackPopupMenuCommand(TPM_LEFTALIGN, 10, 10, &frame), static_cast<UINT>(ID_TEST_OPEN));
   EXPECT_EQ(popup.TrackPopupMenuCommand(TPM_LEFTALIGN, 10, 10, &frame), 0u);  // disabled: nothing chosen
-  EXPECT_EQ(frame.opened, 0);  // returning the command does not run it
+  EXPECT_EQ(frame.opened, 0);                                                 // returning the command does not run it
 }
 
 TEST(Frame, StatusPanesAndDockingLayoutFromTheProfile) {
@@ -126,7 +129,7 @@ class ChildView : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(ChildView, CWnd)
-  ON_WM_DESTROY()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 TEST(Frame, MdiChildrenLiveInTabs) {

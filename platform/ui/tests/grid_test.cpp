@@ -23,10 +23,10 @@ class GridHost : public CWnd {
 
 // Every grid notification of the one grid, in order.
 BEGIN_MESSAGE_MAP(GridHost, CWnd)
-  ON_NOTIFY_RANGE(GRIDN_SELCHANGED, kGridId, kGridId, &GridHost::OnGrid)
-  ON_NOTIFY_RANGE(GRIDN_CELLCHANGED, kGridId, kGridId, &GridHost::OnGrid)
-  ON_NOTIFY_RANGE(GRIDN_ROWEXPANDED, kGridId, kGridId, &GridHost::OnGrid)
-  ON_NOTIFY_RANGE(GRIDN_COLUMNCLICK, kGridId, kGridId, &GridHost::OnGrid)
+ON_NOTIFY_RANGE(GRIDN_SELCHANGED, kGridId, kGridId, &GridHost::OnGrid)
+ON_NOTIFY_RANGE(GRIDN_CELLCHANGED, kGridId, kGridId, &GridHost::OnGrid)
+ON_NOTIFY_RANGE(GRIDN_ROWEXPANDED, kGridId, kGridId, &GridHost::OnGrid)
+ON_NOTIFY_RANGE(GRIDN_COLUMNCLICK, kGridId, kGridId, &GridHost::OnGrid)
 END_MESSAGE_MAP()
 
 class GridTest : public ::testing::Test {
@@ -66,7 +66,7 @@ TEST_F(GridTest, ProgramChangesAreSilentAndUserActionsNotify) {
 
   korvel::ui::UserSelectGridRow(&grid, mode);
   EXPECT_TRUE(korvel::ui::UserEditGridCell(&grid, mode, 1, u"On"));
-  EXPECT_FALSE(korvel::ui::UserEditGridCell(&grid, mode, 1, u"Maybe"));  // not one of the choices
+  EXPECT_FALSE(korvel::ui::UserEditGridCell(&grid, mode, 1, u"Maybe"));    // not one of the choices
   EXPECT_FALSE(korvel::ui::UserEditGridCell(&grid, mode, 0, u"Renamed"));  // read-only cell
   EXPECT_TRUE(korvel::ui::UserEditGridCell(&grid, speed, 1, u"900"));
   korvel::ui::UserExpandGridRow(&grid, group, false);

@@ -33,8 +33,8 @@ class HtmlHost : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(HtmlHost, CWnd)
-  ON_NOTIFY(HTMLN_DOCUMENTCOMPLETE, kViewId, &HtmlHost::OnComplete)
-  ON_NOTIFY(HTMLN_LINKACTIVATED, kViewId, &HtmlHost::OnLink)
+ON_NOTIFY(HTMLN_DOCUMENTCOMPLETE, kViewId, &HtmlHost::OnComplete)
+ON_NOTIFY(HTMLN_LINKACTIVATED, kViewId, &HtmlHost::OnLink)
 END_MESSAGE_MAP()
 
 class HtmlViewTest : public ::testing::Test {
@@ -52,8 +52,9 @@ class HtmlViewTest : public ::testing::Test {
 };
 
 TEST_F(HtmlViewTest, LinksReportTheirElementAndDocumentsComplete) {
-  view.SetHtml(u"<html><body><p>Start</p><a class='step' id='next' href=\"page2.html\">Next</a>"
-               u"<a id=\"help\" href='#top'>Help</a></body></html>");
+  view.SetHtml(
+      u"<html><body><p>Start</p><a class='step' id='next' href=\"page2.html\">Next</a>"
+      u"<a id=\"help\" href='#top'>Help</a></body></html>");
   ASSERT_TRUE(korvel::uitest::WaitFor([&] { return host.completed.size() == 1; }));
   ASSERT_EQ(view.GetLinks().size(), 2u);
   int next = korvel::ui::FindHtmlLink(view, u"next");

@@ -16,13 +16,13 @@
 
 using korvel::uitest::Driver;
 using korvel::uitest::FocusedId;
-using korvel::uitest::KeyMods;
-using korvel::uitest::PressKey;
-using korvel::uitest::UiScript;
 using korvel::uitest::kAlt;
 using korvel::uitest::kCtrl;
+using korvel::uitest::KeyMods;
 using korvel::uitest::kNoMods;
 using korvel::uitest::kShift;
+using korvel::uitest::PressKey;
+using korvel::uitest::UiScript;
 
 namespace {
 
@@ -30,7 +30,8 @@ constexpr int kStillOpen = IDABORT;  // what the test ends a dialog with that th
 constexpr int kSheetTabs = 0x3020;
 
 std::string KeyName(UINT vk, KeyMods mods) {
-  std::string name = (mods & kCtrl ? "Ctrl+" : std::string()) + (mods & kAlt ? "Alt+" : "") + (mods & kShift ? "Shift+" : "");
+  std::string name =
+      (mods & kCtrl ? "Ctrl+" : std::string()) + (mods & kAlt ? "Alt+" : "") + (mods & kShift ? "Shift+" : "");
   switch (vk) {
     case VK_TAB: return name + "Tab";
     case VK_RETURN: return name + "Enter";
@@ -97,10 +98,16 @@ TEST(DialogKeys, FocusAndKeyTable) {
       {"Enter in a list box", IDC_K_LIST, {{VK_RETURN, kNone, IDOK, IDC_K_LIST}}, IDOK},
       {"Enter in a multi-line edit", IDC_K_NOTES, {{VK_RETURN, kNone, IDOK, IDC_K_NOTES}}, IDOK},
       {"Enter in a multi-line edit that wants it", IDC_K_LINES, {{VK_RETURN, kNone, 0, IDC_K_LINES}}, kStillOpen},
-      {"Enter with the default button disabled does nothing", IDC_K_NAME, {{VK_RETURN, kNone, 0, IDC_K_NAME}},
-       kStillOpen, [](CDialog& d) { d.GetDlgItem(IDOK)->EnableWindow(FALSE); }},
-      {"Enter after SetDefID presses the new default", IDC_K_NAME, {{VK_RETURN, kNone, IDC_K_PUSH, IDC_K_NAME}},
-       kStillOpen, [](CDialog& d) { d.SetDefID(IDC_K_PUSH); }},
+      {"Enter with the default button disabled does nothing",
+       IDC_K_NAME,
+       {{VK_RETURN, kNone, 0, IDC_K_NAME}},
+       kStillOpen,
+       [](CDialog& d) { d.GetDlgItem(IDOK)->EnableWindow(FALSE); }},
+      {"Enter after SetDefID presses the new default",
+       IDC_K_NAME,
+       {{VK_RETURN, kNone, IDC_K_PUSH, IDC_K_NAME}},
+       kStillOpen,
+       [](CDialog& d) { d.SetDefID(IDC_K_PUSH); }},
       {"Escape cancels", IDC_K_NAME, {{VK_ESCAPE, kNone, IDCANCEL, IDC_K_NAME}}, IDCANCEL},
       {"Tab runs over the stops, a radio group once on its checked button",
        IDC_K_NAME,
@@ -243,21 +250,21 @@ TEST(SheetKeys, CtrlTabTurnsPagesAndTabRunsButtonsThenStripThenPage) {
   sheet.AddPage(&units);
   const KeyMods ctrl = kCtrl, ctrlShift = kCtrl | kShift;
   const SheetStep steps[] = {
-      {VK_TAB, ctrl, 1, kSheetTabs},       {VK_TAB, ctrl, 2, kSheetTabs},
-      {VK_TAB, ctrl, 0, kSheetTabs},       {VK_TAB, ctrlShift, 2, kSheetTabs},
-      {VK_TAB, ctrlShift, 1, kSheetTabs},  {VK_TAB, kNone, 1, IDC_SH_MAX},
-      {VK_TAB, kNone, 1, IDC_SH_MIN},      {VK_TAB, kNone, 1, IDOK},
-      {VK_TAB, kNone, 1, IDCANCEL},        {VK_TAB, kNone, 1, static_cast<int>(ID_APPLY_NOW)},
-      {VK_TAB, kNone, 1, kSheetTabs},      {VK_TAB, kShift, 1, static_cast<int>(ID_APPLY_NOW)},
-      {VK_TAB, kShift, 1, IDCANCEL},       {VK_TAB, kShift, 1, IDOK},
-      {VK_TAB, kShift, 1, IDC_SH_MIN},     {VK_RIGHT, kNone, 1, IDC_SH_MIN},
-      {VK_TAB, ctrl, 2, kSheetTabs},       {VK_LEFT, kNone, 1, kSheetTabs},
+      {VK_TAB, ctrl, 1, kSheetTabs},      {VK_TAB, ctrl, 2, kSheetTabs},
+      {VK_TAB, ctrl, 0, kSheetTabs},      {VK_TAB, ctrlShift, 2, kSheetTabs},
+      {VK_TAB, ctrlShift, 1, kSheetTabs}, {VK_TAB, kNone, 1, IDC_SH_MAX},
+      {VK_TAB, kNone, 1, IDC_SH_MIN},     {VK_TAB, kNone, 1, IDOK},
+      {VK_TAB, kNone, 1, IDCANCEL},       {VK_TAB, kNone, 1, static_cast<int>(ID_APPLY_NOW)},
+      {VK_TAB, kNone, 1, kSheetTabs},     {VK_TAB, kShift, 1, static_cast<int>(ID_APPLY_NOW)},
+      {VK_TAB, kShift, 1, IDCANCEL},      {VK_TAB, kShift, 1, IDOK},
+      {VK_TAB, kShift, 1, IDC_SH_MIN},    {VK_RIGHT, kNone, 1, IDC_SH_MIN},
+      {VK_TAB, ctrl, 2, kSheetTabs},      {VK_LEFT, kNone, 1, kSheetTabs},
   };
   UiScript script;
   script.OnDialog([&](Driver& d) {
     EXPECT_EQ(sheet.GetActiveIndex(), 0);
     EXPECT_EQ(FocusedId(), IDC_SH_NAME);  // the page's first tab stop
-    general.SetModified();  // Apply is enabled and so a stop
+    general.SetModified();                // Apply is enabled and so a stop
     for (std::size_t i = 0; i < std::size(steps); ++i) {
       const SheetStep& s = steps[i];
       SCOPED_TRACE("key " + std::to_string(i + 1) + " " + KeyName(s.key, s.mods));
@@ -298,22 +305,32 @@ TEST(SheetKeys, WizardButtonsRunBackNextCancelAndEnterPressesTheFocusedOne) {
   sheet.SetWizardMode();
   const int back = ID_WIZBACK, next = ID_WIZNEXT, finish = ID_WIZFINISH;
   const SheetStep steps[] = {
-      {VK_TAB, kNone, 0, next},            // Back is disabled on the first page
-      {VK_TAB, kNone, 0, IDCANCEL},        {VK_TAB, kNone, 0, IDC_P_GRID},
-      {VK_TAB, kShift, 0, IDCANCEL},       {VK_TAB, kShift, 0, next},
+      {VK_TAB, kNone, 0, next},  // Back is disabled on the first page
+      {VK_TAB, kNone, 0, IDCANCEL},
+      {VK_TAB, kNone, 0, IDC_P_GRID},
+      {VK_TAB, kShift, 0, IDCANCEL},
+      {VK_TAB, kShift, 0, next},
       {VK_RETURN, kNone, 1, IDC_P_COMBO1},  // the next page takes the focus on its first stop
-      {VK_TAB, kShift, 1, IDCANCEL},       {VK_TAB, kShift, 1, next},
-      {VK_TAB, kShift, 1, back},           {VK_TAB, kShift, 1, IDC_P_EDIT2},
+      {VK_TAB, kShift, 1, IDCANCEL},
+      {VK_TAB, kShift, 1, next},
+      {VK_TAB, kShift, 1, back},
+      {VK_TAB, kShift, 1, IDC_P_EDIT2},
       {VK_TAB, kNone, 1, back},
-      {VK_TAB, kNone, 1, next},            {VK_TAB, kNone, 1, IDCANCEL},
-      {VK_TAB, kShift, 1, next},           {VK_TAB, kShift, 1, back},
-      {VK_RETURN, kNone, 0, IDC_P_GRID},   // Enter on the focused Back goes back
-      {VK_RETURN, kNone, 1, IDC_P_COMBO1}, // from the list: the default, next
-      {VK_RETURN, kNone, 2, IDC_P_EDIT1},  // from the combo box: next again
-      {VK_TAB, kShift, 2, IDCANCEL},       {VK_TAB, kShift, 2, finish},  // finish in next's place
-      {VK_TAB, kShift, 2, back},           {VK_TAB, kNone, 2, finish},
-      {VK_TAB, kNone, 2, IDCANCEL},        {VK_TAB, kNone, 2, IDC_P_EDIT1},
-      {VK_TAB, kNone, 2, IDC_P_YES},       {VK_DOWN, kNone, 2, IDC_P_NO},
+      {VK_TAB, kNone, 1, next},
+      {VK_TAB, kNone, 1, IDCANCEL},
+      {VK_TAB, kShift, 1, next},
+      {VK_TAB, kShift, 1, back},
+      {VK_RETURN, kNone, 0, IDC_P_GRID},    // Enter on the focused Back goes back
+      {VK_RETURN, kNone, 1, IDC_P_COMBO1},  // from the list: the default, next
+      {VK_RETURN, kNone, 2, IDC_P_EDIT1},   // from the combo box: next again
+      {VK_TAB, kShift, 2, IDCANCEL},
+      {VK_TAB, kShift, 2, finish},  // finish in next's place
+      {VK_TAB, kShift, 2, back},
+      {VK_TAB, kNone, 2, finish},
+      {VK_TAB, kNone, 2, IDCANCEL},
+      {VK_TAB, kNone, 2, IDC_P_EDIT1},
+      {VK_TAB, kNone, 2, IDC_P_YES},
+      {VK_DOWN, kNone, 2, IDC_P_NO},
   };
 
   UiScript script;

@@ -3,9 +3,9 @@
 // statics. Every dialog shown is written as a PNG for review when KORVEL_UI_REVIEW_DIR names a folder.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QImage>
@@ -101,11 +101,13 @@ TEST(ListLook, ReportRowsTakeThePlatformsPitchAndGridLinesWhenAsked) {
     auto* list = static_cast<CListCtrl*>(d.Control(IDC_S_LIST));
     list->InsertColumn(0, u"Node", LVCFMT_LEFT, 120);
     list->InsertColumn(1, u"Device", LVCFMT_LEFT, 160);
-    for (int i = 0; i < 3; ++i) list->InsertItem(i, (u"Node " + std::u16string(1, static_cast<char16_t>(u'1' + i))).c_str());
+    for (int i = 0; i < 3; ++i)
+      list->InsertItem(i, (u"Node " + std::u16string(1, static_cast<char16_t>(u'1' + i))).c_str());
     list->SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
     auto* view = static_cast<QTreeWidget*>(list->GetWidget());
     QApplication::processEvents();
-    const int pitch = view->visualItemRect(view->topLevelItem(1)).top() - view->visualItemRect(view->topLevelItem(0)).top();
+    const int pitch =
+        view->visualItemRect(view->topLevelItem(1)).top() - view->visualItemRect(view->topLevelItem(0)).top();
     EXPECT_EQ(pitch, 17);  // the font's line plus the platform's padding
     EXPECT_TRUE(GridRows(view->viewport()->grab().toImage(), 60).empty());  // no lines unless asked
 
@@ -137,7 +139,8 @@ TEST(ListLook, GridRowsFollowTheFontAndDrawLinesWithTheirStyle) {
     grid.SetCellText(grid.InsertRow(), 0, u"Torque");
     QApplication::processEvents();
     auto* view = static_cast<QTreeWidget*>(grid.GetWidget());
-    EXPECT_EQ(view->visualItemRect(view->topLevelItem(1)).top() - view->visualItemRect(view->topLevelItem(0)).top(), 17);
+    EXPECT_EQ(view->visualItemRect(view->topLevelItem(1)).top() - view->visualItemRect(view->topLevelItem(0)).top(),
+              17);
     const std::vector<int> rows = GridRows(view->viewport()->grab().toImage(), 60);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1] - rows[0], 17);
@@ -191,7 +194,7 @@ TEST(SheetLook, PagesSitInAFramedAreaWithThePlatformsMargins) {
     const QRect tabs = Geometry(d, 0x3020);
     const QRect page = general.GetWidget()->geometry();
     EXPECT_EQ(tabs.topLeft(), QPoint(11, 11));  // 7 dialog units from the sheet's edges
-    EXPECT_EQ(page.size(), QSize(300, 146));     // the page's template size
+    EXPECT_EQ(page.size(), QSize(300, 146));    // the page's template size
     // The page lies inside the tab control's frame with room on every side.
     EXPECT_GE(page.left() - tabs.left(), 2);
     EXPECT_GE(tabs.right() - page.right(), 2);
@@ -200,7 +203,8 @@ TEST(SheetLook, PagesSitInAFramedAreaWithThePlatformsMargins) {
       EXPECT_EQ(Pixel(image, tabs.left(), y), kLight) << y;
       EXPECT_EQ(Pixel(image, tabs.right(), y), kDarkShadow) << y;
     }
-    for (int x : {page.left() + 5, page.center().x(), page.right() - 5}) EXPECT_EQ(Pixel(image, x, tabs.bottom()), kDarkShadow) << x;
+    for (int x : {page.left() + 5, page.center().x(), page.right() - 5})
+      EXPECT_EQ(Pixel(image, x, tabs.bottom()), kDarkShadow) << x;
     // The buttons keep the margin below the frame and to the right.
     const QRect ok = Geometry(d, IDOK), apply = Geometry(d, ID_APPLY_NOW);
     EXPECT_EQ(ok.top() - tabs.bottom() - 1, 11);
@@ -328,7 +332,8 @@ QByteArray IconFile() {
   auto u32 = [&](int v) { u16(v & 0xFFFF), u16((v >> 16) & 0xFFFF); };
   u16(0), u16(1), u16(2);
   const int first = 6 + 2 * 16;
-  for (auto [size, data, offset] : {std::tuple{16, &small, first}, std::tuple{32, &large, first + static_cast<int>(small.size())}}) {
+  for (auto [size, data, offset] :
+       {std::tuple{16, &small, first}, std::tuple{32, &large, first + static_cast<int>(small.size())}}) {
     file.append(static_cast<char>(size)).append(static_cast<char>(size)).append('\0').append('\0');
     u16(1), u16(32), u32(static_cast<int>(data->size())), u32(offset);
   }

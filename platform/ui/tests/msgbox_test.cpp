@@ -103,7 +103,8 @@ TEST(MessageBox, EachKindShowsItsCaptionTextIconAndButtons) {
 
 TEST(MessageBox, EnterAndClicksAnswerWithTheButtonsId) {
   UiScript script;
-  script.OnDialog([](Driver& d) { d.Key(Qt::Key_Return); })  // the default button: the first
+  script
+      .OnDialog([](Driver& d) { d.Key(Qt::Key_Return); })  // the default button: the first
       .OnDialog([](Driver& d) {
         d.Key(Qt::Key_Tab);  // Enter presses the button that has the focus
         EXPECT_TRUE(HasFocus(d, IDNO));

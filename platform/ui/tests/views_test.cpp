@@ -18,7 +18,7 @@ class ViewsDialog : public CDialog {
   ViewsDialog() : CDialog(IDD_VIEWS) {}
   CTreeCtrl tree;
   CListCtrl list;
-  HTREEITEM locked = nullptr;  // selections leaving this item are refused
+  HTREEITEM locked = nullptr;                     // selections leaving this item are refused
   std::vector<std::pair<UINT, UINT>> treeEvents;  // code, action
   std::vector<NMLISTVIEW> listEvents;
   std::vector<int> columnClicks;
@@ -43,10 +43,10 @@ class ViewsDialog : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(ViewsDialog, CDialog)
-  ON_NOTIFY(TVN_SELCHANGING, IDC_TREE, &ViewsDialog::OnSelChanging)
-  ON_NOTIFY(TVN_SELCHANGED, IDC_TREE, &ViewsDialog::OnSelChanged)
-  ON_NOTIFY(LVN_ITEMCHANGED, IDC_LISTVIEW, &ViewsDialog::OnItemChanged)
-  ON_NOTIFY(LVN_COLUMNCLICK, IDC_LISTVIEW, &ViewsDialog::OnColumnClick)
+ON_NOTIFY(TVN_SELCHANGING, IDC_TREE, &ViewsDialog::OnSelChanging)
+ON_NOTIFY(TVN_SELCHANGED, IDC_TREE, &ViewsDialog::OnSelChanged)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_LISTVIEW, &ViewsDialog::OnItemChanged)
+ON_NOTIFY(LVN_COLUMNCLICK, IDC_LISTVIEW, &ViewsDialog::OnColumnClick)
 END_MESSAGE_MAP()
 
 TEST(TreeControl, SelectionChangeMayBeRefused) {

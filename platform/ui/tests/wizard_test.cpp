@@ -76,7 +76,6 @@ class ThreePageWizard : public ::testing::Test {
 };
 
 TEST_F(ThreePageWizard, NextBackFinishWithVetoedNext) {
-
   UiScript script;
   script.OnDialog([&](Driver& d) {
     EXPECT_EQ(d.Window().GetWindowText(), u"Wizard");
@@ -110,9 +109,9 @@ TEST_F(ThreePageWizard, NextBackFinishWithVetoedNext) {
   });
   EXPECT_EQ(sheet.DoModal(), static_cast<INT_PTR>(ID_WIZFINISH));
   EXPECT_EQ(second.name, u"Axis 1");
-  const std::vector<std::string> expected = {"set first", "kill first", "set second", "veto", "next", "kill second",
-                                             "set third", "kill third", "set second", "next", "kill second",
-                                             "set third"};
+  const std::vector<std::string> expected = {"set first",  "kill first",  "set second",  "veto",
+                                             "next",       "kill second", "set third",   "kill third",
+                                             "set second", "next",        "kill second", "set third"};
   EXPECT_EQ(g_log, expected);
 }
 

@@ -24,9 +24,7 @@ class Receiver : public CWnd {
   std::vector<std::pair<WPARAM, QThread*>> posted;
   int ticks = 0;
 
-  BOOL CreateTop() {
-    return Create(nullptr, u"receiver", WS_POPUP, CRect(0, 0, 50, 40), nullptr, 0);
-  }
+  BOOL CreateTop() { return Create(nullptr, u"receiver", WS_POPUP, CRect(0, 0, 50, 40), nullptr, 0); }
   LRESULT OnPosted(WPARAM wp, LPARAM) {
     posted.emplace_back(wp, QThread::currentThread());
     return 0;
@@ -39,9 +37,9 @@ class Receiver : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(Receiver, CWnd)
-  ON_MESSAGE(WM_TEST_POSTED, &Receiver::OnPosted)
-  ON_MESSAGE(WM_TEST_SENT, &Receiver::OnSent)
-  ON_WM_TIMER()
+ON_MESSAGE(WM_TEST_POSTED, &Receiver::OnPosted)
+ON_MESSAGE(WM_TEST_SENT, &Receiver::OnSent)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 TEST(WindowMessages, PostFromWorkerArrivesOnUiThreadAndPostToDestroyedWindowFails) {

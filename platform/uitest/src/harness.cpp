@@ -83,8 +83,10 @@ void Driver::Select(int id, const std::u16string& text) {
   CWnd* c = Control(id);
   if (!c) return;
   int index = -1;
-  if (auto* combo = dynamic_cast<CComboBox*>(c)) index = combo->FindStringExact(-1, text.c_str());
-  else if (auto* list = dynamic_cast<CListBox*>(c)) index = list->FindStringExact(-1, text.c_str());
+  if (auto* combo = dynamic_cast<CComboBox*>(c))
+    index = combo->FindStringExact(-1, text.c_str());
+  else if (auto* list = dynamic_cast<CListBox*>(c))
+    index = list->FindStringExact(-1, text.c_str());
   if (index < 0) {
     ADD_FAILURE() << "control " << id << " has no entry \"" << Narrow(text) << "\"";
     return;
@@ -128,7 +130,8 @@ UiScript::~UiScript() {
   ui::SetMessageBoxPresenter(std::move(previousPresenter_));
   ui::SetPopupMenuHook(std::move(previousMenuHook_));
   ui::SetFileDialogHook(std::move(previousFileHook_));
-  if (!steps_.empty()) ADD_FAILURE() << steps_.size() << " scripted dialog(s), message box(es) or menu(s) never came up";
+  if (!steps_.empty())
+    ADD_FAILURE() << steps_.size() << " scripted dialog(s), message box(es) or menu(s) never came up";
 }
 
 UiScript& UiScript::OnDialog(std::function<void(Driver&)> action) {
@@ -205,9 +208,10 @@ int UiScript::RunBox(const ui::MessageBoxRequest& request) {
 
 void PressKey(UINT vk, KeyMods mods) {
   static const std::pair<UINT, int> keys[] = {
-      {VK_BACK, Qt::Key_Backspace}, {VK_TAB, Qt::Key_Tab},     {VK_RETURN, Qt::Key_Return}, {VK_ESCAPE, Qt::Key_Escape},
-      {VK_SPACE, Qt::Key_Space},    {VK_PRIOR, Qt::Key_PageUp}, {VK_NEXT, Qt::Key_PageDown}, {VK_END, Qt::Key_End},
-      {VK_HOME, Qt::Key_Home},      {VK_LEFT, Qt::Key_Left},   {VK_UP, Qt::Key_Up},         {VK_RIGHT, Qt::Key_Right},
+      {VK_BACK, Qt::Key_Backspace}, {VK_TAB, Qt::Key_Tab},       {VK_RETURN, Qt::Key_Return},
+      {VK_ESCAPE, Qt::Key_Escape},  {VK_SPACE, Qt::Key_Space},   {VK_PRIOR, Qt::Key_PageUp},
+      {VK_NEXT, Qt::Key_PageDown},  {VK_END, Qt::Key_End},       {VK_HOME, Qt::Key_Home},
+      {VK_LEFT, Qt::Key_Left},      {VK_UP, Qt::Key_Up},         {VK_RIGHT, Qt::Key_Right},
       {VK_DOWN, Qt::Key_Down},      {VK_INSERT, Qt::Key_Insert}, {VK_DELETE, Qt::Key_Delete}};
   int key = 0;
   QString text;

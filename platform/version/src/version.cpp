@@ -21,7 +21,7 @@ WORD Read16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 
 struct Node {
   std::u16string key;
-  WORD type = 1;  // 1 text, 0 binary
+  WORD type = 1;         // 1 text, 0 binary
   WORD valueLength = 0;  // characters for text, bytes for binary
   std::vector<BYTE> value;
   std::vector<Node> children;
@@ -186,8 +186,8 @@ std::vector<BYTE> BuildVersionBlock(const VersionInfo& info) {
   root.valueLength = sizeof(VS_FIXEDFILEINFO);
   const auto word32 = [](const WORD v[4], int i) { return (static_cast<DWORD>(v[i]) << 16) | v[i + 1]; };
   for (DWORD v : {kFixedSignature, DWORD{0x00010000}, word32(info.fileVersion, 0), word32(info.fileVersion, 2),
-                  word32(info.productVersion, 0), word32(info.productVersion, 2), info.fileFlagsMask,
-                  info.fileFlags, info.fileOS, info.fileType, info.fileSubtype, DWORD{0}, DWORD{0}}) {
+                  word32(info.productVersion, 0), word32(info.productVersion, 2), info.fileFlagsMask, info.fileFlags,
+                  info.fileOS, info.fileType, info.fileSubtype, DWORD{0}, DWORD{0}}) {
     Put32(root.value, v);
   }
   if (!info.stringTables.empty()) {
@@ -220,8 +220,7 @@ std::vector<BYTE> BuildVersionBlock(const VersionInfo& info) {
   return out;
 }
 
-std::optional<std::span<const BYTE>> QueryValue(std::span<const BYTE> block, std::u16string_view path,
-                                                bool* isText) {
+std::optional<std::span<const BYTE>> QueryValue(std::span<const BYTE> block, std::u16string_view path, bool* isText) {
   Block current;
   if (!ParseBlock(block, 0, block.size(), current)) return std::nullopt;
   while (!path.empty()) {
@@ -240,7 +239,13 @@ std::optional<std::span<const BYTE>> QueryValue(std::span<const BYTE> block, std
 std::optional<std::vector<BYTE>> ReadVersionSection(const std::string& path) {
   File file(path);
   BYTE ident[64] = {};
-  if (!file.Read(0, 16, ident) || std::memcmp(ident, "\x7F" "ELF", 4) != 0 || ident[5] != 1) return std::nullopt;
+  if (!file.Read(0, 16, ident) ||
+      std::memcmp(ident,
+                  "\x7F"
+                  "ELF",
+                  4) != 0 ||
+      ident[5] != 1)
+    return std::nullopt;
   const bool is64 = ident[4] == 2;
   if (!is64 && ident[4] != 1) return std::nullopt;
   const std::size_t headerSize = is64 ? 64 : 52;

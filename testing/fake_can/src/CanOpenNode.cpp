@@ -157,8 +157,7 @@ void CFakeCanOpenNode::Sdo(const CanFrame& frame, std::vector<CanFrame>& answers
       if (toggle != m_toggle) return Abort(m_key.first, m_key.second, kSdoAbortToggle, answers);
       const std::size_t count = std::min<std::size_t>(7, m_buffer.size() - m_position);
       const bool last = m_position + count >= m_buffer.size();
-      CanFrame answer =
-          SdoAnswer(static_cast<std::uint8_t>(toggle | ((7 - count) << 1) | (last ? 0x01 : 0x00)));
+      CanFrame answer = SdoAnswer(static_cast<std::uint8_t>(toggle | ((7 - count) << 1) | (last ? 0x01 : 0x00)));
       std::memcpy(answer.data + 1, m_buffer.data() + m_position, count);
       m_position += count;
       m_toggle ^= 0x10;
@@ -169,9 +168,7 @@ void CFakeCanOpenNode::Sdo(const CanFrame& frame, std::vector<CanFrame>& answers
     case 4:  // abort from the client
       m_transfer = Transfer::None;
       break;
-    default:
-      Abort(IndexOf(frame), frame.data[3], kSdoAbortCommand, answers);
-      break;
+    default: Abort(IndexOf(frame), frame.data[3], kSdoAbortCommand, answers); break;
   }
 }
 

@@ -35,9 +35,7 @@ DWORD g_rates[kChannelCount] = {};
 int g_portChannel = -1;
 bool g_chipStateRequested = false;
 
-DWORD RateOf(int channel) {
-  return g_rates[channel] != 0 ? g_rates[channel] : kChannels[channel].defaultRate;
-}
+DWORD RateOf(int channel) { return g_rates[channel] != 0 ? g_rates[channel] : kChannels[channel].defaultRate; }
 
 int ChannelOfMask(XLaccess mask) {
   for (int i = 0; i < kChannelCount; ++i) {

@@ -143,10 +143,10 @@ KORVEL_D2XX_EXPORT FT_STATUS FT_OpenEx(PVOID arg, DWORD flags, FT_HANDLE* handle
   if (Fails(state, "FT_OpenEx")) return FT_IO_ERROR;
   for (std::size_t index = 0; index < state.devices.size(); ++index) {
     Device& device = state.devices[index];
-    const bool match =
-        (flags == FT_OPEN_BY_LOCATION && device.locationId == static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(arg))) ||
-        (flags == FT_OPEN_BY_SERIAL_NUMBER && device.serialNumber == static_cast<const char*>(arg)) ||
-        (flags == FT_OPEN_BY_DESCRIPTION && device.description == static_cast<const char*>(arg));
+    const bool match = (flags == FT_OPEN_BY_LOCATION &&
+                        device.locationId == static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(arg))) ||
+                       (flags == FT_OPEN_BY_SERIAL_NUMBER && device.serialNumber == static_cast<const char*>(arg)) ||
+                       (flags == FT_OPEN_BY_DESCRIPTION && device.description == static_cast<const char*>(arg));
     if (!match) continue;
     if (device.open) return FT_DEVICE_NOT_OPENED;
     device.open = true;
@@ -375,7 +375,8 @@ FAKE_EXPORT int FakeFtdi_AddDevice(DWORD id, DWORD locationId, const char* seria
 FAKE_EXPORT void FakeFtdi_SetDetailFails(int index, int fails) {
   State& state = TheState();
   std::lock_guard<std::mutex> guard(state.lock);
-  if (index >= 0 && static_cast<std::size_t>(index) < state.devices.size()) state.devices[index].detailFails = fails != 0;
+  if (index >= 0 && static_cast<std::size_t>(index) < state.devices.size())
+    state.devices[index].detailFails = fails != 0;
 }
 
 FAKE_EXPORT void FakeFtdi_AddAnswer(const BYTE* request, DWORD requestLength, const BYTE* answer, DWORD answerLength) {

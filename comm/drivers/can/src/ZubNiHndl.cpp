@@ -157,8 +157,8 @@ bool CZubNiHndlBase::ReleaseBoard() { return true; }
 bool CZubNiHndlBase::Open(const CStdStr<WCHAR>& channelName) {
   if (!CheckAvailable()) return false;
   std::string name = NarrowName(channelName);
-  NCTYPE_ATTRID ids[] = {NC_ATTR_BAUD_RATE, NC_ATTR_START_ON_OPEN, NC_ATTR_READ_Q_LEN,       NC_ATTR_WRITE_Q_LEN,
-                         NC_ATTR_COMP_STD,  NC_ATTR_MASK_STD,      NC_ATTR_COMP_XTD,         NC_ATTR_MASK_XTD,
+  NCTYPE_ATTRID ids[] = {NC_ATTR_BAUD_RATE,        NC_ATTR_START_ON_OPEN,   NC_ATTR_READ_Q_LEN, NC_ATTR_WRITE_Q_LEN,
+                         NC_ATTR_COMP_STD,         NC_ATTR_MASK_STD,        NC_ATTR_COMP_XTD,   NC_ATTR_MASK_XTD,
                          NC_ATTR_CHANNEL_OPTION_1, NC_ATTR_CHANNEL_OPTION_2};
   DWORD values[] = {m_dBaudRate, 1, kOpenQueueLength, kOpenQueueLength, 0, 0, 0, 0, 0, 0};
   if (m_pConfig(name.data(), 10, ids, values) < 0) return false;

@@ -45,8 +45,8 @@ bool ReadValueText(HKEY key, const WCHAR* name, CStdStr<WCHAR>& text) {
 }
 
 void TrimRight(CStdStr<WCHAR>& text) {
-  while (!text.empty() && (text.back() == u' ' || text.back() == u'\t' || text.back() == u'\r' ||
-                           text.back() == u'\n')) {
+  while (!text.empty() &&
+         (text.back() == u' ' || text.back() == u'\t' || text.back() == u'\r' || text.back() == u'\n')) {
     text.pop_back();
   }
 }
@@ -158,8 +158,8 @@ bool CZubVci2HndlBase::EnumerateBoards(std::vector<std::unique_ptr<CVci2DeviceIn
   if (!CheckAvailable()) return false;
   for (auto& record : list) {
     if (record == nullptr || !IsKindOf(record.get(), u"CVci2DeviceInfo")) continue;
-    const int board = m_pPrepareBoard(record->GetBoardType().c_str(), record->GetBoardIndex(), nullptr, 0, nullptr,
-                                      nullptr, nullptr);
+    const int board =
+        m_pPrepareBoard(record->GetBoardType().c_str(), record->GetBoardIndex(), nullptr, 0, nullptr, nullptr, nullptr);
     if (board < 0) continue;
     VCI_BOARD_INFO info{};
     if (m_pReadBoardInfo(static_cast<WORD>(board), &info) == VCI_OK) {

@@ -307,8 +307,8 @@ bool CZubVci3HndlBase::ReadMessage(bool filtered, DWORD wantedId, BOOL wantedRem
   while (!timeout.Expired()) {
     CANMSG message{};
     const DWORD remaining = timeout.RemainingMs();
-    const HRESULT result = m_pChannelReadMessage(m_hChannel, remaining < kReadWaitMs ? remaining : kReadWaitMs,
-                                                 &message);
+    const HRESULT result =
+        m_pChannelReadMessage(m_hChannel, remaining < kReadWaitMs ? remaining : kReadWaitMs, &message);
     if (result == VCI_E_TIMEOUT) continue;
     // Only a message that the library delivered is handed out; any other answer is a failed read.
     if (result != VCI_OK) return false;

@@ -265,7 +265,8 @@ bool CZubVectorHndlBase::ReadEvent(bool filtered, DWORD wantedId, BOOL wantedRem
     const XL_CAN_MSG& message = event.tagData.msg;
     const DWORD messageId = message.id & 0x7FF;
     const BOOL messageRemote = message.flags & XL_CAN_MSG_FLAG_REMOTE_FRAME;
-    if (filtered && (messageId != (wantedId & 0x7FF) || messageRemote != (wantedRemote & XL_CAN_MSG_FLAG_REMOTE_FRAME))) {
+    if (filtered &&
+        (messageId != (wantedId & 0x7FF) || messageRemote != (wantedRemote & XL_CAN_MSG_FLAG_REMOTE_FRAME))) {
       continue;
     }
     *id = messageId;

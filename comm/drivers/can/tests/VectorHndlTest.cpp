@@ -16,15 +16,15 @@ class VectorPort : public CHandlePort<CZubVectorHndl> {
 };
 
 // The first channel with a transceiver, switched to the rate after the open (Open takes the driver's).
-const CanChannelSteps<CZubVectorHndl> kVectorSteps{
-    [](CZubVectorHndl& handle, DWORD rate) {
-      std::vector<std::unique_ptr<CVectorDeviceInfo>> list;
-      return handle.EnumerateBoards(list) && !list.empty() && handle.SelectBoard(list[0].get()) &&
-             handle.Open(u"") && handle.SetBaudRate(rate, 0);
-    },
-    [](CZubVectorHndl& handle) {
-      if (handle.IsOpen()) handle.Close();
-    }};
+const CanChannelSteps<CZubVectorHndl> kVectorSteps{[](CZubVectorHndl& handle, DWORD rate) {
+                                                     std::vector<std::unique_ptr<CVectorDeviceInfo>> list;
+                                                     return handle.EnumerateBoards(list) && !list.empty() &&
+                                                            handle.SelectBoard(list[0].get()) && handle.Open(u"") &&
+                                                            handle.SetBaudRate(rate, 0);
+                                                   },
+                                                   [](CZubVectorHndl& handle) {
+                                                     if (handle.IsOpen()) handle.Close();
+                                                   }};
 
 class VectorHndlTest : public ::testing::Test {
  protected:

@@ -271,9 +271,9 @@ void CHidDeviceInfo::FormatText(CStdStr<WCHAR>& text, int verbose) const {
   if (verbose == 0) {
     text.Format(u"%s DevicePath %s; ", m_sName.c_str(), m_sDevicePath.c_str());
   } else if (verbose == 1) {
-    text.Format(u"%s DevicePath %s PluggedIn %i OpenedByProcess %i OpenedByInstance %i OpenedBy %s; ",
-                m_sName.c_str(), m_sDevicePath.c_str(), PluggedInBit(m_lPluggedIn),
-                static_cast<int>(m_dOpenedByProcess), static_cast<int>(m_dOpenedByInstance), m_sOpenedBy.c_str());
+    text.Format(u"%s DevicePath %s PluggedIn %i OpenedByProcess %i OpenedByInstance %i OpenedBy %s; ", m_sName.c_str(),
+                m_sDevicePath.c_str(), PluggedInBit(m_lPluggedIn), static_cast<int>(m_dOpenedByProcess),
+                static_cast<int>(m_dOpenedByInstance), m_sOpenedBy.c_str());
   }
 }
 bool CHidDeviceInfo::SaveToSettings(CZubUserSettingsBase* settings) const {

@@ -78,9 +78,8 @@ DWORD CZubRs232HndlDef::WriteTimeoutFor(DWORD length, DWORD baudRate) {
 }
 
 DWORD CZubRs232HndlDef::SupportedBaudRate(DWORD baudRate) {
-  return std::find(std::begin(kBaudRates), std::end(kBaudRates), baudRate) != std::end(kBaudRates)
-             ? baudRate
-             : kFallbackBaudRate;
+  return std::find(std::begin(kBaudRates), std::end(kBaudRates), baudRate) != std::end(kBaudRates) ? baudRate
+                                                                                                   : kFallbackBaudRate;
 }
 
 CZubRs232HndlBase::~CZubRs232HndlBase() {

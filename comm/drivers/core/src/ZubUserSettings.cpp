@@ -59,8 +59,7 @@ CStdStr<WCHAR> CZubUserSettings::GetString(const CStdStr<WCHAR>& valueName) {
   if (m_hKey == nullptr) return CStdStr<WCHAR>();
   DWORD type = REG_NONE;
   DWORD size = 0;
-  if (RegQueryValueExW(m_hKey, valueName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-      type != REG_SZ) {
+  if (RegQueryValueExW(m_hKey, valueName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ) {
     return CStdStr<WCHAR>();
   }
   // Room for twice the size and a null, so a value stored without its terminating null still ends.

@@ -119,8 +119,8 @@ TEST(UsbDeviceInfo, FtdiRecordsCompareByLocationUnlessOneIsUnknown) {
     const char16_t *serial1, *serial2;
     bool same;
   } cases[] = {
-      {0x1234, 0, u"A1", u"A1", true},         {0x1234, 0x5678, u"A1", u"A1", false},
-      {0x1234, 0x1234, u"A1", u"B2", true},    {0, 0, u"A1", u"B2", false},
+      {0x1234, 0, u"A1", u"A1", true},      {0x1234, 0x5678, u"A1", u"A1", false},
+      {0x1234, 0x1234, u"A1", u"B2", true}, {0, 0, u"A1", u"B2", false},
       {0, 0, u"A1", u"A1", true},
   };
   for (const auto& c : cases) {
@@ -195,7 +195,8 @@ TEST_F(UsbRecordStore, RecordsSurviveTheRegistry) {
   ASSERT_TRUE(ftdi.LoadFromSettings(subkeys[0].get()));
   CStdStr<WCHAR> text;
   ftdi.FormatText(text, 1);
-  EXPECT_EQ(text, u"USB1 LocId 01230000 SerNb FT77 PluggedIn 1 OpenedByProcess 4242 OpenedByInstance 9 OpenedBy Saldrow; ");
+  EXPECT_EQ(text,
+            u"USB1 LocId 01230000 SerNb FT77 PluggedIn 1 OpenedByProcess 4242 OpenedByInstance 9 OpenedBy Saldrow; ");
   EXPECT_EQ(ftdi.GetFlags(), 0u);  // flags are not stored
   CMcpDeviceInfo mcp;
   ASSERT_TRUE(mcp.LoadFromSettings(subkeys[1].get()));

@@ -207,8 +207,9 @@ TEST_F(FakeFtdi, RefusedDefaultSettingStillAppliesTheRest) {
 TEST_F(FakeFtdi, DeviceOperationsWithoutDeviceAnswerNotOpen) {
   CZubFtd2xxHndl handle;
   std::vector<std::function<bool()>> operations = DeviceOperations(handle);
-  operations.push_back(
-      [&] { return handle.ReadEeprom(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); });
+  operations.push_back([&] {
+    return handle.ReadEeprom(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  });
   operations.push_back([&] { return handle.ProgramEeprom(1, 2, u"", 1, u"", 1, u"", 1, TRUE); });
   ExpectAllRefused(handle, operations, CZubErrorHndl::eErrorNotOpen);
 }

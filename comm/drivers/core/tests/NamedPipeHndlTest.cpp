@@ -46,9 +46,8 @@ TEST_F(NamedPipe, StartsTheSimulatorAndExchangesBytes) {
   const pid_t simulatorPid = handle.GetSimulatorPid();
   ASSERT_GT(simulatorPid, 0);
   // Program name, pipe path and simulation file as separate arguments: the blank reaches it intact.
-  EXPECT_EQ(ArgumentsSeen(simulation),
-            (std::vector<std::string>{"fake_simulator", "-pn:\\\\.\\pipe\\Vantra1",
-                                      "-cf:" + temp_.File("plant one.sim")}));
+  EXPECT_EQ(ArgumentsSeen(simulation), (std::vector<std::string>{"fake_simulator", "-pn:\\\\.\\pipe\\Vantra1",
+                                                                 "-cf:" + temp_.File("plant one.sim")}));
 
   const BYTE frame[] = {0x90, 0x02, 0x11, 0x00, 0x90, 0x90};
   DWORD written = 0;
@@ -81,7 +80,8 @@ TEST_F(NamedPipe, ScriptedAnswerArrivesForTheRequest) {
   ASSERT_TRUE(handle.Write(request + 2, 2, &count));
   std::vector<BYTE> answer;
   BYTE buffer[16];
-  while (answer.size() < 4 && handle.Read(buffer, sizeof(buffer), &count)) answer.insert(answer.end(), buffer, buffer + count);
+  while (answer.size() < 4 && handle.Read(buffer, sizeof(buffer), &count))
+    answer.insert(answer.end(), buffer, buffer + count);
   EXPECT_EQ(answer, (std::vector<BYTE>{0x90, 0x02, 0xAA, 0xBB}));
 }
 

@@ -105,7 +105,8 @@ bool CZubHidHndlBase::FlushQueue() { return IsLibraryAvailable() && IsOpen() && 
 
 bool CZubHidHndlBase::WaitForSignal(DWORD milliseconds) {
   std::unique_lock<std::mutex> lock(m_SignalMutex);
-  const bool signalled = m_Signal.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_bSignalled; });
+  const bool signalled =
+      m_Signal.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_bSignalled; });
   m_bSignalled = false;
   return signalled;
 }

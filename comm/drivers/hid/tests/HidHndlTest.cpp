@@ -24,10 +24,9 @@ class HidHndlTest : public ::testing::Test {
   HidHndlTest()
       : m_provider(std::make_shared<CFakeHidProvider>()),
         m_scope(m_provider),
-        m_controller(m_provider->AddDevice(u"/sys/devices/pci0000:00/usb1/1-2/1-2:1.0#vid_1234&pid_1c01",
-                                           kMakerVendor, kHidProduct)),
-        m_bridge(m_provider->AddDevice(u"/sys/devices/pci0000:00/usb1/1-3/1-3:1.0#VID_04D8&PID_00DE", 0x04D8,
-                                       0x00DE)) {
+        m_controller(m_provider->AddDevice(u"/sys/devices/pci0000:00/usb1/1-2/1-2:1.0#vid_1234&pid_1c01", kMakerVendor,
+                                           kHidProduct)),
+        m_bridge(m_provider->AddDevice(u"/sys/devices/pci0000:00/usb1/1-3/1-3:1.0#VID_04D8&PID_00DE", 0x04D8, 0x00DE)) {
     m_provider->AddDevice(u"/sys/devices/pci0000:00/usb1/1-4/1-4:1.0#VID_04D8&PID_00DF", 0x04D8, 0x00DF);
   }
 

@@ -21,8 +21,7 @@ void WriteElement(BYTE* element, std::uint32_t size, std::uint32_t type, std::in
 
 }  // namespace
 
-void ResetParameterValue(CCommandRoot& command, std::uint32_t position, const ParameterDef& def,
-                         bool returnParameter) {
+void ResetParameterValue(CCommandRoot& command, std::uint32_t position, const ParameterDef& def, bool returnParameter) {
   auto write = [&](const void* bytes, std::uint32_t length) {
     if (returnParameter) {
       command.SetReturnParameterData(position, bytes, length);

@@ -441,8 +441,7 @@ bool CCommandRoot::ReadJournalXmlFromDocument(const CStdStr<WCHAR>& text) {
   return command != nullptr && ReadJournalXml(command, &document);
 }
 
-int CJournalManagerBase::RecordCommand(CCommandRoot* command, std::int32_t transactionHandle,
-                                       std::uint32_t layerCode) {
+int CJournalManagerBase::RecordCommand(CCommandRoot* command, std::int32_t transactionHandle, std::uint32_t layerCode) {
   switch (layerCode) {
     case kLayerInterface: return RecordCommand_Interface(transactionHandle, command);
     case kLayerProtocolStack: return RecordCommand_ProtocolStack(transactionHandle, command);

@@ -3,9 +3,7 @@
 #include "FrameworkText.h"
 #include "common/ParameterSet.h"
 
-CDeviceSettings::~CDeviceSettings() {
-  ClearBaudrateChoices();
-}
+CDeviceSettings::~CDeviceSettings() { ClearBaudrateChoices(); }
 
 CDeviceSettings& CDeviceSettings::operator=(const CDeviceSettings& other) {
   if (this == &other) return *this;
@@ -15,7 +13,8 @@ CDeviceSettings& CDeviceSettings::operator=(const CDeviceSettings& other) {
   for (const CProtocolStackSettings* choice : other.m_BaudrateChoices) {
     m_BaudrateChoices.push_back(new CProtocolStackSettings(*choice));
   }
-  if (m_pDefaultSettings != nullptr && other.m_pDefaultSettings != nullptr) *m_pDefaultSettings = *other.m_pDefaultSettings;
+  if (m_pDefaultSettings != nullptr && other.m_pDefaultSettings != nullptr)
+    *m_pDefaultSettings = *other.m_pDefaultSettings;
   return *this;
 }
 

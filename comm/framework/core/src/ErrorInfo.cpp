@@ -77,9 +77,7 @@ void CErrorInfo::SetError(std::uint32_t code, const CErrorProducer* producer) {
 
 std::uint32_t CErrorInfo::GetErrorCode() const { return m_pError != nullptr ? m_pError->GetCode() : 0; }
 
-CStdStr<WCHAR> CErrorInfo::GetErrorText() const {
-  return m_pError != nullptr ? m_pError->GetText() : CStdStr<WCHAR>();
-}
+CStdStr<WCHAR> CErrorInfo::GetErrorText() const { return m_pError != nullptr ? m_pError->GetText() : CStdStr<WCHAR>(); }
 
 bool CErrorInfo::SetCommandName(CStdStr<WCHAR> name) {
   if (m_pProducer == nullptr) return false;

@@ -12,8 +12,8 @@ std::uint32_t JournalClockMicroseconds() {
   QueryPerformanceFrequency(&frequency);
   if (frequency.QuadPart <= 0) return 0;
   // Wide enough that ticks x 1,000,000 cannot overflow.
-  const unsigned __int128 micros = static_cast<unsigned __int128>(counter.QuadPart) * 1000000u /
-                                   static_cast<unsigned __int128>(frequency.QuadPart);
+  const unsigned __int128 micros =
+      static_cast<unsigned __int128>(counter.QuadPart) * 1000000u / static_cast<unsigned __int128>(frequency.QuadPart);
   return static_cast<std::uint32_t>(micros);
 }
 

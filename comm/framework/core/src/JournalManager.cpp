@@ -159,7 +159,7 @@ int CJournalManager::StopTransaction(std::int32_t transactionHandle) {
 }
 
 int CJournalManager::Record(std::int32_t transactionHandle, CCommandRoot* command,
-                           int (CTransactionEventHandler::*add)(const CCommandRoot*)) {
+                            int (CTransactionEventHandler::*add)(const CCommandRoot*)) {
   CRunningTransaction* running = FindTransaction(transactionHandle);
   return running != nullptr ? (running->m_EventHandler.*add)(command) : 0;
 }

@@ -1,6 +1,7 @@
 #include "comm/framework/LayerManagerBase.h"
 
-CLayerManagerBase::CLayerManagerBase(std::uintptr_t ownerKey) : m_OwnerKey(ownerKey), m_sClassName(u"CLayerManagerBase") {
+CLayerManagerBase::CLayerManagerBase(std::uintptr_t ownerKey)
+    : m_OwnerKey(ownerKey), m_sClassName(u"CLayerManagerBase") {
   m_pErrorHandling = std::make_unique<CErrorHandling>();
 }
 

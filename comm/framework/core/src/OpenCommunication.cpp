@@ -184,8 +184,7 @@ void COpenCommunicationModel::SelectBaudrate(int index) {
 }
 
 void COpenCommunicationModel::GetChoice(CStdStr<WCHAR>* protocolStackName, CStdStr<WCHAR>* interfaceName,
-                                        CStdStr<WCHAR>* portName, std::int32_t* baudrate,
-                                        std::int32_t* timeout) const {
+                                        CStdStr<WCHAR>* portName, std::int32_t* baudrate, std::int32_t* timeout) const {
   if (protocolStackName != nullptr) *protocolStackName = m_sProtocolStackName;
   if (interfaceName != nullptr) *interfaceName = m_sInterfaceName;
   if (portName != nullptr) *portName = m_sPortName;

@@ -21,10 +21,9 @@ struct DataType {
 
 // The data types with their element sizes and names in text and XML.
 constexpr DataType kDataTypes[] = {
-    {kTypeNone, 0, u"Unknown"}, {kTypeBool, 4, u"Bool"},     {kTypeInt8, 1, u"Int8"},
-    {kTypeInt16, 2, u"Int16"},  {kTypeInt32, 4, u"Int32"},   {kTypeUInt8, 1, u"UInt8"},
-    {kTypeUInt16, 2, u"UInt16"}, {kTypeUInt32, 4, u"UInt32"}, {kTypeFloat, 4, u"Float"},
-    {kTypeText, 0, nullptr},    {kTypeOctets, 0, u"Void"},   {kTypeInt64, 8, u"Int64"},
+    {kTypeNone, 0, u"Unknown"},  {kTypeBool, 4, u"Bool"},   {kTypeInt8, 1, u"Int8"},     {kTypeInt16, 2, u"Int16"},
+    {kTypeInt32, 4, u"Int32"},   {kTypeUInt8, 1, u"UInt8"}, {kTypeUInt16, 2, u"UInt16"}, {kTypeUInt32, 4, u"UInt32"},
+    {kTypeFloat, 4, u"Float"},   {kTypeText, 0, nullptr},   {kTypeOctets, 0, u"Void"},   {kTypeInt64, 8, u"Int64"},
     {kTypeUInt64, 8, u"UInt64"},
 };
 
@@ -97,8 +96,8 @@ CParameterBase& CParameterBase::operator=(const CParameterBase& other) {
   return *this;
 }
 
-void CParameterBase::Init(std::uint32_t index, CStdStr<WCHAR> name, std::uint32_t type,
-                          std::uint32_t elementCount, bool visible, bool editable) {
+void CParameterBase::Init(std::uint32_t index, CStdStr<WCHAR> name, std::uint32_t type, std::uint32_t elementCount,
+                          bool visible, bool editable) {
   m_dIndex = index;
   m_sName = std::move(name);
   m_dType = type;
@@ -227,8 +226,8 @@ std::uint64_t BitsOf(T value) {
 
 // A token that begins with "0x" goes to the type's hexadecimal parser, any other to its decimal one.
 template <class Hex, class Dec>
-bool ParseElement(const CStdStr<WCHAR>& token, bool hex, bool showMessage, Parser<Hex> hexParser,
-                  Parser<Dec> decParser, std::uint64_t& bits) {
+bool ParseElement(const CStdStr<WCHAR>& token, bool hex, bool showMessage, Parser<Hex> hexParser, Parser<Dec> decParser,
+                  std::uint64_t& bits) {
   CZubDataConversion conversion;
   if (hex) {
     Hex value{};
@@ -256,9 +255,15 @@ bool CParameterBase::StoreElement(std::uint32_t position, const CStdStr<WCHAR>& 
       parsed = true;
       break;
     case kTypeInt8: parsed = ParseElement(token, hex, showMessage, &C::HexTextToInt8, &C::DecTextToInt8, bits); break;
-    case kTypeInt16: parsed = ParseElement(token, hex, showMessage, &C::HexTextToInt16, &C::DecTextToInt16, bits); break;
-    case kTypeInt32: parsed = ParseElement(token, hex, showMessage, &C::HexTextToInt32, &C::DecTextToInt32, bits); break;
-    case kTypeUInt8: parsed = ParseElement(token, hex, showMessage, &C::HexTextToUInt8, &C::DecTextToUInt8, bits); break;
+    case kTypeInt16:
+      parsed = ParseElement(token, hex, showMessage, &C::HexTextToInt16, &C::DecTextToInt16, bits);
+      break;
+    case kTypeInt32:
+      parsed = ParseElement(token, hex, showMessage, &C::HexTextToInt32, &C::DecTextToInt32, bits);
+      break;
+    case kTypeUInt8:
+      parsed = ParseElement(token, hex, showMessage, &C::HexTextToUInt8, &C::DecTextToUInt8, bits);
+      break;
     case kTypeUInt16:
       parsed = ParseElement(token, hex, showMessage, &C::HexTextToUInt16, &C::DecTextToUInt16, bits);
       break;
@@ -268,12 +273,13 @@ bool CParameterBase::StoreElement(std::uint32_t position, const CStdStr<WCHAR>& 
     case kTypeFloat:
       parsed = ParseElement(token, hex, showMessage, &C::HexTextToFloatBits, &C::DecTextToFloat, bits);
       break;
-    case kTypeInt64: parsed = ParseElement(token, hex, showMessage, &C::HexTextToUInt64, &C::DecTextToInt64, bits); break;
+    case kTypeInt64:
+      parsed = ParseElement(token, hex, showMessage, &C::HexTextToUInt64, &C::DecTextToInt64, bits);
+      break;
     case kTypeUInt64:
       parsed = ParseElement(token, hex, showMessage, &C::HexTextToUInt64, &C::DecTextToUInt64, bits);
       break;
-    default:
-      return false;  // text and unknown codes have no parser
+    default: return false;  // text and unknown codes have no parser
   }
   if (!parsed) return false;
   const std::uint32_t size = ElementSize(m_dType);
@@ -307,15 +313,12 @@ bool CParameterBase::SetValueFromText(const CStdStr<WCHAR>& text, bool showMessa
   return result;
 }
 
-CStdStr<WCHAR> CParameterBase::GetIndexText() const {
-  return FormatText(u"%i", static_cast<int>(m_dIndex));
-}
+CStdStr<WCHAR> CParameterBase::GetIndexText() const { return FormatText(u"%i", static_cast<int>(m_dIndex)); }
 
 void CParameterBase::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    ar << m_sName << static_cast<DWORD>(m_dIndex) << static_cast<LONG>(m_bEditable)
-       << static_cast<LONG>(m_bVisible) << static_cast<DWORD>(m_dType) << static_cast<DWORD>(m_dElementCount)
-       << static_cast<DWORD>(m_dValueLength);
+    ar << m_sName << static_cast<DWORD>(m_dIndex) << static_cast<LONG>(m_bEditable) << static_cast<LONG>(m_bVisible)
+       << static_cast<DWORD>(m_dType) << static_cast<DWORD>(m_dElementCount) << static_cast<DWORD>(m_dValueLength);
     if (m_dValueLength > 0) ar.Write(m_pValue, m_dValueLength);
     return;
   }

@@ -85,14 +85,16 @@ int CProtocolStackCommunicationModelBase::PS_AreAllProtocolStacksClosed() {
 int CProtocolStackCommunicationModelBase::PS_GetKeyHandle(CStdStr<WCHAR> protocolStack, CStdStr<WCHAR> interfaceName,
                                                           CStdStr<WCHAR> port, std::uint32_t* handle,
                                                           CErrorInfo* error) {
-  return Forward(m_pManager.get(), [&](auto& m) { return m.PS_GetKeyHandle(protocolStack, interfaceName, port, handle, error); });
+  return Forward(m_pManager.get(),
+                 [&](auto& m) { return m.PS_GetKeyHandle(protocolStack, interfaceName, port, handle, error); });
 }
 
 int CProtocolStackCommunicationModelBase::PS_GetGatewayKeyHandle(CStdStr<WCHAR> gatewayProtocolStack,
                                                                  CStdStr<WCHAR> gateway, std::uint8_t nodeId,
                                                                  std::uint32_t* handle, CErrorInfo* error) {
-  return Forward(m_pManager.get(),
-                 [&](auto& m) { return m.PS_GetGatewayKeyHandle(gatewayProtocolStack, gateway, nodeId, handle, error); });
+  return Forward(m_pManager.get(), [&](auto& m) {
+    return m.PS_GetGatewayKeyHandle(gatewayProtocolStack, gateway, nodeId, handle, error);
+  });
 }
 
 int CProtocolStackCommunicationModelBase::PS_SetHandleOption(std::uint32_t handle, std::int32_t value,
@@ -127,10 +129,11 @@ int CProtocolStackCommunicationModelBase::PS_GetErrorInfo(std::uint32_t errorCod
 }
 
 int CProtocolStackCommunicationModelBase::PS_GatewayProtocolStackRequest(CStdStr<WCHAR> gatewayProtocolStack,
-                                                                         CStdStr<WCHAR> gateway,
-                                                                         std::uint32_t request, std::uint32_t* reply) {
-  return Forward(m_pManager.get(),
-                 [&](auto& m) { return m.PS_GatewayProtocolStackRequest(gatewayProtocolStack, gateway, request, reply); });
+                                                                         CStdStr<WCHAR> gateway, std::uint32_t request,
+                                                                         std::uint32_t* reply) {
+  return Forward(m_pManager.get(), [&](auto& m) {
+    return m.PS_GatewayProtocolStackRequest(gatewayProtocolStack, gateway, request, reply);
+  });
 }
 
 int CProtocolStackCommunicationModelBase::PS_GetProtocolStackNameSelection(CNameList* names, CErrorInfo* error) {
@@ -139,12 +142,14 @@ int CProtocolStackCommunicationModelBase::PS_GetProtocolStackNameSelection(CName
 
 int CProtocolStackCommunicationModelBase::PS_GetProtocolStackModeSelection(CStdStr<WCHAR> protocolStack,
                                                                            CNameList* names, CErrorInfo* error) {
-  return Forward(m_pManager.get(), [&](auto& m) { return m.PS_GetProtocolStackModeSelection(protocolStack, names, error); });
+  return Forward(m_pManager.get(),
+                 [&](auto& m) { return m.PS_GetProtocolStackModeSelection(protocolStack, names, error); });
 }
 
 int CProtocolStackCommunicationModelBase::PS_GetInterfaceNameSelection(CStdStr<WCHAR> protocolStack, CNameList* names,
                                                                        CErrorInfo* error) {
-  return Forward(m_pManager.get(), [&](auto& m) { return m.PS_GetInterfaceNameSelection(protocolStack, names, error); });
+  return Forward(m_pManager.get(),
+                 [&](auto& m) { return m.PS_GetInterfaceNameSelection(protocolStack, names, error); });
 }
 
 int CProtocolStackCommunicationModelBase::PS_GetPortNameSelection(CStdStr<WCHAR> protocolStack,
@@ -162,19 +167,20 @@ int CProtocolStackCommunicationModelBase::PS_GetBaudrateSelection(CStdStr<WCHAR>
   });
 }
 
-int CProtocolStackCommunicationModelBase::PS_GetGatewayProtocolStackNameSelection(CNameList* names,
-                                                                                  CErrorInfo* error) {
+int CProtocolStackCommunicationModelBase::PS_GetGatewayProtocolStackNameSelection(CNameList* names, CErrorInfo* error) {
   return Forward(m_pManager.get(), [&](auto& m) { return m.PS_GetGatewayProtocolStackNameSelection(names, error); });
 }
 
 int CProtocolStackCommunicationModelBase::PS_GetGatewayNameSelection(CStdStr<WCHAR> gatewayProtocolStack,
                                                                      CNameList* names, CErrorInfo* error) {
-  return Forward(m_pManager.get(), [&](auto& m) { return m.PS_GetGatewayNameSelection(gatewayProtocolStack, names, error); });
+  return Forward(m_pManager.get(),
+                 [&](auto& m) { return m.PS_GetGatewayNameSelection(gatewayProtocolStack, names, error); });
 }
 
 int CProtocolStackCommunicationModelBase::PS_GetProtocolStackSettings(std::uint32_t handle, std::uint32_t* baudrate,
                                                                       std::uint32_t* timeout, CErrorInfo* error) {
-  return Forward(m_pManager.get(), [&](auto& m) { return m.PS_GetProtocolStackSettings(handle, baudrate, timeout, error); });
+  return Forward(m_pManager.get(),
+                 [&](auto& m) { return m.PS_GetProtocolStackSettings(handle, baudrate, timeout, error); });
 }
 
 int CProtocolStackCommunicationModelBase::PS_SetProtocolStackSettings(std::uint32_t handle, std::uint32_t baudrate,
@@ -225,7 +231,8 @@ int CProtocolStackCommunicationModelBase::PS_GetCommands(std::uint32_t handle, s
 }
 
 int CProtocolStackCommunicationModelBase::PS_AbortCommands(std::uint32_t handle, BOOL active) {
-  return Forward(m_pManager.get(), [&](auto& m) { return m.PS_AbortCommands(handle, active); }, 1);
+  return Forward(
+      m_pManager.get(), [&](auto& m) { return m.PS_AbortCommands(handle, active); }, 1);
 }
 
 std::int32_t CProtocolStackCommunicationModelBase::StartTransaction(std::int32_t key, std::int32_t journalId) {
@@ -250,13 +257,15 @@ int CProtocolStackCommunicationModelBase::StopCommandTime(CJournalTime* record) 
 
 int CProtocolStackCommunicationModelBase::RecordCommand_VCS(std::int32_t transactionHandle, CCommandRoot* command) {
   return JournalRule(
-      m_pManager.get(), m_pJournalManager.get(), [&](auto& m) { return m.PS_RecordCommand_VCS(transactionHandle, command); },
+      m_pManager.get(), m_pJournalManager.get(),
+      [&](auto& m) { return m.PS_RecordCommand_VCS(transactionHandle, command); },
       [&](auto& j) { return j.RecordCommand_VCS(transactionHandle, command); });
 }
 
 int CProtocolStackCommunicationModelBase::RecordCommand_DCS(std::int32_t transactionHandle, CCommandRoot* command) {
   return JournalRule(
-      m_pManager.get(), m_pJournalManager.get(), [&](auto& m) { return m.PS_RecordCommand_DCS(transactionHandle, command); },
+      m_pManager.get(), m_pJournalManager.get(),
+      [&](auto& m) { return m.PS_RecordCommand_DCS(transactionHandle, command); },
       [&](auto& j) { return j.RecordCommand_DCS(transactionHandle, command); });
 }
 
@@ -279,25 +288,29 @@ int CProtocolStackCommunicationModelBase::RecordCommand_Interface(std::int32_t t
 int CProtocolStackCommunicationModelBase::PS_SetParameterString(std::int32_t layerCode, std::uint32_t handle,
                                                                 CStdStr<WCHAR> name, CStdStr<WCHAR> value,
                                                                 CErrorInfo* error) {
-  return Forward(m_pManager.get(), [&](auto& m) { return m.PS_SetParameterString(layerCode, handle, name, value, error); });
+  return Forward(m_pManager.get(),
+                 [&](auto& m) { return m.PS_SetParameterString(layerCode, handle, name, value, error); });
 }
 
 int CProtocolStackCommunicationModelBase::PS_SetParameter(std::int32_t layerCode, std::uint32_t handle,
                                                           CStdStr<WCHAR> name, const void* data, std::uint32_t size,
                                                           CErrorInfo* error) {
-  return Forward(m_pManager.get(), [&](auto& m) { return m.PS_SetParameter(layerCode, handle, name, data, size, error); });
+  return Forward(m_pManager.get(),
+                 [&](auto& m) { return m.PS_SetParameter(layerCode, handle, name, data, size, error); });
 }
 
 int CProtocolStackCommunicationModelBase::PS_GetParameterString(std::int32_t layerCode, std::uint32_t handle,
                                                                 CStdStr<WCHAR> name, CStdStr<WCHAR>* value,
                                                                 CErrorInfo* error) {
-  return Forward(m_pManager.get(), [&](auto& m) { return m.PS_GetParameterString(layerCode, handle, name, value, error); });
+  return Forward(m_pManager.get(),
+                 [&](auto& m) { return m.PS_GetParameterString(layerCode, handle, name, value, error); });
 }
 
 int CProtocolStackCommunicationModelBase::PS_GetParameter(std::int32_t layerCode, std::uint32_t handle,
                                                           CStdStr<WCHAR> name, void* buffer, std::uint32_t size,
                                                           CErrorInfo* error) {
-  return Forward(m_pManager.get(), [&](auto& m) { return m.PS_GetParameter(layerCode, handle, name, buffer, size, error); });
+  return Forward(m_pManager.get(),
+                 [&](auto& m) { return m.PS_GetParameter(layerCode, handle, name, buffer, size, error); });
 }
 
 int CProtocolStackCommunicationModelBase::PS_OpenProtocolStackDialog(
@@ -305,7 +318,8 @@ int CProtocolStackCommunicationModelBase::PS_OpenProtocolStackDialog(
   if (m_pManager == nullptr || m_pOpenDialogContext == nullptr || m_pOpenDialogRunner == nullptr || handle == nullptr) {
     return 0;
   }
-  *handle = RunOpenCommunication(m_pManager.get(), m_pOpenDialogContext, protocolStackNames, error, *m_pOpenDialogRunner);
+  *handle =
+      RunOpenCommunication(m_pManager.get(), m_pOpenDialogContext, protocolStackNames, error, *m_pOpenDialogRunner);
   return *handle != 0 ? 1 : 0;
 }
 

@@ -10,11 +10,11 @@ namespace {
 using namespace korvel::comm;
 
 TEST(CommConstants, UsbPhysicalLayersNameDriverAndHardwareId) {
-  const std::u16string_view parts[][2] = {{u"FTD2xx", kHardwareIdFtdi}, {u"HID", kHardwareIdHid},
-                                          {u"MCP", kHardwareIdMcp}};
+  const std::u16string_view parts[][2] = {
+      {u"FTD2xx", kHardwareIdFtdi}, {u"HID", kHardwareIdHid}, {u"MCP", kHardwareIdMcp}};
   for (std::size_t i = 0; i < kUsbPhysicalLayers.size(); ++i) {
-    const std::u16string expected = std::u16string(u"USB ") + std::u16string(parts[i][0]) + u" " +
-                                    std::u16string(parts[i][1]);
+    const std::u16string expected =
+        std::u16string(u"USB ") + std::u16string(parts[i][0]) + u" " + std::u16string(parts[i][1]);
     EXPECT_EQ(kUsbPhysicalLayers[i]->description, expected);
   }
 }

@@ -78,9 +78,10 @@ TEST_F(CommandXml, WithoutParametersHasNoChildAndDoesNotReadBack) {
   error.SetErrorCode(0x34000003);
   command.SetStatus(false, &error);
   const CStdStr<WCHAR> text = Write(command);
-  EXPECT_EQ(text, u"<Command CommandDuration=\"00.012.345\" CommandId=\"131074\" ErrorCode=\"872415235\" "
-                  u"JournalRunTime=\"01:02:03.457\" Layer=\"Protocol Layer\" Name=\"Korvel Serial V2 Protocol\" "
-                  u"Status=\"Failed\"/>");
+  EXPECT_EQ(text,
+            u"<Command CommandDuration=\"00.012.345\" CommandId=\"131074\" ErrorCode=\"872415235\" "
+            u"JournalRunTime=\"01:02:03.457\" Layer=\"Protocol Layer\" Name=\"Korvel Serial V2 Protocol\" "
+            u"Status=\"Failed\"/>");
   CCommandRoot read;
   EXPECT_FALSE(read.ReadJournalXmlFromDocument(text));  // no child element
   EXPECT_EQ(read.GetName(), u"Korvel Serial V2 Protocol");
@@ -128,7 +129,8 @@ TEST_F(CommandXml, RequiredAttributesAndDocumentErrors) {
       u"<Command Layer=\"Device Layer\" CommandId=\"1\"><x/></Command>",
       u"<Command Name=\"a\" Layer=\"No Layer\" CommandId=\"1\"><x/></Command>",
       u"<Command Name=\"a\" Layer=\"Device Layer\" CommandId=\"-1\"><x/></Command>",
-      u"<Command Name=\"a\" Layer=\"Device Layer\" CommandId=\"1\"><ParameterInfo><Parameter/></ParameterInfo></Command>",
+      (u"<Command Name=\"a\" Layer=\"Device Layer\" "
+       u"CommandId=\"1\"><ParameterInfo><Parameter/></ParameterInfo></Command>"),
       u"<Command Name=\"a\" Layer=\"Device Layer\" CommandId=\"1\"></Commands>",
   };
   for (const char16_t* text : refused) {
@@ -136,7 +138,8 @@ TEST_F(CommandXml, RequiredAttributesAndDocumentErrors) {
     EXPECT_FALSE(command.ReadJournalXmlFromDocument(text)) << std::u16string(text).size();
   }
   CCommandRoot command;
-  EXPECT_TRUE(command.ReadJournalXmlFromDocument(u"<command Name=\"a\" Layer=\"Device Layer\" CommandId=\"1\"><x/></command>"));
+  EXPECT_TRUE(
+      command.ReadJournalXmlFromDocument(u"<command Name=\"a\" Layer=\"Device Layer\" CommandId=\"1\"><x/></command>"));
   EXPECT_EQ(command.GetCommandId(), 1u);
 }
 

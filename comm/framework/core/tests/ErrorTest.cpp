@@ -105,6 +105,7 @@ TEST(ErrorInfo, ArchiveGoldenBytesAndRoundTrip) {
   CErrorInfo info;
   info.SetError(0x0A000001, &producer);
   info.SetCommandName(u"C");
+  // clang-format off
   const std::vector<BYTE> golden = {
       1, 0, 0, 0,                                   // error present
       0x01, 0x00, 0x00, 0x0A,                       // code
@@ -116,6 +117,7 @@ TEST(ErrorInfo, ArchiveGoldenBytesAndRoundTrip) {
       0xFF, 0xFE, 0xFF, 2, 'G', 0, 'W', 0,          // class name
       0xFF, 0xFE, 0xFF, 1, 'C', 0,                  // command name
   };
+  // clang-format on
   EXPECT_EQ(Store(info), golden);
 
   CErrorInfo loaded;

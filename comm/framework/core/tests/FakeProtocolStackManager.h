@@ -28,8 +28,8 @@ class FakeManager : public CProtocolStackManagerBase {
     *timeout = interfaceName == u"USB" ? 500 : 750;
     return 1;
   }
-  int PS_GetBaudrateSelection(CStdStr<WCHAR>, CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> port,
-                              CBaudrateList* rates, CErrorInfo*) override {
+  int PS_GetBaudrateSelection(CStdStr<WCHAR>, CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> port, CBaudrateList* rates,
+                              CErrorInfo*) override {
     if (port == u"USB1") return 1;  // a port without baud rates
     *rates = interfaceName == u"USB" ? CBaudrateList{115200, 1000000, 115200} : CBaudrateList{9600, 115200};
     return 1;
@@ -74,10 +74,9 @@ class FakeManager : public CProtocolStackManagerBase {
   std::int32_t PS_StartTransaction(std::int32_t, std::int32_t) override { return remoteJournal; }
   int PS_StopTransaction(std::int32_t) override { return remoteJournal; }
 
-  std::map<std::u16string, CNameList> interfaces{
-      {u"KORVEL SERIAL V2", {u"RS232", u"USB"}}, {u"CANopen", {}}};
-  std::map<std::u16string, CNameList> ports{
-      {u"KORVEL SERIAL V2/RS232", {u"COM1", u"COM2"}}, {u"KORVEL SERIAL V2/USB", {u"USB0", u"USB1"}}};
+  std::map<std::u16string, CNameList> interfaces{{u"KORVEL SERIAL V2", {u"RS232", u"USB"}}, {u"CANopen", {}}};
+  std::map<std::u16string, CNameList> ports{{u"KORVEL SERIAL V2/RS232", {u"COM1", u"COM2"}},
+                                            {u"KORVEL SERIAL V2/USB", {u"USB0", u"USB1"}}};
   CNameList gateways{u"Lirak", u"Tovix"};
   CStdStr<WCHAR> opened;
   std::uint32_t leadingHandle = 0, setBaudrate = 0, setTimeout = 0;

@@ -4,10 +4,10 @@
 #include <functional>
 #include <map>
 
+#include "FakeProtocolStackManager.h"
 #include "comm/framework/JournalManager.h"
 #include "comm/framework/OpenCommunication.h"
 #include "comm/framework/ProtocolStackCommunicationModel.h"
-#include "FakeProtocolStackManager.h"
 
 namespace {
 

@@ -60,7 +60,7 @@ TEST(Parameter, TypeFromText) {
     std::uint32_t length;
   };
   const Case cases[] = {
-      {u"uint8", true, kTypeUInt8, 1},   {u"Byte", false, kTypeNone, 0},   {u"UInt8[x]", false, kTypeInt32, 0},
+      {u"uint8", true, kTypeUInt8, 1},     {u"Byte", false, kTypeNone, 0},  {u"UInt8[x]", false, kTypeInt32, 0},
       {u"Int32[4]", true, kTypeInt32, 16}, {u"VOID", true, kTypeOctets, 0}, {u"Int64", true, kTypeInt64, 8},
       {u"", false, kTypeNone, 0},
   };
@@ -133,8 +133,11 @@ TEST(Parameter, HostileElementCountsStayBounded) {
     bool accepted;
     std::uint32_t length;
   } sizes[] = {
-      {u"UInt64[536870911]", false, 0}, {u"Int32[262145]", false, 0},       {u"Void[4294967295]", true, 0},
-      {u"UInt8[1048576]", true, kMaxValueLength}, {u"UInt64[131072]", true, kMaxValueLength},
+      {u"UInt64[536870911]", false, 0},
+      {u"Int32[262145]", false, 0},
+      {u"Void[4294967295]", true, 0},
+      {u"UInt8[1048576]", true, kMaxValueLength},
+      {u"UInt64[131072]", true, kMaxValueLength},
   };
   for (const auto& size : sizes) {
     EXPECT_EQ(huge.SetTypeFromText(size.type), size.accepted) << std::u16string(size.type).size();

@@ -18,11 +18,11 @@ COpenCommunicationDlg::COpenCommunicationDlg(COpenCommunicationModel& model, CWn
     : CDialog(IDD, parent), m_Model(model) {}
 
 BEGIN_MESSAGE_MAP(COpenCommunicationDlg, CDialog)
-  ON_CBN_SELENDOK(IDC_PROTOCOL_STACK_NAME, &COpenCommunicationDlg::OnProtocolStackChosen)
-  ON_CBN_SELENDOK(IDC_INTERFACE_NAME, &COpenCommunicationDlg::OnInterfaceChosen)
-  ON_CBN_SELENDOK(IDC_PORT_NAME, &COpenCommunicationDlg::OnPortChosen)
-  ON_CBN_SELENDOK(IDC_BAUDRATE, &COpenCommunicationDlg::OnBaudrateChosen)
-  ON_EN_KILLFOCUS(IDC_TIMEOUT, &COpenCommunicationDlg::OnTimeoutLeft)
+ON_CBN_SELENDOK(IDC_PROTOCOL_STACK_NAME, &COpenCommunicationDlg::OnProtocolStackChosen)
+ON_CBN_SELENDOK(IDC_INTERFACE_NAME, &COpenCommunicationDlg::OnInterfaceChosen)
+ON_CBN_SELENDOK(IDC_PORT_NAME, &COpenCommunicationDlg::OnPortChosen)
+ON_CBN_SELENDOK(IDC_BAUDRATE, &COpenCommunicationDlg::OnBaudrateChosen)
+ON_EN_KILLFOCUS(IDC_TIMEOUT, &COpenCommunicationDlg::OnTimeoutLeft)
 END_MESSAGE_MAP()
 
 void COpenCommunicationDlg::DoDataExchange(CDataExchange* dx) {
@@ -77,10 +77,10 @@ void COpenCommunicationDlg::OnOK() {
 COpenGatewayDlg::COpenGatewayDlg(COpenGatewayModel& model, CWnd* parent) : CDialog(IDD, parent), m_Model(model) {}
 
 BEGIN_MESSAGE_MAP(COpenGatewayDlg, CDialog)
-  ON_CBN_SELENDOK(IDC_GATEWAY_NAME, &COpenGatewayDlg::OnGatewayChosen)
-  ON_CBN_SELENDOK(IDC_GATEWAY_PROTOCOL_STACK_NAME, &COpenGatewayDlg::OnGatewayProtocolStackChosen)
-  ON_CBN_SELENDOK(IDC_NODE_ID, &COpenGatewayDlg::OnNodeIdChosen)
-  ON_CBN_SELENDOK(IDC_REMOTE_NETWORK_ID, &COpenGatewayDlg::OnRemoteNetworkIdChosen)
+ON_CBN_SELENDOK(IDC_GATEWAY_NAME, &COpenGatewayDlg::OnGatewayChosen)
+ON_CBN_SELENDOK(IDC_GATEWAY_PROTOCOL_STACK_NAME, &COpenGatewayDlg::OnGatewayProtocolStackChosen)
+ON_CBN_SELENDOK(IDC_NODE_ID, &COpenGatewayDlg::OnNodeIdChosen)
+ON_CBN_SELENDOK(IDC_REMOTE_NETWORK_ID, &COpenGatewayDlg::OnRemoteNetworkIdChosen)
 END_MESSAGE_MAP()
 
 void COpenGatewayDlg::DoDataExchange(CDataExchange* dx) {

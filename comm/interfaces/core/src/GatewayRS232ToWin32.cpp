@@ -60,7 +60,8 @@ bool CGatewayRS232ToWin32::ExecuteWriteData(CCommandRoot* command) {
 }
 
 bool CGatewayRS232ToWin32::ExecuteReadData(CCommandRoot* command) {
-  return ExecuteReadCommand(command, [this](BYTE* b, DWORD n, DWORD* c, CErrorInfo* e) { return ReadData(b, n, c, e); });
+  return ExecuteReadCommand(command,
+                            [this](BYTE* b, DWORD n, DWORD* c, CErrorInfo* e) { return ReadData(b, n, c, e); });
 }
 
 bool CGatewayRS232ToWin32::UpdatePortNames() {

@@ -104,9 +104,8 @@ HandleCopiesRef_I CHandleRegistrationMap_I::GetCopies(DWORD handle) const {
 std::shared_ptr<CHandleRegistration_I> CHandleRegistrationMap_I::FindRegistration(DWORD handle) const {
   if (handle == 0) return nullptr;
   korvel::CLockGuard guard(m_MapLock);
-  auto found =
-      std::find_if(m_Registrations.begin(), m_Registrations.end(),
-                   [&](const auto& registration) { return registration->m_dHandle == handle; });
+  auto found = std::find_if(m_Registrations.begin(), m_Registrations.end(),
+                            [&](const auto& registration) { return registration->m_dHandle == handle; });
   return found != m_Registrations.end() ? *found : nullptr;
 }
 

@@ -133,8 +133,7 @@ bool CInterfaceBase::FindPortIndex(CStdStr<WCHAR> name, int* index) {
 
 bool CInterfaceBase::FindPort(CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> portName, CPortBase** port) {
   for (CPortBase* candidate : m_Ports) {
-    if (EqualsNoCase(candidate->GetInterfaceNameText(), interfaceName) &&
-        candidate->IsPortNameSupported(portName)) {
+    if (EqualsNoCase(candidate->GetInterfaceNameText(), interfaceName) && candidate->IsPortNameSupported(portName)) {
       if (port != nullptr) *port = candidate;
       return true;
     }
@@ -173,20 +172,19 @@ bool CInterfaceBase::GetInterfaceModeSelection(korvel::comm::NameList* modes, CE
 }
 
 bool CInterfaceBase::GetBaudrateSelection(CStdStr<WCHAR> portName, korvel::comm::BaudrateList* baudRates,
-                                         CErrorInfo* error) {
+                                          CErrorInfo* error) {
   CPortBase* port = nullptr;
   if (!FindPort(m_sName, std::move(portName), &port)) return WriteError(error, kErrorBadPortName);
   return port->GetBaudrateSelection(baudRates, error);
 }
 
 bool CInterfaceBase::GetPortSettings(CPortBase* port, DWORD* baudRate, DWORD* timeout, CErrorInfo* error) {
-  if (port == nullptr || !port->GetPortSettings(baudRate, timeout, error))
-    return WriteError(error, kErrorNullPointer);
+  if (port == nullptr || !port->GetPortSettings(baudRate, timeout, error)) return WriteError(error, kErrorNullPointer);
   return true;
 }
 
 bool CInterfaceBase::SetPortSettings(CPortBase* port, DWORD baudRate, DWORD timeout, bool changedOnly,
-                                    CErrorInfo* error) {
+                                     CErrorInfo* error) {
   if (port == nullptr || !port->SetPortSettings(baudRate, timeout, changedOnly, error)) {
     return WriteError(error, kErrorNullPointer);
   }
@@ -217,13 +215,10 @@ bool CInterfaceBase::ExecuteCommand(CCommandRoot* command, CPortBase* port, std:
   return port != nullptr ? port->ExecuteCommand(command, transactionHandle) : 0;
 }
 
-bool CInterfaceBase::SetLockMode(std::int32_t mode) {
-  return m_pGateway != nullptr && m_pGateway->SetLockMode(mode);
-}
+bool CInterfaceBase::SetLockMode(std::int32_t mode) { return m_pGateway != nullptr && m_pGateway->SetLockMode(mode); }
 
 bool CInterfaceBase::StartDataTrace(CPortBase* port, CStdStr<WCHAR> fileName, CErrorInfo* error) {
-  if (port == nullptr || !port->StartDataTrace(std::move(fileName), error))
-    return WriteError(error, kErrorNullPointer);
+  if (port == nullptr || !port->StartDataTrace(std::move(fileName), error)) return WriteError(error, kErrorNullPointer);
   return true;
 }
 

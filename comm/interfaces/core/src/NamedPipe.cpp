@@ -51,7 +51,8 @@ bool CGatewayIPCToNamedPipe::ExecuteWriteData(CCommandRoot* command) {
 }
 
 bool CGatewayIPCToNamedPipe::ExecuteReadData(CCommandRoot* command) {
-  return ExecuteReadCommand(command, [this](BYTE* b, DWORD n, DWORD* c, CErrorInfo* e) { return ReadData(b, n, c, e); });
+  return ExecuteReadCommand(command,
+                            [this](BYTE* b, DWORD n, DWORD* c, CErrorInfo* e) { return ReadData(b, n, c, e); });
 }
 
 bool CGatewayIPCToNamedPipe::UpdatePortNames() {

@@ -51,7 +51,7 @@ void CPortBase::SetGateway(CGatewayIToDrv* gateway) {
 }
 
 bool CPortBase::AttachNewGateway(CGatewayIToDrv* gateway, CDeviceInfoHandlingBase* handling,
-                                const CStdStr<WCHAR>& driverName, const CStdStr<WCHAR>& kindName) {
+                                 const CStdStr<WCHAR>& driverName, const CStdStr<WCHAR>& kindName) {
   if (gateway == nullptr) return false;
   if (!gateway->SetDeviceInfoHandling(handling) || !gateway->SetDriverName(driverName, CStdStr<WCHAR>()) ||
       !gateway->SetInterfaceName(kindName) || !gateway->UpdatePortNames()) {

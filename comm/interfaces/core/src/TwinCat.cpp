@@ -40,12 +40,9 @@ bool CGatewayTwinCATToTwinCatAdsLib::SetDeviceInfoHandling(CDeviceInfoHandlingBa
 bool CGatewayTwinCATToTwinCatAdsLib::ExecuteCommand(CCommandRoot* command, void* target, void*, std::int32_t) {
   if (!AcceptsCommand(command, target)) return false;
   switch (command->GetCommandId()) {
-    case kCmdTwinCatWriteFrame:
-      return ExecuteWriteFrame(command);
-    case kCmdTwinCatReadFrame:
-      return ExecuteReadFrame(command);
-    default:
-      return false;
+    case kCmdTwinCatWriteFrame: return ExecuteWriteFrame(command);
+    case kCmdTwinCatReadFrame: return ExecuteReadFrame(command);
+    default: return false;
   }
 }
 

@@ -44,20 +44,13 @@ bool CCanGateway::AddPortNames(const NameList& names) {
 bool CCanGateway::ExecuteCommand(CCommandRoot* command, void* target, void*, std::int32_t) {
   if (!AcceptsCommand(command, target)) return false;
   switch (command->GetCommandId()) {
-    case kCmdCanTransmit:
-      return Transmit(command, false);
-    case kCmdCanReceive:
-      return Receive(command, false, false);
-    case kCmdCanReceiveFiltered:
-      return Receive(command, false, true);
-    case kCmdCanTransmitEx:
-      return m_bExtendedFrames && Transmit(command, true);
-    case kCmdCanReceiveEx:
-      return m_bExtendedFrames && Receive(command, true, false);
-    case kCmdCanReceiveFilteredEx:
-      return m_bExtendedFrames && Receive(command, true, true);
-    default:
-      return false;
+    case kCmdCanTransmit: return Transmit(command, false);
+    case kCmdCanReceive: return Receive(command, false, false);
+    case kCmdCanReceiveFiltered: return Receive(command, false, true);
+    case kCmdCanTransmitEx: return m_bExtendedFrames && Transmit(command, true);
+    case kCmdCanReceiveEx: return m_bExtendedFrames && Receive(command, true, false);
+    case kCmdCanReceiveFilteredEx: return m_bExtendedFrames && Receive(command, true, true);
+    default: return false;
   }
 }
 

@@ -72,12 +72,9 @@ bool CGatewaySocketToSocketLib::UpdateDeviceList(void* names) {
 bool CGatewaySocketToSocketLib::ExecuteCommand(CCommandRoot* command, void* target, void*, std::int32_t) {
   if (!AcceptsCommand(command, target)) return false;
   switch (command->GetCommandId()) {
-    case korvel::comm::kCmdSocketWriteFrame:
-      return WriteFrame(command);
-    case korvel::comm::kCmdSocketReadFrame:
-      return ReadFrame(command);
-    default:
-      return false;
+    case korvel::comm::kCmdSocketWriteFrame: return WriteFrame(command);
+    case korvel::comm::kCmdSocketReadFrame: return ReadFrame(command);
+    default: return false;
   }
 }
 

@@ -340,11 +340,8 @@ bool CGatewayUSBToFtd2xxDrv::ExecuteCommand(CCommandRoot* command, void* target,
       return RunSimpleCommand(
           command, [&] { return m_Handle.ReloadDriver(vendor, product); }, korvel::comm::kErrorReloadingUsb);
     }
-    case korvel::comm::kCmdUsbEepromRead:
-      return ReadEepromCommand(command);
-    case korvel::comm::kCmdUsbEepromProgram:
-      return ProgramEepromCommand(command);
-    default:
-      return false;
+    case korvel::comm::kCmdUsbEepromRead: return ReadEepromCommand(command);
+    case korvel::comm::kCmdUsbEepromProgram: return ProgramEepromCommand(command);
+    default: return false;
   }
 }

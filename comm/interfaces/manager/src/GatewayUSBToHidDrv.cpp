@@ -252,8 +252,7 @@ bool CGatewayUSBToHidDrv::ExecuteCommand(CCommandRoot* command, void* target, vo
       return ExecuteReadCommand(command, [this](BYTE* buffer, DWORD length, DWORD* count, CErrorInfo* error) {
         return HidRead(buffer, length, count, error);
       });
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -392,31 +391,18 @@ bool CGatewayUSBToMcpDrv::ExecuteCommand(CCommandRoot* command, void* target, vo
       return ExecuteReadCommand(command, [this](BYTE* buffer, DWORD length, DWORD* count, CErrorInfo*) {
         return m_Bridge.McpRead(buffer, length, count);
       });
-    case kCmdMcpSendPassword:
-      return SetCommand(command, kMcpSendPassword, 8);
-    case kCmdMcpWritePowerUpSettings:
-      return WritePowerUpSettings(command);
-    case kCmdMcpReadPowerUpSettings:
-      return ReadPowerUpSettings(command);
-    case kCmdMcpSetSpiSettings:
-      return SetCommand(command, kMcpSetSpiSettings, kMcpSpiSettingsSize);
-    case kCmdMcpGetSpiSettings:
-      return GetCommand(command, kMcpGetSpiSettings, kMcpSpiSettingsSize);
-    case kCmdMcpSetChipSettings:
-      return SetCommand(command, kMcpSetChipSettings, kMcpPayloadSize);
-    case kCmdMcpGetChipSettings:
-      return GetCommand(command, kMcpGetChipSettings, kMcpPayloadSize);
-    case kCmdMcpSetPinDirections:
-      return SetCommand(command, kMcpSetPinDirections, kMcpPayloadSize);
-    case kCmdMcpGetPinDirections:
-      return GetCommand(command, kMcpGetPinDirections, kMcpPayloadSize);
-    case kCmdMcpSetPinValues:
-      return SetCommand(command, kMcpSetPinValues, kMcpPayloadSize);
-    case kCmdMcpGetPinValues:
-      return GetCommand(command, kMcpGetPinValues, kMcpPayloadSize);
-    case kCmdMcpTransferSpi:
-      return TransferSpi(command);
-    default:
-      return false;
+    case kCmdMcpSendPassword: return SetCommand(command, kMcpSendPassword, 8);
+    case kCmdMcpWritePowerUpSettings: return WritePowerUpSettings(command);
+    case kCmdMcpReadPowerUpSettings: return ReadPowerUpSettings(command);
+    case kCmdMcpSetSpiSettings: return SetCommand(command, kMcpSetSpiSettings, kMcpSpiSettingsSize);
+    case kCmdMcpGetSpiSettings: return GetCommand(command, kMcpGetSpiSettings, kMcpSpiSettingsSize);
+    case kCmdMcpSetChipSettings: return SetCommand(command, kMcpSetChipSettings, kMcpPayloadSize);
+    case kCmdMcpGetChipSettings: return GetCommand(command, kMcpGetChipSettings, kMcpPayloadSize);
+    case kCmdMcpSetPinDirections: return SetCommand(command, kMcpSetPinDirections, kMcpPayloadSize);
+    case kCmdMcpGetPinDirections: return GetCommand(command, kMcpGetPinDirections, kMcpPayloadSize);
+    case kCmdMcpSetPinValues: return SetCommand(command, kMcpSetPinValues, kMcpPayloadSize);
+    case kCmdMcpGetPinValues: return GetCommand(command, kMcpGetPinValues, kMcpPayloadSize);
+    case kCmdMcpTransferSpi: return TransferSpi(command);
+    default: return false;
   }
 }

@@ -13,7 +13,7 @@ namespace korvel::comm {
 
 template <typename Derived, typename Handling>
 bool CInterfaceOf<Derived, Handling>::AddGatewayAndPort(CGatewayIToDrv* gateway, bool handOver,
-                                                       const CStdStr<WCHAR>& driverName, CErrorInfo* error) {
+                                                        const CStdStr<WCHAR>& driverName, CErrorInfo* error) {
   // The old interface gateway goes whatever follows.
   delete m_pGateway;
   m_pGateway = nullptr;
@@ -221,7 +221,8 @@ struct KindEntry {
 };
 
 template <typename Interface, typename Handling>
-constexpr KindEntry Kind(const WCHAR* key, bool (*vendorLibraryLoaded)() = [] { return true; }) {
+constexpr KindEntry Kind(
+    const WCHAR* key, bool (*vendorLibraryLoaded)() = [] { return true; }) {
   return {key, [] { return static_cast<CInterfaceBase*>(new Interface); },
           [] { return static_cast<CDeviceInfoHandlingBase*>(new Handling); }, vendorLibraryLoaded};
 }

@@ -117,12 +117,9 @@ int CInterfaceManager::WithHandle(DWORD handle, CErrorInfo* error, const HandleO
   Registration registration;
   bool held = false;
   switch (TakeHandle(*m_pHandleMap, handle, access.goOnWhenHeld, registration, held)) {
-    case Taken::UnknownHandle:
-      return access.reportUnknown ? WriteError(error, kErrorBadHandle) : 0;
-    case Taken::LockFailed:
-      return WriteError(error, kErrorInternal);
-    case Taken::Yes:
-      break;
+    case Taken::UnknownHandle: return access.reportUnknown ? WriteError(error, kErrorBadHandle) : 0;
+    case Taken::LockFailed: return WriteError(error, kErrorInternal);
+    case Taken::Yes: break;
   }
   // Every close lets go of the copies under the handle's lock, so the copies stay valid while it is held.
   CInterfaceBase* iface = nullptr;

@@ -74,16 +74,12 @@ class FakeBridge : public korvel::comm::IHidReportDevice {
       return answer;
     }
     switch (command[0]) {
-      case korvel::comm::kMcpGetSpiSettings:
-        std::memcpy(answer.data() + 4, spi.data(), 20);
-        break;
+      case korvel::comm::kMcpGetSpiSettings: std::memcpy(answer.data() + 4, spi.data(), 20); break;
       case korvel::comm::kMcpSetSpiSettings:
         std::memcpy(spi.data(), command.data() + 4, 20);
         clocked = 0;
         break;
-      case korvel::comm::kMcpGetChipSettings:
-        std::memcpy(answer.data() + 4, chipSettings.data(), 60);
-        break;
+      case korvel::comm::kMcpGetChipSettings: std::memcpy(answer.data() + 4, chipSettings.data(), 60); break;
       case korvel::comm::kMcpWritePowerUp:
         answer[2] = command[1];
         powerUp[command[1]] = Bytes(command.begin() + 4, command.end());
@@ -92,9 +88,7 @@ class FakeBridge : public korvel::comm::IHidReportDevice {
         answer[2] = command[1];
         if (powerUp.count(command[1]) != 0) std::memcpy(answer.data() + 4, powerUp[command[1]].data(), 60);
         break;
-      case korvel::comm::kMcpCancelTransfer:
-        clocked = 0;
-        break;
+      case korvel::comm::kMcpCancelTransfer: clocked = 0; break;
       case korvel::comm::kMcpSpiTransfer: {
         const DWORD total = TransactionSize();
         const DWORD step = std::min<DWORD>({command[1], clockPerStep, total - clocked});
@@ -108,8 +102,7 @@ class FakeBridge : public korvel::comm::IHidReportDevice {
         if (clocked == total) clocked = 0;
         break;
       }
-      default:
-        break;
+      default: break;
     }
     return answer;
   }

@@ -19,7 +19,7 @@ class ModuleWindow : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(ModuleWindow, CWnd)
-  ON_MESSAGE(kPing, &ModuleWindow::OnPing)
+ON_MESSAGE(kPing, &ModuleWindow::OnPing)
 END_MESSAGE_MAP()
 
 ModuleWindow* g_window = nullptr;
@@ -31,14 +31,13 @@ extern "C" UI_TEST_MODULE_API HWND korvel_ui_test_module_window(HWND parent) {
     delete g_window;
     g_window = new ModuleWindow;
     CWnd* owner = CWnd::FromHandle(parent);
-    if (!g_window->Create(nullptr, u"module", owner ? WS_CHILD : WS_POPUP, CRect(0, 0, 20, 20), owner, 9)) return nullptr;
+    if (!g_window->Create(nullptr, u"module", owner ? WS_CHILD : WS_POPUP, CRect(0, 0, 20, 20), owner, 9))
+      return nullptr;
   }
   return g_window->m_hWnd;
 }
 
-extern "C" UI_TEST_MODULE_API int korvel_ui_test_module_pings() {
-  return g_window ? g_window->pings : -1;
-}
+extern "C" UI_TEST_MODULE_API int korvel_ui_test_module_pings() { return g_window ? g_window->pings : -1; }
 
 extern "C" UI_TEST_MODULE_API UINT korvel_ui_test_module_message(const char16_t* name) {
   return RegisterWindowMessage(name);

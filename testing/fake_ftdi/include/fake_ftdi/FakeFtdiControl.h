@@ -34,6 +34,6 @@ using FakeFtdi_CallCount_Fn = int();
 // 6 USB in size, 7 USB out size, 8 read time-out, 9 write time-out, 10 open handles, 11 reload calls.
 using FakeFtdi_GetSetting_Fn = DWORD(int which);
 // The EEPROM record of the device at `index` (texts copied into 64-byte buffers).
-using FakeFtdi_GetEeprom_Fn = void(int index, WORD* vendorId, WORD* productId, char* manufacturer,
-                                   char* description, char* serialNumber, BYTE* isD2xx);
+using FakeFtdi_GetEeprom_Fn = void(int index, WORD* vendorId, WORD* productId, char* manufacturer, char* description,
+                                   char* serialNumber, BYTE* isD2xx);
 }

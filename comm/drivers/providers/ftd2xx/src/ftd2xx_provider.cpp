@@ -318,7 +318,8 @@ KORVEL_D2XX_EXPORT FT_STATUS FT_Write(FT_HANDLE handle, LPVOID buffer, DWORD byt
   if (bytesWritten == nullptr || (buffer == nullptr && bytesToWrite > 0)) return FT_INVALID_PARAMETER;
   *bytesWritten = 0;
   return OnDevice(handle, [&](OpenDevice& device) {
-    const int written = ftdi_write_data(device.ftdi, static_cast<const unsigned char*>(buffer), static_cast<int>(bytesToWrite));
+    const int written =
+        ftdi_write_data(device.ftdi, static_cast<const unsigned char*>(buffer), static_cast<int>(bytesToWrite));
     if (written < 0) return FT_IO_ERROR;
     *bytesWritten = static_cast<DWORD>(written);
     return FT_OK;
@@ -373,7 +374,8 @@ KORVEL_D2XX_EXPORT FT_STATUS FT_SetDataCharacteristics(FT_HANDLE handle, UCHAR w
 
 KORVEL_D2XX_EXPORT FT_STATUS FT_SetFlowControl(FT_HANDLE handle, USHORT flowControl, UCHAR, UCHAR) {
   return OnDevice(handle, [&](OpenDevice& device) {
-    return Check(ftdi_setflowctrl(device.ftdi, flowControl == FT_FLOW_RTS_CTS ? SIO_RTS_CTS_HS : SIO_DISABLE_FLOW_CTRL));
+    return Check(
+        ftdi_setflowctrl(device.ftdi, flowControl == FT_FLOW_RTS_CTS ? SIO_RTS_CTS_HS : SIO_DISABLE_FLOW_CTRL));
   });
 }
 
@@ -444,7 +446,8 @@ KORVEL_D2XX_EXPORT FT_STATUS FT_EE_Read(FT_HANDLE handle, FT_PROGRAM_DATA* data)
     data->VendorId = static_cast<WORD>(vendorId);
     data->ProductId = static_cast<WORD>(productId);
     data->RIsD2XX = (driver & DRIVER_VCP) != 0 ? 0 : 1;
-    char manufacturer[FT_EEPROM_TEXT_SIZE] = {}, description[FT_EEPROM_TEXT_SIZE] = {}, serial[FT_EEPROM_TEXT_SIZE] = {};
+    char manufacturer[FT_EEPROM_TEXT_SIZE] = {}, description[FT_EEPROM_TEXT_SIZE] = {},
+         serial[FT_EEPROM_TEXT_SIZE] = {};
     ftdi_eeprom_get_strings(device.ftdi, manufacturer, sizeof(manufacturer), description, sizeof(description), serial,
                             sizeof(serial));
     CopyText(manufacturer, data->Manufacturer, FT_EEPROM_TEXT_SIZE);
@@ -483,8 +486,8 @@ KORVEL_D2XX_EXPORT FT_STATUS FT_Reload(WORD, WORD) { return FT_OK; }
 KORVEL_D2XX_EXPORT FT_STATUS FT_GetLibraryVersion(LPDWORD version) {
   if (version == nullptr) return FT_INVALID_PARAMETER;
   const ftdi_version_info info = ftdi_get_library_version();
-  *version = (static_cast<DWORD>(info.major) << 16) | (static_cast<DWORD>(info.minor) << 8) |
-             static_cast<DWORD>(info.micro);
+  *version =
+      (static_cast<DWORD>(info.major) << 16) | (static_cast<DWORD>(info.minor) << 8) | static_cast<DWORD>(info.micro);
   return FT_OK;
 }
 

@@ -40,12 +40,12 @@ class CArchiveException : public CException {
   enum Cause {
     none = 0,
     genericException = 1,
-    readOnly = 2,    // writing into a loading archive
-    endOfFile = 3,   // the archive ends before the item (also: a length larger than what remains)
-    writeOnly = 4,   // reading from a storing archive
-    badIndex = 5,    // an object or class tag that names no entry of the right kind
-    badClass = 6,    // unknown class name, class not serialisable, or not of the requested class
-    badSchema = 7,   // the stored schema number differs from the class's
+    readOnly = 2,   // writing into a loading archive
+    endOfFile = 3,  // the archive ends before the item (also: a length larger than what remains)
+    writeOnly = 4,  // reading from a storing archive
+    badIndex = 5,   // an object or class tag that names no entry of the right kind
+    badClass = 6,   // unknown class name, class not serialisable, or not of the requested class
+    badSchema = 7,  // the stored schema number differs from the class's
   };
   explicit CArchiveException(Cause cause = genericException) noexcept : m_cause(cause) {}
   const char* what() const noexcept override;
@@ -151,12 +151,12 @@ class CObject {
 // registers the class by name for loading. Put KORVEL_DECLARE_SERIAL first in the class body: its
 // GetRuntimeClass is then the class's first virtual function, so the class's vtable, and with it the
 // registration, is linked from a static library wherever the class is used.
-#define KORVEL_IMPLEMENT_SERIAL(class_name, base_name, schema)                                        \
-  const CRuntimeClass class_name::thisClass{#class_name, (schema), &class_name::CreateObject,         \
-                                            KORVEL_RUNTIME_CLASS(base_name)};                         \
-  CObject* class_name::CreateObject() { return new class_name; }                                      \
+#define KORVEL_IMPLEMENT_SERIAL(class_name, base_name, schema)                                          \
+  const CRuntimeClass class_name::thisClass{#class_name, (schema), &class_name::CreateObject,           \
+                                            KORVEL_RUNTIME_CLASS(base_name)};                           \
+  CObject* class_name::CreateObject() { return new class_name; }                                        \
   const CRuntimeClass* class_name::GetRuntimeClass() const { return KORVEL_RUNTIME_CLASS(class_name); } \
-  static const ::korvel::archive::ClassRegistration korvelClassRegistration_##class_name(            \
+  static const ::korvel::archive::ClassRegistration korvelClassRegistration_##class_name(               \
       KORVEL_RUNTIME_CLASS(class_name));
 
 class CArchive {
@@ -225,11 +225,20 @@ class CArchive {
   CArchive& operator<<(LONGLONG value) { return WriteLe(static_cast<ULONGLONG>(value)); }
   CArchive& operator<<(float value) { return WriteLe(std::bit_cast<DWORD>(value)); }
   CArchive& operator<<(double value) { return WriteLe(std::bit_cast<ULONGLONG>(value)); }
-  CArchive& operator<<(std::u16string_view text) { WriteWideString(text); return *this; }
-  CArchive& operator<<(const std::u16string& text) { WriteWideString(text); return *this; }
-  CArchive& operator<<(const WCHAR* text);  // null writes the empty string
+  CArchive& operator<<(std::u16string_view text) {
+    WriteWideString(text);
+    return *this;
+  }
+  CArchive& operator<<(const std::u16string& text) {
+    WriteWideString(text);
+    return *this;
+  }
+  CArchive& operator<<(const WCHAR* text);          // null writes the empty string
   CArchive& operator<<(const char* text) = delete;  // narrow text has no stored form here; would be a bool
-  CArchive& operator<<(const CObject* object) { WriteObject(object); return *this; }
+  CArchive& operator<<(const CObject* object) {
+    WriteObject(object);
+    return *this;
+  }
 
   CArchive& operator>>(BYTE& value) { return ReadLe(value); }
   CArchive& operator>>(char& value) { return ReadAs<BYTE>(value); }
@@ -243,8 +252,14 @@ class CArchive {
   CArchive& operator>>(LONGLONG& value) { return ReadAs<ULONGLONG>(value); }
   CArchive& operator>>(float& value) { return ReadAs<DWORD>(value); }
   CArchive& operator>>(double& value) { return ReadAs<ULONGLONG>(value); }
-  CArchive& operator>>(std::u16string& text) { text = ReadWideString(); return *this; }
-  CArchive& operator>>(CObject*& object) { object = ReadObject(nullptr); return *this; }
+  CArchive& operator>>(std::u16string& text) {
+    text = ReadWideString();
+    return *this;
+  }
+  CArchive& operator>>(CObject*& object) {
+    object = ReadObject(nullptr);
+    return *this;
+  }
 
  private:
   template <class T>
@@ -280,7 +295,7 @@ class CArchive {
   CFile* m_file;
   bool m_loading;
   DWORD m_mapCount = 1;
-  int m_depth = 0;  // nesting of ReadObject (loading)
+  int m_depth = 0;                                    // nesting of ReadObject (loading)
   std::unordered_map<const void*, DWORD> m_storeMap;  // class or object -> index (storing)
   std::vector<LoadEntry> m_loadMap;                   // index -> class or object (loading)
 };

@@ -115,14 +115,14 @@ using CComObjectRoot = CComObjectRootEx<CComMultiThreadModel>;
 
 }  // namespace korvel::com
 
-#define BEGIN_COM_MAP(x)                                                                              \
- public:                                                                                              \
-  using _ComMapClass = x;                                                                             \
-  IUnknown* GetUnknown() { return static_cast<IUnknown*>(_GetEntries()[0].cast(this)); }             \
-  HRESULT _InternalQueryInterface(REFIID iid, void** object) {                                        \
-    return InternalQueryInterface(this, _GetEntries(), iid, object);                                  \
-  }                                                                                                   \
-  static const ::korvel::com::InterfaceMapEntry* _GetEntries() {                                      \
+#define BEGIN_COM_MAP(x)                                                                 \
+ public:                                                                                 \
+  using _ComMapClass = x;                                                                \
+  IUnknown* GetUnknown() { return static_cast<IUnknown*>(_GetEntries()[0].cast(this)); } \
+  HRESULT _InternalQueryInterface(REFIID iid, void** object) {                           \
+    return InternalQueryInterface(this, _GetEntries(), iid, object);                     \
+  }                                                                                      \
+  static const ::korvel::com::InterfaceMapEntry* _GetEntries() {                         \
     static const ::korvel::com::InterfaceMapEntry entries[] = {
 // The interface `x` with the IID `iid`.
 #define COM_INTERFACE_ENTRY_IID(iid, x) \
@@ -132,9 +132,11 @@ using CComObjectRoot = CComObjectRootEx<CComMultiThreadModel>;
 #define COM_INTERFACE_ENTRY2_IID(iid, x, x2) \
   {&(iid), [](void* p) -> void* { return static_cast<x*>(static_cast<x2*>(static_cast<_ComMapClass*>(p))); }},
 #define COM_INTERFACE_ENTRY2(x, x2) COM_INTERFACE_ENTRY2_IID(KORVEL_IID_OF(x), x, x2)
-#define END_COM_MAP()   \
-  {nullptr, nullptr}};  \
-  return entries;       \
+#define END_COM_MAP()  \
+  { nullptr, nullptr } \
+  }                    \
+  ;                    \
+  return entries;      \
   }
 
 namespace korvel::com {
@@ -273,15 +275,14 @@ struct CComCreator2 {
 
 }  // namespace korvel::com
 
-#define DECLARE_AGGREGATABLE(x)                                                             \
- public:                                                                                    \
+#define DECLARE_AGGREGATABLE(x)                                                                               \
+ public:                                                                                                      \
   using _CreatorClass = ::korvel::com::CComCreator2<::korvel::com::CComCreator<::korvel::com::CComObject<x>>, \
                                                     ::korvel::com::CComCreator<::korvel::com::CComAggObject<x>>>;
-#define DECLARE_NOT_AGGREGATABLE(x)                                                         \
- public:                                                                                    \
-  using _CreatorClass =                                                                     \
-      ::korvel::com::CComCreator2<::korvel::com::CComCreator<::korvel::com::CComObject<x>>, \
-                                  ::korvel::com::CComFailCreator<CLASS_E_NOAGGREGATION>>;
+#define DECLARE_NOT_AGGREGATABLE(x)                                                                           \
+ public:                                                                                                      \
+  using _CreatorClass = ::korvel::com::CComCreator2<::korvel::com::CComCreator<::korvel::com::CComObject<x>>, \
+                                                    ::korvel::com::CComFailCreator<CLASS_E_NOAGGREGATION>>;
 
 namespace korvel::com {
 
@@ -355,7 +356,7 @@ struct CategoryRegistration {
 };
 
 struct ModuleRegistration {
-  const GUID* appId = nullptr;    // the AppID value of every class key
+  const GUID* appId = nullptr;  // the AppID value of every class key
   // With a name, the application itself: AppID\{...} named so, and AppID\<appIdModuleKey> (for example
   // "DtmVantra.DLL") whose AppID value names it. The "AppID" key itself is shared and never removed.
   const WCHAR* appIdName = nullptr;
@@ -493,17 +494,20 @@ struct ObjectMapEntry {
 // A class declares its registration as data, e.g.
 //   DECLARE_CLASS_REGISTRATION({.progId = u"korvel.X.Dtm.1", .versionIndependentProgId = u"korvel.X.Dtm",
 //                               .description = u"korvel.X.Dtm Class"})
-#define DECLARE_CLASS_REGISTRATION(...)                                      \
-  static const ::korvel::com::ClassRegistration& GetRegistration() {         \
+#define DECLARE_CLASS_REGISTRATION(...)                                     \
+  static const ::korvel::com::ClassRegistration& GetRegistration() {        \
     static const ::korvel::com::ClassRegistration registration __VA_ARGS__; \
-    return registration;                                                     \
+    return registration;                                                    \
   }
 
 #define BEGIN_OBJECT_MAP(name) static ::korvel::com::ObjectMapEntry name[] = {
-#define OBJECT_ENTRY(clsid, cls)                                                                             \
+#define OBJECT_ENTRY(clsid, cls)                                                                                     \
   {&(clsid), &cls::_CreatorClass::CreateInstance, &::korvel::com::CreateClassObject<cls::_ClassFactoryCreatorClass>, \
    &cls::GetRegistration, &cls::ObjectMain},
-#define END_OBJECT_MAP() {nullptr, nullptr, nullptr, nullptr, nullptr}};
+#define END_OBJECT_MAP()                          \
+  { nullptr, nullptr, nullptr, nullptr, nullptr } \
+  }                                               \
+  ;
 
 namespace korvel::com {
 
@@ -542,8 +546,8 @@ class CAtlDllModuleT {
         std::lock_guard guard(m_classFactoryLock);
         factory = entry->classFactory.load();
         if (!factory) {
-          const HRESULT hr = entry->createClassObject(entry->createInstance, IID_IUnknown,
-                                                      reinterpret_cast<void**>(&factory));
+          const HRESULT hr =
+              entry->createClassObject(entry->createInstance, IID_IUnknown, reinterpret_cast<void**>(&factory));
           if (FAILED(hr)) return hr;
           entry->classFactory.store(factory);
         }
@@ -583,12 +587,12 @@ class CAtlDllModuleT {
 
 // The four exports of an in-process server, forwarding to its module object. Only these (and what the
 // layer needs to read a module's version and resources) leave the module.
-#define KORVEL_COM_SERVER_EXPORTS(module)                                                                \
-  extern "C" KORVEL_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {   \
-    return ::korvel::com::Guarded([&] { return (module).DllGetClassObject(clsid, iid, object); });      \
-  }                                                                                                      \
-  extern "C" KORVEL_COM_EXPORT HRESULT DllCanUnloadNow() { return (module).DllCanUnloadNow(); }         \
-  extern "C" KORVEL_COM_EXPORT HRESULT DllRegisterServer() { return (module).DllRegisterServer(); }     \
+#define KORVEL_COM_SERVER_EXPORTS(module)                                                             \
+  extern "C" KORVEL_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) { \
+    return ::korvel::com::Guarded([&] { return (module).DllGetClassObject(clsid, iid, object); });    \
+  }                                                                                                   \
+  extern "C" KORVEL_COM_EXPORT HRESULT DllCanUnloadNow() { return (module).DllCanUnloadNow(); }       \
+  extern "C" KORVEL_COM_EXPORT HRESULT DllRegisterServer() { return (module).DllRegisterServer(); }   \
   extern "C" KORVEL_COM_EXPORT HRESULT DllUnregisterServer() { return (module).DllUnregisterServer(); }
 
 namespace korvel::com {

@@ -75,6 +75,6 @@
 #define STG_E_DOCFILECORRUPT KORVEL_HR(0x80030109u)
 
 // Win32 error codes carried in an HRESULT (facility 7).
-#define HRESULT_FROM_WIN32(e) \
+#define HRESULT_FROM_WIN32(e)                             \
   (static_cast<HRESULT>(e) <= 0 ? static_cast<HRESULT>(e) \
                                 : KORVEL_HR((static_cast<DWORD>(e) & 0x0000FFFFu) | 0x80070000u))

@@ -11,9 +11,9 @@ struct InterfaceId;
 }  // namespace korvel::com
 
 // Used at global scope, after the interface's declaration.
-#define KORVEL_DEFINE_IID(Interface, iidConstant)  \
-  template <>                                      \
-  struct korvel::com::InterfaceId<Interface> {     \
+#define KORVEL_DEFINE_IID(Interface, iidConstant)    \
+  template <>                                        \
+  struct korvel::com::InterfaceId<Interface> {       \
     static constexpr const IID& value = iidConstant; \
   }
 #define KORVEL_IID_OF(Interface) (korvel::com::InterfaceId<Interface>::value)
@@ -24,9 +24,11 @@ inline constexpr IID IID_IClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0, 
 inline constexpr IID IID_IDispatch = {0x00020400, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IEnumVARIANT = {0x00020404, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IPersist = {0x0000010C, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-inline constexpr IID IID_IPersistStreamInit = {0x7FD52380, 0x4E07, 0x101B, {0xAE, 0x2D, 0x08, 0x00, 0x2B, 0x2E, 0xC7, 0x13}};
+inline constexpr IID IID_IPersistStreamInit = {
+    0x7FD52380, 0x4E07, 0x101B, {0xAE, 0x2D, 0x08, 0x00, 0x2B, 0x2E, 0xC7, 0x13}};
 inline constexpr IID IID_IPersistStorage = {0x0000010A, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-inline constexpr IID IID_ISequentialStream = {0x0C733A30, 0x2A1C, 0x11CE, {0xAD, 0xE5, 0x00, 0xAA, 0x00, 0x44, 0x77, 0x3D}};
+inline constexpr IID IID_ISequentialStream = {
+    0x0C733A30, 0x2A1C, 0x11CE, {0xAD, 0xE5, 0x00, 0xAA, 0x00, 0x44, 0x77, 0x3D}};
 inline constexpr IID IID_IStream = {0x0000000C, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IStorage = {0x0000000B, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IEnumSTATSTG = {0x0000000D, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -81,8 +83,9 @@ struct IDispatch : IUnknown {
   STDMETHOD(GetTypeInfoCount)(UINT* count) = 0;
   STDMETHOD(GetTypeInfo)(UINT index, LCID lcid, ITypeInfo** info) = 0;
   STDMETHOD(GetIDsOfNames)(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) = 0;
-  STDMETHOD(Invoke)(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                    EXCEPINFO* exception, UINT* argError) = 0;
+  STDMETHOD(Invoke)
+  (DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+   UINT* argError) = 0;
 };
 
 struct IEnumVARIANT : IUnknown {
@@ -177,8 +180,8 @@ struct IStorage : IUnknown {
   STDMETHOD(CreateStream)(const OLECHAR* name, DWORD mode, DWORD reserved1, DWORD reserved2, IStream** stream) = 0;
   STDMETHOD(OpenStream)(const OLECHAR* name, void* reserved1, DWORD mode, DWORD reserved2, IStream** stream) = 0;
   STDMETHOD(CreateStorage)(const OLECHAR* name, DWORD mode, DWORD reserved1, DWORD reserved2, IStorage** storage) = 0;
-  STDMETHOD(OpenStorage)(const OLECHAR* name, IStorage* priority, DWORD mode, SNB exclude, DWORD reserved,
-                         IStorage** storage) = 0;
+  STDMETHOD(OpenStorage)
+  (const OLECHAR* name, IStorage* priority, DWORD mode, SNB exclude, DWORD reserved, IStorage** storage) = 0;
   STDMETHOD(CopyTo)(DWORD excludeCount, const IID* exclude, SNB excludeNames, IStorage* target) = 0;
   STDMETHOD(MoveElementTo)(const OLECHAR* name, IStorage* target, const OLECHAR* newName, DWORD flags) = 0;
   STDMETHOD(Commit)(DWORD flags) = 0;
@@ -186,8 +189,8 @@ struct IStorage : IUnknown {
   STDMETHOD(EnumElements)(DWORD reserved1, void* reserved2, DWORD reserved3, IEnumSTATSTG** elements) = 0;
   STDMETHOD(DestroyElement)(const OLECHAR* name) = 0;
   STDMETHOD(RenameElement)(const OLECHAR* oldName, const OLECHAR* newName) = 0;
-  STDMETHOD(SetElementTimes)(const OLECHAR* name, const FILETIME* created, const FILETIME* accessed,
-                             const FILETIME* modified) = 0;
+  STDMETHOD(SetElementTimes)
+  (const OLECHAR* name, const FILETIME* created, const FILETIME* accessed, const FILETIME* modified) = 0;
   STDMETHOD(SetClass)(REFCLSID clsid) = 0;
   STDMETHOD(SetStateBits)(DWORD bits, DWORD mask) = 0;
   STDMETHOD(Stat)(STATSTG* stat, DWORD flags) = 0;

@@ -53,10 +53,10 @@ struct MessageBoxButtonData {
 };
 
 struct MessageBoxData {
-  int kind;               // the message kind of the asking module (0 error ... 5 question)
+  int kind;  // the message kind of the asking module (0 error ... 5 question)
   const char16_t* caption;
   const char16_t* text;
-  unsigned style;         // buttons in bits 0-3, icon in bits 4-7
+  unsigned style;                       // buttons in bits 0-3, icon in bits 4-7
   const MessageBoxButtonData* buttons;  // in display order; the first is the default button
   std::size_t buttonCount;
 };

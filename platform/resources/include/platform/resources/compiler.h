@@ -11,9 +11,9 @@ namespace korvel::resources {
 
 struct CompileResult {
   bool ok = false;
-  std::string error;                  // "file:line: message" when !ok
-  ResourceTable table;                // with file resources read and the version block built
-  std::vector<std::string> inputs;    // every file read: the script, its includes, referenced files
+  std::string error;                // "file:line: message" when !ok
+  ResourceTable table;              // with file resources read and the version block built
+  std::vector<std::string> inputs;  // every file read: the script, its includes, referenced files
 };
 
 // Parses the script; file names and quoted #includes resolve relative to the including file, then

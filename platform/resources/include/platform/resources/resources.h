@@ -36,9 +36,8 @@ namespace korvel::resources {
 
 // Numeric resource types (the Windows numbers; the script keywords ICON, BITMAP, CURSOR, HTML, RCDATA
 // store their files under these). ICON and CURSOR keep the whole .ico/.cur file in one resource.
-inline constexpr WORD kTypeCursor = 1, kTypeBitmap = 2, kTypeIcon = 3, kTypeMenu = 4, kTypeDialog = 5,
-                      kTypeString = 6, kTypeAccelerator = 9, kTypeRcData = 10, kTypeVersion = 16,
-                      kTypeHtml = 23, kTypeManifest = 24;
+inline constexpr WORD kTypeCursor = 1, kTypeBitmap = 2, kTypeIcon = 3, kTypeMenu = 4, kTypeDialog = 5, kTypeString = 6,
+                      kTypeAccelerator = 9, kTypeRcData = 10, kTypeVersion = 16, kTypeHtml = 23, kTypeManifest = 24;
 
 // A resource name: a 16-bit id or a name. Names compare without regard to ASCII case and are stored in
 // upper case, as the script compiler of the original platform keeps them. A name of the form "#123" is id 123.
@@ -65,7 +64,7 @@ struct DialogControl {
   std::u16string text;       // the control's text; empty when it is a resource reference
   ResId textResource;        // an icon/bitmap named by id or name (ICON statements, SS_ICON controls)
   bool textIsResource = false;
-  INT id = 0;                // -1 for IDC_STATIC
+  INT id = 0;                          // -1 for IDC_STATIC
   SHORT x = 0, y = 0, cx = 0, cy = 0;  // dialog units
   DWORD style = 0, exStyle = 0, helpId = 0;
 };
@@ -76,9 +75,9 @@ struct DialogTemplate {
   DWORD style = 0, exStyle = 0, helpId = 0;
   SHORT x = 0, y = 0, cx = 0, cy = 0;  // dialog units
   std::u16string caption;
-  ResId menu;               // id 0 and no name: no menu
-  std::u16string className; // empty: the standard dialog class
-  WORD fontSize = 0;        // 0: no FONT statement (then DS_SETFONT is not set)
+  ResId menu;                // id 0 and no name: no menu
+  std::u16string className;  // empty: the standard dialog class
+  WORD fontSize = 0;         // 0: no FONT statement (then DS_SETFONT is not set)
   WORD fontWeight = 0;
   bool fontItalic = false;
   BYTE fontCharset = 0;
@@ -90,14 +89,14 @@ struct DialogTemplate {
 // them (GRAYED = kMenuGrayed, INACTIVE = kMenuDisabled, CHECKED, MENUBREAK, MENUBARBREAK, HELP); MENUEX
 // items carry their type and state numbers as written.
 inline constexpr DWORD kMenuGrayed = 0x1, kMenuDisabled = 0x2, kMenuChecked = 0x8, kMenuPopup = 0x10,
-                       kMenuBarBreak = 0x20, kMenuBreak = 0x40, kMenuRadioCheck = 0x200,
-                       kMenuSeparator = 0x800, kMenuDefault = 0x1000, kMenuHelp = 0x4000;
+                       kMenuBarBreak = 0x20, kMenuBreak = 0x40, kMenuRadioCheck = 0x200, kMenuSeparator = 0x800,
+                       kMenuDefault = 0x1000, kMenuHelp = 0x4000;
 
 struct MenuItem {
   UINT id = 0;
-  std::u16string text;  // with '&' mnemonics and "\t" accelerator texts as written
-  DWORD flags = 0;      // kMenu* bits; kMenuPopup for a POPUP, kMenuSeparator for MENUITEM SEPARATOR
-  DWORD helpId = 0;     // MENUEX popups
+  std::u16string text;             // with '&' mnemonics and "\t" accelerator texts as written
+  DWORD flags = 0;                 // kMenu* bits; kMenuPopup for a POPUP, kMenuSeparator for MENUITEM SEPARATOR
+  DWORD helpId = 0;                // MENUEX popups
   std::vector<MenuItem> children;  // items of a popup
   bool IsPopup() const { return (flags & kMenuPopup) != 0; }
   bool IsSeparator() const { return (flags & kMenuSeparator) != 0; }
@@ -195,8 +194,7 @@ PLATFORM_RESOURCES_API bool LoadString(UINT id, std::u16string& text, HINSTANCE 
 PLATFORM_RESOURCES_API const DialogTemplate* FindDialog(const ResId& id, HINSTANCE module = nullptr);
 PLATFORM_RESOURCES_API const Menu* FindMenu(const ResId& id, HINSTANCE module = nullptr);
 PLATFORM_RESOURCES_API const AcceleratorTable* FindAccelerators(const ResId& id, HINSTANCE module = nullptr);
-PLATFORM_RESOURCES_API const FileResource* FindFile(const ResId& type, const ResId& name,
-                                                  HINSTANCE module = nullptr);
+PLATFORM_RESOURCES_API const FileResource* FindFile(const ResId& type, const ResId& name, HINSTANCE module = nullptr);
 // The module's VS_VERSIONINFO block (language packs do not replace it); empty without one.
 PLATFORM_RESOURCES_API std::span<const BYTE> FindVersionBlock(HINSTANCE module = nullptr);
 // The target name the module was built as; "" for an unknown handle.

@@ -9,14 +9,14 @@ namespace korvel::system {
 // from errno; PeerClosed and TimedOut are ordinary outcomes of pipe traffic, not faults of our own.
 enum class Status : int {
   Ok = 0,
-  TimedOut,          // the time-out ran out before the operation could complete
-  PeerClosed,        // the other end of a pipe hung up (orderly or by dying)
-  NotFound,          // no such pipe, mapping, file or process
-  AlreadyExists,     // a pipe of that name is already served
-  AccessDenied,      // wrong owner, group/other access, or a peer of another user
-  InvalidArgument,   // empty or malformed name, null buffer, zero length, ...
-  ProcessExited,     // the child ended while we waited for it to become ready
-  Failed,            // any other system error (see the last error)
+  TimedOut,         // the time-out ran out before the operation could complete
+  PeerClosed,       // the other end of a pipe hung up (orderly or by dying)
+  NotFound,         // no such pipe, mapping, file or process
+  AlreadyExists,    // a pipe of that name is already served
+  AccessDenied,     // wrong owner, group/other access, or a peer of another user
+  InvalidArgument,  // empty or malformed name, null buffer, zero length, ...
+  ProcessExited,    // the child ended while we waited for it to become ready
+  Failed,           // any other system error (see the last error)
 };
 
 // A short English word for the status, for log lines and test messages.

@@ -41,16 +41,14 @@ class PipeConnection {
   // Ok with `received` > 0; PeerClosed when the other end hung up and nothing is left to read; TimedOut
   // when nothing arrived within `timeout`; InvalidArgument for a null buffer, zero length or a closed
   // connection.
-  Status Read(void* buffer, std::size_t length, std::size_t& received,
-              std::chrono::milliseconds timeout = kInfinite);
+  Status Read(void* buffer, std::size_t length, std::size_t& received, std::chrono::milliseconds timeout = kInfinite);
   // Writes all `length` bytes (no SIGPIPE), waiting as long as it takes for the peer to make room.
   // PeerClosed when the other end is gone.
   Status Write(const void* buffer, std::size_t length);
   // The same, but gives up when the bytes could not all be handed to the pipe within `timeout` (a peer
   // that stops reading fills the socket buffer): TimedOut then. A write that fails may have sent a part;
   // `sent`, when given, tells how many bytes went out in every case. kInfinite waits as the plain Write.
-  Status Write(const void* buffer, std::size_t length, std::chrono::milliseconds timeout,
-               std::size_t* sent = nullptr);
+  Status Write(const void* buffer, std::size_t length, std::chrono::milliseconds timeout, std::size_t* sent = nullptr);
 
  private:
   int fd_ = -1;

@@ -56,7 +56,7 @@ class Process {
   Status Terminate(std::chrono::milliseconds grace = kDefaultGrace);
 
   bool HasChild() const { return pid_ > 0; }  // started and not yet forgotten
-  bool IsRunning();                            // reaps the child when it has ended
+  bool IsRunning();                           // reaps the child when it has ended
   pid_t Pid() const { return pid_; }
   // Exit code of a child that ended normally; no value while running or when it died from a signal.
   std::optional<int> ExitCode() const;

@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "platform/system/error.h"
-#include "platform/system/time.h"  // kInfinite
 #include "platform/system/shared_memory.h"
+#include "platform/system/time.h"  // kInfinite
 
 namespace korvel::system {
 
@@ -86,8 +86,7 @@ class NamedEvent {
 
   // Creates the event (or opens an existing one, then `already_existed` is true and the other
   // arguments are ignored). The creating object removes the name when it is closed or destroyed.
-  Status Create(std::string_view name, bool manual_reset, bool initially_signalled,
-                bool* already_existed = nullptr);
+  Status Create(std::string_view name, bool manual_reset, bool initially_signalled, bool* already_existed = nullptr);
   // Opens an existing event. NotFound when there is none (or its creator has died).
   Status Open(std::string_view name);
   void Close() { region_.Close(); }

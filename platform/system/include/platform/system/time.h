@@ -46,9 +46,9 @@ std::int64_t MonotonicNanoseconds();
 class Stopwatch {
  public:
   Stopwatch() = default;
-  void Start();    // (re)starts from zero
-  void Stop();     // freezes the reading; no effect when not running
-  void Reset();    // stopped, zero
+  void Start();  // (re)starts from zero
+  void Stop();   // freezes the reading; no effect when not running
+  void Reset();  // stopped, zero
   bool IsRunning() const { return running_; }
   std::int64_t ElapsedNanoseconds() const;
   std::int64_t ElapsedMicroseconds() const { return ElapsedNanoseconds() / 1000; }

@@ -10,8 +10,7 @@
 #include "platform/resources/resources.h"
 #include "platform/ui/wnd.h"
 
-inline constexpr UINT HTMLN_DOCUMENTCOMPLETE = static_cast<UINT>(-1300),
-                      HTMLN_LINKACTIVATED = static_cast<UINT>(-1301);
+inline constexpr UINT HTMLN_DOCUMENTCOMPLETE = static_cast<UINT>(-1300), HTMLN_LINKACTIVATED = static_cast<UINT>(-1301);
 
 struct NMHTMLDOCUMENT {
   NMHDR hdr;

@@ -7,9 +7,9 @@
 
 #include "platform/ui/wnd.h"
 
-inline constexpr DWORD OFN_READONLY = 0x1, OFN_OVERWRITEPROMPT = 0x2, OFN_HIDEREADONLY = 0x4,
-                       OFN_NOCHANGEDIR = 0x8, OFN_ALLOWMULTISELECT = 0x200, OFN_PATHMUSTEXIST = 0x800,
-                       OFN_FILEMUSTEXIST = 0x1000, OFN_CREATEPROMPT = 0x2000, OFN_EXPLORER = 0x80000;
+inline constexpr DWORD OFN_READONLY = 0x1, OFN_OVERWRITEPROMPT = 0x2, OFN_HIDEREADONLY = 0x4, OFN_NOCHANGEDIR = 0x8,
+                       OFN_ALLOWMULTISELECT = 0x200, OFN_PATHMUSTEXIST = 0x800, OFN_FILEMUSTEXIST = 0x1000,
+                       OFN_CREATEPROMPT = 0x2000, OFN_EXPLORER = 0x80000;
 
 namespace korvel::ui {
 
@@ -30,7 +30,7 @@ struct FileDialogRequest {
   std::u16string initialPath;  // a folder or a file name
   std::u16string defaultExtension;
   std::vector<FileFilter> filters;
-  int filterIndex = 0;  // 0-based, in and out
+  int filterIndex = 0;                 // 0-based, in and out
   std::vector<std::u16string> chosen;  // out: full paths
 };
 // Returns true for OK with `chosen` filled, false for Cancel.

@@ -100,7 +100,8 @@ bool ThunkCreate(CWnd* w, UINT, WPARAM, LPARAM lp, LRESULT* r) {
   return true;
 }
 inline CPoint PointOf(LPARAM lp) {
-  return CPoint(static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lp))), static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lp))));
+  return CPoint(static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lp))),
+                static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lp))));
 }
 template <auto F>
 bool ThunkMouse(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
@@ -117,7 +118,7 @@ bool ThunkContextMenu(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT*);
 template <auto F>
 bool ThunkKey(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
   (static_cast<MemberClass<F>*>(w)->*F)(static_cast<UINT>(wp), LOWORD(static_cast<DWORD_PTR>(lp)),
-                                         HIWORD(static_cast<DWORD_PTR>(lp)));
+                                        HIWORD(static_cast<DWORD_PTR>(lp)));
   return true;
 }
 template <auto F>
@@ -137,21 +138,23 @@ bool ThunkMeasureItem(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT* r) {
 
 }  // namespace korvel::ui
 
-#define DECLARE_MESSAGE_MAP()                                       \
- protected:                                                         \
-  static const ::korvel::ui::MessageMap* GetThisMessageMap();      \
+#define DECLARE_MESSAGE_MAP()                                 \
+ protected:                                                   \
+  static const ::korvel::ui::MessageMap* GetThisMessageMap(); \
   const ::korvel::ui::MessageMap* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                            \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                    \
   const ::korvel::ui::MessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-  const ::korvel::ui::MessageMap* theClass::GetThisMessageMap() {                         \
-    using ThisClass [[maybe_unused]] = theClass;                                          \
-    using TheBaseClass = baseClass;                                                       \
+  const ::korvel::ui::MessageMap* theClass::GetThisMessageMap() {                                 \
+    using ThisClass [[maybe_unused]] = theClass;                                                  \
+    using TheBaseClass = baseClass;                                                               \
     static const ::korvel::ui::MessageMapEntry entries[] = {
-#define END_MESSAGE_MAP()                                                     \
-  {0, 0, 0, 0, nullptr}};                                                     \
+#define END_MESSAGE_MAP()                                                               \
+  { 0, 0, 0, 0, nullptr }                                                               \
+  }                                                                                     \
+  ;                                                                                     \
   static const ::korvel::ui::MessageMap map{&TheBaseClass::GetThisMessageMap, entries}; \
-  return &map;                                                                \
+  return &map;                                                                          \
   }
 
 #define KORVEL_MAP_ENTRY(msg, code, id1, id2, thunk) \
@@ -160,8 +163,7 @@ bool ThunkMeasureItem(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT* r) {
 #define ON_COMMAND(id, fn) KORVEL_MAP_ENTRY(WM_COMMAND, 0, id, id, ::korvel::ui::ThunkVoid<fn>)
 #define ON_COMMAND_RANGE(id1, id2, fn) KORVEL_MAP_ENTRY(WM_COMMAND, 0, id1, id2, ::korvel::ui::ThunkRange<fn>)
 #define ON_CONTROL(code, id, fn) KORVEL_MAP_ENTRY(WM_COMMAND, code, id, id, ::korvel::ui::ThunkVoid<fn>)
-#define ON_CONTROL_RANGE(code, id1, id2, fn) \
-  KORVEL_MAP_ENTRY(WM_COMMAND, code, id1, id2, ::korvel::ui::ThunkRange<fn>)
+#define ON_CONTROL_RANGE(code, id1, id2, fn) KORVEL_MAP_ENTRY(WM_COMMAND, code, id1, id2, ::korvel::ui::ThunkRange<fn>)
 #define ON_UPDATE_COMMAND_UI(id, fn) \
   KORVEL_MAP_ENTRY(WM_COMMAND, ::korvel::ui::kUpdateCommandUi, id, id, ::korvel::ui::ThunkUpdateUi<fn>)
 #define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
@@ -191,10 +193,8 @@ bool ThunkMeasureItem(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT* r) {
 #define ON_WM_CLOSE() KORVEL_MAP_ENTRY(WM_CLOSE, 0, 0, 0, ::korvel::ui::ThunkVoid<&ThisClass::OnClose>)
 #define ON_WM_PAINT() KORVEL_MAP_ENTRY(WM_PAINT, 0, 0, 0, ::korvel::ui::ThunkVoid<&ThisClass::OnPaint>)
 #define ON_WM_SIZE() KORVEL_MAP_ENTRY(WM_SIZE, 0, 0, 0, ::korvel::ui::ThunkSize<&ThisClass::OnSize>)
-#define ON_WM_HSCROLL() \
-  KORVEL_MAP_ENTRY(WM_HSCROLL, 0, 0, 0, ::korvel::ui::ThunkScroll<&ThisClass::OnHScroll>)
-#define ON_WM_VSCROLL() \
-  KORVEL_MAP_ENTRY(WM_VSCROLL, 0, 0, 0, ::korvel::ui::ThunkScroll<&ThisClass::OnVScroll>)
+#define ON_WM_HSCROLL() KORVEL_MAP_ENTRY(WM_HSCROLL, 0, 0, 0, ::korvel::ui::ThunkScroll<&ThisClass::OnHScroll>)
+#define ON_WM_VSCROLL() KORVEL_MAP_ENTRY(WM_VSCROLL, 0, 0, 0, ::korvel::ui::ThunkScroll<&ThisClass::OnVScroll>)
 #define ON_WM_CREATE() KORVEL_MAP_ENTRY(WM_CREATE, 0, 0, 0, ::korvel::ui::ThunkCreate<&ThisClass::OnCreate>)
 #define ON_WM_LBUTTONDOWN() \
   KORVEL_MAP_ENTRY(WM_LBUTTONDOWN, 0, 0, 0, ::korvel::ui::ThunkMouse<&ThisClass::OnLButtonDown>)
@@ -205,24 +205,19 @@ bool ThunkMeasureItem(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT* r) {
   KORVEL_MAP_ENTRY(WM_RBUTTONDOWN, 0, 0, 0, ::korvel::ui::ThunkMouse<&ThisClass::OnRButtonDown>)
 #define ON_WM_RBUTTONUP() KORVEL_MAP_ENTRY(WM_RBUTTONUP, 0, 0, 0, ::korvel::ui::ThunkMouse<&ThisClass::OnRButtonUp>)
 #define ON_WM_MOUSEMOVE() KORVEL_MAP_ENTRY(WM_MOUSEMOVE, 0, 0, 0, ::korvel::ui::ThunkMouse<&ThisClass::OnMouseMove>)
-#define ON_WM_MOUSEWHEEL() \
-  KORVEL_MAP_ENTRY(WM_MOUSEWHEEL, 0, 0, 0, ::korvel::ui::ThunkWheel<&ThisClass::OnMouseWheel>)
+#define ON_WM_MOUSEWHEEL() KORVEL_MAP_ENTRY(WM_MOUSEWHEEL, 0, 0, 0, ::korvel::ui::ThunkWheel<&ThisClass::OnMouseWheel>)
 #define ON_WM_CONTEXTMENU() \
   KORVEL_MAP_ENTRY(WM_CONTEXTMENU, 0, 0, 0, ::korvel::ui::ThunkContextMenu<&ThisClass::OnContextMenu>)
 #define ON_WM_KEYDOWN() KORVEL_MAP_ENTRY(WM_KEYDOWN, 0, 0, 0, ::korvel::ui::ThunkKey<&ThisClass::OnKeyDown>)
 #define ON_WM_SETFOCUS() KORVEL_MAP_ENTRY(WM_SETFOCUS, 0, 0, 0, ::korvel::ui::ThunkFocus<&ThisClass::OnSetFocus>)
-#define ON_WM_KILLFOCUS() \
-  KORVEL_MAP_ENTRY(WM_KILLFOCUS, 0, 0, 0, ::korvel::ui::ThunkFocus<&ThisClass::OnKillFocus>)
-#define ON_WM_DRAWITEM() \
-  KORVEL_MAP_ENTRY(WM_DRAWITEM, 0, 0, 0, ::korvel::ui::ThunkDrawItem<&ThisClass::OnDrawItem>)
+#define ON_WM_KILLFOCUS() KORVEL_MAP_ENTRY(WM_KILLFOCUS, 0, 0, 0, ::korvel::ui::ThunkFocus<&ThisClass::OnKillFocus>)
+#define ON_WM_DRAWITEM() KORVEL_MAP_ENTRY(WM_DRAWITEM, 0, 0, 0, ::korvel::ui::ThunkDrawItem<&ThisClass::OnDrawItem>)
 #define ON_WM_MEASUREITEM() \
   KORVEL_MAP_ENTRY(WM_MEASUREITEM, 0, 0, 0, ::korvel::ui::ThunkMeasureItem<&ThisClass::OnMeasureItem>)
-#define ON_WM_CTLCOLOR() \
-  KORVEL_MAP_ENTRY(WM_CTLCOLOR, 0, 0, 0, ::korvel::ui::ThunkCtlColor<&ThisClass::OnCtlColor>)
+#define ON_WM_CTLCOLOR() KORVEL_MAP_ENTRY(WM_CTLCOLOR, 0, 0, 0, ::korvel::ui::ThunkCtlColor<&ThisClass::OnCtlColor>)
 
 // Kinds of control a WM_CTLCOLOR asks about (OnCtlColor's third argument).
-inline constexpr UINT CTLCOLOR_EDIT = 1, CTLCOLOR_LISTBOX = 2, CTLCOLOR_BTN = 3, CTLCOLOR_DLG = 4,
-                      CTLCOLOR_STATIC = 6;
+inline constexpr UINT CTLCOLOR_EDIT = 1, CTLCOLOR_LISTBOX = 2, CTLCOLOR_BTN = 3, CTLCOLOR_DLG = 4, CTLCOLOR_STATIC = 6;
 
 class CWnd {
  public:
@@ -411,7 +406,7 @@ bool ThunkScroll(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
   // As in the class library, the control (a slider or up-down as often as a scroll bar) arrives typed as a
   // scroll bar; handlers compare it or cast it back to its own class.
   (static_cast<MemberClass<F>*>(w)->*F)(LOWORD(wp), HIWORD(wp),
-                                         reinterpret_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(lp))));
+                                        reinterpret_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(lp))));
   return true;
 }
 template <auto F>

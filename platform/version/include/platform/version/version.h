@@ -45,7 +45,7 @@ struct VersionInfo {
     std::u16string key;  // language and code page as eight hex digits, e.g. u"040904b0"
     std::vector<std::pair<std::u16string, std::u16string>> values;  // (name, text) in script order
   };
-  std::vector<StringTable> stringTables;  // BLOCK "StringFileInfo"
+  std::vector<StringTable> stringTables;            // BLOCK "StringFileInfo"
   std::vector<std::pair<WORD, WORD>> translations;  // VALUE "Translation": (language, code page) pairs
 };
 

@@ -15,7 +15,6 @@
 #include "testing/fake_can/CanOpenNode.h"
 #include "testing/fake_can/FakeCanControlApi.h"
 
-
 namespace korvel::testing {
 
 class CFakeCanControl {

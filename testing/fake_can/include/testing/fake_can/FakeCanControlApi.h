@@ -18,8 +18,8 @@ using FakeCan_GetSent_Fn = int(int index, korvel::testing::CanFrame* frame);
 using FakeCan_Inject_Fn = void(const korvel::testing::CanFrame* frame);
 using FakeCan_SetObject_Fn = void(std::uint16_t index, std::uint8_t subIndex, const std::uint8_t* data,
                                   std::uint32_t length);
-using FakeCan_GetObject_Fn = int(std::uint16_t index, std::uint8_t subIndex, std::uint8_t* data,
-                                 std::uint32_t capacity, std::uint32_t* length);
+using FakeCan_GetObject_Fn = int(std::uint16_t index, std::uint8_t subIndex, std::uint8_t* data, std::uint32_t capacity,
+                                 std::uint32_t* length);
 using FakeCan_NmtState_Fn = std::uint8_t();
 using FakeCan_ChannelBitRate_Fn = std::uint32_t();
 }

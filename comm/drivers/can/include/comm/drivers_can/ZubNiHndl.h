@@ -54,7 +54,7 @@ class CZubNiHndlBase : public CZubNiHndlDef, public CZubErrorHndl {
   // that of the last card.
   virtual bool EnumerateBoards(std::vector<std::unique_ptr<CNiDeviceInfo>>& list);
   virtual bool SelectBoard(const CNiDeviceInfo* info);  // nothing to prepare: true
-  virtual bool ReleaseBoard();                           // true
+  virtual bool ReleaseBoard();                          // true
   // Configures and opens the channel of that name at the recorded baud rate.
   virtual bool Open(const CStdStr<WCHAR>& channelName);
   virtual bool Close();
@@ -67,8 +67,7 @@ class CZubNiHndlBase : public CZubNiHndlDef, public CZubErrorHndl {
   virtual bool Write(BOOL extended, DWORD id, BOOL remote, BYTE dlc, const BYTE* data, DWORD length);
   // Waits up to timeoutMs for the next frame. The data (data frames with bytes only) is a malloc'ed copy
   // that the caller frees; nothing is allocated when the call fails.
-  virtual bool Read(BOOL extended, DWORD timeoutMs, DWORD* id, BOOL* remote, BYTE* dlc, BYTE** data,
-                    DWORD* length);
+  virtual bool Read(BOOL extended, DWORD timeoutMs, DWORD* id, BOOL* remote, BYTE* dlc, BYTE** data, DWORD* length);
   // As Read, dropping frames whose frame type or masked identifier differs from the wanted ones.
   virtual bool ReadFiltered(BOOL extended, DWORD wantedId, BOOL wantedFrameType, DWORD timeoutMs, DWORD* id,
                             BOOL* remote, BYTE* dlc, BYTE** data, DWORD* length);

@@ -84,8 +84,8 @@ class CZubVci2HndlBase : public CZubVci2HndlDef, public CZubErrorHndl {
  protected:
   bool CheckAvailable();
   bool CheckBoard();
-  bool ReadObject(bool filtered, DWORD wantedId, BOOL wantedRemote, DWORD timeoutMs, DWORD* id, BOOL* remote,
-                  BYTE* dlc, BYTE** data, DWORD* length);
+  bool ReadObject(bool filtered, DWORD wantedId, BOOL wantedRemote, DWORD timeoutMs, DWORD* id, BOOL* remote, BYTE* dlc,
+                  BYTE** data, DWORD* length);
   bool ReadControllerCount(BYTE& count);
   void ClearFunctions();
   // Every function the handle takes from the library (name, member, required); bound by BindLibrary.

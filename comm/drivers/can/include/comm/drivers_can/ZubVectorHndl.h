@@ -102,8 +102,8 @@ class CZubVectorHndlBase : public CZubVectorHndlDef, public CZubErrorHndl {
   bool CheckAvailable();
   bool CheckOpen();
   bool ReadConfig(XLdriverConfig& config);
-  bool ReadEvent(bool filtered, DWORD wantedId, BOOL wantedRemote, DWORD timeoutMs, DWORD* id, BOOL* remote,
-                 BYTE* dlc, BYTE** data, DWORD* length);
+  bool ReadEvent(bool filtered, DWORD wantedId, BOOL wantedRemote, DWORD timeoutMs, DWORD* id, BOOL* remote, BYTE* dlc,
+                 BYTE** data, DWORD* length);
   void ClearFunctions();
   // Every function the handle takes from the library (name, member, required); bound by BindLibrary.
   static const korvel::comm::DriverFunction<CZubVectorHndlBase> kDriverFunctions[];

@@ -113,7 +113,7 @@ class CVci2DeviceInfo : public CIxxatDeviceInfo {
   CVci2DeviceInfo();
   CVci2DeviceInfo* Clone() const override;
   void AddKindTag() override;
-  bool CopyHardwareFrom(const CIxxatDeviceInfo* other) override;  // board type and index
+  bool CopyHardwareFrom(const CIxxatDeviceInfo* other) override;    // board type and index
   bool IsSameDevice(const CIxxatDeviceInfo* other) const override;  // equal board index
 
   bool SetBoard(const CStdStr<WCHAR>& boardType, WORD boardIndex);
@@ -129,7 +129,7 @@ class CVci3DeviceInfo : public CIxxatDeviceInfo {
   CVci3DeviceInfo();
   CVci3DeviceInfo* Clone() const override;
   void AddKindTag() override;
-  bool CopyHardwareFrom(const CIxxatDeviceInfo* other) override;  // position and information block
+  bool CopyHardwareFrom(const CIxxatDeviceInfo* other) override;    // position and information block
   bool IsSameDevice(const CIxxatDeviceInfo* other) const override;  // equal position
 
   WORD m_wPosition = 0;
@@ -237,9 +237,9 @@ class CHidDeviceInfo : public CUsbDeviceInfo {
   CHidDeviceInfo();
   CHidDeviceInfo* Clone() const override;
   void AddKindTag() override;
-  bool CopyHardwareFrom(const CUsbDeviceInfo* other) override;    // device path
-  bool UpdateHardwareFrom(const CUsbDeviceInfo* other) override;  // device path unless empty
-  bool IsSameDevice(const CUsbDeviceInfo* other) const override;  // equal device paths (case matters)
+  bool CopyHardwareFrom(const CUsbDeviceInfo* other) override;          // device path
+  bool UpdateHardwareFrom(const CUsbDeviceInfo* other) override;        // device path unless empty
+  bool IsSameDevice(const CUsbDeviceInfo* other) const override;        // equal device paths (case matters)
   bool IsSameSerialNumber(const CUsbDeviceInfo* other) const override;  // always false
   void FormatText(CStdStr<WCHAR>& text, int verbose) const override;
   bool SaveToSettings(CZubUserSettingsBase* settings) const override;  // + "DevicePath"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "comm/drivers/DeviceInfo.h"
-#include "comm/drivers/Ftd2xxApi.h"
 #include "comm/drivers/DriverFunctions.h"
+#include "comm/drivers/Ftd2xxApi.h"
 #include "comm/drivers/ZubErrorHndl.h"
 #include "common/StdString.h"
 #include "platform/drivers/driver_library.h"
@@ -75,8 +75,7 @@ class CZubFtd2xxHndlBase : public CZubFtd2xxHndlDef, public CZubErrorHndl {
   // Appends one new record (owned by the list) per attached device whose D2XX id equals
   // vendorId << 16 | productId, with its location id, serial number and flags. Devices whose details
   // cannot be read are skipped. True when the device list could be built (also when nothing matched).
-  virtual bool EnumerateDevices(std::vector<std::unique_ptr<CFtd2xxDeviceInfo>>& list, WORD vendorId,
-                                WORD productId);
+  virtual bool EnumerateDevices(std::vector<std::unique_ptr<CFtd2xxDeviceInfo>>& list, WORD vendorId, WORD productId);
   // Opens by location id when it is not 0, else by serial number; false for a record with neither (error
   // state unchanged). A device still open is closed first.
   virtual bool OpenDevice(const CFtd2xxDeviceInfo* info);

@@ -25,10 +25,10 @@ namespace korvel::comm {
 struct CNetworkAdapter {
   CStdStr<WCHAR> friendlyName;  // the name the user picks the adapter by (the interface name, e.g. "eth0")
   unsigned interfaceIndex = 0;
-  bool isEthernet = false;      // an Ethernet adapter (the loopback device is none)
+  bool isEthernet = false;  // an Ethernet adapter (the loopback device is none)
   BYTE mac[6] = {};
-  DWORD address = 0;            // IPv4 address, network byte order
-  DWORD subnetMask = 0;         // network byte order
+  DWORD address = 0;     // IPv4 address, network byte order
+  DWORD subnetMask = 0;  // network byte order
 };
 
 // Lists the adapters of the system (getifaddrs): one entry per interface and IPv4 address.

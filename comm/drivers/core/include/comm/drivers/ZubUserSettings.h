@@ -20,9 +20,9 @@ class CZubUserSettingsBase {
   CZubUserSettingsBase(const CZubUserSettingsBase&) = delete;
   CZubUserSettingsBase& operator=(const CZubUserSettingsBase&) = delete;
 
-  virtual DWORD GetDword(const CStdStr<WCHAR>& valueName);            // 0
-  virtual CStdStr<WCHAR> GetString(const CStdStr<WCHAR>& valueName);  // empty
-  virtual bool SetDword(const CStdStr<WCHAR>& valueName, DWORD value);              // true
+  virtual DWORD GetDword(const CStdStr<WCHAR>& valueName);                              // 0
+  virtual CStdStr<WCHAR> GetString(const CStdStr<WCHAR>& valueName);                    // empty
+  virtual bool SetDword(const CStdStr<WCHAR>& valueName, DWORD value);                  // true
   virtual bool SetString(const CStdStr<WCHAR>& valueName, const CStdStr<WCHAR>& text);  // true
   // DeleteKeyTree below the store's key.
   virtual bool DeleteKey(const CStdStr<WCHAR>& subkeyName, bool recursive);
@@ -33,7 +33,7 @@ class CZubUserSettingsBase {
   const CStdStr<WCHAR>& GetKeyPath() const { return m_sKeyPath; }
 
  protected:
-  HKEY m_hKey = nullptr;     // the open key; null when opening failed
+  HKEY m_hKey = nullptr;      // the open key; null when opening failed
   CStdStr<WCHAR> m_sKeyPath;  // path or subkey name given at construction; empty for HKEY_CURRENT_USER
 };
 

@@ -32,14 +32,14 @@ struct HIDP_CAPS {
 
 // The one I/O record of a handle: every read and write goes through it.
 struct HID_IO_RECORD {
-  bool hEvent = false;    // the record's event exists (created at each open)
+  bool hEvent = false;     // the record's event exists (created at each open)
   bool signalled = false;  // the last transfer has completed
   bool pending = false;    // a transfer waits for completion
   bool isRead = false;
   BYTE* buffer = nullptr;  // the pending transfer's buffer (the caller's)
   DWORD length = 0;
-  DWORD transferred = 0;   // bytes of the completed transfer
-  DWORD error = 0;         // Win32 code of the completed transfer, 0 on success
+  DWORD transferred = 0;  // bytes of the completed transfer
+  DWORD error = 0;        // Win32 code of the completed transfer, 0 on success
 };
 
 class CZubHidHndlDef {

@@ -83,8 +83,8 @@ struct XLdriverConfig {
 
 using xlOpenDriver_Fn = XLstatus();
 using xlCloseDriver_Fn = XLstatus();
-using xlGetApplConfig_Fn = XLstatus(char* appName, DWORD appChannel, DWORD* hwType, DWORD* hwIndex,
-                                    DWORD* hwChannel, DWORD busType);
+using xlGetApplConfig_Fn = XLstatus(char* appName, DWORD appChannel, DWORD* hwType, DWORD* hwIndex, DWORD* hwChannel,
+                                    DWORD busType);
 using xlSetApplConfig_Fn = XLstatus(char* appName, DWORD appChannel, DWORD hwType, DWORD hwIndex, DWORD hwChannel,
                                     DWORD busType);
 using xlGetDriverConfig_Fn = XLstatus(XLdriverConfig* config);

@@ -170,6 +170,6 @@ struct DeviceTypeRecord {
   Text description;
 };
 inline constexpr DeviceTypeRecord kUsbDeviceType = {kVendorName, u"USB", u"0x0001", 0,
-                                                     u"Communication Driver for USB protocols"};
+                                                    u"Communication Driver for USB protocols"};
 
 }  // namespace korvel::comm

@@ -51,8 +51,7 @@ bool DefineCommandFromDef(CCommandRoot& command, std::uint32_t layerCode, const 
 
 // Writes the starting value of parameter `position` (`returnParameter` picks the list) as `def` says:
 // octet strings empty, numbers the default (0 unless the row gives one).
-void ResetParameterValue(CCommandRoot& command, std::uint32_t position, const ParameterDef& def,
-                         bool returnParameter);
+void ResetParameterValue(CCommandRoot& command, std::uint32_t position, const ParameterDef& def, bool returnParameter);
 
 // A gateway's handler of one command id.
 template <class Gateway>

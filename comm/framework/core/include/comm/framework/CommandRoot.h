@@ -126,8 +126,8 @@ class CCommandRoot {
 
   // Layer parameters.
   bool SetLayerParameterStack(const CLayerParameterStack& stack);
-  bool GetLayerParameterData(std::int32_t layerCode, const CStdStr<WCHAR>& name, void* buffer,
-                             std::uint32_t length, CErrorInfo* error) const;
+  bool GetLayerParameterData(std::int32_t layerCode, const CStdStr<WCHAR>& name, void* buffer, std::uint32_t length,
+                             CErrorInfo* error) const;
 
   // Journal time texts of the command's record; empty without one.
   CStdStr<WCHAR> GetJournalRunTimeText() const;
@@ -171,8 +171,8 @@ class CCommandRoot {
  private:
   void DefineParameter(std::uint32_t index, CStdStr<WCHAR> name, std::uint32_t type, std::uint32_t elementCount,
                        bool visible, bool editable);
-  void DefineReturnParameter(std::uint32_t index, CStdStr<WCHAR> name, std::uint32_t type,
-                             std::uint32_t elementCount, bool visible);
+  void DefineReturnParameter(std::uint32_t index, CStdStr<WCHAR> name, std::uint32_t type, std::uint32_t elementCount,
+                             bool visible);
 
   // Not owned: set by the layer object that runs the command, for the duration of the call.
   CJournalManagerBase* m_pJournalManager = nullptr;

@@ -3,8 +3,8 @@
 // protocol stack, interface and port with its default settings and selectable baud rates; one pair of
 // baud rate and time-out; one gateway access. They live in memory only.
 #include <cstdint>
-#include <memory>
 #include <list>
+#include <memory>
 
 #include "common/StdString.h"
 
@@ -33,7 +33,7 @@ class CDeviceSettings {
   CStdStr<WCHAR> GetVirtualDeviceName() const { return m_sVirtualDeviceName; }
   CStdStr<WCHAR> GetDeviceName() const { return m_sDeviceName; }
   CStdStr<WCHAR> GetProtocolStackName() const { return m_sProtocolStackName; }
-  CStdStr<WCHAR> GetName4() const { return m_sInterfaceName; }  // the interface name
+  CStdStr<WCHAR> GetName4() const { return m_sInterfaceName; }   // the interface name
   CStdStr<WCHAR> GetSettingText() const { return m_sPortName; }  // the port name
 
   // Owned by the settings.

@@ -6,9 +6,9 @@
 // as journal XML text and handed to callback journals and, through a delivery thread, to the listeners
 // of event journals.
 #include <cstdint>
-#include <memory>
 #include <deque>
 #include <list>
+#include <memory>
 #include <mutex>
 
 #include "comm/framework/JournalInterfaces.h"

@@ -34,8 +34,7 @@ class CLayerManagerBase {
   virtual bool SetParameterText(std::int32_t, std::uint32_t, CStdStr<WCHAR>, CStdStr<WCHAR>, CErrorInfo*) {
     return false;
   }
-  virtual bool SetParameterData(std::int32_t, std::uint32_t, CStdStr<WCHAR>, const void*, std::uint32_t,
-                                CErrorInfo*) {
+  virtual bool SetParameterData(std::int32_t, std::uint32_t, CStdStr<WCHAR>, const void*, std::uint32_t, CErrorInfo*) {
     return false;
   }
   virtual bool GetParameterText(std::int32_t, std::uint32_t, CStdStr<WCHAR>, CStdStr<WCHAR>*, CErrorInfo*) {

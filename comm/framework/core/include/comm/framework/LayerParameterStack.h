@@ -47,8 +47,7 @@ class CLayerParameterStack : public CParameterStack {
   // Takes the front set when its layer code is `layerCode`; never looks past the front set.
   bool PopLayerSet(CLayerParameterSet* out, std::int32_t layerCode);
   // The first set of `layerCode` answers; true only when the entry's value is exactly `length` bytes.
-  bool GetParameterData(std::int32_t layerCode, const CStdStr<WCHAR>& name, void* buffer,
-                        std::uint32_t length) const;
+  bool GetParameterData(std::int32_t layerCode, const CStdStr<WCHAR>& name, void* buffer, std::uint32_t length) const;
   // The first set of `layerCode`, or null.
   CLayerParameterSet* FindLayerSet(std::int32_t layerCode) const;
 };

@@ -50,8 +50,8 @@ class CParameterBase {
   virtual void Reset();
 
   // Sets the fields, then allocates the zero-filled value.
-  void Init(std::uint32_t index, CStdStr<WCHAR> name, std::uint32_t type, std::uint32_t elementCount,
-            bool visible, bool editable);
+  void Init(std::uint32_t index, CStdStr<WCHAR> name, std::uint32_t type, std::uint32_t elementCount, bool visible,
+            bool editable);
   // Element size x element count zero bytes; no buffer when that is 0. Throws std::bad_alloc, leaving no
   // value, when that exceeds kMaxValueLength.
   void AllocateValue();

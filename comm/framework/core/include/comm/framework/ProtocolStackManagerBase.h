@@ -42,7 +42,9 @@ class CProtocolStackManagerBase : public CLayerManagerBase {
   virtual int PS_InterfaceRequest(CStdStr<WCHAR>, CStdStr<WCHAR>, std::uint32_t, std::uint32_t*, CErrorInfo*) {
     return 0;
   }
-  virtual int PS_GatewayProtocolStackRequest(CStdStr<WCHAR>, CStdStr<WCHAR>, std::uint32_t, std::uint32_t*) { return 0; }
+  virtual int PS_GatewayProtocolStackRequest(CStdStr<WCHAR>, CStdStr<WCHAR>, std::uint32_t, std::uint32_t*) {
+    return 0;
+  }
   virtual int PS_InterfacePortRequest(CStdStr<WCHAR>, CStdStr<WCHAR>, CStdStr<WCHAR>, CErrorInfo*) { return 0; }
   virtual int PS_InterfacePortRequest2(CStdStr<WCHAR>, CStdStr<WCHAR>, CStdStr<WCHAR>, CErrorInfo*) { return 0; }
   virtual int PS_IsProtocolStackNameSupported(CStdStr<WCHAR>, CErrorInfo*) { return 0; }

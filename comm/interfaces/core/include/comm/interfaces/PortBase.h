@@ -104,7 +104,7 @@ class CPortBase {
   // the port's gateway only when all four succeed, else it is deleted and the result is 0. On success its
   // settings set is emptied.
   bool AttachNewGateway(CGatewayIToDrv* gateway, CDeviceInfoHandlingBase* handling, const CStdStr<WCHAR>& driverName,
-                       const CStdStr<WCHAR>& kindName);
+                        const CStdStr<WCHAR>& kindName);
   // "CommandInfo" with one "CommandGroup" named after the port holding each command object's "Command"
   // element (visible parameters only). False for a null output or when an element cannot be made; then
   // the output stays unchanged, unless `writePartial` is set (it then receives what was made so far).

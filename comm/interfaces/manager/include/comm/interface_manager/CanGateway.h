@@ -13,7 +13,6 @@
 
 namespace korvel::comm {
 
-
 // The bit-rate lists offered.
 inline constexpr DWORD kNiHighSpeedRates[] = {1000000, 800000, 500000, 250000, 125000, 50000};
 inline constexpr DWORD kNiLowSpeedRates[] = {125000, 50000, 20000};

@@ -15,7 +15,6 @@ namespace korvel::comm {
 // lock, then a gateway's own lock, then the records' shared lock.
 std::recursive_mutex& UsbModuleLock();
 
-
 class CUsbGatewayBase : public CGatewayIToDrv {
  public:
   // Keeps the handling only when it is the USB enumeration; true either way.
