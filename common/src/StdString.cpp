@@ -137,3 +137,16 @@ CStdStr<WCHAR> Utf8ToWide(const CStdStr<char>& utf8) {
 }
 
 CStdStr<char> WideToUtf8(const CStdStr<WCHAR>& wide) { return CStdStr<char>(korvel::text::Utf16ToUtf8(wide)); }
+
+void AppendNarrowToWide(CStdStr<WCHAR>& wide, const char* narrow) {
+  if (narrow == nullptr || *narrow == '\0') return;
+  wide.append(korvel::text::Cp1252ToUtf16(narrow));
+}
+
+void AssignWideToNarrow(CStdStr<char>& narrow, const WCHAR* wide) {
+  if (wide == nullptr || *wide == 0) {
+    narrow.clear();
+    return;
+  }
+  narrow.assign(korvel::text::Utf16ToCp1252(wide, '?'));
+}

@@ -1,9 +1,11 @@
 #include "common/ZubDataConversion.h"
 
 #include <locale.h>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 
 #include "common/MessageDialog.h"
@@ -36,20 +38,19 @@ bool ParseHex(const CStdStr<WCHAR>& text, int maxDigits, std::uint64_t& value, u
   std::size_t pos = 0;
   if (text.size() >= 2 && text[0] == u'0' && text[1] == u'x') pos = 2;
   while (pos < text.size() && text[pos] == u'0') ++pos;
-  std::uint64_t magnitude = 0;
-  int digits = 0;
-  for (; pos < text.size(); ++pos) {
-    const int digit = HexDigit(text[pos]);
-    if (digit < 0) {
+  // Every character is checked before the count: the first bad character wins over the length.
+  for (std::size_t i = pos; i < text.size(); ++i) {
+    if (HexDigit(text[i]) < 0) {
       refusal = IDS_VALUE_NOT_HEX;
       return false;
     }
-    if (++digits > maxDigits) {
-      refusal = IDS_VALUE_TOO_LARGE;
-      return false;
-    }
-    magnitude = (magnitude << 4) | static_cast<unsigned>(digit);
   }
+  if (text.size() - pos > static_cast<std::size_t>(maxDigits)) {
+    refusal = IDS_VALUE_TOO_LARGE;
+    return false;
+  }
+  std::uint64_t magnitude = 0;
+  for (; pos < text.size(); ++pos) magnitude = (magnitude << 4) | static_cast<unsigned>(HexDigit(text[pos]));
   value = magnitude;
   return true;
 }
@@ -224,4 +225,113 @@ bool CZubDataConversion::UInt64ToHexText(CStdStr<WCHAR>* text, std::uint64_t val
   if (text == nullptr) return false;
   text->FormatInt64(u"0x%.16I64X", static_cast<std::int64_t>(value));
   return true;
+}
+
+namespace {
+bool IsHexText(const CStdStr<WCHAR>& text) { return CDataConversionHelper::ClassifyNumberText(text) == 2; }
+}  // namespace
+
+bool CZubDataConversion::TextToUInt8(CStdStr<WCHAR> text, std::uint8_t* value, bool showMessage) {
+  return IsHexText(text) ? HexTextToUInt8(text, value, showMessage) : DecTextToUInt8(text, value, showMessage);
+}
+bool CZubDataConversion::TextToInt8(CStdStr<WCHAR> text, std::int8_t* value, bool showMessage) {
+  return IsHexText(text) ? HexTextToInt8(text, value, showMessage) : DecTextToInt8(text, value, showMessage);
+}
+bool CZubDataConversion::TextToUInt16(CStdStr<WCHAR> text, std::uint16_t* value, bool showMessage) {
+  return IsHexText(text) ? HexTextToUInt16(text, value, showMessage) : DecTextToUInt16(text, value, showMessage);
+}
+bool CZubDataConversion::TextToInt16(CStdStr<WCHAR> text, std::int16_t* value, bool showMessage) {
+  return IsHexText(text) ? HexTextToInt16(text, value, showMessage) : DecTextToInt16(text, value, showMessage);
+}
+bool CZubDataConversion::TextToUInt32(CStdStr<WCHAR> text, std::uint32_t* value, bool showMessage) {
+  return IsHexText(text) ? HexTextToUInt32(text, value, showMessage) : DecTextToUInt32(text, value, showMessage);
+}
+bool CZubDataConversion::TextToInt32(CStdStr<WCHAR> text, std::int32_t* value, bool showMessage) {
+  return IsHexText(text) ? HexTextToInt32(text, value, showMessage) : DecTextToInt32(text, value, showMessage);
+}
+bool CZubDataConversion::TextToUInt64(CStdStr<WCHAR> text, std::uint64_t* value, bool showMessage) {
+  return IsHexText(text) ? HexTextToUInt64(text, value, showMessage) : DecTextToUInt64(text, value, showMessage);
+}
+bool CZubDataConversion::TextToInt64(CStdStr<WCHAR> text, std::int64_t* value, bool showMessage) {
+  if (!IsHexText(text)) return DecTextToInt64(text, value, showMessage);
+  if (value == nullptr) return false;
+  std::uint64_t bits = 0;
+  if (!HexTextToUInt64(text, &bits, showMessage)) return false;
+  *value = static_cast<std::int64_t>(bits);
+  return true;
+}
+bool CZubDataConversion::TextToFloat(CStdStr<WCHAR> text, float* value, bool showMessage) {
+  return IsHexText(text) ? HexTextToFloat(text, value, showMessage) : DecTextToFloat(text, value, showMessage);
+}
+
+bool CZubDataConversion::DateTimeTextToTime(CStdStr<WCHAR> text, std::int64_t* time, bool showMessage) {
+  if (time == nullptr || text.size() < 16) return false;
+  // Day, month, year, hour and minute at fixed places; the separators between them are not looked at.
+  static constexpr int kStart[5] = {0, 3, 6, 11, 14};
+  static constexpr int kLength[5] = {2, 2, 4, 2, 2};
+  std::int32_t field[5] = {};
+  for (int i = 0; i < 5; ++i) {
+    if (!DecTextToInt32(text.Mid(kStart[i], kLength[i]), &field[i], false)) {
+      if (showMessage) {
+        ShowMessageDialog(3, CStdStr<WCHAR>(korvel::common::IDS_TIME_FORMAT_WRONG), CStdStr<WCHAR>(),
+                          CStdStr<WCHAR>(korvel::common::IDS_TIME_FORMAT_HINT));
+      }
+      return false;
+    }
+  }
+  std::tm calendar{};
+  calendar.tm_sec = 0;
+  calendar.tm_min = field[4];
+  calendar.tm_hour = field[3];
+  calendar.tm_mday = field[0];
+  calendar.tm_mon = field[1] - 1;
+  calendar.tm_year = field[2] - 1900;
+  calendar.tm_isdst = -1;
+  // -1 is also the answer for one second before 1970 in a zone with an odd offset: only errno tells a
+  // time that cannot be held from that one.
+  errno = 0;
+  const std::time_t result = std::mktime(&calendar);
+  if (result == static_cast<std::time_t>(-1) && errno != 0) {
+    if (showMessage) {
+      ShowMessageDialog(3, CStdStr<WCHAR>(korvel::common::IDS_TIME_FORMAT_WRONG), CStdStr<WCHAR>(),
+                        CStdStr<WCHAR>(korvel::common::IDS_TIME_FORMAT_HINT));
+    }
+    return false;
+  }
+  *time = static_cast<std::int64_t>(result);
+  return true;
+}
+
+bool CZubDataConversion::FloatToText(CStdStr<WCHAR>* text, float value, int decimals) {
+  if (text == nullptr) return false;
+  CStdStr<WCHAR> count;
+  count.Format(u"%i", decimals);
+  const CStdStr<WCHAR> format = CStdStr<WCHAR>(u"%.") + count + u"f";
+  text->Format(format.c_str(), static_cast<double>(value));
+  return true;
+}
+
+bool CZubDataConversion::Int64ToDecText(CStdStr<WCHAR>* text, std::int64_t value) {
+  if (text == nullptr) return false;
+  text->FormatInt64(u"%I64i", value);
+  return true;
+}
+
+bool CZubDataConversion::UInt64ToDecText(CStdStr<WCHAR>* text, std::uint64_t value) {
+  if (text == nullptr) return false;
+  text->FormatInt64(u"%I64u", static_cast<std::int64_t>(value));
+  return true;
+}
+
+int CDataConversionHelper::ClassifyNumberText(CStdStr<WCHAR> text) {
+  return text.size() >= 2 && text[0] == u'0' && text[1] == u'x' ? kHexadecimal : kDecimal;
+}
+bool CDataConversionHelper::DecTextToUInt16(CStdStr<WCHAR> text, std::uint16_t* value, bool showMessage) {
+  return CZubDataConversion().DecTextToUInt16(text, value, showMessage);
+}
+bool CDataConversionHelper::HexTextToUInt16(CStdStr<WCHAR> text, std::uint16_t* value, bool showMessage) {
+  return CZubDataConversion().HexTextToUInt16(text, value, showMessage);
+}
+bool CDataConversionHelper::DateTimeTextToTime(CStdStr<WCHAR> text, std::int64_t* time, bool showMessage) {
+  return CZubDataConversion().DateTimeTextToTime(text, time, showMessage);
 }

@@ -129,6 +129,60 @@ class CStdStr : public std::basic_string<CT> {
   }
   void ReleaseBuffer() { this->resize(std::char_traits<CT>::length(this->c_str())); }
 
+  // Sets the length after the buffer was written directly: a negative length takes the text up to the
+  // first NUL; a longer one pads with NULs, a shorter one cuts.
+  void ReleaseBuffer(int length) {
+    if (length < 0) {
+      ReleaseBuffer();
+    } else {
+      this->resize(static_cast<std::size_t>(length), CT(0));
+    }
+  }
+
+  // Lower-cases A-Z (the "C" locale's rule; every other character stays); returns the string.
+  CStdStr& MakeLower() {
+    for (CT& c : *this) {
+      if (c >= CT('A') && c <= CT('Z')) c = static_cast<CT>(c - CT('A') + CT('a'));
+    }
+    return *this;
+  }
+  // Replaces every `from` by `to`; returns how many were replaced.
+  int ReplaceChar(CT from, CT to) {
+    int count = 0;
+    for (CT& c : *this) {
+      if (c == from) {
+        c = to;
+        ++count;
+      }
+    }
+    return count;
+  }
+  // Position of the first occurrence of `text` (an empty text is found at 0), -1 when there is none.
+  int Find(const CT* text) const {
+    const auto pos = Base::find(text == nullptr ? EmptyText() : text);
+    return pos == Base::npos ? -1 : static_cast<int>(pos);
+  }
+  // Inserts `text` before the character at `position`; a position outside the string appends it.
+  // Returns the new length.
+  int Insert(int position, const CT* text) {
+    if (text != nullptr) {
+      if (static_cast<unsigned>(position) < this->size()) {
+        Base::insert(static_cast<std::size_t>(position), text);
+      } else {
+        Base::append(text);
+      }
+    }
+    return GetLength();
+  }
+  // Appends `text`; null changes nothing. A text inside this string's own buffer is appended correctly
+  // also when the buffer must grow.
+  CStdStr& Append(const CT* text) {
+    if (text != nullptr) Base::append(CStdStr(Base(text)));
+    return *this;
+  }
+  // Exactly the characters of `text` (case-sensitive); null counts as the empty text.
+  bool EqualsText(const CT* text) const { return Compare(text) == 0; }
+
   int GetLength() const { return static_cast<int>(this->size()); }
   bool IsEmpty() const { return this->empty(); }
 
@@ -181,6 +235,27 @@ CStdStr<CT> operator+(const CStdStr<CT>& left, CT right) {
 // The narrow operand is first made a wide string (so it may carry a resource id).
 CStdStr<WCHAR> operator+(const CStdStr<WCHAR>& left, const char* right);
 CStdStr<WCHAR> operator+(const char* left, const CStdStr<WCHAR>& right);
+
+template <typename CT>
+bool EqualsText(const CT* text, const CStdStr<CT>& string) {
+  return string.EqualsText(text);
+}
+template <typename CT>
+bool NotEqualsText(const CStdStr<CT>& string, const CT* text) {
+  return !string.EqualsText(text);
+}
+// A new string: `string` followed by `c`.
+template <typename CT>
+CStdStr<CT> AppendChar(const CStdStr<CT>& string, CT c) {
+  CStdStr<CT> result(string);
+  result.push_back(c);
+  return result;
+}
+// One character per byte: ASCII as it is, bytes above 0x7F through Windows-1252. Null or empty: no change.
+void AppendNarrowToWide(CStdStr<WCHAR>& wide, const char* narrow);
+// One byte per character, the reverse mapping; a character Windows-1252 cannot hold becomes '?'. Null or
+// empty empties the narrow string.
+void AssignWideToNarrow(CStdStr<char>& narrow, const WCHAR* wide);
 
 // UTF-8 <-> UTF-16. The wide result ends at the first NUL.
 CStdStr<WCHAR> Utf8ToWide(const CStdStr<char>& utf8);
