@@ -35,11 +35,15 @@ korvel_add_fuzzer(fuzz_language_pack SOURCES targets/language_pack.cpp LIBS plat
 korvel_add_fuzzer(fuzz_hid_descriptor SOURCES targets/hid_descriptor.cpp LIBS comm_drivers_hid)
 korvel_add_fuzzer(fuzz_mcp_bridge SOURCES targets/mcp_bridge.cpp LIBS comm_interface_manager)
 korvel_add_fuzzer(fuzz_format SOURCES targets/format.cpp LIBS platform_text)
+korvel_add_fuzzer(fuzz_ini_file SOURCES targets/ini_file.cpp LIBS dtm_vantra_support)
+korvel_add_fuzzer(fuzz_base64 SOURCES targets/base64.cpp LIBS dtm_vantra_support)
+korvel_add_fuzzer(fuzz_zip_extract SOURCES targets/zip_extract.cpp LIBS dtm_vantra_support)
 
 # Seeds that are easier to write with the code than to keep as files: binary formats produced by the
 # writers of the same tree (so they follow format changes) and the large hostile inputs.
 add_executable(fuzz_seeds ${CMAKE_CURRENT_LIST_DIR}/seeds/fuzz_seeds.cpp)
-target_link_libraries(fuzz_seeds PRIVATE comm_framework platform_storage platform_resources_compiler)
+target_link_libraries(fuzz_seeds PRIVATE comm_framework platform_storage platform_resources_compiler
+  PkgConfig::KORVEL_MINIZIP)
 korvel_add_resources(fuzz_seeds ${CMAKE_CURRENT_LIST_DIR}/fuzz.rc
   HEADER ${CMAKE_SOURCE_DIR}/comm/framework/core/resources/framework_resource.h)
 set_target_properties(fuzz_seeds PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)

@@ -48,6 +48,11 @@ void SetNodeAttribute(XML_PARSER::Document& document, Node* node, char* name, ch
   node->append_attribute(document.allocate_attribute(name, value));
 }
 
+// How the device documents are read (see ParseString).
+constexpr int kDeviceFlags = rapidxml::parse_no_data_nodes | rapidxml::parse_declaration_node |
+                             rapidxml::parse_comment_nodes | rapidxml::parse_doctype_node | rapidxml::parse_pi_nodes |
+                             rapidxml::parse_validate_closing_tags;
+
 // The reader descends one call level per element level; no document of the system comes near this depth.
 constexpr std::size_t kMaxElementDepth = 1000;
 
@@ -192,11 +197,29 @@ bool XML_PARSER::LoadFile(const CStdStr<WCHAR>& path) {
 }
 
 bool XML_PARSER::ParseText(const CStdStr<char>& text) {
+  return Parse<rapidxml::parse_declaration_node>(text.c_str(), text.size());
+}
+
+bool XML_PARSER::ParseString(const std::string& text) {
+  Clear();
+  if (text.empty()) return false;
+  return Parse<kDeviceFlags>(text.c_str(), text.size());
+}
+
+bool XML_PARSER::ParseBuffer(const char* data, int length) {
+  Clear();
+  if (data == nullptr || length == 0) return false;
+  return Parse<kDeviceFlags>(data, std::char_traits<char>::length(data));
+}
+
+template <int Flags>
+bool XML_PARSER::Parse(const char* text, std::size_t size) {
   // Refused like a syntax error, before the reader's recursion could exhaust the stack.
-  if (NestsDeeperThan(text.c_str(), kMaxElementDepth)) return false;
+  if (NestsDeeperThan(text, kMaxElementDepth)) return false;
   try {
-    char* copy = m_Document.allocate_string(text.c_str(), text.size() + 1);
-    m_Document.parse<rapidxml::parse_declaration_node>(copy);
+    char* copy = m_Document.allocate_string(text, size + 1);
+    copy[size] = '\0';
+    m_Document.parse<Flags>(copy);
   } catch (const std::exception&) {
     return false;
   }
@@ -401,4 +424,25 @@ bool XML_PARSER::ImportNode(XML_PARSER& source, const CStdStr<WCHAR>& sourcePath
                             const CStdStr<WCHAR>& destinationPath) {
   Node* clone = nullptr;
   return source.CloneNodeAtPath(*this, clone, sourcePath, index) && AppendNodeAtPath(clone, destinationPath);
+}
+
+bool XML_PARSER::SelectPath(const CStdStr<WCHAR>& path, int index) {
+  Node* node = FindNodeAtPath(path, index);
+  if (node == nullptr) return false;
+  m_pCurrentNode = node;
+  return true;
+}
+
+bool XML_PARSER::RemoveChildElement(const CStdStr<WCHAR>& name) {
+  if (!GotoChild(name)) return false;
+  Node* child = m_pCurrentNode;
+  m_pCurrentNode = child->parent();
+  m_pCurrentNode->remove_node(child);
+  return true;
+}
+
+bool XML_PARSER::RemoveChildElements(const CStdStr<WCHAR>& name) {
+  while (RemoveChildElement(name)) {
+  }
+  return true;
 }

@@ -254,3 +254,235 @@ bool CXmlDocumentFile::ImportNodeAtPath(CXmlDocumentFile& source, const CStdStr<
 bool CXmlDocumentFile::RemoveNodeAtPath(const CStdStr<WCHAR>& path) {
   return m_pDocument != nullptr && m_pDocument->RemoveNodeAtPath(path);
 }
+
+namespace {
+
+std::int32_t ParseLong32(const CStdStr<WCHAR>& text) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(korvel::common::ParseXmlNumber(text),
+                                                            std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
+// A hexadecimal text as the C library reads one in base 16: leading blanks, a sign and "0x" allowed,
+// reading stops at the first character that is no digit, saturated to the signed 32-bit range.
+std::uint32_t ParseHex32(const CStdStr<WCHAR>& original) {
+  const CStdStr<WCHAR> text = korvel::common::ToLowerAscii(original);
+  std::size_t pos = 0;
+  while (pos < text.size() && (text[pos] == u' ' || (text[pos] >= u'\t' && text[pos] <= u'\r'))) ++pos;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == u'-' || text[pos] == u'+')) negative = text[pos++] == u'-';
+  if (text.compare(pos, 2, u"0x") == 0) pos += 2;
+  std::int64_t magnitude = 0;
+  for (; pos < text.size(); ++pos) {
+    const WCHAR c = text[pos];
+    const int digit = c >= u'0' && c <= u'9' ? c - u'0' : (c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1);
+    if (digit < 0) break;
+    magnitude = std::min<std::int64_t>(magnitude * 16 + digit, std::int64_t{1} << 32);
+  }
+  const std::int64_t value =
+      std::clamp<std::int64_t>(negative ? -magnitude : magnitude, std::numeric_limits<std::int32_t>::min(),
+                               std::numeric_limits<std::int32_t>::max());
+  return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+bool ParseInt8(CStdStr<WCHAR> text, std::int8_t& value) {
+  value = static_cast<std::int8_t>(ParseLong32(text));
+  return true;
+}
+bool ParseInt16(CStdStr<WCHAR> text, std::int16_t& value) {
+  value = static_cast<std::int16_t>(ParseLong32(text));
+  return true;
+}
+bool ParseInt32(CStdStr<WCHAR> text, std::int32_t& value) {
+  value = ParseLong32(text);
+  return true;
+}
+bool ParseInt64(CStdStr<WCHAR> text, std::int64_t& value) {
+  value = ParseLong32(text);
+  return true;
+}
+
+bool ParseBool(CStdStr<WCHAR> text, bool& value) {
+  value = korvel::common::ToLowerAscii(text) == u"true";
+  return !text.empty();
+}
+
+bool WStringEquals(const std::u16string& left, const std::u16string& right) { return left == right; }
+
+int CompareNoCase(const std::u16string& left, const std::u16string& right) {
+  for (std::size_t i = 0;; ++i) {
+    const int a = i < left.size() ? korvel::common::FoldAscii(left[i]) : 0;
+    const int b = i < right.size() ? korvel::common::FoldAscii(right[i]) : 0;
+    if (a != b || a == 0) return a - b;
+  }
+}
+
+void CXmlReader::AttachParser(XML_PARSER* parser) {
+  if (!m_bBorrowed) delete m_pDocument;
+  m_pDocument = parser;
+  m_bBorrowed = true;
+  if (m_pDocument != nullptr) GotoRootElement();
+}
+
+bool CXmlReader::LoadFromMemory(const char* data, int length) {
+  return m_pDocument != nullptr && m_pDocument->ParseBuffer(data, length);
+}
+
+bool CXmlReader::GotoRootElement() {
+  if (m_pDocument != nullptr) m_pDocument->GotoRootElement();
+  return true;
+}
+
+bool CXmlReader::GotoNextSibling(const CStdStr<WCHAR>& name) {
+  return m_pDocument != nullptr && m_pDocument->GotoNextSibling(name);
+}
+
+bool CXmlReader::ReadCurrentInt32(int& value) {
+  if (m_pDocument == nullptr) return false;
+  value = ParseLong32(m_pDocument->GetElementText());
+  return true;
+}
+
+bool CXmlReader::ReadAttributeBool(const CStdStr<WCHAR>& name, bool& value) {
+  CStdStr<WCHAR> text;
+  return ReadAttribute(name, text) && ParseBool(text, value);
+}
+
+bool CXmlReader::ReadAttributeInt8(const CStdStr<WCHAR>& name, std::int8_t& value) {
+  CStdStr<WCHAR> text;
+  return ReadAttribute(name, text) && ParseInt8(text, value);
+}
+bool CXmlReader::ReadAttributeInt16(const CStdStr<WCHAR>& name, std::int16_t& value) {
+  CStdStr<WCHAR> text;
+  return ReadAttribute(name, text) && ParseInt16(text, value);
+}
+bool CXmlReader::ReadAttributeInt32(const CStdStr<WCHAR>& name, std::int32_t& value) {
+  CStdStr<WCHAR> text;
+  return ReadAttribute(name, text) && ParseInt32(text, value);
+}
+bool CXmlReader::ReadAttributeInt64(const CStdStr<WCHAR>& name, std::int64_t& value) {
+  CStdStr<WCHAR> text;
+  return ReadAttribute(name, text) && ParseInt64(text, value);
+}
+
+bool CXmlReader::ReadAttributeHex8(const CStdStr<WCHAR>& name, std::uint8_t& value) {
+  CStdStr<WCHAR> text;
+  if (!ReadAttribute(name, text)) return false;
+  value = static_cast<std::uint8_t>(ParseHex32(text));
+  return true;
+}
+bool CXmlReader::ReadAttributeHex16(const CStdStr<WCHAR>& name, std::uint16_t& value) {
+  CStdStr<WCHAR> text;
+  if (!ReadAttribute(name, text)) return false;
+  value = static_cast<std::uint16_t>(ParseHex32(text));
+  return true;
+}
+
+bool CXmlReader::ReadElementInt8(const CStdStr<WCHAR>& name, int index, std::int8_t& value) {
+  CStdStr<WCHAR> text;
+  return ReadElementText(name, index, text) && ParseInt8(text, value);
+}
+bool CXmlReader::ReadElementInt16(const CStdStr<WCHAR>& name, int index, std::int16_t& value) {
+  CStdStr<WCHAR> text;
+  return ReadElementText(name, index, text) && ParseInt16(text, value);
+}
+bool CXmlReader::ReadElementInt32(const CStdStr<WCHAR>& name, int index, std::int32_t& value) {
+  CStdStr<WCHAR> text;
+  return ReadElementText(name, index, text) && ParseInt32(text, value);
+}
+
+int CXmlReader::CountChildEntries(const CStdStr<WCHAR>& childName, const CStdStr<WCHAR>& grandChildName) {
+  if (m_pDocument == nullptr) return 0;
+  XML_PARSER::Node* start = m_pDocument->GetCurrentNode();
+  int count = 0;
+  for (int i = 0; GotoChild(childName, i); ++i) {
+    const int nested = CountChildren(grandChildName);
+    count += nested > 0 ? nested : 1;
+    m_pDocument->SetCurrentNode(start);
+  }
+  m_pDocument->SetCurrentNode(start);
+  return count;
+}
+
+CXmlDocumentWriter::CXmlDocumentWriter() {
+  m_pDocument = new XML_PARSER;
+  m_bBorrowed = false;
+}
+
+bool CXmlDocumentWriter::AttachParser(XML_PARSER* parser) {
+  ReleaseOwnedParser();
+  if (parser == nullptr) return false;
+  m_pDocument = parser;
+  m_bBorrowed = true;
+  return true;
+}
+
+bool CXmlDocumentWriter::AddDeclaration() {
+  if (m_pDocument == nullptr || !CXmlReader(m_pDocument).AddDeclaration()) return false;
+  // The cursor must not stay on a node that was just removed: the next element becomes the root.
+  m_pDocument->SetCurrentNode(nullptr);
+  return true;
+}
+bool CXmlDocumentWriter::AddElement(const CStdStr<WCHAR>& name) {
+  return m_pDocument != nullptr && CXmlReader(m_pDocument).AddElement(name);
+}
+bool CXmlDocumentWriter::SetElementText(const CStdStr<WCHAR>& text) {
+  return m_pDocument != nullptr && CXmlReader(m_pDocument).SetElementText(text);
+}
+bool CXmlDocumentWriter::LeaveElement() { return m_pDocument != nullptr && CXmlReader(m_pDocument).LeaveElement(); }
+bool CXmlDocumentWriter::AddElementWithText(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& text) {
+  return AddElement(name) && SetElementText(text) && LeaveElement();
+}
+bool CXmlDocumentWriter::AddElementWithNumber(const CStdStr<WCHAR>& name, std::uint32_t value, bool hex) {
+  CStdStr<WCHAR> text;
+  text.Format(hex ? u"0x%.8X" : u"%u", value);
+  return AddElementWithText(name, text);
+}
+bool CXmlDocumentWriter::AddElementWithSigned(const CStdStr<WCHAR>& name, std::int32_t value, bool hex) {
+  CStdStr<WCHAR> text;
+  text.Format(hex ? u"0x%.8X" : u"%i", value);
+  return AddElementWithText(name, text);
+}
+bool CXmlDocumentWriter::AddElementWithReal(const CStdStr<WCHAR>& name, double value) {
+  CStdStr<WCHAR> text;
+  text.Format(u"%.6f", value);
+  return AddElementWithText(name, text);
+}
+bool CXmlDocumentWriter::SetAttributeText(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& value) {
+  return m_pDocument != nullptr && m_pDocument->SetAttribute(name, value);
+}
+bool CXmlDocumentWriter::SetAttributeBool(const CStdStr<WCHAR>& name, bool value) {
+  return SetAttributeText(name, value ? u"TRUE" : u"FALSE");
+}
+bool CXmlDocumentWriter::SetAttributeNumber8(const CStdStr<WCHAR>& name, std::uint8_t value, bool hex) {
+  return SetAttributeNumber32(name, value, hex);
+}
+bool CXmlDocumentWriter::SetAttributeNumber16(const CStdStr<WCHAR>& name, std::uint16_t value, bool hex) {
+  return SetAttributeNumber32(name, value, hex);
+}
+bool CXmlDocumentWriter::SetAttributeNumber32(const CStdStr<WCHAR>& name, std::uint32_t value, bool hex) {
+  CStdStr<WCHAR> text;
+  text.Format(hex ? u"0x%.8X" : u"%u", value);
+  return SetAttributeText(name, text);
+}
+bool CXmlDocumentWriter::SetAttributeSigned32(const CStdStr<WCHAR>& name, std::int32_t value, bool hex) {
+  CStdStr<WCHAR> text;
+  text.Format(hex ? u"0x%.8X" : u"%i", value);
+  return SetAttributeText(name, text);
+}
+bool CXmlDocumentWriter::ImportNodeAtPath(const CXmlReader& source, const CStdStr<WCHAR>& sourcePath, int index,
+                                          const CStdStr<WCHAR>& targetPath) {
+  return m_pDocument != nullptr && m_pDocument->ImportNodeAtPath(source.GetDocument(), sourcePath, index, targetPath);
+}
+bool CXmlDocumentWriter::ImportNodeAtPath(const CXmlDocumentWriter& source, const CStdStr<WCHAR>& sourcePath, int index,
+                                          const CStdStr<WCHAR>& targetPath) {
+  return m_pDocument != nullptr && m_pDocument->ImportNodeAtPath(source.m_pDocument, sourcePath, index, targetPath);
+}
+
+bool CXmlDocumentWriter::ClearDocument() {
+  if (!CXmlDocumentFile::ClearDocument()) return false;
+  m_pDocument->SetCurrentNode(nullptr);
+  return true;
+}

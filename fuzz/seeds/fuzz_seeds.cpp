@@ -2,6 +2,8 @@
 // writers produce them, and hostile inputs too large to keep.
 // Usage: fuzz_seeds <output folder> <source folder>   (writes <output folder>/<target>/<seed>)
 #include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -123,6 +125,39 @@ void DeepXml() {
   Write("fuzz_xml_win_parser", "doctype-hides-deep-nesting", text);
 }
 
+// ZIP archives as the package tools make them: nested folders, and the hostile names and links that must
+// never leave the target.
+void ZipArchives() {
+  struct Entry {
+    const char* name;
+    const char* content;
+    bool link;
+  };
+  const std::vector<std::pair<const char*, std::vector<Entry>>> archives = {
+      {"nested", {{"index.html", "<html/>", false}, {"images/", "", false}, {"images/logo.gif", "GIF89a", false}}},
+      {"dot-dot", {{"ok.txt", "x", false}, {"../escaped.txt", "evil", false}}},
+      {"absolute", {{"/tmp/escaped.txt", "evil", false}, {"C:\\escaped.txt", "evil", false}}},
+      {"link", {{"link", "..", true}, {"link/escaped.txt", "evil", false}}},
+  };
+  const std::string path = g_output + "/zip.tmp";
+  for (const auto& [seed, entries] : archives) {
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    if (zip == nullptr) std::exit(1);
+    for (const Entry& entry : entries) {
+      zip_fileinfo info{};
+      if (entry.link) info.external_fa = static_cast<uLong>(S_IFLNK | 0777) << 16;
+      zipOpenNewFileInZip4_64(zip, entry.name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0, -MAX_WBITS,
+                              DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, entry.link ? (3u << 8) | 20u : 20u, 0, 0);
+      zipWriteInFileInZip(zip, entry.content, static_cast<unsigned>(std::string(entry.content).size()));
+      zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    std::ifstream file(path, std::ios::binary);
+    Write("fuzz_zip_extract", seed, std::string(std::istreambuf_iterator<char>(file), {}));
+    unlink(path.c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,5 +171,6 @@ int main(int argc, char** argv) {
   CompoundFile();
   LanguagePacks(argv[2]);
   DeepXml();
+  ZipArchives();
   return 0;
 }

@@ -6,6 +6,8 @@
 // block, so create it on the heap.
 #include <rapidxml/rapidxml.hpp>
 
+#include <string>
+
 #include "common/StdString.h"
 
 class XML_PARSER {
@@ -19,8 +21,10 @@ class XML_PARSER {
   XML_PARSER(const XML_PARSER&) = delete;
   XML_PARSER& operator=(const XML_PARSER&) = delete;
 
-  // Called once for every node visited after a successful parse, with that node current.
-  virtual void OnNode() {}
+  // Called once for every node visited after a successful parse, with that node current. Unless a
+  // derived class replaces it, it calls OnNodeParsed, the name the device documents override.
+  virtual void OnNode() { OnNodeParsed(); }
+  virtual void OnNodeParsed() {}
 
   // Detaches every top-level node and attribute; the current node is not changed.
   void Clear();
@@ -28,6 +32,11 @@ class XML_PARSER {
   // Replaces the document by the one parsed from `text` (UTF-8); false on a syntax error, after which
   // the document is unusable until the next successful parse.
   bool ParseText(const CStdStr<char>& text);
+  // The device documents' reading: comments, the document type and processing instructions become
+  // nodes, CDATA sections and text runs after an element's first are dropped, and a closing tag must
+  // repeat its opening tag's name. `data` is NUL-terminated; false for null data or a length of 0.
+  bool ParseString(const std::string& text);
+  bool ParseBuffer(const char* data, int length);
   // The whole document printed with one tab of indentation per level.
   bool GetXmlText(CStdStr<WCHAR>& text);
 
@@ -39,6 +48,8 @@ class XML_PARSER {
   CStdStr<WCHAR> GetTagText() const;
   CStdStr<WCHAR> GetElementName() const;
   CStdStr<WCHAR> GetElementText() const;
+  CStdStr<WCHAR> GetElementTag() const { return GetTagText(); }
+  CStdStr<WCHAR> GetText() const { return GetElementText(); }
 
   bool FindAttribute(const CStdStr<WCHAR>& name);
   CStdStr<WCHAR> GetAttributeValue();
@@ -49,10 +60,19 @@ class XML_PARSER {
   // Sets the current element's own value; an empty text keeps the old one.
   void SetText(const CStdStr<WCHAR>& text);
   bool SetDeclarationAttribute(const CStdStr<WCHAR>& nodeName, const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& value);
+  // On the document's first node; an empty document gets an XML declaration first.
+  bool SetDeclarationAttribute(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& value) {
+    return SetDeclarationAttribute(u"xml", name, value);
+  }
+  // The first child of that name is detached and its parent becomes current; false when there is none.
+  bool RemoveChildElement(const CStdStr<WCHAR>& name);
+  bool RemoveChildElements(const CStdStr<WCHAR>& name);
 
   // Paths are names separated by "/" from the document's top level; empty segments are skipped.
   // `index` moves that many times to the next sibling of the last segment's name.
   Node* FindNodeAtPath(const CStdStr<WCHAR>& path, int index);
+  // Makes the node FindNodeAtPath finds current; false, and the current node unchanged, when none.
+  bool SelectPath(const CStdStr<WCHAR>& path, int index);
   bool RemoveNodeAtPath(const CStdStr<WCHAR>& path);
   // Appends a node of this document that is not linked anywhere; "/" is the document's top level.
   bool AppendNodeAtPath(Node* node, const CStdStr<WCHAR>& path);
@@ -61,6 +81,10 @@ class XML_PARSER {
   bool CloneNodeAtPath(XML_PARSER& target, Node*& clone, const CStdStr<WCHAR>& path, int index);
   bool ImportNode(XML_PARSER& source, const CStdStr<WCHAR>& sourcePath, int index,
                   const CStdStr<WCHAR>& destinationPath);
+  bool ImportNodeAtPath(XML_PARSER* source, const CStdStr<WCHAR>& sourcePath, int index,
+                        const CStdStr<WCHAR>& destinationPath) {
+    return source != nullptr && ImportNode(*source, sourcePath, index, destinationPath);
+  }
 
   Node* GetCurrentNode() const { return m_pCurrentNode; }
   void SetCurrentNode(Node* node) { m_pCurrentNode = node; }
@@ -72,6 +96,8 @@ class XML_PARSER {
 
  private:
   char* CopyText(const CStdStr<WCHAR>& text);
+  template <int Flags>
+  bool Parse(const char* text, std::size_t size);
 
   Document m_Document;
   Node* m_pCurrentNode = nullptr;

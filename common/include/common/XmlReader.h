@@ -53,6 +53,36 @@ class CXmlReader {
   bool AddElementWithReal(const CStdStr<WCHAR>& name, float value);
   bool SetAttribute(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& value);
 
+  // The reading of the device documents (see XML_PARSER::ParseString).
+  // Walks a document another object owns: the own one is deleted, and the root element becomes current.
+  void AttachParser(XML_PARSER* parser);
+  bool LoadFromMemory(const char* data, int length);
+  bool GotoRootElement();
+  bool GotoNextSibling(const CStdStr<WCHAR>& name);
+  bool ReadCurrentText(CStdStr<WCHAR>& text) { return GetCurrentText(text); }
+  bool ReadCurrentInt32(int& value);
+  // False when the attribute or element is missing (the value untouched); the numbers never fail (a
+  // text that is no number reads as 0). Hex8/Hex16 always read base 16, "0x" allowed.
+  bool ReadAttributeBool(const CStdStr<WCHAR>& name, bool& value);
+  bool ReadAttributeInt8(const CStdStr<WCHAR>& name, std::int8_t& value);
+  bool ReadAttributeInt16(const CStdStr<WCHAR>& name, std::int16_t& value);
+  bool ReadAttributeInt32(const CStdStr<WCHAR>& name, std::int32_t& value);
+  bool ReadAttributeInt64(const CStdStr<WCHAR>& name, std::int64_t& value);
+  bool ReadAttributeHex8(const CStdStr<WCHAR>& name, std::uint8_t& value);
+  bool ReadAttributeHex16(const CStdStr<WCHAR>& name, std::uint16_t& value);
+  bool ReadElementInt8(const CStdStr<WCHAR>& name, int index, std::int8_t& value);
+  bool ReadElementInt16(const CStdStr<WCHAR>& name, int index, std::int16_t& value);
+  bool ReadElementInt32(const CStdStr<WCHAR>& name, int index, std::int32_t& value);
+  bool ReadElementFloat(const CStdStr<WCHAR>& name, int index, float& value) {
+    return ReadElementReal(name, index, value);
+  }
+  // Entries the children named `childName` stand for: each counts its children named `grandChildName`,
+  // or one when it has none.
+  int CountChildEntries(const CStdStr<WCHAR>& childName, const CStdStr<WCHAR>& grandChildName);
+  int CountNestedChildren(const CStdStr<WCHAR>& childName, const CStdStr<WCHAR>& grandChildName) {
+    return CountChildEntries(childName, grandChildName);
+  }
+
  private:
   XML_PARSER* m_pDocument;
   bool m_bBorrowed;
@@ -73,6 +103,60 @@ struct CXmlDocumentFile {
                         const CStdStr<WCHAR>& destinationPath);
   bool RemoveNodeAtPath(const CStdStr<WCHAR>& path);
 };
+
+// The builder through which the device code writes documents: elements and attributes added at a cursor,
+// then the whole document written as UTF-8 (no byte-order mark) into the output stream.
+class CXmlDocumentWriter : public CXmlDocumentFile {
+ public:
+  // Builds into a new document of its own.
+  CXmlDocumentWriter();
+  CXmlDocumentWriter(const CXmlDocumentWriter&) = delete;
+  CXmlDocumentWriter& operator=(const CXmlDocumentWriter&) = delete;
+
+  // Deletes the own document and builds into `parser` (owned by the caller); false for null.
+  bool AttachParser(XML_PARSER* parser);
+  XML_PARSER* GetParser() const { return m_pDocument; }
+  void SetOutputStream(std::ostream* stream) { m_pOutput = stream; }
+
+  // Leaves only a declaration of version 1.0 and encoding utf-8.
+  bool AddDeclaration();
+  // Removes every node; the next element becomes the root.
+  bool ClearDocument();
+  bool AddElement(const CStdStr<WCHAR>& name);
+  bool SetElementText(const CStdStr<WCHAR>& text);
+  bool LeaveElement();
+  bool AddElementWithText(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& text);
+  bool AddElementWithNumber(const CStdStr<WCHAR>& name, std::uint32_t value, bool hex);
+  bool AddElementWithSigned(const CStdStr<WCHAR>& name, std::int32_t value, bool hex);
+  bool AddElementWithReal(const CStdStr<WCHAR>& name, double value);
+  bool SetAttributeText(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& value);
+  bool SetAttributeBool(const CStdStr<WCHAR>& name, bool value);
+  bool SetAttributeNumber8(const CStdStr<WCHAR>& name, std::uint8_t value, bool hex);
+  bool SetAttributeNumber16(const CStdStr<WCHAR>& name, std::uint16_t value, bool hex);
+  bool SetAttributeNumber32(const CStdStr<WCHAR>& name, std::uint32_t value, bool hex);
+  bool SetAttributeSigned32(const CStdStr<WCHAR>& name, std::int32_t value, bool hex);
+  using CXmlDocumentFile::ImportNodeAtPath;
+  bool ImportNodeAtPath(const CXmlReader& source, const CStdStr<WCHAR>& sourcePath, int index,
+                        const CStdStr<WCHAR>& targetPath);
+  bool ImportNodeAtPath(const CXmlDocumentWriter& source, const CStdStr<WCHAR>& sourcePath, int index,
+                        const CStdStr<WCHAR>& targetPath);
+  bool WriteToStream() { return WriteXmlDocumentToStream(); }
+};
+
+// The number rules of the device documents: lower case, "#x" read as "0x", then base 16 after "0x" or
+// base 10 (leading blanks and a sign accepted, reading stops at the first character that is no digit),
+// saturated to the signed 32-bit range, and the low bits stored (the 64-bit form sign-extends). Always
+// true: a text that is no number reads as 0.
+bool ParseInt8(CStdStr<WCHAR> text, std::int8_t& value);
+bool ParseInt16(CStdStr<WCHAR> text, std::int16_t& value);
+bool ParseInt32(CStdStr<WCHAR> text, std::int32_t& value);
+bool ParseInt64(CStdStr<WCHAR> text, std::int64_t& value);
+// value := the text is "true" in any case; returns whether the text is not empty.
+bool ParseBool(CStdStr<WCHAR> text, bool& value);
+bool WStringEquals(const std::u16string& left, const std::u16string& right);
+// Compares with A-Z folded to a-z; the difference of the first differing pair (the end counts as 0), so
+// 0 means equal.
+int CompareNoCase(const std::u16string& left, const std::u16string& right);
 
 namespace korvel::common {
 // The number rule of element values: lower case, "#x" read as "0x", then base 16 after "0x" or base 10,

@@ -1,10 +1,10 @@
 #include "dtm/vantra/support/FolderHelpers.h"
 
 #include <dirent.h>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "platform/text/codec.h"
 
@@ -13,7 +13,7 @@ namespace {
 // Empties the folder open as `fd` (which this call closes), never following a link.
 bool EmptyFolder(int fd) {
   // The folder may itself be read-only: its entries can be removed only with write permission on it.
-  struct stat folder{};
+  struct stat folder {};
   if (fstat(fd, &folder) == 0 && (folder.st_mode & S_IWUSR) == 0) fchmod(fd, folder.st_mode | S_IWUSR | S_IXUSR);
   DIR* dir = fdopendir(fd);
   if (dir == nullptr) {
@@ -30,7 +30,7 @@ bool EmptyFolder(int fd) {
     }
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    struct stat info{};
+    struct stat info {};
     if (fstatat(dirfd(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
       ok = false;
       break;
@@ -59,7 +59,7 @@ bool DeleteFolderRecursive(const WCHAR* folder) {
 
 bool MakeFileWritable(const std::u16string& path) {
   const std::string narrow = korvel::text::Utf16ToUtf8(path);
-  struct stat info{};
+  struct stat info {};
   if (stat(narrow.c_str(), &info) != 0) return false;
   chmod(narrow.c_str(), info.st_mode | S_IWUSR);
   return true;

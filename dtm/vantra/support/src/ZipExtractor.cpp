@@ -1,10 +1,10 @@
 #include "dtm/vantra/support/ZipExtractor.h"
 
 #include <fcntl.h>
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
+#include <cerrno>
 
 #include <cstring>
 #include <string>
@@ -86,8 +86,8 @@ int OpenTarget(const std::u16string& targetPath) {
   // The caller's own path up to the parent is trusted; only the last component is created.
   const auto slash = path.find_last_of('/');
   const std::string parent = slash == std::string::npos ? std::string(".")
-                             : slash == 0                ? std::string("/")
-                                                         : path.substr(0, slash);
+                             : slash == 0               ? std::string("/")
+                                                        : path.substr(0, slash);
   const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
   const int parentFd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (parentFd < 0) return -1;

@@ -124,7 +124,7 @@ TEST(DeviceConversion, DateTimeInTwoZones) {
   };
   const Case cases[] = {
       {"UTC0", u"31.12.2020 23.59", 1609459140},
-      {"UTC0", u"31/12/2020-23:59", 1609459140},            // separators are not looked at
+      {"UTC0", u"31/12/2020-23:59", 1609459140},           // separators are not looked at
       {"UTC0", u"01.13.2020 00.00 and more", 1609459200},  // month 13 is January of the next year
       {"CET-1CEST,M3.5.0,M10.5.0/3", u"31.12.2020 23.59", 1609459140 - 3600},
       {"CET-1CEST,M3.5.0,M10.5.0/3", u"01.07.2021 12.00", 1625133600},  // summer time

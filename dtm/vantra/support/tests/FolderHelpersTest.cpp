@@ -14,7 +14,7 @@ using korvel::testing::TempFolder;
 
 std::u16string Wide(const std::string& path) { return korvel::text::Utf8ToUtf16(path); }
 bool Exists(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return lstat(path.c_str(), &info) == 0;
 }
 
@@ -52,7 +52,7 @@ TEST(FolderHelpers, MakeFileWritable) {
   const std::string file = temp.Write("ro.txt", "x");
   chmod(file.c_str(), 0444);
   EXPECT_TRUE(MakeFileWritable(Wide(file)));
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
   EXPECT_FALSE(MakeFileWritable(Wide(temp.File("missing.txt"))));

@@ -11,10 +11,20 @@ namespace {
 
 // A manifest as the package tools write it, with CR LF, or with the line ends replaced.
 std::string Manifest(const char* lineEnd = "\r\n") {
-  const char* lines[] = {"[Header]",        "Visum=ABC",        "Meaning=Firmware=final", "Date=31.12.2020 23.59",
-                         "Name",            "",                 "[Version]",              "SoftwareVersion=0x0110",
-                         "HardwareVersion = 0x0200", "BaseVersion=272", "[Other]",       "SoftwareVersion=0x9999",
-                         "Broken=[x]",      "After=1"};
+  const char* lines[] = {"[Header]",
+                         "Visum=ABC",
+                         "Meaning=Firmware=final",
+                         "Date=31.12.2020 23.59",
+                         "Name",
+                         "",
+                         "[Version]",
+                         "SoftwareVersion=0x0110",
+                         "HardwareVersion = 0x0200",
+                         "BaseVersion=272",
+                         "[Other]",
+                         "SoftwareVersion=0x9999",
+                         "Broken=[x]",
+                         "After=1"};
   std::string text;
   for (const char* line : lines) text += std::string(line) + lineEnd;
   return text;
@@ -50,8 +60,8 @@ TEST(IniFile, LookupsInAnyOrder) {
       {u"Version", u"SoftwareVersion", u"0x0110"},
       {u"Version", u"HardwareVersion", u"<missing>"},  // the key is "HardwareVersion "
       {u"Version", u"HardwareVersion ", u" 0x0200"},
-      {u"Version", u"Visum", u"<missing>"},       // only in its own section
-      {u"Other", u"After", u"<missing>"},         // "[x]" ends the section
+      {u"Version", u"Visum", u"<missing>"},  // only in its own section
+      {u"Other", u"After", u"<missing>"},    // "[x]" ends the section
       {u"Ver*", u"BaseVersion", u"272"},
       {u"*sion", u"BaseVersion", u"272"},
       {u"V?rsion", u"BaseVersion", u"272"},
@@ -124,10 +134,18 @@ TEST(IniFile, MatchWildcard) {
     bool match;
   };
   const Case cases[] = {
-      {u"Version", u"Version", true}, {u"Version", u"Ver*", true},    {u"Version", u"*sion", true},
-      {u"Version", u"V?rsion", true}, {u"Version", u"", false},       {u"", u"", false},
-      {u"", u"*", true},              {u"Version", u"**", true},      {u"onion", u"*on", false},
-      {u"Version", u"version", false}, {u"Ver", u"Ver*", false},      {u"Version", u"V*s*n", true},
+      {u"Version", u"Version", true},
+      {u"Version", u"Ver*", true},
+      {u"Version", u"*sion", true},
+      {u"Version", u"V?rsion", true},
+      {u"Version", u"", false},
+      {u"", u"", false},
+      {u"", u"*", true},
+      {u"Version", u"**", true},
+      {u"onion", u"*on", false},
+      {u"Version", u"version", false},
+      {u"Ver", u"Ver*", false},
+      {u"Version", u"V*s*n", true},
       {u"Versions", u"Ver?ion*", false},  // before a star "?" is compared as it is
       {u"Version", u"Versio", false},
   };

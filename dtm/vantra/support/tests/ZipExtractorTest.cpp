@@ -34,8 +34,8 @@ void MakeZip(const std::string& path, const std::vector<Entry>& entries) {
     zip_fileinfo info{};
     if (entry.link) info.external_fa = static_cast<uLong>(S_IFLNK | 0777) << 16;
     const uLong versionMadeBy = entry.link ? (3u << 8) | 20u : 20u;
-    ASSERT_EQ(zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6,
-                                      0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, versionMadeBy,
+    ASSERT_EQ(zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0,
+                                      -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, versionMadeBy,
                                       entry.utf8 ? (1u << 11) : 0u, 0),
               ZIP_OK);
     if (!entry.content.empty()) {
@@ -128,8 +128,8 @@ TEST(ZipExtractor, DamagedArchivesAndTargetsFailCleanly) {
   for (std::size_t length = 0; length < bytes.size(); length += 37) {
     CZipExtractor extractor;
     TempFolder out;
-    EXPECT_FALSE(extractor.ExtractMemory(reinterpret_cast<const std::uint8_t*>(bytes.data()), length,
-                                         Wide(out.File("t"))))
+    EXPECT_FALSE(
+        extractor.ExtractMemory(reinterpret_cast<const std::uint8_t*>(bytes.data()), length, Wide(out.File("t"))))
         << length;
   }
   std::string damaged = bytes;
