@@ -121,6 +121,12 @@ CStdStr<WCHAR> CPath::GetArguments() const {
   return m_sArguments.substr(pos);
 }
 
+bool CPath::FileExists() const {
+  if (m_sFileName.empty() && m_sExtension.empty()) return false;
+  struct stat info {};
+  return stat(WideToUtf8(GetPath()).c_str(), &info) == 0;
+}
+
 CStdStr<WCHAR> AppendPathSeparator(const CStdStr<WCHAR>& text) {
   if (text.empty() || IsSeparator(text.back())) return text;
   return text + u"/";

@@ -8,8 +8,23 @@
 
 class CPath {
  public:
+  CPath() = default;
   // Parses `text` as a path, without arguments.
   explicit CPath(const CStdStr<WCHAR>& text);
+  explicit CPath(const WCHAR* text) : CPath(CStdStr<WCHAR>(text)) {}
+  CPath& operator=(const WCHAR* text) {
+    SetPath(text, false);
+    return *this;
+  }
+  // Parses `text` (null: the empty text), with `withArguments` as a command line.
+  void SetPath(const WCHAR* text, bool withArguments) { Parse(CStdStr<WCHAR>(text), withArguments); }
+  // GetPath() kept in the object: valid until the next call or the next change of the path.
+  const WCHAR* GetPathText() const {
+    m_sComposed = GetPath();
+    return m_sComposed.c_str();
+  }
+  // False for an empty file name; otherwise whether the composed path names an existing file or folder.
+  bool FileExists() const;
   // Mode 0: the process command line, split into program and arguments; mode 1: the program's own file;
   // any other mode leaves everything empty.
   explicit CPath(int mode);
@@ -42,6 +57,7 @@ class CPath {
   CStdStr<WCHAR> m_sExtension;
   CStdStr<WCHAR> m_sArguments;
   int m_bRelative = 0;
+  mutable CStdStr<WCHAR> m_sComposed;
 };
 
 // The text with a separator appended unless it is empty or already ends with one.

@@ -143,8 +143,14 @@ TEST(XmlDocument, BuildsDocuments) {
 }
 
 TEST(XmlDocument, MalformedInputFailsCleanly) {
-  const char* texts[] = {"", "<", "<A>", "<A></B>", "<A x=\"1></A>", "<?xml version=\"1.0\"?><A><B></A>",
-                         "<A><!-- unterminated </A>", "\xEF\xBB\xBF<A/>"};
+  const char* texts[] = {"",
+                         "<",
+                         "<A>",
+                         "<A></B>",
+                         "<A x=\"1></A>",
+                         "<?xml version=\"1.0\"?><A><B></A>",
+                         "<A><!-- unterminated </A>",
+                         "\xEF\xBB\xBF<A/>"};
   for (const char* text : texts) {
     XML_PARSER* document = new XML_PARSER;
     const bool ok = document->ParseString(text);
@@ -161,10 +167,19 @@ TEST(XmlDocument, NumberTextsAndComparisons) {
     const char16_t* text;
     std::int32_t value;
   };
-  const Case cases[] = {{u"#X1A", 26},        {u"0X1A", 26},        {u"0x1A", 26},         {u"#x1a", 26},
-                        {u"1A", 1},           {u"-5", -5},          {u"", 0},              {u" 7", 7},
-                        {u"+8", 8},           {u"abc", 0},          {u"99999999999", INT32_MAX},
-                        {u"-99999999999", INT32_MIN}, {u"0xFFFFFFFF", INT32_MAX}};
+  const Case cases[] = {{u"#X1A", 26},
+                        {u"0X1A", 26},
+                        {u"0x1A", 26},
+                        {u"#x1a", 26},
+                        {u"1A", 1},
+                        {u"-5", -5},
+                        {u"", 0},
+                        {u" 7", 7},
+                        {u"+8", 8},
+                        {u"abc", 0},
+                        {u"99999999999", INT32_MAX},
+                        {u"-99999999999", INT32_MIN},
+                        {u"0xFFFFFFFF", INT32_MAX}};
   for (const Case& c : cases) {
     std::int32_t value32 = -99;
     std::int64_t value64 = -99;
