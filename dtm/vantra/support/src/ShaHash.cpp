@@ -251,3 +251,16 @@ std::string CShaHash::GetResult() const {
   if (!m_finished) throw std::runtime_error("Unfinished execution!");
   return m_result;
 }
+
+void ShaInit(ShaContext* context) {
+  if (context != nullptr) context->Init();
+}
+void ShaUpdate32(ShaContext* context, const std::uint8_t* data, unsigned length, bool /*sha1*/) {
+  if (context != nullptr) context->Update(data, length);
+}
+void ShaUpdate64(ShaContext* context, const std::uint8_t* data, unsigned length) {
+  if (context != nullptr) context->Update(data, length);
+}
+void ShaFinal(ShaContext* context) {
+  if (context != nullptr) context->Final();
+}

@@ -171,6 +171,12 @@ TEST(Digest, DefaultKindAndMisuse) {
   CShaDigest& digest = hash;
   digest.Finalize();
   EXPECT_EQ(hash.GetResult(), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  ShaContext context;
+  ShaInit(&context);
+  ShaUpdate32(&context, reinterpret_cast<const std::uint8_t*>("ab"), 2, false);
+  ShaUpdate32(&context, reinterpret_cast<const std::uint8_t*>("c"), 1, false);
+  ShaFinal(&context);
+  EXPECT_EQ(context.GetResult(), hash.GetResult());
   try {
     CShaHash unfinished;
     (void)unfinished.GetResult();

@@ -69,7 +69,8 @@ TEST(StructuredFile, FindsStoragesAndStreams) {
 
   found.clear();
   ASSERT_TRUE(file.FindStoragesDeep(u"Root", u"vantra", found, true));
-  EXPECT_EQ(found, (std::vector<std::u16string>{u"\\VantraFirmware1", u"\\vantrafirmware2", u"\\Other\\VantraFirmware3"}));
+  EXPECT_EQ(found,
+            (std::vector<std::u16string>{u"\\VantraFirmware1", u"\\vantrafirmware2", u"\\Other\\VantraFirmware3"}));
 
   found.clear();
   ASSERT_TRUE(file.FindStreams(u"Root\\VantraFirmware1\\Parameter", u"", found, false));
@@ -79,7 +80,8 @@ TEST(StructuredFile, FindsStoragesAndStreams) {
 
   found.clear();
   ASSERT_TRUE(file.FindStreams(u"Root", u"summary.txt", found, true));
-  EXPECT_EQ(found, (std::vector<std::u16string>{u"Root\\VantraFirmware1\\Summary.txt", u"Root\\vantrafirmware2\\SUMMARY.TXT"}));
+  EXPECT_EQ(found, (std::vector<std::u16string>{u"Root\\VantraFirmware1\\Summary.txt",
+                                                u"Root\\vantrafirmware2\\SUMMARY.TXT"}));
 
   // With or without "Root\" and a trailing backslash, the same storage.
   for (const char16_t* storagePath : {u"Root\\VantraFirmware1", u"VantraFirmware1", u"VantraFirmware1\\",
@@ -104,8 +106,8 @@ TEST(StructuredFile, CopiesStreams) {
     const char16_t* name;
     std::string content;
   };
-  for (const Case& c : {Case{u"Empty", ""}, Case{u"Hundred", std::string(100, 'h')},
-                        Case{u"HundredOne", std::string(101, 'o')}}) {
+  for (const Case& c :
+       {Case{u"Empty", ""}, Case{u"Hundred", std::string(100, 'h')}, Case{u"HundredOne", std::string(101, 'o')}}) {
     CMemFile sink;
     ASSERT_TRUE(file.ReadStream(u"Root\\VantraFirmware1\\Parameter", c.name, sink));
     EXPECT_EQ(sink.GetPosition(), 0u);  // ready to be read

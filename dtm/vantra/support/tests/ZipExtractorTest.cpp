@@ -159,3 +159,17 @@ TEST(ZipExtractor, DamagedArchivesAndTargetsFailCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ZipExtractor, UnpacksTheModulesZipResource) {
+  TempFolder temp;
+  const std::filesystem::path before = std::filesystem::current_path();
+  ASSERT_TRUE(CZipExtractor().ExtractResource(u"SAFETY", Wide(temp.File("safety"))));
+  EXPECT_EQ(std::filesystem::current_path(), before);
+  EXPECT_NE(ReadFile(temp.File("safety/index.html")).find("Safety instructions"), std::string::npos);
+  EXPECT_EQ(ReadFile(temp.File("safety/images/picture.gif")).substr(0, 6), "GIF89a");
+  EXPECT_FALSE(CZipExtractor().ExtractResource(u"MISSING", Wide(temp.File("missing"))));
+}
+
+}  // namespace

@@ -39,5 +39,13 @@ class CShaHash {
   unsigned m_used = 0;
 };
 
-// The name the description reader uses for the same object.
+// The names the description reader and the gateway code use for the same object and operations.
 using CShaDigest = CShaHash;
+using ShaContext = CShaHash;
+// Starts a SHA-256 digest.
+void ShaInit(ShaContext* context);
+// Bytes for the 64-byte-block kinds (SHA-1, SHA-224, SHA-256) and for the 128-byte-block kinds; both feed
+// the context by its own kind.
+void ShaUpdate32(ShaContext* context, const std::uint8_t* data, unsigned length, bool sha1);
+void ShaUpdate64(ShaContext* context, const std::uint8_t* data, unsigned length);
+void ShaFinal(ShaContext* context);
