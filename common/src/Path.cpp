@@ -23,8 +23,28 @@ bool LessIgnoringCase(const CStdStr<WCHAR>& left, const CStdStr<WCHAR>& right) {
                                       [](WCHAR a, WCHAR b) { return FoldAscii(a) < FoldAscii(b); });
 }
 
-// The process command line as one text: the program, then the arguments, each quoted when it holds
-// blanks.
+// One argument as the Windows command line writes it: as it is unless it is empty or holds blanks or
+// quotes; otherwise in quotes, with each quote escaped by a backslash and the backslashes before a quote
+// (or before the closing quote) doubled, so that the usual splitting gives the argument back.
+CStdStr<WCHAR> QuoteArgument(const CStdStr<WCHAR>& argument) {
+  if (!argument.empty() && argument.find_first_of(u" \t\n\v\"") == CStdStr<WCHAR>::npos) return argument;
+  CStdStr<WCHAR> quoted = u"\"";
+  std::size_t backslashes = 0;
+  for (const WCHAR c : argument) {
+    if (c == u'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == u'"' ? 2 * backslashes + 1 : backslashes, u'\\');
+    backslashes = 0;
+    quoted.push_back(c);
+  }
+  quoted.append(2 * backslashes, u'\\');
+  quoted.push_back(u'"');
+  return quoted;
+}
+
+// The process command line as one text: the program, then the arguments, quoted by the Windows rules.
 CStdStr<WCHAR> ProcessCommandLine() {
   std::ifstream file("/proc/self/cmdline", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -33,12 +53,9 @@ CStdStr<WCHAR> ProcessCommandLine() {
   while (start < bytes.size()) {
     std::size_t end = bytes.find('\0', start);
     if (end == std::string::npos) end = bytes.size();
-    CStdStr<WCHAR> argument = Utf8ToWide(CStdStr<char>(bytes.substr(start, end - start)));
-    if (argument.empty() || std::any_of(argument.begin(), argument.end(), IsBlank)) {
-      argument = u"\"" + argument + u"\"";
-    }
+    const CStdStr<WCHAR> argument = Utf8ToWide(CStdStr<char>(bytes.substr(start, end - start)));
     if (!line.empty()) line += u" ";
-    line += argument;
+    line += QuoteArgument(argument);
     start = end + 1;
   }
   return line;

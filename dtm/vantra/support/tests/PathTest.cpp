@@ -1,6 +1,7 @@
 // Paths as the device code splits and composes them: texts stored by Windows versions, command lines
 // with quoted program paths, names without extension and hidden names.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -58,6 +59,36 @@ TEST(DevicePath, FileExists) {
   path = korvel::text::Utf8ToUtf16(temp.Path() + "/").c_str();  // no file name
   EXPECT_FALSE(path.FileExists());
   EXPECT_FALSE(CPath().FileExists());
+}
+
+}  // namespace
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "testing/support/ChildProcess.h"
+
+namespace {
+
+// Run by CommandLineOfTheProcess in a child of its own: writes the child's command line as CPath sees it.
+TEST(DevicePath, OwnCommandLineChild) {
+  if (std::getenv("KORVEL_PRINT_COMMAND_LINE") == nullptr) return;
+  const CPath own(0);
+  std::fprintf(stderr, "%s|%s", korvel::text::Utf16ToUtf8(own.GetFileName()).c_str(),
+               korvel::text::Utf16ToUtf8(own.GetArguments()).c_str());
+}
+
+TEST(DevicePath, CommandLineOfTheProcessFollowsTheWindowsQuoting) {
+  char exe[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+  const auto result = korvel::testing::RunChild(
+      {exe, "--gtest_filter=DevicePath.OwnCommandLineChild", "plain", "a b", "say \"hi\"", "C:\\dir\\", "x y\\", ""},
+      {"KORVEL_PRINT_COMMAND_LINE=1"});
+  ASSERT_EQ(result.exitCode, 0) << result.errors;
+  const std::string expected = korvel::text::Utf16ToUtf8(CPath(1).GetFileName()) +
+                               "|--gtest_filter=DevicePath.OwnCommandLineChild plain \"a b\" \"say \\\"hi\\\"\" "
+                               "C:\\dir\\ \"x y\\\\\" \"\"";  // backslashes doubled only before a quote
+  EXPECT_NE(result.errors.find(expected), std::string::npos) << result.errors;
 }
 
 }  // namespace
