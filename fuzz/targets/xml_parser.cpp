@@ -35,5 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)reader.CountChildElements();
     }
   }
+  // The device documents' reading of the same bytes (comments, document type and instructions kept).
+  if (document->ParseString(std::string(korvel::fuzz::Text(data, size)))) {
+    CStdStr<WCHAR> text;
+    (void)document->GetXmlText(text);
+    if (document->SelectPath(u"//a/b", 1)) {
+      std::uint8_t hex = 0;
+      (void)reader.ReadAttributeHex8(u"c", hex);
+      (void)reader.CountChildEntries(u"b", u"c");
+    }
+  }
   return 0;
 }
