@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "platform/text/codec.h"
 #include "testing/support/TempFolder.h"
 
@@ -24,6 +26,8 @@ TEST(FolderHelpers, DeletesReadOnlyContentAndNeverFollowsLinks) {
   const std::string doomed = temp.File("doomed");
   temp.Write("doomed/a.txt", "a");
   temp.Write("doomed/sub/deeper/b.txt", "b");
+  // Paths far longer than the old 260-character limit.
+  temp.Write("doomed/" + std::string(200, 'l') + "/" + std::string(200, 'm') + "/long.txt", "long");
   chmod((doomed + "/a.txt").c_str(), 0444);
   chmod((doomed + "/sub/deeper/b.txt").c_str(), 0444);
   chmod((doomed + "/sub/deeper").c_str(), 0555);  // a read-only folder too

@@ -84,6 +84,21 @@ TEST(ZipExtractor, UnpacksNestedFolders) {
   EXPECT_EQ(ReadFile(temp.File("out/index.html")), "<html/>");
 }
 
+TEST(ZipExtractor, TargetPaths) {
+  TempFolder temp;
+  const std::string archive = temp.File("a.zip");
+  MakeZip(archive, {{"f.txt", "f"}});
+  CZipExtractor extractor(Wide(archive));
+  // Windows separators; the last part is made, its parent must exist.
+  ASSERT_TRUE(extractor.ExtractFile(Wide(temp.Path() + "\\win")));
+  EXPECT_EQ(ReadFile(temp.File("win/f.txt")), "f");
+  // A path ending with a separator names an existing folder: nothing is made for it.
+  ASSERT_TRUE(extractor.ExtractFile(Wide(temp.File("win/"))));
+  ASSERT_TRUE(extractor.ExtractFile(Wide(temp.File("win\\"))));
+  EXPECT_FALSE(extractor.ExtractFile(Wide(temp.File("absent/"))));
+  EXPECT_FALSE(extractor.ExtractFile(u""));
+}
+
 TEST(ZipExtractor, RefusesHostileArchivesWritingNothing) {
   const std::vector<std::vector<Entry>> archives = {
       {{"ok.txt", "x"}, {"../escaped.txt", "evil"}},
