@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "comm/framework/ErrorInfo.h"
+#include "comm/framework/OwnerKey.h"
 #include "common/StdString.h"
 
 class CCommandRoot;
@@ -16,7 +17,7 @@ class CLayerManagerBase {
  public:
   CLayerManagerBase() : CLayerManagerBase(0) {}
   // Managers made for the same owner key share their handle maps.
-  explicit CLayerManagerBase(std::uintptr_t ownerKey);
+  explicit CLayerManagerBase(korvel::comm::OwnerKey ownerKey);
   CLayerManagerBase(const CLayerManagerBase&) = delete;
   CLayerManagerBase& operator=(const CLayerManagerBase&) = delete;
   virtual ~CLayerManagerBase();
@@ -47,7 +48,7 @@ class CLayerManagerBase {
 
   // The manager keeps ownership; null between DeleteErrorHandling and InitErrorHandling.
   CErrorHandling* GetErrorHandling() const { return m_pErrorHandling.get(); }
-  std::uintptr_t GetOwnerKey() const { return m_OwnerKey; }
+  korvel::comm::OwnerKey GetOwnerKey() const { return m_OwnerKey; }
   std::int32_t GetLayerCode() const { return m_nLayerCode; }
   const CStdStr<WCHAR>& GetClassName() const { return m_sClassName; }
 
@@ -56,7 +57,7 @@ class CLayerManagerBase {
   // The managers' own operations take it; the base takes it nowhere. A Windows critical section may be
   // entered again by its holder.
   std::recursive_mutex m_ManagerLock;
-  std::uintptr_t m_OwnerKey = 0;
+  korvel::comm::OwnerKey m_OwnerKey = 0;
   std::int32_t m_nLayerCode = 0;
   CStdStr<WCHAR> m_sClassName;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "comm/framework/ErrorCodes.h"
+#include "comm/framework/OwnerKey.h"
 #include "common/StdString.h"
 #include "platform/text/wintypes.h"
 
@@ -20,9 +21,6 @@ using NameList = std::vector<CStdStr<WCHAR>>;
 using BaudrateList = std::vector<DWORD>;
 // Port objects of an interface (owned by it) or the open port copies of the handles (not owned).
 using PortList = std::list<CPortBase*>;
-// The key under which interface managers share their handle maps; pointer-wide because managers use
-// their own address.
-using OwnerKey = std::uintptr_t;
 
 // First handle of the interface layer; a registration at position p carries kFirstInterfaceHandle + p.
 inline constexpr DWORD kFirstInterfaceHandle = 0x10001;

@@ -1,0 +1,543 @@
+#include "comm/protocols/GatewayKorvelSerialV2ToI.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "comm/framework/CommandRoot.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/protocols/ProtocolCommands.h"
+#include "platform/system/time.h"
+
+using namespace korvel::comm;
+
+namespace {
+
+// The receiver's states.
+enum class RxState { WaitDle, WaitStx, ReadOpCode, ReadLength, ReadDataAndCrc };
+
+// Head bytes the receiver expects in each state: DLE STX OpCode Len, then STX OpCode Len, OpCode Len, Len.
+constexpr std::uint32_t kReadHead = 4;
+constexpr std::uint32_t kReadAfterDle = 3;
+constexpr std::uint32_t kReadAfterStx = 2;
+constexpr std::uint32_t kReadAfterOpCode = 1;
+
+constexpr int kFtdiAttempts = 3;
+constexpr auto kFtdiPause = std::chrono::milliseconds(5);
+
+// Writes `code` with the gateway's identity; false for the caller's return.
+bool Raise(CErrorInfo* error, const CErrorHandling* handling, std::uint32_t code) {
+  if (error != nullptr) error->SetError(code, handling != nullptr ? handling->GetProducer() : nullptr);
+  return false;
+}
+
+std::vector<BYTE> ParameterBytes(const CCommandRoot& command, std::uint32_t index) {
+  std::vector<BYTE> bytes(command.GetParameterLength(index));
+  if (!bytes.empty()) command.GetParameterInfo()->GetParameterData(index, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  return bytes;
+}
+
+BYTE ParameterByte(const CCommandRoot& command, std::uint32_t index) {
+  BYTE value = 0;
+  command.GetParameterInfo()->GetParameterData(index, &value, 1);
+  return value;
+}
+
+void SetIdentityOf(CGateway& gateway, const char16_t* name) {
+  gateway.SetIdentity(static_cast<std::int32_t>(kLayerProtocolStack), name);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// The protocol engine
+
+CGatewayKorvelSerialV2ToI::CGatewayKorvelSerialV2ToI()
+    : m_pSendFrame(std::make_unique<CKorvelSerialV2Frame>()), m_pReceiveFrame(std::make_unique<CKorvelSerialV2Frame>()) {}
+
+CGatewayKorvelSerialV2ToI::~CGatewayKorvelSerialV2ToI() = default;
+
+bool CGatewayKorvelSerialV2ToI::CreateForInterface(const CStdStr<WCHAR>& interfaceName,
+                                                   CGatewayKorvelSerialV2ToI** gateway) {
+  if (gateway == nullptr) return false;
+  if (EqualsNoCase(interfaceName, u"RS232")) {
+    *gateway = new CGatewayKorvelSerialV2ToRS232;
+  } else if (EqualsNoCase(interfaceName, u"USB")) {
+    *gateway = new CGatewayKorvelSerialV2ToUSB;
+  } else if (EqualsNoCase(interfaceName, u"IPC")) {
+    *gateway = new CGatewayKorvelSerialV2ToIPC;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void CGatewayKorvelSerialV2ToI::CloneInto(CGatewayKorvelSerialV2ToI& copy) const { copy.CopyGatewayFrom(*this); }
+
+CGateway* CGatewayKorvelSerialV2ToI::Clone() {
+  auto* copy = new CGatewayKorvelSerialV2ToI;
+  CloneInto(*copy);
+  return copy;
+}
+
+bool CGatewayKorvelSerialV2ToI::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
+                                               std::int32_t transactionHandle) {
+  CInterfaceManager* manager = AcceptCommand(command, target);
+  if (manager == nullptr) return false;
+  const DWORD handle = HandleFromArgument(argument);
+  struct Handler {
+    std::uint32_t id;
+    bool (CGatewayKorvelSerialV2ToI::*run)(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t);
+  };
+  static constexpr Handler kHandlers[] = {
+      {kCmdSerialV2Protocol, &CGatewayKorvelSerialV2ToI::ProcessProtocol},
+      {kCmdSerialV2AbortProtocol, &CGatewayKorvelSerialV2ToI::AbortProtocol},
+  };
+  for (const Handler& handler : kHandlers) {
+    if (handler.id == command->GetCommandId()) return (this->*handler.run)(command, manager, handle, transactionHandle);
+  }
+  return false;
+}
+
+bool CGatewayKorvelSerialV2ToI::ReadData(CInterfaceManager*, DWORD, std::int32_t, BYTE*, DWORD, DWORD* read,
+                                         CErrorInfo*) {
+  if (read != nullptr) *read = 0;
+  return false;
+}
+
+bool CGatewayKorvelSerialV2ToI::WriteData(CInterfaceManager*, DWORD, std::int32_t, const BYTE*, DWORD, DWORD* written,
+                                          CErrorInfo*) {
+  if (written != nullptr) *written = 0;
+  return false;
+}
+
+bool CGatewayKorvelSerialV2ToI::SendFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle,
+                                          std::int32_t transactionHandle, BYTE opCode, BYTE* length,
+                                          std::vector<BYTE>* data, WORD* crc) {
+  if (manager == nullptr || handle == 0 || m_pSendFrame == nullptr) {
+    return Raise(error, GetErrorHandling(), kErrorInternal);
+  }
+  if (error != nullptr) error->Reset();
+  // Built before anything touches the port: a request that cannot be framed leaves the port alone.
+  if (!m_pSendFrame->BuildFrame(opCode, length, data, crc)) return Raise(error, GetErrorHandling(), kErrorInternal);
+  // Whatever input still waits in the driver belongs to no request of ours.
+  manager->I_ResetPort(handle, nullptr);
+  const std::vector<BYTE>& frame = m_pSendFrame->GetBuffer();
+  DWORD written = 0;
+  CErrorInfo writeError;
+  if (!WriteData(manager, handle, transactionHandle, frame.data(), static_cast<DWORD>(frame.size()), &written,
+                 &writeError)) {
+    return Raise(error, GetErrorHandling(), kErrorSerialV2Writing);
+  }
+  if (written != frame.size()) return Raise(error, GetErrorHandling(), kErrorSerialV2BadSizeWritten);
+  return true;
+}
+
+bool CGatewayKorvelSerialV2ToI::ReadByte(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                         std::uint32_t readSize, BYTE* byte) {
+  if (m_dReadPosition >= m_ReceiveBytes.size()) {
+    m_ReceiveBytes.assign(readSize, 0x00);
+    m_dReceiveLength = readSize;
+    m_dReadPosition = 0;
+    DWORD delivered = 0;
+    CErrorInfo ignored;
+    ++m_dReadCount;
+    ReadData(manager, handle, transactionHandle, m_ReceiveBytes.data(), readSize, &delivered, &ignored);
+    // Only what the interface delivered is answer data, whatever the read's result.
+    m_ReceiveBytes.resize(std::min<std::uint32_t>(delivered, readSize));
+    if (m_ReceiveBytes.empty()) return false;
+  }
+  *byte = m_ReceiveBytes[m_dReadPosition++];
+  return true;
+}
+
+bool CGatewayKorvelSerialV2ToI::ReceiveFrame(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                             BYTE* opCode, BYTE* length, std::vector<BYTE>* data, WORD* crc,
+                                             DWORD timeout, CErrorInfo* error) {
+  if (manager == nullptr || handle == 0 || data == nullptr || m_pReceiveFrame == nullptr) {
+    return Raise(error, GetErrorHandling(), kErrorInternal);
+  }
+  if (error != nullptr) error->Reset();
+  const auto expected = static_cast<std::uint32_t>(data->size());
+  m_ReceiveBytes.clear();
+  m_dReceiveLength = 0;
+  m_dReadPosition = 0;
+  m_dReadCount = 0;
+  const DWORD start = GetTickCount();
+
+  RxState state = RxState::WaitDle;
+  std::uint32_t readSize = kReadHead;
+  bool dle = false;
+  BYTE answerOpCode = 0;
+  BYTE answerLength = 0;
+  std::uint32_t remaining = 0;
+  std::uint32_t stored = 0;
+
+  // Inside the frame a 0x90 announces either a doubled 0x90 or a new frame start (0x90 0x02).
+  enum class Escape { None, Pending, Doubled, Restart, Broken };
+  auto escape = [&dle](BYTE byte) {
+    if (!dle) {
+      if (byte != kV2Dle) return Escape::None;
+      dle = true;
+      return Escape::Pending;
+    }
+    dle = false;
+    if (byte == kV2Dle) return Escape::Doubled;
+    return byte == kV2Stx ? Escape::Restart : Escape::Broken;
+  };
+  auto restart = [&] {
+    state = RxState::ReadOpCode;
+    answerOpCode = 0;
+    dle = false;
+    readSize = kReadAfterStx;
+    stored = 0;
+  };
+
+  for (;;) {
+    if (state == RxState::WaitDle && static_cast<DWORD>(GetTickCount() - start) >= timeout) {
+      return Raise(error, GetErrorHandling(), kErrorSerialV2Reading);
+    }
+    BYTE byte = 0;
+    if (!ReadByte(manager, handle, transactionHandle, readSize, &byte)) {
+      Raise(error, GetErrorHandling(), kErrorSerialV2Reading);
+      if (state == RxState::WaitDle) continue;
+      return false;
+    }
+    switch (state) {
+      case RxState::WaitDle:
+        if (byte == kV2Dle) {
+          state = RxState::WaitStx;
+          readSize = kReadAfterDle;
+        }
+        break;
+      case RxState::WaitStx:
+        if (byte == kV2Stx) {
+          restart();
+        } else if (byte != kV2Dle) {
+          // No frame starts here: wait for the next DLE within the same time-out.
+          state = RxState::WaitDle;
+          readSize = kReadHead;
+        }
+        break;
+      case RxState::ReadOpCode:
+      case RxState::ReadLength: {
+        const Escape kind = escape(byte);
+        if (kind == Escape::Pending) break;
+        if (kind == Escape::Restart) {
+          restart();
+          break;
+        }
+        if (kind == Escape::Broken) return Raise(error, GetErrorHandling(), kErrorSerialV2Destuffing);
+        if (state == RxState::ReadOpCode) {
+          answerOpCode = byte;
+          state = RxState::ReadLength;
+          readSize = kReadAfterOpCode;
+          break;
+        }
+        answerLength = byte;
+        m_pReceiveFrame->PrepareReceiveFrame(answerLength, answerOpCode, expected);
+        remaining = m_pReceiveFrame->GetBufferLength() - 4;
+        readSize = remaining;
+        stored = 0;
+        state = RxState::ReadDataAndCrc;
+        break;
+      }
+      case RxState::ReadDataAndCrc: {
+        const Escape kind = escape(byte);
+        if (kind == Escape::Pending) break;
+        if (kind == Escape::Restart) {
+          restart();
+          break;
+        }
+        if (kind == Escape::Broken) return Raise(error, GetErrorHandling(), kErrorSerialV2Destuffing);
+        m_pReceiveFrame->GetImage()[4 + stored++] = byte;
+        readSize = --remaining;
+        if (remaining != 0) break;
+        if (!m_pReceiveFrame->CheckCrc()) return Raise(error, GetErrorHandling(), kErrorSerialV2BadCrc);
+        if (error != nullptr) error->Reset();
+        return m_pReceiveFrame->GetFrameData(opCode, length, data, crc);
+      }
+    }
+  }
+}
+
+template <class Body>
+bool CGatewayKorvelSerialV2ToI::RunProtocolCommand(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                                   std::int32_t transaction, Body body) {
+  if (command == nullptr || manager == nullptr) return false;
+  // A thread that kept the gateway from its last command goes on; any other waits for it.
+  if (!IsLocked() && !Lock()) return false;
+  CopyLayerParameters(command);
+
+  Exchange exchange;
+  exchange.manager = manager;
+  exchange.handle = handle;
+  exchange.transaction = transaction;
+  exchange.opCode = ParameterByte(*command, kV2OpCode);
+  exchange.data = ParameterBytes(*command, kV2Data);
+  exchange.timeout = static_cast<DWORD>(command->GetContextValue());
+  exchange.expected = command->GetReturnParameterLength(kV2Data);
+  const BYTE keepLock = ParameterByte(*command, kV2KeepLock);
+
+  CErrorInfo error;
+  bool result = false;
+  if (exchange.data.size() + (exchange.data.size() % 2) > kV2MaxDataBytes) {
+    // Len could not count the words: nothing goes out, nothing is awaited.
+    Raise(&error, GetErrorHandling(), kErrorInternal);
+  } else {
+    result = body(exchange, &error);
+  }
+  command->SetStatus(result, &error);
+
+  if (exchange.built) {
+    command->SetParameterData(kV2Len, &exchange.length, 1);
+    command->SetParameterData(kV2Data, exchange.data.data(), static_cast<std::uint32_t>(exchange.data.size()));
+    command->SetParameterData(kV2Crc, &exchange.crc, 2);
+  }
+  if (!result) {
+    exchange.answerOpCode = 0;
+    exchange.answerLength = 0;
+    exchange.answerCrc = 0;
+    exchange.answerData.clear();
+  }
+  command->SetReturnParameterData(kV2OpCode, &exchange.answerOpCode, 1);
+  command->SetReturnParameterData(kV2Len, &exchange.answerLength, 1);
+  command->SetReturnParameterData(kV2Data, exchange.answerData.data(),
+                                  static_cast<std::uint32_t>(exchange.answerData.size()));
+  command->SetReturnParameterData(kV2Crc, &exchange.answerCrc, 2);
+
+  if (keepLock == 0) Unlock();
+  return result;
+}
+
+bool CGatewayKorvelSerialV2ToI::ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                                std::int32_t transactionHandle) {
+  return RunProtocolCommand(command, manager, handle, transactionHandle, [this](Exchange& exchange, CErrorInfo* error) {
+    CErrorInfo sendError;
+    std::vector<BYTE> request = exchange.data;
+    const bool sent = SendFrame(&sendError, exchange.manager, exchange.handle, exchange.transaction, exchange.opCode,
+                                &exchange.length, &request, &exchange.crc);
+    exchange.built = HasBuiltRequest();
+    if (exchange.built) exchange.data = request;
+    if (!sent) {
+      *error = sendError;
+      return false;
+    }
+    exchange.answerData.assign(exchange.expected, 0x00);
+    return ReceiveFrame(exchange.manager, exchange.handle, exchange.transaction, &exchange.answerOpCode,
+                        &exchange.answerLength, &exchange.answerData, &exchange.answerCrc, exchange.timeout, error);
+  });
+}
+
+bool CGatewayKorvelSerialV2ToI::AbortProtocol(CCommandRoot* command, CInterfaceManager*, DWORD, std::int32_t) {
+  if (command == nullptr) return false;
+  Unlock();
+  CErrorInfo none;
+  command->SetStatus(true, &none);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The byte stream through interface commands
+
+CGatewayKorvelSerialV2ToStream::~CGatewayKorvelSerialV2ToStream() = default;
+
+bool CGatewayKorvelSerialV2ToStream::ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                              BYTE* buffer, DWORD count, DWORD* read, CErrorInfo* error) {
+  if (read != nullptr) *read = 0;
+  if (m_pReadCommand == nullptr || manager == nullptr) return false;
+  m_pReadCommand->ClearStatus();
+  m_pReadCommand->SetParameterData(0, &count, sizeof(count));
+  const bool result = manager->ExecuteCommand(m_pReadCommand.get(), handle, transactionHandle);
+  // A read that failed part way still hands over what it got.
+  const DWORD available = m_pReadCommand->GetReturnParameterLength(0);
+  const DWORD n = std::min(count, available);
+  if (n > 0 && buffer != nullptr) {
+    std::vector<BYTE> bytes(available);
+    m_pReadCommand->GetParameterInfo()->GetReturnParameterData(0, bytes.data(), available);
+    std::memcpy(buffer, bytes.data(), n);
+  }
+  if (read != nullptr) *read = buffer != nullptr ? n : 0;
+  m_pReadCommand->GetErrorInfo(error);
+  return result;
+}
+
+bool CGatewayKorvelSerialV2ToStream::WriteData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                               const BYTE* bytes, DWORD count, DWORD* written, CErrorInfo* error) {
+  if (written != nullptr) *written = 0;
+  if (m_pWriteCommand == nullptr || manager == nullptr) return false;
+  m_pWriteCommand->ClearStatus();
+  m_pWriteCommand->SetParameterData(0, bytes, count);
+  const bool result = manager->ExecuteCommand(m_pWriteCommand.get(), handle, transactionHandle);
+  if (written != nullptr) {
+    DWORD value = 0;
+    const std::uint32_t length = std::min<std::uint32_t>(4, m_pWriteCommand->GetReturnParameterLength(0));
+    m_pWriteCommand->GetParameterInfo()->GetReturnParameterData(0, &value, length);
+    *written = value;
+  }
+  m_pWriteCommand->GetErrorInfo(error);
+  return result;
+}
+
+bool CGatewayKorvelSerialV2ToStream::CopyLayerParameters(CCommandRoot* command) {
+  if (command == nullptr || command->GetLayerParameterStack() == nullptr) return false;
+  CLayerParameterStack stack(*command->GetLayerParameterStack());
+  // The protocol layer's own set is meant for this layer; the interface layer sees the rest.
+  CLayerParameterSet own;
+  stack.PopLayerSet(&own, static_cast<std::int32_t>(kLayerProtocolStack));
+  if (m_pWriteCommand != nullptr) m_pWriteCommand->SetLayerParameterStack(stack);
+  if (m_pReadCommand != nullptr) m_pReadCommand->SetLayerParameterStack(stack);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The three interfaces
+
+CGatewayKorvelSerialV2ToRS232::CGatewayKorvelSerialV2ToRS232() {
+  CreateInterfaceCommands();
+  CGatewayKorvelSerialV2ToRS232::InitErrorHandling();
+}
+
+bool CGatewayKorvelSerialV2ToRS232::CreateInterfaceCommands() {
+  auto write = std::make_unique<CCommand_I_RS232>();
+  auto read = std::make_unique<CCommand_I_RS232>();
+  const bool defined = write->DefineCommand(kCmdRs232WriteData) && read->DefineCommand(kCmdRs232ReadData);
+  m_pWriteCommand = std::move(write);
+  m_pReadCommand = std::move(read);
+  return defined;
+}
+
+bool CGatewayKorvelSerialV2ToRS232::InitErrorHandling() {
+  CGateway::InitErrorHandling();
+  SetIdentityOf(*this, u"GatewayKorvelSerialV2ToRS232");
+  return true;
+}
+
+CGateway* CGatewayKorvelSerialV2ToRS232::Clone() {
+  auto* copy = new CGatewayKorvelSerialV2ToRS232;
+  CloneInto(*copy);
+  return copy;
+}
+
+CGatewayKorvelSerialV2ToIPC::CGatewayKorvelSerialV2ToIPC() {
+  CreateInterfaceCommands();
+  CGatewayKorvelSerialV2ToIPC::InitErrorHandling();
+}
+
+bool CGatewayKorvelSerialV2ToIPC::CreateInterfaceCommands() {
+  auto write = std::make_unique<CCommand_I_IPC>();
+  auto read = std::make_unique<CCommand_I_IPC>();
+  const bool defined = write->DefineCommand(kCmdIpcWriteData) && read->DefineCommand(kCmdIpcReadData);
+  m_pWriteCommand = std::move(write);
+  m_pReadCommand = std::move(read);
+  return defined;
+}
+
+bool CGatewayKorvelSerialV2ToIPC::InitErrorHandling() {
+  CGateway::InitErrorHandling();
+  SetIdentityOf(*this, u"GatewayKorvelSerialV2ToIPC");
+  return true;
+}
+
+CGateway* CGatewayKorvelSerialV2ToIPC::Clone() {
+  auto* copy = new CGatewayKorvelSerialV2ToIPC;
+  CloneInto(*copy);
+  return copy;
+}
+
+CGatewayKorvelSerialV2ToUSB::CGatewayKorvelSerialV2ToUSB() {
+  CreateInterfaceCommands();
+  CGatewayKorvelSerialV2ToUSB::InitErrorHandling();
+}
+
+bool CGatewayKorvelSerialV2ToUSB::CreateInterfaceCommands() {
+  auto write = std::make_unique<CCommand_I_USB>();
+  auto read = std::make_unique<CCommand_I_USB>();
+  const bool defined = write->DefineCommand(kCmdUsbWriteData) && read->DefineCommand(kCmdUsbReadData);
+  m_pWriteCommand = std::move(write);
+  m_pReadCommand = std::move(read);
+  return defined;
+}
+
+bool CGatewayKorvelSerialV2ToUSB::InitErrorHandling() {
+  CGateway::InitErrorHandling();
+  SetIdentityOf(*this, u"GatewayKorvelSerialV2ToUSB");
+  return true;
+}
+
+CGateway* CGatewayKorvelSerialV2ToUSB::Clone() {
+  auto* copy = new CGatewayKorvelSerialV2ToUSB;
+  CloneInto(*copy);
+  return copy;
+}
+
+std::atomic<bool>& CGatewayKorvelSerialV2ToUSB::RetryFlag() {
+  static std::atomic<bool> flag{false};
+  return flag;
+}
+
+bool CGatewayKorvelSerialV2ToUSB::ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                                  std::int32_t transactionHandle) {
+  if (manager != nullptr && m_sDriverName.empty()) {
+    CStdStr<WCHAR> name;
+    CStdStr<WCHAR> version;
+    if (manager->I_GetDriverInfo(handle, &name, &version, nullptr) != 0) {
+      m_sDriverName = name;
+      m_sDriverVersion = version;
+    }
+  }
+  if (m_sDriverName == CStdStr<WCHAR>(u"FTD2xx")) {
+    return ProcessProtocolFtd2xx(command, manager, handle, transactionHandle);
+  }
+  return CGatewayKorvelSerialV2ToI::ProcessProtocol(command, manager, handle, transactionHandle);
+}
+
+bool CGatewayKorvelSerialV2ToUSB::ProcessProtocolFtd2xx(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                                        std::int32_t transactionHandle) {
+  return RunProtocolCommand(command, manager, handle, transactionHandle, [this](Exchange& exchange, CErrorInfo* error) {
+    std::atomic<bool>& retry = RetryFlag();
+    bool result = false;
+    for (int attempt = 0;;) {
+      // An aborted handle ends the exchange; the attempts made keep their error.
+      if (GetLockMode() != 0) break;
+      CErrorInfo sendError;
+      CErrorInfo receiveError;
+      std::vector<BYTE> request = exchange.data;
+      const bool sent = SendFrame(&sendError, exchange.manager, exchange.handle, exchange.transaction,
+                                  exchange.opCode, &exchange.length, &request, &exchange.crc);
+      if (HasBuiltRequest()) {
+        exchange.built = true;
+        exchange.data = request;
+      }
+      // The answer is awaited even after a failed write: the device may have got the request all the same.
+      exchange.answerData.assign(exchange.expected, 0x00);
+      const bool received = ReceiveFrame(exchange.manager, exchange.handle, exchange.transaction,
+                                         &exchange.answerOpCode, &exchange.answerLength, &exchange.answerData,
+                                         &exchange.answerCrc, exchange.timeout, &receiveError);
+      bool repeat = false;
+      if (sent && received) {
+        result = true;
+        retry = false;
+        *error = receiveError;
+      } else if (sent) {
+        result = false;
+        repeat = retry.load();
+        *error = receiveError;
+      } else if (received) {
+        result = true;
+        retry = true;
+        *error = receiveError;
+      } else {
+        result = false;
+        repeat = true;
+        *error = sendError;
+      }
+      if (!repeat) break;
+      std::this_thread::sleep_for(kFtdiPause);
+      if (++attempt >= kFtdiAttempts) break;
+    }
+    return result;
+  });
+}

@@ -1,0 +1,32 @@
+#include "comm/protocols/GatewayPStoI.h"
+
+#include "comm/framework/CommandRoot.h"
+#include "comm/interface_manager/InterfaceManager.h"
+
+using korvel::comm::kLayerInterface;
+using korvel::comm::kLayerProtocolStack;
+
+CGatewayPStoI::CGatewayPStoI() {
+  m_nLayerCode = static_cast<std::int32_t>(kLayerProtocolStack);
+  m_nTargetLayerCode = static_cast<std::int32_t>(kLayerInterface);
+}
+
+CGatewayPStoI::~CGatewayPStoI() = default;
+
+CInterfaceManager* CGatewayPStoI::AcceptCommand(CCommandRoot* command, void* target) const {
+  if (command == nullptr || target == nullptr) return nullptr;
+  if (command->GetLayerCode() != static_cast<std::uint32_t>(m_nLayerCode)) return nullptr;
+  auto* manager = static_cast<CLayerManagerBase*>(target);
+  if (manager->GetLayerCode() != m_nTargetLayerCode) return nullptr;
+  return dynamic_cast<CInterfaceManager*>(manager);
+}
+
+void CGatewayPStoI::CopyGatewayFrom(const CGateway& other) {
+  const auto& source = static_cast<const CGatewayPStoI&>(other);
+  m_nLayerCode = source.m_nLayerCode;
+  m_nTargetLayerCode = source.m_nTargetLayerCode;
+  if (source.m_pParameterSet != nullptr) {
+    m_pParameterSet = std::make_unique<CParameterSet>();
+    *m_pParameterSet = *source.m_pParameterSet;
+  }
+}

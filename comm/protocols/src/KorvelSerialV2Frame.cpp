@@ -1,0 +1,110 @@
+#include "comm/protocols/KorvelSerialV2Frame.h"
+
+#include <array>
+
+using korvel::comm::kV2Dle;
+using korvel::comm::kV2FrameOverhead;
+using korvel::comm::kV2MaxDataBytes;
+using korvel::comm::kV2Stx;
+
+namespace {
+
+// The bit-serial checksum over little-endian words with 16 zero bits appended equals the plain CRC-16
+// (0x1021, initial 0, no reflection) over the bytes of each word high byte first; the table form of the
+// latter is what runs.
+constexpr std::array<WORD, 256> MakeTable() {
+  std::array<WORD, 256> table{};
+  for (unsigned i = 0; i < 256; ++i) {
+    unsigned crc = i << 8;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1;
+    table[i] = static_cast<WORD>(crc);
+  }
+  return table;
+}
+
+constexpr std::array<WORD, 256> kCrcTable = MakeTable();
+
+inline WORD CrcByte(WORD crc, BYTE byte) {
+  return static_cast<WORD>((crc << 8) ^ kCrcTable[((crc >> 8) ^ byte) & 0xFF]);
+}
+
+}  // namespace
+
+bool CKorvelSerialV2Frame::CalcCrc(std::uint32_t count, const BYTE* bytes, WORD* crc) {
+  if (bytes == nullptr || crc == nullptr) return false;
+  WORD value = 0;
+  std::uint32_t i = 0;
+  for (; i + 1 < count; i += 2) {
+    value = CrcByte(value, bytes[i + 1]);
+    value = CrcByte(value, bytes[i]);
+  }
+  if (i < count) {
+    value = CrcByte(value, 0);
+    value = CrcByte(value, bytes[i]);
+  }
+  *crc = value;
+  return true;
+}
+
+bool CKorvelSerialV2Frame::StuffData(const BYTE* bytes, std::uint32_t count, std::vector<BYTE>* stuffed) {
+  if (stuffed == nullptr || (bytes == nullptr && count > 0)) return false;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    stuffed->push_back(bytes[i]);
+    if (bytes[i] == kV2Dle) stuffed->push_back(kV2Dle);
+  }
+  return true;
+}
+
+bool CKorvelSerialV2Frame::BuildFrame(BYTE opCode, BYTE* length, std::vector<BYTE>* data, WORD* crc) {
+  m_Buffer.clear();
+  if (length == nullptr || data == nullptr || crc == nullptr) return false;
+  const std::size_t padded = data->size() + (data->size() % 2);
+  // A longer request would go out with a word count that does not describe it.
+  if (padded > kV2MaxDataBytes) return false;
+  data->resize(padded, 0x00);
+
+  std::vector<BYTE> image;
+  image.reserve(padded + 4);
+  image.push_back(opCode);
+  image.push_back(static_cast<BYTE>(padded / 2));
+  image.insert(image.end(), data->begin(), data->end());
+  WORD value = 0;
+  CalcCrc(static_cast<std::uint32_t>(image.size()), image.data(), &value);
+  image.push_back(static_cast<BYTE>(value & 0xFF));
+  image.push_back(static_cast<BYTE>(value >> 8));
+
+  m_Buffer.reserve(image.size() * 2 + 2);
+  m_Buffer.push_back(kV2Dle);
+  m_Buffer.push_back(kV2Stx);
+  StuffData(image.data(), static_cast<std::uint32_t>(image.size()), &m_Buffer);
+  *length = static_cast<BYTE>(padded / 2);
+  *crc = value;
+  return true;
+}
+
+bool CKorvelSerialV2Frame::PrepareReceiveFrame(BYTE length, BYTE opCode, std::uint32_t expectedDataSize) {
+  const std::uint32_t dataBytes = length != 0 ? 2u * length : expectedDataSize;
+  m_Buffer.assign(kV2FrameOverhead + dataBytes, 0x00);
+  m_Buffer[0] = kV2Dle;
+  m_Buffer[1] = kV2Stx;
+  m_Buffer[2] = opCode;
+  m_Buffer[3] = length;
+  return true;
+}
+
+bool CKorvelSerialV2Frame::CheckCrc() const {
+  if (m_Buffer.size() < kV2FrameOverhead) return false;
+  WORD value = 0;
+  CalcCrc(static_cast<std::uint32_t>(m_Buffer.size() - 4), m_Buffer.data() + 2, &value);
+  const WORD received = static_cast<WORD>(m_Buffer[m_Buffer.size() - 2] | (m_Buffer[m_Buffer.size() - 1] << 8));
+  return value == received;
+}
+
+bool CKorvelSerialV2Frame::GetFrameData(BYTE* opCode, BYTE* length, std::vector<BYTE>* data, WORD* crc) const {
+  if (m_Buffer.size() < kV2FrameOverhead) return false;
+  if (opCode != nullptr) *opCode = m_Buffer[2];
+  if (length != nullptr) *length = m_Buffer[3];
+  if (data != nullptr) data->assign(m_Buffer.begin() + 4, m_Buffer.end() - 2);
+  if (crc != nullptr) *crc = static_cast<WORD>(m_Buffer[m_Buffer.size() - 2] | (m_Buffer[m_Buffer.size() - 1] << 8));
+  return true;
+}
