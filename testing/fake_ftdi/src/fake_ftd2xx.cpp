@@ -42,6 +42,12 @@ struct State {
   int countdown = -1;
   std::string failFunction;
   int calls = 0;
+  // Calls of one function failing by number: the first `failSkip` work, the next `failCount` fail.
+  std::string failCallsOf;
+  int failSkip = 0;
+  int failCount = 0;
+  bool failDelivers = false;
+  std::map<std::string, int> callsOf;
   DWORD settings[12] = {};
 };
 
@@ -53,7 +59,9 @@ State& TheState() {
 // Counts one driver call; true when it is to fail.
 bool Fails(State& state, const char* name) {
   ++state.calls;
+  const int number = state.callsOf[name]++;
   if (!state.failFunction.empty() && state.failFunction == name) return true;
+  if (state.failCallsOf == name && number >= state.failSkip && number < state.failSkip + state.failCount) return true;
   if (state.countdown < 0) return false;
   return state.countdown-- == 0;
 }
@@ -79,7 +87,12 @@ template <class Body>
 FT_STATUS OnDevice(const char* name, FT_HANDLE handle, Body body) {
   State& state = TheState();
   std::lock_guard<std::mutex> guard(state.lock);
-  if (Fails(state, name)) return FT_IO_ERROR;
+  if (Fails(state, name)) {
+    // A transfer that reports failure after the device got the bytes.
+    Device* device = DeviceOf(state, handle);
+    if (state.failDelivers && device != nullptr && std::strcmp(name, "FT_Write") == 0) body(state, *device);
+    return FT_IO_ERROR;
+  }
   Device* device = DeviceOf(state, handle);
   if (device == nullptr) return FT_INVALID_HANDLE;
   return body(state, *device);
@@ -353,6 +366,11 @@ FAKE_EXPORT void FakeFtdi_Reset() {
   state.countdown = -1;
   state.failFunction.clear();
   state.calls = 0;
+  state.failCallsOf.clear();
+  state.failSkip = 0;
+  state.failCount = 0;
+  state.failDelivers = false;
+  state.callsOf.clear();
   std::memset(state.settings, 0, sizeof(state.settings));
 }
 
@@ -416,6 +434,23 @@ FAKE_EXPORT void FakeFtdi_FailFunction(const char* name) {
   State& state = TheState();
   std::lock_guard<std::mutex> guard(state.lock);
   state.failFunction = name ? name : "";
+}
+
+FAKE_EXPORT void FakeFtdi_FailCalls(const char* name, int skip, int count, int delivers) {
+  State& state = TheState();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.failCallsOf = name ? name : "";
+  state.failSkip = skip;
+  state.failCount = count;
+  state.failDelivers = delivers != 0;
+  state.callsOf.erase(state.failCallsOf);
+}
+
+FAKE_EXPORT int FakeFtdi_CallsOf(const char* name) {
+  State& state = TheState();
+  std::lock_guard<std::mutex> guard(state.lock);
+  const auto found = state.callsOf.find(name ? name : "");
+  return found != state.callsOf.end() ? found->second : 0;
 }
 
 FAKE_EXPORT int FakeFtdi_CallCount() {

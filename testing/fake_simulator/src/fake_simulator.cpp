@@ -8,7 +8,9 @@
 //   silent          serves the pipe, accepts clients and never answers;
 //   never           never serves the pipe (runs until it is terminated);
 //   die             serves the pipe and dies (exit code 3) as soon as a request arrives;
-//   late <ms>       waits <ms> milliseconds, then serves as "echo".
+//   late <ms>       waits <ms> milliseconds, then serves as "echo";
+//   v2              answers serial protocol V2 requests from the V2 test peer's object table;
+//   v2-twice        as "v2", but sends every answer twice (an answer that comes after its exchange gave up).
 // It writes its argument vector, one argument per line, to "<simulation file>.argv", so a test can check
 // what reached it. Exit codes: 2 bad arguments or missing simulation file, 10 pipe cannot be served.
 #include <signal.h>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "platform/system/pipe.h"
+#include "testing/v2_peer/V2Peer.h"
 
 using korvel::system::PipeConnection;
 using korvel::system::PipeServer;
@@ -58,9 +61,22 @@ void Serve(PipeConnection& connection, const std::string& mode, const std::map<B
   Bytes pending;
   unsigned char buffer[512];
   std::size_t got = 0;
+  korvel::testing::V2FrameReader v2Reader;
+  korvel::testing::V2ObjectTable v2Table;
   while (connection.Read(buffer, sizeof(buffer), got) == Status::Ok) {
     if (mode == "die") std::_Exit(3);
     if (mode == "silent") continue;
+    if (mode == "v2" || mode == "v2-twice") {
+      v2Reader.Feed(buffer, got);
+      while (auto request = v2Reader.Next()) {
+        const auto answer = v2Table.Answer(*request);
+        const Bytes frame = korvel::testing::EncodeV2(answer.opCode, answer.data);
+        for (int copy = mode == "v2" ? 1 : 2; copy > 0; --copy) {
+          if (connection.Write(frame.data(), frame.size()) != Status::Ok) return;
+        }
+      }
+      continue;
+    }
     if (mode != "script") {
       if (connection.Write(buffer, got) != Status::Ok) return;
       continue;

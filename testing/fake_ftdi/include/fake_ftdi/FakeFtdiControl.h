@@ -28,6 +28,12 @@ using FakeFtdi_TakeTx_Fn = DWORD(BYTE* buffer, DWORD size);
 using FakeFtdi_FailAfter_Fn = void(int n);
 // Every call of the named function fails (null: none).
 using FakeFtdi_FailFunction_Fn = void(const char* name);
+// From now on, of the calls of the named function the first `skip` work and the next `count` fail; with
+// `delivers` a failing FT_Write still hands its bytes to the device (a write reported as failed after
+// the bytes went out). Null name: none.
+using FakeFtdi_FailCalls_Fn = void(const char* name, int skip, int count, int delivers);
+// Number of calls of the named function since the last reset (or since FakeFtdi_FailCalls named it).
+using FakeFtdi_CallsOf_Fn = int(const char* name);
 // Number of driver calls made since the last reset.
 using FakeFtdi_CallCount_Fn = int();
 // Settings last applied: 0 baud, 1 word length, 2 stop bits, 3 parity, 4 flow control, 5 latency,

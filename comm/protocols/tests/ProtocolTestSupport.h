@@ -1,0 +1,123 @@
+#pragma once
+// What the protocol tests share: a small serial V2 stack over the stack base (the real stacks come with
+// the protocol stack manager), commands built from the catalogue, and the fake FTDI provider's controls.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "comm/framework/CommandRoot.h"
+#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/protocols/GatewayKorvelSerialV2ToI.h"
+#include "comm/protocols/ProtocolCommands.h"
+#include "comm/protocols/ProtocolStackBase.h"
+#include "fake_ftdi/FakeFtdiControl.h"
+#include "platform/drivers/driver_library.h"
+#include "testing/v2_peer/V2Peer.h"
+
+namespace korvel::protocols::testing {
+
+using korvel::testing::Bytes;
+
+// The serial V2 stack's shape: its two commands on the gateway of the interface it is opened on.
+class TestV2Stack : public CProtocolStackBase {
+ public:
+  TestV2Stack() {
+    m_sName = u"KORVEL SERIAL V2";
+    m_Protocol.DefineCommand(korvel::comm::kCmdSerialV2Protocol);
+    m_Abort.DefineCommand(korvel::comm::kCmdSerialV2AbortProtocol);
+    InitErrorHandling();
+  }
+  CProtocolStackBase* Clone() override { return new TestV2Stack(*this); }
+  bool IsInterfaceNameSupported(const CStdStr<WCHAR>& name) const override {
+    return korvel::comm::EqualsNoCase(name, u"RS232") || korvel::comm::EqualsNoCase(name, u"USB") ||
+           korvel::comm::EqualsNoCase(name, u"IPC");
+  }
+
+ protected:
+  TestV2Stack(const TestV2Stack& other) : CProtocolStackBase(other) {
+    m_Protocol.DefineCommand(korvel::comm::kCmdSerialV2Protocol);
+    m_Abort.DefineCommand(korvel::comm::kCmdSerialV2AbortProtocol);
+    AttachCommands();
+  }
+  CGatewayPStoI* NewGateway(const CStdStr<WCHAR>& name) override {
+    CGatewayKorvelSerialV2ToI* gateway = nullptr;
+    return CGatewayKorvelSerialV2ToI::CreateForInterface(name, &gateway) ? gateway : nullptr;
+  }
+  std::vector<CCommandRoot*> GetCommandObjects() const override {
+    return {const_cast<CCommand_PS_KorvelSerialV2*>(&m_Protocol), const_cast<CCommand_PS_KorvelSerialV2*>(&m_Abort)};
+  }
+
+ private:
+  CCommand_PS_KorvelSerialV2 m_Protocol;
+  CCommand_PS_KorvelSerialV2 m_Abort;
+};
+
+// A "Korvel Serial V2 Protocol" request.
+inline std::unique_ptr<CCommand_PS_KorvelSerialV2> V2Request(BYTE opCode, const Bytes& data, BYTE keepLock = 0,
+                                                            std::int32_t timeout = -1) {
+  auto command = std::make_unique<CCommand_PS_KorvelSerialV2>();
+  command->DefineCommand(korvel::comm::kCmdSerialV2Protocol);
+  command->SetParameterData(korvel::comm::kV2OpCode, &opCode, 1);
+  command->SetParameterData(korvel::comm::kV2Data, data.data(), static_cast<std::uint32_t>(data.size()));
+  command->SetParameterData(korvel::comm::kV2KeepLock, &keepLock, 1);
+  command->SetContextValue(timeout);
+  return command;
+}
+
+inline Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
+  Bytes bytes(command.GetReturnParameterLength(index));
+  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
+  return bytes;
+}
+
+inline Bytes ParameterBytes(const CCommandRoot& command, std::uint32_t index) {
+  Bytes bytes(command.GetParameterLength(index));
+  if (!bytes.empty()) command.GetParameterInfo()->GetParameterData(index, bytes.data(), bytes.size());
+  return bytes;
+}
+
+inline std::uint32_t ErrorCode(const CCommandRoot& command) {
+  return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
+}
+
+// The answer data of a ReadObject: error code 0 and the value, little-endian.
+inline Bytes ObjectAnswer(std::uint32_t value) {
+  Bytes data{0, 0, 0, 0};
+  for (int i = 0; i < 4; ++i) data.push_back(static_cast<BYTE>(value >> (8 * i)));
+  return data;
+}
+
+// The fake FTDI provider's controls, resolved from the very library the interface layer loads.
+struct FakeFtdi {
+  FakeFtdi() {
+    EXPECT_TRUE(library.Load("ftd2xx.dll")) << library.GetErrorText();
+    Reset = library.Resolve<FakeFtdi_Reset_Fn>("FakeFtdi_Reset");
+    AddDevice = library.Resolve<FakeFtdi_AddDevice_Fn>("FakeFtdi_AddDevice");
+    AddAnswer = library.Resolve<FakeFtdi_AddAnswer_Fn>("FakeFtdi_AddAnswer");
+    QueueRx = library.Resolve<FakeFtdi_QueueRx_Fn>("FakeFtdi_QueueRx");
+    TakeTx = library.Resolve<FakeFtdi_TakeTx_Fn>("FakeFtdi_TakeTx");
+    FailCalls = library.Resolve<FakeFtdi_FailCalls_Fn>("FakeFtdi_FailCalls");
+    CallsOf = library.Resolve<FakeFtdi_CallsOf_Fn>("FakeFtdi_CallsOf");
+    Reset();
+  }
+  Bytes Sent() {
+    Bytes bytes(4096);
+    bytes.resize(TakeTx(bytes.data(), static_cast<DWORD>(bytes.size())));
+    return bytes;
+  }
+  void Answer(const Bytes& request, const Bytes& answer) {
+    AddAnswer(request.data(), static_cast<DWORD>(request.size()), answer.data(), static_cast<DWORD>(answer.size()));
+  }
+  korvel::drivers::CDriverLibrary library;
+  FakeFtdi_Reset_Fn* Reset = nullptr;
+  FakeFtdi_AddDevice_Fn* AddDevice = nullptr;
+  FakeFtdi_AddAnswer_Fn* AddAnswer = nullptr;
+  FakeFtdi_QueueRx_Fn* QueueRx = nullptr;
+  FakeFtdi_TakeTx_Fn* TakeTx = nullptr;
+  FakeFtdi_FailCalls_Fn* FailCalls = nullptr;
+  FakeFtdi_CallsOf_Fn* CallsOf = nullptr;
+};
+
+}  // namespace korvel::protocols::testing
