@@ -224,7 +224,7 @@ KORVEL_D2XX_EXPORT FT_STATUS FT_Read(FT_HANDLE handle, LPVOID buffer, DWORD byte
 
 KORVEL_D2XX_EXPORT FT_STATUS FT_Write(FT_HANDLE handle, LPVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten) {
   *bytesWritten = 0;
-  return OnDevice("FT_Write", handle, [&](State& state, Device&) {
+  const FT_STATUS status = OnDevice("FT_Write", handle, [&](State& state, Device&) {
     const auto* in = static_cast<const BYTE*>(buffer);
     const std::vector<BYTE> request(in, in + bytesToWrite);
     state.tx.insert(state.tx.end(), request.begin(), request.end());
@@ -234,6 +234,9 @@ KORVEL_D2XX_EXPORT FT_STATUS FT_Write(FT_HANDLE handle, LPVOID buffer, DWORD byt
     *bytesWritten = bytesToWrite;
     return FT_OK;
   });
+  // A failed write reports nothing written, whatever reached the device.
+  if (status != FT_OK) *bytesWritten = 0;
+  return status;
 }
 
 KORVEL_D2XX_EXPORT FT_STATUS FT_ResetDevice(FT_HANDLE handle) { return Accept("FT_ResetDevice", handle); }
