@@ -189,6 +189,21 @@ bool CHandleRegistrationMap_PS::GetRoute(DWORD handle, CProtocolStackBase** stac
   return GetDeviceRoute(handle, stack, manager, lowerHandle);
 }
 
+bool CHandleRegistrationMap_PS::GetRouteOf(const CHandleRegistration_PS& registration, DWORD handle,
+                                           CProtocolStackBase** stack, CLayerManagerBase** manager,
+                                           DWORD* lowerHandle) const {
+  korvel::CLockGuard guard(m_MapLock);
+  if (handle == 0 || registration.m_dHandle != handle || !registration.IsInUse()) return false;
+  if (stack != nullptr) *stack = registration.m_pProtocolStack.get();
+  const bool viaInterface = registration.m_pInterfaceManager != nullptr;
+  if (manager != nullptr) {
+    *manager = viaInterface ? static_cast<CLayerManagerBase*>(registration.m_pInterfaceManager)
+                            : registration.m_pDeviceManager;
+  }
+  if (lowerHandle != nullptr) *lowerHandle = viaInterface ? registration.m_dInterfaceHandle : registration.m_dDeviceHandle;
+  return true;
+}
+
 void CHandleRegistrationMap_PS::FreeRegistration(const Registration& registration) {
   std::shared_ptr<CProtocolStackBase> copy;
   {

@@ -104,6 +104,10 @@ class CHandleRegistrationMap_PS {
   bool GetDeviceRoute(DWORD handle, CProtocolStackBase** stack, CLayerManagerBase** manager, DWORD* deviceHandle) const;
   // The interface route when there is one, else the device route.
   bool GetRoute(DWORD handle, CProtocolStackBase** stack, CLayerManagerBase** manager, DWORD* lowerHandle) const;
+  // The route of `registration` (found before and locked by the caller) while it still carries `handle`:
+  // a handle closed before the caller got its lock gives false. Each out may be null.
+  bool GetRouteOf(const CHandleRegistration_PS& registration, DWORD handle, CProtocolStackBase** stack,
+                  CLayerManagerBase** manager, DWORD* lowerHandle) const;
   // Deletes the handle's stack copy (under the handle's lock) and frees its position; false for an
   // unknown handle.
   bool ReleaseRegistration(DWORD handle);
