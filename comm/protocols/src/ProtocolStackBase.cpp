@@ -5,9 +5,22 @@
 #include "comm/framework/CommandRoot.h"
 #include "comm/framework/ErrorCodes.h"
 #include "comm/interface_manager/InterfaceManager.h"
+#include "comm/interface_manager/InterfacePlugInWatch.h"
 #include "common/XXMLFile.h"
 
 using namespace korvel::comm;
+
+// The watch calls back with a name; the stack refreshes that interface.
+class CProtocolStackBase::CRefreshListener : public IInterfaceRescanListener {
+ public:
+  explicit CRefreshListener(CProtocolStackBase* stack) : m_pStack(stack) {}
+  bool RescanInterface(const CStdStr<WCHAR>& interfaceName) override {
+    return m_pStack->RefreshInterface(interfaceName, nullptr);
+  }
+
+ private:
+  CProtocolStackBase* m_pStack;
+};
 
 CProtocolStackBase::CProtocolStackBase() : m_pErrorHandling(std::make_unique<CErrorHandling>()) {}
 
@@ -23,7 +36,24 @@ CProtocolStackBase::CProtocolStackBase(const CProtocolStackBase& other)
   if (other.m_pDeviceGateway != nullptr) m_pDeviceGateway.reset(other.m_pDeviceGateway->Clone());
 }
 
-CProtocolStackBase::~CProtocolStackBase() = default;
+CProtocolStackBase::~CProtocolStackBase() {
+  // The watch's thread calls into the stack: it ends before anything else goes.
+  m_pPlugInWatch.reset();
+}
+
+void CProtocolStackBase::CreatePlugInWatch(DWORD refreshDelayMs, NotificationSourceFactory sourceFactory) {
+  m_pPlugInWatch.reset();
+  if (m_pRefreshListener == nullptr) m_pRefreshListener = std::make_unique<CRefreshListener>(this);
+  m_pPlugInWatch =
+      std::make_unique<CInterfacePlugInWatch>(m_pRefreshListener.get(), refreshDelayMs, std::move(sourceFactory));
+  m_pPlugInWatch->CreateThread();
+}
+
+void CProtocolStackBase::DeletePlugInWatch() { m_pPlugInWatch.reset(); }
+
+void CProtocolStackBase::WatchInterface(const CStdStr<WCHAR>& interfaceName) {
+  if (m_pPlugInWatch != nullptr) m_pPlugInWatch->AddInterfaceName(interfaceName);
+}
 
 bool CProtocolStackBase::WriteError(CErrorInfo* error, std::uint32_t code) const {
   if (error != nullptr) error->SetError(code, m_pErrorHandling != nullptr ? m_pErrorHandling->GetProducer() : nullptr);
@@ -59,6 +89,7 @@ bool CProtocolStackBase::InitInterface(const CStdStr<WCHAR>& interfaceName, CErr
   // The stacks that need it test the interface layer's answer themselves.
   manager->I_InitInterface(interfaceName, error);
   if (created != nullptr) m_InterfaceManagers.push_back(std::move(created));
+  WatchInterface(interfaceName);
   return true;
 }
 
@@ -73,6 +104,7 @@ bool CProtocolStackBase::InitPort(const CStdStr<WCHAR>& interfaceName, const CSt
   manager->I_AddPortName(interfaceName, portName);
   manager->I_InitInterface(interfaceName, error);
   if (created != nullptr) m_InterfaceManagers.push_back(std::move(created));
+  WatchInterface(interfaceName);
   return true;
 }
 
@@ -102,6 +134,8 @@ bool CProtocolStackBase::RefreshInterface(const CStdStr<WCHAR>& interfaceName, C
 
 bool CProtocolStackBase::GetInterfaceNames(NameList* names, CErrorInfo* error) {
   if (names == nullptr) return WriteError(error, kErrorNullPointer);
+  // Devices that came or went since the last change the watch reported are listed right.
+  if (m_pPlugInWatch != nullptr) m_pPlugInWatch->NotifyListener();
   names->clear();
   for (const auto& manager : m_InterfaceManagers) {
     NameList own;

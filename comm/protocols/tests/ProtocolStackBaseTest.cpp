@@ -2,7 +2,11 @@
 // name lists without repeats, copies for handles, the command catalogue and the refusals.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "ProtocolTestSupport.h"
+#include "comm/interface_manager/InterfacePlugInWatch.h"
 
 using namespace korvel::comm;
 using namespace korvel::protocols::testing;
@@ -76,4 +80,82 @@ TEST(ProtocolStackBase, CommandCatalogueAsXml) {
   EXPECT_NE(info.find(u"Korvel Serial V2 Abort Protocol"), CStdStr<WCHAR>::npos);
   EXPECT_EQ(info.find(u"KeepLock"), CStdStr<WCHAR>::npos) << "a hidden parameter is not described";
   EXPECT_FALSE(stack.GetCommandInfo(nullptr));
+}
+
+namespace {
+
+// Device changes the test makes.
+class InjectedChanges : public IDeviceNotificationSource {
+ public:
+  bool Register(DeviceChangeCallback callback) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    callback_ = std::move(callback);
+    registered_.notify_all();
+    return true;
+  }
+  void Unregister() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    callback_ = nullptr;
+  }
+  bool Arrival() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!registered_.wait_for(lock, std::chrono::seconds(5), [&] { return callback_ != nullptr; })) return false;
+    DeviceChangeHeader header;
+    callback_(kDeviceArrival, &header);
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable registered_;
+  DeviceChangeCallback callback_;
+};
+
+// A serial stack that records the refreshes the watch asks for.
+class WatchedStack : public TestV2Stack {
+ public:
+  ~WatchedStack() override { DeletePlugInWatch(); }
+  bool RefreshInterface(const CStdStr<WCHAR>& name, CErrorInfo* error) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      refreshed.push_back(name);
+    }
+    changed.notify_all();
+    return TestV2Stack::RefreshInterface(name, error);
+  }
+  std::size_t WaitForRefreshes(std::size_t count) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(5), [&] { return refreshed.size() >= count; });
+    return refreshed.size();
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<CStdStr<WCHAR>> refreshed;
+};
+
+}  // namespace
+
+// The stack registers each interface it initialises with the plug-in watch, with its own refresh delay;
+// after a device change the watch has the stack refresh every registered interface, and the name list
+// is refreshed before it is given out. Copies for handles have no watch.
+TEST(ProtocolStackBase, PlugInWatchRefreshesTheStacksInterfaces) {
+  auto* changes = new InjectedChanges;
+  std::unique_ptr<IDeviceNotificationSource> source(changes);
+  WatchedStack stack;
+  stack.CreatePlugInWatch(30, [&source] { return std::move(source); });
+  ASSERT_NE(stack.GetPlugInWatch(), nullptr);
+  EXPECT_EQ(stack.GetPlugInWatch()->GetSettleDelay(), 30u);
+  ASSERT_TRUE(stack.InitInterface(u"RS232", nullptr));
+  ASSERT_TRUE(stack.InitInterface(u"USB", nullptr));
+  ASSERT_TRUE(changes->Arrival());
+  ASSERT_EQ(stack.WaitForRefreshes(2), 2u);
+  {
+    std::lock_guard<std::mutex> lock(stack.mutex);
+    EXPECT_EQ(stack.refreshed, (std::vector<CStdStr<WCHAR>>{u"RS232", u"USB"}));
+  }
+  NameList names;
+  ASSERT_TRUE(stack.GetInterfaceNames(&names, nullptr));
+  EXPECT_EQ(stack.WaitForRefreshes(4), 4u);
+  std::unique_ptr<CProtocolStackBase> copy(stack.Clone());
+  EXPECT_EQ(copy->GetPlugInWatch(), nullptr);
 }

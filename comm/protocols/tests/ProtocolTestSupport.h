@@ -29,7 +29,9 @@ class TestV2Stack : public CProtocolStackBase {
     m_Abort.DefineCommand(korvel::comm::kCmdSerialV2AbortProtocol);
     InitErrorHandling();
   }
+  ~TestV2Stack() override { DeletePlugInWatch(); }
   CProtocolStackBase* Clone() override { return new TestV2Stack(*this); }
+  using CProtocolStackBase::CreatePlugInWatch;
   bool IsInterfaceNameSupported(const CStdStr<WCHAR>& name) const override {
     return korvel::comm::EqualsNoCase(name, u"RS232") || korvel::comm::EqualsNoCase(name, u"USB") ||
            korvel::comm::EqualsNoCase(name, u"IPC");

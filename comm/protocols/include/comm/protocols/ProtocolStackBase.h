@@ -11,6 +11,10 @@
 // (I_InitInterface), RescanInterface and RefreshInterface (I_RescanInterface), name, port and baud-rate
 // lists (I_Get...Selection), default settings (I_GetDefaultPortSettings, I_SetDefaultPortSettings,
 // I_InitPortSettings). Results are truth values; failures go into the optional CErrorInfo.
+//
+// The serial stacks watch for devices coming and going: every interface they initialise is registered
+// with the interface layer's plug-in watch, which calls the stack's RefreshInterface for each of them
+// once a change has settled for the stack's delay; the name list is refreshed before it is given out.
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -18,11 +22,13 @@
 
 #include "comm/framework/ErrorInfo.h"
 #include "comm/framework/OwnerKey.h"
+#include "comm/interface_manager/DeviceNotification.h"
 #include "comm/interfaces/InterfaceTypes.h"
 #include "comm/protocols/GatewayPStoI.h"
 
 class CCommandRoot;
 class CInterfaceManager;
+class CInterfacePlugInWatch;
 class CJournalManagerBase;
 class CLayerManagerBase;
 
@@ -30,7 +36,7 @@ class CProtocolStackBase {
  public:
   CProtocolStackBase();
   CProtocolStackBase& operator=(const CProtocolStackBase&) = delete;
-  // Deletes the gateways and every interface manager of the stack.
+  // Stops the plug-in watch, then deletes the gateways and every interface manager of the stack.
   virtual ~CProtocolStackBase();
 
   // A copy of this stack for a handle (owned by the caller); null when it cannot be made.
@@ -99,6 +105,7 @@ class CProtocolStackBase {
   CGatewayPStoI* GetInterfaceGateway() const { return m_pGateway.get(); }
   CErrorHandling* GetErrorHandling() const { return m_pErrorHandling.get(); }
   const std::list<std::unique_ptr<CInterfaceManager>>& GetInterfaceManagers() const { return m_InterfaceManagers; }
+  CInterfacePlugInWatch* GetPlugInWatch() const { return m_pPlugInWatch.get(); }
 
  protected:
   // The copy of a handle: name, owner key, time-out, journal and clones of the gateways; no managers.
@@ -107,6 +114,12 @@ class CProtocolStackBase {
   virtual CGatewayPStoI* NewGateway(const CStdStr<WCHAR>& interfaceName) = 0;
   // The stack's command objects, in catalogue order (owned by the subclass).
   virtual std::vector<CCommandRoot*> GetCommandObjects() const = 0;
+  // Replaces the plug-in watch by a new one that refreshes the interfaces `refreshDelayMs` after a
+  // device change, with the changes of `sourceFactory` (the system's device monitor when empty).
+  void CreatePlugInWatch(DWORD refreshDelayMs, korvel::comm::NotificationSourceFactory sourceFactory = {});
+  // Stops the watch and deletes it. A stack with a watch calls it first in its destructor: the watch's
+  // thread calls the stack's virtual operations.
+  void DeletePlugInWatch();
   // Points every command of the stack at the current gateway.
   void AttachCommands();
   bool WriteError(CErrorInfo* error, std::uint32_t code) const;
@@ -122,6 +135,13 @@ class CProtocolStackBase {
   std::unique_ptr<CGateway> m_pDeviceGateway;
 
  private:
+  class CRefreshListener;
+  // Registers an initialised interface with the plug-in watch, if the stack has one.
+  void WatchInterface(const CStdStr<WCHAR>& interfaceName);
+  // Declared last: it goes first, so its thread has ended before the managers it refreshes go.
+  std::unique_ptr<CRefreshListener> m_pRefreshListener;
+  std::unique_ptr<CInterfacePlugInWatch> m_pPlugInWatch;
+
   // The manager that serves the name, else the stack's last one, else a new one (`created`).
   CInterfaceManager* ManagerForInit(const CStdStr<WCHAR>& interfaceName, std::unique_ptr<CInterfaceManager>* created);
   CInterfaceManager* ManagerOf(const CStdStr<WCHAR>& interfaceName) const;
