@@ -344,7 +344,9 @@ TEST_F(SerialV2OverFtdi, DecisionTableRowByRow) {
     } else {
       EXPECT_EQ(FramesSent(), row.attempts);
     }
-    if (row.success) EXPECT_EQ(ReturnBytes(*command, kV2Data), ObjectAnswer(0x0637));
+    if (row.success) {
+      EXPECT_EQ(ReturnBytes(*command, kV2Data), ObjectAnswer(0x0637));
+    }
   }
 }
 
@@ -373,7 +375,9 @@ TEST_F(SerialV2OverFtdi, EveryFailingReadEndsCleanly) {
       EXPECT_EQ(next->GetStatus(), kStatusSuccessful);
       EXPECT_EQ(ReturnBytes(*next, kV2Data), ObjectAnswer(0x0637));
     }
-    if (!armed) EXPECT_EQ(outcomes, (std::set<std::uint32_t>{0, kErrorSerialV2Reading})) << "both kinds of read were hit";
+    if (!armed) {
+      EXPECT_EQ(outcomes, (std::set<std::uint32_t>{0, kErrorSerialV2Reading})) << "both kinds of read were hit";
+    }
   }
 }
 

@@ -422,7 +422,7 @@ FAKE_EXPORT DWORD FakeFtdi_TakeTx(BYTE* buffer, DWORD size) {
   State& state = TheState();
   std::lock_guard<std::mutex> guard(state.lock);
   const DWORD count = static_cast<DWORD>(std::min<std::size_t>(size, state.tx.size()));
-  std::memcpy(buffer, state.tx.data(), count);
+  if (count > 0) std::memcpy(buffer, state.tx.data(), count);
   state.tx.erase(state.tx.begin(), state.tx.begin() + count);
   return count;
 }
