@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "comm/framework/CommandRoot.h"
@@ -352,13 +351,8 @@ bool CGatewayKorvelSerialV2ToStream::ReadData(CInterfaceManager* manager, DWORD 
   m_pReadCommand->SetParameterData(0, &count, sizeof(count));
   const bool result = manager->ExecuteCommand(m_pReadCommand.get(), handle, transactionHandle);
   // A read that failed part way still hands over what it got.
-  const DWORD available = m_pReadCommand->GetReturnParameterLength(0);
-  const DWORD n = std::min(count, available);
-  if (n > 0 && buffer != nullptr) {
-    std::vector<BYTE> bytes(available);
-    m_pReadCommand->GetParameterInfo()->GetReturnParameterData(0, bytes.data(), available);
-    std::memcpy(buffer, bytes.data(), n);
-  }
+  const DWORD n = std::min<DWORD>(count, m_pReadCommand->GetReturnParameterLength(0));
+  if (n > 0 && buffer != nullptr) m_pReadCommand->GetParameterInfo()->GetReturnParameterData(0, buffer, n);
   if (read != nullptr) *read = buffer != nullptr ? n : 0;
   m_pReadCommand->GetErrorInfo(error);
   return result;
@@ -480,7 +474,11 @@ std::atomic<bool>& CGatewayKorvelSerialV2ToUSB::RetryFlag() {
 
 bool CGatewayKorvelSerialV2ToUSB::ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                                   std::int32_t transactionHandle) {
-  if (manager != nullptr && m_sDriverName.empty()) {
+  if (command == nullptr || manager == nullptr) return false;
+  // The driver name is asked and kept under the gateway lock, as everything else of an exchange; the
+  // exchange below finds the lock held and releases it by the KeepLock rule.
+  if (!IsLocked() && !Lock()) return false;
+  if (m_sDriverName.empty()) {
     CStdStr<WCHAR> name;
     CStdStr<WCHAR> version;
     if (manager->I_GetDriverInfo(handle, &name, &version, nullptr) != 0) {

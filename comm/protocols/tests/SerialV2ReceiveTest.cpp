@@ -94,7 +94,7 @@ class SerialV2Receive : public ::testing::Test {
     const Bytes expectation(expected, 0xEE);
     command->SetReturnParameterData(kV2Data, expectation.data(), static_cast<std::uint32_t>(expectation.size()));
     command->SetGateway(&gateway_);
-    command->Execute(&manager_, CGatewayPStoI::HandleArgument(1), 0);
+    command->Execute(static_cast<CLayerManagerBase*>(&manager_), CGatewayPStoI::HandleArgument(1), 0);
     return command;
   }
 
@@ -214,7 +214,7 @@ TEST_F(SerialV2Receive, OversizedRequestIsRefusedBeforeAnythingIsWritten) {
   gateway_.Script(EncodeV2(0x00, ObjectAnswer(1)));
   auto command = V2Request(0x68, Bytes(511, 0x42), 0, 100);
   command->SetGateway(&gateway_);
-  command->Execute(&manager_, CGatewayPStoI::HandleArgument(1), 0);
+  command->Execute(static_cast<CLayerManagerBase*>(&manager_), CGatewayPStoI::HandleArgument(1), 0);
   EXPECT_EQ(command->GetStatus(), kStatusFailed);
   EXPECT_EQ(ErrorCode(*command), kErrorInternal);
   EXPECT_TRUE(gateway_.written_.empty());
@@ -223,7 +223,7 @@ TEST_F(SerialV2Receive, OversizedRequestIsRefusedBeforeAnythingIsWritten) {
   // 510 bytes still go.
   command = V2Request(0x68, Bytes(510, 0x42), 0, 100);
   command->SetGateway(&gateway_);
-  command->Execute(&manager_, CGatewayPStoI::HandleArgument(1), 0);
+  command->Execute(static_cast<CLayerManagerBase*>(&manager_), CGatewayPStoI::HandleArgument(1), 0);
   EXPECT_EQ(command->GetStatus(), kStatusSuccessful);
   EXPECT_EQ(gateway_.written_.size(), 6u + 510u);
 }
@@ -233,14 +233,14 @@ TEST_F(SerialV2Receive, RefusalsLeaveTheCommandUntouched) {
   // Wrong layer of command, missing or wrong lower manager, unknown id: false, no status.
   CCommandRoot foreign;
   foreign.SetCommand(u"x", kLayerInterface, kCmdSerialV2Protocol);
-  EXPECT_FALSE(gateway_.ExecuteCommand(&foreign, &manager_, CGatewayPStoI::HandleArgument(1), 0));
+  EXPECT_FALSE(gateway_.ExecuteCommand(&foreign, static_cast<CLayerManagerBase*>(&manager_), CGatewayPStoI::HandleArgument(1), 0));
   EXPECT_FALSE(gateway_.ExecuteCommand(command.get(), nullptr, CGatewayPStoI::HandleArgument(1), 0));
   CLayerManagerBase notInterfaces;
   EXPECT_FALSE(gateway_.ExecuteCommand(command.get(), &notInterfaces, CGatewayPStoI::HandleArgument(1), 0));
   CCommand_PS_KorvelSerialV2 other;
   other.DefineCommand(kCmdSerialV2Protocol);
   other.SetCommand(u"other", kLayerProtocolStack, 0x30005);
-  EXPECT_FALSE(gateway_.ExecuteCommand(&other, &manager_, CGatewayPStoI::HandleArgument(1), 0));
+  EXPECT_FALSE(gateway_.ExecuteCommand(&other, static_cast<CLayerManagerBase*>(&manager_), CGatewayPStoI::HandleArgument(1), 0));
   EXPECT_EQ(command->GetStatus(), kStatusIdle);
   EXPECT_EQ(other.GetStatus(), kStatusIdle);
   EXPECT_TRUE(gateway_.written_.empty());
