@@ -178,6 +178,7 @@ TEST_F(SerialV2Receive, TimeOutBoundsTheWaitForDle) {
   // Time-out 0: no read at all.
   auto command = Run(EncodeV2(0x00, ObjectAnswer(1)), {}, 0, 0);
   EXPECT_EQ(ErrorCode(*command), kErrorSerialV2Reading);
+  EXPECT_EQ(command->GetError()->GetErrorText(), CStdStr<WCHAR>(u"Korvel Serial V2 Protocol - Failed Reading Data"));
   EXPECT_TRUE(gateway_.Reads().empty());
   EXPECT_TRUE(ReturnBytes(*command, kV2Data).empty());
 
