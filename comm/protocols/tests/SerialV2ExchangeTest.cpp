@@ -350,11 +350,27 @@ TEST_F(SerialV2OverFtdi, DecisionTableRowByRow) {
   }
 }
 
-// Reads failing by number, looped over every read of an exchange: the exchange fails only with
-// 0x34000007, a failure inside the answer is tried again while the retry flag is armed, and the
+// Writes and reads failing by number, looped over the calls of an exchange: the exchange fails only
+// with 0x34000007, a failure inside the answer is tried again while the retry flag is armed, and the
 // gateway is usable afterwards every time.
-TEST_F(SerialV2OverFtdi, EveryFailingReadEndsCleanly) {
+TEST_F(SerialV2OverFtdi, EveryFailingReadOrWriteEndsCleanly) {
   auto& retry = CGatewayKorvelSerialV2ToUSB::RetryFlag();
+  // A write that fails (three driver calls in a row) loses the request and its answer: both halves
+  // failed, so the exchange is always tried again and the next attempt goes through.
+  for (const bool armed : {false, true}) {
+    for (int n = 0; n < 4; ++n) {
+      SCOPED_TRACE(::testing::Message() << (armed ? "armed, " : "clear, ") << "write " << n);
+      retry = armed;
+      ftdi.Sent();
+      ftdi.FailCalls("FT_Write", n, 3, 0);
+      const auto command = Read(0x6041);
+      const int writes = ftdi.CallsOf("FT_Write");
+      ftdi.FailCalls(nullptr, 0, 0, 0);
+      EXPECT_EQ(command->GetStatus(), kStatusSuccessful) << std::hex << ErrorCode(*command);
+      EXPECT_EQ(writes, n == 0 ? 4 : 1);
+      EXPECT_FALSE(retry.load()) << "a good exchange clears the flag";
+    }
+  }
   for (const bool armed : {false, true}) {
     std::set<std::uint32_t> outcomes;
     for (int n = 0; n < 16; ++n) {
