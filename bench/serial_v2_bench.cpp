@@ -52,8 +52,7 @@ class MemoryGateway : public CGatewayKorvelSerialV2ToI {
  public:
   Bytes answer;
   std::size_t position = 0;
-  bool ReadData(CInterfaceManager*, DWORD, std::int32_t, BYTE* buffer, DWORD count, DWORD* read,
-                CErrorInfo*) override {
+  bool ReadData(CInterfaceManager*, DWORD, std::int32_t, BYTE* buffer, DWORD count, DWORD* read, CErrorInfo*) override {
     const std::size_t n = std::min<std::size_t>(count, answer.size() - position);
     std::memcpy(buffer, answer.data() + position, n);
     position += n;
@@ -187,12 +186,14 @@ BENCHMARK(BM_V2ReadObjectThroughTheLayers)->UseRealTime();
 void BM_V2RawSocketRoundTrip(benchmark::State& state) {
   InProcessController controller("\\\\.\\pipe\\raw");
   korvel::system::PipeConnection connection;
-  if (!controller.IsListening() || korvel::system::ConnectPipe("\\\\.\\pipe\\raw", connection, 10,
-                                                              std::chrono::milliseconds(10)) != korvel::system::Status::Ok) {
+  if (!controller.IsListening() ||
+      korvel::system::ConnectPipe("\\\\.\\pipe\\raw", connection, 10, std::chrono::milliseconds(10)) !=
+          korvel::system::Status::Ok) {
     state.SkipWithError("pipe not served");
     return;
   }
-  const Bytes request = korvel::testing::EncodeV2(korvel::testing::kV2ReadObject, korvel::testing::ReadObjectData(0x6041, 0));
+  const Bytes request =
+      korvel::testing::EncodeV2(korvel::testing::kV2ReadObject, korvel::testing::ReadObjectData(0x6041, 0));
   korvel::testing::V2ObjectTable table;
   const auto expected = table.Answer({korvel::testing::kV2ReadObject, korvel::testing::ReadObjectData(0x6041, 0)});
   const std::size_t answerSize = korvel::testing::EncodeV2(expected.opCode, expected.data).size();

@@ -34,7 +34,8 @@ bool Raise(CErrorInfo* error, const CErrorHandling* handling, std::uint32_t code
 
 std::vector<BYTE> ParameterBytes(const CCommandRoot& command, std::uint32_t index) {
   std::vector<BYTE> bytes(command.GetParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetParameterData(index, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  if (!bytes.empty())
+    command.GetParameterInfo()->GetParameterData(index, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
   return bytes;
 }
 
@@ -54,7 +55,8 @@ void SetIdentityOf(CGateway& gateway, const char16_t* name) {
 // The protocol engine
 
 CGatewayKorvelSerialV2ToI::CGatewayKorvelSerialV2ToI()
-    : m_pSendFrame(std::make_unique<CKorvelSerialV2Frame>()), m_pReceiveFrame(std::make_unique<CKorvelSerialV2Frame>()) {}
+    : m_pSendFrame(std::make_unique<CKorvelSerialV2Frame>()),
+      m_pReceiveFrame(std::make_unique<CKorvelSerialV2Frame>()) {}
 
 CGatewayKorvelSerialV2ToI::~CGatewayKorvelSerialV2ToI() = default;
 
@@ -503,8 +505,8 @@ bool CGatewayKorvelSerialV2ToUSB::ProcessProtocolFtd2xx(CCommandRoot* command, C
       CErrorInfo sendError;
       CErrorInfo receiveError;
       std::vector<BYTE> request = exchange.data;
-      const bool sent = SendFrame(&sendError, exchange.manager, exchange.handle, exchange.transaction,
-                                  exchange.opCode, &exchange.length, &request, &exchange.crc);
+      const bool sent = SendFrame(&sendError, exchange.manager, exchange.handle, exchange.transaction, exchange.opCode,
+                                  &exchange.length, &request, &exchange.crc);
       if (HasBuiltRequest()) {
         exchange.built = true;
         exchange.data = request;

@@ -155,8 +155,8 @@ std::shared_ptr<CHandleRegistration_PS> CHandleRegistrationMap_PS::FindRegistrat
   return nullptr;
 }
 
-bool CHandleRegistrationMap_PS::GetInterfaceRoute(DWORD handle, CProtocolStackBase** stack,
-                                                  CInterfaceManager** manager, DWORD* interfaceHandle) const {
+bool CHandleRegistrationMap_PS::GetInterfaceRoute(DWORD handle, CProtocolStackBase** stack, CInterfaceManager** manager,
+                                                  DWORD* interfaceHandle) const {
   const Registration registration = FindRegistration(handle);
   if (registration == nullptr) return false;
   korvel::CLockGuard guard(m_MapLock);
@@ -200,7 +200,8 @@ bool CHandleRegistrationMap_PS::GetRouteOf(const CHandleRegistration_PS& registr
     *manager = viaInterface ? static_cast<CLayerManagerBase*>(registration.m_pInterfaceManager)
                             : registration.m_pDeviceManager;
   }
-  if (lowerHandle != nullptr) *lowerHandle = viaInterface ? registration.m_dInterfaceHandle : registration.m_dDeviceHandle;
+  if (lowerHandle != nullptr)
+    *lowerHandle = viaInterface ? registration.m_dInterfaceHandle : registration.m_dDeviceHandle;
   return true;
 }
 

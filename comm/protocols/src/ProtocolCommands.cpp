@@ -7,10 +7,7 @@ namespace {
 using P = ParameterDef;
 
 constexpr P kV2Parameters[] = {
-    {u"OpCode", kTypeUInt8},
-    {u"Len", kTypeUInt8},
-    {u"Data", kTypeOctets},
-    {u"Crc", kTypeUInt16, kParamVisible},
+    {u"OpCode", kTypeUInt8},      {u"Len", kTypeUInt8}, {u"Data", kTypeOctets}, {u"Crc", kTypeUInt16, kParamVisible},
     {u"KeepLock", kTypeUInt8, 0},
 };
 constexpr P kV2Returns[] = {

@@ -219,8 +219,7 @@ bool CProtocolStackBase::LookUpInterfaceManager(const CStdStr<WCHAR>&, CInterfac
   return false;
 }
 
-bool CProtocolStackBase::AddPortName(const CStdStr<WCHAR>& interfaceName, const CStdStr<WCHAR>& portName,
-                                     CErrorInfo*) {
+bool CProtocolStackBase::AddPortName(const CStdStr<WCHAR>& interfaceName, const CStdStr<WCHAR>& portName, CErrorInfo*) {
   for (const auto& manager : m_InterfaceManagers) {
     if (manager->I_IsInterfaceNameSupported(interfaceName) == 0) continue;
     if (!IsInterfaceNameSupported(interfaceName)) return true;

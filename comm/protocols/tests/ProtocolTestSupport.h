@@ -58,7 +58,7 @@ class TestV2Stack : public CProtocolStackBase {
 
 // A "Korvel Serial V2 Protocol" request.
 inline std::unique_ptr<CCommand_PS_KorvelSerialV2> V2Request(BYTE opCode, const Bytes& data, BYTE keepLock = 0,
-                                                            std::int32_t timeout = -1) {
+                                                             std::int32_t timeout = -1) {
   auto command = std::make_unique<CCommand_PS_KorvelSerialV2>();
   command->DefineCommand(korvel::comm::kCmdSerialV2Protocol);
   command->SetParameterData(korvel::comm::kV2OpCode, &opCode, 1);

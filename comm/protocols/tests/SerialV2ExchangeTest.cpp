@@ -51,7 +51,9 @@ class V2Connection {
     if (manager != nullptr && handle != 0) manager->I_CloseInterfacePort(handle, nullptr);
   }
   bool Run(CCommandRoot& command) { return copy->ExecuteCommand(&command, manager, handle, 0); }
-  CGatewayKorvelSerialV2ToI& Gateway() { return *dynamic_cast<CGatewayKorvelSerialV2ToI*>(copy->GetInterfaceGateway()); }
+  CGatewayKorvelSerialV2ToI& Gateway() {
+    return *dynamic_cast<CGatewayKorvelSerialV2ToI*>(copy->GetInterfaceGateway());
+  }
 
   TestV2Stack prototype;
   CInterfaceManager* manager = nullptr;
@@ -163,8 +165,8 @@ TEST_F(SerialV2OverRs232, KeepLockHoldsTheGatewayAcrossCommandsOfOneThread) {
     if (releaseByAbort) {
       EXPECT_EQ(order, (std::vector<Bytes>{ReadObjectData(0x1000, 0), ReadObjectData(0x1018, 1)}));
     } else {
-      EXPECT_EQ(order, (std::vector<Bytes>{ReadObjectData(0x1000, 0), ReadObjectData(0x6041, 0),
-                                           ReadObjectData(0x1018, 1)}));
+      EXPECT_EQ(order,
+                (std::vector<Bytes>{ReadObjectData(0x1000, 0), ReadObjectData(0x6041, 0), ReadObjectData(0x1018, 1)}));
     }
   }
   // The abort command succeeds also when nothing was kept.
@@ -189,8 +191,8 @@ TEST_F(SerialV2OverRs232, LayerParametersReachTheInterfaceWithoutTheProtocolSet)
   command->SetLayerParameterStack(stack);
   ASSERT_TRUE(connection.Run(*command));
   auto& gateway = dynamic_cast<CGatewayKorvelSerialV2ToStream&>(connection.Gateway());
-  for (CCommandRoot* sent : {static_cast<CCommandRoot*>(gateway.GetWriteCommand()),
-                             static_cast<CCommandRoot*>(gateway.GetReadCommand())}) {
+  for (CCommandRoot* sent :
+       {static_cast<CCommandRoot*>(gateway.GetWriteCommand()), static_cast<CCommandRoot*>(gateway.GetReadCommand())}) {
     ASSERT_NE(sent->GetLayerParameterStack(), nullptr);
     ASSERT_EQ(sent->GetLayerParameterStack()->GetCount(), 1u);
     EXPECT_EQ(sent->GetLayerParameterStack()->FindLayerSet(static_cast<std::int32_t>(kLayerProtocolStack)), nullptr);

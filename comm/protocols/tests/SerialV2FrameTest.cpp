@@ -30,7 +30,8 @@ WORD Xmodem(const Bytes& bytes) {
   WORD crc = 0;
   for (BYTE byte : bytes) {
     crc ^= static_cast<WORD>(byte << 8);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) != 0 ? static_cast<WORD>((crc << 1) ^ 0x1021) : static_cast<WORD>(crc << 1);
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 0x8000) != 0 ? static_cast<WORD>((crc << 1) ^ 0x1021) : static_cast<WORD>(crc << 1);
   }
   return crc;
 }
@@ -91,10 +92,8 @@ TEST(SerialV2Frame, StuffingDoublesEvery0x90AfterStx) {
     Bytes data;
   };
   const Case cases[] = {
-      {"opcode", 0x90, {0x01, 0x02}},
-      {"Len", 0x11, Bytes(0x120, 0x33)},  // 0x90 words
-      {"data", 0x11, {0x90, 0x90, 0x01, 0x90}},
-      {"CRC low", 0x11, dataWithCrcByte(0)},
+      {"opcode", 0x90, {0x01, 0x02}},           {"Len", 0x11, Bytes(0x120, 0x33)},  // 0x90 words
+      {"data", 0x11, {0x90, 0x90, 0x01, 0x90}}, {"CRC low", 0x11, dataWithCrcByte(0)},
       {"CRC high", 0x11, dataWithCrcByte(1)},
   };
   for (const Case& c : cases) {
@@ -201,8 +200,10 @@ TEST(SerialV2Commands, DefinitionsByIdWithZeroValues) {
     bool editable;
     std::uint32_t length;
   };
-  const Expected parameters[] = {{u"OpCode", 5, true, true, 1},  {u"Len", 5, true, true, 1},
-                                 {u"Data", 10, true, true, 0},   {u"Crc", 6, true, false, 2},
+  const Expected parameters[] = {{u"OpCode", 5, true, true, 1},
+                                 {u"Len", 5, true, true, 1},
+                                 {u"Data", 10, true, true, 0},
+                                 {u"Crc", 6, true, false, 2},
                                  {u"KeepLock", 5, false, false, 1}};
   for (std::uint32_t i = 0; i < 5; ++i) {
     const CParameter* p = info.FindParameter(i);
@@ -238,16 +239,20 @@ TEST(SerialV2Commands, ByteStreamInterfaceCommandsMatchWhatTheGatewaysUse) {
     const char16_t* name;
     bool write;
   };
-  const Row rows[] = {{1, u"RS232 WriteData", true},      {2, u"RS232 ReadData", false},
-                      {0x20001, u"USB WriteData", true},  {0x20002, u"USB ReadData", false},
-                      {0x60001, u"IPC WriteData", true},  {0x60002, u"IPC ReadData", false}};
+  const Row rows[] = {{1, u"RS232 WriteData", true},     {2, u"RS232 ReadData", false},
+                      {0x20001, u"USB WriteData", true}, {0x20002, u"USB ReadData", false},
+                      {0x60001, u"IPC WriteData", true}, {0x60002, u"IPC ReadData", false}};
   for (const Row& row : rows) {
     CCommand_I_RS232 rs232;
     CCommand_I_USB usb;
     CCommand_I_IPC ipc;
     const std::uint32_t kind = row.id >> 16;
-    CCommandRoot* command = kind == 0 ? static_cast<CCommandRoot*>(&rs232) : kind == 2 ? static_cast<CCommandRoot*>(&usb) : &ipc;
-    const bool defined = kind == 0 ? rs232.DefineCommand(row.id) : kind == 2 ? usb.DefineCommand(row.id) : ipc.DefineCommand(row.id);
+    CCommandRoot* command = kind == 0   ? static_cast<CCommandRoot*>(&rs232)
+                            : kind == 2 ? static_cast<CCommandRoot*>(&usb)
+                                        : &ipc;
+    const bool defined = kind == 0   ? rs232.DefineCommand(row.id)
+                         : kind == 2 ? usb.DefineCommand(row.id)
+                                     : ipc.DefineCommand(row.id);
     ASSERT_TRUE(defined) << row.id;
     EXPECT_EQ(command->GetName(), CStdStr<WCHAR>(row.name));
     EXPECT_EQ(command->GetLayerCode(), kLayerInterface);

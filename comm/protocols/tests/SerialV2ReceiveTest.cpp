@@ -28,8 +28,7 @@ class ScriptedGateway : public CGatewayKorvelSerialV2ToI {
     failingReads_ = failingReads;
     reads_.clear();
   }
-  bool ReadData(CInterfaceManager*, DWORD, std::int32_t, BYTE* buffer, DWORD count, DWORD* read,
-                CErrorInfo*) override {
+  bool ReadData(CInterfaceManager*, DWORD, std::int32_t, BYTE* buffer, DWORD count, DWORD* read, CErrorInfo*) override {
     reads_.push_back(count);
     *read = 0;
     if (failingReads_ > 0) {
@@ -136,8 +135,10 @@ TEST_F(SerialV2Receive, StateTableHoldsWhateverPiecesTheAnswerComesIn) {
       {"noise before DLE", Concat({{0x11, 0x02, 0x33, 0x00}, clean}), 0, 0, value},
       {"doubled 0x90 in the data", EncodeV2(0x00, ObjectAnswer(0x90909090)), 0, 0, ObjectAnswer(0x90909090)},
       {"0x90 as answer opcode and Len", EncodeV2(0x90, Bytes(0x120, 0x01)), 0, 0, Bytes(0x120, 0x01)},
-      {"0x90 0x02 restarts at the opcode", Concat({{0x90, 0x02, 0x05, 0x04, 0x11, 0x22, 0x90}, Bytes(clean.begin() + 1, clean.end())}), 0, 0, value},
-      {"0x90 0x02 before the length restarts", Concat({{0x90, 0x02, 0x05, 0x90}, Bytes(clean.begin() + 1, clean.end())}), 0, 0, value},
+      {"0x90 0x02 restarts at the opcode",
+       Concat({{0x90, 0x02, 0x05, 0x04, 0x11, 0x22, 0x90}, Bytes(clean.begin() + 1, clean.end())}), 0, 0, value},
+      {"0x90 0x02 before the length restarts",
+       Concat({{0x90, 0x02, 0x05, 0x90}, Bytes(clean.begin() + 1, clean.end())}), 0, 0, value},
       {"0x90 without STX resumes the wait for DLE", Concat({{0x90, 0x41}, clean}), 0, 0, value},
       {"0x90 0x41 inside the frame", broken, 0, kErrorSerialV2Destuffing, {}},
       {"bad CRC after all bytes", badCrc, 0, kErrorSerialV2BadCrc, {}},
@@ -234,14 +235,16 @@ TEST_F(SerialV2Receive, RefusalsLeaveTheCommandUntouched) {
   // Wrong layer of command, missing or wrong lower manager, unknown id: false, no status.
   CCommandRoot foreign;
   foreign.SetCommand(u"x", kLayerInterface, kCmdSerialV2Protocol);
-  EXPECT_FALSE(gateway_.ExecuteCommand(&foreign, static_cast<CLayerManagerBase*>(&manager_), CGatewayPStoI::HandleArgument(1), 0));
+  EXPECT_FALSE(gateway_.ExecuteCommand(&foreign, static_cast<CLayerManagerBase*>(&manager_),
+                                       CGatewayPStoI::HandleArgument(1), 0));
   EXPECT_FALSE(gateway_.ExecuteCommand(command.get(), nullptr, CGatewayPStoI::HandleArgument(1), 0));
   CLayerManagerBase notInterfaces;
   EXPECT_FALSE(gateway_.ExecuteCommand(command.get(), &notInterfaces, CGatewayPStoI::HandleArgument(1), 0));
   CCommand_PS_KorvelSerialV2 other;
   other.DefineCommand(kCmdSerialV2Protocol);
   other.SetCommand(u"other", kLayerProtocolStack, 0x30005);
-  EXPECT_FALSE(gateway_.ExecuteCommand(&other, static_cast<CLayerManagerBase*>(&manager_), CGatewayPStoI::HandleArgument(1), 0));
+  EXPECT_FALSE(
+      gateway_.ExecuteCommand(&other, static_cast<CLayerManagerBase*>(&manager_), CGatewayPStoI::HandleArgument(1), 0));
   EXPECT_EQ(command->GetStatus(), kStatusIdle);
   EXPECT_EQ(other.GetStatus(), kStatusIdle);
   EXPECT_TRUE(gateway_.written_.empty());

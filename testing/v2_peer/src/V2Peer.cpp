@@ -59,7 +59,9 @@ Bytes ReadObjectData(std::uint16_t index, std::uint8_t subIndex) {
 
 // ---------------------------------------------------------------------------------------------------------
 
-void V2FrameReader::Feed(const std::uint8_t* bytes, std::size_t count) { pending_.insert(pending_.end(), bytes, bytes + count); }
+void V2FrameReader::Feed(const std::uint8_t* bytes, std::size_t count) {
+  pending_.insert(pending_.end(), bytes, bytes + count);
+}
 
 std::optional<V2Message> V2FrameReader::Next() {
   for (;;) {

@@ -22,7 +22,9 @@ class CGatewayPStoI : public CGateway {
   ~CGatewayPStoI() override;
 
   // The lower handle travels through CCommandRoot::Execute as a pointer-sized value.
-  static void* HandleArgument(std::uint32_t handle) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(handle)); }
+  static void* HandleArgument(std::uint32_t handle) {
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(handle));
+  }
   static std::uint32_t HandleFromArgument(void* argument) {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(argument));
   }

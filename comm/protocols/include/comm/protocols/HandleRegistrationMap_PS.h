@@ -49,10 +49,10 @@ class CHandleRegistration_PS {
   bool IsInUse() const;
 
   // Written under the map's lock; read by a thread that holds the registration lock or the map's lock.
-  DWORD m_dHandle = 0;                                   // 0 while free
+  DWORD m_dHandle = 0;  // 0 while free
   // The handle's copy; shared only while a registration compares it with a prototype.
   std::shared_ptr<CProtocolStackBase> m_pProtocolStack;
-  CInterfaceManager* m_pInterfaceManager = nullptr;      // not owned
+  CInterfaceManager* m_pInterfaceManager = nullptr;  // not owned
   DWORD m_dInterfaceHandle = 0;
   CLayerManagerBase* m_pDeviceManager = nullptr;  // not owned
   DWORD m_dDeviceHandle = 0;

@@ -74,8 +74,7 @@ class CProtocolStackBase {
   virtual bool FindInterfaceManager(const CStdStr<WCHAR>& interfaceName, CInterfaceManager** manager) const;
   virtual bool LookUpInterfaceManager(const CStdStr<WCHAR>& interfaceName, CInterfaceManager** manager) const;
   virtual bool AddPortName(const CStdStr<WCHAR>& interfaceName, const CStdStr<WCHAR>& portName, CErrorInfo* error);
-  virtual bool RemovePortName(const CStdStr<WCHAR>& interfaceName, const CStdStr<WCHAR>& portName,
-                              CErrorInfo* error);
+  virtual bool RemovePortName(const CStdStr<WCHAR>& interfaceName, const CStdStr<WCHAR>& portName, CErrorInfo* error);
   // Replaces the gateway by the one of the interface, empties its settings and attaches the commands.
   virtual bool CreateGateway(const CStdStr<WCHAR>& interfaceName);
   virtual bool SetBaudrateSelection(const CStdStr<WCHAR>& interfaceName, const korvel::comm::BaudrateList& baudRates);
