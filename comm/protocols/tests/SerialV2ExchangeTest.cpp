@@ -399,6 +399,19 @@ TEST_F(SerialV2OverFtdi, EveryFailingReadOrWriteEndsCleanly) {
   }
 }
 
+// The byte stream of the port hands over what a read got, also when the read failed part way.
+TEST_F(SerialV2OverFtdi, ReadThatFailsPartWayHandsOverWhatItGot) {
+  const Bytes five{1, 2, 3, 4, 5};
+  ftdi.QueueRx(five.data(), 5);
+  BYTE buffer[8] = {};
+  DWORD read = 0;
+  CErrorInfo error;
+  EXPECT_FALSE(connection.Gateway().ReadData(connection.manager, connection.handle, 0, buffer, 8, &read, &error));
+  EXPECT_EQ(read, 5u);
+  EXPECT_EQ(Bytes(buffer, buffer + 5), five);
+  EXPECT_EQ(error.GetErrorCode(), kErrorReadingUsb) << "the interface layer's error is passed on";
+}
+
 TEST_F(SerialV2OverFtdi, AbortedHandleSendsNothing) {
   ASSERT_TRUE(connection.copy->AbortCommands(true));
   ftdi.Sent();

@@ -250,6 +250,10 @@ V2PtyPeer::V2PtyPeer() {
   peer_.Start(master_);
 }
 
+bool V2PtyPeer::Send(const Bytes& bytes) {
+  return master_ >= 0 && ::write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
 V2PtyPeer::~V2PtyPeer() {
   peer_.Stop();
   if (master_ >= 0) ::close(master_);

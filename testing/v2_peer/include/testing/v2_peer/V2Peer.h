@@ -112,6 +112,8 @@ class V2PtyPeer {
   ~V2PtyPeer();
   // The slave's path; empty when no pty could be had.
   const std::string& PortPath() const { return path_; }
+  // Bytes the controller sends unasked (noise, a part of an answer).
+  bool Send(const Bytes& bytes);
   V2StreamPeer& Peer() { return peer_; }
 
  private:
