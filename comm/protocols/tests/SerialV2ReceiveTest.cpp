@@ -267,7 +267,8 @@ TEST(SerialV2Gateways, CreatedByInterfaceNameInAnyCase) {
     EXPECT_EQ(name, CStdStr<WCHAR>(row.producer));
     std::unique_ptr<CGateway> copy(gateway->Clone());
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(typeid(*copy), typeid(*gateway));
+    const CGateway& copied = *copy;
+    EXPECT_EQ(typeid(copied), typeid(*gateway));
   }
   for (const char16_t* name : {u"USB0", u"CAN", u"", u"EtherCAT"}) {
     CGatewayKorvelSerialV2ToI* gateway = nullptr;

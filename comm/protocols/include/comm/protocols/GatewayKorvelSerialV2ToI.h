@@ -54,9 +54,10 @@ class CGatewayKorvelSerialV2ToI : public CGatewayPStoI {
   // The exchange of 0x30001.
   virtual bool ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                std::int32_t transactionHandle);
-  // Releases the gateway lock of the calling thread (if held) and marks the command successful.
+  // Releases the gateway lock of the calling thread (if held) and marks the command successful. It gives
+  // back a lock that an earlier command kept, which the analysis cannot follow across calls.
   virtual bool AbortProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                             std::int32_t transactionHandle);
+                             std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
   // The byte stream of the port; the base has none (false). `read` receives the count delivered, at most
   // `count`, also when the read fails.
   virtual bool ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer,
@@ -100,9 +101,11 @@ class CGatewayKorvelSerialV2ToI : public CGatewayPStoI {
   };
   // The frame of ProcessProtocol around `exchange`: lock, layer parameters, reading the parameters,
   // status, writing back, KeepLock. `body` runs the exchange and fills the error.
+  // The lock may be held on entry (kept by the thread's last command) and may stay held on return
+  // (KeepLock): the analysis cannot follow a lock across calls.
   template <class Body>
   bool RunProtocolCommand(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transaction,
-                          Body body);
+                          Body body) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
   void CloneInto(CGatewayKorvelSerialV2ToI& copy) const;
   // Whether the last SendFrame built a request (it then holds the padded data, word count and CRC).
   bool HasBuiltRequest() const { return m_pSendFrame != nullptr && m_pSendFrame->GetBufferLength() != 0; }
@@ -166,8 +169,9 @@ class CGatewayKorvelSerialV2ToUSB : public CGatewayKorvelSerialV2ToStream {
 
   // Behind the driver named exactly "FTD2xx" the repeated exchange, else the single one. The driver name
   // is asked once per gateway (again while the question fails).
+  // Takes the lock for the exchange, which releases or keeps it by KeepLock.
   bool ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                       std::int32_t transactionHandle) override;
+                       std::int32_t transactionHandle) override KORVEL_NO_THREAD_SAFETY_ANALYSIS;
   bool ProcessProtocolFtd2xx(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                              std::int32_t transactionHandle);
 
