@@ -34,7 +34,7 @@ class OpenPorts {
   explicit OpenPorts(int count) {
     manager.I_InitInterface(u"RS232", nullptr);
     for (int i = 0; i < count; ++i) {
-      ptys.push_back(std::make_unique<korvel::testing::V2PtyPeer>());
+      ptys.push_back(std::make_unique<V2PtyPeer>());
       const CStdStr<WCHAR> path = korvel::testing::Wide(ptys.back()->PortPath());
       CZubRs232Hndl::AddPortName(path);
       paths.push_back(path);
@@ -47,7 +47,7 @@ class OpenPorts {
     for (const auto& path : paths) CZubRs232Hndl::RemovePortName(path);
   }
   CInterfaceManager manager{0x5150};
-  std::vector<std::unique_ptr<korvel::testing::V2PtyPeer>> ptys;
+  std::vector<std::unique_ptr<V2PtyPeer>> ptys;
   std::vector<CStdStr<WCHAR>> paths;
   std::vector<DWORD> handles;
 };

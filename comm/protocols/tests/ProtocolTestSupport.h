@@ -2,6 +2,9 @@
 // What the protocol tests share: a small serial V2 stack over the stack base (the real stacks come with
 // the protocol stack manager), commands built from the catalogue, and the fake FTDI provider's controls.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -90,6 +93,39 @@ inline Bytes ObjectAnswer(std::uint32_t value) {
   for (int i = 0; i < 4; ++i) data.push_back(static_cast<BYTE>(value >> (8 * i)));
   return data;
 }
+
+// A pseudo-terminal with a V2 controller on its master side; the test offers the terminal side as a
+// serial port.
+class V2PtyPeer {
+ public:
+  V2PtyPeer() {
+    char name[256] = {};
+    if (::openpty(&master_, &terminal_, name, nullptr, nullptr) != 0) return;
+    termios settings{};
+    if (::tcgetattr(terminal_, &settings) == 0) {
+      ::cfmakeraw(&settings);
+      ::tcsetattr(terminal_, TCSANOW, &settings);
+    }
+    path_ = name;
+    peer_.Start(master_);
+  }
+  ~V2PtyPeer() {
+    peer_.Stop();
+    if (master_ >= 0) ::close(master_);
+    if (terminal_ >= 0) ::close(terminal_);
+  }
+  V2PtyPeer(const V2PtyPeer&) = delete;
+  V2PtyPeer& operator=(const V2PtyPeer&) = delete;
+  // Empty when no pseudo-terminal could be had.
+  const std::string& PortPath() const { return path_; }
+  korvel::testing::V2StreamPeer& Peer() { return peer_; }
+
+ private:
+  int master_ = -1;
+  int terminal_ = -1;  // held open, so the master side never reads a hang-up
+  std::string path_;
+  korvel::testing::V2StreamPeer peer_;
+};
 
 // The fake FTDI provider's controls, resolved from the very library the interface layer loads.
 struct FakeFtdi {

@@ -74,7 +74,7 @@ class SerialV2OverRs232 : public ::testing::Test {
   }
   void TearDown() override { CZubRs232Hndl::RemovePortName(port); }
 
-  korvel::testing::V2PtyPeer pty;
+  V2PtyPeer pty;
   CStdStr<WCHAR> port;
   V2Connection connection;
 };

@@ -1,10 +1,7 @@
 #include "testing/v2_peer/V2Peer.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/eventfd.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -233,31 +230,6 @@ void V2StreamPeer::Run(int fd) {
       }
     }
   }
-}
-
-// ---------------------------------------------------------------------------------------------------------
-
-V2PtyPeer::V2PtyPeer() {
-  char name[256] = {};
-  if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
-  // Raw on both ends: every byte value passes unchanged.
-  termios settings{};
-  if (::tcgetattr(slave_, &settings) == 0) {
-    ::cfmakeraw(&settings);
-    ::tcsetattr(slave_, TCSANOW, &settings);
-  }
-  path_ = name;
-  peer_.Start(master_);
-}
-
-bool V2PtyPeer::Send(const Bytes& bytes) {
-  return master_ >= 0 && ::write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-}
-
-V2PtyPeer::~V2PtyPeer() {
-  peer_.Stop();
-  if (master_ >= 0) ::close(master_);
-  if (slave_ >= 0) ::close(slave_);
 }
 
 }  // namespace korvel::testing

@@ -70,9 +70,9 @@ class V2ObjectTable {
   std::map<std::pair<std::uint16_t, std::uint8_t>, std::uint32_t> objects_;
 };
 
-// Serves a byte-stream file descriptor (a pty master, a socket) on its own thread: every request frame
-// that arrives is recorded and answered. By default the answer comes from the object table; a test may
-// answer instead with any bytes (noise, broken frames, nothing), delivered in the pieces it chooses.
+// Serves a byte-stream file descriptor (a pseudo-terminal's master side, a socket) on its own thread: every request
+// frame that arrives is recorded and answered. By default the answer comes from the object table; a test may answer
+// instead with any bytes (noise, broken frames, nothing), delivered in the pieces it chooses.
 class V2StreamPeer {
  public:
   // The wire bytes to send for a request, each inner vector written separately (empty: no answer).
@@ -103,24 +103,6 @@ class V2StreamPeer {
   Responder responder_;
   int stopFd_ = -1;
   std::thread thread_;
-};
-
-// A pseudo-terminal with a V2 peer on its master end; the test offers the slave end as a serial port.
-class V2PtyPeer {
- public:
-  V2PtyPeer();
-  ~V2PtyPeer();
-  // The slave's path; empty when no pty could be had.
-  const std::string& PortPath() const { return path_; }
-  // Bytes the controller sends unasked (noise, a part of an answer).
-  bool Send(const Bytes& bytes);
-  V2StreamPeer& Peer() { return peer_; }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  std::string path_;
-  V2StreamPeer peer_;
 };
 
 }  // namespace korvel::testing
