@@ -15,7 +15,8 @@
 #include "comm/drivers/ZubRs232Hndl.h"
 #include "comm/framework/LayerParameterStack.h"
 #include "comm/interfaces/IpcInfoHandling.h"
-#include "testing/support/IsolatedTest.h"
+#include "testing/support/TempFolder.h"
+#include "testing/support/WideText.h"
 
 using namespace korvel::comm;
 using namespace korvel::protocols::testing;

@@ -2,9 +2,6 @@
 // What the protocol tests share: a small serial V2 stack over the stack base (the real stacks come with
 // the protocol stack manager), commands built from the catalogue, and the fake FTDI provider's controls.
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -17,6 +14,7 @@
 #include "comm/protocols/ProtocolStackBase.h"
 #include "fake_ftdi/FakeFtdiControl.h"
 #include "platform/drivers/driver_library.h"
+#include "testing/support/PtyPair.h"
 #include "testing/v2_peer/V2Peer.h"
 
 namespace korvel::protocols::testing {
@@ -99,31 +97,18 @@ inline Bytes ObjectAnswer(std::uint32_t value) {
 class V2PtyPeer {
  public:
   V2PtyPeer() {
-    char name[256] = {};
-    if (::openpty(&master_, &terminal_, name, nullptr, nullptr) != 0) return;
-    termios settings{};
-    if (::tcgetattr(terminal_, &settings) == 0) {
-      ::cfmakeraw(&settings);
-      ::tcsetattr(terminal_, TCSANOW, &settings);
-    }
-    path_ = name;
-    peer_.Start(master_);
+    if (pair_.Ok()) peer_.Start(pair_.Master());
   }
-  ~V2PtyPeer() {
-    peer_.Stop();
-    if (master_ >= 0) ::close(master_);
-    if (terminal_ >= 0) ::close(terminal_);
-  }
+  ~V2PtyPeer() { peer_.Stop(); }
   V2PtyPeer(const V2PtyPeer&) = delete;
   V2PtyPeer& operator=(const V2PtyPeer&) = delete;
   // Empty when no pseudo-terminal could be had.
-  const std::string& PortPath() const { return path_; }
+  const std::string& PortPath() const { return pair_.TerminalPath(); }
   korvel::testing::V2StreamPeer& Peer() { return peer_; }
 
  private:
-  int master_ = -1;
-  int terminal_ = -1;  // held open, so the master side never reads a hang-up
-  std::string path_;
+  // The terminal side is held open as well, so the master side never reads a hang-up between opens.
+  korvel::testing::PtyPair pair_{true};
   korvel::testing::V2StreamPeer peer_;
 };
 

@@ -11,7 +11,7 @@
 #include "ProtocolTestSupport.h"
 #include "comm/drivers/ZubRs232Hndl.h"
 #include "comm/protocols/HandleRegistrationMap_PS.h"
-#include "testing/support/IsolatedTest.h"
+#include "testing/support/WideText.h"
 
 using namespace korvel::comm;
 using namespace korvel::protocols::testing;
