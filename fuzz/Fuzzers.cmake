@@ -38,6 +38,7 @@ korvel_add_fuzzer(fuzz_format SOURCES targets/format.cpp LIBS platform_text)
 korvel_add_fuzzer(fuzz_ini_file SOURCES targets/ini_file.cpp LIBS dtm_vantra_support)
 korvel_add_fuzzer(fuzz_base64 SOURCES targets/base64.cpp LIBS dtm_vantra_support)
 korvel_add_fuzzer(fuzz_zip_extract SOURCES targets/zip_extract.cpp LIBS dtm_vantra_support)
+korvel_add_fuzzer(fuzz_serial_v2_receive SOURCES targets/serial_v2_receive.cpp LIBS comm_protocols)
 
 # Seeds that are easier to write with the code than to keep as files: binary formats produced by the
 # writers of the same tree (so they follow format changes) and the large hostile inputs.
