@@ -1,0 +1,209 @@
+#include "dtm/vantra/parameters/ParameterReference.h"
+
+#include <algorithm>
+
+#include "dtm/vantra/parameters/ArchiveRecords.h"
+#include "dtm/vantra/parameters/ParameterDataType.h"
+#include "dtm/vantra/parameters/ParameterValue.h"
+#include "platform/archive/archive.h"
+
+using namespace korvel::parameters;
+
+CParameterReference::CParameterReference() = default;
+CParameterReference::CParameterReference(const CParameterReference& other) { CopyFrom(other); }
+
+CParameterReference& CParameterReference::operator=(const CParameterReference& other) {
+  CopyFrom(other);
+  return *this;
+}
+
+CParameterReference::~CParameterReference() { Reset(); }
+
+void CParameterReference::Reset() {
+  m_uniqueId.clear();
+  m_memberId.clear();
+  m_target = nullptr;
+  m_memberVariable.reset();
+}
+
+void CParameterReference::CopyFrom(const CParameterReference& other) {
+  if (this == &other) return;
+  Reset();
+  m_uniqueId = other.m_uniqueId;
+  m_memberId = other.m_memberId;
+  if (other.m_memberVariable) m_memberVariable.reset(other.m_memberVariable->Clone());
+}
+
+CParameterReference* CParameterReference::Clone() const { return new CParameterReference(*this); }
+
+bool CParameterReference::SetIds(const std::u16string& uniqueId, const std::u16string& memberId) {
+  m_uniqueId = uniqueId;
+  m_memberId = memberId;
+  return true;
+}
+
+bool CParameterReference::SetMemberVariable(const CParameterStructVariable* variable) {
+  m_memberVariable.reset();
+  if (variable == nullptr) return false;
+  m_memberVariable.reset(variable->Clone());
+  return true;
+}
+
+void CParameterReference::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    ar.WriteWideString(m_uniqueId);
+    ar.WriteWideString(m_memberId);
+    WriteInt32(ar, m_memberVariable ? 1 : 0);
+    if (m_memberVariable) m_memberVariable->Serialize(ar);
+    return;
+  }
+  Reset();
+  const NestingGuard nesting;
+  m_uniqueId = ar.ReadWideString();
+  m_memberId = ar.ReadWideString();
+  if (ReadInt32(ar) != 0) {
+    m_memberVariable = std::make_unique<CParameterStructVariable>();
+    m_memberVariable->Serialize(ar);
+  }
+}
+
+namespace {
+// The unit in force combined with the caller's scaling: number = o + m x (unit offset + unit
+// multiplier x value).
+struct UnitScaling {
+  double m;
+  double o;
+  int decimals;
+};
+UnitScaling WithUnit(CParameterReferenceTarget& target, double m, double o) {
+  double unitMultiplier = 1.0;
+  double unitOffset = 0.0;
+  int decimals = 0;
+  target.GetUnitScaling(unitMultiplier, unitOffset, decimals);
+  return UnitScaling{m * unitMultiplier, m * unitOffset + o, decimals};
+}
+}  // namespace
+
+bool CParameterReference::GetValueDouble(double m, double o, double& out) const {
+  if (HasMember()) return GetMemberValueDouble(m_memberId, out);
+  CParameterValue* value = m_target == nullptr ? nullptr : m_target->GetActualValue();
+  if (value == nullptr) return false;
+  const UnitScaling s = WithUnit(*m_target, m, o);
+  return value->GetScaledDouble(s.m, s.o, out);
+}
+
+bool CParameterReference::GetValueInt64Scaled(std::int64_t& out, double m, double o) const {
+  if (HasMember()) return GetMemberValue(m_memberId, out);
+  CParameterValue* value = m_target == nullptr ? nullptr : m_target->GetActualValue();
+  if (value == nullptr) return false;
+  const UnitScaling s = WithUnit(*m_target, m, o);
+  return value->GetScaledInt64(s.m, s.o, out);
+}
+
+bool CParameterReference::GetValueUInt64Scaled(std::uint64_t& out, double m, double o) const {
+  if (HasMember()) return GetMemberValueUInt64(m_memberId, out);
+  CParameterValue* value = m_target == nullptr ? nullptr : m_target->GetActualValue();
+  if (value == nullptr) return false;
+  const UnitScaling s = WithUnit(*m_target, m, o);
+  return value->GetScaledUInt64(s.m, s.o, out);
+}
+
+bool CParameterReference::FormatValueText(double m, double o, int minDecimals, std::u16string& text,
+                                          int format) const {
+  if (HasMember()) return GetMemberValueText(m_memberId, text, format);
+  CParameterValue* value = m_target == nullptr ? nullptr : m_target->GetActualValue();
+  if (value == nullptr) return false;
+  const UnitScaling s = WithUnit(*m_target, m, o);
+  return value->FormatText(format, std::max(minDecimals, s.decimals), text, s.m, s.o);
+}
+
+template <class Write>
+bool CParameterReference::WriteThrough(Write&& write) {
+  CParameterValue* value = m_target == nullptr ? nullptr : m_target->GetActualValue();
+  if (value == nullptr) return false;
+  const CParameterValue old(*value);
+  if (!write(*value)) return false;
+  // A value that refers further is written, and its observers told, by the entry it refers to.
+  if (value->IsReferring() || value->HasEqualData(old)) return true;
+  m_target->NotifyCallbacks();
+  return true;
+}
+
+bool CParameterReference::SetValueDoubleScaled(double m, double o, double x) {
+  if (HasMember()) return SetMemberValueDouble(m_memberId, x);
+  if (m_target == nullptr) return false;
+  const UnitScaling s = WithUnit(*m_target, m, o);
+  return WriteThrough([&](CParameterValue& value) { return value.SetScaledDouble(s.m, s.o, x); });
+}
+
+bool CParameterReference::SetValueInt64Scaled(std::int64_t x, double m, double o) {
+  if (HasMember()) return SetMemberValue(m_memberId, x);
+  if (m_target == nullptr) return false;
+  const UnitScaling s = WithUnit(*m_target, m, o);
+  return WriteThrough([&](CParameterValue& value) { return value.SetScaledInt64(s.m, s.o, x); });
+}
+
+bool CParameterReference::SetValueUInt64Scaled(std::uint64_t x, double m, double o) {
+  if (HasMember()) return SetMemberValueUInt64(m_memberId, x);
+  if (m_target == nullptr) return false;
+  const UnitScaling s = WithUnit(*m_target, m, o);
+  return WriteThrough([&](CParameterValue& value) { return value.SetScaledUInt64(s.m, s.o, x); });
+}
+
+bool CParameterReference::SetValueTextScaled(double m, double o, const std::u16string& text, int format) {
+  if (HasMember()) return SetMemberValueText(m_memberId, text, format);
+  if (m_target == nullptr) return false;
+  const UnitScaling s = WithUnit(*m_target, m, o);
+  return WriteThrough([&](CParameterValue& value) { return value.ParseText(s.m, s.o, text, format); });
+}
+
+bool CParameterReference::GetMemberValueDouble(const std::u16string& member, double& out) const {
+  CParameterValue* value = m_target == nullptr ? nullptr : m_target->GetActualValue();
+  return value != nullptr && value->GetMemberDouble(member, out);
+}
+
+bool CParameterReference::GetMemberValue(const std::u16string& member, std::int64_t& out) const {
+  CParameterValue* value = m_target == nullptr ? nullptr : m_target->GetActualValue();
+  return value != nullptr && value->GetMemberInt64(member, out);
+}
+
+bool CParameterReference::GetMemberValueUInt64(const std::u16string& member, std::uint64_t& out) const {
+  CParameterValue* value = m_target == nullptr ? nullptr : m_target->GetActualValue();
+  return value != nullptr && value->GetMemberUInt64(member, out);
+}
+
+bool CParameterReference::GetMemberValueText(const std::u16string& member, std::u16string& text, int format) const {
+  CParameterValue* value = m_target == nullptr ? nullptr : m_target->GetActualValue();
+  return value != nullptr && value->FormatMemberText(member, text, format);
+}
+
+bool CParameterReference::SetMemberValueDouble(const std::u16string& member, double x) {
+  return WriteThrough([&](CParameterValue& value) { return value.SetMemberDouble(member, x); });
+}
+
+bool CParameterReference::SetMemberValue(const std::u16string& member, std::int64_t x) {
+  return WriteThrough([&](CParameterValue& value) { return value.SetMemberInt64(member, x); });
+}
+
+bool CParameterReference::SetMemberValueUInt64(const std::u16string& member, std::uint64_t x) {
+  return WriteThrough([&](CParameterValue& value) { return value.SetMemberUInt64(member, x); });
+}
+
+bool CParameterReference::SetMemberValueText(const std::u16string& member, const std::u16string& text, int format) {
+  return WriteThrough([&](CParameterValue& value) { return value.ParseMemberText(member, text, format); });
+}
+
+bool CParameterReference::GetValueData(const std::uint8_t*& data, int& size) const {
+  CParameterValue* value = m_target == nullptr ? nullptr : m_target->GetActualValue();
+  return value != nullptr && value->GetData(data, size);
+}
+
+bool CParameterReference::GetRawValue(std::uint8_t* buffer, int size) const {
+  return m_target != nullptr && m_target->GetRawValue(buffer, size);
+}
+
+bool CParameterReference::SetValueFromData(int size, const std::uint8_t* bytes) {
+  return m_target != nullptr && m_target->SetValueFromData(size, bytes);
+}
+
+bool CParameterReference::SelectUnit() { return m_target != nullptr && m_target->SelectUnit(); }

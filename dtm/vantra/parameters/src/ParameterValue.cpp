@@ -1,0 +1,429 @@
+#include "dtm/vantra/parameters/ParameterValue.h"
+
+#include <bit>
+#include <charconv>
+#include <cstring>
+
+#include "ValueCore.h"
+#include "dtm/vantra/parameters/ArchiveRecords.h"
+#include "dtm/vantra/parameters/ParameterDataType.h"
+#include "dtm/vantra/parameters/ParameterReference.h"
+#include "platform/archive/archive.h"
+
+using namespace korvel::parameters;
+using namespace korvel::parameters::detail;
+
+namespace {
+
+// The C library's reading of a number text: white space, then the leading number; 0.0 without one.
+double LeadingNumber(const std::u16string& text) {
+  std::string narrow;
+  for (const char16_t c : text) narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  std::size_t at = narrow.find_first_not_of(" \t\r\n\v\f");
+  if (at == std::string::npos) return 0.0;
+  if (narrow[at] == '+') ++at;
+  double value = 0.0;
+  const auto result = std::from_chars(narrow.data() + at, narrow.data() + narrow.size(), value);
+  return result.ec == std::errc() ? value : 0.0;
+}
+
+// Runs `operation` for a referring value unless the value is already on this thread's chain of
+// references (a chain that comes back to its start fails instead of looping).
+template <class Operation>
+bool ThroughReference(const CParameterValue* value, Operation&& operation) {
+  const ReferenceChainGuard guard(value);
+  if (!guard.Entered()) return false;
+  return operation();
+}
+
+}  // namespace
+
+CParameterValue::CParameterValue() = default;
+
+CParameterValue::CParameterValue(const CParameterValue& other) { *this = other; }
+
+CParameterValue& CParameterValue::operator=(const CParameterValue& other) {
+  if (this == &other) return *this;
+  Clear();
+  if (other.m_type) m_type.reset(other.m_type->Clone());
+  m_data = other.m_data;
+  if (other.m_reference) m_reference.reset(other.m_reference->Clone());
+  m_multiplier = other.m_multiplier;
+  m_offset = other.m_offset;
+  m_decimalPlaces = other.m_decimalPlaces;
+  m_valueText = other.m_valueText;
+  m_encoding = other.m_encoding;
+  m_enumEntryReference = other.m_enumEntryReference;
+  m_format = other.m_format;
+  return *this;
+}
+
+CParameterValue::~CParameterValue() { Clear(); }
+
+bool CParameterValue::Clear() {
+  m_type.reset();
+  m_reference.reset();
+  m_data.clear();
+  m_multiplier = 1.0;
+  m_offset = 0.0;
+  m_decimalPlaces = 0;
+  m_valueText.clear();
+  m_encoding.clear();
+  m_enumEntryReference.clear();
+  m_format = 0;
+  return true;
+}
+
+void CParameterValue::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    WriteInt32(ar, m_type ? 1 : 0);
+    if (m_type) {
+      WriteInt32(ar, m_type->GetTypeCode());
+      m_type->Serialize(ar);
+    }
+    WriteInt32(ar, static_cast<std::int32_t>(m_data.size()));
+    if (!m_data.empty()) ar.Write(m_data.data(), static_cast<UINT>(m_data.size()));
+    WriteInt32(ar, m_reference ? 1 : 0);
+    if (m_reference) m_reference->Serialize(ar);
+    ar << m_multiplier << m_offset;
+    WriteInt32(ar, m_decimalPlaces);
+    ar.WriteWideString(m_valueText);
+    ar.WriteWideString(m_encoding);
+    ar.WriteWideString(m_enumEntryReference);
+    WriteInt32(ar, m_format);
+    return;
+  }
+  Clear();
+  const NestingGuard nesting;
+  if (ReadInt32(ar) != 0) {
+    m_type.reset(CreateDataType(ReadInt32(ar)));
+    m_type->Serialize(ar);
+  }
+  const std::int32_t size = ReadCount(ar, 1);
+  if (size > kMaxValueBytes) throw CArchiveException(CArchiveException::genericException);
+  m_data = ar.ReadBytes(static_cast<ULONGLONG>(size));
+  if (m_type) {
+    // Data smaller than the type declares would let later reads and writes run past it: such a record
+    // keeps its bytes, zero-extended to what the type needs.
+    const int needed = std::max(m_type->GetStorageSize(kUnitBytes), BitsToBytes(m_type->GetSize(kUnitBits)));
+    if (needed > 0 && m_data.size() < static_cast<std::size_t>(needed)) m_data.resize(static_cast<std::size_t>(needed), 0);
+  }
+  if (ReadInt32(ar) != 0) {
+    m_reference = std::make_unique<CParameterReference>();
+    m_reference->Serialize(ar);
+  }
+  ar >> m_multiplier >> m_offset;
+  m_decimalPlaces = ReadInt32(ar);
+  m_valueText = ar.ReadWideString();
+  m_encoding = ar.ReadWideString();
+  m_enumEntryReference = ar.ReadWideString();
+  m_format = ReadInt32(ar);
+}
+
+bool CParameterValue::SetDataType(const CParameterDataType* type) {
+  if (type == nullptr) return false;
+  m_type.reset(type->Clone());
+  if (m_format == 0) DecideFormat(*this, m_encoding, m_type.get());
+  if (!AllocateData(m_type->GetStorageSize(kUnitBytes))) return false;
+  if (!m_enumEntryReference.empty()) return ApplyEnumEntryReference(*this, m_enumEntryReference);
+  return ParseStoredText(*this, m_valueText, m_encoding);
+}
+
+bool CParameterValue::SetPlainText(const std::u16string& valueText, const std::u16string& encoding) {
+  m_reference = std::make_unique<CParameterReference>();
+  m_multiplier = 1.0;
+  m_offset = 0.0;
+  m_decimalPlaces = 0;
+  m_valueText = valueText;
+  m_encoding = encoding;
+  return true;
+}
+
+bool CParameterValue::AssignReference(const CParameterReference& reference, const std::u16string& valueText,
+                                      const std::u16string& encoding, const std::u16string& multiplierText,
+                                      const std::u16string& offsetText) {
+  m_reference.reset(reference.Clone());
+  m_multiplier = LeadingNumber(multiplierText);
+  m_offset = LeadingNumber(offsetText);
+  m_decimalPlaces = DecimalPlacesOfTexts(multiplierText, offsetText);
+  m_valueText = valueText;
+  m_encoding = encoding;
+  if (encoding == u"base64") {
+    m_format = kFormatBase64;
+  } else if (valueText.starts_with(u"0x")) {
+    m_format = kFormatHex;
+  } else {
+    m_format = kFormatDecimal;
+  }
+  return true;
+}
+
+bool CParameterValue::SetEnumEntryReference(const std::u16string& entryId) {
+  m_reference = std::make_unique<CParameterReference>();
+  m_multiplier = 1.0;
+  m_offset = 0.0;
+  m_decimalPlaces = 0;
+  m_enumEntryReference = entryId;
+  return true;
+}
+
+bool CParameterValue::IsReferring() const { return m_reference && !m_reference->GetUniqueId().empty(); }
+
+void CParameterValue::SetScaling(double multiplier, double offset, int decimalPlaces) {
+  m_multiplier = multiplier;
+  m_offset = offset;
+  m_decimalPlaces = decimalPlaces;
+}
+
+bool CParameterValue::AllocateData(int size) {
+  m_data.clear();
+  if (size <= 0 || size > kMaxValueBytes) return false;
+  m_data.assign(static_cast<std::size_t>(size), 0);
+  return true;
+}
+
+bool CParameterValue::GetData(const std::uint8_t*& data, int& size) const {
+  if (IsReferring()) return ThroughReference(this, [&] { return m_reference->GetValueData(data, size); });
+  if (m_data.empty()) return false;
+  data = m_data.data();
+  size = static_cast<int>(m_data.size());
+  return true;
+}
+
+bool CParameterValue::CopyDataOut(std::uint8_t* buffer, int size) const {
+  if (IsReferring()) return ThroughReference(this, [&] { return m_reference->GetRawValue(buffer, size); });
+  if (buffer == nullptr || size == 0 || m_data.empty() || static_cast<std::size_t>(size) != m_data.size()) return false;
+  std::memcpy(buffer, m_data.data(), m_data.size());
+  return true;
+}
+
+bool CParameterValue::SetData(int size, const std::uint8_t* bytes) {
+  if (IsReferring()) return ThroughReference(this, [&] { return m_reference->SetValueFromData(size, bytes); });
+  if (bytes == nullptr || m_data.empty() || size < 0 || static_cast<std::size_t>(size) != m_data.size()) return false;
+  std::memmove(m_data.data(), bytes, m_data.size());
+  return true;
+}
+
+bool CParameterValue::CopyDataTo(CParameterValue& other) const {
+  const std::uint8_t* data = nullptr;
+  int size = 0;
+  if (!GetData(data, size)) return false;
+  return other.SetData(size, data);
+}
+
+bool CParameterValue::ParseTextInto(CParameterValue& other) const {
+  if (!other.m_type) return false;
+  if (other.m_format == 0) DecideFormat(other, m_encoding, other.m_type.get());
+  if (!other.AllocateData(other.m_type->GetStorageSize(kUnitBytes))) return false;
+  if (!m_enumEntryReference.empty()) return ApplyEnumEntryReference(other, m_enumEntryReference);
+  return ParseStoredText(other, m_valueText, m_encoding);
+}
+
+bool CParameterValue::HasEqualData(const CParameterValue& other) const {
+  const std::uint8_t* data = nullptr;
+  int size = 0;
+  if (!other.GetData(data, size)) size = 0;
+  return EqualsData(data, size);
+}
+
+bool CParameterValue::EqualsData(const std::uint8_t* bytes, int size) const {
+  const std::uint8_t* data = nullptr;
+  int ownSize = 0;
+  if (!GetData(data, ownSize)) ownSize = 0;
+  if (ownSize != size) return false;
+  return size == 0 || std::memcmp(data, bytes, static_cast<std::size_t>(size)) == 0;
+}
+
+bool CParameterValue::LocateData(const std::u16string& member, std::uint8_t*& data, int& bitOffset, int& bitCount) {
+  BitRun run;
+  const CParameterDataType* type = nullptr;
+  if (!CParameterValueAccess::Locate(*this, member, run, type)) return false;
+  data = run.data + (run.bitOffset >> 3);
+  bitOffset = static_cast<int>(run.bitOffset & 7);
+  bitCount = static_cast<int>(run.bitCount);
+  return true;
+}
+
+const CParameterDataType* CParameterValue::GetMemberDataType(const std::u16string& member) const {
+  if (member.empty()) return m_type.get();
+  const auto* structType = dynamic_cast<const CParameterStructDataType*>(m_type.get());
+  if (structType == nullptr) return nullptr;
+  const CParameterStructVariable* variable = structType->FindVariable(member);
+  return variable == nullptr ? nullptr : variable->GetDataType();
+}
+
+// ---- numbers ------------------------------------------------------------------------------------
+
+bool CParameterValueAccess::Locate(const CParameterValue& value, const std::u16string& member, BitRun& run,
+                                   const CParameterDataType*& type) {
+  if (!value.m_type || value.m_data.empty()) return false;
+  run.data = const_cast<std::uint8_t*>(value.m_data.data());
+  run.dataBits = 8 * static_cast<std::int64_t>(value.m_data.size());
+  if (member.empty()) {
+    type = value.m_type.get();
+    run.bitOffset = 0;
+    run.bitCount = type->GetSize(kUnitBits);
+  } else {
+    const auto* structType = dynamic_cast<const CParameterStructDataType*>(value.m_type.get());
+    if (structType == nullptr) return false;
+    int byteOffset = 0;
+    int bitOffset = 0;
+    int bitSize = 0;
+    if (!structType->GetMemberPosition(member, byteOffset, bitOffset, bitSize)) return false;
+    type = value.GetMemberDataType(member);
+    if (type == nullptr) return false;
+    run.bitOffset = 8 * static_cast<std::int64_t>(byteOffset) + bitOffset;
+    run.bitCount = bitSize;
+  }
+  return run.bitCount > 0 && run.bitOffset + run.bitCount <= run.dataBits;
+}
+
+bool CParameterValueAccess::Read(const CParameterValue& value, const std::u16string& member, bool scaled, double m,
+                                 double o,
+                                 ReadResult& result) {
+  BitRun run;
+  const CParameterDataType* type = nullptr;
+  if (!Locate(value, member, run, type)) return false;
+  const Scaling scaling =
+      scaled ? Combine(value.m_multiplier, value.m_offset, m, o) : Scaling{1, 0};
+  return ReadNumber(run, ClassifyNumber(type), scaling.m, scaling.o, result);
+}
+
+bool CParameterValueAccess::Write(CParameterValue& value, const std::u16string& member, bool scaled, double m,
+                                  double o,
+                                  const WriteInput& input) {
+  BitRun run;
+  const CParameterDataType* type = nullptr;
+  if (!Locate(value, member, run, type)) return false;
+  const Scaling scaling =
+      scaled ? Combine(value.m_multiplier, value.m_offset, m, o) : Scaling{1, 0};
+  return WriteNumber(run, ClassifyNumber(type), scaling.m, scaling.o, input);
+}
+
+namespace {
+bool ToDouble(const ReadResult& result, double& out) {
+  out = result.isImage ? std::bit_cast<double>(result.image) : static_cast<double>(result.scaled);
+  return true;
+}
+bool ToInt64(const ReadResult& result, std::int64_t& out) {
+  if (result.isImage) {
+    out = static_cast<std::int64_t>(result.image);
+    return true;
+  }
+  return RoundSigned(result.scaled, out);
+}
+bool ToUInt64(const ReadResult& result, std::uint64_t& out) {
+  if (result.isImage) {
+    out = result.image;
+    return true;
+  }
+  return RoundUnsigned(result.scaled, out);
+}
+WriteInput FromDouble(double x) { return WriteInput{x, std::bit_cast<std::uint64_t>(x)}; }
+WriteInput FromInt64(std::int64_t x) { return WriteInput{static_cast<long double>(x), static_cast<std::uint64_t>(x)}; }
+WriteInput FromUInt64(std::uint64_t x) { return WriteInput{static_cast<long double>(x), x}; }
+}  // namespace
+
+bool CParameterValue::GetScaledDouble(double m, double o, double& out) const {
+  if (IsReferring()) {
+    return ThroughReference(this, [&] { return m_reference->GetValueDouble(m_multiplier, m_offset, out); });
+  }
+  ReadResult result;
+  return CParameterValueAccess::Read(*this, {}, true, m, o, result) && ToDouble(result, out);
+}
+
+bool CParameterValue::GetScaledInt64(double m, double o, std::int64_t& out) const {
+  if (IsReferring()) {
+    return ThroughReference(this, [&] { return m_reference->GetValueInt64Scaled(out, m_multiplier, m_offset); });
+  }
+  ReadResult result;
+  return CParameterValueAccess::Read(*this, {}, true, m, o, result) && ToInt64(result, out);
+}
+
+bool CParameterValue::GetScaledUInt64(double m, double o, std::uint64_t& out) const {
+  if (IsReferring()) {
+    return ThroughReference(this, [&] { return m_reference->GetValueUInt64Scaled(out, m_multiplier, m_offset); });
+  }
+  ReadResult result;
+  return CParameterValueAccess::Read(*this, {}, true, m, o, result) && ToUInt64(result, out);
+}
+
+bool CParameterValue::SetScaledDouble(double m, double o, double x) {
+  if (IsReferring()) {
+    const Scaling s = Combine(m_multiplier, m_offset, m, o);
+    return ThroughReference(this, [&] {
+      return m_reference->SetValueDoubleScaled(static_cast<double>(s.m), static_cast<double>(s.o), x);
+    });
+  }
+  return CParameterValueAccess::Write(*this, {}, true, m, o, FromDouble(x));
+}
+
+bool CParameterValue::SetScaledInt64(double m, double o, std::int64_t x) {
+  if (IsReferring()) {
+    const Scaling s = Combine(m_multiplier, m_offset, m, o);
+    return ThroughReference(this, [&] {
+      return m_reference->SetValueInt64Scaled(x, static_cast<double>(s.m), static_cast<double>(s.o));
+    });
+  }
+  return CParameterValueAccess::Write(*this, {}, true, m, o, FromInt64(x));
+}
+
+bool CParameterValue::SetScaledUInt64(double m, double o, std::uint64_t x) {
+  if (IsReferring()) {
+    const Scaling s = Combine(m_multiplier, m_offset, m, o);
+    return ThroughReference(this, [&] {
+      return m_reference->SetValueUInt64Scaled(x, static_cast<double>(s.m), static_cast<double>(s.o));
+    });
+  }
+  return CParameterValueAccess::Write(*this, {}, true, m, o, FromUInt64(x));
+}
+
+bool CParameterValue::GetMemberDouble(const std::u16string& member, double& out) const {
+  if (IsReferring()) return ThroughReference(this, [&] { return m_reference->GetMemberValueDouble(member, out); });
+  ReadResult result;
+  return CParameterValueAccess::Read(*this, member, false, 1.0, 0.0, result) && ToDouble(result, out);
+}
+
+bool CParameterValue::GetMemberInt64(const std::u16string& member, std::int64_t& out) const {
+  if (IsReferring()) return ThroughReference(this, [&] { return m_reference->GetMemberValue(member, out); });
+  ReadResult result;
+  return CParameterValueAccess::Read(*this, member, false, 1.0, 0.0, result) && ToInt64(result, out);
+}
+
+bool CParameterValue::GetMemberUInt64(const std::u16string& member, std::uint64_t& out) const {
+  if (IsReferring()) return ThroughReference(this, [&] { return m_reference->GetMemberValueUInt64(member, out); });
+  ReadResult result;
+  return CParameterValueAccess::Read(*this, member, false, 1.0, 0.0, result) && ToUInt64(result, out);
+}
+
+bool CParameterValue::SetMemberDouble(const std::u16string& member, double x) {
+  if (IsReferring()) return ThroughReference(this, [&] { return m_reference->SetMemberValueDouble(member, x); });
+  return CParameterValueAccess::Write(*this, member, false, 1.0, 0.0, FromDouble(x));
+}
+
+bool CParameterValue::SetMemberInt64(const std::u16string& member, std::int64_t x) {
+  if (IsReferring()) return ThroughReference(this, [&] { return m_reference->SetMemberValue(member, x); });
+  return CParameterValueAccess::Write(*this, member, false, 1.0, 0.0, FromInt64(x));
+}
+
+bool CParameterValue::SetMemberUInt64(const std::u16string& member, std::uint64_t x) {
+  if (IsReferring()) return ThroughReference(this, [&] { return m_reference->SetMemberValueUInt64(member, x); });
+  return CParameterValueAccess::Write(*this, member, false, 1.0, 0.0, FromUInt64(x));
+}
+
+bool CParameterValue::SelectReferencedUnit() {
+  if (!IsReferring()) return false;
+  return ThroughReference(this, [&] { return m_reference->SelectUnit(); });
+}
+
+int DecimalPlacesOfTexts(const std::u16string& a, const std::u16string& b) {
+  const auto places = [](const std::u16string& text) {
+    const std::size_t first = text.find_first_not_of(u" \t\r\n");
+    if (first == std::u16string::npos) return 0;
+    const std::size_t last = text.find_last_not_of(u" \t\r\n");
+    const std::u16string trimmed = text.substr(first, last - first + 1);
+    const std::size_t dot = trimmed.find(u'.');
+    return dot == std::u16string::npos ? 0 : static_cast<int>(trimmed.size() - dot - 1);
+  };
+  return std::max(places(a), places(b));
+}
