@@ -15,9 +15,8 @@ namespace {
 
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
   const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) {
-           return lower(x) == lower(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
 }
 
 struct TypeName {
@@ -29,13 +28,13 @@ struct TypeName {
 
 // IEC 61131 names are tried before the CANopen names.
 constexpr std::array kIecNames = {
-    TypeName{u"SINT", kTypeInteger8, kUnitBytes, 1},    TypeName{u"CHAR", kTypeInteger8, kUnitBytes, 1},
-    TypeName{u"INT", kTypeInteger16, kUnitBytes, 2},    TypeName{u"DINT", kTypeInteger32, kUnitBytes, 4},
-    TypeName{u"LINT", kTypeInteger64, kUnitBytes, 8},   TypeName{u"USINT", kTypeUnsigned8, kUnitBytes, 1},
-    TypeName{u"BYTE", kTypeUnsigned8, kUnitBytes, 1},   TypeName{u"UINT", kTypeUnsigned16, kUnitBytes, 2},
-    TypeName{u"WORD", kTypeUnsigned16, kUnitBytes, 2},  TypeName{u"UDINT", kTypeUnsigned32, kUnitBytes, 4},
-    TypeName{u"DWORD", kTypeUnsigned32, kUnitBytes, 4}, TypeName{u"ULINT", kTypeUnsigned64, kUnitBytes, 8},
-    TypeName{u"LWORD", kTypeUnsigned64, kUnitBytes, 8}, TypeName{u"FLOAT", kTypeReal, kUnitBytes, 4},
+    TypeName{u"SINT", kTypeInteger8, kUnitBytes, 1},       TypeName{u"CHAR", kTypeInteger8, kUnitBytes, 1},
+    TypeName{u"INT", kTypeInteger16, kUnitBytes, 2},       TypeName{u"DINT", kTypeInteger32, kUnitBytes, 4},
+    TypeName{u"LINT", kTypeInteger64, kUnitBytes, 8},      TypeName{u"USINT", kTypeUnsigned8, kUnitBytes, 1},
+    TypeName{u"BYTE", kTypeUnsigned8, kUnitBytes, 1},      TypeName{u"UINT", kTypeUnsigned16, kUnitBytes, 2},
+    TypeName{u"WORD", kTypeUnsigned16, kUnitBytes, 2},     TypeName{u"UDINT", kTypeUnsigned32, kUnitBytes, 4},
+    TypeName{u"DWORD", kTypeUnsigned32, kUnitBytes, 4},    TypeName{u"ULINT", kTypeUnsigned64, kUnitBytes, 8},
+    TypeName{u"LWORD", kTypeUnsigned64, kUnitBytes, 8},    TypeName{u"FLOAT", kTypeReal, kUnitBytes, 4},
     TypeName{u"STRING", kTypeVisibleString, kUnitNone, 0}, TypeName{u"DOMAIN", kTypeOctetString, kUnitNone, 0},
 };
 
@@ -117,14 +116,10 @@ bool CParameterDataType::IsKindOf(std::u16string_view className) const { return 
 
 CParameterDataType* CreateDataType(int code) {
   switch (code) {
-    case kTypeArray:
-      return new CParameterArrayDataType;
-    case kTypeEnum:
-      return new CParameterEnumDataType;
-    case kTypeStruct:
-      return new CParameterStructDataType;
-    default:
-      return new CParameterSimpleDataType;
+    case kTypeArray: return new CParameterArrayDataType;
+    case kTypeEnum: return new CParameterEnumDataType;
+    case kTypeStruct: return new CParameterStructDataType;
+    default: return new CParameterSimpleDataType;
   }
 }
 
@@ -167,32 +162,21 @@ int CParameterSimpleDataType::GetStorageSize(int unit) const {
   int bytes = 0;
   switch (m_typeCode) {
     case kTypeInteger8:
-    case kTypeUnsigned8:
-      bytes = 1;
-      break;
+    case kTypeUnsigned8: bytes = 1; break;
     case kTypeInteger16:
-    case kTypeUnsigned16:
-      bytes = 2;
-      break;
+    case kTypeUnsigned16: bytes = 2; break;
     case kTypeInteger32:
-    case kTypeUnsigned32:
-      bytes = 4;
-      break;
+    case kTypeUnsigned32: bytes = 4; break;
     case kTypeReal:
       // REAL64 is held as an 8-byte double, REAL32 as a 4-byte single.
       bytes = IsDoubleReal() ? 8 : 4;
       break;
     case kTypeInteger64:
-    case kTypeUnsigned64:
-      bytes = 8;
-      break;
+    case kTypeUnsigned64: bytes = 8; break;
     case kTypeVisibleString:
     case kTypeOctetString:
-    case kTypeBoolean:
-      bytes = m_size.GetSize(kUnitBytes);
-      break;
-    default:
-      break;
+    case kTypeBoolean: bytes = m_size.GetSize(kUnitBytes); break;
+    default: break;
   }
   return unit == kUnitBits ? 8 * bytes : bytes;
 }
@@ -227,8 +211,7 @@ bool CParameterSimpleDataType::GetNaturalRange(double& min, double& max, double 
       max = 1;
       min = 0;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -479,8 +462,7 @@ bool CParameterEnumDataType::GetEntryValues(std::vector<double>& list, double fa
   return ok;
 }
 
-bool CParameterEnumDataType::GetEntryValuesInt64(std::vector<std::int64_t>& list, double factor,
-                                                 double offset) const {
+bool CParameterEnumDataType::GetEntryValuesInt64(std::vector<std::int64_t>& list, double factor, double offset) const {
   list.clear();
   bool ok = true;
   for (const auto& entry : m_entries) {

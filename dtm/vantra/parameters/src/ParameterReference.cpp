@@ -108,8 +108,7 @@ bool CParameterReference::GetValueUInt64Scaled(std::uint64_t& out, double m, dou
   return value->GetScaledUInt64(s.m, s.o, out);
 }
 
-bool CParameterReference::FormatValueText(double m, double o, int minDecimals, std::u16string& text,
-                                          int format) const {
+bool CParameterReference::FormatValueText(double m, double o, int minDecimals, std::u16string& text, int format) const {
   if (HasMember()) return GetMemberValueText(m_memberId, text, format);
   CParameterValue* value = m_target == nullptr ? nullptr : m_target->GetActualValue();
   if (value == nullptr) return false;

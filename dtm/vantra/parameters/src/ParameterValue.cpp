@@ -106,7 +106,8 @@ void CParameterValue::Serialize(CArchive& ar) {
     // Data smaller than the type declares would let later reads and writes run past it: such a record
     // keeps its bytes, zero-extended to what the type needs.
     const int needed = std::max(m_type->GetStorageSize(kUnitBytes), BitsToBytes(m_type->GetSize(kUnitBits)));
-    if (needed > 0 && m_data.size() < static_cast<std::size_t>(needed)) m_data.resize(static_cast<std::size_t>(needed), 0);
+    if (needed > 0 && m_data.size() < static_cast<std::size_t>(needed))
+      m_data.resize(static_cast<std::size_t>(needed), 0);
   }
   if (ReadInt32(ar) != 0) {
     m_reference = std::make_unique<CParameterReference>();
@@ -279,24 +280,20 @@ bool CParameterValueAccess::Locate(const CParameterValue& value, const std::u16s
 }
 
 bool CParameterValueAccess::Read(const CParameterValue& value, const std::u16string& member, bool scaled, double m,
-                                 double o,
-                                 ReadResult& result) {
+                                 double o, ReadResult& result) {
   BitRun run;
   const CParameterDataType* type = nullptr;
   if (!Locate(value, member, run, type)) return false;
-  const Scaling scaling =
-      scaled ? Combine(value.m_multiplier, value.m_offset, m, o) : Scaling{1, 0};
+  const Scaling scaling = scaled ? Combine(value.m_multiplier, value.m_offset, m, o) : Scaling{1, 0};
   return ReadNumber(run, ClassifyNumber(type), scaling.m, scaling.o, result);
 }
 
-bool CParameterValueAccess::Write(CParameterValue& value, const std::u16string& member, bool scaled, double m,
-                                  double o,
+bool CParameterValueAccess::Write(CParameterValue& value, const std::u16string& member, bool scaled, double m, double o,
                                   const WriteInput& input) {
   BitRun run;
   const CParameterDataType* type = nullptr;
   if (!Locate(value, member, run, type)) return false;
-  const Scaling scaling =
-      scaled ? Combine(value.m_multiplier, value.m_offset, m, o) : Scaling{1, 0};
+  const Scaling scaling = scaled ? Combine(value.m_multiplier, value.m_offset, m, o) : Scaling{1, 0};
   return WriteNumber(run, ClassifyNumber(type), scaling.m, scaling.o, input);
 }
 
@@ -351,9 +348,8 @@ bool CParameterValue::GetScaledUInt64(double m, double o, std::uint64_t& out) co
 bool CParameterValue::SetScaledDouble(double m, double o, double x) {
   if (IsReferring()) {
     const Scaling s = Combine(m_multiplier, m_offset, m, o);
-    return ThroughReference(this, [&] {
-      return m_reference->SetValueDoubleScaled(static_cast<double>(s.m), static_cast<double>(s.o), x);
-    });
+    return ThroughReference(
+        this, [&] { return m_reference->SetValueDoubleScaled(static_cast<double>(s.m), static_cast<double>(s.o), x); });
   }
   return CParameterValueAccess::Write(*this, {}, true, m, o, FromDouble(x));
 }
@@ -361,9 +357,8 @@ bool CParameterValue::SetScaledDouble(double m, double o, double x) {
 bool CParameterValue::SetScaledInt64(double m, double o, std::int64_t x) {
   if (IsReferring()) {
     const Scaling s = Combine(m_multiplier, m_offset, m, o);
-    return ThroughReference(this, [&] {
-      return m_reference->SetValueInt64Scaled(x, static_cast<double>(s.m), static_cast<double>(s.o));
-    });
+    return ThroughReference(
+        this, [&] { return m_reference->SetValueInt64Scaled(x, static_cast<double>(s.m), static_cast<double>(s.o)); });
   }
   return CParameterValueAccess::Write(*this, {}, true, m, o, FromInt64(x));
 }
@@ -371,9 +366,8 @@ bool CParameterValue::SetScaledInt64(double m, double o, std::int64_t x) {
 bool CParameterValue::SetScaledUInt64(double m, double o, std::uint64_t x) {
   if (IsReferring()) {
     const Scaling s = Combine(m_multiplier, m_offset, m, o);
-    return ThroughReference(this, [&] {
-      return m_reference->SetValueUInt64Scaled(x, static_cast<double>(s.m), static_cast<double>(s.o));
-    });
+    return ThroughReference(
+        this, [&] { return m_reference->SetValueUInt64Scaled(x, static_cast<double>(s.m), static_cast<double>(s.o)); });
   }
   return CParameterValueAccess::Write(*this, {}, true, m, o, FromUInt64(x));
 }

@@ -49,18 +49,12 @@ int FallbackFormat(int code, int ownFormat) {
     case kTypeUnsigned8:
     case kTypeUnsigned16:
     case kTypeUnsigned32:
-    case kTypeUnsigned64:
-      return ownIfIn({kFormatDecimal, kFormatHex, kFormatFixed, kFormatBase64}, kFormatDecimal);
-    case kTypeReal:
-      return ownIfIn({kFormatFixed, kFormatBase64}, kFormatFixed);
-    case kTypeVisibleString:
-      return ownIfIn({kFormatString, kFormatBase64}, kFormatString);
-    case kTypeOctetString:
-      return ownIfIn({kFormatDecimal, kFormatHex, kFormatBase64}, kFormatBase64);
-    case kTypeEnum:
-      return ownIfIn({kFormatDecimal, kFormatHex, kFormatNamed, kFormatBase64}, kFormatNamed);
-    default:
-      return kFormatNone;
+    case kTypeUnsigned64: return ownIfIn({kFormatDecimal, kFormatHex, kFormatFixed, kFormatBase64}, kFormatDecimal);
+    case kTypeReal: return ownIfIn({kFormatFixed, kFormatBase64}, kFormatFixed);
+    case kTypeVisibleString: return ownIfIn({kFormatString, kFormatBase64}, kFormatString);
+    case kTypeOctetString: return ownIfIn({kFormatDecimal, kFormatHex, kFormatBase64}, kFormatBase64);
+    case kTypeEnum: return ownIfIn({kFormatDecimal, kFormatHex, kFormatNamed, kFormatBase64}, kFormatNamed);
+    default: return kFormatNone;
   }
 }
 
@@ -75,16 +69,12 @@ bool Produces(int code, int format) {
     case kTypeUnsigned32:
     case kTypeUnsigned64:
       return format == kFormatDecimal || format == kFormatHex || format == kFormatFixed || format == kFormatBase64;
-    case kTypeReal:
-      return format == kFormatFixed || format == kFormatBase64;
-    case kTypeVisibleString:
-      return format == kFormatString || format == kFormatBase64;
-    case kTypeOctetString:
-      return format == kFormatDecimal || format == kFormatHex || format == kFormatBase64;
+    case kTypeReal: return format == kFormatFixed || format == kFormatBase64;
+    case kTypeVisibleString: return format == kFormatString || format == kFormatBase64;
+    case kTypeOctetString: return format == kFormatDecimal || format == kFormatHex || format == kFormatBase64;
     case kTypeEnum:
       return format == kFormatDecimal || format == kFormatHex || format == kFormatNamed || format == kFormatBase64;
-    default:
-      return true;
+    default: return true;
   }
 }
 
@@ -123,53 +113,30 @@ bool FormatInteger(const BitRun& run, const NumberType& nt, long double m, long 
     case kFormatDecimal:
       switch (nt.code) {
         case kTypeInteger8:
-        case kTypeInteger32:
-          text = Format(u"%i", static_cast<int>(s));
-          break;
-        case kTypeInteger16:
-          text = Format(u"%hi", static_cast<int>(s));
-          break;
-        case kTypeInteger64:
-          text = Format(u"%I64i", s);
-          break;
+        case kTypeInteger32: text = Format(u"%i", static_cast<int>(s)); break;
+        case kTypeInteger16: text = Format(u"%hi", static_cast<int>(s)); break;
+        case kTypeInteger64: text = Format(u"%I64i", s); break;
         case kTypeUnsigned8:
-        case kTypeUnsigned16:
-          text = Format(u"%hu", static_cast<unsigned>(u));
-          break;
-        case kTypeUnsigned32:
-          text = Format(u"%u", static_cast<unsigned>(u));
-          break;
-        default:
-          text = Format(u"%I64u", u);
-          break;
+        case kTypeUnsigned16: text = Format(u"%hu", static_cast<unsigned>(u)); break;
+        case kTypeUnsigned32: text = Format(u"%u", static_cast<unsigned>(u)); break;
+        default: text = Format(u"%I64u", u); break;
       }
       return true;
     case kFormatHex:
       switch (nt.width) {
-        case 1:
-          text = Format(u"0x%.2X", static_cast<unsigned>(u & 0xFF));
-          break;
-        case 2:
-          text = Format(u"0x%.4X", static_cast<unsigned>(u & 0xFFFF));
-          break;
-        case 4:
-          text = Format(u"0x%.8X", static_cast<unsigned>(u & 0xFFFFFFFF));
-          break;
-        default:
-          text = Format(u"0x%.16I64X", u);
-          break;
+        case 1: text = Format(u"0x%.2X", static_cast<unsigned>(u & 0xFF)); break;
+        case 2: text = Format(u"0x%.4X", static_cast<unsigned>(u & 0xFFFF)); break;
+        case 4: text = Format(u"0x%.8X", static_cast<unsigned>(u & 0xFFFFFFFF)); break;
+        default: text = Format(u"0x%.16I64X", u); break;
       }
       return true;
-    case kFormatFixed:
-      text = FixedText(static_cast<double>(read.scaled), decimals, true);
-      return true;
+    case kFormatFixed: text = FixedText(static_cast<double>(read.scaled), decimals, true); return true;
     case kFormatBase64: {
       std::uint8_t bytes[8];
       for (int i = 0; i < nt.width; ++i) bytes[i] = static_cast<std::uint8_t>(u >> (8 * i));
       return Base64OfBytes(bytes, nt.width, text);
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -290,7 +257,9 @@ void WalkStorageUnits(const CParameterStructDataType& type, std::int64_t totalBy
       accumulator = 0;
     }
     const bool begins = accumulator == 0;
-    if (begins) unitBytes = std::clamp<std::int64_t>(memberType->GetStorageSize(kUnitBytes), 0, std::max<std::int64_t>(remaining, 0));
+    if (begins)
+      unitBytes =
+          std::clamp<std::int64_t>(memberType->GetStorageSize(kUnitBytes), 0, std::max<std::int64_t>(remaining, 0));
     visit(*variable, memberType, cursor, unitBytes, begins, bitPosition, w);
     previousWidth = w;
     accumulator += s;
@@ -299,24 +268,26 @@ void WalkStorageUnits(const CParameterStructDataType& type, std::int64_t totalBy
 }
 
 bool FormatStruct(const BitRun& run, const CParameterStructDataType& type, int format, std::u16string& text) {
-  const int memberFormat = (format == kFormatDecimal || format == kFormatHex || format == kFormatBase64) ? format : kFormatHex;
+  const int memberFormat =
+      (format == kFormatDecimal || format == kFormatHex || format == kFormatBase64) ? format : kFormatHex;
   const std::int64_t bytes = BytesOfBits(run.bitCount);
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(bytes), 0);
   if (!ExtractBits(run, run.bitOffset, run.bitCount, buffer.data(), buffer.size())) return false;
   BitRun work{buffer.data(), 8 * bytes, 0, 0};
   std::u16string result;
-  WalkStorageUnits(type, bytes, [&](const CParameterStructVariable&, const CParameterDataType* memberType,
-                                    std::int64_t cursor, std::int64_t unitBytes, bool begins, std::int64_t,
-                                    std::int64_t) {
-    if (!begins || unitBytes <= 0) return;
-    BitRun unit = work;
-    unit.bitOffset = 8 * cursor;
-    unit.bitCount = 8 * unitBytes;
-    std::u16string token;
-    // A unit whose formatting fails gives no token.
-    if (!FormatBits(unit, memberType, 1, 0, 0, memberFormat, memberFormat, token) || token.empty()) return;
-    result = result.empty() ? token : token + u' ' + result;
-  });
+  WalkStorageUnits(type, bytes,
+                   [&](const CParameterStructVariable&, const CParameterDataType* memberType, std::int64_t cursor,
+                       std::int64_t unitBytes, bool begins, std::int64_t, std::int64_t) {
+                     if (!begins || unitBytes <= 0) return;
+                     BitRun unit = work;
+                     unit.bitOffset = 8 * cursor;
+                     unit.bitCount = 8 * unitBytes;
+                     std::u16string token;
+                     // A unit whose formatting fails gives no token.
+                     if (!FormatBits(unit, memberType, 1, 0, 0, memberFormat, memberFormat, token) || token.empty())
+                       return;
+                     result = result.empty() ? token : token + u' ' + result;
+                   });
   text = result;
   return true;
 }
@@ -328,15 +299,9 @@ bool FormatBoolean(const BitRun& run, const NumberType& nt, long double m, long 
   std::uint64_t u = 0;
   if (!RoundUnsigned(read.scaled, u)) return false;
   switch (format) {
-    case kFormatDecimal:
-      text = Format(u"%I64u", u);
-      return true;
-    case kFormatHex:
-      text = Format(u"0x%.16I64X", u);
-      return true;
-    case kFormatNamed:
-      text = u != 0 ? u"True" : u"False";
-      return true;
+    case kFormatDecimal: text = Format(u"%I64u", u); return true;
+    case kFormatHex: text = Format(u"0x%.16I64X", u); return true;
+    case kFormatNamed: text = u != 0 ? u"True" : u"False"; return true;
     default:
       // A boolean has no other text form.
       return false;
@@ -365,14 +330,10 @@ bool FormatBits(const BitRun& run, const CParameterDataType* type, long double m
     case kTypeUnsigned8:
     case kTypeUnsigned16:
     case kTypeUnsigned32:
-    case kTypeUnsigned64:
-      return FormatInteger(run, nt, m, o, decimals, format, text);
-    case kTypeReal:
-      return FormatReal(run, nt, m, o, decimals, format, text);
-    case kTypeVisibleString:
-      return FormatVisibleString(run, format, text);
-    case kTypeOctetString:
-      return FormatOctetString(run, format, text);
+    case kTypeUnsigned64: return FormatInteger(run, nt, m, o, decimals, format, text);
+    case kTypeReal: return FormatReal(run, nt, m, o, decimals, format, text);
+    case kTypeVisibleString: return FormatVisibleString(run, format, text);
+    case kTypeOctetString: return FormatOctetString(run, format, text);
     case kTypeArray: {
       const auto* array = dynamic_cast<const CParameterArrayDataType*>(type);
       return array != nullptr && FormatArray(run, *array, format, text);
@@ -385,10 +346,8 @@ bool FormatBits(const BitRun& run, const CParameterDataType* type, long double m
       const auto* structType = dynamic_cast<const CParameterStructDataType*>(type);
       return structType != nullptr && FormatStruct(run, *structType, format, text);
     }
-    case kTypeBoolean:
-      return FormatBoolean(run, nt, m, o, format, text);
-    default:
-      return false;
+    case kTypeBoolean: return FormatBoolean(run, nt, m, o, format, text);
+    default: return false;
   }
 }
 
@@ -539,25 +498,25 @@ bool ParseStruct(const BitRun& run, const CParameterStructDataType& type, const 
   const bool singleToken = type.GetVariables().size() > 1 && tokens.size() == 1;
   std::size_t nextFromEnd = 0;
   bool failed = false;
-  WalkStorageUnits(type, bytes, [&](const CParameterStructVariable&, const CParameterDataType* memberType,
-                                    std::int64_t cursor, std::int64_t unitBytes, bool begins, std::int64_t bitPosition,
-                                    std::int64_t width) {
-    std::u16string memberText;
-    if (singleToken) {
-      if (tokens[0].starts_with(u"0x")) {
-        memberText = ExtractHexBits(tokens[0], bitPosition, width);
-      } else {
-        memberText = bitPosition == 0 ? tokens[0] : u"0";
-      }
-    } else if (begins) {
-      memberText = nextFromEnd < tokens.size() ? tokens[tokens.size() - 1 - nextFromEnd++] : u"0";
-    }
-    if (!begins || unitBytes <= 0) return;
-    BitRun unit = work;
-    unit.bitOffset = 8 * cursor;
-    unit.bitCount = 8 * unitBytes;
-    if (!ParseBits(unit, memberType, 1, 0, memberText, format, format)) failed = true;
-  });
+  WalkStorageUnits(type, bytes,
+                   [&](const CParameterStructVariable&, const CParameterDataType* memberType, std::int64_t cursor,
+                       std::int64_t unitBytes, bool begins, std::int64_t bitPosition, std::int64_t width) {
+                     std::u16string memberText;
+                     if (singleToken) {
+                       if (tokens[0].starts_with(u"0x")) {
+                         memberText = ExtractHexBits(tokens[0], bitPosition, width);
+                       } else {
+                         memberText = bitPosition == 0 ? tokens[0] : u"0";
+                       }
+                     } else if (begins) {
+                       memberText = nextFromEnd < tokens.size() ? tokens[tokens.size() - 1 - nextFromEnd++] : u"0";
+                     }
+                     if (!begins || unitBytes <= 0) return;
+                     BitRun unit = work;
+                     unit.bitOffset = 8 * cursor;
+                     unit.bitCount = 8 * unitBytes;
+                     if (!ParseBits(unit, memberType, 1, 0, memberText, format, format)) failed = true;
+                   });
   if (failed) return false;
   return InsertBits(run, run.bitOffset, run.bitCount, buffer.data(), buffer.size());
 }
@@ -658,8 +617,7 @@ bool ParseBits(const BitRun& run, const CParameterDataType* type, long double m,
       }
       return WriteNumber(run, nt, m, o, WriteInput{static_cast<long double>(number), number});
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -691,9 +649,8 @@ bool CParameterValue::SetDisplayFormat(const std::u16string& text) {
 bool CParameterValue::FormatText(int format, int decimals, std::u16string& text, double m, double o) const {
   if (format == kFormatOwn) format = m_format;
   if (IsReferring()) {
-    return ThroughReference(this, [&] {
-      return m_reference->FormatValueText(m_multiplier, m_offset, m_decimalPlaces, text, format);
-    });
+    return ThroughReference(
+        this, [&] { return m_reference->FormatValueText(m_multiplier, m_offset, m_decimalPlaces, text, format); });
   }
   BitRun run;
   const CParameterDataType* type = nullptr;
@@ -705,9 +662,8 @@ bool CParameterValue::FormatText(int format, int decimals, std::u16string& text,
 bool CParameterValue::FormatOwnText(int format, std::u16string& text) const {
   if (format == kFormatOwn) format = m_format;
   if (IsReferring()) {
-    return ThroughReference(this, [&] {
-      return m_reference->FormatValueText(m_multiplier, m_offset, m_decimalPlaces, text, format);
-    });
+    return ThroughReference(
+        this, [&] { return m_reference->FormatValueText(m_multiplier, m_offset, m_decimalPlaces, text, format); });
   }
   BitRun run;
   const CParameterDataType* type = nullptr;
@@ -725,7 +681,8 @@ int CParameterValue::ResolveMemberFormat(int format, const std::u16string& membe
 bool CParameterValue::FormatMemberText(const std::u16string& member, std::u16string& text, int format) const {
   format = ResolveMemberFormat(format, member);
   if (format == kFormatOwn) format = m_format;
-  if (IsReferring()) return ThroughReference(this, [&] { return m_reference->GetMemberValueText(member, text, format); });
+  if (IsReferring())
+    return ThroughReference(this, [&] { return m_reference->GetMemberValueText(member, text, format); });
   BitRun run;
   const CParameterDataType* type = nullptr;
   if (!CParameterValueAccess::Locate(*this, member, run, type)) return false;
@@ -749,7 +706,8 @@ bool CParameterValue::ParseText(double m, double o, const std::u16string& text, 
 
 bool CParameterValue::ParseMemberText(const std::u16string& member, const std::u16string& text, int format) {
   if (format == kFormatOwn) format = ResolveMemberFormat(format, member);
-  if (IsReferring()) return ThroughReference(this, [&] { return m_reference->SetMemberValueText(member, text, format); });
+  if (IsReferring())
+    return ThroughReference(this, [&] { return m_reference->SetMemberValueText(member, text, format); });
   BitRun run;
   const CParameterDataType* type = nullptr;
   if (!CParameterValueAccess::Locate(*this, member, run, type)) return false;

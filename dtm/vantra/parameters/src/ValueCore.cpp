@@ -116,8 +116,7 @@ NumberType ClassifyNumber(const CParameterDataType* type) {
       result.width = 8;
       result.unscaled = true;
       break;
-    default:
-      break;
+    default: break;
   }
   return result;
 }
@@ -141,23 +140,16 @@ bool ReadNumber(const BitRun& run, const NumberType& type, long double m, long d
       break;
     }
     case NumberKind::kUnsigned:
-    case NumberKind::kBoolean:
-      number = static_cast<long double>(raw);
-      break;
-    case NumberKind::kReal32:
-      number = std::bit_cast<float>(static_cast<std::uint32_t>(raw));
-      break;
-    case NumberKind::kReal64:
-      number = std::bit_cast<double>(raw);
-      break;
+    case NumberKind::kBoolean: number = static_cast<long double>(raw); break;
+    case NumberKind::kReal32: number = std::bit_cast<float>(static_cast<std::uint32_t>(raw)); break;
+    case NumberKind::kReal64: number = std::bit_cast<double>(raw); break;
     case NumberKind::kImage:
       out = ReadResult{};
       out.image = raw;
       out.raw = raw;
       out.isImage = true;
       return true;
-    case NumberKind::kNone:
-      return false;
+    case NumberKind::kNone: return false;
   }
   out = ReadResult{};
   out.raw = raw;
@@ -229,7 +221,8 @@ bool WriteNumber(const BitRun& run, const NumberType& type, long double m, long 
       image = static_cast<std::uint64_t>(value);
       // The bits above the declared ones, within the width, must be a sign extension (all 0 or all 1).
       if (bits < 8 * type.width) {
-        const std::uint64_t widthMask = type.width >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * type.width)) - 1;
+        const std::uint64_t widthMask =
+            type.width >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * type.width)) - 1;
         const std::uint64_t highMask = widthMask & ~((std::uint64_t{1} << bits) - 1);
         const std::uint64_t high = image & highMask;
         if (high != 0 && high != highMask) return false;
@@ -253,8 +246,7 @@ bool WriteNumber(const BitRun& run, const NumberType& type, long double m, long 
       image = std::bit_cast<std::uint64_t>(static_cast<double>(raw));
       break;
     }
-    default:
-      return false;
+    default: return false;
   }
   StoreLe(image, buffer, type.width);
   return InsertBits(run, run.bitOffset, bits, buffer, static_cast<std::size_t>(type.width));

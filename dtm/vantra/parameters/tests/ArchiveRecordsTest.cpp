@@ -185,12 +185,12 @@ TEST(ArchiveRecords, CommunicationErrorAndEnumerationGoldenBytes) {
   AppendInt32(head, 1);
   AppendInt32(head, 1);
   Append(head, StringBytes(u"x"));
-  AppendInt32(head, 1);                // the entry's value has a type
-  AppendInt32(head, kTypeUnsigned8);   // chosen by code
-  AppendInt32(head, kTypeUnsigned8);   // the type's own record
+  AppendInt32(head, 1);               // the entry's value has a type
+  AppendInt32(head, kTypeUnsigned8);  // chosen by code
+  AppendInt32(head, kTypeUnsigned8);  // the type's own record
   AppendInt32(head, kUnitBytes);
   AppendInt32(head, 1);
-  AppendInt32(head, 1);                // one byte of data
+  AppendInt32(head, 1);  // one byte of data
   head.push_back(1);
   ASSERT_GE(bytes.size(), head.size());
   EXPECT_EQ(std::vector<BYTE>(bytes.begin(), bytes.begin() + static_cast<long>(head.size())), head);

@@ -22,19 +22,19 @@ TEST(DataTypes, TypeNamesGiveCodeAndSize) {
     int storageBits;
   };
   const Case cases[] = {
-      {u"SINT", 1, 8, 1, 8},          {u"CHAR", 1, 8, 1, 8},          {u"INT", 2, 16, 2, 16},
-      {u"DINT", 3, 32, 4, 32},        {u"LINT", 4, 64, 8, 64},        {u"USINT", 5, 8, 1, 8},
-      {u"BYTE", 5, 8, 1, 8},          {u"UINT", 6, 16, 2, 16},        {u"WORD", 6, 16, 2, 16},
-      {u"UDINT", 7, 32, 4, 32},       {u"DWORD", 7, 32, 4, 32},       {u"ULINT", 8, 64, 8, 64},
-      {u"LWORD", 8, 64, 8, 64},       {u"FLOAT", 9, 32, 4, 32},       {u"INTEGER8", 1, 8, 1, 8},
-      {u"INTEGER16", 2, 16, 2, 16},   {u"INTEGER24", 3, 24, 3, 32},   {u"INTEGER32", 3, 32, 4, 32},
-      {u"INTEGER40", 4, 40, 5, 64},   {u"INTEGER48", 4, 48, 6, 64},   {u"INTEGER56", 4, 56, 7, 64},
-      {u"INTEGER64", 4, 64, 8, 64},   {u"UNSIGNED8", 5, 8, 1, 8},     {u"IDENTITY", 5, 8, 1, 8},
-      {u"BIT1", 5, 1, 1, 8},          {u"BIT3", 5, 3, 1, 8},          {u"BIT8", 5, 8, 1, 8},
-      {u"BITARR8", 5, 8, 1, 8},       {u"UNSIGNED16", 6, 16, 2, 16},  {u"BITARR16", 6, 16, 2, 16},
-      {u"UNSIGNED24", 7, 24, 3, 32},  {u"UNSIGNED32", 7, 32, 4, 32},  {u"BITARR32", 7, 32, 4, 32},
-      {u"UNSIGNED40", 8, 40, 5, 64},  {u"UNSIGNED48", 8, 48, 6, 64},  {u"UNSIGNED56", 8, 56, 7, 64},
-      {u"UNSIGNED64", 8, 64, 8, 64},  {u"REAL32", 9, 32, 4, 32},      {u"REAL64", 9, 64, 8, 64},
+      {u"SINT", 1, 8, 1, 8},         {u"CHAR", 1, 8, 1, 8},         {u"INT", 2, 16, 2, 16},
+      {u"DINT", 3, 32, 4, 32},       {u"LINT", 4, 64, 8, 64},       {u"USINT", 5, 8, 1, 8},
+      {u"BYTE", 5, 8, 1, 8},         {u"UINT", 6, 16, 2, 16},       {u"WORD", 6, 16, 2, 16},
+      {u"UDINT", 7, 32, 4, 32},      {u"DWORD", 7, 32, 4, 32},      {u"ULINT", 8, 64, 8, 64},
+      {u"LWORD", 8, 64, 8, 64},      {u"FLOAT", 9, 32, 4, 32},      {u"INTEGER8", 1, 8, 1, 8},
+      {u"INTEGER16", 2, 16, 2, 16},  {u"INTEGER24", 3, 24, 3, 32},  {u"INTEGER32", 3, 32, 4, 32},
+      {u"INTEGER40", 4, 40, 5, 64},  {u"INTEGER48", 4, 48, 6, 64},  {u"INTEGER56", 4, 56, 7, 64},
+      {u"INTEGER64", 4, 64, 8, 64},  {u"UNSIGNED8", 5, 8, 1, 8},    {u"IDENTITY", 5, 8, 1, 8},
+      {u"BIT1", 5, 1, 1, 8},         {u"BIT3", 5, 3, 1, 8},         {u"BIT8", 5, 8, 1, 8},
+      {u"BITARR8", 5, 8, 1, 8},      {u"UNSIGNED16", 6, 16, 2, 16}, {u"BITARR16", 6, 16, 2, 16},
+      {u"UNSIGNED24", 7, 24, 3, 32}, {u"UNSIGNED32", 7, 32, 4, 32}, {u"BITARR32", 7, 32, 4, 32},
+      {u"UNSIGNED40", 8, 40, 5, 64}, {u"UNSIGNED48", 8, 48, 6, 64}, {u"UNSIGNED56", 8, 56, 7, 64},
+      {u"UNSIGNED64", 8, 64, 8, 64}, {u"REAL32", 9, 32, 4, 32},     {u"REAL64", 9, 64, 8, 64},
       {u"BOOLEAN", 15, 1, 1, 8},
   };
   for (const Case& c : cases) {
@@ -73,9 +73,14 @@ TEST(DataTypes, SizeRecords) {
     int bytes;
   };
   const Case cases[] = {
-      {kUnitBits, 12, 12, 2}, {kUnitBytes, 3, 24, 3}, {kUnitBits, 1, 1, 1}, {kUnitNone, 5, 0, 0},
+      {kUnitBits, 12, 12, 2},
+      {kUnitBytes, 3, 24, 3},
+      {kUnitBits, 1, 1, 1},
+      {kUnitNone, 5, 0, 0},
       // Invalid counts give no size at all (nothing may be allocated for them).
-      {kUnitBits, 0, 0, 0},   {kUnitBits, -8, 0, 0},  {kUnitBytes, -1, 0, 0},
+      {kUnitBits, 0, 0, 0},
+      {kUnitBits, -8, 0, 0},
+      {kUnitBytes, -1, 0, 0},
       {kUnitBytes, 0x7FFFFFFF, 0, 0},
   };
   for (const Case& c : cases) {
@@ -109,12 +114,9 @@ TEST(DataTypes, RecordsPackBitFieldsIntoStorageUnits) {
     int bytes;
   };
   const Case cases[] = {
-      {{u"BIT3", u"UNSIGNED16"}, 24, 24, 3},
-      {{u"UNSIGNED16", u"BIT3"}, 19, 24, 3},
-      {{u"BIT1", u"BIT1", u"BIT1"}, 3, 8, 1},
-      {{u"BIT4", u"BIT4", u"BIT1"}, 9, 16, 2},
-      {{u"UNSIGNED8", u"UNSIGNED8"}, 16, 16, 2},
-      {{}, 0, 0, 0},
+      {{u"BIT3", u"UNSIGNED16"}, 24, 24, 3},     {{u"UNSIGNED16", u"BIT3"}, 19, 24, 3},
+      {{u"BIT1", u"BIT1", u"BIT1"}, 3, 8, 1},    {{u"BIT4", u"BIT4", u"BIT1"}, 9, 16, 2},
+      {{u"UNSIGNED8", u"UNSIGNED8"}, 16, 16, 2}, {{}, 0, 0, 0},
   };
   for (const Case& c : cases) {
     const CParameterStructDataType type = Record(c.members);
@@ -160,8 +162,11 @@ TEST(DataTypes, ArraySizesRefuseOverflowingLimits) {
     bool element;
     int bytes;
   };
-  const Case cases[] = {{1, 4, true, 8},   {1, 4, false, 0},       {5, 4, true, 0},
-                        {0, 0, true, 2},   {-2147483647 - 1, 2147483647, true, 0},
+  const Case cases[] = {{1, 4, true, 8},
+                        {1, 4, false, 0},
+                        {5, 4, true, 0},
+                        {0, 0, true, 2},
+                        {-2147483647 - 1, 2147483647, true, 0},
                         {0, 100000000, true, 0}};
   for (const Case& c : cases) {
     CParameterArrayDataType type;

@@ -31,7 +31,9 @@ inline std::vector<BYTE> StringBytes(const std::u16string& text) {
   return bytes;
 }
 
-inline void Append(std::vector<BYTE>& to, const std::vector<BYTE>& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
+inline void Append(std::vector<BYTE>& to, const std::vector<BYTE>& bytes) {
+  to.insert(to.end(), bytes.begin(), bytes.end());
+}
 
 inline void AppendInt32(std::vector<BYTE>& to, std::int32_t value) {
   for (int i = 0; i < 4; ++i) to.push_back(static_cast<BYTE>(static_cast<std::uint32_t>(value) >> (8 * i)));

@@ -51,8 +51,8 @@ TEST(ParameterValue, WritesWithScalingRoundingAndRanges) {
       {u"INTEGER16", 1, 1, 0, 32767.4, true, {0xFF, 0x7F}},
       {u"INTEGER16", 1, 1, 0, 32767.6, false, {}},
       {u"INTEGER8", 1, 1, 0, -128.5, false, {}},
-      {u"INTEGER8", 1, 1, 0, -2.5, true, {0xFD}},         // halves away from zero
-      {u"UNSIGNED8", 1, 1, 0, 2.5, true, {3}},            // halves upward
+      {u"INTEGER8", 1, 1, 0, -2.5, true, {0xFD}},  // halves away from zero
+      {u"UNSIGNED8", 1, 1, 0, 2.5, true, {3}},     // halves upward
       {u"UNSIGNED8", 1, 1, 0, 255.4, true, {255}},
       {u"UNSIGNED8", 1, 1, 0, 255.5, false, {}},
       {u"UNSIGNED8", 1, 1, 0, -0.4, false, {}},  // a negative raw number has no unsigned value
@@ -98,12 +98,36 @@ TEST(ParameterValue, ReadsWithScalingAndBothRoundings) {
       {u"UNSIGNED8", {5}, 0.5, 1, 0, 2.5, true, 3, true, 3},
       {u"UNSIGNED32", {20, 0, 0, 0}, 0.5, 2, 10, 30, true, 30, true, 30},
       {u"REAL32", {0, 0, 0xC0, 0x3F}, 2, 1, 0, 3.0, true, 3, true, 3},
-      {u"INTEGER64", {1, 0, 0, 0, 0, 0, 0x20, 0}, 1, 1, 0, 9007199254740992.0, true, 9007199254740993, true,
+      {u"INTEGER64",
+       {1, 0, 0, 0, 0, 0, 0x20, 0},
+       1,
+       1,
+       0,
+       9007199254740992.0,
+       true,
+       9007199254740993,
+       true,
        9007199254740993},
       // The whole unsigned 64-bit range, also at and above 2^63.
-      {u"UNSIGNED64", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 1, 1, 0, 18446744073709551615.0, false, 0,
-       true, 18446744073709551615u},
-      {u"UNSIGNED64", {0, 0, 0, 0, 0, 0, 0, 0x80}, 1, 1, 0, 9223372036854775808.0, false, 0, true,
+      {u"UNSIGNED64",
+       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+       1,
+       1,
+       0,
+       18446744073709551615.0,
+       false,
+       0,
+       true,
+       18446744073709551615u},
+      {u"UNSIGNED64",
+       {0, 0, 0, 0, 0, 0, 0, 0x80},
+       1,
+       1,
+       0,
+       9223372036854775808.0,
+       false,
+       0,
+       true,
        9223372036854775808u},
   };
   for (const Case& c : cases) {

@@ -53,7 +53,13 @@ TEST(ValueText, FormatsPerCodeAndFormat) {
       {Simple(u"INTEGER8"), {0xFF}, 2, 1, 6, 0, true, u"-1"},
       {Simple(u"INTEGER8"), {0xFF}, 2, 1, 3, 0, true, u"0xFF"},
       {Simple(u"INTEGER64"), {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 2, 1, 3, 0, true, u"0xFFFFFFFFFFFFFFFE"},
-      {Simple(u"UNSIGNED64"), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 2, 1, 2, 0, true,
+      {Simple(u"UNSIGNED64"),
+       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+       2,
+       1,
+       2,
+       0,
+       true,
        u"18446744073709551615"},
       {Simple(u"UNSIGNED8"), {200}, 2, 2, 2, 0, false, u""},
       {Simple(u"UNSIGNED8"), {200}, 2, 2, 4, 1, false, u""},
@@ -103,8 +109,8 @@ TEST(ValueText, ParsesPerCode) {
       {Simple(u"UNSIGNED8"), 2, u" 5", 2, false, {}},
       {Simple(u"INTEGER16"), 2, u"-2", 2, true, {0xFE, 0xFF}},
       {Simple(u"UNSIGNED16"), 2, u"NBI=", 7, true, {0x34, 0x12}},
-      {Simple(u"UNSIGNED32"), 2, u"NBI=", 7, false, {}},          // fewer bytes than the type's width
-      {Simple(u"UNSIGNED8"), 2, u"NBI=", 7, true, {0x34}},          // extra bytes are ignored
+      {Simple(u"UNSIGNED32"), 2, u"NBI=", 7, false, {}},    // fewer bytes than the type's width
+      {Simple(u"UNSIGNED8"), 2, u"NBI=", 7, true, {0x34}},  // extra bytes are ignored
       {Simple(u"UNSIGNED64"), 2, u"18446744073709551615", 2, true, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
       {Simple(u"REAL32"), 4, u"1.5", 4, true, {0, 0, 0xC0, 0x3F}},
       {Simple(u"REAL64"), 4, u"0.1", 4, true, {0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F}},
@@ -118,7 +124,7 @@ TEST(ValueText, ParsesPerCode) {
       {Sized(u"VISIBLE_STRING", 3), 5, u"AB", 5, true, {'A', 'B', 0}},  // no old tail stays behind
       {Sized(u"VISIBLE_STRING", 3), 5, u"ABCD", 5, true, {'A', 'B', 'C'}},
       {Sized(u"VISIBLE_STRING", 3), 5, u"", 5, false, {}},
-      {Sized(u"VISIBLE_STRING", 3), 2, u"AB", 5, false, {}},           // not a string-form value
+      {Sized(u"VISIBLE_STRING", 3), 2, u"AB", 5, false, {}},  // not a string-form value
       {Sized(u"VISIBLE_STRING", 3), 5, u"QUJD", 7, true, {'A', 'B', 'C'}},
       {Sized(u"OCTET_STRING", 3), 7, u"AQL/", 7, true, {1, 2, 0xFF}},
       {Sized(u"OCTET_STRING", 3), 7, u"AQL/", 0, true, {1, 2, 0xFF}},
@@ -126,8 +132,8 @@ TEST(ValueText, ParsesPerCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "code " << c.type.GetTypeCode() << " format " << c.format);
-    CParameterValue value = WithBytes(c.type, ByteList(static_cast<std::size_t>(c.type.GetStorageSize(kUnitBytes)), 0x58),
-                                      c.ownFormat);
+    CParameterValue value =
+        WithBytes(c.type, ByteList(static_cast<std::size_t>(c.type.GetStorageSize(kUnitBytes)), 0x58), c.ownFormat);
     const ByteList before = Bytes(value);
     EXPECT_EQ(value.ParseText(1, 0, c.text, c.format), c.ok);
     EXPECT_EQ(Bytes(value), c.ok ? c.stored : before);
@@ -251,7 +257,7 @@ TEST(ValueText, FormatDecisionsAndDisplayFormat) {
     int code;
     int format;
   };
-  const Case cases[] = {{u"base64", kTypeUnsigned8, 7}, {u"", kTypeUnsigned8, 4}, {u"", kTypeReal, 4},
+  const Case cases[] = {{u"base64", kTypeUnsigned8, 7}, {u"", kTypeUnsigned8, 4},   {u"", kTypeReal, 4},
                         {u"", kTypeVisibleString, 5},   {u"", kTypeOctetString, 3}, {u"", kTypeStruct, 3},
                         {u"", kTypeArray, 2},           {u"", kTypeEnum, 6},        {u"", kTypeBoolean, 6}};
   for (const Case& c : cases) {
@@ -289,9 +295,9 @@ TEST(ValueText, Base64Helpers) {
 
 TEST(ValueText, RandomRawValuesSurviveDecimalHexAndBase64) {
   std::mt19937_64 random(20261217);
-  const char16_t* names[] = {u"INTEGER8",  u"INTEGER16",  u"INTEGER24",  u"INTEGER32",  u"INTEGER40",
-                             u"INTEGER64", u"UNSIGNED8",  u"UNSIGNED16", u"UNSIGNED24", u"UNSIGNED32",
-                             u"UNSIGNED56", u"UNSIGNED64", u"BIT3",      u"BOOLEAN"};
+  const char16_t* names[] = {u"INTEGER8",   u"INTEGER16",  u"INTEGER24",  u"INTEGER32",  u"INTEGER40",
+                             u"INTEGER64",  u"UNSIGNED8",  u"UNSIGNED16", u"UNSIGNED24", u"UNSIGNED32",
+                             u"UNSIGNED56", u"UNSIGNED64", u"BIT3",       u"BOOLEAN"};
   for (const char16_t* name : names) {
     const auto type = Simple(name);
     const int bits = type.GetSize(kUnitBits);

@@ -217,8 +217,7 @@ class CParameterStructDataType : public CParameterDataType {
 
  private:
   std::int64_t PackedBits(bool withFreeTail) const;
-  bool FindPosition(const std::u16string& name, std::int64_t& byteOffset, std::int64_t& bitOffset,
-                    int& bitSize) const;
+  bool FindPosition(const std::u16string& name, std::int64_t& byteOffset, std::int64_t& bitOffset, int& bitSize) const;
 
   std::u16string m_name;
   std::vector<std::unique_ptr<CParameterStructVariable>> m_variables;
