@@ -276,7 +276,7 @@ bool CParameterValueAccess::Locate(const CParameterValue& value, const std::u16s
     run.bitOffset = 8 * static_cast<std::int64_t>(byteOffset) + bitOffset;
     run.bitCount = bitSize;
   }
-  return run.bitCount > 0 && run.bitOffset + run.bitCount <= run.dataBits;
+  return run.bitCount >= 0 && run.bitOffset + run.bitCount <= run.dataBits;
 }
 
 bool CParameterValueAccess::Read(const CParameterValue& value, const std::u16string& member, bool scaled, double m,

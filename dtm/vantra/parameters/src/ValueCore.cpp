@@ -50,9 +50,10 @@ void SignedRange(int width, long double& min, long double& max) {
 
 bool ExtractBits(const BitRun& run, std::int64_t bitOffset, std::int64_t count, std::uint8_t* out,
                  std::size_t outBytes) {
-  std::memset(out, 0, outBytes);
+  if (outBytes > 0) std::memset(out, 0, outBytes);
   count = std::min<std::int64_t>(count, static_cast<std::int64_t>(8 * outBytes));
   if (count < 0 || bitOffset < 0 || run.data == nullptr || bitOffset + count > run.dataBits) return false;
+  if (count == 0) return true;
   if ((bitOffset & 7) == 0 && (count & 7) == 0) {
     std::memcpy(out, run.data + (bitOffset >> 3), static_cast<std::size_t>(count >> 3));
     return true;
@@ -65,6 +66,7 @@ bool InsertBits(const BitRun& run, std::int64_t bitOffset, std::int64_t count, c
                 std::size_t sourceBytes) {
   count = std::min<std::int64_t>(count, static_cast<std::int64_t>(8 * sourceBytes));
   if (count < 0 || bitOffset < 0 || run.data == nullptr || bitOffset + count > run.dataBits) return false;
+  if (count == 0) return true;
   if ((bitOffset & 7) == 0 && (count & 7) == 0) {
     std::memcpy(run.data + (bitOffset >> 3), source, static_cast<std::size_t>(count >> 3));
     return true;

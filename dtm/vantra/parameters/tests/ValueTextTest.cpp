@@ -147,8 +147,18 @@ TEST(ValueText, VisibleStringWithoutBitsIsAnEmptyText) {
   value.SetDataType(&type);
   ASSERT_TRUE(value.AllocateData(1));
   std::u16string text = u"old";
-  EXPECT_FALSE(value.FormatText(kFormatString, 0, text, 1, 0));  // no declared bits: nothing to show
-  EXPECT_EQ(text, u"old");
+  EXPECT_TRUE(value.FormatText(kFormatString, 0, text, 1, 0));
+  EXPECT_EQ(text, u"");
+  EXPECT_FALSE(value.ParseText(1, 0, u"A", kFormatString));  // and nothing to write into
+  // The same for the byte string forms: no bytes to show, none read.
+  CParameterSimpleDataType octets = Simple(u"OCTET_STRING");
+  octets.SetSize(u"bit", 0);
+  CParameterValue empty;
+  empty.SetDataType(&octets);
+  ASSERT_TRUE(empty.AllocateData(1));
+  EXPECT_FALSE(empty.FormatText(kFormatBase64, 0, text, 1, 0));
+  EXPECT_TRUE(empty.FormatText(kFormatHex, 0, text, 1, 0));
+  EXPECT_EQ(text, u"");
 }
 
 CParameterStructDataType Record(std::initializer_list<std::pair<const char16_t*, CParameterSimpleDataType>> members) {
