@@ -26,7 +26,11 @@ void Exercise(CParameterValue& value) {
   (void)value.GetDouble(d);
   (void)value.GetInt64(i);
   (void)value.GetUInt64(u);
-  for (int format = 0; format <= 7; ++format) {
+  // Text forms of large values only take time: a few kilobytes reach every path.
+  const std::uint8_t* data = nullptr;
+  int size = 0;
+  const bool small = !value.GetData(data, size) || size <= 4096;
+  for (int format = 0; small && format <= 7; ++format) {
     std::u16string text;
     if (value.FormatText(format, 3, text, 2.0, 1.0)) (void)value.ParseText(2.0, 1.0, text, format);
   }

@@ -187,12 +187,23 @@ bool FormatOctetString(const BitRun& run, int format, std::u16string& text) {
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(bytes), 0);
   if (!ExtractBits(run, run.bitOffset, run.bitCount, buffer.data(), buffer.size())) return false;
   if (format == kFormatBase64) return Base64OfBytes(buffer.data(), bytes, text);
-  std::vector<std::u16string> parts;
-  for (const std::uint8_t byte : buffer) {
-    parts.push_back(format == kFormatDecimal ? Format(u"%hu", static_cast<unsigned>(byte))
-                                             : Format(u"0x%.2X", static_cast<unsigned>(byte)));
+  // One token per byte ("%hu" or "0x%.2X"), built directly: byte strings may be long.
+  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  text.clear();
+  text.reserve(buffer.size() * 5);
+  for (std::size_t i = 0; i < buffer.size(); ++i) {
+    if (i > 0) text += u' ';
+    const unsigned byte = buffer[i];
+    if (format == kFormatDecimal) {
+      if (byte >= 100) text += kDigits[byte / 100];
+      if (byte >= 10) text += kDigits[(byte / 10) % 10];
+      text += kDigits[byte % 10];
+    } else {
+      text += u"0x";
+      text += kDigits[byte >> 4];
+      text += kDigits[byte & 15];
+    }
   }
-  text = Join(parts);
   return true;
 }
 

@@ -14,7 +14,7 @@ inline constexpr int kUnitBits = 1;
 inline constexpr int kUnitBytes = 2;
 // The largest value a data type may describe. Sizes come from device descriptions and archives; a larger
 // declaration is refused (its size is 0) so that nothing is allocated for it.
-inline constexpr std::int64_t kMaxValueBytes = std::int64_t{16} * 1024 * 1024;
+inline constexpr std::int64_t kMaxValueBytes = std::int64_t{1024} * 1024;
 inline constexpr std::int64_t kMaxValueBits = 8 * kMaxValueBytes;
 
 // Bits to whole bytes; 0 for 0 bits (and for counts outside 0 .. kMaxValueBits).
