@@ -366,6 +366,46 @@ TEST(ParameterValue, ReferringValuesReadAndWriteTheTarget) {
   EXPECT_FALSE(copy.GetDouble(d));
 }
 
+TEST(ParameterValue, ReferencesScaleByTheUnitInForceUnlessTheyNameAMember) {
+  CParameterStructDataType record;
+  const auto byte = Simple(u"UNSIGNED8");
+  record.AddVariable(u"lo", CLabels(), &byte, u"", u"");
+  record.AddVariable(u"hi", CLabels(), &byte, u"", u"");
+  FakeEntry entry(record);
+  entry.unitMultiplier = 0.5;
+  entry.unitOffset = 1.0;
+  const auto plain = Simple(u"INTEGER16");
+  FakeEntry scalar(plain);
+  scalar.unitMultiplier = 0.5;
+  scalar.unitOffset = 1.0;
+
+  CParameterReference whole;
+  whole.SetIds(u"P", u"");
+  whole.Resolve(&scalar);
+  // number = o + m x (unit offset + unit multiplier x raw): raw 8 reads 2 x (1 + 4) + 10 = 20.
+  ASSERT_TRUE(scalar.actual.SetScaledInt64(1, 0, 8));
+  double d = 0;
+  EXPECT_TRUE(whole.GetValueDouble(2.0, 10.0, d));
+  EXPECT_EQ(d, 20.0);
+  EXPECT_TRUE(whole.SetValueDoubleScaled(2.0, 10.0, 24.0));
+  EXPECT_EQ(Bytes(scalar.actual), (ByteList{12, 0}));
+  std::u16string text;
+  EXPECT_TRUE(whole.FormatValueText(2.0, 10.0, 1, text, kFormatFixed));
+  EXPECT_EQ(text, u"24.0");
+
+  CParameterReference member;
+  member.SetIds(u"R", u"hi");
+  EXPECT_FALSE(member.SetValueDoubleScaled(2.0, 10.0, 3.0));  // unresolved
+  member.Resolve(&entry);
+  EXPECT_TRUE(member.SetValueDoubleScaled(2.0, 10.0, 3.0));  // a member is written unscaled
+  EXPECT_EQ(Bytes(entry.actual), (ByteList{0, 3}));
+  EXPECT_EQ(entry.notified, 1);
+  EXPECT_TRUE(member.GetValueDouble(2.0, 10.0, d));
+  EXPECT_EQ(d, 3.0);
+  EXPECT_TRUE(member.GetMemberValueText(u"lo", text, kFormatDecimal));
+  EXPECT_EQ(text, u"0");
+}
+
 TEST(ParameterValue, ReferenceChainThatComesBackFails) {
   const auto type = Simple(u"INTEGER16");
   FakeEntry first(type);
