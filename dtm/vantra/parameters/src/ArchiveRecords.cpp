@@ -3,8 +3,9 @@
 namespace korvel::parameters {
 
 namespace {
-// The shortest stored wide string: the 0xFF marker, the 0xFFFE word and a one-byte length.
-constexpr std::size_t kMinStringBytes = 4;
+// The shortest stored string: an empty one in the narrow form that loading also accepts (one length
+// byte). Element minimums must not exceed what a valid record may hold.
+constexpr std::size_t kMinStringBytes = 1;
 thread_local int t_nesting = 0;
 }  // namespace
 

@@ -7,8 +7,8 @@ using korvel::parameters::ReadCount;
 using korvel::parameters::WriteInt32;
 
 namespace {
-// A stored pair: two strings of at least four bytes each.
-constexpr std::size_t kMinPairBytes = 8;
+// A stored pair: two strings of at least one byte each.
+constexpr std::size_t kMinPairBytes = 2;
 
 void WriteMap(CArchive& ar, const std::map<std::u16string, std::u16string>& map) {
   WriteInt32(ar, static_cast<std::int32_t>(map.size()));

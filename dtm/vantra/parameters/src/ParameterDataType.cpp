@@ -375,8 +375,8 @@ void CParameterEnumDataType::Serialize(CArchive& ar) {
   DeleteEntries();
   m_name = ar.ReadWideString();
   m_baseType.Serialize(ar);
-  // An entry is at least a name, a value record and a labels record.
-  const std::int32_t count = ReadCount(ar, 4 + 48 + 12);
+  // An entry is at least a name (1 byte), a value record (39) and a labels record (9).
+  const std::int32_t count = ReadCount(ar, 1 + 39 + 9);
   for (std::int32_t i = 0; i < count; ++i) {
     auto entry = std::make_unique<CParameterEnumEntry>();
     entry->Serialize(ar);
@@ -634,8 +634,9 @@ void CParameterStructDataType::Serialize(CArchive& ar) {
   const NestingGuard nesting;
   DeleteVariables();
   m_name = ar.ReadWideString();
-  // A variable is at least its id, labels, two int32 fields, a type reference and a callback count.
-  const std::int32_t count = ReadCount(ar, 4 + 12 + 8 + 4 + 4);
+  // A variable is at least its id (1 byte), labels (9), two int32 fields, a type reference (1) and a
+  // callback count.
+  const std::int32_t count = ReadCount(ar, 1 + 9 + 8 + 1 + 4);
   for (std::int32_t i = 0; i < count; ++i) {
     auto variable = std::make_unique<CParameterStructVariable>();
     variable->Serialize(ar);

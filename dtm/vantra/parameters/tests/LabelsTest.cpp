@@ -87,4 +87,12 @@ TEST(Labels, ReadingKeepsTheSelectedLanguageAndTheDefaults) {
   EXPECT_TRUE(read.Descriptions().empty());
 }
 
+TEST(Labels, NarrowStringsOfOlderFilesAreRead) {
+  // The shortest records that a count must still admit: strings in the narrow form.
+  const std::vector<BYTE> bytes = {0x00, 1, 0, 0, 0, 2, 'e', 'n', 1, 'X', 0, 0, 0, 0};
+  CLabels labels;
+  ASSERT_TRUE(Load(bytes, labels));
+  EXPECT_EQ(labels.GetLabel(), u"X");
+}
+
 }  // namespace
