@@ -211,6 +211,36 @@ TEST(ValueText, StructuresAsStorageUnitTokens) {
   EXPECT_EQ(Bytes(value), (ByteList{7, 9}));
 }
 
+TEST(ValueText, OwnAndMemberFormats) {
+  // The value's own scaling and decimals, and each member's own display format for format 1.
+  const auto word = Simple(u"UNSIGNED16");
+  CParameterValue value = WithBytes(word, {0xE8, 0x03}, kFormatFixed);
+  value.SetScaling(0.001, 0, 3);
+  std::u16string text;
+  EXPECT_TRUE(value.FormatOwnText(kFormatOwn, text));
+  EXPECT_EQ(text, u"1.000");
+  EXPECT_TRUE(value.FormatText(kFormatOwn, 1, text, 2.0, 0.5));  // more decimals of its own win
+  EXPECT_EQ(text, u"2.500");
+  EXPECT_TRUE(value.ParseText(2.0, 0.5, u"4.5", kFormatFixed));
+  EXPECT_EQ(Bytes(value), (ByteList{0xD0, 0x07}));
+
+  CParameterStructDataType record;
+  const auto byte = Simple(u"UNSIGNED8");
+  record.AddVariable(u"h", CLabels(), &byte, u"", u"hex");
+  record.AddVariable(u"d", CLabels(), &byte, u"", u"dec");
+  CParameterValue pair = WithBytes(record, {10, 20});
+  EXPECT_EQ(pair.ResolveMemberFormat(kFormatOwn, u"h"), kFormatHex);
+  EXPECT_EQ(pair.ResolveMemberFormat(kFormatOwn, u"x"), kFormatOwn);
+  EXPECT_EQ(pair.ResolveMemberFormat(kFormatDecimal, u"h"), kFormatDecimal);
+  EXPECT_TRUE(pair.FormatMemberText(u"h", text, kFormatOwn));
+  EXPECT_EQ(text, u"0x0A");
+  EXPECT_TRUE(pair.FormatMemberText(u"d", text, kFormatOwn));
+  EXPECT_EQ(text, u"20");
+  EXPECT_TRUE(pair.ParseMemberText(u"h", u"0x0B", kFormatOwn));
+  EXPECT_EQ(Bytes(pair), (ByteList{11, 20}));
+  EXPECT_FALSE(pair.FormatMemberText(u"x", text, kFormatOwn));
+}
+
 TEST(ValueText, ArraysStopAtTheEndOfTheData) {
   CParameterArrayDataType type;
   const auto element = Simple(u"UNSIGNED8");
