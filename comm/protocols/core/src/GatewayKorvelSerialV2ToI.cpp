@@ -397,12 +397,7 @@ CGatewayKorvelSerialV2ToRS232::CGatewayKorvelSerialV2ToRS232() {
 }
 
 bool CGatewayKorvelSerialV2ToRS232::CreateInterfaceCommands() {
-  auto write = std::make_unique<CCommand_I_RS232>();
-  auto read = std::make_unique<CCommand_I_RS232>();
-  const bool defined = write->DefineCommand(kCmdRs232WriteData) && read->DefineCommand(kCmdRs232ReadData);
-  m_pWriteCommand = std::move(write);
-  m_pReadCommand = std::move(read);
-  return defined;
+  return CreateStreamCommands<CCommand_I_RS232>(kCmdRs232WriteData, kCmdRs232ReadData);
 }
 
 bool CGatewayKorvelSerialV2ToRS232::InitErrorHandling() {
@@ -423,12 +418,7 @@ CGatewayKorvelSerialV2ToIPC::CGatewayKorvelSerialV2ToIPC() {
 }
 
 bool CGatewayKorvelSerialV2ToIPC::CreateInterfaceCommands() {
-  auto write = std::make_unique<CCommand_I_IPC>();
-  auto read = std::make_unique<CCommand_I_IPC>();
-  const bool defined = write->DefineCommand(kCmdIpcWriteData) && read->DefineCommand(kCmdIpcReadData);
-  m_pWriteCommand = std::move(write);
-  m_pReadCommand = std::move(read);
-  return defined;
+  return CreateStreamCommands<CCommand_I_IPC>(kCmdIpcWriteData, kCmdIpcReadData);
 }
 
 bool CGatewayKorvelSerialV2ToIPC::InitErrorHandling() {
@@ -449,12 +439,7 @@ CGatewayKorvelSerialV2ToUSB::CGatewayKorvelSerialV2ToUSB() {
 }
 
 bool CGatewayKorvelSerialV2ToUSB::CreateInterfaceCommands() {
-  auto write = std::make_unique<CCommand_I_USB>();
-  auto read = std::make_unique<CCommand_I_USB>();
-  const bool defined = write->DefineCommand(kCmdUsbWriteData) && read->DefineCommand(kCmdUsbReadData);
-  m_pWriteCommand = std::move(write);
-  m_pReadCommand = std::move(read);
-  return defined;
+  return CreateStreamCommands<CCommand_I_USB>(kCmdUsbWriteData, kCmdUsbReadData);
 }
 
 bool CGatewayKorvelSerialV2ToUSB::InitErrorHandling() {

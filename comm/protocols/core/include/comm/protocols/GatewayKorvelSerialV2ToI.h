@@ -140,6 +140,18 @@ class CGatewayKorvelSerialV2ToStream : public CGatewayKorvelSerialV2ToI {
   korvel::comm::CInterfaceCommand* GetReadCommand() const { return m_pReadCommand.get(); }
 
  protected:
+  // Makes the WriteData and ReadData commands of interface command class `Command`; false when either id
+  // is not in the interface catalogue (the commands are kept either way, as the gateway then fails them).
+  template <class Command>
+  bool CreateStreamCommands(std::uint32_t writeId, std::uint32_t readId) {
+    auto write = std::make_unique<Command>();
+    auto read = std::make_unique<Command>();
+    const bool defined = write->DefineCommand(writeId) && read->DefineCommand(readId);
+    m_pWriteCommand = std::move(write);
+    m_pReadCommand = std::move(read);
+    return defined;
+  }
+
   std::unique_ptr<korvel::comm::CInterfaceCommand> m_pWriteCommand;
   std::unique_ptr<korvel::comm::CInterfaceCommand> m_pReadCommand;
 };
