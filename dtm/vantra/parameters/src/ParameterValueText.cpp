@@ -368,59 +368,30 @@ bool FormatBits(const BitRun& run, const CParameterDataType* type, long double m
 
 namespace {
 
+// One integer parser of the data conversions, its result widened to the scaling rule's precision.
+template <class T>
+bool ParseIntegerAs(CZubDataConversion& conversion, bool (CZubDataConversion::*parse)(CStdStr<WCHAR>, T*, bool),
+                    const CStdStr<WCHAR>& source, long double& x) {
+  T v = 0;
+  if (!(conversion.*parse)(source, &v, false)) return false;
+  x = static_cast<long double>(v);
+  return true;
+}
+
 bool ParseTypedInteger(const std::u16string& text, int code, WriteInput& input) {
   CZubDataConversion conversion;
   const CStdStr<WCHAR> source = ToStd(text);
+  using C = CZubDataConversion;
   bool ok = false;
   switch (code) {
-    case kTypeInteger8: {
-      std::int8_t v = 0;
-      ok = conversion.TextToInt8(source, &v, false);
-      input.x = v;
-      break;
-    }
-    case kTypeInteger16: {
-      std::int16_t v = 0;
-      ok = conversion.TextToInt16(source, &v, false);
-      input.x = v;
-      break;
-    }
-    case kTypeInteger32: {
-      std::int32_t v = 0;
-      ok = conversion.TextToInt32(source, &v, false);
-      input.x = v;
-      break;
-    }
-    case kTypeInteger64: {
-      std::int64_t v = 0;
-      ok = conversion.TextToInt64(source, &v, false);
-      input.x = static_cast<long double>(v);
-      break;
-    }
-    case kTypeUnsigned8: {
-      std::uint8_t v = 0;
-      ok = conversion.TextToUInt8(source, &v, false);
-      input.x = v;
-      break;
-    }
-    case kTypeUnsigned16: {
-      std::uint16_t v = 0;
-      ok = conversion.TextToUInt16(source, &v, false);
-      input.x = v;
-      break;
-    }
-    case kTypeUnsigned32: {
-      std::uint32_t v = 0;
-      ok = conversion.TextToUInt32(source, &v, false);
-      input.x = v;
-      break;
-    }
-    default: {
-      std::uint64_t v = 0;
-      ok = conversion.TextToUInt64(source, &v, false);
-      input.x = static_cast<long double>(v);
-      break;
-    }
+    case kTypeInteger8: ok = ParseIntegerAs(conversion, &C::TextToInt8, source, input.x); break;
+    case kTypeInteger16: ok = ParseIntegerAs(conversion, &C::TextToInt16, source, input.x); break;
+    case kTypeInteger32: ok = ParseIntegerAs(conversion, &C::TextToInt32, source, input.x); break;
+    case kTypeInteger64: ok = ParseIntegerAs(conversion, &C::TextToInt64, source, input.x); break;
+    case kTypeUnsigned8: ok = ParseIntegerAs(conversion, &C::TextToUInt8, source, input.x); break;
+    case kTypeUnsigned16: ok = ParseIntegerAs(conversion, &C::TextToUInt16, source, input.x); break;
+    case kTypeUnsigned32: ok = ParseIntegerAs(conversion, &C::TextToUInt32, source, input.x); break;
+    default: ok = ParseIntegerAs(conversion, &C::TextToUInt64, source, input.x); break;
   }
   if (ok) return true;
   float single = 0;
