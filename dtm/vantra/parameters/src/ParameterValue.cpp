@@ -27,15 +27,6 @@ double LeadingNumber(const std::u16string& text) {
   return result.ec == std::errc() ? value : 0.0;
 }
 
-// Runs `operation` for a referring value unless the value is already on this thread's chain of
-// references (a chain that comes back to its start fails instead of looping).
-template <class Operation>
-bool ThroughReference(const CParameterValue* value, Operation&& operation) {
-  const ReferenceChainGuard guard(value);
-  if (!guard.Entered()) return false;
-  return operation();
-}
-
 }  // namespace
 
 CParameterValue::CParameterValue() = default;

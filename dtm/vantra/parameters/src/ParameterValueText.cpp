@@ -607,15 +607,6 @@ bool ParseBits(const BitRun& run, const CParameterDataType* type, long double m,
 
 // ---- the value's text operations ----------------------------------------------------------------
 
-namespace {
-template <class Operation>
-bool ThroughReference(const CParameterValue* value, Operation&& operation) {
-  const ReferenceChainGuard guard(value);
-  if (!guard.Entered()) return false;
-  return operation();
-}
-}  // namespace
-
 bool CParameterValue::SetDisplayFormat(const std::u16string& text) {
   if (m_format != 0) return false;
   if (text == u"hex") {

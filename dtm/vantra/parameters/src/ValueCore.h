@@ -84,6 +84,15 @@ class ReferenceChainGuard {
   bool m_entered = false;
 };
 
+// Runs `operation` for a referring value unless the value is already on this thread's chain of
+// references (a chain that comes back to its start fails instead of looping).
+template <class Operation>
+bool ThroughReference(const void* value, Operation&& operation) {
+  const ReferenceChainGuard guard(value);
+  if (!guard.Entered()) return false;
+  return operation();
+}
+
 // Formatting and parsing a run of bits with a type (the text forms).
 bool FormatBits(const BitRun& run, const CParameterDataType* type, long double m, long double o, int decimals,
                 int format, int ownFormat, std::u16string& text);
