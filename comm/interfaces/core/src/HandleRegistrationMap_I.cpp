@@ -187,53 +187,10 @@ std::size_t CHandleRegistrationMap_I::GetRegistrationCount() const {
 // ---------------------------------------------------------------------------------------------------------
 // Singleton and owner-key registry
 
-CHandleRegistrationMap_I::CSingleton::CSingleton() : m_pMap(new CHandleRegistrationMap_I) {}
-
-CHandleRegistrationMap_I::CSingleton::~CSingleton() { delete m_pMap; }
-
-bool CHandleRegistrationMap_I::CSingleton::Attach(CLayerManagerBase* manager) {
-  if (std::find(m_Users.begin(), m_Users.end(), manager) != m_Users.end()) return false;
-  m_Users.push_back(manager);
-  return true;
-}
-
-bool CHandleRegistrationMap_I::CSingleton::Detach(CLayerManagerBase* manager) {
-  const auto before = m_Users.size();
-  m_Users.remove(manager);
-  return m_Users.size() != before;
-}
-
-namespace {
-
-// The owner-key registry and the lock that guards it; the registry exists while any singleton does.
-korvel::CMutex g_RegistryLock;
-std::map<korvel::comm::OwnerKey, CHandleRegistrationMap_I::CSingleton*>* g_pRegistry KORVEL_GUARDED_BY(g_RegistryLock)
-    KORVEL_PT_GUARDED_BY(g_RegistryLock) = nullptr;
-
-}  // namespace
-
 CHandleRegistrationMap_I* AttachInterfaceHandleMap(korvel::comm::OwnerKey ownerKey, CLayerManagerBase* manager) {
-  korvel::CLockGuard guard(g_RegistryLock);
-  if (g_pRegistry == nullptr) g_pRegistry = new std::map<korvel::comm::OwnerKey, CHandleRegistrationMap_I::CSingleton*>;
-  auto& singleton = (*g_pRegistry)[ownerKey];
-  if (singleton == nullptr) singleton = new CHandleRegistrationMap_I::CSingleton;
-  singleton->Attach(manager);
-  return singleton->GetMap();
+  return korvel::comm::COwnerKeyRegistry<CHandleRegistrationMap_I>::Attach(ownerKey, manager);
 }
 
 bool DetachInterfaceHandleMap(korvel::comm::OwnerKey ownerKey, CLayerManagerBase* manager) {
-  korvel::CLockGuard guard(g_RegistryLock);
-  if (g_pRegistry == nullptr) return false;
-  auto found = g_pRegistry->find(ownerKey);
-  if (found == g_pRegistry->end()) return false;
-  const bool wasUser = found->second->Detach(manager);
-  if (found->second->GetUserCount() == 0) {
-    delete found->second;
-    g_pRegistry->erase(found);
-  }
-  if (g_pRegistry->empty()) {
-    delete g_pRegistry;
-    g_pRegistry = nullptr;
-  }
-  return wasUser;
+  return korvel::comm::COwnerKeyRegistry<CHandleRegistrationMap_I>::Detach(ownerKey, manager);
 }

@@ -272,59 +272,10 @@ std::size_t CHandleRegistrationMap_PS::GetRegistrationCount() const {
 // ---------------------------------------------------------------------------------------------------------
 // Singleton and owner-key registry
 
-CHandleRegistrationMap_PS::CSingleton::CSingleton() : m_pMap(std::make_unique<CHandleRegistrationMap_PS>()) {}
-
-CHandleRegistrationMap_PS::CSingleton::~CSingleton() = default;
-
-bool CHandleRegistrationMap_PS::CSingleton::Attach(CLayerManagerBase* manager) {
-  if (std::find(m_Users.begin(), m_Users.end(), manager) != m_Users.end()) return false;
-  m_Users.push_back(manager);
-  return true;
-}
-
-bool CHandleRegistrationMap_PS::CSingleton::Detach(CLayerManagerBase* manager) {
-  const auto before = m_Users.size();
-  m_Users.remove(manager);
-  return m_Users.size() != before;
-}
-
-namespace {
-
-using Registry = std::map<OwnerKey, std::unique_ptr<CHandleRegistrationMap_PS::CSingleton>>;
-
-korvel::CMutex g_RegistryLock;
-Registry* g_pRegistry KORVEL_GUARDED_BY(g_RegistryLock) KORVEL_PT_GUARDED_BY(g_RegistryLock) = nullptr;
-
-}  // namespace
-
 CHandleRegistrationMap_PS* CHandleRegistrationMap_PS::GetInstance(OwnerKey ownerKey, CLayerManagerBase* manager) {
-  korvel::CLockGuard guard(g_RegistryLock);
-  if (g_pRegistry == nullptr) g_pRegistry = new Registry;
-  auto& singleton = (*g_pRegistry)[ownerKey];
-  if (singleton == nullptr) singleton = std::make_unique<CSingleton>();
-  singleton->Attach(manager);
-  return singleton->GetMap();
+  return korvel::comm::COwnerKeyRegistry<CHandleRegistrationMap_PS>::Attach(ownerKey, manager);
 }
 
 bool CHandleRegistrationMap_PS::ReleaseInstance(OwnerKey ownerKey, CLayerManagerBase* manager) {
-  std::unique_ptr<CSingleton> last;
-  bool wasUser = false;
-  {
-    korvel::CLockGuard guard(g_RegistryLock);
-    if (g_pRegistry == nullptr) return false;
-    const auto found = g_pRegistry->find(ownerKey);
-    if (found == g_pRegistry->end()) return false;
-    wasUser = found->second->Detach(manager);
-    if (found->second->GetUserCount() == 0) {
-      last = std::move(found->second);
-      g_pRegistry->erase(found);
-    }
-    if (g_pRegistry->empty()) {
-      delete g_pRegistry;
-      g_pRegistry = nullptr;
-    }
-  }
-  // The map goes outside the registry's lock: its stack copies own interface managers of their own.
-  last.reset();
-  return wasUser;
+  return korvel::comm::COwnerKeyRegistry<CHandleRegistrationMap_PS>::Detach(ownerKey, manager);
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "comm/framework/ErrorInfo.h"
+#include "comm/framework/OwnerKeyRegistry.h"
 #include "comm/interfaces/InterfaceTypes.h"
 #include "common/ThreadAnnotations.h"
 
@@ -78,24 +79,7 @@ class CHandleRegistration_I {
 class CHandleRegistrationMap_I {
  public:
   // The map of one owner key and the managers that use it.
-  class CSingleton {
-   public:
-    CSingleton();
-    CSingleton(const CSingleton&) = delete;
-    CSingleton& operator=(const CSingleton&) = delete;
-    virtual ~CSingleton();
-
-    // Adds the manager to the users unless it is there already; true when added.
-    bool Attach(CLayerManagerBase* manager);
-    // Removes every entry of the manager; true when it was a user.
-    bool Detach(CLayerManagerBase* manager);
-    std::size_t GetUserCount() const { return m_Users.size(); }
-    CHandleRegistrationMap_I* GetMap() const { return m_pMap; }
-
-   private:
-    CHandleRegistrationMap_I* m_pMap;
-    std::list<CLayerManagerBase*> m_Users;
-  };
+  using CSingleton = korvel::comm::COwnerKeySingleton<CHandleRegistrationMap_I>;
 
   CHandleRegistrationMap_I();
   CHandleRegistrationMap_I(const CHandleRegistrationMap_I&) = delete;

@@ -20,6 +20,7 @@
 
 #include "comm/framework/ErrorInfo.h"
 #include "comm/framework/OwnerKey.h"
+#include "comm/framework/OwnerKeyRegistry.h"
 #include "common/ThreadAnnotations.h"
 #include "platform/text/wintypes.h"
 
@@ -62,23 +63,7 @@ class CHandleRegistration_PS {
 class CHandleRegistrationMap_PS {
  public:
   // The map of one owner key and the managers attached to it.
-  class CSingleton {
-   public:
-    CSingleton();
-    CSingleton(const CSingleton&) = delete;
-    CSingleton& operator=(const CSingleton&) = delete;
-    virtual ~CSingleton();
-    // Adds the manager unless it is a user already.
-    bool Attach(CLayerManagerBase* manager);
-    // Removes every occurrence; true when it was a user.
-    bool Detach(CLayerManagerBase* manager);
-    std::size_t GetUserCount() const { return m_Users.size(); }
-    CHandleRegistrationMap_PS* GetMap() const { return m_pMap.get(); }
-
-   private:
-    std::unique_ptr<CHandleRegistrationMap_PS> m_pMap;
-    std::list<CLayerManagerBase*> m_Users;
-  };
+  using CSingleton = korvel::comm::COwnerKeySingleton<CHandleRegistrationMap_PS>;
 
   CHandleRegistrationMap_PS();
   CHandleRegistrationMap_PS(const CHandleRegistrationMap_PS&) = delete;
