@@ -1,0 +1,92 @@
+#pragma once
+// Serial protocol V1 over a byte stream: the request/answer exchange of "Korvel Serial V1 Protocol"
+// (0x10001), the unanswered request of "Korvel Serial V1 SendFrame" (0x10002), the abort command
+// (0x10003), and the gateway that binds the byte stream to the RS232 interface.
+//
+// Each side confirms the parts of a frame with one byte, 'O' (okay) or 'F' (failed):
+//   host: OpCode            controller: 'O'
+//   host: Len-1 Data CRC    controller: 'O'
+//   controller: OpCode      host: 'O'
+//   controller: Len-1 Data CRC   host: 'O', or 'F' for a bad CRC
+// There is no repetition at this layer: the device gateways decide whether to send again; the purge
+// before the next request clears what the controller may still send.
+//
+// The command's time-out bounds the wait for the answer's first byte; each read is bounded by the port's
+// own read time-out. A time-out of 0 waits not at all: the reception fails before its first read, as in
+// the other serial protocols. When the wait ends without any read having reported an error, the error
+// is 0x10000001 (no byte arrived); otherwise it is what the last read reported.
+//
+// The rest of the answer is asked for in one read; a read that delivers only part of it is followed by
+// reads for what is still missing, and only a read that delivers nothing ends the reception.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "comm/protocols/GatewayPStoI.h"
+#include "comm/protocols/serial/KorvelSerialV1Frame.h"
+#include "comm/protocols/serial/SerialStream.h"
+
+class CGatewayKorvelSerialV1ToI : public CGatewayPStoI {
+ public:
+  CGatewayKorvelSerialV1ToI();
+  ~CGatewayKorvelSerialV1ToI() override;
+
+  CGateway* Clone() override;
+  // `target` is the interface manager, `argument` the interface handle (CGatewayPStoI::HandleArgument).
+  // False, leaving the command untouched, for a missing command, a command not of layer 2, a target not
+  // of layer 1 or an id other than 0x10001, 0x10002 and 0x10003.
+  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
+
+  // 0x10001: lock unless held, send, receive, release unless KeepLock. The lock may stay held on return.
+  virtual bool ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                               std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  // 0x10002: the request only; the lock is always released.
+  virtual bool ProcessSendFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  // 0x10003: releases the gateway lock of the calling thread (if held) and succeeds.
+  virtual bool AbortProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                             std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  // The byte stream of the port; the base has none (false).
+  virtual bool ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer,
+                        DWORD count, DWORD* read, CErrorInfo* error);
+  virtual bool WriteData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, const BYTE* bytes,
+                         DWORD count, DWORD* written, CErrorInfo* error);
+
+  // Purges the port and sends the request built from `opCode` and `data` (padded in place) with its two
+  // acknowledges; `length` and `crc` receive what was sent. 0x10000001 without manager or handle, for
+  // a request that cannot be built (nothing is written then), a short write or a missing acknowledge;
+  // 0x31000001 for an acknowledge other than 'O'; a failed read or write passes its error on.
+  bool SendFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                 BYTE opCode, BYTE* length, std::vector<BYTE>* data, WORD* crc);
+  // Receives one answer and confirms it. 0x31000002 for a bad CRC (after 'F' was sent).
+  bool ReceiveFrame(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* opCode,
+                    BYTE* length, std::vector<BYTE>* data, WORD* crc, DWORD timeout, CErrorInfo* error);
+
+ protected:
+  void CloneInto(CGatewayKorvelSerialV1ToI& copy) const { copy.CopyGatewayFrom(*this); }
+
+ private:
+  bool ReadAck(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, CErrorInfo* error);
+  bool WriteExact(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, const BYTE* bytes,
+                  DWORD count, CErrorInfo* error);
+
+  std::unique_ptr<CKorvelSerialV1Frame> m_pSendFrame;
+  std::unique_ptr<CKorvelSerialV1Frame> m_pReceiveFrame;
+};
+
+class CGatewayKorvelSerialV1ToRS232 : public CGatewayKorvelSerialV1ToI {
+ public:
+  CGatewayKorvelSerialV1ToRS232();
+  ~CGatewayKorvelSerialV1ToRS232() override;
+
+  CGateway* Clone() override;
+  bool InitErrorHandling() override;
+  bool CopyLayerParameters(CCommandRoot* command) override;
+  bool ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer, DWORD count,
+                DWORD* read, CErrorInfo* error) override;
+  bool WriteData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, const BYTE* bytes,
+                 DWORD count, DWORD* written, CErrorInfo* error) override;
+
+ private:
+  korvel::comm::CSerialRs232Stream m_Stream;
+};

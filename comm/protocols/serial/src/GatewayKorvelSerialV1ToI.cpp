@@ -1,0 +1,286 @@
+#include "comm/protocols/serial/GatewayKorvelSerialV1ToI.h"
+
+#include <algorithm>
+
+#include "comm/framework/CommandRoot.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/protocols/serial/SerialCommands.h"
+#include "platform/system/time.h"
+
+using namespace korvel::comm;
+
+namespace {
+
+bool Raise(CErrorInfo* error, const CErrorHandling* handling, std::uint32_t code) {
+  if (error != nullptr) error->SetError(code, handling != nullptr ? handling->GetProducer() : nullptr);
+  return false;
+}
+
+std::vector<BYTE> ParameterBytes(const CCommandRoot& command, std::uint32_t index) {
+  std::vector<BYTE> bytes(command.GetParameterLength(index));
+  if (!bytes.empty())
+    command.GetParameterInfo()->GetParameterData(index, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  return bytes;
+}
+
+BYTE ParameterByte(const CCommandRoot& command, std::uint32_t index) {
+  BYTE value = 0;
+  command.GetParameterInfo()->GetParameterData(index, &value, 1);
+  return value;
+}
+
+// What was sent goes back into the command's parameters.
+void WriteBackRequest(CCommandRoot& command, BYTE length, const std::vector<BYTE>& data, WORD crc) {
+  command.SetParameterData(kV1Len, &length, 1);
+  command.SetParameterData(kV1Data, data.data(), static_cast<std::uint32_t>(data.size()));
+  command.SetParameterData(kV1Crc, &crc, 2);
+}
+
+}  // namespace
+
+CGatewayKorvelSerialV1ToI::CGatewayKorvelSerialV1ToI()
+    : m_pSendFrame(std::make_unique<CKorvelSerialV1Frame>()),
+      m_pReceiveFrame(std::make_unique<CKorvelSerialV1Frame>()) {}
+
+CGatewayKorvelSerialV1ToI::~CGatewayKorvelSerialV1ToI() = default;
+
+CGateway* CGatewayKorvelSerialV1ToI::Clone() {
+  auto* copy = new CGatewayKorvelSerialV1ToI;
+  CloneInto(*copy);
+  return copy;
+}
+
+bool CGatewayKorvelSerialV1ToI::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
+                                               std::int32_t transactionHandle) {
+  CInterfaceManager* manager = AcceptCommand(command, target);
+  if (manager == nullptr) return false;
+  const DWORD handle = HandleFromArgument(argument);
+  struct Handler {
+    std::uint32_t id;
+    bool (CGatewayKorvelSerialV1ToI::*run)(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t);
+  };
+  static constexpr Handler kHandlers[] = {
+      {kCmdSerialV1Protocol, &CGatewayKorvelSerialV1ToI::ProcessProtocol},
+      {kCmdSerialV1SendFrame, &CGatewayKorvelSerialV1ToI::ProcessSendFrame},
+      {kCmdSerialV1AbortProtocol, &CGatewayKorvelSerialV1ToI::AbortProtocol},
+  };
+  for (const Handler& handler : kHandlers) {
+    if (handler.id == command->GetCommandId()) return (this->*handler.run)(command, manager, handle, transactionHandle);
+  }
+  return false;
+}
+
+bool CGatewayKorvelSerialV1ToI::ReadData(CInterfaceManager*, DWORD, std::int32_t, BYTE*, DWORD, DWORD* read,
+                                         CErrorInfo*) {
+  if (read != nullptr) *read = 0;
+  return false;
+}
+
+bool CGatewayKorvelSerialV1ToI::WriteData(CInterfaceManager*, DWORD, std::int32_t, const BYTE*, DWORD, DWORD* written,
+                                          CErrorInfo*) {
+  if (written != nullptr) *written = 0;
+  return false;
+}
+
+bool CGatewayKorvelSerialV1ToI::WriteExact(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                           const BYTE* bytes, DWORD count, CErrorInfo* error) {
+  DWORD written = 0;
+  if (!WriteData(manager, handle, transactionHandle, bytes, count, &written, error)) {
+    // A failed write that reported nothing still fails with a code.
+    if (error != nullptr && error->GetErrorCode() == 0) Raise(error, GetErrorHandling(), kErrorInternal);
+    return false;
+  }
+  if (written != count) return Raise(error, GetErrorHandling(), kErrorInternal);
+  return true;
+}
+
+bool CGatewayKorvelSerialV1ToI::ReadAck(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                        CErrorInfo* error) {
+  BYTE ack = 0;
+  DWORD read = 0;
+  if (!ReadData(manager, handle, transactionHandle, &ack, 1, &read, error)) {
+    if (error != nullptr && error->GetErrorCode() == 0) Raise(error, GetErrorHandling(), kErrorInternal);
+    return false;
+  }
+  if (read != 1) return Raise(error, GetErrorHandling(), kErrorInternal);
+  if (ack != kV1AckOkay) return Raise(error, GetErrorHandling(), kErrorSerialV1NegativeAck);
+  return true;
+}
+
+bool CGatewayKorvelSerialV1ToI::SendFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle,
+                                          std::int32_t transactionHandle, BYTE opCode, BYTE* length,
+                                          std::vector<BYTE>* data, WORD* crc) {
+  if (manager == nullptr || handle == 0 || m_pSendFrame == nullptr) {
+    return Raise(error, GetErrorHandling(), kErrorInternal);
+  }
+  if (error != nullptr) error->Reset();
+  // Built before the port is touched: a request that cannot be framed leaves the port alone.
+  if (!m_pSendFrame->BuildFrame(opCode, length, data, crc)) return Raise(error, GetErrorHandling(), kErrorInternal);
+  manager->I_ResetPort(handle, nullptr);
+  const std::vector<BYTE>& frame = m_pSendFrame->GetBuffer();
+  if (!WriteExact(manager, handle, transactionHandle, frame.data(), 1, error)) return false;
+  if (!ReadAck(manager, handle, transactionHandle, error)) return false;
+  if (!WriteExact(manager, handle, transactionHandle, frame.data() + 1, static_cast<DWORD>(frame.size() - 1), error)) {
+    return false;
+  }
+  if (!ReadAck(manager, handle, transactionHandle, error)) return false;
+  if (error != nullptr) error->Reset();
+  return true;
+}
+
+bool CGatewayKorvelSerialV1ToI::ReceiveFrame(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                             BYTE* opCode, BYTE* length, std::vector<BYTE>* data, WORD* crc,
+                                             DWORD timeout, CErrorInfo* error) {
+  if (manager == nullptr || handle == 0 || m_pReceiveFrame == nullptr) {
+    return Raise(error, GetErrorHandling(), kErrorInternal);
+  }
+  CErrorInfo local;
+  if (error == nullptr) error = &local;
+  error->Reset();
+  const DWORD start = GetTickCount();
+
+  // The answer's first byte, within the time-out.
+  BYTE answerOpCode = 0;
+  for (;;) {
+    if (static_cast<DWORD>(GetTickCount() - start) >= timeout) {
+      if (error->GetErrorCode() == 0) Raise(error, GetErrorHandling(), kErrorInternal);
+      return false;
+    }
+    DWORD read = 0;
+    if (ReadData(manager, handle, transactionHandle, &answerOpCode, 1, &read, error) && read == 1) break;
+  }
+  const BYTE okay = kV1AckOkay;
+  if (!WriteExact(manager, handle, transactionHandle, &okay, 1, error)) return false;
+
+  BYTE answerLength = 0;
+  DWORD read = 0;
+  if (!ReadData(manager, handle, transactionHandle, &answerLength, 1, &read, error)) {
+    if (error->GetErrorCode() == 0) Raise(error, GetErrorHandling(), kErrorInternal);
+    return false;
+  }
+  if (read != 1) return Raise(error, GetErrorHandling(), kErrorInternal);
+  m_pReceiveFrame->PrepareReceiveFrame(answerOpCode, answerLength);
+
+  // Data and CRC: asked for in one read; a partial delivery is followed by reads for the rest.
+  std::vector<BYTE>& image = m_pReceiveFrame->GetImage();
+  DWORD stored = 2;
+  while (stored < image.size()) {
+    const auto missing = static_cast<DWORD>(image.size() - stored);
+    read = 0;
+    const bool ok = ReadData(manager, handle, transactionHandle, image.data() + stored, missing, &read, error);
+    stored += std::min(read, missing);
+    if (read == 0) {
+      if (ok || error->GetErrorCode() == 0) Raise(error, GetErrorHandling(), kErrorInternal);
+      return false;
+    }
+  }
+
+  const bool good = m_pReceiveFrame->CheckCrc();
+  const BYTE verdict = good ? kV1AckOkay : kV1AckFailed;
+  if (!WriteExact(manager, handle, transactionHandle, &verdict, 1, error)) return false;
+  if (!good) return Raise(error, GetErrorHandling(), kErrorSerialV1BadCrc);
+  error->Reset();
+  return m_pReceiveFrame->GetFrameData(opCode, length, data, crc);
+}
+
+bool CGatewayKorvelSerialV1ToI::ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                                std::int32_t transactionHandle) {
+  if (command == nullptr || manager == nullptr) return false;
+  // A thread that kept the gateway from its last command goes on; any other waits for it.
+  if (!IsLocked() && !Lock()) return false;
+  CopyLayerParameters(command);
+
+  const BYTE opCode = ParameterByte(*command, kV1OpCode);
+  std::vector<BYTE> data = ParameterBytes(*command, kV1Data);
+  const BYTE keepLock = ParameterByte(*command, kV1KeepLock);
+  const auto timeout = static_cast<DWORD>(command->GetContextValue());
+
+  CErrorInfo error;
+  BYTE length = 0;
+  WORD crc = 0;
+  BYTE answerOpCode = 0;
+  BYTE answerLength = 0;
+  std::vector<BYTE> answerData;
+  WORD answerCrc = 0;
+  bool result = SendFrame(&error, manager, handle, transactionHandle, opCode, &length, &data, &crc);
+  const bool built = m_pSendFrame->GetBufferLength() != 0;
+  if (result) {
+    result = ReceiveFrame(manager, handle, transactionHandle, &answerOpCode, &answerLength, &answerData, &answerCrc,
+                          timeout, &error);
+  }
+  command->SetStatus(result, &error);
+  if (built) WriteBackRequest(*command, length, data, crc);
+  if (!result) {
+    // A failed exchange returns no answer.
+    answerOpCode = 0;
+    answerLength = 0;
+    answerData.clear();
+    answerCrc = 0;
+  }
+  command->SetReturnParameterData(kV1OpCode, &answerOpCode, 1);
+  command->SetReturnParameterData(kV1Len, &answerLength, 1);
+  command->SetReturnParameterData(kV1Data, answerData.data(), static_cast<std::uint32_t>(answerData.size()));
+  command->SetReturnParameterData(kV1Crc, &answerCrc, 2);
+
+  if (keepLock == 0) Unlock();
+  return result;
+}
+
+bool CGatewayKorvelSerialV1ToI::ProcessSendFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                                 std::int32_t transactionHandle) {
+  if (command == nullptr || manager == nullptr) return false;
+  if (!IsLocked() && !Lock()) return false;
+  CopyLayerParameters(command);
+
+  const BYTE opCode = ParameterByte(*command, kV1OpCode);
+  std::vector<BYTE> data = ParameterBytes(*command, kV1Data);
+  CErrorInfo error;
+  BYTE length = 0;
+  WORD crc = 0;
+  const bool result = SendFrame(&error, manager, handle, transactionHandle, opCode, &length, &data, &crc);
+  command->SetStatus(result, &error);
+  if (m_pSendFrame->GetBufferLength() != 0) WriteBackRequest(*command, length, data, crc);
+  Unlock();
+  return result;
+}
+
+bool CGatewayKorvelSerialV1ToI::AbortProtocol(CCommandRoot* command, CInterfaceManager*, DWORD, std::int32_t) {
+  if (command == nullptr) return false;
+  Unlock();
+  CErrorInfo none;
+  command->SetStatus(true, &none);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+CGatewayKorvelSerialV1ToRS232::CGatewayKorvelSerialV1ToRS232() { CGatewayKorvelSerialV1ToRS232::InitErrorHandling(); }
+
+CGatewayKorvelSerialV1ToRS232::~CGatewayKorvelSerialV1ToRS232() = default;
+
+CGateway* CGatewayKorvelSerialV1ToRS232::Clone() {
+  auto* copy = new CGatewayKorvelSerialV1ToRS232;
+  CloneInto(*copy);
+  return copy;
+}
+
+bool CGatewayKorvelSerialV1ToRS232::InitErrorHandling() {
+  CGateway::InitErrorHandling();
+  SetIdentity(static_cast<std::int32_t>(kLayerProtocolStack), u"GatewayKorvelSerialV1ToRS232");
+  return true;
+}
+
+bool CGatewayKorvelSerialV1ToRS232::CopyLayerParameters(CCommandRoot* command) {
+  return m_Stream.CopyLayerParameters(command);
+}
+
+bool CGatewayKorvelSerialV1ToRS232::ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                             BYTE* buffer, DWORD count, DWORD* read, CErrorInfo* error) {
+  return m_Stream.ReadData(manager, handle, transactionHandle, buffer, count, read, error);
+}
+
+bool CGatewayKorvelSerialV1ToRS232::WriteData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                              const BYTE* bytes, DWORD count, DWORD* written, CErrorInfo* error) {
+  return m_Stream.WriteData(manager, handle, transactionHandle, bytes, count, written, error);
+}

@@ -1,0 +1,60 @@
+#include "comm/protocols/serial/SerialStream.h"
+
+#include <algorithm>
+
+#include "comm/framework/CommandRoot.h"
+#include "comm/framework/LayerParameterStack.h"
+#include "comm/interface_manager/InterfaceManager.h"
+
+namespace korvel::comm {
+
+CSerialRs232Stream::CSerialRs232Stream()
+    : m_pWriteCommand(std::make_unique<CCommand_I_RS232>()), m_pReadCommand(std::make_unique<CCommand_I_RS232>()) {
+  m_pWriteCommand->DefineCommand(kCmdRs232WriteData);
+  m_pReadCommand->DefineCommand(kCmdRs232ReadData);
+}
+
+CSerialRs232Stream::~CSerialRs232Stream() = default;
+
+bool CSerialRs232Stream::ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                  BYTE* buffer, DWORD count, DWORD* read, CErrorInfo* error) {
+  if (read != nullptr) *read = 0;
+  if (manager == nullptr) return false;
+  m_pReadCommand->ClearStatus();
+  m_pReadCommand->SetParameterData(0, &count, sizeof(count));
+  const bool result = manager->ExecuteCommand(m_pReadCommand.get(), handle, transactionHandle);
+  const DWORD n = std::min<DWORD>(count, m_pReadCommand->GetReturnParameterLength(0));
+  if (n > 0 && buffer != nullptr) m_pReadCommand->GetParameterInfo()->GetReturnParameterData(0, buffer, n);
+  if (read != nullptr) *read = buffer != nullptr ? n : 0;
+  m_pReadCommand->GetErrorInfo(error);
+  return result;
+}
+
+bool CSerialRs232Stream::WriteData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                   const BYTE* bytes, DWORD count, DWORD* written, CErrorInfo* error) {
+  if (written != nullptr) *written = 0;
+  if (manager == nullptr) return false;
+  m_pWriteCommand->ClearStatus();
+  m_pWriteCommand->SetParameterData(0, bytes, count);
+  const bool result = manager->ExecuteCommand(m_pWriteCommand.get(), handle, transactionHandle);
+  if (written != nullptr) {
+    DWORD value = 0;
+    const std::uint32_t length = std::min<std::uint32_t>(4, m_pWriteCommand->GetReturnParameterLength(0));
+    m_pWriteCommand->GetParameterInfo()->GetReturnParameterData(0, &value, length);
+    *written = value;
+  }
+  m_pWriteCommand->GetErrorInfo(error);
+  return result;
+}
+
+bool CSerialRs232Stream::CopyLayerParameters(CCommandRoot* command) {
+  if (command == nullptr || command->GetLayerParameterStack() == nullptr) return false;
+  CLayerParameterStack stack(*command->GetLayerParameterStack());
+  CLayerParameterSet own;
+  stack.PopLayerSet(&own, static_cast<std::int32_t>(kLayerProtocolStack));
+  m_pWriteCommand->SetLayerParameterStack(stack);
+  m_pReadCommand->SetLayerParameterStack(stack);
+  return true;
+}
+
+}  // namespace korvel::comm

@@ -1,0 +1,216 @@
+// Serial V1 exchanges through a stack copy, its RS232 gateway and the real interface layer against a V1
+// controller on the other end of a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "V1Peer.h"
+#include "comm/drivers/ZubRs232Hndl.h"
+#include "comm/framework/CommandRoot.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/protocols/ProtocolStackBase.h"
+#include "comm/protocols/serial/GatewayKorvelSerialV1ToI.h"
+#include "comm/protocols/serial/SerialCommands.h"
+#include "testing/support/PtyPair.h"
+#include "testing/support/WideText.h"
+
+using namespace korvel::comm;
+using korvel::serial::testing::Bytes;
+using korvel::serial::testing::V1Answer;
+using korvel::serial::testing::V1Misbehaviour;
+using korvel::serial::testing::V1Peer;
+using korvel::serial::testing::V1Request;
+
+namespace {
+
+// The V1 stack's shape: its three commands on the RS232 gateway.
+class TestV1Stack : public CProtocolStackBase {
+ public:
+  TestV1Stack() {
+    m_sName = u"KORVEL_RS232";
+    Define();
+    InitErrorHandling();
+  }
+  ~TestV1Stack() override { DeletePlugInWatch(); }
+  CProtocolStackBase* Clone() override { return new TestV1Stack(*this); }
+  bool IsInterfaceNameSupported(const CStdStr<WCHAR>& name) const override { return EqualsNoCase(name, u"RS232"); }
+
+ protected:
+  TestV1Stack(const TestV1Stack& other) : CProtocolStackBase(other) {
+    Define();
+    AttachCommands();
+  }
+  CGatewayPStoI* NewGateway(const CStdStr<WCHAR>& name) override {
+    return EqualsNoCase(name, u"RS232") ? new CGatewayKorvelSerialV1ToRS232 : nullptr;
+  }
+  std::vector<CCommandRoot*> GetCommandObjects() const override {
+    return {const_cast<CCommand_PS_KorvelSerialV1*>(&m_Protocol), const_cast<CCommand_PS_KorvelSerialV1*>(&m_Send),
+            const_cast<CCommand_PS_KorvelSerialV1*>(&m_Abort)};
+  }
+
+ private:
+  void Define() {
+    m_Protocol.DefineCommand(kCmdSerialV1Protocol);
+    m_Send.DefineCommand(kCmdSerialV1SendFrame);
+    m_Abort.DefineCommand(kCmdSerialV1AbortProtocol);
+  }
+  CCommand_PS_KorvelSerialV1 m_Protocol;
+  CCommand_PS_KorvelSerialV1 m_Send;
+  CCommand_PS_KorvelSerialV1 m_Abort;
+};
+
+std::unique_ptr<CCommand_PS_KorvelSerialV1> V1Command(std::uint32_t id, BYTE opCode, const Bytes& data,
+                                                      std::int32_t timeout = -1, BYTE keepLock = 0) {
+  auto command = std::make_unique<CCommand_PS_KorvelSerialV1>();
+  command->DefineCommand(id);
+  command->SetParameterData(kV1OpCode, &opCode, 1);
+  command->SetParameterData(kV1Data, data.data(), static_cast<std::uint32_t>(data.size()));
+  if (id == kCmdSerialV1Protocol) command->SetParameterData(kV1KeepLock, &keepLock, 1);
+  command->SetContextValue(timeout);
+  return command;
+}
+
+Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
+  Bytes bytes(command.GetReturnParameterLength(index));
+  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
+  return bytes;
+}
+
+std::uint32_t ErrorCode(const CCommandRoot& command) {
+  return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
+}
+
+class SerialV1OverRs232 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pair.Ok());
+    peer.Start(pair.Master());
+    port = korvel::testing::Wide(pair.TerminalPath());
+    CZubRs232Hndl::AddPortName(port);
+    prototype.SetOwnerKey(OwnerKeyOf(this));
+    ASSERT_TRUE(prototype.InitInterface(u"RS232", nullptr));
+    ASSERT_EQ(prototype.GetInterfaceManagers().size(), 1u);
+    manager = prototype.GetInterfaceManagers().front().get();
+    manager->I_InitInterface(u"RS232", nullptr);
+    CErrorInfo error;
+    handle = manager->I_OpenInterfacePort(u"RS232", port, &error);
+    ASSERT_NE(handle, 0u) << std::hex << error.GetErrorCode();
+    ASSERT_TRUE(prototype.CreateGateway(u"RS232"));
+    DWORD timeout = 0;
+    manager->I_GetPortSettings(handle, nullptr, &timeout, nullptr);
+    prototype.SetTimeout(timeout);
+    copy.reset(prototype.Clone());
+    ASSERT_NE(copy, nullptr);
+  }
+  void TearDown() override {
+    copy.reset();
+    if (manager != nullptr && handle != 0) manager->I_CloseInterfacePort(handle, nullptr);
+    peer.Stop();
+    CZubRs232Hndl::RemovePortName(port);
+  }
+  bool Run(CCommandRoot& command) { return copy->ExecuteCommand(&command, manager, handle, 0); }
+
+  korvel::testing::PtyPair pair{true};
+  V1Peer peer;
+  CStdStr<WCHAR> port;
+  TestV1Stack prototype;
+  CInterfaceManager* manager = nullptr;
+  DWORD handle = 0;
+  std::unique_ptr<CProtocolStackBase> copy;
+};
+
+TEST_F(SerialV1OverRs232, RequestAndAnswer) {
+  auto command = V1Command(kCmdSerialV1Protocol, 0x10, {0x01, 0x02, 0x03});
+  ASSERT_TRUE(Run(*command)) << std::hex << ErrorCode(*command);
+  EXPECT_EQ(command->GetStatus(), kStatusSuccessful);
+  EXPECT_EQ(ReturnBytes(*command, kV1OpCode), Bytes{0x11});
+  EXPECT_EQ(ReturnBytes(*command, kV1Len), Bytes{1});
+  EXPECT_EQ(ReturnBytes(*command, kV1Data), (Bytes{0x01, 0x02, 0x03, 0x00}));
+  ASSERT_TRUE(peer.WaitForVerdicts(1, 5000));
+  EXPECT_EQ(peer.Verdicts(), Bytes{'O'});
+  EXPECT_EQ(peer.Requests(), (std::vector<V1Request>{{0x10, {0x01, 0x02, 0x03, 0x00}}}));
+
+  // The largest answer: Len-1 = 255, 512 data bytes.
+  Bytes large(512);
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<BYTE>(i * 3);
+  peer.SetResponder([&](const V1Request&) { return std::optional<V1Answer>(V1Answer{0x22, large, false}); });
+  command = V1Command(kCmdSerialV1Protocol, 0x12, {0x01, 0x02});
+  ASSERT_TRUE(Run(*command)) << std::hex << ErrorCode(*command);
+  EXPECT_EQ(ReturnBytes(*command, kV1Len), Bytes{255});
+  EXPECT_EQ(ReturnBytes(*command, kV1Data), large);
+}
+
+TEST_F(SerialV1OverRs232, HandshakeFailures) {
+  struct Case {
+    const char* name;
+    V1Misbehaviour misbehaviour;
+    bool badCrc;
+    std::uint32_t error;
+  };
+  const Case cases[] = {
+      {"negative acknowledge after the opcode", V1Misbehaviour::NakOpCode, false, kErrorSerialV1NegativeAck},
+      {"negative acknowledge after the rest", V1Misbehaviour::NakRest, false, kErrorSerialV1NegativeAck},
+      {"bad CRC", V1Misbehaviour::None, true, kErrorSerialV1BadCrc},
+  };
+  std::size_t verdicts = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    peer.SetMisbehaviour(c.misbehaviour);
+    peer.SetResponder([&](const V1Request& request) {
+      return std::optional<V1Answer>(V1Answer{request.opCode, request.data, c.badCrc});
+    });
+    auto command = V1Command(kCmdSerialV1Protocol, 0x10, {0x01, 0x02}, 2000);
+    EXPECT_FALSE(Run(*command));
+    EXPECT_EQ(ErrorCode(*command), c.error);
+    EXPECT_TRUE(ReturnBytes(*command, kV1Data).empty());
+    if (c.badCrc) {
+      ASSERT_TRUE(peer.WaitForVerdicts(++verdicts, 5000));
+      EXPECT_EQ(peer.Verdicts().back(), 'F');
+    }
+  }
+  // After every failure the next exchange starts clean.
+  peer.SetMisbehaviour(V1Misbehaviour::None);
+  peer.SetResponder([](const V1Request& request) { return std::optional<V1Answer>(V1Answer{0x01, request.data}); });
+  auto command = V1Command(kCmdSerialV1Protocol, 0x10, {0x05, 0x06}, 2000);
+  EXPECT_TRUE(Run(*command)) << std::hex << ErrorCode(*command);
+  EXPECT_EQ(ReturnBytes(*command, kV1Data), (Bytes{0x05, 0x06}));
+}
+
+TEST_F(SerialV1OverRs232, SilentControllerFailsWithinTheTimeOut) {
+  peer.SetMisbehaviour(V1Misbehaviour::Silent);
+  for (const std::int32_t timeout : {0, 150}) {
+    SCOPED_TRACE(timeout);
+    const auto start = std::chrono::steady_clock::now();
+    auto command = V1Command(kCmdSerialV1Protocol, 0x10, {0x01, 0x02}, timeout);
+    EXPECT_FALSE(Run(*command));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(command->GetStatus(), kStatusFailed);
+    EXPECT_NE(ErrorCode(*command), 0u);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(timeout));
+    // One read of the port may have begun just before the time-out ran out.
+    EXPECT_LT(elapsed, std::chrono::milliseconds(timeout + 500 + 1000));
+  }
+}
+
+// KeepLock keeps the gateway for the calling thread; SendFrame and the abort command give it back.
+TEST_F(SerialV1OverRs232, KeepLockAndRelease) {
+  auto& gateway = *dynamic_cast<CGatewayKorvelSerialV1ToI*>(copy->GetInterfaceGateway());
+  auto command = V1Command(kCmdSerialV1Protocol, 0x10, {0x01, 0x02}, 2000, 1);
+  ASSERT_TRUE(Run(*command));
+  EXPECT_TRUE(gateway.IsLocked());
+  auto abort = V1Command(kCmdSerialV1AbortProtocol, 0, {});
+  EXPECT_TRUE(Run(*abort));
+  EXPECT_EQ(abort->GetStatus(), kStatusSuccessful);
+  EXPECT_FALSE(gateway.IsLocked());
+
+  ASSERT_TRUE(Run(*V1Command(kCmdSerialV1Protocol, 0x10, {0x01, 0x02}, 2000, 1)));
+  peer.SetResponder([](const V1Request&) { return std::nullopt; });
+  auto send = V1Command(kCmdSerialV1SendFrame, 0x30, {0x07});
+  EXPECT_TRUE(Run(*send)) << std::hex << ErrorCode(*send);
+  EXPECT_FALSE(gateway.IsLocked());
+  ASSERT_EQ(peer.Requests().size(), 3u);
+  EXPECT_EQ(peer.Requests().back(), (V1Request{0x30, {0x07, 0x00}}));
+}
+
+}  // namespace
