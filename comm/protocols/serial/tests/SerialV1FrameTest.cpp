@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "ScriptedStream.h"
 #include "V1Peer.h"
 #include "comm/framework/CommandRoot.h"
 #include "comm/framework/ErrorCodes.h"
@@ -103,7 +104,10 @@ TEST(SerialV1Commands, DefinitionsFollowTheCatalogue) {
     std::vector<Parameter> returns;
   };
   const Case cases[] = {
-      {kCmdSerialV1Protocol, u"Korvel Serial V1 Protocol", {opCode, len, data, crc, keepLock}, {opCode, len, data, crc}},
+      {kCmdSerialV1Protocol,
+       u"Korvel Serial V1 Protocol",
+       {opCode, len, data, crc, keepLock},
+       {opCode, len, data, crc}},
       {kCmdSerialV1SendFrame, u"Korvel Serial V1 SendFrame", {opCode, len, data, crc}, {}},
       {kCmdSerialV1AbortProtocol, u"Korvel Serial V1 Abort Protocol", {}, {}},
   };
@@ -142,34 +146,7 @@ TEST(SerialV1Commands, DefinitionsFollowTheCatalogue) {
 // ---------------------------------------------------------------------------------------------------------
 // The exchange through the byte-stream seam
 
-// A controller played byte by byte: what the host writes is recorded, what the controller sends is
-// queued and handed over in pieces of at most `piece` bytes.
-class ScriptedGateway : public CGatewayKorvelSerialV1ToI {
- public:
-  std::size_t piece = 1024;
-  Bytes incoming;  // what the host reads, in order
-  Bytes written;   // what the host wrote
-  std::size_t reads = 0;
-
-  bool ReadData(CInterfaceManager*, DWORD, std::int32_t, BYTE* buffer, DWORD count, DWORD* read,
-                CErrorInfo*) override {
-    ++reads;
-    const std::size_t n = std::min({static_cast<std::size_t>(count), incoming.size() - position_, piece});
-    std::copy_n(incoming.begin() + static_cast<std::ptrdiff_t>(position_), n, buffer);
-    position_ += n;
-    *read = static_cast<DWORD>(n);
-    return n == count;
-  }
-  bool WriteData(CInterfaceManager*, DWORD, std::int32_t, const BYTE* bytes, DWORD count, DWORD* written_,
-                 CErrorInfo*) override {
-    written.insert(written.end(), bytes, bytes + count);
-    *written_ = count;
-    return true;
-  }
-
- private:
-  std::size_t position_ = 0;
-};
+using ScriptedGateway = korvel::serial::testing::ScriptedStream<CGatewayKorvelSerialV1ToI>;
 
 struct ExchangeFixture {
   CInterfaceManager manager{OwnerKeyOf(this)};

@@ -1,0 +1,97 @@
+#pragma once
+// The infoteam serial protocol over a byte stream, and the gateway that binds it to the RS232 interface.
+//
+// The host sends a chunk (an 11-byte header and its data) and the device confirms it with one byte:
+// 0xF0 accepts it, 0x0F asks for it again (the chunk goes out at most three times in all). The device
+// answers with a frame of an 8-byte header and its data, which the host confirms the same way; for a
+// frame not read completely or with a bad checksum the host purges the port, replies 0x0F and fails
+// without waiting for the repetition.
+//
+// The command's time-out bounds the wait for the answer's length; each read is bounded by the port's
+// own read time-out. A time-out of 0 waits not at all: the reception fails before its first read, as in
+// the other serial protocols; the error is then 0x10000001 unless a read reported its own.
+//
+// An answer's announced length is checked before anything is allocated for it: more than the command
+// accepts (256 bytes for 0x20002, kInfoteamMaxAnswerBytes for the others) fails with 0x10000001.
+//
+// Reads that deliver only part of what was asked for are followed by reads for the rest, so an answer
+// that arrives in pieces is read whole; a read that delivers nothing ends the wait or the frame.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "comm/protocols/GatewayPStoI.h"
+#include "comm/protocols/serial/InfoteamSerialFrame.h"
+#include "comm/protocols/serial/SerialStream.h"
+
+class CGatewayInfoteamSerialToI : public CGatewayPStoI {
+ public:
+  CGatewayInfoteamSerialToI();
+  ~CGatewayInfoteamSerialToI() override;
+
+  CGateway* Clone() override;
+  // False, leaving the command untouched, for a missing command, a command not of layer 2, a target not
+  // of layer 1 or an id other than 0x20001 to 0x20005.
+  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
+
+  virtual bool ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer,
+                        DWORD count, DWORD* read, CErrorInfo* error);
+  virtual bool WriteData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, const BYTE* bytes,
+                         DWORD count, DWORD* written, CErrorInfo* error);
+
+  // One chunk and its acknowledge. 0x33000005 for a chunk size above 132 and 0x10000001 for empty data,
+  // both before anything is written; 0x33000002 for 0x0F, 0x33000001 for any other byte than 0xF0.
+  bool SendChunk(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, std::uint32_t packageSize,
+                 std::uint16_t chunkSize, BYTE lastChunkFlag, std::uint32_t* checksum, const BYTE* data,
+                 std::uint32_t length, CErrorInfo* error);
+  // SendChunk up to three times while the device asks for the chunk again.
+  bool SendChunkWithRetry(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                          std::uint32_t packageSize, std::uint16_t chunkSize, BYTE lastChunkFlag,
+                          std::uint32_t* checksum, const BYTE* data, std::uint32_t length, CErrorInfo* error);
+  // One answer and its confirmation. 0x33000004 for a frame not read completely, 0x33000003 for a bad
+  // checksum (both after 0x0F was sent).
+  bool ReceiveData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, std::uint32_t largest,
+                   std::uint32_t* packageSize, std::uint32_t* checksum, std::vector<BYTE>* data, DWORD timeout,
+                   CErrorInfo* error);
+
+ protected:
+  void CloneInto(CGatewayInfoteamSerialToI& copy) const { copy.CopyGatewayFrom(*this); }
+
+ private:
+  // The command handlers; each may leave the lock held (KeepLock) or release one held on entry.
+  bool ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                       std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool ProcessProtocolRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                              std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool AbortProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                     std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool ProcessSendChunk(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                        std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool ProcessReceiveData(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                          std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  // Reads until `count` bytes came; false when a read delivered nothing.
+  bool ReadFully(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer, DWORD count,
+                 CErrorInfo* error);
+  bool WriteExact(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, const BYTE* bytes,
+                  DWORD count, CErrorInfo* error);
+
+  std::unique_ptr<CInfoteamSerialSendingFrame> m_pSendingFrame;
+  std::unique_ptr<CInfoteamSerialReceivingFrame> m_pReceivingFrame;
+};
+
+class CGatewayInfoteamSerialToRS232 : public CGatewayInfoteamSerialToI {
+ public:
+  CGatewayInfoteamSerialToRS232();
+  ~CGatewayInfoteamSerialToRS232() override;
+
+  CGateway* Clone() override;
+  bool InitErrorHandling() override;
+  bool CopyLayerParameters(CCommandRoot* command) override;
+  bool ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer, DWORD count,
+                DWORD* read, CErrorInfo* error) override;
+  bool WriteData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, const BYTE* bytes,
+                 DWORD count, DWORD* written, CErrorInfo* error) override;
+
+ private:
+  korvel::comm::CSerialRs232Stream m_Stream;
+};

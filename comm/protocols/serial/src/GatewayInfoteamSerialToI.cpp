@@ -1,0 +1,374 @@
+#include "comm/protocols/serial/GatewayInfoteamSerialToI.h"
+
+#include <algorithm>
+
+#include "comm/framework/CommandRoot.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/protocols/serial/SerialCommands.h"
+#include "platform/system/time.h"
+
+using namespace korvel::comm;
+
+namespace {
+
+constexpr int kChunkAttempts = 3;
+
+bool Raise(CErrorInfo* error, const CErrorHandling* handling, std::uint32_t code) {
+  if (error != nullptr) error->SetError(code, handling != nullptr ? handling->GetProducer() : nullptr);
+  return false;
+}
+
+std::vector<BYTE> ParameterBytes(const CCommandRoot& command, std::uint32_t index) {
+  std::vector<BYTE> bytes(command.GetParameterLength(index));
+  if (!bytes.empty())
+    command.GetParameterInfo()->GetParameterData(index, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  return bytes;
+}
+
+template <class T>
+T ParameterValue(const CCommandRoot& command, std::uint32_t index) {
+  T value{};
+  command.GetParameterInfo()->GetParameterData(index, &value, sizeof(T));
+  return value;
+}
+
+// The header values of a chunk as the command gives them.
+struct Chunk {
+  std::uint32_t packageSize = 0;
+  std::uint16_t chunkSize = 0;
+  BYTE lastChunkFlag = 0;
+  std::uint32_t checksum = 0;
+};
+
+Chunk ChunkOf(const CCommandRoot& command) {
+  Chunk chunk;
+  chunk.packageSize = ParameterValue<std::uint32_t>(command, kItPackageSize);
+  chunk.chunkSize = ParameterValue<std::uint16_t>(command, kItChunkSize);
+  chunk.lastChunkFlag = ParameterValue<BYTE>(command, kItLastChunkFlag);
+  return chunk;
+}
+
+// The answer's package size, checksum and data as return parameters 0, 1 and `dataIndex`.
+void ReturnAnswer(CCommandRoot& command, std::uint32_t packageSize, std::uint32_t checksum,
+                  const std::vector<BYTE>& data, std::uint32_t dataIndex) {
+  command.SetReturnParameterData(kItReturnPackageSize, &packageSize, 4);
+  command.SetReturnParameterData(kItReturnChecksum, &checksum, 4);
+  command.SetReturnParameterData(dataIndex, data.data(), static_cast<std::uint32_t>(data.size()));
+}
+
+}  // namespace
+
+CGatewayInfoteamSerialToI::CGatewayInfoteamSerialToI()
+    : m_pSendingFrame(std::make_unique<CInfoteamSerialSendingFrame>()),
+      m_pReceivingFrame(std::make_unique<CInfoteamSerialReceivingFrame>()) {}
+
+CGatewayInfoteamSerialToI::~CGatewayInfoteamSerialToI() = default;
+
+CGateway* CGatewayInfoteamSerialToI::Clone() {
+  auto* copy = new CGatewayInfoteamSerialToI;
+  CloneInto(*copy);
+  return copy;
+}
+
+bool CGatewayInfoteamSerialToI::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
+                                               std::int32_t transactionHandle) {
+  CInterfaceManager* manager = AcceptCommand(command, target);
+  if (manager == nullptr) return false;
+  const DWORD handle = HandleFromArgument(argument);
+  struct Handler {
+    std::uint32_t id;
+    bool (CGatewayInfoteamSerialToI::*run)(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t);
+  };
+  static constexpr Handler kHandlers[] = {
+      {kCmdInfoteamProtocol, &CGatewayInfoteamSerialToI::ProcessProtocol},
+      {kCmdInfoteamProtocolRequest, &CGatewayInfoteamSerialToI::ProcessProtocolRequest},
+      {kCmdInfoteamAbortProtocol, &CGatewayInfoteamSerialToI::AbortProtocol},
+      {kCmdInfoteamSendChunk, &CGatewayInfoteamSerialToI::ProcessSendChunk},
+      {kCmdInfoteamReceiveData, &CGatewayInfoteamSerialToI::ProcessReceiveData},
+  };
+  for (const Handler& handler : kHandlers) {
+    if (handler.id == command->GetCommandId()) return (this->*handler.run)(command, manager, handle, transactionHandle);
+  }
+  return false;
+}
+
+bool CGatewayInfoteamSerialToI::ReadData(CInterfaceManager*, DWORD, std::int32_t, BYTE*, DWORD, DWORD* read,
+                                         CErrorInfo*) {
+  if (read != nullptr) *read = 0;
+  return false;
+}
+
+bool CGatewayInfoteamSerialToI::WriteData(CInterfaceManager*, DWORD, std::int32_t, const BYTE*, DWORD, DWORD* written,
+                                          CErrorInfo*) {
+  if (written != nullptr) *written = 0;
+  return false;
+}
+
+bool CGatewayInfoteamSerialToI::WriteExact(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                           const BYTE* bytes, DWORD count, CErrorInfo* error) {
+  DWORD written = 0;
+  if (!WriteData(manager, handle, transactionHandle, bytes, count, &written, error)) {
+    if (error->GetErrorCode() == 0) Raise(error, GetErrorHandling(), kErrorInternal);
+    return false;
+  }
+  if (written != count) return Raise(error, GetErrorHandling(), kErrorInternal);
+  return true;
+}
+
+bool CGatewayInfoteamSerialToI::ReadFully(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                          BYTE* buffer, DWORD count, CErrorInfo* error) {
+  DWORD stored = 0;
+  while (stored < count) {
+    DWORD read = 0;
+    ReadData(manager, handle, transactionHandle, buffer + stored, count - stored, &read, error);
+    if (read == 0) return false;
+    stored += std::min(read, count - stored);
+  }
+  return true;
+}
+
+bool CGatewayInfoteamSerialToI::SendChunk(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                          std::uint32_t packageSize, std::uint16_t chunkSize, BYTE lastChunkFlag,
+                                          std::uint32_t* checksum, const BYTE* data, std::uint32_t length,
+                                          CErrorInfo* error) {
+  if (manager == nullptr || handle == 0 || m_pSendingFrame == nullptr || error == nullptr) {
+    return Raise(error, GetErrorHandling(), kErrorInternal);
+  }
+  error->Reset();
+  if (chunkSize > kInfoteamMaxChunkSize) return Raise(error, GetErrorHandling(), kErrorInfoteamChunkTooLarge);
+  // Built before the port is touched: a chunk that cannot be framed leaves the port alone.
+  if (!m_pSendingFrame->BuildFrame(packageSize, chunkSize, lastChunkFlag, checksum, data, length)) {
+    return Raise(error, GetErrorHandling(), kErrorInternal);
+  }
+  manager->I_ResetPort(handle, nullptr);
+  const std::vector<BYTE>& frame = m_pSendingFrame->GetBuffer();
+  if (!WriteExact(manager, handle, transactionHandle, frame.data(), static_cast<DWORD>(frame.size()), error)) {
+    return false;
+  }
+  BYTE ack = 0;
+  DWORD read = 0;
+  if (!ReadData(manager, handle, transactionHandle, &ack, 1, &read, error)) {
+    if (error->GetErrorCode() == 0) Raise(error, GetErrorHandling(), kErrorInternal);
+    return false;
+  }
+  if (read != 1) return Raise(error, GetErrorHandling(), kErrorInternal);
+  if (ack == kInfoteamAckOkay) {
+    error->Reset();
+    return true;
+  }
+  return Raise(error, GetErrorHandling(), ack == kInfoteamAckRepeat ? kErrorInfoteamRepeatAck : kErrorInfoteamBadAck);
+}
+
+bool CGatewayInfoteamSerialToI::SendChunkWithRetry(CInterfaceManager* manager, DWORD handle,
+                                                   std::int32_t transactionHandle, std::uint32_t packageSize,
+                                                   std::uint16_t chunkSize, BYTE lastChunkFlag,
+                                                   std::uint32_t* checksum, const BYTE* data, std::uint32_t length,
+                                                   CErrorInfo* error) {
+  CErrorInfo attempt;
+  for (int i = 0; i < kChunkAttempts; ++i) {
+    if (SendChunk(manager, handle, transactionHandle, packageSize, chunkSize, lastChunkFlag, checksum, data, length,
+                  &attempt)) {
+      return true;
+    }
+    if (attempt.GetErrorCode() != kErrorInfoteamRepeatAck) break;
+  }
+  if (error != nullptr) *error = attempt;
+  return false;
+}
+
+bool CGatewayInfoteamSerialToI::ReceiveData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                            std::uint32_t largest, std::uint32_t* packageSize,
+                                            std::uint32_t* checksum, std::vector<BYTE>* data, DWORD timeout,
+                                            CErrorInfo* error) {
+  if (manager == nullptr || handle == 0 || m_pReceivingFrame == nullptr || error == nullptr) {
+    return Raise(error, GetErrorHandling(), kErrorInternal);
+  }
+  error->Reset();
+  const DWORD start = GetTickCount();
+
+  // The 4-byte length, within the time-out; pieces of it are kept until all four came.
+  BYTE head[4] = {};
+  DWORD stored = 0;
+  while (stored < sizeof(head)) {
+    if (static_cast<DWORD>(GetTickCount() - start) >= timeout) {
+      if (error->GetErrorCode() == 0) Raise(error, GetErrorHandling(), kErrorInternal);
+      return false;
+    }
+    DWORD read = 0;
+    ReadData(manager, handle, transactionHandle, head + stored, sizeof(head) - stored, &read, error);
+    stored += std::min<DWORD>(read, sizeof(head) - stored);
+  }
+  const std::uint32_t length = static_cast<std::uint32_t>(head[0]) | (static_cast<std::uint32_t>(head[1]) << 8) |
+                               (static_cast<std::uint32_t>(head[2]) << 16) | (static_cast<std::uint32_t>(head[3]) << 24);
+  // Checked before anything is allocated for it.
+  if (!m_pReceivingFrame->PrepareReceiveFrame(length, largest)) return Raise(error, GetErrorHandling(), kErrorInternal);
+
+  std::vector<BYTE>& image = m_pReceivingFrame->GetImage();
+  CErrorInfo readError;
+  const bool complete =
+      ReadFully(manager, handle, transactionHandle, image.data() + 4, static_cast<DWORD>(image.size() - 4), &readError);
+  const bool good = complete && m_pReceivingFrame->CheckCrc();
+  // A frame to be sent again must not meet what is left of this one.
+  if (!good) manager->I_ResetPort(handle, nullptr);
+  const BYTE reply = good ? kInfoteamAckOkay : kInfoteamAckRepeat;
+  if (!WriteExact(manager, handle, transactionHandle, &reply, 1, error)) return false;
+  if (!complete) return Raise(error, GetErrorHandling(), kErrorInfoteamBadData);
+  if (!good) return Raise(error, GetErrorHandling(), kErrorInfoteamBadCrc);
+  error->Reset();
+  return m_pReceivingFrame->GetFrameData(packageSize, checksum, data);
+}
+
+bool CGatewayInfoteamSerialToI::ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                                std::int32_t transactionHandle) {
+  if (command == nullptr || manager == nullptr) return false;
+  if (!IsLocked() && !Lock()) return false;
+  CopyLayerParameters(command);
+  Chunk chunk = ChunkOf(*command);
+  const std::vector<BYTE> data = ParameterBytes(*command, kItData);
+  CErrorInfo error;
+  std::uint32_t packageSize = 0;
+  std::uint32_t checksum = 0;
+  std::vector<BYTE> answer;
+  bool result = SendChunkWithRetry(manager, handle, transactionHandle, chunk.packageSize, chunk.chunkSize,
+                                   chunk.lastChunkFlag, &chunk.checksum, data.data(),
+                                   static_cast<std::uint32_t>(data.size()), &error);
+  if (result) {
+    result = ReceiveData(manager, handle, transactionHandle, kInfoteamMaxAnswerBytes, &packageSize, &checksum, &answer,
+                         static_cast<DWORD>(command->GetContextValue()), &error);
+  }
+  command->SetStatus(result, &error);
+  command->SetParameterData(kItChecksum, &chunk.checksum, 4);
+  if (!result) {
+    packageSize = 0;
+    checksum = 0;
+    answer.clear();
+  }
+  ReturnAnswer(*command, packageSize, checksum, answer, kItReturnData);
+  Unlock();
+  return result;
+}
+
+bool CGatewayInfoteamSerialToI::ProcessProtocolRequest(CCommandRoot* command, CInterfaceManager* manager,
+                                                       DWORD handle, std::int32_t transactionHandle) {
+  if (command == nullptr || manager == nullptr) return false;
+  // A thread that kept the gateway from its last command goes on; any other waits for it.
+  if (!IsLocked() && !Lock()) return false;
+  CopyLayerParameters(command);
+  Chunk chunk = ChunkOf(*command);
+  std::vector<BYTE> data{ParameterValue<BYTE>(*command, kItPackageType), ParameterValue<BYTE>(*command, kItOpCode)};
+  const std::vector<BYTE> rest = ParameterBytes(*command, kItRequestData);
+  data.insert(data.end(), rest.begin(), rest.end());
+  const BYTE keepLock = ParameterValue<BYTE>(*command, kItKeepLock);
+
+  CErrorInfo error;
+  std::uint32_t packageSize = 0;
+  std::uint32_t checksum = 0;
+  std::vector<BYTE> answer;
+  bool result = SendChunkWithRetry(manager, handle, transactionHandle, chunk.packageSize, chunk.chunkSize,
+                                   chunk.lastChunkFlag, &chunk.checksum, data.data(),
+                                   static_cast<std::uint32_t>(data.size()), &error);
+  if (result) {
+    result = ReceiveData(manager, handle, transactionHandle, kInfoteamMaxRequestAnswerBytes, &packageSize, &checksum,
+                         &answer, static_cast<DWORD>(command->GetContextValue()), &error);
+  }
+  command->SetStatus(result, &error);
+  command->SetParameterData(kItChecksum, &chunk.checksum, 4);
+  if (!result) {
+    packageSize = 0;
+    checksum = 0;
+    answer.clear();
+  }
+  BYTE packageType = 0;
+  std::vector<BYTE> answerData;
+  if (!answer.empty()) {
+    packageType = answer.front();
+    answerData.assign(answer.begin() + 1, answer.end());
+  }
+  command->SetReturnParameterData(kItReturnPackageSize, &packageSize, 4);
+  command->SetReturnParameterData(kItReturnChecksum, &checksum, 4);
+  command->SetReturnParameterData(kItReturnPackageType, &packageType, 1);
+  command->SetReturnParameterData(kItReturnRequestData, answerData.data(),
+                                  static_cast<std::uint32_t>(answerData.size()));
+  if (keepLock == 0) Unlock();
+  return result;
+}
+
+bool CGatewayInfoteamSerialToI::AbortProtocol(CCommandRoot* command, CInterfaceManager*, DWORD, std::int32_t) {
+  if (command == nullptr) return false;
+  Unlock();
+  CErrorInfo none;
+  command->SetStatus(true, &none);
+  return true;
+}
+
+bool CGatewayInfoteamSerialToI::ProcessSendChunk(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                                 std::int32_t transactionHandle) {
+  if (command == nullptr || manager == nullptr) return false;
+  if (!IsLocked() && !Lock()) return false;
+  CopyLayerParameters(command);
+  Chunk chunk = ChunkOf(*command);
+  const std::vector<BYTE> data = ParameterBytes(*command, kItData);
+  CErrorInfo error;
+  const bool result = SendChunkWithRetry(manager, handle, transactionHandle, chunk.packageSize, chunk.chunkSize,
+                                         chunk.lastChunkFlag, &chunk.checksum, data.data(),
+                                         static_cast<std::uint32_t>(data.size()), &error);
+  command->SetStatus(result, &error);
+  command->SetParameterData(kItChecksum, &chunk.checksum, 4);
+  Unlock();
+  return result;
+}
+
+bool CGatewayInfoteamSerialToI::ProcessReceiveData(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                                   std::int32_t transactionHandle) {
+  if (command == nullptr || manager == nullptr) return false;
+  if (!IsLocked() && !Lock()) return false;
+  CopyLayerParameters(command);
+  CErrorInfo error;
+  std::uint32_t packageSize = 0;
+  std::uint32_t checksum = 0;
+  std::vector<BYTE> answer;
+  const bool result = ReceiveData(manager, handle, transactionHandle, kInfoteamMaxAnswerBytes, &packageSize, &checksum,
+                                  &answer, static_cast<DWORD>(command->GetContextValue()), &error);
+  command->SetStatus(result, &error);
+  if (!result) {
+    packageSize = 0;
+    checksum = 0;
+    answer.clear();
+  }
+  ReturnAnswer(*command, packageSize, checksum, answer, kItReturnData);
+  Unlock();
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+CGatewayInfoteamSerialToRS232::CGatewayInfoteamSerialToRS232() { CGatewayInfoteamSerialToRS232::InitErrorHandling(); }
+
+CGatewayInfoteamSerialToRS232::~CGatewayInfoteamSerialToRS232() = default;
+
+CGateway* CGatewayInfoteamSerialToRS232::Clone() {
+  auto* copy = new CGatewayInfoteamSerialToRS232;
+  CloneInto(*copy);
+  return copy;
+}
+
+bool CGatewayInfoteamSerialToRS232::InitErrorHandling() {
+  CGateway::InitErrorHandling();
+  SetIdentity(static_cast<std::int32_t>(kLayerProtocolStack), u"GatewayInfoteamSerialToRS232");
+  return true;
+}
+
+bool CGatewayInfoteamSerialToRS232::CopyLayerParameters(CCommandRoot* command) {
+  return m_Stream.CopyLayerParameters(command);
+}
+
+bool CGatewayInfoteamSerialToRS232::ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                             BYTE* buffer, DWORD count, DWORD* read, CErrorInfo* error) {
+  return m_Stream.ReadData(manager, handle, transactionHandle, buffer, count, read, error);
+}
+
+bool CGatewayInfoteamSerialToRS232::WriteData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                              const BYTE* bytes, DWORD count, DWORD* written, CErrorInfo* error) {
+  return m_Stream.WriteData(manager, handle, transactionHandle, bytes, count, written, error);
+}

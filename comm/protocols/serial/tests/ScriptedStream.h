@@ -1,0 +1,44 @@
+#pragma once
+// A device played byte by byte behind a serial gateway's byte-stream seam: what the host writes is
+// recorded; what the device sends is queued and handed over in pieces of at most `piece` bytes; an
+// exhausted queue reads as a silent port.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "comm/framework/ErrorInfo.h"
+#include "comm/interface_manager/InterfaceManager.h"
+
+namespace korvel::serial::testing {
+
+template <class Gateway>
+class ScriptedStream : public Gateway {
+ public:
+  std::size_t piece = 1 << 20;
+  std::vector<std::uint8_t> incoming;
+  std::vector<std::uint8_t> written;
+  std::size_t reads = 0;
+  std::size_t largestRead = 0;
+
+  bool ReadData(CInterfaceManager*, DWORD, std::int32_t, BYTE* buffer, DWORD count, DWORD* read,
+                CErrorInfo*) override {
+    ++reads;
+    largestRead = std::max<std::size_t>(largestRead, count);
+    const std::size_t n = std::min({static_cast<std::size_t>(count), incoming.size() - position_, piece});
+    std::copy_n(incoming.begin() + static_cast<std::ptrdiff_t>(position_), n, buffer);
+    position_ += n;
+    *read = static_cast<DWORD>(n);
+    return n == count;
+  }
+  bool WriteData(CInterfaceManager*, DWORD, std::int32_t, const BYTE* bytes, DWORD count, DWORD* done,
+                 CErrorInfo*) override {
+    written.insert(written.end(), bytes, bytes + count);
+    *done = count;
+    return true;
+  }
+
+ private:
+  std::size_t position_ = 0;
+};
+
+}  // namespace korvel::serial::testing
