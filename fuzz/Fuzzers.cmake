@@ -41,6 +41,7 @@ korvel_add_fuzzer(fuzz_zip_extract SOURCES targets/zip_extract.cpp LIBS dtm_vant
 korvel_add_fuzzer(fuzz_serial_v2_receive SOURCES targets/serial_v2_receive.cpp LIBS comm_protocols)
 korvel_add_fuzzer(fuzz_parameter_records SOURCES targets/parameter_records.cpp LIBS dtm_vantra_parameters)
 korvel_add_fuzzer(fuzz_serial_v1_receive SOURCES targets/serial_v1_receive.cpp LIBS comm_protocols_serial)
+korvel_add_fuzzer(fuzz_serial_infoteam_receive SOURCES targets/serial_infoteam_receive.cpp LIBS comm_protocols_serial)
 
 # Seeds that are easier to write with the code than to keep as files: binary formats produced by the
 # writers of the same tree (so they follow format changes) and the large hostile inputs.

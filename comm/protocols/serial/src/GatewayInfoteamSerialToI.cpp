@@ -162,9 +162,8 @@ bool CGatewayInfoteamSerialToI::SendChunk(CInterfaceManager* manager, DWORD hand
 
 bool CGatewayInfoteamSerialToI::SendChunkWithRetry(CInterfaceManager* manager, DWORD handle,
                                                    std::int32_t transactionHandle, std::uint32_t packageSize,
-                                                   std::uint16_t chunkSize, BYTE lastChunkFlag,
-                                                   std::uint32_t* checksum, const BYTE* data, std::uint32_t length,
-                                                   CErrorInfo* error) {
+                                                   std::uint16_t chunkSize, BYTE lastChunkFlag, std::uint32_t* checksum,
+                                                   const BYTE* data, std::uint32_t length, CErrorInfo* error) {
   CErrorInfo attempt;
   for (int i = 0; i < kChunkAttempts; ++i) {
     if (SendChunk(manager, handle, transactionHandle, packageSize, chunkSize, lastChunkFlag, checksum, data, length,
@@ -178,9 +177,8 @@ bool CGatewayInfoteamSerialToI::SendChunkWithRetry(CInterfaceManager* manager, D
 }
 
 bool CGatewayInfoteamSerialToI::ReceiveData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
-                                            std::uint32_t largest, std::uint32_t* packageSize,
-                                            std::uint32_t* checksum, std::vector<BYTE>* data, DWORD timeout,
-                                            CErrorInfo* error) {
+                                            std::uint32_t largest, std::uint32_t* packageSize, std::uint32_t* checksum,
+                                            std::vector<BYTE>* data, DWORD timeout, CErrorInfo* error) {
   if (manager == nullptr || handle == 0 || m_pReceivingFrame == nullptr || error == nullptr) {
     return Raise(error, GetErrorHandling(), kErrorInternal);
   }
@@ -200,7 +198,8 @@ bool CGatewayInfoteamSerialToI::ReceiveData(CInterfaceManager* manager, DWORD ha
     stored += std::min<DWORD>(read, sizeof(head) - stored);
   }
   const std::uint32_t length = static_cast<std::uint32_t>(head[0]) | (static_cast<std::uint32_t>(head[1]) << 8) |
-                               (static_cast<std::uint32_t>(head[2]) << 16) | (static_cast<std::uint32_t>(head[3]) << 24);
+                               (static_cast<std::uint32_t>(head[2]) << 16) |
+                               (static_cast<std::uint32_t>(head[3]) << 24);
   // Checked before anything is allocated for it.
   if (!m_pReceivingFrame->PrepareReceiveFrame(length, largest)) return Raise(error, GetErrorHandling(), kErrorInternal);
 
@@ -230,9 +229,9 @@ bool CGatewayInfoteamSerialToI::ProcessProtocol(CCommandRoot* command, CInterfac
   std::uint32_t packageSize = 0;
   std::uint32_t checksum = 0;
   std::vector<BYTE> answer;
-  bool result = SendChunkWithRetry(manager, handle, transactionHandle, chunk.packageSize, chunk.chunkSize,
-                                   chunk.lastChunkFlag, &chunk.checksum, data.data(),
-                                   static_cast<std::uint32_t>(data.size()), &error);
+  bool result =
+      SendChunkWithRetry(manager, handle, transactionHandle, chunk.packageSize, chunk.chunkSize, chunk.lastChunkFlag,
+                         &chunk.checksum, data.data(), static_cast<std::uint32_t>(data.size()), &error);
   if (result) {
     result = ReceiveData(manager, handle, transactionHandle, kInfoteamMaxAnswerBytes, &packageSize, &checksum, &answer,
                          static_cast<DWORD>(command->GetContextValue()), &error);
@@ -249,8 +248,8 @@ bool CGatewayInfoteamSerialToI::ProcessProtocol(CCommandRoot* command, CInterfac
   return result;
 }
 
-bool CGatewayInfoteamSerialToI::ProcessProtocolRequest(CCommandRoot* command, CInterfaceManager* manager,
-                                                       DWORD handle, std::int32_t transactionHandle) {
+bool CGatewayInfoteamSerialToI::ProcessProtocolRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                                       std::int32_t transactionHandle) {
   if (command == nullptr || manager == nullptr) return false;
   // A thread that kept the gateway from its last command goes on; any other waits for it.
   if (!IsLocked() && !Lock()) return false;
@@ -265,9 +264,9 @@ bool CGatewayInfoteamSerialToI::ProcessProtocolRequest(CCommandRoot* command, CI
   std::uint32_t packageSize = 0;
   std::uint32_t checksum = 0;
   std::vector<BYTE> answer;
-  bool result = SendChunkWithRetry(manager, handle, transactionHandle, chunk.packageSize, chunk.chunkSize,
-                                   chunk.lastChunkFlag, &chunk.checksum, data.data(),
-                                   static_cast<std::uint32_t>(data.size()), &error);
+  bool result =
+      SendChunkWithRetry(manager, handle, transactionHandle, chunk.packageSize, chunk.chunkSize, chunk.lastChunkFlag,
+                         &chunk.checksum, data.data(), static_cast<std::uint32_t>(data.size()), &error);
   if (result) {
     result = ReceiveData(manager, handle, transactionHandle, kInfoteamMaxRequestAnswerBytes, &packageSize, &checksum,
                          &answer, static_cast<DWORD>(command->GetContextValue()), &error);
@@ -310,9 +309,9 @@ bool CGatewayInfoteamSerialToI::ProcessSendChunk(CCommandRoot* command, CInterfa
   Chunk chunk = ChunkOf(*command);
   const std::vector<BYTE> data = ParameterBytes(*command, kItData);
   CErrorInfo error;
-  const bool result = SendChunkWithRetry(manager, handle, transactionHandle, chunk.packageSize, chunk.chunkSize,
-                                         chunk.lastChunkFlag, &chunk.checksum, data.data(),
-                                         static_cast<std::uint32_t>(data.size()), &error);
+  const bool result =
+      SendChunkWithRetry(manager, handle, transactionHandle, chunk.packageSize, chunk.chunkSize, chunk.lastChunkFlag,
+                         &chunk.checksum, data.data(), static_cast<std::uint32_t>(data.size()), &error);
   command->SetStatus(result, &error);
   command->SetParameterData(kItChecksum, &chunk.checksum, 4);
   Unlock();

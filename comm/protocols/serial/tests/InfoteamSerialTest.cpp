@@ -60,7 +60,8 @@ TEST(InfoteamFrames, ChecksumAndSendingFrame) {
   std::uint32_t checksum = 0;
   ASSERT_TRUE(frame.BuildFrame(0x01020304, 132, 1, &checksum, abc.data(), 3));
   EXPECT_EQ(checksum, 0x9DD6u);
-  EXPECT_EQ(frame.GetBuffer(), (Bytes{0x04, 0x03, 0x02, 0x01, 0x84, 0x00, 0x01, 0xD6, 0x9D, 0x00, 0x00, 0x61, 0x62, 0x63}));
+  EXPECT_EQ(frame.GetBuffer(),
+            (Bytes{0x04, 0x03, 0x02, 0x01, 0x84, 0x00, 0x01, 0xD6, 0x9D, 0x00, 0x00, 0x61, 0x62, 0x63}));
   EXPECT_FALSE(frame.BuildFrame(3, 3, 1, &checksum, abc.data(), 0));
   EXPECT_FALSE(frame.BuildFrame(3, 3, 1, &checksum, nullptr, 3));
   EXPECT_EQ(frame.GetBufferLength(), 0u);

@@ -20,8 +20,7 @@ class ScriptedStream : public Gateway {
   std::size_t reads = 0;
   std::size_t largestRead = 0;
 
-  bool ReadData(CInterfaceManager*, DWORD, std::int32_t, BYTE* buffer, DWORD count, DWORD* read,
-                CErrorInfo*) override {
+  bool ReadData(CInterfaceManager*, DWORD, std::int32_t, BYTE* buffer, DWORD count, DWORD* read, CErrorInfo*) override {
     ++reads;
     largestRead = std::max<std::size_t>(largestRead, count);
     const std::size_t n = std::min({static_cast<std::size_t>(count), incoming.size() - position_, piece});

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
+#include "PtyConnection.h"
 #include "V1Peer.h"
-#include "comm/drivers/ZubRs232Hndl.h"
 #include "comm/framework/CommandRoot.h"
 #include "comm/framework/ErrorCodes.h"
 #include "comm/interface_manager/InterfaceManager.h"
@@ -13,7 +13,6 @@
 #include "comm/protocols/serial/GatewayKorvelSerialV1ToI.h"
 #include "comm/protocols/serial/SerialCommands.h"
 #include "testing/support/PtyPair.h"
-#include "testing/support/WideText.h"
 
 using namespace korvel::comm;
 using korvel::serial::testing::Bytes;
@@ -86,38 +85,14 @@ class SerialV1OverRs232 : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(pair.Ok());
     peer.Start(pair.Master());
-    port = korvel::testing::Wide(pair.TerminalPath());
-    CZubRs232Hndl::AddPortName(port);
-    prototype.SetOwnerKey(OwnerKeyOf(this));
-    ASSERT_TRUE(prototype.InitInterface(u"RS232", nullptr));
-    ASSERT_EQ(prototype.GetInterfaceManagers().size(), 1u);
-    manager = prototype.GetInterfaceManagers().front().get();
-    manager->I_InitInterface(u"RS232", nullptr);
-    CErrorInfo error;
-    handle = manager->I_OpenInterfacePort(u"RS232", port, &error);
-    ASSERT_NE(handle, 0u) << std::hex << error.GetErrorCode();
-    ASSERT_TRUE(prototype.CreateGateway(u"RS232"));
-    DWORD timeout = 0;
-    manager->I_GetPortSettings(handle, nullptr, &timeout, nullptr);
-    prototype.SetTimeout(timeout);
-    copy.reset(prototype.Clone());
-    ASSERT_NE(copy, nullptr);
+    ASSERT_NO_FATAL_FAILURE(connection.Open(pair.TerminalPath()));
   }
-  void TearDown() override {
-    copy.reset();
-    if (manager != nullptr && handle != 0) manager->I_CloseInterfacePort(handle, nullptr);
-    peer.Stop();
-    CZubRs232Hndl::RemovePortName(port);
-  }
-  bool Run(CCommandRoot& command) { return copy->ExecuteCommand(&command, manager, handle, 0); }
+  void TearDown() override { peer.Stop(); }
+  bool Run(CCommandRoot& command) { return connection.Run(command); }
 
   korvel::testing::PtyPair pair{true};
   V1Peer peer;
-  CStdStr<WCHAR> port;
-  TestV1Stack prototype;
-  CInterfaceManager* manager = nullptr;
-  DWORD handle = 0;
-  std::unique_ptr<CProtocolStackBase> copy;
+  korvel::serial::testing::PtyConnection<TestV1Stack> connection;
 };
 
 TEST_F(SerialV1OverRs232, RequestAndAnswer) {
@@ -195,7 +170,7 @@ TEST_F(SerialV1OverRs232, SilentControllerFailsWithinTheTimeOut) {
 
 // KeepLock keeps the gateway for the calling thread; SendFrame and the abort command give it back.
 TEST_F(SerialV1OverRs232, KeepLockAndRelease) {
-  auto& gateway = *dynamic_cast<CGatewayKorvelSerialV1ToI*>(copy->GetInterfaceGateway());
+  auto& gateway = *dynamic_cast<CGatewayKorvelSerialV1ToI*>(connection.Gateway());
   auto command = V1Command(kCmdSerialV1Protocol, 0x10, {0x01, 0x02}, 2000, 1);
   ASSERT_TRUE(Run(*command));
   EXPECT_TRUE(gateway.IsLocked());

@@ -1,0 +1,158 @@
+// Infoteam exchanges through a stack copy, its RS232 gateway and the real interface layer against an
+// infoteam device on the other end of a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+
+#include "InfoteamPeer.h"
+#include "PtyConnection.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/protocols/serial/GatewayInfoteamSerialToI.h"
+#include "comm/protocols/serial/SerialCommands.h"
+#include "testing/support/PtyPair.h"
+
+using namespace korvel::comm;
+using korvel::serial::testing::InfoteamPeer;
+using Bytes = InfoteamPeer::Bytes;
+
+namespace {
+
+class TestInfoteamStack : public CProtocolStackBase {
+ public:
+  TestInfoteamStack() {
+    m_sName = u"INFOTEAM SERIAL";
+    Define();
+    InitErrorHandling();
+  }
+  ~TestInfoteamStack() override { DeletePlugInWatch(); }
+  CProtocolStackBase* Clone() override { return new TestInfoteamStack(*this); }
+  bool IsInterfaceNameSupported(const CStdStr<WCHAR>& name) const override { return EqualsNoCase(name, u"RS232"); }
+
+ protected:
+  TestInfoteamStack(const TestInfoteamStack& other) : CProtocolStackBase(other) {
+    Define();
+    AttachCommands();
+  }
+  CGatewayPStoI* NewGateway(const CStdStr<WCHAR>& name) override {
+    return EqualsNoCase(name, u"RS232") ? new CGatewayInfoteamSerialToRS232 : nullptr;
+  }
+  std::vector<CCommandRoot*> GetCommandObjects() const override {
+    std::vector<CCommandRoot*> objects;
+    for (const auto& command : m_Commands) objects.push_back(const_cast<CCommand_PS_InfoteamSerial*>(&command));
+    return objects;
+  }
+
+ private:
+  void Define() {
+    for (std::uint32_t i = 0; i < 5; ++i) m_Commands[i].DefineCommand(kCmdInfoteamProtocol + i);
+  }
+  CCommand_PS_InfoteamSerial m_Commands[5];
+};
+
+Bytes AnswerFrame(const Bytes& data, bool badChecksum = false) {
+  Bytes frame;
+  const std::uint32_t length = static_cast<std::uint32_t>(data.size());
+  std::uint32_t checksum = InfoteamChecksum(data.data(), length);
+  if (badChecksum) checksum ^= 1;
+  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(checksum >> (8 * i)));
+  frame.insert(frame.end(), data.begin(), data.end());
+  return frame;
+}
+
+std::unique_ptr<CCommand_PS_InfoteamSerial> Chunk(const Bytes& data, std::int32_t timeout = 2000) {
+  auto command = std::make_unique<CCommand_PS_InfoteamSerial>();
+  command->DefineCommand(kCmdInfoteamProtocol);
+  const auto chunkSize = static_cast<std::uint16_t>(data.size());
+  command->SetParameterData(kItChunkSize, &chunkSize, 2);
+  command->SetParameterData(kItData, data.data(), static_cast<std::uint32_t>(data.size()));
+  command->SetContextValue(timeout);
+  return command;
+}
+
+Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
+  Bytes bytes(command.GetReturnParameterLength(index));
+  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
+  return bytes;
+}
+
+std::uint32_t ErrorCode(const CCommandRoot& command) {
+  return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
+}
+
+class InfoteamOverRs232 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pair.Ok());
+    peer.Start(pair.Master());
+    ASSERT_NO_FATAL_FAILURE(connection.Open(pair.TerminalPath()));
+  }
+  void TearDown() override { peer.Stop(); }
+
+  korvel::testing::PtyPair pair{true};
+  InfoteamPeer peer;
+  korvel::serial::testing::PtyConnection<TestInfoteamStack> connection;
+};
+
+TEST_F(InfoteamOverRs232, ChunkRepeatedThenAnswered) {
+  peer.QueueAcks({0x0F, 0x0F, 0xF0});
+  peer.QueueAnswer({AnswerFrame({0x10, 0x20, 0x30})});
+  auto command = Chunk({0x61, 0x62, 0x63});
+  ASSERT_TRUE(connection.Run(*command)) << std::hex << ErrorCode(*command);
+  EXPECT_EQ(ReturnBytes(*command, kItReturnData), (Bytes{0x10, 0x20, 0x30}));
+  EXPECT_EQ(peer.Chunks().size(), 3u);
+  ASSERT_TRUE(peer.WaitForReplies(1, 5000));
+  EXPECT_EQ(peer.Replies().back(), 0xF0);
+}
+
+TEST_F(InfoteamOverRs232, DeviceMisbehaviour) {
+  struct Case {
+    const char* name;
+    Bytes acks;
+    std::optional<InfoteamPeer::Answer> answer;
+    std::uint32_t error;
+    std::optional<std::uint8_t> reply;
+  };
+  const Case cases[] = {
+      {"0x0F three times", {0x0F, 0x0F, 0x0F}, std::nullopt, kErrorInfoteamRepeatAck, std::nullopt},
+      {"bad checksum", {}, InfoteamPeer::Answer{AnswerFrame({1, 2}, true)}, kErrorInfoteamBadCrc, 0x0F},
+      {"announced length never comes", {}, InfoteamPeer::Answer{Bytes{8, 0, 0, 0, 0, 0}}, kErrorInfoteamBadData,
+       0x0F},
+      {"0xFFFFFFFF announced", {}, InfoteamPeer::Answer{Bytes{0xFF, 0xFF, 0xFF, 0xFF}, false}, kErrorInternal,
+       std::nullopt},
+  };
+  std::size_t replies = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    peer.QueueAcks(c.acks);
+    if (c.answer) peer.QueueAnswer(*c.answer);
+    auto command = Chunk({0x01});
+    EXPECT_FALSE(connection.Run(*command));
+    EXPECT_EQ(ErrorCode(*command), c.error);
+    if (c.reply) {
+      ASSERT_TRUE(peer.WaitForReplies(++replies, 5000));
+      EXPECT_EQ(peer.Replies().back(), *c.reply);
+    }
+  }
+  // The next exchange starts clean.
+  peer.QueueAnswer({AnswerFrame({0x33})});
+  auto command = Chunk({0x02});
+  EXPECT_TRUE(connection.Run(*command)) << std::hex << ErrorCode(*command);
+  EXPECT_EQ(ReturnBytes(*command, kItReturnData), Bytes{0x33});
+}
+
+TEST_F(InfoteamOverRs232, SilentDeviceFailsWithinTheTimeOut) {
+  for (const std::int32_t timeout : {0, 150}) {
+    SCOPED_TRACE(timeout);
+    const auto start = std::chrono::steady_clock::now();
+    auto command = Chunk({0x01}, timeout);
+    EXPECT_FALSE(connection.Run(*command));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_NE(ErrorCode(*command), 0u);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(timeout));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(timeout + 500 + 1000));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#pragma once
+// An infoteam device on the master side of a pseudo-terminal. For each chunk it reads (the 11-byte
+// header, then ChunkSize data bytes) it sends the next scripted acknowledge (0xF0 when none is left);
+// after an accepted chunk it sends the next scripted answer bytes, if any, and, when the answer expects
+// one, reads the host's reply. Misbehaviour is scripted through the acknowledges (0x0F repeated, bad
+// bytes) and the answers (a bad checksum, silence, a length that is never followed by data).
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace korvel::serial::testing {
+
+class InfoteamPeer {
+ public:
+  using Bytes = std::vector<std::uint8_t>;
+  struct Answer {
+    Bytes bytes;
+    bool expectReply = true;
+  };
+
+  InfoteamPeer() = default;
+  ~InfoteamPeer();
+  InfoteamPeer(const InfoteamPeer&) = delete;
+  InfoteamPeer& operator=(const InfoteamPeer&) = delete;
+
+  void Start(int fd);
+  void Stop();
+  void QueueAcks(const Bytes& acks);
+  void QueueAnswer(Answer answer);
+
+  // Every chunk received, header included.
+  std::vector<Bytes> Chunks() const;
+  // The host's replies to answers, awaited for up to `timeoutMs`.
+  bool WaitForReplies(std::size_t count, int timeoutMs) const;
+  Bytes Replies() const;
+
+ private:
+  void Run();
+  bool ReadExact(std::uint8_t* buffer, std::size_t count);
+  bool Write(const Bytes& bytes);
+
+  int fd_ = -1;
+  int stopPipe_[2] = {-1, -1};
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::deque<std::uint8_t> acks_;
+  std::deque<Answer> answers_;
+  std::vector<Bytes> chunks_;
+  Bytes replies_;
+};
+
+}  // namespace korvel::serial::testing

@@ -1,0 +1,55 @@
+#pragma once
+// A protocol stack opened on RS232 over the terminal side of a pseudo-terminal: the prototype stack
+// initialised on the interface, the port opened, the gateway created, and the handle's copy on which
+// the commands run (with the port's read time-out as the stack's time-out).
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "comm/drivers/ZubRs232Hndl.h"
+#include "comm/framework/CommandRoot.h"
+#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/protocols/ProtocolStackBase.h"
+#include "testing/support/WideText.h"
+
+namespace korvel::serial::testing {
+
+template <class Stack>
+class PtyConnection {
+ public:
+  // Asserts inside: call through ASSERT_NO_FATAL_FAILURE.
+  void Open(const std::string& terminalPath) {
+    port_ = korvel::testing::Wide(terminalPath);
+    CZubRs232Hndl::AddPortName(port_);
+    prototype_.SetOwnerKey(korvel::comm::OwnerKeyOf(this));
+    ASSERT_TRUE(prototype_.InitInterface(u"RS232", nullptr));
+    ASSERT_EQ(prototype_.GetInterfaceManagers().size(), 1u);
+    manager_ = prototype_.GetInterfaceManagers().front().get();
+    manager_->I_InitInterface(u"RS232", nullptr);
+    CErrorInfo error;
+    handle_ = manager_->I_OpenInterfacePort(u"RS232", port_, &error);
+    ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
+    ASSERT_TRUE(prototype_.CreateGateway(u"RS232"));
+    DWORD timeout = 0;
+    manager_->I_GetPortSettings(handle_, nullptr, &timeout, nullptr);
+    prototype_.SetTimeout(timeout);
+    copy_.reset(prototype_.Clone());
+    ASSERT_NE(copy_, nullptr);
+  }
+  ~PtyConnection() {
+    copy_.reset();
+    if (manager_ != nullptr && handle_ != 0) manager_->I_CloseInterfacePort(handle_, nullptr);
+    if (!port_.empty()) CZubRs232Hndl::RemovePortName(port_);
+  }
+  bool Run(CCommandRoot& command) { return copy_->ExecuteCommand(&command, manager_, handle_, 0); }
+  CGatewayPStoI* Gateway() const { return copy_->GetInterfaceGateway(); }
+
+ private:
+  CStdStr<WCHAR> port_;
+  Stack prototype_;
+  CInterfaceManager* manager_ = nullptr;
+  DWORD handle_ = 0;
+  std::unique_ptr<CProtocolStackBase> copy_;
+};
+
+}  // namespace korvel::serial::testing
