@@ -17,8 +17,7 @@ class StreamGateway : public CGatewayInfoteamSerialToI {
  public:
   StreamGateway(const std::uint8_t* data, std::size_t size, std::size_t piece)
       : data_(data), size_(size), piece_(piece) {}
-  bool ReadData(CInterfaceManager*, DWORD, std::int32_t, BYTE* buffer, DWORD count, DWORD* read,
-                CErrorInfo*) override {
+  bool ReadData(CInterfaceManager*, DWORD, std::int32_t, BYTE* buffer, DWORD count, DWORD* read, CErrorInfo*) override {
     const std::size_t n = std::min({static_cast<std::size_t>(count), size_ - position_, piece_});
     std::copy(data_ + position_, data_ + position_ + n, buffer);
     position_ += n;

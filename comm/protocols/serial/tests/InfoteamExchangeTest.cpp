@@ -117,9 +117,11 @@ TEST_F(InfoteamOverRs232, DeviceMisbehaviour) {
   const Case cases[] = {
       {"0x0F three times", {0x0F, 0x0F, 0x0F}, std::nullopt, kErrorInfoteamRepeatAck, std::nullopt},
       {"bad checksum", {}, InfoteamPeer::Answer{AnswerFrame({1, 2}, true)}, kErrorInfoteamBadCrc, 0x0F},
-      {"announced length never comes", {}, InfoteamPeer::Answer{Bytes{8, 0, 0, 0, 0, 0}}, kErrorInfoteamBadData,
-       0x0F},
-      {"0xFFFFFFFF announced", {}, InfoteamPeer::Answer{Bytes{0xFF, 0xFF, 0xFF, 0xFF}, false}, kErrorInternal,
+      {"announced length never comes", {}, InfoteamPeer::Answer{Bytes{8, 0, 0, 0, 0, 0}}, kErrorInfoteamBadData, 0x0F},
+      {"0xFFFFFFFF announced",
+       {},
+       InfoteamPeer::Answer{Bytes{0xFF, 0xFF, 0xFF, 0xFF}, false},
+       kErrorInternal,
        std::nullopt},
   };
   std::size_t replies = 0;
