@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <thread>
 
 #include "PtyConnection.h"
 #include "V1Peer.h"
@@ -169,23 +171,47 @@ TEST_F(SerialV1OverRs232, SilentControllerFailsWithinTheTimeOut) {
 }
 
 // KeepLock keeps the gateway for the calling thread; SendFrame and the abort command give it back.
+// Each next request waits for the controller to have taken the host's last 'O': the purge before a
+// request discards what is still on its way in either direction.
 TEST_F(SerialV1OverRs232, KeepLockAndRelease) {
   auto& gateway = *dynamic_cast<CGatewayKorvelSerialV1ToI*>(connection.Gateway());
   auto command = V1Command(kCmdSerialV1Protocol, 0x10, {0x01, 0x02}, 2000, 1);
   ASSERT_TRUE(Run(*command));
   EXPECT_TRUE(gateway.IsLocked());
+  ASSERT_TRUE(peer.WaitForVerdicts(1, 5000));
   auto abort = V1Command(kCmdSerialV1AbortProtocol, 0, {});
   EXPECT_TRUE(Run(*abort));
   EXPECT_EQ(abort->GetStatus(), kStatusSuccessful);
   EXPECT_FALSE(gateway.IsLocked());
 
   ASSERT_TRUE(Run(*V1Command(kCmdSerialV1Protocol, 0x10, {0x01, 0x02}, 2000, 1)));
+  ASSERT_TRUE(peer.WaitForVerdicts(2, 5000));
   peer.SetResponder([](const V1Request&) { return std::nullopt; });
   auto send = V1Command(kCmdSerialV1SendFrame, 0x30, {0x07});
   EXPECT_TRUE(Run(*send)) << std::hex << ErrorCode(*send);
   EXPECT_FALSE(gateway.IsLocked());
   ASSERT_EQ(peer.Requests().size(), 3u);
   EXPECT_EQ(peer.Requests().back(), (V1Request{0x30, {0x07, 0x00}}));
+}
+
+// Another thread's request waits while the gateway is kept, so a kept sequence is not interleaved.
+TEST_F(SerialV1OverRs232, KeptGatewayMakesOtherThreadsWait) {
+  ASSERT_TRUE(Run(*V1Command(kCmdSerialV1Protocol, 0x10, {0x01, 0x01}, 2000, 1)));
+  std::promise<void> started;
+  std::thread other([&] {
+    auto command = V1Command(kCmdSerialV1Protocol, 0x10, {0x03, 0x03}, 2000);
+    started.set_value();
+    EXPECT_TRUE(Run(*command)) << std::hex << ErrorCode(*command);
+  });
+  started.get_future().wait();
+  ASSERT_TRUE(peer.WaitForVerdicts(1, 5000));
+  EXPECT_TRUE(Run(*V1Command(kCmdSerialV1Protocol, 0x10, {0x02, 0x02}, 2000, 1)));
+  ASSERT_TRUE(peer.WaitForVerdicts(2, 5000));
+  EXPECT_TRUE(Run(*V1Command(kCmdSerialV1AbortProtocol, 0, {})));
+  other.join();
+  std::vector<Bytes> order;
+  for (const V1Request& request : peer.Requests()) order.push_back(request.data);
+  EXPECT_EQ(order, (std::vector<Bytes>{{0x01, 0x01}, {0x02, 0x02}, {0x03, 0x03}}));
 }
 
 }  // namespace
