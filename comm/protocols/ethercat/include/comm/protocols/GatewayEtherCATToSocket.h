@@ -1,0 +1,106 @@
+#pragma once
+// The EtherCAT stack's gateway to the Socket interface: EtherCAT frames in UDP datagrams. Each EtherCAT
+// protocol command becomes one datagram buffer of (LEN & 0x7FF) + 12 bytes, filled with 0xBA before its
+// fields are written (little-endian). The datagram waits among the pending datagrams until an answer
+// that matches it (CMD, IDX, ADO and the 11-bit length; ADP may differ) and carries a working counter is
+// stored into it. Every pending datagram goes out in one frame through "writeSocketFrame"; the interface
+// puts the EtherCAT frame header in front and broadcasts it. "readSocketFrame" is polled every 1 ms
+// until the time-out; two matching answers without a working counter make the frame go out again at
+// once, a refused write after 20 ms.
+//
+// The master's own broadcast comes back to it on Linux; the socket handle drops the copy that is byte
+// for byte what was sent, so the master never takes it for an answer or counts it.
+//
+// A datagram that the interface could never send (more than its 1470 bytes of datagrams per frame) is
+// refused at once with 0x1000000C, before anything is queued or sent.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "comm/interfaces/InterfaceCommands.h"
+#include "comm/protocols/GatewayPStoI.h"
+
+class CInterfaceManager;
+
+// Declares the EtherCAT operations and routes each command to the operation of its id.
+class CGatewayEtherCATToI : public CGatewayPStoI {
+ public:
+  ~CGatewayEtherCATToI() override;
+
+  // `target` is the interface manager, `argument` the interface handle (CGatewayPStoI::HandleArgument).
+  // False, the command untouched, for a missing command, a command not of layer 2, a target not of
+  // layer 1 or an id without an operation; otherwise the operation's result.
+  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
+
+  // Raw and logical datagrams; each takes the gateway lock and always releases it.
+  virtual bool AutoIncrementPhysicalRead(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                         std::int32_t transactionHandle) = 0;
+  virtual bool AutoIncrementPhysicalWrite(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                          std::int32_t transactionHandle) = 0;
+  virtual bool LogicalRead(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                           std::int32_t transactionHandle) = 0;
+  virtual bool LogicalWrite(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                            std::int32_t transactionHandle) = 0;
+};
+
+class CGatewayEtherCATToSocket : public CGatewayEtherCATToI {
+ public:
+  CGatewayEtherCATToSocket();
+  ~CGatewayEtherCATToSocket() override;
+  CGatewayEtherCATToSocket(const CGatewayEtherCATToSocket&) = delete;
+  CGatewayEtherCATToSocket& operator=(const CGatewayEtherCATToSocket&) = delete;
+
+  CGateway* Clone() override;
+  bool InitErrorHandling() override;
+  bool CreateInterfaceCommands();
+
+  // APRD, FPRD and BRD share one body, as do APWR, FPWR and BWR.
+  bool AutoIncrementPhysicalRead(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                 std::int32_t transactionHandle) override;
+  bool AutoIncrementPhysicalWrite(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                  std::int32_t transactionHandle) override;
+  bool LogicalRead(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                   std::int32_t transactionHandle) override;
+  bool LogicalWrite(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                    std::int32_t transactionHandle) override;
+
+  // Datagrams waiting for an answer and answered ones not yet taken back (test support and diagnostics).
+  std::size_t GetPendingCount();
+  std::size_t GetAnsweredCount();
+  // Frames written and reads made since the gateway was created (test support and diagnostics).
+  std::uint32_t GetWriteCount() const { return m_dWriteCount; }
+  std::uint32_t GetReadCount() const { return m_dReadCount; }
+
+  // Sends every pending datagram as one frame and waits up to `timeout` ms for the answer; stores the
+  // answered data into the pending datagrams. 0x35000003 when no answer with a working counter came.
+  bool Transceive(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                  std::uint32_t timeout);
+
+ private:
+  using Buffer = std::vector<BYTE>;
+
+  bool RawDatagram(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transaction,
+                   bool logical, bool write) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool PrepareFrame();
+  bool ConcatenatePendingDatagrams();
+  bool WriteFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transaction,
+                  DWORD* written);
+  bool ReadFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transaction, DWORD* read);
+  bool StoreAnswer(BYTE cmd, BYTE idx, WORD lengthWord, const BYTE* data, WORD workingCounter);
+  double Enqueue(Buffer* datagram);
+  void Remove(double sendTime);
+
+  std::unique_ptr<CCommand_I_Socket> m_pReadCommand;
+  std::unique_ptr<CCommand_I_Socket> m_pWriteCommand;
+  std::mutex m_Section;  // guards both maps while a frame is assembled and an answer stored
+  std::map<double, Buffer*> m_Pending;
+  std::map<double, Buffer*> m_Answered;
+  Buffer m_SendBuffer;
+  Buffer m_ReceiveBuffer;
+  std::uint32_t m_dSendLength = 0;
+  std::uint32_t m_dReceiveLength = 0;
+  std::uint32_t m_dWriteCount = 0;
+  std::uint32_t m_dReadCount = 0;
+};

@@ -1,0 +1,351 @@
+#include "comm/protocols/GatewayEtherCATToSocket.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "comm/framework/CommandRoot.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/interface_manager/GatewaySocketToSocketLib.h"
+#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/protocols/EtherCATCommands.h"
+#include "comm/protocols/EtherCATDatagram.h"
+#include "common/ZubHiResTimer.h"
+
+using namespace korvel::comm;
+namespace ecat = korvel::comm::ethercat;
+
+namespace {
+
+constexpr auto kReadPause = std::chrono::milliseconds(1);
+constexpr auto kWritePause = std::chrono::milliseconds(20);
+constexpr int kAnswersWithoutCounter = 2;
+
+// A parameter read into a field of its catalogue width: a longer value is cut, a missing one leaves 0.
+template <class T>
+T Field(const CCommandRoot& command, std::uint32_t index) {
+  T value = 0;
+  const std::uint32_t length = std::min<std::uint32_t>(sizeof(T), command.GetParameterLength(index));
+  if (length > 0) command.GetParameterInfo()->GetParameterData(index, &value, length);
+  return value;
+}
+
+std::vector<BYTE> ParameterBytes(const CCommandRoot& command, std::uint32_t index) {
+  std::vector<BYTE> bytes(command.GetParameterLength(index));
+  if (!bytes.empty())
+    command.GetParameterInfo()->GetParameterData(index, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  return bytes;
+}
+
+template <class T>
+void SetReturn(CCommandRoot& command, std::uint32_t index, T value) {
+  command.SetReturnParameterData(index, &value, sizeof(T));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// The dispatcher
+
+CGatewayEtherCATToI::~CGatewayEtherCATToI() = default;
+
+bool CGatewayEtherCATToI::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
+                                         std::int32_t transactionHandle) {
+  CInterfaceManager* manager = AcceptCommand(command, target);
+  if (manager == nullptr) return false;
+  using Operation = bool (CGatewayEtherCATToI::*)(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t);
+  struct Entry {
+    std::uint32_t id;
+    Operation run;
+  };
+  static constexpr Entry kOperations[] = {
+      {kCmdEcatAprd, &CGatewayEtherCATToI::AutoIncrementPhysicalRead},
+      {kCmdEcatApwr, &CGatewayEtherCATToI::AutoIncrementPhysicalWrite},
+      {kCmdEcatFprd, &CGatewayEtherCATToI::AutoIncrementPhysicalRead},
+      {kCmdEcatFpwr, &CGatewayEtherCATToI::AutoIncrementPhysicalWrite},
+      {kCmdEcatBrd, &CGatewayEtherCATToI::AutoIncrementPhysicalRead},
+      {kCmdEcatBwr, &CGatewayEtherCATToI::AutoIncrementPhysicalWrite},
+      {kCmdEcatLrd, &CGatewayEtherCATToI::LogicalRead},
+      {kCmdEcatLwr, &CGatewayEtherCATToI::LogicalWrite},
+  };
+  for (const Entry& entry : kOperations) {
+    if (entry.id == command->GetCommandId())
+      return (this->*entry.run)(command, manager, HandleFromArgument(argument), transactionHandle);
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The gateway to the Socket interface
+
+CGatewayEtherCATToSocket::CGatewayEtherCATToSocket() {
+  CGatewayEtherCATToSocket::InitErrorHandling();
+  CreateInterfaceCommands();
+}
+
+CGatewayEtherCATToSocket::~CGatewayEtherCATToSocket() = default;
+
+bool CGatewayEtherCATToSocket::InitErrorHandling() {
+  CGateway::InitErrorHandling();
+  SetIdentity(static_cast<std::int32_t>(kLayerProtocolStack), u"GatewayEtherCATToSocket");
+  return GetErrorHandling() != nullptr;
+}
+
+bool CGatewayEtherCATToSocket::CreateInterfaceCommands() {
+  m_pWriteCommand = std::make_unique<CCommand_I_Socket>();
+  m_pReadCommand = std::make_unique<CCommand_I_Socket>();
+  return m_pWriteCommand->DefineCommand(kCmdSocketWriteFrame) && m_pReadCommand->DefineCommand(kCmdSocketReadFrame);
+}
+
+CGateway* CGatewayEtherCATToSocket::Clone() {
+  auto* copy = new CGatewayEtherCATToSocket;
+  copy->CopyGatewayFrom(*this);
+  return copy;
+}
+
+std::size_t CGatewayEtherCATToSocket::GetPendingCount() {
+  std::lock_guard guard(m_Section);
+  return m_Pending.size();
+}
+
+std::size_t CGatewayEtherCATToSocket::GetAnsweredCount() {
+  std::lock_guard guard(m_Section);
+  return m_Answered.size();
+}
+
+double CGatewayEtherCATToSocket::Enqueue(Buffer* datagram) {
+  CZubHiResTimer timer;
+  double sendTime = timer.Start();
+  std::lock_guard guard(m_Section);
+  // The send time is the key: two datagrams of one microsecond keep their order.
+  while (m_Pending.count(sendTime) != 0 || m_Answered.count(sendTime) != 0) sendTime += 0.001;
+  m_Pending.emplace(sendTime, datagram);
+  return sendTime;
+}
+
+void CGatewayEtherCATToSocket::Remove(double sendTime) {
+  std::lock_guard guard(m_Section);
+  m_Answered.erase(sendTime);
+  m_Pending.erase(sendTime);
+}
+
+bool CGatewayEtherCATToSocket::AutoIncrementPhysicalRead(CCommandRoot* command, CInterfaceManager* manager,
+                                                         DWORD handle, std::int32_t transactionHandle) {
+  return RawDatagram(command, manager, handle, transactionHandle, false, false);
+}
+
+bool CGatewayEtherCATToSocket::AutoIncrementPhysicalWrite(CCommandRoot* command, CInterfaceManager* manager,
+                                                          DWORD handle, std::int32_t transactionHandle) {
+  return RawDatagram(command, manager, handle, transactionHandle, false, true);
+}
+
+bool CGatewayEtherCATToSocket::LogicalRead(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                           std::int32_t transactionHandle) {
+  return RawDatagram(command, manager, handle, transactionHandle, true, false);
+}
+
+bool CGatewayEtherCATToSocket::LogicalWrite(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                            std::int32_t transactionHandle) {
+  return RawDatagram(command, manager, handle, transactionHandle, true, true);
+}
+
+bool CGatewayEtherCATToSocket::RawDatagram(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                           std::int32_t transaction, bool logical, bool write) {
+  if (command == nullptr || manager == nullptr) return false;
+  if (!Lock()) return false;
+  CopyLayerParameters(command);
+  const auto timeout = static_cast<std::uint32_t>(command->GetContextValue());
+
+  // Raw and logical layouts differ only in ADP/ADO against one four-byte ADR.
+  const std::uint32_t lenIndex = logical ? kEcatLogLen : kEcatRawLen;
+  const std::uint32_t irqIndex = logical ? kEcatLogIrq : kEcatRawIrq;
+  const std::uint32_t dataIndex = logical ? kEcatLogData : kEcatRawData;
+  const std::uint32_t counterIndex = logical ? kEcatLogWorkingCounter : kEcatRawWorkingCounter;
+  const BYTE cmd = Field<BYTE>(*command, kEcatRawCmd);
+  const BYTE idx = Field<BYTE>(*command, kEcatRawIdx);
+  const WORD adp = logical ? 0 : Field<WORD>(*command, kEcatRawAdp);
+  const WORD ado = logical ? 0 : Field<WORD>(*command, kEcatRawAdo);
+  const DWORD adr = logical ? Field<DWORD>(*command, kEcatLogAdr) : 0;
+  const WORD lengthWord = Field<WORD>(*command, lenIndex);
+  const WORD irq = Field<WORD>(*command, irqIndex);
+  WORD workingCounter = Field<WORD>(*command, counterIndex);
+  const std::size_t dataLength = lengthWord & ecat::kLengthMask;
+
+  Buffer data(dataLength, ecat::kFiller);
+  const Buffer given = ParameterBytes(*command, dataIndex);
+  std::copy_n(given.begin(), std::min(given.size(), dataLength), data.begin());
+
+  Buffer datagram(ecat::DatagramSize(lengthWord), ecat::kFiller);
+  datagram[0] = cmd;
+  datagram[1] = idx;
+  if (logical) {
+    std::memcpy(datagram.data() + 2, &adr, 4);
+  } else {
+    ecat::WriteWord(datagram.data() + 2, adp);
+    ecat::WriteWord(datagram.data() + 4, ado);
+  }
+  ecat::WriteWord(datagram.data() + 6, lengthWord);
+  ecat::WriteWord(datagram.data() + 8, irq);
+  if (write) std::copy(data.begin(), data.end(), datagram.begin() + ecat::kDatagramHeader);
+  ecat::WriteWord(datagram.data() + ecat::kDatagramHeader + dataLength, workingCounter);
+
+  CErrorInfo error;
+  bool result = false;
+  if (datagram.size() > kEtherCatMaxData) {
+    // The interface refuses such a frame on every attempt: fail now, with nothing queued or sent.
+    error.SetError(kErrorBadParameter, GetErrorHandling() != nullptr ? GetErrorHandling()->GetProducer() : nullptr);
+  } else {
+    const double sendTime = Enqueue(&datagram);
+    result = Transceive(&error, manager, handle, transaction, timeout);
+    Remove(sendTime);
+  }
+  command->SetStatus(result, &error);
+  if (result) {
+    std::copy_n(datagram.begin() + ecat::kDatagramHeader, dataLength, data.begin());
+    workingCounter = ecat::ReadWord(datagram.data() + ecat::kDatagramHeader + dataLength);
+  }
+
+  SetReturn(*command, kEcatRawCmd, cmd);
+  SetReturn(*command, kEcatRawIdx, idx);
+  if (logical) {
+    SetReturn(*command, kEcatLogAdr, adr);
+  } else {
+    SetReturn(*command, kEcatRawAdp, adp);
+    SetReturn(*command, kEcatRawAdo, ado);
+  }
+  SetReturn(*command, lenIndex, lengthWord);
+  SetReturn(*command, irqIndex, irq);
+  command->SetReturnParameterData(dataIndex, data.data(), static_cast<std::uint32_t>(data.size()));
+  SetReturn(*command, counterIndex, workingCounter);
+
+  Unlock();
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The exchange of one frame
+
+bool CGatewayEtherCATToSocket::PrepareFrame() {
+  m_SendBuffer.clear();
+  m_ReceiveBuffer.clear();
+  m_dSendLength = 0;
+  m_dReceiveLength = 0;
+  if (!ConcatenatePendingDatagrams()) return false;
+  m_dReceiveLength = m_dSendLength;
+  m_ReceiveBuffer.assign(m_dReceiveLength, 0);
+  return true;
+}
+
+bool CGatewayEtherCATToSocket::ConcatenatePendingDatagrams() {
+  std::lock_guard guard(m_Section);
+  bool appended = false;
+  for (const auto& [sendTime, datagram] : m_Pending) {
+    if (datagram == nullptr || datagram->size() < ecat::kDatagramHeader) break;
+    const std::size_t size = ecat::DatagramSize(ecat::ReadWord(datagram->data() + 6));
+    m_SendBuffer.insert(m_SendBuffer.end(), datagram->begin(), datagram->begin() + static_cast<std::ptrdiff_t>(size));
+    appended = true;
+  }
+  m_dSendLength = static_cast<std::uint32_t>(m_SendBuffer.size());
+  return appended;
+}
+
+bool CGatewayEtherCATToSocket::WriteFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle,
+                                          std::int32_t transaction, DWORD* written) {
+  *written = 0;
+  m_pWriteCommand->ClearStatus();
+  m_pWriteCommand->SetParameterData(0, &m_dSendLength, 4);
+  m_pWriteCommand->SetParameterData(1, m_SendBuffer.data(), m_dSendLength);
+  const bool result = manager->ExecuteCommand(m_pWriteCommand.get(), handle, transaction);
+  ++m_dWriteCount;
+  const std::uint32_t length = std::min<std::uint32_t>(4, m_pWriteCommand->GetReturnParameterLength(0));
+  if (length > 0) m_pWriteCommand->GetParameterInfo()->GetReturnParameterData(0, written, length);
+  m_pWriteCommand->GetErrorInfo(error);
+  return result;
+}
+
+bool CGatewayEtherCATToSocket::ReadFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle,
+                                         std::int32_t transaction, DWORD* read) {
+  *read = 0;
+  m_pReadCommand->ClearStatus();
+  m_pReadCommand->SetParameterData(0, &m_dReceiveLength, 4);
+  const bool result = manager->ExecuteCommand(m_pReadCommand.get(), handle, transaction);
+  ++m_dReadCount;
+  const std::uint32_t length = std::min<std::uint32_t>(4, m_pReadCommand->GetReturnParameterLength(0));
+  if (length > 0) m_pReadCommand->GetParameterInfo()->GetReturnParameterData(0, read, length);
+  // Never more than the buffer holds, whatever the interface claims.
+  const std::uint32_t copied = std::min<std::uint32_t>(m_dReceiveLength, m_pReadCommand->GetReturnParameterLength(1));
+  if (copied > 0) m_pReadCommand->GetParameterInfo()->GetReturnParameterData(1, m_ReceiveBuffer.data(), copied);
+  if (*read > copied) *read = copied;
+  m_pReadCommand->GetErrorInfo(error);
+  return result;
+}
+
+bool CGatewayEtherCATToSocket::StoreAnswer(BYTE cmd, BYTE idx, WORD lengthWord, const BYTE* data,
+                                           WORD workingCounter) {
+  std::lock_guard guard(m_Section);
+  for (auto it = m_Pending.begin(); it != m_Pending.end(); ++it) {
+    Buffer* datagram = it->second;
+    if (datagram == nullptr || datagram->size() < ecat::kDatagramHeader) continue;
+    if ((*datagram)[0] != cmd || (*datagram)[1] != idx) continue;
+    // The answer matched this datagram's length, so its data area fits; checked all the same.
+    const std::size_t dataLength = lengthWord & ecat::kLengthMask;
+    if (ecat::DatagramSize(lengthWord) > datagram->size()) return false;
+    std::copy_n(data, dataLength, datagram->begin() + ecat::kDatagramHeader);
+    ecat::WriteWord(datagram->data() + ecat::kDatagramHeader + dataLength, workingCounter);
+    m_Answered.emplace(it->first, datagram);
+    m_Pending.erase(it);
+    return true;
+  }
+  return false;
+}
+
+bool CGatewayEtherCATToSocket::Transceive(CErrorInfo* error, CInterfaceManager* manager, DWORD handle,
+                                          std::int32_t transaction, std::uint32_t timeout) {
+  const CErrorProducer* producer = GetErrorHandling() != nullptr ? GetErrorHandling()->GetProducer() : nullptr;
+  if (!PrepareFrame()) {
+    if (timeout == 0 && error != nullptr) error->SetError(kErrorEtherCatFrameMissing, producer);
+    return false;
+  }
+  const double limit = static_cast<double>(timeout);
+  CZubHiResTimer overall;
+  overall.Start();
+  do {
+    if (error != nullptr) error->Reset();
+    CErrorInfo attempt;
+    DWORD written = 0;
+    const bool wrote = WriteFrame(&attempt, manager, handle, transaction, &written);
+    if (wrote && written == m_dSendLength) {
+      int withoutCounter = 0;
+      bool answered = false;
+      CZubHiResTimer answerTimer;
+      answerTimer.Start();
+      do {
+        std::this_thread::sleep_for(kReadPause);
+        attempt.Reset();
+        DWORD read = 0;
+        if (ReadFrame(&attempt, manager, handle, transaction, &read) && read == m_dReceiveLength) {
+          const std::span<const BYTE> sent(m_SendBuffer.data(), m_dSendLength);
+          const std::span<const BYTE> received(m_ReceiveBuffer.data(), read);
+          if (!ecat::MatchAnswer(sent, received)) continue;
+          if (ecat::HasWorkingCounter(received)) {
+            answered = true;
+            break;
+          }
+          if (++withoutCounter >= kAnswersWithoutCounter) break;
+        }
+      } while (answerTimer.ElapsedMilliseconds() < limit);
+      if (answered) {
+        const std::span<const BYTE> sent(m_SendBuffer.data(), m_dSendLength);
+        const std::span<const BYTE> received(m_ReceiveBuffer.data(), m_dReceiveLength);
+        return ecat::DistributeAnswers(sent, received, [this](const ecat::Answer& answer) {
+          return StoreAnswer(answer.cmd, answer.idx, answer.lengthWord, answer.data.data(), answer.workingCounter);
+        });
+      }
+    } else {
+      std::this_thread::sleep_for(kWritePause);
+    }
+  } while (overall.ElapsedMilliseconds() < limit);
+  if (error != nullptr) error->SetError(kErrorEtherCatFrameMissing, producer);
+  return false;
+}
