@@ -65,3 +65,4 @@ add_custom_target(fuzz_seed_files ALL DEPENDS ${CMAKE_BINARY_DIR}/fuzz/seeds/.wr
 # The list scripts/run-fuzz runs.
 string(REPLACE ";" "\n" _list "${KORVEL_FUZZ_TARGETS}")
 file(WRITE ${CMAKE_BINARY_DIR}/fuzz/targets.txt "${_list}\n")
+korvel_add_fuzzer(fuzz_ethercat_answer SOURCES targets/ethercat_answer.cpp LIBS comm_protocols_ethercat)

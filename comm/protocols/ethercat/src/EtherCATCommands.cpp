@@ -15,18 +15,18 @@ constexpr std::uint32_t U32 = kTypeUInt32;
 constexpr std::uint32_t VOID = kTypeOctets;
 
 // The raw datagram layout under the command's own prefix.
-#define KORVEL_ECAT_RAW(PFX)                                                                                 \
-  {0, u"" PFX " CMD", U8}, {1, u"" PFX " IDX", U8}, {2, u"" PFX " ADP", U16}, {3, u"" PFX " ADO", U16},     \
-      {4, u"" PFX " LEN", U16}, {5, u"" PFX " C, NEXT, IRQ", U16}, {6, u"" PFX " DATA", VOID}, {            \
-    7, u"Working counter", U16                                                                               \
+#define KORVEL_ECAT_RAW(PFX)                                                                            \
+  {0, u"" PFX " CMD", U8}, {1, u"" PFX " IDX", U8}, {2, u"" PFX " ADP", U16}, {3, u"" PFX " ADO", U16}, \
+      {4, u"" PFX " LEN", U16}, {5, u"" PFX " C, NEXT, IRQ", U16}, {6, u"" PFX " DATA", VOID}, {        \
+    7, u"Working counter", U16                                                                          \
   }
-#define KORVEL_ECAT_LOG(PFX)                                                                                  \
-  {0, u"" PFX " CMD", U8}, {1, u"" PFX " IDX", U8}, {2, u"" PFX " ADR", U32}, {3, u"" PFX " LEN", U16},      \
-      {4, u"" PFX " C, NEXT, IRQ", U16}, {5, u"" PFX " DATA", VOID}, {                                        \
-    6, u"Working counter", U16                                                                                \
+#define KORVEL_ECAT_LOG(PFX)                                                                            \
+  {0, u"" PFX " CMD", U8}, {1, u"" PFX " IDX", U8}, {2, u"" PFX " ADR", U32}, {3, u"" PFX " LEN", U16}, \
+      {4, u"" PFX " C, NEXT, IRQ", U16}, {5, u"" PFX " DATA", VOID}, {                                  \
+    6, u"Working counter", U16                                                                          \
   }
 // The eleven fields every mailbox layout begins with; `SERVICE` names index 10.
-#define KORVEL_ECAT_MAILBOX_HEAD(SERVICE)                                                                       \
+#define KORVEL_ECAT_MAILBOX_HEAD(SERVICE)                                                                         \
   {0, u"EtherCAT PDU Header CMD", U8}, {1, u"EtherCAT PDU Header IDX", U8}, {2, u"EtherCAT PDU Header ADP", U16}, \
       {3, u"EtherCAT PDU Header ADO", U16}, {4, u"EtherCAT PDU Header LEN", U16},                                 \
       {5, u"EtherCAT PDU Header C, NEXT, IRQ", U16}, {6, u"Mailbox Header Length", U16},                          \
@@ -34,26 +34,25 @@ constexpr std::uint32_t VOID = kTypeOctets;
       {9, u"Mailbox Header Type, Count", U8}, {                                                                   \
     10, u"" SERVICE, U16                                                                                          \
   }
-#define KORVEL_ECAT_S8(SERVICE, FOUR, FOURTYPE)                                                      \
-  KORVEL_ECAT_MAILBOX_HEAD("CoE Header"), {11, u"" SERVICE, U8}, {12, u"SDO Index", U16},            \
-      {13, u"SDO SubIndex", U8}, {14, u"" FOUR, FOURTYPE}, {15, u"Working counter", U16}, {          \
-    16, u"KeepLock", U8, true                                                                        \
+#define KORVEL_ECAT_S8(SERVICE, FOUR, FOURTYPE)                                                                      \
+  KORVEL_ECAT_MAILBOX_HEAD("CoE Header"), {11, u"" SERVICE, U8}, {12, u"SDO Index", U16}, {13, u"SDO SubIndex", U8}, \
+      {14, u"" FOUR, FOURTYPE}, {15, u"Working counter", U16}, {                                                     \
+    16, u"KeepLock", U8, true                                                                                        \
   }
-#define KORVEL_ECAT_SN(SERVICE)                                                                                 \
-  KORVEL_ECAT_MAILBOX_HEAD("CoE Header"), {11, u"" SERVICE, U8}, {12, u"SDO Index", U16},                       \
-      {13, u"SDO SubIndex", U8}, {14, u"SDO Complete Size", U32}, {15, u"SDO Data", VOID},                      \
-      {16, u"Working counter", U16}, {                                                                          \
-    17, u"KeepLock", U8, true                                                                                   \
+#define KORVEL_ECAT_SN(SERVICE)                                                                                      \
+  KORVEL_ECAT_MAILBOX_HEAD("CoE Header"), {11, u"" SERVICE, U8}, {12, u"SDO Index", U16}, {13, u"SDO SubIndex", U8}, \
+      {14, u"SDO Complete Size", U32}, {15, u"SDO Data", VOID}, {16, u"Working counter", U16}, {                     \
+    17, u"KeepLock", U8, true                                                                                        \
   }
-#define KORVEL_ECAT_SS(SERVICE, DATA)                                                                          \
-  KORVEL_ECAT_MAILBOX_HEAD("CoE Header"), {11, u"" SERVICE, U8}, {12, u"" DATA, VOID},                         \
-      {13, u"Working counter", U16}, {                                                                         \
-    14, u"KeepLock", U8, true                                                                                  \
+#define KORVEL_ECAT_SS(SERVICE, DATA)                                                                                 \
+  KORVEL_ECAT_MAILBOX_HEAD("CoE Header"), {11, u"" SERVICE, U8}, {12, u"" DATA, VOID}, {13, u"Working counter", U16}, \
+  {                                                                                                                   \
+    14, u"KeepLock", U8, true                                                                                         \
   }
-#define KORVEL_ECAT_FN(FOUR, STRING)                                                                           \
-  KORVEL_ECAT_MAILBOX_HEAD("FoE Header"), {11, u"" FOUR, U32}, {12, u"" STRING, VOID},                         \
-      {13, u"Working counter", U16}, {                                                                         \
-    14, u"KeepLock", U8, true                                                                                  \
+#define KORVEL_ECAT_FN(FOUR, STRING)                                                                                  \
+  KORVEL_ECAT_MAILBOX_HEAD("FoE Header"), {11, u"" FOUR, U32}, {12, u"" STRING, VOID}, {13, u"Working counter", U16}, \
+  {                                                                                                                   \
+    14, u"KeepLock", U8, true                                                                                         \
   }
 
 constexpr P kAprd[] = {KORVEL_ECAT_RAW("APRD")};
@@ -93,12 +92,9 @@ constexpr P kFoeAckRequest[] = {KORVEL_ECAT_MAILBOX_HEAD("FoE Header"),
                                 {11, u"Packet Number", U32},
                                 {13, u"Working counter", U16},
                                 {14, u"KeepLock", U8, true}};
-constexpr P kFoeBusyRequest[] = {KORVEL_ECAT_MAILBOX_HEAD("FoE Header"),
-                                 {11, u"Done", U16},
-                                 {12, u"Entire", U16},
-                                 {13, u"Busy Text", VOID},
-                                 {14, u"Working counter", U16},
-                                 {15, u"KeepLock", U8, true}};
+constexpr P kFoeBusyRequest[] = {
+    KORVEL_ECAT_MAILBOX_HEAD("FoE Header"), {11, u"Done", U16},         {12, u"Entire", U16}, {13, u"Busy Text", VOID},
+    {14, u"Working counter", U16},          {15, u"KeepLock", U8, true}};
 
 #undef KORVEL_ECAT_RAW
 #undef KORVEL_ECAT_LOG
@@ -149,8 +145,8 @@ constexpr C kUnlockGroup[] = {
     {kCmdEcatUnlockMailbox, u"EtherCAT Unlock Mailbox Service", {}},
 };
 
-constexpr std::span<const C> kGroups[] = {kRawGroup, kSdoDownloadGroup, kSdoUploadGroup,
-                                          kSdoAbortGroup, kFoeGroup, kUnlockGroup};
+constexpr std::span<const C> kGroups[] = {kRawGroup,      kSdoDownloadGroup, kSdoUploadGroup,
+                                          kSdoAbortGroup, kFoeGroup,         kUnlockGroup};
 
 }  // namespace
 

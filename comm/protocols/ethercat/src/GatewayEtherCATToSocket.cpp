@@ -281,8 +281,7 @@ bool CGatewayEtherCATToSocket::ReadFrame(CErrorInfo* error, CInterfaceManager* m
   return result;
 }
 
-bool CGatewayEtherCATToSocket::StoreAnswer(BYTE cmd, BYTE idx, WORD lengthWord, const BYTE* data,
-                                           WORD workingCounter) {
+bool CGatewayEtherCATToSocket::StoreAnswer(BYTE cmd, BYTE idx, WORD lengthWord, const BYTE* data, WORD workingCounter) {
   std::lock_guard guard(m_Section);
   for (auto it = m_Pending.begin(); it != m_Pending.end(); ++it) {
     Buffer* datagram = it->second;

@@ -99,16 +99,26 @@ TEST(EtherCatCatalogueTest, LayoutsNameTheirFieldsByIndex) {
     std::uint32_t type;
   };
   const Case cases[] = {
-      {0x40005, 0, u"FPWR CMD", kTypeUInt8},          {0x40005, 5, u"FPWR C, NEXT, IRQ", kTypeUInt16},
-      {0x40005, 6, u"FPWR DATA", kTypeOctets},        {0x40005, 7, u"Working counter", kTypeUInt16},
-      {0x4000A, 2, u"LRD ADR", kTypeUInt32},          {0x4000A, 6, u"Working counter", kTypeUInt16},
-      {0x40010, 10, u"CoE Header", kTypeUInt16},      {0x40010, 11, u"SDO Download Request", kTypeUInt8},
-      {0x40010, 14, u"SDO Data", kTypeUInt32},        {0x40013, 14, u"SDO Data", kTypeOctets},
-      {0x40016, 11, u"SDO Download Response", kTypeUInt8}, {0x40020, 15, u"SDO Data", kTypeOctets},
-      {0x40017, 12, u"SDO Data", kTypeOctets},        {0x40023, 14, u"SDO Abort Code", kTypeUInt32},
-      {0x40032, 10, u"FoE Header", kTypeUInt16},      {0x40032, 11, u"Password", kTypeUInt32},
-      {0x40032, 12, u"Data", kTypeOctets},            {0x40033, 11, u"Packet Number", kTypeUInt32},
-      {0x40033, 13, u"Working counter", kTypeUInt16}, {0x40035, 13, u"Busy Text", kTypeOctets},
+      {0x40005, 0, u"FPWR CMD", kTypeUInt8},
+      {0x40005, 5, u"FPWR C, NEXT, IRQ", kTypeUInt16},
+      {0x40005, 6, u"FPWR DATA", kTypeOctets},
+      {0x40005, 7, u"Working counter", kTypeUInt16},
+      {0x4000A, 2, u"LRD ADR", kTypeUInt32},
+      {0x4000A, 6, u"Working counter", kTypeUInt16},
+      {0x40010, 10, u"CoE Header", kTypeUInt16},
+      {0x40010, 11, u"SDO Download Request", kTypeUInt8},
+      {0x40010, 14, u"SDO Data", kTypeUInt32},
+      {0x40013, 14, u"SDO Data", kTypeOctets},
+      {0x40016, 11, u"SDO Download Response", kTypeUInt8},
+      {0x40020, 15, u"SDO Data", kTypeOctets},
+      {0x40017, 12, u"SDO Data", kTypeOctets},
+      {0x40023, 14, u"SDO Abort Code", kTypeUInt32},
+      {0x40032, 10, u"FoE Header", kTypeUInt16},
+      {0x40032, 11, u"Password", kTypeUInt32},
+      {0x40032, 12, u"Data", kTypeOctets},
+      {0x40033, 11, u"Packet Number", kTypeUInt32},
+      {0x40033, 13, u"Working counter", kTypeUInt16},
+      {0x40035, 13, u"Busy Text", kTypeOctets},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + "/" + std::to_string(c.index));
@@ -178,10 +188,8 @@ TEST(EtherCatCatalogueTest, InterfaceFrameCommands) {
     EXPECT_EQ(std::u16string(command.GetName().c_str()), c.name);
     std::u16string parameters;
     std::u16string returns;
-    for (std::uint32_t i = 0; i < Count(command); ++i)
-      parameters += ParameterName(command, i) + u",";
-    for (std::uint32_t i = 0; i < ReturnCount(command); ++i)
-      returns += ParameterName(command, i, true) + u",";
+    for (std::uint32_t i = 0; i < Count(command); ++i) parameters += ParameterName(command, i) + u",";
+    for (std::uint32_t i = 0; i < ReturnCount(command); ++i) returns += ParameterName(command, i, true) + u",";
     EXPECT_EQ(parameters, c.parameters);
     EXPECT_EQ(returns, c.returns);
   }

@@ -79,7 +79,8 @@ TEST(EtherCatMatchTest, DistributionHandsOverMatchingAnswersWithACounter) {
     return true;
   }));
   EXPECT_EQ(seen, (std::vector<std::uint8_t>{2})) << "the first answer has no working counter";
-  EXPECT_FALSE(DistributeAnswers(sent, Bytes(received.begin(), received.end() - 1), [](const Answer&) { return true; }));
+  EXPECT_FALSE(
+      DistributeAnswers(sent, Bytes(received.begin(), received.end() - 1), [](const Answer&) { return true; }));
 }
 
 }  // namespace

@@ -183,12 +183,14 @@ class EtherCatExchangeTest : public ::testing::Test {
   }
   void TearDown() override { socket_.ClosePort(nullptr); }
 
-  bool Run(CCommandRoot& command) { return gateway_.ExecuteCommand(&command, &manager_, CGatewayPStoI::HandleArgument(1), 0); }
+  bool Run(CCommandRoot& command) {
+    return gateway_.ExecuteCommand(&command, &manager_, CGatewayPStoI::HandleArgument(1), 0);
+  }
 
   static std::unique_ptr<CCommand_PS_EtherCAT> Raw(std::uint32_t id, std::uint16_t adp, std::uint16_t ado,
-                                                    std::uint16_t lengthWord, const Bytes& data,
-                                                    std::int32_t timeout = 2000, std::uint16_t counter = 0,
-                                                    std::uint8_t idx = 0x21) {
+                                                   std::uint16_t lengthWord, const Bytes& data,
+                                                   std::int32_t timeout = 2000, std::uint16_t counter = 0,
+                                                   std::uint8_t idx = 0x21) {
     auto command = std::make_unique<CCommand_PS_EtherCAT>();
     command->DefineCommand(id);
     const auto cmd = static_cast<std::uint8_t>(id & 0xFF);
@@ -237,8 +239,8 @@ TEST_F(EtherCatExchangeTest, WriteThenReadCarryTheBytesOfTheFrame) {
   // A read sends 0xBA in its data area, not its DATA parameter.
   auto read = Raw(kCmdEcatFprd, 0x1001, 0x0120, 6, {9, 9});
   ASSERT_TRUE(Run(*read));
-  const Bytes readWire{0x12, 0x10, 0x04, 0x21, 0x01, 0x10, 0x20, 0x01, 0x06, 0x00, 0x00, 0x00,
-                       0xBA, 0xBA, 0xBA, 0xBA, 0xBA, 0xBA, 0, 0};
+  const Bytes readWire{0x12, 0x10, 0x04, 0x21, 0x01, 0x10, 0x20, 0x01, 0x06, 0x00,
+                       0x00, 0x00, 0xBA, 0xBA, 0xBA, 0xBA, 0xBA, 0xBA, 0,    0};
   EXPECT_EQ(slave_.Frames().back(), readWire);
   EXPECT_EQ(ReturnBytes(*read, kEcatRawData), (Bytes{1, 2, 3, 4, 0, 0}));
   EXPECT_EQ(read->GetStatus(), 1);
@@ -335,6 +337,18 @@ TEST_F(EtherCatExchangeTest, TimeOutZeroWritesOnceAndReadsAtMostOnce) {
   EXPECT_EQ(read->GetStatus(), 2);
   EXPECT_EQ(gateway_.GetWriteCount(), 1u);
   EXPECT_LE(gateway_.GetReadCount(), 1u);
+  ASSERT_NE(read->GetError()->GetProducer(), nullptr);
+  EXPECT_EQ(read->GetError()->GetProducer()->GetClassName(), CStdStr<WCHAR>(u"GatewayEtherCATToSocket"));
+  EXPECT_EQ(read->GetError()->GetProducer()->GetLayerCode(), 2);
+  EXPECT_EQ(gateway_.GetPendingCount() + gateway_.GetAnsweredCount(), 0u);
+}
+
+TEST_F(EtherCatExchangeTest, CloneCarriesTheSameDatagrams) {
+  std::unique_ptr<CGateway> clone(gateway_.Clone());
+  slave_.SetRegister(0x500, {0xAB});
+  auto read = Raw(kCmdEcatAprd, 0, 0x0500, 1, {});
+  ASSERT_TRUE(clone->ExecuteCommand(read.get(), &manager_, CGatewayPStoI::HandleArgument(1), 0));
+  EXPECT_EQ(ReturnBytes(*read, kEcatRawData), Bytes{0xAB});
 }
 
 TEST_F(EtherCatExchangeTest, DatagramBeyondTheFrameLimitFailsAtOnce) {
