@@ -35,8 +35,17 @@ class LoopbackManager : public CInterfaceManager {
  public:
   explicit LoopbackManager(CGatewaySocketToSocketLib* socket) : socket_(socket) {}
   bool ExecuteCommand(CCommandRoot* command, std::uint32_t, std::int32_t transaction) override {
+    if (command->GetCommandId() == kCmdSocketWriteFrame && failWrites > 0) {
+      --failWrites;
+      CErrorInfo refused;
+      refused.SetErrorCode(kErrorWritingEtherCat);
+      command->SetStatus(false, &refused);
+      return false;
+    }
     return socket_->ExecuteCommand(command, nullptr, nullptr, transaction);
   }
+  // Writes the interface refuses before it sends again.
+  int failWrites = 0;
 
  private:
   CGatewaySocketToSocketLib* socket_;
@@ -340,6 +349,37 @@ TEST_F(EtherCatExchangeTest, TimeOutZeroWritesOnceAndReadsAtMostOnce) {
   ASSERT_NE(read->GetError()->GetProducer(), nullptr);
   EXPECT_EQ(read->GetError()->GetProducer()->GetClassName(), CStdStr<WCHAR>(u"GatewayEtherCATToSocket"));
   EXPECT_EQ(read->GetError()->GetProducer()->GetLayerCode(), 2);
+  EXPECT_EQ(gateway_.GetPendingCount() + gateway_.GetAnsweredCount(), 0u);
+}
+
+TEST_F(EtherCatExchangeTest, RefusedWriteIsTriedAgainWithinTheTimeOut) {
+  manager_.failWrites = 1;
+  slave_.SetRegister(0x600, {0x5A});
+  auto read = Raw(kCmdEcatAprd, 0, 0x0600, 1, {});
+  ASSERT_TRUE(Run(*read)) << std::hex << ErrorCode(*read);
+  EXPECT_EQ(ErrorCode(*read), 0u) << "the refusal of the first attempt is not reported";
+  EXPECT_EQ(ReturnBytes(*read, kEcatRawData), Bytes{0x5A});
+  EXPECT_EQ(gateway_.GetWriteCount(), 2u);
+  EXPECT_EQ(slave_.Frames().size(), 1u);
+}
+
+// Commands of several threads are serialised by the gateway lock: each gets the answer to its own datagram.
+TEST_F(EtherCatExchangeTest, ThreadsGetTheAnswersToTheirOwnDatagrams) {
+  slave_.SetRegister(0x700, {1, 2, 3, 4});
+  auto worker = [this](std::uint16_t ado, std::uint8_t idx, int* good) {
+    for (int i = 0; i < 10; ++i) {
+      auto read = Raw(kCmdEcatFprd, 0x1001, ado, 2, {}, 2000, 0, idx);
+      if (Run(*read) && ReturnBytes(*read, kEcatRawData) == slave_.Register(ado, 2)) ++*good;
+    }
+  };
+  int first = 0;
+  int second = 0;
+  std::thread a(worker, std::uint16_t{0x700}, std::uint8_t{1}, &first);
+  std::thread b(worker, std::uint16_t{0x702}, std::uint8_t{2}, &second);
+  a.join();
+  b.join();
+  EXPECT_EQ(first, 10);
+  EXPECT_EQ(second, 10);
   EXPECT_EQ(gateway_.GetPendingCount() + gateway_.GetAnsweredCount(), 0u);
 }
 
