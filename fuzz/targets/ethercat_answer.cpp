@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DistributeAnswers(sent, received, [&](const Answer& answer) {
     // The data area lies inside what arrived and is as long as the length word says.
     if (answer.data.size() != (answer.lengthWord & kLengthMask)) std::abort();
-    if (answer.data.data() < received.data() || answer.data.data() + answer.data.size() > received.data() + received.size())
+    if (answer.data.data() < received.data() ||
+        answer.data.data() + answer.data.size() > received.data() + received.size())
       std::abort();
     return true;
   });
