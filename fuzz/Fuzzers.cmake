@@ -40,6 +40,7 @@ korvel_add_fuzzer(fuzz_base64 SOURCES targets/base64.cpp LIBS dtm_vantra_support
 korvel_add_fuzzer(fuzz_zip_extract SOURCES targets/zip_extract.cpp LIBS dtm_vantra_support)
 korvel_add_fuzzer(fuzz_serial_v2_receive SOURCES targets/serial_v2_receive.cpp LIBS comm_protocols)
 korvel_add_fuzzer(fuzz_parameter_records SOURCES targets/parameter_records.cpp LIBS dtm_vantra_parameters)
+korvel_add_fuzzer(fuzz_ethercat_answer SOURCES targets/ethercat_answer.cpp LIBS comm_protocols_ethercat)
 korvel_add_fuzzer(fuzz_serial_v1_receive SOURCES targets/serial_v1_receive.cpp LIBS comm_protocols_serial)
 korvel_add_fuzzer(fuzz_serial_infoteam_receive SOURCES targets/serial_infoteam_receive.cpp LIBS comm_protocols_serial)
 
@@ -62,7 +63,6 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/fuzz/seeds/.written
   VERBATIM)
 add_custom_target(fuzz_seed_files ALL DEPENDS ${CMAKE_BINARY_DIR}/fuzz/seeds/.written)
 
-# The list scripts/run-fuzz runs.
+# The list scripts/run-fuzz runs: every korvel_add_fuzzer above this line (one declared below is not run).
 string(REPLACE ";" "\n" _list "${KORVEL_FUZZ_TARGETS}")
 file(WRITE ${CMAKE_BINARY_DIR}/fuzz/targets.txt "${_list}\n")
-korvel_add_fuzzer(fuzz_ethercat_answer SOURCES targets/ethercat_answer.cpp LIBS comm_protocols_ethercat)
