@@ -110,7 +110,7 @@ endfunction()
 
 # Every public header of a target compiled alone, with the target's usage requirements only.
 function(_korvel_header_check name include_dir)
-  file(GLOB_RECURSE _headers RELATIVE ${include_dir} ${include_dir}/*.h)
+  file(GLOB_RECURSE _headers CONFIGURE_DEPENDS RELATIVE ${include_dir} ${include_dir}/*.h)
   if(NOT _headers)
     return()
   endif()

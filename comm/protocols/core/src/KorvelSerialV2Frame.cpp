@@ -2,45 +2,24 @@
 
 #include <array>
 
+#include "comm/protocols/Crc16.h"
+
 using korvel::comm::kV2Dle;
 using korvel::comm::kV2FrameOverhead;
 using korvel::comm::kV2MaxDataBytes;
 using korvel::comm::kV2Stx;
-
-namespace {
-
-// The bit-serial checksum over little-endian words with 16 zero bits appended equals the plain CRC-16
-// (0x1021, initial 0, no reflection) over the bytes of each word high byte first; the table form of the
-// latter is what runs.
-constexpr std::array<WORD, 256> MakeTable() {
-  std::array<WORD, 256> table{};
-  for (unsigned i = 0; i < 256; ++i) {
-    unsigned crc = i << 8;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1;
-    table[i] = static_cast<WORD>(crc);
-  }
-  return table;
-}
-
-constexpr std::array<WORD, 256> kCrcTable = MakeTable();
-
-inline WORD CrcByte(WORD crc, BYTE byte) {
-  return static_cast<WORD>((crc << 8) ^ kCrcTable[((crc >> 8) ^ byte) & 0xFF]);
-}
-
-}  // namespace
 
 bool CKorvelSerialV2Frame::CalcCrc(std::uint32_t count, const BYTE* bytes, WORD* crc) {
   if (bytes == nullptr || crc == nullptr) return false;
   WORD value = 0;
   std::uint32_t i = 0;
   for (; i + 1 < count; i += 2) {
-    value = CrcByte(value, bytes[i + 1]);
-    value = CrcByte(value, bytes[i]);
+    value = korvel::comm::Crc16Byte(value, bytes[i + 1]);
+    value = korvel::comm::Crc16Byte(value, bytes[i]);
   }
   if (i < count) {
-    value = CrcByte(value, 0);
-    value = CrcByte(value, bytes[i]);
+    value = korvel::comm::Crc16Byte(value, 0);
+    value = korvel::comm::Crc16Byte(value, bytes[i]);
   }
   *crc = value;
   return true;

@@ -2,30 +2,10 @@
 
 #include <array>
 
+#include "comm/protocols/Crc16.h"
+
 using korvel::comm::kV1FrameOverhead;
 using korvel::comm::kV1MaxDataBytes;
-
-namespace {
-
-// The bit-serial checksum over words with 16 zero bits appended equals the table CRC-16 (0x1021,
-// initial 0, no reflection) over each word's bytes high byte first.
-constexpr std::array<WORD, 256> MakeTable() {
-  std::array<WORD, 256> table{};
-  for (unsigned i = 0; i < 256; ++i) {
-    unsigned crc = i << 8;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1;
-    table[i] = static_cast<WORD>(crc);
-  }
-  return table;
-}
-
-constexpr std::array<WORD, 256> kCrcTable = MakeTable();
-
-inline WORD CrcByte(WORD crc, BYTE byte) {
-  return static_cast<WORD>((crc << 8) ^ kCrcTable[((crc >> 8) ^ byte) & 0xFF]);
-}
-
-}  // namespace
 
 bool CKorvelSerialV1Frame::CalcCrc(const BYTE* bytes, std::uint32_t count, WORD* crc) {
   if ((bytes == nullptr && count > 0) || crc == nullptr) return false;
@@ -33,17 +13,17 @@ bool CKorvelSerialV1Frame::CalcCrc(const BYTE* bytes, std::uint32_t count, WORD*
   std::uint32_t i = 0;
   // The first word is OpCode x 256 + Len-1: its bytes are already high byte first.
   if (count >= 2) {
-    value = CrcByte(value, bytes[0]);
-    value = CrcByte(value, bytes[1]);
+    value = korvel::comm::Crc16Byte(value, bytes[0]);
+    value = korvel::comm::Crc16Byte(value, bytes[1]);
     i = 2;
   }
   for (; i + 1 < count; i += 2) {
-    value = CrcByte(value, bytes[i + 1]);
-    value = CrcByte(value, bytes[i]);
+    value = korvel::comm::Crc16Byte(value, bytes[i + 1]);
+    value = korvel::comm::Crc16Byte(value, bytes[i]);
   }
   if (i < count) {
-    value = CrcByte(value, 0);
-    value = CrcByte(value, bytes[i]);
+    value = korvel::comm::Crc16Byte(value, 0);
+    value = korvel::comm::Crc16Byte(value, bytes[i]);
   }
   *crc = value;
   return true;
