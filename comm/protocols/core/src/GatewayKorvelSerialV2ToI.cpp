@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "comm/framework/CommandCatalogue.h"
 #include "comm/framework/CommandRoot.h"
 #include "comm/framework/ErrorCodes.h"
 #include "comm/interface_manager/InterfaceManager.h"
@@ -88,18 +89,13 @@ bool CGatewayKorvelSerialV2ToI::ExecuteCommand(CCommandRoot* command, void* targ
   CInterfaceManager* manager = AcceptCommand(command, target);
   if (manager == nullptr) return false;
   const DWORD handle = HandleFromArgument(argument);
-  struct Handler {
-    std::uint32_t id;
-    bool (CGatewayKorvelSerialV2ToI::*run)(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t);
-  };
-  static constexpr Handler kHandlers[] = {
-      {kCmdSerialV2Protocol, &CGatewayKorvelSerialV2ToI::ProcessProtocol},
-      {kCmdSerialV2AbortProtocol, &CGatewayKorvelSerialV2ToI::AbortProtocol},
-  };
-  for (const Handler& handler : kHandlers) {
-    if (handler.id == command->GetCommandId()) return (this->*handler.run)(command, manager, handle, transactionHandle);
-  }
-  return false;
+  static constexpr korvel::comm::CommandHandler<CGatewayKorvelSerialV2ToI, CInterfaceManager*, DWORD, std::int32_t>
+      kHandlers[] = {
+          {kCmdSerialV2Protocol, &CGatewayKorvelSerialV2ToI::ProcessProtocol},
+          {kCmdSerialV2AbortProtocol, &CGatewayKorvelSerialV2ToI::AbortProtocol},
+      };
+  return korvel::comm::DispatchCommand<CGatewayKorvelSerialV2ToI>(kHandlers, *this, command, manager, handle,
+                                                                  transactionHandle);
 }
 
 bool CGatewayKorvelSerialV2ToI::ReadData(CInterfaceManager*, DWORD, std::int32_t, BYTE*, DWORD, DWORD* read,

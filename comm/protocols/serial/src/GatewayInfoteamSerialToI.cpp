@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "comm/framework/CommandCatalogue.h"
 #include "comm/framework/CommandRoot.h"
 #include "comm/framework/ErrorCodes.h"
 #include "comm/interface_manager/InterfaceManager.h"
@@ -76,21 +77,16 @@ bool CGatewayInfoteamSerialToI::ExecuteCommand(CCommandRoot* command, void* targ
   CInterfaceManager* manager = AcceptCommand(command, target);
   if (manager == nullptr) return false;
   const DWORD handle = HandleFromArgument(argument);
-  struct Handler {
-    std::uint32_t id;
-    bool (CGatewayInfoteamSerialToI::*run)(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t);
-  };
-  static constexpr Handler kHandlers[] = {
-      {kCmdInfoteamProtocol, &CGatewayInfoteamSerialToI::ProcessProtocol},
-      {kCmdInfoteamProtocolRequest, &CGatewayInfoteamSerialToI::ProcessProtocolRequest},
-      {kCmdInfoteamAbortProtocol, &CGatewayInfoteamSerialToI::AbortProtocol},
-      {kCmdInfoteamSendChunk, &CGatewayInfoteamSerialToI::ProcessSendChunk},
-      {kCmdInfoteamReceiveData, &CGatewayInfoteamSerialToI::ProcessReceiveData},
-  };
-  for (const Handler& handler : kHandlers) {
-    if (handler.id == command->GetCommandId()) return (this->*handler.run)(command, manager, handle, transactionHandle);
-  }
-  return false;
+  static constexpr korvel::comm::CommandHandler<CGatewayInfoteamSerialToI, CInterfaceManager*, DWORD, std::int32_t>
+      kHandlers[] = {
+          {kCmdInfoteamProtocol, &CGatewayInfoteamSerialToI::ProcessProtocol},
+          {kCmdInfoteamProtocolRequest, &CGatewayInfoteamSerialToI::ProcessProtocolRequest},
+          {kCmdInfoteamAbortProtocol, &CGatewayInfoteamSerialToI::AbortProtocol},
+          {kCmdInfoteamSendChunk, &CGatewayInfoteamSerialToI::ProcessSendChunk},
+          {kCmdInfoteamReceiveData, &CGatewayInfoteamSerialToI::ProcessReceiveData},
+      };
+  return korvel::comm::DispatchCommand<CGatewayInfoteamSerialToI>(kHandlers, *this, command, manager, handle,
+                                                                  transactionHandle);
 }
 
 bool CGatewayInfoteamSerialToI::ReadData(CInterfaceManager*, DWORD, std::int32_t, BYTE*, DWORD, DWORD* read,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "comm/framework/CommandCatalogue.h"
 #include "comm/framework/CommandRoot.h"
 #include "comm/framework/ErrorCodes.h"
 #include "comm/interface_manager/InterfaceManager.h"
@@ -56,19 +57,14 @@ bool CGatewayKorvelSerialV1ToI::ExecuteCommand(CCommandRoot* command, void* targ
   CInterfaceManager* manager = AcceptCommand(command, target);
   if (manager == nullptr) return false;
   const DWORD handle = HandleFromArgument(argument);
-  struct Handler {
-    std::uint32_t id;
-    bool (CGatewayKorvelSerialV1ToI::*run)(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t);
-  };
-  static constexpr Handler kHandlers[] = {
-      {kCmdSerialV1Protocol, &CGatewayKorvelSerialV1ToI::ProcessProtocol},
-      {kCmdSerialV1SendFrame, &CGatewayKorvelSerialV1ToI::ProcessSendFrame},
-      {kCmdSerialV1AbortProtocol, &CGatewayKorvelSerialV1ToI::AbortProtocol},
-  };
-  for (const Handler& handler : kHandlers) {
-    if (handler.id == command->GetCommandId()) return (this->*handler.run)(command, manager, handle, transactionHandle);
-  }
-  return false;
+  static constexpr korvel::comm::CommandHandler<CGatewayKorvelSerialV1ToI, CInterfaceManager*, DWORD, std::int32_t>
+      kHandlers[] = {
+          {kCmdSerialV1Protocol, &CGatewayKorvelSerialV1ToI::ProcessProtocol},
+          {kCmdSerialV1SendFrame, &CGatewayKorvelSerialV1ToI::ProcessSendFrame},
+          {kCmdSerialV1AbortProtocol, &CGatewayKorvelSerialV1ToI::AbortProtocol},
+      };
+  return korvel::comm::DispatchCommand<CGatewayKorvelSerialV1ToI>(kHandlers, *this, command, manager, handle,
+                                                                  transactionHandle);
 }
 
 bool CGatewayKorvelSerialV1ToI::ReadData(CInterfaceManager*, DWORD, std::int32_t, BYTE*, DWORD, DWORD* read,

@@ -5,6 +5,7 @@
 // a table and a few lines, not a hand-written definition per command.
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "comm/framework/CommandRoot.h"
 
@@ -53,20 +54,22 @@ bool DefineCommandFromDef(CCommandRoot& command, std::uint32_t layerCode, const 
 // octet strings empty, numbers the default (0 unless the row gives one).
 void ResetParameterValue(CCommandRoot& command, std::uint32_t position, const ParameterDef& def, bool returnParameter);
 
-// A gateway's handler of one command id.
-template <class Gateway>
+// A gateway's handler of one command id; `Args` are what the gateway hands every handler besides the
+// command (none for the interface gateways; manager, handle and transaction for the protocol gateways).
+template <class Gateway, class... Args>
 struct CommandHandler {
   std::uint32_t id;
-  bool (Gateway::*handler)(CCommandRoot* command);
+  bool (Gateway::*handler)(CCommandRoot* command, Args... args);
 };
 
-// Runs the handler of `command`'s id on `gateway`; false, calling nothing, for a null command or an id
-// the table does not list.
-template <class Gateway>
-bool DispatchCommand(std::span<const CommandHandler<Gateway>> handlers, Gateway& gateway, CCommandRoot* command) {
+// Runs the handler of `command`'s id on `gateway` with `args`; false, calling nothing, for a null command
+// or an id the table does not list.
+template <class Gateway, class... Args>
+bool DispatchCommand(std::type_identity_t<std::span<const CommandHandler<Gateway, Args...>>> handlers, Gateway& gateway,
+                     CCommandRoot* command, Args... args) {
   if (command == nullptr) return false;
-  for (const CommandHandler<Gateway>& entry : handlers) {
-    if (entry.id == command->GetCommandId()) return (gateway.*entry.handler)(command);
+  for (const CommandHandler<Gateway, Args...>& entry : handlers) {
+    if (entry.id == command->GetCommandId()) return (gateway.*entry.handler)(command, args...);
   }
   return false;
 }
