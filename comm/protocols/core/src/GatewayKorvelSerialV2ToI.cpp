@@ -343,45 +343,16 @@ CGatewayKorvelSerialV2ToStream::~CGatewayKorvelSerialV2ToStream() = default;
 
 bool CGatewayKorvelSerialV2ToStream::ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
                                               BYTE* buffer, DWORD count, DWORD* read, CErrorInfo* error) {
-  if (read != nullptr) *read = 0;
-  if (m_pReadCommand == nullptr || manager == nullptr) return false;
-  m_pReadCommand->ClearStatus();
-  m_pReadCommand->SetParameterData(0, &count, sizeof(count));
-  const bool result = manager->ExecuteCommand(m_pReadCommand.get(), handle, transactionHandle);
-  // A read that failed part way still hands over what it got.
-  const DWORD n = std::min<DWORD>(count, m_pReadCommand->GetReturnParameterLength(0));
-  if (n > 0 && buffer != nullptr) m_pReadCommand->GetParameterInfo()->GetReturnParameterData(0, buffer, n);
-  if (read != nullptr) *read = buffer != nullptr ? n : 0;
-  m_pReadCommand->GetErrorInfo(error);
-  return result;
+  return m_Stream.ReadData(manager, handle, transactionHandle, buffer, count, read, error);
 }
 
 bool CGatewayKorvelSerialV2ToStream::WriteData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
                                                const BYTE* bytes, DWORD count, DWORD* written, CErrorInfo* error) {
-  if (written != nullptr) *written = 0;
-  if (m_pWriteCommand == nullptr || manager == nullptr) return false;
-  m_pWriteCommand->ClearStatus();
-  m_pWriteCommand->SetParameterData(0, bytes, count);
-  const bool result = manager->ExecuteCommand(m_pWriteCommand.get(), handle, transactionHandle);
-  if (written != nullptr) {
-    DWORD value = 0;
-    const std::uint32_t length = std::min<std::uint32_t>(4, m_pWriteCommand->GetReturnParameterLength(0));
-    m_pWriteCommand->GetParameterInfo()->GetReturnParameterData(0, &value, length);
-    *written = value;
-  }
-  m_pWriteCommand->GetErrorInfo(error);
-  return result;
+  return m_Stream.WriteData(manager, handle, transactionHandle, bytes, count, written, error);
 }
 
 bool CGatewayKorvelSerialV2ToStream::CopyLayerParameters(CCommandRoot* command) {
-  if (command == nullptr || command->GetLayerParameterStack() == nullptr) return false;
-  CLayerParameterStack stack(*command->GetLayerParameterStack());
-  // The protocol layer's own set is meant for this layer; the interface layer sees the rest.
-  CLayerParameterSet own;
-  stack.PopLayerSet(&own, static_cast<std::int32_t>(kLayerProtocolStack));
-  if (m_pWriteCommand != nullptr) m_pWriteCommand->SetLayerParameterStack(stack);
-  if (m_pReadCommand != nullptr) m_pReadCommand->SetLayerParameterStack(stack);
-  return true;
+  return m_Stream.CopyLayerParameters(command);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -393,7 +364,7 @@ CGatewayKorvelSerialV2ToRS232::CGatewayKorvelSerialV2ToRS232() {
 }
 
 bool CGatewayKorvelSerialV2ToRS232::CreateInterfaceCommands() {
-  return CreateStreamCommands<CCommand_I_RS232>(kCmdRs232WriteData, kCmdRs232ReadData);
+  return m_Stream.Create<CCommand_I_RS232>(kCmdRs232WriteData, kCmdRs232ReadData);
 }
 
 bool CGatewayKorvelSerialV2ToRS232::InitErrorHandling() {
@@ -414,7 +385,7 @@ CGatewayKorvelSerialV2ToIPC::CGatewayKorvelSerialV2ToIPC() {
 }
 
 bool CGatewayKorvelSerialV2ToIPC::CreateInterfaceCommands() {
-  return CreateStreamCommands<CCommand_I_IPC>(kCmdIpcWriteData, kCmdIpcReadData);
+  return m_Stream.Create<CCommand_I_IPC>(kCmdIpcWriteData, kCmdIpcReadData);
 }
 
 bool CGatewayKorvelSerialV2ToIPC::InitErrorHandling() {
@@ -435,7 +406,7 @@ CGatewayKorvelSerialV2ToUSB::CGatewayKorvelSerialV2ToUSB() {
 }
 
 bool CGatewayKorvelSerialV2ToUSB::CreateInterfaceCommands() {
-  return CreateStreamCommands<CCommand_I_USB>(kCmdUsbWriteData, kCmdUsbReadData);
+  return m_Stream.Create<CCommand_I_USB>(kCmdUsbWriteData, kCmdUsbReadData);
 }
 
 bool CGatewayKorvelSerialV2ToUSB::InitErrorHandling() {

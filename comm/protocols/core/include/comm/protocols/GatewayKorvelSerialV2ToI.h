@@ -34,6 +34,7 @@
 
 #include "comm/interfaces/InterfaceCommands.h"
 #include "comm/protocols/GatewayPStoI.h"
+#include "comm/protocols/InterfaceByteStream.h"
 #include "comm/protocols/KorvelSerialV2Frame.h"
 
 class CGatewayKorvelSerialV2ToI : public CGatewayPStoI {
@@ -136,24 +137,11 @@ class CGatewayKorvelSerialV2ToStream : public CGatewayKorvelSerialV2ToI {
   bool CopyLayerParameters(CCommandRoot* command) override;
 
   // The gateway keeps ownership; null before the commands were created.
-  korvel::comm::CInterfaceCommand* GetWriteCommand() const { return m_pWriteCommand.get(); }
-  korvel::comm::CInterfaceCommand* GetReadCommand() const { return m_pReadCommand.get(); }
+  korvel::comm::CInterfaceCommand* GetWriteCommand() const { return m_Stream.GetWriteCommand(); }
+  korvel::comm::CInterfaceCommand* GetReadCommand() const { return m_Stream.GetReadCommand(); }
 
  protected:
-  // Makes the WriteData and ReadData commands of interface command class `Command`; false when either id
-  // is not in the interface catalogue (the commands are kept either way, as the gateway then fails them).
-  template <class Command>
-  bool CreateStreamCommands(std::uint32_t writeId, std::uint32_t readId) {
-    auto write = std::make_unique<Command>();
-    auto read = std::make_unique<Command>();
-    const bool defined = write->DefineCommand(writeId) && read->DefineCommand(readId);
-    m_pWriteCommand = std::move(write);
-    m_pReadCommand = std::move(read);
-    return defined;
-  }
-
-  std::unique_ptr<korvel::comm::CInterfaceCommand> m_pWriteCommand;
-  std::unique_ptr<korvel::comm::CInterfaceCommand> m_pReadCommand;
+  korvel::comm::CInterfaceByteStream m_Stream;
 };
 
 class CGatewayKorvelSerialV2ToRS232 : public CGatewayKorvelSerialV2ToStream {

@@ -1,4 +1,4 @@
-#include "comm/protocols/serial/SerialStream.h"
+#include "comm/protocols/InterfaceByteStream.h"
 
 #include <algorithm>
 
@@ -8,21 +8,18 @@
 
 namespace korvel::comm {
 
-CSerialRs232Stream::CSerialRs232Stream()
-    : m_pWriteCommand(std::make_unique<CCommand_I_RS232>()), m_pReadCommand(std::make_unique<CCommand_I_RS232>()) {
-  m_pWriteCommand->DefineCommand(kCmdRs232WriteData);
-  m_pReadCommand->DefineCommand(kCmdRs232ReadData);
-}
+CInterfaceByteStream::CInterfaceByteStream() = default;
 
-CSerialRs232Stream::~CSerialRs232Stream() = default;
+CInterfaceByteStream::~CInterfaceByteStream() = default;
 
-bool CSerialRs232Stream::ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
-                                  BYTE* buffer, DWORD count, DWORD* read, CErrorInfo* error) {
+bool CInterfaceByteStream::ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                    BYTE* buffer, DWORD count, DWORD* read, CErrorInfo* error) {
   if (read != nullptr) *read = 0;
-  if (manager == nullptr) return false;
+  if (m_pReadCommand == nullptr || manager == nullptr) return false;
   m_pReadCommand->ClearStatus();
   m_pReadCommand->SetParameterData(0, &count, sizeof(count));
   const bool result = manager->ExecuteCommand(m_pReadCommand.get(), handle, transactionHandle);
+  // A read that failed part way still hands over what it got.
   const DWORD n = std::min<DWORD>(count, m_pReadCommand->GetReturnParameterLength(0));
   if (n > 0 && buffer != nullptr) m_pReadCommand->GetParameterInfo()->GetReturnParameterData(0, buffer, n);
   if (read != nullptr) *read = buffer != nullptr ? n : 0;
@@ -30,10 +27,10 @@ bool CSerialRs232Stream::ReadData(CInterfaceManager* manager, DWORD handle, std:
   return result;
 }
 
-bool CSerialRs232Stream::WriteData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
-                                   const BYTE* bytes, DWORD count, DWORD* written, CErrorInfo* error) {
+bool CInterfaceByteStream::WriteData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                     const BYTE* bytes, DWORD count, DWORD* written, CErrorInfo* error) {
   if (written != nullptr) *written = 0;
-  if (manager == nullptr) return false;
+  if (m_pWriteCommand == nullptr || manager == nullptr) return false;
   m_pWriteCommand->ClearStatus();
   m_pWriteCommand->SetParameterData(0, bytes, count);
   const bool result = manager->ExecuteCommand(m_pWriteCommand.get(), handle, transactionHandle);
@@ -47,13 +44,14 @@ bool CSerialRs232Stream::WriteData(CInterfaceManager* manager, DWORD handle, std
   return result;
 }
 
-bool CSerialRs232Stream::CopyLayerParameters(CCommandRoot* command) {
+bool CInterfaceByteStream::CopyLayerParameters(CCommandRoot* command) {
   if (command == nullptr || command->GetLayerParameterStack() == nullptr) return false;
   CLayerParameterStack stack(*command->GetLayerParameterStack());
+  // The protocol layer's own set is meant for this layer; the interface layer sees the rest.
   CLayerParameterSet own;
   stack.PopLayerSet(&own, static_cast<std::int32_t>(kLayerProtocolStack));
-  m_pWriteCommand->SetLayerParameterStack(stack);
-  m_pReadCommand->SetLayerParameterStack(stack);
+  if (m_pWriteCommand != nullptr) m_pWriteCommand->SetLayerParameterStack(stack);
+  if (m_pReadCommand != nullptr) m_pReadCommand->SetLayerParameterStack(stack);
   return true;
 }
 
