@@ -27,19 +27,6 @@ constexpr std::uint32_t kReadAfterOpCode = 1;
 constexpr int kFtdiAttempts = 3;
 constexpr auto kFtdiPause = std::chrono::milliseconds(5);
 
-// Writes `code` with the gateway's identity; false for the caller's return.
-bool Raise(CErrorInfo* error, const CErrorHandling* handling, std::uint32_t code) {
-  if (error != nullptr) error->SetError(code, handling != nullptr ? handling->GetProducer() : nullptr);
-  return false;
-}
-
-std::vector<BYTE> ParameterBytes(const CCommandRoot& command, std::uint32_t index) {
-  std::vector<BYTE> bytes(command.GetParameterLength(index));
-  if (!bytes.empty())
-    command.GetParameterInfo()->GetParameterData(index, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  return bytes;
-}
-
 BYTE ParameterByte(const CCommandRoot& command, std::uint32_t index) {
   BYTE value = 0;
   command.GetParameterInfo()->GetParameterData(index, &value, 1);
@@ -114,11 +101,12 @@ bool CGatewayKorvelSerialV2ToI::SendFrame(CErrorInfo* error, CInterfaceManager* 
                                           std::int32_t transactionHandle, BYTE opCode, BYTE* length,
                                           std::vector<BYTE>* data, WORD* crc) {
   if (manager == nullptr || handle == 0 || m_pSendFrame == nullptr) {
-    return Raise(error, GetErrorHandling(), kErrorInternal);
+    return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
   }
   if (error != nullptr) error->Reset();
   // Built before anything touches the port: a request that cannot be framed leaves the port alone.
-  if (!m_pSendFrame->BuildFrame(opCode, length, data, crc)) return Raise(error, GetErrorHandling(), kErrorInternal);
+  if (!m_pSendFrame->BuildFrame(opCode, length, data, crc))
+    return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
   // Whatever input still waits in the driver belongs to no request of ours.
   manager->I_ResetPort(handle, nullptr);
   const std::vector<BYTE>& frame = m_pSendFrame->GetBuffer();
@@ -126,9 +114,9 @@ bool CGatewayKorvelSerialV2ToI::SendFrame(CErrorInfo* error, CInterfaceManager* 
   CErrorInfo writeError;
   if (!WriteData(manager, handle, transactionHandle, frame.data(), static_cast<DWORD>(frame.size()), &written,
                  &writeError)) {
-    return Raise(error, GetErrorHandling(), kErrorSerialV2Writing);
+    return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV2Writing);
   }
-  if (written != frame.size()) return Raise(error, GetErrorHandling(), kErrorSerialV2BadSizeWritten);
+  if (written != frame.size()) return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV2BadSizeWritten);
   return true;
 }
 
@@ -154,7 +142,7 @@ bool CGatewayKorvelSerialV2ToI::ReceiveFrame(CInterfaceManager* manager, DWORD h
                                              BYTE* opCode, BYTE* length, std::vector<BYTE>* data, WORD* crc,
                                              DWORD timeout, CErrorInfo* error) {
   if (manager == nullptr || handle == 0 || data == nullptr || m_pReceiveFrame == nullptr) {
-    return Raise(error, GetErrorHandling(), kErrorInternal);
+    return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
   }
   if (error != nullptr) error->Reset();
   const auto expected = static_cast<std::uint32_t>(data->size());
@@ -194,11 +182,11 @@ bool CGatewayKorvelSerialV2ToI::ReceiveFrame(CInterfaceManager* manager, DWORD h
 
   for (;;) {
     if (state == RxState::WaitDle && static_cast<DWORD>(GetTickCount() - start) >= timeout) {
-      return Raise(error, GetErrorHandling(), kErrorSerialV2Reading);
+      return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV2Reading);
     }
     BYTE byte = 0;
     if (!ReadByte(manager, handle, transactionHandle, readSize, &byte)) {
-      Raise(error, GetErrorHandling(), kErrorSerialV2Reading);
+      RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV2Reading);
       if (state == RxState::WaitDle) continue;
       return false;
     }
@@ -226,7 +214,7 @@ bool CGatewayKorvelSerialV2ToI::ReceiveFrame(CInterfaceManager* manager, DWORD h
           restart();
           break;
         }
-        if (kind == Escape::Broken) return Raise(error, GetErrorHandling(), kErrorSerialV2Destuffing);
+        if (kind == Escape::Broken) return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV2Destuffing);
         if (state == RxState::ReadOpCode) {
           answerOpCode = byte;
           state = RxState::ReadLength;
@@ -248,11 +236,11 @@ bool CGatewayKorvelSerialV2ToI::ReceiveFrame(CInterfaceManager* manager, DWORD h
           restart();
           break;
         }
-        if (kind == Escape::Broken) return Raise(error, GetErrorHandling(), kErrorSerialV2Destuffing);
+        if (kind == Escape::Broken) return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV2Destuffing);
         m_pReceiveFrame->GetImage()[4 + stored++] = byte;
         readSize = --remaining;
         if (remaining != 0) break;
-        if (!m_pReceiveFrame->CheckCrc()) return Raise(error, GetErrorHandling(), kErrorSerialV2BadCrc);
+        if (!m_pReceiveFrame->CheckCrc()) return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV2BadCrc);
         if (error != nullptr) error->Reset();
         return m_pReceiveFrame->GetFrameData(opCode, length, data, crc);
       }
@@ -282,7 +270,7 @@ bool CGatewayKorvelSerialV2ToI::RunProtocolCommand(CCommandRoot* command, CInter
   bool result = false;
   if (exchange.data.size() + (exchange.data.size() % 2) > kV2MaxDataBytes) {
     // Len could not count the words: nothing goes out, nothing is awaited.
-    Raise(&error, GetErrorHandling(), kErrorInternal);
+    RaiseGatewayError(&error, GetErrorHandling(), kErrorInternal);
   } else {
     result = body(exchange, &error);
   }

@@ -30,3 +30,20 @@ void CGatewayPStoI::CopyGatewayFrom(const CGateway& other) {
     *m_pParameterSet = *source.m_pParameterSet;
   }
 }
+
+namespace korvel::comm {
+
+bool RaiseGatewayError(CErrorInfo* error, const CErrorHandling* handling, std::uint32_t code) {
+  if (error != nullptr) error->SetError(code, handling != nullptr ? handling->GetProducer() : nullptr);
+  return false;
+}
+
+std::vector<BYTE> ParameterBytes(const CCommandRoot& command, std::uint32_t index) {
+  std::vector<BYTE> bytes(command.GetParameterLength(index));
+  if (!bytes.empty()) {
+    command.GetParameterInfo()->GetParameterData(index, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  }
+  return bytes;
+}
+
+}  // namespace korvel::comm

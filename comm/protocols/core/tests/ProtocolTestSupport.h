@@ -75,12 +75,6 @@ inline Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
   return bytes;
 }
 
-inline Bytes ParameterBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
 inline std::uint32_t ErrorCode(const CCommandRoot& command) {
   return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
 }

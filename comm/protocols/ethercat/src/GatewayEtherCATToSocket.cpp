@@ -31,13 +31,6 @@ T Field(const CCommandRoot& command, std::uint32_t index) {
   return value;
 }
 
-std::vector<BYTE> ParameterBytes(const CCommandRoot& command, std::uint32_t index) {
-  std::vector<BYTE> bytes(command.GetParameterLength(index));
-  if (!bytes.empty())
-    command.GetParameterInfo()->GetParameterData(index, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  return bytes;
-}
-
 template <class T>
 void SetReturn(CCommandRoot& command, std::uint32_t index, T value) {
   command.SetReturnParameterData(index, &value, sizeof(T));

@@ -15,18 +15,6 @@ namespace {
 
 constexpr int kChunkAttempts = 3;
 
-bool Raise(CErrorInfo* error, const CErrorHandling* handling, std::uint32_t code) {
-  if (error != nullptr) error->SetError(code, handling != nullptr ? handling->GetProducer() : nullptr);
-  return false;
-}
-
-std::vector<BYTE> ParameterBytes(const CCommandRoot& command, std::uint32_t index) {
-  std::vector<BYTE> bytes(command.GetParameterLength(index));
-  if (!bytes.empty())
-    command.GetParameterInfo()->GetParameterData(index, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  return bytes;
-}
-
 template <class T>
 T ParameterValue(const CCommandRoot& command, std::uint32_t index) {
   T value{};
@@ -105,10 +93,10 @@ bool CGatewayInfoteamSerialToI::WriteExact(CInterfaceManager* manager, DWORD han
                                            const BYTE* bytes, DWORD count, CErrorInfo* error) {
   DWORD written = 0;
   if (!WriteData(manager, handle, transactionHandle, bytes, count, &written, error)) {
-    if (error->GetErrorCode() == 0) Raise(error, GetErrorHandling(), kErrorInternal);
+    if (error->GetErrorCode() == 0) RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
     return false;
   }
-  if (written != count) return Raise(error, GetErrorHandling(), kErrorInternal);
+  if (written != count) return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
   return true;
 }
 
@@ -129,13 +117,14 @@ bool CGatewayInfoteamSerialToI::SendChunk(CInterfaceManager* manager, DWORD hand
                                           std::uint32_t* checksum, const BYTE* data, std::uint32_t length,
                                           CErrorInfo* error) {
   if (manager == nullptr || handle == 0 || m_pSendingFrame == nullptr || error == nullptr) {
-    return Raise(error, GetErrorHandling(), kErrorInternal);
+    return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
   }
   error->Reset();
-  if (chunkSize > kInfoteamMaxChunkSize) return Raise(error, GetErrorHandling(), kErrorInfoteamChunkTooLarge);
+  if (chunkSize > kInfoteamMaxChunkSize)
+    return RaiseGatewayError(error, GetErrorHandling(), kErrorInfoteamChunkTooLarge);
   // Built before the port is touched: a chunk that cannot be framed leaves the port alone.
   if (!m_pSendingFrame->BuildFrame(packageSize, chunkSize, lastChunkFlag, checksum, data, length)) {
-    return Raise(error, GetErrorHandling(), kErrorInternal);
+    return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
   }
   manager->I_ResetPort(handle, nullptr);
   const std::vector<BYTE>& frame = m_pSendingFrame->GetBuffer();
@@ -145,15 +134,16 @@ bool CGatewayInfoteamSerialToI::SendChunk(CInterfaceManager* manager, DWORD hand
   BYTE ack = 0;
   DWORD read = 0;
   if (!ReadData(manager, handle, transactionHandle, &ack, 1, &read, error)) {
-    if (error->GetErrorCode() == 0) Raise(error, GetErrorHandling(), kErrorInternal);
+    if (error->GetErrorCode() == 0) RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
     return false;
   }
-  if (read != 1) return Raise(error, GetErrorHandling(), kErrorInternal);
+  if (read != 1) return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
   if (ack == kInfoteamAckOkay) {
     error->Reset();
     return true;
   }
-  return Raise(error, GetErrorHandling(), ack == kInfoteamAckRepeat ? kErrorInfoteamRepeatAck : kErrorInfoteamBadAck);
+  return RaiseGatewayError(error, GetErrorHandling(),
+                           ack == kInfoteamAckRepeat ? kErrorInfoteamRepeatAck : kErrorInfoteamBadAck);
 }
 
 bool CGatewayInfoteamSerialToI::SendChunkWithRetry(CInterfaceManager* manager, DWORD handle,
@@ -176,7 +166,7 @@ bool CGatewayInfoteamSerialToI::ReceiveData(CInterfaceManager* manager, DWORD ha
                                             std::uint32_t largest, std::uint32_t* packageSize, std::uint32_t* checksum,
                                             std::vector<BYTE>* data, DWORD timeout, CErrorInfo* error) {
   if (manager == nullptr || handle == 0 || m_pReceivingFrame == nullptr || error == nullptr) {
-    return Raise(error, GetErrorHandling(), kErrorInternal);
+    return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
   }
   error->Reset();
   const DWORD start = GetTickCount();
@@ -186,7 +176,7 @@ bool CGatewayInfoteamSerialToI::ReceiveData(CInterfaceManager* manager, DWORD ha
   DWORD stored = 0;
   while (stored < sizeof(head)) {
     if (static_cast<DWORD>(GetTickCount() - start) >= timeout) {
-      if (error->GetErrorCode() == 0) Raise(error, GetErrorHandling(), kErrorInternal);
+      if (error->GetErrorCode() == 0) RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
       return false;
     }
     DWORD read = 0;
@@ -197,7 +187,8 @@ bool CGatewayInfoteamSerialToI::ReceiveData(CInterfaceManager* manager, DWORD ha
                                (static_cast<std::uint32_t>(head[2]) << 16) |
                                (static_cast<std::uint32_t>(head[3]) << 24);
   // Checked before anything is allocated for it.
-  if (!m_pReceivingFrame->PrepareReceiveFrame(length, largest)) return Raise(error, GetErrorHandling(), kErrorInternal);
+  if (!m_pReceivingFrame->PrepareReceiveFrame(length, largest))
+    return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
 
   std::vector<BYTE>& image = m_pReceivingFrame->GetImage();
   CErrorInfo readError;
@@ -208,8 +199,8 @@ bool CGatewayInfoteamSerialToI::ReceiveData(CInterfaceManager* manager, DWORD ha
   if (!good) manager->I_ResetPort(handle, nullptr);
   const BYTE reply = good ? kInfoteamAckOkay : kInfoteamAckRepeat;
   if (!WriteExact(manager, handle, transactionHandle, &reply, 1, error)) return false;
-  if (!complete) return Raise(error, GetErrorHandling(), kErrorInfoteamBadData);
-  if (!good) return Raise(error, GetErrorHandling(), kErrorInfoteamBadCrc);
+  if (!complete) return RaiseGatewayError(error, GetErrorHandling(), kErrorInfoteamBadData);
+  if (!good) return RaiseGatewayError(error, GetErrorHandling(), kErrorInfoteamBadCrc);
   error->Reset();
   return m_pReceivingFrame->GetFrameData(packageSize, checksum, data);
 }

@@ -13,18 +13,6 @@ using namespace korvel::comm;
 
 namespace {
 
-bool Raise(CErrorInfo* error, const CErrorHandling* handling, std::uint32_t code) {
-  if (error != nullptr) error->SetError(code, handling != nullptr ? handling->GetProducer() : nullptr);
-  return false;
-}
-
-std::vector<BYTE> ParameterBytes(const CCommandRoot& command, std::uint32_t index) {
-  std::vector<BYTE> bytes(command.GetParameterLength(index));
-  if (!bytes.empty())
-    command.GetParameterInfo()->GetParameterData(index, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  return bytes;
-}
-
 BYTE ParameterByte(const CCommandRoot& command, std::uint32_t index) {
   BYTE value = 0;
   command.GetParameterInfo()->GetParameterData(index, &value, 1);
@@ -84,10 +72,10 @@ bool CGatewayKorvelSerialV1ToI::WriteExact(CInterfaceManager* manager, DWORD han
   DWORD written = 0;
   if (!WriteData(manager, handle, transactionHandle, bytes, count, &written, error)) {
     // A failed write that reported nothing still fails with a code.
-    if (error != nullptr && error->GetErrorCode() == 0) Raise(error, GetErrorHandling(), kErrorInternal);
+    if (error != nullptr && error->GetErrorCode() == 0) RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
     return false;
   }
-  if (written != count) return Raise(error, GetErrorHandling(), kErrorInternal);
+  if (written != count) return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
   return true;
 }
 
@@ -96,11 +84,11 @@ bool CGatewayKorvelSerialV1ToI::ReadAck(CInterfaceManager* manager, DWORD handle
   BYTE ack = 0;
   DWORD read = 0;
   if (!ReadData(manager, handle, transactionHandle, &ack, 1, &read, error)) {
-    if (error != nullptr && error->GetErrorCode() == 0) Raise(error, GetErrorHandling(), kErrorInternal);
+    if (error != nullptr && error->GetErrorCode() == 0) RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
     return false;
   }
-  if (read != 1) return Raise(error, GetErrorHandling(), kErrorInternal);
-  if (ack != kV1AckOkay) return Raise(error, GetErrorHandling(), kErrorSerialV1NegativeAck);
+  if (read != 1) return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
+  if (ack != kV1AckOkay) return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV1NegativeAck);
   return true;
 }
 
@@ -108,11 +96,12 @@ bool CGatewayKorvelSerialV1ToI::SendFrame(CErrorInfo* error, CInterfaceManager* 
                                           std::int32_t transactionHandle, BYTE opCode, BYTE* length,
                                           std::vector<BYTE>* data, WORD* crc) {
   if (manager == nullptr || handle == 0 || m_pSendFrame == nullptr) {
-    return Raise(error, GetErrorHandling(), kErrorInternal);
+    return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
   }
   if (error != nullptr) error->Reset();
   // Built before the port is touched: a request that cannot be framed leaves the port alone.
-  if (!m_pSendFrame->BuildFrame(opCode, length, data, crc)) return Raise(error, GetErrorHandling(), kErrorInternal);
+  if (!m_pSendFrame->BuildFrame(opCode, length, data, crc))
+    return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
   manager->I_ResetPort(handle, nullptr);
   const std::vector<BYTE>& frame = m_pSendFrame->GetBuffer();
   if (!WriteExact(manager, handle, transactionHandle, frame.data(), 1, error)) return false;
@@ -129,7 +118,7 @@ bool CGatewayKorvelSerialV1ToI::ReceiveFrame(CInterfaceManager* manager, DWORD h
                                              BYTE* opCode, BYTE* length, std::vector<BYTE>* data, WORD* crc,
                                              DWORD timeout, CErrorInfo* error) {
   if (manager == nullptr || handle == 0 || m_pReceiveFrame == nullptr) {
-    return Raise(error, GetErrorHandling(), kErrorInternal);
+    return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
   }
   CErrorInfo local;
   if (error == nullptr) error = &local;
@@ -140,7 +129,7 @@ bool CGatewayKorvelSerialV1ToI::ReceiveFrame(CInterfaceManager* manager, DWORD h
   BYTE answerOpCode = 0;
   for (;;) {
     if (static_cast<DWORD>(GetTickCount() - start) >= timeout) {
-      if (error->GetErrorCode() == 0) Raise(error, GetErrorHandling(), kErrorInternal);
+      if (error->GetErrorCode() == 0) RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
       return false;
     }
     DWORD read = 0;
@@ -152,10 +141,10 @@ bool CGatewayKorvelSerialV1ToI::ReceiveFrame(CInterfaceManager* manager, DWORD h
   BYTE answerLength = 0;
   DWORD read = 0;
   if (!ReadData(manager, handle, transactionHandle, &answerLength, 1, &read, error)) {
-    if (error->GetErrorCode() == 0) Raise(error, GetErrorHandling(), kErrorInternal);
+    if (error->GetErrorCode() == 0) RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
     return false;
   }
-  if (read != 1) return Raise(error, GetErrorHandling(), kErrorInternal);
+  if (read != 1) return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
   m_pReceiveFrame->PrepareReceiveFrame(answerOpCode, answerLength);
 
   // Data and CRC: asked for in one read; a partial delivery is followed by reads for the rest.
@@ -167,7 +156,7 @@ bool CGatewayKorvelSerialV1ToI::ReceiveFrame(CInterfaceManager* manager, DWORD h
     const bool ok = ReadData(manager, handle, transactionHandle, image.data() + stored, missing, &read, error);
     stored += std::min(read, missing);
     if (read == 0) {
-      if (ok || error->GetErrorCode() == 0) Raise(error, GetErrorHandling(), kErrorInternal);
+      if (ok || error->GetErrorCode() == 0) RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
       return false;
     }
   }
@@ -175,7 +164,7 @@ bool CGatewayKorvelSerialV1ToI::ReceiveFrame(CInterfaceManager* manager, DWORD h
   const bool good = m_pReceiveFrame->CheckCrc();
   const BYTE verdict = good ? kV1AckOkay : kV1AckFailed;
   if (!WriteExact(manager, handle, transactionHandle, &verdict, 1, error)) return false;
-  if (!good) return Raise(error, GetErrorHandling(), kErrorSerialV1BadCrc);
+  if (!good) return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV1BadCrc);
   error->Reset();
   return m_pReceiveFrame->GetFrameData(opCode, length, data, crc);
 }

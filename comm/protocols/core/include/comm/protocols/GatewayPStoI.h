@@ -11,6 +11,7 @@
 // GetDriverInfo I_GetDriverInfo, GetInterfaceName I_GetInterfaceName, GetInterfaceSettings
 // I_GetPortSettings.
 #include <cstdint>
+#include <vector>
 
 #include "comm/framework/Gateway.h"
 
@@ -36,3 +37,14 @@ class CGatewayPStoI : public CGateway {
   // Clone support: the accepted layer codes and a copy of the settings.
   void CopyGatewayFrom(const CGateway& other);
 };
+
+namespace korvel::comm {
+
+// Writes `code` with the producer of `handling` (a gateway's identity) into `error`, when there is one;
+// false, for the caller's return.
+bool RaiseGatewayError(CErrorInfo* error, const CErrorHandling* handling, std::uint32_t code);
+
+// The bytes of parameter `index` of `command` (empty when it has none).
+std::vector<BYTE> ParameterBytes(const CCommandRoot& command, std::uint32_t index);
+
+}  // namespace korvel::comm
