@@ -77,29 +77,6 @@ bool CGatewayInfoteamSerialToI::ExecuteCommand(CCommandRoot* command, void* targ
                                                                   transactionHandle);
 }
 
-bool CGatewayInfoteamSerialToI::ReadData(CInterfaceManager*, DWORD, std::int32_t, BYTE*, DWORD, DWORD* read,
-                                         CErrorInfo*) {
-  if (read != nullptr) *read = 0;
-  return false;
-}
-
-bool CGatewayInfoteamSerialToI::WriteData(CInterfaceManager*, DWORD, std::int32_t, const BYTE*, DWORD, DWORD* written,
-                                          CErrorInfo*) {
-  if (written != nullptr) *written = 0;
-  return false;
-}
-
-bool CGatewayInfoteamSerialToI::WriteExact(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
-                                           const BYTE* bytes, DWORD count, CErrorInfo* error) {
-  DWORD written = 0;
-  if (!WriteData(manager, handle, transactionHandle, bytes, count, &written, error)) {
-    if (error->GetErrorCode() == 0) RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-    return false;
-  }
-  if (written != count) return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-  return true;
-}
-
 bool CGatewayInfoteamSerialToI::ReadFully(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
                                           BYTE* buffer, DWORD count, CErrorInfo* error) {
   DWORD stored = 0;

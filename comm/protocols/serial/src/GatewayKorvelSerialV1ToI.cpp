@@ -55,30 +55,6 @@ bool CGatewayKorvelSerialV1ToI::ExecuteCommand(CCommandRoot* command, void* targ
                                                                   transactionHandle);
 }
 
-bool CGatewayKorvelSerialV1ToI::ReadData(CInterfaceManager*, DWORD, std::int32_t, BYTE*, DWORD, DWORD* read,
-                                         CErrorInfo*) {
-  if (read != nullptr) *read = 0;
-  return false;
-}
-
-bool CGatewayKorvelSerialV1ToI::WriteData(CInterfaceManager*, DWORD, std::int32_t, const BYTE*, DWORD, DWORD* written,
-                                          CErrorInfo*) {
-  if (written != nullptr) *written = 0;
-  return false;
-}
-
-bool CGatewayKorvelSerialV1ToI::WriteExact(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
-                                           const BYTE* bytes, DWORD count, CErrorInfo* error) {
-  DWORD written = 0;
-  if (!WriteData(manager, handle, transactionHandle, bytes, count, &written, error)) {
-    // A failed write that reported nothing still fails with a code.
-    if (error != nullptr && error->GetErrorCode() == 0) RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-    return false;
-  }
-  if (written != count) return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-  return true;
-}
-
 bool CGatewayKorvelSerialV1ToI::ReadAck(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
                                         CErrorInfo* error) {
   BYTE ack = 0;

@@ -24,7 +24,7 @@
 #include "comm/protocols/serial/InfoteamSerialFrame.h"
 #include "comm/protocols/serial/SerialStream.h"
 
-class CGatewayInfoteamSerialToI : public CGatewayPStoI {
+class CGatewayInfoteamSerialToI : public CGatewaySerialStreamToI {
  public:
   CGatewayInfoteamSerialToI();
   ~CGatewayInfoteamSerialToI() override;
@@ -33,11 +33,6 @@ class CGatewayInfoteamSerialToI : public CGatewayPStoI {
   // False, leaving the command untouched, for a missing command, a command not of layer 2, a target not
   // of layer 1 or an id other than 0x20001 to 0x20005.
   bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-
-  virtual bool ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer,
-                        DWORD count, DWORD* read, CErrorInfo* error);
-  virtual bool WriteData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, const BYTE* bytes,
-                         DWORD count, DWORD* written, CErrorInfo* error);
 
   // One chunk and its acknowledge. 0x33000005 for a chunk size above 132 and 0x10000001 for empty data,
   // both before anything is written; 0x33000002 for 0x0F, 0x33000001 for any other byte than 0xF0.
@@ -72,8 +67,6 @@ class CGatewayInfoteamSerialToI : public CGatewayPStoI {
   // Reads until `count` bytes came; false when a read delivered nothing.
   bool ReadFully(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer, DWORD count,
                  CErrorInfo* error);
-  bool WriteExact(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, const BYTE* bytes,
-                  DWORD count, CErrorInfo* error);
 
   std::unique_ptr<CInfoteamSerialSendingFrame> m_pSendingFrame;
   std::unique_ptr<CInfoteamSerialReceivingFrame> m_pReceivingFrame;

@@ -26,7 +26,7 @@
 #include "comm/protocols/serial/KorvelSerialV1Frame.h"
 #include "comm/protocols/serial/SerialStream.h"
 
-class CGatewayKorvelSerialV1ToI : public CGatewayPStoI {
+class CGatewayKorvelSerialV1ToI : public CGatewaySerialStreamToI {
  public:
   CGatewayKorvelSerialV1ToI();
   ~CGatewayKorvelSerialV1ToI() override;
@@ -46,12 +46,6 @@ class CGatewayKorvelSerialV1ToI : public CGatewayPStoI {
   // 0x10003: releases the gateway lock of the calling thread (if held) and succeeds.
   virtual bool AbortProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                              std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  // The byte stream of the port; the base has none (false).
-  virtual bool ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer,
-                        DWORD count, DWORD* read, CErrorInfo* error);
-  virtual bool WriteData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, const BYTE* bytes,
-                         DWORD count, DWORD* written, CErrorInfo* error);
-
   // Purges the port and sends the request built from `opCode` and `data` (padded in place) with its two
   // acknowledges; `length` and `crc` receive what was sent. 0x10000001 without manager or handle, for
   // a request that cannot be built (nothing is written then), a short write or a missing acknowledge;
@@ -67,8 +61,6 @@ class CGatewayKorvelSerialV1ToI : public CGatewayPStoI {
 
  private:
   bool ReadAck(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, CErrorInfo* error);
-  bool WriteExact(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, const BYTE* bytes,
-                  DWORD count, CErrorInfo* error);
 
   std::unique_ptr<CKorvelSerialV1Frame> m_pSendFrame;
   std::unique_ptr<CKorvelSerialV1Frame> m_pReceiveFrame;
