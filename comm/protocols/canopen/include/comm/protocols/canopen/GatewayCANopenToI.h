@@ -1,0 +1,156 @@
+#pragma once
+// The CANopen stack's gateway to a CAN interface. Each CANopen protocol command becomes one CAN frame,
+// sent with the interface command "Transmit CAN-Frame"; where the service has an answer, frames are taken
+// with the filtered "Receive CAN-Frame" until the matching answer arrives or the command's time-out has
+// passed, and the answer goes into the command's return parameters. One command is one exchange: the
+// device gateways above drive initiate, segments with alternating toggle bit, and abort.
+//
+// Locking. An SDO transfer holds the gateway lock for the calling thread from its initiate to its end
+// (an expedited answer, the last segment, a failure or a server abort); other threads' commands wait, and
+// their segment commands fail at once, untouched, because they continue no transfer of theirs. A
+// "Network Indication" makes the calling thread the keep-lock thread: its next initiate runs on the lock
+// it holds. NMT, CAN and LSS commands take the lock and always release it, ending a transfer the same
+// thread held. "Abort SDO Transfer" takes no lock, so it reaches the bus while another thread holds a
+// transfer: it builds its frame in a frame and transmit command of its own and never touches those of an
+// exchange in progress; it purges nothing, since it awaits no answer and must not discard the answer
+// another thread is waiting for.
+//
+// Waiting. T is the command's time-out in milliseconds. Frames with the expected COB-ID are received
+// (each receive bounded by T) until one answers the request or T has passed since the start; T = 0 tries
+// one receive; a command without a time-out (-1) tries one receive bounded by the interface's own
+// time-out. No answer with stray frames seen gives 0x32000001; no answer and no stray frame leaves the
+// interface's receive error. A server abort completes the exchange: success with the abort code.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "comm/interfaces/InterfaceCommands.h"
+#include "comm/interfaces/InterfaceTypes.h"
+#include "comm/protocols/GatewayPStoI.h"
+#include "comm/protocols/canopen/CANopenFrame.h"
+
+class CGatewayCANopenToI : public CGatewayPStoI {
+ public:
+  CGatewayCANopenToI();
+  ~CGatewayCANopenToI() override;
+
+  CGateway* Clone() override;
+  // `target` is the interface manager, `argument` the interface handle (CGatewayPStoI::HandleArgument).
+  // False, leaving the command untouched, for a missing command, a command not of layer 2, a target not
+  // of layer 1 or an id outside the twelve CANopen commands.
+  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
+  // Gives both interface commands the command's layer parameter stack without the protocol layer's set.
+  bool CopyLayerParameters(CCommandRoot* command) override;
+
+  // Deletes and makes anew the transmit (0x10001) and filtered receive (0x10003) commands.
+  void CreateInterfaceCommands();
+
+  // The handlers; each leaves the command untouched (false) when it or the manager is missing. The SDO
+  // handlers may return with the gateway lock still held for the calling thread.
+  bool InitiateSDODownload(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                           std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool DownloadSDOSegment(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                          std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool InitiateSDOUpload(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                         std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool UploadSDOSegment(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                        std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool AbortSDOTransfer(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                        std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool NetworkIndication(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                         std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool SendNMTService(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                      std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool SendCANFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                    std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool RequestCANFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                       std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool ReadCANFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                    std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool SendLSSFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                    std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool ReadLSSFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                    std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+
+  // The frames of the last exchange (the gateway keeps ownership).
+  const CCANopenFrame* GetRequestFrame() const { return m_pRequestFrame.get(); }
+  const CCANopenFrame* GetAnswerFrame() const { return m_pAnswerFrame.get(); }
+  // The thread that opened a routed transfer with "Network Indication"; 0 for none.
+  DWORD GetKeepLockThread() const { return m_dKeepLockThread.load(); }
+
+ protected:
+  // Clone support: layer codes and settings of this gateway into `copy`.
+  void CloneInto(CGatewayCANopenToI& copy) const { copy.CopyGatewayFrom(*this); }
+
+ private:
+  // Purges the port, then transmits `frame` with `transmit`.
+  bool SendFrame(const CCANopenFrame& frame, korvel::comm::CInterfaceCommand& transmit, bool purge,
+                 CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, CErrorInfo* error);
+  // One filtered receive of a frame with `cobId` into `frame`, waiting at most `timeout` (-1: the
+  // interface's own time-out).
+  bool ReceiveFrame(CCANopenFrame& frame, DWORD cobId, std::int32_t timeout, CInterfaceManager* manager, DWORD handle,
+                    std::int32_t transactionHandle, CErrorInfo* error);
+  // Receives until `accept` takes a frame or the time-out has passed; `stray` tells whether frames were
+  // refused. True with the accepted frame in the answer frame.
+  template <class Accept>
+  bool AwaitFrame(DWORD cobId, std::int32_t timeout, Accept accept, bool* stray, CInterfaceManager* manager,
+                  DWORD handle, std::int32_t transactionHandle, CErrorInfo* error);
+  // Whether the answer frame answers the request frame (command specifier, multiplexer, and for a network
+  // indication the echoed network and node id).
+  bool IsAnswer() const;
+  // The common run of the SDO commands 1 to 4 and 6: send the request frame, await its answer, and on
+  // failure the error; 0x32000001 when only stray frames came.
+  bool SdoExchange(CCommandRoot* command, DWORD answerCobId, CInterfaceManager* manager, DWORD handle,
+                   std::int32_t transactionHandle, CErrorInfo* error);
+  // Keep-lock thread 0, then the gateway lock released.
+  void Release() KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  // The start of an initiate: the lock the keep-lock thread holds, else the lock taken.
+  bool StartInitiate(CCommandRoot* command) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool RaiseError(CErrorInfo* error, std::uint32_t code) const;
+
+  std::unique_ptr<CCANopenFrame> m_pRequestFrame;
+  std::unique_ptr<CCANopenFrame> m_pAnswerFrame;
+  std::unique_ptr<CCommand_I_CAN> m_pTransmitCommand;
+  std::unique_ptr<CCommand_I_CAN> m_pReceiveCommand;
+  // Compared by every thread at the start of an initiate, before it has the lock; written only by the
+  // thread that holds it.
+  std::atomic<DWORD> m_dKeepLockThread{0};
+};
+
+class CGatewayCANopenToNI : public CGatewayCANopenToI {
+ public:
+  CGatewayCANopenToNI();
+  ~CGatewayCANopenToNI() override;
+  CGateway* Clone() override;
+  // Errors carry the producer "GatewayCANopenToNI" of layer 2.
+  bool InitErrorHandling() override;
+};
+
+class CGatewayCANopenToIXXAT : public CGatewayCANopenToI {
+ public:
+  CGatewayCANopenToIXXAT();
+  ~CGatewayCANopenToIXXAT() override;
+  CGateway* Clone() override;
+  bool InitErrorHandling() override;
+};
+
+class CGatewayCANopenToVector : public CGatewayCANopenToI {
+ public:
+  CGatewayCANopenToVector();
+  ~CGatewayCANopenToVector() override;
+  CGateway* Clone() override;
+  bool InitErrorHandling() override;
+};
+
+namespace korvel::comm {
+
+// The CANopen gateway of an interface: "NI", "IXXAT" or "Vector", compared whole and ignoring case; null
+// for any other name.
+std::unique_ptr<CGatewayCANopenToI> CreateCANopenGateway(const CStdStr<WCHAR>& interfaceName);
+// "NI", "IXXAT", "Vector", in this order.
+NameList CANopenInterfaceNames();
+// The controller families the CANopen stack serves: "LIRAK", "LIRAK2", "LIRAK P", "LIRAK2 P".
+NameList CANopenDeviceNames();
+
+}  // namespace korvel::comm

@@ -1,0 +1,540 @@
+#include "comm/protocols/canopen/GatewayCANopenToI.h"
+
+#include <cstring>
+
+#include "comm/framework/CommandCatalogue.h"
+#include "comm/framework/CommandRoot.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/LayerParameterStack.h"
+#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/protocols/canopen/CANopenCommands.h"
+#include "platform/system/process.h"
+#include "platform/system/time.h"
+
+using namespace korvel::comm;
+
+namespace {
+
+// The LSS COB-IDs: the master sends on 0x7E5, the slaves answer on 0x7E4.
+constexpr DWORD kLssMasterCobId = 0x7E5;
+constexpr DWORD kLssSlaveCobId = 0x7E4;
+
+// Positions of the CAN frame in the interface commands.
+constexpr std::uint32_t kCanCobId = 0;
+constexpr std::uint32_t kCanRtr = 1;
+constexpr std::uint32_t kCanDlc = 2;
+constexpr std::uint32_t kCanData = 3;
+constexpr std::uint32_t kCanCobIdFilter = 0;
+constexpr std::uint32_t kCanRtrFilter = 1;
+
+// A parameter's value copied into a fixed place of `size` bytes (zero where the value is shorter).
+template <class T>
+T Param(const CCommandRoot& command, std::uint32_t index) {
+  T value{};
+  command.GetParameterInfo()->GetParameterData(index, &value, sizeof(T));
+  return value;
+}
+
+template <class T>
+void Return(CCommandRoot& command, std::uint32_t index, T value) {
+  command.SetReturnParameterData(index, &value, sizeof(T));
+}
+
+void ReturnBytes(CCommandRoot& command, std::uint32_t index, const std::vector<BYTE>& bytes) {
+  command.SetReturnParameterData(index, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+}
+
+// The wait of a command: its time-out in milliseconds; -1 (none set) stays -1.
+std::int32_t TimeoutOf(const CCommandRoot& command) {
+  const std::int32_t timeout = command.GetContextValue();
+  return timeout < 0 ? -1 : timeout;
+}
+
+}  // namespace
+
+CGatewayCANopenToI::CGatewayCANopenToI()
+    : m_pRequestFrame(std::make_unique<CCANopenFrame>()), m_pAnswerFrame(std::make_unique<CCANopenFrame>()) {
+  CreateInterfaceCommands();
+}
+
+CGatewayCANopenToI::~CGatewayCANopenToI() = default;
+
+CGateway* CGatewayCANopenToI::Clone() {
+  auto* copy = new CGatewayCANopenToI;
+  CloneInto(*copy);
+  return copy;
+}
+
+void CGatewayCANopenToI::CreateInterfaceCommands() {
+  m_pTransmitCommand = std::make_unique<CCommand_I_CAN>();
+  m_pTransmitCommand->DefineCommand(kCmdCanTransmit);
+  m_pReceiveCommand = std::make_unique<CCommand_I_CAN>();
+  m_pReceiveCommand->DefineCommand(kCmdCanReceiveFiltered);
+}
+
+bool CGatewayCANopenToI::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
+                                        std::int32_t transactionHandle) {
+  CInterfaceManager* manager = AcceptCommand(command, target);
+  if (manager == nullptr) return false;
+  const DWORD handle = HandleFromArgument(argument);
+  using Handler = CommandHandler<CGatewayCANopenToI, CInterfaceManager*, DWORD, std::int32_t>;
+  static constexpr Handler kHandlers[] = {
+      {kCmdCoInitiateSdoDownload, &CGatewayCANopenToI::InitiateSDODownload},
+      {kCmdCoDownloadSdoSegment, &CGatewayCANopenToI::DownloadSDOSegment},
+      {kCmdCoInitiateSdoUpload, &CGatewayCANopenToI::InitiateSDOUpload},
+      {kCmdCoUploadSdoSegment, &CGatewayCANopenToI::UploadSDOSegment},
+      {kCmdCoAbortSdoTransfer, &CGatewayCANopenToI::AbortSDOTransfer},
+      {kCmdCoNetworkIndication, &CGatewayCANopenToI::NetworkIndication},
+      {kCmdCoSendNmtService, &CGatewayCANopenToI::SendNMTService},
+      {kCmdCoSendCanFrame, &CGatewayCANopenToI::SendCANFrame},
+      {kCmdCoRequestCanFrame, &CGatewayCANopenToI::RequestCANFrame},
+      {kCmdCoReadCanFrame, &CGatewayCANopenToI::ReadCANFrame},
+      {kCmdCoSendLssFrame, &CGatewayCANopenToI::SendLSSFrame},
+      {kCmdCoReadLssFrame, &CGatewayCANopenToI::ReadLSSFrame},
+  };
+  return DispatchCommand<CGatewayCANopenToI>(kHandlers, *this, command, manager, handle, transactionHandle);
+}
+
+bool CGatewayCANopenToI::CopyLayerParameters(CCommandRoot* command) {
+  if (command == nullptr || command->GetLayerParameterStack() == nullptr) return false;
+  CLayerParameterStack stack(*command->GetLayerParameterStack());
+  // The protocol layer's own set is meant for this layer; the interface layer sees the rest.
+  CLayerParameterSet own;
+  stack.PopLayerSet(&own, static_cast<std::int32_t>(kLayerProtocolStack));
+  if (m_pTransmitCommand != nullptr) m_pTransmitCommand->SetLayerParameterStack(stack);
+  if (m_pReceiveCommand != nullptr) m_pReceiveCommand->SetLayerParameterStack(stack);
+  return true;
+}
+
+bool CGatewayCANopenToI::RaiseError(CErrorInfo* error, std::uint32_t code) const {
+  return RaiseGatewayError(error, GetErrorHandling(), code);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Frames to and from the interface
+
+bool CGatewayCANopenToI::SendFrame(const CCANopenFrame& frame, CInterfaceCommand& transmit, bool purge,
+                                   CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                   CErrorInfo* error) {
+  error->Reset();
+  // Answers left over from an earlier exchange must not be taken for this one's.
+  if (purge) manager->I_ResetPort(handle, nullptr);
+  transmit.ClearStatus();
+  const BYTE dlc = static_cast<BYTE>(frame.m_wDlc);
+  transmit.SetParameterData(kCanCobId, &frame.m_dCobId, sizeof(DWORD));
+  transmit.SetParameterData(kCanRtr, &frame.m_bRtr, sizeof(BOOL));
+  transmit.SetParameterData(kCanDlc, &dlc, 1);
+  transmit.SetParameterData(kCanData, frame.m_Data, sizeof(frame.m_Data));
+  const bool result = manager->ExecuteCommand(&transmit, handle, transactionHandle);
+  transmit.GetErrorInfo(error);
+  if (!result && error->GetErrorCode() == 0) RaiseError(error, kErrorInternal);
+  return result;
+}
+
+bool CGatewayCANopenToI::ReceiveFrame(CCANopenFrame& frame, DWORD cobId, std::int32_t timeout,
+                                      CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                      CErrorInfo* error) {
+  error->Reset();
+  CCommand_I_CAN& receive = *m_pReceiveCommand;
+  receive.ClearStatus();
+  receive.SetContextValue(timeout);
+  const BOOL rtr = 0;
+  receive.SetParameterData(kCanCobIdFilter, &cobId, sizeof(DWORD));
+  receive.SetParameterData(kCanRtrFilter, &rtr, sizeof(BOOL));
+  const bool result = manager->ExecuteCommand(&receive, handle, transactionHandle);
+  if (result) {
+    // The frame keeps the last answer; a failed receive leaves it as it was.
+    frame.ResetFrame();
+    BYTE dlc = 0;
+    receive.GetParameterInfo()->GetReturnParameterData(kCanCobId, &frame.m_dCobId, sizeof(DWORD));
+    receive.GetParameterInfo()->GetReturnParameterData(kCanRtr, &frame.m_bRtr, sizeof(BOOL));
+    receive.GetParameterInfo()->GetReturnParameterData(kCanDlc, &dlc, 1);
+    receive.GetParameterInfo()->GetReturnParameterData(kCanData, frame.m_Data, sizeof(frame.m_Data));
+    frame.m_wDlc = dlc;
+  }
+  receive.GetErrorInfo(error);
+  if (!result && error->GetErrorCode() == 0) RaiseError(error, kErrorInternal);
+  return result;
+}
+
+template <class Accept>
+bool CGatewayCANopenToI::AwaitFrame(DWORD cobId, std::int32_t timeout, Accept accept, bool* stray,
+                                    CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                    CErrorInfo* error) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (ReceiveFrame(*m_pAnswerFrame, cobId, timeout, manager, handle, transactionHandle, error)) {
+      if (accept()) return true;
+      *stray = true;
+    }
+    // Without a time-out of its own the command gets exactly one receive.
+    if (timeout <= 0 || static_cast<DWORD>(GetTickCount() - start) >= static_cast<DWORD>(timeout)) return false;
+  }
+}
+
+bool CGatewayCANopenToI::IsAnswer() const {
+  const CCANopenFrame& request = *m_pRequestFrame;
+  const CCANopenFrame& answer = *m_pAnswerFrame;
+  if (!answer.IsResponseTo(&request) || !request.HasSameMultiplexer(&answer)) return false;
+  // A gateway device echoes the network and node it routes to.
+  if (request.CommandSpecifier() == 7) return std::memcmp(request.m_Data + 1, answer.m_Data + 1, 3) == 0;
+  return true;
+}
+
+bool CGatewayCANopenToI::SdoExchange(CCommandRoot* command, DWORD answerCobId, CInterfaceManager* manager, DWORD handle,
+                                     std::int32_t transactionHandle, CErrorInfo* error) {
+  if (!SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, error)) return false;
+  bool stray = false;
+  if (AwaitFrame(
+          answerCobId, TimeoutOf(*command), [this] { return IsAnswer(); }, &stray, manager, handle, transactionHandle,
+          error)) {
+    error->Reset();
+    return true;
+  }
+  if (stray) RaiseError(error, kErrorCanOpenSdoResponseMissing);
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Locking
+
+bool CGatewayCANopenToI::StartInitiate(CCommandRoot* command) {
+  // A routed transfer continues on the lock its network indication kept.
+  if (m_dKeepLockThread.load() == GetCurrentThreadId()) return ResumeCommand(command);
+  return BeginCommand(command);
+}
+
+void CGatewayCANopenToI::Release() {
+  // The keep-lock thread is its holder's to clear: an abort from another thread leaves it.
+  DWORD self = GetCurrentThreadId();
+  if (IsLocked()) {
+    m_dKeepLockThread.store(0);
+  } else {
+    m_dKeepLockThread.compare_exchange_strong(self, 0);
+  }
+  Unlock();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// SDO services
+
+bool CGatewayCANopenToI::InitiateSDODownload(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                             std::int32_t transactionHandle) {
+  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
+  if (!StartInitiate(command)) return false;
+  const auto requestCobId = Param<DWORD>(*command, kCoCobIdClientServer);
+  const auto answerCobId = Param<DWORD>(*command, kCoCobIdServerClient);
+  const auto expedited = Param<BOOL>(*command, kCoIdExpedited);
+  BYTE data[4] = {};
+  command->GetParameterInfo()->GetParameterData(kCoIdData, data, sizeof(data));
+  m_pRequestFrame->PrepareInitiateSDODownload(requestCobId, expedited, Param<BOOL>(*command, kCoIdSizeIndicated),
+                                              Param<BYTE>(*command, kCoIdNonValid), Param<WORD>(*command, kCoIdIndex),
+                                              Param<BYTE>(*command, kCoIdSubIndex), data, sizeof(data));
+  CErrorInfo error;
+  DWORD cobId = 0;
+  WORD index = 0;
+  BYTE subIndex = 0;
+  DWORD abortCode = 0;
+  bool result = SdoExchange(command, answerCobId, manager, handle, transactionHandle, &error);
+  if (result) m_pAnswerFrame->ParseInitiateSDODownloadResponse(&cobId, &index, &subIndex, &abortCode);
+  command->SetStatus(result, &error);
+  Return(*command, kCoIdReturnCobId, cobId);
+  Return(*command, kCoIdReturnIndex, index);
+  Return(*command, kCoIdReturnSubIndex, subIndex);
+  Return(*command, kCoIdReturnAbortCode, abortCode);
+  if ((expedited & 1) != 0 || !result || abortCode != 0) Release();
+  return result;
+}
+
+bool CGatewayCANopenToI::DownloadSDOSegment(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                            std::int32_t transactionHandle) {
+  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
+  // A segment continues only a transfer the calling thread holds.
+  if (!ResumeCommand(command)) return false;
+  const auto answerCobId = Param<DWORD>(*command, kCoCobIdServerClient);
+  const auto noMoreSegments = Param<BOOL>(*command, kCoDsNoMoreSegments);
+  BYTE data[7] = {};
+  command->GetParameterInfo()->GetParameterData(kCoDsSegData, data, sizeof(data));
+  m_pRequestFrame->PrepareDownloadSDOSegment(Param<DWORD>(*command, kCoCobIdClientServer),
+                                             Param<BOOL>(*command, kCoDsToggle), Param<BYTE>(*command, kCoDsNonValid),
+                                             noMoreSegments, data, sizeof(data));
+  CErrorInfo error;
+  DWORD cobId = 0;
+  BOOL toggle = 0;
+  DWORD abortCode = 0;
+  const bool result = SdoExchange(command, answerCobId, manager, handle, transactionHandle, &error);
+  if (result) m_pAnswerFrame->ParseDownloadSDOSegmentResponse(&cobId, &toggle, &abortCode);
+  command->SetStatus(result, &error);
+  Return(*command, kCoDsReturnCobId, cobId);
+  Return(*command, kCoDsReturnToggle, toggle);
+  Return(*command, kCoDsReturnAbortCode, abortCode);
+  if ((noMoreSegments & 1) != 0 || !result || abortCode != 0) Release();
+  return result;
+}
+
+bool CGatewayCANopenToI::InitiateSDOUpload(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                           std::int32_t transactionHandle) {
+  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
+  if (!StartInitiate(command)) return false;
+  const auto answerCobId = Param<DWORD>(*command, kCoCobIdServerClient);
+  m_pRequestFrame->PrepareInitiateSDOUpload(Param<DWORD>(*command, kCoCobIdClientServer),
+                                            Param<WORD>(*command, kCoIuIndex), Param<BYTE>(*command, kCoIuSubIndex));
+  CErrorInfo error;
+  DWORD cobId = 0;
+  BOOL expedited = 0;
+  BOOL sizeIndicated = 0;
+  BYTE nonValid = 0;
+  WORD index = 0;
+  BYTE subIndex = 0;
+  std::vector<BYTE> data;
+  DWORD abortCode = 0;
+  const bool result = SdoExchange(command, answerCobId, manager, handle, transactionHandle, &error);
+  if (result) {
+    m_pAnswerFrame->ParseInitiateSDOUploadResponse(&cobId, &expedited, &sizeIndicated, &nonValid, &index, &subIndex,
+                                                   &data, &abortCode);
+  }
+  command->SetStatus(result, &error);
+  Return(*command, kCoIuReturnCobId, cobId);
+  Return(*command, kCoIuReturnExpedited, expedited);
+  Return(*command, kCoIuReturnSizeIndicated, sizeIndicated);
+  Return(*command, kCoIuReturnNonValid, nonValid);
+  Return(*command, kCoIuReturnIndex, index);
+  Return(*command, kCoIuReturnSubIndex, subIndex);
+  // After a failure the array keeps what it held.
+  if (result) ReturnBytes(*command, kCoIuReturnData, data);
+  Return(*command, kCoIuReturnAbortCode, abortCode);
+  if ((expedited & 1) != 0 || !result || abortCode != 0) Release();
+  return result;
+}
+
+bool CGatewayCANopenToI::UploadSDOSegment(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                          std::int32_t transactionHandle) {
+  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
+  if (!ResumeCommand(command)) return false;
+  const auto answerCobId = Param<DWORD>(*command, kCoCobIdServerClient);
+  m_pRequestFrame->PrepareUploadSDOSegment(Param<DWORD>(*command, kCoCobIdClientServer),
+                                           Param<BOOL>(*command, kCoUsToggle));
+  CErrorInfo error;
+  DWORD cobId = 0;
+  BOOL toggle = 0;
+  BYTE nonValid = 0;
+  BOOL noMoreSegments = 0;
+  std::vector<BYTE> data;
+  DWORD abortCode = 0;
+  const bool result = SdoExchange(command, answerCobId, manager, handle, transactionHandle, &error);
+  if (result) {
+    m_pAnswerFrame->ParseUploadSDOSegmentResponse(&cobId, &toggle, &nonValid, &noMoreSegments, &data, &abortCode);
+  }
+  command->SetStatus(result, &error);
+  Return(*command, kCoUsReturnCobId, cobId);
+  Return(*command, kCoUsReturnToggle, toggle);
+  Return(*command, kCoUsReturnNonValid, nonValid);
+  Return(*command, kCoUsReturnNoMoreSegments, noMoreSegments);
+  if (result) ReturnBytes(*command, kCoUsReturnSegData, data);
+  Return(*command, kCoUsReturnAbortCode, abortCode);
+  if ((noMoreSegments & 1) != 0 || !result || abortCode != 0) Release();
+  return result;
+}
+
+bool CGatewayCANopenToI::AbortSDOTransfer(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                          std::int32_t transactionHandle) {
+  if (command == nullptr || manager == nullptr) return false;
+  // No lock: the abort must reach the bus while another thread holds a transfer, so it uses a frame and
+  // a transmit command of its own, never the ones that transfer's exchange is using.
+  CCANopenFrame frame;
+  frame.PrepareAbortSDOTransfer(Param<DWORD>(*command, kCoAbCobId), Param<WORD>(*command, kCoAbIndex),
+                                Param<BYTE>(*command, kCoAbSubIndex), Param<DWORD>(*command, kCoAbAbortCode));
+  CCommand_I_CAN transmit;
+  transmit.DefineCommand(kCmdCanTransmit);
+  if (command->GetLayerParameterStack() != nullptr) {
+    CLayerParameterStack stack(*command->GetLayerParameterStack());
+    CLayerParameterSet own;
+    stack.PopLayerSet(&own, static_cast<std::int32_t>(kLayerProtocolStack));
+    transmit.SetLayerParameterStack(stack);
+  }
+  CErrorInfo error;
+  const bool result = SendFrame(frame, transmit, false, manager, handle, transactionHandle, &error);
+  command->SetStatus(result, &error);
+  Release();
+  return result;
+}
+
+bool CGatewayCANopenToI::NetworkIndication(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                           std::int32_t transactionHandle) {
+  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
+  if (!BeginCommand(command)) return false;
+  // The routed transfer that follows runs on this thread's lock.
+  m_dKeepLockThread.store(GetCurrentThreadId());
+  const auto answerCobId = Param<DWORD>(*command, kCoCobIdServerClient);
+  m_pRequestFrame->PrepareNetworkIndication(Param<DWORD>(*command, kCoCobIdClientServer),
+                                            Param<WORD>(*command, kCoNiNetworkId), Param<BYTE>(*command, kCoNiNodeId));
+  CErrorInfo error;
+  DWORD cobId = 0;
+  WORD networkId = 0;
+  BYTE nodeId = 0;
+  DWORD abortCode = 0;
+  const bool result = SdoExchange(command, answerCobId, manager, handle, transactionHandle, &error);
+  if (result) m_pAnswerFrame->ParseNetworkIndicationResponse(&cobId, &networkId, &nodeId, &abortCode);
+  command->SetStatus(result, &error);
+  Return(*command, kCoNiReturnCobId, cobId);
+  Return(*command, kCoNiReturnNetworkId, networkId);
+  Return(*command, kCoNiReturnNodeId, nodeId);
+  Return(*command, kCoNiReturnAbortCode, abortCode);
+  if (!result || abortCode != 0) Release();
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// NMT, CAN and LSS frames: each takes the lock and always gives it back.
+
+bool CGatewayCANopenToI::SendNMTService(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                        std::int32_t transactionHandle) {
+  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr) return false;
+  if (!BeginCommand(command)) return false;
+  m_pRequestFrame->PrepareNmtService(Param<BYTE>(*command, kCoNmtCommandSpecifier),
+                                     Param<BYTE>(*command, kCoNmtNodeId));
+  CErrorInfo error;
+  const bool result =
+      SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, &error);
+  command->SetStatus(result, &error);
+  Unlock();
+  return result;
+}
+
+bool CGatewayCANopenToI::SendCANFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                      std::int32_t transactionHandle) {
+  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr) return false;
+  if (!BeginCommand(command)) return false;
+  // The frame is as long as the data; "length" takes no part.
+  const std::vector<BYTE> data = ParameterBytes(*command, kCoCanData);
+  m_pRequestFrame->PrepareDataFrame(Param<DWORD>(*command, kCoCanCobId), data.data(), static_cast<DWORD>(data.size()));
+  CErrorInfo error;
+  const bool result =
+      SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, &error);
+  command->SetStatus(result, &error);
+  Unlock();
+  return result;
+}
+
+bool CGatewayCANopenToI::RequestCANFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                         std::int32_t transactionHandle) {
+  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
+  if (!BeginCommand(command)) return false;
+  const auto cobId = Param<DWORD>(*command, kCoCanCobId);
+  m_pRequestFrame->PrepareRemoteFrame(cobId, Param<BYTE>(*command, kCoCanLength));
+  CErrorInfo error;
+  std::vector<BYTE> data;
+  bool result = SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, &error);
+  if (result) {
+    bool stray = false;
+    result = AwaitFrame(
+        cobId, TimeoutOf(*command), [] { return true; }, &stray, manager, handle, transactionHandle, &error);
+    if (result) {
+      data = m_pAnswerFrame->GetData();
+    } else {
+      RaiseError(&error, kErrorCanOpenRequestedFrameMissing);
+    }
+  }
+  command->SetStatus(result, &error);
+  ReturnBytes(*command, kCoCanReturnData, data);
+  Unlock();
+  return result;
+}
+
+bool CGatewayCANopenToI::ReadCANFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                      std::int32_t transactionHandle) {
+  if (command == nullptr || manager == nullptr || m_pAnswerFrame == nullptr) return false;
+  if (!BeginCommand(command)) return false;
+  const auto cobId = Param<DWORD>(*command, kCoCanCobId);
+  // The wait is the parameter's, not the command's; values beyond the signed range wait as long as it allows.
+  const auto timeout = static_cast<std::int32_t>(std::min<DWORD>(Param<DWORD>(*command, kCoCanTimeout), 0x7FFFFFFF));
+  CErrorInfo error;
+  std::vector<BYTE> data;
+  bool stray = false;
+  const bool result = AwaitFrame(
+      cobId, timeout, [] { return true; }, &stray, manager, handle, transactionHandle, &error);
+  if (result) {
+    data = m_pAnswerFrame->GetData();
+    error.Reset();
+  } else {
+    RaiseError(&error, kErrorCanOpenFrameMissing);
+  }
+  command->SetStatus(result, &error);
+  ReturnBytes(*command, kCoCanReturnData, data);
+  Unlock();
+  return result;
+}
+
+bool CGatewayCANopenToI::SendLSSFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                      std::int32_t transactionHandle) {
+  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr) return false;
+  if (!BeginCommand(command)) return false;
+  const std::vector<BYTE> data = ParameterBytes(*command, kCoLssData);
+  m_pRequestFrame->PrepareDataFrame(kLssMasterCobId, data.data(), static_cast<DWORD>(data.size()));
+  CErrorInfo error;
+  const bool result =
+      SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, &error);
+  command->SetStatus(result, &error);
+  Unlock();
+  return result;
+}
+
+bool CGatewayCANopenToI::ReadLSSFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                      std::int32_t transactionHandle) {
+  if (command == nullptr || manager == nullptr || m_pAnswerFrame == nullptr) return false;
+  if (!BeginCommand(command)) return false;
+  const auto timeout = static_cast<std::int32_t>(Param<WORD>(*command, kCoLssTimeout));
+  CErrorInfo error;
+  std::vector<BYTE> data;
+  bool stray = false;
+  const bool result = AwaitFrame(
+      kLssSlaveCobId, timeout, [] { return true; }, &stray, manager, handle, transactionHandle, &error);
+  if (result) {
+    data = m_pAnswerFrame->GetData();
+    error.Reset();
+  } else {
+    RaiseError(&error, kErrorCanOpenFrameMissing);
+  }
+  command->SetStatus(result, &error);
+  ReturnBytes(*command, kCoLssReturnData, data);
+  Unlock();
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The gateways of the three CAN interfaces differ only in the name their errors carry.
+
+#define KORVEL_CANOPEN_GATEWAY(Class, Text)                            \
+  Class::Class() { Class::InitErrorHandling(); }                       \
+  Class::~Class() = default;                                           \
+  CGateway* Class::Clone() {                                           \
+    auto* copy = new Class;                                            \
+    CloneInto(*copy);                                                  \
+    return copy;                                                       \
+  }                                                                    \
+  bool Class::InitErrorHandling() {                                    \
+    if (GetErrorHandling() == nullptr) return false;                   \
+    SetIdentity(static_cast<std::int32_t>(kLayerProtocolStack), Text); \
+    return true;                                                       \
+  }
+
+KORVEL_CANOPEN_GATEWAY(CGatewayCANopenToNI, u"GatewayCANopenToNI")
+KORVEL_CANOPEN_GATEWAY(CGatewayCANopenToIXXAT, u"GatewayCANopenToIXXAT")
+KORVEL_CANOPEN_GATEWAY(CGatewayCANopenToVector, u"GatewayCANopenToVector")
+
+#undef KORVEL_CANOPEN_GATEWAY
+
+namespace korvel::comm {
+
+std::unique_ptr<CGatewayCANopenToI> CreateCANopenGateway(const CStdStr<WCHAR>& interfaceName) {
+  if (EqualsNoCase(interfaceName, u"NI")) return std::make_unique<CGatewayCANopenToNI>();
+  if (EqualsNoCase(interfaceName, u"IXXAT")) return std::make_unique<CGatewayCANopenToIXXAT>();
+  if (EqualsNoCase(interfaceName, u"Vector")) return std::make_unique<CGatewayCANopenToVector>();
+  return nullptr;
+}
+
+NameList CANopenInterfaceNames() { return {u"NI", u"IXXAT", u"Vector"}; }
+
+NameList CANopenDeviceNames() { return {u"LIRAK", u"LIRAK2", u"LIRAK P", u"LIRAK2 P"}; }
+
+}  // namespace korvel::comm
