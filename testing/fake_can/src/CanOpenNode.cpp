@@ -168,6 +168,12 @@ void CFakeCanOpenNode::Sdo(const CanFrame& frame, std::vector<CanFrame>& answers
     case 4:  // abort from the client
       m_transfer = Transfer::None;
       break;
+    case 7: {  // network indication: a gateway device confirms the network and node it routes to
+      CanFrame answer = SdoAnswer(0xE0);
+      std::memcpy(answer.data + 1, frame.data + 1, 3);
+      answers.push_back(answer);
+      break;
+    }
     default: Abort(IndexOf(frame), frame.data[3], kSdoAbortCommand, answers); break;
   }
 }

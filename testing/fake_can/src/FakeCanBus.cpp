@@ -28,6 +28,7 @@ void Bus::Reset() {
   m_node = std::make_unique<CFakeCanOpenNode>();
   m_received.clear();
   m_sent.clear();
+  m_scripted.clear();
   m_options.clear();
   m_channelBitRate = 0;
   m_running = false;
@@ -67,8 +68,11 @@ void Bus::Transmit(const CanFrame& frame) {
   const auto rate = m_options.find("nodeBitRate");
   const long nodeRate = rate == m_options.end() ? 0 : rate->second;
   if (!m_running || (nodeRate != 0 && static_cast<std::uint32_t>(nodeRate) != m_channelBitRate)) return;
-  std::vector<CanFrame> answers;
-  m_node->Receive(frame, answers);
+  // Scripted frames first; option "nodeSilent" (not 0) keeps the node from hearing the bus.
+  std::vector<CanFrame> answers = std::move(m_scripted);
+  m_scripted.clear();
+  const auto silent = m_options.find("nodeSilent");
+  if (silent == m_options.end() || silent->second == 0) m_node->Receive(frame, answers);
   for (const CanFrame& answer : answers) m_received.push_back(answer);
   if (!answers.empty()) m_arrived.notify_all();
 }
@@ -77,6 +81,11 @@ void Bus::Inject(const CanFrame& frame) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_received.push_back(frame);
   m_arrived.notify_all();
+}
+
+void Bus::AddAnswer(const CanFrame& frame) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_scripted.push_back(frame);
 }
 
 bool Bus::Receive(CanFrame& frame, std::uint32_t waitMs) {
@@ -168,6 +177,9 @@ FAKECAN_EXPORT int FakeCan_GetSent(int index, CanFrame* frame) {
 FAKECAN_EXPORT void FakeCan_Inject(const CanFrame* frame) {
   if (frame != nullptr) Bus::Instance().Inject(*frame);
 }
+FAKECAN_EXPORT void FakeCan_AddAnswer(const CanFrame* frame) {
+  if (frame != nullptr) Bus::Instance().AddAnswer(*frame);
+}
 FAKECAN_EXPORT void FakeCan_SetObject(std::uint16_t index, std::uint8_t subIndex, const std::uint8_t* data,
                                       std::uint32_t length) {
   std::lock_guard<std::mutex> lock(Bus::Instance().Mutex());
@@ -199,6 +211,7 @@ static_assert(std::is_same_v<decltype(FakeCan_Reset), FakeCan_Reset_Fn> &&
               std::is_same_v<decltype(FakeCan_SentCount), FakeCan_SentCount_Fn> &&
               std::is_same_v<decltype(FakeCan_GetSent), FakeCan_GetSent_Fn> &&
               std::is_same_v<decltype(FakeCan_Inject), FakeCan_Inject_Fn> &&
+              std::is_same_v<decltype(FakeCan_AddAnswer), FakeCan_AddAnswer_Fn> &&
               std::is_same_v<decltype(FakeCan_SetObject), FakeCan_SetObject_Fn> &&
               std::is_same_v<decltype(FakeCan_GetObject), FakeCan_GetObject_Fn> &&
               std::is_same_v<decltype(FakeCan_NmtState), FakeCan_NmtState_Fn> &&

@@ -36,6 +36,8 @@ class Bus {
   void Transmit(const CanFrame& frame);
   // A frame put straight into the receive queue.
   void Inject(const CanFrame& frame);
+  // A frame that enters the receive queue right after the next frame sent, ahead of the node's answers.
+  void AddAnswer(const CanFrame& frame);
   // Takes the next received frame, waiting up to `waitMs` for one (capped, so that a wait meant to be
   // endless still ends a broken test).
   bool Receive(CanFrame& frame, std::uint32_t waitMs);
@@ -65,6 +67,7 @@ class Bus {
   std::unique_ptr<CFakeCanOpenNode> m_node;
   std::deque<CanFrame> m_received;
   std::vector<CanFrame> m_sent;
+  std::vector<CanFrame> m_scripted;
   std::map<std::string, long> m_options;
   std::uint32_t m_channelBitRate = 0;
   bool m_running = false;

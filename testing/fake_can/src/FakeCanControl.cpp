@@ -12,12 +12,13 @@ CFakeCanControl::CFakeCanControl(const char* windowsName) {
   m_sentCount = m_Library.Resolve<FakeCan_SentCount_Fn>("FakeCan_SentCount");
   m_getSent = m_Library.Resolve<FakeCan_GetSent_Fn>("FakeCan_GetSent");
   m_inject = m_Library.Resolve<FakeCan_Inject_Fn>("FakeCan_Inject");
+  m_addAnswer = m_Library.Resolve<FakeCan_AddAnswer_Fn>("FakeCan_AddAnswer");
   m_setObject = m_Library.Resolve<FakeCan_SetObject_Fn>("FakeCan_SetObject");
   m_getObject = m_Library.Resolve<FakeCan_GetObject_Fn>("FakeCan_GetObject");
   m_nmtState = m_Library.Resolve<FakeCan_NmtState_Fn>("FakeCan_NmtState");
   m_channelBitRate = m_Library.Resolve<FakeCan_ChannelBitRate_Fn>("FakeCan_ChannelBitRate");
   m_valid = m_reset && m_setOption && m_getOption && m_failCall && m_callCount && m_sentCount && m_getSent &&
-            m_inject && m_setObject && m_getObject && m_nmtState && m_channelBitRate;
+            m_inject && m_addAnswer && m_setObject && m_getObject && m_nmtState && m_channelBitRate;
   if (m_valid) m_reset();
 }
 

@@ -1,5 +1,6 @@
 #include "comm/protocols/canopen/GatewayCANopenToI.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "comm/framework/CommandCatalogue.h"
@@ -149,7 +150,8 @@ bool CGatewayCANopenToI::ReceiveFrame(CCANopenFrame& frame, DWORD cobId, std::in
     receive.GetParameterInfo()->GetReturnParameterData(kCanCobId, &frame.m_dCobId, sizeof(DWORD));
     receive.GetParameterInfo()->GetReturnParameterData(kCanRtr, &frame.m_bRtr, sizeof(BOOL));
     receive.GetParameterInfo()->GetReturnParameterData(kCanDlc, &dlc, 1);
-    receive.GetParameterInfo()->GetReturnParameterData(kCanData, frame.m_Data, sizeof(frame.m_Data));
+    // Only the received bytes: the rest of "data" may still hold an earlier frame's.
+    receive.GetParameterInfo()->GetReturnParameterData(kCanData, frame.m_Data, std::min<BYTE>(dlc, 8));
     frame.m_wDlc = dlc;
   }
   receive.GetErrorInfo(error);

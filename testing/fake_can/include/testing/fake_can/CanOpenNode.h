@@ -2,7 +2,8 @@
 // An in-process CANopen node for the fake CAN providers: it takes each frame that reaches the bus and
 // answers as a small device would: an SDO server (expedited and segmented transfers in both directions,
 // with aborts for unknown objects and toggle errors), NMT state changes with the boot-up message, node
-// guarding, and an LSS service that echoes every request.
+// guarding, an LSS service that echoes every request, and the SDO network indication of a gateway device
+// (confirmed with the network and node id it names).
 #include <cstdint>
 #include <map>
 #include <utility>

@@ -6,7 +6,8 @@
 //
 // The bus of a provider: frames that the handle sends reach the CANopen node only while the channel runs
 // at the node's bit rate ("nodeBitRate", 0: any rate); the node's answers wait in the receive queue.
-// Options (name -> number) shape the fake hardware per provider; see each provider's source.
+// Options (name -> number) shape the fake hardware per provider; see each provider's source. On every
+// provider, "nodeSilent" (not 0) keeps the node from hearing the bus, so only scripted answers come.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ class CFakeCanControl {
   int CallCount() { return m_callCount(); }
   std::vector<CanFrame> Sent();
   void Inject(const CanFrame& frame) { m_inject(&frame); }
+  // `frame` arrives right after the next frame the handle sends, ahead of the node's answers.
+  void AddAnswer(const CanFrame& frame) { m_addAnswer(&frame); }
   void SetObject(std::uint16_t index, std::uint8_t subIndex, const std::vector<std::uint8_t>& value);
   bool GetObject(std::uint16_t index, std::uint8_t subIndex, std::vector<std::uint8_t>& value);
   std::uint8_t NmtState() { return m_nmtState(); }
@@ -48,6 +51,7 @@ class CFakeCanControl {
   FakeCan_SentCount_Fn* m_sentCount = nullptr;
   FakeCan_GetSent_Fn* m_getSent = nullptr;
   FakeCan_Inject_Fn* m_inject = nullptr;
+  FakeCan_AddAnswer_Fn* m_addAnswer = nullptr;
   FakeCan_SetObject_Fn* m_setObject = nullptr;
   FakeCan_GetObject_Fn* m_getObject = nullptr;
   FakeCan_NmtState_Fn* m_nmtState = nullptr;

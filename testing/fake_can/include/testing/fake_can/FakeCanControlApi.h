@@ -16,6 +16,8 @@ using FakeCan_CallCount_Fn = int();
 using FakeCan_SentCount_Fn = int();
 using FakeCan_GetSent_Fn = int(int index, korvel::testing::CanFrame* frame);
 using FakeCan_Inject_Fn = void(const korvel::testing::CanFrame* frame);
+// A frame for the receive queue right after the next frame sent (ahead of the node's answers).
+using FakeCan_AddAnswer_Fn = void(const korvel::testing::CanFrame* frame);
 using FakeCan_SetObject_Fn = void(std::uint16_t index, std::uint8_t subIndex, const std::uint8_t* data,
                                   std::uint32_t length);
 using FakeCan_GetObject_Fn = int(std::uint16_t index, std::uint8_t subIndex, std::uint8_t* data, std::uint32_t capacity,
