@@ -538,6 +538,32 @@ TEST_F(CANopenGatewayTest, NetworkIndicationKeepsTheLockForTheRoutedTransfer) {
   EXPECT_EQ(bus.gateway->GetKeepLockThread(), 0u);
 }
 
+TEST_F(CANopenGatewayTest, AnotherThreadsInitiateWaitsForTheRoutedTransfer) {
+  auto indication = Command(kCmdCoNetworkIndication);
+  Set<WORD>(*indication, kCoNiNetworkId, 1);
+  Set<BYTE>(*indication, kCoNiNodeId, 3);
+  ASSERT_TRUE(bus.Run(*indication));
+  ASSERT_TRUE(bus.Held());
+
+  // The other thread is no keep-lock thread: it waits for the lock rather than running on it.
+  auto other = std::async(std::launch::async, [this] {
+    auto command = InitiateUpload(0x2000, 0);
+    return bus.Run(*command) && !bus.Held();
+  });
+  auto routed = InitiateUpload(0x1000, 0);
+  ASSERT_TRUE(bus.Run(*routed));
+  EXPECT_FALSE(bus.Held());
+  ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(other.get());
+
+  // On the bus: indication, the routed initiate, then the other thread's.
+  std::vector<WORD> initiates;
+  for (const CanFrame& frame : bus.fake.Sent()) {
+    if (frame.data[0] == 0x40) initiates.push_back(static_cast<WORD>(frame.data[1] | frame.data[2] << 8));
+  }
+  EXPECT_EQ(initiates, (std::vector<WORD>{0x1000, 0x2000}));
+}
+
 TEST_F(CANopenGatewayTest, FrameServicesPutTheirFramesOnTheBus) {
   const std::size_t before = bus.fake.Sent().size();
   auto nmt = Command(kCmdCoSendNmtService);
