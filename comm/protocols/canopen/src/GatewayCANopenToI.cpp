@@ -45,6 +45,16 @@ void ReturnBytes(CCommandRoot& command, std::uint32_t index, const std::vector<B
   command.SetReturnParameterData(index, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
 }
 
+// The layer parameter stack of `command` as the interface layer sees it: without the protocol layer's own
+// set, which is meant for this layer. False when the command has none.
+bool InterfaceLayerStack(const CCommandRoot* command, CLayerParameterStack& stack) {
+  if (command == nullptr || command->GetLayerParameterStack() == nullptr) return false;
+  stack = *command->GetLayerParameterStack();
+  CLayerParameterSet own;
+  stack.PopLayerSet(&own, static_cast<std::int32_t>(kLayerProtocolStack));
+  return true;
+}
+
 // The wait of a command: its time-out in milliseconds; -1 (none set) stays -1.
 std::int32_t TimeoutOf(const CCommandRoot& command) {
   const std::int32_t timeout = command.GetContextValue();
@@ -97,11 +107,8 @@ bool CGatewayCANopenToI::ExecuteCommand(CCommandRoot* command, void* target, voi
 }
 
 bool CGatewayCANopenToI::CopyLayerParameters(CCommandRoot* command) {
-  if (command == nullptr || command->GetLayerParameterStack() == nullptr) return false;
-  CLayerParameterStack stack(*command->GetLayerParameterStack());
-  // The protocol layer's own set is meant for this layer; the interface layer sees the rest.
-  CLayerParameterSet own;
-  stack.PopLayerSet(&own, static_cast<std::int32_t>(kLayerProtocolStack));
+  CLayerParameterStack stack;
+  if (!InterfaceLayerStack(command, stack)) return false;
   if (m_pTransmitCommand != nullptr) m_pTransmitCommand->SetLayerParameterStack(stack);
   if (m_pReceiveCommand != nullptr) m_pReceiveCommand->SetLayerParameterStack(stack);
   return true;
@@ -348,12 +355,8 @@ bool CGatewayCANopenToI::AbortSDOTransfer(CCommandRoot* command, CInterfaceManag
                                 Param<BYTE>(*command, kCoAbSubIndex), Param<DWORD>(*command, kCoAbAbortCode));
   CCommand_I_CAN transmit;
   transmit.DefineCommand(kCmdCanTransmit);
-  if (command->GetLayerParameterStack() != nullptr) {
-    CLayerParameterStack stack(*command->GetLayerParameterStack());
-    CLayerParameterSet own;
-    stack.PopLayerSet(&own, static_cast<std::int32_t>(kLayerProtocolStack));
-    transmit.SetLayerParameterStack(stack);
-  }
+  CLayerParameterStack stack;
+  if (InterfaceLayerStack(command, stack)) transmit.SetLayerParameterStack(stack);
   CErrorInfo error;
   const bool result = SendFrame(frame, transmit, false, manager, handle, transactionHandle, &error);
   command->SetStatus(result, &error);
