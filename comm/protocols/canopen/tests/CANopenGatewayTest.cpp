@@ -215,6 +215,8 @@ class CanopenBus {
 
   // The gateway lock of the calling thread.
   bool Held() { return gateway->IsLocked(); }
+  // Gives up a lock a transfer of the calling thread holds (commands keep it across calls).
+  void GiveUpLock() KORVEL_NO_THREAD_SAFETY_ANALYSIS { gateway->Unlock(); }
 
   korvel::testing::CFakeCanControl fake;
   CInterfaceManager manager{0x4343};
@@ -394,7 +396,7 @@ TEST_F(CANopenGatewayTest, ATransferHeldByOneThreadMakesOthersWaitAndTheirSegmen
   });
   // Should they wait for the lock instead, give it up so that the test ends.
   const bool prompt = foreign.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-  if (!prompt) bus.gateway->Unlock();
+  if (!prompt) bus.GiveUpLock();
   ASSERT_TRUE(prompt) << "a segment of another thread waited for the lock";
   EXPECT_TRUE(foreign.get());
 
@@ -481,7 +483,7 @@ TEST_F(CANopenGatewayTest, AnAbortFromAnotherThreadLeavesTheHeldTransferIntact) 
     return bus.Run(*command) && command->GetStatus() == kStatusSuccessful;
   });
   const bool prompt = abort.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-  if (!prompt) bus.gateway->Unlock();
+  if (!prompt) bus.GiveUpLock();
   ASSERT_TRUE(prompt) << "the abort waited for the lock";
   EXPECT_TRUE(abort.get());
 
