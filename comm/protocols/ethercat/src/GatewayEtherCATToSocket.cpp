@@ -61,12 +61,94 @@ bool CGatewayEtherCATToI::ExecuteCommand(CCommandRoot* command, void* target, vo
       {kCmdEcatBwr, &CGatewayEtherCATToI::AutoIncrementPhysicalWrite},
       {kCmdEcatLrd, &CGatewayEtherCATToI::LogicalRead},
       {kCmdEcatLwr, &CGatewayEtherCATToI::LogicalWrite},
+      {kCmdEcatSdoDownloadExpeditedRequest, &CGatewayEtherCATToI::SdoDownloadExpeditedRequest},
+      {kCmdEcatSdoDownloadExpeditedResponse, &CGatewayEtherCATToI::SdoDownloadExpeditedResponse},
+      {kCmdEcatSdoUploadExpeditedRequest, &CGatewayEtherCATToI::SdoUploadExpeditedRequest},
+      {kCmdEcatSdoUploadExpeditedResponse, &CGatewayEtherCATToI::SdoUploadExpeditedResponse},
+      {kCmdEcatSdoDownloadNormalRequest, &CGatewayEtherCATToI::SdoDownloadNormalRequest},
+      {kCmdEcatSdoDownloadNormalResponse, &CGatewayEtherCATToI::SdoDownloadNormalResponse},
+      {kCmdEcatSdoDownloadSegmentRequest, &CGatewayEtherCATToI::SdoDownloadSegmentRequest},
+      {kCmdEcatSdoDownloadSegmentResponse, &CGatewayEtherCATToI::SdoDownloadSegmentResponse},
+      {kCmdEcatSdoUploadNormalRequest, &CGatewayEtherCATToI::SdoUploadNormalRequest},
+      {kCmdEcatSdoUploadNormalResponse, &CGatewayEtherCATToI::SdoUploadNormalResponse},
+      {kCmdEcatSdoUploadSegmentRequest, &CGatewayEtherCATToI::SdoUploadSegmentRequest},
+      {kCmdEcatSdoUploadSegmentResponse, &CGatewayEtherCATToI::SdoUploadSegmentResponse},
+      {kCmdEcatAbortSdoTransferRequest, &CGatewayEtherCATToI::AbortSdoTransferRequest},
+      {kCmdEcatFoeReadRequest, &CGatewayEtherCATToI::FoeReadRequest},
+      {kCmdEcatFoeWriteRequest, &CGatewayEtherCATToI::FoeWriteRequest},
+      {kCmdEcatFoeDataRequest, &CGatewayEtherCATToI::FoeDataRequest},
+      {kCmdEcatFoeAckRequest, &CGatewayEtherCATToI::FoeAckRequest},
+      {kCmdEcatFoeErrorRequest, &CGatewayEtherCATToI::FoeErrorRequest},
+      {kCmdEcatFoeBusyRequest, &CGatewayEtherCATToI::FoeBusyRequest},
+      {kCmdEcatUnlockMailbox, &CGatewayEtherCATToI::UnlockMailbox},
   };
   for (const Entry& entry : kOperations) {
     if (entry.id == command->GetCommandId())
       return (this->*entry.run)(command, manager, HandleFromArgument(argument), transactionHandle);
   }
   return false;
+}
+
+bool CGatewayEtherCATToI::AutoIncrementPhysicalRead(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
+  return false;
+}
+bool CGatewayEtherCATToI::AutoIncrementPhysicalWrite(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
+  return false;
+}
+bool CGatewayEtherCATToI::LogicalRead(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) { return false; }
+bool CGatewayEtherCATToI::LogicalWrite(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) { return false; }
+bool CGatewayEtherCATToI::SdoDownloadExpeditedRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
+  return false;
+}
+bool CGatewayEtherCATToI::SdoDownloadExpeditedResponse(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
+  return false;
+}
+bool CGatewayEtherCATToI::SdoUploadExpeditedRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
+  return false;
+}
+bool CGatewayEtherCATToI::SdoUploadExpeditedResponse(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
+  return false;
+}
+bool CGatewayEtherCATToI::SdoDownloadNormalRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
+  return false;
+}
+bool CGatewayEtherCATToI::SdoDownloadNormalResponse(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
+  return false;
+}
+bool CGatewayEtherCATToI::SdoDownloadSegmentRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
+  return false;
+}
+bool CGatewayEtherCATToI::SdoDownloadSegmentResponse(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
+  return false;
+}
+bool CGatewayEtherCATToI::SdoUploadNormalRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
+  return false;
+}
+bool CGatewayEtherCATToI::SdoUploadNormalResponse(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
+  return false;
+}
+bool CGatewayEtherCATToI::SdoUploadSegmentRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
+  return false;
+}
+bool CGatewayEtherCATToI::SdoUploadSegmentResponse(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
+  return false;
+}
+bool CGatewayEtherCATToI::AbortSdoTransferRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
+  return false;
+}
+bool CGatewayEtherCATToI::FoeReadRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) { return false; }
+bool CGatewayEtherCATToI::FoeWriteRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) { return false; }
+bool CGatewayEtherCATToI::FoeDataRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) { return false; }
+bool CGatewayEtherCATToI::FoeAckRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) { return false; }
+bool CGatewayEtherCATToI::FoeErrorRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) { return false; }
+bool CGatewayEtherCATToI::FoeBusyRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) { return false; }
+
+bool CGatewayEtherCATToI::UnlockMailbox(CCommandRoot* command, CInterfaceManager*, DWORD, std::int32_t) {
+  if (command == nullptr) return false;
+  if (IsLocked()) Unlock();
+  const CErrorInfo none;
+  command->SetStatus(true, &none);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -143,6 +225,105 @@ bool CGatewayEtherCATToSocket::LogicalWrite(CCommandRoot* command, CInterfaceMan
   return RawDatagram(command, manager, handle, transactionHandle, true, true);
 }
 
+bool CGatewayEtherCATToSocket::SdoDownloadExpeditedRequest(CCommandRoot* command, CInterfaceManager* manager,
+                                                           DWORD handle, std::int32_t transactionHandle) {
+  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxS8, LockRule::Takes, false);
+}
+
+bool CGatewayEtherCATToSocket::SdoDownloadExpeditedResponse(CCommandRoot* command, CInterfaceManager* manager,
+                                                            DWORD handle, std::int32_t transactionHandle) {
+  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxS8, LockRule::MustBeHeld, false);
+}
+
+bool CGatewayEtherCATToSocket::SdoUploadExpeditedRequest(CCommandRoot* command, CInterfaceManager* manager,
+                                                         DWORD handle, std::int32_t transactionHandle) {
+  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxS8, LockRule::Takes, false);
+}
+
+bool CGatewayEtherCATToSocket::SdoUploadExpeditedResponse(CCommandRoot* command, CInterfaceManager* manager,
+                                                          DWORD handle, std::int32_t transactionHandle) {
+  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxS8, LockRule::MustBeHeld, false);
+}
+
+bool CGatewayEtherCATToSocket::SdoDownloadNormalRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                                        std::int32_t transactionHandle) {
+  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxSN, LockRule::Takes, false);
+}
+
+bool CGatewayEtherCATToSocket::SdoDownloadNormalResponse(CCommandRoot* command, CInterfaceManager* manager,
+                                                         DWORD handle, std::int32_t transactionHandle) {
+  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxS8, LockRule::MustBeHeld, false);
+}
+
+bool CGatewayEtherCATToSocket::SdoDownloadSegmentRequest(CCommandRoot* command, CInterfaceManager* manager,
+                                                         DWORD handle, std::int32_t transactionHandle) {
+  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxSSVariable, LockRule::MustBeHeld,
+                         false);
+}
+
+bool CGatewayEtherCATToSocket::SdoDownloadSegmentResponse(CCommandRoot* command, CInterfaceManager* manager,
+                                                          DWORD handle, std::int32_t transactionHandle) {
+  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxSSFixed, LockRule::MustBeHeld,
+                         false);
+}
+
+bool CGatewayEtherCATToSocket::SdoUploadNormalRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                                      std::int32_t transactionHandle) {
+  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxS8, LockRule::Takes, false);
+}
+
+bool CGatewayEtherCATToSocket::SdoUploadNormalResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                                       std::int32_t transactionHandle) {
+  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxSN, LockRule::MustBeHeld, true);
+}
+
+bool CGatewayEtherCATToSocket::SdoUploadSegmentRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                                       std::int32_t transactionHandle) {
+  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxSSFixed, LockRule::MustBeHeld,
+                         false);
+}
+
+bool CGatewayEtherCATToSocket::SdoUploadSegmentResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                                        std::int32_t transactionHandle) {
+  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxSSVariable, LockRule::MustBeHeld,
+                         false);
+}
+
+bool CGatewayEtherCATToSocket::AbortSdoTransferRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                                       std::int32_t transactionHandle) {
+  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxAbort, LockRule::Abort, false);
+}
+
+bool CGatewayEtherCATToSocket::FoeReadRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                              std::int32_t transactionHandle) {
+  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxFN, LockRule::Takes, true);
+}
+
+bool CGatewayEtherCATToSocket::FoeWriteRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                               std::int32_t transactionHandle) {
+  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxFN, LockRule::Takes, true);
+}
+
+bool CGatewayEtherCATToSocket::FoeDataRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                              std::int32_t transactionHandle) {
+  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxFN, LockRule::MustBeHeld, true);
+}
+
+bool CGatewayEtherCATToSocket::FoeAckRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                             std::int32_t transactionHandle) {
+  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxFA, LockRule::MustBeHeld, false);
+}
+
+bool CGatewayEtherCATToSocket::FoeErrorRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                               std::int32_t transactionHandle) {
+  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxFN, LockRule::MustBeHeld, true);
+}
+
+bool CGatewayEtherCATToSocket::FoeBusyRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                              std::int32_t transactionHandle) {
+  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxFB, LockRule::MustBeHeld, true);
+}
+
 bool CGatewayEtherCATToSocket::RawDatagram(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                            std::int32_t transaction, bool logical, bool write) {
   if (command == nullptr || manager == nullptr) return false;
@@ -213,6 +394,106 @@ bool CGatewayEtherCATToSocket::RawDatagram(CCommandRoot* command, CInterfaceMana
   SetReturn(*command, counterIndex, workingCounter);
 
   Unlock();
+  return result;
+}
+
+bool CGatewayEtherCATToSocket::MailboxDatagram(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                               std::int32_t transaction, const ecat::MailboxLayout& layout,
+                                               LockRule lockRule, bool stringFollowsAnswer) {
+  if (command == nullptr || manager == nullptr) return false;
+  switch (lockRule) {
+    case LockRule::Takes:
+      if (!Lock()) return false;
+      break;
+    case LockRule::MustBeHeld:
+      // A continuing command belongs to the sequence of the thread that holds the lock.
+      if (!IsLocked()) return false;
+      break;
+    case LockRule::Abort:
+      if (!IsLocked() && !Lock()) return false;
+      break;
+  }
+  CopyLayerParameters(command);
+  const auto timeout = static_cast<std::uint32_t>(command->GetContextValue());
+
+  // The datagram header, as in the raw layout.
+  const BYTE cmd = Field<BYTE>(*command, kEcatRawCmd);
+  const BYTE idx = Field<BYTE>(*command, kEcatRawIdx);
+  const WORD adp = Field<WORD>(*command, kEcatRawAdp);
+  const WORD ado = Field<WORD>(*command, kEcatRawAdo);
+  const WORD lengthWord = Field<WORD>(*command, kEcatRawLen);
+  const WORD irq = Field<WORD>(*command, kEcatRawIrq);
+  const WORD mailboxLength = Field<WORD>(*command, 6);
+  const bool keepLock = layout.keepLockIndex >= 0 && Field<BYTE>(*command, layout.keepLockIndex) != 0;
+  WORD workingCounter = Field<WORD>(*command, layout.workingCounterIndex);
+  const std::size_t dataLength = lengthWord & ecat::kLengthMask;
+
+  // The request's message: fixed fields at their widths (a missing value leaves 0), the byte string
+  // from the parameter and 0xBA where the parameter ends early.
+  Buffer message(ecat::MailboxMessageSize(layout, mailboxLength), ecat::kFiller);
+  for (const ecat::MailboxField& field : layout.fields) {
+    std::memset(message.data() + field.offset, 0, field.width);
+    const std::uint32_t given = std::min<std::uint32_t>(field.width, command->GetParameterLength(field.index));
+    if (given > 0) command->GetParameterInfo()->GetParameterData(field.index, message.data() + field.offset, given);
+  }
+  const std::size_t requestString = layout.Variable() ? message.size() - layout.stringOffset : 0;
+  if (layout.Variable()) {
+    const Buffer given = ParameterBytes(*command, layout.stringIndex);
+    std::copy_n(given.begin(), std::min(given.size(), requestString),
+                message.begin() + static_cast<std::ptrdiff_t>(layout.stringOffset));
+  }
+  std::size_t returnedString = requestString;
+
+  CErrorInfo error;
+  bool result = false;
+  const CErrorHandling* handling = GetErrorHandling();
+  if (!ecat::MailboxRequestFits(layout, lengthWord, mailboxLength) ||
+      ecat::DatagramSize(lengthWord) > kEtherCatMaxData) {
+    // The message would not fit the datagram (or the datagram the frame): nothing is queued or sent.
+    RaiseGatewayError(&error, handling, kErrorBadParameter);
+  } else {
+    Buffer datagram(ecat::DatagramSize(lengthWord), ecat::kFiller);
+    datagram[0] = cmd;
+    datagram[1] = idx;
+    ecat::WriteWord(datagram.data() + 2, adp);
+    ecat::WriteWord(datagram.data() + 4, ado);
+    ecat::WriteWord(datagram.data() + 6, lengthWord);
+    ecat::WriteWord(datagram.data() + 8, irq);
+    std::copy(message.begin(), message.end(), datagram.begin() + ecat::kDatagramHeader);
+    ecat::WriteWord(datagram.data() + ecat::kDatagramHeader + dataLength, workingCounter);
+
+    const double sendTime = Enqueue(&datagram);
+    result = Transceive(&error, manager, handle, transaction, timeout);
+    Remove(sendTime);
+    if (result) {
+      const std::span<const BYTE> area(datagram.data() + ecat::kDatagramHeader, dataLength);
+      const ecat::MailboxAnswer answer = ecat::ReadMailboxAnswer(layout, area, message);
+      workingCounter = ecat::ReadWord(datagram.data() + ecat::kDatagramHeader + dataLength);
+      if (stringFollowsAnswer) returnedString = answer.stringLength;
+      if (!answer.fits) {
+        // More than the request made room for: what fits is returned, the command fails.
+        RaiseGatewayError(&error, handling, kErrorBufferTooSmall);
+        result = false;
+      }
+    }
+  }
+  command->SetStatus(result, &error);
+
+  SetReturn(*command, kEcatRawCmd, cmd);
+  SetReturn(*command, kEcatRawIdx, idx);
+  SetReturn(*command, kEcatRawAdp, adp);
+  SetReturn(*command, kEcatRawAdo, ado);
+  SetReturn(*command, kEcatRawLen, lengthWord);
+  SetReturn(*command, kEcatRawIrq, irq);
+  for (const ecat::MailboxField& field : layout.fields)
+    command->SetReturnParameterData(field.index, message.data() + field.offset, field.width);
+  if (layout.Variable()) {
+    command->SetReturnParameterData(layout.stringIndex, message.data() + layout.stringOffset,
+                                    static_cast<std::uint32_t>(returnedString));
+  }
+  SetReturn(*command, layout.workingCounterIndex, workingCounter);
+
+  if (lockRule == LockRule::Abort || !keepLock) Unlock();
   return result;
 }
 
@@ -324,7 +605,12 @@ bool CGatewayEtherCATToSocket::Transceive(CErrorInfo* error, CInterfaceManager* 
             answered = true;
             break;
           }
-          if (++withoutCounter >= kAnswersWithoutCounter) break;
+          // A frame that returns exactly as it went out passed every slave untouched (an empty mailbox,
+          // say): with the master's own copy gone from the count, it stands for both answers without
+          // working counter that send the frame again.
+          const bool unchanged = std::equal(received.begin(), received.end(), sent.begin(), sent.end());
+          withoutCounter += unchanged ? kAnswersWithoutCounter : 1;
+          if (withoutCounter >= kAnswersWithoutCounter) break;
         }
       } while (answerTimer.ElapsedMilliseconds() < limit);
       if (answered) {

@@ -8,8 +8,13 @@
 // until the time-out; two matching answers without a working counter make the frame go out again at
 // once, a refused write after 20 ms.
 //
-// The master's own broadcast comes back to it on Linux; the socket handle drops the copy that is byte
-// for byte what was sent, so the master never takes it for an answer or counts it.
+// The master's own broadcast comes back to it on Linux; the socket handle drops that one copy, so the
+// master never takes it for an answer or counts it. A frame that the network returns exactly as it was
+// sent (no slave touched it, as when a mailbox is still empty) sends the frame again at once.
+//
+// Mailbox datagrams carry one CoE SDO or FoE message each (EtherCATMailbox.h); a request whose message
+// does not fit its datagram fails with 0x1000000C before anything is sent, an answer whose mailbox length
+// exceeds what the request made room for fails with 0x1000000E and returns what fits.
 //
 // A datagram that the interface could never send (more than its 1470 bytes of datagrams per frame) is
 // refused at once with 0x1000000C, before anything is queued or sent.
@@ -20,6 +25,7 @@
 #include <vector>
 
 #include "comm/interfaces/InterfaceCommands.h"
+#include "comm/protocols/EtherCATMailbox.h"
 #include "comm/protocols/GatewayPStoI.h"
 
 class CInterfaceManager;
@@ -34,15 +40,66 @@ class CGatewayEtherCATToI : public CGatewayPStoI {
   // layer 1 or an id without an operation; otherwise the operation's result.
   bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
 
+  // The EtherCAT operations. A gateway that carries no EtherCAT datagrams keeps these defaults: false,
+  // nothing sent, no lock taken, the command untouched.
+  //
   // Raw and logical datagrams; each takes the gateway lock and always releases it.
   virtual bool AutoIncrementPhysicalRead(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                         std::int32_t transactionHandle) = 0;
+                                         std::int32_t transactionHandle);
   virtual bool AutoIncrementPhysicalWrite(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                          std::int32_t transactionHandle) = 0;
+                                          std::int32_t transactionHandle);
   virtual bool LogicalRead(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                           std::int32_t transactionHandle) = 0;
+                           std::int32_t transactionHandle);
   virtual bool LogicalWrite(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                            std::int32_t transactionHandle) = 0;
+                            std::int32_t transactionHandle);
+  // Mailbox operations: one datagram carrying one CoE SDO or FoE message each. An opening command
+  // (SDO download and upload requests of the expedited and normal kinds, FoE read and write) waits for
+  // the gateway lock; a continuing one runs only on the thread that holds it and otherwise answers false
+  // with the command untouched. Each keeps the lock at its end when its "KeepLock" is not 0 and releases
+  // it otherwise, whatever the exchange gave. The abort takes the lock unless the thread holds it and
+  // always releases it.
+  virtual bool SdoDownloadExpeditedRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                           std::int32_t transactionHandle);
+  virtual bool SdoDownloadExpeditedResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                            std::int32_t transactionHandle);
+  virtual bool SdoUploadExpeditedRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                         std::int32_t transactionHandle);
+  virtual bool SdoUploadExpeditedResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                          std::int32_t transactionHandle);
+  virtual bool SdoDownloadNormalRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                        std::int32_t transactionHandle);
+  virtual bool SdoDownloadNormalResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                         std::int32_t transactionHandle);
+  virtual bool SdoDownloadSegmentRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                         std::int32_t transactionHandle);
+  virtual bool SdoDownloadSegmentResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                          std::int32_t transactionHandle);
+  virtual bool SdoUploadNormalRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                      std::int32_t transactionHandle);
+  virtual bool SdoUploadNormalResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                       std::int32_t transactionHandle);
+  virtual bool SdoUploadSegmentRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                       std::int32_t transactionHandle);
+  virtual bool SdoUploadSegmentResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                        std::int32_t transactionHandle);
+  virtual bool AbortSdoTransferRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                       std::int32_t transactionHandle);
+  virtual bool FoeReadRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                              std::int32_t transactionHandle);
+  virtual bool FoeWriteRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                               std::int32_t transactionHandle);
+  virtual bool FoeDataRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                              std::int32_t transactionHandle);
+  virtual bool FoeAckRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                             std::int32_t transactionHandle);
+  virtual bool FoeErrorRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                               std::int32_t transactionHandle);
+  virtual bool FoeBusyRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                              std::int32_t transactionHandle);
+  // Sends nothing: releases the gateway lock when the calling thread holds it and reports success.
+  // False without a command.
+  virtual bool UnlockMailbox(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                             std::int32_t transactionHandle);
 };
 
 class CGatewayEtherCATToSocket : public CGatewayEtherCATToI {
@@ -65,6 +122,44 @@ class CGatewayEtherCATToSocket : public CGatewayEtherCATToI {
                    std::int32_t transactionHandle) override;
   bool LogicalWrite(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                     std::int32_t transactionHandle) override;
+  virtual bool SdoDownloadExpeditedRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                           std::int32_t transactionHandle) override;
+  virtual bool SdoDownloadExpeditedResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                            std::int32_t transactionHandle) override;
+  virtual bool SdoUploadExpeditedRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                         std::int32_t transactionHandle) override;
+  virtual bool SdoUploadExpeditedResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                          std::int32_t transactionHandle) override;
+  virtual bool SdoDownloadNormalRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                        std::int32_t transactionHandle) override;
+  virtual bool SdoDownloadNormalResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                         std::int32_t transactionHandle) override;
+  virtual bool SdoDownloadSegmentRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                         std::int32_t transactionHandle) override;
+  virtual bool SdoDownloadSegmentResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                          std::int32_t transactionHandle) override;
+  virtual bool SdoUploadNormalRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                      std::int32_t transactionHandle) override;
+  virtual bool SdoUploadNormalResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                       std::int32_t transactionHandle) override;
+  virtual bool SdoUploadSegmentRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                       std::int32_t transactionHandle) override;
+  virtual bool SdoUploadSegmentResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                        std::int32_t transactionHandle) override;
+  virtual bool AbortSdoTransferRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                       std::int32_t transactionHandle) override;
+  virtual bool FoeReadRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                              std::int32_t transactionHandle) override;
+  virtual bool FoeWriteRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                               std::int32_t transactionHandle) override;
+  virtual bool FoeDataRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                              std::int32_t transactionHandle) override;
+  virtual bool FoeAckRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                             std::int32_t transactionHandle) override;
+  virtual bool FoeErrorRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                               std::int32_t transactionHandle) override;
+  virtual bool FoeBusyRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                              std::int32_t transactionHandle) override;
 
   // Datagrams waiting for an answer and answered ones not yet taken back (test support and diagnostics).
   std::size_t GetPendingCount();
@@ -83,6 +178,11 @@ class CGatewayEtherCATToSocket : public CGatewayEtherCATToI {
 
   bool RawDatagram(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transaction,
                    bool logical, bool write) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  // One mailbox message of `layout`; `lockRule` and `stringFollowsAnswer` as the operation table says.
+  enum class LockRule { Takes, MustBeHeld, Abort };
+  bool MailboxDatagram(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transaction,
+                       const korvel::comm::ethercat::MailboxLayout& layout, LockRule lockRule,
+                       bool stringFollowsAnswer) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
   bool PrepareFrame();
   bool ConcatenatePendingDatagrams();
   bool WriteFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transaction,

@@ -1,0 +1,135 @@
+#pragma once
+// A short chain of EtherCAT slaves behind a UDP socket, for the tests. It takes the broadcast frame
+// (two-byte EtherCAT frame header, then the datagrams), processes every datagram as the chain would and
+// broadcasts the frame back:
+//   - one register space of 64 KiB: reads fill the data area, writes store it; every datagram raises
+//     the working counter by kSlaves, auto-increment datagrams count ADP up by kSlaves;
+//   - a mailbox at two fixed addresses: a physical write of kMailboxWrite hands one mailbox message to
+//     the slave (working counter + 1); a physical read of kMailboxRead takes the oldest answer the slave
+//     has (working counter + 1) or, while the mailbox is empty, leaves the datagram as it came (working
+//     counter unchanged). SetEmptyPolls makes the mailbox look empty for that many reads per answer.
+//   - behind the mailbox a CoE SDO server (expedited, normal and segmented download and upload, aborts
+//     with their CiA codes) and a FoE server (read and write of named files, "busy" answers to a write
+//     request, an error answer for a file it does not have).
+// The emulator's frame code is written apart from the product's, from the wire layouts, so the two
+// check each other. A test may replace the answers to a frame (hostile answers, silence).
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace korvel::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class SlaveEmulator {
+ public:
+  static constexpr std::uint16_t kSlaves = 2;
+  static constexpr std::uint16_t kMailboxWrite = 0x1000;
+  static constexpr std::uint16_t kMailboxRead = 0x1080;
+  // Bytes of each mailbox: the longest message the slave takes or gives, headers included.
+  static constexpr std::size_t kMailboxSize = 128;
+  // Data bytes of a full FoE packet: the mailbox less the mailbox, FoE and packet number headers.
+  static constexpr std::size_t kFoePacket = kMailboxSize - 12;
+
+  static constexpr std::uint32_t kAbortToggle = 0x05030000;
+  static constexpr std::uint32_t kAbortUnknownCommand = 0x05040001;
+  static constexpr std::uint32_t kAbortNoObject = 0x06020000;
+  static constexpr std::uint32_t kAbortLength = 0x06070010;
+  static constexpr std::uint32_t kFoeNotFound = 0x8001;
+
+  // Answers to one received frame (EtherCAT header included); empty for silence. Runs under the
+  // emulator's lock: it may call Process, nothing else of the emulator.
+  using Program = std::function<std::vector<Bytes>(const Bytes& frame, int frameNumber)>;
+
+  SlaveEmulator();
+  ~SlaveEmulator();
+  SlaveEmulator(const SlaveEmulator&) = delete;
+  SlaveEmulator& operator=(const SlaveEmulator&) = delete;
+
+  bool Ok() const { return ok_; }
+  unsigned short Port() const { return port_; }
+  void SetProgram(Program program);
+  // The frames of the master, in the order they came.
+  std::vector<Bytes> Frames();
+  Bytes Register(std::size_t address, std::size_t count);
+  void SetRegister(std::size_t address, const Bytes& bytes);
+  void SetEmptyPolls(int polls);
+  void SetObject(std::uint16_t index, std::uint8_t subIndex, Bytes value);
+  Bytes Object(std::uint16_t index, std::uint8_t subIndex);
+  void SetFile(const std::string& name, Bytes content);
+  Bytes File(const std::string& name);
+  // Write requests answered "busy" before the slave takes one.
+  void SetFoeBusyAnswers(int answers);
+  // Mailbox messages the slave received, in order.
+  std::vector<Bytes> MailboxRequests();
+
+  // What the chain makes of a frame (header included).
+  Bytes Process(const Bytes& frame);
+
+ private:
+  struct Download {
+    std::uint16_t index = 0;
+    std::uint8_t subIndex = 0;
+    std::uint32_t size = 0;
+    Bytes data;
+    int toggle = 0;
+  };
+  struct Upload {
+    Bytes data;
+    std::size_t offset = 0;
+    int toggle = 0;
+  };
+  struct FoeRead {
+    Bytes data;
+    std::uint32_t packet = 0;
+    std::size_t offset = 0;
+    bool lastSent = false;
+  };
+  struct FoeWrite {
+    std::string name;
+    Bytes data;
+    std::uint32_t packet = 0;
+  };
+
+  void Run();
+  void Send(const Bytes& bytes);
+  void TakeMessage(const Bytes& message);
+  void TakeCoe(const Bytes& message);
+  void TakeFoe(const Bytes& message);
+  void Answer(std::uint8_t type, const Bytes& body);
+  void AnswerSdo(const Bytes& service);
+  void AbortSdo(std::uint16_t index, std::uint8_t subIndex, std::uint32_t code);
+  void SendFoeData();
+
+  int socket_ = -1;
+  bool ok_ = false;
+  unsigned short port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  Program program_;
+  std::vector<Bytes> frames_;
+  std::vector<Bytes> sent_;
+  Bytes registers_;
+  std::deque<Bytes> answers_;
+  std::vector<Bytes> requests_;
+  int emptyPolls_ = 0;
+  int emptyLeft_ = 0;
+  std::map<std::pair<std::uint16_t, std::uint8_t>, Bytes> objects_;
+  std::map<std::string, Bytes> files_;
+  int foeBusy_ = 0;
+  std::optional<Download> download_;
+  std::optional<Upload> upload_;
+  std::optional<FoeRead> foeRead_;
+  std::optional<FoeWrite> foeWrite_;
+  std::thread thread_;
+};
+
+}  // namespace korvel::testing

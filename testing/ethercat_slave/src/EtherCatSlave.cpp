@@ -1,0 +1,403 @@
+#include "testing/ethercat_slave/EtherCatSlave.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace korvel::testing {
+
+namespace {
+
+constexpr std::size_t kHeader = 10;  // CMD, IDX, ADP, ADO, LEN, IRQ
+constexpr std::uint8_t kCoe = 3;
+constexpr std::uint8_t kFoe = 4;
+constexpr std::uint8_t kFoeRead = 1;
+constexpr std::uint8_t kFoeWrite = 2;
+constexpr std::uint8_t kFoeData = 3;
+constexpr std::uint8_t kFoeAck = 4;
+constexpr std::uint8_t kFoeError = 5;
+constexpr std::uint8_t kFoeBusy = 6;
+
+std::uint16_t Word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t Long(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<std::uint32_t>(p[3]) << 24;
+}
+void PutWord(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void AppendWord(Bytes& b, std::uint32_t v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void AppendLong(Bytes& b, std::uint32_t v) {
+  AppendWord(b, v & 0xFFFF);
+  AppendWord(b, v >> 16);
+}
+
+}  // namespace
+
+SlaveEmulator::SlaveEmulator() {
+  socket_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+  const int on = 1;
+  ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  ::setsockopt(socket_, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on));
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_ANY);
+  ok_ = ::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0;
+  socklen_t length = sizeof(local);
+  ::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length);
+  port_ = ntohs(local.sin_port);
+  registers_.assign(0x10000, 0);
+  thread_ = std::thread([this] { Run(); });
+}
+
+SlaveEmulator::~SlaveEmulator() {
+  stop_ = true;
+  thread_.join();
+  ::close(socket_);
+}
+
+void SlaveEmulator::SetProgram(Program program) {
+  std::lock_guard guard(mutex_);
+  program_ = std::move(program);
+}
+
+std::vector<Bytes> SlaveEmulator::Frames() {
+  std::lock_guard guard(mutex_);
+  return frames_;
+}
+
+Bytes SlaveEmulator::Register(std::size_t address, std::size_t count) {
+  std::lock_guard guard(mutex_);
+  return Bytes(registers_.begin() + static_cast<std::ptrdiff_t>(address),
+               registers_.begin() + static_cast<std::ptrdiff_t>(address + count));
+}
+
+void SlaveEmulator::SetRegister(std::size_t address, const Bytes& bytes) {
+  std::lock_guard guard(mutex_);
+  std::copy(bytes.begin(), bytes.end(), registers_.begin() + static_cast<std::ptrdiff_t>(address));
+}
+
+void SlaveEmulator::SetEmptyPolls(int polls) {
+  std::lock_guard guard(mutex_);
+  emptyPolls_ = polls;
+  emptyLeft_ = polls;
+}
+
+void SlaveEmulator::SetObject(std::uint16_t index, std::uint8_t subIndex, Bytes value) {
+  std::lock_guard guard(mutex_);
+  objects_[{index, subIndex}] = std::move(value);
+}
+
+Bytes SlaveEmulator::Object(std::uint16_t index, std::uint8_t subIndex) {
+  std::lock_guard guard(mutex_);
+  const auto found = objects_.find({index, subIndex});
+  return found == objects_.end() ? Bytes{} : found->second;
+}
+
+void SlaveEmulator::SetFile(const std::string& name, Bytes content) {
+  std::lock_guard guard(mutex_);
+  files_[name] = std::move(content);
+}
+
+Bytes SlaveEmulator::File(const std::string& name) {
+  std::lock_guard guard(mutex_);
+  const auto found = files_.find(name);
+  return found == files_.end() ? Bytes{} : found->second;
+}
+
+void SlaveEmulator::SetFoeBusyAnswers(int answers) {
+  std::lock_guard guard(mutex_);
+  foeBusy_ = answers;
+}
+
+std::vector<Bytes> SlaveEmulator::MailboxRequests() {
+  std::lock_guard guard(mutex_);
+  return requests_;
+}
+
+Bytes SlaveEmulator::Process(const Bytes& frame) {
+  Bytes answer = frame;
+  std::size_t at = 2;
+  while (at + kHeader <= answer.size()) {
+    std::uint8_t* d = answer.data() + at;
+    const std::uint16_t lengthWord = Word(d + 6);
+    const std::size_t n = lengthWord & 0x7FF;
+    if (at + kHeader + n + 2 > answer.size()) break;
+    const std::uint8_t cmd = d[0];
+    const bool logical = cmd == 10 || cmd == 11;
+    const bool read = cmd == 1 || cmd == 4 || cmd == 7 || cmd == 10;
+    const bool physical = cmd == 1 || cmd == 2 || cmd == 4 || cmd == 5;
+    const std::size_t address = logical ? Word(d + 2) : Word(d + 4);
+    std::uint8_t* data = d + kHeader;
+    std::uint16_t raised = kSlaves;
+    if (physical && !read && address == kMailboxWrite) {
+      TakeMessage(Bytes(data, data + n));
+      raised = 1;
+    } else if (physical && read && address == kMailboxRead) {
+      raised = 0;
+      if (!answers_.empty() && emptyLeft_ > 0) {
+        --emptyLeft_;
+      } else if (!answers_.empty()) {
+        const Bytes& message = answers_.front();
+        std::fill(data, data + n, 0);
+        std::copy_n(message.begin(), std::min(message.size(), n), data);
+        answers_.pop_front();
+        emptyLeft_ = emptyPolls_;
+        raised = 1;
+      }
+    } else {
+      for (std::size_t i = 0; i < n && address + i < registers_.size(); ++i) {
+        if (read) {
+          data[i] = registers_[address + i];
+        } else {
+          registers_[address + i] = data[i];
+        }
+      }
+    }
+    if (raised != 0 && (cmd == 1 || cmd == 2)) PutWord(d + 2, static_cast<std::uint16_t>(Word(d + 2) + kSlaves));
+    PutWord(data + n, static_cast<std::uint16_t>(Word(data + n) + raised));
+    if ((lengthWord & 0x8000) == 0) break;
+    at += kHeader + n + 2;
+  }
+  return answer;
+}
+
+void SlaveEmulator::TakeMessage(const Bytes& message) {
+  if (message.size() < 8) return;
+  const std::size_t length = std::min<std::size_t>(6 + Word(message.data()), message.size());
+  const Bytes taken(message.begin(), message.begin() + static_cast<std::ptrdiff_t>(length));
+  requests_.push_back(taken);
+  if ((taken[5] & 0x0F) == kCoe) TakeCoe(taken);
+  if ((taken[5] & 0x0F) == kFoe) TakeFoe(taken);
+}
+
+void SlaveEmulator::Answer(std::uint8_t type, const Bytes& body) {
+  Bytes message;
+  AppendWord(message, static_cast<std::uint32_t>(body.size()));
+  AppendWord(message, 0);
+  message.push_back(0);
+  message.push_back(type);
+  message.insert(message.end(), body.begin(), body.end());
+  answers_.push_back(message);
+}
+
+void SlaveEmulator::AnswerSdo(const Bytes& service) {
+  Bytes body;
+  AppendWord(body, 0x3000);  // CoE: SDO response
+  body.insert(body.end(), service.begin(), service.end());
+  Answer(kCoe, body);
+}
+
+void SlaveEmulator::AbortSdo(std::uint16_t index, std::uint8_t subIndex, std::uint32_t code) {
+  download_.reset();
+  upload_.reset();
+  Bytes body;
+  AppendWord(body, 0x2000);  // CoE: SDO request, as an abort goes either way
+  body.push_back(0x80);
+  AppendWord(body, index);
+  body.push_back(subIndex);
+  AppendLong(body, code);
+  Answer(kCoe, body);
+}
+
+void SlaveEmulator::TakeCoe(const Bytes& m) {
+  if (m.size() < 9 || Word(m.data() + 6) >> 12 != 2) return;
+  const std::uint8_t command = m[8];
+  const std::uint16_t index = m.size() >= 12 ? Word(m.data() + 9) : 0;
+  const std::uint8_t subIndex = m.size() >= 12 ? m[11] : 0;
+  auto initiateAnswer = [&](std::uint8_t code, const Bytes& four) {
+    Bytes service{code};
+    AppendWord(service, index);
+    service.push_back(subIndex);
+    service.insert(service.end(), four.begin(), four.end());
+    AnswerSdo(service);
+  };
+  switch (command >> 5) {
+    case 1: {  // initiate download
+      if (m.size() < 16) return AbortSdo(index, subIndex, kAbortLength);
+      if ((command & 0x02) != 0) {
+        const std::size_t size = (command & 0x01) != 0 ? 4 - ((command >> 2) & 3) : 4;
+        objects_[{index, subIndex}] = Bytes(m.begin() + 12, m.begin() + 12 + static_cast<std::ptrdiff_t>(size));
+      } else {
+        const std::uint32_t size = Long(m.data() + 12);
+        const Bytes data(m.begin() + 16, m.end());
+        if (data.size() >= size) {
+          objects_[{index, subIndex}] = Bytes(data.begin(), data.begin() + size);
+        } else {
+          download_ = Download{index, subIndex, size, data, 0};
+        }
+      }
+      return initiateAnswer(0x60, {0, 0, 0, 0});
+    }
+    case 0: {  // download segment
+      if (!download_) return AbortSdo(index, subIndex, kAbortUnknownCommand);
+      const int toggle = (command >> 4) & 1;
+      if (toggle != download_->toggle) return AbortSdo(download_->index, download_->subIndex, kAbortToggle);
+      std::size_t size = m.size() - 9;
+      if (size == 7) size -= (command >> 1) & 7;
+      download_->data.insert(download_->data.end(), m.begin() + 9, m.begin() + 9 + static_cast<std::ptrdiff_t>(size));
+      download_->toggle ^= 1;
+      if ((command & 1) != 0) {
+        if (download_->data.size() != download_->size)
+          return AbortSdo(download_->index, download_->subIndex, kAbortLength);
+        objects_[{download_->index, download_->subIndex}] = download_->data;
+        download_.reset();
+      }
+      return AnswerSdo({static_cast<std::uint8_t>(0x20 | toggle << 4), 0, 0, 0, 0, 0, 0, 0});
+    }
+    case 2: {  // initiate upload
+      const auto found = objects_.find({index, subIndex});
+      if (found == objects_.end()) return AbortSdo(index, subIndex, kAbortNoObject);
+      const Bytes& value = found->second;
+      if (value.size() <= 4) {
+        Bytes four = value;
+        four.resize(4, 0);
+        return initiateAnswer(static_cast<std::uint8_t>(0x43 | (4 - value.size()) << 2), four);
+      }
+      const std::size_t chunk = std::min(value.size(), kMailboxSize - 16);
+      Bytes four;
+      AppendLong(four, static_cast<std::uint32_t>(value.size()));
+      four.insert(four.end(), value.begin(), value.begin() + static_cast<std::ptrdiff_t>(chunk));
+      if (chunk < value.size()) upload_ = Upload{value, chunk, 0};
+      return initiateAnswer(0x41, four);
+    }
+    case 3: {  // upload segment
+      if (!upload_) return AbortSdo(index, subIndex, kAbortUnknownCommand);
+      const int toggle = (command >> 4) & 1;
+      if (toggle != upload_->toggle) return AbortSdo(0, 0, kAbortToggle);
+      const std::size_t rest = upload_->data.size() - upload_->offset;
+      const std::size_t chunk = std::min(rest, kMailboxSize - 9);
+      const bool last = chunk == rest;
+      const std::size_t unused = chunk < 7 ? 7 - chunk : 0;
+      Bytes service{static_cast<std::uint8_t>(toggle << 4 | unused << 1 | (last ? 1 : 0))};
+      const auto from = upload_->data.begin() + static_cast<std::ptrdiff_t>(upload_->offset);
+      service.insert(service.end(), from, from + static_cast<std::ptrdiff_t>(chunk));
+      service.resize(service.size() + unused, 0);
+      upload_->offset += chunk;
+      upload_->toggle ^= 1;
+      if (last) upload_.reset();
+      return AnswerSdo(service);
+    }
+    case 4:  // abort: ends any transfer, no answer
+      download_.reset();
+      upload_.reset();
+      return;
+    default: return AbortSdo(index, subIndex, kAbortUnknownCommand);
+  }
+}
+
+void SlaveEmulator::SendFoeData() {
+  FoeRead& read = *foeRead_;
+  const std::size_t chunk = std::min(kFoePacket, read.data.size() - read.offset);
+  ++read.packet;
+  Bytes body{kFoeData, 0};
+  AppendLong(body, read.packet);
+  const auto from = read.data.begin() + static_cast<std::ptrdiff_t>(read.offset);
+  body.insert(body.end(), from, from + static_cast<std::ptrdiff_t>(chunk));
+  read.offset += chunk;
+  read.lastSent = chunk < kFoePacket;
+  Answer(kFoe, body);
+}
+
+void SlaveEmulator::TakeFoe(const Bytes& m) {
+  if (m.size() < 12) return;
+  const std::uint8_t opCode = m[6];
+  const std::uint32_t number = Long(m.data() + 8);
+  const Bytes rest(m.begin() + 12, m.end());
+  auto error = [&](std::uint32_t code, const std::string& text) {
+    Bytes body{kFoeError, 0};
+    AppendLong(body, code);
+    body.insert(body.end(), text.begin(), text.end());
+    Answer(kFoe, body);
+  };
+  auto ack = [&](std::uint32_t packet) {
+    Bytes body{kFoeAck, 0};
+    AppendLong(body, packet);
+    Answer(kFoe, body);
+  };
+  switch (opCode) {
+    case kFoeRead: {
+      const auto found = files_.find(std::string(rest.begin(), rest.end()));
+      if (found == files_.end()) return error(kFoeNotFound, "not found");
+      foeRead_ = FoeRead{found->second, 0, 0, false};
+      return SendFoeData();
+    }
+    case kFoeAck:
+      if (!foeRead_ || number != foeRead_->packet) return;
+      if (foeRead_->lastSent) {
+        foeRead_.reset();
+        return;
+      }
+      return SendFoeData();
+    case kFoeWrite:
+      if (foeBusy_ > 0) {
+        --foeBusy_;
+        Bytes body{kFoeBusy, 0};
+        AppendWord(body, 1);   // done
+        AppendWord(body, 10);  // entire
+        const std::string text = "busy";
+        body.insert(body.end(), text.begin(), text.end());
+        return Answer(kFoe, body);
+      }
+      foeWrite_ = FoeWrite{std::string(rest.begin(), rest.end()), {}, 0};
+      return ack(0);
+    case kFoeData:
+      if (!foeWrite_ || number != foeWrite_->packet + 1) return error(0, "unexpected packet");
+      foeWrite_->packet = number;
+      foeWrite_->data.insert(foeWrite_->data.end(), rest.begin(), rest.end());
+      if (rest.size() < kFoePacket) {
+        files_[foeWrite_->name] = foeWrite_->data;
+        foeWrite_.reset();
+      }
+      return ack(number);
+    case kFoeError:
+      foeRead_.reset();
+      foeWrite_.reset();
+      return;
+    default: return error(0, "unknown opcode");
+  }
+}
+
+void SlaveEmulator::Run() {
+  Bytes frame(2048);
+  int number = 0;
+  while (!stop_) {
+    pollfd wait{socket_, POLLIN, 0};
+    if (::poll(&wait, 1, 20) <= 0) continue;
+    const ssize_t got = ::recv(socket_, frame.data(), frame.size(), 0);
+    if (got <= 0) continue;
+    const Bytes received(frame.begin(), frame.begin() + got);
+    std::vector<Bytes> answers;
+    {
+      std::lock_guard guard(mutex_);
+      // The emulator hears its own broadcasts as well: those are no frames of the master.
+      auto own = std::find(sent_.begin(), sent_.end(), received);
+      if (own != sent_.end()) {
+        sent_.erase(own);
+        continue;
+      }
+      frames_.push_back(received);
+      answers = program_ ? program_(received, number) : std::vector<Bytes>{Process(received)};
+      ++number;
+      sent_.insert(sent_.end(), answers.begin(), answers.end());
+    }
+    for (const Bytes& answer : answers) Send(answer);
+  }
+}
+
+void SlaveEmulator::Send(const Bytes& bytes) {
+  sockaddr_in target{};
+  target.sin_family = AF_INET;
+  target.sin_addr.s_addr = inet_addr("127.255.255.255");
+  target.sin_port = htons(port_);
+  ::sendto(socket_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof(target));
+}
+
+}  // namespace korvel::testing
