@@ -239,7 +239,13 @@ bool CZubSocketHndlBase::Receive(BYTE* buffer, DWORD size, DWORD* bytesReceived)
     }
     const bool ownCopy = !m_LastSent.empty() && static_cast<std::size_t>(got) == m_LastSent.size() &&
                          std::memcmp(buffer, m_LastSent.data(), m_LastSent.size()) == 0;
-    if (otherAdapter || ownCopy) continue;
+    if (otherAdapter) continue;
+    if (ownCopy) {
+      // The system hands back one copy of each broadcast, ahead of any answer. A frame that the network
+      // returns unchanged later is an answer (no slave took it) and must come through.
+      m_LastSent.clear();
+      continue;
+    }
     if (bytesReceived != nullptr) *bytesReceived = static_cast<DWORD>(got);
     return true;
   }

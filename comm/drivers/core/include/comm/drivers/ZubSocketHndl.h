@@ -108,7 +108,7 @@ class CZubSocketHndlBase : public CZubSocketHndlDef, public CZubErrorHndl {
   std::mutex m_SocketLock;
   BYTE m_Mac[6] = {};
   BYTE m_EthernetHeader[14] = {};
-  std::vector<BYTE> m_LastSent;  // the payload of the last Send, to recognise its local copy
+  std::vector<BYTE> m_LastSent;  // the payload of the last Send until its local copy has been dropped
   unsigned short m_wPort = kEtherCatPort;
   AdapterLister m_AdapterLister;
 };
