@@ -44,6 +44,7 @@ korvel_add_fuzzer(fuzz_ethercat_answer SOURCES targets/ethercat_answer.cpp LIBS 
 korvel_add_fuzzer(fuzz_serial_v1_receive SOURCES targets/serial_v1_receive.cpp LIBS comm_protocols_serial)
 korvel_add_fuzzer(fuzz_serial_infoteam_receive SOURCES targets/serial_infoteam_receive.cpp LIBS comm_protocols_serial)
 korvel_add_fuzzer(fuzz_canopen_answer SOURCES targets/canopen_answer.cpp LIBS comm_protocols_canopen)
+korvel_add_fuzzer(fuzz_ethercat_mailbox SOURCES targets/ethercat_mailbox.cpp LIBS comm_protocols_ethercat)
 
 # Seeds that are easier to write with the code than to keep as files: binary formats produced by the
 # writers of the same tree (so they follow format changes) and the large hostile inputs.

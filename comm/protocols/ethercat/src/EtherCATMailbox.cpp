@@ -1,7 +1,6 @@
 #include "comm/protocols/EtherCATMailbox.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "comm/protocols/EtherCATDatagram.h"
 
@@ -53,17 +52,18 @@ MailboxAnswer ReadMailboxAnswer(const MailboxLayout& layout, std::span<const std
   MailboxAnswer answer;
   if (area.size() >= 2) answer.mailboxLength = ReadWord(area.data());
   if (!layout.Variable()) {
-    std::memcpy(message.data(), area.data(), std::min(area.size(), message.size()));
+    std::copy_n(area.begin(), std::min(area.size(), message.size()), message.begin());
     return answer;
   }
   // The headers, then as much of the service part as the answer names, the area holds and the
   // request's message has room for.
   const std::size_t head = std::min({kMailboxServiceStart, area.size(), message.size()});
-  std::memcpy(message.data(), area.data(), head);
+  std::copy_n(area.begin(), head, message.begin());
   const std::size_t named = kMailboxHeader + answer.mailboxLength;
   const std::size_t end = std::min({named, area.size(), message.size()});
   if (end > kMailboxServiceStart)
-    std::memcpy(message.data() + kMailboxServiceStart, area.data() + kMailboxServiceStart, end - kMailboxServiceStart);
+    std::copy(area.begin() + kMailboxServiceStart, area.begin() + static_cast<std::ptrdiff_t>(end),
+              message.begin() + kMailboxServiceStart);
   answer.fits = named <= message.size() && named <= area.size();
   const std::size_t stringEnd = std::min(named, message.size());
   answer.stringLength = stringEnd > layout.stringOffset ? stringEnd - layout.stringOffset : 0;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "EtherCatFixture.h"
+#include "common/ThreadAnnotations.h"
 
 namespace {
 
@@ -98,6 +99,10 @@ struct Snapshot {
 
 class EtherCatMailboxTest : public EtherCatExchangeTest {
  protected:
+  // The test thread takes or ends a hold on the gateway the way a service's commands do; the lock
+  // analysis cannot follow a hold that a command leaves behind.
+  bool Hold() KORVEL_NO_THREAD_SAFETY_ANALYSIS { return gateway_.Lock(); }
+  bool Release() KORVEL_NO_THREAD_SAFETY_ANALYSIS { return gateway_.Unlock(); }
   // A mailbox command with its datagram header and mailbox header; the service fields are the test's.
   static std::unique_ptr<CCommand_PS_EtherCAT> Mailbox(std::uint32_t id, std::uint8_t cmd, std::uint16_t mailboxLength,
                                                        std::uint8_t keepLock = 1,
@@ -240,7 +245,7 @@ TEST_F(EtherCatMailboxTest, EachLayoutPutsItsFieldsWhereTheSlaveReadsThem) {
     Put<std::uint16_t>(*command, 10, c.serviceHeader);
     for (const auto& [index, bytes] : c.fields) PutBytes(*command, index, bytes);
     Put<std::uint16_t>(*command, indices.counter, 0x0102);
-    ASSERT_TRUE(gateway_.Lock());
+    ASSERT_TRUE(Hold());
     ASSERT_TRUE(Run(*command)) << std::hex << ErrorCode(*command);
 
     const Bytes frame = slave_.Frames().back();
@@ -249,7 +254,7 @@ TEST_F(EtherCatMailboxTest, EachLayoutPutsItsFieldsWhereTheSlaveReadsThem) {
     EXPECT_EQ(Return<std::uint16_t>(*command, indices.counter), 0x0102 + SlaveEmulator::kSlaves);
     EXPECT_EQ(Return<std::uint16_t>(*command, 6), c.mailboxLength);
     EXPECT_TRUE(gateway_.IsLocked()) << "KeepLock 1 keeps the lock";
-    ASSERT_TRUE(gateway_.Unlock());
+    ASSERT_TRUE(Release());
   }
 }
 
@@ -380,7 +385,7 @@ TEST_F(EtherCatMailboxTest, UnlockServiceSucceedsWithoutChangingAnotherThreadsHo
   EXPECT_EQ(status, 1);
   EXPECT_TRUE(gateway_.IsLocked()) << "the holder keeps its lock";
   EXPECT_FALSE(gateway_.UnlockMailbox(nullptr, &manager_, 1, 0));
-  EXPECT_TRUE(gateway_.Unlock());
+  EXPECT_TRUE(Release());
 }
 
 // A mailbox still empty answers unchanged; the frame goes out again until the slave has its answer.
@@ -407,7 +412,7 @@ TEST_F(EtherCatMailboxTest, EmptyMailboxIsPolledUntilTheAnswerComes) {
   EXPECT_EQ(Return<std::uint16_t>(*silent, 12), 0x2222);
   EXPECT_EQ(ReturnBytes(*silent, 14), (Bytes{0x44, 0x44, 0x44, 0x44}));
   EXPECT_TRUE(gateway_.IsLocked());
-  EXPECT_TRUE(gateway_.Unlock());
+  EXPECT_TRUE(Release());
 }
 
 // "SDO Upload Normal Response" holds the request's mailbox length - 10 bytes: exactly that many succeed,
@@ -421,7 +426,7 @@ TEST_F(EtherCatMailboxTest, UploadNormalResponseHoldsExactlyItsCapacity) {
       for (std::uint8_t i = 0; i < answered - 10; ++i) message.push_back(static_cast<std::uint8_t>(0xC0 + i));
       return std::vector<Bytes>{AnswerWith(frame, message)};
     });
-    ASSERT_TRUE(gateway_.Lock());
+    ASSERT_TRUE(Hold());
     auto response = Mailbox(kCmdEcatSdoUploadNormalResponse, kFprd, 20, 0, 64);
     const bool fits = answered == 20;
     EXPECT_EQ(Run(*response), fits);
@@ -450,7 +455,7 @@ TEST_F(EtherCatMailboxTest, HostileMailboxLengthsFailEveryVariableLayout) {
         WriteWord(message.data(), hostile);
         return std::vector<Bytes>{AnswerWith(frame, message)};
       });
-      ASSERT_TRUE(gateway_.Lock());
+      ASSERT_TRUE(Hold());
       auto command = Mailbox(id, kFprd, kRequested, 0, 24);
       EXPECT_FALSE(Run(*command));
       EXPECT_EQ(ErrorCode(*command), kErrorBufferTooSmall);
@@ -487,7 +492,7 @@ TEST_F(EtherCatMailboxTest, RequestsBeyondTheirDatagramAreRefusedUnsent) {
   for (const Case& c : cases) {
     for (const std::uint8_t keepLock : {std::uint8_t{0}, std::uint8_t{1}}) {
       SCOPED_TRACE(testing::Message() << c.what << ", KeepLock " << int{keepLock});
-      if (!Opens(c.id)) ASSERT_TRUE(gateway_.Lock());
+      if (!Opens(c.id)) ASSERT_TRUE(Hold());
       auto command = Mailbox(c.id, kFpwr, c.mailboxLength, keepLock, c.lengthWord, 0x31, -1);
       PutBytes(*command, StringIndex(c.id), Bytes(2000, 0x77));
       EXPECT_FALSE(Run(*command));
@@ -495,7 +500,7 @@ TEST_F(EtherCatMailboxTest, RequestsBeyondTheirDatagramAreRefusedUnsent) {
       EXPECT_EQ(command->GetStatus(), 2);
       EXPECT_EQ(Return<std::uint16_t>(*command, 6), c.mailboxLength);
       EXPECT_EQ(gateway_.IsLocked(), keepLock == 1);
-      if (keepLock == 1) gateway_.Unlock();
+      if (keepLock == 1) Release();
     }
   }
   EXPECT_EQ(gateway_.GetWriteCount(), 0u);

@@ -99,7 +99,7 @@ class CGatewayEtherCATToI : public CGatewayPStoI {
   // Sends nothing: releases the gateway lock when the calling thread holds it and reports success.
   // False without a command.
   virtual bool UnlockMailbox(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                             std::int32_t transactionHandle);
+                             std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
 };
 
 class CGatewayEtherCATToSocket : public CGatewayEtherCATToI {
