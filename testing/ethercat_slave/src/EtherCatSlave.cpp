@@ -41,7 +41,8 @@ void AppendLong(Bytes& b, std::uint32_t v) {
 
 }  // namespace
 
-SlaveEmulator::SlaveEmulator() {
+SlaveEmulator::SlaveEmulator(std::uint32_t broadcastAddress)
+    : broadcast_(broadcastAddress != 0 ? broadcastAddress : inet_addr("127.255.255.255")) {
   socket_ = ::socket(AF_INET, SOCK_DGRAM, 0);
   const int on = 1;
   ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
@@ -395,7 +396,7 @@ void SlaveEmulator::Run() {
 void SlaveEmulator::Send(const Bytes& bytes) {
   sockaddr_in target{};
   target.sin_family = AF_INET;
-  target.sin_addr.s_addr = inet_addr("127.255.255.255");
+  target.sin_addr.s_addr = broadcast_;
   target.sin_port = htons(port_);
   ::sendto(socket_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof(target));
 }

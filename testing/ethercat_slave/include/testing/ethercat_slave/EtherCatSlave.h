@@ -49,7 +49,9 @@ class SlaveEmulator {
   // emulator's lock: it may call Process, nothing else of the emulator.
   using Program = std::function<std::vector<Bytes>(const Bytes& frame, int frameNumber)>;
 
-  SlaveEmulator();
+  // Answers go to `broadcastAddress` (IPv4, network byte order; 0: 127.255.255.255 on the loopback
+  // device). The socket belongs to the network namespace of the constructing thread.
+  explicit SlaveEmulator(std::uint32_t broadcastAddress = 0);
   ~SlaveEmulator();
   SlaveEmulator(const SlaveEmulator&) = delete;
   SlaveEmulator& operator=(const SlaveEmulator&) = delete;
@@ -112,6 +114,7 @@ class SlaveEmulator {
   int socket_ = -1;
   bool ok_ = false;
   unsigned short port_ = 0;
+  std::uint32_t broadcast_ = 0;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   Program program_;
