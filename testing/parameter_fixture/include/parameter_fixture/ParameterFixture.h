@@ -37,7 +37,7 @@ inline constexpr std::uint16_t kPlainBaseIndex = 0x3000;
 // The entries before the plain ones.
 inline constexpr int kFixedEntryCount = 6;
 
-// An elementary type from its name ("USINT", "UINT", "DINT", "SINT", "REAL", ...).
+// An elementary type from its name ("USINT", "UINT", "DINT", "SINT", "REAL64", ...).
 CParameterSimpleDataType Simple(const std::u16string& typeName);
 // A value as the description gives it (a text, holding an empty reference object), typed.
 CParameterValue Described(const CParameterDataType& type, const std::u16string& text);
