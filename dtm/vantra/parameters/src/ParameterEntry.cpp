@@ -19,15 +19,13 @@ std::u16string Hex(unsigned value, int digits) {
   return u"0x" + text;
 }
 
-// The member variables of a structure type. Values own their type objects; the observers registered
-// with those members are bookkeeping, not part of the value, so they may be changed through a value.
+// The member variables of a structure type (their observer lists are changed through them).
 std::vector<CParameterStructVariable*> MembersOf(const CParameterDataType* type) {
   std::vector<CParameterStructVariable*> members;
   if (type == nullptr || type->GetTypeCode() != kTypeStruct) return members;
   const auto* structure = dynamic_cast<const CParameterStructDataType*>(type);
   if (structure == nullptr) return members;
-  for (const auto& variable : structure->GetVariables())
-    members.push_back(const_cast<CParameterStructVariable*>(variable.get()));
+  for (const auto& variable : structure->GetVariables()) members.push_back(variable.get());
   return members;
 }
 
@@ -1343,11 +1341,11 @@ bool CParameterEntry::AddCallback(CParameterEntryCallback* callback) {
 }
 
 namespace {
-void UnregisterFromMembers(CParameterEntryCallback* callback, const CParameterDataType* type,
-                           const CParameterValue& actual, const CParameterValue& defaults) {
+void UnregisterFromMembers(CParameterEntryCallback* callback, const CParameterDataType* type, CParameterValue& actual,
+                           CParameterValue& defaults) {
   for (CParameterStructVariable* member : MembersOf(type)) member->RemoveCallback(callback);
-  for (CParameterStructVariable* member : MembersOf(actual.GetDataType())) member->RemoveCallback(callback);
-  for (CParameterStructVariable* member : MembersOf(defaults.GetDataType())) member->RemoveCallback(callback);
+  actual.UnregisterMemberCallback(callback);
+  defaults.UnregisterMemberCallback(callback);
 }
 }  // namespace
 
