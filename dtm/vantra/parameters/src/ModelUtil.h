@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,17 @@
 #include "platform/archive/archive.h"
 
 namespace korvel::parameters::detail {
+
+// A nesting guard while a record is read; writing what was built in memory is not limited.
+class LoadNesting {
+ public:
+  explicit LoadNesting(CArchive& ar) {
+    if (ar.IsLoading()) m_guard.emplace();
+  }
+
+ private:
+  std::optional<NestingGuard> m_guard;
+};
 
 template <class T>
 std::vector<std::unique_ptr<T>> DeepCopy(const std::vector<std::unique_ptr<T>>& source) {

@@ -259,7 +259,7 @@ void CParameterAllowedValues::EvaluateConditions() {
 
 void CParameterAllowedValues::Serialize(CArchive& ar) {
   if (!ar.IsStoring()) Reset();
-  const NestingGuard nesting;
+  const LoadNesting nesting(ar);
   SerializeString(ar, m_uniqueId);
   SerializeOptional(ar, m_member);
   SerializeString(ar, m_memberReference);

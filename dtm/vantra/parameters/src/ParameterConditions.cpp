@@ -287,7 +287,7 @@ bool CParameterCondition::CollectDependencies(std::vector<CParameterEntry*>& lis
 
 void CParameterCondition::Serialize(CArchive& ar) {
   if (!ar.IsStoring()) Reset();
-  const NestingGuard nesting;
+  const LoadNesting nesting(ar);
   m_reference.Serialize(ar);
   SerializeOwnedList(ar, m_values);
   SerializeInt32List(ar, m_valueOperators);
@@ -326,7 +326,7 @@ bool CParameterConditionalSupportCase::Holds() const {
 }
 
 void CParameterConditionalSupportCase::Serialize(CArchive& ar) {
-  const NestingGuard nesting;
+  const LoadNesting nesting(ar);
   SerializeOwnedList(ar, m_conditions);
 }
 
@@ -399,7 +399,7 @@ bool CParameterConditionalSupport::CollectDependencies(std::vector<CParameterEnt
 
 void CParameterConditionalSupport::Serialize(CArchive& ar) {
   if (!ar.IsStoring()) Reset();
-  const NestingGuard nesting;
+  const LoadNesting nesting(ar);
   SerializeString(ar, m_uniqueId);
   if (ar.IsStoring()) {
     WriteInt32(ar, m_supported);

@@ -117,7 +117,7 @@ bool CParameterRange::GetBoundsUInt64(double factor, double offset, std::uint64_
 
 void CParameterRange::Serialize(CArchive& ar) {
   if (!ar.IsStoring()) Reset();
-  const NestingGuard nesting;
+  const LoadNesting nesting(ar);
   m_minimum.Serialize(ar);
   m_maximum.Serialize(ar);
   SerializeOptional(ar, m_support);
@@ -189,7 +189,7 @@ bool CParameterDefaultCondition::CollectDependencies(std::vector<CParameterEntry
 
 void CParameterDefaultCondition::Serialize(CArchive& ar) {
   if (!ar.IsStoring()) Reset();
-  const NestingGuard nesting;
+  const LoadNesting nesting(ar);
   m_reference.Serialize(ar);
   SerializeOptional(ar, m_value);
   SerializeString(ar, m_enumEntryReference);
@@ -226,7 +226,7 @@ bool CParameterDefaultConfiguration::CollectDependencies(std::vector<CParameterE
 }
 
 void CParameterDefaultConfiguration::Serialize(CArchive& ar) {
-  const NestingGuard nesting;
+  const LoadNesting nesting(ar);
   SerializeString(ar, m_uniqueId);
   SerializeOwnedList(ar, m_conditions);
 }
@@ -396,7 +396,7 @@ bool CParameterConfiguration::CollectDependencies(std::vector<CParameterEntry*>&
 
 void CParameterConfiguration::Serialize(CArchive& ar) {
   if (!ar.IsStoring()) Reset();
-  const NestingGuard nesting;
+  const LoadNesting nesting(ar);
   SerializeString(ar, m_uniqueId);
   SerializeOwnedList(ar, m_conditions);
   SerializeOwnedList(ar, m_nested);
@@ -486,7 +486,7 @@ bool CParameterConfigurationSet::CollectDependencies(std::vector<CParameterEntry
 }
 
 void CParameterConfigurationSet::Serialize(CArchive& ar) {
-  const NestingGuard nesting;
+  const LoadNesting nesting(ar);
   SerializeString(ar, m_uniqueId);
   SerializeOwnedList(ar, m_configurations);
 }

@@ -311,7 +311,7 @@ void CParameterEntry::Serialize(CArchive& ar) {
       m_dataType->Serialize(ar);
     }
   }
-  const NestingGuard nesting;
+  const LoadNesting nesting(ar);
   SerializeString(ar, m_dataTypeId);
   m_access.Serialize(ar);
   m_defaultValue.Serialize(ar);

@@ -85,7 +85,7 @@ bool CConfiguration::RefersToResolvedParameter() const {
 }
 
 void CConfiguration::Serialize(CArchive& ar) {
-  const NestingGuard nesting;
+  const LoadNesting nesting(ar);
   SerializeString(ar, m_uniqueId);
   if (ar.IsStoring()) {
     WriteInt32(ar, m_valid);
@@ -184,7 +184,7 @@ void CParameterUnit::SetScaling(double multiplier, double offset, int decimalPla
 
 void CParameterUnit::Serialize(CArchive& ar) {
   if (!ar.IsStoring()) Reset();
-  const NestingGuard nesting;
+  const LoadNesting nesting(ar);
   SerializeString(ar, m_uniqueId);
   SerializeString(ar, m_memberName);
   m_labels.Serialize(ar);

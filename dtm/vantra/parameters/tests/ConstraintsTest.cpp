@@ -369,3 +369,22 @@ TEST(ParameterAllowedValues, DependenciesAreCollectedOncePerObject) {
   ASSERT_TRUE(allowed.CollectDependencies(list));
   EXPECT_EQ(list, (std::vector<CParameterEntry*>{&model.Get(u"B"), &model.Get(u"A"), &model.Get(u"E")}));
 }
+
+TEST(ParameterConfiguration, DeeplyNestedRecordsFailInsteadOfRecursing) {
+  const auto t = fx::Simple(u"USINT");
+  CParameterConfiguration nested;
+  nested.AddCondition(fx::Condition(u"E", t, {{u"equal", 1}}));
+  for (int depth = 0; depth < 40; ++depth) {
+    CParameterConfiguration outer;
+    outer.AddNestedConfiguration(nested);
+    nested = outer;
+  }
+  const std::vector<BYTE> record = param_test::Store(nested);
+  CParameterConfiguration loaded;
+  EXPECT_FALSE(param_test::Load(record, loaded));
+  // A shallow one reads back.
+  CParameterConfiguration shallow;
+  shallow.AddNestedConfiguration(CParameterConfiguration());
+  ASSERT_TRUE(param_test::Load(param_test::Store(shallow), loaded));
+  EXPECT_EQ(loaded.GetNestedConfigurations().size(), 1u);
+}

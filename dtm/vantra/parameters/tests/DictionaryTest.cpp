@@ -138,6 +138,31 @@ TEST(ParameterDictionary, DamagedImagesReportFailureAndKeepWhatWasRead) {
   }
 }
 
+TEST(ParameterDictionary, ResolveReferencesLinksWhatItCanAndReportsTheRest) {
+  CParameterDictionary dictionary;
+  fx::BuildStandard(dictionary, 1);
+  CParameterEntry orphan = fx::Plain(u"Orphan", 0x2400, 0, fx::Simple(u"UINT"), u"0");
+  CParameterConditionalSupportCase supportCase;
+  supportCase.AddCondition(fx::Condition(u"Nobody", fx::Simple(u"UINT"), {{u"equal", 1}}));
+  supportCase.AddCondition(fx::Condition(u"Mode", fx::Simple(u"SINT"), {{u"equal", 1}}));
+  CParameterConditionalSupport support;
+  support.SetTexts(u"orphanSupport", u"");
+  support.AddCase(supportCase);
+  orphan.SetConditionalSupport(&support);
+  dictionary.AddEntryCopy(&orphan);
+  EXPECT_FALSE(dictionary.ResolveReferences());
+  // The resolvable condition is linked, and its support depends on Mode.
+  CParameterEntry& mode = *dictionary.FindParameterEntry(u"Mode");
+  CParameterConditionalSupport* linked = dictionary.FindParameterEntry(u"Orphan")->GetConditionalSupport();
+  const auto& dependents = mode.GetDependents();
+  EXPECT_NE(std::find(dependents.begin(), dependents.end(), linked), dependents.end());
+  EXPECT_EQ(linked->GetDependencyEntries(), (std::vector<CParameterEntry*>{&mode}));
+  // Removing the entry detaches its support from Mode.
+  ASSERT_TRUE(dictionary.RemoveEntry(dictionary.FindEntryByUniqueId(u"Orphan")));
+  EXPECT_EQ(std::find(mode.GetDependents().begin(), mode.GetDependents().end(), linked), mode.GetDependents().end());
+  EXPECT_TRUE(mode.SetValue(3));
+}
+
 TEST(ParameterDictionary, LookupsFirstAddedWins) {
   CParameterDictionary dictionary;
   fx::BuildStandard(dictionary, 2);

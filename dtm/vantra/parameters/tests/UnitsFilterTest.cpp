@@ -96,16 +96,23 @@ TEST(ParameterUnit, UnitInForceByConfigurationSupportFallbackAndScaling) {
   EXPECT_EQ(text, u"");
   // Units whose configurations name no linked parameter: the first one stands in as fallback.
   CParameterEntry loose = fx::Plain(u"L", 0x2300, 0, fx::Simple(u"DINT"), u"0");
-  CParameterUnit configured = Unit(u"first", u"2", u"0");
-  CConfiguration configuration;
-  configuration.SetFromDescription(u"cfg", CLabels());
-  CConfigurationValue never;
-  never.SetReference(fx::Reference(u"Nobody"));
-  configuration.AddValue(never);
-  configured.SetConfiguration(configuration);
-  loose.AddUnit(configured);
-  loose.AddUnit(Unit(u"second", u"3", u"0"));
-  EXPECT_EQ(loose.GetCurrentUnit()->GetUniqueId(), u"second");  // the one without configuration applies
+  for (const char16_t* id : {u"first", u"second"}) {
+    CParameterUnit configured = Unit(id, u"2", u"0");
+    CConfiguration configuration;
+    configuration.SetFromDescription(u"cfg", CLabels());
+    CConfigurationValue never;
+    never.SetReference(fx::Reference(u"Nobody"));
+    configuration.AddValue(never);
+    configured.SetConfiguration(configuration);
+    loose.AddUnit(configured);
+  }
+  ASSERT_NE(loose.GetCurrentUnit(), nullptr);
+  EXPECT_EQ(loose.GetCurrentUnit()->GetUniqueId(), u"first");
+  EXPECT_TRUE(loose.IsFallbackUnit());
+  loose.AddUnit(Unit(u"third", u"3", u"0"));
+  EXPECT_TRUE(loose.SelectCurrentUnit());
+  EXPECT_FALSE(loose.IsFallbackUnit());
+  EXPECT_EQ(loose.GetCurrentUnit()->GetUniqueId(), u"third");  // the one without configuration applies
   // By support: only the supported one applies.
   CParameterEntry supported = fx::Plain(u"S", 0x2301, 0, fx::Simple(u"DINT"), u"0");
   CParameterConditionalSupport none;
