@@ -118,8 +118,10 @@ TEST(ParameterCondition, OperatorsAndSupports) {
 
   Model model;
   const auto& t = model.uint8;
-  EXPECT_TRUE(Support(u"s", {Case({})}).Clone()->Evaluate());
-  EXPECT_FALSE(Support(u"s", {}).Clone()->Evaluate());
+  CParameterConditionalSupport oneEmptyCase = Support(u"s", {Case({})});
+  CParameterConditionalSupport noCase = Support(u"s", {});
+  EXPECT_TRUE(oneEmptyCase.Evaluate());
+  EXPECT_FALSE(noCase.Evaluate());
   // A = 1, B = 5.
   const CParameterConditionalSupportCase both =
       Case({fx::Condition(u"A", t, {{u"equal", 1}}), fx::Condition(u"B", t, {{u"greater", 3}})});
