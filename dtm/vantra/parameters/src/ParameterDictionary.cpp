@@ -163,6 +163,29 @@ bool CParameterDictionary::RemoveEntry(const CParameterEntryBase* entry) {
   const auto found =
       std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& held) { return held.get() == entry; });
   if (found == m_entries.end()) return false;
+  // The references that other entries hold to the entry (or to its members) become unresolved, so that
+  // none of them points at what is deleted.
+  std::vector<const CParameterEntryBase*> removed = {entry};
+  if (const auto* structured = dynamic_cast<const CStructuredParameterEntry*>(entry)) {
+    for (const auto& member : structured->GetMembers()) removed.push_back(member.get());
+  }
+  const auto unlink = [&](CParameterEntry& holder) {
+    holder.ForEachReference([&](CParameterReference* reference, CParameterDependencies*) {
+      if (reference == nullptr) return;
+      const CParameterEntryBase* target = reference->GetEntry();
+      if (target != nullptr && std::find(removed.begin(), removed.end(), target) != removed.end())
+        reference->Resolve(nullptr);
+    });
+  };
+  for (const auto& held : m_entries) {
+    if (held.get() == entry) continue;
+    if (auto* plain = dynamic_cast<CParameterEntry*>(held.get())) unlink(*plain);
+    if (auto* structured = dynamic_cast<CStructuredParameterEntry*>(held.get())) {
+      for (const auto& member : structured->GetMembers()) {
+        if (auto* plain = dynamic_cast<CParameterEntry*>(member.get())) unlink(*plain);
+      }
+    }
+  }
   m_entries.erase(found);
   return true;
 }
@@ -202,8 +225,9 @@ bool CParameterDictionary::ResolveReference(CParameterReference* reference, CPar
   if (reference->GetUniqueId().empty()) return true;
   CParameterEntryBase* found = FindEntryByUniqueId(reference->GetUniqueId());
   auto* entry = found != nullptr && found->IsKindOf(kEntryTag) ? static_cast<CParameterEntry*>(found) : nullptr;
-  if (entry == nullptr) return false;
+  // A reference that names no entry (any more) keeps no pointer to one.
   reference->Resolve(entry);
+  if (entry == nullptr) return false;
   if (owner == nullptr) return true;
   if (reference->HasMember()) return entry->AddStructMemberDependent(reference->GetMemberId(), owner);
   return entry->AddDependent(owner);
@@ -212,34 +236,10 @@ bool CParameterDictionary::ResolveReference(CParameterReference* reference, CPar
 bool CParameterDictionary::ResolveReferences() {
   bool ok = true;
   ForEachVisible(*this, [&](CParameterEntry& entry) {
-    // A plain value holds no reference object; there is nothing to link for it.
-    const auto linkValue = [&](CParameterReference* reference) {
-      if (reference != nullptr) ok = ResolveReference(reference, nullptr) && ok;
-    };
-    linkValue(entry.GetActualValue()->GetReference());
-    linkValue(entry.GetDefaultValue()->GetReference());
-    for (const auto& set : entry.GetAllowedValueSets()) {
-      set->ForEachReference([&](CParameterReference* reference) {
-        if (reference != nullptr) ok = ResolveReference(reference, set.get()) && ok;
-      });
-    }
-    for (const auto& unit : entry.GetUnits()) {
-      if (CConfiguration* configuration = unit->GetConfiguration()) configuration->ForEachReference(linkValue);
-      if (CParameterConditionalSupport* support = unit->GetConditionalSupport()) {
-        support->ForEachCondition([&](CParameterCondition& condition) {
-          condition.ForEachReference([&](CParameterReference* reference) {
-            if (reference != nullptr) ok = ResolveReference(reference, support) && ok;
-          });
-        });
-      }
-    }
-    if (CParameterConditionalSupport* support = entry.GetConditionalSupport()) {
-      support->ForEachCondition([&](CParameterCondition& condition) {
-        condition.ForEachReference([&](CParameterReference* reference) {
-          if (reference != nullptr) ok = ResolveReference(reference, support) && ok;
-        });
-      });
-    }
+    entry.ForEachReference([&](CParameterReference* reference, CParameterDependencies* owner) {
+      // A plain value holds no reference object; there is nothing to link for it.
+      if (reference != nullptr) ok = ResolveReference(reference, owner) && ok;
+    });
   });
   return ok;
 }

@@ -161,6 +161,14 @@ TEST(ParameterDictionary, ResolveReferencesLinksWhatItCanAndReportsTheRest) {
   ASSERT_TRUE(dictionary.RemoveEntry(dictionary.FindEntryByUniqueId(u"Orphan")));
   EXPECT_EQ(std::find(mode.GetDependents().begin(), mode.GetDependents().end(), linked), mode.GetDependents().end());
   EXPECT_TRUE(mode.SetValue(3));
+
+  // Removing an entry that others refer to leaves their references unresolved, not dangling.
+  CParameterEntry& option = *dictionary.FindParameterEntry(u"Option");
+  ASSERT_TRUE(dictionary.RemoveEntry(&mode));
+  std::vector<double> numbers;
+  ASSERT_TRUE(option.GetAllowedValuesDouble(numbers));
+  EXPECT_EQ(numbers, (std::vector<double>{1, 2, 4, 8}));  // no selector left: both configurations apply
+  EXPECT_FALSE(dictionary.ResolveReferences());
 }
 
 TEST(ParameterDictionary, LookupsFirstAddedWins) {

@@ -234,6 +234,34 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   bool EvaluateAllowedValueConditions();
   CParameterAllowedValues* FindAllowedValues(const std::u16string& member);
 
+  // Every parameter reference the entry holds, with the object that depends on what it names (none for
+  // references that only name a value): its values, allowed value sets, units and conditional support.
+  template <class Visit>
+  void ForEachReference(Visit&& visit) {
+    visit(m_actualValue.GetReference(), static_cast<CParameterDependencies*>(nullptr));
+    visit(m_defaultValue.GetReference(), static_cast<CParameterDependencies*>(nullptr));
+    for (auto& set : m_allowedValues) {
+      CParameterDependencies* owner = set.get();
+      set->ForEachReference([&](CParameterReference* reference) { visit(reference, owner); });
+    }
+    for (auto& unit : m_units) {
+      if (CConfiguration* configuration = unit->GetConfiguration()) {
+        configuration->ForEachReference(
+            [&](CParameterReference* reference) { visit(reference, static_cast<CParameterDependencies*>(nullptr)); });
+      }
+      if (CParameterConditionalSupport* support = unit->GetConditionalSupport()) {
+        support->ForEachCondition([&](CParameterCondition& condition) {
+          condition.ForEachReference([&](CParameterReference* reference) { visit(reference, support); });
+        });
+      }
+    }
+    if (CParameterConditionalSupport* support = m_conditionalSupport.get()) {
+      support->ForEachCondition([&](CParameterCondition& condition) {
+        condition.ForEachReference([&](CParameterReference* reference) { visit(reference, support); });
+      });
+    }
+  }
+
   // Dependencies for the online refresh.
   bool CollectUnitDependencies(std::vector<CParameterEntry*>* list);
   bool CollectAllowedValuesDependencies(std::vector<CParameterEntry*>& list);
