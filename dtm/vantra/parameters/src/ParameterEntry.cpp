@@ -503,7 +503,43 @@ CParameterStructVariable* CParameterEntry::FindStructMember(const std::u16string
 
 // ---- entry: units -------------------------------------------------------------------------------
 
+namespace {
+// Choosing a unit evaluates configurations and supports, which read other entries, which choose their
+// own units. The entries on the way are marked; the depth is limited as well, so that a long chain of
+// entries cannot exhaust the stack either.
+constexpr int kMaxUnitChoiceDepth = 64;
+thread_local int t_unitChoiceDepth = 0;
+
+class UnitChoice {
+ public:
+  explicit UnitChoice(bool& busy) : m_busy(busy), m_entered(!busy && t_unitChoiceDepth < kMaxUnitChoiceDepth) {
+    if (!m_entered) return;
+    m_busy = true;
+    ++t_unitChoiceDepth;
+  }
+  ~UnitChoice() {
+    if (!m_entered) return;
+    m_busy = false;
+    --t_unitChoiceDepth;
+  }
+  UnitChoice(const UnitChoice&) = delete;
+  UnitChoice& operator=(const UnitChoice&) = delete;
+  // False when the choice is already under way for this entry (or too deep): use the marks as they are.
+  bool Entered() const { return m_entered; }
+
+ private:
+  bool& m_busy;
+  bool m_entered;
+};
+}  // namespace
+
 bool CParameterEntry::SelectUnit(const std::u16string& member) {
+  const UnitChoice choice(m_choosingUnit);
+  if (!choice.Entered()) return false;
+  return SelectUnitNow(member);
+}
+
+bool CParameterEntry::SelectUnitNow(const std::u16string& member) {
   m_fallbackUnit = 0;
   CParameterUnit* firstMatch = nullptr;
   bool qualified = false;
@@ -528,13 +564,16 @@ bool CParameterEntry::SelectUnit(const std::u16string& member) {
 
 CParameterUnit* CParameterEntry::FindUnit(const std::u16string& member) {
   if (m_units.empty()) return nullptr;
-  if (m_fallbackUnit == 0) SelectUnit(member);
+  const UnitChoice choice(m_choosingUnit);
+  const bool evaluate = choice.Entered();
+  if (evaluate && m_fallbackUnit == 0) SelectUnitNow(member);
   for (const auto& unit : m_units) {
     if (unit->GetMemberName() != member) continue;
     if (m_fallbackUnit == 0) {
-      if (CConfiguration* configuration = unit->GetConfiguration();
-          configuration != nullptr && !configuration->Evaluate())
-        continue;
+      if (CConfiguration* configuration = unit->GetConfiguration()) {
+        const bool valid = evaluate ? configuration->Evaluate() : configuration->IsValid();
+        if (!valid) continue;
+      }
     }
     if (const CParameterConditionalSupport* support = unit->GetConditionalSupport();
         support != nullptr && !support->IsSupported())

@@ -285,3 +285,34 @@ TEST(ParameterFilter, XmlElementsWithoutTheirIndexAreSkipped) {
   EXPECT_FALSE(filter.ReadXml(document, 1));
   EXPECT_EQ(filter.GetName(), u"OnlyName");
 }
+
+TEST(ParameterUnit, UnitConfigurationsThatLeadBackCompleteTheChoice) {
+  // X's unit applies while Y is 0, Y's while X is 0; choosing either reads the other, which chooses its
+  // own unit, which reads the first.
+  const auto type = fx::Simple(u"USINT");
+  const auto entry = [&](const std::u16string& id, std::uint16_t index, const std::u16string& other) {
+    CParameterEntry result = fx::Plain(id, index, 0, type, u"0");
+    CConfiguration configuration;
+    configuration.SetFromDescription(u"when_" + other, CLabels());
+    CConfigurationValue value;
+    value.SetReference(fx::Reference(other));
+    value.SetValue(fx::Number(type, 0));
+    configuration.AddValue(value);
+    CParameterUnit unit = Unit(u"u_" + id, u"2", u"0");
+    unit.SetConfiguration(configuration);
+    result.AddUnit(unit);
+    return result;
+  };
+  CParameterDictionary dictionary;
+  const CParameterEntry x = entry(u"X", 0x2000, u"Y");
+  const CParameterEntry y = entry(u"Y", 0x2001, u"X");
+  const CParameterEntry self = entry(u"Self", 0x2002, u"Self");
+  for (const auto* e : {&x, &y, &self}) dictionary.AddEntryCopy(e);
+  ASSERT_TRUE(dictionary.ResolveReferences());
+  CParameterEntry& first = *dictionary.FindParameterEntry(u"X");
+  ASSERT_NE(first.GetCurrentUnit(), nullptr);
+  EXPECT_EQ(first.GetCurrentUnit()->GetUniqueId(), u"u_X");
+  ASSERT_TRUE(dictionary.FindParameterEntry(u"Y")->SetValueDouble(2));  // raw 1 in Y's unit
+  EXPECT_EQ(first.GetCurrentUnit(), nullptr);
+  EXPECT_NE(dictionary.FindParameterEntry(u"Self")->GetCurrentUnit(), nullptr);
+}

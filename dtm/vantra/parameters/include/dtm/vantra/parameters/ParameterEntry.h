@@ -359,6 +359,7 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   const CParameterDataType* MemberDataType(const std::u16string& member) const;
   bool MemberFixed(const std::u16string& member) const;
   bool ClampStructMemberToRange(const std::u16string& member);
+  bool SelectUnitNow(const std::u16string& member);
 
   std::int32_t m_valueCheck = 0;
   std::int32_t m_fixed = 0;
@@ -385,4 +386,7 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   // Set while this entry tells its dependents: a description whose dependencies form a cycle comes back
   // here, and the propagation ends instead of recursing without bound.
   bool m_propagating = false;
+  // Set while the unit in force is chosen: unit configurations and supports that lead back to this
+  // entry read the marks as they stand instead of choosing again without end.
+  bool m_choosingUnit = false;
 };
