@@ -651,6 +651,13 @@ CParameterAllowedValues* CParameterEntry::FindAllowedValues(const std::u16string
 
 bool CParameterEntry::CollectUnitDependencies(std::vector<CParameterEntry*>* list) {
   if (list == nullptr) return false;
+  // Each entry added here adds what its own units depend on; a long chain ends at a fixed depth.
+  static thread_local int depth = 0;
+  if (depth >= kMaxRecordNesting) return false;
+  ++depth;
+  struct Leave {
+    ~Leave() { --depth; }
+  } leave;
   bool ok = true;
   for (const auto& unit : m_units) {
     if (CConfiguration* configuration = unit->GetConfiguration()) {
