@@ -1,5 +1,8 @@
 #include "dtm/vantra/parameters/ParameterDataType.h"
 
+#include "dtm/vantra/parameters/ParameterConditions.h"
+#include "dtm/vantra/parameters/ParameterEntry.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -504,10 +507,66 @@ CParameterStructVariable& CParameterStructVariable::operator=(const CParameterSt
   m_displayFormat = other.m_displayFormat;
   if (other.m_dataType) m_dataType.reset(other.m_dataType->Clone());
   m_typeReference = other.m_typeReference;
+  // The copy is observed by the same callbacks; registering tells them, so that a callback that goes
+  // away before the copy unregisters from it too.
+  for (CParameterEntryCallback* callback : other.m_callbacks) AddCallback(callback);
   return *this;
 }
 
-CParameterStructVariable::~CParameterStructVariable() = default;
+CParameterStructVariable::~CParameterStructVariable() { DetachObservers(); }
+
+void CParameterStructVariable::DetachObservers() {
+  const std::vector<CParameterDependencies*> dependents = std::move(m_dependents);
+  m_dependents.clear();
+  for (CParameterDependencies* dependency : dependents) dependency->ForgetMember(this);
+  const std::vector<CParameterEntryCallback*> callbacks = std::move(m_callbacks);
+  m_callbacks.clear();
+  for (CParameterEntryCallback* callback : callbacks) callback->RemoveObservedMember(this);
+}
+
+bool CParameterStructVariable::AddDependent(CParameterDependencies* dependency) {
+  if (dependency == nullptr) return false;
+  if (std::find(m_dependents.begin(), m_dependents.end(), dependency) != m_dependents.end()) return true;
+  dependency->AddDependencyOnMember(this);
+  m_dependents.push_back(dependency);
+  return true;
+}
+
+void CParameterStructVariable::RemoveDependent(CParameterDependencies* dependency) {
+  std::erase(m_dependents, dependency);
+}
+
+bool CParameterStructVariable::NotifyDependents() {
+  bool ok = true;
+  // A dependent may detach while it is told; walk a copy.
+  const std::vector<CParameterDependencies*> dependents = m_dependents;
+  for (CParameterDependencies* dependency : dependents) ok = dependency->Update() && ok;
+  return ok;
+}
+
+bool CParameterStructVariable::AddCallback(CParameterEntryCallback* callback) {
+  if (callback == nullptr) return false;
+  if (std::find(m_callbacks.begin(), m_callbacks.end(), callback) != m_callbacks.end()) return true;
+  callback->AddObservedMember(this);
+  m_callbacks.push_back(callback);
+  return true;
+}
+
+bool CParameterStructVariable::RemoveCallback(CParameterEntryCallback* callback) {
+  // The callback forgets the member too, so that neither side keeps a pointer the other may outlive.
+  if (std::erase(m_callbacks, callback) != 0 && callback != nullptr) callback->RemoveObservedMember(this);
+  return true;
+}
+
+bool CParameterStructVariable::NotifyCallbacks(CParameterEntry* entry) {
+  bool ok = true;
+  const std::vector<CParameterEntryCallback*> callbacks = m_callbacks;
+  for (CParameterEntryCallback* callback : callbacks) {
+    if (callback->IsExcluded(entry)) continue;
+    ok = callback->MemberValueChanged(entry, this) && ok;
+  }
+  return ok;
+}
 
 void CParameterStructVariable::Reset() {
   m_uniqueId.clear();
@@ -515,6 +574,7 @@ void CParameterStructVariable::Reset() {
   m_displayFormat = 0;
   m_dataType.reset();
   m_typeReference.clear();
+  m_fixed = 0;
 }
 
 bool CParameterStructVariable::Set(const std::u16string& uniqueId, const CLabels& labels,
@@ -656,6 +716,13 @@ bool CParameterStructDataType::AddVariable(const std::u16string& uniqueId, const
 void CParameterStructDataType::DeleteVariables() { m_variables.clear(); }
 
 const CParameterStructVariable* CParameterStructDataType::FindVariable(const std::u16string& name) const {
+  for (const auto& variable : m_variables) {
+    if (variable->GetUniqueId() == name) return variable.get();
+  }
+  return nullptr;
+}
+
+CParameterStructVariable* CParameterStructDataType::FindVariable(const std::u16string& name) {
   for (const auto& variable : m_variables) {
     if (variable->GetUniqueId() == name) return variable.get();
   }

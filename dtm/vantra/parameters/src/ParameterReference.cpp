@@ -4,6 +4,7 @@
 
 #include "dtm/vantra/parameters/ArchiveRecords.h"
 #include "dtm/vantra/parameters/ParameterDataType.h"
+#include "dtm/vantra/parameters/ParameterEntry.h"
 #include "dtm/vantra/parameters/ParameterValue.h"
 #include "platform/archive/archive.h"
 
@@ -122,73 +123,154 @@ bool CParameterReference::WriteThrough(Write&& write) {
   if (value == nullptr) return false;
   const CParameterValue old(*value);
   if (!write(*value)) return false;
+  NotifyIfChanged(old, *value);
+  return true;
+}
+
+bool CParameterReference::NotifyIfChanged(const CParameterValue& oldValue, const CParameterValue& newValue) {
   // A value that refers further is written, and its observers told, by the entry it refers to.
-  if (value->IsReferring() || value->HasEqualData(old)) return true;
-  m_target->NotifyCallbacks();
+  if (m_target == nullptr || newValue.IsReferring() || newValue.HasEqualData(oldValue)) return false;
+  if (HasMember()) {
+    if (CParameterEntry* entry = GetEntry()) {
+      if (CParameterStructVariable* member = entry->FindStructMember(m_memberId)) member->NotifyCallbacks(entry);
+    }
+  }
+  return m_target->NotifyCallbacks();
+}
+
+CParameterEntry* CParameterReference::GetEntry() const { return dynamic_cast<CParameterEntry*>(m_target); }
+
+bool CParameterReference::GetDefaultValueInt64Scaled(std::int64_t& out, double m, double o) const {
+  CParameterValue* value = m_target == nullptr ? nullptr : m_target->GetDefaultValue();
+  if (value == nullptr) return false;
+  if (HasMember()) return value->GetMemberInt64(m_memberId, out);
+  const UnitScaling s = WithUnit(*m_target, m, o);
+  return value->GetScaledInt64(s.m, s.o, out);
+}
+
+bool CParameterReference::SetFixed() {
+  CParameterEntry* entry = GetEntry();
+  if (entry == nullptr) return true;
+  if (!HasMember()) {
+    entry->SetFixed(true);
+    return true;
+  }
+  CParameterStructVariable* member = entry->FindStructMember(m_memberId);
+  if (member == nullptr) return false;
+  member->SetFixed(true);
+  return true;
+}
+
+bool CParameterReference::ClearFixed() {
+  CParameterEntry* entry = GetEntry();
+  if (entry == nullptr) return true;
+  if (!HasMember()) {
+    entry->SetFixed(false);
+    return true;
+  }
+  CParameterStructVariable* member = entry->FindStructMember(m_memberId);
+  if (member == nullptr) return false;
+  member->SetFixed(false);
+  return true;
+}
+
+bool CParameterReference::IsFixed() const {
+  const CParameterEntry* entry = GetEntry();
+  if (entry == nullptr) return false;
+  if (!HasMember()) return entry->IsFixed();
+  const CParameterStructVariable* member = entry->FindStructMember(m_memberId);
+  return member != nullptr && member->IsFixed();
+}
+
+bool CParameterReference::CorrectValue() {
+  CParameterEntry* entry = GetEntry();
+  if (entry == nullptr) return true;
+  return HasMember() ? entry->CorrectStructMemberValue(m_memberId) : entry->CorrectValue();
+}
+
+bool CParameterReference::AddReferencedEntry(std::vector<CParameterEntry*>* list) const {
+  if (list == nullptr) return false;
+  CParameterEntry* entry = GetEntry();
+  if (entry == nullptr) return true;
+  for (const CParameterEntry* present : *list) {
+    if (present->IsSameObject(entry)) return true;
+  }
+  list->push_back(entry);
+  entry->CollectUnitDependencies(list);
   return true;
 }
 
 bool CParameterReference::SetValueDoubleScaled(double m, double o, double x) {
-  if (HasMember()) return SetMemberValueDouble(m_memberId, x);
+  if (HasMember()) return WriteThrough([&](CParameterValue& value) { return value.SetMemberDouble(m_memberId, x); });
   if (m_target == nullptr) return false;
   const UnitScaling s = WithUnit(*m_target, m, o);
   return WriteThrough([&](CParameterValue& value) { return value.SetScaledDouble(s.m, s.o, x); });
 }
 
 bool CParameterReference::SetValueInt64Scaled(std::int64_t x, double m, double o) {
-  if (HasMember()) return SetMemberValue(m_memberId, x);
+  if (HasMember()) return WriteThrough([&](CParameterValue& value) { return value.SetMemberInt64(m_memberId, x); });
   if (m_target == nullptr) return false;
   const UnitScaling s = WithUnit(*m_target, m, o);
   return WriteThrough([&](CParameterValue& value) { return value.SetScaledInt64(s.m, s.o, x); });
 }
 
 bool CParameterReference::SetValueUInt64Scaled(std::uint64_t x, double m, double o) {
-  if (HasMember()) return SetMemberValueUInt64(m_memberId, x);
+  if (HasMember()) return WriteThrough([&](CParameterValue& value) { return value.SetMemberUInt64(m_memberId, x); });
   if (m_target == nullptr) return false;
   const UnitScaling s = WithUnit(*m_target, m, o);
   return WriteThrough([&](CParameterValue& value) { return value.SetScaledUInt64(s.m, s.o, x); });
 }
 
 bool CParameterReference::SetValueTextScaled(double m, double o, const std::u16string& text, int format) {
-  if (HasMember()) return SetMemberValueText(m_memberId, text, format);
+  if (HasMember()) {
+    return WriteThrough([&](CParameterValue& value) { return value.ParseMemberText(m_memberId, text, format); });
+  }
   if (m_target == nullptr) return false;
   const UnitScaling s = WithUnit(*m_target, m, o);
   return WriteThrough([&](CParameterValue& value) { return value.ParseText(s.m, s.o, text, format); });
 }
 
 bool CParameterReference::GetMemberValueDouble(const std::u16string& member, double& out) const {
+  if (CParameterEntry* entry = GetEntry()) return entry->GetStructMemberValueDouble(member, out);
   CParameterValue* value = m_target == nullptr ? nullptr : m_target->GetActualValue();
   return value != nullptr && value->GetMemberDouble(member, out);
 }
 
 bool CParameterReference::GetMemberValue(const std::u16string& member, std::int64_t& out) const {
+  if (CParameterEntry* entry = GetEntry()) return entry->GetStructMemberValue(member, out);
   CParameterValue* value = m_target == nullptr ? nullptr : m_target->GetActualValue();
   return value != nullptr && value->GetMemberInt64(member, out);
 }
 
 bool CParameterReference::GetMemberValueUInt64(const std::u16string& member, std::uint64_t& out) const {
+  if (CParameterEntry* entry = GetEntry()) return entry->GetStructMemberValueUInt64(member, out);
   CParameterValue* value = m_target == nullptr ? nullptr : m_target->GetActualValue();
   return value != nullptr && value->GetMemberUInt64(member, out);
 }
 
 bool CParameterReference::GetMemberValueText(const std::u16string& member, std::u16string& text, int format) const {
+  if (CParameterEntry* entry = GetEntry()) return entry->GetStructMemberValueText(member, text, format);
   CParameterValue* value = m_target == nullptr ? nullptr : m_target->GetActualValue();
   return value != nullptr && value->FormatMemberText(member, text, format);
 }
 
 bool CParameterReference::SetMemberValueDouble(const std::u16string& member, double x) {
+  if (CParameterEntry* entry = GetEntry()) return entry->SetStructMemberValueDouble(member, x);
   return WriteThrough([&](CParameterValue& value) { return value.SetMemberDouble(member, x); });
 }
 
 bool CParameterReference::SetMemberValue(const std::u16string& member, std::int64_t x) {
+  if (CParameterEntry* entry = GetEntry()) return entry->SetStructMemberValue(member, x);
   return WriteThrough([&](CParameterValue& value) { return value.SetMemberInt64(member, x); });
 }
 
 bool CParameterReference::SetMemberValueUInt64(const std::u16string& member, std::uint64_t x) {
+  if (CParameterEntry* entry = GetEntry()) return entry->SetStructMemberValueUInt64(member, x);
   return WriteThrough([&](CParameterValue& value) { return value.SetMemberUInt64(member, x); });
 }
 
 bool CParameterReference::SetMemberValueText(const std::u16string& member, const std::u16string& text, int format) {
+  if (CParameterEntry* entry = GetEntry()) return entry->SetStructMemberValueFromText(member, text, format);
   return WriteThrough([&](CParameterValue& value) { return value.ParseMemberText(member, text, format); });
 }
 

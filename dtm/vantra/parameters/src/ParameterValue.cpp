@@ -412,3 +412,10 @@ int DecimalPlacesOfTexts(const std::u16string& a, const std::u16string& b) {
   };
   return std::max(places(a), places(b));
 }
+
+bool CParameterValue::UnregisterMemberCallback(CParameterEntryCallback* callback) {
+  auto* structure = dynamic_cast<CParameterStructDataType*>(m_type.get());
+  if (structure == nullptr) return false;
+  for (const auto& variable : structure->GetVariables()) variable->RemoveCallback(callback);
+  return true;
+}

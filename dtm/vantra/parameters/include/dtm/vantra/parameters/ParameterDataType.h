@@ -12,6 +12,9 @@
 
 class CArchive;
 class CParameterValue;
+class CParameterDependencies;
+class CParameterEntry;
+class CParameterEntryCallback;
 
 namespace korvel::parameters {
 // Type codes.
@@ -173,20 +176,45 @@ class CParameterStructVariable {
 
   const std::u16string& GetUniqueId() const { return m_uniqueId; }
   const CLabels& GetLabels() const { return m_labels; }
+  bool GetLabel(std::u16string& text) const {
+    text = m_labels.GetLabel();
+    return true;
+  }
   int GetDisplayFormat() const { return m_displayFormat; }
   const CParameterDataType* GetDataType() const { return m_dataType.get(); }
   std::u16string GetTypeReference() const { return m_typeReference; }
+
+  // The fixed mark (not archived, not copied): while set, the member's range and allowed values collapse
+  // to its current value.
+  void SetFixed(bool fixed) { m_fixed = fixed ? 1 : 0; }
+  bool IsFixed() const { return m_fixed != 0; }
+
+  // Objects whose conditions test this member; the dependency learns of the member as well.
+  bool AddDependent(CParameterDependencies* dependency);
+  void RemoveDependent(CParameterDependencies* dependency);
+  bool NotifyDependents();
+  const std::vector<CParameterDependencies*>& GetDependents() const { return m_dependents; }
+  // Observers of this member. A copy is observed by the same callbacks, which are told so; destruction
+  // tells each callback that it no longer observes the member.
+  bool AddCallback(CParameterEntryCallback* callback);
+  bool RemoveCallback(CParameterEntryCallback* callback);
+  bool NotifyCallbacks(CParameterEntry* entry);
+  const std::vector<CParameterEntryCallback*>& GetCallbacks() const { return m_callbacks; }
 
   void Serialize(CArchive& ar);
 
  private:
   void ApplyDefaultDisplayFormat();
+  void DetachObservers();
 
   std::u16string m_uniqueId;
   CLabels m_labels;
   int m_displayFormat = 0;
   std::unique_ptr<CParameterDataType> m_dataType;
   std::u16string m_typeReference;
+  std::int32_t m_fixed = 0;
+  std::vector<CParameterDependencies*> m_dependents;
+  std::vector<CParameterEntryCallback*> m_callbacks;
 };
 
 class CParameterStructDataType : public CParameterDataType {
@@ -207,6 +235,7 @@ class CParameterStructDataType : public CParameterDataType {
                    const std::u16string& typeReference, const std::u16string& displayFormatText);
   void DeleteVariables();
   const CParameterStructVariable* FindVariable(const std::u16string& name) const;
+  CParameterStructVariable* FindVariable(const std::u16string& name);
   const std::vector<std::unique_ptr<CParameterStructVariable>>& GetVariables() const { return m_variables; }
   // Where a member's bits lie: byte offset, bit offset within that byte (0-7) and bit count.
   bool GetMemberPosition(const std::u16string& name, int& byteOffset, int& bitOffset, int& bitSize) const;

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CArchive;
+class CParameterEntry;
 class CParameterValue;
 class CParameterStructVariable;
 
@@ -47,7 +49,32 @@ class CParameterReference {
   void Resolve(CParameterReferenceTarget* target) { m_target = target; }
   CParameterReferenceTarget* GetTarget() const { return m_target; }
 
+  // The resolved entry; none while unresolved (or when the target is no dictionary entry).
+  CParameterEntry* GetEntry() const;
+
   void Serialize(CArchive& ar);
+
+  // Plain forms of the scaled operations (m = 1, o = 0).
+  bool GetValue(std::int64_t& out) const { return GetValueInt64Scaled(out, 1.0, 0.0); }
+  bool GetValueText(std::u16string& text, int format) const { return FormatValueText(1.0, 0.0, 0, text, format); }
+  bool SetValueDouble(double x) { return SetValueDoubleScaled(1.0, 0.0, x); }
+  bool SetValue(std::int64_t x) { return SetValueInt64Scaled(x, 1.0, 0.0); }
+  bool SetValueText(const std::u16string& text, int format) { return SetValueTextScaled(1.0, 0.0, text, format); }
+  // The referenced default value (or its member).
+  bool GetDefaultValueInt64Scaled(std::int64_t& out, double m, double o) const;
+  bool GetDefaultValue(std::int64_t& out) const { return GetDefaultValueInt64Scaled(out, 1.0, 0.0); }
+  // The fixed mark of the entry, or of the named member of its structure type.
+  bool SetFixed();
+  bool ClearFixed();
+  bool IsFixed() const;
+  // Brings the referenced value (or member) back into its allowed values; true while unresolved.
+  bool CorrectValue();
+  // Appends the referenced entry unless the list holds it (or one of the same index and subindex), then
+  // what its units depend on. False without a list; true while unresolved.
+  bool AddReferencedEntry(std::vector<CParameterEntry*>* list) const;
+  // Tells the observers after a write through this reference: false when nothing changed or the new
+  // value refers further (that parameter's writes notify).
+  bool NotifyIfChanged(const CParameterValue& oldValue, const CParameterValue& newValue);
 
   // Access to the referenced value. Without a member, numbers are scaled by the unit in force and then
   // by m and o; with a member, the member is read or written unscaled.

@@ -18,6 +18,7 @@
 class CArchive;
 class CParameterDataType;
 class CParameterReference;
+class CParameterEntryCallback;
 
 namespace korvel::parameters {
 // Text form codes (the `format` argument of every text operation).
@@ -97,6 +98,8 @@ class CParameterValue {
   bool SetMemberUInt64(const std::u16string& member, std::uint64_t x);
 
   bool SelectReferencedUnit();
+  // For a structure value: removes the callback from every member variable of the value's type.
+  bool UnregisterMemberCallback(CParameterEntryCallback* callback);
 
   // Text forms.
   bool SetDisplayFormat(const std::u16string& text);

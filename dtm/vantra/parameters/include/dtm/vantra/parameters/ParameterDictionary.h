@@ -1,0 +1,138 @@
+#pragma once
+// Every parameter of a controller as an entry, looked up by index and subindex or by unique id, walked by
+// a cursor that shows what the dictionary's filter lets through, and stored as one archive image (the
+// image that travels to the controls). Lookups walk the list from the front: the entry added first wins.
+// The dictionary has no lock of its own; its owner serialises access.
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dtm/vantra/parameters/ParameterEntry.h"
+#include "dtm/vantra/parameters/ParameterFilter.h"
+#include "dtm/vantra/parameters/StructuredParameterEntry.h"
+#include "platform/archive/archive.h"
+
+class CParameterDictionary;
+
+// Raised when a dictionary image has another version than this program writes.
+class CParameterDictionaryVersionException : public CArchiveException {
+ public:
+  CParameterDictionaryVersionException() noexcept : CArchiveException(badSchema) {}
+  const char16_t* GetArchiveName() const noexcept { return u"ParameterDictionary"; }
+};
+
+class CParameterDictionaryMemento {
+ public:
+  CParameterDictionaryMemento() = default;
+  CParameterDictionaryMemento(const CParameterDictionaryMemento&) = delete;
+  CParameterDictionaryMemento& operator=(const CParameterDictionaryMemento&) = delete;
+  virtual ~CParameterDictionaryMemento() { Clear(); }
+
+  bool Capture(CParameterDictionary& dictionary);
+  // Writes the saved values back without callbacks; false when one could not be taken (the others are).
+  bool Restore(CParameterDictionary& dictionary) const;
+  bool RemoveValue(const std::u16string& uniqueId);
+  bool Clear();
+  const std::map<std::u16string, std::unique_ptr<CParameterValue>>& GetValues() const { return m_values; }
+
+ private:
+  std::map<std::u16string, std::unique_ptr<CParameterValue>> m_values;
+};
+
+using CParameterEntryList = std::list<std::unique_ptr<CParameterEntryBase>>;
+
+// Depth-first cursor over the visible parameters: plain entries and the visible members of structured
+// entries (never the structured entries themselves).
+class CParameterEntryIterator {
+ public:
+  explicit CParameterEntryIterator(CParameterDictionary& dictionary);
+  explicit CParameterEntryIterator(CStructuredParameterEntry& structured);
+  CParameterEntryIterator(const CParameterEntryIterator&) = delete;
+  CParameterEntryIterator& operator=(const CParameterEntryIterator&) = delete;
+  virtual ~CParameterEntryIterator();
+
+  bool First();
+  bool IsDone() const;
+  CParameterEntry* Current() const;
+  bool Next();
+
+ private:
+  bool SettleTop();
+  bool SettleMember();
+
+  CParameterEntryList* m_list = nullptr;
+  const std::vector<std::unique_ptr<CParameterEntryBase>>* m_members = nullptr;
+  std::size_t m_memberPosition = 0;
+  CParameterEntryList::iterator m_position;
+  std::unique_ptr<CParameterEntryIterator> m_nested;
+};
+
+// Plain cursor over the top-level entries, of any class and visibility.
+class CParameterEntryListCursor {
+ public:
+  explicit CParameterEntryListCursor(CParameterDictionary& dictionary);
+  bool First();
+  bool Next();
+  CParameterEntryBase* Current() const;
+  bool IsDone() const;
+
+ private:
+  CParameterEntryList* m_list;
+  CParameterEntryList::iterator m_position;
+};
+
+class CParameterDictionary {
+ public:
+  CParameterDictionary();
+  CParameterDictionary(const CParameterDictionary& other);
+  CParameterDictionary& operator=(const CParameterDictionary& other);
+  virtual ~CParameterDictionary();
+
+  CParameterEntryList& GetEntryList() { return m_entries; }
+  const CParameterEntryList& GetEntryList() const { return m_entries; }
+  int GetCount() const { return static_cast<int>(m_entries.size()); }
+  bool DeleteAllEntries();
+  bool AddEntryCopy(const CParameterEntryBase* entry);
+  bool RemoveEntry(const CParameterEntryBase* entry);
+
+  CParameterEntry* FindEntry(std::uint16_t index, std::uint16_t subIndex) const;
+  CParameterEntryBase* FindEntryByIndex(std::uint16_t index) const;
+  CParameterEntryBase* FindEntryByUniqueId(const std::u16string& uniqueId) const;
+  CParameterEntry* FindParameterEntry(const std::u16string& uniqueId) const;
+
+  // Links every reference of the visible entries to the entries they name, and wires the objects that
+  // depend on an entry to it. True when every reference was resolved.
+  bool ResolveReferences();
+  // One reference: an empty id needs nothing; else the entry must exist. With an owner, the owner is
+  // registered as a dependent of the entry (or of the named member).
+  bool ResolveReference(CParameterReference* reference, CParameterDependencies* owner) const;
+  bool ClampAllValues();
+  bool SetCheckWritesToAll(std::int32_t value);
+  bool AddCallbackToAll(CParameterEntryCallback* callback);
+  bool RemoveCallbackFromAll(CParameterEntryCallback* callback);
+  bool RemoveAllCallbacksFromAll();
+  bool SetFilter(const CParameterFilter& filter);
+  bool ShowAllParameters();
+  const CParameterFilter& GetFilter() const { return *m_filter; }
+
+  // Writing stores version 1, the count and each entry with its class tag. Reading raises
+  // CParameterDictionaryVersionException for another version (the dictionary stays empty); a damaged
+  // record or an unknown class keeps the entries read before it, resolves their references and then
+  // raises the archive exception, so that a shortened dictionary is never taken for a whole one.
+  void Serialize(CArchive& ar);
+  std::unique_ptr<CParameterDictionaryMemento> CreateMemento();
+  bool RestoreFromMemento(const CParameterDictionaryMemento* memento);
+
+ private:
+  CParameterEntryList m_entries;
+  // Entries point at the filter; it keeps its address when the dictionary is moved or assigned.
+  std::unique_ptr<CParameterFilter> m_filter;
+};
+
+// The dictionary's archive image, and the non-throwing reading of one: false (with the entries read so
+// far kept) for an image that is damaged, cut short or of another version.
+std::vector<std::uint8_t> StoreDictionaryImage(CParameterDictionary& dictionary);
+bool LoadDictionaryImage(const std::vector<std::uint8_t>& image, CParameterDictionary& dictionary);

@@ -1,0 +1,138 @@
+#include "dtm/vantra/parameters/ParameterGroups.h"
+
+#include "dtm/vantra/parameters/ParameterDictionary.h"
+
+namespace {
+std::uint32_t Key(std::uint16_t index, std::uint8_t subIndex) { return (std::uint32_t{index} << 16) | subIndex; }
+}  // namespace
+
+bool CParameterGroupRange::Set(const std::u16string& uniqueId, std::uint16_t startIndex, std::uint8_t startSubIndex,
+                               std::uint16_t lastIndex, std::uint8_t lastSubIndex) {
+  m_uniqueId = uniqueId;
+  m_startIndex = startIndex;
+  m_startSubIndex = startSubIndex;
+  m_lastIndex = lastIndex;
+  m_lastSubIndex = lastSubIndex;
+  return true;
+}
+
+bool CParameterGroupRange::Contains(std::uint16_t index) const {
+  // The entry's own subindex takes no part: its key is (index, 0).
+  const std::uint32_t key = Key(index, 0);
+  return Key(m_startIndex, m_startSubIndex) <= key && key <= Key(m_lastIndex, m_lastSubIndex);
+}
+
+void CParameterGroup::Reset() {
+  m_uniqueId.clear();
+  m_kind = kKindNone;
+  m_fixed = false;
+  m_labels.Clear();
+  m_ranges.clear();
+  m_memberReferences.clear();
+}
+
+void CParameterGroup::CopyFrom(const CParameterGroup& other) {
+  if (this == &other) return;
+  m_uniqueId = other.m_uniqueId;
+  m_kind = other.m_kind;
+  m_fixed = other.m_fixed;
+  m_labels = other.m_labels;
+  m_memberReferences = other.m_memberReferences;
+  m_ranges.clear();
+  for (const auto& [range, position] : other.m_ranges)
+    m_ranges.emplace_back(std::make_unique<CParameterGroupRange>(*range), position);
+}
+
+bool CParameterGroup::Set(const std::u16string& uniqueId, const CLabels& labels, const std::u16string& kindText,
+                          const std::u16string& orderText) {
+  static const char16_t* const kKinds[] = {u"Filter", u"Controller", u"Axis", u"AxisStartup", u"AxisTuning"};
+  m_uniqueId = uniqueId;
+  m_labels = labels;
+  for (int i = 0; i < 5; ++i) {
+    if (kindText == kKinds[i]) {
+      m_kind = i + 1;
+      m_fixed = orderText == u"Fixed";
+      return true;
+    }
+  }
+  m_kind = kKindNone;
+  return false;
+}
+
+bool CParameterGroup::AddMemberReference(const std::u16string& uniqueId, std::int32_t position) {
+  m_memberReferences[uniqueId] = position;
+  return true;
+}
+
+bool CParameterGroup::AddRange(const CParameterGroupRange& range, std::int32_t position) {
+  m_ranges.emplace_back(std::make_unique<CParameterGroupRange>(range), position);
+  return true;
+}
+
+bool CParameterGroup::IsMember(const CParameterEntryBase* entry) const {
+  if (entry == nullptr) return false;
+  if (m_memberReferences.contains(entry->GetUniqueId())) return true;
+  for (const auto& [range, position] : m_ranges) {
+    if (range->Contains(entry->GetIndex())) return true;
+  }
+  return false;
+}
+
+bool CParameterGroup::ResolveMembers(CParameterDictionary& dictionary) {
+  m_resolved.clear();
+  CParameterEntryListCursor cursor(dictionary);
+  for (cursor.First(); !cursor.IsDone(); cursor.Next()) {
+    CParameterEntryBase* entry = cursor.Current();
+    if (entry == nullptr) continue;
+    if (entry->IsKindOf(u"CParameterEntry")) {
+      if (entry->IsVisible() && IsMember(entry)) m_resolved.push_back(entry);
+      continue;
+    }
+    if (!entry->IsKindOf(u"CStructuredParameterEntry")) continue;
+    auto& structured = static_cast<CStructuredParameterEntry&>(*entry);
+    CParameterEntryIterator members(structured);
+    if (!members.First()) continue;
+    if (IsMember(entry)) m_resolved.push_back(entry);
+    for (; !members.IsDone(); members.Next()) {
+      CParameterEntry* member = members.Current();
+      if (member != nullptr && IsMember(member)) m_resolved.push_back(member);
+    }
+  }
+  return true;
+}
+
+bool CParameterGroup::GetParameterUniqueIds(std::vector<std::u16string>& ids) const {
+  ids.clear();
+  if (!m_resolved.empty()) {
+    for (const CParameterEntryBase* entry : m_resolved) ids.push_back(entry->GetUniqueId());
+  } else {
+    for (const auto& [id, position] : m_memberReferences) ids.push_back(id);
+  }
+  return true;
+}
+
+bool CParameterGroups::AssignCopies(const std::vector<std::unique_ptr<CParameterGroup>>& groups) {
+  std::vector<std::unique_ptr<CParameterGroup>> copies;
+  for (const auto& group : groups) {
+    if (group) copies.push_back(std::make_unique<CParameterGroup>(*group));
+  }
+  m_groups = std::move(copies);
+  return true;
+}
+
+bool CParameterGroups::AddGroupCopy(const CParameterGroup& group) {
+  m_groups.push_back(std::make_unique<CParameterGroup>(group));
+  return true;
+}
+
+bool CParameterGroups::ResolveAll(CParameterDictionary& dictionary) {
+  bool ok = true;
+  for (const auto& group : m_groups) {
+    if (!group) {
+      ok = false;
+      continue;
+    }
+    ok = group->ResolveMembers(dictionary) && ok;
+  }
+  return ok;
+}
