@@ -81,6 +81,9 @@ class PipeServer {
   Status Accept(PipeConnection& connection, std::chrono::milliseconds timeout = kInfinite);
   void Close();
   bool IsListening() const { return fd_ >= 0; }
+  // The listening socket, for a server that waits on it among other descriptors (readable: a client is
+  // waiting for Accept). -1 when not listening.
+  int Fd() const { return fd_; }
   const std::string& SocketPath() const { return socket_path_; }
 
  private:

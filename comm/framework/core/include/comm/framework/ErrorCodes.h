@@ -103,6 +103,16 @@ inline constexpr std::uint32_t kErrorBadSiiStringTable = 0x51000004;
 inline constexpr std::uint32_t kErrorParameterStore = 0x51000005;
 inline constexpr std::uint32_t kErrorParameterRestore = 0x51000006;
 
+// Device codes that the simulated controller answers with, as a controller would (listed in the table
+// below among the device codes, without names of their own there).
+inline constexpr std::uint32_t kDeviceToggleError = 0x05030000;
+inline constexpr std::uint32_t kDeviceAccessDenied = 0x06010000;
+inline constexpr std::uint32_t kDeviceObjectReadOnly = 0x06010002;
+inline constexpr std::uint32_t kDeviceObjectMissing = 0x06020000;
+inline constexpr std::uint32_t kDeviceServiceParameter = 0x06070010;
+inline constexpr std::uint32_t kDeviceGeneralError = 0x08000000;
+inline constexpr std::uint32_t kDeviceIllegalCommand = 0x0F00FFBF;
+
 // One code: its symbolic name (empty for codes only a device reports), the string resource that holds
 // its text (0: none), and its fixed text when it has no resource. A code with neither has no text of its
 // own and reads as "Unknown Error".

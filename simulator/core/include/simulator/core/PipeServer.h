@@ -1,0 +1,44 @@
+#pragma once
+// The simulator's pipe: a Unix stream socket in the user's private pipe folder, served by one thread
+// that waits on the listening socket, every client and a wake-up descriptor. Every request of every
+// client is answered on that thread, one at a time in arrival order, so all clients share the one
+// transfer state and a pause of one answer delays them all, as on a single controller.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/system/error.h"
+#include "simulator/core/CommandInterpreter.h"
+
+namespace korvel::simulator {
+
+class CPipeServer {
+ public:
+  // More clients at once are refused: accepted and closed at once.
+  static constexpr std::size_t kMaxClients = 255;
+
+  CPipeServer() = default;
+  ~CPipeServer();
+  CPipeServer(const CPipeServer&) = delete;
+  CPipeServer& operator=(const CPipeServer&) = delete;
+
+  // Creates the pipe `pipePath` ("\\.\pipe\NAME", NAME plain: see IsPlainPipePath) and serves it with
+  // `state` (not owned) on the server thread. The socket accepts clients when this returns Ok.
+  // InvalidArgument for a name that is not plain; AlreadyExists when a live server has the name;
+  // AccessDenied when a socket of another user is in the way (it is left alone).
+  korvel::system::Status Start(std::string_view pipePath, CTransferState& state);
+  // Stops taking requests: the answer in progress is finished, the thread ends, every connection is
+  // closed and the socket removed.
+  void Stop();
+  bool IsRunning() const { return m_Thread.joinable(); }
+
+ private:
+  struct Impl;
+  void Run(Impl* impl);
+
+  Impl* m_Impl = nullptr;
+  std::thread m_Thread;
+};
+
+}  // namespace korvel::simulator

@@ -1,0 +1,101 @@
+#include "simulator/core/FrameCodec.h"
+
+#include <algorithm>
+
+namespace korvel::simulator {
+
+std::size_t UnstuffFrameBytes(std::uint8_t* bytes, std::size_t count) {
+  std::size_t out = 0;
+  bool lastWasStart = false;
+  for (std::size_t in = 0; in < count; ++in) {
+    if (lastWasStart && bytes[in] == kFrameStart) {
+      lastWasStart = false;
+      continue;
+    }
+    lastWasStart = bytes[in] == kFrameStart;
+    bytes[out++] = bytes[in];
+  }
+  return count - out;
+}
+
+std::vector<std::uint8_t> StuffFrameBytes(const std::uint8_t* frame, std::size_t count) {
+  std::vector<std::uint8_t> wire;
+  wire.reserve(count * 2);
+  for (std::size_t i = 0; i < count; ++i) {
+    wire.push_back(frame[i]);
+    if (i > 0 && frame[i] == kFrameStart) wire.push_back(kFrameStart);
+  }
+  return wire;
+}
+
+std::uint16_t ComputeFrameCrc(std::size_t wordCount, const std::uint8_t* data) {
+  std::uint32_t crc = 0;
+  auto shiftIn = [&crc](unsigned bit) {
+    const bool out = (crc & 0x8000) != 0;
+    crc = ((crc << 1) | bit) & 0xFFFF;
+    if (out) crc ^= 0x1021;
+  };
+  for (std::size_t w = 0; w < wordCount; ++w) {
+    const unsigned word = data[2 * w] | (data[2 * w + 1] << 8);
+    for (unsigned mask = 0x8000; mask != 0; mask >>= 1) shiftIn((word & mask) != 0 ? 1 : 0);
+  }
+  for (int i = 0; i < 16; ++i) shiftIn(0);
+  return static_cast<std::uint16_t>(crc);
+}
+
+void AppendFrameCrc(FrameWorkArea& area) {
+  const std::size_t words = std::min<std::size_t>(area[3], kMaxWorkAreaWords);
+  const std::uint16_t crc = ComputeFrameCrc(words + 1, &area[2]);
+  const std::size_t at = kFrameHeaderSize + 2 * words;
+  area[at] = static_cast<std::uint8_t>(crc & 0xFF);
+  area[at + 1] = static_cast<std::uint8_t>(crc >> 8);
+}
+
+void FrameDelimiter::Feed(const std::uint8_t* bytes, std::size_t count) {
+  std::size_t from = 0;
+  if (dropDoubledStart_ && count > 0) {
+    dropDoubledStart_ = false;
+    if (raw_.empty() && bytes[0] == kFrameStart) from = 1;
+  }
+  raw_.insert(raw_.end(), bytes + from, bytes + count);
+}
+
+std::optional<std::vector<std::uint8_t>> FrameDelimiter::Next() {
+  // Skip what cannot begin a frame; a lone 0x90 at the end may still be followed by 0x02.
+  std::size_t start = 0;
+  while (start < raw_.size()) {
+    if (raw_[start] == kFrameStart && (start + 1 == raw_.size() || raw_[start + 1] == kStartOfText)) break;
+    ++start;
+  }
+  raw_.erase(raw_.begin(), raw_.begin() + static_cast<std::ptrdiff_t>(start));
+  if (raw_.size() < 2) return std::nullopt;
+
+  std::vector<std::uint8_t> frame{kFrameStart, kStartOfText};
+  std::size_t want = kFrameHeaderSize;  // until the length byte has come
+  bool lastWasStart = false;
+  std::size_t in = 2;
+  for (; in < raw_.size() && frame.size() < want; ++in) {
+    if (lastWasStart && raw_[in] == kFrameStart) {
+      lastWasStart = false;
+      continue;
+    }
+    lastWasStart = raw_[in] == kFrameStart;
+    frame.push_back(raw_[in]);
+    if (frame.size() == kFrameHeaderSize) want = FrameSizeForWords(frame[3]);
+  }
+  if (frame.size() < want) return std::nullopt;
+  // The doubling of a final 0x90 belongs to this frame, whether it has come yet or not.
+  if (lastWasStart) {
+    if (in < raw_.size()) {
+      if (raw_[in] == kFrameStart) ++in;
+    } else {
+      dropDoubledStart_ = true;
+    }
+  }
+  raw_.erase(raw_.begin(), raw_.begin() + static_cast<std::ptrdiff_t>(in));
+  return frame;
+}
+
+bool FrameDelimiter::HasPartialFrame() const { return !raw_.empty(); }
+
+}  // namespace korvel::simulator

@@ -1,0 +1,129 @@
+// The frame codec against frames built apart from it: CRCs against CRC-16/XMODEM over the byte-swapped
+// words, stuffing and unstuffing with 0x90 in every field, and frames cut from a stream that keeps no
+// write boundaries.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "simulator/core/FrameCodec.h"
+#include "testing/simulator_core_peer/SimulatorCorePeer.h"
+
+namespace korvel::simulator {
+namespace {
+
+using korvel::testing::SimBytes;
+using korvel::testing::V2RequestFrame;
+using korvel::testing::XmodemOverSwappedPairs;
+
+// Opcode, length and data of frames with 0x90 in each field in turn, and next to the frame start.
+std::vector<SimBytes> BodiesWith0x90Everywhere() {
+  return {
+      {0x60, 0x02, 0x01, 0x02, 0x00, 0x20},  // none
+      {0x90, 0x02, 0x01, 0x02, 0x00, 0x20},  // opcode
+      {0x60, 0x02, 0x90, 0x90, 0x90, 0x90},  // every data byte
+      {0x00, 0x04, 0x90, 0x00, 0x00, 0x00, 0x90, 0x90, 0x00, 0x90},
+      {0x02, 0x01, 0x90, 0x02},  // looks like a frame start inside
+      {0x68, 0x00},              // no data
+  };
+}
+
+TEST(FrameCodec, CrcMatchesXmodemOverSwappedPairs) {
+  std::mt19937 random(7);
+  std::vector<SimBytes> bodies = BodiesWith0x90Everywhere();
+  for (int n = 0; n < 200; ++n) {
+    SimBytes body(2 + 2 * (random() % 132));
+    for (auto& byte : body) byte = static_cast<std::uint8_t>(random());
+    bodies.push_back(body);
+  }
+  for (const SimBytes& body : bodies) {
+    EXPECT_EQ(ComputeFrameCrc(body.size() / 2, body.data()), XmodemOverSwappedPairs(body)) << body.size();
+  }
+  // A fixed value as well, so that both sides cannot drift together.
+  const SimBytes readObject{0x60, 0x02, 0x01, 0x01, 0x50, 0x01};
+  EXPECT_EQ(XmodemOverSwappedPairs(readObject), ComputeFrameCrc(3, readObject.data()));
+}
+
+TEST(FrameCodec, StuffingAndUnstuffingWith0x90InEveryField) {
+  for (const SimBytes& body : BodiesWith0x90Everywhere()) {
+    // The request builder stuffs independently; the codec must produce the same wire bytes.
+    SimBytes data(body.begin() + 2, body.end());
+    const SimBytes wire = V2RequestFrame(body[0], data);
+    SimBytes frame{0x90, 0x02};
+    frame.insert(frame.end(), body.begin(), body.end());
+    const std::uint16_t crc = XmodemOverSwappedPairs(body);
+    frame.push_back(static_cast<std::uint8_t>(crc));
+    frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+
+    EXPECT_EQ(StuffFrameBytes(frame.data(), frame.size()), wire);
+    SimBytes inPlace = wire;
+    const std::size_t dropped = UnstuffFrameBytes(inPlace.data(), inPlace.size());
+    inPlace.resize(inPlace.size() - dropped);
+    EXPECT_EQ(inPlace, frame);
+    EXPECT_EQ(dropped, wire.size() - frame.size());
+  }
+  // Three in a row: the first two are one byte, the third starts the next pair.
+  SimBytes triple{0x90, 0x02, 0x90, 0x90, 0x90, 0x90, 0x90};
+  EXPECT_EQ(UnstuffFrameBytes(triple.data(), triple.size()), 2u);
+  EXPECT_EQ(SimBytes(triple.begin(), triple.begin() + 5), (SimBytes{0x90, 0x02, 0x90, 0x90, 0x90}));
+}
+
+SimBytes Unstuffed(SimBytes wire) {
+  wire.resize(wire.size() - UnstuffFrameBytes(wire.data(), wire.size()));
+  return wire;
+}
+
+std::vector<SimBytes> Drain(FrameDelimiter& delimiter) {
+  std::vector<SimBytes> frames;
+  while (auto frame = delimiter.Next()) frames.push_back(*frame);
+  return frames;
+}
+
+TEST(FrameDelimiter, CutsFramesFromAStreamSplitAnywhere) {
+  // The first frame ends in a doubled 0x90 (its CRC's high byte), so a split may fall between the pair.
+  SimBytes first;
+  for (std::uint32_t value = 0; value < 1000000; ++value) {
+    first = korvel::testing::WriteObjectRequest(0x2090, 0, value);
+    if (first[first.size() - 1] == 0x90 && first[first.size() - 2] == 0x90) break;
+  }
+  ASSERT_TRUE(first[first.size() - 1] == 0x90 && first[first.size() - 2] == 0x90);
+  const SimBytes second = korvel::testing::WriteObjectRequest(0x9090, 0x90, 0x90909090);
+  SimBytes stream{0x00, 0x90, 0x13, 0x02};  // noise, including a 0x90 without a start of text
+  stream.insert(stream.end(), first.begin(), first.end());
+  stream.insert(stream.end(), second.begin(), second.end());
+  const std::vector<SimBytes> expected{Unstuffed(first), Unstuffed(second)};
+
+  for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+    FrameDelimiter delimiter;
+    delimiter.Feed(stream.data(), cut);
+    std::vector<SimBytes> frames = Drain(delimiter);
+    delimiter.Feed(stream.data() + cut, stream.size() - cut);
+    for (SimBytes& frame : Drain(delimiter)) frames.push_back(frame);
+    EXPECT_EQ(frames, expected) << "cut at " << cut;
+    EXPECT_FALSE(delimiter.HasPartialFrame()) << "cut at " << cut;
+  }
+  // Byte by byte.
+  FrameDelimiter delimiter;
+  std::vector<SimBytes> frames;
+  for (std::uint8_t byte : stream) {
+    delimiter.Feed(&byte, 1);
+    for (SimBytes& frame : Drain(delimiter)) frames.push_back(frame);
+  }
+  EXPECT_EQ(frames, expected);
+}
+
+TEST(FrameDelimiter, LongerFramesThanTheWorkAreaAreReadWhole) {
+  SimBytes data(510, 0x90);
+  const SimBytes wire = V2RequestFrame(0x6A, data);  // 255 words, every byte doubled on the wire
+  FrameDelimiter delimiter;
+  delimiter.Feed(wire.data(), wire.size() - 1);
+  EXPECT_FALSE(delimiter.Next());
+  EXPECT_TRUE(delimiter.HasPartialFrame());
+  delimiter.Feed(wire.data() + wire.size() - 1, 1);
+  const auto frame = delimiter.Next();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->size(), FrameSizeForWords(255));
+  EXPECT_EQ(*frame, Unstuffed(wire));
+}
+
+}  // namespace
+}  // namespace korvel::simulator

@@ -1,0 +1,179 @@
+// The pipe server over its Unix socket: clients served in arrival order on one thread, frames delimited
+// in a stream, hang-ups, the client limit, stale and foreign socket files, and names that are refused.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <list>
+
+#include "platform/system/pipe.h"
+#include "simulator/core/PipeServer.h"
+#include "testing/simulator_core_peer/SimulatorCorePeer.h"
+
+namespace korvel::simulator {
+namespace {
+
+using korvel::system::ConnectPipe;
+using korvel::system::PipeConnection;
+using korvel::system::Status;
+using korvel::testing::ReadObjectRequest;
+using korvel::testing::SimBytes;
+using korvel::testing::V2Answer;
+using korvel::testing::WriteObjectRequest;
+
+constexpr std::chrono::milliseconds kPatience(10000);
+
+// Reads until `count` whole answers have come (or the pipe closes or stays silent too long).
+std::vector<V2Answer> ReadAnswers(PipeConnection& connection, std::size_t count) {
+  SimBytes wire;
+  std::vector<V2Answer> answers;
+  while (answers.size() < count) {
+    std::uint8_t buffer[600];
+    std::size_t got = 0;
+    if (connection.Read(buffer, sizeof(buffer), got, kPatience) != Status::Ok) break;
+    wire.insert(wire.end(), buffer, buffer + got);
+    answers = korvel::testing::ParseAnswers(wire);
+  }
+  return answers;
+}
+
+std::uint32_t ReadValue(PipeConnection& connection, std::uint16_t index, std::uint8_t subIndex) {
+  const SimBytes request = ReadObjectRequest(index, subIndex);
+  EXPECT_EQ(connection.Write(request.data(), request.size()), Status::Ok);
+  const auto answers = ReadAnswers(connection, 1);
+  if (answers.size() != 1 || answers[0].Error() != 0) return 0xDEADBEEF;
+  return answers[0].data[4] | (answers[0].data[5] << 8) | (answers[0].data[6] << 16) |
+         (static_cast<std::uint32_t>(answers[0].data[7]) << 24);
+}
+
+class PipeServerTest : public ::testing::Test {
+ protected:
+  PipeServerTest() {
+    table_.AddNumber(0x2001, 0, 2, 0x1000);
+    table_.AddNumber(0x3000, 0, 4, 0x90909090);
+  }
+  void SetUp() override { ASSERT_EQ(peer_.Start(), Status::Ok); }
+
+  PipeConnection Connect() {
+    PipeConnection connection;
+    EXPECT_EQ(ConnectPipe(peer_.PipePath(), connection, 100, std::chrono::milliseconds(10)), Status::Ok);
+    return connection;
+  }
+
+  korvel::testing::SimulatedObjectTable table_;
+  korvel::testing::SimulatorPipePeer peer_{table_};
+};
+
+TEST_F(PipeServerTest, TwoClientsInterleavedAndOneClosing) {
+  PipeConnection first = Connect();
+  PipeConnection second = Connect();
+  {
+    PipeConnection probe = Connect();  // the starter's readiness probe: connects and hangs up
+  }
+  EXPECT_EQ(ReadValue(first, 0x2001, 0), 0x1000u);
+  SimBytes write = WriteObjectRequest(0x2001, 0, 0x2000);
+  ASSERT_EQ(second.Write(write.data(), write.size()), Status::Ok);
+  ASSERT_EQ(ReadAnswers(second, 1).size(), 1u);
+  EXPECT_EQ(ReadValue(first, 0x2001, 0), 0x2000u);  // both share the one controller
+  // A client that hangs up in the middle of a frame is freed without an answer; the other goes on.
+  ASSERT_EQ(second.Write(write.data(), 5), Status::Ok);
+  second.Close();
+  EXPECT_EQ(ReadValue(first, 0x3000, 0), 0x90909090u);
+}
+
+TEST_F(PipeServerTest, SplitAndJoinedFramesAreAnsweredWhole) {
+  PipeConnection client = Connect();
+  const SimBytes read = ReadObjectRequest(0x3000, 0);
+  // One frame in two writes, the second only after a while: one answer, to the whole frame.
+  ASSERT_EQ(client.Write(read.data(), 6), Status::Ok);
+  std::uint8_t byte = 0;
+  std::size_t got = 0;
+  EXPECT_EQ(client.Read(&byte, 1, got, std::chrono::milliseconds(50)), Status::TimedOut);
+  ASSERT_EQ(client.Write(read.data() + 6, read.size() - 6), Status::Ok);
+  auto answers = ReadAnswers(client, 1);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].Error(), 0u);
+  EXPECT_EQ(answers[0].data[4], 0x90);
+
+  // Two frames in one write, noise before them: two answers, in order.
+  SimBytes joined{0x55, 0x90};
+  const SimBytes other = ReadObjectRequest(0x2001, 0);
+  joined.insert(joined.end(), read.begin(), read.end());
+  joined.insert(joined.end(), other.begin(), other.end());
+  ASSERT_EQ(client.Write(joined.data(), joined.size()), Status::Ok);
+  answers = ReadAnswers(client, 2);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0].data[4], 0x90);
+  EXPECT_EQ(answers[1].data[5], 0x10);
+  // The answer of a value of 0x90 bytes carries every 0x90 doubled and the frame start single.
+  EXPECT_TRUE(answers[0].crcOk);
+}
+
+TEST_F(PipeServerTest, The256thClientIsRefused) {
+  std::list<PipeConnection> clients;
+  for (std::size_t i = 0; i < CPipeServer::kMaxClients; ++i) {
+    clients.push_back(Connect());
+    ASSERT_EQ(ReadValue(clients.back(), 0x2001, 0), 0x1000u) << i;  // accepted and served
+  }
+  PipeConnection refused = Connect();
+  std::uint8_t byte = 0;
+  std::size_t got = 0;
+  EXPECT_EQ(refused.Read(&byte, 1, got, kPatience), Status::PeerClosed);
+  // Room again once a client has gone.
+  clients.pop_front();
+  EXPECT_EQ(ReadValue(clients.back(), 0x2001, 0), 0x1000u);  // the hang-up has been seen by now
+  PipeConnection next = Connect();
+  EXPECT_EQ(ReadValue(next, 0x2001, 0), 0x1000u);
+}
+
+TEST_F(PipeServerTest, StopEndsWithClientsConnected) {
+  PipeConnection client = Connect();
+  EXPECT_EQ(ReadValue(client, 0x2001, 0), 0x1000u);
+  peer_.Stop();
+  std::uint8_t byte = 0;
+  std::size_t got = 0;
+  EXPECT_EQ(client.Read(&byte, 1, got, kPatience), Status::PeerClosed);
+  PipeConnection late;
+  EXPECT_NE(ConnectPipe(peer_.PipePath(), late), Status::Ok);
+}
+
+TEST(PipeServerStart, StaleSocketIsRecoveredAndLiveOneKept) {
+  korvel::testing::SimulatedObjectTable table;
+  table.AddNumber(0x2001, 0, 2, 0x1000);
+  korvel::testing::SimulatorPipePeer first(table);
+  std::string path;
+  ASSERT_EQ(korvel::system::PipeSocketPath(first.PipePath(), path), Status::Ok);
+  // A socket file left by a simulator that was killed: bound, nobody listening.
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ::close(fd);
+  }
+  ASSERT_EQ(first.Start(), Status::Ok);
+  PipeConnection client;
+  ASSERT_EQ(ConnectPipe(first.PipePath(), client), Status::Ok);
+  EXPECT_EQ(ReadValue(client, 0x2001, 0), 0x1000u);
+  // A second server on the live name is refused, and the first keeps serving.
+  CTransferState state(&table);
+  CPipeServer second;
+  EXPECT_EQ(second.Start(first.PipePath(), state), Status::AlreadyExists);
+  EXPECT_EQ(ReadValue(client, 0x2001, 0), 0x1000u);
+}
+
+TEST(PipeServerStart, HostileNamesLeaveThePipeUncreated) {
+  korvel::testing::SimulatedObjectTable table;
+  CTransferState state(&table);
+  for (const char* name : {"", "\\\\.\\pipe\\..", "\\\\.\\pipe\\a\\..\\..\\x", "/tmp/x", "\\\\.\\pipe\\a/b"}) {
+    CPipeServer server;
+    EXPECT_EQ(server.Start(name, state), Status::InvalidArgument) << name;
+    EXPECT_FALSE(server.IsRunning());
+  }
+}
+
+}  // namespace
+}  // namespace korvel::simulator
