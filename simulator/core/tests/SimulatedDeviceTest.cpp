@@ -1,0 +1,248 @@
+// The simulated device over a fixture dictionary: the objects it sets at start, the interpreter's
+// answers from real entries, and the store and restore jobs, which a recording store receives.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+#include "dtm/vantra/parameters/ParameterAccess.h"
+#include "parameter_fixture/ParameterFixture.h"
+#include "platform/system/pipe.h"
+#include "simulator/core/Simulator.h"
+#include "testing/simulator_core_peer/SimulatorCorePeer.h"
+
+namespace korvel::simulator {
+namespace {
+
+using korvel::testing::ReadObjectRequest;
+using korvel::testing::SimBytes;
+using korvel::testing::SimulatorByteFeed;
+using korvel::testing::WriteObjectRequest;
+namespace fixture = parameter_fixture;
+
+constexpr std::uint32_t kSave = 0x65766173;  // "save", as the gateway writes it
+constexpr std::uint32_t kLoad = 0x64616F6C;  // "load"
+constexpr DeviceVersions kVersions{0x0102, 0x0304, 0x0506, 0x0708};
+constexpr std::uint16_t kPersistentObject = 0x3000;  // from the fixture: persistent, UINT 0 .. 1000, default 0
+constexpr std::uint16_t kVolatileObject = 0x3100;
+
+// Adds `entry` after setting what the simulator's objects need.
+void Add(CParameterDictionary& dictionary, CParameterEntry entry, bool persistent = false,
+         int access = korvel::parameters::kAccessReadWrite) {
+  entry.SetPersistent(persistent);
+  entry.SetAccess(access);
+  dictionary.AddEntryCopy(&entry);
+}
+
+// Accepts exactly one signature.
+CParameterEntry Signature(std::uint8_t subIndex, std::uint32_t signature) {
+  const CParameterSimpleDataType type = fixture::Simple(u"UDINT");
+  CParameterEntry entry =
+      fixture::Plain(u"StoreRestore" + std::u16string(1, char16_t(u'0' + subIndex)), 0x2005, subIndex, type, u"0");
+  CParameterAllowedValues allowed;
+  allowed.SetFromDescription(u"Signature" + std::u16string(1, char16_t(u'0' + subIndex)), u"", nullptr, u"");
+  allowed.AddRange(fixture::Range(type, signature, signature));
+  entry.AddAllowedValues(allowed);
+  return entry;
+}
+
+// The fixture dictionary with the objects a controller sets itself, store and restore, a volatile
+// object and a write-only one. `withVersions` false leaves out 0x5002/1.
+std::unique_ptr<CParameterDictionary> ControllerDictionary(bool withVersions = true, bool withStatus = true) {
+  auto dictionary = std::make_unique<CParameterDictionary>();
+  fixture::BuildStandard(*dictionary, 2);
+  const CParameterSimpleDataType uint16 = fixture::Simple(u"UINT");
+  for (std::uint8_t sub = withVersions ? 1 : 2; sub <= 4; ++sub) {
+    Add(*dictionary, fixture::Plain(u"Version" + std::u16string(1, char16_t(u'0' + sub)), 0x5002, sub, uint16, u"0"),
+        false, korvel::parameters::kAccessRead);
+  }
+  if (withStatus)
+    Add(*dictionary, fixture::Plain(u"Statusword", 0x2001, 0, uint16, u"0"), false, korvel::parameters::kAccessRead);
+  Add(*dictionary, fixture::Plain(u"State", 0x2003, 1, fixture::Simple(u"USINT"), u"0"));
+  Add(*dictionary, Signature(1, kSave));
+  Add(*dictionary, Signature(2, kLoad));
+  Add(*dictionary, Signature(3, kLoad));
+  Add(*dictionary, fixture::Plain(u"Volatile", kVolatileObject, 0, uint16, u"5"));
+  Add(*dictionary, fixture::Plain(u"WriteOnly", 0x3200, 0, uint16, u"5"), false, korvel::parameters::kAccessWrite);
+  dictionary->ResolveReferences();
+  return dictionary;
+}
+
+// Records, at each store, the values of the persistent entries as the store found them.
+class RecordingStore : public IParameterStore {
+ public:
+  using Values = std::map<std::pair<std::uint16_t, std::uint8_t>, std::int64_t>;
+
+  bool Update(CParameterDictionary& dictionary) override {
+    pending_.clear();
+    CParameterEntryIterator entries(dictionary);
+    for (entries.First(); !entries.IsDone(); entries.Next()) {
+      CParameterEntry* entry = entries.Current();
+      std::int64_t value = 0;
+      if (entry->IsPersistent() && entry->GetValue(value)) pending_[{entry->GetIndex(), entry->GetSubIndex()}] = value;
+    }
+    return true;
+  }
+  bool Write() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    stores_.push_back(pending_);
+    stored_.notify_all();
+    return true;
+  }
+  // Waits for the `count`th store and returns what it stored.
+  Values WaitForStore(std::size_t count) {
+    std::unique_lock<std::mutex> guard(lock_);
+    stored_.wait_for(guard, std::chrono::seconds(10), [&] { return stores_.size() >= count; });
+    return stores_.size() >= count ? stores_[count - 1] : Values{};
+  }
+  std::size_t StoreCount() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return stores_.size();
+  }
+
+ private:
+  Values pending_;  // only on the simulator thread
+  std::mutex lock_;
+  std::condition_variable stored_;
+  std::vector<Values> stores_;
+};
+
+class SimulatedDeviceTest : public ::testing::Test {
+ protected:
+  void Open() {
+    device_.SetJobPause(std::chrono::milliseconds(0));
+    ASSERT_TRUE(device_.Open(ControllerDictionary(), kVersions, &store_));
+  }
+  korvel::testing::V2Answer Exchange(const SimBytes& request) {
+    const auto answers = korvel::testing::ParseAnswers(feed_.Feed(request));
+    EXPECT_EQ(answers.size(), 1u);
+    return answers.empty() ? korvel::testing::V2Answer{} : answers[0];
+  }
+  std::uint32_t Read(std::uint16_t index, std::uint8_t subIndex) {
+    const korvel::testing::V2Answer answer = Exchange(ReadObjectRequest(index, subIndex));
+    if (answer.Error() != 0) return answer.Error();
+    return answer.data[4] | (answer.data[5] << 8) | (answer.data[6] << 16) |
+           (static_cast<std::uint32_t>(answer.data[7]) << 24);
+  }
+  std::uint32_t Write(std::uint16_t index, std::uint8_t subIndex, std::uint32_t value) {
+    return Exchange(WriteObjectRequest(index, subIndex, value)).Error();
+  }
+
+  RecordingStore store_;
+  CSimulatedDevice device_;
+  SimulatorByteFeed feed_{device_};
+};
+
+TEST_F(SimulatedDeviceTest, OpenSetsTheObjectsAControllerReportsItself) {
+  Open();
+  EXPECT_TRUE(device_.IsThreadRunning());
+  EXPECT_EQ(Read(0x5002, 1), 0x0102u);
+  EXPECT_EQ(Read(0x5002, 2), 0x0304u);
+  EXPECT_EQ(Read(0x5002, 3), 0x0506u);
+  EXPECT_EQ(Read(0x5002, 4), 0x0708u);
+  EXPECT_EQ(Read(0x2001, 0), 0x1000u);
+  EXPECT_EQ(Read(0x2003, 1), 2u);
+  // Answers from real entries: a write-only object, a read-only one, one that is missing.
+  EXPECT_EQ(Read(0x3200, 0), 0x06010000u);
+  EXPECT_EQ(Write(0x2001, 0, 7), 0x06010002u);
+  EXPECT_EQ(Read(0x7777, 0), 0x06020000u);
+  // A value outside the allowed values is answered as success and not taken.
+  EXPECT_EQ(Write(kPersistentObject, 0, 5000), 0u);
+  EXPECT_EQ(Read(kPersistentObject, 0), 0u);
+  // Members of a structured entry answer for themselves.
+  EXPECT_EQ(Read(fixture::kLimitsIndex, 1), 100u);
+}
+
+TEST(SimulatedDeviceOpen, MissingObjectsLeaveTheThreadUnstarted) {
+  struct Case {
+    bool versions, status;
+  };
+  for (const Case c : {Case{false, true}, Case{true, false}}) {
+    RecordingStore store;
+    CSimulatedDevice device;
+    EXPECT_FALSE(device.Open(ControllerDictionary(c.versions, c.status), kVersions, &store));
+    EXPECT_FALSE(device.IsThreadRunning());
+    // The dictionary is served all the same.
+    CParameterEntry* entry = nullptr;
+    EXPECT_EQ(device.FindEntry(0x2003, 1, entry), 0u);
+    std::int64_t state = -1;
+    ASSERT_NE(entry, nullptr);
+    entry->GetValue(state);
+    EXPECT_EQ(state, 0);  // set only after the versions and the statusword were taken
+  }
+  CSimulatedDevice empty;
+  CParameterEntry* entry = nullptr;
+  EXPECT_EQ(empty.FindEntry(0x2001, 0, entry), 0x06010000u);
+}
+
+TEST_F(SimulatedDeviceTest, StoreAndRestoreThroughTheSimulatorThread) {
+  Open();
+  EXPECT_EQ(Write(kPersistentObject, 0, 321), 0u);
+  EXPECT_EQ(Write(fixture::kLimitsIndex, 1, 77), 0u);
+  EXPECT_EQ(Write(kVolatileObject, 0, 9), 0u);
+  EXPECT_EQ(Write(0x2005, 1, kSave), 0u);
+  RecordingStore::Values stored = store_.WaitForStore(1);
+  EXPECT_EQ((stored[{kPersistentObject, 0}]), 321);
+  EXPECT_EQ((stored[{fixture::kLimitsIndex, 1}]), 77);
+  EXPECT_EQ(stored.count({kVolatileObject, 0}), 0u);
+
+  // Restore: every persistent entry (members of structured entries too) back to its default, stored.
+  for (std::uint8_t sub : {2, 3}) {
+    EXPECT_EQ(Write(kPersistentObject, 0, 321), 0u);
+    EXPECT_EQ(Write(fixture::kLimitsIndex, 1, 77), 0u);
+    EXPECT_EQ(Write(0x2005, sub, kLoad), 0u);
+    stored = store_.WaitForStore(sub);
+    EXPECT_EQ((stored[{kPersistentObject, 0}]), 0);
+    EXPECT_EQ((stored[{fixture::kLimitsIndex, 1}]), 100);
+    EXPECT_EQ(Read(kPersistentObject, 0), 0u);
+    EXPECT_EQ(Read(kVolatileObject, 0), 9u);
+  }
+
+  // Neither a refused signature nor another sub-index queues anything.
+  EXPECT_EQ(Write(0x2005, 1, kLoad), 0u);
+  EXPECT_EQ(Write(0x2005, 4, kSave), 0x06020000u);
+  device_.FinishJobs();
+  EXPECT_EQ(store_.StoreCount(), 3u);
+}
+
+TEST_F(SimulatedDeviceTest, QueuedJobsAreAllCarriedOutBeforeTheEnd) {
+  Open();
+  // Back to back, far within one polling period of the old simulator thread.
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(Write(0x2005, 1, kSave), 0u);
+  EXPECT_EQ(Write(0x2005, 2, kLoad), 0u);
+  device_.FinishJobs();  // as on SIGTERM: no more jobs, but those queued are done
+  EXPECT_EQ(store_.StoreCount(), 4u);
+  EXPECT_FALSE(device_.IsThreadRunning());
+  EXPECT_EQ(Write(0x2005, 1, kSave), 0u);  // taken, but nothing runs jobs any more
+  EXPECT_EQ(store_.StoreCount(), 4u);
+}
+
+TEST(Simulator, ShutdownAfterAConfirmedStoreStillStores) {
+  RecordingStore store;
+  CSimulator simulator;
+  simulator.Device().SetJobPause(std::chrono::milliseconds(0));
+  ASSERT_TRUE(simulator.Device().Open(ControllerDictionary(), kVersions, &store));
+  const std::string pipe = "\\\\.\\pipe\\sim-shutdown-" + std::to_string(::getpid());
+  ASSERT_EQ(simulator.Start(pipe), korvel::system::Status::Ok);
+  korvel::system::PipeConnection client;
+  ASSERT_EQ(korvel::system::ConnectPipe(pipe, client), korvel::system::Status::Ok);
+  SimBytes requests = WriteObjectRequest(kPersistentObject, 0, 444);
+  const SimBytes save = WriteObjectRequest(0x2005, 1, kSave);
+  requests.insert(requests.end(), save.begin(), save.end());
+  requests.insert(requests.end(), save.begin(), save.end());
+  ASSERT_EQ(client.Write(requests.data(), requests.size()), korvel::system::Status::Ok);
+  SimBytes wire;
+  while (korvel::testing::ParseAnswers(wire).size() < 3) {
+    std::uint8_t buffer[64];
+    std::size_t got = 0;
+    ASSERT_EQ(client.Read(buffer, sizeof(buffer), got, std::chrono::seconds(10)), korvel::system::Status::Ok);
+    wire.insert(wire.end(), buffer, buffer + got);
+  }
+  simulator.Shutdown();
+  EXPECT_EQ(store.StoreCount(), 2u);
+  EXPECT_EQ((store.WaitForStore(2)[{kPersistentObject, 0}]), 444);
+}
+
+}  // namespace
+}  // namespace korvel::simulator
