@@ -2,6 +2,7 @@
 // in a stream, hang-ups, the client limit, stale and foreign socket files, and names that are refused.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -163,6 +164,27 @@ TEST(PipeServerStart, StaleSocketIsRecoveredAndLiveOneKept) {
   CPipeServer second;
   EXPECT_EQ(second.Start(first.PipePath(), state), Status::AlreadyExists);
   EXPECT_EQ(ReadValue(client, 0x2001, 0), 0x1000u);
+}
+
+// A socket file of another user in the way is neither removed nor replaced (needs root to make one).
+TEST(PipeServerStart, ForeignSocketIsLeftAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a file of another user needs root";
+  korvel::testing::SimulatedObjectTable table;
+  korvel::testing::SimulatorPipePeer peer(table);
+  std::string path;
+  ASSERT_EQ(korvel::system::PipeSocketPath(peer.PipePath(), path), Status::Ok);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  ::close(fd);
+  ASSERT_EQ(::lchown(path.c_str(), 54321, 54321), 0);
+  EXPECT_EQ(peer.Start(), Status::AccessDenied);
+  struct stat st {};
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 54321u);
+  ::unlink(path.c_str());
 }
 
 TEST(PipeServerStart, HostileNamesLeaveThePipeUncreated) {
