@@ -6,10 +6,10 @@
 #include <map>
 #include <mutex>
 
-#include "dtm/vantra/parameters/ParameterAccess.h"
 #include "parameter_fixture/ParameterFixture.h"
 #include "platform/system/pipe.h"
 #include "simulator/core/Simulator.h"
+#include "testing/simulator_core_peer/ControllerFixture.h"
 #include "testing/simulator_core_peer/SimulatorCorePeer.h"
 
 namespace korvel::simulator {
@@ -21,67 +21,20 @@ using korvel::testing::SimulatorByteFeed;
 using korvel::testing::WriteObjectRequest;
 namespace fixture = parameter_fixture;
 
-constexpr std::uint32_t kSave = 0x65766173;  // "save", as the gateway writes it
-constexpr std::uint32_t kLoad = 0x64616F6C;  // "load"
-constexpr DeviceVersions kVersions{0x0102, 0x0304, 0x0506, 0x0708};
-constexpr std::uint16_t kPersistentObject = 0x3000;  // from the fixture: persistent, UINT 0 .. 1000, default 0
-constexpr std::uint16_t kVolatileObject = 0x3100;
-
-// Adds `entry` after setting what the simulator's objects need.
-void Add(CParameterDictionary& dictionary, CParameterEntry entry, bool persistent = false,
-         int access = korvel::parameters::kAccessReadWrite) {
-  entry.SetPersistent(persistent);
-  entry.SetAccess(access);
-  dictionary.AddEntryCopy(&entry);
-}
-
-// Accepts exactly one signature.
-CParameterEntry Signature(std::uint8_t subIndex, std::uint32_t signature) {
-  const CParameterSimpleDataType type = fixture::Simple(u"UDINT");
-  CParameterEntry entry =
-      fixture::Plain(u"StoreRestore" + std::u16string(1, char16_t(u'0' + subIndex)), 0x2005, subIndex, type, u"0");
-  CParameterAllowedValues allowed;
-  allowed.SetFromDescription(u"Signature" + std::u16string(1, char16_t(u'0' + subIndex)), u"", nullptr, u"");
-  allowed.AddRange(fixture::Range(type, signature, signature));
-  entry.AddAllowedValues(allowed);
-  return entry;
-}
-
-// The fixture dictionary with the objects a controller sets itself, store and restore, a volatile
-// object and a write-only one. `withVersions` false leaves out 0x5002/1.
-std::unique_ptr<CParameterDictionary> ControllerDictionary(bool withVersions = true, bool withStatus = true) {
-  auto dictionary = std::make_unique<CParameterDictionary>();
-  fixture::BuildStandard(*dictionary, 2);
-  const CParameterSimpleDataType uint16 = fixture::Simple(u"UINT");
-  for (std::uint8_t sub = withVersions ? 1 : 2; sub <= 4; ++sub) {
-    Add(*dictionary, fixture::Plain(u"Version" + std::u16string(1, char16_t(u'0' + sub)), 0x5002, sub, uint16, u"0"),
-        false, korvel::parameters::kAccessRead);
-  }
-  if (withStatus)
-    Add(*dictionary, fixture::Plain(u"Statusword", 0x2001, 0, uint16, u"0"), false, korvel::parameters::kAccessRead);
-  Add(*dictionary, fixture::Plain(u"State", 0x2003, 1, fixture::Simple(u"USINT"), u"0"));
-  Add(*dictionary, Signature(1, kSave));
-  Add(*dictionary, Signature(2, kLoad));
-  Add(*dictionary, Signature(3, kLoad));
-  Add(*dictionary, fixture::Plain(u"Volatile", kVolatileObject, 0, uint16, u"5"));
-  Add(*dictionary, fixture::Plain(u"WriteOnly", 0x3200, 0, uint16, u"5"), false, korvel::parameters::kAccessWrite);
-  dictionary->ResolveReferences();
-  return dictionary;
-}
+using korvel::testing::ControllerDictionary;
+using korvel::testing::kPersistentObject;
+using korvel::testing::kVolatileObject;
+constexpr std::uint32_t kSave = korvel::testing::kSaveSignature;
+constexpr std::uint32_t kLoad = korvel::testing::kLoadSignature;
+constexpr DeviceVersions kVersions = korvel::testing::kFixtureVersions;
 
 // Records, at each store, the values of the persistent entries as the store found them.
 class RecordingStore : public IParameterStore {
  public:
-  using Values = std::map<std::pair<std::uint16_t, std::uint8_t>, std::int64_t>;
+  using Values = korvel::testing::PersistentValues;
 
   bool Update(CParameterDictionary& dictionary) override {
-    pending_.clear();
-    CParameterEntryIterator entries(dictionary);
-    for (entries.First(); !entries.IsDone(); entries.Next()) {
-      CParameterEntry* entry = entries.Current();
-      std::int64_t value = 0;
-      if (entry->IsPersistent() && entry->GetValue(value)) pending_[{entry->GetIndex(), entry->GetSubIndex()}] = value;
-    }
+    pending_ = korvel::testing::CollectPersistentValues(dictionary);
     return true;
   }
   bool Write() override {
@@ -144,7 +97,7 @@ TEST_F(SimulatedDeviceTest, OpenSetsTheObjectsAControllerReportsItself) {
   EXPECT_EQ(Read(0x2001, 0), 0x1000u);
   EXPECT_EQ(Read(0x2003, 1), 2u);
   // Answers from real entries: a write-only object, a read-only one, one that is missing.
-  EXPECT_EQ(Read(0x3200, 0), 0x06010000u);
+  EXPECT_EQ(Read(korvel::testing::kWriteOnlyObject, 0), 0x06010000u);
   EXPECT_EQ(Write(0x2001, 0, 7), 0x06010002u);
   EXPECT_EQ(Read(0x7777, 0), 0x06020000u);
   // A value outside the allowed values is answered as success and not taken.
