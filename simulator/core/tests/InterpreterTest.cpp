@@ -220,34 +220,35 @@ TEST(InterpreterWithoutObjects, AnswersGeneralError) {
   }
 }
 
-// Every length byte with the opcodes that matter, in each state: exactly one well-formed answer of at
-// most the work area, never an access outside it (the sanitizer build checks the last part).
+// Every length byte with every opcode, in each state: exactly one well-formed answer of at most the work
+// area, never an access outside it (the sanitizer build checks the last part).
 TEST_F(Interpreter, EveryLengthInEveryStateStaysInsideTheWorkArea) {
-  const std::uint8_t opCodes[] = {0x00,
-                                  kOpReadObject,
-                                  kOpInitiateSegmentedRead,
-                                  kOpSegmentRead,
-                                  kOpWriteObject,
-                                  kOpInitiateSegmentedWrite,
-                                  kOpSegmentWrite,
-                                  0x90,
-                                  0xFF};
   for (int state = 0; state < 3; ++state) {
-    for (std::uint8_t opCode : opCodes) {
+    for (int opCode = 0; opCode <= 0xFF; ++opCode) {
       for (int words = 0; words <= 255; ++words) {
         SimulatorByteFeed feed(table_);
         if (state == 1) feed.Feed(V2RequestFrame(kOpInitiateSegmentedRead, Object(0x4000, 0)));
         if (state == 2) feed.Feed(V2RequestFrame(kOpInitiateSegmentedWrite, Object(0x4000, 0)));
-        SimBytes data(2 * words, 0x90);
+        SimBytes data;
         if (words >= 2) data = {0, 0, 0x40, 0};  // a real object, so the handlers run to the end
         data.resize(2 * words, 0x90);
-        const auto answers = korvel::testing::ParseAnswers(feed.Feed(V2RequestFrame(opCode, data)));
-        ASSERT_EQ(answers.size(), 1u) << state << " " << int(opCode) << " " << words;
-        EXPECT_TRUE(answers[0].crcOk);
-        EXPECT_LE(answers[0].words, kMaxWorkAreaWords);
+        const auto answers =
+            korvel::testing::ParseAnswers(feed.Feed(V2RequestFrame(static_cast<std::uint8_t>(opCode), data)));
+        ASSERT_EQ(answers.size(), 1u) << state << " " << opCode << " " << words;
+        ASSERT_TRUE(answers[0].crcOk);
+        ASSERT_LE(answers[0].words, kMaxWorkAreaWords);
       }
     }
   }
+}
+
+// The request's CRC is not checked: a controller answers what it understood.
+TEST_F(Interpreter, AWrongRequestCrcIsAnsweredAllTheSame) {
+  SimBytes request = ReadObjectRequest(0x2001, 0);
+  request[request.size() - 1] ^= 0x55;
+  const V2Answer answer = Exchange(request);
+  EXPECT_EQ(answer.Error(), 0u);
+  EXPECT_EQ(Le32(answer.data, 4), 0x1234u);
 }
 
 }  // namespace
