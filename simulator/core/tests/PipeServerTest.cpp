@@ -67,7 +67,7 @@ class PipeServerTest : public ::testing::Test {
   korvel::testing::SimulatorPipePeer peer_{table_};
 };
 
-TEST_F(PipeServerTest, TwoClientsInterleavedAndOneClosing) {
+TEST_F(PipeServerTest, TwoClientsShareOneControllerAndOneMayLeave) {
   PipeConnection first = Connect();
   PipeConnection second = Connect();
   {
@@ -78,9 +78,18 @@ TEST_F(PipeServerTest, TwoClientsInterleavedAndOneClosing) {
   ASSERT_EQ(second.Write(write.data(), write.size()), Status::Ok);
   ASSERT_EQ(ReadAnswers(second, 1).size(), 1u);
   EXPECT_EQ(ReadValue(first, 0x2001, 0), 0x2000u);  // both share the one controller
-  // A client that hangs up in the middle of a frame is freed without an answer; the other goes on.
+  // The transfer state is the controller's: a segmented read begun by one client, which then hangs up
+  // in the middle of a frame (freed without an answer), is continued by the other.
+  const SimBytes initiate = korvel::testing::V2RequestFrame(0x61, {1, 0x00, 0x30, 0});
+  ASSERT_EQ(second.Write(initiate.data(), initiate.size()), Status::Ok);
+  ASSERT_EQ(ReadAnswers(second, 1).size(), 1u);
   ASSERT_EQ(second.Write(write.data(), 5), Status::Ok);
   second.Close();
+  const SimBytes segment = korvel::testing::V2RequestFrame(0x62, {0, 0});
+  ASSERT_EQ(first.Write(segment.data(), segment.size()), Status::Ok);
+  const auto answers = ReadAnswers(first, 1);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].data, (SimBytes{0, 0, 0, 0, 4, 0x02, 0x90, 0x90, 0x90, 0x90}));
   EXPECT_EQ(ReadValue(first, 0x3000, 0), 0x90909090u);
 }
 
