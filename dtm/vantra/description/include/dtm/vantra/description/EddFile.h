@@ -10,6 +10,7 @@
 // ignored; where one element is expected, the first of that name is used. Hostile text fails through
 // these false results: nesting is bounded by the XML layer and by kMaxConfigurationDepth below.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "common/XmlReader.h"
@@ -20,9 +21,11 @@ class CDeviceIdentity;
 class CDeviceManager;
 class CDeviceHardware;
 class CLabels;
-class CCommErrors;
+class CParameterCommError;
 class CParameterDataTypes;
 class CParameterSimpleDataType;
+class CParameterEnumDataType;
+class CParameterStructDataType;
 class CParameterValue;
 class CParameterReference;
 class CParameterTemplates;
@@ -65,6 +68,9 @@ std::u16string DescriptionText(unsigned id);
 
 class CEddFile : public CXmlReader {
  public:
+  // Finds a communication error of the device manager by identifier; null when there is none.
+  using CommErrorLookup = std::function<const CParameterCommError*(const std::u16string&)>;
+
   CEddFile();
   virtual ~CEddFile();
   CEddFile(const CEddFile&) = delete;
@@ -89,13 +95,13 @@ class CEddFile : public CXmlReader {
   // False for a null process or a missing "ApplicationProcess".
   bool ReadApplicationProcess(CApplicationProcess* process);
   // The link step of the application process: data types, entries, groups and the units list. All
-  // steps run; true only when all succeed. `commErrors` may be null (then a communication error
-  // reference does not resolve).
-  bool LinkApplicationProcess(CApplicationProcess* process, CCommErrors* commErrors);
-  // Ends the load: links what it can, moves the cursor to the document element and empties the language.
-  // False when any object is null or a link fails.
+  // steps run; true only when all succeed. Without `commErrors` a communication error reference does
+  // not resolve.
+  bool LinkApplicationProcess(CApplicationProcess* process, const CommErrorLookup& commErrors = {});
+  // Ends the load: links the sections, moves the cursor to the document element and empties the
+  // language. False when any object is null or a link fails.
   bool LinkParts(CDeviceIdentity* identity, CDeviceManager* manager, CDeviceHardware* hardware,
-                 CApplicationProcess* process);
+                 CApplicationProcess* process, const CommErrorLookup& commErrors = {});
 
   // Progress: the total of the bar, and one step (message 1128 with the counter, then the counter + 1).
   std::uint16_t CountLoadSteps(CDeviceIdentity* identity, CDeviceManager* manager, CDeviceHardware* hardware,
@@ -112,6 +118,8 @@ class CEddFile : public CXmlReader {
   bool ReadArrayTypes(CParameterDataTypes* types);
   bool ReadEnumTypes(CParameterDataTypes* types);
   bool ReadStructTypes(CParameterDataTypes* types);
+  bool ReadEnumEntries(CParameterEnumDataType& type);
+  bool ReadVarDeclarations(CParameterStructDataType& type);
   bool ReadDataTypeElement(CParameterSimpleDataType& type);
   bool ReadValue(CParameterValue& value, bool enter, const std::u16string& elementName);
   bool ReadTextElement(const std::u16string& elementName, std::u16string& valueText, std::u16string& encoding);
@@ -152,12 +160,12 @@ class CEddFile : public CXmlReader {
   // --- linking ----------------------------------------------------------------------------------------
   bool LinkDataTypes(CParameterDataTypes* types);
   bool LinkEntries(CParameterDictionary* dictionary, CParameterDataTypes* types, CParameterTemplates* templates,
-                   CParameterUnitsList* units, CCommErrors* commErrors);
+                   CParameterUnitsList* units, const CommErrorLookup& commErrors = {});
   bool LinkParameterGroups(CParameterGroups* groups, CParameterDictionary* dictionary);
-  bool LinkUnitsList(CParameterUnitsList* units);
+  bool LinkUnitsList(CParameterUnitsList* units, CParameterDataTypes* types, CParameterTemplates* templates,
+                     CParameterDictionary* dictionary, const CommErrorLookup& commErrors = {});
 
  private:
-  struct LinkContext;
   bool ReadAllowedValuesParts(CParameterAllowedValues& allowed);
   bool ReadUnitsGroups(CParameterUnitsList& units);
   bool ReadPhysicalQuantities(CParameterUnits& units);
@@ -169,6 +177,4 @@ class CEddFile : public CXmlReader {
   std::u16string m_language;
   IProgressWindow* m_progress = nullptr;
   std::uint32_t m_stepCounter = 0;
-  // The link context of the running link step (data types, templates, units, communication errors).
-  const LinkContext* m_link = nullptr;
 };
