@@ -1,4 +1,5 @@
 // The data type list, the value elements, the reference forms, group members and the label texts.
+#include <map>
 #include <string>
 
 #include "ReaderHelpers.h"
@@ -76,9 +77,15 @@ bool CEddFile::ReadEnumTypes(CParameterDataTypes* types) {
     CParameterEnumDataType type;
     CParameterSimpleDataType simple;
     std::u16string id;
+    // An enumeration keeps its good entries when one of them is bad; the list's result reports it.
     const bool ok = ReadAttributeText(*this, u"uniqueID", id) && ReadDataTypeElement(simple) &&
-                    type.SetNameAndSize(id, simple) && ReadEnumEntries(type) && types->AddEnumTypeCopy(type);
-    if (!ok) result = false;
+                    type.SetNameAndSize(id, simple) && HasChild(u"enumEntry");
+    if (ok) {
+      if (!ReadEnumEntries(type)) result = false;
+      types->AddEnumTypeCopy(type);
+    } else {
+      result = false;
+    }
     PostProgressStep();
   });
   return result;
@@ -140,8 +147,7 @@ bool CEddFile::ReadVarDeclarations(CParameterStructDataType& type) {
   return result;
 }
 
-bool CEddFile::ReadTextElement(const std::u16string& elementName, std::u16string& valueText,
-                               std::u16string& encoding) {
+bool CEddFile::ReadTextElement(const std::u16string& elementName, std::u16string& valueText, std::u16string& encoding) {
   CursorGuard guard(*this);
   if (!GotoChild(elementName)) return false;
   encoding.clear();
@@ -234,27 +240,28 @@ bool CEddFile::ReadLabels(CLabels& labels) {
   labels.Clear();
   labels.SetLanguage(m_language);
   bool result = true;
-  const auto kept = [this](const std::u16string& language) {
-    return language == m_language || language == u"en" || language == u"en-TT";
+  // Only the reader's language and its two fallbacks are kept; of those, only what the lookup can return.
+  const auto read = [&](const char16_t* element, bool removeMarks) {
+    std::map<std::u16string, std::u16string> texts;
+    ForEachChild(*this, element, [&] {
+      std::u16string language;
+      if (!ReadAttributeText(*this, u"lang", language)) {
+        result = false;
+        return;
+      }
+      std::u16string text = CurrentText(*this);
+      if (removeMarks) std::erase(text, u'\uFFC2');
+      if (language == m_language || language == u"en" || language == u"en-TT") texts[language] = text;
+    });
+    if (texts.contains(m_language)) {
+      if (m_language != u"en") texts.erase(u"en");
+      if (m_language != u"en-TT") texts.erase(u"en-TT");
+    } else if (texts.contains(u"en")) {
+      texts.erase(u"en-TT");
+    }
+    return texts;
   };
-  ForEachChild(*this, u"label", [&] {
-    std::u16string language;
-    if (!ReadAttributeText(*this, u"lang", language)) {
-      result = false;
-      return;
-    }
-    std::u16string text = CurrentText(*this);
-    std::erase(text, u'\uFFC2');
-    if (kept(language)) labels.SetLabel(language, text, false);
-  });
-  ForEachChild(*this, u"description", [&] {
-    std::u16string language;
-    if (!ReadAttributeText(*this, u"lang", language)) {
-      result = false;
-      return;
-    }
-    if (kept(language)) labels.SetDescription(language, CurrentText(*this), false);
-  });
-  labels.PruneFallbacks(m_language);
+  for (const auto& [language, text] : read(u"label", true)) labels.SetLabel(language, text, false);
+  for (const auto& [language, text] : read(u"description", false)) labels.SetDescription(language, text, false);
   return result;
 }

@@ -343,9 +343,8 @@ bool CEddFile::LinkDataTypes(CParameterDataTypes* types) {
   return result;
 }
 
-bool CEddFile::LinkEntries(CParameterDictionary* dictionary, CParameterDataTypes* types,
-                           CParameterTemplates* templates, CParameterUnitsList* units,
-                           const CommErrorLookup& commErrors) {
+bool CEddFile::LinkEntries(CParameterDictionary* dictionary, CParameterDataTypes* types, CParameterTemplates* templates,
+                           CParameterUnitsList* units, const CommErrorLookup& commErrors) {
   if (dictionary == nullptr) return false;
   Linker linker(types, templates, units, dictionary, commErrors);
   bool result = true;
@@ -396,8 +395,7 @@ bool CEddFile::LinkParts(CDeviceIdentity* identity, CDeviceManager* manager, CDe
   bool result = false;
   if (identity != nullptr && manager != nullptr && hardware != nullptr && process != nullptr) {
     const bool linked = LinkApplicationProcess(process, commErrors);
-    const bool dictionaryLinked =
-        process->GetDictionary() != nullptr && process->GetDictionary()->ResolveReferences();
+    const bool dictionaryLinked = process->GetDictionary() != nullptr && process->GetDictionary()->ResolveReferences();
     result = linked && dictionaryLinked;
   }
   GotoRootElement();

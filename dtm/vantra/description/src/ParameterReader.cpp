@@ -243,8 +243,7 @@ bool CEddFile::ReadUnit(CParameterUnit& unit) {
   bool present = false;
   if (!ReadConditionalSupport(support, true)) {
     support.Reset();
-    if (!ReadChildAttribute(*this, u"conditionalSupportIDRef", u"uniqueIDRef", supportReference, &present) &&
-        present) {
+    if (!ReadChildAttribute(*this, u"conditionalSupportIDRef", u"uniqueIDRef", supportReference, &present) && present) {
       return false;
     }
   }

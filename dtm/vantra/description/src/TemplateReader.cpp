@@ -115,14 +115,12 @@ bool CEddFile::ReadAllowedValuesParts(CParameterAllowedValues& allowed) {
     }
   });
   if (!ok) return false;
-  if (!ReadReferenceList(*this, u"enumEntryIDRef", [&](const std::u16string& ref) {
-        allowed.AddEnumEntryReference(ref);
-      })) {
+  if (!ReadReferenceList(*this, u"enumEntryIDRef",
+                         [&](const std::u16string& ref) { allowed.AddEnumEntryReference(ref); })) {
     return false;
   }
-  if (!ReadReferenceList(*this, u"valueConfigurationSetIDRef", [&](const std::u16string& ref) {
-        allowed.AddConfigurationSetReference(ref);
-      })) {
+  if (!ReadReferenceList(*this, u"valueConfigurationSetIDRef",
+                         [&](const std::u16string& ref) { allowed.AddConfigurationSetReference(ref); })) {
     return false;
   }
   if (HasChild(u"valueConfigurationSet")) {
@@ -246,8 +244,7 @@ bool CEddFile::ReadDefaultCondition(CParameterDefaultCondition& condition) {
     return ReadValue(value, false, u"valueEntry") && condition.SetValue(value);
   }
   std::u16string entry;
-  return ReadChildAttribute(*this, u"enumEntryIDRef", u"uniqueIDRef", entry) &&
-         condition.SetEnumEntryReference(entry);
+  return ReadChildAttribute(*this, u"enumEntryIDRef", u"uniqueIDRef", entry) && condition.SetEnumEntryReference(entry);
 }
 
 bool CEddFile::ReadCondition(CParameterCondition& condition) {

@@ -43,8 +43,7 @@ bool CEddFile::ReadPhysicalQuantities(CParameterUnits& units) {
     std::u16string type;
     CLabels labels;
     const bool ok = ReadAttributeText(*this, u"uniqueID", id) && ReadAttributeText(*this, u"type", type) &&
-                    ReadLabels(labels) && ReadQuantityUnits(quantity) &&
-                    quantity.SetFromDescription(labels, id, type);
+                    ReadLabels(labels) && ReadQuantityUnits(quantity) && quantity.SetFromDescription(labels, id, type);
     if (ok) {
       units.AddPhysicalQuantity(quantity);
     } else {

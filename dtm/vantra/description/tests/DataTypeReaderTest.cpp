@@ -15,24 +15,25 @@ using namespace korvel::parameters;
 
 TEST(DataTypeList, KindsAreReadArraysFirstWhateverTheirOrder) {
   CEddFile reader;
-  ASSERT_TRUE(vantra_test::Open(reader,
-                                "<ApplicationProcess><dataTypeList>"
-                                "<struct uniqueID='S'><varDeclaration uniqueID='M'><dataType><type>UNSIGNED8</type>"
-                                "</dataType><label lang='en'>m</label></varDeclaration></struct>"
-                                "<array uniqueID='A1'><subrange><lowerLimit>#x1F</lowerLimit><upperLimit>0X1f</upperLimit>"
-                                "</subrange><dataType><type>UINT16</type></dataType><dataTypeIDRef uniqueIDRef='T1'/></array>"
-                                "<enum uniqueID='E'><dataType><type>INTEGER8</type></dataType>"
-                                "<enumEntry><value>1</value></enumEntry>"
-                                "<enumEntry uniqueID='E1'><value encoding='base64'>AQ==</value></enumEntry>"
-                                "<enumEntry uniqueID='E2'><value>0x0A</value><label lang='en'>ten</label></enumEntry>"
-                                "</enum>"
-                                "<array uniqueID='A2'><subrange><lowerLimit>-5</lowerLimit><upperLimit>abc</upperLimit>"
-                                "</subrange><dataType><type>UNSIGNED8</type><size unit='bit'>0x10</size></dataType></array>"
-                                "<array uniqueID='A3'><dataType><type>UNSIGNED32</type></dataType></array>"
-                                "<array uniqueID='A4'><dataType><type>UNSIGNED8</type><size unit='nibble'>1</size></dataType>"
-                                "</array>"
-                                "</dataTypeList></ApplicationProcess>",
-                                u"en", u"ApplicationProcess"));
+  ASSERT_TRUE(
+      vantra_test::Open(reader,
+                        "<ApplicationProcess><dataTypeList>"
+                        "<struct uniqueID='S'><varDeclaration uniqueID='M'><dataType><type>UNSIGNED8</type>"
+                        "</dataType><label lang='en'>m</label></varDeclaration></struct>"
+                        "<array uniqueID='A1'><subrange><lowerLimit>#x1F</lowerLimit><upperLimit>0X1f</upperLimit>"
+                        "</subrange><dataType><type>UINT16</type></dataType><dataTypeIDRef uniqueIDRef='T1'/></array>"
+                        "<enum uniqueID='E'><dataType><type>INTEGER8</type></dataType>"
+                        "<enumEntry><value>1</value></enumEntry>"
+                        "<enumEntry uniqueID='E1'><value encoding='base64'>AQ==</value></enumEntry>"
+                        "<enumEntry uniqueID='E2'><value>0x0A</value><label lang='en'>ten</label></enumEntry>"
+                        "</enum>"
+                        "<array uniqueID='A2'><subrange><lowerLimit>-5</lowerLimit><upperLimit>abc</upperLimit>"
+                        "</subrange><dataType><type>UNSIGNED8</type><size unit='bit'>0x10</size></dataType></array>"
+                        "<array uniqueID='A3'><dataType><type>UNSIGNED32</type></dataType></array>"
+                        "<array uniqueID='A4'><dataType><type>UNSIGNED8</type><size unit='nibble'>1</size></dataType>"
+                        "</array>"
+                        "</dataTypeList></ApplicationProcess>",
+                        u"en", u"ApplicationProcess"));
   CParameterDataTypes types;
   // One enumeration entry lacks its identifier and A4 has a bad size unit: both are left out.
   EXPECT_FALSE(reader.ReadDataTypeList(&types));
@@ -87,16 +88,17 @@ TEST(DataTypeList, EmptyKindsAndMissingListFail) {
 
 TEST(DataTypeList, MemberDisplayFormatIsExactText) {
   CEddFile reader;
-  ASSERT_TRUE(vantra_test::Open(reader,
-                                "<dataTypeList><struct uniqueID='S'>"
-                                "<varDeclaration uniqueID='A'><dataTypeIDRef uniqueIDRef='T'/><label lang='en'>a</label>"
-                                "<displayFormat>hex</displayFormat></varDeclaration>"
-                                "<varDeclaration uniqueID='B'><dataTypeIDRef uniqueIDRef='T'/><label lang='en'>b</label>"
-                                "<displayFormat>HEX</displayFormat></varDeclaration>"
-                                "<varDeclaration uniqueID='C'><dataTypeIDRef uniqueIDRef='T'/><label>c</label>"
-                                "</varDeclaration>"
-                                "</struct></dataTypeList>",
-                                u"en", u"dataTypeList"));
+  ASSERT_TRUE(
+      vantra_test::Open(reader,
+                        "<dataTypeList><struct uniqueID='S'>"
+                        "<varDeclaration uniqueID='A'><dataTypeIDRef uniqueIDRef='T'/><label lang='en'>a</label>"
+                        "<displayFormat>hex</displayFormat></varDeclaration>"
+                        "<varDeclaration uniqueID='B'><dataTypeIDRef uniqueIDRef='T'/><label lang='en'>b</label>"
+                        "<displayFormat>HEX</displayFormat></varDeclaration>"
+                        "<varDeclaration uniqueID='C'><dataTypeIDRef uniqueIDRef='T'/><label>c</label>"
+                        "</varDeclaration>"
+                        "</struct></dataTypeList>",
+                        u"en", u"dataTypeList"));
   CParameterDataTypes types;
   EXPECT_FALSE(reader.ReadStructTypes(&types));
   ASSERT_EQ(types.GetStructTypes().size(), 0u);  // a member without "lang" rejects the structure
@@ -135,8 +137,8 @@ TEST(ValueElements, FormsOfValueEntryAndDefaultValue) {
       {"<valueEntry><value>0x0A</value></valueEntry>", u"valueEntry", true, u"0x0A", u"", u"", kFormatHex, 1.0, 0},
       {"<valueEntry><value encoding='base64'>AQ==</value></valueEntry>", u"valueEntry", true, u"AQ==", u"", u"",
        kFormatBase64, 1.0, 0},
-      {"<valueEntry><paramIDRef uniqueIDRef='P1'/></valueEntry>", u"valueEntry", true, u"", u"P1", u"",
-       kFormatDecimal, 1.0, 0},
+      {"<valueEntry><paramIDRef uniqueIDRef='P1'/></valueEntry>", u"valueEntry", true, u"", u"P1", u"", kFormatDecimal,
+       1.0, 0},
       {"<minValue><paramIDRef uniqueIDRef='P1'/><multiplier>0.001</multiplier><offset>1.5</offset></minValue>",
        u"minValue", true, u"", u"P1", u"", kFormatDecimal, 0.001, 3},
       {"<maxValue><paramIDRef/></maxValue>", u"maxValue", false, u"", u"", u"", 0, 1.0, 0},
@@ -155,7 +157,9 @@ TEST(ValueElements, FormsOfValueEntryAndDefaultValue) {
     EXPECT_EQ(value.GetValueText(), c.text) << c.xml;
     EXPECT_EQ(value.GetReference() != nullptr ? value.GetReference()->GetUniqueId() : u"", c.parameter) << c.xml;
     EXPECT_EQ(value.GetEnumEntryReference(), c.enumEntry) << c.xml;
-    if (c.format != 0) EXPECT_EQ(value.GetFormat(), c.format) << c.xml;
+    if (c.format != 0) {
+      EXPECT_EQ(value.GetFormat(), c.format) << c.xml;
+    }
     EXPECT_DOUBLE_EQ(value.GetMultiplier(), c.multiplier) << c.xml;
     EXPECT_EQ(value.GetDecimalPlaces(), c.decimals) << c.xml;
   }

@@ -34,7 +34,8 @@ inline std::string ReadFile(const std::string& path) {
 // moves the cursor into the body's child `enter` (when given). False when any step fails.
 inline bool Open(CEddFile& reader, const std::string& fragment, const std::u16string& language = u"en",
                  const char16_t* enter = nullptr) {
-  const std::string file = "<ProfileContainer><Profile><ProfileBody>" + fragment + "</ProfileBody></Profile></ProfileContainer>";
+  const std::string file =
+      "<ProfileContainer><Profile><ProfileBody>" + fragment + "</ProfileBody></Profile></ProfileContainer>";
   if (!Parse(reader, file)) return false;
   if (!reader.ReadDeviceDescriptionProfile(language, nullptr, nullptr, nullptr, nullptr, nullptr)) return false;
   return enter == nullptr || reader.GotoChild(enter);

@@ -26,7 +26,12 @@ TEST(Labels, OnlyTheReaderLanguageAndItsFallbacksAreKept) {
       {u"en-TT", "<label lang='en'>E</label><label lang='en-TT'>T</label>", true, {u"en-TT"}, u"T"},
       {u"en", "<label lang='en'>one</label><label lang='en'>two</label>", true, {u"en"}, u"two"},
       {u"en", "<label lang='en'>E</label><label>x</label>", false, {u"en"}, u"E"},
-      {u"en", "<label lang='en'>A\xEF\xBF\x82" "B</label>", true, {u"en"}, u"AB"},
+      {u"en",
+       "<label lang='en'>A\xEF\xBF\x82"
+       "B</label>",
+       true,
+       {u"en"},
+       u"AB"},
   };
   for (const auto& c : cases) {
     CEddFile reader;
@@ -43,8 +48,10 @@ TEST(Labels, OnlyTheReaderLanguageAndItsFallbacksAreKept) {
 
 TEST(Labels, DescriptionsKeepEveryCharacter) {
   CEddFile reader;
-  ASSERT_TRUE(vantra_test::Open(reader, "<item><description lang='en'>A\xEF\xBF\x82" "B</description></item>", u"en",
-                                u"item"));
+  ASSERT_TRUE(vantra_test::Open(reader,
+                                "<item><description lang='en'>A\xEF\xBF\x82"
+                                "B</description></item>",
+                                u"en", u"item"));
   CLabels labels;
   ASSERT_TRUE(reader.ReadLabels(labels));
   EXPECT_EQ(labels.GetDescription(), u"A\uFFC2B");

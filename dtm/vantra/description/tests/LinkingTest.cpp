@@ -34,8 +34,8 @@ constexpr const char* kTemplates =
     "</conditionalSupport><flags uniqueID='F1'><Access>ro</Access></flags></templateList>";
 
 std::string Param(const std::string& id, int index, const std::string& type, const std::string& extra) {
-  return "<parameter uniqueID='" + id + "'><index>" + std::to_string(index) + "</index><subIndex>0</subIndex>" +
-         type + "<access>rw</access>" + extra + "</parameter>";
+  return "<parameter uniqueID='" + id + "'><index>" + std::to_string(index) + "</index><subIndex>0</subIndex>" + type +
+         "<access>rw</access>" + extra + "</parameter>";
 }
 
 const std::string kModeParameter = Param("P_Mode", 0x6060, "<dataTypeIDRef uniqueIDRef='T_Mode'/>", "");
@@ -49,27 +49,30 @@ struct Loaded {
 
 std::unique_ptr<Loaded> Load(const std::string& parameters, const std::string& types = kTypes) {
   auto loaded = std::make_unique<Loaded>();
-  EXPECT_TRUE(vantra_test::Open(loaded->reader,
-                                "<ApplicationProcess>" + types + kUnits + kTemplates + "<parameterList>" +
-                                    kModeParameter + parameters + "</parameterList><parameterGroupList>"
-                                    "<parameterGroup uniqueID='G' kindOfAccess='Axis'><paramIDRef uniqueIDRef='P_Mode'/>"
-                                    "</parameterGroup></parameterGroupList></ApplicationProcess>"));
+  EXPECT_TRUE(vantra_test::Open(
+      loaded->reader, "<ApplicationProcess>" + types + kUnits + kTemplates + "<parameterList>" + kModeParameter +
+                          parameters +
+                          "</parameterList><parameterGroupList>"
+                          "<parameterGroup uniqueID='G' kindOfAccess='Axis'><paramIDRef uniqueIDRef='P_Mode'/>"
+                          "</parameterGroup></parameterGroupList></ApplicationProcess>"));
   EXPECT_TRUE(loaded->reader.ReadApplicationProcess(&loaded->process));
   loaded->linked = loaded->reader.LinkApplicationProcess(&loaded->process);
   return loaded;
 }
 
-CParameterEntry* Entry(Loaded& loaded, std::uint16_t index) { return loaded.process.GetDictionary()->FindEntry(index, 0); }
+CParameterEntry* Entry(Loaded& loaded, std::uint16_t index) {
+  return loaded.process.GetDictionary()->FindEntry(index, 0);
+}
 
 TEST(Linking, ResolvesTypesTemplatesUnitsAndGroups) {
-  auto loaded = Load(
-      Param("P_A", 0x2000, kPlain,
-            "<allowedValuesIDRef uniqueIDRef='AV1'/><allowedValuesIDRef uniqueIDRef='AV1'/>"
-            "<allowedValues><valueConfigurationSet uniqueID='VS0'/><valueConfigurationSetIDRef uniqueIDRef='VS1'/>"
-            "</allowedValues>"
-            "<unitIDRef uniqueIDRef='mA'/><unitPhysicalQuantityIDRef uniqueIDRef='Q'/>") +
-      Param("P_F", 0x2001, kPlain, "") + "<parameter uniqueID='P_G'><index>0x2002</index><subIndex>0</subIndex>" +
-      kPlain + "<flagsIDRef uniqueIDRef='F1'/><conditionalSupportIDRef uniqueIDRef='CS1'/></parameter>");
+  auto loaded =
+      Load(Param("P_A", 0x2000, kPlain,
+                 "<allowedValuesIDRef uniqueIDRef='AV1'/><allowedValuesIDRef uniqueIDRef='AV1'/>"
+                 "<allowedValues><valueConfigurationSet uniqueID='VS0'/><valueConfigurationSetIDRef uniqueIDRef='VS1'/>"
+                 "</allowedValues>"
+                 "<unitIDRef uniqueIDRef='mA'/><unitPhysicalQuantityIDRef uniqueIDRef='Q'/>") +
+           Param("P_F", 0x2001, kPlain, "") + "<parameter uniqueID='P_G'><index>0x2002</index><subIndex>0</subIndex>" +
+           kPlain + "<flagsIDRef uniqueIDRef='F1'/><conditionalSupportIDRef uniqueIDRef='CS1'/></parameter>");
   EXPECT_TRUE(loaded->linked);
   CParameterEntry* mode = Entry(*loaded, 0x6060);
   ASSERT_NE(mode, nullptr);
@@ -124,9 +127,10 @@ TEST(Linking, UnresolvedReferencesFailTheLinkButKeepTheModel) {
       {Param("P", 1, kPlain, "<conditionalSupportIDRef uniqueIDRef='Nope'/>"), types, true},
       {Param("P", 1, kPlain, "<allowedValues varDeclarationIDRef='Nope'/>"), types, true},
       // A structure member whose type reference names no type.
-      {"", "<dataTypeList><struct uniqueID='S'><varDeclaration uniqueID='M'><dataTypeIDRef uniqueIDRef='Nope'/>"
-           "</varDeclaration></struct><enum uniqueID='T_Mode'><dataType><type>INTEGER8</type></dataType>"
-           "<enumEntry uniqueID='E1'><value>1</value></enumEntry></enum></dataTypeList>",
+      {"",
+       "<dataTypeList><struct uniqueID='S'><varDeclaration uniqueID='M'><dataTypeIDRef uniqueIDRef='Nope'/>"
+       "</varDeclaration></struct><enum uniqueID='T_Mode'><dataType><type>INTEGER8</type></dataType>"
+       "<enumEntry uniqueID='E1'><value>1</value></enumEntry></enum></dataTypeList>",
        false},
   };
   for (const auto& c : cases) {
@@ -138,7 +142,6 @@ TEST(Linking, UnresolvedReferencesFailTheLinkButKeepTheModel) {
 
 TEST(Linking, ConditionStopsAtTheFirstMissingEnumerationOperand) {
   auto loaded = Load(Param("P", 1, kPlain,
-                           "<allowedValues><valueConfiguration uniqueID='C'/></allowedValues>"
                            "<conditionalSupport uniqueID='OWN'><supportCase><condition>"
                            "<paramIDRef uniqueIDRef='P_Mode'/><operator type='equal'>"
                            "<enumEntryIDRef uniqueIDRef='Nope'/><enumEntryIDRef uniqueIDRef='E2'/>"

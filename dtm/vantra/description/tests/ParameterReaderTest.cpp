@@ -25,9 +25,9 @@ std::string Sub(int subIndex) { return "<subIndex>" + std::to_string(subIndex) +
 // Reads a parameter list into `dictionary`; the result of the list read.
 bool ReadList(const std::string& parameters, CParameterDictionary& dictionary, const std::u16string& language = u"en") {
   CEddFile reader;
-  EXPECT_TRUE(vantra_test::Open(reader, "<ApplicationProcess><parameterList>" + parameters +
-                                            "</parameterList></ApplicationProcess>",
-                                language, u"ApplicationProcess"));
+  EXPECT_TRUE(vantra_test::Open(
+      reader, "<ApplicationProcess><parameterList>" + parameters + "</parameterList></ApplicationProcess>", language,
+      u"ApplicationProcess"));
   const bool result = reader.ReadParameterList(&dictionary);
   EXPECT_EQ(reader.GetDocument()->GetElementName(), u"ApplicationProcess");
   return result;
@@ -89,8 +89,8 @@ TEST(ParameterList, SubIndicesMergeIntoStructuredEntries) {
 
 TEST(ParameterList, RangeLabelsAndReversedBounds) {
   CParameterDictionary dictionary;
-  EXPECT_TRUE(ReadList(Parameter("P", "0x4000", "<minSubIndex>0</minSubIndex><maxSubIndex>2</maxSubIndex>"),
-                       dictionary));
+  EXPECT_TRUE(
+      ReadList(Parameter("P", "0x4000", "<minSubIndex>0</minSubIndex><maxSubIndex>2</maxSubIndex>"), dictionary));
   auto* structured = dynamic_cast<CStructuredParameterEntry*>(dictionary.GetEntryList().front().get());
   ASSERT_NE(structured, nullptr);
   EXPECT_EQ(structured->GetLabels().GetLabel(), u"P [0]");
@@ -118,7 +118,8 @@ TEST(ParameterList, RequiredPartsRejectOnlyTheirParameter) {
       Parameter("X", "1", Sub(0), "<unitIDRef uniqueIDRef='U'/><unitIDRef/>"),
       Parameter("X", "1", Sub(0), "<userLevels><userLevelIDRef/></userLevels>"),
       Parameter("X", "1", Sub(0), "<unit><configuration uniqueID=''/></unit>"),
-      Parameter("X", "1", Sub(0), "<allowedValues><range><minValue><value>1</value></minValue></range></allowedValues>"),
+      Parameter("X", "1", Sub(0),
+                "<allowedValues><range><minValue><value>1</value></minValue></range></allowedValues>"),
   };
   for (const auto& parameter : rejected) {
     CParameterDictionary dictionary;
@@ -127,9 +128,10 @@ TEST(ParameterList, RequiredPartsRejectOnlyTheirParameter) {
   }
   // The flags template stands in for a missing or unknown access word.
   CParameterDictionary dictionary;
-  EXPECT_TRUE(ReadList("<parameter uniqueID='F'><index>1</index><subIndex>0</subIndex><access>RW</access>"
-                       "<flagsIDRef uniqueIDRef='FL'/></parameter>",
-                       dictionary));
+  EXPECT_TRUE(
+      ReadList("<parameter uniqueID='F'><index>1</index><subIndex>0</subIndex><access>RW</access>"
+               "<flagsIDRef uniqueIDRef='FL'/></parameter>",
+               dictionary));
   auto* entry = dictionary.FindEntry(1, 0);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->GetFlagsId(), u"FL");
@@ -138,16 +140,17 @@ TEST(ParameterList, RequiredPartsRejectOnlyTheirParameter) {
 
 TEST(ParameterList, AttributesValuesAndReferences) {
   CParameterDictionary dictionary;
-  ASSERT_TRUE(ReadList(
-      Parameter("A", "1", Sub(0), "", " persistent='true' debugOnly='True'") +
-          Parameter("B", "2", Sub(0), "<defaultValue>0x10</defaultValue><actualValue>7</actualValue>"
-                                      "<allowedValuesIDRef uniqueIDRef='AV'/><allowedValuesIDRef uniqueIDRef='AV'/>"
-                                      "<unitIDRef uniqueIDRef='U1'/><unitPhysicalQuantityIDRef uniqueIDRef='Q'/>"
-                                      "<userLevels><userLevelIDRef uniqueIDRef='UL'/></userLevels>"
-                                      "<conditionalSupportIDRef uniqueIDRef='CS'/>") +
-          "<parameter uniqueID='C'><index>3</index><subIndex>0</subIndex><dataTypeIDRef uniqueIDRef='T'/>"
-          "<access>ro</access></parameter>",
-      dictionary));
+  ASSERT_TRUE(
+      ReadList(Parameter("A", "1", Sub(0), "", " persistent='true' debugOnly='True'") +
+                   Parameter("B", "2", Sub(0),
+                             "<defaultValue>0x10</defaultValue><actualValue>7</actualValue>"
+                             "<allowedValuesIDRef uniqueIDRef='AV'/><allowedValuesIDRef uniqueIDRef='AV'/>"
+                             "<unitIDRef uniqueIDRef='U1'/><unitPhysicalQuantityIDRef uniqueIDRef='Q'/>"
+                             "<userLevels><userLevelIDRef uniqueIDRef='UL'/></userLevels>"
+                             "<conditionalSupportIDRef uniqueIDRef='CS'/>") +
+                   "<parameter uniqueID='C'><index>3</index><subIndex>0</subIndex><dataTypeIDRef uniqueIDRef='T'/>"
+                   "<access>ro</access></parameter>",
+               dictionary));
   CParameterEntry* a = dictionary.FindEntry(1, 0);
   CParameterEntry* b = dictionary.FindEntry(2, 0);
   CParameterEntry* c = dictionary.FindEntry(3, 0);
@@ -175,10 +178,11 @@ TEST(ParameterList, AttributesValuesAndReferences) {
 TEST(ParameterList, UnitScalingAndConfiguration) {
   CParameterDictionary dictionary;
   ASSERT_TRUE(ReadList(
-      Parameter("A", "1", Sub(0),
-                "<unit uniqueID='mA'><label lang='en'>mA</label><multiplier> 0.001 </multiplier><offset>0</offset></unit>"
-                "<unit uniqueID='A'><multiplier>0.001</multiplier><decimalPlaces>1</decimalPlaces></unit>"
-                "<unit uniqueID='C'><configuration uniqueID='CF'/><conditionalSupportIDRef uniqueIDRef='CS'/></unit>"),
+      Parameter(
+          "A", "1", Sub(0),
+          "<unit uniqueID='mA'><label lang='en'>mA</label><multiplier> 0.001 </multiplier><offset>0</offset></unit>"
+          "<unit uniqueID='A'><multiplier>0.001</multiplier><decimalPlaces>1</decimalPlaces></unit>"
+          "<unit uniqueID='C'><configuration uniqueID='CF'/><conditionalSupportIDRef uniqueIDRef='CS'/></unit>"),
       dictionary));
   const auto& units = dictionary.FindEntry(1, 0)->GetUnits();
   ASSERT_EQ(units.size(), 3u);

@@ -21,7 +21,7 @@ struct Row {
   int index;
   int firstSub;
   int lastSub;
-  std::string id, label, type, access, persistent, defaultValue;
+  std::string id, label, labelDe, type, access, persistent, defaultValue;
 };
 
 std::vector<Row> ReadTable() {
@@ -41,6 +41,7 @@ std::vector<Row> ReadTable() {
     row.lastSub = dash == std::string::npos ? row.firstSub : std::stoi(cells[1].substr(dash + 1));
     row.id = cells[2];
     row.label = cells[3];
+    row.labelDe = cells[4];
     row.type = cells[6];
     row.access = cells[7];
     row.persistent = cells[8];
@@ -85,8 +86,8 @@ TEST(ReferenceDescription, LoadsEveryObjectOfTheTableLinked) {
   EXPECT_EQ(load.process.GetGroups()->GetEntryList().size(), 2u);
 
   const std::map<std::string, int> codes = {
-      {"UNSIGNED8", kTypeUnsigned8},   {"UNSIGNED16", kTypeUnsigned16},         {"UNSIGNED32", kTypeUnsigned32},
-      {"UNSIGNED64", kTypeUnsigned64}, {"INTEGER16", kTypeInteger16},           {"VISIBLE_STRING", kTypeVisibleString},
+      {"UNSIGNED8", kTypeUnsigned8},   {"UNSIGNED16", kTypeUnsigned16}, {"UNSIGNED32", kTypeUnsigned32},
+      {"UNSIGNED64", kTypeUnsigned64}, {"INTEGER16", kTypeInteger16},   {"VISIBLE_STRING", kTypeVisibleString},
       {"@T_OperationMode", kTypeEnum},
   };
   const std::map<std::string, int> accesses = {{"ro", kAccessRead}, {"rw", kAccessReadWrite}};
@@ -95,7 +96,18 @@ TEST(ReferenceDescription, LoadsEveryObjectOfTheTableLinked) {
   for (const Row& row : rows) {
     for (int sub = row.firstSub; sub <= row.lastSub; ++sub) {
       const std::string what = row.id + "/" + std::to_string(sub);
-      CParameterEntry* entry = dictionary.FindEntry(static_cast<std::uint16_t>(row.index), static_cast<std::uint16_t>(sub));
+      CParameterEntry* entry =
+          dictionary.FindEntry(static_cast<std::uint16_t>(row.index), static_cast<std::uint16_t>(sub));
+      if (entry == nullptr && sub == 0) {
+        // A sub-index 0 followed by further sub-indices gives its identity to the object's structured
+        // entry; its own value is not kept.
+        auto* structured = dynamic_cast<CStructuredParameterEntry*>(
+            dictionary.FindEntryByIndex(static_cast<std::uint16_t>(row.index)));
+        ASSERT_NE(structured, nullptr) << what;
+        EXPECT_EQ(structured->GetUniqueId(), Wide(row.id)) << what;
+        EXPECT_EQ(structured->GetLabels().GetLabel(), Wide(row.labelDe)) << what;
+        continue;
+      }
       ASSERT_NE(entry, nullptr) << what;
       const std::string suffix = row.firstSub == row.lastSub ? "" : "_" + std::to_string(sub - row.firstSub);
       EXPECT_EQ(entry->GetUniqueId(), Wide(row.id + (sub == row.firstSub ? "" : suffix))) << what;

@@ -75,9 +75,9 @@ TEST(Templates, ConditionOperatorsAndOperands) {
   };
   for (const auto& c : cases) {
     CParameterCondition condition;
-    ASSERT_EQ(ReadOne(c.xml, u"condition", condition,
-                      [](CEddFile& r, CParameterCondition& o) { return r.ReadCondition(o); }),
-              c.accepted)
+    ASSERT_EQ(
+        ReadOne(c.xml, u"condition", condition, [](CEddFile& r, CParameterCondition& o) { return r.ReadCondition(o); }),
+        c.accepted)
         << c.xml;
     if (!c.accepted) continue;
     EXPECT_EQ(condition.GetReference().GetUniqueId(), u"P");
@@ -164,16 +164,17 @@ TEST(Templates, ConfigurationsAndDefaultConditions) {
   EXPECT_EQ(defaults[1]->GetReference().GetMemberId(), u"M");
 
   // A missing identifier anywhere rejects the configuration that holds it.
-  for (const char* xml : {"<valueConfiguration/>", "<valueConfiguration uniqueID='C'><valueConfiguration/>"
-                                                   "</valueConfiguration>",
+  for (const char* xml : {"<valueConfiguration/>",
+                          "<valueConfiguration uniqueID='C'><valueConfiguration/>"
+                          "</valueConfiguration>",
                           "<valueConfiguration uniqueID='C'><defaultValueConfiguration/></valueConfiguration>",
                           "<valueConfiguration uniqueID='C'><defaultValueConfiguration uniqueID='D'>"
                           "<defaultCondition><paramIDRef uniqueIDRef='Q'/></defaultCondition>"
                           "</defaultValueConfiguration></valueConfiguration>"}) {
     CParameterConfiguration rejected;
-    EXPECT_FALSE(ReadOne(xml, u"valueConfiguration", rejected,
-                         [](CEddFile& r, CParameterConfiguration& o) { return r.ReadValueConfiguration(o); }))
-        << xml;
+    EXPECT_FALSE(ReadOne(xml, u"valueConfiguration", rejected, [](CEddFile& r, CParameterConfiguration& o) {
+      return r.ReadValueConfiguration(o);
+    })) << xml;
   }
 }
 
