@@ -20,7 +20,18 @@ CStdStr<WCHAR> ValueOf(const char* text, std::size_t size) {
   return Utf8ToWide(CStdStr<char>(std::string(text, size)));
 }
 
-bool HasName(const Node* node, const CStdStr<WCHAR>& name) { return NameOf(node) == name; }
+// Whether the UTF-8 text equals the wide text. ASCII texts are compared unit by unit without decoding
+// (the readers compare names for every child they pass); anything else is decoded first.
+bool Utf8Equals(const char* text, std::size_t size, const CStdStr<WCHAR>& wide) {
+  std::size_t i = 0;
+  for (; i < size && static_cast<unsigned char>(text[i]) < 0x80; ++i) {
+    if (i >= wide.size() || static_cast<char16_t>(text[i]) != wide[i]) return false;
+  }
+  if (i == size) return size == wide.size();
+  return ValueOf(text, size) == wide;
+}
+
+bool HasName(const Node* node, const CStdStr<WCHAR>& name) { return Utf8Equals(node->name(), node->name_size(), name); }
 
 Node* FirstChildNamed(Node* parent, const CStdStr<WCHAR>& name) {
   for (Node* child = parent->first_node(); child != nullptr; child = child->next_sibling()) {
@@ -303,7 +314,7 @@ bool XML_PARSER::FindAttribute(const CStdStr<WCHAR>& name) {
   if (m_pCurrentNode == nullptr) return false;
   for (Attribute* attribute = m_pCurrentNode->first_attribute(); attribute != nullptr;
        attribute = attribute->next_attribute()) {
-    if (ValueOf(attribute->name(), attribute->name_size()) == name) {
+    if (Utf8Equals(attribute->name(), attribute->name_size(), name)) {
       m_pCurrentAttribute = attribute;
       return true;
     }
