@@ -213,14 +213,20 @@ bool CEddFile::ReadConditionalSupportIdRef(std::u16string& reference) {
 
 bool CEddFile::ReadParamIdRef(CParameterGroup& group, int index, int order) {
   CursorGuard guard(*this);
+  return GotoChild(u"paramIDRef", index) && ReadCurrentParamIdRef(group, order);
+}
+
+bool CEddFile::ReadCurrentParamIdRef(CParameterGroup& group, int order) {
   std::u16string id;
-  if (!GotoChild(u"paramIDRef", index) || !ReadAttributeText(*this, u"uniqueIDRef", id)) return false;
-  return group.AddMemberReference(id, order);
+  return ReadAttributeText(*this, u"uniqueIDRef", id) && group.AddMemberReference(id, order);
 }
 
 bool CEddFile::ReadParameterRange(CParameterGroup& group, int index, int order) {
   CursorGuard guard(*this);
-  if (!GotoChild(u"parameterRange", index)) return false;
+  return GotoChild(u"parameterRange", index) && ReadCurrentParameterRange(group, order);
+}
+
+bool CEddFile::ReadCurrentParameterRange(CParameterGroup& group, int order) {
   std::u16string id;
   std::u16string startIndex;
   std::u16string startSubIndex = u"0";

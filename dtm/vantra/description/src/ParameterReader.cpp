@@ -2,6 +2,7 @@
 // sub-indices of one object into a structured entry, and the unit and configuration elements.
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "ReaderHelpers.h"
 #include "dtm/vantra/description/EddFile.h"
@@ -41,6 +42,10 @@ bool CEddFile::ReadParameterList(CParameterDictionary* dictionary) {
   CursorGuard guard(*this);
   if (!GotoChild(u"parameterList")) return true;
   bool result = true;
+  std::unordered_map<std::uint16_t, CParameterEntryBase*> firstByIndex;
+  for (const auto& existing : dictionary->GetEntryList())
+    firstByIndex.try_emplace(existing->GetIndex(), existing.get());
+  m_firstByIndex = &firstByIndex;
   ForEachChild(*this, u"parameter", [&] {
     CParameterEntry entry;
     std::uint8_t low = 0;
@@ -48,12 +53,13 @@ bool CEddFile::ReadParameterList(CParameterDictionary* dictionary) {
     if (ReadSubIndexRange(entry, low, high)) {
       if (!ExpandSubIndexRange(entry, *dictionary, low, high)) result = false;
     } else if (ReadParameter(entry)) {
-      AddParameterToDictionary(entry, *dictionary);
+      AddParameterToDictionary(entry, *dictionary, &firstByIndex);
     } else {
       result = false;
     }
     PostProgressStep();
   });
+  m_firstByIndex = nullptr;
   return result;
 }
 
@@ -76,20 +82,41 @@ bool CEddFile::ExpandSubIndexRange(const CParameterEntry& entry, CParameterDicti
     if (offset > 0) clone->SetUniqueId(entry.GetUniqueId() + u"_" + Decimal(offset));
     clone->AppendToLabels(u" [" + Decimal(offset) + u"]");
     clone->SetSubIndex(static_cast<std::uint8_t>(subIndex));
-    AddParameterToDictionary(*clone, dictionary);
+    AddParameterToDictionary(*clone, dictionary, m_firstByIndex);
   }
   return true;
 }
 
 bool CEddFile::AddParameterToDictionary(const CParameterEntry& entry, CParameterDictionary& dictionary) {
+  return AddParameterToDictionary(entry, dictionary, nullptr);
+}
+
+// `firstByIndex`, when given, holds the first top-level entry of each index, so that a long list is not
+// walked once per parameter; it is kept current here.
+bool CEddFile::AddParameterToDictionary(const CParameterEntry& entry, CParameterDictionary& dictionary,
+                                        std::unordered_map<std::uint16_t, CParameterEntryBase*>* firstByIndex) {
   CParameterEntryBase* existing = nullptr;
-  for (const auto& candidate : dictionary.GetEntryList()) {
-    if (candidate->GetIndex() == entry.GetIndex()) {
-      existing = candidate.get();
-      break;
+  if (firstByIndex != nullptr) {
+    const auto found = firstByIndex->find(entry.GetIndex());
+    if (found != firstByIndex->end()) existing = found->second;
+  } else {
+    for (const auto& candidate : dictionary.GetEntryList()) {
+      if (candidate->GetIndex() == entry.GetIndex()) {
+        existing = candidate.get();
+        break;
+      }
     }
   }
-  if (existing == nullptr) return dictionary.AddEntryCopy(&entry);
+  const auto appended = [&] {
+    if (firstByIndex != nullptr && !firstByIndex->contains(entry.GetIndex())) {
+      (*firstByIndex)[entry.GetIndex()] = dictionary.GetEntryList().back().get();
+    }
+  };
+  if (existing == nullptr) {
+    if (!dictionary.AddEntryCopy(&entry)) return false;
+    appended();
+    return true;
+  }
   if (auto* structured = dynamic_cast<CStructuredParameterEntry*>(existing)) {
     structured->AddMemberCopy(&entry);
     structured->GetMembers().back()->SetFilter(structured->GetFilter());
@@ -104,6 +131,7 @@ bool CEddFile::AddParameterToDictionary(const CParameterEntry& entry, CParameter
   merged.AddMemberCopy(&entry);
   dictionary.AddEntryCopy(&merged);
   dictionary.RemoveEntry(existing);
+  if (firstByIndex != nullptr) (*firstByIndex)[entry.GetIndex()] = dictionary.GetEntryList().back().get();
   return true;
 }
 

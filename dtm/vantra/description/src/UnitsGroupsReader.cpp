@@ -95,22 +95,21 @@ bool CEddFile::ReadParameterGroupList(CParameterGroups* groups) {
 
 bool CEddFile::ReadParameterGroupMembers(CParameterGroup& group) {
   // Members are numbered in document order over "paramIDRef" and "parameterRange" only. The children are
-  // walked once; the n-th of a name is read through its own reader.
+  // walked once, each read where it stands (a lookup of the n-th of its name per member would make a
+  // large group quadratic).
   bool result = true;
   int position = 0;
-  int references = 0;
-  int ranges = 0;
   CursorGuard guard(*this);
   XML_PARSER* document = GetDocument();
   XML_PARSER::Node* parent = document->GetCurrentNode();
   for (XML_PARSER::Node* child = parent->first_node(); child != nullptr; child = child->next_sibling()) {
     if (child->type() != rapidxml::node_element) continue;
     const std::string_view name(child->name(), child->name_size());
-    document->SetCurrentNode(parent);
+    document->SetCurrentNode(child);
     if (name == "paramIDRef") {
-      if (!ReadParamIdRef(group, references++, position)) result = false;
+      if (!ReadCurrentParamIdRef(group, position)) result = false;
     } else if (name == "parameterRange") {
-      if (!ReadParameterRange(group, ranges++, position)) result = false;
+      if (!ReadCurrentParameterRange(group, position)) result = false;
     } else {
       continue;
     }

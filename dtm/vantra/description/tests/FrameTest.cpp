@@ -1,10 +1,12 @@
 // The document frame: the profile, the progress protocol, the step counts and the nesting bound.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "DescriptionTestUtil.h"
+#include "dtm/vantra/description/ApplicationProcess.h"
 #include "dtm/vantra/description/EddFile.h"
 #include "dtm/vantra/description/ProgressWindow.h"
 
@@ -27,10 +29,27 @@ TEST(DescriptionFrame, ProfileWithoutBodyIsReadButPostsNothing) {
   CEddFile reader;
   ASSERT_TRUE(vantra_test::Parse(reader, "<ProfileContainer><Profile><ProfileHeader/></Profile></ProfileContainer>"));
   RecordingProgress progress;
-  EXPECT_TRUE(reader.ReadDeviceDescriptionProfile(u"de", &progress, nullptr, nullptr, nullptr, nullptr));
+  CApplicationProcess process;
+  EXPECT_TRUE(reader.ReadDeviceDescriptionProfile(u"de", &progress, nullptr, nullptr, nullptr, &process));
   EXPECT_TRUE(progress.posted.empty());
   EXPECT_EQ(reader.GetLanguage(), u"de");
   EXPECT_EQ(reader.GetDocument()->GetElementName(), u"Profile");
+  // The section is looked for under "Profile" and is not found.
+  EXPECT_FALSE(reader.ReadApplicationProcess(&process));
+  EXPECT_FALSE(reader.ReadApplicationProcess(nullptr));
+}
+
+TEST(DescriptionFrame, ApplicationProcessWithoutListsIsReadEmpty) {
+  CEddFile reader;
+  ASSERT_TRUE(vantra_test::Open(reader, "<ApplicationProcess><parameterList/></ApplicationProcess>"));
+  CApplicationProcess process;
+  process.GetDictionary()->AddEntryCopy(std::make_unique<CParameterEntry>().get());
+  EXPECT_TRUE(reader.ReadApplicationProcess(&process));
+  EXPECT_TRUE(process.GetDataTypes()->GetArrayTypes().empty());
+  EXPECT_TRUE(process.GetDataTypes()->GetEnumTypes().empty());
+  EXPECT_EQ(process.GetDictionary()->GetCount(), 0);
+  EXPECT_TRUE(process.GetGroups()->GetEntryList().empty());
+  EXPECT_EQ(reader.GetDocument()->GetElementName(), u"ProfileBody");
 }
 
 TEST(DescriptionFrame, ProgressStartsWithTitleProcessingRangeAndPosition) {

@@ -158,6 +158,33 @@ TEST(Linking, ConditionStopsAtTheFirstMissingEnumerationOperand) {
   EXPECT_NE(condition.GetValueOperands()[0]->GetDataType(), nullptr);
 }
 
+// A unit's configuration is linked as a recorder's: the value's reference resolves to its entry, the
+// value takes that entry's type and the enumeration entry is found.
+TEST(Linking, UnitConfigurationsResolveTheirValues) {
+  const std::string unit =
+      "<unit uniqueID='u'><configuration uniqueID='CF'><configurationValue><paramIDRef uniqueIDRef='P_Mode'/>"
+      "<valueEntry><value>2</value></valueEntry></configurationValue><configurationValue>"
+      "<paramIDRef uniqueIDRef='P_Mode'/><enumEntryIDRef uniqueIDRef='@ENUM@'/></configurationValue>"
+      "</configuration></unit>";
+  const auto withEnum = [&](const std::string& id) {
+    std::string text = unit;
+    text.replace(text.find("@ENUM@"), 6, id);
+    return text;
+  };
+  auto loaded = Load(Param("P", 1, kPlain, withEnum("E2")));
+  EXPECT_TRUE(loaded->linked);
+  const CConfiguration* configuration = Entry(*loaded, 1)->GetUnits()[0]->GetConfiguration();
+  ASSERT_NE(configuration, nullptr);
+  ASSERT_EQ(configuration->GetValues().size(), 2u);
+  EXPECT_NE(configuration->GetValues()[0]->GetReference().GetTarget(), nullptr);
+  ASSERT_NE(configuration->GetValues()[0]->GetValue(), nullptr);
+  EXPECT_NE(configuration->GetValues()[0]->GetValue()->GetDataType(), nullptr);
+  ASSERT_NE(configuration->GetValues()[1]->GetEnumEntry(), nullptr);
+  EXPECT_EQ(configuration->GetValues()[1]->GetEnumEntry()->GetName(), u"E2");
+
+  EXPECT_FALSE(Load(Param("P", 1, kPlain, withEnum("Nope")))->linked);
+}
+
 TEST(Linking, LinkPartsEmptiesTheLanguageAndAnswersFalseWithoutEverySection) {
   auto loaded = Load("");
   EXPECT_TRUE(loaded->linked);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "common/XmlReader.h"
 
@@ -41,6 +42,7 @@ class CParameterConditionalSupportCase;
 class CParameterFlags;
 class CParameterDictionary;
 class CParameterEntry;
+class CParameterEntryBase;
 class CParameterAccess;
 class CParameterUnit;
 class CParameterUnitsList;
@@ -171,10 +173,16 @@ class CEddFile : public CXmlReader {
   bool ReadPhysicalQuantities(CParameterUnits& units);
   bool ReadQuantityUnits(CParameterPhysicalQuantity& quantity);
   bool ReadParameterGroupMembers(CParameterGroup& group);
+  bool ReadCurrentParamIdRef(CParameterGroup& group, int order);
+  bool ReadCurrentParameterRange(CParameterGroup& group, int order);
+  bool AddParameterToDictionary(const CParameterEntry& entry, CParameterDictionary& dictionary,
+                                std::unordered_map<std::uint16_t, CParameterEntryBase*>* firstByIndex);
   bool ReadAccess(CParameterAccess& access);
   bool ReadParameterAttributesAndRefs(CParameterEntry& entry);
 
   std::u16string m_language;
   IProgressWindow* m_progress = nullptr;
   std::uint32_t m_stepCounter = 0;
+  // The first top-level entry per index while a parameter list is read (see AddParameterToDictionary).
+  std::unordered_map<std::uint16_t, CParameterEntryBase*>* m_firstByIndex = nullptr;
 };
