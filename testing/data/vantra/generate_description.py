@@ -190,7 +190,17 @@ def security_code(text):
     return hashlib.sha256(piece.encode("utf-16-le")).hexdigest()
 
 
+def check_versions(rows):
+    """The identity's version words are the defaults of 0x5002/1-4, in that order."""
+    words = {int(row["subindex"]): row["default"] for row in rows
+             if row["index"].lower() == "0x5002" and "-" not in row["subindex"]}
+    for sub, (kind, value) in enumerate(VERSIONS, start=1):
+        if int(words.get(sub, "-1"), 0) != int(value, 0):
+            raise SystemExit(f"objects.csv: 0x5002/{sub} must default to the {kind} version word {value}")
+
+
 def document(rows):
+    check_versions(rows)
     head = ['<?xml version="1.0" encoding="utf-8"?>', "<ProfileContainer>", "<Profile>", "  <ProfileHeader>",
             "    <ProfileIdentification>Vantra device profile</ProfileIdentification>",
             "    <ProfileRevision>1</ProfileRevision>", "    <ProfileName>Vantra</ProfileName>",
