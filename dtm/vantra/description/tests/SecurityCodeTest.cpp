@@ -55,6 +55,11 @@ TEST(SecurityCode, AcceptsTheBodyDigestAndRefusesEveryChangeOfTheBody) {
        Document(kDigestLf, kBodyLf, "A", "<!-- </ProfileBody> changed -->"), true},
       {"a further character after the code", Document(std::string(kDigestLf) + " "), false},
       {"code of an empty input", Document(kDigestEmpty), false},
+      // A character beyond the basic plane enters the digest as its two surrogate code units.
+      {"surrogate pair in the body",
+       Document("55d1cbc7405bdee16c992900e8b886a9ac86ff4e668b2291c6b07a98cb30ee8e",
+                "<ProfileBody><x>\xF0\x9F\x98\x80</x></ProfileBody>"),
+       true},
       {"no body: the empty digest", Document(kDigestEmpty, "<Body/>"), true},
   };
   for (const auto& c : cases) {
