@@ -79,6 +79,36 @@ TEST(DescriptionFrame, WithoutWindowNoStepIsCounted) {
   EXPECT_EQ(reader.GetStepCounter(), 0u);
 }
 
+// The process keeps copies of what it is given: changing or destroying the source leaves it intact, and
+// giving it its own objects changes nothing.
+TEST(DescriptionFrame, ApplicationProcessTakesDeepCopies) {
+  CApplicationProcess process;
+  {
+    CParameterDictionary source;
+    CParameterEntry entry;
+    entry.SetUniqueId(u"P");
+    entry.SetIndex(0x2000);
+    source.AddEntryCopy(&entry);
+    CParameterTemplates templates;
+    CParameterFlags flags;
+    flags.SetName(u"F");
+    templates.AddFlagsCopy(flags);
+    EXPECT_TRUE(process.SetParameterDictionary(source));
+    EXPECT_TRUE(process.SetTemplates(templates));
+    source.DeleteAllEntries();
+  }
+  ASSERT_NE(process.GetDictionary()->FindEntry(0x2000, 0), nullptr);
+  EXPECT_EQ(process.GetDictionary()->FindEntry(0x2000, 0)->GetUniqueId(), u"P");
+  EXPECT_NE(process.GetTemplates()->FindFlags(u"F"), nullptr);
+  EXPECT_TRUE(process.SetParameterDictionary(*process.GetDictionary()));
+  EXPECT_TRUE(process.SetTemplates(*process.GetTemplates()));
+  EXPECT_EQ(process.GetDictionary()->GetCount(), 1);
+  EXPECT_EQ(process.GetTemplates()->GetFlags().size(), 1u);
+  process.Reset();
+  EXPECT_EQ(process.GetDictionary()->GetCount(), 0);
+  EXPECT_TRUE(process.GetTemplates()->GetFlags().empty());
+}
+
 // The counts look at the named lists only: I/O inside "inputsOutputsList", recorders inside
 // "dataRecorderList" and elements of other names do not count.
 TEST(DescriptionFrame, StepCountsPerSection) {
