@@ -46,6 +46,11 @@ bool CEddFile::ReadParameterList(CParameterDictionary* dictionary) {
   for (const auto& existing : dictionary->GetEntryList())
     firstByIndex.try_emplace(existing->GetIndex(), existing.get());
   m_firstByIndex = &firstByIndex;
+  // Cleared on every way out, an allocation failure included, so that no later call sees the local map.
+  struct Forget {
+    std::unordered_map<std::uint16_t, CParameterEntryBase*>*& map;
+    ~Forget() { map = nullptr; }
+  } forget{m_firstByIndex};
   ForEachChild(*this, u"parameter", [&] {
     CParameterEntry entry;
     std::uint8_t low = 0;
@@ -59,7 +64,6 @@ bool CEddFile::ReadParameterList(CParameterDictionary* dictionary) {
     }
     PostProgressStep();
   });
-  m_firstByIndex = nullptr;
   return result;
 }
 
