@@ -11,6 +11,8 @@
 #include "comm/protocols/GatewayEtherCATToSocket.h"
 #include "comm/protocols/GatewayKorvelSerialV2ToI.h"
 #include "comm/protocols/ProtocolCommands.h"
+#include "comm/protocols/canopen/CANopenCommands.h"
+#include "comm/protocols/canopen/GatewayCANopenToI.h"
 #include "comm/protocols/serial/GatewayInfoteamSerialToI.h"
 #include "comm/protocols/serial/GatewayKorvelSerialV1ToI.h"
 #include "comm/protocols/serial/SerialCommands.h"
@@ -64,6 +66,31 @@ void AddSerialV1Commands(const std::function<void(std::unique_ptr<CCommandRoot>)
 void AddSerialV2Commands(const std::function<void(std::unique_ptr<CCommandRoot>)>& add) {
   add(Defined<CCommand_PS_KorvelSerialV2>(kCmdSerialV2Protocol));
   add(Named<CCommand_PS_KorvelSerialV2>(u"Korvel Serial V2 Abort Protocol", kCmdSerialV2AbortProtocol));
+}
+
+constexpr std::array<std::uint32_t, 11> kCANopenCatalogue{
+    kCmdCoInitiateSdoDownload, kCmdCoDownloadSdoSegment, kCmdCoInitiateSdoUpload, kCmdCoUploadSdoSegment,
+    kCmdCoAbortSdoTransfer,    kCmdCoNetworkIndication,  kCmdCoSendNmtService,    kCmdCoSendCanFrame,
+    kCmdCoRequestCanFrame,     kCmdCoSendLssFrame,       kCmdCoReadLssFrame};
+
+void AddCANopenCommands(const std::function<void(std::unique_ptr<CCommandRoot>)>& add) {
+  for (std::uint32_t id : kCANopenCatalogue) add(Defined<CCommand_PS_CANopen>(id));
+}
+
+bool ListHas(const NameList& names, const CStdStr<WCHAR>& name) {
+  return std::any_of(names.begin(), names.end(), [&](const CStdStr<WCHAR>& own) { return EqualsNoCase(own, name); });
+}
+
+// The interface layer names each CAN board after its kind ("IXXAT_PC-I 04/PCI 0"): a board's name stands
+// for its kind.
+CStdStr<WCHAR> CanKindOf(const CStdStr<WCHAR>& interfaceName) {
+  for (const CStdStr<WCHAR>& kind : CANopenInterfaceNames()) {
+    if (EqualsNoCase(interfaceName, kind)) return kind;
+    if (interfaceName.size() > kind.size() && interfaceName[kind.size()] == u'_' &&
+        EqualsNoCase(interfaceName.substr(0, kind.size()), kind))
+      return kind;
+  }
+  return CStdStr<WCHAR>();
 }
 
 void AddInfoteamCommands(const std::function<void(std::unique_ptr<CCommandRoot>)>& add) {
@@ -315,6 +342,54 @@ CGatewayPStoI* CProtocolStack_KorvelSerialV2::NewGateway(const CStdStr<WCHAR>& i
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// CANopen
+
+CProtocolStack_CANopen::CProtocolStack_CANopen() : CProtocolStack(u"ProtocolStack_CANopen") {
+  m_sName = kStackCANopen;
+  AddCANopenCommands([this](std::unique_ptr<CCommandRoot> command) { AddCommand(std::move(command)); });
+  InitErrorHandling();
+}
+
+CProtocolStack_CANopen::CProtocolStack_CANopen(const CProtocolStack_CANopen& other) : CProtocolStack(other) {
+  AddCANopenCommands([this](std::unique_ptr<CCommandRoot> command) { AddCommand(std::move(command)); });
+  InitErrorHandling();
+}
+
+CProtocolStack_CANopen::~CProtocolStack_CANopen() = default;
+
+CProtocolStackBase* CProtocolStack_CANopen::Clone() { return new CProtocolStack_CANopen(*this); }
+
+NameList CProtocolStack_CANopen::GetInterfaceNameList() { return CANopenInterfaceNames(); }
+
+NameList CProtocolStack_CANopen::GetDeviceNameList() { return CANopenDeviceNames(); }
+
+bool CProtocolStack_CANopen::Init(CErrorInfo*) {
+  for (const CStdStr<WCHAR>& name : GetInterfaceNameList()) {
+    if (!InitInterface(name, nullptr)) return false;
+  }
+  return true;
+}
+
+bool CProtocolStack_CANopen::IsInterfaceNameSupported(const CStdStr<WCHAR>& interfaceName) const {
+  return !CanKindOf(interfaceName).empty();
+}
+
+bool CProtocolStack_CANopen::IsDeviceNameSupported(const CStdStr<WCHAR>& deviceName) const {
+  return ListHas(GetDeviceNameList(), deviceName);
+}
+
+bool CProtocolStack_CANopen::CreateGateway(const CStdStr<WCHAR>& interfaceName, CGatewayPStoI** gateway) {
+  if (gateway == nullptr) return false;
+  *gateway = CreateCANopenGateway(CanKindOf(interfaceName)).release();
+  return *gateway != nullptr;
+}
+
+CGatewayPStoI* CProtocolStack_CANopen::NewGateway(const CStdStr<WCHAR>& interfaceName) {
+  CGatewayPStoI* gateway = nullptr;
+  return CreateGateway(interfaceName, &gateway) ? gateway : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // Infoteam serial protocol
 
 CProtocolStack_InfoteamSerial::CProtocolStack_InfoteamSerial(NotificationSourceFactory watchSource)
@@ -399,6 +474,7 @@ namespace korvel::comm {
 CProtocolStack* CreateProtocolStack(const CStdStr<WCHAR>& name) {
   if (EqualsNoCase(name, kStackSerialV1)) return new CProtocolStack_KorvelSerialV1;
   if (EqualsNoCase(name, kStackSerialV2)) return new CProtocolStack_KorvelSerialV2;
+  if (EqualsNoCase(name, kStackCANopen)) return new CProtocolStack_CANopen;
   if (EqualsNoCase(name, kStackInfoteam)) return new CProtocolStack_InfoteamSerial;
   if (EqualsNoCase(name, kStackEtherCAT)) return new CProtocolStack_EtherCAT;
   return nullptr;

@@ -12,6 +12,8 @@
 #include "comm/drivers/ZubRs232Hndl.h"
 #include "comm/interfaces/IpcInfoHandling.h"
 #include "comm/protocol_stacks/ProtocolStackManager.h"
+#include "comm/protocols/canopen/CANopenCommands.h"
+#include "testing/fake_can/FakeCanControl.h"
 #include "testing/support/TempFolder.h"
 #include "testing/support/WideText.h"
 
@@ -455,4 +457,43 @@ TEST(ProtocolStackManagerPorts, SerialV2OverUsbAndIpc) {
     EXPECT_EQ(ReturnBytes(*command, kV2Data).size(), 8u);
     EXPECT_EQ(manager.PS_CloseProtocolStack(handle, nullptr), 1);
   }
+}
+
+// Every stack of the list is made, in its order; a CANopen SDO upload runs on a handle over a CAN board
+// of the fake NI provider.
+TEST(ProtocolStackManagerPorts, AllStacksAndCanOpenOverACanBoard) {
+  korvel::testing::CFakeCanControl fake("NiCan.dll");
+  ASSERT_TRUE(fake.IsValid()) << fake.GetErrorText();
+  fake.SetObject(0x1000, 0, {0x92, 0x01, 0x02, 0x00});
+  CProtocolStackManager manager(0x5152);
+  ASSERT_TRUE(manager.InitProtocolStacks(nullptr));
+  CNameList names;
+  ASSERT_EQ(manager.PS_GetProtocolStackNameSelection(&names, nullptr), 1);
+  EXPECT_EQ(names, (CNameList{u"KORVEL_RS232", u"KORVEL SERIAL V2", u"CANopen", u"INFOTEAM SERIAL", u"EtherCAT-CoE"}));
+  EXPECT_EQ(manager.PS_IsProtocolStackNameSupported(u"canopen", nullptr), 1);
+
+  ASSERT_EQ(manager.PS_GetInterfaceNameSelection(u"CANopen", &names, nullptr), 1);
+  const auto board =
+      std::find_if(names.begin(), names.end(), [](const auto& name) { return name.rfind(u"NI_", 0) == 0; });
+  ASSERT_NE(board, names.end());
+  CNameList ports;
+  ASSERT_EQ(manager.PS_GetPortNameSelection(u"CANopen", *board, &ports, nullptr), 1);
+  ASSERT_FALSE(ports.empty());
+  CErrorInfo error;
+  const DWORD handle = manager.PS_OpenProtocolStack(u"CANopen", *board, ports.front(), &error);
+  ASSERT_NE(handle, 0u) << std::hex << Code(error);
+
+  CCommand_PS_CANopen upload;
+  ASSERT_TRUE(upload.DefineCommand(kCmdCoInitiateSdoUpload));
+  const DWORD clientServer = 0x605, serverClient = 0x585;
+  const WORD index = 0x1000;
+  const BYTE subIndex = 0;
+  upload.SetParameterData(kCoCobIdClientServer, &clientServer, 4);
+  upload.SetParameterData(kCoCobIdServerClient, &serverClient, 4);
+  upload.SetParameterData(kCoIuIndex, &index, 2);
+  upload.SetParameterData(kCoIuSubIndex, &subIndex, 1);
+  upload.SetContextValue(1000);
+  ASSERT_EQ(manager.PS_ExecuteCommand(&upload, handle, 0), 1) << std::hex << ErrorCode(upload);
+  EXPECT_EQ(ReturnBytes(upload, kCoIuReturnData), (Bytes{0x92, 0x01, 0x02, 0x00}));
+  EXPECT_EQ(manager.PS_CloseProtocolStack(handle, nullptr), 1);
 }

@@ -13,6 +13,7 @@
 #include "comm/interface_manager/InterfacePlugInWatch.h"
 #include "comm/protocol_stacks/ProtocolStacks.h"
 #include "comm/protocols/GatewayEtherCATToSocket.h"
+#include "comm/protocols/canopen/GatewayCANopenToI.h"
 #include "comm/protocols/serial/GatewayInfoteamSerialToI.h"
 #include "comm/protocols/serial/GatewayKorvelSerialV1ToI.h"
 #include "testing/support/WideText.h"
@@ -81,6 +82,7 @@ TEST(ProtocolStacks, InterfacesAndGatewaysPerStack) {
   CProtocolStack_KorvelSerialV2 v2;
   CProtocolStack_InfoteamSerial infoteam;
   CProtocolStack_EtherCAT ethercat;
+  CProtocolStack_CANopen canopen;
   const struct {
     CProtocolStackBase* stack;
     const char16_t* name;
@@ -93,6 +95,10 @@ TEST(ProtocolStacks, InterfacesAndGatewaysPerStack) {
       {&infoteam, u"IPC", false},     {&ethercat, u"Socket", true},
       {&ethercat, u"TwinCAT", true},  {&ethercat, u"socket", false},
       {&ethercat, u"TWINCAT", false}, {&ethercat, u"RS232", false},
+      {&canopen, u"NI", true},        {&canopen, u"ixxat", true},
+      {&canopen, u"Vector", true},    {&canopen, u"NI_PCI-CAN 0", true},
+      {&canopen, u"CAN", false},      {&canopen, u"NIX", false},
+      {&canopen, u"RS232", false},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(row.stack->IsInterfaceNameSupported(row.name), row.supported) << Narrow(row.name);
@@ -107,14 +113,22 @@ TEST(ProtocolStacks, InterfacesAndGatewaysPerStack) {
   EXPECT_TRUE(Makes<CGatewayInfoteamSerialToRS232>(infoteam, u"RS232"));
   EXPECT_TRUE(Makes<CGatewayEtherCATToSocket>(ethercat, u"Socket"));
   EXPECT_TRUE(Makes<CGatewayEtherCATToSocket>(ethercat, u"RS232")) << "every other name gets the socket gateway";
+  EXPECT_TRUE(Makes<CGatewayCANopenToNI>(canopen, u"ni"));
+  EXPECT_TRUE(Makes<CGatewayCANopenToIXXAT>(canopen, u"IXXAT_PC-I 04/PCI 0"));
+  EXPECT_TRUE(Makes<CGatewayCANopenToVector>(canopen, u"Vector"));
+  EXPECT_FALSE(canopen.CreateGateway(u"USB"));
 
   // No stack runs through a device gateway of its own; only EtherCAT accepts LIRAK3 (with its case).
-  for (CProtocolStack* stack : std::initializer_list<CProtocolStack*>{&v1, &v2, &infoteam, &ethercat}) {
+  for (CProtocolStack* stack : std::initializer_list<CProtocolStack*>{&v1, &v2, &infoteam, &ethercat, &canopen}) {
     for (const char16_t* device : {u"LIRAK3", u"VANTRA", u""}) EXPECT_FALSE(stack->CreateDeviceGateway(device));
   }
   EXPECT_TRUE(ethercat.IsDeviceNameSupported(u"LIRAK3"));
   EXPECT_FALSE(ethercat.IsDeviceNameSupported(u"lirak3"));
   EXPECT_FALSE(v2.IsDeviceNameSupported(u"VANTRA"));
+  for (const char16_t* device : {u"LIRAK", u"lirak2", u"LIRAK P", u"LIRAK2 P"}) {
+    EXPECT_TRUE(canopen.IsDeviceNameSupported(device)) << Narrow(device);
+  }
+  EXPECT_FALSE(canopen.IsDeviceNameSupported(u"LIRAK3"));
   EXPECT_FALSE(v1.InitGatewayDevice(u"LIRAK", u"KORVEL_RS232", nullptr));
 }
 

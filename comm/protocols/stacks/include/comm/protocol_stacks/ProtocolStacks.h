@@ -106,6 +106,29 @@ class CProtocolStack_KorvelSerialV2 : public CProtocolStack {
   CGatewayPStoI* NewGateway(const CStdStr<WCHAR>& interfaceName) override;
 };
 
+// CANopen on the CAN boards "NI", "IXXAT" and "Vector"; gateway devices of the Lirak and Tovix families.
+// The interface layer names each board after its kind and a blank-free separator ("NI_PCI-CAN 0"): such a
+// name is taken as its kind.
+class CProtocolStack_CANopen : public CProtocolStack {
+ public:
+  CProtocolStack_CANopen();
+  ~CProtocolStack_CANopen() override;
+  CProtocolStackBase* Clone() override;
+  // The interfaces in order; stops at the first that fails.
+  bool Init(CErrorInfo* error) override;
+  bool IsInterfaceNameSupported(const CStdStr<WCHAR>& interfaceName) const override;
+  bool IsDeviceNameSupported(const CStdStr<WCHAR>& deviceName) const override;
+  static korvel::comm::NameList GetInterfaceNameList();
+  static korvel::comm::NameList GetDeviceNameList();
+  // The gateway of the interface (owned by the caller); false and null for any other name.
+  static bool CreateGateway(const CStdStr<WCHAR>& interfaceName, CGatewayPStoI** gateway);
+  using CProtocolStackBase::CreateGateway;
+
+ protected:
+  CProtocolStack_CANopen(const CProtocolStack_CANopen& other);
+  CGatewayPStoI* NewGateway(const CStdStr<WCHAR>& interfaceName) override;
+};
+
 // The infoteam serial protocol on RS232, with a plug-in watch (5000 ms) in prototypes and copies.
 class CProtocolStack_InfoteamSerial : public CProtocolStack {
  public:
