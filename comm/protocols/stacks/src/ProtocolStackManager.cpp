@@ -6,6 +6,7 @@
 #include "comm/framework/ErrorCodes.h"
 #include "comm/framework/Gateway.h"
 #include "comm/interface_manager/InterfaceManager.h"
+#include "common/ZubCriticalSectionEx.h"
 
 using namespace korvel::comm;
 
@@ -685,9 +686,12 @@ int CProtocolStackManager::PS_AbortCommands(std::uint32_t handle, BOOL active) {
   CProtocolStackBase* stack = nullptr;
   CLayerManagerBase* lower = nullptr;
   DWORD lowerHandle = 0;
-  if (!m_pHandleMap->GetRoute(handle, &stack, &lower, &lowerHandle)) return 0;
-  if (!stack->AbortCommands(active != 0)) return 0;
-  return lower->AbortCommands(lowerHandle, active != 0) ? 1 : 0;
+  const auto registration = m_pHandleMap->FindRegistration(handle);
+  if (registration == nullptr || !m_pHandleMap->GetRoute(handle, &stack, &lower, &lowerHandle)) return 0;
+  if (!stack->AbortCommands(active != 0) || !lower->AbortCommands(lowerHandle, active != 0)) return 0;
+  // The handle's abort state is kept with its lock.
+  if (registration->m_pLock != nullptr) registration->m_pLock->m_bMode = active != 0 ? 1 : 0;
+  return 1;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -1,0 +1,68 @@
+#pragma once
+// The gateways from the device layer to the protocol layer, one class per controller family and protocol
+// stack. A device owns the gateway of the stack it runs on; the gateway's settings hold the device's node
+// addressing ("NodeId" ...), which the device gives it. Each gateway accepts device commands (layer code
+// 3) and runs them as protocol commands (layer code 2) on the device's protocol stack handle.
+//
+// The classes stand ready with their identity, settings, copies and lock mode; the device commands of
+// the families are not carried yet, so every device command answers false and leaves the command as it
+// was (no status, no error). Commands of the lower layers do not come here: the device layer passes them
+// to the protocol stack manager itself.
+#include <memory>
+
+#include "comm/framework/Gateway.h"
+#include "comm/interfaces/InterfaceTypes.h"
+
+class CGatewayDCStoPS : public CGateway {
+ public:
+  CGatewayDCStoPS();
+  ~CGatewayDCStoPS() override;
+  // False, the command untouched.
+  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
+
+ protected:
+  // Clone support: the accepted layer codes and a copy of the settings.
+  void CopyGatewayFrom(const CGatewayDCStoPS& other);
+};
+
+// One class per family and stack; each Clone is a new gateway of its class with a copy of the settings.
+#define KORVEL_DEVICE_GATEWAY(Name)     \
+  class Name : public CGatewayDCStoPS { \
+   public:                              \
+    Name();                             \
+    ~Name() override;                   \
+    CGateway* Clone() override;         \
+    bool InitErrorHandling() override;  \
+  };
+KORVEL_DEVICE_GATEWAY(CGatewayLirakToCANopen)
+KORVEL_DEVICE_GATEWAY(CGatewayLirakToKorvelSerialV1)
+KORVEL_DEVICE_GATEWAY(CGatewayLirak2ToKorvelSerialV1)
+KORVEL_DEVICE_GATEWAY(CGatewayLirak2ToKorvelSerialV2)
+KORVEL_DEVICE_GATEWAY(CGatewayLirak2ToCANopen)
+KORVEL_DEVICE_GATEWAY(CGatewayLirak3ToEtherCAT)
+KORVEL_DEVICE_GATEWAY(CGatewayLirak3ToKorvelSerialV2)
+KORVEL_DEVICE_GATEWAY(CGatewayTovixToCANopen)
+KORVEL_DEVICE_GATEWAY(CGatewayTovixToInfoteamSerial)
+KORVEL_DEVICE_GATEWAY(CGatewayTovix2ToCANopen)
+KORVEL_DEVICE_GATEWAY(CGatewayTovix2ToKorvelSerialV2)
+KORVEL_DEVICE_GATEWAY(CGatewayVantraToKorvelSerialV2)
+KORVEL_DEVICE_GATEWAY(CGatewayBrontalToEtherCAT)
+KORVEL_DEVICE_GATEWAY(CGatewayBrontalToKorvelSerialV2)
+#undef KORVEL_DEVICE_GATEWAY
+
+namespace korvel::comm {
+
+// The stacks a Lirak2 device speaks: "KORVEL_RS232", "KORVEL SERIAL V2", "CANopen" (the list is emptied
+// first); true.
+bool GetLirak2ProtocolStackNames(NameList* names);
+// The Lirak2 gateway of a stack (name without regard to case), owned by the caller; false and null for a
+// stack the family does not speak.
+bool CreateLirak2Gateway(const CStdStr<WCHAR>& stackName, CGatewayDCStoPS** gateway);
+// The gateway of a family's device (device name as the device carries it) for a stack (without regard to
+// case), owned by the caller; null for a stack the family does not speak.
+std::unique_ptr<CGatewayDCStoPS> CreateDeviceGateway(const CStdStr<WCHAR>& deviceName, const CStdStr<WCHAR>& stackName);
+// Lets the device layer make its devices' gateways with CreateDeviceGateway. A process that opens devices
+// calls it once before it initialises them.
+void InstallDeviceGateways();
+
+}  // namespace korvel::comm
