@@ -10,6 +10,7 @@
 
 #include "../../core/tests/ProtocolTestSupport.h"
 #include "comm/drivers/ZubRs232Hndl.h"
+#include "comm/interfaces/InterfaceCommands.h"
 #include "comm/interfaces/IpcInfoHandling.h"
 #include "comm/protocol_stacks/ProtocolStackManager.h"
 #include "comm/protocols/canopen/CANopenCommands.h"
@@ -221,6 +222,15 @@ TEST_F(ProtocolStackManagerTest, NamesSettingsAndTheWayDownToTheInterfaceLayer) 
   EXPECT_FALSE(manager.SetParameterText(1, handle, u"Missing", u"1", &lowerError));
   ASSERT_NE(lowerError.GetProducer(), nullptr);
   EXPECT_EQ(lowerError.GetProducer()->GetLayerCode(), 1) << "the interface layer answered";
+
+  // An interface command goes to the interface manager with the interface handle.
+  CCommand_I_RS232 write;
+  ASSERT_TRUE(write.DefineCommand(kCmdRs232WriteData));
+  const Bytes frame = korvel::testing::EncodeV2(0x60, ReadObjectData(0x1000, 0));
+  write.SetParameterData(0, frame.data(), static_cast<std::uint32_t>(frame.size()));
+  ASSERT_EQ(manager.PS_ExecuteCommand(&write, handle, 0), 1);
+  EXPECT_TRUE(ports[0].pty.Peer().WaitForRequests(1, 5000));
+  EXPECT_FALSE(HeldHere(manager, handle));
 
   // The stack's catalogue at layer 2, the interface's at layer 1.
   CStdStr<WCHAR> info;
