@@ -35,7 +35,8 @@ TEST(DeviceGateways, EveryFamilyGatewayStandsReady) {
   for (const auto& row : rows) {
     auto gateway = CreateDeviceGateway(row.device, row.stack);
     ASSERT_NE(gateway, nullptr);
-    EXPECT_EQ(std::type_index(typeid(*gateway)), row.type);
+    const CGateway& made = *gateway;
+    EXPECT_EQ(std::type_index(typeid(made)), row.type);
     ASSERT_NE(gateway->GetParameterSet(), nullptr);
     EXPECT_EQ(gateway->GetParameterSet()->GetCount(), 0u);
     std::int32_t layer = 0;
@@ -49,7 +50,8 @@ TEST(DeviceGateways, EveryFamilyGatewayStandsReady) {
     ASSERT_TRUE(gateway->SetParameterData(u"NodeId", &node, 1, nullptr));
     std::unique_ptr<CGateway> copy(gateway->Clone());
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(std::type_index(typeid(*copy)), row.type);
+    const CGateway& copied = *copy;
+    EXPECT_EQ(std::type_index(typeid(copied)), row.type);
     BYTE read = 0;
     ASSERT_TRUE(copy->GetParameterData(u"NodeId", &read, 1, nullptr));
     EXPECT_EQ(read, node);

@@ -361,6 +361,7 @@ bool CDeviceCommandSetManager::DCS_CloseAllDevices(CErrorInfo* error) {
   for (DWORD handle : m_pHandleMap->GetHandles()) {
     if (!DCS_CloseDevice(handle, error)) return false;
   }
+  m_pHandleMap->RemoveFree();
   return true;
 }
 
@@ -370,6 +371,7 @@ bool CDeviceCommandSetManager::DCS_CloseAllSubDevices(DWORD reserved, CErrorInfo
   for (DWORD handle : m_pHandleMap->GetHandles()) {
     if (!DCS_CloseSubDevice(handle, reserved, error)) return false;
   }
+  m_pHandleMap->RemoveFree();
   return true;
 }
 

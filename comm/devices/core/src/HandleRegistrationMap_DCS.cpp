@@ -45,6 +45,12 @@ bool CHandleRegistrationMap_DCS::Detach(OwnerKey ownerKey, CLayerManagerBase* ma
   return korvel::comm::COwnerKeyRegistry<CHandleRegistrationMap_DCS>::Detach(ownerKey, manager);
 }
 
+bool CHandleRegistrationMap_DCS::IsValueTaken(DWORD value, const CHandleRegistration_DCS* except) const {
+  return std::any_of(m_Registrations.begin(), m_Registrations.end(), [&](const Registration& registration) {
+    return registration.get() != except && registration->m_dHandle == value;
+  });
+}
+
 DWORD CHandleRegistrationMap_DCS::Register(CDeviceBase* prototype, CProtocolStackManager* manager,
                                            DWORD protocolStackHandle) {
   std::shared_ptr<CDeviceBase> copy;
@@ -67,14 +73,9 @@ DWORD CHandleRegistrationMap_DCS::Register(CDeviceBase* prototype, CProtocolStac
     chosen = m_Registrations.back().get();
   }
   // After removals the value of a position may still be carried further on.
-  auto taken = [&](DWORD candidate) {
-    return std::any_of(m_Registrations.begin(), m_Registrations.end(), [&](const Registration& registration) {
-      return registration.get() != chosen && registration->m_dHandle == candidate;
-    });
-  };
-  if (taken(value)) {
+  if (IsValueTaken(value, chosen)) {
     value = korvel::comm::kFirstDeviceHandle;
-    while (taken(value)) ++value;
+    while (IsValueTaken(value, chosen)) ++value;
   }
   chosen->m_dHandle = value;
   chosen->m_pDevice = std::move(copy);
@@ -148,6 +149,11 @@ bool CHandleRegistrationMap_DCS::Remove(DWORD handle) {
   if (removed) FreeRegistration(registration);
   if (!held) registration->Unlock();
   return removed;
+}
+
+void CHandleRegistrationMap_DCS::RemoveFree() {
+  korvel::CLockGuard guard(m_MapLock);
+  m_Registrations.remove_if([](const Registration& registration) { return registration->m_dHandle == 0; });
 }
 
 bool CHandleRegistrationMap_DCS::IsStackHandleUnshared(DWORD protocolStackHandle, DWORD handle) const {

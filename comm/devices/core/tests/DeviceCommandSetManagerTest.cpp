@@ -288,6 +288,7 @@ TEST_F(DeviceManagerTest, NoHandleOutlivesTheManagersItRunsOn) {
 
   ASSERT_TRUE(manager.DCS_CloseAllDevices(nullptr));
   EXPECT_TRUE(manager.AreAllHandlesClosed());
+  EXPECT_EQ(manager.GetHandleMap()->GetRegistrationCount(), 0u) << "handles count from 0x30001 again";
   ASSERT_TRUE(manager.DCS_InitAllDevices(nullptr));
   CNameList names;
   ASSERT_TRUE(manager.DCS_GetDeviceNameSelection(&names, nullptr));

@@ -99,7 +99,8 @@ TEST_F(DeviceFamilies, NamesStacksAndGateways) {
     for (const auto& [stack, type] : row.gateways) {
       EXPECT_TRUE(device->IsProtocolStackAllowed(stack)) << Narrow(stack);
       ASSERT_TRUE(device->CreateGateway(stack)) << Narrow(stack);
-      EXPECT_EQ(std::type_index(typeid(*device->GetGateway())), type) << Narrow(stack);
+      const CGateway& made = *device->GetGateway();
+      EXPECT_EQ(std::type_index(typeid(made)), type) << Narrow(stack);
       for (CCommandRoot* command : GroupCommands(*device)) EXPECT_EQ(command->GetGateway(), device->GetGateway());
     }
     // A stack the family does not speak: the old gateway goes, and the group is left pointing at none.

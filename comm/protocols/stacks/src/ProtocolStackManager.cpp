@@ -401,7 +401,16 @@ int CProtocolStackManager::PS_CloseAllProtocolStacks(CErrorInfo* error) {
   ManagerGuard guard(m_ManagerLock);
   if (m_pHandleMap == nullptr) return 0;
   for (DWORD handle : m_pHandleMap->GetHandles()) {
-    if (PS_CloseProtocolStack(handle, error) == 0) return 0;
+    const auto registration = m_pHandleMap->FindRegistration(handle);
+    if (registration == nullptr) continue;
+    RegistrationHold hold(*registration);
+    if (!hold.Held()) return WriteError(error, kErrorInternal);
+    HandleView view;
+    // A handle reached only through a device is closed with the sub-stack close-all.
+    if (!ViewOf(*registration, handle, Route::Interface, &view)) return WriteError(error, kErrorInternal);
+    if (static_cast<CInterfaceManager*>(view.lower)->I_CloseInterfacePort(view.lowerHandle, error) == 0) return 0;
+    // The registration leaves the list with its copy.
+    if (!m_pHandleMap->RemoveRegistration(handle)) return WriteError(error, kErrorInternal);
   }
   return 1;
 }
@@ -410,9 +419,16 @@ int CProtocolStackManager::PS_CloseAllSubProtocolStacks(std::int32_t reserved, C
   ManagerGuard guard(m_ManagerLock);
   if (m_pHandleMap == nullptr) return 0;
   for (DWORD handle : m_pHandleMap->GetHandles()) {
-    if (!m_pHandleMap->GetDeviceRoute(handle, nullptr, nullptr, nullptr)) continue;
     if (m_pHandleMap->GetInterfaceRoute(handle, nullptr, nullptr, nullptr)) continue;
-    if (PS_CloseSubProtocolStack(handle, reserved, error) == 0) return 0;
+    const auto registration = m_pHandleMap->FindRegistration(handle);
+    if (registration == nullptr) continue;
+    RegistrationHold hold(*registration);
+    HandleView view;
+    if (!hold.Held() || !ViewOf(*registration, handle, Route::Device, &view)) continue;
+    auto* devices = dynamic_cast<CDeviceCommandSetManagerBase*>(view.lower);
+    if (devices == nullptr) continue;
+    if (!devices->DCS_CloseSubDevice(view.lowerHandle, static_cast<DWORD>(reserved), error)) return 0;
+    if (!m_pHandleMap->RemoveRegistration(handle)) return WriteError(error, kErrorInternal);
   }
   return 1;
 }

@@ -428,6 +428,9 @@ TEST_F(DeviceRoutes, HandlesBehindADevice) {
   EXPECT_EQ(Devices().closed, std::vector<DWORD>{0x30009});
   ASSERT_EQ(manager.PS_CloseAllProtocolStacks(nullptr), 1);
   EXPECT_TRUE(manager.AreAllHandlesClosed());
+  // The registrations left the map with their handles: values start from the first again.
+  EXPECT_EQ(manager.GetHandleMap()->GetRegistrationCount(), 0u);
+  EXPECT_EQ(Open(0), 0x20001u);
 }
 
 // ---------------------------------------------------------------------------------------------------------

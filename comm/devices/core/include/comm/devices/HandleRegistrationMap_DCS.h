@@ -82,6 +82,9 @@ class CHandleRegistrationMap_DCS {
   bool Release(DWORD handle);
   // Takes the handle's registration out of the list (the close-all operations).
   bool Remove(DWORD handle);
+  // Takes the free registrations out of the list (the close-all operations): handles count from 0x30001
+  // again once none is in use.
+  void RemoveFree();
   // Whether no registration but the handle's runs on the protocol stack handle.
   bool IsStackHandleUnshared(DWORD protocolStackHandle, DWORD handle) const;
   // The handles in use, in list order.
@@ -98,6 +101,7 @@ class CHandleRegistrationMap_DCS {
  private:
   using Registration = std::shared_ptr<CHandleRegistration_DCS>;
   void FreeRegistration(const Registration& registration);
+  bool IsValueTaken(DWORD value, const CHandleRegistration_DCS* except) const KORVEL_REQUIRES(m_MapLock);
 
   std::unique_ptr<CErrorHandling> m_pErrorHandling;
   mutable std::recursive_mutex m_OpenCloseLock;
