@@ -5,26 +5,6 @@
 
 using namespace korvel::comm;
 
-CGatewayDCStoPS::CGatewayDCStoPS() {
-  m_nLayerCode = static_cast<std::int32_t>(kLayerDevice);
-  m_nTargetLayerCode = static_cast<std::int32_t>(kLayerProtocolStack);
-}
-
-CGatewayDCStoPS::~CGatewayDCStoPS() = default;
-
-bool CGatewayDCStoPS::ExecuteCommand(CCommandRoot*, void*, void*, std::int32_t) { return false; }
-
-void CGatewayDCStoPS::CopyGatewayFrom(const CGatewayDCStoPS& other) {
-  m_nLayerCode = other.m_nLayerCode;
-  m_nTargetLayerCode = other.m_nTargetLayerCode;
-  if (other.m_pParameterSet != nullptr) {
-    m_pParameterSet = std::make_unique<CParameterSet>();
-    *m_pParameterSet = *other.m_pParameterSet;
-  } else {
-    m_pParameterSet.reset();
-  }
-}
-
 #define KORVEL_DEVICE_GATEWAY(Name)                                                            \
   Name::Name() { Name::InitErrorHandling(); }                                                  \
   Name::~Name() = default;                                                                     \
@@ -49,7 +29,6 @@ KORVEL_DEVICE_GATEWAY(CGatewayTovixToCANopen)
 KORVEL_DEVICE_GATEWAY(CGatewayTovixToInfoteamSerial)
 KORVEL_DEVICE_GATEWAY(CGatewayTovix2ToCANopen)
 KORVEL_DEVICE_GATEWAY(CGatewayTovix2ToKorvelSerialV2)
-KORVEL_DEVICE_GATEWAY(CGatewayVantraToKorvelSerialV2)
 KORVEL_DEVICE_GATEWAY(CGatewayBrontalToEtherCAT)
 KORVEL_DEVICE_GATEWAY(CGatewayBrontalToKorvelSerialV2)
 #undef KORVEL_DEVICE_GATEWAY

@@ -1,5 +1,5 @@
-// The gateways from the device layer to the protocol layer as they stand: identity, empty settings,
-// copies of their own class, the lock mode, device commands refused untouched, and the factories.
+// The gateways from the device layer to the protocol layer that do not carry their commands yet: identity, empty
+// settings, copies of their own class, the lock mode, device commands refused untouched, and the factories.
 #include <gtest/gtest.h>
 
 #include <typeindex>
@@ -28,7 +28,6 @@ TEST(DeviceGateways, EveryFamilyGatewayStandsReady) {
       {u"LIRAK P", u"INFOTEAM SERIAL", typeid(CGatewayTovixToInfoteamSerial), u"GatewayTovixToInfoteamSerial"},
       {u"LIRAK2 P", u"CANopen", typeid(CGatewayTovix2ToCANopen), u"GatewayTovix2ToCANopen"},
       {u"LIRAK2 P", u"KORVEL SERIAL V2", typeid(CGatewayTovix2ToKorvelSerialV2), u"GatewayTovix2ToKorvelSerialV2"},
-      {u"VANTRA", u"KORVEL SERIAL V2", typeid(CGatewayVantraToKorvelSerialV2), u"GatewayVantraToKorvelSerialV2"},
       {u"BRONTAL", u"EtherCAT-CoE", typeid(CGatewayBrontalToEtherCAT), u"GatewayBrontalToEtherCAT"},
       {u"BRONTAL", u"KORVEL SERIAL V2", typeid(CGatewayBrontalToKorvelSerialV2), u"GatewayBrontalToKorvelSerialV2"},
   };
@@ -65,6 +64,8 @@ TEST(DeviceGateways, EveryFamilyGatewayStandsReady) {
     EXPECT_EQ(command.GetError(), nullptr);
     EXPECT_EQ(command.GetStatus(), CCommand_DCS_Vantra().GetStatus());
   }
+  EXPECT_NE(dynamic_cast<CGatewayVantraToKorvelSerialV2*>(CreateDeviceGateway(u"VANTRA", u"korvel serial v2").get()),
+            nullptr);
   EXPECT_EQ(CreateDeviceGateway(u"VANTRA", u"CANopen"), nullptr);
   EXPECT_EQ(CreateDeviceGateway(u"vantra", u"KORVEL SERIAL V2"), nullptr) << "the device's own spelling";
 }

@@ -4,26 +4,16 @@
 // addressing ("NodeId" ...), which the device gives it. Each gateway accepts device commands (layer code
 // 3) and runs them as protocol commands (layer code 2) on the device's protocol stack handle.
 //
-// The classes stand ready with their identity, settings, copies and lock mode; the device commands of
-// the families are not carried yet, so every device command answers false and leaves the command as it
-// was (no status, no error). Commands of the lower layers do not come here: the device layer passes them
-// to the protocol stack manager itself.
+// The classes below stand ready with their identity, settings, copies and lock mode; the device commands
+// of their families are not carried yet, so every device command answers false and leaves the command as
+// it was (no status, no error). The Vantra gateway over serial V2 carries its commands (its own header).
+// Commands of the lower layers do not come here: the device layer passes them to the protocol stack
+// manager itself.
 #include <memory>
 
-#include "comm/framework/Gateway.h"
+#include "comm/device_gateways/GatewayDCStoPS.h"
+#include "comm/device_gateways/GatewayVantraToKorvelSerialV2.h"
 #include "comm/interfaces/InterfaceTypes.h"
-
-class CGatewayDCStoPS : public CGateway {
- public:
-  CGatewayDCStoPS();
-  ~CGatewayDCStoPS() override;
-  // False, the command untouched.
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-
- protected:
-  // Clone support: the accepted layer codes and a copy of the settings.
-  void CopyGatewayFrom(const CGatewayDCStoPS& other);
-};
 
 // One class per family and stack; each Clone is a new gateway of its class with a copy of the settings.
 #define KORVEL_DEVICE_GATEWAY(Name)     \
@@ -45,7 +35,6 @@ KORVEL_DEVICE_GATEWAY(CGatewayTovixToCANopen)
 KORVEL_DEVICE_GATEWAY(CGatewayTovixToInfoteamSerial)
 KORVEL_DEVICE_GATEWAY(CGatewayTovix2ToCANopen)
 KORVEL_DEVICE_GATEWAY(CGatewayTovix2ToKorvelSerialV2)
-KORVEL_DEVICE_GATEWAY(CGatewayVantraToKorvelSerialV2)
 KORVEL_DEVICE_GATEWAY(CGatewayBrontalToEtherCAT)
 KORVEL_DEVICE_GATEWAY(CGatewayBrontalToKorvelSerialV2)
 #undef KORVEL_DEVICE_GATEWAY

@@ -1,0 +1,135 @@
+#pragma once
+// What the five device gateways over serial protocol V2 share. Each device command becomes one V2
+// request (an opcode and a data block) on a prepared "Korvel Serial V2 Protocol" command; the protocol
+// stack frames it, sends it and returns the data block of the answer. Every answer begins with the
+// device's 32-bit error code (little-endian, 0 = no error).
+//
+// Segmented transfers: the initiating step takes the gateway lock and sends with KeepLock 1, so the
+// protocol stack keeps its own lock and the protocol stack handle for the calling thread too; the
+// segment steps only test that the calling thread holds the gateway lock and send with KeepLock 1. A
+// failed step, the last segment or "AbortSegmentedTransfer" ends the transfer: the prepared abort
+// command ("Korvel Serial V2 Abort Protocol") releases the stack's kept lock, then the gateway lock is
+// given back. Another thread's command waits at the gateway lock for the whole transfer.
+//
+// Before each request the returned "Data" of the prepared command is set to what the step expects
+// (empty unless a size is given): the stack reads an answer whose Len is 0 with that many bytes, and an
+// earlier answer's size must never decide how the next one is read.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "comm/device_gateways/GatewayDCStoPS.h"
+#include "comm/protocols/ProtocolCommands.h"
+
+class CGatewayDCStoKorvelSerialV2 : public CGatewayDCStoPS {
+ public:
+  ~CGatewayDCStoKorvelSerialV2() override;
+
+  // Hands the command's layer parameters, without the device layer's own set, to both prepared
+  // commands; false, changing nothing, when the command carries no layer parameter stack.
+  bool CopyLayerParameters(CCommandRoot* command) override;
+
+  // One V2 request on the prepared request command. `answer` comes in with the bytes expected after a
+  // Len of 0 (usually none) and goes out with the returned "Data", at most as many bytes as came in
+  // when it came in non-empty. Request data that one V2 frame cannot carry is refused with 0x1000000C
+  // (this gateway's producer) without sending. Otherwise the exchange's result and error; false
+  // without a request command, a manager or an answer buffer.
+  bool SendSerialV2Request(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transactionHandle,
+                           BYTE opCode, const std::vector<BYTE>& data, BYTE keepLock, std::vector<BYTE>* answer,
+                           CErrorInfo* error);
+  // Releases what the protocol stack keeps for an open transfer (the prepared abort command); its
+  // result is not used.
+  void ExecuteOnProtocolStack(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transactionHandle);
+
+  // The prepared commands, owned by the gateway (null when their creation failed).
+  CCommand_PS_KorvelSerialV2* GetRequestCommand() const { return m_pRequest.get(); }
+  CCommand_PS_KorvelSerialV2* GetAbortCommand() const { return m_pAbort.get(); }
+
+ protected:
+  CGatewayDCStoKorvelSerialV2();
+
+  // Deletes the prepared commands, then creates both anew; false when one could not be defined.
+  bool CreateProtocolCommands();
+
+  // The one "AbortSegmentedTransfer" of the five gateways: waits for the gateway lock (at once for the
+  // thread that holds the transfer), runs the abort command and gives the lock back. The device
+  // command's parameters are not read and nothing is written into it; the abort's result is returned
+  // (false when nothing could be run).
+  bool AbortSegmentedTransfer(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                              std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+
+  // The answer rules of one request. `minSize` and `maxSize` are the answer sizes accepted (another
+  // size after a successful exchange fails with 0x34000004 and this gateway's producer), `fieldsSize`
+  // the bytes the step takes apart (fewer: failure without error code); then a device error code other
+  // than 0 fails with that code and no producer. `preset` is the answer size expected after a Len of 0.
+  struct Exchange {
+    std::vector<BYTE> answer;
+    CErrorInfo error;
+    bool answered = false;  // the exchange succeeded with an accepted size
+    // A field of the answer; 0 when the answer does not hold all its bytes.
+    std::uint32_t Field(std::size_t offset, std::uint32_t width) const {
+      return offset + width <= answer.size() ? korvel::comm::ReadLittleEndian(answer, offset, width) : 0;
+    }
+    // The device's error code, once the answer was accepted.
+    std::uint32_t DeviceCode() const { return Field(0, 4); }
+    // `count` bytes from `offset`: those the answer holds, or (fixed) exactly `count`, 0 where missing.
+    std::vector<BYTE> Octets(std::size_t offset, std::size_t count, bool fixed) const;
+  };
+
+  // One request of a command table: opcode, request data, the answer sizes accepted and the bytes
+  // taken apart, the size expected after a Len of 0; a refusal code of this gateway fails the step
+  // without sending.
+  struct Step {
+    Step(BYTE op, std::uint32_t minimum, std::uint32_t maximum, std::uint32_t fields)
+        : opCode(op), minSize(minimum), maxSize(maximum), fieldsSize(fields) {}
+    BYTE opCode = 0;
+    std::vector<BYTE> data;
+    std::uint32_t minSize = 0;
+    std::uint32_t maxSize = 0xFFFFFFFFu;
+    std::uint32_t fieldsSize = 0;
+    std::uint32_t refusal = 0;
+    std::uint32_t preset = 0;
+  };
+  // Writes a command's return parameters from the exchange, also after a failure.
+  using Returns = std::function<void(CCommandRoot& command, const Exchange& exchange)>;
+  using Check = std::function<bool(const Exchange& exchange)>;
+
+  // The refusal, or the request with the answer rules.
+  bool Run(const Step& step, BYTE keepLock, CLayerManagerBase* manager, std::uint32_t handle,
+           std::int32_t transactionHandle, Exchange& exchange);
+  // A plain request: lock, layer parameters, request, status, return parameters, unlock.
+  bool PlainRequest(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                    std::int32_t transactionHandle, const Step& step, const Returns& returns);
+  // The initiating step of a transfer: as a plain request with KeepLock 1; a success keeps the locks,
+  // a failure ends the transfer.
+  bool InitiateTransfer(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                        std::int32_t transactionHandle, const Step& step,
+                        const Returns& returns) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  // A segment step: only on the thread that holds the transfer; a toggle that `toggleMatches` refuses
+  // fails a step that succeeded so far with 0x05030000 (this gateway's producer); a failed step or the
+  // last one (`isLast`) ends the transfer.
+  bool SegmentStep(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                   std::int32_t transactionHandle, const Step& step, const Check& toggleMatches, const Check& isLast,
+                   const Returns& returns) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool Request(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transactionHandle, BYTE opCode,
+               const std::vector<BYTE>& data, BYTE keepLock, std::uint32_t minSize, std::uint32_t maxSize,
+               std::uint32_t fieldsSize, Exchange& exchange, std::uint32_t preset = 0);
+  // Ends an open transfer: the abort command, then the gateway lock is given back.
+  void EndTransfer(CLayerManagerBase* manager, std::uint32_t handle,
+                   std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+
+  std::unique_ptr<CCommand_PS_KorvelSerialV2> m_pRequest;  // owned, reused by every device command
+  std::unique_ptr<CCommand_PS_KorvelSerialV2> m_pAbort;    // owned
+};
+
+namespace korvel::comm {
+
+// The most data bytes one V2 frame carries (its Len counts 16-bit words in one byte).
+inline constexpr std::uint32_t kSerialV2MaxRequestData = 510;
+// The device's code for an object that must be read in segments (Tovix2 "ReadObject").
+inline constexpr std::uint32_t kDeviceSegmentedTransferRequired = 0x0F00FFC2;
+// The toggle of a segment answer differs from the toggle sent.
+inline constexpr std::uint32_t kErrorToggle = 0x05030000;
+
+}  // namespace korvel::comm

@@ -1,0 +1,191 @@
+#include "comm/device_gateways/GatewayDCStoKorvelSerialV2.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "comm/framework/CommandRoot.h"
+#include "comm/framework/LayerManagerBase.h"
+
+using namespace korvel::comm;
+
+CGatewayDCStoKorvelSerialV2::CGatewayDCStoKorvelSerialV2() { CreateProtocolCommands(); }
+
+CGatewayDCStoKorvelSerialV2::~CGatewayDCStoKorvelSerialV2() {
+  // The prepared commands go before the base members.
+  m_pAbort.reset();
+  m_pRequest.reset();
+}
+
+bool CGatewayDCStoKorvelSerialV2::CreateProtocolCommands() {
+  m_pRequest.reset();
+  m_pAbort.reset();
+  auto request = std::make_unique<CCommand_PS_KorvelSerialV2>();
+  auto abort = std::make_unique<CCommand_PS_KorvelSerialV2>();
+  if (!request->DefineCommand(kCmdSerialV2Protocol) || !abort->DefineCommand(kCmdSerialV2AbortProtocol)) return false;
+  // The abort only ends a transfer the journal already shows.
+  abort->SetJournaling(false);
+  m_pRequest = std::move(request);
+  m_pAbort = std::move(abort);
+  return true;
+}
+
+bool CGatewayDCStoKorvelSerialV2::CopyLayerParameters(CCommandRoot* command) {
+  if (command == nullptr || command->GetLayerParameterStack() == nullptr) return false;
+  CLayerParameterStack copy(*command->GetLayerParameterStack());
+  // The device layer's own settings stay with the device layer.
+  CLayerParameterSet ownSet;
+  copy.PopLayerSet(&ownSet, static_cast<std::int32_t>(kLayerDevice));
+  for (CCommand_PS_KorvelSerialV2* prepared : {m_pRequest.get(), m_pAbort.get()}) {
+    if (prepared != nullptr) prepared->SetLayerParameterStack(copy);
+  }
+  return true;
+}
+
+bool CGatewayDCStoKorvelSerialV2::SendSerialV2Request(CLayerManagerBase* manager, std::uint32_t handle,
+                                                      std::int32_t transactionHandle, BYTE opCode,
+                                                      const std::vector<BYTE>& data, BYTE keepLock,
+                                                      std::vector<BYTE>* answer, CErrorInfo* error) {
+  if (m_pRequest == nullptr || manager == nullptr || answer == nullptr) return false;
+  if (data.size() > kSerialV2MaxRequestData) {
+    answer->clear();
+    return RaiseError(error, kErrorBadParameter);
+  }
+  CCommand_PS_KorvelSerialV2& request = *m_pRequest;
+  request.ClearStatus();
+  const std::uint32_t expected = static_cast<std::uint32_t>(answer->size());
+  request.SetReturnParameterData(kV2Data, answer->data(), expected);
+  const BYTE zero = 0;
+  const WORD crc = 0;
+  request.SetParameterData(kV2OpCode, &opCode, 1);
+  request.SetParameterData(kV2Len, &zero, 1);
+  request.SetParameterData(kV2Data, data.data(), static_cast<std::uint32_t>(data.size()));
+  request.SetParameterData(kV2Crc, &crc, 2);
+  request.SetParameterData(kV2KeepLock, &keepLock, 1);
+
+  const bool result = manager->ExecuteCommand(&request, handle, transactionHandle);
+
+  std::vector<BYTE> returned(request.GetReturnParameterLength(kV2Data));
+  if (!returned.empty()) {
+    request.GetParameterInfo()->GetReturnParameterData(kV2Data, returned.data(),
+                                                       static_cast<std::uint32_t>(returned.size()));
+  }
+  if (expected != 0 && returned.size() > expected) returned.resize(expected);
+  *answer = std::move(returned);
+  if (error != nullptr) {
+    if (!request.GetErrorInfo(error)) error->Reset();
+  }
+  return result;
+}
+
+void CGatewayDCStoKorvelSerialV2::ExecuteOnProtocolStack(CLayerManagerBase* manager, std::uint32_t handle,
+                                                         std::int32_t transactionHandle) {
+  if (m_pAbort == nullptr || manager == nullptr) return;
+  m_pAbort->ClearStatus();
+  manager->ExecuteCommand(m_pAbort.get(), handle, transactionHandle);
+}
+
+void CGatewayDCStoKorvelSerialV2::EndTransfer(CLayerManagerBase* manager, std::uint32_t handle,
+                                              std::int32_t transactionHandle) {
+  ExecuteOnProtocolStack(manager, handle, transactionHandle);
+  Unlock();
+}
+
+bool CGatewayDCStoKorvelSerialV2::AbortSegmentedTransfer(CCommandRoot*, CLayerManagerBase* manager,
+                                                         std::uint32_t handle, std::int32_t transactionHandle) {
+  // Another thread's transfer is not cut short: its holder runs the same abort command at its end.
+  if (!Lock()) return false;
+  bool result = false;
+  if (m_pAbort != nullptr && manager != nullptr) {
+    m_pAbort->ClearStatus();
+    result = manager->ExecuteCommand(m_pAbort.get(), handle, transactionHandle);
+  }
+  Unlock();
+  return result;
+}
+
+bool CGatewayDCStoKorvelSerialV2::Request(CLayerManagerBase* manager, std::uint32_t handle,
+                                          std::int32_t transactionHandle, BYTE opCode, const std::vector<BYTE>& data,
+                                          BYTE keepLock, std::uint32_t minSize, std::uint32_t maxSize,
+                                          std::uint32_t fieldsSize, Exchange& exchange, std::uint32_t preset) {
+  exchange.answer.assign(preset, 0);
+  exchange.error.Reset();
+  exchange.answered = false;
+  if (!SendSerialV2Request(manager, handle, transactionHandle, opCode, data, keepLock, &exchange.answer,
+                           &exchange.error)) {
+    exchange.answer.clear();
+    return false;
+  }
+  if (exchange.answer.size() < minSize || exchange.answer.size() > maxSize) {
+    exchange.answer.clear();
+    return RaiseError(&exchange.error, kErrorSerialV2BadSizeReceived);
+  }
+  exchange.answered = true;
+  if (exchange.answer.size() < fieldsSize) return false;
+  const std::uint32_t code = ReadLittleEndian(exchange.answer, 0, 4);
+  if (code != 0) {
+    exchange.error.SetErrorCode(code);
+    return false;
+  }
+  return true;
+}
+
+std::vector<BYTE> CGatewayDCStoKorvelSerialV2::Exchange::Octets(std::size_t offset, std::size_t count,
+                                                                bool fixed) const {
+  std::vector<BYTE> bytes;
+  if (offset < answer.size()) {
+    const std::size_t available = std::min(count, answer.size() - offset);
+    bytes.assign(answer.begin() + static_cast<std::ptrdiff_t>(offset),
+                 answer.begin() + static_cast<std::ptrdiff_t>(offset + available));
+  }
+  if (fixed) bytes.resize(count, 0);
+  return bytes;
+}
+
+bool CGatewayDCStoKorvelSerialV2::Run(const Step& step, BYTE keepLock, CLayerManagerBase* manager, std::uint32_t handle,
+                                      std::int32_t transactionHandle, Exchange& exchange) {
+  if (step.refusal != 0) {
+    exchange = Exchange{};
+    return RaiseError(&exchange.error, step.refusal);
+  }
+  return Request(manager, handle, transactionHandle, step.opCode, step.data, keepLock, step.minSize, step.maxSize,
+                 step.fieldsSize, exchange, step.preset);
+}
+
+bool CGatewayDCStoKorvelSerialV2::PlainRequest(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                                               std::int32_t transactionHandle, const Step& step,
+                                               const Returns& returns) {
+  if (!BeginCommand(command)) return false;
+  Exchange exchange;
+  const bool result = Run(step, 0, manager, handle, transactionHandle, exchange);
+  command->SetStatus(result, &exchange.error);
+  if (returns) returns(*command, exchange);
+  Unlock();
+  return result;
+}
+
+bool CGatewayDCStoKorvelSerialV2::InitiateTransfer(CCommandRoot* command, CLayerManagerBase* manager,
+                                                   std::uint32_t handle, std::int32_t transactionHandle,
+                                                   const Step& step, const Returns& returns) {
+  if (!BeginCommand(command)) return false;
+  Exchange exchange;
+  const bool result = Run(step, 1, manager, handle, transactionHandle, exchange);
+  command->SetStatus(result, &exchange.error);
+  if (returns) returns(*command, exchange);
+  if (!result) EndTransfer(manager, handle, transactionHandle);
+  return result;
+}
+
+bool CGatewayDCStoKorvelSerialV2::SegmentStep(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                                              std::int32_t transactionHandle, const Step& step,
+                                              const Check& toggleMatches, const Check& isLast, const Returns& returns) {
+  if (!ResumeCommand(command)) return false;
+  Exchange exchange;
+  bool result = Run(step, 1, manager, handle, transactionHandle, exchange);
+  // A toggle is judged on an answer that came whole and without device error; an exchange that failed
+  // reports its own error.
+  if (result && toggleMatches && !toggleMatches(exchange)) result = RaiseError(&exchange.error, kErrorToggle);
+  command->SetStatus(result, &exchange.error);
+  if (returns) returns(*command, exchange);
+  if (!result || (isLast && isLast(exchange))) EndTransfer(manager, handle, transactionHandle);
+  return result;
+}
