@@ -439,13 +439,11 @@ bool CDeviceCommandSetManager::DCS_ExecuteCommand(CCommandRoot* command, DWORD h
 }
 
 bool CDeviceCommandSetManager::DCS_GetCommands(DWORD handle, std::int32_t layer, CStdStr<WCHAR>* info) {
-  CDeviceBase* device = nullptr;
-  CProtocolStackManager* manager = nullptr;
-  DWORD stackHandle = 0;
-  if (m_pHandleMap == nullptr || !m_pHandleMap->Lookup(handle, &device, &manager, &stackHandle) || device == nullptr)
-    return false;
-  if (layer == m_nLayerCode) return device->GetCommandInfo(info);
-  return manager != nullptr && manager->PS_GetCommands(stackHandle, layer, info) != 0;
+  // The copy is read under the handle's lock, so that a close on another thread cannot take it away.
+  return WithHandle(handle, nullptr, false, [&](const HandleView& view) {
+    if (layer == m_nLayerCode) return view.device->GetCommandInfo(info);
+    return view.manager->PS_GetCommands(view.stackHandle, layer, info) != 0;
+  });
 }
 
 bool CDeviceCommandSetManager::DCS_AbortCommands(DWORD handle, bool active) {

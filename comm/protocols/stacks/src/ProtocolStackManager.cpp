@@ -126,8 +126,48 @@ bool CProtocolStackManager::InitProtocolStack(CStdStr<WCHAR> stackName, CErrorIn
 
 bool CProtocolStackManager::InitProtocolStackInterface(CStdStr<WCHAR> stackName, CStdStr<WCHAR> interfaceName,
                                                        CErrorInfo* error) {
-  return InitWith(m_InterfaceStacks, stackName, error,
-                  [&](CProtocolStack& stack) { return stack.InitInterface(interfaceName, error); });
+  return InitWith(m_InterfaceStacks, stackName, error, [&](CProtocolStack& stack) {
+    if (!interfaceName.empty() && !stack.IsInterfaceNameSupported(interfaceName))
+      return WriteError(error, kErrorBadInterfaceName);
+    return stack.InitInterface(interfaceName, error);
+  });
+}
+
+namespace {
+
+// The interface in the stack, then the ports of the device filter in its interface manager.
+bool InitInterfaceDevice(CProtocolStack& stack, const CStdStr<WCHAR>& interfaceName, const CStdStr<WCHAR>& deviceFilter,
+                         CErrorInfo* error) {
+  if (!stack.InitInterface(interfaceName, error)) return false;
+  CInterfaceManager* interfaces = nullptr;
+  return stack.FindInterfaceManager(interfaceName, &interfaces) &&
+         interfaces->I_InitInterfaceDriver(interfaceName, deviceFilter, error) != 0;
+}
+
+}  // namespace
+
+bool CProtocolStackManager::AddInterfaceDevice(CStdStr<WCHAR> stackName, CStdStr<WCHAR> interfaceName,
+                                               CStdStr<WCHAR> deviceFilter, CErrorInfo* error) {
+  return InitWith(m_InterfaceStacks, stackName, error, [&](CProtocolStack& stack) {
+    if (!stack.IsInterfaceNameSupported(interfaceName)) return WriteError(error, kErrorBadInterfaceName);
+    return InitInterfaceDevice(stack, interfaceName, deviceFilter, error);
+  });
+}
+
+bool CProtocolStackManager::AddInterfaceToOpenStack(CStdStr<WCHAR> stackName, CStdStr<WCHAR> interfaceName,
+                                                    CErrorInfo* error) {
+  CProtocolStack* stack = FindStack(stackName);
+  if (stack == nullptr) return WriteError(error, kErrorBadProtocolStackName);
+  if (!stack->IsInterfaceNameSupported(interfaceName)) return WriteError(error, kErrorBadInterfaceName);
+  return stack->InitInterface(interfaceName, error);
+}
+
+bool CProtocolStackManager::AddInterfaceDeviceToOpenStack(CStdStr<WCHAR> stackName, CStdStr<WCHAR> interfaceName,
+                                                          CStdStr<WCHAR> deviceFilter, CErrorInfo* error) {
+  CProtocolStack* stack = FindStack(stackName);
+  if (stack == nullptr) return WriteError(error, kErrorBadProtocolStackName);
+  if (!stack->IsInterfaceNameSupported(interfaceName)) return WriteError(error, kErrorBadInterfaceName);
+  return InitInterfaceDevice(*stack, interfaceName, deviceFilter, error);
 }
 
 bool CProtocolStackManager::InitProtocolStackPort(CStdStr<WCHAR> stackName, CStdStr<WCHAR> interfaceName,
@@ -689,12 +729,14 @@ int CProtocolStackManager::PS_ExecuteCommand(CCommandRoot* command, std::uint32_
 
 int CProtocolStackManager::PS_GetCommands(std::uint32_t handle, std::int32_t layer, CStdStr<WCHAR>* info) {
   if (m_pHandleMap == nullptr) return 0;
-  CProtocolStackBase* stack = nullptr;
-  CLayerManagerBase* lower = nullptr;
-  DWORD lowerHandle = 0;
-  if (!m_pHandleMap->GetRoute(handle, &stack, &lower, &lowerHandle)) return 0;
-  if (layer == m_nLayerCode) return stack->GetCommandInfo(info) ? 1 : 0;
-  return lower->GetCommands(lowerHandle, layer, info) ? 1 : 0;
+  const auto registration = m_pHandleMap->FindRegistration(handle);
+  if (registration == nullptr) return 0;
+  // The copy is read under the handle's lock, so that a close on another thread cannot take it away.
+  RegistrationHold hold(*registration, true);
+  HandleView view;
+  if (!hold.Held() || !ViewOf(*registration, handle, Route::Either, &view)) return 0;
+  if (layer == m_nLayerCode) return view.stack->GetCommandInfo(info) ? 1 : 0;
+  return view.lower->GetCommands(view.lowerHandle, layer, info) ? 1 : 0;
 }
 
 int CProtocolStackManager::PS_AbortCommands(std::uint32_t handle, BOOL active) {

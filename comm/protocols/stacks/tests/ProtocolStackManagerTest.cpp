@@ -448,6 +448,18 @@ TEST(ProtocolStackManagerPorts, SerialV2OverUsbAndIpc) {
   korvel::testing::TempFolder temp;
   temp.Write("simulation/controller.sim", "v2\n");
   CProtocolStackManager manager(0x5151);
+  CErrorInfo refused;
+  EXPECT_FALSE(manager.AddInterfaceToOpenStack(kV2, u"USB", &refused)) << "no such stack yet";
+  EXPECT_EQ(Code(refused), kErrorBadProtocolStackName);
+  EXPECT_FALSE(manager.AddInterfaceDevice(kV2, u"CAN", u"FTD2xx", &refused));
+  EXPECT_EQ(Code(refused), kErrorBadInterfaceName);
+  EXPECT_TRUE(manager.PS_IsProtocolStackNameSupported(kV2, nullptr) == 0) << "a refused stack is not kept";
+  // The USB interface with the ports of one driver, then the stack's other interfaces.
+  ASSERT_TRUE(manager.AddInterfaceDevice(kV2, u"USB", u"FTD2xx", &refused)) << std::hex << Code(refused);
+  CNameList usbPorts;
+  ASSERT_EQ(manager.PS_GetPortNameSelection(kV2, u"USB", &usbPorts, nullptr), 1);
+  EXPECT_EQ(usbPorts, CNameList{u"USB0"});
+  ASSERT_TRUE(manager.AddInterfaceToOpenStack(kV2, u"IPC", nullptr));
   ASSERT_TRUE(manager.InitProtocolStack(kV2, nullptr));
   CInterfaceManager* interfaces = nullptr;
   ASSERT_TRUE(manager.GetInterfaceManager(kV2, u"IPC", &interfaces));

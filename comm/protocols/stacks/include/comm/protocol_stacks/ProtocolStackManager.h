@@ -34,6 +34,21 @@
 //   PS_RecordCommand_...                       itself)
 //   ExecuteCommand, GetCommands, AbortCommands PS_ExecuteCommand, PS_GetCommands, PS_AbortCommands
 //   InitJournalManager / ResetJournalManager   SetJournal, SetHandleJournal / ResetJournal, ResetHandleJournal
+//
+// and the communication DTM's names for the operations by name:
+//
+//   AddInterface                               InitProtocolStackInterface (0x10000007 for an interface the
+//                                              stack does not run on)
+//   GetProtocolStackNames, GetInterfaceNames,  PS_GetProtocolStackNameSelection, PS_GetInterfaceNameSelection,
+//   GetPortNames, GetBaudrates,                PS_GetPortNameSelection, PS_GetBaudrateSelection,
+//   GetProtocolStackModes                      PS_GetProtocolStackModeSelection
+//   Get/SetDefaultProtocolStackSettings        PS_Get/PS_SetDefaultProtocolStackSettings
+//   IsProtocolStackNameSupported               PS_IsProtocolStackNameSupported
+//   StartTracing / StopTracing                 StartDataTracing / StopDataTracing
+//   attach / detach journal of a handle        SetHandleJournal / ResetHandleJournal
+//
+// AddInterfaceDevice, AddInterfaceToOpenStack and AddInterfaceDeviceToOpenStack are operations of their
+// own (below).
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -95,6 +110,14 @@ class CProtocolStackManager : public CProtocolStackManagerBase {
   bool InitProtocolStackInterface(CStdStr<WCHAR> stackName, CStdStr<WCHAR> interfaceName, CErrorInfo* error);
   bool InitProtocolStackPort(CStdStr<WCHAR> stackName, CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> portName,
                              CErrorInfo* error);
+  // The interface with the ports of one device filter ("FTD2xx VID_0403&PID_...": driver name, blank, ids),
+  // in the stack (made when missing). 0x10000007 for an interface the stack does not run on.
+  bool AddInterfaceDevice(CStdStr<WCHAR> stackName, CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> deviceFilter,
+                          CErrorInfo* error);
+  // The same on an existing stack only: 0x10000006 when there is none of the name.
+  bool AddInterfaceToOpenStack(CStdStr<WCHAR> stackName, CStdStr<WCHAR> interfaceName, CErrorInfo* error);
+  bool AddInterfaceDeviceToOpenStack(CStdStr<WCHAR> stackName, CStdStr<WCHAR> interfaceName,
+                                     CStdStr<WCHAR> deviceFilter, CErrorInfo* error);
   bool InitSubProtocolStack(CStdStr<WCHAR> stackName, CStdStr<WCHAR> deviceName, CStdStr<WCHAR> gatewayStackName,
                             CErrorInfo* error);
 
