@@ -9,6 +9,7 @@
 #include "comm/interface_manager/InterfaceManager.h"
 #include "comm/protocols/EtherCATCommands.h"
 #include "comm/protocols/GatewayEtherCATToSocket.h"
+#include "comm/protocols/GatewayEtherCATToTwinCAT.h"
 #include "comm/protocols/GatewayKorvelSerialV2ToI.h"
 #include "comm/protocols/ProtocolCommands.h"
 #include "comm/protocols/canopen/CANopenCommands.h"
@@ -462,8 +463,7 @@ bool CProtocolStack_EtherCAT::IsDeviceNameSupported(const CStdStr<WCHAR>& device
 }
 
 CGatewayPStoI* CProtocolStack_EtherCAT::NewGateway(const CStdStr<WCHAR>& interfaceName) {
-  // The ADS transport has no gateway in this build: a TwinCAT open is refused rather than sent over UDP.
-  if (interfaceName == u"TwinCAT") return nullptr;
+  if (interfaceName == u"TwinCAT") return new CGatewayEtherCATToTwinCAT;
   return new CGatewayEtherCATToSocket;
 }
 

@@ -13,6 +13,7 @@
 #include "comm/interface_manager/InterfacePlugInWatch.h"
 #include "comm/protocol_stacks/ProtocolStacks.h"
 #include "comm/protocols/GatewayEtherCATToSocket.h"
+#include "comm/protocols/GatewayEtherCATToTwinCAT.h"
 #include "comm/protocols/canopen/GatewayCANopenToI.h"
 #include "comm/protocols/serial/GatewayInfoteamSerialToI.h"
 #include "comm/protocols/serial/GatewayKorvelSerialV1ToI.h"
@@ -112,6 +113,8 @@ TEST(ProtocolStacks, InterfacesAndGatewaysPerStack) {
   EXPECT_TRUE(Makes<CGatewayKorvelSerialV2ToIPC>(v2, u"IPC"));
   EXPECT_TRUE(Makes<CGatewayInfoteamSerialToRS232>(infoteam, u"RS232"));
   EXPECT_TRUE(Makes<CGatewayEtherCATToSocket>(ethercat, u"Socket"));
+  EXPECT_TRUE(Makes<CGatewayEtherCATToTwinCAT>(ethercat, u"TwinCAT"));
+  EXPECT_TRUE(Makes<CGatewayEtherCATToSocket>(ethercat, u"twincat")) << "the TwinCAT name with its case";
   EXPECT_TRUE(Makes<CGatewayEtherCATToSocket>(ethercat, u"RS232")) << "every other name gets the socket gateway";
   EXPECT_TRUE(Makes<CGatewayCANopenToNI>(canopen, u"ni"));
   EXPECT_TRUE(Makes<CGatewayCANopenToIXXAT>(canopen, u"IXXAT_PC-I 04/PCI 0"));
