@@ -90,6 +90,10 @@ TEST_F(DeviceManagerTest, HandlesFrom0x30001WithReuseSharedByTheManagersOfAKey) 
   CStdStr<WCHAR> name;
   EXPECT_TRUE(second.DCS_GetPortName(0x30001, &name, nullptr)) << "one handle space per key";
   EXPECT_EQ(name, ports[0].path);
+  CDeviceCommandSetManager otherKey(OwnerKeyOf(this) + 1);
+  CErrorInfo otherError;
+  EXPECT_FALSE(otherKey.DCS_GetPortName(0x30001, &name, &otherError));
+  EXPECT_EQ(Code(otherError), kErrorBadHandle) << "another key, another handle space";
   ASSERT_TRUE(second.DCS_CloseDevice(0x30002, nullptr));
   // The freed registration is passed over by the key search; the handles after it are still found.
   DWORD found = 0;
@@ -389,6 +393,9 @@ TEST(DeviceManagerPorts, Lirak2OverCanOpen) {
   fake.SetObject(0x1018, 1, {0x92, 0x01, 0x00, 0x00});
   CDeviceCommandSetManager manager(0x7202);
   ASSERT_TRUE(manager.DCS_InitDevice(u"lirak2", u"CANopen", nullptr));
+  CNameList devices;
+  ASSERT_TRUE(manager.DCS_GetDeviceNameSelection(&devices, nullptr));
+  EXPECT_EQ(devices, CNameList{u"LIRAK2"});
   CNameList boards;
   ASSERT_TRUE(manager.DCS_GetInterfaceNameSelection(u"LIRAK2", u"CANopen", &boards, nullptr));
   const auto board =
