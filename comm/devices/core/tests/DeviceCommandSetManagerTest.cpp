@@ -197,11 +197,19 @@ TEST_F(DeviceManagerTest, CommandsAndDescriptionsThroughADeviceHandle) {
   const DWORD handle = Open(0);
   EXPECT_TRUE(ReadStatusWord(manager, handle));
   EXPECT_EQ(ports[0].pty.Peer().Requests().size(), 1u);
-  // Device commands wait for the gateways that carry them: false, the command as it was.
+  // A device command: "ReadObject" of the Vantra family through the device's gateway and the stack.
   CCommand_DCS_Vantra readObject;
   ASSERT_TRUE(readObject.DefineCommand(DeviceCommandId(DeviceFamily::Vantra, kDcsReadObject)));
-  EXPECT_FALSE(manager.DCS_ExecuteCommand(&readObject, handle, 0));
-  EXPECT_EQ(readObject.GetError(), nullptr);
+  const BYTE node = 1;
+  const WORD index = 0x6041;
+  const BYTE subIndex = 0;
+  readObject.SetParameterData(0, &node, 1);
+  readObject.SetParameterData(1, &index, 2);
+  readObject.SetParameterData(2, &subIndex, 1);
+  readObject.SetContextValue(1000);
+  ASSERT_TRUE(manager.DCS_ExecuteCommand(&readObject, handle, 0)) << std::hex << ErrorCode(readObject);
+  EXPECT_EQ(ReturnBytes(readObject, 1), (Bytes{0x37, 0x06, 0x00, 0x00}));
+  EXPECT_EQ(ports[0].pty.Peer().Requests().size(), 2u);
   EXPECT_FALSE(Held(handle));
   // Unknown handles: false, no lock touched.
   auto command = V2Request(0x60, ReadObjectData(0x6041, 0));
@@ -358,6 +366,16 @@ TEST(DeviceManagerPorts, VantraOverUsbAndIpc) {
     auto command = V2Request(0x60, ReadObjectData(0x6041, 0), 0, 2000);
     ASSERT_TRUE(manager.DCS_ExecuteCommand(command.get(), handle, 0)) << std::hex << ErrorCode(*command);
     EXPECT_EQ(ReturnBytes(*command, kV2Data).size(), 8u);
+    // The device command on the same road.
+    CCommand_DCS_Vantra readObject;
+    ASSERT_TRUE(readObject.DefineCommand(DeviceCommandId(DeviceFamily::Vantra, kDcsReadObject)));
+    const BYTE node = 1;
+    const WORD index = 0x6041;
+    readObject.SetParameterData(0, &node, 1);
+    readObject.SetParameterData(1, &index, 2);
+    readObject.SetContextValue(2000);
+    ASSERT_TRUE(manager.DCS_ExecuteCommand(&readObject, handle, 0)) << std::hex << ErrorCode(readObject);
+    EXPECT_EQ(ReturnBytes(readObject, 1).size(), 4u);
     EXPECT_TRUE(manager.DCS_CloseDevice(handle, nullptr));
   }
 

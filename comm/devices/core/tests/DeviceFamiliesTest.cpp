@@ -229,9 +229,11 @@ TEST_F(DeviceFamilies, StackSetUpAndCopies) {
 
   // A device command on a gateway that does not carry it yet: false, and the command keeps neither
   // gateway nor journal.
-  CCommand_DCS_Vantra read0x10;
-  ASSERT_TRUE(read0x10.DefineCommand(DeviceCommandId(DeviceFamily::Vantra, kDcsReadObject)));
-  EXPECT_FALSE(copy->Execute(&read0x10, nullptr, 0, 0));
+  auto lirak2 = Make(u"LIRAK2");
+  ASSERT_TRUE(lirak2->CreateGateway(u"CANopen"));
+  CCommand_DCS_Lirak2 read0x10;
+  ASSERT_TRUE(read0x10.DefineCommand(DeviceCommandId(DeviceFamily::Lirak2, kDcsReadObject)));
+  EXPECT_FALSE(lirak2->Execute(&read0x10, nullptr, 0, 0));
   EXPECT_EQ(read0x10.GetGateway(), nullptr);
 
   CStdStr<WCHAR> info;
