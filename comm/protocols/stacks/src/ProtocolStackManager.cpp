@@ -1,6 +1,7 @@
 #include "comm/protocol_stacks/ProtocolStackManager.h"
 
 #include <algorithm>
+#include <map>
 
 #include "comm/framework/CommandRoot.h"
 #include "comm/framework/ErrorCodes.h"
@@ -39,6 +40,21 @@ class RegistrationHold {
   bool m_Took = false;
 };
 
+// The open/close lock of an owner key, made with its first manager.
+std::shared_ptr<std::recursive_mutex> OpenCloseLockOf(OwnerKey key) {
+  static std::mutex registryLock;
+  static std::map<OwnerKey, std::weak_ptr<std::recursive_mutex>> registry;
+  std::lock_guard<std::mutex> guard(registryLock);
+  std::shared_ptr<std::recursive_mutex> lock = registry[key].lock();
+  if (lock == nullptr) {
+    lock = std::make_shared<std::recursive_mutex>();
+    registry[key] = lock;
+  }
+  for (auto it = registry.begin(); it != registry.end();)
+    it = it->second.expired() ? registry.erase(it) : std::next(it);
+  return lock;
+}
+
 }  // namespace
 
 CProtocolStackManager::CProtocolStackManager() : CProtocolStackManager(0) {}
@@ -48,6 +64,7 @@ CProtocolStackManager::CProtocolStackManager(OwnerKey ownerKey) : CProtocolStack
   m_sClassName = u"CProtocolStackManager";
   CProtocolStackManager::InitErrorHandling();
   m_pHandleMap = CHandleRegistrationMap_PS::GetInstance(m_OwnerKey, this);
+  m_pOpenCloseLock = OpenCloseLockOf(m_OwnerKey);
 }
 
 CProtocolStackManager::~CProtocolStackManager() {
@@ -374,6 +391,7 @@ std::uint32_t CProtocolStackManager::PS_OpenProtocolStack(CStdStr<WCHAR> stackNa
     return 0;
   }
   stack->RefreshInterface(interfaceName, nullptr);
+  std::lock_guard<std::recursive_mutex> openClose(*m_pOpenCloseLock);
   if (!stack->CreateGateway(interfaceName)) {
     WriteError(error, kErrorBadProtocolStackName);
     return 0;
@@ -410,6 +428,7 @@ std::uint32_t CProtocolStackManager::PS_OpenSubProtocolStack(CStdStr<WCHAR> stac
 int CProtocolStackManager::PS_CloseProtocolStack(std::uint32_t handle, CErrorInfo* error) {
   ManagerGuard guard(m_ManagerLock);
   if (m_pHandleMap == nullptr) return 0;
+  std::lock_guard<std::recursive_mutex> openClose(*m_pOpenCloseLock);
   const auto registration = m_pHandleMap->FindRegistration(handle);
   if (registration == nullptr) return WriteError(error, kErrorBadHandle);
   RegistrationHold hold(*registration);
@@ -440,6 +459,7 @@ int CProtocolStackManager::PS_CloseSubProtocolStack(std::uint32_t handle, std::i
 int CProtocolStackManager::PS_CloseAllProtocolStacks(CErrorInfo* error) {
   ManagerGuard guard(m_ManagerLock);
   if (m_pHandleMap == nullptr) return 0;
+  std::lock_guard<std::recursive_mutex> openClose(*m_pOpenCloseLock);
   for (DWORD handle : m_pHandleMap->GetHandles()) {
     const auto registration = m_pHandleMap->FindRegistration(handle);
     if (registration == nullptr) continue;

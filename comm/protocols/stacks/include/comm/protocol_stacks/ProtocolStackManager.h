@@ -12,6 +12,11 @@
 // commands on different handles run in parallel. A thread whose command leaves its gateway locked (a
 // "KeepLock" sequence) keeps the registration lock until a later command of it ends without keeping it.
 //
+// Managers of one owner key share one interface handle space too: a port closed by one manager may come
+// back with the same interface handle in another at once. So that an open never finds the registration
+// that a close is taking away, opens and closes on interface ports are serialised across the managers of
+// a key (after the manager lock, before a registration lock).
+//
 // A registration points at an interface (or device) manager that a prototype of some manager of the key
 // owns. So that none points at a deleted manager, re-initialising the prototypes is refused (0x10000001)
 // while handles opened through them are open, and a manager closes the handles opened through its
@@ -52,6 +57,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <mutex>
 
 #include "comm/framework/ProtocolStackManagerBase.h"
 #include "comm/interfaces/InterfaceTypes.h"
@@ -273,6 +279,8 @@ class CProtocolStackManager : public CProtocolStackManagerBase {
   void CloseOwnHandles();
 
   CHandleRegistrationMap_PS* m_pHandleMap = nullptr;
+  // Shared by the managers of the key.
+  std::shared_ptr<std::recursive_mutex> m_pOpenCloseLock;
   StackList m_InterfaceStacks;
   StackList m_SubStacks;
 };
