@@ -310,7 +310,10 @@ DWORD CDeviceCommandSetManager::DCS_OpenDevice(CStdStr<WCHAR> deviceName, CStdSt
 DWORD CDeviceCommandSetManager::DCS_OpenSubDevice(CStdStr<WCHAR> deviceName, DWORD protocolStackHandle,
                                                   CErrorInfo* error) {
   ManagerGuard guard(m_ManagerLock);
-  if (m_pHandleMap == nullptr) return WriteError(error, kErrorInternal), 0;
+  if (m_pHandleMap == nullptr) {
+    WriteError(error, kErrorInternal);
+    return 0;
+  }
   CDeviceBase* device = FindDevice(deviceName);
   CProtocolStackManager* manager = nullptr;
   if (device == nullptr || !device->FindProtocolStackManagerByHandle(protocolStackHandle, &manager)) {

@@ -383,7 +383,10 @@ bool CProtocolStackManager::GetDeviceProtocolStackManager(CStdStr<WCHAR> stackNa
 std::uint32_t CProtocolStackManager::PS_OpenProtocolStack(CStdStr<WCHAR> stackName, CStdStr<WCHAR> interfaceName,
                                                           CStdStr<WCHAR> portName, CErrorInfo* error) {
   ManagerGuard guard(m_ManagerLock);
-  if (m_pHandleMap == nullptr) return WriteError(error, kErrorBadInterfaceName), 0;
+  if (m_pHandleMap == nullptr) {
+    WriteError(error, kErrorBadInterfaceName);
+    return 0;
+  }
   CProtocolStack* stack = FindStack(stackName);
   CInterfaceManager* manager = nullptr;
   if (stack == nullptr || !stack->FindInterfaceManager(interfaceName, &manager) || manager == nullptr) {
