@@ -107,6 +107,8 @@ void CDeviceCommandSetManager::CloseOwnHandles() {
 
 template <class Init>
 bool CDeviceCommandSetManager::InitWith(const CStdStr<WCHAR>& deviceName, CErrorInfo* error, Init init) {
+  // The device list is shared with the opens and look-ups of other threads.
+  ManagerGuard guard(m_ManagerLock);
   if (deviceName.empty()) return false;
   CDeviceBase* device = FindDevice(deviceName);
   std::unique_ptr<CDeviceBase> created;
@@ -122,6 +124,7 @@ bool CDeviceCommandSetManager::InitWith(const CStdStr<WCHAR>& deviceName, CError
 }
 
 bool CDeviceCommandSetManager::DCS_InitAllDevices(CErrorInfo* error) {
+  ManagerGuard guard(m_ManagerLock);
   // The prototypes' protocol stack managers carry the handles opened through them.
   if (m_pHandleMap != nullptr && m_pHandleMap->UsesAnyOf(OwnManagers())) return WriteError(error, kErrorInternal);
   m_Devices.clear();
@@ -156,6 +159,7 @@ bool CDeviceCommandSetManager::DCS_InitDevice(CStdStr<WCHAR> deviceName, CErrorI
 bool CDeviceCommandSetManager::DCS_SetBaudrateSelection(CStdStr<WCHAR> deviceName, CStdStr<WCHAR> stackName,
                                                         CStdStr<WCHAR> interfaceName, const BaudrateList& baudRates,
                                                         CErrorInfo* error) {
+  ManagerGuard guard(m_ManagerLock);
   CDeviceBase* device = FindDevice(deviceName);
   if (device == nullptr) return true;
   return device->SetBaudrateSelection(stackName, interfaceName, baudRates) || WriteError(error, kErrorInternal);
@@ -164,12 +168,16 @@ bool CDeviceCommandSetManager::DCS_SetBaudrateSelection(CStdStr<WCHAR> deviceNam
 bool CDeviceCommandSetManager::DCS_SetDefaultSettings(CStdStr<WCHAR> deviceName, CStdStr<WCHAR> stackName,
                                                       CStdStr<WCHAR> interfaceName, DWORD baudRate, DWORD timeout,
                                                       CErrorInfo* error) {
+  ManagerGuard guard(m_ManagerLock);
   CDeviceBase* device = FindDevice(deviceName);
   if (device == nullptr) return true;
   return device->SetDefaultSettings(stackName, interfaceName, baudRate, timeout) || WriteError(error, kErrorInternal);
 }
 
-bool CDeviceCommandSetManager::DCS_HasDevice(CStdStr<WCHAR> deviceName) { return FindDevice(deviceName) != nullptr; }
+bool CDeviceCommandSetManager::DCS_HasDevice(CStdStr<WCHAR> deviceName) {
+  ManagerGuard guard(m_ManagerLock);
+  return FindDevice(deviceName) != nullptr;
+}
 
 bool CDeviceCommandSetManager::DCS_GetDeviceNameSelection(NameList* names, CErrorInfo* error) {
   ManagerGuard guard(m_ManagerLock);
@@ -225,6 +233,7 @@ bool CDeviceCommandSetManager::DCS_RescanProtocolStackInterface(CStdStr<WCHAR> d
 template <class Call>
 bool CDeviceCommandSetManager::WithStackManager(const CStdStr<WCHAR>& deviceName, const CStdStr<WCHAR>& stackName,
                                                 Call call) {
+  ManagerGuard guard(m_ManagerLock);
   CDeviceBase* device = FindDevice(deviceName);
   CProtocolStackManager* manager = nullptr;
   if (device == nullptr || !device->FindProtocolStackManager(stackName, &manager)) return false;
@@ -269,12 +278,14 @@ bool CDeviceCommandSetManager::DCS_GetProtocolStackManager(CStdStr<WCHAR> device
 }
 
 bool CDeviceCommandSetManager::DCS_AddProtocolStackManager(CStdStr<WCHAR> deviceName, CLayerManagerBase* manager) {
+  ManagerGuard guard(m_ManagerLock);
   CDeviceBase* device = FindDevice(deviceName);
   auto* stacks = dynamic_cast<CProtocolStackManager*>(manager);
   return device != nullptr && stacks != nullptr && device->AddProtocolStackManager(stacks);
 }
 
 bool CDeviceCommandSetManager::DCS_RemoveProtocolStackManager(CStdStr<WCHAR> deviceName, CLayerManagerBase* manager) {
+  ManagerGuard guard(m_ManagerLock);
   CDeviceBase* device = FindDevice(deviceName);
   auto* stacks = dynamic_cast<CProtocolStackManager*>(manager);
   return device != nullptr && stacks != nullptr && device->RemoveProtocolStackManager(stacks);
@@ -589,10 +600,12 @@ bool CDeviceCommandSetManager::GetLayerManager(std::uint32_t handle, std::int32_
 // Journal
 
 void CDeviceCommandSetManager::SetJournal(CJournalManagerBase* journal) {
+  ManagerGuard guard(m_ManagerLock);
   for (const auto& device : m_Devices) device->SetJournal(journal);
 }
 
 void CDeviceCommandSetManager::ResetJournal() {
+  ManagerGuard guard(m_ManagerLock);
   for (const auto& device : m_Devices) device->ResetJournal();
 }
 

@@ -275,6 +275,17 @@ TEST_F(DeviceManagerTest, ThreadsOnHandlesAndManagersOfOneKey) {
   };
   auto opener = std::async(std::launch::async, cycle, std::ref(second));
   auto otherOpener = std::async(std::launch::async, cycle, std::ref(manager));
+  // Devices initialised meanwhile: the device list changes under the opens' look-ups.
+  auto initialiser = std::async(std::launch::async, [&] {
+    int good = 0;
+    for (const char16_t* device : {u"BRONTAL", u"LIRAK3", u"LIRAK2 P", u"BRONTAL"}) {
+      CNameList names;
+      good +=
+          manager.DCS_InitDevice(device, kV2, u"RS232", nullptr) && manager.DCS_GetDeviceNameSelection(&names, nullptr);
+    }
+    return good;
+  });
+  EXPECT_EQ(initialiser.get(), 4);
   for (auto& run : runs) EXPECT_EQ(run.get(), 8);
   EXPECT_EQ(opener.get(), 8);
   EXPECT_EQ(otherOpener.get(), 8);

@@ -119,6 +119,8 @@ bool CProtocolStackManager::FindOrCreate(StackList& list, const CStdStr<WCHAR>& 
 
 template <class Init>
 bool CProtocolStackManager::InitWith(StackList& list, const CStdStr<WCHAR>& name, CErrorInfo* error, Init init) {
+  // The prototype lists are shared with the opens and look-ups of other threads.
+  ManagerGuard guard(m_ManagerLock);
   CProtocolStack* stack = nullptr;
   std::unique_ptr<CProtocolStack> created;
   if (!FindOrCreate(list, name, &stack, &created, error) || stack == nullptr) return false;
@@ -128,6 +130,7 @@ bool CProtocolStackManager::InitWith(StackList& list, const CStdStr<WCHAR>& name
 }
 
 bool CProtocolStackManager::InitProtocolStacks(CErrorInfo* error) {
+  ManagerGuard guard(m_ManagerLock);
   // The prototypes' interface managers are the lower managers of the handles opened through them.
   if (!OwnHandles().empty()) return WriteError(error, kErrorInternal);
   m_InterfaceStacks.clear();
@@ -173,6 +176,7 @@ bool CProtocolStackManager::AddInterfaceDevice(CStdStr<WCHAR> stackName, CStdStr
 
 bool CProtocolStackManager::AddInterfaceToOpenStack(CStdStr<WCHAR> stackName, CStdStr<WCHAR> interfaceName,
                                                     CErrorInfo* error) {
+  ManagerGuard guard(m_ManagerLock);
   CProtocolStack* stack = FindStack(stackName);
   if (stack == nullptr) return WriteError(error, kErrorBadProtocolStackName);
   if (!stack->IsInterfaceNameSupported(interfaceName)) return WriteError(error, kErrorBadInterfaceName);
@@ -181,6 +185,7 @@ bool CProtocolStackManager::AddInterfaceToOpenStack(CStdStr<WCHAR> stackName, CS
 
 bool CProtocolStackManager::AddInterfaceDeviceToOpenStack(CStdStr<WCHAR> stackName, CStdStr<WCHAR> interfaceName,
                                                           CStdStr<WCHAR> deviceFilter, CErrorInfo* error) {
+  ManagerGuard guard(m_ManagerLock);
   CProtocolStack* stack = FindStack(stackName);
   if (stack == nullptr) return WriteError(error, kErrorBadProtocolStackName);
   if (!stack->IsInterfaceNameSupported(interfaceName)) return WriteError(error, kErrorBadInterfaceName);
@@ -204,6 +209,7 @@ bool CProtocolStackManager::InitSubProtocolStack(CStdStr<WCHAR> stackName, CStdS
 
 bool CProtocolStackManager::SetBaudrateSelection(CStdStr<WCHAR> stackName, CStdStr<WCHAR> interfaceName,
                                                  const BaudrateList& baudRates, CErrorInfo* error) {
+  ManagerGuard guard(m_ManagerLock);
   CProtocolStack* stack = FindStack(stackName);
   if (stack == nullptr) return true;
   return stack->SetBaudrateSelection(interfaceName, baudRates) || WriteError(error, kErrorInternal);
@@ -211,6 +217,7 @@ bool CProtocolStackManager::SetBaudrateSelection(CStdStr<WCHAR> stackName, CStdS
 
 bool CProtocolStackManager::SetDefaultSettings(CStdStr<WCHAR> stackName, CStdStr<WCHAR> interfaceName, DWORD baudRate,
                                                DWORD timeout, CErrorInfo* error) {
+  ManagerGuard guard(m_ManagerLock);
   CProtocolStack* stack = FindStack(stackName);
   if (stack == nullptr) return true;
   return stack->SetDefaultSettings(interfaceName, baudRate, timeout) || WriteError(error, kErrorInternal);
@@ -337,16 +344,19 @@ bool CProtocolStackManager::PS_GetSubProtocolStackNameSelection(CNameList* names
 }
 
 int CProtocolStackManager::PS_IsProtocolStackNameSupported(CStdStr<WCHAR> stackName, CErrorInfo*) {
+  ManagerGuard guard(m_ManagerLock);
   return Find(m_InterfaceStacks, stackName) != nullptr || Find(m_SubStacks, stackName) != nullptr ? 1 : 0;
 }
 
 bool CProtocolStackManager::AddInterfaceManager(CStdStr<WCHAR> stackName, CInterfaceManager* manager) {
+  ManagerGuard guard(m_ManagerLock);
   CProtocolStack* stack = FindStack(stackName);
   return stack != nullptr && stack->AddInterfaceManager(manager);
 }
 
 bool CProtocolStackManager::GetInterfaceManager(CStdStr<WCHAR> stackName, CStdStr<WCHAR> interfaceName,
                                                 CInterfaceManager** manager) {
+  ManagerGuard guard(m_ManagerLock);
   CProtocolStack* stack = FindStack(stackName);
   if (stack == nullptr || manager == nullptr) return false;
   if (stack->FindInterfaceManager(interfaceName, manager)) return true;
@@ -356,12 +366,14 @@ bool CProtocolStackManager::GetInterfaceManager(CStdStr<WCHAR> stackName, CStdSt
 }
 
 bool CProtocolStackManager::RemoveInterfaceManager(CStdStr<WCHAR> stackName, CInterfaceManager* manager) {
+  ManagerGuard guard(m_ManagerLock);
   CProtocolStack* stack = FindStack(stackName);
   return stack != nullptr && stack->RemoveInterfaceManager(manager);
 }
 
 bool CProtocolStackManager::AddDeviceProtocolStackManager(CStdStr<WCHAR> stackName, CStdStr<WCHAR> deviceName,
                                                           CLayerManagerBase* manager) {
+  ManagerGuard guard(m_ManagerLock);
   CProtocolStack* stack = Find(m_SubStacks, stackName);
   CDeviceCommandSetManagerBase* devices = nullptr;
   if (stack == nullptr || !stack->FindDeviceManager(deviceName, &devices)) return false;
@@ -371,6 +383,7 @@ bool CProtocolStackManager::AddDeviceProtocolStackManager(CStdStr<WCHAR> stackNa
 bool CProtocolStackManager::GetDeviceProtocolStackManager(CStdStr<WCHAR> stackName, CStdStr<WCHAR> deviceName,
                                                           CStdStr<WCHAR> gatewayStackName,
                                                           CLayerManagerBase** manager) {
+  ManagerGuard guard(m_ManagerLock);
   CProtocolStack* stack = Find(m_SubStacks, stackName);
   CDeviceCommandSetManagerBase* devices = nullptr;
   if (stack == nullptr || !stack->FindDeviceManager(deviceName, &devices)) return false;
@@ -871,6 +884,7 @@ bool CProtocolStackManager::GetLayerManager(std::uint32_t handle, std::int32_t l
 // Journal
 
 bool CProtocolStackManager::SetJournal(CJournalManagerBase* journal) {
+  ManagerGuard guard(m_ManagerLock);
   for (const StackList* list : {&m_InterfaceStacks, &m_SubStacks}) {
     for (const auto& stack : *list) stack->SetJournal(journal);
   }
@@ -878,6 +892,7 @@ bool CProtocolStackManager::SetJournal(CJournalManagerBase* journal) {
 }
 
 void CProtocolStackManager::ResetJournal() {
+  ManagerGuard guard(m_ManagerLock);
   for (const StackList* list : {&m_InterfaceStacks, &m_SubStacks}) {
     for (const auto& stack : *list) stack->ResetJournal();
   }

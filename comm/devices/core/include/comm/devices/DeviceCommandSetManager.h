@@ -6,11 +6,11 @@
 // given to a device handle pass unchanged to the protocol stack manager with the protocol stack handle.
 // Managers made with the same owner key share one handle map.
 //
-// Locks: the manager lock (re-entrant for its holder) for open, close and the name lists; then a
-// handle's registration lock (per thread, not counted) for everything on a handle; then the gateway lock
-// a command takes; then the protocol layer. Commands do not take the manager lock. A thread whose command
-// keeps its gateway (or whose lower-layer command asks to keep the lock) keeps the registration lock
-// until a later command of it ends without keeping it.
+// Locks: the manager lock (re-entrant for its holder) for the device list (initialisation and look-ups
+// by name), open, close and the name lists; then a handle's registration lock (per thread, not counted)
+// for everything on a handle; then the gateway lock a command takes; then the protocol layer. Commands
+// do not take the manager lock. A thread whose command keeps its gateway (or whose lower-layer command
+// asks to keep the lock) keeps the registration lock until a later command of it ends without keeping it.
 //
 // Registrations point at protocol stack managers that the prototypes own. So that none points at a
 // deleted manager, DCS_InitAllDevices is refused (0x10000001) while handles opened through the

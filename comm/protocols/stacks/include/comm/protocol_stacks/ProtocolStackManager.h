@@ -6,11 +6,12 @@
 // the lower handle. Managers made with the same owner key share one handle map, and opening an open
 // combination again gives the same handle (there is no count of openers).
 //
-// Locks: the manager lock (re-entrant for its holder) for opening, closing, configuration by name and
-// the name lists; then a handle's registration lock (per thread, not counted) for everything on a handle;
-// then the gateway lock a command takes; then the layer below. Commands do not take the manager lock, so
-// commands on different handles run in parallel. A thread whose command leaves its gateway locked (a
-// "KeepLock" sequence) keeps the registration lock until a later command of it ends without keeping it.
+// Locks: the manager lock (re-entrant for its holder) for initialisation, opening, closing, configuration
+// by name and the name lists (they all use the prototypes); then a handle's registration lock (per
+// thread, not counted) for everything on a handle; then the gateway lock a command takes; then the layer
+// below. Commands do not take the manager lock, so commands on different handles run in parallel. A
+// thread whose command leaves its gateway locked (a "KeepLock" sequence) keeps the registration lock until
+// a later command of it ends without keeping it.
 //
 // Managers of one owner key share one interface handle space too: a port closed by one manager may come
 // back with the same interface handle in another at once. So that an open never finds the registration
