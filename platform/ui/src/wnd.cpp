@@ -18,6 +18,7 @@
 #include "platform/ui/app.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/help.h"
 #include "platform/ui/msgbox.h"
 #include "window_impl.h"
 
@@ -143,6 +144,7 @@ ProcessState& EnsureState() {
   app->setProperty(kStateProperty, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(s)));
   g_state.store(s, std::memory_order_release);
   InstallProcessMessagePresenter();  // also when the program made the application object itself
+  InstallHelpRouting();
   return *s;
 }
 
