@@ -48,6 +48,7 @@ korvel_add_fuzzer(fuzz_ethercat_mailbox SOURCES targets/ethercat_mailbox.cpp LIB
 korvel_add_fuzzer(fuzz_parameter_dictionary SOURCES targets/parameter_dictionary.cpp LIBS dtm_vantra_parameters)
 korvel_add_fuzzer(fuzz_simulator_requests SOURCES targets/simulator_requests.cpp LIBS simulator_core)
 korvel_add_fuzzer(fuzz_device_description SOURCES targets/device_description.cpp LIBS dtm_vantra_description)
+korvel_add_fuzzer(fuzz_picture_decode SOURCES targets/picture_decode.cpp LIBS dtm_vantra_support_ui)
 
 # Seeds that are easier to write with the code than to keep as files: binary formats produced by the
 # writers of the same tree (so they follow format changes) and the large hostile inputs.

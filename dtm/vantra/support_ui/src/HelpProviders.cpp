@@ -258,7 +258,7 @@ END_MESSAGE_MAP()
 CExtStandaloneResizableDialogHelpProvider::CExtStandaloneResizableDialogHelpProvider(UINT templateId, CWnd* parent)
     : CDialog(templateId, parent), CHelpIdDisposer(this) {}
 
-LRESULT CExtStandaloneResizableDialogHelpProvider::OnHelpInfoMessage(WPARAM wParam, LPARAM lParam) {
+LRESULT CExtStandaloneResizableDialogHelpProvider::OnHelpInfoMessage(WPARAM, LPARAM lParam) {
   if (OnHelpInfo(this, lParam)) return TRUE;
   return Default();
 }
@@ -430,8 +430,16 @@ bool CExtTreeGridWndHelpProvider::ClearRowHelpIds() {
 
 LRESULT CExtTreeGridWndHelpProvider::OnCommandHelp(WPARAM, LPARAM) {
   HGRIDROW row = korvel::ui::GridFocusedRow(this);
-  ResolveAndShow(row != nullptr, reinterpret_cast<DWORD_PTR>(row));
-  return 1;
+  DWORD id = 0;
+  if (row && LookupHelpId(reinterpret_cast<DWORD_PTR>(row), id) && id != 0) {
+    std::u16string text1, text2;
+    int v1 = 0, v2 = 0, v3 = 0, v4 = 0;
+    GetItemHelpInfo(row, text1, text2, v1, v2, v3, v4);
+    if (CHelpSinkProvider* sink = RequestSink()) sink->ShowHelp(id, text1, text2, v1, v2, v3, v4, 0, 0);
+  } else {
+    ResolveAndShow(false, 0);
+  }
+  return 1;  // the tree grid answers every request itself
 }
 
 LRESULT CExtTreeGridWndHelpProvider::OnHelpHitTest(WPARAM, LPARAM lParam) {
@@ -483,15 +491,16 @@ void CExtGridWndHelpProvider::OnContextMenu(CWnd*, CPoint point) {
 
 LRESULT CExtGridWndHelpProvider::OnCommandHelp(WPARAM, LPARAM) {
   HGRIDROW row = korvel::ui::GridFocusedRow(this);
-  if (row) {
-    DWORD id = 0;
-    if (LookupHelpId(reinterpret_cast<DWORD_PTR>(row), id)) {
-      std::u16string text1, text2;
-      int v1 = 0, v2 = 0, v3 = 0, v4 = 0, v5 = 0;
-      GetItemHelpInfo(GetRowData(row), text1, text2, v1, v2, v3, v4, v5);
-    }
+  DWORD id = 0;
+  if (row && LookupHelpId(reinterpret_cast<DWORD_PTR>(row), id) && id != 0) {
+    // An item of its own: what goes with its request comes from the item hook.
+    std::u16string text1, text2;
+    int v1 = 0, v2 = 0, v3 = 0, v4 = 0, v5 = 0;
+    GetItemHelpInfo(GetRowData(row), text1, text2, v1, v2, v3, v4, v5);
+    CHelpSinkProvider* sink = RequestSink();
+    return sink ? sink->ShowHelp(id, text1, text2, v1, v2, v3, v4, v5, 0) : 0;
   }
-  return ResolveAndShow(row != nullptr, reinterpret_cast<DWORD_PTR>(row));
+  return ResolveAndShow(false, 0);
 }
 
 LRESULT CExtGridWndHelpProvider::OnHelpHitTest(WPARAM, LPARAM lParam) {

@@ -178,6 +178,26 @@ TEST(HelpIds, AHelpModeClickOnAGridRowShowsItsIdAndLeavesTheSelection) {
   EXPECT_FALSE(korvel::ui::IsInHelpMode());
   EXPECT_EQ(s.sink.shown, std::vector<DWORD>{0x50000002u});
   EXPECT_EQ(grid.GetSelectedRow(), first);
+  // Command help asks for the focused row.
+  korvel::ui::GridFocusRow(&grid, grid.GetRow(1));
+  EXPECT_EQ(grid.SendMessage(WM_COMMANDHELP), 7);
+  EXPECT_EQ(s.sink.shown.back(), 0x50000001u);
+}
+
+TEST(HelpIds, TheTreeGridAnswersCommandHelpItselfEvenWithoutASink) {
+  Shown s;
+  CExtTreeGridWndHelpProvider tree;
+  tree.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 80), &s.dialog, 3000, korvel::ui::kGridTree);
+  HGRIDROW row = tree.InsertRow();
+  tree.SetRowHelpId(0, reinterpret_cast<DWORD_PTR>(row), 16, 0x6065, 1);
+  korvel::ui::GridFocusRow(&tree, row);
+  EXPECT_EQ(tree.SendMessage(WM_COMMANDHELP), 1);
+  tree.SetHelpSink(&s.sink);
+  EXPECT_EQ(tree.SendMessage(WM_COMMANDHELP), 1);
+  EXPECT_EQ(s.sink.shown, std::vector<DWORD>{kRowId});
+  tree.ClearRowHelpIds();
+  DWORD id = 0;
+  EXPECT_FALSE(tree.LookupHelpId(reinterpret_cast<DWORD_PTR>(row), id));
 }
 
 // A page with its own sink in a sheet with another.
@@ -202,7 +222,9 @@ TEST(HelpIds, TheSheetsHelpButtonAndF1OnAPageReachTheSheetsSink) {
   ASSERT_TRUE(sheet.Create());
   sheet.ShowWindow(SW_SHOW);
   QApplication::setActiveWindow(sheet.GetWidget());
+  // No sizing border: the sheet keeps its size.
   EXPECT_EQ(sheet.GetStyle() & WS_THICKFRAME, 0u);
+  EXPECT_EQ(sheet.GetWidget()->minimumSize(), sheet.GetWidget()->maximumSize());
   EXPECT_EQ(sheet.GetDlgItem(IDHELP)->GetWindowText(), u"Help");
   page.GetDlgItem(IDC_PAGE_EDIT)->SetFocus();
   sheet.PressButton(PSBTN_HELP);

@@ -114,7 +114,7 @@ void HelpControlWatchFocus(CWnd* control);
 // The hidden help button of a help-aware window (id 1066).
 class CButtonHelpContextMenuProvider : public CButton {
  public:
-  void OnContextMenu(CWnd* wnd, CPoint point) { HelpControlOnContextMenu(this, point); }
+  void OnContextMenu(CWnd*, CPoint point) { HelpControlOnContextMenu(this, point); }
 
  protected:
   void PreSubclassWindow() override { HelpControlWatchFocus(this); }
@@ -224,8 +224,9 @@ class CExtTreeGridWndHelpProvider : public korvel::ui::GridWnd, public CHelpIdDi
   CExtTreeGridWndHelpProvider();
   bool SetRowHelpId(int row, DWORD_PTR key, BYTE top, WORD middle, BYTE low);
   bool ClearRowHelpIds();
-  virtual void GetItemHelpInfo(HGRIDROW row, std::u16string& text1, std::u16string& text2, int& value1, int& value2,
-                               int& value3, int& value4) {}
+  // Fills the texts and numbers of a request for `row`; nothing here.
+  virtual void GetItemHelpInfo(HGRIDROW /*row*/, std::u16string& /*text1*/, std::u16string& /*text2*/, int& /*value1*/,
+                               int& /*value2*/, int& /*value3*/, int& /*value4*/) {}
 
   LRESULT OnCommandHelp(WPARAM, LPARAM);
   LRESULT OnHelpHitTest(WPARAM, LPARAM lParam);
@@ -242,8 +243,9 @@ class CExtGridWndHelpProvider : public korvel::ui::GridWnd, public CHelpIdDispos
   CExtGridWndHelpProvider();
   void OnChildFocus() override;
   virtual void ShowHelpContextMenu(HGRIDROW row, int column, int x, int y);
-  virtual void GetItemHelpInfo(DWORD_PTR item, std::u16string& text1, std::u16string& text2, int& value1, int& value2,
-                               int& value3, int& value4, int& value5) {}
+  // Fills the texts and numbers of a request for the cell's user value; nothing here.
+  virtual void GetItemHelpInfo(DWORD_PTR /*item*/, std::u16string& /*text1*/, std::u16string& /*text2*/,
+                               int& /*value1*/, int& /*value2*/, int& /*value3*/, int& /*value4*/, int& /*value5*/) {}
 
   LRESULT OnCommandHelp(WPARAM, LPARAM);
   LRESULT OnHelpHitTest(WPARAM, LPARAM lParam);
