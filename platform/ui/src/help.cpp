@@ -186,6 +186,16 @@ void GridFocusRow(CWnd* grid, HGRIDROW row) {
   if (QTreeWidget* tree = TreeOf(grid)) tree->setCurrentItem(reinterpret_cast<QTreeWidgetItem*>(row));
 }
 
+HTREEITEM TreeItemFromScreenPoint(const CWnd* tree, POINT screen) {
+  QTreeWidget* view = TreeOf(tree);
+  if (!view) return nullptr;
+  return reinterpret_cast<HTREEITEM>(view->itemAt(view->viewport()->mapFromGlobal(QPoint(screen.x, screen.y))));
+}
+
+void WatchSelection(CWnd* view, std::function<void()> changed) {
+  if (QTreeWidget* tree = TreeOf(view)) QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree, changed);
+}
+
 }  // namespace korvel::ui
 
 SHORT GetKeyState(int virtualKey) {

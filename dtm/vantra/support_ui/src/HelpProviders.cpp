@@ -403,6 +403,54 @@ LRESULT CExtPropertySheetHelpProvider::OnHelpInfoMessage(WPARAM, LPARAM lParam) 
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// Tree control
+
+BEGIN_MESSAGE_MAP(CExtTreeCtrlHelpProvider, CTreeCtrl)
+ON_MESSAGE(WM_COMMANDHELP, &CExtTreeCtrlHelpProvider::OnCommandHelp)
+ON_MESSAGE(WM_HELPHITTEST, &CExtTreeCtrlHelpProvider::OnHelpHitTest)
+ON_WM_CONTEXTMENU()
+END_MESSAGE_MAP()
+
+CExtTreeCtrlHelpProvider::CExtTreeCtrlHelpProvider() : CHelpIdDisposer(this) {}
+
+void CExtTreeCtrlHelpProvider::PreSubclassWindow() {
+  CTreeCtrl::PreSubclassWindow();
+  const HWND handle = m_hWnd;
+  auto topic = [handle] {
+    if (auto* self = dynamic_cast<CExtTreeCtrlHelpProvider*>(CWnd::FromHandle(handle)))
+      self->ShowItem(self->GetSelectedItem(), true);
+  };
+  WatchFocus(this, topic);
+  korvel::ui::WatchSelection(this, topic);
+}
+
+BOOL CExtTreeCtrlHelpProvider::SetItemDataWithHelpId(HTREEITEM item, DWORD_PTR data, BYTE a, BYTE b, BYTE c, BYTE d) {
+  if (item && data && a) SetKeyHelpId(data, PackHelpId(a, b, c, d));
+  return SetItemData(item, data);
+}
+
+LRESULT CExtTreeCtrlHelpProvider::ShowItem(HTREEITEM item, bool topic) {
+  const DWORD_PTR data = item ? GetItemData(item) : 0;
+  DWORD id = 0;
+  std::u16string text1, text2;
+  int v1 = 0, v2 = 0, v3 = 0, v4 = 0, v5 = 0;
+  if (item && LookupHelpId(data, id) && id != 0)
+    GetItemHelpInfo(data, text1, text2, v1, v2, v3, v4, v5);
+  else
+    id = m_dwWindowHelpId;
+  CHelpSinkProvider* sink = RequestSink();
+  if (id == 0 || !sink) return 0;
+  if (topic) return sink->ShowHelpTopic(id, text1, text2, v1, v2, v3, v4, v5);
+  return sink->ShowHelp(id, text1, text2, v1, v2, v3, v4, v5, 0);
+}
+
+LRESULT CExtTreeCtrlHelpProvider::OnCommandHelp(WPARAM, LPARAM) { return ShowItem(GetSelectedItem(), false); }
+
+LRESULT CExtTreeCtrlHelpProvider::OnHelpHitTest(WPARAM, LPARAM lParam) {
+  return ShowItem(korvel::ui::TreeItemFromScreenPoint(this, PointOfParam(lParam)), false);
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // Tree grid and grid
 
 BEGIN_MESSAGE_MAP(CExtTreeGridWndHelpProvider, korvel::ui::GridWnd)

@@ -184,6 +184,25 @@ TEST(HelpIds, AHelpModeClickOnAGridRowShowsItsIdAndLeavesTheSelection) {
   EXPECT_EQ(s.sink.shown.back(), 0x50000001u);
 }
 
+TEST(HelpIds, TheTreeControlShowsTheSelectedItemsIdAsRequestAndAsTopic) {
+  Shown s;
+  CExtTreeCtrlHelpProvider tree;
+  tree.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, 0, 120, 90), &s.dialog, 3001);
+  tree.SetHelpSink(&s.sink);
+  tree.AttachHelpButtonId(0x20000000u);
+  HTREEITEM mapped = tree.InsertItem(u"Mapped"), plain = tree.InsertItem(u"Plain");
+  EXPECT_TRUE(tree.SetItemDataWithHelpId(mapped, 11, 48, 3, 4, 0));
+  EXPECT_TRUE(tree.SetItemDataWithHelpId(plain, 12, 0, 3, 5, 0));  // a zero top byte maps nothing
+  EXPECT_EQ(tree.GetItemData(plain), 12u);
+  tree.SelectItem(mapped);
+  EXPECT_EQ(s.sink.topics.back(), 0x30030400u);
+  tree.SelectItem(plain);
+  EXPECT_EQ(s.sink.topics.back(), 0x20000000u);
+  tree.SelectItem(mapped);
+  EXPECT_EQ(tree.SendMessage(WM_COMMANDHELP), 7);
+  EXPECT_EQ(s.sink.shown, std::vector<DWORD>{0x30030400u});
+}
+
 TEST(HelpIds, TheTreeGridAnswersCommandHelpItselfEvenWithoutASink) {
   Shown s;
   CExtTreeGridWndHelpProvider tree;

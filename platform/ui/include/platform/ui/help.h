@@ -4,7 +4,10 @@
 // that handles it; the menu key (and Shift+F10) sends WM_CONTEXTMENU to the first that handles that, a
 // right click on a control too; in help mode the next left click is not delivered: WM_HELPHITTEST with
 // the click's screen position goes to the first window under it, outwards, that handles it.
+#include <functional>
+
 #include "platform/ui/grid.h"
+#include "platform/ui/views.h"
 #include "platform/ui/wnd.h"
 
 inline constexpr UINT WM_COMMANDHELP = 0x0365, WM_HELPHITTEST = 0x0366;
@@ -42,6 +45,11 @@ HGRIDROW GridRowFromScreenPoint(const CWnd* grid, POINT screen);
 HGRIDROW GridFocusedRow(const CWnd* grid);
 // Gives a grid row the focus, as a click does (the selection moves with it).
 void GridFocusRow(CWnd* grid, HGRIDROW row);
+// The tree control's item under a screen point (null when none).
+HTREEITEM TreeItemFromScreenPoint(const CWnd* tree, POINT screen);
+// Runs `changed` after every change of a tree's (or grid's) selection, the program's own included, for
+// help panes that follow the selection.
+void WatchSelection(CWnd* view, std::function<void()> changed);
 
 // Installed with the application object.
 void InstallHelpRouting();

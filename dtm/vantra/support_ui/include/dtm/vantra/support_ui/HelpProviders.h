@@ -218,6 +218,28 @@ class CExtPropertySheetHelpProvider : public CPropertySheet, public CHelpIdDispo
   DECLARE_MESSAGE_MAP()
 };
 
+// The tree control: items keyed by their item data; the selection's topic follows the focus.
+class CExtTreeCtrlHelpProvider : public CTreeCtrl, public CHelpIdDisposer {
+ public:
+  CExtTreeCtrlHelpProvider();
+  // Maps `data` to the packed id (when item, data and `a` are all non-zero), then sets the item's data.
+  BOOL SetItemDataWithHelpId(HTREEITEM item, DWORD_PTR data, BYTE a, BYTE b, BYTE c, BYTE d);
+  BOOL SetItemData(HTREEITEM item, DWORD_PTR data) { return CTreeCtrl::SetItemData(item, data); }
+  // Fills the texts and numbers of a request for an item's data; nothing here.
+  virtual void GetItemHelpInfo(DWORD_PTR /*data*/, std::u16string& /*text1*/, std::u16string& /*text2*/,
+                               int& /*value1*/, int& /*value2*/, int& /*value3*/, int& /*value4*/, int& /*value5*/) {}
+
+  LRESULT OnCommandHelp(WPARAM, LPARAM);
+  LRESULT OnHelpHitTest(WPARAM, LPARAM lParam);
+  void OnContextMenu(CWnd*, CPoint point) { HelpWindowOnContextMenu(this, point); }
+
+ protected:
+  void PreSubclassWindow() override;
+  // Steps 1 to 4 for `item`, as a request or as a topic update.
+  LRESULT ShowItem(HTREEITEM item, bool topic);
+  DECLARE_MESSAGE_MAP()
+};
+
 // The tree grid (the parameter list): rows keyed by their row handle.
 class CExtTreeGridWndHelpProvider : public korvel::ui::GridWnd, public CHelpIdDisposer {
  public:
