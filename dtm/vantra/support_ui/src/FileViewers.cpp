@@ -3,10 +3,14 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QThread>
 #include <QUrl>
 #include <QWidget>
@@ -147,6 +151,7 @@ void CShowFileContentDlg::DoDataExchange(CDataExchange* dx) {
 BOOL CShowFileContentDlg::OnInitDialog() {
   CExtStandaloneResizableDialogHelpProvider::OnInitDialog();
   SetWindowText(CaptionFor(m_sCaption, m_sDocumentName));
+  SetTabStops();
   if (CFile* file = m_pFirstFile ? m_pFirstFile : m_pSecondFile) {
     UpdateData(TRUE);
     bool complete = true;
@@ -182,6 +187,19 @@ BOOL CShowFileContentDlg::OnInitDialog() {
   m_bLaidOut = true;
   SetViewerIcon(this);
   return TRUE;
+}
+
+void CShowFileContentDlg::SetTabStops() {
+  // Columns of the read-me tables, in dialog units (a quarter of the font's average character width).
+  CWnd* box = GetDlgItem(IDC_FILE_CONTENT);
+  auto* edit = box ? qobject_cast<QPlainTextEdit*>(box->GetWidget()) : nullptr;
+  if (!edit) return;
+  const qreal unit = QFontMetricsF(edit->font()).averageCharWidth() / 4.0;
+  QList<QTextOption::Tab> tabs;
+  for (int stop : {5, 37, 57, 240, 320, 380}) tabs.append(QTextOption::Tab(stop * unit, QTextOption::LeftTab));
+  QTextOption option = edit->document()->defaultTextOption();
+  option.setTabs(tabs);
+  edit->document()->setDefaultTextOption(option);
 }
 
 void CShowFileContentDlg::OnSize(UINT, int cx, int cy) {

@@ -10,6 +10,7 @@
 #include "dtm/vantra/support_ui/Pictures.h"
 #include "platform/uitest/harness.h"
 #include "support_ui_test_ids.h"
+#include "testing/support/TempFolder.h"
 
 namespace {
 
@@ -131,6 +132,25 @@ TEST(ZubExtPicture, Base64TextLoadsABitmapAndHostileTextLeavesItEmpty) {
     EXPECT_EQ(!picture.GetImage().isNull(), c.loads);
     if (c.loads) EXPECT_EQ(picture.GetImage().pixel(1, 1), qRgba(0, 255, 0, 255));
   }
+}
+
+TEST(ZubExtPicture, AFileLoadsWithTheSameColourRulesAndAResourceIdKeepsPriority) {
+  korvel::testing::TempFolder folder;
+  QImage image(2, 2, QImage::Format_RGB32);
+  image.fill(QColor(255, 255, 255));
+  image.setPixel(1, 1, qRgb(0, 0, 255));
+  const std::string path = folder.Path() + "/sketch.png";
+  ASSERT_TRUE(image.save(QString::fromStdString(path)));
+  Host host;
+  CZubExtPicture picture;
+  picture.Create(u"", WS_CHILD | WS_VISIBLE | SS_BITMAP, CRect(0, 0, 40, 40), &host.window, 10);
+  picture.SetImageFile(std::u16string(path.begin(), path.end()), RGB(255, 255, 255), RGB(0, 0, 0), 0, 255);
+  ASSERT_EQ(picture.GetImage().size(), QSize(2, 2));
+  EXPECT_EQ(qAlpha(picture.GetImage().pixel(0, 0)), 0);
+  EXPECT_EQ(picture.GetImage().pixel(1, 1), qRgba(0, 0, 255, 255));
+  picture.SetImage(IDB_RED_PICTURE, RGB(255, 255, 255), 0, 0, 255);
+  picture.SetImageFile(u"/nonexistent/picture.png", RGB(255, 255, 255), 0, 0, 255);
+  EXPECT_EQ(picture.GetImage().size(), QSize(4, 4));  // the resource is still shown
 }
 
 TEST(PictureEx, StillPicturesShowAtTheirNaturalSizeWithoutAThread) {

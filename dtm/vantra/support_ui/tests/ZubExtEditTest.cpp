@@ -133,6 +133,37 @@ TEST(ZubExtEdit, SignKeysAndComplementKeepTheCaretAtItsPlace) {
   EXPECT_EQ(hex.Caret(), 18);  // still behind the last digit
 }
 
+TEST(ZubExtEdit, TheCaretKeepsItsLogicalPlaceAcrossReformatting) {
+  struct Case {
+    int kind;
+    double start;  // the value shown before the key
+    int caret;
+    char16_t key;
+    const char16_t* text;
+    int caretAfter;
+  } cases[] = {
+      {CZubExtEdit::kDecimal, 123, 1, u'9', u"1923", 2},         // typed in the middle
+      {CZubExtEdit::kDecimal, 0, 1, u'5', u"5", 1},              // the leading 0 goes
+      {CZubExtEdit::kDecimal, 123, 3, u'\b', u"12", 2},          // backspace at the end
+      {CZubExtEdit::kDecimal, 123, 0, u'-', u"-123", 1},         // a new sign in front of the caret
+      {CZubExtEdit::kHexadecimal, 0xFF, 4, u'1', u"0x0FF1", 6},  // two more digits shown
+      {CZubExtEdit::kHexadecimal, 0x12, 3, u'3', u"0x0132", 5},  // typed between the digits
+      {CZubExtEdit::kFloat, 0, 1, u'5', u"5.00", 1},             // the leading 0 goes
+      {CZubExtEdit::kFloat, 1.5, 4, u'7', u"1.50", 4},           // a third decimal is cut
+  };
+  for (const Case& c : cases) {
+    Fixture f(c.kind);
+    if (c.kind == CZubExtEdit::kFloat)
+      f.edit.SetFloatValue(c.start);
+    else
+      f.edit.SetIntegerValue(static_cast<std::int64_t>(c.start));
+    f.Caret(c.caret);
+    f.Type(c.key);
+    EXPECT_EQ(f.Text(), c.text) << "kind " << c.kind << " key " << static_cast<char>(c.key);
+    EXPECT_EQ(f.Caret(), c.caretAfter) << "kind " << c.kind << " key " << static_cast<char>(c.key);
+  }
+}
+
 TEST(ZubExtEdit, FloatKeepsTheConfiguredDecimalsAndASecondPointMovesIt) {
   Fixture f(CZubExtEdit::kFloat);
   f.edit.SetFloatValue(1.23);

@@ -44,6 +44,8 @@ class CShowFileContentDlg : public CExtStandaloneResizableDialogHelpProvider {
   void OnSize(UINT type, int cx, int cy);
 
  private:
+  void SetTabStops();
+
   CExtButtonHelpContextMenuProvider m_ExitButton;
   std::u16string m_sContent;
   std::u16string m_sDocumentName;
