@@ -71,7 +71,9 @@ bool FocusedChildKey(CWnd* window, DWORD_PTR& key) {
 // ---------------------------------------------------------------------------------------------------------
 // CHelpIdDisposer
 
-CHelpIdDisposer::CHelpIdDisposer(CWnd* window) : m_pWindow(window) {}
+// The application shows help when it can (the frame); in a DTM the view that creates the window sets the sink.
+CHelpIdDisposer::CHelpIdDisposer(CWnd* window)
+    : m_pWindow(window), m_pHelpSink(dynamic_cast<CHelpSinkProvider*>(AfxGetApp())) {}
 
 CHelpIdDisposer::~CHelpIdDisposer() {
   if (m_pHelpButton) {
@@ -526,15 +528,21 @@ void CExtGridWndHelpProvider::ShowHelpContextMenu(HGRIDROW, int, int x, int y) {
 }
 
 void CExtGridWndHelpProvider::OnContextMenu(CWnd*, CPoint point) {
+  if (point.x != -1 || point.y != -1) {
+    // A right click on a row: that row takes the focus, and its menu opens where the click was.
+    if (HGRIDROW clicked = korvel::ui::GridRowFromScreenPoint(this, point)) {
+      korvel::ui::GridFocusRow(this, clicked);
+      SetFocus();
+      ShowHelpContextMenu(clicked, 0, point.x, point.y);
+      return;
+    }
+  }
   HGRIDROW row = GetSelectedRow();
   if (!row) row = korvel::ui::GridFocusedRow(this);
   if (!row) return;
-  if (point.x == -1 && point.y == -1) {
-    CRect rect;
-    GetWindowRect(&rect);
-    point = CPoint(rect.left, rect.top);
-  }
-  ShowHelpContextMenu(row, 0, point.x, point.y);
+  CRect rect;
+  GetWindowRect(&rect);
+  ShowHelpContextMenu(row, 0, rect.left, rect.top);
 }
 
 LRESULT CExtGridWndHelpProvider::OnCommandHelp(WPARAM, LPARAM) {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 #include <vector>
@@ -108,7 +109,8 @@ TEST(HelpIds, F1ShowsTheFocusedControlsIdOrTheWindowsOwn) {
   } cases[] = {{IDC_MAPPED_EDIT, korvel::uitest::kNoMods, {kEditId}},
                {IDC_PLAIN_EDIT, korvel::uitest::kNoMods, {kDialogId}},
                {IDC_MAPPED_EDIT, korvel::uitest::kShift, {}},
-               {IDC_MAPPED_EDIT, korvel::uitest::kCtrl, {}}};
+               {IDC_MAPPED_EDIT, korvel::uitest::kCtrl, {}},
+               {IDC_MAPPED_EDIT, korvel::uitest::kAlt, {}}};
   for (const Case& c : cases) {
     s.sink.shown.clear();
     s.dialog.GetDlgItem(c.focus)->SetFocus();
@@ -132,16 +134,26 @@ TEST(HelpIds, AClickOnAnEmptySpotGivesTheWindowsId) {
 }
 
 TEST(HelpIds, HelpFromAComboBoxsShortcutMenuShowsTheComboBoxsId) {
-  Shown s;
-  s.dialog.GetDlgItem(IDC_PLAIN_EDIT)->SetFocus();
-  UiScript script;
-  script.OnPopupMenu(ID_HELP);
-  QWidget* combo = s.dialog.GetDlgItem(IDC_HELP_COMBO)->GetWidget();
-  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), combo->mapToGlobal(QPoint(5, 5)));
-  QCoreApplication::sendEvent(combo, &menu);
-  EXPECT_EQ(script.Pending(), 0u);
-  EXPECT_EQ(korvel::uitest::FocusedId(), IDC_HELP_COMBO);
-  EXPECT_EQ(s.sink.shown, std::vector<DWORD>{kComboId});
+  for (bool byKey : {false, true}) {
+    Shown s;
+    UiScript script;
+    script.OnPopupMenu(ID_HELP);
+    QWidget* combo = s.dialog.GetDlgItem(IDC_HELP_COMBO)->GetWidget();
+    if (byKey) {
+      // The menu key opens the focused control's menu.
+      s.dialog.GetDlgItem(IDC_HELP_COMBO)->SetFocus();
+      QKeyEvent key(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier);
+      QCoreApplication::sendEvent(QApplication::focusWidget(), &key);
+    } else {
+      // A right click: the combo box takes the focus before its menu opens.
+      s.dialog.GetDlgItem(IDC_PLAIN_EDIT)->SetFocus();
+      QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), combo->mapToGlobal(QPoint(5, 5)));
+      QCoreApplication::sendEvent(combo, &menu);
+    }
+    EXPECT_EQ(script.Pending(), 0u) << "by key " << byKey;
+    EXPECT_EQ(korvel::uitest::FocusedId(), IDC_HELP_COMBO);
+    EXPECT_EQ(s.sink.shown, std::vector<DWORD>{kComboId}) << "by key " << byKey;
+  }
 }
 
 TEST(HelpIds, WithoutASinkNothingIsShownAndRequestsAnswerZero) {
@@ -182,6 +194,18 @@ TEST(HelpIds, AHelpModeClickOnAGridRowShowsItsIdAndLeavesTheSelection) {
   korvel::ui::GridFocusRow(&grid, grid.GetRow(1));
   EXPECT_EQ(grid.SendMessage(WM_COMMANDHELP), 7);
   EXPECT_EQ(s.sink.shown.back(), 0x50000001u);
+  // A right click on a row focuses it and its menu's "Help" shows its id.
+  UiScript script;
+  script.OnPopupMenu(ID_HELP);
+  CPoint screen = at;
+  grid.ClientToScreen(&screen);
+  QWidget* w = grid.GetWidget();
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, w->mapFromGlobal(QPoint(screen.x, screen.y)),
+                         QPoint(screen.x, screen.y));
+  QCoreApplication::sendEvent(w, &menu);
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_EQ(korvel::ui::GridFocusedRow(&grid), last);
+  EXPECT_EQ(s.sink.shown.back(), 0x50000002u);
 }
 
 TEST(HelpIds, TheTreeControlShowsTheSelectedItemsIdAsRequestAndAsTopic) {
