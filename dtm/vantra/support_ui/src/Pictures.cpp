@@ -1,6 +1,8 @@
 #include "dtm/vantra/support_ui/Pictures.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -23,6 +25,21 @@ QImage LoadBitmapBytes(const BYTE* data, std::size_t size) {
   if (!data || size == 0) return image;
   image.loadFromData(data, static_cast<int>(size), "BMP");
   return image;
+}
+
+// Every frame is decoded up front: a picture whose frames would take more than this many pixels in all
+// (a hostile file claims huge sizes or thousands of frames) is refused before decoding.
+constexpr qint64 kMaxPixels = qint64{1} << 26;
+
+bool FitsInMemory(const BYTE* data, std::size_t size) {
+  QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QSize dimensions = reader.size();
+  if (!dimensions.isValid()) return true;  // the decoder decides
+  const qint64 frames = std::max(1, reader.imageCount());
+  return qint64{dimensions.width()} * dimensions.height() * frames <= kMaxPixels;
 }
 
 void ShowOnLabel(CWnd* wnd, const QImage& image) {
@@ -184,7 +201,7 @@ BOOL CPictureEx::Load(const BYTE* data, std::size_t size) {
   Unload();
   if (!data || size == 0) return FALSE;
   m_bIsGif = size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0);
-  if (!m_Frames.LoadFromData(data, size)) {
+  if (!FitsInMemory(data, size) || !m_Frames.LoadFromData(data, size)) {
     m_bIsGif = false;
     return FALSE;
   }

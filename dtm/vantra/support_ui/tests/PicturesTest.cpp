@@ -197,8 +197,11 @@ TEST(PictureEx, AnAnimationRunsUntilStopAndNoFrameFollowsIt) {
 TEST(PictureEx, DataThatCannotBeDecodedLeavesAnEmptyPicture) {
   std::vector<BYTE> truncated = Gif(2, 2, {{1, 1, 1, 1}, {2, 2, 2, 2}}, 2);
   truncated.resize(20);
+  // A GIF that claims 65535 x 65535 pixels for a frame of four.
+  std::vector<BYTE> huge = Gif(2, 2, {{1, 1, 1, 1}}, 0);
+  huge[6] = huge[7] = huge[8] = huge[9] = 0xFF;
   const std::vector<BYTE> cases[] = {
-      {'G', 'I', 'F', '8', '9', 'a'}, truncated, {'B', 'M', 0xFF, 0xFF, 0xFF, 0x7F, 0, 0}, {0x00, 0x01, 0x02}};
+      {'G', 'I', 'F', '8', '9', 'a'}, truncated, huge, {'B', 'M', 0xFF, 0xFF, 0xFF, 0x7F, 0, 0}, {0x00, 0x01, 0x02}};
   for (const auto& data : cases) {
     Host host;
     CPictureEx picture;

@@ -144,6 +144,7 @@ TEST(ZubExtEdit, TheCaretKeepsItsLogicalPlaceAcrossReformatting) {
   } cases[] = {
       {CZubExtEdit::kDecimal, 123, 1, u'9', u"1923", 2},         // typed in the middle
       {CZubExtEdit::kDecimal, 0, 1, u'5', u"5", 1},              // the leading 0 goes
+      {CZubExtEdit::kDecimal, 10, 0, u'0', u"10", 1},            // "010" is ten, not octal
       {CZubExtEdit::kDecimal, 123, 3, u'\b', u"12", 2},          // backspace at the end
       {CZubExtEdit::kDecimal, 123, 0, u'-', u"-123", 1},         // a new sign in front of the caret
       {CZubExtEdit::kHexadecimal, 0xFF, 4, u'1', u"0x0FF1", 6},  // two more digits shown
