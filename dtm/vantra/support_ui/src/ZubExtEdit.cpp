@@ -385,9 +385,13 @@ bool CZubExtEdit::OnKey(int qtKey, const std::u16string& text, bool ctrl) {
     c = u'\b';
   else if (text.size() == 1)
     c = text[0];
-  if (c == 0) return true;  // keys without a character (arrows, Delete, Home, ...)
+  // Keys without a character of their own (arrows, Home, Delete, Tab, Escape: some carry a control
+  // character as their text) and line ends pass.
+  if (c == 0 || c == 0x7F || (c < 0x20 && c != u'\b')) {
+    if (c == u'\n' || c == u'\r') m_cLastChar = c;
+    return true;
+  }
   m_cLastChar = c;
-  if (c == u'\n' || c == u'\r') return true;
   switch (m_nKind) {
     case kDecimal:
     case kFloat: {

@@ -113,6 +113,15 @@ TEST(ZubExtEdit, KeyFilterLetsThroughWhatTheKindAccepts) {
   }
 }
 
+TEST(ZubExtEdit, KeysWithAControlCharacterAsTheirTextStillWork) {
+  Fixture f(CZubExtEdit::kDecimal);
+  f.edit.SetIntegerValue(123);
+  f.Caret(1);
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7F)));
+  QCoreApplication::sendEvent(f.Line(), &del);
+  EXPECT_EQ(f.Text(), u"13");
+}
+
 TEST(ZubExtEdit, SignKeysAndComplementKeepTheCaretAtItsPlace) {
   Fixture dec(CZubExtEdit::kDecimal);
   dec.edit.SetIntegerValue(25);
