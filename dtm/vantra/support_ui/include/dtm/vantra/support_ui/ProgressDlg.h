@@ -18,6 +18,9 @@ class CProgressDlg : public CDialog {
   void SetTitleText(const std::u16string& text);
   void SetHeadingText(const std::u16string& text);
   void SetStatusText(const std::u16string& text);
+  // The names other parts use: the step (heading, 1125) and the processing text (status, 1126).
+  void SetStepText(const std::u16string& text) { SetHeadingText(text); }
+  void SetProcessingText(const std::u16string& text) { SetStatusText(text); }
   // The texts of the error message that message 1129 shows; any thread.
   void SetErrorTexts(const std::u16string& text1, const std::u16string& text2, const std::u16string& text3);
 
