@@ -50,7 +50,13 @@ class CHelpIdDisposer {
 
   // Called by a child control that took the focus; only the grid does something with it.
   virtual void OnChildFocus() {}
+  // The names other parts use for the same hook.
   void OnControlFocus() { OnChildFocus(); }
+  void ShowDynamicHelp() { OnChildFocus(); }
+  // Lets `child` deliver its help where `parent` delivers its own (the same sink).
+  static void AttachToParent(CHelpIdDisposer* child, const CHelpIdDisposer* parent) {
+    if (child && parent) child->SetHelpSink(parent->GetHelpSink());
+  }
 
   // Sets the window's own help id and (re)creates the hidden help button; nothing without a window.
   void AttachHelpButton(BYTE a, BYTE b, BYTE c, BYTE d);
