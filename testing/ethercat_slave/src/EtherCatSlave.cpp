@@ -393,6 +393,14 @@ void SlaveEmulator::Run() {
   }
 }
 
+void SlaveEmulator::Inject(const Bytes& frame) {
+  {
+    std::lock_guard guard(mutex_);
+    sent_.push_back(frame);
+  }
+  Send(frame);
+}
+
 void SlaveEmulator::Send(const Bytes& bytes) {
   sockaddr_in target{};
   target.sin_family = AF_INET;

@@ -573,6 +573,22 @@ bool CGatewayEtherCATToSocket::StoreAnswer(BYTE cmd, BYTE idx, WORD lengthWord, 
   return false;
 }
 
+// Exchanges run one at a time under the gateway lock, so whatever waits in the socket before the first
+// send belongs to an earlier exchange: the second answer to a frame sent twice, or a frame that came back
+// after its exchange gave up. Its datagrams look exactly like those of a repeated request and would be
+// taken for this exchange's answer, so they are thrown away unread.
+void CGatewayEtherCATToSocket::DiscardStaleFrames(CInterfaceManager* manager, DWORD handle, std::int32_t transaction) {
+  constexpr int kMostStaleFrames = 64;
+  const std::uint32_t reads = m_dReadCount;
+  for (int i = 0; i < kMostStaleFrames; ++i) {
+    CErrorInfo ignored;
+    DWORD read = 0;
+    const bool result = ReadFrame(&ignored, manager, handle, transaction, &read);
+    if (result && read == 0) break;
+  }
+  m_dReadCount = reads;
+}
+
 bool CGatewayEtherCATToSocket::Transceive(CErrorInfo* error, CInterfaceManager* manager, DWORD handle,
                                           std::int32_t transaction, std::uint32_t timeout) {
   const CErrorProducer* producer = GetErrorHandling() != nullptr ? GetErrorHandling()->GetProducer() : nullptr;
@@ -580,6 +596,7 @@ bool CGatewayEtherCATToSocket::Transceive(CErrorInfo* error, CInterfaceManager* 
     if (timeout == 0 && error != nullptr) error->SetError(kErrorEtherCatFrameMissing, producer);
     return false;
   }
+  DiscardStaleFrames(manager, handle, transaction);
   const double limit = static_cast<double>(timeout);
   CZubHiResTimer overall;
   overall.Start();

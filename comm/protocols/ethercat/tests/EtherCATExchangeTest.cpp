@@ -98,6 +98,24 @@ TEST_F(EtherCatExchangeTest, TwoAnswersWithoutWorkingCounterSendTheFrameAgain) {
   EXPECT_EQ(Return<std::uint16_t>(*read, kEcatRawWorkingCounter), SlaveEmulator::kSlaves);
 }
 
+// A frame that comes back after its exchange ended (the second answer to a frame sent twice, or one
+// that was too late) looks exactly like the answer to the same request made again: it is not taken.
+TEST_F(EtherCatExchangeTest, AnAnswerLeftFromAnEarlierExchangeIsNotTaken) {
+  slave_.SetRegister(0x700, {0x11});
+  auto first = Raw(kCmdEcatAprd, 0, 0x0700, 1, {});
+  ASSERT_TRUE(Run(*first)) << std::hex << ErrorCode(*first);
+  ASSERT_EQ(ReturnBytes(*first, kEcatRawData), Bytes{0x11});
+
+  Bytes late = slave_.Process(slave_.Frames().back());
+  late[12] = 0x99;
+  slave_.Inject(late);
+  slave_.SetRegister(0x700, {0x22});
+  auto second = Raw(kCmdEcatAprd, 0, 0x0700, 1, {});
+  ASSERT_TRUE(Run(*second)) << std::hex << ErrorCode(*second);
+  EXPECT_EQ(ReturnBytes(*second, kEcatRawData), Bytes{0x22});
+  EXPECT_EQ(gateway_.GetWriteCount(), 2u);
+}
+
 // The master hears its own broadcast. It is no answer, even when the request carries a working counter,
 // and it does not count as an answer without one.
 TEST_F(EtherCatExchangeTest, OwnBroadcastIsNeitherAnAnswerNorCounted) {

@@ -75,6 +75,8 @@ class SlaveEmulator {
 
   // What the chain makes of a frame (header included).
   Bytes Process(const Bytes& frame);
+  // Puts a frame on the wire now, as a late answer would come (the emulator does not hear it itself).
+  void Inject(const Bytes& frame);
 
  private:
   struct Download {

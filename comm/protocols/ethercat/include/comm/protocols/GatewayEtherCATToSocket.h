@@ -188,6 +188,7 @@ class CGatewayEtherCATToSocket : public CGatewayEtherCATToI {
   bool WriteFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transaction,
                   DWORD* written);
   bool ReadFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transaction, DWORD* read);
+  void DiscardStaleFrames(CInterfaceManager* manager, DWORD handle, std::int32_t transaction);
   bool StoreAnswer(BYTE cmd, BYTE idx, WORD lengthWord, const BYTE* data, WORD workingCounter);
   double Enqueue(Buffer* datagram);
   void Remove(double sendTime);
