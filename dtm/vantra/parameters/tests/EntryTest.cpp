@@ -467,3 +467,68 @@ TEST(ParameterEntryCallback, WatchedEntriesAndRegistration) {
   ASSERT_TRUE(a.RemoveCallback(&recorder));
   EXPECT_EQ(recorder.GetObservedEntries(), (std::vector<CParameterEntry*>{&b}));
 }
+
+TEST(ParameterEntry, FillingFromTheDescription) {
+  const auto type = fx::Simple(u"UINT");
+  const CParameterValue defaults = fx::Described(type, u"0x0010");
+  CParameterConditionalSupport unnamed;
+  struct Case {
+    const char16_t* persistent;
+    const char16_t* debugOnly;
+    bool isPersistent;
+    bool isDebugOnly;
+  };
+  const Case cases[] = {{u"true", u"true", true, true}, {u"True", u"TRUE", false, false}, {u"", u"1", false, false}};
+  for (const Case& c : cases) {
+    CParameterEntry::Description record;
+    record.uniqueId = u"E";
+    record.persistentText = c.persistent;
+    record.debugOnlyText = c.debugOnly;
+    record.index = 0x2000;
+    record.subIndex = 3;
+    record.dataType = &type;
+    record.access = CParameterAccess(kAccessRead);
+    record.defaultValue = &defaults;
+    record.conditionalSupport = &unnamed;  // without unique id: none is kept
+    CParameterEntry entry;
+    ASSERT_TRUE(entry.InitFromDescription(fx::Label(u"E"), record));
+    EXPECT_EQ(entry.IsPersistent(), c.isPersistent);
+    EXPECT_EQ(entry.IsDebugOnly(), c.isDebugOnly);
+    EXPECT_EQ(entry.GetConditionalSupport(), nullptr);
+    EXPECT_EQ(Bytes(entry.DefaultValue()), (ByteList{0x10, 0}));
+    EXPECT_EQ(entry.GetSubIndexText(), u"0x03");
+    std::u16string indexText;
+    ASSERT_TRUE(entry.GetIndexText(indexText));
+    EXPECT_EQ(indexText, u"0x2000");
+    EXPECT_EQ(entry.FindByIndex(0x2000, 3), &entry);
+    EXPECT_EQ(entry.FindByIndex(0x2000, 0x103), nullptr);
+  }
+}
+
+TEST(ParameterEntry, RawWritesToAReferringValueGoToTheReferencedEntry) {
+  const auto type = fx::Simple(u"UINT");
+  CParameterDictionary dictionary;
+  const CParameterEntry target = fx::Plain(u"Target", 0x2000, 0, type, u"1");
+  // An entry without data type takes a whole value as it is, its reference included.
+  CParameterEntry alias;
+  alias.Set(u"Alias", 0x2001, fx::Label(u"Alias"));
+  CParameterValue referring;
+  referring.AssignReference(fx::Reference(u"Target"), u"", u"", u"1", u"0");
+  ASSERT_TRUE(alias.SetActualValue(referring));
+  dictionary.AddEntryCopy(&target);
+  dictionary.AddEntryCopy(&alias);
+  CParameterEntry& held = *dictionary.FindParameterEntry(u"Alias");
+  const ByteList bytes = {7, 0};
+  ASSERT_TRUE(held.ActualValue().IsReferring());
+  EXPECT_FALSE(held.SetValueFromData(bytes.data(), 2));  // unresolved
+  ASSERT_TRUE(dictionary.ResolveReferences());
+  Recorder recorder;
+  held.AddCallback(&recorder);
+  ASSERT_TRUE(held.SetValueFromData(bytes.data(), 2));
+  EXPECT_EQ(Bytes(dictionary.FindParameterEntry(u"Target")->ActualValue()), bytes);
+  EXPECT_EQ(recorder.changed.size(), 1u);
+  const std::uint8_t* data = nullptr;
+  int size = 0;
+  ASSERT_TRUE(held.GetValueData(data, size));
+  EXPECT_EQ(ByteList(data, data + size), bytes);
+}
