@@ -246,7 +246,7 @@ bool CEddFile::ReadLabels(CLabels& labels) {
   labels.Clear();
   labels.SetLanguage(m_language);
   bool result = true;
-  // Only the reader's language and its two fallbacks are kept; of those, only what the lookup can return.
+  // Only the reader's language and its two fallbacks are read; of those, only the best one stays.
   const auto read = [&](const char16_t* element, bool removeMarks) {
     std::map<std::u16string, std::u16string> texts;
     ForEachChild(*this, element, [&] {
@@ -259,15 +259,10 @@ bool CEddFile::ReadLabels(CLabels& labels) {
       if (removeMarks) std::erase(text, u'\uFFC2');
       if (language == m_language || language == u"en" || language == u"en-TT") texts[language] = text;
     });
-    if (texts.contains(m_language)) {
-      if (m_language != u"en") texts.erase(u"en");
-      if (m_language != u"en-TT") texts.erase(u"en-TT");
-    } else if (texts.contains(u"en")) {
-      texts.erase(u"en-TT");
-    }
     return texts;
   };
   for (const auto& [language, text] : read(u"label", true)) labels.SetLabel(language, text, false);
   for (const auto& [language, text] : read(u"description", false)) labels.SetDescription(language, text, false);
+  labels.PruneFallbacks(m_language);
   return result;
 }

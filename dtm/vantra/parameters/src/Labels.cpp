@@ -20,8 +20,10 @@ void WriteMap(CArchive& ar, const std::map<std::u16string, std::u16string>& map)
 
 bool PruneMap(std::map<std::u16string, std::u16string>& map, const std::u16string& language) {
   if (language != u"en" && map.contains(language)) {
-    map.erase(u"en");
-    map.erase(u"en-TT");
+    // The wanted language stays, even when it is one of the fallbacks ("en-TT").
+    for (const char16_t* fallback : {u"en", u"en-TT"}) {
+      if (language != fallback) map.erase(fallback);
+    }
     return true;
   }
   if (map.contains(u"en")) {

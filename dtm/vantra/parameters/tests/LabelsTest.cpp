@@ -55,10 +55,9 @@ TEST(Labels, PruneFallbacksKeepsTheBestLanguage) {
     bool result;
   };
   const Case cases[] = {
-      {u"de", {u"de", u"en", u"en-TT"}, {u"de"}, true},
-      {u"de", {u"en", u"en-TT"}, {u"en"}, true},
-      {u"en", {u"en", u"en-TT"}, {u"en"}, true},
-      {u"de", {u"en-TT"}, {u"en-TT"}, false},
+      {u"de", {u"de", u"en", u"en-TT"}, {u"de"}, true}, {u"de", {u"en", u"en-TT"}, {u"en"}, true},
+      {u"en", {u"en", u"en-TT"}, {u"en"}, true},        {u"de", {u"en-TT"}, {u"en-TT"}, false},
+      {u"en-TT", {u"en", u"en-TT"}, {u"en-TT"}, true},
   };
   for (const Case& c : cases) {
     CLabels labels;
