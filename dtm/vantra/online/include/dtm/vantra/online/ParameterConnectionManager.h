@@ -1,0 +1,206 @@
+#pragma once
+// The hub between the parameter dictionary and the controller: a private copy of the dictionary (the
+// parameter cache), the connected parameters that bind cache entries to views, and the update thread
+// that refreshes every connected parameter that has views, switches the DTM online and offline on what
+// the controller answers and offers the controller's firmware version to the application adjustment.
+// It also reads and writes single entries or whole dictionaries for the property pages, wizards and
+// tools. A derived manager (the DTM core's) supplies the connected parameters (CreateConnectedParameter).
+//
+// Locks, in the order they may be taken: the update thread's cycle lock (one whole cycle), the manager
+// lock (one pass, one connect or disconnect, one replacement of the cache), a connected parameter's
+// lock. All are re-entrant. Views are called with all three held, on the update thread.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/ThreadAnnotations.h"
+#include "common/ZubThread.h"
+#include "dtm/vantra/online/ConnectedParameter.h"
+#include "dtm/vantra/online/ConnectionCommunication.h"
+#include "dtm/vantra/parameters/ParameterDictionary.h"
+
+class CParameterConnectionManagerBase;
+class CParameterVersionUpdate;
+
+// A thread that runs its work once per period; the period and the waits run on the 32-bit tick count.
+class CPeriodicalThread : public CThreadBase {
+ public:
+  CPeriodicalThread() = default;
+  ~CPeriodicalThread() override { Stop(); }
+
+  void SetPeriod(std::uint32_t milliseconds) { m_period.store(milliseconds); }
+  std::uint32_t GetPeriod() const { return m_period.load(); }
+  bool IsPeriodElapsed() const { return m_elapsed >= m_period.load(); }
+
+ protected:
+  DWORD Run() override;
+
+  std::atomic<std::uint32_t> m_period{1000};
+  std::uint32_t m_start = 0;
+  std::uint32_t m_elapsed = 0;
+  korvel::CRecursiveMutex m_cycleLock;
+};
+
+class CParameterUpdateThreadBase : public CPeriodicalThread {
+ public:
+  explicit CParameterUpdateThreadBase(CParameterConnectionManagerBase* manager);
+  ~CParameterUpdateThreadBase() override { Stop(); }
+
+  // One update cycle (probe, passes, version check, pause) under the cycle lock; the update thread runs
+  // it with its own running flag. While `running` is clear, the cycle does nothing further.
+  void RunCycle(const std::atomic<BOOL>& running);
+  korvel::CRecursiveMutex& GetCycleLock() { return m_cycleLock; }
+  // The pause inside a cycle and the step of the wait between cycles (200 ms); shorter for tests.
+  void SetPause(std::uint32_t milliseconds) { m_pause.store(milliseconds); }
+
+ protected:
+  DWORD Run() override;
+
+ private:
+  // Sleeps for the pause, ending early once the thread is told to stop.
+  void Pause();
+
+  CParameterConnectionManagerBase* m_manager;
+  std::atomic<std::uint32_t> m_pause{200};
+};
+
+class CParameterConnectionManagerBase {
+ public:
+  CParameterConnectionManagerBase();
+  CParameterConnectionManagerBase(const CParameterConnectionManagerBase&) = delete;
+  CParameterConnectionManagerBase& operator=(const CParameterConnectionManagerBase&) = delete;
+  virtual ~CParameterConnectionManagerBase();
+
+  // Slots.
+  virtual bool CheckFirmwareVersion(bool lastPassFailed);
+  virtual void Notify(std::uint32_t /*argument*/) {}
+  virtual void OnFirstView(CConnectedParameter* /*parameter*/) {}
+  virtual void OnLastView(CConnectedParameter* /*parameter*/) {}
+  virtual bool OnValueWritten(CParameterEntry* entry, const std::uint8_t* data, std::uint32_t size);
+  virtual bool ReadValueFromDevice(CParameterEntry* entry, int mode, std::uint32_t* errorCode,
+                                   const std::atomic<BOOL>& running, bool& changed);
+  virtual bool ReadValueFromCache(CParameterEntry* entry, std::uint32_t* errorCode, const std::atomic<BOOL>& running,
+                                  bool& changed);
+  virtual bool ContinueAfterError(std::uint32_t* /*errorCode*/) { return false; }
+  virtual CConnectedParameter* CreateConnectedParameter(CParameterEntry* /*entry*/) { return nullptr; }
+
+  // What the DTM core hands over.
+  void SetOwner(CParameterConnectionOwner* owner) { m_owner = owner; }
+  // Takes ownership; the connected parameters are handed the new communication.
+  void SetCommunication(std::unique_ptr<CParameterConnectionCommunicationWrapperBase> communication);
+  CParameterConnectionCommunicationWrapperBase* GetCommunication() const { return m_communication.get(); }
+  void SetAdjustment(CParameterAdjustmentLink* adjustment) { m_adjustment = adjustment; }
+  void SetVersionWatch(std::unique_ptr<CParameterVersionUpdate> watch);
+  CParameterVersionUpdate* GetVersionWatch() const { return m_versionWatch.get(); }
+  void SetOnlineSwitchLimit(std::uint32_t limit) { m_onlineSwitchLimit = limit; }
+
+  bool CreateUpdateThread();
+  CParameterUpdateThreadBase* GetUpdateThread() const { return m_updateThread.get(); }
+  // Replaces the cache by a copy of `source` (null: no cache). Connected parameters lose their entry
+  // and stay until their clients disconnect.
+  bool SetParameterDictionary(const CParameterDictionary* source);
+  CParameterDictionary* GetParameterDictionary() const { return m_cache.get(); }
+
+  // Connections. A null model pointer still adds the client, and answers false.
+  bool ConnectParameter(const std::u16string& invokeId, IParameterDictionaryEvents* eventSink, std::uint16_t index,
+                        std::uint8_t subIndex, IParameterModel** model);
+  bool ConnectEntry(const std::u16string& invokeId, std::uint16_t index, std::uint8_t subIndex,
+                    CConnectedParameter** out);
+  bool DisconnectParameter(const std::u16string& invokeId, IParameterModel* model);
+  bool DisconnectEntry(const std::u16string& invokeId, CConnectedParameter* parameter);
+  bool DisconnectAllParameters(const std::u16string& invokeId);
+  CConnectedParameter* FindConnectedParameter(std::uint16_t index, std::uint8_t subIndex);
+  std::size_t GetConnectedParameterCount();
+
+  // The update thread.
+  bool StartUpdate();
+  bool StopUpdate();
+  bool SetUpdatePeriod(std::uint32_t milliseconds);
+  std::uint32_t GetUpdatePeriod() const;
+  bool IsUpdateStopped() const;
+  bool UpdateNow(CConnectedParameter* parameter);
+  bool EnableVersionWatch();
+
+  bool IsParameterSupported(std::uint16_t index, std::uint8_t subIndex);
+  bool IsParameterWritable(std::uint16_t index, std::uint8_t subIndex);
+  bool IsParameterReadable(std::uint16_t index, std::uint8_t subIndex);
+
+  // Reads and writes on behalf of other parts of the DTM; `target` and `source` may belong to any
+  // dictionary. Failures carry the communication's error code.
+  bool ReadEntry(CParameterEntry* target, std::uint32_t* errorCode, int mode);
+  bool ReadAllEntries(CParameterDictionary* dictionary, std::uint32_t* errorCode, CParameterEntry** failed, int mode);
+  bool ReadFirstEntry();
+  bool WriteEntry(CParameterEntry* source, std::uint32_t* errorCode, int mode);
+  bool WritePersistentEntries(CParameterDictionary* dictionary, std::uint32_t* errorCode, CParameterEntry** failed,
+                              int mode);
+  bool WriteEntries(const std::vector<CParameterEntry*>& entries, std::uint32_t* errorCode, CParameterEntry** failed,
+                    int mode);
+  bool RefreshUnits(CParameterDictionary* dictionary);
+  static std::u16string NewInvokeId();
+
+  // The steps of the update cycle.
+  bool CheckOnlineState();
+  bool ResetRefreshDelays();
+  bool CountDownRefreshDelays();
+  bool UpdatePass(std::uint32_t pass, bool& more, std::uint32_t* errorCode, const std::atomic<BOOL>& running);
+  bool UpdateUnitReferences(CConnectedParameter* parameter, std::uint32_t* errorCode, const std::atomic<BOOL>& running,
+                            int mode);
+  bool UpdateAllowedValueReferences(CConnectedParameter* parameter, std::uint32_t* errorCode,
+                                    const std::atomic<BOOL>& running);
+  bool UpdateConnectedValue(const std::atomic<BOOL>& running, std::uint32_t* errorCode, bool& changed,
+                            CConnectedParameter* parameter, int mode);
+
+  korvel::CRecursiveMutex& GetLock() { return m_lock; }
+  std::uint32_t GetVersionCheckCounter() const { return m_versionCheckCounter; }
+  bool IsVersionWatchEnabled() const { return m_versionWatchEnabled; }
+
+ protected:
+  // For a derived CreateConnectedParameter: takes the parameter into the list (under the manager lock).
+  CConnectedParameter* AddConnectedParameter(std::unique_ptr<CConnectedParameter> parameter);
+  // Stops and deletes the update thread; a derived destructor calls it before its own members go.
+  void DestroyUpdateThread();
+
+ private:
+  bool DeleteUnusedParameter(CConnectedParameter* parameter);
+  bool ReadEntryDirect(CParameterEntry* entry, std::uint32_t* errorCode, const std::atomic<BOOL>& running, int mode);
+
+  std::uint32_t m_onlineSwitchLimit = 1;
+  CParameterConnectionOwner* m_owner = nullptr;
+  std::unique_ptr<CParameterConnectionCommunicationWrapperBase> m_communication;
+  std::unique_ptr<CParameterVersionUpdate> m_versionWatch;
+  std::unique_ptr<CParameterUpdateThreadBase> m_updateThread;
+  std::vector<std::unique_ptr<CConnectedParameter>> m_parameters;
+  std::unique_ptr<CParameterDictionary> m_cache;
+  korvel::CRecursiveMutex m_lock;
+  CParameterAdjustmentLink* m_adjustment = nullptr;
+  bool m_versionWatchEnabled = false;
+  std::uint32_t m_versionCheckCounter = 0;
+  std::uint32_t m_onlineSwitchCounter = 0;
+};
+
+// The firmware version watch: connects the controller's four version words (0x5002 subindices 1-4)
+// under its own invoke id with internal views, and keeps the last words they delivered.
+class CParameterVersionUpdate {
+ public:
+  explicit CParameterVersionUpdate(CParameterConnectionManagerBase* manager);
+  CParameterVersionUpdate(const CParameterVersionUpdate&) = delete;
+  CParameterVersionUpdate& operator=(const CParameterVersionUpdate&) = delete;
+  virtual ~CParameterVersionUpdate();
+
+  bool Connect();
+  bool Disconnect();
+  // The four words, only when all four were received since the last connect.
+  bool GetVersion(std::uint16_t& w1, std::uint16_t& w2, std::uint16_t& w3, std::uint16_t& w4) const;
+
+ private:
+  class Callback;
+  CParameterConnectionManagerBase* m_manager;
+  std::u16string m_invokeId;
+  std::vector<std::unique_ptr<Callback>> m_callbacks;
+  std::vector<CConnectedParameter*> m_connected;
+  mutable korvel::CMutex m_wordsLock;
+  std::uint16_t m_words[4] KORVEL_GUARDED_BY(m_wordsLock) = {0, 0, 0, 0};
+  bool m_received[4] KORVEL_GUARDED_BY(m_wordsLock) = {false, false, false, false};
+};
