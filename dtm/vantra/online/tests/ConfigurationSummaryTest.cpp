@@ -54,8 +54,6 @@ class FakeConfiguration : public CConfigurationSource {
   bool inputsOutputs = true;
 };
 
-std::u16string U(const char* text) { return korvel::text::Utf8ToUtf16(text); }
-
 class SummaryTest : public OnlineTest {
  protected:
   void SetUp() override {
