@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "common/XmlParser.h"
@@ -148,6 +149,24 @@ class SummaryWriter {
     return true;
   }
 
+  bool WriteLabelAndText(Node* line, CParameterEntry* entry, const std::u16string& label, const std::u16string& text) {
+    if (!entry || text.empty()) return false;
+    ValueElement(line, "label", label);
+    ValueElement(line, "text", Trim(text));
+    return true;
+  }
+
+  // A number in the unit of `entry`: its decimal places, a space and its unit text.
+  std::u16string EntryNumber(double value, CParameterEntry* entry) {
+    if (!entry) return {};
+    int decimals = 0;
+    entry->GetUnitDecimalPlaces(decimals);
+    double m = 1, o = 0;
+    std::u16string unit;
+    entry->GetCurrentUnitScaling(m, o, unit);
+    return NumberText(value, decimals, unit);
+  }
+
   // The tooltip attributes of the fixed sections: the motor type's number and its named text.
   Node* MotorTooltip(const std::u16string& id, CParameterEntry& motorType) {
     std::int64_t value = 0;
@@ -208,7 +227,7 @@ void WriteRotorPositionSection(SummaryWriter& w, Node* root) {
   root->append_node(tooltip);
 }
 
-void WriteSpeedSensorSection(SummaryWriter& w, Node* root) {
+void WriteSpeedSensorSection(SummaryWriter& w, Node* root, std::vector<CSummaryInputOutput>& analogInputs) {
   CParameterEntry* motorType = w.Find(0x4000, 0);
   if (!motorType) return;
   Node* tooltip = w.MotorTooltip(u"tt_speedSensor", *motorType);
@@ -224,15 +243,394 @@ void WriteSpeedSensorSection(SummaryWriter& w, Node* root) {
       w.WriteEntryLabelAndValue(w.WriteLine(tooltip, "SUBINDEX_ENCODER_PULSE_NUMBER"), w.Find(0x4010, 3));
       w.PolarityLine(tooltip, sensor, 1);
       break;
-    case 2:
-      // The analog input that measures the speed is named here once the input/output model is wired in.
-      w.WriteLine(tooltip, "SUBINDEX_ANALOG_INPUTS_CONFIGURATION");
+    case 2: {
+      Node* line = w.WriteLine(tooltip, "SUBINDEX_ANALOG_INPUTS_CONFIGURATION");
+      // The analog input that measures the speed: the first without potentiometers whose function is 3.
+      if (CParameterEntry* configuration = w.Find(0x4130, 0)) {
+        for (const CSummaryInputOutput& input : analogInputs) {
+          std::int64_t function = 0;
+          if (input.hasPotentiometers || !input.function.GetEntry() || !input.function.GetValue(function) ||
+              function != 3)
+            continue;
+          w.WriteLabelAndText(line, configuration, SummaryText(223), input.name);
+          break;
+        }
+      }
+    }
       w.WriteEntryLabelAndValue(w.WriteLine(tooltip, "SUBINDEX_TACHO_CONSTANT"), w.Find(0x4010, 4));
       w.PolarityLine(tooltip, sensor, 0);
       break;
     default: return;
   }
   root->append_node(tooltip);
+}
+
+// ---- inputs and outputs ------------------------------------------------------------------------------
+
+std::u16string TooltipId(const std::u16string& name) {
+  std::u16string id = u"tt_" + name;
+  for (char16_t& c : id) {
+    if (c == u' ' || c == u'/') c = u'_';
+  }
+  return id;
+}
+
+bool ReadReference(const CParameterReference& reference, std::int64_t& value) {
+  return reference.GetEntry() != nullptr && reference.GetValue(value);
+}
+
+// The operating mode (0x4020/2); false without the entry.
+bool OperatingMode(SummaryWriter& w, std::int64_t& mode) {
+  CParameterEntry* entry = w.Find(0x4020, 2);
+  return entry && entry->GetValue(mode);
+}
+
+std::u16string SetValuePrefix(std::int64_t mode) {
+  if (mode == 1) return SummaryText(196);
+  if (mode >= 2) return SummaryText(199);
+  return {};
+}
+
+// The eight entries of an analog relation y = a x + b (S0 a, S1 b, S2/S3 low point, S4/S5 high point,
+// S6 the entry of x, S7 the entry of y).
+struct AnalogSet {
+  CParameterEntry* s[8] = {};
+};
+
+bool LoadSet(SummaryWriter& w, std::uint16_t object, AnalogSet& set) {
+  struct Layout {
+    std::uint16_t object;
+    std::uint8_t sub[6];
+    std::uint8_t s7;
+  };
+  static const Layout kLayouts[] = {{0x4140, {1, 2, 5, 6, 7, 8}, 3},
+                                    {0x4141, {1, 2, 5, 6, 7, 8}, 3},
+                                    {0x4144, {1, 2, 4, 5, 6, 7}, 3},
+                                    {0x4145, {1, 2, 3, 4, 5, 6}, 0},
+                                    {0x4133, {1, 2, 5, 4, 7, 6}, 3}};
+  for (const Layout& layout : kLayouts) {
+    if (layout.object != object) continue;
+    for (int i = 0; i < 6; ++i) set.s[i] = w.Find(object, layout.sub[i]);
+    set.s[7] = layout.s7 != 0 ? w.Find(object, layout.s7) : w.Find(0x4110, 1);
+    return true;
+  }
+  return false;
+}
+
+double Snap(double value, double step) {
+  // A unit without a step leaves the value as it is rather than dividing by zero.
+  if (step == 0.0 || !std::isfinite(step) || !std::isfinite(value)) return value;
+  return std::floor(value / step + 0.5) * step;
+}
+
+double Step(CParameterEntry* entry) {
+  double m = 1, o = 0;
+  std::u16string unit;
+  entry->GetCurrentUnitScaling(m, o, unit);
+  return m;
+}
+
+struct Relation {
+  double a = 0, b = 0;
+  double minX = 0, maxX = 0, minY = 0, maxY = 0;
+  double stepX = 0, stepY = 0;
+  bool ranges = false;
+};
+
+// y for x on the input side; x is moved into what y's range allows.
+double Fin(const Relation& r, double& x) {
+  if (!r.ranges) return 0;
+  double y = r.a * x + r.b;
+  if (r.a > 0 && (y > r.maxY || y < r.minY)) {
+    x = Snap(((y > r.maxY ? r.maxY : r.minY) - r.b) / r.a, r.stepX);
+    y = r.b + r.a * x;
+  }
+  return Snap(y, r.stepY);
+}
+
+// x for y on the output side; y is moved into what x's range allows. Without a gain no x gives y:
+// the answer is not a number, and the line leaves it out.
+double Fout(const Relation& r, double& y) {
+  if (!r.ranges) return 0;
+  if (r.a == 0.0) {
+    y = Snap(r.b, r.stepY);
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  double x = (y - r.b) / r.a;
+  if (x > r.maxX || (x < r.minX && r.a > 0)) {
+    y = Snap(r.b + r.a * (x > r.maxX ? r.maxX : r.minX), r.stepY);
+    x = (y - r.b) / r.a;
+  }
+  return Snap(x, r.stepX);
+}
+
+void WriteValuePairLine(SummaryWriter& w, Node* line, double x, double y, CParameterEntry* entryX,
+                        CParameterEntry* entryY, const std::u16string& prefix, bool input) {
+  const std::u16string numberX = w.EntryNumber(x, entryX), numberY = w.EntryNumber(y, entryY);
+  const std::u16string& labelNumber = input ? numberX : numberY;
+  const std::u16string& textNumber = input ? numberY : numberX;
+  // A value that could not be computed is left out of its line.
+  if (!labelNumber.empty()) w.ValueElement(line, "label", prefix + u" " + labelNumber);
+  if (!Trim(textNumber).empty()) w.ValueElement(line, "text", Trim(textNumber));
+}
+
+void WriteAnalogTooltip(SummaryWriter& w, Node* root, const char* key, std::uint16_t setObject,
+                        const std::u16string& name, const std::u16string& prefix, bool input, CParameterEntry* s6) {
+  AnalogSet set;
+  if (!LoadSet(w, setObject, set)) return;
+  set.s[6] = s6;
+  if (!set.s[0] || !set.s[1] || !set.s[6] || !set.s[7]) return;
+  double point[4] = {0, 0, 0, 0};  // xL, yL, xH, yH
+  bool stored = true;
+  for (int i = 0; i < 4; ++i) stored = set.s[2 + i] && set.s[2 + i]->GetValueAsDouble(point[i]) && stored;
+  if (!stored || (point[0] == 0.0 && point[1] == 0.0 && point[2] == 0.0 && point[3] == 0.0)) {
+    Relation r;
+    set.s[0]->GetValueAsDouble(r.a);
+    set.s[1]->GetValueAsDouble(r.b);
+    r.ranges = set.s[6]->GetRange(r.minX, r.maxX) && set.s[7]->GetRange(r.minY, r.maxY);
+    r.stepX = Step(set.s[6]);
+    r.stepY = Step(set.s[7]);
+    point[0] = r.minX;
+    point[2] = r.maxX;
+    point[1] = r.minY;
+    point[3] = r.maxY;
+    if (input) {
+      point[0] = std::max(point[0], 0.0);
+      point[1] = Fin(r, point[0]);
+      point[3] = Fin(r, point[2]);
+    } else {
+      point[1] = std::max(point[1], 0.0);
+      point[0] = Fout(r, point[1]);
+      point[2] = Fout(r, point[3]);
+    }
+  }
+  const std::u16string key16 = korvel::text::Utf8ToUtf16(key);
+  Node* tooltip = w.Tooltip(TooltipId(name), key16, name);
+  WriteValuePairLine(w, w.WriteLine(tooltip, "PWM_DIGIN1_LOW"), point[0], point[1], set.s[6], set.s[7], prefix, input);
+  WriteValuePairLine(w, w.WriteLine(tooltip, "PWM_DIGIN1_HIGH"), point[2], point[3], set.s[6], set.s[7], prefix, input);
+  root->append_node(tooltip);
+}
+
+// The tooltip of a digital item with its polarity line; null without the polarity's entry. `written`
+// tells whether the polarity line got its label and text.
+Node* PolarityTooltip(SummaryWriter& w, CSummaryInputOutput& item, const char* key, bool& written) {
+  written = false;
+  CParameterEntry* entry = item.polarity.GetEntry();
+  if (!entry) return nullptr;
+  Node* tooltip = w.Tooltip(TooltipId(item.name), korvel::text::Utf8ToUtf16(key), item.name);
+  std::u16string text;
+  entry->GetStructMemberValueText(item.polarity.GetMemberId(), text, 6);
+  written = w.WriteLabelAndText(w.WriteLine(tooltip, "INDEX_DIGITAL_IO_CONFIGURATION"), entry, SummaryText(658), text);
+  return tooltip;
+}
+
+void WriteSelectionLines(SummaryWriter& w, Node* tooltip, const char* key, CParameterEntry* inactive,
+                         CParameterEntry* active, bool& last) {
+  if (!inactive || !active) return;
+  last = w.WriteLabelAndText(w.WriteLine(tooltip, key), inactive, SummaryText(559), w.ValueText(*inactive));
+  last = w.WriteLabelAndText(w.WriteLine(tooltip, key), active, SummaryText(560), w.ValueText(*active));
+}
+
+void WritePwmTooltip(SummaryWriter& w, Node* root, CSummaryInputOutput& item, int member) {
+  CParameterEntry* pwm = w.Find(0x4130, 0);
+  std::int64_t mode = 0, function = 0;
+  if (!pwm || !OperatingMode(w, mode) || !w.MemberValue(*pwm, member, function)) return;
+  CParameterEntry* s6 = w.Find(member == 7 ? 0x3014 : 0x3004, 0);
+  switch (function) {
+    case 1:
+      if (mode == 1 || mode >= 2)
+        WriteAnalogTooltip(w, root, "AIF_SET_VALUE", mode == 1 ? 0x4140 : 0x4141, item.name, SetValuePrefix(mode), true,
+                           s6);
+      break;
+    case 2: WriteAnalogTooltip(w, root, "AIF_CURRENT_LIMIT", 0x4140, item.name, SummaryText(196), true, s6); break;
+    case 4:
+      WriteAnalogTooltip(w, root, "AIF_OFFSET_ADJUST_SET_VALUE", 0x4144, item.name, SetValuePrefix(mode), true, s6);
+      break;
+    default: break;
+  }
+}
+
+void WriteDigitalInputs(SummaryWriter& w, Node* root, std::vector<CSummaryInputOutput>& digital) {
+  bool anyEnable2 = false;
+  for (const CSummaryInputOutput& item : digital) {
+    std::int64_t f = 0;
+    if (ReadReference(item.inputFunction, f) && f == 2) anyEnable2 = true;
+  }
+  for (CSummaryInputOutput& item : digital) {
+    std::int64_t f = 0;
+    if (!ReadReference(item.inputFunction, f) || f < 1 || f > 9) continue;
+    bool written = false;
+    auto polarityOnly = [&](const char* key) {
+      if (Node* tooltip = PolarityTooltip(w, item, key, written); tooltip && written) root->append_node(tooltip);
+    };
+    switch (f) {
+      case 1:
+      case 2: polarityOnly("DIF_ENABLE"); break;
+      case 3: polarityOnly(anyEnable2 ? "DIF_DIRECTION" : "DIF_ENABLE"); break;
+      case 4: polarityOnly("DIF_DIRECTION"); break;
+      case 5: {
+        CParameterEntry* deceleration = w.Find(0x4110, 3);
+        if (!deceleration) break;
+        Node* tooltip = PolarityTooltip(w, item, "DIF_STOP", written);
+        if (!tooltip) break;
+        const bool last = w.WriteLabelAndText(w.WriteLine(tooltip, "DIF_STOP"), deceleration, SummaryText(319),
+                                              w.ValueText(*deceleration));
+        if (last) root->append_node(tooltip);
+        break;
+      }
+      case 6: {
+        std::int64_t mode = 0;
+        if (!OperatingMode(w, mode)) break;
+        Node* tooltip = PolarityTooltip(w, item, "AIF_SET_VALUE", written);
+        if (!tooltip) break;
+        bool last = written;
+        if (mode == 1)
+          WriteSelectionLines(w, tooltip, "DIF_SET_VALUE_SELECTION", w.Find(0x4140, 3), w.Find(0x4140, 4), last);
+        if (mode >= 2)
+          WriteSelectionLines(w, tooltip, "DIF_SET_VALUE_SELECTION", w.Find(0x4141, 3), w.Find(0x4141, 4), last);
+        if (last) root->append_node(tooltip);
+        break;
+      }
+      case 7: WritePwmTooltip(w, root, item, 2); break;
+      case 8: {
+        Node* tooltip = PolarityTooltip(w, item, "AIF_CURRENT_LIMIT", written);
+        if (!tooltip) break;
+        bool last = written;
+        WriteSelectionLines(w, tooltip, "DIF_CURRENT_LIMIT_SELECTION", w.Find(0x4140, 3), w.Find(0x4140, 4), last);
+        if (last) root->append_node(tooltip);
+        break;
+      }
+      case 9: WritePwmTooltip(w, root, item, 7); break;
+      default: break;
+    }
+  }
+}
+
+void WriteComparatorTooltip(SummaryWriter& w, Node* root, CSummaryInputOutput& item, const char* key,
+                            std::uint16_t object) {
+  CParameterEntry* configuration = w.Find(object, 4);
+  if (!configuration) return;
+  const bool speed = object == 0x4125;
+  const std::u16string heading = SummaryText(speed ? 383 : 401), both = SummaryText(speed ? 270 : 407),
+                       positive = SummaryText(speed ? 268 : 402), negative = SummaryText(speed ? 269 : 406);
+  std::int64_t mode = -1, selection = 0;
+  if (!w.MemberValue(*configuration, 0, mode) || mode < 0 || mode > 3) return;
+  w.MemberValue(*configuration, 1, selection);
+  std::vector<std::u16string> modeTexts;
+  configuration->GetMemberValueTexts(configuration->GetStructMemberName(0), modeTexts, 1);
+  if (static_cast<std::size_t>(mode) >= modeTexts.size() || modeTexts[static_cast<std::size_t>(mode)].empty()) return;
+
+  Node* tooltip = w.Tooltip(TooltipId(item.name), korvel::text::Utf8ToUtf16(key), item.name);
+  w.WriteLabelAndText(w.WriteLine(tooltip, "INDEX_DIGITAL_IO_CONFIGURATION"), configuration, SummaryText(674),
+                      modeTexts[static_cast<std::size_t>(mode)]);
+  std::int64_t polarity = -1;
+  CParameterEntry* polarityEntry = item.polarity.GetEntry();
+  const bool polarityRead = polarityEntry && (item.polarity.HasMember() ? polarityEntry->GetStructMemberValue(
+                                                                              item.polarity.GetMemberId(), polarity)
+                                                                        : polarityEntry->GetValue(polarity));
+  if (mode >= 1 && polarityRead && (polarity == 0 || polarity == 1)) {
+    static const int kPolarityTexts[3][2] = {{272, 271}, {274, 273}, {361, 360}};
+    w.WriteLabelAndText(w.WriteLine(tooltip, "INDEX_DIGITAL_IO_CONFIGURATION"), configuration, SummaryText(658),
+                        SummaryText(kPolarityTexts[mode - 1][polarity]));
+  }
+  CParameterEntry* lower = w.Find(object, 1);
+  CParameterEntry* upper = w.Find(object, 2);
+  CParameterEntry* limit = w.Find(object, 3);
+  double v = 0, l = 0;
+  switch (mode) {
+    case 1:
+      if (upper && upper->GetValueAsDouble(v)) {
+        w.WriteLabelAndText(w.WriteLine(tooltip, "UPPER_LIMIT"), configuration, heading,
+                            selection == 1 ? both : (v < 0 ? negative : positive));
+        w.WriteLabelAndText(w.WriteLine(tooltip, "UPPER_LIMIT"), upper, SummaryText(265),
+                            w.EntryNumber(std::fabs(v), upper));
+      }
+      break;
+    case 2:
+      if (upper && lower && upper->GetValueAsDouble(v) && lower->GetValueAsDouble(l)) {
+        w.WriteLabelAndText(w.WriteLine(tooltip, "UPPER_LIMIT"), configuration, heading,
+                            selection == 1 ? both : (v < 0 && l < 0 ? negative : positive));
+        w.WriteLabelAndText(w.WriteLine(tooltip, "UPPER_LIMIT"), upper, SummaryText(266),
+                            w.EntryNumber(std::fabs(v), lower));
+        w.WriteLabelAndText(w.WriteLine(tooltip, "LOWER_LIMIT"), lower, SummaryText(267),
+                            w.EntryNumber(std::fabs(l), lower));
+      }
+      break;
+    case 3:
+      if (limit && limit->GetValueAsDouble(v))
+        w.WriteLabelAndText(w.WriteLine(tooltip, "UPPER_LIMIT"), limit, SummaryText(265),
+                            w.EntryNumber(std::fabs(v), limit));
+      break;
+    default: break;
+  }
+  root->append_node(tooltip);
+}
+
+void WriteDigitalOutputs(SummaryWriter& w, Node* root, std::vector<CSummaryInputOutput>& digital) {
+  for (CSummaryInputOutput& item : digital) {
+    std::int64_t g = 0;
+    if (!ReadReference(item.outputFunction, g)) continue;
+    bool written = false;
+    auto polarityOnly = [&](const char* key) {
+      if (Node* tooltip = PolarityTooltip(w, item, key, written); tooltip && written) root->append_node(tooltip);
+    };
+    switch (g) {
+      case 1: polarityOnly("DOF_FAULT_READY"); break;
+      case 2: WriteComparatorTooltip(w, root, item, "DOF_SPEED_COMPARATOR", 0x4125); break;
+      case 3: polarityOnly("DOF_COMMUTATION_FREQ"); break;
+      case 4: WriteComparatorTooltip(w, root, item, "DOF_CURRENT_COMPARATOR", 0x4126); break;
+      default: break;
+    }
+  }
+}
+
+void WriteAnalogInputs(SummaryWriter& w, Node* root, std::vector<CSummaryInputOutput>& inputs) {
+  std::int64_t mode = 0;
+  if (!OperatingMode(w, mode)) return;
+  for (CSummaryInputOutput& input : inputs) {
+    std::int64_t a = 0;
+    if (!ReadReference(input.function, a)) continue;
+    CParameterEntry* s6 = input.quantity.GetEntry();
+    switch (a) {
+      case 1:
+        if (mode >= 1)
+          WriteAnalogTooltip(w, root, "AIF_SET_VALUE", mode == 1 ? 0x4140 : 0x4141, input.name, SetValuePrefix(mode),
+                             true, s6);
+        break;
+      case 2: WriteAnalogTooltip(w, root, "AIF_CURRENT_LIMIT", 0x4140, input.name, SummaryText(196), true, s6); break;
+      case 4:
+        WriteAnalogTooltip(w, root, "AIF_OFFSET_ADJUST_SET_VALUE", 0x4144, input.name, SetValuePrefix(mode), true, s6);
+        break;
+      case 5: WriteAnalogTooltip(w, root, "AIF_SPEED_RAMP", 0x4145, input.name, SummaryText(211), true, s6); break;
+      default: break;
+    }
+  }
+}
+
+void WriteAnalogOutputs(SummaryWriter& w, Node* root, std::vector<CSummaryInputOutput>& outputs) {
+  std::int64_t mode = 0;
+  if (!OperatingMode(w, mode)) return;
+  for (CSummaryInputOutput& output : outputs) {
+    std::int64_t g = 0;
+    if (!ReadReference(output.function, g)) continue;
+    switch (g) {
+      case 2:
+      case 3:
+      case 6:
+        WriteAnalogTooltip(w, root, "AOF_CURRENT_SET", 0x4133, output.name, SummaryText(196), false, w.Find(0x3000, 0));
+        break;
+      case 4:
+      case 5:
+      case 7:
+        WriteAnalogTooltip(w, root, "AOF_SPEED_RAMP", 0x4133, output.name, SummaryText(199), false, w.Find(0x3002, 0));
+        break;
+      case 8:
+        WriteAnalogTooltip(w, root, "AOF_TEMP_POWER_STAGE", 0x4133, output.name, SummaryText(593), false,
+                           w.Find(0x3011, 1));
+        break;
+      default: break;
+    }
+  }
 }
 
 }  // namespace
@@ -297,9 +695,18 @@ bool CConfigurationSummary::WriteMapping() {
 std::u16string CConfigurationSummary::BuildXml(bool adjust) {
   if (!m_configuration) return {};
   auto dictionary = std::make_unique<CParameterDictionary>();
+  CSummaryInputsOutputs io;
   if (!m_configuration->CopyParameterDictionary(*dictionary) || !m_configuration->HasDeviceIdentity() ||
-      !m_configuration->HasInputsOutputs() || !m_connections)
+      !m_configuration->CopyInputsOutputs(io) || !m_connections)
     return {};
+  // The copies' references reach the copied dictionary, whose values are read below.
+  for (auto* list : {&io.digital, &io.analogInputs, &io.analogOutputs}) {
+    for (CSummaryInputOutput& item : *list) {
+      for (CParameterReference* reference :
+           {&item.function, &item.quantity, &item.inputFunction, &item.outputFunction, &item.polarity})
+        dictionary->ResolveReference(reference, nullptr);
+    }
+  }
   // Values the controller does not give stay as the copy holds them.
   m_connections->ReadAllEntries(dictionary.get(), nullptr, nullptr, 0);
   m_connections->RefreshUnits(dictionary.get());
@@ -312,7 +719,13 @@ std::u16string CConfigurationSummary::BuildXml(bool adjust) {
   w.Attribute(root, "type", adjust ? u"adjust" : u"update");
   WriteMotorSection(w, root);
   WriteRotorPositionSection(w, root);
-  WriteSpeedSensorSection(w, root);
+  WriteSpeedSensorSection(w, root, io.analogInputs);
+  if (!io.digital.empty()) {
+    WriteDigitalInputs(w, root, io.digital);
+    WriteDigitalOutputs(w, root, io.digital);
+  }
+  WriteAnalogInputs(w, root, io.analogInputs);
+  WriteAnalogOutputs(w, root, io.analogOutputs);
   w.Doc().append_node(root);
   CStdStr<WCHAR> text;
   if (!w.Parser().GetXmlText(text)) return {};

@@ -34,8 +34,84 @@ void BuildConfiguration(CParameterDictionary& dictionary) {
   add(Plain(u"PulseNumber", 0x4010, 3, uint16, u"0"));
   add(Plain(u"TachoConstant", 0x4010, 4, uint16, u"0"));
   add(Plain(u"SensorPolarity", 0x4010, 5, MotorRecord(), u""));
-  add(Plain(u"AnalogConfiguration", 0x4130, 0, uint16, u"0"));
+  CParameterStructDataType pwm;
+  pwm.SetName(u"PwmConfiguration");
+  for (char16_t m = u'0'; m <= u'7'; ++m) pwm.AddVariable(std::u16string(u"m") + m, Label(u"m"), &usint, u"", u"");
+  add(Plain(u"AnalogConfiguration", 0x4130, 0, pwm, u""));
   dictionary.ResolveReferences();
+}
+
+// The objects the input and output tooltips read, in controller units without display units.
+void AddInputOutputObjects(CParameterDictionary& dictionary) {
+  using namespace parameter_fixture;
+  const CParameterSimpleDataType usint = Simple(u"USINT"), uint16 = Simple(u"UINT"), int16 = Simple(u"INT"),
+                                 sint = Simple(u"SINT");
+  auto add = [&](const CParameterEntry& entry) { dictionary.AddEntryCopy(&entry); };
+  auto ranged = [&](const std::u16string& id, std::uint16_t index, std::uint8_t sub, double low, double high) {
+    CParameterEntry entry = Plain(id, index, sub, int16, u"0");
+    CParameterAllowedValues allowed;
+    allowed.SetFromDescription(id + u"Range", u"", nullptr, u"");
+    allowed.AddRange(Range(int16, low, high));
+    entry.AddAllowedValues(allowed);
+    add(entry);
+  };
+  add(Plain(u"OperatingMode", 0x4020, 2, sint, u"1"));
+  for (char16_t n = u'1'; n <= u'3'; ++n) {
+    add(Plain(std::u16string(u"DinFunction") + n, 0x2200, static_cast<std::uint8_t>(n - u'0'), usint, u"0"));
+    add(Plain(std::u16string(u"DoutFunction") + n, 0x2201, static_cast<std::uint8_t>(n - u'0'), usint, u"0"));
+    add(Plain(std::u16string(u"AinFunction") + n, 0x2202, static_cast<std::uint8_t>(n - u'0'), usint, u"0"));
+    add(Plain(std::u16string(u"AoutFunction") + n, 0x2203, static_cast<std::uint8_t>(n - u'0'), usint, u"0"));
+  }
+  add(Plain(u"DigitalPolarity", 0x2208, 0, MotorRecord(), u""));
+  add(Plain(u"Deceleration", 0x4110, 3, uint16, u"0"));
+  add(Plain(u"RampUnit", 0x4110, 1, uint16, u"0"));
+  // The relation of the set value: gain, offset, stored points, and the ranges of x and y.
+  add(Plain(u"Gain", 0x4140, 1, int16, u"0"));
+  add(Plain(u"Offset", 0x4140, 2, int16, u"0"));
+  ranged(u"SetValue", 0x4140, 3, 0, 5000);
+  add(Plain(u"Active", 0x4140, 4, int16, u"0"));
+  for (std::uint8_t sub = 5; sub <= 8; ++sub)
+    add(Plain(u"Point" + std::u16string(1, static_cast<char16_t>(u'0' + sub)), 0x4140, sub, int16, u"0"));
+  add(Plain(u"OutGain", 0x4133, 1, int16, u"0"));
+  add(Plain(u"OutOffset", 0x4133, 2, int16, u"0"));
+  ranged(u"OutQuantity", 0x4133, 3, 0, 10000);
+  for (std::uint8_t sub = 4; sub <= 7; ++sub)
+    add(Plain(u"OutPoint" + std::u16string(1, static_cast<char16_t>(u'0' + sub)), 0x4133, sub, int16, u"0"));
+  ranged(u"Voltage", 0x3100, 0, -10000, 10000);
+  ranged(u"PwmDuty", 0x3004, 0, 0, 1000);
+  ranged(u"PwmDuty2", 0x3014, 0, 0, 1000);
+  ranged(u"Current", 0x3000, 0, -3000, 3000);
+  // The speed comparator: its configuration record (mode, direction selection) and three limits.
+  CParameterEnumDataType modes;
+  modes.SetNameAndSize(u"ComparatorModes", usint);
+  const char16_t* modeNames[] = {u"off", u"above", u"inRange", u"below"};
+  for (int m = 0; m < 4; ++m) modes.AddEnumEntry(modeNames[m], Number(usint, m), Label(modeNames[m]));
+  CParameterStructDataType comparator;
+  comparator.SetName(u"Comparator");
+  comparator.AddVariable(u"mode", Label(u"Mode"), &modes, u"", u"");
+  comparator.AddVariable(u"selection", Label(u"Selection"), &usint, u"", u"");
+  add(Plain(u"SpeedComparator", 0x4125, 4, comparator, u""));
+  add(Plain(u"LowerSpeed", 0x4125, 1, int16, u"0"));
+  add(Plain(u"UpperSpeed", 0x4125, 2, int16, u"0"));
+  add(Plain(u"SpeedLimit", 0x4125, 3, int16, u"0"));
+  dictionary.ResolveReferences();
+}
+
+CSummaryInputOutput Digital(const std::u16string& name, char16_t n) {
+  CSummaryInputOutput item;
+  item.name = name;
+  item.inputFunction.SetIds(std::u16string(u"DinFunction") + n, u"");
+  item.outputFunction.SetIds(std::u16string(u"DoutFunction") + n, u"");
+  item.polarity.SetIds(u"DigitalPolarity", n == u'1' ? u"polePairs" : u"thermalClass");
+  return item;
+}
+
+CSummaryInputOutput Analog(const std::u16string& name, const char16_t* function, const char16_t* quantity) {
+  CSummaryInputOutput item;
+  item.name = name;
+  item.function.SetIds(function, u"");
+  if (quantity) item.quantity.SetIds(quantity, u"");
+  return item;
 }
 
 class FakeConfiguration : public CConfigurationSource {
@@ -47,11 +123,16 @@ class FakeConfiguration : public CConfigurationSource {
     return true;
   }
   bool HasDeviceIdentity() override { return identity; }
-  bool HasInputsOutputs() override { return inputsOutputs; }
+  bool CopyInputsOutputs(CSummaryInputsOutputs& copy) override {
+    if (!inputsOutputs) return false;
+    copy = io;
+    return true;
+  }
 
   CParameterDictionary* dictionary;
   bool identity = true;
   bool inputsOutputs = true;
+  CSummaryInputsOutputs io;
 };
 
 class SummaryTest : public OnlineTest {
@@ -83,8 +164,9 @@ std::string Tooltip(const std::u16string& document, const std::string& id) {
 
 std::string Line(const char* key, const char* label, const char* text) {
   std::string line = std::string("\t\t<line description=\"") + key + "\"";
-  if (!label) return line + "/>\n";
-  line += ">\n\t\t\t<label>" + std::string(label) + "</label>\n";
+  if (!label && !text) return line + "/>\n";
+  line += ">\n";
+  if (label) line += "\t\t\t<label>" + std::string(label) + "</label>\n";
   if (text) line += "\t\t\t<text>" + std::string(text) + "</text>\n";
   return line + "\t\t</line>\n";
 }
@@ -269,6 +351,143 @@ TEST_F(SummaryTest, ABlockThatAnotherUserCouldReachIsNotUsed) {
     EXPECT_FALSE(summary.Update(false)) << c.what;
     shm_unlink(shmName.c_str());
   }
+}
+
+class InputOutputSummaryTest : public SummaryTest {
+ protected:
+  void SetUp() override {
+    SummaryTest::SetUp();
+    AddInputOutputObjects(configurationDictionary);
+    Populate(controller, configurationDictionary);
+    manager->SetParameterDictionary(&configurationDictionary);
+    SetU8(0x4020, 2, 1);  // operating mode 1
+    controller.SetU16(0x4110, 3, 77);
+    controller.Set(0x2208, 0, {0, 0, 1, 0});  // polarity members: polePairs 1, thermalClass 0
+  }
+  std::u16string Build() { return CConfigurationSummary(&configuration, manager.get()).BuildXml(false); }
+
+  static std::string TypeOf(const std::string& tooltip) {
+    const std::size_t at = tooltip.find("type=\"");
+    return at == std::string::npos ? "" : tooltip.substr(at + 6, tooltip.find('"', at + 6) - at - 6);
+  }
+};
+
+TEST_F(InputOutputSummaryTest, DigitalInputFunctionsChooseTheirTooltip) {
+  configuration.io.digital = {Digital(u"DigIn 1/Enable", u'1'), Digital(u"DigIn2", u'2')};
+  controller.Set(0x4130, 0, {0, 0, 1, 0, 0, 0, 0, 2});  // PWM functions: member 2 set value, member 7 current
+  const struct {
+    std::uint8_t function;
+    const char* type;
+  } cases[] = {
+      {0, ""},         {1, "DIF_ENABLE"},    {2, "DIF_ENABLE"},    {3, "DIF_ENABLE"},        {4, "DIF_DIRECTION"},
+      {5, "DIF_STOP"}, {6, "AIF_SET_VALUE"}, {7, "AIF_SET_VALUE"}, {8, "AIF_CURRENT_LIMIT"}, {9, "AIF_CURRENT_LIMIT"},
+      {10, ""}};
+  for (const auto& c : cases) {
+    SetU8(0x2200, 1, c.function);
+    EXPECT_EQ(TypeOf(Tooltip(Build(), "tt_DigIn_1_Enable")), c.type) << int(c.function);
+  }
+  SetU8(0x2200, 1, 3);
+  SetU8(0x2200, 2, 2);
+  EXPECT_EQ(TypeOf(Tooltip(Build(), "tt_DigIn_1_Enable")), "DIF_DIRECTION") << "another input enables";
+
+  SetU8(0x2200, 1, 5);
+  EXPECT_EQ(Tooltip(Build(), "tt_DigIn_1_Enable"),
+            "<tooltip id=\"tt_DigIn_1_Enable\" type=\"DIF_STOP\" description=\"DigIn 1/Enable\">\n" +
+                Line("INDEX_DIGITAL_IO_CONFIGURATION", "Polarity", "1") + Line("DIF_STOP", "Deceleration", "77") +
+                "\t</tooltip>");
+}
+
+TEST_F(InputOutputSummaryTest, ComparatorTooltipFollowsItsMode) {
+  configuration.io.digital = {Digital(u"DigOut", u'2')};
+  SetU8(0x2201, 2, 2);  // speed comparator
+  controller.SetU16(0x4125, 1, static_cast<std::uint16_t>(-300));
+  controller.SetU16(0x4125, 2, static_cast<std::uint16_t>(-100));
+  controller.SetU16(0x4125, 3, 50);
+  auto expected = [](const std::vector<std::string>& lines) {
+    std::string text = "<tooltip id=\"tt_DigOut\" type=\"DOF_SPEED_COMPARATOR\" description=\"DigOut\">\n";
+    for (const std::string& line : lines) text += line;
+    return text + "\t</tooltip>";
+  };
+  const struct {
+    std::uint8_t mode, selection, polarity;
+    std::string tooltip;
+  } cases[] = {
+      {0, 0, 0, expected({Line("INDEX_DIGITAL_IO_CONFIGURATION", "Mode", "off")})},
+      {1, 0, 0,
+       expected({Line("INDEX_DIGITAL_IO_CONFIGURATION", "Mode", "above"),
+                 Line("INDEX_DIGITAL_IO_CONFIGURATION", "Polarity", "High - Above Limit"),
+                 Line("UPPER_LIMIT", "Direction", "CW"), Line("UPPER_LIMIT", "Limit", "100")})},
+      {2, 0, 1,
+       expected({Line("INDEX_DIGITAL_IO_CONFIGURATION", "Mode", "inRange"),
+                 Line("INDEX_DIGITAL_IO_CONFIGURATION", "Polarity", "Low - In Range"),
+                 Line("UPPER_LIMIT", "Direction", "CW"), Line("UPPER_LIMIT", "Upper Limit", "100"),
+                 Line("LOWER_LIMIT", "Lower Limit", "300")})},
+      {2, 1, 2,
+       expected({Line("INDEX_DIGITAL_IO_CONFIGURATION", "Mode", "inRange"),
+                 Line("UPPER_LIMIT", "Direction", "CCW &amp; CW"), Line("UPPER_LIMIT", "Upper Limit", "100"),
+                 Line("LOWER_LIMIT", "Lower Limit", "300")})},
+      {3, 0, 0,
+       expected({Line("INDEX_DIGITAL_IO_CONFIGURATION", "Mode", "below"),
+                 Line("INDEX_DIGITAL_IO_CONFIGURATION", "Polarity", "High - Below Limit"),
+                 Line("UPPER_LIMIT", "Limit", "50")})},
+      {4, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    controller.Set(0x4125, 4, {c.mode, c.selection});
+    controller.Set(0x2208, 0, {0, 0, 0, c.polarity});
+    EXPECT_EQ(Tooltip(Build(), "tt_DigOut"), c.tooltip) << int(c.mode) << " " << int(c.polarity);
+  }
+}
+
+TEST_F(InputOutputSummaryTest, AnalogPointsAreStoredOrComputedFromGainAndOffset) {
+  configuration.io.analogInputs = {Analog(u"AnIn1", u"AinFunction1", u"Voltage")};
+  SetU8(0x2202, 1, 1);  // set value, mode 1: relation 0x4140
+  controller.SetU16(0x4140, 1, 2);
+  controller.SetU16(0x4140, 2, static_cast<std::uint16_t>(-1000));
+  auto expected = [](const char* lowLabel, const char* low, const char* highLabel, const char* high) {
+    return "<tooltip id=\"tt_AnIn1\" type=\"AIF_SET_VALUE\" description=\"AnIn1\">\n" +
+           Line("PWM_DIGIN1_LOW", lowLabel, low) + Line("PWM_DIGIN1_HIGH", highLabel, high) + "\t</tooltip>";
+  };
+  // x from 0 (raised from -10000) gives y -1000, below y's range: x moves to 500; 10000 moves to 3000.
+  EXPECT_EQ(Tooltip(Build(), "tt_AnIn1"), expected("Current at 500", "0", "Current at 3000", "5000"));
+  controller.SetU16(0x4140, 5, 100);
+  controller.SetU16(0x4140, 6, 200);
+  controller.SetU16(0x4140, 7, 900);
+  controller.SetU16(0x4140, 8, 1800);
+  EXPECT_EQ(Tooltip(Build(), "tt_AnIn1"), expected("Current at 100", "200", "Current at 900", "1800"));
+  SetU8(0x4020, 2, 0);
+  EXPECT_EQ(Tooltip(Build(), "tt_AnIn1"), "") << "no set value without an operating mode";
+}
+
+TEST_F(InputOutputSummaryTest, AnalogOutputWithoutGainLeavesTheUncomputableValueOut) {
+  configuration.io.analogOutputs = {Analog(u"AnOut1", u"AoutFunction1", nullptr)};
+  SetU8(0x2203, 1, 2);  // current set value: relation 0x4133, x is 0x3000/0 (-3000 .. 3000)
+  controller.SetU16(0x4133, 2, 1000);
+  auto expected = [](const char* lowLabel, const char* low, const char* highLabel, const char* high) {
+    return "<tooltip id=\"tt_AnOut1\" type=\"AOF_CURRENT_SET\" description=\"AnOut1\">\n" +
+           Line("PWM_DIGIN1_LOW", lowLabel, low) + Line("PWM_DIGIN1_HIGH", highLabel, high) + "\t</tooltip>";
+  };
+  const std::u16string document = Build();
+  EXPECT_EQ(Tooltip(document, "tt_AnOut1"), expected("Current at 1000", nullptr, "Current at 1000", nullptr));
+  const std::string printed = korvel::text::Utf16ToUtf8(document);
+  EXPECT_EQ(printed.find("nan"), std::string::npos);
+  EXPECT_EQ(printed.find("inf"), std::string::npos);
+
+  controller.SetU16(0x4133, 1, 2);
+  // y from 0 gives x -500; y 10000 needs x 4500, beyond 3000: y moves to 7000.
+  EXPECT_EQ(Tooltip(Build(), "tt_AnOut1"), expected("Current at 0", "-500", "Current at 7000", "3000"));
+}
+
+TEST_F(InputOutputSummaryTest, SpeedSensorNamesTheAnalogInputThatMeasuresIt) {
+  CSummaryInputOutput withPotentiometer = Analog(u"AnIn1", u"AinFunction1", u"Voltage");
+  withPotentiometer.hasPotentiometers = true;
+  configuration.io.analogInputs = {withPotentiometer, Analog(u"AnIn2", u"AinFunction2", u"Voltage")};
+  SetU8(0x2202, 1, 3);
+  SetU8(0x2202, 2, 3);
+  SetU8(0x4010, 2, 2);
+  controller.SetU16(0x4010, 4, 6);
+  const std::string tooltip = Tooltip(Build(), "tt_speedSensor");
+  EXPECT_NE(tooltip.find(Line("SUBINDEX_ANALOG_INPUTS_CONFIGURATION", "Input", "AnIn2")), std::string::npos) << tooltip;
 }
 
 }  // namespace

@@ -1,14 +1,36 @@
 #pragma once
-// A short XML description of how the connected controller is configured (motor, rotor position and
-// speed sensors, with the values that matter), published in a per-process shared memory block where
-// the controls read it for their tooltips. The block holds the text as UTF-16LE from its first byte,
+// A short XML description of how the connected controller is configured (motor, sensors, the functions
+// of its digital and analog inputs and outputs, with the values that matter), published in a per-process shared memory
+// block where the controls read it for their tooltips. The block holds the text as UTF-16LE from its first byte,
 // followed by zero bytes; it has no header. All device DTMs of one process share it; the last writer
 // wins.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dtm/vantra/online/ParameterConnectionManager.h"
 #include "platform/system/shared_memory.h"
+
+// One input or output of the configuration as the summary reads it. The references name entries of the
+// configuration's dictionary; the summary binds them to its own copy.
+struct CSummaryInputOutput {
+  std::u16string name;
+  // Analog inputs and outputs: the function selection; analog inputs: the measured quantity.
+  CParameterReference function;
+  CParameterReference quantity;
+  bool hasPotentiometers = false;
+  // Digital inputs and outputs: the function selections of both sides and the polarity (an entry and
+  // the member of its structure that holds the bit).
+  CParameterReference inputFunction;
+  CParameterReference outputFunction;
+  CParameterReference polarity;
+};
+
+struct CSummaryInputsOutputs {
+  std::vector<CSummaryInputOutput> digital;
+  std::vector<CSummaryInputOutput> analogInputs;
+  std::vector<CSummaryInputOutput> analogOutputs;
+};
 
 // What the summary needs of the configuration it describes.
 class CConfigurationSource {
@@ -18,7 +40,8 @@ class CConfigurationSource {
   // when the configuration holds none.
   virtual bool CopyParameterDictionary(CParameterDictionary& copy) = 0;
   virtual bool HasDeviceIdentity() = 0;
-  virtual bool HasInputsOutputs() = 0;
+  // A copy of the input/output description; false when the configuration holds none.
+  virtual bool CopyInputsOutputs(CSummaryInputsOutputs& copy) = 0;
 };
 
 class CConfigurationSummary {
