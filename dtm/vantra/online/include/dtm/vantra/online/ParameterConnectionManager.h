@@ -175,7 +175,7 @@ class CParameterConnectionManagerBase {
   std::unique_ptr<CParameterDictionary> m_cache;
   korvel::CRecursiveMutex m_lock;
   CParameterAdjustmentLink* m_adjustment = nullptr;
-  bool m_versionWatchEnabled = false;
+  std::atomic<bool> m_versionWatchEnabled{false};
   std::uint32_t m_versionCheckCounter = 0;
   std::uint32_t m_onlineSwitchCounter = 0;
 };
