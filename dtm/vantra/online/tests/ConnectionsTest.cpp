@@ -29,6 +29,7 @@ TEST_F(ConnectionTest, InvokeIdsShareOneParameterPerAddressAndCaseDoesNotMatter)
   EXPECT_FALSE(manager->DisconnectEntry(u"5a1f-ab", first)) << "that client is gone";
   EXPECT_TRUE(manager->DisconnectEntry(u"other", first));
   EXPECT_EQ(manager->GetConnectedParameterCount(), 0u);
+  EXPECT_FALSE(manager->DisconnectEntry(u"other", first)) << "a deleted parameter is recognised, not touched";
 }
 
 TEST_F(ConnectionTest, ConnectAnswersForAddressesTheCacheHoldsOnly) {
