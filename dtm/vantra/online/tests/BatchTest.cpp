@@ -2,6 +2,8 @@
 // calls in turn: every failure is reported with its code and the manager stays usable.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "OnlineTestSupport.h"
 
 using namespace online_fakes;
@@ -55,6 +57,27 @@ TEST_F(BatchTest, WriteEntryWritesTheSourceValue) {
   EXPECT_EQ(manager->GetConnectedParameterCount(), 0u);
   EXPECT_FALSE(manager->WriteEntry(CopyEntry(kVersionIndex, 1), nullptr, 0)) << "read-only";
   EXPECT_FALSE(manager->WriteEntry(source, nullptr, 1)) << "only mode 0 writes";
+}
+
+TEST_F(BatchTest, SingleEntryOperationsReportWhicheverCallFails) {
+  // Reading the velocity reads its unit selector first, then the value: two calls. Writing is one.
+  const struct {
+    const char* what;
+    std::function<bool(std::uint32_t*)> run;
+    int calls;
+  } cases[] = {
+      {"read", [&](std::uint32_t* code) { return manager->ReadEntry(CopyEntry(kVelocityIndex), code, 0); }, 2},
+      {"write", [&](std::uint32_t* code) { return manager->WriteEntry(CopyEntry(kVelocityIndex), code, 0); }, 1},
+  };
+  for (const auto& c : cases) {
+    for (int n = 1; n <= c.calls + 1; ++n) {
+      controller.FailCall(n);
+      std::uint32_t code = 0;
+      EXPECT_EQ(c.run(&code), n > c.calls) << c.what << " " << n;
+      EXPECT_EQ(code, n > c.calls ? 0u : kInjectedFailure) << c.what << " " << n;
+      EXPECT_EQ(manager->GetConnectedParameterCount(), 0u) << c.what << " " << n;
+    }
+  }
 }
 
 TEST_F(BatchTest, ReadAllEntriesTriesEveryEntryAndReportsTheFirstFailure) {
