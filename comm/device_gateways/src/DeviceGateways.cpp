@@ -21,16 +21,12 @@ using namespace korvel::comm;
 KORVEL_DEVICE_GATEWAY(CGatewayLirakToCANopen)
 KORVEL_DEVICE_GATEWAY(CGatewayLirakToKorvelSerialV1)
 KORVEL_DEVICE_GATEWAY(CGatewayLirak2ToKorvelSerialV1)
-KORVEL_DEVICE_GATEWAY(CGatewayLirak2ToKorvelSerialV2)
 KORVEL_DEVICE_GATEWAY(CGatewayLirak2ToCANopen)
 KORVEL_DEVICE_GATEWAY(CGatewayLirak3ToEtherCAT)
-KORVEL_DEVICE_GATEWAY(CGatewayLirak3ToKorvelSerialV2)
 KORVEL_DEVICE_GATEWAY(CGatewayTovixToCANopen)
 KORVEL_DEVICE_GATEWAY(CGatewayTovixToInfoteamSerial)
 KORVEL_DEVICE_GATEWAY(CGatewayTovix2ToCANopen)
-KORVEL_DEVICE_GATEWAY(CGatewayTovix2ToKorvelSerialV2)
 KORVEL_DEVICE_GATEWAY(CGatewayBrontalToEtherCAT)
-KORVEL_DEVICE_GATEWAY(CGatewayBrontalToKorvelSerialV2)
 #undef KORVEL_DEVICE_GATEWAY
 
 namespace {

@@ -16,6 +16,18 @@ CGatewayDCStoKorvelSerialV2::~CGatewayDCStoKorvelSerialV2() {
   m_pRequest.reset();
 }
 
+bool CGatewayDCStoKorvelSerialV2::AcceptSerialV2Command(CCommandRoot* command, void* target,
+                                                        CLayerManagerBase** manager) const {
+  if (!AcceptCommand(command, target, manager)) return false;
+  return *manager != nullptr || (command->GetCommandId() & 0xFFFF) == 0x16;
+}
+
+bool CGatewayDCStoKorvelSerialV2::SetProducer(const char16_t* className) {
+  if (m_pErrorHandling == nullptr) return false;
+  SetIdentity(static_cast<std::int32_t>(kLayerDevice), className);
+  return true;
+}
+
 bool CGatewayDCStoKorvelSerialV2::CreateProtocolCommands() {
   m_pRequest.reset();
   m_pAbort.reset();
@@ -187,5 +199,69 @@ bool CGatewayDCStoKorvelSerialV2::SegmentStep(CCommandRoot* command, CLayerManag
   command->SetStatus(result, &exchange.error);
   if (returns) returns(*command, exchange);
   if (!result || (isLast && isLast(exchange))) EndTransfer(manager, handle, transactionHandle);
+  return result;
+}
+
+bool CGatewayDCStoKorvelSerialV2::FlagSegmentRead(CCommandRoot* command, CLayerManagerBase* manager,
+                                                  std::uint32_t handle, std::int32_t transaction, BYTE opCode,
+                                                  BYTE control, BYTE second) {
+  Step step(opCode, 6, 262, 6);
+  step.data = {control, second};
+  return SegmentStep(
+      command, manager, handle, transaction, step,
+      [control](const Exchange& x) { return ((x.Field(5, 1) ^ control) & 0x01) == 0; },
+      [](const Exchange& x) { return (x.Field(5, 1) & 0x02) != 0; },
+      [](CCommandRoot& c, const Exchange& x) {
+        // A segment that carries fewer bytes than its count announces is cut to the bytes received.
+        const std::vector<BYTE> data = x.Octets(6, x.Field(4, 1), false);
+        SetReturnNumber(c, 0, x.DeviceCode());
+        SetReturnNumber(c, 1, static_cast<std::uint32_t>(data.size()));
+        SetReturnNumber(c, 2, x.Field(5, 1));
+        SetReturnOctets(c, 3, data);
+      });
+}
+
+bool CGatewayDCStoKorvelSerialV2::FlagSegmentWrite(CCommandRoot* command, CLayerManagerBase* manager,
+                                                   std::uint32_t handle, std::int32_t transaction, BYTE opCode) {
+  const std::uint32_t length = ParameterNumber(*command, 0) & 0xFF;
+  const auto control = static_cast<BYTE>(ParameterNumber(*command, 1));
+  const std::vector<BYTE> data = ParameterOctets(*command, 2);
+  Step step(opCode, 6, 6, 6);
+  if (length > data.size()) step.refusal = kErrorBadParameter;
+  step.data = {static_cast<BYTE>(length), control};
+  if (step.refusal == 0) AppendOctets(step.data, data, length);
+  return SegmentStep(
+      command, manager, handle, transaction, step,
+      [control](const Exchange& x) { return ((x.Field(5, 1) ^ control) & 0x01) == 0; },
+      [control](const Exchange&) { return (control & 0x02) != 0; },
+      [](CCommandRoot& c, const Exchange& x) {
+        SetReturnNumber(c, 0, x.DeviceCode());
+        SetReturnNumber(c, 1, x.Field(4, 1));
+        SetReturnNumber(c, 2, x.Field(5, 1));
+      });
+}
+
+namespace {
+
+// Failures of the answer side: the request went out, but no answer (or no whole one) came back.
+bool NoAnswerCame(std::uint32_t code) {
+  return code == kErrorSerialV2Reading || code == kErrorSerialV2Destuffing || code == kErrorSerialV2BadCrc ||
+         code == kErrorSerialV2BadSizeReceived || code == kErrorCommandTimeout;
+}
+
+}  // namespace
+
+bool CGatewayDCStoKorvelSerialV2::NetworkManagementRequest(CCommandRoot* command, CLayerManagerBase* manager,
+                                                           std::uint32_t handle, std::int32_t transaction, BYTE opCode,
+                                                           const std::vector<BYTE>& data, std::uint32_t specifier) {
+  if (!BeginCommand(command)) return false;
+  std::vector<BYTE> answer;
+  CErrorInfo error;
+  bool result = SendSerialV2Request(manager, handle, transaction, opCode, data, 0, &answer, &error);
+  const bool reset = specifier == 0x81 || specifier == 0x82;
+  // A node that resets goes away before it answers.
+  if (!result && reset && NoAnswerCame(error.GetErrorCode())) result = true;
+  command->SetStatus(result, result || !reset ? nullptr : &error);
+  Unlock();
   return result;
 }

@@ -33,16 +33,12 @@ CGateway* CGatewayVantraToKorvelSerialV2::Clone() {
   return copy;
 }
 
-bool CGatewayVantraToKorvelSerialV2::InitErrorHandling() {
-  if (m_pErrorHandling == nullptr) return false;
-  SetIdentity(static_cast<std::int32_t>(kLayerDevice), u"GatewayVantraToKorvelSerialV2");
-  return true;
-}
+bool CGatewayVantraToKorvelSerialV2::InitErrorHandling() { return SetProducer(u"GatewayVantraToKorvelSerialV2"); }
 
 bool CGatewayVantraToKorvelSerialV2::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
                                                     std::int32_t transactionHandle) {
   CLayerManagerBase* manager = nullptr;
-  if (!AcceptCommand(command, target, &manager)) return false;
+  if (!AcceptSerialV2Command(command, target, &manager)) return false;
   using Self = CGatewayVantraToKorvelSerialV2;
   static constexpr CommandHandler<Self, CLayerManagerBase*, std::uint32_t, std::int32_t> kHandlers[] = {
       {Id(kDcsReadObject), &Self::ReadObject},
@@ -101,40 +97,12 @@ bool CGatewayVantraToKorvelSerialV2::InitiateSegmentedWrite(CCommandRoot* comman
 bool CGatewayVantraToKorvelSerialV2::SegmentRead(CCommandRoot* command, CLayerManagerBase* manager,
                                                  std::uint32_t handle, std::int32_t transaction) {
   // The layer above puts the control byte (toggle in bit 0) at position 1, whatever the definition
-  // calls that position.
-  const auto control = static_cast<BYTE>(ParameterNumber(*command, 1));
-  Step step(0x62, 6, 262, 6);
-  step.data = {control, static_cast<BYTE>(ParameterNumber(*command, 2))};
-  return SegmentStep(
-      command, manager, handle, transaction, step,
-      [control](const Exchange& x) { return ((x.Field(5, 1) ^ control) & 0x01) == 0; },
-      [](const Exchange& x) { return (x.Field(5, 1) & 0x02) != 0; },
-      [](CCommandRoot& c, const Exchange& x) {
-        // A segment that carries fewer bytes than its count announces is cut to the bytes received.
-        const std::vector<BYTE> data = x.Octets(6, x.Field(4, 1), false);
-        SetReturnNumber(c, 0, x.DeviceCode());
-        SetReturnNumber(c, 1, static_cast<std::uint32_t>(data.size()));
-        SetReturnNumber(c, 2, x.Field(5, 1));
-        SetReturnOctets(c, 3, data);
-      });
+  // calls that position; the second byte is position 2 (0 when the command has none).
+  return FlagSegmentRead(command, manager, handle, transaction, 0x62, static_cast<BYTE>(ParameterNumber(*command, 1)),
+                         static_cast<BYTE>(ParameterNumber(*command, 2)));
 }
 
 bool CGatewayVantraToKorvelSerialV2::SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager,
                                                   std::uint32_t handle, std::int32_t transaction) {
-  const std::uint32_t length = ParameterNumber(*command, 0) & 0xFF;
-  const auto control = static_cast<BYTE>(ParameterNumber(*command, 1));
-  const std::vector<BYTE> data = ParameterOctets(*command, 2);
-  Step step(0x6A, 6, 6, 6);
-  if (length > data.size()) step.refusal = kErrorBadParameter;
-  step.data = {static_cast<BYTE>(length), control};
-  if (step.refusal == 0) AppendOctets(step.data, data, length);
-  return SegmentStep(
-      command, manager, handle, transaction, step,
-      [control](const Exchange& x) { return ((x.Field(5, 1) ^ control) & 0x01) == 0; },
-      [control](const Exchange&) { return (control & 0x02) != 0; },
-      [](CCommandRoot& c, const Exchange& x) {
-        SetReturnNumber(c, 0, x.DeviceCode());
-        SetReturnNumber(c, 1, x.Field(4, 1));
-        SetReturnNumber(c, 2, x.Field(5, 1));
-      });
+  return FlagSegmentWrite(command, manager, handle, transaction, 0x6A);
 }

@@ -4,14 +4,18 @@
 // addressing ("NodeId" ...), which the device gives it. Each gateway accepts device commands (layer code
 // 3) and runs them as protocol commands (layer code 2) on the device's protocol stack handle.
 //
-// The classes below stand ready with their identity, settings, copies and lock mode; the device commands
-// of their families are not carried yet, so every device command answers false and leaves the command as
-// it was (no status, no error). The Vantra gateway over serial V2 carries its commands (its own header).
+// The serial V2 gateways (headers of their own) carry their families' device commands. The classes below
+// stand ready with their identity, settings, copies and lock mode; they do not carry device commands yet,
+// so every device command answers false there and leaves the command as it was (no status, no error).
 // Commands of the lower layers do not come here: the device layer passes them to the protocol stack
 // manager itself.
 #include <memory>
 
+#include "comm/device_gateways/GatewayBrontalToKorvelSerialV2.h"
 #include "comm/device_gateways/GatewayDCStoPS.h"
+#include "comm/device_gateways/GatewayLirak2ToKorvelSerialV2.h"
+#include "comm/device_gateways/GatewayLirak3ToKorvelSerialV2.h"
+#include "comm/device_gateways/GatewayTovix2ToKorvelSerialV2.h"
 #include "comm/device_gateways/GatewayVantraToKorvelSerialV2.h"
 #include "comm/interfaces/InterfaceTypes.h"
 
@@ -27,16 +31,12 @@
 KORVEL_DEVICE_GATEWAY(CGatewayLirakToCANopen)
 KORVEL_DEVICE_GATEWAY(CGatewayLirakToKorvelSerialV1)
 KORVEL_DEVICE_GATEWAY(CGatewayLirak2ToKorvelSerialV1)
-KORVEL_DEVICE_GATEWAY(CGatewayLirak2ToKorvelSerialV2)
 KORVEL_DEVICE_GATEWAY(CGatewayLirak2ToCANopen)
 KORVEL_DEVICE_GATEWAY(CGatewayLirak3ToEtherCAT)
-KORVEL_DEVICE_GATEWAY(CGatewayLirak3ToKorvelSerialV2)
 KORVEL_DEVICE_GATEWAY(CGatewayTovixToCANopen)
 KORVEL_DEVICE_GATEWAY(CGatewayTovixToInfoteamSerial)
 KORVEL_DEVICE_GATEWAY(CGatewayTovix2ToCANopen)
-KORVEL_DEVICE_GATEWAY(CGatewayTovix2ToKorvelSerialV2)
 KORVEL_DEVICE_GATEWAY(CGatewayBrontalToEtherCAT)
-KORVEL_DEVICE_GATEWAY(CGatewayBrontalToKorvelSerialV2)
 #undef KORVEL_DEVICE_GATEWAY
 
 namespace korvel::comm {

@@ -49,6 +49,13 @@ class CGatewayDCStoKorvelSerialV2 : public CGatewayDCStoPS {
  protected:
   CGatewayDCStoKorvelSerialV2();
 
+  // The entry checks of ExecuteCommand: a device command and a protocol stack manager (none only for
+  // "AbortSegmentedTransfer", which still gives the gateway lock back); otherwise the command stays
+  // untouched.
+  bool AcceptSerialV2Command(CCommandRoot* command, void* target, CLayerManagerBase** manager) const;
+  // The identity of every instance: layer code 3 and `className`; false without error handling.
+  bool SetProducer(const char16_t* className);
+
   // Deletes the prepared commands, then creates both anew; false when one could not be defined.
   bool CreateProtocolCommands();
 
@@ -118,6 +125,23 @@ class CGatewayDCStoKorvelSerialV2 : public CGatewayDCStoPS {
   // Ends an open transfer: the abort command, then the gateway lock is given back.
   void EndTransfer(CLayerManagerBase* manager, std::uint32_t handle,
                    std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+
+  // The segment steps of the flag layout (Vantra, Tovix2): bit 0 of the control byte the toggle, bit 1
+  // the last segment (the answer's for a read, the request's for a write). A read sends `control` and
+  // `second` and returns "errorCode", "length", "controlByte" and "data" (positions 0-3); a write takes
+  // "length", "controlByte" and "data" (positions 0-2) and returns "errorCode", "lengthWritten" and
+  // "controlByte".
+  bool FlagSegmentRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                       std::int32_t transaction, BYTE opCode, BYTE control, BYTE second);
+  bool FlagSegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                        std::int32_t transaction, BYTE opCode);
+  // "SendNMTService": the answer is not examined. A reset of the node (specifier 0x81) or of its
+  // communication (0x82) succeeds when the node went away before its answer came, but a request that
+  // could not be sent fails with the exchange's error; any other specifier follows the exchange and
+  // fails without error code.
+  bool NetworkManagementRequest(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                                std::int32_t transaction, BYTE opCode, const std::vector<BYTE>& data,
+                                std::uint32_t specifier);
 
   std::unique_ptr<CCommand_PS_KorvelSerialV2> m_pRequest;  // owned, reused by every device command
   std::unique_ptr<CCommand_PS_KorvelSerialV2> m_pAbort;    // owned

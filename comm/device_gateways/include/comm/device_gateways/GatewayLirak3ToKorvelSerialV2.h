@@ -1,0 +1,38 @@
+#pragma once
+// The Lirak3 family's device commands over serial protocol V2: the Lirak2 object opcodes with the
+// Lirak3 parameters (no node: the fourth address byte is 0; "toggle", "moreSegments" and "dataSize"
+// make the Lirak control byte). A segment carries at most 63 bytes.
+//
+//   number  command                   opcode  request data (little-endian)                 answer
+//   0x10    ReadObject                0x10    index(2), sub-index, 0                       exactly 8
+//   0x11    WriteObject               0x11    index(2), sub-index, 0, 4 data bytes         exactly 4
+//   0x12    InitiateSegmentedRead     0x12    index(2), sub-index, 0                       exactly 4
+//   0x13    InitiateSegmentedWrite    0x13    index(2), sub-index, 0, complete size(4)     exactly 4
+//   0x14    SegmentRead               0x14    toggle << 6 | size asked (at most 63), 0     5 to 68
+//   0x15    SegmentWrite              0x15    more << 7 | toggle << 6 | size, size bytes   exactly 6
+//   0x16    AbortTransfer             -       ends an open transfer
+//
+// "SegmentWrite" refuses a size above 63 or above the bytes its data holds, "WriteObject" a size above
+// 4, with 0x1000000C without sending: a masked size would lose the rest of the data.
+#include "comm/device_gateways/GatewayDCStoKorvelSerialV2.h"
+
+class CGatewayLirak3ToKorvelSerialV2 : public CGatewayDCStoKorvelSerialV2 {
+ public:
+  CGatewayLirak3ToKorvelSerialV2();
+  ~CGatewayLirak3ToKorvelSerialV2() override;
+  // A new gateway of this class with its own prepared commands and a copy of the settings.
+  CGateway* Clone() override;
+  // `target` is the protocol stack manager, `argument` the protocol stack handle (HandleArgument).
+  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
+  bool InitErrorHandling() override;
+
+ private:
+  bool ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool WriteObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool InitiateSegmentedRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                             std::int32_t transaction);
+  bool InitiateSegmentedWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                              std::int32_t transaction);
+  bool SegmentRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+};
