@@ -142,8 +142,107 @@ V2Message V2ObjectTable::Answer(const V2Message& request) {
     const bool known = Get(index, subIndex).has_value();
     if (known) Set(index, subIndex, static_cast<std::uint32_t>(d[4] | (d[5] << 8) | (d[6] << 16) | (d[7] << 24)));
     PutLe32(answer.data, known ? 0u : kV2NoSuchObject);
+  } else if (request.opCode == kV2InitiateSegmentedRead || request.opCode == kV2SegmentRead ||
+             request.opCode == kV2InitiateSegmentedWrite || request.opCode == kV2SegmentWrite) {
+    return AnswerSegmented(request);
   } else {
     PutLe32(answer.data, kV2UnknownCommand);
+  }
+  return answer;
+}
+
+void V2ObjectTable::SetLong(std::uint16_t index, std::uint8_t subIndex, Bytes value) {
+  std::lock_guard<std::mutex> guard(lock_);
+  longObjects_[{index, subIndex}] = std::move(value);
+}
+
+std::optional<Bytes> V2ObjectTable::GetLong(std::uint16_t index, std::uint8_t subIndex) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  const auto found = longObjects_.find({index, subIndex});
+  if (found == longObjects_.end()) return std::nullopt;
+  return found->second;
+}
+
+void V2ObjectTable::SetSegmentSize(std::size_t size) {
+  std::lock_guard<std::mutex> guard(lock_);
+  segmentSize_ = size;
+}
+
+V2Message V2ObjectTable::AnswerSegmented(const V2Message& request) {
+  std::lock_guard<std::mutex> guard(lock_);
+  V2Message answer;
+  const Bytes& d = request.data;
+  const auto object = d.size() >= 4 ? std::make_pair(static_cast<std::uint16_t>(d[1] | (d[2] << 8)), d[3])
+                                    : std::make_pair(std::uint16_t{0}, std::uint8_t{0});
+  switch (request.opCode) {
+    case kV2InitiateSegmentedRead: {
+      const auto found = longObjects_.find(object);
+      if (d.size() < 4 || found == longObjects_.end()) {
+        transfer_.reset();
+        PutLe32(answer.data, kV2NoSuchObject);
+        PutLe32(answer.data, 0);
+        break;
+      }
+      transfer_ = Transfer{true, object, found->second, 0, 0};
+      PutLe32(answer.data, 0);
+      PutLe32(answer.data, static_cast<std::uint32_t>(found->second.size()));
+      break;
+    }
+    case kV2InitiateSegmentedWrite: {
+      if (d.size() < 8) {
+        PutLe32(answer.data, kV2UnknownCommand);
+        break;
+      }
+      transfer_ = Transfer{false, object, {}, 0, 0};
+      PutLe32(answer.data, 0);
+      break;
+    }
+    case kV2SegmentRead: {
+      const std::uint8_t toggle = d.empty() ? 0 : (d[0] & 0x01);
+      if (!transfer_ || !transfer_->reading || d.size() < 2 || toggle != transfer_->toggle) {
+        const bool open = transfer_ && transfer_->reading;
+        transfer_.reset();
+        PutLe32(answer.data, open ? kV2ToggleError : kV2WrongState);
+        answer.data.push_back(0);
+        answer.data.push_back(0);
+        break;
+      }
+      const std::size_t count = std::min(segmentSize_, transfer_->data.size() - transfer_->position);
+      const bool last = transfer_->position + count == transfer_->data.size();
+      PutLe32(answer.data, 0);
+      answer.data.push_back(static_cast<std::uint8_t>(count));
+      answer.data.push_back(static_cast<std::uint8_t>(toggle | (last ? 0x02 : 0x00)));
+      const auto from = transfer_->data.begin() + static_cast<std::ptrdiff_t>(transfer_->position);
+      answer.data.insert(answer.data.end(), from, from + static_cast<std::ptrdiff_t>(count));
+      transfer_->position += count;
+      transfer_->toggle ^= 0x01;
+      if (last) transfer_.reset();
+      break;
+    }
+    case kV2SegmentWrite: {
+      const std::uint8_t toggle = d.size() >= 2 ? (d[1] & 0x01) : 0;
+      const std::size_t count = d.empty() ? 0 : d[0];
+      // A frame pads odd data with one 0x00 byte.
+      if (!transfer_ || transfer_->reading || d.size() < count + 2 || toggle != transfer_->toggle) {
+        const bool open = transfer_ && !transfer_->reading;
+        transfer_.reset();
+        PutLe32(answer.data, open ? kV2ToggleError : kV2WrongState);
+        answer.data.push_back(0);
+        answer.data.push_back(0);
+        break;
+      }
+      transfer_->data.insert(transfer_->data.end(), d.begin() + 2, d.begin() + 2 + static_cast<std::ptrdiff_t>(count));
+      transfer_->toggle ^= 0x01;
+      PutLe32(answer.data, 0);
+      answer.data.push_back(static_cast<std::uint8_t>(count));
+      answer.data.push_back(toggle);
+      if ((d[1] & 0x02) != 0) {
+        longObjects_[transfer_->object] = transfer_->data;
+        transfer_.reset();
+      }
+      break;
+    }
+    default: break;
   }
   return answer;
 }

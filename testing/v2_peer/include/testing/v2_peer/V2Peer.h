@@ -7,6 +7,15 @@
 //   0x60 ReadObject:  data node, index (low, high), sub-index  -> opcode 0x00, data: error code (4 bytes,
 //                     little-endian; 0x06020000 for an object the table lacks), value (4 bytes)
 //   0x68 WriteObject: data node, index (low, high), sub-index, value (4 bytes) -> opcode 0x00, error code
+//   0x61 InitiateSegmentedRead: node, index, sub-index -> error code, object length (4 bytes); opens a
+//                     segmented read of a long object (0x06020000 and length 0 for one the table lacks)
+//   0x62 SegmentRead: control byte (bit 0 the toggle), one more byte -> error code, count, control byte
+//                     (bit 0 the toggle, bit 1 set on the last segment), count data bytes
+//   0x69 InitiateSegmentedWrite: node, index, sub-index, object length (4) -> error code
+//   0x6A SegmentWrite: count, control byte (bit 0 toggle, bit 1 last), count data bytes -> error code,
+//                     count written, control byte (the toggle sent); the last segment stores the object
+//   A segment request outside a transfer answers 0x08000022 (wrong state); one whose toggle is not the
+//   alternating one answers 0x05030000 and ends the transfer.
 //   any other opcode  -> opcode 0x00, error code 0x05040001 (unknown command)
 #include <condition_variable>
 #include <cstdint>
@@ -31,6 +40,12 @@ struct V2Message {
 
 inline constexpr std::uint8_t kV2ReadObject = 0x60;
 inline constexpr std::uint8_t kV2WriteObject = 0x68;
+inline constexpr std::uint8_t kV2InitiateSegmentedRead = 0x61;
+inline constexpr std::uint8_t kV2SegmentRead = 0x62;
+inline constexpr std::uint8_t kV2InitiateSegmentedWrite = 0x69;
+inline constexpr std::uint8_t kV2SegmentWrite = 0x6A;
+inline constexpr std::uint32_t kV2ToggleError = 0x05030000;
+inline constexpr std::uint32_t kV2WrongState = 0x08000022;
 inline constexpr std::uint32_t kV2NoSuchObject = 0x06020000;
 inline constexpr std::uint32_t kV2UnknownCommand = 0x05040001;
 
@@ -62,12 +77,30 @@ class V2ObjectTable {
   V2ObjectTable();
   void Set(std::uint16_t index, std::uint8_t subIndex, std::uint32_t value);
   std::optional<std::uint32_t> Get(std::uint16_t index, std::uint8_t subIndex) const;
+  // Objects read and written in segments, any length.
+  void SetLong(std::uint16_t index, std::uint8_t subIndex, Bytes value);
+  std::optional<Bytes> GetLong(std::uint16_t index, std::uint8_t subIndex) const;
+  // The most data bytes of a segment read answer (255 at first).
+  void SetSegmentSize(std::size_t size);
   // The answer to one request.
   V2Message Answer(const V2Message& request);
 
  private:
+  V2Message AnswerSegmented(const V2Message& request);
+
   mutable std::mutex lock_;
   std::map<std::pair<std::uint16_t, std::uint8_t>, std::uint32_t> objects_;
+  std::map<std::pair<std::uint16_t, std::uint8_t>, Bytes> longObjects_;
+  // The open transfer: its object, the bytes read or written so far and the toggle expected next.
+  struct Transfer {
+    bool reading = false;
+    std::pair<std::uint16_t, std::uint8_t> object;
+    Bytes data;
+    std::size_t position = 0;
+    std::uint8_t toggle = 0;
+  };
+  std::optional<Transfer> transfer_;
+  std::size_t segmentSize_ = 255;
 };
 
 // Serves a byte-stream file descriptor (a pseudo-terminal's master side, a socket) on its own thread: every request
