@@ -1,6 +1,7 @@
 // The main road of the system: Vantra device commands through the gateway, the real protocol stack
 // manager and serial V2 stack, and a pseudo-terminal to a scripted V2 controller. What the controller
-// receives is compared request by request with what the table says goes on the wire.
+// receives is compared request by request with what the table says goes on the wire. The same road also
+// ends at the simulator's interpreter, behind the named-pipe port.
 #include <gtest/gtest.h>
 
 #include <future>
@@ -9,8 +10,11 @@
 #include "ScriptedStack.h"
 #include "comm/device_gateways/GatewayVantraToKorvelSerialV2.h"
 #include "comm/drivers/ZubRs232Hndl.h"
+#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/interfaces/IpcInfoHandling.h"
 #include "comm/protocol_stacks/ProtocolStackManager.h"
 #include "testing/support/PtyPair.h"
+#include "testing/support/TempFolder.h"
 #include "testing/support/WideText.h"
 #include "testing/v2_peer/V2Peer.h"
 
@@ -181,6 +185,73 @@ TEST_F(VantraRoad, AnEmptyAnswerIsReadAsEmpty) {
   auto third = Command(kDcsReadObject);
   SetAddress(*third, 0x6041, 0);
   EXPECT_TRUE(Run(*third)) << "the controller's next answer is read as its own";
+}
+
+// The simulator's interpreter, started by the interface layer on the named-pipe port.
+TEST(VantraRoadToSimulator, ObjectsAndASegmentedRead) {
+  korvel::testing::TempFolder temp;
+  temp.Write("simulation/controller.sim", "0\n");
+  CProtocolStackManager manager(OwnerKeyOf(&temp));
+  ASSERT_TRUE(manager.InitProtocolStack(kV2, nullptr));
+  CInterfaceManager* interfaces = nullptr;
+  if (!manager.GetInterfaceManager(kV2, u"IPC", &interfaces)) {
+    ASSERT_TRUE(manager.AddInterfaceToOpenStack(kV2, u"IPC", nullptr));
+    ASSERT_TRUE(manager.GetInterfaceManager(kV2, u"IPC", &interfaces));
+  }
+  auto* ipc = static_cast<CIpcInfoHandling*>(interfaces->GetDeviceInfoHandling(u"IPC"));
+  ASSERT_NE(ipc, nullptr);
+  ipc->SetSimulationFolder(korvel::testing::Wide(temp.Path() + "/simulation/"));
+  ipc->SetSimulatorPath(korvel::testing::Wide(SIMULATOR_CORE_PROGRAM));
+  ASSERT_TRUE(manager.ReinitProtocolStackInterface(kV2, u"IPC", nullptr));
+  CErrorInfo error;
+  const DWORD handle = manager.PS_OpenProtocolStack(kV2, u"IPC", u"IPC0", &error);
+  ASSERT_NE(handle, 0u) << std::hex << error.GetErrorCode();
+
+  CGatewayVantraToKorvelSerialV2 gateway;
+  auto run = [&](CCommandRoot& command) {
+    command.SetGateway(&gateway);
+    return command.Execute(&manager, CGatewayDCStoPS::HandleArgument(handle), 0) != 0;
+  };
+  auto address = [](CCommandRoot& command, std::uint16_t index, BYTE sub) {
+    const BYTE node = 1;
+    command.SetParameterData(0, &node, 1);
+    command.SetParameterData(1, &index, 2);
+    command.SetParameterData(2, &sub, 1);
+  };
+
+  auto version = MakeDeviceCommand(DeviceFamily::Vantra, kDcsReadObject);
+  address(*version, 0x5002, 1);
+  ASSERT_TRUE(run(*version)) << std::hex << ErrorCode(*version);
+  EXPECT_EQ(ReturnBytes(*version, 1), (Bytes{0x02, 0x01, 0, 0}));
+
+  auto readOnly = MakeDeviceCommand(DeviceFamily::Vantra, kDcsWriteObject);
+  address(*readOnly, 0x2001, 0);
+  const BYTE one[] = {1, 0};
+  readOnly->SetParameterData(3, one, 2);
+  const DWORD two = 2;
+  readOnly->SetParameterData(4, &two, 4);
+  EXPECT_FALSE(run(*readOnly));
+  EXPECT_EQ(ErrorCode(*readOnly), 0x06010002u) << "the device's code, passed through";
+
+  auto write = MakeDeviceCommand(DeviceFamily::Vantra, kDcsWriteObject);
+  address(*write, 0x3000, 0);
+  const BYTE value[] = {0x90, 0x01};
+  write->SetParameterData(3, value, 2);
+  write->SetParameterData(4, &two, 4);
+  ASSERT_TRUE(run(*write)) << std::hex << ErrorCode(*write);
+
+  auto initiate = MakeDeviceCommand(DeviceFamily::Vantra, kDcsInitiateSegmentedRead);
+  address(*initiate, 0x3000, 0);
+  ASSERT_TRUE(run(*initiate)) << std::hex << ErrorCode(*initiate);
+  EXPECT_EQ(ReturnBytes(*initiate, 1), LE(2, 4));
+  EXPECT_TRUE(initiate->GetKeepLock());
+  auto segment = MakeDeviceCommand(DeviceFamily::Vantra, kDcsSegmentRead);
+  ASSERT_TRUE(run(*segment)) << std::hex << ErrorCode(*segment);
+  EXPECT_EQ(ReturnBytes(*segment, 3), (Bytes{0x90, 0x01}));
+  EXPECT_EQ(ReturnBytes(*segment, 2), Bytes{0x02}) << "the last segment";
+  EXPECT_FALSE(segment->GetKeepLock());
+  EXPECT_FALSE(gateway.IsLocked());
+  manager.PS_CloseProtocolStack(handle, nullptr);
 }
 
 }  // namespace
