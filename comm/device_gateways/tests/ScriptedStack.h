@@ -38,6 +38,8 @@ class ScriptedStack : public CLayerManagerBase {
     Bytes data;
     BYTE keepLock = 0;
     std::uint32_t answerPreset = 0;  // bytes the returned "Data" held when the request came
+    std::uint32_t handle = 0;
+    std::int32_t transaction = 0;
   };
   // An answer: the data block, or a failed exchange with `error`.
   struct Reply {
@@ -61,7 +63,7 @@ class ScriptedStack : public CLayerManagerBase {
     failAt_ = n;
   }
 
-  bool ExecuteCommand(CCommandRoot* command, std::uint32_t, std::int32_t) override {
+  bool ExecuteCommand(CCommandRoot* command, std::uint32_t handle, std::int32_t transaction) override {
     std::lock_guard lock(mutex_);
     if (command->GetCommandId() == korvel::comm::kCmdSerialV2AbortProtocol) {
       ++aborts_;
@@ -78,6 +80,8 @@ class ScriptedStack : public CLayerManagerBase {
       info->GetParameterData(korvel::comm::kV2Data, sent.data.data(), static_cast<std::uint32_t>(sent.data.size()));
     }
     sent.answerPreset = command->GetReturnParameterLength(korvel::comm::kV2Data);
+    sent.handle = handle;
+    sent.transaction = transaction;
     sent_.push_back(sent);
 
     Reply reply{true, {0, 0, 0, 0}, 0};

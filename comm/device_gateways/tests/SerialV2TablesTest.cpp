@@ -198,6 +198,12 @@ const std::vector<Case>& Cases() {
       {"Lirak2 NMT start that times out fails without code", L2, kDcsSendNMTService, {{0, LE(2, 2)}, {1, LE(0x01, 2)}},
        Failed(kTimeout), false, 0x0E, {0x02, 0x00, 0x01, 0x00}, 0, false, kNoError, false, {}, false},
 
+      {"Lirak2 SegmentRead last segment", L2, kDcsSegmentRead, {{1, {0x00}}}, Ok(Concat({LE(0, 4), {0x03}, {7, 8, 9}})),
+       true, 0x14, {0x00, 0x00}, 1, true, kNoError, false, {{1, {0x03}}, {2, {7, 8, 9}}}, false},
+      {"Lirak2 SegmentRead toggle mismatch", L2, kDcsSegmentRead, {{1, {0x40}}}, Ok(Concat({LE(0, 4), {0x81}, {7}})),
+       true, 0x14, {0x40, 0x00}, 1, false, kErrorToggle, true, {{1, {0x81}}, {2, {7}}}, false},
+      {"Lirak2 SegmentWrite more to come", L2, kDcsSegmentWrite, {{1, {0x82}}, {2, Run(2)}},
+       Ok(Concat({LE(0, 4), {0x00, 0x00}})), true, 0x15, Concat({{0x82}, Run(2)}), 1, true, kNoError, false, {}, true},
       // ---- Lirak3
       {"Lirak3 ReadObject", L3, kDcsReadObject, {{0, LE(0x6041, 2)}, {1, {0}}}, Ok(Concat({LE(0, 4), LE(9, 4)})), false,
        0x10, {0x41, 0x60, 0x00, 0x00}, 0, true, kNoError, false, {{1, LE(9, 4)}}, false},
@@ -215,6 +221,9 @@ const std::vector<Case>& Cases() {
       {"Lirak3 SegmentRead asks for at most 63 bytes", L3, kDcsSegmentRead, {{0, LE(0, 4)}, {1, LE(64, 4)}},
        Ok(Concat({LE(0, 4), {0x82}, {1, 2}})), true, 0x14, {0x3F, 0x00}, 1, true, kNoError, false,
        {{1, LE(1, 4)}, {2, LE(2, 4)}, {3, {1, 2}}}, true},
+      {"Lirak3 SegmentRead last segment", L3, kDcsSegmentRead, {{0, LE(1, 4)}, {1, LE(63, 4)}},
+       Ok(Concat({LE(0, 4), {0x42}, {5, 6}})), true, 0x14, {0x7F, 0x00}, 1, true, kNoError, false,
+       {{1, LE(0, 4)}, {2, LE(2, 4)}, {3, {5, 6}}}, false},
       {"Lirak3 SegmentRead toggle mismatch", L3, kDcsSegmentRead, {{0, LE(1, 4)}, {1, LE(10, 4)}},
        Ok(Concat({LE(0, 4), {0x01}, {1}})), true, 0x14, {0x4A, 0x00}, 1, false, kErrorToggle, true,
        {{1, LE(0, 4)}, {2, LE(1, 4)}}, false},
@@ -328,6 +337,8 @@ TEST(SerialV2Tables, RequestsAnswersAndReturns) {
       EXPECT_EQ(requests[0].opCode, *row.opCode);
       EXPECT_EQ(requests[0].data, row.request);
       EXPECT_EQ(requests[0].keepLock, row.keepLock);
+      EXPECT_EQ(requests[0].handle, 0x20001u);
+      EXPECT_EQ(requests[0].transaction, 7) << "the request is journalled with the device command";
     } else {
       EXPECT_TRUE(requests.empty());
     }
@@ -336,6 +347,10 @@ TEST(SerialV2Tables, RequestsAnswersAndReturns) {
     }
     EXPECT_EQ(gateway->IsLocked(), row.lockedAfter);
     EXPECT_EQ(stack.Kept(), row.lockedAfter) << "the stack keeps its lock exactly while the transfer is open";
+    // A step of a transfer that ends releases what the stack keeps with the abort command.
+    const bool transferStep = (row.number >= kDcsInitiateSegmentedRead && row.number <= kDcsSegmentWrite) ||
+                              (row.family == T2 && row.number == kDcsReadObject);
+    EXPECT_EQ(stack.Aborts(), transferStep && !row.lockedAfter ? 1 : 0);
     ReleaseHeld(*gateway);
   }
 }
