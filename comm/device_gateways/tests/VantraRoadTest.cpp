@@ -4,6 +4,7 @@
 // ends at the simulator's interpreter, behind the named-pipe port.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
 
@@ -52,7 +53,6 @@ class VantraRoad : public ::testing::Test {
   std::unique_ptr<CCommandRoot> Command(std::uint32_t number) {
     auto command = MakeDeviceCommand(DeviceFamily::Vantra, number);
     command->SetGateway(&gateway_);
-    command->SetContextValue(2000);
     return command;
   }
   bool Run(CCommandRoot& command) {
@@ -185,6 +185,47 @@ TEST_F(VantraRoad, AnEmptyAnswerIsReadAsEmpty) {
   auto third = Command(kDcsReadObject);
   SetAddress(*third, 0x6041, 0);
   EXPECT_TRUE(Run(*third)) << "the controller's next answer is read as its own";
+}
+
+// The controller stays silent on one request of a segmented read, in turn on each: the failed step
+// ends the transfer, and both the gateway and the protocol stack handle are free for another thread.
+TEST_F(VantraRoad, ASilentControllerAtAnyStepFreesTheLocks) {
+  std::uint32_t baudRate = 0;
+  std::uint32_t timeout = 0;
+  ASSERT_EQ(manager_.PS_GetProtocolStackSettings(handle_, &baudRate, &timeout, nullptr), 1);
+  ASSERT_EQ(manager_.PS_SetProtocolStackSettings(handle_, baudRate, 100, FALSE, nullptr), 1);
+  peer_.Table().SetLong(0x2100, 0, Bytes(600, 0x5A));
+  for (int silentAt = 1; silentAt <= 4; ++silentAt) {
+    SCOPED_TRACE(testing::Message() << "silent at request " << silentAt);
+    auto count = std::make_shared<int>(0);
+    peer_.SetResponder([this, count, silentAt](const V2Message& request) -> std::vector<Bytes> {
+      if (++*count == silentAt) return {};
+      const V2Message answer = peer_.Table().Answer(request);
+      return {korvel::testing::EncodeV2(answer.opCode, answer.data)};
+    });
+    std::vector<std::unique_ptr<CCommandRoot>> steps;
+    steps.push_back(Command(kDcsInitiateSegmentedRead));
+    SetAddress(*steps.back(), 0x2100, 0);
+    for (BYTE toggle : {0, 1, 0}) {
+      steps.push_back(Command(kDcsSegmentRead));
+      steps.back()->SetParameterData(1, &toggle, 1);
+    }
+    int failed = 0;
+    for (std::size_t i = 0; i < steps.size() && failed == 0; ++i) {
+      if (!Run(*steps[i])) failed = static_cast<int>(i) + 1;
+    }
+    EXPECT_EQ(failed, silentAt);
+    ASSERT_NE(failed, 0);
+    EXPECT_EQ(ErrorCode(*steps[failed - 1]), kErrorSerialV2Reading);
+    EXPECT_FALSE(steps[failed - 1]->GetKeepLock());
+    EXPECT_FALSE(gateway_.IsLocked());
+
+    auto read = Command(kDcsReadObject);
+    SetAddress(*read, 0x1000, 0);
+    auto other = std::async(std::launch::async, [&] { return Run(*read); });
+    ASSERT_EQ(other.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the handle stayed held";
+    EXPECT_TRUE(other.get()) << std::hex << ErrorCode(*read);
+  }
 }
 
 // The simulator's interpreter, started by the interface layer on the named-pipe port.
