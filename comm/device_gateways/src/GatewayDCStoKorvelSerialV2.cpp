@@ -1,7 +1,6 @@
 #include "comm/device_gateways/GatewayDCStoKorvelSerialV2.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "comm/framework/CommandRoot.h"
 #include "comm/framework/LayerManagerBase.h"
