@@ -58,6 +58,15 @@ class VantraRoad : public ::testing::Test {
   bool Run(CCommandRoot& command) {
     return command.Execute(&manager_, CGatewayDCStoPS::HandleArgument(handle_), 0) != 0;
   }
+  // The frames of `messages`, one after the other, as they go over the wire.
+  static Bytes Wire(const std::vector<V2Message>& messages) {
+    Bytes bytes;
+    for (const V2Message& message : messages) {
+      const Bytes frame = korvel::testing::EncodeV2(message.opCode, message.data);
+      bytes.insert(bytes.end(), frame.begin(), frame.end());
+    }
+    return bytes;
+  }
   static void SetAddress(CCommandRoot& command, std::uint16_t index, BYTE sub) {
     const BYTE node = 1;
     command.SetParameterData(0, &node, 1);
@@ -94,9 +103,11 @@ TEST_F(VantraRoad, ReadsAndWritesObjects) {
   EXPECT_EQ(ErrorCode(*missing), korvel::testing::kV2NoSuchObject);
   EXPECT_EQ(ReturnBytes(*missing, 0), LE(korvel::testing::kV2NoSuchObject, 4));
 
-  EXPECT_EQ(peer_.Requests(), (std::vector<V2Message>{{0x60, {0x01, 0x41, 0x60, 0x00}},
-                                                      {0x68, {0x01, 0x41, 0x60, 0x00, 0x34, 0x12, 0x00, 0x00}},
-                                                      {0x60, {0x01, 0xFF, 0x5F, 0x00}}}));
+  const std::vector<V2Message> expected{{0x60, {0x01, 0x41, 0x60, 0x00}},
+                                        {0x68, {0x01, 0x41, 0x60, 0x00, 0x34, 0x12, 0x00, 0x00}},
+                                        {0x60, {0x01, 0xFF, 0x5F, 0x00}}};
+  EXPECT_EQ(peer_.Requests(), expected);
+  EXPECT_EQ(peer_.Received(), Wire(expected)) << "byte for byte on the wire";
 }
 
 TEST_F(VantraRoad, SegmentedReadAlternatesItsToggle) {
@@ -128,6 +139,7 @@ TEST_F(VantraRoad, SegmentedReadAlternatesItsToggle) {
   }
   EXPECT_EQ(received, object);
   EXPECT_EQ(peer_.Requests(), expected);
+  EXPECT_EQ(peer_.Received(), Wire(expected)) << "byte for byte on the wire";
   EXPECT_EQ(expected.size(), 4u) << "600 bytes come in segments of 255, 255 and 90";
 
   // The transfer is over: another thread's request goes through the same handle.

@@ -280,6 +280,11 @@ std::vector<V2Message> V2StreamPeer::Requests() const {
   return requests_;
 }
 
+Bytes V2StreamPeer::Received() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return received_;
+}
+
 bool V2StreamPeer::WaitForRequests(std::size_t count, int timeoutMs) const {
   std::unique_lock<std::mutex> guard(lock_);
   return arrived_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return requests_.size() >= count; });
@@ -302,6 +307,10 @@ void V2StreamPeer::Run(int fd) {
         if (::poll(&stop, 1, 20) > 0) return;
       }
       continue;
+    }
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      received_.insert(received_.end(), buffer, buffer + got);
     }
     reader.Feed(buffer, static_cast<std::size_t>(got));
     while (auto request = reader.Next()) {

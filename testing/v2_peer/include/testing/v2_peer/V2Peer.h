@@ -123,6 +123,8 @@ class V2StreamPeer {
   V2ObjectTable& Table() { return table_; }
   // The requests received so far, in order.
   std::vector<V2Message> Requests() const;
+  // Every byte received so far, as it came over the wire.
+  Bytes Received() const;
   // Waits (bounded by `timeoutMs`) until `count` requests have come; true when they have.
   bool WaitForRequests(std::size_t count, int timeoutMs) const;
 
@@ -133,6 +135,7 @@ class V2StreamPeer {
   mutable std::mutex lock_;
   mutable std::condition_variable_any arrived_;
   std::vector<V2Message> requests_;
+  Bytes received_;
   Responder responder_;
   int stopFd_ = -1;
   std::thread thread_;
