@@ -5,6 +5,7 @@
 
 #include "ReaderHelpers.h"
 #include "dtm/vantra/description/ApplicationProcess.h"
+#include "dtm/vantra/description/DeviceManager.h"
 #include "dtm/vantra/description/EddFile.h"
 #include "dtm/vantra/parameters/ParameterAllowedValues.h"
 #include "dtm/vantra/parameters/ParameterCatalogues.h"
@@ -379,6 +380,19 @@ bool CEddFile::LinkUnitsList(CParameterUnitsList* units, CParameterDataTypes* ty
   return result;
 }
 
+bool CEddFile::LinkReference(CParameterReference* reference, CParameterDataTypes* types) {
+  return Linker(types, nullptr, nullptr, nullptr, {}).LinkReference(reference);
+}
+
+bool CEddFile::LinkValue(CParameterValue* value, CParameterEntry* entry, CParameterDataTypes* types) {
+  return Linker(types, nullptr, nullptr, nullptr, {}).LinkValue(value, entry);
+}
+
+bool CEddFile::LinkConditionalSupport(CParameterConditionalSupport* support, CParameterDataTypes* types,
+                                      const CommErrorLookup& commErrors) {
+  return Linker(types, nullptr, nullptr, nullptr, commErrors).LinkConditionalSupport(support);
+}
+
 bool CEddFile::LinkApplicationProcess(CApplicationProcess* process, const CommErrorLookup& commErrors) {
   if (process == nullptr) return false;
   const bool types = LinkDataTypes(process->GetDataTypes());
@@ -394,9 +408,15 @@ bool CEddFile::LinkParts(CDeviceIdentity* identity, CDeviceManager* manager, CDe
                          CApplicationProcess* process, const CommErrorLookup& commErrors) {
   bool result = false;
   if (identity != nullptr && manager != nullptr && hardware != nullptr && process != nullptr) {
-    const bool linked = LinkApplicationProcess(process, commErrors);
+    // Without a lookup of the caller's, communication errors are those of the description itself.
+    const CommErrorLookup ownErrors = [manager](const std::u16string& id) -> const CParameterCommError* {
+      return manager->GetCommErrors() != nullptr ? manager->GetCommErrors()->FindCommError(id) : nullptr;
+    };
+    const CommErrorLookup& lookup = commErrors ? commErrors : ownErrors;
+    const bool linked = LinkApplicationProcess(process, lookup);
     const bool dictionaryLinked = process->GetDictionary() != nullptr && process->GetDictionary()->ResolveReferences();
-    result = linked && dictionaryLinked;
+    const bool managerLinked = LinkDeviceManager(manager, hardware, process, lookup);
+    result = linked && dictionaryLinked && managerLinked;
   }
   GotoRootElement();
   m_language.clear();

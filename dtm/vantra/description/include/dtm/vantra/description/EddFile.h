@@ -11,8 +11,10 @@
 // these false results: nesting is bounded by the XML layer and by kMaxConfigurationDepth below.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "common/XmlReader.h"
 
@@ -51,6 +53,30 @@ class CParameterPhysicalQuantity;
 class CParameterGroups;
 class CParameterGroup;
 class CConfiguration;
+class CEsiDevice;
+class CDeviceDiagnosis;
+class CDeviceErrors;
+class CEddDeviceErrorBitfield;
+class CEddDeviceError;
+class CEddDeviceErrorSolution;
+class CCommErrors;
+class CUserLevels;
+class CInputsOutputsList;
+class CInputsOutputs;
+class CDigitalInputOutputDirection;
+class CPotentiometerReference;
+class CConnectorsList;
+class CConnectors;
+class CDataRecorderList;
+class CDataRecorder;
+class CRecorderTemplates;
+class CRecorderBuffer;
+class CRecorderChannel;
+class CTriggerGroup;
+class CTriggerBase;
+class CTriggerMode;
+class CTriggerConfiguration;
+class CTriggerCondition;
 
 namespace korvel::description {
 // Value configurations nest inside each other; a real description uses a handful of levels. Deeper
@@ -167,6 +193,63 @@ class CEddFile : public CXmlReader {
   bool LinkParameterGroups(CParameterGroups* groups, CParameterDictionary* dictionary);
   bool LinkUnitsList(CParameterUnitsList* units, CParameterDataTypes* types, CParameterTemplates* templates,
                      CParameterDictionary* dictionary, const CommErrorLookup& commErrors = {});
+
+  // --- device identity, hardware and manager -------------------------------------------------------------
+  bool ReadDeviceIdentity(CDeviceIdentity* identity);
+  bool ReadDeviceHardware(CDeviceHardware* hardware);
+  bool ReadPotentiometers(CDeviceHardware& hardware);
+  bool ReadConnectorsList(CConnectorsList& groups);
+  bool ReadConnectorGroups(CConnectorsList& groups);
+  bool ReadConnectors(CConnectors& group);
+  bool ReadDeviceManager(CDeviceManager* manager);
+  bool ReadEsiDevice(CEsiDevice& esi);
+  bool ReadDeviceDiagnosis(CDeviceDiagnosis& diagnosis);
+  bool ReadDeviceErrorSolutions(std::vector<std::unique_ptr<CEddDeviceErrorSolution>>& holder);
+  bool ReadEnumEntryReferences(CEddDeviceErrorSolution& solution);
+  bool ReadDeviceErrors(CDeviceErrors& errors);
+  bool ReadDeviceErrorList(CEddDeviceErrorBitfield& bitfield);
+  bool ReadErrorWizards(CEddDeviceError& error);
+  bool ReadCommunicationErrors(CCommErrors& errors);
+  bool ReadDataRecorderList(CDataRecorderList& recorders);
+  bool ReadUserLevels(CUserLevels& levels);
+
+  // --- inputs and outputs -----------------------------------------------------------------------------
+  bool ReadInputsOutputsList(CInputsOutputsList& list);
+  bool ReadInputsOutputs(CInputsOutputsList& list);
+  bool ReadDigitalInputOutputs(CInputsOutputs& set);
+  bool ReadDigitalInputs(CInputsOutputs& set);
+  bool ReadDigitalOutputs(CInputsOutputs& set);
+  bool ReadAnalogInputs(CInputsOutputs& set);
+  bool ReadAnalogOutputs(CInputsOutputs& set);
+  bool ReadDirectionValue(CDigitalInputOutputDirection& direction, const std::u16string& name);
+  bool ReadPotentiometerReference(CPotentiometerReference& reference);
+
+  // --- data recorder ----------------------------------------------------------------------------------
+  bool ReadDataRecorder(CDataRecorder& recorder);
+  bool ReadRecorderTemplateList(CDataRecorder& recorder);
+  bool ReadRecorderBuffer(CRecorderBuffer& buffer);
+  bool ReadRecorderChannels(CDataRecorder& recorder);
+  bool ReadTriggerGroupSelection(CDataRecorder& recorder);
+  bool ReadTriggerSelection(CDataRecorder& recorder, CTriggerGroup& group);
+  bool ReadTrigger(CDataRecorder& recorder, CTriggerBase& trigger);
+  bool ReadTriggerModes(CDataRecorder& recorder, CTriggerBase& trigger);
+  bool ReadTriggerConfiguration(const CRecorderTemplates& templates, CTriggerConfiguration& configuration);
+  bool ReadTriggerConditionInstance(CTriggerCondition& condition);
+  bool ReadTriggerConditionValue(const std::u16string& elementName, std::u16string& text, std::u16string& encoding,
+                                 std::u16string& attributeId);
+  bool ReadConfigurationList(CDataRecorder& recorder);
+
+  // --- linking of the device manager ------------------------------------------------------------------
+  bool LinkDeviceManager(CDeviceManager* manager, CDeviceHardware* hardware, CApplicationProcess* process,
+                         const CommErrorLookup& commErrors = {});
+  bool LinkInputsOutputs(CInputsOutputsList* list, CParameterDataTypes* types, CDeviceHardware* hardware);
+  bool LinkDataRecorders(CDataRecorderList* recorders, CParameterTemplates* templates, CParameterDataTypes* types,
+                         CParameterDictionary* dictionary, const CommErrorLookup& commErrors = {});
+  // The single link operations, for the sections outside the application process.
+  bool LinkReference(CParameterReference* reference, CParameterDataTypes* types);
+  bool LinkValue(CParameterValue* value, CParameterEntry* entry, CParameterDataTypes* types);
+  bool LinkConditionalSupport(CParameterConditionalSupport* support, CParameterDataTypes* types,
+                              const CommErrorLookup& commErrors = {});
 
  private:
   bool ReadAllowedValuesParts(CParameterAllowedValues& allowed);
