@@ -6,6 +6,9 @@ and the device sections around it are the fixed text below. The profile header's
 SHA-256 digest of the UTF-16LE text from "<ProfileBody" to the first "</ProfileBody>", computed here with
 the standard library so that it stands apart from the product's own digest code.
 
+The user levels carry the SHA-256 digest (lower-case hex) of a password's Windows-1252 bytes. These are test
+passwords only: UL_Service "service-test", UL_Expert "expert-test"; UL_Operator has none.
+
 Usage: generate_description.py [--check] [--output FILE]
   --check   compares the file with what would be written and exits with 1 when it is stale.
 """
@@ -75,7 +78,10 @@ def parameter(row):
     else:
         out.append(f'          <subIndex>{row["subindex"]}</subIndex>')
     out += labels(10, row["label_en"], row["label_de"], row["label_en_tt"])
-    if row["type"].startswith("@"):
+    if row["type"] == "DOMAIN":
+        # The recorder's sample memory: a byte block of fixed size.
+        out.append('          <dataType><type>DOMAIN</type><size unit="byte">4096</size></dataType>')
+    elif row["type"].startswith("@"):
         out.append(f'          <dataTypeIDRef uniqueIDRef={quoteattr(row["type"][1:])}/>')
     else:
         out.append(f'          <dataType><type>{row["type"]}</type></dataType>')
@@ -110,6 +116,10 @@ def application_process(rows):
                                     ("E_ProfileTorque", "4", "Profile torque", "Profildrehmoment")]:
         out += [f"          <enumEntry uniqueID={quoteattr(entry_id)}>", f"            <value>{value}</value>",
                 *labels(12, en, de), "          </enumEntry>"]
+    out += ["        </enum>", '        <enum uniqueID="T_TriggerMode">', "          <dataType><type>UNSIGNED8</type></dataType>"]
+    for entry_id, value, en in [("E_TrigRising", "1", "Rising edge"), ("E_TrigFalling", "2", "Falling edge")]:
+        out += [f"          <enumEntry uniqueID={quoteattr(entry_id)}>", f"            <value>{value}</value>",
+                *labels(12, en), "          </enumEntry>"]
     out += ["        </enum>", '        <struct uniqueID="T_PositionWindow">']
     for member, type_name, en, display in [("V_Width", "UNSIGNED32", "Width", "dec"),
                                            ("V_Time", "UNSIGNED16", "Time", "hex")]:
@@ -173,13 +183,153 @@ def body(rows):
            "      <productFamily>Vantra</productFamily>", "      <productName>Vantra</productName>",
            "      <productPicture>Vantra.png</productPicture>"]
     out += [f'      <version versionType="{kind}">{value}</version>' for kind, value in VERSIONS]
-    out += ["    </DeviceIdentity>", "    <DeviceManager>", "      <userLevelList>"]
-    for level_id, en, role in [("UL_Operator", "Operator", "Operator"), ("UL_Service", "Service", "Service")]:
+    out += ["    </DeviceIdentity>", "    <DeviceManager>"]
+    out += device_manager_sections()
+    out.append("      <userLevelList>")
+    for level_id, en, role, password in USER_LEVELS:
         out += [f"        <userLevel uniqueID={quoteattr(level_id)}>", *labels(10, en),
-                f"          <role>{role}</role>", "        </userLevel>"]
-    out += ["      </userLevelList>", "    </DeviceManager>", "    <DeviceHardware>", "    </DeviceHardware>"]
+                f"          <role>{role}</role>"]
+        if password:
+            digest = hashlib.sha256(password.encode("cp1252")).hexdigest()
+            out.append(f"          <password>{digest}</password>")
+        out.append("        </userLevel>")
+    out += ["      </userLevelList>", "    </DeviceManager>", "    <DeviceHardware>"]
+    out += device_hardware_sections()
+    out.append("    </DeviceHardware>")
     out += application_process(rows)
     out.append("  </ProfileBody>")
+    return out
+
+
+USER_LEVELS = [("UL_Operator", "Operator", "Operator", None), ("UL_Service", "Service", "Service", "service-test"),
+               ("UL_Expert", "Expert", "Expert", "expert-test")]
+
+
+def ref(indent, element, parameter):
+    return f'{" " * indent}<{element}><paramIDRef uniqueIDRef={quoteattr(parameter)}/></{element}>'
+
+
+def device_manager_sections():
+    out = ["      <ethercatSlaveInformation>", "        <esiDevice>",
+           '          <Type ProductCode="#x00564E54" RevisionNo="#x00010002"/>',
+           "          <Fmmu>Outputs</Fmmu>", "          <Fmmu>Inputs</Fmmu>", "          <Fmmu>MBoxState</Fmmu>",
+           '          <Sm StartAddress="#x1000" DefaultSize="128" ControlByte="#x26" Enable="1">MBoxOut</Sm>',
+           '          <Sm StartAddress="#x1080" DefaultSize="128" ControlByte="#x22" Enable="1">MBoxIn</Sm>',
+           '          <Sm StartAddress="#x1100" DefaultSize="20" ControlByte="#x64" Enable="1">Outputs</Sm>',
+           '          <Sm StartAddress="#x1400" DefaultSize="20" ControlByte="#x20" Enable="1">Inputs</Sm>',
+           "        </esiDevice>", "      </ethercatSlaveInformation>", "      <deviceDiagnosis>"]
+    for kind, entries in [("diagnostic", ["E_ProfilePosition"]), ("tuning", ["E_ProfileVelocity", "E_ProfileTorque"])]:
+        out += ["        <deviceErrorSolution>", f'          <wizard type="{kind}"/>']
+        out += [f"          <enumEntryIDRef uniqueIDRef={quoteattr(entry)}/>" for entry in entries]
+        out.append("        </deviceErrorSolution>")
+    out += ['        <deviceDiagnosisHistory uniqueID="DH_Main">', ref(10, "paramMaximumMessages", "P_DiagMaxMessages"),
+            ref(10, "paramNewestMessage", "P_DiagNewestMessage"), ref(10, "paramLastMessage", "P_DiagLastMessage"),
+            ref(10, "paramFirstMessageBuffer", "P_DiagFirstBuffer"), "        </deviceDiagnosisHistory>",
+            "      </deviceDiagnosis>", "      <deviceErrors>", "        <deviceErrorBitfield>",
+            ref(10, "errorRegister", "P_ErrorWord"), ref(10, "warningMask", "P_WarningMask")]
+    for bit, en, de, wizards in [(0, "Overcurrent", "Ueberstrom", ["diagnostic"]), (1, "Overvoltage", "Ueberspannung", []),
+                                 (2, "Following error", "Schleppfehler", ["tuning", "diagnostic"])]:
+        out += [f'          <deviceError bit="{bit}">', *labels(12, en, de)]
+        out += [f'            <wizard type="{kind}"/>' for kind in wizards]
+        out.append("          </deviceError>")
+    out += ["        </deviceErrorBitfield>", "      </deviceErrors>", "      <communicationErrors>"]
+    for error_id, code, en in [("CE_Timeout", "0x10", "No answer"), ("CE_Checksum", "0x11", "Checksum error")]:
+        out += [f"        <communicationError uniqueID={quoteattr(error_id)}>", *labels(10, en),
+                f"          <errorCode>{code}</errorCode>", "        </communicationError>"]
+    out += ["      </communicationErrors>", "      <inputsOutputsList>", '        <inputsOutputs>']
+    for n in range(1, 5):
+        out += [f'          <digitalInputOutput uniqueID="DIO_{n}" id="DI{n}">', *labels(12, f"DI{n}"),
+                ref(12, "mask", "P_DioMask"), ref(12, "polarity", "P_DioPolarity"),
+                '            <direction>', '              <paramIDRef uniqueIDRef="P_DioDirection"/>',
+                "              <inputDirection>", *labels(16, "Input"), "                <value>1</value>",
+                ref(16, "functionalitySelection", f"P_Dio{n}Function"), "              </inputDirection>",
+                "              <outputDirection>", *labels(16, "Output"), "                <value>2</value>",
+                ref(16, "functionalitySelection", f"P_Dio{n}Function"), "              </outputDirection>",
+                '            </direction>', "          </digitalInputOutput>"]
+    out += ['          <digitalOutput uniqueID="DO_1" id="DO1">', *labels(12, "DO1"),
+            ref(12, "functionalitySelection", "P_DoFunction"), ref(12, "functionalityState", "P_DoFunctionState"),
+            ref(12, "polarity", "P_DioPolarity"), ref(12, "state", "P_DigitalOutputStates"), "          </digitalOutput>",
+            '          <analogInput uniqueID="AI_1" id="AI1">', *labels(12, "AI1"),
+            '            <potentiometerIDRef uniqueIDRef="POT_1"/>', ref(12, "functionalitySelection", "P_AiFunction"),
+            ref(12, "state", "P_AiValue"), "          </analogInput>",
+            '          <analogOutput uniqueID="AO_1" id="AO1">', *labels(12, "AO1"),
+            ref(12, "functionalitySelection", "P_AoFunction"), ref(12, "state", "P_AoValue"), "          </analogOutput>",
+            "        </inputsOutputs>", "      </inputsOutputsList>"]
+    out += data_recorder()
+    return out
+
+
+def data_recorder():
+    def condition_value(element, parameter, default):
+        return [f"            <{element}>", f'              <paramIDRef uniqueIDRef="{parameter}"/>',
+                f"              <defaultValue>{default}</defaultValue>", f"            </{element}>"]
+
+    def modes(variable):
+        return ["            <triggerModeSelection>", '              <triggerMode uniqueID="TM_Rising">',
+                *labels(16, "Rising edge"), '                <triggerConditionIDRef uniqueIDRef="TC_Edge">',
+                f"                  <triggerConditionParamValue><{variable}/></triggerConditionParamValue>",
+                '                  <triggerConditionModeValue><enumEntryIDRef uniqueIDRef="E_TrigRising"/>'
+                "</triggerConditionModeValue>",
+                '                  <triggerConditionHighValue><triggerAttributeIDRef uniqueIDRef="TA_Level"/>'
+                "</triggerConditionHighValue>", "                </triggerConditionIDRef>", "              </triggerMode>",
+                "            </triggerModeSelection>"]
+
+    out = ["      <dataRecorderList>", "        <dataRecorder>", "          <recorderTemplateList>",
+           '            <channelSelection uniqueID="CS_All">', '              <channelIDRef uniqueIDRef="RC_1"/>',
+           '              <channelIDRef uniqueIDRef="RC_2"/>', "            </channelSelection>",
+           '            <parameterSelection uniqueID="PS_Motion">', '              <paramIDRef uniqueIDRef="P_ProfileVelocity"/>',
+           '              <paramIDRef uniqueIDRef="P_MaxCurrent"/>', "            </parameterSelection>",
+           '            <parameterSelection uniqueID="PS_Expert">', '              <paramIDRef uniqueIDRef="P_Statusword"/>',
+           '              <userLevels><userLevelIDRef uniqueIDRef="UL_Expert"/></userLevels>',
+           "            </parameterSelection>", '            <triggerAttribute type="edit" uniqueID="TA_Level">',
+           *labels(14, "Level", "Schwelle"), "            </triggerAttribute>",
+           '            <triggerCondition uniqueID="TC_Edge">', ref(14, "triggerConditionParam", "P_TrigVariable"),
+           ref(14, "triggerConditionMode", "P_TrigMode"), *condition_value("triggerConditionHigh", "P_TrigHigh", "0"),
+           *condition_value("triggerConditionLow", "P_TrigLow", "0"),
+           *condition_value("triggerConditionMask", "P_TrigMask", "0xFFFFFFFF"), "            </triggerCondition>",
+           "          </recorderTemplateList>", "          <buffer>"]
+    for element, parameter in [("paramBuffer", "P_RecBuffer"), ("paramSamplingPeriod", "P_RecSamplingPeriod"),
+                               ("paramPrecedingSamplesRatio", "P_RecPrecedingRatio"),
+                               ("paramMaxNbOfSamples", "P_RecMaxSamples"),
+                               ("paramNbOfRecordedSamples", "P_RecRecordedSamples"),
+                               ("paramStartOffset", "P_RecStartOffset")]:
+        out.append(ref(12, element, parameter))
+    out += ["          </buffer>", "          <channels>"]
+    for n in (1, 2):
+        out += [f'            <channel uniqueID="RC_{n}">', *labels(14, f"Channel {n}", f"Kanal {n}"),
+                f'              <paramIDRef uniqueIDRef="P_RecChannel{n}Selector"/>',
+                '              <parameterSelectionIDRef uniqueIDRef="PS_Motion"/>',
+                '              <parameterSelectionIDRef uniqueIDRef="PS_Expert"/>', "            </channel>"]
+    out += ["          </channels>", "          <triggerGroupSelection>", '            <triggerGroup uniqueID="TG_Main">',
+            *labels(14, "Trigger", "Trigger"), "              <triggerSelection>",
+            '                <channelSelectionIDRef uniqueIDRef="CS_All">', *["    " + line for line in modes("selectedChannel")],
+            "                </channelSelectionIDRef>",
+            '                <parameterSelectionIDRef uniqueIDRef="PS_Motion">',
+            *["    " + line for line in modes("selectedParameter")], "                </parameterSelectionIDRef>",
+            '                <trigger uniqueID="T_Immediate">', *labels(18, "Immediately", "Sofort"),
+            *["    " + line for line in modes("selectedParameter")],
+            '                  <conditionalSupportIDRef uniqueIDRef="CS_PositionMode"/>', "                </trigger>",
+            "              </triggerSelection>", "            </triggerGroup>", "          </triggerGroupSelection>",
+            "          <configurationList>", '            <configuration uniqueID="RCFG_Fast">',
+            *labels(14, "Fast sampling"), "              <configurationValue>",
+            '                <paramIDRef uniqueIDRef="P_RecSamplingPeriod"/>',
+            "                <valueEntry><value>1</value></valueEntry>", "              </configurationValue>",
+            "            </configuration>", "          </configurationList>", "        </dataRecorder>",
+            "      </dataRecorderList>"]
+    return out
+
+
+def device_hardware_sections():
+    out = ["      <potentiometers>", '        <potentiometer uniqueID="POT_1" id="Pot1"/>',
+           '        <potentiometer uniqueID="POT_2" id="Pot2"/>', "      </potentiometers>", "      <connectorsList>"]
+    for group_id, kind, connector_id, name, kind_text, parameter in [
+            ("CG_Controller", "Controller", "CON_X1", "X1", "General", "P_X1Function"),
+            ("CG_Axis", "Axis", "CON_X2", "X2", "Sensor", "P_X2Function")]:
+        out += [f'        <connectors uniqueID="{group_id}" kindOfAccess="{kind}">',
+                f'          <connector uniqueID="{connector_id}" id="{name}" type="{kind_text}" index="1">',
+                *labels(12, name), ref(12, "functionalitySelection", parameter), "          </connector>",
+                "        </connectors>"]
+    out.append("      </connectorsList>")
     return out
 
 

@@ -416,7 +416,11 @@ bool CEddFile::LinkParts(CDeviceIdentity* identity, CDeviceManager* manager, CDe
     const bool linked = LinkApplicationProcess(process, lookup);
     const bool dictionaryLinked = process->GetDictionary() != nullptr && process->GetDictionary()->ResolveReferences();
     const bool managerLinked = LinkDeviceManager(manager, hardware, process, lookup);
-    result = linked && dictionaryLinked && managerLinked;
+    // The link step copied channel selections and trigger sources: the first recorder's channel links
+    // and trigger channels are rebuilt from them.
+    CDataRecorder* recorder = manager->GetDataRecorder(0);
+    const bool relinked = recorder == nullptr || recorder->Relink();
+    result = linked && dictionaryLinked && managerLinked && relinked;
   }
   GotoRootElement();
   m_language.clear();

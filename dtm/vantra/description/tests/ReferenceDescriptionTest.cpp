@@ -80,7 +80,7 @@ TEST(ReferenceDescription, LoadsEveryObjectOfTheTableLinked) {
   EXPECT_EQ(load.reader.GetStepCounter(), 0u);
   CParameterDictionary& dictionary = *load.process.GetDictionary();
   EXPECT_EQ(load.process.GetDataTypes()->GetArrayTypes().size(), 1u);
-  EXPECT_EQ(load.process.GetDataTypes()->GetEnumTypes().size(), 1u);
+  EXPECT_EQ(load.process.GetDataTypes()->GetEnumTypes().size(), 2u);
   EXPECT_EQ(load.process.GetDataTypes()->GetStructTypes().size(), 1u);
   EXPECT_EQ(load.process.GetTemplates()->GetAllowedValues().size(), 2u);
   EXPECT_EQ(load.process.GetGroups()->GetEntryList().size(), 2u);
@@ -88,7 +88,7 @@ TEST(ReferenceDescription, LoadsEveryObjectOfTheTableLinked) {
   const std::map<std::string, int> codes = {
       {"UNSIGNED8", kTypeUnsigned8},   {"UNSIGNED16", kTypeUnsigned16}, {"UNSIGNED32", kTypeUnsigned32},
       {"UNSIGNED64", kTypeUnsigned64}, {"INTEGER16", kTypeInteger16},   {"VISIBLE_STRING", kTypeVisibleString},
-      {"@T_OperationMode", kTypeEnum},
+      {"@T_OperationMode", kTypeEnum}, {"DOMAIN", kTypeOctetString},
   };
   const std::map<std::string, int> accesses = {{"ro", kAccessRead}, {"rw", kAccessReadWrite}};
   const std::vector<Row> rows = ReadTable();
@@ -116,7 +116,7 @@ TEST(ReferenceDescription, LoadsEveryObjectOfTheTableLinked) {
       EXPECT_EQ(entry->GetAccess(), accesses.at(row.access)) << what;
       EXPECT_EQ(entry->IsPersistent(), row.persistent == "true") << what;
       EXPECT_EQ(entry->DefaultValue().GetValueText(), Wide(row.defaultValue)) << what;
-      if (row.type == "VISIBLE_STRING") continue;
+      if (row.type == "VISIBLE_STRING" || row.type == "DOMAIN") continue;
       std::uint64_t actual = 0;
       ASSERT_TRUE(entry->GetValueUInt64(actual)) << what;
       EXPECT_EQ(actual, static_cast<std::uint64_t>(std::stoull(row.defaultValue, nullptr, 0))) << what;
