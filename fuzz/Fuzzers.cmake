@@ -52,6 +52,7 @@ korvel_add_fuzzer(fuzz_picture_decode SOURCES targets/picture_decode.cpp LIBS dt
 korvel_add_fuzzer(fuzz_device_gateway_v2_answer SOURCES targets/device_gateway_v2_answer.cpp
   LIBS comm_device_gateways)
 korvel_add_fuzzer(fuzz_recorder_image SOURCES targets/recorder_image.cpp LIBS dtm_vantra_description)
+korvel_add_fuzzer(fuzz_device_sections SOURCES targets/device_sections.cpp LIBS dtm_vantra_description)
 
 # Seeds that are easier to write with the code than to keep as files: binary formats produced by the
 # writers of the same tree (so they follow format changes) and the large hostile inputs.
