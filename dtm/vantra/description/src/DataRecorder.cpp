@@ -475,7 +475,8 @@ bool CRecorderChannel::GetSampleText(std::int32_t sample, std::u16string& valueT
   if (!m_valueHolder->GetValueText(valueText, unitText, korvel::parameters::kFormatNone)) return false;
   double step = 0;
   if (!period->GetValueAsDouble(step)) return false;
-  char text[64];
+  // Room for the longest fixed-point text of a double (309 digits, sign, point and 3 decimals).
+  char text[352];
   std::snprintf(text, sizeof text, "%.3f", static_cast<double>(sample) * step);
   timeText.assign(text, text + std::char_traits<char>::length(text));
   return true;
