@@ -128,8 +128,8 @@ class CEddFile : public CXmlReader {
   bool LinkApplicationProcess(CApplicationProcess* process, const CommErrorLookup& commErrors = {});
   // Ends the load: links the application process and the device manager (the manager's communication
   // errors serve when the caller gives no lookup), resolves the dictionary's references, relinks the first
-  // data recorder, moves the cursor to the document element and empties the language. False when any object is null or a link
-  // fails; a load whose references do not all resolve is still usable.
+  // data recorder, moves the cursor to the document element and empties the language. False when any object is null or
+  // a link fails; a load whose references do not all resolve is still usable.
   bool LinkParts(CDeviceIdentity* identity, CDeviceManager* manager, CDeviceHardware* hardware,
                  CApplicationProcess* process, const CommErrorLookup& commErrors = {});
 
