@@ -121,7 +121,9 @@ class CTriggerAttribute {
   std::unique_ptr<CParameterReference> m_parameter;
   std::unique_ptr<CRecorderChannelReference> m_channel;
   std::unique_ptr<CParameterEntry> m_valueHolder;
-  std::vector<CTriggerConditionValue*> m_users;  // not owned
+  // Not owned: values of conditions of the same configuration. Valid until those conditions are
+  // replaced; every resolution of the configuration rebuilds the list.
+  std::vector<CTriggerConditionValue*> m_users;
 };
 
 class CTriggerCondition {
