@@ -1,0 +1,6 @@
+#pragma once
+#define IDD_LINKS 200
+#define IDC_ADDRESS_TEXT 1001
+#define IDC_EMPTY_TEXT 1002
+#define IDC_FRAME_RECT 1003
+#define IDC_NAMED_LINK 1004
