@@ -1,0 +1,52 @@
+#include <sys/signalfd.h>
+#include <unistd.h>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/ui/app.h"
+#include "simulator/app/SimulatorDialog.h"
+#include "simulator/core/CommandLine.h"
+
+namespace korvel::simulator {
+
+int RunSimulatorProgram(int argc, char** argv) {
+  // SIGTERM (the named-pipe driver's end) and SIGINT are read from a descriptor on the user-interface
+  // thread and end the dialog there. They are blocked before any thread starts, so every thread of the
+  // program inherits the block and none is interrupted by them.
+  sigset_t endSignals;
+  sigemptyset(&endSignals);
+  sigaddset(&endSignals, SIGTERM);
+  sigaddset(&endSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+  const int signalDescriptor = signalfd(-1, &endSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+
+  const SimulatorArguments arguments =
+      ParseSimulatorArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  korvel::ui::InitApplication(argc, argv);
+
+  {
+    CVantraSimulatorDlg dialog;
+    dialog.SetConnection(arguments.pipePath, arguments.simulationFile);
+    std::unique_ptr<QSocketNotifier> notifier;
+    if (signalDescriptor >= 0) {
+      notifier = std::make_unique<QSocketNotifier>(signalDescriptor, QSocketNotifier::Read);
+      QObject::connect(notifier.get(), &QSocketNotifier::activated, [&dialog, signalDescriptor] {
+        signalfd_siginfo info;
+        while (::read(signalDescriptor, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        }
+        if (dialog.GetSafeHwnd() != nullptr) dialog.RequestClose();
+      });
+    }
+    // Started minimised, as the driver that starts it asks; the window system decides what that shows.
+    dialog.SetStartMinimised(true);
+    dialog.DoModal();
+    notifier.reset();
+  }  // the dialog's end ends the controller: no more requests, then the queued stores
+  if (signalDescriptor >= 0) ::close(signalDescriptor);
+  return 0;
+}
+
+}  // namespace korvel::simulator

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "../../../resources/simulator/resource.h"
+#include "SimulatorTestSupport.h"
+#include "frame/shell_support/ApplicationInformation.h"
+#include "platform/text/codec.h"
+#include "platform/uitest/harness.h"
+#include "simulator/app/SimulatorDialog.h"
+
+namespace {
+
+using korvel::simulator::CVantraSimulatorDlg;
+using korvel::text::Utf8ToUtf16;
+using korvel::uitest::Driver;
+using korvel::uitest::UiScript;
+
+void Review(CWnd& window, const std::string& name) {
+  if (const char* dir = std::getenv("KORVEL_UI_REVIEW_DIR")) {
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(korvel::uitest::GrabToPng(window, std::string(dir) + "/" + name + ".png"));
+  }
+}
+
+class SimulatorDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { korvel::uitest::EnsureApplication(); }
+  const std::string missingFile = "/nonexistent/VantraController.xdd";
+};
+
+TEST_F(SimulatorDialogTest, WithoutItsFileTheDialogServesThePortAndEveryObjectIsMissing) {
+  const std::string pipe = korvel::simulator::test::UniquePipePath("simdlg");
+  CVantraSimulatorDlg dialog;
+  dialog.SetConnection(pipe, missingFile);
+  UiScript script;
+  script.OnDialog([&](Driver& d) {
+    EXPECT_TRUE(dialog.IsServing());
+    EXPECT_EQ(d.Text(IDC_PORT), Utf8ToUtf16(pipe));
+    EXPECT_EQ(d.Text(IDC_FILE), Utf8ToUtf16(missingFile));
+    EXPECT_EQ(d.Text(IDC_PRODUCT), u"");
+    korvel::system::PipeConnection client;
+    ASSERT_EQ(korvel::system::ConnectPipe(pipe, client), korvel::system::Status::Ok);
+    EXPECT_EQ(korvel::simulator::test::Exchange(client, korvel::testing::ReadObjectRequest(0x1000, 0)).Error(),
+              0x06020000u);
+    EXPECT_EQ(korvel::simulator::test::Exchange(client, korvel::testing::ReadObjectRequest(0x5002, 1)).Error(),
+              0x06020000u);
+    d.Window().SendMessage(WM_CLOSE);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+}
+
+TEST_F(SimulatorDialogTest, AHostilePipeNameLeavesThePipeUncreatedAndTheStaticsAsTheyWere) {
+  CVantraSimulatorDlg dialog;
+  dialog.SetConnection("\\\\.\\pipe\\..\\..\\tmp\\x", missingFile);
+  UiScript script;
+  script.OnDialog([&](Driver& d) {
+    EXPECT_FALSE(dialog.IsServing());
+    EXPECT_EQ(d.Text(IDC_PORT), u"Static");
+    EXPECT_EQ(d.Text(IDC_FILE), u"Static");
+    d.Window().SendMessage(WM_CLOSE);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+}
+
+TEST_F(SimulatorDialogTest, CloseRequestEnterAndEscapeEndTheDialog) {
+  struct Row {
+    const char* what;
+    std::function<void(Driver&)> act;
+    INT_PTR result;
+  };
+  const Row rows[] = {
+      {"close request (close box, Alt+F4)", [](Driver& d) { d.Window().SendMessage(WM_CLOSE); }, IDOK},
+      {"Enter", [](Driver& d) { d.Key(Qt::Key_Return); }, IDOK},
+      {"Escape", [](Driver& d) { d.Key(Qt::Key_Escape); }, IDCANCEL},
+  };
+  for (const Row& row : rows) {
+    CVantraSimulatorDlg dialog;
+    dialog.SetConnection(korvel::simulator::test::UniquePipePath("simclose"), missingFile);
+    UiScript script;
+    script.OnDialog(row.act);
+    EXPECT_EQ(dialog.DoModal(), row.result) << row.what;
+    EXPECT_EQ(script.Pending(), 0u) << row.what;
+  }
+}
+
+TEST_F(SimulatorDialogTest, SystemCommandSixteenOpensTheAboutBox) {
+  CVantraSimulatorDlg dialog;
+  dialog.SetConnection(korvel::simulator::test::UniquePipePath("simabout"), missingFile);
+  UiScript script;
+  script
+      .OnDialog([&](Driver& d) {
+        Review(d.Window(), "simulator-dialog-without-file");
+        d.Window().SendMessage(WM_SYSCOMMAND, korvel::simulator::kAboutCommand);
+        d.Window().SendMessage(WM_CLOSE);
+      })
+      .OnDialog([&](Driver& about) {
+        // This test program is not VantraSimulator: its about box shows the name alone (the program's
+        // own block is checked below and by the program test).
+        EXPECT_EQ(about.Text(IDC_VERSION), u"Vantra Simulator");
+        EXPECT_EQ(about.Text(IDC_LEGAL), u" ");
+        EXPECT_EQ(about.Text(IDC_PRODUCT_LINK), u"Korvel Vantra homepage");
+        Review(about.Window(), "simulator-about");
+        about.Click(IDOK);
+      });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(script.Pending(), 0u);
+}
+
+TEST(SimulatorProgramFile, ItsVersionBlockNamesTheProgram) {
+  CApplicationInformation information(Utf8ToUtf16(VANTRASIMULATOR), u"Vantra Simulator");
+  ASSERT_TRUE(information.HasVersionBlock());
+  EXPECT_EQ(information.GetVersionText(true, false), u"Vantra Simulator 1.0 Revision 0");
+  EXPECT_EQ(information.GetStringValue(u"OriginalFilename"), u"VantraSimulator.exe");
+  EXPECT_EQ(information.GetStringValue(u"LegalCopyright") + u" " + information.GetStringValue(u"CompanyName"),
+            u"Copyright (C) 2026 Korvel");
+  // Where the named-pipe driver of a module in lib/ looks for it.
+  EXPECT_TRUE(std::string(VANTRASIMULATOR).ends_with("/lib/Simulator/VantraSimulator")) << VANTRASIMULATOR;
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#pragma once
+// The simulation file: a device description whose parameter list holds the controller's objects. Load
+// reads it through the description reader; as the device's parameter store it writes the persistent
+// values back into the file, each as the text of its parameter's "actualValue" element, the rest of the
+// file as it was. A store replaces the file whole, so a failure leaves the old one.
+#include <memory>
+#include <string>
+
+#include "simulator/core/SimulatedDevice.h"
+
+class CParameterDictionary;
+
+namespace korvel::simulator {
+
+// What the simulator shows and reports of the description's identity.
+struct SimulatedIdentity {
+  std::u16string productName;
+  // The picture file, resolved against the simulation file's folder when relative; empty when none.
+  std::u16string productPicture;
+  DeviceVersions versions;
+};
+
+class CSimulationFile : public IParameterStore {
+ public:
+  explicit CSimulationFile(std::string path);
+  ~CSimulationFile() override;
+  CSimulationFile(const CSimulationFile&) = delete;
+  CSimulationFile& operator=(const CSimulationFile&) = delete;
+
+  const std::string& Path() const { return m_Path; }
+  // Reads the file in `language`: the dictionary of its parameter list and its identity. False when the
+  // file cannot be read or is no description the reader accepts (nothing is shown to anyone).
+  bool Load(const std::u16string& language, std::unique_ptr<CParameterDictionary>& dictionary,
+            SimulatedIdentity& identity);
+
+  bool Update(CParameterDictionary& dictionary) override;
+  bool Write() override;
+
+ private:
+  struct Impl;
+  std::string m_Path;
+  std::unique_ptr<Impl> m_Impl;
+};
+
+// Opens `device` on the simulation file `file`: its dictionary when the file loads, else an empty one
+// (every object is then missing and the simulator thread is not started). `file` receives the stores.
+// False when the file could not be loaded or the device did not start its thread.
+bool OpenSimulationFile(CSimulatedDevice& device, CSimulationFile& file, const std::u16string& language,
+                        SimulatedIdentity& identity);
+
+}  // namespace korvel::simulator
