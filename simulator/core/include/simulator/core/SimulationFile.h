@@ -3,9 +3,11 @@
 // reads it through the description reader; as the device's parameter store it writes the persistent
 // values back into the file, each as the text of its parameter's "actualValue" element, the rest of the
 // file as it was. A store replaces the file whole, so a failure leaves the old one.
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "simulator/core/FileReplacement.h"
 #include "simulator/core/SimulatedDevice.h"
 
 class CParameterDictionary;
@@ -35,6 +37,8 @@ class CSimulationFile : public IParameterStore {
 
   bool Update(CParameterDictionary& dictionary) override;
   bool Write() override;
+  // For tests: makes a step of the file's replacement fail as the system would.
+  void SetReplaceFailure(std::function<bool(ReplaceStep)> failAt);
 
  private:
   struct Impl;
