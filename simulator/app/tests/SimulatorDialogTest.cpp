@@ -9,6 +9,9 @@
 #include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
 #include "simulator/app/SimulatorDialog.h"
+#include "testing/support/TempFolder.h"
+
+#include <QLabel>
 
 namespace {
 
@@ -46,6 +49,31 @@ TEST_F(SimulatorDialogTest, WithoutItsFileTheDialogServesThePortAndEveryObjectIs
               0x06020000u);
     EXPECT_EQ(korvel::simulator::test::Exchange(client, korvel::testing::ReadObjectRequest(0x5002, 1)).Error(),
               0x06020000u);
+    d.Window().SendMessage(WM_CLOSE);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+}
+
+TEST_F(SimulatorDialogTest, ShowsTheProductItsFilePlaysWithItsPicture) {
+  korvel::testing::TempFolder folder;
+  const std::string file = folder.Path() + "/Vantra.sim";
+  const std::string shipped = SHIPPED_SIMULATION_FILE;
+  std::filesystem::copy_file(shipped, file);
+  // The picture is named relative to the file: it is found beside the copy, whatever the current folder.
+  std::filesystem::copy_file(shipped.substr(0, shipped.rfind('/')) + "/Vantra.png", folder.Path() + "/Vantra.png");
+  const std::string pipe = korvel::simulator::test::UniquePipePath("simshow");
+  CVantraSimulatorDlg dialog;
+  dialog.SetConnection(pipe, file);
+  UiScript script;
+  script.OnDialog([&](Driver& d) {
+    EXPECT_EQ(d.Text(IDC_PRODUCT), u"Vantra");
+    EXPECT_EQ(d.Text(IDC_PORT), Utf8ToUtf16(pipe));
+    EXPECT_EQ(d.Text(IDC_FILE), Utf8ToUtf16(file));
+    auto* picture = qobject_cast<QLabel*>(d.Control(IDC_PICTURE)->GetWidget());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FALSE(picture->pixmap().isNull());
+    EXPECT_EQ(d.Control(IDC_PRODUCT)->GetWidget()->font().weight(), QFont::Bold);
+    Review(d.Window(), "simulator-dialog");
     d.Window().SendMessage(WM_CLOSE);
   });
   EXPECT_EQ(dialog.DoModal(), IDOK);

@@ -2,8 +2,14 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <QByteArray>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "SimulatorTestSupport.h"
 #include "testing/support/ChildProcess.h"
+#include "testing/support/TempFolder.h"
 
 namespace {
 
@@ -35,6 +41,85 @@ TEST(SimulatorProgram, ServesItsPipeUntilSigtermEndsIt) {
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   EXPECT_EQ(korvel::testing::WaitChild(pid), 0);
   EXPECT_FALSE(SocketExists(pipe));
+}
+
+std::uint32_t Le32(const korvel::testing::SimBytes& data, std::size_t at) {
+  return data[at] | (data[at + 1] << 8) | (data[at + 2] << 16) | (static_cast<std::uint32_t>(data[at + 3]) << 24);
+}
+
+// The bytes of the file's long DOMAIN, decoded here from the file's own text.
+korvel::testing::SimBytes DomainBytesOfFile(const std::string& path) {
+  std::ifstream stream(path, std::ios::binary);
+  std::ostringstream text;
+  text << stream.rdbuf();
+  const std::string file = text.str();
+  const std::string open = "<defaultValue encoding=\"base64\">";
+  const auto start = file.find(open, file.find("P_DataLog"));
+  const auto end = file.find("</defaultValue>", start);
+  const QByteArray bytes =
+      QByteArray::fromBase64(QByteArray::fromStdString(file.substr(start + open.size(), end - start - open.size())));
+  return korvel::testing::SimBytes(bytes.begin(), bytes.end());
+}
+
+korvel::testing::SimBytes Object(std::uint16_t index, std::uint8_t subIndex) {
+  return {1, static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8), subIndex};
+}
+
+// The program on a copy of the shipped simulation file, exchanged with by a V2 client of this test's own;
+// a stored value survives SIGTERM and is served again after a restart.
+TEST(SimulatorProgram, ServesTheShippedFileAndKeepsAStoredValueAcrossARestart) {
+  korvel::testing::TempFolder folder;
+  const std::string file = folder.Path() + "/Vantra.sim";
+  std::filesystem::copy_file(SHIPPED_SIMULATION_FILE, file);
+  const std::string pipe = korvel::simulator::test::UniquePipePath("simship");
+  using korvel::testing::WriteObjectRequest;
+
+  pid_t pid = StartSimulator(pipe, file);
+  ASSERT_GT(pid, 0);
+  {
+    korvel::system::PipeConnection client;
+    ASSERT_EQ(korvel::system::ConnectPipe(pipe, client, 400, std::chrono::milliseconds(25)),
+              korvel::system::Status::Ok);
+    const std::uint32_t versions[] = {0x0102, 0x0003, 0x0001, 0x0100};
+    for (std::uint8_t sub = 1; sub <= 4; ++sub) {
+      const auto answer = Exchange(client, ReadObjectRequest(0x5002, sub));
+      ASSERT_EQ(answer.Error(), 0u);
+      EXPECT_EQ(Le32(answer.data, 4), versions[sub - 1]) << int(sub);
+    }
+    EXPECT_EQ(Le32(Exchange(client, ReadObjectRequest(0x2001, 0)).data, 4), 0x1000u);
+    EXPECT_EQ(Exchange(client, ReadObjectRequest(0x1000, 0)).Error(), 0x06020000u);
+    EXPECT_NE(Exchange(client, WriteObjectRequest(0x2001, 0, 0x55)).Error(), 0u);  // read-only
+    EXPECT_EQ(Le32(Exchange(client, ReadObjectRequest(0x2001, 0)).data, 4), 0x1000u);
+
+    // The long DOMAIN in segments of at most 255 bytes, toggling.
+    const auto start = Exchange(client, korvel::testing::V2RequestFrame(0x61, Object(0x5010, 0)));
+    ASSERT_EQ(start.Error(), 0u);
+    ASSERT_EQ(Le32(start.data, 4), 700u);
+    korvel::testing::SimBytes received;
+    for (std::uint8_t toggle = 0; received.size() < 700; toggle ^= 1) {
+      const auto segment = Exchange(client, korvel::testing::V2RequestFrame(0x62, {toggle, 0}));
+      ASSERT_EQ(segment.Error(), 0u);
+      ASSERT_GT(segment.data[4], 0);
+      received.insert(received.end(), segment.data.begin() + 6, segment.data.begin() + 6 + segment.data[4]);
+    }
+    EXPECT_EQ(received, DomainBytesOfFile(file));
+
+    ASSERT_EQ(Exchange(client, WriteObjectRequest(0x6081, 0, 4321)).Error(), 0u);
+    ASSERT_EQ(Exchange(client, WriteObjectRequest(0x2005, 1, 0x65766173)).Error(), 0u);  // "save"
+  }
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  ASSERT_EQ(korvel::testing::WaitChild(pid), 0);
+
+  pid = StartSimulator(pipe, file);
+  ASSERT_GT(pid, 0);
+  {
+    korvel::system::PipeConnection client;
+    ASSERT_EQ(korvel::system::ConnectPipe(pipe, client, 400, std::chrono::milliseconds(25)),
+              korvel::system::Status::Ok);
+    EXPECT_EQ(Le32(Exchange(client, ReadObjectRequest(0x6081, 0)).data, 4), 4321u);
+  }
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(korvel::testing::WaitChild(pid), 0);
 }
 
 }  // namespace
