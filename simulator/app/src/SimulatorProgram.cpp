@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ int RunSimulatorProgram(int argc, char** argv) {
 
   const SimulatorArguments arguments =
       ParseSimulatorArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  // Without any display the controller is still served: the dialog then lives offscreen, where it
+  // would otherwise end the program before the pipe could be served.
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
+      std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  }
   korvel::ui::InitApplication(argc, argv);
 
   {
