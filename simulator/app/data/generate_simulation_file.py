@@ -70,9 +70,9 @@ def parameter(row):
     encoding = ' encoding="base64"' if row.get("encoding") == "base64" else ""
     size = SIZES.get((row["index"], row["subindex"]))
     if size is not None:
-        plain = f'<dataType><type>{row["type"]}</type></dataType>'
         sized = f'<dataType><type>{row["type"]}</type><size unit="byte">{size}</size></dataType>'
-        out = [line.replace(plain, sized) for line in out]
+        out = [line[: len(line) - len(line.lstrip())] + sized if line.lstrip().startswith("<dataType><type>") else line
+               for line in out]
     for i, line in enumerate(out):
         if line.lstrip().startswith("<defaultValue>"):
             out[i] = line.replace("<defaultValue>", f"<defaultValue{encoding}>")

@@ -21,6 +21,22 @@ pid_t StartSimulator(const std::string& pipe, const std::string& file) {
   return korvel::testing::StartChild({VANTRASIMULATOR, "-pn:" + pipe, "-cf:" + file});
 }
 
+// Ends a program a failed assertion left running, so that it does not outlive the test.
+struct ChildGuard {
+  pid_t& pid;
+  ~ChildGuard() {
+    if (pid > 0 && ::kill(pid, SIGKILL) == 0) korvel::testing::WaitChild(pid);
+  }
+};
+
+// Ends the program with SIGTERM, as the named-pipe driver does; its exit code.
+int Terminate(pid_t& pid) {
+  if (::kill(pid, SIGTERM) != 0) return -1;
+  const int code = korvel::testing::WaitChild(pid);
+  pid = -1;
+  return code;
+}
+
 bool SocketExists(const std::string& pipe) {
   std::string path;
   struct stat info {};
@@ -29,7 +45,8 @@ bool SocketExists(const std::string& pipe) {
 
 TEST(SimulatorProgram, ServesItsPipeUntilSigtermEndsIt) {
   const std::string pipe = korvel::simulator::test::UniquePipePath("simprog");
-  const pid_t pid = StartSimulator(pipe, "/nonexistent/VantraController.xdd");
+  pid_t pid = StartSimulator(pipe, "/nonexistent/VantraController.xdd");
+  ChildGuard guard{pid};
   ASSERT_GT(pid, 0);
   {
     korvel::system::PipeConnection client;
@@ -38,8 +55,7 @@ TEST(SimulatorProgram, ServesItsPipeUntilSigtermEndsIt) {
               korvel::system::Status::Ok);
     EXPECT_EQ(Exchange(client, ReadObjectRequest(0x1000, 0)).Error(), 0x06020000u);
   }
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  EXPECT_EQ(korvel::testing::WaitChild(pid), 0);
+  EXPECT_EQ(Terminate(pid), 0);
   EXPECT_FALSE(SocketExists(pipe));
 }
 
@@ -75,6 +91,7 @@ TEST(SimulatorProgram, ServesTheShippedFileAndKeepsAStoredValueAcrossARestart) {
   using korvel::testing::WriteObjectRequest;
 
   pid_t pid = StartSimulator(pipe, file);
+  ChildGuard guard{pid};
   ASSERT_GT(pid, 0);
   {
     korvel::system::PipeConnection client;
@@ -107,8 +124,7 @@ TEST(SimulatorProgram, ServesTheShippedFileAndKeepsAStoredValueAcrossARestart) {
     ASSERT_EQ(Exchange(client, WriteObjectRequest(0x6081, 0, 4321)).Error(), 0u);
     ASSERT_EQ(Exchange(client, WriteObjectRequest(0x2005, 1, 0x65766173)).Error(), 0u);  // "save"
   }
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  ASSERT_EQ(korvel::testing::WaitChild(pid), 0);
+  ASSERT_EQ(Terminate(pid), 0);
 
   pid = StartSimulator(pipe, file);
   ASSERT_GT(pid, 0);
@@ -118,8 +134,7 @@ TEST(SimulatorProgram, ServesTheShippedFileAndKeepsAStoredValueAcrossARestart) {
               korvel::system::Status::Ok);
     EXPECT_EQ(Le32(Exchange(client, ReadObjectRequest(0x6081, 0)).data, 4), 4321u);
   }
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  EXPECT_EQ(korvel::testing::WaitChild(pid), 0);
+  EXPECT_EQ(Terminate(pid), 0);
 }
 
 }  // namespace
