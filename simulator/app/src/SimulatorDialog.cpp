@@ -8,6 +8,7 @@
 #include "frame/shell_support/ApplicationInformation.h"
 #include "platform/resources/resources.h"
 #include "platform/text/codec.h"
+#include "platform/ui/frame.h"
 #include "resource.h"
 
 namespace korvel::simulator {
@@ -46,6 +47,7 @@ BOOL CAboutDlg::OnInitDialog() {
 
 BEGIN_MESSAGE_MAP(CVantraSimulatorDlg, CDialog)
 ON_MESSAGE(WM_SYSCOMMAND, &CVantraSimulatorDlg::OnSysCommand)
+ON_WM_CONTEXTMENU()
 ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
@@ -107,6 +109,19 @@ LRESULT CVantraSimulatorDlg::OnSysCommand(WPARAM command, LPARAM) {
     return 0;
   }
   return Default();
+}
+
+void CVantraSimulatorDlg::OnContextMenu(CWnd*, CPoint point) {
+  std::u16string aboutText;
+  if (!korvel::resources::LoadString(IDS_ABOUTBOX, aboutText) || aboutText.empty()) return;
+  CMenu menu;
+  if (!menu.CreatePopupMenu() ||
+      !menu.AppendMenu(MF_STRING, kAboutCommand, reinterpret_cast<LPCWSTR>(aboutText.c_str()))) {
+    return;
+  }
+  // A system command, not a WM_COMMAND: no window is asked whether it is enabled.
+  if (const UINT command = menu.TrackPopupMenuCommand(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, nullptr))
+    SendMessage(WM_SYSCOMMAND, command);
 }
 
 // The close box and Alt+F4 reach the dialog as this one close request; it ends the dialog as Alt+F4 does.

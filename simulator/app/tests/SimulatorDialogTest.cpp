@@ -136,6 +136,24 @@ TEST_F(SimulatorDialogTest, SystemCommandSixteenOpensTheAboutBox) {
   EXPECT_EQ(script.Pending(), 0u);
 }
 
+TEST_F(SimulatorDialogTest, TheContextMenuOffersTheAboutBox) {
+  CVantraSimulatorDlg dialog;
+  dialog.SetConnection(korvel::simulator::test::UniquePipePath("simmenu"), missingFile);
+  UiScript script;
+  script
+      .OnDialog([&](Driver& d) {
+        d.Window().SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(d.Window().GetSafeHwnd()), 0);
+        d.Window().SendMessage(WM_CLOSE);
+      })
+      .OnPopupMenu(korvel::simulator::kAboutCommand)
+      .OnDialog([&](Driver& about) {
+        EXPECT_EQ(about.Window().GetWindowText(), u"About VantraSimulator");
+        about.Click(IDOK);
+      });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(script.Pending(), 0u);
+}
+
 TEST(SimulatorProgramFile, ItsVersionBlockNamesTheProgram) {
   CApplicationInformation information(Utf8ToUtf16(VANTRASIMULATOR), u"Vantra Simulator");
   ASSERT_TRUE(information.HasVersionBlock());

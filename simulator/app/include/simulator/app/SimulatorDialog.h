@@ -48,6 +48,8 @@ class CVantraSimulatorDlg : public CDialog {
 
  protected:
   LRESULT OnSysCommand(WPARAM command, LPARAM);
+  // The window systems here offer no system menu: the dialog's context menu carries its "About" item.
+  void OnContextMenu(CWnd* window, CPoint point);
   void OnClose();
   DECLARE_MESSAGE_MAP()
 
