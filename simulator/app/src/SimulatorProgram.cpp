@@ -28,10 +28,12 @@ int RunSimulatorProgram(int argc, char** argv) {
       ParseSimulatorArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   // Without any display the controller is still served: the dialog then lives offscreen, where it
   // would otherwise end the program before the pipe could be served.
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
-      std::getenv("WAYLAND_DISPLAY") == nullptr) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  }
+  auto unset = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr || *value == '\0';
+  };
+  if (unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY"))
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   korvel::ui::InitApplication(argc, argv);
 
   {

@@ -17,8 +17,9 @@ using korvel::simulator::test::Exchange;
 using korvel::testing::ReadObjectRequest;
 
 // The program as the named-pipe driver starts it: its own arguments, no shell, headless.
-pid_t StartSimulator(const std::string& pipe, const std::string& file) {
-  return korvel::testing::StartChild({VANTRASIMULATOR, "-pn:" + pipe, "-cf:" + file});
+pid_t StartSimulator(const std::string& pipe, const std::string& file,
+                     const std::vector<std::string>& environment = {}) {
+  return korvel::testing::StartChild({VANTRASIMULATOR, "-pn:" + pipe, "-cf:" + file}, environment);
 }
 
 // Ends a program a failed assertion left running, so that it does not outlive the test.
@@ -45,7 +46,9 @@ bool SocketExists(const std::string& pipe) {
 
 TEST(SimulatorProgram, ServesItsPipeUntilSigtermEndsIt) {
   const std::string pipe = korvel::simulator::test::UniquePipePath("simprog");
-  pid_t pid = StartSimulator(pipe, "/nonexistent/VantraController.xdd");
+  // No display at all, as on a machine without a desktop: the program still serves.
+  pid_t pid =
+      StartSimulator(pipe, "/nonexistent/VantraController.xdd", {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="});
   ChildGuard guard{pid};
   ASSERT_GT(pid, 0);
   {
