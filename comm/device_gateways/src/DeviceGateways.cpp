@@ -18,14 +18,7 @@ using namespace korvel::comm;
     SetIdentity(static_cast<std::int32_t>(kLayerDevice), CStdStr<WCHAR>(u## #Name).substr(1)); \
     return true;                                                                               \
   }
-KORVEL_DEVICE_GATEWAY(CGatewayLirakToCANopen)
-KORVEL_DEVICE_GATEWAY(CGatewayLirakToKorvelSerialV1)
-KORVEL_DEVICE_GATEWAY(CGatewayLirak2ToKorvelSerialV1)
-KORVEL_DEVICE_GATEWAY(CGatewayLirak2ToCANopen)
 KORVEL_DEVICE_GATEWAY(CGatewayLirak3ToEtherCAT)
-KORVEL_DEVICE_GATEWAY(CGatewayTovixToCANopen)
-KORVEL_DEVICE_GATEWAY(CGatewayTovixToInfoteamSerial)
-KORVEL_DEVICE_GATEWAY(CGatewayTovix2ToCANopen)
 KORVEL_DEVICE_GATEWAY(CGatewayBrontalToEtherCAT)
 #undef KORVEL_DEVICE_GATEWAY
 

@@ -72,7 +72,21 @@ void Bus::Transmit(const CanFrame& frame) {
   std::vector<CanFrame> answers = std::move(m_scripted);
   m_scripted.clear();
   const auto silent = m_options.find("nodeSilent");
-  if (silent == m_options.end() || silent->second == 0) m_node->Receive(frame, answers);
+  // Option "refuseDownloads" (an SDO abort code, not 0): the node answers every initiate download with
+  // that abort, as a device answers a write it refuses.
+  const auto refuse = m_options.find("refuseDownloads");
+  const bool download = (frame.id & 0x780) == kSdoRequestBase && frame.dlc == 8 && (frame.data[0] >> 5) == 1;
+  if (refuse != m_options.end() && refuse->second != 0 && download) {
+    CanFrame abort;
+    abort.id = kSdoResponseBase + (frame.id & 0x7F);
+    abort.dlc = 8;
+    abort.data[0] = 0x80;
+    std::copy(frame.data + 1, frame.data + 4, abort.data + 1);
+    for (int i = 0; i < 4; ++i) abort.data[4 + i] = static_cast<std::uint8_t>(refuse->second >> (8 * i));
+    answers.push_back(abort);
+  } else if (silent == m_options.end() || silent->second == 0) {
+    m_node->Receive(frame, answers);
+  }
   for (const CanFrame& answer : answers) m_received.push_back(answer);
   if (!answers.empty()) m_arrived.notify_all();
 }

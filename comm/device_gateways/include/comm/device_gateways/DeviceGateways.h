@@ -4,9 +4,10 @@
 // addressing ("NodeId" ...), which the device gives it. Each gateway accepts device commands (layer code
 // 3) and runs them as protocol commands (layer code 2) on the device's protocol stack handle.
 //
-// The serial V2 gateways (headers of their own) carry their families' device commands. The classes below
-// stand ready with their identity, settings, copies and lock mode; they do not carry device commands yet,
-// so every device command answers false there and leaves the command as it was (no status, no error).
+// The serial V2, CANopen, serial V1 and infoteam gateways (headers of their own) carry their families'
+// device commands. The classes below stand ready with their identity, settings, copies and lock mode;
+// they do not carry device commands yet, so every device command answers false there and leaves the
+// command as it was (no status, no error).
 // Commands of the lower layers do not come here: the device layer passes them to the protocol stack
 // manager itself.
 #include <memory>
@@ -15,7 +16,12 @@
 #include "comm/device_gateways/GatewayDCStoPS.h"
 #include "comm/device_gateways/GatewayLirak2ToKorvelSerialV2.h"
 #include "comm/device_gateways/GatewayLirak3ToKorvelSerialV2.h"
+#include "comm/device_gateways/GatewayLirakToCANopen.h"
+#include "comm/device_gateways/GatewayLirakToKorvelSerialV1.h"
+#include "comm/device_gateways/GatewayTovix2ToCANopen.h"
 #include "comm/device_gateways/GatewayTovix2ToKorvelSerialV2.h"
+#include "comm/device_gateways/GatewayTovixToCANopen.h"
+#include "comm/device_gateways/GatewayTovixToInfoteamSerial.h"
 #include "comm/device_gateways/GatewayVantraToKorvelSerialV2.h"
 #include "comm/interfaces/InterfaceTypes.h"
 
@@ -28,14 +34,7 @@
     CGateway* Clone() override;         \
     bool InitErrorHandling() override;  \
   };
-KORVEL_DEVICE_GATEWAY(CGatewayLirakToCANopen)
-KORVEL_DEVICE_GATEWAY(CGatewayLirakToKorvelSerialV1)
-KORVEL_DEVICE_GATEWAY(CGatewayLirak2ToKorvelSerialV1)
-KORVEL_DEVICE_GATEWAY(CGatewayLirak2ToCANopen)
 KORVEL_DEVICE_GATEWAY(CGatewayLirak3ToEtherCAT)
-KORVEL_DEVICE_GATEWAY(CGatewayTovixToCANopen)
-KORVEL_DEVICE_GATEWAY(CGatewayTovixToInfoteamSerial)
-KORVEL_DEVICE_GATEWAY(CGatewayTovix2ToCANopen)
 KORVEL_DEVICE_GATEWAY(CGatewayBrontalToEtherCAT)
 #undef KORVEL_DEVICE_GATEWAY
 

@@ -7,7 +7,8 @@
 // The bus of a provider: frames that the handle sends reach the CANopen node only while the channel runs
 // at the node's bit rate ("nodeBitRate", 0: any rate); the node's answers wait in the receive queue.
 // Options (name -> number) shape the fake hardware per provider; see each provider's source. On every
-// provider, "nodeSilent" (not 0) keeps the node from hearing the bus, so only scripted answers come.
+// provider, "nodeSilent" (not 0) keeps the node from hearing the bus, so only scripted answers come, and
+// "refuseDownloads" (an SDO abort code) answers every initiate download with that abort.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,0 +1,111 @@
+#pragma once
+// The Lirak and Lirak2 device commands over serial protocol V1 ("KORVEL_RS232"). Each device command
+// becomes one V1 exchange: an opcode (the command's number) and a data block of 16-bit words, little-endian
+// fields; the answer's first field is the controller's error code. Segmented transfers keep the gateway
+// lock and the protocol stack's exchange (KeepLock 1) from the initiating command to the last segment;
+// a failure inside or "AbortSegmentedTransfer" ends them with the prepared abort command.
+//
+// Answers of a size a command does not accept fail with 0x31000003 (this gateway's producer); a non-zero
+// controller code fails with that code (the 16-bit codes of the older object dictionary commands as
+// 0x0F000000 plus the code). Segment control byte: count in bits 0-5, toggle in bit 6, more segments in
+// bit 7.
+//
+// Refused with 0x1000000C (this gateway's producer) and nothing sent: "WriteObject" with an object length
+// above 4, counts above the bytes a "data" parameter holds ("SegmentWrite", "SendCANFrame",
+// "WriteODObject", "WriteODObjectNextSegment"), and a "WriteODObjectNextSegment" segment that one V1 frame
+// cannot carry (at most 510 bytes after its word count). A refusal inside a transfer ends it.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "comm/device_gateways/GatewayDCStoPSCommands.h"
+#include "comm/devices/DeviceCommands.h"
+#include "comm/protocols/serial/SerialCommands.h"
+
+class CGatewayLirakToKorvelSerialV1 : public CGatewayDCStoPSCommands {
+ public:
+  CGatewayLirakToKorvelSerialV1();
+  ~CGatewayLirakToKorvelSerialV1() override;
+  // A new gateway of this class with its own prepared commands and a copy of the settings.
+  CGateway* Clone() override;
+  // `target` is the protocol stack manager, `argument` the protocol stack handle (HandleArgument).
+  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
+  bool InitErrorHandling() override;
+  // Hands the command's layer parameters, without the device layer's own set, to the three prepared
+  // commands; false when the command carries none.
+  bool CopyLayerParameters(CCommandRoot* command) override;
+
+  // One exchange on the prepared exchange command; `answer` receives the answer's data. False without
+  // the command, a manager or an answer buffer; else the exchange's result and error.
+  bool SendSerialV1Request(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction, BYTE opCode,
+                           const std::vector<BYTE>& data, BYTE keepLock, std::vector<BYTE>* answer, CErrorInfo* error);
+  // A request the controller does not answer, on the prepared send command.
+  bool SendSerialV1Frame(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction, BYTE opCode,
+                         const std::vector<BYTE>& data, CErrorInfo* error);
+  // Ends the exchange the protocol stack keeps for an open transfer; its result is not used.
+  void ExecuteOnProtocolStack(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+
+ protected:
+  explicit CGatewayLirakToKorvelSerialV1(korvel::comm::DeviceFamily family);
+
+ private:
+  // What an exchange brought: the answer, the error, and whether the exchange itself succeeded.
+  struct Answer {
+    std::vector<BYTE> data;
+    CErrorInfo error;
+    bool exchanged = false;
+    std::uint32_t Field(std::size_t offset, std::uint32_t width) const;
+  };
+  // An exchange whose answer must hold `minimum` to `maximum` bytes (else 0x31000003), and whose first
+  // 32-bit field, when `codeWidth` is 4 (2: a 16-bit code turned into 0x0F000000 + code), must be 0.
+  bool Exchange(Road road, BYTE opCode, const std::vector<BYTE>& data, BYTE keepLock, std::size_t minimum,
+                std::size_t maximum, std::uint32_t codeWidth, Answer& answer);
+  // Ends a transfer: the abort step, then the lock is given back.
+  bool EndTransfer(CCommandRoot* command, Road road, bool result,
+                   const CErrorInfo& error) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+
+  bool ReadODObject(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool ReadODObjectNextSegment(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool WriteODObject(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool WriteODObjectNextSegment(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool SendNMTService(CCommandRoot* command, Road road);
+  bool ReadObject(CCommandRoot* command, Road road);
+  bool WriteObject(CCommandRoot* command, Road road);
+  bool InitiateSegmentedRead(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool InitiateSegmentedWrite(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool SegmentRead(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool SegmentWrite(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool AbortSegmentedTransfer(CCommandRoot* command, Road road);
+  bool SendCANFrame(CCommandRoot* command, Road road);
+  bool RequestCANFrame(CCommandRoot* command, Road road);
+  bool SendLSSFrame(CCommandRoot* command, Road road);
+  bool ReadLSSFrame(CCommandRoot* command, Road road);
+  // The read answer of the older object dictionary commands into the return parameters.
+  bool ReadODAnswer(CCommandRoot* command, Road road, BYTE opCode, const std::vector<BYTE>& request,
+                    std::uint32_t wanted) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  // The write answer of the older object dictionary commands into the return parameters.
+  bool WriteODSegment(CCommandRoot* command, Road road, BYTE opCode, const std::vector<BYTE>& request,
+                      bool padded) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+
+  korvel::comm::DeviceFamily m_Family;
+  std::unique_ptr<CCommand_PS_KorvelSerialV1> m_pRequest;  // owned, reused under the gateway lock
+  std::unique_ptr<CCommand_PS_KorvelSerialV1> m_pSend;
+  std::unique_ptr<CCommand_PS_KorvelSerialV1> m_pAbort;
+};
+
+// The same commands under the Lirak2 ids, without the older object dictionary commands and with the LSS
+// frames; its failed "SendNMTService" and "SendLSSFrame" report no error code.
+class CGatewayLirak2ToKorvelSerialV1 : public CGatewayLirakToKorvelSerialV1 {
+ public:
+  CGatewayLirak2ToKorvelSerialV1();
+  ~CGatewayLirak2ToKorvelSerialV1() override;
+  CGateway* Clone() override;
+  bool InitErrorHandling() override;
+};
+
+namespace korvel::comm {
+
+// The most data bytes one V1 frame carries (Len-1 counts 16-bit words in one byte).
+inline constexpr std::size_t kSerialV1MaxData = 512;
+
+}  // namespace korvel::comm

@@ -1,0 +1,74 @@
+#pragma once
+// The Tovix2 device commands over CANopen. The Tovix2 is a CANopen node that routes SDO transfers into
+// other CAN networks: every SDO exchange goes to its own node, "NodeId" (the command's device layer
+// parameters first, the gateway's settings second), and a command with a "networkId" other than 0 first
+// sends a network indication to that network and node. NMT requests for another network become writes
+// of object 0x1F82 through the Tovix2 to "RemoteNodeId"; raw CAN and LSS frames only go to the local
+// network. Segment control bytes: bit 0 the toggle, bit 1 the last segment.
+//
+//   "ReadObject" answered segmented: with size indicated it fails with 0x0F00FFC2 and the upload stays
+//   open for "SegmentRead" (the lock held); without size it fails with 0x1000000A and the upload is
+//   aborted.
+//   "SendNMTService" into another network: the reset services raise the stack's time-out to 600 ms for
+//   the exchange and set the old one back on every path; an SDO abort of the 0x1F82 write fails the
+//   command with the abort code.
+//
+// Refused with 0x1000000C (this gateway's producer) and nothing sent: "WriteObject" data longer than 4
+// bytes, a "SegmentWrite" length above the bytes "data" holds, a "SendCANFrame" length above the bytes
+// "data" holds. A refused segment ends the open transfer with an SDO abort.
+#include "comm/device_gateways/GatewayDCStoCANopen.h"
+
+class CGatewayTovix2ToCANopen : public CGatewayDCStoCANopen {
+ public:
+  CGatewayTovix2ToCANopen();
+  ~CGatewayTovix2ToCANopen() override;
+  // A new gateway of this class with its own prepared commands, a copy of the settings and no transfer.
+  CGateway* Clone() override;
+  // `target` is the protocol stack manager, `argument` the protocol stack handle (HandleArgument).
+  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
+  bool InitErrorHandling() override;
+
+  // The node of a name ("NodeId", "RemoteNodeId"): the command's device layer parameters first, then
+  // the gateway's settings; false with 0x1000000C (no producer) when neither holds it.
+  bool GetNodeId(const CCommandRoot& command, BYTE* nodeId, CErrorInfo* error);
+  bool GetRemoteNodeId(const CCommandRoot& command, BYTE* nodeId, CErrorInfo* error);
+  // The 0x1F82 request of an NMT command specifier for a node: sub-index (0, all nodes, becomes 128) and
+  // value; false for a node above 127 or a specifier the object does not know.
+  static bool MapNmtToRequestNmt(BYTE commandSpecifier, BYTE nodeIdentifier, BYTE* subIndex, BYTE* value);
+
+ private:
+  bool SendNMTService(CCommandRoot* command, Road road);
+  bool ReadObject(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool WriteObject(CCommandRoot* command, Road road);
+  bool InitiateSegmentedRead(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool InitiateSegmentedWrite(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool SegmentRead(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool SegmentWrite(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool AbortSegmentedTransfer(CCommandRoot* command, Road road);
+  bool SendCANFrame(CCommandRoot* command, Road road);
+  bool RequestCANFrame(CCommandRoot* command, Road road);
+  bool ReadCANFrame(CCommandRoot* command, Road road);
+  bool SendLSSFrame(CCommandRoot* command, Road road);
+  bool ReadLSSFrame(CCommandRoot* command, Road road);
+
+  bool ReadNode(const CCommandRoot& command, const char16_t* name, BYTE* nodeId, CErrorInfo* error);
+  // "NodeId", then the network indication when "networkId" (parameter 0) is not 0; the SDO channel.
+  bool Route(const CCommandRoot& command, Road road, SdoChannel* channel, CErrorInfo* error);
+  // The local frames: "NodeId" must be readable and "networkId" 0.
+  bool LocalOnly(const CCommandRoot& command, CErrorInfo* error);
+  // The SDO abort of the stored object on the Tovix2's channel.
+  void AbortTransfer(Road road, SdoChannel channel, DWORD abortCode);
+
+  // The object of the last initiating command, touched only under the gateway lock.
+  WORD m_wIndex = 0;
+  BYTE m_uSubIndex = 0;
+};
+
+namespace korvel::comm {
+
+// The object through which a Tovix2 requests NMT services in another network.
+inline constexpr WORD kObjectRequestNmt = 0x1F82;
+// The time-out the reset services get for their exchange (ms).
+inline constexpr std::uint32_t kResetServiceTimeout = 600;
+
+}  // namespace korvel::comm

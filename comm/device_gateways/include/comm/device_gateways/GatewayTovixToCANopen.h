@@ -1,0 +1,50 @@
+#pragma once
+// The Tovix device commands over CANopen. Parameter 0 of every command but the abort is the port number,
+// which CANopen does not use. The segment commands carry neither node nor toggle: the gateway keeps node,
+// object and toggle of the transfer that the last initiating command started (its toggle starts at 0 and
+// is inverted before each segment exchange). Control bytes hold the byte count in bits 0-6 and mark the
+// last segment in bit 7. The family's LSS commands are not carried (false, untouched).
+//
+// Refused with 0x1000000C (this gateway's producer) and nothing sent: "WriteObject" data longer than 4
+// bytes (longer objects go by segmented transfer), a "SegmentWrite" count above 7 (the caller would not
+// learn that the rest was not written) or above the bytes "data" holds, a "SendCANFrame" length above
+// the bytes "data" holds. A refused segment ends the open transfer with an SDO abort.
+//
+// A segmented answer to "ReadObject", an expedited answer to "InitiateSegmentedRead" and a segment answer
+// with the other toggle are answered with an SDO abort (code 0) and fail with 0x10000001.
+#include "comm/device_gateways/GatewayDCStoCANopen.h"
+
+class CGatewayTovixToCANopen : public CGatewayDCStoCANopen {
+ public:
+  CGatewayTovixToCANopen();
+  ~CGatewayTovixToCANopen() override;
+  // A new gateway of this class with its own prepared commands, a copy of the settings and no transfer.
+  CGateway* Clone() override;
+  // `target` is the protocol stack manager, `argument` the protocol stack handle (HandleArgument).
+  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
+  bool InitErrorHandling() override;
+
+ private:
+  bool SendNMTService(CCommandRoot* command, Road road);
+  bool ReadObject(CCommandRoot* command, Road road);
+  bool WriteObject(CCommandRoot* command, Road road);
+  bool InitiateSegmentedRead(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool InitiateSegmentedWrite(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool SegmentRead(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool SegmentWrite(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool AbortSegmentedTransfer(CCommandRoot* command, Road road);
+  bool SendCANFrame(CCommandRoot* command, Road road);
+  bool RequestCANFrame(CCommandRoot* command, Road road);
+  bool ReadCANFrame(CCommandRoot* command, Road road);
+
+  // Stores the object of an initiating command and starts its toggle at 0.
+  void StartTransfer(const CCommandRoot& command);
+  // The SDO abort of the stored transfer.
+  void AbortTransfer(Road road, DWORD abortCode);
+
+  // The open transfer, touched only under the gateway lock.
+  BYTE m_uNodeId = 0;
+  WORD m_wIndex = 0;
+  BYTE m_uSubIndex = 0;
+  bool m_bToggle = false;
+};

@@ -1,0 +1,507 @@
+#include "comm/device_gateways/GatewayLirakToKorvelSerialV1.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "comm/framework/CommandRoot.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/LayerManagerBase.h"
+
+using namespace korvel::comm;
+
+namespace {
+
+constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
+// The 16-bit controller codes of the older object dictionary commands.
+constexpr std::uint32_t kOlderCodeBase = 0x0F000000;
+// "WriteODObject" carries at most this many bytes of the object in its own request.
+constexpr std::size_t kFirstSegmentBytes = 54;
+
+WORD Word(const CCommandRoot& command, std::uint32_t index) {
+  return static_cast<WORD>(ParameterNumber(command, index));
+}
+
+std::vector<BYTE> Words(std::initializer_list<std::uint32_t> values) {
+  std::vector<BYTE> data;
+  for (const std::uint32_t value : values) AppendLittleEndian(data, value, 2);
+  return data;
+}
+
+}  // namespace
+
+std::uint32_t CGatewayLirakToKorvelSerialV1::Answer::Field(std::size_t offset, std::uint32_t width) const {
+  return offset + width <= data.size() ? ReadLittleEndian(data, offset, width) : 0;
+}
+
+CGatewayLirakToKorvelSerialV1::CGatewayLirakToKorvelSerialV1() : CGatewayLirakToKorvelSerialV1(DeviceFamily::Lirak) {}
+
+CGatewayLirakToKorvelSerialV1::CGatewayLirakToKorvelSerialV1(DeviceFamily family) : m_Family(family) {
+  auto request = std::make_unique<CCommand_PS_KorvelSerialV1>();
+  auto send = std::make_unique<CCommand_PS_KorvelSerialV1>();
+  auto abort = std::make_unique<CCommand_PS_KorvelSerialV1>();
+  if (request->DefineCommand(kCmdSerialV1Protocol) && send->DefineCommand(kCmdSerialV1SendFrame) &&
+      abort->DefineCommand(kCmdSerialV1AbortProtocol)) {
+    // The abort only ends an exchange the journal already shows.
+    abort->SetJournaling(false);
+    m_pRequest = std::move(request);
+    m_pSend = std::move(send);
+    m_pAbort = std::move(abort);
+  }
+  CGatewayLirakToKorvelSerialV1::InitErrorHandling();
+}
+
+CGatewayLirakToKorvelSerialV1::~CGatewayLirakToKorvelSerialV1() {
+  // The prepared commands go before the base members.
+  m_pAbort.reset();
+  m_pSend.reset();
+  m_pRequest.reset();
+}
+
+CGateway* CGatewayLirakToKorvelSerialV1::Clone() {
+  auto* copy = new CGatewayLirakToKorvelSerialV1;
+  copy->CopyGatewayFrom(*this);
+  return copy;
+}
+
+bool CGatewayLirakToKorvelSerialV1::InitErrorHandling() {
+  if (m_pErrorHandling == nullptr) return false;
+  SetIdentity(static_cast<std::int32_t>(kLayerDevice), u"GatewayLirakToKorvelSerialV1");
+  return true;
+}
+
+bool CGatewayLirakToKorvelSerialV1::CopyLayerParameters(CCommandRoot* command) {
+  if (command == nullptr || command->GetLayerParameterStack() == nullptr) return false;
+  CLayerParameterStack copy(*command->GetLayerParameterStack());
+  // The device layer's own settings stay with the device layer.
+  CLayerParameterSet ownSet;
+  copy.PopLayerSet(&ownSet, static_cast<std::int32_t>(kLayerDevice));
+  for (CCommand_PS_KorvelSerialV1* prepared : {m_pRequest.get(), m_pSend.get(), m_pAbort.get()}) {
+    if (prepared != nullptr) prepared->SetLayerParameterStack(copy);
+  }
+  return true;
+}
+
+bool CGatewayLirakToKorvelSerialV1::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
+                                                   std::int32_t transactionHandle) {
+  using Self = CGatewayLirakToKorvelSerialV1;
+  const auto id = [this](std::uint32_t number) { return DeviceCommandId(m_Family, number); };
+  const bool lirak = m_Family == DeviceFamily::Lirak;
+  // Ids the family does not carry here stay out of the table (0 is no device command of these families).
+  const auto only = [&id](bool carried, std::uint32_t number) { return carried ? id(number) : 0xFFFFFFFFu; };
+  const CommandHandler<Self, Road> handlers[] = {
+      {only(lirak, kDcsReadODObject), &Self::ReadODObject},
+      {only(lirak, kDcsReadODObjectNextSegment), &Self::ReadODObjectNextSegment},
+      {only(lirak, kDcsWriteODObject), &Self::WriteODObject},
+      {only(lirak, kDcsWriteODObjectNextSegment), &Self::WriteODObjectNextSegment},
+      {id(kDcsSendNMTService), &Self::SendNMTService},
+      {id(kDcsReadObject), &Self::ReadObject},
+      {id(kDcsWriteObject), &Self::WriteObject},
+      {id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
+      {id(kDcsInitiateSegmentedWrite), &Self::InitiateSegmentedWrite},
+      {id(kDcsSegmentRead), &Self::SegmentRead},
+      {id(kDcsSegmentWrite), &Self::SegmentWrite},
+      {id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
+      {id(kDcsSendCANFrame), &Self::SendCANFrame},
+      {id(kDcsRequestCANFrame), &Self::RequestCANFrame},
+      {id(kDcsReadCANFrame), &Self::RequestCANFrame},
+      {only(!lirak, kDcsSendLSSFrame), &Self::SendLSSFrame},
+      {only(!lirak, kDcsReadLSSFrame), &Self::ReadLSSFrame},
+  };
+  return Dispatch(handlers, command, target, argument, transactionHandle);
+}
+
+bool CGatewayLirakToKorvelSerialV1::SendSerialV1Request(CLayerManagerBase* manager, std::uint32_t handle,
+                                                        std::int32_t transaction, BYTE opCode,
+                                                        const std::vector<BYTE>& data, BYTE keepLock,
+                                                        std::vector<BYTE>* answer, CErrorInfo* error) {
+  if (m_pRequest == nullptr || manager == nullptr || answer == nullptr) return false;
+  answer->clear();
+  CCommand_PS_KorvelSerialV1& request = *m_pRequest;
+  request.ClearStatus();
+  const BYTE zero = 0;
+  const WORD crc = 0;
+  request.SetParameterData(kV1OpCode, &opCode, 1);
+  request.SetParameterData(kV1Len, &zero, 1);
+  request.SetParameterData(kV1Data, data.data(), static_cast<std::uint32_t>(data.size()));
+  request.SetParameterData(kV1Crc, &crc, 2);
+  request.SetParameterData(kV1KeepLock, &keepLock, 1);
+  const bool result = manager->ExecuteCommand(&request, handle, transaction);
+  answer->resize(request.GetReturnParameterLength(kV1Data));
+  if (!answer->empty()) {
+    request.GetParameterInfo()->GetReturnParameterData(kV1Data, answer->data(),
+                                                       static_cast<std::uint32_t>(answer->size()));
+  }
+  if (error != nullptr && !request.GetErrorInfo(error)) error->Reset();
+  return result;
+}
+
+bool CGatewayLirakToKorvelSerialV1::SendSerialV1Frame(CLayerManagerBase* manager, std::uint32_t handle,
+                                                      std::int32_t transaction, BYTE opCode,
+                                                      const std::vector<BYTE>& data, CErrorInfo* error) {
+  if (m_pSend == nullptr || manager == nullptr) return false;
+  CCommand_PS_KorvelSerialV1& send = *m_pSend;
+  send.ClearStatus();
+  const BYTE zero = 0;
+  const WORD crc = 0;
+  send.SetParameterData(kV1OpCode, &opCode, 1);
+  send.SetParameterData(kV1Len, &zero, 1);
+  send.SetParameterData(kV1Data, data.data(), static_cast<std::uint32_t>(data.size()));
+  send.SetParameterData(kV1Crc, &crc, 2);
+  const bool result = manager->ExecuteCommand(&send, handle, transaction);
+  if (error != nullptr && !send.GetErrorInfo(error)) error->Reset();
+  return result;
+}
+
+void CGatewayLirakToKorvelSerialV1::ExecuteOnProtocolStack(CLayerManagerBase* manager, std::uint32_t handle,
+                                                           std::int32_t transaction) {
+  if (m_pAbort == nullptr || manager == nullptr) return;
+  m_pAbort->ClearStatus();
+  manager->ExecuteCommand(m_pAbort.get(), handle, transaction);
+}
+
+bool CGatewayLirakToKorvelSerialV1::Exchange(Road road, BYTE opCode, const std::vector<BYTE>& data, BYTE keepLock,
+                                             std::size_t minimum, std::size_t maximum, std::uint32_t codeWidth,
+                                             Answer& answer) {
+  answer = Answer{};
+  if (data.size() > kSerialV1MaxData) return RaiseError(&answer.error, kErrorBadParameter);
+  if (!SendSerialV1Request(road.manager, road.handle, road.transaction, opCode, data, keepLock, &answer.data,
+                           &answer.error)) {
+    answer.data.clear();
+    return false;
+  }
+  if (answer.data.size() < minimum || answer.data.size() > maximum) {
+    answer.data.clear();
+    return RaiseError(&answer.error, kErrorSerialV1BadData);
+  }
+  answer.exchanged = true;
+  if (codeWidth == 0) return true;
+  const std::uint32_t code = answer.Field(0, codeWidth);
+  if (code == 0) return true;
+  answer.error.SetErrorCode(codeWidth == 2 ? kOlderCodeBase + code : code);
+  return false;
+}
+
+bool CGatewayLirakToKorvelSerialV1::EndTransfer(CCommandRoot* command, Road road, bool result,
+                                                const CErrorInfo& error) {
+  ExecuteOnProtocolStack(road.manager, road.handle, road.transaction);
+  return Finish(command, result, error, true);
+}
+
+// ---- single commands ----
+
+bool CGatewayLirakToKorvelSerialV1::ReadObject(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  std::vector<BYTE> request;
+  AppendLittleEndian(request, ParameterNumber(*command, 0), 2);
+  AppendLittleEndian(request, ParameterNumber(*command, 1), 1);
+  AppendLittleEndian(request, ParameterNumber(*command, 2), 1);
+  Answer answer;
+  const bool result = Exchange(road, 0x10, request, 0, 8, 8, 4, answer);
+  SetReturnNumber(*command, 0, answer.Field(0, 4));
+  std::vector<BYTE> value;
+  AppendLittleEndian(value, answer.Field(4, 4), 4);
+  SetReturnOctets(*command, 1, value);
+  return Finish(command, result, answer.error, true);
+}
+
+bool CGatewayLirakToKorvelSerialV1::WriteObject(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  const std::uint32_t length = ParameterNumber(*command, 4);
+  Answer answer;
+  bool result = false;
+  if (length > 4) {
+    // One request carries 4 value bytes; a longer object goes in segments, never cut short.
+    result = RaiseError(&answer.error, kErrorBadParameter);
+  } else {
+    std::vector<BYTE> request;
+    AppendLittleEndian(request, ParameterNumber(*command, 0), 2);
+    AppendLittleEndian(request, ParameterNumber(*command, 1), 1);
+    AppendLittleEndian(request, ParameterNumber(*command, 2), 1);
+    AppendExpeditedValue(request, ParameterOctets(*command, 3), length);
+    result = Exchange(road, 0x11, request, 0, 4, 4, 4, answer);
+  }
+  SetReturnNumber(*command, 0, answer.Field(0, 4));
+  return Finish(command, result, answer.error, true);
+}
+
+bool CGatewayLirakToKorvelSerialV1::SendNMTService(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  const WORD specifier = Word(*command, 1);
+  CErrorInfo error;
+  bool result = SendSerialV1Frame(road.manager, road.handle, road.transaction, 0x0E,
+                                  Words({Word(*command, 0), specifier}), &error);
+  // A node that resets does not acknowledge: a missing or negative acknowledge is its success. A send
+  // that did not go out is no success.
+  const std::uint32_t code = error.GetErrorCode();
+  if (!result && (specifier == 0x81 || specifier == 0x82) &&
+      (code == kErrorSerialV1NegativeAck || code == kErrorInternal)) {
+    result = true;
+  }
+  if (result || m_Family != DeviceFamily::Lirak) error.Reset();
+  return Finish(command, result, error, true);
+}
+
+bool CGatewayLirakToKorvelSerialV1::SendCANFrame(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  const std::uint32_t length = std::min<std::uint32_t>(Word(*command, 1), 8);
+  const std::vector<BYTE> data = ParameterOctets(*command, 2);
+  CErrorInfo error;
+  bool result = false;
+  if (length > data.size()) {
+    result = RaiseError(&error, kErrorBadParameter);
+  } else {
+    std::vector<BYTE> request = Words({Word(*command, 0), length});
+    AppendOctets(request, data, length);
+    request.resize(12, 0);
+    result = SendSerialV1Frame(road.manager, road.handle, road.transaction, 0x20, request, &error);
+  }
+  return Finish(command, result, error, true);
+}
+
+bool CGatewayLirakToKorvelSerialV1::RequestCANFrame(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  // "ReadCANFrame" asks the same way; its time-out is the stack's.
+  const std::uint32_t length = std::min<std::uint32_t>(Word(*command, 1), 8);
+  Answer answer;
+  bool result = Exchange(road, 0x21, Words({Word(*command, 0), length}), 0, 0, kAny, 0, answer);
+  if (result && answer.data.size() < 4 + length) {
+    result = false;
+  } else if (result && answer.Field(0, 4) != 0) {
+    answer.error.SetErrorCode(answer.Field(0, 4));
+    result = false;
+  }
+  SetReturnNumber(*command, 0, answer.Field(0, 4));
+  std::vector<BYTE> data;
+  if (answer.data.size() >= 4) data.assign(answer.data.begin() + 4, answer.data.end());
+  data.resize(length, 0);
+  SetReturnOctets(*command, 1, data);
+  return Finish(command, result, answer.error, true);
+}
+
+bool CGatewayLirakToKorvelSerialV1::SendLSSFrame(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  std::vector<BYTE> request = ParameterOctets(*command, 0);
+  request.resize(8, 0);
+  CErrorInfo error;
+  const bool result = SendSerialV1Frame(road.manager, road.handle, road.transaction, 0x30, request, &error);
+  // The Lirak2 reports a failed LSS send without an error code.
+  error.Reset();
+  return Finish(command, result, error, true);
+}
+
+bool CGatewayLirakToKorvelSerialV1::ReadLSSFrame(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  Answer answer;
+  bool result = Exchange(road, 0x31, Words({Word(*command, 0)}), 0, 0, kAny, 0, answer);
+  if (result && answer.data.size() < 12) {
+    result = false;
+  } else if (result && answer.Field(0, 4) != 0) {
+    answer.error.SetErrorCode(answer.Field(0, 4));
+    result = false;
+  }
+  SetReturnNumber(*command, 0, answer.Field(0, 4));
+  std::vector<BYTE> data;
+  if (answer.data.size() >= 4) data.assign(answer.data.begin() + 4, answer.data.end());
+  data.resize(8, 0);
+  SetReturnOctets(*command, 1, data);
+  return Finish(command, result, answer.error, true);
+}
+
+// ---- segmented transfers ----
+
+bool CGatewayLirakToKorvelSerialV1::InitiateSegmentedRead(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  std::vector<BYTE> request;
+  AppendLittleEndian(request, ParameterNumber(*command, 0), 2);
+  AppendLittleEndian(request, ParameterNumber(*command, 1), 1);
+  AppendLittleEndian(request, ParameterNumber(*command, 2), 1);
+  Answer answer;
+  const bool result = Exchange(road, 0x12, request, 1, 4, 4, 4, answer);
+  SetReturnNumber(*command, 0, answer.Field(0, 4));
+  if (!result) return EndTransfer(command, road, result, answer.error);
+  return Finish(command, result, answer.error, false);
+}
+
+bool CGatewayLirakToKorvelSerialV1::InitiateSegmentedWrite(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  std::vector<BYTE> request;
+  AppendLittleEndian(request, ParameterNumber(*command, 0), 2);
+  AppendLittleEndian(request, ParameterNumber(*command, 1), 1);
+  AppendLittleEndian(request, ParameterNumber(*command, 2), 1);
+  AppendLittleEndian(request, ParameterNumber(*command, 3), 4);
+  Answer answer;
+  const bool result = Exchange(road, 0x13, request, 1, 4, 4, 4, answer);
+  SetReturnNumber(*command, 0, answer.Field(0, 4));
+  if (!result) return EndTransfer(command, road, result, answer.error);
+  return Finish(command, result, answer.error, false);
+}
+
+bool CGatewayLirakToKorvelSerialV1::SegmentRead(CCommandRoot* command, Road road) {
+  if (!ResumeCommand(command)) return false;
+  const auto control = static_cast<BYTE>(ParameterNumber(*command, 1));
+  Answer answer;
+  bool result = Exchange(road, 0x14, {control, 0x00}, 1, 5, 68, 4, answer);
+  // The toggle is judged on an answer that was taken apart; a failed exchange reports its own error.
+  auto answered = static_cast<BYTE>(answer.Field(4, 1));
+  if (answer.exchanged && ((answered ^ control) & 0x40) != 0) {
+    answer.error = CErrorInfo{};
+    result = RaiseError(&answer.error, kDeviceToggleError);
+  }
+  // A segment that carries fewer bytes than its control byte announces is reported as it came.
+  const std::size_t received = answer.data.size() > 5 ? answer.data.size() - 5 : 0;
+  if ((answered & 0x3F) > received) answered = static_cast<BYTE>((answered & 0xC0) | received);
+  SetReturnNumber(*command, 0, answer.Field(0, 4));
+  SetReturnNumber(*command, 1, answered);
+  std::vector<BYTE> data;
+  if (received != 0) data.assign(answer.data.begin() + 5, answer.data.begin() + 5 + (answered & 0x3F));
+  SetReturnOctets(*command, 2, data);
+  if (!result || (answered & 0x80) == 0) return EndTransfer(command, road, result, answer.error);
+  return Finish(command, result, answer.error, false);
+}
+
+bool CGatewayLirakToKorvelSerialV1::SegmentWrite(CCommandRoot* command, Road road) {
+  if (!ResumeCommand(command)) return false;
+  const auto control = static_cast<BYTE>(ParameterNumber(*command, 1));
+  const std::size_t count = control & 0x3F;
+  const std::vector<BYTE> data = ParameterOctets(*command, 2);
+  Answer answer;
+  bool result = false;
+  if (count > data.size()) {
+    result = RaiseError(&answer.error, kErrorBadParameter);
+  } else {
+    std::vector<BYTE> request{control};
+    AppendOctets(request, data, count);
+    result = Exchange(road, 0x15, request, 1, 6, 6, 4, answer);
+    if (result && ((answer.Field(4, 1) ^ control) & 0x40) != 0) result = RaiseError(&answer.error, kDeviceToggleError);
+  }
+  SetReturnNumber(*command, 0, answer.Field(0, 4));
+  SetReturnNumber(*command, 1, answer.Field(4, 1));
+  if (!result || (control & 0x80) == 0) return EndTransfer(command, road, result, answer.error);
+  return Finish(command, result, answer.error, false);
+}
+
+bool CGatewayLirakToKorvelSerialV1::AbortSegmentedTransfer(CCommandRoot*, Road road) {
+  // The prepared abort command is shared: another thread's open transfer is waited for, the holder's own
+  // comes in at once.
+  if (!Lock()) return false;
+  bool result = false;
+  if (m_pAbort != nullptr && road.manager != nullptr) {
+    m_pAbort->ClearStatus();
+    result = road.manager->ExecuteCommand(m_pAbort.get(), road.handle, road.transaction);
+  }
+  Unlock();
+  return result;
+}
+
+// ---- the older object dictionary commands of the Lirak ----
+
+bool CGatewayLirakToKorvelSerialV1::ReadODAnswer(CCommandRoot* command, Road road, BYTE opCode,
+                                                 const std::vector<BYTE>& request, std::uint32_t wanted) {
+  Answer answer;
+  bool result = Exchange(road, opCode, request, 1, 0, kAny, 0, answer);
+  if (result && answer.data.size() < 6) {
+    result = false;
+  } else if (result && answer.Field(0, 2) != 0) {
+    answer.error.SetErrorCode(kOlderCodeBase + answer.Field(0, 2));
+    result = false;
+  }
+  const std::size_t received = answer.data.size() > 6 ? answer.data.size() - 6 : 0;
+  const std::size_t count = std::min<std::size_t>(
+      {2 * static_cast<std::size_t>(answer.Field(4, 2)), received, static_cast<std::size_t>(wanted)});
+  SetReturnNumber(*command, 0, answer.Field(0, 2));
+  SetReturnNumber(*command, 1, answer.Field(2, 2));
+  SetReturnNumber(*command, 2, static_cast<std::uint32_t>(count));
+  std::vector<BYTE> data;
+  if (count != 0) data.assign(answer.data.begin() + 6, answer.data.begin() + 6 + static_cast<std::ptrdiff_t>(count));
+  SetReturnOctets(*command, 3, data);
+  if (!result || answer.Field(2, 2) == 0) return EndTransfer(command, road, result, answer.error);
+  return Finish(command, result, answer.error, false);
+}
+
+bool CGatewayLirakToKorvelSerialV1::ReadODObject(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  return ReadODAnswer(command, road, 0x0A, Words({Word(*command, 0), Word(*command, 1), Word(*command, 2)}),
+                      Word(*command, 3));
+}
+
+bool CGatewayLirakToKorvelSerialV1::ReadODObjectNextSegment(CCommandRoot* command, Road road) {
+  if (!ResumeCommand(command)) return false;
+  return ReadODAnswer(command, road, 0x0B, Words({0}), Word(*command, 1));
+}
+
+bool CGatewayLirakToKorvelSerialV1::WriteODSegment(CCommandRoot* command, Road road, BYTE opCode,
+                                                   const std::vector<BYTE>& request, bool padded) {
+  Answer answer;
+  bool result = Exchange(road, opCode, request, 1, 0, kAny, 0, answer);
+  if (result && answer.data.size() < 6) {
+    result = false;
+  } else if (result && answer.Field(0, 2) != 0) {
+    answer.error.SetErrorCode(kOlderCodeBase + answer.Field(0, 2));
+    result = false;
+  }
+  const std::uint32_t written = 2 * answer.Field(4, 2);
+  SetReturnNumber(*command, 0, answer.Field(0, 2));
+  SetReturnNumber(*command, 1, answer.Field(2, 2));
+  SetReturnNumber(*command, 2, padded && written != 0 ? written - 1 : written);
+  if (!result || answer.Field(2, 2) == 0) return EndTransfer(command, road, result, answer.error);
+  return Finish(command, result, answer.error, false);
+}
+
+bool CGatewayLirakToKorvelSerialV1::WriteODObject(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  const std::size_t total = Word(*command, 3);
+  std::vector<BYTE> segment = ParameterOctets(*command, 5);
+  if (total > segment.size()) {
+    CErrorInfo error;
+    RaiseError(&error, kErrorBadParameter);
+    return EndTransfer(command, road, false, error);
+  }
+  segment.resize(std::min(total, kFirstSegmentBytes));
+  const bool padded = segment.size() % 2 != 0;
+  // A signed value keeps its sign in the byte that fills the last word.
+  if (padded) {
+    const bool negative = ParameterNumber(*command, 6) != 0 && (segment.back() & 0x80) != 0;
+    segment.push_back(negative ? 0xFF : 0x00);
+  }
+  std::vector<BYTE> request =
+      Words({Word(*command, 0), Word(*command, 1), Word(*command, 2), static_cast<std::uint32_t>((total + 1) / 2),
+             static_cast<std::uint32_t>(segment.size() / 2)});
+  request.insert(request.end(), segment.begin(), segment.end());
+  return WriteODSegment(command, road, 0x0C, request, padded);
+}
+
+bool CGatewayLirakToKorvelSerialV1::WriteODObjectNextSegment(CCommandRoot* command, Road road) {
+  if (!ResumeCommand(command)) return false;
+  const std::size_t count = Word(*command, 1);
+  std::vector<BYTE> segment = ParameterOctets(*command, 2);
+  // Never more bytes than the parameter holds, and never a frame whose word count would wrap.
+  if (count > segment.size() || count > kSerialV1MaxData - 2) {
+    CErrorInfo error;
+    RaiseError(&error, kErrorBadParameter);
+    return EndTransfer(command, road, false, error);
+  }
+  segment.resize(count);
+  const bool padded = segment.size() % 2 != 0;
+  if (padded) segment.push_back(ParameterNumber(*command, 3) != 0 ? 0xFF : 0x00);
+  std::vector<BYTE> request = Words({static_cast<std::uint32_t>(segment.size() / 2)});
+  request.insert(request.end(), segment.begin(), segment.end());
+  return WriteODSegment(command, road, 0x0D, request, padded);
+}
+
+CGatewayLirak2ToKorvelSerialV1::CGatewayLirak2ToKorvelSerialV1() : CGatewayLirakToKorvelSerialV1(DeviceFamily::Lirak2) {
+  CGatewayLirak2ToKorvelSerialV1::InitErrorHandling();
+}
+
+CGatewayLirak2ToKorvelSerialV1::~CGatewayLirak2ToKorvelSerialV1() = default;
+
+CGateway* CGatewayLirak2ToKorvelSerialV1::Clone() {
+  auto* copy = new CGatewayLirak2ToKorvelSerialV1;
+  copy->CopyGatewayFrom(*this);
+  return copy;
+}
+
+bool CGatewayLirak2ToKorvelSerialV1::InitErrorHandling() {
+  if (m_pErrorHandling == nullptr) return false;
+  SetIdentity(static_cast<std::int32_t>(kLayerDevice), u"GatewayLirak2ToKorvelSerialV1");
+  return true;
+}

@@ -1,0 +1,442 @@
+#include "comm/device_gateways/GatewayTovix2ToCANopen.h"
+
+#include <algorithm>
+
+#include "comm/device_gateways/GatewayDCStoKorvelSerialV2.h"
+#include "comm/devices/DeviceCommands.h"
+#include "comm/framework/CommandRoot.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/ProtocolStackManagerBase.h"
+
+using namespace korvel::comm;
+
+namespace {
+
+BYTE Byte(const CCommandRoot& command, std::uint32_t index) {
+  return static_cast<BYTE>(ParameterNumber(command, index));
+}
+WORD Word(const CCommandRoot& command, std::uint32_t index) {
+  return static_cast<WORD>(ParameterNumber(command, index));
+}
+constexpr std::uint32_t Id(std::uint32_t number) { return DeviceCommandId(DeviceFamily::Tovix2, number); }
+
+// Raises the protocol stack's time-out for the lifetime of the object and sets the old one back, on
+// every path out.
+class RaisedTimeout {
+ public:
+  RaisedTimeout(CLayerManagerBase* manager, std::uint32_t handle, std::uint32_t timeout)
+      : m_manager(dynamic_cast<CProtocolStackManagerBase*>(manager)), m_handle(handle) {
+    if (m_manager == nullptr) return;
+    if (m_manager->PS_GetProtocolStackSettings(m_handle, &m_baudRate, &m_timeout, nullptr) == 0 || m_baudRate == 0) {
+      m_manager = nullptr;
+      return;
+    }
+    m_manager->PS_SetProtocolStackSettings(m_handle, m_baudRate, timeout, TRUE, nullptr);
+  }
+  ~RaisedTimeout() {
+    if (m_manager != nullptr) m_manager->PS_SetProtocolStackSettings(m_handle, m_baudRate, m_timeout, TRUE, nullptr);
+  }
+  RaisedTimeout(const RaisedTimeout&) = delete;
+  RaisedTimeout& operator=(const RaisedTimeout&) = delete;
+
+ private:
+  CProtocolStackManagerBase* m_manager;
+  std::uint32_t m_handle;
+  std::uint32_t m_baudRate = 0;
+  std::uint32_t m_timeout = 0;
+};
+
+}  // namespace
+
+CGatewayTovix2ToCANopen::CGatewayTovix2ToCANopen()
+    : CGatewayDCStoCANopen({kCmdCoInitiateSdoDownload, kCmdCoDownloadSdoSegment, kCmdCoInitiateSdoUpload,
+                            kCmdCoUploadSdoSegment, kCmdCoNetworkIndication, kCmdCoSendNmtService, kCmdCoSendCanFrame,
+                            kCmdCoReadCanFrame, kCmdCoRequestCanFrame, kCmdCoAbortSdoTransfer, kCmdCoSendLssFrame,
+                            kCmdCoReadLssFrame}) {
+  CGatewayTovix2ToCANopen::InitErrorHandling();
+}
+
+CGatewayTovix2ToCANopen::~CGatewayTovix2ToCANopen() = default;
+
+CGateway* CGatewayTovix2ToCANopen::Clone() {
+  auto* copy = new CGatewayTovix2ToCANopen;
+  copy->CopyGatewayFrom(*this);
+  return copy;
+}
+
+bool CGatewayTovix2ToCANopen::InitErrorHandling() {
+  if (m_pErrorHandling == nullptr) return false;
+  SetIdentity(static_cast<std::int32_t>(kLayerDevice), u"GatewayTovix2ToCANopen");
+  return true;
+}
+
+bool CGatewayTovix2ToCANopen::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
+                                             std::int32_t transactionHandle) {
+  using Self = CGatewayTovix2ToCANopen;
+  static constexpr CommandHandler<Self, Road> kHandlers[] = {
+      {Id(kDcsSendNMTService), &Self::SendNMTService},
+      {Id(kDcsReadObject), &Self::ReadObject},
+      {Id(kDcsWriteObject), &Self::WriteObject},
+      {Id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
+      {Id(kDcsInitiateSegmentedWrite), &Self::InitiateSegmentedWrite},
+      {Id(kDcsSegmentRead), &Self::SegmentRead},
+      {Id(kDcsSegmentWrite), &Self::SegmentWrite},
+      {Id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
+      {Id(kDcsSendCANFrame), &Self::SendCANFrame},
+      {Id(kDcsRequestCANFrame), &Self::RequestCANFrame},
+      {Id(kDcsReadCANFrame), &Self::ReadCANFrame},
+      {Id(kDcsSendLSSFrame), &Self::SendLSSFrame},
+      {Id(kDcsReadLSSFrame), &Self::ReadLSSFrame},
+  };
+  return Dispatch(kHandlers, command, target, argument, transactionHandle);
+}
+
+bool CGatewayTovix2ToCANopen::ReadNode(const CCommandRoot& command, const char16_t* name, BYTE* nodeId,
+                                       CErrorInfo* error) {
+  const CLayerParameterStack* stack = command.GetLayerParameterStack();
+  if (stack != nullptr && stack->GetParameterData(static_cast<std::int32_t>(kLayerDevice), name, nodeId, 1)) {
+    return true;
+  }
+  if (GetParameterData(name, nodeId, 1, nullptr)) return true;
+  if (error != nullptr) error->SetErrorCode(kErrorBadParameter);
+  return false;
+}
+
+bool CGatewayTovix2ToCANopen::GetNodeId(const CCommandRoot& command, BYTE* nodeId, CErrorInfo* error) {
+  return ReadNode(command, u"NodeId", nodeId, error);
+}
+
+bool CGatewayTovix2ToCANopen::GetRemoteNodeId(const CCommandRoot& command, BYTE* nodeId, CErrorInfo* error) {
+  return ReadNode(command, u"RemoteNodeId", nodeId, error);
+}
+
+bool CGatewayTovix2ToCANopen::MapNmtToRequestNmt(BYTE commandSpecifier, BYTE nodeIdentifier, BYTE* subIndex,
+                                                 BYTE* value) {
+  static constexpr struct {
+    BYTE specifier;
+    BYTE value;
+  } kRequests[] = {{1, 5}, {2, 4}, {128, 127}, {129, 6}, {130, 7}};
+  if (nodeIdentifier > 127) return false;
+  const auto* found = std::find_if(std::begin(kRequests), std::end(kRequests),
+                                   [&](const auto& row) { return row.specifier == commandSpecifier; });
+  if (found == std::end(kRequests)) return false;
+  *subIndex = nodeIdentifier == 0 ? 128 : nodeIdentifier;
+  *value = found->value;
+  return true;
+}
+
+bool CGatewayTovix2ToCANopen::Route(const CCommandRoot& command, Road road, SdoChannel* channel, CErrorInfo* error) {
+  BYTE node = 0;
+  if (!GetNodeId(command, &node, error)) return false;
+  *channel = Channel(node);
+  const WORD network = Word(command, 0);
+  if (network == 0) return true;
+  // Its abort code is not examined: the exchange that follows brings its own.
+  return SendNetworkIndication(road.manager, road.handle, road.transaction, *channel, network, Byte(command, 1),
+                               nullptr, error);
+}
+
+bool CGatewayTovix2ToCANopen::LocalOnly(const CCommandRoot& command, CErrorInfo* error) {
+  BYTE node = 0;
+  if (!GetNodeId(command, &node, error)) return false;
+  if (Word(command, 0) != 0) return RaiseError(error, kErrorFunctionNotSupported);
+  return true;
+}
+
+void CGatewayTovix2ToCANopen::AbortTransfer(Road road, SdoChannel channel, DWORD abortCode) {
+  AbortSdoTransfer(road.manager, road.handle, road.transaction, channel.clientServer, m_wIndex, m_uSubIndex, abortCode,
+                   nullptr);
+}
+
+bool CGatewayTovix2ToCANopen::SendNMTService(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  const WORD network = Word(*command, 0);
+  const BYTE node = Byte(*command, 1);
+  const BYTE specifier = Byte(*command, 2);
+  CErrorInfo error;
+  bool result = false;
+  DWORD code = 0;
+  if (network == 0) {
+    result = SendNmtService(road.manager, road.handle, road.transaction, specifier, node, &error);
+    code = error.GetErrorCode();
+  } else {
+    BYTE subIndex = 0;
+    BYTE value = 0;
+    BYTE own = 0;
+    BYTE remote = 0;
+    if (!MapNmtToRequestNmt(specifier, node, &subIndex, &value)) {
+      RaiseError(&error, kErrorFunctionNotSupported);
+    } else if (!GetNodeId(*command, &own, nullptr) || !GetRemoteNodeId(*command, &remote, nullptr)) {
+      RaiseError(&error, kErrorBadAddressParameters);
+    } else {
+      // A node that resets answers late.
+      std::unique_ptr<RaisedTimeout> raised;
+      if (specifier == 129 || specifier == 130) {
+        raised = std::make_unique<RaisedTimeout>(road.manager, road.handle, kResetServiceTimeout);
+      }
+      const SdoChannel channel = Channel(own);
+      if (SendNetworkIndication(road.manager, road.handle, road.transaction, channel, network, remote, nullptr,
+                                &error)) {
+        const std::array<BYTE, 4> data{value, 0, 0, 0};
+        result = InitiateSdoDownload(road.manager, road.handle, road.transaction, channel, true, false,
+                                     kObjectRequestNmt, subIndex, data, &code, &error);
+        // A refused request is no success: the abort code fails the command.
+        result = SdoResult(result, code, &error);
+      }
+    }
+  }
+  SetReturnNumber(*command, 0, code);
+  return Finish(command, result, error, true);
+}
+
+bool CGatewayTovix2ToCANopen::ReadObject(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  CErrorInfo error;
+  UploadAnswer answer;
+  SdoChannel channel;
+  bool result = Route(*command, road, &channel, &error);
+  bool keep = false;
+  DWORD code = 0;
+  if (result) {
+    result = InitiateSdoUpload(road.manager, road.handle, road.transaction, channel, Word(*command, 2),
+                               Byte(*command, 3), &answer, &error);
+    code = answer.abortCode;
+    result = SdoResult(result, code, &error);
+    if (result && !answer.expedited) {
+      result = false;
+      if (answer.sizeIndicated) {
+        // The caller goes on with "SegmentRead" on this thread.
+        code = kDeviceSegmentedTransferRequired;
+        keep = true;
+      } else {
+        // Without a size the caller cannot go on: the server's upload is ended.
+        AbortSdoTransfer(road.manager, road.handle, road.transaction, channel.clientServer, Word(*command, 2),
+                         Byte(*command, 3), kSdoAbortGeneral, nullptr);
+        code = kErrorExecutingCommand;
+      }
+      error.SetErrorCode(code);
+    }
+  }
+  SetReturnNumber(*command, 0, code);
+  SetReturnOctets(*command, 1, std::vector<BYTE>(answer.data.begin(), answer.data.end()));
+  return Finish(command, result, error, !keep);
+}
+
+bool CGatewayTovix2ToCANopen::WriteObject(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  const std::vector<BYTE> value = ParameterOctets(*command, 4);
+  CErrorInfo error;
+  DWORD code = 0;
+  SdoChannel channel;
+  bool result = false;
+  if (value.size() > 4) {
+    // An expedited download carries 4 bytes; a longer object is never cut short.
+    result = RaiseError(&error, kErrorBadParameter);
+  } else if (Route(*command, road, &channel, &error)) {
+    std::array<BYTE, 4> data{};
+    std::copy(value.begin(), value.end(), data.begin());
+    result = InitiateSdoDownload(road.manager, road.handle, road.transaction, channel, true, false, Word(*command, 2),
+                                 Byte(*command, 3), data, &code, &error);
+    result = SdoResult(result, code, &error);
+  }
+  SetReturnNumber(*command, 0, code);
+  return Finish(command, result, error, true);
+}
+
+bool CGatewayTovix2ToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  m_wIndex = Word(*command, 2);
+  m_uSubIndex = Byte(*command, 3);
+  CErrorInfo error;
+  UploadAnswer answer;
+  SdoChannel channel;
+  bool result = Route(*command, road, &channel, &error);
+  if (result) {
+    result =
+        InitiateSdoUpload(road.manager, road.handle, road.transaction, channel, m_wIndex, m_uSubIndex, &answer, &error);
+    result = SdoResult(result, answer.abortCode, &error);
+    if (result && answer.expedited) {
+      AbortTransfer(road, channel, 0);
+      result = RaiseError(&error, kErrorInternal);
+    }
+  }
+  SetReturnNumber(*command, 0, answer.abortCode);
+  SetReturnNumber(*command, 1, ReadLittleEndian(std::vector<BYTE>(answer.data.begin(), answer.data.end()), 0, 4));
+  return Finish(command, result, error, !result);
+}
+
+bool CGatewayTovix2ToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  m_wIndex = Word(*command, 2);
+  m_uSubIndex = Byte(*command, 3);
+  CErrorInfo error;
+  DWORD code = 0;
+  SdoChannel channel;
+  bool result = Route(*command, road, &channel, &error);
+  if (result) {
+    std::array<BYTE, 4> size{};
+    const std::uint32_t length = ParameterNumber(*command, 4);
+    for (std::size_t i = 0; i < 4; ++i) size[i] = static_cast<BYTE>(length >> (8 * i));
+    result = InitiateSdoDownload(road.manager, road.handle, road.transaction, channel, false, true, m_wIndex,
+                                 m_uSubIndex, size, &code, &error);
+    result = SdoResult(result, code, &error);
+  }
+  SetReturnNumber(*command, 0, code);
+  return Finish(command, result, error, !result);
+}
+
+bool CGatewayTovix2ToCANopen::SegmentRead(CCommandRoot* command, Road road) {
+  if (!ResumeCommand(command)) return false;
+  const bool toggle = (Byte(*command, 0) & 0x01) != 0;
+  CErrorInfo error;
+  SegmentAnswer answer;
+  BYTE node = 0;
+  bool result = GetNodeId(*command, &node, &error);
+  if (result) {
+    result = UploadSdoSegment(road.manager, road.handle, road.transaction, Channel(node), toggle, &answer, &error);
+    result = SdoResult(result, answer.abortCode, &error);
+    if (result && answer.toggle != toggle) {
+      AbortTransfer(road, Channel(node), 0);
+      result = RaiseError(&error, kErrorInternal);
+    }
+  }
+  const auto length = static_cast<BYTE>(7 - std::min<BYTE>(answer.nonValid, 7));
+  SetReturnNumber(*command, 0, answer.abortCode);
+  SetReturnNumber(*command, 1, length);
+  SetReturnNumber(*command, 2,
+                  static_cast<BYTE>((answer.toggle ? 0x01 : 0x00) | (answer.noMoreSegments ? 0x02 : 0x00)));
+  SetReturnOctets(*command, 3, std::vector<BYTE>(answer.data.begin(), answer.data.begin() + length));
+  return Finish(command, result, error, !result || answer.noMoreSegments);
+}
+
+bool CGatewayTovix2ToCANopen::SegmentWrite(CCommandRoot* command, Road road) {
+  if (!ResumeCommand(command)) return false;
+  BYTE length = Byte(*command, 0);
+  BYTE control = Byte(*command, 1);
+  // More than one segment holds: 7 bytes go, not as the last; "lengthWritten" tells the caller.
+  if (length > 7) {
+    length = 7;
+    control = static_cast<BYTE>(control & ~0x02);
+  }
+  const bool toggle = (control & 0x01) != 0;
+  const bool last = (control & 0x02) != 0;
+  const std::vector<BYTE> bytes = ParameterOctets(*command, 2);
+  CErrorInfo error;
+  DWORD code = 0;
+  bool answerToggle = false;
+  BYTE node = 0;
+  bool result = GetNodeId(*command, &node, &error);
+  if (result && length > bytes.size()) {
+    // Nothing of the segment goes out; the server's transfer is ended with the gateway's.
+    AbortTransfer(road, Channel(node), kSdoAbortGeneral);
+    result = RaiseError(&error, kErrorBadParameter);
+  } else if (result) {
+    std::array<BYTE, 7> segment{};
+    std::copy_n(bytes.begin(), length, segment.begin());
+    result = DownloadSdoSegment(road.manager, road.handle, road.transaction, Channel(node), toggle,
+                                static_cast<BYTE>(7 - length), last, segment, &answerToggle, &code, &error);
+    result = SdoResult(result, code, &error);
+    if (result && answerToggle != toggle) {
+      AbortTransfer(road, Channel(node), 0);
+      result = RaiseError(&error, kErrorInternal);
+    }
+  }
+  SetReturnNumber(*command, 0, code);
+  SetReturnNumber(*command, 1, length);
+  SetReturnNumber(*command, 2, answerToggle ? 0x01 : 0x00);
+  return Finish(command, result, error, !result || last);
+}
+
+bool CGatewayTovix2ToCANopen::AbortSegmentedTransfer(CCommandRoot* command, Road road) {
+  // The prepared abort command is shared: another thread's open transfer is waited for, the holder's own
+  // comes in at once. The layer parameters stay those of the previous command.
+  if (!Lock()) return false;
+  CErrorInfo error;
+  BYTE node = 0;
+  if (GetNodeId(*command, &node, &error) &&
+      AbortSdoTransfer(road.manager, road.handle, road.transaction, Channel(node).clientServer, Word(*command, 2),
+                       Byte(*command, 3), kSdoAbortGeneral, &error)) {
+    error.SetErrorCode(kSdoAbortGeneral);
+  }
+  return Finish(command, false, error, true);
+}
+
+bool CGatewayTovix2ToCANopen::SendCANFrame(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  CErrorInfo error;
+  bool result = LocalOnly(*command, &error);
+  DWORD code = 0;
+  if (result) {
+    const std::uint32_t length = std::min<std::uint32_t>(Word(*command, 2), kCanFrameMaxData);
+    std::vector<BYTE> data = ParameterOctets(*command, 3);
+    if (length > data.size()) {
+      result = RaiseError(&error, kErrorBadParameter);
+    } else {
+      data.resize(length);
+      result = SendCanFrame(road.manager, road.handle, road.transaction, Word(*command, 1), data, &error);
+      code = error.GetErrorCode();
+    }
+  }
+  SetReturnNumber(*command, 0, code);
+  return Finish(command, result, error, true);
+}
+
+bool CGatewayTovix2ToCANopen::RequestCANFrame(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  CErrorInfo error;
+  std::vector<BYTE> data(std::min<std::uint32_t>(Word(*command, 2), kCanFrameMaxData), 0);
+  bool result = LocalOnly(*command, &error);
+  DWORD code = 0;
+  if (result) {
+    result = RequestCanFrame(road.manager, road.handle, road.transaction, Word(*command, 1), Word(*command, 2), &data,
+                             &error);
+    code = error.GetErrorCode();
+  }
+  SetReturnNumber(*command, 0, code);
+  SetReturnOctets(*command, 1, data);
+  return Finish(command, result, error, true);
+}
+
+bool CGatewayTovix2ToCANopen::ReadCANFrame(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  CErrorInfo error;
+  std::vector<BYTE> data(std::min<std::uint32_t>(Word(*command, 2), kCanFrameMaxData), 0);
+  bool result = LocalOnly(*command, &error);
+  DWORD code = 0;
+  if (result) {
+    result = ReadCanFrame(road.manager, road.handle, road.transaction, Word(*command, 1), Word(*command, 2),
+                          ParameterNumber(*command, 3), &data, &error);
+    code = error.GetErrorCode();
+  }
+  SetReturnNumber(*command, 0, code);
+  SetReturnOctets(*command, 1, data);
+  return Finish(command, result, error, true);
+}
+
+bool CGatewayTovix2ToCANopen::SendLSSFrame(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  CErrorInfo error;
+  bool result = LocalOnly(*command, &error);
+  DWORD code = 0;
+  if (result) {
+    result = SendLssFrame(road.manager, road.handle, road.transaction, ParameterOctets(*command, 1), &error);
+    code = error.GetErrorCode();
+  }
+  SetReturnNumber(*command, 0, code);
+  return Finish(command, result, error, true);
+}
+
+bool CGatewayTovix2ToCANopen::ReadLSSFrame(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  CErrorInfo error;
+  std::array<BYTE, 8> data{};
+  bool result = LocalOnly(*command, &error);
+  DWORD code = 0;
+  if (result) {
+    result = ReadLssFrame(road.manager, road.handle, road.transaction, Word(*command, 1), &data, &error);
+    code = error.GetErrorCode();
+  }
+  SetReturnNumber(*command, 0, code);
+  SetReturnOctets(*command, 1, std::vector<BYTE>(data.begin(), data.end()));
+  return Finish(command, result, error, true);
+}

@@ -1,0 +1,422 @@
+#include "comm/device_gateways/GatewayTovixToInfoteamSerial.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "comm/devices/DeviceCommands.h"
+#include "comm/framework/CommandRoot.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/LayerManagerBase.h"
+
+using namespace korvel::comm;
+
+namespace {
+
+constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
+constexpr std::uint32_t Id(std::uint32_t number) { return DeviceCommandId(DeviceFamily::Tovix, number); }
+
+BYTE Byte(const CCommandRoot& command, std::uint32_t index) {
+  return static_cast<BYTE>(ParameterNumber(command, index));
+}
+
+// The chunk fields of a package of `size` bytes sent as one chunk.
+void SetChunk(CCommandRoot& command, std::uint32_t size) {
+  const auto chunkSize = static_cast<WORD>(size);
+  const BYTE last = 0xFF;
+  const DWORD checksum = 0;
+  command.SetParameterData(kItPackageSize, &size, 4);
+  command.SetParameterData(kItChunkSize, &chunkSize, 2);
+  command.SetParameterData(kItLastChunkFlag, &last, 1);
+  command.SetParameterData(kItChecksum, &checksum, 4);
+}
+
+std::vector<BYTE> Returned(const CCommandRoot& command, std::uint32_t index) {
+  std::vector<BYTE> bytes(command.GetReturnParameterLength(index));
+  if (!bytes.empty()) {
+    command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::uint32_t CGatewayTovixToInfoteamSerial::Answer::Field(std::size_t offset, std::uint32_t width) const {
+  return offset + width <= data.size() ? ReadLittleEndian(data, offset, width) : 0;
+}
+
+CGatewayTovixToInfoteamSerial::CGatewayTovixToInfoteamSerial() {
+  std::unique_ptr<CCommand_PS_InfoteamSerial> commands[5];
+  const std::uint32_t ids[5] = {kCmdInfoteamProtocolRequest, kCmdInfoteamAbortProtocol, kCmdInfoteamProtocol,
+                                kCmdInfoteamSendChunk, kCmdInfoteamReceiveData};
+  bool defined = true;
+  for (std::size_t i = 0; i < 5; ++i) {
+    commands[i] = std::make_unique<CCommand_PS_InfoteamSerial>();
+    defined = defined && commands[i]->DefineCommand(ids[i]);
+  }
+  if (defined) {
+    // The abort only ends an exchange the journal already shows.
+    commands[1]->SetJournaling(false);
+    m_pRequest = std::move(commands[0]);
+    m_pAbort = std::move(commands[1]);
+    m_pPackage = std::move(commands[2]);
+    m_pChunk = std::move(commands[3]);
+    m_pReceive = std::move(commands[4]);
+  }
+  CGatewayTovixToInfoteamSerial::InitErrorHandling();
+}
+
+CGatewayTovixToInfoteamSerial::~CGatewayTovixToInfoteamSerial() {
+  // The prepared commands go before the base members.
+  m_pReceive.reset();
+  m_pChunk.reset();
+  m_pPackage.reset();
+  m_pAbort.reset();
+  m_pRequest.reset();
+}
+
+CGateway* CGatewayTovixToInfoteamSerial::Clone() {
+  auto* copy = new CGatewayTovixToInfoteamSerial;
+  copy->CopyGatewayFrom(*this);
+  return copy;
+}
+
+bool CGatewayTovixToInfoteamSerial::InitErrorHandling() {
+  if (m_pErrorHandling == nullptr) return false;
+  SetIdentity(static_cast<std::int32_t>(kLayerDevice), u"GatewayTovixToInfoteamSerial");
+  return true;
+}
+
+bool CGatewayTovixToInfoteamSerial::CopyLayerParameters(CCommandRoot* command) {
+  if (command == nullptr || command->GetLayerParameterStack() == nullptr) return false;
+  CLayerParameterStack copy(*command->GetLayerParameterStack());
+  // The device layer's own settings stay with the device layer.
+  CLayerParameterSet ownSet;
+  copy.PopLayerSet(&ownSet, static_cast<std::int32_t>(kLayerDevice));
+  for (CCommand_PS_InfoteamSerial* prepared :
+       {m_pRequest.get(), m_pAbort.get(), m_pPackage.get(), m_pChunk.get(), m_pReceive.get()}) {
+    if (prepared != nullptr) prepared->SetLayerParameterStack(copy);
+  }
+  return true;
+}
+
+bool CGatewayTovixToInfoteamSerial::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
+                                                   std::int32_t transactionHandle) {
+  using Self = CGatewayTovixToInfoteamSerial;
+  static constexpr CommandHandler<Self, Road> kHandlers[] = {
+      {Id(kDcsSendNMTService), &Self::SendNMTService},
+      {Id(kDcsReadObject), &Self::ReadObject},
+      {Id(kDcsWriteObject), &Self::WriteObject},
+      {Id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
+      {Id(kDcsInitiateSegmentedWrite), &Self::InitiateSegmentedWrite},
+      {Id(kDcsSegmentRead), &Self::SegmentRead},
+      {Id(kDcsSegmentWrite), &Self::SegmentWrite},
+      {Id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
+      {Id(kDcsSendCANFrame), &Self::SendCANFrame},
+      {Id(kDcsRequestCANFrame), &Self::RequestCANFrame},
+      {Id(kDcsReadCANFrame), &Self::RequestCANFrame},
+      {Id(kDcsSendLSSFrame), &Self::SendLSSFrame},
+      {Id(kDcsReadLSSFrame), &Self::ReadLSSFrame},
+      {Id(kDcsLogin), &Self::Login},
+      {Id(kDcsLogout), &Self::Logout},
+      {Id(kDcsSetState), &Self::SetState},
+  };
+  return Dispatch(kHandlers, command, target, argument, transactionHandle);
+}
+
+bool CGatewayTovixToInfoteamSerial::SendInfoteamRequest(CLayerManagerBase* manager, std::uint32_t handle,
+                                                        std::int32_t transaction, BYTE opCode,
+                                                        const std::vector<BYTE>& payload, BYTE keepLock,
+                                                        std::vector<BYTE>* answer, CErrorInfo* error) {
+  if (m_pRequest == nullptr || manager == nullptr || answer == nullptr) return false;
+  answer->clear();
+  // Type and opcode go in the same chunk; a payload that does not fit is never cut.
+  if (payload.size() + 2 > kInfoteamMaxPayload) return RaiseError(error, kErrorBadParameter);
+  CCommand_PS_InfoteamSerial& request = *m_pRequest;
+  request.ClearStatus();
+  SetChunk(request, static_cast<std::uint32_t>(payload.size() + 2));
+  const BYTE type = kInfoteamRequestType;
+  request.SetParameterData(kItPackageType, &type, 1);
+  request.SetParameterData(kItOpCode, &opCode, 1);
+  request.SetParameterData(kItRequestData, payload.data(), static_cast<std::uint32_t>(payload.size()));
+  request.SetParameterData(kItKeepLock, &keepLock, 1);
+  const bool result = manager->ExecuteCommand(&request, handle, transaction);
+  *answer = Returned(request, kItReturnRequestData);
+  if (error != nullptr && !request.GetErrorInfo(error)) error->Reset();
+  return result;
+}
+
+bool CGatewayTovixToInfoteamSerial::SendInfoteamPackage(CLayerManagerBase* manager, std::uint32_t handle,
+                                                        std::int32_t transaction, const std::vector<BYTE>& payload,
+                                                        std::int32_t timeout, std::vector<BYTE>* answer,
+                                                        CErrorInfo* error) {
+  if (m_pPackage == nullptr || manager == nullptr || answer == nullptr) return false;
+  answer->clear();
+  if (payload.size() > kInfoteamMaxPayload) return RaiseError(error, kErrorBadParameter);
+  CCommand_PS_InfoteamSerial& package = *m_pPackage;
+  package.ClearStatus();
+  SetChunk(package, static_cast<std::uint32_t>(payload.size()));
+  package.SetParameterData(kItData, payload.data(), static_cast<std::uint32_t>(payload.size()));
+  package.SetContextValue(timeout);
+  const bool result = manager->ExecuteCommand(&package, handle, transaction);
+  *answer = Returned(package, kItReturnData);
+  if (error != nullptr && !package.GetErrorInfo(error)) error->Reset();
+  return result;
+}
+
+void CGatewayTovixToInfoteamSerial::ExecuteOnProtocolStack(CLayerManagerBase* manager, std::uint32_t handle,
+                                                           std::int32_t transaction) {
+  if (m_pAbort == nullptr || manager == nullptr) return;
+  m_pAbort->ClearStatus();
+  manager->ExecuteCommand(m_pAbort.get(), handle, transaction);
+}
+
+bool CGatewayTovixToInfoteamSerial::Exchange(Road road, BYTE opCode, const std::vector<BYTE>& payload, BYTE keepLock,
+                                             std::size_t minimum, std::size_t maximum, bool codeOnly,
+                                             bool codeOnlyNeedsCode, Answer& answer) {
+  answer = Answer{};
+  if (!SendInfoteamRequest(road.manager, road.handle, road.transaction, opCode, payload, keepLock, &answer.data,
+                           &answer.error)) {
+    answer.data.clear();
+    return false;
+  }
+  const bool onlyCode = codeOnly && answer.data.size() == 4;
+  if (!onlyCode && (answer.data.size() < minimum || answer.data.size() > maximum)) {
+    answer.data.clear();
+    return RaiseError(&answer.error, kErrorInfoteamBadData);
+  }
+  answer.exchanged = true;
+  const std::uint32_t code = answer.Field(0, 4);
+  if (code != 0) {
+    answer.error.SetErrorCode(code);
+    return false;
+  }
+  // A 4-byte answer without error code to a read brings no value: no zeros are made up for it.
+  if (onlyCode && codeOnlyNeedsCode) return RaiseError(&answer.error, kErrorInfoteamBadData);
+  return true;
+}
+
+bool CGatewayTovixToInfoteamSerial::EndTransfer(CCommandRoot* command, Road road, bool result,
+                                                const CErrorInfo& error) {
+  ExecuteOnProtocolStack(road.manager, road.handle, road.transaction);
+  return Finish(command, result, error, true);
+}
+
+std::vector<BYTE> CGatewayTovixToInfoteamSerial::ObjectPayload(const CCommandRoot& command) {
+  std::vector<BYTE> payload;
+  AppendLittleEndian(payload, ParameterNumber(command, 0), 1);
+  AppendLittleEndian(payload, ParameterNumber(command, 1), 2);
+  AppendLittleEndian(payload, ParameterNumber(command, 2), 1);
+  AppendLittleEndian(payload, ParameterNumber(command, 3), 1);
+  return payload;
+}
+
+// ---- single commands ----
+
+bool CGatewayTovixToInfoteamSerial::ReadObject(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  Answer answer;
+  const bool result = Exchange(road, 0x10, ObjectPayload(*command), 0, 8, 8, true, true, answer);
+  SetReturnNumber(*command, 0, answer.Field(0, 4));
+  std::vector<BYTE> value;
+  AppendLittleEndian(value, answer.Field(4, 4), 4);
+  SetReturnOctets(*command, 1, value);
+  return Finish(command, result, answer.error, true);
+}
+
+bool CGatewayTovixToInfoteamSerial::WriteObject(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  const std::vector<BYTE> value = ParameterOctets(*command, 4);
+  Answer answer;
+  bool result = false;
+  if (value.size() > 4) {
+    // One request carries 4 value bytes; a longer object goes in segments, never cut short.
+    result = RaiseError(&answer.error, kErrorBadParameter);
+  } else {
+    std::vector<BYTE> payload = ObjectPayload(*command);
+    AppendOctets(payload, value, 4);
+    result = Exchange(road, 0x11, payload, 0, 4, 4, false, false, answer);
+  }
+  SetReturnNumber(*command, 0, answer.Field(0, 4));
+  return Finish(command, result, answer.error, true);
+}
+
+bool CGatewayTovixToInfoteamSerial::SendNMTService(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  std::vector<BYTE> payload{Byte(*command, 0)};
+  AppendLittleEndian(payload, ParameterNumber(*command, 1), 2);
+  AppendLittleEndian(payload, ParameterNumber(*command, 2), 2);
+  Answer answer;
+  const bool result = Exchange(road, 0x0E, payload, 0, 4, 4, false, false, answer);
+  SetReturnNumber(*command, 0, answer.Field(0, 4));
+  return Finish(command, result, answer.error, true);
+}
+
+bool CGatewayTovixToInfoteamSerial::SendCANFrame(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  const std::uint32_t length = std::min<std::uint32_t>(ParameterNumber(*command, 2) & 0xFFFF, 8);
+  const std::vector<BYTE> data = ParameterOctets(*command, 3);
+  Answer answer;
+  bool result = false;
+  if (length > data.size()) {
+    result = RaiseError(&answer.error, kErrorBadParameter);
+  } else {
+    std::vector<BYTE> payload{Byte(*command, 0)};
+    AppendLittleEndian(payload, ParameterNumber(*command, 1), 2);
+    AppendLittleEndian(payload, length, 2);
+    AppendOctets(payload, data, length);
+    payload.resize(13, 0);
+    result = Exchange(road, 0x20, payload, 0, 4, 4, false, false, answer);
+  }
+  SetReturnNumber(*command, 0, answer.Field(0, 4));
+  return Finish(command, result, answer.error, true);
+}
+
+bool CGatewayTovixToInfoteamSerial::RequestCANFrame(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  // "ReadCANFrame" asks the same way; its time-out is the stack's.
+  const std::uint32_t length = std::min<std::uint32_t>(ParameterNumber(*command, 2) & 0xFFFF, 8);
+  std::vector<BYTE> payload{Byte(*command, 0)};
+  AppendLittleEndian(payload, ParameterNumber(*command, 1), 2);
+  AppendLittleEndian(payload, length, 2);
+  payload.resize(54, 0);
+  Answer answer;
+  const bool result = Exchange(road, 0x21, payload, 0, 12, 12, true, true, answer);
+  SetReturnNumber(*command, 0, answer.Field(0, 4));
+  std::vector<BYTE> data =
+      answer.data.size() >= 12 ? std::vector<BYTE>(answer.data.begin() + 4, answer.data.end()) : std::vector<BYTE>{};
+  data.resize(length, 0);
+  SetReturnOctets(*command, 1, data);
+  return Finish(command, result, answer.error, true);
+}
+
+bool CGatewayTovixToInfoteamSerial::SendLSSFrame(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  std::vector<BYTE> payload{Byte(*command, 0)};
+  AppendOctets(payload, ParameterOctets(*command, 1), 8);
+  Answer answer;
+  const bool result = Exchange(road, 0x30, payload, 0, 4, 4, false, false, answer);
+  SetReturnNumber(*command, 0, answer.Field(0, 4));
+  return Finish(command, result, answer.error, true);
+}
+
+bool CGatewayTovixToInfoteamSerial::ReadLSSFrame(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  std::vector<BYTE> payload{Byte(*command, 0)};
+  AppendLittleEndian(payload, ParameterNumber(*command, 1), 2);
+  Answer answer;
+  const bool result = Exchange(road, 0x31, payload, 0, 12, 12, true, true, answer);
+  SetReturnNumber(*command, 0, answer.Field(0, 4));
+  std::vector<BYTE> data =
+      answer.data.size() >= 12 ? std::vector<BYTE>(answer.data.begin() + 4, answer.data.end()) : std::vector<BYTE>{};
+  data.resize(8, 0);
+  SetReturnOctets(*command, 1, data);
+  return Finish(command, result, answer.error, true);
+}
+
+// ---- device control ----
+
+bool CGatewayTovixToInfoteamSerial::DeviceControl(CCommandRoot* command, Road road, const std::vector<BYTE>& payload) {
+  if (!BeginCommand(command)) return false;
+  std::vector<BYTE> answer;
+  CErrorInfo error;
+  bool result = SendInfoteamPackage(road.manager, road.handle, road.transaction, payload, command->GetContextValue(),
+                                    &answer, &error);
+  if (result && answer.size() < 2) {
+    answer.clear();
+    result = RaiseError(&error, kErrorInfoteamBadData);
+  }
+  const BYTE outcome = answer.size() >= 2 ? answer[1] : 0;
+  if (result && outcome != 0) {
+    error.SetErrorCode(outcome);
+    result = false;
+  }
+  SetReturnNumber(*command, 0, outcome);
+  return Finish(command, result, error, true);
+}
+
+bool CGatewayTovixToInfoteamSerial::Login(CCommandRoot* command, Road road) {
+  std::vector<BYTE> payload{0x01, 0x01, 0x02};
+  AppendLittleEndian(payload, ParameterNumber(*command, 0), 2);
+  return DeviceControl(command, road, payload);
+}
+
+bool CGatewayTovixToInfoteamSerial::Logout(CCommandRoot* command, Road road) {
+  return DeviceControl(command, road, {0x01, 0x01, 0x00});
+}
+
+bool CGatewayTovixToInfoteamSerial::SetState(CCommandRoot* command, Road road) {
+  return DeviceControl(command, road, {0x01, 0x07, 0x01, Byte(*command, 0)});
+}
+
+// ---- segmented transfers ----
+
+bool CGatewayTovixToInfoteamSerial::InitiateSegmentedRead(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  Answer answer;
+  const bool result = Exchange(road, 0x12, ObjectPayload(*command), 1, 8, 8, true, false, answer);
+  SetReturnNumber(*command, 0, answer.Field(0, 4));
+  SetReturnNumber(*command, 1, answer.Field(4, 4));
+  if (!result) return EndTransfer(command, road, result, answer.error);
+  return Finish(command, result, answer.error, false);
+}
+
+bool CGatewayTovixToInfoteamSerial::InitiateSegmentedWrite(CCommandRoot* command, Road road) {
+  if (!BeginCommand(command)) return false;
+  std::vector<BYTE> payload = ObjectPayload(*command);
+  AppendLittleEndian(payload, ParameterNumber(*command, 4), 4);
+  Answer answer;
+  const bool result = Exchange(road, 0x13, payload, 1, 4, 4, false, false, answer);
+  SetReturnNumber(*command, 0, answer.Field(0, 4));
+  if (!result) return EndTransfer(command, road, result, answer.error);
+  return Finish(command, result, answer.error, false);
+}
+
+bool CGatewayTovixToInfoteamSerial::SegmentRead(CCommandRoot* command, Road road) {
+  if (!ResumeCommand(command)) return false;
+  Answer answer;
+  // A 4-byte answer: no data in this segment, the transfer still open.
+  const bool result = Exchange(road, 0x14, {Byte(*command, 0)}, 1, 5, 132, true, false, answer);
+  auto control = static_cast<BYTE>(answer.Field(4, 1));
+  const std::size_t received = answer.data.size() > 5 ? answer.data.size() - 5 : 0;
+  // A segment that carries fewer bytes than its control byte announces is reported as it came.
+  if ((control & 0x7F) > received) control = static_cast<BYTE>((control & 0x80) | received);
+  SetReturnNumber(*command, 0, answer.Field(0, 4));
+  SetReturnNumber(*command, 1, control);
+  std::vector<BYTE> data;
+  if ((control & 0x7F) != 0) data.assign(answer.data.begin() + 5, answer.data.begin() + 5 + (control & 0x7F));
+  SetReturnOctets(*command, 2, data);
+  if (!result || (control & 0x80) != 0) return EndTransfer(command, road, result, answer.error);
+  return Finish(command, result, answer.error, false);
+}
+
+bool CGatewayTovixToInfoteamSerial::SegmentWrite(CCommandRoot* command, Road road) {
+  if (!ResumeCommand(command)) return false;
+  const BYTE control = Byte(*command, 1);
+  const std::size_t count = control & 0x7F;
+  const std::vector<BYTE> data = ParameterOctets(*command, 2);
+  Answer answer;
+  bool result = false;
+  if (count > data.size()) {
+    result = RaiseError(&answer.error, kErrorBadParameter);
+  } else {
+    std::vector<BYTE> payload{Byte(*command, 0), control};
+    AppendOctets(payload, data, count);
+    result = Exchange(road, 0x15, payload, 1, 4, 4, false, false, answer);
+  }
+  SetReturnNumber(*command, 0, answer.Field(0, 4));
+  if (!result || (control & 0x80) != 0) return EndTransfer(command, road, result, answer.error);
+  return Finish(command, result, answer.error, false);
+}
+
+bool CGatewayTovixToInfoteamSerial::AbortSegmentedTransfer(CCommandRoot*, Road road) {
+  // The prepared abort command is shared: another thread's open transfer is waited for, the holder's own
+  // comes in at once.
+  if (!Lock()) return false;
+  bool result = false;
+  if (m_pAbort != nullptr && road.manager != nullptr) {
+    m_pAbort->ClearStatus();
+    result = road.manager->ExecuteCommand(m_pAbort.get(), road.handle, road.transaction);
+  }
+  Unlock();
+  return result;
+}
