@@ -86,7 +86,7 @@ bool CGatewayLirakToKorvelSerialV1::ExecuteCommand(CCommandRoot* command, void* 
   using Self = CGatewayLirakToKorvelSerialV1;
   const auto id = [this](std::uint32_t number) { return DeviceCommandId(m_Family, number); };
   const bool lirak = m_Family == DeviceFamily::Lirak;
-  // Ids the family does not carry here stay out of the table (0 is no device command of these families).
+  // Ids the family does not carry here stay out of the table (no device command has the id 0xFFFFFFFF).
   const auto only = [&id](bool carried, std::uint32_t number) { return carried ? id(number) : 0xFFFFFFFFu; };
   const CommandHandler<Self, Road> handlers[] = {
       {only(lirak, kDcsReadODObject), &Self::ReadODObject},
