@@ -194,7 +194,7 @@ bool CGatewayDCStoKorvelSerialV2::SegmentStep(CCommandRoot* command, CLayerManag
   bool result = Run(step, 1, manager, handle, transactionHandle, exchange);
   // A toggle is judged on an answer that came whole and without device error; an exchange that failed
   // reports its own error.
-  if (result && toggleMatches && !toggleMatches(exchange)) result = RaiseError(&exchange.error, kErrorToggle);
+  if (result && toggleMatches && !toggleMatches(exchange)) result = RaiseError(&exchange.error, kDeviceToggleError);
   command->SetStatus(result, &exchange.error);
   if (returns) returns(*command, exchange);
   if (!result || (isLast && isLast(exchange))) EndTransfer(manager, handle, transactionHandle);

@@ -184,7 +184,19 @@ bool CZubRs232HndlBase::SetTimeouts(DWORD timeoutMs) {
   return true;
 }
 
-bool CZubRs232HndlBase::Purge() { return IsOpen() && ::tcflush(m_hPort, TCIOFLUSH) == 0; }
+// A purge starts each request afresh. What the port received before is dropped. What the host sent last
+// (the acknowledge that ends the previous exchange) may still be on its way out: it is given time to
+// leave instead of being discarded, and only output that stays stuck (a peer holding the line) is cut.
+bool CZubRs232HndlBase::Purge() {
+  if (!IsOpen()) return false;
+  constexpr auto kOutputGrace = std::chrono::milliseconds(100);
+  const auto until = std::chrono::steady_clock::now() + kOutputGrace;
+  int queued = 0;
+  while (::ioctl(m_hPort, TIOCOUTQ, &queued) == 0 && queued > 0 && std::chrono::steady_clock::now() < until) {
+    ::poll(nullptr, 0, 1);
+  }
+  return ::tcflush(m_hPort, queued > 0 ? TCIOFLUSH : TCIFLUSH) == 0;
+}
 
 bool CZubRs232HndlBase::Write(const BYTE* buffer, DWORD length, DWORD* bytesWritten) {
   if (!IsOpen()) {

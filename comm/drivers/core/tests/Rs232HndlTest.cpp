@@ -62,6 +62,21 @@ TEST_F(Rs232OverPty, ExchangesBytesWithTheGatewaysSettings) {
   EXPECT_EQ(buffer, answer);
 }
 
+// A purge starts a request afresh: what came in before is dropped, but what the host last sent (the
+// acknowledge of the previous answer) still reaches the device.
+TEST_F(Rs232OverPty, PurgeDropsWhatCameInAndKeepsWhatWasSent) {
+  CZubRs232Hndl handle;
+  ASSERT_TRUE(handle.Open(port_.get()));
+  ASSERT_TRUE(handle.Configure(115200, 200, false));
+  for (int round = 0; round < 20; ++round) {
+    const BYTE acknowledge = static_cast<BYTE>('O' + round % 2);
+    DWORD written = 0;
+    ASSERT_TRUE(handle.Write(&acknowledge, 1, &written));
+    ASSERT_TRUE(handle.Purge());
+    EXPECT_EQ(DeviceReceives(1), std::vector<BYTE>{acknowledge}) << "round " << round;
+  }
+}
+
 TEST_F(Rs232OverPty, ReadEndsAtTheTimeoutsWithWhatCame) {
   CZubRs232Hndl handle;
   ASSERT_TRUE(handle.Open(port_.get()));

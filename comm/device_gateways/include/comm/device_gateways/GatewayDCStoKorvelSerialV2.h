@@ -151,9 +151,5 @@ namespace korvel::comm {
 
 // The most data bytes one V2 frame carries (its Len counts 16-bit words in one byte).
 inline constexpr std::uint32_t kSerialV2MaxRequestData = 510;
-// The device's code for an object that must be read in segments (Tovix2 "ReadObject").
-inline constexpr std::uint32_t kDeviceSegmentedTransferRequired = 0x0F00FFC2;
-// The toggle of a segment answer differs from the toggle sent.
-inline constexpr std::uint32_t kErrorToggle = 0x05030000;
 
 }  // namespace korvel::comm
