@@ -1,0 +1,112 @@
+#pragma once
+// The command catalog of the virtual device kinds: each kind owns its command group "Standard", which
+// holds command sets, which hold one ready-made command object per command. The catalog describes the
+// kind's vocabulary (the "CommandGroup" element of the kind's command information) and keeps the command
+// objects tied to the kind's gateway and journal manager, which the kind hands to its group.
+//
+// The groups hold the common and CANopen sets; the kinds' own sets (the error handling set, the state
+// machine and object dictionary sets of "SERVO") join them when the catalog is filled in.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "comm/virtual/VirtualCommands.h"
+#include "common/StdString.h"
+#include "common/XXMLFile.h"
+
+class CGateway;
+class CJournalManagerBase;
+
+class CCommandSetBase_VCS {
+ public:
+  explicit CCommandSetBase_VCS(CStdStr<WCHAR> name) : m_sName(std::move(name)) {}
+  CCommandSetBase_VCS(const CCommandSetBase_VCS&) = delete;
+  CCommandSetBase_VCS& operator=(const CCommandSetBase_VCS&) = delete;
+  virtual ~CCommandSetBase_VCS();
+
+  // Stored in every command object (not owned: the kind keeps them alive while they are set).
+  void SetJournalManager(CJournalManagerBase* journal);
+  void ResetJournalManager() { SetJournalManager(nullptr); }
+  bool SetGateway(CGateway* gateway);
+  // Adds a "CommandSet" element with "Name" under `parent` and the "Command" record of every command in
+  // creation order. False without parent or document, or as soon as a record fails.
+  bool WriteCatalog(CXXMLFile::CElement* parent, CXXMLFile* document) const;
+
+  const CStdStr<WCHAR>& GetName() const { return m_sName; }
+  // The command objects in creation order; the set keeps ownership.
+  std::span<const std::unique_ptr<CCommand_VCS>> GetCommands() const { return m_Commands; }
+
+ protected:
+  void Add(std::unique_ptr<CCommand_VCS> command);
+
+ private:
+  CStdStr<WCHAR> m_sName;
+  std::vector<std::unique_ptr<CCommand_VCS>> m_Commands;
+};
+
+// "ObjectDictionary": GetObject, SetObject, Store, Restore.
+class CCommandSetObjectDictionary_VCS_CanOpen : public CCommandSetBase_VCS {
+ public:
+  CCommandSetObjectDictionary_VCS_CanOpen();
+};
+// "CAN Commands": ReadCANFrame, RequestCANFrame, SendCANFrame, SendNMTService.
+class CCommandSetGeneralGateway_VCS_CanOpen : public CCommandSetBase_VCS {
+ public:
+  CCommandSetGeneralGateway_VCS_CanOpen();
+};
+// "LayerSettingServices": ReadLSSFrame, SendLSSFrame.
+class CCommandSetLayerSettingServices_VCS_CanOpen : public CCommandSetBase_VCS {
+ public:
+  CCommandSetLayerSettingServices_VCS_CanOpen();
+};
+// "Version": GetVersion, GetDeviceType.
+class CCommandSetVersion_VCS_Common : public CCommandSetBase_VCS {
+ public:
+  CCommandSetVersion_VCS_Common();
+};
+
+// A kind's group "Standard": its sets in the kind's order.
+class CCommandGroupStandard_VCS {
+ public:
+  CCommandGroupStandard_VCS(const CCommandGroupStandard_VCS&) = delete;
+  CCommandGroupStandard_VCS& operator=(const CCommandGroupStandard_VCS&) = delete;
+  virtual ~CCommandGroupStandard_VCS();
+
+  // Passed on to every set.
+  void SetJournalManager(CJournalManagerBase* journal);
+  void ResetJournalManager();
+  bool SetGateway(CGateway* gateway);
+  // Adds a "CommandGroup" element with "Name" under `parent` and every set's catalog in it. False without
+  // parent or document, or as soon as a set fails.
+  bool WriteCatalog(CXXMLFile::CElement* parent, CXXMLFile* document) const;
+
+  const CStdStr<WCHAR>& GetName() const { return m_sName; }
+  std::span<const std::unique_ptr<CCommandSetBase_VCS>> GetSets() const { return m_Sets; }
+
+ protected:
+  // The four common and CANopen sets, or only the object dictionary and version sets, or only the
+  // version set.
+  enum class Sets { All, ObjectDictionaryAndVersion, VersionOnly };
+  explicit CCommandGroupStandard_VCS(Sets sets);
+
+ private:
+  CStdStr<WCHAR> m_sName{u"Standard"};
+  std::vector<std::unique_ptr<CCommandSetBase_VCS>> m_Sets;
+};
+
+#define KORVEL_VIRTUAL_GROUP(Name)                \
+  class Name : public CCommandGroupStandard_VCS { \
+   public:                                        \
+    Name();                                       \
+  };
+KORVEL_VIRTUAL_GROUP(CCommandGroupStandard_VCS_Drive)
+KORVEL_VIRTUAL_GROUP(CCommandGroupStandard_VCS_Drive2)
+KORVEL_VIRTUAL_GROUP(CCommandGroupStandard_VCS_Drive3)
+KORVEL_VIRTUAL_GROUP(CCommandGroupStandard_VCS_Drive4)
+KORVEL_VIRTUAL_GROUP(CCommandGroupStandard_VCS_Controller)
+KORVEL_VIRTUAL_GROUP(CCommandGroupStandard_VCS_Axis)
+KORVEL_VIRTUAL_GROUP(CCommandGroupStandard_VCS_Plc)
+KORVEL_VIRTUAL_GROUP(CCommandGroupStandard_VCS_Plc2)
+KORVEL_VIRTUAL_GROUP(CCommandGroupStandard_VCS_Servo)
+#undef KORVEL_VIRTUAL_GROUP

@@ -1,0 +1,104 @@
+#pragma once
+// The nine virtual device kinds. A kind is a device-independent view of a class of controllers: it owns
+// its command group, accepts the device names of the families that can play its role and makes, for the
+// device it is opened on, a gateway of one class per family ("SERVO" on "VANTRA": CGatewayServoToVantra).
+//
+// The gateway classes belong to the layer above (the virtual device command implementations); a process
+// installs the factory that makes them by class name (SetVirtualGatewayFactory) before it opens virtual
+// devices. Without it, or for a class the factory does not know, opening fails as for an unknown device.
+#include <functional>
+#include <memory>
+#include <span>
+
+#include "comm/virtual/CommandGroup_VCS.h"
+#include "comm/virtual/VirtualDeviceBase.h"
+
+namespace korvel::comm {
+
+// A gateway of a kind for one device, by class name.
+struct VirtualGatewayRow {
+  const char16_t* device;
+  const char16_t* gatewayClass;
+};
+
+// What a kind is made of. The first entry of `gateways` a device matches decides its gateway.
+struct VirtualDeviceKindDef {
+  const char16_t* name;
+  std::span<const char16_t* const> supported;
+  std::span<const char16_t* const> defaults;
+  std::span<const VirtualGatewayRow> gateways;
+  // The kind's gateways carry the setting "AxisId" (Int8, 1).
+  bool axisId;
+};
+
+// Makes a gateway of the kinds by class name, owned by the caller; null for a class it does not make.
+using VirtualGatewayFactory = std::function<CGateway*(const CStdStr<WCHAR>& gatewayClass)>;
+void SetVirtualGatewayFactory(VirtualGatewayFactory factory);
+CGateway* NewVirtualGateway(const CStdStr<WCHAR>& gatewayClass);
+
+// The kinds in the order CreateVirtualDevice tries them.
+std::span<const VirtualDeviceKindDef> VirtualDeviceKinds();
+
+// A kind with its command group; the nine classes below differ only in their definition and group.
+class CVirtualDeviceKind : public CVirtualDeviceBase {
+ public:
+  ~CVirtualDeviceKind() override;
+
+  bool InitDevices(CErrorInfo* error) override;
+  bool IsDeviceNameSupported(CStdStr<WCHAR> device) const override;
+  // Deletes the current gateway; makes the one of the device's family with emptied settings ("AxisId" =
+  // 1 on the kinds that have it) and hands it to the command group. False, without gateway, for a device
+  // the kind does not map or a class the factory does not make.
+  bool CreateGateway(CStdStr<WCHAR> device) override;
+  // A "CommandInfo" element with the group's "CommandGroup" in it, as XML text; false for null.
+  bool GetCommandInfo(CStdStr<WCHAR>* info) override;
+  void SetJournalManager(CJournalManagerBase* journal) override;
+  void ResetJournalManager() override;
+  // Producer: layer 4, the kind name.
+  bool InitErrorHandling() override;
+
+  CCommandGroupStandard_VCS* GetCommandGroup() const { return m_pGroup.get(); }
+  const VirtualDeviceKindDef& GetKindDef() const { return m_Def; }
+
+ protected:
+  CVirtualDeviceKind(const VirtualDeviceKindDef& def, std::unique_ptr<CCommandGroupStandard_VCS> group);
+  // The base copy, then a new group holding the copied gateway and journal manager.
+  CVirtualDeviceKind(const CVirtualDeviceKind& other, std::unique_ptr<CCommandGroupStandard_VCS> group);
+
+ private:
+  const VirtualDeviceKindDef& m_Def;
+  std::unique_ptr<CCommandGroupStandard_VCS> m_pGroup;
+};
+
+// "DRIVE": "LIRAK" and "LIRAK P"; false (out null) for any other device.
+bool CreateDriveGateway(const CStdStr<WCHAR>& device, CGateway** gateway);
+// "DRIVE 2": "LIRAK" and "LIRAK2".
+bool CreateDrive2Gateway(const CStdStr<WCHAR>& device, CGateway** gateway);
+// "LIRAK", "LIRAK2"; false for null.
+bool GetDrive2DeviceNames(NameList* names);
+
+}  // namespace korvel::comm
+
+#define KORVEL_VIRTUAL_DEVICE(Name)                      \
+  class Name : public korvel::comm::CVirtualDeviceKind { \
+   public:                                               \
+    Name();                                              \
+    CVirtualDeviceBase* Clone() override;                \
+                                                         \
+   protected:                                            \
+    Name(const Name& other);                             \
+  };
+KORVEL_VIRTUAL_DEVICE(CVirtualDevice_Drive)
+KORVEL_VIRTUAL_DEVICE(CVirtualDevice_Drive2)
+KORVEL_VIRTUAL_DEVICE(CVirtualDevice_Drive3)
+KORVEL_VIRTUAL_DEVICE(CVirtualDevice_Drive4)
+KORVEL_VIRTUAL_DEVICE(CVirtualDevice_Controller)
+KORVEL_VIRTUAL_DEVICE(CVirtualDevice_Axis)
+KORVEL_VIRTUAL_DEVICE(CVirtualDevice_Plc)
+KORVEL_VIRTUAL_DEVICE(CVirtualDevice_Plc2)
+KORVEL_VIRTUAL_DEVICE(CVirtualDevice_Servo)
+#undef KORVEL_VIRTUAL_DEVICE
+
+// The kind of that name (letter case ignored), owned by the caller; false, the output untouched, for any
+// other name or a null output.
+bool CreateVirtualDevice(const CStdStr<WCHAR>& kindName, CVirtualDeviceBase** device);

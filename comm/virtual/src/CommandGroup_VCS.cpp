@@ -1,0 +1,113 @@
+#include "comm/virtual/CommandGroup_VCS.h"
+
+using namespace korvel::comm;
+
+namespace {
+
+template <class Command>
+std::unique_ptr<CCommand_VCS> Defined(std::span<const CommandDef> table, std::uint32_t id) {
+  auto command = std::make_unique<Command>();
+  command->Reset();
+  command->SetCommand(CStdStr<WCHAR>(), kLayerVirtualDevice, 0);
+  DefineVirtualCommand(*command, table, id);
+  return command;
+}
+
+}  // namespace
+
+CCommandSetBase_VCS::~CCommandSetBase_VCS() = default;
+
+void CCommandSetBase_VCS::Add(std::unique_ptr<CCommand_VCS> command) { m_Commands.push_back(std::move(command)); }
+
+void CCommandSetBase_VCS::SetJournalManager(CJournalManagerBase* journal) {
+  for (const auto& command : m_Commands) command->SetJournalManager(journal);
+}
+
+bool CCommandSetBase_VCS::SetGateway(CGateway* gateway) {
+  for (const auto& command : m_Commands) command->SetGateway(gateway);
+  return true;
+}
+
+bool CCommandSetBase_VCS::WriteCatalog(CXXMLFile::CElement* parent, CXXMLFile* document) const {
+  if (parent == nullptr || document == nullptr) return false;
+  CXXMLFile::CElement* element = parent->AddChildElement();
+  if (element == nullptr) return false;
+  element->m_sText = u"CommandSet";
+  element->SetAttribute(u"Name", m_sName);
+  for (const auto& command : m_Commands) {
+    if (command->WriteJournalXml(element, document, false) == nullptr) return false;
+  }
+  return true;
+}
+
+CCommandSetObjectDictionary_VCS_CanOpen::CCommandSetObjectDictionary_VCS_CanOpen()
+    : CCommandSetBase_VCS(u"ObjectDictionary") {
+  for (const std::uint32_t id : {kVcsGetObject, kVcsSetObject, kVcsStore, kVcsRestore})
+    Add(Defined<CCommand_VCS_CanOpen>(ObjectDictionaryCommandDefs(), id));
+}
+
+CCommandSetGeneralGateway_VCS_CanOpen::CCommandSetGeneralGateway_VCS_CanOpen() : CCommandSetBase_VCS(u"CAN Commands") {
+  for (const std::uint32_t id : {kVcsReadCANFrame, kVcsRequestCANFrame, kVcsSendCANFrame, kVcsSendNMTService})
+    Add(Defined<CCommand_VCS_CanOpen>(GeneralGatewayCommandDefs(), id));
+}
+
+CCommandSetLayerSettingServices_VCS_CanOpen::CCommandSetLayerSettingServices_VCS_CanOpen()
+    : CCommandSetBase_VCS(u"LayerSettingServices") {
+  for (const std::uint32_t id : {kVcsReadLSSFrame, kVcsSendLSSFrame})
+    Add(Defined<CCommand_VCS_CanOpen>(LayerSettingServicesCommandDefs(), id));
+}
+
+CCommandSetVersion_VCS_Common::CCommandSetVersion_VCS_Common() : CCommandSetBase_VCS(u"Version") {
+  for (const std::uint32_t id : {kVcsGetVersion, kVcsGetDeviceType})
+    Add(Defined<CCommand_VCS_Common>(VersionCommandDefs(), id));
+}
+
+CCommandGroupStandard_VCS::CCommandGroupStandard_VCS(Sets sets) {
+  if (sets != Sets::VersionOnly) m_Sets.push_back(std::make_unique<CCommandSetObjectDictionary_VCS_CanOpen>());
+  if (sets == Sets::All) {
+    m_Sets.push_back(std::make_unique<CCommandSetGeneralGateway_VCS_CanOpen>());
+    m_Sets.push_back(std::make_unique<CCommandSetLayerSettingServices_VCS_CanOpen>());
+  }
+  m_Sets.push_back(std::make_unique<CCommandSetVersion_VCS_Common>());
+}
+
+CCommandGroupStandard_VCS::~CCommandGroupStandard_VCS() = default;
+
+void CCommandGroupStandard_VCS::SetJournalManager(CJournalManagerBase* journal) {
+  for (const auto& set : m_Sets) set->SetJournalManager(journal);
+}
+
+void CCommandGroupStandard_VCS::ResetJournalManager() { SetJournalManager(nullptr); }
+
+bool CCommandGroupStandard_VCS::SetGateway(CGateway* gateway) {
+  for (const auto& set : m_Sets) {
+    if (!set->SetGateway(gateway)) return false;
+  }
+  return true;
+}
+
+bool CCommandGroupStandard_VCS::WriteCatalog(CXXMLFile::CElement* parent, CXXMLFile* document) const {
+  if (parent == nullptr || document == nullptr) return false;
+  CXXMLFile::CElement* element = parent->AddChildElement();
+  if (element == nullptr) return false;
+  element->m_sText = u"CommandGroup";
+  element->SetAttribute(u"Name", m_sName);
+  for (const auto& set : m_Sets) {
+    if (!set->WriteCatalog(element, document)) return false;
+  }
+  return true;
+}
+
+CCommandGroupStandard_VCS_Drive::CCommandGroupStandard_VCS_Drive() : CCommandGroupStandard_VCS(Sets::All) {}
+CCommandGroupStandard_VCS_Drive2::CCommandGroupStandard_VCS_Drive2() : CCommandGroupStandard_VCS(Sets::All) {}
+CCommandGroupStandard_VCS_Plc::CCommandGroupStandard_VCS_Plc() : CCommandGroupStandard_VCS(Sets::All) {}
+CCommandGroupStandard_VCS_Plc2::CCommandGroupStandard_VCS_Plc2() : CCommandGroupStandard_VCS(Sets::All) {}
+CCommandGroupStandard_VCS_Drive3::CCommandGroupStandard_VCS_Drive3()
+    : CCommandGroupStandard_VCS(Sets::ObjectDictionaryAndVersion) {}
+CCommandGroupStandard_VCS_Drive4::CCommandGroupStandard_VCS_Drive4()
+    : CCommandGroupStandard_VCS(Sets::ObjectDictionaryAndVersion) {}
+CCommandGroupStandard_VCS_Controller::CCommandGroupStandard_VCS_Controller()
+    : CCommandGroupStandard_VCS(Sets::ObjectDictionaryAndVersion) {}
+CCommandGroupStandard_VCS_Axis::CCommandGroupStandard_VCS_Axis()
+    : CCommandGroupStandard_VCS(Sets::ObjectDictionaryAndVersion) {}
+CCommandGroupStandard_VCS_Servo::CCommandGroupStandard_VCS_Servo() : CCommandGroupStandard_VCS(Sets::VersionOnly) {}

@@ -1,0 +1,58 @@
+#pragma once
+// The gateways from the virtual device layer (layer code 4) to the device layer (layer code 3), one
+// class per virtual device kind and controller family. A virtual device kind makes the gateway of the
+// device it is opened on; every open handle holds its own copy, with its own settings ("AxisId" on the
+// kinds that address an axis). A virtual command runs on the gateway with the device command set
+// manager and the device handle of its virtual device handle.
+//
+// The classes stand ready with their identity, settings, copies and lock; they carry no virtual command
+// yet, so every command answers false there and stays as it was (no status, no error).
+#include <cstdint>
+
+#include "comm/framework/Gateway.h"
+
+class CGatewayVCStoDCS : public CGateway {
+ public:
+  CGatewayVCStoDCS();
+  ~CGatewayVCStoDCS() override;
+  // False, the command untouched, for every command not carried.
+  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
+
+ protected:
+  // Clone support: a copy of the settings.
+  void CopyGatewayFrom(const CGatewayVCStoDCS& other);
+};
+
+// Each Clone is a new gateway of its class with a copy of the settings.
+#define KORVEL_VIRTUAL_GATEWAY(Name)     \
+  class Name : public CGatewayVCStoDCS { \
+   public:                               \
+    Name();                              \
+    ~Name() override;                    \
+    CGateway* Clone() override;          \
+    bool InitErrorHandling() override;   \
+  };
+KORVEL_VIRTUAL_GATEWAY(CGatewayDriveToLirak)
+KORVEL_VIRTUAL_GATEWAY(CGatewayDriveToTovix)
+KORVEL_VIRTUAL_GATEWAY(CGatewayDrive2ToLirak)
+KORVEL_VIRTUAL_GATEWAY(CGatewayDrive2ToLirak2)
+KORVEL_VIRTUAL_GATEWAY(CGatewayDrive3ToLirak3)
+KORVEL_VIRTUAL_GATEWAY(CGatewayDrive4ToBrontal)
+KORVEL_VIRTUAL_GATEWAY(CGatewayControllerToLirak3)
+KORVEL_VIRTUAL_GATEWAY(CGatewayControllerToBrontal)
+KORVEL_VIRTUAL_GATEWAY(CGatewayAxisToLirak3)
+KORVEL_VIRTUAL_GATEWAY(CGatewayAxisToBrontal)
+KORVEL_VIRTUAL_GATEWAY(CGatewayPlcToTovix)
+KORVEL_VIRTUAL_GATEWAY(CGatewayPlc2ToTovix2)
+KORVEL_VIRTUAL_GATEWAY(CGatewayServoToVantra)
+#undef KORVEL_VIRTUAL_GATEWAY
+
+namespace korvel::comm {
+
+// The gateway of a class name ("CGatewayServoToVantra"), owned by the caller; null for another name.
+CGateway* CreateVirtualDeviceGateway(const CStdStr<WCHAR>& gatewayClass);
+// Lets the virtual device kinds make their gateways with CreateVirtualDeviceGateway. A process that
+// opens virtual devices calls it once before it opens them.
+void InstallVirtualDeviceGateways();
+
+}  // namespace korvel::comm

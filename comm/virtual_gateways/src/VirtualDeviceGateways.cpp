@@ -1,0 +1,101 @@
+#include "comm/virtual_gateways/VirtualDeviceGateways.h"
+
+#include <iterator>
+#include <new>
+
+#include "comm/framework/CommandRoot.h"
+#include "comm/virtual/VirtualDevices.h"
+
+using korvel::comm::kLayerDevice;
+using korvel::comm::kLayerVirtualDevice;
+
+CGatewayVCStoDCS::CGatewayVCStoDCS() {
+  m_nLayerCode = static_cast<std::int32_t>(kLayerVirtualDevice);
+  m_nTargetLayerCode = static_cast<std::int32_t>(kLayerDevice);
+}
+
+CGatewayVCStoDCS::~CGatewayVCStoDCS() = default;
+
+bool CGatewayVCStoDCS::ExecuteCommand(CCommandRoot*, void*, void*, std::int32_t) { return false; }
+
+void CGatewayVCStoDCS::CopyGatewayFrom(const CGatewayVCStoDCS& other) {
+  m_nLayerCode = other.m_nLayerCode;
+  m_nTargetLayerCode = other.m_nTargetLayerCode;
+  if (other.m_pParameterSet != nullptr) {
+    m_pParameterSet = std::make_unique<CParameterSet>();
+    *m_pParameterSet = *other.m_pParameterSet;
+  } else {
+    m_pParameterSet.reset();
+  }
+}
+
+#define KORVEL_VIRTUAL_GATEWAY(Name)                                                                  \
+  Name::Name() { Name::InitErrorHandling(); }                                                         \
+  Name::~Name() = default;                                                                            \
+  CGateway* Name::Clone() {                                                                           \
+    auto* copy = new (std::nothrow) Name;                                                             \
+    if (copy != nullptr) copy->CopyGatewayFrom(*this);                                                \
+    return copy;                                                                                      \
+  }                                                                                                   \
+  bool Name::InitErrorHandling() {                                                                    \
+    CGateway::InitErrorHandling();                                                                    \
+    SetIdentity(static_cast<std::int32_t>(kLayerVirtualDevice), CStdStr<WCHAR>(u## #Name).substr(1)); \
+    return true;                                                                                      \
+  }
+KORVEL_VIRTUAL_GATEWAY(CGatewayDriveToLirak)
+KORVEL_VIRTUAL_GATEWAY(CGatewayDriveToTovix)
+KORVEL_VIRTUAL_GATEWAY(CGatewayDrive2ToLirak)
+KORVEL_VIRTUAL_GATEWAY(CGatewayDrive2ToLirak2)
+KORVEL_VIRTUAL_GATEWAY(CGatewayDrive3ToLirak3)
+KORVEL_VIRTUAL_GATEWAY(CGatewayDrive4ToBrontal)
+KORVEL_VIRTUAL_GATEWAY(CGatewayControllerToLirak3)
+KORVEL_VIRTUAL_GATEWAY(CGatewayControllerToBrontal)
+KORVEL_VIRTUAL_GATEWAY(CGatewayAxisToLirak3)
+KORVEL_VIRTUAL_GATEWAY(CGatewayAxisToBrontal)
+KORVEL_VIRTUAL_GATEWAY(CGatewayPlcToTovix)
+KORVEL_VIRTUAL_GATEWAY(CGatewayPlc2ToTovix2)
+KORVEL_VIRTUAL_GATEWAY(CGatewayServoToVantra)
+#undef KORVEL_VIRTUAL_GATEWAY
+
+namespace {
+
+template <class Gateway>
+CGateway* Make() {
+  return new (std::nothrow) Gateway;
+}
+
+struct GatewayClass {
+  const char16_t* name;
+  CGateway* (*make)();
+};
+
+constexpr GatewayClass kClasses[] = {
+    {u"CGatewayDriveToLirak", &Make<CGatewayDriveToLirak>},
+    {u"CGatewayDriveToTovix", &Make<CGatewayDriveToTovix>},
+    {u"CGatewayDrive2ToLirak", &Make<CGatewayDrive2ToLirak>},
+    {u"CGatewayDrive2ToLirak2", &Make<CGatewayDrive2ToLirak2>},
+    {u"CGatewayDrive3ToLirak3", &Make<CGatewayDrive3ToLirak3>},
+    {u"CGatewayDrive4ToBrontal", &Make<CGatewayDrive4ToBrontal>},
+    {u"CGatewayControllerToLirak3", &Make<CGatewayControllerToLirak3>},
+    {u"CGatewayControllerToBrontal", &Make<CGatewayControllerToBrontal>},
+    {u"CGatewayAxisToLirak3", &Make<CGatewayAxisToLirak3>},
+    {u"CGatewayAxisToBrontal", &Make<CGatewayAxisToBrontal>},
+    {u"CGatewayPlcToTovix", &Make<CGatewayPlcToTovix>},
+    {u"CGatewayPlc2ToTovix2", &Make<CGatewayPlc2ToTovix2>},
+    {u"CGatewayServoToVantra", &Make<CGatewayServoToVantra>},
+};
+
+}  // namespace
+
+namespace korvel::comm {
+
+CGateway* CreateVirtualDeviceGateway(const CStdStr<WCHAR>& gatewayClass) {
+  for (const GatewayClass& entry : kClasses) {
+    if (gatewayClass == CStdStr<WCHAR>(entry.name)) return entry.make();
+  }
+  return nullptr;
+}
+
+void InstallVirtualDeviceGateways() { SetVirtualGatewayFactory(&CreateVirtualDeviceGateway); }
+
+}  // namespace korvel::comm
