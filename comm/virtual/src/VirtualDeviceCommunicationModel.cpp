@@ -199,7 +199,6 @@ bool CVirtualDeviceCommunicationModelBase::GetCommands(std::uint32_t handle, std
 bool CVirtualDeviceCommunicationModelBase::AbortCommands(std::uint32_t handle, bool active) {
   if (m_pManager != nullptr && !m_pManager->AbortCommands(handle, active)) return false;
   m_bAbort.store(active);
-  m_Lock.m_bMode = active ? 1 : 0;
   return true;
 }
 

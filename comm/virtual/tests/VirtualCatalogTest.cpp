@@ -255,7 +255,7 @@ TEST_F(VirtualKinds, EachKindMakesTheGatewayOfItsDevicesAndNoOther) {
     EXPECT_EQ(IdentityOf(device->GetGateway()), row.gateway != nullptr ? row.gateway : "");
     BYTE axis = 0;
     EXPECT_EQ(device->GetGatewayParameter(u"AxisId", &axis, 1), row.axisId);
-    if (row.axisId) EXPECT_EQ(axis, 1);
+    EXPECT_EQ(axis, row.axisId ? 1 : 0);
   }
 }
 

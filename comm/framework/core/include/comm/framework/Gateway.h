@@ -4,6 +4,7 @@
 // implementation holds the gateway's re-entrant lock while it runs; a thread may keep the lock after a
 // command returns (the "KeepLock" parameter of a protocol command) and run further commands on the same
 // gateway before another thread gets in.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -74,6 +75,7 @@ class KORVEL_CAPABILITY("gateway lock") CGateway {
   std::unique_ptr<CParameterSet> m_pParameterSet;
   std::int32_t m_nLayerCode = 0;
   std::int32_t m_nTargetLayerCode = 0;
-  std::int32_t m_nLockMode = 0;
+  // Written by an abort from another thread while a command runs.
+  std::atomic<std::int32_t> m_nLockMode{0};
   std::unique_ptr<CZubCriticalSectionEx> m_pLock;
 };
