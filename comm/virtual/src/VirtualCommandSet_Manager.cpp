@@ -694,13 +694,11 @@ CVirtualCommandSet_Manager* CVirtualCommandSet_Manager::Clone() {
 // ---------------------------------------------------------------------------------------------------------
 // Key handles
 
-bool CVirtualCommandSet_Manager::GetKeyHandle(CStdStr<WCHAR> virtualDevice, CStdStr<WCHAR> device, CStdStr<WCHAR> stack,
-                                              CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> port, std::uint32_t* handle,
-                                              CErrorInfo* error) {
-  if (m_pHandleMap == nullptr) return false;
+std::vector<CVirtualCommandSet_Manager::Candidate> CVirtualCommandSet_Manager::GetCandidates() {
+  std::vector<Candidate> candidates;
+  if (m_pHandleMap == nullptr) return candidates;
+  // The clones' names are read under the manager lock, which a close holds while it deletes a clone.
   ManagerGuard guard(m_ManagerLock);
-  // How far down the names some registration matched: 0 none, 1 virtual device ... 5 all.
-  int matched = 0;
   for (const Registration& registration : m_pHandleMap->GetRegistrations()) {
     HandleView view;
     const std::uint32_t value = registration->m_dHandle;
@@ -708,9 +706,24 @@ bool CVirtualCommandSet_Manager::GetKeyHandle(CStdStr<WCHAR> virtualDevice, CStd
     if (value == 0 || !m_pHandleMap->GetHandleInfo(value, &view.device, &view.manager, &view.deviceHandle) ||
         view.device == nullptr || view.manager == nullptr)
       continue;
-    CStdStr<WCHAR> name;
+    Candidate candidate{value, {}, view.manager, view.deviceHandle};
+    view.device->GetName(&candidate.kind);
+    candidates.push_back(std::move(candidate));
+  }
+  return candidates;
+}
+
+bool CVirtualCommandSet_Manager::GetKeyHandle(CStdStr<WCHAR> virtualDevice, CStdStr<WCHAR> device, CStdStr<WCHAR> stack,
+                                              CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> port, std::uint32_t* handle,
+                                              CErrorInfo* error) {
+  if (m_pHandleMap == nullptr) return false;
+  // The device layer is asked without the manager lock: a handle it waits for may belong to a thread
+  // that holds its handle through a command sequence and asks this manager for names meanwhile.
+  // How far down the names some registration matched: 0 none, 1 virtual device ... 5 all.
+  int matched = 0;
+  for (const Candidate& candidate : GetCandidates()) {
     int level = 0;
-    if (view.device->GetName(&name) && EqualsNoCase(name, virtualDevice)) {
+    if (EqualsNoCase(candidate.kind, virtualDevice)) {
       level = 1;
       using Getter = bool (CDeviceCommandSetManager::*)(DWORD, CStdStr<WCHAR>*, CErrorInfo*);
       const std::pair<Getter, const CStdStr<WCHAR>*> steps[] = {
@@ -721,13 +734,13 @@ bool CVirtualCommandSet_Manager::GetKeyHandle(CStdStr<WCHAR> virtualDevice, CStd
       };
       for (const auto& [getter, wanted] : steps) {
         CStdStr<WCHAR> own;
-        if (!(view.manager->*getter)(view.deviceHandle, &own, nullptr) || !EqualsNoCase(own, *wanted)) break;
+        if (!(candidate.manager->*getter)(candidate.deviceHandle, &own, nullptr) || !EqualsNoCase(own, *wanted)) break;
         ++level;
       }
     }
     matched = std::max(matched, level);
     if (level == 5) {
-      if (handle != nullptr) *handle = value;
+      if (handle != nullptr) *handle = candidate.handle;
       return true;
     }
   }
@@ -741,28 +754,23 @@ bool CVirtualCommandSet_Manager::GetSubDeviceKeyHandle(CStdStr<WCHAR> virtualDev
                                                        CLayerParameterStack* parameters, std::uint32_t* handle,
                                                        CErrorInfo* error) {
   if (m_pHandleMap == nullptr) return false;
-  ManagerGuard guard(m_ManagerLock);
   BYTE wantedNode = 0;
   const bool hasNode = parameters != nullptr &&
                        parameters->GetParameterData(static_cast<std::int32_t>(kLayerDevice), u"NodeId", &wantedNode, 1);
   int matched = 0;
-  for (const Registration& registration : m_pHandleMap->GetRegistrations()) {
-    HandleView view;
-    const std::uint32_t value = registration->m_dHandle;
-    if (value == 0 || !m_pHandleMap->GetHandleInfo(value, &view.device, &view.manager, &view.deviceHandle) ||
-        view.device == nullptr || view.manager == nullptr)
-      continue;
-    CStdStr<WCHAR> name;
-    if (!view.device->GetName(&name) || !EqualsNoCase(name, virtualDevice)) continue;
+  for (const Candidate& candidate : GetCandidates()) {
+    if (!EqualsNoCase(candidate.kind, virtualDevice)) continue;
     matched = std::max(matched, 1);
-    if (!view.manager->DCS_GetDeviceName(view.deviceHandle, &name, nullptr) || !EqualsNoCase(name, device)) continue;
+    CStdStr<WCHAR> name;
+    if (!candidate.manager->DCS_GetDeviceName(candidate.deviceHandle, &name, nullptr) || !EqualsNoCase(name, device))
+      continue;
     matched = std::max(matched, 2);
     BYTE node = 0;
-    if (!hasNode || !view.manager->GetParameterData(static_cast<std::int32_t>(kLayerDevice), view.deviceHandle,
-                                                    u"NodeId", &node, 1, nullptr))
+    if (!hasNode || !candidate.manager->GetParameterData(static_cast<std::int32_t>(kLayerDevice),
+                                                         candidate.deviceHandle, u"NodeId", &node, 1, nullptr))
       continue;
     if (node == wantedNode) {
-      if (handle != nullptr) *handle = value;
+      if (handle != nullptr) *handle = candidate.handle;
       return true;
     }
   }

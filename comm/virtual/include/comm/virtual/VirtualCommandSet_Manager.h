@@ -10,14 +10,16 @@
 // Locks. A handle's registration lock (per thread, re-entrant, not counted) serialises everything on
 // the handle; a command sequence whose gateway keeps its lock keeps the handle for its thread across
 // calls. The manager lock (re-entrant) guards the list of virtual devices and the walks over the handles;
-// it is taken after a registration lock, never before one, so a thread that keeps a handle through a
-// command sequence may still ask for names, while a close of that handle waits for the sequence to end.
+// it is taken after a registration lock, never before one, and is not held while the device layer is
+// asked about a handle, so a thread that keeps a handle through a command sequence may still ask for
+// names, while a close of that handle waits for the sequence to end.
 // Commands take no manager lock: commands on other handles go on while one handle is being closed.
 //
 // Failures are the false or 0 result and the optional error record; no exception leaves the manager.
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "comm/framework/LayerManagerBase.h"
 #include "comm/interfaces/InterfaceTypes.h"
@@ -195,6 +197,14 @@ class CVirtualCommandSet_Manager : public CVirtualCommandSet_ManagerBase {
   template <class Call>
   bool WithHoldingManager(const CStdStr<WCHAR>& virtualDevice, const CStdStr<WCHAR>& device, Call call);
   bool WriteParameterError(CErrorInfo* error) const;
+  // The open handles of the key with their kind names, device managers and device handles.
+  struct Candidate {
+    std::uint32_t handle = 0;
+    CStdStr<WCHAR> kind;
+    CDeviceCommandSetManager* manager = nullptr;
+    std::uint32_t deviceHandle = 0;
+  };
+  std::vector<Candidate> GetCandidates();
 
   CHandleRegistrationMap_VCS* m_pHandleMap = nullptr;
   std::list<std::unique_ptr<CVirtualDeviceBase>> m_VirtualDevices;
