@@ -272,14 +272,18 @@ TEST_F(VirtualManagerTest, HandleOperationsRefuseUnknownHandles) {
   EXPECT_TRUE(manager.GetProtocolStackHandle(open, &value, nullptr));
   EXPECT_EQ(value & 0xFFFF0000u, 0x20000u);
 
-  // An abort reaches the handle's gateway copy and the device; an unknown handle has nothing to abort.
+  // An abort reaches the handle's gateway copy, then the device with the device layer's answer; an
+  // unknown handle has nothing to abort.
   EXPECT_FALSE(manager.AbortCommands(closed, true));
-  ASSERT_TRUE(manager.AbortCommands(open, true));
   CVirtualDeviceBase* copy = nullptr;
-  ASSERT_TRUE(manager.GetHandleMap()->GetHandleInfo(open, &copy, nullptr, nullptr));
-  EXPECT_EQ(copy->GetGateway()->GetLockMode(), 1);
-  EXPECT_TRUE(manager.AbortCommands(open, false));
-  EXPECT_EQ(copy->GetGateway()->GetLockMode(), 0);
+  CDeviceCommandSetManager* devices = nullptr;
+  DWORD deviceHandle = 0;
+  ASSERT_TRUE(manager.GetHandleMap()->GetHandleInfo(open, &copy, &devices, &deviceHandle));
+  for (const bool active : {true, false}) {
+    const bool below = devices->DCS_AbortCommands(deviceHandle, active);
+    EXPECT_EQ(manager.AbortCommands(open, active), below);
+    EXPECT_EQ(copy->GetGateway()->GetLockMode(), active ? 1 : 0);
+  }
 }
 
 TEST_F(VirtualManagerTest, ExecuteCommandRefusesBadHandlesAndNullCommands) {
