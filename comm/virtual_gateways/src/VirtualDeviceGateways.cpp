@@ -9,34 +9,33 @@
 using korvel::comm::kLayerDevice;
 using korvel::comm::kLayerVirtualDevice;
 
-CGatewayVCStoDCS::CGatewayVCStoDCS() {
-  m_nLayerCode = static_cast<std::int32_t>(kLayerVirtualDevice);
-  m_nTargetLayerCode = static_cast<std::int32_t>(kLayerDevice);
-}
+namespace {
 
-CGatewayVCStoDCS::~CGatewayVCStoDCS() = default;
-
-bool CGatewayVCStoDCS::ExecuteCommand(CCommandRoot*, void*, void*, std::int32_t) { return false; }
-
-void CGatewayVCStoDCS::CopyGatewayFrom(const CGatewayVCStoDCS& other) {
-  m_nLayerCode = other.m_nLayerCode;
-  m_nTargetLayerCode = other.m_nTargetLayerCode;
-  if (other.m_pParameterSet != nullptr) {
-    m_pParameterSet = std::make_unique<CParameterSet>();
-    *m_pParameterSet = *other.m_pParameterSet;
-  } else {
-    m_pParameterSet.reset();
+// The settings of `from` copied into `to` (none when `from` has none).
+void CopySettings(const CParameterSet* from, std::unique_ptr<CParameterSet>& to) {
+  if (from == nullptr) {
+    to.reset();
+    return;
   }
+  to = std::make_unique<CParameterSet>();
+  *to = *from;
 }
+
+}  // namespace
 
 #define KORVEL_VIRTUAL_GATEWAY(Name)                                                                  \
-  Name::Name() { Name::InitErrorHandling(); }                                                         \
+  Name::Name() {                                                                                      \
+    m_nLayerCode = static_cast<std::int32_t>(kLayerVirtualDevice);                                    \
+    m_nTargetLayerCode = static_cast<std::int32_t>(kLayerDevice);                                     \
+    Name::InitErrorHandling();                                                                        \
+  }                                                                                                   \
   Name::~Name() = default;                                                                            \
   CGateway* Name::Clone() {                                                                           \
     auto* copy = new (std::nothrow) Name;                                                             \
-    if (copy != nullptr) copy->CopyGatewayFrom(*this);                                                \
+    if (copy != nullptr) CopySettings(m_pParameterSet.get(), copy->m_pParameterSet);                  \
     return copy;                                                                                      \
   }                                                                                                   \
+  bool Name::ExecuteCommand(CCommandRoot*, void*, void*, std::int32_t) { return false; }              \
   bool Name::InitErrorHandling() {                                                                    \
     CGateway::InitErrorHandling();                                                                    \
     SetIdentity(static_cast<std::int32_t>(kLayerVirtualDevice), CStdStr<WCHAR>(u## #Name).substr(1)); \

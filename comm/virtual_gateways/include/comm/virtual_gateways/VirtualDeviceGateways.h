@@ -5,32 +5,23 @@
 // kinds that address an axis). A virtual command runs on the gateway with the device command set
 // manager and the device handle of its virtual device handle.
 //
-// The classes stand ready with their identity, settings, copies and lock; they carry no virtual command
-// yet, so every command answers false there and stays as it was (no status, no error).
+// The classes stand ready with their identity (layer 4, the class name without its "C"), settings, copies
+// and lock; they carry no virtual command yet, so every command answers false there and stays as it was
+// (no status, no error). Each will take the family gateway base of its controller family as its base when
+// it carries commands.
 #include <cstdint>
 
 #include "comm/framework/Gateway.h"
 
-class CGatewayVCStoDCS : public CGateway {
- public:
-  CGatewayVCStoDCS();
-  ~CGatewayVCStoDCS() override;
-  // False, the command untouched, for every command not carried.
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-
- protected:
-  // Clone support: a copy of the settings.
-  void CopyGatewayFrom(const CGatewayVCStoDCS& other);
-};
-
 // Each Clone is a new gateway of its class with a copy of the settings.
-#define KORVEL_VIRTUAL_GATEWAY(Name)     \
-  class Name : public CGatewayVCStoDCS { \
-   public:                               \
-    Name();                              \
-    ~Name() override;                    \
-    CGateway* Clone() override;          \
-    bool InitErrorHandling() override;   \
+#define KORVEL_VIRTUAL_GATEWAY(Name)                                                                             \
+  class Name : public CGateway {                                                                                 \
+   public:                                                                                                       \
+    Name();                                                                                                      \
+    ~Name() override;                                                                                            \
+    CGateway* Clone() override;                                                                                  \
+    bool InitErrorHandling() override;                                                                           \
+    bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transaction) override; \
   };
 KORVEL_VIRTUAL_GATEWAY(CGatewayDriveToLirak)
 KORVEL_VIRTUAL_GATEWAY(CGatewayDriveToTovix)
