@@ -627,6 +627,10 @@ TEST_F(VirtualModelTest, WithoutAManagerEveryOperationFailsButAbortIsRecorded) {
   EXPECT_FALSE(model.GetErrorInfo(kErrorBadHandle, nullptr));
   CStdStr<WCHAR> version = u"unchanged";
   EXPECT_FALSE(model.GetDriverInfo(nullptr, &version));
+  // The test program carries no version record of its own: no name, and the version stays.
+  CStdStr<WCHAR> driver = u"x";
+  EXPECT_FALSE(model.GetDriverInfo(&driver, &version));
+  EXPECT_TRUE(driver.empty());
   EXPECT_EQ(Narrow(version), "unchanged");
 }
 
