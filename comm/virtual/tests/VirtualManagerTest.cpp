@@ -486,6 +486,18 @@ TEST_F(VirtualManagerTest, NameListsAndInjectionReportUnknownKinds) {
   EXPECT_EQ(devices, nullptr);
   ASSERT_TRUE(manager.GetDeviceCommandSetManager(u"SERVO", u"VANTRA", &devices));
   EXPECT_NE(devices, nullptr);
+  // Devices added to a kind join the one device manager it made first.
+  ASSERT_TRUE(manager.InitVirtualDevice(u"CONTROLLER", u"LIRAK3", kV2, u"RS232", nullptr));
+  ASSERT_TRUE(manager.InitVirtualDevice(u"controller", u"BRONTAL", kV2, u"RS232", nullptr));
+  ASSERT_TRUE(manager.GetDeviceNames(u"CONTROLLER", &names, nullptr));
+  EXPECT_EQ(names, (NameList{u"LIRAK3", u"BRONTAL"}));
+  CDeviceCommandSetManager* brontal = nullptr;
+  ASSERT_TRUE(manager.GetDeviceCommandSetManager(u"CONTROLLER", u"BRONTAL", &brontal));
+  ASSERT_TRUE(manager.GetDeviceCommandSetManager(u"CONTROLLER", u"LIRAK3", &devices));
+  EXPECT_EQ(brontal, devices);
+  ASSERT_TRUE(manager.GetVirtualDeviceNames(&names, nullptr));
+  EXPECT_EQ(names, (NameList{u"SERVO", u"CONTROLLER"}));
+
   CLayerManagerBase* layer = nullptr;
   DWORD layerHandle = 0;
   EXPECT_TRUE(manager.GetLayerManager(0x40077, 4, &layer, &layerHandle));
