@@ -1,5 +1,6 @@
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 
@@ -51,10 +52,32 @@ CVirtualCommandSet_Manager::CVirtualCommandSet_Manager(OwnerKey key) : CVirtualC
 }
 
 CVirtualCommandSet_Manager::~CVirtualCommandSet_Manager() {
+  // Handles of the key outlive this manager when other managers of the key remain; none may keep
+  // pointing at the device managers that go with the prototypes below.
+  CloseOwnHandles();
   if (m_pHandleMap != nullptr) CHandleRegistrationMap_VCS::ReleaseInstance(m_OwnerKey, this);
   m_pHandleMap = nullptr;
   ManagerGuard guard(m_ManagerLock);
   m_VirtualDevices.clear();
+}
+
+void CVirtualCommandSet_Manager::CloseOwnHandles() {
+  if (m_pHandleMap == nullptr) return;
+  std::vector<const CDeviceCommandSetManager*> own;
+  {
+    ManagerGuard guard(m_ManagerLock);
+    for (const auto& device : m_VirtualDevices) {
+      for (const CDeviceCommandSetManager* manager : device->GetDeviceCommandSetManagers()) own.push_back(manager);
+    }
+  }
+  for (const Registration& registration : m_pHandleMap->GetRegistrations()) {
+    HandleView view;
+    const std::uint32_t handle = registration->m_dHandle;
+    if (handle == 0 || !m_pHandleMap->GetHandleInfo(handle, &view.device, &view.manager, &view.deviceHandle)) continue;
+    if (std::find(own.begin(), own.end(), view.manager) == own.end()) continue;
+    // A handle the device layer refuses to close is still freed: its device manager goes with this one.
+    if (!CloseDevice(handle, nullptr)) m_pHandleMap->RemoveHandle(handle);
+  }
 }
 
 bool CVirtualCommandSet_Manager::InitErrorHandling() {

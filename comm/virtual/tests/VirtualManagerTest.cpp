@@ -164,6 +164,24 @@ TEST_F(VirtualManagerTest, ManagersOfOneKeyShareHandlesAndOthersDoNot) {
   EXPECT_TRUE(manager.CloseAllDevices(nullptr));
 }
 
+TEST_F(VirtualManagerTest, AManagerGoingAwayClosesTheHandlesOfItsOwnDevices) {
+  const DWORD kept = Open(0);
+  DWORD orphan = 0;
+  {
+    CVirtualCommandSet_Manager leaving(OwnerKeyOf(this));
+    ASSERT_TRUE(InitServo(leaving));
+    orphan = Open(1, &leaving);
+    ASSERT_EQ(orphan, kFirst + 1);
+  }
+  // The handle of the manager that went would run on a device manager that went with it.
+  CErrorInfo error;
+  auto read = VantraCommand(kDcsReadObject, 0x6041, 0);
+  EXPECT_FALSE(manager.ExecuteCommand(read.get(), orphan, 0));
+  EXPECT_EQ(ErrorCode(*read), kErrorBadHandle);
+  EXPECT_TRUE(ReadsStatusWord(kept));
+  EXPECT_TRUE(manager.CloseAllDevices(nullptr));
+}
+
 TEST(VirtualHandleMap, TheLastManagerOfAKeyTakesTheMapWithIt) {
   int key = 0;
   CLayerManagerBase* first = reinterpret_cast<CLayerManagerBase*>(0x10);

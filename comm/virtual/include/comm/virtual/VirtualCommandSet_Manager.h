@@ -40,9 +40,9 @@ class CVirtualCommandSet_Manager : public CVirtualCommandSet_ManagerBase {
  public:
   CVirtualCommandSet_Manager();
   explicit CVirtualCommandSet_Manager(korvel::comm::OwnerKey key);
-  // Detaches from the handle map (the last manager of the key deletes it with its registrations), then
-  // deletes the prototypes with their device managers. Open handles are not closed: the owner closes
-  // them first.
+  // Closes the handles opened through its own prototypes (other managers of the key keep theirs), detaches
+  // from the handle map (the last manager of the key deletes it with its registrations), then deletes the
+  // prototypes with their device managers.
   ~CVirtualCommandSet_Manager() override;
 
   // Journal. The forms for all objects do nothing at this layer.
@@ -197,6 +197,7 @@ class CVirtualCommandSet_Manager : public CVirtualCommandSet_ManagerBase {
   template <class Call>
   bool WithHoldingManager(const CStdStr<WCHAR>& virtualDevice, const CStdStr<WCHAR>& device, Call call);
   bool WriteParameterError(CErrorInfo* error) const;
+  void CloseOwnHandles();
   // The open handles of the key with their kind names, device managers and device handles.
   struct Candidate {
     std::uint32_t handle = 0;
