@@ -243,8 +243,10 @@ bool CVirtualCommandSet_Manager::CloseWith(std::uint32_t handle, CErrorInfo* err
   const Registration registration = m_pHandleMap->Find(handle);
   if (registration == nullptr) return WriteError(error, kErrorBadHandle);
   // The handle's lock first: a command sequence that keeps it ends before the handle goes, and may ask
-  // the manager for names meanwhile without meeting this close halfway.
-  RegistrationLock lock(*registration, true);
+  // the manager for names meanwhile without meeting this close halfway. The close gives the lock back
+  // also when its own thread kept it through a sequence: a freed registration is never left locked for
+  // the next handle that takes its place.
+  RegistrationLock lock(*registration, false);
   if (lock.Failed()) return WriteError(error, kErrorBadHandle);
   ManagerGuard guard(m_ManagerLock);
   HandleView view;

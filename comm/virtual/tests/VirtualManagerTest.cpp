@@ -395,6 +395,23 @@ TEST_F(VirtualManagerTest, ASegmentedSequenceKeepsTheHandleForItsThread) {
   EXPECT_TRUE(manager.AreAllDevicesClosed());
 }
 
+TEST_F(VirtualManagerTest, ClosingInTheMiddleOfItsOwnSequenceFreesTheHandleForOthers) {
+  const DWORD handle = Open();
+  Bytes object(600, 0x5A);
+  ports[0].pty.Peer().Table().SetLong(0x2100, 0, object);
+  auto initiate = VantraCommand(kDcsInitiateSegmentedRead, 0x2100, 0);
+  ASSERT_TRUE(manager.ExecuteCommand(initiate.get(), handle, 0));
+  ASSERT_TRUE(manager.CloseDevice(handle, nullptr));
+  // The next open takes the freed registration; another thread's work on the virtual handle must not
+  // wait for a sequence that is gone.
+  const DWORD reopened = Open(1);
+  EXPECT_EQ(reopened, handle);
+  CStdStr<WCHAR> name;
+  EXPECT_TRUE(
+      std::async(std::launch::async, [&] { return manager.GetVirtualDeviceName(reopened, &name, nullptr); }).get());
+  EXPECT_EQ(Narrow(name), "SERVO");
+}
+
 TEST_F(VirtualManagerTest, LayerParametersReachTheHandlesGatewayCopyOrTheDeviceLayer) {
   ASSERT_TRUE(manager.InitVirtualDevice(u"AXIS", u"BRONTAL", kV2, u"RS232", nullptr));
   ASSERT_TRUE(manager.InitVirtualDevice(u"DRIVE 4", u"BRONTAL", kV2, u"RS232", nullptr));
