@@ -1,0 +1,87 @@
+#pragma once
+// What the controller-family gateway bases share. A virtual device command (layer 4) is carried out by the
+// gateway of its virtual device kind; that gateway stands on one family base, which turns steps such as
+// "read this object" into device commands (layer 3) of its family and runs them through the device
+// command set manager. The base owns the seven device command objects every family needs for object
+// access and reuses them for every transfer; the gateway above holds the gateway lock for the whole
+// command, so one command at a time uses them.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "comm/framework/CommandRoot.h"
+#include "comm/framework/Gateway.h"
+#include "platform/text/wintypes.h"
+
+class CDeviceCommandSetManager;
+
+namespace korvel::comm {
+
+// Where a step goes: the device command set manager, the device handle and the transaction handle (both
+// handed on unchanged) and the node id of the controller (families without node ids ignore it).
+struct DeviceAddress {
+  CDeviceCommandSetManager* manager = nullptr;
+  DWORD deviceHandle = 0;
+  std::int32_t transactionHandle = 0;
+  BYTE nodeId = 0;
+};
+
+// The time the waits of the family bases measure and sleep on. The real clock is the platform's 32-bit
+// millisecond tick count (elapsed time by unsigned subtraction, so the wrap does no harm) and its sleep;
+// tests put in a clock of their own to run the long limits without waiting for them.
+class WaitClock {
+ public:
+  virtual ~WaitClock() = default;
+  virtual DWORD Now();
+  virtual void Sleep(DWORD milliseconds);
+  static WaitClock& Real();
+};
+
+// The node id for a command: the layer-3 value "NodeId" (one byte) of the command's layer parameters,
+// else the device-layer setting "NodeId" of the device handle. Shared by the families that address their
+// controllers by node id; it needs no gateway object.
+bool GetNodeId(const CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle, BYTE* nodeId,
+               CErrorInfo* error);
+
+}  // namespace korvel::comm
+
+class CGatewayVCStoDCS : public CGateway {
+ public:
+  CGatewayVCStoDCS(const CGatewayVCStoDCS&) = delete;
+  CGatewayVCStoDCS& operator=(const CGatewayVCStoDCS&) = delete;
+  ~CGatewayVCStoDCS() override;
+
+  // Only the virtual device kinds' gateways clone and execute.
+  CGateway* Clone() override { return nullptr; }
+  bool ExecuteCommand(CCommandRoot*, void*, void*, std::int32_t) override { return false; }
+  // The abort mode is written here from another thread while a transfer reads it between segments.
+  bool SetLockMode(std::int32_t mode) override;
+  // Hands the device-, protocol- and interface-layer values of `command` (never its application-layer
+  // set) to every owned device command. False without a command or without layer parameters.
+  bool CopyLayerParameters(CCommandRoot* command) override;
+
+  // Deletes the owned device commands and clears their pointers.
+  void DeleteCommands();
+
+  // The clock of the waits (not owned; null puts the real clock back).
+  void SetWaitClock(korvel::comm::WaitClock* clock);
+
+ protected:
+  CGatewayVCStoDCS();
+  bool IsAbortSet() const { return m_AbortMode.load(std::memory_order_acquire) != 0; }
+  korvel::comm::WaitClock& Clock() const { return *m_pClock; }
+  // Writes `code` with this gateway's producer into `error` when one is given; false for the caller.
+  bool Fail(CErrorInfo* error, std::uint32_t code) const;
+
+  std::unique_ptr<CCommandRoot> m_pWriteObject;
+  std::unique_ptr<CCommandRoot> m_pInitiateSegmentedWrite;
+  std::unique_ptr<CCommandRoot> m_pSegmentWrite;
+  std::unique_ptr<CCommandRoot> m_pReadObject;
+  std::unique_ptr<CCommandRoot> m_pInitiateSegmentedRead;
+  std::unique_ptr<CCommandRoot> m_pSegmentRead;
+  std::unique_ptr<CCommandRoot> m_pAbort;
+
+ private:
+  std::atomic<std::int32_t> m_AbortMode{0};
+  korvel::comm::WaitClock* m_pClock;
+};

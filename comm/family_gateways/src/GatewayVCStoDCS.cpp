@@ -1,0 +1,70 @@
+#include "comm/family_gateways/GatewayVCStoDCS.h"
+
+#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/framework/LayerParameterStack.h"
+#include "platform/system/time.h"
+
+namespace korvel::comm {
+
+DWORD WaitClock::Now() { return ::GetTickCount(); }
+
+void WaitClock::Sleep(DWORD milliseconds) { ::Sleep(milliseconds); }
+
+WaitClock& WaitClock::Real() {
+  static WaitClock clock;
+  return clock;
+}
+
+bool GetNodeId(const CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle, BYTE* nodeId,
+               CErrorInfo* error) {
+  if (nodeId == nullptr) return false;
+  if (command != nullptr && command->GetLayerParameterData(3, u"NodeId", nodeId, 1, nullptr)) return true;
+  if (manager == nullptr) return false;
+  return manager->GetParameterData(3, deviceHandle, u"NodeId", nodeId, 1, error);
+}
+
+}  // namespace korvel::comm
+
+CGatewayVCStoDCS::CGatewayVCStoDCS() : m_pClock(&korvel::comm::WaitClock::Real()) {
+  m_nLayerCode = 4;
+  m_nTargetLayerCode = 3;
+}
+
+CGatewayVCStoDCS::~CGatewayVCStoDCS() { DeleteCommands(); }
+
+void CGatewayVCStoDCS::DeleteCommands() {
+  m_pWriteObject.reset();
+  m_pInitiateSegmentedWrite.reset();
+  m_pSegmentWrite.reset();
+  m_pReadObject.reset();
+  m_pInitiateSegmentedRead.reset();
+  m_pSegmentRead.reset();
+  m_pAbort.reset();
+}
+
+bool CGatewayVCStoDCS::SetLockMode(std::int32_t mode) {
+  m_AbortMode.store(mode, std::memory_order_release);
+  return CGateway::SetLockMode(mode);
+}
+
+bool CGatewayVCStoDCS::CopyLayerParameters(CCommandRoot* command) {
+  if (command == nullptr || command->GetLayerParameterStack() == nullptr) return false;
+  CLayerParameterStack copy(*command->GetLayerParameterStack());
+  // The application-layer values belong to the virtual command, never to the device commands.
+  copy.PopLayerSet(nullptr, 4);
+  for (CCommandRoot* owned :
+       {m_pWriteObject.get(), m_pInitiateSegmentedWrite.get(), m_pSegmentWrite.get(), m_pReadObject.get(),
+        m_pInitiateSegmentedRead.get(), m_pSegmentRead.get(), m_pAbort.get()}) {
+    if (owned != nullptr && owned->GetLayerParameterStack() != nullptr) owned->SetLayerParameterStack(copy);
+  }
+  return true;
+}
+
+void CGatewayVCStoDCS::SetWaitClock(korvel::comm::WaitClock* clock) {
+  m_pClock = clock != nullptr ? clock : &korvel::comm::WaitClock::Real();
+}
+
+bool CGatewayVCStoDCS::Fail(CErrorInfo* error, std::uint32_t code) const {
+  if (error != nullptr) error->SetError(code, m_pErrorHandling != nullptr ? m_pErrorHandling->GetProducer() : nullptr);
+  return false;
+}
