@@ -42,11 +42,6 @@ void CGatewayVCStoDCS::DeleteCommands() {
   m_pAbort.reset();
 }
 
-bool CGatewayVCStoDCS::SetLockMode(std::int32_t mode) {
-  m_AbortMode.store(mode, std::memory_order_release);
-  return CGateway::SetLockMode(mode);
-}
-
 bool CGatewayVCStoDCS::CopyLayerParameters(CCommandRoot* command) {
   if (command == nullptr || command->GetLayerParameterStack() == nullptr) return false;
   CLayerParameterStack copy(*command->GetLayerParameterStack());

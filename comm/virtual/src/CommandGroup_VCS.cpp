@@ -34,10 +34,18 @@ bool CCommandSetBase_VCS::WriteCatalog(CXXMLFile::CElement* parent, CXXMLFile* d
   if (element == nullptr) return false;
   element->m_sText = u"CommandSet";
   element->SetAttribute(u"Name", m_sName);
-  for (const auto& command : m_Commands) {
-    if (command->WriteJournalXml(element, document, false) == nullptr) return false;
+  for (const std::size_t position : GetCatalogOrder()) {
+    if (position >= m_Commands.size()) continue;
+    if (m_Commands[position]->WriteJournalXml(element, document, false) == nullptr) return false;
   }
   return true;
+}
+
+std::vector<std::size_t> CCommandSetBase_VCS::GetCatalogOrder() const {
+  if (m_bOwnCatalogOrder) return m_CatalogOrder;
+  std::vector<std::size_t> positions(m_Commands.size());
+  for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;
+  return positions;
 }
 
 CCommandSetObjectDictionary_VCS_CanOpen::CCommandSetObjectDictionary_VCS_CanOpen()
@@ -49,12 +57,19 @@ CCommandSetObjectDictionary_VCS_CanOpen::CCommandSetObjectDictionary_VCS_CanOpen
 CCommandSetGeneralGateway_VCS_CanOpen::CCommandSetGeneralGateway_VCS_CanOpen() : CCommandSetBase_VCS(u"CAN Commands") {
   for (const std::uint32_t id : {kVcsReadCANFrame, kVcsRequestCANFrame, kVcsSendCANFrame, kVcsSendNMTService})
     Add(Defined<CCommand_VCS_CanOpen>(GeneralGatewayCommandDefs(), id));
+  // "SendCANFrame", "RequestCANFrame", "SendNMTService"; "ReadCANFrame" is held but not listed.
+  SetCatalogOrder({2, 1, 3});
 }
 
 CCommandSetLayerSettingServices_VCS_CanOpen::CCommandSetLayerSettingServices_VCS_CanOpen()
     : CCommandSetBase_VCS(u"LayerSettingServices") {
   for (const std::uint32_t id : {kVcsReadLSSFrame, kVcsSendLSSFrame})
     Add(Defined<CCommand_VCS_CanOpen>(LayerSettingServicesCommandDefs(), id));
+  // The set's own copy of "ReadLSSFrame" starts with a time-out of 0, unlike a command defined by id (10).
+  const std::uint16_t zero = 0;
+  GetCommands()[0]->SetParameterData(0, &zero, sizeof zero);
+  // Never listed in a catalog.
+  SetCatalogOrder({});
 }
 
 CCommandSetVersion_VCS_Common::CCommandSetVersion_VCS_Common() : CCommandSetBase_VCS(u"Version") {
@@ -63,6 +78,7 @@ CCommandSetVersion_VCS_Common::CCommandSetVersion_VCS_Common() : CCommandSetBase
 }
 
 CCommandGroupStandard_VCS::CCommandGroupStandard_VCS(Sets sets) {
+  if (sets == Sets::None) return;
   if (sets != Sets::VersionOnly) m_Sets.push_back(std::make_unique<CCommandSetObjectDictionary_VCS_CanOpen>());
   if (sets == Sets::All) {
     m_Sets.push_back(std::make_unique<CCommandSetGeneralGateway_VCS_CanOpen>());
@@ -110,4 +126,3 @@ CCommandGroupStandard_VCS_Controller::CCommandGroupStandard_VCS_Controller()
     : CCommandGroupStandard_VCS(Sets::ObjectDictionaryAndVersion) {}
 CCommandGroupStandard_VCS_Axis::CCommandGroupStandard_VCS_Axis()
     : CCommandGroupStandard_VCS(Sets::ObjectDictionaryAndVersion) {}
-CCommandGroupStandard_VCS_Servo::CCommandGroupStandard_VCS_Servo() : CCommandGroupStandard_VCS(Sets::VersionOnly) {}

@@ -165,7 +165,8 @@ TEST(VirtualCommandCatalog, SetsCreateTheirCommandsInOrderAndKindsHoldTheirSets)
   EXPECT_EQ(SetNames(CCommandGroupStandard_VCS_Plc2()), all);
   EXPECT_EQ(SetNames(CCommandGroupStandard_VCS_Axis()), two);
   EXPECT_EQ(SetNames(CCommandGroupStandard_VCS_Drive4()), two);
-  EXPECT_EQ(SetNames(CCommandGroupStandard_VCS_Servo()), std::vector<std::string>{"Version"});
+  EXPECT_EQ(SetNames(CCommandGroupStandard_VCS_Servo()),
+            (std::vector<std::string>{"StateMachine", "ObjectDictionary", "ErrorHandling", "Version"}));
 }
 
 // ---------------------------------------------------------------------------------------------------------

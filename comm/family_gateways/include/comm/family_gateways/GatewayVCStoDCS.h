@@ -5,7 +5,6 @@
 // command set manager. The base owns the seven device command objects every family needs for object
 // access and reuses them for every transfer; the gateway above holds the gateway lock for the whole
 // command, so one command at a time uses them.
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -54,8 +53,6 @@ class CGatewayVCStoDCS : public CGateway {
   // Only the virtual device kinds' gateways clone and execute.
   CGateway* Clone() override { return nullptr; }
   bool ExecuteCommand(CCommandRoot*, void*, void*, std::int32_t) override { return false; }
-  // The abort mode is written here from another thread while a transfer reads it between segments.
-  bool SetLockMode(std::int32_t mode) override;
   // Hands the device-, protocol- and interface-layer values of `command` (never its application-layer
   // set) to every owned device command. False without a command or without layer parameters.
   bool CopyLayerParameters(CCommandRoot* command) override;
@@ -68,7 +65,8 @@ class CGatewayVCStoDCS : public CGateway {
 
  protected:
   CGatewayVCStoDCS();
-  bool IsAbortSet() const { return m_AbortMode.load(std::memory_order_acquire) != 0; }
+  // The abort mode, written from another thread while a transfer reads it between segments.
+  bool IsAbortSet() const { return GetLockMode() != 0; }
   korvel::comm::WaitClock& Clock() const { return *m_pClock; }
   // Writes `code` with this gateway's producer into `error` when one is given; false for the caller.
   bool Fail(CErrorInfo* error, std::uint32_t code) const;
@@ -82,6 +80,5 @@ class CGatewayVCStoDCS : public CGateway {
   std::unique_ptr<CCommandRoot> m_pAbort;
 
  private:
-  std::atomic<std::int32_t> m_AbortMode{0};
   korvel::comm::WaitClock* m_pClock;
 };

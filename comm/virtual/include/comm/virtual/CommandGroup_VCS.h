@@ -29,20 +29,30 @@ class CCommandSetBase_VCS {
   void SetJournalManager(CJournalManagerBase* journal);
   void ResetJournalManager() { SetJournalManager(nullptr); }
   bool SetGateway(CGateway* gateway);
-  // Adds a "CommandSet" element with "Name" under `parent` and the "Command" record of every command in
-  // creation order. False without parent or document, or as soon as a record fails.
+  // Adds a "CommandSet" element with "Name" under `parent` and the "Command" record of every command the
+  // set lists, in its listing order (creation order unless the set gives its own list; a set may list
+  // fewer commands than it holds). False without parent or document, or as soon as a record fails.
   bool WriteCatalog(CXXMLFile::CElement* parent, CXXMLFile* document) const;
 
   const CStdStr<WCHAR>& GetName() const { return m_sName; }
   // The command objects in creation order; the set keeps ownership.
   std::span<const std::unique_ptr<CCommand_VCS>> GetCommands() const { return m_Commands; }
 
+  // The positions (in creation order) of the commands the catalog lists, in listing order.
+  std::vector<std::size_t> GetCatalogOrder() const;
+
  protected:
   void Add(std::unique_ptr<CCommand_VCS> command);
+  void SetCatalogOrder(std::vector<std::size_t> positions) {
+    m_CatalogOrder = std::move(positions);
+    m_bOwnCatalogOrder = true;
+  }
 
  private:
   CStdStr<WCHAR> m_sName;
   std::vector<std::unique_ptr<CCommand_VCS>> m_Commands;
+  std::vector<std::size_t> m_CatalogOrder;
+  bool m_bOwnCatalogOrder = false;
 };
 
 // "ObjectDictionary": GetObject, SetObject, Store, Restore.
@@ -87,8 +97,10 @@ class CCommandGroupStandard_VCS {
  protected:
   // The four common and CANopen sets, or only the object dictionary and version sets, or only the
   // version set.
-  enum class Sets { All, ObjectDictionaryAndVersion, VersionOnly };
+  // None: the group adds its sets itself.
+  enum class Sets { All, ObjectDictionaryAndVersion, VersionOnly, None };
   explicit CCommandGroupStandard_VCS(Sets sets);
+  void AddSet(std::unique_ptr<CCommandSetBase_VCS> set) { m_Sets.push_back(std::move(set)); }
 
  private:
   CStdStr<WCHAR> m_sName{u"Standard"};
@@ -108,5 +120,7 @@ KORVEL_VIRTUAL_GROUP(CCommandGroupStandard_VCS_Controller)
 KORVEL_VIRTUAL_GROUP(CCommandGroupStandard_VCS_Axis)
 KORVEL_VIRTUAL_GROUP(CCommandGroupStandard_VCS_Plc)
 KORVEL_VIRTUAL_GROUP(CCommandGroupStandard_VCS_Plc2)
-KORVEL_VIRTUAL_GROUP(CCommandGroupStandard_VCS_Servo)
 #undef KORVEL_VIRTUAL_GROUP
+
+// The SERVO group and its own sets.
+#include "comm/virtual/ServoCatalog.h"
