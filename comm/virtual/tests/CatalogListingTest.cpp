@@ -1,5 +1,6 @@
-// The SERVO catalog and the shared sets against listings written down apart from the code, read back
-// from the catalog XML; the gateway every catalog command runs through; the SERVO definitions by id.
+// The SERVO catalog, the shared sets and the data recorder set against listings written down apart from
+// the code, read back from the catalog XML; the gateway every catalog command runs through; the SERVO and
+// data recorder definitions by id.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "comm/framework/ParameterInfo.h"
 #include "comm/virtual/CommandGroup_VCS.h"
+#include "comm/virtual/DataRecorderCommands.h"
 #include "comm/virtual/VirtualDevices.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "testing/support/WideText.h"
@@ -247,6 +249,45 @@ TEST(ServoCatalog, ServoDefinitionsAreItsOwn) {
   EXPECT_TRUE(state.InitStateMachineCommand(0x200178));
   EXPECT_FALSE(state.InitStateMachineCommand(0x200179));
   EXPECT_FALSE(state.InitStateMachineCommand(0x200170));
+}
+
+TEST(DataRecorderCatalog, SetAndDefinitionsMatchTheListing) {
+  CXXMLFile document;
+  CXXMLFile::CElement* root = document.GetRoot()->AddChildElement();
+  const CCommandSetDataRecording_VCS_DataRecorder set;
+  ASSERT_TRUE(set.WriteCatalog(root, &document));
+  // Every definition by id, as a set of its own.
+  CXXMLFile::CElement* definitions = root->AddChildElement();
+  definitions->m_sText = u"CommandSet";
+  definitions->SetAttribute(u"Name", u"definitions");
+  for (std::uint32_t id = 0x1FFFF; id <= 0x20031; ++id) {
+    CCommand_VCS_DataRecorder command;
+    command.Reset();
+    if (command.DefineCommand(id)) {
+      ASSERT_NE(command.WriteJournalXml(definitions, &document, false), nullptr);
+    } else {
+      EXPECT_TRUE(command.GetName().empty()) << std::hex << id;
+      EXPECT_EQ(command.GetCommandId(), 0u);
+    }
+  }
+  EXPECT_EQ(Normalise(ListSets(Elements(root))), Expected("data_recorder.txt"));
+
+  CountingGateway gateway;
+  CCommandSetDataRecording_VCS_DataRecorder attached;
+  ASSERT_TRUE(attached.SetGateway(&gateway));
+  ASSERT_EQ(attached.GetCommands().size(), 13u);
+  for (const auto& command : attached.GetCommands()) EXPECT_EQ(command->GetGateway(), &gateway);
+}
+
+TEST(DataRecorderCatalog, ASecondDefinitionReplacesTheFirst) {
+  CCommand_VCS_DataRecorder command;
+  ASSERT_TRUE(command.DefineCommand(kVcsReadDataBuffer));
+  ASSERT_TRUE(command.DefineCommand(kVcsSetRecorderParameter));
+  EXPECT_EQ(Narrow(command.GetName()), "SetRecorderParameter");
+  EXPECT_EQ(command.GetParameterInfo()->GetParameters().size(), 2u);
+  EXPECT_TRUE(command.GetParameterInfo()->GetReturnParameters().empty());
+  EXPECT_FALSE(command.DefineCommand(0x20006));
+  EXPECT_EQ(command.GetCommandId(), kVcsSetRecorderParameter) << "a refused id leaves the command as it was";
 }
 
 }  // namespace
