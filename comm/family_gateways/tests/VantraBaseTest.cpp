@@ -67,6 +67,13 @@ class VisibleVantra : public CGatewayVCStoVantra {
   }
 };
 
+template <class Change>
+FakeController::Script Scripted(Change change) {
+  FakeController::Script script;
+  change(script);
+  return script;
+}
+
 Bytes Pattern(std::size_t size) {
   Bytes bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 7 + 3);
@@ -154,8 +161,18 @@ TEST_F(VantraBase, TransfersChooseExpeditedOrSegmentedAndRoundTrip) {
 
     Bytes back(row.size + 4, 0xEE);
     DWORD read = 0;
+    const std::size_t readStart = RequestCount();
     ASSERT_TRUE(gateway_.ReadObject(row.size, address_, kLong, 0, back.data(), &read, &error))
         << std::hex << error.GetErrorCode();
+    // The toggle reaches the wire: segment reads ask with control bytes 0, 1, 0 ...
+    std::vector<BYTE> toggles;
+    const auto requests = peer_.Requests();
+    for (std::size_t i = readStart; i < requests.size(); ++i) {
+      if (requests[i].opCode == 0x62) toggles.push_back(requests[i].data.at(0));
+    }
+    std::vector<BYTE> expectedToggles;
+    for (std::size_t i = 0; i < row.segments.size(); ++i) expectedToggles.push_back(static_cast<BYTE>(i & 1));
+    EXPECT_EQ(toggles, expectedToggles);
     EXPECT_EQ(read, row.size);
     EXPECT_EQ(Bytes(back.begin(), back.begin() + row.size), data);
     EXPECT_EQ(Bytes(back.begin() + row.size, back.end()), Bytes(4, 0xEE)) << "nothing lands past the count";
@@ -218,12 +235,13 @@ TEST_F(VantraBase, HostileAnswersEndWithinTheirBound) {
     std::uint32_t code;
   } rows[] = {
       // Reports a 10-byte object, then delivers whole segments: only 10 bytes land.
-      {"longer than announced", {.reportedLength = 10}, false, true, 10, 0},
-      {"empty segments", {.readSegment = 0}, false, false, 0, kErrorInternal},
-      {"length byte 0 on full segments", {.announcedLength = 0}, false, false, 0, kErrorInternal},
-      {"never the last segment", {.neverLast = true}, false, true, 150, 0},
-      {"claims more than it got", {.claimedWritten = 200}, true, false, 0, kErrorInternal},
-      {"takes nothing", {.acceptAtMost = 0}, true, false, 0, kErrorInternal},
+      {"longer than announced", Scripted([](auto& s) { s.reportedLength = 10; }), false, true, 10, 0},
+      {"empty segments", Scripted([](auto& s) { s.readSegment = 0; }), false, false, 0, kErrorInternal},
+      {"length byte 0 on full segments", Scripted([](auto& s) { s.announcedLength = 0; }), false, false, 0,
+       kErrorInternal},
+      {"never the last segment", Scripted([](auto& s) { s.neverLast = true; }), false, true, 150, 0},
+      {"claims more than it got", Scripted([](auto& s) { s.claimedWritten = 200; }), true, false, 0, kErrorInternal},
+      {"takes nothing", Scripted([](auto& s) { s.acceptAtMost = 0; }), true, false, 0, kErrorInternal},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -239,8 +257,9 @@ TEST_F(VantraBase, HostileAnswersEndWithinTheirBound) {
     EXPECT_EQ(moved, row.moved);
     EXPECT_EQ(error.GetErrorCode(), row.code);
     EXPECT_EQ(Bytes(buffer.begin() + 150, buffer.end()), Bytes(8, 0xEE));
-    if (!row.write)
+    if (!row.write) {
       EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + row.moved), Bytes(data.begin(), data.begin() + row.moved));
+    }
     controller_.SetScript({});
     EXPECT_TRUE(Usable(gateway_));
   }
@@ -378,8 +397,12 @@ TEST_F(VantraBase, StoreAndRestoreRaiseTheTimeoutOnlyForTheWrite) {
     DWORD after = 0;
     ASSERT_TRUE(manager_.DCS_GetProtocolStackSettings(address_.deviceHandle, &baudRate, &after, nullptr));
     EXPECT_EQ(after, timeout);
-    if (!row.refused) EXPECT_EQ(*controller_.Get(0x2005, row.subIndex), row.signature);
-    if (row.refused) EXPECT_EQ(error.GetErrorCode(), 0x08000022u);
+    if (!row.refused) {
+      EXPECT_EQ(*controller_.Get(0x2005, row.subIndex), row.signature);
+    }
+    if (row.refused) {
+      EXPECT_EQ(error.GetErrorCode(), 0x08000022u);
+    }
   }
   onRequest_ = nullptr;
 

@@ -1,8 +1,9 @@
 // The SERVO catalog, the shared sets and the data recorder set against listings written down apart from
-// the code, read back from the catalog XML; the gateway every catalog command runs through; the SERVO and
-// data recorder definitions by id.
+// the code, read back from the catalog XML; the gateway every catalog command runs through; the SERVO,
+// data recorder and DRIVE 2 definitions by id.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "comm/framework/ParameterInfo.h"
 #include "comm/virtual/CommandGroup_VCS.h"
 #include "comm/virtual/DataRecorderCommands.h"
+#include "comm/virtual/Drive2Commands.h"
 #include "comm/virtual/VirtualDevices.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "testing/support/WideText.h"
@@ -288,6 +290,67 @@ TEST(DataRecorderCatalog, ASecondDefinitionReplacesTheFirst) {
   EXPECT_TRUE(command.GetParameterInfo()->GetReturnParameters().empty());
   EXPECT_FALSE(command.DefineCommand(0x20006));
   EXPECT_EQ(command.GetCommandId(), kVcsSetRecorderParameter) << "a refused id leaves the command as it was";
+}
+
+// " name:type[:hidden]=bytes" per parameter, the starting bytes in hexadecimal as stored.
+template <class List>
+std::string DescribeValues(const List& list) {
+  std::string text;
+  for (const auto* p : list) {
+    text += " " + Narrow(p->GetName()) + ":" + std::to_string(p->GetType()) +
+            (p->IsVisible() || p->IsEditable() ? "" : ":hidden") + "=";
+    char hex[3];
+    for (std::uint32_t i = 0; i < p->GetValueLength(); ++i) {
+      std::snprintf(hex, sizeof hex, "%02X", p->GetValue()[i]);
+      text += hex;
+    }
+  }
+  return text;
+}
+
+TEST(Drive2Definitions, EveryIdMatchesTheListingAndNoOtherIsKnown) {
+  std::ostringstream listing;
+  int known = 0;
+  for (std::uint32_t id = 0x1FFFF0; id <= 0x200230; ++id) {
+    CCommand_VCS_Drive2 command;
+    if (!command.DefineCommand(id)) {
+      ASSERT_TRUE(command.GetName().empty()) << std::hex << id;
+      ASSERT_EQ(command.GetCommandId(), 0u);
+      ASSERT_EQ(command.GetLayerCode(), kLayerVirtualDevice);
+      ASSERT_TRUE(command.GetParameterInfo()->GetParameters().empty());
+      continue;
+    }
+    ++known;
+    const CParameterInfo* info = command.GetParameterInfo();
+    for (const CReturnParameter* p : info->GetReturnParameters()) EXPECT_FALSE(p->IsEditable()) << std::hex << id;
+    listing << "0x" << std::hex << std::uppercase << id << std::dec << " " << Narrow(command.GetName()) << " |"
+            << DescribeValues(info->GetParameters()) << " |" << DescribeValues(info->GetReturnParameters()) << "\n";
+  }
+  EXPECT_EQ(known, 126);
+  EXPECT_EQ(Normalise(listing.str()), Expected("drive2_definitions.txt"));
+}
+
+TEST(Drive2Definitions, ASecondDefinitionReplacesTheFirstAndFamiliesKeepToTheirIds) {
+  CCommand_VCS_Drive2 command;
+  CountingGateway gateway;
+  ASSERT_TRUE(command.DefineCommand(0x200062));
+  command.SetGateway(&gateway);
+  ASSERT_TRUE(command.DefineCommand(0x200046));
+  EXPECT_EQ(Narrow(command.GetName()), "SetEncoderParameter");
+  EXPECT_EQ(command.GetParameterInfo()->GetParameters().size(), 1u);
+  EXPECT_EQ(command.GetGateway(), nullptr) << "the definition starts from a reset command";
+  EXPECT_FALSE(command.DefineCommand(0x200006));
+  EXPECT_TRUE(command.GetName().empty());
+
+  // An initialiser refuses the ids of other families and leaves the command as it was.
+  ASSERT_TRUE(command.InitConfigurationSensorCommand(0x200040));
+  EXPECT_FALSE(command.InitVersionCommand(0x200040));
+  EXPECT_FALSE(command.InitConfigurationCommand(0x200030));
+  EXPECT_EQ(command.GetCommandId(), 0x200040u);
+  EXPECT_EQ(command.GetParameterInfo()->GetParameters().size(), 2u);
+  EXPECT_TRUE(command.InitStepDirectionModeCommand(0x200161));
+  EXPECT_TRUE(command.GetParameterInfo()->GetParameters().empty());
+  EXPECT_EQ(command.GetParameterInfo()->GetReturnParameters().size(), 5u);
 }
 
 }  // namespace
