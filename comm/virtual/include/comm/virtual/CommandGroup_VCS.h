@@ -4,8 +4,9 @@
 // kind's vocabulary (the "CommandGroup" element of the kind's command information) and keeps the command
 // objects tied to the kind's gateway and journal manager, which the kind hands to its group.
 //
-// The groups hold the common and CANopen sets; the kinds' own sets (the error handling set, the state
-// machine and object dictionary sets of "SERVO") join them when the catalog is filled in.
+// The groups hold the common and CANopen sets; "SERVO" holds its own state machine and object dictionary
+// sets with the error handling and version sets (ServoCatalog.h). A set may list fewer commands in the
+// catalog than it holds, in an order of its own; the commands it does not list still run.
 #include <cstdint>
 #include <memory>
 #include <span>
