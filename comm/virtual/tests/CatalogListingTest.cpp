@@ -195,7 +195,8 @@ TEST(ServoCatalog, EveryGroupHandsTheGatewayToEveryCommand) {
   groups.push_back(std::make_unique<CCommandGroupStandard_VCS_Plc>());
   groups.push_back(std::make_unique<CCommandGroupStandard_VCS_Plc2>());
   for (const auto& group : groups) {
-    SCOPED_TRACE(typeid(*group).name());
+    const CCommandGroupStandard_VCS& kind = *group;
+    SCOPED_TRACE(typeid(kind).name());
     CountingGateway gateway;
     // No set stops the hand-over early: a later set never keeps a gateway that was replaced.
     ASSERT_TRUE(group->SetGateway(&gateway));
