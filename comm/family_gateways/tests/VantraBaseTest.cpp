@@ -188,6 +188,17 @@ TEST_F(VantraBase, ExpeditedReadReportsWhatItGotAndZeroesTheRest) {
   EXPECT_EQ(read, 3u);
   EXPECT_EQ(buffer, (Bytes{0x11, 0x22, 0x33, 0xEE}));
   EXPECT_FALSE(gateway_.ReadObjectData(address_, kLong, 0, nullptr, 3, &read, nullptr));
+
+  // An answer shorter than the protocol's is refused below; nothing is reported as read.
+  controller_.SetScript(Scripted([](auto& s) { s.shortObjectAnswer = true; }));
+  std::fill(buffer.begin(), buffer.end(), 0xEE);
+  read = 0xFFFF;
+  CErrorInfo error;
+  EXPECT_FALSE(gateway_.ReadObject(4, address_, kLong, 0, buffer.data(), &read, &error));
+  EXPECT_NE(error.GetErrorCode(), 0u);
+  EXPECT_EQ(read, 0u);
+  controller_.SetScript({});
+  EXPECT_TRUE(Usable(gateway_));
 }
 
 TEST_F(VantraBase, ControllerTakingLessGetsNoMoreAfterwards) {

@@ -124,7 +124,7 @@ Bytes FakeController::Serve(const V2Message& request, std::optional<std::uint16_
       if (object == nullptr) return ErrorAnswer(op, code);
       PutLe(answer, 0, 4);
       Bytes value = object->value;
-      value.resize(4, 0);
+      value.resize(script_.shortObjectAnswer ? 2 : 4, 0);
       answer.insert(answer.end(), value.begin(), value.end());
       return answer;
     }

@@ -3,8 +3,9 @@
 // any width, writable or not) that answers the Vantra requests of serial protocol V2 (object reads and
 // writes, segmented reads and writes with their toggles) and can be scripted to misbehave: refuse an
 // object with an abort code, announce another object length than it delivers, send empty or over-long
-// segments, accept less than it is offered or claim more than it got, change its statusword when the
-// controlword is written, and fail the Nth request. Its Answer serves as a V2StreamPeer's responder.
+// segments, answer an object read short, accept less than it is offered or claim more than it got, change its
+// statusword when the controlword is written, and fail the Nth request. Its Answer serves as a V2StreamPeer's
+// responder.
 //
 // Answers (data after opcode 0x00; every number little-endian):
 //   0x60 ReadObject              error(4), value (4, zero-padded)
@@ -40,6 +41,7 @@ class FakeController {
     std::optional<std::uint8_t> announcedLength;  // the length byte of segment read answers
     std::optional<std::size_t> acceptAtMost;      // bytes a segment write takes
     std::optional<std::uint8_t> claimedWritten;   // the length byte of segment write answers
+    bool shortObjectAnswer = false;               // object reads answer 2 value bytes instead of 4
   };
   using ControlwordRule = std::function<void(std::uint16_t controlword, FakeController& controller)>;
 
