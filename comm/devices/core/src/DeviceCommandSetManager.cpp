@@ -30,6 +30,8 @@ class RegistrationHold {
   RegistrationHold(const RegistrationHold&) = delete;
   RegistrationHold& operator=(const RegistrationHold&) = delete;
   bool Held() const { return m_Held; }
+  // The lock goes back on the way out even when the thread kept it before (through a sequence).
+  void GiveBackOnExit() { m_Took = m_Held; }
 
  private:
   CHandleRegistration_DCS& m_Registration;
@@ -358,7 +360,10 @@ bool CDeviceCommandSetManager::CloseDeviceHandle(DWORD handle, bool closeStack, 
   if (closeStack && m_pHandleMap->IsStackHandleUnshared(stackHandle, handle) &&
       manager->PS_CloseProtocolStack(stackHandle, error) == 0)
     return false;
-  return m_pHandleMap->Release(handle) || WriteError(error, kErrorInternal);
+  if (!m_pHandleMap->Release(handle)) return WriteError(error, kErrorInternal);
+  // A freed registration is never left locked for the next handle that takes its place.
+  hold.GiveBackOnExit();
+  return true;
 }
 
 bool CDeviceCommandSetManager::DCS_CloseDevice(DWORD handle, CErrorInfo* error) {

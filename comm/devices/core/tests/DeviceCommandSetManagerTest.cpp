@@ -251,6 +251,21 @@ TEST_F(DeviceManagerTest, KeepLockHoldsBothRegistrations) {
   EXPECT_EQ(requests[3].data, ReadObjectData(0x1000, 0));
 }
 
+// A thread that closes the handle it kept through a sequence gives its registrations back: the next
+// handle that takes their place serves every thread.
+TEST_F(DeviceManagerTest, ClosingAKeptHandleFreesItsPlaceForOtherThreads) {
+  const DWORD kept = Open(0);
+  ASSERT_TRUE(ReadStatusWord(manager, kept, 1));
+  ASSERT_TRUE(manager.DCS_CloseDevice(kept, nullptr));
+  const DWORD next = Open(1);
+  ASSERT_EQ(next, kept) << "the freed place is taken again";
+  std::promise<bool> done;
+  auto result = done.get_future();
+  std::thread([&manager = manager, next, &done] { done.set_value(ReadStatusWord(manager, next)); }).detach();
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "another thread waits for ever";
+  EXPECT_TRUE(result.get());
+}
+
 // Threads on different handles run side by side, on one handle one after the other; two managers of
 // one key open and close at the same time.
 TEST_F(DeviceManagerTest, ThreadsOnHandlesAndManagersOfOneKey) {
