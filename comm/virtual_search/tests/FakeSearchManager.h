@@ -22,7 +22,8 @@ class FakeSearchManager : public CSearchManagerAccess {
   std::map<std::u16string, Names> lists;
   std::map<std::u16string, korvel::comm::BaudrateList> baudrates;  // key "v|d|p|i|r"
   std::map<std::u16string, std::uint32_t> defaultTimeouts;         // key "v|d|p|i"
-  std::vector<std::u16string> unopenable;                          // keys "v|d|p|i|r"
+  std::vector<std::u16string> unopenable;                          // keys "v|d|p|i|r" or "v|d" (sub)
+  bool refuseSettings = false;                                     // every SetProtocolStackSettings fails
   // Decides the probe: the setting of the handle and the "NodeId" the probe carries (0: none).
   std::function<bool(const CCommunicationSetting&, std::uint8_t)> answers = [](auto&, auto) { return false; };
 
@@ -108,7 +109,7 @@ class FakeSearchManager : public CSearchManagerAccess {
   bool SetProtocolStackSettings(std::uint32_t h, std::uint32_t b, std::uint32_t t, bool, CErrorInfo*) override {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = open_.find(h);
-    if (it == open_.end()) return false;
+    if (it == open_.end() || refuseSettings) return false;
     it->second.m_dBaudrate = b;
     it->second.m_dTimeout = t;
     log_.push_back("set " + std::to_string(h) + " " + std::to_string(b) + " " + std::to_string(t));
@@ -133,15 +134,27 @@ class FakeSearchManager : public CSearchManagerAccess {
     log_.push_back("open " + std::to_string(h) + " " + Narrow(key));
     return h;
   }
-  std::uint32_t OpenSubDevice(CStdStr<WCHAR>, CStdStr<WCHAR>, std::uint32_t, CErrorInfo*) override { return 0; }
+  std::uint32_t OpenSubDevice(CStdStr<WCHAR> v, CStdStr<WCHAR> d, std::uint32_t gateway, CErrorInfo*) override {
+    const std::u16string key = Key({v, d});
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (std::find(unopenable.begin(), unopenable.end(), key) != unopenable.end()) return 0;
+    const std::uint32_t h = next_++;
+    open_[h] = CCommunicationSetting();
+    log_.push_back("sub " + std::to_string(h) + " " + Narrow(key) + " on " + std::to_string(gateway));
+    return h;
+  }
   bool CloseDevice(std::uint32_t h, CErrorInfo*) override {
     std::lock_guard<std::mutex> lock(mutex_);
     log_.push_back("close " + std::to_string(h));
     return open_.erase(h) != 0;
   }
-  bool SetLayerParameter(std::int32_t, std::uint32_t, CStdStr<WCHAR>, const void*, std::uint32_t,
-                         CErrorInfo*) override {
-    return false;
+  bool SetLayerParameter(std::int32_t layer, std::uint32_t h, CStdStr<WCHAR> name, const void* data,
+                         std::uint32_t length, CErrorInfo*) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string entry = "param " + std::to_string(layer) + " " + std::to_string(h) + " " + Narrow(name);
+    for (std::uint32_t k = 0; k < length; ++k) entry += " " + std::to_string(static_cast<const std::uint8_t*>(data)[k]);
+    log_.push_back(entry);
+    return true;
   }
   bool ExecuteCommand(CCommandRoot* command, std::uint32_t h, std::int32_t) override {
     std::uint8_t node = 0;
