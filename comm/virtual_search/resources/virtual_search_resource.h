@@ -1,0 +1,48 @@
+#pragma once
+// Ids of the virtual device layer's dialogs and texts. Every deliverable that builds the layer in
+// includes virtual_search.rc in its own script, so these ids must stay clear of the deliverable's own.
+#define IDD_VCS_SEARCH_COMMUNICATION 7683
+#define IDD_VCS_OPEN_DRIVE 7684
+#define IDD_VCS_OPEN_PLC 7685
+#define IDD_VCS_OPEN_DEVICE 7686
+
+#define IDS_VCS_SEARCH_FOUND 7687
+#define IDS_VCS_SEARCH_NOT_FOUND 7688
+#define IDS_VCS_SEARCH_DEVICE 7689
+#define IDS_VCS_SEARCH_PROTOCOL 7690
+#define IDS_VCS_SEARCH_INTERFACE 7691
+#define IDS_VCS_SEARCH_PORT 7692
+#define IDS_VCS_SEARCH_BAUDRATE 7693
+#define IDS_VCS_SEARCH_TIMEOUT 7694
+
+#define IDC_VCS_DEVICE_NAME 7681
+#define IDC_VCS_PROTOCOL_STACK_NAME 7682
+#define IDC_VCS_INTERFACE_NAME 7683
+#define IDC_VCS_PORT_NAME 7685
+#define IDC_VCS_BAUDRATE 7686
+#define IDC_VCS_PLC_NAME 7687
+#define IDC_VCS_DRIVE_NAME 7688
+#define IDC_VCS_TIMEOUT 7702
+#define IDC_VCS_NODE_ID 7712
+
+#define IDC_VCS_SEARCH_TEXT 7703
+#define IDC_VCS_SEARCH_PROGRESS 7704
+// The six rows of the search dialog: label, colon and value of each.
+#define IDC_VCS_ROW0_LABEL 7690
+#define IDC_VCS_ROW1_LABEL 7691
+#define IDC_VCS_ROW2_LABEL 7692
+#define IDC_VCS_ROW3_LABEL 7693
+#define IDC_VCS_ROW4_LABEL 7694
+#define IDC_VCS_ROW5_LABEL 7695
+#define IDC_VCS_ROW0_COLON 7696
+#define IDC_VCS_ROW1_COLON 7697
+#define IDC_VCS_ROW2_COLON 7698
+#define IDC_VCS_ROW3_COLON 7699
+#define IDC_VCS_ROW4_COLON 7700
+#define IDC_VCS_ROW5_COLON 7701
+#define IDC_VCS_ROW0_VALUE 7705
+#define IDC_VCS_ROW1_VALUE 7707
+#define IDC_VCS_ROW2_VALUE 7706
+#define IDC_VCS_ROW3_VALUE 7710
+#define IDC_VCS_ROW4_VALUE 7711
+#define IDC_VCS_ROW5_VALUE 7709
