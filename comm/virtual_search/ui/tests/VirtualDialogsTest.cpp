@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "FakeSearchManager.h"
+#include "comm/virtual_search_ui/ModelSearchOperations.h"
 #include "comm/virtual_search_ui/OpenDeviceDlg.h"
 #include "comm/virtual_search_ui/SearchCommunicationDlg.h"
 #include "platform/resources/resources.h"
@@ -365,6 +366,61 @@ TEST(OpenSubDeviceDialog, DriveAndPlcOpenBehindTheGatewayWithTheNodeId) {
     EXPECT_EQ(m.Log(),
               (std::vector<std::string>{"sub 262145 " + owner + "|One on 262153", "param 3 262145 NodeId 10"}));
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct Holder {
+  virtual ~Holder() = default;
+  std::uint32_t m_dTimeout = 0;
+};
+
+TEST(ModelSearchOperations, RefuseWithoutDialogWhatCannotRun) {
+  FakeSearchManager m;
+  SerialTree(m);
+  CCommandRoot probe;
+  Holder holder;
+  std::uint32_t handle = 5;
+  // No script step: a dialog coming up would fail the test.
+  UiScript script;
+  EXPECT_FALSE(korvel::comm::SearchCommunicationInOut(&m, nullptr, &probe, u"", u"SERVO", u"", u"", 1));
+  EXPECT_FALSE(
+      korvel::comm::SearchCommunicationInOut<FakeSearchManager>(nullptr, &handle, &probe, u"", u"", u"", u"", 1));
+  EXPECT_FALSE(korvel::comm::SearchCommunicationFrom(&m, 0, &probe, u"", u"", u"", u"", u"", u"", nullptr, 1));
+  EXPECT_FALSE(korvel::comm::SearchCommunicationWholeCanIdRangeFrom(&m, 0, nullptr, u"", u"", u"", u"", u"", u"",
+                                                                    nullptr, &handle, 1));
+  EXPECT_FALSE(korvel::comm::ShowOpenDeviceDialogFor(&m, static_cast<Holder*>(nullptr), {u"SERVO"}, &handle, nullptr));
+  EXPECT_FALSE(korvel::comm::ShowOpenDeviceDialogFor(&m, &holder, {u"SERVO"}, nullptr, nullptr));
+  EXPECT_FALSE(korvel::comm::ShowOpenSubDeviceDialogFor(true, &m, static_cast<Holder*>(nullptr), u"PLC", {u"A"},
+                                                        0x40001, &handle, nullptr));
+  EXPECT_EQ(handle, 5u);
+  EXPECT_TRUE(m.Log().empty());
+}
+
+TEST(ModelSearchOperations, InOutHandleSearchesInterfaceAndPortAndReplacesTheHandle) {
+  FakeSearchManager m;
+  SerialTree(m);
+  m.answers = [](const CCommunicationSetting& s, std::uint8_t) { return s.m_strPortName == u"COM2"; };
+  std::uint32_t handle =
+      m.OpenWith(korvel::test::Setting(u"SERVO", u"VANTRA", u"KORVEL SERIAL V2", u"RS232", u"COM1", 115200, 500));
+  const std::uint32_t start = handle;
+  CCommandRoot probe;
+  UiScript script;
+  script.OnDialog([](Driver& d) {
+    // Interface and port are always searched here, the device and stack given.
+    EXPECT_EQ(d.Text(IDC_VCS_ROW0_LABEL), u"Interface");
+    EXPECT_EQ(d.Text(IDC_VCS_ROW1_LABEL), u"Port");
+    bool visible = false;
+    AwaitEnd (&visible)(d);
+  });
+  script.OnMessageBox(IDOK, u"\tInterface:\tRS232\n\tPort:\t\tCOM2\n");
+  EXPECT_TRUE(korvel::comm::SearchCommunicationInOut(&m, &handle, &probe, u"", u"SERVO", u"VANTRA", u"KORVEL SERIAL V2",
+                                                     1, [] {}));
+  EXPECT_NE(handle, start);
+  EXPECT_FALSE(m.IsOpen(start));
+  EXPECT_EQ(std::u16string(m.SettingOf(handle).m_strPortName), u"COM2");
 }
 
 }  // namespace
