@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "FakeSearchManager.h"
@@ -114,10 +115,14 @@ TEST(VirtualDialogTemplates, ControlsAndGeometry) {
       const auto it = std::find_if(search->controls.begin(), search->controls.end(),
                                    [&](const auto& control) { return control.id == id; });
       ASSERT_NE(it, search->controls.end()) << id;
-      if (y) EXPECT_EQ(it->y, *y) << id;
+      if (y) {
+        EXPECT_EQ(it->y, *y) << id;
+      }
       y = it->y;
     }
-    if (previousY) EXPECT_EQ(*y - *previousY, 9);
+    if (previousY) {
+      EXPECT_EQ(*y - *previousY, 9);
+    }
     previousY = y;
   }
 }
