@@ -6,9 +6,10 @@
 #include <thread>
 
 #include "FakeSearchManager.h"
-#include "comm/virtual_search_ui/ModelSearchOperations.h"
+#include "comm/virtual_search/ModelSearchOperations.h"
 #include "comm/virtual_search_ui/OpenDeviceDlg.h"
 #include "comm/virtual_search_ui/SearchCommunicationDlg.h"
+#include "comm/virtual_search_ui/VirtualDialogs.h"
 #include "platform/resources/resources.h"
 #include "platform/uitest/harness.h"
 #include "virtual_search_resource.h"
@@ -382,12 +383,31 @@ struct Holder {
   std::uint32_t m_dTimeout = 0;
 };
 
+// The module's dialog service, installed for one test, with searches that do not wait.
+class InstalledDialogs {
+ public:
+  InstalledDialogs() : previous_(SetVirtualDialogService(&VirtualDialogs())) {
+    VirtualDialogs().SetSettleWait([] {});
+  }
+  ~InstalledDialogs() {
+    VirtualDialogs().SetSettleWait(nullptr);
+    SetVirtualDialogService(previous_);
+  }
+
+ private:
+  CVirtualDialogService* previous_;
+};
+
 TEST(ModelSearchOperations, RefuseWithoutDialogWhatCannotRun) {
   FakeSearchManager m;
   SerialTree(m);
   CCommandRoot probe;
   Holder holder;
   std::uint32_t handle = 5;
+  // No service in the module: nothing runs.
+  EXPECT_FALSE(korvel::comm::SearchCommunicationInOut(&m, &handle, &probe, u"", u"SERVO", u"", u"", 1));
+  EXPECT_FALSE(korvel::comm::ShowOpenDeviceDialogFor(&m, &holder, {u"SERVO"}, &handle, nullptr));
+  InstalledDialogs installed;
   // No script step: a dialog coming up would fail the test.
   UiScript script;
   EXPECT_FALSE(korvel::comm::SearchCommunicationInOut(&m, nullptr, &probe, u"", u"SERVO", u"", u"", 1));
@@ -421,11 +441,39 @@ TEST(ModelSearchOperations, InOutHandleSearchesInterfaceAndPortAndReplacesTheHan
     AwaitEnd (&visible)(d);
   });
   script.OnMessageBox(IDOK, u"\tInterface:\tRS232\n\tPort:\t\tCOM2\n");
-  EXPECT_TRUE(korvel::comm::SearchCommunicationInOut(&m, &handle, &probe, u"", u"SERVO", u"VANTRA", u"KORVEL SERIAL V2",
-                                                     1, [] {}));
+  InstalledDialogs installed;
+  EXPECT_TRUE(
+      korvel::comm::SearchCommunicationInOut(&m, &handle, &probe, u"", u"SERVO", u"VANTRA", u"KORVEL SERIAL V2", 1));
   EXPECT_NE(handle, start);
   EXPECT_FALSE(m.IsOpen(start));
   EXPECT_EQ(std::u16string(m.SettingOf(handle).m_strPortName), u"COM2");
+}
+
+TEST(ModelSearchOperations, OpenDialogsThroughTheServiceUseTheHolder) {
+  FakeSearchManager m;
+  DeviceTree(m);
+  Holder holder;
+  holder.m_dTimeout = 250;
+  InstalledDialogs installed;
+  UiScript script;
+  script.OnDialog([](Driver& d) {
+    EXPECT_EQ(d.Text(IDC_VCS_TIMEOUT), u"250");
+    d.Type(IDC_VCS_TIMEOUT, u"600");
+    d.Click(IDOK);
+  });
+  script.OnDialog([](Driver& d) {
+    EXPECT_EQ(d.Window().GetWindowText(), u"Open Drive Communication");
+    d.Click(IDOK);
+  });
+  std::uint32_t handle = 0;
+  EXPECT_TRUE(korvel::comm::ShowOpenDeviceDialogFor(&m, &holder, {u"SERVO"}, &handle, nullptr));
+  EXPECT_EQ(holder.m_dTimeout, 600u);
+  EXPECT_EQ(m.SettingOf(handle).m_dTimeout, 600u);
+  std::uint32_t drive = 0;
+  EXPECT_TRUE(
+      korvel::comm::ShowOpenSubDeviceDialogFor(false, &m, &holder, u"SERVO", {u"Drive"}, handle, &drive, nullptr));
+  EXPECT_EQ(m.Log().back(), "param 3 " + std::to_string(drive) + " NodeId 1");
+  EXPECT_EQ(script.Pending(), 0u);
 }
 
 }  // namespace
