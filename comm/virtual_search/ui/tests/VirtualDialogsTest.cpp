@@ -266,6 +266,34 @@ TEST(SearchCommunicationDialog, ExitDuringATryRestoresTheStartSetting) {
   EXPECT_EQ(reopened.m_dBaudrate, 19200u);
 }
 
+TEST(SearchCommunicationDialog, EscapeEndsAtOnceAndTheStoppedWorkerLeavesTheStartSettingOpen) {
+  FakeSearchManager m;
+  SerialTree(m);
+  const std::uint32_t start =
+      m.OpenWith(Setting(u"SERVO", u"VANTRA", u"KORVEL SERIAL V2", u"RS232", u"COM9", 19200, 700));
+  CCommandRoot probe;
+  WatchedSearchDlg dialog;
+  dialog.InitSearch(&m, start, &probe, u"", 1);
+  dialog.SetSearchSettings(u"SERVO", u"", u"", u"", u"");
+  std::atomic<int> tries{0};
+  dialog.GetWorker().SetSettleWait([&] {
+    ++tries;
+    while (!dialog.Watched().StopRequested()) std::this_thread::yield();
+  });
+  // No message box step: the result is not told after Escape.
+  UiScript script;
+  script.OnDialog([&](Driver& d) {
+    ASSERT_TRUE(korvel::uitest::WaitFor([&] { return tries.load() == 1; }));
+    d.Key(Qt::Key_Escape);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_FALSE(dialog.GetFound());
+  EXPECT_EQ(tries.load(), 1);
+  ASSERT_NE(dialog.GetFoundHandle(), 0u);
+  EXPECT_EQ(std::u16string(m.SettingOf(dialog.GetFoundHandle()).m_strPortName), u"COM9");
+  EXPECT_EQ(script.Boxes().size(), 0u);
+}
+
 TEST(SearchCommunicationDialog, WholeRangeFindsTheNodeThatAnswers) {
   FakeSearchManager m;
   SerialTree(m);
