@@ -4,6 +4,8 @@
 #include "comm/framework/JournalManagerBase.h"
 #include "comm/framework/LayerParameterStack.h"
 #include "comm/virtual/VirtualCommandSet_Manager.h"
+#include "comm/virtual/VirtualCommands.h"
+#include "comm/virtual_search/ModelSearchOperations.h"
 #include "common/FileVersion.h"
 #include "platform/system/folders.h"
 
@@ -283,44 +285,63 @@ bool CVirtualDeviceCommunicationModelBase::StopTracing(std::uint32_t handle, CEr
   return m_pManager != nullptr && m_pManager->StopTracing(handle, error);
 }
 
-bool CVirtualDeviceCommunicationModelBase::SearchCommunicationByDeviceType(std::uint32_t*, CLayerParameterStack*,
-                                                                           CStdStr<WCHAR>, CStdStr<WCHAR>,
-                                                                           CStdStr<WCHAR>, CStdStr<WCHAR>,
-                                                                           std::uint32_t) {
-  return false;
+bool CVirtualDeviceCommunicationModelBase::SearchCommunicationByDeviceType(
+    std::uint32_t* handle, CLayerParameterStack* parameters, CStdStr<WCHAR> searchText, CStdStr<WCHAR> virtualDevice,
+    CStdStr<WCHAR> device, CStdStr<WCHAR> stack, std::uint32_t mode) {
+  // The common "GetDeviceType" answers on every controller; the given layer parameters (a "NodeId", say)
+  // travel with it to the device layer.
+  CCommand_VCS_Common probe;
+  if (!probe.InitVersionCommand(korvel::comm::kVcsGetDeviceType)) return false;
+  if (parameters != nullptr && probe.GetLayerParameterStack() != nullptr) {
+    probe.GetLayerParameterStack()->Assign(*parameters);
+  }
+  return SearchCommunication(handle, &probe, searchText, virtualDevice, device, stack, mode);
 }
 
-bool CVirtualDeviceCommunicationModelBase::SearchCommunication(std::uint32_t*, CCommandRoot*, CStdStr<WCHAR>,
-                                                               CStdStr<WCHAR>, CStdStr<WCHAR>, CStdStr<WCHAR>,
-                                                               std::uint32_t) {
-  return false;
+bool CVirtualDeviceCommunicationModelBase::SearchCommunication(std::uint32_t* handle, CCommandRoot* probe,
+                                                               CStdStr<WCHAR> searchText, CStdStr<WCHAR> virtualDevice,
+                                                               CStdStr<WCHAR> device, CStdStr<WCHAR> stack,
+                                                               std::uint32_t mode) {
+  return korvel::comm::SearchCommunicationInOut(m_pManager, handle, probe, searchText, virtualDevice, device, stack,
+                                                mode);
 }
 
-bool CVirtualDeviceCommunicationModelBase::SearchCommunication(std::uint32_t, CCommandRoot*, CStdStr<WCHAR>,
-                                                               CStdStr<WCHAR>, CStdStr<WCHAR>, CStdStr<WCHAR>,
-                                                               CStdStr<WCHAR>, CStdStr<WCHAR>, std::uint32_t*,
-                                                               std::uint32_t) {
-  return false;
+bool CVirtualDeviceCommunicationModelBase::SearchCommunication(std::uint32_t startHandle, CCommandRoot* probe,
+                                                               CStdStr<WCHAR> searchText, CStdStr<WCHAR> virtualDevice,
+                                                               CStdStr<WCHAR> device, CStdStr<WCHAR> stack,
+                                                               CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> port,
+                                                               std::uint32_t* foundHandle, std::uint32_t mode) {
+  return korvel::comm::SearchCommunicationFrom(m_pManager, startHandle, probe, searchText, virtualDevice, device, stack,
+                                               interfaceName, port, foundHandle, mode);
 }
 
 bool CVirtualDeviceCommunicationModelBase::SearchCommunicationWholeCanIdRange(
-    std::uint32_t, CCommandRoot*, CStdStr<WCHAR>, CStdStr<WCHAR>, CStdStr<WCHAR>, CStdStr<WCHAR>, CStdStr<WCHAR>,
-    CStdStr<WCHAR>, std::uint16_t*, std::uint32_t*, std::uint32_t) {
-  return false;
+    std::uint32_t startHandle, CCommandRoot* probe, CStdStr<WCHAR> searchText, CStdStr<WCHAR> virtualDevice,
+    CStdStr<WCHAR> device, CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> port,
+    std::uint16_t* nodeId, std::uint32_t* foundHandle, std::uint32_t mode) {
+  return korvel::comm::SearchCommunicationWholeCanIdRangeFrom(m_pManager, startHandle, probe, searchText, virtualDevice,
+                                                              device, stack, interfaceName, port, nodeId, foundHandle,
+                                                              mode);
 }
 
-bool CVirtualDeviceCommunicationModelBase::ShowOpenDeviceDialog(korvel::comm::NameList, std::uint32_t*, CErrorInfo*) {
-  return false;
+bool CVirtualDeviceCommunicationModelBase::ShowOpenDeviceDialog(korvel::comm::NameList virtualDevices,
+                                                                std::uint32_t* handle, CErrorInfo* error) {
+  return korvel::comm::ShowOpenDeviceDialogFor(m_pManager, m_pTimeoutHolder, virtualDevices, handle, error);
 }
 
-bool CVirtualDeviceCommunicationModelBase::ShowOpenDriveDialog(CStdStr<WCHAR>, korvel::comm::NameList, std::uint32_t,
-                                                               std::uint32_t*, CErrorInfo*) {
-  return false;
+bool CVirtualDeviceCommunicationModelBase::ShowOpenDriveDialog(CStdStr<WCHAR> virtualDevice,
+                                                               korvel::comm::NameList names,
+                                                               std::uint32_t gatewayHandle, std::uint32_t* handle,
+                                                               CErrorInfo* error) {
+  return korvel::comm::ShowOpenSubDeviceDialogFor(false, m_pManager, m_pTimeoutHolder, virtualDevice, names,
+                                                  gatewayHandle, handle, error);
 }
 
-bool CVirtualDeviceCommunicationModelBase::ShowOpenPlcDialog(CStdStr<WCHAR>, korvel::comm::NameList, std::uint32_t,
-                                                             std::uint32_t*, CErrorInfo*) {
-  return false;
+bool CVirtualDeviceCommunicationModelBase::ShowOpenPlcDialog(CStdStr<WCHAR> virtualDevice, korvel::comm::NameList names,
+                                                             std::uint32_t gatewayHandle, std::uint32_t* handle,
+                                                             CErrorInfo* error) {
+  return korvel::comm::ShowOpenSubDeviceDialogFor(true, m_pManager, m_pTimeoutHolder, virtualDevice, names,
+                                                  gatewayHandle, handle, error);
 }
 
 // ---------------------------------------------------------------------------------------------------------

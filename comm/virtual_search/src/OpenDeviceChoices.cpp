@@ -313,6 +313,6 @@ std::uint32_t RunOpenSubDeviceFlow(bool plc, std::uint32_t gatewayHandle, CError
   const std::uint32_t handle = manager.OpenSubDevice(virtualDevice, name, gatewayHandle, error);
   if (handle == 0) return 0;
   // A node id that cannot be written leaves the sub device open; the error record tells why.
-  manager.SetLayerParameter(kDeviceLayer, handle, u"NodeId", &nodeId, 1, error);
+  manager.SetParameterData(kDeviceLayer, handle, u"NodeId", &nodeId, 1, error);
   return handle;
 }

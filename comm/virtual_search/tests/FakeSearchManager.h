@@ -148,8 +148,8 @@ class FakeSearchManager : public CSearchManagerAccess {
     log_.push_back("close " + std::to_string(h));
     return open_.erase(h) != 0;
   }
-  bool SetLayerParameter(std::int32_t layer, std::uint32_t h, CStdStr<WCHAR> name, const void* data,
-                         std::uint32_t length, CErrorInfo*) override {
+  bool SetParameterData(std::int32_t layer, std::uint32_t h, CStdStr<WCHAR> name, const void* data,
+                        std::uint32_t length, CErrorInfo*) override {
     std::lock_guard<std::mutex> lock(mutex_);
     std::string entry = "param " + std::to_string(layer) + " " + std::to_string(h) + " " + Narrow(name);
     for (std::uint32_t k = 0; k < length; ++k) entry += " " + std::to_string(static_cast<const std::uint8_t*>(data)[k]);

@@ -7,8 +7,9 @@
 //
 // Every operation that forwards to the manager answers false, writing nothing, when the model has no
 // manager; those of the journal answer false without journal manager. Out-pointers that are null make
-// the operation false without calling anything. The searches and dialogs are not carried yet: they answer
-// false.
+// the operation false without calling anything. The searches and dialogs run through the module's dialog
+// service (comm_virtual_search_ui installs it); without one, and without a time-out holder for the
+// dialogs, they answer false.
 #include <atomic>
 #include <cstdint>
 
@@ -112,7 +113,7 @@ class CVirtualDeviceCommunicationModelBase {
   virtual bool RecordInterfaceCommand(std::int32_t transaction, CCommandRoot* command);
   virtual bool StartTracing(std::uint32_t handle, CStdStr<WCHAR> fileName, CErrorInfo* error);
   virtual bool StopTracing(std::uint32_t handle, CErrorInfo* error);
-  // The searches and the dialogs come with the search and open dialogs; false until then.
+  // The searches and the open dialogs; false without manager, dialog service, probe or handle pointer.
   virtual bool SearchCommunicationByDeviceType(std::uint32_t* handle, CLayerParameterStack* parameters,
                                                CStdStr<WCHAR> searchText, CStdStr<WCHAR> virtualDevice,
                                                CStdStr<WCHAR> device, CStdStr<WCHAR> stack, std::uint32_t mode);
@@ -208,8 +209,7 @@ class CVirtualDeviceCommunicationModel : public CVirtualDeviceCommunicationModel
   virtual std::int32_t StartTransaction(std::int32_t transactionData);
   virtual bool StartTracing(CStdStr<WCHAR> fileName, CErrorInfo* error);
   virtual bool StopTracing(CErrorInfo* error);
-  // The held-handle searches: false until the search exists (the device-type form also when the
-  // layer parameters hook declines).
+  // The held-handle searches (the device-type form is false when the layer parameters hook declines).
   virtual bool SearchCommunicationByDeviceType(CStdStr<WCHAR> searchText, CStdStr<WCHAR> virtualDevice,
                                                CStdStr<WCHAR> device, CStdStr<WCHAR> stack, std::uint32_t mode);
   virtual bool SearchCommunication(CCommandRoot* probe, CStdStr<WCHAR> searchText, CStdStr<WCHAR> virtualDevice,

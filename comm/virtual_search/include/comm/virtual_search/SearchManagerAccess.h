@@ -44,8 +44,8 @@ class CSearchManagerAccess {
   virtual std::uint32_t OpenSubDevice(CStdStr<WCHAR> virtualDevice, CStdStr<WCHAR> device, std::uint32_t gatewayHandle,
                                       CErrorInfo* error) = 0;
   virtual bool CloseDevice(std::uint32_t handle, CErrorInfo* error) = 0;
-  virtual bool SetLayerParameter(std::int32_t layer, std::uint32_t handle, CStdStr<WCHAR> name, const void* data,
-                                 std::uint32_t length, CErrorInfo* error) = 0;
+  virtual bool SetParameterData(std::int32_t layer, std::uint32_t handle, CStdStr<WCHAR> name, const void* data,
+                                std::uint32_t length, CErrorInfo* error) = 0;
   virtual bool ExecuteCommand(CCommandRoot* command, std::uint32_t handle, std::int32_t transactionHandle) = 0;
 };
 
@@ -112,9 +112,9 @@ class CSearchManagerAdapter final : public CSearchManagerAccess {
     return m_Manager.OpenSubDevice(v, d, gateway, error);
   }
   bool CloseDevice(std::uint32_t h, CErrorInfo* error) override { return m_Manager.CloseDevice(h, error); }
-  bool SetLayerParameter(std::int32_t layer, std::uint32_t h, CStdStr<WCHAR> name, const void* data,
-                         std::uint32_t length, CErrorInfo* error) override {
-    return m_Manager.SetLayerParameter(layer, h, name, data, length, error);
+  bool SetParameterData(std::int32_t layer, std::uint32_t h, CStdStr<WCHAR> name, const void* data,
+                        std::uint32_t length, CErrorInfo* error) override {
+    return m_Manager.SetParameterData(layer, h, name, data, length, error);
   }
   bool ExecuteCommand(CCommandRoot* command, std::uint32_t h, std::int32_t transaction) override {
     return m_Manager.ExecuteCommand(command, h, transaction);
