@@ -106,8 +106,7 @@ BOOL CSearchCommunicationDlg::OnInitDialog() {
 }
 
 void CSearchCommunicationDlg::SetProgressRange() {
-  m_Progress.SetRange32(
-      0, std::min<int>(static_cast<int>(std::min<std::size_t>(m_Candidates.size(), kMaxSearchRange)), kMaxSearchRange));
+  m_Progress.SetRange32(0, static_cast<int>(std::min<std::size_t>(m_Candidates.size(), kMaxSearchRange)));
 }
 
 void CSearchCommunicationWholeCanIdRangeDlg::SetProgressRange() {
