@@ -27,7 +27,10 @@ CSearchCommunicationDlg::CSearchCommunicationDlg()
     : CSearchCommunicationDlg(std::make_unique<CSearchCommunicationThread>()) {}
 
 CSearchCommunicationDlg::CSearchCommunicationDlg(std::unique_ptr<CSearchCommunicationThread> worker)
-    : CDialog(IDD, nullptr), m_pWorker(std::move(worker)) {}
+    : CDialog(IDD, nullptr), m_pWorker(std::move(worker)) {
+  // Linked from the start, so that a search without manager or probe still ends its dialog.
+  m_pWorker->SetDialog(this);
+}
 
 CSearchCommunicationDlg::~CSearchCommunicationDlg() { StopWorker(); }
 
@@ -95,7 +98,11 @@ BOOL CSearchCommunicationDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_Progress.SubclassDlgItem(IDC_VCS_SEARCH_PROGRESS, this);
   SetSearchText(m_strSearchText);
-  BuildCandidateList(*m_pManager, m_pCurrentSetting.get(), m_Candidates);
+  if (m_pManager != nullptr) {
+    BuildCandidateList(*m_pManager, m_pCurrentSetting.get(), m_Candidates);
+  } else {
+    m_Candidates.clear();
+  }
   SetProgressRange();
   ShowCandidate(0);
   FitLayout();

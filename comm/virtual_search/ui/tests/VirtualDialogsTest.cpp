@@ -314,6 +314,18 @@ TEST(SearchCommunicationDialog, WholeRangeFindsTheNodeThatAnswers) {
   EXPECT_EQ(std::u16string(m.SettingOf(handle).m_strProtocolStackName), u"CANopen");
 }
 
+TEST(SearchCommunicationDialog, ADialogRunWithoutSearchEndsWithNothingFound) {
+  CSearchCommunicationDlg dialog;
+  UiScript script;
+  bool visible = false;
+  script.OnDialog(AwaitEnd(&visible));
+  script.OnMessageBox(IDOK, u"No communication setting found.");
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_FALSE(dialog.GetFound());
+  EXPECT_EQ(dialog.GetFoundHandle(), 0u);
+  EXPECT_TRUE(dialog.GetCandidates().empty());
+}
+
 TEST(SearchCommunicationDialog, MissingPieceRunsNoDialog) {
   FakeSearchManager m;
   CCommandRoot probe;
