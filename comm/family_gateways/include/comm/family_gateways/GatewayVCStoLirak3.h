@@ -1,0 +1,103 @@
+#pragma once
+// The Lirak3 family base: the third controller generation, reached over serial protocol V2 or over
+// EtherCAT with CoE. Its device commands carry no node id, and in a segmented transfer the layer below
+// decides how many bytes travel per segment: a read asks for everything still wanted, a write offers all
+// remaining bytes and advances by what was taken. Besides object access it holds the EtherCAT helpers
+// (ESC registers, the slave information interface EEPROM, the EtherCAT state machine), the reset with
+// the wait for the controller to come back, and store and restore.
+//
+// Transfers are bounded whatever the controller answers: a count above what was asked or sent ends the
+// transfer with an abort and 0x51000001 and never lets bytes land past the buffer; a segment that moves
+// nothing without ending the transfer ends it the same way; and a read that stops before the controller's
+// last segment ends the transfer with an abort, so the transfer's locks further down are given back.
+#include <cstdint>
+
+#include "comm/family_gateways/GatewayVCStoDCS.h"
+
+namespace korvel::comm {
+
+// The four ASCII letters "rset" as a little-endian value: written to object 0x2F00 sub-index 0 it makes a
+// Lirak3 or Brontal controller restart.
+inline constexpr std::uint32_t kResetSignature = 0x74657372;
+
+}  // namespace korvel::comm
+
+class CGatewayVCStoLirak3 : public CGatewayVCStoDCS {
+ public:
+  using Address = korvel::comm::DeviceAddress;
+
+  static constexpr DWORD kStateTimeoutMs = 5000;
+  static constexpr DWORD kRebootTimeoutMs = 8000;
+  static constexpr DWORD kSiiPollTimeoutMs = 100;
+  static constexpr DWORD kResetTimeoutMs = 100;
+  static constexpr DWORD kStoreTimeoutMs = 5000;
+
+  CGatewayVCStoLirak3();
+  ~CGatewayVCStoLirak3() override;
+
+  // Also feeds the register and state machine commands.
+  bool CopyLayerParameters(CCommandRoot* command) override;
+
+  // The generic transfers of `count` bytes; the count moved is reported even when the transfer fails
+  // part-way. An expedited read reports the bytes the controller returned (at most `count`).
+  bool ReadObject(DWORD count, const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD* bytesRead,
+                  CErrorInfo* error);
+  bool WriteObject(const BYTE* data, const Address& address, WORD index, BYTE subIndex, DWORD count,
+                   DWORD* bytesWritten, CErrorInfo* error);
+
+  // Typed operations; a null value is 0x10000001, a transfer that moved another count 0x51000001.
+  bool ReadObject8(const Address& address, WORD index, BYTE subIndex, BYTE* value, CErrorInfo* error);
+  bool ReadObject16(const Address& address, WORD index, BYTE subIndex, WORD* value, CErrorInfo* error);
+  bool ReadObject32(const Address& address, WORD index, BYTE subIndex, DWORD* value, CErrorInfo* error);
+  bool ReadObject2004(const Address& address, std::uint64_t* value, CErrorInfo* error);
+  // The device name of object 0x1008 (up to 256 bytes, else 4) as text, cut at the first zero.
+  bool ReadObject1008Text(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error);
+  bool ReadObjectData(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count, DWORD* bytesRead,
+                      CErrorInfo* error);
+  bool WriteObject8(const Address& address, WORD index, BYTE subIndex, BYTE value, CErrorInfo* error);
+  bool WriteObject16(const Address& address, WORD index, BYTE subIndex, WORD value, CErrorInfo* error);
+  bool WriteObject32(const Address& address, WORD index, BYTE subIndex, DWORD value, CErrorInfo* error);
+  bool WriteObject20C1(const Address& address, std::uint64_t value, CErrorInfo* error);
+
+  // CiA 402: the state of the statusword 0x6041 (low bits as the profile decodes them), the wait for a
+  // state (0x1000000B after 5000 ms) and the step out of "operation enabled".
+  bool ReadDeviceState(const Address& address, WORD* state, CErrorInfo* error);
+  bool WaitForDeviceState(const Address& address, WORD wanted, CErrorInfo* error);
+  bool SetDisableState(const Address& address, CErrorInfo* error);
+
+  // ESC registers: the count moved comes back; a count beyond what was asked is capped.
+  bool DCS_WriteRegister(const Address& address, WORD registerAddress, WORD length, const BYTE* data,
+                         WORD* lengthWritten, CErrorInfo* error);
+  bool DCS_ReadRegister(const Address& address, WORD registerAddress, WORD length, BYTE* buffer, WORD* lengthRead,
+                        CErrorInfo* error);
+  // `count` bytes of the SII EEPROM from `wordAddress` on, in chunks of at most 4 bytes.
+  bool ReadSii(const Address& address, DWORD wordAddress, BYTE* buffer, DWORD count, CErrorInfo* error);
+  // The first string of the EEPROM's strings category (8-bit text).
+  bool ReadSiiFirstString(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error);
+  bool DCS_ChangeEsmState(const Address& address, WORD state, CErrorInfo* error);
+
+  // Restarts the controller. A controller that drops off while the signature is written counts as
+  // restarted; when `waitForReboot` is set, a controller that does not come back is the failure.
+  bool ResetDevice(const Address& address, bool waitForReboot, CErrorInfo* error);
+  // Polls the controller for at most 8000 ms until it answers again.
+  bool WaitForReboot(const Address& address, CErrorInfo* error);
+
+  bool StoreParameters(const Address& address, CErrorInfo* error);
+  bool RestoreDefaultParameters(const Address& address, CErrorInfo* error);
+  bool RestoreFactoryDefaultParameters(const Address& address, CErrorInfo* error);
+
+ protected:
+  std::unique_ptr<CCommandRoot> m_pWriteRegister;
+  std::unique_ptr<CCommandRoot> m_pReadRegister;
+  std::unique_ptr<CCommandRoot> m_pInitEsm;
+  std::unique_ptr<CCommandRoot> m_pChangeEsmState;
+
+ private:
+  void CreateCommands();
+  bool DCS_Abort(const Address& address, WORD index, BYTE subIndex);
+  // Ends a transfer the controller still holds open; `code` (when not 0) becomes the caller's error.
+  void CloseTransfer(const Address& address, WORD index, BYTE subIndex, CErrorInfo* error, std::uint32_t code);
+  bool ReadExact(const Address& address, WORD index, BYTE subIndex, BYTE* value, DWORD size, CErrorInfo* error);
+  bool WriteExact(const Address& address, WORD index, BYTE subIndex, const BYTE* value, DWORD size, CErrorInfo* error);
+  bool Restore(const Address& address, BYTE subIndex, bool putBack0x2006, CErrorInfo* error);
+};
