@@ -284,20 +284,24 @@ bool CGatewayVCStoLirak3::WriteObject(const BYTE* data, const Address& address, 
       result = false;
       break;
     }
-    // Every request offers all remaining bytes; the layer below sends what one segment holds.
+    // Every request carries all remaining bytes; the layer below sends what one segment holds. Its
+    // largest segment, once it has named one, bounds the size asked for, as it refuses larger ones.
     segment.ClearStatus();
     SetNumber(segment, 0, toggle ? 1 : 0, 1);
     SetNumber(segment, 1, more ? 1 : 0, 1);
-    SetNumber(segment, 2, remaining, 4);
+    const DWORD offered = sizeMax != 0 ? std::min(remaining, sizeMax) : remaining;
+    SetNumber(segment, 2, offered, 4);
     segment.SetParameterData(3, data + total, remaining);
     if (!Run(segment, address, error)) {
       result = false;
       break;
     }
     const DWORD written = ReturnNumber(segment, 1);
-    sizeMax = ReturnNumber(segment, 2);
-    if (written == 0 || written > remaining) {
-      // Nothing taken, or more claimed than was sent: the transfer cannot be finished truthfully.
+    // A layer that names no largest segment in its answer keeps the one it named before.
+    if (const DWORD named = ReturnNumber(segment, 2); named != 0) sizeMax = named;
+    if (written == 0 || written > offered || (!more && written < remaining)) {
+      // Nothing taken, more claimed than was sent, or less taken of the segment that ended the
+      // transfer: it cannot be finished truthfully.
       CloseTransfer(address, index, subIndex, error, kErrorBadDataSizeReceived);
       result = false;
       break;

@@ -1,0 +1,331 @@
+// The Lirak3 family base on the real road: device command set manager, Lirak3 device gateway, serial V2
+// stack, a pseudo-terminal, and a Lirak3 controller on the other side. Transfers of every shape and the
+// hostile counts, the CiA 402 steps, reset with and without the wait, store and restore.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <vector>
+
+#include "Lirak3Controller.h"
+#include "comm/device_gateways/DeviceGateways.h"
+#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/drivers/ZubRs232Hndl.h"
+#include "comm/family_gateways/GatewayVCStoLirak3.h"
+#include "comm/framework/ErrorCodes.h"
+#include "testing/support/PtyPair.h"
+#include "testing/support/WideText.h"
+
+using namespace korvel::comm;
+using korvel::testing::Bytes;
+using korvel::testing::Lirak3Controller;
+using korvel::testing::V2Message;
+
+namespace {
+
+constexpr const char16_t* kV2 = u"KORVEL SERIAL V2";
+constexpr WORD kLong = 0x3000;
+
+class RecordingManager : public CDeviceCommandSetManager {
+ public:
+  bool DCS_SetProtocolStackSettings(DWORD handle, DWORD baudRate, DWORD timeout, bool changedOnly,
+                                    CErrorInfo* error) override {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      timeouts.push_back(timeout);
+    }
+    return CDeviceCommandSetManager::DCS_SetProtocolStackSettings(handle, baudRate, timeout, changedOnly, error);
+  }
+  std::mutex lock;
+  std::vector<DWORD> timeouts;
+};
+
+// Every look costs `step` ms, every sleep what it asks; starts just below the 32-bit wrap.
+class StepClock : public WaitClock {
+ public:
+  explicit StepClock(DWORD step) : step_(step) {}
+  DWORD Now() override { return now += step_; }
+  void Sleep(DWORD milliseconds) override { now += milliseconds; }
+  DWORD now = 0xFFFFFF00u;
+
+ private:
+  DWORD step_;
+};
+
+Bytes Pattern(std::size_t size) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 7 + 3);
+  return bytes;
+}
+
+class Lirak3Base : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallDeviceGateways();
+    ASSERT_TRUE(pty_.Ok());
+    path_ = korvel::testing::Wide(pty_.TerminalPath());
+    CZubRs232Hndl::AddPortName(path_);
+    peer_.SetResponder([this](const V2Message& request) { return controller_.Answer(request); });
+    peer_.Start(pty_.Master());
+    ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK3", kV2, u"RS232", nullptr));
+    CErrorInfo error;
+    address_.manager = &manager_;
+    address_.deviceHandle = manager_.DCS_OpenDevice(u"LIRAK3", kV2, u"RS232", path_, &error);
+    ASSERT_NE(address_.deviceHandle, 0u) << std::hex << error.GetErrorCode();
+  }
+  void TearDown() override {
+    gateway_.SetWaitClock(nullptr);
+    manager_.DCS_CloseAllDevices(nullptr);
+    peer_.Stop();
+    CZubRs232Hndl::RemovePortName(path_);
+  }
+
+  // Another gateway on another thread still reaches the controller: nothing of an earlier transfer is
+  // held further down.
+  bool UsableFromAnotherThread() {
+    auto other = std::async(std::launch::async, [this] {
+      CGatewayVCStoLirak3 second;
+      WORD status = 0;
+      return second.ReadObject16(address_, 0x6041, 0, &status, nullptr);
+    });
+    if (other.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return false;
+    return other.get();
+  }
+  std::vector<V2Message> RequestsSince(std::size_t before) const {
+    const std::vector<V2Message> all = peer_.Requests();
+    return {all.begin() + static_cast<std::ptrdiff_t>(before), all.end()};
+  }
+
+  korvel::testing::PtyPair pty_{true};
+  Lirak3Controller controller_;
+  korvel::testing::V2StreamPeer peer_;
+  CStdStr<WCHAR> path_;
+  RecordingManager manager_;
+  DeviceAddress address_;
+  CGatewayVCStoLirak3 gateway_;
+};
+
+TEST_F(Lirak3Base, TransfersRoundTripAndWritesOfferEverythingLeft) {
+  const struct {
+    DWORD size;
+    std::size_t acceptAtMost;
+    std::vector<std::size_t> offered;  // length bits of each segment write request
+  } rows[] = {
+      {2, 63, {}},
+      {4, 63, {}},
+      {5, 63, {5}},
+      {150, 63, {63, 63, 24}},
+      // A controller taking 20 at a time is offered all that is left (as much as a segment holds).
+      {100, 20, {63, 63, 60}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.size);
+    controller_.Set(kLong, 0, Bytes(row.size, 0));
+    controller_.SetScript({.acceptAtMost = row.acceptAtMost});
+    const std::size_t before = peer_.Requests().size();
+    const Bytes data = Pattern(row.size);
+    DWORD written = 0;
+    CErrorInfo error;
+    ASSERT_TRUE(gateway_.WriteObject(data.data(), address_, kLong, 0, row.size, &written, &error))
+        << std::hex << error.GetErrorCode();
+    EXPECT_EQ(written, row.size);
+    std::vector<std::size_t> offered;
+    for (const V2Message& request : RequestsSince(before)) {
+      if (request.opCode == 0x15) offered.push_back(request.data[0] & 0x3F);
+    }
+    EXPECT_EQ(offered, row.offered);
+    Bytes stored = *controller_.Get(kLong, 0);
+    stored.resize(row.size);
+    EXPECT_EQ(stored, data);
+
+    controller_.SetScript({});
+    Bytes back(row.size + 4, 0xEE);
+    DWORD read = 0;
+    ASSERT_TRUE(gateway_.ReadObject(row.size, address_, kLong, 0, back.data(), &read, &error))
+        << std::hex << error.GetErrorCode();
+    EXPECT_EQ(read, row.size);
+    EXPECT_EQ(Bytes(back.begin(), back.begin() + row.size), data);
+    EXPECT_EQ(Bytes(back.begin() + row.size, back.end()), Bytes(4, 0xEE)) << "nothing lands past the count";
+  }
+}
+
+TEST_F(Lirak3Base, ReadsEndAtTheObjectOrAtTheCallersCount) {
+  controller_.Set(kLong, 0, Pattern(200));
+  // More asked for than the object holds: the object's end is the read's end.
+  Bytes buffer(300, 0xEE);
+  DWORD read = 0;
+  ASSERT_TRUE(gateway_.ReadObject(300, address_, kLong, 0, buffer.data(), &read, nullptr));
+  EXPECT_EQ(read, 200u);
+  EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 200), Pattern(200));
+  EXPECT_EQ(buffer[200], 0xEE);
+
+  // Less asked for: the transfer still open below is ended, so another thread gets through.
+  ASSERT_TRUE(gateway_.ReadObject(100, address_, kLong, 0, buffer.data(), &read, nullptr));
+  EXPECT_EQ(read, 100u);
+  EXPECT_TRUE(UsableFromAnotherThread());
+
+  // An expedited read counts what it asked for of the value that came, and leaves the rest alone.
+  controller_.Set(0x2010, 0, {0x11, 0x22, 0x33, 0x44});
+  Bytes small(4, 0xEE);
+  ASSERT_TRUE(gateway_.ReadObject(3, address_, 0x2010, 0, small.data(), &read, nullptr));
+  EXPECT_EQ(read, 3u);
+  EXPECT_EQ(small, (Bytes{0x11, 0x22, 0x33, 0xEE}));
+}
+
+TEST_F(Lirak3Base, HostileCountsEndWithinTheBuffer) {
+  const struct {
+    const char* what;
+    Lirak3Controller::Script script;
+    bool write;
+    DWORD count;
+    bool ok;
+    DWORD moved;
+    std::uint32_t code;
+  } rows[] = {
+      // A full segment announced where 10 bytes were asked for.
+      {"more read than asked", {.announcedLength = 63}, false, 10, false, 0, kErrorBadDataSizeReceived},
+      {"empty segments with more to come",
+       {.readSegment = 0, .moreForever = true},
+       false,
+       150,
+       false,
+       0,
+       kErrorBadDataSizeReceived},
+      {"more announced after the whole object", {.moreForever = true}, false, 150, true, 150, 0},
+      {"more written than sent", {.claimedWritten = 63}, true, 10, false, 0, kErrorBadDataSizeReceived},
+      {"nothing taken", {.acceptAtMost = 0}, true, 150, false, 0, kErrorBadDataSizeReceived},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    controller_.Set(kLong, 0, Pattern(150));
+    controller_.SetScript(row.script);
+    Bytes buffer(row.count + 8, 0xEE);
+    const Bytes data = Pattern(row.count);
+    DWORD moved = 0xFFFF;
+    CErrorInfo error;
+    const bool ok = row.write ? gateway_.WriteObject(data.data(), address_, kLong, 0, row.count, &moved, &error)
+                              : gateway_.ReadObject(row.count, address_, kLong, 0, buffer.data(), &moved, &error);
+    EXPECT_EQ(ok, row.ok);
+    EXPECT_EQ(moved, row.moved);
+    EXPECT_EQ(error.GetErrorCode(), row.code);
+    EXPECT_EQ(Bytes(buffer.begin() + row.count, buffer.end()), Bytes(8, 0xEE));
+    controller_.SetScript({});
+    EXPECT_TRUE(UsableFromAnotherThread());
+  }
+}
+
+TEST_F(Lirak3Base, TypedOperations) {
+  controller_.Set(0x2004, 0, Bytes(8, 0));
+  controller_.Set(0x20C1, 0, Bytes(8, 0));
+  ASSERT_TRUE(gateway_.WriteObject20C1(address_, 0x0102030405060708ull, nullptr));
+  EXPECT_EQ(*controller_.Get(0x20C1, 0), (Bytes{8, 7, 6, 5, 4, 3, 2, 1}));
+  controller_.Set(0x2004, 0, {1, 2, 3, 4, 5, 6, 7, 8});
+  std::uint64_t wide = 0;
+  ASSERT_TRUE(gateway_.ReadObject2004(address_, &wide, nullptr));
+  EXPECT_EQ(wide, 0x0807060504030201ull);
+
+  CErrorInfo error;
+  // An object shorter than the 8 bytes the operation stands for.
+  controller_.Set(0x2004, 0, {1, 2, 3, 4, 5, 6});
+  EXPECT_FALSE(gateway_.ReadObject2004(address_, &wide, &error));
+  EXPECT_EQ(error.GetErrorCode(), kErrorBadDataSizeReceived);
+  EXPECT_FALSE(gateway_.ReadObject16(address_, 0x6041, 0, nullptr, &error));
+  EXPECT_EQ(error.GetErrorCode(), kErrorInternal);
+
+  controller_.Set(0x1008, 0, {'L', 'I', 'R', 'A', 'K', '3', 0, 'x'});
+  CStdStr<WCHAR> name;
+  ASSERT_TRUE(gateway_.ReadObject1008Text(address_, &name, nullptr));
+  EXPECT_EQ(name, CStdStr<WCHAR>(u"LIRAK3"));
+}
+
+TEST_F(Lirak3Base, DisableStepsFromEachState) {
+  const struct {
+    WORD statusword;
+    bool stuck;
+    bool ok;
+    bool written;
+    WORD after;
+    std::uint32_t code;
+  } rows[] = {
+      {0x0027, false, true, true, 0x40, 0},                     // operation enabled
+      {0x0023, false, true, true, 0x40, 0},                     // switched on
+      {0x0021, false, true, true, 0x40, 0},                     // ready to switch on
+      {0x0007, false, true, true, 0x40, 0},                     // quick stop active
+      {0x0040, false, true, false, 0x40, 0},                    // already disabled
+      {0x0028, false, true, false, 0x28, 0},                    // fault (bit 5 set is ignored)
+      {0x0000, false, false, false, 0x00, 0},                   // not ready: refused, no code
+      {0x0027, true, false, true, 0x27, kErrorCommandTimeout},  // a drive that does not follow
+  };
+  StepClock clock(500);
+  gateway_.SetWaitClock(&clock);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.statusword);
+    controller_.SetStuck(row.stuck);
+    controller_.Set(0x6041, 0, {static_cast<BYTE>(row.statusword), 0});
+    controller_.Set(0x6040, 0, {0xAA, 0xAA});
+    CErrorInfo error;
+    EXPECT_EQ(gateway_.SetDisableState(address_, &error), row.ok);
+    EXPECT_EQ(error.GetErrorCode(), row.code);
+    EXPECT_EQ(*controller_.Get(0x6040, 0) == (Bytes{0, 0}), row.written);
+    EXPECT_EQ((*controller_.Get(0x6041, 0))[0], row.after);
+  }
+}
+
+TEST_F(Lirak3Base, StoreAndRestoreWriteTheirSignaturesWithALongTimeout) {
+  const struct {
+    bool (CGatewayVCStoLirak3::*operation)(const DeviceAddress&, CErrorInfo*);
+    WORD index;
+    BYTE subIndex;
+    Bytes signature;
+  } rows[] = {
+      {&CGatewayVCStoLirak3::StoreParameters, 0x2F10, 1, {'s', 'a', 'v', 'e'}},
+      {&CGatewayVCStoLirak3::RestoreDefaultParameters, 0x2F11, 1, {'l', 'o', 'a', 'd'}},
+      {&CGatewayVCStoLirak3::RestoreFactoryDefaultParameters, 0x2F11, 4, {'l', 'o', 'a', 'd'}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.index * 16 + row.subIndex);
+    {
+      std::lock_guard<std::mutex> guard(manager_.lock);
+      manager_.timeouts.clear();
+    }
+    ASSERT_TRUE((gateway_.*row.operation)(address_, nullptr));
+    EXPECT_EQ(*controller_.Get(row.index, row.subIndex), row.signature);
+    std::lock_guard<std::mutex> guard(manager_.lock);
+    ASSERT_EQ(manager_.timeouts.size(), 2u);
+    EXPECT_EQ(manager_.timeouts[0], CGatewayVCStoLirak3::kStoreTimeoutMs);
+    EXPECT_NE(manager_.timeouts[1], CGatewayVCStoLirak3::kStoreTimeoutMs) << "put back";
+  }
+  // Over RS232 the USB timing object is left alone.
+  EXPECT_TRUE(controller_.Writes2006().empty());
+}
+
+TEST_F(Lirak3Base, ResetCountsADroppedControllerAsRestartedButNotOneThatNeverReturns) {
+  const struct {
+    const char* what;
+    std::size_t silence;
+    bool wait;
+    bool ok;
+  } rows[] = {
+      {"drops off, no wait", 1, false, true},
+      {"drops off and comes back", 3, true, true},
+      {"never comes back, no wait", SIZE_MAX, false, true},
+      {"never comes back, waited for", SIZE_MAX, true, false},
+  };
+  StepClock clock(1000);
+  gateway_.SetWaitClock(&clock);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    controller_.SetSilenceAfterReset(row.silence);
+    CErrorInfo error;
+    EXPECT_EQ(gateway_.ResetDevice(address_, row.wait, &error), row.ok) << std::hex << error.GetErrorCode();
+    if (!row.ok) {
+      EXPECT_NE(error.GetErrorCode(), 0u);
+    }
+    EXPECT_EQ(*controller_.Get(0x2F00, 0), (Bytes{'r', 's', 'e', 't'}));
+    controller_.SetSilenceAfterReset(0);
+    EXPECT_TRUE(UsableFromAnotherThread());
+  }
+}
+
+}  // namespace

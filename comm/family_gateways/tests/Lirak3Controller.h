@@ -1,0 +1,62 @@
+#pragma once
+// A Lirak3 controller on serial protocol V2 for the tests: an object dictionary served with the
+// family's requests (expedited 0x10/0x11, segmented 0x12-0x15 with the 6-bit length, bit 6 the toggle
+// and bit 7 "more segments"), a CiA 402 state machine that follows controlword writes (or stays where
+// it is), a reset through 0x2F00 after which it is silent for a number of requests, and scripted
+// misbehaviour for the segmented services.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "testing/v2_peer/V2Peer.h"
+
+namespace korvel::testing {
+
+class Lirak3Controller {
+ public:
+  struct Script {
+    std::size_t readSegment = 63;                 // data bytes a segment read delivers at most
+    std::optional<std::uint8_t> announcedLength;  // the length bits of segment read answers
+    bool moreForever = false;                     // segment reads always announce more
+    std::optional<std::uint8_t> claimedWritten;   // the accepted count of segment write answers
+    std::optional<std::size_t> acceptAtMost;      // bytes a segment write that announces more takes
+  };
+
+  // 0x6041 statusword 0x0040 (switch on disabled), 0x6040 controlword, 0x1001 error register, 0x2006,
+  // 0x2F00, 0x2F10/1, 0x2F11/1 and /4.
+  Lirak3Controller();
+
+  void Set(std::uint16_t index, std::uint8_t subIndex, Bytes value);
+  std::optional<Bytes> Get(std::uint16_t index, std::uint8_t subIndex) const;
+  void SetScript(const Script& script);
+  // The state machine follows controlword writes; a stuck one keeps its statusword.
+  void SetStuck(bool stuck);
+  // After a reset the controller does not answer the next `requests` requests (the reset's own
+  // included); SIZE_MAX: never again. Setting it ends a silence under way.
+  void SetSilenceAfterReset(std::size_t requests);
+  // Every write of 0x2006, in order.
+  std::vector<std::uint16_t> Writes2006() const;
+
+  std::vector<Bytes> Answer(const V2Message& request);
+
+ private:
+  using Key = std::pair<std::uint16_t, std::uint8_t>;
+  Bytes Serve(const V2Message& request);
+  void FollowControlword(std::uint16_t controlword);
+
+  mutable std::mutex lock_;
+  std::map<Key, Bytes> objects_;
+  Script script_;
+  bool stuck_ = false;
+  std::size_t silenceAfterReset_ = 0;
+  std::size_t silent_ = 0;
+  std::vector<std::uint16_t> writes2006_;
+  Key transfer_{};
+  Bytes pending_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace korvel::testing
