@@ -8,12 +8,12 @@
 #include <mutex>
 #include <vector>
 
-#include "Lirak3Controller.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/DeviceCommandSetManager.h"
 #include "comm/drivers/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoLirak3.h"
 #include "comm/framework/ErrorCodes.h"
+#include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/WideText.h"
 

@@ -5,13 +5,15 @@
 // kinds that address an axis). A virtual command runs on the gateway with the device command set
 // manager and the device handle of its virtual device handle.
 //
-// The classes stand ready with their identity (layer 4, the class name without its "C"), settings, copies
+// CGatewayDrive3ToLirak3 carries its commands on the Lirak3 family base (GatewayDrive3ToLirak3.h). The
+// other classes stand ready with their identity (layer 4, the class name without its "C"), settings, copies
 // and lock; they carry no virtual command yet, so every command answers false there and stays as it was
 // (no status, no error). Each will take the family gateway base of its controller family as its base when
 // it carries commands.
 #include <cstdint>
 
 #include "comm/framework/Gateway.h"
+#include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
 
 // Each Clone is a new gateway of its class with a copy of the settings.
 #define KORVEL_VIRTUAL_GATEWAY(Name)                                                                             \
@@ -27,7 +29,6 @@ KORVEL_VIRTUAL_GATEWAY(CGatewayDriveToLirak)
 KORVEL_VIRTUAL_GATEWAY(CGatewayDriveToTovix)
 KORVEL_VIRTUAL_GATEWAY(CGatewayDrive2ToLirak)
 KORVEL_VIRTUAL_GATEWAY(CGatewayDrive2ToLirak2)
-KORVEL_VIRTUAL_GATEWAY(CGatewayDrive3ToLirak3)
 KORVEL_VIRTUAL_GATEWAY(CGatewayDrive4ToBrontal)
 KORVEL_VIRTUAL_GATEWAY(CGatewayControllerToLirak3)
 KORVEL_VIRTUAL_GATEWAY(CGatewayControllerToBrontal)

@@ -1,4 +1,4 @@
-#include "Lirak3Controller.h"
+#include "testing/lirak3_controller/Lirak3Controller.h"
 
 #include <algorithm>
 

@@ -1,0 +1,86 @@
+#pragma once
+// The gateway of the virtual device "DRIVE 3" on a Lirak3 controller. Every virtual command (layer 4)
+// comes through ExecuteCommand: commands of another layer, or a manager that is not a device command set
+// manager (layer 3), are refused before the lock is taken; otherwise the gateway lock is held for the
+// whole command, the command's layer settings are handed to the device commands, and the handler of the
+// command's id runs. An id without a handler answers false and leaves the command as it was.
+//
+// A handler reads its parameters by position (at most the width it needs, missing bytes 0), does its
+// device work step by step until the first failure, sets the status with the error of the failing step,
+// and then stores every return value, 0 for those it did not get to.
+#include <cstdint>
+#include <span>
+
+#include "comm/family_gateways/GatewayVCStoLirak3.h"
+
+class CGatewayDrive3ToLirak3 : public CGatewayVCStoLirak3 {
+ public:
+  using Handler = bool (CGatewayDrive3ToLirak3::*)(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                   DWORD deviceHandle, std::int32_t transactionHandle);
+  // One row of the dispatch table; a null handler stands for a command whose implementation is not
+  // part of this gateway yet and answers as an unknown id does.
+  struct Dispatch {
+    std::uint32_t id;
+    Handler handler;
+  };
+
+  CGatewayDrive3ToLirak3();
+  ~CGatewayDrive3ToLirak3() override;
+
+  CGateway* Clone() override;
+  bool InitErrorHandling() override;
+  // `target` is the device command set manager, `argument` the device handle as a pointer-sized value.
+  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
+
+  // Every id the gateway knows, in ascending order.
+  static std::span<const Dispatch> DispatchTable();
+
+  // Device services.
+  bool ResetDevice(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GotoSafeState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool WaitForDeviceRestart(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetDeviceType(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool Store(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool Restore(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool RestoreFactory(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetBaseSectorVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  // Identification for the network scan: the SII over "EtherCAT-CoE", the object dictionary otherwise.
+  bool ReadVendorId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadDeviceType(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadDeviceName(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadProductCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadRevisionNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadStationAddress(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool WriteStationAddress(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
+  // EtherCAT slave services and the version words.
+  bool ReadRegister(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool WriteRegister(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ChangeEsmState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadAlStatus(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadAlStatusCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadSoftwareVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadHardwareVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadApplicationNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadApplicationVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
+ private:
+  // True when the device under the handle is reached over "EtherCAT-CoE" (the whole name, case as it is).
+  static bool OverEtherCatCoe(CDeviceCommandSetManager* manager, DWORD deviceHandle);
+  bool ReadIdentity(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                    std::int32_t transactionHandle, BYTE subIndex, DWORD siiWord);
+  bool ReadVersionWord(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                       std::int32_t transactionHandle, BYTE subIndex, DWORD siiWord);
+  bool ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                      std::int32_t transactionHandle, WORD registerAddress);
+  bool ReadWord(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                std::int32_t transactionHandle, WORD index, BYTE subIndex);
+};

@@ -1,0 +1,697 @@
+#include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/ParameterInfo.h"
+
+using namespace korvel::comm;
+
+namespace {
+
+constexpr const char16_t* kProducer = u"GatewayDrive3ToLirak3";
+constexpr const char16_t* kEtherCatCoe = u"EtherCAT-CoE";
+constexpr WORD kVersionObject = 0x2003;
+constexpr WORD kIdentityObject = 0x1018;
+constexpr WORD kStationAddress = 0x0010;
+constexpr WORD kAlStatus = 0x0130;
+constexpr WORD kAlStatusCode = 0x0134;
+
+// A parameter by position: at most sizeof(T) bytes of its value, little-endian; missing bytes are 0.
+template <class T>
+T Parameter(const CCommandRoot& command, std::uint32_t index) {
+  std::array<BYTE, sizeof(T)> bytes{};
+  const CParameterInfo* info = command.GetParameterInfo();
+  const std::uint32_t length = std::min<std::uint32_t>(command.GetParameterLength(index), sizeof(T));
+  if (info != nullptr && length > 0) info->GetParameterData(index, bytes.data(), length);
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
+  return static_cast<T>(value);
+}
+
+bool BoolParameter(const CCommandRoot& command, std::uint32_t index) { return Parameter<DWORD>(command, index) != 0; }
+
+// The value of an octet-string parameter, at most `count` bytes.
+std::vector<BYTE> Octets(const CCommandRoot& command, std::uint32_t index, std::uint32_t count) {
+  const CParameterInfo* info = command.GetParameterInfo();
+  const std::uint32_t length = std::min(command.GetParameterLength(index), count);
+  std::vector<BYTE> bytes(length);
+  if (info == nullptr || length == 0 || !info->GetParameterData(index, bytes.data(), length)) return {};
+  return bytes;
+}
+
+template <class T>
+void Return(CCommandRoot& command, std::uint32_t index, T value) {
+  std::array<BYTE, sizeof(T)> bytes{};
+  for (std::size_t i = 0; i < sizeof(T); ++i)
+    bytes[i] = static_cast<BYTE>(static_cast<std::uint64_t>(value) >> (8 * i));
+  command.SetReturnParameterData(index, bytes.data(), sizeof(T));
+}
+
+}  // namespace
+
+CGatewayDrive3ToLirak3::CGatewayDrive3ToLirak3() { CGatewayDrive3ToLirak3::InitErrorHandling(); }
+
+CGatewayDrive3ToLirak3::~CGatewayDrive3ToLirak3() = default;
+
+CGateway* CGatewayDrive3ToLirak3::Clone() {
+  auto* copy = new (std::nothrow) CGatewayDrive3ToLirak3;
+  if (copy == nullptr || copy == this) return copy;
+  copy->m_nLayerCode = m_nLayerCode;
+  copy->m_nTargetLayerCode = m_nTargetLayerCode;
+  if (m_pParameterSet == nullptr) {
+    copy->m_pParameterSet.reset();
+  } else {
+    if (copy->m_pParameterSet == nullptr) copy->m_pParameterSet = std::make_unique<CParameterSet>();
+    *copy->m_pParameterSet = *m_pParameterSet;
+  }
+  return copy;
+}
+
+bool CGatewayDrive3ToLirak3::InitErrorHandling() {
+  if (m_pErrorHandling == nullptr) return false;
+  SetIdentity(static_cast<std::int32_t>(kLayerVirtualDevice), kProducer);
+  return true;
+}
+
+std::span<const CGatewayDrive3ToLirak3::Dispatch> CGatewayDrive3ToLirak3::DispatchTable() {
+  using Self = CGatewayDrive3ToLirak3;
+  // Every command of the DRIVE 3 vocabulary and the scanning, register and state machine commands
+  // built by id. Rows without a handler belong to command families this gateway does not carry yet.
+  static constexpr Dispatch kTable[] = {
+      {0x10, &Self::ResetDevice},
+      {0x11, &Self::ClearDeviceErrors},
+      {0x12, &Self::GetNbOfDeviceErrors},
+      {0x13, &Self::GetDeviceErrorCode},
+      {0x14, &Self::GotoSafeState},
+      {0x15, &Self::WaitForDeviceRestart},
+      {0x21, &Self::GetVersion},
+      {0x22, &Self::GetDeviceType},
+      {0x30, &Self::Store},
+      {0x31, &Self::Restore},
+      {0x32, &Self::RestoreFactory},
+      {0x10001, &Self::GetObject},
+      {0x10002, &Self::SetObject},
+      {0x10003, &Self::Restore},
+      {0x10004, &Self::Store},
+      {0x10005, &Self::RestoreFactory},
+      {0x20000, nullptr},  // SetRecorderParameter
+      {0x20001, nullptr},  // GetRecorderParameter
+      {0x20002, nullptr},  // EnableTrigger
+      {0x20003, nullptr},  // DisableAllTrigger
+      {0x20004, nullptr},  // ActivateChannel
+      {0x20005, nullptr},  // DeactivateAllChannels
+      {0x20010, nullptr},  // StartRecorder
+      {0x20011, nullptr},  // StopRecorder
+      {0x20012, nullptr},  // ForceTrigger
+      {0x20013, nullptr},  // IsRecorderRunning
+      {0x20014, nullptr},  // IsRecorderTriggered
+      {0x20020, nullptr},  // ReadChannelVectorSize
+      {0x20030, nullptr},  // ReadDataBuffer
+      {0x30001, &Self::ReadVendorId},
+      {0x30002, &Self::ReadDeviceType},
+      {0x30003, &Self::ReadDeviceName},
+      {0x30004, &Self::ReadProductCode},
+      {0x30005, &Self::ReadRevisionNumber},
+      {0x30006, &Self::ReadSerialNumber},
+      {0x30017, &Self::ReadStationAddress},
+      {0x30018, &Self::WriteStationAddress},
+      {0x40001, &Self::ReadRegister},
+      {0x40002, &Self::WriteRegister},
+      {0x40011, nullptr},  // InitEsm
+      {0x40012, &Self::ChangeEsmState},
+      {0x40013, &Self::ReadAlStatus},
+      {0x40014, &Self::ReadAlStatusCode},
+      {0x40021, &Self::ReadSoftwareVersion},
+      {0x40022, &Self::ReadHardwareVersion},
+      {0x40023, &Self::ReadApplicationNumber},
+      {0x40024, &Self::ReadApplicationVersion},
+      {0x200001, nullptr},  // SetPositionRegulatorGain
+      {0x200002, nullptr},  // GetPositionRegulatorGain
+      {0x200003, nullptr},  // SetPositionRegulatorFeedForward
+      {0x200004, nullptr},  // GetPositionRegulatorFeedForward
+      {0x200010, nullptr},  // SetVelocityRegulatorGain
+      {0x200011, nullptr},  // GetVelocityRegulatorGain
+      {0x200012, nullptr},  // SetVelocityRegulatorFeedForward
+      {0x200013, nullptr},  // GetVelocityRegulatorFeedForward
+      {0x200015, nullptr},  // SetCurrentRegulatorGain
+      {0x200016, nullptr},  // GetCurrentRegulatorGain
+      {0x200020, nullptr},  // SetMaxFollowingError
+      {0x200021, nullptr},  // GetMaxFollowingError
+      {0x200022, nullptr},  // SetMaxProfileVelocity
+      {0x200023, nullptr},  // GetMaxProfileVelocity
+      {0x200024, nullptr},  // SetMaxAcceleration
+      {0x200025, nullptr},  // GetMaxAcceleration
+      {0x200028, nullptr},  // SetVelocityUnits
+      {0x200029, nullptr},  // GetVelocityUnits
+      {0x200030, nullptr},  // GetMotorParameter
+      {0x200031, nullptr},  // SetMotorParameter
+      {0x200032, nullptr},  // SetMotorType
+      {0x200033, nullptr},  // GetMotorType
+      {0x200034, nullptr},  // SetDcMotorParameter
+      {0x200035, nullptr},  // GetDcMotorParameter
+      {0x200036, nullptr},  // SetEcMotorParameter
+      {0x200037, nullptr},  // GetEcMotorParameter
+      {0x200040, nullptr},  // SetEncoderParameter
+      {0x200041, nullptr},  // GetEncoderParameter
+      {0x200042, nullptr},  // SetSensorType
+      {0x200043, nullptr},  // GetSensorType
+      {0x200044, nullptr},  // SetIncEncoderParameter
+      {0x200045, nullptr},  // GetIncEncoderParameter
+      {0x200046, nullptr},  // SetEncoderParameter
+      {0x200047, nullptr},  // GetEncoderParameter
+      {0x200048, nullptr},  // SetSsiAbsEncoderParameter
+      {0x200049, nullptr},  // GetSsiAbsEncoderParameter
+      {0x200050, nullptr},  // GetCurrentMust
+      {0x200051, nullptr},  // SetCurrentMust
+      {0x200052, nullptr},  // ActivateAnalogCurrentSetpoint
+      {0x200053, nullptr},  // DeactivateAnalogCurrentSetpoint
+      {0x200054, nullptr},  // EnableAnalogCurrentSetpoint
+      {0x200055, nullptr},  // DisableAnalogCurrentSetpoint
+      {0x200060, nullptr},  // FindHome
+      {0x200061, nullptr},  // GetHomingParameter
+      {0x200062, nullptr},  // SetHomingParameter
+      {0x200063, nullptr},  // StopHoming
+      {0x200064, nullptr},  // DefinePosition
+      {0x200070, nullptr},  // DigitalInputConfiguration
+      {0x200071, nullptr},  // DigitalOutputConfiguration
+      {0x200072, nullptr},  // AnalogInputConfiguration
+      {0x200073, nullptr},  // GetAllDigitalInputs
+      {0x200074, nullptr},  // GetAllDigitalOutputs
+      {0x200075, nullptr},  // GetAnalogInput
+      {0x200076, nullptr},  // SetAllDigitalOutputs
+      {0x200077, nullptr},  // SetAnalogOutput
+      {0x200080, nullptr},  // SetPositionCompareParameter
+      {0x200081, nullptr},  // GetPositionCompareParameter
+      {0x200082, nullptr},  // ActivatePositionCompare
+      {0x200083, nullptr},  // DeactivatePositionCompare
+      {0x200084, nullptr},  // EnablePositionCompare
+      {0x200085, nullptr},  // DisablePositionCompare
+      {0x200086, nullptr},  // SetPositionCompareReferencePosition
+      {0x200090, nullptr},  // SetPositionMarkerParameter
+      {0x200091, nullptr},  // GetPositionMarkerParameter
+      {0x200092, nullptr},  // ActivatePositionMarker
+      {0x200093, nullptr},  // DeactivatePositionMarker
+      {0x200094, nullptr},  // ReadPositionMarkerCounter
+      {0x200095, nullptr},  // ReadPositionMarkerCapturedPosition
+      {0x200096, nullptr},  // ResetPositionMarkerCounter
+      {0x200100, nullptr},  // GetCurrentIs
+      {0x200101, nullptr},  // GetMovementState
+      {0x200102, nullptr},  // GetPositionIs
+      {0x200103, nullptr},  // GetVelocityIs
+      {0x200110, nullptr},  // GetPositionMust
+      {0x200111, nullptr},  // SetPositionMust
+      {0x200112, nullptr},  // ActivateAnalogPositionSetpoint
+      {0x200113, nullptr},  // DeactivateAnalogPositionSetpoint
+      {0x200114, nullptr},  // EnableAnalogPositionSetpoint
+      {0x200115, nullptr},  // DisableAnalogPositionSetpoint
+      {0x200120, nullptr},  // GetPositionProfile
+      {0x200121, nullptr},  // GetTargetPosition
+      {0x200122, nullptr},  // HaltPositionMovement
+      {0x200123, nullptr},  // MoveToPosition
+      {0x200124, nullptr},  // SetPositionProfile
+      {0x200125, nullptr},  // EnablePositionWindow
+      {0x200126, nullptr},  // DisablePositionWindow
+      {0x200130, nullptr},  // GetTargetVelocity
+      {0x200131, nullptr},  // GetVelocityProfile
+      {0x200132, nullptr},  // HaltVelocityMovement
+      {0x200133, nullptr},  // MoveWithVelocity
+      {0x200134, nullptr},  // SetVelocityProfile
+      {0x200135, nullptr},  // EnableVelocityWindow
+      {0x200136, nullptr},  // DisableVelocityWindow
+      {0x200140, nullptr},  // SetIpmBufferParameter
+      {0x200141, nullptr},  // GetIpmBufferParameter
+      {0x200142, nullptr},  // ClearIpmBuffer
+      {0x200143, nullptr},  // GetFreeIpmBufferSize
+      {0x200144, nullptr},  // AddPvtValueToIpmBuffer
+      {0x200145, nullptr},  // StartIpmTrajectory
+      {0x200146, nullptr},  // StopIpmTrajectory
+      {0x200147, nullptr},  // GetIpmStatus
+      {0x200150, nullptr},  // SetMasterEncoderParameter
+      {0x200151, nullptr},  // GetMasterEncoderParameter
+      {0x200160, nullptr},  // SetStepDirectionParameter
+      {0x200161, nullptr},  // GetStepDirectionParameter
+      {0x200170, nullptr},  // ClearFault
+      {0x200171, nullptr},  // GetDisableState
+      {0x200172, nullptr},  // GetEnableState
+      {0x200173, nullptr},  // GetFaultState
+      {0x200174, nullptr},  // GetOperationMode
+      {0x200175, nullptr},  // GetQuickStopState
+      {0x200176, nullptr},  // SetDisableState
+      {0x200177, nullptr},  // SetEnableState
+      {0x200178, nullptr},  // SetOperationMode
+      {0x200179, nullptr},  // SetQuickStopState
+      {0x200200, nullptr},  // GetVelocityMust
+      {0x200201, nullptr},  // SetVelocityMust
+      {0x200202, nullptr},  // ActivateAnalogVelocitySetpoint
+      {0x200203, nullptr},  // DeactivateAnalogVelocitySetpoint
+      {0x200204, nullptr},  // EnableAnalogVelocitySetpoint
+      {0x200205, nullptr},  // DisableAnalogVelocitySetpoint
+      {0x200220, &Self::GetBaseSectorVersion},
+      {0x200221, &Self::GetSerialNumber},
+  };
+  return kTable;
+}
+
+bool CGatewayDrive3ToLirak3::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
+                                            std::int32_t transactionHandle) {
+  auto* manager = static_cast<CDeviceCommandSetManager*>(target);
+  if (command != nullptr && static_cast<std::int32_t>(command->GetLayerCode()) != m_nLayerCode) return false;
+  if (manager != nullptr && manager->GetLayerCode() != m_nTargetLayerCode) return false;
+  if (command == nullptr) return false;
+
+  const std::span<const Dispatch> table = DispatchTable();
+  const auto row = std::lower_bound(table.begin(), table.end(), command->GetCommandId(),
+                                    [](const Dispatch& entry, std::uint32_t id) { return entry.id < id; });
+  const Handler handler = (row != table.end() && row->id == command->GetCommandId()) ? row->handler : nullptr;
+
+  if (!Lock()) return false;
+  CopyLayerParameters(command);
+  const DWORD deviceHandle = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(argument));
+  const bool result = handler != nullptr && (this->*handler)(command, manager, deviceHandle, transactionHandle);
+  Unlock();
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::OverEtherCatCoe(CDeviceCommandSetManager* manager, DWORD deviceHandle) {
+  CStdStr<WCHAR> name;
+  if (manager == nullptr || !manager->DCS_GetProtocolStackName(deviceHandle, &name, nullptr)) return false;
+  return name.size() == 12 && name == CStdStr<WCHAR>(kEtherCatCoe);
+}
+
+// ---- device services ----
+
+bool CGatewayDrive3ToLirak3::ResetDevice(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                         std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const bool wait = BoolParameter(*command, 0);
+  const bool result = CGatewayVCStoLirak3::ResetDevice({manager, deviceHandle, transactionHandle, 0}, wait, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::ClearDeviceErrors(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                               DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const bool result = WriteObject16({manager, deviceHandle, transactionHandle, 0}, 0x6040, 0, 0x0080, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::GetNbOfDeviceErrors(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  BYTE count = 0;
+  const bool result = ReadObject8({manager, deviceHandle, transactionHandle, 0}, 0x2F03, 0, &count, &error);
+  command->SetStatus(result, &error);
+  Return<BYTE>(*command, 0, result ? count : 0);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::GetDeviceErrorCode(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  DWORD code = 0;
+  const BYTE number = Parameter<BYTE>(*command, 0);
+  const bool result = ReadObject32({manager, deviceHandle, transactionHandle, 0}, 0x2F04, number, &code, &error);
+  command->SetStatus(result, &error);
+  Return<DWORD>(*command, 0, result ? code : 0);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::GotoSafeState(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                           std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const bool result = SetDisableState({manager, deviceHandle, transactionHandle, 0}, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::WaitForDeviceRestart(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                  DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const bool result = WaitForReboot({manager, deviceHandle, transactionHandle, 0}, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::GetVersion(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                        std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const Address address{manager, deviceHandle, transactionHandle, 0};
+  // Hardware, software, application number, application version: sub-indices 2, 1, 3, 4 in that order.
+  constexpr BYTE kOrder[] = {2, 1, 3, 4};
+  std::array<WORD, 4> words{};
+  bool result = true;
+  for (std::size_t i = 0; i < words.size() && result; ++i) {
+    WORD value = 0;
+    result = ReadObject16(address, kVersionObject, kOrder[i], &value, &error);
+    if (result) words[i] = value;
+  }
+  command->SetStatus(result, &error);
+  for (std::uint32_t i = 0; i < words.size(); ++i) Return<WORD>(*command, i, words[i]);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::ReadWord(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                      std::int32_t transactionHandle, WORD index, BYTE subIndex) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  WORD value = 0;
+  const bool result = ReadObject16({manager, deviceHandle, transactionHandle, 0}, index, subIndex, &value, &error);
+  command->SetStatus(result, &error);
+  Return<WORD>(*command, 0, result ? value : 0);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::GetDeviceType(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                           std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  DWORD type = 0;
+  const bool result = ReadObject32({manager, deviceHandle, transactionHandle, 0}, 0x1000, 0, &type, &error);
+  command->SetStatus(result, &error);
+  Return<DWORD>(*command, 0, result ? type : 0);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::Store(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                   std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const bool result = manager != nullptr && StoreParameters({manager, deviceHandle, transactionHandle, 0}, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::Restore(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                     std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const bool result =
+      manager != nullptr && RestoreDefaultParameters({manager, deviceHandle, transactionHandle, 0}, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::RestoreFactory(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                            DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const bool result =
+      manager != nullptr && RestoreFactoryDefaultParameters({manager, deviceHandle, transactionHandle, 0}, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::GetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                       std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const WORD index = Parameter<WORD>(*command, 0);
+  const BYTE subIndex = Parameter<BYTE>(*command, 1);
+  const DWORD count = Parameter<DWORD>(*command, 2);
+  // A count beyond any object of the family is a damaged or hostile command: refused before anything
+  // is allocated or sent.
+  std::vector<BYTE> buffer;
+  bool result = count <= kMaxValueLength;
+  if (result) {
+    try {
+      buffer.assign(count, 0);
+    } catch (const std::bad_alloc&) {
+      result = false;
+    }
+  }
+  DWORD read = 0;
+  if (!result) {
+    Fail(&error, kErrorBadParameter);
+  } else {
+    result = ReadObjectData({manager, deviceHandle, transactionHandle, 0}, index, subIndex, buffer.data(), count, &read,
+                            &error);
+  }
+  command->SetStatus(result, &error);
+  command->SetReturnParameterData(0, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+  Return<DWORD>(*command, 1, read);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::SetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                       std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const WORD index = Parameter<WORD>(*command, 0);
+  const BYTE subIndex = Parameter<BYTE>(*command, 1);
+  const DWORD count = Parameter<DWORD>(*command, 3);
+  std::vector<BYTE> buffer;
+  bool result = count <= kMaxValueLength;
+  if (result) {
+    try {
+      buffer.assign(count, 0);
+      const std::vector<BYTE> data = Octets(*command, 2, count);
+      std::copy(data.begin(), data.end(), buffer.begin());
+    } catch (const std::bad_alloc&) {
+      result = false;
+    }
+  }
+  DWORD written = 0;
+  if (!result) {
+    Fail(&error, kErrorBadParameter);
+  } else {
+    result = WriteObject(buffer.data(), {manager, deviceHandle, transactionHandle, 0}, index, subIndex, count, &written,
+                         &error);
+  }
+  command->SetStatus(result, &error);
+  Return<DWORD>(*command, 0, written);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::GetBaseSectorVersion(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                  DWORD deviceHandle, std::int32_t transactionHandle) {
+  return ReadWord(command, manager, deviceHandle, transactionHandle, kVersionObject, 5);
+}
+
+bool CGatewayDrive3ToLirak3::GetSerialNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                             DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  std::uint64_t serial = 0;
+  const bool result = ReadObject2004({manager, deviceHandle, transactionHandle, 0}, &serial, &error);
+  command->SetStatus(result, &error);
+  Return<std::uint64_t>(*command, 0, result ? serial : 0);
+  return result;
+}
+
+// ---- identification ----
+
+bool CGatewayDrive3ToLirak3::ReadIdentity(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                          std::int32_t transactionHandle, BYTE subIndex, DWORD siiWord) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const Address address{manager, deviceHandle, transactionHandle, 0};
+  DWORD value = 0;
+  bool result = false;
+  if (OverEtherCatCoe(manager, deviceHandle)) {
+    std::array<BYTE, 4> bytes{};
+    result = ReadSii(address, siiWord, bytes.data(), 4, &error);
+    if (result) value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<DWORD>(bytes[3]) << 24);
+  } else {
+    result = ReadObject32(address, kIdentityObject, subIndex, &value, &error);
+  }
+  command->SetStatus(result, &error);
+  Return<DWORD>(*command, 0, result ? value : 0);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::ReadVendorId(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                          std::int32_t transactionHandle) {
+  return ReadIdentity(command, manager, deviceHandle, transactionHandle, 1, 8);
+}
+
+bool CGatewayDrive3ToLirak3::ReadProductCode(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                             DWORD deviceHandle, std::int32_t transactionHandle) {
+  return ReadIdentity(command, manager, deviceHandle, transactionHandle, 2, 10);
+}
+
+bool CGatewayDrive3ToLirak3::ReadRevisionNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                DWORD deviceHandle, std::int32_t transactionHandle) {
+  return ReadIdentity(command, manager, deviceHandle, transactionHandle, 3, 12);
+}
+
+bool CGatewayDrive3ToLirak3::ReadSerialNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                              DWORD deviceHandle, std::int32_t transactionHandle) {
+  return ReadIdentity(command, manager, deviceHandle, transactionHandle, 4, 14);
+}
+
+bool CGatewayDrive3ToLirak3::ReadDeviceType(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                            DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  if (OverEtherCatCoe(manager, deviceHandle)) {
+    // The SII holds no device type: refused without touching the device.
+    CErrorInfo none;
+    command->SetStatus(false, &none);
+    Return<DWORD>(*command, 0, 0);
+    return false;
+  }
+  return GetDeviceType(command, manager, deviceHandle, transactionHandle);
+}
+
+bool CGatewayDrive3ToLirak3::ReadDeviceName(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                            DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const Address address{manager, deviceHandle, transactionHandle, 0};
+  CStdStr<WCHAR> name;
+  const bool result = OverEtherCatCoe(manager, deviceHandle) ? ReadSiiFirstString(address, &name, &error)
+                                                             : ReadObject1008Text(address, &name, &error);
+  command->SetStatus(result, &error);
+  if (!result) name.clear();
+  command->SetReturnParameterData(0, name.data(), static_cast<std::uint32_t>(name.size() * sizeof(WCHAR)));
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::ReadStationAddress(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  std::array<BYTE, 2> bytes{};
+  WORD read = 0;
+  const bool result =
+      DCS_ReadRegister({manager, deviceHandle, transactionHandle, 0}, kStationAddress, 2, bytes.data(), &read, &error);
+  command->SetStatus(result, &error);
+  command->SetParameterData(0, bytes.data(), 2);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::WriteStationAddress(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const WORD station = Parameter<WORD>(*command, 0);
+  const std::array<BYTE, 2> bytes{static_cast<BYTE>(station), static_cast<BYTE>(station >> 8)};
+  WORD written = 0;
+  const bool result = DCS_WriteRegister({manager, deviceHandle, transactionHandle, 0}, kStationAddress, 2, bytes.data(),
+                                        &written, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+// ---- EtherCAT slave services ----
+
+bool CGatewayDrive3ToLirak3::ReadRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                          std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const WORD address = Parameter<WORD>(*command, 0);
+  const WORD length = Parameter<WORD>(*command, 1);
+  std::vector<BYTE> buffer(length, 0);
+  WORD read = 0;
+  const bool result = DCS_ReadRegister({manager, deviceHandle, transactionHandle, 0}, address, length,
+                                       buffer.empty() ? nullptr : buffer.data(), &read, &error);
+  command->SetStatus(result, &error);
+  Return<WORD>(*command, 0, read);
+  command->SetReturnParameterData(1, buffer.data(), length);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::WriteRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                           std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const WORD address = Parameter<WORD>(*command, 0);
+  const WORD length = Parameter<WORD>(*command, 1);
+  // Data shorter than the length is padded with zeros.
+  std::vector<BYTE> buffer(length, 0);
+  const std::vector<BYTE> data = Octets(*command, 2, length);
+  std::copy(data.begin(), data.end(), buffer.begin());
+  WORD written = 0;
+  const bool result = DCS_WriteRegister({manager, deviceHandle, transactionHandle, 0}, address, length,
+                                        buffer.empty() ? nullptr : buffer.data(), &written, &error);
+  command->SetStatus(result, &error);
+  Return<WORD>(*command, 0, written);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::ChangeEsmState(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                            DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const bool result =
+      DCS_ChangeEsmState({manager, deviceHandle, transactionHandle, 0}, Parameter<WORD>(*command, 0), &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                            DWORD deviceHandle, std::int32_t transactionHandle, WORD registerAddress) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  std::array<BYTE, 2> bytes{};
+  WORD read = 0;
+  DCS_ReadRegister({manager, deviceHandle, transactionHandle, 0}, registerAddress, 2, bytes.data(), &read, nullptr);
+  // Anything but the two bytes of the register is a failure of this gateway's own.
+  const bool result = read == 2;
+  if (!result) {
+    error.Reset();
+    Fail(&error, kErrorInternal);
+  }
+  command->SetStatus(result, &error);
+  Return<WORD>(*command, 0, result ? static_cast<WORD>(bytes[0] | (bytes[1] << 8)) : 0);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::ReadAlStatus(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                          std::int32_t transactionHandle) {
+  return ReadAlRegister(command, manager, deviceHandle, transactionHandle, kAlStatus);
+}
+
+bool CGatewayDrive3ToLirak3::ReadAlStatusCode(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                              DWORD deviceHandle, std::int32_t transactionHandle) {
+  return ReadAlRegister(command, manager, deviceHandle, transactionHandle, kAlStatusCode);
+}
+
+bool CGatewayDrive3ToLirak3::ReadVersionWord(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                             DWORD deviceHandle, std::int32_t transactionHandle, BYTE subIndex,
+                                             DWORD siiWord) {
+  if (command == nullptr || manager == nullptr) return false;
+  if (!OverEtherCatCoe(manager, deviceHandle)) {
+    return ReadWord(command, manager, deviceHandle, transactionHandle, kVersionObject, subIndex);
+  }
+  CErrorInfo error;
+  std::array<BYTE, 2> bytes{};
+  const bool result = ReadSii({manager, deviceHandle, transactionHandle, 0}, siiWord, bytes.data(), 2, &error);
+  command->SetStatus(result, &error);
+  Return<WORD>(*command, 0, result ? static_cast<WORD>(bytes[0] | (bytes[1] << 8)) : 0);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::ReadSoftwareVersion(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
+  return ReadVersionWord(command, manager, deviceHandle, transactionHandle, 1, 13);
+}
+
+bool CGatewayDrive3ToLirak3::ReadHardwareVersion(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
+  return ReadVersionWord(command, manager, deviceHandle, transactionHandle, 2, 11);
+}
+
+bool CGatewayDrive3ToLirak3::ReadApplicationNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                   DWORD deviceHandle, std::int32_t transactionHandle) {
+  return ReadVersionWord(command, manager, deviceHandle, transactionHandle, 3, 10);
+}
+
+bool CGatewayDrive3ToLirak3::ReadApplicationVersion(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                    DWORD deviceHandle, std::int32_t transactionHandle) {
+  return ReadVersionWord(command, manager, deviceHandle, transactionHandle, 4, 12);
+}

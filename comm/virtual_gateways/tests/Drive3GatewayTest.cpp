@@ -1,0 +1,374 @@
+// The DRIVE 3 gateway on the real road: device command set manager, Lirak3 device gateway, serial V2
+// stack, a pseudo-terminal and a Lirak3 controller. Dispatch and its refusals, the gateway lock across
+// threads, clones, and the device services end to end.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <set>
+#include <vector>
+
+#include "comm/device_gateways/DeviceGateways.h"
+#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/drivers/ZubRs232Hndl.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/ParameterInfo.h"
+#include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "testing/lirak3_controller/Lirak3Controller.h"
+#include "testing/support/PtyPair.h"
+#include "testing/support/WideText.h"
+
+using namespace korvel::comm;
+using korvel::testing::Bytes;
+using korvel::testing::Lirak3Controller;
+using korvel::testing::V2Message;
+
+namespace {
+
+struct Param {
+  const char16_t* name;
+  std::uint32_t type;
+};
+
+// A virtual command built by id, with its parameters and return parameters in position order.
+std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, std::initializer_list<Param> parameters,
+                                          std::initializer_list<Param> returns, std::uint32_t layer = 4) {
+  auto command = std::make_unique<CCommand_VCS>();
+  command->SetCommand(u"Command", layer, id);
+  std::uint32_t i = 0;
+  for (const Param& p : parameters) command->AddParameter(i++, p.name, p.type);
+  i = 0;
+  for (const Param& p : returns) command->AddReturnParameter(i++, p.name, p.type);
+  return command;
+}
+
+template <class T>
+void SetParam(CCommandRoot& command, std::uint32_t index, T value) {
+  command.SetParameterData(index, &value, sizeof(T));
+}
+
+Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
+  Bytes bytes(command.GetReturnParameterLength(index));
+  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
+  return bytes;
+}
+
+std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
+  const Bytes bytes = ReturnBytes(command, index);
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
+  return value;
+}
+
+class Drive3Gateway : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallDeviceGateways();
+    ASSERT_TRUE(pty_.Ok());
+    path_ = korvel::testing::Wide(pty_.TerminalPath());
+    CZubRs232Hndl::AddPortName(path_);
+    peer_.SetResponder([this](const V2Message& request) {
+      if (hold_) hold_(request);
+      return controller_.Answer(request);
+    });
+    peer_.Start(pty_.Master());
+    ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK3", u"KORVEL SERIAL V2", u"RS232", nullptr));
+    CErrorInfo error;
+    handle_ = manager_.DCS_OpenDevice(u"LIRAK3", u"KORVEL SERIAL V2", u"RS232", path_, &error);
+    ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
+  }
+  void TearDown() override {
+    manager_.DCS_CloseAllDevices(nullptr);
+    peer_.Stop();
+    CZubRs232Hndl::RemovePortName(path_);
+  }
+  bool Run(CGatewayDrive3ToLirak3& gateway, CCommandRoot& command) {
+    return gateway.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
+  }
+  bool Run(CCommandRoot& command) { return Run(gateway_, command); }
+  std::size_t RequestCount() const { return peer_.Requests().size(); }
+
+  korvel::testing::PtyPair pty_{true};
+  Lirak3Controller controller_;
+  std::function<void(const V2Message&)> hold_;
+  korvel::testing::V2StreamPeer peer_;
+  CStdStr<WCHAR> path_;
+  CDeviceCommandSetManager manager_;
+  DWORD handle_ = 0;
+  CGatewayDrive3ToLirak3 gateway_;
+};
+
+TEST(Drive3Dispatch, TableHoldsEveryIdOnceInOrder) {
+  const auto table = CGatewayDrive3ToLirak3::DispatchTable();
+  EXPECT_EQ(table.size(), 170u);
+  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].id, table[i].id) << std::hex << table[i].id;
+  // Store and restore share one implementation under their two ids each.
+  const auto handler = [&](std::uint32_t id) {
+    for (const auto& row : table)
+      if (row.id == id) return row.handler;
+    return CGatewayDrive3ToLirak3::Handler{};
+  };
+  EXPECT_EQ(handler(0x30), handler(0x10004));
+  EXPECT_EQ(handler(0x31), handler(0x10003));
+  EXPECT_EQ(handler(0x32), handler(0x10005));
+  EXPECT_EQ(handler(0x200065), nullptr);
+  EXPECT_EQ(handler(0x20021), nullptr);
+}
+
+TEST_F(Drive3Gateway, RefusalsLeaveTheCommandAndTheLockAlone) {
+  // Ids outside the table, and those whose implementation is not carried yet, change nothing.
+  for (const std::uint32_t id : {0x200065u, 0x20021u, 0x200001u, 0x40011u}) {
+    SCOPED_TRACE(id);
+    auto command = MakeCommand(id, {}, {{u"value", kTypeUInt16}});
+    const std::size_t before = RequestCount();
+    EXPECT_FALSE(Run(*command));
+    EXPECT_EQ(command->GetStatus(), 0);
+    EXPECT_EQ(RequestCount(), before);
+  }
+
+  // A wrong layer is refused without the lock: the calls return while another thread holds it.
+  std::promise<void> locked, release;
+  auto holder = std::async(std::launch::async, [&] {
+    gateway_.Lock();
+    locked.set_value();
+    release.get_future().wait();
+    gateway_.Unlock();
+  });
+  locked.get_future().wait();
+  auto deviceLayer = MakeCommand(0x22, {}, {{u"deviceType", kTypeUInt32}}, 3);
+  EXPECT_FALSE(Run(*deviceLayer));
+  EXPECT_EQ(deviceLayer->GetStatus(), 0);
+  CLayerManagerBase protocolLayer(2);
+  auto command = MakeCommand(0x22, {}, {{u"deviceType", kTypeUInt32}});
+  EXPECT_FALSE(gateway_.ExecuteCommand(command.get(), &protocolLayer, nullptr, 0));
+  EXPECT_FALSE(gateway_.ExecuteCommand(nullptr, &manager_, nullptr, 0));
+  EXPECT_EQ(command->GetStatus(), 0);
+  release.set_value();
+  holder.get();
+}
+
+TEST_F(Drive3Gateway, OneCommandAtATime) {
+  // The first command is held inside its device read; a second thread's command waits for it.
+  std::promise<void> inside, release;
+  auto releaseFuture = release.get_future().share();
+  bool first = true;
+  hold_ = [&](const V2Message&) {
+    if (first) {
+      first = false;
+      inside.set_value();
+      releaseFuture.wait();
+    }
+  };
+  controller_.Set(0x1000, 0, {0x92, 0x01, 0x02, 0x00});
+  auto a = MakeCommand(0x22, {}, {{u"deviceType", kTypeUInt32}});
+  auto b = MakeCommand(0x22, {}, {{u"deviceType", kTypeUInt32}});
+  auto one = std::async(std::launch::async, [&] { return Run(*a); });
+  inside.get_future().wait();
+  std::atomic<bool> secondDone{false};
+  auto two = std::async(std::launch::async, [&] {
+    const bool ok = Run(*b);
+    secondDone = true;
+    return ok;
+  });
+  // The second thread cannot get past the lock while the first holds it.
+  EXPECT_EQ(two.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  EXPECT_FALSE(secondDone);
+  release.set_value();
+  EXPECT_TRUE(one.get());
+  EXPECT_TRUE(two.get());
+  EXPECT_EQ(ReturnNumber(*b, 0), 0x00020192u);
+}
+
+TEST_F(Drive3Gateway, CloneCarriesSettingsAndItsOwnProducer) {
+  gateway_.InitParameterSet();
+  const WORD axis = 3;
+  ASSERT_TRUE(gateway_.AddParameter(u"AxisId", &axis, 2, kTypeUInt16));
+  ASSERT_TRUE(gateway_.SetParameterData(u"AxisId", &axis, 2, nullptr));
+  std::unique_ptr<CGateway> clone(gateway_.Clone());
+  ASSERT_NE(clone, nullptr);
+  WORD copied = 0;
+  ASSERT_TRUE(clone->GetParameterData(u"AxisId", &copied, 2, nullptr));
+  EXPECT_EQ(copied, 3);
+  ASSERT_NE(clone->GetErrorHandling(), nullptr);
+  ASSERT_NE(clone->GetErrorHandling()->GetProducer(), nullptr);
+  EXPECT_NE(clone->GetErrorHandling(), gateway_.GetErrorHandling());
+  EXPECT_EQ(clone->GetErrorHandling()->GetProducer()->GetClassName(), CStdStr<WCHAR>(u"GatewayDrive3ToLirak3"));
+  EXPECT_EQ(clone->GetErrorHandling()->GetProducer()->GetLayerCode(), 4);
+
+  // The clone works on its own: it reads the controller, and the producer names its own errors.
+  auto command = MakeCommand(
+      0x10001, {{u"objectIndex", kTypeUInt16}, {u"objectSubIndex", kTypeUInt8}, {u"nbOfBytesToRead", kTypeUInt32}},
+      {{u"data", kTypeOctets}, {u"nbOfBytesRead", kTypeUInt32}});
+  SetParam<WORD>(*command, 0, 0x2010);
+  SetParam<BYTE>(*command, 1, 0);
+  SetParam<DWORD>(*command, 2, 0xFFFFFFF0u);
+  const std::size_t before = RequestCount();
+  EXPECT_FALSE(clone->ExecuteCommand(command.get(), &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0));
+  EXPECT_EQ(RequestCount(), before) << "no device access for a hostile count";
+  CErrorInfo error;
+  command->GetErrorInfo(&error);
+  EXPECT_EQ(command->GetStatus(), 2);
+  EXPECT_EQ(error.GetErrorCode(), kErrorBadParameter);
+  ASSERT_NE(error.GetProducer(), nullptr);
+  EXPECT_EQ(error.GetProducer()->GetClassName(), CStdStr<WCHAR>(u"GatewayDrive3ToLirak3"));
+}
+
+TEST_F(Drive3Gateway, ObjectAccessThroughCommands) {
+  controller_.Set(0x2010, 0, {1, 2, 3, 4, 5, 6});
+  auto get = MakeCommand(
+      0x10001, {{u"objectIndex", kTypeUInt16}, {u"objectSubIndex", kTypeUInt8}, {u"nbOfBytesToRead", kTypeUInt32}},
+      {{u"data", kTypeOctets}, {u"nbOfBytesRead", kTypeUInt32}});
+  SetParam<WORD>(*get, 0, 0x2010);
+  SetParam<BYTE>(*get, 1, 0);
+  SetParam<DWORD>(*get, 2, 10);
+  ASSERT_TRUE(Run(*get));
+  EXPECT_EQ(get->GetStatus(), 1);
+  EXPECT_EQ(ReturnBytes(*get, 0), (Bytes{1, 2, 3, 4, 5, 6, 0, 0, 0, 0}));
+  EXPECT_EQ(ReturnNumber(*get, 1), 6u);
+
+  // A write takes its count from parameter 3 and pads short data with zeros.
+  controller_.Set(0x2011, 0, Bytes(8, 0xFF));
+  auto set = MakeCommand(0x10002,
+                         {{u"objectIndex", kTypeUInt16},
+                          {u"objectSubIndex", kTypeUInt8},
+                          {u"data", kTypeOctets},
+                          {u"nbOfBytesToWrite", kTypeUInt32}},
+                         {{u"nbOfBytesWritten", kTypeUInt32}});
+  SetParam<WORD>(*set, 0, 0x2011);
+  SetParam<BYTE>(*set, 1, 0);
+  const Bytes data{9, 8, 7};
+  set->SetParameterData(2, data.data(), 3);
+  SetParam<DWORD>(*set, 3, 8);
+  ASSERT_TRUE(Run(*set));
+  EXPECT_EQ(ReturnNumber(*set, 0), 8u);
+  EXPECT_EQ(*controller_.Get(0x2011, 0), (Bytes{9, 8, 7, 0, 0, 0, 0, 0}));
+
+  SetParam<DWORD>(*set, 3, kMaxValueLength + 1);
+  const std::size_t before = RequestCount();
+  EXPECT_FALSE(Run(*set));
+  EXPECT_EQ(RequestCount(), before);
+  EXPECT_EQ(ReturnNumber(*set, 0), 0u);
+}
+
+TEST_F(Drive3Gateway, VersionStopsAtTheFirstFailedRead) {
+  controller_.Set(0x2003, 2, {0x34, 0x12});
+  auto version = MakeCommand(0x21, {},
+                             {{u"hardwareVersion", kTypeUInt16},
+                              {u"softwareVersion", kTypeUInt16},
+                              {u"applicationNumber", kTypeUInt16},
+                              {u"applicationVersion", kTypeUInt16}});
+  EXPECT_FALSE(Run(*version));
+  EXPECT_EQ(version->GetStatus(), 2);
+  EXPECT_EQ(ReturnNumber(*version, 0), 0x1234u);
+  for (std::uint32_t i = 1; i < 4; ++i) EXPECT_EQ(ReturnNumber(*version, i), 0u) << i;
+
+  for (BYTE sub = 1; sub <= 4; ++sub) controller_.Set(0x2003, sub, {sub, 0});
+  ASSERT_TRUE(Run(*version));
+  EXPECT_EQ((std::vector<std::uint64_t>{ReturnNumber(*version, 0), ReturnNumber(*version, 1), ReturnNumber(*version, 2),
+                                        ReturnNumber(*version, 3)}),
+            (std::vector<std::uint64_t>{2, 1, 3, 4}));
+
+  // The version words outside EtherCAT come from the same object.
+  const struct {
+    std::uint32_t id;
+    std::uint64_t value;
+  } words[] = {{0x40021, 1}, {0x40022, 2}, {0x40023, 3}, {0x40024, 4}};
+  for (const auto& word : words) {
+    auto command = MakeCommand(word.id, {}, {{u"value", kTypeUInt16}});
+    ASSERT_TRUE(Run(*command)) << std::hex << word.id;
+    EXPECT_EQ(ReturnNumber(*command, 0), word.value);
+  }
+}
+
+TEST_F(Drive3Gateway, DeviceErrorsAndIdentification) {
+  controller_.Set(0x2F03, 0, {2});
+  controller_.Set(0x2F04, 2, {0x10, 0x32, 0, 0});
+  controller_.Set(0x1018, 1, {0xFB, 0, 0, 0});
+  controller_.Set(0x1018, 3, {1, 0, 2, 0});
+  controller_.Set(0x1008, 0, {'L', '3', ' ', '5', '0', 0});
+  controller_.Set(0x2004, 0, {1, 2, 3, 4, 5, 6, 7, 8});
+
+  auto count = MakeCommand(0x12, {}, {{u"nbOfDeviceError", kTypeUInt8}});
+  auto clear = MakeCommand(0x11, {}, {});
+  ASSERT_TRUE(Run(*count));
+  EXPECT_EQ(ReturnNumber(*count, 0), 2u);
+  ASSERT_TRUE(Run(*clear));
+  EXPECT_EQ(*controller_.Get(0x6040, 0), (Bytes{0x80, 0}));
+  ASSERT_TRUE(Run(*count));
+  EXPECT_EQ(ReturnNumber(*count, 0), 2u) << "clearing the errors leaves the history";
+
+  auto code = MakeCommand(0x13, {{u"errorNumber", kTypeUInt8}}, {{u"deviceErrorCode", kTypeUInt32}});
+  SetParam<BYTE>(*code, 0, 2);
+  ASSERT_TRUE(Run(*code));
+  EXPECT_EQ(ReturnNumber(*code, 0), 0x3210u);
+
+  const struct {
+    std::uint32_t id;
+    std::uint64_t value;
+  } identity[] = {{0x30001, 0xFB}, {0x30005, 0x00020001}, {0x200221, 0x0807060504030201ull}};
+  for (const auto& row : identity) {
+    auto command = MakeCommand(row.id, {}, {{u"value", row.id == 0x200221 ? kTypeUInt64 : kTypeUInt32}});
+    ASSERT_TRUE(Run(*command)) << std::hex << row.id;
+    EXPECT_EQ(ReturnNumber(*command, 0), row.value);
+  }
+  auto name = MakeCommand(0x30003, {}, {{u"deviceName", kTypeText}});
+  ASSERT_TRUE(Run(*name));
+  const Bytes text = ReturnBytes(*name, 0);
+  EXPECT_EQ(CStdStr<WCHAR>(reinterpret_cast<const WCHAR*>(text.data()), text.size() / 2), CStdStr<WCHAR>(u"L3 50"));
+
+  // An object the controller lacks fails the scan read with the device's error.
+  auto product = MakeCommand(0x30004, {}, {{u"productCode", kTypeUInt32}});
+  EXPECT_FALSE(Run(*product));
+  CErrorInfo error;
+  product->GetErrorInfo(&error);
+  EXPECT_EQ(error.GetErrorCode(), 0x06020000u);
+}
+
+TEST_F(Drive3Gateway, ResetWaitsOnlyWhenAskedAndFailsWhenTheDeviceStaysAway) {
+  const struct {
+    const char* what;
+    std::size_t silence;
+    bool wait;
+    bool ok;
+  } rows[] = {
+      {"drops off, no wait", SIZE_MAX, false, true},
+      {"comes back", 2, true, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    controller_.SetSilenceAfterReset(row.silence);
+    auto reset = MakeCommand(0x10, {{u"waitForReboot", kTypeBool}}, {});
+    SetParam<DWORD>(*reset, 0, row.wait ? 1 : 0);
+    EXPECT_EQ(Run(*reset), row.ok);
+    EXPECT_EQ(reset->GetStatus(), row.ok ? 1 : 2);
+    controller_.SetSilenceAfterReset(0);
+  }
+}
+
+TEST_F(Drive3Gateway, StoreAndRestoreUnderBothIds) {
+  const struct {
+    std::uint32_t id;
+    WORD index;
+    BYTE subIndex;
+    Bytes signature;
+  } rows[] = {
+      {0x30, 0x2F10, 1, {'s', 'a', 'v', 'e'}}, {0x10004, 0x2F10, 1, {'s', 'a', 'v', 'e'}},
+      {0x31, 0x2F11, 1, {'l', 'o', 'a', 'd'}}, {0x10003, 0x2F11, 1, {'l', 'o', 'a', 'd'}},
+      {0x32, 0x2F11, 4, {'l', 'o', 'a', 'd'}}, {0x10005, 0x2F11, 4, {'l', 'o', 'a', 'd'}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.id);
+    controller_.Set(row.index, row.subIndex, {0, 0, 0, 0});
+    auto command = MakeCommand(row.id, {}, {});
+    ASSERT_TRUE(Run(*command));
+    EXPECT_EQ(*controller_.Get(row.index, row.subIndex), row.signature);
+    // Without a manager: failed, no error code, nothing sent.
+    auto alone = MakeCommand(row.id, {}, {});
+    EXPECT_FALSE(gateway_.ExecuteCommand(alone.get(), nullptr, nullptr, 0));
+    EXPECT_EQ(alone->GetStatus(), 2);
+    CErrorInfo error;
+    alone->GetErrorInfo(&error);
+    EXPECT_EQ(error.GetErrorCode(), 0u);
+  }
+}
+
+}  // namespace
