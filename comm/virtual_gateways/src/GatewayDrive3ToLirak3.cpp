@@ -141,14 +141,14 @@ std::span<const CGatewayDrive3ToLirak3::Dispatch> CGatewayDrive3ToLirak3::Dispat
       {0x200013, nullptr},  // GetVelocityRegulatorFeedForward
       {0x200015, nullptr},  // SetCurrentRegulatorGain
       {0x200016, nullptr},  // GetCurrentRegulatorGain
-      {0x200020, nullptr},  // SetMaxFollowingError
-      {0x200021, nullptr},  // GetMaxFollowingError
-      {0x200022, nullptr},  // SetMaxProfileVelocity
-      {0x200023, nullptr},  // GetMaxProfileVelocity
-      {0x200024, nullptr},  // SetMaxAcceleration
-      {0x200025, nullptr},  // GetMaxAcceleration
-      {0x200028, nullptr},  // SetVelocityUnits
-      {0x200029, nullptr},  // GetVelocityUnits
+      {0x200020, &Self::SetMaxFollowingError},
+      {0x200021, &Self::GetMaxFollowingError},
+      {0x200022, &Self::SetMaxProfileVelocity},
+      {0x200023, &Self::GetMaxProfileVelocity},
+      {0x200024, &Self::SetMaxAcceleration},
+      {0x200025, &Self::GetMaxAcceleration},
+      {0x200028, &Self::SetVelocityUnits},
+      {0x200029, &Self::GetVelocityUnits},
       {0x200030, nullptr},  // GetMotorParameter
       {0x200031, nullptr},  // SetMotorParameter
       {0x200032, nullptr},  // SetMotorType
@@ -236,16 +236,16 @@ std::span<const CGatewayDrive3ToLirak3::Dispatch> CGatewayDrive3ToLirak3::Dispat
       {0x200151, nullptr},  // GetMasterEncoderParameter
       {0x200160, nullptr},  // SetStepDirectionParameter
       {0x200161, nullptr},  // GetStepDirectionParameter
-      {0x200170, nullptr},  // ClearFault
-      {0x200171, nullptr},  // GetDisableState
-      {0x200172, nullptr},  // GetEnableState
-      {0x200173, nullptr},  // GetFaultState
-      {0x200174, nullptr},  // GetOperationMode
-      {0x200175, nullptr},  // GetQuickStopState
-      {0x200176, nullptr},  // SetDisableState
-      {0x200177, nullptr},  // SetEnableState
-      {0x200178, nullptr},  // SetOperationMode
-      {0x200179, nullptr},  // SetQuickStopState
+      {0x200170, &Self::ClearFault},
+      {0x200171, &Self::GetDisableState},
+      {0x200172, &Self::GetEnableState},
+      {0x200173, &Self::GetFaultState},
+      {0x200174, &Self::GetOperationMode},
+      {0x200175, &Self::GetQuickStopState},
+      {0x200176, &Self::GotoSafeState},
+      {0x200177, &Self::SetEnableState},
+      {0x200178, &Self::SetOperationMode},
+      {0x200179, &Self::SetQuickStopState},
       {0x200200, nullptr},  // GetVelocityMust
       {0x200201, nullptr},  // SetVelocityMust
       {0x200202, nullptr},  // ActivateAnalogVelocitySetpoint
@@ -694,4 +694,190 @@ bool CGatewayDrive3ToLirak3::ReadApplicationNumber(CCommandRoot* command, CDevic
 bool CGatewayDrive3ToLirak3::ReadApplicationVersion(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                     DWORD deviceHandle, std::int32_t transactionHandle) {
   return ReadVersionWord(command, manager, deviceHandle, transactionHandle, 4, 12);
+}
+
+// ---- state machine, operation mode and motion limits ----
+
+namespace {
+
+constexpr WORD kControlword = 0x6040;
+constexpr WORD kShutdown = 0x0006;
+constexpr WORD kEnableOperation = 0x000F;
+constexpr WORD kEnableHalted = 0x010F;
+constexpr WORD kQuickStop = 0x0002;
+constexpr WORD kFaultReset = 0x0080;
+
+}  // namespace
+
+bool CGatewayDrive3ToLirak3::ClearFault(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                        std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const Address address{manager, deviceHandle, transactionHandle, 0};
+  // Unlike ClearDeviceErrors, the device's error history is emptied as well.
+  const bool result =
+      WriteObject16(address, kControlword, 0, kFaultReset, &error) && WriteObject8(address, 0x2F03, 0, 0, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::StateQuery(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                        std::int32_t transactionHandle, WORD mask, WORD wanted) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  WORD state = 0;
+  const bool result = ReadDeviceState({manager, deviceHandle, transactionHandle, 0}, &state, &error);
+  command->SetStatus(result, &error);
+  Return<DWORD>(*command, 0, result && (state & mask) == wanted ? 1 : 0);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::GetDisableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                             DWORD deviceHandle, std::int32_t transactionHandle) {
+  return StateQuery(command, manager, deviceHandle, transactionHandle, 0x4F, 0x40);
+}
+
+bool CGatewayDrive3ToLirak3::GetEnableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                            DWORD deviceHandle, std::int32_t transactionHandle) {
+  return StateQuery(command, manager, deviceHandle, transactionHandle, 0x6F, 0x27);
+}
+
+bool CGatewayDrive3ToLirak3::GetFaultState(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                           std::int32_t transactionHandle) {
+  return StateQuery(command, manager, deviceHandle, transactionHandle, 0x4F, 0x08);
+}
+
+bool CGatewayDrive3ToLirak3::GetQuickStopState(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                               DWORD deviceHandle, std::int32_t transactionHandle) {
+  return StateQuery(command, manager, deviceHandle, transactionHandle, 0x6F, 0x07);
+}
+
+bool CGatewayDrive3ToLirak3::GetOperationMode(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                              DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  BYTE mode = 0;
+  const bool result = ReadObject8({manager, deviceHandle, transactionHandle, 0}, 0x6061, 0, &mode, &error);
+  command->SetStatus(result, &error);
+  Return<BYTE>(*command, 0, result ? mode : 0);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::SetOperationMode(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                              DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const bool result =
+      WriteObject8({manager, deviceHandle, transactionHandle, 0}, 0x6060, 0, Parameter<BYTE>(*command, 0), &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::SetEnableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                            DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const Address address{manager, deviceHandle, transactionHandle, 0};
+  WORD state = 0;
+  bool result = ReadDeviceState(address, &state, &error);
+  const auto step = [&](WORD controlword, WORD wanted) {
+    result = result && WriteObject16(address, kControlword, 0, controlword, &error) &&
+             WaitForDeviceState(address, wanted, &error);
+  };
+  if (result) {
+    switch (state) {
+      case 0x27: break;
+      // From switch-on disabled through ready to switch on; the drive ends enabled with the halt bit set,
+      // standing until a motion command clears it.
+      case 0x40: step(kShutdown, 0x21); [[fallthrough]];
+      case 0x21: step(kEnableOperation, 0x27); [[fallthrough]];
+      case 0x07:
+      case 0x23: step(kEnableHalted, 0x27); break;
+      default: result = false;  // fault and the rest: no write, no error code
+    }
+  }
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::SetQuickStopState(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                               DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const Address address{manager, deviceHandle, transactionHandle, 0};
+  WORD state = 0;
+  bool result = ReadDeviceState(address, &state, &error);
+  if (result && (state & 0x27) == 0x27) result = WriteObject16(address, kControlword, 0, kQuickStop, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::Write32(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                     std::int32_t transactionHandle, WORD index) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const bool result =
+      WriteObject32({manager, deviceHandle, transactionHandle, 0}, index, 0, Parameter<DWORD>(*command, 0), &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::Read32(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                    std::int32_t transactionHandle, WORD index) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  DWORD value = 0;
+  const bool result = ReadObject32({manager, deviceHandle, transactionHandle, 0}, index, 0, &value, &error);
+  command->SetStatus(result, &error);
+  Return<DWORD>(*command, 0, result ? value : 0);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::SetMaxFollowingError(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
+                                                  std::int32_t t) {
+  return Write32(c, m, h, t, 0x6065);
+}
+bool CGatewayDrive3ToLirak3::GetMaxFollowingError(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
+                                                  std::int32_t t) {
+  return Read32(c, m, h, t, 0x6065);
+}
+bool CGatewayDrive3ToLirak3::SetMaxProfileVelocity(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
+                                                   std::int32_t t) {
+  return Write32(c, m, h, t, 0x607F);
+}
+bool CGatewayDrive3ToLirak3::GetMaxProfileVelocity(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
+                                                   std::int32_t t) {
+  return Read32(c, m, h, t, 0x607F);
+}
+bool CGatewayDrive3ToLirak3::SetMaxAcceleration(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h, std::int32_t t) {
+  return Write32(c, m, h, t, 0x60C5);
+}
+bool CGatewayDrive3ToLirak3::GetMaxAcceleration(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h, std::int32_t t) {
+  return Read32(c, m, h, t, 0x60C5);
+}
+
+bool CGatewayDrive3ToLirak3::SetVelocityUnits(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                              DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const Address address{manager, deviceHandle, transactionHandle, 0};
+  const bool result = WriteObject8(address, 0x608C, 0, Parameter<BYTE>(*command, 0), &error) &&
+                      WriteObject8(address, 0x608B, 0, Parameter<BYTE>(*command, 1), &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::GetVelocityUnits(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                              DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const Address address{manager, deviceHandle, transactionHandle, 0};
+  BYTE dimension = 0;
+  BYTE notation = 0;
+  const bool first = ReadObject8(address, 0x608C, 0, &dimension, &error);
+  const bool result = first && ReadObject8(address, 0x608B, 0, &notation, &error);
+  command->SetStatus(result, &error);
+  Return<BYTE>(*command, 0, first ? dimension : 0);
+  Return<BYTE>(*command, 1, result ? notation : 0);
+  return result;
 }

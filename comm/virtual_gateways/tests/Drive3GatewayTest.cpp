@@ -59,6 +59,14 @@ std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
   return value;
 }
 
+// Every look costs 500 ms, every sleep what it asks.
+class StepClock : public WaitClock {
+ public:
+  DWORD Now() override { return now += 500; }
+  void Sleep(DWORD milliseconds) override { now += milliseconds; }
+  DWORD now = 0;
+};
+
 class Drive3Gateway : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -77,6 +85,7 @@ class Drive3Gateway : public ::testing::Test {
     ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
   }
   void TearDown() override {
+    gateway_.SetWaitClock(nullptr);
     manager_.DCS_CloseAllDevices(nullptr);
     peer_.Stop();
     CZubRs232Hndl::RemovePortName(path_);
@@ -86,6 +95,17 @@ class Drive3Gateway : public ::testing::Test {
   }
   bool Run(CCommandRoot& command) { return Run(gateway_, command); }
   std::size_t RequestCount() const { return peer_.Requests().size(); }
+  // The controlword values written since request `before`.
+  std::vector<WORD> ControlwordWrites(std::size_t before) const {
+    const std::vector<V2Message> all = peer_.Requests();
+    std::vector<WORD> values;
+    for (std::size_t i = before; i < all.size(); ++i) {
+      const Bytes& d = all[i].data;
+      if (all[i].opCode == 0x11 && d.size() >= 6 && d[0] == 0x40 && d[1] == 0x60)
+        values.push_back(static_cast<WORD>(d[4] | (d[5] << 8)));
+    }
+    return values;
+  }
 
   korvel::testing::PtyPair pty_{true};
   Lirak3Controller controller_;
@@ -323,7 +343,7 @@ TEST_F(Drive3Gateway, DeviceErrorsAndIdentification) {
   EXPECT_EQ(error.GetErrorCode(), 0x06020000u);
 }
 
-TEST_F(Drive3Gateway, ResetWaitsOnlyWhenAskedAndFailsWhenTheDeviceStaysAway) {
+TEST_F(Drive3Gateway, ResetWaitsOnlyWhenAsked) {
   const struct {
     const char* what;
     std::size_t silence;
@@ -369,6 +389,101 @@ TEST_F(Drive3Gateway, StoreAndRestoreUnderBothIds) {
     alone->GetErrorInfo(&error);
     EXPECT_EQ(error.GetErrorCode(), 0u);
   }
+}
+
+TEST_F(Drive3Gateway, EnableFromEachState) {
+  StepClock clock;
+  gateway_.SetWaitClock(&clock);
+  const struct {
+    WORD statusword;
+    bool stuck;
+    bool ok;
+    std::vector<WORD> writes;
+    std::uint32_t code;
+  } rows[] = {
+      {0x0040, false, true, {0x0006, 0x000F, 0x010F}, 0},
+      {0x0021, false, true, {0x000F, 0x010F}, 0},
+      {0x0023, false, true, {0x010F}, 0},
+      {0x0007, false, true, {0x010F}, 0},
+      {0x0027, false, true, {}, 0},
+      {0x0218, false, false, {}, 0},  // fault: refused without a write or a code
+      {0x0000, false, false, {}, 0},
+      {0x0040, true, false, {0x0006}, kErrorCommandTimeout},  // a drive that does not follow
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.statusword);
+    controller_.SetStuck(row.stuck);
+    controller_.Set(0x6041, 0, {static_cast<BYTE>(row.statusword), static_cast<BYTE>(row.statusword >> 8)});
+    const std::size_t before = RequestCount();
+    auto enable = MakeCommand(0x200177, {}, {});
+    EXPECT_EQ(Run(*enable), row.ok);
+    EXPECT_EQ(ControlwordWrites(before), row.writes);
+    CErrorInfo error;
+    enable->GetErrorInfo(&error);
+    EXPECT_EQ(error.GetErrorCode(), row.code);
+  }
+  controller_.SetStuck(false);
+
+  // From fault: ClearFault empties the history, then the drive comes up through switch-on disabled.
+  controller_.Set(0x6041, 0, {0x18, 0x02});
+  controller_.Set(0x2F03, 0, {3});
+  auto fault = MakeCommand(0x200173, {}, {{u"isInFault", kTypeBool}});
+  ASSERT_TRUE(Run(*fault));
+  EXPECT_EQ(ReturnNumber(*fault, 0), 1u);
+  auto clear = MakeCommand(0x200170, {}, {});
+  ASSERT_TRUE(Run(*clear));
+  EXPECT_EQ(*controller_.Get(0x2F03, 0), Bytes{0});
+  auto enable = MakeCommand(0x200177, {}, {});
+  const std::size_t before = RequestCount();
+  ASSERT_TRUE(Run(*enable));
+  EXPECT_EQ(ControlwordWrites(before), (std::vector<WORD>{0x0006, 0x000F, 0x010F}));
+  auto enabled = MakeCommand(0x200172, {}, {{u"enabled", kTypeBool}});
+  ASSERT_TRUE(Run(*enabled));
+  EXPECT_EQ(ReturnNumber(*enabled, 0), 1u);
+
+  // Quick stop only from operation enabled; disabling brings the drive back to switch-on disabled.
+  auto quickStop = MakeCommand(0x200179, {}, {});
+  ASSERT_TRUE(Run(*quickStop));
+  auto stopped = MakeCommand(0x200175, {}, {{u"isQuickStoped", kTypeBool}});
+  ASSERT_TRUE(Run(*stopped));
+  EXPECT_EQ(ReturnNumber(*stopped, 0), 1u);
+  auto disable = MakeCommand(0x200176, {}, {});
+  ASSERT_TRUE(Run(*disable));
+  const std::size_t quiet = RequestCount();
+  ASSERT_TRUE(Run(*quickStop));
+  EXPECT_TRUE(ControlwordWrites(quiet).empty());
+}
+
+TEST_F(Drive3Gateway, LimitsAndUnitsStopAtTheFirstFailure) {
+  for (const WORD index : {0x6065, 0x607F, 0x60C5}) controller_.Set(index, 0, {0, 0, 0, 0});
+  const struct {
+    std::uint32_t set, get;
+    WORD index;
+  } limits[] = {{0x200020, 0x200021, 0x6065}, {0x200022, 0x200023, 0x607F}, {0x200024, 0x200025, 0x60C5}};
+  for (const auto& row : limits) {
+    SCOPED_TRACE(row.index);
+    auto set = MakeCommand(row.set, {{u"value", kTypeUInt32}}, {});
+    SetParam<DWORD>(*set, 0, 0x01020304u + row.index);
+    ASSERT_TRUE(Run(*set));
+    auto get = MakeCommand(row.get, {}, {{u"value", kTypeUInt32}});
+    ASSERT_TRUE(Run(*get));
+    EXPECT_EQ(ReturnNumber(*get, 0), 0x01020304u + row.index);
+  }
+
+  // Without 0x608C the notation index is neither written nor read.
+  controller_.Set(0x608B, 0, {7});
+  auto setUnits =
+      MakeCommand(0x200028, {{u"velocityDimensionIndex", kTypeUInt8}, {u"velocityNotationIndex", kTypeInt8}}, {});
+  SetParam<BYTE>(*setUnits, 0, 0xA4);
+  SetParam<BYTE>(*setUnits, 1, 0xFD);
+  EXPECT_FALSE(Run(*setUnits));
+  EXPECT_EQ(*controller_.Get(0x608B, 0), Bytes{7});
+  controller_.Set(0x608C, 0, {0});
+  ASSERT_TRUE(Run(*setUnits));
+  auto getUnits = MakeCommand(0x200029, {}, {{u"velocityDimension", kTypeUInt8}, {u"velocityNotation", kTypeUInt8}});
+  ASSERT_TRUE(Run(*getUnits));
+  EXPECT_EQ(ReturnNumber(*getUnits, 0), 0xA4u);
+  EXPECT_EQ(ReturnNumber(*getUnits, 1), 0xFDu);
 }
 
 }  // namespace

@@ -98,6 +98,8 @@ void Lirak3Controller::FollowControlword(std::uint16_t controlword) {
     status = 0x23;
   } else if (command == 0x0F) {
     status = 0x27;
+  } else if (command == 0x02) {
+    if ((status & 0x6F) == 0x27) status = 0x07;
   } else if ((command & 0x02) == 0) {
     status = 0x40;
   }

@@ -61,6 +61,25 @@ class CGatewayDrive3ToLirak3 : public CGatewayVCStoLirak3 {
   bool ReadStationAddress(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WriteStationAddress(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
+  // CiA 402 state machine, operation mode and motion limits.
+  bool ClearFault(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetDisableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetFaultState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetMaxFollowingError(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetMaxFollowingError(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetMaxProfileVelocity(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetMaxProfileVelocity(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetMaxAcceleration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetMaxAcceleration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetVelocityUnits(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetVelocityUnits(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
   // EtherCAT slave services and the version words.
   bool ReadRegister(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WriteRegister(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -81,6 +100,13 @@ class CGatewayDrive3ToLirak3 : public CGatewayVCStoLirak3 {
                        std::int32_t transactionHandle, BYTE subIndex, DWORD siiWord);
   bool ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                       std::int32_t transactionHandle, WORD registerAddress);
+  // A state query: the Bool return is (state & mask) == wanted.
+  bool StateQuery(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                  std::int32_t transactionHandle, WORD mask, WORD wanted);
+  bool Write32(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+               std::int32_t transactionHandle, WORD index);
+  bool Read32(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+              std::int32_t transactionHandle, WORD index);
   bool ReadWord(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                 std::int32_t transactionHandle, WORD index, BYTE subIndex);
 };
