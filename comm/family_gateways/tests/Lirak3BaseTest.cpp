@@ -14,6 +14,7 @@
 #include "comm/family_gateways/GatewayVCStoLirak3.h"
 #include "comm/framework/ErrorCodes.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
+#include "testing/lirak3_controller/Lirak3Esc.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/WideText.h"
 
@@ -62,7 +63,7 @@ Bytes Pattern(std::size_t size) {
 class Lirak3Base : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallDeviceGateways();
+    esc_.Install();
     ASSERT_TRUE(pty_.Ok());
     path_ = korvel::testing::Wide(pty_.TerminalPath());
     CZubRs232Hndl::AddPortName(path_);
@@ -98,6 +99,7 @@ class Lirak3Base : public ::testing::Test {
   }
 
   korvel::testing::PtyPair pty_{true};
+  korvel::testing::Lirak3Esc esc_;
   Lirak3Controller controller_;
   korvel::testing::V2StreamPeer peer_;
   CStdStr<WCHAR> path_;
@@ -326,6 +328,48 @@ TEST_F(Lirak3Base, ResetCountsADroppedControllerAsRestartedButNotOneThatNeverRet
     controller_.SetSilenceAfterReset(0);
     EXPECT_TRUE(UsableFromAnotherThread());
   }
+}
+
+TEST_F(Lirak3Base, SiiFirstStringIsBoundedByItsCategoryAndTheEeprom) {
+  using korvel::testing::BuildSii;
+  using korvel::testing::SiiStrings;
+  const auto strings = SiiStrings({"LIRAK3 50/5", "second"});
+  const struct {
+    const char* what;
+    std::vector<korvel::testing::SiiCategory> categories;
+    bool ok;
+    std::uint32_t code;
+    const char16_t* text;
+  } rows[] = {
+      {"strings after another category", {{30, Bytes(8, 1)}, {10, strings}}, true, 0, u"LIRAK3 50/5"},
+      {"no strings category", {{30, Bytes(8, 1)}}, false, kErrorBadSiiCategoryType, u""},
+      {"string past its category", {{10, {1, 40, 'A', 'B'}}}, false, kErrorBadSiiStringTable, u""},
+      {"no strings in the category", {{10, {0, 0}}}, false, 0, u""},
+      // The header claims far more than the EEPROM holds: only the EEPROM is read.
+      {"category larger than the EEPROM", {{10, strings, 0x7000}}, true, 0, u"LIRAK3 50/5"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    esc_.SetEeprom(BuildSii(512, 0xFB, 0x5003, 0x00020001, 77, row.categories));
+    CStdStr<WCHAR> text;
+    CErrorInfo error;
+    EXPECT_EQ(gateway_.ReadSiiFirstString(address_, &text, &error), row.ok);
+    EXPECT_EQ(error.GetErrorCode(), row.code);
+    EXPECT_EQ(text, CStdStr<WCHAR>(row.text));
+    EXPECT_LT(esc_.HighestWordAsked(), 256u);
+  }
+
+  // The identity words, and an interface that stays busy.
+  esc_.SetEeprom(BuildSii(512, 0xFB, 0x5003, 0x00020001, 77, {}));
+  Bytes vendor(4);
+  ASSERT_TRUE(gateway_.ReadSii(address_, 8, vendor.data(), 4, nullptr));
+  EXPECT_EQ(vendor, (Bytes{0xFB, 0, 0, 0}));
+  StepClock clock(50);
+  gateway_.SetWaitClock(&clock);
+  esc_.StayBusy(true);
+  CErrorInfo error;
+  EXPECT_FALSE(gateway_.ReadSii(address_, 8, vendor.data(), 4, &error));
+  EXPECT_EQ(error.GetErrorCode(), kErrorInternal);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "comm/framework/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
+#include "testing/lirak3_controller/Lirak3Esc.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/WideText.h"
 
@@ -70,7 +71,7 @@ class StepClock : public WaitClock {
 class Drive3Gateway : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallDeviceGateways();
+    esc_.Install();
     ASSERT_TRUE(pty_.Ok());
     path_ = korvel::testing::Wide(pty_.TerminalPath());
     CZubRs232Hndl::AddPortName(path_);
@@ -108,6 +109,7 @@ class Drive3Gateway : public ::testing::Test {
   }
 
   korvel::testing::PtyPair pty_{true};
+  korvel::testing::Lirak3Esc esc_;
   Lirak3Controller controller_;
   std::function<void(const V2Message&)> hold_;
   korvel::testing::V2StreamPeer peer_;
@@ -484,6 +486,55 @@ TEST_F(Drive3Gateway, LimitsAndUnitsStopAtTheFirstFailure) {
   ASSERT_TRUE(Run(*getUnits));
   EXPECT_EQ(ReturnNumber(*getUnits, 0), 0xA4u);
   EXPECT_EQ(ReturnNumber(*getUnits, 1), 0xFDu);
+}
+
+TEST_F(Drive3Gateway, RegisterServices) {
+  // A write shorter than its length is padded with zeros.
+  auto write = MakeCommand(0x40002, {{u"address", kTypeUInt16}, {u"length", kTypeUInt16}, {u"data", kTypeOctets}},
+                           {{u"count", kTypeUInt16}});
+  esc_.SetRegisters(0x0F80, Bytes(4, 0xEE));
+  SetParam<WORD>(*write, 0, 0x0F80);
+  SetParam<WORD>(*write, 1, 4);
+  const Bytes two{0x12, 0x34};
+  write->SetParameterData(2, two.data(), 2);
+  ASSERT_TRUE(Run(*write));
+  EXPECT_EQ(ReturnNumber(*write, 0), 4u);
+  EXPECT_EQ(esc_.Registers(0x0F80, 4), (Bytes{0x12, 0x34, 0, 0}));
+
+  auto read = MakeCommand(0x40001, {{u"address", kTypeUInt16}, {u"length", kTypeUInt16}},
+                          {{u"count", kTypeUInt16}, {u"data", kTypeOctets}});
+  SetParam<WORD>(*read, 0, 0x0F80);
+  SetParam<WORD>(*read, 1, 3);
+  ASSERT_TRUE(Run(*read));
+  EXPECT_EQ(ReturnNumber(*read, 0), 3u);
+  EXPECT_EQ(ReturnBytes(*read, 1), (Bytes{0x12, 0x34, 0}));
+  SetParam<WORD>(*read, 1, 0);
+  ASSERT_TRUE(Run(*read));
+  EXPECT_TRUE(ReturnBytes(*read, 1).empty());
+
+  // The station address, and the AL status words: anything but two bytes is an internal error.
+  auto station = MakeCommand(0x30018, {{u"stationAddress", kTypeUInt16}}, {});
+  SetParam<WORD>(*station, 0, 0x1001);
+  ASSERT_TRUE(Run(*station));
+  EXPECT_EQ(esc_.Registers(0x0010, 2), (Bytes{0x01, 0x10}));
+  esc_.SetRegisters(0x0130, {0x04, 0x00});
+  esc_.SetRegisters(0x0134, {0x1B, 0x00});
+  const struct {
+    std::uint32_t id;
+    std::uint64_t value;
+  } words[] = {{0x40013, 0x04}, {0x40014, 0x1B}};
+  for (const auto& row : words) {
+    auto command = MakeCommand(row.id, {}, {{u"value", kTypeUInt16}});
+    ASSERT_TRUE(Run(*command));
+    EXPECT_EQ(ReturnNumber(*command, 0), row.value);
+  }
+  esc_.ShortenReads(0x0130, 1);
+  auto al = MakeCommand(0x40013, {}, {{u"value", kTypeUInt16}});
+  EXPECT_FALSE(Run(*al));
+  CErrorInfo error;
+  al->GetErrorInfo(&error);
+  EXPECT_EQ(error.GetErrorCode(), kErrorInternal);
+  EXPECT_EQ(ReturnNumber(*al, 0), 0u);
 }
 
 }  // namespace
