@@ -13,6 +13,8 @@
 #include "comm/drivers/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoLirak3.h"
 #include "comm/framework/ErrorCodes.h"
+#include "comm/framework/LayerParameterStack.h"
+#include "comm/framework/ParameterInfo.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
 #include "testing/support/PtyPair.h"
@@ -52,6 +54,17 @@ class StepClock : public WaitClock {
 
  private:
   DWORD step_;
+};
+
+// The base with its register commands in view.
+class VisibleLirak3 : public CGatewayVCStoLirak3 {
+ public:
+  std::vector<CCommandRoot*> Owned() const {
+    return {m_pWriteObject.get(), m_pInitiateSegmentedWrite.get(), m_pSegmentWrite.get(),
+            m_pReadObject.get(),  m_pInitiateSegmentedRead.get(),  m_pSegmentRead.get(),
+            m_pAbort.get(),       m_pWriteRegister.get(),          m_pReadRegister.get(),
+            m_pInitEsm.get(),     m_pChangeEsmState.get()};
+  }
 };
 
 Bytes Pattern(std::size_t size) {
@@ -370,6 +383,40 @@ TEST_F(Lirak3Base, SiiFirstStringIsBoundedByItsCategoryAndTheEeprom) {
   CErrorInfo error;
   EXPECT_FALSE(gateway_.ReadSii(address_, 8, vendor.data(), 4, &error));
   EXPECT_EQ(error.GetErrorCode(), kErrorInternal);
+}
+
+TEST_F(Lirak3Base, HookFeedsAllElevenAndTheRebootWaitGivesTheStacksBack) {
+  VisibleLirak3 gateway;
+  CCommandRoot command;
+  CLayerParameterStack stack;
+  CLayerParameterSet application(4);
+  const BYTE mode = 9;
+  application.AddEntryWithValue(u"Mode", &mode, 1, kTypeUInt8);
+  CLayerParameterSet device(3);
+  const WORD station = 0x1001;
+  device.AddEntryWithValue(u"StationId", &station, 2, kTypeUInt16);
+  stack.Push(application);
+  stack.Push(device);
+  command.SetLayerParameterStack(stack);
+  ASSERT_TRUE(gateway.CopyLayerParameters(&command));
+  const auto hasStation = [](const CCommandRoot* owned) {
+    WORD value = 0;
+    return owned->GetLayerParameterData(3, u"StationId", &value, 2, nullptr) && value == 0x1001;
+  };
+  for (const CCommandRoot* owned : gateway.Owned()) {
+    EXPECT_TRUE(hasStation(owned)) << std::hex << owned->GetCommandId();
+    BYTE value = 0;
+    EXPECT_FALSE(owned->GetLayerParameterData(4, u"Mode", &value, 1, nullptr));
+  }
+
+  // A wait that ends in failure, and one that ends in success, both leave the stacks as they were.
+  StepClock clock(1000);
+  gateway.SetWaitClock(&clock);
+  controller_.SetSilenceAfterReset(SIZE_MAX);
+  EXPECT_FALSE(gateway.ResetDevice(address_, true, nullptr));
+  controller_.SetSilenceAfterReset(0);
+  EXPECT_TRUE(gateway.WaitForReboot(address_, nullptr));
+  for (const CCommandRoot* owned : gateway.Owned()) EXPECT_TRUE(hasStation(owned)) << std::hex << owned->GetCommandId();
 }
 
 }  // namespace
