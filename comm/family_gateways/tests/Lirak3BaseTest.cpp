@@ -354,10 +354,10 @@ TEST_F(Lirak3Base, SiiFirstStringIsBoundedByItsCategoryAndTheEeprom) {
     std::uint32_t code;
     const char16_t* text;
   } rows[] = {
-      {"strings after another category", {{30, Bytes(8, 1)}, {10, strings}}, true, 0, u"LIRAK3 50/5"},
-      {"no strings category", {{30, Bytes(8, 1)}}, false, kErrorBadSiiCategoryType, u""},
-      {"string past its category", {{10, {1, 40, 'A', 'B'}}}, false, kErrorBadSiiStringTable, u""},
-      {"no strings in the category", {{10, {0, 0}}}, false, 0, u""},
+      {"strings after another category", {{30, Bytes(8, 1), {}}, {10, strings, {}}}, true, 0, u"LIRAK3 50/5"},
+      {"no strings category", {{30, Bytes(8, 1), {}}}, false, kErrorBadSiiCategoryType, u""},
+      {"string past its category", {{10, {1, 40, 'A', 'B'}, {}}}, false, kErrorBadSiiStringTable, u""},
+      {"no strings in the category", {{10, {0, 0}, {}}}, false, 0, u""},
       // The header claims far more than the EEPROM holds: only the EEPROM is read.
       {"category larger than the EEPROM", {{10, strings, 0x7000}}, true, 0, u"LIRAK3 50/5"},
   };

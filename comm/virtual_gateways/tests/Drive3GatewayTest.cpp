@@ -150,10 +150,14 @@ TEST_F(Drive3Gateway, RefusalsLeaveTheCommandAndTheLockAlone) {
   // A wrong layer is refused without the lock: the calls return while another thread holds it.
   std::promise<void> locked, release;
   auto holder = std::async(std::launch::async, [&] {
-    gateway_.Lock();
+    if (!gateway_.Lock()) {
+      locked.set_value();
+      return false;
+    }
     locked.set_value();
     release.get_future().wait();
     gateway_.Unlock();
+    return true;
   });
   locked.get_future().wait();
   auto deviceLayer = MakeCommand(0x22, {}, {{u"deviceType", kTypeUInt32}}, 3);
@@ -165,7 +169,7 @@ TEST_F(Drive3Gateway, RefusalsLeaveTheCommandAndTheLockAlone) {
   EXPECT_FALSE(gateway_.ExecuteCommand(nullptr, &manager_, nullptr, 0));
   EXPECT_EQ(command->GetStatus(), 0);
   release.set_value();
-  holder.get();
+  EXPECT_TRUE(holder.get());
 }
 
 TEST_F(Drive3Gateway, OneCommandAtATime) {
