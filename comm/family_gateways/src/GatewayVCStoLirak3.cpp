@@ -562,16 +562,19 @@ bool CGatewayVCStoLirak3::ResetDevice(const Address& address, bool waitForReboot
   TimeoutScope timeout(address.manager, address.deviceHandle, kResetTimeoutMs);
   DWORD written = 0;
   const auto signature = LittleEndian(static_cast<DWORD>(kResetSignature));
-  bool result = WriteObject(signature.data(), address, kResetObject, 0, 4, &written, error);
-  if (result && written != 4) result = Fail(error, kErrorBadDataSizeReceived);
-  if (!result && error != nullptr) {
+  // The write's own error decides, also for a caller that asks for none.
+  CErrorInfo local;
+  bool result = WriteObject(signature.data(), address, kResetObject, 0, 4, &written, &local);
+  if (result && written != 4) result = Fail(&local, kErrorBadDataSizeReceived);
+  if (!result) {
     // The controller restarts before it answers: a missing answer is the sign that it did.
-    const std::uint32_t code = error->GetErrorCode();
+    const std::uint32_t code = local.GetErrorCode();
     if (code == kErrorEtherCatFrameMissing || code == kErrorSerialV2Reading) {
-      error->Reset();
+      local.Reset();
       result = true;
     }
   }
+  if (error != nullptr) *error = local;
   Clock().Sleep(kResetTimeoutMs);
   timeout.PutBack();
   if (result && waitForReboot) return WaitForReboot(address, error);

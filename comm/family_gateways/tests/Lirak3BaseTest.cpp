@@ -341,6 +341,10 @@ TEST_F(Lirak3Base, ResetCountsADroppedControllerAsRestartedButNotOneThatNeverRet
     controller_.SetSilenceAfterReset(0);
     EXPECT_TRUE(UsableFromAnotherThread());
   }
+  // A caller that asks for no error still has the dropped answer counted as a restart.
+  controller_.SetSilenceAfterReset(1);
+  EXPECT_TRUE(gateway_.ResetDevice(address_, false, nullptr));
+  controller_.SetSilenceAfterReset(0);
 }
 
 TEST_F(Lirak3Base, SiiFirstStringIsBoundedByItsCategoryAndTheEeprom) {

@@ -570,7 +570,7 @@ bool CGatewayDrive3ToLirak3::ReadStationAddress(CCommandRoot* command, CDeviceCo
   const bool result =
       DCS_ReadRegister({manager, deviceHandle, transactionHandle, 0}, kStationAddress, 2, bytes.data(), &read, &error);
   command->SetStatus(result, &error);
-  command->SetParameterData(0, bytes.data(), 2);
+  command->SetReturnParameterData(0, bytes.data(), 2);
   return result;
 }
 

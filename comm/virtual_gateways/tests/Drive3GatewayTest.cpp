@@ -521,6 +521,9 @@ TEST_F(Drive3Gateway, RegisterServices) {
   SetParam<WORD>(*station, 0, 0x1001);
   ASSERT_TRUE(Run(*station));
   EXPECT_EQ(esc_.Registers(0x0010, 2), (Bytes{0x01, 0x10}));
+  auto readStation = MakeCommand(0x30017, {}, {{u"stationAddress", kTypeUInt16}});
+  ASSERT_TRUE(Run(*readStation));
+  EXPECT_EQ(ReturnNumber(*readStation, 0), 0x1001u);
   esc_.SetRegisters(0x0130, {0x04, 0x00});
   esc_.SetRegisters(0x0134, {0x1B, 0x00});
   const struct {
