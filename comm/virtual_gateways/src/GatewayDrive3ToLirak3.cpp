@@ -260,22 +260,8 @@ std::span<const CGatewayDrive3ToLirak3::Dispatch> CGatewayDrive3ToLirak3::Dispat
 
 bool CGatewayDrive3ToLirak3::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
                                             std::int32_t transactionHandle) {
-  auto* manager = static_cast<CDeviceCommandSetManager*>(target);
-  if (command != nullptr && static_cast<std::int32_t>(command->GetLayerCode()) != m_nLayerCode) return false;
-  if (manager != nullptr && manager->GetLayerCode() != m_nTargetLayerCode) return false;
-  if (command == nullptr) return false;
-
-  const std::span<const Dispatch> table = DispatchTable();
-  const auto row = std::lower_bound(table.begin(), table.end(), command->GetCommandId(),
-                                    [](const Dispatch& entry, std::uint32_t id) { return entry.id < id; });
-  const Handler handler = (row != table.end() && row->id == command->GetCommandId()) ? row->handler : nullptr;
-
-  if (!Lock()) return false;
-  CopyLayerParameters(command);
-  const DWORD deviceHandle = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(argument));
-  const bool result = handler != nullptr && (this->*handler)(command, manager, deviceHandle, transactionHandle);
-  Unlock();
-  return result;
+  return RunVirtualCommand(*this, m_nLayerCode, m_nTargetLayerCode, DispatchTable(), command, target, argument,
+                           transactionHandle);
 }
 
 bool CGatewayDrive3ToLirak3::OverEtherCatCoe(CDeviceCommandSetManager* manager, DWORD deviceHandle) {

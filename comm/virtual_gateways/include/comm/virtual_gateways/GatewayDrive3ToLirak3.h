@@ -1,9 +1,6 @@
 #pragma once
 // The gateway of the virtual device "DRIVE 3" on a Lirak3 controller. Every virtual command (layer 4)
-// comes through ExecuteCommand: commands of another layer, or a manager that is not a device command set
-// manager (layer 3), are refused before the lock is taken; otherwise the gateway lock is held for the
-// whole command, the command's layer settings are handed to the device commands, and the handler of the
-// command's id runs. An id without a handler answers false and leaves the command as it was.
+// comes through ExecuteCommand and runs in the frame of RunVirtualCommand (VirtualGatewayDispatch.h).
 //
 // A handler reads its parameters by position (at most the width it needs, missing bytes 0), does its
 // device work step by step until the first failure, sets the status with the error of the failing step,
@@ -12,17 +9,12 @@
 #include <span>
 
 #include "comm/family_gateways/GatewayVCStoLirak3.h"
+#include "comm/virtual_gateways/VirtualGatewayDispatch.h"
 
 class CGatewayDrive3ToLirak3 : public CGatewayVCStoLirak3 {
  public:
-  using Handler = bool (CGatewayDrive3ToLirak3::*)(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                   DWORD deviceHandle, std::int32_t transactionHandle);
-  // One row of the dispatch table; a null handler stands for a command whose implementation is not
-  // part of this gateway yet and answers as an unknown id does.
-  struct Dispatch {
-    std::uint32_t id;
-    Handler handler;
-  };
+  using Dispatch = korvel::comm::VirtualDispatch<CGatewayDrive3ToLirak3>;
+  using Handler = decltype(Dispatch::handler);
 
   CGatewayDrive3ToLirak3();
   ~CGatewayDrive3ToLirak3() override;
