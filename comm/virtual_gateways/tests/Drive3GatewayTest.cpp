@@ -173,7 +173,8 @@ TEST_F(Drive3Gateway, RefusalsLeaveTheCommandAndTheLockAlone) {
 }
 
 TEST_F(Drive3Gateway, OneCommandAtATime) {
-  // The first command is held inside its device read; a second thread's command waits for it.
+  // The first command is held inside its device read. The second thread's command never reaches the
+  // device (its id has no handler), so only the gateway lock can keep it waiting.
   std::promise<void> inside, release;
   auto releaseFuture = release.get_future().share();
   bool first = true;
@@ -186,22 +187,16 @@ TEST_F(Drive3Gateway, OneCommandAtATime) {
   };
   controller_.Set(0x1000, 0, {0x92, 0x01, 0x02, 0x00});
   auto a = MakeCommand(0x22, {}, {{u"deviceType", kTypeUInt32}});
-  auto b = MakeCommand(0x22, {}, {{u"deviceType", kTypeUInt32}});
+  auto b = MakeCommand(0x200065, {}, {{u"homingState", kTypeUInt32}});
   auto one = std::async(std::launch::async, [&] { return Run(*a); });
   inside.get_future().wait();
-  std::atomic<bool> secondDone{false};
-  auto two = std::async(std::launch::async, [&] {
-    const bool ok = Run(*b);
-    secondDone = true;
-    return ok;
-  });
-  // The second thread cannot get past the lock while the first holds it.
+  auto two = std::async(std::launch::async, [&] { return Run(*b); });
   EXPECT_EQ(two.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
-  EXPECT_FALSE(secondDone);
   release.set_value();
   EXPECT_TRUE(one.get());
-  EXPECT_TRUE(two.get());
-  EXPECT_EQ(ReturnNumber(*b, 0), 0x00020192u);
+  EXPECT_EQ(ReturnNumber(*a, 0), 0x00020192u);
+  EXPECT_FALSE(two.get());
+  EXPECT_EQ(b->GetStatus(), 0);
 }
 
 TEST_F(Drive3Gateway, CloneCarriesSettingsAndItsOwnProducer) {
