@@ -19,24 +19,35 @@ CCommandSetBase_VCS::~CCommandSetBase_VCS() = default;
 
 void CCommandSetBase_VCS::Add(std::unique_ptr<CCommand_VCS> command) { m_Commands.push_back(std::move(command)); }
 
+void CCommandSetBase_VCS::AddSubSet(std::unique_ptr<CCommandSetBase_VCS> set) {
+  set->m_bSubSet = true;
+  m_SubSets.push_back(std::move(set));
+}
+
 void CCommandSetBase_VCS::SetJournalManager(CJournalManagerBase* journal) {
   for (const auto& command : m_Commands) command->SetJournalManager(journal);
+  for (const auto& set : m_SubSets) set->SetJournalManager(journal);
 }
 
 bool CCommandSetBase_VCS::SetGateway(CGateway* gateway) {
   for (const auto& command : m_Commands) command->SetGateway(gateway);
-  return true;
+  bool result = true;
+  for (const auto& set : m_SubSets) result = set->SetGateway(gateway) && result;
+  return result;
 }
 
 bool CCommandSetBase_VCS::WriteCatalog(CXXMLFile::CElement* parent, CXXMLFile* document) const {
   if (parent == nullptr || document == nullptr) return false;
   CXXMLFile::CElement* element = parent->AddChildElement();
   if (element == nullptr) return false;
-  element->m_sText = u"CommandSet";
+  element->m_sText = m_bSubSet ? u"CommandSubSet" : u"CommandSet";
   element->SetAttribute(u"Name", m_sName);
   for (const std::size_t position : GetCatalogOrder()) {
     if (position >= m_Commands.size()) continue;
     if (m_Commands[position]->WriteJournalXml(element, document, false) == nullptr) return false;
+  }
+  for (const auto& set : m_SubSets) {
+    if (!set->WriteCatalog(element, document)) break;
   }
   return true;
 }
@@ -108,21 +119,17 @@ bool CCommandGroupStandard_VCS::WriteCatalog(CXXMLFile::CElement* parent, CXXMLF
   if (element == nullptr) return false;
   element->m_sText = u"CommandGroup";
   element->SetAttribute(u"Name", m_sName);
-  for (const auto& set : m_Sets) {
-    if (!set->WriteCatalog(element, document)) return false;
+  if (!m_bOwnCatalogSets) {
+    for (const auto& set : m_Sets) {
+      if (!set->WriteCatalog(element, document)) return false;
+    }
+    return true;
+  }
+  for (const std::size_t position : m_CatalogSets) {
+    if (position >= m_Sets.size()) continue;
+    if (!m_Sets[position]->WriteCatalog(element, document)) return false;
   }
   return true;
 }
 
 CCommandGroupStandard_VCS_Drive::CCommandGroupStandard_VCS_Drive() : CCommandGroupStandard_VCS(Sets::All) {}
-CCommandGroupStandard_VCS_Drive2::CCommandGroupStandard_VCS_Drive2() : CCommandGroupStandard_VCS(Sets::All) {}
-CCommandGroupStandard_VCS_Plc::CCommandGroupStandard_VCS_Plc() : CCommandGroupStandard_VCS(Sets::All) {}
-CCommandGroupStandard_VCS_Plc2::CCommandGroupStandard_VCS_Plc2() : CCommandGroupStandard_VCS(Sets::All) {}
-CCommandGroupStandard_VCS_Drive3::CCommandGroupStandard_VCS_Drive3()
-    : CCommandGroupStandard_VCS(Sets::ObjectDictionaryAndVersion) {}
-CCommandGroupStandard_VCS_Drive4::CCommandGroupStandard_VCS_Drive4()
-    : CCommandGroupStandard_VCS(Sets::ObjectDictionaryAndVersion) {}
-CCommandGroupStandard_VCS_Controller::CCommandGroupStandard_VCS_Controller()
-    : CCommandGroupStandard_VCS(Sets::ObjectDictionaryAndVersion) {}
-CCommandGroupStandard_VCS_Axis::CCommandGroupStandard_VCS_Axis()
-    : CCommandGroupStandard_VCS(Sets::ObjectDictionaryAndVersion) {}

@@ -94,7 +94,12 @@ bool CreateDriveGateway(const CStdStr<WCHAR>& device, CGateway** gateway) {
 }
 
 bool CreateDrive2Gateway(const CStdStr<WCHAR>& device, CGateway** gateway) {
-  return MakeInto(kDrive2Gateways, device, gateway);
+  // A refused name leaves the caller's pointer as it was.
+  if (gateway == nullptr) return false;
+  CGateway* made = MakeFromRows(kDrive2Gateways, device);
+  if (made == nullptr) return false;
+  *gateway = made;
+  return true;
 }
 
 bool GetDrive2DeviceNames(NameList* names) {

@@ -160,11 +160,26 @@ TEST(VirtualCommandCatalog, SetsCreateTheirCommandsInOrderAndKindsHoldTheirSets)
   EXPECT_NE(dynamic_cast<CCommand_VCS_Common*>(CCommandSetVersion_VCS_Common().GetCommands()[0].get()), nullptr);
 
   const std::vector<std::string> all{"ObjectDictionary", "CAN Commands", "LayerSettingServices", "Version"};
-  const std::vector<std::string> two{"ObjectDictionary", "Version"};
   EXPECT_EQ(SetNames(CCommandGroupStandard_VCS_Drive()), all);
-  EXPECT_EQ(SetNames(CCommandGroupStandard_VCS_Plc2()), all);
-  EXPECT_EQ(SetNames(CCommandGroupStandard_VCS_Axis()), two);
-  EXPECT_EQ(SetNames(CCommandGroupStandard_VCS_Drive4()), two);
+  EXPECT_EQ(SetNames(CCommandGroupStandard_VCS_Plc2()),
+            (std::vector<std::string>{"CAN Commands", "LayerSettingServices", "ObjectDictionary", "ErrorHandling",
+                                      "Version"}));
+  const std::vector<std::string> driveLike{"Configuration",
+                                           "Motor",
+                                           "Sensor",
+                                           "HomingMode",
+                                           "Input and Outputs",
+                                           "MotionInfo",
+                                           "ProfilePositionMode",
+                                           "InterpolatedPositionMode",
+                                           "ProfileVelocityMode",
+                                           "StateMachine",
+                                           "ObjectDictionary",
+                                           "ErrorHandling",
+                                           "Version",
+                                           "DataRecording"};
+  EXPECT_EQ(SetNames(CCommandGroupStandard_VCS_Axis()), driveLike);
+  EXPECT_EQ(SetNames(CCommandGroupStandard_VCS_Drive4()), driveLike);
   EXPECT_EQ(SetNames(CCommandGroupStandard_VCS_Servo()),
             (std::vector<std::string>{"StateMachine", "ObjectDictionary", "ErrorHandling", "Version"}));
 }

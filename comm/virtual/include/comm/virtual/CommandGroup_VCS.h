@@ -26,13 +26,15 @@ class CCommandSetBase_VCS {
   CCommandSetBase_VCS& operator=(const CCommandSetBase_VCS&) = delete;
   virtual ~CCommandSetBase_VCS();
 
-  // Stored in every command object (not owned: the kind keeps them alive while they are set).
+  // Stored in every command object and passed on to the nested sets (not owned: the kind keeps them
+  // alive while they are set).
   void SetJournalManager(CJournalManagerBase* journal);
   void ResetJournalManager() { SetJournalManager(nullptr); }
   bool SetGateway(CGateway* gateway);
   // Adds a "CommandSet" element with "Name" under `parent` and the "Command" record of every command the
   // set lists, in its listing order (creation order unless the set gives its own list; a set may list
   // fewer commands than it holds). False without parent or document, or as soon as a record fails.
+  // Nested sets follow as "CommandSubSet" elements; a nested set that fails ends the nesting only.
   bool WriteCatalog(CXXMLFile::CElement* parent, CXXMLFile* document) const;
 
   const CStdStr<WCHAR>& GetName() const { return m_sName; }
@@ -41,6 +43,8 @@ class CCommandSetBase_VCS {
 
   // The positions (in creation order) of the commands the catalog lists, in listing order.
   std::vector<std::size_t> GetCatalogOrder() const;
+  // The sets nested in this one, in creation order.
+  std::span<const std::unique_ptr<CCommandSetBase_VCS>> GetSubSets() const { return m_SubSets; }
 
  protected:
   void Add(std::unique_ptr<CCommand_VCS> command);
@@ -48,12 +52,15 @@ class CCommandSetBase_VCS {
     m_CatalogOrder = std::move(positions);
     m_bOwnCatalogOrder = true;
   }
+  void AddSubSet(std::unique_ptr<CCommandSetBase_VCS> set);
 
  private:
   CStdStr<WCHAR> m_sName;
   std::vector<std::unique_ptr<CCommand_VCS>> m_Commands;
   std::vector<std::size_t> m_CatalogOrder;
   bool m_bOwnCatalogOrder = false;
+  std::vector<std::unique_ptr<CCommandSetBase_VCS>> m_SubSets;
+  bool m_bSubSet = false;
 };
 
 // "ObjectDictionary": GetObject, SetObject, Store, Restore.
@@ -102,10 +109,18 @@ class CCommandGroupStandard_VCS {
   enum class Sets { All, ObjectDictionaryAndVersion, VersionOnly, None };
   explicit CCommandGroupStandard_VCS(Sets sets);
   void AddSet(std::unique_ptr<CCommandSetBase_VCS> set) { m_Sets.push_back(std::move(set)); }
+  // The positions (in member order) of the sets the catalog lists, in listing order; all sets in member
+  // order unless the group gives its own list.
+  void SetCatalogSets(std::vector<std::size_t> positions) {
+    m_CatalogSets = std::move(positions);
+    m_bOwnCatalogSets = true;
+  }
 
  private:
   CStdStr<WCHAR> m_sName{u"Standard"};
   std::vector<std::unique_ptr<CCommandSetBase_VCS>> m_Sets;
+  std::vector<std::size_t> m_CatalogSets;
+  bool m_bOwnCatalogSets = false;
 };
 
 #define KORVEL_VIRTUAL_GROUP(Name)                \

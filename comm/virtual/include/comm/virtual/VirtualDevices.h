@@ -72,7 +72,7 @@ class CVirtualDeviceKind : public CVirtualDeviceBase {
 
 // "DRIVE": "LIRAK" and "LIRAK P"; false (out null) for any other device.
 bool CreateDriveGateway(const CStdStr<WCHAR>& device, CGateway** gateway);
-// "DRIVE 2": "LIRAK" and "LIRAK2".
+// "DRIVE 2": "LIRAK" and "LIRAK2" in any letter case; any other name is false and leaves `gateway` as it was.
 bool CreateDrive2Gateway(const CStdStr<WCHAR>& device, CGateway** gateway);
 // "LIRAK", "LIRAK2"; false for null.
 bool GetDrive2DeviceNames(NameList* names);
