@@ -1,31 +1,13 @@
 #pragma once
-// The Lirak2 family base: object reads and writes of any length (expedited up to 4 bytes; segmented
-// above, in segments of at most 59 bytes, the end learnt from the device's control byte), typed reads and
-// writes, the CiA 402 state helpers, store and restore through 0x1010/0x1011, the device reset and the
-// wait for a device that restarts, the transfer rate and the interface time-out, and single CAN, NMT and
-// LSS frames.
-//
-// Transfers are bounded whatever the device answers: a read reports only the bytes stored in the
-// caller's buffer; a write ends with an abort and 0x10000001 when the device claims to have taken more
-// than it was sent, or nothing; a read segment of no bytes that announces more does the same; and a read
-// that stops at the caller's count while the device still announces segments closes the transfer with an
-// abort, so the locks the transfer holds further down are given back.
-//
-// Segment control byte: request of a read, bit 6 the toggle; answer, bits 0-5 the count and bit 7 "more
-// follows". Request of a write, bit 7 "more follows", bit 6 the toggle, bits 0-5 the count; answer, bits
-// 0-5 the count the device took.
-#include <array>
+// The Lirak2 family base: the shared Lirak toolkit with the CiA 402 wait of 5000 ms, store and restore
+// through 0x1010/0x1011 with the protocol time-out and the device's interface time-out raised around the
+// write, the NMT reset and the wait for a device that restarts, and the interface time-out itself.
 #include <cstdint>
-#include <memory>
 
-#include "comm/family_gateways/GatewayVCStoDCS.h"
-#include "comm/family_gateways/TransferRates.h"
+#include "comm/family_gateways/GatewayVCStoLirakFamily.h"
 
-class CGatewayVCStoLirak2 : public CGatewayVCStoDCS {
+class CGatewayVCStoLirak2 : public CGatewayVCStoLirakFamily {
  public:
-  using Address = korvel::comm::DeviceAddress;
-
-  static constexpr DWORD kMaxSegment = 59;
   static constexpr DWORD kStateTimeoutMs = 5000;
   static constexpr DWORD kReadyTimeoutMs = 8000;
   static constexpr DWORD kStoreTimeoutMs = 5000;
@@ -33,41 +15,6 @@ class CGatewayVCStoLirak2 : public CGatewayVCStoDCS {
 
   CGatewayVCStoLirak2();
   ~CGatewayVCStoLirak2() override;
-
-  // Hands the layer values of `command` to all thirteen device commands.
-  bool CopyLayerParameters(CCommandRoot* command) override;
-
-  // The generic transfers of `count` bytes. The count moved is reported even when a transfer fails part-way.
-  bool ReadObject(DWORD count, const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD* bytesRead,
-                  CErrorInfo* error);
-  bool WriteObject(DWORD count, const Address& address, WORD index, BYTE subIndex, const BYTE* data,
-                   DWORD* bytesWritten, CErrorInfo* error);
-  // ReadObject with a check of the buffer (null: 0x10000001).
-  bool ReadObjectData(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count, DWORD* bytesRead,
-                      CErrorInfo* error);
-
-  // Typed transfers; a null value, or a transfer that moved another count, is 0x10000001.
-  bool ReadObject8(const Address& address, WORD index, BYTE subIndex, BYTE* value, CErrorInfo* error);
-  bool ReadObject16(const Address& address, WORD index, BYTE subIndex, WORD* value, CErrorInfo* error);
-  bool ReadObject32(const Address& address, WORD index, BYTE subIndex, DWORD* value, CErrorInfo* error);
-  bool ReadObject8Sub0(const Address& address, WORD index, BYTE* value, CErrorInfo* error);
-  bool ReadObject16Sub0(const Address& address, WORD index, WORD* value, CErrorInfo* error);
-  bool ReadObject2004(const Address& address, std::array<BYTE, 8>* value, CErrorInfo* error);
-  bool WriteObject8(const Address& address, WORD index, BYTE subIndex, BYTE value, CErrorInfo* error);
-  bool WriteObject16(const Address& address, WORD index, BYTE subIndex, WORD value, CErrorInfo* error);
-  bool WriteObject32(const Address& address, WORD index, BYTE subIndex, DWORD value, CErrorInfo* error);
-  bool WriteObject20C1(const Address& address, const std::array<BYTE, 8>& value, CErrorInfo* error);
-  // Object 0x1008 as text: up to 256 bytes, else the 4-byte short form; the bytes before the first zero.
-  bool ReadObject1008Text(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error);
-
-  // CiA 402: the state is the statusword 0x6041 AND 0x6F (bit 5 cleared first in the states that have no
-  // "ready" meaning for it).
-  bool ReadDeviceState(const Address& address, WORD* state, CErrorInfo* error);
-  // 0x07, 0x21, 0x23, 0x27: controlword 0 and the wait for 0x40; 0x08, 0x40: true without a write; any
-  // other state: false without an error code.
-  bool SetDisableState(const Address& address, CErrorInfo* error);
-  // Reads without pause until the state is `wanted`; 0x1000000B after more than 5000 ms.
-  bool WaitForDeviceState(const Address& address, WORD wanted, CErrorInfo* error);
 
   // Store ("save" to 0x1010/1) and restore ("load" to 0x1011/1 or /4) with the protocol time-out raised
   // to 5000 ms for the write. The restores raise the device's interface time-out to 5000 as well; the
@@ -82,57 +29,10 @@ class CGatewayVCStoLirak2 : public CGatewayVCStoDCS {
   // Reads 0x1001 until the device answers, sending "enter pre-operational" between tries; at most 8000 ms.
   bool WaitForDeviceReady(const Address& address, CErrorInfo* error);
 
-  // The transfer rate in bit/s (-1: automatic detection) on "CANopen" or over "RS232".
-  bool GetBaudrate(const Address& address, std::int32_t* rate, CErrorInfo* error);
-  bool SetBaudrate(const Address& address, std::int32_t rate, CErrorInfo* error);
-  // Whether the device takes index 7 of 0x2001 (then it decodes the extended CAN table); the index read
-  // first is always written back.
-  bool SupportsExtendedBitrateTable(const Address& address);
-
   // The device's interface time-out (0x2005 on "RS232", 0x2006 on "USB") under the serial stacks only.
   bool ReadInterfaceTimeout(const Address& address, WORD* value);
   bool WriteInterfaceTimeout(const Address& address, WORD value);
 
-  // The single device-command steps: false at once without command object or manager; the command's
-  // error goes to `error` (the abort step never touches the caller's error).
-  bool DCS_ReadObject(const Address& address, WORD index, BYTE subIndex, DWORD length, BYTE* data, DWORD* dataLength,
-                      CErrorInfo* error);
-  bool DCS_WriteObject(const Address& address, WORD index, BYTE subIndex, const BYTE* data, DWORD length,
-                       CErrorInfo* error);
-  bool DCS_InitiateSegmentedRead(const Address& address, WORD index, BYTE subIndex, CErrorInfo* error);
-  bool DCS_InitiateSegmentedWrite(const Address& address, WORD index, BYTE subIndex, DWORD objectLength,
-                                  CErrorInfo* error);
-  // Copies at most `capacity` bytes of the segment to `data`; `stored` is how many were copied.
-  bool DCS_SegmentRead(const Address& address, BYTE controlByte, BYTE* data, DWORD capacity, DWORD* stored,
-                       BYTE* answerControl, CErrorInfo* error);
-  bool DCS_SegmentWrite(const Address& address, BYTE controlByte, const BYTE* data, DWORD length, BYTE* answerControl,
-                        CErrorInfo* error);
-  bool DCS_AbortSegmentedTransfer(const Address& address, WORD index, BYTE subIndex);
-  bool DCS_SendCANFrame(const Address& address, WORD cobId, WORD length, const BYTE* data, CErrorInfo* error);
-  bool DCS_RequestCANFrame(const Address& address, WORD cobId, WORD length, BYTE* data, DWORD capacity,
-                           CErrorInfo* error);
-  bool DCS_ReadCANFrame(const Address& address, WORD cobId, WORD length, DWORD timeout, BYTE* data, DWORD capacity,
-                        CErrorInfo* error);
-  bool DCS_SendNMTService(const Address& address, WORD nodeIdentifier, WORD commandSpecifier, CErrorInfo* error);
-  bool DCS_SendLSSFrame(const Address& address, const BYTE* data, DWORD length, CErrorInfo* error);
-  bool DCS_ReadLSSFrame(const Address& address, WORD timeout, std::array<BYTE, 8>* data, CErrorInfo* error);
-
- protected:
-  std::unique_ptr<CCommandRoot> m_pSendCANFrame;
-  std::unique_ptr<CCommandRoot> m_pRequestCANFrame;
-  std::unique_ptr<CCommandRoot> m_pReadCANFrame;
-  std::unique_ptr<CCommandRoot> m_pSendNMTService;
-  std::unique_ptr<CCommandRoot> m_pSendLSSFrame;
-  std::unique_ptr<CCommandRoot> m_pReadLSSFrame;
-
  private:
-  void CreateCommands();
-  void CreateGeneralGatewayCommands();
-  void CreateNetworkManagementCommands();
-  void CreateLayerSettingServicesCommands();
   bool Restore(const Address& address, BYTE subIndex, bool putTimeoutBack, CErrorInfo* error);
-  // Reads `count` bytes and checks that exactly that many came.
-  bool ReadExactly(const Address& address, WORD index, BYTE subIndex, BYTE* bytes, DWORD count, CErrorInfo* error);
-  bool WriteExactly(const Address& address, WORD index, BYTE subIndex, const BYTE* bytes, DWORD count,
-                    CErrorInfo* error);
 };

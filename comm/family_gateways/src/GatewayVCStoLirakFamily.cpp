@@ -1,0 +1,512 @@
+#include "comm/family_gateways/GatewayVCStoLirakFamily.h"
+
+#include "LirakSteps.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/LayerParameterStack.h"
+
+using namespace korvel::comm;
+using namespace korvel::comm::lirak;
+
+namespace {
+
+constexpr WORD kControlword = 0x6040;
+constexpr WORD kStatusword = 0x6041;
+constexpr WORD kDeviceName = 0x1008;
+constexpr WORD kCanBitrate = 0x2001;
+constexpr WORD kRs232Baudrate = 0x2002;
+constexpr BYTE kMoreSegments = 0x80;
+constexpr BYTE kToggle = 0x40;
+constexpr BYTE kCountMask = 0x3F;
+constexpr WORD kStateDisabled = 0x40;
+
+}  // namespace
+
+CGatewayVCStoLirakFamily::CGatewayVCStoLirakFamily(CommandMaker maker, DWORD stateTimeoutMs)
+    : m_MakeCommand(maker), m_StateTimeoutMs(stateTimeoutMs) {
+  CreateCommands();
+  CreateGeneralGatewayCommands();
+  CreateNetworkManagementCommands();
+  CreateLayerSettingServicesCommands();
+}
+
+CGatewayVCStoLirakFamily::~CGatewayVCStoLirakFamily() {
+  DeleteCommands();
+  m_pSendNMTService.reset();
+  m_pSendCANFrame.reset();
+  m_pRequestCANFrame.reset();
+  m_pReadCANFrame.reset();
+  m_pSendLSSFrame.reset();
+  m_pReadLSSFrame.reset();
+}
+
+void CGatewayVCStoLirakFamily::CreateCommands() {
+  DeleteCommands();
+  m_pWriteObject = m_MakeCommand(kDcsWriteObject);
+  m_pReadObject = m_MakeCommand(kDcsReadObject);
+  m_pInitiateSegmentedWrite = m_MakeCommand(kDcsInitiateSegmentedWrite);
+  m_pInitiateSegmentedRead = m_MakeCommand(kDcsInitiateSegmentedRead);
+  m_pSegmentWrite = m_MakeCommand(kDcsSegmentWrite);
+  m_pSegmentRead = m_MakeCommand(kDcsSegmentRead);
+  m_pAbort = m_MakeCommand(kDcsAbortSegmentedTransfer);
+}
+
+void CGatewayVCStoLirakFamily::CreateGeneralGatewayCommands() {
+  m_pRequestCANFrame = m_MakeCommand(kDcsRequestCANFrame);
+  m_pSendCANFrame = m_MakeCommand(kDcsSendCANFrame);
+  m_pReadCANFrame = m_MakeCommand(kDcsReadCANFrame);
+}
+
+void CGatewayVCStoLirakFamily::CreateNetworkManagementCommands() {
+  m_pSendNMTService = m_MakeCommand(kDcsSendNMTService);
+}
+
+void CGatewayVCStoLirakFamily::CreateLayerSettingServicesCommands() {
+  m_pSendLSSFrame = m_MakeCommand(kDcsSendLSSFrame);
+  m_pReadLSSFrame = m_MakeCommand(kDcsReadLSSFrame);
+}
+
+bool CGatewayVCStoLirakFamily::CopyLayerParameters(CCommandRoot* command) {
+  if (!CGatewayVCStoDCS::CopyLayerParameters(command)) return false;
+  CLayerParameterStack copy(*command->GetLayerParameterStack());
+  copy.PopLayerSet(nullptr, 4);
+  for (CCommandRoot* owned : {m_pSendCANFrame.get(), m_pRequestCANFrame.get(), m_pReadCANFrame.get(),
+                              m_pSendNMTService.get(), m_pSendLSSFrame.get(), m_pReadLSSFrame.get()}) {
+    if (owned != nullptr && owned->GetLayerParameterStack() != nullptr) owned->SetLayerParameterStack(copy);
+  }
+  return true;
+}
+
+// ---- single steps ----
+
+bool CGatewayVCStoLirakFamily::DCS_ReadObject(const Address& address, WORD index, BYTE subIndex, DWORD length,
+                                              BYTE* data, DWORD* dataLength, CErrorInfo* error) {
+  if (m_pReadObject == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pReadObject;
+  PutObject(command, address.nodeId, index, subIndex);
+  SetNumber(command, 3, length);
+  const bool result = Run(command, address, error);
+  if (result) {
+    const DWORD copied = CopyReturn(command, 1, data, length);
+    if (dataLength != nullptr) *dataLength = copied;
+  }
+  return result;
+}
+
+bool CGatewayVCStoLirakFamily::DCS_WriteObject(const Address& address, WORD index, BYTE subIndex, const BYTE* data,
+                                               DWORD length, CErrorInfo* error) {
+  if (m_pWriteObject == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pWriteObject;
+  PutObject(command, address.nodeId, index, subIndex);
+  command.SetParameterData(3, data, data != nullptr ? length : 0);
+  SetNumber(command, 4, length);
+  return Run(command, address, error);
+}
+
+bool CGatewayVCStoLirakFamily::DCS_InitiateSegmentedRead(const Address& address, WORD index, BYTE subIndex,
+                                                         CErrorInfo* error) {
+  if (m_pInitiateSegmentedRead == nullptr || address.manager == nullptr) return false;
+  PutObject(*m_pInitiateSegmentedRead, address.nodeId, index, subIndex);
+  return Run(*m_pInitiateSegmentedRead, address, error);
+}
+
+bool CGatewayVCStoLirakFamily::DCS_InitiateSegmentedWrite(const Address& address, WORD index, BYTE subIndex,
+                                                          DWORD objectLength, CErrorInfo* error) {
+  if (m_pInitiateSegmentedWrite == nullptr || address.manager == nullptr) return false;
+  PutObject(*m_pInitiateSegmentedWrite, address.nodeId, index, subIndex);
+  SetNumber(*m_pInitiateSegmentedWrite, 3, objectLength);
+  return Run(*m_pInitiateSegmentedWrite, address, error);
+}
+
+bool CGatewayVCStoLirakFamily::DCS_SegmentRead(const Address& address, BYTE controlByte, BYTE* data, DWORD capacity,
+                                               DWORD* stored, BYTE* answerControl, CErrorInfo* error) {
+  if (m_pSegmentRead == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pSegmentRead;
+  command.ClearStatus();
+  SetNumber(command, 0, address.nodeId);
+  SetNumber(command, 1, controlByte);
+  SetNumber(command, 2, 0);
+  const bool result = Run(command, address, error);
+  if (result) {
+    if (answerControl != nullptr) *answerControl = static_cast<BYTE>(ReturnNumber(command, 1));
+    const DWORD copied = CopyReturn(command, 2, data, capacity);
+    if (stored != nullptr) *stored = copied;
+  }
+  return result;
+}
+
+bool CGatewayVCStoLirakFamily::DCS_SegmentWrite(const Address& address, BYTE controlByte, const BYTE* data,
+                                                DWORD length, BYTE* answerControl, CErrorInfo* error) {
+  if (m_pSegmentWrite == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pSegmentWrite;
+  command.ClearStatus();
+  SetNumber(command, 0, address.nodeId);
+  SetNumber(command, 1, controlByte);
+  command.SetParameterData(2, data, data != nullptr ? length : 0);
+  const bool result = Run(command, address, error);
+  if (result && answerControl != nullptr) *answerControl = static_cast<BYTE>(ReturnNumber(command, 1));
+  return result;
+}
+
+bool CGatewayVCStoLirakFamily::DCS_AbortSegmentedTransfer(const Address& address, WORD index, BYTE subIndex) {
+  if (m_pAbort == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pAbort;
+  command.ClearStatus();
+  SetNumber(command, 0, address.nodeId);
+  SetNumber(command, 1, index);
+  SetNumber(command, 2, subIndex);
+  SetNumber(command, 3, 0xFFFFFFFFu);
+  return Run(command, address, nullptr);
+}
+
+bool CGatewayVCStoLirakFamily::DCS_SendCANFrame(const Address& address, WORD cobId, WORD length, const BYTE* data,
+                                                CErrorInfo* error) {
+  if (m_pSendCANFrame == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pSendCANFrame;
+  command.ClearStatus();
+  SetNumber(command, 0, cobId);
+  SetNumber(command, 1, length);
+  command.SetParameterData(2, data, data != nullptr ? length : 0);
+  return Run(command, address, error);
+}
+
+bool CGatewayVCStoLirakFamily::DCS_RequestCANFrame(const Address& address, WORD cobId, WORD length, BYTE* data,
+                                                   DWORD capacity, CErrorInfo* error) {
+  if (m_pRequestCANFrame == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pRequestCANFrame;
+  command.ClearStatus();
+  SetNumber(command, 0, cobId);
+  SetNumber(command, 1, length);
+  const bool result = Run(command, address, error);
+  if (result) CopyReturn(command, 1, data, capacity);
+  return result;
+}
+
+bool CGatewayVCStoLirakFamily::DCS_ReadCANFrame(const Address& address, WORD cobId, WORD length, DWORD timeout,
+                                                BYTE* data, DWORD capacity, CErrorInfo* error) {
+  if (m_pReadCANFrame == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pReadCANFrame;
+  command.ClearStatus();
+  SetNumber(command, 0, cobId);
+  SetNumber(command, 1, length);
+  SetNumber(command, 2, timeout);
+  const bool result = Run(command, address, error);
+  if (result) CopyReturn(command, 1, data, capacity);
+  return result;
+}
+
+bool CGatewayVCStoLirakFamily::DCS_SendNMTService(const Address& address, WORD nodeIdentifier, WORD commandSpecifier,
+                                                  CErrorInfo* error) {
+  if (m_pSendNMTService == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pSendNMTService;
+  command.ClearStatus();
+  SetNumber(command, 0, nodeIdentifier);
+  SetNumber(command, 1, commandSpecifier);
+  return Run(command, address, error);
+}
+
+bool CGatewayVCStoLirakFamily::DCS_SendLSSFrame(const Address& address, const BYTE* data, DWORD length,
+                                                CErrorInfo* error) {
+  if (m_pSendLSSFrame == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pSendLSSFrame;
+  command.ClearStatus();
+  command.SetParameterData(0, data, data != nullptr ? length : 0);
+  return Run(command, address, error);
+}
+
+bool CGatewayVCStoLirakFamily::DCS_ReadLSSFrame(const Address& address, WORD timeout, std::array<BYTE, 8>* data,
+                                                CErrorInfo* error) {
+  if (m_pReadLSSFrame == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pReadLSSFrame;
+  command.ClearStatus();
+  SetNumber(command, 0, timeout);
+  const bool result = Run(command, address, error);
+  if (result && data != nullptr) {
+    data->fill(0);
+    CopyReturn(command, 1, data->data(), 8);
+  }
+  return result;
+}
+
+// ---- transfers ----
+
+bool CGatewayVCStoLirakFamily::ReadSegmented(DWORD count, const Address& address, WORD index, BYTE subIndex,
+                                             BYTE* buffer, DWORD* bytesRead, CErrorInfo* error) {
+  if (bytesRead != nullptr) *bytesRead = 0;
+  if (address.manager == nullptr || (buffer == nullptr && count > 0)) return Fail(error, kErrorInternal);
+  if (count <= 4) {
+    // Expedited: the bytes that came count, never the bytes asked for.
+    DWORD delivered = 0;
+    if (!DCS_ReadObject(address, index, subIndex, count, buffer, &delivered, error)) return false;
+    if (bytesRead != nullptr) *bytesRead = delivered;
+    return true;
+  }
+  if (IsAbortSet()) return Fail(error, kErrorAbortedByUser);
+  if (!DCS_InitiateSegmentedRead(address, index, subIndex, error)) return false;
+
+  DWORD remaining = count;
+  DWORD total = 0;
+  BYTE toggle = 0;
+  bool more = true;
+  while (more && remaining > 0) {
+    if (IsAbortSet() && DCS_AbortSegmentedTransfer(address, index, subIndex)) return Fail(error, kErrorAbortedByUser);
+    DWORD stored = 0;
+    BYTE control = 0;
+    if (!DCS_SegmentRead(address, static_cast<BYTE>(toggle << 6), buffer + total, remaining, &stored, &control,
+                         error)) {
+      if (bytesRead != nullptr) *bytesRead = total;
+      return false;
+    }
+    more = (control & kMoreSegments) != 0;
+    if (stored == 0 && more) {
+      // Nothing moved and nothing ended: the transfer would never progress.
+      DCS_AbortSegmentedTransfer(address, index, subIndex);
+      if (bytesRead != nullptr) *bytesRead = total;
+      return Fail(error, kErrorInternal);
+    }
+    // Only the bytes stored in the caller's buffer count, whatever length the control byte announced.
+    total += stored;
+    remaining -= stored;
+    toggle ^= 1;
+  }
+  // The caller's count is reached while the device still has segments: close the transfer.
+  if (more) DCS_AbortSegmentedTransfer(address, index, subIndex);
+  if (bytesRead != nullptr) *bytesRead = total;
+  return true;
+}
+
+bool CGatewayVCStoLirakFamily::WriteSegmented(DWORD count, const Address& address, WORD index, BYTE subIndex,
+                                              const BYTE* data, DWORD* bytesWritten, CErrorInfo* error) {
+  if (bytesWritten != nullptr) *bytesWritten = 0;
+  if (address.manager == nullptr || (data == nullptr && count > 0)) return Fail(error, kErrorInternal);
+  if (count <= 4) {
+    if (!DCS_WriteObject(address, index, subIndex, data, count, error)) return false;
+    if (bytesWritten != nullptr) *bytesWritten = count;
+    return true;
+  }
+  if (IsAbortSet()) return Fail(error, kErrorAbortedByUser);
+  if (!DCS_InitiateSegmentedWrite(address, index, subIndex, count, error)) return false;
+
+  DWORD remaining = count;
+  DWORD total = 0;
+  BYTE toggle = 0;
+  DWORD segment = std::min(count, kMaxSegment);
+  bool result = true;
+  do {
+    if (IsAbortSet() && DCS_AbortSegmentedTransfer(address, index, subIndex)) return Fail(error, kErrorAbortedByUser);
+    const bool more = segment < remaining;
+    const auto control = static_cast<BYTE>((more ? kMoreSegments : 0) | (toggle ? kToggle : 0) | segment);
+    BYTE answer = 0;
+    if (!DCS_SegmentWrite(address, control, data + total, segment, &answer, error)) {
+      result = false;
+      break;
+    }
+    const DWORD taken = answer & kCountMask;
+    if (taken == 0 || taken > segment) {
+      // A device that takes nothing, or claims more than it was sent, ends the transfer.
+      DCS_AbortSegmentedTransfer(address, index, subIndex);
+      Fail(error, kErrorInternal);
+      result = false;
+      break;
+    }
+    total += taken;
+    remaining -= taken;
+    toggle ^= 1;
+    segment = std::min({remaining, taken, kMaxSegment});
+  } while (total < count);
+  if (bytesWritten != nullptr) *bytesWritten = total;
+  return result;
+}
+
+bool CGatewayVCStoLirakFamily::ReadObjectData(const Address& address, WORD index, BYTE subIndex, BYTE* buffer,
+                                              DWORD count, DWORD* bytesRead, CErrorInfo* error) {
+  if (buffer == nullptr) {
+    if (bytesRead != nullptr) *bytesRead = 0;
+    return Fail(error, kErrorInternal);
+  }
+  return ReadObject(count, address, index, subIndex, buffer, bytesRead, error);
+}
+
+bool CGatewayVCStoLirakFamily::ReadObject(DWORD count, const Address& address, WORD index, BYTE subIndex, BYTE* buffer,
+                                          DWORD* bytesRead, CErrorInfo* error) {
+  return ReadSegmented(count, address, index, subIndex, buffer, bytesRead, error);
+}
+
+bool CGatewayVCStoLirakFamily::WriteObject(DWORD count, const Address& address, WORD index, BYTE subIndex,
+                                           const BYTE* data, DWORD* bytesWritten, CErrorInfo* error) {
+  return WriteSegmented(count, address, index, subIndex, data, bytesWritten, error);
+}
+
+// ---- typed operations ----
+
+bool CGatewayVCStoLirakFamily::ReadExactly(const Address& address, WORD index, BYTE subIndex, BYTE* bytes, DWORD count,
+                                           CErrorInfo* error) {
+  if (bytes == nullptr) return Fail(error, kErrorInternal);
+  DWORD read = 0;
+  if (!ReadObject(count, address, index, subIndex, bytes, &read, error)) return false;
+  return read == count || Fail(error, kErrorInternal);
+}
+
+bool CGatewayVCStoLirakFamily::WriteExactly(const Address& address, WORD index, BYTE subIndex, const BYTE* bytes,
+                                            DWORD count, CErrorInfo* error) {
+  DWORD written = 0;
+  if (!WriteObject(count, address, index, subIndex, bytes, &written, error)) return false;
+  return written == count || Fail(error, kErrorInternal);
+}
+
+bool CGatewayVCStoLirakFamily::ReadObject8(const Address& address, WORD index, BYTE subIndex, BYTE* value,
+                                           CErrorInfo* error) {
+  if (value == nullptr) return Fail(error, kErrorInternal);
+  return ReadExactly(address, index, subIndex, value, 1, error);
+}
+
+bool CGatewayVCStoLirakFamily::ReadObject16(const Address& address, WORD index, BYTE subIndex, WORD* value,
+                                            CErrorInfo* error) {
+  if (value == nullptr) return Fail(error, kErrorInternal);
+  std::array<BYTE, 2> bytes{};
+  if (!ReadExactly(address, index, subIndex, bytes.data(), 2, error)) return false;
+  *value = FromLittleEndian<WORD>(bytes.data());
+  return true;
+}
+
+bool CGatewayVCStoLirakFamily::ReadObject32(const Address& address, WORD index, BYTE subIndex, DWORD* value,
+                                            CErrorInfo* error) {
+  if (value == nullptr) return Fail(error, kErrorInternal);
+  std::array<BYTE, 4> bytes{};
+  if (!ReadExactly(address, index, subIndex, bytes.data(), 4, error)) return false;
+  *value = FromLittleEndian<DWORD>(bytes.data());
+  return true;
+}
+
+bool CGatewayVCStoLirakFamily::ReadObject8Sub0(const Address& address, WORD index, BYTE* value, CErrorInfo* error) {
+  return ReadObject8(address, index, 0, value, error);
+}
+
+bool CGatewayVCStoLirakFamily::ReadObject16Sub0(const Address& address, WORD index, WORD* value, CErrorInfo* error) {
+  return ReadObject16(address, index, 0, value, error);
+}
+
+bool CGatewayVCStoLirakFamily::ReadObject2004(const Address& address, std::array<BYTE, 8>* value, CErrorInfo* error) {
+  if (value == nullptr) return Fail(error, kErrorInternal);
+  return ReadExactly(address, 0x2004, 0, value->data(), 8, error);
+}
+
+bool CGatewayVCStoLirakFamily::WriteObject8(const Address& address, WORD index, BYTE subIndex, BYTE value,
+                                            CErrorInfo* error) {
+  return WriteExactly(address, index, subIndex, &value, 1, error);
+}
+
+bool CGatewayVCStoLirakFamily::WriteObject16(const Address& address, WORD index, BYTE subIndex, WORD value,
+                                             CErrorInfo* error) {
+  std::array<BYTE, 2> bytes{};
+  ToLittleEndian(value, bytes.data());
+  return WriteExactly(address, index, subIndex, bytes.data(), 2, error);
+}
+
+bool CGatewayVCStoLirakFamily::WriteObject32(const Address& address, WORD index, BYTE subIndex, DWORD value,
+                                             CErrorInfo* error) {
+  std::array<BYTE, 4> bytes{};
+  ToLittleEndian(value, bytes.data());
+  return WriteExactly(address, index, subIndex, bytes.data(), 4, error);
+}
+
+bool CGatewayVCStoLirakFamily::WriteObject20C1(const Address& address, const std::array<BYTE, 8>& value,
+                                               CErrorInfo* error) {
+  return WriteExactly(address, 0x20C1, 0, value.data(), 8, error);
+}
+
+bool CGatewayVCStoLirakFamily::ReadObject1008Text(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error) {
+  if (text == nullptr) return false;
+  std::array<char, 257> buffer{};
+  DWORD read = 0;
+  if (!ReadObject(256, address, kDeviceName, 0, reinterpret_cast<BYTE*>(buffer.data()), &read, error) || read > 256) {
+    // Devices that keep only the short form of their name.
+    buffer.fill(0);
+    if (!ReadObject(4, address, kDeviceName, 0, reinterpret_cast<BYTE*>(buffer.data()), &read, error) || read > 4) {
+      return false;
+    }
+  }
+  text->AssignNarrow(buffer.data());
+  return true;
+}
+
+// ---- CiA 402 ----
+
+bool CGatewayVCStoLirakFamily::ReadDeviceState(const Address& address, WORD* state, CErrorInfo* error) {
+  WORD status = 0;
+  if (!ReadObject16(address, kStatusword, 0, &status, error)) return false;
+  const WORD low = status & 0x4F;
+  if (low == 0x00 || low == 0x08 || low == 0x0F || low == 0x40) status &= static_cast<WORD>(~0x20u);
+  if (state != nullptr) *state = status & 0x6F;
+  return true;
+}
+
+bool CGatewayVCStoLirakFamily::SetDisableState(const Address& address, CErrorInfo* error) {
+  WORD state = 0;
+  if (!ReadDeviceState(address, &state, error)) return false;
+  switch (state) {
+    case 0x07:
+    case 0x21:
+    case 0x23:
+    case 0x27:
+      if (!WriteObject16(address, kControlword, 0, 0, error)) return false;
+      return WaitForDeviceState(address, kStateDisabled, error);
+    case 0x08:
+    case 0x40: return true;
+    default: return false;
+  }
+}
+
+bool CGatewayVCStoLirakFamily::WaitForDeviceState(const Address& address, WORD wanted, CErrorInfo* error) {
+  WORD remembered = 0;
+  const DWORD start = Clock().Now();
+  for (;;) {
+    if (remembered == wanted) return true;
+    WORD state = 0;
+    if (!ReadDeviceState(address, &state, error)) return false;
+    remembered = state;
+    if (remembered == wanted) return true;
+    if (static_cast<DWORD>(Clock().Now() - start) > m_StateTimeoutMs) return Fail(error, kErrorCommandTimeout);
+  }
+}
+
+// ---- transfer rate ----
+
+bool CGatewayVCStoLirakFamily::SupportsExtendedBitrateTable(const Address& address) {
+  if (m_pReadObject == nullptr) return false;
+  std::array<BYTE, 2> old{};
+  if (!DCS_ReadObject(address, kCanBitrate, 0, 2, old.data(), nullptr, nullptr)) return false;
+  const std::array<BYTE, 2> seven{7, 0};
+  const bool taken = DCS_WriteObject(address, kCanBitrate, 0, seven.data(), 2, nullptr);
+  DCS_WriteObject(address, kCanBitrate, 0, old.data(), 2, nullptr);
+  return taken;
+}
+
+bool CGatewayVCStoLirakFamily::GetBaudrate(const Address& address, std::int32_t* rate, CErrorInfo* error) {
+  CStdStr<WCHAR> stack;
+  CStdStr<WCHAR> interfaceName;
+  if (!Names(address, &stack, &interfaceName)) return false;
+  WORD index = 0;
+  if (Is(stack, u"CANopen")) {
+    if (!ReadObject16(address, kCanBitrate, 0, &index, error)) return false;
+    const bool extended = index <= 4 || SupportsExtendedBitrateTable(address);
+    if (rate != nullptr) *rate = extended ? BitrateIndexToRate(index) : LegacyBitrateIndexToRate(index);
+    return true;
+  }
+  if (!Is(interfaceName, u"RS232")) return false;
+  if (!ReadObject16(address, kRs232Baudrate, 0, &index, error)) return false;
+  if (rate != nullptr) *rate = RS232IndexToBaudrate(index);
+  return true;
+}
+
+bool CGatewayVCStoLirakFamily::SetBaudrate(const Address& address, std::int32_t rate, CErrorInfo* error) {
+  CStdStr<WCHAR> stack;
+  CStdStr<WCHAR> interfaceName;
+  if (!Names(address, &stack, &interfaceName)) return false;
+  if (Is(stack, u"CANopen")) {
+    const bool extended = IsHighBitrate(rate) || SupportsExtendedBitrateTable(address);
+    const WORD index = extended ? RateToBitrateIndex(rate) : LegacyRateToBitrateIndex(rate);
+    return WriteObject16(address, kCanBitrate, 0, index, error);
+  }
+  if (!Is(interfaceName, u"RS232")) return false;
+  return WriteObject16(address, kRs232Baudrate, 0, RS232BaudrateToIndex(rate), error);
+}
