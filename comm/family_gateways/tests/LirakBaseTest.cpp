@@ -1,0 +1,370 @@
+// The Lirak family base through the real device command set manager and a "LIRAK" device, whose device
+// gateway is a controller of the tests answering the Lirak device commands in-process: the OD commands
+// only, the segmented-transfer commands only, or both. The flavour fallback and that it sticks, the
+// segment shapes of both flavours, hostile answers, the state wait's limit, store and restore.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "comm/device_gateways/DeviceGateways.h"
+#include "comm/devices/DeviceBase.h"
+#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/devices/DeviceCommands.h"
+#include "comm/drivers/ZubRs232Hndl.h"
+#include "comm/family_gateways/GatewayVCStoLirak.h"
+#include "comm/framework/ErrorCodes.h"
+#include "testing/support/PtyPair.h"
+#include "testing/support/WideText.h"
+
+using namespace korvel::comm;
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+constexpr WORD kLong = 0x3000;
+constexpr std::uint32_t kUnknownCommand = 0x05040001;
+
+// The controller: an object dictionary and the transfer in progress, shared by every copy of the gateway.
+struct LirakDevice {
+  enum class Answers { Both, OdOnly, SegmentedOnly };
+  std::mutex lock;
+  std::map<std::pair<WORD, BYTE>, Bytes> objects;
+  Answers answers = Answers::Both;
+  std::size_t segment = 59;             // bytes per OD segment (either way) and per segmented read
+  std::optional<DWORD> claimedTaken;    // the count a write answer claims
+  std::vector<std::uint32_t> commands;  // ids in order
+  std::pair<WORD, BYTE> transfer{};
+  Bytes pending;
+  std::size_t position = 0;
+  std::vector<std::pair<BYTE, std::size_t>> segmentWrites;
+  std::vector<std::size_t> odWrites;
+  std::size_t odWhole = 0;  // the count the OD write announced
+
+  void Set(WORD index, BYTE sub, Bytes value) {
+    std::lock_guard<std::mutex> guard(lock);
+    objects[{index, sub}] = std::move(value);
+  }
+  Bytes Get(WORD index, BYTE sub) {
+    std::lock_guard<std::mutex> guard(lock);
+    return objects[{index, sub}];
+  }
+  std::vector<std::uint32_t> Commands() {
+    std::lock_guard<std::mutex> guard(lock);
+    return commands;
+  }
+};
+
+class LirakTestGateway : public CGateway {
+ public:
+  explicit LirakTestGateway(std::shared_ptr<LirakDevice> device) : device_(std::move(device)) {}
+  CGateway* Clone() override { return new LirakTestGateway(device_); }
+
+  bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
+    LirakDevice& d = *device_;
+    std::lock_guard<std::mutex> guard(d.lock);
+    const std::uint32_t id = command->GetCommandId();
+    d.commands.push_back(id);
+    const bool od = id >= kDcsReadODObject && id <= kDcsWriteODObjectNextSegment;
+    const bool segmented = id >= kDcsReadObject && id <= kDcsAbortSegmentedTransfer;
+    if ((od && d.answers == LirakDevice::Answers::SegmentedOnly) ||
+        (segmented && id != kDcsAbortSegmentedTransfer && d.answers == LirakDevice::Answers::OdOnly))
+      return Refuse(*command, kUnknownCommand);
+    auto object = [&](std::uint32_t indexAt, std::uint32_t subAt) {
+      return std::make_pair(static_cast<WORD>(ParameterNumber(*command, indexAt)),
+                            static_cast<BYTE>(ParameterNumber(*command, subAt)));
+    };
+    auto readPiece = [&](std::size_t most) {
+      const std::size_t count = std::min({most, d.segment, d.pending.size() - d.position});
+      Bytes piece(d.pending.begin() + static_cast<std::ptrdiff_t>(d.position),
+                  d.pending.begin() + static_cast<std::ptrdiff_t>(d.position + count));
+      d.position += count;
+      return piece;
+    };
+    switch (id) {
+      case kDcsReadODObject:
+      case kDcsReadODObjectNextSegment: {
+        if (id == kDcsReadODObject) {
+          d.transfer = object(1, 2);
+          if (!d.objects.contains(d.transfer)) return Refuse(*command, 0x06020000);
+          d.pending = d.objects[d.transfer];
+          d.position = 0;
+        }
+        const Bytes piece = readPiece(ParameterNumber(*command, id == kDcsReadODObject ? 3 : 1));
+        SetReturnNumber(*command, 1, d.position < d.pending.size() ? 1 : 0);
+        SetReturnNumber(*command, 2, static_cast<std::uint32_t>(piece.size()));
+        SetReturnOctets(*command, 3, piece);
+        return Succeed(*command);
+      }
+      case kDcsWriteODObject:
+      case kDcsWriteODObjectNextSegment: {
+        const bool first = id == kDcsWriteODObject;
+        if (first) {
+          d.transfer = object(1, 2);
+          d.pending.clear();
+          d.odWhole = ParameterNumber(*command, 3);
+        }
+        const DWORD offered = ParameterNumber(*command, first ? 3 : 1);
+        const Bytes data = ParameterOctets(*command, first ? 5 : 2);
+        const std::size_t taken = std::min<std::size_t>({offered, data.size(), d.segment});
+        d.odWrites.push_back(offered);
+        d.pending.insert(d.pending.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(taken));
+        d.objects[d.transfer] = d.pending;
+        SetReturnNumber(*command, 1, d.pending.size() < d.odWhole ? 1 : 0);
+        SetReturnNumber(*command, 2, d.claimedTaken.value_or(static_cast<DWORD>(taken)));
+        return Succeed(*command);
+      }
+      case kDcsReadObject: {
+        const auto key = object(0, 1);
+        if (!d.objects.contains(key)) return Refuse(*command, 0x06020000);
+        Bytes value = d.objects[key];
+        value.resize(std::min<std::size_t>(value.size(), 4));
+        SetReturnOctets(*command, 1, value);
+        return Succeed(*command);
+      }
+      case kDcsWriteObject: {
+        const auto key = object(0, 1);
+        if (!d.objects.contains(key)) return Refuse(*command, 0x06020000);
+        Bytes value = ParameterOctets(*command, 3);
+        value.resize(ParameterNumber(*command, 4));
+        if (key == std::make_pair<WORD, BYTE>(0x6040, 0) && value.size() == 2 && value[0] == 0)
+          d.objects[{0x6041, 0}] = {0x40, 0x02};
+        d.objects[key] = value;
+        return Succeed(*command);
+      }
+      case kDcsInitiateSegmentedRead:
+      case kDcsInitiateSegmentedWrite:
+        d.transfer = object(0, 1);
+        if (!d.objects.contains(d.transfer)) return Refuse(*command, 0x06020000);
+        d.pending = id == kDcsInitiateSegmentedRead ? d.objects[d.transfer] : Bytes{};
+        d.position = 0;
+        return Succeed(*command);
+      case kDcsSegmentRead: {
+        const BYTE toggle = static_cast<BYTE>(ParameterNumber(*command, 1) & 0x40);
+        const Bytes piece = readPiece(63);
+        const bool more = d.position < d.pending.size();
+        SetReturnNumber(*command, 1, (more ? 0x80 : 0) | toggle | static_cast<BYTE>(piece.size()));
+        SetReturnOctets(*command, 2, piece);
+        return Succeed(*command);
+      }
+      case kDcsSegmentWrite: {
+        const BYTE control = static_cast<BYTE>(ParameterNumber(*command, 1));
+        const Bytes data = ParameterOctets(*command, 2);
+        const std::size_t offered = std::min<std::size_t>(control & 0x3F, data.size());
+        d.segmentWrites.emplace_back(control, offered);
+        const std::size_t taken = std::min(offered, d.segment);
+        d.pending.insert(d.pending.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(taken));
+        d.objects[d.transfer] = d.pending;
+        SetReturnNumber(*command, 1, (control & 0x40) | static_cast<BYTE>(d.claimedTaken.value_or(taken)));
+        return Succeed(*command);
+      }
+      case kDcsAbortSegmentedTransfer: return Succeed(*command);
+      default: return Refuse(*command, kUnknownCommand);
+    }
+  }
+
+ private:
+  static bool Succeed(CCommandRoot& command) {
+    command.SetStatus(true, nullptr);
+    return true;
+  }
+  static bool Refuse(CCommandRoot& command, std::uint32_t code) {
+    CErrorInfo error;
+    error.SetErrorCode(code);
+    command.SetStatus(false, &error);
+    return false;
+  }
+  std::shared_ptr<LirakDevice> device_;
+};
+
+class StepClock : public WaitClock {
+ public:
+  DWORD Now() override { return now += 100; }
+  void Sleep(DWORD milliseconds) override { now += milliseconds; }
+  DWORD now = 0xFFFFFF00u;
+};
+
+Bytes Pattern(std::size_t size) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 3 + 7);
+  return bytes;
+}
+
+class LirakBase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetDeviceGatewayFactory([this](const CStdStr<WCHAR>& device, const CStdStr<WCHAR>&) -> CGateway* {
+      if (device != CStdStr<WCHAR>(u"LIRAK")) return nullptr;
+      return new LirakTestGateway(device_);
+    });
+    ASSERT_TRUE(pty_.Ok());
+    path_ = korvel::testing::Wide(pty_.TerminalPath());
+    CZubRs232Hndl::AddPortName(path_);
+    ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK", u"KORVEL_RS232", u"RS232", nullptr));
+    CErrorInfo error;
+    address_.manager = &manager_;
+    address_.deviceHandle = manager_.DCS_OpenDevice(u"LIRAK", u"KORVEL_RS232", u"RS232", path_, &error);
+    ASSERT_NE(address_.deviceHandle, 0u) << std::hex << error.GetErrorCode();
+    address_.nodeId = 1;
+    device_->Set(0x6041, 0, {0x40, 0x02});
+    device_->Set(0x6040, 0, {0, 0});
+    device_->Set(0x1010, 1, Bytes(4, 0));
+    device_->Set(0x1011, 1, Bytes(4, 0));
+  }
+  void TearDown() override {
+    manager_.DCS_CloseAllDevices(nullptr);
+    CZubRs232Hndl::RemovePortName(path_);
+    InstallDeviceGateways();
+  }
+  std::size_t Count(std::uint32_t id) {
+    std::size_t n = 0;
+    for (const std::uint32_t seen : device_->Commands()) n += seen == id ? 1 : 0;
+    return n;
+  }
+
+  std::shared_ptr<LirakDevice> device_ = std::make_shared<LirakDevice>();
+  korvel::testing::PtyPair pty_{true};
+  CStdStr<WCHAR> path_;
+  CDeviceCommandSetManager manager_;
+  DeviceAddress address_;
+  CGatewayVCStoLirak gateway_;
+};
+
+TEST_F(LirakBase, FallbackToTheOdCommandsSticks) {
+  device_->answers = LirakDevice::Answers::OdOnly;
+  device_->Set(kLong, 0, Pattern(100));
+  Bytes buffer(100);
+  DWORD read = 0;
+  CErrorInfo error;
+  ASSERT_TRUE(gateway_.ReadObject(100, address_, kLong, 0, buffer.data(), &read, &error))
+      << std::hex << error.GetErrorCode();
+  EXPECT_EQ(read, 100u);
+  EXPECT_EQ(buffer, Pattern(100));
+  EXPECT_EQ(error.GetErrorCode(), 0u) << "the fallback's own result";
+  EXPECT_EQ(gateway_.GetAccessMode(), CGatewayVCStoLirak::kOdCommands);
+  const std::size_t segmentedTries = Count(kDcsInitiateSegmentedRead);
+  EXPECT_EQ(segmentedTries, 1u);
+
+  // Every later access goes to the OD commands at once, writes of any length included.
+  const Bytes data = Pattern(130);
+  DWORD written = 0;
+  ASSERT_TRUE(gateway_.WriteObject(130, address_, kLong, 0, data.data(), &written, &error));
+  EXPECT_EQ(written, 130u);
+  EXPECT_EQ(device_->Get(kLong, 0), data);
+  EXPECT_EQ(device_->odWrites, (std::vector<std::size_t>{130, 59, 12}));
+  WORD status = 0;
+  ASSERT_TRUE(gateway_.ReadObject16(address_, 0x6041, 0, &status, &error));
+  EXPECT_EQ(Count(kDcsInitiateSegmentedRead) + Count(kDcsInitiateSegmentedWrite) + Count(kDcsReadObject),
+            segmentedTries);
+}
+
+TEST_F(LirakBase, NoFallbackWithTheAbortModeSet) {
+  device_->answers = LirakDevice::Answers::OdOnly;
+  gateway_.SetLockMode(1);
+  BYTE value[2]{};
+  DWORD read = 0;
+  CErrorInfo error;
+  EXPECT_FALSE(gateway_.ReadObject(2, address_, 0x6041, 0, value, &read, &error));
+  EXPECT_EQ(error.GetErrorCode(), kUnknownCommand) << "the first flavour's error";
+  EXPECT_EQ(Count(kDcsReadODObject), 0u);
+  EXPECT_EQ(gateway_.GetAccessMode(), CGatewayVCStoLirak::kSegmentedCommands);
+}
+
+TEST_F(LirakBase, SegmentedWritesAreCutAsTheDeviceTakesThem) {
+  device_->answers = LirakDevice::Answers::SegmentedOnly;
+  const struct {
+    DWORD size;
+    std::size_t deviceTakes;
+    std::vector<std::pair<BYTE, std::size_t>> segments;
+  } rows[] = {
+      {10, 59, {{0x0A, 10}}},
+      {130, 59, {{0xBB, 59}, {0xFB, 59}, {0x0C, 12}}},
+      {130, 40, {{0xBB, 59}, {0xE8, 40}, {0xA8, 40}, {0x4A, 10}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.size);
+    device_->Set(kLong, 0, {});
+    device_->segment = row.deviceTakes;
+    device_->segmentWrites.clear();
+    const Bytes data = Pattern(row.size);
+    DWORD written = 0;
+    ASSERT_TRUE(gateway_.WriteObject(row.size, address_, kLong, 0, data.data(), &written, nullptr));
+    EXPECT_EQ(written, row.size);
+    EXPECT_EQ(device_->segmentWrites, row.segments);
+    EXPECT_EQ(device_->Get(kLong, 0), data);
+  }
+}
+
+TEST_F(LirakBase, HostileAnswersOfBothFlavoursEndWithErrors) {
+  const struct {
+    const char* what;
+    LirakDevice::Answers answers;
+    std::optional<DWORD> claimed;
+    std::size_t segment;
+    bool write;
+    bool ok;
+    DWORD moved;
+  } rows[] = {
+      {"OD write claims more than sent", LirakDevice::Answers::OdOnly, 200, 59, true, false, 0},
+      {"segment write claims more than sent", LirakDevice::Answers::SegmentedOnly, 63, 40, true, false, 0},
+      {"OD read of empty segments", LirakDevice::Answers::OdOnly, std::nullopt, 0, false, false, 0},
+      {"segment read of empty segments", LirakDevice::Answers::SegmentedOnly, std::nullopt, 0, false, false, 0},
+      // A 150-byte object read into 100 bytes: never more than the buffer, the transfer closed.
+      {"OD read stops at the caller's count", LirakDevice::Answers::OdOnly, std::nullopt, 59, false, true, 100},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    CGatewayVCStoLirak gateway;
+    device_->answers = row.answers;
+    device_->segment = 59;
+    device_->claimedTaken.reset();
+    WORD status = 0;
+    ASSERT_TRUE(gateway.ReadObject16(address_, 0x6041, 0, &status, nullptr)) << "the flavour is found";
+    device_->claimedTaken = row.claimed;
+    device_->segment = row.segment;
+    device_->Set(kLong, 0, Pattern(150));
+    const std::size_t abortsBefore = Count(kDcsAbortSegmentedTransfer);
+    Bytes buffer(100 + 8, 0xEE);
+    const Bytes data = Pattern(100);
+    DWORD moved = 0xFFFF;
+    CErrorInfo error;
+    const bool ok = row.write ? gateway.WriteObject(100, address_, kLong, 0, data.data(), &moved, &error)
+                              : gateway.ReadObject(100, address_, kLong, 0, buffer.data(), &moved, &error);
+    EXPECT_EQ(ok, row.ok);
+    EXPECT_EQ(moved, row.moved);
+    if (!row.ok) {
+      EXPECT_EQ(error.GetErrorCode(), kErrorInternal);
+    }
+    EXPECT_GT(Count(kDcsAbortSegmentedTransfer), abortsBefore) << "the transfer is closed";
+    EXPECT_EQ(Bytes(buffer.begin() + 100, buffer.end()), Bytes(8, 0xEE));
+  }
+}
+
+TEST_F(LirakBase, StateWaitGivesUpAfterASecond) {
+  StepClock clock;
+  gateway_.SetWaitClock(&clock);
+  device_->Set(0x6041, 0, {0x27, 0x02});
+  device_->Set(0x6040, 0, {0x0F, 0});
+  // The device stays enabled whatever is written.
+  device_->answers = LirakDevice::Answers::Both;
+  const DWORD start = clock.now;
+  CErrorInfo error;
+  EXPECT_FALSE(gateway_.WaitForDeviceState(address_, 0x40, &error));
+  EXPECT_EQ(error.GetErrorCode(), kErrorCommandTimeout);
+  EXPECT_GT(static_cast<DWORD>(clock.now - start), 1000u);
+  EXPECT_LT(static_cast<DWORD>(clock.now - start), 1300u);
+  // Disabling: controlword 0, and the device reaches 0x40.
+  EXPECT_TRUE(gateway_.SetDisableState(address_, &error));
+  EXPECT_EQ(device_->Get(0x6040, 0), (Bytes{0, 0}));
+}
+
+TEST_F(LirakBase, StoreAndRestoreWriteTheirSignatures) {
+  ASSERT_TRUE(gateway_.StoreParameters(address_, nullptr));
+  EXPECT_EQ(device_->Get(0x1010, 1), (Bytes{'s', 'a', 'v', 'e'}));
+  ASSERT_TRUE(gateway_.RestoreDefaultParameters(address_, nullptr));
+  EXPECT_EQ(device_->Get(0x1011, 1), (Bytes{'l', 'o', 'a', 'd'}));
+}
+
+}  // namespace
