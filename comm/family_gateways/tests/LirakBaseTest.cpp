@@ -35,6 +35,7 @@ struct LirakDevice {
   Answers answers = Answers::Both;
   std::size_t segment = 59;             // bytes per OD segment (either way) and per segmented read
   std::optional<DWORD> claimedTaken;    // the count a write answer claims
+  bool refuseIndex7 = false;            // 0x2001 refuses the bit-rate index 7
   std::vector<std::uint32_t> commands;  // ids in order
   std::pair<WORD, BYTE> transfer{};
   Bytes pending;
@@ -109,6 +110,8 @@ class LirakTestGateway : public CGateway {
         const DWORD offered = ParameterNumber(*command, first ? 3 : 1);
         const Bytes data = ParameterOctets(*command, first ? 5 : 2);
         const std::size_t taken = std::min<std::size_t>({offered, data.size(), d.segment});
+        if (d.transfer == std::make_pair<WORD, BYTE>(0x2001, 0) && d.refuseIndex7 && !data.empty() && data[0] == 7)
+          return Refuse(*command, 0x06090030);
         d.odWrites.push_back(offered);
         d.pending.insert(d.pending.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(taken));
         d.objects[d.transfer] = d.pending;
@@ -129,6 +132,8 @@ class LirakTestGateway : public CGateway {
         if (!d.objects.contains(key)) return Refuse(*command, 0x06020000);
         Bytes value = ParameterOctets(*command, 3);
         value.resize(ParameterNumber(*command, 4));
+        if (key == std::make_pair<WORD, BYTE>(0x2001, 0) && d.refuseIndex7 && !value.empty() && value[0] == 7)
+          return Refuse(*command, 0x06090030);
         if (key == std::make_pair<WORD, BYTE>(0x6040, 0) && value.size() == 2 && value[0] == 0)
           d.objects[{0x6041, 0}] = {0x40, 0x02};
         d.objects[key] = value;
@@ -365,6 +370,24 @@ TEST_F(LirakBase, StoreAndRestoreWriteTheirSignatures) {
   EXPECT_EQ(device_->Get(0x1010, 1), (Bytes{'s', 'a', 'v', 'e'}));
   ASSERT_TRUE(gateway_.RestoreDefaultParameters(address_, nullptr));
   EXPECT_EQ(device_->Get(0x1011, 1), (Bytes{'l', 'o', 'a', 'd'}));
+}
+
+TEST_F(LirakBase, ProbeAndTheSerialRate) {
+  for (const bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse);
+    device_->refuseIndex7 = refuse;
+    device_->Set(0x2001, 0, {5, 0});
+    EXPECT_EQ(gateway_.SupportsExtendedBitrateTable(address_), !refuse);
+    EXPECT_EQ(device_->Get(0x2001, 0), (Bytes{5, 0})) << "the index read first is written back";
+    EXPECT_EQ(gateway_.GetAccessMode(), CGatewayVCStoLirak::kSegmentedCommands);
+  }
+  // The serial stack: object 0x2002 with the RS232 tables.
+  device_->Set(0x2002, 0, {2, 0});
+  std::int32_t rate = 0;
+  ASSERT_TRUE(gateway_.GetBaudrate(address_, &rate, nullptr));
+  EXPECT_EQ(rate, 19200);
+  ASSERT_TRUE(gateway_.SetBaudrate(address_, 115200, nullptr));
+  EXPECT_EQ(device_->Get(0x2002, 0), (Bytes{5, 0}));
 }
 
 }  // namespace
