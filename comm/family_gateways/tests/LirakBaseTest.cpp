@@ -33,10 +33,11 @@ struct LirakDevice {
   std::mutex lock;
   std::map<std::pair<WORD, BYTE>, Bytes> objects;
   Answers answers = Answers::Both;
-  std::size_t segment = 59;             // bytes per OD segment (either way) and per segmented read
-  std::optional<DWORD> claimedTaken;    // the count a write answer claims
-  bool refuseIndex7 = false;            // 0x2001 refuses the bit-rate index 7
-  std::vector<std::uint32_t> commands;  // ids in order
+  std::size_t segment = 59;                // bytes per OD segment (either way) and per segmented read
+  std::optional<DWORD> claimedTaken;       // the count a write answer claims
+  bool refuseIndex7 = false;               // 0x2001 refuses the bit-rate index 7
+  std::vector<std::uint32_t> odAddresses;  // node id, index and sub-index of every OD read, whole
+  std::vector<std::uint32_t> commands;     // ids in order
   std::pair<WORD, BYTE> transfer{};
   Bytes pending;
   std::size_t position = 0;
@@ -88,6 +89,7 @@ class LirakTestGateway : public CGateway {
       case kDcsReadODObject:
       case kDcsReadODObjectNextSegment: {
         if (id == kDcsReadODObject) {
+          for (std::uint32_t at = 0; at < 3; ++at) d.odAddresses.push_back(ParameterNumber(*command, at));
           d.transfer = object(1, 2);
           if (!d.objects.contains(d.transfer)) return Refuse(*command, 0x06020000);
           d.pending = d.objects[d.transfer];
@@ -370,6 +372,24 @@ TEST_F(LirakBase, StoreAndRestoreWriteTheirSignatures) {
   EXPECT_EQ(device_->Get(0x1010, 1), (Bytes{'s', 'a', 'v', 'e'}));
   ASSERT_TRUE(gateway_.RestoreDefaultParameters(address_, nullptr));
   EXPECT_EQ(device_->Get(0x1011, 1), (Bytes{'l', 'o', 'a', 'd'}));
+}
+
+// The base with its OD read command in view.
+class VisibleLirak : public CGatewayVCStoLirak {
+ public:
+  CCommandRoot* ReadOd() const { return m_pReadODObject.get(); }
+};
+
+TEST_F(LirakBase, OdCommandsGetEveryValueAtTheParametersFullWidth) {
+  // 16-bit node id and sub-index: a value written narrower would leave the high byte of the last one.
+  device_->answers = LirakDevice::Answers::OdOnly;
+  VisibleLirak gateway;
+  const WORD poison = 0xFFFF;
+  for (std::uint32_t at : {0u, 2u}) gateway.ReadOd()->SetParameterData(at, &poison, sizeof poison);
+  WORD status = 0;
+  ASSERT_TRUE(gateway.ReadObject16(address_, 0x6041, 0, &status, nullptr));
+  EXPECT_EQ(status, 0x0240);
+  EXPECT_EQ(device_->odAddresses, (std::vector<std::uint32_t>{1, 0x6041, 0}));
 }
 
 TEST_F(LirakBase, ProbeAndTheSerialRate) {
