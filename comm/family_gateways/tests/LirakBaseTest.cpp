@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include "comm/device_gateways/DeviceGateways.h"
@@ -15,7 +16,9 @@
 #include "comm/devices/DeviceCommands.h"
 #include "comm/drivers/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoLirak.h"
+#include "comm/family_gateways/GatewayVCStoLirak2.h"
 #include "comm/framework/ErrorCodes.h"
+#include "comm/framework/LayerParameterStack.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/WideText.h"
 
@@ -408,6 +411,59 @@ TEST_F(LirakBase, ProbeAndTheSerialRate) {
   EXPECT_EQ(rate, 19200);
   ASSERT_TRUE(gateway_.SetBaudrate(address_, 115200, nullptr));
   EXPECT_EQ(device_->Get(0x2002, 0), (Bytes{5, 0}));
+}
+
+// Every device command a base owns, whatever its family.
+template <class Base>
+class AllCommands : public Base {
+ public:
+  std::vector<CCommandRoot*> Owned() const {
+    std::vector<CCommandRoot*> all{
+        this->m_pWriteObject.get(),  this->m_pInitiateSegmentedWrite.get(), this->m_pSegmentWrite.get(),
+        this->m_pReadObject.get(),   this->m_pInitiateSegmentedRead.get(),  this->m_pSegmentRead.get(),
+        this->m_pAbort.get(),        this->m_pSendCANFrame.get(),           this->m_pRequestCANFrame.get(),
+        this->m_pReadCANFrame.get(), this->m_pSendNMTService.get(),         this->m_pSendLSSFrame.get(),
+        this->m_pReadLSSFrame.get()};
+    if constexpr (std::is_same_v<Base, CGatewayVCStoLirak>) {
+      for (CCommandRoot* od : {this->m_pReadODObject.get(), this->m_pReadODObjectNextSegment.get(),
+                               this->m_pWriteODObject.get(), this->m_pWriteODObjectNextSegment.get()})
+        all.push_back(od);
+    }
+    return all;
+  }
+};
+
+template <class Base>
+void ExpectLayerValuesReachEveryCommand(std::size_t expected) {
+  AllCommands<Base> gateway;
+  EXPECT_FALSE(gateway.CopyLayerParameters(nullptr));
+  CCommandRoot command;
+  CLayerParameterStack stack;
+  CLayerParameterSet application(4);
+  const BYTE mode = 9;
+  application.AddEntryWithValue(u"Mode", &mode, 1, kTypeUInt8);
+  CLayerParameterSet device(3);
+  const BYTE node = 5;
+  device.AddEntryWithValue(u"NodeId", &node, 1, kTypeUInt8);
+  stack.Push(application);
+  stack.Push(device);
+  command.SetLayerParameterStack(stack);
+  ASSERT_TRUE(gateway.CopyLayerParameters(&command));
+  const auto owned = gateway.Owned();
+  ASSERT_EQ(owned.size(), expected);
+  for (std::size_t i = 0; i < owned.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(owned[i], nullptr);
+    BYTE value = 0;
+    EXPECT_TRUE(owned[i]->GetLayerParameterData(3, u"NodeId", &value, 1, nullptr));
+    EXPECT_EQ(value, 5);
+    EXPECT_FALSE(owned[i]->GetLayerParameterData(4, u"Mode", &value, 1, nullptr)) << "not the application set";
+  }
+}
+
+TEST(LirakBasesAlone, LayerValuesReachEveryOwnedCommand) {
+  ExpectLayerValuesReachEveryCommand<CGatewayVCStoLirak>(17);
+  ExpectLayerValuesReachEveryCommand<CGatewayVCStoLirak2>(13);
 }
 
 }  // namespace
