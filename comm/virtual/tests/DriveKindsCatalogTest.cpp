@@ -122,7 +122,8 @@ TEST(DriveKindsCatalog, EveryGroupListsItsSetsAsWrittenDown) {
   ASSERT_EQ(sections.size(), 3u);
   for (const Kind& kind : kKinds) {
     const auto group = kind.make();
-    SCOPED_TRACE(typeid(*group).name());
+    const CCommandGroupStandard_VCS& held = *group;
+    SCOPED_TRACE(typeid(held).name());
     std::string expected;
     for (const auto& [name, text] : sections) {
       if (name == kind.section) expected = text;
@@ -137,7 +138,8 @@ TEST(DriveKindsCatalog, EveryGroupListsItsSetsAsWrittenDown) {
 TEST(DriveKindsCatalog, GatewayAndJournalReachNestedAndStandaloneCopies) {
   for (const Kind& kind : kKinds) {
     const auto group = kind.make();
-    SCOPED_TRACE(typeid(*group).name());
+    const CCommandGroupStandard_VCS& held = *group;
+    SCOPED_TRACE(typeid(held).name());
     const auto commands = EveryCommand(*group);
     CGateway gateway;
     NoJournal journal;
