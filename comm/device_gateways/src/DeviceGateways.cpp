@@ -5,23 +5,6 @@
 
 using namespace korvel::comm;
 
-#define KORVEL_DEVICE_GATEWAY(Name)                                                            \
-  Name::Name() { Name::InitErrorHandling(); }                                                  \
-  Name::~Name() = default;                                                                     \
-  CGateway* Name::Clone() {                                                                    \
-    auto* copy = new Name;                                                                     \
-    copy->CopyGatewayFrom(*this);                                                              \
-    return copy;                                                                               \
-  }                                                                                            \
-  bool Name::InitErrorHandling() {                                                             \
-    CGateway::InitErrorHandling();                                                             \
-    SetIdentity(static_cast<std::int32_t>(kLayerDevice), CStdStr<WCHAR>(u## #Name).substr(1)); \
-    return true;                                                                               \
-  }
-KORVEL_DEVICE_GATEWAY(CGatewayLirak3ToEtherCAT)
-KORVEL_DEVICE_GATEWAY(CGatewayBrontalToEtherCAT)
-#undef KORVEL_DEVICE_GATEWAY
-
 namespace {
 
 template <class Gateway>

@@ -91,6 +91,12 @@ void SlaveEmulator::SetEmptyPolls(int polls) {
   emptyLeft_ = polls;
 }
 
+void SlaveEmulator::SetMailboxAreas(std::uint16_t write, std::uint16_t read) {
+  std::lock_guard guard(mutex_);
+  mailboxWrite_ = write;
+  mailboxRead_ = read;
+}
+
 void SlaveEmulator::SetObject(std::uint16_t index, std::uint8_t subIndex, Bytes value) {
   std::lock_guard guard(mutex_);
   objects_[{index, subIndex}] = std::move(value);
@@ -138,10 +144,10 @@ Bytes SlaveEmulator::Process(const Bytes& frame) {
     const std::size_t address = logical ? Word(d + 2) : Word(d + 4);
     std::uint8_t* data = d + kHeader;
     std::uint16_t raised = kSlaves;
-    if (physical && !read && address == kMailboxWrite) {
+    if (physical && !read && address == mailboxWrite_) {
       TakeMessage(Bytes(data, data + n));
       raised = 1;
-    } else if (physical && read && address == kMailboxRead) {
+    } else if (physical && read && address == mailboxRead_) {
       raised = 0;
       if (!answers_.empty() && emptyLeft_ > 0) {
         --emptyLeft_;
@@ -175,6 +181,7 @@ void SlaveEmulator::TakeMessage(const Bytes& message) {
   const std::size_t length = std::min<std::size_t>(6 + Word(message.data()), message.size());
   const Bytes taken(message.begin(), message.begin() + static_cast<std::ptrdiff_t>(length));
   requests_.push_back(taken);
+  answerAddress_ = Word(taken.data() + 2);
   if ((taken[5] & 0x0F) == kCoe) TakeCoe(taken);
   if ((taken[5] & 0x0F) == kFoe) TakeFoe(taken);
 }
@@ -182,7 +189,7 @@ void SlaveEmulator::TakeMessage(const Bytes& message) {
 void SlaveEmulator::Answer(std::uint8_t type, const Bytes& body) {
   Bytes message;
   AppendWord(message, static_cast<std::uint32_t>(body.size()));
-  AppendWord(message, 0);
+  AppendWord(message, answerAddress_);
   message.push_back(0);
   message.push_back(type);
   message.insert(message.end(), body.begin(), body.end());

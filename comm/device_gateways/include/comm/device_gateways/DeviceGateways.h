@@ -4,17 +4,17 @@
 // addressing ("NodeId" ...), which the device gives it. Each gateway accepts device commands (layer code
 // 3) and runs them as protocol commands (layer code 2) on the device's protocol stack handle.
 //
-// The serial V2, CANopen, serial V1 and infoteam gateways (headers of their own) carry their families'
-// device commands. The classes below stand ready with their identity, settings, copies and lock mode;
-// they do not carry device commands yet, so every device command answers false there and leaves the
-// command as it was (no status, no error).
+// The serial V2, CANopen, serial V1, infoteam and EtherCAT gateways (headers of their own) carry their
+// families' device commands.
 // Commands of the lower layers do not come here: the device layer passes them to the protocol stack
 // manager itself.
 #include <memory>
 
+#include "comm/device_gateways/GatewayBrontalToEtherCAT.h"
 #include "comm/device_gateways/GatewayBrontalToKorvelSerialV2.h"
 #include "comm/device_gateways/GatewayDCStoPS.h"
 #include "comm/device_gateways/GatewayLirak2ToKorvelSerialV2.h"
+#include "comm/device_gateways/GatewayLirak3ToEtherCAT.h"
 #include "comm/device_gateways/GatewayLirak3ToKorvelSerialV2.h"
 #include "comm/device_gateways/GatewayLirakToCANopen.h"
 #include "comm/device_gateways/GatewayLirakToKorvelSerialV1.h"
@@ -24,19 +24,6 @@
 #include "comm/device_gateways/GatewayTovixToInfoteamSerial.h"
 #include "comm/device_gateways/GatewayVantraToKorvelSerialV2.h"
 #include "comm/interfaces/InterfaceTypes.h"
-
-// One class per family and stack; each Clone is a new gateway of its class with a copy of the settings.
-#define KORVEL_DEVICE_GATEWAY(Name)     \
-  class Name : public CGatewayDCStoPS { \
-   public:                              \
-    Name();                             \
-    ~Name() override;                   \
-    CGateway* Clone() override;         \
-    bool InitErrorHandling() override;  \
-  };
-KORVEL_DEVICE_GATEWAY(CGatewayLirak3ToEtherCAT)
-KORVEL_DEVICE_GATEWAY(CGatewayBrontalToEtherCAT)
-#undef KORVEL_DEVICE_GATEWAY
 
 namespace korvel::comm {
 

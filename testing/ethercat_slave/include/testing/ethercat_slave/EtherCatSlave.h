@@ -4,10 +4,12 @@
 // broadcasts the frame back:
 //   - one register space of 64 KiB: reads fill the data area, writes store it; every datagram raises
 //     the working counter by kSlaves, auto-increment datagrams count ADP up by kSlaves;
-//   - a mailbox at two fixed addresses: a physical write of kMailboxWrite hands one mailbox message to
-//     the slave (working counter + 1); a physical read of kMailboxRead takes the oldest answer the slave
+//   - a mailbox at two addresses (kMailboxWrite and kMailboxRead unless SetMailboxAreas moves them, as a
+//     master's sync manager configuration would): a physical write of the write address hands one mailbox message to
+//     the slave (working counter + 1); a physical read of the read address takes the oldest answer the slave
 //     has (working counter + 1) or, while the mailbox is empty, leaves the datagram as it came (working
 //     counter unchanged). SetEmptyPolls makes the mailbox look empty for that many reads per answer.
+//   - answers carry the mailbox address field of the request they answer;
 //   - behind the mailbox a CoE SDO server (expedited, normal and segmented download and upload, aborts
 //     with their CiA codes) and a FoE server (read and write of named files, "busy" answers to a write
 //     request, an error answer for a file it does not have).
@@ -64,6 +66,8 @@ class SlaveEmulator {
   Bytes Register(std::size_t address, std::size_t count);
   void SetRegister(std::size_t address, const Bytes& bytes);
   void SetEmptyPolls(int polls);
+  // Moves the mailbox: writes to `write` hand messages to the slave, reads of `read` take its answers.
+  void SetMailboxAreas(std::uint16_t write, std::uint16_t read);
   void SetObject(std::uint16_t index, std::uint8_t subIndex, Bytes value);
   Bytes Object(std::uint16_t index, std::uint8_t subIndex);
   void SetFile(const std::string& name, Bytes content);
@@ -125,6 +129,9 @@ class SlaveEmulator {
   Bytes registers_;
   std::deque<Bytes> answers_;
   std::vector<Bytes> requests_;
+  std::uint16_t mailboxWrite_ = kMailboxWrite;
+  std::uint16_t mailboxRead_ = kMailboxRead;
+  std::uint16_t answerAddress_ = 0;
   int emptyPolls_ = 0;
   int emptyLeft_ = 0;
   std::map<std::pair<std::uint16_t, std::uint8_t>, Bytes> objects_;

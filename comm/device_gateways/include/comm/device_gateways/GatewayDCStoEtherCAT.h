@@ -1,0 +1,101 @@
+#pragma once
+// What the two EtherCAT gateways share: every protocol command is one EtherCAT datagram whose headers the
+// gateway fills in itself. Object dictionary access runs as CoE SDO transfers through the slave's
+// mailbox (the request written into mailbox-out, the answer polled from mailbox-in until it matches, an
+// abort arrives or the command's time-out runs out); register access runs as plain datagrams by
+// configured station address or by auto-increment position.
+//
+// Each gateway class keeps a datagram index (128..255, then 128 again) and a mailbox counter (1..7,
+// then 1) shared by all of its instances. Gateways of one class run on several threads at once, and the
+// gateway lock covers only one instance, so the counters are atomic.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "comm/device_gateways/GatewayDCStoPS.h"
+
+class CCommand_PS_EtherCAT;
+class CLayerManagerBase;
+
+class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
+ public:
+  // The counters a gateway class shares between its instances.
+  struct Counters {
+    std::atomic<std::uint8_t> datagramIndex{0};
+    std::atomic<std::uint8_t> mailboxCounter{0};
+  };
+  // The next value of each counter, taken atomically: an index below 128 (also the wrap from 255) becomes
+  // 128, a mailbox counter of 0 or above 7 becomes 1.
+  static std::uint8_t NextDatagramIndex(Counters& counters);
+  static std::uint8_t NextMailboxCounter(Counters& counters);
+
+  // The mailbox configuration: start addresses and lengths of the two mailbox sync managers.
+  struct MailboxConfig {
+    std::uint16_t inStart = 0x1400;
+    std::uint16_t outStart = 0x1000;
+    std::uint16_t inLength = 0x0400;
+    std::uint16_t outLength = 0x0400;
+  };
+  const MailboxConfig& GetMailboxConfig() const { return m_Mailbox; }
+  void SetMailboxConfig(const MailboxConfig& config) { m_Mailbox = config; }
+
+  ~CGatewayDCStoEtherCAT() override;
+  bool CopyLayerParameters(CCommandRoot* command) override;
+
+ protected:
+  CGatewayDCStoEtherCAT();
+  // The counters of the concrete class.
+  virtual Counters& ClassCounters() = 0;
+  // The address written into a mailbox header: the station address (Lirak3) or 0 (Brontal).
+  virtual std::uint16_t MailboxAddress(std::uint16_t stationId) const = 0;
+  // The station address of the mailbox transfers.
+  virtual std::uint16_t StationId(CCommandRoot& command) = 0;
+  // Register addressing: true with the datagram command (FPRD or APRD for a read) and ADP; false when
+  // the command cannot be addressed.
+  virtual bool SelectRegisterAddressing(CCommandRoot& command, bool read, std::uint32_t* id, std::uint16_t* adp) = 0;
+
+  // The family's command ids run through the shared implementations; false for a command the family
+  // does not carry. Runs the device command with the stack's time-out when its own is unset.
+  bool RunEtherCatCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transaction,
+                          std::uint32_t familyCode);
+
+  // Reads a 16-bit layer parameter of the device layer from the command; false when it carries none.
+  static bool CommandWord(CCommandRoot& command, const char16_t* name, std::uint16_t* value);
+
+ private:
+  struct Sdo {
+    std::uint8_t command = 0;
+    std::uint16_t index = 0;
+    std::uint8_t subIndex = 0;
+    std::vector<BYTE> four;  // the 32-bit field as it goes on the wire
+  };
+  struct Transfer;
+
+  CCommand_PS_EtherCAT& Prepared(std::uint32_t id);
+  void FillMailboxHeader(CCommand_PS_EtherCAT& command, std::uint16_t wanted, std::uint16_t mailboxLength,
+                         std::uint16_t address);
+  void FillDatagramHeader(CCommand_PS_EtherCAT& command, std::uint8_t cmd, std::uint16_t adp, std::uint16_t ado,
+                          std::uint16_t lengthWord);
+  bool RunProtocolCommand(CCommand_PS_EtherCAT& protocol, CLayerManagerBase* manager, std::uint32_t handle,
+                          std::int32_t transaction, std::int32_t timeout, CErrorInfo* running);
+  // The unlock service (its result ignored), then the gateway lock.
+  void Release(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction) KORVEL_RELEASE();
+
+  bool ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool WriteObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool AbortTransfer(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool ReadRegister(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool WriteRegister(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool RegisterAccess(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction,
+                      bool read);
+  // One expedited SDO exchange: request, echo check, answer polled until a match, an abort or the
+  // time-out. Writes status and "errorCode"; `answerData` receives the answer's 32-bit field.
+  bool ExpeditedExchange(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                         std::int32_t transaction, std::uint32_t requestId, const Sdo& request, std::uint8_t echoMask,
+                         std::uint32_t answerId, const Sdo& expected, std::vector<BYTE>* answerData);
+
+  std::map<std::uint32_t, std::unique_ptr<CCommand_PS_EtherCAT>> m_Commands;
+  MailboxConfig m_Mailbox;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// The gateway of the Lirak3 family on the protocol stack "EtherCAT-CoE": object dictionary access through
+// the slave's mailbox and register access by datagram (GatewayDCStoEtherCAT.h). The class keeps its own
+// pair of datagram index and mailbox counter.
+#include "comm/device_gateways/GatewayDCStoEtherCAT.h"
+
+class CGatewayLirak3ToEtherCAT : public CGatewayDCStoEtherCAT {
+ public:
+  CGatewayLirak3ToEtherCAT();
+  ~CGatewayLirak3ToEtherCAT() override;
+  // A new gateway with a copy of the settings; the mailbox configuration starts from the defaults.
+  CGateway* Clone() override;
+  bool InitErrorHandling() override;
+  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
+
+  // The class's counters, shared by all of its gateways.
+  static Counters& SharedCounters();
+
+ protected:
+  Counters& ClassCounters() override { return SharedCounters(); }
+  std::uint16_t MailboxAddress(std::uint16_t stationId) const override;
+  std::uint16_t StationId(CCommandRoot& command) override;
+  bool SelectRegisterAddressing(CCommandRoot& command, bool read, std::uint32_t* id, std::uint16_t* adp) override;
+};

@@ -1,0 +1,56 @@
+#include "comm/device_gateways/GatewayLirak3ToEtherCAT.h"
+
+#include "comm/devices/DeviceCommands.h"
+#include "comm/framework/CommandRoot.h"
+#include "comm/protocols/EtherCATCommands.h"
+
+using namespace korvel::comm;
+
+CGatewayLirak3ToEtherCAT::CGatewayLirak3ToEtherCAT() { CGatewayLirak3ToEtherCAT::InitErrorHandling(); }
+
+CGatewayLirak3ToEtherCAT::~CGatewayLirak3ToEtherCAT() = default;
+
+CGateway* CGatewayLirak3ToEtherCAT::Clone() {
+  auto* copy = new CGatewayLirak3ToEtherCAT;
+  copy->CopyGatewayFrom(*this);
+  return copy;
+}
+
+bool CGatewayLirak3ToEtherCAT::InitErrorHandling() {
+  CGateway::InitErrorHandling();
+  SetIdentity(static_cast<std::int32_t>(kLayerDevice), u"GatewayLirak3ToEtherCAT");
+  return true;
+}
+
+CGatewayDCStoEtherCAT::Counters& CGatewayLirak3ToEtherCAT::SharedCounters() {
+  static Counters counters;
+  return counters;
+}
+
+bool CGatewayLirak3ToEtherCAT::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
+                                              std::int32_t transactionHandle) {
+  return RunEtherCatCommand(command, target, argument, transactionHandle,
+                            static_cast<std::uint32_t>(DeviceFamily::Lirak3));
+}
+
+std::uint16_t CGatewayLirak3ToEtherCAT::MailboxAddress(std::uint16_t stationId) const { return stationId; }
+
+std::uint16_t CGatewayLirak3ToEtherCAT::StationId(CCommandRoot& command) {
+  std::uint16_t station = 0;
+  CommandWord(command, u"StationId", &station);
+  return station;
+}
+
+// The command alone says how a register is addressed: its station address first, else its position.
+bool CGatewayLirak3ToEtherCAT::SelectRegisterAddressing(CCommandRoot& command, bool read, std::uint32_t* id,
+                                                        std::uint16_t* adp) {
+  if (CommandWord(command, u"StationId", adp)) {
+    *id = read ? kCmdEcatFprd : kCmdEcatFpwr;
+    return true;
+  }
+  if (CommandWord(command, u"PositionAddr", adp)) {
+    *id = read ? kCmdEcatAprd : kCmdEcatApwr;
+    return true;
+  }
+  return false;
+}

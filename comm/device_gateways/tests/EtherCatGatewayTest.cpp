@@ -1,0 +1,464 @@
+// The EtherCAT gateways of the Lirak3 and Brontal families against the scripted slave: device commands
+// through the gateway, the protocol layer's EtherCAT gateway and its UDP socket on the loopback device.
+// What the slave receives is compared with what the command should put on the wire.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "comm/device_gateways/GatewayBrontalToEtherCAT.h"
+#include "comm/device_gateways/GatewayLirak3ToEtherCAT.h"
+#include "comm/devices/DeviceCommands.h"
+#include "comm/framework/CommandRoot.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/LayerParameterStack.h"
+#include "comm/framework/ProtocolStackManagerBase.h"
+#include "comm/interface_manager/GatewaySocketToSocketLib.h"
+#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/protocols/EtherCATCommands.h"
+#include "comm/protocols/GatewayEtherCATToSocket.h"
+#include "testing/ethercat_slave/EtherCatSlave.h"
+
+using namespace korvel::comm;
+using korvel::testing::SlaveEmulator;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+constexpr std::uint16_t kMailboxOut = 0x1000;
+constexpr std::uint16_t kMailboxIn = 0x1400;
+
+// Hands the frame commands straight to the socket gateway of one adapter.
+class LoopbackInterfaces : public CInterfaceManager {
+ public:
+  explicit LoopbackInterfaces(CGatewaySocketToSocketLib* socket) : socket_(socket) {}
+  bool ExecuteCommand(CCommandRoot* command, std::uint32_t, std::int32_t transaction) override {
+    return socket_->ExecuteCommand(command, nullptr, nullptr, transaction);
+  }
+
+ private:
+  CGatewaySocketToSocketLib* socket_;
+};
+
+// The protocol stack behind one handle: the protocol layer's EtherCAT gateway on the loopback socket. It
+// tells its time-out when asked and notes the time-out and id of every protocol command it runs.
+class LoopbackStack : public CProtocolStackManagerBase {
+ public:
+  explicit LoopbackStack(CGatewaySocketToSocketLib* socket) : interfaces_(socket) {
+    m_nLayerCode = static_cast<std::int32_t>(kLayerProtocolStack);
+  }
+  bool ExecuteCommand(CCommandRoot* command, std::uint32_t, std::int32_t transaction) override {
+    {
+      std::lock_guard guard(mutex_);
+      timeouts.push_back(command->GetContextValue());
+      ids.push_back(command->GetCommandId());
+    }
+    return gateway_.ExecuteCommand(command, &interfaces_, CGatewayPStoI::HandleArgument(1), transaction);
+  }
+  int PS_GetProtocolStackSettings(std::uint32_t, std::uint32_t* baudRate, std::uint32_t* timeout,
+                                  CErrorInfo*) override {
+    if (!stackTimeout) return 0;
+    *baudRate = 0;
+    *timeout = *stackTimeout;
+    return 1;
+  }
+  std::optional<std::uint32_t> stackTimeout;
+  std::vector<std::int32_t> timeouts;
+  std::vector<std::uint32_t> ids;
+
+ private:
+  std::mutex mutex_;
+  LoopbackInterfaces interfaces_;
+  CGatewayEtherCATToSocket gateway_;
+};
+
+struct Datagram {
+  std::uint8_t cmd = 0;
+  std::uint8_t idx = 0;
+  std::uint16_t adp = 0;
+  std::uint16_t ado = 0;
+  std::uint16_t length = 0;
+  Bytes data;
+};
+
+// The datagrams of the master's frames, in order.
+std::vector<Datagram> Datagrams(const std::vector<Bytes>& frames) {
+  std::vector<Datagram> all;
+  for (const Bytes& frame : frames) {
+    std::size_t at = 2;
+    while (at + 12 <= frame.size()) {
+      const std::uint8_t* d = frame.data() + at;
+      Datagram datagram;
+      datagram.cmd = d[0];
+      datagram.idx = d[1];
+      datagram.adp = static_cast<std::uint16_t>(d[2] | d[3] << 8);
+      datagram.ado = static_cast<std::uint16_t>(d[4] | d[5] << 8);
+      const auto lengthWord = static_cast<std::uint16_t>(d[6] | d[7] << 8);
+      datagram.length = lengthWord & 0x7FF;
+      if (at + 12 + datagram.length > frame.size()) break;
+      datagram.data.assign(d + 10, d + 10 + datagram.length);
+      all.push_back(datagram);
+      if ((lengthWord & 0x8000) == 0) break;
+      at += 12 + datagram.length;
+    }
+  }
+  return all;
+}
+
+template <class Command>
+std::unique_ptr<CCommandRoot> DeviceCommand(DeviceFamily family, std::uint32_t number) {
+  auto command = std::make_unique<Command>();
+  command->DefineCommand(DeviceCommandId(family, number));
+  return command;
+}
+
+// Device-layer addressing values a command carries.
+void SetAddressing(CCommandRoot& command, std::optional<std::uint16_t> station, std::optional<std::uint16_t> position) {
+  CLayerParameterSet set(static_cast<std::int32_t>(kLayerDevice));
+  if (station) set.AddEntryWithValue(u"StationId", &*station, 2, kTypeUInt16);
+  if (position) set.AddEntryWithValue(u"PositionAddr", &*position, 2, kTypeUInt16);
+  CLayerParameterStack stack;
+  stack.Push(set);
+  command.SetLayerParameterStack(stack);
+}
+
+// A gateway setting with its value, as the device gives it.
+void AddSetting(CGateway& gateway, const char16_t* name, std::uint16_t value) {
+  gateway.AddParameter(name, &value, 2, kTypeUInt16);
+  gateway.SetParameterData(name, &value, 2, nullptr);
+}
+
+std::uint32_t ErrorCode(const CCommandRoot& command) {
+  return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
+}
+
+template <class T>
+T Return(const CCommandRoot& command, std::uint32_t index) {
+  T value{};
+  command.GetParameterInfo()->GetReturnParameterData(index, &value, sizeof(T));
+  return value;
+}
+
+Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
+  Bytes bytes(command.GetReturnParameterLength(index));
+  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
+  return bytes;
+}
+
+class EtherCatGateway : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(slave_.Ok());
+    slave_.SetMailboxAreas(kMailboxOut, kMailboxIn);
+    CNetworkAdapter adapter;
+    adapter.friendlyName = u"ethloop";
+    adapter.interfaceIndex = ::if_nametoindex("lo");
+    adapter.isEthernet = true;
+    adapter.address = htonl(INADDR_LOOPBACK);
+    adapter.subnetMask = htonl(0xFF000000);
+    socket_.GetDriverHandle().SetAdapterLister([adapter] { return std::vector{adapter}; });
+    socket_.GetDriverHandle().SetPort(slave_.Port());
+    socket_.SetOwnerInterfaceName(u"ethloop");
+    ASSERT_TRUE(socket_.OpenPort(u"ETH0", nullptr));
+  }
+  void TearDown() override { socket_.ClosePort(nullptr); }
+
+  bool Run(CGateway& gateway, CCommandRoot& command) {
+    command.SetGateway(&gateway);
+    return command.Execute(&stack_, CGatewayDCStoPS::HandleArgument(1), 0) != 0;
+  }
+  std::unique_ptr<CCommandRoot> Lirak3(std::uint32_t number, std::int32_t timeout = 1000) {
+    auto command = DeviceCommand<CCommand_DCS_Lirak3>(DeviceFamily::Lirak3, number);
+    command->SetContextValue(timeout);
+    return command;
+  }
+  std::unique_ptr<CCommandRoot> Brontal(std::uint32_t number, std::int32_t timeout = 1000) {
+    auto command = DeviceCommand<CCommand_DCS_Brontal>(DeviceFamily::Brontal, number);
+    command->SetContextValue(timeout);
+    return command;
+  }
+  static void SetObjectAddress(CCommandRoot& command, std::uint16_t index, std::uint8_t subIndex) {
+    command.SetParameterData(0, &index, 2);
+    command.SetParameterData(1, &subIndex, 1);
+  }
+  // The last mailbox message the slave took.
+  Bytes LastRequest() {
+    const std::vector<Bytes> requests = slave_.MailboxRequests();
+    return requests.empty() ? Bytes{} : requests.back();
+  }
+
+  SlaveEmulator slave_;
+  CGatewaySocketToSocketLib socket_;
+  LoopbackStack stack_{&socket_};
+  CGatewayLirak3ToEtherCAT lirak3_;
+  CGatewayBrontalToEtherCAT brontal_;
+};
+
+}  // namespace
+
+// The class-wide counters run through their ranges and wrap as the slaves expect, from any start.
+TEST(EtherCatCounters, RangesAndWraps) {
+  CGatewayDCStoEtherCAT::Counters counters;
+  std::vector<int> indices;
+  std::vector<int> mailbox;
+  for (int i = 0; i < 130; ++i) indices.push_back(CGatewayDCStoEtherCAT::NextDatagramIndex(counters));
+  for (int i = 0; i < 8; ++i) mailbox.push_back(CGatewayDCStoEtherCAT::NextMailboxCounter(counters));
+  EXPECT_EQ(indices.front(), 128) << "the first index after start";
+  EXPECT_EQ(indices[127], 255);
+  EXPECT_EQ(indices[128], 128) << "after 255 comes 128";
+  EXPECT_EQ(indices[129], 129);
+  EXPECT_EQ(mailbox, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 1}));
+  counters.datagramIndex = 17;  // an index the stack gave back below the range
+  EXPECT_EQ(CGatewayDCStoEtherCAT::NextDatagramIndex(counters), 128);
+}
+
+// Two threads taking values of one class's counters at once: each value of the range comes equally often,
+// which a lost update would break.
+TEST(EtherCatCounters, TwoThreadsShareOneSequence) {
+  constexpr int kRounds = 200;
+  auto take = [] {
+    std::map<int, int> seen;
+    for (int i = 0; i < 128 * kRounds / 2; ++i)
+      ++seen[CGatewayDCStoEtherCAT::NextDatagramIndex(CGatewayLirak3ToEtherCAT::SharedCounters())];
+    for (int i = 0; i < 7 * kRounds / 2; ++i)
+      ++seen[1000 + CGatewayDCStoEtherCAT::NextMailboxCounter(CGatewayLirak3ToEtherCAT::SharedCounters())];
+    return seen;
+  };
+  auto first = std::async(std::launch::async, take);
+  auto second = std::async(std::launch::async, take);
+  std::map<int, int> seen = first.get();
+  for (const auto& [value, count] : second.get()) seen[value] += count;
+  ASSERT_EQ(seen.size(), 128u + 7u);
+  for (const auto& [value, count] : seen) {
+    if (value < 1000) {
+      EXPECT_TRUE(value >= 128 && value <= 255) << value;
+    } else {
+      EXPECT_TRUE(value >= 1001 && value <= 1007) << value;
+    }
+    EXPECT_EQ(count, kRounds) << "value " << value;
+  }
+}
+
+// Expedited SDO transfers: the command byte and value field on the wire and what the command returns.
+TEST_F(EtherCatGateway, ExpeditedReadsAndWrites) {
+  slave_.SetObject(0x6040, 0, {0x34, 0x12});
+  slave_.SetObject(0x1000, 0, {1, 2, 3, 4});
+  struct Case {
+    std::uint16_t index;
+    std::uint32_t size;
+    bool ok;
+    Bytes data;
+  };
+  const Case cases[] = {
+      {0x6040, 2, true, {0x34, 0x12}},  // answer 0x4B
+      {0x1000, 0, true, {}},            // answer 0x43, no data bytes
+      {0x1000, 4, true, {1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    auto read = Lirak3(kDcsReadObject);
+    SetAddressing(*read, 0x1001, std::nullopt);
+    SetObjectAddress(*read, c.index, 0);
+    read->SetParameterData(2, &c.size, 4);
+    EXPECT_EQ(Run(lirak3_, *read), c.ok) << std::hex << c.index;
+    EXPECT_EQ(ReturnBytes(*read, 1), c.data) << std::hex << c.index;
+    EXPECT_EQ(Return<std::uint32_t>(*read, 0), 0u);
+    const Bytes request = LastRequest();
+    ASSERT_GE(request.size(), 16u);
+    EXPECT_EQ(request[8], 0x40);
+    EXPECT_EQ(request[2] | request[3] << 8, 0x1001) << "the Lirak3 mailbox header carries the station";
+  }
+
+  auto write = Lirak3(kDcsWriteObject);
+  SetObjectAddress(*write, 0x2000, 3);
+  const Bytes value{0x12, 0x34};
+  const std::uint32_t one = 1;
+  write->SetParameterData(2, value.data(), 2);
+  write->SetParameterData(3, &one, 4);
+  ASSERT_TRUE(Run(lirak3_, *write));
+  const Bytes request = LastRequest();
+  ASSERT_GE(request.size(), 16u);
+  EXPECT_EQ(request[8], 0x2F);
+  EXPECT_EQ(Bytes(request.begin() + 12, request.begin() + 16), (Bytes{0x12, 0xBA, 0xBA, 0xBA}));
+  EXPECT_EQ(slave_.Object(0x2000, 3), Bytes{0x12});
+  EXPECT_EQ(Return<std::uint32_t>(*write, 1), 1u) << "the bytes written";
+  EXPECT_EQ(stack_.ids.back(), kCmdEcatUnlockMailbox) << "every transfer ends with the unlock service";
+}
+
+// A read whose expected answer byte never comes polls until the command's time-out and fails; an abort
+// ends the poll at once with its code passed through.
+TEST_F(EtherCatGateway, MismatchTimesOutAndAbortPassesThrough) {
+  slave_.SetObject(0x6040, 0, {0x34, 0x12});
+  auto read = Lirak3(kDcsReadObject, 200);
+  SetObjectAddress(*read, 0x6040, 0);
+  const std::uint32_t four = 4;
+  read->SetParameterData(2, &four, 4);
+  EXPECT_FALSE(Run(lirak3_, *read)) << "0x4B does not match 0x43";
+  EXPECT_EQ(read->GetStatus(), 2);
+
+  auto missing = Lirak3(kDcsReadObject);
+  SetObjectAddress(*missing, 0x5555, 1);
+  EXPECT_FALSE(Run(lirak3_, *missing));
+  EXPECT_EQ(ErrorCode(*missing), SlaveEmulator::kAbortNoObject);
+  EXPECT_EQ(Return<std::uint32_t>(*missing, 0), SlaveEmulator::kAbortNoObject);
+
+  // The gateway lock is free afterwards: another thread's command gets through.
+  slave_.SetObject(0x1000, 0, {1, 0, 0, 0});
+  auto after = Lirak3(kDcsReadObject);
+  SetObjectAddress(*after, 0x1000, 0);
+  EXPECT_TRUE(std::async(std::launch::async, [&] { return Run(lirak3_, *after); }).get());
+}
+
+// A command without a time-out of its own runs every protocol command with the stack's and carries -1
+// again afterwards.
+TEST_F(EtherCatGateway, UnsetTimeOutTakesTheStacks) {
+  slave_.SetObject(0x1000, 0, {1, 0, 0, 0});
+  stack_.stackTimeout = 300;
+  auto read = Lirak3(kDcsReadObject, -1);
+  SetObjectAddress(*read, 0x1000, 0);
+  ASSERT_TRUE(Run(lirak3_, *read));
+  EXPECT_EQ(read->GetContextValue(), -1);
+  ASSERT_FALSE(stack_.timeouts.empty());
+  for (std::size_t i = 0; i + 1 < stack_.timeouts.size(); ++i) EXPECT_EQ(stack_.timeouts[i], 300) << i;
+}
+
+// "AbortTransfer": the abort goes out with its code; a code other than 0 ends the command failed with it.
+TEST_F(EtherCatGateway, AbortTransfer) {
+  for (const std::uint32_t code : {0u, 0x08000000u}) {
+    auto abort = Lirak3(kDcsAbortSegmentedTransfer);
+    SetObjectAddress(*abort, 0x2000, 1);
+    abort->SetParameterData(2, &code, 4);
+    EXPECT_EQ(Run(lirak3_, *abort), code == 0);
+    EXPECT_EQ(ErrorCode(*abort), code);
+    const Bytes request = LastRequest();
+    ASSERT_GE(request.size(), 16u);
+    EXPECT_EQ(request[8], 0x80);
+    EXPECT_EQ(request[12] | request[13] << 8 | request[14] << 16 | static_cast<std::uint32_t>(request[15]) << 24, code);
+  }
+}
+
+// Register access: which datagram addresses the slave, for each family's rules.
+TEST_F(EtherCatGateway, RegisterAddressing) {
+  using Words = std::optional<std::uint16_t>;
+  struct Case {
+    bool brontal;
+    Words station, position;                // in the command
+    Words settingStation, settingPosition;  // Brontal gateway settings
+    bool ok;
+    std::uint8_t cmd;
+    std::uint16_t adp;
+  };
+  const Case cases[] = {
+      {false, 0x1001, {}, {}, {}, true, 4, 0x1001},
+      {false, {}, 0xFFFF, {}, {}, true, 1, 0xFFFF},
+      {false, 0x1001, 0xFFFF, {}, {}, true, 4, 0x1001},
+      {false, {}, {}, {}, {}, false, 0, 0},
+      {true, 0, {}, 5, {}, true, 4, 0},  // the command's station wins even when 0
+      {true, {}, {}, 5, {}, true, 4, 5},
+      {true, {}, 2, 5, {}, true, 1, 2},
+      {true, {}, {}, 0, 3, true, 1, 3},  // a station setting of 0 counts as none
+      {true, {}, {}, 0, {}, false, 0, 0},
+      {true, {}, {}, {}, {}, false, 0, 0},
+  };
+  slave_.SetRegister(0x0130, {0x08, 0x00});
+  int row = 0;
+  for (const Case& c : cases) {
+    CGatewayBrontalToEtherCAT brontal;
+    if (c.brontal) {
+      brontal.InitParameterSet();
+      if (c.settingStation) AddSetting(brontal, u"StationId", *c.settingStation);
+      if (c.settingPosition) AddSetting(brontal, u"PositionAddr", *c.settingPosition);
+    }
+    auto read = c.brontal ? Brontal(kDcsReadRegister) : Lirak3(kDcsReadRegister);
+    SetAddressing(*read, c.station, c.position);
+    const std::uint16_t address = 0x0130;
+    const std::uint16_t length = 2;
+    read->SetParameterData(0, &address, 2);
+    read->SetParameterData(1, &length, 2);
+    const std::size_t before = Datagrams(slave_.Frames()).size();
+    EXPECT_EQ(Run(c.brontal ? static_cast<CGateway&>(brontal) : lirak3_, *read), c.ok) << "row " << row;
+    const std::vector<Datagram> sent = Datagrams(slave_.Frames());
+    if (!c.ok) {
+      EXPECT_EQ(sent.size(), before) << "no datagram, row " << row;
+      EXPECT_EQ(ErrorCode(*read), 0u) << "row " << row;
+    } else {
+      ASSERT_EQ(sent.size(), before + 1) << "row " << row;
+      EXPECT_EQ(sent.back().cmd, c.cmd) << "row " << row;
+      EXPECT_EQ(sent.back().adp, c.adp) << "row " << row;
+      EXPECT_EQ(sent.back().ado, 0x0130) << "row " << row;
+      EXPECT_EQ(ReturnBytes(*read, 2), (Bytes{0x08, 0x00})) << "row " << row;
+      EXPECT_EQ(Return<std::uint16_t>(*read, 1), 2u) << "row " << row;
+    }
+    ++row;
+  }
+
+  auto write = Lirak3(kDcsWriteRegister);
+  SetAddressing(*write, 7, std::nullopt);
+  const std::uint16_t address = 0x0120;
+  const std::uint16_t length = 4;
+  const Bytes data{0x02, 0x00};  // shorter than the length: the rest goes as filler
+  write->SetParameterData(0, &address, 2);
+  write->SetParameterData(1, &length, 2);
+  write->SetParameterData(2, data.data(), 2);
+  ASSERT_TRUE(Run(lirak3_, *write));
+  EXPECT_EQ(slave_.Register(0x0120, 4), (Bytes{0x02, 0x00, 0xBA, 0xBA}));
+  EXPECT_EQ(Return<std::uint16_t>(*write, 1), 4u);
+}
+
+// Brontal mailbox messages carry address 0 whatever the station; the station from the gateway's setting
+// addresses the datagrams.
+TEST_F(EtherCatGateway, BrontalMailboxAddressing) {
+  slave_.SetObject(0x1000, 0, {1, 0, 0, 0});
+  brontal_.InitParameterSet();
+  const std::uint16_t station = 0x1003;
+  AddSetting(brontal_, u"StationId", station);
+  auto read = Brontal(kDcsReadObject);
+  SetObjectAddress(*read, 0x1000, 0);
+  const std::uint32_t four = 4;
+  read->SetParameterData(2, &four, 4);
+  ASSERT_TRUE(Run(brontal_, *read));
+  const Bytes request = LastRequest();
+  ASSERT_GE(request.size(), 8u);
+  EXPECT_EQ(request[2] | request[3] << 8, 0);
+  for (const Datagram& datagram : Datagrams(slave_.Frames())) {
+    EXPECT_EQ(datagram.adp, station);
+    EXPECT_GE(datagram.idx, 128);
+  }
+}
+
+// A mailbox of 6 bytes or less holds no message: the command fails without sending anything.
+TEST_F(EtherCatGateway, TinyMailboxSendsNothing) {
+  lirak3_.SetMailboxConfig({kMailboxIn, kMailboxOut, 0x400, 6});
+  auto read = Lirak3(kDcsReadObject);
+  SetObjectAddress(*read, 0x1000, 0);
+  EXPECT_FALSE(Run(lirak3_, *read));
+  EXPECT_EQ(ErrorCode(*read), kErrorBadParameter);
+  EXPECT_TRUE(slave_.MailboxRequests().empty());
+}
+
+// A transport that loses its Nth datagram leaves every lock free: the next command, from another thread,
+// works.
+TEST_F(EtherCatGateway, LostDatagramLeavesLocksFree) {
+  slave_.SetObject(0x1000, 0, {1, 0, 0, 0});
+  for (int lost = 0; lost < 3; ++lost) {
+    const int base = static_cast<int>(slave_.Frames().size());
+    slave_.SetProgram([this, base, lost](const Bytes& frame, int number) -> std::vector<Bytes> {
+      if (number == base + lost) return {};
+      return {slave_.Process(frame)};
+    });
+    auto read = Lirak3(kDcsReadObject, 200);
+    SetObjectAddress(*read, 0x1000, 0);
+    Run(lirak3_, *read);
+    slave_.SetProgram({});
+    auto next = Lirak3(kDcsReadObject);
+    SetObjectAddress(*next, 0x1000, 0);
+    EXPECT_TRUE(std::async(std::launch::async, [&] { return Run(lirak3_, *next); }).get()) << "lost " << lost;
+  }
+}
