@@ -1,8 +1,12 @@
 #include "comm/device_gateways/GatewayBrontalToEtherCAT.h"
 
+#include <algorithm>
+
 #include "comm/devices/DeviceCommands.h"
 #include "comm/framework/CommandRoot.h"
+#include "comm/framework/ErrorCodes.h"
 #include "comm/protocols/EtherCATCommands.h"
+#include "common/ZubHiResTimer.h"
 
 using namespace korvel::comm;
 
@@ -63,4 +67,310 @@ bool CGatewayBrontalToEtherCAT::SelectRegisterAddressing(CCommandRoot& command, 
   }
   *adp = value;
   return true;
+}
+
+// ---- File transfer over FoE --------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint8_t kTypeFoe = 4;
+constexpr std::uint8_t kFoeRead = 1;
+constexpr std::uint8_t kFoeWrite = 2;
+constexpr std::uint8_t kFoeData = 3;
+constexpr std::uint8_t kFoeAck = 4;
+constexpr std::uint8_t kFoeError = 5;
+constexpr std::uint8_t kFoeBusy = 6;
+// Mailbox header, FoE header and the 32-bit field before the data of a FoE message.
+constexpr std::uint16_t kFoeHeaderBytes = 12;
+constexpr std::size_t kFoeMaxPacket = 1024;
+constexpr std::size_t kFileNameMax = 260;
+constexpr std::uint8_t kFpwr = 5;
+constexpr std::uint8_t kFprd = 4;
+constexpr std::uint16_t kLengthMask = 0x07FF;
+
+// Fields of the FoE layouts.
+constexpr std::uint32_t kMbxLength = 6, kMbxAddress = 7, kMbxPriority = 8, kMbxTypeCount = 9, kFoeHeader = 10;
+constexpr std::uint32_t kFoeField = 11, kFoeString = 12, kFoeCounter = 13, kFoeKeepLock = 14;
+
+template <class T>
+void Set(CCommandRoot& command, std::uint32_t index, T value) {
+  command.SetParameterData(index, &value, sizeof(T));
+}
+
+template <class T>
+T Returned(const CCommandRoot& command, std::uint32_t index) {
+  T value{};
+  command.GetParameterInfo()->GetReturnParameterData(index, &value, sizeof(T));
+  return value;
+}
+
+// The file name as the command gives it: up to its first NUL byte, at most 260 bytes.
+std::vector<BYTE> FileName(const std::vector<BYTE>& given) {
+  const auto end = std::find(given.begin(), given.end(), BYTE{0});
+  std::vector<BYTE> name(given.begin(), end);
+  if (name.size() > kFileNameMax) name.resize(kFileNameMax);
+  return name;
+}
+
+}  // namespace
+
+struct CGatewayBrontalToEtherCAT::FoeContext {
+  CLayerManagerBase* manager = nullptr;
+  std::uint32_t handle = 0;
+  std::int32_t transaction = 0;
+  std::int32_t timeout = 0;
+  std::uint16_t station = 0;
+  CErrorInfo error;    // the error the command ends with
+  bool coded = false;  // the error carries a code (an exchange failure or the slave's FoE error)
+};
+
+bool CGatewayBrontalToEtherCAT::RunFamilyCommand(CCommandRoot* command, CLayerManagerBase* manager,
+                                                 std::uint32_t handle, std::int32_t transaction, bool* handled) {
+  *handled = true;
+  if (command->GetCommandId() == DeviceCommandId(DeviceFamily::Brontal, kDcsReadFile))
+    return ReadFile(command, manager, handle, transaction);
+  if (command->GetCommandId() == DeviceCommandId(DeviceFamily::Brontal, kDcsWriteFile))
+    return WriteFile(command, manager, handle, transaction);
+  *handled = false;
+  return false;
+}
+
+bool CGatewayBrontalToEtherCAT::SendFoeRequest(FoeContext& context, std::uint8_t opCode, std::uint32_t password,
+                                               const std::vector<BYTE>& name) {
+  const MailboxConfig& mailbox = GetMailboxConfig();
+  CCommand_PS_EtherCAT& request = Prepared(opCode == kFoeRead ? kCmdEcatFoeReadRequest : kCmdEcatFoeWriteRequest);
+  const auto wanted = static_cast<std::uint16_t>(6 + name.size());
+  FillDatagramHeader(request, kFpwr, context.station, mailbox.outStart, mailbox.outLength & kLengthMask);
+  FillMailboxHeader(request, wanted, mailbox.outLength, MailboxAddress(context.station), kTypeFoe);
+  Set<std::uint16_t>(request, kFoeHeader, opCode);
+  Set<std::uint32_t>(request, kFoeField, password);
+  request.SetParameterData(kFoeString, name.data(), static_cast<std::uint32_t>(name.size()));
+  Set<std::uint16_t>(request, kFoeCounter, 0);
+  Set<std::uint8_t>(request, kFoeKeepLock, 1);
+  if (!RunProtocolCommand(request, context.manager, context.handle, context.transaction, context.timeout,
+                          &context.error)) {
+    context.coded = true;
+    return false;
+  }
+  return Returned<std::uint16_t>(request, kMbxAddress) == MailboxAddress(context.station) &&
+         (Returned<std::uint8_t>(request, kMbxTypeCount) & 0x0F) == kTypeFoe &&
+         (Returned<std::uint16_t>(request, kFoeHeader) & 0xFF) == opCode;
+}
+
+bool CGatewayBrontalToEtherCAT::SendFoeReadRequest(FoeContext& context, std::uint32_t password,
+                                                   const std::vector<BYTE>& name) {
+  return SendFoeRequest(context, kFoeRead, password, name);
+}
+
+bool CGatewayBrontalToEtherCAT::SendFoeWriteRequest(FoeContext& context, std::uint32_t password,
+                                                    const std::vector<BYTE>& name) {
+  return SendFoeRequest(context, kFoeWrite, password, name);
+}
+
+bool CGatewayBrontalToEtherCAT::TransferFoeData(FoeContext& context, std::uint32_t number, const BYTE* data,
+                                                std::size_t length) {
+  const MailboxConfig& mailbox = GetMailboxConfig();
+  CCommand_PS_EtherCAT& message = Prepared(kCmdEcatFoeDataRequest);
+  FillDatagramHeader(message, kFpwr, context.station, mailbox.outStart, mailbox.outLength & kLengthMask);
+  FillMailboxHeader(message, static_cast<std::uint16_t>(6 + length), mailbox.outLength, MailboxAddress(context.station),
+                    kTypeFoe);
+  Set<std::uint16_t>(message, kFoeHeader, kFoeData);
+  Set<std::uint32_t>(message, kFoeField, number);
+  message.SetParameterData(kFoeString, data, static_cast<std::uint32_t>(length));
+  Set<std::uint16_t>(message, kFoeCounter, 0);
+  Set<std::uint8_t>(message, kFoeKeepLock, 1);
+  if (!RunProtocolCommand(message, context.manager, context.handle, context.transaction, context.timeout,
+                          &context.error)) {
+    context.coded = true;
+    return false;
+  }
+  return Returned<std::uint16_t>(message, kMbxAddress) == MailboxAddress(context.station) &&
+         (Returned<std::uint8_t>(message, kMbxTypeCount) & 0x0F) == kTypeFoe &&
+         (Returned<std::uint16_t>(message, kFoeHeader) & 0xFF) == kFoeData &&
+         Returned<std::uint32_t>(message, kFoeField) == number;
+}
+
+bool CGatewayBrontalToEtherCAT::TransferFoeAck(FoeContext& context, std::uint32_t number) {
+  const MailboxConfig& mailbox = GetMailboxConfig();
+  CCommand_PS_EtherCAT& ack = Prepared(kCmdEcatFoeAckRequest);
+  FillDatagramHeader(ack, kFpwr, context.station, mailbox.outStart, mailbox.outLength & kLengthMask);
+  FillMailboxHeader(ack, 6, mailbox.outLength, MailboxAddress(context.station), kTypeFoe);
+  Set<std::uint16_t>(ack, kFoeHeader, kFoeAck);
+  Set<std::uint32_t>(ack, kFoeField, number);
+  Set<std::uint16_t>(ack, kFoeCounter, 0);
+  Set<std::uint8_t>(ack, kFoeKeepLock, 1);
+  if (!RunProtocolCommand(ack, context.manager, context.handle, context.transaction, context.timeout, &context.error)) {
+    context.coded = true;
+    return false;
+  }
+  return Returned<std::uint16_t>(ack, kMbxAddress) == MailboxAddress(context.station) &&
+         (Returned<std::uint8_t>(ack, kMbxTypeCount) & 0x0F) == kTypeFoe &&
+         (Returned<std::uint16_t>(ack, kFoeHeader) & 0xFF) == kFoeAck &&
+         Returned<std::uint32_t>(ack, kFoeField) == number;
+}
+
+bool CGatewayBrontalToEtherCAT::TakeFoeMessage(FoeContext& context, FoeMessage* message) {
+  const MailboxConfig& mailbox = GetMailboxConfig();
+  CCommand_PS_EtherCAT& poll = Prepared(kCmdEcatFoeDataRequest);
+  CZubHiResTimer clock;
+  clock.Start();
+  do {
+    FillDatagramHeader(poll, kFprd, context.station, mailbox.inStart, mailbox.inLength & kLengthMask);
+    FillMailboxHeader(poll, static_cast<std::uint16_t>(mailbox.inLength - 6), mailbox.inLength,
+                      MailboxAddress(context.station), kTypeFoe);
+    Set<std::uint16_t>(poll, kFoeHeader, 0);
+    Set<std::uint32_t>(poll, kFoeField, 0);
+    poll.SetParameterData(kFoeString, nullptr, 0);
+    Set<std::uint16_t>(poll, kFoeCounter, 0);
+    Set<std::uint8_t>(poll, kFoeKeepLock, 1);
+    const bool polled =
+        RunProtocolCommand(poll, context.manager, context.handle, context.transaction, context.timeout, &context.error);
+    if (!polled) {
+      // A slave that sends more than mailbox-in holds: the stack refuses the answer, nothing is taken.
+      if (context.error.GetErrorCode() == kErrorBufferTooSmall) break;
+      continue;
+    }
+    if (Returned<std::uint16_t>(poll, kFoeCounter) == 0) continue;
+    const bool ours = Returned<std::uint16_t>(poll, kMbxAddress) == MailboxAddress(context.station) &&
+                      (Returned<std::uint8_t>(poll, kMbxPriority) & 0xC0) == 0 &&
+                      (Returned<std::uint8_t>(poll, kMbxTypeCount) & 0x0F) == kTypeFoe;
+    if (!ours) {
+      context.error.Reset();
+      context.coded = false;
+      return false;
+    }
+    message->opCode = static_cast<std::uint8_t>(Returned<std::uint16_t>(poll, kFoeHeader) & 0xFF);
+    message->number = Returned<std::uint32_t>(poll, kFoeField);
+    const std::uint16_t length = Returned<std::uint16_t>(poll, kMbxLength);
+    std::vector<BYTE> data(poll.GetReturnParameterLength(kFoeString));
+    if (!data.empty()) poll.GetParameterInfo()->GetReturnParameterData(kFoeString, data.data(), data.size());
+    data.resize(std::min<std::size_t>(data.size(), length > 6 ? length - 6 : 0));
+    message->data = std::move(data);
+    context.error.Reset();
+    if (message->opCode == kFoeError) {
+      context.error.SetErrorCode(message->number);
+      context.coded = true;
+      return false;
+    }
+    context.coded = false;
+    return true;
+  } while (clock.ElapsedMicroseconds() < static_cast<double>(context.timeout) * 1000.0);
+  context.coded = true;
+  return false;
+}
+
+bool CGatewayBrontalToEtherCAT::ReadFile(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                                         std::int32_t transaction) {
+  if (!BeginCommand(command)) return false;
+  FoeContext context{manager, handle, transaction, command->GetContextValue(), StationId(*command), {}, false};
+  const std::uint32_t password = ParameterNumber(*command, 0);
+  const std::vector<BYTE> name = FileName(ParameterOctets(*command, 1));
+  const std::uint32_t size = ParameterNumber(*command, 2);
+  const MailboxConfig& mailbox = GetMailboxConfig();
+  std::vector<BYTE> buffer(size, 0);
+  std::size_t received = 0;
+  bool result = false;
+
+  if (mailbox.outLength <= kFoeHeaderBytes || mailbox.inLength <= kFoeHeaderBytes ||
+      kFoeHeaderBytes + name.size() > mailbox.outLength) {
+    // No room for the request with its name, or for a data packet.
+    RaiseError(&context.error, kErrorBadParameter);
+    context.coded = true;
+  } else if (SendFoeReadRequest(context, password, name)) {
+    const std::size_t packet = std::min<std::size_t>(mailbox.inLength - kFoeHeaderBytes, kFoeMaxPacket);
+    for (std::uint32_t number = 1;; ++number) {
+      FoeMessage message;
+      if (!TakeFoeMessage(context, &message)) break;
+      if (message.opCode != kFoeData || message.number != number) break;
+      if (message.data.size() > buffer.size() - received) {
+        // More than the caller made room for: nothing beyond the buffer is written.
+        RaiseError(&context.error, kErrorBufferTooSmall);
+        context.coded = true;
+        break;
+      }
+      std::copy(message.data.begin(), message.data.end(), buffer.begin() + static_cast<std::ptrdiff_t>(received));
+      received += message.data.size();
+      if (!TransferFoeAck(context, number)) break;
+      if (message.data.size() < packet) {
+        result = true;
+        break;
+      }
+    }
+  }
+  if (!result && !context.coded) context.error.Reset();
+  command->SetStatus(result, &context.error);
+  SetReturnNumber(*command, 0, result ? 0 : context.error.GetErrorCode());
+  SetReturnNumber(*command, 1, static_cast<std::uint32_t>(received));
+  SetReturnOctets(*command, 2, buffer);
+  Release(manager, handle, transaction);
+  return result;
+}
+
+bool CGatewayBrontalToEtherCAT::WriteFile(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                                          std::int32_t transaction) {
+  if (!BeginCommand(command)) return false;
+  FoeContext context{manager, handle, transaction, command->GetContextValue(), StationId(*command), {}, false};
+  const std::uint32_t password = ParameterNumber(*command, 0);
+  const std::vector<BYTE> name = FileName(ParameterOctets(*command, 1));
+  std::vector<BYTE> data = ParameterOctets(*command, 3);
+  data.resize(std::min<std::size_t>(data.size(), ParameterNumber(*command, 2)));
+  const MailboxConfig& mailbox = GetMailboxConfig();
+  std::size_t written = 0;
+  bool result = false;
+
+  CZubHiResTimer clock;
+  clock.Start();
+  const auto inTime = [&] { return clock.ElapsedMicroseconds() < static_cast<double>(context.timeout) * 1000.0; };
+  if (mailbox.outLength <= kFoeHeaderBytes || mailbox.inLength <= kFoeHeaderBytes ||
+      kFoeHeaderBytes + name.size() > mailbox.outLength) {
+    RaiseError(&context.error, kErrorBadParameter);
+    context.coded = true;
+  } else {
+    // The request, repeated while the slave answers busy and the time-out allows.
+    bool accepted = false;
+    while (SendFoeWriteRequest(context, password, name)) {
+      FoeMessage answer;
+      if (!TakeFoeMessage(context, &answer)) break;
+      if (answer.opCode == kFoeAck && answer.number == 0) {
+        accepted = true;
+        break;
+      }
+      if (answer.opCode != kFoeBusy) break;
+      if (!inTime()) {
+        RaiseError(&context.error, kErrorCommandTimeout);
+        context.coded = true;
+        break;
+      }
+    }
+    // The master writes its data into mailbox-out: its length sizes the packets.
+    const std::size_t packet = std::min<std::size_t>(mailbox.outLength - kFoeHeaderBytes, kFoeMaxPacket);
+    for (std::uint32_t number = 1; accepted;) {
+      const std::size_t chunk = std::min(packet, data.size() - written);
+      if (!TransferFoeData(context, number, data.data() + written, chunk)) break;
+      FoeMessage answer;
+      if (!TakeFoeMessage(context, &answer)) break;
+      if (answer.opCode == kFoeBusy) {
+        if (!inTime()) {
+          RaiseError(&context.error, kErrorCommandTimeout);
+          context.coded = true;
+          break;
+        }
+        continue;  // the same packet again
+      }
+      if (answer.opCode != kFoeAck || answer.number != number) break;
+      written += chunk;
+      ++number;
+      // Only a short packet ends the file: a full last one is followed by an empty one.
+      if (chunk < packet) {
+        result = true;
+        break;
+      }
+    }
+  }
+  if (!result && !context.coded) context.error.Reset();
+  command->SetStatus(result, &context.error);
+  SetReturnNumber(*command, 0, result ? 0 : context.error.GetErrorCode());
+  SetReturnNumber(*command, 1, static_cast<std::uint32_t>(written));
+  Release(manager, handle, transaction);
+  return result;
 }

@@ -112,7 +112,7 @@ void CGatewayDCStoEtherCAT::FillDatagramHeader(CCommand_PS_EtherCAT& command, st
 }
 
 void CGatewayDCStoEtherCAT::FillMailboxHeader(CCommand_PS_EtherCAT& command, std::uint16_t wanted,
-                                              std::uint16_t mailboxLength, std::uint16_t address) {
+                                              std::uint16_t mailboxLength, std::uint16_t address, std::uint8_t type) {
   if (mailboxLength <= 6) {
     Set<std::uint16_t>(command, kMbxLength, 0);
     Set<std::uint16_t>(command, kMbxAddress, 0);
@@ -124,7 +124,7 @@ void CGatewayDCStoEtherCAT::FillMailboxHeader(CCommand_PS_EtherCAT& command, std
   Set<std::uint16_t>(command, kMbxAddress, address);
   Set<std::uint8_t>(command, kMbxPriority, 0);
   Set<std::uint8_t>(command, kMbxTypeCount,
-                    static_cast<std::uint8_t>((NextMailboxCounter(ClassCounters()) << 4) | kTypeCoe));
+                    static_cast<std::uint8_t>((NextMailboxCounter(ClassCounters()) << 4) | (type & 0x0F)));
 }
 
 bool CGatewayDCStoEtherCAT::RunProtocolCommand(CCommand_PS_EtherCAT& protocol, CLayerManagerBase* manager,
@@ -179,9 +179,10 @@ bool CGatewayDCStoEtherCAT::RunEtherCatCommand(CCommandRoot* command, void* targ
       {kDcsReadRegister, &Self::ReadRegister},
       {kDcsWriteRegister, &Self::WriteRegister},
   };
-  bool result = false;
+  bool handled = false;
+  bool result = RunFamilyCommand(command, manager, handle, transaction, &handled);
   for (const Row& row : kRows) {
-    if (command->GetCommandId() == ((familyCode << 16) | row.number)) {
+    if (!handled && command->GetCommandId() == ((familyCode << 16) | row.number)) {
       result = (this->*row.member)(command, manager, handle, transaction);
       break;
     }

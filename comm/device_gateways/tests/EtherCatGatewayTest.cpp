@@ -157,7 +157,7 @@ class EtherCatGateway : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(slave_.Ok());
-    slave_.SetMailboxAreas(kMailboxOut, kMailboxIn);
+    slave_.SetMailboxAreas(kMailboxOut, 0x400, kMailboxIn, 0x400);
     CNetworkAdapter adapter;
     adapter.friendlyName = u"ethloop";
     adapter.interfaceIndex = ::if_nametoindex("lo");
@@ -461,4 +461,161 @@ TEST_F(EtherCatGateway, LostDatagramLeavesLocksFree) {
     SetObjectAddress(*next, 0x1000, 0);
     EXPECT_TRUE(std::async(std::launch::async, [&] { return Run(lirak3_, *next); }).get()) << "lost " << lost;
   }
+}
+
+namespace {
+
+Bytes Pattern(std::size_t size) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  return bytes;
+}
+
+// The FoE data messages the master wrote, by their data lengths.
+std::vector<std::size_t> DataLengths(const std::vector<Bytes>& requests) {
+  std::vector<std::size_t> lengths;
+  for (const Bytes& m : requests) {
+    if (m.size() >= 12 && (m[5] & 0x0F) == 4 && m[6] == 3) lengths.push_back(m.size() - 12);
+  }
+  return lengths;
+}
+
+}  // namespace
+
+class EtherCatFiles : public EtherCatGateway {
+ protected:
+  std::unique_ptr<CCommandRoot> File(std::uint32_t number, const std::string& name, std::uint32_t size,
+                                     const Bytes& data = {}, std::int32_t timeout = 1000) {
+    auto command = Brontal(number, timeout);
+    const std::uint32_t password = 0x12345678;
+    command->SetParameterData(0, &password, 4);
+    command->SetParameterData(1, name.data(), static_cast<std::uint32_t>(name.size()));
+    command->SetParameterData(2, &size, 4);
+    if (!data.empty()) command->SetParameterData(3, data.data(), static_cast<std::uint32_t>(data.size()));
+    return command;
+  }
+};
+
+// Files of sizes around the packet size of the default mailbox (1012 bytes) go both ways whole; a write
+// whose last packet is full, or of no bytes, ends with an empty data message.
+TEST_F(EtherCatFiles, ReadAndWriteAroundThePacketSize) {
+  struct Case {
+    std::size_t size;
+    std::vector<std::size_t> packets;
+  };
+  const Case cases[] = {
+      {0, {0}}, {1, {1}}, {1011, {1011}}, {1012, {1012, 0}}, {1013, {1012, 1}}, {2024, {1012, 1012, 0}},
+  };
+  for (const Case& c : cases) {
+    const Bytes content = Pattern(c.size);
+    const std::size_t before = slave_.MailboxRequests().size();
+    auto write = File(kDcsWriteFile, "firmware.bin", static_cast<std::uint32_t>(c.size), content);
+    EXPECT_TRUE(Run(brontal_, *write)) << c.size << " " << std::hex << ErrorCode(*write);
+    EXPECT_EQ(Return<std::uint32_t>(*write, 1), c.size);
+    EXPECT_EQ(slave_.File("firmware.bin"), content) << c.size;
+    const std::vector<Bytes> all = slave_.MailboxRequests();
+    EXPECT_EQ(DataLengths({all.begin() + static_cast<std::ptrdiff_t>(before), all.end()}), c.packets) << c.size;
+
+    slave_.SetFile("log.txt", content);
+    auto read = File(kDcsReadFile, "log.txt", static_cast<std::uint32_t>(c.size));
+    EXPECT_TRUE(Run(brontal_, *read)) << c.size << " " << std::hex << ErrorCode(*read);
+    EXPECT_EQ(Return<std::uint32_t>(*read, 1), c.size);
+    EXPECT_EQ(ReturnBytes(*read, 2), content) << c.size;
+    slave_.SetFile("firmware.bin", {});
+  }
+}
+
+// The whole file name goes to the slave, with the password in the request's 32-bit field; a name too long
+// for the mailbox is refused before anything is sent.
+TEST_F(EtherCatFiles, WholeFileNameAndRefusedName) {
+  slave_.SetFile("abcdefgh", {1, 2, 3});
+  slave_.SetFile("abcd", {9});
+  auto read = File(kDcsReadFile, "abcdefgh", 16);
+  ASSERT_TRUE(Run(brontal_, *read));
+  EXPECT_EQ(Return<std::uint32_t>(*read, 1), 3u);
+  const Bytes request = slave_.MailboxRequests().front();
+  EXPECT_EQ(std::string(request.begin() + 12, request.end()), "abcdefgh");
+  EXPECT_EQ(request[8] | request[9] << 8 | request[10] << 16 | static_cast<std::uint32_t>(request[11]) << 24,
+            0x12345678u);
+
+  brontal_.SetMailboxConfig({kMailboxIn, kMailboxOut, 0x400, 20});
+  auto longName = File(kDcsReadFile, "a-name-of-some-length", 16);
+  EXPECT_FALSE(Run(brontal_, *longName));
+  EXPECT_EQ(ErrorCode(*longName), kErrorBadParameter);
+  EXPECT_EQ(slave_.MailboxRequests().size(), 2u) << "the request and one acknowledge: nothing more";
+}
+
+// The slave's refusals: its FoE error code becomes the command's, a file larger than the room given fails
+// without writing past it, busy answers are waited out, and busy without end fails at the time-out.
+TEST_F(EtherCatFiles, SlaveRefusalsAndBusy) {
+  auto missing = File(kDcsReadFile, "nofile", 16);
+  EXPECT_FALSE(Run(brontal_, *missing));
+  EXPECT_EQ(ErrorCode(*missing), SlaveEmulator::kFoeNotFound);
+  EXPECT_EQ(Return<std::uint32_t>(*missing, 0), SlaveEmulator::kFoeNotFound);
+
+  slave_.SetFile("big", Pattern(40));
+  auto small = File(kDcsReadFile, "big", 8);
+  EXPECT_FALSE(Run(brontal_, *small));
+  EXPECT_EQ(ErrorCode(*small), kErrorBufferTooSmall);
+  EXPECT_EQ(ReturnBytes(*small, 2).size(), 8u);
+
+  slave_.SetFoeBusyAnswers(2);
+  slave_.SetFoeBusyData(2);
+  const Bytes content = Pattern(1500);
+  auto busy = File(kDcsWriteFile, "cfg", 1500, content);
+  EXPECT_TRUE(Run(brontal_, *busy)) << std::hex << ErrorCode(*busy);
+  EXPECT_EQ(slave_.File("cfg"), content);
+
+  slave_.SetFoeBusyData(1000000);
+  auto endless = File(kDcsWriteFile, "cfg2", 10, Pattern(10), 200);
+  EXPECT_FALSE(Run(brontal_, *endless));
+  EXPECT_EQ(ErrorCode(*endless), kErrorCommandTimeout);
+  EXPECT_EQ(Return<std::uint32_t>(*endless, 1), 0u) << "nothing was acknowledged";
+}
+
+// With a mailbox-out shorter than mailbox-in the write packets fit the mailbox the master writes.
+TEST_F(EtherCatFiles, ShortMailboxOutSizesWritePackets) {
+  slave_.SetMailboxAreas(kMailboxOut, 0x80, kMailboxIn, 0x400);
+  brontal_.SetMailboxConfig({kMailboxIn, kMailboxOut, 0x400, 0x80});
+  const Bytes content = Pattern(300);
+  auto write = File(kDcsWriteFile, "part", 300, content);
+  ASSERT_TRUE(Run(brontal_, *write)) << std::hex << ErrorCode(*write);
+  EXPECT_EQ(slave_.File("part"), content);
+  EXPECT_EQ(DataLengths(slave_.MailboxRequests()), (std::vector<std::size_t>{116, 116, 68}));
+}
+
+// A file transfer holds the protocol stack throughout: a register read started by another thread once the
+// transfer is under way reaches the slave only after the transfer's last message.
+TEST_F(EtherCatFiles, StackHeldThroughTheTransfer) {
+  const Bytes content = Pattern(3000);
+  std::promise<void> started;
+  std::future<bool> other;
+  CGatewayLirak3ToEtherCAT registers;
+  auto read = Lirak3(kDcsReadRegister);
+  SetAddressing(*read, 7, std::nullopt);
+  const std::uint16_t address = 0x0130;
+  const std::uint16_t length = 2;
+  read->SetParameterData(0, &address, 2);
+  read->SetParameterData(1, &length, 2);
+  bool launched = false;
+  slave_.SetProgram([&](const Bytes& frame, int) -> std::vector<Bytes> {
+    if (!launched && frame.size() > 12 && frame[2] == 5) {  // the first mailbox write
+      launched = true;
+      other = std::async(std::launch::async, [&] { return Run(registers, *read); });
+    }
+    return {slave_.Process(frame)};
+  });
+  auto write = File(kDcsWriteFile, "held", 3000, content);
+  ASSERT_TRUE(Run(brontal_, *write));
+  ASSERT_TRUE(launched);
+  EXPECT_TRUE(other.get());
+  slave_.SetProgram({});
+  const std::vector<Datagram> sent = Datagrams(slave_.Frames());
+  std::size_t lastMailbox = 0;
+  std::size_t registerRead = 0;
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    if (sent[i].ado == kMailboxOut || sent[i].ado == kMailboxIn) lastMailbox = i;
+    if (sent[i].ado == 0x0130) registerRead = i;
+  }
+  EXPECT_GT(registerRead, lastMailbox);
 }

@@ -91,10 +91,18 @@ void SlaveEmulator::SetEmptyPolls(int polls) {
   emptyLeft_ = polls;
 }
 
-void SlaveEmulator::SetMailboxAreas(std::uint16_t write, std::uint16_t read) {
+void SlaveEmulator::SetMailboxAreas(std::uint16_t write, std::size_t writeSize, std::uint16_t read,
+                                    std::size_t readSize) {
   std::lock_guard guard(mutex_);
   mailboxWrite_ = write;
   mailboxRead_ = read;
+  writeSize_ = writeSize;
+  readSize_ = readSize;
+}
+
+void SlaveEmulator::SetFoeBusyData(int answers) {
+  std::lock_guard guard(mutex_);
+  foeBusyData_ = answers;
 }
 
 void SlaveEmulator::SetObject(std::uint16_t index, std::uint8_t subIndex, Bytes value) {
@@ -269,7 +277,7 @@ void SlaveEmulator::TakeCoe(const Bytes& m) {
         four.resize(4, 0);
         return initiateAnswer(static_cast<std::uint8_t>(0x43 | (4 - value.size()) << 2), four);
       }
-      const std::size_t chunk = std::min(value.size(), kMailboxSize - 16);
+      const std::size_t chunk = std::min(value.size(), readSize_ - 16);
       Bytes four;
       AppendLong(four, static_cast<std::uint32_t>(value.size()));
       four.insert(four.end(), value.begin(), value.begin() + static_cast<std::ptrdiff_t>(chunk));
@@ -281,7 +289,7 @@ void SlaveEmulator::TakeCoe(const Bytes& m) {
       const int toggle = (command >> 4) & 1;
       if (toggle != upload_->toggle) return AbortSdo(0, 0, kAbortToggle);
       const std::size_t rest = upload_->data.size() - upload_->offset;
-      const std::size_t chunk = std::min(rest, kMailboxSize - 9);
+      const std::size_t chunk = std::min(rest, readSize_ - 9);
       const bool last = chunk == rest;
       const std::size_t unused = chunk < 7 ? 7 - chunk : 0;
       Bytes service{static_cast<std::uint8_t>(toggle << 4 | unused << 1 | (last ? 1 : 0))};
@@ -303,14 +311,15 @@ void SlaveEmulator::TakeCoe(const Bytes& m) {
 
 void SlaveEmulator::SendFoeData() {
   FoeRead& read = *foeRead_;
-  const std::size_t chunk = std::min(kFoePacket, read.data.size() - read.offset);
+  const std::size_t packet = readSize_ - 12;
+  const std::size_t chunk = std::min(packet, read.data.size() - read.offset);
   ++read.packet;
   Bytes body{kFoeData, 0};
   AppendLong(body, read.packet);
   const auto from = read.data.begin() + static_cast<std::ptrdiff_t>(read.offset);
   body.insert(body.end(), from, from + static_cast<std::ptrdiff_t>(chunk));
   read.offset += chunk;
-  read.lastSent = chunk < kFoePacket;
+  read.lastSent = chunk < packet;
   Answer(kFoe, body);
 }
 
@@ -358,9 +367,16 @@ void SlaveEmulator::TakeFoe(const Bytes& m) {
       return ack(0);
     case kFoeData:
       if (!foeWrite_ || number != foeWrite_->packet + 1) return error(0, "unexpected packet");
+      if (foeBusyData_ > 0) {
+        --foeBusyData_;
+        Bytes body{kFoeBusy, 0};
+        AppendWord(body, 1);
+        AppendWord(body, 10);
+        return Answer(kFoe, body);
+      }
       foeWrite_->packet = number;
       foeWrite_->data.insert(foeWrite_->data.end(), rest.begin(), rest.end());
-      if (rest.size() < kFoePacket) {
+      if (rest.size() < writeSize_ - 12) {
         files_[foeWrite_->name] = foeWrite_->data;
         foeWrite_.reset();
       }

@@ -1,7 +1,17 @@
 #pragma once
 // The gateway of the Brontal family on the protocol stack "EtherCAT-CoE": object dictionary access through
-// the slave's mailbox and register access by datagram (GatewayDCStoEtherCAT.h). The class keeps its own
-// pair of datagram index and mailbox counter.
+// the slave's mailbox and register access by datagram (GatewayDCStoEtherCAT.h), and file transfer over
+// FoE ("ReadFile", "WriteFile"). The class keeps its own pair of datagram index and mailbox counter.
+//
+// A file transfer holds the protocol stack for its whole length (every FoE step keeps the stack's lock,
+// the unlock service ends it), so no other thread's datagram comes between its steps. The whole file name
+// goes in the request's variable-length field. Write packets are sized from the mailbox the master writes
+// (mailbox-out); a transfer whose last packet is full, or an empty file, ends with an empty data message,
+// since only a short packet ends a file. A slave's message is taken by polling mailbox-in until the
+// command's time-out, which also bounds the repetition after busy answers.
+#include <string>
+#include <vector>
+
 #include "comm/device_gateways/GatewayDCStoEtherCAT.h"
 
 class CGatewayBrontalToEtherCAT : public CGatewayDCStoEtherCAT {
@@ -18,7 +28,30 @@ class CGatewayBrontalToEtherCAT : public CGatewayDCStoEtherCAT {
 
  protected:
   Counters& ClassCounters() override { return SharedCounters(); }
+  bool RunFamilyCommand(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                        std::int32_t transaction, bool* handled) override;
   std::uint16_t MailboxAddress(std::uint16_t stationId) const override;
   std::uint16_t StationId(CCommandRoot& command) override;
   bool SelectRegisterAddressing(CCommandRoot& command, bool read, std::uint32_t* id, std::uint16_t* adp) override;
+
+ private:
+  // A message of the slave's: FoE opcode, the 32-bit field and the data.
+  struct FoeMessage {
+    std::uint8_t opCode = 0;
+    std::uint32_t number = 0;
+    std::vector<BYTE> data;
+  };
+  struct FoeContext;
+
+  bool ReadFile(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool WriteFile(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool SendFoeReadRequest(FoeContext& context, std::uint32_t password, const std::vector<BYTE>& name);
+  bool SendFoeWriteRequest(FoeContext& context, std::uint32_t password, const std::vector<BYTE>& name);
+  bool SendFoeRequest(FoeContext& context, std::uint8_t opCode, std::uint32_t password, const std::vector<BYTE>& name);
+  // The master's data message with packet `number`.
+  bool TransferFoeData(FoeContext& context, std::uint32_t number, const BYTE* data, std::size_t length);
+  // The master's acknowledge of packet `number`.
+  bool TransferFoeAck(FoeContext& context, std::uint32_t number);
+  // Polls mailbox-in for the slave's next FoE message until the command's time-out.
+  bool TakeFoeMessage(FoeContext& context, FoeMessage* message);
 };

@@ -64,6 +64,25 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
   // Reads a 16-bit layer parameter of the device layer from the command; false when it carries none.
   static bool CommandWord(CCommandRoot& command, const char16_t* name, std::uint16_t* value);
 
+  // Building blocks of the mailbox exchanges, for the family's own services.
+  CCommand_PS_EtherCAT& Prepared(std::uint32_t id);
+  // The mailbox header for `wanted` bytes against a mailbox of `mailboxLength`, of mailbox type `type`;
+  // all fields 0 for a mailbox of 6 bytes or less.
+  void FillMailboxHeader(CCommand_PS_EtherCAT& command, std::uint16_t wanted, std::uint16_t mailboxLength,
+                         std::uint16_t address, std::uint8_t type = 3);
+  void FillDatagramHeader(CCommand_PS_EtherCAT& command, std::uint8_t cmd, std::uint16_t adp, std::uint16_t ado,
+                          std::uint16_t lengthWord);
+  // Runs a prepared command with the given time-out; `running` takes its error.
+  bool RunProtocolCommand(CCommand_PS_EtherCAT& protocol, CLayerManagerBase* manager, std::uint32_t handle,
+                          std::int32_t transaction, std::int32_t timeout, CErrorInfo* running);
+  // The unlock service (its result ignored), then the gateway lock.
+  void Release(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction) KORVEL_RELEASE();
+  // Runs a command of the family's own beyond the shared ones; false when there is none.
+  virtual bool RunFamilyCommand(CCommandRoot*, CLayerManagerBase*, std::uint32_t, std::int32_t, bool* handled) {
+    *handled = false;
+    return false;
+  }
+
  private:
   struct Sdo {
     std::uint8_t command = 0;
@@ -72,16 +91,6 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
     std::vector<BYTE> four;  // the 32-bit field as it goes on the wire
   };
   struct Transfer;
-
-  CCommand_PS_EtherCAT& Prepared(std::uint32_t id);
-  void FillMailboxHeader(CCommand_PS_EtherCAT& command, std::uint16_t wanted, std::uint16_t mailboxLength,
-                         std::uint16_t address);
-  void FillDatagramHeader(CCommand_PS_EtherCAT& command, std::uint8_t cmd, std::uint16_t adp, std::uint16_t ado,
-                          std::uint16_t lengthWord);
-  bool RunProtocolCommand(CCommand_PS_EtherCAT& protocol, CLayerManagerBase* manager, std::uint32_t handle,
-                          std::int32_t transaction, std::int32_t timeout, CErrorInfo* running);
-  // The unlock service (its result ignored), then the gateway lock.
-  void Release(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction) KORVEL_RELEASE();
 
   bool ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
   bool WriteObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);

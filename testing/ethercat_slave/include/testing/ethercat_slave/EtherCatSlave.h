@@ -66,8 +66,12 @@ class SlaveEmulator {
   Bytes Register(std::size_t address, std::size_t count);
   void SetRegister(std::size_t address, const Bytes& bytes);
   void SetEmptyPolls(int polls);
-  // Moves the mailbox: writes to `write` hand messages to the slave, reads of `read` take its answers.
-  void SetMailboxAreas(std::uint16_t write, std::uint16_t read);
+  // Moves the mailbox: writes to `write` hand messages to the slave, reads of `read` take its answers. The
+  // sizes (headers included) bound the SDO segments and FoE packets the slave sends (`readSize`) and
+  // tell the last FoE packet it receives (shorter than `writeSize` less 12).
+  void SetMailboxAreas(std::uint16_t write, std::size_t writeSize, std::uint16_t read, std::size_t readSize);
+  // FoE data answers to a write that are "busy" before the slave takes the packet.
+  void SetFoeBusyData(int answers);
   void SetObject(std::uint16_t index, std::uint8_t subIndex, Bytes value);
   Bytes Object(std::uint16_t index, std::uint8_t subIndex);
   void SetFile(const std::string& name, Bytes content);
@@ -132,6 +136,9 @@ class SlaveEmulator {
   std::uint16_t mailboxWrite_ = kMailboxWrite;
   std::uint16_t mailboxRead_ = kMailboxRead;
   std::uint16_t answerAddress_ = 0;
+  std::size_t writeSize_ = kMailboxSize;
+  std::size_t readSize_ = kMailboxSize;
+  int foeBusyData_ = 0;
   int emptyPolls_ = 0;
   int emptyLeft_ = 0;
   std::map<std::pair<std::uint16_t, std::uint8_t>, Bytes> objects_;
