@@ -47,6 +47,16 @@ std::uint16_t CGatewayBrontalToEtherCAT::StationId(CCommandRoot& command) {
   return station;
 }
 
+std::uint16_t CGatewayBrontalToEtherCAT::PositionAddr(CCommandRoot& command) {
+  std::uint16_t position = 0;
+  if (!CommandWord(command, u"PositionAddr", &position)) GetParameterData(u"PositionAddr", &position, 2, nullptr);
+  return position;
+}
+
+std::unique_ptr<CEtherCatStateMachine> CGatewayBrontalToEtherCAT::CreateStateMachine() const {
+  return std::make_unique<CBrontalEtherCatStateMachine>();
+}
+
 // The command's own addressing first (its "StationId" winning, even 0), then the gateway's settings, where
 // a station address of 0 counts as none.
 bool CGatewayBrontalToEtherCAT::SelectRegisterAddressing(CCommandRoot& command, bool read, std::uint32_t* id,

@@ -178,6 +178,8 @@ bool CGatewayDCStoEtherCAT::RunEtherCatCommand(CCommandRoot* command, void* targ
       {kDcsAbortSegmentedTransfer, &Self::AbortTransfer},
       {kDcsReadRegister, &Self::ReadRegister},
       {kDcsWriteRegister, &Self::WriteRegister},
+      {kDcsInitEsm, &Self::InitEsm},
+      {kDcsChangeEsmState, &Self::ChangeEsmState},
   };
   bool handled = false;
   bool result = RunFamilyCommand(command, manager, handle, transaction, &handled);
@@ -344,6 +346,8 @@ bool CGatewayDCStoEtherCAT::RegisterAccess(CCommandRoot* command, CLayerManagerB
   if (!SelectRegisterAddressing(*command, read, &id, &adp)) {
     command->SetStatus(false, nullptr);
     SetReturnNumber(*command, 0, 0);
+    SetReturnNumber(*command, 1, 0);
+    if (read) SetReturnOctets(*command, 2, std::vector<BYTE>(ParameterNumber(*command, 1) & 0xFFFF, kFiller));
     Unlock();
     return false;
   }
@@ -354,20 +358,157 @@ bool CGatewayDCStoEtherCAT::RegisterAccess(CCommandRoot* command, CLayerManagerB
     const std::vector<BYTE> data = ParameterOctets(*command, 2);
     std::copy_n(data.begin(), std::min(data.size(), buffer.size()), buffer.begin());
   }
-  CCommand_PS_EtherCAT& datagram = Prepared(id);
-  FillDatagramHeader(datagram, static_cast<std::uint8_t>(id & 0xFF), adp, address, length);
-  datagram.SetParameterData(kEcatRawData, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
-  Set<std::uint16_t>(datagram, kEcatRawWorkingCounter, 0);
   CErrorInfo running;
-  const bool result = RunProtocolCommand(datagram, manager, handle, transaction, command->GetContextValue(), &running);
+  std::uint16_t returned = 0;
+  const bool result = RunDatagram(id, adp, address, length, &buffer, &returned, manager, handle, transaction,
+                                  command->GetContextValue(), &running);
   command->SetStatus(result, &running);
   SetReturnNumber(*command, 0, Code(running));
-  SetReturnNumber(*command, 1, Returned<std::uint16_t>(datagram, kEcatRawLen));
-  if (read) {
-    std::vector<BYTE> data = ReturnedOctets(datagram, kEcatRawData);
-    data.resize(buffer.size(), kFiller);
-    SetReturnOctets(*command, 2, data);
+  SetReturnNumber(*command, 1, returned);
+  if (read) SetReturnOctets(*command, 2, buffer);
+  Unlock();
+  return result;
+}
+
+bool CGatewayDCStoEtherCAT::RunDatagram(std::uint32_t id, std::uint16_t adp, std::uint16_t ado, std::uint16_t length,
+                                        std::vector<BYTE>* data, std::uint16_t* returnedLength,
+                                        CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction,
+                                        std::int32_t timeout, CErrorInfo* running) {
+  CCommand_PS_EtherCAT& datagram = Prepared(id);
+  FillDatagramHeader(datagram, static_cast<std::uint8_t>(id & 0xFF), adp, ado, length);
+  const std::size_t size = data->size();
+  datagram.SetParameterData(kEcatRawData, data->data(), static_cast<std::uint32_t>(size));
+  Set<std::uint16_t>(datagram, kEcatRawWorkingCounter, 0);
+  const bool result = RunProtocolCommand(datagram, manager, handle, transaction, timeout, running);
+  *returnedLength = Returned<std::uint16_t>(datagram, kEcatRawLen);
+  if (result) {
+    *data = ReturnedOctets(datagram, kEcatRawData);
+    data->resize(size, kFiller);
   }
+  return result;
+}
+
+bool CGatewayDCStoEtherCAT::InitEsm(CCommandRoot* command, CLayerManagerBase*, std::uint32_t, std::int32_t) {
+  if (!BeginCommand(command)) return false;
+  const std::uint16_t position = PositionAddr(*command);
+  const std::uint16_t station = StationId(*command);
+  auto record = [&](std::uint32_t index, auto* out) {
+    const std::vector<BYTE> bytes = ParameterOctets(*command, index);
+    out->fill(0);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), out->size()), out->begin());
+  };
+  esm::SyncManagerRecord mailboxOut, mailboxIn, outputs, inputs;
+  esm::FmmuRecord fmmu0, fmmu1;
+  record(3, &mailboxOut);
+  record(4, &mailboxIn);
+  record(5, &outputs);
+  record(6, &inputs);
+  record(7, &fmmu0);
+  record(8, &fmmu1);
+  if (m_pStateMachine == nullptr) m_pStateMachine = CreateStateMachine();
+  const bool result = m_pStateMachine->BuildInitCommands(position, station, ParameterNumber(*command, 0),
+                                                         ParameterNumber(*command, 1), ParameterNumber(*command, 2),
+                                                         mailboxOut, mailboxIn, outputs, inputs, fmmu0, fmmu1);
+  // Nothing went to the slave: the table stands ready.
+  command->SetStatus(result, nullptr);
+  SetReturnNumber(*command, 0, 0);
+  Unlock();
+  return result;
+}
+
+bool CGatewayDCStoEtherCAT::RunInitCommand(const esm::InitCommand& entry, CLayerManagerBase* manager,
+                                           std::uint32_t handle, std::int32_t transaction, std::int32_t timeout,
+                                           CErrorInfo* running) {
+  const bool read = entry.command == 1 || entry.command == 4;
+  const bool write = entry.command == 2 || entry.command == 5;
+  if (!(read || write) || entry.retries == 0) return true;
+  const std::uint32_t id = 0x40000 | entry.command;
+  const std::size_t count = std::min<std::size_t>(entry.length, esm::kEntryBytes);
+  bool outcome = false;
+  for (std::uint16_t attempt = 0; attempt < entry.retries; ++attempt) {
+    std::vector<BYTE> data(entry.data.begin(), entry.data.begin() + static_cast<std::ptrdiff_t>(count));
+    data.resize(entry.length, 0);
+    std::uint16_t returned = 0;
+    outcome = RunDatagram(id, entry.address, entry.reg, entry.length, &data, &returned, manager, handle, transaction,
+                          timeout, running) &&
+              returned == entry.length;
+    if (write && outcome) return true;
+    if (read && outcome && entry.compare != 0) {
+      if (!data.empty()) data[0] &= entry.mask[0];
+      if (std::equal(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(count), entry.expected.begin()))
+        return true;
+    }
+  }
+  if (read && entry.compare != 0) {
+    // The slave never showed the value the transition needs (its identity, or the state it should be in).
+    running->Reset();
+    RaiseError(running, kErrorBadControllerState);
+    return false;
+  }
+  return outcome;
+}
+
+bool CGatewayDCStoEtherCAT::ChangeEsmState(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                                           std::int32_t transaction) {
+  if (m_pStateMachine == nullptr) return false;
+  if (!BeginCommand(command)) return false;
+  const std::uint16_t position = PositionAddr(*command);
+  const auto state = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
+  const std::int32_t timeout = command->GetContextValue();
+  const esm::SyncManagerRecord& out = m_pStateMachine->GetMailboxOut();
+  const esm::SyncManagerRecord& in = m_pStateMachine->GetMailboxIn();
+  m_Mailbox.outStart = static_cast<std::uint16_t>(out[0] | out[1] << 8);
+  m_Mailbox.outLength = static_cast<std::uint16_t>(out[2] | out[3] << 8);
+  m_Mailbox.inStart = static_cast<std::uint16_t>(in[0] | in[1] << 8);
+  m_Mailbox.inLength = static_cast<std::uint16_t>(in[2] | in[3] << 8);
+
+  CErrorInfo running;
+  auto readStatus = [&](std::uint16_t* status) {
+    std::vector<BYTE> data(2, kFiller);
+    std::uint16_t returned = 0;
+    if (!RunDatagram(kCmdEcatAprd, position, 0x0130, 2, &data, &returned, manager, handle, transaction, timeout,
+                     &running))
+      return false;
+    *status = static_cast<std::uint16_t>(data[0] | data[1] << 8);
+    return true;
+  };
+  bool result = false;
+  std::uint16_t status = 0;
+  std::vector<std::uint16_t> path;
+  if (!readStatus(&status)) {
+    // the protocol error stands
+  } else if (status == state) {
+    result = true;
+  } else if (!CEtherCatStateMachine::GetTransitionPath(state, status & 0x0F, &path)) {
+    RaiseError(&running, kErrorBadParameter);
+  } else if (path.empty() && (status & 0x0F) != state) {
+    // No way down from here in this table.
+    RaiseError(&running, kErrorFunctionNotSupported);
+  } else {
+    result = true;
+    std::vector<esm::InitCommand> entries;
+    for (std::size_t t = 0; result && t < path.size(); ++t) {
+      m_pStateMachine->SelectTransitions(&entries, path[t]);
+      for (const esm::InitCommand& entry : entries) {
+        if (!RunInitCommand(entry, manager, handle, transaction, timeout, &running)) {
+          result = false;
+          break;
+        }
+      }
+    }
+    // Done only when the slave shows the requested state without an error indication.
+    if (result) {
+      result = readStatus(&status);
+      if (result && ((status & 0x0F) != state || (status & esm::kErrorIndication) != 0)) {
+        running.Reset();
+        RaiseError(&running, kErrorBadControllerState);
+        result = false;
+      }
+    }
+  }
+  if (result) running.Reset();
+  command->SetStatus(result, &running);
+  SetReturnNumber(*command, 0, result ? 0 : running.GetErrorCode());
   Unlock();
   return result;
 }

@@ -41,6 +41,16 @@ std::uint16_t CGatewayLirak3ToEtherCAT::StationId(CCommandRoot& command) {
   return station;
 }
 
+std::uint16_t CGatewayLirak3ToEtherCAT::PositionAddr(CCommandRoot& command) {
+  std::uint16_t position = 0;
+  CommandWord(command, u"PositionAddr", &position);
+  return position;
+}
+
+std::unique_ptr<CEtherCatStateMachine> CGatewayLirak3ToEtherCAT::CreateStateMachine() const {
+  return std::make_unique<CLirak3EtherCatStateMachine>();
+}
+
 // The command alone says how a register is addressed: its station address first, else its position.
 bool CGatewayLirak3ToEtherCAT::SelectRegisterAddressing(CCommandRoot& command, bool read, std::uint32_t* id,
                                                         std::uint16_t* adp) {

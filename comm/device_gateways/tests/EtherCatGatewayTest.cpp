@@ -619,3 +619,193 @@ TEST_F(EtherCatFiles, StackHeldThroughTheTransfer) {
   }
   EXPECT_GT(registerRead, lastMailbox);
 }
+
+namespace {
+
+constexpr std::uint16_t kPosition = 0xFFFF;
+constexpr std::uint16_t kStation = 0x1001;
+constexpr std::uint32_t kVendor = 0x00000ABC;
+constexpr std::uint32_t kProduct = 0x12345678;
+constexpr std::uint32_t kRevision = 0x00020001;
+
+// What identifies an entry of the init command table on the wire.
+struct EntryShape {
+  std::uint8_t cmd;
+  std::uint16_t reg;
+  std::uint16_t length;
+};
+const std::map<int, EntryShape> kEntryShapes = {
+    {5, {2, 0x0120, 2}},   {6, {1, 0x0130, 2}},   {7, {2, 0x0500, 1}},   {8, {2, 0x0502, 6}},   {9, {1, 0x0508, 4}},
+    {10, {2, 0x0502, 6}},  {11, {1, 0x0508, 4}},  {12, {2, 0x0502, 6}},  {13, {1, 0x0508, 4}},  {14, {2, 0x0010, 2}},
+    {15, {5, 0x0800, 16}}, {17, {5, 0x0800, 8}},  {18, {5, 0x0808, 8}},  {19, {5, 0x09A0, 8}},  {20, {5, 0x0990, 8}},
+    {21, {5, 0x0980, 2}},  {22, {5, 0x09A8, 2}},  {23, {5, 0x0980, 2}},  {25, {5, 0x0810, 16}}, {26, {5, 0x0810, 8}},
+    {27, {5, 0x0818, 8}},  {28, {5, 0x0600, 16}}, {29, {5, 0x0610, 16}}, {35, {5, 0x0500, 1}},  {37, {5, 0x0120, 2}},
+    {38, {4, 0x0130, 2}},  {39, {2, 0x0500, 1}},  {40, {5, 0x0120, 2}},  {41, {4, 0x0130, 2}},  {42, {5, 0x0120, 2}},
+    {43, {4, 0x0130, 2}},  {45, {5, 0x0120, 2}},  {46, {4, 0x0130, 2}},
+};
+// The AL control values the state-changing entries write.
+const std::map<int, std::uint16_t> kAlControl = {{5, 0x11}, {37, 0x12}, {40, 0x13}, {42, 0x14}, {45, 0x08}};
+
+const std::vector<int> kInitToPreOp = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18, 23, 25, 35, 37, 38, 39};
+const std::vector<int> kPreOpToSafeOp = {19, 20, 21, 22, 26, 27, 28, 29, 42, 43};
+const std::vector<int> kSafeOpToOp = {45, 46};
+const std::vector<int> kInitToBoot = {5, 6, 14, 15, 17, 18, 35, 40, 41};
+
+std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
+  std::vector<int> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+}  // namespace
+
+class EtherCatStates : public EtherCatGateway {
+ protected:
+  void SetUp() override {
+    EtherCatGateway::SetUp();
+    for (const auto& [word, value] : {std::pair{0x08, kVendor}, {0x0A, kProduct}, {0x0C, kRevision}}) {
+      slave_.SetEepromWord(static_cast<std::uint16_t>(word), static_cast<std::uint16_t>(value));
+      slave_.SetEepromWord(static_cast<std::uint16_t>(word + 1), static_cast<std::uint16_t>(value >> 16));
+    }
+  }
+  void InitEsm(std::uint32_t vendor = kVendor) {
+    const std::size_t frames = slave_.Frames().size();
+    auto init = Lirak3(kDcsInitEsm);
+    SetAddressing(*init, kStation, kPosition);
+    init->SetParameterData(0, &vendor, 4);
+    init->SetParameterData(1, &kProduct, 4);
+    init->SetParameterData(2, &kRevision, 4);
+    const Bytes out{0x00, 0x18, 0x00, 0x02, 0x26, 0, 1, 0};
+    const Bytes in{0x00, 0x1C, 0x00, 0x02, 0x22, 0, 1, 0};
+    init->SetParameterData(3, out.data(), 8);
+    init->SetParameterData(4, in.data(), 8);
+    const Bytes fmmu0{1, 2, 3, 4, 5, 6, 7, 8};  // shorter than a record: the rest is zeros
+    init->SetParameterData(7, fmmu0.data(), 8);
+    ASSERT_TRUE(Run(lirak3_, *init));
+    EXPECT_EQ(init->GetStatus(), 1);
+    EXPECT_EQ(Return<std::uint32_t>(*init, 0), 0u);
+    EXPECT_EQ(slave_.Frames().size(), frames) << "the table is built, nothing sent";
+  }
+  std::unique_ptr<CCommandRoot> Change(std::uint16_t state, std::int32_t timeout = 1000) {
+    auto change = Lirak3(kDcsChangeEsmState, timeout);
+    SetAddressing(*change, kStation, kPosition);
+    change->SetParameterData(0, &state, 2);
+    return change;
+  }
+  void SetState(std::uint16_t status) {
+    slave_.SetRegister(0x0130, {static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(status >> 8)});
+  }
+  std::uint16_t State() {
+    const Bytes status = slave_.Register(0x0130, 2);
+    return static_cast<std::uint16_t>(status[0] | status[1] << 8);
+  }
+};
+
+// The datagrams of a state change, entry by entry: the AL status read, the entries of each transition of
+// the path, the AL status read that confirms the state.
+TEST_F(EtherCatStates, DatagramSequenceByEntry) {
+  struct Case {
+    const char* name;
+    std::uint16_t from, to;
+    std::vector<int> entries;
+  };
+  const Case cases[] = {
+      {"INIT to OP", 1, 8, Join({kInitToPreOp, kPreOpToSafeOp, kSafeOpToOp})},
+      {"SAFEOP to OP", 4, 8, kSafeOpToOp},
+      {"INIT to BOOT", 1, 3, kInitToBoot},
+  };
+  InitEsm();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetState(c.from);
+    const std::size_t before = Datagrams(slave_.Frames()).size();
+    auto change = Change(c.to);
+    ASSERT_TRUE(Run(lirak3_, *change)) << std::hex << ErrorCode(*change);
+    EXPECT_EQ(Return<std::uint32_t>(*change, 0), 0u);
+    EXPECT_EQ(State(), c.to);
+    const std::vector<Datagram> all = Datagrams(slave_.Frames());
+    const std::vector<Datagram> sent(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    ASSERT_EQ(sent.size(), c.entries.size() + 2);
+    for (const Datagram& status : {sent.front(), sent.back()}) {
+      EXPECT_EQ(status.cmd, 1);
+      EXPECT_EQ(status.ado, 0x0130);
+      EXPECT_EQ(status.adp, kPosition);
+    }
+    for (std::size_t i = 0; i < c.entries.size(); ++i) {
+      const int entry = c.entries[i];
+      const EntryShape& shape = kEntryShapes.at(entry);
+      const Datagram& d = sent[i + 1];
+      EXPECT_EQ(d.cmd, shape.cmd) << "entry " << entry;
+      EXPECT_EQ(d.ado, shape.reg) << "entry " << entry;
+      EXPECT_EQ(d.length, shape.length) << "entry " << entry;
+      EXPECT_EQ(d.adp, shape.cmd >= 4 ? kStation : kPosition) << "entry " << entry;
+      if (kAlControl.count(entry) != 0) EXPECT_EQ(d.data[0] | d.data[1] << 8, kAlControl.at(entry)) << entry;
+    }
+  }
+  // The slave's registers as the table left them: the station address, the mailbox sync managers, an
+  // FMMU record filled up with zeros.
+  EXPECT_EQ(slave_.Register(0x0010, 2), (Bytes{0x01, 0x10}));
+  EXPECT_EQ(slave_.Register(0x0808, 4), (Bytes{0x00, 0x1C, 0x00, 0x02}));
+  EXPECT_EQ(slave_.Register(0x0600, 16), (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(lirak3_.GetMailboxConfig().outStart, 0x1800) << "the mailbox of the last Init ESM";
+  EXPECT_EQ(lirak3_.GetMailboxConfig().inLength, 0x0200);
+}
+
+// A state change succeeds only when the slave gets there without an error indication; otherwise it fails
+// with a code that says why.
+TEST_F(EtherCatStates, FailuresAreReported) {
+  struct Case {
+    const char* name;
+    std::uint16_t from, to;
+    std::uint32_t vendor;
+    std::uint8_t refused;
+    std::uint32_t error;
+    std::size_t datagrams;  // 0: not counted
+  };
+  const Case cases[] = {
+      {"state outside the table", 1, 5, kVendor, 0, kErrorBadParameter, 1},
+      {"no way down", 8, 2, kVendor, 0, kErrorFunctionNotSupported, 1},
+      {"error indication stays", 0x12, 2, kVendor, 0, kErrorBadControllerState, 2},
+      // The status read, entries 5 to 8, then entry 9 three times.
+      {"identity mismatch", 1, 2, 0x0BADBAD0, 0, kErrorBadControllerState, 1 + 4 + 3},
+      {"state never reached", 1, 8, kVendor, 4, kErrorBadControllerState, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InitEsm(c.vendor);
+    slave_.RefuseState(c.refused);
+    SetState(c.from);
+    const std::size_t before = Datagrams(slave_.Frames()).size();
+    auto change = Change(c.to);
+    EXPECT_FALSE(Run(lirak3_, *change));
+    EXPECT_EQ(change->GetStatus(), 2);
+    EXPECT_EQ(ErrorCode(*change), c.error);
+    EXPECT_EQ(Return<std::uint32_t>(*change, 0), c.error);
+    if (c.datagrams != 0) EXPECT_EQ(Datagrams(slave_.Frames()).size() - before, c.datagrams);
+  }
+}
+
+// Before any "Init ESM" a state change does nothing; a write entry that fails on every attempt ends the
+// command with the protocol's error.
+TEST_F(EtherCatStates, NoTableAndFailingWrite) {
+  auto early = Change(8);
+  EXPECT_FALSE(Run(lirak3_, *early));
+  EXPECT_EQ(early->GetStatus(), 0) << "nothing written";
+  EXPECT_TRUE(slave_.Frames().empty());
+
+  InitEsm();
+  slave_.SetProgram([this](const Bytes& frame, int) -> std::vector<Bytes> {
+    if (frame.size() > 8 && frame[2] == 2 && frame[6] == 0x20 && frame[7] == 0x01) return {};  // APWR AL control
+    return {slave_.Process(frame)};
+  });
+  auto change = Change(2, 50);
+  EXPECT_FALSE(Run(lirak3_, *change));
+  slave_.SetProgram({});
+  EXPECT_NE(ErrorCode(*change), 0u);
+  int controlWrites = 0;
+  for (const Datagram& d : Datagrams(slave_.Frames())) {
+    if (d.cmd == 2 && d.ado == 0x0120) ++controlWrites;
+    EXPECT_NE(d.ado, 0x0500) << "no entry after the failing one";
+  }
+  EXPECT_EQ(controlWrites, 3) << "entry 5's retries";
+}

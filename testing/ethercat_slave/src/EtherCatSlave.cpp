@@ -55,6 +55,7 @@ SlaveEmulator::SlaveEmulator(std::uint32_t broadcastAddress)
   ::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length);
   port_ = ntohs(local.sin_port);
   registers_.assign(0x10000, 0);
+  registers_[0x0130] = 1;  // INIT
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -98,6 +99,38 @@ void SlaveEmulator::SetMailboxAreas(std::uint16_t write, std::size_t writeSize, 
   mailboxRead_ = read;
   writeSize_ = writeSize;
   readSize_ = readSize;
+}
+
+void SlaveEmulator::SetEepromWord(std::uint16_t address, std::uint16_t value) {
+  std::lock_guard guard(mutex_);
+  eeprom_[address] = value;
+}
+
+void SlaveEmulator::RefuseState(std::uint8_t state) {
+  std::lock_guard guard(mutex_);
+  refusedState_ = state;
+}
+
+// What the slave controller does on a register write: AL control requests a state, the EEPROM control
+// word starts a read.
+void SlaveEmulator::ControllerWrite(std::size_t address, std::size_t count) {
+  const auto covers = [&](std::size_t reg) { return address <= reg && reg < address + count; };
+  if (covers(0x0120)) {
+    const std::uint8_t requested = registers_[0x0120] & 0x0F;
+    const bool known = requested == 1 || requested == 2 || requested == 3 || requested == 4 || requested == 8;
+    if (known && requested != refusedState_) {
+      registers_[0x0130] = requested;
+    } else {
+      registers_[0x0130] = static_cast<std::uint8_t>((registers_[0x0130] & 0x0F) | 0x10);
+    }
+  }
+  if (covers(0x0503) && (registers_[0x0503] & 0x01) != 0) {
+    const std::uint16_t word = Word(registers_.data() + 0x0504);
+    for (std::uint16_t i = 0; i < 2; ++i) {
+      const auto found = eeprom_.find(static_cast<std::uint16_t>(word + i));
+      PutWord(registers_.data() + 0x0508 + 2 * i, found == eeprom_.end() ? 0 : found->second);
+    }
+  }
 }
 
 void SlaveEmulator::SetFoeBusyData(int answers) {
@@ -175,6 +208,7 @@ Bytes SlaveEmulator::Process(const Bytes& frame) {
           registers_[address + i] = data[i];
         }
       }
+      if (!read && !logical) ControllerWrite(address, n);
     }
     if (raised != 0 && (cmd == 1 || cmd == 2)) PutWord(d + 2, static_cast<std::uint16_t>(Word(d + 2) + kSlaves));
     PutWord(data + n, static_cast<std::uint16_t>(Word(data + n) + raised));

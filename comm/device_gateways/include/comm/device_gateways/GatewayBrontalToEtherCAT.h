@@ -32,6 +32,8 @@ class CGatewayBrontalToEtherCAT : public CGatewayDCStoEtherCAT {
                         std::int32_t transaction, bool* handled) override;
   std::uint16_t MailboxAddress(std::uint16_t stationId) const override;
   std::uint16_t StationId(CCommandRoot& command) override;
+  std::uint16_t PositionAddr(CCommandRoot& command) override;
+  std::unique_ptr<CEtherCatStateMachine> CreateStateMachine() const override;
   bool SelectRegisterAddressing(CCommandRoot& command, bool read, std::uint32_t* id, std::uint16_t* adp) override;
 
  private:

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "comm/device_gateways/EtherCatStateMachine.h"
 #include "comm/device_gateways/GatewayDCStoPS.h"
 
 class CCommand_PS_EtherCAT;
@@ -50,8 +51,12 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
   virtual Counters& ClassCounters() = 0;
   // The address written into a mailbox header: the station address (Lirak3) or 0 (Brontal).
   virtual std::uint16_t MailboxAddress(std::uint16_t stationId) const = 0;
-  // The station address of the mailbox transfers.
+  // The station address of the mailbox transfers and the state machine, and the position address of the
+  // state machine.
   virtual std::uint16_t StationId(CCommandRoot& command) = 0;
+  virtual std::uint16_t PositionAddr(CCommandRoot& command) = 0;
+  // A new state machine of the family's class.
+  virtual std::unique_ptr<CEtherCatStateMachine> CreateStateMachine() const = 0;
   // Register addressing: true with the datagram command (FPRD or APRD for a read) and ADP; false when
   // the command cannot be addressed.
   virtual bool SelectRegisterAddressing(CCommandRoot& command, bool read, std::uint32_t* id, std::uint16_t* adp) = 0;
@@ -97,6 +102,16 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
   bool AbortTransfer(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
   bool ReadRegister(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
   bool WriteRegister(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool InitEsm(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool ChangeEsmState(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                      std::int32_t transaction);
+  // One entry of the init command table; false when it fails its transition.
+  bool RunInitCommand(const korvel::comm::esm::InitCommand& entry, CLayerManagerBase* manager, std::uint32_t handle,
+                      std::int32_t transaction, std::int32_t timeout, CErrorInfo* running);
+  // One register datagram (APRD, APWR, FPRD, FPWR); `data` goes out (a write) and takes what came back.
+  bool RunDatagram(std::uint32_t id, std::uint16_t adp, std::uint16_t ado, std::uint16_t length,
+                   std::vector<BYTE>* data, std::uint16_t* returnedLength, CLayerManagerBase* manager,
+                   std::uint32_t handle, std::int32_t transaction, std::int32_t timeout, CErrorInfo* running);
   bool RegisterAccess(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction,
                       bool read);
   // One expedited SDO exchange: request, echo check, answer polled until a match, an abort or the
@@ -107,4 +122,5 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
 
   std::map<std::uint32_t, std::unique_ptr<CCommand_PS_EtherCAT>> m_Commands;
   MailboxConfig m_Mailbox;
+  std::unique_ptr<CEtherCatStateMachine> m_pStateMachine;  // none before the first "Init ESM"
 };

@@ -9,6 +9,10 @@
 //     the slave (working counter + 1); a physical read of the read address takes the oldest answer the slave
 //     has (working counter + 1) or, while the mailbox is empty, leaves the datagram as it came (working
 //     counter unchanged). SetEmptyPolls makes the mailbox look empty for that many reads per answer.
+//   - the slave controller's registers: AL control (0x0120) moves AL status (0x0130) to the requested
+//     state (INIT 1, PREOP 2, BOOT 3, SAFEOP 4, OP 8), or leaves it with the error indication bit 0x10 for
+//     another value or a state made unreachable with RefuseState; starting state INIT. An EEPROM read
+//     command (0x0502 with the read bit, word address at 0x0504) puts two words at 0x0508;
 //   - answers carry the mailbox address field of the request they answer;
 //   - behind the mailbox a CoE SDO server (expedited, normal and segmented download and upload, aborts
 //     with their CiA codes) and a FoE server (read and write of named files, "busy" answers to a write
@@ -70,6 +74,10 @@ class SlaveEmulator {
   // sizes (headers included) bound the SDO segments and FoE packets the slave sends (`readSize`) and
   // tell the last FoE packet it receives (shorter than `writeSize` less 12).
   void SetMailboxAreas(std::uint16_t write, std::size_t writeSize, std::uint16_t read, std::size_t readSize);
+  // EEPROM words for the EEPROM interface.
+  void SetEepromWord(std::uint16_t address, std::uint16_t value);
+  // A state the slave does not reach: a request for it sets the error indication instead.
+  void RefuseState(std::uint8_t state);
   // FoE data answers to a write that are "busy" before the slave takes the packet.
   void SetFoeBusyData(int answers);
   void SetObject(std::uint16_t index, std::uint8_t subIndex, Bytes value);
@@ -120,6 +128,7 @@ class SlaveEmulator {
   void AnswerSdo(const Bytes& service);
   void AbortSdo(std::uint16_t index, std::uint8_t subIndex, std::uint32_t code);
   void SendFoeData();
+  void ControllerWrite(std::size_t address, std::size_t count);
 
   int socket_ = -1;
   bool ok_ = false;
@@ -139,6 +148,8 @@ class SlaveEmulator {
   std::size_t writeSize_ = kMailboxSize;
   std::size_t readSize_ = kMailboxSize;
   int foeBusyData_ = 0;
+  std::map<std::uint16_t, std::uint16_t> eeprom_;
+  std::uint8_t refusedState_ = 0;
   int emptyPolls_ = 0;
   int emptyLeft_ = 0;
   std::map<std::pair<std::uint16_t, std::uint8_t>, Bytes> objects_;
