@@ -25,6 +25,9 @@ constexpr std::uint8_t kTypeCoe = 3;
 // Indices of the mailbox commands' header fields and of the S8 service part.
 constexpr std::uint32_t kHdrCmd = 0, kHdrIdx = 1, kHdrAdp = 2, kHdrAdo = 3, kHdrLen = 4, kHdrIrq = 5;
 constexpr std::uint32_t kMbxLength = 6, kMbxAddress = 7, kMbxPriority = 8, kMbxTypeCount = 9, kCoeHeader = 10;
+// Data an initiate message and a segment message hold at most.
+constexpr std::uint32_t kInitiateData = 1442;
+constexpr std::uint32_t kSegmentData = 1449;
 constexpr std::uint32_t kSdoCommand = 11, kSdoIndex = 12, kSdoSubIndex = 13, kSdoFour = 14, kS8Counter = 15,
                         kS8KeepLock = 16;
 
@@ -175,6 +178,10 @@ bool CGatewayDCStoEtherCAT::RunEtherCatCommand(CCommandRoot* command, void* targ
   static constexpr Row kRows[] = {
       {kDcsReadObject, &Self::ReadObject},
       {kDcsWriteObject, &Self::WriteObject},
+      {kDcsInitiateSegmentedRead, &Self::InitiateSegmentedRead},
+      {kDcsInitiateSegmentedWrite, &Self::InitiateSegmentedWrite},
+      {kDcsSegmentRead, &Self::SegmentRead},
+      {kDcsSegmentWrite, &Self::SegmentWrite},
       {kDcsAbortSegmentedTransfer, &Self::AbortTransfer},
       {kDcsReadRegister, &Self::ReadRegister},
       {kDcsWriteRegister, &Self::WriteRegister},
@@ -193,81 +200,127 @@ bool CGatewayDCStoEtherCAT::RunEtherCatCommand(CCommandRoot* command, void* targ
   return result;
 }
 
-bool CGatewayDCStoEtherCAT::ExpeditedExchange(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                                              std::int32_t transaction, std::uint32_t requestId, const Sdo& request,
-                                              std::uint8_t echoMask, std::uint32_t answerId, const Sdo& expected,
-                                              std::vector<BYTE>* answerData) {
+namespace {
+
+// Where a layout keeps its fields; -1 where it has none.
+struct LayoutIndex {
+  int four;
+  int data;
+  int counter;
+  int keepLock;
+  bool object;
+};
+
+}  // namespace
+
+static LayoutIndex Indices(int layout) {
+  switch (layout) {
+    case 1: return {14, 15, 16, 17, true};   // SN
+    case 2: return {-1, 12, 13, 14, false};  // SS fixed
+    case 3: return {-1, 12, 13, 14, false};  // SS variable
+    case 4: return {14, -1, 15, -1, true};   // abort
+    default: return {14, -1, 15, 16, true};  // S8
+  }
+}
+
+void CGatewayDCStoEtherCAT::FillSdo(CCommand_PS_EtherCAT& command, const SdoMessage& message) {
+  const LayoutIndex at = Indices(static_cast<int>(message.layout));
+  Set<std::uint8_t>(command, kSdoCommand, message.command);
+  if (at.object) {
+    Set<std::uint16_t>(command, kSdoIndex, message.index);
+    Set<std::uint8_t>(command, kSdoSubIndex, message.subIndex);
+  }
+  if (at.four >= 0) {
+    command.SetParameterData(static_cast<std::uint32_t>(at.four), message.four.data(),
+                             static_cast<std::uint32_t>(message.four.size()));
+  }
+  if (at.data >= 0) {
+    command.SetParameterData(static_cast<std::uint32_t>(at.data), message.data.data(),
+                             static_cast<std::uint32_t>(message.data.size()));
+  }
+  Set<std::uint16_t>(command, static_cast<std::uint32_t>(at.counter), 0);
+  if (at.keepLock >= 0) Set<std::uint8_t>(command, static_cast<std::uint32_t>(at.keepLock), 1);
+}
+
+bool CGatewayDCStoEtherCAT::SdoExchange(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                                        std::int32_t transaction, const SdoMessage& request, const SdoMessage* expected,
+                                        SdoAnswer* answer, std::uint32_t* abortCode, CErrorInfo* running) {
   const std::uint16_t station = StationId(*command);
   const std::uint16_t address = MailboxAddress(station);
   const std::int32_t timeout = command->GetContextValue();
-  CErrorInfo running;
-  std::uint32_t abortCode = 0;
-  bool result = false;
-
+  *abortCode = 0;
   if (m_Mailbox.outLength <= 6 || m_Mailbox.inLength <= 6) {
     // A mailbox this small holds no message: nothing is sent.
-    RaiseError(&running, kErrorBadParameter);
-  } else {
-    CCommand_PS_EtherCAT& out = Prepared(requestId);
-    FillDatagramHeader(out, kFpwr, station, m_Mailbox.outStart, m_Mailbox.outLength & kLengthMask);
-    FillMailboxHeader(out, 10, m_Mailbox.outLength, address);
-    Set<std::uint16_t>(out, kCoeHeader, kCoeRequest);
-    Set<std::uint8_t>(out, kSdoCommand, request.command);
-    Set<std::uint16_t>(out, kSdoIndex, request.index);
-    Set<std::uint8_t>(out, kSdoSubIndex, request.subIndex);
-    out.SetParameterData(kSdoFour, request.four.data(), static_cast<std::uint32_t>(request.four.size()));
-    Set<std::uint16_t>(out, kS8Counter, 0);
-    Set<std::uint8_t>(out, kS8KeepLock, 1);
-    const bool sent = RunProtocolCommand(out, manager, handle, transaction, timeout, &running);
-    const bool echoed = sent && Returned<std::uint16_t>(out, kMbxAddress) == address &&
-                        (Returned<std::uint8_t>(out, kMbxTypeCount) & 0x0F) == kTypeCoe &&
-                        (Returned<std::uint16_t>(out, kCoeHeader) & 0xF1FF) == kCoeRequest &&
-                        ((Returned<std::uint8_t>(out, kSdoCommand) ^ request.command) & echoMask) == 0 &&
-                        Returned<std::uint16_t>(out, kSdoIndex) == request.index &&
-                        Returned<std::uint8_t>(out, kSdoSubIndex) == request.subIndex;
-    if (echoed && answerId == 0) {
-      result = true;
-    } else if (echoed) {
-      CCommand_PS_EtherCAT& in = Prepared(answerId);
-      CZubHiResTimer clock;
-      clock.Start();
-      while (true) {
-        FillDatagramHeader(in, kFprd, station, m_Mailbox.inStart, m_Mailbox.inLength & kLengthMask);
-        FillMailboxHeader(in, 10, m_Mailbox.inLength, address);
-        Set<std::uint16_t>(in, kCoeHeader, kCoeResponse);
-        Set<std::uint8_t>(in, kSdoCommand, expected.command);
-        Set<std::uint16_t>(in, kSdoIndex, expected.index);
-        Set<std::uint8_t>(in, kSdoSubIndex, expected.subIndex);
-        in.SetParameterData(kSdoFour, expected.four.data(), static_cast<std::uint32_t>(expected.four.size()));
-        Set<std::uint16_t>(in, kS8Counter, 0);
-        Set<std::uint8_t>(in, kS8KeepLock, 1);
-        const bool polled = RunProtocolCommand(in, manager, handle, transaction, timeout, &running);
-        const bool mailbox = polled && Returned<std::uint16_t>(in, kMbxAddress) == address &&
-                             (Returned<std::uint8_t>(in, kMbxPriority) & 0xC0) == 0 &&
-                             (Returned<std::uint8_t>(in, kMbxTypeCount) & 0x0F) == kTypeCoe;
-        const auto coe = static_cast<std::uint16_t>(Returned<std::uint16_t>(in, kCoeHeader) & 0xF1FF);
-        const auto answered = Returned<std::uint8_t>(in, kSdoCommand);
-        const bool sameObject = Returned<std::uint16_t>(in, kSdoIndex) == expected.index &&
-                                Returned<std::uint8_t>(in, kSdoSubIndex) == expected.subIndex;
-        // A slave may send its abort under either SDO service, as an abort goes both ways.
-        if (mailbox && (coe == kCoeResponse || coe == kCoeRequest) && (answered & 0xE0) == 0x80) {
-          abortCode = Returned<std::uint32_t>(in, kSdoFour);
-          running.Reset();
-          running.SetErrorCode(abortCode);
-          break;
-        }
-        if (mailbox && coe == kCoeResponse && answered == expected.command && sameObject) {
-          if (answerData != nullptr) *answerData = ReturnedOctets(in, kSdoFour);
-          result = true;
-          break;
-        }
-        if (!(clock.ElapsedMicroseconds() < static_cast<double>(timeout) * 1000.0)) break;
-      }
-    }
+    RaiseError(running, kErrorBadParameter);
+    return false;
   }
-  command->SetStatus(result, result ? nullptr : &running);
-  SetReturnNumber(*command, 0, abortCode);
-  return result;
+  CCommand_PS_EtherCAT& out = Prepared(request.id);
+  FillDatagramHeader(out, kFpwr, station, m_Mailbox.outStart, m_Mailbox.outLength & kLengthMask);
+  FillMailboxHeader(out, request.wanted, m_Mailbox.outLength, address);
+  Set<std::uint16_t>(out, kCoeHeader, kCoeRequest);
+  FillSdo(out, request);
+  if (!RunProtocolCommand(out, manager, handle, transaction, timeout, running)) return false;
+  const LayoutIndex sent = Indices(static_cast<int>(request.layout));
+  const bool echoed =
+      Returned<std::uint16_t>(out, kMbxAddress) == address &&
+      (Returned<std::uint8_t>(out, kMbxTypeCount) & 0x0F) == kTypeCoe &&
+      (Returned<std::uint16_t>(out, kCoeHeader) & 0xF1FF) == kCoeRequest &&
+      ((Returned<std::uint8_t>(out, kSdoCommand) ^ request.command) & request.mask) == 0 &&
+      (!sent.object || (Returned<std::uint16_t>(out, kSdoIndex) == request.index &&
+                        Returned<std::uint8_t>(out, kSdoSubIndex) == request.subIndex)) &&
+      (!request.compareFour || ReturnedOctets(out, static_cast<std::uint32_t>(sent.four)) == request.four);
+  if (!echoed) return false;
+  if (expected == nullptr) {
+    if (answer != nullptr && sent.four >= 0) answer->four = ReturnedOctets(out, static_cast<std::uint32_t>(sent.four));
+    return true;
+  }
+
+  const LayoutIndex at = Indices(static_cast<int>(expected->layout));
+  CCommand_PS_EtherCAT& in = Prepared(expected->id);
+  CZubHiResTimer clock;
+  clock.Start();
+  while (true) {
+    FillDatagramHeader(in, kFprd, station, m_Mailbox.inStart, m_Mailbox.inLength & kLengthMask);
+    FillMailboxHeader(in, expected->wanted, m_Mailbox.inLength, address);
+    Set<std::uint16_t>(in, kCoeHeader, kCoeResponse);
+    FillSdo(in, *expected);
+    const bool polled = RunProtocolCommand(in, manager, handle, transaction, timeout, running);
+    const bool mailbox = polled && Returned<std::uint16_t>(in, kMbxAddress) == address &&
+                         (Returned<std::uint8_t>(in, kMbxPriority) & 0xC0) == 0 &&
+                         (Returned<std::uint8_t>(in, kMbxTypeCount) & 0x0F) == kTypeCoe;
+    const auto coe = static_cast<std::uint16_t>(Returned<std::uint16_t>(in, kCoeHeader) & 0xF1FF);
+    const auto answered = Returned<std::uint8_t>(in, kSdoCommand);
+    // A slave may send its abort under either SDO service, as an abort goes both ways.
+    if (mailbox && (coe == kCoeResponse || coe == kCoeRequest) && (answered & 0xE0) == 0x80) {
+      if (at.four >= 0) {
+        *abortCode = Returned<std::uint32_t>(in, static_cast<std::uint32_t>(at.four));
+      } else {
+        // Index, subindex, then the code: bytes 3 to 6 of the data that follows the command byte.
+        const std::vector<BYTE> rest = ReturnedOctets(in, static_cast<std::uint32_t>(at.data));
+        *abortCode = ReadLittleEndian(rest, 3, 4);
+      }
+      running->Reset();
+      running->SetErrorCode(*abortCode);
+      return false;
+    }
+    const bool sameObject = !at.object || (Returned<std::uint16_t>(in, kSdoIndex) == expected->index &&
+                                           Returned<std::uint8_t>(in, kSdoSubIndex) == expected->subIndex);
+    if (mailbox && coe == kCoeResponse && ((answered ^ expected->command) & expected->mask) == 0 && sameObject) {
+      if (answer != nullptr) {
+        answer->command = answered;
+        answer->mailboxLength = Returned<std::uint16_t>(in, kMbxLength);
+        if (at.four >= 0) answer->four = ReturnedOctets(in, static_cast<std::uint32_t>(at.four));
+        if (at.data >= 0) answer->data = ReturnedOctets(in, static_cast<std::uint32_t>(at.data));
+      }
+      return true;
+    }
+    if (!(clock.ElapsedMicroseconds() < static_cast<double>(timeout) * 1000.0)) return false;
+  }
+}
+
+void CGatewayDCStoEtherCAT::EndTransfer(bool keepOpen, CLayerManagerBase* manager, std::uint32_t handle,
+                                        std::int32_t transaction) {
+  if (!keepOpen) Release(manager, handle, transaction);
 }
 
 bool CGatewayDCStoEtherCAT::ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
@@ -276,14 +329,23 @@ bool CGatewayDCStoEtherCAT::ReadObject(CCommandRoot* command, CLayerManagerBase*
   const auto index = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
   const auto subIndex = static_cast<std::uint8_t>(ParameterNumber(*command, 1));
   const std::uint32_t size = std::min<std::uint32_t>(ParameterNumber(*command, 2), 4);
-  const Sdo request{0x40, index, subIndex, {0, 0, 0, 0}};
-  const Sdo expected{
-      static_cast<std::uint8_t>(0x43 | (((4 - size) & 3) << 2)), index, subIndex, {kFiller, kFiller, kFiller, kFiller}};
-  std::vector<BYTE> data;
-  const bool result = ExpeditedExchange(command, manager, handle, transaction, kCmdEcatSdoUploadExpeditedRequest,
-                                        request, 0xF0, kCmdEcatSdoUploadExpeditedResponse, expected, &data);
-  data.resize(std::min<std::size_t>(data.size(), size));
-  if (result) SetReturnOctets(*command, 1, data);
+  SdoMessage request{kCmdEcatSdoUploadExpeditedRequest, Layout::S8, 0x40, index, subIndex, {0, 0, 0, 0}};
+  request.mask = 0xF0;
+  const SdoMessage expected{kCmdEcatSdoUploadExpeditedResponse,
+                            Layout::S8,
+                            static_cast<std::uint8_t>(0x43 | (((4 - size) & 3) << 2)),
+                            index,
+                            subIndex,
+                            {kFiller, kFiller, kFiller, kFiller}};
+  SdoAnswer answer;
+  std::uint32_t abortCode = 0;
+  CErrorInfo running;
+  const bool result =
+      SdoExchange(command, manager, handle, transaction, request, &expected, &answer, &abortCode, &running);
+  command->SetStatus(result, result ? nullptr : &running);
+  SetReturnNumber(*command, 0, abortCode);
+  answer.four.resize(std::min<std::size_t>(answer.four.size(), size));
+  if (result) SetReturnOctets(*command, 1, answer.four);
   Release(manager, handle, transaction);
   return result;
 }
@@ -296,12 +358,17 @@ bool CGatewayDCStoEtherCAT::WriteObject(CCommandRoot* command, CLayerManagerBase
   const std::vector<BYTE> value = ParameterOctets(*command, 2);
   const std::uint32_t size =
       std::min<std::uint32_t>({ParameterNumber(*command, 3), 4, static_cast<std::uint32_t>(value.size())});
-  Sdo request{static_cast<std::uint8_t>(0x23 | (((4 - size) & 3) << 2)), index, subIndex, {}};
+  SdoMessage request{kCmdEcatSdoDownloadExpeditedRequest, Layout::S8,
+                     static_cast<std::uint8_t>(0x23 | (((4 - size) & 3) << 2)), index, subIndex};
   request.four.assign(value.begin(), value.begin() + size);
   request.four.resize(4, kFiller);
-  const Sdo expected{0x60, index, subIndex, {0, 0, 0, 0}};
-  const bool result = ExpeditedExchange(command, manager, handle, transaction, kCmdEcatSdoDownloadExpeditedRequest,
-                                        request, 0xFF, kCmdEcatSdoDownloadExpeditedResponse, expected, nullptr);
+  const SdoMessage expected{kCmdEcatSdoDownloadExpeditedResponse, Layout::S8, 0x60, index, subIndex, {0, 0, 0, 0}};
+  std::uint32_t abortCode = 0;
+  CErrorInfo running;
+  const bool result =
+      SdoExchange(command, manager, handle, transaction, request, &expected, nullptr, &abortCode, &running);
+  command->SetStatus(result, result ? nullptr : &running);
+  SetReturnNumber(*command, 0, abortCode);
   // The bytes written, so that a caller sees a value cut to the four bytes an expedited write carries.
   SetReturnNumber(*command, 1, result ? size : 0);
   Release(manager, handle, transaction);
@@ -314,17 +381,162 @@ bool CGatewayDCStoEtherCAT::AbortTransfer(CCommandRoot* command, CLayerManagerBa
   const auto index = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
   const auto subIndex = static_cast<std::uint8_t>(ParameterNumber(*command, 1));
   const std::uint32_t code = ParameterNumber(*command, 2);
-  Sdo request{0x80, index, subIndex, {}};
+  SdoMessage request{kCmdEcatAbortSdoTransferRequest, Layout::Abort, 0x80, index, subIndex};
   AppendLittleEndian(request.four, code, 4);
-  bool result = ExpeditedExchange(command, manager, handle, transaction, kCmdEcatAbortSdoTransferRequest, request, 0xEF,
-                                  0, {}, nullptr);
-  if (result && code != 0) {
-    CErrorInfo error;
-    error.SetErrorCode(code);
-    command->SetStatus(false, &error);
+  request.mask = 0xEF;
+  SdoAnswer echo;
+  std::uint32_t abortCode = 0;
+  CErrorInfo running;
+  bool result = SdoExchange(command, manager, handle, transaction, request, nullptr, &echo, &abortCode, &running);
+  const std::uint32_t echoed = ReadLittleEndian(echo.four, 0, 4);
+  if (result && echoed != 0) {
+    running.Reset();
+    running.SetErrorCode(echoed);
     result = false;
   }
+  command->SetStatus(result, result ? nullptr : &running);
+  SetReturnNumber(*command, 0, result ? 0 : running.GetErrorCode());
   Release(manager, handle, transaction);
+  return result;
+}
+
+bool CGatewayDCStoEtherCAT::InitiateSegmentedRead(CCommandRoot* command, CLayerManagerBase* manager,
+                                                  std::uint32_t handle, std::int32_t transaction) {
+  if (!BeginCommand(command)) return false;
+  const auto index = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
+  const auto subIndex = static_cast<std::uint8_t>(ParameterNumber(*command, 1));
+  // Never more than an initiate message holds, nor than mailbox-in carries.
+  const std::size_t room = m_Mailbox.inLength > 16 ? m_Mailbox.inLength - 16u : 0u;
+  const std::uint32_t size =
+      std::min<std::uint32_t>({ParameterNumber(*command, 2), kInitiateData, static_cast<std::uint32_t>(room)});
+  SdoMessage request{kCmdEcatSdoUploadNormalRequest, Layout::S8, 0x40, index, subIndex, {0, 0, 0, 0}};
+  request.mask = 0xF0;
+  SdoMessage expected{kCmdEcatSdoUploadNormalResponse, Layout::SN, 0x41, index, subIndex, {0, 0, 0, 0}};
+  expected.data.assign(size, kFiller);
+  expected.wanted = static_cast<std::uint16_t>(size + 10);
+  SdoAnswer answer;
+  std::uint32_t abortCode = 0;
+  CErrorInfo running;
+  const bool result =
+      SdoExchange(command, manager, handle, transaction, request, &expected, &answer, &abortCode, &running);
+  const std::uint32_t complete = ReadLittleEndian(answer.four, 0, 4);
+  const std::uint32_t read = answer.mailboxLength < 11 ? 0 : std::min<std::uint32_t>(answer.mailboxLength - 10u, size);
+  answer.data.resize(std::min<std::size_t>(answer.data.size(), read));
+  command->SetStatus(result, result ? nullptr : &running);
+  SetReturnNumber(*command, 0, abortCode);
+  SetReturnNumber(*command, 1, complete);
+  SetReturnNumber(*command, 2, static_cast<std::uint32_t>(answer.data.size()));
+  SetReturnOctets(*command, 3, answer.data);
+  if (!result) {
+    // Tell the slave the transfer is over; the abort also ends the stack's hold.
+    SdoMessage abort{kCmdEcatAbortSdoTransferRequest, Layout::Abort, 0x80, index, subIndex};
+    AppendLittleEndian(abort.four, abortCode, 4);
+    abort.mask = 0xEF;
+    std::uint32_t ignored = 0;
+    CErrorInfo dropped;
+    SdoExchange(command, manager, handle, transaction, abort, nullptr, nullptr, &ignored, &dropped);
+    Unlock();
+    return false;
+  }
+  EndTransfer(complete > answer.data.size(), manager, handle, transaction);
+  return true;
+}
+
+bool CGatewayDCStoEtherCAT::InitiateSegmentedWrite(CCommandRoot* command, CLayerManagerBase* manager,
+                                                   std::uint32_t handle, std::int32_t transaction) {
+  if (!BeginCommand(command)) return false;
+  const auto index = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
+  const auto subIndex = static_cast<std::uint8_t>(ParameterNumber(*command, 1));
+  const std::uint32_t complete = ParameterNumber(*command, 2);
+  // The data rides in mailbox-out; the answer comes through mailbox-in: the smaller one bounds it.
+  const std::uint16_t mailbox = std::min(m_Mailbox.inLength, m_Mailbox.outLength);
+  const std::uint32_t most = mailbox > 16 ? std::min<std::uint32_t>(mailbox - 16u, kInitiateData) : 0u;
+  std::vector<BYTE> data = ParameterOctets(*command, 4);
+  data.resize(std::min<std::size_t>({data.size(), ParameterNumber(*command, 3), most}));
+  SdoMessage request{kCmdEcatSdoDownloadNormalRequest, Layout::SN, 0x21, index, subIndex};
+  AppendLittleEndian(request.four, complete, 4);
+  request.data = data;
+  request.wanted = static_cast<std::uint16_t>(data.size() + 10);
+  request.compareFour = true;
+  const SdoMessage expected{kCmdEcatSdoDownloadExpeditedResponse, Layout::S8, 0x60, index, subIndex, {0, 0, 0, 0}};
+  std::uint32_t abortCode = 0;
+  CErrorInfo running;
+  const bool result =
+      SdoExchange(command, manager, handle, transaction, request, &expected, nullptr, &abortCode, &running);
+  command->SetStatus(result, result ? nullptr : &running);
+  SetReturnNumber(*command, 0, abortCode);
+  SetReturnNumber(*command, 1, most);
+  SetReturnNumber(*command, 2, static_cast<std::uint32_t>(data.size()));
+  EndTransfer(result && complete > data.size(), manager, handle, transaction);
+  return result;
+}
+
+bool CGatewayDCStoEtherCAT::SegmentRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                                        std::int32_t transaction) {
+  // Only the thread whose transfer is open continues it.
+  if (!ResumeCommand(command)) return false;
+  const auto toggle = static_cast<std::uint8_t>(ParameterNumber(*command, 0) != 0 ? 1 : 0);
+  const std::size_t room = m_Mailbox.inLength > 9 ? m_Mailbox.inLength - 9u : 0u;
+  const std::uint32_t size =
+      std::min<std::uint32_t>({ParameterNumber(*command, 1), kSegmentData, static_cast<std::uint32_t>(room)});
+  SdoMessage request{kCmdEcatSdoUploadSegmentRequest, Layout::SSFixed, static_cast<std::uint8_t>(0x60 | toggle << 4)};
+  request.data.assign(7, kFiller);
+  request.mask = 0xF0;
+  SdoMessage expected{kCmdEcatSdoUploadSegmentResponse, Layout::SSVariable, static_cast<std::uint8_t>(toggle << 4)};
+  expected.data.assign(size, kFiller);
+  expected.wanted = static_cast<std::uint16_t>(size + 3);
+  expected.mask = 0xF0;
+  SdoAnswer answer;
+  std::uint32_t abortCode = 0;
+  CErrorInfo running;
+  bool result = SdoExchange(command, manager, handle, transaction, request, &expected, &answer, &abortCode, &running);
+  std::uint32_t read = 0;
+  if (result && answer.mailboxLength < 10) {
+    result = false;
+  } else if (result) {
+    read = answer.mailboxLength == 10 ? 7u - ((answer.command >> 1) & 7u) : answer.mailboxLength - 3u;
+  }
+  read = std::min<std::uint32_t>(read, static_cast<std::uint32_t>(answer.data.size()));
+  answer.data.resize(read);
+  const bool more = (answer.command & 0x01) == 0;
+  command->SetStatus(result, result ? nullptr : &running);
+  SetReturnNumber(*command, 0, abortCode);
+  SetReturnNumber(*command, 1, result && more ? 1 : 0);
+  SetReturnNumber(*command, 2, read);
+  SetReturnOctets(*command, 3, answer.data);
+  EndTransfer(result && more, manager, handle, transaction);
+  return result;
+}
+
+bool CGatewayDCStoEtherCAT::SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                                         std::int32_t transaction) {
+  if (!ResumeCommand(command)) return false;
+  const auto toggle = static_cast<std::uint8_t>(ParameterNumber(*command, 0) != 0 ? 1 : 0);
+  const bool more = ParameterNumber(*command, 1) != 0;
+  const std::uint16_t mailbox = std::min(m_Mailbox.inLength, m_Mailbox.outLength);
+  const std::uint32_t most = mailbox > 9 ? std::min<std::uint32_t>(mailbox - 9u, kSegmentData) : 0u;
+  std::vector<BYTE> data = ParameterOctets(*command, 3);
+  data.resize(std::min<std::size_t>({data.size(), ParameterNumber(*command, 2), most}));
+  const std::size_t d = data.size();
+  const auto unused = static_cast<std::uint8_t>(d < 7 ? 7 - d : 0);
+  SdoMessage request{kCmdEcatSdoDownloadSegmentRequest, Layout::SSVariable,
+                     static_cast<std::uint8_t>(toggle << 4 | unused << 1 | (more ? 0 : 1))};
+  request.data = data;
+  if (request.data.size() < 7) request.data.resize(7, kFiller);
+  request.wanted = static_cast<std::uint16_t>(std::max<std::size_t>(10, d + 3));
+  SdoMessage expected{kCmdEcatSdoDownloadSegmentResponse, Layout::SSFixed,
+                      static_cast<std::uint8_t>(0x20 | toggle << 4)};
+  expected.data.assign(7, kFiller);
+  expected.mask = 0xF0;
+  std::uint32_t abortCode = 0;
+  CErrorInfo running;
+  const bool result =
+      SdoExchange(command, manager, handle, transaction, request, &expected, nullptr, &abortCode, &running);
+  command->SetStatus(result, result ? nullptr : &running);
+  SetReturnNumber(*command, 0, abortCode);
+  SetReturnNumber(*command, 1, static_cast<std::uint32_t>(d));
+  SetReturnNumber(*command, 2, most);
+  EndTransfer(result && more, manager, handle, transaction);
   return result;
 }
 

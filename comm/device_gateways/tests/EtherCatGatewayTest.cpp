@@ -809,3 +809,114 @@ TEST_F(EtherCatStates, NoTableAndFailingWrite) {
   }
   EXPECT_EQ(controlWrites, 3) << "entry 5's retries";
 }
+
+class EtherCatSegments : public EtherCatGateway {
+ protected:
+  void SetUp() override {
+    EtherCatGateway::SetUp();
+    // A small mailbox, so that an object takes several segments.
+    slave_.SetMailboxAreas(kMailboxOut, 0x80, kMailboxIn, 0x80);
+    lirak3_.SetMailboxConfig({kMailboxIn, kMailboxOut, 0x80, 0x80});
+  }
+  std::unique_ptr<CCommandRoot> Segment(std::uint32_t number, bool toggle) {
+    auto command = Lirak3(number);
+    const std::uint8_t flag = toggle ? 1 : 0;
+    command->SetParameterData(0, &flag, 1);
+    return command;
+  }
+};
+
+// An upload across several device commands: the initiate opens the transfer, the segments alternate the
+// toggle and the last one closes it. Meanwhile another thread's "SegmentRead" returns false untouched and
+// its "ReadObject" waits until the transfer is over.
+TEST_F(EtherCatSegments, UploadAcrossCommands) {
+  const Bytes value = Pattern(300);
+  slave_.SetObject(0x2100, 1, value);
+  slave_.SetObject(0x1000, 0, {1, 0, 0, 0});
+  auto initiate = Lirak3(kDcsInitiateSegmentedRead);
+  SetObjectAddress(*initiate, 0x2100, 1);
+  const std::uint32_t most = 1442;
+  initiate->SetParameterData(2, &most, 4);
+  ASSERT_TRUE(Run(lirak3_, *initiate)) << std::hex << ErrorCode(*initiate);
+  EXPECT_EQ(Return<std::uint32_t>(*initiate, 1), 300u);
+  EXPECT_EQ(Return<std::uint32_t>(*initiate, 2), 112u) << "mailbox-in less 16";
+  Bytes collected = ReturnBytes(*initiate, 3);
+
+  auto intruder = Segment(kDcsSegmentRead, false);
+  EXPECT_FALSE(std::async(std::launch::async, [&] { return Run(lirak3_, *intruder); }).get());
+  EXPECT_EQ(intruder->GetStatus(), 0) << "nothing written";
+  auto other = Lirak3(kDcsReadObject);
+  SetObjectAddress(*other, 0x1000, 0);
+  auto waiting = std::async(std::launch::async, [&] { return Run(lirak3_, *other); });
+
+  bool toggle = false;
+  std::vector<std::uint32_t> sizes;
+  for (bool more = true; more; toggle = !toggle) {
+    auto segment = Segment(kDcsSegmentRead, toggle);
+    const std::uint32_t size = 1449;
+    segment->SetParameterData(1, &size, 4);
+    ASSERT_TRUE(Run(lirak3_, *segment)) << std::hex << ErrorCode(*segment);
+    more = Return<std::uint8_t>(*segment, 1) != 0;
+    sizes.push_back(Return<std::uint32_t>(*segment, 2));
+    const Bytes data = ReturnBytes(*segment, 3);
+    collected.insert(collected.end(), data.begin(), data.end());
+  }
+  EXPECT_EQ(sizes, (std::vector<std::uint32_t>{119, 69}));
+  EXPECT_EQ(collected, value);
+  EXPECT_TRUE(waiting.get());
+  // The other thread's request reached the slave only after the last segment.
+  const std::vector<Bytes> requests = slave_.MailboxRequests();
+  ASSERT_GE(requests.size(), 2u);
+  EXPECT_EQ(requests.back()[8], 0x40);
+  EXPECT_EQ(requests.back()[9] | requests.back()[10] << 8, 0x1000);
+  EXPECT_EQ(requests[requests.size() - 2][8] & 0xE0, 0x60) << "the last segment request came before it";
+}
+
+// A download across commands: the initiate carries what the mailbox holds, the segments the rest with
+// their toggles; the slave ends with the whole object.
+TEST_F(EtherCatSegments, DownloadAcrossCommands) {
+  const Bytes value = Pattern(300);
+  auto initiate = Lirak3(kDcsInitiateSegmentedWrite);
+  SetObjectAddress(*initiate, 0x2200, 2);
+  const std::uint32_t complete = 300;
+  initiate->SetParameterData(2, &complete, 4);
+  initiate->SetParameterData(3, &complete, 4);
+  initiate->SetParameterData(4, value.data(), 300);
+  ASSERT_TRUE(Run(lirak3_, *initiate)) << std::hex << ErrorCode(*initiate);
+  std::size_t written = Return<std::uint32_t>(*initiate, 2);
+  EXPECT_EQ(written, 112u);
+  EXPECT_EQ(Return<std::uint32_t>(*initiate, 1), 112u);
+  bool toggle = false;
+  while (written < value.size()) {
+    auto segment = Segment(kDcsSegmentWrite, toggle);
+    const std::uint32_t rest = static_cast<std::uint32_t>(value.size() - written);
+    const std::uint8_t more = rest > 119 ? 1 : 0;
+    segment->SetParameterData(1, &more, 1);
+    segment->SetParameterData(2, &rest, 4);
+    segment->SetParameterData(3, value.data() + written, rest);
+    ASSERT_TRUE(Run(lirak3_, *segment)) << std::hex << ErrorCode(*segment);
+    written += Return<std::uint32_t>(*segment, 1);
+    toggle = !toggle;
+  }
+  EXPECT_EQ(slave_.Object(0x2200, 2), value);
+  const Bytes last = LastRequest();
+  EXPECT_EQ(last[8], 0x11) << "toggle 1, last segment";
+  // The gateway lock is free: another thread's command runs.
+  slave_.SetObject(0x1000, 0, {1, 0, 0, 0});
+  auto after = Lirak3(kDcsReadObject);
+  SetObjectAddress(*after, 0x1000, 0);
+  EXPECT_TRUE(std::async(std::launch::async, [&] { return Run(lirak3_, *after); }).get());
+}
+
+// An initiate the slave aborts sends no further segment and leaves the gateway free.
+TEST_F(EtherCatSegments, AbortedInitiateFreesTheGateway) {
+  auto initiate = Lirak3(kDcsInitiateSegmentedRead);
+  SetObjectAddress(*initiate, 0x7777, 0);
+  EXPECT_FALSE(Run(lirak3_, *initiate));
+  EXPECT_EQ(ErrorCode(*initiate), SlaveEmulator::kAbortNoObject);
+  ASSERT_FALSE(LastRequest().empty());
+  EXPECT_EQ(LastRequest()[8], 0x80) << "the gateway's abort";
+  auto segment = Segment(kDcsSegmentRead, false);
+  EXPECT_FALSE(Run(lirak3_, *segment)) << "no transfer is open";
+  EXPECT_EQ(segment->GetStatus(), 0);
+}

@@ -89,13 +89,27 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
   }
 
  private:
-  struct Sdo {
+  // One SDO message of the gateway's: the protocol command, its layout, its fields, and (for a message
+  // awaited or echoed) which of them must come back the same.
+  enum class Layout { S8, SN, SSFixed, SSVariable, Abort };
+  struct SdoMessage {
+    std::uint32_t id = 0;
+    Layout layout = Layout::S8;
     std::uint8_t command = 0;
     std::uint16_t index = 0;
     std::uint8_t subIndex = 0;
-    std::vector<BYTE> four;  // the 32-bit field as it goes on the wire
+    std::vector<BYTE> four;  // the 32-bit field (S8, abort) or the complete size (SN)
+    std::vector<BYTE> data;  // the data of SN and SS messages
+    std::uint16_t wanted = 10;
+    std::uint8_t mask = 0xFF;  // the command byte bits compared
+    bool compareFour = false;
   };
-  struct Transfer;
+  struct SdoAnswer {
+    std::uint8_t command = 0;
+    std::vector<BYTE> four;
+    std::vector<BYTE> data;
+    std::uint16_t mailboxLength = 0;
+  };
 
   bool ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
   bool WriteObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
@@ -114,11 +128,26 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
                    std::uint32_t handle, std::int32_t transaction, std::int32_t timeout, CErrorInfo* running);
   bool RegisterAccess(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction,
                       bool read);
-  // One expedited SDO exchange: request, echo check, answer polled until a match, an abort or the
-  // time-out. Writes status and "errorCode"; `answerData` receives the answer's 32-bit field.
-  bool ExpeditedExchange(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                         std::int32_t transaction, std::uint32_t requestId, const Sdo& request, std::uint8_t echoMask,
-                         std::uint32_t answerId, const Sdo& expected, std::vector<BYTE>* answerData);
+  bool InitiateSegmentedRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                             std::int32_t transaction) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool InitiateSegmentedWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                              std::int32_t transaction) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool SegmentRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                   std::int32_t transaction) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                    std::int32_t transaction) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  // One SDO exchange: the request into mailbox-out and its echo checked, then (with `expected`) the answer
+  // polled from mailbox-in until it matches, an abort arrives or the command's time-out runs out. Writes
+  // no status. `abortCode` takes the code of an abort, `running` the error the command fails with.
+  bool SdoExchange(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction,
+                   const SdoMessage& request, const SdoMessage* expected, SdoAnswer* answer, std::uint32_t* abortCode,
+                   CErrorInfo* running);
+  void FillSdo(CCommand_PS_EtherCAT& command, const SdoMessage& message);
+  // The end of a transfer that stays open or not: the unlock service and the gateway lock when it closes.
+  // A segmented transfer keeps the gateway lock across device commands, which the lock analysis cannot
+  // follow.
+  void EndTransfer(bool keepOpen, CLayerManagerBase* manager, std::uint32_t handle,
+                   std::int32_t transaction) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
 
   std::map<std::uint32_t, std::unique_ptr<CCommand_PS_EtherCAT>> m_Commands;
   MailboxConfig m_Mailbox;
