@@ -327,13 +327,20 @@ bool CGatewayDCStoEtherCAT::ReadObject(CCommandRoot* command, CLayerManagerBase*
                                        std::int32_t transaction) {
   if (!BeginCommand(command)) return false;
   const auto index = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
-  const auto subIndex = static_cast<std::uint8_t>(ParameterNumber(*command, 1));
+  // Complete access (a family whose reads carry "completeAccess"): the whole object from sub-index 0.
+  const std::uint8_t complete = ParameterNumber(*command, 3) != 0 ? 0x10 : 0x00;
+  const auto subIndex = static_cast<std::uint8_t>(complete != 0 ? 0 : ParameterNumber(*command, 1));
   const std::uint32_t size = std::min<std::uint32_t>(ParameterNumber(*command, 2), 4);
-  SdoMessage request{kCmdEcatSdoUploadExpeditedRequest, Layout::S8, 0x40, index, subIndex, {0, 0, 0, 0}};
+  SdoMessage request{kCmdEcatSdoUploadExpeditedRequest,
+                     Layout::S8,
+                     static_cast<std::uint8_t>(0x40 | complete),
+                     index,
+                     subIndex,
+                     {0, 0, 0, 0}};
   request.mask = 0xF0;
   const SdoMessage expected{kCmdEcatSdoUploadExpeditedResponse,
                             Layout::S8,
-                            static_cast<std::uint8_t>(0x43 | (((4 - size) & 3) << 2)),
+                            static_cast<std::uint8_t>(0x43 | complete | (((4 - size) & 3) << 2)),
                             index,
                             subIndex,
                             {kFiller, kFiller, kFiller, kFiller}};
@@ -404,14 +411,25 @@ bool CGatewayDCStoEtherCAT::InitiateSegmentedRead(CCommandRoot* command, CLayerM
                                                   std::uint32_t handle, std::int32_t transaction) {
   if (!BeginCommand(command)) return false;
   const auto index = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
-  const auto subIndex = static_cast<std::uint8_t>(ParameterNumber(*command, 1));
+  const std::uint8_t complete = ParameterNumber(*command, 3) != 0 ? 0x10 : 0x00;
+  const auto subIndex = static_cast<std::uint8_t>(complete != 0 ? 0 : ParameterNumber(*command, 1));
   // Never more than an initiate message holds, nor than mailbox-in carries.
   const std::size_t room = m_Mailbox.inLength > 16 ? m_Mailbox.inLength - 16u : 0u;
   const std::uint32_t size =
       std::min<std::uint32_t>({ParameterNumber(*command, 2), kInitiateData, static_cast<std::uint32_t>(room)});
-  SdoMessage request{kCmdEcatSdoUploadNormalRequest, Layout::S8, 0x40, index, subIndex, {0, 0, 0, 0}};
+  SdoMessage request{kCmdEcatSdoUploadNormalRequest,
+                     Layout::S8,
+                     static_cast<std::uint8_t>(0x40 | complete),
+                     index,
+                     subIndex,
+                     {0, 0, 0, 0}};
   request.mask = 0xF0;
-  SdoMessage expected{kCmdEcatSdoUploadNormalResponse, Layout::SN, 0x41, index, subIndex, {0, 0, 0, 0}};
+  SdoMessage expected{kCmdEcatSdoUploadNormalResponse,
+                      Layout::SN,
+                      static_cast<std::uint8_t>(0x41 | complete),
+                      index,
+                      subIndex,
+                      {0, 0, 0, 0}};
   expected.data.assign(size, kFiller);
   expected.wanted = static_cast<std::uint16_t>(size + 10);
   SdoAnswer answer;
@@ -419,12 +437,12 @@ bool CGatewayDCStoEtherCAT::InitiateSegmentedRead(CCommandRoot* command, CLayerM
   CErrorInfo running;
   const bool result =
       SdoExchange(command, manager, handle, transaction, request, &expected, &answer, &abortCode, &running);
-  const std::uint32_t complete = ReadLittleEndian(answer.four, 0, 4);
+  const std::uint32_t completeSize = ReadLittleEndian(answer.four, 0, 4);
   const std::uint32_t read = answer.mailboxLength < 11 ? 0 : std::min<std::uint32_t>(answer.mailboxLength - 10u, size);
   answer.data.resize(std::min<std::size_t>(answer.data.size(), read));
   command->SetStatus(result, result ? nullptr : &running);
   SetReturnNumber(*command, 0, abortCode);
-  SetReturnNumber(*command, 1, complete);
+  SetReturnNumber(*command, 1, completeSize);
   SetReturnNumber(*command, 2, static_cast<std::uint32_t>(answer.data.size()));
   SetReturnOctets(*command, 3, answer.data);
   if (!result) {
@@ -438,7 +456,7 @@ bool CGatewayDCStoEtherCAT::InitiateSegmentedRead(CCommandRoot* command, CLayerM
     Unlock();
     return false;
   }
-  EndTransfer(complete > answer.data.size(), manager, handle, transaction);
+  EndTransfer(completeSize > answer.data.size(), manager, handle, transaction);
   return true;
 }
 

@@ -433,6 +433,24 @@ TEST_F(EtherCatGateway, BrontalMailboxAddressing) {
   }
 }
 
+// Complete access reads the object from sub-index 0 whatever "subIndex" says, and takes only an answer
+// that carries the complete access bit.
+TEST_F(EtherCatGateway, BrontalCompleteAccess) {
+  slave_.SetObject(0x1C12, 0, {0x02});
+  slave_.SetObject(0x1C12, 1, {0x00, 0x16});
+  auto read = Brontal(kDcsReadObject);
+  SetObjectAddress(*read, 0x1C12, 5);
+  const std::uint32_t size = 3;
+  const std::uint8_t complete = 1;
+  read->SetParameterData(2, &size, 4);
+  read->SetParameterData(3, &complete, 1);
+  ASSERT_TRUE(Run(brontal_, *read)) << std::hex << ErrorCode(*read);
+  EXPECT_EQ(ReturnBytes(*read, 1), (Bytes{0x02, 0x00, 0x16}));
+  const Bytes request = LastRequest();
+  EXPECT_EQ(request[8], 0x50);
+  EXPECT_EQ(request[11], 0) << "sub-index 0";
+}
+
 // A mailbox of 6 bytes or less holds no message: the command fails without sending anything.
 TEST_F(EtherCatGateway, TinyMailboxSendsNothing) {
   lirak3_.SetMailboxConfig({kMailboxIn, kMailboxOut, 0x400, 6});
@@ -919,4 +937,29 @@ TEST_F(EtherCatSegments, AbortedInitiateFreesTheGateway) {
   auto segment = Segment(kDcsSegmentRead, false);
   EXPECT_FALSE(Run(lirak3_, *segment)) << "no transfer is open";
   EXPECT_EQ(segment->GetStatus(), 0);
+}
+
+// Two gateways of one class on two threads at once: every datagram carries an index of the class's range
+// and every mailbox message a counter of 1..7.
+TEST_F(EtherCatGateway, TwoGatewaysOnTwoThreads) {
+  slave_.SetObject(0x1000, 0, {1, 0, 0, 0});
+  auto work = [this](CGatewayLirak3ToEtherCAT& gateway) {
+    int ok = 0;
+    for (int i = 0; i < 20; ++i) {
+      auto read = Lirak3(kDcsReadObject);
+      SetObjectAddress(*read, 0x1000, 0);
+      ok += Run(gateway, *read) ? 1 : 0;
+    }
+    return ok;
+  };
+  CGatewayLirak3ToEtherCAT first;
+  CGatewayLirak3ToEtherCAT second;
+  auto a = std::async(std::launch::async, work, std::ref(first));
+  auto b = std::async(std::launch::async, work, std::ref(second));
+  EXPECT_EQ(a.get() + b.get(), 40);
+  for (const Datagram& d : Datagrams(slave_.Frames())) EXPECT_GE(d.idx, 128);
+  for (const Bytes& m : slave_.MailboxRequests()) {
+    const int counter = (m[5] >> 4) & 0x07;
+    EXPECT_TRUE(counter >= 1 && counter <= 7) << counter;
+  }
 }

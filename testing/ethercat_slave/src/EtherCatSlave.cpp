@@ -303,20 +303,28 @@ void SlaveEmulator::TakeCoe(const Bytes& m) {
       return AnswerSdo({static_cast<std::uint8_t>(0x20 | toggle << 4), 0, 0, 0, 0, 0, 0, 0});
     }
     case 2: {  // initiate upload
+      // Complete access (bit 4): the sub-indices from 0 on, one after the other.
+      const std::uint8_t complete = command & 0x10;
+      Bytes whole;
+      if (complete != 0) {
+        for (auto it = objects_.lower_bound({index, 0}); it != objects_.end() && it->first.first == index; ++it)
+          whole.insert(whole.end(), it->second.begin(), it->second.end());
+      }
       const auto found = objects_.find({index, subIndex});
-      if (found == objects_.end()) return AbortSdo(index, subIndex, kAbortNoObject);
-      const Bytes& value = found->second;
+      if (complete == 0 && found == objects_.end()) return AbortSdo(index, subIndex, kAbortNoObject);
+      if (complete != 0 && whole.empty()) return AbortSdo(index, subIndex, kAbortNoObject);
+      const Bytes& value = complete != 0 ? whole : found->second;
       if (value.size() <= 4) {
         Bytes four = value;
         four.resize(4, 0);
-        return initiateAnswer(static_cast<std::uint8_t>(0x43 | (4 - value.size()) << 2), four);
+        return initiateAnswer(static_cast<std::uint8_t>(0x43 | complete | (4 - value.size()) << 2), four);
       }
       const std::size_t chunk = std::min(value.size(), readSize_ - 16);
       Bytes four;
       AppendLong(four, static_cast<std::uint32_t>(value.size()));
       four.insert(four.end(), value.begin(), value.begin() + static_cast<std::ptrdiff_t>(chunk));
       if (chunk < value.size()) upload_ = Upload{value, chunk, 0};
-      return initiateAnswer(0x41, four);
+      return initiateAnswer(static_cast<std::uint8_t>(0x41 | complete), four);
     }
     case 3: {  // upload segment
       if (!upload_) return AbortSdo(index, subIndex, kAbortUnknownCommand);

@@ -14,7 +14,8 @@
 //     another value or a state made unreachable with RefuseState; starting state INIT. An EEPROM read
 //     command (0x0502 with the read bit, word address at 0x0504) puts two words at 0x0508;
 //   - answers carry the mailbox address field of the request they answer;
-//   - behind the mailbox a CoE SDO server (expedited, normal and segmented download and upload, aborts
+//   - behind the mailbox a CoE SDO server (expedited, normal and segmented download and upload, uploads
+//     with complete access of the sub-indices one after the other, aborts
 //     with their CiA codes) and a FoE server (read and write of named files, "busy" answers to a write
 //     request, an error answer for a file it does not have).
 // The emulator's frame code is written apart from the product's, from the wire layouts, so the two
