@@ -28,8 +28,7 @@ constexpr std::uint32_t kMbxLength = 6, kMbxAddress = 7, kMbxPriority = 8, kMbxT
 // Data an initiate message and a segment message hold at most.
 constexpr std::uint32_t kInitiateData = 1442;
 constexpr std::uint32_t kSegmentData = 1449;
-constexpr std::uint32_t kSdoCommand = 11, kSdoIndex = 12, kSdoSubIndex = 13, kSdoFour = 14, kS8Counter = 15,
-                        kS8KeepLock = 16;
+constexpr std::uint32_t kSdoCommand = 11, kSdoIndex = 12, kSdoSubIndex = 13;
 
 template <class T>
 void Set(CCommandRoot& command, std::uint32_t index, T value) {

@@ -757,7 +757,9 @@ TEST_F(EtherCatStates, DatagramSequenceByEntry) {
       EXPECT_EQ(d.ado, shape.reg) << "entry " << entry;
       EXPECT_EQ(d.length, shape.length) << "entry " << entry;
       EXPECT_EQ(d.adp, shape.cmd >= 4 ? kStation : kPosition) << "entry " << entry;
-      if (kAlControl.count(entry) != 0) EXPECT_EQ(d.data[0] | d.data[1] << 8, kAlControl.at(entry)) << entry;
+      if (kAlControl.count(entry) != 0) {
+        EXPECT_EQ(d.data[0] | d.data[1] << 8, kAlControl.at(entry)) << entry;
+      }
     }
   }
   // The slave's registers as the table left them: the station address, the mailbox sync managers, an
@@ -799,7 +801,9 @@ TEST_F(EtherCatStates, FailuresAreReported) {
     EXPECT_EQ(change->GetStatus(), 2);
     EXPECT_EQ(ErrorCode(*change), c.error);
     EXPECT_EQ(Return<std::uint32_t>(*change, 0), c.error);
-    if (c.datagrams != 0) EXPECT_EQ(Datagrams(slave_.Frames()).size() - before, c.datagrams);
+    if (c.datagrams != 0) {
+      EXPECT_EQ(Datagrams(slave_.Frames()).size() - before, c.datagrams);
+    }
   }
 }
 

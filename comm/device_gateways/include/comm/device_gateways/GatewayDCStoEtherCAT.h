@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "comm/device_gateways/EtherCatStateMachine.h"
@@ -93,6 +94,9 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
   // awaited or echoed) which of them must come back the same.
   enum class Layout { S8, SN, SSFixed, SSVariable, Abort };
   struct SdoMessage {
+    SdoMessage(std::uint32_t id_, Layout layout_, std::uint8_t command_, std::uint16_t index_ = 0,
+               std::uint8_t subIndex_ = 0, std::vector<BYTE> four_ = {})
+        : id(id_), layout(layout_), command(command_), index(index_), subIndex(subIndex_), four(std::move(four_)) {}
     std::uint32_t id = 0;
     Layout layout = Layout::S8;
     std::uint8_t command = 0;
