@@ -6,6 +6,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -188,6 +189,33 @@ class EtherCatGateway : public ::testing::Test {
   static void SetObjectAddress(CCommandRoot& command, std::uint16_t index, std::uint8_t subIndex) {
     command.SetParameterData(0, &index, 2);
     command.SetParameterData(1, &subIndex, 1);
+  }
+  // Runs the command `make` gives while the slave drops the `lost`th frame from now on, then checks that
+  // another thread's commands pass both locks: the gateway's (an object read on the same gateway) and the
+  // protocol stack's (a register read through another gateway).
+  void LoseOneFrame(int lost, CGatewayDCStoEtherCAT& gateway,
+                    const std::function<std::unique_ptr<CCommandRoot>()>& make) {
+    const int base = static_cast<int>(slave_.Frames().size());
+    slave_.SetProgram([this, base, lost](const Bytes& frame, int number) -> std::vector<Bytes> {
+      if (number == base + lost) return {};
+      return {slave_.Process(frame)};
+    });
+    auto command = make();
+    Run(gateway, *command);
+    slave_.SetProgram({});
+    slave_.SetObject(0x1000, 0, {1, 0, 0, 0});
+    const bool brontal = dynamic_cast<CGatewayBrontalToEtherCAT*>(&gateway) != nullptr;
+    auto next = brontal ? Brontal(kDcsReadObject) : Lirak3(kDcsReadObject);
+    SetObjectAddress(*next, 0x1000, 0);
+    EXPECT_TRUE(std::async(std::launch::async, [&] { return Run(gateway, *next); }).get()) << "lost " << lost;
+    CGatewayLirak3ToEtherCAT other;
+    auto registers = Lirak3(kDcsReadRegister);
+    SetAddressing(*registers, 7, std::nullopt);
+    const std::uint16_t address = 0x0130;
+    const std::uint16_t length = 2;
+    registers->SetParameterData(0, &address, 2);
+    registers->SetParameterData(1, &length, 2);
+    EXPECT_TRUE(std::async(std::launch::async, [&] { return Run(other, *registers); }).get()) << "lost " << lost;
   }
   // The last mailbox message the slave took.
   Bytes LastRequest() {
@@ -466,18 +494,11 @@ TEST_F(EtherCatGateway, TinyMailboxSendsNothing) {
 TEST_F(EtherCatGateway, LostDatagramLeavesLocksFree) {
   slave_.SetObject(0x1000, 0, {1, 0, 0, 0});
   for (int lost = 0; lost < 3; ++lost) {
-    const int base = static_cast<int>(slave_.Frames().size());
-    slave_.SetProgram([this, base, lost](const Bytes& frame, int number) -> std::vector<Bytes> {
-      if (number == base + lost) return {};
-      return {slave_.Process(frame)};
+    LoseOneFrame(lost, lirak3_, [this] {
+      auto read = Lirak3(kDcsReadObject, 200);
+      SetObjectAddress(*read, 0x1000, 0);
+      return read;
     });
-    auto read = Lirak3(kDcsReadObject, 200);
-    SetObjectAddress(*read, 0x1000, 0);
-    Run(lirak3_, *read);
-    slave_.SetProgram({});
-    auto next = Lirak3(kDcsReadObject);
-    SetObjectAddress(*next, 0x1000, 0);
-    EXPECT_TRUE(std::async(std::launch::async, [&] { return Run(lirak3_, *next); }).get()) << "lost " << lost;
   }
 }
 
@@ -681,6 +702,8 @@ class EtherCatStates : public EtherCatGateway {
  protected:
   void SetUp() override {
     EtherCatGateway::SetUp();
+    // Where the mailbox of the "Init ESM" below lies.
+    slave_.SetMailboxAreas(0x1800, 0x200, 0x1C00, 0x200);
     for (const auto& [word, value] : {std::pair{0x08, kVendor}, {0x0A, kProduct}, {0x0C, kRevision}}) {
       slave_.SetEepromWord(static_cast<std::uint16_t>(word), static_cast<std::uint16_t>(value));
       slave_.SetEepromWord(static_cast<std::uint16_t>(word + 1), static_cast<std::uint16_t>(value >> 16));
@@ -965,5 +988,35 @@ TEST_F(EtherCatGateway, TwoGatewaysOnTwoThreads) {
   for (const Bytes& m : slave_.MailboxRequests()) {
     const int counter = (m[5] >> 4) & 0x07;
     EXPECT_TRUE(counter >= 1 && counter <= 7) << counter;
+  }
+}
+
+// The same for the longer exchanges: a file write, a segmented upload and a state change, losing each of
+// their first datagrams in turn.
+TEST_F(EtherCatFiles, LostDatagramLeavesLocksFree) {
+  for (int lost = 0; lost < 5; ++lost) {
+    LoseOneFrame(lost, brontal_, [this] { return File(kDcsWriteFile, "lost", 20, Pattern(20), 200); });
+  }
+}
+
+TEST_F(EtherCatSegments, LostDatagramLeavesLocksFree) {
+  // An object the initiate carries whole, so that a transfer that goes through closes at once.
+  slave_.SetObject(0x2100, 1, Pattern(50));
+  for (int lost = 0; lost < 4; ++lost) {
+    LoseOneFrame(lost, lirak3_, [this] {
+      auto initiate = Lirak3(kDcsInitiateSegmentedRead, 200);
+      SetObjectAddress(*initiate, 0x2100, 1);
+      const std::uint32_t most = 1442;
+      initiate->SetParameterData(2, &most, 4);
+      return initiate;
+    });
+  }
+}
+
+TEST_F(EtherCatStates, LostDatagramLeavesLocksFree) {
+  InitEsm();
+  for (int lost = 0; lost < 4; ++lost) {
+    SetState(1);
+    LoseOneFrame(lost, lirak3_, [this] { return Change(2, 200); });
   }
 }
