@@ -20,6 +20,7 @@
 #include "comm/devices/DeviceCommands.h"
 #include "comm/framework/CommandRoot.h"
 #include "comm/framework/ErrorCodes.h"
+#include "comm/framework/JournalEvents.h"
 #include "comm/framework/LayerParameterStack.h"
 #include "comm/framework/ProtocolStackManagerBase.h"
 #include "comm/interface_manager/GatewaySocketToSocketLib.h"
@@ -1019,4 +1020,35 @@ TEST_F(EtherCatStates, LostDatagramLeavesLocksFree) {
     SetState(1);
     LoseOneFrame(lost, lirak3_, [this] { return Change(2, 200); });
   }
+}
+
+// The password of a file command and of the FoE request it sends reaches the journal masked; the wire
+// carries it as FoE defines it.
+TEST_F(EtherCatFiles, PasswordsAreJournalledMasked) {
+  slave_.SetFile("secret.bin", {1, 2, 3});
+  auto read = File(kDcsReadFile, "secret.bin", 8);
+  ASSERT_TRUE(Run(brontal_, *read));
+  const Bytes request = slave_.MailboxRequests().front();
+  EXPECT_EQ(Bytes(request.begin() + 8, request.begin() + 12), (Bytes{0x78, 0x56, 0x34, 0x12})) << "on the wire";
+
+  auto foe = std::make_unique<CCommand_PS_EtherCAT>();
+  foe->DefineCommand(kCmdEcatFoeWriteRequest);
+  const std::uint32_t password = 0x12345678;
+  foe->SetParameterData(11, &password, 4);
+  foe->SetReturnParameterData(11, &password, 4);
+  for (const CCommandRoot* command :
+       {static_cast<const CCommandRoot*>(read.get()), static_cast<const CCommandRoot*>(foe.get())}) {
+    CTransactionEventData_DCS event;
+    event.AttachCommand(command);
+    CXXMLFile document;
+    ASSERT_NE(event.WriteJournalRecord(&document, document.GetRoot()), nullptr);
+    CStdStr<WCHAR> text;
+    document.Write(&text);
+    EXPECT_EQ(text.find(u"12345678"), CStdStr<WCHAR>::npos) << "the password in the clear";
+    EXPECT_NE(text.find(u"2A2A2A2A"), CStdStr<WCHAR>::npos) << "the masked password";
+  }
+  EXPECT_EQ(Return<std::uint32_t>(*read, 0), 0u);
+  std::uint32_t kept = 0;
+  read->GetParameterInfo()->GetParameterData(0, &kept, 4);
+  EXPECT_EQ(kept, 0x12345678u) << "the command keeps its value";
 }

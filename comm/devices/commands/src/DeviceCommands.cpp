@@ -301,10 +301,10 @@ constexpr P kInitEsm[] = {Shown(u"vendorId", kU32),   Shown(u"productCode", kU32
                           Shown(u"sm MBoxOut", kU64), Shown(u"sm MBoxIn", kU64),   Shown(u"sm Outputs", kU64),
                           Shown(u"sm Inputs", kU64),  Shown(u"fmmu 0", kVoid),     Shown(u"fmmu 1", kVoid)};
 constexpr P kChangeEsmState[] = {Shown(u"state", kU16)};
-constexpr P kReadFile[] = {Shown(u"password", kU32), Shown(u"filename", kVoid), Shown(u"dataSize", kU32)};
+constexpr P kFilePassword{u"password", kU32, kParamNormal | kParamSecret};
+constexpr P kReadFile[] = {kFilePassword, Shown(u"filename", kVoid), Shown(u"dataSize", kU32)};
 constexpr P kReadFileReturns[] = {Shown(u"errorCode", kU32), Shown(u"dataSize", kU32), Shown(u"data", kVoid)};
-constexpr P kWriteFile[] = {Shown(u"password", kU32), Shown(u"filename", kVoid), Shown(u"dataSize", kU32),
-                            Shown(u"data", kVoid)};
+constexpr P kWriteFile[] = {kFilePassword, Shown(u"filename", kVoid), Shown(u"dataSize", kU32), Shown(u"data", kVoid)};
 constexpr P kWriteFileReturns[] = {Shown(u"errorCode", kU32), Shown(u"dataSize", kU32)};
 
 constexpr DeviceFamily kB6 = DeviceFamily::Brontal;

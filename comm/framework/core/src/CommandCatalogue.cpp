@@ -51,12 +51,16 @@ bool DefineCommandFromDef(CCommandRoot& command, std::uint32_t layerCode, const 
   command.SetCommand(def->name, layerCode, def->id);
   std::uint32_t position = 0;
   for (const ParameterDef& p : def->parameters) {
-    command.AddParameter(position++, p.name, p.type, p.elementCount, (p.flags & kParamVisible) != 0,
+    command.AddParameter(position, p.name, p.type, p.elementCount, (p.flags & kParamVisible) != 0,
                          (p.flags & kParamEditable) != 0);
+    if ((p.flags & kParamSecret) != 0) command.GetParameterInfo()->FindParameter(position)->SetSecret(true);
+    ++position;
   }
   position = 0;
   for (const ParameterDef& p : def->returnParameters) {
-    command.AddReturnParameter(position++, p.name, p.type, p.elementCount, (p.flags & kParamVisible) != 0);
+    command.AddReturnParameter(position, p.name, p.type, p.elementCount, (p.flags & kParamVisible) != 0);
+    if ((p.flags & kParamSecret) != 0) command.GetParameterInfo()->FindReturnParameter(position)->SetSecret(true);
+    ++position;
   }
   position = 0;
   for (const ParameterDef& p : def->parameters) ResetParameterValue(command, position++, p, false);

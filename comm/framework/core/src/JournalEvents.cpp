@@ -47,6 +47,15 @@ void CTransactionCommandEventData::AttachCommand(const CCommandRoot* command) {
   if (command == nullptr) return;
   m_pCommand = std::make_unique<CCommandRoot>();
   *m_pCommand = *command;
+  // Secrets (passwords) never reach the journal in the clear.
+  if (const CParameterInfo* info = m_pCommand->GetParameterInfo(); info != nullptr) {
+    for (CParameter* parameter : info->GetParameters()) {
+      if (parameter->IsSecret()) parameter->MaskValue();
+    }
+    for (CReturnParameter* parameter : info->GetReturnParameters()) {
+      if (parameter->IsSecret()) parameter->MaskValue();
+    }
+  }
 }
 
 CXXMLFile::CElement* CTransactionCommandEventData::WriteJournalRecord(CXXMLFile* document,

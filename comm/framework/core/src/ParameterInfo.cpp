@@ -75,7 +75,12 @@ void CParameterBase::Reset() {
   m_bVisible = 1;
   m_dType = 0;
   m_dElementCount = 1;
+  m_bSecret = false;
   FreeValue();
+}
+
+void CParameterBase::MaskValue() {
+  if (m_pValue != nullptr) std::memset(m_pValue, '*', m_dValueLength);
 }
 
 CParameterBase& CParameterBase::operator=(const CParameterBase& other) {
@@ -87,6 +92,7 @@ CParameterBase& CParameterBase::operator=(const CParameterBase& other) {
   m_bVisible = other.m_bVisible;
   m_dType = other.m_dType;
   m_dElementCount = other.m_dElementCount;
+  m_bSecret = other.m_bSecret;
   if (other.m_pValue != nullptr && other.m_dValueLength > 0) {
     m_pValue = static_cast<std::uint8_t*>(std::malloc(other.m_dValueLength));
     if (m_pValue == nullptr) throw std::bad_alloc();

@@ -83,7 +83,12 @@ constexpr P kAbortSdoTransferRequest[] = {KORVEL_ECAT_MAILBOX_HEAD("CoE Header")
                                           {14, u"SDO Abort Code", U32},
                                           {15, u"Working counter", U16}};
 
-constexpr P kFoeFileRequest[] = {KORVEL_ECAT_FN("Password", "File name")};
+// The password is a secret: journals show it masked.
+constexpr P kFoeFileRequest[] = {KORVEL_ECAT_MAILBOX_HEAD("FoE Header"),
+                                 {11, u"Password", U32, false, true},
+                                 {12, u"File name", VOID},
+                                 {13, u"Working counter", U16},
+                                 {14, u"KeepLock", U8, true}};
 // Index 11 of the data request carries the packet number under the name of the request's field.
 constexpr P kFoeDataRequest[] = {KORVEL_ECAT_FN("Password", "Data")};
 constexpr P kFoeErrorRequest[] = {KORVEL_ECAT_FN("Error Code", "Error Text")};
@@ -172,7 +177,9 @@ bool CCommand_PS_EtherCAT::DefineCommand(std::uint32_t id) {
   InitCommand(def->name, def->id);
   for (const EtherCatParameterDef& p : def->parameters) {
     AddParameter(p.index, p.name, p.type, 1u, !p.keepLock, !p.keepLock);
+    if (p.secret) GetParameterInfo()->FindParameter(p.index)->SetSecret(true);
     if (!p.keepLock) AddReturnParameter(p.index, p.name, p.type, 1u, true);
+    if (!p.keepLock && p.secret) GetParameterInfo()->FindReturnParameter(p.index)->SetSecret(true);
   }
   for (const EtherCatParameterDef& p : def->parameters) {
     const ParameterDef value{p.name, p.type};

@@ -17,6 +17,8 @@ inline constexpr std::uint8_t kParamEditable = 0x2;
 inline constexpr std::uint8_t kParamNormal = kParamVisible | kParamEditable;
 // Not shown in descriptions and journals, but still filled by the caller.
 inline constexpr std::uint8_t kParamHidden = kParamEditable;
+// A secret such as a password: the parameter and the return parameter of its name are journalled masked.
+inline constexpr std::uint8_t kParamSecret = 0x4;
 
 // One parameter or return parameter; its position is its place in the row's list.
 struct ParameterDef {

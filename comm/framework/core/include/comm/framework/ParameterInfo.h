@@ -79,6 +79,12 @@ class CParameterBase {
   std::uint32_t GetElementCount() const { return m_dElementCount; }
   const std::uint8_t* GetValue() const { return m_pValue; }
   std::uint32_t GetValueLength() const { return m_dValueLength; }
+  // A secret (a password): records meant for people, such as the command journal, show it masked. Kept
+  // in memory only; archives and XML carry the value as before.
+  bool IsSecret() const { return m_bSecret; }
+  void SetSecret(bool secret) { m_bSecret = secret; }
+  // Overwrites every byte of the value with '*'.
+  void MaskValue();
 
  protected:
   // "Parameter" or "ReturnParameter".
@@ -97,6 +103,7 @@ class CParameterBase {
   std::uint32_t m_dElementCount = 1;
   std::uint8_t* m_pValue = nullptr;
   std::uint32_t m_dValueLength = 0;
+  bool m_bSecret = false;
 };
 
 class CParameter : public CParameterBase {

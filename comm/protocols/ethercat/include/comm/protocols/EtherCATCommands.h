@@ -71,6 +71,7 @@ struct EtherCatParameterDef {
   const char16_t* name;
   std::uint32_t type;
   bool keepLock = false;  // the hidden "KeepLock": no return parameter
+  bool secret = false;    // journalled masked (a password)
 };
 
 // One command of the EtherCAT vocabulary.
