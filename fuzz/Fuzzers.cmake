@@ -55,6 +55,8 @@ korvel_add_fuzzer(fuzz_recorder_image SOURCES targets/recorder_image.cpp LIBS dt
 korvel_add_fuzzer(fuzz_device_sections SOURCES targets/device_sections.cpp LIBS dtm_vantra_description)
 korvel_add_fuzzer(fuzz_device_gateway_serial_answer SOURCES targets/device_gateway_serial_answer.cpp
   LIBS comm_device_gateways)
+korvel_add_fuzzer(fuzz_device_gateway_ethercat_answer SOURCES targets/device_gateway_ethercat_answer.cpp
+  LIBS comm_device_gateways)
 
 # Seeds that are easier to write with the code than to keep as files: binary formats produced by the
 # writers of the same tree (so they follow format changes) and the large hostile inputs.
