@@ -1052,3 +1052,75 @@ TEST_F(EtherCatFiles, PasswordsAreJournalledMasked) {
   read->GetParameterInfo()->GetParameterData(0, &kept, 4);
   EXPECT_EQ(kept, 0x12345678u) << "the command keeps its value";
 }
+
+// Segment sizes on the default mailbox: what the messages carry and what the commands report.
+TEST_F(EtherCatGateway, SegmentSizesOnTheDefaultMailbox) {
+  const Bytes value = Pattern(2000);
+  auto initiate = Lirak3(kDcsInitiateSegmentedWrite);
+  SetObjectAddress(*initiate, 0x2300, 0);
+  const std::uint32_t complete = 2000;
+  initiate->SetParameterData(2, &complete, 4);
+  initiate->SetParameterData(3, &complete, 4);
+  initiate->SetParameterData(4, value.data(), 2000);
+  ASSERT_TRUE(Run(lirak3_, *initiate));
+  EXPECT_EQ(Return<std::uint32_t>(*initiate, 1), 1008u) << "dataSizeMax";
+  EXPECT_EQ(Return<std::uint32_t>(*initiate, 2), 1008u) << "dataWritten";
+  EXPECT_EQ(LastRequest().size(), 16u + 1008u);
+
+  struct Step {
+    std::size_t size;
+    bool more;
+    std::uint8_t commandByte;
+    std::uint16_t mailboxLength;
+  };
+  const Step steps[] = {
+      {5, true, 0x04, 10},      // two unused bytes, filled with 0xBA
+      {100, true, 0x10, 103},   // toggle 1
+      {887, false, 0x01, 890},  // the last
+  };
+  std::size_t written = 1008;
+  bool toggle = false;
+  for (const Step& step : steps) {
+    auto segment = Lirak3(kDcsSegmentWrite);
+    const std::uint8_t flag = toggle ? 1 : 0;
+    const std::uint8_t more = step.more ? 1 : 0;
+    const auto size = static_cast<std::uint32_t>(step.size);
+    segment->SetParameterData(0, &flag, 1);
+    segment->SetParameterData(1, &more, 1);
+    segment->SetParameterData(2, &size, 4);
+    segment->SetParameterData(3, value.data() + written, size);
+    ASSERT_TRUE(Run(lirak3_, *segment)) << step.size;
+    const Bytes request = LastRequest();
+    EXPECT_EQ(request[8], step.commandByte) << step.size;
+    EXPECT_EQ(request[0] | request[1] << 8, step.mailboxLength) << step.size;
+    if (step.size == 5) {
+      EXPECT_EQ(Bytes(request.begin() + 14, request.end()), (Bytes{0xBA, 0xBA}));
+    }
+    EXPECT_EQ(Return<std::uint32_t>(*segment, 1), step.size);
+    EXPECT_EQ(Return<std::uint32_t>(*segment, 2), 1015u) << "dataSizeMax: mailbox-in less 9";
+    written += step.size;
+    toggle = !toggle;
+  }
+  EXPECT_EQ(slave_.Object(0x2300, 0), value);
+
+  // A last segment of 4 bytes comes in a message of Length 10 with 3 unused bytes; one of 47 in Length 50.
+  for (const std::size_t rest : {std::size_t{4}, std::size_t{47}}) {
+    const Bytes object = Pattern(1008 + rest);
+    slave_.SetObject(0x2400, 0, object);
+    auto read = Lirak3(kDcsInitiateSegmentedRead);
+    SetObjectAddress(*read, 0x2400, 0);
+    const std::uint32_t most = 1442;
+    read->SetParameterData(2, &most, 4);
+    ASSERT_TRUE(Run(lirak3_, *read));
+    EXPECT_EQ(Return<std::uint32_t>(*read, 2), 1008u);
+    auto segment = Lirak3(kDcsSegmentRead);
+    const std::uint8_t flag = 0;
+    const std::uint32_t size = 1449;
+    segment->SetParameterData(0, &flag, 1);
+    segment->SetParameterData(1, &size, 4);
+    ASSERT_TRUE(Run(lirak3_, *segment));
+    EXPECT_EQ(Return<std::uint32_t>(*segment, 2), rest);
+    EXPECT_EQ(Return<std::uint8_t>(*segment, 1), 0) << "no more segments";
+    EXPECT_EQ(ReturnBytes(*segment, 3), Bytes(object.begin() + 1008, object.end()));
+  }
+}
