@@ -1,0 +1,523 @@
+#include "comm/family_gateways/GatewayVCStoTovix.h"
+
+#include <algorithm>
+
+#include "LirakSteps.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/LayerParameterStack.h"
+
+using namespace korvel::comm;
+using namespace korvel::comm::lirak;
+
+namespace {
+
+constexpr WORD kControlword = 0x6040;
+constexpr WORD kStatusword = 0x6041;
+constexpr WORD kModesOfOperationDisplay = 0x6061;
+constexpr WORD kDeviceName = 0x1008;
+constexpr WORD kErrorRegister = 0x1001;
+constexpr WORD kStore = 0x1010;
+constexpr WORD kRestore = 0x1011;
+constexpr WORD kObject2030 = 0x2030;
+constexpr DWORD kSaveSignature = 0x65766173;  // "save"
+constexpr DWORD kLoadSignature = 0x64616F6C;  // "load"
+constexpr BYTE kLastSegment = 0x80;
+constexpr BYTE kCountMask = 0x7F;
+constexpr WORD kStateDisabled = 0x40;
+
+std::unique_ptr<CCommandRoot> MakeTovix(std::uint32_t number) {
+  return NewCommand<CCommand_DCS_Tovix>(DeviceFamily::Tovix, number);
+}
+
+}  // namespace
+
+namespace korvel::comm {
+
+bool GetPortNumber(const CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle, BYTE* portNumber,
+                   CErrorInfo* error) {
+  if (portNumber == nullptr) return false;
+  if (command != nullptr && command->GetLayerParameterData(3, u"PortNumber", portNumber, 1, nullptr)) return true;
+  if (manager == nullptr) return false;
+  return manager->GetParameterData(3, deviceHandle, u"PortNumber", portNumber, 1, error);
+}
+
+bool GetNodeAndPort(const CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                    TovixAddress* address, CErrorInfo* error) {
+  if (address == nullptr) return false;
+  if (!GetNodeId(command, manager, deviceHandle, &address->nodeId, error)) return false;
+  BYTE port = 0;
+  // A missing port is no error: the controller itself sits on port 0, its CAN nodes on port 1.
+  if (!GetPortNumber(command, manager, deviceHandle, &port, nullptr)) port = address->nodeId != 0 ? 1 : 0;
+  address->portNumber = port;
+  return true;
+}
+
+}  // namespace korvel::comm
+
+CGatewayVCStoTovix::CGatewayVCStoTovix() {
+  CreateObjectDictionaryCommands();
+  CreateGeneralGatewayCommands();
+  CreateNetworkManagementCommands();
+  CreateLayerSettingServicesCommands();
+}
+
+CGatewayVCStoTovix::~CGatewayVCStoTovix() {
+  DeleteCommands();
+  m_pSendCANFrame.reset();
+  m_pRequestCANFrame.reset();
+  m_pReadCANFrame.reset();
+  m_pSendNMTService.reset();
+  m_pSendLSSFrame.reset();
+  m_pReadLSSFrame.reset();
+}
+
+void CGatewayVCStoTovix::CreateObjectDictionaryCommands() {
+  DeleteCommands();
+  m_pWriteObject = MakeTovix(kDcsWriteObject);
+  m_pInitiateSegmentedWrite = MakeTovix(kDcsInitiateSegmentedWrite);
+  m_pSegmentWrite = MakeTovix(kDcsSegmentWrite);
+  m_pReadObject = MakeTovix(kDcsReadObject);
+  m_pInitiateSegmentedRead = MakeTovix(kDcsInitiateSegmentedRead);
+  m_pSegmentRead = MakeTovix(kDcsSegmentRead);
+  m_pAbort = MakeTovix(kDcsAbortSegmentedTransfer);
+}
+
+void CGatewayVCStoTovix::CreateGeneralGatewayCommands() {
+  m_pSendCANFrame = MakeTovix(kDcsSendCANFrame);
+  m_pRequestCANFrame = MakeTovix(kDcsRequestCANFrame);
+  m_pReadCANFrame = MakeTovix(kDcsReadCANFrame);
+}
+
+void CGatewayVCStoTovix::CreateNetworkManagementCommands() { m_pSendNMTService = MakeTovix(kDcsSendNMTService); }
+
+void CGatewayVCStoTovix::CreateLayerSettingServicesCommands() {
+  m_pSendLSSFrame = MakeTovix(kDcsSendLSSFrame);
+  m_pReadLSSFrame = MakeTovix(kDcsReadLSSFrame);
+}
+
+bool CGatewayVCStoTovix::CopyLayerParameters(CCommandRoot* command) {
+  if (!CGatewayVCStoDCS::CopyLayerParameters(command)) return false;
+  CLayerParameterStack copy(*command->GetLayerParameterStack());
+  copy.PopLayerSet(nullptr, 4);
+  for (CCommandRoot* owned : {m_pSendCANFrame.get(), m_pRequestCANFrame.get(), m_pReadCANFrame.get(),
+                              m_pSendNMTService.get(), m_pSendLSSFrame.get(), m_pReadLSSFrame.get()}) {
+    if (owned != nullptr && owned->GetLayerParameterStack() != nullptr) owned->SetLayerParameterStack(copy);
+  }
+  return true;
+}
+
+// ---- single steps ----
+
+namespace {
+
+// Port, index, sub-index and node at positions 0 to 3, as the object commands of the family carry them.
+void PutPortObject(CCommandRoot& command, const TovixAddress& address, WORD index, BYTE subIndex) {
+  command.ClearStatus();
+  SetNumber(command, 0, address.portNumber);
+  SetNumber(command, 1, index);
+  SetNumber(command, 2, subIndex);
+  SetNumber(command, 3, address.nodeId);
+}
+
+void PutPort(CCommandRoot& command, const TovixAddress& address) {
+  command.ClearStatus();
+  SetNumber(command, 0, address.portNumber);
+}
+
+}  // namespace
+
+bool CGatewayVCStoTovix::DCS_ReadObject(const Address& address, WORD index, BYTE subIndex, BYTE* data, DWORD capacity,
+                                        DWORD* stored, CErrorInfo* error) {
+  if (stored != nullptr) *stored = 0;
+  if (m_pReadObject == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pReadObject;
+  PutPortObject(command, address, index, subIndex);
+  if (!Run(command, address, error)) return false;
+  const DWORD copied = CopyReturn(command, 1, data, capacity);
+  if (stored != nullptr) *stored = copied;
+  return true;
+}
+
+bool CGatewayVCStoTovix::DCS_WriteObject(const Address& address, WORD index, BYTE subIndex, const BYTE* data,
+                                         DWORD length, CErrorInfo* error) {
+  if (m_pWriteObject == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pWriteObject;
+  PutPortObject(command, address, index, subIndex);
+  command.SetParameterData(4, data, data != nullptr ? length : 0);
+  return Run(command, address, error);
+}
+
+bool CGatewayVCStoTovix::DCS_InitiateSegmentedRead(const Address& address, WORD index, BYTE subIndex,
+                                                   DWORD* objectLength, CErrorInfo* error) {
+  if (m_pInitiateSegmentedRead == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pInitiateSegmentedRead;
+  PutPortObject(command, address, index, subIndex);
+  if (!Run(command, address, error)) return false;
+  if (objectLength != nullptr) *objectLength = ReturnNumber(command, 1);
+  return true;
+}
+
+bool CGatewayVCStoTovix::DCS_InitiateSegmentedWrite(const Address& address, WORD index, BYTE subIndex,
+                                                    DWORD objectLength, CErrorInfo* error) {
+  if (m_pInitiateSegmentedWrite == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pInitiateSegmentedWrite;
+  PutPortObject(command, address, index, subIndex);
+  SetNumber(command, 4, objectLength);
+  return Run(command, address, error);
+}
+
+bool CGatewayVCStoTovix::DCS_SegmentRead(const Address& address, BYTE* data, DWORD capacity, DWORD* stored,
+                                         DWORD* announced, bool* last, CErrorInfo* error) {
+  if (stored != nullptr) *stored = 0;
+  if (m_pSegmentRead == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pSegmentRead;
+  PutPort(command, address);
+  if (!Run(command, address, error)) return false;
+  const auto control = static_cast<BYTE>(ReturnNumber(command, 1));
+  if (announced != nullptr) *announced = control & kCountMask;
+  if (last != nullptr) *last = (control & kLastSegment) != 0;
+  // Never more than the control byte announced, nor more than the caller has room for.
+  const DWORD copied = CopyReturn(command, 2, data, std::min<DWORD>(capacity, control & kCountMask));
+  if (stored != nullptr) *stored = copied;
+  return true;
+}
+
+bool CGatewayVCStoTovix::DCS_SegmentWrite(const Address& address, const BYTE* data, DWORD length, CErrorInfo* error) {
+  if (m_pSegmentWrite == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pSegmentWrite;
+  PutPort(command, address);
+  SetNumber(command, 1, length & kCountMask);
+  command.SetParameterData(2, data, data != nullptr ? length : 0);
+  return Run(command, address, error);
+}
+
+bool CGatewayVCStoTovix::DCS_AbortSegmentedTransfer(const Address& address, WORD index, BYTE subIndex) {
+  if (m_pAbort == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pAbort;
+  command.ClearStatus();
+  SetNumber(command, 0, address.nodeId);
+  SetNumber(command, 1, index);
+  SetNumber(command, 2, subIndex);
+  SetNumber(command, 3, 0xFFFFFFFFu);
+  return Run(command, address, nullptr);
+}
+
+bool CGatewayVCStoTovix::DCS_SendCANFrame(const Address& address, WORD cobId, WORD length, const BYTE* data,
+                                          CErrorInfo* error) {
+  if (m_pSendCANFrame == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pSendCANFrame;
+  PutPort(command, address);
+  SetNumber(command, 1, cobId);
+  SetNumber(command, 2, length);
+  command.SetParameterData(3, data, data != nullptr ? length : 0);
+  return Run(command, address, error);
+}
+
+bool CGatewayVCStoTovix::DCS_RequestCANFrame(const Address& address, WORD cobId, WORD length, std::vector<BYTE>* data,
+                                             CErrorInfo* error) {
+  if (m_pRequestCANFrame == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pRequestCANFrame;
+  PutPort(command, address);
+  SetNumber(command, 1, cobId);
+  SetNumber(command, 2, length);
+  if (!Run(command, address, error)) return false;
+  if (data != nullptr) *data = ReturnBytes(command, 1);
+  return true;
+}
+
+bool CGatewayVCStoTovix::DCS_ReadCANFrame(const Address& address, WORD cobId, WORD length, DWORD timeout,
+                                          std::vector<BYTE>* data, CErrorInfo* error) {
+  if (m_pReadCANFrame == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pReadCANFrame;
+  PutPort(command, address);
+  SetNumber(command, 1, cobId);
+  SetNumber(command, 2, length);
+  SetNumber(command, 3, timeout);
+  if (!Run(command, address, error)) return false;
+  if (data != nullptr) *data = ReturnBytes(command, 1);
+  return true;
+}
+
+bool CGatewayVCStoTovix::DCS_SendNMTService(const Address& address, WORD nodeIdentifier, WORD commandSpecifier,
+                                            CErrorInfo* error) {
+  if (m_pSendNMTService == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pSendNMTService;
+  PutPort(command, address);
+  SetNumber(command, 1, nodeIdentifier);
+  SetNumber(command, 2, commandSpecifier);
+  return Run(command, address, error);
+}
+
+bool CGatewayVCStoTovix::DCS_SendLSSFrame(const Address& address, const BYTE* data, DWORD length, CErrorInfo* error) {
+  if (m_pSendLSSFrame == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pSendLSSFrame;
+  PutPort(command, address);
+  command.SetParameterData(1, data, data != nullptr ? length : 0);
+  return Run(command, address, error);
+}
+
+bool CGatewayVCStoTovix::DCS_ReadLSSFrame(const Address& address, WORD timeout, std::vector<BYTE>* data,
+                                          CErrorInfo* error) {
+  if (m_pReadLSSFrame == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pReadLSSFrame;
+  PutPort(command, address);
+  SetNumber(command, 1, timeout);
+  if (!Run(command, address, error)) return false;
+  if (data != nullptr) *data = ReturnBytes(command, 1);
+  return true;
+}
+
+// ---- transfers ----
+
+bool CGatewayVCStoTovix::ReadObject(DWORD count, const Address& address, WORD index, BYTE subIndex, BYTE* buffer,
+                                    DWORD* bytesRead, CErrorInfo* error) {
+  if (bytesRead != nullptr) *bytesRead = 0;
+  if (address.manager == nullptr || (buffer == nullptr && count > 0)) return Fail(error, kErrorInternal);
+  if (count <= 4) {
+    // Expedited: the bytes that came count, so a short answer shows in the typed reads.
+    DWORD delivered = 0;
+    if (!DCS_ReadObject(address, index, subIndex, buffer, count, &delivered, error)) return false;
+    if (bytesRead != nullptr) *bytesRead = delivered;
+    return true;
+  }
+  if (IsAbortSet()) return Fail(error, kErrorAbortedByUser);
+  DWORD objectLength = 0;
+  if (!DCS_InitiateSegmentedRead(address, index, subIndex, &objectLength, error)) return false;
+
+  DWORD remaining = std::min(count, objectLength);
+  DWORD total = 0;
+  bool last = false;
+  bool result = true;
+  while (!last && remaining > 0) {
+    if (IsAbortSet() && DCS_AbortSegmentedTransfer(address, index, subIndex)) {
+      if (bytesRead != nullptr) *bytesRead = total;
+      return Fail(error, kErrorAbortedByUser);
+    }
+    DWORD stored = 0;
+    DWORD announced = 0;
+    if (!DCS_SegmentRead(address, buffer + total, remaining, &stored, &announced, &last, error)) {
+      result = false;
+      break;
+    }
+    if (stored == 0 && !last) {
+      // Nothing moved and nothing ended: the transfer would never progress.
+      DCS_AbortSegmentedTransfer(address, index, subIndex);
+      if (bytesRead != nullptr) *bytesRead = total;
+      return Fail(error, kErrorInternal);
+    }
+    // Only the bytes stored in the caller's buffer count, whatever length the control byte announced.
+    total += stored;
+    remaining -= stored;
+  }
+  // Stopped before the last segment (the caller's count or the object's length reached): close the
+  // transfer, so the device gateway gives its locks back.
+  if (result && !last) DCS_AbortSegmentedTransfer(address, index, subIndex);
+  if (bytesRead != nullptr) *bytesRead = total;
+  return result;
+}
+
+bool CGatewayVCStoTovix::WriteObject(DWORD count, const Address& address, WORD index, BYTE subIndex, const BYTE* data,
+                                     DWORD* bytesWritten, CErrorInfo* error) {
+  if (bytesWritten != nullptr) *bytesWritten = 0;
+  if (address.manager == nullptr || (data == nullptr && count > 0)) return Fail(error, kErrorInternal);
+  if (count <= 4) {
+    if (!DCS_WriteObject(address, index, subIndex, data, count, error)) return false;
+    if (bytesWritten != nullptr) *bytesWritten = count;
+    return true;
+  }
+  if (IsAbortSet()) return Fail(error, kErrorAbortedByUser);
+  if (!DCS_InitiateSegmentedWrite(address, index, subIndex, count, error)) return false;
+
+  DWORD total = 0;
+  DWORD segment = std::min(count, kMaxSegment);
+  bool result = true;
+  while (total < count) {
+    if (IsAbortSet() && DCS_AbortSegmentedTransfer(address, index, subIndex)) {
+      if (bytesWritten != nullptr) *bytesWritten = total;
+      return Fail(error, kErrorAbortedByUser);
+    }
+    // The device answers no count: the whole segment counts as written once it is taken.
+    if (!DCS_SegmentWrite(address, data + total, segment, error)) {
+      result = false;
+      break;
+    }
+    total += segment;
+    segment = std::min({count - total, segment, kMaxSegment});
+  }
+  if (bytesWritten != nullptr) *bytesWritten = total;
+  return result;
+}
+
+bool CGatewayVCStoTovix::ReadObjectData(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count,
+                                        DWORD* bytesRead, CErrorInfo* error) {
+  if (buffer == nullptr) {
+    if (bytesRead != nullptr) *bytesRead = 0;
+    return Fail(error, kErrorInternal);
+  }
+  return ReadObject(count, address, index, subIndex, buffer, bytesRead, error);
+}
+
+// ---- typed operations ----
+
+bool CGatewayVCStoTovix::ReadExactly(const Address& address, WORD index, BYTE subIndex, BYTE* bytes, DWORD count,
+                                     CErrorInfo* error) {
+  if (bytes == nullptr) return Fail(error, kErrorInternal);
+  DWORD read = 0;
+  if (!ReadObject(count, address, index, subIndex, bytes, &read, error)) return false;
+  return read == count || Fail(error, kErrorInternal);
+}
+
+bool CGatewayVCStoTovix::WriteExactly(const Address& address, WORD index, BYTE subIndex, const BYTE* bytes, DWORD count,
+                                      CErrorInfo* error) {
+  DWORD written = 0;
+  if (!WriteObject(count, address, index, subIndex, bytes, &written, error)) return false;
+  return written == count || Fail(error, kErrorInternal);
+}
+
+bool CGatewayVCStoTovix::ReadObject8(const Address& address, WORD index, BYTE subIndex, BYTE* value,
+                                     CErrorInfo* error) {
+  return ReadExactly(address, index, subIndex, value, 1, error);
+}
+
+bool CGatewayVCStoTovix::ReadObject16(const Address& address, WORD index, BYTE subIndex, WORD* value,
+                                      CErrorInfo* error) {
+  if (value == nullptr) return Fail(error, kErrorInternal);
+  std::array<BYTE, 2> bytes{};
+  if (!ReadExactly(address, index, subIndex, bytes.data(), 2, error)) return false;
+  *value = FromLittleEndian<WORD>(bytes.data());
+  return true;
+}
+
+bool CGatewayVCStoTovix::ReadObject16(const Address& address, WORD index, WORD* value, CErrorInfo* error) {
+  return ReadObject16(address, index, 0, value, error);
+}
+
+bool CGatewayVCStoTovix::ReadObject32(const Address& address, WORD index, BYTE subIndex, DWORD* value,
+                                      CErrorInfo* error) {
+  if (value == nullptr) return Fail(error, kErrorInternal);
+  std::array<BYTE, 4> bytes{};
+  if (!ReadExactly(address, index, subIndex, bytes.data(), 4, error)) return false;
+  *value = FromLittleEndian<DWORD>(bytes.data());
+  return true;
+}
+
+bool CGatewayVCStoTovix::ReadObject32(const Address& address, WORD index, DWORD* value, CErrorInfo* error) {
+  return ReadObject32(address, index, 0, value, error);
+}
+
+bool CGatewayVCStoTovix::ReadObject6061(const Address& address, BYTE* value, CErrorInfo* error) {
+  return ReadObject8(address, kModesOfOperationDisplay, 0, value, error);
+}
+
+bool CGatewayVCStoTovix::WriteObject8(const Address& address, WORD index, BYTE subIndex, BYTE value,
+                                      CErrorInfo* error) {
+  return WriteExactly(address, index, subIndex, &value, 1, error);
+}
+
+bool CGatewayVCStoTovix::WriteObject8(const Address& address, WORD index, BYTE value, CErrorInfo* error) {
+  return WriteObject8(address, index, 0, value, error);
+}
+
+bool CGatewayVCStoTovix::WriteObject16(const Address& address, WORD index, BYTE subIndex, WORD value,
+                                       CErrorInfo* error) {
+  std::array<BYTE, 2> bytes{};
+  ToLittleEndian(value, bytes.data());
+  return WriteExactly(address, index, subIndex, bytes.data(), 2, error);
+}
+
+bool CGatewayVCStoTovix::WriteObject32(const Address& address, WORD index, BYTE subIndex, DWORD value,
+                                       CErrorInfo* error) {
+  std::array<BYTE, 4> bytes{};
+  ToLittleEndian(value, bytes.data());
+  return WriteExactly(address, index, subIndex, bytes.data(), 4, error);
+}
+
+bool CGatewayVCStoTovix::WriteObject32(const Address& address, WORD index, DWORD value, CErrorInfo* error) {
+  return WriteObject32(address, index, 0, value, error);
+}
+
+bool CGatewayVCStoTovix::WriteObject2030(const Address& address, WORD value, CErrorInfo* error) {
+  return WriteObject16(address, kObject2030, 0, value, error);
+}
+
+bool CGatewayVCStoTovix::ReadObject1008Text(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error) {
+  if (text == nullptr) return false;
+  std::array<char, 257> buffer{};
+  DWORD read = 0;
+  if (!ReadObject(256, address, kDeviceName, 0, reinterpret_cast<BYTE*>(buffer.data()), &read, error)) {
+    // Devices that keep only the short form of their name.
+    buffer.fill(0);
+    if (!ReadObject(4, address, kDeviceName, 0, reinterpret_cast<BYTE*>(buffer.data()), &read, error)) return false;
+  }
+  text->AssignNarrow(buffer.data());
+  return true;
+}
+
+// ---- CiA 402 ----
+
+bool CGatewayVCStoTovix::ReadDeviceState(const Address& address, WORD* state, CErrorInfo* error) {
+  WORD status = 0;
+  if (!ReadObject16(address, kStatusword, 0, &status, error)) return false;
+  const WORD low = status & 0x4F;
+  if (low == 0x00 || low == 0x08 || low == 0x0F || low == 0x40) status &= static_cast<WORD>(~0x20u);
+  if (state != nullptr) *state = status & 0x6F;
+  return true;
+}
+
+bool CGatewayVCStoTovix::SetDisableState(const Address& address, CErrorInfo* error) {
+  WORD state = 0;
+  if (!ReadDeviceState(address, &state, error)) return false;
+  switch (state) {
+    case 0x07:
+    case 0x21:
+    case 0x23:
+    case 0x27:
+      if (!WriteObject16(address, kControlword, 0, 0, error)) return false;
+      return WaitForDeviceState(address, kStateDisabled, error);
+    case 0x08:
+    case 0x40: return true;
+    default: return false;
+  }
+}
+
+bool CGatewayVCStoTovix::WaitForDeviceState(const Address& address, WORD wanted, CErrorInfo* error) {
+  const DWORD start = Clock().Now();
+  for (;;) {
+    WORD state = 0;
+    if (!ReadDeviceState(address, &state, error)) return false;
+    if (state == wanted) return true;
+    if (static_cast<DWORD>(Clock().Now() - start) > kStateTimeoutMs) return Fail(error, kErrorCommandTimeout);
+  }
+}
+
+// ---- store, restore, ready ----
+
+bool CGatewayVCStoTovix::StoreOrRestore(const Address& address, WORD index, DWORD signature, CErrorInfo* error) {
+  if (address.manager == nullptr) return false;
+  StackSettings raised(address, kStoreTimeoutMs);
+  return WriteObject32(address, index, 1, signature, error);
+}
+
+bool CGatewayVCStoTovix::StoreParameters(const Address& address, CErrorInfo* error) {
+  return StoreOrRestore(address, kStore, kSaveSignature, error);
+}
+
+bool CGatewayVCStoTovix::RestoreDefaultParameters(const Address& address, CErrorInfo* error) {
+  return StoreOrRestore(address, kRestore, kLoadSignature, error);
+}
+
+bool CGatewayVCStoTovix::WaitForDeviceReady(const Address& address, CErrorInfo* error) {
+  const DWORD start = Clock().Now();
+  for (;;) {
+    if (error != nullptr) error->Reset();
+    BYTE value = 0;
+    DWORD read = 0;
+    if (ReadObject(1, address, kErrorRegister, 0, &value, &read, error)) {
+      if (read == 1) return true;
+      Fail(error, kErrorInternal);
+    }
+    const DWORD elapsed = Clock().Now() - start;
+    Clock().Sleep(10);
+    if (elapsed >= kReadyTimeoutMs) return false;
+  }
+}
