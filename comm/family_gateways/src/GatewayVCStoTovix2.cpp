@@ -1,0 +1,733 @@
+#include "comm/family_gateways/GatewayVCStoTovix2.h"
+
+#include <algorithm>
+#include <string>
+
+#include "LirakSteps.h"
+#include "comm/family_gateways/TransferRates.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/LayerParameterStack.h"
+
+using namespace korvel::comm;
+using namespace korvel::comm::lirak;
+
+namespace {
+
+constexpr WORD kDeviceName = 0x1008;
+constexpr WORD kErrorRegister = 0x1001;
+constexpr WORD kStore = 0x1010;
+constexpr WORD kRestore = 0x1011;
+constexpr WORD kCanBitrate = 0x2001;
+constexpr WORD kRs232Baudrate = 0x2002;
+constexpr DWORD kSaveSignature = 0x65766173;  // "save"
+constexpr DWORD kLoadSignature = 0x64616F6C;  // "load"
+constexpr DWORD kAbortNoCode = 0xFFFFFFFFu;
+constexpr BYTE kNmtResetNode = 0x81;
+constexpr BYTE kNmtEnterPreOperational = 0x80;
+constexpr BYTE kLastSegment = 0x02;
+// The PLC's variable objects of each width, reached by the typed transfers without an index.
+constexpr WORD kRead16 = 0xA540;
+constexpr WORD kRead32 = 0xA640;
+constexpr WORD kRead64 = 0xA880;
+constexpr WORD kWrite8 = 0xA000;
+constexpr WORD kWrite16 = 0xA0C0;
+constexpr WORD kWrite32 = 0xA1C0;
+constexpr WORD kWrite64 = 0xA400;
+
+std::unique_ptr<CCommandRoot> MakeTovix2(std::uint32_t number) {
+  return NewCommand<CCommand_DCS_Tovix2>(DeviceFamily::Tovix2, number);
+}
+
+// Network, node, index and sub-index at positions 0 to 3, as the object commands of the family carry them.
+void PutNodeObject(CCommandRoot& command, const Tovix2Address& address, WORD index, BYTE subIndex) {
+  command.ClearStatus();
+  SetNumber(command, 0, address.networkId);
+  SetNumber(command, 1, address.nodeId);
+  SetNumber(command, 2, index);
+  SetNumber(command, 3, subIndex);
+}
+
+void PutNetwork(CCommandRoot& command, const Tovix2Address& address) {
+  command.ClearStatus();
+  SetNumber(command, 0, address.networkId);
+}
+
+}  // namespace
+
+namespace korvel::comm {
+
+bool GetNodeAddress(const CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                    Tovix2Address* address) {
+  if (command == nullptr || manager == nullptr || address == nullptr) return false;
+  BYTE node = 0;
+  WORD network = 0;
+  if (command->GetLayerParameterData(3, u"RemoteNodeId", &node, 1, nullptr)) {
+    if (command->GetLayerParameterData(3, u"RemoteNetworkId", &network, 2, nullptr)) {
+      address->nodeId = node;
+      address->networkId = network;
+      return true;
+    }
+  } else if (command->GetLayerParameterData(3, u"NodeId", &node, 1, nullptr)) {
+    address->nodeId = node;
+    address->networkId = 0;
+    return true;
+  }
+  if (manager->GetParameterData(3, deviceHandle, u"RemoteNodeId", &node, 1, nullptr)) {
+    if (!manager->GetParameterData(3, deviceHandle, u"RemoteNetworkId", &network, 2, nullptr)) return false;
+    address->nodeId = node;
+    address->networkId = network;
+    return true;
+  }
+  if (!manager->GetParameterData(3, deviceHandle, u"NodeId", &node, 1, nullptr)) return false;
+  address->nodeId = node;
+  address->networkId = 0;
+  return true;
+}
+
+bool GetRemoteNetworkId(const CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                        WORD* networkId) {
+  if (command == nullptr || manager == nullptr || networkId == nullptr) return false;
+  if (command->GetLayerParameterData(3, u"RemoteNetworkId", networkId, 2, nullptr)) return true;
+  if (manager->GetParameterData(3, deviceHandle, u"RemoteNetworkId", networkId, 2, nullptr)) return true;
+  *networkId = 0;
+  return true;
+}
+
+WORD InterfaceTimeoutObject(const CStdStr<WCHAR>& stack, const CStdStr<WCHAR>& interfaceName) {
+  if (Is(stack, u"CANopen")) return 0x2007;
+  if (!Is(stack, u"KORVEL SERIAL V2")) return 0;
+  if (Is(interfaceName, u"RS232")) return 0x2005;
+  if (Is(interfaceName, u"USB")) return 0x2006;
+  return 0;
+}
+
+}  // namespace korvel::comm
+
+CGatewayVCStoTovix2::CGatewayVCStoTovix2() {
+  CreateObjectDictionaryCommands();
+  CreateGatewayCommands();
+  CreateLayerSettingServicesCommands();
+}
+
+CGatewayVCStoTovix2::~CGatewayVCStoTovix2() {
+  DeleteCommands();
+  m_pSendCANFrame.reset();
+  m_pRequestCANFrame.reset();
+  m_pReadCANFrame.reset();
+  m_pSendNMTService.reset();
+  m_pSendLSSFrame.reset();
+  m_pReadLSSFrame.reset();
+}
+
+void CGatewayVCStoTovix2::CreateObjectDictionaryCommands() {
+  DeleteCommands();
+  m_pWriteObject = MakeTovix2(kDcsWriteObject);
+  m_pInitiateSegmentedWrite = MakeTovix2(kDcsInitiateSegmentedWrite);
+  m_pSegmentWrite = MakeTovix2(kDcsSegmentWrite);
+  m_pReadObject = MakeTovix2(kDcsReadObject);
+  m_pInitiateSegmentedRead = MakeTovix2(kDcsInitiateSegmentedRead);
+  m_pSegmentRead = MakeTovix2(kDcsSegmentRead);
+  m_pAbort = MakeTovix2(kDcsAbortSegmentedTransfer);
+}
+
+void CGatewayVCStoTovix2::CreateGatewayCommands() {
+  m_pSendCANFrame = MakeTovix2(kDcsSendCANFrame);
+  m_pRequestCANFrame = MakeTovix2(kDcsRequestCANFrame);
+  m_pReadCANFrame = MakeTovix2(kDcsReadCANFrame);
+  m_pSendNMTService = MakeTovix2(kDcsSendNMTService);
+}
+
+void CGatewayVCStoTovix2::CreateLayerSettingServicesCommands() {
+  m_pSendLSSFrame = MakeTovix2(kDcsSendLSSFrame);
+  m_pReadLSSFrame = MakeTovix2(kDcsReadLSSFrame);
+}
+
+bool CGatewayVCStoTovix2::CopyLayerParameters(CCommandRoot* command) {
+  if (!CGatewayVCStoDCS::CopyLayerParameters(command)) return false;
+  CLayerParameterStack copy(*command->GetLayerParameterStack());
+  copy.PopLayerSet(nullptr, 4);
+  for (CCommandRoot* owned : {m_pSendCANFrame.get(), m_pRequestCANFrame.get(), m_pReadCANFrame.get(),
+                              m_pSendNMTService.get(), m_pSendLSSFrame.get(), m_pReadLSSFrame.get()}) {
+    if (owned != nullptr && owned->GetLayerParameterStack() != nullptr) owned->SetLayerParameterStack(copy);
+  }
+  return true;
+}
+
+// ---- single steps ----
+
+bool CGatewayVCStoTovix2::DCS_ReadObject(const Address& address, WORD index, BYTE subIndex, std::vector<BYTE>* data,
+                                         CErrorInfo* error) {
+  if (m_pReadObject == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pReadObject;
+  PutNodeObject(command, address, index, subIndex);
+  const bool result = Run(command, address, error);
+  // The data is handed out on failure too: a "Segmented Transfer Required" answer carries the length in it.
+  if (data != nullptr) *data = ReturnBytes(command, 1);
+  return result;
+}
+
+bool CGatewayVCStoTovix2::DCS_WriteObject(const Address& address, WORD index, BYTE subIndex, const BYTE* data,
+                                          DWORD length, CErrorInfo* error) {
+  if (m_pWriteObject == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pWriteObject;
+  PutNodeObject(command, address, index, subIndex);
+  command.SetParameterData(4, data, data != nullptr ? length : 0);
+  return Run(command, address, error);
+}
+
+bool CGatewayVCStoTovix2::DCS_InitiateSegmentedRead(const Address& address, WORD index, BYTE subIndex,
+                                                    DWORD* objectLength, CErrorInfo* error) {
+  if (m_pInitiateSegmentedRead == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pInitiateSegmentedRead;
+  PutNodeObject(command, address, index, subIndex);
+  if (!Run(command, address, error)) return false;
+  if (objectLength != nullptr) *objectLength = ReturnNumber(command, 1);
+  return true;
+}
+
+bool CGatewayVCStoTovix2::DCS_InitiateSegmentedWrite(const Address& address, WORD index, BYTE subIndex,
+                                                     DWORD objectLength, CErrorInfo* error) {
+  if (m_pInitiateSegmentedWrite == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pInitiateSegmentedWrite;
+  PutNodeObject(command, address, index, subIndex);
+  SetNumber(command, 4, objectLength);
+  return Run(command, address, error);
+}
+
+bool CGatewayVCStoTovix2::DCS_SegmentRead(const Address& address, BYTE toggle, std::vector<BYTE>* data, bool* last,
+                                          CErrorInfo* error) {
+  if (m_pSegmentRead == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pSegmentRead;
+  command.ClearStatus();
+  SetNumber(command, 0, toggle & 1);
+  SetNumber(command, 1, 0);
+  if (!Run(command, address, error)) return false;
+  std::vector<BYTE> bytes = ReturnBytes(command, 3);
+  // Never more than the segment's own length field announces.
+  bytes.resize(std::min<std::size_t>(bytes.size(), ReturnNumber(command, 1)));
+  if (last != nullptr) *last = (ReturnNumber(command, 2) & kLastSegment) != 0;
+  if (data != nullptr) *data = std::move(bytes);
+  return true;
+}
+
+bool CGatewayVCStoTovix2::DCS_SegmentWrite(const Address& address, BYTE controlByte, const BYTE* data, DWORD length,
+                                           DWORD* lengthWritten, CErrorInfo* error) {
+  if (m_pSegmentWrite == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pSegmentWrite;
+  command.ClearStatus();
+  SetNumber(command, 0, length);
+  SetNumber(command, 1, controlByte);
+  command.SetParameterData(2, data, data != nullptr ? length : 0);
+  if (!Run(command, address, error)) return false;
+  if (lengthWritten != nullptr) *lengthWritten = ReturnNumber(command, 1);
+  return true;
+}
+
+bool CGatewayVCStoTovix2::DCS_AbortSegmentedTransfer(const Address& address, WORD index, BYTE subIndex,
+                                                     DWORD abortCode) {
+  if (m_pAbort == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pAbort;
+  PutNodeObject(command, address, index, subIndex);
+  SetNumber(command, 4, abortCode);
+  return Run(command, address, nullptr);
+}
+
+bool CGatewayVCStoTovix2::DCS_SendCANFrame(const Address& address, WORD cobId, WORD length, const BYTE* data,
+                                           CErrorInfo* error) {
+  if (m_pSendCANFrame == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pSendCANFrame;
+  PutNetwork(command, address);
+  SetNumber(command, 1, cobId);
+  SetNumber(command, 2, length);
+  command.SetParameterData(3, data, data != nullptr ? length : 0);
+  return Run(command, address, error);
+}
+
+bool CGatewayVCStoTovix2::DCS_RequestCANFrame(const Address& address, WORD cobId, WORD length, std::vector<BYTE>* data,
+                                              CErrorInfo* error) {
+  if (m_pRequestCANFrame == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pRequestCANFrame;
+  PutNetwork(command, address);
+  SetNumber(command, 1, cobId);
+  SetNumber(command, 2, length);
+  if (!Run(command, address, error)) return false;
+  if (data != nullptr) *data = ReturnBytes(command, 1);
+  return true;
+}
+
+bool CGatewayVCStoTovix2::DCS_ReadCANFrame(const Address& address, WORD cobId, WORD length, DWORD timeout,
+                                           std::vector<BYTE>* data, CErrorInfo* error) {
+  if (m_pReadCANFrame == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pReadCANFrame;
+  PutNetwork(command, address);
+  SetNumber(command, 1, cobId);
+  SetNumber(command, 2, length);
+  SetNumber(command, 3, timeout);
+  if (!Run(command, address, error)) return false;
+  if (data != nullptr) *data = ReturnBytes(command, 1);
+  return true;
+}
+
+bool CGatewayVCStoTovix2::DCS_SendNMTService(const Address& address, BYTE nodeIdentifier, BYTE commandSpecifier,
+                                             CErrorInfo* error) {
+  if (m_pSendNMTService == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pSendNMTService;
+  PutNetwork(command, address);
+  SetNumber(command, 1, nodeIdentifier);
+  SetNumber(command, 2, commandSpecifier);
+  return Run(command, address, error);
+}
+
+bool CGatewayVCStoTovix2::DCS_SendLSSFrame(const Address& address, const BYTE* data, DWORD length, CErrorInfo* error) {
+  if (m_pSendLSSFrame == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pSendLSSFrame;
+  PutNetwork(command, address);
+  command.SetParameterData(1, data, data != nullptr ? length : 0);
+  return Run(command, address, error);
+}
+
+bool CGatewayVCStoTovix2::DCS_ReadLSSFrame(const Address& address, WORD timeout, std::vector<BYTE>* data,
+                                           CErrorInfo* error) {
+  if (m_pReadLSSFrame == nullptr || address.manager == nullptr) return false;
+  CCommandRoot& command = *m_pReadLSSFrame;
+  PutNetwork(command, address);
+  SetNumber(command, 1, timeout);
+  if (!Run(command, address, error)) return false;
+  if (data != nullptr) *data = ReturnBytes(command, 1);
+  return true;
+}
+
+// ---- transfers ----
+
+bool CGatewayVCStoTovix2::Read(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD length,
+                               std::vector<BYTE>* allocated, DWORD* bytesRead, CErrorInfo* error) {
+  if (bytesRead != nullptr) *bytesRead = 0;
+  if (address.manager == nullptr || (allocated == nullptr && buffer == nullptr && length > 0))
+    return Fail(error, kErrorInternal);
+  if (allocated != nullptr) allocated->clear();
+
+  auto hand = [&](const std::vector<BYTE>& bytes) {
+    DWORD count = static_cast<DWORD>(bytes.size());
+    if (allocated != nullptr) {
+      *allocated = bytes;
+    } else {
+      count = std::min(count, length);
+      std::copy_n(bytes.begin(), count, buffer);
+    }
+    if (bytesRead != nullptr) *bytesRead = count;
+  };
+
+  if (allocated == nullptr && length >= 1 && length <= 4) {
+    CErrorInfo local;
+    std::vector<BYTE> bytes;
+    if (DCS_ReadObject(address, index, subIndex, &bytes, &local)) {
+      hand(bytes);
+      return true;
+    }
+    if (local.GetErrorCode() == kDeviceSegmentedTransferRequired) {
+      // A longer object than asked for: the device's transfer is closed, the caller learns the mismatch.
+      DCS_AbortSegmentedTransfer(address, index, subIndex, kErrorBadDataSizeReceived);
+      return Fail(error, kErrorBadDataSizeReceived);
+    }
+    if (error != nullptr) *error = local;
+    return false;
+  }
+  if (IsAbortSet()) return Fail(error, kErrorAbortedByUser);
+
+  // The probe: short objects come whole, longer ones are announced with their length.
+  DWORD objectLength = 0;
+  {
+    CErrorInfo local;
+    std::vector<BYTE> bytes;
+    if (DCS_ReadObject(address, index, subIndex, &bytes, &local)) {
+      hand(bytes);
+      return true;
+    }
+    if (local.GetErrorCode() == kDeviceSegmentedTransferRequired) {
+      if (bytes.size() < 4) {
+        DCS_AbortSegmentedTransfer(address, index, subIndex, kAbortNoCode);
+        return Fail(error, kErrorInternal);
+      }
+      objectLength = FromLittleEndian<DWORD>(bytes.data());
+    } else {
+      if (!DCS_InitiateSegmentedRead(address, index, subIndex, &objectLength, error)) return false;
+      if (objectLength == 0) objectLength = length;
+      if (objectLength == 0) {
+        DCS_AbortSegmentedTransfer(address, index, subIndex, kAbortNoCode);
+        return Fail(error, kErrorInternal);
+      }
+    }
+  }
+  if (allocated != nullptr) {
+    // The device chooses the length: never allocate more than an object of this family can hold.
+    if (objectLength > kMaxObjectLength) {
+      DCS_AbortSegmentedTransfer(address, index, subIndex, kErrorBadDataSizeReceived);
+      return Fail(error, kErrorBadDataSizeReceived);
+    }
+    allocated->assign(objectLength, 0);
+    buffer = allocated->data();
+    length = objectLength;
+  }
+
+  DWORD remaining = std::min(objectLength, length);
+  DWORD total = 0;
+  BYTE toggle = 0;
+  bool last = false;
+  bool result = true;
+  while (!last && remaining > 0) {
+    if (IsAbortSet() && DCS_AbortSegmentedTransfer(address, index, subIndex, kAbortNoCode)) {
+      result = Fail(error, kErrorAbortedByUser);
+      break;
+    }
+    std::vector<BYTE> segment;
+    if (!DCS_SegmentRead(address, toggle, &segment, &last, error)) {
+      result = false;
+      break;
+    }
+    const DWORD stored = std::min(static_cast<DWORD>(segment.size()), remaining);
+    if (stored == 0 && !last) {
+      // Nothing moved and nothing ended: the transfer would never progress.
+      DCS_AbortSegmentedTransfer(address, index, subIndex, kAbortNoCode);
+      result = Fail(error, kErrorInternal);
+      break;
+    }
+    std::copy_n(segment.begin(), stored, buffer + total);
+    total += stored;
+    remaining -= stored;
+    toggle ^= 1;
+  }
+  // Stopped before the last segment with the transfer still open: close it, so the device gateway gives
+  // its locks back.
+  if (result && !last) DCS_AbortSegmentedTransfer(address, index, subIndex, kAbortNoCode);
+  if (allocated != nullptr) allocated->resize(total);
+  if (bytesRead != nullptr) *bytesRead = total;
+  return result;
+}
+
+bool CGatewayVCStoTovix2::ReadObject(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD length,
+                                     DWORD* bytesRead, CErrorInfo* error) {
+  return Read(address, index, subIndex, buffer, length, nullptr, bytesRead, error);
+}
+
+bool CGatewayVCStoTovix2::ReadObject(const Address& address, WORD index, BYTE subIndex, std::vector<BYTE>* object,
+                                     CErrorInfo* error) {
+  if (object == nullptr) return Fail(error, kErrorInternal);
+  return Read(address, index, subIndex, nullptr, 0, object, nullptr, error);
+}
+
+bool CGatewayVCStoTovix2::WriteObject(const Address& address, WORD index, BYTE subIndex, const BYTE* data, DWORD length,
+                                      DWORD* bytesWritten, CErrorInfo* error) {
+  if (bytesWritten != nullptr) *bytesWritten = 0;
+  if (address.manager == nullptr || (data == nullptr && length > 0)) return Fail(error, kErrorInternal);
+  if (length <= 4) {
+    if (!DCS_WriteObject(address, index, subIndex, data, length, error)) return false;
+    if (bytesWritten != nullptr) *bytesWritten = length;
+    return true;
+  }
+  if (IsAbortSet()) return Fail(error, kErrorAbortedByUser);
+  if (!DCS_InitiateSegmentedWrite(address, index, subIndex, length, error)) return false;
+
+  DWORD total = 0;
+  DWORD segment = std::min(length, kMaxSegment);
+  bool last = segment == length;
+  BYTE toggle = 0;
+  bool result = true;
+  while (total < length) {
+    if (IsAbortSet() && DCS_AbortSegmentedTransfer(address, index, subIndex, kAbortNoCode)) {
+      result = Fail(error, kErrorAbortedByUser);
+      break;
+    }
+    DWORD written = 0;
+    const auto control = static_cast<BYTE>((last ? kLastSegment : 0) | toggle);
+    if (!DCS_SegmentWrite(address, control, data + total, segment, &written, error)) {
+      result = false;
+      break;
+    }
+    if (written == 0 || written > segment) {
+      // A device that takes nothing, or claims more than it was sent, would move the data position
+      // nowhere or past the caller's data.
+      DCS_AbortSegmentedTransfer(address, index, subIndex, kAbortNoCode);
+      result = Fail(error, kErrorInternal);
+      break;
+    }
+    toggle ^= 1;
+    total += written;
+    const DWORD remaining = length - total;
+    // The segment that carries the rest is marked last.
+    last = remaining <= written;
+    segment = std::min(last ? remaining : written, kMaxSegment);
+  }
+  if (bytesWritten != nullptr) *bytesWritten = total;
+  return result;
+}
+
+bool CGatewayVCStoTovix2::ReadObjectData(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD length,
+                                         DWORD* bytesRead, CErrorInfo* error) {
+  if (buffer == nullptr) {
+    if (bytesRead != nullptr) *bytesRead = 0;
+    return Fail(error, kErrorInternal);
+  }
+  return ReadObject(address, index, subIndex, buffer, length, bytesRead, error);
+}
+
+bool CGatewayVCStoTovix2::WriteObjectData(const Address& address, WORD index, BYTE subIndex, const BYTE* data,
+                                          DWORD length, DWORD* bytesWritten, CErrorInfo* error) {
+  return WriteObject(address, index, subIndex, data, length, bytesWritten, error);
+}
+
+// ---- typed operations ----
+
+bool CGatewayVCStoTovix2::ReadExactly(const Address& address, WORD index, BYTE subIndex, BYTE* bytes, DWORD count,
+                                      CErrorInfo* error) {
+  if (bytes == nullptr) return Fail(error, kErrorInternal);
+  DWORD read = 0;
+  if (!ReadObject(address, index, subIndex, bytes, count, &read, error)) return false;
+  return read == count || Fail(error, kErrorInternal);
+}
+
+bool CGatewayVCStoTovix2::WriteExactly(const Address& address, WORD index, BYTE subIndex, const BYTE* bytes,
+                                       DWORD count, CErrorInfo* error) {
+  DWORD written = 0;
+  if (!WriteObject(address, index, subIndex, bytes, count, &written, error)) return false;
+  return written == count || Fail(error, kErrorInternal);
+}
+
+bool CGatewayVCStoTovix2::ReadObject8(const Address& address, WORD index, BYTE subIndex, BYTE* value,
+                                      CErrorInfo* error) {
+  if (value == nullptr) return Fail(error, kErrorInternal);
+  return ReadExactly(address, index, subIndex, value, 1, error);
+}
+
+bool CGatewayVCStoTovix2::ReadObject16(const Address& address, WORD index, BYTE subIndex, WORD* value,
+                                       CErrorInfo* error) {
+  if (value == nullptr) return Fail(error, kErrorInternal);
+  std::array<BYTE, 2> bytes{};
+  if (!ReadExactly(address, index, subIndex, bytes.data(), 2, error)) return false;
+  *value = FromLittleEndian<WORD>(bytes.data());
+  return true;
+}
+
+bool CGatewayVCStoTovix2::ReadObject16(const Address& address, BYTE subIndex, WORD* value, CErrorInfo* error) {
+  return ReadObject16(address, kRead16, subIndex, value, error);
+}
+
+bool CGatewayVCStoTovix2::ReadObject32(const Address& address, WORD index, BYTE subIndex, DWORD* value,
+                                       CErrorInfo* error) {
+  if (value == nullptr) return Fail(error, kErrorInternal);
+  std::array<BYTE, 4> bytes{};
+  if (!ReadExactly(address, index, subIndex, bytes.data(), 4, error)) return false;
+  *value = FromLittleEndian<DWORD>(bytes.data());
+  return true;
+}
+
+bool CGatewayVCStoTovix2::ReadObject32(const Address& address, BYTE subIndex, DWORD* value, CErrorInfo* error) {
+  return ReadObject32(address, kRead32, subIndex, value, error);
+}
+
+bool CGatewayVCStoTovix2::ReadObject64(const Address& address, WORD index, BYTE subIndex, std::uint64_t* value,
+                                       CErrorInfo* error) {
+  if (value == nullptr) return Fail(error, kErrorInternal);
+  std::array<BYTE, 8> bytes{};
+  if (!ReadExactly(address, index, subIndex, bytes.data(), 8, error)) return false;
+  *value = FromLittleEndian<std::uint64_t>(bytes.data());
+  return true;
+}
+
+bool CGatewayVCStoTovix2::ReadObject64(const Address& address, BYTE subIndex, std::uint64_t* value, CErrorInfo* error) {
+  return ReadObject64(address, kRead64, subIndex, value, error);
+}
+
+bool CGatewayVCStoTovix2::WriteObject8(const Address& address, WORD index, BYTE subIndex, BYTE value,
+                                       CErrorInfo* error) {
+  return WriteExactly(address, index, subIndex, &value, 1, error);
+}
+
+bool CGatewayVCStoTovix2::WriteObject8(const Address& address, BYTE subIndex, BYTE value, CErrorInfo* error) {
+  return WriteObject8(address, kWrite8, subIndex, value, error);
+}
+
+bool CGatewayVCStoTovix2::WriteObject16(const Address& address, WORD index, BYTE subIndex, WORD value,
+                                        CErrorInfo* error) {
+  std::array<BYTE, 2> bytes{};
+  ToLittleEndian(value, bytes.data());
+  return WriteExactly(address, index, subIndex, bytes.data(), 2, error);
+}
+
+bool CGatewayVCStoTovix2::WriteObject16(const Address& address, BYTE subIndex, WORD value, CErrorInfo* error) {
+  return WriteObject16(address, kWrite16, subIndex, value, error);
+}
+
+bool CGatewayVCStoTovix2::WriteObject32(const Address& address, WORD index, BYTE subIndex, DWORD value,
+                                        CErrorInfo* error) {
+  std::array<BYTE, 4> bytes{};
+  ToLittleEndian(value, bytes.data());
+  return WriteExactly(address, index, subIndex, bytes.data(), 4, error);
+}
+
+bool CGatewayVCStoTovix2::WriteObject32(const Address& address, BYTE subIndex, DWORD value, CErrorInfo* error) {
+  return WriteObject32(address, kWrite32, subIndex, value, error);
+}
+
+bool CGatewayVCStoTovix2::WriteObject64(const Address& address, WORD index, BYTE subIndex, std::uint64_t value,
+                                        CErrorInfo* error) {
+  std::array<BYTE, 8> bytes{};
+  ToLittleEndian(value, bytes.data());
+  return WriteExactly(address, index, subIndex, bytes.data(), 8, error);
+}
+
+bool CGatewayVCStoTovix2::WriteObject64(const Address& address, BYTE subIndex, std::uint64_t value, CErrorInfo* error) {
+  return WriteObject64(address, kWrite64, subIndex, value, error);
+}
+
+bool CGatewayVCStoTovix2::ReadObject1008Text(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error) {
+  if (text == nullptr) return false;
+  std::vector<BYTE> name;
+  if (!ReadObject(address, kDeviceName, 0, &name, error)) {
+    // Devices that cannot say the length of their name: the first 99 bytes.
+    name.assign(100, 0);
+    DWORD read = 0;
+    if (!ReadObject(address, kDeviceName, 0, name.data(), 99, &read, error)) return false;
+    name.resize(read);
+  }
+  const auto end = std::find(name.begin(), name.end(), BYTE{0});
+  text->AssignNarrow(std::string(name.begin(), end).c_str());
+  return true;
+}
+
+// ---- store and restore ----
+
+WORD CGatewayVCStoTovix2::InterfaceTimeoutObject(const Address& address) {
+  CStdStr<WCHAR> stack;
+  CStdStr<WCHAR> interfaceName;
+  if (!Names(address, &stack, &interfaceName)) return 0;
+  return korvel::comm::InterfaceTimeoutObject(stack, interfaceName);
+}
+
+bool CGatewayVCStoTovix2::ReadInterfaceTimeout(const Address& address, WORD* value) {
+  const WORD object = InterfaceTimeoutObject(address);
+  if (object == 0) return false;
+  std::array<BYTE, 2> bytes{};
+  DWORD read = 0;
+  if (!ReadObject(address, object, 0, bytes.data(), 2, &read, nullptr) || read != 2) return false;
+  if (value != nullptr) *value = FromLittleEndian<WORD>(bytes.data());
+  return true;
+}
+
+bool CGatewayVCStoTovix2::WriteInterfaceTimeout(const Address& address, WORD value) {
+  CStdStr<WCHAR> stack;
+  CStdStr<WCHAR> interfaceName;
+  if (!Names(address, &stack, &interfaceName)) return false;
+  const WORD object = korvel::comm::InterfaceTimeoutObject(stack, interfaceName);
+  if (object == 0) return false;
+  if (Is(stack, u"CANopen")) {
+    std::array<BYTE, 2> bytes{};
+    ToLittleEndian(value, bytes.data());
+    return DCS_WriteObject(address, object, 0, bytes.data(), 2, nullptr);
+  }
+  return WriteObject16(address, object, 0, value, nullptr);
+}
+
+bool CGatewayVCStoTovix2::StoreParameters(const Address& address, CErrorInfo* error) {
+  if (address.manager == nullptr) return false;
+  StackSettings raised(address, kStoreTimeoutMs);
+  return WriteObject32(address, kStore, 1, kSaveSignature, error);
+}
+
+bool CGatewayVCStoTovix2::Restore(const Address& address, BYTE subIndex, bool putTimeoutBack, CErrorInfo* error) {
+  if (address.manager == nullptr) return false;
+  WORD oldTimeout = 0;
+  // A time-out that could not be read is never written back (it would be a guess).
+  const bool known = ReadInterfaceTimeout(address, &oldTimeout);
+  bool result = false;
+  {
+    StackSettings raised(address, kStoreTimeoutMs);
+    WriteInterfaceTimeout(address, kRestoreInterfaceTimeout);
+    result = WriteObject32(address, kRestore, subIndex, kLoadSignature, error);
+  }
+  if (putTimeoutBack && known) WriteInterfaceTimeout(address, oldTimeout);
+  return result;
+}
+
+bool CGatewayVCStoTovix2::RestoreDefaultParameters(const Address& address, CErrorInfo* error) {
+  return Restore(address, 1, true, error);
+}
+
+bool CGatewayVCStoTovix2::RestoreParametersSub4(const Address& address, CErrorInfo* error) {
+  return Restore(address, 4, false, error);
+}
+
+// ---- NMT and waiting ----
+
+bool CGatewayVCStoTovix2::ResetNode(const Address& address, bool wait, CErrorInfo* error) {
+  if (address.manager == nullptr) return false;
+  bool sent = false;
+  {
+    StackSettings quick(address, kResetTimeoutMs);
+    sent = DCS_SendNMTService(address, address.nodeId, kNmtResetNode, error);
+    Clock().Sleep(kResetTimeoutMs);
+  }
+  if (!sent) return false;
+  // A reset the caller wants to wait for has failed when the device does not come back.
+  return !wait || WaitForDeviceReady(address, error);
+}
+
+bool CGatewayVCStoTovix2::WaitForDeviceReady(const Address& address, CErrorInfo* error) {
+  const DWORD start = Clock().Now();
+  for (;;) {
+    if (error != nullptr) error->Reset();
+    BYTE value = 0;
+    DWORD read = 0;
+    if (ReadObject(address, kErrorRegister, 0, &value, 1, &read, error)) {
+      if (read == 1) return true;
+      Fail(error, kErrorInternal);
+    }
+    DCS_SendNMTService(address, address.nodeId, kNmtEnterPreOperational, nullptr);
+    Clock().Sleep(10);
+    if (static_cast<DWORD>(Clock().Now() - start) >= kReadyTimeoutMs) return false;
+  }
+}
+
+bool CGatewayVCStoTovix2::WaitForDevice(const Address& address, DWORD limitMs, CErrorInfo* error) {
+  if (limitMs == 0) return false;
+  const DWORD start = Clock().Now();
+  for (;;) {
+    Clock().Sleep(500);
+    BYTE value = 0;
+    DWORD read = 0;
+    if (ReadObject(address, kErrorRegister, 0, &value, 1, &read, error)) {
+      if (read == 1) {
+        Clock().Sleep(500);
+        return true;
+      }
+      Fail(error, kErrorInternal);
+    }
+    if (static_cast<DWORD>(Clock().Now() - start) >= limitMs) return false;
+  }
+}
+
+// ---- transfer rate ----
+
+bool CGatewayVCStoTovix2::GetBaudrate(const Address& address, std::int32_t* rate, CErrorInfo* error) {
+  CStdStr<WCHAR> stack;
+  CStdStr<WCHAR> interfaceName;
+  if (!Names(address, &stack, &interfaceName)) return false;
+  WORD index = 0;
+  if (Is(stack, u"CANopen")) {
+    if (!ReadObject16(address, kCanBitrate, 0, &index, error)) return false;
+    if (rate != nullptr) *rate = BitrateIndexToRate(index);
+    return true;
+  }
+  if (!Is(stack, u"KORVEL SERIAL V2") || !Is(interfaceName, u"RS232")) return false;
+  if (!ReadObject16(address, kRs232Baudrate, 0, &index, error)) return false;
+  if (rate != nullptr) *rate = RS232IndexToBaudrate(index);
+  return true;
+}
+
+bool CGatewayVCStoTovix2::SetBaudrate(const Address& address, std::int32_t rate, CErrorInfo* error) {
+  CStdStr<WCHAR> stack;
+  CStdStr<WCHAR> interfaceName;
+  if (!Names(address, &stack, &interfaceName)) return false;
+  if (Is(stack, u"CANopen")) return WriteObject16(address, kCanBitrate, 0, RateToBitrateIndex(rate), error);
+  if (!Is(stack, u"KORVEL SERIAL V2") || !Is(interfaceName, u"RS232")) return false;
+  return WriteObject16(address, kRs232Baudrate, 0, RS232BaudrateToIndex(rate), error);
+}
