@@ -18,6 +18,7 @@
 #include "comm/devices/DeviceCommands.h"
 #include "comm/drivers/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoTovix.h"
+#include "comm/family_gateways/GatewayVCStoTovix2.h"
 #include "comm/framework/ErrorCodes.h"
 #include "comm/framework/LayerParameterStack.h"
 #include "testing/support/PtyPair.h"
@@ -464,6 +465,62 @@ TEST_F(TovixBase, AbortModeStopsSegmentedTransfersOnly) {
   EXPECT_EQ(plc_->Count(kDcsInitiateSegmentedRead) + plc_->Count(kDcsInitiateSegmentedWrite), 0u);
   WORD value = 0;
   EXPECT_TRUE(gateway_.ReadObject16(address_, 0x2000, &value, nullptr)) << "expedited reads go on";
+}
+
+}  // namespace
+
+namespace {
+
+// Every device command a PLC base owns, in the order of their creation.
+template <class Base>
+class OwnedCommands : public Base {
+ public:
+  std::vector<CCommandRoot*> Owned() const {
+    return {this->m_pWriteObject.get(),  this->m_pInitiateSegmentedWrite.get(), this->m_pSegmentWrite.get(),
+            this->m_pReadObject.get(),   this->m_pInitiateSegmentedRead.get(),  this->m_pSegmentRead.get(),
+            this->m_pAbort.get(),        this->m_pSendCANFrame.get(),           this->m_pRequestCANFrame.get(),
+            this->m_pReadCANFrame.get(), this->m_pSendNMTService.get(),         this->m_pSendLSSFrame.get(),
+            this->m_pReadLSSFrame.get()};
+  }
+};
+
+template <class Base>
+void ExpectTheFamilysCommandsWithTheLayerValues(DeviceFamily family) {
+  OwnedCommands<Base> gateway;
+  EXPECT_FALSE(gateway.CopyLayerParameters(nullptr));
+  CCommandRoot command;
+  CLayerParameterStack stack;
+  CLayerParameterSet application(4);
+  const BYTE mode = 9;
+  application.AddEntryWithValue(u"Mode", &mode, 1, kTypeUInt8);
+  CLayerParameterSet device(3);
+  const BYTE node = 5;
+  device.AddEntryWithValue(u"NodeId", &node, 1, kTypeUInt8);
+  stack.Push(application);
+  stack.Push(device);
+  command.SetLayerParameterStack(stack);
+  ASSERT_TRUE(gateway.CopyLayerParameters(&command));
+  const std::uint32_t numbers[] = {
+      kDcsWriteObject,    kDcsInitiateSegmentedWrite, kDcsSegmentWrite, kDcsReadObject,      kDcsInitiateSegmentedRead,
+      kDcsSegmentRead,    kDcsAbortSegmentedTransfer, kDcsSendCANFrame, kDcsRequestCANFrame, kDcsReadCANFrame,
+      kDcsSendNMTService, kDcsSendLSSFrame,           kDcsReadLSSFrame};
+  const auto owned = gateway.Owned();
+  ASSERT_EQ(owned.size(), std::size(numbers));
+  for (std::size_t i = 0; i < owned.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(owned[i], nullptr);
+    EXPECT_EQ(owned[i]->GetCommandId(), DeviceCommandId(family, numbers[i]));
+    EXPECT_EQ(owned[i]->GetLayerCode(), 3u);
+    BYTE value = 0;
+    EXPECT_TRUE(owned[i]->GetLayerParameterData(3, u"NodeId", &value, 1, nullptr));
+    EXPECT_EQ(value, 5);
+    EXPECT_FALSE(owned[i]->GetLayerParameterData(4, u"Mode", &value, 1, nullptr)) << "not the application set";
+  }
+}
+
+TEST(PlcBasesAlone, OwnTheirFamilysCommandsAndHandThemTheLayerValues) {
+  ExpectTheFamilysCommandsWithTheLayerValues<CGatewayVCStoTovix>(DeviceFamily::Tovix);
+  ExpectTheFamilysCommandsWithTheLayerValues<CGatewayVCStoTovix2>(DeviceFamily::Tovix2);
 }
 
 }  // namespace
