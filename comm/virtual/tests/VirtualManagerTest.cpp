@@ -317,11 +317,11 @@ TEST_F(VirtualManagerTest, ExecuteCommandRefusesBadHandlesAndNullCommands) {
   // Nothing was left locked by the refused command.
   EXPECT_TRUE(std::async(std::launch::async, [&] { return ReadsStatusWord(handle); }).get());
 
-  // A virtual command the kind's gateway does not carry yet fails and is left as it was, without
-  // gateway or journal manager attached.
+  // A virtual command the kind's gateway does not carry (a Vantra controller has no device type
+  // object) fails and is left as it was, without gateway or journal manager attached.
   CCommand_VCS_Common version;
   version.Reset();
-  ASSERT_TRUE(version.InitVersionCommand(kVcsGetVersion));
+  ASSERT_TRUE(version.InitVersionCommand(kVcsGetDeviceType));
   EXPECT_FALSE(manager.ExecuteCommand(&version, handle, 0));
   EXPECT_EQ(version.GetStatus(), kStatusIdle);
   EXPECT_EQ(version.GetGateway(), nullptr);

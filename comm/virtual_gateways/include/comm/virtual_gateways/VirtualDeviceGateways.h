@@ -5,7 +5,8 @@
 // kinds that address an axis). A virtual command runs on the gateway with the device command set
 // manager and the device handle of its virtual device handle.
 //
-// CGatewayDrive3ToLirak3 carries its commands on the Lirak3 family base (GatewayDrive3ToLirak3.h). The
+// CGatewayDrive3ToLirak3 carries its commands on the Lirak3 family base (GatewayDrive3ToLirak3.h),
+// CGatewayServoToVantra on the Vantra family base (GatewayServoToVantra.h). The
 // other classes stand ready with their identity (layer 4, the class name without its "C"), settings, copies
 // and lock; they carry no virtual command yet, so every command answers false there and stays as it was
 // (no status, no error). Each will take the family gateway base of its controller family as its base when
@@ -14,6 +15,7 @@
 
 #include "comm/framework/Gateway.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
+#include "comm/virtual_gateways/GatewayServoToVantra.h"
 
 // Each Clone is a new gateway of its class with a copy of the settings.
 #define KORVEL_VIRTUAL_GATEWAY(Name)                                                                             \
@@ -36,7 +38,6 @@ KORVEL_VIRTUAL_GATEWAY(CGatewayAxisToLirak3)
 KORVEL_VIRTUAL_GATEWAY(CGatewayAxisToBrontal)
 KORVEL_VIRTUAL_GATEWAY(CGatewayPlcToTovix)
 KORVEL_VIRTUAL_GATEWAY(CGatewayPlc2ToTovix2)
-KORVEL_VIRTUAL_GATEWAY(CGatewayServoToVantra)
 #undef KORVEL_VIRTUAL_GATEWAY
 
 namespace korvel::comm {

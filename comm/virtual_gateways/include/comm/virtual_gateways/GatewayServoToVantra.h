@@ -1,0 +1,76 @@
+#pragma once
+// The gateway of the virtual device "SERVO" on a Vantra controller: every parameter access of the
+// controller's user interface, its power stage switching, store and restore, and the identification of
+// the network scan. Every virtual command (layer 4) runs in the frame of RunVirtualCommand
+// (VirtualGatewayDispatch.h) on the Vantra family base.
+//
+// A handler reads its parameters by position (at most the width it needs, missing bytes 0), finds the
+// node id, does its device work step by step until the first failure, sets the status with the error of
+// the failing step, and then stores every return value, 0 for those it did not get to.
+#include <cstdint>
+#include <span>
+
+#include "comm/family_gateways/GatewayVCStoVantra.h"
+#include "comm/virtual_gateways/VirtualGatewayDispatch.h"
+
+class CGatewayServoToVantra : public CGatewayVCStoVantra {
+ public:
+  using Dispatch = korvel::comm::VirtualDispatch<CGatewayServoToVantra>;
+  using Handler = decltype(Dispatch::handler);
+
+  // The device type the scan reports for every Vantra controller: CiA 402 drive profile, servo drive.
+  static constexpr DWORD kDeviceType = 0x00020192;
+
+  CGatewayServoToVantra();
+  ~CGatewayServoToVantra() override;
+
+  CGateway* Clone() override;
+  bool InitErrorHandling() override;
+  // `target` is the device command set manager, `argument` the device handle as a pointer-sized value.
+  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
+
+  // Every id the gateway knows, in ascending order.
+  static std::span<const Dispatch> DispatchTable();
+
+  bool ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GotoSafeState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool WaitForReboot(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SaveParameters(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool RestoreDefaultParameters(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool RestoreFactoryDefaultParameters(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
+  // Identification for the network scan.
+  bool ReadDeviceType(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadDeviceName(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadProductCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadRevisionNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadSerialNumber64(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
+  // The power stage.
+  bool GetFaultState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetDisableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetStoppingState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool FaultReset(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetDisableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetStoppingState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
+ private:
+  // The address of the command's device; false (with the lookup's error) when it has no node id.
+  bool Locate(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+              std::int32_t transactionHandle, Address* address, CErrorInfo* error);
+  // A state query: the Bool return is (statusword & bits) == bits.
+  bool StateQuery(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                  std::int32_t transactionHandle, WORD bits);
+  // The two 0x5002 words `high` and `low` as (high << 16) + low.
+  bool ReadVersionPair(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                       std::int32_t transactionHandle, BYTE high, BYTE low);
+  // Store or restore: `which` 1 store, 2 restore default, 3 restore factory.
+  bool StoreOrRestoreCommand(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                             std::int32_t transactionHandle, int which);
+};
