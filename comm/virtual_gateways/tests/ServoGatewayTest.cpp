@@ -3,6 +3,7 @@
 // as the device user interface opens it, and on the gateway itself where the tests drive the clock.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <vector>
 
@@ -268,7 +269,9 @@ TEST_F(ServoEndToEnd, ObjectAccessPadsShortDataAndReportsWhatMoved) {
   EXPECT_EQ(refused->GetStatus(), 2);
   const CErrorInfo error = ErrorOf(*refused);
   EXPECT_EQ(error.GetErrorCode(), 0x06020000u);
-  if (error.GetProducer() != nullptr) EXPECT_NE(error.GetProducer()->GetLayerCode(), 4);
+  if (error.GetProducer() != nullptr) {
+    EXPECT_NE(error.GetProducer()->GetLayerCode(), 4);
+  }
   EXPECT_EQ(ReturnBytes(*refused, 0), Bytes(4, 0));
   EXPECT_EQ(ReturnNumber(*refused, 1), 0u);
 }
@@ -478,8 +481,37 @@ TEST_F(ServoGateway, EnableFromEachStateAndItsTimeOut) {
     EXPECT_EQ(enable->GetStatus(), row.result ? 1 : 2);
     EXPECT_EQ(ErrorOf(*enable).GetErrorCode(), row.code);
     EXPECT_EQ(ControlwordWrites(before), row.writes);
-    if (row.code == kErrorCommandTimeout) EXPECT_GE(clock_.now, 2000u);
+    if (row.code == kErrorCommandTimeout) {
+      EXPECT_GE(clock_.now, 2000u);
+    }
   }
+}
+
+TEST_F(ServoGateway, ASecondThreadWaitsThroughTheEnableWaitAndThenRuns) {
+  // The first command is held inside its wait for the enabled state; the drive enables when released.
+  std::promise<void> inside, release;
+  auto released = release.get_future().share();
+  std::atomic<bool> written{false}, held{false};
+  controller_.OnControlword([&](std::uint16_t control, FakeController&) {
+    if (control == 0x0001) written = true;
+  });
+  hold_ = [&](const V2Message&) {
+    if (written && !held.exchange(true)) {
+      inside.set_value();
+      released.wait();
+      controller_.SetNumber(0x2001, 0, 0x0200, 2);
+    }
+  };
+  auto enable = Servo(kVcsServoSetEnableState);
+  auto query = Servo(kVcsServoGetEnableState);
+  auto first = std::async(std::launch::async, [&] { return Run(*enable); });
+  inside.get_future().wait();
+  auto second = std::async(std::launch::async, [&] { return Run(*query); });
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  release.set_value();
+  EXPECT_TRUE(first.get());
+  ASSERT_TRUE(second.get());
+  EXPECT_EQ(ReturnNumber(*query, 0), 1u) << "the query ran after the enable had ended";
 }
 
 TEST_F(ServoGateway, StopFaultResetAndDisableWriteTheControlword) {
