@@ -14,7 +14,6 @@ using namespace korvel::comm;
 namespace {
 
 constexpr const char16_t* kProducer = u"GatewayServoToVantra";
-constexpr WORD kControlword = 0x2000;
 constexpr WORD kStatusword = 0x2001;
 constexpr WORD kVersionObject = 0x5002;
 constexpr WORD kStateMask = 0x1300;
