@@ -13,12 +13,15 @@
 #include "comm/framework/ErrorCodes.h"
 #include "comm/framework/OwnerKey.h"
 #include "comm/framework/ParameterInfo.h"
+#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/interfaces/IpcInfoHandling.h"
 #include "comm/protocol_stacks/ProtocolStackManager.h"
 #include "comm/virtual/ServoCatalog.h"
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "testing/fake_controller/FakeController.h"
 #include "testing/support/PtyPair.h"
+#include "testing/support/TempFolder.h"
 #include "testing/support/WideText.h"
 
 using namespace korvel::comm;
@@ -619,6 +622,66 @@ TEST_F(ServoGateway, CloneKeepsSettingsWithItsOwnProducer) {
   auto query = Servo(kVcsServoGetDisableState);
   ASSERT_TRUE(clone->ExecuteCommand(query.get(), &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0));
   EXPECT_EQ(ReturnNumber(*query, 0), 1u);
+}
+
+// The same road ending at the simulator's interpreter, which the interface layer starts on the
+// named-pipe port.
+TEST(ServoOnTheSimulator, ObjectAccessVersionAndStore) {
+  InstallDeviceGateways();
+  InstallVirtualDeviceGateways();
+  korvel::testing::TempFolder temp;
+  temp.Write("simulation/controller.sim", "0\n");
+  CVirtualCommandSet_Manager manager(OwnerKeyOf(&temp));
+  CErrorInfo error;
+  ASSERT_TRUE(manager.InitVirtualDevice(u"SERVO", u"VANTRA", u"", u"", &error));
+  auto stacks = std::make_unique<CProtocolStackManager>(OwnerKeyOf(&temp));
+  ASSERT_TRUE(stacks->InitProtocolStack(kV2, nullptr));
+  CInterfaceManager* interfaces = nullptr;
+  if (!stacks->GetInterfaceManager(kV2, u"IPC", &interfaces)) {
+    ASSERT_TRUE(stacks->AddInterfaceToOpenStack(kV2, u"IPC", nullptr));
+    ASSERT_TRUE(stacks->GetInterfaceManager(kV2, u"IPC", &interfaces));
+  }
+  auto* ipc = static_cast<CIpcInfoHandling*>(interfaces->GetDeviceInfoHandling(u"IPC"));
+  ASSERT_NE(ipc, nullptr);
+  ipc->SetSimulationFolder(korvel::testing::Wide(temp.Path() + "/simulation/"));
+  ipc->SetSimulatorPath(korvel::testing::Wide(SIMULATOR_CORE_PROGRAM));
+  ASSERT_TRUE(stacks->ReinitProtocolStackInterface(kV2, u"IPC", nullptr));
+  ASSERT_TRUE(manager.AddProtocolStackManager(u"SERVO", u"VANTRA", stacks.release()));
+  const DWORD handle = manager.OpenDevice(u"SERVO", u"VANTRA", kV2, u"IPC", u"IPC0", &error);
+  ASSERT_NE(handle, 0u) << std::hex << error.GetErrorCode();
+  const auto run = [&](CCommandRoot& command) { return manager.ExecuteCommand(&command, handle, 0); };
+
+  auto version =
+      MakeCommand(0x21, {}, {{u"h", kTypeUInt16}, {u"s", kTypeUInt16}, {u"n", kTypeUInt16}, {u"v", kTypeUInt16}});
+  ASSERT_TRUE(run(*version)) << std::hex << ErrorOf(*version).GetErrorCode();
+  EXPECT_EQ(ReturnNumber(*version, 0), 0x0304u);
+  EXPECT_EQ(ReturnNumber(*version, 1), 0x0102u);
+
+  auto set = Servo(kVcsServoSetObject);
+  SetParam<WORD>(*set, 0, 0x3000);
+  SetParam<BYTE>(*set, 1, 0);
+  const Bytes value{0x90, 0x01};
+  set->SetParameterData(2, value.data(), 2);
+  SetParam<DWORD>(*set, 3, 2);
+  ASSERT_TRUE(run(*set)) << std::hex << ErrorOf(*set).GetErrorCode();
+  EXPECT_EQ(ReturnNumber(*set, 0), 2u);
+
+  auto get = Servo(kVcsServoGetObject);
+  SetParam<WORD>(*get, 0, 0x3000);
+  SetParam<BYTE>(*get, 1, 0);
+  SetParam<DWORD>(*get, 2, 2);
+  ASSERT_TRUE(run(*get)) << std::hex << ErrorOf(*get).GetErrorCode();
+  EXPECT_EQ(ReturnBytes(*get, 0), value);
+
+  // The statusword is read-only: the device's refusal comes up unchanged.
+  SetParam<WORD>(*set, 0, 0x2001);
+  EXPECT_FALSE(run(*set));
+  EXPECT_EQ(set->GetStatus(), 2);
+  EXPECT_EQ(ErrorOf(*set).GetErrorCode(), 0x06010002u);
+
+  auto save = Servo(kVcsServoSaveParameters);
+  EXPECT_TRUE(run(*save)) << std::hex << ErrorOf(*save).GetErrorCode();
+  EXPECT_TRUE(manager.CloseAllDevices(nullptr));
 }
 
 }  // namespace
