@@ -6,7 +6,8 @@
 // manager and the device handle of its virtual device handle.
 //
 // CGatewayDrive3ToLirak3 carries its commands on the Lirak3 family base (GatewayDrive3ToLirak3.h),
-// CGatewayServoToVantra on the Vantra family base (GatewayServoToVantra.h). The
+// CGatewayServoToVantra on the Vantra family base (GatewayServoToVantra.h), CGatewayDrive2ToLirak2
+// (its device services) on the Lirak2 family base (GatewayDrive2ToLirak2.h). The
 // other classes stand ready with their identity (layer 4, the class name without its "C"), settings, copies
 // and lock; they carry no virtual command yet, so every command answers false there and stays as it was
 // (no status, no error). Each will take the family gateway base of its controller family as its base when
@@ -14,6 +15,7 @@
 #include <cstdint>
 
 #include "comm/framework/Gateway.h"
+#include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
 #include "comm/virtual_gateways/GatewayServoToVantra.h"
 
@@ -30,7 +32,6 @@
 KORVEL_VIRTUAL_GATEWAY(CGatewayDriveToLirak)
 KORVEL_VIRTUAL_GATEWAY(CGatewayDriveToTovix)
 KORVEL_VIRTUAL_GATEWAY(CGatewayDrive2ToLirak)
-KORVEL_VIRTUAL_GATEWAY(CGatewayDrive2ToLirak2)
 KORVEL_VIRTUAL_GATEWAY(CGatewayDrive4ToBrontal)
 KORVEL_VIRTUAL_GATEWAY(CGatewayControllerToLirak3)
 KORVEL_VIRTUAL_GATEWAY(CGatewayControllerToBrontal)

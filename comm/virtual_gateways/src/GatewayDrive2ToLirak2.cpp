@@ -1,0 +1,371 @@
+#include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <vector>
+
+#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/ParameterInfo.h"
+
+using namespace korvel::comm;
+
+namespace {
+
+constexpr const char16_t* kProducer = u"GatewayDrive2ToLirak2";
+constexpr WORD kVersionObject = 0x2003;
+constexpr WORD kIdentityObject = 0x1018;
+constexpr WORD kNodeIdObject = 0x2000;
+
+// A parameter by position: at most sizeof(T) bytes of its value, little-endian; missing bytes are 0.
+template <class T>
+T Parameter(const CCommandRoot& command, std::uint32_t index) {
+  std::array<BYTE, sizeof(T)> bytes{};
+  const CParameterInfo* info = command.GetParameterInfo();
+  const std::uint32_t length = std::min<std::uint32_t>(command.GetParameterLength(index), sizeof(T));
+  if (info != nullptr && length > 0) info->GetParameterData(index, bytes.data(), length);
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
+  return static_cast<T>(value);
+}
+
+template <class T>
+void Return(CCommandRoot& command, std::uint32_t index, T value) {
+  std::array<BYTE, sizeof(T)> bytes{};
+  for (std::size_t i = 0; i < sizeof(T); ++i)
+    bytes[i] = static_cast<BYTE>(static_cast<std::uint64_t>(value) >> (8 * i));
+  command.SetReturnParameterData(index, bytes.data(), sizeof(T));
+}
+
+// A zero-filled buffer of `count` bytes; false for a count beyond any object of the family (a damaged or
+// hostile command) or when the memory is not there.
+bool SizedBuffer(DWORD count, std::vector<BYTE>* buffer) {
+  if (count > kMaxValueLength) return false;
+  try {
+    buffer->assign(count, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CGatewayDrive2ToLirak2::CGatewayDrive2ToLirak2() {
+  m_nLayerCode = static_cast<std::int32_t>(kLayerVirtualDevice);
+  m_nTargetLayerCode = static_cast<std::int32_t>(kLayerDevice);
+  CGatewayDrive2ToLirak2::InitErrorHandling();
+}
+
+CGatewayDrive2ToLirak2::~CGatewayDrive2ToLirak2() = default;
+
+CGateway* CGatewayDrive2ToLirak2::Clone() {
+  auto* copy = new (std::nothrow) CGatewayDrive2ToLirak2;
+  if (copy == nullptr) return nullptr;
+  copy->m_nLayerCode = m_nLayerCode;
+  copy->m_nTargetLayerCode = m_nTargetLayerCode;
+  if (m_pParameterSet == nullptr) {
+    copy->m_pParameterSet.reset();
+  } else {
+    if (copy->m_pParameterSet == nullptr) copy->m_pParameterSet = std::make_unique<CParameterSet>();
+    *copy->m_pParameterSet = *m_pParameterSet;
+  }
+  return copy;
+}
+
+bool CGatewayDrive2ToLirak2::InitErrorHandling() {
+  if (m_pErrorHandling == nullptr) return false;
+  SetIdentity(static_cast<std::int32_t>(kLayerVirtualDevice), kProducer);
+  return true;
+}
+
+std::span<const CGatewayDrive2ToLirak2::Dispatch> CGatewayDrive2ToLirak2::DispatchTable() {
+  using Self = CGatewayDrive2ToLirak2;
+  static constexpr Dispatch kTable[] = {
+      {0x10, &Self::ResetDevice},
+      {0x15, &Self::WaitForReboot},  // WaitForDeviceRestart
+      {0x21, &Self::GetVersion},
+      {0x22, &Self::GetDeviceType},
+      {0x30, &Self::Store},           // StoreParameters
+      {0x31, &Self::Restore},         // RestoreParameters
+      {0x32, &Self::RestoreFactory},  // RestoreFactoryParameters
+      {0x10001, &Self::GetObject},
+      {0x10002, &Self::SetObject},
+      {0x10003, &Self::Restore},
+      {0x10004, &Self::Store},
+      {0x10005, &Self::RestoreFactory},
+      {0x30001, &Self::ReadVendorId},
+      {0x30002, &Self::GetDeviceType},  // ReadDeviceType
+      {0x30003, &Self::ReadDeviceName},
+      {0x30004, &Self::ReadProductCode},
+      {0x30005, &Self::ReadRevisionNumber},
+      {0x30006, &Self::ReadSerialNumber},
+      {0x30010, &Self::ReadNodeId},
+      {0x30011, &Self::WriteNodeId},
+      {0x30014, &Self::Store},
+      {0x30015, &Self::ResetDeviceOfScan},
+      {0x30016, &Self::WaitForReboot},
+      {0x200220, &Self::GetBaseSectorVersion},
+      {0x200221, &Self::GetSerialNumber},
+  };
+  return kTable;
+}
+
+bool CGatewayDrive2ToLirak2::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
+                                            std::int32_t transactionHandle) {
+  return RunVirtualCommand(*this, m_nLayerCode, m_nTargetLayerCode, DispatchTable(), command, target, argument,
+                           transactionHandle);
+}
+
+bool CGatewayDrive2ToLirak2::Locate(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                    std::int32_t transactionHandle, Address* address, CErrorInfo* error) {
+  *address = Address{manager, deviceHandle, transactionHandle, 0};
+  return GetNodeId(command, manager, deviceHandle, &address->nodeId, error);
+}
+
+bool CGatewayDrive2ToLirak2::Reset(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                   std::int32_t transactionHandle, bool wait) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const bool result = manager != nullptr &&
+                      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      CGatewayVCStoLirak2::ResetDevice(address, wait, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::ResetDevice(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                         std::int32_t transactionHandle) {
+  return command != nullptr &&
+         Reset(command, manager, deviceHandle, transactionHandle, Parameter<DWORD>(*command, 0) != 0);
+}
+
+bool CGatewayDrive2ToLirak2::ResetDeviceOfScan(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                               DWORD deviceHandle, std::int32_t transactionHandle) {
+  // The broadcast flag (parameter 0) is not used: the reset goes to the node.
+  return command != nullptr &&
+         Reset(command, manager, deviceHandle, transactionHandle, Parameter<DWORD>(*command, 1) != 0);
+}
+
+bool CGatewayDrive2ToLirak2::WaitForReboot(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                           std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WaitForDeviceReady(address, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::GetVersion(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                        std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  // Hardware, software, application number, application version: sub-indices 2, 1, 3, 4 in that order.
+  constexpr BYTE kOrder[] = {2, 1, 3, 4};
+  std::array<WORD, 4> words{};
+  bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error);
+  for (std::size_t i = 0; i < words.size() && result; ++i) {
+    WORD value = 0;
+    result = ReadObject16(address, kVersionObject, kOrder[i], &value, &error);
+    if (result) words[i] = value;
+  }
+  command->SetStatus(result, &error);
+  for (std::uint32_t i = 0; i < words.size(); ++i) Return<WORD>(*command, i, words[i]);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::Read32(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                    std::int32_t transactionHandle, WORD index, BYTE subIndex) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  DWORD value = 0;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      ReadObject32(address, index, subIndex, &value, &error);
+  command->SetStatus(result, &error);
+  Return<DWORD>(*command, 0, result ? value : 0);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::GetDeviceType(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                           std::int32_t transactionHandle) {
+  return Read32(command, manager, deviceHandle, transactionHandle, 0x1000, 0);
+}
+
+bool CGatewayDrive2ToLirak2::ReadVendorId(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                          std::int32_t transactionHandle) {
+  return Read32(command, manager, deviceHandle, transactionHandle, kIdentityObject, 1);
+}
+
+bool CGatewayDrive2ToLirak2::ReadProductCode(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                             DWORD deviceHandle, std::int32_t transactionHandle) {
+  return Read32(command, manager, deviceHandle, transactionHandle, kIdentityObject, 2);
+}
+
+bool CGatewayDrive2ToLirak2::ReadRevisionNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                DWORD deviceHandle, std::int32_t transactionHandle) {
+  return Read32(command, manager, deviceHandle, transactionHandle, kIdentityObject, 3);
+}
+
+bool CGatewayDrive2ToLirak2::ReadSerialNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                              DWORD deviceHandle, std::int32_t transactionHandle) {
+  return Read32(command, manager, deviceHandle, transactionHandle, kIdentityObject, 4);
+}
+
+bool CGatewayDrive2ToLirak2::ReadDeviceName(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                            DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  CStdStr<WCHAR> name;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      ReadObject1008Text(address, &name, &error);
+  if (!result) name.clear();
+  command->SetStatus(result, &error);
+  command->SetReturnParameterData(0, name.c_str(), static_cast<std::uint32_t>(name.size() * sizeof(WCHAR)));
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::ReadNodeId(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                        std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  BYTE node = 0;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      ReadObject8(address, kNodeIdObject, 0, &node, &error);
+  command->SetStatus(result, &error);
+  Return<DWORD>(*command, 0, result ? node : 0);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::WriteNodeId(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                         std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const BYTE node = static_cast<BYTE>(Parameter<DWORD>(*command, 0));
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteObject8(address, kNodeIdObject, 0, node, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::GetBaseSectorVersion(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                  DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  WORD value = 0;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      ReadObject16(address, kVersionObject, 5, &value, &error);
+  command->SetStatus(result, &error);
+  Return<WORD>(*command, 0, result ? value : 0);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::GetSerialNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                             DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  std::array<BYTE, 8> bytes{};
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      ReadObject2004(address, &bytes, &error);
+  std::uint64_t serial = 0;
+  for (std::size_t i = 0; result && i < bytes.size(); ++i) serial |= std::uint64_t{bytes[i]} << (8 * i);
+  command->SetStatus(result, &error);
+  Return<std::uint64_t>(*command, 0, serial);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::StoreOrRestore(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                            DWORD deviceHandle, std::int32_t transactionHandle, int which) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  bool result = manager != nullptr && Locate(command, manager, deviceHandle, transactionHandle, &address, &error);
+  if (result) {
+    if (which == 0) {
+      result = StoreParameters(address, &error);
+    } else if (which == 1) {
+      result = RestoreDefaultParameters(address, &error);
+    } else {
+      result = RestoreFactoryParameters(address, &error);
+    }
+  }
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::Store(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                   std::int32_t transactionHandle) {
+  return StoreOrRestore(command, manager, deviceHandle, transactionHandle, 0);
+}
+
+bool CGatewayDrive2ToLirak2::Restore(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                     std::int32_t transactionHandle) {
+  return StoreOrRestore(command, manager, deviceHandle, transactionHandle, 1);
+}
+
+bool CGatewayDrive2ToLirak2::RestoreFactory(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                            DWORD deviceHandle, std::int32_t transactionHandle) {
+  return StoreOrRestore(command, manager, deviceHandle, transactionHandle, 2);
+}
+
+bool CGatewayDrive2ToLirak2::GetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                       std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const WORD index = Parameter<WORD>(*command, 0);
+  const BYTE subIndex = Parameter<BYTE>(*command, 1);
+  const DWORD count = Parameter<DWORD>(*command, 2);
+  std::vector<BYTE> buffer;
+  DWORD read = 0;
+  bool located = false;
+  bool result = false;
+  Address address;
+  if (!SizedBuffer(count, &buffer)) {
+    Fail(&error, kErrorBadParameter);
+  } else {
+    located = Locate(command, manager, deviceHandle, transactionHandle, &address, &error);
+    result = located && ReadObjectData(address, index, subIndex, buffer.data(), count, &read, &error);
+  }
+  command->SetStatus(result, &error);
+  // The data is the asked length (its unread tail zero) once the device was addressed, else empty.
+  if (!located) buffer.clear();
+  command->SetReturnParameterData(0, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+  Return<DWORD>(*command, 1, read);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::SetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                       std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const WORD index = Parameter<WORD>(*command, 0);
+  const BYTE subIndex = Parameter<BYTE>(*command, 1);
+  const DWORD count = Parameter<DWORD>(*command, 3);
+  std::vector<BYTE> buffer;
+  DWORD written = 0;
+  bool result = false;
+  if (!SizedBuffer(count, &buffer)) {
+    Fail(&error, kErrorBadParameter);
+  } else {
+    // At most the asked count of the data; a shorter data leaves the rest zero.
+    const CParameterInfo* info = command->GetParameterInfo();
+    const std::uint32_t length = std::min(command->GetParameterLength(2), count);
+    if (info != nullptr && length > 0) info->GetParameterData(2, buffer.data(), length);
+    Address address;
+    result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+             WriteObject(count, address, index, subIndex, buffer.data(), &written, &error);
+  }
+  command->SetStatus(result, &error);
+  Return<DWORD>(*command, 0, written);
+  return result;
+}

@@ -1,0 +1,292 @@
+// The DRIVE 2 gateway's device services on the real road: device command set manager, Lirak2 device
+// gateway, serial V2 stack, a pseudo-terminal and a Lirak2 controller.
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+#include "../../family_gateways/tests/Lirak2Device.h"
+#include "comm/device_gateways/DeviceGateways.h"
+#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/drivers/ZubRs232Hndl.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/ParameterInfo.h"
+#include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "testing/support/PtyPair.h"
+#include "testing/support/WideText.h"
+
+using namespace korvel::comm;
+using korvel::testing::Bytes;
+using korvel::testing::Lirak2Device;
+using korvel::testing::V2Message;
+
+namespace {
+
+struct Param {
+  const char16_t* name;
+  std::uint32_t type;
+};
+
+std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, std::initializer_list<Param> parameters,
+                                          std::initializer_list<Param> returns) {
+  auto command = std::make_unique<CCommand_VCS>();
+  command->SetCommand(u"Command", 4, id);
+  std::uint32_t i = 0;
+  for (const Param& p : parameters) command->AddParameter(i++, p.name, p.type);
+  i = 0;
+  for (const Param& p : returns) command->AddReturnParameter(i++, p.name, p.type);
+  return command;
+}
+
+template <class T>
+void SetParam(CCommandRoot& command, std::uint32_t index, T value) {
+  command.SetParameterData(index, &value, sizeof(T));
+}
+
+Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
+  Bytes bytes(command.GetReturnParameterLength(index));
+  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
+  return bytes;
+}
+
+std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
+  const Bytes bytes = ReturnBytes(command, index);
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
+  return value;
+}
+
+std::uint32_t ErrorCodeOf(const CCommandRoot& command) {
+  CErrorInfo error;
+  command.GetErrorInfo(&error);
+  return error.GetErrorCode();
+}
+
+Bytes Pattern(std::size_t size, int seed) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 5 + seed);
+  return bytes;
+}
+
+std::unique_ptr<CCommand_VCS> GetObjectCommand(WORD index, BYTE sub, DWORD count) {
+  auto get = MakeCommand(
+      0x10001, {{u"objectIndex", kTypeUInt16}, {u"objectSubIndex", kTypeUInt8}, {u"nbOfBytesToRead", kTypeUInt32}},
+      {{u"data", kTypeOctets}, {u"nbOfBytesRead", kTypeUInt32}});
+  SetParam<WORD>(*get, 0, index);
+  SetParam<BYTE>(*get, 1, sub);
+  SetParam<DWORD>(*get, 2, count);
+  return get;
+}
+
+std::unique_ptr<CCommand_VCS> SetObjectCommand(WORD index, BYTE sub, const Bytes& data, DWORD count) {
+  auto set = MakeCommand(0x10002,
+                         {{u"objectIndex", kTypeUInt16},
+                          {u"objectSubIndex", kTypeUInt8},
+                          {u"data", kTypeOctets},
+                          {u"nbOfBytesToWrite", kTypeUInt32}},
+                         {{u"nbOfBytesWritten", kTypeUInt32}});
+  SetParam<WORD>(*set, 0, index);
+  SetParam<BYTE>(*set, 1, sub);
+  set->SetParameterData(2, data.data(), static_cast<std::uint32_t>(data.size()));
+  SetParam<DWORD>(*set, 3, count);
+  return set;
+}
+
+class Drive2Gateway : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallDeviceGateways();
+    ASSERT_TRUE(pty_.Ok());
+    path_ = korvel::testing::Wide(pty_.TerminalPath());
+    CZubRs232Hndl::AddPortName(path_);
+    peer_.SetResponder([this](const V2Message& request) { return device_.Answer(request); });
+    peer_.Start(pty_.Master());
+    ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK2", u"KORVEL SERIAL V2", u"RS232", nullptr));
+    CErrorInfo error;
+    handle_ = manager_.DCS_OpenDevice(u"LIRAK2", u"KORVEL SERIAL V2", u"RS232", path_, &error);
+    ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
+  }
+  void TearDown() override {
+    manager_.DCS_CloseAllDevices(nullptr);
+    peer_.Stop();
+    CZubRs232Hndl::RemovePortName(path_);
+  }
+  bool Run(CCommandRoot& command) {
+    return gateway_.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
+  }
+  std::size_t RequestCount() const { return peer_.Requests().size(); }
+  // (opcode, index, sub-index) of the object requests since request `before`.
+  std::vector<std::tuple<int, int, int>> Journal(std::size_t before) const {
+    const std::vector<V2Message> all = peer_.Requests();
+    std::vector<std::tuple<int, int, int>> journal;
+    for (std::size_t i = before; i < all.size(); ++i) {
+      const Bytes& d = all[i].data;
+      const int op = all[i].opCode;
+      if (op >= 0x10 && op <= 0x13 && d.size() >= 3) journal.emplace_back(op, d[0] | (d[1] << 8), d[2]);
+    }
+    return journal;
+  }
+
+  korvel::testing::PtyPair pty_{true};
+  Lirak2Device device_;
+  korvel::testing::V2StreamPeer peer_;
+  CStdStr<WCHAR> path_;
+  CDeviceCommandSetManager manager_;
+  DWORD handle_ = 0;
+  CGatewayDrive2ToLirak2 gateway_;
+};
+
+TEST_F(Drive2Gateway, ObjectsOfEveryTransferShapeRoundTrip) {
+  struct Row {
+    DWORD size;
+    int readOp, writeOp;
+  };
+  const Row rows[] = {{2, 0x10, 0x11}, {4, 0x10, 0x11}, {5, 0x12, 0x13}, {150, 0x12, 0x13}};
+  WORD index = 0x3000;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.size);
+    ++index;
+    device_.Set(index, 0, Pattern(row.size, 2));
+    std::size_t before = RequestCount();
+    auto get = GetObjectCommand(index, 0, row.size);
+    ASSERT_TRUE(Run(*get)) << std::hex << ErrorCodeOf(*get);
+    EXPECT_EQ(ReturnBytes(*get, 0), Pattern(row.size, 2));
+    EXPECT_EQ(ReturnNumber(*get, 1), row.size);
+    ASSERT_FALSE(Journal(before).empty());
+    EXPECT_EQ(Journal(before).front(), std::make_tuple(row.readOp, int{index}, 0));
+
+    before = RequestCount();
+    auto set = SetObjectCommand(index, 0, Pattern(row.size, 7), row.size);
+    ASSERT_TRUE(Run(*set)) << std::hex << ErrorCodeOf(*set);
+    EXPECT_EQ(ReturnNumber(*set, 0), row.size);
+    EXPECT_EQ(device_.Get(index, 0), Pattern(row.size, 7));
+    ASSERT_FALSE(Journal(before).empty());
+    EXPECT_EQ(Journal(before).front(), std::make_tuple(row.writeOp, int{index}, 0));
+  }
+
+  // Fewer bytes delivered than asked: the data keeps the asked length with a zero tail.
+  device_.Set(0x3010, 0, {1, 2, 3, 4, 5, 6});
+  auto get = GetObjectCommand(0x3010, 0, 8);
+  ASSERT_TRUE(Run(*get));
+  EXPECT_EQ(ReturnBytes(*get, 0), (Bytes{1, 2, 3, 4, 5, 6, 0, 0}));
+  EXPECT_EQ(ReturnNumber(*get, 1), 6u);
+  // Short data is written padded with zeros.
+  auto set = SetObjectCommand(0x3010, 0, {9, 8}, 6);
+  ASSERT_TRUE(Run(*set));
+  EXPECT_EQ(device_.Get(0x3010, 0), (Bytes{9, 8, 0, 0, 0, 0}));
+}
+
+TEST_F(Drive2Gateway, HostileCountsFailWithoutTouchingTheDevice) {
+  for (const DWORD count : {0xFFFFFFFFu, kMaxValueLength + 1}) {
+    SCOPED_TRACE(count);
+    const std::size_t before = RequestCount();
+    auto get = GetObjectCommand(0x3000, 0, count);
+    auto set = SetObjectCommand(0x3000, 0, {1}, count);
+    EXPECT_FALSE(Run(*get));
+    EXPECT_FALSE(Run(*set));
+    for (const CCommandRoot* command : {static_cast<CCommandRoot*>(get.get()), static_cast<CCommandRoot*>(set.get())}) {
+      EXPECT_EQ(command->GetStatus(), 2);
+      EXPECT_EQ(ErrorCodeOf(*command), kErrorBadParameter);
+    }
+    EXPECT_TRUE(ReturnBytes(*get, 0).empty());
+    EXPECT_EQ(ReturnNumber(*set, 0), 0u);
+    EXPECT_EQ(RequestCount(), before);
+  }
+}
+
+TEST_F(Drive2Gateway, StoreAndRestoreRunTheSequenceOfTheirId) {
+  // On DRIVE 2 0x10003 restores and 0x10004 stores.
+  struct Row {
+    std::uint32_t id;
+    WORD index;
+    BYTE sub;
+    const char* signature;
+  };
+  const Row rows[] = {{0x30, 0x1010, 1, "save"},   {0x10004, 0x1010, 1, "save"}, {0x30014, 0x1010, 1, "save"},
+                      {0x31, 0x1011, 1, "load"},   {0x10003, 0x1011, 1, "load"}, {0x32, 0x1011, 4, "load"},
+                      {0x10005, 0x1011, 4, "load"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    device_.SetNumber(row.index, row.sub, 0, 4);
+    auto command = MakeCommand(row.id, {}, {});
+    ASSERT_TRUE(Run(*command)) << std::hex << ErrorCodeOf(*command);
+    EXPECT_EQ(device_.Get(row.index, row.sub), Bytes(row.signature, row.signature + 4));
+    // Without a device manager nothing is sent and the command fails.
+    auto alone = MakeCommand(row.id, {}, {});
+    const std::size_t before = RequestCount();
+    EXPECT_FALSE(gateway_.ExecuteCommand(alone.get(), nullptr, nullptr, 0));
+    EXPECT_EQ(alone->GetStatus(), 2);
+    EXPECT_EQ(RequestCount(), before);
+  }
+}
+
+TEST_F(Drive2Gateway, IdentificationAndVersionReads) {
+  for (BYTE sub = 1; sub <= 4; ++sub) device_.SetNumber(0x1018, sub, 0x11110000u * sub + sub, 4);
+  for (BYTE sub = 1; sub <= 5; ++sub) device_.SetNumber(0x2003, sub, 0x0101u * sub, 2);
+  device_.SetNumber(0x1000, 0, 0x00020192, 4);
+  device_.SetNumber(0x2000, 0, 5, 1);
+  struct Row {
+    std::uint32_t id;
+    std::uint32_t type;
+    std::tuple<int, int, int> read;
+    std::uint64_t value;
+  };
+  const Row rows[] = {
+      {0x22, kTypeUInt32, {0x10, 0x1000, 0}, 0x00020192},
+      {0x30001, kTypeUInt32, {0x10, 0x1018, 1}, 0x11110001},
+      {0x30002, kTypeUInt32, {0x10, 0x1000, 0}, 0x00020192},
+      {0x30004, kTypeUInt32, {0x10, 0x1018, 2}, 0x22220002},
+      {0x30005, kTypeUInt32, {0x10, 0x1018, 3}, 0x33330003},
+      {0x30006, kTypeUInt32, {0x10, 0x1018, 4}, 0x44440004},
+      {0x30010, kTypeUInt32, {0x10, 0x2000, 0}, 5},
+      {0x200220, kTypeUInt16, {0x10, 0x2003, 5}, 0x0505},
+      {0x200221, kTypeUInt64, {0x12, 0x2004, 0}, 0x1122334455667788ull},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    auto command = MakeCommand(row.id, {}, {{u"value", row.type}});
+    const std::size_t before = RequestCount();
+    ASSERT_TRUE(Run(*command)) << std::hex << ErrorCodeOf(*command);
+    EXPECT_EQ(ReturnNumber(*command, 0), row.value);
+    ASSERT_FALSE(Journal(before).empty());
+    EXPECT_EQ(Journal(before).front(), row.read);
+  }
+
+  auto version =
+      MakeCommand(0x21, {}, {{u"h", kTypeUInt16}, {u"s", kTypeUInt16}, {u"n", kTypeUInt16}, {u"v", kTypeUInt16}});
+  std::size_t before = RequestCount();
+  ASSERT_TRUE(Run(*version));
+  EXPECT_EQ(Journal(before), (std::vector<std::tuple<int, int, int>>{
+                                 {0x10, 0x2003, 2}, {0x10, 0x2003, 1}, {0x10, 0x2003, 3}, {0x10, 0x2003, 4}}));
+  const WORD expected[] = {0x0202, 0x0101, 0x0303, 0x0404};
+  for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ReturnNumber(*version, i), expected[i]);
+
+  // WriteNodeId takes the low byte.
+  auto write = MakeCommand(0x30011, {{u"nodeId", kTypeUInt32}}, {});
+  SetParam<DWORD>(*write, 0, 0x105);
+  ASSERT_TRUE(Run(*write)) << std::hex << ErrorCodeOf(*write);
+  EXPECT_EQ(device_.Get(0x2000, 0), Bytes{0x05});
+
+  auto name = MakeCommand(0x30003, {}, {{u"deviceName", kTypeText}});
+  ASSERT_TRUE(Run(*name));
+  const Bytes text = ReturnBytes(*name, 0);
+  EXPECT_EQ(CStdStr<WCHAR>(reinterpret_cast<const WCHAR*>(text.data()), text.size() / sizeof(WCHAR)),
+            CStdStr<WCHAR>(u"LIRAK2 50/5"));
+}
+
+TEST_F(Drive2Gateway, CommandsItDoesNotCarryAreLeftAlone) {
+  for (const std::uint32_t id : {0x11u, 0x10010u, 0x30012u, 0x200170u, 0x200177u, 0x20030u}) {
+    SCOPED_TRACE(id);
+    auto command = MakeCommand(id, {}, {{u"value", kTypeUInt32}});
+    const std::size_t before = RequestCount();
+    EXPECT_FALSE(Run(*command));
+    EXPECT_EQ(command->GetStatus(), 0);
+    EXPECT_EQ(RequestCount(), before);
+  }
+  std::unique_ptr<CGateway> clone(gateway_.Clone());
+  ASSERT_NE(clone, nullptr);
+  ASSERT_NE(clone->GetErrorHandling()->GetProducer(), nullptr);
+  EXPECT_EQ(clone->GetErrorHandling()->GetProducer()->GetClassName(), CStdStr<WCHAR>(u"GatewayDrive2ToLirak2"));
+}
+
+}  // namespace
