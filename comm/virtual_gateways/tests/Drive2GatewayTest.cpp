@@ -2,6 +2,7 @@
 // gateway, serial V2 stack, a pseudo-terminal and a Lirak2 controller.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -272,6 +273,38 @@ TEST_F(Drive2Gateway, IdentificationAndVersionReads) {
   const Bytes text = ReturnBytes(*name, 0);
   EXPECT_EQ(CStdStr<WCHAR>(reinterpret_cast<const WCHAR*>(text.data()), text.size() / sizeof(WCHAR)),
             CStdStr<WCHAR>(u"LIRAK2 50/5"));
+}
+
+TEST_F(Drive2Gateway, ResetSendsTheNodeResetAndWaitsWhenAsked) {
+  // The controller is away for a few requests after the reset; the wait reads until it answers.
+  Lirak2Device::Script script;
+  script.awayAfterReset = 3;
+  device_.SetScript(script);
+  struct Row {
+    std::uint32_t id;
+    std::initializer_list<Param> parameters;
+    std::uint32_t waitIndex;  // position of waitForReboot
+    bool wait;
+  };
+  const Row rows[] = {{0x10, {{u"waitForReboot", kTypeBool}}, 0, true},
+                      {0x30015, {{u"broadcast", kTypeBool}, {u"waitForReboot", kTypeBool}}, 1, true},
+                      {0x10, {{u"waitForReboot", kTypeBool}}, 0, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << std::hex << row.id << " " << row.wait);
+    auto reset = MakeCommand(row.id, row.parameters, {});
+    SetParam<DWORD>(*reset, row.waitIndex, row.wait ? 1 : 0);
+    const std::size_t before = RequestCount();
+    ASSERT_TRUE(Run(*reset)) << std::hex << ErrorCodeOf(*reset);
+    const std::vector<V2Message> requests = peer_.Requests();
+    ASSERT_GT(requests.size(), before);
+    EXPECT_EQ(requests[before].opCode, 0x0E);
+    const bool waited = std::any_of(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end(),
+                                    [](const V2Message& r) { return r.opCode == 0x10; });
+    EXPECT_EQ(waited, row.wait);
+    // Let the controller come back before the next row.
+    auto ready = MakeCommand(0x30016, {}, {});
+    EXPECT_TRUE(Run(*ready));
+  }
 }
 
 TEST_F(Drive2Gateway, CommandsItDoesNotCarryAreLeftAlone) {
