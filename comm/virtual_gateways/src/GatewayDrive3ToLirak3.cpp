@@ -167,17 +167,17 @@ std::span<const CGatewayDrive3ToLirak3::Dispatch> CGatewayDrive3ToLirak3::Dispat
       {0x200047, nullptr},  // GetEncoderParameter
       {0x200048, nullptr},  // SetSsiAbsEncoderParameter
       {0x200049, nullptr},  // GetSsiAbsEncoderParameter
-      {0x200050, nullptr},  // GetCurrentMust
-      {0x200051, nullptr},  // SetCurrentMust
+      {0x200050, &Self::GetCurrentMust},
+      {0x200051, &Self::SetCurrentMust},
       {0x200052, nullptr},  // ActivateAnalogCurrentSetpoint
       {0x200053, nullptr},  // DeactivateAnalogCurrentSetpoint
       {0x200054, nullptr},  // EnableAnalogCurrentSetpoint
       {0x200055, nullptr},  // DisableAnalogCurrentSetpoint
-      {0x200060, nullptr},  // FindHome
-      {0x200061, nullptr},  // GetHomingParameter
-      {0x200062, nullptr},  // SetHomingParameter
-      {0x200063, nullptr},  // StopHoming
-      {0x200064, nullptr},  // DefinePosition
+      {0x200060, &Self::FindHome},
+      {0x200061, &Self::GetHomingParameter},
+      {0x200062, &Self::SetHomingParameter},
+      {0x200063, &Self::StopHoming},
+      {0x200064, &Self::DefinePosition},
       {0x200070, nullptr},  // DigitalInputConfiguration
       {0x200071, nullptr},  // DigitalOutputConfiguration
       {0x200072, nullptr},  // AnalogInputConfiguration
@@ -200,26 +200,26 @@ std::span<const CGatewayDrive3ToLirak3::Dispatch> CGatewayDrive3ToLirak3::Dispat
       {0x200094, nullptr},  // ReadPositionMarkerCounter
       {0x200095, nullptr},  // ReadPositionMarkerCapturedPosition
       {0x200096, nullptr},  // ResetPositionMarkerCounter
-      {0x200100, nullptr},  // GetCurrentIs
-      {0x200101, nullptr},  // GetMovementState
-      {0x200102, nullptr},  // GetPositionIs
-      {0x200103, nullptr},  // GetVelocityIs
-      {0x200110, nullptr},  // GetPositionMust
-      {0x200111, nullptr},  // SetPositionMust
+      {0x200100, &Self::GetCurrentIs},
+      {0x200101, &Self::GetMovementState},
+      {0x200102, &Self::GetPositionIs},
+      {0x200103, &Self::GetVelocityIs},
+      {0x200110, &Self::GetPositionMust},
+      {0x200111, &Self::SetPositionMust},
       {0x200112, nullptr},  // ActivateAnalogPositionSetpoint
       {0x200113, nullptr},  // DeactivateAnalogPositionSetpoint
       {0x200114, nullptr},  // EnableAnalogPositionSetpoint
       {0x200115, nullptr},  // DisableAnalogPositionSetpoint
-      {0x200120, nullptr},  // GetPositionProfile
-      {0x200121, nullptr},  // GetTargetPosition
-      {0x200122, nullptr},  // HaltPositionMovement
-      {0x200123, nullptr},  // MoveToPosition
-      {0x200124, nullptr},  // SetPositionProfile
-      {0x200125, nullptr},  // EnablePositionWindow
-      {0x200126, nullptr},  // DisablePositionWindow
+      {0x200120, &Self::GetPositionProfile},
+      {0x200121, &Self::GetTargetPosition},
+      {0x200122, &Self::HaltMovement},
+      {0x200123, &Self::MoveToPosition},
+      {0x200124, &Self::SetPositionProfile},
+      {0x200125, &Self::EnablePositionWindow},
+      {0x200126, &Self::DisablePositionWindow},
       {0x200130, nullptr},  // GetTargetVelocity
       {0x200131, nullptr},  // GetVelocityProfile
-      {0x200132, nullptr},  // HaltVelocityMovement
+      {0x200132, &Self::HaltMovement},
       {0x200133, nullptr},  // MoveWithVelocity
       {0x200134, nullptr},  // SetVelocityProfile
       {0x200135, nullptr},  // EnableVelocityWindow
@@ -230,7 +230,7 @@ std::span<const CGatewayDrive3ToLirak3::Dispatch> CGatewayDrive3ToLirak3::Dispat
       {0x200143, nullptr},  // GetFreeIpmBufferSize
       {0x200144, nullptr},  // AddPvtValueToIpmBuffer
       {0x200145, nullptr},  // StartIpmTrajectory
-      {0x200146, nullptr},  // StopIpmTrajectory
+      {0x200146, &Self::HaltMovement},
       {0x200147, nullptr},  // GetIpmStatus
       {0x200150, nullptr},  // SetMasterEncoderParameter
       {0x200151, nullptr},  // GetMasterEncoderParameter

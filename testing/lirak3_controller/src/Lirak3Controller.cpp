@@ -39,6 +39,16 @@ Lirak3Controller::Lirak3Controller() {
   objects_[{0x2F10, 1}] = {0, 0, 0, 0};
   objects_[{0x2F11, 1}] = {0, 0, 0, 0};
   objects_[{0x2F11, 4}] = {0, 0, 0, 0};
+  const struct {
+    std::uint16_t index;
+    std::uint8_t subIndex;
+    std::size_t width;
+  } motion[] = {
+      {0x6064, 0, 4}, {0x606C, 0, 4}, {0x6078, 0, 2}, {0x607A, 0, 4}, {0x607C, 0, 4}, {0x6081, 0, 4},
+      {0x6083, 0, 4}, {0x6084, 0, 4}, {0x6067, 0, 4}, {0x6068, 0, 2}, {0x6098, 0, 1}, {0x6099, 1, 4},
+      {0x6099, 2, 4}, {0x609A, 0, 4}, {0x2030, 0, 2}, {0x2062, 0, 4}, {0x2080, 0, 2}, {0x2081, 0, 4},
+  };
+  for (const auto& object : motion) objects_[{object.index, object.subIndex}] = Bytes(object.width, 0);
 }
 
 void Lirak3Controller::Set(std::uint16_t index, std::uint8_t subIndex, Bytes value) {
@@ -51,6 +61,21 @@ std::optional<Bytes> Lirak3Controller::Get(std::uint16_t index, std::uint8_t sub
   const auto found = objects_.find({index, subIndex});
   if (found == objects_.end()) return std::nullopt;
   return found->second;
+}
+
+void Lirak3Controller::Remove(std::uint16_t index, std::uint8_t subIndex) {
+  std::lock_guard<std::mutex> guard(lock_);
+  objects_.erase({index, subIndex});
+}
+
+std::vector<Lirak3Controller::Access> Lirak3Controller::Accesses() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return accesses_;
+}
+
+void Lirak3Controller::ClearAccesses() {
+  std::lock_guard<std::mutex> guard(lock_);
+  accesses_.clear();
 }
 
 void Lirak3Controller::SetScript(const Script& script) {
@@ -112,6 +137,8 @@ Bytes Lirak3Controller::Serve(const V2Message& request) {
   switch (request.opCode) {
     case 0x10: {
       const auto found = objects_.find(key);
+      accesses_.push_back({false, key.first, key.second, found == objects_.end() ? 0 : found->second.size(),
+                           found == objects_.end() ? 0 : Take(found->second, 0, 4)});
       if (found == objects_.end()) return Error(kNoObject, 8);
       Bytes out = Error(0, 4);
       Bytes value = found->second;
@@ -121,6 +148,8 @@ Bytes Lirak3Controller::Serve(const V2Message& request) {
     }
     case 0x11: {
       const auto found = objects_.find(key);
+      accesses_.push_back(
+          {true, key.first, key.second, found == objects_.end() ? 0 : found->second.size(), Take(data, 4, 4)});
       if (found == objects_.end()) return Error(kNoObject, 4);
       const std::size_t width = std::clamp<std::size_t>(found->second.size(), 1, 4);
       found->second.assign(data.begin() + 4, data.begin() + 4 + static_cast<std::ptrdiff_t>(width));

@@ -25,11 +25,29 @@ class Lirak3Controller {
     std::optional<std::size_t> acceptAtMost;      // bytes a segment write that announces more takes
   };
 
+  // One expedited object access as the controller saw it. A write's value is the four value bytes of the
+  // request, so a value sent wider than the object shows; the width is that of the object (0 when the
+  // controller lacks it).
+  struct Access {
+    bool write = false;
+    std::uint16_t index = 0;
+    std::uint8_t subIndex = 0;
+    std::size_t width = 0;
+    std::uint32_t value = 0;
+    bool operator==(const Access&) const = default;
+  };
+
   // 0x6041 statusword 0x0040 (switch on disabled), 0x6040 controlword, 0x1001 error register, 0x2006,
-  // 0x2F00, 0x2F10/1, 0x2F11/1 and /4.
+  // 0x2F00, 0x2F10/1, 0x2F11/1 and /4; and, all 0, the homing, set value, actual value and profile
+  // objects of the motion commands.
   Lirak3Controller();
 
   void Set(std::uint16_t index, std::uint8_t subIndex, Bytes value);
+  // The controller lacks the object from now on: accesses answer 0x06020000.
+  void Remove(std::uint16_t index, std::uint8_t subIndex);
+  // Every expedited read and write since construction or the last ClearAccesses, in order.
+  std::vector<Access> Accesses() const;
+  void ClearAccesses();
   std::optional<Bytes> Get(std::uint16_t index, std::uint8_t subIndex) const;
   void SetScript(const Script& script);
   // The state machine follows controlword writes; a stuck one keeps its statusword.
@@ -54,6 +72,7 @@ class Lirak3Controller {
   std::size_t silenceAfterReset_ = 0;
   std::size_t silent_ = 0;
   std::vector<std::uint16_t> writes2006_;
+  std::vector<Access> accesses_;
   Key transfer_{};
   Bytes pending_;
   std::size_t position_ = 0;

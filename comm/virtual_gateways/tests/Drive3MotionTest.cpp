@@ -1,0 +1,321 @@
+// Homing, set values, actual values and profile position moves of the DRIVE 3 gateway, on the serial V2
+// road to a Lirak3 controller that records every object access. Each command is checked as a whole
+// sequence of accesses with its returns, and then refused at each of its steps in turn.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/drivers/ZubRs232Hndl.h"
+#include "comm/framework/ParameterInfo.h"
+#include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "testing/lirak3_controller/Lirak3Controller.h"
+#include "testing/lirak3_controller/Lirak3Esc.h"
+#include "testing/support/PtyPair.h"
+#include "testing/support/WideText.h"
+
+using namespace korvel::comm;
+using korvel::testing::Bytes;
+using korvel::testing::Lirak3Controller;
+using korvel::testing::V2Message;
+using Access = Lirak3Controller::Access;
+
+namespace {
+
+constexpr std::uint32_t kNoObject = 0x06020000;
+
+struct Param {
+  const char16_t* name;
+  std::uint32_t type;
+  std::uint32_t width;
+  std::uint32_t value = 0;
+};
+
+std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, const std::vector<Param>& parameters,
+                                          const std::vector<Param>& returns) {
+  auto command = std::make_unique<CCommand_VCS>();
+  command->SetCommand(u"Command", 4, id);
+  for (std::uint32_t i = 0; i < parameters.size(); ++i) {
+    command->AddParameter(i, parameters[i].name, parameters[i].type);
+    command->SetParameterData(i, &parameters[i].value, parameters[i].width);
+  }
+  for (std::uint32_t i = 0; i < returns.size(); ++i) command->AddReturnParameter(i, returns[i].name, returns[i].type);
+  return command;
+}
+
+std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
+  Bytes bytes(command.GetReturnParameterLength(index));
+  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
+  return value;
+}
+
+Access R(std::uint16_t index, std::uint8_t sub, std::size_t width, std::uint32_t value) {
+  return {false, index, sub, width, value};
+}
+Access W(std::uint16_t index, std::uint8_t sub, std::size_t width, std::uint32_t value) {
+  return {true, index, sub, width, value};
+}
+
+std::ostream& operator<<(std::ostream& out, const Access& a) {
+  return out << (a.write ? "W" : "R") << std::hex << " 0x" << a.index << "/" << int{a.subIndex} << " w" << a.width
+             << " 0x" << a.value << std::dec;
+}
+
+// Read values, distinct per object and with the sign bit set where the return is signed.
+const struct {
+  std::uint16_t index;
+  std::uint8_t sub;
+  Bytes value;
+} kPreset[] = {
+    {0x2030, 0, {0xFE, 0xFF}},
+    {0x609A, 0, {0xE8, 0x03, 0, 0}},
+    {0x6099, 1, {0xC8, 0, 0, 0}},
+    {0x6099, 2, {0x14, 0, 0, 0}},
+    {0x607C, 0, {0x9C, 0xFF, 0xFF, 0xFF}},
+    {0x2080, 0, {0xF4, 0x01}},
+    {0x2081, 0, {0x07, 0, 0, 0}},
+    {0x6078, 0, {0x23, 0x81}},
+    {0x6064, 0, {0x44, 0x33, 0x22, 0x11}},
+    {0x606C, 0, {0xF6, 0xFF, 0xFF, 0xFF}},
+    {0x2062, 0, {0x4D, 0, 0, 0}},
+    {0x6081, 0, {0xE8, 0x03, 0, 0}},
+    {0x6083, 0, {0x10, 0x27, 0, 0}},
+    {0x6084, 0, {0x28, 0x23, 0, 0}},
+    {0x607A, 0, {0x92, 0x10, 0, 0}},
+    {0x6098, 0, {0}},
+    {0x6067, 0, {0, 0, 0, 0}},
+    {0x6068, 0, {0, 0}},
+    {0x6040, 0, {0, 0}},
+};
+
+struct Case {
+  const char* what;
+  std::uint32_t id;
+  std::vector<Param> parameters;
+  std::vector<Param> returns;
+  std::vector<Access> accesses;
+  std::vector<std::uint64_t> returned;
+};
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"GetCurrentMust", 0x200050, {}, {{u"currentMust", kTypeInt16, 2}}, {R(0x2030, 0, 2, 0xFFFE)}, {0xFFFE}},
+      {"SetCurrentMust", 0x200051, {{u"currentMust", kTypeInt16, 2, 0xFFFD}}, {}, {W(0x2030, 0, 2, 0xFFFD)}, {}},
+      {"FindHome with method -1 as one byte",
+       0x200060,
+       {{u"homingMethod", kTypeInt8, 1, 0xFF}},
+       {},
+       {W(0x6098, 0, 1, 0xFF), W(0x6040, 0, 2, 0x000F), W(0x6040, 0, 2, 0x001F)},
+       {}},
+      {"GetHomingParameter",
+       0x200061,
+       {},
+       {{u"homingAcceleration", kTypeUInt32, 4},
+        {u"speedSwitch", kTypeUInt32, 4},
+        {u"speedIndex", kTypeUInt32, 4},
+        {u"homeOffset", kTypeInt32, 4},
+        {u"currentThreshold", kTypeUInt16, 2},
+        {u"homePosition", kTypeInt32, 4}},
+       {R(0x609A, 0, 4, 1000), R(0x6099, 1, 4, 200), R(0x6099, 2, 4, 20), R(0x607C, 0, 4, 0xFFFFFF9C),
+        R(0x2080, 0, 2, 500), R(0x2081, 0, 4, 7)},
+       {1000, 200, 20, 0xFFFFFF9C, 500, 7}},
+      {"SetHomingParameter",
+       0x200062,
+       {{u"homingAcceleration", kTypeUInt32, 4, 1500},
+        {u"speedSwitch", kTypeUInt32, 4, 300},
+        {u"speedIndex", kTypeUInt32, 4, 30},
+        {u"homeOffset", kTypeInt32, 4, 0xFFFFFFFE},
+        {u"currentThreshold", kTypeUInt16, 2, 0x8001},
+        {u"homePosition", kTypeInt32, 4, 0x80000000}},
+       {},
+       {W(0x609A, 0, 4, 1500), W(0x6099, 1, 4, 300), W(0x6099, 2, 4, 30), W(0x607C, 0, 4, 0xFFFFFFFE),
+        W(0x2080, 0, 2, 0x8001), W(0x2081, 0, 4, 0x80000000)},
+       {}},
+      {"StopHoming", 0x200063, {}, {}, {W(0x6040, 0, 2, 0x001F), W(0x6040, 0, 2, 0x000F)}, {}},
+      {"DefinePosition only stores the home position",
+       0x200064,
+       {{u"homePosition", kTypeInt32, 4, 0xFFFFFFFB}},
+       {},
+       {W(0x2081, 0, 4, 0xFFFFFFFB)},
+       {}},
+      {"GetCurrentIs", 0x200100, {}, {{u"currentIs", kTypeInt16, 2}}, {R(0x6078, 0, 2, 0x8123)}, {0x8123}},
+      {"GetPositionIs", 0x200102, {}, {{u"positionIs", kTypeInt32, 4}}, {R(0x6064, 0, 4, 0x11223344)}, {0x11223344}},
+      {"GetVelocityIs", 0x200103, {}, {{u"velocityIs", kTypeInt32, 4}}, {R(0x606C, 0, 4, 0xFFFFFFF6)}, {0xFFFFFFF6}},
+      {"GetPositionMust", 0x200110, {}, {{u"positionMust", kTypeInt32, 4}}, {R(0x2062, 0, 4, 77)}, {77}},
+      {"SetPositionMust",
+       0x200111,
+       {{u"positionMust", kTypeInt32, 4, 0xFFFFFF00}},
+       {},
+       {W(0x2062, 0, 4, 0xFFFFFF00)},
+       {}},
+      {"GetPositionProfile",
+       0x200120,
+       {},
+       {{u"profileVelocity", kTypeUInt32, 4},
+        {u"profileAcceleration", kTypeUInt32, 4},
+        {u"profileDeceleration", kTypeUInt32, 4}},
+       {R(0x6081, 0, 4, 1000), R(0x6083, 0, 4, 10000), R(0x6084, 0, 4, 9000)},
+       {1000, 10000, 9000}},
+      {"GetTargetPosition", 0x200121, {}, {{u"targetPosition", kTypeInt32, 4}}, {R(0x607A, 0, 4, 4242)}, {4242}},
+      {"SetPositionProfile",
+       0x200124,
+       {{u"profileVelocity", kTypeUInt32, 4, 1},
+        {u"profileAcceleration", kTypeUInt32, 4, 2},
+        {u"profileDeceleration", kTypeUInt32, 4, 3}},
+       {},
+       {W(0x6081, 0, 4, 1), W(0x6083, 0, 4, 2), W(0x6084, 0, 4, 3)},
+       {}},
+      {"EnablePositionWindow",
+       0x200125,
+       {{u"positionWindow", kTypeUInt32, 4, 500}, {u"positionWindowTime", kTypeUInt16, 2, 20}},
+       {},
+       {W(0x6067, 0, 4, 500), W(0x6068, 0, 2, 20)},
+       {}},
+      {"DisablePositionWindow", 0x200126, {}, {}, {W(0x6067, 0, 4, 0xFFFFFFFF), W(0x6068, 0, 2, 0)}, {}},
+      // The three halts write the same and read no parameter, not even a node id that is given.
+      {"HaltPositionMovement", 0x200122, {{u"nodeID", kTypeUInt16, 2, 5}}, {}, {W(0x6040, 0, 2, 0x010F)}, {}},
+      {"HaltVelocityMovement", 0x200132, {}, {}, {W(0x6040, 0, 2, 0x010F)}, {}},
+      {"StopIpmTrajectory", 0x200146, {}, {}, {W(0x6040, 0, 2, 0x010F)}, {}},
+      {"MoveToPosition absolute, immediately",
+       0x200123,
+       {{u"targetPosition", kTypeInt32, 4, 0xFFFFFC18},
+        {u"absolute", kTypeBool, 4, 1},
+        {u"immediately", kTypeBool, 4, 1}},
+       {},
+       {W(0x607A, 0, 4, 0xFFFFFC18), W(0x6040, 0, 2, 0x000F), W(0x6040, 0, 2, 0x003F)},
+       {}},
+      {"MoveToPosition absolute, not immediately",
+       0x200123,
+       {{u"targetPosition", kTypeInt32, 4, 10}, {u"absolute", kTypeBool, 4, 1}, {u"immediately", kTypeBool, 4, 0}},
+       {},
+       {W(0x607A, 0, 4, 10), W(0x6040, 0, 2, 0x000F), W(0x6040, 0, 2, 0x001F)},
+       {}},
+      {"MoveToPosition relative, immediately",
+       0x200123,
+       {{u"targetPosition", kTypeInt32, 4, 10}, {u"absolute", kTypeBool, 4, 0}, {u"immediately", kTypeBool, 4, 1}},
+       {},
+       {W(0x607A, 0, 4, 10), W(0x6040, 0, 2, 0x000F), W(0x6040, 0, 2, 0x007F)},
+       {}},
+      {"MoveToPosition relative, not immediately",
+       0x200123,
+       {{u"targetPosition", kTypeInt32, 4, 10}, {u"absolute", kTypeBool, 4, 0}, {u"immediately", kTypeBool, 4, 0}},
+       {},
+       {W(0x607A, 0, 4, 10), W(0x6040, 0, 2, 0x000F), W(0x6040, 0, 2, 0x005F)},
+       {}},
+  };
+  return cases;
+}
+
+class Drive3Motion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    esc_.Install();
+    ASSERT_TRUE(pty_.Ok());
+    path_ = korvel::testing::Wide(pty_.TerminalPath());
+    CZubRs232Hndl::AddPortName(path_);
+    peer_.SetResponder([this](const V2Message& request) { return controller_.Answer(request); });
+    peer_.Start(pty_.Master());
+    ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK3", u"KORVEL SERIAL V2", u"RS232", nullptr));
+    CErrorInfo error;
+    handle_ = manager_.DCS_OpenDevice(u"LIRAK3", u"KORVEL SERIAL V2", u"RS232", path_, &error);
+    ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
+  }
+  void TearDown() override {
+    manager_.DCS_CloseAllDevices(nullptr);
+    peer_.Stop();
+    CZubRs232Hndl::RemovePortName(path_);
+  }
+  void Preset() {
+    for (const auto& object : kPreset) controller_.Set(object.index, object.sub, object.value);
+    controller_.ClearAccesses();
+  }
+  bool Run(CCommandRoot& command) {
+    return gateway_.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
+  }
+  std::vector<std::uint64_t> Returns(const CCommandRoot& command, std::size_t count) {
+    std::vector<std::uint64_t> values;
+    for (std::uint32_t i = 0; i < count; ++i) values.push_back(ReturnNumber(command, i));
+    return values;
+  }
+
+  korvel::testing::PtyPair pty_{true};
+  korvel::testing::Lirak3Esc esc_;
+  Lirak3Controller controller_;
+  korvel::testing::V2StreamPeer peer_;
+  CStdStr<WCHAR> path_;
+  CDeviceCommandSetManager manager_;
+  DWORD handle_ = 0;
+  CGatewayDrive3ToLirak3 gateway_;
+};
+
+TEST_F(Drive3Motion, EachCommandIsItsSequenceOfAccesses) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    Preset();
+    auto command = MakeCommand(c.id, c.parameters, c.returns);
+    EXPECT_TRUE(Run(*command));
+    EXPECT_EQ(command->GetStatus(), 1);
+    EXPECT_EQ(controller_.Accesses(), c.accesses);
+    EXPECT_EQ(Returns(*command, c.returns.size()), c.returned);
+  }
+}
+
+TEST_F(Drive3Motion, EachStepRefusedEndsTheCommandThere) {
+  // The object of step k is missing: the accesses stop with it, the status carries the device's error,
+  // the values read before it are returned and the rest are 0. A step on an object already touched
+  // earlier cannot be refused alone and is left out (the first access covers it).
+  for (const Case& c : Cases()) {
+    std::set<std::pair<std::uint16_t, std::uint8_t>> seen;
+    for (std::size_t k = 0; k < c.accesses.size(); ++k) {
+      const Access& refused = c.accesses[k];
+      if (!seen.insert({refused.index, refused.subIndex}).second) continue;
+      SCOPED_TRACE(::testing::Message() << c.what << ", refused at step " << k);
+      Preset();
+      controller_.Remove(refused.index, refused.subIndex);
+      auto command = MakeCommand(c.id, c.parameters, c.returns);
+      EXPECT_FALSE(Run(*command));
+      EXPECT_EQ(command->GetStatus(), 2);
+      CErrorInfo error;
+      command->GetErrorInfo(&error);
+      EXPECT_EQ(error.GetErrorCode(), kNoObject);
+
+      std::vector<Access> expected(c.accesses.begin(), c.accesses.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+      expected.back().width = 0;
+      if (!expected.back().write) expected.back().value = 0;
+      EXPECT_EQ(controller_.Accesses(), expected);
+      // Reads come in the order of the returns.
+      std::vector<std::uint64_t> returned(c.returned.size(), 0);
+      for (std::size_t i = 0; i < k && i < returned.size(); ++i) returned[i] = c.returned[i];
+      EXPECT_EQ(Returns(*command, c.returns.size()), returned);
+      controller_.Set(refused.index, refused.subIndex, Bytes(refused.width, 0));
+    }
+  }
+}
+
+TEST_F(Drive3Motion, MovementStateIsTheTargetReachedBit) {
+  const struct {
+    Bytes statusword;
+    std::uint64_t reached;
+  } rows[] = {{{0x37, 0x04}, 1}, {{0x37, 0x00}, 0}, {{0x00, 0x04}, 1}, {{0xFF, 0xFB}, 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.statusword[0] | (row.statusword[1] << 8));
+    controller_.Set(0x6041, 0, row.statusword);
+    controller_.ClearAccesses();
+    auto command = MakeCommand(0x200101, {}, {{u"targetReached", kTypeBool, 4}});
+    EXPECT_TRUE(Run(*command));
+    EXPECT_EQ(ReturnNumber(*command, 0), row.reached);
+    EXPECT_EQ(controller_.Accesses(),
+              (std::vector<Access>{R(0x6041, 0, 2, row.statusword[0] | (row.statusword[1] << 8))}));
+  }
+  controller_.Remove(0x6041, 0);
+  auto command = MakeCommand(0x200101, {}, {{u"targetReached", kTypeBool, 4}});
+  EXPECT_FALSE(Run(*command));
+  EXPECT_EQ(command->GetStatus(), 2);
+  EXPECT_EQ(ReturnNumber(*command, 0), 0u);
+}
+
+}  // namespace
