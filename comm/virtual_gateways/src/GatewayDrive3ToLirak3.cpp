@@ -131,16 +131,16 @@ std::span<const CGatewayDrive3ToLirak3::Dispatch> CGatewayDrive3ToLirak3::Dispat
       {0x40022, &Self::ReadHardwareVersion},
       {0x40023, &Self::ReadApplicationNumber},
       {0x40024, &Self::ReadApplicationVersion},
-      {0x200001, nullptr},  // SetPositionRegulatorGain
-      {0x200002, nullptr},  // GetPositionRegulatorGain
-      {0x200003, nullptr},  // SetPositionRegulatorFeedForward
-      {0x200004, nullptr},  // GetPositionRegulatorFeedForward
-      {0x200010, nullptr},  // SetVelocityRegulatorGain
-      {0x200011, nullptr},  // GetVelocityRegulatorGain
-      {0x200012, nullptr},  // SetVelocityRegulatorFeedForward
-      {0x200013, nullptr},  // GetVelocityRegulatorFeedForward
-      {0x200015, nullptr},  // SetCurrentRegulatorGain
-      {0x200016, nullptr},  // GetCurrentRegulatorGain
+      {0x200001, &Self::SetPositionRegulatorGain},
+      {0x200002, &Self::GetPositionRegulatorGain},
+      {0x200003, &Self::SetPositionRegulatorFeedForward},
+      {0x200004, &Self::GetPositionRegulatorFeedForward},
+      {0x200010, &Self::SetVelocityRegulatorGain},
+      {0x200011, &Self::GetVelocityRegulatorGain},
+      {0x200012, &Self::SetVelocityRegulatorFeedForward},
+      {0x200013, &Self::GetVelocityRegulatorFeedForward},
+      {0x200015, &Self::SetCurrentRegulatorGain},
+      {0x200016, &Self::GetCurrentRegulatorGain},
       {0x200020, &Self::SetMaxFollowingError},
       {0x200021, &Self::GetMaxFollowingError},
       {0x200022, &Self::SetMaxProfileVelocity},
@@ -149,24 +149,24 @@ std::span<const CGatewayDrive3ToLirak3::Dispatch> CGatewayDrive3ToLirak3::Dispat
       {0x200025, &Self::GetMaxAcceleration},
       {0x200028, &Self::SetVelocityUnits},
       {0x200029, &Self::GetVelocityUnits},
-      {0x200030, nullptr},  // GetMotorParameter
-      {0x200031, nullptr},  // SetMotorParameter
-      {0x200032, nullptr},  // SetMotorType
-      {0x200033, nullptr},  // GetMotorType
-      {0x200034, nullptr},  // SetDcMotorParameter
-      {0x200035, nullptr},  // GetDcMotorParameter
-      {0x200036, nullptr},  // SetEcMotorParameter
-      {0x200037, nullptr},  // GetEcMotorParameter
-      {0x200040, nullptr},  // SetEncoderParameter
-      {0x200041, nullptr},  // GetEncoderParameter
-      {0x200042, nullptr},  // SetSensorType
-      {0x200043, nullptr},  // GetSensorType
-      {0x200044, nullptr},  // SetIncEncoderParameter
-      {0x200045, nullptr},  // GetIncEncoderParameter
-      {0x200046, nullptr},  // SetEncoderParameter
-      {0x200047, nullptr},  // GetEncoderParameter
-      {0x200048, nullptr},  // SetSsiAbsEncoderParameter
-      {0x200049, nullptr},  // GetSsiAbsEncoderParameter
+      {0x200030, &Self::GetMotorParameter},
+      {0x200031, &Self::SetMotorParameter},
+      {0x200032, &Self::SetMotorType},
+      {0x200033, &Self::GetMotorType},
+      {0x200034, &Self::SetDcMotorParameter},
+      {0x200035, &Self::GetDcMotorParameter},
+      {0x200036, &Self::SetEcMotorParameter},
+      {0x200037, &Self::GetEcMotorParameter},
+      {0x200040, &Self::SetEncoderParameter},
+      {0x200041, &Self::GetEncoderParameter},
+      {0x200042, &Self::SetSensorType},
+      {0x200043, &Self::GetSensorType},
+      {0x200044, &Self::SetIncEncoderParameter},
+      {0x200045, &Self::GetIncEncoderParameter},
+      {0x200046, &Self::SetEncoderPolarity},  // SetEncoderParameter
+      {0x200047, &Self::GetEncoderPolarity},  // GetEncoderParameter
+      {0x200048, &Self::SetSsiAbsEncoderParameter},
+      {0x200049, &Self::GetSsiAbsEncoderParameter},
       {0x200050, &Self::GetCurrentMust},
       {0x200051, &Self::SetCurrentMust},
       {0x200052, nullptr},  // ActivateAnalogCurrentSetpoint

@@ -1,6 +1,7 @@
-// Homing, set values, actual values and profile position moves of the DRIVE 3 gateway, on the serial V2
-// road to a Lirak3 controller that records every object access. Each command is checked as a whole
-// sequence of accesses with its returns, and then refused at each of its steps in turn.
+// The DRIVE 3 commands that are chains of object accesses (regulators, motor, sensors, homing, set and
+// actual values, profile position), on the serial V2 road to a Lirak3 controller that records every
+// object access. Each command is checked as a whole sequence of accesses with its returns, and then
+// refused at each of its steps in turn.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -90,6 +91,27 @@ const struct {
     {0x6067, 0, {0, 0, 0, 0}},
     {0x6068, 0, {0, 0}},
     {0x6040, 0, {0, 0}},
+    {0x60FB, 1, {11, 0}},
+    {0x60FB, 2, {12, 0}},
+    {0x60FB, 3, {13, 0}},
+    {0x60FB, 4, {14, 0}},
+    {0x60FB, 5, {15, 0}},
+    {0x60F9, 1, {21, 0}},
+    {0x60F9, 2, {22, 0}},
+    {0x60F9, 4, {24, 0}},
+    {0x60F9, 5, {25, 0}},
+    {0x60F6, 1, {31, 0}},
+    {0x60F6, 2, {32, 0}},
+    {0x6402, 0, {10, 0}},
+    {0x6410, 1, {0x88, 0x13}},
+    {0x6410, 2, {0x10, 0x27}},
+    {0x6410, 3, {7}},
+    {0x6410, 5, {0x90, 0x01}},
+    {0x2210, 1, {0x00, 0x10, 0x01, 0}},
+    {0x2210, 2, {3, 0}},
+    {0x2210, 4, {0x07, 0x00}},
+    {0x2211, 1, {0xE8, 0x03}},
+    {0x2211, 2, {0x0D, 0x0C}},
 };
 
 struct Case {
@@ -99,10 +121,176 @@ struct Case {
   std::vector<Param> returns;
   std::vector<Access> accesses;
   std::vector<std::uint64_t> returned;
+  // The access each return comes from; empty: return i from access i.
+  std::vector<std::size_t> from = {};
 };
+
+Param U16(const char16_t* name, std::uint32_t value = 0) { return {name, kTypeUInt16, 2, value}; }
+Param Flag(const char16_t* name, std::uint32_t value = 0) { return {name, kTypeBool, 4, value}; }
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
+      // Regulators, motor data and sensors. Sub-index 1 of 0x2210 is 32 bits wide in the controller, so
+      // its accesses show that width whatever the command sends; the value shows what was sent.
+      {"SetPositionRegulatorGain",
+       0x200001,
+       {U16(u"P", 1), U16(u"I", 2), U16(u"D", 0xFFFF)},
+       {},
+       {W(0x60FB, 1, 2, 1), W(0x60FB, 2, 2, 2), W(0x60FB, 3, 2, 0xFFFF)},
+       {}},
+      {"GetPositionRegulatorGain",
+       0x200002,
+       {},
+       {U16(u"P"), U16(u"I"), U16(u"D")},
+       {R(0x60FB, 1, 2, 11), R(0x60FB, 2, 2, 12), R(0x60FB, 3, 2, 13)},
+       {11, 12, 13}},
+      {"SetPositionRegulatorFeedForward",
+       0x200003,
+       {U16(u"velocityFeedForward", 4), U16(u"accelerationFeedForward", 5)},
+       {},
+       {W(0x60FB, 4, 2, 4), W(0x60FB, 5, 2, 5)},
+       {}},
+      {"GetPositionRegulatorFeedForward",
+       0x200004,
+       {},
+       {U16(u"velocityFeedForward"), U16(u"accelerationFeedForward")},
+       {R(0x60FB, 4, 2, 14), R(0x60FB, 5, 2, 15)},
+       {14, 15}},
+      {"SetVelocityRegulatorGain",
+       0x200010,
+       {U16(u"P", 6), U16(u"I", 7)},
+       {},
+       {W(0x60F9, 1, 2, 6), W(0x60F9, 2, 2, 7)},
+       {}},
+      {"GetVelocityRegulatorGain",
+       0x200011,
+       {},
+       {U16(u"P"), U16(u"I")},
+       {R(0x60F9, 1, 2, 21), R(0x60F9, 2, 2, 22)},
+       {21, 22}},
+      {"SetVelocityRegulatorFeedForward",
+       0x200012,
+       {U16(u"velocityFeedForward", 8), U16(u"accelerationFeedForward", 9)},
+       {},
+       {W(0x60F9, 4, 2, 8), W(0x60F9, 5, 2, 9)},
+       {}},
+      {"GetVelocityRegulatorFeedForward",
+       0x200013,
+       {},
+       {U16(u"velocityFeedForward"), U16(u"accelerationFeedForward")},
+       {R(0x60F9, 4, 2, 24), R(0x60F9, 5, 2, 25)},
+       {24, 25}},
+      {"SetCurrentRegulatorGain",
+       0x200015,
+       {U16(u"P", 3), U16(u"I", 4)},
+       {},
+       {W(0x60F6, 1, 2, 3), W(0x60F6, 2, 2, 4)},
+       {}},
+      {"GetCurrentRegulatorGain",
+       0x200016,
+       {},
+       {U16(u"P"), U16(u"I")},
+       {R(0x60F6, 1, 2, 31), R(0x60F6, 2, 2, 32)},
+       {31, 32}},
+      {"GetMotorParameter: pole pairs before the thermal time constant",
+       0x200030,
+       {},
+       {U16(u"motorType"),
+        U16(u"continuousCurrent"),
+        U16(u"peakCurrent"),
+        {u"polePair", kTypeUInt8, 1},
+        U16(u"thermalTimeConstant")},
+       {R(0x6402, 0, 2, 10), R(0x6410, 1, 2, 5000), R(0x6410, 2, 2, 10000), R(0x6410, 3, 1, 7), R(0x6410, 5, 2, 400)},
+       {10, 5000, 10000, 7, 400}},
+      {"SetMotorParameter",
+       0x200031,
+       {U16(u"motorType", 11),
+        U16(u"continuousCurrent", 1200),
+        U16(u"peakCurrent", 2400),
+        {u"polePair", kTypeUInt8, 1, 4},
+        U16(u"thermalTimeConstant", 300)},
+       {},
+       {W(0x6402, 0, 2, 11), W(0x6410, 1, 2, 1200), W(0x6410, 2, 2, 2400), W(0x6410, 3, 1, 4), W(0x6410, 5, 2, 300)},
+       {}},
+      {"SetMotorType", 0x200032, {U16(u"motorType", 1)}, {}, {W(0x6402, 0, 2, 1)}, {}},
+      {"GetMotorType", 0x200033, {}, {U16(u"motorType")}, {R(0x6402, 0, 2, 10)}, {10}},
+      {"SetDcMotorParameter",
+       0x200034,
+       {U16(u"nominalCurrent", 100), U16(u"maxOutputCurrent", 200), U16(u"thermalTimeConstant", 30)},
+       {},
+       {W(0x6410, 1, 2, 100), W(0x6410, 2, 2, 200), W(0x6410, 5, 2, 30)},
+       {}},
+      {"GetDcMotorParameter",
+       0x200035,
+       {},
+       {U16(u"nominalCurrent"), U16(u"maxOutputCurrent"), U16(u"thermalTimeConstant")},
+       {R(0x6410, 1, 2, 5000), R(0x6410, 2, 2, 10000), R(0x6410, 5, 2, 400)},
+       {5000, 10000, 400}},
+      {"SetEcMotorParameter: pole pairs last, one byte",
+       0x200036,
+       {U16(u"nominalCurrent", 100),
+        U16(u"maxOutputCurrent", 200),
+        U16(u"thermalTimeConstant", 30),
+        {u"nbOfPolePairs", kTypeUInt8, 1, 8}},
+       {},
+       {W(0x6410, 1, 2, 100), W(0x6410, 2, 2, 200), W(0x6410, 5, 2, 30), W(0x6410, 3, 1, 8)},
+       {}},
+      {"GetEcMotorParameter",
+       0x200037,
+       {},
+       {U16(u"nominalCurrent"),
+        U16(u"maxOutputCurrent"),
+        U16(u"thermalTimeConstant"),
+        {u"nbOfPolePairs", kTypeUInt8, 1}},
+       {R(0x6410, 1, 2, 5000), R(0x6410, 2, 2, 10000), R(0x6410, 5, 2, 400), R(0x6410, 3, 1, 7)},
+       {5000, 10000, 400, 7}},
+      {"SetEncoderParameter: counts in 16 bits",
+       0x200040,
+       {U16(u"counts", 0xFFFF), U16(u"positionSensorType", 2)},
+       {},
+       {W(0x2210, 1, 4, 0xFFFF), W(0x2210, 2, 2, 2)},
+       {}},
+      {"GetEncoderParameter: counts in 16 bits",
+       0x200041,
+       {},
+       {U16(u"counts"), U16(u"positionSensorType")},
+       {R(0x2210, 1, 4, 0x011000), R(0x2210, 2, 2, 3)},
+       {0x1000, 3}},
+      {"SetSensorType", 0x200042, {U16(u"sensorType", 4)}, {}, {W(0x2210, 2, 2, 4)}, {}},
+      {"GetSensorType", 0x200043, {}, {U16(u"sensorType")}, {R(0x2210, 2, 2, 3)}, {3}},
+      {"SetIncEncoderParameter clears bit 0 of 0x0007",
+       0x200044,
+       {{u"encoderResolution", kTypeUInt32, 4, 0x00012345}, Flag(u"invertedPolarity", 0)},
+       {},
+       {W(0x2210, 1, 4, 0x00012345), R(0x2210, 4, 2, 7), W(0x2210, 4, 2, 6)},
+       {}},
+      {"GetIncEncoderParameter",
+       0x200045,
+       {},
+       {{u"encoderResolution", kTypeUInt32, 4}, Flag(u"invertedPolarity")},
+       {R(0x2210, 1, 4, 0x011000), R(0x2210, 4, 2, 7)},
+       {0x011000, 1}},
+      {"SetEncoderParameter (polarity) clears bit 1 only",
+       0x200046,
+       {Flag(u"invertedPolarity", 0)},
+       {},
+       {R(0x2210, 4, 2, 7), W(0x2210, 4, 2, 5)},
+       {}},
+      {"GetEncoderParameter (polarity)", 0x200047, {}, {Flag(u"invertedPolarity")}, {R(0x2210, 4, 2, 7)}, {1}},
+      {"SetSsiAbsEncoderParameter: 12 and 13 bits as 0x0C0D, high bytes dropped",
+       0x200048,
+       {U16(u"dataRate", 1500), U16(u"nbOfMultiTurnDataBits", 0x010C), U16(u"nbOfSingleTurnDataBits", 13),
+        Flag(u"invertedPolarity", 0)},
+       {},
+       {W(0x2211, 1, 2, 1500), W(0x2211, 2, 2, 0x0C0D), R(0x2210, 4, 2, 7), W(0x2210, 4, 2, 3)},
+       {}},
+      {"GetSsiAbsEncoderParameter splits 0x0C0D into 12 and 13",
+       0x200049,
+       {},
+       {U16(u"dataRate"), U16(u"nbOfMultiTurnDataBits"), U16(u"nbOfSingleTurnDataBits"), Flag(u"invertedPolarity")},
+       {R(0x2211, 1, 2, 1000), R(0x2211, 2, 2, 0x0C0D), R(0x2210, 4, 2, 7)},
+       {1000, 12, 13, 1},
+       {0, 1, 1, 2}},
       {"GetCurrentMust", 0x200050, {}, {{u"currentMust", kTypeInt16, 2}}, {R(0x2030, 0, 2, 0xFFFE)}, {0xFFFE}},
       {"SetCurrentMust", 0x200051, {{u"currentMust", kTypeInt16, 2, 0xFFFD}}, {}, {W(0x2030, 0, 2, 0xFFFD)}, {}},
       {"FindHome with method -1 as one byte",
@@ -210,7 +398,7 @@ const std::vector<Case>& Cases() {
   return cases;
 }
 
-class Drive3Motion : public ::testing::Test {
+class Drive3AccessChains : public ::testing::Test {
  protected:
   void SetUp() override {
     esc_.Install();
@@ -252,7 +440,7 @@ class Drive3Motion : public ::testing::Test {
   CGatewayDrive3ToLirak3 gateway_;
 };
 
-TEST_F(Drive3Motion, EachCommandIsItsSequenceOfAccesses) {
+TEST_F(Drive3AccessChains, EachCommandIsItsSequenceOfAccesses) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.what);
     Preset();
@@ -264,7 +452,7 @@ TEST_F(Drive3Motion, EachCommandIsItsSequenceOfAccesses) {
   }
 }
 
-TEST_F(Drive3Motion, EachStepRefusedEndsTheCommandThere) {
+TEST_F(Drive3AccessChains, EachStepRefusedEndsTheCommandThere) {
   // The object of step k is missing: the accesses stop with it, the status carries the device's error,
   // the values read before it are returned and the rest are 0. A step on an object already touched
   // earlier cannot be refused alone and is left out (the first access covers it).
@@ -287,16 +475,42 @@ TEST_F(Drive3Motion, EachStepRefusedEndsTheCommandThere) {
       expected.back().width = 0;
       if (!expected.back().write) expected.back().value = 0;
       EXPECT_EQ(controller_.Accesses(), expected);
-      // Reads come in the order of the returns.
       std::vector<std::uint64_t> returned(c.returned.size(), 0);
-      for (std::size_t i = 0; i < k && i < returned.size(); ++i) returned[i] = c.returned[i];
+      for (std::size_t i = 0; i < returned.size(); ++i)
+        if ((c.from.empty() ? i : c.from[i]) < k) returned[i] = c.returned[i];
       EXPECT_EQ(Returns(*command, c.returns.size()), returned);
       controller_.Set(refused.index, refused.subIndex, Bytes(refused.width, 0));
     }
   }
 }
 
-TEST_F(Drive3Motion, MovementStateIsTheTargetReachedBit) {
+TEST_F(Drive3AccessChains, EachPolarityCommandOwnsOneBit) {
+  // From a clear word, the plain encoder's bit is set alone and read back only by its own command.
+  Preset();
+  controller_.Set(0x2210, 4, {0, 0});
+  auto set = MakeCommand(0x200046, {Flag(u"invertedPolarity", 1)}, {});
+  ASSERT_TRUE(Run(*set));
+  EXPECT_EQ(*controller_.Get(0x2210, 4), (Bytes{0x02, 0x00}));
+  const struct {
+    std::uint32_t id;
+    std::uint32_t position;
+    std::uint64_t inverted;
+  } reads[] = {{0x200047, 0, 1}, {0x200045, 1, 0}, {0x200049, 3, 0}};
+  for (const auto& read : reads) {
+    SCOPED_TRACE(read.id);
+    auto get = MakeCommand(
+        read.id, {}, {{u"a", kTypeUInt32, 4}, {u"b", kTypeUInt32, 4}, {u"c", kTypeUInt32, 4}, {u"d", kTypeUInt32, 4}});
+    ASSERT_TRUE(Run(*get));
+    EXPECT_EQ(ReturnNumber(*get, read.position), read.inverted);
+  }
+  // Setting a bit keeps the bits of the word nobody here knows.
+  controller_.Set(0x2210, 4, {0xF0, 0x80});
+  auto ssi = MakeCommand(0x200048, {U16(u"dataRate"), U16(u"m"), U16(u"s"), Flag(u"invertedPolarity", 1)}, {});
+  ASSERT_TRUE(Run(*ssi));
+  EXPECT_EQ(*controller_.Get(0x2210, 4), (Bytes{0xF4, 0x80}));
+}
+
+TEST_F(Drive3AccessChains, MovementStateIsTheTargetReachedBit) {
   const struct {
     Bytes statusword;
     std::uint64_t reached;

@@ -1,0 +1,124 @@
+#include "Drive3Steps.h"
+
+#include <algorithm>
+#include <array>
+
+#include "comm/framework/ParameterInfo.h"
+
+namespace korvel::comm::drive3 {
+
+namespace {
+
+using Address = CGatewayVCStoLirak3::Address;
+
+// Returns fed by one command: the most any command has.
+constexpr std::size_t kMaxReturns = 8;
+
+void Return(CCommandRoot& command, std::uint32_t index, DWORD value, std::uint32_t width) {
+  const std::array<BYTE, 4> bytes{static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
+                                  static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
+  command.SetReturnParameterData(index, bytes.data(), width);
+}
+
+bool ReadValue(CGatewayVCStoLirak3& gateway, const Address& address, WORD index, BYTE subIndex, BYTE width,
+               DWORD* value, CErrorInfo* error) {
+  switch (width) {
+    case 1: {
+      BYTE byte = 0;
+      const bool ok = gateway.ReadObject8(address, index, subIndex, &byte, error);
+      *value = byte;
+      return ok;
+    }
+    case 2: {
+      WORD word = 0;
+      const bool ok = gateway.ReadObject16(address, index, subIndex, &word, error);
+      *value = word;
+      return ok;
+    }
+    default: return gateway.ReadObject32(address, index, subIndex, value, error);
+  }
+}
+
+bool WriteValue(CGatewayVCStoLirak3& gateway, const Address& address, WORD index, BYTE subIndex, BYTE width,
+                DWORD value, CErrorInfo* error) {
+  switch (width) {
+    case 1: return gateway.WriteObject8(address, index, subIndex, static_cast<BYTE>(value), error);
+    case 2: return gateway.WriteObject16(address, index, subIndex, static_cast<WORD>(value), error);
+    default: return gateway.WriteObject32(address, index, subIndex, value, error);
+  }
+}
+
+}  // namespace
+
+DWORD Parameter(const CCommandRoot& command, std::uint32_t index, std::uint32_t width) {
+  std::array<BYTE, 4> bytes{};
+  const CParameterInfo* info = command.GetParameterInfo();
+  const std::uint32_t length = std::min({command.GetParameterLength(index), width, std::uint32_t{4}});
+  if (info != nullptr && length > 0) info->GetParameterData(index, bytes.data(), length);
+  return static_cast<DWORD>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<DWORD>(bytes[3]) << 24));
+}
+
+bool RunSteps(CGatewayVCStoLirak3& gateway, CCommandRoot* command, const Address& address,
+              std::span<const Step> steps) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  std::array<DWORD, kMaxReturns> values{};
+  bool result = true;
+  for (const Step& step : steps) {
+    DWORD read = 0;
+    switch (step.op) {
+      case Op::Read:
+        result = ReadValue(gateway, address, step.index, step.subIndex, step.width, &read, &error);
+        if (result) values[step.slot] = read;
+        break;
+      case Op::Write:
+        result = WriteValue(gateway, address, step.index, step.subIndex, step.width,
+                            Parameter(*command, step.slot, step.width), &error);
+        break;
+      case Op::WriteFixed:
+        result = WriteValue(gateway, address, step.index, step.subIndex, step.width, step.value, &error);
+        break;
+      case Op::SetBit:
+        result = ReadValue(gateway, address, step.index, step.subIndex, 2, &read, &error);
+        if (result) {
+          const DWORD word = Parameter(*command, step.slot, 4) != 0 ? (read | step.value) : (read & ~step.value);
+          result = WriteValue(gateway, address, step.index, step.subIndex, 2, word & 0xFFFF, &error);
+        }
+        break;
+      case Op::GetBit:
+        result = ReadValue(gateway, address, step.index, step.subIndex, 2, &read, &error);
+        if (result) values[step.slot] = (read & step.value) != 0 ? 1 : 0;
+        break;
+      case Op::WritePair:
+        // Each count travels in one byte; a higher byte has no place in the word.
+        result = WriteValue(
+            gateway, address, step.index, step.subIndex, 2,
+            ((Parameter(*command, step.slot, 2) & 0xFF) << 8) | (Parameter(*command, step.slot + 1U, 2) & 0xFF),
+            &error);
+        break;
+      case Op::ReadPair:
+        result = ReadValue(gateway, address, step.index, step.subIndex, 2, &read, &error);
+        if (result) {
+          values[step.slot] = (read >> 8) & 0xFF;
+          values[step.slot + 1U] = read & 0xFF;
+        }
+        break;
+    }
+    if (!result) break;
+  }
+  command->SetStatus(result, &error);
+  for (const Step& step : steps) {
+    switch (step.op) {
+      case Op::Read: Return(*command, step.slot, values[step.slot], step.width); break;
+      case Op::GetBit: Return(*command, step.slot, values[step.slot], 4); break;
+      case Op::ReadPair:
+        Return(*command, step.slot, values[step.slot], 2);
+        Return(*command, step.slot + 1U, values[step.slot + 1U], 2);
+        break;
+      default: break;
+    }
+  }
+  return result;
+}
+
+}  // namespace korvel::comm::drive3

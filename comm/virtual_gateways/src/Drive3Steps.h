@@ -1,0 +1,59 @@
+#pragma once
+// The object access chains of the DRIVE 3 gateway's table-driven commands. A command is a list of steps
+// run in order until the first refused access; the status is then set with that access's error, and every
+// return a read step feeds is stored: what was read, 0 for the reads not reached.
+#include <cstdint>
+#include <span>
+
+#include "comm/family_gateways/GatewayVCStoLirak3.h"
+#include "comm/framework/CommandRoot.h"
+
+namespace korvel::comm::drive3 {
+
+enum class Op : std::uint8_t {
+  Read,        // return `slot` <- the object
+  Write,       // parameter `slot` -> the object
+  WriteFixed,  // `value` -> the object
+  SetBit,      // the 16-bit word read, bit(s) `value` set when Bool parameter `slot` is true, else cleared,
+               // written back whole
+  GetBit,      // Bool return `slot` <- (16-bit word AND `value`) != 0
+  WritePair,   // low bytes of parameters `slot` (high byte) and `slot` + 1 (low byte) -> one 16-bit word
+  ReadPair,    // returns `slot` <- high byte, `slot` + 1 <- low byte of one 16-bit word
+};
+
+struct Step {
+  Op op;
+  WORD index;
+  BYTE subIndex;
+  BYTE width;  // bytes of the access: 1, 2 or 4
+  std::uint8_t slot;
+  DWORD value;
+};
+
+constexpr Step Read(WORD index, BYTE subIndex, BYTE width, std::uint8_t slot) {
+  return {Op::Read, index, subIndex, width, slot, 0};
+}
+constexpr Step Write(WORD index, BYTE subIndex, BYTE width, std::uint8_t slot) {
+  return {Op::Write, index, subIndex, width, slot, 0};
+}
+constexpr Step WriteFixed(WORD index, BYTE width, DWORD value) { return {Op::WriteFixed, index, 0, width, 0, value}; }
+constexpr Step SetBit(WORD index, BYTE subIndex, WORD mask, std::uint8_t slot) {
+  return {Op::SetBit, index, subIndex, 2, slot, mask};
+}
+constexpr Step GetBit(WORD index, BYTE subIndex, WORD mask, std::uint8_t slot) {
+  return {Op::GetBit, index, subIndex, 2, slot, mask};
+}
+constexpr Step WritePair(WORD index, BYTE subIndex, std::uint8_t slot) {
+  return {Op::WritePair, index, subIndex, 2, slot, 0};
+}
+constexpr Step ReadPair(WORD index, BYTE subIndex, std::uint8_t slot) {
+  return {Op::ReadPair, index, subIndex, 2, slot, 0};
+}
+
+// At most `width` bytes of parameter `index`, little-endian; missing bytes are 0.
+DWORD Parameter(const CCommandRoot& command, std::uint32_t index, std::uint32_t width);
+
+bool RunSteps(CGatewayVCStoLirak3& gateway, CCommandRoot* command, const CGatewayVCStoLirak3::Address& address,
+              std::span<const Step> steps);
+
+}  // namespace korvel::comm::drive3
