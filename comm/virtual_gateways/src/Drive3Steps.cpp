@@ -79,9 +79,11 @@ bool RunSteps(CGatewayVCStoLirak3& gateway, CCommandRoot* command, const Address
         result = WriteValue(gateway, address, step.index, step.subIndex, step.width, step.value, &error);
         break;
       case Op::SetBit:
+      case Op::ForceBit:
         result = ReadValue(gateway, address, step.index, step.subIndex, 2, &read, &error);
         if (result) {
-          const DWORD word = Parameter(*command, step.slot, 4) != 0 ? (read | step.value) : (read & ~step.value);
+          const bool on = step.op == Op::ForceBit ? step.slot != 0 : Parameter(*command, step.slot, 4) != 0;
+          const DWORD word = on ? (read | step.value) : (read & ~step.value);
           result = WriteValue(gateway, address, step.index, step.subIndex, 2, word & 0xFFFF, &error);
         }
         break;

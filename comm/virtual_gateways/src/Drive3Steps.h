@@ -16,6 +16,7 @@ enum class Op : std::uint8_t {
   WriteFixed,  // `value` -> the object
   SetBit,      // the 16-bit word read, bit(s) `value` set when Bool parameter `slot` is true, else cleared,
                // written back whole
+  ForceBit,    // the 16-bit word read, bit(s) `value` set when `slot` is 1, else cleared, written back whole
   GetBit,      // Bool return `slot` <- (16-bit word AND `value`) != 0
   WritePair,   // low bytes of parameters `slot` (high byte) and `slot` + 1 (low byte) -> one 16-bit word
   ReadPair,    // returns `slot` <- high byte, `slot` + 1 <- low byte of one 16-bit word
@@ -39,6 +40,9 @@ constexpr Step Write(WORD index, BYTE subIndex, BYTE width, std::uint8_t slot) {
 constexpr Step WriteFixed(WORD index, BYTE width, DWORD value) { return {Op::WriteFixed, index, 0, width, 0, value}; }
 constexpr Step SetBit(WORD index, BYTE subIndex, WORD mask, std::uint8_t slot) {
   return {Op::SetBit, index, subIndex, 2, slot, mask};
+}
+constexpr Step ForceBit(WORD index, BYTE subIndex, WORD mask, bool on) {
+  return {Op::ForceBit, index, subIndex, 2, static_cast<std::uint8_t>(on ? 1 : 0), mask};
 }
 constexpr Step GetBit(WORD index, BYTE subIndex, WORD mask, std::uint8_t slot) {
   return {Op::GetBit, index, subIndex, 2, slot, mask};

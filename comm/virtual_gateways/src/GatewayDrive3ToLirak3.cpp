@@ -169,10 +169,10 @@ std::span<const CGatewayDrive3ToLirak3::Dispatch> CGatewayDrive3ToLirak3::Dispat
       {0x200049, &Self::GetSsiAbsEncoderParameter},
       {0x200050, &Self::GetCurrentMust},
       {0x200051, &Self::SetCurrentMust},
-      {0x200052, nullptr},  // ActivateAnalogCurrentSetpoint
-      {0x200053, nullptr},  // DeactivateAnalogCurrentSetpoint
-      {0x200054, nullptr},  // EnableAnalogCurrentSetpoint
-      {0x200055, nullptr},  // DisableAnalogCurrentSetpoint
+      {0x200052, &Self::ActivateAnalogCurrentSetpoint},
+      {0x200053, &Self::DeactivateAnalogSetpoint},  // DeactivateAnalogCurrentSetpoint
+      {0x200054, &Self::EnableAnalogCurrentSetpoint},
+      {0x200055, &Self::DisableAnalogCurrentSetpoint},
       {0x200060, &Self::FindHome},
       {0x200061, &Self::GetHomingParameter},
       {0x200062, &Self::SetHomingParameter},
@@ -206,10 +206,10 @@ std::span<const CGatewayDrive3ToLirak3::Dispatch> CGatewayDrive3ToLirak3::Dispat
       {0x200103, &Self::GetVelocityIs},
       {0x200110, &Self::GetPositionMust},
       {0x200111, &Self::SetPositionMust},
-      {0x200112, nullptr},  // ActivateAnalogPositionSetpoint
-      {0x200113, nullptr},  // DeactivateAnalogPositionSetpoint
-      {0x200114, nullptr},  // EnableAnalogPositionSetpoint
-      {0x200115, nullptr},  // DisableAnalogPositionSetpoint
+      {0x200112, &Self::ActivateAnalogPositionSetpoint},
+      {0x200113, &Self::DeactivateAnalogSetpoint},  // DeactivateAnalogPositionSetpoint
+      {0x200114, &Self::EnableAnalogPositionSetpoint},
+      {0x200115, &Self::DisableAnalogPositionSetpoint},
       {0x200120, &Self::GetPositionProfile},
       {0x200121, &Self::GetTargetPosition},
       {0x200122, &Self::HaltMovement},
@@ -217,13 +217,13 @@ std::span<const CGatewayDrive3ToLirak3::Dispatch> CGatewayDrive3ToLirak3::Dispat
       {0x200124, &Self::SetPositionProfile},
       {0x200125, &Self::EnablePositionWindow},
       {0x200126, &Self::DisablePositionWindow},
-      {0x200130, nullptr},  // GetTargetVelocity
-      {0x200131, nullptr},  // GetVelocityProfile
+      {0x200130, &Self::GetTargetVelocity},
+      {0x200131, &Self::GetVelocityProfile},
       {0x200132, &Self::HaltMovement},
-      {0x200133, nullptr},  // MoveWithVelocity
-      {0x200134, nullptr},  // SetVelocityProfile
-      {0x200135, nullptr},  // EnableVelocityWindow
-      {0x200136, nullptr},  // DisableVelocityWindow
+      {0x200133, &Self::MoveWithVelocity},
+      {0x200134, &Self::SetVelocityProfile},
+      {0x200135, &Self::EnableVelocityWindow},
+      {0x200136, &Self::DisableVelocityWindow},
       {0x200140, nullptr},  // SetIpmBufferParameter
       {0x200141, nullptr},  // GetIpmBufferParameter
       {0x200142, nullptr},  // ClearIpmBuffer
@@ -231,11 +231,11 @@ std::span<const CGatewayDrive3ToLirak3::Dispatch> CGatewayDrive3ToLirak3::Dispat
       {0x200144, nullptr},  // AddPvtValueToIpmBuffer
       {0x200145, nullptr},  // StartIpmTrajectory
       {0x200146, &Self::HaltMovement},
-      {0x200147, nullptr},  // GetIpmStatus
-      {0x200150, nullptr},  // SetMasterEncoderParameter
-      {0x200151, nullptr},  // GetMasterEncoderParameter
-      {0x200160, nullptr},  // SetStepDirectionParameter
-      {0x200161, nullptr},  // GetStepDirectionParameter
+      {0x200147, nullptr},                             // GetIpmStatus
+      {0x200150, &Self::SetExternalEncoderParameter},  // SetMasterEncoderParameter
+      {0x200151, &Self::GetExternalEncoderParameter},  // GetMasterEncoderParameter
+      {0x200160, &Self::SetExternalEncoderParameter},  // SetStepDirectionParameter
+      {0x200161, &Self::GetExternalEncoderParameter},  // GetStepDirectionParameter
       {0x200170, &Self::ClearFault},
       {0x200171, &Self::GetDisableState},
       {0x200172, &Self::GetEnableState},
@@ -246,12 +246,12 @@ std::span<const CGatewayDrive3ToLirak3::Dispatch> CGatewayDrive3ToLirak3::Dispat
       {0x200177, &Self::SetEnableState},
       {0x200178, &Self::SetOperationMode},
       {0x200179, &Self::SetQuickStopState},
-      {0x200200, nullptr},  // GetVelocityMust
-      {0x200201, nullptr},  // SetVelocityMust
-      {0x200202, nullptr},  // ActivateAnalogVelocitySetpoint
-      {0x200203, nullptr},  // DeactivateAnalogVelocitySetpoint
-      {0x200204, nullptr},  // EnableAnalogVelocitySetpoint
-      {0x200205, nullptr},  // DisableAnalogVelocitySetpoint
+      {0x200200, &Self::GetVelocityMust},
+      {0x200201, &Self::SetVelocityMust},
+      {0x200202, &Self::ActivateAnalogVelocitySetpoint},
+      {0x200203, &Self::DeactivateAnalogSetpoint},  // DeactivateAnalogVelocitySetpoint
+      {0x200204, &Self::EnableAnalogVelocitySetpoint},
+      {0x200205, &Self::DisableAnalogVelocitySetpoint},
       {0x200220, &Self::GetBaseSectorVersion},
       {0x200221, &Self::GetSerialNumber},
   };

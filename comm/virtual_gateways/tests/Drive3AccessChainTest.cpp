@@ -4,14 +4,17 @@
 // refused at each of its steps in turn.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "comm/devices/DeviceCommandSetManager.h"
 #include "comm/drivers/ZubRs232Hndl.h"
+#include "comm/framework/ErrorCodes.h"
 #include "comm/framework/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "common/MessageDialog.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
 #include "testing/support/PtyPair.h"
@@ -112,6 +115,17 @@ const struct {
     {0x2210, 4, {0x07, 0x00}},
     {0x2211, 1, {0xE8, 0x03}},
     {0x2211, 2, {0x0D, 0x0C}},
+    {0x60FF, 0, {0xF0, 0xFF, 0xFF, 0xFF}},
+    {0x206B, 0, {0x2C, 0x01, 0, 0}},
+    {0x207D, 0, {0x03, 0x00}},
+    {0x2300, 2, {3, 0}},
+    {0x2300, 3, {4, 0}},
+    {0x2300, 4, {1}},
+    {0x607F, 0, {0x40, 0x1F, 0, 0}},
+    {0x60C5, 0, {0xA0, 0x86, 0x01, 0}},
+    {0x606D, 0, {0, 0, 0, 0}},
+    {0x606E, 0, {0, 0}},
+    {0x207B, 1, {0, 0}},
 };
 
 struct Case {
@@ -291,6 +305,91 @@ const std::vector<Case>& Cases() {
        {R(0x2211, 1, 2, 1000), R(0x2211, 2, 2, 0x0C0D), R(0x2210, 4, 2, 7)},
        {1000, 12, 13, 1},
        {0, 1, 1, 2}},
+      // Velocity, analog setpoint sources and the external encoder inputs; 0x207D starts as 0x0003.
+      {"GetTargetVelocity",
+       0x200130,
+       {},
+       {{u"targetVelocity", kTypeInt32, 4}},
+       {R(0x60FF, 0, 4, 0xFFFFFFF0)},
+       {0xFFFFFFF0}},
+      {"GetVelocityProfile",
+       0x200131,
+       {},
+       {{u"profileAcceleration", kTypeUInt32, 4}, {u"profileDeceleration", kTypeUInt32, 4}},
+       {R(0x6083, 0, 4, 10000), R(0x6084, 0, 4, 9000)},
+       {10000, 9000}},
+      {"MoveWithVelocity clears the halt bit",
+       0x200133,
+       {{u"targetVelocity", kTypeInt32, 4, 0xFFFFFF85}},
+       {},
+       {W(0x60FF, 0, 4, 0xFFFFFF85), W(0x6040, 0, 2, 0x000F)},
+       {}},
+      {"SetVelocityProfile",
+       0x200134,
+       {{u"profileAcceleration", kTypeUInt32, 4, 5}, {u"profileDeceleration", kTypeUInt32, 4, 6}},
+       {},
+       {W(0x6083, 0, 4, 5), W(0x6084, 0, 4, 6)},
+       {}},
+      {"EnableVelocityWindow",
+       0x200135,
+       {{u"velocityWindow", kTypeUInt32, 4, 50}, U16(u"velocityWindowTime", 10)},
+       {},
+       {W(0x606D, 0, 4, 50), W(0x606E, 0, 2, 10)},
+       {}},
+      {"DisableVelocityWindow", 0x200136, {}, {}, {W(0x606D, 0, 4, 0xFFFFFFFF), W(0x606E, 0, 2, 0)}, {}},
+      {"GetVelocityMust", 0x200200, {}, {{u"velocityMust", kTypeInt32, 4}}, {R(0x206B, 0, 4, 300)}, {300}},
+      {"SetVelocityMust",
+       0x200201,
+       {{u"velocityMust", kTypeInt32, 4, 0xFFFFFFFF}},
+       {},
+       {W(0x206B, 0, 4, 0xFFFFFFFF)},
+       {}},
+      {"EnableAnalogCurrentSetpoint", 0x200054, {}, {}, {R(0x207D, 0, 2, 3), W(0x207D, 0, 2, 3)}, {}},
+      {"DisableAnalogCurrentSetpoint", 0x200055, {}, {}, {R(0x207D, 0, 2, 3), W(0x207D, 0, 2, 2)}, {}},
+      {"EnableAnalogVelocitySetpoint", 0x200204, {}, {}, {R(0x207D, 0, 2, 3), W(0x207D, 0, 2, 3)}, {}},
+      {"DisableAnalogVelocitySetpoint", 0x200205, {}, {}, {R(0x207D, 0, 2, 3), W(0x207D, 0, 2, 1)}, {}},
+      {"EnableAnalogPositionSetpoint", 0x200114, {}, {}, {R(0x207D, 0, 2, 3), W(0x207D, 0, 2, 7)}, {}},
+      {"DisableAnalogPositionSetpoint", 0x200115, {}, {}, {R(0x207D, 0, 2, 3), W(0x207D, 0, 2, 3)}, {}},
+      {"SetMasterEncoderParameter",
+       0x200150,
+       {U16(u"scalingNumerator", 2),
+        U16(u"scalingDenominator", 3),
+        {u"polarity", kTypeUInt8, 1, 1},
+        {u"maxVelocity", kTypeUInt32, 4, 7000},
+        {u"maxAcceleration", kTypeUInt32, 4, 90000}},
+       {},
+       {W(0x2300, 2, 2, 2), W(0x2300, 3, 2, 3), W(0x2300, 4, 1, 1), W(0x607F, 0, 4, 7000), W(0x60C5, 0, 4, 90000)},
+       {}},
+      {"SetStepDirectionParameter writes what the master encoder writes",
+       0x200160,
+       {U16(u"scalingNumerator", 2),
+        U16(u"scalingDenominator", 3),
+        {u"polarity", kTypeUInt8, 1, 1},
+        {u"maxVelocity", kTypeUInt32, 4, 7000},
+        {u"maxAcceleration", kTypeUInt32, 4, 90000}},
+       {},
+       {W(0x2300, 2, 2, 2), W(0x2300, 3, 2, 3), W(0x2300, 4, 1, 1), W(0x607F, 0, 4, 7000), W(0x60C5, 0, 4, 90000)},
+       {}},
+      {"GetMasterEncoderParameter",
+       0x200151,
+       {},
+       {U16(u"scalingNumerator"),
+        U16(u"scalingDenominator"),
+        {u"polarity", kTypeUInt8, 1},
+        {u"maxVelocity", kTypeUInt32, 4},
+        {u"maxAcceleration", kTypeUInt32, 4}},
+       {R(0x2300, 2, 2, 3), R(0x2300, 3, 2, 4), R(0x2300, 4, 1, 1), R(0x607F, 0, 4, 8000), R(0x60C5, 0, 4, 100000)},
+       {3, 4, 1, 8000, 100000}},
+      {"GetStepDirectionParameter",
+       0x200161,
+       {},
+       {U16(u"scalingNumerator"),
+        U16(u"scalingDenominator"),
+        {u"polarity", kTypeUInt8, 1},
+        {u"maxVelocity", kTypeUInt32, 4},
+        {u"maxAcceleration", kTypeUInt32, 4}},
+       {R(0x2300, 2, 2, 3), R(0x2300, 3, 2, 4), R(0x2300, 4, 1, 1), R(0x607F, 0, 4, 8000), R(0x60C5, 0, 4, 100000)},
+       {3, 4, 1, 8000, 100000}},
       {"GetCurrentMust", 0x200050, {}, {{u"currentMust", kTypeInt16, 2}}, {R(0x2030, 0, 2, 0xFFFE)}, {0xFFFE}},
       {"SetCurrentMust", 0x200051, {{u"currentMust", kTypeInt16, 2, 0xFFFD}}, {}, {W(0x2030, 0, 2, 0xFFFD)}, {}},
       {"FindHome with method -1 as one byte",
@@ -508,6 +607,107 @@ TEST_F(Drive3AccessChains, EachPolarityCommandOwnsOneBit) {
   auto ssi = MakeCommand(0x200048, {U16(u"dataRate"), U16(u"m"), U16(u"s"), Flag(u"invertedPolarity", 1)}, {});
   ASSERT_TRUE(Run(*ssi));
   EXPECT_EQ(*controller_.Get(0x2210, 4), (Bytes{0xF4, 0x80}));
+}
+
+std::uint32_t FloatBits(float value) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+TEST_F(Drive3AccessChains, AnalogSetpointScaling) {
+  // The factor is stored as mantissa * 10^exponent. A factor the parser refuses fails the command with
+  // no error code after the input's function was written, and its message reaches the presenter.
+  korvel::common::ScriptedMessagePresenter presenter;
+  const struct {
+    std::uint32_t id;
+    std::uint16_t object;
+    std::uint32_t function;
+    std::size_t offsetWidth;
+    float scaling;
+    std::vector<Access> tail;  // after the write of the function
+    const char16_t* message;   // null: accepted
+  } rows[] = {
+      {0x200052, 0x2301, 0, 2, 1.5F, {W(0x2301, 3, 1, 0xFF), W(0x2301, 1, 2, 15), W(0x2301, 2, 2, 0xFFFE)}, nullptr},
+      {0x200052, 0x2301, 0, 2, 0.125F, {W(0x2301, 3, 1, 0xFD), W(0x2301, 1, 2, 125), W(0x2301, 2, 2, 0xFFFE)}, nullptr},
+      {0x200202, 0x2302, 1, 4, 2.0F, {W(0x2302, 3, 1, 0), W(0x2302, 1, 2, 2), W(0x2302, 2, 4, 0xFFFFFFFE)}, nullptr},
+      {0x200112,
+       0x2303,
+       2,
+       4,
+       65.535F,
+       {W(0x2303, 3, 1, 0xFD), W(0x2303, 1, 2, 65535), W(0x2303, 2, 4, 0xFFFFFFFE)},
+       nullptr},
+      {0x200052, 0x2301, 0, 2, 70000.0F, {}, u"Value is too large or has too many decimal places."},
+      {0x200202, 0x2302, 1, 4, -1.0F, {}, u"Negative value is not allowed."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.scaling);
+    Preset();
+    const std::size_t messages = presenter.Requests().size();
+    auto command = MakeCommand(row.id,
+                               {U16(u"analogInputNumber", 1),
+                                {u"scaling", kTypeFloat, 4, FloatBits(row.scaling)},
+                                {u"offset", kTypeInt32, static_cast<std::uint32_t>(row.offsetWidth), 0xFFFFFFFE}},
+                               {});
+    EXPECT_EQ(Run(*command), row.message == nullptr);
+    std::vector<Access> expected{W(0x207B, 1, 2, row.function)};
+    expected.insert(expected.end(), row.tail.begin(), row.tail.end());
+    EXPECT_EQ(controller_.Accesses(), expected);
+    CErrorInfo error;
+    command->GetErrorInfo(&error);
+    EXPECT_EQ(error.GetErrorCode(), 0u);
+    const auto requests = presenter.Requests();
+    if (row.message == nullptr) {
+      EXPECT_EQ(command->GetStatus(), 1);
+      EXPECT_EQ(requests.size(), messages);
+    } else {
+      EXPECT_EQ(command->GetStatus(), 2);
+      ASSERT_EQ(requests.size(), messages + 1);
+      EXPECT_NE(requests.back().text.find(row.message), CStdStr<WCHAR>::npos);
+    }
+  }
+}
+
+TEST_F(Drive3AccessChains, AnalogInputNumberMustBeASubIndex) {
+  // 256 would reach sub-index 0 of the function object; it is refused before any access.
+  for (const std::uint32_t id : {0x200052u, 0x200202u, 0x200112u, 0x200053u, 0x200203u, 0x200113u}) {
+    SCOPED_TRACE(id);
+    Preset();
+    auto command = MakeCommand(
+        id, {U16(u"analogInputNumber", 256), {u"scaling", kTypeFloat, 4, FloatBits(1.0F)}, {u"offset", kTypeInt32, 4}},
+        {});
+    EXPECT_FALSE(Run(*command));
+    EXPECT_EQ(command->GetStatus(), 2);
+    CErrorInfo error;
+    command->GetErrorInfo(&error);
+    EXPECT_EQ(error.GetErrorCode(), kErrorBadParameter);
+    EXPECT_TRUE(controller_.Accesses().empty());
+  }
+}
+
+TEST_F(Drive3AccessChains, DeactivationGivesBackTheHighestAcceptedFunction) {
+  for (const std::uint32_t id : {0x200053u, 0x200203u, 0x200113u}) {
+    SCOPED_TRACE(id);
+    Preset();
+    controller_.LimitWrites(0x207B, 1, 14);
+    auto command = MakeCommand(id, {U16(u"analogInputNumber", 1)}, {});
+    EXPECT_TRUE(Run(*command));
+    EXPECT_EQ(controller_.Accesses(), (std::vector<Access>{W(0x207B, 1, 2, 15), W(0x207B, 1, 2, 14)}));
+    EXPECT_EQ(*controller_.Get(0x207B, 1), (Bytes{14, 0}));
+    controller_.LimitWrites(0x207B, 1, 0xFFFF);
+  }
+  // Refused down to 0: sixteen attempts, and the error of the last.
+  Preset();
+  controller_.Remove(0x207B, 1);
+  auto command = MakeCommand(0x200203, {U16(u"analogInputNumber", 1)}, {});
+  EXPECT_FALSE(Run(*command));
+  std::vector<Access> expected;
+  for (std::uint32_t value = 16; value-- > 0;) expected.push_back(W(0x207B, 1, 0, value));
+  EXPECT_EQ(controller_.Accesses(), expected);
+  CErrorInfo error;
+  command->GetErrorInfo(&error);
+  EXPECT_EQ(error.GetErrorCode(), kNoObject);
 }
 
 TEST_F(Drive3AccessChains, MovementStateIsTheTargetReachedBit) {

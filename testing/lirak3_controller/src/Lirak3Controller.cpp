@@ -9,6 +9,7 @@ namespace {
 constexpr std::uint32_t kNoObject = 0x06020000;
 constexpr std::uint32_t kUnknown = 0x05040001;
 constexpr std::uint32_t kNoTransfer = 0x08000022;
+constexpr std::uint32_t kValueTooHigh = 0x06090031;
 
 void Put(Bytes& out, std::uint32_t value, std::size_t width) {
   for (std::size_t i = 0; i < width; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -84,6 +85,28 @@ Lirak3Controller::Lirak3Controller() {
       {0x2210, 4, 2},
       {0x2211, 1, 2},
       {0x2211, 2, 2},
+      // velocity, analog setpoints (inputs 1 and 2) and the external encoder inputs
+      {0x60FF, 0, 4},
+      {0x606D, 0, 4},
+      {0x606E, 0, 2},
+      {0x206B, 0, 4},
+      {0x207B, 1, 2},
+      {0x207B, 2, 2},
+      {0x207D, 0, 2},
+      {0x2301, 1, 2},
+      {0x2301, 2, 2},
+      {0x2301, 3, 1},
+      {0x2302, 1, 2},
+      {0x2302, 2, 4},
+      {0x2302, 3, 1},
+      {0x2303, 1, 2},
+      {0x2303, 2, 4},
+      {0x2303, 3, 1},
+      {0x2300, 2, 2},
+      {0x2300, 3, 2},
+      {0x2300, 4, 1},
+      {0x607F, 0, 4},
+      {0x60C5, 0, 4},
   };
   for (const auto& object : motion) objects_[{object.index, object.subIndex}] = Bytes(object.width, 0);
 }
@@ -113,6 +136,11 @@ std::vector<Lirak3Controller::Access> Lirak3Controller::Accesses() const {
 void Lirak3Controller::ClearAccesses() {
   std::lock_guard<std::mutex> guard(lock_);
   accesses_.clear();
+}
+
+void Lirak3Controller::LimitWrites(std::uint16_t index, std::uint8_t subIndex, std::uint32_t highest) {
+  std::lock_guard<std::mutex> guard(lock_);
+  writeLimits_[{index, subIndex}] = highest;
 }
 
 void Lirak3Controller::SetScript(const Script& script) {
@@ -189,6 +217,8 @@ Bytes Lirak3Controller::Serve(const V2Message& request) {
           {true, key.first, key.second, found == objects_.end() ? 0 : found->second.size(), Take(data, 4, 4)});
       if (found == objects_.end()) return Error(kNoObject, 4);
       const std::size_t width = std::clamp<std::size_t>(found->second.size(), 1, 4);
+      const auto limit = writeLimits_.find(key);
+      if (limit != writeLimits_.end() && Take(data, 4, width) > limit->second) return Error(kValueTooHigh, 4);
       found->second.assign(data.begin() + 4, data.begin() + 4 + static_cast<std::ptrdiff_t>(width));
       if (key.first == 0x6040) FollowControlword(static_cast<std::uint16_t>(Take(data, 4, 2)));
       if (key.first == 0x2006) writes2006_.push_back(static_cast<std::uint16_t>(Take(data, 4, 2)));

@@ -103,6 +103,31 @@ class CGatewayDrive3ToLirak3 : public CGatewayVCStoLirak3 {
   bool SetSsiAbsEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetSsiAbsEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
+  // Velocity moves, analog setpoint sources and the external encoder inputs.
+  bool GetTargetVelocity(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetVelocityProfile(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool MoveWithVelocity(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetVelocityProfile(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool EnableVelocityWindow(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool DisableVelocityWindow(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetVelocityMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetVelocityMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ActivateAnalogCurrentSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ActivateAnalogVelocitySetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ActivateAnalogPositionSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool EnableAnalogCurrentSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool DisableAnalogCurrentSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool EnableAnalogVelocitySetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool DisableAnalogVelocitySetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool EnableAnalogPositionSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool DisableAnalogPositionSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  // One give-back for the three kinds: the input gets "no function" or the highest value below it the
+  // device accepts.
+  bool DeactivateAnalogSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  // The master encoder and the step/direction input: one scaling object, one implementation each way.
+  bool SetExternalEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetExternalEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
   // Homing, set values, actual values and profile position.
   bool GetCurrentMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetCurrentMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -138,6 +163,10 @@ class CGatewayDrive3ToLirak3 : public CGatewayVCStoLirak3 {
   bool ReadApplicationVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
  private:
+  // The analog input number of parameter 0; one that is no sub-index fails the command with 0x1000000C.
+  bool AnalogInputNumber(CCommandRoot& command, WORD* input, CErrorInfo* error);
+  bool ActivateAnalogSetpoint(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                              std::int32_t transactionHandle, WORD function, WORD object, BYTE offsetWidth);
   // True when the device under the handle is reached over "EtherCAT-CoE" (the whole name, case as it is).
   static bool OverEtherCatCoe(CDeviceCommandSetManager* manager, DWORD deviceHandle);
   bool ReadIdentity(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,

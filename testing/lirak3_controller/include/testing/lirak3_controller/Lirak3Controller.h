@@ -39,12 +39,15 @@ class Lirak3Controller {
 
   // 0x6041 statusword 0x0040 (switch on disabled), 0x6040 controlword, 0x1001 error register, 0x2006,
   // 0x2F00, 0x2F10/1, 0x2F11/1 and /4; and, all 0, the homing, set value, actual value and profile
-  // objects, the regulator, motor data and sensor objects (0x2210/1 is 32 bits wide).
+  // objects, the regulator, motor data and sensor objects (0x2210/1 is 32 bits wide), the velocity,
+  // analog setpoint (inputs 1 and 2) and external encoder objects.
   Lirak3Controller();
 
   void Set(std::uint16_t index, std::uint8_t subIndex, Bytes value);
   // The controller lacks the object from now on: accesses answer 0x06020000.
   void Remove(std::uint16_t index, std::uint8_t subIndex);
+  // Writes of a value above `highest` are refused with 0x06090031 (value too high).
+  void LimitWrites(std::uint16_t index, std::uint8_t subIndex, std::uint32_t highest);
   // Every expedited read and write since construction or the last ClearAccesses, in order.
   std::vector<Access> Accesses() const;
   void ClearAccesses();
@@ -73,6 +76,7 @@ class Lirak3Controller {
   std::size_t silent_ = 0;
   std::vector<std::uint16_t> writes2006_;
   std::vector<Access> accesses_;
+  std::map<Key, std::uint32_t> writeLimits_;
   Key transfer_{};
   Bytes pending_;
   std::size_t position_ = 0;
