@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "comm/framework/ErrorCodes.h"
 #include "comm/framework/ParameterInfo.h"
 
 namespace korvel::comm::drive3 {
@@ -62,9 +63,20 @@ bool RunSteps(CGatewayVCStoLirak3& gateway, CCommandRoot* command, const Address
               std::span<const Step> steps) {
   if (command == nullptr) return false;
   CErrorInfo error;
+  // Numbers used as sub-indices arrive as 16-bit parameters; cut to 8 bits they would address another entry.
+  for (const Step& step : steps) {
+    if (step.subFrom != kFixedSub && Parameter(*command, step.subFrom, 2) > 0xFF) {
+      const CErrorHandling* handling = gateway.GetErrorHandling();
+      error.SetError(kErrorBadParameter, handling != nullptr ? handling->GetProducer() : nullptr);
+      command->SetStatus(false, &error);
+      return false;
+    }
+  }
   std::array<DWORD, kMaxReturns> values{};
   bool result = true;
-  for (const Step& step : steps) {
+  for (const Step& fixed : steps) {
+    Step step = fixed;
+    if (step.subFrom != kFixedSub) step.subIndex = static_cast<BYTE>(Parameter(*command, step.subFrom, 2));
     DWORD read = 0;
     switch (step.op) {
       case Op::Read:
@@ -105,6 +117,33 @@ bool RunSteps(CGatewayVCStoLirak3& gateway, CCommandRoot* command, const Address
           values[step.slot + 1U] = read & 0xFF;
         }
         break;
+      case Op::NumberedBit:
+        result = ReadValue(gateway, address, step.index, step.subIndex, 2, &read, &error);
+        if (result) {
+          const WORD word = SetBitInWord(Parameter(*command, step.value, 2), static_cast<WORD>(read),
+                                         Parameter(*command, step.slot, 4) != 0);
+          result = WriteValue(gateway, address, step.index, step.subIndex, 2, word, &error);
+        }
+        break;
+      case Op::GiveBack:
+        // The first accepted value ends the attempts; when none is, the error is that of the last.
+        result = false;
+        for (int value = 15; value >= 0 && !result; --value) {
+          error.Reset();
+          result = WriteValue(gateway, address, step.index, step.subIndex, 2, static_cast<DWORD>(value), &error);
+        }
+        break;
+      case Op::PackModes: {
+        DWORD word = 0;
+        for (DWORD i = 0; i < step.value; ++i) word |= (Parameter(*command, step.slot + i, 1) & 3U) << (1 + 2 * i);
+        result = WriteValue(gateway, address, step.index, step.subIndex, 2, word, &error);
+        break;
+      }
+      case Op::UnpackModes:
+        result = ReadValue(gateway, address, step.index, step.subIndex, 2, &read, &error);
+        if (result)
+          for (DWORD i = 0; i < step.value; ++i) values[step.slot + i] = (read >> (1 + 2 * i)) & 3U;
+        break;
     }
     if (!result) break;
   }
@@ -116,6 +155,9 @@ bool RunSteps(CGatewayVCStoLirak3& gateway, CCommandRoot* command, const Address
       case Op::ReadPair:
         Return(*command, step.slot, values[step.slot], 2);
         Return(*command, step.slot + 1U, values[step.slot + 1U], 2);
+        break;
+      case Op::UnpackModes:
+        for (DWORD i = 0; i < step.value; ++i) Return(*command, step.slot + i, values[step.slot + i], 1);
         break;
       default: break;
     }

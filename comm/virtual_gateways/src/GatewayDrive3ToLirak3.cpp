@@ -178,28 +178,28 @@ std::span<const CGatewayDrive3ToLirak3::Dispatch> CGatewayDrive3ToLirak3::Dispat
       {0x200062, &Self::SetHomingParameter},
       {0x200063, &Self::StopHoming},
       {0x200064, &Self::DefinePosition},
-      {0x200070, nullptr},  // DigitalInputConfiguration
-      {0x200071, nullptr},  // DigitalOutputConfiguration
-      {0x200072, nullptr},  // AnalogInputConfiguration
-      {0x200073, nullptr},  // GetAllDigitalInputs
-      {0x200074, nullptr},  // GetAllDigitalOutputs
-      {0x200075, nullptr},  // GetAnalogInput
-      {0x200076, nullptr},  // SetAllDigitalOutputs
-      {0x200077, nullptr},  // SetAnalogOutput
-      {0x200080, nullptr},  // SetPositionCompareParameter
-      {0x200081, nullptr},  // GetPositionCompareParameter
-      {0x200082, nullptr},  // ActivatePositionCompare
-      {0x200083, nullptr},  // DeactivatePositionCompare
-      {0x200084, nullptr},  // EnablePositionCompare
-      {0x200085, nullptr},  // DisablePositionCompare
-      {0x200086, nullptr},  // SetPositionCompareReferencePosition
-      {0x200090, nullptr},  // SetPositionMarkerParameter
-      {0x200091, nullptr},  // GetPositionMarkerParameter
-      {0x200092, nullptr},  // ActivatePositionMarker
-      {0x200093, nullptr},  // DeactivatePositionMarker
-      {0x200094, nullptr},  // ReadPositionMarkerCounter
-      {0x200095, nullptr},  // ReadPositionMarkerCapturedPosition
-      {0x200096, nullptr},  // ResetPositionMarkerCounter
+      {0x200070, &Self::DigitalInputConfiguration},
+      {0x200071, &Self::DigitalOutputConfiguration},
+      {0x200072, &Self::AnalogInputConfiguration},
+      {0x200073, &Self::GetAllDigitalInputs},
+      {0x200074, &Self::GetAllDigitalOutputs},
+      {0x200075, &Self::GetAnalogInput},
+      {0x200076, &Self::SetAllDigitalOutputs},
+      {0x200077, &Self::SetAnalogOutput},
+      {0x200080, &Self::SetPositionCompareParameter},
+      {0x200081, &Self::GetPositionCompareParameter},
+      {0x200082, &Self::ActivatePositionCompare},
+      {0x200083, &Self::DeactivatePositionCompare},
+      {0x200084, &Self::EnablePositionCompare},
+      {0x200085, &Self::DisablePositionCompare},
+      {0x200086, &Self::SetPositionCompareReferencePosition},
+      {0x200090, &Self::SetPositionMarkerParameter},
+      {0x200091, &Self::GetPositionMarkerParameter},
+      {0x200092, &Self::ActivatePositionMarker},
+      {0x200093, &Self::DeactivatePositionMarker},
+      {0x200094, &Self::ReadPositionMarkerCounter},
+      {0x200095, &Self::ReadPositionMarkerCapturedPosition},
+      {0x200096, &Self::ResetPositionMarkerCounter},
       {0x200100, &Self::GetCurrentIs},
       {0x200101, &Self::GetMovementState},
       {0x200102, &Self::GetPositionIs},

@@ -1,6 +1,5 @@
 // Velocity moves, the analog inputs as setpoint sources and the scaling of the external encoder inputs
-// of the DRIVE 3 gateway. The plain chains are tables (Drive3Steps.h); the analog scaling and the
-// give-back of an analog input are written out.
+// of the DRIVE 3 gateway. The chains are tables (Drive3Steps.h); the analog scaling is written out.
 #include <charconv>
 #include <cstring>
 
@@ -20,7 +19,6 @@ constexpr WORD kTargetVelocity = 0x60FF;
 constexpr WORD kAnalogFunction = 0x207B;
 constexpr WORD kAnalogEnable = 0x207D;
 constexpr WORD kExternalEncoder = 0x2300;
-constexpr WORD kNoFunction = 15;
 
 constexpr Step kGetTargetVelocity[] = {Read(kTargetVelocity, 0, 4, 0)};
 constexpr Step kGetVelocityProfile[] = {Read(0x6083, 0, 4, 0), Read(0x6084, 0, 4, 1)};
@@ -37,6 +35,8 @@ constexpr Step kEnableAnalogVelocity[] = {ForceBit(kAnalogEnable, 0, 0x0002, tru
 constexpr Step kDisableAnalogVelocity[] = {ForceBit(kAnalogEnable, 0, 0x0002, false)};
 constexpr Step kEnableAnalogPosition[] = {ForceBit(kAnalogEnable, 0, 0x0004, true)};
 constexpr Step kDisableAnalogPosition[] = {ForceBit(kAnalogEnable, 0, 0x0004, false)};
+// "No function" is 15 where the device knows it; older devices take the highest value they accept.
+constexpr Step kDeactivateAnalog[] = {GiveBack(kAnalogFunction, 0)};
 // The master encoder and the step/direction input share one scaling object.
 constexpr Step kSetExternalEncoder[] = {Write(kExternalEncoder, 2, 2, 0), Write(kExternalEncoder, 3, 2, 1),
                                         Write(kExternalEncoder, 4, 1, 2), Write(0x607F, 0, 4, 3),
@@ -90,6 +90,7 @@ KORVEL_DRIVE3_STEPS(EnableAnalogVelocitySetpoint, kEnableAnalogVelocity)
 KORVEL_DRIVE3_STEPS(DisableAnalogVelocitySetpoint, kDisableAnalogVelocity)
 KORVEL_DRIVE3_STEPS(EnableAnalogPositionSetpoint, kEnableAnalogPosition)
 KORVEL_DRIVE3_STEPS(DisableAnalogPositionSetpoint, kDisableAnalogPosition)
+KORVEL_DRIVE3_STEPS(DeactivateAnalogSetpoint, kDeactivateAnalog)
 KORVEL_DRIVE3_STEPS(SetExternalEncoderParameter, kSetExternalEncoder)
 KORVEL_DRIVE3_STEPS(GetExternalEncoderParameter, kGetExternalEncoder)
 #undef KORVEL_DRIVE3_STEPS
@@ -142,21 +143,4 @@ bool CGatewayDrive3ToLirak3::ActivateAnalogVelocitySetpoint(CCommandRoot* c, CDe
 bool CGatewayDrive3ToLirak3::ActivateAnalogPositionSetpoint(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
                                                             std::int32_t t) {
   return ActivateAnalogSetpoint(c, m, h, t, 2, 0x2303, 4);
-}
-
-bool CGatewayDrive3ToLirak3::DeactivateAnalogSetpoint(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                      DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  WORD input = 0;
-  if (!AnalogInputNumber(*command, &input, &error)) return false;
-  const Address address{manager, deviceHandle, transactionHandle, 0};
-  // "No function" is 15 where the device knows it; older devices take the highest value they accept.
-  bool result = false;
-  for (int value = kNoFunction; value >= 0 && !result; --value) {
-    error.Reset();
-    result = WriteObject16(address, kAnalogFunction, static_cast<BYTE>(input), static_cast<WORD>(value), &error);
-  }
-  command->SetStatus(result, &error);
-  return result;
 }

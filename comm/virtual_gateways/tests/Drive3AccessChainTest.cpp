@@ -126,6 +126,29 @@ const struct {
     {0x606D, 0, {0, 0, 0, 0}},
     {0x606E, 0, {0, 0}},
     {0x207B, 1, {0, 0}},
+    {0x2070, 2, {0, 0}},
+    {0x2071, 1, {0x21, 0}},
+    {0x2071, 2, {0x01, 0}},
+    {0x2071, 3, {0x08, 0}},
+    {0x2071, 4, {0x00, 0}},
+    {0x2078, 1, {0x05, 0}},
+    {0x2078, 2, {0x03, 0}},
+    {0x2078, 3, {0x00, 0}},
+    {0x2079, 1, {0, 0}},
+    {0x207A, 1, {0x73, 0}},
+    {0x207A, 2, {0, 0, 0, 0}},
+    {0x207A, 3, {100, 0}},
+    {0x207A, 4, {5, 0}},
+    {0x207A, 5, {10, 0}},
+    {0x207B, 2, {0, 0}},
+    {0x207C, 2, {0x00, 0x04}},
+    {0x207E, 0, {0, 0}},
+    {0x2074, 1, {0x11, 0x11, 0x11, 0x11}},
+    {0x2074, 2, {2}},
+    {0x2074, 3, {1}},
+    {0x2074, 4, {7, 0}},
+    {0x2074, 5, {0x55, 0x55, 0x55, 0x55}},
+    {0x2074, 6, {0x66, 0x66, 0x66, 0x66}},
 };
 
 struct Case {
@@ -390,6 +413,135 @@ const std::vector<Case>& Cases() {
         {u"maxAcceleration", kTypeUInt32, 4}},
        {R(0x2300, 2, 2, 3), R(0x2300, 3, 2, 4), R(0x2300, 4, 1, 1), R(0x607F, 0, 4, 8000), R(0x60C5, 0, 4, 100000)},
        {3, 4, 1, 8000, 100000}},
+      // Inputs and outputs. The words start as: inputs state 0x0021, mask 0x0001, polarity 0x0008, execution
+      // mask 0; outputs state 0x0005, mask 0x0003, polarity 0; compare configuration 0x0073.
+      {"DigitalInputConfiguration (2, 3, true, false, true)",
+       0x200070,
+       {U16(u"inputNb", 2), U16(u"configuration", 3), Flag(u"mask", 1), Flag(u"polarity", 0),
+        Flag(u"executionMask", 1)},
+       {},
+       {W(0x2070, 2, 2, 3), R(0x2071, 2, 2, 1), W(0x2071, 2, 2, 9), R(0x2071, 3, 2, 8), W(0x2071, 3, 2, 0),
+        R(0x2071, 4, 2, 0), W(0x2071, 4, 2, 8)},
+       {}},
+      {"DigitalInputConfiguration with a functionality beyond the word changes no bit",
+       0x200070,
+       {U16(u"inputNb", 2), U16(u"configuration", 16), Flag(u"mask", 1), Flag(u"polarity", 0),
+        Flag(u"executionMask", 1)},
+       {},
+       {W(0x2070, 2, 2, 16), R(0x2071, 2, 2, 1), W(0x2071, 2, 2, 1), R(0x2071, 3, 2, 8), W(0x2071, 3, 2, 8),
+        R(0x2071, 4, 2, 0), W(0x2071, 4, 2, 0)},
+       {}},
+      {"DigitalOutputConfiguration",
+       0x200071,
+       {U16(u"outputNb", 1), U16(u"configuration", 1), Flag(u"state", 1), Flag(u"mask", 0), Flag(u"polarity", 1)},
+       {},
+       {W(0x2079, 1, 2, 1), R(0x2078, 1, 2, 5), W(0x2078, 1, 2, 7), R(0x2078, 2, 2, 3), W(0x2078, 2, 2, 1),
+        R(0x2078, 3, 2, 0), W(0x2078, 3, 2, 2)},
+       {}},
+      {"AnalogInputConfiguration",
+       0x200072,
+       {U16(u"inputNb", 2), U16(u"configuration", 1), Flag(u"executionMask", 0)},
+       {},
+       {W(0x207B, 2, 2, 1), R(0x207D, 0, 2, 3), W(0x207D, 0, 2, 1)},
+       {}},
+      {"GetAllDigitalInputs", 0x200073, {}, {U16(u"inputs")}, {R(0x2071, 1, 2, 0x21)}, {0x21}},
+      {"GetAllDigitalOutputs", 0x200074, {}, {U16(u"outputs")}, {R(0x2078, 1, 2, 5)}, {5}},
+      {"GetAnalogInput", 0x200075, {U16(u"number", 2)}, {U16(u"analog")}, {R(0x207C, 2, 2, 1024)}, {1024}},
+      {"SetAllDigitalOutputs", 0x200076, {U16(u"outputs", 0xF0)}, {}, {W(0x2078, 1, 2, 0xF0)}, {}},
+      {"SetAnalogOutput does not read its number",
+       0x200077,
+       {U16(u"number", 2), U16(u"outputValue", 3000)},
+       {},
+       {W(0x207E, 0, 2, 3000)},
+       {}},
+      {"SetPositionCompareParameter (1, 2, 3, 100, 5, 10) as 0x0072",
+       0x200080,
+       {{u"operationalMode", kTypeUInt8, 1, 1},
+        {u"intervalMode", kTypeUInt8, 1, 2},
+        {u"directionDependency", kTypeUInt8, 1, 3},
+        U16(u"intervalWidth", 100),
+        U16(u"intervalRepetitions", 5),
+        U16(u"pulseWidth", 10)},
+       {},
+       {W(0x207A, 1, 2, 0x72), W(0x207A, 3, 2, 100), W(0x207A, 4, 2, 5), W(0x207A, 5, 2, 10)},
+       {}},
+      {"GetPositionCompareParameter on 0x0073",
+       0x200081,
+       {},
+       {{u"operationalMode", kTypeUInt8, 1},
+        {u"intervalMode", kTypeUInt8, 1},
+        {u"directionDependency", kTypeUInt8, 1},
+        U16(u"intervalWidth"),
+        U16(u"intervalRepetitions"),
+        U16(u"pulseWidth")},
+       {R(0x207A, 1, 2, 0x73), R(0x207A, 3, 2, 100), R(0x207A, 4, 2, 5), R(0x207A, 5, 2, 10)},
+       {1, 2, 3, 100, 5, 10},
+       {0, 0, 0, 1, 2, 3}},
+      {"ActivatePositionCompare",
+       0x200082,
+       {U16(u"number", 1), Flag(u"polarity", 1)},
+       {},
+       {W(0x2079, 1, 2, 1), R(0x2078, 3, 2, 0), W(0x2078, 3, 2, 2), R(0x2078, 2, 2, 3), W(0x2078, 2, 2, 3)},
+       {}},
+      {"DeactivatePositionCompare",
+       0x200083,
+       {U16(u"number", 1)},
+       {},
+       {W(0x2079, 1, 2, 15), R(0x2078, 2, 2, 3), W(0x2078, 2, 2, 1)},
+       {}},
+      {"EnablePositionCompare", 0x200084, {}, {}, {R(0x207A, 1, 2, 0x73), W(0x207A, 1, 2, 0x73)}, {}},
+      {"DisablePositionCompare", 0x200085, {}, {}, {R(0x207A, 1, 2, 0x73), W(0x207A, 1, 2, 0x72)}, {}},
+      {"SetPositionCompareReferencePosition",
+       0x200086,
+       {{u"referencePosition", kTypeInt32, 4, 0xFFFFFFFF}},
+       {},
+       {W(0x207A, 2, 4, 0xFFFFFFFF)},
+       {}},
+      {"SetPositionMarkerParameter does not read its number",
+       0x200090,
+       {U16(u"number", 1), {u"positionMarkerEdgeType", kTypeUInt8, 1, 2}, {u"positionMarkerMode", kTypeUInt8, 1, 0}},
+       {},
+       {W(0x2074, 2, 1, 2), W(0x2074, 3, 1, 0)},
+       {}},
+      {"GetPositionMarkerParameter",
+       0x200091,
+       {},
+       {{u"positionMarkerEdgeType", kTypeUInt8, 1}, {u"positionMarkerMode", kTypeUInt8, 1}},
+       {R(0x2074, 2, 1, 2), R(0x2074, 3, 1, 1)},
+       {2, 1}},
+      {"ActivatePositionMarker",
+       0x200092,
+       {U16(u"number", 2), Flag(u"polarity", 0)},
+       {},
+       {W(0x2070, 2, 2, 3), R(0x2071, 2, 2, 1), W(0x2071, 2, 2, 9), R(0x2071, 3, 2, 8), W(0x2071, 3, 2, 0),
+        R(0x2071, 4, 2, 0), W(0x2071, 4, 2, 8)},
+       {}},
+      {"DeactivatePositionMarker",
+       0x200093,
+       {U16(u"number", 2)},
+       {},
+       {W(0x2070, 2, 2, 15), R(0x2071, 2, 2, 1), W(0x2071, 2, 2, 1)},
+       {}},
+      {"ReadPositionMarkerCounter", 0x200094, {}, {U16(u"counter")}, {R(0x2074, 4, 2, 7)}, {7}},
+      {"ReadPositionMarkerCapturedPosition 0: the latest",
+       0x200095,
+       {U16(u"counterIndex", 0)},
+       {{u"capturedPosition", kTypeInt32, 4}},
+       {R(0x2074, 1, 4, 0x11111111)},
+       {0x11111111}},
+      {"ReadPositionMarkerCapturedPosition 1",
+       0x200095,
+       {U16(u"counterIndex", 1)},
+       {{u"capturedPosition", kTypeInt32, 4}},
+       {R(0x2074, 5, 4, 0x55555555)},
+       {0x55555555}},
+      {"ReadPositionMarkerCapturedPosition 2",
+       0x200095,
+       {U16(u"counterIndex", 2)},
+       {{u"capturedPosition", kTypeInt32, 4}},
+       {R(0x2074, 6, 4, 0x66666666)},
+       {0x66666666}},
+      {"ResetPositionMarkerCounter", 0x200096, {}, {}, {W(0x2074, 4, 2, 0)}, {}},
       {"GetCurrentMust", 0x200050, {}, {{u"currentMust", kTypeInt16, 2}}, {R(0x2030, 0, 2, 0xFFFE)}, {0xFFFE}},
       {"SetCurrentMust", 0x200051, {{u"currentMust", kTypeInt16, 2, 0xFFFD}}, {}, {W(0x2030, 0, 2, 0xFFFD)}, {}},
       {"FindHome with method -1 as one byte",
@@ -573,6 +725,11 @@ TEST_F(Drive3AccessChains, EachStepRefusedEndsTheCommandThere) {
       std::vector<Access> expected(c.accesses.begin(), c.accesses.begin() + static_cast<std::ptrdiff_t>(k) + 1);
       expected.back().width = 0;
       if (!expected.back().write) expected.back().value = 0;
+      // A refused give-back of a functionality tries every lower value before it fails.
+      const bool givesBack = refused.write && refused.value == 15 &&
+                             (refused.index == 0x2070 || refused.index == 0x2079 || refused.index == 0x207B);
+      if (givesBack)
+        for (std::uint32_t value = 15; value-- > 0;) expected.push_back(W(refused.index, refused.subIndex, 0, value));
       EXPECT_EQ(controller_.Accesses(), expected);
       std::vector<std::uint64_t> returned(c.returned.size(), 0);
       for (std::size_t i = 0; i < returned.size(); ++i)
@@ -708,6 +865,59 @@ TEST_F(Drive3AccessChains, DeactivationGivesBackTheHighestAcceptedFunction) {
   CErrorInfo error;
   command->GetErrorInfo(&error);
   EXPECT_EQ(error.GetErrorCode(), kNoObject);
+}
+
+TEST_F(Drive3AccessChains, NumbersThatAreNoSubIndexAreRefusedBeforeAnyAccess) {
+  // Cut to eight bits they would address another entry (counter index 252 would read sub-index 0).
+  const struct {
+    std::uint32_t id;
+    std::vector<Param> parameters;
+  } rows[] = {
+      {0x200070, {U16(u"inputNb", 256), U16(u"configuration", 3), Flag(u"mask", 1)}},
+      {0x200071, {U16(u"outputNb", 0x0101), U16(u"configuration", 1)}},
+      {0x200072, {U16(u"inputNb", 0xFFFF), U16(u"configuration", 1)}},
+      {0x200075, {U16(u"number", 256)}},
+      {0x200082, {U16(u"number", 256), Flag(u"polarity", 1)}},
+      {0x200083, {U16(u"number", 256)}},
+      {0x200092, {U16(u"number", 256), Flag(u"polarity", 1)}},
+      {0x200093, {U16(u"number", 256)}},
+      {0x200095, {U16(u"counterIndex", 252)}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.id);
+    Preset();
+    auto command = MakeCommand(row.id, row.parameters, {{u"value", kTypeUInt32, 4}});
+    EXPECT_FALSE(Run(*command));
+    EXPECT_EQ(command->GetStatus(), 2);
+    CErrorInfo error;
+    command->GetErrorInfo(&error);
+    EXPECT_EQ(error.GetErrorCode(), kErrorBadParameter);
+    EXPECT_TRUE(controller_.Accesses().empty());
+  }
+  // The highest number that is one still goes through (the device refuses what it lacks).
+  Preset();
+  auto last = MakeCommand(0x200095, {U16(u"counterIndex", 251)}, {{u"capturedPosition", kTypeInt32, 4}});
+  EXPECT_FALSE(Run(*last));
+  EXPECT_EQ(controller_.Accesses(), (std::vector<Access>{R(0x2074, 255, 0, 0)}));
+}
+
+TEST_F(Drive3AccessChains, GiveBackThenClearTheMaskBit) {
+  // The device takes 14 but not 15; the mask bit is cleared after the accepted value.
+  Preset();
+  controller_.LimitWrites(0x2079, 1, 14);
+  auto compare = MakeCommand(0x200083, {U16(u"number", 1)}, {});
+  EXPECT_TRUE(Run(*compare));
+  EXPECT_EQ(controller_.Accesses(),
+            (std::vector<Access>{W(0x2079, 1, 2, 15), W(0x2079, 1, 2, 14), R(0x2078, 2, 2, 3), W(0x2078, 2, 2, 1)}));
+  CErrorInfo error;
+  compare->GetErrorInfo(&error);
+  EXPECT_EQ(error.GetErrorCode(), 0u) << "the refused attempt leaves no error behind";
+
+  Preset();
+  controller_.Set(0x2071, 2, {0x0F, 0});
+  auto marker = MakeCommand(0x200093, {U16(u"number", 2)}, {});
+  EXPECT_TRUE(Run(*marker));
+  EXPECT_EQ(*controller_.Get(0x2071, 2), (Bytes{0x07, 0}));
 }
 
 TEST_F(Drive3AccessChains, MovementStateIsTheTargetReachedBit) {

@@ -107,6 +107,33 @@ Lirak3Controller::Lirak3Controller() {
       {0x2300, 4, 1},
       {0x607F, 0, 4},
       {0x60C5, 0, 4},
+      // digital inputs and outputs 1 and 2, analog inputs 1 and 2, the analog output, position compare and
+      // position marker
+      {0x2070, 1, 2},
+      {0x2070, 2, 2},
+      {0x2071, 1, 2},
+      {0x2071, 2, 2},
+      {0x2071, 3, 2},
+      {0x2071, 4, 2},
+      {0x2078, 1, 2},
+      {0x2078, 2, 2},
+      {0x2078, 3, 2},
+      {0x2079, 1, 2},
+      {0x2079, 2, 2},
+      {0x207C, 1, 2},
+      {0x207C, 2, 2},
+      {0x207E, 0, 2},
+      {0x207A, 1, 2},
+      {0x207A, 2, 4},
+      {0x207A, 3, 2},
+      {0x207A, 4, 2},
+      {0x207A, 5, 2},
+      {0x2074, 1, 4},
+      {0x2074, 2, 1},
+      {0x2074, 3, 1},
+      {0x2074, 4, 2},
+      {0x2074, 5, 4},
+      {0x2074, 6, 4},
   };
   for (const auto& object : motion) objects_[{object.index, object.subIndex}] = Bytes(object.width, 0);
 }

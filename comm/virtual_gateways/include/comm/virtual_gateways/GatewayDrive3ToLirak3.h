@@ -103,6 +103,30 @@ class CGatewayDrive3ToLirak3 : public CGatewayVCStoLirak3 {
   bool SetSsiAbsEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetSsiAbsEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
+  // Inputs and outputs, position compare and position marker.
+  bool DigitalInputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool DigitalOutputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool AnalogInputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetAllDigitalInputs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetAllDigitalOutputs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetAnalogInput(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetAllDigitalOutputs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetAnalogOutput(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetPositionCompareParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetPositionCompareParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ActivatePositionCompare(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool DeactivatePositionCompare(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool EnablePositionCompare(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool DisablePositionCompare(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetPositionCompareReferencePosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetPositionMarkerParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetPositionMarkerParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ActivatePositionMarker(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool DeactivatePositionMarker(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadPositionMarkerCounter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadPositionMarkerCapturedPosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ResetPositionMarkerCounter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
   // Velocity moves, analog setpoint sources and the external encoder inputs.
   bool GetTargetVelocity(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetVelocityProfile(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);

@@ -40,7 +40,8 @@ class Lirak3Controller {
   // 0x6041 statusword 0x0040 (switch on disabled), 0x6040 controlword, 0x1001 error register, 0x2006,
   // 0x2F00, 0x2F10/1, 0x2F11/1 and /4; and, all 0, the homing, set value, actual value and profile
   // objects, the regulator, motor data and sensor objects (0x2210/1 is 32 bits wide), the velocity,
-  // analog setpoint (inputs 1 and 2) and external encoder objects.
+  // analog setpoint (inputs 1 and 2) and external encoder objects, and the input, output, position compare and position
+  // marker objects.
   Lirak3Controller();
 
   void Set(std::uint16_t index, std::uint8_t subIndex, Bytes value);
