@@ -224,14 +224,14 @@ std::span<const CGatewayDrive3ToLirak3::Dispatch> CGatewayDrive3ToLirak3::Dispat
       {0x200134, &Self::SetVelocityProfile},
       {0x200135, &Self::EnableVelocityWindow},
       {0x200136, &Self::DisableVelocityWindow},
-      {0x200140, nullptr},  // SetIpmBufferParameter
-      {0x200141, nullptr},  // GetIpmBufferParameter
-      {0x200142, nullptr},  // ClearIpmBuffer
-      {0x200143, nullptr},  // GetFreeIpmBufferSize
-      {0x200144, nullptr},  // AddPvtValueToIpmBuffer
-      {0x200145, nullptr},  // StartIpmTrajectory
+      {0x200140, &Self::SetIpmBufferParameter},
+      {0x200141, &Self::GetIpmBufferParameter},
+      {0x200142, &Self::ClearIpmBuffer},
+      {0x200143, &Self::GetFreeIpmBufferSize},
+      {0x200144, &Self::AddPvtValueToIpmBuffer},
+      {0x200145, &Self::StartIpmTrajectory},
       {0x200146, &Self::HaltMovement},
-      {0x200147, nullptr},                             // GetIpmStatus
+      {0x200147, &Self::GetIpmStatus},
       {0x200150, &Self::SetExternalEncoderParameter},  // SetMasterEncoderParameter
       {0x200151, &Self::GetExternalEncoderParameter},  // GetMasterEncoderParameter
       {0x200160, &Self::SetExternalEncoderParameter},  // SetStepDirectionParameter

@@ -149,6 +149,12 @@ const struct {
     {0x2074, 4, {7, 0}},
     {0x2074, 5, {0x55, 0x55, 0x55, 0x55}},
     {0x2074, 6, {0x66, 0x66, 0x66, 0x66}},
+    {0x20C4, 1, {0x02, 0x81}},
+    {0x20C4, 2, {10, 0}},
+    {0x20C4, 3, {200, 0}},
+    {0x60C4, 1, {64, 0, 0, 0}},
+    {0x60C4, 2, {32, 0, 0, 0}},
+    {0x60C4, 6, {1}},
 };
 
 struct Case {
@@ -542,6 +548,31 @@ const std::vector<Case>& Cases() {
        {R(0x2074, 6, 4, 0x66666666)},
        {0x66666666}},
       {"ResetPositionMarkerCounter", 0x200096, {}, {}, {W(0x2074, 4, 2, 0)}, {}},
+      // Interpolated position mode; the status word starts as 0x8102.
+      {"SetIpmBufferParameter",
+       0x200140,
+       {U16(u"underflowWarningLimit", 5), U16(u"overflowWarningLimit", 250)},
+       {},
+       {W(0x20C4, 2, 2, 5), W(0x20C4, 3, 2, 250)},
+       {}},
+      {"GetIpmBufferParameter",
+       0x200141,
+       {},
+       {U16(u"underflowWarningLimit"), U16(u"overflowWarningLimit"), {u"maxBufferSize", kTypeUInt32, 4}},
+       {R(0x20C4, 2, 2, 10), R(0x20C4, 3, 2, 200), R(0x60C4, 1, 4, 64)},
+       {10, 200, 64}},
+      {"ClearIpmBuffer empties, then opens", 0x200142, {}, {}, {W(0x60C4, 6, 1, 0), W(0x60C4, 6, 1, 1)}, {}},
+      {"GetFreeIpmBufferSize", 0x200143, {}, {{u"bufferSize", kTypeUInt32, 4}}, {R(0x60C4, 2, 4, 32)}, {32}},
+      {"StartIpmTrajectory", 0x200145, {}, {}, {W(0x6040, 0, 2, 0x000F), W(0x6040, 0, 2, 0x001F)}, {}},
+      {"GetIpmStatus on 0x8102: running, overflow warning, underflow error",
+       0x200147,
+       {},
+       {Flag(u"trajectoryRunning"), Flag(u"isUnderflowWarning"), Flag(u"isOverflowWarning"), Flag(u"isVelocityWarning"),
+        Flag(u"isAccelerationWarning"), Flag(u"isUnderflowError"), Flag(u"isOverflowError"), Flag(u"isVelocityError"),
+        Flag(u"isAccelerationError")},
+       {R(0x20C4, 1, 2, 0x8102)},
+       {1, 0, 1, 0, 0, 1, 0, 0, 0},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"GetCurrentMust", 0x200050, {}, {{u"currentMust", kTypeInt16, 2}}, {R(0x2030, 0, 2, 0xFFFE)}, {0xFFFE}},
       {"SetCurrentMust", 0x200051, {{u"currentMust", kTypeInt16, 2, 0xFFFD}}, {}, {W(0x2030, 0, 2, 0xFFFD)}, {}},
       {"FindHome with method -1 as one byte",
@@ -918,6 +949,44 @@ TEST_F(Drive3AccessChains, GiveBackThenClearTheMaskBit) {
   auto marker = MakeCommand(0x200093, {U16(u"number", 2)}, {});
   EXPECT_TRUE(Run(*marker));
   EXPECT_EQ(*controller_.Get(0x2071, 2), (Bytes{0x07, 0}));
+}
+
+TEST_F(Drive3AccessChains, PvtPointPacking) {
+  // Position in bytes 0-3, the velocity in 24 bits, the time in byte 7. A velocity that does not fit
+  // in 24 bits is refused before anything is sent: cut, it would be another velocity.
+  const struct {
+    std::uint32_t velocity;
+    Bytes point;  // empty: refused
+  } rows[] = {
+      {0xFFFFFFFF, {0x00, 0x10, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x0A}},
+      {0x007FFFFF, {0x00, 0x10, 0x00, 0x00, 0xFF, 0xFF, 0x7F, 0x0A}},
+      {0xFF800000, {0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x80, 0x0A}},
+      {0x01000005, {}},
+      {0x00800000, {}},
+      {0xFF7FFFFF, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.velocity);
+    controller_.Set(0x20C1, 0, Bytes(8, 0xEE));
+    const std::size_t before = peer_.Requests().size();
+    auto command = MakeCommand(0x200144,
+                               {{u"position", kTypeUInt32, 4, 0x1000},
+                                {u"velocity", kTypeUInt32, 4, row.velocity},
+                                {u"time", kTypeUInt8, 1, 10}},
+                               {});
+    EXPECT_EQ(Run(*command), !row.point.empty());
+    CErrorInfo error;
+    command->GetErrorInfo(&error);
+    if (row.point.empty()) {
+      EXPECT_EQ(command->GetStatus(), 2);
+      EXPECT_EQ(error.GetErrorCode(), kErrorBadParameter);
+      EXPECT_EQ(peer_.Requests().size(), before);
+      EXPECT_EQ(*controller_.Get(0x20C1, 0), Bytes(8, 0xEE));
+    } else {
+      EXPECT_EQ(command->GetStatus(), 1);
+      EXPECT_EQ(*controller_.Get(0x20C1, 0), row.point);
+    }
+  }
 }
 
 TEST_F(Drive3AccessChains, MovementStateIsTheTargetReachedBit) {

@@ -134,6 +134,14 @@ Lirak3Controller::Lirak3Controller() {
       {0x2074, 4, 2},
       {0x2074, 5, 4},
       {0x2074, 6, 4},
+      // interpolated position mode
+      {0x20C1, 0, 8},
+      {0x20C4, 1, 2},
+      {0x20C4, 2, 2},
+      {0x20C4, 3, 2},
+      {0x60C4, 1, 4},
+      {0x60C4, 2, 4},
+      {0x60C4, 6, 1},
   };
   for (const auto& object : motion) objects_[{object.index, object.subIndex}] = Bytes(object.width, 0);
 }

@@ -127,6 +127,15 @@ class CGatewayDrive3ToLirak3 : public CGatewayVCStoLirak3 {
   bool ReadPositionMarkerCapturedPosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ResetPositionMarkerCounter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
+  // Interpolated position mode.
+  bool SetIpmBufferParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetIpmBufferParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ClearIpmBuffer(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetFreeIpmBufferSize(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool AddPvtValueToIpmBuffer(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool StartIpmTrajectory(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetIpmStatus(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
   // Velocity moves, analog setpoint sources and the external encoder inputs.
   bool GetTargetVelocity(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetVelocityProfile(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
