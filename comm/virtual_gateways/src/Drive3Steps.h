@@ -56,6 +56,9 @@ constexpr Step Write(WORD index, BYTE subIndex, BYTE width, std::uint8_t slot) {
   return {Op::Write, index, subIndex, width, slot, 0};
 }
 constexpr Step WriteFixed(WORD index, BYTE width, DWORD value) { return {Op::WriteFixed, index, 0, width, 0, value}; }
+constexpr Step WriteFixed(WORD index, BYTE subIndex, BYTE width, DWORD value) {
+  return {Op::WriteFixed, index, subIndex, width, 0, value};
+}
 constexpr Step SetBit(WORD index, BYTE subIndex, WORD mask, std::uint8_t slot) {
   return {Op::SetBit, index, subIndex, 2, slot, mask};
 }

@@ -100,19 +100,19 @@ std::span<const CGatewayDrive3ToLirak3::Dispatch> CGatewayDrive3ToLirak3::Dispat
       {0x10003, &Self::Restore},
       {0x10004, &Self::Store},
       {0x10005, &Self::RestoreFactory},
-      {0x20000, nullptr},  // SetRecorderParameter
-      {0x20001, nullptr},  // GetRecorderParameter
-      {0x20002, nullptr},  // EnableTrigger
-      {0x20003, nullptr},  // DisableAllTrigger
-      {0x20004, nullptr},  // ActivateChannel
-      {0x20005, nullptr},  // DeactivateAllChannels
-      {0x20010, nullptr},  // StartRecorder
-      {0x20011, nullptr},  // StopRecorder
-      {0x20012, nullptr},  // ForceTrigger
-      {0x20013, nullptr},  // IsRecorderRunning
-      {0x20014, nullptr},  // IsRecorderTriggered
-      {0x20020, nullptr},  // ReadChannelVectorSize
-      {0x20030, nullptr},  // ReadDataBuffer
+      {0x20000, &Self::SetRecorderParameter},
+      {0x20001, &Self::GetRecorderParameter},
+      {0x20002, &Self::EnableTrigger},
+      {0x20003, &Self::DisableAllTrigger},
+      {0x20004, &Self::ActivateChannel},
+      {0x20005, &Self::DeactivateAllChannels},
+      {0x20010, &Self::StartRecorder},
+      {0x20011, &Self::StopRecorder},
+      {0x20012, &Self::ForceTrigger},
+      {0x20013, &Self::IsRecorderRunning},
+      {0x20014, &Self::IsRecorderTriggered},
+      {0x20020, &Self::ReadChannelVectorSize},
+      {0x20030, &Self::ReadDataBuffer},
       {0x30001, &Self::ReadVendorId},
       {0x30002, &Self::ReadDeviceType},
       {0x30003, &Self::ReadDeviceName},

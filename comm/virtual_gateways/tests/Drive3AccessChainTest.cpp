@@ -155,6 +155,14 @@ const struct {
     {0x60C4, 1, {64, 0, 0, 0}},
     {0x60C4, 2, {32, 0, 0, 0}},
     {0x60C4, 6, {1}},
+    {0x2010, 0, {0x03, 0}},
+    {0x2011, 0, {0x11, 0}},
+    {0x2012, 0, {10, 0}},
+    {0x2013, 0, {20, 0}},
+    {0x2017, 0, {0x02, 0}},
+    {0x2018, 0, {16, 0}},
+    {0x2019, 0, {12, 0}},
+    {0x201A, 0, {3, 0}},
 };
 
 struct Case {
@@ -573,6 +581,59 @@ const std::vector<Case>& Cases() {
        {R(0x20C4, 1, 2, 0x8102)},
        {1, 0, 1, 0, 0, 1, 0, 0, 0},
        {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      // The data recorder; control 0x0003, trigger configuration 0x0011, status 0x0002 (triggered).
+      {"SetRecorderParameter",
+       0x20000,
+       {U16(u"samplingPeriod", 1), U16(u"nbOfPrecedingSamples", 2)},
+       {},
+       {W(0x2012, 0, 2, 1), W(0x2013, 0, 2, 2)},
+       {}},
+      {"GetRecorderParameter",
+       0x20001,
+       {},
+       {U16(u"samplingPeriod"), U16(u"nbOfPrecedingSamples")},
+       {R(0x2012, 0, 2, 10), R(0x2013, 0, 2, 20)},
+       {10, 20}},
+      {"EnableTrigger 2",
+       0x20002,
+       {{u"triggerType", kTypeUInt8, 1, 2}},
+       {},
+       {R(0x2011, 0, 2, 0x11), W(0x2011, 0, 2, 0x13)},
+       {}},
+      {"EnableTrigger 3 writes the word back unchanged",
+       0x20002,
+       {{u"triggerType", kTypeUInt8, 1, 3}},
+       {},
+       {R(0x2011, 0, 2, 0x11), W(0x2011, 0, 2, 0x11)},
+       {}},
+      {"DisableAllTrigger",
+       0x20003,
+       {},
+       {},
+       {R(0x2011, 0, 2, 0x11), W(0x2011, 0, 2, 0x10), R(0x2010, 0, 2, 3), W(0x2010, 0, 2, 1)},
+       {}},
+      {"ActivateChannel (2, 0x6064, 0, 4)",
+       0x20004,
+       {{u"channelNumber", kTypeUInt8, 1, 2},
+        U16(u"objectIndex", 0x6064),
+        {u"objectSubIndex", kTypeUInt8, 1, 0},
+        {u"objectSize", kTypeUInt8, 1, 4}},
+       {},
+       {W(0x2015, 2, 2, 0x6064), W(0x2016, 2, 2, 0), W(0x2014, 0, 2, 2)},
+       {}},
+      {"DeactivateAllChannels: nine writes",
+       0x20005,
+       {},
+       {},
+       {W(0x2014, 0, 2, 0), W(0x2015, 1, 2, 0), W(0x2016, 1, 2, 0), W(0x2015, 2, 2, 0), W(0x2016, 2, 2, 0),
+        W(0x2015, 3, 2, 0), W(0x2016, 3, 2, 0), W(0x2015, 4, 2, 0), W(0x2016, 4, 2, 0)},
+       {}},
+      {"StartRecorder", 0x20010, {}, {}, {W(0x2010, 0, 2, 1)}, {}},
+      {"StopRecorder writes without reading", 0x20011, {}, {}, {W(0x2010, 0, 2, 0xFFFE)}, {}},
+      {"ForceTrigger", 0x20012, {}, {}, {W(0x2010, 0, 2, 2)}, {}},
+      {"IsRecorderRunning", 0x20013, {}, {Flag(u"running")}, {R(0x2017, 0, 2, 2)}, {0}},
+      {"IsRecorderTriggered", 0x20014, {}, {Flag(u"triggered")}, {R(0x2017, 0, 2, 2)}, {1}},
+      {"ReadChannelVectorSize", 0x20020, {}, {{u"vectorSize", kTypeUInt32, 4}}, {R(0x2018, 0, 2, 16)}, {16}},
       {"GetCurrentMust", 0x200050, {}, {{u"currentMust", kTypeInt16, 2}}, {R(0x2030, 0, 2, 0xFFFE)}, {0xFFFE}},
       {"SetCurrentMust", 0x200051, {{u"currentMust", kTypeInt16, 2, 0xFFFD}}, {}, {W(0x2030, 0, 2, 0xFFFD)}, {}},
       {"FindHome with method -1 as one byte",
@@ -987,6 +1048,61 @@ TEST_F(Drive3AccessChains, PvtPointPacking) {
       EXPECT_EQ(*controller_.Get(0x20C1, 0), row.point);
     }
   }
+}
+
+TEST_F(Drive3AccessChains, RecorderReadOut) {
+  const auto readOut = [](DWORD count) {
+    auto command = MakeCommand(0x20030, {{u"bufferSizeToRead", kTypeUInt32, 4, count}},
+                               {{u"dataBuffer", kTypeOctets, 0},
+                                {u"bufferSizeRead", kTypeUInt32, 4},
+                                {u"vectorStartOffset", kTypeUInt16, 2},
+                                {u"maxNbOfSamples", kTypeUInt16, 2},
+                                {u"nbOfRecordedSamples", kTypeUInt16, 2}});
+    return command;
+  };
+  const auto data = [](const CCommandRoot& command) {
+    Bytes bytes(command.GetReturnParameterLength(0));
+    if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(0, bytes.data(), bytes.size());
+    return bytes;
+  };
+  // bufferSizeRead, vectorStartOffset, maxNbOfSamples, nbOfRecordedSamples
+  const auto Numbers = [](const CCommandRoot& command) {
+    std::vector<std::uint64_t> values;
+    for (std::uint32_t i = 1; i < 5; ++i) values.push_back(ReturnNumber(command, i));
+    return values;
+  };
+  Bytes recorded(100, 0);
+  for (std::size_t i = 0; i < 60; ++i) recorded[i] = static_cast<std::uint8_t>(i + 1);
+
+  // 100 bytes asked, 60 delivered: the buffer keeps its asked length, the rest zero.
+  Preset();
+  auto command = readOut(100);
+  EXPECT_TRUE(Run(*command));
+  EXPECT_EQ(data(*command), recorded);
+  EXPECT_EQ(Numbers(*command), (std::vector<std::uint64_t>{60, 3, 16, 12}));
+  EXPECT_EQ(controller_.Accesses(),
+            (std::vector<Access>{R(0x201A, 0, 2, 3), R(0x2018, 0, 2, 16), R(0x2019, 0, 2, 12)}));
+
+  // A refused sample count ends the command there; what was read is returned.
+  Preset();
+  controller_.Remove(0x2018, 0);
+  command = readOut(100);
+  EXPECT_FALSE(Run(*command));
+  EXPECT_EQ(command->GetStatus(), 2);
+  EXPECT_EQ(data(*command), recorded);
+  EXPECT_EQ(Numbers(*command), (std::vector<std::uint64_t>{60, 3, 0, 0}));
+  controller_.Set(0x2018, 0, {16, 0});
+
+  // A count beyond any buffer is refused before anything is allocated or sent.
+  const std::size_t before = peer_.Requests().size();
+  command = readOut(kMaxValueLength + 1);
+  EXPECT_FALSE(Run(*command));
+  CErrorInfo error;
+  command->GetErrorInfo(&error);
+  EXPECT_EQ(error.GetErrorCode(), kErrorBadParameter);
+  EXPECT_EQ(peer_.Requests().size(), before);
+  EXPECT_TRUE(data(*command).empty());
+  EXPECT_EQ(ReturnNumber(*command, 1), 0u);
 }
 
 TEST_F(Drive3AccessChains, MovementStateIsTheTargetReachedBit) {

@@ -142,8 +142,29 @@ Lirak3Controller::Lirak3Controller() {
       {0x60C4, 1, 4},
       {0x60C4, 2, 4},
       {0x60C4, 6, 1},
+      // the data recorder: four channels; the buffer holds 60 recorded bytes
+      {0x2010, 0, 2},
+      {0x2011, 0, 2},
+      {0x2012, 0, 2},
+      {0x2013, 0, 2},
+      {0x2014, 0, 2},
+      {0x2015, 1, 2},
+      {0x2015, 2, 2},
+      {0x2015, 3, 2},
+      {0x2015, 4, 2},
+      {0x2016, 1, 2},
+      {0x2016, 2, 2},
+      {0x2016, 3, 2},
+      {0x2016, 4, 2},
+      {0x2017, 0, 2},
+      {0x2018, 0, 2},
+      {0x2019, 0, 2},
+      {0x201A, 0, 2},
   };
   for (const auto& object : motion) objects_[{object.index, object.subIndex}] = Bytes(object.width, 0);
+  Bytes recorded(60);
+  for (std::size_t i = 0; i < recorded.size(); ++i) recorded[i] = static_cast<std::uint8_t>(i + 1);
+  objects_[{0x201B, 0}] = recorded;
 }
 
 void Lirak3Controller::Set(std::uint16_t index, std::uint8_t subIndex, Bytes value) {

@@ -127,6 +127,21 @@ class CGatewayDrive3ToLirak3 : public CGatewayVCStoLirak3 {
   bool ReadPositionMarkerCapturedPosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ResetPositionMarkerCounter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
+  // The data recorder.
+  bool SetRecorderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetRecorderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool EnableTrigger(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool DisableAllTrigger(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ActivateChannel(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool DeactivateAllChannels(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool StartRecorder(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool StopRecorder(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ForceTrigger(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool IsRecorderRunning(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool IsRecorderTriggered(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadChannelVectorSize(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadDataBuffer(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
   // Interpolated position mode.
   bool SetIpmBufferParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetIpmBufferParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);

@@ -1,0 +1,131 @@
+// The data recorder of the DRIVE 3 gateway: up to four channels sample device objects at a set period
+// around a trigger, and the buffer is read out afterwards. The plain chains are tables (Drive3Steps.h);
+// the trigger bit and the read-out are written out.
+#include <new>
+#include <vector>
+
+#include "Drive3Steps.h"
+#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/ParameterInfo.h"
+#include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
+
+using namespace korvel::comm;
+using namespace korvel::comm::drive3;
+
+namespace {
+
+constexpr WORD kControl = 0x2010;  // 0x0001 start, 0x0002 force trigger
+constexpr WORD kTrigger = 0x2011;  // one bit per trigger type 1, 2, 4, 8
+constexpr WORD kChannelSetting = 0x2014;
+constexpr WORD kChannelIndex = 0x2015;
+constexpr WORD kChannelSubIndex = 0x2016;
+constexpr WORD kStatus = 0x2017;  // bit 0 running, bit 1 triggered
+constexpr WORD kVectorSize = 0x2018;
+constexpr WORD kRecordedSamples = 0x2019;
+constexpr WORD kStartOffset = 0x201A;
+constexpr WORD kBuffer = 0x201B;
+
+constexpr Step kSetRecorderParameter[] = {Write(0x2012, 0, 2, 0), Write(0x2013, 0, 2, 1)};
+constexpr Step kGetRecorderParameter[] = {Read(0x2012, 0, 2, 0), Read(0x2013, 0, 2, 1)};
+constexpr Step kDisableAllTrigger[] = {ForceBit(kTrigger, 0, 0x000F, false), ForceBit(kControl, 0, 0x0002, false)};
+// The object size of the channel is not needed by the controller.
+constexpr Step kActivateChannel[] = {At(Write(kChannelIndex, 0, 2, 1), 0), At(Write(kChannelSubIndex, 0, 2, 2), 0),
+                                     Write(kChannelSetting, 0, 2, 0)};
+constexpr Step kDeactivateAllChannels[] = {WriteFixed(kChannelSetting, 0, 2, 0),  WriteFixed(kChannelIndex, 1, 2, 0),
+                                           WriteFixed(kChannelSubIndex, 1, 2, 0), WriteFixed(kChannelIndex, 2, 2, 0),
+                                           WriteFixed(kChannelSubIndex, 2, 2, 0), WriteFixed(kChannelIndex, 3, 2, 0),
+                                           WriteFixed(kChannelSubIndex, 3, 2, 0), WriteFixed(kChannelIndex, 4, 2, 0),
+                                           WriteFixed(kChannelSubIndex, 4, 2, 0)};
+constexpr Step kStartRecorder[] = {WriteFixed(kControl, 2, 0x0001)};
+// A plain write: whatever the control word held.
+constexpr Step kStopRecorder[] = {WriteFixed(kControl, 2, 0xFFFE)};
+constexpr Step kForceTrigger[] = {WriteFixed(kControl, 2, 0x0002)};
+constexpr Step kIsRecorderRunning[] = {GetBit(kStatus, 0, 0x0001, 0)};
+constexpr Step kIsRecorderTriggered[] = {GetBit(kStatus, 0, 0x0002, 0)};
+
+}  // namespace
+
+#define KORVEL_DRIVE3_STEPS(Name, table)                                                                    \
+  bool CGatewayDrive3ToLirak3::Name(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD handle, \
+                                    std::int32_t transaction) {                                             \
+    return RunSteps(*this, command, {manager, handle, transaction, 0}, table);                              \
+  }
+KORVEL_DRIVE3_STEPS(SetRecorderParameter, kSetRecorderParameter)
+KORVEL_DRIVE3_STEPS(GetRecorderParameter, kGetRecorderParameter)
+KORVEL_DRIVE3_STEPS(DisableAllTrigger, kDisableAllTrigger)
+KORVEL_DRIVE3_STEPS(ActivateChannel, kActivateChannel)
+KORVEL_DRIVE3_STEPS(DeactivateAllChannels, kDeactivateAllChannels)
+KORVEL_DRIVE3_STEPS(StartRecorder, kStartRecorder)
+KORVEL_DRIVE3_STEPS(StopRecorder, kStopRecorder)
+KORVEL_DRIVE3_STEPS(ForceTrigger, kForceTrigger)
+KORVEL_DRIVE3_STEPS(IsRecorderRunning, kIsRecorderRunning)
+KORVEL_DRIVE3_STEPS(IsRecorderTriggered, kIsRecorderTriggered)
+#undef KORVEL_DRIVE3_STEPS
+
+bool CGatewayDrive3ToLirak3::EnableTrigger(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                           std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const Address address{manager, deviceHandle, transactionHandle, 0};
+  const DWORD type = Parameter(*command, 0, 1);
+  WORD word = 0;
+  bool result = ReadObject16(address, kTrigger, 0, &word, &error);
+  if (result) {
+    // Only the four trigger types have a bit; another value writes the word back as it was.
+    if (type == 1 || type == 2 || type == 4 || type == 8) word = static_cast<WORD>(word | type);
+    result = WriteObject16(address, kTrigger, 0, word, &error);
+  }
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::ReadChannelVectorSize(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                   DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  WORD size = 0;
+  const bool result = ReadObject16({manager, deviceHandle, transactionHandle, 0}, kVectorSize, 0, &size, &error);
+  command->SetStatus(result, &error);
+  const DWORD wide = result ? size : 0;
+  command->SetReturnParameterData(0, &wide, sizeof wide);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::ReadDataBuffer(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                            DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const Address address{manager, deviceHandle, transactionHandle, 0};
+  const DWORD count = Parameter(*command, 0, 4);
+  // A count beyond any recorder buffer is a damaged or hostile command: refused before anything is
+  // allocated or sent.
+  std::vector<BYTE> buffer;
+  bool result = count <= kMaxValueLength;
+  if (result) {
+    try {
+      buffer.assign(count, 0);
+    } catch (const std::bad_alloc&) {
+      result = false;
+    }
+  }
+  DWORD read = 0;
+  WORD offset = 0;
+  WORD maxSamples = 0;
+  WORD samples = 0;
+  if (!result) {
+    Fail(&error, kErrorBadParameter);
+  } else {
+    result = ReadObjectData(address, kBuffer, 0, buffer.data(), count, &read, &error);
+    result = result && ReadObject16(address, kStartOffset, 0, &offset, &error);
+    result = result && ReadObject16(address, kVectorSize, 0, &maxSamples, &error);
+    result = result && ReadObject16(address, kRecordedSamples, 0, &samples, &error);
+  }
+  command->SetStatus(result, &error);
+  command->SetReturnParameterData(0, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+  command->SetReturnParameterData(1, &read, sizeof read);
+  command->SetReturnParameterData(2, &offset, sizeof offset);
+  command->SetReturnParameterData(3, &maxSamples, sizeof maxSamples);
+  command->SetReturnParameterData(4, &samples, sizeof samples);
+  return result;
+}
