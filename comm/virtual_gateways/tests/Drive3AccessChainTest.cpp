@@ -26,6 +26,14 @@ using korvel::testing::Lirak3Controller;
 using korvel::testing::V2Message;
 using Access = Lirak3Controller::Access;
 
+namespace korvel::testing {
+// Failures print an access as "W 0x2071/3 w2 0x8".
+void PrintTo(const Lirak3Controller::Access& a, std::ostream* out) {
+  *out << (a.write ? "W" : "R") << std::hex << " 0x" << a.index << "/" << int{a.subIndex} << " w" << a.width << " 0x"
+       << a.value << std::dec;
+}
+}  // namespace korvel::testing
+
 namespace {
 
 constexpr std::uint32_t kNoObject = 0x06020000;
@@ -62,11 +70,6 @@ Access R(std::uint16_t index, std::uint8_t sub, std::size_t width, std::uint32_t
 }
 Access W(std::uint16_t index, std::uint8_t sub, std::size_t width, std::uint32_t value) {
   return {true, index, sub, width, value};
-}
-
-std::ostream& operator<<(std::ostream& out, const Access& a) {
-  return out << (a.write ? "W" : "R") << std::hex << " 0x" << a.index << "/" << int{a.subIndex} << " w" << a.width
-             << " 0x" << a.value << std::dec;
 }
 
 // Read values, distinct per object and with the sign bit set where the return is signed.
