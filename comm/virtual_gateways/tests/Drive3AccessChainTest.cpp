@@ -12,6 +12,7 @@
 #include "comm/devices/DeviceCommandSetManager.h"
 #include "comm/drivers/ZubRs232Hndl.h"
 #include "comm/framework/ErrorCodes.h"
+#include "comm/framework/JournalManager.h"
 #include "comm/framework/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "common/MessageDialog.h"
@@ -46,9 +47,9 @@ struct Param {
 };
 
 std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, const std::vector<Param>& parameters,
-                                          const std::vector<Param>& returns) {
+                                          const std::vector<Param>& returns, const char16_t* name = u"Command") {
   auto command = std::make_unique<CCommand_VCS>();
-  command->SetCommand(u"Command", 4, id);
+  command->SetCommand(name, 4, id);
   for (std::uint32_t i = 0; i < parameters.size(); ++i) {
     command->AddParameter(i, parameters[i].name, parameters[i].type);
     command->SetParameterData(i, &parameters[i].value, parameters[i].width);
@@ -1106,6 +1107,56 @@ TEST_F(Drive3AccessChains, RecorderReadOut) {
   EXPECT_EQ(peer_.Requests().size(), before);
   EXPECT_TRUE(data(*command).empty());
   EXPECT_EQ(ReturnNumber(*command, 1), 0u);
+}
+
+std::vector<std::u16string> journalTexts;
+void CollectJournal(std::int32_t, const WCHAR* text) { journalTexts.emplace_back(text); }
+
+TEST_F(Drive3AccessChains, JournalShowsEachCommandWithItsParameters) {
+  CJournalManager journal;
+  const std::int32_t journalId = journal.StartCallbackJournal(5, &CollectJournal);
+  journalTexts.clear();
+  // The whole road journals: the device, protocol and interface commands hang below each command.
+  ASSERT_TRUE(manager_.InitJournalManager(handle_, &journal));
+  struct Detach {
+    CDeviceCommandSetManager& manager;
+    DWORD handle;
+    ~Detach() { manager.ResetJournalManager(handle); }
+  } detach{manager_, handle_};
+  const struct {
+    const char16_t* name;
+    std::uint32_t id;
+    std::vector<Param> parameters;
+  } rows[] = {
+      {u"FindHome", 0x200060, {{u"homingMethod", kTypeInt8, 1, 0xFF}}},
+      {u"MoveToPosition",
+       0x200123,
+       {{u"targetPosition", kTypeInt32, 4, 1000}, Flag(u"absolute", 1), Flag(u"immediately", 0)}},
+      {u"DigitalInputConfiguration",
+       0x200070,
+       {U16(u"inputNb", 2), U16(u"configuration", 3), Flag(u"mask", 1), Flag(u"polarity", 0),
+        Flag(u"executionMask", 1)}},
+      {u"AddPvtValueToIpmBuffer",
+       0x200144,
+       {{u"position", kTypeUInt32, 4, 0x1000}, {u"velocity", kTypeUInt32, 4, 5}, {u"time", kTypeUInt8, 1, 10}}},
+      {u"DeactivateAllChannels", 0x20005, {}},
+  };
+  Preset();
+  for (const auto& row : rows) {
+    const std::u16string name(row.name);
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    const std::int32_t transaction = journal.StartTransaction(5, journalId);
+    auto command = MakeCommand(row.id, row.parameters, {}, row.name);
+    command->SetGateway(&gateway_);
+    command->SetJournalManager(&journal);
+    EXPECT_EQ(command->Execute(&manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), transaction), 1);
+    journal.StopTransaction(transaction);
+    ASSERT_FALSE(journalTexts.empty());
+    const std::u16string& text = journalTexts.back();
+    EXPECT_NE(text.find(u"Name=\"" + name + u"\""), std::u16string::npos);
+    for (const Param& parameter : row.parameters) EXPECT_NE(text.find(parameter.name), std::u16string::npos);
+  }
+  EXPECT_EQ(journalTexts.size(), std::size(rows));
 }
 
 TEST_F(Drive3AccessChains, MovementStateIsTheTargetReachedBit) {
