@@ -107,12 +107,22 @@ CParameterDataType::CParameterDataType() : m_classTag(u"CParameterDataType") {}
 CParameterDataType::~CParameterDataType() = default;
 void CParameterDataType::InitClassTag() { m_classTag = u"CParameterDataType"; }
 
+namespace {
+// The kind of record a type code selects when a type is read back: a composite code its own class,
+// every other code the elementary class.
+int KindOfCode(int code) { return code == kTypeArray || code == kTypeEnum || code == kTypeStruct ? code : 0; }
+}  // namespace
+
 void CParameterDataType::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     WriteInt32(ar, m_typeCode);
-  } else {
-    m_typeCode = ReadInt32(ar);
+    return;
   }
+  const std::int32_t code = ReadInt32(ar);
+  // A record whose code names another kind than the one being read (an elementary record claiming to be
+  // a structure) would be written back as that other kind, and that image could not be read again.
+  if (KindOfCode(code) != KindOfCode(m_typeCode)) throw CArchiveException(CArchiveException::badSchema);
+  m_typeCode = code;
 }
 
 bool CParameterDataType::IsKindOf(std::u16string_view className) const { return EqualsNoCase(m_classTag, className); }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
+
+#include "platform/archive/archive.h"
 
 #include "TestUtil.h"
 #include "dtm/vantra/parameters/ParameterDataType.h"
@@ -295,6 +298,39 @@ TEST(DataTypes, ClonesAreDeepAndKindsAreTold) {
                                : code == 14 ? u"CParameterStructDataType"
                                             : u"CParameterSimpleDataType";
     EXPECT_EQ(created->GetClassTag(), expected);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A type record read back must keep its kind: an elementary record that claims a composite code, or a
+// composite one that claims another code, is refused instead of being written out as a kind its bytes
+// are not.
+TEST(DataTypes, RecordsClaimingAnotherKindAreRefused) {
+  using korvel::parameters::kTypeArray;
+  using korvel::parameters::kTypeEnum;
+  using korvel::parameters::kTypeStruct;
+  struct Case {
+    int readerCode;  // the kind the reader was created for
+    int claimed;     // the code the record carries
+    bool accepted;
+  };
+  const Case cases[] = {{7, 5, true},
+                        {7, kTypeStruct, false},
+                        {7, kTypeArray, false},
+                        {kTypeStruct, kTypeStruct, true},
+                        {kTypeStruct, 7, false},
+                        {kTypeEnum, kTypeArray, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.readerCode << " reading " << c.claimed);
+    const std::vector<std::uint8_t> record =
+        korvel::archive::StoreToBytes([&](CArchive& ar) { ar << static_cast<LONG>(c.claimed); });
+    std::unique_ptr<CParameterDataType> reader(CreateDataType(c.readerCode));
+    const bool read =
+        korvel::archive::LoadFromBytes(record, [&](CArchive& ar) { reader->CParameterDataType::Serialize(ar); });
+    EXPECT_EQ(read, c.accepted);
   }
 }
 
