@@ -130,6 +130,8 @@ void SlaveEmulator::ControllerWrite(std::size_t address, std::size_t count) {
       const auto found = eeprom_.find(static_cast<std::uint16_t>(word + i));
       PutWord(registers_.data() + 0x0508 + 2 * i, found == eeprom_.end() ? 0 : found->second);
     }
+    // The command bit clears once the words are there, which is how a master sees the read is done.
+    registers_[0x0503] = static_cast<std::uint8_t>(registers_[0x0503] & ~0x01);
   }
 }
 

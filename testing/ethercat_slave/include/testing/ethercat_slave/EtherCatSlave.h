@@ -12,7 +12,8 @@
 //   - the slave controller's registers: AL control (0x0120) moves AL status (0x0130) to the requested
 //     state (INIT 1, PREOP 2, BOOT 3, SAFEOP 4, OP 8), or leaves it with the error indication bit 0x10 for
 //     another value or a state made unreachable with RefuseState; starting state INIT. An EEPROM read
-//     command (0x0502 with the read bit, word address at 0x0504) puts two words at 0x0508;
+//     command (0x0502 with the read bit, word address at 0x0504) puts two words at 0x0508 and clears the
+//     read bit;
 //   - answers carry the mailbox address field of the request they answer;
 //   - behind the mailbox a CoE SDO server (expedited, normal and segmented download and upload, uploads
 //     with complete access of the sub-indices one after the other, aborts

@@ -1,0 +1,242 @@
+// The DRIVE 3 gateway on a Lirak3 device reached over "EtherCAT-CoE": device command set manager, the
+// Lirak3 EtherCAT device gateway, the EtherCAT protocol stack and its socket gateway, and the scripted
+// slave on the loopback device. Identification and version words come from the SII, the device type is
+// refused without touching the device, and a reset survives the device dropping off the wire.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+#include <atomic>
+#include <vector>
+
+#include "comm/device_gateways/DeviceGateways.h"
+#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/LayerParameterStack.h"
+#include "comm/framework/ParameterInfo.h"
+#include "comm/interface_manager/GatewaySocketToSocketLib.h"
+#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "testing/ethercat_slave/EtherCatSlave.h"
+
+using namespace korvel::comm;
+using korvel::testing::SlaveEmulator;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+constexpr const char16_t* kStack = u"EtherCAT-CoE";
+constexpr const char16_t* kInterface = u"Socket";
+
+// The "Socket" interface of the EtherCAT stack: one port, whose frames go straight to the socket gateway
+// of the loopback adapter.
+class LoopbackInterfaces : public CInterfaceManager {
+ public:
+  explicit LoopbackInterfaces(CGatewaySocketToSocketLib* socket) : socket_(socket) {}
+  int I_IsInterfaceNameSupported(CStdStr<WCHAR> name) override { return name == CStdStr<WCHAR>(kInterface) ? 1 : 0; }
+  DWORD I_OpenInterfacePort(CStdStr<WCHAR>, CStdStr<WCHAR>, CErrorInfo*) override { return 1; }
+  int I_CloseInterfacePort(DWORD, CErrorInfo*) override { return 1; }
+  int I_CloseAllInterfacePorts(CErrorInfo*) override { return 1; }
+  int I_AreAllInterfacePortsClosed() override { return 1; }
+  bool ExecuteCommand(CCommandRoot* command, std::uint32_t, std::int32_t transaction) override {
+    return socket_->ExecuteCommand(command, nullptr, nullptr, transaction);
+  }
+
+ private:
+  CGatewaySocketToSocketLib* socket_;
+};
+
+struct Param {
+  const char16_t* name;
+  std::uint32_t type;
+};
+
+// A virtual command built by id, addressed to the slave by station and by position.
+std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, std::initializer_list<Param> parameters,
+                                          std::initializer_list<Param> returns) {
+  auto command = std::make_unique<CCommand_VCS>();
+  command->SetCommand(u"Command", 4, id);
+  std::uint32_t i = 0;
+  for (const Param& p : parameters) command->AddParameter(i++, p.name, p.type);
+  i = 0;
+  for (const Param& p : returns) command->AddReturnParameter(i++, p.name, p.type);
+  CLayerParameterSet set(3);
+  const std::uint16_t station = 0x1001;
+  const std::uint16_t position = 0;
+  set.AddEntryWithValue(u"StationId", &station, 2, kTypeUInt16);
+  set.AddEntryWithValue(u"PositionAddr", &position, 2, kTypeUInt16);
+  CLayerParameterStack stack;
+  stack.Push(set);
+  command->SetLayerParameterStack(stack);
+  return command;
+}
+
+std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
+  Bytes bytes(command.GetReturnParameterLength(index));
+  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
+  return value;
+}
+
+std::uint32_t ErrorCode(const CCommandRoot& command) {
+  return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
+}
+
+// True for a frame whose first datagram writes a CoE request for object 0x2F00 into the mailbox.
+bool CarriesResetRequest(const Bytes& frame) {
+  constexpr std::size_t kData = 2 + 10;  // frame header, datagram header
+  if (frame.size() < kData + 11 || frame[2] != 5 /* FPWR */) return false;
+  if ((frame[6] | frame[7] << 8) != 0x1000) return false;
+  return (frame[kData + 9] | frame[kData + 10] << 8) == 0x2F00;
+}
+
+// Every look costs 500 ms, every sleep what it asks.
+class StepClock : public WaitClock {
+ public:
+  DWORD Now() override { return now += 500; }
+  void Sleep(DWORD milliseconds) override { now += milliseconds; }
+  DWORD now = 0;
+};
+
+class Drive3EtherCat : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallDeviceGateways();
+    ASSERT_TRUE(slave_.Ok());
+    slave_.SetMailboxAreas(0x1000, 0x400, 0x1400, 0x400);
+    CNetworkAdapter adapter;
+    adapter.friendlyName = u"ethloop";
+    adapter.interfaceIndex = ::if_nametoindex("lo");
+    adapter.isEthernet = true;
+    adapter.address = htonl(INADDR_LOOPBACK);
+    adapter.subnetMask = htonl(0xFF000000);
+    socket_.GetDriverHandle().SetAdapterLister([adapter] { return std::vector{adapter}; });
+    socket_.GetDriverHandle().SetPort(slave_.Port());
+    socket_.SetOwnerInterfaceName(u"ethloop");
+    ASSERT_TRUE(socket_.OpenPort(u"ETH0", nullptr));
+
+    ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK3", kStack, kInterface, nullptr));
+    // The stack's own interface manager makes way for the loopback one (which the stack then owns).
+    CInterfaceManager* own = nullptr;
+    if (manager_.DCS_GetInterfaceManager(u"LIRAK3", kStack, kInterface, &own) && own != nullptr) {
+      ASSERT_TRUE(manager_.DCS_RemoveInterfaceManager(u"LIRAK3", kStack, own));
+      replaced_.reset(own);
+    }
+    ASSERT_TRUE(manager_.DCS_AddInterfaceManager(u"LIRAK3", kStack, new LoopbackInterfaces(&socket_)));
+    CErrorInfo error;
+    handle_ = manager_.DCS_OpenDevice(u"LIRAK3", kStack, kInterface, u"ETH0", &error);
+    ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
+  }
+  void TearDown() override {
+    gateway_.SetWaitClock(nullptr);
+    manager_.DCS_CloseAllDevices(nullptr);
+    socket_.ClosePort(nullptr);
+  }
+  bool Run(CCommandRoot& command) {
+    return gateway_.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
+  }
+  void SetEepromLong(std::uint16_t word, std::uint32_t value) {
+    slave_.SetEepromWord(word, static_cast<std::uint16_t>(value));
+    slave_.SetEepromWord(static_cast<std::uint16_t>(word + 1), static_cast<std::uint16_t>(value >> 16));
+  }
+
+  SlaveEmulator slave_;
+  CGatewaySocketToSocketLib socket_;
+  std::unique_ptr<CInterfaceManager> replaced_;
+  CDeviceCommandSetManager manager_;
+  DWORD handle_ = 0;
+  CGatewayDrive3ToLirak3 gateway_;
+};
+
+}  // namespace
+
+// Identity and version words are the SII's words, read through the EEPROM interface; the object
+// dictionary is never asked.
+TEST_F(Drive3EtherCat, IdentityAndVersionWordsComeFromTheSii) {
+  // Identity words 8 to 15; the version words overlap them where the SII keeps them.
+  SetEepromLong(8, 0x000000FB);
+  SetEepromLong(10, 0x22211110);
+  SetEepromLong(12, 0x44433330);
+  SetEepromLong(14, 0x12345678);
+  const struct {
+    std::uint32_t id;
+    std::uint32_t type;
+    std::uint64_t value;
+  } rows[] = {
+      {0x30001, kTypeUInt32, 0x000000FB}, {0x30004, kTypeUInt32, 0x22211110}, {0x30005, kTypeUInt32, 0x44433330},
+      {0x30006, kTypeUInt32, 0x12345678}, {0x40021, kTypeUInt16, 0x4443},     {0x40022, kTypeUInt16, 0x2221},
+      {0x40023, kTypeUInt16, 0x1110},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::hex);
+    SCOPED_TRACE(row.id);
+    auto command = MakeCommand(row.id, {}, {{u"value", row.type}});
+    ASSERT_TRUE(Run(*command)) << std::hex << ErrorCode(*command);
+    EXPECT_EQ(ReturnNumber(*command, 0), row.value);
+  }
+  EXPECT_TRUE(slave_.MailboxRequests().empty()) << "no CoE transfer for identification";
+}
+
+// The SII holds no device type: over EtherCAT-CoE the request fails before a frame goes out.
+TEST_F(Drive3EtherCat, DeviceTypeIsRefusedWithoutDeviceAccess) {
+  slave_.SetObject(0x1000, 0, {0x92, 0x01, 0x02, 0x00});
+  const std::size_t before = slave_.Frames().size();
+  auto command = MakeCommand(0x30002, {}, {{u"deviceType", kTypeUInt32}});
+  EXPECT_FALSE(Run(*command));
+  EXPECT_EQ(command->GetStatus(), 2);
+  EXPECT_EQ(ReturnNumber(*command, 0), 0u);
+  EXPECT_EQ(slave_.Frames().size(), before);
+}
+
+// The device takes the reset request and drops off the wire before it answers: the reset succeeds and
+// leaves the device alone unless asked to wait; a wait polls the SII until the device answers again and
+// fails when it never does.
+TEST_F(Drive3EtherCat, ResetSurvivesTheDeviceDroppingOff) {
+  StepClock clock;
+  gateway_.SetWaitClock(&clock);
+  SetEepromLong(8, 0x000000FB);
+  constexpr int kForever = 1000;
+  const struct {
+    const char* what;
+    bool wait;
+    int silentFrames;  // from the frame carrying the reset request
+    bool ok;
+    int silentLeft;
+  } rows[] = {
+      {"no wait", false, 3, true, 2},
+      {"comes back", true, 3, true, 0},
+      {"never comes back", true, kForever, false, -1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::atomic<int> silent{-1};
+    slave_.SetProgram([this, &silent, &row](const Bytes& frame, int) -> std::vector<Bytes> {
+      if (silent > 0) {
+        --silent;
+        return {};
+      }
+      Bytes answer = slave_.Process(frame);
+      if (silent < 0 && CarriesResetRequest(frame)) {
+        silent = row.silentFrames - 1;  // the slave takes this one and stays silent
+        return {};
+      }
+      return {answer};
+    });
+    auto reset = MakeCommand(0x10, {{u"waitForReboot", kTypeBool}}, {});
+    const DWORD flag = row.wait ? 1 : 0;
+    reset->SetParameterData(0, &flag, sizeof(flag));
+    EXPECT_EQ(Run(*reset), row.ok) << std::hex << ErrorCode(*reset);
+    EXPECT_EQ(reset->GetStatus(), row.ok ? 1 : 2);
+    slave_.SetProgram({});
+    if (row.silentLeft >= 0) EXPECT_EQ(silent.load(), row.silentLeft);
+    const std::vector<Bytes> requests = slave_.MailboxRequests();
+    ASSERT_FALSE(requests.empty());
+    const Bytes& last = requests.back();
+    // The last CoE request is the download of 0x2F00:00 carrying the reset signature.
+    ASSERT_GE(last.size(), 16u);
+    EXPECT_EQ(last[9] | last[10] << 8, 0x2F00);
+    EXPECT_EQ(last[12] | last[13] << 8 | last[14] << 16 | static_cast<std::uint32_t>(last[15]) << 24, kResetSignature);
+  }
+}
