@@ -19,6 +19,7 @@
 #include "comm/interface_manager/InterfaceManager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "testing/ethercat_slave/EtherCatSlave.h"
+#include "testing/lirak3_controller/Lirak3Esc.h"
 
 using namespace korvel::comm;
 using korvel::testing::SlaveEmulator;
@@ -39,12 +40,24 @@ class LoopbackInterfaces : public CInterfaceManager {
   int I_CloseInterfacePort(DWORD, CErrorInfo*) override { return 1; }
   int I_CloseAllInterfacePorts(CErrorInfo*) override { return 1; }
   int I_AreAllInterfacePortsClosed() override { return 1; }
+  // The port starts with a frame time-out that a loaded machine keeps: only frames the slave leaves
+  // unanswered wait it out.
+  int I_GetPortSettings(DWORD, DWORD* baudRate, DWORD* timeout, CErrorInfo*) override {
+    if (baudRate != nullptr) *baudRate = 0;
+    if (timeout != nullptr) *timeout = timeout_;
+    return 1;
+  }
+  int I_SetPortSettings(DWORD, DWORD, DWORD timeout, bool, CErrorInfo*) override {
+    timeout_ = timeout;
+    return 1;
+  }
   bool ExecuteCommand(CCommandRoot* command, std::uint32_t, std::int32_t transaction) override {
     return socket_->ExecuteCommand(command, nullptr, nullptr, transaction);
   }
 
  private:
   CGatewaySocketToSocketLib* socket_;
+  std::atomic<DWORD> timeout_{500};
 };
 
 struct Param {
@@ -92,12 +105,16 @@ bool CarriesResetRequest(const Bytes& frame) {
   return (frame[kData + 9] | frame[kData + 10] << 8) == 0x2F00;
 }
 
-// Every look costs 500 ms, every sleep what it asks.
+// Every look costs `step` ms, every sleep what it asks.
 class StepClock : public WaitClock {
  public:
-  DWORD Now() override { return now += 500; }
+  explicit StepClock(DWORD step) : step_(step) {}
+  DWORD Now() override { return now += step_; }
   void Sleep(DWORD milliseconds) override { now += milliseconds; }
   DWORD now = 0;
+
+ private:
+  DWORD step_;
 };
 
 class Drive3EtherCat : public ::testing::Test {
@@ -152,14 +169,15 @@ class Drive3EtherCat : public ::testing::Test {
 
 }  // namespace
 
-// Identity and version words are the SII's words, read through the EEPROM interface; the object
+// Identity, name and version words are the SII's, read through the EEPROM interface; the object
 // dictionary is never asked.
-TEST_F(Drive3EtherCat, IdentityAndVersionWordsComeFromTheSii) {
-  // Identity words 8 to 15; the version words overlap them where the SII keeps them.
-  SetEepromLong(8, 0x000000FB);
-  SetEepromLong(10, 0x22211110);
-  SetEepromLong(12, 0x44433330);
-  SetEepromLong(14, 0x12345678);
+TEST_F(Drive3EtherCat, IdentificationAndVersionWordsComeFromTheSii) {
+  const Bytes image = korvel::testing::BuildSii(512, 0x000000FB, 0x22211110, 0x44433330, 0x12345678,
+                                                {{10, korvel::testing::SiiStrings({"L3 EC", "other"}), {}}});
+  for (std::size_t word = 0; 2 * word + 1 < image.size(); ++word)
+    slave_.SetEepromWord(static_cast<std::uint16_t>(word),
+                         static_cast<std::uint16_t>(image[2 * word] | image[2 * word + 1] << 8));
+  // The version words are the SII's words 10 to 13, where the product code and revision lie.
   const struct {
     std::uint32_t id;
     std::uint32_t type;
@@ -167,15 +185,19 @@ TEST_F(Drive3EtherCat, IdentityAndVersionWordsComeFromTheSii) {
   } rows[] = {
       {0x30001, kTypeUInt32, 0x000000FB}, {0x30004, kTypeUInt32, 0x22211110}, {0x30005, kTypeUInt32, 0x44433330},
       {0x30006, kTypeUInt32, 0x12345678}, {0x40021, kTypeUInt16, 0x4443},     {0x40022, kTypeUInt16, 0x2221},
-      {0x40023, kTypeUInt16, 0x1110},
+      {0x40023, kTypeUInt16, 0x1110},     {0x40024, kTypeUInt16, 0x3330},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(std::hex);
     SCOPED_TRACE(row.id);
     auto command = MakeCommand(row.id, {}, {{u"value", row.type}});
     ASSERT_TRUE(Run(*command)) << std::hex << ErrorCode(*command);
     EXPECT_EQ(ReturnNumber(*command, 0), row.value);
   }
+  auto name = MakeCommand(0x30003, {}, {{u"deviceName", kTypeText}});
+  ASSERT_TRUE(Run(*name)) << std::hex << ErrorCode(*name);
+  Bytes text(name->GetReturnParameterLength(0));
+  if (!text.empty()) name->GetParameterInfo()->GetReturnParameterData(0, text.data(), text.size());
+  EXPECT_EQ(CStdStr<WCHAR>(reinterpret_cast<const WCHAR*>(text.data()), text.size() / 2), CStdStr<WCHAR>(u"L3 EC"));
   EXPECT_TRUE(slave_.MailboxRequests().empty()) << "no CoE transfer for identification";
 }
 
@@ -194,7 +216,8 @@ TEST_F(Drive3EtherCat, DeviceTypeIsRefusedWithoutDeviceAccess) {
 // leaves the device alone unless asked to wait; a wait polls the SII until the device answers again and
 // fails when it never does.
 TEST_F(Drive3EtherCat, ResetSurvivesTheDeviceDroppingOff) {
-  StepClock clock;
+  // Looks of 2 s: a reboot wait polls three times before its 8 s are out.
+  StepClock clock(2000);
   gateway_.SetWaitClock(&clock);
   SetEepromLong(8, 0x000000FB);
   constexpr int kForever = 1000;
