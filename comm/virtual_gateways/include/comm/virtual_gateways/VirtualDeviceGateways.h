@@ -7,7 +7,8 @@
 //
 // CGatewayDrive3ToLirak3 carries its commands on the Lirak3 family base (GatewayDrive3ToLirak3.h),
 // CGatewayServoToVantra on the Vantra family base (GatewayServoToVantra.h), CGatewayDrive2ToLirak2
-// (its device services) on the Lirak2 family base (GatewayDrive2ToLirak2.h). The
+// (its device services) on the Lirak2 family base (GatewayDrive2ToLirak2.h), CGatewayPlcToTovix on the
+// Tovix family base (GatewayPlcToTovix.h). The
 // other classes stand ready with their identity (layer 4, the class name without its "C"), settings, copies
 // and lock; they carry no virtual command yet, so every command answers false there and stays as it was
 // (no status, no error). Each will take the family gateway base of its controller family as its base when
@@ -17,6 +18,7 @@
 #include "comm/framework/Gateway.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
+#include "comm/virtual_gateways/GatewayPlcToTovix.h"
 #include "comm/virtual_gateways/GatewayServoToVantra.h"
 
 // Each Clone is a new gateway of its class with a copy of the settings.
@@ -37,7 +39,6 @@ KORVEL_VIRTUAL_GATEWAY(CGatewayControllerToLirak3)
 KORVEL_VIRTUAL_GATEWAY(CGatewayControllerToBrontal)
 KORVEL_VIRTUAL_GATEWAY(CGatewayAxisToLirak3)
 KORVEL_VIRTUAL_GATEWAY(CGatewayAxisToBrontal)
-KORVEL_VIRTUAL_GATEWAY(CGatewayPlcToTovix)
 KORVEL_VIRTUAL_GATEWAY(CGatewayPlc2ToTovix2)
 #undef KORVEL_VIRTUAL_GATEWAY
 
