@@ -355,7 +355,9 @@ TEST_F(PlcGateway, ResetSendsTheNmtResetAndAWaitedResetNeedsTheDeviceBack) {
     EXPECT_EQ(Run(*command), row.ok);
     EXPECT_EQ(plc_->frames, (std::vector<std::pair<BYTE, Bytes>>{{1, {2, 0x81}}}));
     // The wait's failure is the command's, with the error the wait ended on.
-    if (!row.ok) EXPECT_NE(ErrorCodeOf(*command), 0u);
+    if (!row.ok) {
+      EXPECT_NE(ErrorCodeOf(*command), 0u);
+    }
   }
 }
 
