@@ -83,6 +83,8 @@ class PlcDeviceGateway : public CGateway {
                                           static_cast<BYTE>(ParameterNumber(*command, 2))});
         return Succeed(*command);
       case kDcsSendLSSFrame: p.frames.emplace_back(port, ParameterOctets(*command, 1)); return Succeed(*command);
+      case kDcsSendCANFrame: p.frames.emplace_back(port, ParameterOctets(*command, 3)); return Succeed(*command);
+      case kDcsReadCANFrame: SetReturnOctets(*command, 1, {0x11, 0x22}); return Succeed(*command);
       default: return Refuse(*command, 0x05040001);
     }
   }
@@ -377,6 +379,66 @@ TEST_F(PlcGateway, LssFramesCarryAtMostEightBytesAndReportTheirOutcome) {
   EXPECT_EQ(ReturnNumber(*read, 0), ErrorCodeOf(*read));
   EXPECT_NE(ErrorCodeOf(*read), 0u);
   EXPECT_EQ(ReturnBytes(*read, 1), Bytes(8, 0));
+}
+
+TEST_F(PlcGateway, ObjectAccessAndCanFramesReachTheAddressedPort) {
+  Set({3, 4, 0x2000, 1}, {});
+  auto set = Command(0x10002,
+                     {{u"objectIndex", kTypeUInt16},
+                      {u"objectSubIndex", kTypeUInt8},
+                      {u"data", kTypeOctets},
+                      {u"nbOfBytesToWrite", kTypeUInt32}},
+                     {{u"nbOfBytesWritten", kTypeUInt32}}, 4, 3);
+  SetParam<WORD>(*set, 0, 0x2000);
+  SetParam<BYTE>(*set, 1, 1);
+  const Bytes data{0xAA, 0xBB, 0xCC, 0xDD, 0xEE};
+  set->SetParameterData(2, data.data(), static_cast<std::uint32_t>(data.size()));
+  SetParam<DWORD>(*set, 3, 3);
+  ASSERT_TRUE(Run(*set)) << std::hex << ErrorCodeOf(*set);
+  EXPECT_EQ(ReturnNumber(*set, 0), 3u);
+  EXPECT_EQ((plc_->objects[Key{3, 4, 0x2000, 1}]), (Bytes{0xAA, 0xBB, 0xCC})) << "only the count asked for is written";
+
+  auto get = Command(
+      0x10001, {{u"objectIndex", kTypeUInt16}, {u"objectSubIndex", kTypeUInt8}, {u"nbOfBytesToRead", kTypeUInt32}},
+      {{u"data", kTypeOctets}, {u"nbOfBytesRead", kTypeUInt32}}, 4, 3);
+  SetParam<WORD>(*get, 0, 0x2000);
+  SetParam<BYTE>(*get, 1, 1);
+  SetParam<DWORD>(*get, 2, 0x7FFFFFFF);
+  EXPECT_FALSE(Run(*get)) << "a count beyond any object is refused before anything is allocated or sent";
+  EXPECT_EQ(ErrorCodeOf(*get), kErrorBadParameter);
+  SetParam<DWORD>(*get, 2, 3);
+  ASSERT_TRUE(Run(*get)) << std::hex << ErrorCodeOf(*get);
+  EXPECT_EQ(ReturnBytes(*get, 0), (Bytes{0xAA, 0xBB, 0xCC}));
+  EXPECT_EQ(ReturnNumber(*get, 1), 3u);
+
+  // A frame shorter in data than its length goes out padded to the length, on the command's port.
+  auto send = Command(0x10011, {{u"cobId", kTypeUInt16}, {u"length", kTypeUInt16}, {u"data", kTypeOctets}}, {}, 4, 3);
+  SetParam<WORD>(*send, 0, 0x601);
+  SetParam<WORD>(*send, 1, 4);
+  send->SetParameterData(2, data.data(), 2);
+  ASSERT_TRUE(Run(*send)) << std::hex << ErrorCodeOf(*send);
+  ASSERT_EQ(plc_->frames.size(), 1u);
+  EXPECT_EQ(plc_->frames[0], (std::pair<BYTE, Bytes>{3, {0xAA, 0xBB, 0, 0}}));
+
+  auto read = Command(0x10012, {{u"cobId", kTypeUInt16}, {u"length", kTypeUInt16}, {u"timeout", kTypeUInt32}},
+                      {{u"data", kTypeOctets}}, 4, 3);
+  SetParam<WORD>(*read, 0, 0x581);
+  SetParam<WORD>(*read, 1, 6);
+  ASSERT_TRUE(Run(*read));
+  EXPECT_EQ(ReturnBytes(*read, 0), (Bytes{0x11, 0x22, 0, 0, 0, 0})) << "the data comes back with the length asked for";
+}
+
+TEST_F(PlcGateway, TheFactoryMakesThePlcGatewayAndCopiesKeepTheirSettings) {
+  std::unique_ptr<CGateway> made(CreateVirtualDeviceGateway(u"CGatewayPlcToTovix"));
+  ASSERT_NE(dynamic_cast<CGatewayPlcToTovix*>(made.get()), nullptr);
+  const BYTE node = 7;
+  ASSERT_TRUE(made->AddParameter(u"NodeId", &node, 1, kTypeUInt8));
+  ASSERT_TRUE(made->SetParameterData(u"NodeId", &node, 1, nullptr));
+  std::unique_ptr<CGateway> copy(made->Clone());
+  ASSERT_NE(dynamic_cast<CGatewayPlcToTovix*>(copy.get()), nullptr);
+  BYTE read = 0;
+  ASSERT_TRUE(copy->GetParameterData(u"NodeId", &read, 1, nullptr));
+  EXPECT_EQ(read, node);
 }
 
 }  // namespace
