@@ -129,8 +129,13 @@ std::optional<Bytes> Lirak2Device::Serve(const V2Message& request) {
       const std::size_t width = std::min<std::size_t>(found->second.empty() ? 4 : found->second.size(), 4);
       found->second.assign(data.begin() + 4, data.begin() + 4 + static_cast<std::ptrdiff_t>(width));
       if (key == Key{0x6040, 0} && script_.followControlword) {
-        if (value == 0) objects_[{0x6041, 0}] = {0x40, 0x02};
-        if (value == 0x0F) objects_[{0x6041, 0}] = {0x27, 0x02};
+        Bytes& status = objects_[{0x6041, 0}];
+        const std::uint8_t state = status.empty() ? 0 : status[0];
+        if (value == 0) status = {0x40, 0x02};
+        if (value == 0x06) status = {0x21, 0x02};
+        if (value == 0x0F || value == 0x010F) status = {0x27, 0x02};
+        if (value == 0x02 && (state & 0x6F) == 0x27) status = {0x07, 0x02};
+        if (value == 0x80 && (state & 0x4F) == 0x08) status = {0x40, 0x02};
       }
       PutLe(answer, 0, 4);
       return answer;

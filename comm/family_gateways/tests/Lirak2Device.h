@@ -32,7 +32,9 @@ class Lirak2Device {
     std::optional<std::uint8_t> claimedTaken;  // the count bits of segment write answers
     bool refuseIndex7 = false;                 // 0x2001 refuses the index 7
     std::size_t awayAfterReset = 0;            // requests answered with an error after a reset
-    bool followControlword = true;             // controlword 0 disables, 0x0F enables
+    // The CiA 402 transitions on controlword writes: 0 disables, 0x06 readies, 0x0F and 0x010F enable,
+    // 0x02 quick-stops an enabled drive, 0x80 resets a fault.
+    bool followControlword = true;
   };
 
   Lirak2Device();

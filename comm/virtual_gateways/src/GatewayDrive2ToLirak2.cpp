@@ -5,11 +5,14 @@
 #include <new>
 #include <vector>
 
+#include "Drive2Parameters.h"
 #include "comm/devices/DeviceCommandSetManager.h"
 #include "comm/framework/ErrorCodes.h"
 #include "comm/framework/ParameterInfo.h"
 
 using namespace korvel::comm;
+using korvel::comm::drive2::Parameter;
+using korvel::comm::drive2::Return;
 
 namespace {
 
@@ -17,26 +20,6 @@ constexpr const char16_t* kProducer = u"GatewayDrive2ToLirak2";
 constexpr WORD kVersionObject = 0x2003;
 constexpr WORD kIdentityObject = 0x1018;
 constexpr WORD kNodeIdObject = 0x2000;
-
-// A parameter by position: at most sizeof(T) bytes of its value, little-endian; missing bytes are 0.
-template <class T>
-T Parameter(const CCommandRoot& command, std::uint32_t index) {
-  std::array<BYTE, sizeof(T)> bytes{};
-  const CParameterInfo* info = command.GetParameterInfo();
-  const std::uint32_t length = std::min<std::uint32_t>(command.GetParameterLength(index), sizeof(T));
-  if (info != nullptr && length > 0) info->GetParameterData(index, bytes.data(), length);
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
-  return static_cast<T>(value);
-}
-
-template <class T>
-void Return(CCommandRoot& command, std::uint32_t index, T value) {
-  std::array<BYTE, sizeof(T)> bytes{};
-  for (std::size_t i = 0; i < sizeof(T); ++i)
-    bytes[i] = static_cast<BYTE>(static_cast<std::uint64_t>(value) >> (8 * i));
-  command.SetReturnParameterData(index, bytes.data(), sizeof(T));
-}
 
 // A zero-filled buffer of `count` bytes; false for a count beyond any object of the family (a damaged or
 // hostile command) or when the memory is not there.
@@ -84,7 +67,11 @@ std::span<const CGatewayDrive2ToLirak2::Dispatch> CGatewayDrive2ToLirak2::Dispat
   using Self = CGatewayDrive2ToLirak2;
   static constexpr Dispatch kTable[] = {
       {0x10, &Self::ResetDevice},
-      {0x15, &Self::WaitForReboot},  // WaitForDeviceRestart
+      {0x11, &Self::ClearDeviceErrors},
+      {0x12, &Self::GetNbOfDeviceErrors},
+      {0x13, &Self::GetDeviceErrorCode},
+      {0x14, &Self::SetDisableState},  // GotoSafeState
+      {0x15, &Self::WaitForReboot},    // WaitForDeviceRestart
       {0x21, &Self::GetVersion},
       {0x22, &Self::GetDeviceType},
       {0x30, &Self::Store},           // StoreParameters
@@ -106,6 +93,16 @@ std::span<const CGatewayDrive2ToLirak2::Dispatch> CGatewayDrive2ToLirak2::Dispat
       {0x30014, &Self::Store},
       {0x30015, &Self::ResetDeviceOfScan},
       {0x30016, &Self::WaitForReboot},
+      {0x200170, &Self::ClearFault},
+      {0x200171, &Self::GetDisableState},
+      {0x200172, &Self::GetEnableState},
+      {0x200173, &Self::GetFaultState},
+      {0x200174, &Self::GetOperationMode},
+      {0x200175, &Self::GetQuickStopState},
+      {0x200176, &Self::SetDisableState},
+      {0x200177, &Self::SetEnableState},
+      {0x200178, &Self::SetOperationMode},
+      {0x200179, &Self::SetQuickStopState},
       {0x200220, &Self::GetBaseSectorVersion},
       {0x200221, &Self::GetSerialNumber},
   };

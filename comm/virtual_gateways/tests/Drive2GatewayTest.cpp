@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <tuple>
 #include <vector>
 
@@ -22,6 +23,14 @@ using korvel::testing::Lirak2Device;
 using korvel::testing::V2Message;
 
 namespace {
+
+// Every look costs 500 ms.
+class StepClock : public WaitClock {
+ public:
+  DWORD Now() override { return now += 500; }
+  void Sleep(DWORD milliseconds) override { now += milliseconds; }
+  DWORD now = 0;
+};
 
 struct Param {
   const char16_t* name;
@@ -126,6 +135,19 @@ class Drive2Gateway : public ::testing::Test {
       if (op >= 0x10 && op <= 0x13 && d.size() >= 3) journal.emplace_back(op, d[0] | (d[1] << 8), d[2]);
     }
     return journal;
+  }
+
+  // (index, sub-index, value) of the expedited writes since request `before`.
+  std::vector<std::tuple<int, int, std::uint32_t>> Writes(std::size_t before) const {
+    const std::vector<V2Message> all = peer_.Requests();
+    std::vector<std::tuple<int, int, std::uint32_t>> writes;
+    for (std::size_t i = before; i < all.size(); ++i) {
+      const Bytes& d = all[i].data;
+      if (all[i].opCode != 0x11 || d.size() < 8) continue;
+      const std::uint32_t value = d[4] | (d[5] << 8) | (d[6] << 16) | (std::uint32_t{d[7]} << 24);
+      writes.emplace_back(d[0] | (d[1] << 8), d[2], value);
+    }
+    return writes;
   }
 
   korvel::testing::PtyPair pty_{true};
@@ -308,7 +330,7 @@ TEST_F(Drive2Gateway, ResetSendsTheNodeResetAndWaitsWhenAsked) {
 }
 
 TEST_F(Drive2Gateway, CommandsItDoesNotCarryAreLeftAlone) {
-  for (const std::uint32_t id : {0x11u, 0x10010u, 0x30012u, 0x200170u, 0x200177u, 0x20030u}) {
+  for (const std::uint32_t id : {0x16u, 0x10010u, 0x30012u, 0x200180u, 0x2001A0u, 0x20030u}) {
     SCOPED_TRACE(id);
     auto command = MakeCommand(id, {}, {{u"value", kTypeUInt32}});
     const std::size_t before = RequestCount();
@@ -320,6 +342,168 @@ TEST_F(Drive2Gateway, CommandsItDoesNotCarryAreLeftAlone) {
   ASSERT_NE(clone, nullptr);
   ASSERT_NE(clone->GetErrorHandling()->GetProducer(), nullptr);
   EXPECT_EQ(clone->GetErrorHandling()->GetProducer()->GetClassName(), CStdStr<WCHAR>(u"GatewayDrive2ToLirak2"));
+}
+
+TEST_F(Drive2Gateway, StateSequencesWriteTheControlwordsOfTheirStartingState) {
+  // Every write is followed by a read of the statusword: the wait for the state it leads to.
+  using Journal3 = std::vector<std::tuple<int, int, int>>;
+  struct Row {
+    std::uint32_t id;
+    std::uint16_t statusword;
+    std::vector<std::uint32_t> controlwords;
+    bool result;
+    std::uint16_t finalStatusword;
+  };
+  const Row rows[] = {
+      // SetEnableState
+      {0x200177, 0x0240, {0x06, 0x0F, 0x010F}, true, 0x0227},
+      {0x200177, 0x0221, {0x0F, 0x010F}, true, 0x0227},
+      {0x200177, 0x0223, {0x010F}, true, 0x0227},
+      {0x200177, 0x0207, {0x010F}, true, 0x0227},
+      {0x200177, 0x0227, {}, true, 0x0227},
+      {0x200177, 0x0208, {}, false, 0x0208},
+      {0x200177, 0x020F, {}, false, 0x020F},
+      {0x200177, 0x0200, {}, false, 0x0200},
+      // SetDisableState and GotoSafeState
+      {0x200176, 0x0227, {0x0000}, true, 0x0240},
+      {0x200176, 0x0207, {0x0000}, true, 0x0240},
+      {0x14, 0x0223, {0x0000}, true, 0x0240},
+      {0x200176, 0x0208, {}, true, 0x0208},
+      {0x14, 0x0240, {}, true, 0x0240},
+      {0x200176, 0x020F, {}, false, 0x020F},
+      // SetQuickStopState: no wait after its write
+      {0x200179, 0x0227, {0x0002}, true, 0x0207},
+      {0x200179, 0x0240, {}, true, 0x0240},
+      {0x200179, 0x0223, {}, true, 0x0223},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << std::hex << row.id << " from " << row.statusword);
+    device_.SetNumber(0x6041, 0, row.statusword, 2);
+    auto command = MakeCommand(row.id, {}, {});
+    const std::size_t before = RequestCount();
+    EXPECT_EQ(Run(*command), row.result) << std::hex << ErrorCodeOf(*command);
+    EXPECT_EQ(command->GetStatus(), row.result ? 1 : 2);
+    if (!row.result) {
+      EXPECT_EQ(ErrorCodeOf(*command), 0u);
+    }
+
+    Journal3 expected{{0x10, 0x6041, 0}};
+    for (std::size_t i = 0; i < row.controlwords.size(); ++i) {
+      expected.emplace_back(0x11, 0x6040, 0);
+      if (row.id != 0x200179) expected.emplace_back(0x10, 0x6041, 0);
+    }
+    EXPECT_EQ(Journal(before), expected);
+    std::vector<std::uint32_t> written;
+    for (const auto& [index, sub, value] : Writes(before)) written.push_back(value);
+    EXPECT_EQ(written, row.controlwords);
+    EXPECT_EQ(device_.Number(0x6041, 0), row.finalStatusword);
+  }
+}
+
+TEST_F(Drive2Gateway, AStateThatNeverComesEndsTheEnableWithATimeOut) {
+  Lirak2Device::Script script;
+  script.followControlword = false;
+  device_.SetScript(script);
+  StepClock clock;
+  gateway_.SetWaitClock(&clock);
+  device_.SetNumber(0x6041, 0, 0x0240, 2);
+  auto enable = MakeCommand(0x200177, {}, {});
+  const std::size_t before = RequestCount();
+  EXPECT_FALSE(Run(*enable));
+  gateway_.SetWaitClock(nullptr);
+  EXPECT_EQ(enable->GetStatus(), 2);
+  EXPECT_EQ(ErrorCodeOf(*enable), kErrorCommandTimeout);
+  // The first write's wait ran out: nothing more was sent after it.
+  EXPECT_EQ(Writes(before), (std::vector<std::tuple<int, int, std::uint32_t>>{{0x6040, 0, 0x06}}));
+  EXPECT_GE(clock.now, CGatewayVCStoLirak2::kStateTimeoutMs);
+}
+
+TEST_F(Drive2Gateway, StateQueriesDecodeTheStatusword) {
+  const std::uint32_t ids[] = {0x200171, 0x200172, 0x200173, 0x200175};  // disabled, enabled, fault, quick stop
+  struct Row {
+    std::uint16_t statusword;
+    std::array<bool, 4> answers;
+  };
+  const Row rows[] = {
+      {0x0240, {true, false, false, false}}, {0x0260, {true, false, false, false}},  // bit 5 ignored there
+      {0x0227, {false, true, false, false}}, {0x0208, {false, false, true, false}},
+      {0x0228, {false, false, true, false}}, {0x020F, {false, false, false, false}},  // fault reaction
+      {0x0207, {false, false, false, true}}, {0x0221, {false, false, false, false}},
+  };
+  for (const Row& row : rows) {
+    device_.SetNumber(0x6041, 0, row.statusword, 2);
+    for (std::size_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(::testing::Message() << std::hex << ids[i] << " at " << row.statusword);
+      auto query = MakeCommand(ids[i], {}, {{u"state", kTypeBool}});
+      const std::size_t before = RequestCount();
+      ASSERT_TRUE(Run(*query)) << std::hex << ErrorCodeOf(*query);
+      EXPECT_EQ(ReturnNumber(*query, 0), row.answers[i] ? 1u : 0u);
+      EXPECT_EQ(Journal(before), (std::vector<std::tuple<int, int, int>>{{0x10, 0x6041, 0}}));
+    }
+  }
+  // A query that could not read still answers its Bool, false.
+  device_.SetNumber(0x6041, 0, 0x0240, 2);
+  auto alone = MakeCommand(0x200171, {}, {{u"state", kTypeBool}});
+  EXPECT_FALSE(gateway_.ExecuteCommand(alone.get(), nullptr, nullptr, 0));
+  EXPECT_EQ(alone->GetStatus(), 2);
+  EXPECT_EQ(ReturnNumber(*alone, 0), 0u);
+  EXPECT_GT(alone->GetReturnParameterLength(0), 0u);
+}
+
+TEST_F(Drive2Gateway, ErrorHistoryAndOperationMode) {
+  device_.SetNumber(0x1003, 0, 2, 1);
+  device_.SetNumber(0x1003, 1, 0x00005530, 4);
+  device_.SetNumber(0x1003, 2, 0x00008110, 4);
+  device_.SetNumber(0x6060, 0, 1, 1);
+  device_.SetNumber(0x6061, 0, 0xFA, 1);  // -6
+
+  auto count = MakeCommand(0x12, {}, {{u"nbOfDeviceError", kTypeUInt8}});
+  ASSERT_TRUE(Run(*count));
+  EXPECT_EQ(ReturnBytes(*count, 0), Bytes{2});
+  for (const auto& [entry, code] : {std::pair<BYTE, std::uint32_t>{1, 0x5530}, {2, 0x8110}}) {
+    auto read = MakeCommand(0x13, {{u"errorNumber", kTypeUInt8}}, {{u"deviceErrorCode", kTypeUInt32}});
+    SetParam<BYTE>(*read, 0, entry);
+    const std::size_t before = RequestCount();
+    ASSERT_TRUE(Run(*read)) << std::hex << ErrorCodeOf(*read);
+    EXPECT_EQ(ReturnNumber(*read, 0), code);
+    EXPECT_EQ(Journal(before), (std::vector<std::tuple<int, int, int>>{{0x10, 0x1003, entry}}));
+  }
+  // An entry the device does not have: the device's own code passes through, the code returned is 0.
+  auto missing = MakeCommand(0x13, {{u"errorNumber", kTypeUInt8}}, {{u"deviceErrorCode", kTypeUInt32}});
+  SetParam<BYTE>(*missing, 0, 9);
+  EXPECT_FALSE(Run(*missing));
+  EXPECT_EQ(ErrorCodeOf(*missing), 0x06020000u);
+  EXPECT_EQ(ReturnBytes(*missing, 0), (Bytes{0, 0, 0, 0}));
+
+  // ClearDeviceErrors only resets the fault; ClearFault also empties the history.
+  using Writes3 = std::vector<std::tuple<int, int, std::uint32_t>>;
+  device_.SetNumber(0x6041, 0, 0x0208, 2);
+  std::size_t before = RequestCount();
+  auto reset = MakeCommand(0x11, {}, {});
+  ASSERT_TRUE(Run(*reset));
+  EXPECT_EQ(Writes(before), (Writes3{{0x6040, 0, 0x80}}));
+  EXPECT_EQ(device_.Number(0x6041, 0), 0x0240u);
+  EXPECT_EQ(device_.Number(0x1003, 0), 2u);
+
+  device_.SetNumber(0x6041, 0, 0x0208, 2);
+  before = RequestCount();
+  auto clear = MakeCommand(0x200170, {}, {});
+  ASSERT_TRUE(Run(*clear));
+  EXPECT_EQ(Writes(before), (Writes3{{0x6040, 0, 0x80}, {0x1003, 0, 0}}));
+  ASSERT_TRUE(Run(*count));
+  EXPECT_EQ(ReturnBytes(*count, 0), Bytes{0});
+
+  // The operation mode is written to 0x6060 and read from its display 0x6061, signed.
+  auto setMode = MakeCommand(0x200178, {{u"mode", kTypeInt8}}, {});
+  SetParam<std::int8_t>(*setMode, 0, -1);
+  before = RequestCount();
+  ASSERT_TRUE(Run(*setMode));
+  EXPECT_EQ(Writes(before), (Writes3{{0x6060, 0, 0xFF}}));
+  auto getMode = MakeCommand(0x200174, {}, {{u"mode", kTypeInt8}});
+  before = RequestCount();
+  ASSERT_TRUE(Run(*getMode));
+  EXPECT_EQ(static_cast<std::int8_t>(ReturnNumber(*getMode, 0)), -6);
+  EXPECT_EQ(Journal(before), (std::vector<std::tuple<int, int, int>>{{0x10, 0x6061, 0}}));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #pragma once
 // The gateway of the virtual device "DRIVE 2" on a Lirak2 controller. Every virtual command (layer 4)
 // comes through ExecuteCommand and runs in the frame of RunVirtualCommand (VirtualGatewayDispatch.h).
-// It carries the device services so far: object access, store and restore, reset and the reboot wait,
-// version, device type, and the identification and node-id commands of the network scan; every other id
-// answers false and leaves the command as it was.
+// It carries the device services (object access, store and restore, reset and the reboot wait, version,
+// device type, the identification and node-id commands of the network scan) and the CiA 402 state
+// machine with the error history (GatewayDrive2ToLirak2StateMachine.cpp); every other id answers false
+// and leaves the command as it was.
 //
 // A handler reads its parameters by position (at most the width it needs, missing bytes 0), finds the
 // node id, does its device work step by step until the first failure, sets the status with the error of
@@ -50,6 +51,21 @@ class CGatewayDrive2ToLirak2 : public CGatewayVCStoLirak2 {
   bool GetBaseSectorVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
+  // State machine and errors.
+  bool ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ClearFault(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetDisableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetFaultState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetDisableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
  private:
   bool Locate(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
               std::int32_t transactionHandle, Address* address, CErrorInfo* error);
@@ -57,6 +73,11 @@ class CGatewayDrive2ToLirak2 : public CGatewayVCStoLirak2 {
               std::int32_t transactionHandle, WORD index, BYTE subIndex);
   bool Reset(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
              std::int32_t transactionHandle, bool wait);
+  // Reads the drive state and answers `(state & mask) == wanted` as a Bool; false when the read failed.
+  bool StateQuery(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                  std::int32_t transactionHandle, WORD mask, WORD wanted);
+  // The enable sequence from the state read first; ends in operation enabled with the halt bit set.
+  bool Enable(const Address& address, CErrorInfo* error);
   // `which` 0 store, 1 restore default, 2 restore factory.
   bool StoreOrRestore(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                       std::int32_t transactionHandle, int which);

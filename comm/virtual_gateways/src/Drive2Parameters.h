@@ -1,0 +1,32 @@
+#pragma once
+// Parameter and return-parameter access by position for the DRIVE 2 gateway's handler files.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "comm/framework/CommandRoot.h"
+#include "comm/framework/ParameterInfo.h"
+
+namespace korvel::comm::drive2 {
+
+// A parameter by position: at most sizeof(T) bytes of its value, little-endian; missing bytes are 0.
+template <class T>
+T Parameter(const CCommandRoot& command, std::uint32_t index) {
+  std::array<BYTE, sizeof(T)> bytes{};
+  const CParameterInfo* info = command.GetParameterInfo();
+  const std::uint32_t length = std::min<std::uint32_t>(command.GetParameterLength(index), sizeof(T));
+  if (info != nullptr && length > 0) info->GetParameterData(index, bytes.data(), length);
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
+  return static_cast<T>(value);
+}
+
+template <class T>
+void Return(CCommandRoot& command, std::uint32_t index, T value) {
+  std::array<BYTE, sizeof(T)> bytes{};
+  for (std::size_t i = 0; i < sizeof(T); ++i)
+    bytes[i] = static_cast<BYTE>(static_cast<std::uint64_t>(value) >> (8 * i));
+  command.SetReturnParameterData(index, bytes.data(), sizeof(T));
+}
+
+}  // namespace korvel::comm::drive2

@@ -1,0 +1,204 @@
+// The CiA 402 state machine of a DRIVE 2 and its error history: fault reset, the error count and entries
+// of 0x1003, the state queries, the operation mode, and the enable, disable and quick-stop sequences.
+#include <span>
+
+#include "Drive2Parameters.h"
+#include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
+
+using namespace korvel::comm;
+using korvel::comm::drive2::Parameter;
+using korvel::comm::drive2::Return;
+
+namespace {
+
+constexpr WORD kControlword = 0x6040;
+constexpr WORD kModesOfOperation = 0x6060;
+constexpr WORD kModesOfOperationDisplay = 0x6061;
+constexpr WORD kErrorHistory = 0x1003;
+
+constexpr WORD kFaultReset = 0x0080;
+constexpr WORD kShutdown = 0x0006;
+constexpr WORD kEnableOperation = 0x000F;
+constexpr WORD kEnableOperationHalted = 0x010F;
+constexpr WORD kQuickStop = 0x0002;
+
+constexpr WORD kSwitchOnDisabled = 0x40;
+constexpr WORD kReadyToSwitchOn = 0x21;
+constexpr WORD kSwitchedOn = 0x23;
+constexpr WORD kOperationEnabled = 0x27;
+constexpr WORD kQuickStopActive = 0x07;
+
+}  // namespace
+
+bool CGatewayDrive2ToLirak2::ClearDeviceErrors(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                               DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteObject16(address, kControlword, 0, kFaultReset, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::ClearFault(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                        std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  // The fault reset first, then the history emptied: a drive that refuses the reset keeps its history.
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteObject16(address, kControlword, 0, kFaultReset, &error) &&
+                      WriteObject8(address, kErrorHistory, 0, 0, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::GetNbOfDeviceErrors(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  BYTE count = 0;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      ReadObject8(address, kErrorHistory, 0, &count, &error);
+  command->SetStatus(result, &error);
+  Return<BYTE>(*command, 0, result ? count : 0);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::GetDeviceErrorCode(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const BYTE entry = Parameter<BYTE>(*command, 0);
+  DWORD code = 0;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      ReadObject32(address, kErrorHistory, entry, &code, &error);
+  command->SetStatus(result, &error);
+  Return<DWORD>(*command, 0, result ? code : 0);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::StateQuery(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                        std::int32_t transactionHandle, WORD mask, WORD wanted) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  WORD state = 0;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      ReadDeviceState(address, &state, &error);
+  command->SetStatus(result, &error);
+  Return<BYTE>(*command, 0, result && (state & mask) == wanted ? 1 : 0);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::GetDisableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                             DWORD deviceHandle, std::int32_t transactionHandle) {
+  return StateQuery(command, manager, deviceHandle, transactionHandle, 0x4F, kSwitchOnDisabled);
+}
+
+bool CGatewayDrive2ToLirak2::GetEnableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                            DWORD deviceHandle, std::int32_t transactionHandle) {
+  return StateQuery(command, manager, deviceHandle, transactionHandle, 0x6F, kOperationEnabled);
+}
+
+bool CGatewayDrive2ToLirak2::GetFaultState(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                           std::int32_t transactionHandle) {
+  return StateQuery(command, manager, deviceHandle, transactionHandle, 0x4F, 0x08);
+}
+
+bool CGatewayDrive2ToLirak2::GetQuickStopState(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                               DWORD deviceHandle, std::int32_t transactionHandle) {
+  return StateQuery(command, manager, deviceHandle, transactionHandle, 0x6F, kQuickStopActive);
+}
+
+bool CGatewayDrive2ToLirak2::GetOperationMode(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                              DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  BYTE mode = 0;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      ReadObject8(address, kModesOfOperationDisplay, 0, &mode, &error);
+  command->SetStatus(result, &error);
+  Return<BYTE>(*command, 0, result ? mode : 0);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::SetOperationMode(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                              DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const BYTE mode = Parameter<BYTE>(*command, 0);
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteObject8(address, kModesOfOperation, 0, mode, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::SetDisableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                             DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      CGatewayVCStoLirakFamily::SetDisableState(address, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::Enable(const Address& address, CErrorInfo* error) {
+  struct Step {
+    WORD controlword;
+    WORD wanted;
+  };
+  static constexpr Step kFromDisabled[] = {{kShutdown, kReadyToSwitchOn},
+                                           {kEnableOperation, kOperationEnabled},
+                                           {kEnableOperationHalted, kOperationEnabled}};
+  WORD state = 0;
+  if (!ReadDeviceState(address, &state, error)) return false;
+  std::span<const Step> steps;
+  switch (state) {
+    case kSwitchOnDisabled: steps = kFromDisabled; break;
+    case kReadyToSwitchOn: steps = std::span<const Step>(kFromDisabled).subspan(1); break;
+    case kSwitchedOn:
+    case kQuickStopActive: steps = std::span<const Step>(kFromDisabled).subspan(2); break;
+    case kOperationEnabled: return true;
+    // Not ready, fault reaction or fault: only a fault reset leads on, which is not ours to send.
+    default: return false;
+  }
+  for (const Step& step : steps) {
+    if (!WriteObject16(address, kControlword, 0, step.controlword, error)) return false;
+    if (!WaitForDeviceState(address, step.wanted, error)) return false;
+  }
+  return true;
+}
+
+bool CGatewayDrive2ToLirak2::SetEnableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                            DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const bool result =
+      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) && Enable(address, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::SetQuickStopState(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                               DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  WORD state = 0;
+  bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                ReadDeviceState(address, &state, &error);
+  // Only a drive in operation enabled is stopped; any other state already holds still.
+  if (result && (state & kOperationEnabled) == kOperationEnabled)
+    result = WriteObject16(address, kControlword, 0, kQuickStop, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
