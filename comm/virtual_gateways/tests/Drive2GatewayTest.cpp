@@ -506,4 +506,114 @@ TEST_F(Drive2Gateway, ErrorHistoryAndOperationMode) {
   EXPECT_EQ(Journal(before), (std::vector<std::tuple<int, int, int>>{{0x10, 0x6061, 0}}));
 }
 
+struct ConfigObject {
+  WORD index;
+  BYTE sub;
+  BYTE width;
+};
+
+std::uint32_t TypeOfWidth(BYTE width) { return width == 1 ? kTypeUInt8 : width == 2 ? kTypeUInt16 : kTypeUInt32; }
+
+TEST_F(Drive2Gateway, ConfigurationCommandsWriteAndReadTheirObjectsInOrder) {
+  struct Row {
+    std::uint32_t setId, getId;
+    std::vector<ConfigObject> objects;
+  };
+  const std::vector<ConfigObject> scaling{
+      {0x2300, 2, 2}, {0x2300, 3, 2}, {0x2300, 4, 1}, {0x607F, 0, 4}, {0x60C5, 0, 4}};
+  const Row rows[] = {
+      {0x200001, 0x200002, {{0x60FB, 1, 2}, {0x60FB, 2, 2}, {0x60FB, 3, 2}}},
+      {0x200003, 0x200004, {{0x60FB, 4, 2}, {0x60FB, 5, 2}}},
+      {0x200010, 0x200011, {{0x60F9, 1, 2}, {0x60F9, 2, 2}}},
+      {0x200012, 0x200013, {{0x60F9, 4, 2}, {0x60F9, 5, 2}}},
+      {0x200015, 0x200016, {{0x60F6, 1, 2}, {0x60F6, 2, 2}}},
+      {0x200020, 0x200021, {{0x6065, 0, 4}}},
+      {0x200022, 0x200023, {{0x607F, 0, 4}}},
+      {0x200024, 0x200025, {{0x60C5, 0, 4}}},
+      {0x200028, 0x200029, {{0x608C, 0, 1}, {0x608B, 0, 1}}},
+      {0x200031, 0x200030, {{0x6402, 0, 2}, {0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 3, 1}, {0x6410, 5, 2}}},
+      {0x200032, 0x200033, {{0x6402, 0, 2}}},
+      {0x200034, 0x200035, {{0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 5, 2}}},
+      {0x200036, 0x200037, {{0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 5, 2}, {0x6410, 3, 1}}},
+      {0x200040, 0x200041, {{0x2210, 1, 2}, {0x2210, 2, 2}}},
+      {0x200042, 0x200043, {{0x2210, 2, 2}}},
+      {0x200150, 0x200151, scaling},
+      {0x200160, 0x200161, scaling},
+  };
+  int seed = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << std::hex << row.setId);
+    for (const ConfigObject& o : row.objects) device_.SetNumber(o.index, o.sub, 0, o.width);
+    auto set = MakeCommand(row.setId, {}, {});
+    auto get = MakeCommand(row.getId, {}, {});
+    std::vector<std::tuple<int, int, std::uint32_t>> writes;
+    std::vector<std::tuple<int, int, int>> reads;
+    std::vector<std::uint32_t> values;
+    for (std::uint32_t i = 0; i < row.objects.size(); ++i) {
+      const ConfigObject& o = row.objects[i];
+      set->AddParameter(i, u"p", TypeOfWidth(o.width));
+      get->AddReturnParameter(i, u"r", TypeOfWidth(o.width));
+      // Values that fill the object's width, so a narrowed transfer shows.
+      const std::uint32_t value = o.width == 1   ? 0x80u + ++seed
+                                  : o.width == 2 ? 0x8100u + ++seed
+                                                 : 0x81020300u + ++seed;
+      set->SetParameterData(i, &value, o.width);
+      values.push_back(value);
+      writes.emplace_back(o.index, o.sub, value);
+      reads.emplace_back(0x10, o.index, o.sub);
+    }
+    std::size_t before = RequestCount();
+    ASSERT_TRUE(Run(*set)) << std::hex << ErrorCodeOf(*set);
+    EXPECT_EQ(Writes(before), writes);
+    before = RequestCount();
+    ASSERT_TRUE(Run(*get)) << std::hex << ErrorCodeOf(*get);
+    EXPECT_EQ(Journal(before), reads);
+    for (std::uint32_t i = 0; i < values.size(); ++i) {
+      EXPECT_EQ(ReturnNumber(*get, i), values[i]) << i;
+      EXPECT_EQ(get->GetReturnParameterLength(i), row.objects[i].width) << i;
+    }
+  }
+
+  // The step direction input and the master encoder share their objects.
+  auto masterGet = MakeCommand(0x200151, {}, {});
+  for (std::uint32_t i = 0; i < scaling.size(); ++i)
+    masterGet->AddReturnParameter(i, u"r", TypeOfWidth(scaling[i].width));
+  ASSERT_TRUE(Run(*masterGet));
+  EXPECT_EQ(ReturnNumber(*masterGet, 0), device_.Number(0x2300, 2));
+  EXPECT_EQ(ReturnNumber(*masterGet, 4), device_.Number(0x60C5, 0));
+}
+
+TEST_F(Drive2Gateway, AConfigurationListStopsAtItsFirstRefusal) {
+  // No 0x6410/1 on this drive: the motor type before it stays written, nothing after it is touched, and
+  // a getter returns zero for what it did not read.
+  device_.SetNumber(0x6402, 0, 1, 2);
+  device_.SetNumber(0x6410, 2, 7, 2);
+  device_.SetNumber(0x6410, 3, 7, 1);
+  device_.SetNumber(0x6410, 5, 7, 2);
+  auto set = MakeCommand(0x200031, {}, {});
+  const std::uint32_t widths[] = {2, 2, 2, 1, 2};
+  auto get = MakeCommand(0x200030, {}, {});
+  for (std::uint32_t i = 0; i < 5; ++i) {
+    set->AddParameter(i, u"p", TypeOfWidth(static_cast<BYTE>(widths[i])));
+    get->AddReturnParameter(i, u"r", TypeOfWidth(static_cast<BYTE>(widths[i])));
+    const std::uint32_t value = 10 + i;
+    set->SetParameterData(i, &value, widths[i]);
+  }
+  std::size_t before = RequestCount();
+  EXPECT_FALSE(Run(*set));
+  EXPECT_EQ(ErrorCodeOf(*set), 0x06020000u);
+  EXPECT_EQ(Writes(before), (std::vector<std::tuple<int, int, std::uint32_t>>{{0x6402, 0, 10}, {0x6410, 1, 11}}));
+  for (const BYTE sub : {2, 3, 5}) EXPECT_EQ(device_.Number(0x6410, sub), 7u);
+
+  before = RequestCount();
+  EXPECT_FALSE(Run(*get));
+  EXPECT_EQ(get->GetStatus(), 2);
+  EXPECT_EQ(Journal(before), (std::vector<std::tuple<int, int, int>>{{0x10, 0x6402, 0}, {0x10, 0x6410, 1}}));
+  EXPECT_EQ(ReturnNumber(*get, 0), 10u);
+  for (std::uint32_t i = 1; i < 5; ++i) {
+    EXPECT_EQ(ReturnNumber(*get, i), 0u) << i;
+    EXPECT_EQ(get->GetReturnParameterLength(i), widths[i]) << i;
+  }
+}
+
 }  // namespace

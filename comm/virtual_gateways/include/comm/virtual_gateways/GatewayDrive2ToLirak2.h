@@ -2,8 +2,9 @@
 // The gateway of the virtual device "DRIVE 2" on a Lirak2 controller. Every virtual command (layer 4)
 // comes through ExecuteCommand and runs in the frame of RunVirtualCommand (VirtualGatewayDispatch.h).
 // It carries the device services (object access, store and restore, reset and the reboot wait, version,
-// device type, the identification and node-id commands of the network scan) and the CiA 402 state
-// machine with the error history (GatewayDrive2ToLirak2StateMachine.cpp); every other id answers false
+// device type, the identification and node-id commands of the network scan), the configuration object
+// lists (GatewayDrive2ToLirak2Configuration.cpp) and the CiA 402 state machine with the error history
+// (GatewayDrive2ToLirak2StateMachine.cpp); every other id answers false
 // and leaves the command as it was.
 //
 // A handler reads its parameters by position (at most the width it needs, missing bytes 0), finds the
@@ -50,6 +51,10 @@ class CGatewayDrive2ToLirak2 : public CGatewayVCStoLirak2 {
   bool WriteNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetBaseSectorVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
+  // Configuration: the fixed object lists of GatewayDrive2ToLirak2Configuration.cpp, by command id.
+  bool ReadObjects(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool WriteObjects(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
   // State machine and errors.
   bool ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);

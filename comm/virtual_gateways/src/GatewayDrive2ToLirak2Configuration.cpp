@@ -1,0 +1,149 @@
+// The configuration of a DRIVE 2: regulator gains and feed forward, profile and following-error limits,
+// velocity units, motor data, position sensor data and the master encoder and step direction scaling.
+// Each command is a fixed list of objects read into its return parameters, or written from its
+// parameters, in the list's order; the lists are rows of one table looked up by the command id.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <span>
+
+#include "Drive2Parameters.h"
+#include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
+
+using namespace korvel::comm;
+using korvel::comm::drive2::Parameter;
+using korvel::comm::drive2::Return;
+
+namespace {
+
+struct Object {
+  WORD index;
+  BYTE subIndex;
+  BYTE width;  // bytes: 1, 2 or 4
+};
+
+struct ObjectList {
+  std::uint32_t id;
+  std::size_t count;
+  std::array<Object, 5> objects;
+};
+
+constexpr Object kMaxProfileVelocity{0x607F, 0, 4};
+constexpr Object kMaxAcceleration{0x60C5, 0, 4};
+// The master encoder and the step direction input share their scaling and the two profile limits.
+constexpr std::array<Object, 5> kScaling{
+    {{0x2300, 2, 2}, {0x2300, 3, 2}, {0x2300, 4, 1}, kMaxProfileVelocity, kMaxAcceleration}};
+
+// Parameter i (setters) or return parameter i (getters) goes with object i of its row.
+constexpr ObjectList kLists[] = {
+    {0x200001, 3, {{{0x60FB, 1, 2}, {0x60FB, 2, 2}, {0x60FB, 3, 2}}}},
+    {0x200002, 3, {{{0x60FB, 1, 2}, {0x60FB, 2, 2}, {0x60FB, 3, 2}}}},
+    {0x200003, 2, {{{0x60FB, 4, 2}, {0x60FB, 5, 2}}}},
+    {0x200004, 2, {{{0x60FB, 4, 2}, {0x60FB, 5, 2}}}},
+    {0x200010, 2, {{{0x60F9, 1, 2}, {0x60F9, 2, 2}}}},
+    {0x200011, 2, {{{0x60F9, 1, 2}, {0x60F9, 2, 2}}}},
+    {0x200012, 2, {{{0x60F9, 4, 2}, {0x60F9, 5, 2}}}},
+    {0x200013, 2, {{{0x60F9, 4, 2}, {0x60F9, 5, 2}}}},
+    {0x200015, 2, {{{0x60F6, 1, 2}, {0x60F6, 2, 2}}}},
+    {0x200016, 2, {{{0x60F6, 1, 2}, {0x60F6, 2, 2}}}},
+    {0x200020, 1, {{{0x6065, 0, 4}}}},
+    {0x200021, 1, {{{0x6065, 0, 4}}}},
+    {0x200022, 1, {{kMaxProfileVelocity}}},
+    {0x200023, 1, {{kMaxProfileVelocity}}},
+    {0x200024, 1, {{kMaxAcceleration}}},
+    {0x200025, 1, {{kMaxAcceleration}}},
+    {0x200028, 2, {{{0x608C, 0, 1}, {0x608B, 0, 1}}}},
+    {0x200029, 2, {{{0x608C, 0, 1}, {0x608B, 0, 1}}}},
+    {0x200030, 5, {{{0x6402, 0, 2}, {0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 3, 1}, {0x6410, 5, 2}}}},
+    {0x200031, 5, {{{0x6402, 0, 2}, {0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 3, 1}, {0x6410, 5, 2}}}},
+    {0x200032, 1, {{{0x6402, 0, 2}}}},
+    {0x200033, 1, {{{0x6402, 0, 2}}}},
+    {0x200034, 3, {{{0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 5, 2}}}},
+    {0x200035, 3, {{{0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 5, 2}}}},
+    {0x200036, 4, {{{0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 5, 2}, {0x6410, 3, 1}}}},
+    {0x200037, 4, {{{0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 5, 2}, {0x6410, 3, 1}}}},
+    {0x200040, 2, {{{0x2210, 1, 2}, {0x2210, 2, 2}}}},
+    {0x200041, 2, {{{0x2210, 1, 2}, {0x2210, 2, 2}}}},
+    {0x200042, 1, {{{0x2210, 2, 2}}}},
+    {0x200043, 1, {{{0x2210, 2, 2}}}},
+    {0x200150, 5, kScaling},
+    {0x200151, 5, kScaling},
+    {0x200160, 5, kScaling},
+    {0x200161, 5, kScaling},
+};
+
+constexpr bool Ascending() {
+  for (std::size_t i = 1; i < std::size(kLists); ++i)
+    if (kLists[i - 1].id >= kLists[i].id) return false;
+  return true;
+}
+static_assert(Ascending(), "the object lists are looked up by binary search");
+
+std::span<const Object> ListOf(std::uint32_t id) {
+  const auto found = std::lower_bound(std::begin(kLists), std::end(kLists), id,
+                                      [](const ObjectList& list, std::uint32_t key) { return list.id < key; });
+  if (found == std::end(kLists) || found->id != id) return {};
+  return std::span<const Object>(found->objects.data(), found->count);
+}
+
+}  // namespace
+
+bool CGatewayDrive2ToLirak2::ReadObjects(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                         std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  const std::span<const Object> objects = ListOf(command->GetCommandId());
+  CErrorInfo error;
+  Address address;
+  std::array<DWORD, 5> values{};
+  bool result = !objects.empty() && Locate(command, manager, deviceHandle, transactionHandle, &address, &error);
+  for (std::size_t i = 0; i < objects.size() && result; ++i) {
+    const Object& object = objects[i];
+    if (object.width == 1) {
+      BYTE value = 0;
+      result = ReadObject8(address, object.index, object.subIndex, &value, &error);
+      if (result) values[i] = value;
+    } else if (object.width == 2) {
+      WORD value = 0;
+      result = ReadObject16(address, object.index, object.subIndex, &value, &error);
+      if (result) values[i] = value;
+    } else {
+      DWORD value = 0;
+      result = ReadObject32(address, object.index, object.subIndex, &value, &error);
+      if (result) values[i] = value;
+    }
+  }
+  command->SetStatus(result, &error);
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    const auto position = static_cast<std::uint32_t>(i);
+    if (objects[i].width == 1) {
+      Return<BYTE>(*command, position, static_cast<BYTE>(values[i]));
+    } else if (objects[i].width == 2) {
+      Return<WORD>(*command, position, static_cast<WORD>(values[i]));
+    } else {
+      Return<DWORD>(*command, position, values[i]);
+    }
+  }
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::WriteObjects(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                          std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  const std::span<const Object> objects = ListOf(command->GetCommandId());
+  CErrorInfo error;
+  Address address;
+  bool result = !objects.empty() && Locate(command, manager, deviceHandle, transactionHandle, &address, &error);
+  for (std::size_t i = 0; i < objects.size() && result; ++i) {
+    const Object& object = objects[i];
+    const auto position = static_cast<std::uint32_t>(i);
+    if (object.width == 1) {
+      result = WriteObject8(address, object.index, object.subIndex, Parameter<BYTE>(*command, position), &error);
+    } else if (object.width == 2) {
+      result = WriteObject16(address, object.index, object.subIndex, Parameter<WORD>(*command, position), &error);
+    } else {
+      result = WriteObject32(address, object.index, object.subIndex, Parameter<DWORD>(*command, position), &error);
+    }
+  }
+  command->SetStatus(result, &error);
+  return result;
+}
