@@ -123,6 +123,12 @@ std::span<const CGatewayDrive2ToLirak2::Dispatch> CGatewayDrive2ToLirak2::Dispat
       {0x200041, &Self::ReadObjects},
       {0x200042, &Self::WriteObjects},
       {0x200043, &Self::ReadObjects},
+      {0x200044, &Self::SetIncEncoderParameter},
+      {0x200045, &Self::GetIncEncoderParameter},
+      {0x200046, &Self::SetEncoderPolarity},  // SetEncoderParameter
+      {0x200047, &Self::GetEncoderPolarity},  // GetEncoderParameter
+      {0x200048, &Self::SetSsiAbsEncoderParameter},
+      {0x200049, &Self::GetSsiAbsEncoderParameter},
       {0x200150, &Self::WriteObjects},
       {0x200151, &Self::ReadObjects},
       {0x200160, &Self::WriteObjects},

@@ -147,3 +147,118 @@ bool CGatewayDrive2ToLirak2::WriteObjects(CCommandRoot* command, CDeviceCommandS
   command->SetStatus(result, &error);
   return result;
 }
+
+// ---- position sensors: the polarity bits of 0x2210/4 and the SSI data bits ----
+
+namespace {
+
+constexpr WORD kSensor = 0x2210;
+constexpr BYTE kSensorPulses = 1;
+constexpr BYTE kSensorPolarity = 4;
+constexpr WORD kSsi = 0x2211;
+constexpr WORD kIncrementalPolarity = 0x0001;
+constexpr WORD kEncoderPolarity = 0x0002;
+constexpr WORD kSsiPolarity = 0x0004;
+
+bool Flag(const CCommandRoot& command, std::uint32_t index) { return Parameter<DWORD>(command, index) != 0; }
+
+}  // namespace
+
+bool CGatewayDrive2ToLirak2::WritePolarity(const Address& address, WORD bit, bool inverted, CErrorInfo* error) {
+  // Read, change the one bit, write back: the other sensors' polarities stay as the device has them.
+  WORD bits = 0;
+  if (!ReadObject16(address, kSensor, kSensorPolarity, &bits, error)) return false;
+  bits = inverted ? static_cast<WORD>(bits | bit) : static_cast<WORD>(bits & ~bit);
+  return WriteObject16(address, kSensor, kSensorPolarity, bits, error);
+}
+
+bool CGatewayDrive2ToLirak2::SetIncEncoderParameter(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                    DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteObject32(address, kSensor, kSensorPulses, Parameter<DWORD>(*command, 0), &error) &&
+                      WritePolarity(address, kIncrementalPolarity, Flag(*command, 1), &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::GetIncEncoderParameter(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                    DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  DWORD resolution = 0;
+  WORD bits = 0;
+  bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                ReadObject32(address, kSensor, kSensorPulses, &resolution, &error);
+  if (!result) resolution = 0;
+  result = result && ReadObject16(address, kSensor, kSensorPolarity, &bits, &error);
+  command->SetStatus(result, &error);
+  Return<DWORD>(*command, 0, resolution);
+  Return<BYTE>(*command, 1, result && (bits & kIncrementalPolarity) != 0 ? 1 : 0);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::SetEncoderPolarity(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WritePolarity(address, kEncoderPolarity, Flag(*command, 0), &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::GetEncoderPolarity(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  WORD bits = 0;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      ReadObject16(address, kSensor, kSensorPolarity, &bits, &error);
+  command->SetStatus(result, &error);
+  Return<BYTE>(*command, 0, result && (bits & kEncoderPolarity) != 0 ? 1 : 0);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::SetSsiAbsEncoderParameter(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                       DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  // Multi-turn bits in the high byte, single-turn bits in the low byte.
+  const auto dataBits =
+      static_cast<WORD>(((Parameter<WORD>(*command, 1) & 0xFF) << 8) | (Parameter<WORD>(*command, 2) & 0xFF));
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteObject16(address, kSsi, 1, Parameter<WORD>(*command, 0), &error) &&
+                      WriteObject16(address, kSsi, 2, dataBits, &error) &&
+                      WritePolarity(address, kSsiPolarity, Flag(*command, 3), &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::GetSsiAbsEncoderParameter(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                       DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  WORD rate = 0;
+  WORD dataBits = 0;
+  WORD bits = 0;
+  bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                ReadObject16(address, kSsi, 1, &rate, &error);
+  if (!result) rate = 0;
+  result = result && ReadObject16(address, kSsi, 2, &dataBits, &error);
+  if (!result) dataBits = 0;
+  result = result && ReadObject16(address, kSensor, kSensorPolarity, &bits, &error);
+  command->SetStatus(result, &error);
+  Return<WORD>(*command, 0, rate);
+  Return<WORD>(*command, 1, static_cast<WORD>(dataBits >> 8));
+  Return<WORD>(*command, 2, static_cast<WORD>(dataBits & 0xFF));
+  Return<BYTE>(*command, 3, result && (bits & kSsiPolarity) != 0 ? 1 : 0);
+  return result;
+}

@@ -616,4 +616,72 @@ TEST_F(Drive2Gateway, AConfigurationListStopsAtItsFirstRefusal) {
   }
 }
 
+TEST_F(Drive2Gateway, SensorPolarityBitsChangeOnlyTheirOwnBit) {
+  using Writes3 = std::vector<std::tuple<int, int, std::uint32_t>>;
+  struct Row {
+    std::uint32_t id;
+    std::vector<std::pair<std::uint32_t, DWORD>> parameters;  // (type, value)
+    WORD wordBefore;
+    Writes3 writes;
+  };
+  const Row rows[] = {
+      {0x200044, {{kTypeUInt32, 0x00012345}, {kTypeBool, 0}}, 0x0007, {{0x2210, 1, 0x00012345}, {0x2210, 4, 0x0006}}},
+      {0x200044, {{kTypeUInt32, 500}, {kTypeBool, 1}}, 0x0006, {{0x2210, 1, 500}, {0x2210, 4, 0x0007}}},
+      {0x200046, {{kTypeBool, 1}}, 0x0000, {{0x2210, 4, 0x0002}}},
+      {0x200046, {{kTypeBool, 0}}, 0x0007, {{0x2210, 4, 0x0005}}},
+      // Multi-turn bits in the high byte, single-turn in the low; only the low bytes count.
+      {0x200048,
+       {{kTypeUInt16, 1000}, {kTypeUInt16, 0x010C}, {kTypeUInt16, 0x020D}, {kTypeBool, 1}},
+       0x0001,
+       {{0x2211, 1, 1000}, {0x2211, 2, 0x0C0D}, {0x2210, 4, 0x0005}}},
+      {0x200048,
+       {{kTypeUInt16, 250}, {kTypeUInt16, 0}, {kTypeUInt16, 25}, {kTypeBool, 0}},
+       0x00FF,
+       {{0x2211, 1, 250}, {0x2211, 2, 0x0019}, {0x2210, 4, 0x00FB}}},
+  };
+  device_.SetNumber(0x2210, 1, 0, 4);
+  device_.SetNumber(0x2211, 1, 0, 2);
+  device_.SetNumber(0x2211, 2, 0, 2);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << std::hex << row.id << " on " << row.wordBefore);
+    device_.SetNumber(0x2210, 4, row.wordBefore, 2);
+    auto set = MakeCommand(row.id, {}, {});
+    for (std::uint32_t i = 0; i < row.parameters.size(); ++i) {
+      set->AddParameter(i, u"p", row.parameters[i].first);
+      SetParam<DWORD>(*set, i, row.parameters[i].second);
+    }
+    const std::size_t before = RequestCount();
+    ASSERT_TRUE(Run(*set)) << std::hex << ErrorCodeOf(*set);
+    EXPECT_EQ(Writes(before), row.writes);
+    // The word is read right before it is written back.
+    const auto journal = Journal(before);
+    ASSERT_GE(journal.size(), 2u);
+    EXPECT_EQ(journal[journal.size() - 2], std::make_tuple(0x10, 0x2210, 4));
+  }
+
+  // The getters pick their own bit; the SSI data bits come apart into multi-turn and single-turn.
+  device_.SetNumber(0x2210, 1, 0x00012345, 4);
+  device_.SetNumber(0x2210, 4, 0x0005, 2);
+  device_.SetNumber(0x2211, 1, 1000, 2);
+  device_.SetNumber(0x2211, 2, 0x0C0D, 2);
+  auto inc = MakeCommand(0x200045, {}, {{u"encoderResolution", kTypeUInt32}, {u"invertedPolarity", kTypeBool}});
+  ASSERT_TRUE(Run(*inc));
+  EXPECT_EQ(ReturnNumber(*inc, 0), 0x00012345u);
+  EXPECT_EQ(ReturnNumber(*inc, 1), 1u);
+  auto encoder = MakeCommand(0x200047, {}, {{u"invertedPolarity", kTypeBool}});
+  ASSERT_TRUE(Run(*encoder));
+  EXPECT_EQ(ReturnNumber(*encoder, 0), 0u);
+  auto ssi = MakeCommand(0x200049, {},
+                         {{u"dataRate", kTypeUInt16},
+                          {u"nbOfMultiTurnDataBits", kTypeUInt16},
+                          {u"nbOfSingleTurnDataBits", kTypeUInt16},
+                          {u"invertedPolarity", kTypeBool}});
+  const std::size_t before = RequestCount();
+  ASSERT_TRUE(Run(*ssi));
+  EXPECT_EQ(Journal(before),
+            (std::vector<std::tuple<int, int, int>>{{0x10, 0x2211, 1}, {0x10, 0x2211, 2}, {0x10, 0x2210, 4}}));
+  const std::uint64_t expected[] = {1000, 12, 13, 1};
+  for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ReturnNumber(*ssi, i), expected[i]) << i;
+}
+
 }  // namespace

@@ -55,6 +55,12 @@ class CGatewayDrive2ToLirak2 : public CGatewayVCStoLirak2 {
   // Configuration: the fixed object lists of GatewayDrive2ToLirak2Configuration.cpp, by command id.
   bool ReadObjects(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WriteObjects(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetIncEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetIncEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetEncoderPolarity(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetEncoderPolarity(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetSsiAbsEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetSsiAbsEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
   // State machine and errors.
   bool ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -81,6 +87,8 @@ class CGatewayDrive2ToLirak2 : public CGatewayVCStoLirak2 {
   // Reads the drive state and answers `(state & mask) == wanted` as a Bool; false when the read failed.
   bool StateQuery(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                   std::int32_t transactionHandle, WORD mask, WORD wanted);
+  // Sets or clears one polarity bit of the sensor word 0x2210/4, keeping the others.
+  bool WritePolarity(const Address& address, WORD bit, bool inverted, CErrorInfo* error);
   // The enable sequence from the state read first; ends in operation enabled with the halt bit set.
   bool Enable(const Address& address, CErrorInfo* error);
   // `which` 0 store, 1 restore default, 2 restore factory.
