@@ -129,6 +129,26 @@ std::span<const CGatewayDrive2ToLirak2::Dispatch> CGatewayDrive2ToLirak2::Dispat
       {0x200047, &Self::GetEncoderPolarity},  // GetEncoderParameter
       {0x200048, &Self::SetSsiAbsEncoderParameter},
       {0x200049, &Self::GetSsiAbsEncoderParameter},
+      {0x200070, &Self::DigitalInputConfiguration},
+      {0x200071, &Self::DigitalOutputConfiguration},
+      {0x200072, &Self::AnalogInputConfiguration},
+      {0x200073, &Self::ReadObjects},  // GetAllDigitalInputs
+      {0x200074, &Self::ReadObjects},  // GetAllDigitalOutputs
+      {0x200075, &Self::GetAnalogInput},
+      {0x200076, &Self::WriteObjects},  // SetAllDigitalOutputs
+      {0x200077, &Self::SetAnalogOutput},
+      {0x200080, &Self::SetPositionCompareParameter},
+      {0x200081, &Self::GetPositionCompareParameter},
+      {0x200082, &Self::ActivatePositionCompare},
+      {0x200084, &Self::EnablePositionCompare},
+      {0x200085, &Self::DisablePositionCompare},
+      {0x200086, &Self::WriteObjects},  // SetPositionCompareReferencePosition
+      {0x200090, &Self::SetPositionMarkerParameter},
+      {0x200091, &Self::ReadObjects},  // GetPositionMarkerParameter
+      {0x200092, &Self::ActivatePositionMarker},
+      {0x200094, &Self::ReadObjects},  // ReadPositionMarkerCounter
+      {0x200095, &Self::ReadPositionMarkerCapturedPosition},
+      {0x200096, &Self::ResetPositionMarkerCounter},
       {0x200150, &Self::WriteObjects},
       {0x200151, &Self::ReadObjects},
       {0x200160, &Self::WriteObjects},

@@ -684,4 +684,169 @@ TEST_F(Drive2Gateway, SensorPolarityBitsChangeOnlyTheirOwnBit) {
   for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ReturnNumber(*ssi, i), expected[i]) << i;
 }
 
+struct TypedValue {
+  std::uint32_t type;
+  DWORD value;
+};
+
+std::uint32_t WidthOfType(std::uint32_t type) {
+  return type == kTypeUInt8 || type == kTypeInt8 ? 1 : type == kTypeUInt16 ? 2 : 4;
+}
+
+TEST_F(Drive2Gateway, InputOutputSequencesWriteTheirObjectsAndFunctionBitsInOrder) {
+  using Writes3 = std::vector<std::tuple<int, int, std::uint32_t>>;
+  struct Object {
+    WORD index;
+    BYTE sub;
+    DWORD value;
+    std::size_t width;
+  };
+  struct Row {
+    const char* what;
+    std::uint32_t id;
+    std::vector<TypedValue> parameters;
+    std::vector<Object> objects;  // the device before the command
+    Writes3 writes;
+  };
+  const TypedValue yes{kTypeBool, 1};
+  const TypedValue no{kTypeBool, 0};
+  const Row rows[] = {
+      {"digital input, function 3",
+       0x200070,
+       {{kTypeUInt16, 2}, {kTypeUInt16, 3}, yes, no, yes},
+       {{0x2070, 2, 0, 2}, {0x2071, 2, 0, 2}, {0x2071, 3, 0x000F, 2}, {0x2071, 4, 0, 2}},
+       {{0x2070, 2, 3}, {0x2071, 2, 0x0008}, {0x2071, 3, 0x0007}, {0x2071, 4, 0x0008}}},
+      {"digital output, state set",
+       0x200071,
+       {{kTypeUInt16, 1}, {kTypeUInt16, 1}, yes, no, yes},
+       {{0x2079, 1, 0, 2}, {0x2078, 1, 0x0004, 2}, {0x2078, 2, 0x0002, 2}, {0x2078, 3, 0, 2}},
+       {{0x2079, 1, 1}, {0x2078, 1, 0x0006}, {0x2078, 2, 0x0000}, {0x2078, 3, 0x0002}}},
+      {"function numbers beyond the word change no bit",
+       0x200071,
+       {{kTypeUInt16, 1}, {kTypeUInt16, 40}, yes, no, yes},
+       {{0x2079, 1, 0, 2}, {0x2078, 1, 0x0004, 2}, {0x2078, 2, 0xFFFF, 2}, {0x2078, 3, 0, 2}},
+       {{0x2079, 1, 40}, {0x2078, 1, 0x0004}, {0x2078, 2, 0xFFFF}, {0x2078, 3, 0}}},
+      {"function 16",
+       0x200072,
+       {{kTypeUInt16, 1}, {kTypeUInt16, 16}, yes},
+       {{0x207B, 1, 0, 2}, {0x207D, 0, 0x8000, 2}},
+       {{0x207B, 1, 16}, {0x207D, 0, 0x8000}}},
+      {"analog input",
+       0x200072,
+       {{kTypeUInt16, 1}, {kTypeUInt16, 5}, yes},
+       {{0x207B, 1, 0, 2}, {0x207D, 0, 0, 2}},
+       {{0x207B, 1, 5}, {0x207D, 0, 0x0020}}},
+      {"analog output ignores its number",
+       0x200077,
+       {{kTypeUInt16, 9}, {kTypeUInt16, 0x1234}},
+       {{0x207E, 0, 0, 2}},
+       {{0x207E, 0, 0x1234}}},
+      {"all outputs", 0x200076, {{kTypeUInt16, 0x00A5}}, {{0x2078, 1, 0, 2}}, {{0x2078, 1, 0x00A5}}},
+      {"compare parameters packed with the enable bit clear",
+       0x200080,
+       {{kTypeUInt8, 1}, {kTypeUInt8, 2}, {kTypeUInt8, 3}, {kTypeUInt16, 100}, {kTypeUInt16, 5}, {kTypeUInt16, 20}},
+       {{0x207A, 1, 0x0001, 2}, {0x207A, 3, 0, 2}, {0x207A, 4, 0, 2}, {0x207A, 5, 0, 2}},
+       {{0x207A, 1, 0x0072}, {0x207A, 3, 100}, {0x207A, 4, 5}, {0x207A, 5, 20}}},
+      {"compare activation",
+       0x200082,
+       {{kTypeUInt16, 2}, no},
+       {{0x2079, 2, 0, 2}, {0x2078, 3, 0x0003, 2}, {0x2078, 2, 0, 2}},
+       {{0x2079, 2, 1}, {0x2078, 3, 0x0001}, {0x2078, 2, 0x0002}}},
+      {"compare enable", 0x200084, {}, {{0x207A, 1, 0x0072, 2}}, {{0x207A, 1, 0x0073}}},
+      {"compare disable", 0x200085, {}, {{0x207A, 1, 0x0073, 2}}, {{0x207A, 1, 0x0072}}},
+      {"compare reference", 0x200086, {{kTypeInt32, 0xFFFFFFFB}}, {{0x207A, 2, 0, 4}}, {{0x207A, 2, 0xFFFFFFFB}}},
+      {"marker parameters ignore the number",
+       0x200090,
+       {{kTypeUInt16, 1}, {kTypeUInt8, 2}, {kTypeUInt8, 1}},
+       {{0x2074, 2, 0, 1}, {0x2074, 3, 0, 1}},
+       {{0x2074, 2, 2}, {0x2074, 3, 1}}},
+      {"marker activation",
+       0x200092,
+       {{kTypeUInt16, 4}, no},
+       {{0x2070, 4, 0, 2}, {0x2071, 2, 0, 2}, {0x2071, 3, 0x000F, 2}, {0x2071, 4, 0, 2}},
+       {{0x2070, 4, 3}, {0x2071, 2, 0x0008}, {0x2071, 3, 0x0007}, {0x2071, 4, 0x0008}}},
+      {"marker counter reset", 0x200096, {}, {{0x2074, 4, 7, 2}}, {{0x2074, 4, 0}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (const Object& o : row.objects) device_.SetNumber(o.index, o.sub, o.value, o.width);
+    auto command = MakeCommand(row.id, {}, {});
+    for (std::uint32_t i = 0; i < row.parameters.size(); ++i) {
+      command->AddParameter(i, u"p", row.parameters[i].type);
+      command->SetParameterData(i, &row.parameters[i].value, WidthOfType(row.parameters[i].type));
+    }
+    const std::size_t before = RequestCount();
+    ASSERT_TRUE(Run(*command)) << std::hex << ErrorCodeOf(*command);
+    EXPECT_EQ(Writes(before), row.writes);
+  }
+
+  // A refused first write ends the command before any function bit is touched.
+  auto refused = MakeCommand(0x200070, {{u"inputNb", kTypeUInt16}, {u"configuration", kTypeUInt16}}, {});
+  SetParam<WORD>(*refused, 0, 9);  // no 0x2070/9
+  SetParam<WORD>(*refused, 1, 3);
+  const std::size_t before = RequestCount();
+  EXPECT_FALSE(Run(*refused));
+  EXPECT_EQ(ErrorCodeOf(*refused), 0x06020000u);
+  EXPECT_EQ(Journal(before), (std::vector<std::tuple<int, int, int>>{{0x11, 0x2070, 9}}));
+}
+
+TEST_F(Drive2Gateway, InputOutputReadsReturnWhatTheDeviceHolds) {
+  device_.SetNumber(0x2071, 1, 0x0109, 2);
+  device_.SetNumber(0x2078, 1, 0x0042, 2);
+  device_.SetNumber(0x207C, 3, 0x0FFF, 2);
+  device_.SetNumber(0x2074, 1, 0xFFFFFF9C, 4);  // -100
+  device_.SetNumber(0x2074, 2, 1, 1);
+  device_.SetNumber(0x2074, 3, 2, 1);
+  device_.SetNumber(0x2074, 4, 6, 2);
+  device_.SetNumber(0x2074, 5, 500, 4);
+  device_.SetNumber(0x2074, 6, 600, 4);
+  device_.SetNumber(0x207A, 1, 0x0073, 2);
+  for (BYTE sub = 3; sub <= 5; ++sub) device_.SetNumber(0x207A, sub, 10u * sub, 2);
+  using Journal3 = std::vector<std::tuple<int, int, int>>;
+  struct Row {
+    std::uint32_t id;
+    std::vector<TypedValue> parameters;
+    std::vector<std::uint32_t> returnTypes;
+    Journal3 reads;
+    std::vector<std::uint64_t> values;
+  };
+  const Row rows[] = {
+      {0x200073, {}, {kTypeUInt16}, {{0x10, 0x2071, 1}}, {0x0109}},
+      {0x200074, {}, {kTypeUInt16}, {{0x10, 0x2078, 1}}, {0x0042}},
+      {0x200075, {{kTypeUInt16, 3}}, {kTypeUInt16}, {{0x10, 0x207C, 3}}, {0x0FFF}},
+      {0x200081,
+       {},
+       {kTypeUInt8, kTypeUInt8, kTypeUInt8, kTypeUInt16, kTypeUInt16, kTypeUInt16},
+       {{0x10, 0x207A, 1}, {0x10, 0x207A, 3}, {0x10, 0x207A, 4}, {0x10, 0x207A, 5}},
+       {1, 2, 3, 30, 40, 50}},
+      {0x200091, {}, {kTypeUInt8, kTypeUInt8}, {{0x10, 0x2074, 2}, {0x10, 0x2074, 3}}, {1, 2}},
+      {0x200094, {}, {kTypeUInt16}, {{0x10, 0x2074, 4}}, {6}},
+      {0x200095, {{kTypeUInt16, 0}}, {kTypeInt32}, {{0x10, 0x2074, 1}}, {0xFFFFFF9C}},
+      {0x200095, {{kTypeUInt16, 1}}, {kTypeInt32}, {{0x10, 0x2074, 5}}, {500}},
+      {0x200095, {{kTypeUInt16, 2}}, {kTypeInt32}, {{0x10, 0x2074, 6}}, {600}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << std::hex << row.id);
+    auto command = MakeCommand(row.id, {}, {});
+    for (std::uint32_t i = 0; i < row.parameters.size(); ++i) {
+      command->AddParameter(i, u"p", row.parameters[i].type);
+      command->SetParameterData(i, &row.parameters[i].value, WidthOfType(row.parameters[i].type));
+    }
+    for (std::uint32_t i = 0; i < row.returnTypes.size(); ++i) command->AddReturnParameter(i, u"r", row.returnTypes[i]);
+    const std::size_t before = RequestCount();
+    ASSERT_TRUE(Run(*command)) << std::hex << ErrorCodeOf(*command);
+    EXPECT_EQ(Journal(before), row.reads);
+    for (std::uint32_t i = 0; i < row.values.size(); ++i) EXPECT_EQ(ReturnNumber(*command, i), row.values[i]) << i;
+  }
+
+  // A history index past the last sub-index is refused before anything is sent, not read from a wrapped one.
+  auto far = MakeCommand(0x200095, {{u"counterIndex", kTypeUInt16}}, {{u"capturedPosition", kTypeInt32}});
+  SetParam<WORD>(*far, 0, 252);  // 252 + 4 would wrap to sub-index 0
+  const std::size_t before = RequestCount();
+  EXPECT_FALSE(Run(*far));
+  EXPECT_EQ(ErrorCodeOf(*far), kErrorBadParameter);
+  EXPECT_EQ(RequestCount(), before);
+  EXPECT_EQ(ReturnNumber(*far, 0), 0u);
+}
+
 }  // namespace

@@ -3,7 +3,8 @@
 // comes through ExecuteCommand and runs in the frame of RunVirtualCommand (VirtualGatewayDispatch.h).
 // It carries the device services (object access, store and restore, reset and the reboot wait, version,
 // device type, the identification and node-id commands of the network scan), the configuration object
-// lists (GatewayDrive2ToLirak2Configuration.cpp) and the CiA 402 state machine with the error history
+// lists (GatewayDrive2ToLirak2Configuration.cpp), the inputs and outputs (GatewayDrive2ToLirak2Io.cpp)
+// and the CiA 402 state machine with the error history
 // (GatewayDrive2ToLirak2StateMachine.cpp); every other id answers false
 // and leaves the command as it was.
 //
@@ -62,6 +63,22 @@ class CGatewayDrive2ToLirak2 : public CGatewayVCStoLirak2 {
   bool SetSsiAbsEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetSsiAbsEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
+  // Inputs and outputs, position compare and position marker (GatewayDrive2ToLirak2Io.cpp).
+  bool DigitalInputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool DigitalOutputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool AnalogInputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetAnalogInput(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetAnalogOutput(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetPositionCompareParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetPositionCompareParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ActivatePositionCompare(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool EnablePositionCompare(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool DisablePositionCompare(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetPositionMarkerParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ActivatePositionMarker(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadPositionMarkerCapturedPosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ResetPositionMarkerCounter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
   // State machine and errors.
   bool ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -89,6 +106,11 @@ class CGatewayDrive2ToLirak2 : public CGatewayVCStoLirak2 {
                   std::int32_t transactionHandle, WORD mask, WORD wanted);
   // Sets or clears one polarity bit of the sensor word 0x2210/4, keeping the others.
   bool WritePolarity(const Address& address, WORD bit, bool inverted, CErrorInfo* error);
+  // Sets or clears bit `bit` of a 16-bit function word, keeping the others; a bit of 16 or more changes
+  // nothing (the word is written back as read).
+  bool WriteFunctionBit(const Address& address, WORD index, BYTE subIndex, DWORD bit, bool set, CErrorInfo* error);
+  bool SwitchPositionCompare(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                             std::int32_t transactionHandle, bool on);
   // The enable sequence from the state read first; ends in operation enabled with the halt bit set.
   bool Enable(const Address& address, CErrorInfo* error);
   // `which` 0 store, 1 restore default, 2 restore factory.

@@ -1,0 +1,249 @@
+// The inputs and outputs of a DRIVE 2: function numbers and the function bits of the mask words, the
+// analog values, the position compare output and the position marker input.
+#include <array>
+
+#include "Drive2Parameters.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
+
+using namespace korvel::comm;
+using korvel::comm::drive2::Parameter;
+using korvel::comm::drive2::Return;
+
+namespace {
+
+constexpr WORD kDigitalInputFunction = 0x2070;
+constexpr WORD kDigitalInputs = 0x2071;
+constexpr WORD kDigitalOutputs = 0x2078;
+constexpr WORD kDigitalOutputFunction = 0x2079;
+constexpr WORD kAnalogInputFunction = 0x207B;
+constexpr WORD kAnalogInputValue = 0x207C;
+constexpr WORD kAnalogInputExecution = 0x207D;
+constexpr WORD kAnalogOutput = 0x207E;
+constexpr WORD kPositionCompare = 0x207A;
+constexpr WORD kPositionMarker = 0x2074;
+
+constexpr WORD kPositionCompareFunction = 1;
+constexpr WORD kPositionMarkerFunction = 3;
+
+bool Flag(const CCommandRoot& command, std::uint32_t index) { return Parameter<DWORD>(command, index) != 0; }
+
+}  // namespace
+
+bool CGatewayDrive2ToLirak2::WriteFunctionBit(const Address& address, WORD index, BYTE subIndex, DWORD bit, bool set,
+                                              CErrorInfo* error) {
+  WORD word = 0;
+  if (!ReadObject16(address, index, subIndex, &word, error)) return false;
+  // A function number beyond the word names no bit of it: the word goes back as it was.
+  if (bit < 16) {
+    const auto mask = static_cast<WORD>(1u << bit);
+    word = set ? static_cast<WORD>(word | mask) : static_cast<WORD>(word & ~mask);
+  }
+  return WriteObject16(address, index, subIndex, word, error);
+}
+
+bool CGatewayDrive2ToLirak2::DigitalInputConfiguration(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                       DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const auto input = static_cast<BYTE>(Parameter<WORD>(*command, 0));
+  const WORD function = Parameter<WORD>(*command, 1);
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteObject16(address, kDigitalInputFunction, input, function, &error) &&
+                      WriteFunctionBit(address, kDigitalInputs, 2, function, Flag(*command, 2), &error) &&
+                      WriteFunctionBit(address, kDigitalInputs, 3, function, Flag(*command, 3), &error) &&
+                      WriteFunctionBit(address, kDigitalInputs, 4, function, Flag(*command, 4), &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::DigitalOutputConfiguration(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                        DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const auto output = static_cast<BYTE>(Parameter<WORD>(*command, 0));
+  const WORD function = Parameter<WORD>(*command, 1);
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteObject16(address, kDigitalOutputFunction, output, function, &error) &&
+                      WriteFunctionBit(address, kDigitalOutputs, 1, function, Flag(*command, 2), &error) &&
+                      WriteFunctionBit(address, kDigitalOutputs, 2, function, Flag(*command, 3), &error) &&
+                      WriteFunctionBit(address, kDigitalOutputs, 3, function, Flag(*command, 4), &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::AnalogInputConfiguration(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                      DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const auto input = static_cast<BYTE>(Parameter<WORD>(*command, 0));
+  const WORD function = Parameter<WORD>(*command, 1);
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteObject16(address, kAnalogInputFunction, input, function, &error) &&
+                      WriteFunctionBit(address, kAnalogInputExecution, 0, function, Flag(*command, 2), &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::GetAnalogInput(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                            DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const auto input = static_cast<BYTE>(Parameter<WORD>(*command, 0));
+  WORD value = 0;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      ReadObject16(address, kAnalogInputValue, input, &value, &error);
+  command->SetStatus(result, &error);
+  Return<WORD>(*command, 0, result ? value : 0);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::SetAnalogOutput(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                             DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  // The controller has one analog output: the number (parameter 0) selects nothing.
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteObject16(address, kAnalogOutput, 0, Parameter<WORD>(*command, 1), &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::SetPositionCompareParameter(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                         DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  // The enable bit 0 stays clear: the compare is switched on by its own command.
+  const auto configuration =
+      static_cast<WORD>(((Parameter<BYTE>(*command, 2) & 3u) << 5) | ((Parameter<BYTE>(*command, 1) & 3u) << 3) |
+                        ((Parameter<BYTE>(*command, 0) & 3u) << 1));
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteObject16(address, kPositionCompare, 1, configuration, &error) &&
+                      WriteObject16(address, kPositionCompare, 3, Parameter<WORD>(*command, 3), &error) &&
+                      WriteObject16(address, kPositionCompare, 4, Parameter<WORD>(*command, 4), &error) &&
+                      WriteObject16(address, kPositionCompare, 5, Parameter<WORD>(*command, 5), &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::GetPositionCompareParameter(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                         DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  std::array<WORD, 4> words{};  // configuration, interval width, repetitions, pulse width
+  constexpr BYTE kSubIndices[] = {1, 3, 4, 5};
+  bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error);
+  for (std::size_t i = 0; i < words.size() && result; ++i) {
+    WORD value = 0;
+    result = ReadObject16(address, kPositionCompare, kSubIndices[i], &value, &error);
+    if (result) words[i] = value;
+  }
+  command->SetStatus(result, &error);
+  Return<BYTE>(*command, 0, static_cast<BYTE>((words[0] >> 1) & 3));
+  Return<BYTE>(*command, 1, static_cast<BYTE>((words[0] >> 3) & 3));
+  Return<BYTE>(*command, 2, static_cast<BYTE>((words[0] >> 5) & 3));
+  for (std::uint32_t i = 1; i < words.size(); ++i) Return<WORD>(*command, i + 2, words[i]);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::ActivatePositionCompare(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                     DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const auto output = static_cast<BYTE>(Parameter<WORD>(*command, 0));
+  const bool result =
+      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+      WriteObject16(address, kDigitalOutputFunction, output, kPositionCompareFunction, &error) &&
+      WriteFunctionBit(address, kDigitalOutputs, 3, kPositionCompareFunction, Flag(*command, 1), &error) &&
+      WriteFunctionBit(address, kDigitalOutputs, 2, kPositionCompareFunction, true, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::SwitchPositionCompare(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                   DWORD deviceHandle, std::int32_t transactionHandle, bool on) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteFunctionBit(address, kPositionCompare, 1, 0, on, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::EnablePositionCompare(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                   DWORD deviceHandle, std::int32_t transactionHandle) {
+  return SwitchPositionCompare(command, manager, deviceHandle, transactionHandle, true);
+}
+
+bool CGatewayDrive2ToLirak2::DisablePositionCompare(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                    DWORD deviceHandle, std::int32_t transactionHandle) {
+  return SwitchPositionCompare(command, manager, deviceHandle, transactionHandle, false);
+}
+
+bool CGatewayDrive2ToLirak2::SetPositionMarkerParameter(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                        DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  // The marker is one function of the controller: the number (parameter 0) selects nothing.
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteObject8(address, kPositionMarker, 2, Parameter<BYTE>(*command, 1), &error) &&
+                      WriteObject8(address, kPositionMarker, 3, Parameter<BYTE>(*command, 2), &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::ActivatePositionMarker(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                    DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const auto input = static_cast<BYTE>(Parameter<WORD>(*command, 0));
+  const bool result =
+      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+      WriteObject16(address, kDigitalInputFunction, input, kPositionMarkerFunction, &error) &&
+      WriteFunctionBit(address, kDigitalInputs, 2, kPositionMarkerFunction, true, &error) &&
+      WriteFunctionBit(address, kDigitalInputs, 3, kPositionMarkerFunction, Flag(*command, 1), &error) &&
+      WriteFunctionBit(address, kDigitalInputs, 4, kPositionMarkerFunction, true, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::ReadPositionMarkerCapturedPosition(CCommandRoot* command,
+                                                                CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                                                std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  // 0 is the latest capture (sub-index 1); the history follows from sub-index 5.
+  const WORD counterIndex = Parameter<WORD>(*command, 0);
+  const DWORD subIndex = counterIndex == 0 ? 1u : counterIndex + 4u;
+  DWORD position = 0;
+  bool result = subIndex <= 0xFF;
+  if (!result) Fail(&error, kErrorBadParameter);
+  result = result && Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+           ReadObject32(address, kPositionMarker, static_cast<BYTE>(subIndex), &position, &error);
+  command->SetStatus(result, &error);
+  Return<DWORD>(*command, 0, result ? position : 0);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::ResetPositionMarkerCounter(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                        DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteObject16(address, kPositionMarker, 4, 0, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
