@@ -122,6 +122,8 @@ std::optional<Bytes> Lirak2Device::Serve(const V2Message& request) {
       const auto found = objects_.find(key);
       if (found == objects_.end()) return ErrorAnswer(op, kNoSuchObject);
       const std::uint64_t value = Le(data, 4, 4);
+      if (script_.refuseFrom && key.first == script_.refuseFrom->first && value >= script_.refuseFrom->second)
+        return ErrorAnswer(op, kValueRange);
       if (key == Key{0x2001, 0}) {
         bitrateWrites_.push_back(static_cast<std::uint16_t>(value));
         if (script_.refuseIndex7 && value == 7) return ErrorAnswer(op, kValueRange);

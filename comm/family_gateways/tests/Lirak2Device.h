@@ -35,6 +35,8 @@ class Lirak2Device {
     // The CiA 402 transitions on controlword writes: 0 disables, 0x06 readies, 0x0F and 0x010F enable,
     // 0x02 quick-stops an enabled drive, 0x80 resets a fault.
     bool followControlword = true;
+    // Writes of a value at or above `second` to any sub-index of object `first` are refused.
+    std::optional<std::pair<std::uint16_t, std::uint64_t>> refuseFrom;
   };
 
   Lirak2Device();

@@ -140,12 +140,14 @@ std::span<const CGatewayDrive2ToLirak2::Dispatch> CGatewayDrive2ToLirak2::Dispat
       {0x200080, &Self::SetPositionCompareParameter},
       {0x200081, &Self::GetPositionCompareParameter},
       {0x200082, &Self::ActivatePositionCompare},
+      {0x200083, &Self::DeactivatePositionCompare},
       {0x200084, &Self::EnablePositionCompare},
       {0x200085, &Self::DisablePositionCompare},
       {0x200086, &Self::WriteObjects},  // SetPositionCompareReferencePosition
       {0x200090, &Self::SetPositionMarkerParameter},
       {0x200091, &Self::ReadObjects},  // GetPositionMarkerParameter
       {0x200092, &Self::ActivatePositionMarker},
+      {0x200093, &Self::DeactivatePositionMarker},
       {0x200094, &Self::ReadObjects},  // ReadPositionMarkerCounter
       {0x200095, &Self::ReadPositionMarkerCapturedPosition},
       {0x200096, &Self::ResetPositionMarkerCounter},

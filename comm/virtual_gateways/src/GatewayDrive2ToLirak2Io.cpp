@@ -247,3 +247,38 @@ bool CGatewayDrive2ToLirak2::ResetPositionMarkerCounter(CCommandRoot* command, C
   command->SetStatus(result, &error);
   return result;
 }
+
+bool CGatewayDrive2ToLirak2::DeactivateFunction(const Address& address, WORD index, BYTE subIndex, CErrorInfo* error) {
+  // Controllers differ in the highest "no function" number they take: try 15 and go down until one is
+  // taken. The last refusal is the command's error when none is.
+  for (int value = 15; value >= 0; --value) {
+    if (WriteObject16(address, index, subIndex, static_cast<WORD>(value), error)) return true;
+  }
+  return false;
+}
+
+bool CGatewayDrive2ToLirak2::DeactivatePositionCompare(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                       DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const auto output = static_cast<BYTE>(Parameter<WORD>(*command, 0));
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      DeactivateFunction(address, kDigitalOutputFunction, output, &error) &&
+                      WriteFunctionBit(address, kDigitalOutputs, 2, kPositionCompareFunction, false, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::DeactivatePositionMarker(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                      DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const auto input = static_cast<BYTE>(Parameter<WORD>(*command, 0));
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      DeactivateFunction(address, kDigitalInputFunction, input, &error) &&
+                      WriteFunctionBit(address, kDigitalInputs, 2, kPositionMarkerFunction, false, &error);
+  command->SetStatus(result, &error);
+  return result;
+}

@@ -849,4 +849,49 @@ TEST_F(Drive2Gateway, InputOutputReadsReturnWhatTheDeviceHolds) {
   EXPECT_EQ(ReturnNumber(*far, 0), 0u);
 }
 
+TEST_F(Drive2Gateway, DeactivationTakesTheHighestNumberTheDeviceAcceptsThenClearsTheMaskBit) {
+  using Writes3 = std::vector<std::tuple<int, int, std::uint32_t>>;
+  struct Row {
+    std::uint32_t id;
+    WORD function, masks;
+    std::uint64_t refuseFrom;  // 16: every value taken
+    WORD maskBefore;
+    bool result;
+    Writes3 writes;
+  };
+  auto tries = [](WORD function, BYTE sub, int from, int to) {
+    Writes3 writes;
+    for (int value = from; value >= to; --value) writes.emplace_back(function, sub, static_cast<std::uint32_t>(value));
+    return writes;
+  };
+  auto plus = [](Writes3 writes, const std::tuple<int, int, std::uint32_t>& last) {
+    writes.push_back(last);
+    return writes;
+  };
+  const Row rows[] = {
+      {0x200093, 0x2070, 0x2071, 16, 0x000A, true, {{0x2070, 2, 15}, {0x2071, 2, 0x0002}}},
+      {0x200083, 0x2079, 0x2078, 10, 0x0003, true, plus(tries(0x2079, 2, 15, 9), {0x2078, 2, 0x0001})},
+      // Nothing taken: the command fails with the device's refusal and the mask stays.
+      {0x200083, 0x2079, 0x2078, 0, 0x0003, false, tries(0x2079, 2, 15, 0)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << std::hex << row.id << " refusing from " << row.refuseFrom);
+    Lirak2Device::Script script;
+    script.refuseFrom = std::make_pair(row.function, row.refuseFrom);
+    device_.SetScript(script);
+    device_.SetNumber(row.function, 2, 1, 2);
+    device_.SetNumber(row.masks, 2, row.maskBefore, 2);
+    auto command = MakeCommand(row.id, {{u"number", kTypeUInt16}}, {});
+    SetParam<WORD>(*command, 0, 2);
+    const std::size_t before = RequestCount();
+    EXPECT_EQ(Run(*command), row.result) << std::hex << ErrorCodeOf(*command);
+    if (!row.result) {
+      EXPECT_EQ(ErrorCodeOf(*command), 0x06090030u);
+    }
+    EXPECT_EQ(Writes(before), row.writes);
+    EXPECT_EQ(device_.Number(row.masks, 2),
+              row.result ? row.maskBefore & ~WORD{1u << (row.id == 0x200093 ? 3 : 1)} : row.maskBefore);
+  }
+}
+
 }  // namespace

@@ -72,10 +72,12 @@ class CGatewayDrive2ToLirak2 : public CGatewayVCStoLirak2 {
   bool SetPositionCompareParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetPositionCompareParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ActivatePositionCompare(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool DeactivatePositionCompare(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool EnablePositionCompare(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool DisablePositionCompare(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetPositionMarkerParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ActivatePositionMarker(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool DeactivatePositionMarker(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadPositionMarkerCapturedPosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ResetPositionMarkerCounter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
@@ -109,6 +111,8 @@ class CGatewayDrive2ToLirak2 : public CGatewayVCStoLirak2 {
   // Sets or clears bit `bit` of a 16-bit function word, keeping the others; a bit of 16 or more changes
   // nothing (the word is written back as read).
   bool WriteFunctionBit(const Address& address, WORD index, BYTE subIndex, DWORD bit, bool set, CErrorInfo* error);
+  // Writes the highest "no function" number the device takes, from 15 down to 0, to a function object.
+  bool DeactivateFunction(const Address& address, WORD index, BYTE subIndex, CErrorInfo* error);
   bool SwitchPositionCompare(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                              std::int32_t transactionHandle, bool on);
   // The enable sequence from the state read first; ends in operation enabled with the halt bit set.
