@@ -889,8 +889,8 @@ TEST_F(Drive2Gateway, DeactivationTakesTheHighestNumberTheDeviceAcceptsThenClear
       EXPECT_EQ(ErrorCodeOf(*command), 0x06090030u);
     }
     EXPECT_EQ(Writes(before), row.writes);
-    EXPECT_EQ(device_.Number(row.masks, 2),
-              row.result ? row.maskBefore & ~WORD{1u << (row.id == 0x200093 ? 3 : 1)} : row.maskBefore);
+    const unsigned functionBit = 1u << (row.id == 0x200093 ? 3 : 1);
+    EXPECT_EQ(device_.Number(row.masks, 2), row.result ? row.maskBefore & ~functionBit : row.maskBefore);
   }
 }
 
