@@ -151,6 +151,14 @@ std::span<const CGatewayDrive2ToLirak2::Dispatch> CGatewayDrive2ToLirak2::Dispat
       {0x200094, &Self::ReadObjects},  // ReadPositionMarkerCounter
       {0x200095, &Self::ReadPositionMarkerCapturedPosition},
       {0x200096, &Self::ResetPositionMarkerCounter},
+      {0x200140, &Self::WriteObjects},  // SetIpmBufferParameter
+      {0x200141, &Self::ReadObjects},   // GetIpmBufferParameter
+      {0x200142, &Self::ClearIpmBuffer},
+      {0x200143, &Self::ReadObjects},  // GetFreeIpmBufferSize
+      {0x200144, &Self::AddPvtValueToIpmBuffer},
+      {0x200145, &Self::StartIpmTrajectory},
+      {0x200146, &Self::StopIpmTrajectory},
+      {0x200147, &Self::GetIpmStatus},
       {0x200150, &Self::WriteObjects},
       {0x200151, &Self::ReadObjects},
       {0x200160, &Self::WriteObjects},

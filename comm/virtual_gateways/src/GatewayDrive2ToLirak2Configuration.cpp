@@ -73,6 +73,10 @@ constexpr ObjectList kLists[] = {
     {0x200086, 1, {{{0x207A, 2, 4}}}},
     {0x200091, 2, {{{0x2074, 2, 1}, {0x2074, 3, 1}}}},
     {0x200094, 1, {{{0x2074, 4, 2}}}},
+    // The interpolation buffer's warning limits and sizes.
+    {0x200140, 2, {{{0x20C4, 2, 2}, {0x20C4, 3, 2}}}},
+    {0x200141, 3, {{{0x20C4, 2, 2}, {0x20C4, 3, 2}, {0x60C4, 1, 4}}}},
+    {0x200143, 1, {{{0x60C4, 2, 4}}}},
     {0x200150, 5, kScaling},
     {0x200151, 5, kScaling},
     {0x200160, 5, kScaling},

@@ -894,4 +894,85 @@ TEST_F(Drive2Gateway, DeactivationTakesTheHighestNumberTheDeviceAcceptsThenClear
   }
 }
 
+TEST_F(Drive2Gateway, InterpolationBufferPointsAndStatus) {
+  using Writes3 = std::vector<std::tuple<int, int, std::uint32_t>>;
+  device_.Set(0x20C1, 0, Bytes(8, 0));
+  device_.SetNumber(0x60C4, 6, 1, 1);
+  device_.SetNumber(0x6040, 0, 0x010F, 2);
+
+  // The record: position 32 bits, the velocity's low 24 bits, the time; one 8-byte transfer.
+  struct Point {
+    DWORD position, velocity;
+    BYTE time;
+    Bytes record;
+  };
+  const Point points[] = {
+      {1000, 0xFFFFFFFF, 10, {0xE8, 0x03, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x0A}},
+      {0xFFFFFF9C, 0x12345678, 255, {0x9C, 0xFF, 0xFF, 0xFF, 0x78, 0x56, 0x34, 0xFF}},  // velocity cut to 24 bits
+  };
+  for (const Point& point : points) {
+    auto add =
+        MakeCommand(0x200144, {{u"position", kTypeUInt32}, {u"velocity", kTypeUInt32}, {u"time", kTypeUInt8}}, {});
+    SetParam<DWORD>(*add, 0, point.position);
+    SetParam<DWORD>(*add, 1, point.velocity);
+    SetParam<BYTE>(*add, 2, point.time);
+    ASSERT_TRUE(Run(*add)) << std::hex << ErrorCodeOf(*add);
+    EXPECT_EQ(device_.Get(0x20C1, 0), point.record);
+  }
+
+  // Clearing writes 0 before 1; start and stop write the controlword.
+  struct Row {
+    std::uint32_t id;
+    Writes3 writes;
+  };
+  const Row rows[] = {{0x200142, {{0x60C4, 6, 0}, {0x60C4, 6, 1}}},
+                      {0x200145, {{0x6040, 0, 0x001F}}},
+                      {0x200146, {{0x6040, 0, 0x010F}}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << std::hex << row.id);
+    auto command = MakeCommand(row.id, {}, {});
+    const std::size_t before = RequestCount();
+    ASSERT_TRUE(Run(*command)) << std::hex << ErrorCodeOf(*command);
+    EXPECT_EQ(Writes(before), row.writes);
+  }
+
+  // Status bits in catalog order: running, then the warnings and errors.
+  device_.SetNumber(0x20C4, 1, 0x8101, 2);
+  auto status = MakeCommand(0x200147, {}, {});
+  for (std::uint32_t i = 0; i < 9; ++i) status->AddReturnParameter(i, u"b", kTypeBool);
+  ASSERT_TRUE(Run(*status));
+  const std::uint64_t expected[] = {1, 1, 0, 0, 0, 1, 0, 0, 0};
+  for (std::uint32_t i = 0; i < 9; ++i) EXPECT_EQ(ReturnNumber(*status, i), expected[i]) << i;
+  device_.SetNumber(0x20C4, 1, 0x0E0E, 2);
+  ASSERT_TRUE(Run(*status));
+  const std::uint64_t others[] = {0, 0, 1, 1, 1, 0, 1, 1, 1};
+  for (std::uint32_t i = 0; i < 9; ++i) EXPECT_EQ(ReturnNumber(*status, i), others[i]) << i;
+
+  // The buffer parameters stop at the first failing read and still return all three, unread ones zero.
+  device_.SetNumber(0x20C4, 2, 5, 2);
+  device_.SetNumber(0x20C4, 3, 90, 2);
+  auto limits = MakeCommand(0x200141, {},
+                            {{u"underflowWarningLimit", kTypeUInt16},
+                             {u"overflowWarningLimit", kTypeUInt16},
+                             {u"maxBufferSize", kTypeUInt32}});
+  const std::size_t before = RequestCount();
+  EXPECT_FALSE(Run(*limits));  // no 0x60C4/1 on this drive
+  EXPECT_EQ(Journal(before),
+            (std::vector<std::tuple<int, int, int>>{{0x10, 0x20C4, 2}, {0x10, 0x20C4, 3}, {0x10, 0x60C4, 1}}));
+  EXPECT_EQ(ReturnNumber(*limits, 0), 5u);
+  EXPECT_EQ(ReturnNumber(*limits, 1), 90u);
+  EXPECT_EQ(ReturnBytes(*limits, 2), (Bytes{0, 0, 0, 0}));
+}
+
+TEST_F(Drive2Gateway, ARefusedBufferClearDoesNotEnableTheBuffer) {
+  Lirak2Device::Script script;
+  script.refuseFrom = std::make_pair(WORD{0x60C4}, std::uint64_t{0});
+  device_.SetScript(script);
+  device_.SetNumber(0x60C4, 6, 1, 1);
+  auto clear = MakeCommand(0x200142, {}, {});
+  const std::size_t before = RequestCount();
+  EXPECT_FALSE(Run(*clear));
+  EXPECT_EQ(Writes(before), (std::vector<std::tuple<int, int, std::uint32_t>>{{0x60C4, 6, 0}}));
+}
+
 }  // namespace

@@ -3,10 +3,10 @@
 // comes through ExecuteCommand and runs in the frame of RunVirtualCommand (VirtualGatewayDispatch.h).
 // It carries the device services (object access, store and restore, reset and the reboot wait, version,
 // device type, the identification and node-id commands of the network scan), the configuration object
-// lists (GatewayDrive2ToLirak2Configuration.cpp), the inputs and outputs (GatewayDrive2ToLirak2Io.cpp)
-// and the CiA 402 state machine with the error history
-// (GatewayDrive2ToLirak2StateMachine.cpp); every other id answers false
-// and leaves the command as it was.
+// lists (GatewayDrive2ToLirak2Configuration.cpp), the inputs and outputs (GatewayDrive2ToLirak2Io.cpp),
+// the interpolated position mode (GatewayDrive2ToLirak2Ipm.cpp) and the CiA 402 state machine with the
+// error history (GatewayDrive2ToLirak2StateMachine.cpp); every other id answers false and leaves the
+// command as it was.
 //
 // A handler reads its parameters by position (at most the width it needs, missing bytes 0), finds the
 // node id, does its device work step by step until the first failure, sets the status with the error of
@@ -81,6 +81,13 @@ class CGatewayDrive2ToLirak2 : public CGatewayVCStoLirak2 {
   bool ReadPositionMarkerCapturedPosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ResetPositionMarkerCounter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
+  // Interpolated position mode (GatewayDrive2ToLirak2Ipm.cpp).
+  bool ClearIpmBuffer(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool AddPvtValueToIpmBuffer(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool StartIpmTrajectory(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool StopIpmTrajectory(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetIpmStatus(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
   // State machine and errors.
   bool ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -113,6 +120,8 @@ class CGatewayDrive2ToLirak2 : public CGatewayVCStoLirak2 {
   bool WriteFunctionBit(const Address& address, WORD index, BYTE subIndex, DWORD bit, bool set, CErrorInfo* error);
   // Writes the highest "no function" number the device takes, from 15 down to 0, to a function object.
   bool DeactivateFunction(const Address& address, WORD index, BYTE subIndex, CErrorInfo* error);
+  bool WriteControlword(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                        std::int32_t transactionHandle, WORD value);
   bool SwitchPositionCompare(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                              std::int32_t transactionHandle, bool on);
   // The enable sequence from the state read first; ends in operation enabled with the halt bit set.

@@ -1,0 +1,90 @@
+// The interpolated position mode of a DRIVE 2: the buffer of position-velocity-time points, its
+// clearing, the trajectory start and stop, and the buffer status bits.
+#include <array>
+
+#include "Drive2Parameters.h"
+#include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
+
+using namespace korvel::comm;
+using korvel::comm::drive2::Parameter;
+using korvel::comm::drive2::Return;
+
+namespace {
+
+constexpr WORD kControlword = 0x6040;
+constexpr WORD kBufferStatus = 0x20C4;
+constexpr WORD kBuffer = 0x60C4;
+constexpr BYTE kBufferClear = 6;
+
+}  // namespace
+
+bool CGatewayDrive2ToLirak2::ClearIpmBuffer(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                            DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  // 0 empties and disables the buffer, 1 enables it again.
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteObject8(address, kBuffer, kBufferClear, 0, &error) &&
+                      WriteObject8(address, kBuffer, kBufferClear, 1, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::AddPvtValueToIpmBuffer(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                    DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const DWORD position = Parameter<DWORD>(*command, 0);
+  const DWORD velocity = Parameter<DWORD>(*command, 1);
+  const BYTE time = Parameter<BYTE>(*command, 2);
+  // Position in bytes 0-3, the velocity's low 24 bits (two's complement) in 4-6, the time in 7.
+  std::array<BYTE, 8> record{};
+  for (std::size_t i = 0; i < 4; ++i) record[i] = static_cast<BYTE>(position >> (8 * i));
+  for (std::size_t i = 0; i < 3; ++i) record[4 + i] = static_cast<BYTE>(velocity >> (8 * i));
+  record[7] = time;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteObject20C1(address, record, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::WriteControlword(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                              DWORD deviceHandle, std::int32_t transactionHandle, WORD value) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteObject16(address, kControlword, 0, value, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::StartIpmTrajectory(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                DWORD deviceHandle, std::int32_t transactionHandle) {
+  // Bit 4 starts the trajectory of an enabled drive.
+  return WriteControlword(command, manager, deviceHandle, transactionHandle, 0x001F);
+}
+
+bool CGatewayDrive2ToLirak2::StopIpmTrajectory(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                               DWORD deviceHandle, std::int32_t transactionHandle) {
+  // Halt: the drive stays enabled.
+  return WriteControlword(command, manager, deviceHandle, transactionHandle, 0x010F);
+}
+
+bool CGatewayDrive2ToLirak2::GetIpmStatus(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                          std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  WORD status = 0;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      ReadObject16(address, kBufferStatus, 1, &status, &error);
+  if (!result) status = 0;
+  command->SetStatus(result, &error);
+  // The return parameters in catalog order: running first, then warnings and errors by their bits.
+  constexpr int kBits[] = {15, 0, 1, 2, 3, 8, 9, 10, 11};
+  for (std::uint32_t i = 0; i < std::size(kBits); ++i) Return<BYTE>(*command, i, (status >> kBits[i]) & 1u);
+  return result;
+}
