@@ -1,8 +1,11 @@
 #pragma once
-// Parameter and return-parameter access by position for the DRIVE 2 gateway's handler files.
+// Parameter and return-parameter access by position, and the sized buffers of the transfers, for the DRIVE 2 gateway's
+// handler files.
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <new>
+#include <vector>
 
 #include "comm/framework/CommandRoot.h"
 #include "comm/framework/ParameterInfo.h"
@@ -27,6 +30,18 @@ void Return(CCommandRoot& command, std::uint32_t index, T value) {
   for (std::size_t i = 0; i < sizeof(T); ++i)
     bytes[i] = static_cast<BYTE>(static_cast<std::uint64_t>(value) >> (8 * i));
   command.SetReturnParameterData(index, bytes.data(), sizeof(T));
+}
+
+// A zero-filled buffer of `count` bytes; false for a count beyond any object of the family (a damaged or
+// hostile command) or when the memory is not there.
+inline bool SizedBuffer(DWORD count, std::vector<BYTE>* buffer) {
+  if (count > kMaxValueLength) return false;
+  try {
+    buffer->assign(count, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace korvel::comm::drive2

@@ -13,6 +13,7 @@
 using namespace korvel::comm;
 using korvel::comm::drive2::Parameter;
 using korvel::comm::drive2::Return;
+using korvel::comm::drive2::SizedBuffer;
 
 namespace {
 
@@ -20,18 +21,6 @@ constexpr const char16_t* kProducer = u"GatewayDrive2ToLirak2";
 constexpr WORD kVersionObject = 0x2003;
 constexpr WORD kIdentityObject = 0x1018;
 constexpr WORD kNodeIdObject = 0x2000;
-
-// A zero-filled buffer of `count` bytes; false for a count beyond any object of the family (a damaged or
-// hostile command) or when the memory is not there.
-bool SizedBuffer(DWORD count, std::vector<BYTE>* buffer) {
-  if (count > kMaxValueLength) return false;
-  try {
-    buffer->assign(count, 0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -82,6 +71,19 @@ std::span<const CGatewayDrive2ToLirak2::Dispatch> CGatewayDrive2ToLirak2::Dispat
       {0x10003, &Self::Restore},
       {0x10004, &Self::Store},
       {0x10005, &Self::RestoreFactory},
+      {0x20000, &Self::WriteObjects},  // SetRecorderParameter
+      {0x20001, &Self::ReadObjects},   // GetRecorderParameter
+      {0x20002, &Self::EnableTrigger},
+      {0x20003, &Self::DisableAllTrigger},
+      {0x20004, &Self::ActivateChannel},
+      {0x20005, &Self::DeactivateAllChannels},
+      {0x20010, &Self::StartRecorder},
+      {0x20011, &Self::StopRecorder},
+      {0x20012, &Self::ForceTrigger},
+      {0x20013, &Self::IsRecorderRunning},
+      {0x20014, &Self::IsRecorderTriggered},
+      {0x20020, &Self::ReadChannelVectorSize},
+      {0x20030, &Self::ReadDataBuffer},
       {0x30001, &Self::ReadVendorId},
       {0x30002, &Self::GetDeviceType},  // ReadDeviceType
       {0x30003, &Self::ReadDeviceName},

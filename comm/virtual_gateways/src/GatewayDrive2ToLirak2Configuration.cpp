@@ -36,6 +36,9 @@ constexpr std::array<Object, 5> kScaling{
 
 // Parameter i (setters) or return parameter i (getters) goes with object i of its row.
 constexpr ObjectList kLists[] = {
+    // The recorder's sampling period and preceding samples.
+    {0x20000, 2, {{{0x2012, 0, 2}, {0x2013, 0, 2}}}},
+    {0x20001, 2, {{{0x2012, 0, 2}, {0x2013, 0, 2}}}},
     {0x200001, 3, {{{0x60FB, 1, 2}, {0x60FB, 2, 2}, {0x60FB, 3, 2}}}},
     {0x200002, 3, {{{0x60FB, 1, 2}, {0x60FB, 2, 2}, {0x60FB, 3, 2}}}},
     {0x200003, 2, {{{0x60FB, 4, 2}, {0x60FB, 5, 2}}}},

@@ -330,7 +330,7 @@ TEST_F(Drive2Gateway, ResetSendsTheNodeResetAndWaitsWhenAsked) {
 }
 
 TEST_F(Drive2Gateway, CommandsItDoesNotCarryAreLeftAlone) {
-  for (const std::uint32_t id : {0x16u, 0x10010u, 0x30012u, 0x200180u, 0x2001A0u, 0x20030u}) {
+  for (const std::uint32_t id : {0x16u, 0x10010u, 0x30012u, 0x200180u, 0x2001A0u, 0x20040u}) {
     SCOPED_TRACE(id);
     auto command = MakeCommand(id, {}, {{u"value", kTypeUInt32}});
     const std::size_t before = RequestCount();
@@ -973,6 +973,120 @@ TEST_F(Drive2Gateway, ARefusedBufferClearDoesNotEnableTheBuffer) {
   const std::size_t before = RequestCount();
   EXPECT_FALSE(Run(*clear));
   EXPECT_EQ(Writes(before), (std::vector<std::tuple<int, int, std::uint32_t>>{{0x60C4, 6, 0}}));
+}
+
+TEST_F(Drive2Gateway, RecorderSequencesWriteTheirObjectsInOrder) {
+  using Writes3 = std::vector<std::tuple<int, int, std::uint32_t>>;
+  for (const WORD index : {0x2010, 0x2011, 0x2012, 0x2013, 0x2014}) device_.SetNumber(index, 0, 0, 2);
+  for (BYTE channel = 1; channel <= 4; ++channel) {
+    device_.SetNumber(0x2015, channel, 0x6064, 2);
+    device_.SetNumber(0x2016, channel, 1, 2);
+  }
+  struct Row {
+    const char* what;
+    std::uint32_t id;
+    std::vector<TypedValue> parameters;
+    std::vector<std::pair<WORD, WORD>> wordsBefore;  // sub-index 0
+    Writes3 writes;
+  };
+  const Row rows[] = {
+      {"parameters", 0x20000, {{kTypeUInt16, 10}, {kTypeUInt16, 64}}, {}, {{0x2012, 0, 10}, {0x2013, 0, 64}}},
+      {"trigger type 4", 0x20002, {{kTypeUInt8, 4}}, {{0x2011, 0x0001}}, {{0x2011, 0, 0x0005}}},
+      {"trigger type 3 writes the word back", 0x20002, {{kTypeUInt8, 3}}, {{0x2011, 0x0001}}, {{0x2011, 0, 0x0001}}},
+      {"all triggers off",
+       0x20003,
+       {},
+       {{0x2011, 0x001F}, {0x2010, 0x0003}},
+       {{0x2011, 0, 0x0010}, {0x2010, 0, 0x0001}}},
+      {"channel 3",
+       0x20004,
+       {{kTypeUInt8, 3}, {kTypeUInt16, 0x6064}, {kTypeUInt8, 0}, {kTypeUInt8, 4}},
+       {},
+       {{0x2015, 3, 0x6064}, {0x2016, 3, 0}, {0x2014, 0, 3}}},
+      {"all channels off",
+       0x20005,
+       {},
+       {},
+       {{0x2014, 0, 0},
+        {0x2015, 1, 0},
+        {0x2016, 1, 0},
+        {0x2015, 2, 0},
+        {0x2016, 2, 0},
+        {0x2015, 3, 0},
+        {0x2016, 3, 0},
+        {0x2015, 4, 0},
+        {0x2016, 4, 0}}},
+      {"start", 0x20010, {}, {}, {{0x2010, 0, 1}}},
+      {"stop", 0x20011, {}, {}, {{0x2010, 0, 0}}},
+      {"force trigger", 0x20012, {}, {}, {{0x2010, 0, 2}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (const auto& [index, word] : row.wordsBefore) device_.SetNumber(index, 0, word, 2);
+    auto command = MakeCommand(row.id, {}, {});
+    for (std::uint32_t i = 0; i < row.parameters.size(); ++i) {
+      command->AddParameter(i, u"p", row.parameters[i].type);
+      command->SetParameterData(i, &row.parameters[i].value, WidthOfType(row.parameters[i].type));
+    }
+    const std::size_t before = RequestCount();
+    ASSERT_TRUE(Run(*command)) << std::hex << ErrorCodeOf(*command);
+    EXPECT_EQ(Writes(before), row.writes);
+  }
+
+  // Status bits: running is bit 0, triggered bit 1.
+  device_.SetNumber(0x2017, 0, 0x0002, 2);
+  auto running = MakeCommand(0x20013, {}, {{u"running", kTypeBool}});
+  auto triggered = MakeCommand(0x20014, {}, {{u"triggered", kTypeBool}});
+  ASSERT_TRUE(Run(*running));
+  ASSERT_TRUE(Run(*triggered));
+  EXPECT_EQ(ReturnNumber(*running, 0), 0u);
+  EXPECT_EQ(ReturnNumber(*triggered, 0), 1u);
+}
+
+TEST_F(Drive2Gateway, RecorderBufferKeepsTheAskedLengthWhenLessIsRecorded) {
+  device_.Set(0x201B, 0, Pattern(70, 3));
+  device_.SetNumber(0x201A, 0, 12, 2);
+  device_.SetNumber(0x2018, 0, 256, 2);
+  device_.SetNumber(0x2019, 0, 35, 2);
+  auto size = MakeCommand(0x20020, {}, {{u"vectorSize", kTypeUInt32}});
+  ASSERT_TRUE(Run(*size));
+  EXPECT_EQ(ReturnNumber(*size, 0), 256u);
+
+  auto read = [](DWORD count) {
+    auto command = MakeCommand(0x20030, {{u"bufferSizeToRead", kTypeUInt32}},
+                               {{u"dataBuffer", kTypeOctets},
+                                {u"bufferSizeRead", kTypeUInt32},
+                                {u"vectorStartOffset", kTypeUInt16},
+                                {u"maxNbOfSamples", kTypeUInt16},
+                                {u"nbOfRecordedSamples", kTypeUInt16}});
+    SetParam<DWORD>(*command, 0, count);
+    return command;
+  };
+  auto buffer = read(100);
+  std::size_t before = RequestCount();
+  ASSERT_TRUE(Run(*buffer)) << std::hex << ErrorCodeOf(*buffer);
+  Bytes expected = Pattern(70, 3);
+  expected.resize(100, 0);
+  EXPECT_EQ(ReturnBytes(*buffer, 0), expected);
+  EXPECT_EQ(ReturnNumber(*buffer, 1), 70u);
+  EXPECT_EQ(ReturnNumber(*buffer, 2), 12u);
+  EXPECT_EQ(ReturnNumber(*buffer, 3), 256u);
+  EXPECT_EQ(ReturnNumber(*buffer, 4), 35u);
+  const auto journal = Journal(before);
+  ASSERT_GE(journal.size(), 4u);
+  EXPECT_EQ(journal.front(), std::make_tuple(0x12, 0x201B, 0));
+  EXPECT_EQ(std::vector(journal.end() - 3, journal.end()),
+            (std::vector<std::tuple<int, int, int>>{{0x10, 0x201A, 0}, {0x10, 0x2018, 0}, {0x10, 0x2019, 0}}));
+
+  // A count beyond any buffer is refused before anything is allocated or sent.
+  for (const DWORD count : {0xFFFFFFFFu, kMaxValueLength + 1}) {
+    auto hostile = read(count);
+    before = RequestCount();
+    EXPECT_FALSE(Run(*hostile));
+    EXPECT_EQ(ErrorCodeOf(*hostile), kErrorBadParameter);
+    EXPECT_TRUE(ReturnBytes(*hostile, 0).empty());
+    EXPECT_EQ(RequestCount(), before);
+  }
 }
 
 }  // namespace

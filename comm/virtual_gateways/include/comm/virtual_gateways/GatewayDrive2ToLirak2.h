@@ -4,9 +4,9 @@
 // It carries the device services (object access, store and restore, reset and the reboot wait, version,
 // device type, the identification and node-id commands of the network scan), the configuration object
 // lists (GatewayDrive2ToLirak2Configuration.cpp), the inputs and outputs (GatewayDrive2ToLirak2Io.cpp),
-// the interpolated position mode (GatewayDrive2ToLirak2Ipm.cpp) and the CiA 402 state machine with the
-// error history (GatewayDrive2ToLirak2StateMachine.cpp); every other id answers false and leaves the
-// command as it was.
+// the interpolated position mode (GatewayDrive2ToLirak2Ipm.cpp), the data recorder
+// (GatewayDrive2ToLirak2Recorder.cpp) and the CiA 402 state machine with the error history
+// (GatewayDrive2ToLirak2StateMachine.cpp); every other id answers false and leaves the command as it was.
 //
 // A handler reads its parameters by position (at most the width it needs, missing bytes 0), finds the
 // node id, does its device work step by step until the first failure, sets the status with the error of
@@ -81,6 +81,19 @@ class CGatewayDrive2ToLirak2 : public CGatewayVCStoLirak2 {
   bool ReadPositionMarkerCapturedPosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ResetPositionMarkerCounter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
+  // Data recorder (GatewayDrive2ToLirak2Recorder.cpp).
+  bool EnableTrigger(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool DisableAllTrigger(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ActivateChannel(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool DeactivateAllChannels(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool StartRecorder(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool StopRecorder(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ForceTrigger(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool IsRecorderRunning(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool IsRecorderTriggered(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadChannelVectorSize(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadDataBuffer(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
   // Interpolated position mode (GatewayDrive2ToLirak2Ipm.cpp).
   bool ClearIpmBuffer(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool AddPvtValueToIpmBuffer(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -122,6 +135,12 @@ class CGatewayDrive2ToLirak2 : public CGatewayVCStoLirak2 {
   bool DeactivateFunction(const Address& address, WORD index, BYTE subIndex, CErrorInfo* error);
   bool WriteControlword(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                         std::int32_t transactionHandle, WORD value);
+  bool WriteWord(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                 std::int32_t transactionHandle, WORD index, WORD value);
+  // Reads the 16-bit word index/0 and writes back (word & andMask) | orMask.
+  bool ModifyWord(const Address& address, WORD index, WORD andMask, WORD orMask, CErrorInfo* error);
+  bool RecorderStatusBit(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                         std::int32_t transactionHandle, WORD bit);
   bool SwitchPositionCompare(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                              std::int32_t transactionHandle, bool on);
   // The enable sequence from the state read first; ends in operation enabled with the halt bit set.

@@ -1,0 +1,186 @@
+// The data recorder of a DRIVE 2: sampling parameters, triggers, channels, run control and status, and
+// the recorded buffer read back in one transfer. Splitting the buffer into channels is the caller's.
+#include <array>
+#include <vector>
+
+#include "Drive2Parameters.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
+
+using namespace korvel::comm;
+using korvel::comm::drive2::Parameter;
+using korvel::comm::drive2::Return;
+using korvel::comm::drive2::SizedBuffer;
+
+namespace {
+
+constexpr WORD kControl = 0x2010;
+constexpr WORD kTrigger = 0x2011;
+constexpr WORD kActiveChannels = 0x2014;
+constexpr WORD kChannelIndex = 0x2015;
+constexpr WORD kChannelSubIndex = 0x2016;
+constexpr WORD kStatus = 0x2017;
+constexpr WORD kVectorSize = 0x2018;
+constexpr WORD kRecordedSamples = 0x2019;
+constexpr WORD kStartOffset = 0x201A;
+constexpr WORD kBuffer = 0x201B;
+constexpr BYTE kChannels = 4;
+
+}  // namespace
+
+bool CGatewayDrive2ToLirak2::ModifyWord(const Address& address, WORD index, WORD andMask, WORD orMask,
+                                        CErrorInfo* error) {
+  WORD word = 0;
+  if (!ReadObject16(address, index, 0, &word, error)) return false;
+  return WriteObject16(address, index, 0, static_cast<WORD>((word & andMask) | orMask), error);
+}
+
+bool CGatewayDrive2ToLirak2::EnableTrigger(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                           std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const BYTE type = Parameter<BYTE>(*command, 0);
+  // One bit a trigger type; any other value writes the word back as it was.
+  const WORD bit = type == 1 || type == 2 || type == 4 || type == 8 ? type : 0;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      ModifyWord(address, kTrigger, 0xFFFF, bit, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::DisableAllTrigger(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                               DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      ModifyWord(address, kTrigger, 0xFFF0, 0, &error) &&
+                      ModifyWord(address, kControl, 0xFFFD, 0, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::ActivateChannel(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                             DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const BYTE channel = Parameter<BYTE>(*command, 0);
+  // The object size (parameter 3) is the controller's to know.
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteObject16(address, kChannelIndex, channel, Parameter<WORD>(*command, 1), &error) &&
+                      WriteObject16(address, kChannelSubIndex, channel, Parameter<BYTE>(*command, 2), &error) &&
+                      WriteObject16(address, kActiveChannels, 0, channel, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::DeactivateAllChannels(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                   DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                WriteObject16(address, kActiveChannels, 0, 0, &error);
+  for (BYTE channel = 1; channel <= kChannels && result; ++channel) {
+    result = WriteObject16(address, kChannelIndex, channel, 0, &error) &&
+             WriteObject16(address, kChannelSubIndex, channel, 0, &error);
+  }
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::StartRecorder(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                           std::int32_t transactionHandle) {
+  return WriteWord(command, manager, deviceHandle, transactionHandle, kControl, 1);
+}
+
+bool CGatewayDrive2ToLirak2::StopRecorder(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                          std::int32_t transactionHandle) {
+  return WriteWord(command, manager, deviceHandle, transactionHandle, kControl, 0);
+}
+
+bool CGatewayDrive2ToLirak2::ForceTrigger(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                          std::int32_t transactionHandle) {
+  return WriteWord(command, manager, deviceHandle, transactionHandle, kControl, 2);
+}
+
+bool CGatewayDrive2ToLirak2::RecorderStatusBit(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                               DWORD deviceHandle, std::int32_t transactionHandle, WORD bit) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  WORD status = 0;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      ReadObject16(address, kStatus, 0, &status, &error);
+  command->SetStatus(result, &error);
+  Return<BYTE>(*command, 0, result && (status & bit) != 0 ? 1 : 0);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::IsRecorderRunning(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                               DWORD deviceHandle, std::int32_t transactionHandle) {
+  return RecorderStatusBit(command, manager, deviceHandle, transactionHandle, 0x0001);
+}
+
+bool CGatewayDrive2ToLirak2::IsRecorderTriggered(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
+  return RecorderStatusBit(command, manager, deviceHandle, transactionHandle, 0x0002);
+}
+
+bool CGatewayDrive2ToLirak2::ReadChannelVectorSize(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                   DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  WORD size = 0;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      ReadObject16(address, kVectorSize, 0, &size, &error);
+  command->SetStatus(result, &error);
+  Return<DWORD>(*command, 0, result ? size : 0);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::ReadDataBuffer(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                            DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const DWORD count = Parameter<DWORD>(*command, 0);
+  std::vector<BYTE> buffer;
+  DWORD read = 0;
+  std::array<WORD, 3> counts{};  // start offset, vector size, recorded samples
+  bool located = false;
+  bool result = false;
+  Address address;
+  if (!SizedBuffer(count, &buffer)) {
+    Fail(&error, kErrorBadParameter);
+  } else {
+    located = Locate(command, manager, deviceHandle, transactionHandle, &address, &error);
+    result = located && ReadObjectData(address, kBuffer, 0, buffer.data(), count, &read, &error);
+    constexpr WORD kCountObjects[] = {kStartOffset, kVectorSize, kRecordedSamples};
+    for (std::size_t i = 0; i < counts.size() && result; ++i) {
+      WORD value = 0;
+      result = ReadObject16(address, kCountObjects[i], 0, &value, &error);
+      if (result) counts[i] = value;
+    }
+  }
+  command->SetStatus(result, &error);
+  // The whole asked length (its unread tail zero) once the device was addressed, else empty.
+  if (!located) buffer.clear();
+  command->SetReturnParameterData(0, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+  Return<DWORD>(*command, 1, read);
+  for (std::uint32_t i = 0; i < counts.size(); ++i) Return<WORD>(*command, i + 2, counts[i]);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::WriteWord(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                       std::int32_t transactionHandle, WORD index, WORD value) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteObject16(address, index, 0, value, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
