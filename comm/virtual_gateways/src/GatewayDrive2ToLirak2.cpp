@@ -131,6 +131,10 @@ std::span<const CGatewayDrive2ToLirak2::Dispatch> CGatewayDrive2ToLirak2::Dispat
       {0x200047, &Self::GetEncoderPolarity},  // GetEncoderParameter
       {0x200048, &Self::SetSsiAbsEncoderParameter},
       {0x200049, &Self::GetSsiAbsEncoderParameter},
+      {0x200050, &Self::ReadObjects},   // GetCurrentMust
+      {0x200051, &Self::WriteObjects},  // SetCurrentMust
+      {0x200062, &Self::WriteObjects},  // SetHomingParameter
+      {0x200064, &Self::WriteObjects},  // DefinePosition
       {0x200070, &Self::DigitalInputConfiguration},
       {0x200071, &Self::DigitalOutputConfiguration},
       {0x200072, &Self::AnalogInputConfiguration},
@@ -153,6 +157,23 @@ std::span<const CGatewayDrive2ToLirak2::Dispatch> CGatewayDrive2ToLirak2::Dispat
       {0x200094, &Self::ReadObjects},  // ReadPositionMarkerCounter
       {0x200095, &Self::ReadPositionMarkerCapturedPosition},
       {0x200096, &Self::ResetPositionMarkerCounter},
+      {0x200100, &Self::ReadObjects},   // GetCurrentIs
+      {0x200102, &Self::ReadObjects},   // GetPositionIs
+      {0x200103, &Self::ReadObjects},   // GetVelocityIs
+      {0x200104, &Self::ReadObjects},   // GetVelocityIsAveraged
+      {0x200105, &Self::ReadObjects},   // GetCurrentIsAveraged
+      {0x200110, &Self::ReadObjects},   // GetPositionMust
+      {0x200111, &Self::WriteObjects},  // SetPositionMust
+      {0x200120, &Self::ReadObjects},   // GetPositionProfile
+      {0x200121, &Self::ReadObjects},   // GetTargetPosition
+      {0x200122, &Self::HaltMovement},  // HaltPositionMovement
+      {0x200124, &Self::WriteObjects},  // SetPositionProfile
+      {0x200125, &Self::WriteObjects},  // EnablePositionWindow
+      {0x200130, &Self::ReadObjects},   // GetTargetVelocity
+      {0x200131, &Self::ReadObjects},   // GetVelocityProfile
+      {0x200132, &Self::HaltMovement},  // HaltVelocityMovement
+      {0x200134, &Self::WriteObjects},  // SetVelocityProfile
+      {0x200135, &Self::WriteObjects},  // EnableVelocityWindow
       {0x200140, &Self::WriteObjects},  // SetIpmBufferParameter
       {0x200141, &Self::ReadObjects},   // GetIpmBufferParameter
       {0x200142, &Self::ClearIpmBuffer},
@@ -175,6 +196,8 @@ std::span<const CGatewayDrive2ToLirak2::Dispatch> CGatewayDrive2ToLirak2::Dispat
       {0x200177, &Self::SetEnableState},
       {0x200178, &Self::SetOperationMode},
       {0x200179, &Self::SetQuickStopState},
+      {0x200200, &Self::ReadObjects},   // GetVelocityMust
+      {0x200201, &Self::WriteObjects},  // SetVelocityMust
       {0x200220, &Self::GetBaseSectorVersion},
       {0x200221, &Self::GetSerialNumber},
   };

@@ -22,16 +22,19 @@ struct Object {
   BYTE width;  // bytes: 1, 2 or 4
 };
 
+// The longest list: the homing parameters.
+constexpr std::size_t kMostObjects = 6;
+
 struct ObjectList {
   std::uint32_t id;
   std::size_t count;
-  std::array<Object, 5> objects;
+  std::array<Object, kMostObjects> objects;
 };
 
 constexpr Object kMaxProfileVelocity{0x607F, 0, 4};
 constexpr Object kMaxAcceleration{0x60C5, 0, 4};
 // The master encoder and the step direction input share their scaling and the two profile limits.
-constexpr std::array<Object, 5> kScaling{
+constexpr std::array<Object, kMostObjects> kScaling{
     {{0x2300, 2, 2}, {0x2300, 3, 2}, {0x2300, 4, 1}, kMaxProfileVelocity, kMaxAcceleration}};
 
 // Parameter i (setters) or return parameter i (getters) goes with object i of its row.
@@ -69,6 +72,11 @@ constexpr ObjectList kLists[] = {
     {0x200041, 2, {{{0x2210, 1, 2}, {0x2210, 2, 2}}}},
     {0x200042, 1, {{{0x2210, 2, 2}}}},
     {0x200043, 1, {{{0x2210, 2, 2}}}},
+    // Set values, actual values, profiles, windows and homing parameters.
+    {0x200050, 1, {{{0x2030, 0, 2}}}},
+    {0x200051, 1, {{{0x2030, 0, 2}}}},
+    {0x200062, 6, {{{0x609A, 0, 4}, {0x6099, 1, 4}, {0x6099, 2, 4}, {0x607C, 0, 4}, {0x2080, 0, 2}, {0x2081, 0, 4}}}},
+    {0x200064, 1, {{{0x2081, 0, 4}}}},
     // Inputs and outputs: the function states, the compare reference and the marker.
     {0x200073, 1, {{{0x2071, 1, 2}}}},
     {0x200074, 1, {{{0x2078, 1, 2}}}},
@@ -76,6 +84,21 @@ constexpr ObjectList kLists[] = {
     {0x200086, 1, {{{0x207A, 2, 4}}}},
     {0x200091, 2, {{{0x2074, 2, 1}, {0x2074, 3, 1}}}},
     {0x200094, 1, {{{0x2074, 4, 2}}}},
+    {0x200100, 1, {{{0x6078, 0, 2}}}},
+    {0x200102, 1, {{{0x6064, 0, 4}}}},
+    {0x200103, 1, {{{0x606C, 0, 4}}}},
+    {0x200104, 1, {{{0x2028, 0, 4}}}},
+    {0x200105, 1, {{{0x2027, 0, 2}}}},
+    {0x200110, 1, {{{0x2062, 0, 4}}}},
+    {0x200111, 1, {{{0x2062, 0, 4}}}},
+    {0x200120, 3, {{{0x6081, 0, 4}, {0x6083, 0, 4}, {0x6084, 0, 4}}}},
+    {0x200121, 1, {{{0x607A, 0, 4}}}},
+    {0x200124, 3, {{{0x6081, 0, 4}, {0x6083, 0, 4}, {0x6084, 0, 4}}}},
+    {0x200125, 2, {{{0x6067, 0, 4}, {0x6068, 0, 2}}}},
+    {0x200130, 1, {{{0x60FF, 0, 4}}}},
+    {0x200131, 2, {{{0x6083, 0, 4}, {0x6084, 0, 4}}}},
+    {0x200134, 2, {{{0x6083, 0, 4}, {0x6084, 0, 4}}}},
+    {0x200135, 2, {{{0x606D, 0, 4}, {0x606E, 0, 2}}}},
     // The interpolation buffer's warning limits and sizes.
     {0x200140, 2, {{{0x20C4, 2, 2}, {0x20C4, 3, 2}}}},
     {0x200141, 3, {{{0x20C4, 2, 2}, {0x20C4, 3, 2}, {0x60C4, 1, 4}}}},
@@ -84,6 +107,8 @@ constexpr ObjectList kLists[] = {
     {0x200151, 5, kScaling},
     {0x200160, 5, kScaling},
     {0x200161, 5, kScaling},
+    {0x200200, 1, {{{0x206B, 0, 4}}}},
+    {0x200201, 1, {{{0x206B, 0, 4}}}},
 };
 
 constexpr bool Ascending() {
@@ -108,7 +133,7 @@ bool CGatewayDrive2ToLirak2::ReadObjects(CCommandRoot* command, CDeviceCommandSe
   const std::span<const Object> objects = ListOf(command->GetCommandId());
   CErrorInfo error;
   Address address;
-  std::array<DWORD, 5> values{};
+  std::array<DWORD, kMostObjects> values{};
   bool result = !objects.empty() && Locate(command, manager, deviceHandle, transactionHandle, &address, &error);
   for (std::size_t i = 0; i < objects.size() && result; ++i) {
     const Object& object = objects[i];

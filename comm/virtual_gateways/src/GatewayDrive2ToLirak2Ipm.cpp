@@ -88,3 +88,9 @@ bool CGatewayDrive2ToLirak2::GetIpmStatus(CCommandRoot* command, CDeviceCommandS
   for (std::uint32_t i = 0; i < std::size(kBits); ++i) Return<BYTE>(*command, i, (status >> kBits[i]) & 1u);
   return result;
 }
+
+bool CGatewayDrive2ToLirak2::HaltMovement(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                          std::int32_t transactionHandle) {
+  // The node id parameter of HaltPositionMovement is not used: the command's node is.
+  return WriteControlword(command, manager, deviceHandle, transactionHandle, 0x010F);
+}

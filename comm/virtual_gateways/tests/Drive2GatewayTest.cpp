@@ -1089,4 +1089,76 @@ TEST_F(Drive2Gateway, RecorderBufferKeepsTheAskedLengthWhenLessIsRecorded) {
   }
 }
 
+TEST_F(Drive2Gateway, SetValuesProfilesAndWindowsAreObjectListsInOrder) {
+  struct Row {
+    std::uint32_t id;
+    bool write;
+    std::vector<ConfigObject> objects;
+  };
+  const Row rows[] = {
+      {0x200050, false, {{0x2030, 0, 2}}},
+      {0x200051, true, {{0x2030, 0, 2}}},
+      {0x200062,
+       true,
+       {{0x609A, 0, 4}, {0x6099, 1, 4}, {0x6099, 2, 4}, {0x607C, 0, 4}, {0x2080, 0, 2}, {0x2081, 0, 4}}},
+      {0x200064, true, {{0x2081, 0, 4}}},
+      {0x200100, false, {{0x6078, 0, 2}}},
+      {0x200102, false, {{0x6064, 0, 4}}},
+      {0x200103, false, {{0x606C, 0, 4}}},
+      {0x200104, false, {{0x2028, 0, 4}}},
+      {0x200105, false, {{0x2027, 0, 2}}},
+      {0x200110, false, {{0x2062, 0, 4}}},
+      {0x200111, true, {{0x2062, 0, 4}}},
+      {0x200120, false, {{0x6081, 0, 4}, {0x6083, 0, 4}, {0x6084, 0, 4}}},
+      {0x200121, false, {{0x607A, 0, 4}}},
+      {0x200124, true, {{0x6081, 0, 4}, {0x6083, 0, 4}, {0x6084, 0, 4}}},
+      {0x200125, true, {{0x6067, 0, 4}, {0x6068, 0, 2}}},
+      {0x200130, false, {{0x60FF, 0, 4}}},
+      {0x200131, false, {{0x6083, 0, 4}, {0x6084, 0, 4}}},
+      {0x200134, true, {{0x6083, 0, 4}, {0x6084, 0, 4}}},
+      {0x200135, true, {{0x606D, 0, 4}, {0x606E, 0, 2}}},
+      {0x200200, false, {{0x206B, 0, 4}}},
+      {0x200201, true, {{0x206B, 0, 4}}},
+  };
+  int seed = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << std::hex << row.id);
+    auto command = MakeCommand(row.id, {}, {});
+    std::vector<std::tuple<int, int, std::uint32_t>> writes;
+    std::vector<std::tuple<int, int, int>> reads;
+    std::vector<std::uint32_t> values;
+    for (std::uint32_t i = 0; i < row.objects.size(); ++i) {
+      const ConfigObject& o = row.objects[i];
+      const std::uint32_t value = o.width == 2 ? 0xFF00u + ++seed : 0xFFFFFF00u + ++seed;  // negative when signed
+      device_.SetNumber(o.index, o.sub, row.write ? 0 : value, o.width);
+      if (row.write) {
+        command->AddParameter(i, u"p", TypeOfWidth(o.width));
+        command->SetParameterData(i, &value, o.width);
+      } else {
+        command->AddReturnParameter(i, u"r", TypeOfWidth(o.width));
+      }
+      values.push_back(value);
+      writes.emplace_back(o.index, o.sub, value);
+      reads.emplace_back(0x10, o.index, o.sub);
+    }
+    const std::size_t before = RequestCount();
+    ASSERT_TRUE(Run(*command)) << std::hex << ErrorCodeOf(*command);
+    if (row.write) {
+      EXPECT_EQ(Writes(before), writes);
+    } else {
+      EXPECT_EQ(Journal(before), reads);
+      for (std::uint32_t i = 0; i < values.size(); ++i) EXPECT_EQ(ReturnNumber(*command, i), values[i]) << i;
+    }
+  }
+
+  // Both halts write the halt controlword, whatever node the position halt names.
+  for (const std::uint32_t id : {0x200122u, 0x200132u}) {
+    auto halt = MakeCommand(id, {{u"nodeID", kTypeUInt16}}, {});
+    SetParam<WORD>(*halt, 0, 99);
+    const std::size_t before = RequestCount();
+    ASSERT_TRUE(Run(*halt));
+    EXPECT_EQ(Writes(before), (std::vector<std::tuple<int, int, std::uint32_t>>{{0x6040, 0, 0x010F}}));
+  }
+}
+
 }  // namespace

@@ -94,6 +94,9 @@ class CGatewayDrive2ToLirak2 : public CGatewayVCStoLirak2 {
   bool ReadChannelVectorSize(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadDataBuffer(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
+  // Halt of a position or velocity movement: the drive stays enabled.
+  bool HaltMovement(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
   // Interpolated position mode (GatewayDrive2ToLirak2Ipm.cpp).
   bool ClearIpmBuffer(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool AddPvtValueToIpmBuffer(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
