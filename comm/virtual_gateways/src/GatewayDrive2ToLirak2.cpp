@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "Drive2Parameters.h"
+#include "GatewayParameters.h"
 #include "comm/devices/DeviceCommandSetManager.h"
 #include "comm/framework/ErrorCodes.h"
 #include "comm/framework/ParameterInfo.h"

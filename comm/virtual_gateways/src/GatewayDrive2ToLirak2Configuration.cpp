@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <span>
 
-#include "Drive2Parameters.h"
+#include "GatewayParameters.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 
 using namespace korvel::comm;

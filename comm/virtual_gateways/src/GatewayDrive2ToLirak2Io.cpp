@@ -2,7 +2,7 @@
 // analog values, the position compare output and the position marker input.
 #include <array>
 
-#include "Drive2Parameters.h"
+#include "GatewayParameters.h"
 #include "comm/framework/ErrorCodes.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 

@@ -2,7 +2,7 @@
 // clearing, the trajectory start and stop, and the buffer status bits.
 #include <array>
 
-#include "Drive2Parameters.h"
+#include "GatewayParameters.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 
 using namespace korvel::comm;

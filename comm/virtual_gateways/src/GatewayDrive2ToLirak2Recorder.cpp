@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "Drive2Parameters.h"
+#include "GatewayParameters.h"
 #include "comm/framework/ErrorCodes.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 

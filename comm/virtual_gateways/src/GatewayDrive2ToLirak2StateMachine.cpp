@@ -2,7 +2,7 @@
 // of 0x1003, the state queries, the operation mode, and the enable, disable and quick-stop sequences.
 #include <span>
 
-#include "Drive2Parameters.h"
+#include "GatewayParameters.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 
 using namespace korvel::comm;

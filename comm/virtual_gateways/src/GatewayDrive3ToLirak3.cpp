@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "GatewayParameters.h"
 #include "comm/devices/DeviceCommandSetManager.h"
 #include "comm/framework/ErrorCodes.h"
 #include "comm/framework/ParameterInfo.h"
@@ -14,6 +15,9 @@ using namespace korvel::comm;
 
 namespace {
 
+using gateway_parameters::Parameter;
+using gateway_parameters::Return;
+
 constexpr const char16_t* kProducer = u"GatewayDrive3ToLirak3";
 constexpr const char16_t* kEtherCatCoe = u"EtherCAT-CoE";
 constexpr WORD kVersionObject = 0x2003;
@@ -21,18 +25,6 @@ constexpr WORD kIdentityObject = 0x1018;
 constexpr WORD kStationAddress = 0x0010;
 constexpr WORD kAlStatus = 0x0130;
 constexpr WORD kAlStatusCode = 0x0134;
-
-// A parameter by position: at most sizeof(T) bytes of its value, little-endian; missing bytes are 0.
-template <class T>
-T Parameter(const CCommandRoot& command, std::uint32_t index) {
-  std::array<BYTE, sizeof(T)> bytes{};
-  const CParameterInfo* info = command.GetParameterInfo();
-  const std::uint32_t length = std::min<std::uint32_t>(command.GetParameterLength(index), sizeof(T));
-  if (info != nullptr && length > 0) info->GetParameterData(index, bytes.data(), length);
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
-  return static_cast<T>(value);
-}
 
 bool BoolParameter(const CCommandRoot& command, std::uint32_t index) { return Parameter<DWORD>(command, index) != 0; }
 
@@ -43,14 +35,6 @@ std::vector<BYTE> Octets(const CCommandRoot& command, std::uint32_t index, std::
   std::vector<BYTE> bytes(length);
   if (info == nullptr || length == 0 || !info->GetParameterData(index, bytes.data(), length)) return {};
   return bytes;
-}
-
-template <class T>
-void Return(CCommandRoot& command, std::uint32_t index, T value) {
-  std::array<BYTE, sizeof(T)> bytes{};
-  for (std::size_t i = 0; i < sizeof(T); ++i)
-    bytes[i] = static_cast<BYTE>(static_cast<std::uint64_t>(value) >> (8 * i));
-  command.SetReturnParameterData(index, bytes.data(), sizeof(T));
 }
 
 }  // namespace

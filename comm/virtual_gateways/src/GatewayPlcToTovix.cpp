@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "GatewayParameters.h"
 #include "comm/devices/DeviceCommandSetManager.h"
 #include "comm/framework/ErrorCodes.h"
 #include "comm/framework/ParameterInfo.h"
@@ -12,6 +13,10 @@
 using namespace korvel::comm;
 
 namespace {
+
+using gateway_parameters::Parameter;
+using gateway_parameters::Return;
+using gateway_parameters::SizedBuffer;
 
 constexpr const char16_t* kProducer = u"GatewayPlcToTovix";
 constexpr WORD kErrorList = 0x1003;
@@ -21,18 +26,6 @@ constexpr WORD kVersionObject = 0x5003;
 constexpr WORD kControlword = 0x6040;
 constexpr WORD kNmtResetNode = 0x81;
 constexpr std::uint32_t kLssFrameLength = 8;
-
-// A parameter by position: at most sizeof(T) bytes of its value, little-endian; missing bytes are 0.
-template <class T>
-T Parameter(const CCommandRoot& command, std::uint32_t index) {
-  std::array<BYTE, sizeof(T)> bytes{};
-  const CParameterInfo* info = command.GetParameterInfo();
-  const std::uint32_t length = std::min<std::uint32_t>(command.GetParameterLength(index), sizeof(T));
-  if (info != nullptr && length > 0) info->GetParameterData(index, bytes.data(), length);
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
-  return static_cast<T>(value);
-}
 
 // At most `limit` bytes of a data parameter, copied into a zero-filled buffer of `size` bytes.
 std::vector<BYTE> DataParameter(const CCommandRoot& command, std::uint32_t index, std::uint32_t size,
@@ -44,28 +37,8 @@ std::vector<BYTE> DataParameter(const CCommandRoot& command, std::uint32_t index
   return bytes;
 }
 
-template <class T>
-void Return(CCommandRoot& command, std::uint32_t index, T value) {
-  std::array<BYTE, sizeof(T)> bytes{};
-  for (std::size_t i = 0; i < sizeof(T); ++i)
-    bytes[i] = static_cast<BYTE>(static_cast<std::uint64_t>(value) >> (8 * i));
-  command.SetReturnParameterData(index, bytes.data(), sizeof(T));
-}
-
 void ReturnData(CCommandRoot& command, std::uint32_t index, const std::vector<BYTE>& data) {
   command.SetReturnParameterData(index, data.data(), static_cast<std::uint32_t>(data.size()));
-}
-
-// A zero-filled buffer of `count` bytes; false for a count beyond any object value (a damaged or hostile
-// command) or when the memory is not there.
-bool SizedBuffer(DWORD count, std::vector<BYTE>* buffer) {
-  if (count > kMaxValueLength) return false;
-  try {
-    buffer->assign(count, 0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "GatewayParameters.h"
 #include "comm/devices/DeviceCommandSetManager.h"
 #include "comm/framework/ErrorCodes.h"
 #include "comm/framework/ParameterInfo.h"
@@ -12,6 +13,9 @@
 using namespace korvel::comm;
 
 namespace {
+
+using gateway_parameters::Parameter;
+using gateway_parameters::Return;
 
 constexpr const char16_t* kProducer = u"GatewayServoToVantra";
 constexpr WORD kStatusword = 0x2001;
@@ -26,26 +30,6 @@ constexpr WORD kStoppingBits = 0x0600;
 constexpr WORD kEnable = 0x0001;
 constexpr WORD kStop = 0x0004;
 constexpr WORD kFaultReset = 0x0008;
-
-// A parameter by position: at most sizeof(T) bytes of its value, little-endian; missing bytes are 0.
-template <class T>
-T Parameter(const CCommandRoot& command, std::uint32_t index) {
-  std::array<BYTE, sizeof(T)> bytes{};
-  const CParameterInfo* info = command.GetParameterInfo();
-  const std::uint32_t length = std::min<std::uint32_t>(command.GetParameterLength(index), sizeof(T));
-  if (info != nullptr && length > 0) info->GetParameterData(index, bytes.data(), length);
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
-  return static_cast<T>(value);
-}
-
-template <class T>
-void Return(CCommandRoot& command, std::uint32_t index, T value) {
-  std::array<BYTE, sizeof(T)> bytes{};
-  for (std::size_t i = 0; i < sizeof(T); ++i)
-    bytes[i] = static_cast<BYTE>(static_cast<std::uint64_t>(value) >> (8 * i));
-  command.SetReturnParameterData(index, bytes.data(), sizeof(T));
-}
 
 }  // namespace
 

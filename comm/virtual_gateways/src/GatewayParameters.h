@@ -1,6 +1,6 @@
 #pragma once
-// Parameter and return-parameter access by position, and the sized buffers of the transfers, for the DRIVE 2 gateway's
-// handler files.
+// Parameter and return-parameter access by position, and the sized buffers of the transfers, shared by the
+// virtual-device gateways' handler files.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include "comm/framework/CommandRoot.h"
 #include "comm/framework/ParameterInfo.h"
 
-namespace korvel::comm::drive2 {
+namespace korvel::comm::gateway_parameters {
 
 // A parameter by position: at most sizeof(T) bytes of its value, little-endian; missing bytes are 0.
 template <class T>
@@ -32,7 +32,7 @@ void Return(CCommandRoot& command, std::uint32_t index, T value) {
   command.SetReturnParameterData(index, bytes.data(), sizeof(T));
 }
 
-// A zero-filled buffer of `count` bytes; false for a count beyond any object of the family (a damaged or
+// A zero-filled buffer of `count` bytes; false for a count beyond any object value (a damaged or
 // hostile command) or when the memory is not there.
 inline bool SizedBuffer(DWORD count, std::vector<BYTE>* buffer) {
   if (count > kMaxValueLength) return false;
@@ -44,4 +44,11 @@ inline bool SizedBuffer(DWORD count, std::vector<BYTE>* buffer) {
   return true;
 }
 
+}  // namespace korvel::comm::gateway_parameters
+
+// The DRIVE 2 handler files name these through their own namespace.
+namespace korvel::comm::drive2 {
+using gateway_parameters::Parameter;
+using gateway_parameters::Return;
+using gateway_parameters::SizedBuffer;
 }  // namespace korvel::comm::drive2
