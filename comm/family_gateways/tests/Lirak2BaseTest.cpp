@@ -407,7 +407,9 @@ TEST(Lirak2Rates, BitrateTablesBothWays) {
   const std::pair<std::int32_t, std::uint16_t> rs232[] = {{9600, 0}, {14400, 1}, {57600, 4}, {115200, 5}, {4800, 0}};
   for (const auto& [rate, index] : rs232) {
     EXPECT_EQ(RS232BaudrateToIndex(rate), index) << rate;
-    if (rate != 4800) EXPECT_EQ(RS232IndexToBaudrate(index), rate) << rate;
+    if (rate != 4800) {
+      EXPECT_EQ(RS232IndexToBaudrate(index), rate) << rate;
+    }
   }
   EXPECT_EQ(RS232IndexToBaudrate(9), 115200);
 }

@@ -25,18 +25,18 @@ namespace korvel::testing {
 class Lirak2Device {
  public:
   struct Script {
-    std::size_t readSegment = 59;              // data bytes a segment read delivers
-    bool neverLast = false;                    // bit 7 stays set
-    std::optional<std::uint8_t> announced;     // the count bits of segment read answers
-    std::optional<std::size_t> acceptAtMost;   // bytes a segment write takes
-    std::optional<std::uint8_t> claimedTaken;  // the count bits of segment write answers
-    bool refuseIndex7 = false;                 // 0x2001 refuses the index 7
-    std::size_t awayAfterReset = 0;            // requests answered with an error after a reset
+    std::size_t readSegment = 59;                // data bytes a segment read delivers
+    bool neverLast = false;                      // bit 7 stays set
+    std::optional<std::uint8_t> announced{};     // the count bits of segment read answers
+    std::optional<std::size_t> acceptAtMost{};   // bytes a segment write takes
+    std::optional<std::uint8_t> claimedTaken{};  // the count bits of segment write answers
+    bool refuseIndex7 = false;                   // 0x2001 refuses the index 7
+    std::size_t awayAfterReset = 0;              // requests answered with an error after a reset
     // The CiA 402 transitions on controlword writes: 0 disables, 0x06 readies, 0x0F and 0x010F enable,
     // 0x02 quick-stops an enabled drive, 0x80 resets a fault.
     bool followControlword = true;
     // Writes of a value at or above `second` to any sub-index of object `first` are refused.
-    std::optional<std::pair<std::uint16_t, std::uint64_t>> refuseFrom;
+    std::optional<std::pair<std::uint16_t, std::uint64_t>> refuseFrom{};
   };
 
   Lirak2Device();

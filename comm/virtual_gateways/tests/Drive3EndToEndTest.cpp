@@ -146,7 +146,9 @@ class Drive3EndToEnd : public ::testing::Test {
     // The reader answers false for an entry without parameters (there is no parameter element to read),
     // having taken its name, layer and id all the same; an entry with parameters must read whole.
     const bool read = command->ReadJournalXml(element, &catalog_);
-    if (!Elements(element).empty()) EXPECT_TRUE(read) << name;
+    if (!Elements(element).empty()) {
+      EXPECT_TRUE(read) << name;
+    }
     EXPECT_EQ(Narrow(command->GetName()), name);
     EXPECT_EQ(command->GetLayerCode(), kLayerVirtualDevice);
     EXPECT_EQ(command->GetCommandIdText(), element->m_Attributes[u"CommandId"]);

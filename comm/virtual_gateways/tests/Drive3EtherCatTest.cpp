@@ -253,7 +253,9 @@ TEST_F(Drive3EtherCat, ResetSurvivesTheDeviceDroppingOff) {
     EXPECT_EQ(Run(*reset), row.ok) << std::hex << ErrorCode(*reset);
     EXPECT_EQ(reset->GetStatus(), row.ok ? 1 : 2);
     slave_.SetProgram({});
-    if (row.silentLeft >= 0) EXPECT_EQ(silent.load(), row.silentLeft);
+    if (row.silentLeft >= 0) {
+      EXPECT_EQ(silent.load(), row.silentLeft);
+    }
     const std::vector<Bytes> requests = slave_.MailboxRequests();
     ASSERT_FALSE(requests.empty());
     const Bytes& last = requests.back();

@@ -360,7 +360,9 @@ TEST_F(EtherCatMailboxTest, HoldsEndAsTheServiceSays) {
     auto command = c.make();
     EXPECT_EQ(Run(*command), c.result);
     EXPECT_FALSE(gateway_.IsLocked());
-    if (c.result) EXPECT_EQ(command->GetStatus(), 1);
+    if (c.result) {
+      EXPECT_EQ(command->GetStatus(), 1);
+    }
   }
   // The abort from a thread without the lock takes it for the exchange and leaves the gateway free.
   const std::size_t frames = slave_.Frames().size();
@@ -492,7 +494,9 @@ TEST_F(EtherCatMailboxTest, RequestsBeyondTheirDatagramAreRefusedUnsent) {
   for (const Case& c : cases) {
     for (const std::uint8_t keepLock : {std::uint8_t{0}, std::uint8_t{1}}) {
       SCOPED_TRACE(testing::Message() << c.what << ", KeepLock " << int{keepLock});
-      if (!Opens(c.id)) ASSERT_TRUE(Hold());
+      if (!Opens(c.id)) {
+        ASSERT_TRUE(Hold());
+      }
       auto command = Mailbox(c.id, kFpwr, c.mailboxLength, keepLock, c.lengthWord, 0x31, -1);
       PutBytes(*command, StringIndex(c.id), Bytes(2000, 0x77));
       EXPECT_FALSE(Run(*command));
