@@ -131,5 +131,3 @@ bool CCommandGroupStandard_VCS::WriteCatalog(CXXMLFile::CElement* parent, CXXMLF
   }
   return true;
 }
-
-CCommandGroupStandard_VCS_Drive::CCommandGroupStandard_VCS_Drive() : CCommandGroupStandard_VCS(Sets::All) {}

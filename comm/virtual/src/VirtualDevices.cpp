@@ -203,6 +203,15 @@ KORVEL_VIRTUAL_DEVICE(CVirtualDevice_Plc2, kPlc2, CCommandGroupStandard_VCS_Plc2
 KORVEL_VIRTUAL_DEVICE(CVirtualDevice_Servo, kServo, CCommandGroupStandard_VCS_Servo)
 #undef KORVEL_VIRTUAL_DEVICE
 
+bool CVirtualDevice_Drive::NewGateway(const CStdStr<WCHAR>& device, CGateway** gateway) {
+  if (gateway == nullptr) return false;
+  CGateway* made = MakeFromRows(kDriveGateways, device);
+  if (made == nullptr) return false;
+  made->InitErrorHandling();
+  *gateway = made;
+  return true;
+}
+
 namespace {
 
 template <class Kind>

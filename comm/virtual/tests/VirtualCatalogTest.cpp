@@ -159,8 +159,11 @@ TEST(VirtualCommandCatalog, SetsCreateTheirCommandsInOrderAndKindsHoldTheirSets)
   }
   EXPECT_NE(dynamic_cast<CCommand_VCS_Common*>(CCommandSetVersion_VCS_Common().GetCommands()[0].get()), nullptr);
 
-  const std::vector<std::string> all{"ObjectDictionary", "CAN Commands", "LayerSettingServices", "Version"};
-  EXPECT_EQ(SetNames(CCommandGroupStandard_VCS_Drive()), all);
+  EXPECT_EQ(SetNames(CCommandGroupStandard_VCS_Drive()),
+            (std::vector<std::string>{"Configuration", "Motor", "Sensor", "CurrentMode", "HomingMode",
+                                      "Input and Outputs", "MotionInfo", "PositionMode", "ProfilePositionMode",
+                                      "ProfileVelocityMode", "StateMachine", "VelocityMode", "ObjectDictionary",
+                                      "CAN Commands", "LayerSettingServices", "ErrorHandling", "Version"}));
   EXPECT_EQ(SetNames(CCommandGroupStandard_VCS_Plc2()),
             (std::vector<std::string>{"CAN Commands", "LayerSettingServices", "ObjectDictionary", "ErrorHandling",
                                       "Version"}));

@@ -88,7 +88,6 @@ bool GetDrive2DeviceNames(NameList* names);
    protected:                                            \
     Name(const Name& other);                             \
   };
-KORVEL_VIRTUAL_DEVICE(CVirtualDevice_Drive)
 KORVEL_VIRTUAL_DEVICE(CVirtualDevice_Drive2)
 KORVEL_VIRTUAL_DEVICE(CVirtualDevice_Drive3)
 KORVEL_VIRTUAL_DEVICE(CVirtualDevice_Drive4)
@@ -98,6 +97,20 @@ KORVEL_VIRTUAL_DEVICE(CVirtualDevice_Plc)
 KORVEL_VIRTUAL_DEVICE(CVirtualDevice_Plc2)
 KORVEL_VIRTUAL_DEVICE(CVirtualDevice_Servo)
 #undef KORVEL_VIRTUAL_DEVICE
+
+// "DRIVE": its gateway factory besides the kind.
+class CVirtualDevice_Drive : public korvel::comm::CVirtualDeviceKind {
+ public:
+  CVirtualDevice_Drive();
+  CVirtualDeviceBase* Clone() override;
+  // "LIRAK" gives the Lirak gateway, "LIRAK P" the Tovix one (letter case ignored), owned by the caller and
+  // with its error handling set up. Any other name, or a class the installed factory does not make, is
+  // false and leaves `gateway` as it was (the caller deletes its old gateway itself).
+  static bool NewGateway(const CStdStr<WCHAR>& device, CGateway** gateway);
+
+ protected:
+  CVirtualDevice_Drive(const CVirtualDevice_Drive& other);
+};
 
 // The kind of that name (letter case ignored), owned by the caller; false, the output untouched, for any
 // other name or a null output.
