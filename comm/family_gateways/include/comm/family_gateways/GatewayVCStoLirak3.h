@@ -12,15 +12,8 @@
 // last segment ends the transfer with an abort, so the transfer's locks further down are given back.
 #include <cstdint>
 
+#include "comm/family_gateways/EtherCatFamily.h"
 #include "comm/family_gateways/GatewayVCStoDCS.h"
-
-namespace korvel::comm {
-
-// The four ASCII letters "rset" as a little-endian value: written to object 0x2F00 sub-index 0 it makes a
-// Lirak3 or Brontal controller restart.
-inline constexpr std::uint32_t kResetSignature = 0x74657372;
-
-}  // namespace korvel::comm
 
 class CGatewayVCStoLirak3 : public CGatewayVCStoDCS {
  public:
@@ -75,6 +68,8 @@ class CGatewayVCStoLirak3 : public CGatewayVCStoDCS {
   // The first string of the EEPROM's strings category (8-bit text).
   bool ReadSiiFirstString(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error);
   bool DCS_ChangeEsmState(const Address& address, WORD state, CErrorInfo* error);
+  // Runs "Init ESM" (0x50030) with the nine values unchanged.
+  bool DCS_InitEsm(const Address& address, const korvel::comm::EsmInitValues& values, CErrorInfo* error);
 
   // Restarts the controller. A controller that drops off while the signature is written counts as
   // restarted; when `waitForReboot` is set, a controller that does not come back is the failure.
@@ -93,11 +88,9 @@ class CGatewayVCStoLirak3 : public CGatewayVCStoDCS {
   std::unique_ptr<CCommandRoot> m_pChangeEsmState;
 
  private:
+  template <class>
+  friend struct korvel::comm::EtherCatServices;
+
   void CreateCommands();
-  bool DCS_Abort(const Address& address, WORD index, BYTE subIndex);
-  // Ends a transfer the controller still holds open; `code` (when not 0) becomes the caller's error.
-  void CloseTransfer(const Address& address, WORD index, BYTE subIndex, CErrorInfo* error, std::uint32_t code);
-  bool ReadExact(const Address& address, WORD index, BYTE subIndex, BYTE* value, DWORD size, CErrorInfo* error);
-  bool WriteExact(const Address& address, WORD index, BYTE subIndex, const BYTE* value, DWORD size, CErrorInfo* error);
   bool Restore(const Address& address, BYTE subIndex, bool putBack0x2006, CErrorInfo* error);
 };
