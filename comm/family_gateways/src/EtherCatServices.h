@@ -42,12 +42,16 @@ inline constexpr DWORD kSiiPollTimeoutMs = 100;
 inline constexpr DWORD kResetTimeoutMs = 100;
 inline constexpr const char16_t* kEtherCatCoe = u"EtherCAT-CoE";
 
-// How a family reads: whether its read commands carry "completeAccess" (and its value), and whether a
-// complete size of 0 ends a segmented read (else it stands for "not told").
+// How a family reads: whether its read commands carry "completeAccess" (and its value), whether a
+// complete size of 0 ends a segmented read (else it stands for "not told"), and whether the controller
+// sizes its segments itself. A family whose requests name the bytes wanted takes more than that as a
+// broken count and ends the transfer; one whose controller fills each segment as it likes keeps what
+// fits and leaves the rest.
 struct ReadMode {
   bool hasCompleteAccess = false;
   bool completeAccess = false;
   bool zeroSizeEnds = false;
+  bool keepWhatFits = false;
 };
 
 // Numbers go to and come from the device commands as little-endian bytes of the parameter's width.
@@ -191,9 +195,10 @@ struct EtherCatServices {
     const DWORD completeSize = ReturnNumber(initiate, 1);
     const std::vector<BYTE> first = ReturnBytes(initiate, 3);
     const DWORD claimed = ReturnNumber(initiate, 2);
-    if (claimed > count) return CloseTransfer(g, address, index, subIndex, error, kErrorBadDataSizeReceived);
-    // A count is only as good as the bytes that came with it.
-    DWORD total = CopyAtMost(first, buffer, std::min<DWORD>(claimed, static_cast<DWORD>(first.size())));
+    if (claimed > count && !mode.keepWhatFits)
+      return CloseTransfer(g, address, index, subIndex, error, kErrorBadDataSizeReceived);
+    // A count is only as good as the bytes that came with it, and never more than the buffer holds.
+    DWORD total = CopyAtMost(first, buffer, std::min<DWORD>({claimed, count, static_cast<DWORD>(first.size())}));
     DWORD remaining = count - total;
     bool more = true;
     bool toggle = false;
@@ -221,7 +226,7 @@ struct EtherCatServices {
       more = ReturnNumber(segment, 1) != 0;
       const DWORD said = ReturnNumber(segment, 2);
       const std::vector<BYTE> data = ReturnBytes(segment, 3);
-      if (said > remaining) {
+      if (said > remaining && !mode.keepWhatFits) {
         // More than was asked for: the count cannot be trusted and nothing of it may pass the buffer.
         CloseTransfer(g, address, index, subIndex, error, kErrorBadDataSizeReceived);
         result = false;

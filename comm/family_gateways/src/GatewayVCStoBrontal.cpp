@@ -22,9 +22,12 @@ constexpr BYTE kStoreBusy = 0x04;
 constexpr WORD kDiagnosisHistory = 0x10F3;
 constexpr BYTE kNewestAcknowledged = 3;
 
-// Brontal reads name their access; a complete size of 0 ends a segmented read after its first step.
-constexpr ethercat::ReadMode kRead{.hasCompleteAccess = true, .completeAccess = false, .zeroSizeEnds = true};
-constexpr ethercat::ReadMode kReadComplete{.hasCompleteAccess = true, .completeAccess = true, .zeroSizeEnds = true};
+// Brontal reads name their access; a complete size of 0 ends a segmented read after its first step; the
+// controller fills its segments without being told how much is still wanted.
+constexpr ethercat::ReadMode kRead{
+    .hasCompleteAccess = true, .completeAccess = false, .zeroSizeEnds = true, .keepWhatFits = true};
+constexpr ethercat::ReadMode kReadComplete{
+    .hasCompleteAccess = true, .completeAccess = true, .zeroSizeEnds = true, .keepWhatFits = true};
 
 std::unique_ptr<CCommandRoot> NewCommand(std::uint32_t number) {
   return ethercat::NewCommand<CCommand_DCS_Brontal>(DeviceFamily::Brontal, number);
