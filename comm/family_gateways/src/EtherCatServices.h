@@ -200,7 +200,8 @@ struct EtherCatServices {
     // A count is only as good as the bytes that came with it, and never more than the buffer holds.
     DWORD total = CopyAtMost(first, buffer, std::min<DWORD>({claimed, count, static_cast<DWORD>(first.size())}));
     DWORD remaining = count - total;
-    bool more = true;
+    // An initiate that brought the whole object ends the transfer in the controller as well.
+    bool more = completeSize == 0 || total < completeSize;
     bool toggle = false;
     bool result = true;
     CCommandRoot& segment = *g.m_pSegmentRead;
