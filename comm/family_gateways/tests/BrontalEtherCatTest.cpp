@@ -69,7 +69,7 @@ class BrontalEtherCat : public ::testing::Test {
     ASSERT_TRUE(slave_.Ok());
     slave_.SetMailboxAreas(0x1000, 0x400, 0x1400, 0x400);
     for (const auto& object : controller_.Objects()) slave_.SetObject(object.index, object.subIndex, object.value);
-    const Bytes image = korvel::testing::BrontalSii(0xFB, 0x60000001, 0x00010002, 0x12345678);
+    const Bytes image = controller_.Sii();
     for (std::size_t word = 0; 2 * word + 1 < image.size(); ++word)
       slave_.SetEepromWord(static_cast<std::uint16_t>(word),
                            static_cast<std::uint16_t>(image[2 * word] | image[2 * word + 1] << 8));

@@ -1,6 +1,7 @@
 #include "testing/brontal_controller/BrontalController.h"
 
 #include <algorithm>
+#include <string>
 
 #include "testing/lirak3_controller/Lirak3Esc.h"
 
@@ -294,6 +295,18 @@ Bytes BrontalController::Serve(const V2Message& request) {
     }
     default: return Error(kUnknown, 4);
   }
+}
+
+std::vector<std::uint8_t> BrontalController::Sii() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  const auto number = [this](std::uint8_t subIndex) {
+    const auto found = objects_.find({0x1018, subIndex});
+    return found == objects_.end() ? 0u : Take(found->second, 0, 4);
+  };
+  const auto name = objects_.find({0x1008, 0});
+  const std::string text =
+      name == objects_.end() ? std::string() : std::string(name->second.begin(), name->second.end());
+  return BuildSii(512, number(1), number(2), number(3), number(4), {{10, SiiStrings({text, "Axis"}), {}}});
 }
 
 std::vector<std::uint8_t> BrontalSii(std::uint32_t vendorId, std::uint32_t productCode, std::uint32_t revision,

@@ -90,6 +90,9 @@ class BrontalController {
   void SetSilenceAfterReset(std::size_t requests);
   std::vector<Access> Accesses() const;
   void ClearAccesses();
+  // The SII EEPROM image of this controller as an EtherCAT slave: the identity of its object 0x1018 and
+  // its device name (0x1008) as the first string, so that both roads name the same device.
+  std::vector<std::uint8_t> Sii() const;
 
   std::vector<Bytes> Answer(const V2Message& request);
 
