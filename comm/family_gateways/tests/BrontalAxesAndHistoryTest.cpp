@@ -3,6 +3,7 @@
 // ring with its byte arithmetic.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 #include "comm/family_gateways/DiagnosisHistory.h"
@@ -78,6 +79,47 @@ TEST(BrontalAxes, AxisIdFromTheCommandOrTheSettingAtEitherWidth) {
     EXPECT_EQ(gateway.GetAxisId(&command, &axis, &error), row.ok);
     EXPECT_EQ(axis, row.axis);
     EXPECT_EQ(error.GetErrorCode(), row.ok ? 0u : kErrorBadParameter);
+  }
+}
+
+// The base with its device commands in view.
+class VisibleBrontal : public CGatewayVCStoBrontal {
+ public:
+  std::vector<CCommandRoot*> Owned() const {
+    return {m_pWriteObject.get(), m_pInitiateSegmentedWrite.get(), m_pSegmentWrite.get(),
+            m_pReadObject.get(),  m_pInitiateSegmentedRead.get(),  m_pSegmentRead.get(),
+            m_pAbort.get(),       m_pWriteRegister.get(),          m_pReadRegister.get(),
+            m_pInitEsm.get(),     m_pChangeEsmState.get()};
+  }
+};
+
+TEST(BrontalAxes, ElevenFamilyCommandsAllFedTheDeviceLayersValuesOnly) {
+  VisibleBrontal gateway;
+  const std::uint32_t ids[] = {0x60011, 0x60013, 0x60015, 0x60010, 0x60012, 0x60014,
+                               0x60016, 0x60021, 0x60020, 0x60030, 0x60031};
+  const std::vector<CCommandRoot*> owned = gateway.Owned();
+  ASSERT_EQ(owned.size(), std::size(ids));
+  for (std::size_t i = 0; i < owned.size(); ++i) {
+    ASSERT_NE(owned[i], nullptr);
+    EXPECT_EQ(owned[i]->GetCommandId(), ids[i]);
+  }
+  CCommandRoot command;
+  CLayerParameterStack stack;
+  CLayerParameterSet application(4);
+  const WORD axis = 2;
+  application.AddEntryWithValue(u"AxisId", &axis, 2, kTypeUInt16);
+  CLayerParameterSet device(3);
+  const WORD station = 0x1001;
+  device.AddEntryWithValue(u"StationId", &station, 2, kTypeUInt16);
+  stack.Push(application);
+  stack.Push(device);
+  command.SetLayerParameterStack(stack);
+  ASSERT_TRUE(gateway.CopyLayerParameters(&command));
+  for (const CCommandRoot* each : owned) {
+    WORD value = 0;
+    EXPECT_TRUE(each->GetLayerParameterData(3, u"StationId", &value, 2, nullptr) && value == station)
+        << std::hex << each->GetCommandId();
+    EXPECT_FALSE(each->GetLayerParameterData(4, u"AxisId", &value, 2, nullptr)) << std::hex << each->GetCommandId();
   }
 }
 
