@@ -8,7 +8,8 @@
 // CGatewayDrive3ToLirak3 carries its commands on the Lirak3 family base (GatewayDrive3ToLirak3.h),
 // CGatewayServoToVantra on the Vantra family base (GatewayServoToVantra.h), CGatewayDrive2ToLirak2
 // (its device services) on the Lirak2 family base (GatewayDrive2ToLirak2.h), CGatewayPlcToTovix on the
-// Tovix family base (GatewayPlcToTovix.h). The
+// Tovix family base (GatewayPlcToTovix.h), CGatewayDriveToLirak and CGatewayDrive2ToLirak on the Lirak
+// family base (GatewayDriveToLirak.h, GatewayDrive2ToLirak.h). The
 // other classes stand ready with their identity (layer 4, the class name without its "C"), settings, copies
 // and lock; they carry no virtual command yet, so every command answers false there and stays as it was
 // (no status, no error). Each will take the family gateway base of its controller family as its base when
@@ -16,8 +17,10 @@
 #include <cstdint>
 
 #include "comm/framework/Gateway.h"
+#include "comm/virtual_gateways/GatewayDrive2ToLirak.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
+#include "comm/virtual_gateways/GatewayDriveToLirak.h"
 #include "comm/virtual_gateways/GatewayPlcToTovix.h"
 #include "comm/virtual_gateways/GatewayServoToVantra.h"
 
@@ -31,9 +34,7 @@
     bool InitErrorHandling() override;                                                                           \
     bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transaction) override; \
   };
-KORVEL_VIRTUAL_GATEWAY(CGatewayDriveToLirak)
 KORVEL_VIRTUAL_GATEWAY(CGatewayDriveToTovix)
-KORVEL_VIRTUAL_GATEWAY(CGatewayDrive2ToLirak)
 KORVEL_VIRTUAL_GATEWAY(CGatewayDrive4ToBrontal)
 KORVEL_VIRTUAL_GATEWAY(CGatewayControllerToLirak3)
 KORVEL_VIRTUAL_GATEWAY(CGatewayControllerToBrontal)

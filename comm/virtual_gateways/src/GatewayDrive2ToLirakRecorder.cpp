@@ -1,0 +1,101 @@
+// The data recorder of the DRIVE 2 gateway on the first Lirak generation: sampling parameters, triggers,
+// channels, run control and status, and the recorded buffer read back in one transfer. Splitting the
+// buffer into channels is the caller's.
+#include <vector>
+
+#include "GatewayDriveToLirakHandlers.h"
+#include "GatewayParameters.h"
+#include "comm/framework/ErrorCodes.h"
+
+namespace korvel::comm::lirak_drive {
+
+namespace {
+
+constexpr WORD kControl = 0x2010;
+constexpr WORD kTrigger = 0x2011;
+constexpr WORD kActiveChannel = 0x2014;
+constexpr WORD kChannelIndex = 0x2015;
+constexpr WORD kChannelSubIndex = 0x2016;
+constexpr WORD kStatus = 0x2017;
+constexpr WORD kVectorSize = 0x2018;
+constexpr WORD kRecordedSamples = 0x2019;
+constexpr WORD kStartOffset = 0x201A;
+constexpr WORD kBuffer = 0x201B;
+
+constexpr Step kSetRecorderParameter[] = {Write(0x2012, 0, 2, 0), Write(0x2013, 0, 2, 1)};
+constexpr Step kGetRecorderParameter[] = {Read(0x2012, 0, 2, 0), Read(0x2013, 0, 2, 1)};
+// The trigger types are bits 0 to 3; the force-trigger bit of the control word is bit 1.
+constexpr Step kDisableAllTrigger[] = {ForceBit(kTrigger, 0, 0x000F, false), ForceBit(kControl, 0, 0x0002, false)};
+// Parameters: channel (0), object index (1), object sub-index (2); the object size (3) is the controller's.
+constexpr Step kActivateChannel[] = {At(Write(kChannelIndex, 0, 2, 1), 0), At(Write(kChannelSubIndex, 0, 2, 2), 0),
+                                     Write(kActiveChannel, 0, 2, 0)};
+constexpr Step kDeactivateAllChannels[] = {WriteFixed(kActiveChannel, 0, 2, 0),   WriteFixed(kChannelIndex, 1, 2, 0),
+                                           WriteFixed(kChannelSubIndex, 1, 2, 0), WriteFixed(kChannelIndex, 2, 2, 0),
+                                           WriteFixed(kChannelSubIndex, 2, 2, 0), WriteFixed(kChannelIndex, 3, 2, 0),
+                                           WriteFixed(kChannelSubIndex, 3, 2, 0), WriteFixed(kChannelIndex, 4, 2, 0),
+                                           WriteFixed(kChannelSubIndex, 4, 2, 0)};
+constexpr Step kStartRecorder[] = {WriteFixed(kControl, 0, 2, 1)};
+constexpr Step kStopRecorder[] = {WriteFixed(kControl, 0, 2, 0)};
+constexpr Step kForceTrigger[] = {WriteFixed(kControl, 0, 2, 2)};
+constexpr Step kIsRecorderRunning[] = {GetBit(kStatus, 0, 0x0001, 0)};
+constexpr Step kIsRecorderTriggered[] = {GetBit(kStatus, 0, 0x0002, 0)};
+constexpr Step kReadChannelVectorSize[] = {Read(kVectorSize, 0, 2, 0, 4)};
+
+}  // namespace
+
+KORVEL_LIRAK_DRIVE_STEPS(SetRecorderParameter, kSetRecorderParameter)
+KORVEL_LIRAK_DRIVE_STEPS(GetRecorderParameter, kGetRecorderParameter)
+KORVEL_LIRAK_DRIVE_STEPS(DisableAllTrigger, kDisableAllTrigger)
+KORVEL_LIRAK_DRIVE_STEPS(ActivateChannel, kActivateChannel)
+KORVEL_LIRAK_DRIVE_STEPS(DeactivateAllChannels, kDeactivateAllChannels)
+KORVEL_LIRAK_DRIVE_STEPS(StartRecorder, kStartRecorder)
+KORVEL_LIRAK_DRIVE_STEPS(StopRecorder, kStopRecorder)
+KORVEL_LIRAK_DRIVE_STEPS(ForceTrigger, kForceTrigger)
+KORVEL_LIRAK_DRIVE_STEPS(IsRecorderRunning, kIsRecorderRunning)
+KORVEL_LIRAK_DRIVE_STEPS(IsRecorderTriggered, kIsRecorderTriggered)
+KORVEL_LIRAK_DRIVE_STEPS(ReadChannelVectorSize, kReadChannelVectorSize)
+
+bool EnableTrigger(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+                   DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  // One bit a trigger type; any other value writes the word back as it was.
+  const DWORD type = Parameter(*command, 0, 1);
+  const WORD bit = type == 1 || type == 2 || type == 4 || type == 8 ? static_cast<WORD>(type) : 0;
+  const Step steps[] = {ForceBit(kTrigger, 0, bit, true)};
+  return RunSteps(gateway, command, manager, deviceHandle, transactionHandle, steps);
+}
+
+bool ReadDataBuffer(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+                    DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const DWORD count = Parameter(*command, 0, 4);
+  std::vector<BYTE> buffer;
+  DWORD read = 0;
+  WORD offset = 0;
+  WORD vectorSize = 0;
+  WORD recorded = 0;
+  bool located = false;
+  bool result = false;
+  // A size beyond any object value, or one whose buffer cannot be had, is refused before the device.
+  if (!gateway_parameters::SizedBuffer(count, &buffer)) {
+    Fail(gateway, &error, kErrorBadParameter);
+  } else {
+    Address address;
+    located = Locate(command, manager, deviceHandle, transactionHandle, &address, &error);
+    result = located && gateway.ReadObjectData(address, kBuffer, 0, buffer.data(), count, &read, &error) &&
+             gateway.ReadObject16(address, kStartOffset, 0, &offset, &error) &&
+             gateway.ReadObject16(address, kVectorSize, 0, &vectorSize, &error) &&
+             gateway.ReadObject16(address, kRecordedSamples, 0, &recorded, &error);
+  }
+  command->SetStatus(result, &error);
+  if (!located) buffer.clear();
+  command->SetReturnParameterData(0, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+  Return(*command, 1, read, 4);
+  Return(*command, 2, offset, 2);
+  Return(*command, 3, vectorSize, 2);
+  Return(*command, 4, recorded, 2);
+  return result;
+}
+
+}  // namespace korvel::comm::lirak_drive

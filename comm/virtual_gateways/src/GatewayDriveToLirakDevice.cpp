@@ -1,0 +1,302 @@
+// The device services of the Lirak drive handler set: object access of any length, store and restore,
+// reset and the reboot wait, identity and version, the CAN, NMT and LSS frames passed through, and the
+// identification and addressing commands of the network scan.
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "GatewayDriveToLirakHandlers.h"
+#include "GatewayParameters.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/ParameterInfo.h"
+
+namespace korvel::comm::lirak_drive {
+
+namespace {
+
+using gateway_parameters::SizedBuffer;
+
+constexpr WORD kIdentity = 0x1018;
+constexpr WORD kVersion = 0x2003;
+constexpr WORD kNodeIdObject = 0x2000;
+constexpr WORD kResetNode = 0x81;
+constexpr DWORD kLssFrame = 8;
+
+// Hardware, software, application number, application version: sub-indices 2, 1, 3, 4 in that order.
+constexpr Step kGetVersion[] = {Read(kVersion, 2, 2, 0), Read(kVersion, 1, 2, 1), Read(kVersion, 3, 2, 2),
+                                Read(kVersion, 4, 2, 3)};
+constexpr Step kGetDeviceType[] = {Read(0x1000, 0, 4, 0)};
+constexpr Step kReadVendorId[] = {Read(kIdentity, 1, 4, 0)};
+constexpr Step kReadProductCode[] = {Read(kIdentity, 2, 4, 0)};
+constexpr Step kReadRevisionNumber[] = {Read(kIdentity, 3, 4, 0)};
+constexpr Step kReadSerialNumber[] = {Read(kIdentity, 4, 4, 0)};
+constexpr Step kReadNodeId[] = {Read(kNodeIdObject, 0, 1, 0, 4)};
+// The node id travels in the low byte of a 32-bit parameter.
+constexpr Step kWriteNodeId[] = {Write(kNodeIdObject, 0, 1, 0)};
+constexpr Step kGetBaseSectorVersion[] = {Read(kVersion, 5, 2, 0)};
+
+// At most `capacity` bytes of parameter `index` into `buffer`; the rest stays as it is.
+void CopyParameter(const CCommandRoot& command, std::uint32_t index, BYTE* buffer, std::uint32_t capacity) {
+  const CParameterInfo* info = command.GetParameterInfo();
+  const std::uint32_t length = std::min(command.GetParameterLength(index), capacity);
+  if (info != nullptr && length > 0) info->GetParameterData(index, buffer, length);
+}
+
+bool Reset(CGatewayVCStoLirak& gateway, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+           std::int32_t transactionHandle, std::uint32_t waitParameter) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const bool wait = Parameter(*command, waitParameter, 4) != 0;
+  // The reset's outcome is the NMT command's; the wait after it only gives the controller its time.
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      gateway.DCS_SendNMTService(address, address.nodeId, kResetNode, &error);
+  if (result && wait) {
+    CErrorInfo ignored;
+    gateway.WaitForDeviceReady(address, &ignored);
+  }
+  command->SetStatus(result, &error);
+  return result;
+}
+
+}  // namespace
+
+KORVEL_LIRAK_DRIVE_STEPS(GetVersion, kGetVersion)
+KORVEL_LIRAK_DRIVE_STEPS(GetDeviceType, kGetDeviceType)
+KORVEL_LIRAK_DRIVE_STEPS(ReadVendorId, kReadVendorId)
+KORVEL_LIRAK_DRIVE_STEPS(ReadProductCode, kReadProductCode)
+KORVEL_LIRAK_DRIVE_STEPS(ReadRevisionNumber, kReadRevisionNumber)
+KORVEL_LIRAK_DRIVE_STEPS(ReadSerialNumber, kReadSerialNumber)
+KORVEL_LIRAK_DRIVE_STEPS(ReadNodeId, kReadNodeId)
+KORVEL_LIRAK_DRIVE_STEPS(WriteNodeId, kWriteNodeId)
+KORVEL_LIRAK_DRIVE_STEPS(GetBaseSectorVersion, kGetBaseSectorVersion)
+
+bool ResetDevice(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+                 DWORD deviceHandle, std::int32_t transactionHandle) {
+  return Reset(gateway, command, manager, deviceHandle, transactionHandle, 0);
+}
+
+bool ResetDeviceOfScan(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command,
+                       CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
+  // The broadcast flag (parameter 0) is not used: the reset goes to the node.
+  return Reset(gateway, command, manager, deviceHandle, transactionHandle, 1);
+}
+
+bool WaitForReboot(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+                   DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      gateway.WaitForDeviceReady(address, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool Store(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+           DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      gateway.StoreParameters(address, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool Restore(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+             DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      gateway.RestoreDefaultParameters(address, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool GetObject(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+               DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const auto index = static_cast<WORD>(Parameter(*command, 0, 2));
+  const auto subIndex = static_cast<BYTE>(Parameter(*command, 1, 1));
+  const DWORD count = Parameter(*command, 2, 4);
+  std::vector<BYTE> buffer;
+  DWORD read = 0;
+  bool located = false;
+  bool result = false;
+  // A count beyond any object value, or one whose buffer cannot be had, is refused before the device.
+  if (!SizedBuffer(count, &buffer)) {
+    Fail(gateway, &error, kErrorBadParameter);
+  } else {
+    Address address;
+    located = Locate(command, manager, deviceHandle, transactionHandle, &address, &error);
+    result = located && gateway.ReadObjectData(address, index, subIndex, buffer.data(), count, &read, &error);
+  }
+  command->SetStatus(result, &error);
+  // The data is the asked length (its unread tail zero) once the node was found, else empty.
+  if (!located) buffer.clear();
+  command->SetReturnParameterData(0, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+  Return(*command, 1, read, 4);
+  return result;
+}
+
+bool SetObject(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+               DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const auto index = static_cast<WORD>(Parameter(*command, 0, 2));
+  const auto subIndex = static_cast<BYTE>(Parameter(*command, 1, 1));
+  const DWORD count = Parameter(*command, 3, 4);
+  std::vector<BYTE> buffer;
+  DWORD written = 0;
+  bool result = false;
+  if (!SizedBuffer(count, &buffer)) {
+    Fail(gateway, &error, kErrorBadParameter);
+  } else {
+    // At most the asked count of the data; a shorter data leaves the rest zero.
+    CopyParameter(*command, 2, buffer.data(), count);
+    Address address;
+    result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+             gateway.WriteObject(count, address, index, subIndex, buffer.data(), false, &written, &error);
+  }
+  command->SetStatus(result, &error);
+  Return(*command, 0, written, 4);
+  return result;
+}
+
+bool RequestCANFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+                     DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const auto cobId = static_cast<WORD>(Parameter(*command, 0, 2));
+  const auto length = static_cast<WORD>(Parameter(*command, 1, 2));
+  std::vector<BYTE> data(length, 0);
+  const Address address{manager, deviceHandle, transactionHandle, 0};
+  const bool result = gateway.DCS_RequestCANFrame(address, cobId, length, data.data(), length, &error);
+  command->SetStatus(result, &error);
+  command->SetReturnParameterData(0, data.data(), length);
+  return result;
+}
+
+bool SendCANFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+                  DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const auto cobId = static_cast<WORD>(Parameter(*command, 0, 2));
+  const auto length = static_cast<WORD>(Parameter(*command, 1, 2));
+  std::vector<BYTE> data(length, 0);
+  CopyParameter(*command, 2, data.data(), length);
+  const Address address{manager, deviceHandle, transactionHandle, 0};
+  const bool result = gateway.DCS_SendCANFrame(address, cobId, length, data.data(), &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool ReadCANFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+                  DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const auto cobId = static_cast<WORD>(Parameter(*command, 0, 2));
+  const auto length = static_cast<WORD>(Parameter(*command, 1, 2));
+  const DWORD timeout = Parameter(*command, 2, 4);
+  std::vector<BYTE> data(length, 0);
+  const Address address{manager, deviceHandle, transactionHandle, 0};
+  const bool result = gateway.DCS_ReadCANFrame(address, cobId, length, timeout, data.data(), length, &error);
+  command->SetStatus(result, &error);
+  command->SetReturnParameterData(0, data.data(), length);
+  return result;
+}
+
+bool SendNMTService(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+                    DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const Address address{manager, deviceHandle, transactionHandle, 0};
+  const bool result = gateway.DCS_SendNMTService(address, static_cast<WORD>(Parameter(*command, 0, 2)),
+                                                 static_cast<WORD>(Parameter(*command, 1, 2)), &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool SendLSSFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+                  DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  std::array<BYTE, kLssFrame> frame{};
+  CopyParameter(*command, 0, frame.data(), kLssFrame);
+  const Address address{manager, deviceHandle, transactionHandle, 0};
+  const bool result = gateway.DCS_SendLSSFrame(address, frame.data(), kLssFrame, &error);
+  command->SetStatus(result, &error);
+  Return(*command, 0, result ? 0 : error.GetErrorCode(), 4);
+  return result;
+}
+
+bool ReadLSSFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+                  DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  std::array<BYTE, kLssFrame> frame{};
+  const Address address{manager, deviceHandle, transactionHandle, 0};
+  const bool result = gateway.DCS_ReadLSSFrame(address, static_cast<WORD>(Parameter(*command, 0, 2)), &frame, &error);
+  command->SetStatus(result, &error);
+  Return(*command, 0, result ? 0 : error.GetErrorCode(), 4);
+  command->SetReturnParameterData(1, frame.data(), kLssFrame);
+  return result;
+}
+
+bool ReadDeviceName(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+                    DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  CStdStr<WCHAR> name;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      gateway.ReadObject1008Text(address, &name, &error);
+  if (!result) name.clear();
+  command->SetStatus(result, &error);
+  command->SetReturnParameterData(0, name.c_str(), static_cast<std::uint32_t>(name.size() * sizeof(WCHAR)));
+  return result;
+}
+
+bool ReadTransferRate(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+                      DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  std::int32_t rate = 0;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      gateway.GetBaudrate(address, &rate, &error);
+  command->SetStatus(result, &error);
+  Return(*command, 0, result ? static_cast<DWORD>(rate) : 0, 4);
+  return result;
+}
+
+bool WriteTransferRate(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command,
+                       CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const auto rate = static_cast<std::int32_t>(Parameter(*command, 0, 4));
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      gateway.SetBaudrate(address, rate, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool GetSerialNumber(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+                     DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  std::array<BYTE, 8> bytes{};
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      gateway.ReadObject2004(address, &bytes, &error);
+  if (!result) bytes.fill(0);
+  command->SetStatus(result, &error);
+  command->SetReturnParameterData(0, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  return result;
+}
+
+}  // namespace korvel::comm::lirak_drive

@@ -1,0 +1,256 @@
+#pragma once
+// The handler set of the drive gateways on the first Lirak generation. Both gateways of the family
+// ("DRIVE" and "DRIVE 2") dispatch to these functions, each under its own ids; a handler knows its
+// gateway only as the family base, so the two stay unrelated classes.
+//
+// Most commands are a fixed list of object accesses (Step): run in order until the first refused one,
+// the status set with that access's error, then every return fed by a read stored (what was read, 0 for
+// the reads not reached). Writes marked signed carry the signed-data flag of the device's object
+// commands; every other write goes without it, whatever the value's type.
+#include <cstdint>
+#include <span>
+
+#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/family_gateways/GatewayVCStoLirak.h"
+#include "comm/framework/CommandRoot.h"
+#include "comm/virtual_gateways/GatewayDriveToLirak.h"
+
+namespace korvel::comm::lirak_drive {
+
+using Address = CGatewayVCStoLirak::Address;
+
+enum class Op : std::uint8_t {
+  Read,         // return `slot` (`returnWidth` bytes) <- the object
+  Write,        // parameter `slot` -> the object
+  WriteSigned,  // parameter `slot` -> the object, with the signed-data flag
+  WriteFixed,   // `value` -> the object
+  SetBit,       // the 16-bit word read, bits `value` set when Bool parameter `slot` is true, else cleared
+  ForceBit,     // the 16-bit word read, bits `value` set when `slot` is 1, else cleared
+  GetBit,       // Bool return `slot` <- (16-bit word AND `value`) != 0
+  NumberedBit,  // the 16-bit word read, bit number parameter `value` set from Bool parameter `slot`
+  GiveBack,     // 15 written, or the highest value below it that the device takes
+};
+
+// A step whose sub-index is the low byte of parameter `subFrom` instead of `subIndex`.
+inline constexpr std::uint8_t kFixedSub = 0xFF;
+
+struct Step {
+  Op op;
+  WORD index;
+  BYTE subIndex;
+  BYTE width;  // bytes of the access: 1, 2 or 4
+  std::uint8_t slot;
+  DWORD value;
+  std::uint8_t subFrom = kFixedSub;
+  BYTE returnWidth = 0;  // 0: the access width
+};
+
+constexpr Step Read(WORD index, BYTE subIndex, BYTE width, std::uint8_t slot, BYTE returnWidth = 0) {
+  return {Op::Read, index, subIndex, width, slot, 0, kFixedSub, returnWidth};
+}
+constexpr Step Write(WORD index, BYTE subIndex, BYTE width, std::uint8_t slot) {
+  return {Op::Write, index, subIndex, width, slot, 0};
+}
+constexpr Step WriteSigned(WORD index, BYTE width, std::uint8_t slot) {
+  return {Op::WriteSigned, index, 0, width, slot, 0};
+}
+constexpr Step WriteFixed(WORD index, BYTE subIndex, BYTE width, DWORD value) {
+  return {Op::WriteFixed, index, subIndex, width, 0, value};
+}
+constexpr Step SetBit(WORD index, BYTE subIndex, WORD mask, std::uint8_t slot) {
+  return {Op::SetBit, index, subIndex, 2, slot, mask};
+}
+constexpr Step ForceBit(WORD index, BYTE subIndex, WORD mask, bool on) {
+  return {Op::ForceBit, index, subIndex, 2, static_cast<std::uint8_t>(on ? 1 : 0), mask};
+}
+constexpr Step GetBit(WORD index, BYTE subIndex, WORD mask, std::uint8_t slot) {
+  return {Op::GetBit, index, subIndex, 2, slot, mask, kFixedSub, 4};
+}
+constexpr Step NumberedBit(WORD index, BYTE subIndex, std::uint8_t bitFrom, std::uint8_t flagFrom) {
+  return {Op::NumberedBit, index, subIndex, 2, flagFrom, bitFrom};
+}
+constexpr Step GiveBack(WORD index, std::uint8_t subFrom) { return {Op::GiveBack, index, 0, 2, 0, 0, subFrom}; }
+constexpr Step At(Step step, std::uint8_t subFrom) {
+  step.subFrom = subFrom;
+  return step;
+}
+
+// The 16-bit word with bit `bit` set when `flag` is true and cleared when false; for a bit number of 16
+// or more the word comes back unchanged.
+constexpr WORD SetBitInWord(DWORD bit, WORD word, bool flag) {
+  if (bit >= 16) return word;
+  const WORD mask = static_cast<WORD>(1U << bit);
+  return flag ? static_cast<WORD>(word | mask) : static_cast<WORD>(word & ~mask);
+}
+
+// At most `width` bytes (up to 4) of parameter `index`, little-endian; missing bytes are 0.
+DWORD Parameter(const CCommandRoot& command, std::uint32_t index, std::uint32_t width);
+void Return(CCommandRoot& command, std::uint32_t index, DWORD value, std::uint32_t width);
+
+// The address of the command's node; false with the lookup's error when none is found.
+bool Locate(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+            std::int32_t transactionHandle, Address* address, CErrorInfo* error);
+// Writes `code` with the gateway's producer into `error`; false for the caller.
+bool Fail(const CGatewayVCStoLirak& gateway, CErrorInfo* error, std::uint32_t code);
+// Typed accesses of 1, 2 or 4 bytes; a signed write carries the signed-data flag.
+bool ReadValue(CGatewayVCStoLirak& gateway, const Address& address, WORD index, BYTE subIndex, BYTE width, DWORD* value,
+               CErrorInfo* error);
+bool WriteValue(CGatewayVCStoLirak& gateway, const Address& address, WORD index, BYTE subIndex, BYTE width, DWORD value,
+                bool isSigned, CErrorInfo* error);
+
+// Finds the node id, then runs `steps` as told above.
+bool RunSteps(CGatewayVCStoLirak& gateway, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+              std::int32_t transactionHandle, std::span<const Step> steps);
+
+#define KORVEL_LIRAK_DRIVE_HANDLER(Name)                                                                             \
+  bool Name(CGatewayVCStoLirak& gateway, WaitClock& clock, CCommandRoot* command, CDeviceCommandSetManager* manager, \
+            DWORD deviceHandle, std::int32_t transactionHandle);
+
+// Device services: object access, store and restore, reset and the reboot wait, identity, CAN, NMT and
+// LSS frames, the identification commands of the network scan.
+KORVEL_LIRAK_DRIVE_HANDLER(ResetDevice)
+KORVEL_LIRAK_DRIVE_HANDLER(ResetDeviceOfScan)
+KORVEL_LIRAK_DRIVE_HANDLER(WaitForReboot)
+KORVEL_LIRAK_DRIVE_HANDLER(GetVersion)
+KORVEL_LIRAK_DRIVE_HANDLER(GetDeviceType)
+KORVEL_LIRAK_DRIVE_HANDLER(Store)
+KORVEL_LIRAK_DRIVE_HANDLER(Restore)
+KORVEL_LIRAK_DRIVE_HANDLER(GetObject)
+KORVEL_LIRAK_DRIVE_HANDLER(SetObject)
+KORVEL_LIRAK_DRIVE_HANDLER(RequestCANFrame)
+KORVEL_LIRAK_DRIVE_HANDLER(SendCANFrame)
+KORVEL_LIRAK_DRIVE_HANDLER(ReadCANFrame)
+KORVEL_LIRAK_DRIVE_HANDLER(SendNMTService)
+KORVEL_LIRAK_DRIVE_HANDLER(SendLSSFrame)
+KORVEL_LIRAK_DRIVE_HANDLER(ReadLSSFrame)
+KORVEL_LIRAK_DRIVE_HANDLER(ReadVendorId)
+KORVEL_LIRAK_DRIVE_HANDLER(ReadDeviceName)
+KORVEL_LIRAK_DRIVE_HANDLER(ReadProductCode)
+KORVEL_LIRAK_DRIVE_HANDLER(ReadRevisionNumber)
+KORVEL_LIRAK_DRIVE_HANDLER(ReadSerialNumber)
+KORVEL_LIRAK_DRIVE_HANDLER(ReadNodeId)
+KORVEL_LIRAK_DRIVE_HANDLER(WriteNodeId)
+KORVEL_LIRAK_DRIVE_HANDLER(ReadTransferRate)
+KORVEL_LIRAK_DRIVE_HANDLER(WriteTransferRate)
+KORVEL_LIRAK_DRIVE_HANDLER(GetBaseSectorVersion)
+KORVEL_LIRAK_DRIVE_HANDLER(GetSerialNumber)
+
+// State machine and errors.
+KORVEL_LIRAK_DRIVE_HANDLER(ClearFault)
+KORVEL_LIRAK_DRIVE_HANDLER(GetNbOfDeviceErrors)
+KORVEL_LIRAK_DRIVE_HANDLER(GetDeviceErrorCode)
+KORVEL_LIRAK_DRIVE_HANDLER(GotoSafeState)
+KORVEL_LIRAK_DRIVE_HANDLER(GetDisableState)
+KORVEL_LIRAK_DRIVE_HANDLER(GetEnableState)
+KORVEL_LIRAK_DRIVE_HANDLER(GetFaultState)
+KORVEL_LIRAK_DRIVE_HANDLER(GetOperationMode)
+KORVEL_LIRAK_DRIVE_HANDLER(GetQuickStopState)
+KORVEL_LIRAK_DRIVE_HANDLER(SetDisableState)
+KORVEL_LIRAK_DRIVE_HANDLER(SetEnableState)
+KORVEL_LIRAK_DRIVE_HANDLER(SetOperationMode)
+KORVEL_LIRAK_DRIVE_HANDLER(SetQuickStopState)
+
+// Configuration.
+KORVEL_LIRAK_DRIVE_HANDLER(SetPositionRegulatorGain)
+KORVEL_LIRAK_DRIVE_HANDLER(GetPositionRegulatorGain)
+KORVEL_LIRAK_DRIVE_HANDLER(SetPositionRegulatorFeedForward)
+KORVEL_LIRAK_DRIVE_HANDLER(GetPositionRegulatorFeedForward)
+KORVEL_LIRAK_DRIVE_HANDLER(SetVelocityRegulatorGain)
+KORVEL_LIRAK_DRIVE_HANDLER(GetVelocityRegulatorGain)
+KORVEL_LIRAK_DRIVE_HANDLER(SetCurrentRegulatorGain)
+KORVEL_LIRAK_DRIVE_HANDLER(GetCurrentRegulatorGain)
+KORVEL_LIRAK_DRIVE_HANDLER(SetMaxFollowingError)
+KORVEL_LIRAK_DRIVE_HANDLER(GetMaxFollowingError)
+KORVEL_LIRAK_DRIVE_HANDLER(SetMaxProfileVelocity)
+KORVEL_LIRAK_DRIVE_HANDLER(GetMaxProfileVelocity)
+KORVEL_LIRAK_DRIVE_HANDLER(GetMotorParameter)
+KORVEL_LIRAK_DRIVE_HANDLER(SetMotorParameter)
+KORVEL_LIRAK_DRIVE_HANDLER(SetMotorType)
+KORVEL_LIRAK_DRIVE_HANDLER(GetMotorType)
+KORVEL_LIRAK_DRIVE_HANDLER(SetDcMotorParameter)
+KORVEL_LIRAK_DRIVE_HANDLER(GetDcMotorParameter)
+KORVEL_LIRAK_DRIVE_HANDLER(SetEcMotorParameter)
+KORVEL_LIRAK_DRIVE_HANDLER(GetEcMotorParameter)
+KORVEL_LIRAK_DRIVE_HANDLER(SetEncoderParameter)
+KORVEL_LIRAK_DRIVE_HANDLER(GetEncoderParameter)
+KORVEL_LIRAK_DRIVE_HANDLER(SetSensorType)
+KORVEL_LIRAK_DRIVE_HANDLER(GetSensorType)
+KORVEL_LIRAK_DRIVE_HANDLER(SetIncEncoderParameter)
+KORVEL_LIRAK_DRIVE_HANDLER(GetIncEncoderParameter)
+KORVEL_LIRAK_DRIVE_HANDLER(SetEncoderPolarity)
+KORVEL_LIRAK_DRIVE_HANDLER(GetEncoderPolarity)
+
+// Set values, actual values, profile motion and homing.
+KORVEL_LIRAK_DRIVE_HANDLER(GetCurrentMust)
+KORVEL_LIRAK_DRIVE_HANDLER(SetCurrentMust)
+KORVEL_LIRAK_DRIVE_HANDLER(GetPositionMust)
+KORVEL_LIRAK_DRIVE_HANDLER(SetPositionMust)
+KORVEL_LIRAK_DRIVE_HANDLER(GetVelocityMust)
+KORVEL_LIRAK_DRIVE_HANDLER(SetVelocityMust)
+KORVEL_LIRAK_DRIVE_HANDLER(GetCurrentIs)
+KORVEL_LIRAK_DRIVE_HANDLER(GetMovementState)
+KORVEL_LIRAK_DRIVE_HANDLER(GetPositionIs)
+KORVEL_LIRAK_DRIVE_HANDLER(GetVelocityIs)
+KORVEL_LIRAK_DRIVE_HANDLER(GetVelocityIsAveraged)
+KORVEL_LIRAK_DRIVE_HANDLER(GetCurrentIsAveraged)
+KORVEL_LIRAK_DRIVE_HANDLER(GetPositionProfile)
+KORVEL_LIRAK_DRIVE_HANDLER(GetTargetPosition)
+KORVEL_LIRAK_DRIVE_HANDLER(HaltMovement)
+KORVEL_LIRAK_DRIVE_HANDLER(MoveToPosition)
+KORVEL_LIRAK_DRIVE_HANDLER(SetPositionProfile)
+KORVEL_LIRAK_DRIVE_HANDLER(EnablePositionWindow)
+KORVEL_LIRAK_DRIVE_HANDLER(DisablePositionWindow)
+KORVEL_LIRAK_DRIVE_HANDLER(GetTargetVelocity)
+KORVEL_LIRAK_DRIVE_HANDLER(GetVelocityProfile)
+KORVEL_LIRAK_DRIVE_HANDLER(MoveWithVelocity)
+KORVEL_LIRAK_DRIVE_HANDLER(SetVelocityProfile)
+KORVEL_LIRAK_DRIVE_HANDLER(FindHome)
+KORVEL_LIRAK_DRIVE_HANDLER(GetHomingParameter)
+KORVEL_LIRAK_DRIVE_HANDLER(SetHomingParameter)
+KORVEL_LIRAK_DRIVE_HANDLER(StopHoming)
+KORVEL_LIRAK_DRIVE_HANDLER(DefinePosition)
+KORVEL_LIRAK_DRIVE_HANDLER(GetHomingState)
+
+// Inputs, outputs and the position marker.
+KORVEL_LIRAK_DRIVE_HANDLER(DigitalInputConfiguration)
+KORVEL_LIRAK_DRIVE_HANDLER(DigitalOutputConfiguration)
+KORVEL_LIRAK_DRIVE_HANDLER(GetAllDigitalInputs)
+KORVEL_LIRAK_DRIVE_HANDLER(GetAllDigitalOutputs)
+KORVEL_LIRAK_DRIVE_HANDLER(GetAnalogInput)
+KORVEL_LIRAK_DRIVE_HANDLER(SetAllDigitalOutputs)
+KORVEL_LIRAK_DRIVE_HANDLER(SetPositionMarkerParameter)
+KORVEL_LIRAK_DRIVE_HANDLER(GetPositionMarkerParameter)
+KORVEL_LIRAK_DRIVE_HANDLER(ActivatePositionMarker)
+KORVEL_LIRAK_DRIVE_HANDLER(DeactivatePositionMarker)
+KORVEL_LIRAK_DRIVE_HANDLER(ReadPositionMarkerCounter)
+KORVEL_LIRAK_DRIVE_HANDLER(ReadPositionMarkerCapturedPosition)
+KORVEL_LIRAK_DRIVE_HANDLER(ResetPositionMarkerCounter)
+
+// The DRIVE 2 gateway's own: the safe state disables, store and restore need the manager; the recorder.
+KORVEL_LIRAK_DRIVE_HANDLER(GotoSafeStateDisabled)
+KORVEL_LIRAK_DRIVE_HANDLER(StoreWithManager)
+KORVEL_LIRAK_DRIVE_HANDLER(RestoreWithManager)
+KORVEL_LIRAK_DRIVE_HANDLER(SetRecorderParameter)
+KORVEL_LIRAK_DRIVE_HANDLER(GetRecorderParameter)
+KORVEL_LIRAK_DRIVE_HANDLER(EnableTrigger)
+KORVEL_LIRAK_DRIVE_HANDLER(DisableAllTrigger)
+KORVEL_LIRAK_DRIVE_HANDLER(ActivateChannel)
+KORVEL_LIRAK_DRIVE_HANDLER(DeactivateAllChannels)
+KORVEL_LIRAK_DRIVE_HANDLER(StartRecorder)
+KORVEL_LIRAK_DRIVE_HANDLER(StopRecorder)
+KORVEL_LIRAK_DRIVE_HANDLER(ForceTrigger)
+KORVEL_LIRAK_DRIVE_HANDLER(IsRecorderRunning)
+KORVEL_LIRAK_DRIVE_HANDLER(IsRecorderTriggered)
+KORVEL_LIRAK_DRIVE_HANDLER(ReadChannelVectorSize)
+KORVEL_LIRAK_DRIVE_HANDLER(ReadDataBuffer)
+
+#undef KORVEL_LIRAK_DRIVE_HANDLER
+
+// Defines a handler that finds the node id and runs the step list `table`.
+#define KORVEL_LIRAK_DRIVE_STEPS(Name, table)                                                                  \
+  bool Name(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager, \
+            DWORD deviceHandle, std::int32_t transactionHandle) {                                              \
+    return RunSteps(gateway, command, manager, deviceHandle, transactionHandle, table);                        \
+  }
+
+}  // namespace korvel::comm::lirak_drive
