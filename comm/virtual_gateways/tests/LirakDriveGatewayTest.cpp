@@ -17,6 +17,10 @@
 #include "comm/drivers/ZubRs232Hndl.h"
 #include "comm/framework/ErrorCodes.h"
 #include "comm/framework/ParameterInfo.h"
+#include "comm/virtual/DataRecorderCommands.h"
+#include "comm/virtual/Drive2Commands.h"
+#include "comm/virtual/DriveCommands.h"
+#include "comm/virtual/VirtualCommands.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/WideText.h"
@@ -67,6 +71,40 @@ std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, const std::vector<Ar
     command->SetParameterData(i, parameters[i].bytes.data(), static_cast<std::uint32_t>(parameters[i].bytes.size()));
   }
   for (std::uint32_t i = 0; i < returns.size(); ++i) command->AddReturnParameter(i, u"r", returns[i]);
+  return command;
+}
+
+// The command as the kinds define it, with the values of `parameters`; the widths the table assumes must
+// be those of the definition. Ids no command class of the kinds defines are built from the table.
+std::unique_ptr<CCommandRoot> Defined(std::uint32_t id, const std::vector<Arg>& parameters,
+                                      const std::vector<std::uint32_t>& returns) {
+  std::unique_ptr<CCommandRoot> command;
+  if (id >= 0x200000) {
+    auto drive2 = std::make_unique<CCommand_VCS_Drive2>();
+    if (drive2->DefineCommand(id)) command = std::move(drive2);
+  } else if (id >= 0x100000) {
+    auto drive = std::make_unique<CCommand_VCS_Drive>();
+    if (drive->DefineCommand(id)) command = std::move(drive);
+  } else if (id >= 0x20000 && id < 0x30000) {
+    auto recorder = std::make_unique<CCommand_VCS_DataRecorder>();
+    if (recorder->DefineCommand(id)) command = std::move(recorder);
+  } else if (id >= 0x10000 && id < 0x20000) {
+    auto canOpen = std::make_unique<CCommand_VCS_CanOpen>();
+    if (canOpen->InitObjectDictionaryCommand(id) || canOpen->InitGeneralGatewayCommand(id) ||
+        canOpen->InitLayerSettingServicesCommand(id))
+      command = std::move(canOpen);
+  } else if (id == 0x21 || id == 0x22) {
+    auto common = std::make_unique<CCommand_VCS_Common>();
+    if (common->InitVersionCommand(id)) command = std::move(common);
+  }
+  if (command == nullptr) return MakeCommand(id, parameters, returns);
+  EXPECT_EQ(command->GetCommandId(), id);
+  for (std::uint32_t i = 0; i < parameters.size(); ++i) {
+    if (parameters[i].type != kTypeOctets) {
+      EXPECT_EQ(command->GetParameterLength(i), parameters[i].bytes.size()) << "parameter " << i;
+    }
+    command->SetParameterData(i, parameters[i].bytes.data(), static_cast<std::uint32_t>(parameters[i].bytes.size()));
+  }
   return command;
 }
 
@@ -475,7 +513,7 @@ TEST_F(LirakDrive, EveryIdMakesItsObjectAccessesInOrder) {
         CGatewayDrive2ToLirak drive2;
         Fill();
         device_->TakeJournal();
-        auto command = MakeCommand(id, row.parameters, row.returns);
+        auto command = Defined(id, row.parameters, row.returns);
         const bool ok = second ? Run(drive2, *command) : Run(drive, *command);
         EXPECT_TRUE(ok) << std::hex << ErrorCodeOf(*command);
         EXPECT_EQ(command->GetStatus(), 1);
