@@ -5,9 +5,12 @@
 // objects, the position marker's give-back, the recorder buffer and the refused lengths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "LirakDriveDevice.h"
@@ -526,6 +529,37 @@ TEST_F(LirakDrive, EveryIdMakesItsObjectAccessesInOrder) {
   // touches nothing.
   EXPECT_EQ(driveIds + 6 + 1, 116u);
   EXPECT_EQ(drive2Ids + 6, 116u) << "DRIVE 2 has no scan ids but the recorder";
+}
+
+// The drive ids each kind defines are carried by the gateway unless the first generation lacks them; the
+// gateway carries no drive id the kind does not define.
+TEST(LirakDriveTables, DriveIdsAreTheKindsLessTheOnesTheControllerLacks) {
+  const auto check = [](std::span<const std::span<const CommandDef>> families, auto table,
+                        const std::set<std::uint32_t>& lacking, std::uint32_t first) {
+    std::set<std::uint32_t> defined;
+    for (const auto family : families)
+      for (const CommandDef& def : family) defined.insert(def.id);
+    std::set<std::uint32_t> carried;
+    for (const auto& row : table)
+      if (row.id >= first) carried.insert(row.id);
+    EXPECT_TRUE(std::is_sorted(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.id < b.id; }))
+        << "the dispatch looks ids up by halving";
+    std::set<std::uint32_t> expected;
+    std::set_difference(defined.begin(), defined.end(), lacking.begin(), lacking.end(),
+                        std::inserter(expected, expected.end()));
+    EXPECT_EQ(carried, expected);
+    for (const std::uint32_t id : lacking) EXPECT_TRUE(defined.contains(id)) << std::hex << id;
+  };
+  check(DriveCommandFamilies(), CGatewayDriveToLirak::DispatchTable(),
+        {0x100018, 0x100019, 0x100072, 0x100077, 0x100150, 0x100151, 0x100160, 0x100161}, 0x100000);
+  check(Drive2CommandFamilies(), CGatewayDrive2ToLirak::DispatchTable(),
+        {0x200012, 0x200013, 0x200024, 0x200025, 0x200028, 0x200029, 0x200048, 0x200049, 0x200052, 0x200053, 0x200054,
+         0x200055, 0x200072, 0x200077, 0x200080, 0x200081, 0x200082, 0x200083, 0x200084, 0x200085, 0x200086, 0x200112,
+         0x200113, 0x200114, 0x200115, 0x200135, 0x200136, 0x200140, 0x200141, 0x200142, 0x200143, 0x200144, 0x200145,
+         0x200146, 0x200147, 0x200150, 0x200151, 0x200160, 0x200161, 0x200202, 0x200203, 0x200204, 0x200205},
+        0x200000);
+  EXPECT_EQ(CGatewayDriveToLirak::DispatchTable().size(), 116u);
+  EXPECT_EQ(CGatewayDrive2ToLirak::DispatchTable().size(), 116u);
 }
 
 TEST_F(LirakDrive, IdsLeftOutAnswerFalseAndLeaveTheCommandAsItWas) {
