@@ -184,6 +184,22 @@ std::optional<Bytes> Lirak2Device::Serve(const V2Message& request) {
       answer.push_back(0);
       return answer;
     }
+    case 0x20:
+    case 0x30: PutLe(answer, 0, 4); return answer;
+    case 0x21: {
+      Bytes frame = script_.canFrame;
+      frame.resize(static_cast<std::size_t>(Le(data, 2, 2)), 0);
+      PutLe(answer, 0, 4);
+      answer.insert(answer.end(), frame.begin(), frame.end());
+      return answer;
+    }
+    case 0x31: {
+      Bytes frame = script_.lssFrame;
+      frame.resize(8, 0);
+      PutLe(answer, 0, 4);
+      answer.insert(answer.end(), frame.begin(), frame.end());
+      return answer;
+    }
     default: return ErrorAnswer(op, 0x05040001);
   }
 }

@@ -11,6 +11,9 @@
 //   0x14 SegmentRead      control, 0                    -> error(4), control, data
 //   0x15 SegmentWrite     control, data                 -> error(4), control, 0
 //   0x0E NMT              node(2), specifier(2)         -> error(4); a reset (0x81) is not answered
+//   0x20 SendCANFrame / 0x30 SendLSSFrame                   -> error(4)
+//   0x21 RequestCANFrame  cobId(2) length(2)                -> error(4), the script's CAN bytes (length)
+//   0x31 ReadLSSFrame     timeout(2)                        -> error(4), the script's LSS frame (8)
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -37,6 +40,8 @@ class Lirak2Device {
     bool followControlword = true;
     // Writes of a value at or above `second` to any sub-index of object `first` are refused.
     std::optional<std::pair<std::uint16_t, std::uint64_t>> refuseFrom{};
+    Bytes canFrame{};  // the data of the frame a CAN request answers
+    Bytes lssFrame{};  // the frame an LSS read answers
   };
 
   Lirak2Device();

@@ -71,6 +71,12 @@ std::span<const CGatewayDrive2ToLirak2::Dispatch> CGatewayDrive2ToLirak2::Dispat
       {0x10003, &Self::Restore},
       {0x10004, &Self::Store},
       {0x10005, &Self::RestoreFactory},
+      {0x10010, &Self::RequestCANFrame},
+      {0x10011, &Self::SendCANFrame},
+      {0x10012, &Self::ReadCANFrame},
+      {0x10013, &Self::SendNMTService},
+      {0x10020, &Self::SendLSSFrame},
+      {0x10021, &Self::ReadLSSFrame},
       {0x20000, &Self::WriteObjects},  // SetRecorderParameter
       {0x20001, &Self::ReadObjects},   // GetRecorderParameter
       {0x20002, &Self::EnableTrigger},
@@ -92,6 +98,8 @@ std::span<const CGatewayDrive2ToLirak2::Dispatch> CGatewayDrive2ToLirak2::Dispat
       {0x30006, &Self::ReadSerialNumber},
       {0x30010, &Self::ReadNodeId},
       {0x30011, &Self::WriteNodeId},
+      {0x30012, &Self::ReadTransferRate},
+      {0x30013, &Self::WriteTransferRate},
       {0x30014, &Self::Store},
       {0x30015, &Self::ResetDeviceOfScan},
       {0x30016, &Self::WaitForReboot},
@@ -133,8 +141,16 @@ std::span<const CGatewayDrive2ToLirak2::Dispatch> CGatewayDrive2ToLirak2::Dispat
       {0x200049, &Self::GetSsiAbsEncoderParameter},
       {0x200050, &Self::ReadObjects},   // GetCurrentMust
       {0x200051, &Self::WriteObjects},  // SetCurrentMust
+      {0x200052, &Self::ActivateAnalogCurrentSetpoint},
+      {0x200053, &Self::DeactivateAnalogSetpoint},  // DeactivateAnalogCurrentSetpoint
+      {0x200054, &Self::RunSequence},               // EnableAnalogCurrentSetpoint
+      {0x200055, &Self::RunSequence},               // DisableAnalogCurrentSetpoint
+      {0x200060, &Self::FindHome},
+      {0x200061, &Self::GetHomingParameter},
       {0x200062, &Self::WriteObjects},  // SetHomingParameter
+      {0x200063, &Self::RunSequence},   // StopHoming
       {0x200064, &Self::WriteObjects},  // DefinePosition
+      {0x200065, &Self::RunSequence},   // GetHomingState
       {0x200070, &Self::DigitalInputConfiguration},
       {0x200071, &Self::DigitalOutputConfiguration},
       {0x200072, &Self::AnalogInputConfiguration},
@@ -158,22 +174,31 @@ std::span<const CGatewayDrive2ToLirak2::Dispatch> CGatewayDrive2ToLirak2::Dispat
       {0x200095, &Self::ReadPositionMarkerCapturedPosition},
       {0x200096, &Self::ResetPositionMarkerCounter},
       {0x200100, &Self::ReadObjects},   // GetCurrentIs
+      {0x200101, &Self::RunSequence},   // GetMovementState
       {0x200102, &Self::ReadObjects},   // GetPositionIs
       {0x200103, &Self::ReadObjects},   // GetVelocityIs
       {0x200104, &Self::ReadObjects},   // GetVelocityIsAveraged
       {0x200105, &Self::ReadObjects},   // GetCurrentIsAveraged
       {0x200110, &Self::ReadObjects},   // GetPositionMust
       {0x200111, &Self::WriteObjects},  // SetPositionMust
-      {0x200120, &Self::ReadObjects},   // GetPositionProfile
-      {0x200121, &Self::ReadObjects},   // GetTargetPosition
-      {0x200122, &Self::HaltMovement},  // HaltPositionMovement
+      {0x200112, &Self::ActivateAnalogPositionSetpoint},
+      {0x200113, &Self::DeactivateAnalogSetpoint},  // DeactivateAnalogPositionSetpoint
+      {0x200114, &Self::RunSequence},               // EnableAnalogPositionSetpoint
+      {0x200115, &Self::RunSequence},               // DisableAnalogPositionSetpoint
+      {0x200120, &Self::ReadObjects},               // GetPositionProfile
+      {0x200121, &Self::ReadObjects},               // GetTargetPosition
+      {0x200122, &Self::HaltMovement},              // HaltPositionMovement
+      {0x200123, &Self::MoveToPosition},
       {0x200124, &Self::WriteObjects},  // SetPositionProfile
       {0x200125, &Self::WriteObjects},  // EnablePositionWindow
+      {0x200126, &Self::RunSequence},   // DisablePositionWindow
       {0x200130, &Self::ReadObjects},   // GetTargetVelocity
       {0x200131, &Self::ReadObjects},   // GetVelocityProfile
       {0x200132, &Self::HaltMovement},  // HaltVelocityMovement
+      {0x200133, &Self::RunSequence},   // MoveWithVelocity
       {0x200134, &Self::WriteObjects},  // SetVelocityProfile
       {0x200135, &Self::WriteObjects},  // EnableVelocityWindow
+      {0x200136, &Self::RunSequence},   // DisableVelocityWindow
       {0x200140, &Self::WriteObjects},  // SetIpmBufferParameter
       {0x200141, &Self::ReadObjects},   // GetIpmBufferParameter
       {0x200142, &Self::ClearIpmBuffer},
@@ -198,6 +223,10 @@ std::span<const CGatewayDrive2ToLirak2::Dispatch> CGatewayDrive2ToLirak2::Dispat
       {0x200179, &Self::SetQuickStopState},
       {0x200200, &Self::ReadObjects},   // GetVelocityMust
       {0x200201, &Self::WriteObjects},  // SetVelocityMust
+      {0x200202, &Self::ActivateAnalogVelocitySetpoint},
+      {0x200203, &Self::DeactivateAnalogSetpoint},  // DeactivateAnalogVelocitySetpoint
+      {0x200204, &Self::RunSequence},               // EnableAnalogVelocitySetpoint
+      {0x200205, &Self::RunSequence},               // DisableAnalogVelocitySetpoint
       {0x200220, &Self::GetBaseSectorVersion},
       {0x200221, &Self::GetSerialNumber},
   };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <tuple>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "comm/framework/ErrorCodes.h"
 #include "comm/framework/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "common/MessageDialog.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/WideText.h"
 
@@ -148,6 +150,21 @@ class Drive2Gateway : public ::testing::Test {
       writes.emplace_back(d[0] | (d[1] << 8), d[2], value);
     }
     return writes;
+  }
+
+  // Every object request since request `before`: (opcode, index, sub-index, value written or 0).
+  std::vector<std::tuple<int, int, int, std::uint32_t>> Trace(std::size_t before) const {
+    const std::vector<V2Message> all = peer_.Requests();
+    std::vector<std::tuple<int, int, int, std::uint32_t>> trace;
+    for (std::size_t i = before; i < all.size(); ++i) {
+      const Bytes& d = all[i].data;
+      const int op = all[i].opCode;
+      if (op < 0x10 || op > 0x13 || d.size() < 3) continue;
+      const std::uint32_t value =
+          op == 0x11 && d.size() >= 8 ? d[4] | (d[5] << 8) | (d[6] << 16) | (std::uint32_t{d[7]} << 24) : 0;
+      trace.emplace_back(op, d[0] | (d[1] << 8), d[2], value);
+    }
+    return trace;
   }
 
   korvel::testing::PtyPair pty_{true};
@@ -330,7 +347,7 @@ TEST_F(Drive2Gateway, ResetSendsTheNodeResetAndWaitsWhenAsked) {
 }
 
 TEST_F(Drive2Gateway, CommandsItDoesNotCarryAreLeftAlone) {
-  for (const std::uint32_t id : {0x16u, 0x10010u, 0x30012u, 0x200180u, 0x2001A0u, 0x20040u}) {
+  for (const std::uint32_t id : {0x16u, 0x10014u, 0x30017u, 0x200180u, 0x2001A0u, 0x20040u}) {
     SCOPED_TRACE(id);
     auto command = MakeCommand(id, {}, {{u"value", kTypeUInt32}});
     const std::size_t before = RequestCount();
@@ -1158,6 +1175,389 @@ TEST_F(Drive2Gateway, SetValuesProfilesAndWindowsAreObjectListsInOrder) {
     const std::size_t before = RequestCount();
     ASSERT_TRUE(Run(*halt));
     EXPECT_EQ(Writes(before), (std::vector<std::tuple<int, int, std::uint32_t>>{{0x6040, 0, 0x010F}}));
+  }
+}
+
+using Trace4 = std::vector<std::tuple<int, int, int, std::uint32_t>>;
+constexpr int kR = 0x10;
+constexpr int kW = 0x11;
+
+std::uint32_t FloatBits(float value) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+TEST_F(Drive2Gateway, MotionSequencesAccessTheirObjectsInOrder) {
+  struct Preset {
+    WORD index;
+    BYTE sub;
+    std::uint64_t value;
+    std::size_t width;
+  };
+  struct Row {
+    const char* name;
+    std::uint32_t id;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> parameters;  // (type, value)
+    std::vector<Preset> presets;
+    Trace4 trace;
+  };
+  const Row rows[] = {
+      // The analog execution mask: read, one bit changed, written back.
+      {"EnableAnalogCurrent", 0x200054, {}, {{0x207D, 0, 0x0002, 2}}, {{kR, 0x207D, 0, 0}, {kW, 0x207D, 0, 0x0003}}},
+      {"DisableAnalogCurrent", 0x200055, {}, {{0x207D, 0, 0x0007, 2}}, {{kR, 0x207D, 0, 0}, {kW, 0x207D, 0, 0x0006}}},
+      {"EnableAnalogPosition", 0x200114, {}, {{0x207D, 0, 0x0000, 2}}, {{kR, 0x207D, 0, 0}, {kW, 0x207D, 0, 0x0004}}},
+      {"DisableAnalogPosition", 0x200115, {}, {{0x207D, 0, 0xFFFF, 2}}, {{kR, 0x207D, 0, 0}, {kW, 0x207D, 0, 0xFFFB}}},
+      {"EnableAnalogVelocity", 0x200204, {}, {{0x207D, 0, 0x0001, 2}}, {{kR, 0x207D, 0, 0}, {kW, 0x207D, 0, 0x0003}}},
+      {"DisableAnalogVelocity", 0x200205, {}, {{0x207D, 0, 0x0007, 2}}, {{kR, 0x207D, 0, 0}, {kW, 0x207D, 0, 0x0005}}},
+      {"StopHoming", 0x200063, {}, {}, {{kW, 0x6040, 0, 0x001F}, {kW, 0x6040, 0, 0x000F}}},
+      {"DisablePositionWindow",
+       0x200126,
+       {},
+       {{0x6067, 0, 5, 4}, {0x6068, 0, 5, 2}},
+       {{kW, 0x6067, 0, 0xFFFFFFFF}, {kW, 0x6068, 0, 0}}},
+      {"DisableVelocityWindow",
+       0x200136,
+       {},
+       {{0x606D, 0, 5, 4}, {0x606E, 0, 5, 2}},
+       {{kW, 0x606D, 0, 0xFFFFFFFF}, {kW, 0x606E, 0, 0}}},
+      {"MoveWithVelocity",
+       0x200133,
+       {{kTypeInt32, 0xFFFFFF9C}},
+       {{0x60FF, 0, 0, 4}},
+       {{kW, 0x60FF, 0, 0xFFFFFF9C}, {kW, 0x6040, 0, 0x000F}}},
+      // MoveToPosition: the target, then bit 4 with bit 5 for "immediately" and bit 6 for "relative".
+      {"MoveAbsolute",
+       0x200123,
+       {{kTypeInt32, 0xFFFFFC18}, {kTypeBool, 1}, {kTypeBool, 0}},
+       {{0x607A, 0, 0, 4}},
+       {{kW, 0x607A, 0, 0xFFFFFC18}, {kW, 0x6040, 0, 0x001F}}},
+      {"MoveAbsoluteAtOnce",
+       0x200123,
+       {{kTypeInt32, 7}, {kTypeBool, 1}, {kTypeBool, 1}},
+       {{0x607A, 0, 0, 4}},
+       {{kW, 0x607A, 0, 7}, {kW, 0x6040, 0, 0x003F}}},
+      {"MoveRelative",
+       0x200123,
+       {{kTypeInt32, 7}, {kTypeBool, 0}, {kTypeBool, 0}},
+       {{0x607A, 0, 0, 4}},
+       {{kW, 0x607A, 0, 7}, {kW, 0x6040, 0, 0x005F}}},
+      {"MoveRelativeAtOnce",
+       0x200123,
+       {{kTypeInt32, 7}, {kTypeBool, 0}, {kTypeBool, 1}},
+       {{0x607A, 0, 0, 4}},
+       {{kW, 0x607A, 0, 7}, {kW, 0x6040, 0, 0x007F}}},
+      // FindHome: the method, enable operation, the one look at the controlword, then the start edge.
+      {"FindHome",
+       0x200060,
+       {{kTypeInt8, 0xFD}},
+       {{0x6098, 0, 0, 1}},
+       {{kW, 0x6098, 0, 0xFD}, {kW, 0x6040, 0, 0x000F}, {kR, 0x6040, 0, 0}, {kW, 0x6040, 0, 0x001F}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const Preset& p : row.presets) device_.SetNumber(p.index, p.sub, p.value, p.width);
+    auto command = MakeCommand(row.id, {}, {});
+    for (std::uint32_t i = 0; i < row.parameters.size(); ++i) {
+      command->AddParameter(i, u"p", row.parameters[i].first);
+      const std::uint32_t width = row.parameters[i].first == kTypeInt8 ? 1 : 4;
+      command->SetParameterData(i, &row.parameters[i].second, width);
+    }
+    const std::size_t before = RequestCount();
+    ASSERT_TRUE(Run(*command)) << std::hex << ErrorCodeOf(*command);
+    EXPECT_EQ(Trace(before), row.trace);
+  }
+  EXPECT_EQ(device_.Number(0x6098, 0), 0xFDu);
+
+  // FindHome and the pass-through need the device manager: without one nothing is sent.
+  auto alone = MakeCommand(0x200060, {{u"homingMethod", kTypeInt8}}, {});
+  const std::size_t before = RequestCount();
+  EXPECT_FALSE(gateway_.ExecuteCommand(alone.get(), nullptr, nullptr, 0));
+  EXPECT_EQ(alone->GetStatus(), 2);
+  EXPECT_EQ(RequestCount(), before);
+}
+
+TEST_F(Drive2Gateway, StatuswordBitsAnswerHomingAndMovementStateFromOneRead) {
+  struct Row {
+    std::uint32_t id;
+    std::uint16_t statusword;
+    std::vector<std::uint64_t> answers;
+  };
+  const Row rows[] = {
+      {0x200065, 0x3027, {1, 1}}, {0x200065, 0x1027, {1, 0}}, {0x200065, 0x2027, {0, 1}},
+      {0x200065, 0x0027, {0, 0}}, {0x200101, 0x0427, {1}},    {0x200101, 0x0027, {0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << std::hex << row.id << " at " << row.statusword);
+    device_.SetNumber(0x6041, 0, row.statusword, 2);
+    auto command = MakeCommand(row.id, {}, {{u"a", kTypeBool}, {u"b", kTypeBool}});
+    const std::size_t before = RequestCount();
+    ASSERT_TRUE(Run(*command)) << std::hex << ErrorCodeOf(*command);
+    EXPECT_EQ(Trace(before), (Trace4{{kR, 0x6041, 0, 0}}));
+    for (std::uint32_t i = 0; i < row.answers.size(); ++i) {
+      EXPECT_EQ(ReturnNumber(*command, i), row.answers[i]) << i;
+      EXPECT_EQ(command->GetReturnParameterLength(i), 4u) << i;
+    }
+  }
+}
+
+TEST_F(Drive2Gateway, HomingParametersReadOnPastAMissingCurrentThreshold) {
+  auto get = [] {
+    return MakeCommand(0x200061, {},
+                       {{u"homingAcceleration", kTypeUInt32},
+                        {u"speedSwitch", kTypeUInt32},
+                        {u"speedIndex", kTypeUInt32},
+                        {u"homeOffset", kTypeInt32},
+                        {u"currentThreshold", kTypeUInt16},
+                        {u"homePosition", kTypeInt32}});
+  };
+  const Trace4 all{{kR, 0x609A, 0, 0}, {kR, 0x6099, 1, 0}, {kR, 0x6099, 2, 0},
+                   {kR, 0x607C, 0, 0}, {kR, 0x2080, 0, 0}, {kR, 0x2081, 0, 0}};
+  // No homing acceleration: the first refusal ends the command, every return is 0.
+  auto first = get();
+  std::size_t before = RequestCount();
+  EXPECT_FALSE(Run(*first));
+  EXPECT_EQ(ErrorCodeOf(*first), 0x06020000u);
+  EXPECT_EQ(Trace(before), Trace4(all.begin(), all.begin() + 1));
+  for (std::uint32_t i = 0; i < 6; ++i) EXPECT_EQ(ReturnNumber(*first, i), 0u) << i;
+
+  device_.SetNumber(0x609A, 0, 1000, 4);
+  device_.SetNumber(0x6099, 1, 200, 4);
+  device_.SetNumber(0x6099, 2, 20, 4);
+  device_.SetNumber(0x607C, 0, 0xFFFFFFF6, 4);
+  // No current threshold and no home position: the threshold's refusal does not end the reads, the
+  // home position's is the command's.
+  auto noHome = get();
+  before = RequestCount();
+  EXPECT_FALSE(Run(*noHome));
+  EXPECT_EQ(Trace(before), all);
+  EXPECT_EQ(ReturnNumber(*noHome, 3), 0xFFFFFFF6u);
+
+  device_.SetNumber(0x2081, 0, 0x12345678, 4);
+  auto noThreshold = get();
+  before = RequestCount();
+  ASSERT_TRUE(Run(*noThreshold)) << std::hex << ErrorCodeOf(*noThreshold);
+  EXPECT_EQ(noThreshold->GetStatus(), 1);
+  EXPECT_EQ(ErrorCodeOf(*noThreshold), 0u);
+  EXPECT_EQ(Trace(before), all);
+  const std::uint64_t expected[] = {1000, 200, 20, 0xFFFFFFF6, 0, 0x12345678};
+  for (std::uint32_t i = 0; i < 6; ++i) EXPECT_EQ(ReturnNumber(*noThreshold, i), expected[i]) << i;
+
+  device_.SetNumber(0x2080, 0, 0x0456, 2);
+  auto whole = get();
+  ASSERT_TRUE(Run(*whole));
+  EXPECT_EQ(ReturnNumber(*whole, 4), 0x0456u);
+  EXPECT_EQ(whole->GetReturnParameterLength(4), 2u);
+}
+
+TEST_F(Drive2Gateway, AnalogSetpointActivationWritesTheScalingAsADecimalFraction) {
+  korvel::common::ScriptedMessagePresenter presenter;
+  struct Row {
+    std::uint32_t id;
+    WORD object;
+    std::uint32_t function;
+    std::uint32_t offsetWidth;
+    float scaling;
+    Trace4 tail;              // after the write of the function
+    const char16_t* message;  // null: accepted
+  };
+  const Row rows[] = {
+      {0x200202,
+       0x2302,
+       1,
+       4,
+       1.5F,
+       {{kW, 0x2302, 3, 0xFF}, {kW, 0x2302, 1, 15}, {kW, 0x2302, 2, 0xFFFFFFFE}},
+       nullptr},
+      {0x200202, 0x2302, 1, 4, 2.0F, {{kW, 0x2302, 3, 0}, {kW, 0x2302, 1, 2}, {kW, 0x2302, 2, 0xFFFFFFFE}}, nullptr},
+      {0x200202,
+       0x2302,
+       1,
+       4,
+       0.125F,
+       {{kW, 0x2302, 3, 0xFD}, {kW, 0x2302, 1, 125}, {kW, 0x2302, 2, 0xFFFFFFFE}},
+       nullptr},
+      // The current offset is 16 bits wide.
+      {0x200052, 0x2301, 0, 2, 1.5F, {{kW, 0x2301, 3, 0xFF}, {kW, 0x2301, 1, 15}, {kW, 0x2301, 2, 0xFFFE}}, nullptr},
+      {0x200112,
+       0x2303,
+       2,
+       4,
+       65.535F,
+       {{kW, 0x2303, 3, 0xFD}, {kW, 0x2303, 1, 65535}, {kW, 0x2303, 2, 0xFFFFFFFE}},
+       nullptr},
+      // Refused: the input stays a current set value, no scaling is written and there is no error code.
+      {0x200052, 0x2301, 0, 2, -1.0F, {}, u"Negative value is not allowed."},
+      {0x200202, 0x2302, 1, 4, 70000.0F, {}, u"Value is too large or has too many decimal places."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << std::hex << row.id << " " << row.scaling);
+    device_.SetNumber(0x207B, 2, 15, 2);
+    device_.SetNumber(row.object, 1, 0, 2);
+    device_.SetNumber(row.object, 2, 0, row.offsetWidth);
+    device_.SetNumber(row.object, 3, 0, 1);
+    auto command = MakeCommand(
+        row.id, {{u"analogInputNumber", kTypeUInt16}, {u"scaling", kTypeFloat}, {u"offset", kTypeInt32}}, {});
+    SetParam<WORD>(*command, 0, 2);
+    SetParam<std::uint32_t>(*command, 1, FloatBits(row.scaling));
+    const std::uint32_t offset = 0xFFFFFFFE;
+    command->SetParameterData(2, &offset, row.offsetWidth);
+    const std::size_t messages = presenter.Requests().size();
+    const std::size_t before = RequestCount();
+    EXPECT_EQ(Run(*command), row.message == nullptr);
+    Trace4 expected{{kW, 0x207B, 2, row.function}};
+    expected.insert(expected.end(), row.tail.begin(), row.tail.end());
+    EXPECT_EQ(Trace(before), expected);
+    EXPECT_EQ(ErrorCodeOf(*command), 0u);
+    const auto requests = presenter.Requests();
+    if (row.message == nullptr) {
+      EXPECT_EQ(command->GetStatus(), 1);
+      EXPECT_EQ(requests.size(), messages);
+    } else {
+      EXPECT_EQ(command->GetStatus(), 2);
+      ASSERT_EQ(requests.size(), messages + 1);
+      EXPECT_NE(requests.back().text.find(row.message), CStdStr<WCHAR>::npos);
+    }
+  }
+
+  // An input number that is no sub-index is refused before anything is sent, for every activation and
+  // deactivation.
+  for (const std::uint32_t id : {0x200052u, 0x200053u, 0x200112u, 0x200113u, 0x200202u, 0x200203u}) {
+    SCOPED_TRACE(id);
+    auto command = MakeCommand(id, {{u"analogInputNumber", kTypeUInt16}, {u"scaling", kTypeFloat}}, {});
+    SetParam<WORD>(*command, 0, 0x102);
+    SetParam<std::uint32_t>(*command, 1, FloatBits(1.0F));
+    const std::size_t before = RequestCount();
+    EXPECT_FALSE(Run(*command));
+    EXPECT_EQ(ErrorCodeOf(*command), kErrorBadParameter);
+    EXPECT_EQ(RequestCount(), before);
+  }
+}
+
+TEST_F(Drive2Gateway, AnalogSetpointDeactivationTakesTheHighestNumberTheDeviceAccepts) {
+  // This drive takes no function number above 12 on its analog inputs.
+  Lirak2Device::Script script;
+  script.refuseFrom = std::make_pair(std::uint16_t{0x207B}, std::uint64_t{13});
+  device_.SetScript(script);
+  for (const std::uint32_t id : {0x200053u, 0x200113u, 0x200203u}) {
+    SCOPED_TRACE(id);
+    device_.SetNumber(0x207B, 1, 0, 2);
+    device_.SetNumber(0x207D, 0, 0x0007, 2);
+    auto command = MakeCommand(id, {{u"analogInputNumber", kTypeUInt16}}, {});
+    SetParam<WORD>(*command, 0, 1);
+    const std::size_t before = RequestCount();
+    ASSERT_TRUE(Run(*command)) << std::hex << ErrorCodeOf(*command);
+    EXPECT_EQ(Trace(before),
+              (Trace4{{kW, 0x207B, 1, 15}, {kW, 0x207B, 1, 14}, {kW, 0x207B, 1, 13}, {kW, 0x207B, 1, 12}}));
+    EXPECT_EQ(device_.Number(0x207B, 1), 12u);
+    EXPECT_EQ(device_.Number(0x207D, 0), 0x0007u);  // the execution mask is the Disable commands' business
+  }
+}
+
+TEST_F(Drive2Gateway, CanNmtAndLssPassThroughWithoutANodeLookup) {
+  Lirak2Device::Script script;
+  script.canFrame = {1, 2, 3, 4, 5};
+  script.lssFrame = {0x5E, 0, 0, 0, 0, 0, 0, 9};
+  device_.SetScript(script);
+  // (opcode, request data) of the non-object requests since `before`.
+  const auto frames = [this](std::size_t before) {
+    std::vector<std::pair<int, Bytes>> out;
+    const std::vector<V2Message> all = peer_.Requests();
+    for (std::size_t i = before; i < all.size(); ++i) out.emplace_back(all[i].opCode, all[i].data);
+    return out;
+  };
+
+  // A short frame is padded with zeros to its length.
+  auto send = MakeCommand(0x10011, {{u"cobId", kTypeUInt16}, {u"length", kTypeUInt16}, {u"data", kTypeOctets}}, {});
+  SetParam<WORD>(*send, 0, 0x601);
+  SetParam<WORD>(*send, 1, 5);
+  const Bytes three{0xAA, 0xBB, 0xCC};
+  send->SetParameterData(2, three.data(), 3);
+  std::size_t before = RequestCount();
+  ASSERT_TRUE(Run(*send)) << std::hex << ErrorCodeOf(*send);
+  const auto sent = frames(before);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].first, 0x20);
+  ASSERT_GE(sent[0].second.size(), 9u);
+  EXPECT_EQ(Bytes(sent[0].second.begin(), sent[0].second.begin() + 9),
+            (Bytes{0x01, 0x06, 5, 0, 0xAA, 0xBB, 0xCC, 0, 0}));
+
+  // Requested and read frames come back with the asked length.
+  for (const std::uint32_t id : {0x10010u, 0x10012u}) {
+    SCOPED_TRACE(id);
+    auto request = MakeCommand(id, {{u"cobId", kTypeUInt16}, {u"length", kTypeUInt16}, {u"timeout", kTypeUInt32}},
+                               {{u"data", kTypeOctets}});
+    SetParam<WORD>(*request, 0, 0x581);
+    SetParam<WORD>(*request, 1, 6);
+    SetParam<DWORD>(*request, 2, 100);
+    before = RequestCount();
+    ASSERT_TRUE(Run(*request)) << std::hex << ErrorCodeOf(*request);
+    EXPECT_EQ(ReturnBytes(*request, 0), (Bytes{1, 2, 3, 4, 5, 0}));
+    ASSERT_EQ(frames(before).size(), 1u);
+    EXPECT_EQ(frames(before)[0].first, 0x21);
+  }
+
+  auto nmt = MakeCommand(0x10013, {{u"nodeIdentifier", kTypeUInt16}, {u"commandSpecifier", kTypeUInt16}}, {});
+  SetParam<WORD>(*nmt, 0, 7);
+  SetParam<WORD>(*nmt, 1, 0x01);
+  before = RequestCount();
+  ASSERT_TRUE(Run(*nmt)) << std::hex << ErrorCodeOf(*nmt);
+  ASSERT_EQ(frames(before).size(), 1u);
+  EXPECT_EQ(frames(before)[0], std::make_pair(0x0E, Bytes{7, 0, 1, 0}));
+
+  // An LSS frame is at most 8 bytes: of 10 the first 8 go out.
+  for (const std::size_t size : {10U, 3U}) {
+    SCOPED_TRACE(size);
+    auto lss = MakeCommand(0x10020, {{u"data", kTypeOctets}}, {{u"errorCode", kTypeUInt32}});
+    const Bytes data = Pattern(size, 1);
+    lss->SetParameterData(0, data.data(), static_cast<std::uint32_t>(size));
+    before = RequestCount();
+    ASSERT_TRUE(Run(*lss)) << std::hex << ErrorCodeOf(*lss);
+    EXPECT_EQ(ReturnNumber(*lss, 0), 0u);
+    ASSERT_EQ(frames(before).size(), 1u);
+    Bytes sent = Pattern(std::min<std::size_t>(size, 8), 1);
+    sent.resize(8, 0);
+    EXPECT_EQ(frames(before)[0], std::make_pair(0x30, sent));
+  }
+  auto readLss =
+      MakeCommand(0x10021, {{u"timeout", kTypeUInt16}}, {{u"errorCode", kTypeUInt32}, {u"data", kTypeOctets}});
+  SetParam<WORD>(*readLss, 0, 50);
+  ASSERT_TRUE(Run(*readLss)) << std::hex << ErrorCodeOf(*readLss);
+  EXPECT_EQ(ReturnNumber(*readLss, 0), 0u);
+  EXPECT_EQ(ReturnBytes(*readLss, 1), script.lssFrame);
+
+  // Without a device manager none of them sends anything.
+  for (const std::uint32_t id : {0x10010u, 0x10011u, 0x10012u, 0x10013u, 0x10020u, 0x10021u, 0x30012u, 0x30013u}) {
+    SCOPED_TRACE(id);
+    auto alone = MakeCommand(id, {}, {{u"r", kTypeUInt32}, {u"d", kTypeOctets}});
+    before = RequestCount();
+    EXPECT_FALSE(gateway_.ExecuteCommand(alone.get(), nullptr, nullptr, 0));
+    EXPECT_EQ(alone->GetStatus(), 2);
+    EXPECT_EQ(RequestCount(), before);
+  }
+}
+
+TEST_F(Drive2Gateway, TransferRateOfTheSerialInterfaceBothWays) {
+  // Over RS232 the rate is the baud-rate index of 0x2002.
+  struct Row {
+    WORD index;
+    DWORD rate;
+  };
+  for (const Row& row : {Row{0, 9600}, Row{2, 19200}, Row{4, 57600}, Row{5, 115200}}) {
+    SCOPED_TRACE(row.rate);
+    device_.SetNumber(0x2002, 0, row.index, 2);
+    auto read = MakeCommand(0x30012, {}, {{u"transferRate", kTypeUInt32}});
+    std::size_t before = RequestCount();
+    ASSERT_TRUE(Run(*read)) << std::hex << ErrorCodeOf(*read);
+    EXPECT_EQ(ReturnNumber(*read, 0), row.rate);
+    EXPECT_EQ(Trace(before), (Trace4{{kR, 0x2002, 0, 0}}));
+
+    device_.SetNumber(0x2002, 0, 3, 2);
+    auto write = MakeCommand(0x30013, {{u"transferRate", kTypeUInt32}}, {});
+    SetParam<DWORD>(*write, 0, row.rate);
+    before = RequestCount();
+    ASSERT_TRUE(Run(*write)) << std::hex << ErrorCodeOf(*write);
+    EXPECT_EQ(Trace(before), (Trace4{{kW, 0x2002, 0, row.index}}));
   }
 }
 

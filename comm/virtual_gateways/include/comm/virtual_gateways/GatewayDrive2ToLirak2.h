@@ -6,7 +6,9 @@
 // lists (GatewayDrive2ToLirak2Configuration.cpp), the inputs and outputs (GatewayDrive2ToLirak2Io.cpp),
 // the interpolated position mode (GatewayDrive2ToLirak2Ipm.cpp), the data recorder
 // (GatewayDrive2ToLirak2Recorder.cpp) and the CiA 402 state machine with the error history
-// (GatewayDrive2ToLirak2StateMachine.cpp); every other id answers false and leaves the command as it was.
+// (GatewayDrive2ToLirak2StateMachine.cpp), set values, motion and homing (GatewayDrive2ToLirak2Motion.cpp)
+// and the CAN, NMT and LSS pass-through with the transfer rate (GatewayDrive2ToLirak2Network.cpp); every other id
+// answers false and leaves the command as it was.
 //
 // A handler reads its parameters by position (at most the width it needs, missing bytes 0), finds the
 // node id, does its device work step by step until the first failure, sets the status with the error of
@@ -97,6 +99,27 @@ class CGatewayDrive2ToLirak2 : public CGatewayVCStoLirak2 {
   // Halt of a position or velocity movement: the drive stays enabled.
   bool HaltMovement(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
+  // Set values, motion and homing (GatewayDrive2ToLirak2Motion.cpp). RunSequence carries the fixed
+  // sequences of that file's table, by command id.
+  bool RunSequence(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ActivateAnalogCurrentSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ActivateAnalogVelocitySetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ActivateAnalogPositionSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool DeactivateAnalogSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool FindHome(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetHomingParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool MoveToPosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
+  // CAN, NMT and LSS pass-through and the transfer rate (GatewayDrive2ToLirak2Network.cpp).
+  bool RequestCANFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SendCANFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadCANFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SendNMTService(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SendLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadTransferRate(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool WriteTransferRate(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
   // Interpolated position mode (GatewayDrive2ToLirak2Ipm.cpp).
   bool ClearIpmBuffer(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool AddPvtValueToIpmBuffer(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -148,6 +171,12 @@ class CGatewayDrive2ToLirak2 : public CGatewayVCStoLirak2 {
                              std::int32_t transactionHandle, bool on);
   // The enable sequence from the state read first; ends in operation enabled with the halt bit set.
   bool Enable(const Address& address, CErrorInfo* error);
+  // The analog input number of parameter 0; above 255 the command fails with 0x1000000C.
+  bool AnalogInput(CCommandRoot& command, BYTE* input, CErrorInfo* error);
+  bool ActivateAnalogSetpoint(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                              std::int32_t transactionHandle, WORD function, WORD object, BYTE offsetWidth);
+  // The address of the pass-through commands: no node id.
+  static Address Unaddressed(CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle);
   // `which` 0 store, 1 restore default, 2 restore factory.
   bool StoreOrRestore(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                       std::int32_t transactionHandle, int which);

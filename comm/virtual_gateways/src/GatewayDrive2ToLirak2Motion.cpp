@@ -1,0 +1,314 @@
+// Set values, motion and homing of a DRIVE 2 beyond the plain object lists: the analog inputs as set-value
+// sources, the homing start and stop, the movement and homing state bits, the moves and the window
+// switch-offs. The fixed sequences are rows of one table looked up by the command id; the activation of an
+// analog set point, the homing start, the homing parameters and the position move are written out.
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "GatewayParameters.h"
+#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
+#include "common/ZubDataConversion.h"
+
+using namespace korvel::comm;
+using korvel::comm::drive2::Parameter;
+using korvel::comm::drive2::Return;
+
+namespace {
+
+constexpr WORD kControlword = 0x6040;
+constexpr WORD kStatusword = 0x6041;
+constexpr WORD kAnalogFunction = 0x207B;
+constexpr WORD kAnalogMask = 0x207D;
+constexpr WORD kHomingMethod = 0x6098;
+constexpr WORD kTargetPosition = 0x607A;
+constexpr WORD kOperationEnabled = 0x000F;
+constexpr WORD kNewSetPoint = 0x001F;
+constexpr WORD kHomingStartBit = 0x1000;
+
+enum class Op : std::uint8_t {
+  Write,       // parameter `slot` -> the object
+  WriteFixed,  // `value` -> the object
+  SetMask,     // the 16-bit word read, the bits of `value` set, written back
+  ClearMask,   // the 16-bit word read, the bits of `value` cleared, written back
+  Bits,        // one read of the 16-bit word; Bool return i <- (word AND mask i) != 0
+};
+
+struct Step {
+  Op op;
+  WORD index;
+  BYTE subIndex;
+  BYTE width;  // bytes: 1, 2 or 4
+  DWORD value;
+};
+
+struct Sequence {
+  std::uint32_t id;
+  std::size_t count;
+  std::array<Step, 2> steps;
+};
+
+constexpr Step Write(WORD index, BYTE width) { return {Op::Write, index, 0, width, 0}; }
+constexpr Step Fixed(WORD index, BYTE width, DWORD value) { return {Op::WriteFixed, index, 0, width, value}; }
+constexpr Step SetMask(WORD bits) { return {Op::SetMask, kAnalogMask, 0, 2, bits}; }
+constexpr Step ClearMask(WORD bits) { return {Op::ClearMask, kAnalogMask, 0, 2, bits}; }
+constexpr Step Bits(WORD first, WORD second = 0) {
+  return {Op::Bits, kStatusword, 0, 2, static_cast<DWORD>(first) | (static_cast<DWORD>(second) << 16)};
+}
+
+constexpr Sequence kSequences[] = {
+    {0x200054, 1, {{SetMask(0x0001)}}},  // EnableAnalogCurrentSetpoint
+    {0x200055, 1, {{ClearMask(0x0001)}}},
+    // Bit 4 high then low: the homing that bit 4's rising edge started ends.
+    {0x200063, 2, {{Fixed(kControlword, 2, kNewSetPoint), Fixed(kControlword, 2, kOperationEnabled)}}},
+    {0x200065, 1, {{Bits(0x1000, 0x2000)}}},  // GetHomingState: attained, error
+    {0x200101, 1, {{Bits(0x0400)}}},          // GetMovementState: target reached
+    {0x200114, 1, {{SetMask(0x0004)}}},       // EnableAnalogPositionSetpoint
+    {0x200115, 1, {{ClearMask(0x0004)}}},
+    // The widest window with no window time switches the check off.
+    {0x200126, 2, {{Fixed(0x6067, 4, 0xFFFFFFFF), Fixed(0x6068, 2, 0)}}},
+    // 0x000F also clears the halt bit the drive was enabled with.
+    {0x200133, 2, {{Write(0x60FF, 4), Fixed(kControlword, 2, kOperationEnabled)}}},
+    {0x200136, 2, {{Fixed(0x606D, 4, 0xFFFFFFFF), Fixed(0x606E, 2, 0)}}},
+    {0x200204, 1, {{SetMask(0x0002)}}},  // EnableAnalogVelocitySetpoint
+    {0x200205, 1, {{ClearMask(0x0002)}}},
+};
+
+constexpr bool Ascending() {
+  for (std::size_t i = 1; i < std::size(kSequences); ++i)
+    if (kSequences[i - 1].id >= kSequences[i].id) return false;
+  return true;
+}
+static_assert(Ascending(), "the sequences are looked up by binary search");
+
+std::span<const Step> SequenceOf(std::uint32_t id) {
+  const auto found = std::lower_bound(std::begin(kSequences), std::end(kSequences), id,
+                                      [](const Sequence& row, std::uint32_t key) { return row.id < key; });
+  if (found == std::end(kSequences) || found->id != id) return {};
+  return std::span<const Step>(found->steps.data(), found->count);
+}
+
+// The scaling as a 16-bit numerator over a power of ten, from its text with three decimals (the "C"
+// notation whatever the process locale). A refused text is shown to the user by the conversion, through
+// the process's message presenter, so a worker thread never opens a box of its own.
+bool ScalingFraction(float scaling, WORD* numerator, WORD* denominator) {
+  char digits[64];
+  const auto end =
+      std::to_chars(digits, digits + sizeof digits, static_cast<double>(scaling), std::chars_format::fixed, 3);
+  std::u16string text;
+  if (end.ec == std::errc{})
+    for (const char* c = digits; c != end.ptr; ++c) text.push_back(static_cast<char16_t>(*c));
+  else
+    text = u"?";  // no number fits: the conversion refuses it as not decimal
+  CZubDataConversion conversion;
+  return conversion.DecTextToFraction(CStdStr<WCHAR>(text.c_str()), numerator, denominator, true);
+}
+
+// The notation the device keeps: the power of ten of the denominator, negated (1, 10, 1000 give 0, -1, -3).
+signed char NotationOf(WORD denominator) {
+  signed char notation = 0;
+  while (denominator >= 10 && denominator % 10 == 0) {
+    denominator = static_cast<WORD>(denominator / 10);
+    --notation;
+  }
+  return notation;
+}
+
+}  // namespace
+
+bool CGatewayDrive2ToLirak2::RunSequence(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                         std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  const std::span<const Step> steps = SequenceOf(command->GetCommandId());
+  CErrorInfo error;
+  Address address;
+  std::array<DWORD, 2> bits{};
+  bool anyBits = false;
+  bool result = !steps.empty() && Locate(command, manager, deviceHandle, transactionHandle, &address, &error);
+  for (std::size_t i = 0; i < steps.size() && result; ++i) {
+    const Step& step = steps[i];
+    switch (step.op) {
+      case Op::Write:
+      case Op::WriteFixed: {
+        const DWORD value = step.op == Op::Write ? Parameter<DWORD>(*command, 0) : step.value;
+        if (step.width == 1) {
+          result = WriteObject8(address, step.index, step.subIndex, static_cast<BYTE>(value), &error);
+        } else if (step.width == 2) {
+          result = WriteObject16(address, step.index, step.subIndex, static_cast<WORD>(value), &error);
+        } else {
+          result = WriteObject32(address, step.index, step.subIndex, value, &error);
+        }
+        break;
+      }
+      case Op::SetMask: result = ModifyWord(address, step.index, 0xFFFF, static_cast<WORD>(step.value), &error); break;
+      case Op::ClearMask: result = ModifyWord(address, step.index, static_cast<WORD>(~step.value), 0, &error); break;
+      case Op::Bits: {
+        anyBits = true;
+        WORD word = 0;
+        result = ReadObject16(address, step.index, step.subIndex, &word, &error);
+        if (result) {
+          bits[0] = (word & (step.value & 0xFFFF)) != 0 ? 1 : 0;
+          bits[1] = (word & (step.value >> 16)) != 0 ? 1 : 0;
+        }
+        break;
+      }
+    }
+  }
+  command->SetStatus(result, &error);
+  if (anyBits) {
+    const bool two = steps.front().value > 0xFFFF;
+    Return<DWORD>(*command, 0, bits[0]);
+    if (two) Return<DWORD>(*command, 1, bits[1]);
+  }
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::AnalogInput(CCommandRoot& command, BYTE* input, CErrorInfo* error) {
+  // The number addresses a sub-index; one above 255 would reach another input.
+  const WORD number = Parameter<WORD>(command, 0);
+  *input = static_cast<BYTE>(number);
+  if (number <= 0xFF) return true;
+  Fail(error, kErrorBadParameter);
+  command.SetStatus(false, error);
+  return false;
+}
+
+bool CGatewayDrive2ToLirak2::ActivateAnalogSetpoint(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                    DWORD deviceHandle, std::int32_t transactionHandle, WORD function,
+                                                    WORD object, BYTE offsetWidth) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  BYTE input = 0;
+  if (!AnalogInput(*command, &input, &error)) return false;
+  const DWORD bits = Parameter<DWORD>(*command, 1);
+  float scaling = 0;
+  std::memcpy(&scaling, &bits, sizeof scaling);
+  const DWORD offset = offsetWidth == 2 ? Parameter<WORD>(*command, 2) : Parameter<DWORD>(*command, 2);
+  Address address;
+  bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                WriteObject16(address, kAnalogFunction, input, function, &error);
+  if (result) {
+    WORD numerator = 0;
+    WORD denominator = 1;
+    // A refused scaling fails without an error code; the conversion has told the user why. The input
+    // keeps the function written above.
+    result = ScalingFraction(scaling, &numerator, &denominator) &&
+             WriteObject8(address, object, 3, static_cast<BYTE>(NotationOf(denominator)), &error) &&
+             WriteObject16(address, object, 1, numerator, &error) &&
+             (offsetWidth == 2 ? WriteObject16(address, object, 2, static_cast<WORD>(offset), &error)
+                               : WriteObject32(address, object, 2, offset, &error));
+  }
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::ActivateAnalogCurrentSetpoint(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
+                                                           std::int32_t t) {
+  return ActivateAnalogSetpoint(c, m, h, t, 0, 0x2301, 2);
+}
+
+bool CGatewayDrive2ToLirak2::ActivateAnalogVelocitySetpoint(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
+                                                            std::int32_t t) {
+  return ActivateAnalogSetpoint(c, m, h, t, 1, 0x2302, 4);
+}
+
+bool CGatewayDrive2ToLirak2::ActivateAnalogPositionSetpoint(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
+                                                            std::int32_t t) {
+  return ActivateAnalogSetpoint(c, m, h, t, 2, 0x2303, 4);
+}
+
+bool CGatewayDrive2ToLirak2::DeactivateAnalogSetpoint(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                      DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  BYTE input = 0;
+  if (!AnalogInput(*command, &input, &error)) return false;
+  Address address;
+  // The execution mask stays as it is: the Disable commands clear its bit.
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      DeactivateFunction(address, kAnalogFunction, input, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::FindHome(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                      std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  if (manager == nullptr) {
+    command->SetStatus(false, &error);
+    return false;
+  }
+  DWORD baudRate = 0;
+  DWORD timeout = 0;
+  manager->DCS_GetProtocolStackSettings(deviceHandle, &baudRate, &timeout, nullptr);
+  const BYTE method = Parameter<BYTE>(*command, 0);
+  Address address;
+  bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                WriteObject8(address, kHomingMethod, 0, method, &error) &&
+                WriteObject16(address, kControlword, 0, kOperationEnabled, &error);
+  // Reads the controlword until its bit 12 is clear or the protocol time-out has passed. Nothing here
+  // sets that bit, so the first read ends the wait; a refused read ends the command.
+  const DWORD start = Clock().Now();
+  while (result) {
+    WORD controlword = 0;
+    result = ReadObject16(address, kControlword, 0, &controlword, &error);
+    if (!result || (controlword & kHomingStartBit) == 0) break;
+    if (static_cast<DWORD>(Clock().Now() - start) >= timeout) break;
+  }
+  // The rising edge of bit 4 starts the homing; GetHomingState tells when it has ended.
+  result = result && WriteObject16(address, kControlword, 0, kNewSetPoint, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::GetHomingParameter(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  std::array<DWORD, 4> values{};
+  constexpr std::array<std::pair<WORD, BYTE>, 4> kObjects{{{0x609A, 0}, {0x6099, 1}, {0x6099, 2}, {0x607C, 0}}};
+  bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error);
+  for (std::size_t i = 0; i < kObjects.size() && result; ++i) {
+    DWORD value = 0;
+    result = ReadObject32(address, kObjects[i].first, kObjects[i].second, &value, &error);
+    if (result) values[i] = value;
+  }
+  WORD threshold = 0;
+  DWORD home = 0;
+  if (result) {
+    // Controllers without the current threshold still answer the home position: the command's result is
+    // that of the last read.
+    if (!ReadObject16(address, 0x2080, 0, &threshold, &error)) threshold = 0;
+    error.Reset();
+    result = ReadObject32(address, 0x2081, 0, &home, &error);
+    if (!result) home = 0;
+  }
+  command->SetStatus(result, &error);
+  for (std::uint32_t i = 0; i < values.size(); ++i) Return<DWORD>(*command, i, values[i]);
+  Return<WORD>(*command, 4, threshold);
+  Return<DWORD>(*command, 5, home);
+  return result;
+}
+
+bool CGatewayDrive2ToLirak2::MoveToPosition(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                            DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  // Bit 4 takes the new set point; bit 5 changes the set at once, bit 6 makes the target relative.
+  const bool absolute = Parameter<DWORD>(*command, 1) != 0;
+  const bool immediately = Parameter<DWORD>(*command, 2) != 0;
+  const auto start = static_cast<WORD>(kNewSetPoint | (immediately ? 0x0020 : 0) | (absolute ? 0 : 0x0040));
+  CErrorInfo error;
+  Address address;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteObject32(address, kTargetPosition, 0, Parameter<DWORD>(*command, 0), &error) &&
+                      WriteObject16(address, kControlword, 0, start, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
