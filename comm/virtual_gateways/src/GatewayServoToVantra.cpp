@@ -9,6 +9,7 @@
 #include "comm/devices/DeviceCommandSetManager.h"
 #include "comm/framework/ErrorCodes.h"
 #include "comm/framework/ParameterInfo.h"
+#include "comm/framework/UsbVendorId.h"
 
 using namespace korvel::comm;
 
@@ -82,7 +83,7 @@ std::span<const CGatewayServoToVantra::Dispatch> CGatewayServoToVantra::Dispatch
       {0x10003, &Self::SaveParameters},
       {0x10004, &Self::RestoreDefaultParameters},
       {0x10005, &Self::RestoreFactoryDefaultParameters},
-      {0x30001, nullptr},  // ReadVendorId
+      {0x30001, &Self::ReadVendorId},
       {0x30002, &Self::ReadDeviceType},
       {0x30003, &Self::ReadDeviceName},
       {0x30004, &Self::ReadProductCode},
@@ -275,6 +276,15 @@ bool CGatewayServoToVantra::SetObject(CCommandRoot* command, CDeviceCommandSetMa
 }
 
 // ---- identification ----
+
+bool CGatewayServoToVantra::ReadVendorId(CCommandRoot* command, CDeviceCommandSetManager*, DWORD, std::int32_t) {
+  if (command == nullptr) return false;
+  // A Vantra has no identity object: the scan learns the maker from the vendor id of its USB devices.
+  CErrorInfo error;
+  command->SetStatus(true, &error);
+  Return<DWORD>(*command, 0, korvel::comm::kMakerUsbVendorId);
+  return true;
+}
 
 bool CGatewayServoToVantra::ReadDeviceType(CCommandRoot* command, CDeviceCommandSetManager*, DWORD, std::int32_t) {
   if (command == nullptr) return false;

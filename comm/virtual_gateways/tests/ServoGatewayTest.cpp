@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <future>
 #include <vector>
 
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/DeviceCommandSetManager.h"
 #include "comm/drivers/ZubRs232Hndl.h"
+#include "comm/framework/CommConstants.h"
 #include "comm/framework/ErrorCodes.h"
 #include "comm/framework/OwnerKey.h"
 #include "comm/framework/ParameterInfo.h"
@@ -588,6 +591,18 @@ TEST_F(ServoGateway, ReadDeviceTypeAndRebootWaitOnAnAbsentDevice) {
   auto type = MakeCommand(0x30002, {}, {{u"deviceType", kTypeUInt32}});
   EXPECT_TRUE(gateway_.ExecuteCommand(type.get(), nullptr, nullptr, 0));
   EXPECT_EQ(ReturnNumber(*type, 0), 0x00020192u);
+
+  // The vendor id is the one the USB device list looks for in the maker's hardware ids.
+  auto vendor = MakeCommand(0x30001, {}, {{u"vendorId", kTypeUInt32}});
+  EXPECT_TRUE(gateway_.ExecuteCommand(vendor.get(), nullptr, nullptr, 0));
+  EXPECT_EQ(vendor->GetStatus(), 1);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "VID_%04X&", static_cast<unsigned>(ReturnNumber(*vendor, 0)));
+  const std::u16string wanted(hex, hex + std::strlen(hex));
+  for (const std::u16string_view id : {kHardwareIdHid, kHardwareIdMcp}) EXPECT_EQ(id.substr(0, 9), wanted);
+  EXPECT_EQ(ReturnNumber(*vendor, 0), 0x2F4Au);
+  EXPECT_EQ(kUsbIdentification, std::u16string_view(u"0x00002F4A"));
+  EXPECT_EQ(kUsbPhysicalLayers[1]->description, std::u16string_view(u"USB HID VID_2F4A&PID_1C01"));
 
   // A controller that never answers: the wait gives up after 8000 ms with the last read's error.
   controller_.Refuse(0x2003, 1, 0x06020000);

@@ -4,7 +4,10 @@
 // and device type records that the USB communication DTM announces. The identifiers are fixed values
 // that every deliverable uses alike.
 #include <array>
+#include <cstdint>
 #include <string_view>
+
+#include "comm/framework/UsbVendorId.h"
 
 namespace korvel::comm {
 
@@ -32,7 +35,8 @@ inline constexpr std::array<BusNetworkName, 3> kBusNetworkNames = {{
 // The maker's identification.
 inline constexpr Text kVendorName = u"Korvel Antriebstechnik";
 inline constexpr Text kCanOpenVendorId = u"0x0000019C";
-inline constexpr Text kUsbIdentification = u"0x00002F4A";
+inline constexpr auto kUsbIdentificationText = HexIdentification(kMakerUsbVendorId);
+inline constexpr Text kUsbIdentification = kUsbIdentificationText.view();
 
 // Keys under which a device's identification values are stored and exchanged.
 inline constexpr Text kKeyProtocolStack = u"ProtocolStack";
@@ -136,8 +140,14 @@ inline constexpr const ProtocolRecord& kUsbProtocol = kProtocols[3];
 
 // USB hardware ids of the maker's controllers.
 inline constexpr Text kHardwareIdFtdi = u"VID_0403&PID_D6F8";
-inline constexpr Text kHardwareIdHid = u"VID_2F4A&PID_1C01";
-inline constexpr Text kHardwareIdMcp = u"VID_2F4A&PID_2D01";
+inline constexpr std::uint16_t kHidProductId = 0x1C01;
+inline constexpr std::uint16_t kMcpProductId = 0x2D01;
+inline constexpr auto kHardwareIdHidText = UsbHardwareId(u"", kMakerUsbVendorId, kHidProductId);
+inline constexpr auto kHardwareIdMcpText = UsbHardwareId(u"", kMakerUsbVendorId, kMcpProductId);
+inline constexpr auto kUsbHidLayerText = UsbHardwareId(u"USB HID ", kMakerUsbVendorId, kHidProductId);
+inline constexpr auto kUsbMcpLayerText = UsbHardwareId(u"USB MCP ", kMakerUsbVendorId, kMcpProductId);
+inline constexpr Text kHardwareIdHid = kHardwareIdHidText.view();
+inline constexpr Text kHardwareIdMcp = kHardwareIdMcpText.view();
 
 // A physical layer: id (GUID text) and description. The USB descriptions are "USB", the driver kind and
 // the controller's hardware id, joined by single spaces.
@@ -148,8 +158,8 @@ struct PhysicalLayerRecord {
 inline constexpr std::array<PhysicalLayerRecord, 10> kPhysicalLayers = {{
     {u"a41e6b20-93c7-4f15-8d2a-6c0e5b7f3101", u"RS232"},
     {u"a41e6b20-93c7-4f15-8d2a-6c0e5b7f3102", u"USB FTD2xx VID_0403&PID_D6F8"},
-    {u"a41e6b20-93c7-4f15-8d2a-6c0e5b7f3103", u"USB HID VID_2F4A&PID_1C01"},
-    {u"a41e6b20-93c7-4f15-8d2a-6c0e5b7f3104", u"USB MCP VID_2F4A&PID_2D01"},
+    {u"a41e6b20-93c7-4f15-8d2a-6c0e5b7f3103", kUsbHidLayerText.view()},
+    {u"a41e6b20-93c7-4f15-8d2a-6c0e5b7f3104", kUsbMcpLayerText.view()},
     {u"a41e6b20-93c7-4f15-8d2a-6c0e5b7f3105", u"IXXAT"},
     {u"a41e6b20-93c7-4f15-8d2a-6c0e5b7f3106", u"NI"},
     {u"a41e6b20-93c7-4f15-8d2a-6c0e5b7f3107", u"Vector"},
