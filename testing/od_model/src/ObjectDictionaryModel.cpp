@@ -33,6 +33,15 @@ Bytes ErrorAnswer(std::uint8_t opCode, std::uint32_t code) {
 
 }  // namespace
 
+std::ostream& operator<<(std::ostream& out, const OdAccess& access) {
+  const std::ios_base::fmtflags flags = out.flags();
+  out << (access.write ? "W " : "R ") << std::hex << access.index << '/' << unsigned{access.subIndex} << ' ' << std::dec
+      << access.width << " 0x" << std::hex << access.value;
+  if (access.code != 0) out << " refused 0x" << access.code;
+  out.flags(flags);
+  return out;
+}
+
 OdAccess OdRead(std::uint16_t index, std::uint8_t subIndex, std::size_t width, std::uint64_t value) {
   return {false, index, subIndex, width, value, 0};
 }

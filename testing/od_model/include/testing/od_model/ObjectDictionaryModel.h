@@ -30,6 +30,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,9 @@ struct OdAccess {
   std::uint32_t code = 0;   // device code of the answer, 0 when done
   bool operator==(const OdAccess& other) const = default;
 };
+
+// "W 6040/0 2 0xF" or "R 6041/0 2 0x240", with " refused 0x..." for a refused access.
+std::ostream& operator<<(std::ostream& out, const OdAccess& access);
 
 // Journal shorthands: a done read or write of `width` bytes.
 OdAccess OdRead(std::uint16_t index, std::uint8_t subIndex, std::size_t width, std::uint64_t value);

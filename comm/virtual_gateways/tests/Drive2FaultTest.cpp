@@ -1,0 +1,238 @@
+// The DRIVE 2 gateway's multi-step commands against a drive that fails at each step in turn: the real
+// device layer and serial V2 stack, and the object dictionary model behind a pseudo-terminal. Whichever
+// access fails, the command fails with the device's code and nothing after that access is sent.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "comm/device_gateways/DeviceGateways.h"
+#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/drivers/ZubRs232Hndl.h"
+#include "comm/framework/ParameterInfo.h"
+#include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "testing/od_model/ObjectDictionaryModel.h"
+#include "testing/support/PtyPair.h"
+#include "testing/support/WideText.h"
+
+using namespace korvel::comm;
+using korvel::testing::ObjectDictionaryModel;
+using korvel::testing::OdAccess;
+using korvel::testing::OdRead;
+using korvel::testing::OdWrite;
+using korvel::testing::V2Message;
+
+namespace {
+
+struct Value {
+  const char16_t* name;
+  std::uint32_t type;
+  std::uint32_t width;
+  std::uint32_t value;
+};
+
+std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, const std::vector<Value>& parameters,
+                                          std::uint32_t returns) {
+  auto command = std::make_unique<CCommand_VCS>();
+  command->SetCommand(u"Command", 4, id);
+  for (std::uint32_t i = 0; i < parameters.size(); ++i) {
+    command->AddParameter(i, parameters[i].name, parameters[i].type);
+    command->SetParameterData(i, &parameters[i].value, parameters[i].width);
+  }
+  for (std::uint32_t i = 0; i < returns; ++i) command->AddReturnParameter(i, u"r", kTypeUInt32);
+  return command;
+}
+
+std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
+  std::vector<BYTE> bytes(command.GetReturnParameterLength(index));
+  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
+  return value;
+}
+
+std::uint32_t ErrorCodeOf(const CCommandRoot& command) {
+  CErrorInfo error;
+  command.GetErrorInfo(&error);
+  return error.GetErrorCode();
+}
+
+std::uint32_t FloatBits(float value) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+class Drive2Faults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallDeviceGateways();
+    ASSERT_TRUE(pty_.Ok());
+    path_ = korvel::testing::Wide(pty_.TerminalPath());
+    CZubRs232Hndl::AddPortName(path_);
+    peer_.SetResponder([this](const V2Message& request) { return model_.AnswerLirak2V2(request); });
+    peer_.Start(pty_.Master());
+    ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK2", u"KORVEL SERIAL V2", u"RS232", nullptr));
+    CErrorInfo error;
+    handle_ = manager_.DCS_OpenDevice(u"LIRAK2", u"KORVEL SERIAL V2", u"RS232", path_, &error);
+    ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
+  }
+  void TearDown() override {
+    manager_.DCS_CloseAllDevices(nullptr);
+    peer_.Stop();
+    CZubRs232Hndl::RemovePortName(path_);
+  }
+  bool Run(CCommandRoot& command) {
+    return gateway_.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
+  }
+
+  korvel::testing::PtyPair pty_{true};
+  ObjectDictionaryModel model_;
+  korvel::testing::V2StreamPeer peer_;
+  CStdStr<WCHAR> path_;
+  CDeviceCommandSetManager manager_;
+  DWORD handle_ = 0;
+  CGatewayDrive2ToLirak2 gateway_;
+};
+
+constexpr std::uint32_t kFault = korvel::testing::kOdObjectDoesNotExist;
+
+struct Case {
+  const char* name;
+  std::uint32_t id;
+  std::vector<Value> parameters;
+  std::uint32_t returns;
+  std::function<void(ObjectDictionaryModel&)> drive;  // the device every run starts from
+  std::vector<OdAccess> accesses;                     // of the run without a fault
+};
+
+TEST_F(Drive2Faults, EveryFailingStepEndsTheCommandWithTheDevicesCode) {
+  const auto objects = [](std::initializer_list<std::tuple<WORD, BYTE, std::size_t, std::uint64_t>> list) {
+    return [list](ObjectDictionaryModel& model) {
+      for (const auto& [index, sub, width, value] : list) model.Define(index, sub, width, value);
+    };
+  };
+  const Case cases[] = {
+      {"SetHomingParameter",
+       0x200062,
+       {{u"acc", kTypeUInt32, 4, 1000},
+        {u"switch", kTypeUInt32, 4, 200},
+        {u"index", kTypeUInt32, 4, 20},
+        {u"offset", kTypeInt32, 4, 0xFFFFFFF6},
+        {u"threshold", kTypeUInt16, 2, 500},
+        {u"home", kTypeInt32, 4, 7}},
+       0,
+       objects({{0x609A, 0, 4, 0},
+                {0x6099, 1, 4, 0},
+                {0x6099, 2, 4, 0},
+                {0x607C, 0, 4, 0},
+                {0x2080, 0, 2, 0},
+                {0x2081, 0, 4, 0}}),
+       {OdWrite(0x609A, 0, 4, 1000), OdWrite(0x6099, 1, 4, 200), OdWrite(0x6099, 2, 4, 20),
+        OdWrite(0x607C, 0, 4, 0xFFFFFFF6), OdWrite(0x2080, 0, 2, 500), OdWrite(0x2081, 0, 4, 7)}},
+      {"ActivateAnalogVelocitySetpoint",
+       0x200202,
+       {{u"input", kTypeUInt16, 2, 1}, {u"scaling", kTypeFloat, 4, FloatBits(0.125F)}, {u"offset", kTypeInt32, 4, 9}},
+       0,
+       objects({{0x207B, 1, 2, 15}, {0x2302, 1, 2, 0}, {0x2302, 2, 4, 0}, {0x2302, 3, 1, 0}}),
+       {OdWrite(0x207B, 1, 2, 1), OdWrite(0x2302, 3, 1, 0xFD), OdWrite(0x2302, 1, 2, 125), OdWrite(0x2302, 2, 4, 9)}},
+      {"SetSsiAbsEncoderParameter",
+       0x200048,
+       {{u"rate", kTypeUInt16, 2, 1000},
+        {u"multi", kTypeUInt16, 2, 12},
+        {u"single", kTypeUInt16, 2, 13},
+        {u"inverted", kTypeBool, 4, 1}},
+       0,
+       objects({{0x2211, 1, 2, 0}, {0x2211, 2, 2, 0}, {0x2210, 4, 2, 0x0001}}),
+       {OdWrite(0x2211, 1, 2, 1000), OdWrite(0x2211, 2, 2, 0x0C0D), OdRead(0x2210, 4, 2, 0x0001),
+        OdWrite(0x2210, 4, 2, 0x0005)}},
+      {"GetVersion",
+       0x21,
+       {},
+       4,
+       objects({{0x2003, 1, 2, 0x0101}, {0x2003, 2, 2, 0x0202}, {0x2003, 3, 2, 0x0303}, {0x2003, 4, 2, 0x0404}}),
+       {OdRead(0x2003, 2, 2, 0x0202), OdRead(0x2003, 1, 2, 0x0101), OdRead(0x2003, 3, 2, 0x0303),
+        OdRead(0x2003, 4, 2, 0x0404)}},
+      {"MoveToPosition",
+       0x200123,
+       {{u"target", kTypeInt32, 4, 5000}, {u"absolute", kTypeBool, 4, 1}, {u"immediately", kTypeBool, 4, 1}},
+       0,
+       objects({{0x607A, 0, 4, 0}}),
+       {OdWrite(0x607A, 0, 4, 5000), OdWrite(0x6040, 0, 2, 0x003F)}},
+      {"FindHome",
+       0x200060,
+       {{u"method", kTypeInt8, 1, 35}},
+       0,
+       objects({{0x6098, 0, 1, 0}}),
+       {OdWrite(0x6098, 0, 1, 35), OdWrite(0x6040, 0, 2, 0x000F), OdRead(0x6040, 0, 2, 0x000F),
+        OdWrite(0x6040, 0, 2, 0x001F)}},
+      // From switch on disabled, with a drive that shows each new state on the second look.
+      {"SetEnableState",
+       0x200177,
+       {},
+       0,
+       [](ObjectDictionaryModel& model) {
+         model.SetStatusword(0x0240);
+         model.SetStateDelay(1);
+       },
+       {OdRead(0x6041, 0, 2, 0x0240), OdWrite(0x6040, 0, 2, 0x0006), OdRead(0x6041, 0, 2, 0x0240),
+        OdRead(0x6041, 0, 2, 0x0221), OdWrite(0x6040, 0, 2, 0x000F), OdRead(0x6041, 0, 2, 0x0221),
+        OdRead(0x6041, 0, 2, 0x0227), OdWrite(0x6040, 0, 2, 0x010F), OdRead(0x6041, 0, 2, 0x0227)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.drive(model_);
+    model_.ClearJournal();
+    auto whole = MakeCommand(c.id, c.parameters, c.returns);
+    ASSERT_TRUE(Run(*whole)) << std::hex << ErrorCodeOf(*whole);
+    ASSERT_EQ(model_.Journal(), c.accesses);
+
+    for (std::size_t step = 1; step <= c.accesses.size(); ++step) {
+      SCOPED_TRACE(step);
+      c.drive(model_);
+      model_.ClearJournal();
+      model_.FailAfter(step, kFault);
+      auto command = MakeCommand(c.id, c.parameters, c.returns);
+      EXPECT_FALSE(Run(*command));
+      EXPECT_EQ(command->GetStatus(), 2);
+      EXPECT_EQ(ErrorCodeOf(*command), kFault);
+      std::vector<OdAccess> expected(c.accesses.begin(), c.accesses.begin() + static_cast<std::ptrdiff_t>(step));
+      // A refused write is journalled with what was sent, a refused read with nothing.
+      expected.back().code = kFault;
+      if (!expected.back().write)
+        expected.back() = {false, expected.back().index, expected.back().subIndex, 0, 0, kFault};
+      EXPECT_EQ(model_.Journal(), expected);
+      // A getter still answers every return, 0 from the failing read on.
+      for (std::uint32_t i = static_cast<std::uint32_t>(step) - 1; i < c.returns; ++i) {
+        EXPECT_EQ(ReturnNumber(*command, i), 0u) << i;
+        EXPECT_GT(command->GetReturnParameterLength(i), 0u) << i;
+      }
+    }
+  }
+}
+
+TEST_F(Drive2Faults, OnlyTheCurrentThresholdMayFailAmongTheHomingParameters) {
+  // Controllers without a current threshold for homing still answer the rest: a failure there is passed
+  // over, any other ends the command.
+  const std::vector<std::pair<WORD, BYTE>> reads{{0x609A, 0}, {0x6099, 1}, {0x6099, 2},
+                                                 {0x607C, 0}, {0x2080, 0}, {0x2081, 0}};
+  for (std::size_t step = 1; step <= reads.size(); ++step) {
+    SCOPED_TRACE(step);
+    for (std::size_t i = 0; i < reads.size(); ++i)
+      model_.Define(reads[i].first, reads[i].second, i == 4 ? 2 : 4, 10 + i);
+    model_.ClearJournal();
+    model_.FailAfter(step, kFault);
+    auto command = MakeCommand(0x200061, {}, 6);
+    const bool passedOver = step == 5;
+    EXPECT_EQ(Run(*command), passedOver);
+    EXPECT_EQ(ErrorCodeOf(*command), passedOver ? 0u : kFault);
+    EXPECT_EQ(model_.Journal().size(), passedOver ? reads.size() : step);
+    for (std::uint32_t i = 0; i < reads.size(); ++i) {
+      const bool read = passedOver ? i != 4 : i + 1 < step;
+      EXPECT_EQ(ReturnNumber(*command, i), read ? 10 + i : 0u) << i;
+    }
+  }
+}
+
+}  // namespace
