@@ -694,6 +694,44 @@ TEST(ServoOnTheSimulator, ObjectAccessVersionAndStore) {
   EXPECT_EQ(set->GetStatus(), 2);
   EXPECT_EQ(ErrorOf(*set).GetErrorCode(), 0x06010002u);
 
+  // A 4-byte object goes both ways in one expedited transfer each.
+  const Bytes wide{0x78, 0x56, 0x34, 0x12};
+  auto setWide = Servo(kVcsServoSetObject);
+  SetParam<WORD>(*setWide, 0, 0x3001);
+  SetParam<BYTE>(*setWide, 1, 0);
+  setWide->SetParameterData(2, wide.data(), 4);
+  SetParam<DWORD>(*setWide, 3, 4);
+  ASSERT_TRUE(run(*setWide)) << std::hex << ErrorOf(*setWide).GetErrorCode();
+  EXPECT_EQ(ReturnNumber(*setWide, 0), 4u);
+  SetParam<WORD>(*get, 0, 0x3001);
+  SetParam<DWORD>(*get, 2, 4);
+  ASSERT_TRUE(run(*get)) << std::hex << ErrorOf(*get).GetErrorCode();
+  EXPECT_EQ(ReturnBytes(*get, 0), wide);
+  EXPECT_EQ(ReturnNumber(*get, 1), 4u);
+
+  // 150 bytes asked of that object: a segmented read that delivers its 4, the rest of the data zero.
+  SetParam<DWORD>(*get, 2, 150);
+  ASSERT_TRUE(run(*get)) << std::hex << ErrorOf(*get).GetErrorCode();
+  Bytes padded = wide;
+  padded.resize(150, 0);
+  EXPECT_EQ(ReturnBytes(*get, 0), padded);
+  EXPECT_EQ(ReturnNumber(*get, 1), 4u);
+  // The simulated controller takes no segmented write: its refusal comes up unchanged and nothing was
+  // written.
+  const Bytes long150 = Bytes(150, 0x5A);
+  setWide->SetParameterData(2, long150.data(), 150);
+  SetParam<DWORD>(*setWide, 3, 150);
+  EXPECT_FALSE(run(*setWide));
+  EXPECT_EQ(setWide->GetStatus(), 2);
+  EXPECT_EQ(ErrorOf(*setWide).GetErrorCode(), kDeviceIllegalCommand);
+  EXPECT_EQ(ReturnNumber(*setWide, 0), 0u);
+  // Its refusal leaves it expecting segments: the next request is answered short and not carried out,
+  // and the one after that finds the object unchanged.
+  SetParam<DWORD>(*get, 2, 4);
+  EXPECT_FALSE(run(*get));
+  ASSERT_TRUE(run(*get)) << std::hex << ErrorOf(*get).GetErrorCode();
+  EXPECT_EQ(ReturnBytes(*get, 0), wide);
+
   auto save = Servo(kVcsServoSaveParameters);
   EXPECT_TRUE(run(*save)) << std::hex << ErrorOf(*save).GetErrorCode();
   EXPECT_TRUE(manager.CloseAllDevices(nullptr));
