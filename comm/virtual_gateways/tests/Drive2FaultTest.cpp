@@ -235,4 +235,102 @@ TEST_F(Drive2Faults, OnlyTheCurrentThresholdMayFailAmongTheHomingParameters) {
   }
 }
 
+std::vector<BYTE> ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
+  std::vector<BYTE> bytes(command.GetReturnParameterLength(index));
+  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
+  return bytes;
+}
+
+TEST_F(Drive2Faults, DeviceRefusalsAndShortReadsComeUpAsTheDeviceAnswered) {
+  using korvel::testing::OdRight;
+  model_.Define(0x4001, 0, 2, 0x1234, OdRight::WriteOnly);
+  model_.Define(0x4002, 0, 2, 0x1234);
+  model_.Refuse(0x4002, 0, 0x06090030, true);
+  std::vector<BYTE> twenty(20);
+  for (std::size_t i = 0; i < twenty.size(); ++i) twenty[i] = static_cast<BYTE>(i + 1);
+  model_.DefineBytes(0x4003, 0, twenty);
+  model_.DeliverShort(0x4003, 0, 12);
+
+  const auto get = [](WORD index, DWORD count) {
+    auto command = MakeCommand(
+        0x10001, {{u"i", kTypeUInt16, 2, index}, {u"s", kTypeUInt8, 1, 0}, {u"n", kTypeUInt32, 4, count}}, 0);
+    command->AddReturnParameter(0, u"data", kTypeOctets);
+    command->AddReturnParameter(1, u"nbOfBytesRead", kTypeUInt32);
+    return command;
+  };
+  const auto set = [](WORD index, const std::vector<BYTE>& data) {
+    auto command = MakeCommand(0x10002,
+                               {{u"i", kTypeUInt16, 2, index},
+                                {u"s", kTypeUInt8, 1, 0},
+                                {u"d", kTypeOctets, 0, 0},
+                                {u"n", kTypeUInt32, 4, static_cast<std::uint32_t>(data.size())}},
+                               1);
+    command->SetParameterData(2, data.data(), static_cast<std::uint32_t>(data.size()));
+    return command;
+  };
+  struct Row {
+    const char* name;
+    std::unique_ptr<CCommand_VCS> command;
+    std::uint32_t code;
+  };
+  Row rows[] = {
+      {"missing object", get(0x4000, 2), korvel::testing::kOdObjectDoesNotExist},
+      {"write-only object read", get(0x4001, 2), korvel::testing::kOdWriteOnly},
+      {"read-only statusword written", set(0x6041, {0x27, 0x02}), korvel::testing::kOdReadOnly},
+      {"value refused", set(0x4002, {0xFF, 0xFF}), 0x06090030},
+      {"segmented read of a missing object", get(0x4000, 150), korvel::testing::kOdObjectDoesNotExist},
+  };
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_FALSE(Run(*row.command));
+    EXPECT_EQ(row.command->GetStatus(), 2);
+    EXPECT_EQ(ErrorCodeOf(*row.command), row.code);
+  }
+  EXPECT_EQ(model_.Value(0x4002, 0), 0x1234u);
+  EXPECT_EQ(model_.Value(0x6041, 0), 0x0240u);
+
+  // A read that delivers fewer bytes than asked: the asked length, a zero tail, the count delivered.
+  auto shortRead = get(0x4003, 150);
+  model_.ClearJournal();
+  ASSERT_TRUE(Run(*shortRead)) << std::hex << ErrorCodeOf(*shortRead);
+  std::vector<BYTE> expected(twenty.begin(), twenty.begin() + 12);
+  expected.resize(150, 0);
+  EXPECT_EQ(ReturnBytes(*shortRead, 0), expected);
+  EXPECT_EQ(ReturnNumber(*shortRead, 1), 12u);
+  ASSERT_EQ(model_.Journal().size(), 1u);
+  EXPECT_EQ(model_.Journal()[0].width, 12u);
+
+  // A segmented write is one access of its whole length.
+  const std::vector<BYTE> long150(150, 0xA5);
+  auto write = set(0x4003, long150);
+  model_.ClearJournal();
+  ASSERT_TRUE(Run(*write)) << std::hex << ErrorCodeOf(*write);
+  EXPECT_EQ(ReturnNumber(*write, 0), 150u);
+  EXPECT_EQ(model_.Get(0x4003, 0), long150);
+  EXPECT_EQ(model_.Journal(), (std::vector<OdAccess>{OdWrite(0x4003, 0, 150, 0xA5A5A5A5A5A5A5A5ull)}));
+}
+
+TEST_F(Drive2Faults, ErrorHistoryIsReadNewestFirstAndClearFaultEmptiesIt) {
+  model_.PushError(0x5530);
+  model_.PushError(0x8110);
+  model_.SetStatusword(0x0208);
+  auto count = MakeCommand(0x12, {}, 0);
+  count->AddReturnParameter(0, u"nbOfDeviceError", kTypeUInt8);
+  ASSERT_TRUE(Run(*count));
+  EXPECT_EQ(ReturnNumber(*count, 0), 2u);
+  for (const auto& [entry, code] : {std::pair<std::uint32_t, std::uint32_t>{1, 0x8110}, {2, 0x5530}}) {
+    auto read = MakeCommand(0x13, {{u"errorNumber", kTypeUInt8, 1, entry}}, 1);
+    ASSERT_TRUE(Run(*read)) << std::hex << ErrorCodeOf(*read);
+    EXPECT_EQ(ReturnNumber(*read, 0), code);
+  }
+  model_.ClearJournal();
+  auto clear = MakeCommand(0x200170, {}, 0);
+  ASSERT_TRUE(Run(*clear)) << std::hex << ErrorCodeOf(*clear);
+  EXPECT_EQ(model_.Journal(), (std::vector<OdAccess>{OdWrite(0x6040, 0, 2, 0x0080), OdWrite(0x1003, 0, 1, 0)}));
+  EXPECT_EQ(model_.Value(0x6041, 0), 0x0240u);
+  ASSERT_TRUE(Run(*count));
+  EXPECT_EQ(ReturnNumber(*count, 0), 0u);
+  EXPECT_FALSE(model_.Get(0x1003, 1).has_value());
+}
+
 }  // namespace
