@@ -1561,4 +1561,27 @@ TEST_F(Drive2Gateway, TransferRateOfTheSerialInterfaceBothWays) {
   }
 }
 
+TEST(Drive2Dispatch, TableHoldsEveryIdOnceInOrderAndSharesItsHandlers) {
+  // The table is searched by halving: one id out of order hides its neighbours.
+  const auto table = CGatewayDrive2ToLirak2::DispatchTable();
+  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].id, table[i].id) << std::hex << table[i].id;
+  const auto handler = [&](std::uint32_t id) {
+    for (const auto& row : table)
+      if (row.id == id) return row.handler;
+    return CGatewayDrive2ToLirak2::Handler{};
+  };
+  const std::vector<std::vector<std::uint32_t>> shared{
+      {0x30, 0x10004, 0x30014},        // store
+      {0x31, 0x10003},                 // restore
+      {0x32, 0x10005},                 // restore factory
+      {0x15, 0x30016},                 // reboot wait
+      {0x200053, 0x200113, 0x200203},  // analog set point deactivation
+      {0x200122, 0x200132},            // halts
+  };
+  for (const auto& ids : shared) {
+    ASSERT_NE(handler(ids[0]), nullptr) << std::hex << ids[0];
+    for (const std::uint32_t id : ids) EXPECT_EQ(handler(id), handler(ids[0])) << std::hex << id;
+  }
+}
+
 }  // namespace
