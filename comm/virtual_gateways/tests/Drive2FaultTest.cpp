@@ -108,8 +108,9 @@ struct Case {
 };
 
 TEST_F(Drive2Faults, EveryFailingStepEndsTheCommandWithTheDevicesCode) {
-  const auto objects = [](std::initializer_list<std::tuple<WORD, BYTE, std::size_t, std::uint64_t>> list) {
-    return [list](ObjectDictionaryModel& model) {
+  // The list is copied: the array behind an initializer list ends with the full expression.
+  const auto objects = [](std::initializer_list<std::tuple<WORD, BYTE, std::size_t, std::uint64_t>> items) {
+    return [list = std::vector(items)](ObjectDictionaryModel& model) {
       for (const auto& [index, sub, width, value] : list) model.Define(index, sub, width, value);
     };
   };
