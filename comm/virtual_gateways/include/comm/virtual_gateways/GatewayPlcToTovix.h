@@ -8,12 +8,18 @@
 // Object access names a port of the PLC and a node id (GetNodeAndPort); the CAN, NMT and LSS commands
 // need the port only. A handler reads its parameters by position, does its device work step by step until
 // the first failure, sets the status with the error of the failing step and then stores every return
-// value, 0 for those it did not get to.
+// value, 0 for those it did not get to. Most handlers are those of the DRIVE kind on the same family
+// (GatewayDriveToTovixHandlers.h), run with the PLC's port rule.
 #include <cstdint>
 #include <span>
 
 #include "comm/family_gateways/GatewayVCStoTovix.h"
 #include "comm/virtual_gateways/VirtualGatewayDispatch.h"
+
+namespace korvel::comm::tovix {
+struct Call;
+using Handler = bool (*)(const Call&);
+}  // namespace korvel::comm::tovix
 
 class CGatewayPlcToTovix : public CGatewayVCStoTovix {
  public:
@@ -31,44 +37,13 @@ class CGatewayPlcToTovix : public CGatewayVCStoTovix {
   // Every id the gateway lists, in ascending order; the transfer-rate ids are listed without a handler.
   static std::span<const Dispatch> DispatchTable();
 
-  bool ResetDevice(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ResetDeviceOfScan(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GotoSafeState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool WaitForReboot(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetDeviceType(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool Store(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool Restore(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool RequestCANFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SendCANFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadCANFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SendNMTService(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SendLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadVendorId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadDeviceName(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadProductCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadRevisionNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool WriteNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ClearFault(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetDisableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  // A handler of the Tovix family shared with the DRIVE kind, run with this kind's port rule.
+  template <korvel::comm::tovix::Handler Run>
+  bool Shared(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+              std::int32_t transactionHandle);
 
- private:
-  bool Locate(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-              std::int32_t transactionHandle, Address* address, CErrorInfo* error);
-  bool LocatePort(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                  std::int32_t transactionHandle, Address* address, CErrorInfo* error);
-  bool Read32(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-              std::int32_t transactionHandle, WORD index, BYTE subIndex);
-  bool Reset(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-             std::int32_t transactionHandle, bool wait);
-  bool Enable(const Address& address, CErrorInfo* error);
+  bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadDeviceName(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SendLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 };

@@ -7,9 +7,10 @@
 //
 // CGatewayDrive3ToLirak3 carries its commands on the Lirak3 family base (GatewayDrive3ToLirak3.h),
 // CGatewayServoToVantra on the Vantra family base (GatewayServoToVantra.h), CGatewayDrive2ToLirak2
-// (its device services) on the Lirak2 family base (GatewayDrive2ToLirak2.h), CGatewayPlcToTovix on the
-// Tovix family base (GatewayPlcToTovix.h), CGatewayDriveToLirak and CGatewayDrive2ToLirak on the Lirak
-// family base (GatewayDriveToLirak.h, GatewayDrive2ToLirak.h). The
+// (its device services) on the Lirak2 family base (GatewayDrive2ToLirak2.h), CGatewayPlcToTovix and
+// CGatewayDriveToTovix on the Tovix family base (GatewayPlcToTovix.h, GatewayDriveToTovix.h),
+// CGatewayPlc2ToTovix2 on the Tovix2 family base (GatewayPlc2ToTovix2.h), CGatewayDriveToLirak and
+// CGatewayDrive2ToLirak on the Lirak family base (GatewayDriveToLirak.h, GatewayDrive2ToLirak.h). The
 // other classes stand ready with their identity (layer 4, the class name without its "C"), settings, copies
 // and lock; they carry no virtual command yet, so every command answers false there and stays as it was
 // (no status, no error). Each will take the family gateway base of its controller family as its base when
@@ -21,6 +22,8 @@
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
 #include "comm/virtual_gateways/GatewayDriveToLirak.h"
+#include "comm/virtual_gateways/GatewayDriveToTovix.h"
+#include "comm/virtual_gateways/GatewayPlc2ToTovix2.h"
 #include "comm/virtual_gateways/GatewayPlcToTovix.h"
 #include "comm/virtual_gateways/GatewayServoToVantra.h"
 
@@ -34,13 +37,11 @@
     bool InitErrorHandling() override;                                                                           \
     bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transaction) override; \
   };
-KORVEL_VIRTUAL_GATEWAY(CGatewayDriveToTovix)
 KORVEL_VIRTUAL_GATEWAY(CGatewayDrive4ToBrontal)
 KORVEL_VIRTUAL_GATEWAY(CGatewayControllerToLirak3)
 KORVEL_VIRTUAL_GATEWAY(CGatewayControllerToBrontal)
 KORVEL_VIRTUAL_GATEWAY(CGatewayAxisToLirak3)
 KORVEL_VIRTUAL_GATEWAY(CGatewayAxisToBrontal)
-KORVEL_VIRTUAL_GATEWAY(CGatewayPlc2ToTovix2)
 #undef KORVEL_VIRTUAL_GATEWAY
 
 namespace korvel::comm {

@@ -113,6 +113,7 @@ inline constexpr std::uint32_t kDeviceServiceParameter = 0x06070010;
 inline constexpr std::uint32_t kDeviceGeneralError = 0x08000000;
 inline constexpr std::uint32_t kDeviceIllegalCommand = 0x0F00FFBF;
 inline constexpr std::uint32_t kDeviceSegmentedTransferRequired = 0x0F00FFC2;
+inline constexpr std::uint32_t kDeviceObjectDoesNotExist = 0x0F00FFF5;
 
 // One code: its symbolic name (empty for codes only a device reports), the string resource that holds
 // its text (0: none), and its fixed text when it has no resource. A code with neither has no text of its

@@ -1,0 +1,134 @@
+#pragma once
+// The gateway of the virtual device "PLC 2" on a Tovix2 controller ("LIRAK2 P"). Every virtual command
+// (layer 4) comes through ExecuteCommand and runs in the frame of RunVirtualCommand
+// (VirtualGatewayDispatch.h). Besides the device services, CAN, NMT and LSS frames, the identification
+// commands of the network scan and the inputs and outputs, it carries the PLC services: the program
+// control through object 0x1F51, the network variables (inputs written from 0xA000 on, outputs read from
+// 0xA480 on), variables addressed by name through the program's variable information file and the memory
+// window 0x2F70 (GatewayPlc2ToTovix2Services.cpp). Every other id answers false and leaves the command as it
+// was.
+//
+// Object access goes to the node the command names: "RemoteNodeId" on "RemoteNetworkId" for a node behind
+// the controller, else "NodeId" on network 0; the CAN, NMT and LSS frames need the network id only. A
+// handler reads its parameters by position, does its device work step by step until the first failure,
+// sets the status with the error of the failing step and then stores every return value, 0 for those it
+// did not get to.
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "comm/family_gateways/GatewayVCStoTovix2.h"
+#include "comm/family_gateways/VariableInfoFile.h"
+#include "comm/virtual_gateways/VirtualGatewayDispatch.h"
+
+class CGatewayPlc2ToTovix2 : public CGatewayVCStoTovix2 {
+ public:
+  using Dispatch = korvel::comm::VirtualDispatch<CGatewayPlc2ToTovix2>;
+
+  CGatewayPlc2ToTovix2();
+  ~CGatewayPlc2ToTovix2() override;
+
+  // A copy has the settings and layer codes, never the variable information file.
+  CGateway* Clone() override;
+  bool InitErrorHandling() override;
+  // `target` is the device command set manager, `argument` the device handle as a pointer-sized value.
+  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
+
+  // Every id the gateway carries, in ascending order.
+  static std::span<const Dispatch> DispatchTable();
+
+  // The variable information file loaded last (null until a command has loaded one).
+  const CVariableInfoFile* VariableInfoFile() const { return m_pVariableInfoFile.get(); }
+
+  // Device services.
+  bool ResetDevice(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ResetDeviceOfScan(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GotoSafeState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool WaitForReboot(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetDeviceType(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool Store(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool Restore(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool RestoreFactory(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool RequestCANFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SendCANFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadCANFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SendNMTService(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SendLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadVendorId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadDeviceName(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadProductCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadRevisionNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool WriteNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadTransferRate(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool WriteTransferRate(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
+  // Inputs and outputs.
+  bool DigitalInputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool DigitalOutputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool AnalogInputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetAllDigitalInputs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetAllDigitalOutputs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetAnalogInput(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetAllDigitalOutputs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetAnalogOutput(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
+  // PLC services (GatewayPlc2ToTovix2Services.cpp).
+  bool WriteProgramControl(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadProgramControl(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ProgramCommand(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ProgramStatus(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool LoadVariableInfo(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool WriteVariable(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadVariable(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool WriteNetworkVariable(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadNetworkVariable(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetNetworkVariableBit(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetNetworkVariableBit(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool WriteMemory(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadMemory(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadStatusWord(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadValue64(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
+ private:
+  // The node address of the command (see above); false without a manager or an address.
+  bool Locate(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+              std::int32_t transactionHandle, Address* address) const;
+  // The network of the command for the CAN, NMT and LSS frames.
+  bool LocateNetwork(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                     std::int32_t transactionHandle, Address* address) const;
+  // Reads one object of 1, 2, 4 or 8 bytes, or writes one, and sets the status; reads store the value as
+  // return parameter 0 in `returnWidth` bytes.
+  bool ReadValue(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                 std::int32_t transactionHandle, WORD index, BYTE subIndex, DWORD width, DWORD returnWidth);
+  bool WriteValue(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                  std::int32_t transactionHandle, WORD index, BYTE subIndex, DWORD width, std::uint64_t value);
+  bool ReadAny(const Address& address, WORD index, BYTE subIndex, DWORD width, std::uint64_t* value, CErrorInfo* error);
+  bool WriteAny(const Address& address, WORD index, BYTE subIndex, DWORD width, std::uint64_t value, CErrorInfo* error);
+  bool Reset(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+             std::int32_t transactionHandle, bool wait);
+  // Store, restore (sub-index 1) and factory restore (sub-index 4); false at once without a manager.
+  bool StoreOrRestore(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                      std::int32_t transactionHandle, int which);
+  // Writes the configuration to `configurationObject`/parameter 0, then sets or clears bit `configuration`
+  // of the words of `words` at `subIndices` by the Bool parameters from position 2 on.
+  bool ConfigureBits(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                     std::int32_t transactionHandle, WORD configurationObject, WORD words,
+                     std::span<const BYTE> subIndices);
+  bool AccessVariable(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                      std::int32_t transactionHandle, bool write);
+  bool AccessMemory(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                    std::int32_t transactionHandle, bool write);
+  bool NetworkVariableBit(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                          std::int32_t transactionHandle, bool set);
+
+  std::unique_ptr<CVariableInfoFile> m_pVariableInfoFile;
+};

@@ -1,0 +1,651 @@
+#include "comm/virtual_gateways/GatewayPlc2ToTovix2.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <vector>
+
+#include "GatewayParameters.h"
+#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/ParameterInfo.h"
+
+using namespace korvel::comm;
+
+namespace {
+
+using gateway_parameters::Parameter;
+using gateway_parameters::Return;
+using gateway_parameters::SizedBuffer;
+
+constexpr const char16_t* kProducer = u"GatewayPlc2ToTovix2";
+constexpr WORD kErrorList = 0x1003;
+constexpr WORD kIdentityObject = 0x1018;
+constexpr WORD kNodeIdObject = 0x2000;
+constexpr WORD kVersionObject = 0x2003;
+constexpr std::uint32_t kLssFrameLength = 8;
+
+// At most `limit` bytes of a data parameter, copied into a zero-filled buffer of `size` bytes.
+std::vector<BYTE> DataParameter(const CCommandRoot& command, std::uint32_t index, std::uint32_t size,
+                                std::uint32_t limit) {
+  std::vector<BYTE> bytes(size, 0);
+  const CParameterInfo* info = command.GetParameterInfo();
+  const std::uint32_t length = std::min({command.GetParameterLength(index), size, limit});
+  if (info != nullptr && length > 0) info->GetParameterData(index, bytes.data(), length);
+  return bytes;
+}
+
+void ReturnData(CCommandRoot& command, std::uint32_t index, const std::vector<BYTE>& data) {
+  command.SetReturnParameterData(index, data.data(), static_cast<std::uint32_t>(data.size()));
+}
+
+void ReturnOfWidth(CCommandRoot& command, std::uint32_t index, DWORD width, std::uint64_t value) {
+  switch (width) {
+    case 1: Return<BYTE>(command, index, static_cast<BYTE>(value)); break;
+    case 2: Return<WORD>(command, index, static_cast<WORD>(value)); break;
+    case 4: Return<DWORD>(command, index, static_cast<DWORD>(value)); break;
+    default: Return<std::uint64_t>(command, index, value); break;
+  }
+}
+
+// The word with bit `bit` set or cleared; a bit the 16-bit word does not have leaves it as it is.
+WORD WithBit(WORD word, DWORD bit, bool set) {
+  if (bit >= 16) return word;
+  const auto mask = static_cast<WORD>(1u << bit);
+  return set ? static_cast<WORD>(word | mask) : static_cast<WORD>(word & ~mask);
+}
+
+}  // namespace
+
+CGatewayPlc2ToTovix2::CGatewayPlc2ToTovix2() {
+  m_nLayerCode = static_cast<std::int32_t>(kLayerVirtualDevice);
+  m_nTargetLayerCode = static_cast<std::int32_t>(kLayerDevice);
+  CGatewayPlc2ToTovix2::InitErrorHandling();
+}
+
+CGatewayPlc2ToTovix2::~CGatewayPlc2ToTovix2() = default;
+
+CGateway* CGatewayPlc2ToTovix2::Clone() {
+  auto* copy = new (std::nothrow) CGatewayPlc2ToTovix2;
+  if (copy == nullptr) return nullptr;
+  copy->m_nLayerCode = m_nLayerCode;
+  copy->m_nTargetLayerCode = m_nTargetLayerCode;
+  if (m_pParameterSet == nullptr) {
+    copy->m_pParameterSet.reset();
+  } else {
+    if (copy->m_pParameterSet == nullptr) copy->m_pParameterSet = std::make_unique<CParameterSet>();
+    *copy->m_pParameterSet = *m_pParameterSet;
+  }
+  return copy;
+}
+
+bool CGatewayPlc2ToTovix2::InitErrorHandling() {
+  if (m_pErrorHandling == nullptr) return false;
+  SetIdentity(static_cast<std::int32_t>(kLayerVirtualDevice), kProducer);
+  return true;
+}
+
+std::span<const CGatewayPlc2ToTovix2::Dispatch> CGatewayPlc2ToTovix2::DispatchTable() {
+  using Self = CGatewayPlc2ToTovix2;
+  static constexpr Dispatch kTable[] = {
+      {0x10, &Self::ResetDevice},
+      {0x11, &Self::ClearDeviceErrors},
+      {0x12, &Self::GetNbOfDeviceErrors},
+      {0x13, &Self::GetDeviceErrorCode},
+      {0x14, &Self::GotoSafeState},
+      {0x15, &Self::WaitForReboot},
+      {0x21, &Self::GetVersion},
+      {0x22, &Self::GetDeviceType},
+      {0x30, &Self::Store},
+      {0x31, &Self::Restore},
+      {0x32, &Self::RestoreFactory},
+      {0x10001, &Self::GetObject},
+      {0x10002, &Self::SetObject},
+      {0x10003, &Self::Restore},
+      {0x10004, &Self::Store},
+      {0x10005, &Self::RestoreFactory},
+      {0x10010, &Self::RequestCANFrame},
+      {0x10011, &Self::SendCANFrame},
+      {0x10012, &Self::ReadCANFrame},
+      {0x10013, &Self::SendNMTService},
+      {0x10020, &Self::SendLSSFrame},
+      {0x10021, &Self::ReadLSSFrame},
+      {0x30001, &Self::ReadVendorId},
+      {0x30002, &Self::GetDeviceType},  // ReadDeviceType
+      {0x30003, &Self::ReadDeviceName},
+      {0x30004, &Self::ReadProductCode},
+      {0x30005, &Self::ReadRevisionNumber},
+      {0x30006, &Self::ReadSerialNumber},
+      {0x30010, &Self::ReadNodeId},
+      {0x30011, &Self::WriteNodeId},
+      {0x30012, &Self::ReadTransferRate},
+      {0x30013, &Self::WriteTransferRate},
+      {0x30014, &Self::Store},
+      {0x30015, &Self::ResetDeviceOfScan},
+      {0x30016, &Self::WaitForReboot},
+      {0x200070, &Self::DigitalInputConfiguration},
+      {0x200071, &Self::DigitalOutputConfiguration},
+      {0x200072, &Self::AnalogInputConfiguration},
+      {0x200073, &Self::GetAllDigitalInputs},
+      {0x200074, &Self::GetAllDigitalOutputs},
+      {0x200075, &Self::GetAnalogInput},
+      {0x200076, &Self::SetAllDigitalOutputs},
+      {0x200077, &Self::SetAnalogOutput},
+      {0x400001, &Self::WriteProgramControl},
+      {0x400002, &Self::ReadProgramControl},
+      {0x400021, &Self::ProgramCommand},
+      {0x400022, &Self::ProgramCommand},
+      {0x400023, &Self::ProgramCommand},
+      {0x400024, &Self::ProgramCommand},
+      {0x400025, &Self::ProgramStatus},
+      {0x400026, &Self::ProgramCommand},
+      {0x400030, &Self::LoadVariableInfo},
+      {0x400031, &Self::WriteVariable},
+      {0x400032, &Self::ReadVariable},
+      {0x400040, &Self::WriteNetworkVariable},
+      {0x400041, &Self::ReadNetworkVariable},
+      {0x400042, &Self::SetNetworkVariableBit},
+      {0x400043, &Self::GetNetworkVariableBit},
+      {0x400050, &Self::WriteMemory},
+      {0x400051, &Self::ReadMemory},
+      {0x400080, &Self::ReadStatusWord},
+      {0x400081, &Self::ReadValue64},
+  };
+  return kTable;
+}
+
+bool CGatewayPlc2ToTovix2::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
+                                          std::int32_t transactionHandle) {
+  return RunVirtualCommand(*this, m_nLayerCode, m_nTargetLayerCode, DispatchTable(), command, target, argument,
+                           transactionHandle);
+}
+
+// ---- addressing and single values ----
+
+bool CGatewayPlc2ToTovix2::Locate(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                  std::int32_t transactionHandle, Address* address) const {
+  *address = Address{};
+  address->manager = manager;
+  address->deviceHandle = deviceHandle;
+  address->transactionHandle = transactionHandle;
+  return GetNodeAddress(command, manager, deviceHandle, address);
+}
+
+bool CGatewayPlc2ToTovix2::LocateNetwork(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                         std::int32_t transactionHandle, Address* address) const {
+  *address = Address{};
+  address->manager = manager;
+  address->deviceHandle = deviceHandle;
+  address->transactionHandle = transactionHandle;
+  return GetRemoteNetworkId(command, manager, deviceHandle, &address->networkId);
+}
+
+bool CGatewayPlc2ToTovix2::ReadAny(const Address& address, WORD index, BYTE subIndex, DWORD width, std::uint64_t* value,
+                                   CErrorInfo* error) {
+  *value = 0;
+  switch (width) {
+    case 1: {
+      BYTE v = 0;
+      const bool ok = ReadObject8(address, index, subIndex, &v, error);
+      *value = v;
+      return ok;
+    }
+    case 2: {
+      WORD v = 0;
+      const bool ok = ReadObject16(address, index, subIndex, &v, error);
+      *value = v;
+      return ok;
+    }
+    case 4: {
+      DWORD v = 0;
+      const bool ok = ReadObject32(address, index, subIndex, &v, error);
+      *value = v;
+      return ok;
+    }
+    default: return ReadObject64(address, index, subIndex, value, error);
+  }
+}
+
+bool CGatewayPlc2ToTovix2::WriteAny(const Address& address, WORD index, BYTE subIndex, DWORD width, std::uint64_t value,
+                                    CErrorInfo* error) {
+  switch (width) {
+    case 1: return WriteObject8(address, index, subIndex, static_cast<BYTE>(value), error);
+    case 2: return WriteObject16(address, index, subIndex, static_cast<WORD>(value), error);
+    case 4: return WriteObject32(address, index, subIndex, static_cast<DWORD>(value), error);
+    default: return WriteObject64(address, index, subIndex, value, error);
+  }
+}
+
+bool CGatewayPlc2ToTovix2::ReadValue(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                     std::int32_t transactionHandle, WORD index, BYTE subIndex, DWORD width,
+                                     DWORD returnWidth) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  std::uint64_t value = 0;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address) &&
+                      ReadAny(address, index, subIndex, width, &value, &error);
+  command->SetStatus(result, &error);
+  ReturnOfWidth(*command, 0, returnWidth, result ? value : 0);
+  return result;
+}
+
+bool CGatewayPlc2ToTovix2::WriteValue(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                      std::int32_t transactionHandle, WORD index, BYTE subIndex, DWORD width,
+                                      std::uint64_t value) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address) &&
+                      WriteAny(address, index, subIndex, width, value, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+// ---- device services ----
+
+bool CGatewayPlc2ToTovix2::Reset(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                 std::int32_t transactionHandle, bool wait) {
+  CErrorInfo error;
+  Address address;
+  // A reset the caller waits for has failed when the device does not come back.
+  const bool result = manager != nullptr && Locate(command, manager, deviceHandle, transactionHandle, &address) &&
+                      ResetNode(address, wait, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayPlc2ToTovix2::ResetDevice(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                       std::int32_t transactionHandle) {
+  return command != nullptr &&
+         Reset(command, manager, deviceHandle, transactionHandle, Parameter<DWORD>(*command, 0) != 0);
+}
+
+bool CGatewayPlc2ToTovix2::ResetDeviceOfScan(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                             DWORD deviceHandle, std::int32_t transactionHandle) {
+  // The broadcast flag (parameter 0) is not used: the reset goes to the addressed node only.
+  return command != nullptr &&
+         Reset(command, manager, deviceHandle, transactionHandle, Parameter<DWORD>(*command, 1) != 0);
+}
+
+bool CGatewayPlc2ToTovix2::ClearDeviceErrors(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                             DWORD deviceHandle, std::int32_t transactionHandle) {
+  return WriteValue(command, manager, deviceHandle, transactionHandle, kErrorList, 0, 1, 0);
+}
+
+bool CGatewayPlc2ToTovix2::GetNbOfDeviceErrors(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                               DWORD deviceHandle, std::int32_t transactionHandle) {
+  return ReadValue(command, manager, deviceHandle, transactionHandle, kErrorList, 0, 1, 1);
+}
+
+bool CGatewayPlc2ToTovix2::GetDeviceErrorCode(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                              DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  return ReadValue(command, manager, deviceHandle, transactionHandle, kErrorList, Parameter<BYTE>(*command, 0), 4, 4);
+}
+
+bool CGatewayPlc2ToTovix2::GotoSafeState(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                         std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  // The controller has no safe state of its own to go to: the address is looked up, but not needed.
+  Address address;
+  Locate(command, manager, deviceHandle, transactionHandle, &address);
+  CErrorInfo error;
+  command->SetStatus(true, &error);
+  return true;
+}
+
+bool CGatewayPlc2ToTovix2::WaitForReboot(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                         std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const bool result =
+      Locate(command, manager, deviceHandle, transactionHandle, &address) && WaitForDeviceReady(address, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayPlc2ToTovix2::GetVersion(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                      std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  // Hardware, software, application number, application version: sub-indices 2, 1, 3, 4 in that order.
+  constexpr BYTE kOrder[] = {2, 1, 3, 4};
+  std::array<WORD, 4> words{};
+  bool result = Locate(command, manager, deviceHandle, transactionHandle, &address);
+  for (std::size_t i = 0; i < words.size() && result; ++i) {
+    WORD value = 0;
+    result = ReadObject16(address, kVersionObject, kOrder[i], &value, &error);
+    if (result) words[i] = value;
+  }
+  command->SetStatus(result, &error);
+  for (std::uint32_t i = 0; i < words.size(); ++i) Return<WORD>(*command, i, words[i]);
+  return result;
+}
+
+bool CGatewayPlc2ToTovix2::GetDeviceType(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                         std::int32_t transactionHandle) {
+  return ReadValue(command, manager, deviceHandle, transactionHandle, 0x1000, 0, 4, 4);
+}
+
+bool CGatewayPlc2ToTovix2::StoreOrRestore(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                          std::int32_t transactionHandle, int which) {
+  // Without the device manager there are no protocol settings to raise: the command stays as it was.
+  if (command == nullptr || manager == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  bool result = Locate(command, manager, deviceHandle, transactionHandle, &address);
+  if (result) {
+    switch (which) {
+      case 0: result = StoreParameters(address, &error); break;
+      case 1: result = RestoreDefaultParameters(address, &error); break;
+      default: result = RestoreParametersSub4(address, &error); break;
+    }
+  }
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayPlc2ToTovix2::Store(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                 std::int32_t transactionHandle) {
+  return StoreOrRestore(command, manager, deviceHandle, transactionHandle, 0);
+}
+
+bool CGatewayPlc2ToTovix2::Restore(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                   std::int32_t transactionHandle) {
+  return StoreOrRestore(command, manager, deviceHandle, transactionHandle, 1);
+}
+
+bool CGatewayPlc2ToTovix2::RestoreFactory(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                          std::int32_t transactionHandle) {
+  return StoreOrRestore(command, manager, deviceHandle, transactionHandle, 4);
+}
+
+bool CGatewayPlc2ToTovix2::GetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                     std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const WORD index = Parameter<WORD>(*command, 0);
+  const BYTE subIndex = Parameter<BYTE>(*command, 1);
+  const DWORD count = Parameter<DWORD>(*command, 2);
+  std::vector<BYTE> buffer;
+  DWORD read = 0;
+  bool located = false;
+  bool result = false;
+  Address address;
+  // The buffer comes from the caller's count: refused before the device is touched when it is beyond any
+  // object or cannot be had.
+  if (!SizedBuffer(count, &buffer)) {
+    Fail(&error, kErrorBadParameter);
+  } else {
+    located = Locate(command, manager, deviceHandle, transactionHandle, &address);
+    result = located && ReadObjectData(address, index, subIndex, buffer.data(), count, &read, &error);
+  }
+  command->SetStatus(result, &error);
+  // The data is the asked length (its unread tail zero) once the device was addressed, else empty.
+  if (!located) buffer.clear();
+  ReturnData(*command, 0, buffer);
+  Return<DWORD>(*command, 1, read);
+  return result;
+}
+
+bool CGatewayPlc2ToTovix2::SetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                     std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const WORD index = Parameter<WORD>(*command, 0);
+  const BYTE subIndex = Parameter<BYTE>(*command, 1);
+  const DWORD count = Parameter<DWORD>(*command, 3);
+  DWORD written = 0;
+  bool result = false;
+  std::vector<BYTE> buffer;
+  if (!SizedBuffer(count, &buffer)) {
+    Fail(&error, kErrorBadParameter);
+  } else {
+    // At most the asked count of the data; a shorter data leaves the rest zero.
+    buffer = DataParameter(*command, 2, count, count);
+    Address address;
+    result = Locate(command, manager, deviceHandle, transactionHandle, &address) &&
+             WriteObjectData(address, index, subIndex, buffer.data(), count, &written, &error);
+  }
+  command->SetStatus(result, &error);
+  Return<DWORD>(*command, 0, written);
+  return result;
+}
+
+// ---- CAN, NMT and LSS frames on the network ----
+
+bool CGatewayPlc2ToTovix2::RequestCANFrame(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                           std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const WORD length = Parameter<WORD>(*command, 1);
+  std::vector<BYTE> data;
+  const bool result = LocateNetwork(command, manager, deviceHandle, transactionHandle, &address) &&
+                      DCS_RequestCANFrame(address, Parameter<WORD>(*command, 0), length, &data, &error);
+  // The data goes back with the length asked for, zero where the frame brought nothing.
+  data.resize(length, 0);
+  command->SetStatus(result, &error);
+  ReturnData(*command, 0, data);
+  return result;
+}
+
+bool CGatewayPlc2ToTovix2::SendCANFrame(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                        std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const WORD length = Parameter<WORD>(*command, 1);
+  // The frame is `length` bytes whatever the data parameter carries: a short data is padded with zeros.
+  const std::vector<BYTE> data = DataParameter(*command, 2, length, length);
+  const bool result = LocateNetwork(command, manager, deviceHandle, transactionHandle, &address) &&
+                      DCS_SendCANFrame(address, Parameter<WORD>(*command, 0), length, data.data(), &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayPlc2ToTovix2::ReadCANFrame(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                        std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const WORD length = Parameter<WORD>(*command, 1);
+  std::vector<BYTE> data;
+  const bool result =
+      LocateNetwork(command, manager, deviceHandle, transactionHandle, &address) &&
+      DCS_ReadCANFrame(address, Parameter<WORD>(*command, 0), length, Parameter<DWORD>(*command, 2), &data, &error);
+  data.resize(length, 0);
+  command->SetStatus(result, &error);
+  ReturnData(*command, 0, data);
+  return result;
+}
+
+bool CGatewayPlc2ToTovix2::SendNMTService(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                          std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const bool result = LocateNetwork(command, manager, deviceHandle, transactionHandle, &address) &&
+                      DCS_SendNMTService(address, static_cast<BYTE>(Parameter<WORD>(*command, 0)),
+                                         static_cast<BYTE>(Parameter<WORD>(*command, 1)), &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayPlc2ToTovix2::SendLSSFrame(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                        std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  // At most the 8 bytes of one LSS frame.
+  const std::uint32_t length = std::min(command->GetParameterLength(0), kLssFrameLength);
+  const std::vector<BYTE> data = DataParameter(*command, 0, length, length);
+  const bool result = LocateNetwork(command, manager, deviceHandle, transactionHandle, &address) &&
+                      DCS_SendLSSFrame(address, data.data(), length, &error);
+  command->SetStatus(result, &error);
+  Return<DWORD>(*command, 0, result ? 0 : error.GetErrorCode());
+  return result;
+}
+
+bool CGatewayPlc2ToTovix2::ReadLSSFrame(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                        std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  std::vector<BYTE> data;
+  const bool result = LocateNetwork(command, manager, deviceHandle, transactionHandle, &address) &&
+                      DCS_ReadLSSFrame(address, Parameter<WORD>(*command, 0), &data, &error);
+  data.resize(kLssFrameLength, 0);
+  command->SetStatus(result, &error);
+  Return<DWORD>(*command, 0, result ? 0 : error.GetErrorCode());
+  ReturnData(*command, 1, data);
+  return result;
+}
+
+// ---- identification ----
+
+bool CGatewayPlc2ToTovix2::ReadVendorId(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                        std::int32_t transactionHandle) {
+  return ReadValue(command, manager, deviceHandle, transactionHandle, kIdentityObject, 1, 4, 4);
+}
+
+bool CGatewayPlc2ToTovix2::ReadProductCode(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                           std::int32_t transactionHandle) {
+  return ReadValue(command, manager, deviceHandle, transactionHandle, kIdentityObject, 2, 4, 4);
+}
+
+bool CGatewayPlc2ToTovix2::ReadRevisionNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                              DWORD deviceHandle, std::int32_t transactionHandle) {
+  return ReadValue(command, manager, deviceHandle, transactionHandle, kIdentityObject, 3, 4, 4);
+}
+
+bool CGatewayPlc2ToTovix2::ReadSerialNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                            DWORD deviceHandle, std::int32_t transactionHandle) {
+  return ReadValue(command, manager, deviceHandle, transactionHandle, kIdentityObject, 4, 4, 4);
+}
+
+bool CGatewayPlc2ToTovix2::ReadDeviceName(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                          std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  CStdStr<WCHAR> name;
+  const bool result =
+      Locate(command, manager, deviceHandle, transactionHandle, &address) && ReadObject1008Text(address, &name, &error);
+  if (!result) name.clear();
+  command->SetStatus(result, &error);
+  command->SetReturnParameterData(0, name.c_str(), static_cast<std::uint32_t>(name.size() * sizeof(WCHAR)));
+  return result;
+}
+
+bool CGatewayPlc2ToTovix2::ReadNodeId(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                      std::int32_t transactionHandle) {
+  return ReadValue(command, manager, deviceHandle, transactionHandle, kNodeIdObject, 0, 1, 4);
+}
+
+bool CGatewayPlc2ToTovix2::WriteNodeId(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                       std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  return WriteValue(command, manager, deviceHandle, transactionHandle, kNodeIdObject, 0, 1,
+                    Parameter<DWORD>(*command, 0));
+}
+
+bool CGatewayPlc2ToTovix2::ReadTransferRate(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                            DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  std::int32_t rate = 0;
+  const bool result =
+      Locate(command, manager, deviceHandle, transactionHandle, &address) && GetBaudrate(address, &rate, &error);
+  command->SetStatus(result, &error);
+  Return<DWORD>(*command, 0, result ? static_cast<DWORD>(rate) : 0);
+  return result;
+}
+
+bool CGatewayPlc2ToTovix2::WriteTransferRate(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                             DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address) &&
+                      SetBaudrate(address, static_cast<std::int32_t>(Parameter<DWORD>(*command, 0)), &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+// ---- inputs and outputs ----
+
+bool CGatewayPlc2ToTovix2::ConfigureBits(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                         std::int32_t transactionHandle, WORD configurationObject, WORD words,
+                                         std::span<const BYTE> subIndices) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  const auto number = static_cast<BYTE>(Parameter<WORD>(*command, 0));
+  const WORD configuration = Parameter<WORD>(*command, 1);
+  bool result = Locate(command, manager, deviceHandle, transactionHandle, &address) &&
+                WriteObject16(address, configurationObject, number, configuration, &error);
+  for (std::uint32_t i = 0; i < subIndices.size() && result; ++i) {
+    WORD word = 0;
+    result = ReadObject16(address, words, subIndices[i], &word, &error) &&
+             WriteObject16(address, words, subIndices[i],
+                           WithBit(word, configuration, Parameter<DWORD>(*command, 2 + i) != 0), &error);
+  }
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayPlc2ToTovix2::DigitalInputConfiguration(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                     DWORD deviceHandle, std::int32_t transactionHandle) {
+  // Mask, polarity, execution mask.
+  static constexpr BYTE kWords[] = {2, 3, 4};
+  return ConfigureBits(command, manager, deviceHandle, transactionHandle, 0x2070, 0x2071, kWords);
+}
+
+bool CGatewayPlc2ToTovix2::DigitalOutputConfiguration(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                      DWORD deviceHandle, std::int32_t transactionHandle) {
+  // State, mask, polarity.
+  static constexpr BYTE kWords[] = {1, 2, 3};
+  return ConfigureBits(command, manager, deviceHandle, transactionHandle, 0x2079, 0x2078, kWords);
+}
+
+bool CGatewayPlc2ToTovix2::AnalogInputConfiguration(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                    DWORD deviceHandle, std::int32_t transactionHandle) {
+  // Execution mask.
+  static constexpr BYTE kWords[] = {0};
+  return ConfigureBits(command, manager, deviceHandle, transactionHandle, 0x207B, 0x207D, kWords);
+}
+
+bool CGatewayPlc2ToTovix2::GetAllDigitalInputs(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                               DWORD deviceHandle, std::int32_t transactionHandle) {
+  return ReadValue(command, manager, deviceHandle, transactionHandle, 0x2071, 1, 2, 2);
+}
+
+bool CGatewayPlc2ToTovix2::GetAllDigitalOutputs(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                DWORD deviceHandle, std::int32_t transactionHandle) {
+  return ReadValue(command, manager, deviceHandle, transactionHandle, 0x2078, 1, 2, 2);
+}
+
+bool CGatewayPlc2ToTovix2::GetAnalogInput(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                          std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  return ReadValue(command, manager, deviceHandle, transactionHandle, 0x207C,
+                   static_cast<BYTE>(Parameter<WORD>(*command, 0)), 2, 2);
+}
+
+bool CGatewayPlc2ToTovix2::SetAllDigitalOutputs(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  return WriteValue(command, manager, deviceHandle, transactionHandle, 0x2078, 1, 2, Parameter<WORD>(*command, 0));
+}
+
+bool CGatewayPlc2ToTovix2::SetAnalogOutput(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                           std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  return WriteValue(command, manager, deviceHandle, transactionHandle, 0x207E,
+                    static_cast<BYTE>(Parameter<WORD>(*command, 0)), 2, Parameter<WORD>(*command, 1));
+}

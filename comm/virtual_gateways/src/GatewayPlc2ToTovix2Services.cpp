@@ -1,0 +1,350 @@
+// The PLC services of the "PLC 2" gateway: program control, the variable information file and the
+// variables by name, the network variables and the memory window.
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "GatewayParameters.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/ParameterInfo.h"
+#include "comm/virtual_gateways/GatewayPlc2ToTovix2.h"
+
+using namespace korvel::comm;
+
+namespace {
+
+using gateway_parameters::Parameter;
+using gateway_parameters::Return;
+using gateway_parameters::SizedBuffer;
+
+constexpr WORD kProgramControl = 0x2F51;
+constexpr WORD kProgram = 0x1F51;
+constexpr WORD kMemoryWindow = 0x2F70;
+constexpr WORD kVariableWindow = 0x2F71;
+constexpr DWORD kProgramWaitMs = 10000;
+constexpr DWORD kProgramClearWaitMs = 30000;
+
+// A network variable type: its width in bytes, the object range of the inputs (written) and of the
+// outputs (read); the variable's number is the sub-index within the range.
+struct NetworkType {
+  DWORD width;
+  WORD input;
+  WORD output;
+};
+
+constexpr NetworkType kNetworkTypes[] = {
+    {1, 0xA000, 0xA480},  // 8 bits, signed
+    {1, 0xA040, 0xA4C0},  // 8 bits, unsigned
+    {2, 0xA0C0, 0xA540},  // 16 bits, signed
+    {2, 0xA100, 0xA580},  // 16 bits, unsigned
+    {4, 0xA1C0, 0xA640},  // 32 bits, signed
+    {4, 0xA200, 0xA680},  // 32 bits, unsigned
+    {8, 0xA400, 0xA880},  // 64 bits, signed
+    {8, 0xA440, 0xA8C0},  // 64 bits, unsigned
+};
+
+const NetworkType* TypeOf(WORD code) { return code < std::size(kNetworkTypes) ? &kNetworkTypes[code] : nullptr; }
+
+// The bytes of a narrow text parameter: the first `length` bytes, never more than the parameter holds.
+std::string TextBytes(const CCommandRoot& command, std::uint32_t index, DWORD length) {
+  const std::uint32_t count = std::min<std::uint32_t>(command.GetParameterLength(index), length);
+  std::string bytes(count, '\0');
+  const CParameterInfo* info = command.GetParameterInfo();
+  if (info == nullptr || count == 0 || !info->GetParameterData(index, bytes.data(), count)) return {};
+  return bytes;
+}
+
+// The text of UTF-8 bytes (up to the first zero byte); false when they are no UTF-8 at all, so that a
+// damaged name or folder never stands for a shorter one.
+bool Utf8Text(const std::string& bytes, CStdStr<WCHAR>* text) {
+  const std::string narrow = bytes.substr(0, bytes.find('\0'));
+  text->AssignNarrow(narrow.c_str());
+  return std::string(WideToUtf8(*text)) == narrow;
+}
+
+// The data parameter: at most `length` bytes of it in a zero-filled buffer of `length` bytes, which the
+// caller has sized.
+void CopyData(const CCommandRoot& command, std::uint32_t index, std::vector<BYTE>* buffer) {
+  const std::uint32_t length =
+      std::min<std::uint32_t>(command.GetParameterLength(index), static_cast<std::uint32_t>(buffer->size()));
+  const CParameterInfo* info = command.GetParameterInfo();
+  if (info != nullptr && length > 0) info->GetParameterData(index, buffer->data(), length);
+}
+
+void ReturnData(CCommandRoot& command, std::uint32_t index, const std::vector<BYTE>& data) {
+  command.SetReturnParameterData(index, data.data(), static_cast<std::uint32_t>(data.size()));
+}
+
+}  // namespace
+
+// ---- program control ----
+
+bool CGatewayPlc2ToTovix2::WriteProgramControl(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                               DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  return WriteValue(command, manager, deviceHandle, transactionHandle, kProgramControl, 0, 2,
+                    Parameter<WORD>(*command, 0));
+}
+
+bool CGatewayPlc2ToTovix2::ReadProgramControl(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                              DWORD deviceHandle, std::int32_t transactionHandle) {
+  return ReadValue(command, manager, deviceHandle, transactionHandle, kProgramControl, 0, 2, 2);
+}
+
+bool CGatewayPlc2ToTovix2::ProgramCommand(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                          std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  BYTE code = 0;
+  DWORD limit = kProgramWaitMs;
+  switch (command->GetCommandId()) {
+    case 0x400021: code = 0x81; break;
+    case 0x400022: code = 0x82; break;
+    case 0x400023: code = 0x83; break;
+    case 0x400024: code = 0x00; break;  // stop
+    default:
+      code = 0x03;  // clear
+      limit = kProgramClearWaitMs;
+      break;
+  }
+  CErrorInfo error;
+  Address address;
+  // The controller restarts its program handling after the command: the command is done once it answers.
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address) &&
+                      WriteObject8(address, kProgram, 1, code, &error) && WaitForDevice(address, limit, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayPlc2ToTovix2::ProgramStatus(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                         std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  Address address;
+  BYTE status = 0;
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address) &&
+                      ReadObject8(address, kProgram, 1, &status, &error);
+  // 1: running; 0 and 2: present, not running; 3 and anything else: no program.
+  const bool running = result && status == 1;
+  const bool present = result && status <= 2;
+  command->SetStatus(result, &error);
+  Return<DWORD>(*command, 0, running ? 1 : 0);
+  Return<DWORD>(*command, 1, present ? 1 : 0);
+  return result;
+}
+
+// ---- variables by name ----
+
+bool CGatewayPlc2ToTovix2::LoadVariableInfo(CCommandRoot* command, CDeviceCommandSetManager*, DWORD, std::int32_t) {
+  if (command == nullptr) return false;
+  // The file held so far goes whatever the new load gives: a failed load leaves an empty one.
+  m_pVariableInfoFile = std::make_unique<CVariableInfoFile>();
+  const DWORD length = Parameter<WORD>(*command, 0);
+  const std::string bytes = TextBytes(*command, 1, length);
+  CStdStr<WCHAR> folder;
+  const bool result = command->GetParameterLength(0) > 0 && !bytes.empty() && Utf8Text(bytes, &folder) &&
+                      !folder.empty() && m_pVariableInfoFile->Load(folder);
+  CErrorInfo error;
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayPlc2ToTovix2::AccessVariable(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                          std::int32_t transactionHandle, bool write) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const std::string nameBytes = TextBytes(*command, 1, Parameter<DWORD>(*command, 0));
+  const DWORD length = Parameter<DWORD>(*command, 2);
+  std::vector<BYTE> data;
+  DWORD moved = 0;
+  bool result = false;
+  Address address;
+  if (!SizedBuffer(length, &data)) {
+    // The caller's length sizes the buffer: beyond any object, or not to be had, it is refused first.
+    Fail(&error, kErrorBadParameter);
+  } else if (Locate(command, manager, deviceHandle, transactionHandle, &address)) {
+    CStdStr<WCHAR> name;
+    const CVariable* variable = nullptr;
+    if (m_pVariableInfoFile == nullptr) {
+      error.SetErrorCode(kErrorVariableInfoNotInitialized);
+    } else if (!Utf8Text(nameBytes, &name) || (variable = m_pVariableInfoFile->FindVariable(name)) == nullptr) {
+      error.SetErrorCode(kErrorVariableNotFound);
+    } else if (WriteObject64(address, kVariableWindow, 1, static_cast<std::uint64_t>(variable->m_SelectionAddress),
+                             &error)) {
+      if (write) {
+        CopyData(*command, 3, &data);
+        result = WriteObjectData(address, kVariableWindow, 2, data.data(), length, &moved, &error);
+      } else {
+        result = ReadObjectData(address, kVariableWindow, 2, data.data(), length, &moved, &error);
+      }
+    }
+  }
+  command->SetStatus(result, &error);
+  Return<DWORD>(*command, 0, moved);
+  if (!write) ReturnData(*command, 1, data);
+  return result;
+}
+
+bool CGatewayPlc2ToTovix2::WriteVariable(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                         std::int32_t transactionHandle) {
+  return AccessVariable(command, manager, deviceHandle, transactionHandle, true);
+}
+
+bool CGatewayPlc2ToTovix2::ReadVariable(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                        std::int32_t transactionHandle) {
+  return AccessVariable(command, manager, deviceHandle, transactionHandle, false);
+}
+
+// ---- network variables ----
+
+bool CGatewayPlc2ToTovix2::WriteNetworkVariable(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const NetworkType* type = TypeOf(Parameter<WORD>(*command, 0));
+  const BYTE subIndex = Parameter<BYTE>(*command, 1);
+  const DWORD length = Parameter<DWORD>(*command, 2);
+  std::vector<BYTE> data;
+  DWORD written = 0;
+  bool result = false;
+  Address address;
+  if (!SizedBuffer(length, &data) || subIndex == 0) {
+    Fail(&error, kErrorBadParameter);
+  } else if (type == nullptr) {
+    result = true;  // no such range: nothing to write
+  } else if (Locate(command, manager, deviceHandle, transactionHandle, &address)) {
+    CopyData(*command, 3, &data);
+    result = WriteObjectData(address, type->input, subIndex, data.data(), length, &written, &error);
+  }
+  command->SetStatus(result, &error);
+  Return<DWORD>(*command, 0, written);
+  return result;
+}
+
+bool CGatewayPlc2ToTovix2::ReadNetworkVariable(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                               DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const NetworkType* type = TypeOf(Parameter<WORD>(*command, 0));
+  const BYTE subIndex = Parameter<BYTE>(*command, 1);
+  const DWORD length = Parameter<DWORD>(*command, 2);
+  std::vector<BYTE> data;
+  DWORD read = 0;
+  bool result = false;
+  Address address;
+  if (!SizedBuffer(length, &data)) {
+    Fail(&error, kErrorBadParameter);
+  } else if (subIndex == 0) {
+    Fail(&error, kErrorBadParameter);
+  } else if (type == nullptr) {
+    result = true;  // no such range: nothing to read
+  } else if (Locate(command, manager, deviceHandle, transactionHandle, &address)) {
+    result = ReadObjectData(address, type->output, subIndex, data.data(), length, &read, &error);
+  }
+  command->SetStatus(result, &error);
+  ReturnData(*command, 0, data);
+  Return<DWORD>(*command, 1, read);
+  return result;
+}
+
+bool CGatewayPlc2ToTovix2::NetworkVariableBit(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                              DWORD deviceHandle, std::int32_t transactionHandle, bool set) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const NetworkType* type = TypeOf(Parameter<WORD>(*command, 0));
+  const BYTE subIndex = Parameter<BYTE>(*command, 1);
+  const DWORD bit = Parameter<BYTE>(*command, 2);
+  std::uint64_t value = 0;
+  bool result = false;
+  Address address;
+  if (subIndex == 0) {
+    Fail(&error, kErrorBadParameter);
+  } else if (type == nullptr) {
+    result = true;  // no such range: nothing to touch
+  } else if (bit >= 8 * type->width) {
+    Fail(&error, kErrorBadParameter);
+  } else if (Locate(command, manager, deviceHandle, transactionHandle, &address)) {
+    const std::uint64_t mask = std::uint64_t{1} << bit;
+    if (set) {
+      // The value the bit goes into is read from the output range of the same number (the 8-bit signed
+      // type reads its input range), and written to the input range.
+      const WORD source = type == &kNetworkTypes[0] ? type->input : type->output;
+      const bool on = Parameter<BYTE>(*command, 3) != 0;
+      result = ReadAny(address, source, subIndex, type->width, &value, &error) &&
+               WriteAny(address, type->input, subIndex, type->width, on ? value | mask : value & ~mask, &error);
+    } else {
+      result = ReadAny(address, type->output, subIndex, type->width, &value, &error);
+      value = (value & mask) != 0 ? 1 : 0;
+    }
+  }
+  command->SetStatus(result, &error);
+  if (!set) Return<BYTE>(*command, 0, result ? static_cast<BYTE>(value) : 0);
+  return result;
+}
+
+bool CGatewayPlc2ToTovix2::SetNetworkVariableBit(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
+  return NetworkVariableBit(command, manager, deviceHandle, transactionHandle, true);
+}
+
+bool CGatewayPlc2ToTovix2::GetNetworkVariableBit(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
+  return NetworkVariableBit(command, manager, deviceHandle, transactionHandle, false);
+}
+
+// ---- memory window ----
+
+bool CGatewayPlc2ToTovix2::AccessMemory(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                        std::int32_t transactionHandle, bool write) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const DWORD memoryAddress = Parameter<DWORD>(*command, 0);
+  const DWORD length = Parameter<DWORD>(*command, 1);
+  std::vector<BYTE> data;
+  DWORD moved = 0;
+  bool result = false;
+  Address address;
+  if (!SizedBuffer(length, &data)) {
+    Fail(&error, kErrorBadParameter);
+  } else if (Locate(command, manager, deviceHandle, transactionHandle, &address)) {
+    // Sub-index 1 places the window for writing, 2 for reading; sub-index 3 is the window's data.
+    if (WriteObject32(address, kMemoryWindow, write ? 1 : 2, memoryAddress, &error)) {
+      if (write) {
+        CopyData(*command, 2, &data);
+        result = WriteObjectData(address, kMemoryWindow, 3, data.data(), length, &moved, &error);
+      } else {
+        result = ReadObjectData(address, kMemoryWindow, 3, data.data(), length, &moved, &error);
+      }
+    }
+  }
+  command->SetStatus(result, &error);
+  if (write) {
+    Return<DWORD>(*command, 0, moved);
+  } else {
+    ReturnData(*command, 0, data);
+    Return<DWORD>(*command, 1, moved);
+  }
+  return result;
+}
+
+bool CGatewayPlc2ToTovix2::WriteMemory(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                       std::int32_t transactionHandle) {
+  return AccessMemory(command, manager, deviceHandle, transactionHandle, true);
+}
+
+bool CGatewayPlc2ToTovix2::ReadMemory(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                      std::int32_t transactionHandle) {
+  return AccessMemory(command, manager, deviceHandle, transactionHandle, false);
+}
+
+// ---- status ----
+
+bool CGatewayPlc2ToTovix2::ReadStatusWord(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                          std::int32_t transactionHandle) {
+  return ReadValue(command, manager, deviceHandle, transactionHandle, 0x2003, 5, 2, 2);
+}
+
+bool CGatewayPlc2ToTovix2::ReadValue64(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                       std::int32_t transactionHandle) {
+  return ReadValue(command, manager, deviceHandle, transactionHandle, 0x200B, 0, 8, 8);
+}
