@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "comm/framework/ErrorCodes.h"
 #include "comm/framework/LayerParameterStack.h"
 #include "comm/framework/ParameterInfo.h"
+#include "comm/virtual/DriveCommands.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/WideText.h"
@@ -220,18 +222,27 @@ class DriveTovix : public ::testing::Test {
   }
 
   // A DRIVE command addressed to node 2 on port 1 (no port when `port` is empty).
-  std::unique_ptr<CCommand_VCS> Command(std::uint32_t id, const std::vector<Arg>& parameters,
-                                        const std::vector<std::uint32_t>& returns, std::optional<BYTE> port = BYTE{1}) {
-    auto command = std::make_unique<CCommand_VCS>();
-    command->SetCommand(u"Command", 4, id);
+  std::unique_ptr<CCommand_VCS_Drive> Command(std::uint32_t id, const std::vector<Arg>& parameters,
+                                              const std::vector<std::uint32_t>& returns,
+                                              std::optional<BYTE> port = BYTE{1}) {
+    // The kind's own definition where it has one (its parameter widths checked against the test's),
+    // else a command built by id.
+    auto command = std::make_unique<CCommand_VCS_Drive>();
+    const bool defined = command->DefineCommand(id);
+    if (!defined) command->SetCommand(u"Command", 4, id);
     for (std::uint32_t i = 0; i < parameters.size(); ++i) {
-      command->AddParameter(i, u"p", parameters[i].type);
+      if (!defined) command->AddParameter(i, u"p", parameters[i].type);
       if (parameters[i].type == kTypeOctets) continue;
       Bytes bytes(WidthOf(parameters[i].type));
+      if (defined) {
+        EXPECT_EQ(command->GetParameterLength(i), bytes.size()) << "parameter " << i << " of " << std::hex << id;
+      }
       for (std::size_t b = 0; b < bytes.size(); ++b) bytes[b] = static_cast<BYTE>(parameters[i].value >> (8 * b));
       command->SetParameterData(i, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     }
-    for (std::uint32_t i = 0; i < returns.size(); ++i) command->AddReturnParameter(i, u"r", returns[i]);
+    if (!defined) {
+      for (std::uint32_t i = 0; i < returns.size(); ++i) command->AddReturnParameter(i, u"r", returns[i]);
+    }
     CLayerParameterStack layers;
     CLayerParameterSet device(3);
     const BYTE node = 2;
@@ -706,6 +717,72 @@ TEST_F(DriveTovix, TheFactoryMakesTheGatewayAndCopiesKeepTheirSettingsOnly) {
   CStdStr<WCHAR> name;
   ASSERT_TRUE(copy->GetLockName(name));
   EXPECT_EQ(name, CStdStr<WCHAR>(u"GatewayDriveToTovix"));
+}
+
+TEST(DriveTovixVocabulary, TheGatewayCarriesEveryDriveCommandButTheOnesItLeavesOut) {
+  std::set<std::uint32_t> handled;
+  for (const auto& row : CGatewayDriveToTovix::DispatchTable()) {
+    EXPECT_NE(row.handler, nullptr) << std::hex << row.id;
+    handled.insert(row.id);
+  }
+  std::set<std::u16string> leftOut;
+  std::set<std::uint32_t> defined;
+  for (const auto family : DriveCommandFamilies()) {
+    for (const CommandDef& def : family) {
+      if (def.id < 0x100000) continue;
+      defined.insert(def.id);
+      if (!handled.contains(def.id)) leftOut.insert(def.name);
+    }
+  }
+  for (const std::uint32_t id : handled) {
+    if (id >= 0x100000) {
+      EXPECT_TRUE(defined.contains(id)) << std::hex << id << " is no DRIVE command";
+    }
+  }
+  // 0x100036 and 0x100037 repeat the names of 0x100030 and 0x100031, which the gateway carries.
+  EXPECT_EQ(leftOut, (std::set<std::u16string>{u"SetPositionRegulatorFeedForward",
+                                               u"GetPositionRegulatorFeedForward",
+                                               u"SetMaxFollowingError",
+                                               u"GetMaxFollowingError",
+                                               u"SetMaxProfileVelocity",
+                                               u"GetMaxProfileVelocity",
+                                               u"SetVelocityUnits",
+                                               u"GetVelocityUnits",
+                                               u"SetMotorType",
+                                               u"GetMotorType",
+                                               u"SetDcMotorParameter",
+                                               u"GetDcMotorParameter",
+                                               u"SetEcMotorParameter",
+                                               u"GetEcMotorParameter",
+                                               u"SetSensorType",
+                                               u"GetSensorType",
+                                               u"SetIncEncoderParameter",
+                                               u"GetIncEncoderParameter",
+                                               u"SetEncoderParameter",
+                                               u"GetEncoderParameter",
+                                               u"DefinePosition",
+                                               u"GetHomingState",
+                                               u"AnalogInputConfiguration",
+                                               u"SetAnalogOutput",
+                                               u"SetPositionMarkerParameter",
+                                               u"GetPositionMarkerParameter",
+                                               u"ActivatePositionMarker",
+                                               u"DeactivatePositionMarker",
+                                               u"ReadPositionMarkerCounter",
+                                               u"ReadPositionMarkerCapturedPosition",
+                                               u"ResetPositionMarkerCounter",
+                                               u"GetVelocityIsAveraged",
+                                               u"GetCurrentIsAveraged",
+                                               u"EnablePositionWindow",
+                                               u"DisablePositionWindow",
+                                               u"SetMasterEncoderParameter",
+                                               u"GetMasterEncoderParameter",
+                                               u"SetStepDirectionParameter",
+                                               u"GetStepDirectionParameter",
+                                               u"GetBaseSectorVersion",
+                                               u"GetSerialNumber"}));
+  EXPECT_FALSE(handled.contains(0x100036));
+  EXPECT_FALSE(handled.contains(0x100037));
 }
 
 }  // namespace
