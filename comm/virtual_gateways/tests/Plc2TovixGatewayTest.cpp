@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,7 @@
 #include "comm/framework/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "testing/support/PtyPair.h"
+#include "testing/support/TempFolder.h"
 #include "testing/support/WideText.h"
 
 using namespace korvel::comm;
@@ -519,6 +521,33 @@ TEST_F(Plc2Tovix2, TheVariableFileIsLoadedReplacedAndMissing) {
   EXPECT_EQ(error.GetErrorCode(), kErrorVariableNotFound);
   const CErrorProducer* producer = error.GetProducer();
   EXPECT_TRUE(producer == nullptr || producer->GetClassName().empty());
+}
+
+TEST_F(Plc2Tovix2, TheFolderIsUtf8BytesSearchedWithoutFollowingLinks) {
+  korvel::testing::TempFolder temp;
+  ASSERT_FALSE(temp.Path().empty());
+  const std::string folder = temp.File("Maschine \xC3\xBC");  // "Maschine ü"
+  temp.Write("Maschine \xC3\xBC/z/VariableInfo.xml",
+             "<Program><Variable Name=\"Torque\" Type=\"INT\" SelectionAddress=\"0x20\"/></Program>");
+  // A link back up the tree, met before the file: entering it would walk in circles.
+  std::error_code error;
+  std::filesystem::create_directory_symlink(folder, folder + "/a-loop", error);
+  ASSERT_FALSE(error) << error.message();
+
+  auto load = [&](const std::string& bytes, std::uint32_t length) {
+    auto command = Command(0x400030, {{U16, length}, {O, 0, Text(bytes)}}, {});
+    return Run(*command);
+  };
+  EXPECT_TRUE(load(folder, static_cast<std::uint32_t>(folder.size())));
+  auto write = WriteByName("Torque", 6, {1});
+  EXPECT_TRUE(Run(*write)) << std::hex << ErrorCodeOf(*write);
+  const std::size_t traffic = controller_->traffic;
+  // A length beyond the text takes the bytes there are.
+  EXPECT_TRUE(load(folder, 0xFFFF));
+  // Bytes that are no UTF-8 name no folder (not the shorter folder before them).
+  EXPECT_FALSE(load(folder + "\xFF", static_cast<std::uint32_t>(folder.size() + 1)));
+  EXPECT_FALSE(load(folder, 0)) << "no length, no folder";
+  EXPECT_EQ(controller_->traffic, traffic) << "loading touches no device";
 }
 
 TEST_F(Plc2Tovix2, VariablesByNameGoThroughTheVariableWindow) {
