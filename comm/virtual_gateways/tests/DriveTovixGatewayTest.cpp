@@ -21,8 +21,10 @@
 #include "comm/drivers/ZubRs232Hndl.h"
 #include "comm/framework/ErrorCodes.h"
 #include "comm/framework/LayerParameterStack.h"
+#include "comm/framework/OwnerKey.h"
 #include "comm/framework/ParameterInfo.h"
 #include "comm/virtual/DriveCommands.h"
+#include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/WideText.h"
@@ -35,10 +37,10 @@ using Bytes = std::vector<BYTE>;
 using Key = std::tuple<BYTE, BYTE, WORD, BYTE>;  // port, node, index, sub-index
 
 // "R 6041/0" or "W 6040/0 = 000F" (the value as the little-endian number it carries).
-std::string Entry(char op, WORD index, BYTE sub, const Bytes* value) {
+std::string Entry(char op, WORD index, BYTE sub, const Bytes* value, const std::string& where = "") {
   char text[32];
   std::snprintf(text, sizeof text, "%c %04X/%u", op, index, sub);
-  std::string entry = text;
+  std::string entry = text + where;
   if (value != nullptr) {
     entry += " = ";
     for (auto it = value->rbegin(); it != value->rend(); ++it) {
@@ -75,8 +77,20 @@ struct Controller {
 
 class ControllerGateway : public CGateway {
  public:
-  explicit ControllerGateway(std::shared_ptr<Controller> c) : c_(std::move(c)) {}
-  CGateway* Clone() override { return new ControllerGateway(c_); }
+  // With `settings`, the device settings "NodeId" and "PortNumber" that a handle may set; without them a
+  // command names its node and port itself, or has none.
+  ControllerGateway(std::shared_ptr<Controller> c, bool settings) : c_(std::move(c)), settings_(settings) {
+    if (!settings) return;
+    InitParameterSet();
+    const BYTE zero = 0;
+    AddParameter(u"NodeId", &zero, 1, kTypeUInt8);
+    AddParameter(u"PortNumber", &zero, 1, kTypeUInt8);
+  }
+  CGateway* Clone() override {
+    auto* copy = new ControllerGateway(c_, settings_);
+    if (settings_) *copy->GetParameterSet() = *GetParameterSet();
+    return copy;
+  }
 
   bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
     Controller& c = *c_;
@@ -89,14 +103,14 @@ class ControllerGateway : public CGateway {
         port == 1 && std::get<1>(key) == 2 ? "" : "@" + std::to_string(port) + "." + std::to_string(std::get<1>(key));
     switch (command->GetCommandId() & 0xFFFF) {
       case kDcsReadObject:
-        c.journal.push_back(Entry('R', std::get<2>(key), std::get<3>(key), nullptr) + where);
+        c.journal.push_back(Entry('R', std::get<2>(key), std::get<3>(key), nullptr, where));
         if (c.refusals.contains(key)) return Refuse(*command, c.refusals[key]);
         if (!c.objects.contains(key)) return Refuse(*command, kDeviceObjectMissing);
         SetReturnOctets(*command, 1, c.objects[key]);
         return Succeed(*command);
       case kDcsWriteObject: {
         const Bytes value = ParameterOctets(*command, 4);
-        c.journal.push_back(Entry('W', std::get<2>(key), std::get<3>(key), &value) + where);
+        c.journal.push_back(Entry('W', std::get<2>(key), std::get<3>(key), &value, where));
         if (c.refusals.contains(key)) return Refuse(*command, c.refusals[key]);
         if (!c.objects.contains(key)) return Refuse(*command, kDeviceObjectMissing);
         c.objects[key] = value;
@@ -127,6 +141,7 @@ class ControllerGateway : public CGateway {
     return false;
   }
   std::shared_ptr<Controller> c_;
+  bool settings_;
 };
 
 class StepClock : public WaitClock {
@@ -184,7 +199,7 @@ class DriveTovix : public ::testing::Test {
   void SetUp() override {
     SetDeviceGatewayFactory([this](const CStdStr<WCHAR>& device, const CStdStr<WCHAR>&) -> CGateway* {
       if (device != CStdStr<WCHAR>(u"LIRAK P")) return nullptr;
-      return new ControllerGateway(controller_);
+      return new ControllerGateway(controller_, false);
     });
     ASSERT_TRUE(pty_.Ok());
     path_ = korvel::testing::Wide(pty_.TerminalPath());
@@ -783,6 +798,55 @@ TEST(DriveTovixVocabulary, TheGatewayCarriesEveryDriveCommandButTheOnesItLeavesO
                                                u"GetSerialNumber"}));
   EXPECT_FALSE(handled.contains(0x100036));
   EXPECT_FALSE(handled.contains(0x100037));
+}
+
+// "DRIVE" opened on "LIRAK P" through the virtual command set manager: the kind makes this gateway, and
+// its commands reach the node and port of the handle's device settings.
+TEST(DriveTovixThroughManager, CommandsReachTheNodeAndPortOfTheHandle) {
+  InstallVirtualDeviceGateways();
+  auto controller = std::make_shared<Controller>();
+  SetDeviceGatewayFactory([controller](const CStdStr<WCHAR>& device, const CStdStr<WCHAR>&) -> CGateway* {
+    return device == CStdStr<WCHAR>(u"LIRAK P") ? new ControllerGateway(controller, true) : nullptr;
+  });
+  korvel::testing::PtyPair pty(true);
+  ASSERT_TRUE(pty.Ok());
+  const CStdStr<WCHAR> path = korvel::testing::Wide(pty.TerminalPath());
+  CZubRs232Hndl::AddPortName(path);
+  {
+    CVirtualCommandSet_Manager manager{OwnerKeyOf(&controller)};
+    CErrorInfo error;
+    ASSERT_TRUE(manager.InitVirtualDevice(u"DRIVE", u"LIRAK P", u"INFOTEAM SERIAL", u"RS232", &error))
+        << std::hex << error.GetErrorCode();
+    const std::uint32_t handle = manager.OpenDevice(u"DRIVE", u"LIRAK P", u"INFOTEAM SERIAL", u"RS232", path, &error);
+    ASSERT_NE(handle, 0u) << std::hex << error.GetErrorCode();
+    const BYTE node = 4;
+    const BYTE port = 3;
+    ASSERT_TRUE(manager.SetParameterData(3, handle, u"NodeId", &node, 1, nullptr));
+    ASSERT_TRUE(manager.SetParameterData(3, handle, u"PortNumber", &port, 1, nullptr));
+    controller->objects[Key{3, 4, 0x6064, 0}] = {0x78, 0x56, 0x34, 0x12};
+    controller->objects[Key{3, 4, 0x607A, 0}] = {0, 0, 0, 0};
+    controller->objects[Key{3, 4, 0x6040, 0}] = {0, 0};
+
+    CCommand_VCS_Drive position;
+    ASSERT_TRUE(position.DefineCommand(0x100102));
+    ASSERT_TRUE(manager.ExecuteCommand(&position, handle, 0)) << std::hex << ErrorCodeOf(position);
+    EXPECT_EQ(ReturnNumber(position, 0), 0x12345678u);
+
+    CCommand_VCS_Drive move;
+    ASSERT_TRUE(move.DefineCommand(0x100123));
+    const std::int32_t target = -1000;
+    const DWORD yes = 1;
+    const DWORD no = 0;
+    move.SetParameterData(0, &target, 4);
+    move.SetParameterData(1, &yes, 4);  // absolute
+    move.SetParameterData(2, &no, 4);   // not immediately
+    ASSERT_TRUE(manager.ExecuteCommand(&move, handle, 0)) << std::hex << ErrorCodeOf(move);
+    EXPECT_EQ(controller->journal,
+              (std::vector<std::string>{"R 6064/0@3.4", "W 607A/0@3.4 = FFFFFC18", "W 6040/0@3.4 = 001F"}));
+    manager.CloseAllDevices(nullptr);
+  }
+  CZubRs232Hndl::RemovePortName(path);
+  InstallDeviceGateways();
 }
 
 }  // namespace
