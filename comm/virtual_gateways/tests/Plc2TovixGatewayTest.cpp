@@ -22,7 +22,9 @@
 #include "comm/drivers/ZubRs232Hndl.h"
 #include "comm/framework/ErrorCodes.h"
 #include "comm/framework/LayerParameterStack.h"
+#include "comm/framework/OwnerKey.h"
 #include "comm/framework/ParameterInfo.h"
+#include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/TempFolder.h"
@@ -79,8 +81,20 @@ struct Controller {
 
 class ControllerGateway : public CGateway {
  public:
-  explicit ControllerGateway(std::shared_ptr<Controller> c) : c_(std::move(c)) {}
-  CGateway* Clone() override { return new ControllerGateway(c_); }
+  // With `settings`, the device settings of the route that a handle may set.
+  ControllerGateway(std::shared_ptr<Controller> c, bool settings) : c_(std::move(c)), settings_(settings) {
+    if (!settings) return;
+    InitParameterSet();
+    const BYTE zero = 0;
+    const WORD none = 0;
+    AddParameter(u"RemoteNodeId", &zero, 1, kTypeUInt8);
+    AddParameter(u"RemoteNetworkId", &none, 2, kTypeUInt16);
+  }
+  CGateway* Clone() override {
+    auto* copy = new ControllerGateway(c_, settings_);
+    if (settings_) *copy->GetParameterSet() = *GetParameterSet();
+    return copy;
+  }
 
   bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
     Controller& c = *c_;
@@ -178,6 +192,7 @@ class ControllerGateway : public CGateway {
     return false;
   }
   std::shared_ptr<Controller> c_;
+  bool settings_;
 };
 
 class StepClock : public WaitClock {
@@ -232,7 +247,7 @@ class Plc2Tovix2 : public ::testing::Test {
   void SetUp() override {
     SetDeviceGatewayFactory([this](const CStdStr<WCHAR>& device, const CStdStr<WCHAR>&) -> CGateway* {
       if (device != CStdStr<WCHAR>(u"LIRAK2 P")) return nullptr;
-      return new ControllerGateway(controller_);
+      return new ControllerGateway(controller_, false);
     });
     ASSERT_TRUE(pty_.Ok());
     path_ = korvel::testing::Wide(pty_.TerminalPath());
@@ -864,6 +879,46 @@ TEST_F(Plc2Tovix2, TheFactoryMakesTheGateway) {
   CStdStr<WCHAR> name;
   ASSERT_TRUE(made->GetLockName(name));
   EXPECT_EQ(name, CStdStr<WCHAR>(u"GatewayPlc2ToTovix2"));
+}
+
+// "PLC 2" opened on "LIRAK2 P" through the virtual command set manager: the kind makes this gateway and
+// its services reach the node the handle's device settings route to.
+TEST(Plc2Tovix2ThroughManager, ServicesReachTheNodeOfTheHandle) {
+  InstallVirtualDeviceGateways();
+  auto controller = std::make_shared<Controller>();
+  SetDeviceGatewayFactory([controller](const CStdStr<WCHAR>& device, const CStdStr<WCHAR>&) -> CGateway* {
+    return device == CStdStr<WCHAR>(u"LIRAK2 P") ? new ControllerGateway(controller, true) : nullptr;
+  });
+  korvel::testing::PtyPair pty(true);
+  ASSERT_TRUE(pty.Ok());
+  const CStdStr<WCHAR> path = korvel::testing::Wide(pty.TerminalPath());
+  CZubRs232Hndl::AddPortName(path);
+  {
+    CVirtualCommandSet_Manager manager{OwnerKeyOf(&controller)};
+    CErrorInfo error;
+    ASSERT_TRUE(manager.InitVirtualDevice(u"PLC 2", u"LIRAK2 P", u"KORVEL SERIAL V2", u"RS232", &error))
+        << std::hex << error.GetErrorCode();
+    const std::uint32_t handle = manager.OpenDevice(u"PLC 2", u"LIRAK2 P", u"KORVEL SERIAL V2", u"RS232", path, &error);
+    ASSERT_NE(handle, 0u) << std::hex << error.GetErrorCode();
+    // The device layer of "LIRAK2 P" carries the route to a node behind the controller.
+    const BYTE node = 6;
+    const WORD network = 2;
+    ASSERT_TRUE(manager.SetParameterData(3, handle, u"RemoteNodeId", &node, 1, nullptr));
+    ASSERT_TRUE(manager.SetParameterData(3, handle, u"RemoteNetworkId", &network, 2, nullptr));
+    controller->objects[Key{2, 6, 0x1F51, 1}] = {1};
+
+    CCommand_VCS status;
+    status.SetCommand(u"ProgramStatus", 4, 0x400025);
+    status.AddReturnParameter(0, u"running", kTypeBool);
+    status.AddReturnParameter(1, u"present", kTypeBool);
+    ASSERT_TRUE(manager.ExecuteCommand(&status, handle, 0)) << std::hex << ErrorCodeOf(status);
+    EXPECT_EQ(ReturnNumber(status, 0), 1u);
+    EXPECT_EQ(ReturnNumber(status, 1), 1u);
+    EXPECT_EQ(controller->journal, std::vector<std::string>{"R 1F51/1@2.6"});
+    manager.CloseAllDevices(nullptr);
+  }
+  CZubRs232Hndl::RemovePortName(path);
+  InstallDeviceGateways();
 }
 
 }  // namespace
