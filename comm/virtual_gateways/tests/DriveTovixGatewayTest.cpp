@@ -640,6 +640,15 @@ TEST_F(DriveTovix, FramesAndTheCommandsThatNeedNoDeviceWork) {
   auto request = Command(0x10010, {{U16, 0x701}, {U16, 4}}, {kTypeOctets});
   ASSERT_TRUE(Run(*request));
   EXPECT_EQ(ReturnBytes(*request, 0), (Bytes{0x11, 0x22, 0, 0})) << "the length asked for";
+  auto receive = Command(0x10012, {{U16, 0x181}, {U16, 3}, {U32, 50}}, {kTypeOctets});
+  ASSERT_TRUE(Run(*receive));
+  EXPECT_EQ(ReturnBytes(*receive, 0), (Bytes{0x11, 0x22, 0}));
+  auto send = Command(0x10011, {{U16, 0x601}, {U16, 3}, {kTypeOctets, 0}}, {});
+  const Bytes frame{0xA0, 0xA1, 0xA2, 0xA3};
+  send->SetParameterData(2, frame.data(), 4);
+  ASSERT_TRUE(Run(*send));
+  EXPECT_EQ(controller_->frames, (std::vector<std::pair<BYTE, Bytes>>{{1, {0xA0, 0xA1, 0xA2}}}))
+      << "at most the length of the data";
 
   // Store and Restore need the device manager: without it the command stays as it was.
   for (const std::uint32_t id : {0x10003u, 0x10004u, 0x30u, 0x31u}) {
@@ -656,7 +665,7 @@ TEST_F(DriveTovix, FramesAndTheCommandsThatNeedNoDeviceWork) {
     EXPECT_FALSE(Run(*command));
     EXPECT_EQ(command->GetStatus(), 0);
   }
-  EXPECT_EQ(controller_->traffic, 2u);
+  EXPECT_EQ(controller_->traffic, 4u);
 }
 
 TEST_F(DriveTovix, ObjectLengthsBeyondTheCeilingAreRefusedBeforeTheDevice) {

@@ -173,6 +173,9 @@ class ControllerGateway : public CGateway {
       case kDcsSendCANFrame:
         c.frames.emplace_back(static_cast<WORD>(ParameterNumber(*command, 0)), ParameterOctets(*command, 3));
         return Succeed(*command);
+      case kDcsRequestCANFrame:
+      case kDcsReadCANFrame: SetReturnOctets(*command, 1, {0x11, 0x22}); return Succeed(*command);
+      case kDcsReadLSSFrame: SetReturnOctets(*command, 1, {1, 2, 3, 4, 5, 6, 7, 8}); return Succeed(*command);
       case kDcsSendLSSFrame:
         c.frames.emplace_back(static_cast<WORD>(ParameterNumber(*command, 0)), ParameterOctets(*command, 1));
         return Succeed(*command);
@@ -448,6 +451,18 @@ TEST_F(Plc2Tovix2, EveryCommandReachesItsObjectsInOrder) {
       {"GetAnalogInput", 0x200075, {{U16, 2}}, {U16}, {"R 207C/2"}, {}},
       {"SetAllDigitalOutputs", 0x200076, {{U16, 0xABCD}}, {}, {"W 2078/1 = ABCD"}, {}},
       {"SetAnalogOutput", 0x200077, {{U16, 2}, {U16, 0x1234}}, {}, {"W 207E/2 = 1234"}, {}},
+      {"GetObject of 8 bytes from a 6-byte object: segmented, the tail zero",
+       0x10001,
+       {{U16, 0x2F70}, {U8, 3}, {U32, 8}},
+       {O, U32},
+       {"R 2F70/3"},
+       6},
+      {"SetObject of 10 bytes: segmented",
+       0x10002,
+       {{U16, 0x2F70}, {U8, 3}, {O, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}, {U32, 10}},
+       {U32},
+       {"W 2F70/3 = 01 02 03 04 05 06 07 08 09 0A"},
+       10},
       {"program control word write", 0x400001, {{U16, 0x0102}}, {}, {"W 2F51/0 = 0102"}, {}},
       {"program control word read", 0x400002, {}, {U16}, {"R 2F51/0"}, {}},
       {"status word", 0x400080, {}, {U16}, {"R 2003/5"}, {}},
@@ -459,7 +474,12 @@ TEST_F(Plc2Tovix2, EveryCommandReachesItsObjectsInOrder) {
     auto command = Command(row.id, row.parameters, row.returns);
     EXPECT_TRUE(Run(*command)) << std::hex << ErrorCodeOf(*command);
     EXPECT_EQ(controller_->journal, row.journal);
-    if (row.answer) {
+    if (row.id == 0x10001) {
+      Bytes expected = Held(0x2F70, 3, 6);
+      expected.resize(8, 0);
+      EXPECT_EQ(ReturnBytes(*command, 0), expected);
+      EXPECT_EQ(ReturnNumber(*command, 1), *row.answer);
+    } else if (row.answer) {
       EXPECT_EQ(ReturnNumber(*command, 0), *row.answer);
     } else if (!row.returns.empty()) {
       for (std::uint32_t i = 0; i < row.returns.size(); ++i) {
@@ -835,6 +855,7 @@ TEST_F(Plc2Tovix2, ResetFramesAndTheRebootWait) {
       {"reset with wait, never back", 0x10, {{B, 1}}, 100000, false, 0},
       {"scan reset takes the wait from its second parameter", 0x30015, {{B, 1}, {B, 0}}, 0, true, 1},
       {"reboot wait", 0x30016, {}, 1, true, 1},
+      {"reboot wait (0x15)", 0x15, {}, 0, true, 0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -849,7 +870,7 @@ TEST_F(Plc2Tovix2, ResetFramesAndTheRebootWait) {
       EXPECT_GE(clock_.now, 8000u);
       EXPECT_EQ(ErrorCodeOf(*command), kDeviceGeneralError);
     }
-    if (row.id != 0x30016) {
+    if (row.id == 0x10 || row.id == 0x30015) {
       EXPECT_EQ(controller_->nmt[0], (std::tuple<WORD, BYTE, BYTE>{0, 5, 0x81}));
     }
   }
@@ -862,6 +883,15 @@ TEST_F(Plc2Tovix2, ResetFramesAndTheRebootWait) {
   ASSERT_TRUE(Run(*lss)) << std::hex << ErrorCodeOf(*lss);
   EXPECT_EQ(controller_->frames,
             (std::vector<std::pair<WORD, Bytes>>{{2, {0xAA, 0xBB, 0, 0}}, {2, {1, 2, 3, 4, 5, 6, 7, 8}}}));
+  auto request = Command(0x10010, {{U16, 0x701}, {U16, 4}}, {O}, true);
+  ASSERT_TRUE(Run(*request)) << std::hex << ErrorCodeOf(*request);
+  EXPECT_EQ(ReturnBytes(*request, 0), (Bytes{0x11, 0x22, 0, 0})) << "the length asked for";
+  auto receive = Command(0x10012, {{U16, 0x181}, {U16, 1}, {U32, 50}}, {O}, true);
+  ASSERT_TRUE(Run(*receive)) << std::hex << ErrorCodeOf(*receive);
+  EXPECT_EQ(ReturnBytes(*receive, 0), (Bytes{0x11}));
+  auto readLss = Command(0x10021, {{U16, 100}}, {U32, O}, true);
+  ASSERT_TRUE(Run(*readLss)) << std::hex << ErrorCodeOf(*readLss);
+  EXPECT_EQ(ReturnBytes(*readLss, 1), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
   auto nmt = Command(0x10013, {{U16, 7}, {U16, 0x02}}, {}, true);
   controller_->nmt.clear();
   ASSERT_TRUE(Run(*nmt));
