@@ -405,7 +405,9 @@ bool CGatewayPlc2ToTovix2::SetObject(CCommandRoot* command, CDeviceCommandSetMan
     Fail(&error, kErrorBadParameter);
   } else {
     // At most the asked count of the data; a shorter data leaves the rest zero.
-    buffer = DataParameter(*command, 2, count, count);
+    const std::uint32_t length = std::min(command->GetParameterLength(2), count);
+    const CParameterInfo* info = command->GetParameterInfo();
+    if (info != nullptr && length > 0) info->GetParameterData(2, buffer.data(), length);
     Address address;
     result = Locate(command, manager, deviceHandle, transactionHandle, &address) &&
              WriteObjectData(address, index, subIndex, buffer.data(), count, &written, &error);
