@@ -421,6 +421,44 @@ TEST_F(DriveTovix, AGetterThatFailsStopsThereAndReturnsZerosForWhatItDidNotRead)
   EXPECT_EQ(ReturnNumber(*command, 2), 0u);
 }
 
+TEST_F(DriveTovix, ASequenceStopsAtItsFirstRefusedStep) {
+  const struct {
+    const char* what;
+    std::uint32_t id;
+    std::vector<Arg> parameters;
+    Key refused;
+    std::vector<std::string> journal;
+  } rows[] = {
+      {"SetMotorParameter at the peak current",
+       0x100021,
+       {{U16, 1}, {U16, 2}, {U16, 3}, {U8, 4}, {U16, 5}},
+       Key{1, 2, 0x6410, 2},
+       {"W 6402/0 = 0001", "W 6410/1 = 0002", "W 6410/2 = 0003"}},
+      {"FindHome at the homing method", 0x100060, {{I8, 1}}, Key{1, 2, 0x6098, 0}, {"W 6098/0 = 01"}},
+      {"MoveToPosition at the target",
+       0x100123,
+       {{I32, 5}, {B, 1}, {B, 1}},
+       Key{1, 2, 0x607A, 0},
+       {"W 607A/0 = 00000005"}},
+      {"DigitalInputConfiguration at the polarity word",
+       0x100070,
+       {{U16, 3}, {U16, 1}, {B, 1}, {B, 1}, {B, 1}},
+       Key{1, 2, 0x2071, 3},
+       {"W 2070/3 = 0001", "R 2071/2", "W 2071/2 = 7A9A", "R 2071/3"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Set(0x2071, 2, {0x98, 0x7A});
+    controller_->journal.clear();
+    controller_->refusals = {{row.refused, kDeviceAccessDenied}};
+    auto command = Command(row.id, row.parameters, {});
+    EXPECT_FALSE(Run(*command));
+    EXPECT_EQ(command->GetStatus(), 2);
+    EXPECT_EQ(ErrorCodeOf(*command), kDeviceAccessDenied) << "the device's code, unchanged";
+    EXPECT_EQ(controller_->journal, row.journal);
+  }
+}
+
 TEST_F(DriveTovix, HomePositionMayBeMissingButNothingElse) {
   const struct {
     const char* what;
