@@ -50,6 +50,15 @@ std::vector<BYTE> ReturnedOctets(const CCommandRoot& command, std::uint32_t inde
 
 std::uint32_t Code(const CErrorInfo& error) { return error.GetErrorCode(); }
 
+// Bytes an upload initiate answer carries: an expedited one its four less those it marks unused, a normal
+// one what follows its complete size in the message, never more than a size it indicates.
+std::uint32_t UploadCarries(std::uint8_t command, std::uint16_t mailboxLength, std::uint32_t four) {
+  const bool sized = (command & 0x01) != 0;
+  if ((command & 0x02) != 0) return sized ? 4u - ((command >> 2) & 3u) : 4u;
+  const std::uint32_t carried = mailboxLength > 10 ? mailboxLength - 10u : 0u;
+  return sized ? std::min(carried, four) : carried;
+}
+
 }  // namespace
 
 std::uint8_t CGatewayDCStoEtherCAT::NextDatagramIndex(Counters& counters) {
@@ -151,6 +160,7 @@ void CGatewayDCStoEtherCAT::Release(CLayerManagerBase* manager, std::uint32_t ha
   CCommand_PS_EtherCAT& unlock = Prepared(kCmdEcatUnlockMailbox);
   unlock.ClearStatus();
   if (manager != nullptr) manager->ExecuteCommand(&unlock, handle, transaction);
+  m_bUploadCut = false;
   Unlock();
 }
 
@@ -283,7 +293,10 @@ bool CGatewayDCStoEtherCAT::SdoExchange(CCommandRoot* command, CLayerManagerBase
     FillMailboxHeader(in, expected->wanted, m_Mailbox.inLength, address);
     Set<std::uint16_t>(in, kCoeHeader, kCoeResponse);
     FillSdo(in, *expected);
-    const bool polled = RunProtocolCommand(in, manager, handle, transaction, timeout, running);
+    // An answer longer than the room made for it comes back cut to that room: the caller asked for no
+    // more, so it stands as an answer.
+    const bool polled = RunProtocolCommand(in, manager, handle, transaction, timeout, running) ||
+                        running->GetErrorCode() == kErrorBufferTooSmall;
     const bool mailbox = polled && Returned<std::uint16_t>(in, kMbxAddress) == address &&
                          (Returned<std::uint8_t>(in, kMbxPriority) & 0xC0) == 0 &&
                          (Returned<std::uint8_t>(in, kMbxTypeCount) & 0x0F) == kTypeCoe;
@@ -304,7 +317,12 @@ bool CGatewayDCStoEtherCAT::SdoExchange(CCommandRoot* command, CLayerManagerBase
     }
     const bool sameObject = !at.object || (Returned<std::uint16_t>(in, kSdoIndex) == expected->index &&
                                            Returned<std::uint8_t>(in, kSdoSubIndex) == expected->subIndex);
-    if (mailbox && coe == kCoeResponse && ((answered ^ expected->command) & expected->mask) == 0 && sameObject) {
+    const bool carries =
+        !expected->carriesAtLeast ||
+        UploadCarries(answered, Returned<std::uint16_t>(in, kMbxLength),
+                      Returned<std::uint32_t>(in, static_cast<std::uint32_t>(at.four))) >= *expected->carriesAtLeast;
+    if (mailbox && coe == kCoeResponse && ((answered ^ expected->command) & expected->mask) == 0 && sameObject &&
+        carries) {
       if (answer != nullptr) {
         answer->command = answered;
         answer->mailboxLength = Returned<std::uint16_t>(in, kMbxLength);
@@ -337,12 +355,16 @@ bool CGatewayDCStoEtherCAT::ReadObject(CCommandRoot* command, CLayerManagerBase*
                      subIndex,
                      {0, 0, 0, 0}};
   request.mask = 0xF0;
-  const SdoMessage expected{kCmdEcatSdoUploadExpeditedResponse,
-                            Layout::S8,
-                            static_cast<std::uint8_t>(0x43 | complete | (((4 - size) & 3) << 2)),
-                            index,
-                            subIndex,
-                            {kFiller, kFiller, kFiller, kFiller}};
+  // The slave answers an object larger than four bytes with a normal upload whatever was asked, so the
+  // answer is awaited in the layout that holds either kind, with room for the bytes wanted: any answer
+  // that carries at least those is taken, and only its first bytes are kept.
+  SdoMessage expected{
+      kCmdEcatSdoUploadNormalResponse,     Layout::SN, static_cast<std::uint8_t>(0x40 | complete), index, subIndex,
+      {kFiller, kFiller, kFiller, kFiller}};
+  expected.data.assign(size, kFiller);
+  expected.wanted = static_cast<std::uint16_t>(size + 10);
+  expected.mask = 0xF0;
+  expected.carriesAtLeast = size;
   SdoAnswer answer;
   std::uint32_t abortCode = 0;
   CErrorInfo running;
@@ -350,10 +372,30 @@ bool CGatewayDCStoEtherCAT::ReadObject(CCommandRoot* command, CLayerManagerBase*
       SdoExchange(command, manager, handle, transaction, request, &expected, &answer, &abortCode, &running);
   command->SetStatus(result, result ? nullptr : &running);
   SetReturnNumber(*command, 0, abortCode);
-  answer.four.resize(std::min<std::size_t>(answer.four.size(), size));
-  if (result) SetReturnOctets(*command, 1, answer.four);
+  const bool normal = result && (answer.command & 0x02) == 0;
+  std::vector<BYTE> data = normal ? answer.data : answer.four;
+  data.resize(std::min<std::size_t>(data.size(), size));
+  if (result) SetReturnOctets(*command, 1, data);
+  if (normal) {
+    // The slave took this for a segmented transfer and may hold the rest: it is ended here.
+    AbortUpload(command, manager, handle, transaction, index, subIndex, 0);
+    return true;
+  }
   Release(manager, handle, transaction);
   return result;
+}
+
+void CGatewayDCStoEtherCAT::AbortUpload(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                                        std::int32_t transaction, std::uint16_t index, std::uint8_t subIndex,
+                                        std::uint32_t code) {
+  SdoMessage abort{kCmdEcatAbortSdoTransferRequest, Layout::Abort, 0x80, index, subIndex};
+  AppendLittleEndian(abort.four, code, 4);
+  abort.mask = 0xEF;
+  std::uint32_t ignored = 0;
+  CErrorInfo dropped;
+  SdoExchange(command, manager, handle, transaction, abort, nullptr, nullptr, &ignored, &dropped);
+  m_bUploadCut = false;
+  Unlock();
 }
 
 bool CGatewayDCStoEtherCAT::WriteObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
@@ -437,7 +479,8 @@ bool CGatewayDCStoEtherCAT::InitiateSegmentedRead(CCommandRoot* command, CLayerM
   const bool result =
       SdoExchange(command, manager, handle, transaction, request, &expected, &answer, &abortCode, &running);
   const std::uint32_t completeSize = ReadLittleEndian(answer.four, 0, 4);
-  const std::uint32_t read = answer.mailboxLength < 11 ? 0 : std::min<std::uint32_t>(answer.mailboxLength - 10u, size);
+  const std::uint32_t carried = answer.mailboxLength < 11 ? 0u : answer.mailboxLength - 10u;
+  const std::uint32_t read = std::min(carried, size);
   answer.data.resize(std::min<std::size_t>(answer.data.size(), read));
   command->SetStatus(result, result ? nullptr : &running);
   SetReturnNumber(*command, 0, abortCode);
@@ -446,16 +489,14 @@ bool CGatewayDCStoEtherCAT::InitiateSegmentedRead(CCommandRoot* command, CLayerM
   SetReturnOctets(*command, 3, answer.data);
   if (!result) {
     // Tell the slave the transfer is over; the abort also ends the stack's hold.
-    SdoMessage abort{kCmdEcatAbortSdoTransferRequest, Layout::Abort, 0x80, index, subIndex};
-    AppendLittleEndian(abort.four, abortCode, 4);
-    abort.mask = 0xEF;
-    std::uint32_t ignored = 0;
-    CErrorInfo dropped;
-    SdoExchange(command, manager, handle, transaction, abort, nullptr, nullptr, &ignored, &dropped);
-    Unlock();
+    AbortUpload(command, manager, handle, transaction, index, subIndex, abortCode);
     return false;
   }
-  EndTransfer(completeSize > answer.data.size(), manager, handle, transaction);
+  const bool open = completeSize > answer.data.size();
+  // Set while the lock is held: a transfer that closes here clears the mark again.
+  m_UploadObject = {index, subIndex};
+  m_bUploadCut = carried > answer.data.size();
+  EndTransfer(open, manager, handle, transaction);
   return true;
 }
 
@@ -484,6 +525,7 @@ bool CGatewayDCStoEtherCAT::InitiateSegmentedWrite(CCommandRoot* command, CLayer
   SetReturnNumber(*command, 0, abortCode);
   SetReturnNumber(*command, 1, most);
   SetReturnNumber(*command, 2, static_cast<std::uint32_t>(data.size()));
+  m_bUploadCut = false;  // a download is what stays open now
   EndTransfer(result && complete > data.size(), manager, handle, transaction);
   return result;
 }
@@ -492,6 +534,18 @@ bool CGatewayDCStoEtherCAT::SegmentRead(CCommandRoot* command, CLayerManagerBase
                                         std::int32_t transaction) {
   // Only the thread whose transfer is open continues it.
   if (!ResumeCommand(command)) return false;
+  if (m_bUploadCut) {
+    // Bytes the slave sent were not delivered: a further segment would leave a gap in the caller's data.
+    CErrorInfo refused;
+    RaiseError(&refused, kErrorBufferTooSmall);
+    command->SetStatus(false, &refused);
+    SetReturnNumber(*command, 0, 0);
+    SetReturnNumber(*command, 1, 0);
+    SetReturnNumber(*command, 2, 0);
+    SetReturnOctets(*command, 3, {});
+    AbortUpload(command, manager, handle, transaction, m_UploadObject.first, m_UploadObject.second, 0);
+    return false;
+  }
   const auto toggle = static_cast<std::uint8_t>(ParameterNumber(*command, 0) != 0 ? 1 : 0);
   const std::size_t room = m_Mailbox.inLength > 9 ? m_Mailbox.inLength - 9u : 0u;
   const std::uint32_t size =
@@ -507,13 +561,13 @@ bool CGatewayDCStoEtherCAT::SegmentRead(CCommandRoot* command, CLayerManagerBase
   std::uint32_t abortCode = 0;
   CErrorInfo running;
   bool result = SdoExchange(command, manager, handle, transaction, request, &expected, &answer, &abortCode, &running);
-  std::uint32_t read = 0;
+  std::uint32_t carried = 0;
   if (result && answer.mailboxLength < 10) {
     result = false;
   } else if (result) {
-    read = answer.mailboxLength == 10 ? 7u - ((answer.command >> 1) & 7u) : answer.mailboxLength - 3u;
+    carried = answer.mailboxLength == 10 ? 7u - ((answer.command >> 1) & 7u) : answer.mailboxLength - 3u;
   }
-  read = std::min<std::uint32_t>(read, static_cast<std::uint32_t>(answer.data.size()));
+  const std::uint32_t read = std::min<std::uint32_t>(carried, static_cast<std::uint32_t>(answer.data.size()));
   answer.data.resize(read);
   const bool more = (answer.command & 0x01) == 0;
   command->SetStatus(result, result ? nullptr : &running);
@@ -521,6 +575,7 @@ bool CGatewayDCStoEtherCAT::SegmentRead(CCommandRoot* command, CLayerManagerBase
   SetReturnNumber(*command, 1, result && more ? 1 : 0);
   SetReturnNumber(*command, 2, read);
   SetReturnOctets(*command, 3, answer.data);
+  m_bUploadCut = carried > read;
   EndTransfer(result && more, manager, handle, transaction);
   return result;
 }

@@ -345,6 +345,58 @@ TEST_F(EtherCatGateway, MismatchTimesOutAndAbortPassesThrough) {
   EXPECT_TRUE(std::async(std::launch::async, [&] { return Run(lirak3_, *after); }).get());
 }
 
+// A read of fewer bytes than the object has delivers its first bytes, whether the slave answers expedited
+// or, for an object above four bytes, with a normal upload; the transfer the slave then holds is aborted
+// and the gateway is free afterwards.
+TEST_F(EtherCatGateway, ShortReadsTakeTheFirstBytes) {
+  slave_.SetObject(0x1000, 0, {1, 2, 3, 4});
+  const Bytes large = [] {
+    Bytes bytes(24);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(0xA0 + i);
+    return bytes;
+  }();
+  slave_.SetObject(0x2EF3, 0, Bytes(large.begin(), large.begin() + 20));
+  slave_.SetObject(0x2EF3, 1, Bytes(large.begin() + 20, large.end()));
+  struct Case {
+    bool brontal;
+    std::uint16_t index;
+    std::uint8_t subIndex;
+    std::uint32_t size;
+    std::uint8_t complete;
+    Bytes data;
+    bool aborted;
+  };
+  const Case cases[] = {
+      {false, 0x1000, 0, 2, 0, {1, 2}, false},  // answer 0x43 where 0x4B was asked
+      {false, 0x1000, 0, 1, 0, {1}, false},
+      {false, 0x2EF3, 0, 4, 0, Bytes(large.begin(), large.begin() + 4), true},
+      {false, 0x2EF3, 1, 2, 0, {0xB4, 0xB5}, false},
+      {true, 0x2EF3, 0, 3, 1, Bytes(large.begin(), large.begin() + 3), true},  // 24 bytes by complete access
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.index << " sub " << int{c.subIndex} << std::dec << " size "
+                                      << c.size << (c.complete != 0 ? " complete" : ""));
+    auto read = c.brontal ? Brontal(kDcsReadObject) : Lirak3(kDcsReadObject);
+    SetObjectAddress(*read, c.index, c.subIndex);
+    read->SetParameterData(2, &c.size, 4);
+    if (c.brontal) read->SetParameterData(3, &c.complete, 1);
+    CGatewayDCStoEtherCAT& gateway = c.brontal ? static_cast<CGatewayDCStoEtherCAT&>(brontal_) : lirak3_;
+    ASSERT_TRUE(Run(gateway, *read)) << std::hex << ErrorCode(*read);
+    EXPECT_EQ(ReturnBytes(*read, 1), c.data);
+    EXPECT_EQ(Return<std::uint32_t>(*read, 0), 0u);
+    const Bytes last = LastRequest();
+    ASSERT_GE(last.size(), 12u);
+    EXPECT_EQ(last[8] == 0x80, c.aborted) << "the last message to the slave";
+    if (c.aborted) EXPECT_EQ(last[9] | last[10] << 8, c.index);
+    auto after = c.brontal ? Brontal(kDcsReadObject) : Lirak3(kDcsReadObject);
+    SetObjectAddress(*after, 0x1000, 0);
+    const std::uint32_t four = 4;
+    after->SetParameterData(2, &four, 4);
+    EXPECT_TRUE(std::async(std::launch::async, [&] { return Run(gateway, *after); }).get());
+    EXPECT_EQ(ReturnBytes(*after, 1), (Bytes{1, 2, 3, 4}));
+  }
+}
+
 // A command without a time-out of its own runs every protocol command with the stack's and carries -1
 // again afterwards.
 TEST_F(EtherCatGateway, UnsetTimeOutTakesTheStacks) {
@@ -952,6 +1004,65 @@ TEST_F(EtherCatSegments, DownloadAcrossCommands) {
   auto after = Lirak3(kDcsReadObject);
   SetObjectAddress(*after, 0x1000, 0);
   EXPECT_TRUE(std::async(std::launch::async, [&] { return Run(lirak3_, *after); }).get());
+}
+
+// An upload step that asks for fewer bytes than the slave's message carries delivers those and keeps the
+// transfer open for the caller to abort; continuing it instead would leave a gap in the caller's data, so
+// the next segment read fails, aborts the transfer and frees the gateway.
+TEST_F(EtherCatSegments, CutUploadOnlyEnds) {
+  const Bytes value = Pattern(300);
+  slave_.SetObject(0x2100, 1, value);
+  slave_.SetObject(0x1000, 0, {1, 0, 0, 0});
+  struct Case {
+    const char* what;
+    std::uint32_t initiateSize;
+    std::uint32_t segmentSize;  // 0: no segment before the refused one
+    std::size_t delivered;
+  };
+  const Case cases[] = {
+      {"initiate cut", 50, 0, 50},
+      {"segment cut", 1442, 20, 112 + 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto initiate = Lirak3(kDcsInitiateSegmentedRead);
+    SetObjectAddress(*initiate, 0x2100, 1);
+    initiate->SetParameterData(2, &c.initiateSize, 4);
+    ASSERT_TRUE(Run(lirak3_, *initiate)) << std::hex << ErrorCode(*initiate);
+    EXPECT_EQ(Return<std::uint32_t>(*initiate, 1), 300u);
+    Bytes collected = ReturnBytes(*initiate, 3);
+    EXPECT_EQ(Return<std::uint32_t>(*initiate, 2), collected.size());
+    bool toggle = false;
+    if (c.segmentSize != 0) {
+      auto segment = Segment(kDcsSegmentRead, toggle);
+      segment->SetParameterData(1, &c.segmentSize, 4);
+      ASSERT_TRUE(Run(lirak3_, *segment)) << std::hex << ErrorCode(*segment);
+      EXPECT_EQ(Return<std::uint32_t>(*segment, 2), c.segmentSize);
+      EXPECT_EQ(Return<std::uint8_t>(*segment, 1), 1) << "the slave has more";
+      const Bytes data = ReturnBytes(*segment, 3);
+      collected.insert(collected.end(), data.begin(), data.end());
+      toggle = !toggle;
+    }
+    EXPECT_EQ(collected, Bytes(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(c.delivered)));
+
+    const std::size_t requests = slave_.MailboxRequests().size();
+    auto refused = Segment(kDcsSegmentRead, toggle);
+    const std::uint32_t most = 1449;
+    refused->SetParameterData(1, &most, 4);
+    EXPECT_FALSE(Run(lirak3_, *refused));
+    EXPECT_EQ(ErrorCode(*refused), kErrorBufferTooSmall);
+    EXPECT_EQ(Return<std::uint32_t>(*refused, 2), 0u);
+    EXPECT_TRUE(ReturnBytes(*refused, 3).empty());
+    ASSERT_EQ(slave_.MailboxRequests().size(), requests + 1) << "only the abort went out";
+    const Bytes abort = LastRequest();
+    EXPECT_EQ(abort[8], 0x80);
+    EXPECT_EQ(abort[9] | abort[10] << 8, 0x2100);
+    EXPECT_EQ(abort[11], 1);
+
+    auto other = Lirak3(kDcsReadObject);
+    SetObjectAddress(*other, 0x1000, 0);
+    EXPECT_TRUE(std::async(std::launch::async, [&] { return Run(lirak3_, *other); }).get());
+  }
 }
 
 // An initiate the slave aborts sends no further segment and leaves the gateway free.

@@ -1,18 +1,21 @@
 // The Brontal base over "EtherCAT-CoE": device command set manager, the Brontal EtherCAT device gateway,
 // the EtherCAT protocol stack and its socket gateway, and the scripted slave on the loopback device,
 // loaded with the objects and the SII image of the Brontal controller of the tests. Complete access,
-// reads that stop before the slave's last segment, and the SII identity.
+// reads that stop before the slave's last segment, and the SII identity. Reads of fewer bytes than an
+// object has also on the Lirak3 base's road.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <net/if.h>
 #include <netinet/in.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <vector>
 
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/DeviceCommandSetManager.h"
 #include "comm/family_gateways/GatewayVCStoBrontal.h"
+#include "comm/family_gateways/GatewayVCStoLirak3.h"
 #include "comm/framework/ErrorCodes.h"
 #include "comm/framework/LayerParameterStack.h"
 #include "comm/framework/ParameterInfo.h"
@@ -62,17 +65,16 @@ class LoopbackInterfaces : public CInterfaceManager {
 // True for a CoE message of the master that aborts a transfer.
 bool IsAbort(const Bytes& message) { return message.size() > 8 && message[8] == 0x80; }
 
-class BrontalEtherCat : public ::testing::Test {
+// A device of the family `Gateway` serves, opened on "EtherCAT-CoE" through the device command set manager,
+// whose frames reach the scripted slave.
+template <class Gateway>
+class EtherCatRoad : public ::testing::Test {
  protected:
+  explicit EtherCatRoad(const char16_t* device) : device_(device) {}
   void SetUp() override {
     InstallDeviceGateways();
     ASSERT_TRUE(slave_.Ok());
     slave_.SetMailboxAreas(0x1000, 0x400, 0x1400, 0x400);
-    for (const auto& object : controller_.Objects()) slave_.SetObject(object.index, object.subIndex, object.value);
-    const Bytes image = controller_.Sii();
-    for (std::size_t word = 0; 2 * word + 1 < image.size(); ++word)
-      slave_.SetEepromWord(static_cast<std::uint16_t>(word),
-                           static_cast<std::uint16_t>(image[2 * word] | image[2 * word + 1] << 8));
     CNetworkAdapter adapter;
     adapter.friendlyName = u"ethloop";
     adapter.interfaceIndex = ::if_nametoindex("lo");
@@ -84,16 +86,16 @@ class BrontalEtherCat : public ::testing::Test {
     socket_.SetOwnerInterfaceName(u"ethloop");
     ASSERT_TRUE(socket_.OpenPort(u"ETH0", nullptr));
 
-    ASSERT_TRUE(manager_.DCS_InitDevice(u"BRONTAL", kStack, kInterface, nullptr));
+    ASSERT_TRUE(manager_.DCS_InitDevice(device_, kStack, kInterface, nullptr));
     CInterfaceManager* own = nullptr;
-    if (manager_.DCS_GetInterfaceManager(u"BRONTAL", kStack, kInterface, &own) && own != nullptr) {
-      ASSERT_TRUE(manager_.DCS_RemoveInterfaceManager(u"BRONTAL", kStack, own));
+    if (manager_.DCS_GetInterfaceManager(device_, kStack, kInterface, &own) && own != nullptr) {
+      ASSERT_TRUE(manager_.DCS_RemoveInterfaceManager(device_, kStack, own));
       replaced_.reset(own);
     }
-    ASSERT_TRUE(manager_.DCS_AddInterfaceManager(u"BRONTAL", kStack, new LoopbackInterfaces(&socket_)));
+    ASSERT_TRUE(manager_.DCS_AddInterfaceManager(device_, kStack, new LoopbackInterfaces(&socket_)));
     CErrorInfo error;
     address_.manager = &manager_;
-    address_.deviceHandle = manager_.DCS_OpenDevice(u"BRONTAL", kStack, kInterface, u"ETH0", &error);
+    address_.deviceHandle = manager_.DCS_OpenDevice(device_, kStack, kInterface, u"ETH0", &error);
     ASSERT_NE(address_.deviceHandle, 0u) << std::hex << error.GetErrorCode();
 
     // The slave by station and by position, as a virtual command addresses it.
@@ -118,13 +120,74 @@ class BrontalEtherCat : public ::testing::Test {
     return count;
   }
 
-  korvel::testing::BrontalController controller_{2};
+  // Reads of fewer bytes than the object has: the caller gets the first bytes and their count, nothing
+  // past its buffer, and `aborts` aborts end what the slave may still hold. `read` (index, count,
+  // complete access, buffer, bytes read, error) runs the base's read.
+  struct ShortRead {
+    WORD index;
+    DWORD count;
+    bool complete;
+    std::size_t aborts;
+  };
+  static constexpr WORD kSmall = 0x2EF3;
+  template <class Read>
+  void ExpectShortReads(std::initializer_list<ShortRead> rows, Read read) {
+    Bytes small(24);
+    for (std::size_t i = 0; i < small.size(); ++i) small[i] = static_cast<BYTE>(0xA0 + i);
+    slave_.SetObject(kSmall, 0, small);
+    Bytes large(3000);
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<BYTE>(i * 13 + 1);
+    slave_.SetObject(kLarge, 0, large);
+    const Bytes word{0x11, 0x22, 0x33, 0x44};
+    slave_.SetObject(0x2EF4, 0, word);
+    for (const ShortRead& row : rows) {
+      SCOPED_TRACE(::testing::Message() << std::hex << row.index << std::dec << " count " << row.count
+                                        << (row.complete ? " complete" : ""));
+      const Bytes& object = row.index == kSmall ? small : large;
+      const std::size_t abortsBefore = Aborts();
+      Bytes buffer(row.count + 8, 0xEE);
+      DWORD bytesRead = 0;
+      CErrorInfo error;
+      ASSERT_TRUE(read(row.index, row.count, row.complete, buffer.data(), &bytesRead, &error))
+          << std::hex << error.GetErrorCode();
+      EXPECT_EQ(bytesRead, row.count);
+      EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + row.count), Bytes(object.begin(), object.begin() + row.count));
+      EXPECT_EQ(Bytes(buffer.begin() + row.count, buffer.end()), Bytes(8, 0xEE)) << "past the caller's buffer";
+      EXPECT_EQ(Aborts() - abortsBefore, row.aborts);
+      // Nothing of the transfer is left open: the next read gets its own object.
+      Bytes next(4);
+      ASSERT_TRUE(read(0x2EF4, 4, false, next.data(), &bytesRead, &error)) << std::hex << error.GetErrorCode();
+      EXPECT_EQ(next, word);
+    }
+  }
+
+  const char16_t* device_;
   SlaveEmulator slave_;
   CGatewaySocketToSocketLib socket_;
   std::unique_ptr<CInterfaceManager> replaced_;
   CDeviceCommandSetManager manager_;
   DeviceAddress address_;
-  CGatewayVCStoBrontal gateway_;
+  Gateway gateway_;
+};
+
+class BrontalEtherCat : public EtherCatRoad<CGatewayVCStoBrontal> {
+ protected:
+  BrontalEtherCat() : EtherCatRoad(u"BRONTAL") {}
+  void SetUp() override {
+    for (const auto& object : controller_.Objects()) slave_.SetObject(object.index, object.subIndex, object.value);
+    const Bytes image = controller_.Sii();
+    for (std::size_t word = 0; 2 * word + 1 < image.size(); ++word)
+      slave_.SetEepromWord(static_cast<std::uint16_t>(word),
+                           static_cast<std::uint16_t>(image[2 * word] | image[2 * word + 1] << 8));
+    EtherCatRoad::SetUp();
+  }
+
+  korvel::testing::BrontalController controller_{2};
+};
+
+class Lirak3EtherCat : public EtherCatRoad<CGatewayVCStoLirak3> {
+ protected:
+  Lirak3EtherCat() : EtherCatRoad(u"LIRAK3") {}
 };
 
 TEST_F(BrontalEtherCat, CompleteAccessTakesEverySubIndexAndEndsTransfersItStopsEarly) {
@@ -167,6 +230,33 @@ TEST_F(BrontalEtherCat, CompleteAccessTakesEverySubIndexAndEndsTransfersItStopsE
     ASSERT_TRUE(gateway_.ReadObject10F3(address_, 1, &maximum, &error)) << std::hex << error.GetErrorCode();
     EXPECT_EQ(maximum, 10);
   }
+}
+
+// Short reads with and without complete access: the expedited read of a few bytes, the initiate and the
+// segment that carry more than was asked. The slave's initiate carries up to 1008 bytes on this mailbox,
+// each segment up to 1015.
+TEST_F(BrontalEtherCat, ShortReadsOfLargerObjectsDeliverTheirFirstBytes) {
+  ExpectShortReads({{kSmall, 2, true, 1},
+                    {kSmall, 4, true, 1},
+                    {kSmall, 3, false, 1},
+                    {kSmall, 8, true, 1},
+                    {kSmall, 23, false, 1},
+                    {kLarge, 4, true, 1},
+                    {kLarge, 500, true, 1},
+                    {kLarge, 1500, true, 1},
+                    // cut within the slave's last segment: its transfer is over
+                    {kLarge, 2500, false, 0}},
+                   [this](WORD index, DWORD count, bool complete, BYTE* buffer, DWORD* read, CErrorInfo* error) {
+                     return complete ? gateway_.ReadObjectCompleteAccess(address_, index, 0, buffer, count, read, error)
+                                     : gateway_.ReadObjectData(address_, index, 0, buffer, count, read, error);
+                   });
+}
+
+TEST_F(Lirak3EtherCat, ShortReadsOfLargerObjectsDeliverTheirFirstBytes) {
+  ExpectShortReads({{kSmall, 2, false, 1}, {kSmall, 4, false, 1}, {kSmall, 8, false, 1}, {kLarge, 1500, false, 1}},
+                   [this](WORD index, DWORD count, bool, BYTE* buffer, DWORD* read, CErrorInfo* error) {
+                     return gateway_.ReadObjectData(address_, index, 0, buffer, count, read, error);
+                   });
 }
 
 TEST_F(BrontalEtherCat, SiiIdentityAndNameMatchTheObjectDictionary) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -107,6 +108,8 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
     std::uint16_t wanted = 10;
     std::uint8_t mask = 0xFF;  // the command byte bits compared
     bool compareFour = false;
+    // An awaited upload initiate that may come expedited or normal: the least bytes it must carry.
+    std::optional<std::uint32_t> carriesAtLeast;
   };
   struct SdoAnswer {
     std::uint8_t command = 0;
@@ -147,6 +150,10 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
                    const SdoMessage& request, const SdoMessage* expected, SdoAnswer* answer, std::uint32_t* abortCode,
                    CErrorInfo* running);
   void FillSdo(CCommand_PS_EtherCAT& command, const SdoMessage& message);
+  // Ends the slave's side of an upload with an abort carrying `code` (the result ignored), which also
+  // ends the stack's hold, then the gateway lock.
+  void AbortUpload(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction,
+                   std::uint16_t index, std::uint8_t subIndex, std::uint32_t code) KORVEL_RELEASE();
   // The end of a transfer that stays open or not: the unlock service and the gateway lock when it closes.
   // A segmented transfer keeps the gateway lock across device commands, which the lock analysis cannot
   // follow.
@@ -156,4 +163,9 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
   std::map<std::uint32_t, std::unique_ptr<CCommand_PS_EtherCAT>> m_Commands;
   MailboxConfig m_Mailbox;
   std::unique_ptr<CEtherCatStateMachine> m_pStateMachine;  // none before the first "Init ESM"
+  // The object of the open upload, and whether it delivered fewer bytes than the slave sent: then its
+  // next segment would not follow on what the caller holds, and the transfer can only be ended. Used
+  // under the gateway lock.
+  std::pair<std::uint16_t, std::uint8_t> m_UploadObject{};
+  bool m_bUploadCut = false;
 };
