@@ -10,7 +10,8 @@
 // (its device services) on the Lirak2 family base (GatewayDrive2ToLirak2.h), CGatewayPlcToTovix and
 // CGatewayDriveToTovix on the Tovix family base (GatewayPlcToTovix.h, GatewayDriveToTovix.h),
 // CGatewayPlc2ToTovix2 on the Tovix2 family base (GatewayPlc2ToTovix2.h), CGatewayDriveToLirak and
-// CGatewayDrive2ToLirak on the Lirak family base (GatewayDriveToLirak.h, GatewayDrive2ToLirak.h). The
+// CGatewayDrive2ToLirak on the Lirak family base (GatewayDriveToLirak.h, GatewayDrive2ToLirak.h),
+// CGatewayDrive4ToBrontal on the Brontal family base (GatewayDrive4ToBrontal.h). The
 // other classes stand ready with their identity (layer 4, the class name without its "C"), settings, copies
 // and lock; they carry no virtual command yet, so every command answers false there and stays as it was
 // (no status, no error). Each will take the family gateway base of its controller family as its base when
@@ -21,6 +22,7 @@
 #include "comm/virtual_gateways/GatewayDrive2ToLirak.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
+#include "comm/virtual_gateways/GatewayDrive4ToBrontal.h"
 #include "comm/virtual_gateways/GatewayDriveToLirak.h"
 #include "comm/virtual_gateways/GatewayDriveToTovix.h"
 #include "comm/virtual_gateways/GatewayPlc2ToTovix2.h"
@@ -37,7 +39,6 @@
     bool InitErrorHandling() override;                                                                           \
     bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transaction) override; \
   };
-KORVEL_VIRTUAL_GATEWAY(CGatewayDrive4ToBrontal)
 KORVEL_VIRTUAL_GATEWAY(CGatewayControllerToLirak3)
 KORVEL_VIRTUAL_GATEWAY(CGatewayControllerToBrontal)
 KORVEL_VIRTUAL_GATEWAY(CGatewayAxisToLirak3)

@@ -1,0 +1,159 @@
+#pragma once
+// The gateway of the virtual device "DRIVE 4" on a Brontal controller, a positioning controller with
+// several axes. Every virtual command (layer 4) comes through ExecuteCommand and runs in the frame of
+// RunVirtualCommand (VirtualGatewayDispatch.h); the CONTROLLER and AXIS gateways of the family derive
+// from this class and run its handlers under their own tables.
+//
+// A command that touches a drive object takes its axis from the command's "AxisId", else from the
+// gateway setting "AxisId" (axis 0 is refused before any device access), and moves the object to that
+// axis (GetAxisObjectIndex). Commands on the device as a whole ignore the axis.
+//
+// A handler reads its parameters by position (at most the width it needs, missing bytes 0), does its
+// device work step by step until the first failure, sets the status with the error of the failing step,
+// and then stores every return value, 0 for those it did not get to.
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "comm/family_gateways/DiagnosisHistory.h"
+#include "comm/family_gateways/GatewayVCStoBrontal.h"
+#include "comm/virtual_gateways/VirtualGatewayDispatch.h"
+
+class CGatewayDrive4ToBrontal : public CGatewayVCStoBrontal {
+ public:
+  using Dispatch = korvel::comm::VirtualDispatch<CGatewayDrive4ToBrontal>;
+  using Handler = decltype(Dispatch::handler);
+
+  CGatewayDrive4ToBrontal();
+  ~CGatewayDrive4ToBrontal() override;
+
+  // A new gateway of this class with the source's layer codes and settings and an empty history.
+  CGateway* Clone() override;
+  bool InitErrorHandling() override;
+  // `target` is the device command set manager, `argument` the device handle as a pointer-sized value.
+  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
+
+  // Every id the gateway knows, in ascending order.
+  static std::span<const Dispatch> DispatchTable();
+
+  // The gateway's copy of the device's diagnosis history, as the last refill left it.
+  const CDiagnosisHistory* DiagnosisHistory() const { return m_pDiagnosisHistory.get(); }
+  // Refills the history from the device: the three header bytes of 0x10F3, then one 16-byte message per
+  // slot. Messages read before a failed read stay in the history.
+  bool ReadDiagnosisHistory(const Address& address, CErrorInfo* error);
+
+  // The family base's operations that handlers below share a name with.
+  using CGatewayVCStoBrontal::SetDisableState;
+
+  // Device services: errors, diagnosis history, version, parameters and object dictionary.
+  bool ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GotoSafeState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetDeviceType(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  // Store and the restores, all with sub-index 1 of the store and restore objects.
+  bool Store(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool Restore(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  // Sub-index 0 with all sub-indices in one transfer; parameters 0 index, 1 count; returns 0 data, 1 count.
+  bool GetObjectCompleteAccess(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
+  // Identification for the network scan: the SII over "EtherCAT-CoE", the object dictionary otherwise.
+  bool ReadVendorId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadDeviceType(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadDeviceName(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadProductCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadRevisionNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadSoftwareVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadHardwareVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadApplicationNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadApplicationVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
+  // EtherCAT slave controller services: registers, station address and the EtherCAT state machine.
+  bool ReadStationAddress(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool WriteStationAddress(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadRegister(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool WriteRegister(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool InitEsm(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ChangeEsmState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadAlStatus(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool ReadAlStatusCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
+  // Fault reset and disabling of the addressed axis (the AXIS gateway runs them for its error clearing
+  // and safe state as well). ClearFault writes only to an axis in fault and fails, with no error code,
+  // on any other.
+  bool ClearFault(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetDisableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
+  // Set values, homing, motion information, profile moves and the CiA 402 state machine of the axis.
+  bool GetCurrentMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetCurrentMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool FindHome(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetHomingParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetHomingParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  // Also the halt of a velocity move: both set the halt bit on an enabled axis.
+  bool StopHoming(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool DefinePosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetHomingState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetCurrentIs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetMovementState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetPositionIs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetVelocityIs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetPositionMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetPositionMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetPositionProfile(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetTargetPosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool HaltPositionMovement(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool MoveToPosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetPositionProfile(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetTargetVelocity(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetVelocityProfile(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool MoveWithVelocity(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetVelocityProfile(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetDisableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetFaultState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetVelocityMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetVelocityMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
+  // The extension group: reset with the wait for the reboot, the current interface on the torque
+  // objects, the block writer and the motion trigger (also under its second id).
+  bool ResetDeviceAndWait(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool WaitForDeviceReboot(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetMotorCurrentData(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool SetTargetCurrent(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetTargetCurrent(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetActualCurrent(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool WriteBlockParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool TriggerMotion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
+ protected:
+  // Creates the empty history unless there is one; false when there was one.
+  bool CreateDiagnosisHistory();
+  // True when the device under the handle is reached over "EtherCAT-CoE" (the whole name, case as it is).
+  static bool OverEtherCatCoe(CDeviceCommandSetManager* manager, DWORD deviceHandle);
+  // The gateway's history; the CONTROLLER and AXIS gateways count and look up their messages in it.
+  CDiagnosisHistory* History() { return m_pDiagnosisHistory.get(); }
+
+ private:
+  bool ReadIdentity(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                    std::int32_t transactionHandle, BYTE subIndex, DWORD siiWord);
+  // One word of 0x1018 sub-index `subIndex` (the high one when `high`), or of the SII from `siiWord`.
+  bool ReadVersionWord(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                       std::int32_t transactionHandle, BYTE subIndex, bool high, DWORD siiWord);
+  bool ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                      std::int32_t transactionHandle, WORD registerAddress);
+  bool ReadObjectInto(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                      std::int32_t transactionHandle, bool completeAccess);
+
+  std::unique_ptr<CDiagnosisHistory> m_pDiagnosisHistory;
+};
