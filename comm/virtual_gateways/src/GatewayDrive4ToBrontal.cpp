@@ -244,7 +244,9 @@ bool CGatewayDrive4ToBrontal::GetDeviceErrorCode(CCommandRoot* command, CDeviceC
   CErrorInfo none;
   CDiagnosisHistory::Entry entry{};
   const BYTE number = Parameter<BYTE>(*command, 0);
-  const bool result = m_pDiagnosisHistory != nullptr && m_pDiagnosisHistory->GetEntry(number, &entry);
+  // Only the new messages are errors: a number past them would hand out an old or empty slot of the ring.
+  const bool result = m_pDiagnosisHistory != nullptr && number <= m_pDiagnosisHistory->GetNewMessageCount() &&
+                      m_pDiagnosisHistory->GetEntry(number, &entry);
   command->SetStatus(result, &none);
   Return<DWORD>(*command, 0, result ? static_cast<DWORD>(entry[2] | (entry[3] << 8)) : 0);
   return result;

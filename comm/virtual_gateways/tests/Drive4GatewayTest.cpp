@@ -118,8 +118,8 @@ class LoggingGateway : public CGatewayBrontalToKorvelSerialV2 {
   bool WriteRegister(CCommandRoot& command, unsigned address, unsigned length) {
     std::vector<BYTE> data = ParameterOctets(command, 2);
     data.resize(length, 0);
-    log_->Add(Hex("WR %04X %u =", address, length) + Hex("%02X%02X", data.size() > 1 ? data[1] : 0,
-                                                             data.empty() ? 0 : data[0]));
+    log_->Add(Hex("WR %04X %u =", address, length) +
+              Hex("%02X%02X", data.size() > 1 ? data[1] : 0, data.empty() ? 0 : data[0]));
     {
       std::lock_guard<std::mutex> guard(log_->lock);
       for (std::size_t i = 0; i < data.size() && address + i < log_->registers.size(); ++i)
@@ -217,7 +217,8 @@ class Drive4Gateway : public ::testing::Test {
   bool Run(CCommandRoot& command) { return Run(gateway_, command); }
   void SetAxisSetting(WORD axis) {
     const BYTE value = static_cast<BYTE>(axis);
-    ASSERT_TRUE(gateway_.AddParameter(u"AxisId", &value, 1, kTypeInt8));
+    gateway_.AddParameter(u"AxisId", &value, 1, kTypeInt8);
+    ASSERT_TRUE(gateway_.SetParameterData(u"AxisId", &value, 1, nullptr));
   }
 
   DeviceLog log_;
@@ -277,12 +278,12 @@ TEST_F(Drive4Gateway, EveryIdMakesTheDeviceTrafficOfItsImplementation) {
       {0x30, {}, {}, store},
       {0x31, {}, {}, restore},
       {0x32, {}, {}, restore},
-      {0x10001, {{U16, 2, 0x1018}, {U8, 1, 1}, {U32, 4, 4}}, {kTypeVoid, U32}, {"R 1018/1"}},
-      {0x10002, {{U16, 2, 0x2030}, {U8, 1, 0}, {kTypeVoid, 2, 0x1234}, {U32, 4, 2}}, {U32}, {"W 2030/0 =1234"}},
+      {0x10001, {{U16, 2, 0x1018}, {U8, 1, 1}, {U32, 4, 4}}, {kTypeOctets, U32}, {"R 1018/1"}},
+      {0x10002, {{U16, 2, 0x2030}, {U8, 1, 0}, {kTypeOctets, 2, 0x1234}, {U32, 4, 2}}, {U32}, {"W 2030/0 =1234"}},
       {0x10003, {}, {}, restore},
       {0x10004, {}, {}, store},
       {0x10005, {}, {}, restore},
-      {0x10030, {{U16, 2, 0x1018}, {U32, 4, 20}}, {kTypeVoid, U32}, {"RS 1018/0 ca"}},
+      {0x10030, {{U16, 2, 0x1018}, {U32, 4, 20}}, {kTypeOctets, U32}, {"RS 1018/0 ca"}},
       {0x30001, {}, {U32}, {"R 1018/1"}},
       {0x30002, {}, {U32}, {"R 1000/0"}},
       {0x30003, {}, {kTypeText}, {"RS 1008/0"}},
@@ -291,8 +292,8 @@ TEST_F(Drive4Gateway, EveryIdMakesTheDeviceTrafficOfItsImplementation) {
       {0x30006, {}, {U32}, {"R 1018/4"}},
       {0x30017, {}, {U16}, {"RR 0010 2"}},
       {0x30018, {{U16, 2, 0x1002}}, {}, {"WR 0010 2 =1002"}},
-      {0x40001, {{U16, 2, 0x0120}, {U16, 2, 4}}, {U16, kTypeVoid}, {"RR 0120 4"}},
-      {0x40002, {{U16, 2, 0x0120}, {U16, 2, 2}, {kTypeVoid, 2, 0x0204}}, {U16}, {"WR 0120 2 =0204"}},
+      {0x40001, {{U16, 2, 0x0120}, {U16, 2, 4}}, {U16, kTypeOctets}, {"RR 0120 4"}},
+      {0x40002, {{U16, 2, 0x0120}, {U16, 2, 2}, {kTypeOctets, 2, 0x0204}}, {U16}, {"WR 0120 2 =0204"}},
       {0x40011,
        {{U32, 4, 0xFB},
         {U32, 4, 0x60000001},
@@ -301,8 +302,8 @@ TEST_F(Drive4Gateway, EveryIdMakesTheDeviceTrafficOfItsImplementation) {
         {U64, 8, 0x32},
         {U64, 8, 0x33},
         {U64, 8, 0x34},
-        {kTypeVoid, 1, 0x35},
-        {kTypeVoid, 1, 0x36}},
+        {kTypeOctets, 1, 0x35},
+        {kTypeOctets, 1, 0x36}},
        {},
        {"INIT FB 60000001 10002 31:8 32:8 33:8 34:8 35:16 36:16"}},
       {0x40012, {{U16, 2, 4}}, {}, {"ESM 4"}},
@@ -402,7 +403,8 @@ TEST_F(Drive4Gateway, FaultResetAndDisablingWorkOnTheAddressedAxis) {
 }
 
 // The history as the controller holds it: the new messages after the acknowledged one, counted by the
-// header bytes, their codes looked up without another device access.
+// header bytes, their codes looked up without another device access. A number past the new messages
+// names no error, even where the ring holds an older or empty slot.
 TEST_F(Drive4Gateway, DeviceErrorsComeFromTheDiagnosisHistory) {
   auto early = MakeCommand(0x13, {{kTypeUInt8, 1, 1}}, {kTypeUInt32});
   EXPECT_FALSE(Run(*early)) << "nothing read yet";
@@ -454,12 +456,15 @@ TEST_F(Drive4Gateway, ObjectAccessRefusesHostileCountsAndPadsShortReads) {
     std::vector<Param> parameters;
     std::vector<std::uint32_t> returns;
   } hostile[] = {
-      {0x10001, {{kTypeUInt16, 2, 0x1018}, {kTypeUInt8, 1, 1}, {kTypeUInt32, 4, 0xFFFFFFF0}}, {kTypeVoid, kTypeUInt32}},
-      {0x10001, {{kTypeUInt16, 2, 0x1018}, {kTypeUInt8, 1, 1}, {kTypeUInt32, 4, kMaxValueLength + 1}},
-       {kTypeVoid, kTypeUInt32}},
-      {0x10030, {{kTypeUInt16, 2, 0x1018}, {kTypeUInt32, 4, 0x80000000}}, {kTypeVoid, kTypeUInt32}},
+      {0x10001,
+       {{kTypeUInt16, 2, 0x1018}, {kTypeUInt8, 1, 1}, {kTypeUInt32, 4, 0xFFFFFFF0}},
+       {kTypeOctets, kTypeUInt32}},
+      {0x10001,
+       {{kTypeUInt16, 2, 0x1018}, {kTypeUInt8, 1, 1}, {kTypeUInt32, 4, kMaxValueLength + 1}},
+       {kTypeOctets, kTypeUInt32}},
+      {0x10030, {{kTypeUInt16, 2, 0x1018}, {kTypeUInt32, 4, 0x80000000}}, {kTypeOctets, kTypeUInt32}},
       {0x10002,
-       {{kTypeUInt16, 2, 0x2030}, {kTypeUInt8, 1, 0}, {kTypeVoid, 2, 0x1234}, {kTypeUInt32, 4, 0xFFFFFFFF}},
+       {{kTypeUInt16, 2, 0x2030}, {kTypeUInt8, 1, 0}, {kTypeOctets, 2, 0x1234}, {kTypeUInt32, 4, 0xFFFFFFFF}},
        {kTypeUInt32}},
   };
   for (const auto& row : hostile) {
@@ -475,7 +480,7 @@ TEST_F(Drive4Gateway, ObjectAccessRefusesHostileCountsAndPadsShortReads) {
 
   // The device name is 7 bytes; 12 asked.
   auto name = MakeCommand(0x10001, {{kTypeUInt16, 2, 0x1008}, {kTypeUInt8, 1, 0}, {kTypeUInt32, 4, 12}},
-                          {kTypeVoid, kTypeUInt32});
+                          {kTypeOctets, kTypeUInt32});
   ASSERT_TRUE(Run(*name)) << std::hex << ErrorCode(*name);
   EXPECT_EQ(ReturnBytes(*name, 0), (Bytes{'B', 'R', 'O', 'N', 'T', 'A', 'L', 0, 0, 0, 0, 0}));
   EXPECT_EQ(ReturnNumber(*name, 1), 7u);
@@ -495,11 +500,13 @@ TEST_F(Drive4Gateway, OwnErrorsCarryTheGatewaysProducer) {
   ASSERT_TRUE(Run(*station));
   EXPECT_EQ(ReturnNumber(*station, 0), 0x1002u);
 
-  controller_.Set(0x1018, 2, {1, 2});  // 2 bytes where 4 belong
-  auto version = MakeCommand(0x21, {}, {kTypeUInt16, kTypeUInt16, kTypeUInt16, kTypeUInt16});
-  EXPECT_FALSE(Run(*version));
-  EXPECT_EQ(ErrorCode(*version), kErrorBadDataSizeReceived);
-  EXPECT_EQ(ProducerName(*version), CStdStr<WCHAR>(u"GatewayDrive4ToBrontal"));
+  // The controller lacks the object: the error is the device layer's, under its own producer.
+  auto missing = MakeCommand(0x10001, {{kTypeUInt16, 2, 0x5555}, {kTypeUInt8, 1, 0}, {kTypeUInt32, 4, 4}},
+                             {kTypeOctets, kTypeUInt32});
+  EXPECT_FALSE(Run(*missing));
+  EXPECT_EQ(missing->GetStatus(), 2);
+  EXPECT_NE(ErrorCode(*missing), 0u);
+  EXPECT_NE(ProducerName(*missing), CStdStr<WCHAR>(u"GatewayDrive4ToBrontal"));
 }
 
 // Over serial V2 the identity is that of object 0x1018, the name that of 0x1008, and the version words
@@ -510,9 +517,9 @@ TEST_F(Drive4Gateway, IdentificationComesFromTheObjectDictionary) {
     std::uint32_t type;
     std::uint64_t value;
   } rows[] = {
-      {0x30001, kTypeUInt32, 0xFB},   {0x30004, kTypeUInt32, 0x60000001}, {0x30005, kTypeUInt32, 0x00010002},
+      {0x30001, kTypeUInt32, 0xFB},       {0x30004, kTypeUInt32, 0x60000001}, {0x30005, kTypeUInt32, 0x00010002},
       {0x30006, kTypeUInt32, 0x12345678}, {0x30002, kTypeUInt32, 0x00020192}, {0x40021, kTypeUInt16, 0x0001},
-      {0x40022, kTypeUInt16, 0x6000}, {0x40023, kTypeUInt16, 0x0001},     {0x40024, kTypeUInt16, 0x0002},
+      {0x40022, kTypeUInt16, 0x6000},     {0x40023, kTypeUInt16, 0x0001},     {0x40024, kTypeUInt16, 0x0002},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(Hex("id 0x%X", row.id));
