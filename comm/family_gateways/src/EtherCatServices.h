@@ -556,7 +556,8 @@ struct EtherCatServices {
     return result;
   }
 
-  static bool WaitForReboot(Gateway& g, const ReadMode& mode, const DeviceAddress& address, CErrorInfo* error) {
+  static bool WaitForReboot(Gateway& g, const ReadMode& mode, const DeviceAddress& address, CErrorInfo* error,
+                            DWORD timeoutMs = ethercat::kRebootTimeoutMs) {
     if (address.manager == nullptr || g.m_pReadRegister == nullptr || g.m_pWriteRegister == nullptr)
       return g.Fail(error, kErrorInternal);
     CStdStr<WCHAR> stack;
@@ -595,7 +596,7 @@ struct EtherCatServices {
         answered = ReadObject(g, mode, 1, address, 0x1001, 0, &value, &read, error);
       }
       if (answered) return true;
-      if (g.Clock().Now() - start >= ethercat::kRebootTimeoutMs) {
+      if (g.Clock().Now() - start >= timeoutMs) {
         if (error == nullptr || error->GetErrorCode() == 0) g.Fail(error, kErrorCommandTimeout);
         return false;
       }

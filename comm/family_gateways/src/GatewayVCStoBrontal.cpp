@@ -263,6 +263,10 @@ bool CGatewayVCStoBrontal::WaitForReboot(const Address& address, CErrorInfo* err
   return Services::WaitForReboot(*this, kRead, address, error);
 }
 
+bool CGatewayVCStoBrontal::WaitForReboot(const Address& address, DWORD timeoutMs, CErrorInfo* error) {
+  return Services::WaitForReboot(*this, kRead, address, error, timeoutMs);
+}
+
 // ---- store and restore ----
 
 bool CGatewayVCStoBrontal::SignatureAndPoll(const Address& address, WORD index, BYTE subIndex, DWORD signature,

@@ -104,6 +104,8 @@ class CGatewayVCStoBrontal : public CGatewayVCStoDCS {
   bool ResetDevice(const Address& address, bool waitForReboot, CErrorInfo* error);
   // Polls the controller for at most 8000 ms until it answers again.
   bool WaitForReboot(const Address& address, CErrorInfo* error);
+  // The same for at most `timeoutMs`.
+  bool WaitForReboot(const Address& address, DWORD timeoutMs, CErrorInfo* error);
 
   // Writes the signature to 0x2110 (store) or 0x2111 (restore) at `subIndex` and polls the object until
   // the controller reports done (0x51000005 or 0x51000006 when it reports a failure, 0x1000000B when it
