@@ -122,52 +122,52 @@ std::span<const CGatewayDrive4ToBrontal::Dispatch> CGatewayDrive4ToBrontal::Disp
       {0x40022, &Self::ReadHardwareVersion},
       {0x40023, &Self::ReadApplicationNumber},
       {0x40024, &Self::ReadApplicationVersion},
-      {0x200050, nullptr},  // GetCurrentMust
-      {0x200051, nullptr},  // SetCurrentMust
-      {0x200060, nullptr},  // FindHome
-      {0x200061, nullptr},  // GetHomingParameter
-      {0x200062, nullptr},  // SetHomingParameter
-      {0x200063, nullptr},  // StopHoming
-      {0x200064, nullptr},  // DefinePosition
-      {0x200065, nullptr},  // GetHomingState
-      {0x200100, nullptr},  // GetCurrentIs
-      {0x200101, nullptr},  // GetMovementState
-      {0x200102, nullptr},  // GetPositionIs
-      {0x200103, nullptr},  // GetVelocityIs
-      {0x200110, nullptr},  // GetPositionMust
-      {0x200111, nullptr},  // SetPositionMust
-      {0x200120, nullptr},  // GetPositionProfile
-      {0x200121, nullptr},  // GetTargetPosition
-      {0x200122, nullptr},  // HaltPositionMovement
-      {0x200123, nullptr},  // MoveToPosition
-      {0x200124, nullptr},  // SetPositionProfile
-      {0x200130, nullptr},  // GetTargetVelocity
-      {0x200131, nullptr},  // GetVelocityProfile
-      {0x200132, nullptr},  // HaltVelocityMovement: StopHoming
-      {0x200133, nullptr},  // MoveWithVelocity
-      {0x200134, nullptr},  // SetVelocityProfile
+      {0x200050, &Self::GetCurrentMust},
+      {0x200051, &Self::SetCurrentMust},
+      {0x200060, &Self::FindHome},
+      {0x200061, &Self::GetHomingParameter},
+      {0x200062, &Self::SetHomingParameter},
+      {0x200063, &Self::StopHoming},
+      {0x200064, &Self::DefinePosition},
+      {0x200065, &Self::GetHomingState},
+      {0x200100, &Self::GetCurrentIs},
+      {0x200101, &Self::GetMovementState},
+      {0x200102, &Self::GetPositionIs},
+      {0x200103, &Self::GetVelocityIs},
+      {0x200110, &Self::GetPositionMust},
+      {0x200111, &Self::SetPositionMust},
+      {0x200120, &Self::GetPositionProfile},
+      {0x200121, &Self::GetTargetPosition},
+      {0x200122, &Self::HaltPositionMovement},
+      {0x200123, &Self::MoveToPosition},
+      {0x200124, &Self::SetPositionProfile},
+      {0x200130, &Self::GetTargetVelocity},
+      {0x200131, &Self::GetVelocityProfile},
+      {0x200132, &Self::StopHoming},  // HaltVelocityMovement
+      {0x200133, &Self::MoveWithVelocity},
+      {0x200134, &Self::SetVelocityProfile},
       {0x200170, &Self::ClearFault},
-      {0x200171, nullptr},  // GetDisableState
-      {0x200172, nullptr},  // GetEnableState
-      {0x200173, nullptr},  // GetFaultState
-      {0x200174, nullptr},  // GetOperationMode
-      {0x200175, nullptr},  // GetQuickStopState
+      {0x200171, &Self::GetDisableState},
+      {0x200172, &Self::GetEnableState},
+      {0x200173, &Self::GetFaultState},
+      {0x200174, &Self::GetOperationMode},
+      {0x200175, &Self::GetQuickStopState},
       {0x200176, &Self::SetDisableState},
-      {0x200177, nullptr},  // SetEnableState
-      {0x200178, nullptr},  // SetOperationMode
-      {0x200179, nullptr},  // SetQuickStopState
-      {0x200200, nullptr},  // GetVelocityMust
-      {0x200201, nullptr},  // SetVelocityMust
+      {0x200177, &Self::SetEnableState},
+      {0x200178, &Self::SetOperationMode},
+      {0x200179, &Self::SetQuickStopState},
+      {0x200200, &Self::GetVelocityMust},
+      {0x200201, &Self::SetVelocityMust},
       {0x200221, &Self::GetSerialNumber},
-      {0x600001, nullptr},  // ResetDeviceAndWait
-      {0x600002, nullptr},  // WaitForDeviceReboot
-      {0x600011, nullptr},  // SetMotorCurrentData
-      {0x600012, nullptr},  // SetTargetCurrent
-      {0x600013, nullptr},  // GetTargetCurrent
-      {0x600014, nullptr},  // GetActualCurrent
-      {0x600021, nullptr},  // WriteBlockParameter
-      {0x600031, nullptr},  // TriggerMotion
-      {0x600041, nullptr},  // TriggerMotion2: TriggerMotion
+      {0x600001, &Self::ResetDeviceAndWait},
+      {0x600002, &Self::WaitForDeviceReboot},
+      {0x600011, &Self::SetMotorCurrentData},
+      {0x600012, &Self::SetTargetCurrent},
+      {0x600013, &Self::GetTargetCurrent},
+      {0x600014, &Self::GetActualCurrent},
+      {0x600021, &Self::WriteBlockParameter},
+      {0x600031, &Self::TriggerMotion},
+      {0x600041, &Self::TriggerMotion},  // TriggerMotion2
   };
   return kTable;
 }

@@ -1,0 +1,181 @@
+// The commands only the Brontal gateways carry: the reset with its wait for the reboot, the current
+// interface on the torque objects, the block writer and the motion trigger. No catalog defines them; a
+// client builds them by id with their parameters by position.
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "GatewayParameters.h"
+#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/virtual_gateways/GatewayDrive4ToBrontal.h"
+
+using namespace korvel::comm;
+
+namespace {
+
+using gateway_parameters::Parameter;
+using gateway_parameters::Return;
+
+constexpr WORD kMotorData = 0x3001;
+constexpr BYTE kNominalCurrent = 1;
+constexpr BYTE kMotorDataSub5 = 5;
+constexpr WORD kTargetTorque = 0x6071;
+constexpr WORD kActualTorque = 0x6077;
+constexpr WORD kControlword = 0x6040;
+constexpr WORD kBlockObject = 0x2EF0;
+constexpr DWORD kDefaultRebootTimeoutMs = 8000;
+
+// A current in the unit of the motor data as a torque in per mille of the nominal current `nominal`,
+// rounded half away from zero on the last digit; nothing when it does not fit the 16-bit torque object.
+// A nominal current of 0 or less gives no scale: the torque is 0.
+std::optional<std::int16_t> TorqueFromCurrent(std::int16_t current, std::int16_t nominal) {
+  if (nominal <= 0) return 0;
+  const std::int32_t torque = (static_cast<std::int32_t>(current) * 10000 / nominal + 5) / 10;
+  if (torque < std::numeric_limits<std::int16_t>::min() || torque > std::numeric_limits<std::int16_t>::max())
+    return std::nullopt;
+  return static_cast<std::int16_t>(torque);
+}
+
+// A torque in per mille of `nominal` as a current; nothing when the current does not fit 16 bits.
+std::optional<std::int16_t> CurrentFromTorque(std::int16_t torque, std::int16_t nominal) {
+  const std::int32_t current = static_cast<std::int32_t>(torque) * nominal / 1000;
+  if (current < std::numeric_limits<std::int16_t>::min() || current > std::numeric_limits<std::int16_t>::max())
+    return std::nullopt;
+  return static_cast<std::int16_t>(current);
+}
+
+// `code` with the gateway's producer; false for the caller.
+bool GatewayError(const CGateway& gateway, CErrorInfo* error, std::uint32_t code) {
+  const CErrorHandling* handling = gateway.GetErrorHandling();
+  error->SetError(code, handling != nullptr ? handling->GetProducer() : nullptr);
+  return false;
+}
+
+// Reads the torque object `torqueObject` of the command's axis, then the nominal current, and returns
+// the torque as a current; a current beyond 16 bits fails with 0x10000001 and returns 0.
+bool TorqueAsCurrent(CGatewayVCStoBrontal& gateway, CCommandRoot* command, const CGatewayVCStoBrontal::Address& address,
+                     WORD torqueObject) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  WORD axis = 0;
+  WORD torque = 0;
+  WORD nominal = 0;
+  bool result =
+      gateway.GetAxisId(command, &axis, &error) &&
+      gateway.ReadObject16(address, CGatewayVCStoBrontal::GetAxisObjectIndex(torqueObject, axis), 0, &torque, &error) &&
+      gateway.ReadObject16(address, CGatewayVCStoBrontal::GetAxisObjectIndex(kMotorData, axis), kNominalCurrent,
+                           &nominal, &error);
+  std::int16_t current = 0;
+  if (result) {
+    const auto converted = CurrentFromTorque(static_cast<std::int16_t>(torque), static_cast<std::int16_t>(nominal));
+    if (converted.has_value())
+      current = *converted;
+    else
+      result = GatewayError(gateway, &error, kErrorInternal);
+  }
+  command->SetStatus(result, &error);
+  Return<std::int16_t>(*command, 0, current);
+  return result;
+}
+
+}  // namespace
+
+bool CGatewayDrive4ToBrontal::ResetDeviceAndWait(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const Address address{manager, deviceHandle, transactionHandle, 0};
+  const bool wait = Parameter<DWORD>(*command, 0) != 0;
+  DWORD timeout = Parameter<DWORD>(*command, 1);
+  if (timeout == 0) timeout = kDefaultRebootTimeoutMs;
+  // A controller that does not come back in time fails the command with the wait's error.
+  bool result = ResetDevice(address, false, &error);
+  if (result && wait) result = WaitForReboot(address, timeout, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive4ToBrontal::WaitForDeviceReboot(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                  DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  DWORD timeout = Parameter<DWORD>(*command, 0);
+  if (timeout == 0) timeout = kDefaultRebootTimeoutMs;
+  const bool result = WaitForReboot({manager, deviceHandle, transactionHandle, 0}, timeout, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive4ToBrontal::SetMotorCurrentData(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                  DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const Address address{manager, deviceHandle, transactionHandle, 0};
+  WORD axis = 0;
+  const bool result = GetAxisId(command, &axis, &error) &&
+                      WriteObject16(address, GetAxisObjectIndex(kMotorData, axis), kNominalCurrent,
+                                    Parameter<WORD>(*command, 0), &error) &&
+                      WriteObject32(address, GetAxisObjectIndex(kMotorData, axis), kMotorDataSub5,
+                                    Parameter<DWORD>(*command, 1), &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive4ToBrontal::SetTargetCurrent(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                               DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const Address address{manager, deviceHandle, transactionHandle, 0};
+  WORD axis = 0;
+  WORD nominal = 0;
+  bool result = GetAxisId(command, &axis, &error) &&
+                ReadObject16(address, GetAxisObjectIndex(kMotorData, axis), kNominalCurrent, &nominal, &error);
+  if (result) {
+    // A torque cut to 16 bits would command another torque, possibly of the other sign: refused unwritten.
+    const auto torque = TorqueFromCurrent(Parameter<std::int16_t>(*command, 0), static_cast<std::int16_t>(nominal));
+    result = torque.has_value() ? WriteObject16(address, GetAxisObjectIndex(kTargetTorque, axis), 0,
+                                                static_cast<WORD>(*torque), &error)
+                                : GatewayError(*this, &error, kErrorBadParameter);
+  }
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive4ToBrontal::GetTargetCurrent(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                               DWORD deviceHandle, std::int32_t transactionHandle) {
+  return TorqueAsCurrent(*this, command, {manager, deviceHandle, transactionHandle, 0}, kTargetTorque);
+}
+
+bool CGatewayDrive4ToBrontal::GetActualCurrent(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                               DWORD deviceHandle, std::int32_t transactionHandle) {
+  return TorqueAsCurrent(*this, command, {manager, deviceHandle, transactionHandle, 0}, kActualTorque);
+}
+
+bool CGatewayDrive4ToBrontal::WriteBlockParameter(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                  DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const Address address{manager, deviceHandle, transactionHandle, 0};
+  // The block object belongs to the controller as a whole: no axis.
+  const bool result = WriteObject16(address, kBlockObject, 5, Parameter<WORD>(*command, 0), &error) &&
+                      WriteObject2EF0Sub6(address, Parameter<std::uint64_t>(*command, 1), &error) &&
+                      WriteObject32(address, kBlockObject, 1, Parameter<DWORD>(*command, 2), &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive4ToBrontal::TriggerMotion(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                            DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const Address address{manager, deviceHandle, transactionHandle, 0};
+  WORD axis = 0;
+  bool result = GetAxisId(command, &axis, &error);
+  const WORD controlword = GetAxisObjectIndex(kControlword, axis);
+  // Enabled, then the new set point: the move prepared in the profile objects starts.
+  result = result && WriteObject16(address, controlword, 0, 0x000F, &error) &&
+           WriteObject16(address, controlword, 0, 0x001F, &error);
+  command->SetStatus(result, &error);
+  return result;
+}

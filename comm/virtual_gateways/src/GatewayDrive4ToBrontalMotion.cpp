@@ -1,0 +1,320 @@
+// Set values, homing, motion information, profile moves and the CiA 402 state machine of one axis of a
+// Brontal controller. Every command first takes its axis; an axis that cannot be had ends the command
+// before any device access. The per-axis objects then move to that axis (GetAxisObjectIndex); the set
+// value objects of the controller as a whole lie outside the moved ranges and stay where they are.
+#include <array>
+#include <span>
+
+#include "GatewayParameters.h"
+#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/virtual_gateways/GatewayDrive4ToBrontal.h"
+
+using namespace korvel::comm;
+
+namespace {
+
+using gateway_parameters::Parameter;
+using gateway_parameters::Return;
+using Address = CGatewayVCStoBrontal::Address;
+
+constexpr WORD kControlword = 0x6040;
+constexpr WORD kStatusword = 0x6041;
+constexpr WORD kTargetPosition = 0x607A;
+constexpr WORD kTargetVelocity = 0x60FF;
+constexpr WORD kHomePosition = 0x30B0;
+
+constexpr WORD kShutdown = 0x0006;
+constexpr WORD kEnableOperation = 0x000F;
+constexpr WORD kNewSetPoint = 0x001F;
+constexpr WORD kEnableHalted = 0x010F;
+constexpr WORD kQuickStop = 0x0002;
+
+// The states ReadDeviceState gives.
+constexpr WORD kSwitchOnDisabled = 0x40;
+constexpr WORD kReadyToSwitchOn = 0x21;
+constexpr WORD kSwitchedOn = 0x23;
+constexpr WORD kOperationEnabled = 0x27;
+constexpr WORD kQuickStopActive = 0x07;
+
+constexpr WORD kTargetReached = 0x0400;
+constexpr WORD kHomingAttained = 0x1000;
+constexpr WORD kHomingError = 0x2000;
+
+// One object access of a command that is a fixed chain of them.
+enum class Op : std::uint8_t {
+  Read,        // return `slot` <- the object
+  Write,       // parameter `slot` -> the object
+  WriteFixed,  // `value` -> the object
+};
+
+struct Step {
+  Op op;
+  WORD index;
+  BYTE subIndex;
+  BYTE width;  // 1, 2 or 4 bytes
+  std::uint8_t slot;
+  WORD value;
+};
+
+constexpr Step Read(WORD index, BYTE subIndex, BYTE width, std::uint8_t slot) {
+  return {Op::Read, index, subIndex, width, slot, 0};
+}
+constexpr Step Write(WORD index, BYTE subIndex, BYTE width, std::uint8_t slot) {
+  return {Op::Write, index, subIndex, width, slot, 0};
+}
+constexpr Step Control(WORD controlword) { return {Op::WriteFixed, kControlword, 0, 2, 0, controlword}; }
+
+// Returns fed by one command: the most any command has.
+constexpr std::size_t kMaxReturns = 6;
+
+constexpr Step kGetCurrentMust[] = {Read(0x2030, 0, 2, 0)};
+constexpr Step kSetCurrentMust[] = {Write(0x2030, 0, 2, 0)};
+// The homing method goes in as it is; the mode of operation is the caller's to choose.
+constexpr Step kFindHome[] = {Write(0x6098, 0, 1, 0), Control(kEnableOperation), Control(kNewSetPoint)};
+constexpr Step kGetHomingParameter[] = {Read(0x609A, 0, 4, 0), Read(0x6099, 1, 4, 1), Read(0x6099, 2, 4, 2),
+                                        Read(0x30B1, 0, 4, 3), Read(0x30B2, 0, 2, 4), Read(kHomePosition, 0, 4, 5)};
+constexpr Step kSetHomingParameter[] = {Write(0x609A, 0, 4, 0), Write(0x6099, 1, 4, 1), Write(0x6099, 2, 4, 2),
+                                        Write(0x30B1, 0, 4, 3), Write(0x30B2, 0, 2, 4), Write(kHomePosition, 0, 4, 5)};
+// Halting keeps the axis enabled.
+constexpr Step kHalt[] = {Control(kEnableHalted)};
+constexpr Step kDefinePosition[] = {Write(kHomePosition, 0, 4, 0)};
+constexpr Step kGetCurrentIs[] = {Read(0x6078, 0, 2, 0)};
+constexpr Step kGetPositionIs[] = {Read(0x6064, 0, 4, 0)};
+constexpr Step kGetVelocityIs[] = {Read(0x606C, 0, 4, 0)};
+constexpr Step kGetPositionMust[] = {Read(0x2062, 0, 4, 0)};
+constexpr Step kSetPositionMust[] = {Write(0x2062, 0, 4, 0)};
+constexpr Step kGetPositionProfile[] = {Read(0x6081, 0, 4, 0), Read(0x6083, 0, 4, 1), Read(0x6084, 0, 4, 2)};
+constexpr Step kGetTargetPosition[] = {Read(kTargetPosition, 0, 4, 0)};
+constexpr Step kSetPositionProfile[] = {Write(0x6081, 0, 4, 0), Write(0x6083, 0, 4, 1), Write(0x6084, 0, 4, 2)};
+constexpr Step kGetTargetVelocity[] = {Read(kTargetVelocity, 0, 4, 0)};
+constexpr Step kGetVelocityProfile[] = {Read(0x6083, 0, 4, 0), Read(0x6084, 0, 4, 1)};
+constexpr Step kMoveWithVelocity[] = {Write(kTargetVelocity, 0, 4, 0), Control(kEnableOperation)};
+constexpr Step kSetVelocityProfile[] = {Write(0x6083, 0, 4, 0), Write(0x6084, 0, 4, 1)};
+constexpr Step kGetOperationMode[] = {Read(0x6060, 0, 1, 0)};
+constexpr Step kSetOperationMode[] = {Write(0x6060, 0, 1, 0)};
+constexpr Step kGetVelocityMust[] = {Read(0x206B, 0, 4, 0)};
+constexpr Step kSetVelocityMust[] = {Write(0x206B, 0, 4, 0)};
+
+bool ReadValue(CGatewayVCStoBrontal& gateway, const Address& address, WORD index, BYTE subIndex, BYTE width,
+               DWORD* value, CErrorInfo* error) {
+  switch (width) {
+    case 1: {
+      BYTE byte = 0;
+      const bool ok = gateway.ReadObject8(address, index, subIndex, &byte, error);
+      *value = byte;
+      return ok;
+    }
+    case 2: {
+      WORD word = 0;
+      const bool ok = gateway.ReadObject16(address, index, subIndex, &word, error);
+      *value = word;
+      return ok;
+    }
+    default: return gateway.ReadObject32(address, index, subIndex, value, error);
+  }
+}
+
+bool WriteValue(CGatewayVCStoBrontal& gateway, const Address& address, WORD index, BYTE subIndex, BYTE width,
+                DWORD value, CErrorInfo* error) {
+  switch (width) {
+    case 1: return gateway.WriteObject8(address, index, subIndex, static_cast<BYTE>(value), error);
+    case 2: return gateway.WriteObject16(address, index, subIndex, static_cast<WORD>(value), error);
+    default: return gateway.WriteObject32(address, index, subIndex, value, error);
+  }
+}
+
+void StoreReturn(CCommandRoot& command, std::uint32_t index, DWORD value, BYTE width) {
+  const std::array<BYTE, 4> bytes{static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
+                                  static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
+  command.SetReturnParameterData(index, bytes.data(), width);
+}
+
+// Runs `steps` on the axis of `command` until the first refused access, sets the status with that
+// access's error and stores every return a read feeds: what was read, 0 for what was not.
+bool RunAxisSteps(CGatewayVCStoBrontal& gateway, CCommandRoot* command, const Address& address,
+                  std::span<const Step> steps) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  std::array<DWORD, kMaxReturns> values{};
+  WORD axis = 0;
+  bool result = gateway.GetAxisId(command, &axis, &error);
+  for (const Step& step : steps) {
+    if (!result) break;
+    const WORD index = CGatewayVCStoBrontal::GetAxisObjectIndex(step.index, axis);
+    switch (step.op) {
+      case Op::Read: {
+        DWORD read = 0;
+        result = ReadValue(gateway, address, index, step.subIndex, step.width, &read, &error);
+        if (result) values[step.slot] = read;
+        break;
+      }
+      case Op::Write:
+        result = WriteValue(gateway, address, index, step.subIndex, step.width, Parameter<DWORD>(*command, step.slot),
+                            &error);
+        break;
+      case Op::WriteFixed:
+        result = WriteValue(gateway, address, index, step.subIndex, step.width, step.value, &error);
+        break;
+    }
+  }
+  command->SetStatus(result, &error);
+  for (const Step& step : steps)
+    if (step.op == Op::Read) StoreReturn(*command, step.slot, values[step.slot], step.width);
+  return result;
+}
+
+// Reads the statusword of the command's axis once and returns, as Bools in order, whether each of
+// `masks` has a bit set in it.
+bool StatusBits(CGatewayVCStoBrontal& gateway, CCommandRoot* command, const Address& address,
+                std::span<const WORD> masks) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  WORD axis = 0;
+  WORD status = 0;
+  const bool result =
+      gateway.GetAxisId(command, &axis, &error) &&
+      gateway.ReadObject16(address, CGatewayVCStoBrontal::GetAxisObjectIndex(kStatusword, axis), 0, &status, &error);
+  command->SetStatus(result, &error);
+  for (std::uint32_t i = 0; i < masks.size(); ++i)
+    StoreReturn(*command, i, result && (status & masks[i]) != 0 ? 1 : 0, 4);
+  return result;
+}
+
+}  // namespace
+
+#define KORVEL_DRIVE4_STEPS(Name, table)                                                                     \
+  bool CGatewayDrive4ToBrontal::Name(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD handle, \
+                                     std::int32_t transaction) {                                             \
+    return RunAxisSteps(*this, command, {manager, handle, transaction, 0}, table);                           \
+  }
+KORVEL_DRIVE4_STEPS(GetCurrentMust, kGetCurrentMust)
+KORVEL_DRIVE4_STEPS(SetCurrentMust, kSetCurrentMust)
+KORVEL_DRIVE4_STEPS(FindHome, kFindHome)
+KORVEL_DRIVE4_STEPS(GetHomingParameter, kGetHomingParameter)
+KORVEL_DRIVE4_STEPS(SetHomingParameter, kSetHomingParameter)
+KORVEL_DRIVE4_STEPS(StopHoming, kHalt)
+KORVEL_DRIVE4_STEPS(HaltPositionMovement, kHalt)
+KORVEL_DRIVE4_STEPS(DefinePosition, kDefinePosition)
+KORVEL_DRIVE4_STEPS(GetCurrentIs, kGetCurrentIs)
+KORVEL_DRIVE4_STEPS(GetPositionIs, kGetPositionIs)
+KORVEL_DRIVE4_STEPS(GetVelocityIs, kGetVelocityIs)
+KORVEL_DRIVE4_STEPS(GetPositionMust, kGetPositionMust)
+KORVEL_DRIVE4_STEPS(SetPositionMust, kSetPositionMust)
+KORVEL_DRIVE4_STEPS(GetPositionProfile, kGetPositionProfile)
+KORVEL_DRIVE4_STEPS(GetTargetPosition, kGetTargetPosition)
+KORVEL_DRIVE4_STEPS(SetPositionProfile, kSetPositionProfile)
+KORVEL_DRIVE4_STEPS(GetTargetVelocity, kGetTargetVelocity)
+KORVEL_DRIVE4_STEPS(GetVelocityProfile, kGetVelocityProfile)
+KORVEL_DRIVE4_STEPS(MoveWithVelocity, kMoveWithVelocity)
+KORVEL_DRIVE4_STEPS(SetVelocityProfile, kSetVelocityProfile)
+KORVEL_DRIVE4_STEPS(GetOperationMode, kGetOperationMode)
+KORVEL_DRIVE4_STEPS(SetOperationMode, kSetOperationMode)
+KORVEL_DRIVE4_STEPS(GetVelocityMust, kGetVelocityMust)
+KORVEL_DRIVE4_STEPS(SetVelocityMust, kSetVelocityMust)
+#undef KORVEL_DRIVE4_STEPS
+
+bool CGatewayDrive4ToBrontal::MoveToPosition(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                             DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  // Bit 4 takes the new set point; bit 5 changes the set at once, bit 6 makes the target relative.
+  const bool absolute = Parameter<DWORD>(*command, 1) != 0;
+  const bool immediately = Parameter<DWORD>(*command, 2) != 0;
+  const WORD start = static_cast<WORD>(kNewSetPoint | (immediately ? 0x0020 : 0) | (absolute ? 0 : 0x0040));
+  const std::array<Step, 3> steps{Write(kTargetPosition, 0, 4, 0), Control(kEnableOperation), Control(start)};
+  return RunAxisSteps(*this, command, {manager, deviceHandle, transactionHandle, 0}, steps);
+}
+
+bool CGatewayDrive4ToBrontal::GetMovementState(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                               DWORD deviceHandle, std::int32_t transactionHandle) {
+  static constexpr WORD kMasks[] = {kTargetReached};
+  return StatusBits(*this, command, {manager, deviceHandle, transactionHandle, 0}, kMasks);
+}
+
+bool CGatewayDrive4ToBrontal::GetHomingState(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                             DWORD deviceHandle, std::int32_t transactionHandle) {
+  static constexpr WORD kMasks[] = {kHomingAttained, kHomingError};
+  return StatusBits(*this, command, {manager, deviceHandle, transactionHandle, 0}, kMasks);
+}
+
+// ---- the CiA 402 state machine of the axis ----
+
+namespace {
+
+// The state of the command's axis, (state AND `mask`) == `wanted` as the Bool return.
+bool StateQuery(CGatewayVCStoBrontal& gateway, CCommandRoot* command, const Address& address, WORD mask, WORD wanted) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  WORD axis = 0;
+  WORD state = 0;
+  const bool result =
+      gateway.GetAxisId(command, &axis, &error) && gateway.ReadDeviceState(address, axis, &state, &error);
+  command->SetStatus(result, &error);
+  StoreReturn(*command, 0, result && (state & mask) == wanted ? 1 : 0, 4);
+  return result;
+}
+
+}  // namespace
+
+bool CGatewayDrive4ToBrontal::GetDisableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                              DWORD deviceHandle, std::int32_t transactionHandle) {
+  return StateQuery(*this, command, {manager, deviceHandle, transactionHandle, 0}, 0x4F, kSwitchOnDisabled);
+}
+
+bool CGatewayDrive4ToBrontal::GetEnableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                             DWORD deviceHandle, std::int32_t transactionHandle) {
+  return StateQuery(*this, command, {manager, deviceHandle, transactionHandle, 0}, 0x6F, kOperationEnabled);
+}
+
+bool CGatewayDrive4ToBrontal::GetFaultState(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                            DWORD deviceHandle, std::int32_t transactionHandle) {
+  return StateQuery(*this, command, {manager, deviceHandle, transactionHandle, 0}, 0x4F, 0x08);
+}
+
+bool CGatewayDrive4ToBrontal::GetQuickStopState(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                DWORD deviceHandle, std::int32_t transactionHandle) {
+  return StateQuery(*this, command, {manager, deviceHandle, transactionHandle, 0}, 0x6F, kQuickStopActive);
+}
+
+bool CGatewayDrive4ToBrontal::SetEnableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                             DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const Address address{manager, deviceHandle, transactionHandle, 0};
+  WORD axis = 0;
+  WORD state = 0;
+  bool result = GetAxisId(command, &axis, &error) && ReadDeviceState(address, axis, &state, &error);
+  const WORD controlword = GetAxisObjectIndex(kControlword, axis);
+  const auto step = [&](WORD value, WORD wanted) {
+    result = result && WriteObject16(address, controlword, 0, value, &error) &&
+             WaitForDeviceState(address, axis, wanted, &error);
+  };
+  if (result) {
+    switch (state) {
+      case kOperationEnabled: break;
+      // From switch-on disabled through ready to switch on; the axis ends enabled with the halt bit set,
+      // standing until a motion command clears it.
+      case kSwitchOnDisabled: step(kShutdown, kReadyToSwitchOn); [[fallthrough]];
+      case kReadyToSwitchOn: step(kEnableOperation, kOperationEnabled); [[fallthrough]];
+      case kQuickStopActive:
+      case kSwitchedOn: step(kEnableHalted, kOperationEnabled); break;
+      default: result = false;  // fault and the rest: no write, no error code
+    }
+  }
+  command->SetStatus(result, &error);
+  return result;
+}
+
+bool CGatewayDrive4ToBrontal::SetQuickStopState(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                DWORD deviceHandle, std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const Address address{manager, deviceHandle, transactionHandle, 0};
+  WORD axis = 0;
+  WORD state = 0;
+  bool result = GetAxisId(command, &axis, &error) && ReadDeviceState(address, axis, &state, &error);
+  // Only a switched-on axis has a quick stop to take; any other state is already at rest.
+  if (result && (state & 0x27) == 0x27)
+    result = WriteObject16(address, GetAxisObjectIndex(kControlword, axis), 0, kQuickStop, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
