@@ -255,12 +255,16 @@ TEST(Drive4Dispatch, TableHoldsEveryIdOnceInOrder) {
 }
 
 // Every id the gateway carries, with the device commands it gives the device layer for axis 2 (from the
-// gateway setting) of a controller as it starts: every axis switch-on disabled, a history ring of two
-// slots. Registers and the EtherCAT state machine are served by the test; the rest by the controller.
+// gateway setting) of a controller as it starts: every axis switch-on disabled with a nominal current of
+// 1000, a history ring of two slots. Ids that share an implementation show the same traffic. Registers and the EtherCAT
+// state machine are served by the test; the rest by the controller.
 TEST_F(Drive4Gateway, EveryIdMakesTheDeviceTrafficOfItsImplementation) {
   SetAxisSetting(2);
   controller_.SetDiagnosisHistory(2, 0, 0, {});
+  controller_.Set(0x2EF0, 5, Bytes(2));
+  controller_.Set(0x2EF0, 1, Bytes(4));
   constexpr std::uint32_t U8 = kTypeUInt8, U16 = kTypeUInt16, U32 = kTypeUInt32, U64 = kTypeUInt64;
+  constexpr std::uint32_t I8 = kTypeInt8, I16 = kTypeInt16, I32 = kTypeInt32;
   const Traffic store = {"W 2110/1 =65766173", "R 2110/1"};
   const Traffic restore = {"W 2111/1 =64616F6C", "R 2111/1"};
   const struct {
@@ -313,9 +317,69 @@ TEST_F(Drive4Gateway, EveryIdMakesTheDeviceTrafficOfItsImplementation) {
       {0x40022, {}, {U16}, {"R 1018/2"}},
       {0x40023, {}, {U16}, {"R 1018/2"}},
       {0x40024, {}, {U16}, {"R 1018/3"}},
+      {0x200050, {}, {I16}, {"R 2030/0"}},
+      {0x200051, {{I16, 2, 0xFFFB}}, {}, {"W 2030/0 =FFFB"}},
+      {0x200060, {{I8, 1, 0x23}}, {}, {"W 6898/0 =23", "W 6840/0 =F", "W 6840/0 =1F"}},
+      {0x200061,
+       {},
+       {U32, U32, U32, I32, U16, I32},
+       {"R 689A/0", "R 6899/1", "R 6899/2", "R 33B1/0", "R 33B2/0", "R 33B0/0"}},
+      {0x200062,
+       {{U32, 4, 1}, {U32, 4, 2}, {U32, 4, 3}, {I32, 4, 4}, {U16, 2, 5}, {I32, 4, 6}},
+       {},
+       {"W 689A/0 =1", "W 6899/1 =2", "W 6899/2 =3", "W 33B1/0 =4", "W 33B2/0 =5", "W 33B0/0 =6"}},
+      {0x200063, {}, {}, {"W 6840/0 =10F"}},
+      {0x200064, {{I32, 4, 7}}, {}, {"W 33B0/0 =7"}},
+      {0x200065, {}, {kTypeBool, kTypeBool}, {"R 6841/0"}},
+      {0x200100, {}, {I16}, {"R 6878/0"}},
+      {0x200101, {}, {kTypeBool}, {"R 6841/0"}},
+      {0x200102, {}, {I32}, {"R 6864/0"}},
+      {0x200103, {}, {I32}, {"R 686C/0"}},
+      {0x200110, {}, {I32}, {"R 2062/0"}},
+      {0x200111, {{I32, 4, 9}}, {}, {"W 2062/0 =9"}},
+      {0x200120, {}, {U32, U32, U32}, {"R 6881/0", "R 6883/0", "R 6884/0"}},
+      {0x200121, {}, {I32}, {"R 687A/0"}},
+      {0x200122, {}, {}, {"W 6840/0 =10F"}},
+      {0x200123,
+       {{I32, 4, 0x100}, {kTypeBool, 4, 1}, {kTypeBool, 4, 0}},
+       {},
+       {"W 687A/0 =100", "W 6840/0 =F", "W 6840/0 =1F"}},
+      {0x200124, {{U32, 4, 1}, {U32, 4, 2}, {U32, 4, 3}}, {}, {"W 6881/0 =1", "W 6883/0 =2", "W 6884/0 =3"}},
+      {0x200130, {}, {I32}, {"R 68FF/0"}},
+      {0x200131, {}, {U32, U32}, {"R 6883/0", "R 6884/0"}},
+      {0x200132, {}, {}, {"W 6840/0 =10F"}},
+      {0x200133, {{I32, 4, 0x50}}, {}, {"W 68FF/0 =50", "W 6840/0 =F"}},
+      {0x200134, {{U32, 4, 1}, {U32, 4, 2}}, {}, {"W 6883/0 =1", "W 6884/0 =2"}},
       {0x200170, {}, {}, {"R 6841/0"}},
-      {0x200176, {}, {}, {"R 6841/0"}},
+      {0x200171, {}, {kTypeBool}, {"R 6841/0"}},
+      {0x200172, {}, {kTypeBool}, {"R 6841/0"}},
+      {0x200173, {}, {kTypeBool}, {"R 6841/0"}},
+      {0x200174, {}, {I8}, {"R 6860/0"}},
+      {0x200175, {}, {kTypeBool}, {"R 6841/0"}},
+      // The moves above left the axis enabled: disabling writes and waits, enabling walks up again.
+      {0x200176, {}, {}, {"R 6841/0", "W 6840/0 =0", "R 6841/0"}},
+      {0x200177,
+       {},
+       {},
+       {"R 6841/0", "W 6840/0 =6", "R 6841/0", "W 6840/0 =F", "R 6841/0", "W 6840/0 =10F", "R 6841/0"}},
+      {0x200178, {{I8, 1, 0xFF}}, {}, {"W 6860/0 =FF"}},
+      {0x200179, {}, {}, {"R 6841/0", "W 6840/0 =2"}},
+      {0x200200, {}, {I32}, {"R 206B/0"}},
+      {0x200201, {{I32, 4, 0x11}}, {}, {"W 206B/0 =11"}},
       {0x200221, {}, {U64}, {"RS 2100/0"}},
+      {0x600001, {{U32, 4, 0}, {U32, 4, 0}}, {}, {"W 2F00/0 =74657372"}},
+      {0x600002, {{U32, 4, 0}}, {}, {"R 1001/0"}},
+      {0x600011, {{U16, 2, 0x7D0}, {U32, 4, 0x10}}, {}, {"W 3301/1 =7D0", "W 3301/5 =10"}},
+      // Nominal current 2000 from the row before: 500 is 250 per mille.
+      {0x600012, {{I16, 2, 500}}, {}, {"R 3301/1", "W 6871/0 =FA"}},
+      {0x600013, {}, {I16}, {"R 6871/0", "R 3301/1"}},
+      {0x600014, {}, {I16}, {"R 6877/0", "R 3301/1"}},
+      {0x600021,
+       {{U16, 2, 1}, {kTypeOctets, 8, 0x0807060504030201}, {U32, 4, 3}},
+       {},
+       {"W 2EF0/5 =1", "WS 2EF0/6", "W 2EF0/1 =3"}},
+      {0x600031, {}, {}, {"W 6840/0 =F", "W 6840/0 =1F"}},
+      {0x600041, {}, {}, {"W 6840/0 =F", "W 6840/0 =1F"}},
   };
   const auto table = CGatewayDrive4ToBrontal::DispatchTable();
   std::size_t covered = 0;
@@ -328,6 +392,7 @@ TEST_F(Drive4Gateway, EveryIdMakesTheDeviceTrafficOfItsImplementation) {
     for (const auto& entry : table) covered += entry.id == row.id ? 1 : 0;
   }
   EXPECT_EQ(covered, std::size(rows)) << "every row is an id of the table";
+  EXPECT_EQ(covered, table.size()) << "every id of the table has its row";
 }
 
 // Ids outside the table, commands of another layer and managers of another layer are refused before
