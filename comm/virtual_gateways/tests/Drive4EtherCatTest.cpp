@@ -1,0 +1,246 @@
+// The DRIVE 4 gateway on a Brontal device reached over "EtherCAT-CoE": device command set manager, the
+// Brontal EtherCAT device gateway, the EtherCAT protocol stack and its socket gateway, and the scripted
+// slave on the loopback device, loaded with the objects and the SII image of the Brontal controller of the
+// tests. Identification from the SII agrees with the device's object 0x1018, and complete-access reads
+// take a whole object.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+#include <atomic>
+#include <vector>
+
+#include "comm/device_gateways/DeviceGateways.h"
+#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/LayerParameterStack.h"
+#include "comm/framework/ParameterInfo.h"
+#include "comm/interface_manager/GatewaySocketToSocketLib.h"
+#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "testing/brontal_controller/BrontalController.h"
+#include "testing/ethercat_slave/EtherCatSlave.h"
+
+using namespace korvel::comm;
+using korvel::testing::SlaveEmulator;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+constexpr const char16_t* kStack = u"EtherCAT-CoE";
+constexpr const char16_t* kInterface = u"Socket";
+constexpr WORD kLarge = 0x2EF2;
+
+// The "Socket" interface of the EtherCAT stack: one port, whose frames go straight to the socket gateway
+// of the loopback adapter.
+class LoopbackInterfaces : public CInterfaceManager {
+ public:
+  explicit LoopbackInterfaces(CGatewaySocketToSocketLib* socket) : socket_(socket) {}
+  int I_IsInterfaceNameSupported(CStdStr<WCHAR> name) override { return name == CStdStr<WCHAR>(kInterface) ? 1 : 0; }
+  DWORD I_OpenInterfacePort(CStdStr<WCHAR>, CStdStr<WCHAR>, CErrorInfo*) override { return 1; }
+  int I_CloseInterfacePort(DWORD, CErrorInfo*) override { return 1; }
+  int I_CloseAllInterfacePorts(CErrorInfo*) override { return 1; }
+  int I_AreAllInterfacePortsClosed() override { return 1; }
+  int I_GetPortSettings(DWORD, DWORD* baudRate, DWORD* timeout, CErrorInfo*) override {
+    if (baudRate != nullptr) *baudRate = 0;
+    if (timeout != nullptr) *timeout = timeout_;
+    return 1;
+  }
+  int I_SetPortSettings(DWORD, DWORD, DWORD timeout, bool, CErrorInfo*) override {
+    timeout_ = timeout;
+    return 1;
+  }
+  bool ExecuteCommand(CCommandRoot* command, std::uint32_t, std::int32_t transaction) override {
+    return socket_->ExecuteCommand(command, nullptr, nullptr, transaction);
+  }
+
+ private:
+  CGatewaySocketToSocketLib* socket_;
+  std::atomic<DWORD> timeout_{500};
+};
+
+struct Param {
+  std::uint32_t type;
+  std::uint32_t width;
+  std::uint64_t value = 0;
+};
+
+// A virtual command built by id for axis 1, addressed to the slave by station and by position.
+std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, const std::vector<Param>& parameters,
+                                          const std::vector<std::uint32_t>& returns) {
+  auto command = std::make_unique<CCommand_VCS>();
+  command->SetCommand(u"Command", 4, id);
+  for (std::uint32_t i = 0; i < parameters.size(); ++i) {
+    command->AddParameter(i, u"p", parameters[i].type);
+    command->SetParameterData(i, &parameters[i].value, parameters[i].width);
+  }
+  for (std::uint32_t i = 0; i < returns.size(); ++i) command->AddReturnParameter(i, u"r", returns[i]);
+  CLayerParameterSet application(4);
+  const WORD axis = 1;
+  application.AddEntryWithValue(u"AxisId", &axis, 2, kTypeUInt16);
+  CLayerParameterSet device(3);
+  const std::uint16_t station = 0x1001;
+  const std::uint16_t position = 0;
+  device.AddEntryWithValue(u"StationId", &station, 2, kTypeUInt16);
+  device.AddEntryWithValue(u"PositionAddr", &position, 2, kTypeUInt16);
+  CLayerParameterStack stack;
+  stack.Push(application);
+  stack.Push(device);
+  command->SetLayerParameterStack(stack);
+  return command;
+}
+
+Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
+  Bytes bytes(command.GetReturnParameterLength(index));
+  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
+  return bytes;
+}
+
+std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
+  const Bytes bytes = ReturnBytes(command, index);
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
+  return value;
+}
+
+std::uint32_t ErrorCode(const CCommandRoot& command) {
+  return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
+}
+
+class Drive4EtherCat : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallDeviceGateways();
+    ASSERT_TRUE(slave_.Ok());
+    slave_.SetMailboxAreas(0x1000, 0x400, 0x1400, 0x400);
+    for (const auto& object : controller_.Objects()) slave_.SetObject(object.index, object.subIndex, object.value);
+    // The SII and object 0x1018 of the controller agree.
+    const Bytes image = korvel::testing::BrontalSii(0xFB, 0x60000001, 0x00010002, 0x12345678);
+    for (std::size_t word = 0; 2 * word + 1 < image.size(); ++word)
+      slave_.SetEepromWord(static_cast<std::uint16_t>(word),
+                           static_cast<std::uint16_t>(image[2 * word] | image[2 * word + 1] << 8));
+    CNetworkAdapter adapter;
+    adapter.friendlyName = u"ethloop";
+    adapter.interfaceIndex = ::if_nametoindex("lo");
+    adapter.isEthernet = true;
+    adapter.address = htonl(INADDR_LOOPBACK);
+    adapter.subnetMask = htonl(0xFF000000);
+    socket_.GetDriverHandle().SetAdapterLister([adapter] { return std::vector{adapter}; });
+    socket_.GetDriverHandle().SetPort(slave_.Port());
+    socket_.SetOwnerInterfaceName(u"ethloop");
+    ASSERT_TRUE(socket_.OpenPort(u"ETH0", nullptr));
+
+    ASSERT_TRUE(manager_.DCS_InitDevice(u"BRONTAL", kStack, kInterface, nullptr));
+    CInterfaceManager* own = nullptr;
+    if (manager_.DCS_GetInterfaceManager(u"BRONTAL", kStack, kInterface, &own) && own != nullptr) {
+      ASSERT_TRUE(manager_.DCS_RemoveInterfaceManager(u"BRONTAL", kStack, own));
+      replaced_.reset(own);
+    }
+    ASSERT_TRUE(manager_.DCS_AddInterfaceManager(u"BRONTAL", kStack, new LoopbackInterfaces(&socket_)));
+    CErrorInfo error;
+    handle_ = manager_.DCS_OpenDevice(u"BRONTAL", kStack, kInterface, u"ETH0", &error);
+    ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
+  }
+  void TearDown() override {
+    manager_.DCS_CloseAllDevices(nullptr);
+    socket_.ClosePort(nullptr);
+  }
+  bool Run(CCommandRoot& command) {
+    return gateway_.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
+  }
+
+  korvel::testing::BrontalController controller_{2};
+  SlaveEmulator slave_;
+  CGatewaySocketToSocketLib socket_;
+  std::unique_ptr<CInterfaceManager> replaced_;
+  CDeviceCommandSetManager manager_;
+  DWORD handle_ = 0;
+  CGatewayDrive4ToBrontal gateway_;
+};
+
+}  // namespace
+
+// The identity comes from the SII without a CoE transfer, and is the same as the device's object 0x1018
+// read over CoE; the version words are the halves of product code and revision as GetVersion gives them.
+TEST_F(Drive4EtherCat, IdentificationFromTheSiiAgreesWithTheObjectDictionary) {
+  const struct {
+    std::uint32_t id;
+    std::uint32_t type;
+    BYTE identitySub;
+    bool high;
+  } rows[] = {
+      {0x30001, kTypeUInt32, 1, false}, {0x30004, kTypeUInt32, 2, false}, {0x30005, kTypeUInt32, 3, false},
+      {0x30006, kTypeUInt32, 4, false}, {0x40021, kTypeUInt16, 3, true},  {0x40022, kTypeUInt16, 2, true},
+      {0x40023, kTypeUInt16, 2, false}, {0x40024, kTypeUInt16, 3, false},
+  };
+  std::vector<std::uint64_t> fromSii;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.id);
+    auto command = MakeCommand(row.id, {}, {row.type});
+    ASSERT_TRUE(Run(*command)) << std::hex << ErrorCode(*command);
+    fromSii.push_back(ReturnNumber(*command, 0));
+  }
+  auto name = MakeCommand(0x30003, {}, {kTypeText});
+  ASSERT_TRUE(Run(*name)) << std::hex << ErrorCode(*name);
+  const Bytes text = ReturnBytes(*name, 0);
+  EXPECT_EQ(CStdStr<WCHAR>(reinterpret_cast<const WCHAR*>(text.data()), text.size() / 2), CStdStr<WCHAR>(u"BRONTAL"));
+  EXPECT_TRUE(slave_.MailboxRequests().empty()) << "no CoE transfer for identification";
+
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].id);
+    auto object =
+        MakeCommand(0x10001, {{kTypeUInt16, 2, 0x1018}, {kTypeUInt8, 1, rows[i].identitySub}, {kTypeUInt32, 4, 4}},
+                    {kTypeOctets, kTypeUInt32});
+    ASSERT_TRUE(Run(*object)) << std::hex << ErrorCode(*object);
+    const std::uint64_t value = ReturnNumber(*object, 0);
+    EXPECT_EQ(fromSii[i], rows[i].type == kTypeUInt16 ? (rows[i].high ? value >> 16 : value & 0xFFFF) : value);
+  }
+  auto version = MakeCommand(0x21, {}, {kTypeUInt16, kTypeUInt16, kTypeUInt16, kTypeUInt16});
+  ASSERT_TRUE(Run(*version)) << std::hex << ErrorCode(*version);
+  EXPECT_EQ(ReturnNumber(*version, 0), fromSii[5]);  // hardware version
+  EXPECT_EQ(ReturnNumber(*version, 1), fromSii[4]);  // software version
+  EXPECT_EQ(ReturnNumber(*version, 2), fromSii[6]);  // application number
+  EXPECT_EQ(ReturnNumber(*version, 3), fromSii[7]);  // application version
+}
+
+// The SII holds no device type: over EtherCAT-CoE the request fails before a frame goes out.
+TEST_F(Drive4EtherCat, DeviceTypeIsRefusedWithoutDeviceAccess) {
+  const std::size_t before = slave_.Frames().size();
+  auto command = MakeCommand(0x30002, {}, {kTypeUInt32});
+  EXPECT_FALSE(Run(*command));
+  EXPECT_EQ(command->GetStatus(), 2);
+  EXPECT_EQ(ErrorCode(*command), 0u);
+  EXPECT_EQ(slave_.Frames().size(), before);
+}
+
+// A complete-access read takes the object with all its sub-indices in one transfer, as far as asked: the
+// whole diagnosis history, and the head of an object larger than the mailbox.
+TEST_F(Drive4EtherCat, CompleteAccessTakesTheWholeObject) {
+  Bytes history;
+  for (const auto& object : controller_.Objects())
+    if (object.index == 0x10F3) history.insert(history.end(), object.value.begin(), object.value.end());
+  Bytes large(3000);
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<BYTE>(i * 13 + 1);
+  slave_.SetObject(0x2EF2, 0, large);
+  const struct {
+    WORD index;
+    std::uint32_t count;
+    const Bytes* object;
+    std::uint32_t read;
+  } rows[] = {
+      {0x10F3, 400, &history, static_cast<std::uint32_t>(history.size())},
+      {0x2EF2, 2023, &large, 2023},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.index);
+    auto command =
+        MakeCommand(0x10030, {{kTypeUInt16, 2, row.index}, {kTypeUInt32, 4, row.count}}, {kTypeOctets, kTypeUInt32});
+    ASSERT_TRUE(Run(*command)) << std::hex << ErrorCode(*command);
+    // The data has the asked length; what the object did not fill stays 0.
+    Bytes expected(row.object->begin(), row.object->begin() + row.read);
+    expected.resize(row.count, 0);
+    EXPECT_EQ(ReturnBytes(*command, 0), expected);
+    EXPECT_EQ(ReturnNumber(*command, 1), row.read);
+  }
+}
