@@ -628,3 +628,20 @@ TEST_F(Drive4Gateway, CloneStartsWithAnEmptyHistoryAndTheSettings) {
   ASSERT_TRUE(Run(*copy, *disable)) << std::hex << ErrorCode(*disable);
   EXPECT_EQ(log_.Take(), Traffic{"R 6841/0"}) << "the axis setting came along";
 }
+
+// A ring larger than the sub-indices after the first message is read as far as sub-index 255 reaches;
+// the slots past it are never asked for at a wrapped sub-index (which would be the header's).
+TEST_F(Drive4Gateway, HistoryReadsStopAtTheLastSubIndex) {
+  controller_.SetDiagnosisHistory(250, 6, 0, {{0xE000, 0x3210}});
+  controller_.Set(0x10F3, 1, {255});
+  auto count = MakeCommand(0x12, {}, {kTypeUInt8});
+  ASSERT_TRUE(Run(*count)) << std::hex << ErrorCode(*count);
+  EXPECT_EQ(ReturnNumber(*count, 0), 1u);
+  const Traffic traffic = log_.Take();
+  ASSERT_EQ(traffic.size(), 3u + 250u);
+  EXPECT_EQ(traffic[3], "RS 10F3/6");
+  EXPECT_EQ(traffic.back(), "RS 10F3/FF");
+  auto code = MakeCommand(0x13, {{kTypeUInt8, 1, 1}}, {kTypeUInt32});
+  ASSERT_TRUE(Run(*code));
+  EXPECT_EQ(ReturnNumber(*code, 0), 0x3210u);
+}
