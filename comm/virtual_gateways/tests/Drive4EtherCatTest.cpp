@@ -1,8 +1,8 @@
 // The DRIVE 4 gateway on a Brontal device reached over "EtherCAT-CoE": device command set manager, the
 // Brontal EtherCAT device gateway, the EtherCAT protocol stack and its socket gateway, and the scripted
 // slave on the loopback device, loaded with the objects and the SII image of the Brontal controller of the
-// tests. Identification from the SII agrees with the device's object 0x1018, and complete-access reads
-// take a whole object.
+// tests. Identification from the SII agrees with the device's object 0x1018, complete-access reads take a
+// whole object, and the safe state requests Pre-Operational.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <net/if.h>
@@ -243,4 +243,34 @@ TEST_F(Drive4EtherCat, CompleteAccessTakesTheWholeObject) {
     EXPECT_EQ(ReturnBytes(*command, 0), expected);
     EXPECT_EQ(ReturnNumber(*command, 1), row.read);
   }
+}
+
+// Over EtherCAT the safe state first takes the slave to Pre-Operational (here from Init, after the state
+// machine was set up with the slave's mailbox), then brings the axis to switch-on disabled.
+TEST_F(Drive4EtherCat, SafeStateRequestsPreOperational) {
+  // Sync managers 0 and 1: the mailbox areas of the slave (start, length, control, enable).
+  auto init = MakeCommand(0x40011,
+                          {{kTypeUInt32, 4, 0xFB},
+                           {kTypeUInt32, 4, 0x60000001},
+                           {kTypeUInt32, 4, 0x10002},
+                           {kTypeUInt64, 8, 0x0001002604001000},
+                           {kTypeUInt64, 8, 0x0001002204001400},
+                           {kTypeUInt64, 8, 0},
+                           {kTypeUInt64, 8, 0},
+                           {kTypeOctets, 1, 0},
+                           {kTypeOctets, 1, 0}},
+                          {});
+  ASSERT_TRUE(Run(*init)) << std::hex << ErrorCode(*init);
+  const auto alState = [this] {
+    auto status = MakeCommand(0x40013, {}, {kTypeUInt16});
+    EXPECT_TRUE(Run(*status)) << std::hex << ErrorCode(*status);
+    return ReturnNumber(*status, 0) & 0x0F;
+  };
+  auto toInit = MakeCommand(0x40012, {{kTypeUInt16, 2, 1}}, {});
+  ASSERT_TRUE(Run(*toInit)) << std::hex << ErrorCode(*toInit);
+  ASSERT_EQ(alState(), 1u);
+  auto safe = MakeCommand(0x14, {}, {});
+  ASSERT_TRUE(Run(*safe)) << std::hex << ErrorCode(*safe);
+  EXPECT_EQ(alState(), 2u);
+  EXPECT_EQ(slave_.Object(0x6040, 0), Bytes({0, 0})) << "a disabled axis gets no controlword";
 }
