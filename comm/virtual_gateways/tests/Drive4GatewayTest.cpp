@@ -252,6 +252,9 @@ TEST(Drive4Dispatch, TableHoldsEveryIdOnceInOrder) {
   for (const auto& ids : shared) {
     for (const std::uint32_t id : ids) EXPECT_EQ(handler(id), handler(ids.front())) << std::hex << id;
   }
+  // The virtual device kind makes this class by its name.
+  std::unique_ptr<CGateway> made(CreateVirtualDeviceGateway(u"CGatewayDrive4ToBrontal"));
+  EXPECT_NE(dynamic_cast<CGatewayDrive4ToBrontal*>(made.get()), nullptr);
 }
 
 // Every id the gateway carries, with the device commands it gives the device layer for axis 2 (from the
