@@ -222,7 +222,7 @@ TEST_F(Drive4EtherCat, CompleteAccessTakesTheWholeObject) {
     if (object.index == 0x10F3) history.insert(history.end(), object.value.begin(), object.value.end());
   Bytes large(3000);
   for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<BYTE>(i * 13 + 1);
-  slave_.SetObject(0x2EF2, 0, large);
+  slave_.SetObject(kLarge, 0, large);
   const struct {
     WORD index;
     std::uint32_t count;
@@ -230,7 +230,7 @@ TEST_F(Drive4EtherCat, CompleteAccessTakesTheWholeObject) {
     std::uint32_t read;
   } rows[] = {
       {0x10F3, 400, &history, static_cast<std::uint32_t>(history.size())},
-      {0x2EF2, 2023, &large, 2023},
+      {kLarge, 2023, &large, 2023},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.index);
