@@ -430,6 +430,7 @@ TEST_F(Drive4Gateway, AxisCommandsNeedAnAxisBeforeTouchingTheDevice) {
     EXPECT_FALSE(Run(*command));
     EXPECT_EQ(command->GetStatus(), 2);
     EXPECT_EQ(ErrorCode(*command), kErrorBadParameter);
+    EXPECT_EQ(ProducerName(*command), CStdStr<WCHAR>(u"GatewayDrive4ToBrontal"));
   }
   SetAxisSetting(0);
   auto zero = MakeCommand(0x200176, {}, {});
