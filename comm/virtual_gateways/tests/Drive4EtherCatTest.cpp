@@ -215,7 +215,7 @@ TEST_F(Drive4EtherCat, DeviceTypeIsRefusedWithoutDeviceAccess) {
 }
 
 // A complete-access read takes the object with all its sub-indices in one transfer, as far as asked: the
-// whole diagnosis history, and the head of an object larger than the mailbox.
+// whole diagnosis history, its first bytes, and the head of an object larger than the mailbox.
 TEST_F(Drive4EtherCat, CompleteAccessTakesTheWholeObject) {
   Bytes history;
   for (const auto& object : controller_.Objects())
@@ -230,6 +230,8 @@ TEST_F(Drive4EtherCat, CompleteAccessTakesTheWholeObject) {
     std::uint32_t read;
   } rows[] = {
       {0x10F3, 400, &history, static_cast<std::uint32_t>(history.size())},
+      {0x10F3, 20, &history, 20},
+      {0x10F3, 3, &history, 3},
       {kLarge, 2023, &large, 2023},
   };
   for (const auto& row : rows) {
