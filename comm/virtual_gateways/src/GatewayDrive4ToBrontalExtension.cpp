@@ -24,10 +24,10 @@ constexpr WORD kTargetTorque = 0x6071;
 constexpr WORD kActualTorque = 0x6077;
 constexpr WORD kControlword = 0x6040;
 constexpr WORD kBlockObject = 0x2EF0;
-constexpr DWORD kDefaultRebootTimeoutMs = 8000;
 
-// A current in the unit of the motor data as a torque in per mille of the nominal current `nominal`,
-// rounded half away from zero on the last digit; nothing when it does not fit the 16-bit torque object.
+// A current in the unit of the motor data as a torque in per mille of the nominal current `nominal`: the
+// quotient in tenths of a per mille, plus 5, with the last digit dropped (every division truncates toward
+// zero); nothing when it does not fit the 16-bit torque object.
 // A nominal current of 0 or less gives no scale: the torque is 0.
 std::optional<std::int16_t> TorqueFromCurrent(std::int16_t current, std::int16_t nominal) {
   if (nominal <= 0) return 0;
@@ -88,7 +88,7 @@ bool CGatewayDrive4ToBrontal::ResetDeviceAndWait(CCommandRoot* command, CDeviceC
   const Address address{manager, deviceHandle, transactionHandle, 0};
   const bool wait = Parameter<DWORD>(*command, 0) != 0;
   DWORD timeout = Parameter<DWORD>(*command, 1);
-  if (timeout == 0) timeout = kDefaultRebootTimeoutMs;
+  if (timeout == 0) timeout = kRebootTimeoutMs;
   // A controller that does not come back in time fails the command with the wait's error.
   bool result = ResetDevice(address, false, &error);
   if (result && wait) result = WaitForReboot(address, timeout, &error);
@@ -101,7 +101,7 @@ bool CGatewayDrive4ToBrontal::WaitForDeviceReboot(CCommandRoot* command, CDevice
   if (command == nullptr) return false;
   CErrorInfo error;
   DWORD timeout = Parameter<DWORD>(*command, 0);
-  if (timeout == 0) timeout = kDefaultRebootTimeoutMs;
+  if (timeout == 0) timeout = kRebootTimeoutMs;
   const bool result = WaitForReboot({manager, deviceHandle, transactionHandle, 0}, timeout, &error);
   command->SetStatus(result, &error);
   return result;
