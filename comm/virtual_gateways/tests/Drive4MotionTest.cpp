@@ -131,7 +131,7 @@ CStdStr<WCHAR> ErrorProducer(const CCommandRoot& command) {
   return error.GetProducer() != nullptr ? error.GetProducer()->GetClassName() : CStdStr<WCHAR>();
 }
 
-Bytes Number(std::uint32_t value, std::size_t width) {
+Bytes Number(std::uint64_t value, std::size_t width) {
   Bytes out;
   for (std::size_t i = 0; i < width; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
   return out;
@@ -369,6 +369,7 @@ TEST_F(Drive4Axis, AxisComesFromTheCommandOrTheSettingAndZeroReachesNothing) {
         EXPECT_FALSE(ok);
         EXPECT_EQ(command->GetStatus(), 2);
         EXPECT_EQ(ErrorCode(*command), kErrorBadParameter);
+        EXPECT_EQ(ErrorProducer(*command), CStdStr<WCHAR>(u"GatewayDrive4ToBrontal"));
         EXPECT_TRUE(controller_.Accesses().empty());
       } else if (id == 0x200102u) {
         EXPECT_TRUE(ok);
