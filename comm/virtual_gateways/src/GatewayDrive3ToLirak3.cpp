@@ -43,8 +43,9 @@ CGatewayDrive3ToLirak3::CGatewayDrive3ToLirak3() { CGatewayDrive3ToLirak3::InitE
 
 CGatewayDrive3ToLirak3::~CGatewayDrive3ToLirak3() = default;
 
-CGateway* CGatewayDrive3ToLirak3::Clone() {
-  auto* copy = new (std::nothrow) CGatewayDrive3ToLirak3;
+CGateway* CGatewayDrive3ToLirak3::Clone() { return TakeOverInto(new (std::nothrow) CGatewayDrive3ToLirak3); }
+
+CGateway* CGatewayDrive3ToLirak3::TakeOverInto(CGatewayDrive3ToLirak3* copy) const {
   if (copy == nullptr || copy == this) return copy;
   copy->m_nLayerCode = m_nLayerCode;
   copy->m_nTargetLayerCode = m_nTargetLayerCode;

@@ -41,9 +41,7 @@ void CopySettings(const CParameterSet* from, std::unique_ptr<CParameterSet>& to)
     SetIdentity(static_cast<std::int32_t>(kLayerVirtualDevice), CStdStr<WCHAR>(u## #Name).substr(1)); \
     return true;                                                                                      \
   }
-KORVEL_VIRTUAL_GATEWAY(CGatewayControllerToLirak3)
 KORVEL_VIRTUAL_GATEWAY(CGatewayControllerToBrontal)
-KORVEL_VIRTUAL_GATEWAY(CGatewayAxisToLirak3)
 KORVEL_VIRTUAL_GATEWAY(CGatewayAxisToBrontal)
 #undef KORVEL_VIRTUAL_GATEWAY
 

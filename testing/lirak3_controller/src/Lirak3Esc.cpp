@@ -7,6 +7,7 @@
 #include "comm/device_gateways/GatewayLirak3ToKorvelSerialV2.h"
 #include "comm/devices/DeviceBase.h"
 #include "comm/devices/DeviceCommands.h"
+#include "comm/framework/ParameterInfo.h"
 
 using namespace korvel::comm;
 
@@ -29,6 +30,12 @@ class EscGateway : public CGatewayLirak3ToKorvelSerialV2 {
   bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transaction) override {
     if (command == nullptr) return false;
     const std::uint32_t id = command->GetCommandId();
+    Lirak3Esc::DeviceCall call{id, {}};
+    if (const CParameterInfo* info = command->GetParameterInfo(); info != nullptr) {
+      for (const CParameter* parameter : info->GetParameters())
+        call.parameters.emplace_back(parameter->GetValue(), parameter->GetValue() + parameter->GetValueLength());
+    }
+    esc_->Record(std::move(call));
     if (id == DeviceCommandId(DeviceFamily::Lirak3, kDcsReadRegister)) {
       std::uint16_t read = 0;
       const auto data = esc_->Read(static_cast<std::uint16_t>(ParameterNumber(*command, 0)),
@@ -93,6 +100,21 @@ void Lirak3Esc::SetRegisters(std::uint16_t address, const std::vector<std::uint8
 std::uint32_t Lirak3Esc::HighestWordAsked() const {
   std::lock_guard<std::mutex> guard(lock_);
   return highestWord_;
+}
+
+std::vector<Lirak3Esc::DeviceCall> Lirak3Esc::Calls() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return calls_;
+}
+
+void Lirak3Esc::ClearCalls() {
+  std::lock_guard<std::mutex> guard(lock_);
+  calls_.clear();
+}
+
+void Lirak3Esc::Record(DeviceCall call) {
+  std::lock_guard<std::mutex> guard(lock_);
+  calls_.push_back(std::move(call));
 }
 
 std::vector<std::uint8_t> Lirak3Esc::Read(std::uint16_t address, std::uint16_t length, std::uint16_t* lengthRead) {

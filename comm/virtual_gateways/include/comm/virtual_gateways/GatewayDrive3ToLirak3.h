@@ -210,6 +210,11 @@ class CGatewayDrive3ToLirak3 : public CGatewayVCStoLirak3 {
   bool ReadApplicationNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadApplicationVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
+ protected:
+  // Gives a fresh copy made by Clone this gateway's layer codes and a copy of its settings; the copy is
+  // returned (null stays null).
+  CGateway* TakeOverInto(CGatewayDrive3ToLirak3* copy) const;
+
  private:
   // The analog input number of parameter 0; one that is no sub-index fails the command with 0x1000000C.
   bool AnalogInputNumber(CCommandRoot& command, WORD* input, CErrorInfo* error);

@@ -11,14 +11,17 @@
 // CGatewayDriveToTovix on the Tovix family base (GatewayPlcToTovix.h, GatewayDriveToTovix.h),
 // CGatewayPlc2ToTovix2 on the Tovix2 family base (GatewayPlc2ToTovix2.h), CGatewayDriveToLirak and
 // CGatewayDrive2ToLirak on the Lirak family base (GatewayDriveToLirak.h, GatewayDrive2ToLirak.h),
-// CGatewayDrive4ToBrontal on the Brontal family base (GatewayDrive4ToBrontal.h). The
-// other classes stand ready with their identity (layer 4, the class name without its "C"), settings, copies
+// CGatewayDrive4ToBrontal on the Brontal family base (GatewayDrive4ToBrontal.h),
+// CGatewayControllerToLirak3 and CGatewayAxisToLirak3 on the DRIVE 3 gateway (GatewayControllerToLirak3.h,
+// GatewayAxisToLirak3.h). The other classes stand ready with their identity (layer 4, the class name without its "C"), settings, copies
 // and lock; they carry no virtual command yet, so every command answers false there and stays as it was
 // (no status, no error). Each will take the family gateway base of its controller family as its base when
 // it carries commands.
 #include <cstdint>
 
 #include "comm/framework/Gateway.h"
+#include "comm/virtual_gateways/GatewayAxisToLirak3.h"
+#include "comm/virtual_gateways/GatewayControllerToLirak3.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
@@ -39,9 +42,7 @@
     bool InitErrorHandling() override;                                                                           \
     bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transaction) override; \
   };
-KORVEL_VIRTUAL_GATEWAY(CGatewayControllerToLirak3)
 KORVEL_VIRTUAL_GATEWAY(CGatewayControllerToBrontal)
-KORVEL_VIRTUAL_GATEWAY(CGatewayAxisToLirak3)
 KORVEL_VIRTUAL_GATEWAY(CGatewayAxisToBrontal)
 #undef KORVEL_VIRTUAL_GATEWAY
 

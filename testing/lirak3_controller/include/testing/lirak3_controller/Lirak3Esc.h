@@ -26,6 +26,18 @@ class Lirak3Esc {
   // Highest EEPROM word the interface was asked for.
   std::uint32_t HighestWordAsked() const;
 
+  // One device command as the device gateway received it: its id and each parameter's value, in order.
+  struct DeviceCall {
+    std::uint32_t id = 0;
+    std::vector<std::vector<std::uint8_t>> parameters;
+    bool operator==(const DeviceCall&) const = default;
+  };
+  // Every device command the installed gateway received since Install or the last ClearCalls, register
+  // commands and those passed on to the controller alike.
+  std::vector<DeviceCall> Calls() const;
+  void ClearCalls();
+  void Record(DeviceCall call);
+
   // The register commands, as the device gateway serves them.
   std::vector<std::uint8_t> Read(std::uint16_t address, std::uint16_t length, std::uint16_t* lengthRead);
   std::uint16_t Write(std::uint16_t address, const std::vector<std::uint8_t>& bytes);
@@ -41,6 +53,7 @@ class Lirak3Esc {
   std::optional<std::pair<std::uint16_t, std::uint16_t>> shortRead_;
   bool busy_ = false;
   std::uint32_t highestWord_ = 0;
+  std::vector<DeviceCall> calls_;
 };
 
 // An SII EEPROM image of `bytes` bytes (a multiple of 128): identity words 8 to 15, the size word 0x3E,

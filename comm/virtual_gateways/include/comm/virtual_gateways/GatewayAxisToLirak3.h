@@ -1,0 +1,24 @@
+#pragma once
+// The gateway of the virtual device "AXIS" on a Lirak3 controller: the one drive axis of the family
+// (motion, homing, set and actual values, the CiA 402 state machine), with errors, safe state, store and
+// restore. It is the DRIVE 3 gateway with a smaller table: every id it serves runs the DRIVE 3
+// implementation on the same objects (the family has one axis, so nothing is mapped), and its errors
+// carry its own producer, "GatewayAxisToLirak3".
+#include <cstdint>
+#include <span>
+
+#include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
+
+class CGatewayAxisToLirak3 : public CGatewayDrive3ToLirak3 {
+ public:
+  CGatewayAxisToLirak3();
+  ~CGatewayAxisToLirak3() override;
+
+  CGateway* Clone() override;
+  bool InitErrorHandling() override;
+  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
+
+  // Every id the gateway serves, in ascending order; any other id answers false and leaves the command
+  // as it was.
+  static std::span<const Dispatch> DispatchTable();
+};

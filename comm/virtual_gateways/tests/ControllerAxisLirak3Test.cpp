@@ -1,0 +1,347 @@
+// The CONTROLLER and AXIS gateways on a Lirak3 controller, on the real road: device command set manager,
+// Lirak3 device gateway, serial V2 stack, a pseudo-terminal and the Lirak3 controller. Each id they serve
+// must reach the device exactly as the DRIVE 3 gateway does for the id it stands for, every other id must
+// leave the command and the device alone, and their errors must carry their own producer.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <span>
+#include <vector>
+
+#include "comm/device_gateways/DeviceGateways.h"
+#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/drivers/ZubRs232Hndl.h"
+#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/ParameterInfo.h"
+#include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "testing/lirak3_controller/Lirak3Controller.h"
+#include "testing/lirak3_controller/Lirak3Esc.h"
+#include "testing/support/PtyPair.h"
+#include "testing/support/WideText.h"
+
+using namespace korvel::comm;
+using korvel::testing::Bytes;
+using korvel::testing::Lirak3Controller;
+using korvel::testing::Lirak3Esc;
+using korvel::testing::V2Message;
+
+namespace {
+
+// Every look costs `step` ms, every sleep what it asks, so the waits run the same way every time.
+class StepClock : public WaitClock {
+ public:
+  explicit StepClock(DWORD step = 500) : step(step) {}
+  DWORD Now() override { return now += step; }
+  void Sleep(DWORD milliseconds) override { now += milliseconds; }
+  DWORD step;
+  DWORD now = 0;
+};
+
+// A command of `id` with nine octet-string parameters whose values make sense to every handler: an
+// address or index 0x0F80, a sub-index or length 2, a count of 2 in the two count positions, and
+// distinct 16-byte patterns for the rest. Four octet-string returns take whatever a handler stores.
+std::unique_ptr<CCommand_VCS> GenericCommand(std::uint32_t id) {
+  auto command = std::make_unique<CCommand_VCS>();
+  command->SetCommand(u"Command", 4, id);
+  for (std::uint32_t i = 0; i < 9; ++i) {
+    command->AddParameter(i, u"p", kTypeOctets);
+    Bytes value(16);
+    for (std::size_t j = 0; j < value.size(); ++j) value[j] = static_cast<BYTE>(0x10 * i + j + 1);
+    if (i == 0) value = {0x80, 0x0F, 0, 0};
+    if (i >= 1 && i <= 3) value = {2, 0, 0, 0};
+    command->SetParameterData(i, value.data(), static_cast<std::uint32_t>(value.size()));
+  }
+  for (std::uint32_t i = 0; i < 4; ++i) command->AddReturnParameter(i, u"r", kTypeOctets);
+  return command;
+}
+
+Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
+  Bytes bytes(command.GetReturnParameterLength(index));
+  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
+  return bytes;
+}
+
+CErrorInfo ErrorOf(const CCommandRoot& command) {
+  CErrorInfo error;
+  command.GetErrorInfo(&error);
+  return error;
+}
+
+CStdStr<WCHAR> ProducerOf(const CErrorInfo& error) {
+  return error.GetProducer() == nullptr ? CStdStr<WCHAR>() : error.GetProducer()->GetClassName();
+}
+
+// What one command did: its result, status, error code and returns, the device commands the device
+// gateway received and the requests on the wire.
+struct Outcome {
+  bool result = false;
+  std::int32_t status = 0;
+  std::uint32_t code = 0;
+  std::vector<Bytes> returns;
+  std::vector<Lirak3Esc::DeviceCall> calls;
+  std::vector<V2Message> wire;
+};
+
+class ControllerAxisLirak3 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    esc_.Install();
+    FreshController();
+    ASSERT_TRUE(pty_.Ok());
+    path_ = korvel::testing::Wide(pty_.TerminalPath());
+    CZubRs232Hndl::AddPortName(path_);
+    peer_.SetResponder([this](const V2Message& request) {
+      std::lock_guard<std::mutex> guard(controllerLock_);
+      return controller_->Answer(request);
+    });
+    peer_.Start(pty_.Master());
+    ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK3", u"KORVEL SERIAL V2", u"RS232", nullptr));
+    CErrorInfo error;
+    handle_ = manager_.DCS_OpenDevice(u"LIRAK3", u"KORVEL SERIAL V2", u"RS232", path_, &error);
+    ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
+  }
+  void TearDown() override {
+    manager_.DCS_CloseAllDevices(nullptr);
+    peer_.Stop();
+    CZubRs232Hndl::RemovePortName(path_);
+  }
+
+  // A controller in its first state, with the device services' objects filled in.
+  Lirak3Controller& FreshController() {
+    std::lock_guard<std::mutex> guard(controllerLock_);
+    controller_ = std::make_unique<Lirak3Controller>();
+    controller_->Set(0x2F03, 0, {2});
+    controller_->Set(0x2F04, 2, {0x10, 0x32, 0, 0});
+    controller_->Set(0x1000, 0, {0x92, 0x01, 0x02, 0x00});
+    controller_->Set(0x1008, 0, {'L', '3', 0});
+    controller_->Set(0x2004, 0, {1, 2, 3, 4, 5, 6, 7, 8});
+    for (BYTE sub = 1; sub <= 5; ++sub) controller_->Set(0x2003, sub, {sub, 0});
+    for (BYTE sub = 1; sub <= 4; ++sub) controller_->Set(0x1018, sub, {sub, 0, 0, 0});
+    return *controller_;
+  }
+
+  bool Run(CGateway& gateway, CCommandRoot& command) {
+    return gateway.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
+  }
+
+  // `id` run on `gateway` against a fresh controller, with a fresh clock.
+  Outcome Observe(CGatewayVCStoDCS& gateway, std::uint32_t id) {
+    FreshController();
+    StepClock clock;
+    gateway.SetWaitClock(&clock);
+    esc_.ClearCalls();
+    const std::size_t before = peer_.Requests().size();
+    auto command = GenericCommand(id);
+    Outcome outcome;
+    outcome.result = Run(gateway, *command);
+    gateway.SetWaitClock(nullptr);
+    outcome.status = command->GetStatus();
+    outcome.code = ErrorOf(*command).GetErrorCode();
+    for (std::uint32_t i = 0; i < 4; ++i) outcome.returns.push_back(ReturnBytes(*command, i));
+    outcome.calls = esc_.Calls();
+    const std::vector<V2Message> all = peer_.Requests();
+    outcome.wire.assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    return outcome;
+  }
+
+  korvel::testing::PtyPair pty_{true};
+  Lirak3Esc esc_;
+  std::mutex controllerLock_;
+  std::unique_ptr<Lirak3Controller> controller_;
+  korvel::testing::V2StreamPeer peer_;
+  CStdStr<WCHAR> path_;
+  CDeviceCommandSetManager manager_;
+  DWORD handle_ = 0;
+};
+
+// The DRIVE 3 id whose implementation each CONTROLLER and AXIS id runs.
+std::uint32_t Drive3IdOf(std::uint32_t id) {
+  if (id == 0x600001) return 0x10;  // ResetDeviceAndWait
+  if (id == 0x600002) return 0x15;  // WaitForDeviceReboot
+  return id;
+}
+
+std::set<std::uint32_t> Ids(std::span<const CGatewayDrive3ToLirak3::Dispatch> table) {
+  std::set<std::uint32_t> ids;
+  for (const auto& row : table) ids.insert(row.id);
+  return ids;
+}
+
+TEST_F(ControllerAxisLirak3, EveryListedIdReachesTheDeviceAsDrive3Does) {
+  const struct {
+    const char* name;
+    std::span<const CGatewayDrive3ToLirak3::Dispatch> table;
+    std::size_t size;
+    std::function<std::unique_ptr<CGatewayVCStoDCS>()> make;
+  } gateways[] = {
+      {"CONTROLLER", CGatewayControllerToLirak3::DispatchTable(), 35,
+       [] { return std::make_unique<CGatewayControllerToLirak3>(); }},
+      {"AXIS", CGatewayAxisToLirak3::DispatchTable(), 47, [] { return std::make_unique<CGatewayAxisToLirak3>(); }},
+  };
+  for (const auto& gateway : gateways) {
+    SCOPED_TRACE(gateway.name);
+    EXPECT_EQ(gateway.table.size(), gateway.size);
+    for (std::size_t i = 1; i < gateway.table.size(); ++i) EXPECT_LT(gateway.table[i - 1].id, gateway.table[i].id);
+    auto subject = gateway.make();
+    for (const auto& row : gateway.table) {
+      SCOPED_TRACE(::testing::Message() << std::hex << row.id);
+      CGatewayDrive3ToLirak3 drive3;
+      const Outcome expected = Observe(drive3, Drive3IdOf(row.id));
+      const Outcome actual = Observe(*subject, row.id);
+      EXPECT_FALSE(expected.calls.empty()) << "every listed id works on the device";
+      EXPECT_EQ(actual.calls, expected.calls);
+      EXPECT_EQ(actual.wire, expected.wire);
+      EXPECT_EQ(actual.result, expected.result);
+      EXPECT_EQ(actual.status, expected.status);
+      EXPECT_EQ(actual.code, expected.code);
+      EXPECT_EQ(actual.returns, expected.returns);
+    }
+  }
+}
+
+TEST_F(ControllerAxisLirak3, OtherIdsLeaveTheCommandAndTheDeviceAlone) {
+  // Candidates: everything DRIVE 3 serves, the CONTROLLER's own ids, and ids no table lists.
+  std::set<std::uint32_t> candidates = Ids(CGatewayDrive3ToLirak3::DispatchTable());
+  for (const std::uint32_t id : {0x600001u, 0x600002u, 0x600021u, 0x600031u, 0x200065u, 0x20021u, 0x0u})
+    candidates.insert(id);
+  CGatewayControllerToLirak3 controller;
+  CGatewayAxisToLirak3 axis;
+  const struct {
+    const char* name;
+    CGateway* gateway;
+    std::set<std::uint32_t> served;
+  } gateways[] = {
+      {"CONTROLLER", &controller, Ids(CGatewayControllerToLirak3::DispatchTable())},
+      {"AXIS", &axis, Ids(CGatewayAxisToLirak3::DispatchTable())},
+  };
+  for (const auto& gateway : gateways) {
+    SCOPED_TRACE(gateway.name);
+    std::size_t refused = 0;
+    for (const std::uint32_t id : candidates) {
+      if (gateway.served.contains(id)) continue;
+      SCOPED_TRACE(::testing::Message() << std::hex << id);
+      ++refused;
+      auto command = GenericCommand(id);
+      const Bytes marker{0xA5, 0x5A};
+      command->SetReturnParameterData(0, marker.data(), 2);
+      esc_.ClearCalls();
+      const std::size_t before = peer_.Requests().size();
+      EXPECT_FALSE(Run(*gateway.gateway, *command));
+      EXPECT_EQ(command->GetStatus(), 0);
+      EXPECT_EQ(ErrorOf(*command).GetErrorCode(), 0u);
+      EXPECT_EQ(ReturnBytes(*command, 0), marker);
+      EXPECT_TRUE(esc_.Calls().empty());
+      EXPECT_EQ(peer_.Requests().size(), before);
+    }
+    EXPECT_GT(refused, 100u);
+  }
+  // The two named in the description of the kinds: no version on the AXIS, no motion on the CONTROLLER.
+  EXPECT_FALSE(Ids(CGatewayAxisToLirak3::DispatchTable()).contains(0x21));
+  EXPECT_FALSE(Ids(CGatewayControllerToLirak3::DispatchTable()).contains(0x200133));
+}
+
+TEST_F(ControllerAxisLirak3, ErrorsAndClonesCarryTheGatewaysOwnProducer) {
+  const struct {
+    const char16_t* className;
+    const char16_t* producer;
+  } kinds[] = {
+      {u"CGatewayControllerToLirak3", u"GatewayControllerToLirak3"},
+      {u"CGatewayAxisToLirak3", u"GatewayAxisToLirak3"},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(korvel::testing::Narrow(kind.producer));
+    std::unique_ptr<CGateway> made(CreateVirtualDeviceGateway(kind.className));
+    ASSERT_NE(made, nullptr);
+    made->InitParameterSet();
+    const BYTE axisId = 1;
+    ASSERT_TRUE(made->AddParameter(u"AxisId", &axisId, 1, kTypeInt8));
+    ASSERT_TRUE(made->SetParameterData(u"AxisId", &axisId, 1, nullptr));
+    std::unique_ptr<CGateway> clone(made->Clone());
+    ASSERT_NE(clone, nullptr);
+    BYTE copied = 0;
+    EXPECT_TRUE(clone->GetParameterData(u"AxisId", &copied, 1, nullptr));
+    EXPECT_EQ(copied, 1);
+    ASSERT_NE(clone->GetErrorHandling(), nullptr);
+    EXPECT_NE(clone->GetErrorHandling(), made->GetErrorHandling());
+    for (CGateway* gateway : {made.get(), clone.get()}) {
+      ASSERT_NE(gateway->GetErrorHandling()->GetProducer(), nullptr);
+      EXPECT_EQ(gateway->GetErrorHandling()->GetProducer()->GetClassName(), CStdStr<WCHAR>(kind.producer));
+      EXPECT_EQ(gateway->GetErrorHandling()->GetProducer()->GetLayerCode(), 4);
+      CStdStr<WCHAR> lockName;
+      gateway->GetLockName(lockName);
+      EXPECT_EQ(lockName, CStdStr<WCHAR>(kind.producer));
+
+      // An object read with a count no object has: refused by the gateway itself, without device access.
+      auto get = GenericCommand(0x10001);
+      const DWORD hostile = kMaxValueLength + 1;
+      get->SetParameterData(2, &hostile, 4);
+      esc_.ClearCalls();
+      EXPECT_FALSE(Run(*gateway, *get));
+      EXPECT_TRUE(esc_.Calls().empty());
+      const CErrorInfo error = ErrorOf(*get);
+      EXPECT_EQ(get->GetStatus(), 2);
+      EXPECT_EQ(error.GetErrorCode(), kErrorBadParameter);
+      EXPECT_EQ(ProducerOf(error), CStdStr<WCHAR>(kind.producer));
+    }
+  }
+
+  // A failure the CONTROLLER's own code finds: an AL status register read that comes back short.
+  esc_.ShortenReads(0x0130, 1);
+  CGatewayControllerToLirak3 controller;
+  auto al = GenericCommand(0x40013);
+  EXPECT_FALSE(Run(controller, *al));
+  const CErrorInfo error = ErrorOf(*al);
+  EXPECT_EQ(error.GetErrorCode(), kErrorInternal);
+  EXPECT_EQ(ProducerOf(error), CStdStr<WCHAR>(u"GatewayControllerToLirak3"));
+}
+
+TEST_F(ControllerAxisLirak3, ResetAndWaitFailsWhenTheControllerDoesNotComeBack) {
+  const struct {
+    const char* what;
+    std::uint32_t id;
+    std::size_t silence;
+    DWORD wait;
+    bool ok;
+  } rows[] = {
+      {"drops off, no wait asked", 0x600001, SIZE_MAX, 0, true},
+      {"comes back", 0x600001, 3, 1, true},
+      {"never comes back", 0x600001, SIZE_MAX, 1, false},
+      {"the wait alone, never back", 0x600002, SIZE_MAX, 0, false},
+  };
+  CGatewayControllerToLirak3 controller;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    FreshController().SetSilenceAfterReset(row.silence);
+    if (row.id == 0x600002) {
+      // The controller is silent from the start: a reset through the DRIVE 3 gateway, not waited for.
+      CGatewayDrive3ToLirak3 drive3;
+      auto reset = GenericCommand(0x10);
+      const DWORD no = 0;
+      reset->SetParameterData(0, &no, 4);
+      ASSERT_TRUE(Run(drive3, *reset));
+    }
+    // Long steps: a silent controller costs the serial time-out per look.
+    StepClock clock(3000);
+    controller.SetWaitClock(&clock);
+    auto command = GenericCommand(row.id);
+    command->SetParameterData(0, &row.wait, 4);
+    // A second parameter is not read: a value that would mean "wait" changes nothing.
+    const DWORD yes = 1;
+    command->SetParameterData(1, &yes, 4);
+    EXPECT_EQ(Run(controller, *command), row.ok);
+    controller.SetWaitClock(nullptr);
+    EXPECT_EQ(command->GetStatus(), row.ok ? 1 : 2);
+    const CErrorInfo error = ErrorOf(*command);
+    if (row.ok) {
+      EXPECT_EQ(error.GetErrorCode(), 0u);
+    } else {
+      EXPECT_NE(error.GetErrorCode(), 0u) << "the wait's failure is the command's";
+    }
+  }
+}
+
+}  // namespace
