@@ -43,7 +43,7 @@ std::span<const CGatewayControllerToLirak3::Dispatch> CGatewayControllerToLirak3
       {0x30018, &Drive3::WriteStationAddress},
       {0x40001, &Drive3::ReadRegister},
       {0x40002, &Drive3::WriteRegister},
-      {0x40011, nullptr},  // InitEsm
+      {0x40011, &Drive3::InitEsm},
       {0x40012, &Drive3::ChangeEsmState},
       {0x40013, &Drive3::ReadAlStatus},
       {0x40014, &Drive3::ReadAlStatusCode},

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "GatewayParameters.h"
@@ -108,7 +109,7 @@ std::span<const CGatewayDrive3ToLirak3::Dispatch> CGatewayDrive3ToLirak3::Dispat
       {0x30018, &Self::WriteStationAddress},
       {0x40001, &Self::ReadRegister},
       {0x40002, &Self::WriteRegister},
-      {0x40011, nullptr},  // InitEsm
+      {0x40011, &Self::InitEsm},
       {0x40012, &Self::ChangeEsmState},
       {0x40013, &Self::ReadAlStatus},
       {0x40014, &Self::ReadAlStatusCode},
@@ -591,6 +592,30 @@ bool CGatewayDrive3ToLirak3::WriteRegister(CCommandRoot* command, CDeviceCommand
                                         buffer.empty() ? nullptr : buffer.data(), &written, &error);
   command->SetStatus(result, &error);
   Return<WORD>(*command, 0, written);
+  return result;
+}
+
+bool CGatewayDrive3ToLirak3::InitEsm(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                     std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  EsmInitValues values;
+  values.vendorId = Parameter<DWORD>(*command, 0);
+  values.productCode = Parameter<DWORD>(*command, 1);
+  values.revisionNo = Parameter<DWORD>(*command, 2);
+  // The sync manager and FMMU settings have fixed sizes; a shorter value leaves the rest 0.
+  const auto fill = [&](std::uint32_t index, std::span<BYTE> bytes) {
+    const std::vector<BYTE> data = Octets(*command, index, static_cast<std::uint32_t>(bytes.size()));
+    std::copy(data.begin(), data.end(), bytes.begin());
+  };
+  fill(3, values.smMBoxOut);
+  fill(4, values.smMBoxIn);
+  fill(5, values.smOutputs);
+  fill(6, values.smInputs);
+  fill(7, values.fmmu0);
+  fill(8, values.fmmu1);
+  const bool result = DCS_InitEsm({manager, deviceHandle, transactionHandle, 0}, values, &error);
+  command->SetStatus(result, &error);
   return result;
 }
 

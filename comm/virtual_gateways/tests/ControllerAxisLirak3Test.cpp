@@ -299,6 +299,43 @@ TEST_F(ControllerAxisLirak3, ErrorsAndClonesCarryTheGatewaysOwnProducer) {
   EXPECT_EQ(ProducerOf(error), CStdStr<WCHAR>(u"GatewayControllerToLirak3"));
 }
 
+TEST_F(ControllerAxisLirak3, InitEsmHandsItsNineValuesToTheLirak3DeviceCommand) {
+  // Values shorter and longer than their fixed sizes: the short ones are padded with zeros, the long ones
+  // cut, and nothing else changes on the way.
+  auto command = GenericCommand(0x40011);
+  const Bytes vendor{0x11, 0x22, 0x33, 0x44, 0x55};
+  const Bytes shortBox{0xA1, 0xA2, 0xA3};
+  const Bytes longFmmu(20, 0xF7);
+  command->SetParameterData(0, vendor.data(), 5);
+  command->SetParameterData(3, shortBox.data(), 3);
+  command->SetParameterData(8, longFmmu.data(), 20);
+  CGatewayControllerToLirak3 controller;
+  esc_.ClearCalls();
+  Run(controller, *command);
+  const auto calls = esc_.Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].id, 0x50030u) << "the Lirak3 family's own command";
+  Bytes pattern4(8), pattern5(8), pattern6(8), pattern7(16);
+  for (std::size_t j = 0; j < 16; ++j) {
+    if (j < 8) {
+      pattern4[j] = static_cast<BYTE>(0x40 + j + 1);
+      pattern5[j] = static_cast<BYTE>(0x50 + j + 1);
+      pattern6[j] = static_cast<BYTE>(0x60 + j + 1);
+    }
+    pattern7[j] = static_cast<BYTE>(0x70 + j + 1);
+  }
+  const std::vector<Bytes> expected{{0x11, 0x22, 0x33, 0x44},
+                                    {2, 0, 0, 0},
+                                    {2, 0, 0, 0},
+                                    {0xA1, 0xA2, 0xA3, 0, 0, 0, 0, 0},
+                                    pattern4,
+                                    pattern5,
+                                    pattern6,
+                                    pattern7,
+                                    Bytes(16, 0xF7)};
+  EXPECT_EQ(calls[0].parameters, expected);
+}
+
 TEST_F(ControllerAxisLirak3, ResetAndWaitFailsWhenTheControllerDoesNotComeBack) {
   const struct {
     const char* what;

@@ -137,8 +137,8 @@ TEST(Drive3Dispatch, TableHoldsEveryIdOnceInOrder) {
 }
 
 TEST_F(Drive3Gateway, RefusalsLeaveTheCommandAndTheLockAlone) {
-  // Ids outside the table, and those whose implementation is not carried yet, change nothing.
-  for (const std::uint32_t id : {0x200065u, 0x20021u, 0x200066u, 0x40011u}) {
+  // Ids outside the table change nothing.
+  for (const std::uint32_t id : {0x200065u, 0x20021u, 0x200066u}) {
     SCOPED_TRACE(id);
     auto command = MakeCommand(id, {}, {{u"value", kTypeUInt16}});
     const std::size_t before = RequestCount();

@@ -202,6 +202,8 @@ class CGatewayDrive3ToLirak3 : public CGatewayVCStoLirak3 {
   // EtherCAT slave services and the version words.
   bool ReadRegister(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WriteRegister(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  // The nine values of the family's "Init ESM" device command, by position, passed on unchanged.
+  bool InitEsm(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ChangeEsmState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadAlStatus(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadAlStatusCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
