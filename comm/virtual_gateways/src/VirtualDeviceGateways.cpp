@@ -6,45 +6,6 @@
 #include "comm/framework/CommandRoot.h"
 #include "comm/virtual/VirtualDevices.h"
 
-using korvel::comm::kLayerDevice;
-using korvel::comm::kLayerVirtualDevice;
-
-namespace {
-
-// The settings of `from` copied into `to` (none when `from` has none).
-void CopySettings(const CParameterSet* from, std::unique_ptr<CParameterSet>& to) {
-  if (from == nullptr) {
-    to.reset();
-    return;
-  }
-  to = std::make_unique<CParameterSet>();
-  *to = *from;
-}
-
-}  // namespace
-
-#define KORVEL_VIRTUAL_GATEWAY(Name)                                                                  \
-  Name::Name() {                                                                                      \
-    m_nLayerCode = static_cast<std::int32_t>(kLayerVirtualDevice);                                    \
-    m_nTargetLayerCode = static_cast<std::int32_t>(kLayerDevice);                                     \
-    Name::InitErrorHandling();                                                                        \
-  }                                                                                                   \
-  Name::~Name() = default;                                                                            \
-  CGateway* Name::Clone() {                                                                           \
-    auto* copy = new (std::nothrow) Name;                                                             \
-    if (copy != nullptr) CopySettings(m_pParameterSet.get(), copy->m_pParameterSet);                  \
-    return copy;                                                                                      \
-  }                                                                                                   \
-  bool Name::ExecuteCommand(CCommandRoot*, void*, void*, std::int32_t) { return false; }              \
-  bool Name::InitErrorHandling() {                                                                    \
-    CGateway::InitErrorHandling();                                                                    \
-    SetIdentity(static_cast<std::int32_t>(kLayerVirtualDevice), CStdStr<WCHAR>(u## #Name).substr(1)); \
-    return true;                                                                                      \
-  }
-KORVEL_VIRTUAL_GATEWAY(CGatewayControllerToBrontal)
-KORVEL_VIRTUAL_GATEWAY(CGatewayAxisToBrontal)
-#undef KORVEL_VIRTUAL_GATEWAY
-
 namespace {
 
 template <class Gateway>

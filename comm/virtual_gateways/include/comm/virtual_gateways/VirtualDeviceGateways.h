@@ -11,16 +11,14 @@
 // CGatewayDriveToTovix on the Tovix family base (GatewayPlcToTovix.h, GatewayDriveToTovix.h),
 // CGatewayPlc2ToTovix2 on the Tovix2 family base (GatewayPlc2ToTovix2.h), CGatewayDriveToLirak and
 // CGatewayDrive2ToLirak on the Lirak family base (GatewayDriveToLirak.h, GatewayDrive2ToLirak.h),
-// CGatewayDrive4ToBrontal on the Brontal family base (GatewayDrive4ToBrontal.h),
-// CGatewayControllerToLirak3 and CGatewayAxisToLirak3 on the DRIVE 3 gateway (GatewayControllerToLirak3.h,
-// GatewayAxisToLirak3.h). The other classes stand ready with their identity (layer 4, the class name without its "C"), settings, copies
-// and lock; they carry no virtual command yet, so every command answers false there and stays as it was
-// (no status, no error). Each will take the family gateway base of its controller family as its base when
-// it carries commands.
-#include <cstdint>
-
+// CGatewayDrive4ToBrontal on the Brontal family base (GatewayDrive4ToBrontal.h), CGatewayControllerToLirak3
+// and CGatewayAxisToLirak3 on the DRIVE 3 gateway (GatewayControllerToLirak3.h, GatewayAxisToLirak3.h),
+// CGatewayControllerToBrontal and CGatewayAxisToBrontal on the DRIVE 4 gateway (GatewayControllerToBrontal.h,
+// GatewayAxisToBrontal.h).
 #include "comm/framework/Gateway.h"
+#include "comm/virtual_gateways/GatewayAxisToBrontal.h"
 #include "comm/virtual_gateways/GatewayAxisToLirak3.h"
+#include "comm/virtual_gateways/GatewayControllerToBrontal.h"
 #include "comm/virtual_gateways/GatewayControllerToLirak3.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
@@ -31,20 +29,6 @@
 #include "comm/virtual_gateways/GatewayPlc2ToTovix2.h"
 #include "comm/virtual_gateways/GatewayPlcToTovix.h"
 #include "comm/virtual_gateways/GatewayServoToVantra.h"
-
-// Each Clone is a new gateway of its class with a copy of the settings.
-#define KORVEL_VIRTUAL_GATEWAY(Name)                                                                             \
-  class Name : public CGateway {                                                                                 \
-   public:                                                                                                       \
-    Name();                                                                                                      \
-    ~Name() override;                                                                                            \
-    CGateway* Clone() override;                                                                                  \
-    bool InitErrorHandling() override;                                                                           \
-    bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transaction) override; \
-  };
-KORVEL_VIRTUAL_GATEWAY(CGatewayControllerToBrontal)
-KORVEL_VIRTUAL_GATEWAY(CGatewayAxisToBrontal)
-#undef KORVEL_VIRTUAL_GATEWAY
 
 namespace korvel::comm {
 

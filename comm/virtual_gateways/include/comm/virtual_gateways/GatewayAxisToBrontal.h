@@ -1,0 +1,40 @@
+#pragma once
+// The gateway of the virtual device "AXIS" on a Brontal controller: one axis of the controller (its
+// "AxisId"), with motion, homing, set and actual values and the CiA 402 state machine, and the errors,
+// safe state, store and restore of that axis. It is the DRIVE 4 gateway with its own table and its own
+// producer, "GatewayAxisToBrontal".
+//
+// Its own implementations: the device errors are the diagnosis messages whose source is the axis
+// (0xE000 + axis), clearing them is the fault reset of the axis (the diagnosis history stays), the safe
+// state disables the axis, and store and restore use sub-index 5 + axis of the store and restore
+// objects. Everything else runs the DRIVE 4 implementation of the same id.
+#include <cstdint>
+#include <span>
+
+#include "comm/virtual_gateways/GatewayDrive4ToBrontal.h"
+
+class CGatewayAxisToBrontal : public CGatewayDrive4ToBrontal {
+ public:
+  using Dispatch = korvel::comm::VirtualDispatch<CGatewayAxisToBrontal>;
+
+  // The source of axis n's diagnosis messages is kDeviceSource + n; its store sub-index 5 + n.
+  static constexpr WORD kDeviceSource = 0xE000;
+  static constexpr BYTE kStoreSubIndexBase = 5;
+
+  CGatewayAxisToBrontal();
+  ~CGatewayAxisToBrontal() override;
+
+  // A new gateway of this class with the source's layer codes and settings and an empty history.
+  CGateway* Clone() override;
+  bool InitErrorHandling() override;
+  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
+
+  // Every id the gateway serves, in ascending order; any other id answers false and leaves the command
+  // as it was.
+  static std::span<const Dispatch> DispatchTable();
+
+  bool GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool Store(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  bool Restore(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+};
