@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "ControllerAxisSupport.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/DeviceCommandSetManager.h"
 #include "comm/drivers/ZubRs232Hndl.h"
@@ -31,49 +32,7 @@ using korvel::testing::V2Message;
 
 namespace {
 
-// Every look costs `step` ms, every sleep what it asks, so the waits run the same way every time.
-class StepClock : public WaitClock {
- public:
-  explicit StepClock(DWORD step = 500) : step(step) {}
-  DWORD Now() override { return now += step; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD step;
-  DWORD now = 0;
-};
-
-// A command of `id` with nine octet-string parameters whose values make sense to every handler: an
-// address or index 0x0F80, a sub-index or length 2, a count of 2 in the two count positions, and
-// distinct 16-byte patterns for the rest. Four octet-string returns take whatever a handler stores.
-std::unique_ptr<CCommand_VCS> GenericCommand(std::uint32_t id) {
-  auto command = std::make_unique<CCommand_VCS>();
-  command->SetCommand(u"Command", 4, id);
-  for (std::uint32_t i = 0; i < 9; ++i) {
-    command->AddParameter(i, u"p", kTypeOctets);
-    Bytes value(16);
-    for (std::size_t j = 0; j < value.size(); ++j) value[j] = static_cast<BYTE>(0x10 * i + j + 1);
-    if (i == 0) value = {0x80, 0x0F, 0, 0};
-    if (i >= 1 && i <= 3) value = {2, 0, 0, 0};
-    command->SetParameterData(i, value.data(), static_cast<std::uint32_t>(value.size()));
-  }
-  for (std::uint32_t i = 0; i < 4; ++i) command->AddReturnParameter(i, u"r", kTypeOctets);
-  return command;
-}
-
-Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
-CErrorInfo ErrorOf(const CCommandRoot& command) {
-  CErrorInfo error;
-  command.GetErrorInfo(&error);
-  return error;
-}
-
-CStdStr<WCHAR> ProducerOf(const CErrorInfo& error) {
-  return error.GetProducer() == nullptr ? CStdStr<WCHAR>() : error.GetProducer()->GetClassName();
-}
+using namespace korvel::testing::controller_axis;
 
 // What one command did: its result, status, error code and returns, the device commands the device
 // gateway received and the requests on the wire.
