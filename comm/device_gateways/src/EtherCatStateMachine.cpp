@@ -138,7 +138,15 @@ bool CEtherCatStateMachine::GetTransitionPath(std::uint16_t requested, std::uint
       if (current == kPreOp) *path = {kPreOpToInit};
       return true;
     case kPreOp:
-      if (current == kInit) *path = {kInitToPreOp};
+      // Down from SAFEOP or OP the slave is taken straight to PREOP (its process data switched off), so a
+      // safe state can be reached from a running slave.
+      if (current == kInit) {
+        *path = {kInitToPreOp};
+      } else if (current == kSafeOp) {
+        *path = {kSafeOpToPreOp};
+      } else if (current == kOp) {
+        *path = {kOpToPreOp};
+      }
       return true;
     case kBoot:
       if (current == kInit) *path = {kInitToBoot};

@@ -766,7 +766,7 @@ bool CGatewayDCStoEtherCAT::ChangeEsmState(CCommandRoot* command, CLayerManagerB
   } else if (!CEtherCatStateMachine::GetTransitionPath(state, status & 0x0F, &path)) {
     RaiseError(&running, kErrorBadParameter);
   } else if (path.empty() && (status & 0x0F) != state) {
-    // No way down from here in this table.
+    // The table has no way from this state to the requested one (BOOT only from INIT, INIT only from PREOP).
     RaiseError(&running, kErrorFunctionNotSupported);
   } else {
     result = true;

@@ -733,15 +733,17 @@ const std::map<int, EntryShape> kEntryShapes = {
     {21, {5, 0x0980, 2}},  {22, {5, 0x09A8, 2}},  {23, {5, 0x0980, 2}},  {25, {5, 0x0810, 16}}, {26, {5, 0x0810, 8}},
     {27, {5, 0x0818, 8}},  {28, {5, 0x0600, 16}}, {29, {5, 0x0610, 16}}, {35, {5, 0x0500, 1}},  {37, {5, 0x0120, 2}},
     {38, {4, 0x0130, 2}},  {39, {2, 0x0500, 1}},  {40, {5, 0x0120, 2}},  {41, {4, 0x0130, 2}},  {42, {5, 0x0120, 2}},
-    {43, {4, 0x0130, 2}},  {45, {5, 0x0120, 2}},  {46, {4, 0x0130, 2}},
+    {43, {4, 0x0130, 2}},  {45, {5, 0x0120, 2}},  {46, {4, 0x0130, 2}},  {24, {5, 0x0120, 2}},  {31, {5, 0x0600, 16}},
+    {32, {5, 0x0610, 16}}, {33, {5, 0x0980, 2}},  {34, {4, 0x0130, 2}},
 };
 // The AL control values the state-changing entries write.
-const std::map<int, std::uint16_t> kAlControl = {{5, 0x11}, {37, 0x12}, {40, 0x13}, {42, 0x14}, {45, 0x08}};
+const std::map<int, std::uint16_t> kAlControl = {{5, 0x11}, {24, 0x12}, {37, 0x12}, {40, 0x13}, {42, 0x14}, {45, 0x08}};
 
 const std::vector<int> kInitToPreOp = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18, 23, 25, 35, 37, 38, 39};
 const std::vector<int> kPreOpToSafeOp = {19, 20, 21, 22, 26, 27, 28, 29, 42, 43};
 const std::vector<int> kSafeOpToOp = {45, 46};
 const std::vector<int> kInitToBoot = {5, 6, 14, 15, 17, 18, 35, 40, 41};
+const std::vector<int> kDownToPreOp = {24, 25, 31, 32, 33, 34};
 
 std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
   std::vector<int> all;
@@ -804,6 +806,8 @@ TEST_F(EtherCatStates, DatagramSequenceByEntry) {
     std::vector<int> entries;
   };
   const Case cases[] = {
+      {"OP to PREOP", 8, 2, kDownToPreOp},
+      {"SAFEOP to PREOP", 4, 2, kDownToPreOp},
       {"INIT to OP", 1, 8, Join({kInitToPreOp, kPreOpToSafeOp, kSafeOpToOp})},
       {"SAFEOP to OP", 4, 8, kSafeOpToOp},
       {"INIT to BOOT", 1, 3, kInitToBoot},
@@ -860,7 +864,7 @@ TEST_F(EtherCatStates, FailuresAreReported) {
   };
   const Case cases[] = {
       {"state outside the table", 1, 5, kVendor, 0, kErrorBadParameter, 1},
-      {"no way down", 8, 2, kVendor, 0, kErrorFunctionNotSupported, 1},
+      {"no way to BOOT from OP", 8, 3, kVendor, 0, kErrorFunctionNotSupported, 1},
       {"error indication stays", 0x12, 2, kVendor, 0, kErrorBadControllerState, 2},
       // The status read, entries 5 to 8, then entry 9 three times.
       {"identity mismatch", 1, 2, 0x0BADBAD0, 0, kErrorBadControllerState, 1 + 4 + 3},
