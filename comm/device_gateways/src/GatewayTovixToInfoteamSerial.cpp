@@ -12,7 +12,6 @@ using namespace korvel::comm;
 
 namespace {
 
-constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
 constexpr std::uint32_t Id(std::uint32_t number) { return DeviceCommandId(DeviceFamily::Tovix, number); }
 
 BYTE Byte(const CCommandRoot& command, std::uint32_t index) {

@@ -387,7 +387,9 @@ TEST_F(EtherCatGateway, ShortReadsTakeTheFirstBytes) {
     const Bytes last = LastRequest();
     ASSERT_GE(last.size(), 12u);
     EXPECT_EQ(last[8] == 0x80, c.aborted) << "the last message to the slave";
-    if (c.aborted) EXPECT_EQ(last[9] | last[10] << 8, c.index);
+    if (c.aborted) {
+      EXPECT_EQ(last[9] | last[10] << 8, c.index);
+    }
     auto after = c.brontal ? Brontal(kDcsReadObject) : Lirak3(kDcsReadObject);
     SetObjectAddress(*after, 0x1000, 0);
     const std::uint32_t four = 4;

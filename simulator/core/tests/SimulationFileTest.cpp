@@ -106,8 +106,9 @@ TEST_F(SimulationFileTest, TheShippedFileHoldsEveryObjectItsClientsRead) {
       for (int sub = object.firstSub; sub <= object.lastSub; ++sub) {
         CParameterEntry* entry = dictionary->FindEntry(object.index, static_cast<std::uint8_t>(sub));
         ASSERT_NE(entry, nullptr) << std::hex << object.index << "/" << sub;
-        if (object.bytes != 0)
+        if (object.bytes != 0) {
           EXPECT_EQ(entry->GetSize(korvel::parameters::kUnitBytes), object.bytes) << std::hex << object.index;
+        }
       }
     }
     using namespace korvel::parameters;

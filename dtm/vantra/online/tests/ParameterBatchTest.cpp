@@ -157,7 +157,9 @@ TEST_F(BatchFixture, FindItemWithInputValueTriesTheAlternatives) {
     CParameterBatchItem* found = nullptr;
     const bool ok = batch.FindItemWithInputValue(c.value, found, c.alternatives);
     EXPECT_EQ(ok, c.item >= 0) << c.value;
-    if (c.item >= 0) EXPECT_EQ(found, list[static_cast<std::size_t>(c.item)]) << c.value;
+    if (c.item >= 0) {
+      EXPECT_EQ(found, list[static_cast<std::size_t>(c.item)]) << c.value;
+    }
     EXPECT_EQ(Get(u"In"), c.inputs);
   }
 }

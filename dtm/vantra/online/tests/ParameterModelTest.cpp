@@ -116,7 +116,9 @@ TEST_F(ParameterModelTest, ReadValueModesReadTheControllerOrAnswerFromTheCache) 
       EXPECT_EQ(m, -1) << "out-values untouched on failure";
       EXPECT_EQ(unit, nullptr);
     }
-    if (c.mode == 0 && !c.reachable) EXPECT_EQ(code, kUnreachable);
+    if (c.mode == 0 && !c.reachable) {
+      EXPECT_EQ(code, kUnreachable);
+    }
     SysFreeString(unit);
   }
 }

@@ -31,7 +31,9 @@ TEST(FileViewers, TextViewerShowsEachByteAsOneCharacterUnderItsCaption) {
     UiScript script;
     script.OnDialog([&](Driver& d) {
       EXPECT_EQ(d.Window().GetWindowText(), c.expected);
-      if (c.name) EXPECT_EQ(d.Text(IDC_FILE_CONTENT), u"\u00e4\nok");
+      if (c.name) {
+        EXPECT_EQ(d.Text(IDC_FILE_CONTENT), u"\u00e4\nok");
+      }
       GrabForReview(d.Window(), "text_viewer");
       d.Click(IDOK);
     });

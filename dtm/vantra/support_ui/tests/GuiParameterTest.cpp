@@ -139,7 +139,9 @@ TEST(GuiParameterRadio, OneAllowedValueShowsNothingAndSeveralMarkTheDefault) {
     EXPECT_EQ(dialog.Item(IDC_BOUND_RADIO_1)->IsWindowVisible() != FALSE, c.visible);
     EXPECT_EQ(dialog.Item(IDC_BOUND_RADIO_1)->GetWindowText(), c.firstCaption);
     EXPECT_EQ(dialog.GetCheckedRadioButton(IDC_BOUND_RADIO_1, IDC_BOUND_RADIO_3), c.checked);
-    if (c.values.size() == 2) EXPECT_FALSE(dialog.Item(IDC_BOUND_RADIO_3)->IsWindowVisible());
+    if (c.values.size() == 2) {
+      EXPECT_FALSE(dialog.Item(IDC_BOUND_RADIO_3)->IsWindowVisible());
+    }
     dialog.CheckRadioButton(IDC_BOUND_RADIO_1, IDC_BOUND_RADIO_3, IDC_BOUND_RADIO_1);
     EXPECT_TRUE(binding.StoreValue());
     std::int64_t stored = 0;

@@ -96,7 +96,9 @@ TEST(HelpIds, PartsArePackedMostSignificantFirst) {
     tree.RemoveKeyHelpId(42);
     EXPECT_TRUE(tree.SetRowHelpId(c.row, 42, c.top, 0x6065, 1));
     EXPECT_EQ(tree.LookupHelpId(42, id), c.stored);
-    if (c.stored) EXPECT_EQ(id, kRowId);
+    if (c.stored) {
+      EXPECT_EQ(id, kRowId);
+    }
   }
 }
 

@@ -130,7 +130,9 @@ TEST(ZubExtPicture, Base64TextLoadsABitmapAndHostileTextLeavesItEmpty) {
     picture.Create(u"", WS_CHILD | WS_VISIBLE | SS_BITMAP, CRect(0, 0, 40, 40), &host.window, 10);
     picture.SetImageText(c.text, RGB(255, 255, 255), 0, 0, 255);
     EXPECT_EQ(!picture.GetImage().isNull(), c.loads);
-    if (c.loads) EXPECT_EQ(picture.GetImage().pixel(1, 1), qRgba(0, 255, 0, 255));
+    if (c.loads) {
+      EXPECT_EQ(picture.GetImage().pixel(1, 1), qRgba(0, 255, 0, 255));
+    }
   }
 }
 

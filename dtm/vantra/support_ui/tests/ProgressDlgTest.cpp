@@ -92,7 +92,9 @@ TEST(ApplicationAdjustment, FallbackTextsAndComFailureBothEndInCancel) {
     ASSERT_EQ(requests.size(), 1u);
     const std::u16string text(requests[0].text.c_str());
     EXPECT_NE(text.find(c.expected), std::u16string::npos);
-    if (!c.failComInit) EXPECT_NE(text.find(u"Please contact support."), std::u16string::npos);
+    if (!c.failComInit) {
+      EXPECT_NE(text.find(u"Please contact support."), std::u16string::npos);
+    }
   }
 }
 

@@ -30,8 +30,10 @@ class CGatewayDCStoPSCommands : public CGatewayDCStoPS {
   }
 
   // Writes status and error into the device command and gives the gateway lock back when `release`.
-  bool Finish(CCommandRoot* command, bool result, const CErrorInfo& error,
-              bool release) KORVEL_NO_THREAD_SAFETY_ANALYSIS {
+  // The lock analysis counts it given back either way: a lock kept for an open transfer belongs to the
+  // transfer, not to this call.
+  bool Finish(CCommandRoot* command, bool result, const CErrorInfo& error, bool release)
+      KORVEL_RELEASE() KORVEL_NO_THREAD_SAFETY_ANALYSIS {
     command->SetStatus(result, &error);
     if (release) Unlock();
     return result;

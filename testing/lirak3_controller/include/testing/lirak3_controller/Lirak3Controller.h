@@ -18,11 +18,11 @@ namespace korvel::testing {
 class Lirak3Controller {
  public:
   struct Script {
-    std::size_t readSegment = 63;                 // data bytes a segment read delivers at most
-    std::optional<std::uint8_t> announcedLength;  // the length bits of segment read answers
-    bool moreForever = false;                     // segment reads always announce more
-    std::optional<std::uint8_t> claimedWritten;   // the accepted count of segment write answers
-    std::optional<std::size_t> acceptAtMost;      // bytes a segment write that announces more takes
+    std::size_t readSegment = 63;                      // data bytes a segment read delivers at most
+    std::optional<std::uint8_t> announcedLength = {};  // the length bits of segment read answers
+    bool moreForever = false;                          // segment reads always announce more
+    std::optional<std::uint8_t> claimedWritten = {};   // the accepted count of segment write answers
+    std::optional<std::size_t> acceptAtMost = {};      // bytes a segment write that announces more takes
   };
 
   // One expedited object access as the controller saw it. A write's value is the four value bytes of the
