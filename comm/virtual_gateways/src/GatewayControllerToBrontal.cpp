@@ -28,14 +28,7 @@ CGatewayControllerToBrontal::~CGatewayControllerToBrontal() = default;
 CGateway* CGatewayControllerToBrontal::Clone() {
   auto* copy = new (std::nothrow) CGatewayControllerToBrontal;
   if (copy == nullptr || copy == this) return copy;
-  copy->m_nLayerCode = m_nLayerCode;
-  copy->m_nTargetLayerCode = m_nTargetLayerCode;
-  if (m_pParameterSet == nullptr) {
-    copy->m_pParameterSet.reset();
-  } else {
-    if (copy->m_pParameterSet == nullptr) copy->m_pParameterSet = std::make_unique<CParameterSet>();
-    *copy->m_pParameterSet = *m_pParameterSet;
-  }
+  CopySettingsInto(*copy);
   return copy;
 }
 

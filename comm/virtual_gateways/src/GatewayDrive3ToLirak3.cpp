@@ -48,14 +48,7 @@ CGateway* CGatewayDrive3ToLirak3::Clone() { return TakeOverInto(new (std::nothro
 
 CGateway* CGatewayDrive3ToLirak3::TakeOverInto(CGatewayDrive3ToLirak3* copy) const {
   if (copy == nullptr || copy == this) return copy;
-  copy->m_nLayerCode = m_nLayerCode;
-  copy->m_nTargetLayerCode = m_nTargetLayerCode;
-  if (m_pParameterSet == nullptr) {
-    copy->m_pParameterSet.reset();
-  } else {
-    if (copy->m_pParameterSet == nullptr) copy->m_pParameterSet = std::make_unique<CParameterSet>();
-    *copy->m_pParameterSet = *m_pParameterSet;
-  }
+  CopySettingsInto(*copy);
   return copy;
 }
 

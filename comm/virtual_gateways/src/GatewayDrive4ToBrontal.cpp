@@ -66,14 +66,7 @@ bool CGatewayDrive4ToBrontal::CreateDiagnosisHistory() {
 CGateway* CGatewayDrive4ToBrontal::Clone() {
   auto* copy = new (std::nothrow) CGatewayDrive4ToBrontal;
   if (copy == nullptr || copy == this) return copy;
-  copy->m_nLayerCode = m_nLayerCode;
-  copy->m_nTargetLayerCode = m_nTargetLayerCode;
-  if (m_pParameterSet == nullptr) {
-    copy->m_pParameterSet.reset();
-  } else {
-    if (copy->m_pParameterSet == nullptr) copy->m_pParameterSet = std::make_unique<CParameterSet>();
-    *copy->m_pParameterSet = *m_pParameterSet;
-  }
+  CopySettingsInto(*copy);
   return copy;
 }
 

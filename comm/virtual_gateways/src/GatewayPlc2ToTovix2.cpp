@@ -68,14 +68,7 @@ CGatewayPlc2ToTovix2::~CGatewayPlc2ToTovix2() = default;
 CGateway* CGatewayPlc2ToTovix2::Clone() {
   auto* copy = new (std::nothrow) CGatewayPlc2ToTovix2;
   if (copy == nullptr) return nullptr;
-  copy->m_nLayerCode = m_nLayerCode;
-  copy->m_nTargetLayerCode = m_nTargetLayerCode;
-  if (m_pParameterSet == nullptr) {
-    copy->m_pParameterSet.reset();
-  } else {
-    if (copy->m_pParameterSet == nullptr) copy->m_pParameterSet = std::make_unique<CParameterSet>();
-    *copy->m_pParameterSet = *m_pParameterSet;
-  }
+  CopySettingsInto(*copy);
   return copy;
 }
 

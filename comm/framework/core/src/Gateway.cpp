@@ -122,3 +122,15 @@ bool CGateway::GetParameterText(const CStdStr<WCHAR>& name, CStdStr<WCHAR>& text
   if (m_pParameterSet == nullptr) return false;
   return m_pParameterSet->GetEntryText(name, text) || Fail(error, kErrorBadParameter);
 }
+
+void CGateway::CopySettingsInto(CGateway& copy) const {
+  if (&copy == this) return;
+  copy.m_nLayerCode = m_nLayerCode;
+  copy.m_nTargetLayerCode = m_nTargetLayerCode;
+  if (m_pParameterSet == nullptr) {
+    copy.m_pParameterSet.reset();
+  } else {
+    if (copy.m_pParameterSet == nullptr) copy.m_pParameterSet = std::make_unique<CParameterSet>();
+    *copy.m_pParameterSet = *m_pParameterSet;
+  }
+}

@@ -69,6 +69,10 @@ class KORVEL_CAPABILITY("gateway lock") CGateway {
   CZubCriticalSectionEx* GetLockObject() const { return m_pLock.get(); }
 
  protected:
+  // What a clone takes over from its original: the layer codes and a copy of the settings. The error
+  // identity, the lock and any device command objects stay the clone's own.
+  void CopySettingsInto(CGateway& copy) const;
+
   // Owned by the gateway: its error identity, its settings and its lock (each may be absent between a
   // Delete... and the next Init...).
   std::unique_ptr<CErrorHandling> m_pErrorHandling;
