@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "EtherCatGatewaySteps.h"
 #include "GatewayParameters.h"
 #include "comm/devices/DeviceCommandSetManager.h"
 #include "comm/framework/ErrorCodes.h"
@@ -20,10 +21,7 @@ using gateway_parameters::Parameter;
 using gateway_parameters::Return;
 
 constexpr const char16_t* kProducer = u"GatewayDrive3ToLirak3";
-constexpr const char16_t* kEtherCatCoe = u"EtherCAT-CoE";
 constexpr WORD kVersionObject = 0x2003;
-constexpr WORD kIdentityObject = 0x1018;
-constexpr WORD kStationAddress = 0x0010;
 constexpr WORD kAlStatus = 0x0130;
 constexpr WORD kAlStatusCode = 0x0134;
 
@@ -244,9 +242,7 @@ bool CGatewayDrive3ToLirak3::ExecuteCommand(CCommandRoot* command, void* target,
 }
 
 bool CGatewayDrive3ToLirak3::OverEtherCatCoe(CDeviceCommandSetManager* manager, DWORD deviceHandle) {
-  CStdStr<WCHAR> name;
-  if (manager == nullptr || !manager->DCS_GetProtocolStackName(deviceHandle, &name, nullptr)) return false;
-  return name.size() == 12 && name == CStdStr<WCHAR>(kEtherCatCoe);
+  return ethercat_gateway::OverEtherCatCoe(manager, deviceHandle);
 }
 
 // ---- device services ----
@@ -343,13 +339,7 @@ bool CGatewayDrive3ToLirak3::ReadWord(CCommandRoot* command, CDeviceCommandSetMa
 
 bool CGatewayDrive3ToLirak3::GetDeviceType(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                            std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  DWORD type = 0;
-  const bool result = ReadObject32({manager, deviceHandle, transactionHandle, 0}, 0x1000, 0, &type, &error);
-  command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, result ? type : 0);
-  return result;
+  return ethercat_gateway::GetDeviceType(*this, command, manager, deviceHandle, transactionHandle);
 }
 
 bool CGatewayDrive3ToLirak3::Store(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -462,21 +452,7 @@ bool CGatewayDrive3ToLirak3::GetSerialNumber(CCommandRoot* command, CDeviceComma
 
 bool CGatewayDrive3ToLirak3::ReadIdentity(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                           std::int32_t transactionHandle, BYTE subIndex, DWORD siiWord) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const Address address{manager, deviceHandle, transactionHandle, 0};
-  DWORD value = 0;
-  bool result = false;
-  if (OverEtherCatCoe(manager, deviceHandle)) {
-    std::array<BYTE, 4> bytes{};
-    result = ReadSii(address, siiWord, bytes.data(), 4, &error);
-    if (result) value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<DWORD>(bytes[3]) << 24);
-  } else {
-    result = ReadObject32(address, kIdentityObject, subIndex, &value, &error);
-  }
-  command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, result ? value : 0);
-  return result;
+  return ethercat_gateway::ReadIdentity(*this, command, manager, deviceHandle, transactionHandle, subIndex, siiWord);
 }
 
 bool CGatewayDrive3ToLirak3::ReadVendorId(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -501,73 +477,29 @@ bool CGatewayDrive3ToLirak3::ReadSerialNumber(CCommandRoot* command, CDeviceComm
 
 bool CGatewayDrive3ToLirak3::ReadDeviceType(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  if (OverEtherCatCoe(manager, deviceHandle)) {
-    // The SII holds no device type: refused without touching the device.
-    CErrorInfo none;
-    command->SetStatus(false, &none);
-    Return<DWORD>(*command, 0, 0);
-    return false;
-  }
-  return GetDeviceType(command, manager, deviceHandle, transactionHandle);
+  return ethercat_gateway::ReadDeviceType(*this, command, manager, deviceHandle, transactionHandle);
 }
 
 bool CGatewayDrive3ToLirak3::ReadDeviceName(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const Address address{manager, deviceHandle, transactionHandle, 0};
-  CStdStr<WCHAR> name;
-  const bool result = OverEtherCatCoe(manager, deviceHandle) ? ReadSiiFirstString(address, &name, &error)
-                                                             : ReadObject1008Text(address, &name, &error);
-  command->SetStatus(result, &error);
-  if (!result) name.clear();
-  command->SetReturnParameterData(0, name.data(), static_cast<std::uint32_t>(name.size() * sizeof(WCHAR)));
-  return result;
+  return ethercat_gateway::ReadDeviceName(*this, command, manager, deviceHandle, transactionHandle);
 }
 
 bool CGatewayDrive3ToLirak3::ReadStationAddress(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  std::array<BYTE, 2> bytes{};
-  WORD read = 0;
-  const bool result =
-      DCS_ReadRegister({manager, deviceHandle, transactionHandle, 0}, kStationAddress, 2, bytes.data(), &read, &error);
-  command->SetStatus(result, &error);
-  command->SetReturnParameterData(0, bytes.data(), 2);
-  return result;
+  return ethercat_gateway::ReadStationAddress(*this, command, manager, deviceHandle, transactionHandle);
 }
 
 bool CGatewayDrive3ToLirak3::WriteStationAddress(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                  DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD station = Parameter<WORD>(*command, 0);
-  const std::array<BYTE, 2> bytes{static_cast<BYTE>(station), static_cast<BYTE>(station >> 8)};
-  WORD written = 0;
-  const bool result = DCS_WriteRegister({manager, deviceHandle, transactionHandle, 0}, kStationAddress, 2, bytes.data(),
-                                        &written, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return ethercat_gateway::WriteStationAddress(*this, command, manager, deviceHandle, transactionHandle);
 }
 
 // ---- EtherCAT slave services ----
 
 bool CGatewayDrive3ToLirak3::ReadRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                           std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD address = Parameter<WORD>(*command, 0);
-  const WORD length = Parameter<WORD>(*command, 1);
-  std::vector<BYTE> buffer(length, 0);
-  WORD read = 0;
-  const bool result = DCS_ReadRegister({manager, deviceHandle, transactionHandle, 0}, address, length,
-                                       buffer.empty() ? nullptr : buffer.data(), &read, &error);
-  command->SetStatus(result, &error);
-  Return<WORD>(*command, 0, read);
-  command->SetReturnParameterData(1, buffer.data(), length);
-  return result;
+  return ethercat_gateway::ReadRegister(*this, command, manager, deviceHandle, transactionHandle);
 }
 
 bool CGatewayDrive3ToLirak3::WriteRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -614,12 +546,7 @@ bool CGatewayDrive3ToLirak3::InitEsm(CCommandRoot* command, CDeviceCommandSetMan
 
 bool CGatewayDrive3ToLirak3::ChangeEsmState(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const bool result =
-      DCS_ChangeEsmState({manager, deviceHandle, transactionHandle, 0}, Parameter<WORD>(*command, 0), &error);
-  command->SetStatus(result, &error);
-  return result;
+  return ethercat_gateway::ChangeEsmState(*this, command, manager, deviceHandle, transactionHandle);
 }
 
 bool CGatewayDrive3ToLirak3::ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager,

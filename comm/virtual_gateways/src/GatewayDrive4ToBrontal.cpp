@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "EtherCatGatewaySteps.h"
 #include "GatewayParameters.h"
 #include "comm/devices/DeviceCommandSetManager.h"
 #include "comm/framework/ErrorCodes.h"
@@ -19,7 +20,6 @@ using gateway_parameters::Return;
 using gateway_parameters::SizedBuffer;
 
 constexpr const char16_t* kProducer = u"GatewayDrive4ToBrontal";
-constexpr const char16_t* kEtherCatCoe = u"EtherCAT-CoE";
 constexpr WORD kIdentityObject = 0x1018;
 constexpr WORD kDiagnosisHistory = 0x10F3;
 constexpr BYTE kFirstMessage = 6;
@@ -30,7 +30,6 @@ constexpr WORD kStateMask = 0x4F;
 constexpr WORD kFault = 0x08;
 constexpr WORD kPreOperational = 2;
 constexpr BYTE kStoreSubIndex = 1;
-constexpr WORD kStationAddress = 0x0010;
 constexpr WORD kAlStatus = 0x0130;
 constexpr WORD kAlStatusCode = 0x0134;
 
@@ -42,10 +41,6 @@ std::array<BYTE, Count> FixedOctets(const CCommandRoot& command, std::uint32_t i
   const std::uint32_t length = std::min<std::uint32_t>(command.GetParameterLength(index), Count);
   if (info != nullptr && length > 0 && !info->GetParameterData(index, bytes.data(), length)) bytes.fill(0);
   return bytes;
-}
-
-DWORD LittleEndian32(const BYTE* bytes) {
-  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<DWORD>(bytes[3]) << 24);
 }
 
 }  // namespace
@@ -172,9 +167,7 @@ bool CGatewayDrive4ToBrontal::ExecuteCommand(CCommandRoot* command, void* target
 }
 
 bool CGatewayDrive4ToBrontal::OverEtherCatCoe(CDeviceCommandSetManager* manager, DWORD deviceHandle) {
-  CStdStr<WCHAR> name;
-  if (manager == nullptr || !manager->DCS_GetProtocolStackName(deviceHandle, &name, nullptr)) return false;
-  return name.size() == 12 && name == CStdStr<WCHAR>(kEtherCatCoe);
+  return ethercat_gateway::OverEtherCatCoe(manager, deviceHandle);
 }
 
 // ---- diagnosis history and device errors ----
@@ -317,13 +310,7 @@ bool CGatewayDrive4ToBrontal::GetVersion(CCommandRoot* command, CDeviceCommandSe
 
 bool CGatewayDrive4ToBrontal::GetDeviceType(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  DWORD type = 0;
-  const bool result = ReadObject32({manager, deviceHandle, transactionHandle, 0}, 0x1000, 0, &type, &error);
-  command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, result ? type : 0);
-  return result;
+  return ethercat_gateway::GetDeviceType(*this, command, manager, deviceHandle, transactionHandle);
 }
 
 bool CGatewayDrive4ToBrontal::Store(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -422,21 +409,7 @@ bool CGatewayDrive4ToBrontal::GetSerialNumber(CCommandRoot* command, CDeviceComm
 
 bool CGatewayDrive4ToBrontal::ReadIdentity(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                            std::int32_t transactionHandle, BYTE subIndex, DWORD siiWord) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const Address address{manager, deviceHandle, transactionHandle, 0};
-  DWORD value = 0;
-  bool result = false;
-  if (OverEtherCatCoe(manager, deviceHandle)) {
-    std::array<BYTE, 4> bytes{};
-    result = ReadSii(address, siiWord, bytes.data(), 4, &error);
-    if (result) value = LittleEndian32(bytes.data());
-  } else {
-    result = ReadObject32(address, kIdentityObject, subIndex, &value, &error);
-  }
-  command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, result ? value : 0);
-  return result;
+  return ethercat_gateway::ReadIdentity(*this, command, manager, deviceHandle, transactionHandle, subIndex, siiWord);
 }
 
 bool CGatewayDrive4ToBrontal::ReadVendorId(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -461,29 +434,12 @@ bool CGatewayDrive4ToBrontal::ReadSerialNumber(CCommandRoot* command, CDeviceCom
 
 bool CGatewayDrive4ToBrontal::ReadDeviceType(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                              DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  if (OverEtherCatCoe(manager, deviceHandle)) {
-    // The SII holds no device type: refused without touching the device.
-    CErrorInfo none;
-    command->SetStatus(false, &none);
-    Return<DWORD>(*command, 0, 0);
-    return false;
-  }
-  return GetDeviceType(command, manager, deviceHandle, transactionHandle);
+  return ethercat_gateway::ReadDeviceType(*this, command, manager, deviceHandle, transactionHandle);
 }
 
 bool CGatewayDrive4ToBrontal::ReadDeviceName(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                              DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const Address address{manager, deviceHandle, transactionHandle, 0};
-  CStdStr<WCHAR> name;
-  const bool result = OverEtherCatCoe(manager, deviceHandle) ? ReadSiiFirstString(address, &name, &error)
-                                                             : ReadObject1008Text(address, &name, &error);
-  command->SetStatus(result, &error);
-  if (!result) name.clear();
-  command->SetReturnParameterData(0, name.data(), static_cast<std::uint32_t>(name.size() * sizeof(WCHAR)));
-  return result;
+  return ethercat_gateway::ReadDeviceName(*this, command, manager, deviceHandle, transactionHandle);
 }
 
 bool CGatewayDrive4ToBrontal::ReadVersionWord(CCommandRoot* command, CDeviceCommandSetManager* manager,
@@ -534,44 +490,17 @@ bool CGatewayDrive4ToBrontal::ReadApplicationVersion(CCommandRoot* command, CDev
 
 bool CGatewayDrive4ToBrontal::ReadStationAddress(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                  DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  std::array<BYTE, 2> bytes{};
-  WORD read = 0;
-  const bool result =
-      DCS_ReadRegister({manager, deviceHandle, transactionHandle, 0}, kStationAddress, 2, bytes.data(), &read, &error);
-  command->SetStatus(result, &error);
-  command->SetReturnParameterData(0, bytes.data(), 2);
-  return result;
+  return ethercat_gateway::ReadStationAddress(*this, command, manager, deviceHandle, transactionHandle);
 }
 
 bool CGatewayDrive4ToBrontal::WriteStationAddress(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                   DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD station = Parameter<WORD>(*command, 0);
-  const std::array<BYTE, 2> bytes{static_cast<BYTE>(station), static_cast<BYTE>(station >> 8)};
-  WORD written = 0;
-  const bool result = DCS_WriteRegister({manager, deviceHandle, transactionHandle, 0}, kStationAddress, 2, bytes.data(),
-                                        &written, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return ethercat_gateway::WriteStationAddress(*this, command, manager, deviceHandle, transactionHandle);
 }
 
 bool CGatewayDrive4ToBrontal::ReadRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                            std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD address = Parameter<WORD>(*command, 0);
-  const WORD length = Parameter<WORD>(*command, 1);
-  std::vector<BYTE> buffer(length, 0);
-  WORD read = 0;
-  const bool result = DCS_ReadRegister({manager, deviceHandle, transactionHandle, 0}, address, length,
-                                       buffer.empty() ? nullptr : buffer.data(), &read, &error);
-  command->SetStatus(result, &error);
-  Return<WORD>(*command, 0, read);
-  command->SetReturnParameterData(1, buffer.data(), length);
-  return result;
+  return ethercat_gateway::ReadRegister(*this, command, manager, deviceHandle, transactionHandle);
 }
 
 bool CGatewayDrive4ToBrontal::WriteRegister(CCommandRoot* command, CDeviceCommandSetManager* manager,
@@ -615,12 +544,7 @@ bool CGatewayDrive4ToBrontal::InitEsm(CCommandRoot* command, CDeviceCommandSetMa
 
 bool CGatewayDrive4ToBrontal::ChangeEsmState(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                              DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const bool result =
-      DCS_ChangeEsmState({manager, deviceHandle, transactionHandle, 0}, Parameter<WORD>(*command, 0), &error);
-  command->SetStatus(result, &error);
-  return result;
+  return ethercat_gateway::ChangeEsmState(*this, command, manager, deviceHandle, transactionHandle);
 }
 
 bool CGatewayDrive4ToBrontal::ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager,

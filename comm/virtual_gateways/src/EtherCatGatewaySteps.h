@@ -1,0 +1,146 @@
+#pragma once
+// The identification and EtherCAT slave commands that the gateways of both EtherCAT families (Lirak3 and
+// Brontal) run alike, written once over the family base: over "EtherCAT-CoE" identity and name come from
+// the slave's SII, over any other stack from the object dictionary; registers and the state machine go
+// through the family's register and ESM device commands.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "GatewayParameters.h"
+#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/framework/CommandRoot.h"
+
+namespace korvel::comm::ethercat_gateway {
+
+inline constexpr WORD kIdentityObject = 0x1018;
+inline constexpr WORD kDeviceTypeObject = 0x1000;
+inline constexpr WORD kStationAddressRegister = 0x0010;
+
+// Whether the device is reached over the EtherCAT stack with CoE (identity then comes from the SII).
+inline bool OverEtherCatCoe(CDeviceCommandSetManager* manager, DWORD deviceHandle) {
+  CStdStr<WCHAR> name;
+  if (manager == nullptr || !manager->DCS_GetProtocolStackName(deviceHandle, &name, nullptr)) return false;
+  return name.size() == 12 && name == CStdStr<WCHAR>(u"EtherCAT-CoE");
+}
+
+template <class Family>
+bool GetDeviceType(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                   std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  DWORD type = 0;
+  const bool result =
+      family.ReadObject32({manager, deviceHandle, transactionHandle, 0}, kDeviceTypeObject, 0, &type, &error);
+  command->SetStatus(result, &error);
+  gateway_parameters::Return<DWORD>(*command, 0, result ? type : 0);
+  return result;
+}
+
+// One identity value: 0x1018 at `subIndex`, or the SII words from `siiWord` over "EtherCAT-CoE".
+template <class Family>
+bool ReadIdentity(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                  std::int32_t transactionHandle, BYTE subIndex, DWORD siiWord) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const typename Family::Address address{manager, deviceHandle, transactionHandle, 0};
+  DWORD value = 0;
+  bool result = false;
+  if (OverEtherCatCoe(manager, deviceHandle)) {
+    std::array<BYTE, 4> bytes{};
+    result = family.ReadSii(address, siiWord, bytes.data(), 4, &error);
+    if (result) value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<DWORD>(bytes[3]) << 24);
+  } else {
+    result = family.ReadObject32(address, kIdentityObject, subIndex, &value, &error);
+  }
+  command->SetStatus(result, &error);
+  gateway_parameters::Return<DWORD>(*command, 0, result ? value : 0);
+  return result;
+}
+
+template <class Family>
+bool ReadDeviceType(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                    std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  if (OverEtherCatCoe(manager, deviceHandle)) {
+    // The SII holds no device type: refused without touching the device.
+    CErrorInfo none;
+    command->SetStatus(false, &none);
+    gateway_parameters::Return<DWORD>(*command, 0, 0);
+    return false;
+  }
+  return GetDeviceType(family, command, manager, deviceHandle, transactionHandle);
+}
+
+template <class Family>
+bool ReadDeviceName(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                    std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const typename Family::Address address{manager, deviceHandle, transactionHandle, 0};
+  CStdStr<WCHAR> name;
+  const bool result = OverEtherCatCoe(manager, deviceHandle) ? family.ReadSiiFirstString(address, &name, &error)
+                                                             : family.ReadObject1008Text(address, &name, &error);
+  command->SetStatus(result, &error);
+  if (!result) name.clear();
+  command->SetReturnParameterData(0, name.data(), static_cast<std::uint32_t>(name.size() * sizeof(WCHAR)));
+  return result;
+}
+
+template <class Family>
+bool ReadStationAddress(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                        std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  std::array<BYTE, 2> bytes{};
+  WORD read = 0;
+  const bool result = family.DCS_ReadRegister({manager, deviceHandle, transactionHandle, 0}, kStationAddressRegister, 2,
+                                              bytes.data(), &read, &error);
+  command->SetStatus(result, &error);
+  command->SetReturnParameterData(0, bytes.data(), 2);
+  return result;
+}
+
+template <class Family>
+bool WriteStationAddress(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                         std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const WORD station = gateway_parameters::Parameter<WORD>(*command, 0);
+  const std::array<BYTE, 2> bytes{static_cast<BYTE>(station), static_cast<BYTE>(station >> 8)};
+  WORD written = 0;
+  const bool result = family.DCS_WriteRegister({manager, deviceHandle, transactionHandle, 0}, kStationAddressRegister,
+                                               2, bytes.data(), &written, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+template <class Family>
+bool ReadRegister(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                  std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const WORD address = gateway_parameters::Parameter<WORD>(*command, 0);
+  const WORD length = gateway_parameters::Parameter<WORD>(*command, 1);
+  std::vector<BYTE> buffer(length, 0);
+  WORD read = 0;
+  const bool result = family.DCS_ReadRegister({manager, deviceHandle, transactionHandle, 0}, address, length,
+                                              buffer.empty() ? nullptr : buffer.data(), &read, &error);
+  command->SetStatus(result, &error);
+  gateway_parameters::Return<WORD>(*command, 0, read);
+  command->SetReturnParameterData(1, buffer.data(), length);
+  return result;
+}
+
+template <class Family>
+bool ChangeEsmState(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                    std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const bool result = family.DCS_ChangeEsmState({manager, deviceHandle, transactionHandle, 0},
+                                                gateway_parameters::Parameter<WORD>(*command, 0), &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+}  // namespace korvel::comm::ethercat_gateway
