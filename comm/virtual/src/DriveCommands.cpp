@@ -263,25 +263,10 @@ bool CCommand_VCS_Drive::DefineCommand(std::uint32_t id) {
 }
 
 bool CCommand_VCS_Drive::DefineFrom(std::span<const CommandDef> family, std::uint32_t id) {
+  // A family leaves a command whose id it does not hold untouched.
   const CommandDef* def = FindCommandDef(family, id);
   if (def == nullptr) return false;
-  if (CParameterInfo* info = GetParameterInfo(); info != nullptr) {
-    info->DeleteParameters();
-    info->DeleteReturnParameters();
-  }
-  SetCommand(def->name, kLayerVirtualDevice, def->id);
-  std::uint32_t index = 0;
-  for (const ParameterDef& parameter : def->parameters) {
-    AddParameter(index, parameter.name, parameter.type, (parameter.flags & kParamVisible) != 0,
-                 (parameter.flags & kParamEditable) != 0);
-    ResetParameterValue(*this, index++, parameter, false);
-  }
-  index = 0;
-  for (const ParameterDef& parameter : def->returnParameters) {
-    AddReturnParameter(index, parameter.name, parameter.type);
-    ResetParameterValue(*this, index++, parameter, true);
-  }
-  return true;
+  return DefineCommandFromDef(*this, kLayerVirtualDevice, def);
 }
 
 bool CCommand_VCS_Drive::InitConfigurationCommand(std::uint32_t id) { return DefineFrom(kConfigurationCommand, id); }
