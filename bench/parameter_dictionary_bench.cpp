@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "dtm/vantra/parameters/ParameterDictionary.h"
-#include "parameter_fixture/ParameterFixture.h"
+#include "testing/parameter_fixture/ParameterFixture.h"
 
 namespace {
 

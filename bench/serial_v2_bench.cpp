@@ -15,12 +15,12 @@
 #include <string>
 #include <thread>
 
-#include "comm/interface_manager/InterfaceManager.h"
-#include "comm/interfaces/IpcInfoHandling.h"
-#include "comm/protocols/GatewayKorvelSerialV2ToI.h"
-#include "comm/protocols/KorvelSerialV2Frame.h"
-#include "comm/protocols/ProtocolCommands.h"
-#include "comm/protocols/ProtocolStackBase.h"
+#include "comm/interfaces/core/IpcInfoHandling.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
+#include "comm/protocols/core/GatewayKorvelSerialV2ToI.h"
+#include "comm/protocols/core/KorvelSerialV2Frame.h"
+#include "comm/protocols/core/ProtocolCommands.h"
+#include "comm/protocols/core/ProtocolStackBase.h"
 #include "platform/system/pipe.h"
 #include "testing/v2_peer/V2Peer.h"
 

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "comm/drivers/ZubNamedPipeHndl.h"
+#include "comm/drivers/core/ZubNamedPipeHndl.h"
 #include "simulator/core/FileReplacement.h"
 #include "simulator/core/SimulationFile.h"
 

@@ -28,8 +28,16 @@
 #   <NAME>="<file>" and <NAME>_DIR="<folder>", where NAME is the target's KORVEL_FAKE_NAME (korvel_fake)
 #   or its name in upper case.
 #
+# korvel_add_program(<name> LAYER <layer> SOURCES <files...> [LINKS <targets...>] [DEFINES <defs...>]
+#                    [OPTIONS <compile options...>] [RESOURCES <script.rc> [RESOURCE_HEADER <ids header>]]
+#                    [OUTPUT_DIRECTORY <folder>] [TEST])
+#   Every program of the tree: a deliverable (layer deliverables, e.g. OUTPUT_DIRECTORY lib/Simulator), a
+#   build tool (layer platform) or test-only code (TEST, or LAYER testing for benchmarks and fuzz
+#   targets). A program links only its own layer and those below, like a library; the layer check sees it.
+#   TEST programs are built only with the tests, into build/tests unless OUTPUT_DIRECTORY says otherwise.
+#
 # korvel_add_test_program(<name> SOURCES <files...> [LIBS <targets...>])
-#   A program that tests start (a peer, a fake simulator): test-only, built into build/tests.
+#   A program that tests start (a peer, a fake simulator): korvel_add_program(... TEST).
 #
 # korvel_fake(<target> [NAME <macro name>] [FILE <path>] [DIR <folder>])
 #   Names a fake (or any target a test needs the path of) for korvel_add_tests; a custom target that stands
@@ -126,6 +134,26 @@ function(_korvel_header_check name include_dir)
   target_link_libraries(${name}_headers PRIVATE ${name})
 endfunction()
 
+# A public header's include path names its folder: the headers of comm/interfaces/manager live in
+# comm/interfaces/manager/include/comm/interfaces/manager/ and are included as
+# "comm/interfaces/manager/<header>". Anything else stops the configure.
+function(_korvel_check_include_prefix name include_dir)
+  file(RELATIVE_PATH _folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB_RECURSE _headers CONFIGURE_DEPENDS RELATIVE ${include_dir} ${include_dir}/*)
+  set(_wrong)
+  foreach(_h IN LISTS _headers)
+    string(FIND "${_h}" "${_folder}/" _at)
+    if(NOT _at EQUAL 0)
+      list(APPEND _wrong "  include/${_h}")
+    endif()
+  endforeach()
+  if(_wrong)
+    list(JOIN _wrong "\n" _text)
+    message(FATAL_ERROR "korvel_add_library(${name}): public headers must be included as "
+                        "\"${_folder}/<header>\"; these are not in include/${_folder}/:\n${_text}")
+  endif()
+endfunction()
+
 function(korvel_add_library name)
   cmake_parse_arguments(L "TEST" "KIND;LAYER;OUTPUT_NAME;OUTPUT_DIRECTORY;EXPORT_HEADER;EXPORT_MACRO"
                         "SOURCES;PUBLIC_DEPENDS;DEPENDS;DEFINES;EXPORTS;EXPORTS_CXX" ${ARGN})
@@ -144,6 +172,9 @@ function(korvel_add_library name)
   _korvel_check_layer_name(${L_LAYER} "korvel_add_library(${name})")
 
   set(_include ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  if(EXISTS ${_include})
+    _korvel_check_include_prefix(${name} ${_include})
+  endif()
   if(L_KIND STREQUAL "INTERFACE")
     add_library(${name} INTERFACE)
     if(EXISTS ${_include})
@@ -220,15 +251,50 @@ function(korvel_add_library name)
   endif()
 endfunction()
 
-function(korvel_add_test_program name)
-  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
-  if(NOT KORVEL_BUILD_TESTS)
+function(korvel_add_program name)
+  cmake_parse_arguments(P "TEST" "LAYER;OUTPUT_DIRECTORY;RESOURCES;RESOURCE_HEADER"
+                        "SOURCES;LINKS;DEFINES;OPTIONS" ${ARGN})
+  if(P_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "korvel_add_program(${name}): unexpected arguments ${P_UNPARSED_ARGUMENTS}")
+  endif()
+  if(P_TEST AND NOT KORVEL_BUILD_TESTS)
     return()
   endif()
+  if(P_TEST)
+    set(P_LAYER testing)
+    if(NOT P_OUTPUT_DIRECTORY)
+      set(P_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    endif()
+  endif()
+  if(NOT P_LAYER)
+    message(FATAL_ERROR "korvel_add_program(${name}): LAYER is required")
+  endif()
+  _korvel_check_layer_name(${P_LAYER} "korvel_add_program(${name})")
   add_executable(${name} ${P_SOURCES})
-  target_link_libraries(${name} PRIVATE ${P_LIBS})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests KORVEL_LAYER testing)
+  target_link_libraries(${name} PRIVATE ${P_LINKS})
+  if(P_DEFINES)
+    target_compile_definitions(${name} PRIVATE ${P_DEFINES})
+  endif()
+  if(P_OPTIONS)
+    target_compile_options(${name} PRIVATE ${P_OPTIONS})
+  endif()
+  if(P_OUTPUT_DIRECTORY)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${P_OUTPUT_DIRECTORY})
+  endif()
+  if(P_RESOURCES)
+    if(P_RESOURCE_HEADER)
+      korvel_add_resources(${name} ${P_RESOURCES} HEADER ${P_RESOURCE_HEADER})
+    else()
+      korvel_add_resources(${name} ${P_RESOURCES})
+    endif()
+  endif()
+  set_target_properties(${name} PROPERTIES KORVEL_LAYER ${P_LAYER} KORVEL_IS_PROGRAM ON)
   set_property(GLOBAL APPEND PROPERTY KORVEL_TARGETS ${name})
+endfunction()
+
+function(korvel_add_test_program name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  korvel_add_program(${name} TEST SOURCES ${P_SOURCES} LINKS ${P_LIBS})
 endfunction()
 
 function(korvel_fake target)
@@ -330,6 +396,10 @@ function(_korvel_check_declared dir)
     if(_type MATCHES "^(STATIC|SHARED|MODULE|INTERFACE)_LIBRARY$" AND NOT _layer)
       message(FATAL_ERROR "${_t} (in ${dir}) is declared with add_library; declare it with korvel_add_library "
                           "(cmake/KorvelModule.cmake)")
+    endif()
+    if(_type STREQUAL "EXECUTABLE" AND NOT _layer)
+      message(FATAL_ERROR "${_t} (in ${dir}) is declared with add_executable; declare it with "
+                          "korvel_add_program (cmake/KorvelModule.cmake)")
     endif()
   endforeach()
   get_directory_property(_subs DIRECTORY ${dir} SUBDIRECTORIES)

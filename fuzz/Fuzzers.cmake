@@ -8,10 +8,9 @@ set(KORVEL_FUZZ_TARGETS "" CACHE INTERNAL "")
 function(korvel_add_fuzzer name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
   list(TRANSFORM F_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
-  add_executable(${name} ${F_SOURCES})
+  korvel_add_program(${name} LAYER testing SOURCES ${F_SOURCES} LINKS ${F_LIBS}
+    OPTIONS -fsanitize=fuzzer,address,undefined OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-  target_link_libraries(${name} PRIVATE ${F_LIBS})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   # libFuzzer puts the C++ library in front of the shared sanitizer runtime, which must come first: the
   # C++ library is linked after everything else instead.
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -nostdlib++)
@@ -19,7 +18,6 @@ function(korvel_add_fuzzer name)
   # The texts of the utility library and the framework, as every module that builds them in has.
   korvel_add_resources(${name} ${CMAKE_CURRENT_LIST_DIR}/fuzz.rc
     HEADER ${CMAKE_SOURCE_DIR}/comm/framework/core/resources/framework_resource.h)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   set(KORVEL_FUZZ_TARGETS ${KORVEL_FUZZ_TARGETS} ${name} CACHE INTERNAL "")
 endfunction()
 
@@ -61,12 +59,11 @@ korvel_add_fuzzer(fuzz_variable_info SOURCES targets/variable_info.cpp LIBS comm
 
 # Seeds that are easier to write with the code than to keep as files: binary formats produced by the
 # writers of the same tree (so they follow format changes) and the large hostile inputs.
-add_executable(fuzz_seeds ${CMAKE_CURRENT_LIST_DIR}/seeds/fuzz_seeds.cpp)
-target_link_libraries(fuzz_seeds PRIVATE comm_framework platform_storage platform_resources_compiler
-  PkgConfig::KORVEL_MINIZIP)
-korvel_add_resources(fuzz_seeds ${CMAKE_CURRENT_LIST_DIR}/fuzz.rc
-  HEADER ${CMAKE_SOURCE_DIR}/comm/framework/core/resources/framework_resource.h)
-set_target_properties(fuzz_seeds PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+korvel_add_program(fuzz_seeds LAYER testing SOURCES ${CMAKE_CURRENT_LIST_DIR}/seeds/fuzz_seeds.cpp
+  LINKS comm_framework platform_storage platform_resources_compiler PkgConfig::KORVEL_MINIZIP
+  RESOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz.rc
+  RESOURCE_HEADER ${CMAKE_SOURCE_DIR}/comm/framework/core/resources/framework_resource.h
+  OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/fuzz/seeds/.written
   COMMAND fuzz_seeds ${CMAKE_BINARY_DIR}/fuzz/seeds ${CMAKE_SOURCE_DIR}
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/fuzz/seeds/.written

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "comm/framework/CommandRoot.h"
+#include "comm/framework/core/CommandRoot.h"
 #include "platform/com/atl.h"
 #include "platform/resources/compiler.h"
 #include "platform/resources/resources.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "comm/framework/CommandRoot.h"
+#include "comm/framework/core/CommandRoot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CCommandRoot command;

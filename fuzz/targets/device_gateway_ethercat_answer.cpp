@@ -9,9 +9,9 @@
 
 #include "comm/device_gateways/GatewayBrontalToEtherCAT.h"
 #include "comm/device_gateways/GatewayLirak3ToEtherCAT.h"
-#include "comm/devices/DeviceCommands.h"
-#include "comm/framework/LayerManagerBase.h"
-#include "comm/protocols/EtherCATCommands.h"
+#include "comm/devices/commands/DeviceCommands.h"
+#include "comm/framework/core/LayerManagerBase.h"
+#include "comm/protocols/ethercat/EtherCATCommands.h"
 
 namespace {
 

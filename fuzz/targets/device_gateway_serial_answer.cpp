@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "comm/device_gateways/DeviceGateways.h"
-#include "comm/devices/DeviceCommands.h"
-#include "comm/framework/LayerManagerBase.h"
+#include "comm/devices/commands/DeviceCommands.h"
+#include "comm/framework/core/LayerManagerBase.h"
 #include "comm/protocols/serial/SerialCommands.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "comm/device_gateways/DeviceGateways.h"
-#include "comm/devices/DeviceCommands.h"
-#include "comm/framework/LayerManagerBase.h"
-#include "comm/protocols/ProtocolCommands.h"
+#include "comm/devices/commands/DeviceCommands.h"
+#include "comm/framework/core/LayerManagerBase.h"
+#include "comm/protocols/core/ProtocolCommands.h"
 
 namespace {
 

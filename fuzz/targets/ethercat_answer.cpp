@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "comm/protocols/EtherCATDatagram.h"
+#include "comm/protocols/ethercat/EtherCATDatagram.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace korvel::comm::ethercat;

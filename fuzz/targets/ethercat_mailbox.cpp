@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "comm/protocols/EtherCATDatagram.h"
-#include "comm/protocols/EtherCATMailbox.h"
+#include "comm/protocols/ethercat/EtherCATDatagram.h"
+#include "comm/protocols/ethercat/EtherCATMailbox.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace korvel::comm::ethercat;

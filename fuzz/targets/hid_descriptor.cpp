@@ -1,7 +1,7 @@
 // HID report descriptors, as a device (or anything that claims to be one) hands them over hidraw.
 #include <cstdint>
 
-#include "comm/drivers_hid/HidProvider.h"
+#include "comm/drivers/hid/HidProvider.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   korvel::comm::HidReportLengths lengths;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "comm/interface_manager/McpBridge.h"
+#include "comm/interfaces/manager/McpBridge.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/serial/GatewayKorvelSerialV1ToI.h"
 #include "comm/protocols/serial/SerialCommands.h"
 

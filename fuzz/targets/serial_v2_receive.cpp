@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/interface_manager/InterfaceManager.h"
-#include "comm/protocols/GatewayKorvelSerialV2ToI.h"
-#include "comm/protocols/ProtocolCommands.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
+#include "comm/protocols/core/GatewayKorvelSerialV2ToI.h"
+#include "comm/protocols/core/ProtocolCommands.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "comm/device_gateways/DeviceGateways.h"
 
-#include "comm/devices/DeviceBase.h"
-#include "comm/framework/CommandRoot.h"
+#include "comm/devices/core/DeviceBase.h"
+#include "comm/framework/core/CommandRoot.h"
 
 using namespace korvel::comm;
 

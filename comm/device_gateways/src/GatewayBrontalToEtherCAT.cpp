@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "comm/devices/DeviceCommands.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/protocols/EtherCATCommands.h"
+#include "comm/devices/commands/DeviceCommands.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/protocols/ethercat/EtherCATCommands.h"
 #include "common/ZubHiResTimer.h"
 
 using namespace korvel::comm;

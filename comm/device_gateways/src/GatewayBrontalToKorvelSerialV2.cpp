@@ -1,8 +1,8 @@
 #include "comm/device_gateways/GatewayBrontalToKorvelSerialV2.h"
 
-#include "comm/devices/DeviceCommands.h"
-#include "comm/framework/CommandCatalogue.h"
-#include "comm/framework/CommandRoot.h"
+#include "comm/devices/commands/DeviceCommands.h"
+#include "comm/framework/core/CommandCatalogue.h"
+#include "comm/framework/core/CommandRoot.h"
 
 using namespace korvel::comm;
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/LayerManagerBase.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/LayerManagerBase.h"
 
 using namespace korvel::comm;
 

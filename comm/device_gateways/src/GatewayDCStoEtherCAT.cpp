@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "comm/devices/DeviceCommands.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/LayerManagerBase.h"
-#include "comm/framework/ProtocolStackManagerBase.h"
-#include "comm/protocols/EtherCATCommands.h"
+#include "comm/devices/commands/DeviceCommands.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/LayerManagerBase.h"
+#include "comm/framework/core/ProtocolStackManagerBase.h"
+#include "comm/protocols/ethercat/EtherCATCommands.h"
 #include "common/ZubHiResTimer.h"
 
 using namespace korvel::comm;

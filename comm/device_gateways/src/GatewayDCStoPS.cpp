@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/LayerManagerBase.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/LayerManagerBase.h"
 
 using korvel::comm::kLayerDevice;
 using korvel::comm::kLayerProtocolStack;

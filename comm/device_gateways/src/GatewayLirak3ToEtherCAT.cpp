@@ -1,8 +1,8 @@
 #include "comm/device_gateways/GatewayLirak3ToEtherCAT.h"
 
-#include "comm/devices/DeviceCommands.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/protocols/EtherCATCommands.h"
+#include "comm/devices/commands/DeviceCommands.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/protocols/ethercat/EtherCATCommands.h"
 
 using namespace korvel::comm;
 

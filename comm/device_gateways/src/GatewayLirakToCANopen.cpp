@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
 
 using namespace korvel::comm;
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/LayerManagerBase.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/LayerManagerBase.h"
 
 using namespace korvel::comm;
 

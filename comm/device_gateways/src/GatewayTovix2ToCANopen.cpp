@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "comm/device_gateways/GatewayDCStoKorvelSerialV2.h"
-#include "comm/devices/DeviceCommands.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/ProtocolStackManagerBase.h"
+#include "comm/devices/commands/DeviceCommands.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/ProtocolStackManagerBase.h"
 
 using namespace korvel::comm;
 

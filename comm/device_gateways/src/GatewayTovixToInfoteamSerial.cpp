@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "comm/devices/DeviceCommands.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/LayerManagerBase.h"
+#include "comm/devices/commands/DeviceCommands.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/LayerManagerBase.h"
 
 using namespace korvel::comm;
 

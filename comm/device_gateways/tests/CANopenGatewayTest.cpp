@@ -12,7 +12,7 @@
 
 #include "CanopenTestBus.h"
 #include "comm/device_gateways/GatewayLirakToCANopen.h"
-#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/core/ErrorCodes.h"
 
 namespace {
 

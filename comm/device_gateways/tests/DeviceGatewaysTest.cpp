@@ -5,8 +5,8 @@
 #include <typeindex>
 
 #include "comm/device_gateways/DeviceGateways.h"
-#include "comm/devices/DeviceCommands.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/devices/commands/DeviceCommands.h"
+#include "comm/framework/core/ParameterInfo.h"
 
 using namespace korvel::comm;
 

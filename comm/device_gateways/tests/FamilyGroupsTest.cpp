@@ -8,7 +8,7 @@
 
 #include "ScriptedStack.h"
 #include "comm/device_gateways/DeviceGateways.h"
-#include "comm/devices/CommandGroup_DCS.h"
+#include "comm/devices/commands/CommandGroup_DCS.h"
 
 using namespace korvel::comm;
 using namespace korvel::device_gateways::testing;

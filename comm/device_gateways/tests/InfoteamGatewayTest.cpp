@@ -9,15 +9,15 @@
 #include <memory>
 #include <optional>
 
-#include "InfoteamPeer.h"
 #include "comm/device_gateways/GatewayTovixToInfoteamSerial.h"
-#include "comm/devices/DeviceCommands.h"
-#include "comm/drivers/ZubRs232Hndl.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/protocol_stacks/ProtocolStackManager.h"
+#include "comm/devices/commands/DeviceCommands.h"
+#include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/ErrorCodes.h"
 #include "comm/protocols/serial/InfoteamSerialFrame.h"
+#include "comm/protocols/stacks/ProtocolStackManager.h"
+#include "testing/serial_peers/InfoteamPeer.h"
 #include "testing/support/PtyPair.h"
-#include "testing/support/WideText.h"
+#include "testing/support/text/WideText.h"
 
 namespace {
 

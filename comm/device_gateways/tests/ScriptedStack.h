@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
-#include "comm/devices/DeviceCommands.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/LayerManagerBase.h"
-#include "comm/protocols/ProtocolCommands.h"
+#include "comm/devices/commands/DeviceCommands.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/LayerManagerBase.h"
+#include "comm/protocols/core/ProtocolCommands.h"
 
 namespace korvel::device_gateways::testing {
 

@@ -8,13 +8,13 @@
 #include <memory>
 #include <optional>
 
-#include "V1Peer.h"
 #include "comm/device_gateways/GatewayLirakToKorvelSerialV1.h"
-#include "comm/drivers/ZubRs232Hndl.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/protocol_stacks/ProtocolStackManager.h"
+#include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/protocols/stacks/ProtocolStackManager.h"
+#include "testing/serial_peers/V1Peer.h"
 #include "testing/support/PtyPair.h"
-#include "testing/support/WideText.h"
+#include "testing/support/text/WideText.h"
 
 namespace {
 

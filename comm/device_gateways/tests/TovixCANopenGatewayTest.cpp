@@ -11,8 +11,8 @@
 #include "CanopenTestBus.h"
 #include "comm/device_gateways/GatewayTovix2ToCANopen.h"
 #include "comm/device_gateways/GatewayTovixToCANopen.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/LayerParameterStack.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/LayerParameterStack.h"
 
 namespace {
 

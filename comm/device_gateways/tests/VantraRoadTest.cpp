@@ -10,13 +10,13 @@
 
 #include "ScriptedStack.h"
 #include "comm/device_gateways/GatewayVantraToKorvelSerialV2.h"
-#include "comm/drivers/ZubRs232Hndl.h"
-#include "comm/interface_manager/InterfaceManager.h"
-#include "comm/interfaces/IpcInfoHandling.h"
-#include "comm/protocol_stacks/ProtocolStackManager.h"
+#include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/interfaces/core/IpcInfoHandling.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
+#include "comm/protocols/stacks/ProtocolStackManager.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/TempFolder.h"
-#include "testing/support/WideText.h"
+#include "testing/support/text/WideText.h"
 #include "testing/v2_peer/V2Peer.h"
 
 using namespace korvel::comm;

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/devices/DeviceCommands.h"
+#include "comm/devices/commands/DeviceCommands.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/family_gateways/EtherCatFamily.h"
 #include "comm/family_gateways/GatewayVCStoDCS.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/LayerParameterStack.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/LayerParameterStack.h"
+#include "comm/framework/core/ParameterInfo.h"
 
 namespace korvel::comm {
 

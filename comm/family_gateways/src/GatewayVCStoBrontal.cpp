@@ -1,10 +1,10 @@
 #include "comm/family_gateways/GatewayVCStoBrontal.h"
 
 #include "EtherCatServices.h"
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/devices/DeviceCommands.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/LayerParameterStack.h"
+#include "comm/devices/commands/DeviceCommands.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/LayerParameterStack.h"
 
 using namespace korvel::comm;
 

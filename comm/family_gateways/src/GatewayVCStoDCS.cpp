@@ -1,7 +1,7 @@
 #include "comm/family_gateways/GatewayVCStoDCS.h"
 
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/framework/LayerParameterStack.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/LayerParameterStack.h"
 #include "platform/system/time.h"
 
 namespace korvel::comm {

@@ -1,8 +1,8 @@
 #include "comm/family_gateways/GatewayVCStoLirak.h"
 
 #include "LirakSteps.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/LayerParameterStack.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/LayerParameterStack.h"
 
 using namespace korvel::comm;
 using namespace korvel::comm::lirak;

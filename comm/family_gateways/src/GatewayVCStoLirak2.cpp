@@ -1,7 +1,7 @@
 #include "comm/family_gateways/GatewayVCStoLirak2.h"
 
 #include "LirakSteps.h"
-#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/core/ErrorCodes.h"
 
 using namespace korvel::comm;
 using namespace korvel::comm::lirak;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "LirakSteps.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/LayerParameterStack.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/LayerParameterStack.h"
 
 using namespace korvel::comm;
 using namespace korvel::comm::lirak;

@@ -5,8 +5,8 @@
 
 #include "LirakSteps.h"
 #include "comm/family_gateways/TransferRates.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/LayerParameterStack.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/LayerParameterStack.h"
 
 using namespace korvel::comm;
 using namespace korvel::comm::lirak;

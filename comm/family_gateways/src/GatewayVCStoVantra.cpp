@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/devices/DeviceCommands.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/devices/commands/DeviceCommands.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/ParameterInfo.h"
 
 using namespace korvel::comm;
 

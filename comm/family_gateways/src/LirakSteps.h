@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/devices/DeviceCommands.h"
+#include "comm/devices/commands/DeviceCommands.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/family_gateways/GatewayVCStoDCS.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/framework/core/ParameterInfo.h"
 
 namespace korvel::comm::lirak {
 

@@ -8,9 +8,9 @@
 
 #include "comm/family_gateways/DiagnosisHistory.h"
 #include "comm/family_gateways/GatewayVCStoBrontal.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/LayerParameterStack.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/LayerParameterStack.h"
+#include "comm/framework/core/ParameterInfo.h"
 
 using namespace korvel::comm;
 

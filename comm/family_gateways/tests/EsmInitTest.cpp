@@ -10,13 +10,13 @@
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/device_gateways/GatewayBrontalToKorvelSerialV2.h"
 #include "comm/device_gateways/GatewayLirak3ToKorvelSerialV2.h"
-#include "comm/devices/DeviceBase.h"
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/drivers/ZubRs232Hndl.h"
+#include "comm/devices/core/DeviceBase.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoBrontal.h"
 #include "comm/family_gateways/GatewayVCStoLirak3.h"
 #include "testing/support/PtyPair.h"
-#include "testing/support/WideText.h"
+#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using Bytes = std::vector<BYTE>;

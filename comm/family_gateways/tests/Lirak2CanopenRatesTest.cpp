@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "comm/device_gateways/DeviceGateways.h"
-#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/family_gateways/GatewayVCStoLirak2.h"
 #include "testing/fake_can/FakeCanControl.h"
 

@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "comm/device_gateways/DeviceGateways.h"
-#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/family_gateways/GatewayVCStoLirak2.h"
-#include "fake_ftdi/FakeFtdiControl.h"
 #include "platform/drivers/driver_library.h"
+#include "testing/fake_ftdi/FakeFtdiControl.h"
 #include "testing/v2_peer/V2Peer.h"
 
 using namespace korvel::comm;

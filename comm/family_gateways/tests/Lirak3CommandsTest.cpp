@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "comm/devices/DeviceCommands.h"
+#include "comm/devices/commands/DeviceCommands.h"
 #include "comm/family_gateways/GatewayVCStoLirak3.h"
-#include "comm/framework/ParameterInfo.h"
-#include "testing/support/WideText.h"
+#include "comm/framework/core/ParameterInfo.h"
+#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 

@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "comm/device_gateways/DeviceGateways.h"
-#include "comm/devices/DeviceBase.h"
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/devices/DeviceCommands.h"
-#include "comm/drivers/ZubRs232Hndl.h"
+#include "comm/devices/commands/DeviceCommands.h"
+#include "comm/devices/core/DeviceBase.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoLirak.h"
 #include "comm/family_gateways/GatewayVCStoLirak2.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/LayerParameterStack.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/LayerParameterStack.h"
 #include "testing/support/PtyPair.h"
-#include "testing/support/WideText.h"
+#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 

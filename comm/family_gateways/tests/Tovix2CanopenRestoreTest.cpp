@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "comm/device_gateways/DeviceGateways.h"
-#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/family_gateways/GatewayVCStoTovix2.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/framework/core/ParameterInfo.h"
 #include "testing/fake_can/FakeCanControl.h"
 
 using namespace korvel::comm;

@@ -1,6 +1,6 @@
 #include "comm/virtual/DataRecorderCommands.h"
 
-#include "comm/framework/ParameterInfo.h"
+#include "comm/framework/core/ParameterInfo.h"
 
 using namespace korvel::comm;
 

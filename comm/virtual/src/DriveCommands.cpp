@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "comm/framework/ParameterInfo.h"
+#include "comm/framework/core/ParameterInfo.h"
 
 using namespace korvel::comm;
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "comm/framework/CommandRoot.h"
+#include "comm/framework/core/CommandRoot.h"
 #include "comm/virtual/VirtualDeviceBase.h"
 #include "common/ZubCriticalSectionEx.h"
 

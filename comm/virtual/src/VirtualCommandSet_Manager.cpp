@@ -4,9 +4,9 @@
 #include <mutex>
 #include <new>
 
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/LayerParameterStack.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/LayerParameterStack.h"
 #include "comm/virtual/VirtualDevices.h"
 
 using namespace korvel::comm;

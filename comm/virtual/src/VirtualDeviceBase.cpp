@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/interfaces/InterfaceTypes.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/core/InterfaceTypes.h"
 
 using namespace korvel::comm;
 

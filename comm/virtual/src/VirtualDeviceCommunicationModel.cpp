@@ -1,8 +1,8 @@
 #include "comm/virtual/VirtualDeviceCommunicationModel.h"
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/JournalManagerBase.h"
-#include "comm/framework/LayerParameterStack.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/JournalManagerBase.h"
+#include "comm/framework/core/LayerParameterStack.h"
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual/VirtualCommands.h"
 #include "comm/virtual_search/ModelSearchOperations.h"

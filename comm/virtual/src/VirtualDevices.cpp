@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "comm/framework/CommandRoot.h"
+#include "comm/framework/core/CommandRoot.h"
 #include "common/XXMLFile.h"
 
 using namespace korvel::comm;

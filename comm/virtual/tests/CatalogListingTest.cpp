@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "comm/framework/ParameterInfo.h"
+#include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual/CommandGroup_VCS.h"
 #include "comm/virtual/DataRecorderCommands.h"
 #include "comm/virtual/Drive2Commands.h"
 #include "comm/virtual/VirtualDevices.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
-#include "testing/support/WideText.h"
+#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::Narrow;

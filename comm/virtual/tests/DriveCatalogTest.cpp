@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "comm/framework/Gateway.h"
-#include "comm/framework/JournalManagerBase.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/framework/core/Gateway.h"
+#include "comm/framework/core/JournalManagerBase.h"
+#include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual/DriveCatalog.h"
 #include "comm/virtual/DriveCommands.h"
 #include "comm/virtual/VirtualDevices.h"
-#include "testing/support/WideText.h"
+#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::Narrow;

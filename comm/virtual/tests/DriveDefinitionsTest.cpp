@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "comm/framework/Gateway.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/framework/core/Gateway.h"
+#include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual/DriveCommands.h"
-#include "testing/support/WideText.h"
+#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::Narrow;

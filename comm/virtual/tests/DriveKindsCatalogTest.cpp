@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "comm/framework/JournalManagerBase.h"
+#include "comm/framework/core/JournalManagerBase.h"
 #include "comm/virtual/CommandGroup_VCS.h"
 #include "comm/virtual/Drive2Catalog.h"
 #include "comm/virtual/VirtualDevices.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
-#include "testing/support/WideText.h"
+#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::Narrow;

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual/CommandGroup_VCS.h"
 #include "comm/virtual/VirtualDevices.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
-#include "testing/support/WideText.h"
+#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::Narrow;

@@ -12,17 +12,17 @@
 
 #include "../../protocols/core/tests/ProtocolTestSupport.h"
 #include "comm/device_gateways/DeviceGateways.h"
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/devices/DeviceCommands.h"
-#include "comm/drivers/ZubRs232Hndl.h"
-#include "comm/framework/JournalManagerBase.h"
-#include "comm/framework/LayerParameterStack.h"
-#include "comm/protocol_stacks/ProtocolStackManager.h"
+#include "comm/devices/commands/DeviceCommands.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/JournalManagerBase.h"
+#include "comm/framework/core/LayerParameterStack.h"
+#include "comm/protocols/stacks/ProtocolStackManager.h"
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual/VirtualDeviceCommunicationModel.h"
 #include "comm/virtual/VirtualDevices.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
-#include "testing/support/WideText.h"
+#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using namespace korvel::protocols::testing;

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "comm/family_gateways/GatewayVCStoLirak3.h"
-#include "comm/framework/CommandRoot.h"
+#include "comm/framework/core/CommandRoot.h"
 
 namespace korvel::comm::drive3 {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "GatewayParameters.h"
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/framework/CommandRoot.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandRoot.h"
 
 namespace korvel::comm::ethercat_gateway {
 

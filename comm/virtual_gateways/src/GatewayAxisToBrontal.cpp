@@ -4,7 +4,7 @@
 
 #include "BrontalGatewayTable.h"
 #include "GatewayParameters.h"
-#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
 
 using namespace korvel::comm;
 

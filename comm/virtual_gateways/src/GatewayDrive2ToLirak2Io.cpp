@@ -3,7 +3,7 @@
 #include <array>
 
 #include "GatewayParameters.h"
-#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/core/ErrorCodes.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 
 using namespace korvel::comm;

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "GatewayParameters.h"
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/framework/ErrorCodes.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/ErrorCodes.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 #include "common/ZubDataConversion.h"
 

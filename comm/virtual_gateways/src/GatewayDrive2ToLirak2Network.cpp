@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "GatewayParameters.h"
-#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 
 using namespace korvel::comm;

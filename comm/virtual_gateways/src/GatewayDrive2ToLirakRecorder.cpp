@@ -5,7 +5,7 @@
 
 #include "GatewayDriveToLirakHandlers.h"
 #include "GatewayParameters.h"
-#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/core/ErrorCodes.h"
 
 namespace korvel::comm::lirak_drive {
 

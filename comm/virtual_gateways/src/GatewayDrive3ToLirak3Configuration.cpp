@@ -4,7 +4,7 @@
 // The sensor polarity word 0x2210/4 holds one bit per sensor kind; a command changes its own bit only and
 // writes the rest of the word back as it read it.
 #include "Drive3Steps.h"
-#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
 
 using namespace korvel::comm::drive3;

@@ -3,8 +3,8 @@
 // words hold bit k for functionality k. Chains of accesses are tables (Drive3Steps.h); only the sub-index
 // of a captured position is worked out.
 #include "Drive3Steps.h"
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/framework/ErrorCodes.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/ErrorCodes.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
 
 using namespace korvel::comm;

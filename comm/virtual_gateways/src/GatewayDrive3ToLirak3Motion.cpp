@@ -4,7 +4,7 @@
 #include <array>
 
 #include "Drive3Steps.h"
-#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
 
 using namespace korvel::comm::drive3;

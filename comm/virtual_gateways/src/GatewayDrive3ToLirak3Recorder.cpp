@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Drive3Steps.h"
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
 
 using namespace korvel::comm;

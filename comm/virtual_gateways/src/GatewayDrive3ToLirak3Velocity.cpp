@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "Drive3Steps.h"
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/framework/ErrorCodes.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/ErrorCodes.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
 #include "common/ZubDataConversion.h"
 

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "GatewayParameters.h"
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/framework/ErrorCodes.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/ErrorCodes.h"
 #include "comm/virtual_gateways/GatewayDrive4ToBrontal.h"
 
 using namespace korvel::comm;

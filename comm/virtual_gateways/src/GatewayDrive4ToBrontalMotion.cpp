@@ -6,7 +6,7 @@
 #include <span>
 
 #include "GatewayParameters.h"
-#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/virtual_gateways/GatewayDrive4ToBrontal.h"
 
 using namespace korvel::comm;

@@ -7,8 +7,8 @@
 
 #include "GatewayDriveToLirakHandlers.h"
 #include "GatewayParameters.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/ParameterInfo.h"
 
 namespace korvel::comm::lirak_drive {
 

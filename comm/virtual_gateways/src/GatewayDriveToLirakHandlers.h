@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <span>
 
-#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/family_gateways/GatewayVCStoLirak.h"
-#include "comm/framework/CommandRoot.h"
+#include "comm/framework/core/CommandRoot.h"
 #include "comm/virtual_gateways/GatewayDriveToLirak.h"
 
 namespace korvel::comm::lirak_drive {

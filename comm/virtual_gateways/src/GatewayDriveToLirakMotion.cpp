@@ -2,7 +2,7 @@
 // handler set. Set values, targets and the homing method go with the signed-data flag; the homing
 // parameters do not.
 #include "GatewayDriveToLirakHandlers.h"
-#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/core/ErrorCodes.h"
 
 namespace korvel::comm::lirak_drive {
 

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "GatewayDriveToLirakHandlers.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/ParameterInfo.h"
 
 namespace korvel::comm::lirak_drive {
 

@@ -4,8 +4,8 @@
 
 #include "GatewayDriveToTovixHandlers.h"
 #include "GatewayParameters.h"
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/framework/ErrorCodes.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/ErrorCodes.h"
 
 using namespace korvel::comm;
 

@@ -4,9 +4,9 @@
 #include <array>
 
 #include "GatewayParameters.h"
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/ParameterInfo.h"
 
 namespace korvel::comm::tovix {
 

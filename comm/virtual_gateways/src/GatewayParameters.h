@@ -7,8 +7,8 @@
 #include <new>
 #include <vector>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ParameterInfo.h"
 
 namespace korvel::comm::gateway_parameters {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "GatewayParameters.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/GatewayPlc2ToTovix2.h"
 
 using namespace korvel::comm;

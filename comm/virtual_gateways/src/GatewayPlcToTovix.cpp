@@ -6,9 +6,9 @@
 
 #include "GatewayDriveToTovixHandlers.h"
 #include "GatewayParameters.h"
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/ParameterInfo.h"
 
 using namespace korvel::comm;
 

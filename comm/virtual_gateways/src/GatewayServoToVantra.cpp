@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "GatewayParameters.h"
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/ParameterInfo.h"
-#include "comm/framework/UsbVendorId.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/ParameterInfo.h"
+#include "comm/framework/core/UsbVendorId.h"
 
 using namespace korvel::comm;
 

@@ -3,7 +3,7 @@
 #include <iterator>
 #include <new>
 
-#include "comm/framework/CommandRoot.h"
+#include "comm/framework/core/CommandRoot.h"
 #include "comm/virtual/VirtualDevices.h"
 
 namespace {

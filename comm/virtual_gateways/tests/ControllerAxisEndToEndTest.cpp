@@ -14,18 +14,18 @@
 #include <vector>
 
 #include "comm/device_gateways/DeviceGateways.h"
-#include "comm/drivers/ZubRs232Hndl.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/OwnerKey.h"
-#include "comm/framework/ParameterInfo.h"
-#include "comm/protocol_stacks/ProtocolStackManager.h"
+#include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/OwnerKey.h"
+#include "comm/framework/core/ParameterInfo.h"
+#include "comm/protocols/stacks/ProtocolStackManager.h"
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "common/XXMLFile.h"
 #include "testing/brontal_controller/BrontalController.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/support/PtyPair.h"
-#include "testing/support/WideText.h"
+#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::BrontalController;

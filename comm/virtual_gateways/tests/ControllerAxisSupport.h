@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "comm/family_gateways/GatewayVCStoDCS.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ParameterInfo.h"
 #include "testing/v2_peer/V2Peer.h"
 
 namespace korvel::testing::controller_axis {

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "comm/device_gateways/DeviceGateways.h"
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/LayerParameterStack.h"
-#include "comm/framework/ParameterInfo.h"
-#include "comm/interface_manager/GatewaySocketToSocketLib.h"
-#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/LayerParameterStack.h"
+#include "comm/framework/core/ParameterInfo.h"
+#include "comm/interfaces/manager/GatewaySocketToSocketLib.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "testing/ethercat_slave/EtherCatSlave.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "comm/device_gateways/DeviceGateways.h"
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/drivers/ZubRs232Hndl.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
 #include "testing/support/PtyPair.h"
-#include "testing/support/WideText.h"
+#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::Bytes;

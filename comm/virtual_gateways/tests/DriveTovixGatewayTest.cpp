@@ -16,18 +16,18 @@
 
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/device_gateways/GatewayDCStoPS.h"
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/devices/DeviceCommands.h"
-#include "comm/drivers/ZubRs232Hndl.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/LayerParameterStack.h"
-#include "comm/framework/OwnerKey.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/devices/commands/DeviceCommands.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/LayerParameterStack.h"
+#include "comm/framework/core/OwnerKey.h"
+#include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual/DriveCommands.h"
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "testing/support/PtyPair.h"
-#include "testing/support/WideText.h"
+#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "comm/device_gateways/GatewayDCStoPS.h"
-#include "comm/devices/DeviceCommands.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/devices/commands/DeviceCommands.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ParameterInfo.h"
 
 namespace korvel::testing {
 

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/framework/Gateway.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/Gateway.h"
 
 namespace korvel::testing {
 

@@ -15,18 +15,18 @@
 
 #include "LirakDriveDevice.h"
 #include "comm/device_gateways/DeviceGateways.h"
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/devices/DeviceCommands.h"
-#include "comm/drivers/ZubRs232Hndl.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/devices/commands/DeviceCommands.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual/DataRecorderCommands.h"
 #include "comm/virtual/Drive2Commands.h"
 #include "comm/virtual/DriveCommands.h"
 #include "comm/virtual/VirtualCommands.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "testing/support/PtyPair.h"
-#include "testing/support/WideText.h"
+#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::LirakAccess;

@@ -9,14 +9,14 @@
 #include <mutex>
 #include <vector>
 
-#include "V1Peer.h"
 #include "comm/device_gateways/DeviceGateways.h"
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/drivers/ZubRs232Hndl.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "testing/serial_peers/V1Peer.h"
 #include "testing/support/PtyPair.h"
-#include "testing/support/WideText.h"
+#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::serial::testing::V1Answer;

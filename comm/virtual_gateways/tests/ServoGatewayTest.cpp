@@ -10,22 +10,22 @@
 #include <vector>
 
 #include "comm/device_gateways/DeviceGateways.h"
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/drivers/ZubRs232Hndl.h"
-#include "comm/framework/CommConstants.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/OwnerKey.h"
-#include "comm/framework/ParameterInfo.h"
-#include "comm/interface_manager/InterfaceManager.h"
-#include "comm/interfaces/IpcInfoHandling.h"
-#include "comm/protocol_stacks/ProtocolStackManager.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommConstants.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/OwnerKey.h"
+#include "comm/framework/core/ParameterInfo.h"
+#include "comm/interfaces/core/IpcInfoHandling.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
+#include "comm/protocols/stacks/ProtocolStackManager.h"
 #include "comm/virtual/ServoCatalog.h"
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "testing/fake_controller/FakeController.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/TempFolder.h"
-#include "testing/support/WideText.h"
+#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::Bytes;

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/LayerParameterStack.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/LayerParameterStack.h"
+#include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_search/SearchCandidates.h"
 #include "platform/com/hresult.h"
 #include "platform/com/runtime.h"

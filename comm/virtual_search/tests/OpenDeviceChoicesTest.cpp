@@ -1,8 +1,8 @@
 // The open dialogs' lists and flows, as models without a window.
 #include <gtest/gtest.h>
 
-#include "FakeSearchManager.h"
 #include "comm/virtual_search/OpenDeviceChoices.h"
+#include "testing/search_fakes/FakeSearchManager.h"
 
 using korvel::comm::ChoiceList;
 using korvel::comm::NameList;

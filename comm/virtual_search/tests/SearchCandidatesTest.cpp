@@ -1,8 +1,8 @@
 // The candidate list and the display model of the search dialogs, without any window.
 #include <gtest/gtest.h>
 
-#include "FakeSearchManager.h"
 #include "comm/virtual_search/SearchCandidates.h"
+#include "testing/search_fakes/FakeSearchManager.h"
 
 using korvel::test::FakeSearchManager;
 using korvel::test::Setting;

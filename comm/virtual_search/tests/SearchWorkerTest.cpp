@@ -4,9 +4,9 @@
 
 #include <condition_variable>
 
-#include "FakeSearchManager.h"
 #include "comm/virtual_search/SearchCandidates.h"
 #include "comm/virtual_search/SearchCommunicationThread.h"
+#include "testing/search_fakes/FakeSearchManager.h"
 
 using korvel::test::FakeSearchManager;
 using korvel::test::Setting;

@@ -6,18 +6,18 @@
 #include <filesystem>
 #include <memory>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/interface_manager/InterfaceManager.h"
-#include "comm/interfaces/IpcInfoHandling.h"
-#include "comm/protocols/GatewayKorvelSerialV2ToI.h"
-#include "comm/protocols/ProtocolCommands.h"
-#include "comm/protocols/ProtocolStackBase.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/core/IpcInfoHandling.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
+#include "comm/protocols/core/GatewayKorvelSerialV2ToI.h"
+#include "comm/protocols/core/ProtocolCommands.h"
+#include "comm/protocols/core/ProtocolStackBase.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
 #include "platform/text/codec.h"
 #include "simulator/core/SimulationFile.h"
 #include "testing/support/TempFolder.h"
-#include "testing/support/WideText.h"
+#include "testing/support/text/WideText.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/core/ErrorCodes.h"
 
 namespace korvel::simulator {
 

@@ -1,6 +1,6 @@
 #include "simulator/core/SimulatedDevice.h"
 
-#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/core/ErrorCodes.h"
 #include "dtm/vantra/parameters/ParameterDataTypeSize.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"

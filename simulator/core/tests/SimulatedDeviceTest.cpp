@@ -6,9 +6,9 @@
 #include <map>
 #include <mutex>
 
-#include "parameter_fixture/ParameterFixture.h"
 #include "platform/system/pipe.h"
 #include "simulator/core/Simulator.h"
+#include "testing/parameter_fixture/ParameterFixture.h"
 #include "testing/simulator_core_peer/ControllerFixture.h"
 #include "testing/simulator_core_peer/SimulatorCorePeer.h"
 

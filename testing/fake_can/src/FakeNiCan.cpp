@@ -9,7 +9,7 @@
 #include <string>
 
 #include "FakeCanBus.h"
-#include "comm/drivers_can/NiCanApi.h"
+#include "comm/drivers/vendor/NiCanApi.h"
 
 using korvel::testing::CanFrame;
 using korvel::testing::fakecan::Bus;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "FakeCanBus.h"
-#include "comm/drivers_can/Vci2Api.h"
+#include "comm/drivers/vendor/Vci2Api.h"
 
 using korvel::testing::CanFrame;
 using korvel::testing::fakecan::Bus;

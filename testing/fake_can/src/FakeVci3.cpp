@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "FakeCanBus.h"
-#include "comm/drivers_can/Vci3Api.h"
+#include "comm/drivers/vendor/Vci3Api.h"
 
 using korvel::testing::CanFrame;
 using korvel::testing::fakecan::Bus;

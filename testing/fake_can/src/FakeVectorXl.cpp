@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "FakeCanBus.h"
-#include "comm/drivers_can/VectorXlApi.h"
+#include "comm/drivers/vendor/VectorXlApi.h"
 
 using korvel::testing::CanFrame;
 using korvel::testing::fakecan::Bus;

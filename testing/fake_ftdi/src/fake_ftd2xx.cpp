@@ -11,9 +11,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "comm/drivers/Ftd2xxApi.h"
-#include "fake_ftdi/FakeFtdiControl.h"
+#include "comm/drivers/vendor/Ftd2xxApi.h"
 #include "fake_ftdi_export.h"
+#include "testing/fake_ftdi/FakeFtdiControl.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "online_fakes/OnlineFakes.h"
+#include "testing/online_fakes/OnlineFakes.h"
 
 #include <algorithm>
 

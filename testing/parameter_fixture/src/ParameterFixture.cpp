@@ -1,4 +1,4 @@
-#include "parameter_fixture/ParameterFixture.h"
+#include "testing/parameter_fixture/ParameterFixture.h"
 
 #include <cstdio>
 

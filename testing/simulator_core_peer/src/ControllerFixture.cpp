@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "dtm/vantra/parameters/ParameterAccess.h"
-#include "parameter_fixture/ParameterFixture.h"
+#include "testing/parameter_fixture/ParameterFixture.h"
 
 namespace korvel::testing {
 

@@ -1,4 +1,4 @@
-#include "comm/devices/CommandGroup_DCS.h"
+#include "comm/devices/commands/CommandGroup_DCS.h"
 
 namespace korvel::comm {
 

@@ -1,4 +1,4 @@
-#include "comm/devices/CommandSet_DCS.h"
+#include "comm/devices/commands/CommandSet_DCS.h"
 
 #include <algorithm>
 #include <iterator>

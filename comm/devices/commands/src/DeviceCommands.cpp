@@ -1,4 +1,4 @@
-#include "comm/devices/DeviceCommands.h"
+#include "comm/devices/commands/DeviceCommands.h"
 
 namespace korvel::comm {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "comm/devices/CommandGroup_DCS.h"
-#include "comm/framework/Gateway.h"
-#include "comm/framework/JournalManagerBase.h"
+#include "comm/devices/commands/CommandGroup_DCS.h"
+#include "comm/framework/core/Gateway.h"
+#include "comm/framework/core/JournalManagerBase.h"
 #include "common/XmlParser.h"
 #include "common/XmlReader.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "ExpectedVocabularies.h"
-#include "comm/devices/DeviceCommands.h"
-#include "comm/framework/Gateway.h"
+#include "comm/devices/commands/DeviceCommands.h"
+#include "comm/framework/core/Gateway.h"
 
 namespace {
 

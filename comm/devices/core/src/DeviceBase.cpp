@@ -1,11 +1,11 @@
-#include "comm/devices/DeviceBase.h"
+#include "comm/devices/core/DeviceBase.h"
 
 #include <algorithm>
 #include <mutex>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/protocol_stacks/ProtocolStackManager.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/protocols/stacks/ProtocolStackManager.h"
 
 using namespace korvel::comm;
 

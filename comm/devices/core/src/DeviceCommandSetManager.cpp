@@ -1,11 +1,11 @@
-#include "comm/devices/DeviceCommandSetManager.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
 
 #include <algorithm>
 
-#include "comm/devices/Devices.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/protocol_stacks/ProtocolStackManager.h"
+#include "comm/devices/core/Devices.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/protocols/stacks/ProtocolStackManager.h"
 
 using namespace korvel::comm;
 

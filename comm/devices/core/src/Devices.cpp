@@ -1,11 +1,11 @@
-#include "comm/devices/Devices.h"
+#include "comm/devices/core/Devices.h"
 
 #include <algorithm>
 #include <array>
 
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/ParameterInfo.h"
-#include "comm/protocol_stacks/ProtocolStackManager.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/ParameterInfo.h"
+#include "comm/protocols/stacks/ProtocolStackManager.h"
 #include "common/XXMLFile.h"
 
 using namespace korvel::comm;

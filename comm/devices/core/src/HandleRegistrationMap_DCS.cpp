@@ -1,9 +1,9 @@
-#include "comm/devices/HandleRegistrationMap_DCS.h"
+#include "comm/devices/core/HandleRegistrationMap_DCS.h"
 
 #include <algorithm>
 
-#include "comm/devices/DeviceBase.h"
-#include "comm/framework/CommandRoot.h"
+#include "comm/devices/core/DeviceBase.h"
+#include "comm/framework/core/CommandRoot.h"
 #include "common/ZubCriticalSectionEx.h"
 
 using korvel::comm::OwnerKey;

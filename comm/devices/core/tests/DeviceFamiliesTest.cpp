@@ -5,9 +5,9 @@
 #include <typeindex>
 
 #include "comm/device_gateways/DeviceGateways.h"
-#include "comm/devices/Devices.h"
-#include "comm/framework/ParameterInfo.h"
-#include "comm/protocol_stacks/ProtocolStackManager.h"
+#include "comm/devices/core/Devices.h"
+#include "comm/framework/core/ParameterInfo.h"
+#include "comm/protocols/stacks/ProtocolStackManager.h"
 
 using namespace korvel::comm;
 

@@ -1,4 +1,4 @@
-#include "comm/drivers_can/CanHndlCommon.h"
+#include "comm/drivers/can/CanHndlCommon.h"
 
 #include <cstdlib>
 #include <cstring>

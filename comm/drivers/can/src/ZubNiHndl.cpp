@@ -1,9 +1,9 @@
-#include "comm/drivers_can/ZubNiHndl.h"
+#include "comm/drivers/can/ZubNiHndl.h"
 
 #include <cstring>
 #include <string>
 
-#include "comm/drivers_can/CanHndlCommon.h"
+#include "comm/drivers/can/CanHndlCommon.h"
 #include "platform/system/time.h"
 
 using korvel::comm::BindDriverFunctions;

@@ -1,8 +1,8 @@
-#include "comm/drivers_can/ZubVci2Hndl.h"
+#include "comm/drivers/can/ZubVci2Hndl.h"
 
 #include <cwctype>
 
-#include "comm/drivers_can/CanHndlCommon.h"
+#include "comm/drivers/can/CanHndlCommon.h"
 #include "platform/registry/registry.h"
 #include "platform/system/time.h"
 

@@ -1,8 +1,8 @@
-#include "comm/drivers_can/ZubVci3Hndl.h"
+#include "comm/drivers/can/ZubVci3Hndl.h"
 
 #include <cstring>
 
-#include "comm/drivers_can/CanHndlCommon.h"
+#include "comm/drivers/can/CanHndlCommon.h"
 
 using korvel::comm::BindDriverFunctions;
 using korvel::comm::ClearDriverFunctions;

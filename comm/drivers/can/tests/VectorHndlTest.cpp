@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CanTestSupport.h"
-#include "comm/drivers_can/ZubVectorHndl.h"
+#include "comm/drivers/can/ZubVectorHndl.h"
 
 namespace korvel::comm::test {
 namespace {

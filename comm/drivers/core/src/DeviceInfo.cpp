@@ -1,4 +1,4 @@
-#include "comm/drivers/DeviceInfo.h"
+#include "comm/drivers/core/DeviceInfo.h"
 
 #include <dirent.h>
 #include <fnmatch.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "comm/drivers/ZubUserSettings.h"
+#include "comm/drivers/core/ZubUserSettings.h"
 
 namespace korvel::comm {
 

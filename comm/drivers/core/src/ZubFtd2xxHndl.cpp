@@ -1,4 +1,4 @@
-#include "comm/drivers/ZubFtd2xxHndl.h"
+#include "comm/drivers/core/ZubFtd2xxHndl.h"
 
 #include <cstdint>
 #include <cstring>

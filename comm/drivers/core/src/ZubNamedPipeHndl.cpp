@@ -1,4 +1,4 @@
-#include "comm/drivers/ZubNamedPipeHndl.h"
+#include "comm/drivers/core/ZubNamedPipeHndl.h"
 
 #include <sys/stat.h>
 

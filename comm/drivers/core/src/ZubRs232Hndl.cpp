@@ -1,4 +1,4 @@
-#include "comm/drivers/ZubRs232Hndl.h"
+#include "comm/drivers/core/ZubRs232Hndl.h"
 
 #include <dirent.h>
 #include <fcntl.h>

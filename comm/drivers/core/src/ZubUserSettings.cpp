@@ -1,4 +1,4 @@
-#include "comm/drivers/ZubUserSettings.h"
+#include "comm/drivers/core/ZubUserSettings.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "comm/drivers/DeviceInfo.h"
+#include "comm/drivers/core/DeviceInfo.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "DriverTestSupport.h"
-#include "comm/drivers/ZubUserSettings.h"
+#include "comm/drivers/core/ZubUserSettings.h"
 
 namespace {
 

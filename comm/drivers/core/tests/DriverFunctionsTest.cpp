@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "comm/drivers/DriverFunctions.h"
+#include "comm/drivers/core/DriverFunctions.h"
 
 namespace {
 

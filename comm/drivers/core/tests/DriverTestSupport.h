@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "testing/support/IsolatedTest.h"
-#include "testing/support/WideText.h"
+#include "testing/support/text/WideText.h"
 
 namespace korvel::comm::testing {
 

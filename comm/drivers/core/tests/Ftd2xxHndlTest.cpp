@@ -1,4 +1,4 @@
-#include "comm/drivers/ZubFtd2xxHndl.h"
+#include "comm/drivers/core/ZubFtd2xxHndl.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fake_ftdi/FakeFtdiControl.h"
 #include "platform/drivers/driver_library.h"
+#include "testing/fake_ftdi/FakeFtdiControl.h"
 
 namespace {
 

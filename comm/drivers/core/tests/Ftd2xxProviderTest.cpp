@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "comm/drivers/ZubFtd2xxHndl.h"
+#include "comm/drivers/core/ZubFtd2xxHndl.h"
 
 namespace {
 

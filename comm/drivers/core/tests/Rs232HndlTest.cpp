@@ -1,4 +1,4 @@
-#include "comm/drivers/ZubRs232Hndl.h"
+#include "comm/drivers/core/ZubRs232Hndl.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

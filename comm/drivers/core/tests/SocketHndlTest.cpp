@@ -1,4 +1,4 @@
-#include "comm/drivers/ZubSocketHndl.h"
+#include "comm/drivers/core/ZubSocketHndl.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

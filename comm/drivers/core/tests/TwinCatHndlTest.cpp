@@ -1,4 +1,4 @@
-#include "comm/drivers/ZubTwinCatHndl.h"
+#include "comm/drivers/core/ZubTwinCatHndl.h"
 
 #include <gtest/gtest.h>
 

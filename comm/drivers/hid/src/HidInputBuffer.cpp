@@ -1,4 +1,4 @@
-#include "comm/drivers_hid/HidInputBuffer.h"
+#include "comm/drivers/hid/HidInputBuffer.h"
 
 #include <cstring>
 

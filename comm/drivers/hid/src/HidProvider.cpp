@@ -1,4 +1,4 @@
-#include "comm/drivers_hid/HidProvider.h"
+#include "comm/drivers/hid/HidProvider.h"
 
 #include <map>
 #include <mutex>

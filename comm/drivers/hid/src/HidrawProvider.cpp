@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "comm/drivers_hid/HidProvider.h"
+#include "comm/drivers/hid/HidProvider.h"
 
 namespace korvel::comm {
 namespace {

@@ -1,4 +1,4 @@
-#include "comm/drivers_hid/ZubHidHndl.h"
+#include "comm/drivers/hid/ZubHidHndl.h"
 
 #include <chrono>
 

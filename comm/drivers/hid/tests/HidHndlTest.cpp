@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "comm/drivers_hid/HidInputBuffer.h"
-#include "comm/drivers_hid/ZubHidHndl.h"
+#include "comm/drivers/hid/HidInputBuffer.h"
+#include "comm/drivers/hid/ZubHidHndl.h"
 #include "testing/fake_hid/FakeHid.h"
 
 namespace korvel::comm {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "comm/drivers_hid/HidProvider.h"
+#include "comm/drivers/hid/HidProvider.h"
 
 namespace korvel::comm {
 namespace {

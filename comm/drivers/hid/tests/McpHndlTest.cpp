@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "comm/drivers_hid/ZubHidHndl.h"
+#include "comm/drivers/hid/ZubHidHndl.h"
 #include "testing/fake_hid/FakeHid.h"
 #include "testing/fake_hid/FakeMcpBridge.h"
 

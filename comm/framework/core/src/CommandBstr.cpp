@@ -1,4 +1,4 @@
-#include "comm/framework/CommandBstr.h"
+#include "comm/framework/core/CommandBstr.h"
 
 namespace korvel::comm {
 

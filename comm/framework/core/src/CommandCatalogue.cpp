@@ -1,4 +1,4 @@
-#include "comm/framework/CommandCatalogue.h"
+#include "comm/framework/core/CommandCatalogue.h"
 
 #include <algorithm>
 #include <cstring>

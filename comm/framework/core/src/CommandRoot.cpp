@@ -1,12 +1,12 @@
-#include "comm/framework/CommandRoot.h"
+#include "comm/framework/core/CommandRoot.h"
 
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "FrameworkText.h"
-#include "comm/framework/Gateway.h"
-#include "comm/framework/JournalManagerBase.h"
+#include "comm/framework/core/Gateway.h"
+#include "comm/framework/core/JournalManagerBase.h"
 #include "common/ZubDataConversion.h"
 #include "platform/archive/archive.h"
 

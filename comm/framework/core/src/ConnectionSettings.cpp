@@ -1,4 +1,4 @@
-#include "comm/framework/ConnectionSettings.h"
+#include "comm/framework/core/ConnectionSettings.h"
 
 #include "FrameworkText.h"
 #include "common/ParameterSet.h"

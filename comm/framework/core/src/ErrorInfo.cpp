@@ -1,4 +1,4 @@
-#include "comm/framework/ErrorInfo.h"
+#include "comm/framework/core/ErrorInfo.h"
 
 #include "platform/archive/archive.h"
 

@@ -3,8 +3,8 @@
 // unknown codes.
 #include <cstdint>
 
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/ErrorInfo.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/ErrorInfo.h"
 
 bool CErrorHandling::GetErrorText(std::uint32_t code, CStdStr<WCHAR>* text) {
   if (text == nullptr) return false;

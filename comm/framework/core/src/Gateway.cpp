@@ -1,6 +1,6 @@
-#include "comm/framework/Gateway.h"
+#include "comm/framework/core/Gateway.h"
 
-#include "comm/framework/CommandRoot.h"
+#include "comm/framework/core/CommandRoot.h"
 
 using korvel::comm::Fail;
 using korvel::comm::kErrorBadParameter;

@@ -1,8 +1,8 @@
-#include "comm/framework/JournalEvents.h"
+#include "comm/framework/core/JournalEvents.h"
 
 #include <thread>
 
-#include "comm/framework/CommandRoot.h"
+#include "comm/framework/core/CommandRoot.h"
 #include "common/ParameterSet.h"
 #include "platform/com/runtime.h"
 

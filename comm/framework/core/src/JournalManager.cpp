@@ -1,6 +1,6 @@
-#include "comm/framework/JournalManager.h"
+#include "comm/framework/core/JournalManager.h"
 
-#include "comm/framework/CommandRoot.h"
+#include "comm/framework/core/CommandRoot.h"
 #include "common/ParameterSet.h"
 
 namespace korvel::comm {

@@ -1,6 +1,6 @@
-#include "comm/framework/JournalManagerWrapper.h"
+#include "comm/framework/core/JournalManagerWrapper.h"
 
-#include "comm/framework/CommandBstr.h"
+#include "comm/framework/core/CommandBstr.h"
 
 CJournalManagerWrapper::~CJournalManagerWrapper() { ReleaseAll(); }
 

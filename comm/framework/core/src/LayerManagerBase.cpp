@@ -1,4 +1,4 @@
-#include "comm/framework/LayerManagerBase.h"
+#include "comm/framework/core/LayerManagerBase.h"
 
 CLayerManagerBase::CLayerManagerBase(std::uintptr_t ownerKey)
     : m_OwnerKey(ownerKey), m_sClassName(u"CLayerManagerBase") {

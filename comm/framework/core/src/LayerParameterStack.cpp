@@ -1,4 +1,4 @@
-#include "comm/framework/LayerParameterStack.h"
+#include "comm/framework/core/LayerParameterStack.h"
 
 CParameterSet* CLayerParameterSet::Clone() const {
   auto* copy = new CLayerParameterSet(0);

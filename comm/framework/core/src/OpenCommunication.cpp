@@ -1,9 +1,9 @@
-#include "comm/framework/OpenCommunication.h"
+#include "comm/framework/core/OpenCommunication.h"
 
 #include <algorithm>
 
 #include "FrameworkText.h"
-#include "comm/framework/ProtocolStackManagerBase.h"
+#include "comm/framework/core/ProtocolStackManagerBase.h"
 #include "common/ParameterSet.h"
 #include "common/ZubDataConversion.h"
 

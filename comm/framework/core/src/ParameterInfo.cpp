@@ -1,4 +1,4 @@
-#include "comm/framework/ParameterInfo.h"
+#include "comm/framework/core/ParameterInfo.h"
 
 #include <cstdlib>
 #include <cstring>

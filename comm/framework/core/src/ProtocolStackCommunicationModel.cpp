@@ -1,4 +1,4 @@
-#include "comm/framework/ProtocolStackCommunicationModel.h"
+#include "comm/framework/core/ProtocolStackCommunicationModel.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "comm/framework/CommConstants.h"
+#include "comm/framework/core/CommConstants.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The command archive that crosses between the DTMs: golden bytes, round trips and hostile input.
 #include <gtest/gtest.h>
 
-#include "comm/framework/CommandRoot.h"
+#include "comm/framework/core/CommandRoot.h"
 #include "platform/archive/archive.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "comm/framework/CommandCatalogue.h"
+#include "comm/framework/core/CommandCatalogue.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The "Command" element of the journal and the journal time texts.
 #include <gtest/gtest.h>
 
-#include "comm/framework/CommandRoot.h"
+#include "comm/framework/core/CommandRoot.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <set>
 #include <string_view>
 
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/ErrorInfo.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/ErrorInfo.h"
 #include "platform/archive/archive.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/Gateway.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/Gateway.h"
 
 // These tests take the gateway lock twice, release it without holding it and keep it across commands on
 // purpose: that is the behaviour under test, and no static lock analysis can follow it.

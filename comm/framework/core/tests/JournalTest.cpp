@@ -7,11 +7,11 @@
 #include <mutex>
 #include <vector>
 
-#include "comm/framework/CommandBstr.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/Gateway.h"
-#include "comm/framework/JournalManager.h"
-#include "comm/framework/JournalManagerWrapper.h"
+#include "comm/framework/core/CommandBstr.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/Gateway.h"
+#include "comm/framework/core/JournalManager.h"
+#include "comm/framework/core/JournalManagerWrapper.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Per-layer settings carried with a command.
 #include <gtest/gtest.h>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/LayerParameterStack.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/LayerParameterStack.h"
 
 namespace {
 

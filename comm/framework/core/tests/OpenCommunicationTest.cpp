@@ -4,10 +4,10 @@
 #include <functional>
 #include <map>
 
-#include "FakeProtocolStackManager.h"
-#include "comm/framework/JournalManager.h"
-#include "comm/framework/OpenCommunication.h"
-#include "comm/framework/ProtocolStackCommunicationModel.h"
+#include "comm/framework/core/JournalManager.h"
+#include "comm/framework/core/OpenCommunication.h"
+#include "comm/framework/core/ProtocolStackCommunicationModel.h"
+#include "testing/framework_fakes/FakeProtocolStackManager.h"
 
 namespace {
 

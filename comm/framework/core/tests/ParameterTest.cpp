@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ParameterInfo.h"
 #include "platform/archive/archive.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "comm/framework_ui/OpenCommunicationDlg.h"
+#include "comm/framework/ui/OpenCommunicationDlg.h"
 
 #include "framework_resource.h"
 

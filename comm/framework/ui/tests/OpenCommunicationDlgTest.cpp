@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "FakeProtocolStackManager.h"
-#include "comm/framework_ui/OpenCommunicationDlg.h"
+#include "comm/framework/ui/OpenCommunicationDlg.h"
 #include "framework_resource.h"
 #include "platform/uitest/harness.h"
+#include "testing/framework_fakes/FakeProtocolStackManager.h"
 
 // Fontconfig, under the widgets, keeps its configuration for the life of the process; a leak check of a
 // sanitizer build is told so.

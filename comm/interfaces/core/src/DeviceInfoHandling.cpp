@@ -1,8 +1,8 @@
-#include "comm/interfaces/DeviceInfoHandling.h"
+#include "comm/interfaces/core/DeviceInfoHandling.h"
 
 #include <algorithm>
 
-#include "comm/drivers/ZubSocketHndl.h"
+#include "comm/drivers/core/ZubSocketHndl.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "comm/drivers/ZubNamedPipeHndl.h"
-#include "comm/interfaces/IpcInfoHandling.h"
-#include "comm/interfaces/TwinCatAdsHandling.h"
+#include "comm/drivers/core/ZubNamedPipeHndl.h"
+#include "comm/interfaces/core/IpcInfoHandling.h"
+#include "comm/interfaces/core/TwinCatAdsHandling.h"
 #include "platform/system/folders.h"
 
 // ---------------------------------------------------------------------------------------------------------

@@ -1,12 +1,12 @@
-#include "comm/interfaces/GatewayIToDrv.h"
+#include "comm/interfaces/core/GatewayIToDrv.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ParameterInfo.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ParameterInfo.h"
 #include "platform/system/process.h"
 #include "platform/system/time.h"
 

@@ -1,10 +1,10 @@
-#include "comm/interfaces/GatewayRS232ToWin32.h"
+#include "comm/interfaces/core/GatewayRS232ToWin32.h"
 
 #include <mutex>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/interfaces/DeviceInfoHandling.h"
-#include "comm/interfaces/InterfaceCommands.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/core/DeviceInfoHandling.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
 
 using namespace korvel::comm;
 

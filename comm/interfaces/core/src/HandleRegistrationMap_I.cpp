@@ -1,12 +1,12 @@
-#include "comm/interfaces/HandleRegistrationMap_I.h"
+#include "comm/interfaces/core/HandleRegistrationMap_I.h"
 
 #include <algorithm>
 #include <map>
 #include <memory>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/interfaces/InterfaceBase.h"
-#include "comm/interfaces/PortBase.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/core/InterfaceBase.h"
+#include "comm/interfaces/core/PortBase.h"
 #include "common/ZubCriticalSectionEx.h"
 
 using korvel::comm::kFirstInterfaceHandle;

@@ -1,8 +1,8 @@
-#include "comm/interfaces/InterfaceBase.h"
+#include "comm/interfaces/core/InterfaceBase.h"
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/interfaces/GatewayIToDrv.h"
-#include "comm/interfaces/PortBase.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/core/GatewayIToDrv.h"
+#include "comm/interfaces/core/PortBase.h"
 
 using korvel::comm::EqualsNoCase;
 using korvel::comm::kErrorBadPortName;

@@ -1,4 +1,4 @@
-#include "comm/interfaces/InterfaceCommands.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
 
 namespace korvel::comm {
 

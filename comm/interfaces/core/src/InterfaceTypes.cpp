@@ -1,4 +1,4 @@
-#include "comm/interfaces/InterfaceTypes.h"
+#include "comm/interfaces/core/InterfaceTypes.h"
 
 #include <algorithm>
 

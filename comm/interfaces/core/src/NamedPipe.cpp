@@ -1,8 +1,8 @@
-#include "comm/framework/CommandRoot.h"
-#include "comm/interfaces/GatewayIPCToNamedPipe.h"
-#include "comm/interfaces/InterfaceCommands.h"
-#include "comm/interfaces/IpcInfoHandling.h"
-#include "comm/interfaces/Port_IPC.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/core/GatewayIPCToNamedPipe.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
+#include "comm/interfaces/core/IpcInfoHandling.h"
+#include "comm/interfaces/core/Port_IPC.h"
 
 using namespace korvel::comm;
 

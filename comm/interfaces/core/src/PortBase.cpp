@@ -1,7 +1,7 @@
-#include "comm/interfaces/PortBase.h"
+#include "comm/interfaces/core/PortBase.h"
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/interfaces/GatewayIToDrv.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/core/GatewayIToDrv.h"
 #include "common/XXMLFile.h"
 
 using korvel::comm::kErrorInternal;

@@ -1,11 +1,11 @@
 #include <algorithm>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ParameterInfo.h"
-#include "comm/interfaces/GatewayTwinCATToTwinCatAdsLib.h"
-#include "comm/interfaces/InterfaceCommands.h"
-#include "comm/interfaces/Port_TwinCAT.h"
-#include "comm/interfaces/TwinCatAdsHandling.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ParameterInfo.h"
+#include "comm/interfaces/core/GatewayTwinCATToTwinCatAdsLib.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
+#include "comm/interfaces/core/Port_TwinCAT.h"
+#include "comm/interfaces/core/TwinCatAdsHandling.h"
 
 using namespace korvel::comm;
 

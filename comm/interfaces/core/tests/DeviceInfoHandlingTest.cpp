@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "InterfaceTestSupport.h"
-#include "comm/drivers/ZubSocketHndl.h"
-#include "comm/interfaces/DeviceInfoHandling.h"
-#include "comm/interfaces/IpcInfoHandling.h"
-#include "comm/interfaces/TwinCatAdsHandling.h"
+#include "comm/drivers/core/ZubSocketHndl.h"
+#include "comm/interfaces/core/DeviceInfoHandling.h"
+#include "comm/interfaces/core/IpcInfoHandling.h"
+#include "comm/interfaces/core/TwinCatAdsHandling.h"
 
 using namespace korvel::comm;
 using namespace korvel::comm::testing;

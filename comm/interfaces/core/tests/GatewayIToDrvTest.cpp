@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "InterfaceTestSupport.h"
-#include "comm/interfaces/GatewayIPCToNamedPipe.h"
-#include "comm/interfaces/GatewayIToDrv.h"
-#include "comm/interfaces/InterfaceCommands.h"
+#include "comm/interfaces/core/GatewayIPCToNamedPipe.h"
+#include "comm/interfaces/core/GatewayIToDrv.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
 #include "platform/archive/archive.h"
 
 using namespace korvel::comm;

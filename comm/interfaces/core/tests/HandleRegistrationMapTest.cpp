@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "comm/framework/LayerManagerBase.h"
-#include "comm/interfaces/HandleRegistrationMap_I.h"
-#include "comm/interfaces/InterfaceBase.h"
-#include "comm/interfaces/PortBase.h"
+#include "comm/framework/core/LayerManagerBase.h"
+#include "comm/interfaces/core/HandleRegistrationMap_I.h"
+#include "comm/interfaces/core/InterfaceBase.h"
+#include "comm/interfaces/core/PortBase.h"
 
 using namespace korvel::comm;
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "InterfaceTestSupport.h"
-#include "comm/interfaces/InterfaceCommands.h"
-#include "comm/interfaces/Port_IPC.h"
-#include "comm/interfaces/Port_TwinCAT.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
+#include "comm/interfaces/core/Port_IPC.h"
+#include "comm/interfaces/core/Port_TwinCAT.h"
 
 using namespace korvel::comm;
 using namespace korvel::comm::testing;

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include "comm/framework/CommandRoot.h"
+#include "comm/framework/core/CommandRoot.h"
 #include "testing/support/IsolatedTest.h"
-#include "testing/support/WideText.h"
+#include "testing/support/text/WideText.h"
 
 namespace korvel::comm::testing {
 

@@ -6,10 +6,10 @@
 #include <chrono>
 
 #include "InterfaceTestSupport.h"
-#include "comm/interfaces/GatewayIPCToNamedPipe.h"
-#include "comm/interfaces/InterfaceCommands.h"
-#include "comm/interfaces/IpcInfoHandling.h"
-#include "comm/interfaces/Port_IPC.h"
+#include "comm/interfaces/core/GatewayIPCToNamedPipe.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
+#include "comm/interfaces/core/IpcInfoHandling.h"
+#include "comm/interfaces/core/Port_IPC.h"
 #include "platform/system/process.h"
 
 using namespace korvel::comm;

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "InterfaceTestSupport.h"
-#include "comm/framework/JournalManagerBase.h"
-#include "comm/interfaces/GatewayIToDrv.h"
-#include "comm/interfaces/InterfaceBase.h"
-#include "comm/interfaces/InterfaceCommands.h"
-#include "comm/interfaces/PortBase.h"
+#include "comm/framework/core/JournalManagerBase.h"
+#include "comm/interfaces/core/GatewayIToDrv.h"
+#include "comm/interfaces/core/InterfaceBase.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
+#include "comm/interfaces/core/PortBase.h"
 
 using namespace korvel::comm;
 using namespace korvel::comm::testing;

@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include "InterfaceTestSupport.h"
-#include "comm/interfaces/DeviceInfoHandling.h"
-#include "comm/interfaces/GatewayRS232ToWin32.h"
-#include "comm/interfaces/InterfaceCommands.h"
+#include "comm/interfaces/core/DeviceInfoHandling.h"
+#include "comm/interfaces/core/GatewayRS232ToWin32.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
 #include "testing/support/PtyPair.h"
 
 using namespace korvel::comm;

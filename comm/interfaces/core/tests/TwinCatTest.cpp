@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "InterfaceTestSupport.h"
-#include "comm/interfaces/GatewayTwinCATToTwinCatAdsLib.h"
-#include "comm/interfaces/InterfaceCommands.h"
-#include "comm/interfaces/Port_TwinCAT.h"
-#include "comm/interfaces/TwinCatAdsHandling.h"
+#include "comm/interfaces/core/GatewayTwinCATToTwinCatAdsLib.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
+#include "comm/interfaces/core/Port_TwinCAT.h"
+#include "comm/interfaces/core/TwinCatAdsHandling.h"
 
 using namespace korvel::comm;
 using namespace korvel::comm::testing;

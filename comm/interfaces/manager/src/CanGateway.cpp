@@ -1,4 +1,4 @@
-#include "comm/interface_manager/CanGateway.h"
+#include "comm/interfaces/manager/CanGateway.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "CommandValues.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/interfaces/InterfaceCommands.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
 
 namespace korvel::comm {
 namespace {

@@ -1,4 +1,4 @@
-#include "comm/interface_manager/GatewayIXXATtoVCIV2.h"
+#include "comm/interfaces/manager/GatewayIXXATtoVCIV2.h"
 
 template class CIxxatGateway<CZubVci2Hndl, CVci2DeviceInfo>;
 

@@ -1,4 +1,4 @@
-#include "comm/interface_manager/GatewayIXXATtoVCIV3.h"
+#include "comm/interfaces/manager/GatewayIXXATtoVCIV3.h"
 
 template class CIxxatGateway<CZubVci3Hndl, CVci3DeviceInfo>;
 

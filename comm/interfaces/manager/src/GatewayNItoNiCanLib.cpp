@@ -1,4 +1,4 @@
-#include "comm/interface_manager/GatewayNItoNiCanLib.h"
+#include "comm/interfaces/manager/GatewayNItoNiCanLib.h"
 
 #include <algorithm>
 #include <mutex>

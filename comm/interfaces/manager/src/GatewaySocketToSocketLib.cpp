@@ -1,11 +1,11 @@
-#include "comm/interface_manager/GatewaySocketToSocketLib.h"
+#include "comm/interfaces/manager/GatewaySocketToSocketLib.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "CommandValues.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/interfaces/InterfaceCommands.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
 
 using korvel::comm::kEtherCatMaxData;
 using korvel::comm::kEtherCatMaxFrame;

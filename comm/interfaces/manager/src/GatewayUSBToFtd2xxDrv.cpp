@@ -1,13 +1,13 @@
-#include "comm/interface_manager/GatewayUSBToFtd2xxDrv.h"
+#include "comm/interfaces/manager/GatewayUSBToFtd2xxDrv.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "CommandValues.h"
-#include "comm/framework/CommConstants.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/interfaces/InterfaceCommands.h"
+#include "comm/framework/core/CommConstants.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
 #include "platform/system/time.h"
 
 using korvel::comm::kErrorClosingPort;

@@ -1,12 +1,12 @@
-#include "comm/interface_manager/GatewayUSBToHidDrv.h"
+#include "comm/interfaces/manager/GatewayUSBToHidDrv.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "CommandValues.h"
-#include "comm/framework/CommConstants.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/interfaces/InterfaceCommands.h"
+#include "comm/framework/core/CommConstants.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
 
 using korvel::comm::kErrorClosingPort;
 using korvel::comm::kErrorDriverNotLoaded;

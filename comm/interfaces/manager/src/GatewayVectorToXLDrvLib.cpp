@@ -1,4 +1,4 @@
-#include "comm/interface_manager/GatewayVectorToXLDrvLib.h"
+#include "comm/interfaces/manager/GatewayVectorToXLDrvLib.h"
 
 #include <mutex>
 

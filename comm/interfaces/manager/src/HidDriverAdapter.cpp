@@ -1,7 +1,7 @@
 // The HID driver of the gateways over the driver layer's HID and MCP handles, with the overlapped
 // transfers of those handles completed within the gateway's time-out.
-#include "comm/drivers_hid/ZubHidHndl.h"
-#include "comm/interface_manager/HidDriver.h"
+#include "comm/drivers/hid/ZubHidHndl.h"
+#include "comm/interfaces/manager/HidDriver.h"
 #include "platform/system/error.h"
 #include "platform/system/time.h"
 

@@ -1,13 +1,13 @@
-#include "comm/interface_manager/InterfaceKinds.h"
+#include "comm/interfaces/manager/InterfaceKinds.h"
 
-#include "comm/interface_manager/CanGateway.h"
-#include "comm/interface_manager/GatewaySocketToSocketLib.h"
-#include "comm/interface_manager/Ports.h"
-#include "comm/interface_manager/UsbDeviceInfoHandling.h"
-#include "comm/interfaces/GatewayIPCToNamedPipe.h"
-#include "comm/interfaces/GatewayTwinCATToTwinCatAdsLib.h"
-#include "comm/interfaces/Port_IPC.h"
-#include "comm/interfaces/Port_TwinCAT.h"
+#include "comm/interfaces/core/GatewayIPCToNamedPipe.h"
+#include "comm/interfaces/core/GatewayTwinCATToTwinCatAdsLib.h"
+#include "comm/interfaces/core/Port_IPC.h"
+#include "comm/interfaces/core/Port_TwinCAT.h"
+#include "comm/interfaces/manager/CanGateway.h"
+#include "comm/interfaces/manager/GatewaySocketToSocketLib.h"
+#include "comm/interfaces/manager/Ports.h"
+#include "comm/interfaces/manager/UsbDeviceInfoHandling.h"
 
 namespace korvel::comm {
 

@@ -1,14 +1,14 @@
-#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
 
 #include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/interface_manager/InterfaceKinds.h"
-#include "comm/interfaces/GatewayIToDrv.h"
-#include "comm/interfaces/PortBase.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/core/GatewayIToDrv.h"
+#include "comm/interfaces/core/PortBase.h"
+#include "comm/interfaces/manager/InterfaceKinds.h"
 #include "common/ZubCriticalSectionEx.h"
 
 using korvel::comm::BaudrateList;

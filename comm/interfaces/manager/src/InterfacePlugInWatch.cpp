@@ -1,4 +1,4 @@
-#include "comm/interface_manager/InterfacePlugInWatch.h"
+#include "comm/interfaces/manager/InterfacePlugInWatch.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "comm/interface_manager/McpBridge.h"
+#include "comm/interfaces/manager/McpBridge.h"
 
 #include <algorithm>
 #include <cstring>

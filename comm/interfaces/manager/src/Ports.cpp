@@ -1,11 +1,11 @@
-#include "comm/interface_manager/Ports.h"
+#include "comm/interfaces/manager/Ports.h"
 
-#include "comm/framework/ParameterInfo.h"
-#include "comm/interface_manager/CanGateway.h"
-#include "comm/interface_manager/GatewaySocketToSocketLib.h"
-#include "comm/interface_manager/GatewayUSBToFtd2xxDrv.h"
-#include "comm/interface_manager/GatewayUSBToHidDrv.h"
-#include "comm/interfaces/GatewayRS232ToWin32.h"
+#include "comm/framework/core/ParameterInfo.h"
+#include "comm/interfaces/core/GatewayRS232ToWin32.h"
+#include "comm/interfaces/manager/CanGateway.h"
+#include "comm/interfaces/manager/GatewaySocketToSocketLib.h"
+#include "comm/interfaces/manager/GatewayUSBToFtd2xxDrv.h"
+#include "comm/interfaces/manager/GatewayUSBToHidDrv.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-#include "comm/interface_manager/DeviceNotification.h"
+#include "comm/interfaces/manager/DeviceNotification.h"
 
 namespace korvel::comm {
 namespace {

@@ -1,10 +1,10 @@
-#include "comm/interface_manager/UsbDeviceInfoHandling.h"
+#include "comm/interfaces/manager/UsbDeviceInfoHandling.h"
 
 #include <algorithm>
 #include <cwctype>
 
-#include "comm/drivers/ZubUserSettings.h"
-#include "comm/interfaces/PortBase.h"
+#include "comm/drivers/core/ZubUserSettings.h"
+#include "comm/interfaces/core/PortBase.h"
 #include "common/ModuleName.h"
 #include "platform/system/process.h"
 

@@ -1,4 +1,4 @@
-#include "comm/interface_manager/UsbGatewayBase.h"
+#include "comm/interfaces/manager/UsbGatewayBase.h"
 
 namespace korvel::comm {
 

@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/interface_manager/GatewayIXXATtoVCIV3.h"
-#include "comm/interface_manager/GatewayNItoNiCanLib.h"
-#include "comm/interfaces/InterfaceCommands.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
+#include "comm/interfaces/manager/GatewayIXXATtoVCIV3.h"
+#include "comm/interfaces/manager/GatewayNItoNiCanLib.h"
 #include "testing/fake_can/FakeCanControl.h"
 #include "testing/support/TempFolder.h"
 

@@ -2,8 +2,8 @@
 // The control functions of the fake FTDI provider, resolved from the very library the handles load.
 #include <gtest/gtest.h>
 
-#include "fake_ftdi/FakeFtdiControl.h"
 #include "platform/drivers/driver_library.h"
+#include "testing/fake_ftdi/FakeFtdiControl.h"
 
 struct FakeFtdi {
   FakeFtdi() {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "FakeFtdi.h"
-#include "comm/drivers/ZubUserSettings.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/interface_manager/GatewayUSBToFtd2xxDrv.h"
-#include "comm/interfaces/InterfaceCommands.h"
+#include "comm/drivers/core/ZubUserSettings.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
+#include "comm/interfaces/manager/GatewayUSBToFtd2xxDrv.h"
 
 namespace {
 

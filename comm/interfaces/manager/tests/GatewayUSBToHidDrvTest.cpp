@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "comm/drivers/ZubUserSettings.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/interface_manager/GatewayUSBToHidDrv.h"
-#include "comm/interfaces/InterfaceCommands.h"
+#include "comm/drivers/core/ZubUserSettings.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
+#include "comm/interfaces/manager/GatewayUSBToHidDrv.h"
 #include "testing/fake_hid/FakeHid.h"
 #include "testing/fake_hid/FakeMcpBridge.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "comm/interface_manager/InterfacePlugInWatch.h"
+#include "comm/interfaces/manager/InterfacePlugInWatch.h"
 #include "platform/system/time.h"
 
 namespace {

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "FakeFtdi.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/interface_manager/GatewaySocketToSocketLib.h"
-#include "comm/interface_manager/GatewayUSBToFtd2xxDrv.h"
-#include "comm/interface_manager/GatewayUSBToHidDrv.h"
-#include "comm/interface_manager/InterfaceKinds.h"
-#include "comm/interface_manager/Ports.h"
-#include "comm/interfaces/InterfaceCommands.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
+#include "comm/interfaces/manager/GatewaySocketToSocketLib.h"
+#include "comm/interfaces/manager/GatewayUSBToFtd2xxDrv.h"
+#include "comm/interfaces/manager/GatewayUSBToHidDrv.h"
+#include "comm/interfaces/manager/InterfaceKinds.h"
+#include "comm/interfaces/manager/Ports.h"
 #include "testing/fake_hid/FakeHid.h"
 
 namespace {

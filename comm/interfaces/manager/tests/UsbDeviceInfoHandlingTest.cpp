@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "comm/drivers/ZubUserSettings.h"
-#include "comm/interface_manager/UsbDeviceInfoHandling.h"
+#include "comm/drivers/core/ZubUserSettings.h"
+#include "comm/interfaces/manager/UsbDeviceInfoHandling.h"
 #include "platform/system/process.h"
 #include "testing/support/ChildProcess.h"
 

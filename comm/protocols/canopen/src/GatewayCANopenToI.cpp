@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "comm/framework/CommandCatalogue.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/LayerParameterStack.h"
-#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/framework/core/CommandCatalogue.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/LayerParameterStack.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/canopen/CANopenCommands.h"
 #include "platform/system/process.h"
 #include "platform/system/time.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/interfaces/InterfaceCommands.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
 #include "comm/protocols/canopen/CANopenCommands.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/canopen/CANopenCommands.h"
 #include "comm/protocols/canopen/GatewayCANopenToI.h"
 #include "platform/registry/registry.h"

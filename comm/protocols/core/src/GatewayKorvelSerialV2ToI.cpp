@@ -1,14 +1,14 @@
-#include "comm/protocols/GatewayKorvelSerialV2ToI.h"
+#include "comm/protocols/core/GatewayKorvelSerialV2ToI.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
-#include "comm/framework/CommandCatalogue.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/interface_manager/InterfaceManager.h"
-#include "comm/protocols/ProtocolCommands.h"
+#include "comm/framework/core/CommandCatalogue.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
+#include "comm/protocols/core/ProtocolCommands.h"
 #include "platform/system/time.h"
 
 using namespace korvel::comm;

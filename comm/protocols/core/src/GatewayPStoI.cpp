@@ -1,7 +1,7 @@
-#include "comm/protocols/GatewayPStoI.h"
+#include "comm/protocols/core/GatewayPStoI.h"
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
 
 using korvel::comm::kLayerInterface;
 using korvel::comm::kLayerProtocolStack;

@@ -1,11 +1,11 @@
-#include "comm/protocols/HandleRegistrationMap_PS.h"
+#include "comm/protocols/core/HandleRegistrationMap_PS.h"
 
 #include <algorithm>
 #include <map>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/interface_manager/InterfaceManager.h"
-#include "comm/protocols/ProtocolStackBase.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
+#include "comm/protocols/core/ProtocolStackBase.h"
 #include "common/ZubCriticalSectionEx.h"
 
 using korvel::comm::kFirstProtocolStackHandle;

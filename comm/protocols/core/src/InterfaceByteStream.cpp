@@ -1,10 +1,10 @@
-#include "comm/protocols/InterfaceByteStream.h"
+#include "comm/protocols/core/InterfaceByteStream.h"
 
 #include <algorithm>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/LayerParameterStack.h"
-#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/LayerParameterStack.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
 
 namespace korvel::comm {
 

@@ -1,8 +1,8 @@
-#include "comm/protocols/KorvelSerialV2Frame.h"
+#include "comm/protocols/core/KorvelSerialV2Frame.h"
 
 #include <array>
 
-#include "comm/protocols/Crc16.h"
+#include "comm/protocols/core/Crc16.h"
 
 using korvel::comm::kV2Dle;
 using korvel::comm::kV2FrameOverhead;

@@ -1,4 +1,4 @@
-#include "comm/protocols/ProtocolCommands.h"
+#include "comm/protocols/core/ProtocolCommands.h"
 
 namespace korvel::comm {
 

@@ -1,11 +1,11 @@
-#include "comm/protocols/ProtocolStackBase.h"
+#include "comm/protocols/core/ProtocolStackBase.h"
 
 #include <algorithm>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/interface_manager/InterfaceManager.h"
-#include "comm/interface_manager/InterfacePlugInWatch.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
+#include "comm/interfaces/manager/InterfacePlugInWatch.h"
 #include "common/XXMLFile.h"
 
 using namespace korvel::comm;

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "ProtocolTestSupport.h"
-#include "comm/drivers/ZubRs232Hndl.h"
-#include "comm/protocols/HandleRegistrationMap_PS.h"
-#include "testing/support/WideText.h"
+#include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/protocols/core/HandleRegistrationMap_PS.h"
+#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using namespace korvel::protocols::testing;

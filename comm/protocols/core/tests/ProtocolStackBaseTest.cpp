@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "ProtocolTestSupport.h"
-#include "comm/interface_manager/InterfacePlugInWatch.h"
+#include "comm/interfaces/manager/InterfacePlugInWatch.h"
 
 using namespace korvel::comm;
 using namespace korvel::protocols::testing;

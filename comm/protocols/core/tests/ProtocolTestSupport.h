@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/interface_manager/InterfaceManager.h"
-#include "comm/protocols/GatewayKorvelSerialV2ToI.h"
-#include "comm/protocols/ProtocolCommands.h"
-#include "comm/protocols/ProtocolStackBase.h"
-#include "fake_ftdi/FakeFtdiControl.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
+#include "comm/protocols/core/GatewayKorvelSerialV2ToI.h"
+#include "comm/protocols/core/ProtocolCommands.h"
+#include "comm/protocols/core/ProtocolStackBase.h"
 #include "platform/drivers/driver_library.h"
+#include "testing/fake_ftdi/FakeFtdiControl.h"
 #include "testing/support/PtyPair.h"
 #include "testing/v2_peer/V2Peer.h"
 

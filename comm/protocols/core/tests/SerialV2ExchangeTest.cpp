@@ -12,11 +12,11 @@
 #include <thread>
 
 #include "ProtocolTestSupport.h"
-#include "comm/drivers/ZubRs232Hndl.h"
-#include "comm/framework/LayerParameterStack.h"
-#include "comm/interfaces/IpcInfoHandling.h"
+#include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/LayerParameterStack.h"
+#include "comm/interfaces/core/IpcInfoHandling.h"
 #include "testing/support/TempFolder.h"
-#include "testing/support/WideText.h"
+#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using namespace korvel::protocols::testing;

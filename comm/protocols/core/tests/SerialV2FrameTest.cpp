@@ -6,8 +6,8 @@
 #include <random>
 
 #include "ProtocolTestSupport.h"
-#include "comm/interfaces/InterfaceCommands.h"
-#include "comm/protocols/KorvelSerialV2Frame.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
+#include "comm/protocols/core/KorvelSerialV2Frame.h"
 
 using namespace korvel::comm;
 using namespace korvel::protocols::testing;

@@ -1,6 +1,6 @@
-#include "comm/protocols/EtherCATCommands.h"
+#include "comm/protocols/ethercat/EtherCATCommands.h"
 
-#include "comm/framework/CommandCatalogue.h"
+#include "comm/framework/core/CommandCatalogue.h"
 
 namespace korvel::comm {
 

@@ -1,4 +1,4 @@
-#include "comm/protocols/EtherCATDatagram.h"
+#include "comm/protocols/ethercat/EtherCATDatagram.h"
 
 namespace korvel::comm::ethercat {
 

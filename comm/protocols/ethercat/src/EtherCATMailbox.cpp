@@ -1,8 +1,8 @@
-#include "comm/protocols/EtherCATMailbox.h"
+#include "comm/protocols/ethercat/EtherCATMailbox.h"
 
 #include <algorithm>
 
-#include "comm/protocols/EtherCATDatagram.h"
+#include "comm/protocols/ethercat/EtherCATDatagram.h"
 
 namespace korvel::comm::ethercat {
 

@@ -1,16 +1,16 @@
-#include "comm/protocols/GatewayEtherCATToSocket.h"
+#include "comm/protocols/ethercat/GatewayEtherCATToSocket.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/interface_manager/GatewaySocketToSocketLib.h"
-#include "comm/interface_manager/InterfaceManager.h"
-#include "comm/protocols/EtherCATCommands.h"
-#include "comm/protocols/EtherCATDatagram.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/interfaces/manager/GatewaySocketToSocketLib.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
+#include "comm/protocols/ethercat/EtherCATCommands.h"
+#include "comm/protocols/ethercat/EtherCATDatagram.h"
 #include "common/ZubHiResTimer.h"
 
 using namespace korvel::comm;

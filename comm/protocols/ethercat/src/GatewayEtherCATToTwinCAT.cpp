@@ -1,6 +1,6 @@
-#include "comm/protocols/GatewayEtherCATToTwinCAT.h"
+#include "comm/protocols/ethercat/GatewayEtherCATToTwinCAT.h"
 
-#include "comm/framework/CommandRoot.h"
+#include "comm/framework/core/CommandRoot.h"
 
 using namespace korvel::comm;
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/interfaces/InterfaceCommands.h"
-#include "comm/protocols/EtherCATCommands.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
+#include "comm/protocols/ethercat/EtherCATCommands.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "comm/protocols/EtherCATDatagram.h"
+#include "comm/protocols/ethercat/EtherCATDatagram.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "EtherCatFixture.h"
-#include "comm/protocols/ProtocolCommands.h"
+#include "comm/protocols/core/ProtocolCommands.h"
 
 namespace {
 

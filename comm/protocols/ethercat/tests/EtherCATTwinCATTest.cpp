@@ -5,11 +5,11 @@
 #include <memory>
 #include <thread>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/interface_manager/InterfaceManager.h"
-#include "comm/interfaces/InterfaceCommands.h"
-#include "comm/protocols/EtherCATCommands.h"
-#include "comm/protocols/GatewayEtherCATToTwinCAT.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
+#include "comm/protocols/ethercat/EtherCATCommands.h"
+#include "comm/protocols/ethercat/GatewayEtherCATToTwinCAT.h"
 
 namespace {
 

@@ -21,12 +21,12 @@
 #include <thread>
 #include <vector>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/interface_manager/GatewaySocketToSocketLib.h"
-#include "comm/interface_manager/InterfaceManager.h"
-#include "comm/protocols/EtherCATCommands.h"
-#include "comm/protocols/GatewayEtherCATToSocket.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/interfaces/manager/GatewaySocketToSocketLib.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
+#include "comm/protocols/ethercat/EtherCATCommands.h"
+#include "comm/protocols/ethercat/GatewayEtherCATToSocket.h"
 #include "testing/ethercat_slave/EtherCatSlave.h"
 
 extern char** environ;

@@ -10,13 +10,13 @@
 #include <memory>
 #include <vector>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/interface_manager/GatewaySocketToSocketLib.h"
-#include "comm/interface_manager/InterfaceManager.h"
-#include "comm/protocols/EtherCATCommands.h"
-#include "comm/protocols/EtherCATDatagram.h"
-#include "comm/protocols/GatewayEtherCATToSocket.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/interfaces/manager/GatewaySocketToSocketLib.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
+#include "comm/protocols/ethercat/EtherCATCommands.h"
+#include "comm/protocols/ethercat/EtherCATDatagram.h"
+#include "comm/protocols/ethercat/GatewayEtherCATToSocket.h"
 #include "testing/ethercat_slave/EtherCatSlave.h"
 
 namespace korvel::comm::ethercat_test {

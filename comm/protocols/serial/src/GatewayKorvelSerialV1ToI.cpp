@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "comm/framework/CommandCatalogue.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/framework/core/CommandCatalogue.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/serial/SerialCommands.h"
 #include "platform/system/time.h"
 

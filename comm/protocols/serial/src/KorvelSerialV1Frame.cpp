@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "comm/protocols/Crc16.h"
+#include "comm/protocols/core/Crc16.h"
 
 using korvel::comm::kV1FrameOverhead;
 using korvel::comm::kV1MaxDataBytes;

@@ -1,7 +1,7 @@
 #include "comm/protocols/serial/SerialStream.h"
 
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/ErrorInfo.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/ErrorInfo.h"
 
 using namespace korvel::comm;
 

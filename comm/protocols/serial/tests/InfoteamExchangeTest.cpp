@@ -5,11 +5,11 @@
 #include <chrono>
 #include <optional>
 
-#include "InfoteamPeer.h"
 #include "PtyConnection.h"
-#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/core/ErrorCodes.h"
 #include "comm/protocols/serial/GatewayInfoteamSerialToI.h"
 #include "comm/protocols/serial/SerialCommands.h"
+#include "testing/serial_peers/InfoteamPeer.h"
 #include "testing/support/PtyPair.h"
 
 using namespace korvel::comm;

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "ScriptedStream.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
 #include "comm/protocols/serial/GatewayInfoteamSerialToI.h"
 #include "comm/protocols/serial/SerialCommands.h"
 

@@ -6,11 +6,11 @@
 
 #include <memory>
 
-#include "comm/drivers/ZubRs232Hndl.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/interface_manager/InterfaceManager.h"
-#include "comm/protocols/ProtocolStackBase.h"
-#include "testing/support/WideText.h"
+#include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
+#include "comm/protocols/core/ProtocolStackBase.h"
+#include "testing/support/text/WideText.h"
 
 namespace korvel::serial::testing {
 

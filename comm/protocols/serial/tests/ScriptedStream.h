@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "comm/framework/ErrorInfo.h"
-#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/framework/core/ErrorInfo.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
 
 namespace korvel::serial::testing {
 

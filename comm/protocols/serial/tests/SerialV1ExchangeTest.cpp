@@ -7,13 +7,13 @@
 #include <thread>
 
 #include "PtyConnection.h"
-#include "V1Peer.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/interface_manager/InterfaceManager.h"
-#include "comm/protocols/ProtocolStackBase.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
+#include "comm/protocols/core/ProtocolStackBase.h"
 #include "comm/protocols/serial/GatewayKorvelSerialV1ToI.h"
 #include "comm/protocols/serial/SerialCommands.h"
+#include "testing/serial_peers/V1Peer.h"
 #include "testing/support/PtyPair.h"
 
 using namespace korvel::comm;

@@ -6,12 +6,12 @@
 #include <deque>
 
 #include "ScriptedStream.h"
-#include "V1Peer.h"
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/serial/GatewayKorvelSerialV1ToI.h"
 #include "comm/protocols/serial/SerialCommands.h"
+#include "testing/serial_peers/V1Peer.h"
 
 using namespace korvel::comm;
 using korvel::serial::testing::Bytes;

@@ -1,12 +1,12 @@
-#include "comm/protocol_stacks/ProtocolStackManager.h"
+#include "comm/protocols/stacks/ProtocolStackManager.h"
 
 #include <algorithm>
 #include <map>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/framework/Gateway.h"
-#include "comm/interface_manager/InterfaceManager.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/Gateway.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
 #include "common/ZubCriticalSectionEx.h"
 
 using namespace korvel::comm;

@@ -1,19 +1,19 @@
-#include "comm/protocol_stacks/ProtocolStacks.h"
+#include "comm/protocols/stacks/ProtocolStacks.h"
 
 #include <algorithm>
 #include <array>
 #include <mutex>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/ErrorCodes.h"
-#include "comm/interface_manager/InterfaceManager.h"
-#include "comm/protocols/EtherCATCommands.h"
-#include "comm/protocols/GatewayEtherCATToSocket.h"
-#include "comm/protocols/GatewayEtherCATToTwinCAT.h"
-#include "comm/protocols/GatewayKorvelSerialV2ToI.h"
-#include "comm/protocols/ProtocolCommands.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/canopen/CANopenCommands.h"
 #include "comm/protocols/canopen/GatewayCANopenToI.h"
+#include "comm/protocols/core/GatewayKorvelSerialV2ToI.h"
+#include "comm/protocols/core/ProtocolCommands.h"
+#include "comm/protocols/ethercat/EtherCATCommands.h"
+#include "comm/protocols/ethercat/GatewayEtherCATToSocket.h"
+#include "comm/protocols/ethercat/GatewayEtherCATToTwinCAT.h"
 #include "comm/protocols/serial/GatewayInfoteamSerialToI.h"
 #include "comm/protocols/serial/GatewayKorvelSerialV1ToI.h"
 #include "comm/protocols/serial/SerialCommands.h"

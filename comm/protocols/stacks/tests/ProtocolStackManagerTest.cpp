@@ -9,14 +9,14 @@
 #include <thread>
 
 #include "../../core/tests/ProtocolTestSupport.h"
-#include "comm/drivers/ZubRs232Hndl.h"
-#include "comm/interfaces/InterfaceCommands.h"
-#include "comm/interfaces/IpcInfoHandling.h"
-#include "comm/protocol_stacks/ProtocolStackManager.h"
+#include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
+#include "comm/interfaces/core/IpcInfoHandling.h"
 #include "comm/protocols/canopen/CANopenCommands.h"
+#include "comm/protocols/stacks/ProtocolStackManager.h"
 #include "testing/fake_can/FakeCanControl.h"
 #include "testing/support/TempFolder.h"
-#include "testing/support/WideText.h"
+#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using namespace korvel::protocols::testing;

@@ -9,15 +9,15 @@
 #include <string>
 
 #include "../../core/tests/ProtocolTestSupport.h"
-#include "comm/drivers/ZubRs232Hndl.h"
-#include "comm/interface_manager/InterfacePlugInWatch.h"
-#include "comm/protocol_stacks/ProtocolStacks.h"
-#include "comm/protocols/GatewayEtherCATToSocket.h"
-#include "comm/protocols/GatewayEtherCATToTwinCAT.h"
+#include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/interfaces/manager/InterfacePlugInWatch.h"
 #include "comm/protocols/canopen/GatewayCANopenToI.h"
+#include "comm/protocols/ethercat/GatewayEtherCATToSocket.h"
+#include "comm/protocols/ethercat/GatewayEtherCATToTwinCAT.h"
 #include "comm/protocols/serial/GatewayInfoteamSerialToI.h"
 #include "comm/protocols/serial/GatewayKorvelSerialV1ToI.h"
-#include "testing/support/WideText.h"
+#include "comm/protocols/stacks/ProtocolStacks.h"
+#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using namespace korvel::protocols::testing;

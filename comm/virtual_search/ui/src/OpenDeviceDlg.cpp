@@ -1,4 +1,4 @@
-#include "comm/virtual_search_ui/OpenDeviceDlg.h"
+#include "comm/virtual_search/ui/OpenDeviceDlg.h"
 
 #include "virtual_search_resource.h"
 

@@ -1,4 +1,4 @@
-#include "comm/virtual_search_ui/SearchCommunicationDlg.h"
+#include "comm/virtual_search/ui/SearchCommunicationDlg.h"
 
 #include <QWidget>
 #include <algorithm>

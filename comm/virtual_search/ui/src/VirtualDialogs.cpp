@@ -1,7 +1,7 @@
-#include "comm/virtual_search_ui/VirtualDialogs.h"
+#include "comm/virtual_search/ui/VirtualDialogs.h"
 
-#include "comm/virtual_search_ui/OpenDeviceDlg.h"
-#include "comm/virtual_search_ui/SearchCommunicationDlg.h"
+#include "comm/virtual_search/ui/OpenDeviceDlg.h"
+#include "comm/virtual_search/ui/SearchCommunicationDlg.h"
 
 bool CVirtualDialogs::SearchCommunication(CSearchManagerAccess* manager, std::uint32_t startHandle,
                                           const CCommandRoot* probe, const CStdStr<WCHAR>& searchText,

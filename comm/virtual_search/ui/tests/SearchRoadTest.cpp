@@ -4,17 +4,17 @@
 
 #include "../../protocols/core/tests/ProtocolTestSupport.h"
 #include "comm/device_gateways/DeviceGateways.h"
-#include "comm/devices/DeviceCommands.h"
-#include "comm/drivers/ZubRs232Hndl.h"
-#include "comm/framework/LayerParameterStack.h"
-#include "comm/protocol_stacks/ProtocolStackManager.h"
+#include "comm/devices/commands/DeviceCommands.h"
+#include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/LayerParameterStack.h"
+#include "comm/protocols/stacks/ProtocolStackManager.h"
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual/VirtualDeviceCommunicationModel.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
-#include "comm/virtual_search_ui/VirtualDialogs.h"
+#include "comm/virtual_search/ui/VirtualDialogs.h"
 #include "platform/ui/controls.h"
 #include "platform/uitest/harness.h"
-#include "testing/support/WideText.h"
+#include "testing/support/text/WideText.h"
 #include "virtual_search_resource.h"
 
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {

@@ -5,13 +5,13 @@
 #include <optional>
 #include <thread>
 
-#include "FakeSearchManager.h"
 #include "comm/virtual_search/ModelSearchOperations.h"
-#include "comm/virtual_search_ui/OpenDeviceDlg.h"
-#include "comm/virtual_search_ui/SearchCommunicationDlg.h"
-#include "comm/virtual_search_ui/VirtualDialogs.h"
+#include "comm/virtual_search/ui/OpenDeviceDlg.h"
+#include "comm/virtual_search/ui/SearchCommunicationDlg.h"
+#include "comm/virtual_search/ui/VirtualDialogs.h"
 #include "platform/resources/resources.h"
 #include "platform/uitest/harness.h"
+#include "testing/search_fakes/FakeSearchManager.h"
 #include "virtual_search_resource.h"
 
 // Fontconfig, under the widgets, keeps its configuration for the life of the process; a leak check of a

@@ -9,7 +9,7 @@
 #include "dtm/vantra/parameters/ParameterDataType.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
-#include "parameter_fixture/ParameterFixture.h"
+#include "testing/parameter_fixture/ParameterFixture.h"
 
 namespace recorder_test {
 

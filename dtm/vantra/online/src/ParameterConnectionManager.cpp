@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "comm/framework/ErrorCodes.h"
+#include "comm/framework/core/ErrorCodes.h"
 #include "dtm/vantra/online/ParameterModel.h"
 #include "dtm/vantra/parameters/ParameterDataTypeSize.h"
 #include "platform/com/runtime.h"

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "dtm/vantra/parameters/ParameterDataTypeSize.h"
-#include "online_fakes/OnlineFakes.h"
-#include "parameter_fixture/ParameterFixture.h"
+#include "testing/online_fakes/OnlineFakes.h"
+#include "testing/parameter_fixture/ParameterFixture.h"
 
 namespace online_test {
 

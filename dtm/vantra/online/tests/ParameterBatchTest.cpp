@@ -6,7 +6,7 @@
 
 #include "dtm/vantra/online/AdjustmentClient.h"
 #include "dtm/vantra/online/ParameterBatch.h"
-#include "parameter_fixture/ParameterFixture.h"
+#include "testing/parameter_fixture/ParameterFixture.h"
 
 using namespace parameter_fixture;
 

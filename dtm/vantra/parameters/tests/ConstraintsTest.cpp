@@ -6,7 +6,7 @@
 
 #include "TestUtil.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
-#include "parameter_fixture/ParameterFixture.h"
+#include "testing/parameter_fixture/ParameterFixture.h"
 
 using namespace korvel::parameters;
 namespace fx = parameter_fixture;

@@ -5,7 +5,7 @@
 #include "dtm/vantra/parameters/ParameterCatalogues.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/parameters/ParameterGroups.h"
-#include "parameter_fixture/ParameterFixture.h"
+#include "testing/parameter_fixture/ParameterFixture.h"
 
 using namespace korvel::parameters;
 namespace fx = parameter_fixture;

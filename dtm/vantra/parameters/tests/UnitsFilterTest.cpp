@@ -6,8 +6,8 @@
 #include "dtm/vantra/parameters/ParameterCatalogues.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/parameters/ParameterFilter.h"
-#include "parameter_fixture/ParameterFixture.h"
 #include "platform/text/codec.h"
+#include "testing/parameter_fixture/ParameterFixture.h"
 
 using namespace korvel::parameters;
 namespace fx = parameter_fixture;

@@ -9,10 +9,10 @@
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/parameters/ParameterValue.h"
 #include "dtm/vantra/support_ui/GuiParameter.h"
-#include "parameter_fixture/ParameterFixture.h"
 #include "platform/ui/dialog.h"
 #include "platform/uitest/harness.h"
 #include "support_ui_test_ids.h"
+#include "testing/parameter_fixture/ParameterFixture.h"
 
 namespace fx = parameter_fixture;
 

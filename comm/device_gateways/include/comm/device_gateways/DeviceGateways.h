@@ -23,7 +23,7 @@
 #include "comm/device_gateways/GatewayTovixToCANopen.h"
 #include "comm/device_gateways/GatewayTovixToInfoteamSerial.h"
 #include "comm/device_gateways/GatewayVantraToKorvelSerialV2.h"
-#include "comm/interfaces/InterfaceTypes.h"
+#include "comm/interfaces/core/InterfaceTypes.h"
 
 namespace korvel::comm {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "comm/device_gateways/GatewayDCStoPS.h"
-#include "comm/protocols/ProtocolCommands.h"
+#include "comm/protocols/core/ProtocolCommands.h"
 
 class CGatewayDCStoKorvelSerialV2 : public CGatewayDCStoPS {
  public:

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "comm/framework/Gateway.h"
+#include "comm/framework/core/Gateway.h"
 
 class CLayerManagerBase;
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "comm/device_gateways/GatewayDCStoPS.h"
-#include "comm/framework/CommandCatalogue.h"
-#include "comm/framework/CommandRoot.h"
+#include "comm/framework/core/CommandCatalogue.h"
+#include "comm/framework/core/CommandRoot.h"
 
 class CGatewayDCStoPSCommands : public CGatewayDCStoPS {
  protected:

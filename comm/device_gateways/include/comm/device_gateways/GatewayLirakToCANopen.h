@@ -26,7 +26,7 @@
 // differs, a refused count) sends an SDO abort for the object of the initiating command, so that the
 // server and the protocol stack end it too and the next command of any thread runs.
 #include "comm/device_gateways/GatewayDCStoCANopen.h"
-#include "comm/devices/DeviceCommands.h"
+#include "comm/devices/commands/DeviceCommands.h"
 
 class CGatewayLirakToCANopen : public CGatewayDCStoCANopen {
  public:

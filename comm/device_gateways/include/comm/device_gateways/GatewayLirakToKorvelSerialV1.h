@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "comm/device_gateways/GatewayDCStoPSCommands.h"
-#include "comm/devices/DeviceCommands.h"
+#include "comm/devices/commands/DeviceCommands.h"
 #include "comm/protocols/serial/SerialCommands.h"
 
 class CGatewayLirakToKorvelSerialV1 : public CGatewayDCStoPSCommands {

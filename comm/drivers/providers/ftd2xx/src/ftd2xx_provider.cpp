@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "comm/drivers/Ftd2xxApi.h"
+#include "comm/drivers/vendor/Ftd2xxApi.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "comm/framework/CommandRoot.h"
-#include "comm/framework/Gateway.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/Gateway.h"
 #include "platform/text/wintypes.h"
 
 class CDeviceCommandSetManager;

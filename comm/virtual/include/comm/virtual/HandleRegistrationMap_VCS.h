@@ -14,9 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include "comm/framework/ErrorInfo.h"
-#include "comm/framework/OwnerKey.h"
-#include "comm/framework/OwnerKeyRegistry.h"
+#include "comm/framework/core/ErrorInfo.h"
+#include "comm/framework/core/OwnerKey.h"
+#include "comm/framework/core/OwnerKeyRegistry.h"
 #include "common/ThreadAnnotations.h"
 #include "platform/text/wintypes.h"
 

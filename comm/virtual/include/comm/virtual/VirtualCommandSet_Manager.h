@@ -21,8 +21,8 @@
 #include <memory>
 #include <vector>
 
-#include "comm/framework/LayerManagerBase.h"
-#include "comm/interfaces/InterfaceTypes.h"
+#include "comm/framework/core/LayerManagerBase.h"
+#include "comm/interfaces/core/InterfaceTypes.h"
 #include "comm/virtual/HandleRegistrationMap_VCS.h"
 
 class CDeviceCommandSetManager;

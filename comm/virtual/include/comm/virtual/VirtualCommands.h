@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <span>
 
-#include "comm/framework/CommandCatalogue.h"
-#include "comm/framework/CommandRoot.h"
+#include "comm/framework/core/CommandCatalogue.h"
+#include "comm/framework/core/CommandRoot.h"
 
 namespace korvel::comm {
 

@@ -9,10 +9,10 @@
 #include <list>
 #include <memory>
 
-#include "comm/framework/ErrorInfo.h"
-#include "comm/framework/Gateway.h"
-#include "comm/framework/OwnerKey.h"
-#include "comm/interfaces/InterfaceTypes.h"
+#include "comm/framework/core/ErrorInfo.h"
+#include "comm/framework/core/Gateway.h"
+#include "comm/framework/core/OwnerKey.h"
+#include "comm/interfaces/core/InterfaceTypes.h"
 
 class CCommandRoot;
 class CDeviceCommandSetManager;

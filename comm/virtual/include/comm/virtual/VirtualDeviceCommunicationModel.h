@@ -13,8 +13,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "comm/framework/ErrorInfo.h"
-#include "comm/interfaces/InterfaceTypes.h"
+#include "comm/framework/core/ErrorInfo.h"
+#include "comm/interfaces/core/InterfaceTypes.h"
 #include "common/ZubCriticalSectionEx.h"
 
 class CCommandRoot;

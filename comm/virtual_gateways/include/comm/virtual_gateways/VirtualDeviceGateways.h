@@ -15,7 +15,7 @@
 // and CGatewayAxisToLirak3 on the DRIVE 3 gateway (GatewayControllerToLirak3.h, GatewayAxisToLirak3.h),
 // CGatewayControllerToBrontal and CGatewayAxisToBrontal on the DRIVE 4 gateway (GatewayControllerToBrontal.h,
 // GatewayAxisToBrontal.h).
-#include "comm/framework/Gateway.h"
+#include "comm/framework/core/Gateway.h"
 #include "comm/virtual_gateways/GatewayAxisToBrontal.h"
 #include "comm/virtual_gateways/GatewayAxisToLirak3.h"
 #include "comm/virtual_gateways/GatewayControllerToBrontal.h"

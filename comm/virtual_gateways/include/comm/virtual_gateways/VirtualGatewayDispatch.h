@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <span>
 
-#include "comm/devices/DeviceCommandSetManager.h"
-#include "comm/framework/CommandRoot.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandRoot.h"
 
 namespace korvel::comm {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "comm/framework/ConnectionSettings.h"
-#include "comm/framework/OpenCommunication.h"
+#include "comm/framework/core/ConnectionSettings.h"
+#include "comm/framework/core/OpenCommunication.h"
 #include "comm/virtual_search/SearchManagerAccess.h"
 
 using CVirtualDeviceSettingsList = std::vector<std::unique_ptr<CDeviceSettings>>;

@@ -4,8 +4,8 @@
 // manager (or to anything with the manager's operations of the same names).
 #include <cstdint>
 
-#include "comm/framework/ErrorInfo.h"
-#include "comm/interfaces/InterfaceTypes.h"
+#include "comm/framework/core/ErrorInfo.h"
+#include "comm/interfaces/core/InterfaceTypes.h"
 
 class CCommandRoot;
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "comm/drivers_hid/HidProvider.h"
+#include "comm/drivers/hid/HidProvider.h"
 
 namespace korvel::testing {
 

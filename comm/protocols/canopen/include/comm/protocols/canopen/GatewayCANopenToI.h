@@ -25,10 +25,10 @@
 #include <memory>
 #include <vector>
 
-#include "comm/interfaces/InterfaceCommands.h"
-#include "comm/interfaces/InterfaceTypes.h"
-#include "comm/protocols/GatewayPStoI.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
+#include "comm/interfaces/core/InterfaceTypes.h"
 #include "comm/protocols/canopen/CANopenFrame.h"
+#include "comm/protocols/core/GatewayPStoI.h"
 
 class CGatewayCANopenToI : public CGatewayPStoI {
  public:

@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "comm/protocols/GatewayPStoI.h"
+#include "comm/protocols/core/GatewayPStoI.h"
 #include "comm/protocols/serial/InfoteamSerialFrame.h"
 #include "comm/protocols/serial/SerialStream.h"
 

@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-#include "comm/protocols/GatewayPStoI.h"
+#include "comm/protocols/core/GatewayPStoI.h"
 #include "comm/protocols/serial/KorvelSerialV1Frame.h"
 #include "comm/protocols/serial/SerialStream.h"
 

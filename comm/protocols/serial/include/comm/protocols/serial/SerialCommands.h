@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "comm/protocols/ProtocolCommands.h"
+#include "comm/protocols/core/ProtocolCommands.h"
 
 namespace korvel::comm {
 

@@ -3,9 +3,9 @@
 // as the serial V1 and infoteam gateways use it.
 #include <cstdint>
 
-#include "comm/interfaces/InterfaceCommands.h"
-#include "comm/protocols/GatewayPStoI.h"
-#include "comm/protocols/InterfaceByteStream.h"
+#include "comm/interfaces/core/InterfaceCommands.h"
+#include "comm/protocols/core/GatewayPStoI.h"
+#include "comm/protocols/core/InterfaceByteStream.h"
 
 namespace korvel::comm {
 

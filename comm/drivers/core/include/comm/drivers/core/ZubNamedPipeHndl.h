@@ -1,0 +1,93 @@
+#pragma once
+// The named-pipe handle: the client side of the pipe to the controller simulator. Opening it starts the
+// simulator program with the pipe path and a simulation file, waits until the simulator serves its pipe
+// and connects; closing it disconnects and ends the simulator. The bytes are serial protocol V2 frames,
+// passed through untouched. The pipe "\\.\pipe\NAME" is a Unix socket of the user's runtime folder, and
+// the simulator is started with an argument vector: its program name, "-pn:<pipe path>" and
+// "-cf:<simulation file>" as three separate arguments, so blanks or quotes in a file name reach it intact.
+#include <chrono>
+
+#include "comm/drivers/core/ZubErrorHndl.h"
+#include "common/StdString.h"
+#include "platform/system/pipe.h"
+#include "platform/system/process.h"
+
+class CZubNamedPipeHndlDef {
+ public:
+  static constexpr const WCHAR* kPipePrefix = u"\\\\.\\pipe\\";
+  static constexpr int kConnectAttempts = 11;
+  static constexpr std::chrono::milliseconds kConnectDelay{100};
+  static constexpr std::chrono::milliseconds kIdleWait{7500};
+  // Grace between SIGTERM and SIGKILL when the simulator is ended.
+  static constexpr std::chrono::milliseconds kTerminateGrace{1000};
+  // Read time-out until the gateway gives the port's time-out.
+  static constexpr DWORD kDefaultReadTimeoutMs = 500;
+};
+
+class CZubNamedPipeHndlBase : public CZubNamedPipeHndlDef, public CZubErrorHndl {
+ public:
+  CZubNamedPipeHndlBase() = default;
+  // Closes as Close does: the pipe is disconnected and the simulator ended and reaped.
+  virtual ~CZubNamedPipeHndlBase();
+  CZubNamedPipeHndlBase(const CZubNamedPipeHndlBase&) = delete;
+  CZubNamedPipeHndlBase& operator=(const CZubNamedPipeHndlBase&) = delete;
+
+  // Starts the simulator (an absolute program path) with the pipe "\\.\pipe\<pipeName>" and the
+  // simulation file, waits until it serves the pipe (at most 7.5 s) and connects (11 attempts, 100 ms
+  // apart). False with error state 2 when a text is empty, the simulation file does not exist, the
+  // program cannot be started, it ends or never serves the pipe, or no connection is made; a simulator
+  // started by a failed Open is ended. An open handle is closed first. True (error state 0) when connected.
+  virtual bool Open(const CStdStr<WCHAR>& pipeName, const CStdStr<WCHAR>& simulationFile,
+                    const CStdStr<WCHAR>& simulatorProgram);
+  // Disconnects and ends the simulator. False when no pipe was open (the simulator is not touched).
+  virtual bool Close();
+  // Nothing to reset on a pipe; true.
+  virtual bool Reset();
+  // Writes all bytes. False without an open pipe, for a null buffer or count, a length of 0 (all without
+  // touching the pipe), when the simulator is gone, or when it takes no bytes for the port's time-out (it
+  // stopped reading and the pipe is full); the count then tells how many bytes went out.
+  virtual bool Write(const BYTE* buffer, DWORD length, DWORD* bytesWritten);
+  // Returns what the pipe delivers, at most `length` bytes, as soon as at least one byte has arrived.
+  // False (count 0) when nothing arrives within the read time-out, when the simulator is gone, and in the
+  // cases Write refuses. The handle stays open until Close.
+  virtual bool Read(BYTE* buffer, DWORD length, DWORD* bytesRead);
+
+  // The port's time-out that bounds a read and a write (milliseconds; the gateway passes its transfer
+  // time-out).
+  void SetReadTimeout(DWORD timeoutMs) { m_dReadTimeoutMs = timeoutMs; }
+  DWORD GetReadTimeout() const { return m_dReadTimeoutMs; }
+  // For tests: a shorter wait for the simulator's pipe than the 7.5 s the real simulator may need.
+  void SetIdleWait(std::chrono::milliseconds wait) { m_IdleWait = wait; }
+
+  bool IsOpen() const { return m_Pipe.IsOpen(); }
+  const CStdStr<WCHAR>& GetPipePath() const { return m_sPipePath; }
+  const CStdStr<WCHAR>& GetSimulationFile() const { return m_sSimulationFile; }
+  // Process id of the running simulator this handle started, 0 when none.
+  pid_t GetSimulatorPid() const { return m_Simulator.HasChild() ? m_Simulator.Pid() : 0; }
+
+ protected:
+  bool StartSimulator(const CStdStr<WCHAR>& simulatorProgram);
+  bool ConnectPipe();
+  void EndSimulator();
+
+  korvel::system::PipeConnection m_Pipe;
+  korvel::system::Process m_Simulator;
+  CStdStr<WCHAR> m_sPipePath;
+  CStdStr<WCHAR> m_sSimulationFile;
+  DWORD m_dReadTimeoutMs = kDefaultReadTimeoutMs;
+  std::chrono::milliseconds m_IdleWait = kIdleWait;
+};
+
+class CZubNamedPipeHndl : public CZubNamedPipeHndlBase {
+ public:
+  CZubNamedPipeHndl() = default;
+  ~CZubNamedPipeHndl() override = default;
+};
+
+namespace korvel::comm {
+
+// The simulator program that the named-pipe gateway starts: $KORVEL_SIMULATOR_PROGRAM when set (tests put
+// their fake simulator there), else "<folder of the module>/Simulator/VantraSimulator".
+CStdStr<WCHAR> SimulatorProgramPath();
+
+}  // namespace korvel::comm

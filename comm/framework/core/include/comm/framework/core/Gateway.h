@@ -1,0 +1,85 @@
+#pragma once
+// The base of every gateway that carries a command from one layer to the next (virtual device to device,
+// device to protocol stack, protocol stack to interface, interface to driver). Each command
+// implementation holds the gateway's re-entrant lock while it runs; a thread may keep the lock after a
+// command returns (the "KeepLock" parameter of a protocol command) and run further commands on the same
+// gateway before another thread gets in.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "comm/framework/core/ErrorInfo.h"
+#include "common/ParameterSet.h"
+#include "common/StdString.h"
+#include "common/ThreadAnnotations.h"
+#include "common/ZubCriticalSectionEx.h"
+
+class CCommandRoot;
+
+// For the lock analysis the gateway itself is the lock: Lock and BeginCommand take it, Unlock gives it
+// back, so a command implementation that returns without Unlock on some path is reported.
+class KORVEL_CAPABILITY("gateway lock") CGateway {
+ public:
+  CGateway();
+  CGateway(const CGateway&) = delete;
+  CGateway& operator=(const CGateway&) = delete;
+  virtual ~CGateway();
+
+  virtual CGateway* Clone() { return nullptr; }
+  // Runs `command` on `target`; the base does nothing and answers true.
+  virtual bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle);
+  virtual bool SetLockMode(std::int32_t mode);
+  virtual bool InitErrorHandling();
+  virtual bool InitParameterSet();
+  // False, keeping the existing lock, when there is one.
+  virtual bool InitLock();
+  virtual bool DeleteErrorHandling();
+  virtual bool DeleteParameterSet();
+  // False when there is no lock.
+  virtual bool DeleteLock();
+  // Gateways that build commands for the next layer copy the command's layer parameter stack into them.
+  virtual bool CopyLayerParameters(CCommandRoot* command);
+
+  // The lock for the calling thread: true at once when the thread holds it, else waits without time-out.
+  bool Lock() KORVEL_TRY_ACQUIRE(true);
+  // One Unlock releases the lock however many Lock calls came before; false when the thread holds none.
+  bool Unlock() KORVEL_RELEASE();
+  bool IsLocked();
+  // "Gateway", or the producer's class name (then true).
+  bool GetLockName(CStdStr<WCHAR>& name) const;
+  // Lock, then CopyLayerParameters.
+  bool BeginCommand(CCommandRoot* command) KORVEL_TRY_ACQUIRE(true);
+  // Only on the thread that already holds the lock; then CopyLayerParameters.
+  bool ResumeCommand(CCommandRoot* command);
+
+  // Settings; each false when the gateway has no settings. A refusal of the set writes 0x1000000C.
+  bool AddParameter(const CStdStr<WCHAR>& name, const void* bytes, std::uint32_t length, std::uint32_t type);
+  bool AddParameterText(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& text, std::uint32_t type);
+  bool SetParameterData(const CStdStr<WCHAR>& name, const void* bytes, std::uint32_t length, CErrorInfo* error);
+  bool SetParameterText(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& text, CErrorInfo* error);
+  bool GetParameterData(const CStdStr<WCHAR>& name, void* buffer, std::uint32_t length, CErrorInfo* error);
+  bool GetParameterText(const CStdStr<WCHAR>& name, CStdStr<WCHAR>& text, CErrorInfo* error);
+
+  // Sets the identity that names the gateway in errors and names its lock.
+  void SetIdentity(std::int32_t layerCode, const CStdStr<WCHAR>& className);
+  // The gateway keeps ownership of what these return; null when it has none.
+  CErrorHandling* GetErrorHandling() const { return m_pErrorHandling.get(); }
+  CParameterSet* GetParameterSet() const { return m_pParameterSet.get(); }
+  std::int32_t GetLockMode() const { return m_nLockMode; }
+  CZubCriticalSectionEx* GetLockObject() const { return m_pLock.get(); }
+
+ protected:
+  // What a clone takes over from its original: the layer codes and a copy of the settings. The error
+  // identity, the lock and any device command objects stay the clone's own.
+  void CopySettingsInto(CGateway& copy) const;
+
+  // Owned by the gateway: its error identity, its settings and its lock (each may be absent between a
+  // Delete... and the next Init...).
+  std::unique_ptr<CErrorHandling> m_pErrorHandling;
+  std::unique_ptr<CParameterSet> m_pParameterSet;
+  std::int32_t m_nLayerCode = 0;
+  std::int32_t m_nTargetLayerCode = 0;
+  // Written by an abort from another thread while a command runs.
+  std::atomic<std::int32_t> m_nLockMode{0};
+  std::unique_ptr<CZubCriticalSectionEx> m_pLock;
+};

@@ -1,0 +1,63 @@
+#pragma once
+// The base of every layer manager (interfaces, protocol stacks, devices, virtual devices): each opens and
+// closes its layer's objects by handle and executes commands on them. The base answers every operation
+// with its failure value; each manager overrides the operations of its layer.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "comm/framework/core/ErrorInfo.h"
+#include "comm/framework/core/OwnerKey.h"
+#include "common/StdString.h"
+
+class CCommandRoot;
+class CJournalManagerBase;
+
+class CLayerManagerBase {
+ public:
+  CLayerManagerBase() : CLayerManagerBase(0) {}
+  // Managers made for the same owner key share their handle maps.
+  explicit CLayerManagerBase(korvel::comm::OwnerKey ownerKey);
+  CLayerManagerBase(const CLayerManagerBase&) = delete;
+  CLayerManagerBase& operator=(const CLayerManagerBase&) = delete;
+  virtual ~CLayerManagerBase();
+
+  virtual void InitJournalManager(CJournalManagerBase*) {}
+  virtual bool InitJournalManager(std::uint32_t, CJournalManagerBase*) { return false; }
+  virtual void ResetJournalManager() {}
+  virtual bool ResetJournalManager(std::uint32_t) { return false; }
+  virtual bool ExecuteCommand(CCommandRoot*, std::uint32_t, std::int32_t) { return false; }
+  virtual bool GetCommands(std::uint32_t, std::int32_t, CStdStr<WCHAR>*) { return false; }
+  virtual bool AbortCommands(std::uint32_t, bool) { return true; }
+  // A new error handling without producer; managers override it to set their identity too.
+  virtual bool InitErrorHandling();
+  virtual bool DeleteErrorHandling();
+  virtual bool SetParameterText(std::int32_t, std::uint32_t, CStdStr<WCHAR>, CStdStr<WCHAR>, CErrorInfo*) {
+    return false;
+  }
+  virtual bool SetParameterData(std::int32_t, std::uint32_t, CStdStr<WCHAR>, const void*, std::uint32_t, CErrorInfo*) {
+    return false;
+  }
+  virtual bool GetParameterText(std::int32_t, std::uint32_t, CStdStr<WCHAR>, CStdStr<WCHAR>*, CErrorInfo*) {
+    return false;
+  }
+  virtual bool GetParameterData(std::int32_t, std::uint32_t, CStdStr<WCHAR>, void*, std::uint32_t, CErrorInfo*) {
+    return false;
+  }
+  virtual bool GetLayerManager(std::uint32_t, std::int32_t, CLayerManagerBase**, std::uint32_t*) { return false; }
+
+  // The manager keeps ownership; null between DeleteErrorHandling and InitErrorHandling.
+  CErrorHandling* GetErrorHandling() const { return m_pErrorHandling.get(); }
+  korvel::comm::OwnerKey GetOwnerKey() const { return m_OwnerKey; }
+  std::int32_t GetLayerCode() const { return m_nLayerCode; }
+  const CStdStr<WCHAR>& GetClassName() const { return m_sClassName; }
+
+ protected:
+  std::unique_ptr<CErrorHandling> m_pErrorHandling;  // owned
+  // The managers' own operations take it; the base takes it nowhere. A Windows critical section may be
+  // entered again by its holder.
+  std::recursive_mutex m_ManagerLock;
+  korvel::comm::OwnerKey m_OwnerKey = 0;
+  std::int32_t m_nLayerCode = 0;
+  CStdStr<WCHAR> m_sClassName;
+};

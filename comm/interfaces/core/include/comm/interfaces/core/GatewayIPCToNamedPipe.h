@@ -1,0 +1,52 @@
+#pragma once
+// The gateway of the named-pipe interface: opening a port starts the simulator program with the port's
+// simulation file and connects to the pipe it serves; "IPC WriteData" and "IPC ReadData" write and read
+// raw bytes (serial protocol V2 frames) on that pipe. A read waits at most the port's time-out, so a
+// simulator that never answers cannot hold the gateway lock for ever. Closing the port ends the simulator.
+#include "comm/drivers/core/ZubNamedPipeHndl.h"
+#include "comm/interfaces/core/GatewayIToDrv.h"
+
+class CIpcInfoHandling;
+
+class CGatewayIPCToNamedPipe : public CGatewayIToDrv {
+ public:
+  // No bit rates, baud rate 0, time-out 500 ms.
+  CGatewayIPCToNamedPipe();
+  // Closes the pipe and ends the simulator.
+  ~CGatewayIPCToNamedPipe() override;
+
+  // A new named-pipe gateway set up by CopyFrom, with the same handling.
+  CGatewayIPCToNamedPipe* Clone() override;
+  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
+  bool InitErrorHandling() override;
+  bool SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) override;
+  // Rescans the simulation files and takes the endpoints' names; false without a handling or when no
+  // simulation file is found.
+  bool UpdatePortNames() override;
+  // Starts the simulator with the port's simulation file and connects. 0x20000004 without a handling,
+  // for a port name without a simulation file, or when the simulator cannot be started or reached.
+  bool OpenPort(CStdStr<WCHAR> portName, CErrorInfo* error) override;
+  // Closes the pipe and ends the simulator; false (no error code) when no pipe was open.
+  bool ClosePort(CErrorInfo* error) override;
+  bool ResetPort(CErrorInfo* error) override;  // nothing to do; true
+  // A pipe has no baud rate; the time-out becomes the bound of every read. True.
+  bool SetPortSettings(DWORD baudRate, DWORD timeout, bool changedOnly, CErrorInfo* error) override;
+  bool GetPortSettings(DWORD* baudRate, DWORD* timeout, CErrorInfo* error) override;
+
+  // The transfers behind the commands. Nothing to transfer: false, no error code. A failed write gives
+  // 0x27000001, a read that gets nothing within the time-out or finds the simulator gone 0x27000002. A
+  // read returns what has arrived, up to `length` bytes.
+  bool WriteData(const BYTE* buffer, DWORD length, DWORD* written, CErrorInfo* error);
+  bool ReadData(BYTE* buffer, DWORD length, DWORD* read, CErrorInfo* error);
+
+  CZubNamedPipeHndl& GetDriverHandle() { return m_Handle; }
+  CIpcInfoHandling* GetHandling() const { return m_pHandling; }
+
+ private:
+  // The command handlers that ExecuteCommand dispatches to by id.
+  bool ExecuteWriteData(CCommandRoot* command);
+  bool ExecuteReadData(CCommandRoot* command);
+
+  CZubNamedPipeHndl m_Handle;
+  CIpcInfoHandling* m_pHandling = nullptr;
+};

@@ -1,0 +1,185 @@
+#pragma once
+// Serial protocol V2 over a byte stream: the request/answer exchange of "Korvel Serial V2 Protocol"
+// (0x30001) and the abort command (0x30002), and the three gateways that bind the byte stream to the
+// RS232, USB and IPC interfaces through their WriteData and ReadData interface commands.
+//
+// An exchange runs under the gateway lock of the calling thread: purge the port, write the stuffed
+// request, read the answer. The answer is read in pieces sized to what the receiver still expects
+// (4 bytes, then 3, 2 or 1 while the head is found, then data and CRC), so a clean answer costs two
+// interface reads and no byte of a later frame is ever taken from the port. The command's time-out
+// bounds only the wait for the answer's DLE; once it has come, each read is bounded by the port's own
+// read time-out.
+//
+// How the receiver treats what the interface hands over:
+// - A read that delivers fewer bytes than asked hands over just those bytes; the receiver uses them and
+//   reads again for what it still expects. Only a read that delivers nothing is a failed read: while
+//   waiting for DLE it is noted (0x34000007) and the wait goes on within the time-out; inside a frame it
+//   ends the reception with 0x34000007. No byte that the interface did not deliver is ever read.
+// - 0x90 followed by a byte other than 0x02 or 0x90 while waiting for STX is no frame start: the
+//   receiver goes back to waiting for DLE within the same time-out.
+// - After a failed exchange the answer's OpCode, Len and Crc are 0 and its "Data" is empty.
+//
+// KeepLock not 0 leaves the gateway locked for the calling thread after the command, so that a sequence
+// of requests is not interleaved with other threads' requests; a later command with KeepLock 0 or the
+// abort command releases it.
+//
+// On USB behind the FTDI D2XX driver the exchange is repeated up to three times as a process-wide retry
+// flag says: an answer that arrives after a failed write counts as success and arms the flag; while it
+// is armed a lost answer after a good write is tried again; a failed write with no answer is always
+// tried again (5 ms apart). An aborted handle (lock mode not 0) sends nothing there.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "comm/interfaces/core/InterfaceCommands.h"
+#include "comm/protocols/core/GatewayPStoI.h"
+#include "comm/protocols/core/InterfaceByteStream.h"
+#include "comm/protocols/core/KorvelSerialV2Frame.h"
+
+class CGatewayKorvelSerialV2ToI : public CGatewayPStoI {
+ public:
+  CGatewayKorvelSerialV2ToI();
+  ~CGatewayKorvelSerialV2ToI() override;
+
+  // "RS232", "USB" or "IPC" (letter case ignored): a new gateway of that interface in `gateway` (owned by
+  // the caller), true. Any other name: nothing, false.
+  static bool CreateForInterface(const CStdStr<WCHAR>& interfaceName, CGatewayKorvelSerialV2ToI** gateway);
+
+  CGateway* Clone() override;
+  // `target` is the interface manager, `argument` the interface handle (CGatewayPStoI::HandleArgument).
+  // False, leaving the command untouched, for a missing command, a command not of layer 2, a target not
+  // of layer 1, an id other than 0x30001 and 0x30002, or a gateway lock that cannot be had.
+  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
+
+  // The exchange of 0x30001.
+  virtual bool ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                               std::int32_t transactionHandle);
+  // Releases the gateway lock of the calling thread (if held) and marks the command successful. It gives
+  // back a lock that an earlier command kept, which the analysis cannot follow across calls.
+  virtual bool AbortProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                             std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  // The byte stream of the port; the base has none (false). `read` receives the count delivered, at most
+  // `count`, also when the read fails.
+  virtual bool ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer,
+                        DWORD count, DWORD* read, CErrorInfo* error);
+  virtual bool WriteData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, const BYTE* bytes,
+                         DWORD count, DWORD* written, CErrorInfo* error);
+
+  // Purges the port and writes the request built from `opCode` and `data` (padded in place); `length`
+  // and `crc` receive what was sent. 0x10000001 without manager or handle or for a request that cannot
+  // be built, 0x34000006 for a failed write, 0x34000005 for a partial one.
+  bool SendFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                 BYTE opCode, BYTE* length, std::vector<BYTE>* data, WORD* crc);
+  // Reads one answer. `data` holds the expected data size on entry (used when the answer's Len is 0) and
+  // the answer's data on success. 0x34000007 when no DLE came within `timeout` ms or a read inside the
+  // frame failed, 0x34000002 for 0x90 before a byte other than 0x90 or 0x02 inside the frame,
+  // 0x34000003 for a bad CRC (after all bytes were read).
+  bool ReceiveFrame(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* opCode,
+                    BYTE* length, std::vector<BYTE>* data, WORD* crc, DWORD timeout, CErrorInfo* error);
+
+  // Interface reads made by the last reception (test support and diagnostics).
+  std::uint32_t GetLastReadCount() const { return m_dReadCount; }
+
+ protected:
+  // What one exchange of the protocol command works with.
+  struct Exchange {
+    CInterfaceManager* manager = nullptr;
+    DWORD handle = 0;
+    std::int32_t transaction = 0;
+    BYTE opCode = 0;
+    std::vector<BYTE> data;  // the request's data, padded once built
+    BYTE length = 0;
+    WORD crc = 0;
+    bool built = false;
+    DWORD timeout = 0;
+    std::uint32_t expected = 0;
+    // The answer.
+    BYTE answerOpCode = 0;
+    BYTE answerLength = 0;
+    std::vector<BYTE> answerData;
+    WORD answerCrc = 0;
+  };
+  // The frame of ProcessProtocol around `exchange`: lock, layer parameters, reading the parameters,
+  // status, writing back, KeepLock. `body` runs the exchange and fills the error.
+  // The lock may be held on entry (kept by the thread's last command) and may stay held on return
+  // (KeepLock): the analysis cannot follow a lock across calls.
+  template <class Body>
+  bool RunProtocolCommand(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transaction,
+                          Body body) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  void CloneInto(CGatewayKorvelSerialV2ToI& copy) const;
+  // Whether the last SendFrame built a request (it then holds the padded data, word count and CRC).
+  bool HasBuiltRequest() const { return m_pSendFrame != nullptr && m_pSendFrame->GetBufferLength() != 0; }
+
+ private:
+  bool ReadByte(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, std::uint32_t readSize,
+                BYTE* byte);
+
+  std::unique_ptr<CKorvelSerialV2Frame> m_pSendFrame;
+  std::unique_ptr<CKorvelSerialV2Frame> m_pReceiveFrame;
+  // The bytes of the last interface read: only those that the interface delivered.
+  std::vector<BYTE> m_ReceiveBytes;
+  std::uint32_t m_dReceiveLength = 0;  // what the last read asked for
+  std::uint32_t m_dReadPosition = 0;
+  std::uint32_t m_dReadCount = 0;
+};
+
+// The byte stream of one interface kind through its WriteData and ReadData interface commands.
+class CGatewayKorvelSerialV2ToStream : public CGatewayKorvelSerialV2ToI {
+ public:
+  ~CGatewayKorvelSerialV2ToStream() override;
+
+  bool ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer, DWORD count,
+                DWORD* read, CErrorInfo* error) override;
+  bool WriteData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, const BYTE* bytes,
+                 DWORD count, DWORD* written, CErrorInfo* error) override;
+  // Gives both interface commands the command's layer parameter stack without this layer's own set.
+  bool CopyLayerParameters(CCommandRoot* command) override;
+
+  // The gateway keeps ownership; null before the commands were created.
+  korvel::comm::CInterfaceCommand* GetWriteCommand() const { return m_Stream.GetWriteCommand(); }
+  korvel::comm::CInterfaceCommand* GetReadCommand() const { return m_Stream.GetReadCommand(); }
+
+ protected:
+  korvel::comm::CInterfaceByteStream m_Stream;
+};
+
+class CGatewayKorvelSerialV2ToRS232 : public CGatewayKorvelSerialV2ToStream {
+ public:
+  CGatewayKorvelSerialV2ToRS232();
+  CGateway* Clone() override;
+  bool InitErrorHandling() override;
+  bool CreateInterfaceCommands();
+};
+
+class CGatewayKorvelSerialV2ToIPC : public CGatewayKorvelSerialV2ToStream {
+ public:
+  CGatewayKorvelSerialV2ToIPC();
+  CGateway* Clone() override;
+  bool InitErrorHandling() override;
+  bool CreateInterfaceCommands();
+};
+
+class CGatewayKorvelSerialV2ToUSB : public CGatewayKorvelSerialV2ToStream {
+ public:
+  CGatewayKorvelSerialV2ToUSB();
+  CGateway* Clone() override;
+  bool InitErrorHandling() override;
+  bool CreateInterfaceCommands();
+
+  // Behind the driver named exactly "FTD2xx" the repeated exchange, else the single one. The driver name
+  // is asked once per gateway (again while the question fails).
+  // Takes the lock for the exchange, which releases or keeps it by KeepLock.
+  bool ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                       std::int32_t transactionHandle) override KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool ProcessProtocolFtd2xx(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                             std::int32_t transactionHandle);
+
+  // The retry flag of all FTDI exchanges of the process. Gateways of different ports run under
+  // different locks and read and write it alike, hence atomic.
+  static std::atomic<bool>& RetryFlag();
+
+ private:
+  CStdStr<WCHAR> m_sDriverName;
+  CStdStr<WCHAR> m_sDriverVersion;
+};

@@ -1,0 +1,50 @@
+#pragma once
+// The base of the gateways from a protocol stack to the interface layer. A stack attaches its gateway to
+// each protocol command and runs it; the gateway accepts only commands of layer code 2 and an interface
+// manager (layer code 1) as the lower manager, takes its lock for the calling thread around the exchange,
+// talks to the port through CInterfaceManager::ExecuteCommand with interface commands, sets the command's
+// status and error, and releases its lock unless the protocol keeps it for a following command.
+//
+// Names used elsewhere for the framework's operations: LockForCommand is CGateway::BeginCommand,
+// CheckLockForCommand is CGateway::ResumeCommand, a command's time-out is its context value
+// (CCommandRoot::GetContextValue, -1 when not set); the interface manager's PurgePort is I_ResetPort,
+// GetDriverInfo I_GetDriverInfo, GetInterfaceName I_GetInterfaceName, GetInterfaceSettings
+// I_GetPortSettings.
+#include <cstdint>
+#include <vector>
+
+#include "comm/framework/core/Gateway.h"
+
+class CInterfaceManager;
+
+class CGatewayPStoI : public CGateway {
+ public:
+  CGatewayPStoI();
+  ~CGatewayPStoI() override;
+
+  // The lower handle travels through CCommandRoot::Execute as a pointer-sized value.
+  static void* HandleArgument(std::uint32_t handle) {
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(handle));
+  }
+  static std::uint32_t HandleFromArgument(void* argument) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(argument));
+  }
+
+ protected:
+  // The interface manager behind `target` when the command is of this gateway's layer and the target
+  // of the layer below; null otherwise.
+  CInterfaceManager* AcceptCommand(CCommandRoot* command, void* target) const;
+  // Clone support: the accepted layer codes and a copy of the settings.
+  void CopyGatewayFrom(const CGateway& other);
+};
+
+namespace korvel::comm {
+
+// Writes `code` with the producer of `handling` (a gateway's identity) into `error`, when there is one;
+// false, for the caller's return.
+bool RaiseGatewayError(CErrorInfo* error, const CErrorHandling* handling, std::uint32_t code);
+
+// The bytes of parameter `index` of `command` (empty when it has none).
+std::vector<BYTE> ParameterBytes(const CCommandRoot& command, std::uint32_t index);
+
+}  // namespace korvel::comm

@@ -1,0 +1,207 @@
+#pragma once
+// The EtherCAT stack's gateway to the Socket interface: EtherCAT frames in UDP datagrams. Each EtherCAT
+// protocol command becomes one datagram buffer of (LEN & 0x7FF) + 12 bytes, filled with 0xBA before its
+// fields are written (little-endian). The datagram waits among the pending datagrams until an answer
+// that matches it (CMD, IDX, ADO and the 11-bit length; ADP may differ) and carries a working counter is
+// stored into it. Every pending datagram goes out in one frame through "writeSocketFrame"; the interface
+// puts the EtherCAT frame header in front and broadcasts it. "readSocketFrame" is polled every 1 ms
+// until the time-out; two matching answers without a working counter make the frame go out again at
+// once, a refused write after 20 ms.
+//
+// The master's own broadcast comes back to it on Linux; the socket handle drops that one copy, so the
+// master never takes it for an answer or counts it. A frame that the network returns exactly as it was
+// sent (no slave touched it, as when a mailbox is still empty) sends the frame again at once.
+//
+// Mailbox datagrams carry one CoE SDO or FoE message each (EtherCATMailbox.h); a request whose message
+// does not fit its datagram fails with 0x1000000C before anything is sent, an answer whose mailbox length
+// exceeds what the request made room for fails with 0x1000000E and returns what fits.
+//
+// A datagram that the interface could never send (more than its 1470 bytes of datagrams per frame) is
+// refused at once with 0x1000000C, before anything is queued or sent.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "comm/interfaces/core/InterfaceCommands.h"
+#include "comm/protocols/core/GatewayPStoI.h"
+#include "comm/protocols/ethercat/EtherCATMailbox.h"
+
+class CInterfaceManager;
+
+// Declares the EtherCAT operations and routes each command to the operation of its id.
+class CGatewayEtherCATToI : public CGatewayPStoI {
+ public:
+  ~CGatewayEtherCATToI() override;
+
+  // `target` is the interface manager, `argument` the interface handle (CGatewayPStoI::HandleArgument).
+  // False, the command untouched, for a missing command, a command not of layer 2, a target not of
+  // layer 1 or an id without an operation; otherwise the operation's result.
+  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
+
+  // The EtherCAT operations. A gateway that carries no EtherCAT datagrams keeps these defaults: false,
+  // nothing sent, no lock taken, the command untouched.
+  //
+  // Raw and logical datagrams; each takes the gateway lock and always releases it.
+  virtual bool AutoIncrementPhysicalRead(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                         std::int32_t transactionHandle);
+  virtual bool AutoIncrementPhysicalWrite(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                          std::int32_t transactionHandle);
+  virtual bool LogicalRead(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                           std::int32_t transactionHandle);
+  virtual bool LogicalWrite(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                            std::int32_t transactionHandle);
+  // Mailbox operations: one datagram carrying one CoE SDO or FoE message each. An opening command
+  // (SDO download and upload requests of the expedited and normal kinds, FoE read and write) waits for
+  // the gateway lock; a continuing one runs only on the thread that holds it and otherwise answers false
+  // with the command untouched. Each keeps the lock at its end when its "KeepLock" is not 0 and releases
+  // it otherwise, whatever the exchange gave. The abort takes the lock unless the thread holds it and
+  // always releases it.
+  virtual bool SdoDownloadExpeditedRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                           std::int32_t transactionHandle);
+  virtual bool SdoDownloadExpeditedResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                            std::int32_t transactionHandle);
+  virtual bool SdoUploadExpeditedRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                         std::int32_t transactionHandle);
+  virtual bool SdoUploadExpeditedResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                          std::int32_t transactionHandle);
+  virtual bool SdoDownloadNormalRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                        std::int32_t transactionHandle);
+  virtual bool SdoDownloadNormalResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                         std::int32_t transactionHandle);
+  virtual bool SdoDownloadSegmentRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                         std::int32_t transactionHandle);
+  virtual bool SdoDownloadSegmentResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                          std::int32_t transactionHandle);
+  virtual bool SdoUploadNormalRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                      std::int32_t transactionHandle);
+  virtual bool SdoUploadNormalResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                       std::int32_t transactionHandle);
+  virtual bool SdoUploadSegmentRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                       std::int32_t transactionHandle);
+  virtual bool SdoUploadSegmentResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                        std::int32_t transactionHandle);
+  virtual bool AbortSdoTransferRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                       std::int32_t transactionHandle);
+  virtual bool FoeReadRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                              std::int32_t transactionHandle);
+  virtual bool FoeWriteRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                               std::int32_t transactionHandle);
+  virtual bool FoeDataRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                              std::int32_t transactionHandle);
+  virtual bool FoeAckRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                             std::int32_t transactionHandle);
+  virtual bool FoeErrorRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                               std::int32_t transactionHandle);
+  virtual bool FoeBusyRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                              std::int32_t transactionHandle);
+  // Sends nothing: releases the gateway lock when the calling thread holds it and reports success.
+  // False without a command.
+  virtual bool UnlockMailbox(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                             std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+};
+
+class CGatewayEtherCATToSocket : public CGatewayEtherCATToI {
+ public:
+  CGatewayEtherCATToSocket();
+  ~CGatewayEtherCATToSocket() override;
+  CGatewayEtherCATToSocket(const CGatewayEtherCATToSocket&) = delete;
+  CGatewayEtherCATToSocket& operator=(const CGatewayEtherCATToSocket&) = delete;
+
+  CGateway* Clone() override;
+  bool InitErrorHandling() override;
+  bool CreateInterfaceCommands();
+
+  // APRD, FPRD and BRD share one body, as do APWR, FPWR and BWR.
+  bool AutoIncrementPhysicalRead(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                 std::int32_t transactionHandle) override;
+  bool AutoIncrementPhysicalWrite(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                  std::int32_t transactionHandle) override;
+  bool LogicalRead(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                   std::int32_t transactionHandle) override;
+  bool LogicalWrite(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                    std::int32_t transactionHandle) override;
+  virtual bool SdoDownloadExpeditedRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                           std::int32_t transactionHandle) override;
+  virtual bool SdoDownloadExpeditedResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                            std::int32_t transactionHandle) override;
+  virtual bool SdoUploadExpeditedRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                         std::int32_t transactionHandle) override;
+  virtual bool SdoUploadExpeditedResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                          std::int32_t transactionHandle) override;
+  virtual bool SdoDownloadNormalRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                        std::int32_t transactionHandle) override;
+  virtual bool SdoDownloadNormalResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                         std::int32_t transactionHandle) override;
+  virtual bool SdoDownloadSegmentRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                         std::int32_t transactionHandle) override;
+  virtual bool SdoDownloadSegmentResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                          std::int32_t transactionHandle) override;
+  virtual bool SdoUploadNormalRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                      std::int32_t transactionHandle) override;
+  virtual bool SdoUploadNormalResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                       std::int32_t transactionHandle) override;
+  virtual bool SdoUploadSegmentRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                       std::int32_t transactionHandle) override;
+  virtual bool SdoUploadSegmentResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                        std::int32_t transactionHandle) override;
+  virtual bool AbortSdoTransferRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                       std::int32_t transactionHandle) override;
+  virtual bool FoeReadRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                              std::int32_t transactionHandle) override;
+  virtual bool FoeWriteRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                               std::int32_t transactionHandle) override;
+  virtual bool FoeDataRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                              std::int32_t transactionHandle) override;
+  virtual bool FoeAckRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                             std::int32_t transactionHandle) override;
+  virtual bool FoeErrorRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                               std::int32_t transactionHandle) override;
+  virtual bool FoeBusyRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                              std::int32_t transactionHandle) override;
+
+  // Datagrams waiting for an answer and answered ones not yet taken back (test support and diagnostics).
+  std::size_t GetPendingCount();
+  std::size_t GetAnsweredCount();
+  // Frames written and reads made since the gateway was created (test support and diagnostics).
+  std::uint32_t GetWriteCount() const { return m_dWriteCount; }
+  std::uint32_t GetReadCount() const { return m_dReadCount; }
+
+  // Sends every pending datagram as one frame and waits up to `timeout` ms for the answer; stores the
+  // answered data into the pending datagrams. 0x35000003 when no answer with a working counter came.
+  bool Transceive(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                  std::uint32_t timeout);
+
+ private:
+  using Buffer = std::vector<BYTE>;
+
+  bool RawDatagram(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transaction,
+                   bool logical, bool write) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  // One mailbox message of `layout`; `lockRule` and `stringFollowsAnswer` as the operation table says.
+  enum class LockRule { Takes, MustBeHeld, Abort };
+  bool MailboxDatagram(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transaction,
+                       const korvel::comm::ethercat::MailboxLayout& layout, LockRule lockRule,
+                       bool stringFollowsAnswer) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool PrepareFrame();
+  bool ConcatenatePendingDatagrams();
+  bool WriteFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transaction,
+                  DWORD* written);
+  bool ReadFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transaction, DWORD* read);
+  void DiscardStaleFrames(CInterfaceManager* manager, DWORD handle, std::int32_t transaction);
+  bool StoreAnswer(BYTE cmd, BYTE idx, WORD lengthWord, const BYTE* data, WORD workingCounter);
+  double Enqueue(Buffer* datagram);
+  void Remove(double sendTime);
+
+  std::unique_ptr<CCommand_I_Socket> m_pReadCommand;
+  std::unique_ptr<CCommand_I_Socket> m_pWriteCommand;
+  std::mutex m_Section;  // guards both maps while a frame is assembled and an answer stored
+  std::map<double, Buffer*> m_Pending;
+  std::map<double, Buffer*> m_Answered;
+  Buffer m_SendBuffer;
+  Buffer m_ReceiveBuffer;
+  std::uint32_t m_dSendLength = 0;
+  std::uint32_t m_dReceiveLength = 0;
+  std::uint32_t m_dWriteCount = 0;
+  std::uint32_t m_dReadCount = 0;
+};

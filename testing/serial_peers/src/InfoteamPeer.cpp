@@ -1,0 +1,117 @@
+#include "testing/serial_peers/InfoteamPeer.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace korvel::serial::testing {
+
+InfoteamPeer::~InfoteamPeer() { Stop(); }
+
+void InfoteamPeer::Start(int fd) {
+  fd_ = fd;
+  if (::pipe(stopPipe_) != 0) return;
+  thread_ = std::thread([this] { Run(); });
+}
+
+void InfoteamPeer::Stop() {
+  if (thread_.joinable()) {
+    const char byte = 0;
+    [[maybe_unused]] const auto n = ::write(stopPipe_[1], &byte, 1);
+    thread_.join();
+  }
+  for (int& fd : stopPipe_) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+void InfoteamPeer::QueueAcks(const Bytes& acks) {
+  std::lock_guard lock(mutex_);
+  acks_.insert(acks_.end(), acks.begin(), acks.end());
+}
+
+void InfoteamPeer::QueueAnswer(Answer answer) {
+  std::lock_guard lock(mutex_);
+  answers_.push_back(std::move(answer));
+}
+
+std::vector<InfoteamPeer::Bytes> InfoteamPeer::Chunks() const {
+  std::lock_guard lock(mutex_);
+  return chunks_;
+}
+
+InfoteamPeer::Bytes InfoteamPeer::Replies() const {
+  std::lock_guard lock(mutex_);
+  return replies_;
+}
+
+bool InfoteamPeer::WaitForReplies(std::size_t count, int timeoutMs) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return replies_.size() >= count; });
+}
+
+bool InfoteamPeer::ReadExact(std::uint8_t* buffer, std::size_t count) {
+  std::size_t got = 0;
+  while (got < count) {
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) return false;
+    if ((fds[1].revents & POLLIN) != 0) return false;
+    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+    const ssize_t n = ::read(fd_, buffer + got, count - got);
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool InfoteamPeer::Write(const Bytes& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void InfoteamPeer::Run() {
+  for (;;) {
+    Bytes chunk(11);
+    if (!ReadExact(chunk.data(), chunk.size())) return;
+    const std::size_t dataSize = chunk[4] | (chunk[5] << 8);
+    chunk.resize(11 + dataSize);
+    if (!ReadExact(chunk.data() + 11, dataSize)) return;
+    std::uint8_t ack = 0xF0;
+    Answer answer;
+    bool answering = false;
+    {
+      std::lock_guard lock(mutex_);
+      chunks_.push_back(chunk);
+      if (!acks_.empty()) {
+        ack = acks_.front();
+        acks_.pop_front();
+      }
+      if (ack == 0xF0 && !answers_.empty()) {
+        answer = answers_.front();
+        answers_.pop_front();
+        answering = true;
+      }
+    }
+    changed_.notify_all();
+    if (!Write({ack})) return;
+    if (!answering) continue;
+    if (!Write(answer.bytes)) return;
+    if (!answer.expectReply) continue;
+    std::uint8_t reply = 0;
+    if (!ReadExact(&reply, 1)) return;
+    {
+      std::lock_guard lock(mutex_);
+      replies_.push_back(reply);
+    }
+    changed_.notify_all();
+  }
+}
+
+}  // namespace korvel::serial::testing
