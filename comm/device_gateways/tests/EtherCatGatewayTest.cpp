@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -171,7 +172,11 @@ class EtherCatGateway : public ::testing::Test {
     socket_.SetOwnerInterfaceName(u"ethloop");
     ASSERT_TRUE(socket_.OpenPort(u"ETH0", nullptr));
   }
-  void TearDown() override { socket_.ClosePort(nullptr); }
+  void TearDown() override {
+    socket_.ClosePort(nullptr);
+    // The chain refused nothing the master sent, unless the test wanted it to.
+    EXPECT_EQ(slave_.Refusals(), std::vector<std::string>{});
+  }
 
   bool Run(CGateway& gateway, CCommandRoot& command) {
     command.SetGateway(&gateway);
@@ -207,11 +212,14 @@ class EtherCatGateway : public ::testing::Test {
     slave_.SetObject(0x1000, 0, {1, 0, 0, 0});
     const bool brontal = dynamic_cast<CGatewayBrontalToEtherCAT*>(&gateway) != nullptr;
     auto next = brontal ? Brontal(kDcsReadObject) : Lirak3(kDcsReadObject);
+    // A Lirak3 read goes to station 0x1001, which the chain has before and after a state change gave
+    // that address to the slave at position 0xFFFF too.
+    if (!brontal) SetAddressing(*next, 0x1001, std::nullopt);
     SetObjectAddress(*next, 0x1000, 0);
     EXPECT_TRUE(std::async(std::launch::async, [&] { return Run(gateway, *next); }).get()) << "lost " << lost;
     CGatewayLirak3ToEtherCAT other;
     auto registers = Lirak3(kDcsReadRegister);
-    SetAddressing(*registers, 7, std::nullopt);
+    SetAddressing(*registers, 0x1001, std::nullopt);
     const std::uint16_t address = 0x0130;
     const std::uint16_t length = 2;
     registers->SetParameterData(0, &address, 2);
@@ -451,6 +459,9 @@ TEST_F(EtherCatGateway, RegisterAddressing) {
       {true, {}, {}, {}, {}, false, 0, 0},
   };
   slave_.SetRegister(0x0130, {0x08, 0x00});
+  // The rows look at the address each family's rules put on the wire, some of them beyond the chain's
+  // two slaves: every address reaches the device here.
+  slave_.SetLeniency(SlaveEmulator::kAnyAddress);
   int row = 0;
   for (const Case& c : cases) {
     CGatewayBrontalToEtherCAT brontal;
@@ -499,6 +510,10 @@ TEST_F(EtherCatGateway, RegisterAddressing) {
 // addresses the datagrams.
 TEST_F(EtherCatGateway, BrontalMailboxAddressing) {
   slave_.SetObject(0x1000, 0, {1, 0, 0, 0});
+  // A station no slave of the chain has by default: it is the address on the wire that counts here. A
+  // Brontal slave answers from mailbox address 0.
+  slave_.SetLeniency(SlaveEmulator::kAnyAddress);
+  slave_.SetAnswerMailboxAddress(0);
   brontal_.InitParameterSet();
   const std::uint16_t station = 0x1003;
   AddSetting(brontal_, u"StationId", station);
@@ -686,7 +701,7 @@ TEST_F(EtherCatFiles, StackHeldThroughTheTransfer) {
   std::future<bool> other;
   CGatewayLirak3ToEtherCAT registers;
   auto read = Lirak3(kDcsReadRegister);
-  SetAddressing(*read, 7, std::nullopt);
+  SetAddressing(*read, 0x1001, std::nullopt);
   const std::uint16_t address = 0x0130;
   const std::uint16_t length = 2;
   read->SetParameterData(0, &address, 2);

@@ -147,6 +147,7 @@ class Drive3EtherCat : public ::testing::Test {
     ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
   }
   void TearDown() override {
+    EXPECT_TRUE(slave_.Refusals().empty()) << "the chain refused what the master sent";
     gateway_.SetWaitClock(nullptr);
     manager_.DCS_CloseAllDevices(nullptr);
     socket_.ClosePort(nullptr);

@@ -19,7 +19,7 @@ TEST_F(EtherCatExchangeTest, WriteThenReadCarryTheBytesOfTheFrame) {
   ASSERT_EQ(slave_.Frames().size(), 1u);
   EXPECT_EQ(slave_.Frames()[0], wire);
   EXPECT_EQ(slave_.Register(0x120, 5), (Bytes{1, 2, 3, 4, 0}));
-  EXPECT_EQ(Return<std::uint16_t>(*write, kEcatRawWorkingCounter), SlaveEmulator::kSlaves);
+  EXPECT_EQ(Return<std::uint16_t>(*write, kEcatRawWorkingCounter), 1) << "one slave at position 0xFFFF took it";
   EXPECT_EQ(Return<std::uint16_t>(*write, kEcatRawAdp), 0xFFFF) << "the header as sent, not as answered";
 
   // A read sends 0xBA in its data area, not its DATA parameter.
@@ -95,7 +95,7 @@ TEST_F(EtherCatExchangeTest, TwoAnswersWithoutWorkingCounterSendTheFrameAgain) {
   auto read = Raw(kCmdEcatAprd, 0, 0x0010, 2, {});
   ASSERT_TRUE(Run(*read)) << std::hex << ErrorCode(*read);
   EXPECT_EQ(gateway_.GetWriteCount(), 2u);
-  EXPECT_EQ(Return<std::uint16_t>(*read, kEcatRawWorkingCounter), SlaveEmulator::kSlaves);
+  EXPECT_EQ(Return<std::uint16_t>(*read, kEcatRawWorkingCounter), 1) << "the slave at position 0 took it";
 }
 
 // A frame that comes back after its exchange ended (the second answer to a frame sent twice, or one

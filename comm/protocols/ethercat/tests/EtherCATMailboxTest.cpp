@@ -164,6 +164,8 @@ class EtherCatMailboxTest : public EtherCatExchangeTest {
 // The data area of every mailbox layout as it goes on the wire; header fields as sent, the rest of the
 // data area 0xBA, a byte string the parameter leaves short padded with 0xBA and one it overfills cut.
 TEST_F(EtherCatMailboxTest, EachLayoutPutsItsFieldsWhereTheSlaveReadsThem) {
+  // The requests carry a working counter of their own, to show where it goes and that it comes back.
+  slave_.SetLeniency(SlaveEmulator::kAnyWorkingCounter);
   struct Case {
     const char* what;
     std::uint32_t id;
@@ -251,7 +253,7 @@ TEST_F(EtherCatMailboxTest, EachLayoutPutsItsFieldsWhereTheSlaveReadsThem) {
     const Bytes frame = slave_.Frames().back();
     EXPECT_EQ(DataArea(frame), c.area);
     EXPECT_EQ(ReadWord(frame.data() + 12 + c.lengthWord), 0x0102) << "working counter at 10 + LEN";
-    EXPECT_EQ(Return<std::uint16_t>(*command, indices.counter), 0x0102 + SlaveEmulator::kSlaves);
+    EXPECT_EQ(Return<std::uint16_t>(*command, indices.counter), 0x0102 + 1) << "raised by the one slave";
     EXPECT_EQ(Return<std::uint16_t>(*command, 6), c.mailboxLength);
     EXPECT_TRUE(gateway_.IsLocked()) << "KeepLock 1 keeps the lock";
     ASSERT_TRUE(Release());
