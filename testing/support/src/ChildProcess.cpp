@@ -67,14 +67,17 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::vector<std
   TempFolder folder;
   if (folder.Path().empty()) return result;
   const std::string errors = folder.File("stderr.txt");
+  const std::string output = folder.File("stdout.txt");
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ::posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const pid_t pid = Spawn(argv, extra, &actions);
   ::posix_spawn_file_actions_destroy(&actions);
   if (pid < 0) return result;
   result.exitCode = WaitChild(pid);
   result.errors = ReadFile(errors);
+  result.output = ReadFile(output);
   return result;
 }
 
