@@ -47,6 +47,32 @@ InfoteamPeer::Bytes InfoteamPeer::Replies() const {
   return replies_;
 }
 
+std::vector<std::string> InfoteamPeer::Refusals() const {
+  std::lock_guard lock(mutex_);
+  return refusals_;
+}
+
+std::uint16_t InfoteamPeer::Checksum(const Bytes& data) {
+  std::uint16_t crc = 0;
+  for (const std::uint8_t byte : data) {
+    crc = static_cast<std::uint16_t>(crc ^ byte << 8);
+    for (int bit = 0; bit < 8; ++bit)
+      crc = static_cast<std::uint16_t>((crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1);
+  }
+  return crc;
+}
+
+InfoteamPeer::Bytes InfoteamPeer::AnswerFrame(const Bytes& data, bool badChecksum) {
+  const auto length = static_cast<std::uint32_t>(data.size());
+  std::uint32_t checksum = data.empty() ? 0u : Checksum(data);
+  if (badChecksum) checksum ^= 1;
+  Bytes frame;
+  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(checksum >> (8 * i)));
+  frame.insert(frame.end(), data.begin(), data.end());
+  return frame;
+}
+
 bool InfoteamPeer::WaitForReplies(std::size_t count, int timeoutMs) const {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return replies_.size() >= count; });
@@ -83,13 +109,23 @@ void InfoteamPeer::Run() {
     const std::size_t dataSize = chunk[4] | (chunk[5] << 8);
     chunk.resize(11 + dataSize);
     if (!ReadExact(chunk.data() + 11, dataSize)) return;
+    const Bytes data(chunk.begin() + 11, chunk.end());
+    const std::uint32_t checksum = static_cast<std::uint32_t>(chunk[7] | chunk[8] << 8 | chunk[9] << 16) |
+                                   static_cast<std::uint32_t>(chunk[10]) << 24;
+    std::string refusal;
+    if (dataSize > 132) refusal = "ChunkSize " + std::to_string(dataSize);
+    if (checksum != (data.empty() ? 0u : Checksum(data))) refusal = "chunk with a bad checksum";
     std::uint8_t ack = 0xF0;
     Answer answer;
     bool answering = false;
     {
       std::lock_guard lock(mutex_);
       chunks_.push_back(chunk);
-      if (!acks_.empty()) {
+      if (!refusal.empty()) {
+        // A device asks for a chunk it cannot take again; the script waits for a sound one.
+        refusals_.push_back(refusal);
+        ack = 0x0F;
+      } else if (!acks_.empty()) {
         ack = acks_.front();
         acks_.pop_front();
       }

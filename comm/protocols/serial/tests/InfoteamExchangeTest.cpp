@@ -50,16 +50,8 @@ class TestInfoteamStack : public CProtocolStackBase {
   CCommand_PS_InfoteamSerial m_Commands[5];
 };
 
-Bytes AnswerFrame(const Bytes& data, bool badChecksum = false) {
-  Bytes frame;
-  const std::uint32_t length = static_cast<std::uint32_t>(data.size());
-  std::uint32_t checksum = InfoteamChecksum(data.data(), length);
-  if (badChecksum) checksum ^= 1;
-  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
-  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(checksum >> (8 * i)));
-  frame.insert(frame.end(), data.begin(), data.end());
-  return frame;
-}
+// Answers are built by the device, with its own checksum.
+Bytes AnswerFrame(const Bytes& data, bool badChecksum = false) { return InfoteamPeer::AnswerFrame(data, badChecksum); }
 
 std::unique_ptr<CCommand_PS_InfoteamSerial> Chunk(const Bytes& data, std::int32_t timeout = 2000) {
   auto command = std::make_unique<CCommand_PS_InfoteamSerial>();
@@ -88,7 +80,10 @@ class InfoteamOverRs232 : public ::testing::Test {
     peer.Start(pair.Master());
     ASSERT_NO_FATAL_FAILURE(connection.Open(pair.TerminalPath()));
   }
-  void TearDown() override { peer.Stop(); }
+  void TearDown() override {
+    peer.Stop();
+    EXPECT_EQ(peer.Refusals(), std::vector<std::string>{}) << "the device refused a chunk the host sent";
+  }
 
   korvel::testing::PtyPair pair{true};
   InfoteamPeer peer;

@@ -89,7 +89,10 @@ class SerialV1OverRs232 : public ::testing::Test {
     peer.Start(pair.Master());
     ASSERT_NO_FATAL_FAILURE(connection.Open(pair.TerminalPath()));
   }
-  void TearDown() override { peer.Stop(); }
+  void TearDown() override {
+    peer.Stop();
+    EXPECT_EQ(peer.Refusals(), std::vector<std::string>{}) << "the controller refused what the host sent";
+  }
   bool Run(CCommandRoot& command) { return connection.Run(command); }
 
   korvel::testing::PtyPair pair{true};

@@ -1,13 +1,16 @@
 #pragma once
 // A V1 controller on the master side of a pseudo-terminal: it acknowledges the parts of each request,
-// answers with a frame built by the test's responder and reads the host's verdict on it. Scripted
-// misbehaviour: a negative acknowledge after the opcode or after the rest, an answer with a bad CRC,
-// silence.
+// answers with a frame built by the test's responder and reads the host's verdict on it. It is strict as
+// a controller: a request whose CRC does not hold gets 'F' after its rest and no answer, and an answer
+// whose opcode the host does not acknowledge with 'O' goes no further. Its CRC is computed here, apart
+// from the product's. Scripted misbehaviour: a negative acknowledge after the opcode or after the rest,
+// an answer with a bad CRC, silence.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -45,13 +48,18 @@ class V1Peer {
   void SetResponder(Responder responder);
   void SetMisbehaviour(V1Misbehaviour misbehaviour);
 
+  // Requests with a good CRC, in order.
   std::vector<V1Request> Requests() const;
+  // What the controller refused, in words: requests with a bad CRC, answers the host did not take.
+  std::vector<std::string> Refusals() const;
   // The host's verdicts on the answers ('O' or 'F'), awaited for up to `timeoutMs`.
   bool WaitForVerdicts(std::size_t count, int timeoutMs) const;
   Bytes Verdicts() const;
 
   // The whole frame of an answer, CRC included (bad when asked for).
   static Bytes Encode(const V1Answer& answer);
+  // The frame's CRC over OpCode, Len-1 and the data, as a controller computes it.
+  static std::uint16_t Crc(const Bytes& frameWithoutCrc);
 
  private:
   void Run();
@@ -66,6 +74,7 @@ class V1Peer {
   Responder responder_;
   V1Misbehaviour misbehaviour_ = V1Misbehaviour::None;
   std::vector<V1Request> requests_;
+  std::vector<std::string> refusals_;
   Bytes verdicts_;
 };
 
