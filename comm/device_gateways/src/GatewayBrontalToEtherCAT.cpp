@@ -5,6 +5,7 @@
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/ParameterInfo.h"
 #include "comm/protocols/ethercat/EtherCATCommands.h"
 #include "common/ZubHiResTimer.h"
 
@@ -277,12 +278,16 @@ bool CGatewayBrontalToEtherCAT::ReadFile(CCommandRoot* command, CLayerManagerBas
   const std::vector<BYTE> name = FileName(ParameterOctets(*command, 1));
   const std::uint32_t size = ParameterNumber(*command, 2);
   const MailboxConfig& mailbox = GetMailboxConfig();
-  std::vector<BYTE> buffer(size, 0);
-  std::size_t received = 0;
+  // The file grows with the packets that arrive; the caller's size only bounds it.
+  std::vector<BYTE> buffer;
   bool result = false;
 
-  if (mailbox.outLength <= kFoeHeaderBytes || mailbox.inLength <= kFoeHeaderBytes ||
-      kFoeHeaderBytes + name.size() > mailbox.outLength) {
+  if (size > kMaxValueLength) {
+    // More than any transfer a command may ask for: a damaged or hostile command, refused unsent.
+    RaiseError(&context.error, kErrorBadParameter);
+    context.coded = true;
+  } else if (mailbox.outLength <= kFoeHeaderBytes || mailbox.inLength <= kFoeHeaderBytes ||
+             kFoeHeaderBytes + name.size() > mailbox.outLength) {
     // No room for the request with its name, or for a data packet.
     RaiseError(&context.error, kErrorBadParameter);
     context.coded = true;
@@ -292,14 +297,13 @@ bool CGatewayBrontalToEtherCAT::ReadFile(CCommandRoot* command, CLayerManagerBas
       FoeMessage message;
       if (!TakeFoeMessage(context, &message)) break;
       if (message.opCode != kFoeData || message.number != number) break;
-      if (message.data.size() > buffer.size() - received) {
-        // More than the caller made room for: nothing beyond the buffer is written.
+      if (message.data.size() > size - buffer.size()) {
+        // More than the caller made room for: nothing beyond its size is taken.
         RaiseError(&context.error, kErrorBufferTooSmall);
         context.coded = true;
         break;
       }
-      std::copy(message.data.begin(), message.data.end(), buffer.begin() + static_cast<std::ptrdiff_t>(received));
-      received += message.data.size();
+      buffer.insert(buffer.end(), message.data.begin(), message.data.end());
       if (!TransferFoeAck(context, number)) break;
       if (message.data.size() < packet) {
         result = true;
@@ -310,7 +314,9 @@ bool CGatewayBrontalToEtherCAT::ReadFile(CCommandRoot* command, CLayerManagerBas
   if (!result && !context.coded) context.error.Reset();
   command->SetStatus(result, &context.error);
   SetReturnNumber(*command, 0, result ? 0 : context.error.GetErrorCode());
-  SetReturnNumber(*command, 1, static_cast<std::uint32_t>(received));
+  SetReturnNumber(*command, 1, static_cast<std::uint32_t>(buffer.size()));
+  // "data" has the size asked for (at most the transfer limit), zero bytes behind what arrived.
+  buffer.resize(size <= kMaxValueLength ? size : 0, 0);
   SetReturnOctets(*command, 2, buffer);
   Release(manager, handle, transaction);
   return result;

@@ -23,6 +23,7 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/JournalEvents.h"
 #include "comm/framework/core/LayerParameterStack.h"
+#include "comm/framework/core/ParameterInfo.h"
 #include "comm/framework/core/ProtocolStackManagerBase.h"
 #include "comm/interfaces/manager/GatewaySocketToSocketLib.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
@@ -680,6 +681,28 @@ TEST_F(EtherCatFiles, SlaveRefusalsAndBusy) {
   EXPECT_FALSE(Run(brontal_, *endless));
   EXPECT_EQ(ErrorCode(*endless), kErrorCommandTimeout);
   EXPECT_EQ(Return<std::uint32_t>(*endless, 1), 0u) << "nothing was acknowledged";
+}
+
+// A read's size beyond the transfer limit is refused before anything is allocated or sent; at the limit
+// the file comes in as it arrives and "data" has the size asked for.
+TEST_F(EtherCatFiles, ReadSizeBeyondTheTransferLimitIsRefusedUnsent) {
+  slave_.SetFile("log.txt", {1, 2, 3});
+  for (const std::uint32_t hostile : {0xF0000000u, kMaxValueLength + 1}) {
+    SCOPED_TRACE(hostile);
+    auto read = File(kDcsReadFile, "log.txt", hostile);
+    EXPECT_FALSE(Run(brontal_, *read));
+    EXPECT_EQ(ErrorCode(*read), kErrorBadParameter);
+    EXPECT_EQ(Return<std::uint32_t>(*read, 0), kErrorBadParameter);
+    EXPECT_EQ(Return<std::uint32_t>(*read, 1), 0u);
+    EXPECT_TRUE(ReturnBytes(*read, 2).empty());
+    EXPECT_TRUE(slave_.MailboxRequests().empty()) << "nothing sent";
+  }
+  auto read = File(kDcsReadFile, "log.txt", kMaxValueLength);
+  ASSERT_TRUE(Run(brontal_, *read)) << std::hex << ErrorCode(*read);
+  EXPECT_EQ(Return<std::uint32_t>(*read, 1), 3u);
+  Bytes expected(kMaxValueLength, 0);
+  std::copy_n(Bytes{1, 2, 3}.begin(), 3, expected.begin());
+  EXPECT_EQ(ReturnBytes(*read, 2), expected);
 }
 
 // With a mailbox-out shorter than mailbox-in the write packets fit the mailbox the master writes.
