@@ -295,10 +295,11 @@ void SlaveEmulator::ProcessDatagram(std::uint8_t* d) {
   }
   const std::size_t address = logical ? Word(d + 2) : Word(d + 4);
   const bool physical = !logical && !broadcast;
-  const auto overlaps = [&](std::size_t start, std::size_t size) { return address < start + size && start < address + n; };
+  const auto overlaps = [&](std::size_t start, std::size_t size) {
+    return address < start + size && start < address + n;
+  };
   if (physical && !read && overlaps(mailboxWrite_, writeSize_)) {
-    const std::uint16_t station =
-        (leniency_ & kAnyAddress) != 0 && !autoIncrement ? adp : stations_[slaves.front()];
+    const std::uint16_t station = (leniency_ & kAnyAddress) != 0 && !autoIncrement ? adp : stations_[slaves.front()];
     return MailboxWrite(d, station);
   }
   if (physical && read && address == mailboxRead_) return MailboxRead(d);

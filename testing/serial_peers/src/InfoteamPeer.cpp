@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+#include "Crc16.h"
+
 namespace korvel::serial::testing {
 
 InfoteamPeer::~InfoteamPeer() { Stop(); }
@@ -52,15 +54,7 @@ std::vector<std::string> InfoteamPeer::Refusals() const {
   return refusals_;
 }
 
-std::uint16_t InfoteamPeer::Checksum(const Bytes& data) {
-  std::uint16_t crc = 0;
-  for (const std::uint8_t byte : data) {
-    crc = static_cast<std::uint16_t>(crc ^ byte << 8);
-    for (int bit = 0; bit < 8; ++bit)
-      crc = static_cast<std::uint16_t>((crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1);
-  }
-  return crc;
-}
+std::uint16_t InfoteamPeer::Checksum(const Bytes& data) { return Crc16(data); }
 
 InfoteamPeer::Bytes InfoteamPeer::AnswerFrame(const Bytes& data, bool badChecksum) {
   const auto length = static_cast<std::uint32_t>(data.size());

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Crc16.h"
+
 namespace korvel::serial::testing {
 
 V1Peer::V1Peer() {
@@ -65,21 +67,14 @@ std::vector<std::string> V1Peer::Refusals() const {
   return refusals_;
 }
 
-// CRC-16 with polynomial 0x1021 from 0, most significant bit first, over OpCode, Len-1 and then each data
-// word high byte first (the data travel low byte first).
+// The CRC-16 over OpCode, Len-1 and then each data word high byte first (the data travel low byte first).
 std::uint16_t V1Peer::Crc(const Bytes& frameWithoutCrc) {
   Bytes order(frameWithoutCrc.begin(), frameWithoutCrc.begin() + std::min<std::size_t>(2, frameWithoutCrc.size()));
   for (std::size_t i = 2; i + 1 < frameWithoutCrc.size(); i += 2) {
     order.push_back(frameWithoutCrc[i + 1]);
     order.push_back(frameWithoutCrc[i]);
   }
-  std::uint16_t crc = 0;
-  for (const std::uint8_t byte : order) {
-    crc = static_cast<std::uint16_t>(crc ^ byte << 8);
-    for (int bit = 0; bit < 8; ++bit)
-      crc = static_cast<std::uint16_t>((crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1);
-  }
-  return crc;
+  return Crc16(order);
 }
 
 Bytes V1Peer::Encode(const V1Answer& answer) {

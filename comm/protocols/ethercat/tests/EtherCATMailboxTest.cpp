@@ -3,6 +3,7 @@
 // and whole services as a device gateway runs them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -11,7 +12,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include "EtherCatFixture.h"
 #include "common/ThreadAnnotations.h"
@@ -760,13 +760,30 @@ std::string Capture(const std::vector<Bytes>& frames) {
   return file;
 }
 
-const std::vector<std::string> kDissectedFields = {
-    "ecatf.length",          "ecatf.type",                "ecatf.reserved",         "ecat.cmd",
-    "ecat.adp",              "ecat.ado",                  "ecat.subframe.length",   "ecat.subframe.reserved",
-    "ecat.subframe.circulating", "ecat.subframe.more",    "ecat.int",               "ecat.cnt",
-    "ecat_mailbox.length",   "ecat_mailbox.type",         "ecat_mailbox.coe.type",  "ecat_mailbox.coe.sdoidx",
-    "ecat_mailbox.coe.sdosub", "ecat_mailbox.foe_opmode", "ecat_mailbox.foe_filename", "ecat_mailbox.foe_packetno",
-    "_ws.malformed",         "ecat_mailbox.invalid",      "ecat_mailbox.coe.invalid", "ecat_mailbox.foe.invalid"};
+const std::vector<std::string> kDissectedFields = {"ecatf.length",
+                                                   "ecatf.type",
+                                                   "ecatf.reserved",
+                                                   "ecat.cmd",
+                                                   "ecat.adp",
+                                                   "ecat.ado",
+                                                   "ecat.subframe.length",
+                                                   "ecat.subframe.reserved",
+                                                   "ecat.subframe.circulating",
+                                                   "ecat.subframe.more",
+                                                   "ecat.int",
+                                                   "ecat.cnt",
+                                                   "ecat_mailbox.length",
+                                                   "ecat_mailbox.type",
+                                                   "ecat_mailbox.coe.type",
+                                                   "ecat_mailbox.coe.sdoidx",
+                                                   "ecat_mailbox.coe.sdosub",
+                                                   "ecat_mailbox.foe_opmode",
+                                                   "ecat_mailbox.foe_filename",
+                                                   "ecat_mailbox.foe_packetno",
+                                                   "_ws.malformed",
+                                                   "ecat_mailbox.invalid",
+                                                   "ecat_mailbox.coe.invalid",
+                                                   "ecat_mailbox.foe.invalid"};
 
 // The dissector's fields of each frame, by name; a number as the dissector prints it (hexadecimal or
 // decimal), empty when the frame has no such field.
@@ -814,8 +831,8 @@ TEST_F(EtherCatServiceTest, AnIndependentDissectorReadsEveryFrameAsMeant) {
     for (const char* zero : {"ecatf.reserved", "ecat.subframe.reserved", "ecat.subframe.circulating",
                              "ecat.subframe.more", "ecat.int", "ecat.cnt"})
       EXPECT_EQ(Number(f[zero]), 0u) << zero;
-    for (const char* flaw : {"_ws.malformed", "ecat_mailbox.invalid", "ecat_mailbox.coe.invalid",
-                             "ecat_mailbox.foe.invalid"})
+    for (const char* flaw :
+         {"_ws.malformed", "ecat_mailbox.invalid", "ecat_mailbox.coe.invalid", "ecat_mailbox.foe.invalid"})
       EXPECT_EQ(f[flaw], "") << flaw;
     if (i == 0) {
       EXPECT_EQ(Number(f["ecat.cmd"]), 2u);

@@ -138,7 +138,8 @@ TEST(EtherCatSlaveChain, OnlyTheAddressedSlavesTakeADatagram) {
   EXPECT_EQ(Data(station), (Bytes{0x02, 0x10}));
   EXPECT_EQ(Data(chain.Process(Frame({Datagram(1, 0x0000, 0x0010, {0, 0})}))), (Bytes{0x01, 0x10}));
   // Two datagrams in one frame: each taken by its own slave.
-  const Bytes both = chain.Process(Frame({Datagram(4, 0x1001, 0x0130, {0, 0}, true), Datagram(4, 0x1002, 0x0130, {0, 0})}));
+  const Bytes both =
+      chain.Process(Frame({Datagram(4, 0x1001, 0x0130, {0, 0}, true), Datagram(4, 0x1002, 0x0130, {0, 0})}));
   EXPECT_EQ(WordAt(both, 2 + 14 - 2), 1);
   EXPECT_EQ(Counter(both), 1);
 }
@@ -198,8 +199,7 @@ TEST(EtherCatSlaveChain, BadMailboxHeadersGetAMailboxError) {
     SlaveEmulator chain;
     chain.SetObject(0x1000, 0, {1, 2, 3, 4});
     EXPECT_EQ(Counter(chain.Process(Frame({Datagram(5, 0x1001, SlaveEmulator::kMailboxWrite, c.message)}))), 1);
-    const Bytes answer =
-        Data(chain.Process(Frame({Datagram(4, 0x1001, SlaveEmulator::kMailboxRead, Bytes(128, 0))})));
+    const Bytes answer = Data(chain.Process(Frame({Datagram(4, 0x1001, SlaveEmulator::kMailboxRead, Bytes(128, 0))})));
     EXPECT_EQ(WordAt(answer, 0), 4) << "type and code";
     EXPECT_EQ(WordAt(answer, 2), 0x1001) << "the slave's own address, not the request's";
     EXPECT_EQ(answer[5] & 0x0F, 0) << "mailbox error";

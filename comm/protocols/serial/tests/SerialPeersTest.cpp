@@ -57,7 +57,8 @@ class Host {
 
 // The controller's CRC gives the worked frames of the protocol's description.
 TEST(SerialPeers, V1CrcGivesTheWorkedFrames) {
-  EXPECT_EQ(V1Peer::Encode(V1Answer{0x10, {0x01, 0x02, 0x03, 0x00}}), (Bytes{0x10, 0x01, 0x01, 0x02, 0x03, 0x00, 0xEE, 0x5A}));
+  EXPECT_EQ(V1Peer::Encode(V1Answer{0x10, {0x01, 0x02, 0x03, 0x00}}),
+            (Bytes{0x10, 0x01, 0x01, 0x02, 0x03, 0x00, 0xEE, 0x5A}));
   EXPECT_EQ(V1Peer::Encode(V1Answer{0x10, {0x01, 0x02}}), (Bytes{0x10, 0x00, 0x01, 0x02, 0xE4, 0x6D}));
   EXPECT_EQ(InfoteamPeer::Checksum({0x61, 0x62, 0x63}), 0x9DD6);
 }
@@ -88,7 +89,8 @@ TEST(SerialPeers, V1ControllerRefusesABadCrcAndStopsAnAnswerTheHostRefuses) {
   EXPECT_EQ(host.Read(1), Bytes{'O'}) << "no rest of the refused answer before it";
   peer.Stop();
   EXPECT_EQ(peer.Requests(), (std::vector<V1Request>{{0x10, {0x01, 0x02, 0x03, 0x00}}}));
-  EXPECT_EQ(peer.Refusals(), (std::vector<std::string>{"request with a bad CRC", "answer opcode acknowledged with 70"}));
+  EXPECT_EQ(peer.Refusals(),
+            (std::vector<std::string>{"request with a bad CRC", "answer opcode acknowledged with 70"}));
 }
 
 // Chunks a device cannot take are asked for again with 0x0F; a sound one gets the script's answer.
