@@ -51,6 +51,16 @@ pid_t StartChild(const std::vector<std::string>& argv, const std::vector<std::st
   return Spawn(argv, extra, nullptr);
 }
 
+pid_t StartChildWritingErrorsTo(const std::string& errorsFile, const std::vector<std::string>& argv,
+                                const std::vector<std::string>& extra) {
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, 2, errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t pid = Spawn(argv, extra, &actions);
+  ::posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
 int WaitChild(pid_t pid) {
   if (pid <= 0) return -1;
   int status = 0;
@@ -67,11 +77,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::vector<std
   TempFolder folder;
   if (folder.Path().empty()) return result;
   const std::string errors = folder.File("stderr.txt");
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const pid_t pid = Spawn(argv, extra, &actions);
-  ::posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = StartChildWritingErrorsTo(errors, argv, extra);
   if (pid < 0) return result;
   result.exitCode = WaitChild(pid);
   result.errors = ReadFile(errors);
