@@ -157,7 +157,7 @@ TEST_F(SimulationFileTest, TheShippedFileHoldsEveryObjectItsClientsRead) {
     EXPECT_EQ(dictionary->FindEntry(0x2101, 0)->GetAccess(), kAccessNoAccess);
     EXPECT_EQ(dictionary->FindEntry(0x5000, 0)->GetAccess(), kAccessRead);
     EXPECT_GT(dictionary->FindEntry(0x5010, 0)->GetSize(kUnitBytes), 600);
-    EXPECT_FALSE(dictionary->FindEntry(0x4122, 2)->GetAllowedValuesIds().empty() &&
+    EXPECT_FALSE(dictionary->FindEntry(0x4150, 2)->GetAllowedValuesIds().empty() &&
                  dictionary->FindEntry(0x6073, 0)->GetAllowedValuesIds().empty());
     CParameterEntryIterator entries(*dictionary);
     for (entries.First(); !entries.IsDone(); entries.Next()) {
