@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "SimulatorTestSupport.h"
+#include "comm/framework/core/ErrorCodes.h"
 #include "dtm/vantra/parameters/ParameterAccess.h"
 #include "dtm/vantra/parameters/ParameterDataTypeSize.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
@@ -27,10 +28,10 @@ using korvel::simulator::test::Exchange;
 using korvel::testing::SimBytes;
 using korvel::testing::V2RequestFrame;
 
-constexpr std::uint32_t kAccessDenied = 0x06010000;
-constexpr std::uint32_t kReadOnly = 0x06010002;
-constexpr std::uint32_t kMissing = 0x06020000;
-constexpr std::uint32_t kServiceParameter = 0x06070010;
+using korvel::comm::kDeviceAccessDenied;
+using korvel::comm::kDeviceObjectMissing;
+using korvel::comm::kDeviceObjectReadOnly;
+using korvel::comm::kDeviceServiceParameter;
 
 // The cells of each line of a table without quoting; the first line names the columns.
 std::vector<std::map<std::string, std::string>> ReadTable(const std::string& path) {
@@ -180,22 +181,22 @@ TEST_F(ShippedSimulator, EveryObjectOfTheTableAnswersWithItsWidthAccessAndValue)
     const std::uint32_t size = Size(object.index, object.subIndex, error);
     if (object.recordHead) {
       // The description reader makes it the record itself, which has no value of its own.
-      EXPECT_EQ(error, kMissing);
+      EXPECT_EQ(error, kDeviceObjectMissing);
       continue;
     }
     const bool readable = object.access == "ro" || object.access == "rw";
     const bool writable = object.access == "rw" || object.access == "wo";
-    EXPECT_EQ(error, readable ? 0u : kAccessDenied);
+    EXPECT_EQ(error, readable ? 0u : kDeviceAccessDenied);
     if (readable) {
       EXPECT_EQ(size, object.width);
     }
     const bool wordSized = object.width == 1 || object.width == 2 || object.width == 4;
     const auto read = Read(object.index, object.subIndex);
     if (!wordSized) {
-      EXPECT_EQ(read.Error(), readable ? kServiceParameter : kAccessDenied);
+      EXPECT_EQ(read.Error(), readable ? kDeviceServiceParameter : kDeviceAccessDenied);
       continue;
     }
-    EXPECT_EQ(read.Error(), readable ? 0u : kAccessDenied);
+    EXPECT_EQ(read.Error(), readable ? 0u : kDeviceAccessDenied);
     const auto fixed = setAtStart.find({object.index, object.subIndex});
     const std::uint64_t value = fixed != setAtStart.end() ? fixed->second : std::stoull(object.value, nullptr, 0);
     const std::uint64_t mask = object.width == 4 ? 0xFFFFFFFFu : (std::uint64_t{1} << (8 * object.width)) - 1;
@@ -205,7 +206,7 @@ TEST_F(ShippedSimulator, EveryObjectOfTheTableAnswersWithItsWidthAccessAndValue)
     // The value written back as it is (never the store and restore object, which would start a job).
     if (object.index == 0x2005) continue;
     EXPECT_EQ(Write(object.index, object.subIndex, static_cast<std::uint32_t>(value)).Error(),
-              writable ? 0u : kReadOnly);
+              writable ? 0u : kDeviceObjectReadOnly);
   }
 }
 

@@ -92,7 +92,9 @@ TEST_F(SimulatorDialogTest, TheStatusLineSaysWhyTheFileDidNotLoad) {
                             u"\" is no device description the simulator can read: every object answers that it "
                             u"does not exist, and nothing is stored."},
   };
-  for (const auto& [file, status] : files) {
+  for (const auto& row : files) {
+    const std::string& file = row.first;
+    const std::u16string& status = row.second;
     CVantraSimulatorDlg dialog;
     dialog.SetConnection(korvel::simulator::test::UniquePipePath("simstatus"), file);
     UiScript script;

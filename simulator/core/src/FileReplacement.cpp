@@ -51,7 +51,7 @@ bool IsTemporaryOf(std::string_view candidate, std::string_view prefix) {
 // removed, so a temporary file of the same target that can be locked now was left by a store that was
 // killed. Such files are removed; one that is locked belongs to a store in progress and is left alone, as
 // is anything that is not a regular file of this user.
-void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix) {
+void RemoveStaleTemporariesIn(const std::string& folder, const std::string& prefix) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;  // the store itself reports what is wrong with the folder
   while (const dirent* entry = ::readdir(dir)) {
@@ -89,21 +89,35 @@ int CreateLockedTemporary(const std::string& pattern, std::string& temporary) {
   return -1;
 }
 
+// The file `path` names (through symbolic links), its folder and the beginning of its temporary files'
+// names; false when it is no regular file.
+bool ResolveTarget(const std::string& path, std::string& target, std::string& folder, std::string& prefix,
+                   struct stat& old) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return false;
+  target = resolved;
+  if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return false;
+  const std::size_t slash = target.rfind('/');
+  folder = slash == 0 ? "/" : target.substr(0, slash);
+  prefix = "." + target.substr(slash + 1) + ".";
+  return true;
+}
+
 }  // namespace
+
+void RemoveStaleTemporaries(const std::string& path) {
+  std::string target, folder, prefix;
+  struct stat old {};
+  if (ResolveTarget(path, target, folder, prefix, old)) RemoveStaleTemporariesIn(folder, prefix);
+}
 
 bool ReplaceFileContent(const std::string& path, std::string_view content,
                         const std::function<bool(ReplaceStep)>& failAt) {
   auto fails = [&](ReplaceStep step) { return failAt && failAt(step); };
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) == nullptr) return false;
-  const std::string target = resolved;
+  std::string target, folder, prefix;
   struct stat old {};
-  if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return false;
-
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == 0 ? "/" : target.substr(0, slash);
-  const std::string prefix = "." + target.substr(slash + 1) + ".";
-  RemoveStaleTemporaries(folder, prefix);
+  if (!ResolveTarget(path, target, folder, prefix, old)) return false;
+  RemoveStaleTemporariesIn(folder, prefix);
   std::string temporary;
   const int fd = fails(ReplaceStep::kCreateTemporary)
                      ? -1

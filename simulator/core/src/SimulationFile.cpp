@@ -249,7 +249,10 @@ bool CSimulationFile::Write() {
       return Refuse("the parameter list cannot be edited in place");
     stored[{taken.index, taken.subIndex}] = &taken.value;
   }
-  if (stored.empty()) return true;
+  if (stored.empty()) {
+    RemoveStaleTemporaries(m_Path);
+    return true;
+  }
   std::string result = text.Result();
   if (m_Impl->editFault) m_Impl->editFault(result);
   std::unique_ptr<CParameterDictionary> after;

@@ -433,6 +433,14 @@ TEST_F(SimulationFileTest, AStoreChangesOnlyTheValuesItStores) {
   }
 }
 
+TEST_F(SimulationFileTest, AStoreWithNothingToWriteStillRemovesWhatAKilledStoreLeftBehind) {
+  const std::string leftover = folder.Path() + "/.Vantra.sim.Kil1ed";
+  WriteText(leftover, "<?xml version=\"1.0\"?><ProfileCont");
+  Opened sim(path);
+  ASSERT_TRUE(sim.device.SaveParameters());
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+}
+
 TEST_F(SimulationFileTest, AStoreWhoseResultWouldNotLoadAsTheSameDictionaryIsNotWritten) {
   const std::string original = ReadText(path);
   const std::pair<const char*, std::function<void(std::string&)>> faults[] = {

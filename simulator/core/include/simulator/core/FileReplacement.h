@@ -17,5 +17,8 @@ enum class ReplaceStep { kCreateTemporary, kWrite, kSync, kRename };
 // exist. `failAt`, for tests, makes the named step fail as the system would.
 bool ReplaceFileContent(const std::string& path, std::string_view content,
                         const std::function<bool(ReplaceStep)>& failAt = {});
+// Removes the temporary files of earlier stores of the file `path` that are no longer locked (a store that
+// finds nothing to write still clears what killed stores left).
+void RemoveStaleTemporaries(const std::string& path);
 
 }  // namespace korvel::simulator
