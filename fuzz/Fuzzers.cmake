@@ -45,6 +45,7 @@ korvel_add_fuzzer(fuzz_canopen_answer SOURCES targets/canopen_answer.cpp LIBS co
 korvel_add_fuzzer(fuzz_ethercat_mailbox SOURCES targets/ethercat_mailbox.cpp LIBS comm_protocols_ethercat)
 korvel_add_fuzzer(fuzz_parameter_dictionary SOURCES targets/parameter_dictionary.cpp LIBS dtm_vantra_parameters)
 korvel_add_fuzzer(fuzz_simulator_requests SOURCES targets/simulator_requests.cpp LIBS simulator_core)
+korvel_add_fuzzer(fuzz_simulation_file_text SOURCES targets/simulation_file_text.cpp LIBS simulator_core)
 korvel_add_fuzzer(fuzz_device_description SOURCES targets/device_description.cpp LIBS dtm_vantra_description)
 korvel_add_fuzzer(fuzz_picture_decode SOURCES targets/picture_decode.cpp LIBS dtm_vantra_support_ui)
 korvel_add_fuzzer(fuzz_device_gateway_v2_answer SOURCES targets/device_gateway_v2_answer.cpp

@@ -140,4 +140,54 @@ TEST(SimulatorProgram, ServesTheShippedFileAndKeepsAStoredValueAcrossARestart) {
   EXPECT_EQ(Terminate(pid), 0);
 }
 
+// The shipped file with its text changed by `edit`, in `folder`.
+std::string EditedShippedFile(const korvel::testing::TempFolder& folder, const std::string& from,
+                              const std::string& to) {
+  std::string text = korvel::testing::ReadFile(SHIPPED_SIMULATION_FILE);
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return folder.Write("Vantra.sim", text);
+}
+
+// The program on `file`, which does not load: it serves its pipe with every object missing, takes no
+// store, says why on standard error and leaves the file as it was.
+void ExpectReportedAndLeftAlone(const std::string& file) {
+  const std::string before = korvel::testing::ReadFile(file);
+  const std::string errors = file + ".stderr";
+  const std::string pipe = korvel::simulator::test::UniquePipePath("simbad");
+  pid_t pid = korvel::testing::StartChildWritingErrorsTo(errors, {VANTRASIMULATOR, "-pn:" + pipe, "-cf:" + file});
+  ChildGuard guard{pid};
+  ASSERT_GT(pid, 0);
+  {
+    korvel::system::PipeConnection client;
+    ASSERT_EQ(korvel::system::ConnectPipe(pipe, client, 400, std::chrono::milliseconds(25)),
+              korvel::system::Status::Ok);
+    EXPECT_EQ(Exchange(client, ReadObjectRequest(0x5002, 1)).Error(), 0x06020000u);
+    EXPECT_EQ(Exchange(client, korvel::testing::WriteObjectRequest(0x2005, 1, 0x65766173)).Error(), 0x06020000u);
+  }
+  EXPECT_EQ(Terminate(pid), 0);
+  EXPECT_EQ(korvel::testing::ReadFile(errors),
+            "VantraSimulator: The simulation file \"" + file +
+                "\" is no device description the simulator can read: every object answers that it does not "
+                "exist, and nothing is stored.\n");
+  EXPECT_TRUE(korvel::testing::ReadFile(file) == before);
+}
+
+TEST(SimulatorProgram, AFileThatDoesNotLoadIsReportedOnStandardErrorAndLeftAsItWas) {
+  korvel::testing::TempFolder folder;
+  ExpectReportedAndLeftAlone(EditedShippedFile(folder, "<Profile>", "<Profil>"));
+}
+
+// A default that does not fit its type makes a file that does not load (the description reader refuses
+// it): the user is told, and the file is never stored over with the value it would have read as 0. Runs
+// once the reader refuses such defaults.
+TEST(SimulatorProgram, DISABLED_ADefaultOutOfItsTypesRangeIsReportedAndNeverStoredOver) {
+  for (const std::string& bad : {std::string("-1"), std::string(1000000, '9')}) {
+    korvel::testing::TempFolder folder;
+    ExpectReportedAndLeftAlone(
+        EditedShippedFile(folder, "<defaultValue>2500</defaultValue>", "<defaultValue>" + bad + "</defaultValue>"));
+  }
+}
+
 }  // namespace

@@ -19,6 +19,9 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
 
 // Starts argv[0] with `argv` and the child environment; -1 on failure.
 pid_t StartChild(const std::vector<std::string>& argv, const std::vector<std::string>& extra = {});
+// As StartChild, with the child's standard error going to the file `errorsFile` (made or emptied).
+pid_t StartChildWritingErrorsTo(const std::string& errorsFile, const std::vector<std::string>& argv,
+                                const std::vector<std::string>& extra = {});
 // Waits for a child StartChild started; its exit code, -1 when it did not exit normally.
 int WaitChild(pid_t pid);
 
