@@ -1,0 +1,228 @@
+#include "fdt/documents/BusCategory.h"
+
+#include "fdt/documents/FdtArchive.h"
+
+using korvel::fdt::ReadAttribute;
+using korvel::fdt::WriteAttributeIfSet;
+
+// Created by class name only (never stored with a class tag).
+KORVEL_IMPLEMENT_SERIAL(CPhysicalLayer, CObject, 0xFFFF)
+KORVEL_IMPLEMENT_SERIAL(CBusCategory, CObject, 0xFFFF)
+
+namespace {
+
+// The smallest archive images: two empty texts and a word; two empty texts; three empty texts and two
+// empty counts.
+constexpr ULONGLONG kMinimumEntryBytes = 2 * korvel::fdt::kMinimumTextBytes + 2;
+constexpr ULONGLONG kMinimumLayerBytes = 2 * korvel::fdt::kMinimumTextBytes;
+
+}  // namespace
+
+void CPhysicalLayer::ReadXml(XML_PARSER* parser) {
+  if (parser == nullptr) return;
+  ReadAttribute(*parser, u"physicalLayer", m_sId);
+  ReadAttribute(*parser, u"physicalLayerName", m_sName);
+}
+
+bool CPhysicalLayer::WriteXml(XML_PARSER* parser) const {
+  if (parser == nullptr) return false;
+  parser->AddChildElement(u"fdt:PhysicalLayer");
+  WriteAttributeIfSet(*parser, u"physicalLayer", m_sId);
+  WriteAttributeIfSet(*parser, u"physicalLayerName", m_sName);
+  korvel::fdt::ReturnToParent(*parser);
+  return true;
+}
+
+void CPhysicalLayer::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    WriteStdStr(ar, m_sId);
+    WriteStdStr(ar, m_sName);
+    return;
+  }
+  std::u16string id, name;
+  ReadStdStr(ar, id);
+  ReadStdStr(ar, name);
+  m_sId = id;
+  m_sName = name;
+}
+
+CBusCategory::CBusCategory() : m_pIdentifications(std::make_unique<CDeviceIdentifications>()) {}
+
+CBusCategory& CBusCategory::operator=(const CBusCategory& other) {
+  if (this == &other) return *this;
+  korvel::fdt::CopyOwnedList(m_CommunicationTypes, other.m_CommunicationTypes);
+  korvel::fdt::CopyOwnedList(m_PhysicalLayers, other.m_PhysicalLayers);
+  m_sNodeId = other.m_sNodeId;
+  m_sBusCategory = other.m_sBusCategory;
+  m_sBusCategoryName = other.m_sBusCategoryName;
+  if (m_pIdentifications && other.m_pIdentifications) other.m_pIdentifications->CopyTo(m_pIdentifications.get());
+  return *this;
+}
+
+void CBusCategory::SetPhysicalLayers(const std::vector<std::pair<CStdStr<WCHAR>, CStdStr<WCHAR>>>& layers) {
+  m_PhysicalLayers.clear();
+  for (const auto& [id, name] : layers) m_PhysicalLayers.push_back(std::make_unique<CPhysicalLayer>(id, name));
+}
+
+bool CBusCategory::HasBusCategory(const CStdStr<WCHAR>& protocolId) const {
+  return !m_sBusCategory.empty() && !protocolId.empty() && m_sBusCategory == protocolId;
+}
+
+void CBusCategory::ReadXml(XML_PARSER* parser) {
+  if (parser == nullptr) return;
+  ReadAttribute(*parser, u"nodeId", m_sNodeId);
+  ReadAttribute(*parser, u"busCategory", m_sBusCategory);
+  ReadAttribute(*parser, u"busCategoryName", m_sBusCategoryName);
+  korvel::fdt::ForEachChild(*parser, u"fdt:CommunicationTypeEntry", [&] {
+    auto entry = std::make_unique<CCommunicationTypeEntry>();
+    entry->ReadXml(parser);
+    m_CommunicationTypes.push_back(std::move(entry));
+  });
+  korvel::fdt::ForEachChild(*parser, u"fdt:PhysicalLayer", [&] {
+    auto layer = std::make_unique<CPhysicalLayer>();
+    layer->ReadXml(parser);
+    m_PhysicalLayers.push_back(std::move(layer));
+  });
+}
+
+bool CBusCategory::WriteXml(XML_PARSER* parser) const {
+  if (parser == nullptr) return false;
+  parser->AddChildElement(u"fdt:BusCategory");
+  WriteAttributeIfSet(*parser, u"nodeId", m_sNodeId);
+  WriteAttributeIfSet(*parser, u"busCategory", m_sBusCategory);
+  WriteAttributeIfSet(*parser, u"busCategoryName", m_sBusCategoryName);
+  for (const auto& entry : m_CommunicationTypes) {
+    if (!entry->WriteXml(parser)) return false;
+  }
+  for (const auto& layer : m_PhysicalLayers) {
+    if (!layer->WriteXml(parser)) return false;
+  }
+  korvel::fdt::ReturnToParent(*parser);
+  return true;
+}
+
+void CBusCategory::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    WriteStdStr(ar, m_sNodeId);
+    WriteStdStr(ar, m_sBusCategory);
+    WriteStdStr(ar, m_sBusCategoryName);
+    korvel::fdt::WriteElementCount(ar, m_CommunicationTypes.size());
+    for (const auto& entry : m_CommunicationTypes) entry->Serialize(ar);
+    korvel::fdt::WriteElementCount(ar, m_PhysicalLayers.size());
+    for (const auto& layer : m_PhysicalLayers) layer->Serialize(ar);
+    return;
+  }
+  std::u16string nodeId, busCategory, name;
+  ReadStdStr(ar, nodeId);
+  ReadStdStr(ar, busCategory);
+  ReadStdStr(ar, name);
+  korvel::fdt::OwnedList<CCommunicationTypeEntry> entries;
+  const LONG entryCount = korvel::fdt::ReadElementCount(ar, kMinimumEntryBytes);
+  for (LONG i = 0; i < entryCount; ++i) {
+    auto entry = std::make_unique<CCommunicationTypeEntry>();
+    entry->Serialize(ar);
+    entries.push_back(std::move(entry));
+  }
+  korvel::fdt::OwnedList<CPhysicalLayer> layers;
+  const LONG layerCount = korvel::fdt::ReadElementCount(ar, kMinimumLayerBytes);
+  for (LONG i = 0; i < layerCount; ++i) {
+    auto layer = std::make_unique<CPhysicalLayer>();
+    layer->Serialize(ar);
+    layers.push_back(std::move(layer));
+  }
+  m_sNodeId = nodeId;
+  m_sBusCategory = busCategory;
+  m_sBusCategoryName = name;
+  for (auto& entry : entries) m_CommunicationTypes.push_back(std::move(entry));
+  for (auto& layer : layers) m_PhysicalLayers.push_back(std::move(layer));
+}
+
+bool CBusCategory::IsEqual(const CBusCategory& other) const {
+  if (m_sNodeId != other.m_sNodeId || m_sBusCategory != other.m_sBusCategory ||
+      m_sBusCategoryName != other.m_sBusCategoryName) {
+    return false;
+  }
+  for (const auto& entry : m_CommunicationTypes) {
+    bool found = false;
+    for (const auto& candidate : other.m_CommunicationTypes) {
+      if (entry->IsEqual(*candidate)) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+CBusCategories& CBusCategories::operator=(const CBusCategories& other) {
+  if (this == &other) return *this;
+  korvel::fdt::CopyOwnedList(m_Categories, other.m_Categories);
+  m_sNodeId = other.m_sNodeId;
+  return *this;
+}
+
+void CBusCategories::ReadXml(XML_PARSER* parser) {
+  if (parser == nullptr) return;
+  ReadAttribute(*parser, u"nodeId", m_sNodeId);
+  korvel::fdt::ForEachChild(*parser, u"fdt:BusCategory", [&] {
+    auto category = std::make_unique<CBusCategory>();
+    category->ReadXml(parser);
+    m_Categories.push_back(std::move(category));
+  });
+}
+
+bool CBusCategories::WriteXml(XML_PARSER* parser) const {
+  if (parser == nullptr) return false;
+  parser->AddChildElement(u"fdt:BusCategories");
+  WriteAttributeIfSet(*parser, u"nodeId", m_sNodeId);
+  for (const auto& category : m_Categories) {
+    if (!category->WriteXml(parser)) return false;
+  }
+  korvel::fdt::ReturnToParent(*parser);
+  return true;
+}
+
+bool CBusCategories::CopyTo(std::vector<CBusCategory*>* list, bool deep) const {
+  if (list == nullptr) return false;
+  list->clear();
+  for (const auto& category : m_Categories) list->push_back(deep ? new CBusCategory(*category) : category.get());
+  return true;
+}
+
+bool CBusCategories::IsEqual(const CBusCategories& other) const {
+  if (m_sNodeId != other.m_sNodeId) return true;
+  for (const auto& category : m_Categories) {
+    bool found = false;
+    for (const auto& candidate : other.m_Categories) {
+      if (category->IsEqual(*candidate)) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+bool CBusCategories::QueryIdentifications(IDtmInformation2* information, const CStdStr<WCHAR>& typeRequest) {
+  bool all = true;
+  for (const auto& category : m_Categories) {
+    CDeviceIdentifications* identifications = category->GetDeviceIdentifications();
+    if (identifications == nullptr) continue;
+    if (information == nullptr) {
+      all = false;
+      continue;
+    }
+    BSTR request = StringToBstr(typeRequest);
+    BSTR protocolId = StringToBstr(category->GetBusCategory());
+    BSTR answer = nullptr;
+    const HRESULT hr = information->GetDeviceIdentificationInformation(request, protocolId, &answer);
+    const bool loaded = SUCCEEDED(hr) && ParseXmlFromText(answer, identifications);
+    SysFreeString(answer);
+    SysFreeString(protocolId);
+    SysFreeString(request);
+    all = all && loaded;
+  }
+  return all;
+}
