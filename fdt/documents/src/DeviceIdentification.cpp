@@ -112,3 +112,6 @@ CDeviceIdentifications* CDeviceIdentifications::CopyTo(CDeviceIdentifications* t
   korvel::fdt::CopyOwnedList(target->m_Identifications, m_Identifications);
   return target;
 }
+
+// Defined here, so that creating a document never clears its parser's memory block first.
+CDeviceIdentifications::CDeviceIdentifications() = default;

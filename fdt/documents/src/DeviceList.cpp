@@ -27,3 +27,6 @@ bool CDeviceList::Load(const WCHAR* text) {
   }
   return true;
 }
+
+// Defined here, so that creating a document never clears its parser's memory block first.
+CDeviceList::CDeviceList() = default;

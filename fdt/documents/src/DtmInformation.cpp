@@ -97,3 +97,6 @@ CDtmDeviceType* CDtmInformation::FindDeviceType(const CDtmDeviceType* pattern) c
   }
   return nullptr;
 }
+
+// Defined here, so that creating a document never clears its parser's memory block first.
+CDtmInformation::CDtmInformation() = default;

@@ -13,7 +13,17 @@ BSTR StringToBstr(const CStdStr<WCHAR>& text) {
 
 bool ParseXmlFromText(const WCHAR* text, XML_PARSER* document) {
   if (text == nullptr || document == nullptr) return false;
-  return document->ParseText(WideToUtf8(CStdStr<WCHAR>(std::u16string(text))));
+  const std::u16string_view wide(text);
+  // Documents are mostly ASCII: copied unit by unit, and converted as a whole only when they are not.
+  CStdStr<char> utf8(wide.size(), '\0');
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    if (wide[i] >= 0x80) {
+      utf8 = WideToUtf8(CStdStr<WCHAR>(wide));
+      break;
+    }
+    utf8[i] = static_cast<char>(wide[i]);
+  }
+  return document->ParseText(utf8);
 }
 
 namespace korvel::fdt {

@@ -185,3 +185,6 @@ bool CScanIdentifications::GetXml(BSTR* out) const {
     return true;
   });
 }
+
+// Defined here, so that creating a document never clears its parser's memory block first.
+CScanIdentifications::CScanIdentifications() = default;

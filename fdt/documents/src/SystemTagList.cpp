@@ -82,3 +82,6 @@ void CDtmSystemTagList::OnNode() {
     m_pChildList->ReadXml(this);
   }
 }
+
+// Defined here, so that creating a document never clears its parser's memory block first.
+CDtmSystemTagList::CDtmSystemTagList() = default;

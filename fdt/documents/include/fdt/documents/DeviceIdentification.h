@@ -106,7 +106,7 @@ class CDeviceIdentification {
 // of a loaded text, wherever it stands, appended in document order (loading does not empty the list).
 class CDeviceIdentifications : public XML_PARSER {
  public:
-  CDeviceIdentifications() = default;
+  CDeviceIdentifications();
   void OnNode() override;
 
   bool DeleteAll() {

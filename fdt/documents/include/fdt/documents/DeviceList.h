@@ -21,7 +21,7 @@ class CDevice {
 
 class CDeviceList : public XML_PARSER {
  public:
-  CDeviceList() = default;
+  CDeviceList();
   CDeviceList(const CDeviceList&) = delete;
   CDeviceList& operator=(const CDeviceList&) = delete;
 

@@ -10,7 +10,7 @@
 class CDtmInformation : public XML_PARSER {
  public:
   // No device types, a new version information, empty FDT version texts.
-  CDtmInformation() = default;
+  CDtmInformation();
   CDtmInformation(const CDtmInformation&) = delete;
   // Replaces the device types by copies of the other's and copies the FDT version and the version
   // information (texts and flags); the tree is not copied.

@@ -117,7 +117,7 @@ class CScanIdentification : public XML_PARSER {
 
 class CScanIdentifications : public XML_PARSER {
  public:
-  CScanIdentifications() = default;
+  CScanIdentifications();
   CScanIdentifications(const CScanIdentifications&) = delete;
   CScanIdentifications& operator=(const CScanIdentifications&) = delete;
 

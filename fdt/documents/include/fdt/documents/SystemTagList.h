@@ -83,7 +83,7 @@ class CChannelReferences {
 // text replaces the parent or child list by a new one read from it.
 class CDtmSystemTagList : public XML_PARSER {
  public:
-  CDtmSystemTagList() = default;
+  CDtmSystemTagList();
   CDtmSystemTagList(const CDtmSystemTagList&) = delete;
   CDtmSystemTagList& operator=(const CDtmSystemTagList&) = delete;
 
