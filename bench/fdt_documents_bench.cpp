@@ -6,13 +6,13 @@
 #include <rapidxml/rapidxml.hpp>
 #include <rapidxml/rapidxml_print.hpp>
 
-#include <chrono>
 #include <cstdio>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Measure.h"
 #include "fdt/documents/DtmInformation.h"
 
 namespace {
@@ -62,15 +62,7 @@ std::u16string DocumentText() {
 
 double g_LoadNs = 0, g_ParseNs = 0, g_WriteNs = 0, g_PrintNs = 0;
 
-template <class Body>
-void Measure(benchmark::State& state, double* meanNs, Body&& body) {
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) body();
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  if (state.iterations() > 0) {
-    *meanNs = std::chrono::duration<double, std::nano>(elapsed).count() / static_cast<double>(state.iterations());
-  }
-}
+using korvel::bench::Measure;
 
 void LoadDocument(benchmark::State& state) {
   const std::u16string text = DocumentText();

@@ -40,7 +40,8 @@ struct RefusalTexts {
   unsigned tooSmall;
   unsigned notDecimal;
 };
-constexpr RefusalTexts kUtilityTexts{IDS_VALUE_NOT_HEX, IDS_VALUE_TOO_LARGE, IDS_VALUE_TOO_SMALL, IDS_VALUE_NOT_DECIMAL};
+constexpr RefusalTexts kUtilityTexts{IDS_VALUE_NOT_HEX, IDS_VALUE_TOO_LARGE, IDS_VALUE_TOO_SMALL,
+                                     IDS_VALUE_NOT_DECIMAL};
 constexpr RefusalTexts kFdtTexts{korvel::common::IDS_FDT_VALUE_NOT_HEX, korvel::common::IDS_FDT_VALUE_TOO_LARGE,
                                  korvel::common::IDS_FDT_VALUE_TOO_SMALL, korvel::common::IDS_FDT_VALUE_NOT_DECIMAL};
 

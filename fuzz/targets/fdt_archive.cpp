@@ -41,23 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const BYTE> bytes(data + 1, size - 1);
   switch (data[0] % kFdtArchiveKinds) {
     case kEnumeratorList:
-      RoundTrip<CEnumeratorList>(bytes, [](CEnumeratorList& list, CArchive& ar) { SerializeEnumeratorList(ar, &list); });
+      RoundTrip<CEnumeratorList>(bytes,
+                                 [](CEnumeratorList& list, CArchive& ar) { SerializeEnumeratorList(ar, &list); });
       break;
-    case kBusCategory:
-      Component<CBusCategory>(bytes);
-      break;
-    case kCommunicationTypeEntry:
-      Component<CCommunicationTypeEntry>(bytes);
-      break;
-    case kLanguage:
-      Component<CLanguage>(bytes);
-      break;
-    case kPhysicalLayer:
-      Component<CPhysicalLayer>(bytes);
-      break;
-    case kChannelReference:
-      Component<CChannelReference>(bytes);
-      break;
+    case kBusCategory: Component<CBusCategory>(bytes); break;
+    case kCommunicationTypeEntry: Component<CCommunicationTypeEntry>(bytes); break;
+    case kLanguage: Component<CLanguage>(bytes); break;
+    case kPhysicalLayer: Component<CPhysicalLayer>(bytes); break;
+    case kChannelReference: Component<CChannelReference>(bytes); break;
   }
   return 0;
 }

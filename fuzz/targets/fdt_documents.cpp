@@ -145,36 +145,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::u16string text = Wide(data + 1, size - 1);
   switch (data[0] % kFdtDocumentKinds) {
-    case kDtmInformation:
-      DtmInformation(text);
-      break;
-    case kDeviceType:
-      DeviceType(text);
-      break;
-    case kDeviceIdentifications:
-      DeviceIdentifications(text);
-      break;
-    case kSupportedProtocols:
-      SupportedProtocols(text);
-      break;
-    case kScanIdentifications:
-      ScanIdentifications(text);
-      break;
-    case kDeviceList:
-      DeviceList(text);
-      break;
-    case kControlData:
-      ControlData(text);
-      break;
-    case kSystemTagList:
-      SystemTagList(text);
-      break;
-    case kOperationPhase:
-      ContextDocument(false, text);
-      break;
-    case kUserInformation:
-      ContextDocument(true, text);
-      break;
+    case kDtmInformation: DtmInformation(text); break;
+    case kDeviceType: DeviceType(text); break;
+    case kDeviceIdentifications: DeviceIdentifications(text); break;
+    case kSupportedProtocols: SupportedProtocols(text); break;
+    case kScanIdentifications: ScanIdentifications(text); break;
+    case kDeviceList: DeviceList(text); break;
+    case kControlData: ControlData(text); break;
+    case kSystemTagList: SystemTagList(text); break;
+    case kOperationPhase: ContextDocument(false, text); break;
+    case kUserInformation: ContextDocument(true, text); break;
   }
   return 0;
 }

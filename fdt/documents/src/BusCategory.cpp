@@ -33,18 +33,7 @@ bool CPhysicalLayer::WriteXml(XML_PARSER* parser) const {
   return true;
 }
 
-void CPhysicalLayer::Serialize(CArchive& ar) {
-  if (ar.IsStoring()) {
-    WriteStdStr(ar, m_sId);
-    WriteStdStr(ar, m_sName);
-    return;
-  }
-  std::u16string id, name;
-  ReadStdStr(ar, id);
-  ReadStdStr(ar, name);
-  m_sId = id;
-  m_sName = name;
-}
+void CPhysicalLayer::Serialize(CArchive& ar) { korvel::fdt::SerializeTexts(ar, {&m_sId, &m_sName}); }
 
 CBusCategory::CBusCategory() : m_pIdentifications(std::make_unique<CDeviceIdentifications>()) {}
 
@@ -103,19 +92,14 @@ bool CBusCategory::WriteXml(XML_PARSER* parser) const {
 
 void CBusCategory::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    WriteStdStr(ar, m_sNodeId);
-    WriteStdStr(ar, m_sBusCategory);
-    WriteStdStr(ar, m_sBusCategoryName);
+    korvel::fdt::WriteTexts(ar, {&m_sNodeId, &m_sBusCategory, &m_sBusCategoryName});
     korvel::fdt::WriteElementCount(ar, m_CommunicationTypes.size());
     for (const auto& entry : m_CommunicationTypes) entry->Serialize(ar);
     korvel::fdt::WriteElementCount(ar, m_PhysicalLayers.size());
     for (const auto& layer : m_PhysicalLayers) layer->Serialize(ar);
     return;
   }
-  std::u16string nodeId, busCategory, name;
-  ReadStdStr(ar, nodeId);
-  ReadStdStr(ar, busCategory);
-  ReadStdStr(ar, name);
+  std::vector<std::u16string> texts = korvel::fdt::ReadTexts(ar, 3);
   korvel::fdt::OwnedList<CCommunicationTypeEntry> entries;
   const LONG entryCount = korvel::fdt::ReadElementCount(ar, kMinimumEntryBytes);
   for (LONG i = 0; i < entryCount; ++i) {
@@ -130,29 +114,19 @@ void CBusCategory::Serialize(CArchive& ar) {
     layer->Serialize(ar);
     layers.push_back(std::move(layer));
   }
-  m_sNodeId = nodeId;
-  m_sBusCategory = busCategory;
-  m_sBusCategoryName = name;
+  m_sNodeId = texts[0];
+  m_sBusCategory = texts[1];
+  m_sBusCategoryName = texts[2];
   for (auto& entry : entries) m_CommunicationTypes.push_back(std::move(entry));
   for (auto& layer : layers) m_PhysicalLayers.push_back(std::move(layer));
 }
 
 bool CBusCategory::IsEqual(const CBusCategory& other) const {
-  if (m_sNodeId != other.m_sNodeId || m_sBusCategory != other.m_sBusCategory ||
-      m_sBusCategoryName != other.m_sBusCategoryName) {
-    return false;
-  }
-  for (const auto& entry : m_CommunicationTypes) {
-    bool found = false;
-    for (const auto& candidate : other.m_CommunicationTypes) {
-      if (entry->IsEqual(*candidate)) {
-        found = true;
-        break;
-      }
-    }
-    if (!found) return false;
-  }
-  return true;
+  return m_sNodeId == other.m_sNodeId && m_sBusCategory == other.m_sBusCategory &&
+         m_sBusCategoryName == other.m_sBusCategoryName &&
+         korvel::fdt::EveryElementFoundIn(
+             m_CommunicationTypes, other.m_CommunicationTypes,
+             [](const CCommunicationTypeEntry& a, const CCommunicationTypeEntry& b) { return a.IsEqual(b); });
 }
 
 CBusCategories& CBusCategories::operator=(const CBusCategories& other) {
@@ -191,18 +165,9 @@ bool CBusCategories::CopyTo(std::vector<CBusCategory*>* list, bool deep) const {
 }
 
 bool CBusCategories::IsEqual(const CBusCategories& other) const {
-  if (m_sNodeId != other.m_sNodeId) return true;
-  for (const auto& category : m_Categories) {
-    bool found = false;
-    for (const auto& candidate : other.m_Categories) {
-      if (category->IsEqual(*candidate)) {
-        found = true;
-        break;
-      }
-    }
-    if (!found) return false;
-  }
-  return true;
+  return m_sNodeId != other.m_sNodeId ||
+         korvel::fdt::EveryElementFoundIn(m_Categories, other.m_Categories,
+                                          [](const CBusCategory& a, const CBusCategory& b) { return a.IsEqual(b); });
 }
 
 bool CBusCategories::QueryIdentifications(IDtmInformation2* information, const CStdStr<WCHAR>& typeRequest) {

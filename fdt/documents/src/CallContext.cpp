@@ -1,19 +1,20 @@
 #include "fdt/documents/CallContext.h"
 
-CStdStr<WCHAR> COperationPhase::GetPhaseText() const {
-  switch (m_nPhase) {
-    case kNotSupported:
-      return u"notSupported";
-    case kEngineering:
-      return u"engineering";
-    case kCommissioning:
-      return u"commissioning";
-    case kRuntime:
-      return u"runtime";
-    default:
-      return CStdStr<WCHAR>();
-  }
+namespace {
+
+constexpr const WCHAR* kPhaseTexts[] = {u"notSupported", u"engineering", u"commissioning", u"runtime"};
+// By user level, from 1.
+constexpr const WCHAR* kUserLevelTexts[] = {u"observer", u"operator", u"maintenance", u"planningEngineer"};
+
+// The text of `index` in the table; empty outside it.
+template <std::size_t N>
+CStdStr<WCHAR> TextAt(const WCHAR* const (&table)[N], LONG index) {
+  return index >= 0 && static_cast<std::size_t>(index) < N ? CStdStr<WCHAR>(table[index]) : CStdStr<WCHAR>();
 }
+
+}  // namespace
+
+CStdStr<WCHAR> COperationPhase::GetPhaseText() const { return TextAt(kPhaseTexts, m_nPhase); }
 
 bool COperationPhase::GetXml(BSTR* out) const {
   const CStdStr<WCHAR> phase = GetPhaseText();
@@ -23,18 +24,7 @@ bool COperationPhase::GetXml(BSTR* out) const {
 }
 
 CStdStr<WCHAR> CUserInformation::GetUserLevelText() const {
-  switch (m_nUserLevel) {
-    case kObserver:
-      return u"observer";
-    case kOperator:
-      return u"operator";
-    case kMaintenance:
-      return u"maintenance";
-    case kPlanningEngineer:
-      return u"planningEngineer";
-    default:
-      return CStdStr<WCHAR>();
-  }
+  return m_nUserLevel >= 1 ? TextAt(kUserLevelTexts, m_nUserLevel - 1) : CStdStr<WCHAR>();
 }
 
 bool CUserInformation::GetXml(BSTR* out) const {

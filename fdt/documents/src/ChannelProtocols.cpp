@@ -107,7 +107,8 @@ bool CFdtChannelProtocolsImpl::FindCommonProtocol(const std::vector<CBusCategory
 bool CFdtChannelProtocolsImpl::ApplySettings(const CStdStr<WCHAR>& id, const CStdStr<WCHAR>& tag,
                                              const CStdStr<WCHAR>& description, const CStdStr<WCHAR>& version,
                                              LONG maximumChildren, LONG internal) {
-  for (const auto& protocol : m_Protocols) protocol->ApplySettings(id, tag, description, version, maximumChildren, internal);
+  for (const auto& protocol : m_Protocols)
+    protocol->ApplySettings(id, tag, description, version, maximumChildren, internal);
   return true;
 }
 

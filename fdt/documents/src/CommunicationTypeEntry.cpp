@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "common/XmlReader.h"
+#include "fdt/documents/FdtArchive.h"
 #include "fdt/documents/FdtXml.h"
 
 using korvel::fdt::ReadAttribute;
@@ -46,17 +47,14 @@ bool CCommunicationTypeEntry::IsEqual(const CCommunicationTypeEntry& other) cons
 
 void CCommunicationTypeEntry::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    WriteStdStr(ar, m_sNodeId);
-    WriteStdStr(ar, m_sCommunicationType);
+    korvel::fdt::WriteTexts(ar, {&m_sNodeId, &m_sCommunicationType});
     ar << static_cast<WORD>(m_nCommunicationType);
     return;
   }
-  std::u16string nodeId, type;
+  std::vector<std::u16string> texts = korvel::fdt::ReadTexts(ar, 2);
   WORD value = 0;
-  ReadStdStr(ar, nodeId);
-  ReadStdStr(ar, type);
   ar >> value;
-  m_sNodeId = nodeId;
-  m_sCommunicationType = type;
+  m_sNodeId = texts[0];
+  m_sCommunicationType = texts[1];
   m_nCommunicationType = value;
 }

@@ -185,9 +185,7 @@ bool CDtmDeviceType::WriteDocumentText(BSTR* out, const WCHAR* schema, bool node
       [&](XML_PARSER& document) { return WriteElement(&document, nodeIdAfterAccess); });
 }
 
-bool CDtmDeviceType::GetInitXml(BSTR* out) const {
-  return WriteDocumentText(out, korvel::fdt::kSchemaDtmInit, false);
-}
+bool CDtmDeviceType::GetInitXml(BSTR* out) const { return WriteDocumentText(out, korvel::fdt::kSchemaDtmInit, false); }
 
 bool CDtmDeviceType::GetTypeRequestXml(BSTR* out) const {
   return WriteDocumentText(out, korvel::fdt::kSchemaTypeRequest, true);

@@ -33,22 +33,21 @@ int CDtmInformation::AddDeviceType(CDtmDeviceType* deviceType) {
 
 bool CDtmInformation::GetXml(BSTR* out) const {
   using namespace korvel::fdt;
-  return WriteDocument(out,
-                       {{u"xmlns", kSchemaDtmInformation},
-                        {u"xmlns:fdt", kSchemaDataTypes},
-                        {u"xmlns:fdtappid", kSchemaApplicationId}},
-                       [this](XML_PARSER& document) {
-                         document.AddChildElement(u"DtmInfo");
-                         if (!m_FdtVersion.WriteXml(&document)) return false;
-                         if (!m_VersionInformation.WriteXml(&document)) return false;
-                         document.AddChildElement(u"DtmDeviceTypes");
-                         for (const auto& deviceType : m_DeviceTypes) {
-                           if (!deviceType->WriteXml(&document)) return false;
-                         }
-                         ReturnToParent(document);
-                         ReturnToParent(document);
-                         return true;
-                       });
+  return WriteDocument(
+      out,
+      {{u"xmlns", kSchemaDtmInformation}, {u"xmlns:fdt", kSchemaDataTypes}, {u"xmlns:fdtappid", kSchemaApplicationId}},
+      [this](XML_PARSER& document) {
+        document.AddChildElement(u"DtmInfo");
+        if (!m_FdtVersion.WriteXml(&document)) return false;
+        if (!m_VersionInformation.WriteXml(&document)) return false;
+        document.AddChildElement(u"DtmDeviceTypes");
+        for (const auto& deviceType : m_DeviceTypes) {
+          if (!deviceType->WriteXml(&document)) return false;
+        }
+        ReturnToParent(document);
+        ReturnToParent(document);
+        return true;
+      });
 }
 
 bool CDtmInformation::LoadFromDtm(IDtmInformation* dtm) {

@@ -16,7 +16,8 @@ std::unique_ptr<std::stringstream> Print(XML_PARSER& document) {
 // A new stream with a copy of the source's content (an empty one without source).
 std::unique_ptr<std::stringstream> CopyOf(std::stringstream* source) {
   auto copy = std::make_unique<std::stringstream>();
-  if (source != nullptr && !CPersistenceData::CopyStream(source, copy.get())) copy = std::make_unique<std::stringstream>();
+  if (source != nullptr && !CPersistenceData::CopyStream(source, copy.get()))
+    copy = std::make_unique<std::stringstream>();
   return copy;
 }
 

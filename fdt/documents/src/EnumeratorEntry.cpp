@@ -7,10 +7,7 @@ void SerializeEnumeratorList(CArchive& ar, CEnumeratorList* list) {
   if (ar.IsStoring()) {
     korvel::fdt::WriteElementCount(ar, list->size());
     for (const auto& entry : *list) {
-      WriteStdStr(ar, entry->m_sFourth);
-      WriteStdStr(ar, entry->m_sSecond);
-      WriteStdStr(ar, entry->m_sFirst);
-      WriteStdStr(ar, entry->m_sThird);
+      korvel::fdt::WriteTexts(ar, {&entry->m_sFourth, &entry->m_sSecond, &entry->m_sFirst, &entry->m_sThird});
     }
     return;
   }
@@ -19,10 +16,7 @@ void SerializeEnumeratorList(CArchive& ar, CEnumeratorList* list) {
   loaded.reserve(static_cast<std::size_t>(count));
   for (LONG i = 0; i < count; ++i) {
     auto entry = std::make_unique<CEnumeratorEntry>();
-    ReadStdStr(ar, entry->m_sFourth);
-    ReadStdStr(ar, entry->m_sSecond);
-    ReadStdStr(ar, entry->m_sFirst);
-    ReadStdStr(ar, entry->m_sThird);
+    korvel::fdt::SerializeTexts(ar, {&entry->m_sFourth, &entry->m_sSecond, &entry->m_sFirst, &entry->m_sThird});
     loaded.push_back(std::move(entry));
   }
   *list = std::move(loaded);

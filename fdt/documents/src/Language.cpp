@@ -1,6 +1,7 @@
 #include "fdt/documents/Language.h"
 
 #include "common/ZubDataConversion.h"
+#include "fdt/documents/FdtArchive.h"
 #include "fdt/documents/FdtXml.h"
 
 using korvel::fdt::ReadAttribute;
@@ -13,15 +14,9 @@ KORVEL_IMPLEMENT_SERIAL(CEnglishLanguage, CLanguage, 0xFFFF)
 void CLanguage::SetLanguage(LONG languageId) {
   m_nLanguageId = languageId;
   switch (languageId) {
-    case 1031:
-      m_sLanguageName = u"German";
-      break;
-    case 1033:
-      m_sLanguageName = u"English";
-      break;
-    default:
-      m_sLanguageName = u"Unknown";
-      break;
+    case 1031: m_sLanguageName = u"German"; break;
+    case 1033: m_sLanguageName = u"English"; break;
+    default: m_sLanguageName = u"Unknown"; break;
   }
 }
 
@@ -48,21 +43,16 @@ bool CLanguage::WriteXml(XML_PARSER* parser) const {
 void CLanguage::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     ar << m_nLanguageId;
-    WriteStdStr(ar, m_sLanguageName);
-    WriteStdStr(ar, m_sNodeId);
-    WriteStdStr(ar, m_sLanguageIdText);
+    korvel::fdt::WriteTexts(ar, {&m_sLanguageName, &m_sNodeId, &m_sLanguageIdText});
     return;
   }
   LONG languageId = 0;
-  std::u16string name, nodeId, idText;
   ar >> languageId;
-  ReadStdStr(ar, name);
-  ReadStdStr(ar, nodeId);
-  ReadStdStr(ar, idText);
+  std::vector<std::u16string> texts = korvel::fdt::ReadTexts(ar, 3);
   m_nLanguageId = languageId;
-  m_sLanguageName = name;
-  m_sNodeId = nodeId;
-  m_sLanguageIdText = idText;
+  m_sLanguageName = texts[0];
+  m_sNodeId = texts[1];
+  m_sLanguageIdText = texts[2];
 }
 
 bool CLanguage::operator==(const CLanguage& other) const {

@@ -38,11 +38,14 @@ bool ReadWhole(IStream* source, std::vector<BYTE>& bytes) {
   ULARGE_INTEGER end{};
   if (FAILED(source->Seek(zero, STREAM_SEEK_END, &end))) return false;
   if (FAILED(source->Seek(zero, STREAM_SEEK_SET, nullptr))) return false;
-  return ReadExactly(end.QuadPart, [source](BYTE* buffer, std::size_t want) -> std::size_t {
-    ULONG got = 0;
-    if (FAILED(source->Read(buffer, static_cast<ULONG>(want), &got))) return 0;
-    return got;
-  }, bytes);
+  return ReadExactly(
+      end.QuadPart,
+      [source](BYTE* buffer, std::size_t want) -> std::size_t {
+        ULONG got = 0;
+        if (FAILED(source->Read(buffer, static_cast<ULONG>(want), &got))) return 0;
+        return got;
+      },
+      bytes);
 }
 
 bool ReadWhole(std::istream* source, std::vector<BYTE>& bytes) {
@@ -51,19 +54,23 @@ bool ReadWhole(std::istream* source, std::vector<BYTE>& bytes) {
   if (end < 0 || source->fail()) return false;
   source->seekg(0, std::ios::beg);
   if (source->fail()) return false;
-  return ReadExactly(static_cast<ULONGLONG>(end), [source](BYTE* buffer, std::size_t want) -> std::size_t {
-    source->read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(want));
-    const std::streamsize got = source->gcount();
-    source->clear();
-    return got > 0 ? static_cast<std::size_t>(got) : 0;
-  }, bytes);
+  return ReadExactly(
+      static_cast<ULONGLONG>(end),
+      [source](BYTE* buffer, std::size_t want) -> std::size_t {
+        source->read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(want));
+        const std::streamsize got = source->gcount();
+        source->clear();
+        return got > 0 ? static_cast<std::size_t>(got) : 0;
+      },
+      bytes);
 }
 
 bool ReadFile(CFile* file, std::vector<BYTE>& bytes) {
   try {
-    return ReadExactly(file->GetLength(), [file](BYTE* buffer, std::size_t want) -> std::size_t {
-      return file->Read(buffer, static_cast<UINT>(want));
-    }, bytes);
+    return ReadExactly(
+        file->GetLength(),
+        [file](BYTE* buffer, std::size_t want) -> std::size_t { return file->Read(buffer, static_cast<UINT>(want)); },
+        bytes);
   } catch (const CException&) {
     return false;
   }
@@ -142,6 +149,4 @@ bool CPersistenceData::CopyStream(std::istream* source, std::iostream* destinati
 bool CPersistenceData::StreamToMemFile(CMemFile* file, IStream* source) { return ToMemFile(file, source); }
 bool CPersistenceData::StreamToMemFile(CMemFile* file, std::istream* source) { return ToMemFile(file, source); }
 bool CPersistenceData::MemFileToStream(CFile* file, IStream* destination) { return FromFile(file, destination); }
-bool CPersistenceData::MemFileToStream(CFile* file, std::iostream* destination) {
-  return FromFile(file, destination);
-}
+bool CPersistenceData::MemFileToStream(CFile* file, std::iostream* destination) { return FromFile(file, destination); }

@@ -7,8 +7,8 @@ namespace {
 // A scan identification document: its three schema references, then what `body` writes under the root.
 bool WriteScanDocument(BSTR* out, const std::function<bool(XML_PARSER&)>& body) {
   using namespace korvel::fdt;
-  return WriteDocument(out, {{u"xmlns", kSchemaScanIdent}, {u"xmlns:ident", kSchemaIdent}, {u"xmlns:fdt", kSchemaDataTypes}},
-                       body);
+  return WriteDocument(
+      out, {{u"xmlns", kSchemaScanIdent}, {u"xmlns:ident", kSchemaIdent}, {u"xmlns:fdt", kSchemaDataTypes}}, body);
 }
 
 CStdStr<WCHAR> HexText(DWORD value) {
@@ -78,8 +78,7 @@ void CScanIdentification::OnNode() {
   if (korvel::fdt::IsElementNode(*this)) ReadXml(this);
 }
 
-void CScanIdentification::SetFixed(int index, const CStdStr<WCHAR>& protocolSpecificName,
-                                   const CStdStr<WCHAR>& value) {
+void CScanIdentification::SetFixed(int index, const CStdStr<WCHAR>& protocolSpecificName, const CStdStr<WCHAR>& value) {
   if (!m_pFixed[index]) return;
   m_pFixed[index]->SetProtocolSpecificName(protocolSpecificName);
   m_pFixed[index]->SetValue(value);

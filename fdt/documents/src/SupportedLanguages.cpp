@@ -35,18 +35,9 @@ bool CSupportedLanguages::WriteXml(XML_PARSER* parser) const {
 }
 
 bool CSupportedLanguages::IsEqual(const CSupportedLanguages& other) const {
-  if (m_sNodeId != other.m_sNodeId) return true;
-  for (const auto& language : m_Languages) {
-    bool found = false;
-    for (const auto& candidate : other.m_Languages) {
-      if (*language == *candidate) {
-        found = true;
-        break;
-      }
-    }
-    if (!found) return false;
-  }
-  return true;
+  return m_sNodeId != other.m_sNodeId ||
+         korvel::fdt::EveryElementFoundIn(m_Languages, other.m_Languages,
+                                          [](const CLanguage& a, const CLanguage& b) { return a == b; });
 }
 
 void CDeviceIcon::ReadXml(XML_PARSER* parser) {

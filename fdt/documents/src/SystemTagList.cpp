@@ -1,5 +1,7 @@
 #include "fdt/documents/SystemTagList.h"
 
+#include "fdt/documents/FdtArchive.h"
+
 using korvel::fdt::ReadAttribute;
 
 // Created by class name only (never stored with a class tag).
@@ -48,18 +50,7 @@ void CChannelReference::ReadXml(XML_PARSER* parser) {
   ReadAttribute(*parser, u"idref", m_sIdRef);
 }
 
-void CChannelReference::Serialize(CArchive& ar) {
-  if (ar.IsStoring()) {
-    WriteStdStr(ar, m_sNodeId);
-    WriteStdStr(ar, m_sIdRef);
-    return;
-  }
-  std::u16string nodeId, idRef;
-  ReadStdStr(ar, nodeId);
-  ReadStdStr(ar, idRef);
-  m_sNodeId = nodeId;
-  m_sIdRef = idRef;
-}
+void CChannelReference::Serialize(CArchive& ar) { korvel::fdt::SerializeTexts(ar, {&m_sNodeId, &m_sIdRef}); }
 
 bool CChannelReferences::ReadXml(XML_PARSER* parser) {
   if (parser == nullptr) return false;

@@ -110,8 +110,8 @@ TEST(BusCategoryArchive, GoldenImage) {
   // Empty lists: the texts and one count 0 per list.
   CBusCategory empty;
   const std::vector<BYTE> bytes = StoreToBytes([&](CArchive& ar) { empty.Serialize(ar); });
-  const std::vector<BYTE> expected = {0xFF, 0xFE, 0xFF, 0, 0xFF, 0xFE, 0xFF, 0, 0xFF, 0xFE, 0xFF, 0,
-                                      0,    0,    0,    0, 0,    0,    0,    0};
+  const std::vector<BYTE> expected = {0xFF, 0xFE, 0xFF, 0, 0xFF, 0xFE, 0xFF, 0, 0xFF, 0xFE,
+                                      0xFF, 0,    0,    0, 0,    0,    0,    0, 0,    0};
   EXPECT_EQ(bytes, expected);
 }
 
@@ -121,7 +121,8 @@ TEST(ComponentArchives, EveryTruncationFailsCleanly) {
   for (std::size_t size = 0; size < list.size(); ++size) {
     CEnumeratorList held = HeldList();
     CArchiveException::Cause cause = CArchiveException::none;
-    EXPECT_FALSE(Load(std::span(list.data(), size), [&](CArchive& ar) { SerializeEnumeratorList(ar, &held); }, &cause))
+    EXPECT_FALSE(Load(
+        std::span(list.data(), size), [&](CArchive& ar) { SerializeEnumeratorList(ar, &held); }, &cause))
         << size;
     EXPECT_EQ(cause, CArchiveException::endOfFile) << size;
     ASSERT_EQ(held.size(), 1u) << size;
@@ -161,7 +162,8 @@ TEST(ComponentArchives, CountsBeyondTheImageAreRefused) {
     std::memcpy(list.data(), &row.count, 4);
     CEnumeratorList held = HeldList();
     CArchiveException::Cause cause = CArchiveException::none;
-    EXPECT_FALSE(Load(list, [&](CArchive& ar) { SerializeEnumeratorList(ar, &held); }, &cause));
+    EXPECT_FALSE(Load(
+        list, [&](CArchive& ar) { SerializeEnumeratorList(ar, &held); }, &cause));
     EXPECT_EQ(cause, row.cause);
     EXPECT_EQ(held.size(), 1u);
 
@@ -173,7 +175,8 @@ TEST(ComponentArchives, CountsBeyondTheImageAreRefused) {
     ASSERT_EQ(stored, 2);
     std::memcpy(category.data() + countAt, &row.count, 4);
     CBusCategory loaded;
-    EXPECT_FALSE(Load(category, [&](CArchive& ar) { loaded.Serialize(ar); }, &cause));
+    EXPECT_FALSE(Load(
+        category, [&](CArchive& ar) { loaded.Serialize(ar); }, &cause));
     EXPECT_EQ(cause, row.cause);
     EXPECT_TRUE(loaded.GetBusCategory().empty());
   }
@@ -193,8 +196,8 @@ TEST(ComponentArchives, LanguagesLayersAndReferencesRoundTrip) {
 
   CPhysicalLayer layer(u"pl-usb", u"USB");
   CPhysicalLayer loadedLayer;
-  ASSERT_TRUE(Load(StoreToBytes([&](CArchive& ar) { layer.Serialize(ar); }),
-                   [&](CArchive& ar) { loadedLayer.Serialize(ar); }));
+  ASSERT_TRUE(
+      Load(StoreToBytes([&](CArchive& ar) { layer.Serialize(ar); }), [&](CArchive& ar) { loadedLayer.Serialize(ar); }));
   EXPECT_EQ(loadedLayer.GetId(), u"pl-usb");
   EXPECT_EQ(loadedLayer.GetName(), u"USB");
 
@@ -212,8 +215,8 @@ TEST(ComponentArchives, LanguagesLayersAndReferencesRoundTrip) {
 }
 
 TEST(ComponentArchives, ClassesAreCreatedByName) {
-  for (const char* name : {"CBusCategory", "CPhysicalLayer", "CCommunicationTypeEntry", "CLanguage",
-                           "CEnglishLanguage", "CChannelReference"}) {
+  for (const char* name : {"CBusCategory", "CPhysicalLayer", "CCommunicationTypeEntry", "CLanguage", "CEnglishLanguage",
+                           "CChannelReference"}) {
     SCOPED_TRACE(name);
     const CRuntimeClass* runtimeClass = CRuntimeClass::FromName(name);
     ASSERT_NE(runtimeClass, nullptr);

@@ -88,8 +88,7 @@ TEST(ChannelProtocols, ChannelParameterDocuments) {
 
   const auto channel = Channel();
   EXPECT_TRUE(channel->ApplySettings(u"0", u"USB", u"USB Protocols", u"1.0.0.0", 1, 0));
-  const std::u16string usb =
-      Written([&](BSTR* out) { return channel->GetParameters(u"", kBusCategorySerialV2, out); });
+  const std::u16string usb = Written([&](BSTR* out) { return channel->GetParameters(u"", kBusCategorySerialV2, out); });
   ExpectGolden("channel_parameters_usb.xml", usb);
   EXPECT_EQ(channel->GetProtocols()[0]->GetParameters()->GetId(), u"0");
 

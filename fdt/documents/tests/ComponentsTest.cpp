@@ -67,21 +67,18 @@ TEST(VersionInformation, AccessTextsSetTheFlags) {
     bool writable;
     const char16_t* readText;
   } rows[] = {
-      {u"readAccess=\"0\"", false, false, u"0"},
-      {u"readAccess=\"No\"", true, false, u"No"},
-      {u"readAccess=\"false\"", true, false, u"false"},
-      {u"writeAccess=\"1\"", true, true, u"1"},
-      {u"writeAccess=\"true\"", true, false, u"1"},
-      {u"", true, false, u"1"},
+      {u"readAccess=\"0\"", false, false, u"0"},        {u"readAccess=\"No\"", true, false, u"No"},
+      {u"readAccess=\"false\"", true, false, u"false"}, {u"writeAccess=\"1\"", true, true, u"1"},
+      {u"writeAccess=\"true\"", true, false, u"1"},     {u"", true, false, u"1"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(WideToUtf8(CStdStr<WCHAR>(row.attributes)));
     const std::u16string text = u"<FDT><fdt:VersionInformation " + std::u16string(row.attributes) + u"/></FDT>";
     // Start from the opposite flags: a missing attribute sets them back to readable and not writable.
     CVersionInformation version;
-    version.ReadXml(At(u"<FDT><fdt:VersionInformation readAccess=\"0\" writeAccess=\"1\"/></FDT>",
-                       u"fdt:VersionInformation")
-                        .get());
+    version.ReadXml(
+        At(u"<FDT><fdt:VersionInformation readAccess=\"0\" writeAccess=\"1\"/></FDT>", u"fdt:VersionInformation")
+            .get());
     ASSERT_FALSE(version.IsReadable());
     ASSERT_TRUE(version.IsWritable());
     version.Reset();
@@ -111,9 +108,10 @@ TEST(VersionInformation, ConfigurationFormHoldsNameVendorAndVersion) {
 
   // "Name" is taken, the missing "Vendor" fails, "Version" is not read.
   auto parser = std::make_unique<XML_PARSER>();
-  ASSERT_TRUE(ParseXmlFromText(u"<DeviceType><VersionInformation><Name>Other</Name><Version>9</Version>"
-                               u"</VersionInformation></DeviceType>",
-                               parser.get()));
+  ASSERT_TRUE(
+      ParseXmlFromText(u"<DeviceType><VersionInformation><Name>Other</Name><Version>9</Version>"
+                       u"</VersionInformation></DeviceType>",
+                       parser.get()));
   CXmlReader reader(parser.get());
   reader.GotoRootElement();
   CVersionInformation partial;
@@ -143,8 +141,8 @@ TEST(Language, IdentifierTextsAndNames) {
     const char16_t* languageId;
     LONG id;
     const char16_t* name;
-  } rows[] = {{u"1031", 1031, u"German"}, {u"1033", 1033, u"English"}, {u"1040", 1040, u"Unknown"},
-              {u"0x409", 0, u""},          {u"abc", 0, u""},            {u"99999999999", 0, u""}};
+  } rows[] = {{u"1031", 1031, u"German"}, {u"1033", 1033, u"English"}, {u"1040", 1040, u"Unknown"}, {u"0x409", 0, u""},
+              {u"abc", 0, u""},           {u"99999999999", 0, u""}};
   for (const auto& row : rows) {
     SCOPED_TRACE(WideToUtf8(CStdStr<WCHAR>(row.languageId)));
     CLanguage language;
@@ -218,8 +216,8 @@ TEST(CommunicationTypeEntry, TextGivesTheValue) {
   const struct {
     const char16_t* type;
     LONG value;
-  } rows[] = {{u"required", 1}, {u"REQUIRED", 1}, {u"ReQuIrEd", 1}, {u"supported", 0},
-              {u"Supported", 0}, {u"optional", 0}, {u"", 0},          {u"required ", 0}};
+  } rows[] = {{u"required", 1},  {u"REQUIRED", 1}, {u"ReQuIrEd", 1}, {u"supported", 0},
+              {u"Supported", 0}, {u"optional", 0}, {u"", 0},         {u"required ", 0}};
   for (const auto& row : rows) {
     CCommunicationTypeEntry entry;
     entry.SetCommunicationType(row.type);
@@ -230,9 +228,8 @@ TEST(CommunicationTypeEntry, TextGivesTheValue) {
   CCommunicationTypeEntry required, blank, other;
   required.SetNodeId(u"n1");
   required.SetCommunicationType(u"required");
-  const std::u16string text = PartsText([&](XML_PARSER& document) {
-    return required.WriteXml(&document) && blank.WriteXml(&document);
-  });
+  const std::u16string text =
+      PartsText([&](XML_PARSER& document) { return required.WriteXml(&document) && blank.WriteXml(&document); });
   ExpectGolden("communication_type_entries.xml", text);
   CCommunicationTypeEntry read;
   read.ReadXml(At(text, u"fdt:CommunicationTypeEntry").get());

@@ -55,7 +55,8 @@ TEST(UserInformation, DocumentOverTheLevels) {
   }
   user.SetUserLevel(CUserInformation::kPlanningEngineer);
   user.SetProjectName(u"");
-  EXPECT_EQ(Written([&](BSTR* out) { return user.GetXml(out); }), Replaced(planning, u"projectName=\"Project1\" ", u""));
+  EXPECT_EQ(Written([&](BSTR* out) { return user.GetXml(out); }),
+            Replaced(planning, u"projectName=\"Project1\" ", u""));
   user.SetUserName(u"");
   user.SetUserLevel(0);
   const std::u16string bare = Written([&](BSTR* out) { return user.GetXml(out); });

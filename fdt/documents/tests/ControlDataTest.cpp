@@ -28,10 +28,12 @@ TEST(DtmXmlControlData, LoadsTheControlAndItsConfiguration) {
   CDtmXmlControlData data;
   ASSERT_TRUE(data.LoadFromConfiguration(reader.get()));
   EXPECT_EQ(data.GetInvokeId(), u"9A1B2C3D-0001-4abc-8D9E-0123456789AB");
-  EXPECT_EQ(data.GetControlText(), "<Control>\n\t<InvokeId>9A1B2C3D-0001-4abc-8D9E-0123456789AB</InvokeId>\n"
-                                   "\t<Title>Controller monitor</Title>\n</Control>\n\n");
-  EXPECT_EQ(data.GetConfigurationText(), "<Configuration>\n\t<Window left=\"10\" top=\"20\" width=\"640\" "
-                                         "height=\"480\"/>\n\t<Channels>3</Channels>\n</Configuration>\n\n");
+  EXPECT_EQ(data.GetControlText(),
+            "<Control>\n\t<InvokeId>9A1B2C3D-0001-4abc-8D9E-0123456789AB</InvokeId>\n"
+            "\t<Title>Controller monitor</Title>\n</Control>\n\n");
+  EXPECT_EQ(data.GetConfigurationText(),
+            "<Configuration>\n\t<Window left=\"10\" top=\"20\" width=\"640\" "
+            "height=\"480\"/>\n\t<Channels>3</Channels>\n</Configuration>\n\n");
 }
 
 TEST(DtmXmlControlData, SavedAndLoadedBack) {

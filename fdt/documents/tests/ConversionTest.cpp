@@ -176,7 +176,7 @@ TEST(FdtValueConversion, HexDigitValue) {
   const struct {
     char16_t character;
     int value;  // -1: refused
-  } rows[] = {{u'0', 0}, {u'9', 9}, {u'a', 10}, {u'f', 15}, {u'A', 10}, {u'F', 15},
+  } rows[] = {{u'0', 0},  {u'9', 9},  {u'a', 10}, {u'f', 15}, {u'A', 10},     {u'F', 15},
               {u'g', -1}, {u'G', -1}, {u' ', -1}, {u'x', -1}, {u'\xFF10', -1}};
   for (const auto& row : rows) {
     int value = 99;

@@ -129,15 +129,19 @@ std::unique_ptr<CDtmDeviceType> Type(const std::u16string& attributes, const std
 
 TEST(DtmDeviceType, MatchesOverPairs) {
   const std::u16string version = u"<fdt:VersionInformation name=\"A\" vendor=\"K\" version=\"1\"/>";
-  const std::u16string english = u"<fdt:SupportedLanguages nodeId=\"l\"><fdt:LanguageId languageId=\"1033\"/>"
-                                 u"</fdt:SupportedLanguages>";
-  const std::u16string german = u"<fdt:SupportedLanguages nodeId=\"l\"><fdt:LanguageId languageId=\"1031\"/>"
-                                u"</fdt:SupportedLanguages>";
-  const std::u16string germanOtherNode = u"<fdt:SupportedLanguages nodeId=\"x\"><fdt:LanguageId languageId=\"1031\"/>"
-                                         u"</fdt:SupportedLanguages>";
+  const std::u16string english =
+      u"<fdt:SupportedLanguages nodeId=\"l\"><fdt:LanguageId languageId=\"1033\"/>"
+      u"</fdt:SupportedLanguages>";
+  const std::u16string german =
+      u"<fdt:SupportedLanguages nodeId=\"l\"><fdt:LanguageId languageId=\"1031\"/>"
+      u"</fdt:SupportedLanguages>";
+  const std::u16string germanOtherNode =
+      u"<fdt:SupportedLanguages nodeId=\"x\"><fdt:LanguageId languageId=\"1031\"/>"
+      u"</fdt:SupportedLanguages>";
   const std::u16string serial = u"<fdt:BusCategories><fdt:BusCategory busCategory=\"s\"/></fdt:BusCategories>";
-  const std::u16string both = u"<fdt:BusCategories><fdt:BusCategory busCategory=\"s\"/>"
-                              u"<fdt:BusCategory busCategory=\"p\"/></fdt:BusCategories>";
+  const std::u16string both =
+      u"<fdt:BusCategories><fdt:BusCategory busCategory=\"s\"/>"
+      u"<fdt:BusCategory busCategory=\"p\"/></fdt:BusCategories>";
   const struct {
     const char* what;
     std::u16string patternAttributes, patternChildren, candidateAttributes, candidateChildren;
@@ -149,16 +153,15 @@ TEST(DtmDeviceType, MatchesOverPairs) {
       {"different classification", u"classificationId=\"a\"", u"", u"classificationId=\"b\"", u"", false},
       {"version information equal", u"", version, u"", version, true},
       {"version information on one side", u"", version, u"", u"", true},
-      {"other version", u"", version, u"",
-       u"<fdt:VersionInformation name=\"A\" vendor=\"K\" version=\"2\"/>", false},
+      {"other version", u"", version, u"", u"<fdt:VersionInformation name=\"A\" vendor=\"K\" version=\"2\"/>", false},
       {"candidate language missing in the pattern", u"", english, u"", german, false},
       {"language lists of other node identifiers", u"", english, u"", germanOtherNode, true},
       {"candidate category missing in the pattern", u"", serial, u"", both, false},
       {"pattern category missing in the candidate", u"", both, u"", serial, true},
       {"other icons", u"", u"<fdt:DeviceIcon path=\"a\"/>", u"", u"<fdt:DeviceIcon path=\"b\"/>", false},
       {"icon on one side", u"", u"<fdt:DeviceIcon path=\"a\"/>", u"", u"", true},
-      {"other minimum GUI version", u"minGuiCompatibilityVersion=\"1\"", u"",
-       u"minGuiCompatibilityVersion=\"2\"", u"", true},
+      {"other minimum GUI version", u"minGuiCompatibilityVersion=\"1\"", u"", u"minGuiCompatibilityVersion=\"2\"", u"",
+       true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -168,8 +171,9 @@ TEST(DtmDeviceType, MatchesOverPairs) {
   }
 
   // Texts equal but values apart (a text that did not convert kept an earlier value): they match.
-  const auto earlier = Read(u"<FDT><fdt:DtmDeviceType deviceTypeId=\"0x20\"/><fdt:DtmDeviceType deviceTypeId=\"abc\"/>"
-                            u"</FDT>");
+  const auto earlier = Read(
+      u"<FDT><fdt:DtmDeviceType deviceTypeId=\"0x20\"/><fdt:DtmDeviceType deviceTypeId=\"abc\"/>"
+      u"</FDT>");
   const auto plain = Type(u"deviceTypeId=\"abc\"");
   ASSERT_EQ(earlier->GetDeviceTypeIdValue(), 32u);
   ASSERT_EQ(earlier->GetDeviceTypeId(), plain->GetDeviceTypeId());

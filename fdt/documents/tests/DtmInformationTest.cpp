@@ -36,8 +36,8 @@ std::unique_ptr<CDtmInformation> OwnDocument() {
   auto information = std::make_unique<CDtmInformation>();
   information->Clear();
   information->GetVersionInformation().Set(u"DtmVantra", u"Korvel", u"2.0.3.0", u"Device DTM");
-  EXPECT_EQ(information->AddDeviceType(
-                NewDeviceType(u"Vantra", u"Korvel", u"2.0", {Category(kBusCategorySerialV2, kBusCategoryNameSerialV2)})),
+  EXPECT_EQ(information->AddDeviceType(NewDeviceType(u"Vantra", u"Korvel", u"2.0",
+                                                     {Category(kBusCategorySerialV2, kBusCategoryNameSerialV2)})),
             1);
   information->AddDeviceType(NewDeviceType(u"Vantra XL", u"Korvel", u"1.0",
                                            {Category(kBusCategorySerialV2, kBusCategoryNameSerialV2),
@@ -88,8 +88,8 @@ TEST(DtmInformation, FindsDeviceTypes) {
     const CDtmDeviceType* byProduct;   // FindDeviceType
     const CDtmDeviceType* byMatching;  // FindMatchingDeviceType
   } rows[] = {
-      {"same name and vendor, other version", std::unique_ptr<CDtmDeviceType>(NewDeviceType(u"Vantra XL", u"Korvel", u"9.9")),
-       vantraXl, nullptr},
+      {"same name and vendor, other version",
+       std::unique_ptr<CDtmDeviceType>(NewDeviceType(u"Vantra XL", u"Korvel", u"9.9")), vantraXl, nullptr},
       {"same product, version and protocols",
        std::unique_ptr<CDtmDeviceType>(
            NewDeviceType(u"Vantra", u"Korvel", u"2.0", {Category(kBusCategorySerialV2, kBusCategoryNameSerialV2)})),

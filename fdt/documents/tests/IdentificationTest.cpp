@@ -112,10 +112,9 @@ TEST(DeviceIdentifications, CopiesReplaceWhatTheTargetHeld) {
   EXPECT_EQ(sourceDocument.CopyTo(&targetDocument), &targetDocument);
   ASSERT_EQ(targetDocument.GetIdentifications().size(), 2u);
   EXPECT_NE(targetDocument.GetIdentifications()[0].get(), sourceDocument.GetIdentifications()[0].get());
-  EXPECT_EQ(targetDocument.GetIdentifications()[0]->GetFixedValue(CDeviceIdentification::kManufacturer)
-                ->GetRegExprs()
-                .size(),
-            3u);
+  EXPECT_EQ(
+      targetDocument.GetIdentifications()[0]->GetFixedValue(CDeviceIdentification::kManufacturer)->GetRegExprs().size(),
+      3u);
   EXPECT_EQ(targetDocument.GetIdentifications()[0]->GetIdValues()->GetValues().size(), 2u);
   EXPECT_EQ(sourceDocument.CopyTo(nullptr), nullptr);
 }

@@ -41,11 +41,13 @@ TEST(ScanIdentification, ScannedDeviceValues) {
   }
 
   CScanIdentification identification;
-  identification.SetScannedDevice(u"KORVEL SERIAL V2", u"3", 4660, 0x00020001, u"VANTRA", u"Axis 1", 0x42, 0x0120, 0xBEEF);
+  identification.SetScannedDevice(u"KORVEL SERIAL V2", u"3", 4660, 0x00020001, u"VANTRA", u"Axis 1", 0x42, 0x0120,
+                                  0xBEEF);
   ExpectGolden("scan_identification_filled.xml", Written([&](BSTR* out) { return identification.GetXml(out); }));
   // The three values without a setter keep their empty texts; filling twice appends the generic values again.
   EXPECT_TRUE(Fixed(identification, CScanIdentification::kDeviceTag).GetValue().empty());
-  identification.SetScannedDevice(u"KORVEL SERIAL V2", u"3", 4660, 0x00020001, u"VANTRA", u"Axis 1", 0x42, 0x0120, 0xBEEF);
+  identification.SetScannedDevice(u"KORVEL SERIAL V2", u"3", 4660, 0x00020001, u"VANTRA", u"Axis 1", 0x42, 0x0120,
+                                  0xBEEF);
   EXPECT_EQ(identification.GetIdValues()->GetValues().size(), 8u);
 
   auto filled = std::make_unique<CScanIdentification>();

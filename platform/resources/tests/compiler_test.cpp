@@ -232,7 +232,8 @@ TEST(ResourceCompiler, StringIdOfAnIncludedFragmentCollides) {
   const CompileResult r = CompileText(dir, "#include \"library.rc\"\nSTRINGTABLE\nBEGIN\n  1078 \"Own text\"\nEND\n");
   ASSERT_FALSE(r.ok);
   EXPECT_EQ(r.error, dir.Path("test.rc") + ":4: string id 1078 is defined twice");
-  const CompileResult fine = CompileText(dir, "#include \"library.rc\"\nSTRINGTABLE\nBEGIN\n  1077 \"Own text\"\nEND\n");
+  const CompileResult fine =
+      CompileText(dir, "#include \"library.rc\"\nSTRINGTABLE\nBEGIN\n  1077 \"Own text\"\nEND\n");
   ASSERT_TRUE(fine.ok) << fine.error;
   EXPECT_EQ(fine.table.strings.at(1078), u"Value is not a hexadecimal number.");
 }

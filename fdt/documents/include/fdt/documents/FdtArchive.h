@@ -3,6 +3,9 @@
 // signed 32-bit count followed by the elements. The counts come from bytes another module sends, so a count
 // is checked against what is left before any element is made.
 #include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "platform/archive/archive.h"
 
@@ -15,5 +18,11 @@ inline constexpr ULONGLONG kMinimumTextBytes = 1;
 // for a count whose elements, each at least `minimumElementBytes` long, the rest of the archive cannot hold.
 LONG ReadElementCount(CArchive& ar, ULONGLONG minimumElementBytes);
 void WriteElementCount(CArchive& ar, std::size_t count);
+
+// Texts in order, each as its CString image.
+void WriteTexts(CArchive& ar, std::initializer_list<const std::u16string*> texts);
+std::vector<std::u16string> ReadTexts(CArchive& ar, std::size_t count);
+// Stores the texts, or loads them; loading replaces them only once every one was read.
+void SerializeTexts(CArchive& ar, std::initializer_list<std::u16string*> texts);
 
 }  // namespace korvel::fdt

@@ -58,6 +58,23 @@ void CopyOwnedList(OwnedList<T>& target, const OwnedList<T>& source) {
   target = std::move(copies);
 }
 
+// The list comparison of the documents: every element of `list` has an element of `other` for which
+// `equal` holds (order and surplus elements of `other` do not count).
+template <class T, class Equal>
+bool EveryElementFoundIn(const OwnedList<T>& list, const OwnedList<T>& other, Equal&& equal) {
+  for (const auto& element : list) {
+    bool found = false;
+    for (const auto& candidate : other) {
+      if (equal(*element, *candidate)) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
 // Whether the cursor stands on an element whose qualified name is exactly `name`.
 bool IsElement(const XML_PARSER& parser, std::string_view name);
 // Whether the cursor stands on an element (not on text, a declaration or nothing).

@@ -228,28 +228,31 @@ inline constexpr IID IID_IDtmApplication = {
 inline constexpr IID IID_IFdtChannel = {0x036D1488, 0x387B, 0x11D4, {0x86, 0xE1, 0x00, 0xE0, 0x98, 0x72, 0x70, 0xB9}};
 
 // The suite's own identifiers of the other interfaces.
-#define KORVEL_FDT_IID(last) {0x5A3C0D00 + (last), 0x7E21, 0x4B6F, {0x8C, 0x4D, 0x2E, 0x9F, 0x1A, 0x6B, 0x3C, 0x01}}
-inline constexpr IID IID_IDtmInformation = KORVEL_FDT_IID(0x01);
-inline constexpr IID IID_IDtmInformation2 = KORVEL_FDT_IID(0x02);
-inline constexpr IID IID_IDtmChannel = KORVEL_FDT_IID(0x03);
-inline constexpr IID IID_IFdtEvents = KORVEL_FDT_IID(0x04);
-inline constexpr IID IID_IDtmParameter = KORVEL_FDT_IID(0x05);
-inline constexpr IID IID_IDtmOnlineDiagnosis = KORVEL_FDT_IID(0x06);
-inline constexpr IID IID_IDtmActiveXControl = KORVEL_FDT_IID(0x07);
-inline constexpr IID IID_IFdtChannelCollection = KORVEL_FDT_IID(0x10);
-inline constexpr IID IID_IFdtCommunication = KORVEL_FDT_IID(0x11);
-inline constexpr IID IID_IFdtChannelSubTopology = KORVEL_FDT_IID(0x12);
-inline constexpr IID IID_IFdtChannelScan = KORVEL_FDT_IID(0x13);
-inline constexpr IID IID_IFdtChannelSubTopology2 = KORVEL_FDT_IID(0x14);
-inline constexpr IID IID_IFdtContainer = KORVEL_FDT_IID(0x20);
-inline constexpr IID IID_IDtmEvents = KORVEL_FDT_IID(0x21);
-inline constexpr IID IID_IDtmAuditTrailEvents = KORVEL_FDT_IID(0x22);
-inline constexpr IID IID_IFdtActiveX = KORVEL_FDT_IID(0x23);
-inline constexpr IID IID_IFdtBulkData = KORVEL_FDT_IID(0x24);
-inline constexpr IID IID_IFdtDialog = KORVEL_FDT_IID(0x25);
-inline constexpr IID IID_IFdtTopology = KORVEL_FDT_IID(0x26);
-inline constexpr IID IID_IDtmScanEvents = KORVEL_FDT_IID(0x27);
-#undef KORVEL_FDT_IID
+namespace korvel::fdt {
+constexpr IID SuiteFdtIid(DWORD last) {
+  return {0x5A3C0D00 + last, 0x7E21, 0x4B6F, {0x8C, 0x4D, 0x2E, 0x9F, 0x1A, 0x6B, 0x3C, 0x01}};
+}
+}  // namespace korvel::fdt
+inline constexpr IID IID_IDtmInformation = korvel::fdt::SuiteFdtIid(0x01);
+inline constexpr IID IID_IDtmInformation2 = korvel::fdt::SuiteFdtIid(0x02);
+inline constexpr IID IID_IDtmChannel = korvel::fdt::SuiteFdtIid(0x03);
+inline constexpr IID IID_IFdtEvents = korvel::fdt::SuiteFdtIid(0x04);
+inline constexpr IID IID_IDtmParameter = korvel::fdt::SuiteFdtIid(0x05);
+inline constexpr IID IID_IDtmOnlineDiagnosis = korvel::fdt::SuiteFdtIid(0x06);
+inline constexpr IID IID_IDtmActiveXControl = korvel::fdt::SuiteFdtIid(0x07);
+inline constexpr IID IID_IFdtChannelCollection = korvel::fdt::SuiteFdtIid(0x10);
+inline constexpr IID IID_IFdtCommunication = korvel::fdt::SuiteFdtIid(0x11);
+inline constexpr IID IID_IFdtChannelSubTopology = korvel::fdt::SuiteFdtIid(0x12);
+inline constexpr IID IID_IFdtChannelScan = korvel::fdt::SuiteFdtIid(0x13);
+inline constexpr IID IID_IFdtChannelSubTopology2 = korvel::fdt::SuiteFdtIid(0x14);
+inline constexpr IID IID_IFdtContainer = korvel::fdt::SuiteFdtIid(0x20);
+inline constexpr IID IID_IDtmEvents = korvel::fdt::SuiteFdtIid(0x21);
+inline constexpr IID IID_IDtmAuditTrailEvents = korvel::fdt::SuiteFdtIid(0x22);
+inline constexpr IID IID_IFdtActiveX = korvel::fdt::SuiteFdtIid(0x23);
+inline constexpr IID IID_IFdtBulkData = korvel::fdt::SuiteFdtIid(0x24);
+inline constexpr IID IID_IFdtDialog = korvel::fdt::SuiteFdtIid(0x25);
+inline constexpr IID IID_IFdtTopology = korvel::fdt::SuiteFdtIid(0x26);
+inline constexpr IID IID_IDtmScanEvents = korvel::fdt::SuiteFdtIid(0x27);
 
 KORVEL_DEFINE_IID(IDtm, IID_IDtm);
 KORVEL_DEFINE_IID(IDtmInformation, IID_IDtmInformation);

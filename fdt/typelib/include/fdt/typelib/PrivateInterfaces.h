@@ -27,8 +27,8 @@ struct IPrivateDtmActiveXControl : IUnknown {
 
 struct IPrivateDtm : IUnknown {
   STDMETHOD(RegisterActiveXControl)(IPrivateDtmActiveXControl* pActiveXControl) = 0;
-  STDMETHOD(UnregisterActiveXControl)(IPrivateDtmActiveXControl* pActiveXControl, BSTR invokeId,
-                                      VARIANT_BOOL* result) = 0;
+  STDMETHOD(UnregisterActiveXControl)
+  (IPrivateDtmActiveXControl* pActiveXControl, BSTR invokeId, VARIANT_BOOL* result) = 0;
   STDMETHOD(IsOnline)(VARIANT_BOOL* pIsOnline) = 0;
   STDMETHOD(IsConnected)(VARIANT_BOOL* pIsConnected) = 0;
 };
@@ -52,7 +52,8 @@ struct IPrivateDtmParameter : IUnknown {
 
 struct IDeviceParameter : IUnknown {
   STDMETHOD(SetDeviceParameter)
-  (BSTR bstrParameterName, VARIANT vParameterData, VARIANT_BOOL oBackupData, VARIANT_BOOL oSetChildDtmDeviceParameter) = 0;
+  (BSTR bstrParameterName, VARIANT vParameterData, VARIANT_BOOL oBackupData,
+   VARIANT_BOOL oSetChildDtmDeviceParameter) = 0;
   STDMETHOD(RestoreDeviceParameter)(BSTR bstrParameterName, VARIANT_BOOL oRestoreChildDtmDeviceParameter) = 0;
   STDMETHOD(GetDeviceParameter)(BSTR bstrParameterName, VARIANT* pParameterData) = 0;
   STDMETHOD(SaveDeviceParameters)() = 0;
@@ -90,8 +91,8 @@ struct IPrivateCommunication : IUnknown {
   (BSTR bstrProtocolStackName, BSTR bstrInterfaceName, LONG oStartOfSelection, BSTR* pbstrPortSel,
    LONG* poEndOfSelection, ULONG* pdErrorCode) = 0;
   STDMETHOD(PS_GetBaudrateSelection)
-  (BSTR bstrProtocolStackName, BSTR bstrInterfaceName, BSTR bstrPortName, LONG oStartOfSelection,
-   ULONG* pdBaudrateSel, LONG* poEndOfSelection, ULONG* pdErrorCode) = 0;
+  (BSTR bstrProtocolStackName, BSTR bstrInterfaceName, BSTR bstrPortName, LONG oStartOfSelection, ULONG* pdBaudrateSel,
+   LONG* poEndOfSelection, ULONG* pdErrorCode) = 0;
   STDMETHOD(PS_GetProtocolStackModeSelection)
   (BSTR bstrProtocolStackName, LONG oStartOfSelection, BSTR* pbstrProtocolStackModeSel, LONG* poEndOfSelection,
    ULONG* pdErrorCode) = 0;
@@ -187,24 +188,27 @@ struct IOptionsServer : IUnknown {
 
 // --- identifiers ----------------------------------------------------------------------------------------
 
-#define KORVEL_PRIVATE_IID(last) {0x7C2E4A00 + (last), 0x51D3, 0x4A8B, {0x93, 0x6E, 0x0B, 0x4F, 0xC2, 0x85, 0x1D, 0x27}}
-inline constexpr IID IID_IPrivateDtm = KORVEL_PRIVATE_IID(0x01);
-inline constexpr IID IID_IPrivateDtmActiveXControl = KORVEL_PRIVATE_IID(0x02);
-inline constexpr IID IID_IPrivateDtmRefreshParameter = KORVEL_PRIVATE_IID(0x03);
-inline constexpr IID IID_IPrivateDtmParameter = KORVEL_PRIVATE_IID(0x04);
-inline constexpr IID IID_IDeviceParameter = KORVEL_PRIVATE_IID(0x05);
-inline constexpr IID IID_ISafetyControl = KORVEL_PRIVATE_IID(0x06);
-inline constexpr IID IID_IPrivateCommunication = KORVEL_PRIVATE_IID(0x07);
-inline constexpr IID IID_IPrivateFdtContainer = KORVEL_PRIVATE_IID(0x20);
-inline constexpr IID IID_IPrivateDtmEvents2 = KORVEL_PRIVATE_IID(0x21);
-inline constexpr IID IID_IPrivateVersionFilePool = KORVEL_PRIVATE_IID(0x22);
-inline constexpr IID IID_IPrivateFirmwareFilePool = KORVEL_PRIVATE_IID(0x23);
-inline constexpr IID IID_IHelp = KORVEL_PRIVATE_IID(0x24);
-inline constexpr IID IID_IProject = KORVEL_PRIVATE_IID(0x25);
-inline constexpr IID IID_IOptionsServer = KORVEL_PRIVATE_IID(0x26);
+namespace korvel::fdt {
+constexpr IID PrivateIid(DWORD last) {
+  return {0x7C2E4A00 + last, 0x51D3, 0x4A8B, {0x93, 0x6E, 0x0B, 0x4F, 0xC2, 0x85, 0x1D, 0x27}};
+}
+}  // namespace korvel::fdt
+inline constexpr IID IID_IPrivateDtm = korvel::fdt::PrivateIid(0x01);
+inline constexpr IID IID_IPrivateDtmActiveXControl = korvel::fdt::PrivateIid(0x02);
+inline constexpr IID IID_IPrivateDtmRefreshParameter = korvel::fdt::PrivateIid(0x03);
+inline constexpr IID IID_IPrivateDtmParameter = korvel::fdt::PrivateIid(0x04);
+inline constexpr IID IID_IDeviceParameter = korvel::fdt::PrivateIid(0x05);
+inline constexpr IID IID_ISafetyControl = korvel::fdt::PrivateIid(0x06);
+inline constexpr IID IID_IPrivateCommunication = korvel::fdt::PrivateIid(0x07);
+inline constexpr IID IID_IPrivateFdtContainer = korvel::fdt::PrivateIid(0x20);
+inline constexpr IID IID_IPrivateDtmEvents2 = korvel::fdt::PrivateIid(0x21);
+inline constexpr IID IID_IPrivateVersionFilePool = korvel::fdt::PrivateIid(0x22);
+inline constexpr IID IID_IPrivateFirmwareFilePool = korvel::fdt::PrivateIid(0x23);
+inline constexpr IID IID_IHelp = korvel::fdt::PrivateIid(0x24);
+inline constexpr IID IID_IProject = korvel::fdt::PrivateIid(0x25);
+inline constexpr IID IID_IOptionsServer = korvel::fdt::PrivateIid(0x26);
 // The class of the frame's container object.
-inline constexpr CLSID CLSID_FDTContainer = KORVEL_PRIVATE_IID(0x40);
-#undef KORVEL_PRIVATE_IID
+inline constexpr CLSID CLSID_FDTContainer = korvel::fdt::PrivateIid(0x40);
 
 // The protocol identifier ("busCategory") of the serial protocol V2 that the communication channels offer
 // and the device DTM's device type asks for; the same GUID in both texts.
