@@ -62,16 +62,8 @@ void CBusCategory::ReadXml(XML_PARSER* parser) {
   ReadAttribute(*parser, u"nodeId", m_sNodeId);
   ReadAttribute(*parser, u"busCategory", m_sBusCategory);
   ReadAttribute(*parser, u"busCategoryName", m_sBusCategoryName);
-  korvel::fdt::ForEachChild(*parser, u"fdt:CommunicationTypeEntry", [&] {
-    auto entry = std::make_unique<CCommunicationTypeEntry>();
-    entry->ReadXml(parser);
-    m_CommunicationTypes.push_back(std::move(entry));
-  });
-  korvel::fdt::ForEachChild(*parser, u"fdt:PhysicalLayer", [&] {
-    auto layer = std::make_unique<CPhysicalLayer>();
-    layer->ReadXml(parser);
-    m_PhysicalLayers.push_back(std::move(layer));
-  });
+  korvel::fdt::AppendChildren(*parser, u"fdt:CommunicationTypeEntry", m_CommunicationTypes);
+  korvel::fdt::AppendChildren(*parser, u"fdt:PhysicalLayer", m_PhysicalLayers);
 }
 
 bool CBusCategory::WriteXml(XML_PARSER* parser) const {
@@ -80,12 +72,8 @@ bool CBusCategory::WriteXml(XML_PARSER* parser) const {
   WriteAttributeIfSet(*parser, u"nodeId", m_sNodeId);
   WriteAttributeIfSet(*parser, u"busCategory", m_sBusCategory);
   WriteAttributeIfSet(*parser, u"busCategoryName", m_sBusCategoryName);
-  for (const auto& entry : m_CommunicationTypes) {
-    if (!entry->WriteXml(parser)) return false;
-  }
-  for (const auto& layer : m_PhysicalLayers) {
-    if (!layer->WriteXml(parser)) return false;
-  }
+  if (!korvel::fdt::WriteEach(m_CommunicationTypes, *parser)) return false;
+  if (!korvel::fdt::WriteEach(m_PhysicalLayers, *parser)) return false;
   korvel::fdt::ReturnToParent(*parser);
   return true;
 }
@@ -139,20 +127,14 @@ CBusCategories& CBusCategories::operator=(const CBusCategories& other) {
 void CBusCategories::ReadXml(XML_PARSER* parser) {
   if (parser == nullptr) return;
   ReadAttribute(*parser, u"nodeId", m_sNodeId);
-  korvel::fdt::ForEachChild(*parser, u"fdt:BusCategory", [&] {
-    auto category = std::make_unique<CBusCategory>();
-    category->ReadXml(parser);
-    m_Categories.push_back(std::move(category));
-  });
+  korvel::fdt::AppendChildren(*parser, u"fdt:BusCategory", m_Categories);
 }
 
 bool CBusCategories::WriteXml(XML_PARSER* parser) const {
   if (parser == nullptr) return false;
   parser->AddChildElement(u"fdt:BusCategories");
   WriteAttributeIfSet(*parser, u"nodeId", m_sNodeId);
-  for (const auto& category : m_Categories) {
-    if (!category->WriteXml(parser)) return false;
-  }
+  if (!korvel::fdt::WriteEach(m_Categories, *parser)) return false;
   korvel::fdt::ReturnToParent(*parser);
   return true;
 }

@@ -30,11 +30,7 @@ void CDeviceIdentValue::ReadXml(XML_PARSER* parser) {
   ReadAttribute(*parser, u"ident:value", m_sValue);
   ReadAttribute(*parser, u"ident:protocolSpecificName", m_sProtocolSpecificName);
   m_RegExprs.clear();
-  korvel::fdt::ForEachChild(*parser, u"ident:RegExpr", [&] {
-    auto expression = std::make_unique<CDeviceIdentRegExpr>();
-    expression->ReadXml(parser);
-    m_RegExprs.push_back(std::move(expression));
-  });
+  korvel::fdt::AppendChildren(*parser, u"ident:RegExpr", m_RegExprs);
 }
 
 CDeviceIdentValue& CDeviceIdentValue::Assign(const CDeviceIdentValue& source) {
@@ -50,11 +46,7 @@ CDeviceIdentValue& CDeviceIdentValue::Assign(const CDeviceIdentValue& source) {
 void CDeviceIdentValues::ReadXml(XML_PARSER* parser) {
   if (parser == nullptr) return;
   m_Values.clear();
-  korvel::fdt::ForEachChild(*parser, u"IdValue", [&] {
-    auto value = std::make_unique<CDeviceIdentValue>();
-    value->ReadXml(parser);
-    m_Values.push_back(std::move(value));
-  });
+  korvel::fdt::AppendChildren(*parser, u"IdValue", m_Values);
 }
 
 CDeviceIdentValues* CDeviceIdentValues::CopyTo(CDeviceIdentValues* target) const {

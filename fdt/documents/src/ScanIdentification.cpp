@@ -43,9 +43,7 @@ void CScanIdentValue::ReadXml(XML_PARSER* parser) {
 bool CScanIdentValues::WriteXml(XML_PARSER* parser) const {
   if (parser == nullptr) return false;
   parser->AddChildElement(u"IdValues");
-  for (const auto& value : m_Values) {
-    if (!value->WriteXml(parser)) return false;
-  }
+  if (!korvel::fdt::WriteEach(m_Values, *parser)) return false;
   korvel::fdt::ReturnToParent(*parser);
   return true;
 }
@@ -53,11 +51,7 @@ bool CScanIdentValues::WriteXml(XML_PARSER* parser) const {
 void CScanIdentValues::ReadXml(XML_PARSER* parser) {
   if (parser == nullptr) return;
   m_Values.clear();
-  korvel::fdt::ForEachChild(*parser, u"IdValue", [&] {
-    auto value = std::make_unique<CScanIdentValue>();
-    value->ReadXml(parser);
-    m_Values.push_back(std::move(value));
-  });
+  korvel::fdt::AppendChildren(*parser, u"IdValue", m_Values);
 }
 
 const WCHAR* CScanIdentification::FixedValueName(int index) {

@@ -16,20 +16,14 @@ CSupportedLanguages& CSupportedLanguages::operator=(const CSupportedLanguages& o
 void CSupportedLanguages::ReadXml(XML_PARSER* parser) {
   if (parser == nullptr) return;
   ReadAttribute(*parser, u"nodeId", m_sNodeId);
-  korvel::fdt::ForEachChild(*parser, u"fdt:LanguageId", [&] {
-    auto language = std::make_unique<CLanguage>();
-    language->ReadXml(parser);
-    m_Languages.push_back(std::move(language));
-  });
+  korvel::fdt::AppendChildren(*parser, u"fdt:LanguageId", m_Languages);
 }
 
 bool CSupportedLanguages::WriteXml(XML_PARSER* parser) const {
   if (parser == nullptr) return false;
   parser->AddChildElement(u"fdt:SupportedLanguages");
   WriteAttributeIfSet(*parser, u"nodeId", m_sNodeId);
-  for (const auto& language : m_Languages) {
-    if (!language->WriteXml(parser)) return false;
-  }
+  if (!korvel::fdt::WriteEach(m_Languages, *parser)) return false;
   korvel::fdt::ReturnToParent(*parser);
   return true;
 }

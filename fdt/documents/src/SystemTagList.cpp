@@ -54,13 +54,8 @@ void CChannelReference::Serialize(CArchive& ar) { korvel::fdt::SerializeTexts(ar
 
 bool CChannelReferences::ReadXml(XML_PARSER* parser) {
   if (parser == nullptr) return false;
-  korvel::fdt::WithFirstChild(*parser, u"fdt:ChannelReferences", [&] {
-    korvel::fdt::ForEachChild(*parser, u"fdt:ChannelReference", [&] {
-      auto reference = std::make_unique<CChannelReference>();
-      reference->ReadXml(parser);
-      m_References.push_back(std::move(reference));
-    });
-  });
+  korvel::fdt::WithFirstChild(*parser, u"fdt:ChannelReferences",
+                              [&] { korvel::fdt::AppendChildren(*parser, u"fdt:ChannelReference", m_References); });
   return true;
 }
 

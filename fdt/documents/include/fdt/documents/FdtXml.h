@@ -88,6 +88,23 @@ void ReturnToParent(XML_PARSER& parser);
 // For each child element of the current element named `name`, in order, runs `read` with the cursor on it
 // (`read` leaves the cursor there); afterwards the cursor is back on the current element.
 void ForEachChild(XML_PARSER& parser, const WCHAR* name, const std::function<void()>& read);
+// Appends one new T per child element named `name`, each read by its ReadXml with the cursor on it.
+template <class T>
+void AppendChildren(XML_PARSER& parser, const WCHAR* name, OwnedList<T>& list) {
+  ForEachChild(parser, name, [&] {
+    auto element = std::make_unique<T>();
+    element->ReadXml(&parser);
+    list.push_back(std::move(element));
+  });
+}
+// Lets every element of the list append its element under the cursor; false at the first that fails.
+template <class T>
+bool WriteEach(const OwnedList<T>& list, XML_PARSER& parser) {
+  for (const auto& element : list) {
+    if (!element->WriteXml(&parser)) return false;
+  }
+  return true;
+}
 // Runs `read` with the cursor on the first child element named `name`, then returns; false when there is
 // no such child (the cursor does not move).
 bool WithFirstChild(XML_PARSER& parser, const WCHAR* name, const std::function<void()>& read);
