@@ -22,10 +22,11 @@ namespace {
 
 using namespace korvel::fuzz;
 
-// A written text: it must load again into a document of the same kind.
-void Reloads(bool written, BSTR text, XML_PARSER* document) {
+// A written text: it must load again into a document of the same kind. The text is freed and cleared.
+void Reloads(bool written, BSTR& text, XML_PARSER* document) {
   if (written && !ParseXmlFromText(text, document)) std::abort();
   SysFreeString(text);
+  text = nullptr;
 }
 
 // The supported protocols a channel reads: its bus categories.
