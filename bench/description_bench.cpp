@@ -4,13 +4,13 @@
 #include <benchmark/benchmark.h>
 #include <rapidxml/rapidxml.hpp>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "Measure.h"
 #include "dtm/vantra/description/ApplicationProcess.h"
 #include "dtm/vantra/description/EddFile.h"
 
@@ -24,16 +24,7 @@ std::string Description() {
 double g_LoadNs = 0;
 double g_ParseNs = 0;
 
-// Mean nanoseconds per iteration of the state's loop, measured around it.
-template <class Body>
-void Measure(benchmark::State& state, double* meanNs, Body&& body) {
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) body();
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  if (state.iterations() > 0) {
-    *meanNs = std::chrono::duration<double, std::nano>(elapsed).count() / static_cast<double>(state.iterations());
-  }
-}
+using korvel::bench::Measure;
 
 void LoadLinkedDictionary(benchmark::State& state) {
   const std::string text = Description();

@@ -107,6 +107,19 @@ TEST(ArchiveString, NarrowFormLoadsAsWindows1252) {
   }
 }
 
+// The components' text helpers are the wide CString image; reading takes the narrow image as well.
+TEST(ArchiveString, StdStrHelpersUseTheWideImage) {
+  EXPECT_EQ(StoreToBytes([](CArchive& ar) { WriteStdStr(ar, u"ab"); }),
+            Bytes({0xFF, 0xFE, 0xFF, 0x02, 'a', 0x00, 'b', 0x00}));
+  std::u16string wide, narrow;
+  ASSERT_TRUE(LoadFromBytes(Bytes({0xFF, 0xFE, 0xFF, 0x02, 'a', 0x00, 'b', 0x00, 0x02, 'c', 0x80}), [&](CArchive& ar) {
+    ReadStdStr(ar, wide);
+    ReadStdStr(ar, narrow);
+  }));
+  EXPECT_EQ(wide, u"ab");
+  EXPECT_EQ(narrow, u"c\u20AC");
+}
+
 TEST(ArchiveString, HostileLengthFailsBeforeAllocating) {
   const std::vector<std::vector<BYTE>> hostile = {
       // wide, 64-bit length 0xFFFFFFFFFFFFFFFF

@@ -300,6 +300,12 @@ class CArchive {
   std::vector<LoadEntry> m_loadMap;                   // index -> class or object (loading)
 };
 
+// The class library's CString image of a text, as the document components archive their texts: the wide
+// marker and length escapes that a wide CString writes, then the UTF-16 characters. ReadStdStr also takes
+// the narrow form. Both raise CArchiveException like the string operations they stand on.
+inline void WriteStdStr(CArchive& ar, std::u16string_view text) { ar.WriteWideString(text); }
+inline void ReadStdStr(CArchive& ar, std::u16string& text) { text = ar.ReadWideString(); }
+
 namespace korvel::archive {
 
 // Registers a runtime class by name for loading; KORVEL_IMPLEMENT_SERIAL creates one per class.
