@@ -6,6 +6,7 @@
 
 #include "ModelUtil.h"
 #include "common/XmlReader.h"
+#include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/parameters/ParameterFilter.h"
 
 using namespace korvel::parameters;
@@ -115,6 +116,7 @@ void CParameterEntryBase::Serialize(CArchive& ar) {
     WORD index = 0;
     ar >> index;
     m_index = index;
+    KeysChanged();
   }
   m_labels.Serialize(ar);
 }
@@ -125,13 +127,24 @@ void CParameterEntryBase::CopyFrom(const CParameterEntryBase& source) {
   m_index = source.m_index;
   m_labels = source.m_labels;
   m_filter = source.m_filter;
+  KeysChanged();
 }
 
 bool CParameterEntryBase::Reset() {
   m_uniqueId.clear();
   m_index = 0;
   m_labels.Clear();
+  KeysChanged();
   return true;
+}
+
+void CParameterEntryBase::KeysChanged() {
+  if (m_holder != nullptr) m_holder->EntryKeysChanged();
+}
+
+void CParameterEntryBase::SetIndex(std::uint16_t index) {
+  m_index = index;
+  KeysChanged();
 }
 
 void CParameterEntryBase::SetClassName() { m_classTag = u"CParameterEntryBase"; }
@@ -149,11 +162,13 @@ bool CParameterEntryBase::Set(const std::u16string& uniqueId, std::uint16_t inde
   m_uniqueId = uniqueId;
   m_index = index;
   m_labels = labels;
+  KeysChanged();
   return true;
 }
 
 bool CParameterEntryBase::SetUniqueId(const std::u16string& uniqueId) {
   m_uniqueId = uniqueId;
+  KeysChanged();
   return true;
 }
 
@@ -192,6 +207,7 @@ bool CParameterEntry::Reset() {
   m_persistent = 0;
   m_debugOnly = 0;
   m_subIndex = 0;
+  KeysChanged();
   // The callbacks are told, so that none keeps this entry among what it observes.
   RemoveAllCallbacks();
   m_dataType.reset();
@@ -219,6 +235,7 @@ CParameterEntry& CParameterEntry::CopyFrom(const CParameterEntry& source) {
   m_persistent = source.m_persistent;
   m_debugOnly = source.m_debugOnly;
   m_subIndex = source.m_subIndex;
+  KeysChanged();
   if (source.m_dataType) m_dataType.reset(source.m_dataType->Clone());
   m_dataTypeId = source.m_dataTypeId;
   m_flagsId = source.m_flagsId;
@@ -306,6 +323,7 @@ void CParameterEntry::Serialize(CArchive& ar) {
     BYTE subIndex = 0;
     ar >> subIndex;
     m_subIndex = subIndex;
+    KeysChanged();
     if (ReadInt32(ar) != 0) {
       m_dataType.reset(CreateDataType(ReadInt32(ar)));
       m_dataType->Serialize(ar);
@@ -347,6 +365,7 @@ bool CParameterEntry::InitFromDescription(const CLabels& labels, const Descripti
   m_persistent = record.persistentText == u"true" ? 1 : 0;
   m_debugOnly = record.debugOnlyText == u"true" ? 1 : 0;
   m_subIndex = record.subIndex;
+  KeysChanged();
   m_dataType.reset();
   if (record.dataType != nullptr && record.dataType->GetTypeCode() != 0) m_dataType.reset(record.dataType->Clone());
   m_dataTypeId = record.dataTypeId;
@@ -462,6 +481,11 @@ void CParameterEntry::RemoveDependent(CParameterDependencies* dependency) { std:
 // ---- entry: queries -----------------------------------------------------------------------------
 
 std::u16string CParameterEntry::GetSubIndexText() const { return Hex(m_subIndex, 2); }
+
+void CParameterEntry::SetSubIndex(std::uint8_t subIndex) {
+  m_subIndex = subIndex;
+  KeysChanged();
+}
 
 bool CParameterEntry::GetDataTypeCode(int& code) const {
   if (!m_dataType) return false;

@@ -20,6 +20,7 @@
 #include "dtm/vantra/parameters/ParameterValue.h"
 
 class CArchive;
+class CParameterDictionary;
 class CParameterFilter;
 class CParameterEntry;
 class CParameterEntryCallback;
@@ -99,16 +100,29 @@ class CParameterEntryBase {
   CLabels& GetLabels() { return m_labels; }
   bool AppendToLabels(const std::u16string& suffix);
   std::uint16_t GetIndex() const { return m_index; }
-  void SetIndex(std::uint16_t index) { m_index = index; }
+  void SetIndex(std::uint16_t index);
   bool GetIndexText(std::u16string& text) const;
   const CParameterFilter* GetFilter() const { return m_filter; }
 
  protected:
+  // Every change of the index, subindex, unique id or members of an entry that a dictionary holds goes
+  // through here, so that the dictionary's lookups never answer from an outdated address.
+  void KeysChanged();
+
   std::u16string m_classTag;
   std::u16string m_uniqueId;
   std::uint16_t m_index = 0;
   CLabels m_labels;
   const CParameterFilter* m_filter = nullptr;
+
+ private:
+  friend class CParameterDictionary;
+  // Where a dictionary holds the entry, set by it and never copied or archived: the dictionary, the
+  // place of the entry (or of its parent) in the dictionary's order, and 0 for an entry at the top or
+  // n for the parent's n-th member.
+  CParameterDictionary* m_holder = nullptr;
+  std::uint64_t m_holderSequence = 0;
+  std::uint32_t m_holderPosition = 0;
 };
 
 class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTarget {
@@ -171,7 +185,7 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   bool AddStructMemberDependent(const std::u16string& member, CParameterDependencies* dependency);
   // Called by a dependent that goes away.
   void RemoveDependent(CParameterDependencies* dependency);
-  void SetSubIndex(std::uint8_t subIndex) { m_subIndex = subIndex; }
+  void SetSubIndex(std::uint8_t subIndex);
   void SetAccess(int kind) { m_access.SetKind(kind); }
   void SetPersistent(bool persistent) { m_persistent = persistent ? 1 : 0; }
   void SetDebugOnly(bool debugOnly) { m_debugOnly = debugOnly ? 1 : 0; }
