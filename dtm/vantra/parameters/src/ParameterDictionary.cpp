@@ -179,7 +179,8 @@ class Candidates {
       m_more.erase(m_more.begin());
       return false;
     }
-    const auto found = std::find_if(m_more.begin(), m_more.end(), [&](const Slot<T>& held) { return held.entry == entry; });
+    const auto found =
+        std::find_if(m_more.begin(), m_more.end(), [&](const Slot<T>& held) { return held.entry == entry; });
     if (found != m_more.end()) m_more.erase(found);
     return false;
   }
@@ -262,8 +263,7 @@ class CParameterDictionary::CIndex {
   void AddParameter(CParameterEntry& entry) {
     const Slot<CParameterEntryBase> slot{entry.m_holderSequence, entry.m_holderPosition, &entry, true};
     AddUniqueId(slot);
-    m_byAddress[AddressKey(entry.m_index, entry.GetSubIndex())].Insert(
-        {slot.sequence, slot.position, &entry, true});
+    m_byAddress[AddressKey(entry.m_index, entry.GetSubIndex())].Insert({slot.sequence, slot.position, &entry, true});
   }
 
   // The key views the unique id of the first entry under it; entries are not moved while held, and

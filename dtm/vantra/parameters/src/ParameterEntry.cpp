@@ -208,6 +208,8 @@ bool CParameterEntry::Reset() {
   m_debugOnly = 0;
   m_subIndex = 0;
   KeysChanged();
+  m_defaultFits = true;
+  m_actualFits = true;
   // The callbacks are told, so that none keeps this entry among what it observes.
   RemoveAllCallbacks();
   m_dataType.reset();
@@ -236,6 +238,8 @@ CParameterEntry& CParameterEntry::CopyFrom(const CParameterEntry& source) {
   m_debugOnly = source.m_debugOnly;
   m_subIndex = source.m_subIndex;
   KeysChanged();
+  m_defaultFits = source.m_defaultFits;
+  m_actualFits = source.m_actualFits;
   if (source.m_dataType) m_dataType.reset(source.m_dataType->Clone());
   m_dataTypeId = source.m_dataTypeId;
   m_flagsId = source.m_flagsId;
@@ -378,8 +382,11 @@ bool CParameterEntry::InitFromDescription(const CLabels& labels, const Descripti
   m_flagsId = record.flagsId;
   m_defaultValue.SetDisplayFormat(record.displayFormatText);
   m_actualValue.SetDisplayFormat(record.displayFormatText);
+  // The actual value is given its text afterwards (SetDescribedActualValue, or the default).
+  m_actualFits = true;
+  m_defaultFits = true;
   if (m_dataType) {
-    m_defaultValue.SetDataType(m_dataType.get());
+    m_defaultFits = m_defaultValue.SetDataType(m_dataType.get());
     m_actualValue.SetDataType(m_dataType.get());
   }
   m_conditionalSupport.reset();
@@ -393,8 +400,8 @@ bool CParameterEntry::SetDataType(const CParameterDataType& type) {
   m_dataType.reset();
   if (type.GetTypeCode() == 0) return false;
   m_dataType.reset(type.Clone());
-  m_defaultValue.SetDataType(m_dataType.get());
-  m_actualValue.SetDataType(m_dataType.get());
+  m_defaultFits = m_defaultValue.SetDataType(m_dataType.get());
+  m_actualFits = m_actualValue.SetDataType(m_dataType.get());
   for (auto& set : m_allowedValues) set->SetValueTypes(m_dataType.get());
   return true;
 }
@@ -409,9 +416,17 @@ bool CParameterEntry::SetDefaultValue(const CParameterValue& value) {
   int size = 0;
   const std::uint8_t* own = nullptr;
   int ownSize = 0;
-  if (value.GetData(data, size) && m_defaultValue.GetData(own, ownSize) && size == ownSize)
-    return m_defaultValue.SetData(size, data);
-  return value.ParseTextInto(m_defaultValue);
+  if (value.GetData(data, size) && m_defaultValue.GetData(own, ownSize) && size == ownSize) {
+    m_defaultFits = m_defaultValue.SetData(size, data);
+  } else {
+    m_defaultFits = value.ParseTextInto(m_defaultValue);
+  }
+  return m_defaultFits;
+}
+
+bool CParameterEntry::SetDescribedActualValue(const CParameterValue& value) {
+  m_actualFits = SetActualValue(value);
+  return m_actualFits;
 }
 
 bool CParameterEntry::ApplyFlags(const CParameterFlags& flags) {

@@ -96,7 +96,9 @@ TEST(DictionaryIndex, LookupsAnswerAsAWalkOfTheListAfterEveryChange) {
       {"a copy at 0x2000/1", [](auto& d) { d.AddEntryCopy(Plain(u"A", 0x2000, 1).get()); }},
       {"a second entry at 0x2000/1 (the first wins)", [](auto& d) { d.AdoptEntry(Plain(u"B", 0x2000, 1)); }},
       {"a structured entry 0x2001 with members 1 and 2",
-       [](auto& d) { d.AdoptEntry(Structured(u"S", 0x2001, List(Plain(u"S_1", 0x2001, 1), Plain(u"S_2", 0x2001, 2)))); }},
+       [](auto& d) {
+         d.AdoptEntry(Structured(u"S", 0x2001, List(Plain(u"S_1", 0x2001, 1), Plain(u"S_2", 0x2001, 2))));
+       }},
       {"a plain entry at a member's address, after it", [](auto& d) { d.AdoptEntry(Plain(u"D", 0x2001, 1)); }},
       {"a plain entry 0x2002/0", [](auto& d) { d.AdoptEntry(Plain(u"E", 0x2002, 0)); }},
       {"a member at 0x2002/0 added to the earlier structured entry wins over E",
@@ -111,13 +113,15 @@ TEST(DictionaryIndex, LookupsAnswerAsAWalkOfTheListAfterEveryChange) {
          EXPECT_EQ(d.FindEntry(0x2000, 1)->GetUniqueId(), u"B");
          EXPECT_EQ(d.FindEntryByUniqueId(u"A")->GetIndex(), 0x2003);
        }},
-      {"B renumbered to 0x2004/2", [](auto& d) {
+      {"B renumbered to 0x2004/2",
+       [](auto& d) {
          auto& b = static_cast<CParameterEntry&>(*d.FindEntryByUniqueId(u"B"));
          b.SetIndex(0x2004);
          b.SetSubIndex(2);
          EXPECT_EQ(d.FindEntry(0x2000, 1), nullptr);
        }},
-      {"member S_1 renumbered to 7: D answers at 0x2001/1", [](auto& d) {
+      {"member S_1 renumbered to 7: D answers at 0x2001/1",
+       [](auto& d) {
          d.FindEntry(0x2001, 1)->SetSubIndex(7);
          EXPECT_EQ(d.FindEntry(0x2001, 1)->GetUniqueId(), u"D");
        }},

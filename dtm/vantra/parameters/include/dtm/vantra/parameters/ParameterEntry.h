@@ -172,6 +172,14 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   bool InitFromDescription(const CLabels& labels, const Description& record);
   bool SetDataType(const CParameterDataType& type);
   bool SetDefaultValue(const CParameterValue& value);
+  // SetActualValue for the value a description gives; whether it fits is remembered (ActualValueFits).
+  bool SetDescribedActualValue(const CParameterValue& value);
+  // Whether the default and the actual value could hold what they were last given as text (by
+  // InitFromDescription, SetDataType, SetDefaultValue or SetDescribedActualValue): false when the data type
+  // cannot take the text (a number out of its range, a text that is no number), and the value then holds
+  // zeros instead. Not copied into the archive image.
+  bool DefaultValueFits() const { return m_defaultFits; }
+  bool ActualValueFits() const { return m_actualFits; }
   bool ApplyFlags(const CParameterFlags& flags);
   bool AddUnitId(const std::u16string& id);
   bool AddPhysicalQuantityId(const std::u16string& id);
@@ -376,6 +384,8 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   bool SelectUnitNow(const std::u16string& member);
 
   std::int32_t m_valueCheck = 0;
+  bool m_defaultFits = true;
+  bool m_actualFits = true;
   std::int32_t m_fixed = 0;
   std::int32_t m_persistent = 0;
   std::int32_t m_debugOnly = 0;
