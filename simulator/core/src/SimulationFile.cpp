@@ -5,10 +5,7 @@
 
 #include "common/XmlParser.h"
 #include "common/XmlReader.h"
-#include "dtm/vantra/description/ApplicationProcess.h"
-#include "dtm/vantra/description/DeviceIdentity.h"
-#include "dtm/vantra/description/DeviceManager.h"
-#include "dtm/vantra/description/EddFile.h"
+#include "dtm/vantra/description/DescriptionLoad.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
 #include "dtm/vantra/parameters/ParameterValue.h"
@@ -84,25 +81,14 @@ CSimulationFile::~CSimulationFile() = default;
 void CSimulationFile::SetReplaceFailure(std::function<bool(ReplaceStep)> failAt) { m_Impl->failAt = std::move(failAt); }
 
 bool CSimulationFile::Load(const std::u16string& language, std::unique_ptr<CParameterDictionary>& dictionary,
-                           SimulatedIdentity& identity) {
-  std::ifstream stream(m_Path, std::ios::binary);
-  if (!stream) return false;
-  CEddFile reader;
-  if (!reader.LoadStream(&stream)) return false;
-  CDeviceIdentity deviceIdentity;
-  CDeviceManager manager;
-  CDeviceHardware hardware;
-  CApplicationProcess process;
-  if (!reader.ReadDeviceDescriptionProfile(language, nullptr, &deviceIdentity, &manager, &hardware, &process))
-    return false;
-  const bool read = reader.ReadDeviceIdentity(&deviceIdentity) && reader.ReadDeviceManager(&manager) &&
-                    reader.ReadDeviceHardware(&hardware) && reader.ReadApplicationProcess(&process);
-  // What the links resolve matters to the device DTM's pages; the objects work without it.
-  reader.LinkParts(&deviceIdentity, &manager, &hardware, &process);
-  if (!read || process.GetDictionary() == nullptr) return false;
-
+                           SimulatedIdentity& identity, std::u16string* error) {
+  korvel::description::DescriptionLoadOptions options;
+  options.language = language;
+  const auto description = korvel::description::LoadDeviceDescription(m_Path, options, error);
+  if (!description) return false;
+  const CDeviceIdentity& deviceIdentity = description->identity;
   dictionary = std::make_unique<CParameterDictionary>();
-  *dictionary = *process.GetDictionary();
+  dictionary->Swap(*description->process.GetDictionary());
   identity.productName = deviceIdentity.productName;
   identity.productPicture = ResolvePicture(m_Path, deviceIdentity.productPicture);
   identity.versions.software = static_cast<std::uint16_t>(deviceIdentity.softwareVersion);

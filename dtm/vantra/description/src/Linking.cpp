@@ -443,9 +443,10 @@ bool CEddFile::ReadApplicationProcess(CApplicationProcess* process) {
   CParameterTemplates templates;
   ReadTemplateList(&templates);
   process->SetTemplates(templates);
+  // The entries are read straight into a dictionary of their own, which the process then takes over.
   CParameterDictionary dictionary;
   ReadParameterList(&dictionary);
-  process->SetParameterDictionary(dictionary);
+  process->SetParameterDictionary(std::move(dictionary));
   CParameterGroups groups;
   ReadParameterGroupList(&groups);
   if (process->GetGroups() != nullptr) *process->GetGroups() = groups;

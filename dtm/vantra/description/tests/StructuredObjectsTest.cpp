@@ -34,9 +34,8 @@ std::string Parameter(const std::string& id, int index, const std::string& subIn
 std::string Sub(int subIndex) { return "<subIndex>" + std::to_string(subIndex) + "</subIndex>"; }
 
 std::string Condition(const std::string& parameter, int value) {
-  return "<condition><paramIDRef uniqueIDRef='" + parameter +
-         "'/><operator type='equal'><valueEntry><value>" + std::to_string(value) +
-         "</value></valueEntry></operator></condition>";
+  return "<condition><paramIDRef uniqueIDRef='" + parameter + "'/><operator type='equal'><valueEntry><value>" +
+         std::to_string(value) + "</value></valueEntry></operator></condition>";
 }
 
 // Object k at 0x3000 + k: sub-index 0, member a (1) whose range reaches up to member b of the next object,
@@ -54,19 +53,20 @@ std::string Description() {
                   "<defaultValue>7</defaultValue><allowedValues><range><minValue><value>0</value></minValue>"
                   "<maxValue><paramIDRef uniqueIDRef='" +
                       Id("P_S", (k + 1) % 100) + "_b'/></maxValue></range></allowedValues>");
-    const std::string b = Parameter(Id("P_S", k) + "_b", index, Sub(5), "UNSIGNED16", "<defaultValue>900</defaultValue>");
-    const std::string range = Parameter(
-        Id("P_S", k) + "_r", index, "<minSubIndex>2</minSubIndex><maxSubIndex>4</maxSubIndex>", "INTEGER32",
-        "<defaultValue>-5</defaultValue><conditionalSupport uniqueID='" + Id("CS_", k) + "'><supportCase>" +
-            Condition(Id("P_S", (k + 37) % 100) + "_a", 7) + "</supportCase></conditionalSupport>");
+    const std::string b =
+        Parameter(Id("P_S", k) + "_b", index, Sub(5), "UNSIGNED16", "<defaultValue>900</defaultValue>");
+    const std::string range =
+        Parameter(Id("P_S", k) + "_r", index, "<minSubIndex>2</minSubIndex><maxSubIndex>4</maxSubIndex>", "INTEGER32",
+                  "<defaultValue>-5</defaultValue><conditionalSupport uniqueID='" + Id("CS_", k) + "'><supportCase>" +
+                      Condition(Id("P_S", (k + 37) % 100) + "_a", 7) + "</supportCase></conditionalSupport>");
     parameters += k % 10 == 0 ? a + zero : zero + a;
     parameters += range + b;
     if (k % 25 == 0) parameters += Parameter(Id("P_Dup", k), index, Sub(1), "UNSIGNED16", "");
     parameters += Parameter(Id("P_Plain", k), 0x5000 + k, Sub(0), "UNSIGNED32",
                             "<allowedValues><range><minValue><paramIDRef uniqueIDRef='" + Id("P_S", (k * 7) % 100) +
                                 "_r_1'/></minValue><maxValue><value>100</value></maxValue></range></allowedValues>"
-                                "<conditionalSupport uniqueID='" + Id("CSP_", k) +
-                                "'><supportCase>" + Condition(Id("P_S", (k + 3) % 100), 3) +
+                                "<conditionalSupport uniqueID='" +
+                                Id("CSP_", k) + "'><supportCase>" + Condition(Id("P_S", (k + 3) % 100), 3) +
                                 Condition(Id("P_Plain", (k + 99) % 100), 0) + "</supportCase></conditionalSupport>");
   }
   return "<ProfileContainer><Profile><ProfileBody><ApplicationProcess><parameterList>" + parameters +

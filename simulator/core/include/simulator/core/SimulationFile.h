@@ -31,9 +31,10 @@ class CSimulationFile : public IParameterStore {
 
   const std::string& Path() const { return m_Path; }
   // Reads the file in `language`: the dictionary of its parameter list and its identity. False when the
-  // file cannot be read or is no description the reader accepts (nothing is shown to anyone).
+  // file cannot be read or is no description the reader accepts, with the reason in `error` when given
+  // (nothing is shown to anyone).
   bool Load(const std::u16string& language, std::unique_ptr<CParameterDictionary>& dictionary,
-            SimulatedIdentity& identity);
+            SimulatedIdentity& identity, std::u16string* error = nullptr);
 
   bool Update(CParameterDictionary& dictionary) override;
   bool Write() override;
