@@ -30,6 +30,8 @@ CStdStr<WCHAR> NameOf(const Node* node) { return ValueOf(node->name(), node->nam
 // decoded first. UTF-8 never takes fewer bytes than UTF-16 takes units, which rules most names out at once.
 bool Utf8Equals(const char* text, std::size_t size, std::u16string_view wide) {
   if (size < wide.size()) return false;
+  // Most names differ in their first unit.
+  if (size != 0 && !wide.empty() && static_cast<unsigned char>(text[0]) < 0x80 && text[0] != wide[0]) return false;
   std::size_t i = 0;
   for (; i < size && static_cast<unsigned char>(text[i]) < 0x80; ++i) {
     if (i >= wide.size() || static_cast<char16_t>(text[i]) != wide[i]) return false;

@@ -37,11 +37,3 @@ bool CApplicationProcess::SetParameterDictionary(const CParameterDictionary& sou
   m_dictionary->ResolveReferences();
   return true;
 }
-
-bool CApplicationProcess::SetParameterDictionary(CParameterDictionary&& source) {
-  if (!m_dictionary) return false;
-  if (&source == m_dictionary.get()) return true;
-  m_dictionary->Swap(source);
-  m_dictionary->ResolveReferences();
-  return true;
-}

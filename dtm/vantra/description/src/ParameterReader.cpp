@@ -168,7 +168,8 @@ bool CEddFile::ReadParameter(CParameterEntry& entry) {
   if (hasActual) {
     entry.SetDescribedActualValue(actualValue);
   } else if (entry.GetDataType() != nullptr) {
-    actual.SetDataType(entry.GetDataType());
+    // InitFromDescription gave the actual value the entry's type already (zeros, from no text).
+    if (actual.GetDataType() == nullptr) actual.SetDataType(entry.GetDataType());
     if (!entry.DefaultValue().CopyDataTo(actual)) entry.DefaultValue().ParseTextInto(actual);
   } else {
     actual = entry.DefaultValue();

@@ -347,9 +347,11 @@ void CParameterDictionary::Hold(CParameterEntryBase& entry, std::uint64_t sequen
 void CParameterDictionary::RebuildIndex() const {
   m_index->Clear();
   m_nextSequence = 0;
-  for (const auto& entry : m_entries) {
-    Hold(*entry, m_nextSequence++);
-    m_index->Add(*entry);
+  auto& entries = const_cast<CParameterEntryList&>(m_entries);
+  for (auto place = entries.begin(); place != entries.end(); ++place) {
+    Hold(**place, m_nextSequence++);
+    (*place)->m_holderPlace = place;
+    m_index->Add(**place);
   }
 }
 
@@ -386,6 +388,7 @@ bool CParameterDictionary::AdoptEntry(std::unique_ptr<CParameterEntryBase> entry
   Hold(*entry, m_nextSequence++);
   CParameterEntryBase& added = *entry;
   m_entries.push_back(std::move(entry));
+  added.m_holderPlace = std::prev(m_entries.end());
   if (!m_indexStale.load(std::memory_order_acquire)) m_index->Add(added);
   return true;
 }
@@ -404,9 +407,7 @@ bool CParameterDictionary::AdoptMember(CStructuredParameterEntry& parent, std::u
 
 bool CParameterDictionary::RemoveEntry(const CParameterEntryBase* entry) {
   if (entry == nullptr || entry->m_holder != this || entry->m_holderPosition != 0) return false;
-  const auto found =
-      std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& held) { return held.get() == entry; });
-  if (found == m_entries.end()) return false;
+  const auto found = entry->m_holderPlace;
   // The references that other entries hold to the entry (or to its members) become unresolved, so that
   // none of them points at what is deleted. Only a resolution by this dictionary points one at it.
   if (m_referencesResolved.load(std::memory_order_relaxed)) {

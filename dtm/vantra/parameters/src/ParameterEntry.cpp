@@ -154,8 +154,8 @@ bool CParameterEntryBase::SetFilter(const CParameterFilter* filter) {
   return true;
 }
 
-bool CParameterEntryBase::IsKindOf(const std::u16string& className) const {
-  return CompareNoCase(m_classTag, className) == 0;
+bool CParameterEntryBase::IsKindOf(std::u16string_view className) const {
+  return m_classTag == className || korvel::parameters::detail::EqualsNoCase(m_classTag, className);
 }
 
 bool CParameterEntryBase::Set(const std::u16string& uniqueId, std::uint16_t index, const CLabels& labels) {

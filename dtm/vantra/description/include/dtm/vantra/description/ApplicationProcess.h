@@ -21,9 +21,6 @@ class CApplicationProcess {
   // Replaces the dictionary by copies of `source`'s entries and resolves their references (the result of
   // the resolution is not used: unresolved references are reported by the link step).
   bool SetParameterDictionary(const CParameterDictionary& source);
-  // The same with the entries themselves: the process's dictionary takes over `source`'s entries (keeping
-  // its own filter) and `source` receives the old ones.
-  bool SetParameterDictionary(CParameterDictionary&& source);
 
   CParameterDataTypes* GetDataTypes() const { return m_dataTypes.get(); }
   CParameterUnitsList* GetUnitsList() const { return m_units.get(); }

@@ -6,8 +6,10 @@
 // told first (they may correct other entries, which propagate in turn), then, when the bytes changed, the
 // observers (CParameterEntryCallback). Nothing here locks; the owner of a dictionary serialises access.
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dtm/vantra/parameters/Labels.h"
@@ -90,11 +92,11 @@ class CParameterEntryBase {
   virtual bool IsVisible() const = 0;
 
   // The class tag, compared without regard to case.
-  bool IsKindOf(const std::u16string& className) const;
+  bool IsKindOf(std::u16string_view className) const;
   bool Set(const std::u16string& uniqueId, std::uint16_t index, const CLabels& labels);
   bool SetUniqueId(const std::u16string& uniqueId);
-  std::u16string GetUniqueId() const { return m_uniqueId; }
-  std::u16string GetClassName() const { return m_classTag; }
+  const std::u16string& GetUniqueId() const { return m_uniqueId; }
+  std::u16string GetClassName() const { return std::u16string(m_classTag); }
   bool GetLabel(std::u16string& text) const;
   const CLabels& GetLabels() const { return m_labels; }
   CLabels& GetLabels() { return m_labels; }
@@ -109,7 +111,8 @@ class CParameterEntryBase {
   // through here, so that the dictionary's lookups never answer from an outdated address.
   void KeysChanged();
 
-  std::u16string m_classTag;
+  // The name of the most derived class: a text of the program, never of a file.
+  std::u16string_view m_classTag;
   std::u16string m_uniqueId;
   std::uint16_t m_index = 0;
   CLabels m_labels;
@@ -123,6 +126,8 @@ class CParameterEntryBase {
   CParameterDictionary* m_holder = nullptr;
   std::uint64_t m_holderSequence = 0;
   std::uint32_t m_holderPosition = 0;
+  // The entry's own place in the dictionary's list (entries at the top only).
+  std::list<std::unique_ptr<CParameterEntryBase>>::iterator m_holderPlace;
 };
 
 class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTarget {
