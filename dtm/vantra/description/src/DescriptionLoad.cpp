@@ -23,9 +23,14 @@ void Fail(std::u16string* error, std::u16string text) {
 // reason the load is refused; empty when every value fits.
 std::u16string UnfitValue(CParameterDictionary& dictionary) {
   const auto describe = [](const CParameterEntry& entry, const char16_t* which, const CParameterValue& value) {
-    return Format(u"The %s value \"%s\" of parameter %s (0x%.4X/%u) does not fit its data type.", which,
-                  value.GetValueText().c_str(), entry.GetUniqueId().c_str(), entry.GetIndex(),
-                  static_cast<unsigned>(entry.GetSubIndex()));
+    // A text too long to be shown whole (a hostile file's thousand-digit number) is shown by its start.
+    constexpr std::size_t kShown = 40;
+    std::u16string text = value.GetValueText();
+    if (text.size() > kShown) text = text.substr(0, kShown) + u"...";
+    // A value converted from another keeps no text of its own to show.
+    const std::u16string quoted = text.empty() ? std::u16string() : u" \"" + text + u"\"";
+    return Format(u"The %s value%s of parameter %s (0x%.4X/%u) does not fit its data type.", which, quoted.c_str(),
+                  entry.GetUniqueId().c_str(), entry.GetIndex(), static_cast<unsigned>(entry.GetSubIndex()));
   };
   for (const auto& top : dictionary.GetEntryList()) {
     const auto check = [&](const CParameterEntryBase& base) -> std::u16string {
