@@ -80,7 +80,7 @@ bool CXmlReader::AddDeclaration() {
   return true;
 }
 
-bool CXmlReader::GotoChild(const CStdStr<WCHAR>& name, int index) {
+bool CXmlReader::GotoChild(std::u16string_view name, int index) {
   if (m_pDocument == nullptr) return false;
   XML_PARSER::Node* start = m_pDocument->GetCurrentNode();
   if (!m_pDocument->GotoChild(name)) return false;
@@ -93,7 +93,7 @@ bool CXmlReader::GotoChild(const CStdStr<WCHAR>& name, int index) {
   return true;
 }
 
-bool CXmlReader::HasChild(const CStdStr<WCHAR>& name, int index) {
+bool CXmlReader::HasChild(std::u16string_view name, int index) {
   if (m_pDocument == nullptr) return false;
   XML_PARSER::Node* start = m_pDocument->GetCurrentNode();
   const bool found = GotoChild(name, index);
@@ -125,7 +125,7 @@ int CXmlReader::CountChildElements() {
   return count;
 }
 
-int CXmlReader::CountChildren(const CStdStr<WCHAR>& name) {
+int CXmlReader::CountChildren(std::u16string_view name) {
   if (m_pDocument == nullptr) return 0;
   XML_PARSER::Node* start = m_pDocument->GetCurrentNode();
   int count = 0;
@@ -155,21 +155,21 @@ bool CXmlReader::GetCurrentText(CStdStr<WCHAR>& text) {
   return true;
 }
 
-bool CXmlReader::ReadElementText(const CStdStr<WCHAR>& name, int index, CStdStr<WCHAR>& text) {
+bool CXmlReader::ReadElementText(std::u16string_view name, int index, CStdStr<WCHAR>& text) {
   if (!GotoChild(name, index)) return false;
   text = m_pDocument->GetElementText();
   m_pDocument->GotoParent();
   return true;
 }
 
-bool CXmlReader::ReadElementValue(const CStdStr<WCHAR>& name, int index, std::uint32_t& value) {
+bool CXmlReader::ReadElementValue(std::u16string_view name, int index, std::uint32_t& value) {
   CStdStr<WCHAR> text;
   if (!ReadElementText(name, index, text)) return false;
   value = static_cast<std::uint32_t>(korvel::common::ParseXmlNumber(text));
   return true;
 }
 
-bool CXmlReader::ReadElementReal(const CStdStr<WCHAR>& name, int index, float& value) {
+bool CXmlReader::ReadElementReal(std::u16string_view name, int index, float& value) {
   CStdStr<WCHAR> text;
   if (!ReadElementText(name, index, text)) return false;
   // Number text is always read in the "C" locale.
@@ -178,13 +178,13 @@ bool CXmlReader::ReadElementReal(const CStdStr<WCHAR>& name, int index, float& v
   return true;
 }
 
-bool CXmlReader::ReadAttribute(const CStdStr<WCHAR>& name, CStdStr<WCHAR>& value) {
+bool CXmlReader::ReadAttribute(std::u16string_view name, CStdStr<WCHAR>& value) {
   if (m_pDocument == nullptr || !m_pDocument->FindAttribute(name)) return false;
   value = m_pDocument->GetAttributeValue();
   return true;
 }
 
-bool CXmlReader::ReadAttributeNumber(const CStdStr<WCHAR>& name, std::int64_t& value) {
+bool CXmlReader::ReadAttributeNumber(std::u16string_view name, std::int64_t& value) {
   CStdStr<WCHAR> text;
   if (!ReadAttribute(name, text)) return false;
   const std::int64_t number = korvel::common::ParseXmlNumber(text);
@@ -335,7 +335,7 @@ bool CXmlReader::GotoRootElement() {
   return true;
 }
 
-bool CXmlReader::GotoNextSibling(const CStdStr<WCHAR>& name) {
+bool CXmlReader::GotoNextSibling(std::u16string_view name) {
   return m_pDocument != nullptr && m_pDocument->GotoNextSibling(name);
 }
 
@@ -345,55 +345,55 @@ bool CXmlReader::ReadCurrentInt32(int& value) {
   return true;
 }
 
-bool CXmlReader::ReadAttributeBool(const CStdStr<WCHAR>& name, bool& value) {
+bool CXmlReader::ReadAttributeBool(std::u16string_view name, bool& value) {
   CStdStr<WCHAR> text;
   return ReadAttribute(name, text) && ParseBool(text, value);
 }
 
-bool CXmlReader::ReadAttributeInt8(const CStdStr<WCHAR>& name, std::int8_t& value) {
+bool CXmlReader::ReadAttributeInt8(std::u16string_view name, std::int8_t& value) {
   CStdStr<WCHAR> text;
   return ReadAttribute(name, text) && ParseInt8(text, value);
 }
-bool CXmlReader::ReadAttributeInt16(const CStdStr<WCHAR>& name, std::int16_t& value) {
+bool CXmlReader::ReadAttributeInt16(std::u16string_view name, std::int16_t& value) {
   CStdStr<WCHAR> text;
   return ReadAttribute(name, text) && ParseInt16(text, value);
 }
-bool CXmlReader::ReadAttributeInt32(const CStdStr<WCHAR>& name, std::int32_t& value) {
+bool CXmlReader::ReadAttributeInt32(std::u16string_view name, std::int32_t& value) {
   CStdStr<WCHAR> text;
   return ReadAttribute(name, text) && ParseInt32(text, value);
 }
-bool CXmlReader::ReadAttributeInt64(const CStdStr<WCHAR>& name, std::int64_t& value) {
+bool CXmlReader::ReadAttributeInt64(std::u16string_view name, std::int64_t& value) {
   CStdStr<WCHAR> text;
   return ReadAttribute(name, text) && ParseInt64(text, value);
 }
 
-bool CXmlReader::ReadAttributeHex8(const CStdStr<WCHAR>& name, std::uint8_t& value) {
+bool CXmlReader::ReadAttributeHex8(std::u16string_view name, std::uint8_t& value) {
   CStdStr<WCHAR> text;
   if (!ReadAttribute(name, text)) return false;
   value = static_cast<std::uint8_t>(ParseHex32(text));
   return true;
 }
-bool CXmlReader::ReadAttributeHex16(const CStdStr<WCHAR>& name, std::uint16_t& value) {
+bool CXmlReader::ReadAttributeHex16(std::u16string_view name, std::uint16_t& value) {
   CStdStr<WCHAR> text;
   if (!ReadAttribute(name, text)) return false;
   value = static_cast<std::uint16_t>(ParseHex32(text));
   return true;
 }
 
-bool CXmlReader::ReadElementInt8(const CStdStr<WCHAR>& name, int index, std::int8_t& value) {
+bool CXmlReader::ReadElementInt8(std::u16string_view name, int index, std::int8_t& value) {
   CStdStr<WCHAR> text;
   return ReadElementText(name, index, text) && ParseInt8(text, value);
 }
-bool CXmlReader::ReadElementInt16(const CStdStr<WCHAR>& name, int index, std::int16_t& value) {
+bool CXmlReader::ReadElementInt16(std::u16string_view name, int index, std::int16_t& value) {
   CStdStr<WCHAR> text;
   return ReadElementText(name, index, text) && ParseInt16(text, value);
 }
-bool CXmlReader::ReadElementInt32(const CStdStr<WCHAR>& name, int index, std::int32_t& value) {
+bool CXmlReader::ReadElementInt32(std::u16string_view name, int index, std::int32_t& value) {
   CStdStr<WCHAR> text;
   return ReadElementText(name, index, text) && ParseInt32(text, value);
 }
 
-int CXmlReader::CountChildEntries(const CStdStr<WCHAR>& childName, const CStdStr<WCHAR>& grandChildName) {
+int CXmlReader::CountChildEntries(std::u16string_view childName, std::u16string_view grandChildName) {
   if (m_pDocument == nullptr) return 0;
   XML_PARSER::Node* start = m_pDocument->GetCurrentNode();
   int count = 0;

@@ -7,6 +7,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <string>
+#include <string_view>
 
 #include "common/StdString.h"
 
@@ -42,8 +43,8 @@ class XML_PARSER {
 
   Node* GotoRootElement();
   bool GotoParent();
-  bool GotoChild(const CStdStr<WCHAR>& name);
-  bool GotoNextSibling(const CStdStr<WCHAR>& name);
+  bool GotoChild(std::u16string_view name);
+  bool GotoNextSibling(std::u16string_view name);
   bool IsElementName(const CStdStr<WCHAR>& tagText) const;
   CStdStr<WCHAR> GetTagText() const;
   CStdStr<WCHAR> GetElementName() const;
@@ -51,7 +52,7 @@ class XML_PARSER {
   CStdStr<WCHAR> GetElementTag() const { return GetTagText(); }
   CStdStr<WCHAR> GetText() const { return GetElementText(); }
 
-  bool FindAttribute(const CStdStr<WCHAR>& name);
+  bool FindAttribute(std::u16string_view name);
   CStdStr<WCHAR> GetAttributeValue();
   bool SetAttribute(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& value);
 

@@ -13,11 +13,7 @@
 
 #include "common/XmlParser.h"
 #include "common/XmlReader.h"
-#include "dtm/vantra/description/ApplicationProcess.h"
-#include "dtm/vantra/description/DeviceIdentity.h"
-#include "dtm/vantra/description/DeviceManager.h"
-#include "dtm/vantra/description/EddFile.h"
-#include "dtm/vantra/parameters/ParameterDataTypeSize.h"
+#include "dtm/vantra/description/DescriptionLoad.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
 #include "dtm/vantra/parameters/ParameterValue.h"
@@ -50,12 +46,15 @@ std::u16string ResolvePicture(const std::string& simulationFile, const std::u16s
 }
 
 // Why the file at `path` did not load, as far as can be told from outside the reader.
-std::string WhyNotLoaded(const std::string& path) {
+// Why the file at `path` did not load, in words for the user; `reason` is what the description load said.
+std::string WhyNotLoaded(const std::string& path, const std::u16string& reason) {
   if (path.empty()) return "was not given";
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::string("cannot be opened (") + std::strerror(errno) + ")";
   ::close(fd);
-  return "is no device description the simulator can read";
+  std::string why = "is no device description the simulator can read";
+  if (!reason.empty()) why += " (" + korvel::text::Utf16ToUtf8(reason) + ")";
+  return why;
 }
 
 bool IsTrueText(const std::u16string& text) { return CompareNoCase(text, u"true") == 0; }
@@ -155,34 +154,29 @@ void CSimulationFile::SetReplaceFailure(std::function<bool(ReplaceStep)> failAt)
 void CSimulationFile::SetEditFault(std::function<void(std::string&)> fault) { m_Impl->editFault = std::move(fault); }
 
 bool CSimulationFile::Load(const std::u16string& language, std::unique_ptr<CParameterDictionary>& dictionary,
-                           SimulatedIdentity& identity) {
+                           SimulatedIdentity& identity, std::u16string* error) {
   m_Impl->loaded = false;
-  std::ifstream stream(m_Path, std::ios::binary);
-  if (!stream || !ReadDescription(stream, language, dictionary, identity)) return false;
+  std::string bytes;
+  if (!ReadWholeFile(m_Path, bytes)) {
+    if (error != nullptr) *error = u"the file cannot be read";
+    return false;
+  }
+  if (!ReadDescription(bytes, language, dictionary, identity, error)) return false;
   m_Impl->loaded = true;
   m_Impl->language = language;
   return true;
 }
 
-bool CSimulationFile::ReadDescription(std::istream& stream, const std::u16string& language,
-                                      std::unique_ptr<CParameterDictionary>& dictionary,
-                                      SimulatedIdentity& identity) const {
-  CEddFile reader;
-  if (!reader.LoadStream(&stream)) return false;
-  CDeviceIdentity deviceIdentity;
-  CDeviceManager manager;
-  CDeviceHardware hardware;
-  CApplicationProcess process;
-  if (!reader.ReadDeviceDescriptionProfile(language, nullptr, &deviceIdentity, &manager, &hardware, &process))
-    return false;
-  const bool read = reader.ReadDeviceIdentity(&deviceIdentity) && reader.ReadDeviceManager(&manager) &&
-                    reader.ReadDeviceHardware(&hardware) && reader.ReadApplicationProcess(&process);
-  // What the links resolve matters to the device DTM's pages; the objects work without it.
-  reader.LinkParts(&deviceIdentity, &manager, &hardware, &process);
-  if (!read || process.GetDictionary() == nullptr) return false;
-
+bool CSimulationFile::ReadDescription(const std::string& bytes, const std::u16string& language,
+                                      std::unique_ptr<CParameterDictionary>& dictionary, SimulatedIdentity& identity,
+                                      std::u16string* error) const {
+  korvel::description::DescriptionLoadOptions options;
+  options.language = language;
+  const auto description = korvel::description::LoadDeviceDescriptionBytes(bytes, options, error);
+  if (!description) return false;
+  const CDeviceIdentity& deviceIdentity = description->identity;
   dictionary = std::make_unique<CParameterDictionary>();
-  *dictionary = *process.GetDictionary();
+  dictionary->Swap(*description->process.GetDictionary());
   identity.productName = deviceIdentity.productName;
   identity.productPicture = ResolvePicture(m_Path, deviceIdentity.productPicture);
   identity.versions.software = static_cast<std::uint16_t>(deviceIdentity.softwareVersion);
@@ -233,8 +227,7 @@ bool CSimulationFile::Write() {
   m_Impl->updated = false;
   std::unique_ptr<CParameterDictionary> before;
   SimulatedIdentity identity;
-  std::istringstream oldText(m_Impl->text);
-  if (!ReadDescription(oldText, m_Impl->language, before, identity)) return Refuse("the file no longer loads");
+  if (!ReadDescription(m_Impl->text, m_Impl->language, before, identity)) return Refuse("the file no longer loads");
   CParameterListText text;
   if (!text.Parse(m_Impl->text) || text.ParameterCount() != m_Impl->parameters)
     return Refuse("the parameter list cannot be edited in place");
@@ -256,8 +249,7 @@ bool CSimulationFile::Write() {
   std::string result = text.Result();
   if (m_Impl->editFault) m_Impl->editFault(result);
   std::unique_ptr<CParameterDictionary> after;
-  std::istringstream newText(result);
-  if (!ReadDescription(newText, m_Impl->language, after, identity) || !IsSameDictionary(*before, *after, stored))
+  if (!ReadDescription(result, m_Impl->language, after, identity) || !IsSameDictionary(*before, *after, stored))
     return Refuse("the stored file would not load as the same dictionary");
   if (!ReplaceFileContent(m_Path, result, m_Impl->failAt)) return Refuse("the file cannot be replaced");
   return true;
@@ -275,14 +267,15 @@ void CSimulationFile::SetProblemReport(std::function<void(const std::string&)> r
 bool OpenSimulationFile(CSimulatedDevice& device, CSimulationFile& file, const std::u16string& language,
                         SimulatedIdentity& identity, std::string* problem) {
   std::unique_ptr<CParameterDictionary> dictionary;
-  const bool loaded = file.Load(language, dictionary, identity);
+  std::u16string reason;
+  const bool loaded = file.Load(language, dictionary, identity, &reason);
   if (!loaded || !dictionary) dictionary = std::make_unique<CParameterDictionary>();
   const bool opened = device.Open(std::move(dictionary), identity.versions, &file);
   if (problem != nullptr) {
     problem->clear();
     if (!loaded) {
       *problem = "The simulation file " + (file.Path().empty() ? std::string() : "\"" + file.Path() + "\" ") +
-                 WhyNotLoaded(file.Path()) + ": every object answers that it does not exist, and nothing is stored.";
+                 WhyNotLoaded(file.Path(), reason) + ": every object answers that it does not exist, and nothing is stored.";
     } else if (!opened) {
       *problem = "The simulation file \"" + file.Path() +
                  "\" lacks the version object 0x5002 sub-index 1 or the status word 0x2001, or they refuse their "

@@ -15,8 +15,10 @@ the standard library so that it stands apart from the product's own digest code.
 The user levels carry the SHA-256 digest (lower-case hex) of a password's Windows-1252 bytes. These are test
 passwords only: UL_Service "service-test", UL_Expert "expert-test"; UL_Operator has none.
 
-Usage: generate_description.py [--check] [--output FILE]
+Usage: generate_description.py [--check] [--output FILE] [--scale N]
   --check   compares the file with what would be written and exits with 1 when it is stale.
+  --scale   writes N times the parameters of the table (for the load benchmarks): the table itself, then
+            N - 1 copies of it whose objects take fresh indexes from 0x8000 on and whose ids end in _xK.
 """
 import argparse
 import csv
@@ -43,6 +45,8 @@ UNITS = {
     "U_Milliseconds": (None, "ms", "1", "0"),
     "U_Millivolts": (None, "mV", "1", "0"),
 }
+# The bytes of every VISIBLE_STRING object of the table.
+STRING_BYTES = 16
 QUANTITIES = [
     ("Q_Current", "Current", "Current", "Strom"),
     ("Q_Velocity", "Velocity", "Velocity", "Geschwindigkeit"),
@@ -84,9 +88,11 @@ def parameter(row):
     else:
         out.append(f'          <subIndex>{row["subindex"]}</subIndex>')
     out += labels(10, row["label_en"], row["label_de"], row["label_en_tt"])
-    if row["size"]:
-        # A string or byte block of fixed size.
-        out.append(f'          <dataType><type>{row["type"]}</type><size unit="byte">{row["size"]}</size></dataType>')
+    if row["size"] or row["type"] == "VISIBLE_STRING":
+        # A string or byte block of fixed size; a string without a size of its own in the table gets the
+        # table's string size, since without one it could not hold its default.
+        size = row["size"] or STRING_BYTES
+        out.append(f'          <dataType><type>{row["type"]}</type><size unit="byte">{size}</size></dataType>')
     elif row["type"].startswith("@"):
         out.append(f'          <dataTypeIDRef uniqueIDRef={quoteattr(row["type"][1:])}/>')
     else:
@@ -394,12 +400,29 @@ def document(rows):
     return text.replace("@CODE@", security_code(text))
 
 
+def scaled(rows, scale):
+    """The table followed by scale - 1 copies with unique indexes and ids (objects stay objects)."""
+    indexes = list(dict.fromkeys(row["index"].lower() for row in rows))
+    if 0x8000 + (scale - 1) * len(indexes) > 0x10000:
+        raise SystemExit(f"--scale {scale}: not enough free indexes for {len(indexes)} objects per copy")
+    out = list(rows)
+    for copy in range(1, scale):
+        base = 0x8000 + (copy - 1) * len(indexes)
+        for row in rows:
+            moved = dict(row)
+            moved["index"] = f"0x{base + indexes.index(row['index'].lower()):04X}"
+            moved["uniqueID"] = f"{row['uniqueID']}_x{copy}"
+            out.append(moved)
+    return out
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--output", default=OUTPUT)
+    parser.add_argument("--scale", type=int, default=1)
     args = parser.parse_args()
-    text = document(read_table())
+    text = document(scaled(read_table(), args.scale))
     if args.check:
         with open(args.output, encoding="utf-8", newline="") as handle:
             if handle.read() != text:

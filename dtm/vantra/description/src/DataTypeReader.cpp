@@ -1,6 +1,9 @@
 // The data type list, the value elements, the reference forms, group members and the label texts.
-#include <map>
+#include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "ReaderHelpers.h"
 #include "dtm/vantra/description/EddFile.h"
@@ -246,23 +249,36 @@ bool CEddFile::ReadLabels(CLabels& labels) {
   labels.Clear();
   labels.SetLanguage(m_language);
   bool result = true;
-  // Only the reader's language and its two fallbacks are read; of those, only the best one stays.
-  const auto read = [&](const char16_t* element, bool removeMarks) {
-    std::map<std::u16string, std::u16string> texts;
+  // Only the reader's language and its two fallbacks are read (in the order of the languages, the last
+  // element of a language wins); of those, only the best one stays.
+  const std::u16string_view languages[] = {u"en", u"en-TT", m_language};
+  const auto read = [&](const char16_t* element, bool removeMarks, auto&& store) {
+    std::optional<std::u16string> texts[std::size(languages)];
     ForEachChild(*this, element, [&] {
       std::u16string language;
       if (!ReadAttributeText(*this, u"lang", language)) {
         result = false;
         return;
       }
+      const auto* kept = std::find(std::begin(languages), std::end(languages), language);
+      if (kept == std::end(languages)) return;
       std::u16string text = CurrentText(*this);
       if (removeMarks) std::erase(text, u'\uFFC2');
-      if (language == m_language || language == u"en" || language == u"en-TT") texts[language] = text;
+      texts[kept - std::begin(languages)] = std::move(text);
     });
-    return texts;
+    // The languages in the order of their names, as the labels take them.
+    std::size_t order[std::size(languages)] = {0, 1, 2};
+    std::sort(std::begin(order), std::end(order),
+              [&](std::size_t a, std::size_t b) { return languages[a] < languages[b]; });
+    for (const std::size_t n : order) {
+      if (texts[n]) store(std::u16string(languages[n]), *texts[n]);
+    }
   };
-  for (const auto& [language, text] : read(u"label", true)) labels.SetLabel(language, text, false);
-  for (const auto& [language, text] : read(u"description", false)) labels.SetDescription(language, text, false);
+  read(u"label", true,
+       [&](const std::u16string& language, const std::u16string& text) { labels.SetLabel(language, text, false); });
+  read(u"description", false, [&](const std::u16string& language, const std::u16string& text) {
+    labels.SetDescription(language, text, false);
+  });
   labels.PruneFallbacks(m_language);
   return result;
 }

@@ -443,9 +443,12 @@ bool CEddFile::ReadApplicationProcess(CApplicationProcess* process) {
   CParameterTemplates templates;
   ReadTemplateList(&templates);
   process->SetTemplates(templates);
-  CParameterDictionary dictionary;
-  ReadParameterList(&dictionary);
-  process->SetParameterDictionary(dictionary);
+  // The entries are read straight into the process's dictionary (emptied above) rather than copied into it
+  // from a dictionary of their own; its references are then resolved as a handed-over dictionary's are.
+  if (CParameterDictionary* dictionary = process->GetDictionary()) {
+    ReadParameterList(dictionary);
+    dictionary->ResolveReferences();
+  }
   CParameterGroups groups;
   ReadParameterGroupList(&groups);
   if (process->GetGroups() != nullptr) *process->GetGroups() = groups;

@@ -2,7 +2,6 @@
 // sub-indices of one object into a structured entry, and the unit and configuration elements.
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "ReaderHelpers.h"
 #include "dtm/vantra/description/EddFile.h"
@@ -42,23 +41,15 @@ bool CEddFile::ReadParameterList(CParameterDictionary* dictionary) {
   CursorGuard guard(*this);
   if (!GotoChild(u"parameterList")) return true;
   bool result = true;
-  std::unordered_map<std::uint16_t, CParameterEntryBase*> firstByIndex;
-  for (const auto& existing : dictionary->GetEntryList())
-    firstByIndex.try_emplace(existing->GetIndex(), existing.get());
-  m_firstByIndex = &firstByIndex;
-  // Cleared on every way out, an allocation failure included, so that no later call sees the local map.
-  struct Forget {
-    std::unordered_map<std::uint16_t, CParameterEntryBase*>*& map;
-    ~Forget() { map = nullptr; }
-  } forget{m_firstByIndex};
   ForEachChild(*this, u"parameter", [&] {
-    CParameterEntry entry;
+    // Each parameter is read into an entry of its own, which the dictionary then takes over.
+    auto entry = std::make_unique<CParameterEntry>();
     std::uint8_t low = 0;
     std::uint8_t high = 0;
-    if (ReadSubIndexRange(entry, low, high)) {
-      if (!ExpandSubIndexRange(entry, *dictionary, low, high)) result = false;
-    } else if (ReadParameter(entry)) {
-      AddParameterToDictionary(entry, *dictionary, &firstByIndex);
+    if (ReadSubIndexRange(*entry, low, high)) {
+      if (!ExpandSubIndexRange(*entry, *dictionary, low, high)) result = false;
+    } else if (ReadParameter(*entry)) {
+      AddParameterToDictionary(std::move(entry), *dictionary);
     } else {
       result = false;
     }
@@ -86,56 +77,31 @@ bool CEddFile::ExpandSubIndexRange(const CParameterEntry& entry, CParameterDicti
     if (offset > 0) clone->SetUniqueId(entry.GetUniqueId() + u"_" + Decimal(offset));
     clone->AppendToLabels(u" [" + Decimal(offset) + u"]");
     clone->SetSubIndex(static_cast<std::uint8_t>(subIndex));
-    AddParameterToDictionary(*clone, dictionary, m_firstByIndex);
+    AddParameterToDictionary(std::move(clone), dictionary);
   }
   return true;
 }
 
 bool CEddFile::AddParameterToDictionary(const CParameterEntry& entry, CParameterDictionary& dictionary) {
-  return AddParameterToDictionary(entry, dictionary, nullptr);
+  AddParameterToDictionary(std::unique_ptr<CParameterEntry>(static_cast<CParameterEntry*>(entry.Clone())), dictionary);
+  return true;
 }
 
-// `firstByIndex`, when given, holds the first top-level entry of each index, so that a long list is not
-// walked once per parameter; it is kept current here.
-bool CEddFile::AddParameterToDictionary(const CParameterEntry& entry, CParameterDictionary& dictionary,
-                                        std::unordered_map<std::uint16_t, CParameterEntryBase*>* firstByIndex) {
-  CParameterEntryBase* existing = nullptr;
-  if (firstByIndex != nullptr) {
-    const auto found = firstByIndex->find(entry.GetIndex());
-    if (found != firstByIndex->end()) existing = found->second;
-  } else {
-    for (const auto& candidate : dictionary.GetEntryList()) {
-      if (candidate->GetIndex() == entry.GetIndex()) {
-        existing = candidate.get();
-        break;
-      }
-    }
-  }
-  const auto appended = [&] {
-    if (firstByIndex != nullptr && !firstByIndex->contains(entry.GetIndex())) {
-      (*firstByIndex)[entry.GetIndex()] = dictionary.GetEntryList().back().get();
-    }
-  };
-  if (existing == nullptr) {
-    if (!dictionary.AddEntryCopy(&entry)) return false;
-    appended();
-    return true;
-  }
+bool CEddFile::AddParameterToDictionary(std::unique_ptr<CParameterEntry> entry, CParameterDictionary& dictionary) {
+  CParameterEntryBase* existing = dictionary.FindEntryByIndex(entry->GetIndex());
+  if (existing == nullptr) return dictionary.AdoptEntry(std::move(entry));
   if (auto* structured = dynamic_cast<CStructuredParameterEntry*>(existing)) {
-    structured->AddMemberCopy(&entry);
-    structured->GetMembers().back()->SetFilter(structured->GetFilter());
-    return true;
+    return dictionary.AdoptMember(*structured, std::move(entry));
   }
   const auto* plain = dynamic_cast<const CParameterEntry*>(existing);
-  if (plain == nullptr || plain->GetSubIndex() != 0) return dictionary.AddEntryCopy(&entry);
+  if (plain == nullptr || plain->GetSubIndex() != 0) return dictionary.AdoptEntry(std::move(entry));
   // The object's sub-index 0 entry gives its identity to a structured entry, which takes the new
   // sub-index as its first member and replaces it at the end of the dictionary.
-  CStructuredParameterEntry merged;
-  merged.CopyFrom(static_cast<const CParameterEntryBase&>(*plain));
-  merged.AddMemberCopy(&entry);
-  dictionary.AddEntryCopy(&merged);
+  auto merged = std::make_unique<CStructuredParameterEntry>();
+  merged->CopyFrom(static_cast<const CParameterEntryBase&>(*plain));
+  merged->AdoptMember(std::move(entry));
+  dictionary.AdoptEntry(std::move(merged));
   dictionary.RemoveEntry(existing);
-  if (firstByIndex != nullptr) (*firstByIndex)[entry.GetIndex()] = dictionary.GetEntryList().back().get();
   return true;
 }
 
@@ -200,9 +166,10 @@ bool CEddFile::ReadParameter(CParameterEntry& entry) {
   // one (as data, or from the text when the default has no data yet), a plain copy otherwise.
   CParameterValue& actual = *entry.GetActualValue();
   if (hasActual) {
-    entry.SetActualValue(actualValue);
+    entry.SetDescribedActualValue(actualValue);
   } else if (entry.GetDataType() != nullptr) {
-    actual.SetDataType(entry.GetDataType());
+    // InitFromDescription gave the actual value the entry's type already (zeros, from no text).
+    if (actual.GetDataType() == nullptr) actual.SetDataType(entry.GetDataType());
     if (!entry.DefaultValue().CopyDataTo(actual)) entry.DefaultValue().ParseTextInto(actual);
   } else {
     actual = entry.DefaultValue();

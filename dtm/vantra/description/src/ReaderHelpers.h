@@ -3,6 +3,7 @@
 // path, so the position is restored by a guard rather than by matching each step into a child with a
 // step out.
 #include <string>
+#include <utility>
 
 #include "common/XmlReader.h"
 
@@ -40,7 +41,7 @@ void ForEachChild(CXmlReader& reader, const char16_t* name, Visit&& visit) {
 inline bool ReadAttributeText(CXmlReader& reader, const char16_t* name, std::u16string& value) {
   CStdStr<WCHAR> text;
   if (!reader.ReadAttribute(name, text)) return false;
-  value = text;
+  value = std::move(text);
   return true;
 }
 
@@ -54,7 +55,7 @@ inline std::u16string CurrentText(CXmlReader& reader) {
 inline bool ReadChildText(CXmlReader& reader, const char16_t* name, std::u16string& value) {
   CStdStr<WCHAR> text;
   if (!reader.ReadElementText(name, 0, text)) return false;
-  value = text;
+  value = std::move(text);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ModelUtil.h"
 #include "dtm/vantra/parameters/ArchiveRecords.h"
 #include "dtm/vantra/parameters/ParameterValue.h"
 #include "platform/archive/archive.h"
@@ -15,12 +16,6 @@
 using namespace korvel::parameters;
 
 namespace {
-
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
-  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
-}
 
 struct TypeName {
   std::u16string_view name;
@@ -125,7 +120,9 @@ void CParameterDataType::Serialize(CArchive& ar) {
   m_typeCode = code;
 }
 
-bool CParameterDataType::IsKindOf(std::u16string_view className) const { return EqualsNoCase(m_classTag, className); }
+bool CParameterDataType::IsKindOf(std::u16string_view className) const {
+  return korvel::parameters::detail::EqualsNoCase(m_classTag, className);
+}
 
 CParameterDataType* CreateDataType(int code) {
   switch (code) {

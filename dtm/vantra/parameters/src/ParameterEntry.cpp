@@ -6,6 +6,7 @@
 
 #include "ModelUtil.h"
 #include "common/XmlReader.h"
+#include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/parameters/ParameterFilter.h"
 
 using namespace korvel::parameters;
@@ -115,6 +116,7 @@ void CParameterEntryBase::Serialize(CArchive& ar) {
     WORD index = 0;
     ar >> index;
     m_index = index;
+    KeysChanged();
   }
   m_labels.Serialize(ar);
 }
@@ -125,13 +127,24 @@ void CParameterEntryBase::CopyFrom(const CParameterEntryBase& source) {
   m_index = source.m_index;
   m_labels = source.m_labels;
   m_filter = source.m_filter;
+  KeysChanged();
 }
 
 bool CParameterEntryBase::Reset() {
   m_uniqueId.clear();
   m_index = 0;
   m_labels.Clear();
+  KeysChanged();
   return true;
+}
+
+void CParameterEntryBase::KeysChanged() {
+  if (m_holder != nullptr) m_holder->EntryKeysChanged();
+}
+
+void CParameterEntryBase::SetIndex(std::uint16_t index) {
+  m_index = index;
+  KeysChanged();
 }
 
 void CParameterEntryBase::SetClassName() { m_classTag = u"CParameterEntryBase"; }
@@ -141,19 +154,21 @@ bool CParameterEntryBase::SetFilter(const CParameterFilter* filter) {
   return true;
 }
 
-bool CParameterEntryBase::IsKindOf(const std::u16string& className) const {
-  return CompareNoCase(m_classTag, className) == 0;
+bool CParameterEntryBase::IsKindOf(std::u16string_view className) const {
+  return m_classTag == className || korvel::parameters::detail::EqualsNoCase(m_classTag, className);
 }
 
 bool CParameterEntryBase::Set(const std::u16string& uniqueId, std::uint16_t index, const CLabels& labels) {
   m_uniqueId = uniqueId;
   m_index = index;
   m_labels = labels;
+  KeysChanged();
   return true;
 }
 
 bool CParameterEntryBase::SetUniqueId(const std::u16string& uniqueId) {
   m_uniqueId = uniqueId;
+  KeysChanged();
   return true;
 }
 
@@ -192,6 +207,9 @@ bool CParameterEntry::Reset() {
   m_persistent = 0;
   m_debugOnly = 0;
   m_subIndex = 0;
+  KeysChanged();
+  m_defaultFits = true;
+  m_actualFits = true;
   // The callbacks are told, so that none keeps this entry among what it observes.
   RemoveAllCallbacks();
   m_dataType.reset();
@@ -219,6 +237,9 @@ CParameterEntry& CParameterEntry::CopyFrom(const CParameterEntry& source) {
   m_persistent = source.m_persistent;
   m_debugOnly = source.m_debugOnly;
   m_subIndex = source.m_subIndex;
+  KeysChanged();
+  m_defaultFits = source.m_defaultFits;
+  m_actualFits = source.m_actualFits;
   if (source.m_dataType) m_dataType.reset(source.m_dataType->Clone());
   m_dataTypeId = source.m_dataTypeId;
   m_flagsId = source.m_flagsId;
@@ -306,6 +327,7 @@ void CParameterEntry::Serialize(CArchive& ar) {
     BYTE subIndex = 0;
     ar >> subIndex;
     m_subIndex = subIndex;
+    KeysChanged();
     if (ReadInt32(ar) != 0) {
       m_dataType.reset(CreateDataType(ReadInt32(ar)));
       m_dataType->Serialize(ar);
@@ -347,6 +369,7 @@ bool CParameterEntry::InitFromDescription(const CLabels& labels, const Descripti
   m_persistent = record.persistentText == u"true" ? 1 : 0;
   m_debugOnly = record.debugOnlyText == u"true" ? 1 : 0;
   m_subIndex = record.subIndex;
+  KeysChanged();
   m_dataType.reset();
   if (record.dataType != nullptr && record.dataType->GetTypeCode() != 0) m_dataType.reset(record.dataType->Clone());
   m_dataTypeId = record.dataTypeId;
@@ -359,8 +382,11 @@ bool CParameterEntry::InitFromDescription(const CLabels& labels, const Descripti
   m_flagsId = record.flagsId;
   m_defaultValue.SetDisplayFormat(record.displayFormatText);
   m_actualValue.SetDisplayFormat(record.displayFormatText);
+  // The actual value is given its text afterwards (SetDescribedActualValue, or the default).
+  m_actualFits = true;
+  m_defaultFits = true;
   if (m_dataType) {
-    m_defaultValue.SetDataType(m_dataType.get());
+    m_defaultFits = m_defaultValue.SetDataType(m_dataType.get());
     m_actualValue.SetDataType(m_dataType.get());
   }
   m_conditionalSupport.reset();
@@ -374,8 +400,8 @@ bool CParameterEntry::SetDataType(const CParameterDataType& type) {
   m_dataType.reset();
   if (type.GetTypeCode() == 0) return false;
   m_dataType.reset(type.Clone());
-  m_defaultValue.SetDataType(m_dataType.get());
-  m_actualValue.SetDataType(m_dataType.get());
+  m_defaultFits = m_defaultValue.SetDataType(m_dataType.get());
+  m_actualFits = m_actualValue.SetDataType(m_dataType.get());
   for (auto& set : m_allowedValues) set->SetValueTypes(m_dataType.get());
   return true;
 }
@@ -390,9 +416,17 @@ bool CParameterEntry::SetDefaultValue(const CParameterValue& value) {
   int size = 0;
   const std::uint8_t* own = nullptr;
   int ownSize = 0;
-  if (value.GetData(data, size) && m_defaultValue.GetData(own, ownSize) && size == ownSize)
-    return m_defaultValue.SetData(size, data);
-  return value.ParseTextInto(m_defaultValue);
+  if (value.GetData(data, size) && m_defaultValue.GetData(own, ownSize) && size == ownSize) {
+    m_defaultFits = m_defaultValue.SetData(size, data);
+  } else {
+    m_defaultFits = value.ParseTextInto(m_defaultValue);
+  }
+  return m_defaultFits;
+}
+
+bool CParameterEntry::SetDescribedActualValue(const CParameterValue& value) {
+  m_actualFits = SetActualValue(value);
+  return m_actualFits;
 }
 
 bool CParameterEntry::ApplyFlags(const CParameterFlags& flags) {
@@ -462,6 +496,11 @@ void CParameterEntry::RemoveDependent(CParameterDependencies* dependency) { std:
 // ---- entry: queries -----------------------------------------------------------------------------
 
 std::u16string CParameterEntry::GetSubIndexText() const { return Hex(m_subIndex, 2); }
+
+void CParameterEntry::SetSubIndex(std::uint8_t subIndex) {
+  m_subIndex = subIndex;
+  KeysChanged();
+}
 
 bool CParameterEntry::GetDataTypeCode(int& code) const {
   if (!m_dataType) return false;

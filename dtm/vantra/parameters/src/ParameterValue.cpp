@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 
 #include "ValueCore.h"
 #include "dtm/vantra/parameters/ArchiveRecords.h"
@@ -17,6 +18,8 @@ namespace {
 
 // The C library's reading of a number text: white space, then the leading number; 0.0 without one.
 double LeadingNumber(const std::u16string& text) {
+  // The scaling texts of nearly every value are "1" and "0".
+  if (text.size() == 1 && text[0] >= u'0' && text[0] <= u'9') return text[0] - u'0';
   std::string narrow;
   for (const char16_t c : text) narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
   std::size_t at = narrow.find_first_not_of(" \t\r\n\v\f");
@@ -406,7 +409,7 @@ int DecimalPlacesOfTexts(const std::u16string& a, const std::u16string& b) {
     const std::size_t first = text.find_first_not_of(u" \t\r\n");
     if (first == std::u16string::npos) return 0;
     const std::size_t last = text.find_last_not_of(u" \t\r\n");
-    const std::u16string trimmed = text.substr(first, last - first + 1);
+    const std::u16string_view trimmed = std::u16string_view(text).substr(first, last - first + 1);
     const std::size_t dot = trimmed.find(u'.');
     return dot == std::u16string::npos ? 0 : static_cast<int>(trimmed.size() - dot - 1);
   };

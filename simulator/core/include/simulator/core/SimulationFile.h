@@ -34,9 +34,10 @@ class CSimulationFile : public IParameterStore {
 
   const std::string& Path() const { return m_Path; }
   // Reads the file in `language`: the dictionary of its parameter list and its identity. False when the
-  // file cannot be read or is no description the reader accepts (nothing is shown to anyone).
+  // file cannot be read or is no description the reader accepts, with the reason in `error` when given
+  // (nothing is shown to anyone).
   bool Load(const std::u16string& language, std::unique_ptr<CParameterDictionary>& dictionary,
-            SimulatedIdentity& identity);
+            SimulatedIdentity& identity, std::u16string* error = nullptr);
 
   // Takes the file's text and the values of its persistent parameters; false without a successful Load.
   bool Update(CParameterDictionary& dictionary) override;
@@ -52,9 +53,10 @@ class CSimulationFile : public IParameterStore {
 
  private:
   struct Impl;
-  // The description in `stream` as Load reads it.
-  bool ReadDescription(std::istream& stream, const std::u16string& language,
-                       std::unique_ptr<CParameterDictionary>& dictionary, SimulatedIdentity& identity) const;
+  // The description in `bytes` (the file's text) as Load reads it.
+  bool ReadDescription(const std::string& bytes, const std::u16string& language,
+                       std::unique_ptr<CParameterDictionary>& dictionary, SimulatedIdentity& identity,
+                       std::u16string* error = nullptr) const;
   bool Refuse(const std::string& reason);
 
   std::string m_Path;

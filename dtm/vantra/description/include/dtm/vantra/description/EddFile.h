@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "common/XmlReader.h"
@@ -260,14 +259,12 @@ class CEddFile : public CXmlReader {
   bool ReadParameterGroupMembers(CParameterGroup& group);
   bool ReadCurrentParamIdRef(CParameterGroup& group, int order);
   bool ReadCurrentParameterRange(CParameterGroup& group, int order);
-  bool AddParameterToDictionary(const CParameterEntry& entry, CParameterDictionary& dictionary,
-                                std::unordered_map<std::uint16_t, CParameterEntryBase*>* firstByIndex);
+  // The merge rule with the entry itself: the dictionary takes it over, as a top-level entry or a member.
+  bool AddParameterToDictionary(std::unique_ptr<CParameterEntry> entry, CParameterDictionary& dictionary);
   bool ReadAccess(CParameterAccess& access);
   bool ReadParameterAttributesAndRefs(CParameterEntry& entry);
 
   std::u16string m_language;
   IProgressWindow* m_progress = nullptr;
   std::uint32_t m_stepCounter = 0;
-  // The first top-level entry per index while a parameter list is read (see AddParameterToDictionary).
-  std::unordered_map<std::uint16_t, CParameterEntryBase*>* m_firstByIndex = nullptr;
 };

@@ -52,14 +52,15 @@ class CParameterDataType {
   virtual int GetSize(int unit) const = 0;
   virtual int GetStorageSize(int unit) const = 0;
 
-  const std::u16string& GetClassTag() const { return m_classTag; }
+  std::u16string GetClassTag() const { return std::u16string(m_classTag); }
   // True when the class tag names `className`, ignoring case.
   bool IsKindOf(std::u16string_view className) const;
   int GetTypeCode() const { return m_typeCode; }
   void SetTypeCode(int code) { m_typeCode = code; }
 
  protected:
-  std::u16string m_classTag;
+  // The name of the most derived class: a text of the program, never of a file.
+  std::u16string_view m_classTag;
   int m_typeCode = 0;
 };
 

@@ -33,10 +33,14 @@ class CStructuredParameterEntry : public CParameterEntryBase {
   bool IsVisible() const override;
 
   bool AddMemberCopy(const CParameterEntryBase* entry);
+  // Appends the member itself (no copy); false for null. The member keeps its filter.
+  bool AdoptMember(std::unique_ptr<CParameterEntryBase> member);
   bool DeleteAllMembers();
   bool HasUserLevel(const std::u16string& uniqueId) const;
   const std::vector<std::unique_ptr<CParameterEntryBase>>& GetMembers() const { return m_members; }
 
  private:
+  // The dictionary appends members of an entry it holds itself and keeps its lookups current.
+  friend class CParameterDictionary;
   std::vector<std::unique_ptr<CParameterEntryBase>> m_members;
 };
