@@ -89,8 +89,8 @@ TEST_F(SimulatorDialogTest, TheStatusLineSaysWhyTheFileDidNotLoad) {
                         u"\" cannot be opened (No such file or directory): every object answers that it does not "
                         u"exist, and nothing is stored."},
       {notADescription, u"The simulation file \"" + Utf8ToUtf16(notADescription) +
-                            u"\" is no device description the simulator can read: every object answers that it "
-                            u"does not exist, and nothing is stored."},
+                            u"\" is no device description the simulator can read (The device description has no "
+                            u"profile.): every object answers that it does not exist, and nothing is stored."},
   };
   for (const auto& row : files) {
     const std::string& file = row.first;

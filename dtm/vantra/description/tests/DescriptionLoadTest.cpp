@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -147,17 +148,36 @@ TEST(DescriptionLoad, EveryDefaultOfTheReferenceDescriptionHoldsWhatItsTextSays)
   EXPECT_EQ(std::string(name.begin(), name.end()), std::string("Vantra") + std::string(10, '\0'));
 }
 
+// The objects whose default the simulation file states itself (the simulator's value table), by index
+// and sub-index.
+std::set<std::pair<std::uint16_t, int>> SimulatorDefaults() {
+  std::istringstream table(vantra_test::ReadFile(SIMULATOR_VALUE_TABLE));
+  std::set<std::pair<std::uint16_t, int>> objects;
+  std::string line;
+  std::getline(table, line);
+  while (std::getline(table, line)) {
+    std::vector<std::string> cells;
+    std::stringstream fields(line);
+    for (std::string cell; std::getline(fields, cell, ',');) cells.push_back(cell);
+    if (cells.size() < 4 || cells[3].empty()) continue;
+    objects.insert({static_cast<std::uint16_t>(std::stoi(cells[0], nullptr, 16)), std::stoi(cells[1])});
+  }
+  return objects;
+}
+
 TEST(DescriptionLoad, EveryValueOfTheShippedSimulationFileHoldsWhatItsTextSays) {
   std::u16string error;
   const auto description = LoadPath(VANTRA_SIMULATION_FILE, &error);
   ASSERT_NE(description, nullptr) << Narrow(error);
   CParameterDictionary& dictionary = *description->process.GetDictionary();
   ExpectValuesHoldTheirTexts(dictionary);
-  // The table's objects that the file takes over keep their defaults (found by id, whatever their address).
+  // The table's objects that the file takes over keep their defaults (found by id, whatever their address),
+  // unless the simulator's value table gives the file a default of its own.
+  const auto ownDefaults = SimulatorDefaults();
   int found = 0;
   for (const Row& row : ObjectTable()) {
     CParameterEntry* entry = dictionary.FindParameterEntry(korvel::text::Utf8ToUtf16(row.id));
-    if (entry == nullptr) continue;
+    if (entry == nullptr || ownDefaults.count({entry->GetIndex(), entry->GetSubIndex()}) != 0) continue;
     ++found;
     EXPECT_EQ(Data(entry->DefaultValue()),
               Expected(entry->GetDataType()->GetTypeCode(), entry->GetSize(kUnitBytes), row.defaultValue, false))
