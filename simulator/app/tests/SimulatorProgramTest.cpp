@@ -1,7 +1,7 @@
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <algorithm>
 
 #include <QByteArray>
 #include <filesystem>
@@ -170,8 +170,8 @@ void ExpectReportedAndLeftAlone(const std::string& file, const std::string& reas
   }
   EXPECT_EQ(Terminate(pid), 0);
   const std::string said = korvel::testing::ReadFile(errors);
-  const std::string start = "VantraSimulator: The simulation file \"" + file +
-                            "\" is no device description the simulator can read (";
+  const std::string start =
+      "VantraSimulator: The simulation file \"" + file + "\" is no device description the simulator can read (";
   const std::string end = "): every object answers that it does not exist, and nothing is stored.\n";
   EXPECT_EQ(said.substr(0, start.size()), start) << said;
   EXPECT_GE(said.size(), start.size() + end.size()) << said;

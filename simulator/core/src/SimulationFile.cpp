@@ -275,7 +275,8 @@ bool OpenSimulationFile(CSimulatedDevice& device, CSimulationFile& file, const s
     problem->clear();
     if (!loaded) {
       *problem = "The simulation file " + (file.Path().empty() ? std::string() : "\"" + file.Path() + "\" ") +
-                 WhyNotLoaded(file.Path(), reason) + ": every object answers that it does not exist, and nothing is stored.";
+                 WhyNotLoaded(file.Path(), reason) +
+                 ": every object answers that it does not exist, and nothing is stored.";
     } else if (!opened) {
       *problem = "The simulation file \"" + file.Path() +
                  "\" lacks the version object 0x5002 sub-index 1 or the status word 0x2001, or they refuse their "

@@ -54,8 +54,8 @@ pid_t StartChild(const std::vector<std::string>& argv, const std::vector<std::st
 namespace {
 
 // Starts the program with standard output (when `outputFile` is not empty) and standard error going to files.
-pid_t SpawnWritingTo(const std::string& outputFile, const std::string& errorsFile,
-                     const std::vector<std::string>& argv, const std::vector<std::string>& extra) {
+pid_t SpawnWritingTo(const std::string& outputFile, const std::string& errorsFile, const std::vector<std::string>& argv,
+                     const std::vector<std::string>& extra) {
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
   if (!outputFile.empty()) {
