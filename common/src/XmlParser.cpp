@@ -64,9 +64,6 @@ constexpr int kDeviceFlags = rapidxml::parse_no_data_nodes | rapidxml::parse_dec
                              rapidxml::parse_comment_nodes | rapidxml::parse_doctype_node | rapidxml::parse_pi_nodes |
                              rapidxml::parse_validate_closing_tags;
 
-// The reader descends one call level per element level; no document of the system comes near the limit.
-constexpr std::size_t kMaxElementDepth = XML_PARSER::kMaxElementDepth;
-
 // Whether elements of `text` nest deeper than `limit` as the reader nests them. The scan follows the
 // reader's own grammar step by step with its own character tables (declarations, instructions, comments,
 // character data, a DOCTYPE with its bracketed part, quoted attribute values, data), but counts levels

@@ -105,7 +105,8 @@ TEST(Path, MakeAbsolute) {
       {u"", u"/opt", u""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CPath(W(c.path)).MakeAbsolute(c.base), c.absolute) << WideToUtf8(W(c.path)) << " in " << WideToUtf8(W(c.base));
+    EXPECT_EQ(CPath(W(c.path)).MakeAbsolute(c.base), c.absolute)
+        << WideToUtf8(W(c.path)) << " in " << WideToUtf8(W(c.base));
   }
   CPath withArguments;
   withArguments.Parse(u"help/x.chm -topic 5", true);

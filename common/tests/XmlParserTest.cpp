@@ -288,8 +288,8 @@ TEST(XmlReader, BooleansAndWideNumbersOfTheFrame) {
     bool read;
     bool value;
   };
-  const Text texts[] = {{u"TRUE", true, true}, {u"False", true, false}, {u"tRuE", true, true},
-                        {u"1", false, false},  {u"yes", false, false},  {u" true", false, false},
+  const Text texts[] = {{u"TRUE", true, true},    {u"False", true, false}, {u"tRuE", true, true},
+                        {u"1", false, false},     {u"yes", false, false},  {u" true", false, false},
                         {u"true ", false, false}, {u"", false, false}};
   for (const Text& t : texts) {
     ASSERT_TRUE(reader.AddElementWithText(u"t", t.text));

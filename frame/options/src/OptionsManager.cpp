@@ -46,8 +46,7 @@ COptionsManager::COptionsManager() { LoadDefaults(); }
 
 COptionsManager::~COptionsManager() = default;
 
-bool COptionsManager::FindOption(const std::u16string& group, const std::u16string& name,
-                                 COptionBase*& option) const {
+bool COptionsManager::FindOption(const std::u16string& group, const std::u16string& name, COptionBase*& option) const {
   const auto groupIt = m_Options.find(group);
   if (groupIt == m_Options.end()) return false;
   const auto it = groupIt->second.find(name);
@@ -69,9 +68,8 @@ std::size_t COptionsManager::GetOptionCount() const {
 }
 
 bool COptionsManager::LoadDefaults() {
-  const korvel::resources::FileResource* resource =
-      korvel::resources::FindFile(korvel::resources::ResId::Named(u"XML"), kDefaultSettingsResource,
-                                  korvel::resources::ThisModule());
+  const korvel::resources::FileResource* resource = korvel::resources::FindFile(
+      korvel::resources::ResId::Named(u"XML"), kDefaultSettingsResource, korvel::resources::ThisModule());
   if (resource == nullptr || resource->data.empty()) return false;
   std::string_view bytes(reinterpret_cast<const char*>(resource->data.data()), resource->data.size());
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
@@ -139,8 +137,9 @@ bool COptionsManager::ReadEntry(CXmlReader& reader, const std::u16string& type, 
     result = reader.ReadBool(u"Value", 0, value) && option->SetBool(value);
   } else if (type == keys::kKindRange) {
     std::int64_t value = 0, minimum = 0, maximum = 0;
-    result = ReadNumber(reader, u"Value", value) && option->SetValue(value) && ReadNumber(reader, u"ValueMin", minimum) &&
-             option->SetMinimum(minimum) && ReadNumber(reader, u"ValueMax", maximum) && option->SetMaximum(maximum);
+    result = ReadNumber(reader, u"Value", value) && option->SetValue(value) &&
+             ReadNumber(reader, u"ValueMin", minimum) && option->SetMinimum(minimum) &&
+             ReadNumber(reader, u"ValueMax", maximum) && option->SetMaximum(maximum);
   } else if (type == keys::kKindEnum) {
     CStdStr<WCHAR> value;
     result = reader.ReadElementText(u"Value", 0, value) && option->SetString(value);
@@ -223,9 +222,8 @@ bool COptionsManager::WriteOption(CXmlReader& reader, const COptionBase& option,
   return result;
 }
 
-bool COptionsManager::GetParentKey(const std::u16string& group, const std::u16string& name,
-                                   std::u16string& parentGroup, std::u16string& parentName,
-                                   std::u16string& parentType) const {
+bool COptionsManager::GetParentKey(const std::u16string& group, const std::u16string& name, std::u16string& parentGroup,
+                                   std::u16string& parentName, std::u16string& parentType) const {
   COptionBase* option = nullptr;
   COptionBase* parent = nullptr;
   if (!FindOption(group, name, option) || !option->GetParent(parent) || parent == nullptr) return false;

@@ -104,8 +104,7 @@ bool COptionsProvider::GetParentKey(const std::u16string& group, const std::u16s
                                     std::u16string& parentType) const {
   return m_Manager.GetParentKey(group, name, parentGroup, parentName, parentType);
 }
-bool COptionsProvider::RegisterObserver(const std::u16string& group, const std::u16string& name,
-                                        CObserver* observer) {
+bool COptionsProvider::RegisterObserver(const std::u16string& group, const std::u16string& name, CObserver* observer) {
   return m_Manager.AddObserver(group, name, observer);
 }
 bool COptionsProvider::UnregisterObserver(const std::u16string& group, const std::u16string& name,
@@ -217,9 +216,7 @@ std::u16string COptionsProvider::GetProgramFile() const {
 
 std::u16string COptionsProvider::GetApplicationFolder() const { return FolderOf(GetProgramFile()); }
 
-std::u16string COptionsProvider::GetPersonalFolder() const {
-  return Utf8ToUtf16(korvel::system::DocumentsFolder());
-}
+std::u16string COptionsProvider::GetPersonalFolder() const { return Utf8ToUtf16(korvel::system::DocumentsFolder()); }
 
 bool COptionsProvider::ExpandPath(std::u16string& path) const {
   if (StartsWith(path, keys::kAppPath)) {
@@ -397,7 +394,9 @@ bool COptionsProvider::ApplyFirmwareRegistrations(const FirmwareRegistrationMap&
       case FirmwareRegistrationEntry::kAdd:
         m_pAdjustment->AddVersionFile(software, hardware, number, version, entry.path);
         break;
-      case FirmwareRegistrationEntry::kRemove: m_pAdjustment->DeleteVersionFile(software, hardware, number, version); break;
+      case FirmwareRegistrationEntry::kRemove:
+        m_pAdjustment->DeleteVersionFile(software, hardware, number, version);
+        break;
       case FirmwareRegistrationEntry::kChangePath:
         m_pAdjustment->UpdateVersionFile(software, hardware, number, version, entry.path);
         break;

@@ -20,8 +20,7 @@ QIcon UserLevelIcon() {
       korvel::resources::kTypeIcon, korvel::resources::ResId(IDI_USER_LEVEL), korvel::resources::ThisModule());
   QIcon icon;
   QImage image;
-  if (file != nullptr &&
-      image.loadFromData(file->data.data(), static_cast<int>(file->data.size()), "ICO")) {
+  if (file != nullptr && image.loadFromData(file->data.data(), static_cast<int>(file->data.size()), "ICO")) {
     icon.addPixmap(QPixmap::fromImage(image));
   }
   return icon;

@@ -90,8 +90,8 @@ class PersistentText : public IPersistStreamInit {
 };
 
 TEST(MemoryStreamHolder, TextStreamsInAndOut) {
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{99}, std::size_t{100},
-                                 std::size_t{200}, std::size_t{250}}) {
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{99}, std::size_t{100}, std::size_t{200}, std::size_t{250}}) {
     SCOPED_TRACE(size);
     std::string content(size, '\0');
     for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<char>('a' + i % 26);

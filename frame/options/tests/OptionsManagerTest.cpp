@@ -17,13 +17,14 @@ using korvel::text::Utf16ToUtf8;
 // A reader on "Container" holding `entries` inside "Options".
 std::unique_ptr<CXmlReader> Container(const std::string& entries) {
   auto reader = std::make_unique<CXmlReader>();
-  EXPECT_TRUE(reader->GetDocument()->ParseText(CStdStr<char>("<Container><Options>" + entries + "</Options></Container>")));
+  EXPECT_TRUE(
+      reader->GetDocument()->ParseText(CStdStr<char>("<Container><Options>" + entries + "</Options></Container>")));
   reader->GotoRootElement();
   return reader;
 }
 
-std::string Entry(const std::string& type, const std::string& group, const std::string& name,
-                  const std::string& more, const std::string& userLevels = "USR_Internal") {
+std::string Entry(const std::string& type, const std::string& group, const std::string& name, const std::string& more,
+                  const std::string& userLevels = "USR_Internal") {
   return "<Option type=\"" + type + "\" userLevels=\"" + userLevels + "\"><Group>" + group + "</Group><Name>" + name +
          "</Name>" + more + "</Option>";
 }
@@ -357,8 +358,8 @@ TEST(OptionsManager, AnOptionNestedInsideItselfIsRefused) {
   // New options nested the same way: the inner one is replaced by the outer one when that is stored.
   COptionsManager other;
   const std::string inner = Entry("bo", "Loop", "A", "<Value>false</Value>");
-  auto again = Container(Entry("bo", "Loop", "A", "<Value>true</Value>" +
-                                                    Entry("bo", "Loop", "B", "<Value>true</Value>" + inner)));
+  auto again = Container(
+      Entry("bo", "Loop", "A", "<Value>true</Value>" + Entry("bo", "Loop", "B", "<Value>true</Value>" + inner)));
   EXPECT_TRUE(other.ReadOptions(*again));
   EXPECT_TRUE(other.GetParentKey(u"Loop", u"B", group, name, type));
   EXPECT_EQ(name, u"A");

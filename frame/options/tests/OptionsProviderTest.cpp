@@ -180,9 +180,9 @@ TEST_F(ProviderTest, PathsExpandAndCollapseWithBothSeparators) {
 }
 
 TEST_F(ProviderTest, LanguagesOfTheLanguageTree) {
-  korvel::testing::MakeLanguageTree(root_, "VantraPlandek",
-                                    {{"_de", "de"}, {"_pt-BR", "pt-BR"}, {"_abc", "abc"}, {"fr", "fr"},
-                                     {"lang/_it", "it"}, {"_es", "es"}});
+  korvel::testing::MakeLanguageTree(
+      root_, "VantraPlandek",
+      {{"_de", "de"}, {"_pt-BR", "pt-BR"}, {"_abc", "abc"}, {"fr", "fr"}, {"lang/_it", "it"}, {"_es", "es"}});
   std::filesystem::create_directories(root_ + "/bin/_nl");
   std::ofstream(root_ + "/bin/_nl/OtherProgram_nl.dll") << "pack";  // another program's file
   Names languages{u"before"};
@@ -299,8 +299,8 @@ TEST_F(ProviderTest, ImportingTheDtmUserLevels) {
     driver.Type(IDC_PASSWORD, u"admin");
     driver.Click(IDOK);
   });
-  EXPECT_TRUE(Import({{u"USR_Internal", u"Internal", u"operator", "", false},
-                      {u"USR_Admin", u"Admin", u"developer", "admin", true}}));
+  EXPECT_TRUE(Import(
+      {{u"USR_Internal", u"Internal", u"operator", "", false}, {u"USR_Admin", u"Admin", u"developer", "admin", true}}));
   EXPECT_EQ(script.Pending(), 0u);
   EXPECT_EQ(Level(), u"USR_Admin");
   EXPECT_EQ(Entries(u"Advanced", u"SetUserLevel"), (Names{u"USR_Internal", u"USR_Admin"}));
@@ -370,8 +370,8 @@ TEST(OptionsProviderFirmware, RegistrationsOfThePool) {
   map.at(u"0x00100x01020x00010x0003").action = FirmwareRegistrationEntry::kRemove;
   map.at(u"0x00200x02000x00010x0001").action = FirmwareRegistrationEntry::kChangePath;
   map.at(u"0x00200x02000x00010x0001").path = u"/fw/b2.bin";
-  FirmwareRegistrationEntry added{u"Vantra D", u"0x0300", u"0x0030", u"7", u"0x0002", u"/fw/d.bin",
-                                  FirmwareRegistrationEntry::kAdd};
+  FirmwareRegistrationEntry added{
+      u"Vantra D", u"0x0300", u"0x0030", u"7", u"0x0002", u"/fw/d.bin", FirmwareRegistrationEntry::kAdd};
   map[added.Key()] = added;
   adjustment.calls.clear();
   EXPECT_FALSE(provider.ApplyFirmwareRegistrations(map));  // false after doing the work

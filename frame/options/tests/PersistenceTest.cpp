@@ -154,9 +154,8 @@ TEST_F(PersistenceTest, FirstStartCreatesFoldersAndTheDefaultDocument) {
 TEST_F(PersistenceTest, LoadingEverythingHandsThePartsOverInOrder) {
   Frame frame(program_);
   ASSERT_TRUE(frame.persistence.LoadSettings(true));
-  EXPECT_EQ(frame.project.calls,
-            (Calls{"OpenProject", "GetDtmList", std::string("LoadDtmData ") + kUsbTag,
-                   std::string("LoadDtmData ") + kVantraTag, "FinishLoading", "ClearModified"}));
+  EXPECT_EQ(frame.project.calls, (Calls{"OpenProject", "GetDtmList", std::string("LoadDtmData ") + kUsbTag,
+                                        std::string("LoadDtmData ") + kVantraTag, "FinishLoading", "ClearModified"}));
   EXPECT_EQ(frame.adjustment.calls, Calls{"ReadRegisteredFirmware"});
   ASSERT_EQ(frame.project.dtms.size(), 2u);
   EXPECT_EQ(frame.project.dtms[0].name, u"USB");
@@ -172,7 +171,7 @@ TEST_F(PersistenceTest, UnusableFilesAreReplacedByTheDefaultsWithoutAMessage) {
   const std::string defaults = DefaultDocument();
   const std::string cases[] = {
       "<VantraPlandek file=\"Vantra Plandek.exe\" version=\"1.0\"><Container>",  // cut off: does not parse
-      Replaced(defaults, " version=\"1.0.0.0\"", ""),                          // no "version"
+      Replaced(defaults, " version=\"1.0.0.0\"", ""),                            // no "version"
       "",                                                                        // empty
   };
   for (const std::string& text : cases) {
@@ -308,8 +307,7 @@ TEST_F(PersistenceTest, TheActiveLanguage) {
         unsetenv(name);
       }
     }
-    WriteSettings(Replaced(DefaultDocument(), "<Value>en</Value>",
-                           "<Value>" + Utf16ToUtf8(c.stored) + "</Value>"));
+    WriteSettings(Replaced(DefaultDocument(), "<Value>en</Value>", "<Value>" + Utf16ToUtf8(c.stored) + "</Value>"));
     Frame frame(program_);
     ASSERT_TRUE(frame.persistence.LoadOptionsFromSettings(true));
     EXPECT_EQ(frame.Language(), c.expected);
@@ -352,11 +350,15 @@ TEST_F(PersistenceTest, RemovingTheSettingsOfAllUsersFollowsNoLink) {
   fs::create_directory_symlink(temp_.Path() + "/victim3", homes + "/trudy" + relative);
   fs::create_directory_symlink(homes + "/bob", homes + "/linked");  // a home that is itself a link
 
-  const std::string database = korvel::testing::WritePasswordDatabase(
-      temp_.Path() + "/passwd", {{"me", home_}, {"bob", homes + "/bob"}, {"carol", homes + "/carol"},
-                                 {"eve", homes + "/eve"}, {"mallory", homes + "/mallory"},
-                                 {"trudy", homes + "/trudy"}, {"linked", homes + "/linked"},
-                                 {"nobody", "/nonexistent"}});
+  const std::string database =
+      korvel::testing::WritePasswordDatabase(temp_.Path() + "/passwd", {{"me", home_},
+                                                                        {"bob", homes + "/bob"},
+                                                                        {"carol", homes + "/carol"},
+                                                                        {"eve", homes + "/eve"},
+                                                                        {"mallory", homes + "/mallory"},
+                                                                        {"trudy", homes + "/trudy"},
+                                                                        {"linked", homes + "/linked"},
+                                                                        {"nobody", "/nonexistent"}});
   frame.persistence.SetPasswordDatabase(database);
   EXPECT_FALSE(frame.persistence.RemoveSettingsOfAllUsers());  // the planted links could not be removed
   EXPECT_FALSE(Exists(folder_));
@@ -387,9 +389,9 @@ TEST_F(PersistenceTest, ASaveFailingAtAnyStepKeepsThePreviousFile) {
   frame.provider.SetRangeValue(u"Online", u"RefreshRate", 300);
   ASSERT_TRUE(frame.persistence.SaveSettings(false));
   const std::string good = ReadFile(settings_);
-  for (const auto step : {CXmlProjectFile::SaveStep::CreateTemporary, CXmlProjectFile::SaveStep::WriteText,
-                          CXmlProjectFile::SaveStep::Flush, CXmlProjectFile::SaveStep::Close,
-                          CXmlProjectFile::SaveStep::Rename}) {
+  for (const auto step :
+       {CXmlProjectFile::SaveStep::CreateTemporary, CXmlProjectFile::SaveStep::WriteText,
+        CXmlProjectFile::SaveStep::Flush, CXmlProjectFile::SaveStep::Close, CXmlProjectFile::SaveStep::Rename}) {
     SCOPED_TRACE(static_cast<int>(step));
     frame.provider.SetRangeValue(u"Online", u"RefreshRate", 400 + static_cast<int>(step));
     frame.persistence.GetSettingsFile()->SetFaultHook([step](CXmlProjectFile::SaveStep at) { return at != step; });

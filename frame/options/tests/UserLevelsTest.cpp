@@ -64,7 +64,14 @@ TEST(UserLevels, PasswordCheckAgainstIndependentDigests) {
       {"empty input against a real digest", {u"L", u"", u"", "x", true}, u"", false},
       {"an upper-case stored digest", {u"L", u"", u"", "Kennwort", true, true}, u"Kennwort", true},
       {"e acute is one Windows-1252 byte", {u"L", u"", u"", "caf\xE9", true}, u"caf\u00E9", true},
-      {"the euro sign is byte 0x80", {u"L", u"", u"", "\x80" "100", true}, u"\u20AC" u"100", true},
+      {"the euro sign is byte 0x80",
+       {u"L", u"", u"",
+        "\x80"
+        "100",
+        true},
+       u"\u20AC"
+       u"100",
+       true},
       {"the euro sign is not its UTF-8 form", {u"L", u"", u"", "\xE2\x82\xAC", true}, u"\u20AC", false},
       {"a character outside Windows-1252 hashes as '?'", {u"L", u"", u"", "a?b", true}, u"a\u0141b", true},
       {"a surrogate pair hashes as two '?'", {u"L", u"", u"", "??", true}, u"\U0001F600", true},

@@ -46,7 +46,15 @@ void CollectSystemTags(const XML_PARSER::Node* node, std::vector<std::u16string>
   }
 }
 
-std::string Hex(std::uint16_t word) { return korvel::text::Format("0x%.4X", static_cast<unsigned>(word)); }
+// "<what> <four version words> [<path>]", as the pool's calls are recorded.
+std::string VersionCall(const char* what, std::uint16_t software, std::uint16_t hardware, std::uint16_t number,
+                        std::uint16_t version, const std::u16string* path = nullptr) {
+  std::string call = korvel::text::Format("%s 0x%.4X 0x%.4X 0x%.4X 0x%.4X", what, static_cast<unsigned>(software),
+                                          static_cast<unsigned>(hardware), static_cast<unsigned>(number),
+                                          static_cast<unsigned>(version));
+  if (path != nullptr) call += " " + Utf16ToUtf8(*path);
+  return call;
+}
 
 }  // namespace
 
@@ -93,8 +101,7 @@ RegisteredFirmwareInfo* FakeApplicationAdjustment::Find(std::uint16_t software, 
 bool FakeApplicationAdjustment::AddVersionFile(std::uint16_t software, std::uint16_t hardware,
                                                std::uint16_t applicationNumber, std::uint16_t applicationVersion,
                                                const std::u16string& path) {
-  calls.push_back("Add " + Hex(software) + " " + Hex(hardware) + " " + Hex(applicationNumber) + " " +
-                  Hex(applicationVersion) + " " + Utf16ToUtf8(path));
+  calls.push_back(VersionCall("Add", software, hardware, applicationNumber, applicationVersion, &path));
   if (Find(software, hardware, applicationNumber, applicationVersion) != nullptr || path.empty()) return false;
   pool.push_back({path, software, hardware, applicationNumber, applicationVersion, path});
   return true;
@@ -102,8 +109,7 @@ bool FakeApplicationAdjustment::AddVersionFile(std::uint16_t software, std::uint
 
 bool FakeApplicationAdjustment::DeleteVersionFile(std::uint16_t software, std::uint16_t hardware,
                                                   std::uint16_t applicationNumber, std::uint16_t applicationVersion) {
-  calls.push_back("Delete " + Hex(software) + " " + Hex(hardware) + " " + Hex(applicationNumber) + " " +
-                  Hex(applicationVersion));
+  calls.push_back(VersionCall("Delete", software, hardware, applicationNumber, applicationVersion));
   RegisteredFirmwareInfo* info = Find(software, hardware, applicationNumber, applicationVersion);
   if (info == nullptr) return false;
   pool.erase(pool.begin() + (info - pool.data()));
@@ -113,8 +119,7 @@ bool FakeApplicationAdjustment::DeleteVersionFile(std::uint16_t software, std::u
 bool FakeApplicationAdjustment::UpdateVersionFile(std::uint16_t software, std::uint16_t hardware,
                                                   std::uint16_t applicationNumber, std::uint16_t applicationVersion,
                                                   const std::u16string& path) {
-  calls.push_back("Update " + Hex(software) + " " + Hex(hardware) + " " + Hex(applicationNumber) + " " +
-                  Hex(applicationVersion) + " " + Utf16ToUtf8(path));
+  calls.push_back(VersionCall("Update", software, hardware, applicationNumber, applicationVersion, &path));
   RegisteredFirmwareInfo* info = Find(software, hardware, applicationNumber, applicationVersion);
   if (info == nullptr || path.empty()) return false;
   info->path = path;
@@ -135,8 +140,12 @@ bool FakeApplicationAdjustment::ReadRegisteredFirmware(CXmlReader& reader) {
                                     u"ApplicationVersion"};
     ok = reader.ReadElementText(u"Name", 0, name) && reader.ReadElementText(u"Path", 0, path);
     for (int w = 0; ok && w < 4; ++w) ok = reader.ReadElementValue(wordNames[w], 0, words[w]) && words[w] <= 0xFFFF;
-    info = {name, static_cast<std::uint16_t>(words[0]), static_cast<std::uint16_t>(words[1]),
-            static_cast<std::uint16_t>(words[2]), static_cast<std::uint16_t>(words[3]), path};
+    info = {name,
+            static_cast<std::uint16_t>(words[0]),
+            static_cast<std::uint16_t>(words[1]),
+            static_cast<std::uint16_t>(words[2]),
+            static_cast<std::uint16_t>(words[3]),
+            path};
     if (ok) pool.push_back(info);
     reader.GotoParent();
   }

@@ -13,8 +13,8 @@ LONG ReadRegistryValueText(const std::u16string& keyPath, const std::u16string& 
     if (type == REG_SZ || type == REG_EXPAND_SZ) {
       std::u16string buffer(size / sizeof(WCHAR) + 1, u'\0');
       DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(WCHAR));
-      if (RegQueryValueExW(key, valueName.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()),
-                           &bytes) == ERROR_SUCCESS) {
+      if (RegQueryValueExW(key, valueName.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &bytes) ==
+          ERROR_SUCCESS) {
         buffer.resize(bytes / sizeof(WCHAR));
         // Stored texts end with one or more terminating zeros, which are not part of the value.
         while (!buffer.empty() && buffer.back() == u'\0') buffer.pop_back();

@@ -56,8 +56,8 @@ TEST(RegistryText, ValuesAsText) {
 
 TEST(RegistryText, SubkeysInEnumerationOrderAppended) {
   const std::u16string longName(255, u'x');  // the longest name a key may have
-  for (const std::u16string& name : {std::u16string(u"S-1-5-21-b"), std::u16string(u"s-1-5-18"),
-                                     std::u16string(u"S-1-5-21-A"), longName}) {
+  for (const std::u16string& name :
+       {std::u16string(u"S-1-5-21-b"), std::u16string(u"s-1-5-18"), std::u16string(u"S-1-5-21-A"), longName}) {
     SetValue(HKEY_LOCAL_MACHINE, std::u16string(kProfiles) + u"\\" + name, nullptr, 0, nullptr, 0);
   }
   SetValue(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Leaf", nullptr, 0, nullptr, 0);

@@ -76,7 +76,8 @@ bool CProjectFile::IsReadOnly() const {
 }
 
 CXmlDtmProjectData::CXmlDtmProjectData(const CXmlDtmProjectData& other)
-    : m_SystemTag(other.m_SystemTag), m_DtmElement(other.m_DtmElement.str()),
+    : m_SystemTag(other.m_SystemTag),
+      m_DtmElement(other.m_DtmElement.str()),
       m_Configuration(other.m_Configuration.str()) {}
 
 CXmlDtmProjectData& CXmlDtmProjectData::operator=(const CXmlDtmProjectData& other) {

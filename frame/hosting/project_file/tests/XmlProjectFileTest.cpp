@@ -107,9 +107,10 @@ TEST_F(ProjectFileTest, EdgeCasesOfTheFormat) {
 
   // The container is carried as it stands: both forms of a function id reach their reader, which takes
   // decimal and hexadecimal with "0x" alike.
-  ASSERT_TRUE(Load(Document("<Container><WindowInformation><ControlWindow><FunctionId>0x00000066</FunctionId>"
-                            "</ControlWindow><ControlWindow><FunctionId>102</FunctionId></ControlWindow>"
-                            "</WindowInformation></Container>")));
+  ASSERT_TRUE(
+      Load(Document("<Container><WindowInformation><ControlWindow><FunctionId>0x00000066</FunctionId>"
+                    "</ControlWindow><ControlWindow><FunctionId>102</FunctionId></ControlWindow>"
+                    "</WindowInformation></Container>")));
   CXmlReader container;
   ASSERT_TRUE(file_.GetContainerData(container));
   ASSERT_TRUE(container.GotoChild(u"WindowInformation"));
@@ -123,11 +124,11 @@ TEST_F(ProjectFileTest, EdgeCasesOfTheFormat) {
 
   // What cannot be read.
   const std::string failures[] = {
-      Document("", Dtm("USB", "tag")),                                         // no "Container"
-      Document("<Container/>", "<Dtm><Name>USB</Name></Dtm>"),                 // a part without its tag
-      Document("<Container/>", "", "file=\"Vantra Plandek.exe\""),             // no "version"
-      Document("<Container/>", "", "version=\"1.0\""),                         // no "file"
-      "<VantraPlandek file=\"x\" version=\"1\"><Container>",                   // cut off
+      Document("", Dtm("USB", "tag")),                              // no "Container"
+      Document("<Container/>", "<Dtm><Name>USB</Name></Dtm>"),      // a part without its tag
+      Document("<Container/>", "", "file=\"Vantra Plandek.exe\""),  // no "version"
+      Document("<Container/>", "", "version=\"1.0\""),              // no "file"
+      "<VantraPlandek file=\"x\" version=\"1\"><Container>",        // cut off
   };
   for (const std::string& text : failures) EXPECT_FALSE(Load(text)) << text;
   std::istringstream failed;
@@ -204,9 +205,9 @@ TEST_F(ProjectFileTest, AWriteReplacesTheFileOnlyWhenItIsComplete) {
   part.AddElement(u"New");
   file_.SetContainerData(part);
   ASSERT_TRUE(file_.OpenForWriting());
-  for (const auto step : {CXmlProjectFile::SaveStep::CreateTemporary, CXmlProjectFile::SaveStep::WriteText,
-                          CXmlProjectFile::SaveStep::Flush, CXmlProjectFile::SaveStep::Close,
-                          CXmlProjectFile::SaveStep::Rename}) {
+  for (const auto step :
+       {CXmlProjectFile::SaveStep::CreateTemporary, CXmlProjectFile::SaveStep::WriteText,
+        CXmlProjectFile::SaveStep::Flush, CXmlProjectFile::SaveStep::Close, CXmlProjectFile::SaveStep::Rename}) {
     file_.SetFaultHook([step](CXmlProjectFile::SaveStep at) { return at != step; });
     EXPECT_FALSE(file_.Write()) << static_cast<int>(step);
     EXPECT_EQ(ReadFile(path_), previous);

@@ -3,9 +3,9 @@
 // and what a part holds before it answers, records what it was asked in order, and fails what a real
 // object would refuse.
 #include <cstdint>
-#include <utility>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dtm/vantra/description/UserLevels.h"
@@ -116,8 +116,13 @@ std::string Sha256Hex(const std::string& bytes);
 struct TestUserLevel {
   TestUserLevel(std::u16string name, std::u16string label, std::u16string role, std::string passwordBytes = {},
                 bool protectedLevel = false, bool upperCaseDigest = false, std::u16string description = {})
-      : name(std::move(name)), label(std::move(label)), role(std::move(role)), passwordBytes(std::move(passwordBytes)),
-        protectedLevel(protectedLevel), upperCaseDigest(upperCaseDigest), description(std::move(description)) {}
+      : name(std::move(name)),
+        label(std::move(label)),
+        role(std::move(role)),
+        passwordBytes(std::move(passwordBytes)),
+        protectedLevel(protectedLevel),
+        upperCaseDigest(upperCaseDigest),
+        description(std::move(description)) {}
 
   std::u16string name;
   std::u16string label;
