@@ -40,6 +40,24 @@ bool IsAncestorOrSelf(const COptionBase* option, const COptionBase* candidate) {
   return candidate != nullptr;  // a chain longer than any document can nest counts as a loop
 }
 
+// Makes `child` the nested option of `parent` (or, without parent, a top-level option) and drops the links
+// either of them had before, so every link keeps its counterpart: an option that goes unlinks itself from
+// both neighbours, and none is left pointing at it.
+void Link(COptionBase* parent, COptionBase* child) {
+  COptionBase* oldParent = nullptr;
+  child->GetParent(oldParent);
+  COptionBase* link = nullptr;
+  if (oldParent != nullptr && oldParent->GetChild(link) && link == child) oldParent->SetChild(nullptr);
+  child->SetParent(parent);
+  if (parent == nullptr) return;
+  COptionBase* oldChild = nullptr;
+  parent->GetChild(oldChild);
+  if (oldChild != nullptr && oldChild != child && oldChild->GetParent(link) && link == parent) {
+    oldChild->SetParent(nullptr);
+  }
+  parent->SetChild(child);
+}
+
 }  // namespace
 
 COptionsManager::COptionsManager() { LoadDefaults(); }
@@ -152,8 +170,7 @@ bool COptionsManager::ReadEntry(CXmlReader& reader, const std::u16string& type, 
   }
   if (!result) return false;
 
-  option->SetParent(parent);
-  if (parent != nullptr) parent->SetChild(option);
+  Link(parent, option);
   if (reader.HasChild(u"Option", 0) && !ReadOption(reader, 0, option, depth + 1)) return false;
   if (created) AddOption(std::move(created), group, name);
   return true;

@@ -369,6 +369,30 @@ TEST(OptionsManager, AnOptionNestedInsideItselfIsRefused) {
   EXPECT_NE(text.find("<Name>B</Name>"), std::string::npos);
 }
 
+TEST(OptionsManager, AnOptionNestedElsewhereLeavesItsOldPlace) {
+  // "X" nested first in "A", then in "C", then read as a top-level option: no option keeps a link to a
+  // place X left, so nothing points at an option that is gone when the tree is destroyed.
+  auto manager = std::make_unique<COptionsManager>();
+  const std::string x = Entry("bo", "T", "X", "<Value>true</Value>");
+  auto reader = Container(Entry("bo", "T", "A", "<Value>true</Value>" + x) +
+                          Entry("bo", "T", "C", "<Value>true</Value>" + x) + x);
+  ASSERT_TRUE(manager->ReadOptions(*reader));
+  COptionBase* a = nullptr;
+  COptionBase* c = nullptr;
+  ASSERT_TRUE(manager->FindOption(u"T", u"A", a));
+  ASSERT_TRUE(manager->FindOption(u"T", u"C", c));
+  COptionBase* child = a;
+  a->GetChild(child);
+  EXPECT_EQ(child, nullptr);
+  c->GetChild(child);
+  EXPECT_EQ(child, nullptr);
+  std::u16string group, name, type;
+  EXPECT_FALSE(manager->GetParentKey(u"T", u"X", group, name, type));
+  const std::string text = Written(*manager);
+  EXPECT_EQ(text.find("<Name>X</Name>"), text.rfind("<Name>X</Name>"));
+  manager.reset();
+}
+
 TEST(OptionsManager, ReplacingAnOptionDropsItsLinks) {
   COptionsManager manager;
   ASSERT_TRUE(manager.AddOption(std::make_unique<COptionBoolean>(), u"ProgramStart", u"ShowStartPage"));
