@@ -92,8 +92,7 @@ constexpr int kDeviceFlags = rapidxml::parse_no_data_nodes | rapidxml::parse_dec
 // How other documents are read (see ParseText).
 constexpr int kTextFlags = rapidxml::parse_declaration_node;
 
-// No document of the system comes near this depth.
-constexpr int kMaxElementDepth = 1000;
+constexpr int kMaxElementDepth = static_cast<int>(XML_PARSER::kMaxElementDepth);
 
 thread_local int t_openElements = 0;
 

@@ -225,6 +225,36 @@ bool CXmlReader::SetAttribute(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& 
   return m_pDocument != nullptr && m_pDocument->SetAttribute(name, value);
 }
 
+bool CXmlReader::WriteBool(const CStdStr<WCHAR>& name, bool value) {
+  return AddElementWithText(name, value ? u"true" : u"false");
+}
+
+bool CXmlReader::WriteNumber64(const CStdStr<WCHAR>& name, std::int64_t value, bool hex) {
+  // Only the low 32 bits are written: the reader of range values parses 32 bits.
+  const auto low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(value));
+  CStdStr<WCHAR> text;
+  if (hex) {
+    text.Format(u"0x%.16X", low);
+  } else {
+    text.Format(u"%i", static_cast<std::int32_t>(low));
+  }
+  return AddElementWithText(name, text);
+}
+
+bool CXmlReader::ReadBool(const CStdStr<WCHAR>& name, int index, bool& value) {
+  CStdStr<WCHAR> text;
+  if (!ReadElementText(name, index, text)) return false;
+  text.MakeLower();
+  if (text == u"true") {
+    value = true;
+  } else if (text == u"false") {
+    value = false;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void CXmlDocumentFile::ReleaseOwnedParser() {
   if (!m_bBorrowed) delete m_pDocument;
   m_pDocument = nullptr;

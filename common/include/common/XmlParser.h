@@ -6,6 +6,7 @@
 // block, so create it on the heap.
 #include <rapidxml/rapidxml.hpp>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ class XML_PARSER {
   using Node = rapidxml::xml_node<char>;
   using Attribute = rapidxml::xml_attribute<char>;
   using Document = rapidxml::xml_document<char>;
+
+  // The deepest nesting of elements a document may have: deeper text is refused as a syntax error, and
+  // readers that descend one call level per element level stop there too.
+  static constexpr std::size_t kMaxElementDepth = 1000;
 
   XML_PARSER();
   virtual ~XML_PARSER();

@@ -54,6 +54,15 @@ class CXmlReader {
   bool AddElementWithReal(const CStdStr<WCHAR>& name, float value);
   bool SetAttribute(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& value);
 
+  // The frame's values. WriteBool appends the element with "true" or "false". WriteNumber64 appends the
+  // low 32 bits of `value`: signed decimal ("%i"), or with `hex` "0x" and sixteen upper-case digits of
+  // which the first eight are zero. Both answer AddElementWithText.
+  bool WriteBool(const CStdStr<WCHAR>& name, bool value);
+  bool WriteNumber64(const CStdStr<WCHAR>& name, std::int64_t value, bool hex = false);
+  // The `index`-th element's whole text, "true" or "false" in any letter case; false, with `value`
+  // untouched, for a missing element or any other text (blanks included).
+  bool ReadBool(const CStdStr<WCHAR>& name, int index, bool& value);
+
   // The reading of the device documents (see XML_PARSER::ParseString).
   // Walks a document another object owns: the own one is deleted, and the root element becomes current.
   void AttachParser(XML_PARSER* parser);

@@ -166,6 +166,13 @@ struct IProject : IUnknown {
 };
 
 // The frame's options, each addressed by its group and name. Range options cross as 64-bit integers.
+// The listener of options that the DTMs and the controls register through the container's options server:
+// one notification without arguments, whose result the frame ignores. The frame calls it on the
+// user-interface thread and holds no reference on it.
+struct IOptionsClient : IUnknown {
+  STDMETHOD(OnOptionChanged)() = 0;
+};
+
 struct IOptionsServer : IUnknown {
   STDMETHOD(RegisterOptionsClient)(BSTR group, BSTR name, IUnknown* client) = 0;
   STDMETHOD(UnregisterOptionsClient)(BSTR group, BSTR name, IUnknown* client) = 0;
@@ -207,8 +214,17 @@ inline constexpr IID IID_IPrivateFirmwareFilePool = korvel::fdt::PrivateIid(0x23
 inline constexpr IID IID_IHelp = korvel::fdt::PrivateIid(0x24);
 inline constexpr IID IID_IProject = korvel::fdt::PrivateIid(0x25);
 inline constexpr IID IID_IOptionsServer = korvel::fdt::PrivateIid(0x26);
+inline constexpr IID IID_IOptionsClient = korvel::fdt::PrivateIid(0x27);
 // The class of the frame's container object.
 inline constexpr CLSID CLSID_FDTContainer = korvel::fdt::PrivateIid(0x40);
+// The "Dtm" classes of the suite's three DTMs: the frame's DTM catalog, the project file's default network
+// and the DTM modules' registration all use these.
+inline constexpr CLSID CLSID_TrennickDtm = {
+    0x5A3E1C20, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x01}};
+inline constexpr CLSID CLSID_SaldrowDtm = {
+    0x5A3E1C20, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x02}};
+inline constexpr CLSID CLSID_DtmVantraDtm = {
+    0x5A3E1C20, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x03}};
 
 // The protocol identifier ("busCategory") of the serial protocol V2 that the communication channels offer
 // and the device DTM's device type asks for; the same GUID in both texts.
@@ -231,3 +247,4 @@ KORVEL_DEFINE_IID(IPrivateFirmwareFilePool, IID_IPrivateFirmwareFilePool);
 KORVEL_DEFINE_IID(IHelp, IID_IHelp);
 KORVEL_DEFINE_IID(IProject, IID_IProject);
 KORVEL_DEFINE_IID(IOptionsServer, IID_IOptionsServer);
+KORVEL_DEFINE_IID(IOptionsClient, IID_IOptionsClient);
