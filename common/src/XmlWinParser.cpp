@@ -198,7 +198,7 @@ static xsltSecurityPrefs* ForbiddingPrefs() {
   return prefs;
 }
 
-bool CXmlWinParser::TransformNode(CXmlWinParser& stylesheet, CStdStr<WCHAR>& result) {
+bool CXmlWinParser::TransformNode(CXmlWinParser& stylesheet, CStdStr<WCHAR>& transformed) {
   xmlDoc* source = Document();
   xsltSecurityPrefs* prefs = ForbiddingPrefs();
   xmlDoc* styleCopy = xmlCopyDoc(stylesheet.Document(), 1);
@@ -230,7 +230,7 @@ bool CXmlWinParser::TransformNode(CXmlWinParser& stylesheet, CStdStr<WCHAR>& res
   }
   const std::unique_ptr<xmlChar, XmlFree> owned(bytes);
   const CStdStr<char> text(bytes == nullptr ? std::string() : std::string(reinterpret_cast<char*>(bytes), length));
-  result = Utf8ToWide(text);
+  transformed = Utf8ToWide(text);
   return true;
 }
 
