@@ -181,7 +181,8 @@ std::uint32_t FakeCommunicationModel::Serve(CCommandRoot& command, FakeNode*& no
     std::vector<std::uint8_t> data(asked, 0);
     const std::uint32_t delivered = std::min<std::uint32_t>(asked, static_cast<std::uint32_t>(object.bytes.size()));
     std::copy_n(object.bytes.begin(), delivered, data.begin());
-    command.SetReturnParameterData(0, data.data(), asked);
+    const std::uint32_t answered = object.shortAnswer != 0 ? std::min(asked, object.shortAnswer) : asked;
+    command.SetReturnParameterData(0, data.data(), answered);
     command.SetReturnParameterData(1, &delivered, 4);
     return 0;
   }
@@ -220,7 +221,7 @@ std::uint32_t FakeCommunicationModel::Serve(CCommandRoot& command, FakeNode*& no
   if (id != 0) return kErrorBadCommand;
   const std::size_t inputs = command.GetParameterInfo() != nullptr ? command.GetParameterInfo()->GetParameters().size() : 0;
   if (name == u"ResetDevice") {
-    const CParameter* wait = Input(command, 0, u"waitForReboot", 1);
+    const CParameter* wait = Input(command, 0, u"waitForReboot", korvel::comm::ElementSize(korvel::comm::kTypeBool));
     if (wait == nullptr || inputs != 1 || wait->GetValue()[0] != 1) return kErrorBadCommand;
     if (node->resetError != 0) return node->resetError;
     ++node->resets;
@@ -285,7 +286,7 @@ bool FakeCommunicationModel::GetLayerParameter(std::int32_t layerCode, ExchangeD
 bool FakeCommunicationModel::AddDeviceLayerParameters(CLayerParameterStack& stack, int) {
   if (!addressing_) return false;
   CLayerParameterSet set(static_cast<std::int32_t>(korvel::comm::kLayerDevice));
-  set.AddEntry(u"NodeId", &controller_.nodeId, 1, korvel::comm::kTypeUInt8);
+  set.AddEntryWithValue(u"NodeId", &controller_.nodeId, 1, korvel::comm::kTypeUInt8);
   return stack.Push(set);
 }
 

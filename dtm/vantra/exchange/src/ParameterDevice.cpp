@@ -156,9 +156,9 @@ bool CParameterDevice::SelectRemoteNetwork(std::uint8_t networkIndex) {
   const std::uint8_t node = static_cast<std::uint8_t>(nodeId);
   const std::uint16_t remoteNetwork = static_cast<std::uint16_t>(route >> 16);
   const std::uint8_t remoteNode = static_cast<std::uint8_t>(route >> 8);
-  set.AddEntry(u"NodeId", &node, 1, korvel::comm::kTypeUInt8);
-  set.AddEntry(u"RemoteNetworkId", &remoteNetwork, 2, korvel::comm::kTypeUInt16);
-  set.AddEntry(u"RemoteNodeId", &remoteNode, 1, korvel::comm::kTypeUInt8);
+  set.AddEntryWithValue(u"NodeId", &node, 1, korvel::comm::kTypeUInt8);
+  set.AddEntryWithValue(u"RemoteNetworkId", &remoteNetwork, 2, korvel::comm::kTypeUInt16);
+  set.AddEntryWithValue(u"RemoteNodeId", &remoteNode, 1, korvel::comm::kTypeUInt8);
   CLayerParameterStack stack;
   stack.Push(set);
   return m_pWrapper->SetRoutingParameters(stack);

@@ -33,6 +33,8 @@ struct FakeObject {
   bool exactReadsOnly = false;
   bool readOnly = false;
   bool writeOnly = false;
+  // A device that answers with fewer data bytes than asked (0: as many as asked).
+  std::uint32_t shortAnswer = 0;
 };
 
 struct FakeNode {
