@@ -73,7 +73,7 @@ void FakeCommunicationModel::ClearLog() {
 std::vector<std::string> FakeCommunicationModel::Writes() const {
   std::vector<std::string> writes;
   for (const LoggedCommand& c : Log()) {
-    if (c.name != u"SetObject" || c.parameters.size() < 3) continue;
+    if (c.name != u"SetObject" || !c.succeeded || c.parameters.size() < 3) continue;
     std::uint16_t index = 0;
     std::memcpy(&index, c.parameters[0].second.data(), 2);
     char head[32];

@@ -121,7 +121,9 @@ void CParameterProcessBase::ReportProgress(std::uint32_t steps) {
   }
   const std::uint32_t done = steps + m_progressOffset;
   const double perMille = static_cast<double>(done) / static_cast<double>(m_progressTotal) * 1000.0;
-  m_pCallback->NotifyProgress(static_cast<unsigned>(perMille));
+  // Exceptions that count two steps per object (the axis data) go past the total: the sink's range ends
+  // at 1000.
+  m_pCallback->NotifyProgress(perMille > 1000.0 ? 1000u : static_cast<unsigned>(perMille));
 }
 
 int CParameterProcessBase::AddProcessText(const CStdStr<WCHAR>& text) {

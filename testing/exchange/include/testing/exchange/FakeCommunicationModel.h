@@ -83,7 +83,7 @@ class FakeCommunicationModel : public IExportImportCommunicationModel {
   }
   std::vector<LoggedCommand> Log() const;
   void ClearLog();
-  // The logged commands that wrote objects, as "0xIIII/0xSS=hex".
+  // The objects written (commands that succeeded), as "0xIIII/0xSS=hex".
   std::vector<std::string> Writes() const;
 
   void SetNames(std::u16string virtualDevice, std::u16string device, std::u16string stack, std::u16string interface);
