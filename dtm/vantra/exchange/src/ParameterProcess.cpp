@@ -76,7 +76,7 @@ CParameterProcessBase::CParameterProcessBase() : m_sClassText(u"-") { CParameter
 
 CParameterProcessBase::~CParameterProcessBase() { CZubThread::Stop(); }
 
-void CParameterProcessBase::AddClassTag() { PutClassTagInFront(u"CParameterProcessBase"); }
+void CParameterProcessBase::AddClassTag() { PutClassTagInFront(u"-CParameterProcessBase"); }
 
 int CParameterProcessBase::Start() {
   std::int32_t previous = IPEI_IDLE;
