@@ -368,7 +368,8 @@ bool AskUserInterfaceThread(const std::function<void()>& work) {
     questions.pending.push_back(&question);
   }
   // The event loop answers it, and so does a user-interface thread that waits for a worker to end.
-  if (!QMetaObject::invokeMethod(app, [] { ServePendingQuestions(); }, Qt::QueuedConnection)) {
+  if (!QMetaObject::invokeMethod(
+          app, [] { ServePendingQuestions(); }, Qt::QueuedConnection)) {
     std::lock_guard<std::mutex> lock(questions.mutex);
     auto& pending = questions.pending;
     pending.erase(std::remove(pending.begin(), pending.end(), &question), pending.end());

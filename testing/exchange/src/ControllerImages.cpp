@@ -87,7 +87,8 @@ void Mapping(std::vector<ImageObject>& image, std::uint16_t index) {
 }
 
 void Communication(std::vector<ImageObject>& image, std::initializer_list<std::uint16_t> indexes) {
-  for (std::uint16_t index : indexes) image.push_back({index, 0, kTypeUInt16, kAccessRW, "1", "Communication " + Hex(index)});
+  for (std::uint16_t index : indexes)
+    image.push_back({index, 0, kTypeUInt16, kAccessRW, "1", "Communication " + Hex(index)});
 }
 
 void Regulation(std::vector<ImageObject>& image) {
@@ -139,7 +140,8 @@ std::vector<ImageObject> Lirak2Image(std::uint16_t softwareVersion) {
   InputsOutputs(image);
   image.push_back({0x207D, 1, kTypeUInt16, kAccessRW, "3", "Output Mask"});
   image.push_back({0x2220, 0, kTypeUInt16, kAccessRW, "1", "Regulation Mode"});
-  for (std::uint8_t sub = 1; sub <= 3; ++sub) image.push_back({0x2230, sub, kTypeUInt16, kAccessRW, "1", "Sensor Setting"});
+  for (std::uint8_t sub = 1; sub <= 3; ++sub)
+    image.push_back({0x2230, sub, kTypeUInt16, kAccessRW, "1", "Sensor Setting"});
   Regulation(image);
   image.push_back({0x60F9, 4, kTypeUInt16, kAccessRW, "64", "Feed Forward 1"});
   image.push_back({0x60F9, 5, kTypeUInt16, kAccessRW, "64", "Feed Forward 2"});

@@ -219,7 +219,8 @@ std::uint32_t FakeCommunicationModel::Serve(CCommandRoot& command, FakeNode*& no
   }
   // The commands identified by their names carry no id and, but for the reset, no parameters.
   if (id != 0) return kErrorBadCommand;
-  const std::size_t inputs = command.GetParameterInfo() != nullptr ? command.GetParameterInfo()->GetParameters().size() : 0;
+  const std::size_t inputs =
+      command.GetParameterInfo() != nullptr ? command.GetParameterInfo()->GetParameters().size() : 0;
   if (name == u"ResetDevice") {
     const CParameter* wait = Input(command, 0, u"waitForReboot", korvel::comm::ElementSize(korvel::comm::kTypeBool));
     if (wait == nullptr || inputs != 1 || wait->GetValue()[0] != 1) return kErrorBadCommand;
@@ -278,7 +279,8 @@ bool FakeCommunicationModel::GetTransferRate(std::uint32_t& rate) {
 
 bool FakeCommunicationModel::GetLayerParameter(std::int32_t layerCode, ExchangeDeviceHandle, const CStdStr<WCHAR>& name,
                                                void* buffer, std::uint32_t size) {
-  if (layerCode != static_cast<std::int32_t>(korvel::comm::kLayerDevice) || name != u"NodeId" || size != 1) return false;
+  if (layerCode != static_cast<std::int32_t>(korvel::comm::kLayerDevice) || name != u"NodeId" || size != 1)
+    return false;
   *static_cast<std::uint8_t*>(buffer) = controller_.nodeId;
   return true;
 }
@@ -292,18 +294,10 @@ bool FakeCommunicationModel::AddDeviceLayerParameters(CLayerParameterStack& stac
 
 bool FakeCommunicationModel::GetErrorText(std::uint32_t errorCode, CStdStr<WCHAR>& text) {
   switch (errorCode) {
-    case kAbortNoObject:
-      text = u"Object does not exist";
-      return true;
-    case kAbortLengthMismatch:
-      text = u"Length of service parameter does not match";
-      return true;
-    case kAbortReadOnly:
-      text = u"Attempt to write a read only object";
-      return true;
-    default:
-      text = u"Unknown Error";
-      return false;
+    case kAbortNoObject: text = u"Object does not exist"; return true;
+    case kAbortLengthMismatch: text = u"Length of service parameter does not match"; return true;
+    case kAbortReadOnly: text = u"Attempt to write a read only object"; return true;
+    default: text = u"Unknown Error"; return false;
   }
 }
 

@@ -69,7 +69,8 @@ bool CExportImportCommunicationWrapper::FindDeviceParameter(const CStdStr<WCHAR>
   if (m_pRoutingParameters && m_pRoutingParameters->GetCount() > 0) {
     return m_pRoutingParameters->GetParameterData(comm::kLayerDevice, name, buffer, size);
   }
-  if (m_pOwnParameters->GetCount() > 0) return m_pOwnParameters->GetParameterData(comm::kLayerDevice, name, buffer, size);
+  if (m_pOwnParameters->GetCount() > 0)
+    return m_pOwnParameters->GetParameterData(comm::kLayerDevice, name, buffer, size);
   if (m_pModel == nullptr) return false;
   CLayerParameterStack stack;
   return m_pModel->AddDeviceLayerParameters(stack, 0) && stack.GetParameterData(comm::kLayerDevice, name, buffer, size);
@@ -220,8 +221,7 @@ bool CExportImportCommunicationWrapper::ReadObject(CObjectEntry* entry, std::uin
       }
       return entry->SetValueData(read, text);
     }
-    default:
-      break;
+    default: break;
   }
   const ObjectDataTypeInfo* type = FindObjectDataType(entry->GetDataType());
   if (type == nullptr || type->typeSize == 0) return false;
@@ -298,8 +298,8 @@ bool CExportImportCommunicationWrapper::GotoSafeState(std::uint32_t* errorCode) 
 }
 
 bool CExportImportCommunicationWrapper::GetVersion(std::uint16_t* softwareVersion, std::uint16_t* hardwareVersion,
-                                                   std::uint16_t* applicationNumber,
-                                                   std::uint16_t* applicationVersion, std::uint32_t* errorCode) {
+                                                   std::uint16_t* applicationNumber, std::uint16_t* applicationVersion,
+                                                   std::uint32_t* errorCode) {
   if (m_pModel == nullptr) return false;
   CCommand_VCS command;
   if (!comm::DefineVirtualCommand(command, comm::VersionCommandDefs(), comm::kVcsGetVersion)) return false;

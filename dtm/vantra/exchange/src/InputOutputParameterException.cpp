@@ -69,7 +69,8 @@ bool CInputOutputParameterException::WriteDeferred(CParameterProcessBase* proces
   return result;
 }
 
-int CInputOutputParameterException::ApplyConfiguration(Holder& holder, CParameterProcessBase* process, std::uint32_t& s) {
+int CInputOutputParameterException::ApplyConfiguration(Holder& holder, CParameterProcessBase* process,
+                                                       std::uint32_t& s) {
   if (holder.owner == nullptr) return 0;
   ReadCurrentValues(holder);
   if (holder.wrapper == nullptr) return 0;

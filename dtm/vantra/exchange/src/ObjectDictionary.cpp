@@ -26,12 +26,12 @@ struct DataTypeName {
   std::int32_t code;
 };
 constexpr DataTypeName kExactNames[] = {
-    {u"Unknown", kTypeUnknown}, {u"Boolean", kTypeBoolean}, {u"Int8", kTypeInt8},     {u"Int16", kTypeInt16},
-    {u"Int32", kTypeInt32},     {u"Int64", kTypeInt64},     {u"UInt8", kTypeUInt8},   {u"UInt16", kTypeUInt16},
-    {u"UInt32", kTypeUInt32},   {u"UInt64", kTypeUInt64},   {u"Float", kTypeFloat},   {u"String", kTypeString},
+    {u"Unknown", kTypeUnknown}, {u"Boolean", kTypeBoolean}, {u"Int8", kTypeInt8},   {u"Int16", kTypeInt16},
+    {u"Int32", kTypeInt32},     {u"Int64", kTypeInt64},     {u"UInt8", kTypeUInt8}, {u"UInt16", kTypeUInt16},
+    {u"UInt32", kTypeUInt32},   {u"UInt64", kTypeUInt64},   {u"Float", kTypeFloat}, {u"String", kTypeString},
 };
 constexpr DataTypeName kIecNames[] = {
-    {u"SINT", kTypeInt8},   {u"INT", kTypeInt16},  {u"DINT", kTypeInt32},  {u"LINT", kTypeInt64},
+    {u"SINT", kTypeInt8},   {u"INT", kTypeInt16},   {u"DINT", kTypeInt32},   {u"LINT", kTypeInt64},
     {u"USINT", kTypeUInt8}, {u"UINT", kTypeUInt16}, {u"UDINT", kTypeUInt32}, {u"ULINT", kTypeUInt64},
 };
 
@@ -42,8 +42,8 @@ struct AccessText {
   const char16_t* dcf;
 };
 constexpr AccessText kAccessTexts[] = {
-    {kAccessRW, u"RW", u"rw"}, {kAccessRWR, u"RW", u"rwr"},    {kAccessRWW, u"RW", u"rww"},
-    {kAccessWO, u"WO", u"wo"}, {kAccessRO, u"RO", u"ro"},      {kAccessConst, u"Const", u"const"},
+    {kAccessRW, u"RW", u"rw"}, {kAccessRWR, u"RW", u"rwr"}, {kAccessRWW, u"RW", u"rww"},
+    {kAccessWO, u"WO", u"wo"}, {kAccessRO, u"RO", u"ro"},   {kAccessConst, u"Const", u"const"},
 };
 // The order in which SetAccessTypeFromText compares.
 constexpr DataTypeName kAccessNames[] = {{u"RW", kAccessRW}, {u"RWW", kAccessRWW}, {u"RWR", kAccessRWR},
@@ -330,7 +330,9 @@ std::uint32_t CObjectEntry::GetObjFlagsValue() const {
 
 void CObjectEntry::GetPdoMappingFlagText(CStdStr<WCHAR>& text) const { text = m_pdoMapping != 0 ? u"1" : u"0"; }
 
-void CObjectEntry::SetPdoMappingFromFlagText(const CStdStr<WCHAR>& text) { m_pdoMapping = text.EqualsText(u"1") ? 1 : 0; }
+void CObjectEntry::SetPdoMappingFromFlagText(const CStdStr<WCHAR>& text) {
+  m_pdoMapping = text.EqualsText(u"1") ? 1 : 0;
+}
 
 bool CObjectEntry::SetPdoMappingFromText(const CStdStr<WCHAR>& text) {
   for (const char16_t* word : {u"TPDO", u"RPDO", u"default", u"optional"}) {
@@ -355,18 +357,10 @@ void CObjectEntry::GetPdoMappingText(CStdStr<WCHAR>& text) const {
   switch (m_accessType) {
     case kAccessRW:
     case kAccessRWR:
-    case kAccessRWW:
-      text = u"optional";
-      break;
-    case kAccessWO:
-      text = u"RPDO";
-      break;
-    case kAccessRO:
-      text = u"TPDO";
-      break;
-    default:
-      text = u"no";
-      break;
+    case kAccessRWW: text = u"optional"; break;
+    case kAccessWO: text = u"RPDO"; break;
+    case kAccessRO: text = u"TPDO"; break;
+    default: text = u"no"; break;
   }
 }
 
@@ -408,32 +402,21 @@ bool CObjectEntry::SetValueFromText(const CStdStr<WCHAR>& text) {
     case kTypeUInt32:
     case kTypeFloat:
     case kTypeInt64:
-    case kTypeUInt64:
-      break;
-    default:
-      return false;
+    case kTypeUInt64: break;
+    default: return false;
   }
   AllocValue(FindObjectDataType(m_dataType)->storedSize);
   void* out = m_value.get();
   switch (m_dataType) {
-    case kTypeInt8:
-      return c.TextToInt8(text, static_cast<std::int8_t*>(out), false);
-    case kTypeUInt8:
-      return c.TextToUInt8(text, static_cast<std::uint8_t*>(out), false);
-    case kTypeInt16:
-      return c.TextToInt16(text, static_cast<std::int16_t*>(out), false);
-    case kTypeUInt16:
-      return c.TextToUInt16(text, static_cast<std::uint16_t*>(out), false);
-    case kTypeInt32:
-      return c.TextToInt32(text, static_cast<std::int32_t*>(out), false);
-    case kTypeUInt32:
-      return c.TextToUInt32(text, static_cast<std::uint32_t*>(out), false);
-    case kTypeFloat:
-      return c.TextToFloat(text, static_cast<float*>(out), false);
-    case kTypeInt64:
-      return c.TextToInt64(text, static_cast<std::int64_t*>(out), false);
-    default:
-      return c.TextToUInt64(text, static_cast<std::uint64_t*>(out), false);
+    case kTypeInt8: return c.TextToInt8(text, static_cast<std::int8_t*>(out), false);
+    case kTypeUInt8: return c.TextToUInt8(text, static_cast<std::uint8_t*>(out), false);
+    case kTypeInt16: return c.TextToInt16(text, static_cast<std::int16_t*>(out), false);
+    case kTypeUInt16: return c.TextToUInt16(text, static_cast<std::uint16_t*>(out), false);
+    case kTypeInt32: return c.TextToInt32(text, static_cast<std::int32_t*>(out), false);
+    case kTypeUInt32: return c.TextToUInt32(text, static_cast<std::uint32_t*>(out), false);
+    case kTypeFloat: return c.TextToFloat(text, static_cast<float*>(out), false);
+    case kTypeInt64: return c.TextToInt64(text, static_cast<std::int64_t*>(out), false);
+    default: return c.TextToUInt64(text, static_cast<std::uint64_t*>(out), false);
   }
 }
 
@@ -463,9 +446,7 @@ bool CObjectEntry::GetValueText(CStdStr<WCHAR>& text) const {
         text.Format(u"%i", static_cast<int>(static_cast<std::int8_t>(v[0])));
       }
       return true;
-    case kTypeUInt8:
-      text.Format(hex ? u"0x%.2X" : u"%hu", static_cast<unsigned>(v[0]));
-      return true;
+    case kTypeUInt8: text.Format(hex ? u"0x%.2X" : u"%hu", static_cast<unsigned>(v[0])); return true;
     case kTypeInt16:
       if (hex) {
         text.Format(u"0x%.4X", static_cast<unsigned>(ReadLittle<std::uint16_t>(v)));
@@ -483,9 +464,7 @@ bool CObjectEntry::GetValueText(CStdStr<WCHAR>& text) const {
         text.Format(u"%i", ReadLittle<std::int32_t>(v));
       }
       return true;
-    case kTypeUInt32:
-      text.Format(hex ? u"0x%.8X" : u"%u", ReadLittle<std::uint32_t>(v));
-      return true;
+    case kTypeUInt32: text.Format(hex ? u"0x%.8X" : u"%u", ReadLittle<std::uint32_t>(v)); return true;
     case kTypeInt64:
       if (hex) {
         text.Format(u"0x%.16I64X", ReadLittle<std::uint64_t>(v));
@@ -493,17 +472,10 @@ bool CObjectEntry::GetValueText(CStdStr<WCHAR>& text) const {
         text.Format(u"%I64i", ReadLittle<std::int64_t>(v));
       }
       return true;
-    case kTypeUInt64:
-      text.Format(hex ? u"0x%.16I64X" : u"%I64u", ReadLittle<std::uint64_t>(v));
-      return true;
-    case kTypeFloat:
-      text = FloatValueText(ReadLittle<float>(v));
-      return true;
-    case kTypeString:
-      text = AnsiBytesToText(v, m_valueSize);
-      return true;
-    default:
-      return false;
+    case kTypeUInt64: text.Format(hex ? u"0x%.16I64X" : u"%I64u", ReadLittle<std::uint64_t>(v)); return true;
+    case kTypeFloat: text = FloatValueText(ReadLittle<float>(v)); return true;
+    case kTypeString: text = AnsiBytesToText(v, m_valueSize); return true;
+    default: return false;
   }
 }
 
@@ -586,7 +558,9 @@ bool CStructuredObjectEntry::AddSubEntry(const CObjectEntryBase* entry) {
   return true;
 }
 
-CObjectEntryWalker* CStructuredObjectEntry::CreateSubEntryWalker() { return new CObjectEntryWalker(&m_subEntries, true); }
+CObjectEntryWalker* CStructuredObjectEntry::CreateSubEntryWalker() {
+  return new CObjectEntryWalker(&m_subEntries, true);
+}
 
 // ---- CObjectFilter -----------------------------------------------------------------------------------
 

@@ -90,8 +90,16 @@ void CParameterDataConverter::ConvertByFactors(std::initializer_list<std::pair<O
 
 bool CParameterDataConverter_2033hTo2100h::Convert(CObjectDictionary& dictionary, int direction) {
   if (direction != kConvertUpgrade && direction != kConvertDowngrade) return false;
-  if (!FindObjects(dictionary, {{0x2001, 0}, {0x60F6, 1}, {0x60F6, 2}, {0x60F9, 1}, {0x60F9, 2}, {0x60FB, 1},
-                                {0x60FB, 2}, {0x60FB, 3}, {0x60FB, 4}, {0x60FB, 5}})) {
+  if (!FindObjects(dictionary, {{0x2001, 0},
+                                {0x60F6, 1},
+                                {0x60F6, 2},
+                                {0x60F9, 1},
+                                {0x60F9, 2},
+                                {0x60FB, 1},
+                                {0x60FB, 2},
+                                {0x60FB, 3},
+                                {0x60FB, 4},
+                                {0x60FB, 5}})) {
     return false;
   }
   const bool up = direction == kConvertUpgrade;
@@ -151,8 +159,9 @@ bool CParameterDataConverter_2101hTo2110h::FindResolution(std::uint32_t& resolut
 
 bool CParameterDataConverter_2101hTo2110h::Convert(CObjectDictionary& dictionary, int direction) {
   if (direction != kConvertUpgrade && direction != kConvertDowngrade) return false;
-  if (!FindObjects(dictionary, {{0x2210, 1}, {0x2210, 2}, {0x6410, 3}, {0x60F9, 1}, {0x60F9, 2}, {0x60FB, 1},
-                                {0x60FB, 2}, {0x60FB, 3}})) {
+  if (!FindObjects(
+          dictionary,
+          {{0x2210, 1}, {0x2210, 2}, {0x6410, 3}, {0x60F9, 1}, {0x60F9, 2}, {0x60FB, 1}, {0x60FB, 2}, {0x60FB, 3}})) {
     return false;
   }
   std::uint32_t r = 0;
@@ -169,9 +178,9 @@ bool CParameterDataConverter_2101hTo2110h::Convert(CObjectDictionary& dictionary
                     {{0x60FB, 2}, factor(12.868, f * 4096.0 * kPi / rr)},
                     {{0x60FB, 3}, factor(12566.37, f * 4000000.0 * kPi / rr)}},
                    direction);
-  ConvertByFactors({{{0x60F9, 1}, factor(50265.48, 32000000.0 * kPi / rr)},
-                    {{0x60F9, 2}, factor(201.062, 128000.0 * kPi / rr)}},
-                   direction);
+  ConvertByFactors(
+      {{{0x60F9, 1}, factor(50265.48, 32000000.0 * kPi / rr)}, {{0x60F9, 2}, factor(201.062, 128000.0 * kPi / rr)}},
+      direction);
   m_found.clear();
   return true;
 }
@@ -179,8 +188,9 @@ bool CParameterDataConverter_2101hTo2110h::Convert(CObjectDictionary& dictionary
 // ---- 2120h to 2121h ----------------------------------------------------------------------------------
 
 bool CParameterDataConverter_2120hTo2121h::Convert(CObjectDictionary& dictionary, int direction) {
-  if (!FindObjects(dictionary, {{0x2220, 0}, {0x60FB, 1}, {0x60FB, 2}, {0x60FB, 3}, {0x60FB, 4}, {0x60FB, 5},
-                                {0x60F9, 4}, {0x60F9, 5}})) {
+  if (!FindObjects(
+          dictionary,
+          {{0x2220, 0}, {0x60FB, 1}, {0x60FB, 2}, {0x60FB, 3}, {0x60FB, 4}, {0x60FB, 5}, {0x60F9, 4}, {0x60F9, 5}})) {
     return false;
   }
   const bool up = direction == kConvertUpgrade;

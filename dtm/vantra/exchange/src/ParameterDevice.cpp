@@ -4,8 +4,8 @@
 #include <cstring>
 #include <thread>
 
-#include "common/MessageDialog.h"
 #include "comm/framework/core/CommandRoot.h"
+#include "common/MessageDialog.h"
 #include "dtm/vantra/exchange/CommunicationWrapper.h"
 #include "dtm/vantra/exchange/ExchangeReport.h"
 #include "dtm/vantra/exchange/ExchangeResources.h"
@@ -70,7 +70,8 @@ void ForEachPersistent(CParameterDictionary& dictionary, Visit&& visit) {
 // ---- CParameterDevice --------------------------------------------------------------------------------
 
 CParameterDevice::CParameterDevice()
-    : m_sClassText(u"-"), m_pause([](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {
+    : m_sClassText(u"-"),
+      m_pause([](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {
   CParameterDevice::AddClassTag();
 }
 
@@ -436,7 +437,8 @@ bool CParameterDevice::ConvertParameters(CObjectDictionary& dictionary, const st
   return result;
 }
 
-bool CParameterDevice::ConvertParameterDictionary(CParameterDictionary& dictionary, const std::uint16_t fileVersion[4]) {
+bool CParameterDevice::ConvertParameterDictionary(CParameterDictionary& dictionary,
+                                                  const std::uint16_t fileVersion[4]) {
   std::uint16_t controller[4] = {};
   bool result = m_pWrapper != nullptr &&
                 m_pWrapper->GetVersion(&controller[0], &controller[1], &controller[2], &controller[3], nullptr);

@@ -121,8 +121,8 @@ bool CGroupWriteException<Entry>::Reset() {
 template <class Entry>
 bool CGroupWriteException<Entry>::CatchEntry(Entry* entry) {
   if (entry == nullptr || !IsGroupIndex(IndexOf(entry))) return false;
-  auto found = std::find_if(m_holders.begin(), m_holders.end(),
-                            [&](const auto& h) { return h->index == IndexOf(entry); });
+  auto found =
+      std::find_if(m_holders.begin(), m_holders.end(), [&](const auto& h) { return h->index == IndexOf(entry); });
   if (found == m_holders.end()) {
     m_holders.push_back(std::make_unique<Holder>());
     m_holders.back()->index = IndexOf(entry);
@@ -140,8 +140,8 @@ bool CGroupWriteException<Entry>::WriteDeferred(CParameterProcessBase* process, 
   std::uint32_t s = stepCount;
   for (const auto& holder : m_holders) {
     if (m_pWrapper == nullptr || !IsRunning(running)) break;
-    auto sub0 = std::find_if(holder->entries.begin(), holder->entries.end(),
-                             [](const Entry* e) { return SubIndexOf(e) == 0; });
+    auto sub0 =
+        std::find_if(holder->entries.begin(), holder->entries.end(), [](const Entry* e) { return SubIndexOf(e) == 0; });
     // Without the number of mapped objects nothing of the mapping is written.
     bool failed = sub0 == holder->entries.end();
     if (!failed && IsRunning(running)) {
@@ -190,8 +190,7 @@ bool CSkippedParameterException::CatchObject(CObjectEntry* entry) {
   return true;
 }
 
-bool CSkippedParameterException::WriteDeferred(CParameterProcessBase* process, std::uint32_t& stepCount,
-                                               RunningFlag*) {
+bool CSkippedParameterException::WriteDeferred(CParameterProcessBase* process, std::uint32_t& stepCount, RunningFlag*) {
   FinishSteps(process, stepCount);
   Reset();
   return true;
@@ -207,9 +206,9 @@ bool CCommunicationParameterException::Reset() {
 bool CCommunicationParameterException::CatchObject(CObjectEntry* entry) {
   if (entry == nullptr || entry->GetSubIndex() != 0) return false;
   const std::uint16_t i = entry->GetIndex();
-  const bool mine = i == m_rules.never || i == m_rules.canObject || (m_rules.canObjectExtra != 0 && i == m_rules.canObjectExtra) ||
-                    i == m_rules.serialObjects[0] || i == m_rules.serialObjects[1] ||
-                    (m_rules.usbObject != 0 && i == m_rules.usbObject);
+  const bool mine = i == m_rules.never || i == m_rules.canObject ||
+                    (m_rules.canObjectExtra != 0 && i == m_rules.canObjectExtra) || i == m_rules.serialObjects[0] ||
+                    i == m_rules.serialObjects[1] || (m_rules.usbObject != 0 && i == m_rules.usbObject);
   if (!mine) return false;
   m_entries.push_back(entry);
   ++m_claimedCount;
@@ -217,7 +216,8 @@ bool CCommunicationParameterException::CatchObject(CObjectEntry* entry) {
 }
 
 CObjectEntry* CCommunicationParameterException::Claimed(std::uint16_t index) const {
-  auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const CObjectEntry* e) { return e->GetIndex() == index; });
+  auto found =
+      std::find_if(m_entries.begin(), m_entries.end(), [&](const CObjectEntry* e) { return e->GetIndex() == index; });
   return found == m_entries.end() ? nullptr : *found;
 }
 
@@ -261,18 +261,18 @@ CLirakCommunicationParameterException::CLirakCommunicationParameterException(CEx
                                                                              CParameterExportImportReportHandling* r)
     : CCommunicationParameterException(w, r, {0x2000, 0x2001, 0, {0x2002, 0x2005}, u"KORVEL_RS232", nullptr, 0}) {}
 
-CLirak2CommunicationParameterException::CLirak2CommunicationParameterException(
-    CExportImportCommunicationWrapper* w, CParameterExportImportReportHandling* r)
+CLirak2CommunicationParameterException::CLirak2CommunicationParameterException(CExportImportCommunicationWrapper* w,
+                                                                               CParameterExportImportReportHandling* r)
     : CCommunicationParameterException(w, r, {0x2000, 0x2001, 0, {0x2002, 0x2005}, u"KORVEL_RS232", nullptr, 0}) {}
 
 CTovixCommunicationParameterException::CTovixCommunicationParameterException(CExportImportCommunicationWrapper* w,
                                                                              CParameterExportImportReportHandling* r)
     : CCommunicationParameterException(w, r, {0x5000, 0x5001, 0, {0x2002, 0x5005}, u"INFOTEAM SERIAL", nullptr, 0}) {}
 
-CTovix2CommunicationParameterException::CTovix2CommunicationParameterException(
-    CExportImportCommunicationWrapper* w, CParameterExportImportReportHandling* r)
-    : CCommunicationParameterException(w, r,
-                                       {0x2000, 0x2001, 0x2007, {0x2002, 0x2005}, u"KORVEL SERIAL V2", u"RS232", 0x2006}) {}
+CTovix2CommunicationParameterException::CTovix2CommunicationParameterException(CExportImportCommunicationWrapper* w,
+                                                                               CParameterExportImportReportHandling* r)
+    : CCommunicationParameterException(
+          w, r, {0x2000, 0x2001, 0x2007, {0x2002, 0x2005}, u"KORVEL SERIAL V2", u"RS232", 0x2006}) {}
 
 // ---- ordered writes ----------------------------------------------------------------------------------
 
@@ -472,8 +472,8 @@ bool CBrontalInputOutputParameterException::Reset() {
 
 bool CBrontalInputOutputParameterException::CatchParameter(CParameterEntry* entry) {
   if (entry == nullptr || (entry->GetIndex() != 0x3142 && entry->GetIndex() != 0x3151)) return false;
-  auto found = std::find_if(m_holders.begin(), m_holders.end(),
-                            [&](const auto& h) { return h->index == entry->GetIndex(); });
+  auto found =
+      std::find_if(m_holders.begin(), m_holders.end(), [&](const auto& h) { return h->index == entry->GetIndex(); });
   if (found == m_holders.end()) {
     m_holders.push_back(std::make_unique<Holder>());
     m_holders.back()->index = entry->GetIndex();
@@ -594,8 +594,15 @@ bool CBrontalMotorSensorParameterException::WriteDeferred(CParameterProcessBase*
   write(b, true);
   if (c != nullptr) SetValue32(c, valueC);
   write(c, true);
-  for (const auto& o : {std::pair{0x6080, 0}, {0x607F, 0}, {0x6081, 0}, {0x6099, 1}, {0x6099, 2}, {0x60C5, 0},
-                        {0x6083, 0}, {0x6084, 0}, {0x6085, 0}}) {
+  for (const auto& o : {std::pair{0x6080, 0},
+                        {0x607F, 0},
+                        {0x6081, 0},
+                        {0x6099, 1},
+                        {0x6099, 2},
+                        {0x60C5, 0},
+                        {0x6083, 0},
+                        {0x6084, 0},
+                        {0x6085, 0}}) {
     write(Claimed(static_cast<std::uint16_t>(o.first), static_cast<std::uint8_t>(o.second)), true);
   }
   FinishSteps(process, stepCount);

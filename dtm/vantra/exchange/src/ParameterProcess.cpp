@@ -100,7 +100,9 @@ int CParameterProcessBase::Prepare() {
 
 int CParameterProcessBase::GetProcessName(CStdStr<WCHAR>&) { return 0; }
 
-int CParameterProcessBase::GetDeviceVersion(std::uint16_t&, std::uint16_t&, std::uint16_t&, std::uint16_t&) { return 0; }
+int CParameterProcessBase::GetDeviceVersion(std::uint16_t&, std::uint16_t&, std::uint16_t&, std::uint16_t&) {
+  return 0;
+}
 
 int CParameterProcessBase::SetEndState(int result, int stopped) {
   korvel::CLockGuard<korvel::CMutex> guard(m_StateLock);

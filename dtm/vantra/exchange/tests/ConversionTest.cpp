@@ -75,15 +75,33 @@ TEST(AsciiNumbers, BasesAndWidths) {
     std::uint32_t value;
   };
   const Case cases[] = {
-      {u"0", 1, 8, true, 0},          {u"00", 3, 8, true, 0},           {u"010", 3, 8, true, 8},
-      {u"0X10", 3, 8, false, 0},      {u"255", 1, 8, true, 255},        {u"256", 1, 8, false, 0},
-      {u"0xFF", 2, 8, true, 255},     {u"0x100", 2, 8, false, 0},       {u"0x00FF", 2, 8, false, 0},
-      {u"0377", 3, 8, true, 255},     {u"0400", 3, 8, false, 0},        {u"0008", 3, 8, false, 0},
-      {u"65535", 1, 16, true, 65535}, {u"0xffff", 2, 16, true, 65535},  {u"077777", 3, 16, true, 32767},
-      {u"0177777", 3, 16, false, 0},  {u"65536", 1, 16, false, 0},      {u"4294967295", 1, 32, true, 4294967295u},
-      {u"4294967296", 1, 32, false, 0}, {u"0xFFFFFFFF", 2, 32, true, 4294967295u}, {u"-1", 1, 32, false, 0},
-      {u"+1", 1, 32, false, 0},       {u" 1", 1, 32, false, 0},         {u"$NODEID+0x180", 1, 32, false, 0},
-      {u"", 1, 32, true, 0},          {u"0x", 2, 16, true, 0},          {u"1a", 1, 32, false, 0},
+      {u"0", 1, 8, true, 0},
+      {u"00", 3, 8, true, 0},
+      {u"010", 3, 8, true, 8},
+      {u"0X10", 3, 8, false, 0},
+      {u"255", 1, 8, true, 255},
+      {u"256", 1, 8, false, 0},
+      {u"0xFF", 2, 8, true, 255},
+      {u"0x100", 2, 8, false, 0},
+      {u"0x00FF", 2, 8, false, 0},
+      {u"0377", 3, 8, true, 255},
+      {u"0400", 3, 8, false, 0},
+      {u"0008", 3, 8, false, 0},
+      {u"65535", 1, 16, true, 65535},
+      {u"0xffff", 2, 16, true, 65535},
+      {u"077777", 3, 16, true, 32767},
+      {u"0177777", 3, 16, false, 0},
+      {u"65536", 1, 16, false, 0},
+      {u"4294967295", 1, 32, true, 4294967295u},
+      {u"4294967296", 1, 32, false, 0},
+      {u"0xFFFFFFFF", 2, 32, true, 4294967295u},
+      {u"-1", 1, 32, false, 0},
+      {u"+1", 1, 32, false, 0},
+      {u" 1", 1, 32, false, 0},
+      {u"$NODEID+0x180", 1, 32, false, 0},
+      {u"", 1, 32, true, 0},
+      {u"0x", 2, 16, true, 0},
+      {u"1a", 1, 32, false, 0},
   };
   for (const Case& c : cases) {
     const CStdStr<WCHAR> text(c.text);
@@ -123,8 +141,8 @@ TEST(AsciiDates, DaysRollOverAndEveryYearUpTo9999Reads) {
       ASSERT_TRUE(CAsciiDataConversion::TextToDate(text, t)) << expected;
       EXPECT_EQ(Fields(t), expected);
     }
-    for (const char16_t* bad : {u"01-01-1969", u"01-01-1970", u"5-21-2010", u"13-01-2010", u"00-10-2010",
-                                u"12-32-2010", u"2010", u"-01-2010"}) {
+    for (const char16_t* bad : {u"01-01-1969", u"01-01-1970", u"5-21-2010", u"13-01-2010", u"00-10-2010", u"12-32-2010",
+                                u"2010", u"-01-2010"}) {
       TimeValue t = 0;
       EXPECT_FALSE(CAsciiDataConversion::TextToDate(bad, t));
     }

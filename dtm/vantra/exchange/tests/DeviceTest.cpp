@@ -55,8 +55,7 @@ class DeviceTest : public ::testing::Test {
         char head[64];
         std::snprintf(head, sizeof(head), "%d 0x%04X/0x%02X 0x%08X ", e->kind, e->index, e->subIndex,
                       static_cast<unsigned>(e->errorCode));
-        lines.push_back(head + Narrow(e->parameterName) + " '" + Narrow(e->value) + "' " +
-                        Narrow(e->errorDescription));
+        lines.push_back(head + Narrow(e->parameterName) + " '" + Narrow(e->value) + "' " + Narrow(e->errorDescription));
       }
     }
     return lines;
@@ -74,13 +73,15 @@ class DeviceTest : public ::testing::Test {
 // procedure, the communication objects, the regulation and sensor order, the input and output
 // configurations and the configuration date and time.
 const std::vector<std::string> kLirak2Download = {
-    "0x2210/0x01=F4010000", "0x60FB/0x01=6400", "0x60FB/0x02=6400", "0x60FB/0x03=6400", "0x60FB/0x04=6400",
-    "0x60FB/0x05=6400",     "0x60F9/0x01=2003", "0x60F9/0x02=C800", "0x60F9/0x04=4000", "0x60F9/0x05=4000",
-    "0x6060/0x00=FF",       "0x1A00/0x00=00",   "0x1A00/0x01=10004160", "0x1A00/0x02=20006460", "0x1A00/0x00=02",
-    "0x2001/0x00=0100",     "0x2002/0x00=0100", "0x2005/0x00=0100", "0x2220/0x00=0100", "0x6410/0x03=04",
-    "0x6402/0x00=0A00",     "0x2210/0x02=0100", "0x2230/0x01=0100", "0x2230/0x02=0100", "0x6410/0x04=6400",
-    "0x2230/0x03=0100",     "0x607F/0x00=A8610000", "0x6081/0x00=E8030000", "0x2070/0x01=0500", "0x2070/0x02=0600",
-    "0x2070/0x03=0400",     "0x2071/0x01=0700", "0x207D/0x01=0300", "0x1020/0x01=78563412", "0x1020/0x02=03020100"};
+    "0x2210/0x01=F4010000", "0x60FB/0x01=6400",     "0x60FB/0x02=6400",     "0x60FB/0x03=6400",
+    "0x60FB/0x04=6400",     "0x60FB/0x05=6400",     "0x60F9/0x01=2003",     "0x60F9/0x02=C800",
+    "0x60F9/0x04=4000",     "0x60F9/0x05=4000",     "0x6060/0x00=FF",       "0x1A00/0x00=00",
+    "0x1A00/0x01=10004160", "0x1A00/0x02=20006460", "0x1A00/0x00=02",       "0x2001/0x00=0100",
+    "0x2002/0x00=0100",     "0x2005/0x00=0100",     "0x2220/0x00=0100",     "0x6410/0x03=04",
+    "0x6402/0x00=0A00",     "0x2210/0x02=0100",     "0x2230/0x01=0100",     "0x2230/0x02=0100",
+    "0x6410/0x04=6400",     "0x2230/0x03=0100",     "0x607F/0x00=A8610000", "0x6081/0x00=E8030000",
+    "0x2070/0x01=0500",     "0x2070/0x02=0600",     "0x2070/0x03=0400",     "0x2071/0x01=0700",
+    "0x207D/0x01=0300",     "0x1020/0x01=78563412", "0x1020/0x02=03020100"};
 
 }  // namespace
 
@@ -141,7 +142,8 @@ TEST_F(DeviceTest, ReadPassFillsTheDictionaryWithCountsAndProgress) {
   // A failed read is recorded and still counts its step.
   model.Object(0x6060, 0).readError = kAbortNoObject;
   EXPECT_FALSE(device->ReadObjectDictionary(*dictionary, &process, &running));
-  EXPECT_EQ(ErrorLines(), std::vector<std::string>{"2 0x6060/0x00 0x06020000 Modes of Operation '' Object does not exist"});
+  EXPECT_EQ(ErrorLines(),
+            std::vector<std::string>{"2 0x6060/0x00 0x06020000 Modes of Operation '' Object does not exist"});
   EXPECT_EQ(callback.Progress().back(), 1000u);
   // A cleared running flag ends the pass.
   running.store(FALSE);
@@ -171,7 +173,8 @@ TEST_F(DeviceTest, Lirak2WritePassDefersItsExceptions) {
     ASSERT_TRUE(device->WriteObjectDictionary(*dictionary, &process, &running));
     std::vector<std::string> communication;
     for (const std::string& w : model.Writes()) {
-      if (w.rfind("0x2001", 0) == 0 || w.rfind("0x2002", 0) == 0 || w.rfind("0x2005", 0) == 0) communication.push_back(w.substr(0, 6));
+      if (w.rfind("0x2001", 0) == 0 || w.rfind("0x2002", 0) == 0 || w.rfind("0x2005", 0) == 0)
+        communication.push_back(w.substr(0, 6));
     }
     if (std::string(kept) == "0x2001") {
       EXPECT_EQ(communication, std::vector<std::string>{"0x2001"});
@@ -252,9 +255,9 @@ TEST_F(DeviceTest, WriteErrorsWithKindsValuesAndTexts) {
   auto device = Make<CCANopenParameterDevice>();
   RunningFlag running{TRUE};
   EXPECT_FALSE(device->WriteObjectDictionary(*dictionary, &process, &running));
-  EXPECT_EQ(ErrorLines(), (std::vector<std::string>{
-                              "1 0x2000/0x00 0x06010002 Mode '0x0003' Attempt to write a read only object",
-                              "1 0x2001/0x00 0x00000000 Name 'abc' Unknown Error"}));
+  EXPECT_EQ(ErrorLines(),
+            (std::vector<std::string>{"1 0x2000/0x00 0x06010002 Mode '0x0003' Attempt to write a read only object",
+                                      "1 0x2001/0x00 0x00000000 Name 'abc' Unknown Error"}));
   EXPECT_EQ(model.Writes(), std::vector<std::string>{"0x2002/0x00=01"});
   // Two steps of four: the failed ones count none; the octet string counts one, never sent.
   EXPECT_EQ(callback.Progress().back(), 500u);
@@ -318,11 +321,12 @@ TEST_F(DeviceTest, OtherFamiliesWriteTheirExceptionsInTheirOrder) {
     std::vector<std::string> block;
     for (const auto& w : fresh.Writes()) {
       const std::string head = w.substr(0, 6);
-      if (head == "0x2210" || head == "0x6410" || head == "0x6402" || head == "0x607F" || head == "0x6081") block.push_back(w);
+      if (head == "0x2210" || head == "0x6410" || head == "0x6402" || head == "0x607F" || head == "0x6081")
+        block.push_back(w);
     }
-    EXPECT_EQ(block, (std::vector<std::string>{"0x2210/0x02=0100", "0x6410/0x03=04", "0x6402/0x00=0A00",
-                                               "0x2210/0x02=0300", "0x607F/0x00=A8610000", "0x6410/0x04=6400",
-                                               "0x6081/0x00=E8030000"}));
+    EXPECT_EQ(block,
+              (std::vector<std::string>{"0x2210/0x02=0100", "0x6410/0x03=04", "0x6402/0x00=0A00", "0x2210/0x02=0300",
+                                        "0x607F/0x00=A8610000", "0x6410/0x04=6400", "0x6081/0x00=E8030000"}));
     wrapper.SetCommunicationModel(&model);
   }
 }
@@ -335,11 +339,11 @@ TEST_F(DeviceTest, Tovix2AndLirak3Exceptions) {
   auto device = Make<CTovix2ParameterDevice>();
   RunningFlag running{TRUE};
   ASSERT_TRUE(device->WriteObjectDictionary(*dictionary, &process, &running));
-  EXPECT_EQ(model.Writes(), (std::vector<std::string>{
-                                "0x6065/0x00=D0070000", "0x1A01/0x00=00", "0x1A01/0x01=10004160",
-                                "0x1A01/0x02=20006460", "0x1A01/0x00=02", "0x5280/0x01=0000", "0x5281/0x01=0000",
-                                "0x5280/0x01=0C00", "0x5281/0x01=2200", "0x2001/0x00=0100", "0x2007/0x00=0100",
-                                "0x2002/0x00=0100", "0x2005/0x00=0100"}));
+  EXPECT_EQ(model.Writes(),
+            (std::vector<std::string>{"0x6065/0x00=D0070000", "0x1A01/0x00=00", "0x1A01/0x01=10004160",
+                                      "0x1A01/0x02=20006460", "0x1A01/0x00=02", "0x5280/0x01=0000", "0x5281/0x01=0000",
+                                      "0x5280/0x01=0C00", "0x5281/0x01=2200", "0x2001/0x00=0100", "0x2007/0x00=0100",
+                                      "0x2002/0x00=0100", "0x2005/0x00=0100"}));
   EXPECT_EQ(callback.Progress().back(), 1000u);
   // The CAN object switch off: 0x2001 and 0x2007 never go out.
   for (const auto& exception : device->GetExceptions()) exception->SetCanObjectWrite(false);
@@ -358,9 +362,9 @@ TEST_F(DeviceTest, Tovix2AndLirak3Exceptions) {
   auto dictionary3 = MakeDictionary(lirak3);
   auto device3 = Make<CLirak3ParameterDevice>();
   ASSERT_TRUE(device3->WriteObjectDictionary(*dictionary3, &process, &running));
-  EXPECT_EQ(ethercat.Writes(), (std::vector<std::string>{"0x6065/0x00=D0070000", "0x2220/0x00=0000",
-                                                         "0x2F20/0x01=78563412", "0x2F20/0x02=03020100",
-                                                         "0x1C12/0x00=00", "0x1C12/0x01=0016", "0x1C12/0x00=01"}));
+  EXPECT_EQ(ethercat.Writes(),
+            (std::vector<std::string>{"0x6065/0x00=D0070000", "0x2220/0x00=0000", "0x2F20/0x01=78563412",
+                                      "0x2F20/0x02=03020100", "0x1C12/0x00=00", "0x1C12/0x01=0016", "0x1C12/0x00=01"}));
   CStdStr<WCHAR> name = u"x";
   device3->GetNetworkName(name);
   EXPECT_TRUE(name.empty());
@@ -525,7 +529,7 @@ TEST_F(DeviceTest, VantraParameterDictionaryPasses) {
   model.Object(0x3003, 0).readError = 0;
   model.ClearLog();
   ASSERT_TRUE(device->WriteParameterDictionary(dictionary, &process, &running));
-  EXPECT_EQ(model.Writes(), (std::vector<std::string>{"0x3000/0x00=0700", "0x3002/0x00=0900",
-                                                      "0x3003/0x00=03000000", "0x3302/0x01=0500"}));
+  EXPECT_EQ(model.Writes(), (std::vector<std::string>{"0x3000/0x00=0700", "0x3002/0x00=0900", "0x3003/0x00=03000000",
+                                                      "0x3302/0x01=0500"}));
   for (const auto& c : model.Log()) EXPECT_EQ(c.name, u"SetObject");
 }

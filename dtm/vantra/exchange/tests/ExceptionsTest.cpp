@@ -74,8 +74,8 @@ TEST_F(ExceptionTest, InputConfigurationConflictsAreMovedAside) {
   RunningFlag running{TRUE};
   ASSERT_TRUE(exception.WriteDeferred(&process, steps, &running));
   EXPECT_EQ(steps, 13u);
-  EXPECT_EQ(model.Writes(), (std::vector<std::string>{"0x2070/0x02=0000", "0x2070/0x01=0500", "0x2070/0x02=0700",
-                                                      "0x2070/0x03=0400"}));
+  EXPECT_EQ(model.Writes(),
+            (std::vector<std::string>{"0x2070/0x02=0000", "0x2070/0x01=0500", "0x2070/0x02=0700", "0x2070/0x03=0400"}));
   EXPECT_EQ(model.Controller().safeStates, 1);
   EXPECT_EQ(callback.Progress(), (std::vector<unsigned>{110, 120, 130, 130}));
   EXPECT_EQ(exception.GetClaimedCount(), 0u);
@@ -174,8 +174,8 @@ TEST_F(ExceptionTest, ClaimsOfTheOrderedAndSkippedExceptions) {
 TEST_F(ExceptionTest, BrontalMotorAndSensorOrder) {
   CParameterDictionary dictionary;
   auto add = [&](std::uint16_t index, std::uint8_t sub, const char16_t* value) {
-    dictionary.AddEntryCopy(new CParameterEntry(
-        parameter_fixture::Plain(u"P", index, sub, parameter_fixture::Simple(u"DINT"), value)));
+    dictionary.AddEntryCopy(
+        new CParameterEntry(parameter_fixture::Plain(u"P", index, sub, parameter_fixture::Simple(u"DINT"), value)));
   };
   add(0x3000, 1, u"0");
   add(0x3000, 2, u"3");
@@ -184,8 +184,8 @@ TEST_F(ExceptionTest, BrontalMotorAndSensorOrder) {
   add(0x6402, 0, u"12");
   add(0x6080, 0, u"13");
   add(0x6085, 0, u"14");
-  for (const auto& [index, sub] : {std::pair{0x3000, 1}, {0x3000, 2}, {0x3000, 3}, {0x3010, 1}, {0x6402, 0},
-                                   {0x6080, 0}, {0x6085, 0}}) {
+  for (const auto& [index, sub] :
+       {std::pair{0x3000, 1}, {0x3000, 2}, {0x3000, 3}, {0x3010, 1}, {0x6402, 0}, {0x6080, 0}, {0x6085, 0}}) {
     model.SetObject(static_cast<std::uint16_t>(index), static_cast<std::uint8_t>(sub), {0, 0, 0, 0});
   }
   CBrontalMotorSensorParameterException exception(&wrapper, &report);
@@ -195,10 +195,10 @@ TEST_F(ExceptionTest, BrontalMotorAndSensorOrder) {
   RunningFlag running{TRUE};
   ASSERT_TRUE(exception.WriteDeferred(&process, steps, &running));
   // 0x3000/1 is already 0: not written first, but written back (0) after the motor data.
-  EXPECT_EQ(model.Writes(), (std::vector<std::string>{
-                                "0x3000/0x02=01000000", "0x3000/0x03=00000000", "0x3010/0x01=0B000000",
-                                "0x6402/0x00=0C000000", "0x3000/0x01=00000000", "0x3000/0x02=03000000",
-                                "0x3000/0x03=07000000", "0x6080/0x00=0D000000", "0x6085/0x00=0E000000"}));
+  EXPECT_EQ(model.Writes(),
+            (std::vector<std::string>{"0x3000/0x02=01000000", "0x3000/0x03=00000000", "0x3010/0x01=0B000000",
+                                      "0x6402/0x00=0C000000", "0x3000/0x01=00000000", "0x3000/0x02=03000000",
+                                      "0x3000/0x03=07000000", "0x6080/0x00=0D000000", "0x6085/0x00=0E000000"}));
   EXPECT_EQ(steps, 7u);
 }
 
@@ -212,8 +212,8 @@ TEST_F(ExceptionTest, AxisDataWrittenAsZeroThenWithItsValue) {
   std::uint32_t steps = 0;
   RunningFlag running{TRUE};
   ASSERT_TRUE(exception.WriteDeferred(&process, steps, &running));
-  EXPECT_EQ(model.Writes(), (std::vector<std::string>{"0x5280/0x01=0000", "0x5281/0x01=0000", "0x5280/0x01=0C00",
-                                                      "0x5281/0x01=2200"}));
+  EXPECT_EQ(model.Writes(),
+            (std::vector<std::string>{"0x5280/0x01=0000", "0x5281/0x01=0000", "0x5280/0x01=0C00", "0x5281/0x01=2200"}));
   EXPECT_EQ(steps, 4u);
 }
 
@@ -272,10 +272,10 @@ TEST(Converters, ValueTablesRoundingAndLimits) {
   ASSERT_TRUE(first.Convert(*dictionary, kConvertUpgrade));
   EXPECT_EQ(get(0x2001, 0), 7);
   EXPECT_EQ(get(0x60F6, 1), 275);
-  EXPECT_EQ(get(0x60F6, 2), 1);       // 0.55 rounds up
+  EXPECT_EQ(get(0x60F6, 2), 1);  // 0.55 rounds up
   EXPECT_EQ(get(0x60FB, 1), 200);
-  EXPECT_EQ(get(0x60FB, 2), 32767);   // 35200 is limited
-  EXPECT_EQ(get(0x60FB, 4), 1);       // 0.5 rounds up
+  EXPECT_EQ(get(0x60FB, 2), 32767);  // 35200 is limited
+  EXPECT_EQ(get(0x60FB, 4), 1);      // 0.5 rounds up
   EXPECT_EQ(get(0x60F9, 2), 800);
   ASSERT_TRUE(first.Convert(*dictionary, kConvertDowngrade));
   EXPECT_EQ(get(0x2001, 0), 6);

@@ -35,10 +35,10 @@ TEST(ObjectDataTypes, NameSizeAndCodeTextPerRow) {
     const char* decimalCode;
     const char* hexCode;
   };
-  const Row rows[] = {{0, "Unknown", 0, "0", "0x00"},    {1, "Boolean", 1, "1", "0x01"},  {2, "Int8", 1, "2", "0x02"},
-                      {3, "Int16", 2, "3", "0x03"},      {4, "Int32", 4, "4", "0x04"},    {5, "UInt8", 1, "5", "0x05"},
-                      {6, "UInt16", 2, "6", "0x06"},     {7, "UInt32", 4, "7", "0x07"},   {8, "Float", 4, "8", "0x08"},
-                      {9, "String", 0, "9", "0x09"},     {15, "Domain", 0, "15", "0x0F"}, {21, "Int64", 8, "21", "0x15"},
+  const Row rows[] = {{0, "Unknown", 0, "0", "0x00"}, {1, "Boolean", 1, "1", "0x01"},  {2, "Int8", 1, "2", "0x02"},
+                      {3, "Int16", 2, "3", "0x03"},   {4, "Int32", 4, "4", "0x04"},    {5, "UInt8", 1, "5", "0x05"},
+                      {6, "UInt16", 2, "6", "0x06"},  {7, "UInt32", 4, "7", "0x07"},   {8, "Float", 4, "8", "0x08"},
+                      {9, "String", 0, "9", "0x09"},  {15, "Domain", 0, "15", "0x0F"}, {21, "Int64", 8, "21", "0x15"},
                       {27, "UInt64", 8, "27", "0x1B"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -66,9 +66,9 @@ TEST(ObjectDataTypes, NameSizeAndCodeTextPerRow) {
 
 TEST(ObjectDataTypes, NamesAcceptedWhenReading) {
   const std::pair<const char16_t*, std::int32_t> names[] = {
-      {u"SINT", 2},    {u"INT", 3},    {u"DINT", 4},           {u"LINT", 21},       {u"USINT", 5},  {u"UINT", 6},
-      {u"UDINT", 7},   {u"ULINT", 27}, {u"VISIBLE_STRING", 9}, {u"domain", 15},     {u"DOMAIN", 15}, {u"int8", 0},
-      {u"BOOL", 0},    {u"REAL", 0},   {u"string", 0},         {u"OCTET_STRING", 9}};
+      {u"SINT", 2},  {u"INT", 3},    {u"DINT", 4},           {u"LINT", 21},       {u"USINT", 5},   {u"UINT", 6},
+      {u"UDINT", 7}, {u"ULINT", 27}, {u"VISIBLE_STRING", 9}, {u"domain", 15},     {u"DOMAIN", 15}, {u"int8", 0},
+      {u"BOOL", 0},  {u"REAL", 0},   {u"string", 0},         {u"OCTET_STRING", 9}};
   for (const auto& [name, code] : names) {
     CObjectEntry e;
     EXPECT_TRUE(e.SetDataTypeFromName(name));
@@ -129,7 +129,10 @@ TEST(ObjectValueText, RoundTripsInEveryType) {
       {kTypeUInt32, kNumberFormatHex, u"10", {10, 0, 0, 0}, u"0x0000000A"},
       {kTypeUInt32, kNumberFormatDecimal, u"10", {10, 0, 0, 0}, u"10"},
       {kTypeInt64, kNumberFormatDecimal, u"-2", {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, u"-2"},
-      {kTypeUInt64, kNumberFormatHex, u"0x1122334455667788", {0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11},
+      {kTypeUInt64,
+       kNumberFormatHex,
+       u"0x1122334455667788",
+       {0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11},
        u"0x1122334455667788"},
       {kTypeFloat, kNumberFormatHex, u"1.5", {0, 0, 0xC0, 0x3F}, u"1.500"},
       {kTypeBoolean, kNumberFormatHex, u"true", {1, 0}, u"TRUE"},
@@ -154,11 +157,11 @@ TEST(ObjectValueText, RoundTripsInEveryType) {
 
 TEST(ObjectValueText, RefusalsLeaveADefinedValue) {
   CObjectEntry number;
-    Type(number, kTypeUInt8);
+  Type(number, kTypeUInt8);
   EXPECT_FALSE(number.SetValueFromText(u"256"));
   EXPECT_EQ(Bytes(number), std::vector<std::uint8_t>{0});
   CObjectEntry text;
-    Type(text, kTypeString);
+  Type(text, kTypeString);
   EXPECT_FALSE(text.SetValueFromText(u""));
   EXPECT_FALSE(text.HasValue());
   for (std::int32_t type : {kTypeUnknown, kTypeDomain}) {
@@ -168,7 +171,7 @@ TEST(ObjectValueText, RefusalsLeaveADefinedValue) {
     EXPECT_FALSE(e.HasValue());
   }
   CObjectEntry none;
-    Type(none, kTypeUInt16);
+  Type(none, kTypeUInt16);
   CStdStr<WCHAR> out = u"untouched";
   EXPECT_FALSE(none.GetValueText(out));
   EXPECT_EQ(out, CStdStr<WCHAR>(u"untouched"));
@@ -181,7 +184,7 @@ TEST(ObjectValueText, RefusalsLeaveADefinedValue) {
 // both reach a file.
 TEST(ObjectValueText, BooleansOfOneAndTwoBytes) {
   CObjectEntry fromText;
-    Type(fromText, kTypeBoolean);
+  Type(fromText, kTypeBoolean);
   ASSERT_TRUE(fromText.SetValueFromText(u"TRUE"));
   CStdStr<WCHAR> text;
   EXPECT_TRUE(fromText.GetValueText(text));
@@ -192,7 +195,7 @@ TEST(ObjectValueText, BooleansOfOneAndTwoBytes) {
   EXPECT_TRUE(fromText.GetValueData(2, &two));
   EXPECT_EQ(two, 1);
   CObjectEntry byteWise;
-    Type(byteWise, kTypeBoolean);
+  Type(byteWise, kTypeBoolean);
   const std::uint8_t set = 7;
   byteWise.SetValueData(1, &set);
   EXPECT_TRUE(byteWise.GetValueText(text));
@@ -215,7 +218,7 @@ TEST(ObjectValueText, FloatsKeepTheirValue) {
     EXPECT_EQ(std::memcmp(&read, &value, 4), 0) << Narrow(text);
   }
   CObjectEntry half;
-    Type(half, kTypeFloat);
+  Type(half, kTypeFloat);
   half.SetValueFromText(u"0.5");
   CStdStr<WCHAR> text;
   half.GetValueText(text);
@@ -227,7 +230,7 @@ TEST(ObjectValueText, StringsWithBytesAboveSeventyF) {
   std::vector<std::uint8_t> all;
   for (int b = 1; b < 256; ++b) all.push_back(static_cast<std::uint8_t>(b));
   CObjectEntry e;
-    Type(e, kTypeString);
+  Type(e, kTypeString);
   e.SetValueData(static_cast<std::uint32_t>(all.size()), all.data());
   CStdStr<WCHAR> text;
   ASSERT_TRUE(e.GetValueText(text));
@@ -235,7 +238,7 @@ TEST(ObjectValueText, StringsWithBytesAboveSeventyF) {
   EXPECT_EQ(text[0x80 - 1], u'\u20AC');
   EXPECT_EQ(text[0x81 - 1], u'\u0081');
   CObjectEntry back;
-    Type(back, kTypeString);
+  Type(back, kTypeString);
   ASSERT_TRUE(back.SetValueFromText(text));
   EXPECT_EQ(Bytes(back), all);
   EXPECT_FALSE(back.SetValueFromText(u"\u4E2D"));
@@ -243,7 +246,7 @@ TEST(ObjectValueText, StringsWithBytesAboveSeventyF) {
 
 TEST(ObjectValueText, WriteOnlyValuesAreNotShown) {
   CObjectEntry e;
-    Type(e, kTypeUInt16);
+  Type(e, kTypeUInt16);
   e.SetAccessType(kAccessWO);
   e.SetValueFromText(u"5");
   CStdStr<WCHAR> text;
@@ -254,16 +257,18 @@ TEST(ObjectValueText, WriteOnlyValuesAreNotShown) {
 }
 
 TEST(ObjectEntryTexts, NumberFormatPdoAndFlags) {
-  const std::tuple<const char16_t*, std::int32_t, bool> formats[] = {
-      {u"$NODEID+0x180", kNumberFormatHex, true}, {u"384", kNumberFormatDecimal, true},
-      {u"abc", kNumberFormatHex, true},           {u"xyz", kNumberFormatDecimal, false}};
+  const std::tuple<const char16_t*, std::int32_t, bool> formats[] = {{u"$NODEID+0x180", kNumberFormatHex, true},
+                                                                     {u"384", kNumberFormatDecimal, true},
+                                                                     {u"abc", kNumberFormatHex, true},
+                                                                     {u"xyz", kNumberFormatDecimal, false}};
   for (const auto& [text, format, ok] : formats) {
     CObjectEntry e;
     EXPECT_EQ(e.SetNumberFormatFromText(text), ok) << Narrow(text);
     EXPECT_EQ(e.GetNumberFormat(), format) << Narrow(text);
   }
-  const std::tuple<const char16_t*, std::int32_t, bool> pdo[] = {
-      {u"TR", 1, true}, {u"t", 1, true}, {u"TPDO", 1, true}, {u"optional", 1, true}, {u"no", 0, true}, {u"yes", 0, false}};
+  const std::tuple<const char16_t*, std::int32_t, bool> pdo[] = {{u"TR", 1, true},   {u"t", 1, true},
+                                                                 {u"TPDO", 1, true}, {u"optional", 1, true},
+                                                                 {u"no", 0, true},   {u"yes", 0, false}};
   for (const auto& [text, mapping, ok] : pdo) {
     CObjectEntry e;
     EXPECT_EQ(e.SetPdoMappingFromText(text), ok) << Narrow(text);
@@ -345,7 +350,8 @@ TEST(ObjectDictionary, WalkerVisitsVisibleEntriesOfNestedRecords) {
   };
   EXPECT_EQ(walk(), (std::vector<std::pair<int, int>>{{0x1600, 0}, {0x1600, 1}, {0x2000, 0}}));
   dictionary.filter.allowInternal = 1;
-  EXPECT_EQ(walk(), (std::vector<std::pair<int, int>>{{0x1600, 0}, {0x1600, 1}, {0x1600, 2}, {0x2001, 0}, {0x2000, 0}}));
+  EXPECT_EQ(walk(),
+            (std::vector<std::pair<int, int>>{{0x1600, 0}, {0x1600, 1}, {0x1600, 2}, {0x2001, 0}, {0x2000, 0}}));
   // A structured entry is searched through its members and is never the result itself.
   EXPECT_EQ(dictionary.FindEntry(0x1600, 1)->GetName(), CStdStr<WCHAR>(u"Mapped"));
   EXPECT_EQ(dictionary.FindEntry(0x1700, 0), nullptr);

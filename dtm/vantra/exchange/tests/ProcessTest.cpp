@@ -12,8 +12,8 @@
 #include "dtm/vantra/exchange/ExportImportFactory.h"
 #include "dtm/vantra/exchange/ParameterProcess.h"
 #include "platform/archive/archive.h"
-#include "testing/exchange/ExchangeFakes.h"
 #include "platform/text/codec.h"
+#include "testing/exchange/ExchangeFakes.h"
 #include "testing/support/TempFolder.h"
 
 using namespace korvel::testing;
@@ -132,8 +132,11 @@ TEST(ProcessFrame, RunsWithTextsProgressMessagesAndEndsAfterItsNotice) {
   EXPECT_EQ(stateAtEndNotice, IPEI_RUNNING);
   process.GetState(state);
   EXPECT_EQ(state, IPEI_SUCCEEDED);
-  EXPECT_EQ(callback.Notices(), (std::vector<Notice>{{Notice::Start}, {Notice::Text, 1}, {Notice::Progress, 250},
-                                                     {Notice::Message, 1}, {Notice::Progress, 1000},
+  EXPECT_EQ(callback.Notices(), (std::vector<Notice>{{Notice::Start},
+                                                     {Notice::Text, 1},
+                                                     {Notice::Progress, 250},
+                                                     {Notice::Message, 1},
+                                                     {Notice::Progress, 1000},
                                                      {Notice::End, 1, 0}}));
   CStdStr<WCHAR> text;
   bool isError = true;

@@ -265,7 +265,8 @@ TEST_F(ReportTest, ShowReportHandsTheViewerUtf16OrTellsTheFailure) {
     EXPECT_EQ(height, 500);
     title = t;
     const auto data = file.GetData();
-    for (std::size_t i = 0; i + 1 < data.size(); i += 2) shown.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+    for (std::size_t i = 0; i + 1 < data.size(); i += 2)
+      shown.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
     return true;
   });
   EXPECT_TRUE(report.ShowReport());

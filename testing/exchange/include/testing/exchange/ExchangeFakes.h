@@ -22,7 +22,9 @@ class FakeApplicationAdjustment : public CApplicationAdjustment {
   void Serve(int lookup, Versions versions, std::string description) { served_[{lookup, versions}] = description; }
   const std::vector<int>& Asked() const { return asked_; }
 
-  bool ReadDeviceDescription(WORD s, WORD h, WORD n, WORD v, CFile& sink) override { return Lookup(1, {s, h, n, v}, sink); }
+  bool ReadDeviceDescription(WORD s, WORD h, WORD n, WORD v, CFile& sink) override {
+    return Lookup(1, {s, h, n, v}, sink);
+  }
   bool ReadFirmwareData(WORD s, WORD h, WORD n, WORD v, CFile& sink) override { return Lookup(2, {s, h, n, v}, sink); }
   bool ReadDocumentation(WORD s, WORD h, WORD n, WORD v, CFile& sink) override { return Lookup(3, {s, h, n, v}, sink); }
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "common/StdString.h"
 #include "comm/framework/core/LayerParameterStack.h"
+#include "common/StdString.h"
 #include "dtm/vantra/exchange/ExchangeCommunicationModel.h"
 
 class CObjectEntry;
@@ -110,8 +110,8 @@ class CExportImportCommunicationWrapper : public CExportImportCommunicationWrapp
   bool ExecuteNamed(const char16_t* name, std::uint32_t* errorCode);
   bool ReadRaw(std::uint32_t kind, std::uint16_t index, std::uint8_t subIndex, void* buffer, std::uint32_t size,
                std::uint32_t* errorCode, std::uint32_t* read);
-  bool WriteRaw(std::uint32_t kind, std::uint16_t index, std::uint8_t subIndex, const void* buffer,
-                std::uint32_t size, std::uint32_t* errorCode);
+  bool WriteRaw(std::uint32_t kind, std::uint16_t index, std::uint8_t subIndex, const void* buffer, std::uint32_t size,
+                std::uint32_t* errorCode);
   bool FindDeviceParameter(const CStdStr<WCHAR>& name, void* buffer, std::uint32_t size);
 
   IExportImportCommunicationModel* m_pModel = nullptr;

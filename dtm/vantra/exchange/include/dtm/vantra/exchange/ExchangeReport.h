@@ -92,7 +92,7 @@ class CParameterExportImportNetwork {
   }
 
   CStdStr<WCHAR> name;
-  std::vector<std::unique_ptr<CParameterExportImportObjectError>> objectErrors;  // by index, subindex
+  std::vector<std::unique_ptr<CParameterExportImportObjectError>> objectErrors;            // by index, subindex
   std::vector<std::unique_ptr<CParameterExportImportObjectConversion>> objectConversions;  // likewise
   std::vector<std::unique_ptr<CParameterExportImportDirectAddressConversion>> directAddressConversions;
   std::vector<CStdStr<WCHAR>> remarks;
@@ -121,8 +121,9 @@ class CParameterExportImportReportHandling {
   // The first device error (and the first file error) of a run wins: a second one answers false.
   bool SetDeviceError(std::int32_t kind, const CStdStr<WCHAR>& description);
   bool SetFileError(std::int32_t kind, const CStdStr<WCHAR>& fileName, const CStdStr<WCHAR>& description);
-  bool AddObjectError(std::int32_t kind, std::uint16_t index, std::uint8_t subIndex, const CStdStr<WCHAR>& parameterName,
-                      const CStdStr<WCHAR>& value, std::int32_t errorCode, const CStdStr<WCHAR>& errorDescription);
+  bool AddObjectError(std::int32_t kind, std::uint16_t index, std::uint8_t subIndex,
+                      const CStdStr<WCHAR>& parameterName, const CStdStr<WCHAR>& value, std::int32_t errorCode,
+                      const CStdStr<WCHAR>& errorDescription);
   void SetVersions(std::uint16_t oldVersion, std::uint16_t newVersion);
   // A second conversion of an object takes the new version and value; when its value is then back to
   // the old one, the object leaves the list.

@@ -57,8 +57,7 @@ class CParameterDevice {
   bool ReadObjectDictionary(CObjectDictionary& dictionary, CParameterProcessBase* process, RunningFlag* running);
   bool WriteObjectDictionary(CObjectDictionary& dictionary, CParameterProcessBase* process, RunningFlag* running);
   bool ReadParameterDictionary(CParameterDictionary& dictionary, CParameterProcessBase* process, RunningFlag* running);
-  bool WriteParameterDictionary(CParameterDictionary& dictionary, CParameterProcessBase* process,
-                                RunningFlag* running);
+  bool WriteParameterDictionary(CParameterDictionary& dictionary, CParameterProcessBase* process, RunningFlag* running);
   bool ReadObject(CObjectEntry* entry);
   bool WriteObject(CObjectEntry* entry, bool& deferred);
   bool ReadParameter(CParameterEntry* entry);

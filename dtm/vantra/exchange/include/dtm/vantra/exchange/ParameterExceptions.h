@@ -138,9 +138,9 @@ class CCommunicationParameterException : public CParameterException {
     std::uint16_t canObject;       // written when the switch is on and the stack is not "CANopen"
     std::uint16_t canObjectExtra;  // likewise, after it (0: none)
     std::uint16_t serialObjects[2];
-    const char16_t* serialStack;  // the stack on which the serial objects are not written
+    const char16_t* serialStack;      // the stack on which the serial objects are not written
     const char16_t* serialInterface;  // with the serial stack: the interface that excludes them (null: any)
-    std::uint16_t usbObject;       // not written on "KORVEL SERIAL V2" over "USB" (0: none)
+    std::uint16_t usbObject;          // not written on "KORVEL SERIAL V2" over "USB" (0: none)
   };
 
   CCommunicationParameterException(CExportImportCommunicationWrapper* wrapper,
