@@ -61,6 +61,10 @@ class ReportWriter {
     if (!text.empty()) document_.SetText(text);
     Close();
   }
+  // Labels of a section, in order: the element each labels and the string of its text.
+  void Labels(std::initializer_list<std::pair<const char16_t*, unsigned>> labels) {
+    for (const auto& [element, id] : labels) Label(element, CStdStr<WCHAR>(id));
+  }
   bool Ok() const { return ok_; }
 
  private:
@@ -257,8 +261,7 @@ bool CParameterExportImportReportHandling::BuildReportXml(CStdStr<WCHAR>& xml) c
   }
   auto indexLabels = [&] {
     if (!indexColumns) return;
-    w.Label(u"Index", Text(IDS_EXCHANGE_INDEX));
-    w.Label(u"SubIndex", Text(IDS_EXCHANGE_SUB));
+    w.Labels({{u"Index", IDS_EXCHANGE_INDEX}, {u"SubIndex", IDS_EXCHANGE_SUB}});
   };
   auto sectionVersions = [&](const CParameterExportImportNetwork& network) {
     w.Text(u"OldVersion", VersionText(network.oldVersion, u"0x%.4x"));
@@ -274,10 +277,10 @@ bool CParameterExportImportReportHandling::BuildReportXml(CStdStr<WCHAR>& xml) c
       w.Open(first.kind == 1 || first.kind == 3 ? u"WriteObjectErrorReport" : u"ReadObjectErrorReport");
       w.Text(u"Title", first.GetTitle());
       indexLabels();
-      w.Label(u"ParameterName", Text(IDS_EXCHANGE_PARAMETER_NAME));
-      w.Label(u"Value", Text(IDS_EXCHANGE_VALUE));
-      w.Label(u"ErrorCode", Text(IDS_EXCHANGE_ERROR_CODE));
-      w.Label(u"ErrorDescription", Text(IDS_EXCHANGE_ERROR_DESCRIPTION));
+      w.Labels({{u"ParameterName", IDS_EXCHANGE_PARAMETER_NAME},
+                {u"Value", IDS_EXCHANGE_VALUE},
+                {u"ErrorCode", IDS_EXCHANGE_ERROR_CODE},
+                {u"ErrorDescription", IDS_EXCHANGE_ERROR_DESCRIPTION}});
       for (const auto& error : network->objectErrors) {
         w.Open(u"ObjectError");
         if (indexColumns) {
@@ -296,12 +299,12 @@ bool CParameterExportImportReportHandling::BuildReportXml(CStdStr<WCHAR>& xml) c
       w.Open(u"ObjectConversionReport");
       w.Text(u"Title", Text(IDS_EXCHANGE_VALUES_CONVERTED));
       indexLabels();
-      w.Label(u"ParameterName", Text(IDS_EXCHANGE_PARAMETER_NAME));
-      w.Label(u"Version", Text(IDS_EXCHANGE_SOFTWARE_VERSION));
-      w.Label(u"OldVersion", Text(IDS_EXCHANGE_OLD_VERSION));
-      w.Label(u"NewVersion", Text(IDS_EXCHANGE_NEW_VERSION));
-      w.Label(u"OldValue", Text(IDS_EXCHANGE_OLD_VALUE));
-      w.Label(u"NewValue", Text(IDS_EXCHANGE_NEW_VALUE));
+      w.Labels({{u"ParameterName", IDS_EXCHANGE_PARAMETER_NAME},
+                {u"Version", IDS_EXCHANGE_SOFTWARE_VERSION},
+                {u"OldVersion", IDS_EXCHANGE_OLD_VERSION},
+                {u"NewVersion", IDS_EXCHANGE_NEW_VERSION},
+                {u"OldValue", IDS_EXCHANGE_OLD_VALUE},
+                {u"NewValue", IDS_EXCHANGE_NEW_VALUE}});
       sectionVersions(*network);
       for (const auto& conversion : network->objectConversions) {
         w.Open(u"ObjectConversion");
@@ -329,11 +332,11 @@ bool CParameterExportImportReportHandling::BuildReportXml(CStdStr<WCHAR>& xml) c
     if (!network->directAddressConversions.empty()) {
       w.Open(u"DirectAddressConversionReport");
       w.Text(u"Title", Text(IDS_EXCHANGE_ADDRESSES_CONVERTED));
-      w.Label(u"Version", Text(IDS_EXCHANGE_SOFTWARE_VERSION));
-      w.Label(u"OldName", Text(IDS_EXCHANGE_OLD_PROCESS_OBJECT));
-      w.Label(u"NewName", Text(IDS_EXCHANGE_NEW_PROCESS_OBJECT));
-      w.Label(u"OldAddress", Text(IDS_EXCHANGE_OLD_DIRECT_ADDRESS));
-      w.Label(u"NewAddress", Text(IDS_EXCHANGE_NEW_DIRECT_ADDRESS));
+      w.Labels({{u"Version", IDS_EXCHANGE_SOFTWARE_VERSION},
+                {u"OldName", IDS_EXCHANGE_OLD_PROCESS_OBJECT},
+                {u"NewName", IDS_EXCHANGE_NEW_PROCESS_OBJECT},
+                {u"OldAddress", IDS_EXCHANGE_OLD_DIRECT_ADDRESS},
+                {u"NewAddress", IDS_EXCHANGE_NEW_DIRECT_ADDRESS}});
       sectionVersions(*network);
       for (const auto& conversion : network->directAddressConversions) {
         w.Open(u"DirectAddressConversion");

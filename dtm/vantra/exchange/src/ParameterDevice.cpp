@@ -416,7 +416,8 @@ bool CParameterDevice::RestoreDefaultParameters(CParameterProcessBase* process, 
   return m_pWrapper->SearchCommunication(showMessages);
 }
 
-bool CParameterDevice::ConvertParameters(CObjectDictionary& dictionary, const std::uint16_t fileVersion[4]) {
+template <class Dictionary, class Step>
+bool CParameterDevice::RunConversion(Dictionary& dictionary, const std::uint16_t fileVersion[4], Step step) {
   std::uint16_t controller[4] = {};
   bool result = m_pWrapper != nullptr &&
                 m_pWrapper->GetVersion(&controller[0], &controller[1], &controller[2], &controller[3], nullptr);
@@ -427,7 +428,7 @@ bool CParameterDevice::ConvertParameters(CObjectDictionary& dictionary, const st
     if (!FindConverterQueue(converters, fileVersion, controller, queue)) return true;
     if (m_pReportHandling != nullptr) m_pReportHandling->SetVersions(fileVersion[0], controller[0]);
     for (CParameterDataConverter* converter : queue.converters) {
-      if (!converter->Convert(dictionary, queue.direction)) {
+      if (!step(*converter, dictionary, queue.direction)) {
         result = false;
         break;
       }
@@ -437,26 +438,17 @@ bool CParameterDevice::ConvertParameters(CObjectDictionary& dictionary, const st
   return result;
 }
 
+bool CParameterDevice::ConvertParameters(CObjectDictionary& dictionary, const std::uint16_t fileVersion[4]) {
+  return RunConversion(dictionary, fileVersion, [](CParameterDataConverter& c, CObjectDictionary& d, int direction) {
+    return c.Convert(d, direction);
+  });
+}
+
 bool CParameterDevice::ConvertParameterDictionary(CParameterDictionary& dictionary,
                                                   const std::uint16_t fileVersion[4]) {
-  std::uint16_t controller[4] = {};
-  bool result = m_pWrapper != nullptr &&
-                m_pWrapper->GetVersion(&controller[0], &controller[1], &controller[2], &controller[3], nullptr);
-  if (result) {
-    std::vector<CParameterDataConverter*> converters;
-    for (auto& c : m_converters) converters.push_back(c.get());
-    CParameterDataConverterQueue queue;
-    if (!FindConverterQueue(converters, fileVersion, controller, queue)) return true;
-    if (m_pReportHandling != nullptr) m_pReportHandling->SetVersions(fileVersion[0], controller[0]);
-    for (CParameterDataConverter* converter : queue.converters) {
-      if (!converter->ConvertParameterDictionary(dictionary, queue.direction)) {
-        result = false;
-        break;
-      }
-    }
-  }
-  if (!result) ReportGeneralError(CStdStr<WCHAR>(IDS_EXCHANGE_CONVERTING_FAILED));
-  return result;
+  return RunConversion(dictionary, fileVersion, [](CParameterDataConverter& c, CParameterDictionary& d, int direction) {
+    return c.ConvertParameterDictionary(d, direction);
+  });
 }
 
 void CParameterDevice::ReportDeviceError(std::int32_t kind, std::uint32_t errorCode) {

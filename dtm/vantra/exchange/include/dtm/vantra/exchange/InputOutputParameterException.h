@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "dtm/vantra/exchange/ObjectDictionary.h"
 #include "dtm/vantra/exchange/ParameterExceptions.h"
 
 class CInputOutputParameterException : public CParameterException {

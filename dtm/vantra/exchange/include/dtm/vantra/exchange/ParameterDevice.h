@@ -102,6 +102,9 @@ class CParameterDevice {
   WaitCursor m_waitCursor;
 
  private:
+  // Finds the queue from the file's version to the controller's and runs `step` on each converter.
+  template <class Dictionary, class Step>
+  bool RunConversion(Dictionary& dictionary, const std::uint16_t fileVersion[4], Step step);
   bool WriteDeferredObjects(CParameterProcessBase* process, std::uint32_t& steps, RunningFlag* running);
 };
 
