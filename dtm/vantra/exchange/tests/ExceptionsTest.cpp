@@ -174,8 +174,8 @@ TEST_F(ExceptionTest, ClaimsOfTheOrderedAndSkippedExceptions) {
 TEST_F(ExceptionTest, BrontalMotorAndSensorOrder) {
   CParameterDictionary dictionary;
   auto add = [&](std::uint16_t index, std::uint8_t sub, const char16_t* value) {
-    dictionary.AddEntryCopy(
-        new CParameterEntry(parameter_fixture::Plain(u"P", index, sub, parameter_fixture::Simple(u"DINT"), value)));
+    const CParameterEntry entry = parameter_fixture::Plain(u"P", index, sub, parameter_fixture::Simple(u"DINT"), value);
+    dictionary.AddEntryCopy(&entry);
   };
   add(0x3000, 1, u"0");
   add(0x3000, 2, u"3");
