@@ -381,3 +381,26 @@ bool CDataConversionHelper::TextToValue(CStdStr<WCHAR> text, std::int32_t* value
   return ClassifyNumberText(text) == kHexadecimal ? HexTextToInt32(text, value, showMessage)
                                                   : DecTextToInt32(text, value, showMessage);
 }
+
+bool IsUInt64DecimalText(const CStdStr<WCHAR>& text) {
+  if (text.empty()) return false;
+  int significant = 0;
+  for (const WCHAR c : text) {
+    if (c < u'0' || c > u'9') return false;
+    if (significant > 0 || c != u'0') ++significant;
+  }
+  return significant <= 20;
+}
+
+bool IsUInt64HexText(const CStdStr<WCHAR>& text) {
+  std::size_t start = text.size() >= 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X') ? 2 : 0;
+  if (start == text.size()) return false;
+  int significant = 0;
+  for (std::size_t i = start; i < text.size(); ++i) {
+    const WCHAR c = text[i];
+    const bool digit = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    if (!digit) return false;
+    if (significant > 0 || c != u'0') ++significant;
+  }
+  return significant <= 16;
+}

@@ -73,6 +73,8 @@ class XML_PARSER {
   // The first child of that name is detached and its parent becomes current; false when there is none.
   bool RemoveChildElement(const CStdStr<WCHAR>& name);
   bool RemoveChildElements(const CStdStr<WCHAR>& name);
+  // The parameter files' name of the same operation: every child of that name goes; always true.
+  bool RemoveAllChildElements(const CStdStr<WCHAR>& name) { return RemoveChildElements(name); }
 
   // Paths are names separated by "/" from the document's top level; empty segments are skipped.
   // `index` moves that many times to the next sibling of the last segment's name.

@@ -24,6 +24,12 @@ inline constexpr unsigned IDS_FDT_VALUE_TOO_SMALL = 1080;
 inline constexpr unsigned IDS_FDT_VALUE_NOT_DECIMAL = 1084;
 }  // namespace korvel::common
 
+// Unsigned 64-bit texts, checked without a message: decimal digits only (at most 20 significant
+// digits), or hexadecimal digits after an optional "0x" (at most 16 significant digits). An empty text, or
+// "0x" alone, is neither.
+bool IsUInt64DecimalText(const CStdStr<WCHAR>& text);
+bool IsUInt64HexText(const CStdStr<WCHAR>& text);
+
 class CZubDataConversion {
  public:
   CZubDataConversion() = default;
