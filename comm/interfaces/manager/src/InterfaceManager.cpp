@@ -25,26 +25,8 @@ using korvel::comm::NameList;
 namespace {
 
 using ManagerLock = std::lock_guard<std::recursive_mutex>;
-using Registration = std::shared_ptr<CHandleRegistration_I>;
-
-enum class Taken { Yes, UnknownHandle, LockFailed };
-
-// Finds the registration of `handle` and takes its lock for the calling thread; with `goOnWhenHeld` a
-// thread that holds it already goes on without taking it again (`held` tells). The lock may only come
-// after the handle has been closed by another thread: the registration then is no longer the handle's
-// (it was released or deleted; the share keeps it alive), the lock is given back and the handle counts
-// as unknown.
-Taken TakeHandle(const CHandleRegistrationMap_I& map, DWORD handle, bool goOnWhenHeld, Registration& registration,
-                 bool& held) {
-  held = false;
-  registration = map.FindRegistration(handle);
-  if (registration == nullptr) return Taken::UnknownHandle;
-  held = goOnWhenHeld && registration->m_pLock != nullptr && registration->m_pLock->IsLockedByCurrentThread();
-  if (!held && !registration->Lock()) return Taken::LockFailed;
-  if (map.FindRegistration(handle) == registration) return Taken::Yes;
-  if (!held) registration->Unlock();
-  return Taken::UnknownHandle;
-}
+using Hold = korvel::comm::CHandleHold<CHandleRegistration_I>;
+using korvel::comm::HandleTake;
 
 }  // namespace
 
@@ -54,7 +36,7 @@ CInterfaceManager::CInterfaceManager(korvel::comm::OwnerKey ownerKey) : CInterfa
   m_nLayerCode = static_cast<std::int32_t>(korvel::comm::kLayerInterface);
   m_sClassName = u"CInterfaceManager";
   CInterfaceManager::InitErrorHandling();
-  if (m_pHandleMap == nullptr) m_pHandleMap = AttachInterfaceHandleMap(m_OwnerKey, this);
+  if (m_pHandleMap == nullptr) m_pHandleMap = CHandleRegistrationMap_I::Attach(m_OwnerKey, this);
   for (const WCHAR* kind : korvel::comm::kInterfaceKinds) {
     CDeviceInfoHandlingBase* handler = korvel::comm::CreateDeviceInfoHandling(kind);
     handler->m_OwnerKey = m_OwnerKey;
@@ -63,7 +45,7 @@ CInterfaceManager::CInterfaceManager(korvel::comm::OwnerKey ownerKey) : CInterfa
 }
 
 CInterfaceManager::~CInterfaceManager() {
-  if (m_pHandleMap != nullptr) DetachInterfaceHandleMap(m_OwnerKey, this);
+  if (m_pHandleMap != nullptr) CHandleRegistrationMap_I::Detach(m_OwnerKey, this);
   m_pHandleMap = nullptr;
   for (auto& [kind, handler] : m_Handlers) delete handler;
   m_Handlers.clear();
@@ -113,25 +95,21 @@ bool CInterfaceManager::LookupCopies(DWORD handle, CInterfaceBase** iface, CPort
 int CInterfaceManager::WithHandle(DWORD handle, CErrorInfo* error, const HandleOperation& operation,
                                   const korvel::comm::HandleAccess& access) {
   if (m_pHandleMap == nullptr) return 0;
-  // A thread that holds the handle (a command kept it) may go on and leaves it held.
-  Registration registration;
-  bool held = false;
-  switch (TakeHandle(*m_pHandleMap, handle, access.goOnWhenHeld, registration, held)) {
-    case Taken::UnknownHandle: return access.reportUnknown ? WriteError(error, kErrorBadHandle) : 0;
-    case Taken::LockFailed: return WriteError(error, kErrorInternal);
-    case Taken::Yes: break;
+  // A thread that holds the handle (a command kept it) may go on and leaves it held. A handle closed by
+  // another thread while this one waited for its lock counts as unknown.
+  Hold hold(*m_pHandleMap, handle, access.goOnWhenHeld ? HandleTake::UnlessHeld : HandleTake::Always);
+  switch (hold.GetOutcome()) {
+    case Hold::Outcome::Unknown:
+    case Hold::Outcome::Closed: return access.reportUnknown ? WriteError(error, kErrorBadHandle) : 0;
+    case Hold::Outcome::LockFailed: return WriteError(error, kErrorInternal);
+    case Hold::Outcome::Held: break;
   }
   // Every close lets go of the copies under the handle's lock, so the copies stay valid while it is held.
   CInterfaceBase* iface = nullptr;
   CPortBase* port = nullptr;
-  int result = 0;
-  if (!LookupCopies(handle, &iface, &port)) {
-    WriteError(error, kErrorInternal);
-  } else {
-    result = operation(iface, port);
-    if (result == 0 && access.failureCode != 0) WriteError(error, access.failureCode);
-  }
-  if (!held) registration->Unlock();
+  if (!LookupCopies(handle, &iface, &port)) return WriteError(error, kErrorInternal);
+  const int result = operation(iface, port);
+  if (result == 0 && access.failureCode != 0) WriteError(error, access.failureCode);
   return result;
 }
 
@@ -140,7 +118,7 @@ bool CInterfaceManager::WithCopies(DWORD handle, const CopiesCall& call) const {
   // A close takes the interface's and the port's gateways apart under the map lock (and lets go of the
   // copies under it), so under that lock the call finds the copies whole; a reference to the copies
   // alone would keep them alive, but not their gateways.
-  std::lock_guard<std::recursive_mutex> mapLock(m_pHandleMap->GetMapLock());
+  korvel::CLockGuard mapLock(m_pHandleMap->GetMapLock());
   CInterfaceBase* iface = nullptr;
   CPortBase* port = nullptr;
   if (m_pHandleMap->Lookup(handle, &iface, &port) == 0) return false;
@@ -185,17 +163,15 @@ bool CInterfaceManager::ExecuteCommand(CCommandRoot* command, std::uint32_t hand
   if (m_pHandleMap == nullptr || command == nullptr || command->GetLayerCode() != korvel::comm::kLayerInterface) {
     return false;
   }
-  Registration registration;
-  bool held = false;
-  if (TakeHandle(*m_pHandleMap, handle, true, registration, held) != Taken::Yes) return false;
+  Hold hold(*m_pHandleMap, handle, HandleTake::UnlessHeld);
+  if (!hold.Held()) return false;
   CInterfaceBase* iface = nullptr;
   CPortBase* port = nullptr;
   bool result = false;
   if (LookupCopies(handle, &iface, &port)) result = iface->ExecuteCommand(command, port, transactionHandle) != 0;
   // A command that kept its gateway locked keeps the handle for this thread as well.
-  const bool kept = (iface != nullptr && iface->GetGateway() != nullptr && iface->GetGateway()->IsLocked()) ||
-                    (port != nullptr && port->GetGateway() != nullptr && port->GetGateway()->IsLocked());
-  if (!kept) registration->Unlock();
+  hold.KeepIf((iface != nullptr && iface->GetGateway() != nullptr && iface->GetGateway()->IsLocked()) ||
+              (port != nullptr && port->GetGateway() != nullptr && port->GetGateway()->IsLocked()));
   return result;
 }
 
@@ -210,11 +186,11 @@ bool CInterfaceManager::GetCommands(std::uint32_t handle, std::int32_t layer, CS
 bool CInterfaceManager::AbortCommands(std::uint32_t handle, bool active) {
   if (m_pHandleMap == nullptr) return false;
   // Without the handle's lock: a running command holds it, and an abort is what ends the command.
-  const Registration registration = m_pHandleMap->FindRegistration(handle);
+  const auto registration = m_pHandleMap->Find(handle);
   if (registration == nullptr) return false;
   return WithCopies(handle, [&](CInterfaceBase* iface, CPortBase* port) {
     if (iface == nullptr || port == nullptr || iface->SetLockMode(active ? 1 : 0) == 0) return false;
-    if (registration->m_pLock != nullptr) registration->m_pLock->m_bMode = active ? 1 : 0;
+    registration->SetAbortFlag(active);
     return true;
   });
 }
@@ -493,7 +469,7 @@ DWORD CInterfaceManager::I_OpenInterfacePort(CStdStr<WCHAR> interfaceName, CStdS
     return WriteError(error, kErrorBadPortName);
   }
   // Register, look up and open as one step for every manager of the owner key.
-  std::lock_guard<std::recursive_mutex> mapLock(m_pHandleMap->GetMapLock());
+  korvel::CLockGuard mapLock(m_pHandleMap->GetMapLock());
   if (const DWORD open = m_pHandleMap->FindHandle(master, portName); open != 0) return open;
   CInterfaceBase* openInterface = nullptr;
   CPortBase* ignored = nullptr;
@@ -503,12 +479,12 @@ DWORD CInterfaceManager::I_OpenInterfacePort(CStdStr<WCHAR> interfaceName, CStdS
   CInterfaceBase* iface = nullptr;
   CPortBase* port = nullptr;
   if (handle == 0 || !LookupCopies(handle, &iface, &port)) {
-    if (handle != 0) m_pHandleMap->Release(handle);
+    if (handle != 0) m_pHandleMap->Withdraw(handle);
     return WriteError(error, kErrorInternal);
   }
   // A second port of an open interface opens only the port.
   if ((sibling == 0 && iface->OpenInterface(error) == 0) || iface->OpenPort(port, portName, error) == 0) {
-    m_pHandleMap->Release(handle);
+    m_pHandleMap->Withdraw(handle);
     return 0;
   }
   return handle;
@@ -517,7 +493,7 @@ DWORD CInterfaceManager::I_OpenInterfacePort(CStdStr<WCHAR> interfaceName, CStdS
 int CInterfaceManager::I_CloseInterfacePort(DWORD handle, CErrorInfo* error) {
   ManagerLock lock(m_ManagerLock);
   return WithHandle(handle, error, [&](CInterfaceBase* iface, CPortBase* port) {
-    std::lock_guard<std::recursive_mutex> mapLock(m_pHandleMap->GetMapLock());
+    korvel::CLockGuard mapLock(m_pHandleMap->GetMapLock());
     const int users = m_pHandleMap->CountInterfaceUsers(iface);
     // A failed port close keeps the handle.
     if (iface->ClosePort(port, error) == 0) return 0;
@@ -537,7 +513,7 @@ int CInterfaceManager::I_CloseAllInterfacePorts(CErrorInfo* error) {
   for (const DWORD handle : m_pHandleMap->GetHandles()) {
     if (I_CloseInterfacePort(handle, error) == 0) return 0;
   }
-  while (m_pHandleMap->DeleteFirstRegistration()) {
+  while (m_pHandleMap->RemoveFirst(false)) {
   }
   return 1;
 }

@@ -408,7 +408,7 @@ TEST_F(InterfaceManagerTest, ShortCallsOnAHandleDoNotWaitForItsCommand) {
   bool done = false;
   bool gaveUp = false;
   std::thread command([&] {
-    const auto registration = manager.GetHandleMap()->FindRegistration(handle);
+    const auto registration = manager.GetHandleMap()->Find(handle);
     registration->Lock();
     std::unique_lock<std::mutex> lock(mutex);
     held = true;
