@@ -46,8 +46,10 @@ Owned::~Owned() {
   --alive;
   bool free = false;
   std::thread probe([&] {
-    free = mapLock.try_lock();
-    if (free) mapLock.unlock();
+    if (mapLock.try_lock()) {
+      free = true;
+      mapLock.unlock();
+    }
   });
   probe.join();
   if (!free) ++destroyedUnderMapLock;

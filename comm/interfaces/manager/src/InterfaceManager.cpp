@@ -37,20 +37,15 @@ CInterfaceManager::CInterfaceManager(korvel::comm::OwnerKey ownerKey) : CInterfa
   m_sClassName = u"CInterfaceManager";
   CInterfaceManager::InitErrorHandling();
   if (m_pHandleMap == nullptr) m_pHandleMap = CHandleRegistrationMap_I::Attach(m_OwnerKey, this);
-  for (const WCHAR* kind : korvel::comm::kInterfaceKinds) {
-    CDeviceInfoHandlingBase* handler = korvel::comm::CreateDeviceInfoHandling(kind);
-    handler->m_OwnerKey = m_OwnerKey;
-    m_Handlers[kind] = handler;
-  }
+  for (const WCHAR* kind : korvel::comm::kInterfaceKinds) HandlerFor(kind);
 }
 
 CInterfaceManager::~CInterfaceManager() {
   if (m_pHandleMap != nullptr) CHandleRegistrationMap_I::Detach(m_OwnerKey, this);
   m_pHandleMap = nullptr;
-  for (auto& [kind, handler] : m_Handlers) delete handler;
-  m_Handlers.clear();
-  for (CInterfaceBase* iface : m_Interfaces) delete iface;
+  // The interfaces use their kind's enumeration object until they are gone.
   m_Interfaces.clear();
+  m_Handlers.clear();
 }
 
 CInterfaceManagerBase* CInterfaceManager::NewInstance() { return new (std::nothrow) CInterfaceManager(); }
@@ -70,14 +65,14 @@ int CInterfaceManager::WriteError(CErrorInfo* error, std::uint32_t code) const {
 
 CDeviceInfoHandlingBase* CInterfaceManager::GetDeviceInfoHandling(const CStdStr<WCHAR>& kind) const {
   for (const auto& [key, handler] : m_Handlers) {
-    if (EqualsNoCase(key, kind)) return handler;
+    if (EqualsNoCase(key, kind)) return handler.get();
   }
   return nullptr;
 }
 
 CInterfaceBase* CInterfaceManager::FindInterface(const CStdStr<WCHAR>& name) const {
-  for (CInterfaceBase* iface : m_Interfaces) {
-    if (EqualsNoCase(iface->GetNameText(), name)) return iface;
+  for (const auto& iface : m_Interfaces) {
+    if (EqualsNoCase(iface->GetNameText(), name)) return iface.get();
   }
   return nullptr;
 }
@@ -136,7 +131,7 @@ int CInterfaceManager::WithInterface(const CStdStr<WCHAR>& name, CErrorInfo* err
 // Journal, commands, layer parameters
 
 void CInterfaceManager::InitJournalManager(CJournalManagerBase* journal) {
-  for (CInterfaceBase* iface : m_Interfaces) iface->InitJournalManager(journal);
+  for (const auto& iface : m_Interfaces) iface->InitJournalManager(journal);
 }
 
 bool CInterfaceManager::InitJournalManager(std::uint32_t handle, CJournalManagerBase* journal) {
@@ -148,7 +143,7 @@ bool CInterfaceManager::InitJournalManager(std::uint32_t handle, CJournalManager
 }
 
 void CInterfaceManager::ResetJournalManager() {
-  for (CInterfaceBase* iface : m_Interfaces) iface->ResetJournalManager();
+  for (const auto& iface : m_Interfaces) iface->ResetJournalManager();
 }
 
 bool CInterfaceManager::ResetJournalManager(std::uint32_t handle) {
@@ -250,24 +245,22 @@ bool CInterfaceManager::GetLayerManager(std::uint32_t handle, std::int32_t layer
 
 CDeviceInfoHandlingBase* CInterfaceManager::HandlerFor(const CStdStr<WCHAR>& kind) {
   if (CDeviceInfoHandlingBase* handler = GetDeviceInfoHandling(kind)) return handler;
-  CDeviceInfoHandlingBase* handler = korvel::comm::CreateDeviceInfoHandling(kind);
+  std::unique_ptr<CDeviceInfoHandlingBase> handler = korvel::comm::CreateDeviceInfoHandling(kind);
   if (handler == nullptr) return nullptr;
   handler->m_OwnerKey = m_OwnerKey;
-  m_Handlers[kind] = handler;
-  return handler;
+  return (m_Handlers[kind] = std::move(handler)).get();
 }
 
 CInterfaceBase* CInterfaceManager::GetOrCreateInterface(const CStdStr<WCHAR>& kind, const CStdStr<WCHAR>& name,
-                                                        bool* isNew, CErrorInfo* error) {
-  *isNew = false;
+                                                        std::unique_ptr<CInterfaceBase>* created, CErrorInfo* error) {
   CInterfaceBase* iface = FindInterface(name);
   if (iface == nullptr) {
-    iface = korvel::comm::CreateInterface(kind);
+    *created = korvel::comm::CreateInterface(kind);
+    iface = created->get();
     if (iface == nullptr) {
       WriteError(error, kErrorBadInterfaceName);
       return nullptr;
     }
-    *isNew = true;
   }
   // The handler of the kind: an interface bound to a device name keeps its kind's enumeration object.
   iface->SetDeviceInfoHandling(HandlerFor(kind));
@@ -277,7 +270,7 @@ CInterfaceBase* CInterfaceManager::GetOrCreateInterface(const CStdStr<WCHAR>& ki
 }
 
 bool CInterfaceManager::GetKindNames(const CStdStr<WCHAR>& kind, const CStdStr<WCHAR>* driverName, NameList* names) {
-  std::unique_ptr<CInterfaceBase> temporary(korvel::comm::CreateInterface(kind));
+  const std::unique_ptr<CInterfaceBase> temporary = korvel::comm::CreateInterface(kind);
   if (!temporary) return false;
   temporary->SetDeviceInfoHandling(HandlerFor(kind));
   const int result =
@@ -296,33 +289,25 @@ int CInterfaceManager::InitKind(const CStdStr<WCHAR>& kind, const CStdStr<WCHAR>
   if (!GetKindNames(kind, driverName, &names)) return failed();
   int result = 0;
   for (const auto& name : names) {
-    bool isNew = false;
-    CInterfaceBase* iface = GetOrCreateInterface(kind, name, &isNew, error);
+    // A new interface that adds no port goes with `created`.
+    std::unique_ptr<CInterfaceBase> created;
+    CInterfaceBase* iface = GetOrCreateInterface(kind, name, &created, error);
     if (iface == nullptr) continue;
     const int done = driverName != nullptr ? iface->AddPort(*driverName, error) : iface->InitPorts(error);
     if (done != 0) {
-      if (isNew) m_Interfaces.push_back(iface);
+      if (created != nullptr) m_Interfaces.push_back(std::move(created));
       result = 1;
-    } else if (isNew) {
-      delete iface;
     }
   }
   if (!exclusive) return result != 0 ? result : failed();
   // Only the kind's interfaces stay.
   std::vector<CStdStr<WCHAR>> stale;
-  for (CInterfaceBase* iface : m_Interfaces) {
+  for (const auto& iface : m_Interfaces) {
     if (std::find(names.begin(), names.end(), iface->GetNameText()) == names.end())
       stale.push_back(iface->GetNameText());
   }
   for (const auto& name : stale) {
-    for (auto it = m_Interfaces.begin(); it != m_Interfaces.end();) {
-      if (EqualsNoCase((*it)->GetNameText(), name)) {
-        delete *it;
-        it = m_Interfaces.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    m_Interfaces.remove_if([&](const auto& iface) { return EqualsNoCase(iface->GetNameText(), name); });
   }
   return 1;
 }
@@ -330,7 +315,6 @@ int CInterfaceManager::InitKind(const CStdStr<WCHAR>& kind, const CStdStr<WCHAR>
 int CInterfaceManager::I_InitAllInterfaces(CErrorInfo* error) {
   {
     ManagerLock lock(m_ManagerLock);
-    for (CInterfaceBase* iface : m_Interfaces) delete iface;
     m_Interfaces.clear();
   }
   int result = 0;
@@ -368,7 +352,7 @@ int CInterfaceManager::I_InitInterfaceExclusive(CStdStr<WCHAR> kind, CErrorInfo*
 
 int CInterfaceManager::I_AddPortName(CStdStr<WCHAR> kind, CStdStr<WCHAR> portName) {
   ManagerLock lock(m_ManagerLock);
-  std::unique_ptr<CInterfaceBase> iface(korvel::comm::CreateInterface(kind));
+  const std::unique_ptr<CInterfaceBase> iface = korvel::comm::CreateInterface(kind);
   if (!iface) return 0;
   iface->SetDeviceInfoHandling(HandlerFor(kind));
   return iface->AddPortName(portName);
@@ -376,7 +360,7 @@ int CInterfaceManager::I_AddPortName(CStdStr<WCHAR> kind, CStdStr<WCHAR> portNam
 
 int CInterfaceManager::I_RemovePortName(CStdStr<WCHAR> kind, CStdStr<WCHAR> portName) {
   ManagerLock lock(m_ManagerLock);
-  std::unique_ptr<CInterfaceBase> iface(korvel::comm::CreateInterface(kind));
+  const std::unique_ptr<CInterfaceBase> iface = korvel::comm::CreateInterface(kind);
   if (!iface) return 0;
   iface->SetDeviceInfoHandling(HandlerFor(kind));
   return iface->RemovePortName(portName);
@@ -425,7 +409,7 @@ int CInterfaceManager::I_GetInterfaceNameSelection(NameList* names, CErrorInfo* 
   ManagerLock lock(m_ManagerLock);
   if (names == nullptr) return WriteError(error, kErrorNullPointer);
   names->clear();
-  for (CInterfaceBase* iface : m_Interfaces) names->push_back(iface->GetNameText());
+  for (const auto& iface : m_Interfaces) names->push_back(iface->GetNameText());
   return 1;
 }
 
