@@ -271,7 +271,8 @@ bool CGatewayBrontalToEtherCAT::TakeFoeMessage(FoeContext& context, FoeMessage* 
 
 bool CGatewayBrontalToEtherCAT::ReadFile(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                          std::int32_t transaction) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   FoeContext context{manager, handle, transaction, command->GetContextValue(), StationId(*command), {}, false};
   const std::uint32_t password = ParameterNumber(*command, 0);
   const std::vector<BYTE> name = FileName(ParameterOctets(*command, 1));
@@ -312,13 +313,14 @@ bool CGatewayBrontalToEtherCAT::ReadFile(CCommandRoot* command, CLayerManagerBas
   SetReturnNumber(*command, 0, result ? 0 : context.error.GetErrorCode());
   SetReturnNumber(*command, 1, static_cast<std::uint32_t>(received));
   SetReturnOctets(*command, 2, buffer);
-  Release(manager, handle, transaction);
+  Release(lock, manager, handle, transaction);
   return result;
 }
 
 bool CGatewayBrontalToEtherCAT::WriteFile(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                           std::int32_t transaction) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   FoeContext context{manager, handle, transaction, command->GetContextValue(), StationId(*command), {}, false};
   const std::uint32_t password = ParameterNumber(*command, 0);
   const std::vector<BYTE> name = FileName(ParameterOctets(*command, 1));
@@ -381,6 +383,6 @@ bool CGatewayBrontalToEtherCAT::WriteFile(CCommandRoot* command, CLayerManagerBa
   command->SetStatus(result, &context.error);
   SetReturnNumber(*command, 0, result ? 0 : context.error.GetErrorCode());
   SetReturnNumber(*command, 1, static_cast<std::uint32_t>(written));
-  Release(manager, handle, transaction);
+  Release(lock, manager, handle, transaction);
   return result;
 }
