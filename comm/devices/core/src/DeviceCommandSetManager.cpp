@@ -11,7 +11,7 @@ using namespace korvel::comm;
 
 namespace {
 
-using ManagerGuard = std::lock_guard<std::recursive_mutex>;
+using ManagerGuard = korvel::CLockGuard<korvel::CRecursiveMutex>;
 
 using Hold = CHandleHold<CHandleRegistration_DCS>;
 

@@ -24,7 +24,7 @@ using korvel::comm::NameList;
 
 namespace {
 
-using ManagerLock = std::lock_guard<std::recursive_mutex>;
+using ManagerLock = korvel::CLockGuard<korvel::CRecursiveMutex>;
 using Hold = korvel::comm::CHandleHold<CHandleRegistration_I>;
 using korvel::comm::HandleTake;
 
@@ -64,6 +64,11 @@ int CInterfaceManager::WriteError(CErrorInfo* error, std::uint32_t code) const {
 }
 
 CDeviceInfoHandlingBase* CInterfaceManager::GetDeviceInfoHandling(const CStdStr<WCHAR>& kind) const {
+  ManagerLock lock(m_ManagerLock);
+  return FindHandler(kind);
+}
+
+CDeviceInfoHandlingBase* CInterfaceManager::FindHandler(const CStdStr<WCHAR>& kind) const {
   for (const auto& [key, handler] : m_Handlers) {
     if (EqualsNoCase(key, kind)) return handler.get();
   }
@@ -131,6 +136,7 @@ int CInterfaceManager::WithInterface(const CStdStr<WCHAR>& name, CErrorInfo* err
 // Journal, commands, layer parameters
 
 void CInterfaceManager::InitJournalManager(CJournalManagerBase* journal) {
+  ManagerLock lock(m_ManagerLock);
   for (const auto& iface : m_Interfaces) iface->InitJournalManager(journal);
 }
 
@@ -143,6 +149,7 @@ bool CInterfaceManager::InitJournalManager(std::uint32_t handle, CJournalManager
 }
 
 void CInterfaceManager::ResetJournalManager() {
+  ManagerLock lock(m_ManagerLock);
   for (const auto& iface : m_Interfaces) iface->ResetJournalManager();
 }
 
@@ -244,7 +251,7 @@ bool CInterfaceManager::GetLayerManager(std::uint32_t handle, std::int32_t layer
 // Interfaces of a kind
 
 CDeviceInfoHandlingBase* CInterfaceManager::HandlerFor(const CStdStr<WCHAR>& kind) {
-  if (CDeviceInfoHandlingBase* handler = GetDeviceInfoHandling(kind)) return handler;
+  if (CDeviceInfoHandlingBase* handler = FindHandler(kind)) return handler;
   std::unique_ptr<CDeviceInfoHandlingBase> handler = korvel::comm::CreateDeviceInfoHandling(kind);
   if (handler == nullptr) return nullptr;
   handler->m_OwnerKey = m_OwnerKey;

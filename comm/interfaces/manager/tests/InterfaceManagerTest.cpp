@@ -437,6 +437,29 @@ TEST_F(InterfaceManagerTest, ShortCallsOnAHandleDoNotWaitForItsCommand) {
   EXPECT_FALSE(gaveUp);
 }
 
+// The journal reaches the master interfaces while another thread makes them anew (initialising all
+// kinds deletes the interfaces first): the walk runs under the manager lock, so it never meets a deleted
+// interface (the sanitizer build would see one).
+TEST_F(InterfaceManagerTest, JournalReachesTheInterfacesWhileAnotherThreadMakesThemAnew) {
+  ASSERT_EQ(manager.I_InitAllInterfaces(nullptr), 1);
+  std::atomic<bool> done{false};
+  std::thread initialiser([&] {
+    for (int round = 0; round < 40; ++round) manager.I_InitAllInterfaces(nullptr);
+    done = true;
+  });
+  int walks = 0;
+  while (!done) {
+    manager.InitJournalManager(nullptr);
+    manager.ResetJournalManager();
+    ++walks;
+  }
+  initialiser.join();
+  EXPECT_GT(walks, 0);
+  NameList names;
+  EXPECT_EQ(manager.I_GetInterfaceNameSelection(&names, nullptr), 1);
+  EXPECT_FALSE(names.empty());
+}
+
 TEST_F(InterfaceManagerTest, LayerParametersAndModesOfAHandle) {
   ASSERT_EQ(manager.I_InitInterface(u"RS232", nullptr), 1);
   const DWORD handle = manager.I_OpenInterfacePort(u"RS232", serial.path, nullptr);

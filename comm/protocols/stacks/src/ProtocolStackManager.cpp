@@ -13,7 +13,7 @@ using namespace korvel::comm;
 
 namespace {
 
-using ManagerGuard = std::lock_guard<std::recursive_mutex>;
+using ManagerGuard = korvel::CLockGuard<korvel::CRecursiveMutex>;
 
 using Hold = CHandleHold<CHandleRegistration_PS>;
 
@@ -95,9 +95,11 @@ bool CProtocolStackManager::FindOrCreate(StackList& list, const CStdStr<WCHAR>& 
 }
 
 template <class Init>
-bool CProtocolStackManager::InitWith(StackList& list, const CStdStr<WCHAR>& name, CErrorInfo* error, Init init) {
+bool CProtocolStackManager::InitWith(StackList CProtocolStackManager::*which, const CStdStr<WCHAR>& name,
+                                     CErrorInfo* error, Init init) {
   // The prototype lists are shared with the opens and look-ups of other threads.
   ManagerGuard guard(m_ManagerLock);
+  StackList& list = this->*which;
   CProtocolStack* stack = nullptr;
   std::unique_ptr<CProtocolStack> created;
   if (!FindOrCreate(list, name, &stack, &created, error) || stack == nullptr) return false;
@@ -118,12 +120,13 @@ bool CProtocolStackManager::InitProtocolStacks(CErrorInfo* error) {
 }
 
 bool CProtocolStackManager::InitProtocolStack(CStdStr<WCHAR> stackName, CErrorInfo* error) {
-  return InitWith(m_InterfaceStacks, stackName, error, [&](CProtocolStack& stack) { return stack.Init(error); });
+  return InitWith(&CProtocolStackManager::m_InterfaceStacks, stackName, error,
+                  [&](CProtocolStack& stack) { return stack.Init(error); });
 }
 
 bool CProtocolStackManager::InitProtocolStackInterface(CStdStr<WCHAR> stackName, CStdStr<WCHAR> interfaceName,
                                                        CErrorInfo* error) {
-  return InitWith(m_InterfaceStacks, stackName, error, [&](CProtocolStack& stack) {
+  return InitWith(&CProtocolStackManager::m_InterfaceStacks, stackName, error, [&](CProtocolStack& stack) {
     if (!interfaceName.empty() && !stack.IsInterfaceNameSupported(interfaceName))
       return WriteError(error, kErrorBadInterfaceName);
     return stack.InitInterface(interfaceName, error);
@@ -145,7 +148,7 @@ bool InitInterfaceDevice(CProtocolStack& stack, const CStdStr<WCHAR>& interfaceN
 
 bool CProtocolStackManager::AddInterfaceDevice(CStdStr<WCHAR> stackName, CStdStr<WCHAR> interfaceName,
                                                CStdStr<WCHAR> deviceFilter, CErrorInfo* error) {
-  return InitWith(m_InterfaceStacks, stackName, error, [&](CProtocolStack& stack) {
+  return InitWith(&CProtocolStackManager::m_InterfaceStacks, stackName, error, [&](CProtocolStack& stack) {
     if (!stack.IsInterfaceNameSupported(interfaceName)) return WriteError(error, kErrorBadInterfaceName);
     return InitInterfaceDevice(stack, interfaceName, deviceFilter, error);
   });
@@ -171,13 +174,13 @@ bool CProtocolStackManager::AddInterfaceDeviceToOpenStack(CStdStr<WCHAR> stackNa
 
 bool CProtocolStackManager::InitProtocolStackPort(CStdStr<WCHAR> stackName, CStdStr<WCHAR> interfaceName,
                                                   CStdStr<WCHAR> portName, CErrorInfo* error) {
-  return InitWith(m_InterfaceStacks, stackName, error,
+  return InitWith(&CProtocolStackManager::m_InterfaceStacks, stackName, error,
                   [&](CProtocolStack& stack) { return stack.InitPort(interfaceName, portName, error); });
 }
 
 bool CProtocolStackManager::InitSubProtocolStack(CStdStr<WCHAR> stackName, CStdStr<WCHAR> deviceName,
                                                  CStdStr<WCHAR> gatewayStackName, CErrorInfo* error) {
-  return InitWith(m_SubStacks, stackName, error,
+  return InitWith(&CProtocolStackManager::m_SubStacks, stackName, error,
                   [&](CProtocolStack& stack) { return stack.InitGatewayDevice(deviceName, gatewayStackName, error); });
 }
 
