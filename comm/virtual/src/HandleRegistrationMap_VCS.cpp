@@ -22,23 +22,20 @@ DWORD CHandleRegistrationMap_VCS::Register(CVirtualDeviceBase* prototype, CDevic
   if (prototype == nullptr) return 0;
   std::shared_ptr<CVirtualDeviceBase> copy(prototype->Clone());
   if (copy == nullptr) return 0;
-  korvel::CLockGuard guard(m_MapLock);
-  CHandleRegistration_VCS& registration = Allocate();
-  registration.m_pVirtualDevice = std::move(copy);
-  registration.m_pDeviceManager = manager;
-  registration.m_dDeviceHandle = deviceHandle;
-  return registration.m_dHandle;
+  return RegisterWith([&](CHandleRegistration_VCS& registration) {
+    registration.m_pVirtualDevice = std::move(copy);
+    registration.m_pDeviceManager = manager;
+    registration.m_dDeviceHandle = deviceHandle;
+  });
 }
 
 bool CHandleRegistrationMap_VCS::Lookup(DWORD handle, CVirtualDeviceBase** device, CDeviceCommandSetManager** manager,
                                         DWORD* deviceHandle) const {
-  korvel::CLockGuard guard(m_MapLock);
-  const Share registration = Find(handle);
-  if (registration == nullptr) return false;
-  if (device != nullptr) *device = registration->m_pVirtualDevice.get();
-  if (manager != nullptr) *manager = registration->m_pDeviceManager;
-  if (deviceHandle != nullptr) *deviceHandle = registration->m_dDeviceHandle;
-  return true;
+  return ReadEntry(handle, [&](const CHandleRegistration_VCS& registration) {
+    if (device != nullptr) *device = registration.m_pVirtualDevice.get();
+    if (manager != nullptr) *manager = registration.m_pDeviceManager;
+    if (deviceHandle != nullptr) *deviceHandle = registration.m_dDeviceHandle;
+  });
 }
 
 bool CHandleRegistrationMap_VCS::IsDeviceHandleUnshared(DWORD deviceHandle, DWORD handle) const {

@@ -25,23 +25,20 @@ DWORD CHandleRegistrationMap_DCS::Register(CDeviceBase* prototype, CProtocolStac
     copy.reset(prototype->Clone());
     if (copy == nullptr) return 0;
   }
-  korvel::CLockGuard guard(m_MapLock);
-  CHandleRegistration_DCS& registration = Allocate();
-  registration.m_pDevice = std::move(copy);
-  registration.m_pProtocolStackManager = manager;
-  registration.m_dProtocolStackHandle = protocolStackHandle;
-  return registration.m_dHandle;
+  return RegisterWith([&](CHandleRegistration_DCS& registration) {
+    registration.m_pDevice = std::move(copy);
+    registration.m_pProtocolStackManager = manager;
+    registration.m_dProtocolStackHandle = protocolStackHandle;
+  });
 }
 
 bool CHandleRegistrationMap_DCS::Lookup(DWORD handle, CDeviceBase** device, CProtocolStackManager** manager,
                                         DWORD* protocolStackHandle) const {
-  korvel::CLockGuard guard(m_MapLock);
-  const Share registration = Find(handle);
-  if (registration == nullptr) return false;
-  if (device != nullptr) *device = registration->m_pDevice.get();
-  if (manager != nullptr) *manager = registration->m_pProtocolStackManager;
-  if (protocolStackHandle != nullptr) *protocolStackHandle = registration->m_dProtocolStackHandle;
-  return true;
+  return ReadEntry(handle, [&](const CHandleRegistration_DCS& registration) {
+    if (device != nullptr) *device = registration.m_pDevice.get();
+    if (manager != nullptr) *manager = registration.m_pProtocolStackManager;
+    if (protocolStackHandle != nullptr) *protocolStackHandle = registration.m_dProtocolStackHandle;
+  });
 }
 
 bool CHandleRegistrationMap_DCS::IsStackHandleUnshared(DWORD protocolStackHandle, DWORD handle) const {

@@ -35,18 +35,16 @@ DWORD CHandleRegistrationMap_I::Register(CPortBase* port, CInterfaceBase* iface)
 }
 
 bool CHandleRegistrationMap_I::Lookup(DWORD handle, CInterfaceBase** iface, CPortBase** port) const {
-  korvel::CLockGuard guard(m_MapLock);
-  const auto registration = Find(handle);
-  if (registration == nullptr) return false;
-  if (iface != nullptr) *iface = registration->GetInterface();
-  if (port != nullptr) *port = registration->GetPort();
-  return true;
+  return ReadEntry(handle, [&](const CHandleRegistration_I& registration) {
+    if (iface != nullptr) *iface = registration.GetInterface();
+    if (port != nullptr) *port = registration.GetPort();
+  });
 }
 
 HandleCopiesRef_I CHandleRegistrationMap_I::GetCopies(DWORD handle) const {
-  korvel::CLockGuard guard(m_MapLock);
-  const auto registration = Find(handle);
-  return registration != nullptr ? registration->m_pCopies : nullptr;
+  HandleCopiesRef_I copies;
+  ReadEntry(handle, [&](const CHandleRegistration_I& registration) { copies = registration.m_pCopies; });
+  return copies;
 }
 
 DWORD CHandleRegistrationMap_I::FindHandle(const CInterfaceBase* iface, const CStdStr<WCHAR>& portName) const {

@@ -199,6 +199,24 @@ class CHandleMap {
   CRecursiveMutex& GetMapLock() const KORVEL_RETURN_CAPABILITY(m_MapLock) { return m_MapLock; }
 
  protected:
+  // A new handle whose registration `fill` (taking a Registration&) gives its entry under the map's lock.
+  template <class Fill>
+  DWORD RegisterWith(Fill fill) {
+    CLockGuard guard(m_MapLock);
+    Registration& registration = Allocate();
+    fill(registration);
+    return registration.m_dHandle;
+  }
+  // `read` (taking a const Registration&) under the map's lock on the registration of the handle; false
+  // for 0 or an unknown handle.
+  template <class Read>
+  bool ReadEntry(DWORD handle, Read read) const {
+    CLockGuard guard(m_MapLock);
+    const Share registration = Find(handle);
+    if (registration == nullptr) return false;
+    read(std::as_const(*registration));
+    return true;
+  }
   // The first free registration, or a new one appended, with the value of its position (or the lowest
   // free value, see above). The caller fills its entry before it lets the map's lock go.
   Registration& Allocate() KORVEL_REQUIRES(m_MapLock) {
