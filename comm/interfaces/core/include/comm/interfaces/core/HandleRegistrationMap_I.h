@@ -1,15 +1,16 @@
 #pragma once
 // The handles of the interface layer. A handle names one open interface with one open port: its
 // registration holds private copies of both (made by Clone) and a lock that serialises the work on the
-// handle. A registration at list position p carries the handle 0x10001 + p while it is in use; positions
-// are never reordered, so a released handle is handed out again with the same value.
+// handle. A registration at list position p carries the handle 0x10001 + p while it is in use, so a
+// released handle is handed out again with the same value (and no value twice after removals: the map
+// is the layer's CHandleMap).
 //
 // One map exists per owner key and is shared by every interface manager attached with that key. The map
 // and the owner-key registry lock themselves, so managers of one owner key may work from several threads.
 // A registration is shared: whoever found it keeps it alive, with its lock, also when the handle is
 // closed and the registration deleted from the map meanwhile (a thread that waits for the lock of a
 // handle that is being closed finds, once it has the lock, that the map no longer holds it for the
-// handle). The map is the layer's CHandleMap.
+// handle).
 //
 // The copies are shared as well: the registration holds a reference while the handle is open, and a
 // caller that works on them without the map's lock or the handle's lock (a device rescan reopening the
