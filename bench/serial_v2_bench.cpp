@@ -65,6 +65,12 @@ void BM_V2ParseFrame(benchmark::State& state) {
   CInterfaceManager manager(1);
   MemoryGateway gateway;
   gateway.answer = korvel::testing::EncodeV2(0x00, Payload(static_cast<std::size_t>(state.range(0))));
+  // The receiver runs under the gateway lock, as in an exchange.
+  CCommandLock lock(gateway);
+  if (!lock.Take()) {
+    state.SkipWithError("no gateway lock");
+    return;
+  }
   for (auto _ : state) {
     gateway.position = 0;
     BYTE opCode = 0;

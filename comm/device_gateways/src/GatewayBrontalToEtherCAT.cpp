@@ -272,7 +272,8 @@ bool CGatewayBrontalToEtherCAT::TakeFoeMessage(FoeContext& context, FoeMessage* 
 
 bool CGatewayBrontalToEtherCAT::ReadFile(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                          std::int32_t transaction) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   FoeContext context{manager, handle, transaction, command->GetContextValue(), StationId(*command), {}, false};
   const std::uint32_t password = ParameterNumber(*command, 0);
   const std::vector<BYTE> name = FileName(ParameterOctets(*command, 1));
@@ -318,13 +319,14 @@ bool CGatewayBrontalToEtherCAT::ReadFile(CCommandRoot* command, CLayerManagerBas
   // "data" has the size asked for (at most the transfer limit), zero bytes behind what arrived.
   buffer.resize(size <= kMaxValueLength ? size : 0, 0);
   SetReturnOctets(*command, 2, buffer);
-  Release(manager, handle, transaction);
+  Release(lock, manager, handle, transaction);
   return result;
 }
 
 bool CGatewayBrontalToEtherCAT::WriteFile(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                           std::int32_t transaction) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   FoeContext context{manager, handle, transaction, command->GetContextValue(), StationId(*command), {}, false};
   const std::uint32_t password = ParameterNumber(*command, 0);
   const std::vector<BYTE> name = FileName(ParameterOctets(*command, 1));
@@ -387,6 +389,6 @@ bool CGatewayBrontalToEtherCAT::WriteFile(CCommandRoot* command, CLayerManagerBa
   command->SetStatus(result, &context.error);
   SetReturnNumber(*command, 0, result ? 0 : context.error.GetErrorCode());
   SetReturnNumber(*command, 1, static_cast<std::uint32_t>(written));
-  Release(manager, handle, transaction);
+  Release(lock, manager, handle, transaction);
   return result;
 }

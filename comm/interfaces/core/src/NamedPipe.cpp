@@ -123,9 +123,9 @@ bool CGatewayIPCToNamedPipe::ReadData(BYTE* buffer, DWORD length, DWORD* read, C
 
 bool CPort_IPC::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
   SetGateway(nullptr);
-  CGatewayIToDrv* gateway = templ != nullptr ? templ->Clone() : nullptr;
-  if (templ == nullptr && driverName == u"NAMED PIPE") gateway = new CGatewayIPCToNamedPipe;
-  return AttachGateway(gateway, driverName);
+  std::unique_ptr<CGatewayIToDrv> gateway(templ != nullptr ? templ->Clone() : nullptr);
+  if (templ == nullptr && driverName == u"NAMED PIPE") gateway = korvel::comm::MakeGateway<CGatewayIPCToNamedPipe>();
+  return AttachGateway(std::move(gateway), driverName);
 }
 
 bool CPort_IPC::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, false); }

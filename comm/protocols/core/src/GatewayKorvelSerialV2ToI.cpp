@@ -253,8 +253,8 @@ bool CGatewayKorvelSerialV2ToI::RunProtocolCommand(CCommandRoot* command, CInter
                                                    std::int32_t transaction, Body body) {
   if (command == nullptr || manager == nullptr) return false;
   // A thread that kept the gateway from its last command goes on; any other waits for it.
-  if (!IsLocked() && !Lock()) return false;
-  CopyLayerParameters(command);
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
 
   Exchange exchange;
   exchange.manager = manager;
@@ -293,32 +293,33 @@ bool CGatewayKorvelSerialV2ToI::RunProtocolCommand(CCommandRoot* command, CInter
                                   static_cast<std::uint32_t>(exchange.answerData.size()));
   command->SetReturnParameterData(kV2Crc, &exchange.answerCrc, 2);
 
-  if (keepLock == 0) Unlock();
+  lock.Keep(keepLock != 0);
   return result;
 }
 
 bool CGatewayKorvelSerialV2ToI::ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                                 std::int32_t transactionHandle) {
-  return RunProtocolCommand(command, manager, handle, transactionHandle, [this](Exchange& exchange, CErrorInfo* error) {
-    CErrorInfo sendError;
-    std::vector<BYTE> request = exchange.data;
-    const bool sent = SendFrame(&sendError, exchange.manager, exchange.handle, exchange.transaction, exchange.opCode,
-                                &exchange.length, &request, &exchange.crc);
-    exchange.built = HasBuiltRequest();
-    if (exchange.built) exchange.data = request;
-    if (!sent) {
-      *error = sendError;
-      return false;
-    }
-    exchange.answerData.assign(exchange.expected, 0x00);
-    return ReceiveFrame(exchange.manager, exchange.handle, exchange.transaction, &exchange.answerOpCode,
-                        &exchange.answerLength, &exchange.answerData, &exchange.answerCrc, exchange.timeout, error);
-  });
+  return RunProtocolCommand(
+      command, manager, handle, transactionHandle, [this](Exchange& exchange, CErrorInfo* error) KORVEL_REQUIRES(this) {
+        CErrorInfo sendError;
+        std::vector<BYTE> request = exchange.data;
+        const bool sent = SendFrame(&sendError, exchange.manager, exchange.handle, exchange.transaction,
+                                    exchange.opCode, &exchange.length, &request, &exchange.crc);
+        exchange.built = HasBuiltRequest();
+        if (exchange.built) exchange.data = request;
+        if (!sent) {
+          *error = sendError;
+          return false;
+        }
+        exchange.answerData.assign(exchange.expected, 0x00);
+        return ReceiveFrame(exchange.manager, exchange.handle, exchange.transaction, &exchange.answerOpCode,
+                            &exchange.answerLength, &exchange.answerData, &exchange.answerCrc, exchange.timeout, error);
+      });
 }
 
 bool CGatewayKorvelSerialV2ToI::AbortProtocol(CCommandRoot* command, CInterfaceManager*, DWORD, std::int32_t) {
   if (command == nullptr) return false;
-  Unlock();
+  ReleaseKept();
   CErrorInfo none;
   command->SetStatus(true, &none);
   return true;
@@ -417,67 +418,72 @@ std::atomic<bool>& CGatewayKorvelSerialV2ToUSB::RetryFlag() {
 bool CGatewayKorvelSerialV2ToUSB::ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                                   std::int32_t transactionHandle) {
   if (command == nullptr || manager == nullptr) return false;
-  // The driver name is asked and kept under the gateway lock, as everything else of an exchange; the
-  // exchange below finds the lock held and releases it by the KeepLock rule.
-  if (!IsLocked() && !Lock()) return false;
-  if (m_sDriverName.empty()) {
-    CStdStr<WCHAR> name;
-    CStdStr<WCHAR> version;
-    if (manager->I_GetDriverInfo(handle, &name, &version, nullptr) != 0) {
-      m_sDriverName = name;
-      m_sDriverVersion = version;
+  bool ftd2xx = false;
+  {
+    // The driver name is asked and kept under the gateway lock, as everything else of an exchange; the
+    // lock passes on to the exchange below, which releases it by the KeepLock rule.
+    CCommandLock lock(*this);
+    if (!lock.Take()) return false;
+    lock.Keep();
+    if (m_sDriverName.empty()) {
+      CStdStr<WCHAR> name;
+      CStdStr<WCHAR> version;
+      if (manager->I_GetDriverInfo(handle, &name, &version, nullptr) != 0) {
+        m_sDriverName = name;
+        m_sDriverVersion = version;
+      }
     }
+    ftd2xx = m_sDriverName == CStdStr<WCHAR>(u"FTD2xx");
   }
-  if (m_sDriverName == CStdStr<WCHAR>(u"FTD2xx")) {
-    return ProcessProtocolFtd2xx(command, manager, handle, transactionHandle);
-  }
+  if (ftd2xx) return ProcessProtocolFtd2xx(command, manager, handle, transactionHandle);
   return CGatewayKorvelSerialV2ToI::ProcessProtocol(command, manager, handle, transactionHandle);
 }
 
 bool CGatewayKorvelSerialV2ToUSB::ProcessProtocolFtd2xx(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                                         std::int32_t transactionHandle) {
-  return RunProtocolCommand(command, manager, handle, transactionHandle, [this](Exchange& exchange, CErrorInfo* error) {
-    std::atomic<bool>& retry = RetryFlag();
-    bool result = false;
-    for (int attempt = 0;;) {
-      // An aborted handle ends the exchange; the attempts made keep their error.
-      if (GetLockMode() != 0) break;
-      CErrorInfo sendError;
-      CErrorInfo receiveError;
-      std::vector<BYTE> request = exchange.data;
-      const bool sent = SendFrame(&sendError, exchange.manager, exchange.handle, exchange.transaction, exchange.opCode,
-                                  &exchange.length, &request, &exchange.crc);
-      if (HasBuiltRequest()) {
-        exchange.built = true;
-        exchange.data = request;
-      }
-      // The answer is awaited even after a failed write: the device may have got the request all the same.
-      exchange.answerData.assign(exchange.expected, 0x00);
-      const bool received = ReceiveFrame(exchange.manager, exchange.handle, exchange.transaction,
-                                         &exchange.answerOpCode, &exchange.answerLength, &exchange.answerData,
-                                         &exchange.answerCrc, exchange.timeout, &receiveError);
-      bool repeat = false;
-      if (sent && received) {
-        result = true;
-        retry = false;
-        *error = receiveError;
-      } else if (sent) {
-        result = false;
-        repeat = retry.load();
-        *error = receiveError;
-      } else if (received) {
-        result = true;
-        retry = true;
-        *error = receiveError;
-      } else {
-        result = false;
-        repeat = true;
-        *error = sendError;
-      }
-      if (!repeat) break;
-      std::this_thread::sleep_for(kFtdiPause);
-      if (++attempt >= kFtdiAttempts) break;
-    }
-    return result;
-  });
+  return RunProtocolCommand(
+      command, manager, handle, transactionHandle, [this](Exchange& exchange, CErrorInfo* error) KORVEL_REQUIRES(this) {
+        std::atomic<bool>& retry = RetryFlag();
+        bool result = false;
+        for (int attempt = 0;;) {
+          // An aborted handle ends the exchange; the attempts made keep their error.
+          if (GetLockMode() != 0) break;
+          CErrorInfo sendError;
+          CErrorInfo receiveError;
+          std::vector<BYTE> request = exchange.data;
+          const bool sent = SendFrame(&sendError, exchange.manager, exchange.handle, exchange.transaction,
+                                      exchange.opCode, &exchange.length, &request, &exchange.crc);
+          if (HasBuiltRequest()) {
+            exchange.built = true;
+            exchange.data = request;
+          }
+          // The answer is awaited even after a failed write: the device may have got the request all the same.
+          exchange.answerData.assign(exchange.expected, 0x00);
+          const bool received = ReceiveFrame(exchange.manager, exchange.handle, exchange.transaction,
+                                             &exchange.answerOpCode, &exchange.answerLength, &exchange.answerData,
+                                             &exchange.answerCrc, exchange.timeout, &receiveError);
+          bool repeat = false;
+          if (sent && received) {
+            result = true;
+            retry = false;
+            *error = receiveError;
+          } else if (sent) {
+            result = false;
+            repeat = retry.load();
+            *error = receiveError;
+          } else if (received) {
+            result = true;
+            retry = true;
+            *error = receiveError;
+          } else {
+            result = false;
+            repeat = true;
+            *error = sendError;
+          }
+          if (!repeat) break;
+          std::this_thread::sleep_for(kFtdiPause);
+          if (++attempt >= kFtdiAttempts) break;
+        }
+        return result;
+      });
 }

@@ -145,7 +145,7 @@ bool CGatewayEtherCATToI::FoeBusyRequest(CCommandRoot*, CInterfaceManager*, DWOR
 
 bool CGatewayEtherCATToI::UnlockMailbox(CCommandRoot* command, CInterfaceManager*, DWORD, std::int32_t) {
   if (command == nullptr) return false;
-  if (IsLocked()) Unlock();
+  ReleaseKept();
   const CErrorInfo none;
   command->SetStatus(true, &none);
   return true;
@@ -180,19 +180,19 @@ CGateway* CGatewayEtherCATToSocket::Clone() {
 }
 
 std::size_t CGatewayEtherCATToSocket::GetPendingCount() {
-  std::lock_guard guard(m_Section);
+  korvel::CLockGuard guard(m_Section);
   return m_Pending.size();
 }
 
 std::size_t CGatewayEtherCATToSocket::GetAnsweredCount() {
-  std::lock_guard guard(m_Section);
+  korvel::CLockGuard guard(m_Section);
   return m_Answered.size();
 }
 
 double CGatewayEtherCATToSocket::Enqueue(Buffer* datagram) {
   CZubHiResTimer timer;
   double sendTime = timer.Start();
-  std::lock_guard guard(m_Section);
+  korvel::CLockGuard guard(m_Section);
   // The send time is the key: two datagrams of one microsecond keep their order.
   while (m_Pending.count(sendTime) != 0 || m_Answered.count(sendTime) != 0) sendTime += 0.001;
   m_Pending.emplace(sendTime, datagram);
@@ -200,7 +200,7 @@ double CGatewayEtherCATToSocket::Enqueue(Buffer* datagram) {
 }
 
 void CGatewayEtherCATToSocket::Remove(double sendTime) {
-  std::lock_guard guard(m_Section);
+  korvel::CLockGuard guard(m_Section);
   m_Answered.erase(sendTime);
   m_Pending.erase(sendTime);
 }
@@ -327,8 +327,8 @@ bool CGatewayEtherCATToSocket::FoeBusyRequest(CCommandRoot* command, CInterfaceM
 bool CGatewayEtherCATToSocket::RawDatagram(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                            std::int32_t transaction, bool logical, bool write) {
   if (command == nullptr || manager == nullptr) return false;
-  if (!Lock()) return false;
-  CopyLayerParameters(command);
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   const auto timeout = static_cast<std::uint32_t>(command->GetContextValue());
 
   // Raw and logical layouts differ only in ADP/ADO against one four-byte ADR.
@@ -392,8 +392,6 @@ bool CGatewayEtherCATToSocket::RawDatagram(CCommandRoot* command, CInterfaceMana
   SetReturn(*command, irqIndex, irq);
   command->SetReturnParameterData(dataIndex, data.data(), static_cast<std::uint32_t>(data.size()));
   SetReturn(*command, counterIndex, workingCounter);
-
-  Unlock();
   return result;
 }
 
@@ -401,19 +399,10 @@ bool CGatewayEtherCATToSocket::MailboxDatagram(CCommandRoot* command, CInterface
                                                std::int32_t transaction, const ecat::MailboxLayout& layout,
                                                LockRule lockRule, bool stringFollowsAnswer) {
   if (command == nullptr || manager == nullptr) return false;
-  switch (lockRule) {
-    case LockRule::Takes:
-      if (!Lock()) return false;
-      break;
-    case LockRule::MustBeHeld:
-      // A continuing command belongs to the sequence of the thread that holds the lock.
-      if (!IsLocked()) return false;
-      break;
-    case LockRule::Abort:
-      if (!IsLocked() && !Lock()) return false;
-      break;
-  }
-  CopyLayerParameters(command);
+  // A continuing command belongs to the sequence of the thread that holds the lock; the others wait for
+  // it (at once when their thread holds it).
+  CCommandLock lock(*this);
+  if (!lock.Open(command, lockRule == LockRule::MustBeHeld)) return false;
   const auto timeout = static_cast<std::uint32_t>(command->GetContextValue());
 
   // The datagram header, as in the raw layout.
@@ -493,7 +482,7 @@ bool CGatewayEtherCATToSocket::MailboxDatagram(CCommandRoot* command, CInterface
   }
   SetReturn(*command, layout.workingCounterIndex, workingCounter);
 
-  if (lockRule == LockRule::Abort || !keepLock) Unlock();
+  lock.Keep(lockRule != LockRule::Abort && keepLock);
   return result;
 }
 
@@ -512,7 +501,7 @@ bool CGatewayEtherCATToSocket::PrepareFrame() {
 }
 
 bool CGatewayEtherCATToSocket::ConcatenatePendingDatagrams() {
-  std::lock_guard guard(m_Section);
+  korvel::CLockGuard guard(m_Section);
   bool appended = false;
   for (const auto& [sendTime, datagram] : m_Pending) {
     if (datagram == nullptr || datagram->size() < ecat::kDatagramHeader) break;
@@ -556,7 +545,7 @@ bool CGatewayEtherCATToSocket::ReadFrame(CErrorInfo* error, CInterfaceManager* m
 }
 
 bool CGatewayEtherCATToSocket::StoreAnswer(BYTE cmd, BYTE idx, WORD lengthWord, const BYTE* data, WORD workingCounter) {
-  std::lock_guard guard(m_Section);
+  korvel::CLockGuard guard(m_Section);
   for (auto it = m_Pending.begin(); it != m_Pending.end(); ++it) {
     Buffer* datagram = it->second;
     if (datagram == nullptr || datagram->size() < ecat::kDatagramHeader) continue;

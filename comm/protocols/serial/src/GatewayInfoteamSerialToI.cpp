@@ -185,8 +185,8 @@ bool CGatewayInfoteamSerialToI::ReceiveData(CInterfaceManager* manager, DWORD ha
 bool CGatewayInfoteamSerialToI::ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                                 std::int32_t transactionHandle) {
   if (command == nullptr || manager == nullptr) return false;
-  if (!IsLocked() && !Lock()) return false;
-  CopyLayerParameters(command);
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   Chunk chunk = ChunkOf(*command);
   const std::vector<BYTE> data = ParameterBytes(*command, kItData);
   CErrorInfo error;
@@ -208,7 +208,6 @@ bool CGatewayInfoteamSerialToI::ProcessProtocol(CCommandRoot* command, CInterfac
     answer.clear();
   }
   ReturnAnswer(*command, packageSize, checksum, answer, kItReturnData);
-  Unlock();
   return result;
 }
 
@@ -216,8 +215,8 @@ bool CGatewayInfoteamSerialToI::ProcessProtocolRequest(CCommandRoot* command, CI
                                                        std::int32_t transactionHandle) {
   if (command == nullptr || manager == nullptr) return false;
   // A thread that kept the gateway from its last command goes on; any other waits for it.
-  if (!IsLocked() && !Lock()) return false;
-  CopyLayerParameters(command);
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   Chunk chunk = ChunkOf(*command);
   std::vector<BYTE> data{ParameterValue<BYTE>(*command, kItPackageType), ParameterValue<BYTE>(*command, kItOpCode)};
   const std::vector<BYTE> rest = ParameterBytes(*command, kItRequestData);
@@ -253,13 +252,13 @@ bool CGatewayInfoteamSerialToI::ProcessProtocolRequest(CCommandRoot* command, CI
   command->SetReturnParameterData(kItReturnPackageType, &packageType, 1);
   command->SetReturnParameterData(kItReturnRequestData, answerData.data(),
                                   static_cast<std::uint32_t>(answerData.size()));
-  if (keepLock == 0) Unlock();
+  lock.Keep(keepLock != 0);
   return result;
 }
 
 bool CGatewayInfoteamSerialToI::AbortProtocol(CCommandRoot* command, CInterfaceManager*, DWORD, std::int32_t) {
   if (command == nullptr) return false;
-  Unlock();
+  ReleaseKept();
   CErrorInfo none;
   command->SetStatus(true, &none);
   return true;
@@ -268,8 +267,8 @@ bool CGatewayInfoteamSerialToI::AbortProtocol(CCommandRoot* command, CInterfaceM
 bool CGatewayInfoteamSerialToI::ProcessSendChunk(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                                  std::int32_t transactionHandle) {
   if (command == nullptr || manager == nullptr) return false;
-  if (!IsLocked() && !Lock()) return false;
-  CopyLayerParameters(command);
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   Chunk chunk = ChunkOf(*command);
   const std::vector<BYTE> data = ParameterBytes(*command, kItData);
   CErrorInfo error;
@@ -278,15 +277,14 @@ bool CGatewayInfoteamSerialToI::ProcessSendChunk(CCommandRoot* command, CInterfa
                          &chunk.checksum, data.data(), static_cast<std::uint32_t>(data.size()), &error);
   command->SetStatus(result, &error);
   command->SetParameterData(kItChecksum, &chunk.checksum, 4);
-  Unlock();
   return result;
 }
 
 bool CGatewayInfoteamSerialToI::ProcessReceiveData(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                                    std::int32_t transactionHandle) {
   if (command == nullptr || manager == nullptr) return false;
-  if (!IsLocked() && !Lock()) return false;
-  CopyLayerParameters(command);
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CErrorInfo error;
   std::uint32_t packageSize = 0;
   std::uint32_t checksum = 0;
@@ -300,7 +298,6 @@ bool CGatewayInfoteamSerialToI::ProcessReceiveData(CCommandRoot* command, CInter
     answer.clear();
   }
   ReturnAnswer(*command, packageSize, checksum, answer, kItReturnData);
-  Unlock();
   return result;
 }
 

@@ -149,8 +149,8 @@ bool CGatewayKorvelSerialV1ToI::ProcessProtocol(CCommandRoot* command, CInterfac
                                                 std::int32_t transactionHandle) {
   if (command == nullptr || manager == nullptr) return false;
   // A thread that kept the gateway from its last command goes on; any other waits for it.
-  if (!IsLocked() && !Lock()) return false;
-  CopyLayerParameters(command);
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
 
   const BYTE opCode = ParameterByte(*command, kV1OpCode);
   std::vector<BYTE> data = ParameterBytes(*command, kV1Data);
@@ -184,15 +184,15 @@ bool CGatewayKorvelSerialV1ToI::ProcessProtocol(CCommandRoot* command, CInterfac
   command->SetReturnParameterData(kV1Data, answerData.data(), static_cast<std::uint32_t>(answerData.size()));
   command->SetReturnParameterData(kV1Crc, &answerCrc, 2);
 
-  if (keepLock == 0) Unlock();
+  lock.Keep(keepLock != 0);
   return result;
 }
 
 bool CGatewayKorvelSerialV1ToI::ProcessSendFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                                  std::int32_t transactionHandle) {
   if (command == nullptr || manager == nullptr) return false;
-  if (!IsLocked() && !Lock()) return false;
-  CopyLayerParameters(command);
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
 
   const BYTE opCode = ParameterByte(*command, kV1OpCode);
   std::vector<BYTE> data = ParameterBytes(*command, kV1Data);
@@ -202,13 +202,12 @@ bool CGatewayKorvelSerialV1ToI::ProcessSendFrame(CCommandRoot* command, CInterfa
   const bool result = SendFrame(&error, manager, handle, transactionHandle, opCode, &length, &data, &crc);
   command->SetStatus(result, &error);
   if (m_pSendFrame->GetBufferLength() != 0) WriteBackRequest(*command, length, data, crc);
-  Unlock();
   return result;
 }
 
 bool CGatewayKorvelSerialV1ToI::AbortProtocol(CCommandRoot* command, CInterfaceManager*, DWORD, std::int32_t) {
   if (command == nullptr) return false;
-  Unlock();
+  ReleaseKept();
   CErrorInfo none;
   command->SetStatus(true, &none);
   return true;

@@ -9,6 +9,7 @@
 #include "comm/framework/core/ErrorInfo.h"
 #include "comm/framework/core/OwnerKey.h"
 #include "common/StdString.h"
+#include "common/ThreadAnnotations.h"
 
 class CCommandRoot;
 class CJournalManagerBase;
@@ -55,8 +56,9 @@ class CLayerManagerBase {
  protected:
   std::unique_ptr<CErrorHandling> m_pErrorHandling;  // owned
   // The managers' own operations take it; the base takes it nowhere. A Windows critical section may be
-  // entered again by its holder.
-  std::recursive_mutex m_ManagerLock;
+  // entered again by its holder. What a manager keeps under it (its prototypes and master objects) is
+  // GUARDED_BY it.
+  mutable korvel::CRecursiveMutex m_ManagerLock;
   korvel::comm::OwnerKey m_OwnerKey = 0;
   std::int32_t m_nLayerCode = 0;
   CStdStr<WCHAR> m_sClassName;

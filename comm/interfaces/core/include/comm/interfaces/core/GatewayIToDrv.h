@@ -167,3 +167,16 @@ class CGatewayIToDrv : public CGateway {
   DWORD m_dTracePreviousElapsed = 0;
   bool m_bTraceEnabled = false;
 };
+
+namespace korvel::comm {
+
+// What makes a new driver gateway of one kind.
+using GatewayFactory = std::unique_ptr<CGatewayIToDrv> (*)();
+
+// A new gateway of the class, as a GatewayFactory.
+template <class Gateway>
+std::unique_ptr<CGatewayIToDrv> MakeGateway() {
+  return std::make_unique<Gateway>();
+}
+
+}  // namespace korvel::comm

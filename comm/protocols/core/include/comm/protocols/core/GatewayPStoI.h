@@ -6,9 +6,9 @@
 // status and error, and releases its lock unless the protocol keeps it for a following command.
 //
 // Names used elsewhere for the framework's operations: LockForCommand is CGateway::BeginCommand,
-// CheckLockForCommand is CGateway::ResumeCommand, a command's time-out is its context value
-// (CCommandRoot::GetContextValue, -1 when not set); the interface manager's PurgePort is I_ResetPort,
-// GetDriverInfo I_GetDriverInfo, GetInterfaceName I_GetInterfaceName, GetInterfaceSettings
+// CheckLockForCommand is CGateway::ResumeCommand (a command opens both through its CCommandLock), a command's time-out
+// is its context value (CCommandRoot::GetContextValue, -1 when not set); the interface manager's PurgePort is
+// I_ResetPort, GetDriverInfo I_GetDriverInfo, GetInterfaceName I_GetInterfaceName, GetInterfaceSettings
 // I_GetPortSettings.
 #include <cstdint>
 #include <vector>

@@ -36,40 +36,40 @@ class CGatewayInfoteamSerialToI : public CGatewaySerialStreamToI {
 
   // One chunk and its acknowledge. 0x33000005 for a chunk size above 132 and 0x10000001 for empty data,
   // both before anything is written; 0x33000002 for 0x0F, 0x33000001 for any other byte than 0xF0.
+  // These three under the gateway lock.
   bool SendChunk(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, std::uint32_t packageSize,
                  std::uint16_t chunkSize, BYTE lastChunkFlag, std::uint32_t* checksum, const BYTE* data,
-                 std::uint32_t length, CErrorInfo* error);
+                 std::uint32_t length, CErrorInfo* error) KORVEL_REQUIRES(this);
   // SendChunk up to three times while the device asks for the chunk again.
   bool SendChunkWithRetry(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
                           std::uint32_t packageSize, std::uint16_t chunkSize, BYTE lastChunkFlag,
-                          std::uint32_t* checksum, const BYTE* data, std::uint32_t length, CErrorInfo* error);
+                          std::uint32_t* checksum, const BYTE* data, std::uint32_t length, CErrorInfo* error)
+      KORVEL_REQUIRES(this);
   // One answer and its confirmation. 0x33000004 for a frame not read completely, 0x33000003 for a bad
   // checksum (both after 0x0F was sent).
   bool ReceiveData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, std::uint32_t largest,
                    std::uint32_t* packageSize, std::uint32_t* checksum, std::vector<BYTE>* data, DWORD timeout,
-                   CErrorInfo* error);
+                   CErrorInfo* error) KORVEL_REQUIRES(this);
 
  protected:
   void CloneInto(CGatewayInfoteamSerialToI& copy) const { copy.CopyGatewayFrom(*this); }
 
  private:
   // The command handlers; each may leave the lock held (KeepLock) or release one held on entry.
-  bool ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                       std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle);
   bool ProcessProtocolRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                              std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool AbortProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                     std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                              std::int32_t transactionHandle);
+  bool AbortProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle);
   bool ProcessSendChunk(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                        std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                        std::int32_t transactionHandle);
   bool ProcessReceiveData(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                          std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                          std::int32_t transactionHandle);
   // Reads until `count` bytes came; false when a read delivered nothing.
   bool ReadFully(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer, DWORD count,
                  CErrorInfo* error);
 
-  std::unique_ptr<CInfoteamSerialSendingFrame> m_pSendingFrame;
-  std::unique_ptr<CInfoteamSerialReceivingFrame> m_pReceivingFrame;
+  std::unique_ptr<CInfoteamSerialSendingFrame> m_pSendingFrame KORVEL_GUARDED_BY(this);
+  std::unique_ptr<CInfoteamSerialReceivingFrame> m_pReceivingFrame KORVEL_GUARDED_BY(this);
 };
 
 class CGatewayInfoteamSerialToRS232 : public CGatewayInfoteamSerialToI {

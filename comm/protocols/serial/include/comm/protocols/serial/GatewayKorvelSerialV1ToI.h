@@ -39,22 +39,24 @@ class CGatewayKorvelSerialV1ToI : public CGatewaySerialStreamToI {
 
   // 0x10001: lock unless held, send, receive, release unless KeepLock. The lock may stay held on return.
   virtual bool ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                               std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                               std::int32_t transactionHandle);
   // 0x10002: the request only; the lock is always released.
   virtual bool ProcessSendFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                                std::int32_t transactionHandle);
   // 0x10003: releases the gateway lock of the calling thread (if held) and succeeds.
   virtual bool AbortProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                             std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                             std::int32_t transactionHandle);
   // Purges the port and sends the request built from `opCode` and `data` (padded in place) with its two
   // acknowledges; `length` and `crc` receive what was sent. 0x10000001 without manager or handle, for
   // a request that cannot be built (nothing is written then), a short write or a missing acknowledge;
   // 0x31000001 for an acknowledge other than 'O'; a failed read or write passes its error on.
+  // Both under the gateway lock.
   bool SendFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
-                 BYTE opCode, BYTE* length, std::vector<BYTE>* data, WORD* crc);
+                 BYTE opCode, BYTE* length, std::vector<BYTE>* data, WORD* crc) KORVEL_REQUIRES(this);
   // Receives one answer and confirms it. 0x31000002 for a bad CRC (after 'F' was sent).
   bool ReceiveFrame(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* opCode,
-                    BYTE* length, std::vector<BYTE>* data, WORD* crc, DWORD timeout, CErrorInfo* error);
+                    BYTE* length, std::vector<BYTE>* data, WORD* crc, DWORD timeout, CErrorInfo* error)
+      KORVEL_REQUIRES(this);
 
  protected:
   void CloneInto(CGatewayKorvelSerialV1ToI& copy) const { copy.CopyGatewayFrom(*this); }
@@ -62,8 +64,8 @@ class CGatewayKorvelSerialV1ToI : public CGatewaySerialStreamToI {
  private:
   bool ReadAck(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, CErrorInfo* error);
 
-  std::unique_ptr<CKorvelSerialV1Frame> m_pSendFrame;
-  std::unique_ptr<CKorvelSerialV1Frame> m_pReceiveFrame;
+  std::unique_ptr<CKorvelSerialV1Frame> m_pSendFrame KORVEL_GUARDED_BY(this);
+  std::unique_ptr<CKorvelSerialV1Frame> m_pReceiveFrame KORVEL_GUARDED_BY(this);
 };
 
 class CGatewayKorvelSerialV1ToRS232 : public CGatewayKorvelSerialV1ToI {
