@@ -169,7 +169,7 @@ bool CEddFile::ReadParameter(CParameterEntry& entry) {
     entry.SetDescribedActualValue(actualValue);
   } else if (entry.GetDataType() != nullptr) {
     // InitFromDescription gave the actual value the entry's type already (zeros, from no text).
-    if (actual.GetDataType() == nullptr) actual.SetDataType(entry.GetDataType());
+    if (actual.GetDataType() == nullptr) actual.SetDataType(entry.GetDataTypeHandle());
     if (!entry.DefaultValue().CopyDataTo(actual)) entry.DefaultValue().ParseTextInto(actual);
   } else {
     actual = entry.DefaultValue();

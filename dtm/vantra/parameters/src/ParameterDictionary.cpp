@@ -653,7 +653,7 @@ bool CParameterDictionaryMemento::Restore(CParameterDictionary& dictionary) cons
       actual = saved;
       return;
     }
-    actual.SetDataType(entry.GetDataType());
+    actual.SetDataType(entry.GetDataTypeHandle());
     if (!saved.CopyDataTo(actual) && !saved.ParseTextInto(actual)) ok = false;
   });
   return ok;

@@ -240,7 +240,7 @@ CParameterEntry& CParameterEntry::CopyFrom(const CParameterEntry& source) {
   KeysChanged();
   m_defaultFits = source.m_defaultFits;
   m_actualFits = source.m_actualFits;
-  if (source.m_dataType) m_dataType.reset(source.m_dataType->Clone());
+  m_dataType = CopyDataType(source.m_dataType.get());
   m_dataTypeId = source.m_dataTypeId;
   m_flagsId = source.m_flagsId;
   m_conditionalSupportId = source.m_conditionalSupportId;
@@ -371,7 +371,11 @@ bool CParameterEntry::InitFromDescription(const CLabels& labels, const Descripti
   m_subIndex = record.subIndex;
   KeysChanged();
   m_dataType.reset();
-  if (record.dataType != nullptr && record.dataType->GetTypeCode() != 0) m_dataType.reset(record.dataType->Clone());
+  if (record.sharedDataType != nullptr) {
+    if (record.sharedDataType->GetTypeCode() != 0) m_dataType = ShareDataType(record.sharedDataType);
+  } else if (record.dataType != nullptr && record.dataType->GetTypeCode() != 0) {
+    m_dataType = CopyDataType(record.dataType);
+  }
   m_dataTypeId = record.dataTypeId;
   m_access = record.access;
   if (record.defaultValue != nullptr) {
@@ -386,8 +390,8 @@ bool CParameterEntry::InitFromDescription(const CLabels& labels, const Descripti
   m_actualFits = true;
   m_defaultFits = true;
   if (m_dataType) {
-    m_defaultFits = m_defaultValue.SetDataType(m_dataType.get());
-    m_actualValue.SetDataType(m_dataType.get());
+    m_defaultFits = m_defaultValue.SetDataType(m_dataType);
+    m_actualValue.SetDataType(m_dataType);
   }
   m_conditionalSupport.reset();
   if (record.conditionalSupport != nullptr && !record.conditionalSupport->GetUniqueID().empty())
@@ -399,9 +403,9 @@ bool CParameterEntry::InitFromDescription(const CLabels& labels, const Descripti
 bool CParameterEntry::SetDataType(const CParameterDataType& type) {
   m_dataType.reset();
   if (type.GetTypeCode() == 0) return false;
-  m_dataType.reset(type.Clone());
-  m_defaultFits = m_defaultValue.SetDataType(m_dataType.get());
-  m_actualFits = m_actualValue.SetDataType(m_dataType.get());
+  m_dataType = CopyDataType(&type);
+  m_defaultFits = m_defaultValue.SetDataType(m_dataType);
+  m_actualFits = m_actualValue.SetDataType(m_dataType);
   for (auto& set : m_allowedValues) set->SetValueTypes(m_dataType.get());
   return true;
 }
@@ -411,7 +415,7 @@ bool CParameterEntry::SetDefaultValue(const CParameterValue& value) {
     m_defaultValue = value;
     return true;
   }
-  m_defaultValue.SetDataType(m_dataType.get());
+  m_defaultValue.SetDataType(m_dataType);
   const std::uint8_t* data = nullptr;
   int size = 0;
   const std::uint8_t* own = nullptr;
@@ -839,7 +843,7 @@ bool CParameterEntry::SetActualValue(const CParameterValue& value) {
   const CParameterValue old(m_actualValue);
   bool result = true;
   if (m_dataType) {
-    m_actualValue.SetDataType(m_dataType.get());
+    m_actualValue.SetDataType(m_dataType);
     const std::uint8_t* data = nullptr;
     int size = 0;
     const std::uint8_t* own = nullptr;

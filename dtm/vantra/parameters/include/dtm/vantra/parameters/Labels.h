@@ -38,6 +38,4 @@ class CLabels {
   TextMap m_labels;
   TextMap m_descriptions;
   std::u16string m_language;
-  std::u16string m_firstDefault = u"en";
-  std::u16string m_secondDefault = u"en-TT";
 };

@@ -166,6 +166,8 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
     std::uint16_t index = 0;
     std::uint8_t subIndex = 0;
     const CParameterDataType* dataType = nullptr;
+    // Held as it is (ShareDataType) instead of a copy of `dataType` when set.
+    CDataTypeHandle sharedDataType;
     std::u16string dataTypeId;
     CParameterAccess access;
     std::u16string flagsId;
@@ -211,6 +213,7 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   std::u16string GetConditionalSupportId() const { return m_conditionalSupportId; }
   bool GetDataTypeCode(int& code) const;
   const CParameterDataType* GetDataType() const { return m_dataType.get(); }
+  const CDataTypeHandle& GetDataTypeHandle() const { return m_dataType; }
   int GetAccess() const { return m_access.GetKind(); }
   bool IsPersistent() const { return m_persistent != 0; }
   bool IsDebugOnly() const { return m_debugOnly != 0; }
@@ -395,7 +398,7 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   std::int32_t m_persistent = 0;
   std::int32_t m_debugOnly = 0;
   std::uint8_t m_subIndex = 0;
-  std::unique_ptr<CParameterDataType> m_dataType;
+  CDataTypeHandle m_dataType;
   std::u16string m_dataTypeId;
   CParameterAccess m_access;
   std::u16string m_flagsId;
