@@ -130,6 +130,16 @@ KORVEL_COUNTED_PARSE(kDeviceFlags)
 KORVEL_COUNTED_PARSE(kTextFlags)
 #undef KORVEL_COUNTED_PARSE
 
+void XML_PARSER::DecodeText(const char* text, std::size_t size, std::u16string& out) {
+  std::size_t ascii = 0;
+  while (ascii < size && static_cast<unsigned char>(text[ascii]) - 1u < 0x7Fu) ++ascii;
+  if (ascii == size || text[ascii] == '\0') {
+    out.assign(text, text + ascii);
+    return;
+  }
+  out = Utf8ToWide(CStdStr<char>(std::string_view(text, size)));
+}
+
 XML_PARSER::XML_PARSER() = default;
 
 XML_PARSER::~XML_PARSER() { m_Document.clear(); }

@@ -365,7 +365,15 @@ void CParameterEntry::Serialize(CArchive& ar) {
 // ---- entry: filling -----------------------------------------------------------------------------
 
 bool CParameterEntry::InitFromDescription(const CLabels& labels, const Description& record) {
-  Set(record.uniqueId, record.index, labels);
+  CLabels ownLabels(labels);
+  Description ownRecord(record);
+  return InitFromDescription(std::move(ownLabels), std::move(ownRecord));
+}
+
+bool CParameterEntry::InitFromDescription(CLabels&& labels, Description&& record) {
+  m_uniqueId = std::move(record.uniqueId);
+  m_index = record.index;
+  m_labels = std::move(labels);
   m_persistent = record.persistentText == u"true" ? 1 : 0;
   m_debugOnly = record.debugOnlyText == u"true" ? 1 : 0;
   m_subIndex = record.subIndex;
@@ -376,14 +384,14 @@ bool CParameterEntry::InitFromDescription(const CLabels& labels, const Descripti
   } else if (record.dataType != nullptr && record.dataType->GetTypeCode() != 0) {
     m_dataType = CopyDataType(record.dataType);
   }
-  m_dataTypeId = record.dataTypeId;
+  m_dataTypeId = std::move(record.dataTypeId);
   m_access = record.access;
   if (record.defaultValue != nullptr) {
     m_defaultValue = *record.defaultValue;
   } else {
     m_defaultValue.Clear();
   }
-  m_flagsId = record.flagsId;
+  m_flagsId = std::move(record.flagsId);
   m_defaultValue.SetDisplayFormat(record.displayFormatText);
   m_actualValue.SetDisplayFormat(record.displayFormatText);
   // The actual value is given its text afterwards (SetDescribedActualValue, or the default).
@@ -396,7 +404,7 @@ bool CParameterEntry::InitFromDescription(const CLabels& labels, const Descripti
   m_conditionalSupport.reset();
   if (record.conditionalSupport != nullptr && !record.conditionalSupport->GetUniqueID().empty())
     m_conditionalSupport = std::make_unique<CParameterConditionalSupport>(*record.conditionalSupport);
-  m_conditionalSupportId = record.conditionalSupportId;
+  m_conditionalSupportId = std::move(record.conditionalSupportId);
   return true;
 }
 

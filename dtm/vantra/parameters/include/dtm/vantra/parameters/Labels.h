@@ -11,6 +11,8 @@ class CLabels {
   CLabels();
   CLabels(const CLabels& other);
   CLabels& operator=(const CLabels& other);
+  CLabels(CLabels&& other) noexcept = default;
+  CLabels& operator=(CLabels&& other) noexcept = default;
   virtual ~CLabels();
 
   void Clear();

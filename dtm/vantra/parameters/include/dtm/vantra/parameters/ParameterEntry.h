@@ -177,6 +177,8 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
     std::u16string displayFormatText;
   };
   bool InitFromDescription(const CLabels& labels, const Description& record);
+  // The same, taking over the labels and the record's texts.
+  bool InitFromDescription(CLabels&& labels, Description&& record);
   bool SetDataType(const CParameterDataType& type);
   bool SetDefaultValue(const CParameterValue& value);
   // SetActualValue for the value a description gives; whether it fits is remembered (ActualValueFits).
