@@ -285,7 +285,6 @@ bool CEddFile::ReadLabelsOf(const XML_PARSER::Node* element, CLabels& labels) {
   }
   // Where the reader's language would have been kept ("en-TT" takes the fallback's place).
   const std::size_t own = m_language == kTestEnglish ? 1 : 2;
-  std::u16string text;
   for (int kind = 0; kind < 2; ++kind) {
     std::size_t best = std::size(languages);
     if (m_language != kEnglish && last[kind][own] != nullptr) {
@@ -296,12 +295,13 @@ bool CEddFile::ReadLabelsOf(const XML_PARSER::Node* element, CLabels& labels) {
       best = 1;
     }
     if (best == std::size(languages)) continue;
+    std::u16string text;
     ReadTextOf(last[kind][best], text);
     if (kind == 0) {
       std::erase(text, u'\uFFC2');
-      labels.SetLabel(*languages[best], text, false);
+      labels.SetLabel(*languages[best], std::move(text), false);
     } else {
-      labels.SetDescription(*languages[best], text, false);
+      labels.SetDescription(*languages[best], std::move(text), false);
     }
   }
   return result;

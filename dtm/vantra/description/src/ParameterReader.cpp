@@ -123,10 +123,10 @@ bool CEddFile::AddParameterToDictionary(const CParameterEntry& entry, CParameter
 bool CEddFile::AddParameterToDictionary(std::unique_ptr<CParameterEntry> entry, CParameterDictionary& dictionary) {
   CParameterEntryBase* existing = dictionary.FindEntryByIndex(entry->GetIndex());
   if (existing == nullptr) return dictionary.AdoptEntry(std::move(entry));
-  if (auto* structured = dynamic_cast<CStructuredParameterEntry*>(existing)) {
+  if (auto* structured = existing->AsStructuredEntry()) {
     return dictionary.AdoptMember(*structured, std::move(entry));
   }
-  const auto* plain = dynamic_cast<const CParameterEntry*>(existing);
+  const auto* plain = existing->AsParameterEntry();
   if (plain == nullptr || plain->GetSubIndex() != 0) return dictionary.AdoptEntry(std::move(entry));
   // The object's sub-index 0 entry gives its identity to a structured entry, which takes the new
   // sub-index as its first member and replaces it at the end of the dictionary.

@@ -71,14 +71,19 @@ inline std::int32_t IntegerOf(const Node* node) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(number, INT32_MIN, INT32_MAX));
 }
 
-// The first child of each of `names`, found in one pass over the children.
+// The first child of each of `names`, found in one pass over the children (a child's name is compared
+// only with the names of its length).
 template <std::size_t N>
 void FindFirstChildren(const Node* parent, const std::string_view (&names)[N], Node* (&found)[N]) {
   for (Node*& node : found) node = nullptr;
+  std::size_t longest = 0;
+  for (const std::string_view name : names) longest = std::max(longest, name.size());
   for (Node* child = parent->first_node(); child != nullptr; child = child->next_sibling()) {
+    const std::size_t size = child->name_size();
+    if (size > longest) continue;
     for (std::size_t i = 0; i < N; ++i) {
-      if (found[i] == nullptr && IsNamed(child, names[i])) {
-        found[i] = child;
+      if (names[i].size() == size && std::memcmp(child->name(), names[i].data(), size) == 0) {
+        if (found[i] == nullptr) found[i] = child;
         break;
       }
     }

@@ -82,6 +82,16 @@ bool CLabels::SetDescription(const std::u16string& language, const std::u16strin
   return true;
 }
 
+bool CLabels::SetLabel(const std::u16string& language, std::u16string&& text, bool onlyKnownLanguages) {
+  if (!onlyKnownLanguages || IsKnownLanguage(language)) m_labels[language] = std::move(text);
+  return true;
+}
+
+bool CLabels::SetDescription(const std::u16string& language, std::u16string&& text, bool onlyKnownLanguages) {
+  if (!onlyKnownLanguages || IsKnownLanguage(language)) m_descriptions[language] = std::move(text);
+  return true;
+}
+
 std::u16string CLabels::Lookup(const TextMap& map) const {
   for (const std::u16string* language : {&m_language, &FirstDefault(), &SecondDefault()}) {
     const auto found = map.find(*language);

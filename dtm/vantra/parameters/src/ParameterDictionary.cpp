@@ -299,10 +299,10 @@ class CParameterDictionary::CIndex {
   void Add(CParameterEntryBase& entry) {
     const std::uint64_t sequence = entry.m_holderSequence;
     m_byIndex.FindOrAdd(entry.m_index).value.Insert({sequence, 0, &entry, false});
-    if (auto* structured = dynamic_cast<CStructuredParameterEntry*>(&entry)) {
+    if (auto* structured = entry.AsStructuredEntry()) {
       AddUniqueId({sequence, 0, &entry, false});
       for (const auto& member : structured->GetMembers()) AddMember(*member);
-    } else if (auto* plain = dynamic_cast<CParameterEntry*>(&entry)) {
+    } else if (auto* plain = entry.AsParameterEntry()) {
       AddParameter(*plain);
     } else {
       m_complete = false;
@@ -310,7 +310,7 @@ class CParameterDictionary::CIndex {
   }
 
   void AddMember(CParameterEntryBase& member) {
-    if (auto* plain = dynamic_cast<CParameterEntry*>(&member)) {
+    if (auto* plain = member.AsParameterEntry()) {
       AddParameter(*plain);
     } else {
       m_complete = false;
@@ -320,11 +320,11 @@ class CParameterDictionary::CIndex {
   void Remove(CParameterEntryBase& entry) {
     RemoveFrom(m_byIndex, entry.m_index, entry);
     RemoveUniqueId(entry);
-    if (auto* plain = dynamic_cast<CParameterEntry*>(&entry)) {
+    if (auto* plain = entry.AsParameterEntry()) {
       RemoveFrom(m_byAddress, AddressKey(plain->m_index, plain->GetSubIndex()), entry);
-    } else if (auto* structured = dynamic_cast<CStructuredParameterEntry*>(&entry)) {
+    } else if (auto* structured = entry.AsStructuredEntry()) {
       for (const auto& member : structured->GetMembers()) {
-        if (auto* memberEntry = dynamic_cast<CParameterEntry*>(member.get())) {
+        if (auto* memberEntry = member->AsParameterEntry()) {
           RemoveUniqueId(*memberEntry);
           RemoveFrom(m_byAddress, AddressKey(memberEntry->m_index, memberEntry->GetSubIndex()), *memberEntry);
         }
@@ -401,7 +401,7 @@ void CParameterDictionary::Hold(CParameterEntryBase& entry, std::uint64_t sequen
   entry.m_holder = self;
   entry.m_holderSequence = sequence;
   entry.m_holderPosition = 0;
-  if (auto* structured = dynamic_cast<CStructuredParameterEntry*>(&entry)) {
+  if (auto* structured = entry.AsStructuredEntry()) {
     std::uint32_t position = 0;
     for (const auto& member : structured->GetMembers()) {
       member->m_holder = self;
@@ -479,7 +479,7 @@ bool CParameterDictionary::RemoveEntry(const CParameterEntryBase* entry) {
   // none of them points at what is deleted. Only a resolution by this dictionary points one at it.
   if (m_referencesResolved.load(std::memory_order_relaxed)) {
     std::vector<const CParameterEntryBase*> removed = {entry};
-    if (const auto* structured = dynamic_cast<const CStructuredParameterEntry*>(entry)) {
+    if (const auto* structured = entry->AsStructuredEntry()) {
       for (const auto& member : structured->GetMembers()) removed.push_back(member.get());
     }
     const auto unlink = [&](CParameterEntry& holder) {
@@ -492,10 +492,10 @@ bool CParameterDictionary::RemoveEntry(const CParameterEntryBase* entry) {
     };
     for (const auto& held : m_entries) {
       if (held.get() == entry) continue;
-      if (auto* plain = dynamic_cast<CParameterEntry*>(held.get())) unlink(*plain);
-      if (auto* structured = dynamic_cast<CStructuredParameterEntry*>(held.get())) {
+      if (auto* plain = held->AsParameterEntry()) unlink(*plain);
+      if (auto* structured = held->AsStructuredEntry()) {
         for (const auto& member : structured->GetMembers()) {
-          if (auto* plain = dynamic_cast<CParameterEntry*>(member.get())) unlink(*plain);
+          if (auto* plain = member->AsParameterEntry()) unlink(*plain);
         }
       }
     }
@@ -525,7 +525,7 @@ void CParameterDictionary::Swap(CParameterDictionary& other) {
 
 void CParameterDictionary::Release(CParameterEntryBase& entry) {
   entry.m_holder = nullptr;
-  if (auto* structured = dynamic_cast<CStructuredParameterEntry*>(&entry)) {
+  if (auto* structured = entry.AsStructuredEntry()) {
     for (const auto& member : structured->GetMembers()) member->m_holder = nullptr;
   }
 }

@@ -20,6 +20,9 @@ class CLabels {
   const std::u16string& GetLanguage() const { return m_language; }
   bool SetLabel(const std::u16string& language, const std::u16string& text, bool onlyKnownLanguages);
   bool SetDescription(const std::u16string& language, const std::u16string& text, bool onlyKnownLanguages);
+  // The same, taking the text over.
+  bool SetLabel(const std::u16string& language, std::u16string&& text, bool onlyKnownLanguages);
+  bool SetDescription(const std::u16string& language, std::u16string&& text, bool onlyKnownLanguages);
   std::u16string GetLabel() const;
   std::u16string GetDescription() const;
   std::u16string GetLabelForLanguage(const std::u16string& language) const;

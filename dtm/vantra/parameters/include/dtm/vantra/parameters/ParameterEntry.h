@@ -25,6 +25,7 @@ class CArchive;
 class CParameterDictionary;
 class CParameterFilter;
 class CParameterEntry;
+class CStructuredParameterEntry;
 class CParameterEntryCallback;
 
 class CParameterEntryCallbackBase {
@@ -90,6 +91,14 @@ class CParameterEntryBase {
   virtual CParameterEntry* FindByIndex(std::uint16_t index, std::uint16_t subIndex) = 0;
   virtual int GetMemberCount() const = 0;
   virtual bool IsVisible() const = 0;
+  // The entry as a parameter entry or as a structured entry (as a cast would give it, without one through
+  // the type information); null for the other kinds.
+  virtual CParameterEntry* AsParameterEntry() { return nullptr; }
+  const CParameterEntry* AsParameterEntry() const { return const_cast<CParameterEntryBase*>(this)->AsParameterEntry(); }
+  virtual CStructuredParameterEntry* AsStructuredEntry() { return nullptr; }
+  const CStructuredParameterEntry* AsStructuredEntry() const {
+    return const_cast<CParameterEntryBase*>(this)->AsStructuredEntry();
+  }
 
   // The class tag, compared without regard to case.
   bool IsKindOf(std::u16string_view className) const;
@@ -153,6 +162,8 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   CParameterEntry* FindByIndex(std::uint16_t index, std::uint16_t subIndex) override;
   int GetMemberCount() const override { return 1; }
   bool IsVisible() const override;
+  CParameterEntry* AsParameterEntry() override { return this; }
+  using CParameterEntryBase::AsParameterEntry;
 
   // A full copy; the copy is observed by the same callbacks, which are told so.
   CParameterEntry& CopyFrom(const CParameterEntry& source);
