@@ -32,7 +32,7 @@ bool CEddFile::ReadDeviceManager(CDeviceManager* manager) {
   if (manager->GetCommErrors() != nullptr) manager->GetCommErrors()->Assign(commErrors);
   CInputsOutputsList inputsOutputs;
   ReadInputsOutputsList(inputsOutputs);
-  if (manager->GetInputsOutputsList() != nullptr) manager->GetInputsOutputsList()->Assign(inputsOutputs);
+  if (manager->GetInputsOutputsList() != nullptr) manager->GetInputsOutputsList()->Swap(inputsOutputs);
   CDataRecorderList recorders;
   ReadDataRecorderList(recorders);
   if (manager->GetDataRecorders() != nullptr) manager->GetDataRecorders()->Swap(recorders);
