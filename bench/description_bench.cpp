@@ -94,8 +94,7 @@ int main(int argc, char** argv) {
     if (size.loadNs <= 0 || size.parseNs <= 0) continue;
     const double ratio = size.loadNs / size.parseNs;
     std::printf("Description %s: linked load %.1f us, raw parse %.1f us (fastest of %d runs), ratio %.2f", size.name,
-                size.loadNs / 1000,
-                size.parseNs / 1000, kRuns, ratio);
+                size.loadNs / 1000, size.parseNs / 1000, kRuns, ratio);
     if (reference > 0 && &size != &g_Sizes[0])
       std::printf(" (%+.0f%% of the reference size's ratio)", 100 * (ratio / reference - 1));
     std::printf("\n");

@@ -50,11 +50,26 @@ enum ParameterChild {
   kParameterChildCount
 };
 constexpr std::string_view kParameterChildNames[kParameterChildCount] = {
-    "index",         "subIndex",           "minSubIndex",         "maxSubIndex",
-    "dataType",      "dataTypeIDRef",      "access",              "flagsIDRef",
-    "defaultValue",  "actualValue",        "displayFormat",       "conditionalSupport",
-    "conditionalSupportIDRef", "allowedValues", "allowedValuesIDRef", "unit",
-    "unitIDRef",     "unitPhysicalQuantityIDRef", "userLevels"};
+    "index",
+    "subIndex",
+    "minSubIndex",
+    "maxSubIndex",
+    "dataType",
+    "dataTypeIDRef",
+    "access",
+    "flagsIDRef",
+    "defaultValue",
+    "actualValue",
+    "displayFormat",
+    "conditionalSupport",
+    "conditionalSupportIDRef",
+    "allowedValues",
+    "allowedValuesIDRef",
+    "unit",
+    "unitIDRef",
+    "unitPhysicalQuantityIDRef",
+    "userLevels",
+};
 
 }  // namespace
 

@@ -39,8 +39,7 @@ inline Node* NextSiblingNamed(const Node* node, std::string_view name) {
 }
 
 inline Attribute* AttributeNamed(const Node* node, std::string_view name) {
-  for (Attribute* attribute = node->first_attribute(); attribute != nullptr;
-       attribute = attribute->next_attribute()) {
+  for (Attribute* attribute = node->first_attribute(); attribute != nullptr; attribute = attribute->next_attribute()) {
     if (attribute->name_size() == name.size() && std::memcmp(attribute->name(), name.data(), name.size()) == 0)
       return attribute;
   }

@@ -1,9 +1,9 @@
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 
 #include <algorithm>
-#include <string_view>
 #include <cstddef>
 #include <functional>
+#include <string_view>
 
 #include "ModelUtil.h"
 #include "common/XmlReader.h"

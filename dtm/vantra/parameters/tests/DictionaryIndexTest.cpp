@@ -182,8 +182,10 @@ TEST(DictionaryIndex, MembersAreAddedOnlyToStructuredEntriesItHoldsAtItsTop) {
 // filled from the entries after it): every lookup still answers as the walk, down to the empty dictionary.
 TEST(DictionaryIndex, ManyKeysAddedAndRemovedInScatteredOrderAnswerAsTheWalk) {
   constexpr int kCount = 3000;
-  const auto id = [](int n) { return u"P" + std::u16string(1, static_cast<char16_t>(u'a' + n % 26)) + u"_" +
-                                     std::u16string(1, static_cast<char16_t>(0x100 + n / 3)); };
+  const auto id = [](int n) {
+    return u"P" + std::u16string(1, static_cast<char16_t>(u'a' + n % 26)) + u"_" +
+           std::u16string(1, static_cast<char16_t>(0x100 + n / 3));
+  };
   const auto index = [](int n) { return static_cast<std::uint16_t>(0x3000 + (n / 5) * 7 % 4096); };
   CParameterDictionary dictionary;
   std::vector<const CParameterEntryBase*> added;
