@@ -33,15 +33,30 @@ CEventManager::CEventManager(korvel::system::Clock& clock) : m_pClock(&clock) {}
 CEventManager::~CEventManager() = default;
 
 void CEventManager::RaiseEvent(EventKind kind, bool result, const CStdStr<WCHAR>& key) {
-  std::lock_guard guard(m_Lock);
-  auto& events = m_Events[kind];
-  const auto found =
-      std::find_if(events.begin(), events.end(), [&](const CDtmEvent& event) { return SameKey(event.m_sKey, key); });
-  if (found != events.end()) {
-    found->m_bResult = result;
-  } else {
-    events.push_back({key, result});
+  std::vector<CDtmGuiWrapper*> ended;
+  {
+    std::lock_guard guard(m_Lock);
+    auto& events = m_Events[kind];
+    const auto found = std::find_if(events.begin(), events.end(),
+                                    [&](const CDtmEvent& event) { return SameKey(event.m_sKey, key); });
+    if (found != events.end()) {
+      found->m_bResult = result;
+    } else {
+      events.push_back({key, result});
+    }
+    // The application instances of the invoke id have ended.
+    if (kind == kApplicationClosed) {
+      for (auto it = m_Applications.begin(); it != m_Applications.end();) {
+        if (SameKey((*it)->GetInvokeId(), key)) {
+          ended.push_back(*it);
+          it = m_Applications.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
   }
+  for (CDtmGuiWrapper* application : ended) application->OnApplicationClosed();
 }
 
 void CEventManager::RaisePreparedToRelease(bool result, const CStdStr<WCHAR>& systemTag) {
@@ -58,19 +73,6 @@ void CEventManager::RaiseInvokeFunctionFinished(bool result, const CStdStr<WCHAR
 
 void CEventManager::RaiseApplicationClosed(bool result, const CStdStr<WCHAR>& invokeId) {
   RaiseEvent(kApplicationClosed, result, invokeId);
-  std::vector<CDtmGuiWrapper*> ended;
-  {
-    std::lock_guard guard(m_Lock);
-    for (auto it = m_Applications.begin(); it != m_Applications.end();) {
-      if (SameKey((*it)->GetInvokeId(), invokeId)) {
-        ended.push_back(*it);
-        it = m_Applications.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (CDtmGuiWrapper* application : ended) application->OnApplicationClosed();
 }
 
 bool CEventManager::RemoveEvent(EventKind kind, const CStdStr<WCHAR>& key) {
