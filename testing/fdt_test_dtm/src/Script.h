@@ -58,6 +58,31 @@ class ScriptState {
     log_.clear();
   }
 
+  // Takes every answer and text of `other` whose name starts with `prefix`, without the prefix.
+  void CopyFrom(ScriptState& other, const std::u16string& prefix) {
+    std::map<std::u16string, LONG> answers;
+    std::map<std::u16string, std::u16string> texts;
+    {
+      std::lock_guard guard(other.mutex_);
+      answers = other.answers_;
+      texts = other.texts_;
+    }
+    std::lock_guard guard(mutex_);
+    for (const auto& [name, value] : answers) {
+      if (name.rfind(prefix, 0) == 0) answers_[name.substr(prefix.size())] = value;
+    }
+    for (const auto& [name, value] : texts) {
+      if (name.rfind(prefix, 0) == 0) texts_[name.substr(prefix.size())] = value;
+    }
+  }
+  // Forgets every answer and text.
+  void Reset() {
+    std::lock_guard guard(mutex_);
+    answers_.clear();
+    texts_.clear();
+    log_.clear();
+  }
+
   // The answer of a VARIANT_BOOL call: -1 fails the call.
   HRESULT Reply(const std::u16string& name, VARIANT_BOOL* result, LONG unset = 1) {
     const LONG answer = Answer(name, unset);

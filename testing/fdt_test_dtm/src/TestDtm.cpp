@@ -16,6 +16,13 @@ using namespace fdt_test;
 
 namespace {
 
+// The script every new test DTM starts with ("CommDtm." and "DeviceDtm." entries), set through the
+// registered object that is no DTM.
+ScriptState& Defaults() {
+  static ScriptState defaults;
+  return defaults;
+}
+
 // Answers an interface the object offers: the pointer with a reference.
 template <class I>
 bool Offer(REFIID iid, I* object, void** out) {
@@ -581,6 +588,10 @@ class CTestDtm : public CTestDtmBase, public CComCoClass<CTestDtm<Clsid>, Clsid>
   DECLARE_NOT_AGGREGATABLE(CTestDtm)
   DECLARE_CLASS_REGISTRATION({.description = u"FDT test DTM"})
 
+  CTestDtm() {
+    State().CopyFrom(Defaults(), IsEqualCLSID(*Clsid, CLSID_TestCommDtm) ? u"CommDtm." : u"DeviceDtm.");
+  }
+
  protected:
   const CLSID& ClassId() const override { return *Clsid; }
 };
@@ -697,7 +708,7 @@ class CTestPlainControl : public CTestControlBase, public CComCoClass<CTestPlain
   DECLARE_CLASS_REGISTRATION({.description = u"FDT test control without function interface"})
 };
 
-// A registered class that is no DTM.
+// A registered class that is no DTM; its script is the one new test DTMs start with.
 class CTestNoDtm : public korvel::com::CComObjectRootEx<korvel::com::CComMultiThreadModel>,
                    public CComCoClass<CTestNoDtm, &CLSID_TestNoDtm>,
                    public ScriptImpl<ITestScript> {
@@ -707,13 +718,15 @@ class CTestNoDtm : public korvel::com::CComObjectRootEx<korvel::com::CComMultiTh
   BEGIN_COM_MAP(CTestNoDtm)
   COM_INTERFACE_ENTRY(ITestScript)
   END_COM_MAP()
-  STDMETHOD(RaiseEvent)(BSTR, BSTR, VARIANT_BOOL) override { return E_NOTIMPL; }
+  // "Reset" forgets the whole script.
+  STDMETHOD(RaiseEvent)(BSTR name, BSTR, VARIANT_BOOL) override {
+    if (FromBstr(name) != u"Reset") return E_NOTIMPL;
+    Defaults().Reset();
+    return S_OK;
+  }
 
  protected:
-  ScriptState& State() override { return state_; }
-
- private:
-  ScriptState state_;
+  ScriptState& State() override { return Defaults(); }
 };
 
 using CTestCommDtm = CTestDtm<&CLSID_TestCommDtm>;

@@ -26,6 +26,8 @@
 //        Channel n: "Channel<n>.Path" (unset: "<system tag>/<n>"), "Channel<n>.Protocols",
 //        "Channel<n>.Parameters.<protocol id>" (unset: GetChannelParameters fails), "Channel<n>.Functions".
 //        Control: "Title".
+// A new DTM starts with the script of the object of CLSID_TestNoDtm: its entries named "CommDtm.<word>" or
+// "DeviceDtm.<word>" become the new communication or device DTM's "<word>" (RaiseEvent "Reset" forgets them).
 // Events (RaiseEvent): on a DTM, "ApplicationClosed" (key: invoke id) goes to the frame's container;
 //        on a control, "Text" (key: the text) and "Values" go to the registered events source.
 #include "platform/com/interfaces.h"
