@@ -23,9 +23,9 @@ class CFakeContainerObject;
 class CFakeContainer : public IFdtContainerHolder {
  public:
   enum class Delivery {
-    kNow,     // recorded while the DTM's call is still running (before any wait)
-    kPosted,  // posted to the user-interface thread: recorded when its events are next processed
-    kDelayed, // recorded once the event manager's clock has moved on by the delay
+    kNow,      // recorded while the DTM's call is still running (before any wait)
+    kPosted,   // posted to the user-interface thread: recorded when its events are next processed
+    kDelayed,  // recorded once the event manager's clock has moved on by the delay
     kNever,
   };
   struct Rule {
@@ -78,7 +78,7 @@ class CFakeContainer : public IFdtContainerHolder {
 };
 
 // One window holding one control: the control is created by CLSID when the site is made.
-class CFakeControlSite : public IControlSite {
+class CFakeControlSite final : public IControlSite {
  public:
   IUnknown* GetControl() override;
   void Activate() override { ++activations; }
