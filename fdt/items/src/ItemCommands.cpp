@@ -55,7 +55,8 @@ const CDtmStandardFunction* AsStandardFunction(const CDtmFunctionBase* member) {
 
 bool IsConfigurationFunction(const CDtmFunctionBase* member) {
   const CDtmStandardFunction* standard = AsStandardFunction(member);
-  return standard && standard->GetApplicationId() && standard->GetApplicationId()->m_nValue == kApplicationIdConfiguration;
+  return standard && standard->GetApplicationId() &&
+         standard->GetApplicationId()->m_nValue == kApplicationIdConfiguration;
 }
 
 std::vector<CDtmFunctionBase*> MembersOf(CDtmFunctionBase* group) {
@@ -146,8 +147,7 @@ void AppendChannelCommands(CItemCommandTree* tree, CDtmFunctionBase* group) {
 
 // --- state commands -------------------------------------------------------------------------------------
 
-CConnectDisconnectCommand::CConnectDisconnectCommand()
-    : m_sDisconnect(IDS_DISCONNECT), m_sConnect(IDS_CONNECT) {}
+CConnectDisconnectCommand::CConnectDisconnectCommand() : m_sDisconnect(IDS_DISCONNECT), m_sConnect(IDS_CONNECT) {}
 
 void CConnectDisconnectCommand::UpdateIcon() {
   if (m_pItem) m_hIcon = ItemIcon(m_pItem->IsConnected() ? IDI_CONNECTED : IDI_DISCONNECTED);
@@ -195,7 +195,9 @@ bool CCommandSeperator::Show() { return m_pFunction ? false : CItemCommand::Show
 bool CCommandSeperator::Hide() { return m_pFunction ? false : CItemCommand::Hide(); }
 bool CCommandSeperator::Enable() { return m_pFunction ? false : CItemCommand::Enable(); }
 bool CCommandSeperator::Disable() { return m_pFunction ? false : CItemCommand::Disable(); }
-bool CCommandSeperator::IsVisible() const { return m_pFunction ? FunctionShown(m_pFunction) : CItemCommand::IsVisible(); }
+bool CCommandSeperator::IsVisible() const {
+  return m_pFunction ? FunctionShown(m_pFunction) : CItemCommand::IsVisible();
+}
 bool CCommandSeperator::IsEnabled() const {
   return m_pFunction ? FunctionEnabled(m_pFunction) : CItemCommand::IsEnabled();
 }
@@ -272,7 +274,9 @@ int CNetworkDtmItemTool::Activate(LONG value) {
   return m_pFunction && m_pFunction->ActivateInstance(value, invokeId) ? 1 : 0;
 }
 
-int CNetworkDtmItemTool::QueryInstance(LONG* value) { return m_pFunction && m_pFunction->QueryLastInstance(value) ? 1 : 0; }
+int CNetworkDtmItemTool::QueryInstance(LONG* value) {
+  return m_pFunction && m_pFunction->QueryLastInstance(value) ? 1 : 0;
+}
 
 LONG CNetworkDtmItemTool::GetHelpId() const { return m_pFunction ? m_pFunction->GetHelpId() : 0; }
 bool CNetworkDtmItemTool::IsVisible() const { return FunctionShown(m_pFunction); }
@@ -388,7 +392,8 @@ bool BuildChannelCommandTree(CNetworkFdtChannelItem* item) {
     scan->SetItem(item);
     tree->AddChild(scan);
   }
-  if (!tree->GetChildren().empty() && !item->GetFunctions()->GetMembers().empty()) tree->AddChild(new CCommandSeperator);
+  if (!tree->GetChildren().empty() && !item->GetFunctions()->GetMembers().empty())
+    tree->AddChild(new CCommandSeperator);
   AppendChannelCommands(tree.get(), item->GetFunctions());
   item->SetCommandTree(tree.release());
   return true;

@@ -62,7 +62,8 @@ bool CItemNode::Disable() {
 }
 
 HICON CItemToolBase::GetIcon(int, int) {
-  return korvel::ui::LoadSharedIcon(nullptr, IDI_ITEM_TOOL, korvel::ui::kStandardIconSize, korvel::ui::kStandardIconSize);
+  return korvel::ui::LoadSharedIcon(nullptr, IDI_ITEM_TOOL, korvel::ui::kStandardIconSize,
+                                    korvel::ui::kStandardIconSize);
 }
 
 int CItemTool::Execute() { return TellUser(IDS_ITEM_TOOL, m_sName, IDS_ITEM_EXECUTED); }

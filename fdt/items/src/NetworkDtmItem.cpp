@@ -62,20 +62,11 @@ bool FormatLike(const CStdStr<WCHAR>& given, LONG number, CStdStr<WCHAR>& text) 
     return true;
   }
   switch (given.size()) {
-    case 4:
-      text.Format(u"0x%.2X", static_cast<unsigned>(number) & 0xFFu);
-      return true;
-    case 6:
-      text.Format(u"0x%.4X", static_cast<unsigned>(number) & 0xFFFFu);
-      return true;
-    case 10:
-      text.Format(u"0x%.8X", static_cast<unsigned>(number));
-      return true;
-    case 18:
-      text.Format(u"0x%.16I64X", static_cast<long long>(number));
-      return true;
-    default:
-      return false;
+    case 4: text.Format(u"0x%.2X", static_cast<unsigned>(number) & 0xFFu); return true;
+    case 6: text.Format(u"0x%.4X", static_cast<unsigned>(number) & 0xFFFFu); return true;
+    case 10: text.Format(u"0x%.8X", static_cast<unsigned>(number)); return true;
+    case 18: text.Format(u"0x%.16I64X", static_cast<long long>(number)); return true;
+    default: return false;
   }
 }
 
@@ -401,7 +392,8 @@ bool CNetworkDtmItem::Scan() {
 bool CNetworkDtmItem::SetItemParameter(const CStdStr<WCHAR>& name, const VARIANT& value) {
   bool taken = false;
   for (CNetworkItem* child : std::vector<CNetworkItem*>(m_Children)) {
-    if (auto* channel = dynamic_cast<CNetworkFdtChannelItem*>(child)) taken = channel->SetChannelParameter(name, value) || taken;
+    if (auto* channel = dynamic_cast<CNetworkFdtChannelItem*>(child))
+      taken = channel->SetChannelParameter(name, value) || taken;
   }
   return taken;
 }

@@ -48,8 +48,8 @@ bool SaveDtmItem(CNetworkDtmItem& item, const WCHAR* element, CXmlReader& reader
   const std::size_t last = clsid.find_last_not_of(u'}');
   clsid = first == CStdStr<WCHAR>::npos ? CStdStr<WCHAR>() : clsid.substr(first, last - first + 1);
   if (!reader.AddElement(element) || !reader.AddElementWithText(u"Name", item.GetText()) ||
-      !reader.AddElementWithText(u"CLSID", clsid) || !reader.AddElementWithText(u"SystemTag", wrapper->GetSystemTag()) ||
-      !item.SaveChildren(&reader))
+      !reader.AddElementWithText(u"CLSID", clsid) ||
+      !reader.AddElementWithText(u"SystemTag", wrapper->GetSystemTag()) || !item.SaveChildren(&reader))
     return false;
   reader.LeaveElement();
   return true;

@@ -85,7 +85,8 @@ TEST(ItemMenus, ADeviceItemsMenuHoldsTheStandardCommandsThenItsFunctions) {
 }
 
 TEST(ItemMenus, AnInternalDriverHasOnlyItsConnectCommandAndTheScan) {
-  Started network([](IUnknown* script) { SetText(script, u"CommDtm.Functions", ReadItemsData("tools_and_configuration.xml")); });
+  Started network(
+      [](IUnknown* script) { SetText(script, u"CommDtm.Functions", ReadItemsData("tools_and_configuration.xml")); });
   ASSERT_NE(network.driver, nullptr);
   // Its two channels scan: the scan command closes the standard commands; with only the tree groups and
   // the configuration among its functions no separator follows.
@@ -111,9 +112,10 @@ TEST(ItemMenus, AnInternalDriverHasOnlyItsConnectCommandAndTheScan) {
 TEST(ItemMenus, AChannelsMenuTakesItsFunctionsAsTheyAre) {
   Started network;
   // "seperator" is a separator in a DTM's menu, a command in a channel's.
-  EXPECT_EQ(Menu(network.channel->GetCommandTree()),
-            (std::vector<std::u16string>{u"CScanningDevicesCommand Scanning Devices", u"CCommandSeperator Seperator",
-                                         u"CNetworkChannelItemCommand Setup", u"CNetworkChannelItemCommand seperator"}));
+  EXPECT_EQ(
+      Menu(network.channel->GetCommandTree()),
+      (std::vector<std::u16string>{u"CScanningDevicesCommand Scanning Devices", u"CCommandSeperator Seperator",
+                                   u"CNetworkChannelItemCommand Setup", u"CNetworkChannelItemCommand seperator"}));
   EXPECT_EQ(network.channel->GetCommandTree()->GetNodeName(), u"Standard");
   // A channel without functions has no menu built.
   EXPECT_EQ(network.Channel(network.driver, 1)->GetFunctions()->GetMembers().size(), 0u);
@@ -180,7 +182,7 @@ TEST(ItemCommands, EachCommandDoesItsWork) {
   EXPECT_EQ(regulation->Execute(), 1);
   EXPECT_EQ(LogLines(dtm).back().rfind(u"StartApplication 71 Regulation ", 0), 0u);
   LONG value = 0;
-  EXPECT_EQ(regulation->QueryInstance(&value), 0);  // an application instance answers no query
+  EXPECT_EQ(regulation->QueryInstance(&value), 0);         // an application instance answers no query
   EXPECT_EQ(regulation->GetIcon(16, 16), ItemIcon(1082));  // no icon of its own
   std::vector<CItemNode*> wizards;
   device.GetWizardTree()->CollectItems(&wizards);

@@ -67,7 +67,7 @@ TEST(ItemNodes, TreesCollectTheirLeavesDepthFirstAndListTheirChildren) {
   std::vector<std::u16string> names;
   for (CItemNode* node : list) names.push_back(node->GetNodeName());
   EXPECT_EQ(names, (std::vector<std::u16string>{u"", u"a1", u"a2", u"b1", u"b2"}));  // appended to what was there
-  ASSERT_TRUE(tree.GetSubItems(&list));  // emptied first
+  ASSERT_TRUE(tree.GetSubItems(&list));                                              // emptied first
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0]->GetNodeName(), u"A");
   EXPECT_FALSE(tree.GetSubItems(nullptr));
@@ -136,7 +136,7 @@ TEST(NetworkItemModel, InsertionPositions) {
     int position;
     std::vector<std::u16string> expected;
   } cases[] = {
-      {5, {u"a", u"b", u"x"}}, {0, {u"x", u"a", u"b"}}, {1, {u"a", u"x", u"b"}},
+      {5, {u"a", u"b", u"x"}}, {0, {u"x", u"a", u"b"}},  {1, {u"a", u"x", u"b"}},
       {2, {u"a", u"b", u"x"}}, {-7, {u"x", u"a", u"b"}},
   };
   for (const Case& c : cases) {
@@ -147,8 +147,8 @@ TEST(NetworkItemModel, InsertionPositions) {
     // Added again, a child stays where it is.
     EXPECT_TRUE(parent.AddChild(x, 0));
     EXPECT_EQ(Texts(parent), c.expected) << c.position;
-    EXPECT_EQ(parent.IndexOfChild(x), static_cast<int>(std::find(c.expected.begin(), c.expected.end(), u"x") -
-                                                       c.expected.begin()));
+    EXPECT_EQ(parent.IndexOfChild(x),
+              static_cast<int>(std::find(c.expected.begin(), c.expected.end(), u"x") - c.expected.begin()));
     ASSERT_TRUE(parent.RemoveChild(x));
     delete x;
   }
@@ -171,8 +171,8 @@ TEST(NetworkItemModel, ContextAndNotificationsReachTheView) {
   child->SetText(u"one");
   child->SetText(u"one");
   child->SetIdentifier(u"7");
-  EXPECT_EQ(observer.log, (std::vector<std::u16string>{u"Changed one", u"Text", u"Changed one", u"Changed one",
-                                                       u"Text"}));
+  EXPECT_EQ(observer.log,
+            (std::vector<std::u16string>{u"Changed one", u"Text", u"Changed one", u"Changed one", u"Text"}));
   observer.log.clear();
   ASSERT_TRUE(child->Delete(true));
   EXPECT_EQ(observer.log, std::vector<std::u16string>{u"Removed one"});

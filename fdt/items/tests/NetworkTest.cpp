@@ -182,8 +182,11 @@ TEST(DtmItemState, EachChangeOfTheComputedStateIsReportedOnce) {
   struct Step {
     LONG connected, online, stopped;
     LONG state;
-  } steps[] = {{1, 0, 1, kItemPaused}, {1, 0, 1, kItemPaused}, {1, 0, 0, kItemConnected},
-               {1, 1, 0, kItemOnline}, {0, 1, 0, kItemDisconnected}};
+  } steps[] = {{1, 0, 1, kItemPaused},
+               {1, 0, 1, kItemPaused},
+               {1, 0, 0, kItemConnected},
+               {1, 1, 0, kItemOnline},
+               {0, 1, 0, kItemDisconnected}};
   std::vector<std::u16string> expected;
   LONG last = network.device->GetItemState();
   for (const Step& step : steps) {
@@ -195,9 +198,9 @@ TEST(DtmItemState, EachChangeOfTheComputedStateIsReportedOnce) {
     EXPECT_EQ(network.device->GetItemState(), step.state);
     const std::string number = std::to_string(step.state);
     const std::vector<std::u16string> reported =
-        step.state == last ? std::vector<std::u16string>{}
-                           : std::vector<std::u16string>{u"State " + name + u" " +
-                                                         std::u16string(number.begin(), number.end())};
+        step.state == last
+            ? std::vector<std::u16string>{}
+            : std::vector<std::u16string>{u"State " + name + u" " + std::u16string(number.begin(), number.end())};
     EXPECT_EQ(log, reported);
     last = step.state;
   }
@@ -301,8 +304,8 @@ TEST(DtmItemDevices, DeviceParameterTextsReadAndWriteTheDtmsParameters) {
       {u"Baud=0x0000000000000000", u"Baud=0x00000000000003E8"},
       {u"7", u"5"},
       {u"0x0000", u"0x0005"},
-      {u"NodeId=0x000", u""},        // a hexadecimal template of five characters
-      {u"Missing=1", u""},           // the DTM has no such parameter
+      {u"NodeId=0x000", u""},           // a hexadecimal template of five characters
+      {u"Missing=1", u""},              // the DTM has no such parameter
       {u"NodeId=1;Baud", u"NodeId=5"},  // a name without a value ends the list
   };
   for (const Case& c : cases) {
@@ -342,8 +345,7 @@ TEST(DtmItemDevices, VersionFilesScansAndTexts) {
   ASSERT_TRUE(network.channel->Scan());
   EXPECT_EQ(network.scan.m_pChannelItem, network.channel);
   EXPECT_EQ(network.scan.m_sInvokeId.size(), 36u);
-  EXPECT_NE(Log(network.DriverDtm()).find(u"Channel1.ScanRequest " + network.scan.m_sInvokeId),
-            std::u16string::npos);
+  EXPECT_NE(Log(network.DriverDtm()).find(u"Channel1.ScanRequest " + network.scan.m_sInvokeId), std::u16string::npos);
   EXPECT_NE(Log(network.DriverDtm()).find(u"busCategory=\"" + std::u16string(kBusCategorySerialV2) + u"\""),
             std::u16string::npos);
   // Both channels scan: the user picks one.

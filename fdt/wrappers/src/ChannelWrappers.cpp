@@ -125,7 +125,8 @@ bool CFdtChannelWrapper::ScanRequest(const CStdStr<WCHAR>& invokeId, const CStdS
   if (!m_pScan) return false;
   BSTR request = nullptr;
   const bool written = korvel::fdt::WriteDocument(
-      &request, {{u"xmlns", u"x-schema:FDTTopologyScanRequestSchema.xml"}, {u"xmlns:fdt", korvel::fdt::kSchemaDataTypes}},
+      &request,
+      {{u"xmlns", u"x-schema:FDTTopologyScanRequestSchema.xml"}, {u"xmlns:fdt", korvel::fdt::kSchemaDataTypes}},
       [&](XML_PARSER& document) {
         if (!document.AddChildElement(u"ScanMode")) return false;
         document.SetAttribute(u"scanMode", u"allAddresses");
@@ -148,8 +149,7 @@ bool CFdtChannelWrapper::ReadFunctions(CDtmFunctions* functions, void* owner) {
     return false;
   BSTR phase = nullptr;
   if (!m_Context.m_pUserContext->GetOperationPhase()->GetXml(&phase)) return false;
-  const bool loaded =
-      functions->LoadFromDtmAccess(m_pFunctionAccess, phase, m_Context.m_pEventManager, nullptr, owner);
+  const bool loaded = functions->LoadFromDtmAccess(m_pFunctionAccess, phase, m_Context.m_pEventManager, nullptr, owner);
   SysFreeString(phase);
   if (loaded) functions->SetControlHost(m_Context.m_pControlHost);
   return loaded;
@@ -167,8 +167,7 @@ bool CDtmChannels::ReadFromDtm(IUnknown* dtm) {
   QueryFrom(dtm, dtmChannel);
   CComPtr<IFdtChannelCollection> collection;
   LONG count = 0;
-  if (!dtmChannel || FAILED(dtmChannel->GetChannels(&collection)) || !collection ||
-      FAILED(collection->Count(&count)))
+  if (!dtmChannel || FAILED(dtmChannel->GetChannels(&collection)) || !collection || FAILED(collection->Count(&count)))
     return false;
   for (LONG index = 1; index <= std::min(count, kMaxChannels); ++index) {
     VARIANT item;

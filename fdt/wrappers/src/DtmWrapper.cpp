@@ -309,8 +309,8 @@ bool CDtmWrapper::UpdateVersionFile(WORD softwareVersion, WORD hardwareVersion, 
                                     WORD applicationVersion, const CStdStr<WCHAR>& path) {
   if (!m_pAdjustmentServer || path.empty()) return true;
   const BstrArg file(path);
-  return SUCCEEDED(
-      m_pAdjustmentServer->UpdateVersionFile(softwareVersion, hardwareVersion, applicationNumber, applicationVersion, file));
+  return SUCCEEDED(m_pAdjustmentServer->UpdateVersionFile(softwareVersion, hardwareVersion, applicationNumber,
+                                                          applicationVersion, file));
 }
 
 bool CDtmWrapper::GetModulePath(CStdStr<WCHAR>& path) {

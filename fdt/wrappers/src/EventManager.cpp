@@ -37,8 +37,8 @@ void CEventManager::RaiseEvent(EventKind kind, bool result, const CStdStr<WCHAR>
   {
     std::lock_guard guard(m_Lock);
     auto& events = m_Events[kind];
-    const auto found = std::find_if(events.begin(), events.end(),
-                                    [&](const CDtmEvent& event) { return SameKey(event.m_sKey, key); });
+    const auto found =
+        std::find_if(events.begin(), events.end(), [&](const CDtmEvent& event) { return SameKey(event.m_sKey, key); });
     if (found != events.end()) {
       found->m_bResult = result;
     } else {
@@ -193,4 +193,5 @@ bool CInstanceManager::CollectSystemTags(std::vector<CStdStr<WCHAR>>& tags) cons
 // --- CContextManager ------------------------------------------------------------------------------------
 
 CContextManager::CContextManager()
-    : m_pUserInformation(std::make_unique<CUserInformation>()), m_pOperationPhase(std::make_unique<COperationPhase>()) {}
+    : m_pUserInformation(std::make_unique<CUserInformation>()),
+      m_pOperationPhase(std::make_unique<COperationPhase>()) {}

@@ -59,7 +59,9 @@ bool CFdtChannelParameters::LoadFromChannel(IFdtChannel* channel, const CBusCate
   return loaded;
 }
 
-CStdStr<WCHAR> CFdtChannelParameters::GetDisplayName() const { return m_sId.empty() ? CStdStr<WCHAR>(u"Channel") : m_sTag; }
+CStdStr<WCHAR> CFdtChannelParameters::GetDisplayName() const {
+  return m_sId.empty() ? CStdStr<WCHAR>(u"Channel") : m_sTag;
+}
 
 void CFdtChannelParameters::SetInternalText(const CStdStr<WCHAR>& text) {
   m_nInternal = CompareNoCase(text, u"True") == 0 ? 1 : 0;

@@ -20,9 +20,9 @@ void ReadFlag(XML_PARSER& parser, const WCHAR* name, LONG& flag) {
 }
 
 constexpr std::array<const WCHAR*, 12> kApplicationIds = {
-    u"fdtAdjustSetValue", u"fdtAssetManagement",     u"fdtAuditTrail",      u"fdtConfiguration",
-    u"fdtDiagnosis",      u"fdtForce",               u"fdtManagement",      u"fdtObserve",
-    u"fdtOfflineCompare", u"fdtOfflineParameterize", u"fdtOnlineCompare",   u"fdtOnlineParameterize"};
+    u"fdtAdjustSetValue", u"fdtAssetManagement",   u"fdtAuditTrail", u"fdtConfiguration",  u"fdtDiagnosis",
+    u"fdtForce",          u"fdtManagement",        u"fdtObserve",    u"fdtOfflineCompare", u"fdtOfflineParameterize",
+    u"fdtOnlineCompare",  u"fdtOnlineParameterize"};
 
 }  // namespace
 

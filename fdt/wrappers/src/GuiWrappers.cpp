@@ -73,8 +73,7 @@ CStdStr<WCHAR> NewInvokeId() {
   if (FAILED(CoCreateGuid(&guid)) || IsEqualGUID(guid, GUID_NULL)) return CStdStr<WCHAR>();
   CStdStr<WCHAR> text;
   text.Format(u"%08lX-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X", guid.Data1, guid.Data2, guid.Data3, guid.Data4[0],
-              guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6],
-              guid.Data4[7]);
+              guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
   return text;
 }
 
@@ -452,15 +451,18 @@ bool CDtmApplicationWrapper::Open(LONG, CIDtmActiveXControlEvents*) {
 }
 
 bool CDtmApplicationWrapper::Start() {
-  if (!m_pApplication || !m_pFunction || !m_pEventManager) return false;
+  if ((!m_pApplication && !m_pAccess) || !m_pFunction || !m_pEventManager) return false;
   const CStdStr<WCHAR> title = m_pFunction->GetDisplayText();
   BSTR call = nullptr;
   const bool written = m_pFunction->WriteFunctionCall(&call);
   m_pEventManager->RegisterApplication(this);
   VARIANT_BOOL answer = VARIANT_FALSE;
   if (written) {
+    // Without the DTM's application interface, the access object starts it (as it exits it).
     const BstrArg invokeId(m_sInvokeId), windowTitle(title);
-    if (FAILED(m_pApplication->StartApplication(invokeId, call, windowTitle, &answer))) answer = VARIANT_FALSE;
+    const HRESULT hr = m_pApplication ? m_pApplication->StartApplication(invokeId, call, windowTitle, &answer)
+                                      : m_pAccess->StartApplication(invokeId, call, windowTitle, &answer);
+    if (FAILED(hr)) answer = VARIANT_FALSE;
   }
   SysFreeString(call);
   if (answer == VARIANT_TRUE) return true;
@@ -510,13 +512,16 @@ void CDtmFunctionWrapper::Assign(const CDtmGuiWrapper& other) {
 }
 
 bool CDtmFunctionWrapper::Open(LONG, CIDtmActiveXControlEvents*) {
-  if (m_nRunning != 0 || !m_pDtm || !m_pFunction || !m_pEventManager) return false;
+  if (m_nRunning != 0 || (!m_pDtm && !m_pAccess) || !m_pFunction || !m_pEventManager) return false;
   BSTR call = nullptr;
   if (!m_pFunction->WriteFunctionCall(&call)) return false;
   VARIANT_BOOL answer = VARIANT_FALSE;
   {
+    // Without the DTM, the access object invokes it.
     const BstrArg invokeId(m_sInvokeId);
-    if (FAILED(m_pDtm->InvokeFunctionRequest(invokeId, call, &answer))) answer = VARIANT_FALSE;
+    const HRESULT hr = m_pDtm ? m_pDtm->InvokeFunctionRequest(invokeId, call, &answer)
+                              : m_pAccess->InvokeFunction(invokeId, call, &answer);
+    if (FAILED(hr)) answer = VARIANT_FALSE;
   }
   SysFreeString(call);
   if (answer != VARIANT_TRUE) return false;

@@ -105,8 +105,9 @@ TEST(ChannelProtocols, TheParameterDocumentReadsWhatTheChannelWrites) {
   BSTR again = nullptr;
   ASSERT_TRUE(read->GetXml(u"ignored", &again));
   // The same channel element; the version information as the frame's reader keeps it.
-  const std::u16string channel = u"<FDTChannel fdt:id=\"USB0\" fdt:tag=\"USB 0\" description=\"first channel\" "
-                                 u"internal=\"True\" maxNbOfChilds=\"4\"/>";
+  const std::u16string channel =
+      u"<FDTChannel fdt:id=\"USB0\" fdt:tag=\"USB 0\" description=\"first channel\" "
+      u"internal=\"True\" maxNbOfChilds=\"4\"/>";
   EXPECT_NE(std::u16string(text, SysStringLen(text)).find(channel), std::u16string::npos);
   EXPECT_NE(std::u16string(again, SysStringLen(again)).find(channel), std::u16string::npos);
   SysFreeString(text);
@@ -119,9 +120,10 @@ TEST(ChannelProtocols, TheParameterDocumentReadsWhatTheChannelWrites) {
   auto partial = std::make_unique<CFdtChannelParameters>();
   korvel::uitest::UiScript script;
   script.OnMessageBox(IDOK, u"not a decimal number");
-  ASSERT_TRUE(ParseXmlFromText(u"<FDT><FDTChannel fdt:id=\"x\" maxNbOfChilds=\"12\"/>"
-                               u"<FDTChannel maxNbOfChilds=\"0x20\"/></FDT>",
-                               partial.get()));
+  ASSERT_TRUE(
+      ParseXmlFromText(u"<FDT><FDTChannel fdt:id=\"x\" maxNbOfChilds=\"12\"/>"
+                       u"<FDTChannel maxNbOfChilds=\"0x20\"/></FDT>",
+                       partial.get()));
   EXPECT_EQ(script.Pending(), 0u);
   EXPECT_EQ(partial->GetMaxNbOfChilds(), 12u);
   EXPECT_EQ(partial->GetVersionInformation()->GetName(), CVersionInformation().GetName());
@@ -199,6 +201,39 @@ TEST(ChannelWrappers, ChannelsAreWrappedWithTheInterfacesTheyOffer) {
   EXPECT_TRUE(copy.GetProtocols()->GetProtocols().empty());
   copy.Assign(copy);
   EXPECT_EQ(copy.GetChannel(), first.GetChannel());
+}
+
+TEST(ChannelWrappers, AChannelsFunctionsRunThroughItsFunctionAccess) {
+  Channels channels([](IUnknown* dtm) {
+    SetAnswer(dtm, u"Channels", 1);
+    SetText(dtm, u"Channel1.Functions",
+            u"<FDT><Functions><Function label=\"Setup\" functionId=\"3\" hasGUI=\"1\"/>"
+            u"<Function label=\"Reset\" functionId=\"4\" hasGUI=\"0\"/></Functions></FDT>");
+  });
+  CDtmFunctions functions;
+  ASSERT_TRUE(channels.Channel(0).ReadFunctions(&functions));
+  auto* setup = dynamic_cast<CDtmFunctionLeaf*>(functions.FindByFunctionId(3));
+  auto* reset = dynamic_cast<CDtmFunctionLeaf*>(functions.FindByFunctionId(4));
+  ASSERT_NE(setup, nullptr);
+  ASSERT_NE(reset, nullptr);
+  ClearLog(channels.dtm);
+  CStdStr<WCHAR> application, invoked;
+  ASSERT_TRUE(setup->OpenDefault(application));
+  ASSERT_TRUE(reset->OpenDefault(invoked));  // the channel reports the function's end, which the wait takes
+  EXPECT_TRUE(reset->GetOpenInstances().empty());
+  EXPECT_TRUE(setup->CloseInstance(application));
+  const std::vector<std::u16string> log = LogLines(channels.dtm);
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0], u"Channel1.StartApplication 3 Setup " + application);
+  EXPECT_EQ(log[1].rfind(u"Channel1.InvokeFunction 4 ", 0), 0u);
+  EXPECT_EQ(log[2], u"Channel1.ExitApplication " + application);
+  // Refusals answer false and leave nothing open.
+  SetAnswer(channels.dtm, u"Channel1.StartApplication", 0);
+  SetAnswer(channels.dtm, u"Channel1.InvokeFunction", 0);
+  EXPECT_FALSE(setup->OpenDefault(application));
+  EXPECT_FALSE(reset->OpenDefault(invoked));
+  EXPECT_TRUE(setup->GetOpenInstances().empty());
+  EXPECT_TRUE(reset->GetOpenInstances().empty());
 }
 
 TEST(ChannelWrappers, ADtmWithoutChannelsGivesAnEmptyList) {

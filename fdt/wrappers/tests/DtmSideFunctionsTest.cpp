@@ -17,23 +17,22 @@ namespace {
 // Writes the functions document as a DTM's function list does: "Functions" with its status and members.
 std::u16string FunctionsText(const std::vector<const CDtmStandardFunctionImpl*>& members) {
   BSTR text = nullptr;
-  const bool written = korvel::fdt::WriteDocument(
-      &text,
-      {{u"xmlns", u"x-schema:DTMFunctionsSchema.xml"},
-       {u"xmlns:fdt", korvel::fdt::kSchemaDataTypes},
-       {u"xmlns:appId", korvel::fdt::kSchemaApplicationId}},
-      [&](XML_PARSER& document) {
-        document.AddChildElement(u"Functions");
-        document.SetAttribute(u"label", u"Functions");
-        document.SetAttribute(u"fdt:name", u"Functions");
-        document.SetAttribute(u"help", u"");
-        if (!CStatus().WriteXml(&document)) return false;
-        for (const auto* member : members) {
-          if (!member->WriteXml(&document)) return false;
-        }
-        korvel::fdt::ReturnToParent(document);
-        return true;
-      });
+  const bool written = korvel::fdt::WriteDocument(&text,
+                                                  {{u"xmlns", u"x-schema:DTMFunctionsSchema.xml"},
+                                                   {u"xmlns:fdt", korvel::fdt::kSchemaDataTypes},
+                                                   {u"xmlns:appId", korvel::fdt::kSchemaApplicationId}},
+                                                  [&](XML_PARSER& document) {
+                                                    document.AddChildElement(u"Functions");
+                                                    document.SetAttribute(u"label", u"Functions");
+                                                    document.SetAttribute(u"fdt:name", u"Functions");
+                                                    document.SetAttribute(u"help", u"");
+                                                    if (!CStatus().WriteXml(&document)) return false;
+                                                    for (const auto* member : members) {
+                                                      if (!member->WriteXml(&document)) return false;
+                                                    }
+                                                    korvel::fdt::ReturnToParent(document);
+                                                    return true;
+                                                  });
   EXPECT_TRUE(written);
   std::u16string result(text, SysStringLen(text));
   SysFreeString(text);
@@ -139,9 +138,10 @@ TEST(DtmFunctionCall, TheFunctionIdIsADecimalNumberAndNothingElse) {
     EXPECT_EQ(c.found && function.FindByFunctionId(id) != nullptr, c.id == 12);
   }
   auto call = std::make_unique<CDtmFunctionCallImpl>();
-  ASSERT_TRUE(ParseXmlFromText(u"<FDT><FDTFunctionCall fdt:nodeId=\"n\" func:functionId=\"3\" ops:operationPhase=\"runtime\">"
-                               u"<appId:ApplicationId applicationId=\"fdtForce\"/></FDTFunctionCall></FDT>",
-                               call.get()));
+  ASSERT_TRUE(
+      ParseXmlFromText(u"<FDT><FDTFunctionCall fdt:nodeId=\"n\" func:functionId=\"3\" ops:operationPhase=\"runtime\">"
+                       u"<appId:ApplicationId applicationId=\"fdtForce\"/></FDTFunctionCall></FDT>",
+                       call.get()));
   EXPECT_EQ(call->GetNodeId(), u"n");
   EXPECT_EQ(call->GetOperationPhase(), u"runtime");
   ASSERT_NE(call->GetApplicationId(), nullptr);

@@ -238,7 +238,8 @@ TEST(DtmWrapperEvents, QueuedEventsRunWithoutPausesAndTheWaitKeepsItsTimeOut) {
   Frame frame;
   int ran = 0;
   for (int i = 0; i < 50; ++i) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { ++ran; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { ++ran; }, Qt::QueuedConnection);
   }
   const std::uint64_t start = frame.clock.Current();
   EXPECT_FALSE(frame.events.WaitForPreparedToRelease(u"nobody", 200));
@@ -426,8 +427,8 @@ TEST(DtmWrapperPrivate, ParametersRefreshAndVersionFilesReachTheDtm) {
 TEST(DtmWrapperPrivate, ADtmWithoutThePrivateInterfacesAnswersAsNotConnected) {
   Frame frame;
   auto wrapper = frame.StartedWrapper(CLSID_TestCommDtm, [](IUnknown* dtm) {
-    for (const char16_t* word : {u"NoPrivateDtm", u"NoRefresh", u"NoParameters", u"NoControllerSpecific",
-                                 u"NoAdjustment"}) {
+    for (const char16_t* word :
+         {u"NoPrivateDtm", u"NoRefresh", u"NoParameters", u"NoControllerSpecific", u"NoAdjustment"}) {
       SetAnswer(dtm, word, 1);
     }
   });

@@ -293,7 +293,7 @@ TEST(FunctionsMerging, ANewDocumentChangesTheDefinitionAndWithdrawnFunctionsClos
   EXPECT_TRUE(monitor->GetOpenInstances().empty());
   EXPECT_EQ(LogLines(bound.dtm).back(), u"ExitApplication " + application);
   EXPECT_EQ(configuration->GetOpenInstances().size(), 1u);  // still enabled: kept open
-  EXPECT_EQ(monitor->GetKind(), kFunctionApplication);     // the binding stays
+  EXPECT_EQ(monitor->GetKind(), kFunctionApplication);      // the binding stays
 
   // A function the new document lacks, or has as another kind, is not merged.
   auto other = Parse(u"<FDT><Functions><StandardFunction functionId=\"102\"/></Functions></FDT>");
@@ -334,10 +334,11 @@ TEST(FunctionCalls, TheFramesCallIsResolvedByTheDtmSide) {
   EXPECT_FALSE(functions->WriteFunctionCall(nullptr));
 
   auto call = std::make_unique<CDtmFunctionCall>();
-  ASSERT_TRUE(ParseXmlFromText(u"<FDT><FDTFunctionCall fdt:nodeId=\"n\" func:functionId=\"8\" "
-                               u"ops:operationPhase=\"engineering\"><appId:ApplicationId "
-                               u"appId:ApplicationId=\"fdtObserve\"/></FDTFunctionCall></FDT>",
-                               call.get()));
+  ASSERT_TRUE(
+      ParseXmlFromText(u"<FDT><FDTFunctionCall fdt:nodeId=\"n\" func:functionId=\"8\" "
+                       u"ops:operationPhase=\"engineering\"><appId:ApplicationId "
+                       u"appId:ApplicationId=\"fdtObserve\"/></FDTFunctionCall></FDT>",
+                       call.get()));
   EXPECT_EQ(call->GetNodeId(), u"n");
   EXPECT_EQ(call->GetOperationPhase(), u"engineering");
   ASSERT_NE(call->GetApplicationId(), nullptr);
@@ -347,11 +348,11 @@ TEST(FunctionCalls, TheFramesCallIsResolvedByTheDtmSide) {
 TEST(FunctionCalls, ACallTextOpensTheFunctionItNames) {
   BoundFunctions bound;
   CStdStr<WCHAR> invokeId;
-  EXPECT_TRUE(OpenFunctionFromCall(bound.functions.get(), u"<FDT><FDTFunctionCall func:functionId=\"102\"/></FDT>",
-                                   invokeId));
+  EXPECT_TRUE(
+      OpenFunctionFromCall(bound.functions.get(), u"<FDT><FDTFunctionCall func:functionId=\"102\"/></FDT>", invokeId));
   EXPECT_EQ(LogLines(bound.dtm).back(), u"StartApplication 102 Controller Monitor " + invokeId);
-  EXPECT_FALSE(OpenFunctionFromCall(bound.functions.get(), u"<FDT><FDTFunctionCall func:functionId=\"99\"/></FDT>",
-                                    invokeId));
+  EXPECT_FALSE(
+      OpenFunctionFromCall(bound.functions.get(), u"<FDT><FDTFunctionCall func:functionId=\"99\"/></FDT>", invokeId));
   EXPECT_FALSE(OpenFunctionFromCall(bound.functions.get(), u"<FDT><FDTFunctionCall", invokeId));
   EXPECT_FALSE(OpenFunctionFromCall(nullptr, u"<FDT/>", invokeId));
 }
@@ -373,8 +374,8 @@ TEST(FunctionsTree, GroupsAndFunctionsFillATreeControl) {
   for (HTREEITEM item = tree.GetRootItem(); item; item = tree.GetNextSiblingItem(item)) {
     roots.push_back(tree.GetItemText(item));
   }
-  EXPECT_EQ(roots, (std::vector<std::u16string>{u"Standard", u"Tools", u"Online Parameters",
-                                                 std::u16string(99, u'x'), u""}));
+  EXPECT_EQ(roots,
+            (std::vector<std::u16string>{u"Standard", u"Tools", u"Online Parameters", std::u16string(99, u'x'), u""}));
   HTREEITEM tools = tree.GetNextSiblingItem(tree.GetRootItem());
   EXPECT_EQ(tree.GetItemData(tools), 0u);
   HTREEITEM deep = tree.GetChildItem(tools);

@@ -259,7 +259,8 @@ TEST(ActiveXControlWrapper, TheToolboxEntryOfTheControlClassGivesItsIcon) {
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(IconImage(icon), IconImage(LoadSharedIcon(nullptr, c.expected, 16, 16)));
   }
-  RegDeleteTreeW(HKEY_CLASSES_ROOT, (u"CLSID\\" + korvel::com::GuidToString(CLSID_TestControl) + u"\\ToolboxBitmap32").c_str());
+  RegDeleteTreeW(HKEY_CLASSES_ROOT,
+                 (u"CLSID\\" + korvel::com::GuidToString(CLSID_TestControl) + u"\\ToolboxBitmap32").c_str());
   // Without an entry, the configuration function's control shows icon 11002.
   ControlFixture configuration(CLSID_TestControl, 0x2000000);
   EXPECT_EQ(configuration.control->GetIcon(), LoadSharedIcon(nullptr, 11002, 16, 16));
@@ -304,7 +305,7 @@ TEST(ApplicationWrapper, StartsOnceAndEndsByExitOrByTheDtmsReport) {
     EXPECT_TRUE(frame.events.IsApplicationRegistered(&gone));
   }
   frame.events.RaiseApplicationClosed(true, u"whatever");  // no stale entry is touched
-  // Without the application interface nothing starts (an access object alone cannot start one).
+  // Without the application interface or an access object nothing starts.
   CDtmApplicationWrapper bare;
   bare.Init(functions->FindByFunctionId(5), nullptr, nullptr);
   bare.SetEventManager(&frame.events);

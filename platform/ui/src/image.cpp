@@ -111,7 +111,8 @@ HICON LoadSharedIcon(HINSTANCE module, WORD id, int cx, int cy) {
   if (!module) module = korvel::resources::CurrentModule();
   const auto* file = korvel::resources::FindFile(korvel::resources::kTypeIcon, id, module);
   if (!file) return nullptr;
-  const std::string key = "module:" + std::to_string(reinterpret_cast<std::uintptr_t>(module)) + ":" + std::to_string(id);
+  const std::string key =
+      "module:" + std::to_string(reinterpret_cast<std::uintptr_t>(module)) + ":" + std::to_string(id);
   return SharedIconFromBytes(key, file->data, cx, cy);
 }
 

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/ui/dc.h"
 #include "platform/ui/app.h"
+#include "platform/ui/dc.h"
 #include "platform/ui/wnd.h"
 #include "platform/uitest/harness.h"
 

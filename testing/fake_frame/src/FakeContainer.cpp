@@ -16,14 +16,10 @@ std::u16string FromBstr(BSTR text) { return text ? std::u16string(text, SysStrin
 
 const char16_t* EventName(CEventManager::EventKind kind) {
   switch (kind) {
-    case CEventManager::kPreparedToRelease:
-      return u"PreparedToRelease";
-    case CEventManager::kPreparedToReleaseCommunication:
-      return u"PreparedToReleaseCommunication";
-    case CEventManager::kApplicationClosed:
-      return u"ApplicationClosed";
-    case CEventManager::kInvokeFunctionFinished:
-      return u"InvokeFunctionFinished";
+    case CEventManager::kPreparedToRelease: return u"PreparedToRelease";
+    case CEventManager::kPreparedToReleaseCommunication: return u"PreparedToReleaseCommunication";
+    case CEventManager::kApplicationClosed: return u"ApplicationClosed";
+    case CEventManager::kInvokeFunctionFinished: return u"InvokeFunctionFinished";
   }
   return u"?";
 }
@@ -143,17 +139,12 @@ void CFakeContainer::Report(CEventManager::EventKind kind, const std::u16string&
 void CFakeContainer::Deliver(CEventManager::EventKind kind, std::u16string key, Rule rule) {
   CEventManager* events = &events_;
   switch (rule.delivery) {
-    case Delivery::kNow:
-      events->RaiseEvent(kind, rule.result, key);
-      return;
-    case Delivery::kNever:
-      return;
+    case Delivery::kNow: events->RaiseEvent(kind, rule.result, key); return;
+    case Delivery::kNever: return;
     case Delivery::kPosted:
-    case Delivery::kDelayed:
-      break;
+    case Delivery::kDelayed: break;
   }
-  const std::uint64_t due =
-      rule.delivery == Delivery::kDelayed ? events->GetClock().Now() + rule.delay : 0;
+  const std::uint64_t due = rule.delivery == Delivery::kDelayed ? events->GetClock().Now() + rule.delay : 0;
   {
     std::lock_guard guard(mutex_);
     ++*pending_;

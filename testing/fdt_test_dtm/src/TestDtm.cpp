@@ -1,5 +1,6 @@
 // The test DTMs, their channels and the test controls (see TestDtmIds.h for the script words).
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,12 +35,9 @@ bool Offer(REFIID iid, I* object, void** out) {
 
 std::u16string VariantText(const VARIANT& value) {
   switch (value.vt) {
-    case VT_I4:
-      return Number(value.lVal);
-    case VT_BSTR:
-      return FromBstr(value.bstrVal);
-    default:
-      return u"<" + Number(value.vt) + u">";
+    case VT_I4: return Number(value.lVal);
+    case VT_BSTR: return FromBstr(value.bstrVal);
+    default: return u"<" + Number(value.vt) + u">";
   }
 }
 
@@ -59,11 +57,14 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
                      public IPrivateDtmParameter,
                      public IFdtFunctionAccess {
  public:
-  void Init(std::shared_ptr<ScriptState> state, int index, std::u16string* systemTag) {
+  // `frameEvents` gives the frame's events of the DTM that owns the channel (which outlives it in the tests).
+  void Init(std::shared_ptr<ScriptState> state, int index, std::u16string* systemTag,
+            std::function<CComPtr<IDtmEvents>()> frameEvents) {
     state_ = std::move(state);
     prefix_ = u"Channel" + Number(index) + u".";
     index_ = index;
     systemTag_ = systemTag;
+    frameEvents_ = std::move(frameEvents);
   }
 
   HRESULT _InternalQueryInterface(REFIID iid, void** object) {
@@ -168,8 +169,21 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     *functions = ToBstr(text);
     return S_OK;
   }
-  STDMETHOD(InvokeFunction)(BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  STDMETHOD(StartApplication)(BSTR, BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  STDMETHOD(InvokeFunction)(BSTR invokeId, BSTR call, VARIANT_BOOL* result) override {
+    state_->Log(prefix_ + u"InvokeFunction " + FunctionIdOf(call) + u" " + FromBstr(invokeId));
+    const HRESULT hr = state_->Reply(prefix_ + u"InvokeFunction", result);
+    if (hr == S_OK && *result == VARIANT_TRUE) {
+      if (auto events = frameEvents_()) {
+        events->OnInvokedFunctionFinished(invokeId, state_->Answer(u"FunctionSucceeds") ? VARIANT_TRUE : VARIANT_FALSE);
+      }
+    }
+    return hr;
+  }
+  STDMETHOD(StartApplication)(BSTR invokeId, BSTR call, BSTR title, VARIANT_BOOL* result) override {
+    state_->Log(prefix_ + u"StartApplication " + FunctionIdOf(call) + u" " + FromBstr(title) + u" " +
+                FromBstr(invokeId));
+    return state_->Reply(prefix_ + u"StartApplication", result);
+  }
   STDMETHOD(ExitApplication)(BSTR invokeId, VARIANT_BOOL* result) override {
     state_->Log(prefix_ + u"ExitApplication " + FromBstr(invokeId));
     return state_->Reply(prefix_ + u"ExitApplication", result);
@@ -187,6 +201,7 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
   std::u16string prefix_;
   int index_ = 0;
   std::u16string* systemTag_ = nullptr;
+  std::function<CComPtr<IDtmEvents>()> frameEvents_;
   std::mutex lock_;
   std::map<std::u16string, VARIANT> parameters_;
 };
@@ -250,18 +265,17 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
       static_cast<IDtm*>(this)->AddRef();
       return S_OK;
     }
-    const bool offered =
-        (!Hidden(u"NoInformation") && Offer<IDtmInformation>(iid, this, object)) ||
-        (!Hidden(u"NoChannels") && Offer<IDtmChannel>(iid, this, object)) ||
-        (!Hidden(u"NoActiveXInformation") && Offer<IDtmActiveXInformation>(iid, this, object)) ||
-        (!Hidden(u"NoApplication") && Offer<IDtmApplication>(iid, this, object)) ||
-        (!Hidden(u"NoPrivateDtm") && Offer<IPrivateDtm>(iid, this, object)) ||
-        (!Hidden(u"NoRefresh") && Offer<IPrivateDtmRefreshParameter>(iid, this, object)) ||
-        (!Hidden(u"NoParameters") && Offer<IPrivateDtmParameter>(iid, this, object)) ||
-        (!Hidden(u"NoAdjustment") && Offer<IPrivateAdjustmentServer>(iid, this, object)) ||
-        (!Hidden(u"NoControllerSpecific") && Offer<IControllerSpecific>(iid, this, object)) ||
-        (!Hidden(u"NoPersist") && Offer<IPersistStreamInit>(iid, this, object)) ||
-        (state_->Answer(u"MaxInstances", 0) != 0 && Offer<IDtmFunctionInstances>(iid, this, object));
+    const bool offered = (!Hidden(u"NoInformation") && Offer<IDtmInformation>(iid, this, object)) ||
+                         (!Hidden(u"NoChannels") && Offer<IDtmChannel>(iid, this, object)) ||
+                         (!Hidden(u"NoActiveXInformation") && Offer<IDtmActiveXInformation>(iid, this, object)) ||
+                         (!Hidden(u"NoApplication") && Offer<IDtmApplication>(iid, this, object)) ||
+                         (!Hidden(u"NoPrivateDtm") && Offer<IPrivateDtm>(iid, this, object)) ||
+                         (!Hidden(u"NoRefresh") && Offer<IPrivateDtmRefreshParameter>(iid, this, object)) ||
+                         (!Hidden(u"NoParameters") && Offer<IPrivateDtmParameter>(iid, this, object)) ||
+                         (!Hidden(u"NoAdjustment") && Offer<IPrivateAdjustmentServer>(iid, this, object)) ||
+                         (!Hidden(u"NoControllerSpecific") && Offer<IControllerSpecific>(iid, this, object)) ||
+                         (!Hidden(u"NoPersist") && Offer<IPersistStreamInit>(iid, this, object)) ||
+                         (state_->Answer(u"MaxInstances", 0) != 0 && Offer<IDtmFunctionInstances>(iid, this, object));
     return offered ? S_OK : E_NOINTERFACE;
   }
 
@@ -360,7 +374,8 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     while (collection->channels.size() < count) {
       korvel::com::CComObject<CTestChannel>* channel = nullptr;
       if (FAILED(korvel::com::CComObject<CTestChannel>::CreateInstance(&channel))) return E_OUTOFMEMORY;
-      channel->Init(state_, static_cast<int>(collection->channels.size() + 1), &systemTag_);
+      channel->Init(state_, static_cast<int>(collection->channels.size() + 1), &systemTag_,
+                    [this] { return FrameEvents(); });
       collection->channels.emplace_back(static_cast<IFdtChannel*>(channel));
     }
     collection->channels.resize(count);
@@ -588,9 +603,7 @@ class CTestDtm : public CTestDtmBase, public CComCoClass<CTestDtm<Clsid>, Clsid>
   DECLARE_NOT_AGGREGATABLE(CTestDtm)
   DECLARE_CLASS_REGISTRATION({.description = u"FDT test DTM"})
 
-  CTestDtm() {
-    State().CopyFrom(Defaults(), IsEqualCLSID(*Clsid, CLSID_TestCommDtm) ? u"CommDtm." : u"DeviceDtm.");
-  }
+  CTestDtm() { State().CopyFrom(Defaults(), IsEqualCLSID(*Clsid, CLSID_TestCommDtm) ? u"CommDtm." : u"DeviceDtm."); }
 
  protected:
   const CLSID& ClassId() const override { return *Clsid; }

@@ -96,8 +96,8 @@ class CDtmWrapper {
   bool IsRefreshStopped();
   bool GetPrivateParameter(const CStdStr<WCHAR>& name, VARIANT* value);
   bool SetPrivateParameter(const CStdStr<WCHAR>& name, const VARIANT& value);
-  bool UpdateVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
-                         WORD applicationVersion, const CStdStr<WCHAR>& path);
+  bool UpdateVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion,
+                         const CStdStr<WCHAR>& path);
   bool GetModulePath(CStdStr<WCHAR>& path);
   bool SetVendorId(LONG value);
   bool SetDtmName(const CStdStr<WCHAR>& name);

@@ -202,8 +202,7 @@ PLATFORM_RESOURCES_API const Menu* FindMenu(const ResId& id, HINSTANCE module = 
 PLATFORM_RESOURCES_API const AcceleratorTable* FindAccelerators(const ResId& id, HINSTANCE module = nullptr);
 PLATFORM_RESOURCES_API const FileResource* FindFile(const ResId& type, const ResId& name, HINSTANCE module = nullptr);
 // The file resource of that type and name in a table; null when there is none.
-PLATFORM_RESOURCES_API const FileResource* FindFileIn(const ResourceTable& table, const ResId& type,
-                                                      const ResId& name);
+PLATFORM_RESOURCES_API const FileResource* FindFileIn(const ResourceTable& table, const ResId& type, const ResId& name);
 // Reads the resource table of another module's file as data, without loading the module (as a module is
 // loaded "as a data file"): the file's resource section, bounds-checked. False, with `out` empty, for a
 // file that cannot be read, is no ELF file, has no resource section or a damaged one.

@@ -57,8 +57,7 @@ std::vector<BYTE> BuildVersionBlock(const VersionInfo& info);
 // not loaded. Every offset and size is checked against the file size; nullopt for a file that cannot be
 // opened, is not such an ELF file, is truncated or damaged, lacks the section or whose section is larger
 // than `maxSize`.
-std::optional<std::vector<BYTE>> ReadElfSection(const std::string& path, std::string_view name,
-                                                std::uint64_t maxSize);
+std::optional<std::vector<BYTE>> ReadElfSection(const std::string& path, std::string_view name, std::uint64_t maxSize);
 
 // Reads the ".korvel_version" section of an ELF file (32- or 64-bit, little-endian). Every offset and size
 // is checked against the file size; nullopt for a file that cannot be opened, is not such an ELF file, is

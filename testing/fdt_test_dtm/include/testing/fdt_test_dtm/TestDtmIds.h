@@ -17,7 +17,8 @@
 //        "NoActiveXInformation", "NoApplication", "NoChannels", "NoAdjustment", "NoControllerSpecific",
 //        "NoPersist", "NoInformation" (each 0).
 //   Channel n (prefix "Channel<n>."): "ValidateAddChild", "ValidateRemoveChild", "OnAddChild",
-//        "OnRemoveChild", "ScanRequest", "NoScan" (0), "NoSubTopology" (0), "NoFunctions" (0),
+//        "OnRemoveChild", "ScanRequest", "InvokeFunction" (reported to the frame as the DTM reports its
+//        own), "StartApplication", "ExitApplication", "NoScan" (0), "NoSubTopology" (0), "NoFunctions" (0),
 //        "NoParameters" (0).
 //   Control: "Init", "PrepareToRelease", "Closed" (1: the result of the "ApplicationClosed" it reports),
 //        "Query" (the value it answers), "Register".
