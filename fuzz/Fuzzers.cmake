@@ -61,6 +61,8 @@ korvel_add_fuzzer(fuzz_fdt_documents SOURCES targets/fdt_documents.cpp LIBS fdt_
 korvel_add_fuzzer(fuzz_exchange_text SOURCES targets/exchange_text.cpp LIBS dtm_vantra_exchange)
 korvel_add_fuzzer(fuzz_fdt_archive SOURCES targets/fdt_archive.cpp LIBS fdt_documents)
 korvel_add_fuzzer(fuzz_settings_file SOURCES targets/settings_file.cpp LIBS frame_options)
+korvel_add_fuzzer(fuzz_fdt_functions SOURCES targets/fdt_functions.cpp LIBS fdt_wrappers)
+korvel_add_fuzzer(fuzz_network_items SOURCES targets/network_items.cpp LIBS fdt_items testing_fake_frame)
 
 # Seeds that are easier to write with the code than to keep as files: binary formats produced by the
 # writers of the same tree (so they follow format changes) and the large hostile inputs.
@@ -71,7 +73,8 @@ korvel_add_program(fuzz_seeds LAYER testing SOURCES ${CMAKE_CURRENT_LIST_DIR}/se
   OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 target_include_directories(fuzz_seeds PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 file(GLOB _fdt_seed_files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fdt/documents/tests/data/*
-     ${CMAKE_SOURCE_DIR}/fdt/documents/tests/data/golden/*)
+     ${CMAKE_SOURCE_DIR}/fdt/documents/tests/data/golden/* ${CMAKE_SOURCE_DIR}/fdt/wrappers/tests/data/*
+     ${CMAKE_SOURCE_DIR}/fdt/items/tests/data/*)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/fuzz/seeds/.written
   COMMAND fuzz_seeds ${CMAKE_BINARY_DIR}/fuzz/seeds ${CMAKE_SOURCE_DIR}
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/fuzz/seeds/.written
