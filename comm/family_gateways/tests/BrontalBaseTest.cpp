@@ -12,6 +12,7 @@
 #include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoBrontal.h"
 #include "comm/framework/core/ErrorCodes.h"
+#include "platform/system/clock.h"
 #include "testing/brontal_controller/BrontalController.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
@@ -21,23 +22,12 @@ using korvel::testing::BrontalController;
 using korvel::testing::Bytes;
 using korvel::testing::V2Message;
 using Access = BrontalController::Access;
+using korvel::system::ManualClock;
 
 namespace {
 
 constexpr const char16_t* kV2 = u"KORVEL SERIAL V2";
 constexpr WORD kLong = 0x2EF1;
-
-// Every look costs `step` ms, every sleep what it asks; starts just below the 32-bit wrap.
-class StepClock : public WaitClock {
- public:
-  explicit StepClock(DWORD step) : step_(step) {}
-  DWORD Now() override { return now += step_; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0xFFFFFF00u;
-
- private:
-  DWORD step_;
-};
 
 Bytes Pattern(std::size_t size) {
   Bytes bytes(size);
@@ -118,7 +108,7 @@ TEST_F(BrontalBase, StateMachineStepsReachOnlyTheAddressedAxis) {
   }
 
   // A drive that does not follow gives up after the state wait.
-  StepClock clock(500);
+  ManualClock clock{0xFFFFFF00u, ManualClock::Stepping{500}};
   gateway_.SetWaitClock(&clock);
   controller_.SetStuck(true);
   controller_.Set(0x6841, 0, {0x27, 0x00});
@@ -240,7 +230,7 @@ TEST_F(BrontalBase, StoreAndRestorePollUntilTheControllerAcknowledges) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    StepClock clock(0);
+    ManualClock clock{0xFFFFFF00u, ManualClock::Stepping{0}};
     gateway_.SetWaitClock(&clock);
     controller_.SetStoreBehaviour(row.busyPolls, row.failing);
     controller_.ClearAccesses();
@@ -266,7 +256,7 @@ TEST_F(BrontalBase, ResetCountsADroppedControllerAsRestartedButNotOneThatNeverRe
       {"drops off and comes back", 3, true, true},
       {"never comes back, waited for", SIZE_MAX, true, false},
   };
-  StepClock clock(1000);
+  ManualClock clock{0xFFFFFF00u, ManualClock::Stepping{1000}};
   gateway_.SetWaitClock(&clock);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);

@@ -15,6 +15,7 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
+#include "platform/system/clock.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
 #include "testing/support/PtyPair.h"
@@ -24,6 +25,7 @@ using namespace korvel::comm;
 using korvel::testing::Bytes;
 using korvel::testing::Lirak3Controller;
 using korvel::testing::V2Message;
+using korvel::system::ManualClock;
 
 namespace {
 
@@ -42,18 +44,6 @@ class RecordingManager : public CDeviceCommandSetManager {
   }
   std::mutex lock;
   std::vector<DWORD> timeouts;
-};
-
-// Every look costs `step` ms, every sleep what it asks; starts just below the 32-bit wrap.
-class StepClock : public WaitClock {
- public:
-  explicit StepClock(DWORD step) : step_(step) {}
-  DWORD Now() override { return now += step_; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0xFFFFFF00u;
-
- private:
-  DWORD step_;
 };
 
 // The base with its register commands in view.
@@ -272,7 +262,7 @@ TEST_F(Lirak3Base, DisableStepsFromEachState) {
       {0x0000, false, false, false, 0x00, 0},                   // not ready: refused, no code
       {0x0027, true, false, true, 0x27, kErrorCommandTimeout},  // a drive that does not follow
   };
-  StepClock clock(500);
+  ManualClock clock{0xFFFFFF00u, ManualClock::Stepping{500}};
   gateway_.SetWaitClock(&clock);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.statusword);
@@ -327,7 +317,7 @@ TEST_F(Lirak3Base, ResetCountsADroppedControllerAsRestartedButNotOneThatNeverRet
       {"never comes back, no wait", SIZE_MAX, false, true},
       {"never comes back, waited for", SIZE_MAX, true, false},
   };
-  StepClock clock(1000);
+  ManualClock clock{0xFFFFFF00u, ManualClock::Stepping{1000}};
   gateway_.SetWaitClock(&clock);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -381,7 +371,7 @@ TEST_F(Lirak3Base, SiiFirstStringIsBoundedByItsCategoryAndTheEeprom) {
   Bytes vendor(4);
   ASSERT_TRUE(gateway_.ReadSii(address_, 8, vendor.data(), 4, nullptr));
   EXPECT_EQ(vendor, (Bytes{0xFB, 0, 0, 0}));
-  StepClock clock(50);
+  ManualClock clock{0xFFFFFF00u, ManualClock::Stepping{50}};
   gateway_.SetWaitClock(&clock);
   esc_.StayBusy(true);
   CErrorInfo error;
@@ -414,7 +404,7 @@ TEST_F(Lirak3Base, HookFeedsAllElevenAndTheRebootWaitGivesTheStacksBack) {
   }
 
   // A wait that ends in failure, and one that ends in success, both leave the stacks as they were.
-  StepClock clock(1000);
+  ManualClock clock{0xFFFFFF00u, ManualClock::Stepping{1000}};
   gateway.SetWaitClock(&clock);
   controller_.SetSilenceAfterReset(SIZE_MAX);
   EXPECT_FALSE(gateway.ResetDevice(address_, true, nullptr));

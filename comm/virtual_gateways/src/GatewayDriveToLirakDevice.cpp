@@ -71,18 +71,18 @@ KORVEL_LIRAK_DRIVE_STEPS(ReadNodeId, kReadNodeId)
 KORVEL_LIRAK_DRIVE_STEPS(WriteNodeId, kWriteNodeId)
 KORVEL_LIRAK_DRIVE_STEPS(GetBaseSectorVersion, kGetBaseSectorVersion)
 
-bool ResetDevice(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+bool ResetDevice(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
                  DWORD deviceHandle, std::int32_t transactionHandle) {
   return Reset(gateway, command, manager, deviceHandle, transactionHandle, 0);
 }
 
-bool ResetDeviceOfScan(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command,
+bool ResetDeviceOfScan(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                        CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   // The broadcast flag (parameter 0) is not used: the reset goes to the node.
   return Reset(gateway, command, manager, deviceHandle, transactionHandle, 1);
 }
 
-bool WaitForReboot(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+bool WaitForReboot(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
                    DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
@@ -93,7 +93,7 @@ bool WaitForReboot(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* comman
   return result;
 }
 
-bool Store(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+bool Store(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
            DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
@@ -104,7 +104,7 @@ bool Store(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDevi
   return result;
 }
 
-bool Restore(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+bool Restore(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
              DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
@@ -115,7 +115,7 @@ bool Restore(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDe
   return result;
 }
 
-bool GetObject(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+bool GetObject(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
                DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
@@ -142,7 +142,7 @@ bool GetObject(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, C
   return result;
 }
 
-bool SetObject(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+bool SetObject(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
                DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
@@ -166,7 +166,7 @@ bool SetObject(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, C
   return result;
 }
 
-bool RequestCANFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+bool RequestCANFrame(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
                      DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
@@ -180,7 +180,7 @@ bool RequestCANFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* comm
   return result;
 }
 
-bool SendCANFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+bool SendCANFrame(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
                   DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
@@ -194,7 +194,7 @@ bool SendCANFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command
   return result;
 }
 
-bool ReadCANFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+bool ReadCANFrame(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
                   DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
@@ -209,7 +209,7 @@ bool ReadCANFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command
   return result;
 }
 
-bool SendNMTService(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+bool SendNMTService(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
                     DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
@@ -220,7 +220,7 @@ bool SendNMTService(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* comma
   return result;
 }
 
-bool SendLSSFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+bool SendLSSFrame(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
                   DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
@@ -233,7 +233,7 @@ bool SendLSSFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command
   return result;
 }
 
-bool ReadLSSFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+bool ReadLSSFrame(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
                   DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
@@ -246,7 +246,7 @@ bool ReadLSSFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command
   return result;
 }
 
-bool ReadDeviceName(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+bool ReadDeviceName(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
                     DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
@@ -260,7 +260,7 @@ bool ReadDeviceName(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* comma
   return result;
 }
 
-bool ReadTransferRate(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+bool ReadTransferRate(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
                       DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
@@ -273,7 +273,7 @@ bool ReadTransferRate(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* com
   return result;
 }
 
-bool WriteTransferRate(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command,
+bool WriteTransferRate(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                        CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
@@ -285,7 +285,7 @@ bool WriteTransferRate(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* co
   return result;
 }
 
-bool GetSerialNumber(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
+bool GetSerialNumber(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
                      DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;

@@ -103,7 +103,7 @@ bool RunSteps(CGatewayVCStoLirak& gateway, CCommandRoot* command, CDeviceCommand
               std::int32_t transactionHandle, std::span<const Step> steps);
 
 #define KORVEL_LIRAK_DRIVE_HANDLER(Name)                                                                             \
-  bool Name(CGatewayVCStoLirak& gateway, WaitClock& clock, CCommandRoot* command, CDeviceCommandSetManager* manager, \
+  bool Name(CGatewayVCStoLirak& gateway, korvel::system::Clock& clock, CCommandRoot* command, CDeviceCommandSetManager* manager, \
             DWORD deviceHandle, std::int32_t transactionHandle);
 
 // Device services: object access, store and restore, reset and the reboot wait, identity, CAN, NMT and
@@ -248,7 +248,7 @@ KORVEL_LIRAK_DRIVE_HANDLER(ReadDataBuffer)
 
 // Defines a handler that finds the node id and runs the step list `table`.
 #define KORVEL_LIRAK_DRIVE_STEPS(Name, table)                                                                  \
-  bool Name(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager, \
+  bool Name(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager* manager, \
             DWORD deviceHandle, std::int32_t transactionHandle) {                                              \
     return RunSteps(gateway, command, manager, deviceHandle, transactionHandle, table);                        \
   }

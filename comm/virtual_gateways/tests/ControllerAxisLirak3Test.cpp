@@ -19,6 +19,7 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "platform/system/clock.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
 #include "testing/support/PtyPair.h"
@@ -33,6 +34,7 @@ using korvel::testing::V2Message;
 namespace {
 
 using namespace korvel::testing::controller_axis;
+using korvel::system::ManualClock;
 
 // What one command did: its result, status, error code and returns, the device commands the device
 // gateway received and the requests on the wire.
@@ -90,7 +92,7 @@ class ControllerAxisLirak3 : public ::testing::Test {
   // `id` run on `gateway` against a fresh controller, with a fresh clock.
   Outcome Observe(CGatewayVCStoDCS& gateway, std::uint32_t id) {
     FreshController();
-    StepClock clock;
+    ManualClock clock{0, ManualClock::Stepping{500}};
     gateway.SetWaitClock(&clock);
     esc_.ClearCalls();
     const std::size_t before = peer_.Requests().size();
@@ -321,7 +323,7 @@ TEST_F(ControllerAxisLirak3, ResetAndWaitFailsWhenTheControllerDoesNotComeBack) 
       ASSERT_TRUE(Run(drive3, *reset));
     }
     // Long steps: a silent controller costs the serial time-out per look.
-    StepClock clock(3000);
+    ManualClock clock{0, ManualClock::Stepping{3000}};
     controller.SetWaitClock(&clock);
     auto command = GenericCommand(row.id);
     command->SetParameterData(0, &row.wait, 4);

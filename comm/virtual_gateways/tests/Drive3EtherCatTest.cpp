@@ -18,12 +18,14 @@
 #include "comm/interfaces/manager/GatewaySocketToSocketLib.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "platform/system/clock.h"
 #include "testing/ethercat_slave/EtherCatSlave.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
 
 using namespace korvel::comm;
 using korvel::testing::SlaveEmulator;
 using Bytes = std::vector<std::uint8_t>;
+using korvel::system::ManualClock;
 
 namespace {
 
@@ -104,18 +106,6 @@ bool CarriesResetRequest(const Bytes& frame) {
   if ((frame[6] | frame[7] << 8) != 0x1000) return false;
   return (frame[kData + 9] | frame[kData + 10] << 8) == 0x2F00;
 }
-
-// Every look costs `step` ms, every sleep what it asks.
-class StepClock : public WaitClock {
- public:
-  explicit StepClock(DWORD step) : step_(step) {}
-  DWORD Now() override { return now += step_; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0;
-
- private:
-  DWORD step_;
-};
 
 class Drive3EtherCat : public ::testing::Test {
  protected:
@@ -217,7 +207,7 @@ TEST_F(Drive3EtherCat, DeviceTypeIsRefusedWithoutDeviceAccess) {
 // fails when it never does.
 TEST_F(Drive3EtherCat, ResetSurvivesTheDeviceDroppingOff) {
   // Looks of 2 s: a reboot wait polls three times before its 8 s are out.
-  StepClock clock(2000);
+  ManualClock clock{0, ManualClock::Stepping{2000}};
   gateway_.SetWaitClock(&clock);
   SetEepromLong(8, 0x000000FB);
   constexpr int kForever = 1000;

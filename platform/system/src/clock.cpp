@@ -73,11 +73,16 @@ class RealClock final : public Clock {
 
 }  // namespace
 
-std::uint64_t Clock::DeadlineAfter(std::uint64_t milliseconds) {
-  if (milliseconds == kInfiniteMs || milliseconds == kNever) return kNever;
-  const std::uint64_t now = Now();
-  return milliseconds >= kNever - now ? kNever : now + milliseconds;
+namespace {
+
+std::uint64_t Later(std::uint64_t now, std::uint64_t milliseconds) {
+  if (milliseconds == kInfiniteMs || milliseconds == Clock::kNever) return Clock::kNever;
+  return milliseconds >= Clock::kNever - now ? Clock::kNever : now + milliseconds;
 }
+
+}  // namespace
+
+std::uint64_t Clock::DeadlineAfter(std::uint64_t milliseconds) { return Later(Now(), milliseconds); }
 
 Clock& Clock::Real() {
   static RealClock clock;
@@ -90,6 +95,11 @@ std::uint64_t ManualClock::Now() {
   std::lock_guard guard(mutex_);
   if (stepping_ && lookStep_ != 0) now_ = now_ + lookStep_ < now_ ? kNever - 1 : now_ + lookStep_;
   return now_;
+}
+
+std::uint64_t ManualClock::DeadlineAfter(std::uint64_t milliseconds) {
+  std::lock_guard guard(mutex_);
+  return Later(now_, milliseconds);
 }
 
 void ManualClock::Register(Waiter& waiter) {
@@ -251,6 +261,11 @@ void ManualClock::SetStepping(bool stepping, std::uint64_t lookStep) {
   std::lock_guard own(mutex_);
   stepping_ = stepping;
   lookStep_ = stepping ? lookStep : 0;
+}
+
+std::uint64_t ManualClock::Current() const {
+  std::lock_guard own(mutex_);
+  return now_;
 }
 
 std::size_t ManualClock::Waiters() const {

@@ -173,12 +173,16 @@ TEST(ManualClockTest, PollEndsOnReadinessOrItsDeadline) {
 }
 
 TEST(ManualClockTest, SteppingMovesOnEveryLookAndPassesEveryWait) {
-  ManualClock clock(0xFFFFFF00u);
-  clock.SetStepping(true, 100);
+  ManualClock clock(0xFFFFFF00u, ManualClock::Stepping{100});
+  EXPECT_EQ(clock.Current(), 0xFFFFFF00u) << "reading the time as it stands is no look";
   EXPECT_EQ(clock.Now(), 0xFFFFFF64u);
   EXPECT_EQ(clock.Tick(), 0xFFFFFFC8u);
   EXPECT_EQ(clock.Tick(), 0x0000002Cu) << "the 32-bit form wraps";
   EXPECT_EQ(TickDiff(0x0000002Cu, 0xFFFFFF64u), 200u);
+
+  const std::uint64_t before = clock.Current();
+  clock.Sleep(50);
+  EXPECT_EQ(clock.Current(), before + 50) << "a sleep is no look";
 
   clock.SetStepping(true);  // no look step: the waits alone move the time
   const std::uint64_t start = clock.Now();

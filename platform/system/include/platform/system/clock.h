@@ -37,7 +37,7 @@ class Clock {
   // The low 32 bits of Now(), as the Windows tick count: wraps after about 49.7 days.
   DWORD Tick() { return static_cast<DWORD>(Now()); }
   // The deadline `milliseconds` from now; kNever for the Windows INFINITE (0xFFFFFFFF) and on overflow.
-  std::uint64_t DeadlineAfter(std::uint64_t milliseconds);
+  virtual std::uint64_t DeadlineAfter(std::uint64_t milliseconds);
 
   // Returns once `deadline` has come (at once when it has passed; never for kNever).
   virtual void SleepUntil(std::uint64_t deadline) = 0;
@@ -77,12 +77,19 @@ class Clock {
 // called with such a lock held.
 class ManualClock : public Clock {
  public:
+  // Stepping mode from the start, with the look step given.
+  struct Stepping {
+    std::uint64_t lookStep = 0;
+  };
   explicit ManualClock(std::uint64_t start = 0) : now_(start) {}
+  ManualClock(std::uint64_t start, Stepping stepping) : now_(start), stepping_(true), lookStep_(stepping.lookStep) {}
   ~ManualClock() override = default;
   ManualClock(const ManualClock&) = delete;
   ManualClock& operator=(const ManualClock&) = delete;
 
   std::uint64_t Now() override;
+  // From the time as it stands: working out a deadline is no look at the clock.
+  std::uint64_t DeadlineAfter(std::uint64_t milliseconds) override;
   void SleepUntil(std::uint64_t deadline) override;
   bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& signal, std::uint64_t deadline,
                  const std::function<bool()>& ready) override;
@@ -94,6 +101,9 @@ class ManualClock : public Clock {
   // Stepping mode on (every look adds `lookStep`, waits pass their deadline at once) or off.
   void SetStepping(bool stepping, std::uint64_t lookStep = 0);
 
+  // The time as it stands, without the look step of stepping mode (what a test reads to see how much time
+  // the code under test let pass).
+  std::uint64_t Current() const;
   // The number of threads blocked in a wait of this clock.
   std::size_t Waiters() const;
   // Returns true once at least `count` threads are blocked in a wait of this clock; false when that has
