@@ -239,6 +239,7 @@ bool CZubRs232HndlBase::Read(BYTE* buffer, DWORD length, DWORD* bytesRead) {
   const std::uint64_t deadline = m_pClock->DeadlineAfter(m_dTimeout);
   DWORD count = 0;
   bool failed = false;
+  bool hungUp = false;
   while (count < length) {
     const ssize_t got = ::read(m_hPort, buffer + count, length - count);
     if (got > 0) {
@@ -250,24 +251,25 @@ bool CZubRs232HndlBase::Read(BYTE* buffer, DWORD length, DWORD* bytesRead) {
       failed = true;
       break;
     }
+    if (hungUp) {
+      // Nothing is left to read after the hang-up.
+      m_lErrorState = eErrorConnectionClosed;
+      break;
+    }
     std::uint64_t until = deadline;
     if (count > 0 && m_dInterval > 0) until = std::min(until, m_pClock->DeadlineAfter(m_dInterval));
     if (m_pClock->Now() >= until) break;
     const int ready = m_pClock->PollUntil(m_hPort, POLLIN, until);
     if (ready == 0) break;  // total or interval time-out
-    if (ready < 0) {
+    if (ready < 0 || (ready & POLLNVAL) != 0) {
       failed = true;
       break;
     }
-    if ((ready & (POLLERR | POLLNVAL)) != 0) {
-      failed = true;
-      break;
-    }
-    if ((ready & POLLIN) == 0 && (ready & POLLHUP) != 0) {
-      // The other end is gone and nothing is left to read.
-      m_lErrorState = eErrorConnectionClosed;
-      break;
-    }
+    // The other side has hung up: what it sent before is read first.
+    if ((ready & POLLHUP) != 0) hungUp = true;
+    if ((ready & (POLLIN | POLLHUP)) != 0) continue;
+    failed = true;  // POLLERR alone
+    break;
   }
   if (bytesRead != nullptr) *bytesRead = count;
   return !failed && count == length;

@@ -101,6 +101,11 @@ bool CGatewayKorvelSerialV2ToI::SendFrame(CErrorInfo* error, CInterfaceManager* 
   CErrorInfo writeError;
   if (!WriteData(manager, handle, transactionHandle, frame.data(), static_cast<DWORD>(frame.size()), &written,
                  &writeError)) {
+    // The port's own report of a vanished peer goes up unchanged.
+    if (writeError.GetErrorCode() == kErrorConnectionClosed) {
+      if (error != nullptr) *error = writeError;
+      return false;
+    }
     return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV2Writing);
   }
   if (written != frame.size()) return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV2BadSizeWritten);

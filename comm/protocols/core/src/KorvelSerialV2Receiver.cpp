@@ -19,11 +19,9 @@ using korvel::comm::kV2Stx;
 
 void CKorvelSerialV2Receiver::Begin(std::uint64_t now, DWORD timeout, std::uint32_t expectedDataSize) {
   m_State = State::WaitDle;
-  m_Start = now;
-  m_dTimeout = timeout;
+  m_Wait.Begin(now, timeout, korvel::comm::CAnswerWait::Zero::FailsAtOnce);
   m_dExpected = expectedDataSize;
   m_dReadSize = kReadHead;
-  m_PauseUntil = 0;
   m_dError = 0;
   m_bDle = false;
   m_OpCode = 0;
@@ -34,14 +32,14 @@ void CKorvelSerialV2Receiver::Begin(std::uint64_t now, DWORD timeout, std::uint3
 CKorvelSerialV2Receiver::Step CKorvelSerialV2Receiver::Next(std::uint64_t now) {
   if (m_State == State::Complete) return Step::Complete;
   if (m_State == State::Failed) return Step::Failed;
-  if (m_State == State::WaitDle) {
-    if (now - m_Start >= m_dTimeout) {
-      Fail(korvel::comm::kErrorSerialV2Reading);
-      return Step::Failed;
-    }
-    if (now < m_PauseUntil) return Step::Pause;
+  if (m_State != State::WaitDle) return Step::Read;
+  switch (m_Wait.Next(now)) {
+    case korvel::comm::CAnswerWait::Step::Read: return Step::Read;
+    case korvel::comm::CAnswerWait::Step::Pause: return Step::Pause;
+    case korvel::comm::CAnswerWait::Step::TimedOut: Fail(korvel::comm::kErrorSerialV2Reading); break;
+    case korvel::comm::CAnswerWait::Step::Closed: Fail(korvel::comm::kErrorConnectionClosed); break;
   }
-  return Step::Read;
+  return Step::Failed;
 }
 
 void CKorvelSerialV2Receiver::Deliver(const BYTE* bytes, std::uint32_t count, std::uint32_t readError,
@@ -49,14 +47,10 @@ void CKorvelSerialV2Receiver::Deliver(const BYTE* bytes, std::uint32_t count, st
   if (m_State == State::Complete || m_State == State::Failed) return;
   count = bytes != nullptr ? std::min(count, m_dReadSize) : 0;
   if (count == 0) {
-    if (readError == korvel::comm::kErrorConnectionClosed) {
-      Fail(readError);
-    } else if (m_State != State::WaitDle) {
-      Fail(korvel::comm::kErrorSerialV2Reading);
-    } else if (ended - began < kRetryPauseMs) {
-      // Not beyond the time-out: the reception ends when it runs out, not a pause later.
-      const std::uint64_t deadline = m_Start + m_dTimeout;
-      m_PauseUntil = std::min(began + kRetryPauseMs, deadline);
+    if (m_State == State::WaitDle) {
+      m_Wait.EmptyRead(readError, began, ended);
+    } else {
+      Fail(readError == korvel::comm::kErrorConnectionClosed ? readError : korvel::comm::kErrorSerialV2Reading);
     }
     return;
   }

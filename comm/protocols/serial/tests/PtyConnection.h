@@ -17,11 +17,13 @@ namespace korvel::serial::testing {
 template <class Stack>
 class PtyConnection {
  public:
-  // Asserts inside: call through ASSERT_NO_FATAL_FAILURE.
-  void Open(const std::string& terminalPath) {
+  // Asserts inside: call through ASSERT_NO_FATAL_FAILURE. `clock`, when given, is the stack's: its
+  // gateway's time-outs and the port's waits run on it.
+  void Open(const std::string& terminalPath, korvel::system::Clock* clock = nullptr) {
     port_ = korvel::testing::Wide(terminalPath);
     CZubRs232Hndl::AddPortName(port_);
     prototype_.SetOwnerKey(korvel::comm::OwnerKeyOf(this));
+    prototype_.SetClock(clock);
     ASSERT_TRUE(prototype_.InitInterface(u"RS232", nullptr));
     ASSERT_EQ(prototype_.GetInterfaceManagers().size(), 1u);
     manager_ = prototype_.GetInterfaceManagers().front().get();
@@ -42,6 +44,12 @@ class PtyConnection {
     if (!port_.empty()) CZubRs232Hndl::RemovePortName(port_);
   }
   bool Run(CCommandRoot& command) { return copy_->ExecuteCommand(&command, manager_, handle_, 0); }
+  // The port's read time-out, which bounds each read of the exchange.
+  void SetPortTimeout(DWORD timeout) {
+    DWORD baudRate = 0;
+    manager_->I_GetPortSettings(handle_, &baudRate, nullptr, nullptr);
+    EXPECT_NE(manager_->I_SetPortSettings(handle_, baudRate, timeout, false, nullptr), 0);
+  }
   CGatewayPStoI* Gateway() const { return copy_->GetInterfaceGateway(); }
 
  private:

@@ -112,6 +112,14 @@ class ManualClock : public Clock {
   // The earliest deadline among the blocked waits; kNever when none waits.
   std::uint64_t NextDeadline() const;
 
+  // Until `finished` holds: each time at least `participants` threads are blocked on this clock, moves
+  // the time to the earliest of their deadlines that lies ahead, as if nothing else could happen
+  // meanwhile. The thread whose work makes `finished` hold calls Release afterwards. Every thread that
+  // could still act must be one of the participants (a test peer that waits on the same clock for its
+  // answer's delay), else a wait for bytes that are still on their way would be cut short.
+  void AdvanceUntil(const std::function<bool()>& finished, std::size_t participants = 1);
+  void Release();
+
  private:
   // One blocked wait. It lives on the waiting thread's stack; `pins` counts the Advance calls that still
   // hold it to notify its condition variable, and the wait does not return before they have let go.

@@ -9,22 +9,21 @@
 // is a destuffing error. While waiting for STX a byte other than 0x02 or 0x90 sends the receiver back to
 // waiting for DLE within the same time-out.
 //
-// Time: the command's time-out bounds only the wait for DLE, counted from Begin; a time-out of 0 fails
-// before the first read. A read that delivers nothing while DLE is awaited is no failure, the wait goes
-// on; but a read that came back with nothing sooner than kRetryPauseMs is followed by a pause (never past
-// the time-out), so a port that fails at once is not asked again and again in a tight loop. Inside the
-// frame a read that delivers nothing ends the reception (0x34000007). A read that reports the connection
-// closed ends it at once in every state, with that error.
+// Time: the command's time-out bounds only the wait for DLE, counted from Begin (korvel::comm::CAnswerWait);
+// a time-out of 0 fails before the first read. A read that delivers nothing while DLE is awaited is no
+// failure, the wait goes on, after a short pause when the read came back at once. Inside the frame a read
+// that delivers nothing ends the reception (0x34000007). A read that reports the connection closed ends
+// it at once in every state, with that error.
 #include <cstdint>
 #include <vector>
 
+#include "comm/protocols/core/AnswerWait.h"
 #include "comm/protocols/core/KorvelSerialV2Frame.h"
 #include "platform/text/wintypes.h"
 
 class CKorvelSerialV2Receiver {
  public:
   enum class Step { Read, Pause, Complete, Failed };
-  static constexpr std::uint64_t kRetryPauseMs = 10;
 
   // Starts a reception at `now` with the command's time-out and the data size expected for an answer
   // whose Len is 0.
@@ -33,7 +32,7 @@ class CKorvelSerialV2Receiver {
   // with Error()). Once stopped it keeps answering the same.
   Step Next(std::uint64_t now);
   std::uint32_t ReadSize() const { return m_dReadSize; }
-  std::uint64_t PauseUntil() const { return m_PauseUntil; }
+  std::uint64_t PauseUntil() const { return m_Wait.PauseUntil(); }
   // What the read that Next asked for brought: `count` bytes (only what the port delivered; more than
   // ReadSize() are ignored), the error code the interface reported when the read failed (0 when none),
   // and when the read began and ended.
@@ -55,12 +54,10 @@ class CKorvelSerialV2Receiver {
   void Fail(std::uint32_t code);
 
   CKorvelSerialV2Frame m_Frame;
+  korvel::comm::CAnswerWait m_Wait;
   State m_State = State::Failed;
-  std::uint64_t m_Start = 0;
-  DWORD m_dTimeout = 0;
   std::uint32_t m_dExpected = 0;
   std::uint32_t m_dReadSize = 0;
-  std::uint64_t m_PauseUntil = 0;
   std::uint32_t m_dError = 0;
   bool m_bDle = false;
   BYTE m_OpCode = 0;

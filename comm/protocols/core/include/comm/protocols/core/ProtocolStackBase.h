@@ -95,6 +95,11 @@ class CProtocolStackBase {
   virtual bool SetOwnerKey(korvel::comm::OwnerKey key);
   virtual bool IsInterfaceNameSupported(const CStdStr<WCHAR>& interfaceName) const = 0;
 
+  // The clock of the gateway's time-outs and of the interface managers' ports (not owned; null puts the
+  // real clock back): handed on to the gateway and every interface manager, now and when created later.
+  // Copies keep it.
+  void SetClock(korvel::system::Clock* clock);
+  korvel::system::Clock* GetClock() const { return m_pClock; }
   void SetTimeout(DWORD timeout) { m_dTimeout = timeout; }
   DWORD GetTimeout() const { return m_dTimeout; }
   korvel::comm::OwnerKey GetOwnerKey() const { return m_OwnerKey; }
@@ -132,6 +137,7 @@ class CProtocolStackBase {
   std::list<std::unique_ptr<CInterfaceManager>> m_InterfaceManagers;
   // A gateway to the device layer for a stack behind a gateway device; none of the stacks here has one.
   std::unique_ptr<CGateway> m_pDeviceGateway;
+  korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
 
  private:
   class CRefreshListener;

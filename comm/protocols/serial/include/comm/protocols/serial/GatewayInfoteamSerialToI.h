@@ -8,8 +8,16 @@
 // without waiting for the repetition.
 //
 // The command's time-out bounds the wait for the answer's length; each read is bounded by the port's
-// own read time-out. A time-out of 0 waits not at all: the reception fails before its first read, as in
-// the other serial protocols; the error is then 0x10000001 unless a read reported its own.
+// own read time-out, and a read that came back empty at once is followed by a short pause. A time-out of 0
+// puts no bound on the wait. A wait that runs out fails with 0x10000001 unless a read reported its own; a
+// port that reports its connection closed ends it at once with that error. The waits run on the gateway's
+// clock.
+//
+// A device that answers after the reception gave up sends its frame and then waits for the host's reply:
+// the purge alone would leave it out of step with the next chunk. So the next command that sends a chunk
+// first takes that late answer off the line (receiving and confirming it as any answer, then dropping
+// it), waiting for it at most the command's own time-out (the abandoned one's when the command has none).
+// A ReceiveData command takes it as its answer.
 //
 // An answer's announced length is checked before anything is allocated for it: more than the command
 // accepts (256 bytes for 0x20002, kInfoteamMaxAnswerBytes for the others) fails with 0x10000001.
@@ -64,12 +72,17 @@ class CGatewayInfoteamSerialToI : public CGatewaySerialStreamToI {
                         std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
   bool ProcessReceiveData(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                           std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  // After a reception whose answer did not come in time: receives and drops that answer, if it comes
+  // within the command's time-out (`timeout`, or the abandoned reception's when 0).
+  void TakeLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, DWORD timeout);
   // Reads until `count` bytes came; false when a read delivered nothing.
   bool ReadFully(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer, DWORD count,
                  CErrorInfo* error);
 
   std::unique_ptr<CInfoteamSerialSendingFrame> m_pSendingFrame;
   std::unique_ptr<CInfoteamSerialReceivingFrame> m_pReceivingFrame;
+  // Not 0 while an answer may still come for a reception that gave up waiting: its time-out.
+  DWORD m_dLateAnswerTimeout = 0;
 };
 
 class CGatewayInfoteamSerialToRS232 : public CGatewayInfoteamSerialToI {
