@@ -6,6 +6,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <map>
@@ -27,6 +28,7 @@
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/ethercat/EtherCATCommands.h"
 #include "comm/protocols/ethercat/GatewayEtherCATToSocket.h"
+#include "platform/system/clock.h"
 #include "testing/ethercat_slave/EtherCatSlave.h"
 
 using namespace korvel::comm;
@@ -51,7 +53,8 @@ class LoopbackInterfaces : public CInterfaceManager {
 };
 
 // The protocol stack behind one handle: the protocol layer's EtherCAT gateway on the loopback socket. It
-// tells its time-out when asked and notes the time-out and id of every protocol command it runs.
+// tells its time-out when asked and notes the time-out and id of every protocol command it runs; its
+// clock is the gateway's too.
 class LoopbackStack : public CProtocolStackManagerBase {
  public:
   explicit LoopbackStack(CGatewaySocketToSocketLib* socket) : interfaces_(socket) {
@@ -64,6 +67,10 @@ class LoopbackStack : public CProtocolStackManagerBase {
       ids.push_back(command->GetCommandId());
     }
     return gateway_.ExecuteCommand(command, &interfaces_, CGatewayPStoI::HandleArgument(1), transaction);
+  }
+  void SetClock(korvel::system::Clock* clock) override {
+    CProtocolStackManagerBase::SetClock(clock);
+    gateway_.SetClock(clock);
   }
   int PS_GetProtocolStackSettings(std::uint32_t, std::uint32_t* baudRate, std::uint32_t* timeout,
                                   CErrorInfo*) override {
@@ -322,8 +329,15 @@ TEST_F(EtherCatGateway, ExpeditedReadsAndWrites) {
 }
 
 // A read whose expected answer byte never comes polls until the command's time-out and fails; an abort
-// ends the poll at once with its code passed through.
+// ends the poll at once with its code passed through. The poll's time-out runs on the protocol stack
+// manager's clock, which the slave moves on by 50 ms with every frame it answers.
 TEST_F(EtherCatGateway, MismatchTimesOutAndAbortPassesThrough) {
+  korvel::system::ManualClock clock;
+  stack_.SetClock(&clock);
+  slave_.SetProgram([&](const Bytes& frame, int) {
+    clock.Advance(50);
+    return std::vector<Bytes>{slave_.Process(frame)};
+  });
   slave_.SetObject(0x6040, 0, {0x34, 0x12});
   auto read = Lirak3(kDcsReadObject, 200);
   SetObjectAddress(*read, 0x6040, 0);
@@ -343,6 +357,45 @@ TEST_F(EtherCatGateway, MismatchTimesOutAndAbortPassesThrough) {
   auto after = Lirak3(kDcsReadObject);
   SetObjectAddress(*after, 0x1000, 0);
   EXPECT_TRUE(std::async(std::launch::async, [&] { return Run(lirak3_, *after); }).get());
+  slave_.SetProgram({});
+  stack_.SetClock(nullptr);
+}
+
+// The mailbox poll of a five-second time-out: the slave keeps its mailbox empty of the awaited answer (each
+// poll comes back without working counter and goes out again), and the poll gives up once five seconds
+// have passed on the stack's clock (a quarter second a frame here), not before and not a poll later,
+// without any real waiting.
+TEST_F(EtherCatGateway, FiveSecondMailboxPollEndsOnTheStacksClock) {
+  korvel::system::ManualClock clock;
+  stack_.SetClock(&clock);
+  int frames = 0;
+  slave_.SetProgram([&](const Bytes& frame, int) {
+    ++frames;
+    clock.Advance(250);
+    return std::vector<Bytes>{slave_.Process(frame)};
+  });
+  slave_.SetObject(0x6040, 0, {0x34, 0x12});
+  auto read = Lirak3(kDcsReadObject, 5000);
+  SetObjectAddress(*read, 0x6040, 0);
+  const std::uint32_t four = 4;
+  read->SetParameterData(2, &four, 4);
+  const auto realStart = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Run(lirak3_, *read));
+  EXPECT_EQ(read->GetStatus(), 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(2)) << "no real waiting";
+  // After the request, a poll that finds the slave's answer (not the awaited one), then one that goes out
+  // again every quarter second while it comes back empty, until its five seconds have passed.
+  const std::vector<Datagram> polls = [&] {
+    std::vector<Datagram> found;
+    for (const Datagram& d : Datagrams(slave_.Frames()))
+      if (d.cmd == 0x04 && d.ado == kMailboxIn) found.push_back(d);
+    return found;
+  }();
+  EXPECT_EQ(polls.size(), 1u + 20u);
+  EXPECT_EQ(clock.Current(), static_cast<std::uint64_t>(frames) * 250);
+  EXPECT_EQ(frames, 1 + 1 + 20) << "the request and the polls, nothing after the time-out";
+  slave_.SetProgram({});
+  stack_.SetClock(nullptr);
 }
 
 // A read of fewer bytes than the object has delivers its first bytes, whether the slave answers expedited
