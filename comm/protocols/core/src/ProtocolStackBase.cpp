@@ -42,11 +42,12 @@ CProtocolStackBase::~CProtocolStackBase() {
   m_pPlugInWatch.reset();
 }
 
-void CProtocolStackBase::CreatePlugInWatch(DWORD refreshDelayMs, NotificationSourceFactory sourceFactory) {
+void CProtocolStackBase::CreatePlugInWatch(DWORD refreshDelayMs, NotificationSourceFactory sourceFactory,
+                                           korvel::system::Clock* clock) {
   m_pPlugInWatch.reset();
   if (m_pRefreshListener == nullptr) m_pRefreshListener = std::make_unique<CRefreshListener>(this);
-  m_pPlugInWatch =
-      std::make_unique<CInterfacePlugInWatch>(m_pRefreshListener.get(), refreshDelayMs, std::move(sourceFactory));
+  m_pPlugInWatch = std::make_unique<CInterfacePlugInWatch>(m_pRefreshListener.get(), refreshDelayMs,
+                                                           std::move(sourceFactory), clock);
   m_pPlugInWatch->CreateThread();
 }
 

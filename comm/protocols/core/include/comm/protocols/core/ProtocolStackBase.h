@@ -119,8 +119,10 @@ class CProtocolStackBase {
   // The stack's command objects, in catalogue order (owned by the subclass).
   virtual std::vector<CCommandRoot*> GetCommandObjects() const = 0;
   // Replaces the plug-in watch by a new one that refreshes the interfaces `refreshDelayMs` after a
-  // device change, with the changes of `sourceFactory` (the system's device monitor when empty).
-  void CreatePlugInWatch(DWORD refreshDelayMs, korvel::comm::NotificationSourceFactory sourceFactory = {});
+  // device change, with the changes of `sourceFactory` (the system's device monitor when empty), timed on
+  // `clock` (not owned; the real clock when null).
+  void CreatePlugInWatch(DWORD refreshDelayMs, korvel::comm::NotificationSourceFactory sourceFactory = {},
+                         korvel::system::Clock* clock = nullptr);
   // Stops the watch and deletes it. A stack with a watch calls it first in its destructor: the watch's
   // thread calls the stack's virtual operations.
   void DeletePlugInWatch();
