@@ -16,6 +16,7 @@
 #include "testing/brontal_controller/BrontalController.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
+#include "testing/support/ManualTime.h"
 
 using namespace korvel::comm;
 using korvel::testing::BrontalController;
@@ -23,6 +24,8 @@ using korvel::testing::Bytes;
 using korvel::testing::V2Message;
 using Access = BrontalController::Access;
 using korvel::system::ManualClock;
+// How long a silent controller keeps the stack waiting: past every time-out of the stack.
+constexpr std::uint64_t kSilenceMs = 60000;
 
 namespace {
 
@@ -42,7 +45,13 @@ class BrontalBase : public ::testing::Test {
     ASSERT_TRUE(pty_.Ok());
     path_ = korvel::testing::Wide(pty_.TerminalPath());
     CZubRs232Hndl::AddPortName(path_);
-    peer_.SetResponder([this](const V2Message& request) { return controller_.Answer(request); });
+    // The stack's time-outs run on a manual clock that a silent controller moves past them.
+    manager_.SetClock(&stackClock_);
+    peer_.SetResponder([this](const V2Message& request) {
+      std::vector<Bytes> answer = controller_.Answer(request);
+      if (answer.empty()) korvel::testing::PassSilence(stackClock_, kSilenceMs);
+      return answer;
+    });
     peer_.Start(pty_.Master());
     ASSERT_TRUE(manager_.DCS_InitDevice(u"BRONTAL", kV2, u"RS232", nullptr));
     CErrorInfo error;
@@ -80,6 +89,7 @@ class BrontalBase : public ::testing::Test {
   BrontalController controller_{3};
   korvel::testing::V2StreamPeer peer_;
   CStdStr<WCHAR> path_;
+  ManualClock stackClock_;
   CDeviceCommandSetManager manager_;
   DeviceAddress address_;
   CGatewayVCStoBrontal gateway_;

@@ -20,12 +20,15 @@
 #include "testing/lirak3_controller/Lirak3Esc.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
+#include "testing/support/ManualTime.h"
 
 using namespace korvel::comm;
 using korvel::testing::Bytes;
 using korvel::testing::Lirak3Controller;
 using korvel::testing::V2Message;
 using korvel::system::ManualClock;
+// How long a silent controller keeps the stack waiting: past every time-out of the stack.
+constexpr std::uint64_t kSilenceMs = 60000;
 
 namespace {
 
@@ -70,7 +73,13 @@ class Lirak3Base : public ::testing::Test {
     ASSERT_TRUE(pty_.Ok());
     path_ = korvel::testing::Wide(pty_.TerminalPath());
     CZubRs232Hndl::AddPortName(path_);
-    peer_.SetResponder([this](const V2Message& request) { return controller_.Answer(request); });
+    // The stack's time-outs run on a manual clock that a silent controller moves past them.
+    manager_.SetClock(&stackClock_);
+    peer_.SetResponder([this](const V2Message& request) {
+      std::vector<Bytes> answer = controller_.Answer(request);
+      if (answer.empty()) korvel::testing::PassSilence(stackClock_, kSilenceMs);
+      return answer;
+    });
     peer_.Start(pty_.Master());
     ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK3", kV2, u"RS232", nullptr));
     CErrorInfo error;
@@ -106,6 +115,7 @@ class Lirak3Base : public ::testing::Test {
   Lirak3Controller controller_;
   korvel::testing::V2StreamPeer peer_;
   CStdStr<WCHAR> path_;
+  ManualClock stackClock_;
   RecordingManager manager_;
   DeviceAddress address_;
   CGatewayVCStoLirak3 gateway_;

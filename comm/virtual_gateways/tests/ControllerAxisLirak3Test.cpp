@@ -24,6 +24,7 @@
 #include "testing/lirak3_controller/Lirak3Esc.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
+#include "testing/support/ManualTime.h"
 
 using namespace korvel::comm;
 using korvel::testing::Bytes;
@@ -55,9 +56,16 @@ class ControllerAxisLirak3 : public ::testing::Test {
     ASSERT_TRUE(pty_.Ok());
     path_ = korvel::testing::Wide(pty_.TerminalPath());
     CZubRs232Hndl::AddPortName(path_);
+    // The stack's time-outs run on a manual clock that a silent controller moves past them.
+    manager_.SetClock(&stackClock_);
     peer_.SetResponder([this](const V2Message& request) {
-      std::lock_guard<std::mutex> guard(controllerLock_);
-      return controller_->Answer(request);
+      std::vector<Bytes> answer;
+      {
+        std::lock_guard<std::mutex> guard(controllerLock_);
+        answer = controller_->Answer(request);
+      }
+      if (answer.empty()) korvel::testing::PassSilence(stackClock_, 60000);
+      return answer;
     });
     peer_.Start(pty_.Master());
     ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK3", u"KORVEL SERIAL V2", u"RS232", nullptr));
@@ -115,6 +123,7 @@ class ControllerAxisLirak3 : public ::testing::Test {
   std::unique_ptr<Lirak3Controller> controller_;
   korvel::testing::V2StreamPeer peer_;
   CStdStr<WCHAR> path_;
+  ManualClock stackClock_;
   CDeviceCommandSetManager manager_;
   DWORD handle_ = 0;
 };

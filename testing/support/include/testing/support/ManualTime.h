@@ -31,4 +31,11 @@ auto RunAdvancing(korvel::system::ManualClock& clock, Work work, std::size_t par
   return result.get();
 }
 
+// For a peer that has taken a request and stays silent: once a thread waits on `clock` (the host waiting
+// for the answer that does not come), moves the clock on by `silence`, so that the host's time-out passes
+// at once. Run on the peer's thread, after the request was read: the host waits only after it has sent.
+inline void PassSilence(korvel::system::ManualClock& clock, std::uint64_t silence) {
+  if (clock.AwaitWaiters(1)) clock.Advance(silence);
+}
+
 }  // namespace korvel::testing
