@@ -26,6 +26,8 @@ using namespace korvel::comm;
 using korvel::testing::SlaveEmulator;
 using Bytes = std::vector<std::uint8_t>;
 using korvel::system::ManualClock;
+// How long a dropped frame keeps the master waiting: past every time-out of the stack.
+constexpr std::uint64_t kSilenceMs = 60000;
 
 namespace {
 
@@ -124,6 +126,8 @@ class Drive3EtherCat : public ::testing::Test {
     socket_.SetOwnerInterfaceName(u"ethloop");
     ASSERT_TRUE(socket_.OpenPort(u"ETH0", nullptr));
 
+    // The stack's time-outs run on a manual clock, which a slave that drops a frame moves past them.
+    manager_.SetClock(&stackClock_);
     ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK3", kStack, kInterface, nullptr));
     // The stack's own interface manager makes way for the loopback one (which the stack then owns).
     CInterfaceManager* own = nullptr;
@@ -152,6 +156,7 @@ class Drive3EtherCat : public ::testing::Test {
   SlaveEmulator slave_;
   CGatewaySocketToSocketLib socket_;
   std::unique_ptr<CInterfaceManager> replaced_;
+  ManualClock stackClock_;
   CDeviceCommandSetManager manager_;
   DWORD handle_ = 0;
   CGatewayDrive3ToLirak3 gateway_;
@@ -226,13 +231,16 @@ TEST_F(Drive3EtherCat, ResetSurvivesTheDeviceDroppingOff) {
     SCOPED_TRACE(row.what);
     std::atomic<int> silent{-1};
     slave_.SetProgram([this, &silent, &row](const Bytes& frame, int) -> std::vector<Bytes> {
+      // A dropped frame is never answered: the master's wait for it runs out at once.
       if (silent > 0) {
         --silent;
+        stackClock_.Advance(kSilenceMs);
         return {};
       }
       Bytes answer = slave_.Process(frame);
       if (silent < 0 && CarriesResetRequest(frame)) {
         silent = row.silentFrames - 1;  // the slave takes this one and stays silent
+        stackClock_.Advance(kSilenceMs);
         return {};
       }
       return {answer};
