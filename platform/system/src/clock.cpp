@@ -270,14 +270,21 @@ std::uint64_t ManualClock::Current() const {
   return now_;
 }
 
+std::size_t ManualClock::BlockedLocked() const {
+  std::size_t blocked = 0;
+  for (const Waiter* waiter : waiters_)
+    if (waiter->deadline > now_) ++blocked;
+  return blocked;
+}
+
 std::size_t ManualClock::Waiters() const {
   std::lock_guard own(mutex_);
-  return waiters_.size();
+  return BlockedLocked();
 }
 
 bool ManualClock::AwaitWaiters(std::size_t count, std::chrono::milliseconds limit) const {
   std::unique_lock own(mutex_);
-  return changed_.wait_for(own, limit, [&] { return waiters_.size() >= count; });
+  return changed_.wait_for(own, limit, [&] { return BlockedLocked() >= count; });
 }
 
 void ManualClock::AdvanceUntil(const std::function<bool()>& finished, std::size_t participants) {

@@ -104,7 +104,8 @@ class ManualClock : public Clock {
   // The time as it stands, without the look step of stepping mode (what a test reads to see how much time
   // the code under test let pass).
   std::uint64_t Current() const;
-  // The number of threads blocked in a wait of this clock.
+  // The number of threads blocked in a wait of this clock whose deadline lies ahead (a wait whose deadline
+  // has come is about to return).
   std::size_t Waiters() const;
   // Returns true once at least `count` threads are blocked in a wait of this clock; false when that has
   // not happened within `limit` of real time (a test's guard against a wait that never comes).
@@ -132,6 +133,7 @@ class ManualClock : public Clock {
   };
   void Register(Waiter& waiter);
   void Unregister(Waiter& waiter);
+  std::size_t BlockedLocked() const;
   void MoveTo(std::uint64_t time);
 
   mutable std::mutex mutex_;
