@@ -487,6 +487,8 @@ TEST_F(VantraBase, StateAndReadyWaitsEndAtTheirLimits) {
   EXPECT_GE(static_cast<DWORD>(clock.Current() - readyStart), 8000u);
 }
 
+// Needs real time on purpose: without a clock of the test's the base waits on the platform's real one,
+// and this shows that the state wait then ends by itself after its two seconds.
 TEST_F(VantraBase, StateWaitOnRealTime) {
   CErrorInfo error;
   EXPECT_FALSE(gateway_.WaitForDeviceState(address_, 0x0200, &error));
