@@ -14,9 +14,9 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "platform/system/clock.h"
 #include "testing/brontal_controller/BrontalController.h"
+#include "testing/support/ManualTime.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
-#include "testing/support/ManualTime.h"
 
 using namespace korvel::comm;
 using korvel::testing::BrontalController;

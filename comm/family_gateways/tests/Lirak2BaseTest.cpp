@@ -20,10 +20,10 @@
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::system::ManualClock;
 using korvel::testing::Bytes;
 using korvel::testing::Lirak2Device;
 using korvel::testing::V2Message;
-using korvel::system::ManualClock;
 
 namespace {
 

@@ -18,15 +18,15 @@
 #include "platform/system/clock.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
+#include "testing/support/ManualTime.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
-#include "testing/support/ManualTime.h"
 
 using namespace korvel::comm;
+using korvel::system::ManualClock;
 using korvel::testing::Bytes;
 using korvel::testing::Lirak3Controller;
 using korvel::testing::V2Message;
-using korvel::system::ManualClock;
 // How long a silent controller keeps the stack waiting: past every time-out of the stack.
 constexpr std::uint64_t kSilenceMs = 60000;
 

@@ -82,8 +82,8 @@ KORVEL_LIRAK_DRIVE_STEPS(MoveWithVelocity, kMoveWithVelocity)
 KORVEL_LIRAK_DRIVE_STEPS(SetVelocityProfile, kSetVelocityProfile)
 KORVEL_LIRAK_DRIVE_STEPS(StopHoming, kStopHoming)
 
-bool MoveToPosition(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                    DWORD deviceHandle, std::int32_t transactionHandle) {
+bool MoveToPosition(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                    CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
@@ -106,8 +106,8 @@ bool MoveToPosition(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CComman
   return result;
 }
 
-bool FindHome(CGatewayVCStoLirak& gateway, korvel::system::Clock& clock, CCommandRoot* command, CDeviceCommandSetManager* manager,
-              DWORD deviceHandle, std::int32_t transactionHandle) {
+bool FindHome(CGatewayVCStoLirak& gateway, korvel::system::Clock& clock, CCommandRoot* command,
+              CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr || manager == nullptr) return false;
   CErrorInfo error;
   Address address;
@@ -188,8 +188,8 @@ bool SetHomingParameter(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCo
   return result;
 }
 
-bool DefinePosition(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                    DWORD deviceHandle, std::int32_t transactionHandle) {
+bool DefinePosition(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                    CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
@@ -203,8 +203,8 @@ bool DefinePosition(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CComman
   return result;
 }
 
-bool GetHomingState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                    DWORD deviceHandle, std::int32_t transactionHandle) {
+bool GetHomingState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                    CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;

@@ -90,18 +90,18 @@ bool GotoSafeStateDisabled(CGatewayVCStoLirak& gateway, korvel::system::Clock& c
   return SetDisableState(gateway, clock, command, manager, deviceHandle, transactionHandle);
 }
 
-bool GetDisableState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                     DWORD deviceHandle, std::int32_t transactionHandle) {
+bool GetDisableState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                     CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   return StateQuery(gateway, command, manager, deviceHandle, transactionHandle, 0x4F, kSwitchOnDisabled);
 }
 
-bool GetEnableState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                    DWORD deviceHandle, std::int32_t transactionHandle) {
+bool GetEnableState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                    CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   return StateQuery(gateway, command, manager, deviceHandle, transactionHandle, 0x6F, kOperationEnabled);
 }
 
-bool GetFaultState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                   DWORD deviceHandle, std::int32_t transactionHandle) {
+bool GetFaultState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                   CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   return StateQuery(gateway, command, manager, deviceHandle, transactionHandle, 0x4F, kFault);
 }
 
@@ -110,8 +110,8 @@ bool GetQuickStopState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCom
   return StateQuery(gateway, command, manager, deviceHandle, transactionHandle, 0x6F, kQuickStopActive);
 }
 
-bool SetDisableState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                     DWORD deviceHandle, std::int32_t transactionHandle) {
+bool SetDisableState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                     CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
@@ -121,8 +121,8 @@ bool SetDisableState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CComma
   return result;
 }
 
-bool SetEnableState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                    DWORD deviceHandle, std::int32_t transactionHandle) {
+bool SetEnableState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                    CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;

@@ -22,9 +22,9 @@
 #include "platform/system/clock.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
+#include "testing/support/ManualTime.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
-#include "testing/support/ManualTime.h"
 
 using namespace korvel::comm;
 using korvel::testing::Bytes;

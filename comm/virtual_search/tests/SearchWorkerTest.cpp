@@ -6,8 +6,8 @@
 
 #include "comm/virtual_search/SearchCandidates.h"
 #include "comm/virtual_search/SearchCommunicationThread.h"
-#include "testing/search_fakes/FakeSearchManager.h"
 #include "platform/system/clock.h"
+#include "testing/search_fakes/FakeSearchManager.h"
 
 using korvel::test::FakeSearchManager;
 using korvel::test::Setting;

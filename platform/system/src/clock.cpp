@@ -126,8 +126,8 @@ void ManualClock::SleepUntil(std::uint64_t deadline) {
   Unregister(waiter);
 }
 
-bool ManualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& signal,
-                            std::uint64_t deadline, const std::function<bool()>& ready) {
+bool ManualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& signal, std::uint64_t deadline,
+                            const std::function<bool()>& ready) {
   if (ready()) return true;
   Waiter waiter;
   waiter.deadline = deadline;

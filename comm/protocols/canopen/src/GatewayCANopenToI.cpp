@@ -8,8 +8,8 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
-#include "comm/protocols/core/AnswerWait.h"
 #include "comm/protocols/canopen/CANopenCommands.h"
+#include "comm/protocols/core/AnswerWait.h"
 #include "platform/system/process.h"
 
 using namespace korvel::comm;

@@ -1,6 +1,5 @@
 #include "comm/protocols/core/GatewayKorvelSerialV2ToI.h"
 
-
 #include "comm/framework/core/CommandCatalogue.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"

@@ -145,7 +145,8 @@ TEST(ProtocolStackBase, PlugInWatchRefreshesTheStacksInterfaces) {
   std::unique_ptr<IDeviceNotificationSource> source(changes);
   korvel::system::ManualClock clock;
   WatchedStack stack;
-  stack.CreatePlugInWatch(30, [&source] { return std::move(source); }, &clock);
+  stack.CreatePlugInWatch(
+      30, [&source] { return std::move(source); }, &clock);
   ASSERT_NE(stack.GetPlugInWatch(), nullptr);
   EXPECT_EQ(stack.GetPlugInWatch()->GetSettleDelay(), 30u);
   ASSERT_TRUE(stack.InitInterface(u"RS232", nullptr));

@@ -162,7 +162,8 @@ class InfoteamOverRs232OnManualClock : public ::testing::Test {
     peer.Stop();
   }
   bool RunAdvancing(CCommandRoot& command) {
-    return korvel::testing::RunAdvancing(clock, [&] { return connection.Run(command); }, 2);
+    return korvel::testing::RunAdvancing(
+        clock, [&] { return connection.Run(command); }, 2);
   }
 
   static constexpr std::uint64_t kHour = 3600000;

@@ -173,7 +173,8 @@ class SerialV1OverRs232OnManualClock : public ::testing::Test {
     peer.Stop();
   }
   bool RunAdvancing(CCommandRoot& command) {
-    return korvel::testing::RunAdvancing(clock, [&] { return connection.Run(command); }, 2);
+    return korvel::testing::RunAdvancing(
+        clock, [&] { return connection.Run(command); }, 2);
   }
   static constexpr std::uint64_t kHour = 3600000;
   korvel::system::ManualClock clock{1000};

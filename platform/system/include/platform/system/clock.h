@@ -47,8 +47,8 @@ class Clock {
   // With `lock` (of `signal`'s mutex) held on entry and on return: waits until `ready` holds, looking
   // again whenever `signal` is notified, or until `deadline`. Returns the last result of `ready`, which is
   // looked at once more when the deadline has come.
-  virtual bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& signal,
-                         std::uint64_t deadline, const std::function<bool()>& ready) = 0;
+  virtual bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& signal, std::uint64_t deadline,
+                         const std::function<bool()>& ready) = 0;
   bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& signal, DWORD milliseconds,
                const std::function<bool()>& ready) {
     return WaitUntil(lock, signal, DeadlineAfter(milliseconds), ready);

@@ -13,8 +13,7 @@ namespace korvel::testing {
 // the work waits on it, together with the other `participants` - 1 threads (test peers that wait on the
 // same clock), ManualClock::AdvanceUntil. Returns what `work` returns.
 template <class Work>
-auto RunAdvancing(korvel::system::ManualClock& clock, Work work, std::size_t participants = 1)
-    -> decltype(work()) {
+auto RunAdvancing(korvel::system::ManualClock& clock, Work work, std::size_t participants = 1) -> decltype(work()) {
   std::atomic<bool> done{false};
   auto result = std::async(std::launch::async, [&]() -> decltype(work()) {
     struct Finish {

@@ -15,8 +15,8 @@
 #include "comm/framework/core/ErrorInfo.h"
 #include "comm/framework/core/Gateway.h"
 #include "comm/framework/core/OwnerKey.h"
-#include "platform/system/clock.h"
 #include "comm/interfaces/core/InterfaceTypes.h"
+#include "platform/system/clock.h"
 
 class CCommandRoot;
 class CJournalManagerBase;

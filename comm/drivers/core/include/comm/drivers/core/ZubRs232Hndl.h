@@ -71,7 +71,8 @@ class CZubRs232HndlBase : public CZubRs232HndlDef, public CZubErrorHndl {
   // pseudo-terminal closed, an adapter unplugged) fails at once with the error state eErrorConnectionClosed.
   virtual bool Write(const BYTE* buffer, DWORD length, DWORD* bytesWritten);
   // True only when exactly `length` bytes were read; the count is reported either way. A port whose
-  // other end has gone ends the read at once with the error state eErrorConnectionClosed instead of waiting for the time-out.
+  // other end has gone ends the read at once with the error state eErrorConnectionClosed instead of waiting for the
+  // time-out.
   virtual bool Read(BYTE* buffer, DWORD length, DWORD* bytesRead);
 
   // The clock of the time-outs and the purge's grace (not owned; null puts the real clock back).
