@@ -225,6 +225,26 @@ class EtherCatGateway : public ::testing::Test {
     registers->SetParameterData(1, &length, 2);
     EXPECT_TRUE(std::async(std::launch::async, [&] { return Run(other, *registers); }).get()) << "lost " << lost;
   }
+  // The stack's time-outs on `clock`, which the slave moves on by `perFrame` ms with every frame it
+  // answers (and counts in `frames`, when given).
+  void TimeFramesOn(korvel::system::ManualClock& clock, std::uint64_t perFrame, int* frames = nullptr) {
+    stack_.SetClock(&clock);
+    slave_.SetProgram([this, &clock, perFrame, frames](const Bytes& frame, int) {
+      if (frames != nullptr) ++*frames;
+      clock.Advance(perFrame);
+      return std::vector<Bytes>{slave_.Process(frame)};
+    });
+  }
+  // A read that waits for an expedited answer of 4 bytes while the slave's object has 2: its answer never
+  // matches, and the mailbox is polled until the time-out.
+  std::unique_ptr<CCommandRoot> MismatchedRead(std::int32_t timeout) {
+    slave_.SetObject(0x6040, 0, {0x34, 0x12});
+    auto read = Lirak3(kDcsReadObject, timeout);
+    SetObjectAddress(*read, 0x6040, 0);
+    const std::uint32_t four = 4;
+    read->SetParameterData(2, &four, 4);
+    return read;
+  }
   // The last mailbox message the slave took.
   Bytes LastRequest() {
     const std::vector<Bytes> requests = slave_.MailboxRequests();
@@ -333,16 +353,8 @@ TEST_F(EtherCatGateway, ExpeditedReadsAndWrites) {
 // manager's clock, which the slave moves on by 50 ms with every frame it answers.
 TEST_F(EtherCatGateway, MismatchTimesOutAndAbortPassesThrough) {
   korvel::system::ManualClock clock;
-  stack_.SetClock(&clock);
-  slave_.SetProgram([&](const Bytes& frame, int) {
-    clock.Advance(50);
-    return std::vector<Bytes>{slave_.Process(frame)};
-  });
-  slave_.SetObject(0x6040, 0, {0x34, 0x12});
-  auto read = Lirak3(kDcsReadObject, 200);
-  SetObjectAddress(*read, 0x6040, 0);
-  const std::uint32_t four = 4;
-  read->SetParameterData(2, &four, 4);
+  TimeFramesOn(clock, 50);
+  auto read = MismatchedRead(200);
   EXPECT_FALSE(Run(lirak3_, *read)) << "0x4B does not match 0x43";
   EXPECT_EQ(read->GetStatus(), 2);
 
@@ -367,18 +379,9 @@ TEST_F(EtherCatGateway, MismatchTimesOutAndAbortPassesThrough) {
 // without any real waiting.
 TEST_F(EtherCatGateway, FiveSecondMailboxPollEndsOnTheStacksClock) {
   korvel::system::ManualClock clock;
-  stack_.SetClock(&clock);
   int frames = 0;
-  slave_.SetProgram([&](const Bytes& frame, int) {
-    ++frames;
-    clock.Advance(250);
-    return std::vector<Bytes>{slave_.Process(frame)};
-  });
-  slave_.SetObject(0x6040, 0, {0x34, 0x12});
-  auto read = Lirak3(kDcsReadObject, 5000);
-  SetObjectAddress(*read, 0x6040, 0);
-  const std::uint32_t four = 4;
-  read->SetParameterData(2, &four, 4);
+  TimeFramesOn(clock, 250, &frames);
+  auto read = MismatchedRead(5000);
   const auto realStart = std::chrono::steady_clock::now();
   EXPECT_FALSE(Run(lirak3_, *read));
   EXPECT_EQ(read->GetStatus(), 2);

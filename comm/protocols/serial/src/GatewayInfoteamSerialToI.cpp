@@ -6,7 +6,6 @@
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
-#include "comm/protocols/core/AnswerWait.h"
 #include "comm/protocols/serial/SerialCommands.h"
 
 using namespace korvel::comm;
@@ -147,33 +146,17 @@ bool CGatewayInfoteamSerialToI::ReceiveData(CInterfaceManager* manager, DWORD ha
   }
   error->Reset();
   // Whatever this reception takes is the answer asked for, a late one included.
-  m_dLateAnswerTimeout = 0;
+  ForgetLateAnswer();
 
   // The 4-byte length, within the time-out (0: no bound); pieces of it are kept until all four came.
-  korvel::system::Clock& clock = GetClock();
-  CAnswerWait wait;
-  wait.Begin(clock.Now(), timeout, CAnswerWait::Zero::NoBound);
   BYTE head[4] = {};
   DWORD stored = 0;
-  while (stored < sizeof(head)) {
-    const std::uint64_t now = clock.Now();
-    switch (wait.Next(now)) {
-      case CAnswerWait::Step::Read: {
-        DWORD read = 0;
-        ReadData(manager, handle, transactionHandle, head + stored, sizeof(head) - stored, &read, error);
-        stored += std::min<DWORD>(read, sizeof(head) - stored);
-        if (read == 0) wait.EmptyRead(error->GetErrorCode(), now, clock.Now());
-        break;
-      }
-      case CAnswerWait::Step::Pause: clock.SleepUntil(wait.PauseUntil()); break;
-      case CAnswerWait::Step::TimedOut:
-        // The device may still answer: the next chunk sent takes that answer off the line first.
-        m_dLateAnswerTimeout = timeout;
-        if (error->GetErrorCode() == 0) RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-        return false;
-      case CAnswerWait::Step::Closed: return false;
-    }
-  }
+  const bool started = AwaitAnswerStart(timeout, error, [&](DWORD* got) {
+    ReadData(manager, handle, transactionHandle, head + stored, sizeof(head) - stored, got, error);
+    stored += std::min<DWORD>(*got, sizeof(head) - stored);
+    return stored == sizeof(head);
+  });
+  if (!started) return false;
   const std::uint32_t length = static_cast<std::uint32_t>(head[0]) | (static_cast<std::uint32_t>(head[1]) << 8) |
                                (static_cast<std::uint32_t>(head[2]) << 16) |
                                (static_cast<std::uint32_t>(head[3]) << 24);
@@ -196,21 +179,14 @@ bool CGatewayInfoteamSerialToI::ReceiveData(CInterfaceManager* manager, DWORD ha
   return m_pReceivingFrame->GetFrameData(packageSize, checksum, data);
 }
 
-void CGatewayInfoteamSerialToI::TakeLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
-                                               DWORD timeout) {
-  if (m_dLateAnswerTimeout == 0) return;
-  // As long again as the abandoned reception waited, or this command's own time-out.
-  const DWORD bound = timeout != 0 ? timeout : m_dLateAnswerTimeout;
-  m_dLateAnswerTimeout = 0;
-  if (manager == nullptr || handle == 0) return;
+void CGatewayInfoteamSerialToI::DropLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                               DWORD bound) {
   std::uint32_t packageSize = 0;
   std::uint32_t checksum = 0;
   std::vector<BYTE> data;
   CErrorInfo ignored;
-  // Received and confirmed as any answer, then dropped; one that does not come is not waited for again.
   ReceiveData(manager, handle, transactionHandle, kInfoteamMaxAnswerBytes, &packageSize, &checksum, &data, bound,
               &ignored);
-  m_dLateAnswerTimeout = 0;
 }
 
 bool CGatewayInfoteamSerialToI::ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,

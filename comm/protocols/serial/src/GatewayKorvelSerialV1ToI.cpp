@@ -6,7 +6,6 @@
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
-#include "comm/protocols/core/AnswerWait.h"
 #include "comm/protocols/serial/SerialCommands.h"
 
 using namespace korvel::comm;
@@ -101,28 +100,14 @@ bool CGatewayKorvelSerialV1ToI::ReceiveFrame(CInterfaceManager* manager, DWORD h
   error->Reset();
 
   // The answer's first byte, within the time-out (0: no bound).
-  korvel::system::Clock& clock = GetClock();
-  CAnswerWait wait;
-  wait.Begin(clock.Now(), timeout, CAnswerWait::Zero::NoBound);
   BYTE answerOpCode = 0;
-  for (bool first = false; !first;) {
-    const std::uint64_t now = clock.Now();
-    switch (wait.Next(now)) {
-      case CAnswerWait::Step::Read: {
-        DWORD read = 0;
-        first = ReadData(manager, handle, transactionHandle, &answerOpCode, 1, &read, error) && read == 1;
-        if (!first) wait.EmptyRead(error->GetErrorCode(), now, clock.Now());
-        break;
-      }
-      case CAnswerWait::Step::Pause: clock.SleepUntil(wait.PauseUntil()); break;
-      case CAnswerWait::Step::TimedOut:
-        // The controller may still answer: the next command takes that answer off the line first.
-        m_dLateAnswerTimeout = timeout;
-        if (error->GetErrorCode() == 0) RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-        return false;
-      case CAnswerWait::Step::Closed: return false;
-    }
-  }
+  const bool first = AwaitAnswerStart(timeout, error, [&](DWORD* got) {
+    DWORD read = 0;
+    const bool one = ReadData(manager, handle, transactionHandle, &answerOpCode, 1, &read, error) && read == 1;
+    *got = one ? 1 : 0;
+    return one;
+  });
+  if (!first) return false;
   const BYTE okay = kV1AckOkay;
   if (!WriteExact(manager, handle, transactionHandle, &okay, 1, error)) return false;
 
@@ -157,21 +142,14 @@ bool CGatewayKorvelSerialV1ToI::ReceiveFrame(CInterfaceManager* manager, DWORD h
   return m_pReceiveFrame->GetFrameData(opCode, length, data, crc);
 }
 
-void CGatewayKorvelSerialV1ToI::TakeLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
-                                               DWORD timeout) {
-  if (m_dLateAnswerTimeout == 0) return;
-  // As long again as the abandoned exchange waited, or this command's own time-out.
-  const DWORD bound = timeout != 0 ? timeout : m_dLateAnswerTimeout;
-  m_dLateAnswerTimeout = 0;
-  if (manager == nullptr || handle == 0) return;
+void CGatewayKorvelSerialV1ToI::DropLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                               DWORD bound) {
   BYTE opCode = 0;
   BYTE length = 0;
   std::vector<BYTE> data;
   WORD crc = 0;
   CErrorInfo ignored;
-  // Received and confirmed as any answer, then dropped; one that does not come is not waited for again.
   ReceiveFrame(manager, handle, transactionHandle, &opCode, &length, &data, &crc, bound, &ignored);
-  m_dLateAnswerTimeout = 0;
 }
 
 bool CGatewayKorvelSerialV1ToI::ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,

@@ -145,33 +145,8 @@ TEST_F(InfoteamOverRs232, DeviceMisbehaviour) {
   EXPECT_EQ(ReturnBytes(*command, kItReturnData), Bytes{0x33});
 }
 
-// The stack's time-outs and the port's waits run on a manual clock, and so does the device's delay
-// before each answer: a test lets the time run while both wait (RunAdvancing with two participants). A
-// device that never answers is one whose delay is an hour.
-class InfoteamOverRs232OnManualClock : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(pair.Ok());
-    peer.Start(pair.Master());
-    ASSERT_NO_FATAL_FAILURE(connection.Open(pair.TerminalPath(), &clock));
-  }
-  void TearDown() override {
-    // A device still waiting to answer gets there, then goes.
-    peer.SetAnswerDelay(nullptr, 0);
-    clock.Advance(kHour * 2);
-    peer.Stop();
-  }
-  bool RunAdvancing(CCommandRoot& command) {
-    return korvel::testing::RunAdvancing(
-        clock, [&] { return connection.Run(command); }, 2);
-  }
-
-  static constexpr std::uint64_t kHour = 3600000;
-  korvel::system::ManualClock clock{1000};
-  korvel::testing::PtyPair pair{true};
-  InfoteamPeer peer;
-  korvel::serial::testing::PtyConnection<TestInfoteamStack> connection;
-};
+// The exchanges on a manual clock, with the device's answer delays on it too.
+using InfoteamOverRs232OnManualClock = korvel::serial::testing::OnManualClockFixture<TestInfoteamStack, InfoteamPeer>;
 
 TEST_F(InfoteamOverRs232OnManualClock, SilentDeviceFailsWithinTheTimeOut) {
   peer.SetAnswerDelay(&clock, kHour);

@@ -10,6 +10,9 @@
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/core/ProtocolStackBase.h"
+#include "platform/system/clock.h"
+#include "testing/support/ManualTime.h"
+#include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 namespace korvel::serial::testing {
@@ -58,6 +61,37 @@ class PtyConnection {
   CInterfaceManager* manager_ = nullptr;
   DWORD handle_ = 0;
   std::unique_ptr<CProtocolStackBase> copy_;
+};
+
+// A stack on RS232 over a pseudo-terminal with `Peer` (a device that can delay its answers on a clock) on
+// the master side. The stack's time-outs, the port's waits and the peer's delay before each answer run
+// on one manual clock, which RunAdvancing lets run while both wait (two participants), so delays and
+// time-outs meet in the same order every time. A device that never answers is one whose delay is an hour.
+template <class Stack, class Peer>
+class OnManualClockFixture : public ::testing::Test {
+ protected:
+  static constexpr std::uint64_t kHour = 3600000;
+
+  void SetUp() override {
+    ASSERT_TRUE(pair.Ok());
+    peer.Start(pair.Master());
+    ASSERT_NO_FATAL_FAILURE(connection.Open(pair.TerminalPath(), &clock));
+  }
+  void TearDown() override {
+    // A device still waiting to answer gets there, then goes.
+    peer.SetAnswerDelay(nullptr, 0);
+    clock.Advance(kHour * 2);
+    peer.Stop();
+  }
+  bool RunAdvancing(CCommandRoot& command) {
+    return korvel::testing::RunAdvancing(
+        clock, [&] { return connection.Run(command); }, 2);
+  }
+
+  korvel::system::ManualClock clock{1000};
+  korvel::testing::PtyPair pair{true};
+  Peer peer;
+  PtyConnection<Stack> connection;
 };
 
 }  // namespace korvel::serial::testing

@@ -155,33 +155,8 @@ TEST_F(SerialV1OverRs232, HandshakeFailures) {
   EXPECT_EQ(ReturnBytes(*command, kV1Data), (Bytes{0x05, 0x06}));
 }
 
-// The stack's time-outs and the port's waits run on a manual clock, and so does the controller's delay
-// before each answer: a test lets the time run while both wait (RunAdvancing with two participants), so
-// the controller's delay and the host's time-outs meet in the same order every time. A controller that
-// never answers is one whose delay is an hour.
-class SerialV1OverRs232OnManualClock : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(pair.Ok());
-    peer.Start(pair.Master());
-    ASSERT_NO_FATAL_FAILURE(connection.Open(pair.TerminalPath(), &clock));
-  }
-  void TearDown() override {
-    // A controller still waiting to answer gets there, then goes.
-    peer.SetAnswerDelay(nullptr, 0);
-    clock.Advance(kHour * 2);
-    peer.Stop();
-  }
-  bool RunAdvancing(CCommandRoot& command) {
-    return korvel::testing::RunAdvancing(
-        clock, [&] { return connection.Run(command); }, 2);
-  }
-  static constexpr std::uint64_t kHour = 3600000;
-  korvel::system::ManualClock clock{1000};
-  korvel::testing::PtyPair pair{true};
-  V1Peer peer;
-  korvel::serial::testing::PtyConnection<TestV1Stack> connection;
-};
+// The exchanges on a manual clock, with the device's answer delays on it too.
+using SerialV1OverRs232OnManualClock = korvel::serial::testing::OnManualClockFixture<TestV1Stack, V1Peer>;
 
 TEST_F(SerialV1OverRs232OnManualClock, SilentControllerFailsWithinTheTimeOut) {
   peer.SetAnswerDelay(&clock, kHour);

@@ -72,17 +72,14 @@ class CGatewayInfoteamSerialToI : public CGatewaySerialStreamToI {
                         std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
   bool ProcessReceiveData(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                           std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  // After a reception whose answer did not come in time: receives and drops that answer, if it comes
-  // within the command's time-out (`timeout`, or the abandoned reception's when 0).
-  void TakeLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, DWORD timeout);
+  // Receives a late answer as any answer, replying to it, and drops it.
+  void DropLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, DWORD bound) override;
   // Reads until `count` bytes came; false when a read delivered nothing.
   bool ReadFully(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer, DWORD count,
                  CErrorInfo* error);
 
   std::unique_ptr<CInfoteamSerialSendingFrame> m_pSendingFrame;
   std::unique_ptr<CInfoteamSerialReceivingFrame> m_pReceivingFrame;
-  // Not 0 while an answer may still come for a reception that gave up waiting: its time-out.
-  DWORD m_dLateAnswerTimeout = 0;
 };
 
 class CGatewayInfoteamSerialToRS232 : public CGatewayInfoteamSerialToI {

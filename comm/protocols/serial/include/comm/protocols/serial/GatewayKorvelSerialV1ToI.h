@@ -68,14 +68,11 @@ class CGatewayKorvelSerialV1ToI : public CGatewaySerialStreamToI {
 
  private:
   bool ReadAck(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, CErrorInfo* error);
-  // After an exchange whose answer did not come in time: receives and drops that answer, if it comes
-  // within the command's time-out (`timeout`, or the abandoned exchange's when 0).
-  void TakeLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, DWORD timeout);
+  // Receives a late answer as any answer, confirming it, and drops it.
+  void DropLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, DWORD bound) override;
 
   std::unique_ptr<CKorvelSerialV1Frame> m_pSendFrame;
   std::unique_ptr<CKorvelSerialV1Frame> m_pReceiveFrame;
-  // Not 0 while an answer may still come for an exchange that gave up waiting: that exchange's time-out.
-  DWORD m_dLateAnswerTimeout = 0;
 };
 
 class CGatewayKorvelSerialV1ToRS232 : public CGatewayKorvelSerialV1ToI {
