@@ -40,14 +40,18 @@ bool CGatewaySerialStreamToI::AwaitAnswerStart(DWORD timeout, CErrorInfo* error,
     switch (wait.Next(now)) {
       case CAnswerWait::Step::Read: {
         DWORD got = 0;
-        if (readMore(&got)) return true;
+        if (readMore(&got)) {
+          m_bLateAnswersCome = true;
+          return true;
+        }
         if (got == 0) wait.EmptyRead(error != nullptr ? error->GetErrorCode() : 0, now, clock.Now());
         break;
       }
       case CAnswerWait::Step::Pause: clock.SleepUntil(wait.PauseUntil()); break;
       case CAnswerWait::Step::TimedOut:
-        // The device may still answer: the next request takes that answer off the line first.
-        m_dLateAnswerTimeout = timeout;
+        // The device may still answer: the next request takes that answer off the line first (unless the
+        // device has kept silent since a late answer was last waited for in vain).
+        m_dLateAnswerTimeout = m_bLateAnswersCome ? timeout : 0;
         if (error != nullptr && error->GetErrorCode() == 0)
           RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
         return false;
@@ -63,6 +67,8 @@ void CGatewaySerialStreamToI::TakeLateAnswer(CInterfaceManager* manager, DWORD h
   const DWORD bound = timeout != 0 ? timeout : m_dLateAnswerTimeout;
   m_dLateAnswerTimeout = 0;
   if (manager != nullptr && handle != 0) DropLateAnswer(manager, handle, transactionHandle, bound);
+  // Nothing came: the device is silent rather than late, and is not waited for so again until it answers.
+  if (m_dLateAnswerTimeout != 0) m_bLateAnswersCome = false;
   m_dLateAnswerTimeout = 0;
 }
 

@@ -39,8 +39,9 @@ class CGatewaySerialStreamToI : public CGatewayPStoI {
   // next request takes it off the line first) or the port reported its connection closed.
   bool AwaitAnswerStart(DWORD timeout, CErrorInfo* error, const std::function<bool(DWORD* got)>& readMore);
   // Before a request: when an answer did not come in time, receives it and drops it (DropLateAnswer),
-  // waiting for it at most the command's `timeout` (the abandoned exchange's when 0); one that does not
-  // come is not waited for again.
+  // waiting for it at most the command's `timeout` (the abandoned exchange's when 0). One that does not
+  // come is not waited for again, nor are the answers of a device that has kept silent since, until it
+  // answers again.
   void TakeLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, DWORD timeout);
   // Receives one answer within `bound` as the protocol does, confirming it, and drops it.
   virtual void DropLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, DWORD bound);
@@ -50,4 +51,6 @@ class CGatewaySerialStreamToI : public CGatewayPStoI {
  private:
   // Not 0 while an answer may still come for an exchange that gave up waiting: that exchange's time-out.
   DWORD m_dLateAnswerTimeout = 0;
+  // False once a late answer was waited for in vain, true again with the device's next answer.
+  bool m_bLateAnswersCome = true;
 };
