@@ -8,7 +8,6 @@
 #include "comm/framework/core/LayerManagerBase.h"
 #include "comm/framework/core/ProtocolStackManagerBase.h"
 #include "comm/protocols/ethercat/EtherCATCommands.h"
-#include "common/ZubHiResTimer.h"
 
 using namespace korvel::comm;
 
@@ -287,8 +286,9 @@ bool CGatewayDCStoEtherCAT::SdoExchange(CCommandRoot* command, CLayerManagerBase
 
   const LayoutIndex at = Indices(static_cast<int>(expected->layout));
   CCommand_PS_EtherCAT& in = Prepared(expected->id);
-  CZubHiResTimer clock;
-  clock.Start();
+  // The poll ends at the command's time-out on the protocol stack manager's clock.
+  korvel::system::Clock& clock = manager != nullptr ? *manager->GetClock() : korvel::system::Clock::Real();
+  const std::uint64_t start = clock.Now();
   while (true) {
     FillDatagramHeader(in, kFprd, station, m_Mailbox.inStart, m_Mailbox.inLength & kLengthMask);
     FillMailboxHeader(in, expected->wanted, m_Mailbox.inLength, address);
@@ -332,7 +332,7 @@ bool CGatewayDCStoEtherCAT::SdoExchange(CCommandRoot* command, CLayerManagerBase
       }
       return true;
     }
-    if (!(clock.ElapsedMicroseconds() < static_cast<double>(timeout) * 1000.0)) return false;
+    if (!(clock.Now() - start < static_cast<std::uint64_t>(std::max<std::int32_t>(timeout, 0)))) return false;
   }
 }
 

@@ -107,7 +107,10 @@ void ManualClock::Register(Waiter& waiter) {
   changed_.notify_all();
 }
 
-void ManualClock::Unregister(Waiter& waiter) { waiters_.remove(&waiter); }
+void ManualClock::Unregister(Waiter& waiter) {
+  waiters_.remove(&waiter);
+  changed_.notify_all();
+}
 
 void ManualClock::SleepUntil(std::uint64_t deadline) {
   std::unique_lock lock(mutex_);
@@ -121,7 +124,6 @@ void ManualClock::SleepUntil(std::uint64_t deadline) {
   Register(waiter);
   changed_.wait(lock, [&] { return now_ >= deadline; });
   Unregister(waiter);
-  changed_.notify_all();
 }
 
 bool ManualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& signal, std::uint64_t deadline,
@@ -268,14 +270,50 @@ std::uint64_t ManualClock::Current() const {
   return now_;
 }
 
+std::size_t ManualClock::BlockedLocked() const {
+  std::size_t blocked = 0;
+  for (const Waiter* waiter : waiters_)
+    if (waiter->deadline > now_) ++blocked;
+  return blocked;
+}
+
 std::size_t ManualClock::Waiters() const {
   std::lock_guard own(mutex_);
-  return waiters_.size();
+  return BlockedLocked();
 }
 
 bool ManualClock::AwaitWaiters(std::size_t count, std::chrono::milliseconds limit) const {
   std::unique_lock own(mutex_);
-  return changed_.wait_for(own, limit, [&] { return waiters_.size() >= count; });
+  return changed_.wait_for(own, limit, [&] { return BlockedLocked() >= count; });
+}
+
+void ManualClock::AdvanceUntil(const std::function<bool()>& finished, std::size_t participants) {
+  for (;;) {
+    std::uint64_t next = kNever;
+    {
+      std::unique_lock own(mutex_);
+      changed_.wait(own, [&] {
+        if (finished()) return true;
+        // A wait whose deadline has come is about to return, whatever it does next: only the waits still
+        // ahead count.
+        std::size_t blocked = 0;
+        next = kNever;
+        for (const Waiter* waiter : waiters_) {
+          if (waiter->deadline <= now_) continue;
+          ++blocked;
+          next = std::min(next, waiter->deadline);
+        }
+        return blocked >= participants && next != kNever;
+      });
+      if (finished()) return;
+    }
+    AdvanceTo(next);
+  }
+}
+
+void ManualClock::Release() {
+  std::lock_guard own(mutex_);
+  changed_.notify_all();
 }
 
 std::uint64_t ManualClock::NextDeadline() const {

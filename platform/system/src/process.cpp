@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "posix_util.h"
@@ -160,9 +161,10 @@ Status Process::Terminate(milliseconds grace) {
   return Wait(kInfinite);
 }
 
-Status Process::WaitUntilAccepting(const std::string& socket_path, milliseconds timeout) {
+Status Process::WaitUntilAccepting(const std::string& socket_path, milliseconds timeout, Clock& clock) {
   if (!HasChild()) return detail::Fail(Status::NotFound);
-  detail::Deadline deadline(timeout);
+  const std::uint64_t deadline =
+      timeout == kInfinite ? Clock::kNever : clock.DeadlineAfter(timeout.count() > 0 ? timeout.count() : 0);
   for (;;) {
     if (!IsRunning()) return detail::Fail(Status::ProcessExited);
     int fd = detail::ConnectUnix(socket_path);
@@ -171,15 +173,13 @@ Status Process::WaitUntilAccepting(const std::string& socket_path, milliseconds 
       ::close(fd);
       return Status::Ok;
     }
-    if (deadline.Expired()) return detail::Fail(Status::TimedOut);
+    if (clock.Now() >= deadline) return detail::Fail(Status::TimedOut);
+    const std::uint64_t step = std::min(deadline, clock.DeadlineAfter(static_cast<std::uint64_t>(kPollStep.count())));
     if (pidfd_ >= 0) {
       // Sleeps one step, but wakes at once when the child ends.
-      pollfd p{pidfd_, POLLIN, 0};
-      int step = static_cast<int>(kPollStep.count());
-      int left = deadline.PollMilliseconds();
-      ::poll(&p, 1, left >= 0 && left < step ? left : step);
+      clock.PollUntil(pidfd_, POLLIN, step);
     } else {
-      detail::SleepWithin(deadline, kPollStep);
+      clock.SleepUntil(step);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/system/time.h"
+#include "testing/support/ManualTime.h"
 
 namespace korvel::system {
 namespace {
@@ -201,6 +202,25 @@ TEST(ManualClockTest, SteppingMovesOnEveryLookAndPassesEveryWait) {
   pipe.Put('b');
   EXPECT_EQ(clock.PollUntil(pipe.fds[0], POLLIN, clock.DeadlineAfter(10)), POLLIN);
   EXPECT_EQ(clock.Now(), start + 300);
+}
+
+// Code that waits three times in a row, on the clock moved on for it: each wait ends exactly at its
+// deadline, and the work's result comes back.
+TEST(ManualClockTest, RunAdvancingMovesTheTimeToEachDeadlineInTurn) {
+  ManualClock clock(100);
+  std::mutex mutex;
+  std::condition_variable signal;
+  const std::uint64_t end = korvel::testing::RunAdvancing(clock, [&] {
+    clock.Sleep(1000);
+    std::unique_lock lock(mutex);
+    EXPECT_FALSE(clock.WaitFor(lock, signal, 500, [] { return false; }));
+    lock.unlock();
+    Pipe pipe;
+    EXPECT_EQ(clock.PollUntil(pipe.fds[0], POLLIN, clock.DeadlineAfter(250)), 0);
+    return clock.Current();
+  });
+  EXPECT_EQ(end, 1850u);
+  EXPECT_EQ(clock.Current(), 1850u);
 }
 
 }  // namespace

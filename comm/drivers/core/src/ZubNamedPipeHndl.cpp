@@ -58,7 +58,7 @@ bool CZubNamedPipeHndlBase::StartSimulator(const CStdStr<WCHAR>& simulatorProgra
   std::string socketPath;
   if (korvel::system::PipeSocketPath(pipePath, socketPath) != korvel::system::Status::Ok) return false;
   if (m_Simulator.Start(program, argv) != korvel::system::Status::Ok) return false;
-  if (m_Simulator.WaitUntilAccepting(socketPath, m_IdleWait) != korvel::system::Status::Ok) {
+  if (m_Simulator.WaitUntilAccepting(socketPath, m_IdleWait, *m_pClock) != korvel::system::Status::Ok) {
     EndSimulator();
     return false;
   }
@@ -68,7 +68,7 @@ bool CZubNamedPipeHndlBase::StartSimulator(const CStdStr<WCHAR>& simulatorProgra
 bool CZubNamedPipeHndlBase::ConnectPipe() {
   if (m_sPipePath.empty()) return false;
   korvel::system::PipeConnection connection;
-  if (korvel::system::ConnectPipe(WideToUtf8(m_sPipePath), connection, kConnectAttempts, kConnectDelay) !=
+  if (korvel::system::ConnectPipe(WideToUtf8(m_sPipePath), connection, kConnectAttempts, kConnectDelay, *m_pClock) !=
       korvel::system::Status::Ok) {
     return false;
   }
@@ -100,8 +100,9 @@ bool CZubNamedPipeHndlBase::Write(const BYTE* buffer, DWORD length, DWORD* bytes
   // the gateway lock it holds) here for good once the socket buffers are full.
   std::size_t sent = 0;
   const korvel::system::Status status =
-      m_Pipe.Write(buffer, length, std::chrono::milliseconds(m_dReadTimeoutMs), &sent);
+      m_Pipe.Write(buffer, length, std::chrono::milliseconds(m_dReadTimeoutMs), &sent, *m_pClock);
   *bytesWritten = static_cast<DWORD>(sent);
+  NoteTransfer(status);
   return status == korvel::system::Status::Ok;
 }
 
@@ -109,12 +110,22 @@ bool CZubNamedPipeHndlBase::Read(BYTE* buffer, DWORD length, DWORD* bytesRead) {
   if (!m_Pipe.IsOpen() || buffer == nullptr || bytesRead == nullptr || length == 0) return false;
   *bytesRead = 0;
   std::size_t received = 0;
-  if (m_Pipe.Read(buffer, length, received, std::chrono::milliseconds(m_dReadTimeoutMs)) !=
-      korvel::system::Status::Ok) {
-    return false;
-  }
+  const korvel::system::Status status =
+      m_Pipe.Read(buffer, length, received, std::chrono::milliseconds(m_dReadTimeoutMs), *m_pClock);
+  NoteTransfer(status);
+  if (status != korvel::system::Status::Ok) return false;
   *bytesRead = static_cast<DWORD>(received);
   return received > 0;
+}
+
+void CZubNamedPipeHndlBase::NoteTransfer(korvel::system::Status status) {
+  // A simulator that has ended (or was killed) hangs up its end of the pipe: nothing will ever come again,
+  // which the gateways must learn at once instead of waiting out their time-outs.
+  if (status == korvel::system::Status::PeerClosed) {
+    m_lErrorState = eErrorConnectionClosed;
+  } else if (m_lErrorState == eErrorConnectionClosed) {
+    m_lErrorState = eErrorNone;
+  }
 }
 
 namespace korvel::comm {

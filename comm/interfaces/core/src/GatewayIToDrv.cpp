@@ -60,7 +60,12 @@ CGatewayIToDrv* CGatewayIToDrv::CopyFrom(const CGatewayIToDrv* other) {
   m_dPortMode = other->m_dPortMode;
   m_sDriverName = other->m_sDriverName;
   m_sDriverOption = other->m_sDriverOption;
+  SetClock(other->m_pClock);
   return this;
+}
+
+void CGatewayIToDrv::SetClock(korvel::system::Clock* clock) {
+  m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real();
 }
 
 bool CGatewayIToDrv::SetDriverName(CStdStr<WCHAR> driverName, CStdStr<WCHAR> driverOption) {
@@ -260,7 +265,7 @@ void CGatewayIToDrv::CloseTraceFile() {
 CStdStr<char> CGatewayIToDrv::TraceLineHeader() {
   DWORD elapsed = 0;
   DWORD sincePrevious = 0;
-  const DWORD now = GetTickCount();
+  const DWORD now = GetClock().Tick();
   if (m_dTraceStartTick == 0) {
     // The first line takes the start; a tick of exactly 0 is taken as 1 so that it is not lost.
     m_dTraceStartTick = now == 0 ? 1 : now;

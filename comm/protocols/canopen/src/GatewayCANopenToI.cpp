@@ -9,8 +9,8 @@
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/canopen/CANopenCommands.h"
+#include "comm/protocols/core/AnswerWait.h"
 #include "platform/system/process.h"
-#include "platform/system/time.h"
 
 using namespace korvel::comm;
 
@@ -170,14 +170,28 @@ template <class Accept>
 bool CGatewayCANopenToI::AwaitFrame(DWORD cobId, std::int32_t timeout, Accept accept, bool* stray,
                                     CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
                                     CErrorInfo* error) {
-  const DWORD start = GetTickCount();
+  // Without a time-out of its own the command gets exactly one receive. The time-out runs on the gateway's
+  // clock; a receive that failed at once is not tried again at once, and one that found the connection
+  // closed ends the wait.
+  korvel::system::Clock& clock = GetClock();
+  CAnswerWait wait;
+  wait.Begin(clock.Now(), timeout > 0 ? static_cast<DWORD>(timeout) : 0, CAnswerWait::Zero::FailsAtOnce);
   for (;;) {
+    const std::uint64_t began = clock.Now();
     if (ReceiveFrame(*m_pAnswerFrame, cobId, timeout, manager, handle, transactionHandle, error)) {
       if (accept()) return true;
       *stray = true;
+    } else {
+      wait.EmptyRead(error->GetErrorCode(), began, clock.Now());
     }
-    // Without a time-out of its own the command gets exactly one receive.
-    if (timeout <= 0 || static_cast<DWORD>(GetTickCount() - start) >= static_cast<DWORD>(timeout)) return false;
+    for (bool again = false; !again;) {
+      switch (wait.Next(clock.Now())) {
+        case CAnswerWait::Step::Read: again = true; break;
+        case CAnswerWait::Step::Pause: clock.SleepUntil(wait.PauseUntil()); break;
+        case CAnswerWait::Step::TimedOut:
+        case CAnswerWait::Step::Closed: return false;
+      }
+    }
   }
 }
 

@@ -1,9 +1,7 @@
 #include "comm/protocols/ethercat/GatewayEtherCATToSocket.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -18,8 +16,10 @@ namespace ecat = korvel::comm::ethercat;
 
 namespace {
 
-constexpr auto kReadPause = std::chrono::milliseconds(1);
-constexpr auto kWritePause = std::chrono::milliseconds(20);
+// The pace of the looks at the socket, which takes what has arrived without waiting, and of the writes
+// after a failed one: the network's pace, in real time whatever clock measures the time-outs.
+constexpr DWORD kReadPauseMs = 1;
+constexpr DWORD kWritePauseMs = 20;
 constexpr int kAnswersWithoutCounter = 2;
 
 // A parameter read into a field of its catalogue width: a longer value is cut, a missing one leaves 0.
@@ -586,27 +586,36 @@ bool CGatewayEtherCATToSocket::Transceive(CErrorInfo* error, CInterfaceManager* 
     return false;
   }
   DiscardStaleFrames(manager, handle, transaction);
-  const double limit = static_cast<double>(timeout);
-  CZubHiResTimer overall;
-  overall.Start();
+  // The time-outs run on the gateway's clock, each counted from before its write: whatever the time does
+  // while the frame is on its way belongs to the wait for its answer.
+  korvel::system::Clock& clock = GetClock();
+  korvel::system::Clock& pace = korvel::system::Clock::Real();
+  const auto inTime = [&](std::uint64_t since) { return clock.Now() - since < timeout; };
+  // A port whose connection has gone ends the exchange at once with its own error.
+  const auto closed = [&](const CErrorInfo& attempt) {
+    if (attempt.GetErrorCode() != kErrorConnectionClosed) return false;
+    if (error != nullptr) *error = attempt;
+    return true;
+  };
+  const std::uint64_t overall = clock.Now();
   do {
     if (error != nullptr) error->Reset();
     CErrorInfo attempt;
     DWORD written = 0;
+    const std::uint64_t sent = clock.Now();
     const bool wrote = WriteFrame(&attempt, manager, handle, transaction, &written);
+    if (closed(attempt)) return false;
     if (wrote && written == m_dSendLength) {
       int withoutCounter = 0;
       bool answered = false;
-      CZubHiResTimer answerTimer;
-      answerTimer.Start();
       do {
-        std::this_thread::sleep_for(kReadPause);
+        pace.Sleep(kReadPauseMs);
         attempt.Reset();
         DWORD read = 0;
         if (ReadFrame(&attempt, manager, handle, transaction, &read) && read == m_dReceiveLength) {
-          const std::span<const BYTE> sent(m_SendBuffer.data(), m_dSendLength);
+          const std::span<const BYTE> sentFrame(m_SendBuffer.data(), m_dSendLength);
           const std::span<const BYTE> received(m_ReceiveBuffer.data(), read);
-          if (!ecat::MatchAnswer(sent, received)) continue;
+          if (!ecat::MatchAnswer(sentFrame, received)) continue;
           if (ecat::HasWorkingCounter(received)) {
             answered = true;
             break;
@@ -614,22 +623,24 @@ bool CGatewayEtherCATToSocket::Transceive(CErrorInfo* error, CInterfaceManager* 
           // A frame that returns exactly as it went out passed every slave untouched (an empty mailbox,
           // say): with the master's own copy gone from the count, it stands for both answers without
           // working counter that send the frame again.
-          const bool unchanged = std::equal(received.begin(), received.end(), sent.begin(), sent.end());
+          const bool unchanged = std::equal(received.begin(), received.end(), sentFrame.begin(), sentFrame.end());
           withoutCounter += unchanged ? kAnswersWithoutCounter : 1;
           if (withoutCounter >= kAnswersWithoutCounter) break;
+        } else if (closed(attempt)) {
+          return false;
         }
-      } while (answerTimer.ElapsedMilliseconds() < limit);
+      } while (inTime(sent));
       if (answered) {
-        const std::span<const BYTE> sent(m_SendBuffer.data(), m_dSendLength);
+        const std::span<const BYTE> sentFrame(m_SendBuffer.data(), m_dSendLength);
         const std::span<const BYTE> received(m_ReceiveBuffer.data(), m_dReceiveLength);
-        return ecat::DistributeAnswers(sent, received, [this](const ecat::Answer& answer) {
+        return ecat::DistributeAnswers(sentFrame, received, [this](const ecat::Answer& answer) {
           return StoreAnswer(answer.cmd, answer.idx, answer.lengthWord, answer.data.data(), answer.workingCounter);
         });
       }
     } else {
-      std::this_thread::sleep_for(kWritePause);
+      pace.Sleep(kWritePauseMs);
     }
-  } while (overall.ElapsedMilliseconds() < limit);
+  } while (inTime(overall));
   if (error != nullptr) error->SetError(kErrorEtherCatFrameMissing, producer);
   return false;
 }

@@ -104,13 +104,22 @@ class ManualClock : public Clock {
   // The time as it stands, without the look step of stepping mode (what a test reads to see how much time
   // the code under test let pass).
   std::uint64_t Current() const;
-  // The number of threads blocked in a wait of this clock.
+  // The number of threads blocked in a wait of this clock whose deadline lies ahead (a wait whose deadline
+  // has come is about to return).
   std::size_t Waiters() const;
   // Returns true once at least `count` threads are blocked in a wait of this clock; false when that has
   // not happened within `limit` of real time (a test's guard against a wait that never comes).
   bool AwaitWaiters(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
   // The earliest deadline among the blocked waits; kNever when none waits.
   std::uint64_t NextDeadline() const;
+
+  // Until `finished` holds: each time at least `participants` threads are blocked on this clock, moves
+  // the time to the earliest of their deadlines that lies ahead, as if nothing else could happen
+  // meanwhile. The thread whose work makes `finished` hold calls Release afterwards. Every thread that
+  // could still act must be one of the participants (a test peer that waits on the same clock for its
+  // answer's delay), else a wait for bytes that are still on their way would be cut short.
+  void AdvanceUntil(const std::function<bool()>& finished, std::size_t participants = 1);
+  void Release();
 
  private:
   // One blocked wait. It lives on the waiting thread's stack; `pins` counts the Advance calls that still
@@ -124,6 +133,7 @@ class ManualClock : public Clock {
   };
   void Register(Waiter& waiter);
   void Unregister(Waiter& waiter);
+  std::size_t BlockedLocked() const;
   void MoveTo(std::uint64_t time);
 
   mutable std::mutex mutex_;

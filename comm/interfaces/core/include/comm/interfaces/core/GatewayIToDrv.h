@@ -15,6 +15,7 @@
 
 #include "comm/framework/core/Gateway.h"
 #include "comm/interfaces/core/InterfaceTypes.h"
+#include "platform/system/clock.h"
 
 class CCommandRoot;
 class CDeviceInfoHandlingBase;
@@ -85,6 +86,11 @@ class CGatewayIToDrv : public CGateway {
   // Closes the file and disables the trace; false, changing nothing, when no file is open.
   virtual bool StopDataTrace(CErrorInfo* error);
 
+  // The clock of the driver's waits and time-outs and of the trace's times (not owned; null puts the
+  // real clock back). Gateways whose handle waits hand it on; CopyFrom takes it over.
+  virtual void SetClock(korvel::system::Clock* clock);
+  korvel::system::Clock& GetClock() const { return *m_pClock; }
+
   // Appends `name` unless an equal name is listed already.
   bool AddPortName(const CStdStr<WCHAR>& name);
   void ClearPortNames() { m_PortNames.clear(); }
@@ -153,6 +159,7 @@ class CGatewayIToDrv : public CGateway {
   DWORD m_dPortMode = 0;
 
  private:
+  korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
   // "Line %.8X: Thread %i Time: %.8ums, %.8ums; "; advances the counter and times.
   CStdStr<char> TraceLineHeader();
   void TraceData(const char* operation, bool result, const BYTE* bytes, DWORD dumpCount, DWORD requested, DWORD done,

@@ -8,13 +8,17 @@
 // (4 bytes, then 3, 2 or 1 while the head is found, then data and CRC), so a clean answer costs two
 // interface reads and no byte of a later frame is ever taken from the port. The command's time-out
 // bounds only the wait for the answer's DLE; once it has come, each read is bounded by the port's own
-// read time-out.
+// read time-out. The time-out and the pauses run on the gateway's clock (CGatewayPStoI::SetClock); the
+// decisions on bytes and time are CKorvelSerialV2Receiver's.
 //
 // How the receiver treats what the interface hands over:
 // - A read that delivers fewer bytes than asked hands over just those bytes; the receiver uses them and
 //   reads again for what it still expects. Only a read that delivers nothing is a failed read: while
-//   waiting for DLE it is noted (0x34000007) and the wait goes on within the time-out; inside a frame it
-//   ends the reception with 0x34000007. No byte that the interface did not deliver is ever read.
+//   waiting for DLE it is noted (0x34000007) and the wait goes on within the time-out, after a short
+//   pause when the read came back at once; inside a frame it ends the reception with 0x34000007. No
+//   byte that the interface did not deliver is ever read.
+// - A read that reports the connection closed (0x2000000A: the simulator or the device has gone) ends
+//   the reception at once with the interface's error, whatever the state.
 // - 0x90 followed by a byte other than 0x02 or 0x90 while waiting for STX is no frame start: the
 //   receiver goes back to waiting for DLE within the same time-out.
 // - After a failed exchange the answer's OpCode, Len and Crc are 0 and its "Data" is empty.
@@ -36,6 +40,7 @@
 #include "comm/protocols/core/GatewayPStoI.h"
 #include "comm/protocols/core/InterfaceByteStream.h"
 #include "comm/protocols/core/KorvelSerialV2Frame.h"
+#include "comm/protocols/core/KorvelSerialV2Receiver.h"
 
 class CGatewayKorvelSerialV2ToI : public CGatewayPStoI {
  public:
@@ -74,7 +79,8 @@ class CGatewayKorvelSerialV2ToI : public CGatewayPStoI {
   // Reads one answer. `data` holds the expected data size on entry (used when the answer's Len is 0) and
   // the answer's data on success. 0x34000007 when no DLE came within `timeout` ms or a read inside the
   // frame failed, 0x34000002 for 0x90 before a byte other than 0x90 or 0x02 inside the frame,
-  // 0x34000003 for a bad CRC (after all bytes were read).
+  // 0x34000003 for a bad CRC (after all bytes were read), the interface's 0x2000000A when the
+  // connection closed.
   bool ReceiveFrame(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* opCode,
                     BYTE* length, std::vector<BYTE>* data, WORD* crc, DWORD timeout, CErrorInfo* error)
       KORVEL_REQUIRES(this);
@@ -114,16 +120,11 @@ class CGatewayKorvelSerialV2ToI : public CGatewayPStoI {
   }
 
  private:
-  bool ReadByte(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, std::uint32_t readSize,
-                BYTE* byte) KORVEL_REQUIRES(this);
-
   std::unique_ptr<CKorvelSerialV2Frame> m_pSendFrame KORVEL_GUARDED_BY(this);
-  std::unique_ptr<CKorvelSerialV2Frame> m_pReceiveFrame KORVEL_GUARDED_BY(this);
-  // The bytes of the last interface read: only those that the interface delivered.
+  // Decides on the answer's bytes and the time; the gateway reads and waits for it.
+  std::unique_ptr<CKorvelSerialV2Receiver> m_pReceiver KORVEL_GUARDED_BY(this);
+  // The buffer of the last interface read.
   std::vector<BYTE> m_ReceiveBytes KORVEL_GUARDED_BY(this);
-  std::uint32_t m_dReceiveLength KORVEL_GUARDED_BY(this) = 0;  // what the last read asked for
-  std::uint32_t m_dReadPosition KORVEL_GUARDED_BY(this) = 0;
-  // Written under the lock; read after the command.
   std::uint32_t m_dReadCount = 0;
 };
 

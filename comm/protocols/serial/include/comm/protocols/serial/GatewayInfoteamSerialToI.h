@@ -8,8 +8,16 @@
 // without waiting for the repetition.
 //
 // The command's time-out bounds the wait for the answer's length; each read is bounded by the port's
-// own read time-out. A time-out of 0 waits not at all: the reception fails before its first read, as in
-// the other serial protocols; the error is then 0x10000001 unless a read reported its own.
+// own read time-out, and a read that came back empty at once is followed by a short pause. A time-out of 0
+// puts no bound on the wait. A wait that runs out fails with 0x10000001 unless a read reported its own; a
+// port that reports its connection closed ends it at once with that error. The waits run on the gateway's
+// clock.
+//
+// A device that answers after the reception gave up sends its frame and then waits for the host's reply:
+// the purge alone would leave it out of step with the next chunk. So the next command that sends a chunk
+// first takes that late answer off the line (receiving and confirming it as any answer, then dropping
+// it), waiting for it at most the command's own time-out (the abandoned one's when the command has none).
+// A ReceiveData command takes it as its answer.
 //
 // An answer's announced length is checked before anything is allocated for it: more than the command
 // accepts (256 bytes for 0x20002, kInfoteamMaxAnswerBytes for the others) fails with 0x10000001.
@@ -64,6 +72,8 @@ class CGatewayInfoteamSerialToI : public CGatewaySerialStreamToI {
                         std::int32_t transactionHandle);
   bool ProcessReceiveData(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                           std::int32_t transactionHandle);
+  // Receives a late answer as any answer, replying to it, and drops it.
+  void DropLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, DWORD bound) override;
   // Reads until `count` bytes came; false when a read delivered nothing.
   bool ReadFully(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer, DWORD count,
                  CErrorInfo* error);
