@@ -71,7 +71,8 @@ class CGatewayKorvelSerialV1ToI : public CGatewaySerialStreamToI {
  private:
   bool ReadAck(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, CErrorInfo* error);
   // Receives a late answer as any answer, confirming it, and drops it.
-  void DropLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, DWORD bound) override;
+  void DropLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, DWORD bound) override
+      KORVEL_REQUIRES(this);
 
   std::unique_ptr<CKorvelSerialV1Frame> m_pSendFrame KORVEL_GUARDED_BY(this);
   std::unique_ptr<CKorvelSerialV1Frame> m_pReceiveFrame KORVEL_GUARDED_BY(this);

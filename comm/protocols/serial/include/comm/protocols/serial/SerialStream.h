@@ -42,9 +42,11 @@ class CGatewaySerialStreamToI : public CGatewayPStoI {
   // waiting for it at most the command's `timeout` (the abandoned exchange's when 0). One that does not
   // come is not waited for again, nor are the answers of a device that has kept silent since, until it
   // answers again.
-  void TakeLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, DWORD timeout);
+  void TakeLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, DWORD timeout)
+      KORVEL_REQUIRES(this);
   // Receives one answer within `bound` as the protocol does, confirming it, and drops it.
-  virtual void DropLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, DWORD bound);
+  virtual void DropLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, DWORD bound)
+      KORVEL_REQUIRES(this);
   // A reception that takes whatever comes: a late answer is then its answer.
   void ForgetLateAnswer() { m_dLateAnswerTimeout = 0; }
 
