@@ -32,15 +32,19 @@ UINT CMemFile::Read(void* buffer, UINT count) {
 void CMemFile::Write(const void* buffer, UINT count) {
   if (count == 0) return;
   const std::size_t endPos = m_position + count;
-  if (endPos > m_data.size()) {
-    // Grow in steps of the grow size, as the class library's memory file does, so that a long
-    // series of small writes does not reallocate each time.
-    if (endPos > m_data.capacity()) {
-      m_data.reserve(std::max<std::size_t>(endPos + m_growBytes - endPos % m_growBytes, m_data.capacity() * 2));
-    }
-    m_data.resize(endPos);
+  // Grow in steps of the grow size, as the class library's memory file does, so that a long series of
+  // small writes does not reallocate each time.
+  if (endPos > m_data.capacity()) {
+    m_data.reserve(std::max<std::size_t>(endPos + m_growBytes - endPos % m_growBytes, m_data.capacity() * 2));
   }
-  std::memcpy(m_data.data() + m_position, buffer, count);
+  const BYTE* bytes = static_cast<const BYTE*>(buffer);
+  if (m_position == m_data.size()) {
+    // Appending, the common case: no zero-fill before the copy.
+    m_data.insert(m_data.end(), bytes, bytes + count);
+  } else {
+    if (endPos > m_data.size()) m_data.resize(endPos);
+    std::memcpy(m_data.data() + m_position, bytes, count);
+  }
   m_position = endPos;
 }
 

@@ -346,6 +346,22 @@ TEST(ArchiveStoredImage, LoadsAndStoresToTheSameBytes) {
   EXPECT_EQ(StoreToBytes(StoreItems), stored);
   Loaded loaded;
   EXPECT_TRUE(LoadFromBytes(stored, [&](CArchive& ar) { LoadItems(ar, loaded); }));
+
+  // Other buffer sizes put the refills at other places inside the items.
+  for (const int bufferSize : {16, 33, 1000}) {
+    SCOPED_TRACE(bufferSize);
+    CMemFile out;
+    {
+      CArchive ar(&out, CArchive::store, bufferSize);
+      StoreItems(ar);
+      ar.Close();
+    }
+    EXPECT_EQ(out.Detach(), stored);
+    CMemFile file(stored.data(), stored.size());
+    CArchive ar(&file, CArchive::load, bufferSize);
+    Loaded again;
+    LoadItems(ar, again);
+  }
 }
 
 }  // namespace
