@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,7 @@ bool CZubNamedPipeHndlBase::ConnectPipe() {
     return false;
   }
   m_Pipe = std::move(connection);
+  m_dReadAheadBegin = m_dReadAheadEnd = 0;
   return true;
 }
 
@@ -108,13 +111,29 @@ bool CZubNamedPipeHndlBase::Write(const BYTE* buffer, DWORD length, DWORD* bytes
 bool CZubNamedPipeHndlBase::Read(BYTE* buffer, DWORD length, DWORD* bytesRead) {
   if (!m_Pipe.IsOpen() || buffer == nullptr || bytesRead == nullptr || length == 0) return false;
   *bytesRead = 0;
-  std::size_t received = 0;
-  if (m_Pipe.Read(buffer, length, received, std::chrono::milliseconds(m_dReadTimeoutMs)) !=
-      korvel::system::Status::Ok) {
-    return false;
+  if (m_dReadAheadBegin == m_dReadAheadEnd) {
+    std::size_t received = 0;
+    if (length >= m_ReadAhead.size()) {
+      // A long read goes to the caller's buffer as it is.
+      if (m_Pipe.Read(buffer, length, received, std::chrono::milliseconds(m_dReadTimeoutMs)) !=
+          korvel::system::Status::Ok) {
+        return false;
+      }
+      *bytesRead = static_cast<DWORD>(received);
+      return received > 0;
+    }
+    if (m_Pipe.Read(m_ReadAhead.data(), m_ReadAhead.size(), received, std::chrono::milliseconds(m_dReadTimeoutMs)) !=
+        korvel::system::Status::Ok) {
+      return false;
+    }
+    m_dReadAheadBegin = 0;
+    m_dReadAheadEnd = received;
   }
-  *bytesRead = static_cast<DWORD>(received);
-  return received > 0;
+  const std::size_t n = std::min<std::size_t>(length, m_dReadAheadEnd - m_dReadAheadBegin);
+  std::memcpy(buffer, m_ReadAhead.data() + m_dReadAheadBegin, n);
+  m_dReadAheadBegin += n;
+  *bytesRead = static_cast<DWORD>(n);
+  return n > 0;
 }
 
 namespace korvel::comm {
