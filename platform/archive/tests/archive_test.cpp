@@ -277,6 +277,17 @@ TEST(ArchiveBuffer, FileStandsWhereTheArchiveDoesWhenObserved) {
   loading >> w;
   EXPECT_EQ(w, 0x0605);
   EXPECT_EQ(loading.GetBytesLeft(), 1u);
+
+  // The same over bytes read in place.
+  EXPECT_TRUE(LoadFromBytes(bytes, [](CArchive& ar) {
+    DWORD first = 0;
+    ar >> first;
+    EXPECT_EQ(ar.GetFile()->GetPosition(), 4u);
+    EXPECT_THROW(ar.GetFile()->Write(&first, 1), CFileException);
+    BYTE rest[4] = {};
+    EXPECT_EQ(ar.Read(rest, sizeof(rest)), 3u);
+    EXPECT_EQ(rest[2], 7);
+  }));
 }
 
 // A memory file that cannot grow beyond a limit: a write past it raises the file's exception and writes

@@ -228,6 +228,35 @@ TEST(Command, StatusCarriesACopyOfTheErrorNamedAfterTheCommand) {
   EXPECT_FALSE(command.GetErrorInfo(nullptr));
 }
 
+// A command run again: after ClearStatus it carries no error object (as a fresh command stores it), and
+// each new status carries only its own error.
+TEST(Command, StatusSetAgainAfterClearHoldsOnlyTheNewError) {
+  CCommandRoot command;
+  command.SetCommand(u"ReadData", kLayerInterface, 2);
+  CErrorProducer producer;
+  producer.Init(1, u"GatewayIPCToNamedPipe");
+  CErrorInfo failure;
+  failure.SetError(0x0F00FFF5, &producer);
+  const CErrorInfo none;
+  for (int round = 0; round < 2; ++round) {
+    command.SetStatus(false, &failure);
+    ASSERT_NE(command.GetError(), nullptr);
+    EXPECT_EQ(command.GetError()->GetErrorCode(), 0x0F00FFF5u);
+    command.ClearStatus();
+    EXPECT_EQ(command.GetError(), nullptr);
+    EXPECT_EQ(command.GetStatus(), kStatusIdle);
+    command.SetStatus(true, &none);
+    ASSERT_NE(command.GetError(), nullptr);
+    EXPECT_EQ(command.GetError()->GetErrorCode(), 0u);
+    EXPECT_EQ(command.GetError()->GetProducer(), nullptr);
+    command.ClearStatus();
+  }
+  command.SetStatus(false, &failure);
+  command.SetStatus(false, command.GetError());  // its own error: kept, not lost
+  ASSERT_NE(command.GetError(), nullptr);
+  EXPECT_EQ(command.GetError()->GetErrorCode(), 0x0F00FFF5u);
+}
+
 TEST(Command, DefinitionRedefinesByIndex) {
   CCommandRoot command;
   command.AddParameter(3, u"A", kTypeUInt32);

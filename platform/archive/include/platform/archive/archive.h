@@ -382,12 +382,27 @@ std::vector<BYTE> StoreToBytes(Body&& body) {
   return file.Detach();
 }
 
-// Runs `body(CArchive&)` with a loading archive over a copy of `bytes`. False instead of an exception
-// when the archive is damaged; `cause` (when given) receives the cause (none on success).
+// A file that reads bytes it does not own (they must outlive it); it cannot be written (genericException).
+class ByteViewFile final : public CFile {
+ public:
+  explicit ByteViewFile(std::span<const BYTE> bytes) : m_bytes(bytes) {}
+  UINT Read(void* buffer, UINT count) override;
+  void Write(const void* buffer, UINT count) override;
+  ULONGLONG Seek(LONGLONG offset, UINT from) override;
+  ULONGLONG GetLength() const override { return m_bytes.size(); }
+  ULONGLONG GetPosition() const override { return m_position; }
+
+ private:
+  std::span<const BYTE> m_bytes;
+  std::size_t m_position = 0;
+};
+
+// Runs `body(CArchive&)` with a loading archive over `bytes` (read in place, not copied). False instead of
+// an exception when the archive is damaged; `cause` (when given) receives the cause (none on success).
 template <class Body>
 bool LoadFromBytes(std::span<const BYTE> bytes, Body&& body, CArchiveException::Cause* cause = nullptr) {
   if (cause != nullptr) *cause = CArchiveException::none;
-  CMemFile file(bytes.data(), bytes.size());
+  ByteViewFile file(bytes);
   try {
     CArchive ar(&file, CArchive::load);
     std::forward<Body>(body)(ar);

@@ -113,6 +113,11 @@ class CGatewayKorvelSerialV2ToI : public CGatewayPStoI {
     return m_pSendFrame != nullptr && m_pSendFrame->GetBufferLength() != 0;
   }
 
+  // The exchange of the running protocol command and the request it frames, kept so that their storage
+  // serves the next exchange too.
+  Exchange m_Exchange KORVEL_GUARDED_BY(this);
+  std::vector<BYTE> m_Request KORVEL_GUARDED_BY(this);
+
  private:
   bool ReadByte(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, std::uint32_t readSize,
                 BYTE* byte) KORVEL_REQUIRES(this);
