@@ -208,13 +208,19 @@ TEST(Gateway, SettingsReportBadParameter) {
   EXPECT_FALSE(gateway.GetParameterData(u"Baudrate", &small, sizeof small, nullptr));
 }
 
+// An error of `code` from a producer of `layer` named `producerName`.
+CErrorInfo ProducedError(std::int32_t layer, const char16_t* producerName, std::uint32_t code) {
+  CErrorProducer producer;
+  producer.Init(layer, producerName);
+  CErrorInfo error;
+  error.SetError(code, &producer);
+  return error;
+}
+
 TEST(Command, StatusCarriesACopyOfTheErrorNamedAfterTheCommand) {
   CCommandRoot command;
   command.SetCommand(u"ReadObject", kLayerDevice, 0x10001);
-  CErrorProducer producer;
-  producer.Init(3, u"GatewayVantraToSerialV2");
-  CErrorInfo error;
-  error.SetError(0x0F00FFF5, &producer);
+  const CErrorInfo error = ProducedError(3, u"GatewayVantraToSerialV2", 0x0F00FFF5);
   command.SetStatus(false, &error);
   EXPECT_EQ(command.GetStatus(), kStatusFailed);
   EXPECT_TRUE(error.GetProducer()->GetCommandName().empty());
@@ -233,10 +239,7 @@ TEST(Command, StatusCarriesACopyOfTheErrorNamedAfterTheCommand) {
 TEST(Command, StatusSetAgainAfterClearHoldsOnlyTheNewError) {
   CCommandRoot command;
   command.SetCommand(u"ReadData", kLayerInterface, 2);
-  CErrorProducer producer;
-  producer.Init(1, u"GatewayIPCToNamedPipe");
-  CErrorInfo failure;
-  failure.SetError(0x0F00FFF5, &producer);
+  const CErrorInfo failure = ProducedError(1, u"GatewayIPCToNamedPipe", 0x0F00FFF5);
   const CErrorInfo none;
   for (int round = 0; round < 2; ++round) {
     command.SetStatus(false, &failure);
