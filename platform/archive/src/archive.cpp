@@ -97,6 +97,13 @@ CArchive::CArchive(CFile* file, UINT mode, int bufferSize)
       m_loading((mode & load) != 0),
       m_bufferSize(static_cast<std::size_t>(std::max(bufferSize, kMinBufferBytes))) {
   m_loadMap.resize(1);  // index 0: the null tag
+  if (m_file != nullptr && m_loading) {
+    // No larger than what there is to read: a short archive (a command) needs no block of 4 KiB.
+    const ULONGLONG length = m_file->GetLength();
+    const ULONGLONG position = m_file->GetPosition();
+    const ULONGLONG left = position < length ? length - position : 0;
+    if (left < m_bufferSize) m_bufferSize = std::max(static_cast<std::size_t>(left), std::size_t{kMinBufferBytes});
+  }
   m_buffer = std::make_unique_for_overwrite<BYTE[]>(m_bufferSize);
   if (m_file != nullptr && !m_loading) {
     m_writeCur = m_buffer.get();
