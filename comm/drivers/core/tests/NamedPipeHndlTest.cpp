@@ -71,9 +71,9 @@ TEST_F(NamedPipe, StartsTheSimulatorAndExchangesBytes) {
 
 // Reads of any size hand out what arrived in order and once, also when one receive brought more than a
 // read asked for; what a closed connection left unread never reaches the next one.
-TEST_F(NamedPipe, PiecesOfWhatArrivedComeInOrderAndOnlyOnce) {
+TEST_F(NamedPipe, ReadsOfAnySizeGetWhatArrivedInOrderAndOnce) {
   CZubNamedPipeHndl handle;
-  ASSERT_TRUE(handle.Open(u"Pieces", Simulation("echo"), simulator_));
+  ASSERT_TRUE(handle.Open(u"Chunks", Simulation("echo"), simulator_));
   std::vector<BYTE> sent(1500);
   for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<BYTE>(i * 7 + i / 256);
   DWORD count = 0;
@@ -95,7 +95,7 @@ TEST_F(NamedPipe, PiecesOfWhatArrivedComeInOrderAndOnlyOnce) {
   const BYTE first[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   ASSERT_TRUE(handle.Write(first, sizeof(first), &count));
   ASSERT_TRUE(handle.Read(buffer, 4, &count));
-  ASSERT_TRUE(handle.Open(u"Pieces", Simulation("echo"), simulator_));
+  ASSERT_TRUE(handle.Open(u"Chunks", Simulation("echo"), simulator_));
   const BYTE second[] = {0xA1, 0xA2, 0xA3};
   ASSERT_TRUE(handle.Write(second, sizeof(second), &count));
   received.clear();

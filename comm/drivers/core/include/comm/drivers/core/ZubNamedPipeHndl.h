@@ -52,8 +52,8 @@ class CZubNamedPipeHndlBase : public CZubNamedPipeHndlDef, public CZubErrorHndl 
   // Returns what the pipe delivers, at most `length` bytes, as soon as at least one byte has arrived.
   // False (count 0) when nothing arrives within the read time-out, when the simulator is gone, and in the
   // cases Write refuses. The handle stays open until Close. A short read takes what has arrived from
-  // the pipe at once and keeps the rest for the next reads, so that a frame read in pieces (a header,
-  // then the rest) costs one receive.
+  // the pipe at once and keeps the rest for the next reads, so that a frame read as a header and then
+  // the rest costs one receive.
   virtual bool Read(BYTE* buffer, DWORD length, DWORD* bytesRead);
 
   // The port's time-out that bounds a read and a write (milliseconds; the gateway passes its transfer
