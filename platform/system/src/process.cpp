@@ -1,6 +1,7 @@
 #include "platform/system/process.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -14,7 +15,25 @@
 
 extern char** environ;
 
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(::gettid()); }
+namespace {
+
+// The calling thread's id, asked of the kernel once per thread: locks compare it on every call.
+thread_local DWORD t_threadId = 0;
+
+// Runs in a forked child, on its only thread: that thread has an id of its own, not the parent's.
+void ForgetThreadIdInChild() { t_threadId = 0; }
+
+}  // namespace
+
+DWORD GetCurrentThreadId() {
+  if (t_threadId == 0) [[unlikely]] {
+    // Registered before any id is kept, so no fork can copy a kept id unnoticed.
+    static const int registered = ::pthread_atfork(nullptr, nullptr, &ForgetThreadIdInChild);
+    (void)registered;
+    t_threadId = static_cast<DWORD>(::gettid());
+  }
+  return t_threadId;
+}
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
 
 namespace korvel::system {

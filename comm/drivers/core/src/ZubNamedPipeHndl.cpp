@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,7 @@ bool CZubNamedPipeHndlBase::ConnectPipe() {
     return false;
   }
   m_Pipe = std::move(connection);
+  m_dReadAheadBegin = m_dReadAheadEnd = 0;
   return true;
 }
 
@@ -109,13 +112,28 @@ bool CZubNamedPipeHndlBase::Write(const BYTE* buffer, DWORD length, DWORD* bytes
 bool CZubNamedPipeHndlBase::Read(BYTE* buffer, DWORD length, DWORD* bytesRead) {
   if (!m_Pipe.IsOpen() || buffer == nullptr || bytesRead == nullptr || length == 0) return false;
   *bytesRead = 0;
-  std::size_t received = 0;
-  const korvel::system::Status status =
-      m_Pipe.Read(buffer, length, received, std::chrono::milliseconds(m_dReadTimeoutMs), *m_pClock);
-  NoteTransfer(status);
-  if (status != korvel::system::Status::Ok) return false;
-  *bytesRead = static_cast<DWORD>(received);
-  return received > 0;
+  if (m_dReadAheadBegin == m_dReadAheadEnd) {
+    std::size_t received = 0;
+    // A long read goes to the caller's buffer as it is; a short one takes what has arrived.
+    const bool direct = length >= m_ReadAhead.size();
+    const korvel::system::Status status =
+        direct ? m_Pipe.Read(buffer, length, received, std::chrono::milliseconds(m_dReadTimeoutMs), *m_pClock)
+               : m_Pipe.Read(m_ReadAhead.data(), m_ReadAhead.size(), received,
+                             std::chrono::milliseconds(m_dReadTimeoutMs), *m_pClock);
+    NoteTransfer(status);
+    if (status != korvel::system::Status::Ok) return false;
+    if (direct) {
+      *bytesRead = static_cast<DWORD>(received);
+      return received > 0;
+    }
+    m_dReadAheadBegin = 0;
+    m_dReadAheadEnd = received;
+  }
+  const std::size_t n = std::min<std::size_t>(length, m_dReadAheadEnd - m_dReadAheadBegin);
+  std::memcpy(buffer, m_ReadAhead.data() + m_dReadAheadBegin, n);
+  m_dReadAheadBegin += n;
+  *bytesRead = static_cast<DWORD>(n);
+  return n > 0;
 }
 
 void CZubNamedPipeHndlBase::NoteTransfer(korvel::system::Status status) {

@@ -54,30 +54,16 @@ bool CGateway::GetLockName(CStdStr<WCHAR>& name) const {
   return m_pErrorHandling != nullptr && m_pErrorHandling->GetIdentity(nullptr, &name, nullptr);
 }
 
-bool CGateway::TakeLock() {
-  if (m_pLock == nullptr) return false;
-  CStdStr<WCHAR> name;
-  GetLockName(name);
-  return m_pLock->Lock(name);
-}
+// The lock takes no name: building the gateway's name on every call would cost more than the lock.
+bool CGateway::TakeLock() { return m_pLock != nullptr && m_pLock->Lock(); }
 
-bool CGateway::GiveLockBack() {
-  if (m_pLock == nullptr) return false;
-  CStdStr<WCHAR> name;
-  GetLockName(name);
-  return m_pLock->Unlock(name);
-}
+bool CGateway::GiveLockBack() { return m_pLock != nullptr && m_pLock->Unlock(); }
 
 bool CGateway::Lock() { return TakeLock(); }
 bool CGateway::Unlock() { return GiveLockBack(); }
 bool CGateway::ReleaseKept() { return GiveLockBack(); }
 
-bool CGateway::IsLocked() {
-  if (m_pLock == nullptr) return false;
-  CStdStr<WCHAR> name;
-  GetLockName(name);
-  return m_pLock->IsLockedByCurrentThread(name);
-}
+bool CGateway::IsLocked() { return m_pLock != nullptr && m_pLock->IsLockedByCurrentThread(); }
 
 bool CGateway::BeginCommand(CCommandRoot* command) {
   if (command == nullptr || !Lock()) return false;

@@ -195,15 +195,27 @@ std::unique_ptr<BYTE[]> CGatewayIToDrv::AllocateTransferBuffer(DWORD count, bool
   return buffer;
 }
 
+BYTE* CGatewayIToDrv::TransferBuffer(DWORD count) {
+  if (count == 0) return nullptr;
+  if (m_TransferBuffer.size() < count) {
+    try {
+      m_TransferBuffer.resize(count);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+  return m_TransferBuffer.data();
+}
+
 bool CGatewayIToDrv::ExecuteWriteCommand(CCommandRoot* command, const Transfer& transfer) {
   if (!Lock()) return false;
   CParameterInfo* info = command->GetParameterInfo();
   const DWORD length = command->GetParameterLength(0);
-  std::vector<BYTE> buffer(length);
-  if (length > 0 && info != nullptr) info->GetParameterData(0, buffer.data(), length);
+  BYTE* buffer = TransferBuffer(length);
+  if (buffer != nullptr && info != nullptr) info->GetParameterData(0, buffer, length);
   CErrorInfo error;
   DWORD written = 0;
-  const bool result = transfer(length > 0 ? buffer.data() : nullptr, length, &written, &error);
+  const bool result = transfer(buffer, buffer != nullptr ? length : 0, &written, &error);
   command->SetStatus(result, &error);
   command->SetReturnParameterData(0, &written, std::min<DWORD>(sizeof(written), command->GetReturnParameterLength(0)));
   Unlock();
@@ -216,12 +228,12 @@ bool CGatewayIToDrv::ExecuteReadCommand(CCommandRoot* command, const Transfer& t
   CErrorInfo error;
   // The count comes from the command; one beyond any real transfer is refused before it is allocated.
   const bool bounded = count <= korvel::comm::kMaxValueLength;
-  const std::unique_ptr<BYTE[]> buffer = bounded ? AllocateTransferBuffer(count, false) : nullptr;
+  BYTE* buffer = bounded ? TransferBuffer(count) : nullptr;
   DWORD read = 0;
-  const bool result = bounded ? transfer(buffer.get(), buffer != nullptr ? count : 0, &read, &error)
+  const bool result = bounded ? transfer(buffer, buffer != nullptr ? count : 0, &read, &error)
                               : WriteError(&error, korvel::comm::kErrorBadParameter);
   command->SetStatus(result, &error);
-  command->SetReturnParameterData(0, buffer.get(), buffer != nullptr ? std::min(read, count) : 0);
+  command->SetReturnParameterData(0, buffer, buffer != nullptr ? std::min(read, count) : 0);
   Unlock();
   return result;
 }

@@ -19,6 +19,14 @@ BYTE ParameterByte(const CCommandRoot& command, std::uint32_t index) {
   return value;
 }
 
+// The command's bytes of parameter `index` into `bytes`, which keeps its storage from the last exchange.
+void ReadParameterBytes(const CCommandRoot& command, std::uint32_t index, std::vector<BYTE>& bytes) {
+  bytes.resize(command.GetParameterLength(index));
+  if (!bytes.empty()) {
+    command.GetParameterInfo()->GetParameterData(index, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  }
+}
+
 void SetIdentityOf(CGateway& gateway, const char16_t* name) {
   gateway.SetIdentity(static_cast<std::int32_t>(kLayerProtocolStack), name);
 }
@@ -159,14 +167,22 @@ bool CGatewayKorvelSerialV2ToI::RunProtocolCommand(CCommandRoot* command, CInter
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
 
-  Exchange exchange;
+  // The gateway's own exchange, under its lock: its buffers keep their storage from one exchange to the next.
+  Exchange& exchange = m_Exchange;
   exchange.manager = manager;
   exchange.handle = handle;
   exchange.transaction = transaction;
   exchange.opCode = ParameterByte(*command, kV2OpCode);
-  exchange.data = ParameterBytes(*command, kV2Data);
+  ReadParameterBytes(*command, kV2Data, exchange.data);
+  exchange.length = 0;
+  exchange.crc = 0;
+  exchange.built = false;
   exchange.timeout = static_cast<DWORD>(command->GetContextValue());
   exchange.expected = command->GetReturnParameterLength(kV2Data);
+  exchange.answerOpCode = 0;
+  exchange.answerLength = 0;
+  exchange.answerData.clear();
+  exchange.answerCrc = 0;
   const BYTE keepLock = ParameterByte(*command, kV2KeepLock);
 
   CErrorInfo error;
@@ -205,7 +221,8 @@ bool CGatewayKorvelSerialV2ToI::ProcessProtocol(CCommandRoot* command, CInterfac
   return RunProtocolCommand(
       command, manager, handle, transactionHandle, [this](Exchange& exchange, CErrorInfo* error) KORVEL_REQUIRES(this) {
         CErrorInfo sendError;
-        std::vector<BYTE> request = exchange.data;
+        std::vector<BYTE>& request = m_Request;
+        request = exchange.data;
         const bool sent = SendFrame(&sendError, exchange.manager, exchange.handle, exchange.transaction,
                                     exchange.opCode, &exchange.length, &request, &exchange.crc);
         exchange.built = HasBuiltRequest();
@@ -353,7 +370,8 @@ bool CGatewayKorvelSerialV2ToUSB::ProcessProtocolFtd2xx(CCommandRoot* command, C
           if (GetLockMode() != 0) break;
           CErrorInfo sendError;
           CErrorInfo receiveError;
-          std::vector<BYTE> request = exchange.data;
+          std::vector<BYTE>& request = m_Request;
+          request = exchange.data;
           const bool sent = SendFrame(&sendError, exchange.manager, exchange.handle, exchange.transaction,
                                       exchange.opCode, &exchange.length, &request, &exchange.crc);
           if (HasBuiltRequest()) {

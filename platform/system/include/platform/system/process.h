@@ -13,7 +13,8 @@
 #include "platform/system/time.h"  // kInfinite
 #include "platform/text/wintypes.h"
 
-// The kernel thread id of the calling thread (gettid) and the process id.
+// The kernel thread id of the calling thread (gettid, asked once per thread and again in a forked child)
+// and the process id.
 DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();
 

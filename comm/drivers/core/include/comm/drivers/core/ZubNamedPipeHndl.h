@@ -5,7 +5,9 @@
 // passed through untouched. The pipe "\\.\pipe\NAME" is a Unix socket of the user's runtime folder, and
 // the simulator is started with an argument vector: its program name, "-pn:<pipe path>" and
 // "-cf:<simulation file>" as three separate arguments, so blanks or quotes in a file name reach it intact.
+#include <array>
 #include <chrono>
+#include <cstddef>
 
 #include "comm/drivers/core/ZubErrorHndl.h"
 #include "common/StdString.h"
@@ -51,7 +53,8 @@ class CZubNamedPipeHndlBase : public CZubNamedPipeHndlDef, public CZubErrorHndl 
   // Returns what the pipe delivers, at most `length` bytes, as soon as at least one byte has arrived.
   // False (count 0) when nothing arrives within the read time-out, when the simulator is gone (at once,
   // with the error state eErrorConnectionClosed), and in the cases Write refuses. The handle stays open
-  // until Close.
+  // until Close. A short read takes what has arrived from the pipe at once and keeps the rest for the next
+  // reads, so that a frame read as a header and then the rest costs one receive.
   virtual bool Read(BYTE* buffer, DWORD length, DWORD* bytesRead);
 
   // The port's time-out that bounds a read and a write (milliseconds; the gateway passes its transfer
@@ -78,6 +81,10 @@ class CZubNamedPipeHndlBase : public CZubNamedPipeHndlDef, public CZubErrorHndl 
   void NoteTransfer(korvel::system::Status status);
 
   korvel::system::PipeConnection m_Pipe;
+  // Arrived bytes not yet handed out, in order: m_ReadAhead[m_dReadAheadBegin, m_dReadAheadEnd).
+  std::array<BYTE, 512> m_ReadAhead{};
+  std::size_t m_dReadAheadBegin = 0;
+  std::size_t m_dReadAheadEnd = 0;
   korvel::system::Process m_Simulator;
   CStdStr<WCHAR> m_sPipePath;
   CStdStr<WCHAR> m_sSimulationFile;

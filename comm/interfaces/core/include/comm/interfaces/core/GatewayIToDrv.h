@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "comm/framework/core/Gateway.h"
 #include "comm/interfaces/core/InterfaceTypes.h"
@@ -159,6 +160,10 @@ class CGatewayIToDrv : public CGateway {
   DWORD m_dPortMode = 0;
 
  private:
+  // The buffer of a byte command's transfer, at least `count` bytes, kept from one transfer to the next
+  // (used under the gateway lock); null for 0 bytes or when that much memory cannot be had.
+  BYTE* TransferBuffer(DWORD count);
+
   korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
   // "Line %.8X: Thread %i Time: %.8ums, %.8ums; "; advances the counter and times.
   CStdStr<char> TraceLineHeader();
@@ -168,6 +173,7 @@ class CGatewayIToDrv : public CGateway {
 
   CStdStr<WCHAR> m_sTraceFileName;
   std::ofstream m_TraceStream;
+  std::vector<BYTE> m_TransferBuffer;
   bool m_bTraceFileOpen = false;
   DWORD m_dTraceLineCounter = 0;
   DWORD m_dTraceStartTick = 0;

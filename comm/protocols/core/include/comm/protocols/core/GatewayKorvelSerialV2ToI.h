@@ -119,6 +119,11 @@ class CGatewayKorvelSerialV2ToI : public CGatewayPStoI {
     return m_pSendFrame != nullptr && m_pSendFrame->GetBufferLength() != 0;
   }
 
+  // The exchange of the running protocol command and the request it frames, kept so that their storage
+  // serves the next exchange too.
+  Exchange m_Exchange KORVEL_GUARDED_BY(this);
+  std::vector<BYTE> m_Request KORVEL_GUARDED_BY(this);
+
  private:
   std::unique_ptr<CKorvelSerialV2Frame> m_pSendFrame KORVEL_GUARDED_BY(this);
   // Decides on the answer's bytes and the time; the gateway reads and waits for it.
