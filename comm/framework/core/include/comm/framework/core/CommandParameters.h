@@ -1,0 +1,97 @@
+#pragma once
+// Typed access to a command's parameters (Get, Set) and return parameters (GetReturn, SetReturn) by
+// index: the one way every layer reads and writes command values, whether it builds a command for the
+// layer below or carries one out.
+//
+// A typed access checks sizeof(T) against the element size of the parameter's declared type, and the
+// value must hold exactly one element. A parameter the command does not have, a parameter of another
+// width, an array or a variable type (text, octets) is an error: false, 0x1000000C ("Bad Parameter") in
+// `error` when one is given, and nothing is read or written. A value is never cut to fit.
+//
+// Numbers take the width from the declared type (an integer type or Bool, 1 to 8 bytes): a read gives
+// the value's unsigned bit pattern, a write refuses a value the width cannot hold (unless it is the sign
+// extension of what it holds, for negative values). Byte spans reach every value as it is stored.
+//
+// Values are little-endian, as the command archive stores them.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <type_traits>
+
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorInfo.h"
+
+namespace korvel::comm {
+
+// What a typed access reads and writes: numbers of a fixed width (bool is none: a Bool parameter holds
+// four bytes, read it as BOOL).
+template <class T>
+concept CommandValue = (std::is_arithmetic_v<T> || std::is_enum_v<T>) && !std::is_same_v<T, bool>;
+
+namespace command_parameters {
+// One element of `width` bytes from list `returns` into `value`, or from `value` into it.
+bool Read(const CCommandRoot& command, bool returns, std::uint32_t index, void* value, std::uint32_t width,
+          CErrorInfo* error);
+bool Write(CCommandRoot& command, bool returns, std::uint32_t index, const void* value, std::uint32_t width,
+           CErrorInfo* error);
+}  // namespace command_parameters
+
+// Parameter `index` as a T: true with `*value` set, or false (see above) with `*value` untouched.
+template <CommandValue T>
+bool Get(const CCommandRoot& command, std::uint32_t index, T* value, CErrorInfo* error = nullptr) {
+  return command_parameters::Read(command, false, index, value, sizeof(T), error);
+}
+template <CommandValue T>
+bool GetReturn(const CCommandRoot& command, std::uint32_t index, T* value, CErrorInfo* error = nullptr) {
+  return command_parameters::Read(command, true, index, value, sizeof(T), error);
+}
+// The same as a value; empty where the other form answers false.
+template <CommandValue T>
+std::optional<T> Get(const CCommandRoot& command, std::uint32_t index) {
+  T value{};
+  if (!Get(command, index, &value)) return std::nullopt;
+  return value;
+}
+template <CommandValue T>
+std::optional<T> GetReturn(const CCommandRoot& command, std::uint32_t index) {
+  T value{};
+  if (!GetReturn(command, index, &value)) return std::nullopt;
+  return value;
+}
+
+// Writes `value` into parameter `index`; false (see above), the parameter unchanged, on a mismatch.
+template <CommandValue T>
+bool Set(CCommandRoot& command, std::uint32_t index, T value, CErrorInfo* error = nullptr) {
+  return command_parameters::Write(command, false, index, &value, sizeof(T), error);
+}
+template <CommandValue T>
+bool SetReturn(CCommandRoot& command, std::uint32_t index, T value, CErrorInfo* error = nullptr) {
+  return command_parameters::Write(command, true, index, &value, sizeof(T), error);
+}
+
+// Integers at their declared width (see above).
+bool GetNumber(const CCommandRoot& command, std::uint32_t index, std::uint64_t* value, CErrorInfo* error = nullptr);
+bool GetReturnNumber(const CCommandRoot& command, std::uint32_t index, std::uint64_t* value,
+                     CErrorInfo* error = nullptr);
+bool SetNumber(CCommandRoot& command, std::uint32_t index, std::uint64_t value, CErrorInfo* error = nullptr);
+bool SetReturnNumber(CCommandRoot& command, std::uint32_t index, std::uint64_t value, CErrorInfo* error = nullptr);
+
+// The value of parameter `index` as stored, whatever its type; empty for a missing parameter. The span
+// is valid until the parameter changes.
+std::span<const BYTE> GetBytes(const CCommandRoot& command, std::uint32_t index);
+std::span<const BYTE> GetReturnBytes(const CCommandRoot& command, std::uint32_t index);
+// Text and octets take `bytes` as their new value, whatever its length; a fixed type only exactly as
+// many bytes as its value holds. False (0x1000000C), the parameter unchanged, otherwise or for a missing
+// parameter.
+bool SetBytes(CCommandRoot& command, std::uint32_t index, std::span<const BYTE> bytes, CErrorInfo* error = nullptr);
+bool SetReturnBytes(CCommandRoot& command, std::uint32_t index, std::span<const BYTE> bytes,
+                    CErrorInfo* error = nullptr);
+
+// The bytes of `value` as a typed access stores them (little-endian), for a value that goes into a
+// parameter of a variable type.
+template <CommandValue T>
+std::span<const BYTE> BytesOf(const T& value) {
+  return {reinterpret_cast<const BYTE*>(&value), sizeof(T)};
+}
+
+}  // namespace korvel::comm
