@@ -106,6 +106,18 @@ bool GetReturnNumber(const CCommandRoot& command, std::uint32_t index, std::uint
   return ReadNumber(command, true, index, value, error);
 }
 
+std::optional<std::uint64_t> GetNumber(const CCommandRoot& command, std::uint32_t index) {
+  std::uint64_t value = 0;
+  if (!ReadNumber(command, false, index, &value, nullptr)) return std::nullopt;
+  return value;
+}
+
+std::optional<std::uint64_t> GetReturnNumber(const CCommandRoot& command, std::uint32_t index) {
+  std::uint64_t value = 0;
+  if (!ReadNumber(command, true, index, &value, nullptr)) return std::nullopt;
+  return value;
+}
+
 bool SetNumber(CCommandRoot& command, std::uint32_t index, std::uint64_t value, CErrorInfo* error) {
   return WriteNumber(command, false, index, value, error);
 }

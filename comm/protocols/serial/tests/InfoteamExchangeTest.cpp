@@ -5,14 +5,17 @@
 #include <chrono>
 #include <optional>
 
-#include "PtyConnection.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/protocols/serial/GatewayInfoteamSerialToI.h"
 #include "comm/protocols/serial/SerialCommands.h"
+#include "PtyConnection.h"
 #include "testing/serial_peers/InfoteamPeer.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 using korvel::serial::testing::InfoteamPeer;
 using Bytes = InfoteamPeer::Bytes;
 
@@ -71,12 +74,6 @@ std::unique_ptr<CCommand_PS_InfoteamSerial> Chunk(const Bytes& data, std::int32_
   return command;
 }
 
-Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
 std::uint32_t ErrorCode(const CCommandRoot& command) {
   return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
 }
@@ -100,7 +97,7 @@ TEST_F(InfoteamOverRs232, ChunkRepeatedThenAnswered) {
   peer.QueueAnswer({AnswerFrame({0x10, 0x20, 0x30})});
   auto command = Chunk({0x61, 0x62, 0x63});
   ASSERT_TRUE(connection.Run(*command)) << std::hex << ErrorCode(*command);
-  EXPECT_EQ(ReturnBytes(*command, kItReturnData), (Bytes{0x10, 0x20, 0x30}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kItReturnData)), (Bytes{0x10, 0x20, 0x30}));
   EXPECT_EQ(peer.Chunks().size(), 3u);
   ASSERT_TRUE(peer.WaitForReplies(1, 5000));
   EXPECT_EQ(peer.Replies().back(), 0xF0);
@@ -141,7 +138,7 @@ TEST_F(InfoteamOverRs232, DeviceMisbehaviour) {
   peer.QueueAnswer({AnswerFrame({0x33})});
   auto command = Chunk({0x02});
   EXPECT_TRUE(connection.Run(*command)) << std::hex << ErrorCode(*command);
-  EXPECT_EQ(ReturnBytes(*command, kItReturnData), Bytes{0x33});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kItReturnData)), Bytes{0x33});
 }
 
 TEST_F(InfoteamOverRs232, SilentDeviceFailsWithinTheTimeOut) {

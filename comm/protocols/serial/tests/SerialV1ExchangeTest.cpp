@@ -6,17 +6,20 @@
 #include <future>
 #include <thread>
 
-#include "PtyConnection.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/core/ProtocolStackBase.h"
 #include "comm/protocols/serial/GatewayKorvelSerialV1ToI.h"
 #include "comm/protocols/serial/SerialCommands.h"
+#include "PtyConnection.h"
 #include "testing/serial_peers/V1Peer.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 using korvel::serial::testing::Bytes;
 using korvel::serial::testing::V1Answer;
 using korvel::serial::testing::V1Misbehaviour;
@@ -72,12 +75,6 @@ std::unique_ptr<CCommand_PS_KorvelSerialV1> V1Command(std::uint32_t id, BYTE opC
   return command;
 }
 
-Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
 std::uint32_t ErrorCode(const CCommandRoot& command) {
   return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
 }
@@ -101,9 +98,9 @@ TEST_F(SerialV1OverRs232, RequestAndAnswer) {
   auto command = V1Command(kCmdSerialV1Protocol, 0x10, {0x01, 0x02, 0x03});
   ASSERT_TRUE(Run(*command)) << std::hex << ErrorCode(*command);
   EXPECT_EQ(command->GetStatus(), kStatusSuccessful);
-  EXPECT_EQ(ReturnBytes(*command, kV1OpCode), Bytes{0x11});
-  EXPECT_EQ(ReturnBytes(*command, kV1Len), Bytes{1});
-  EXPECT_EQ(ReturnBytes(*command, kV1Data), (Bytes{0x01, 0x02, 0x03, 0x00}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1OpCode)), Bytes{0x11});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1Len)), Bytes{1});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1Data)), (Bytes{0x01, 0x02, 0x03, 0x00}));
   ASSERT_TRUE(peer.WaitForVerdicts(1, 5000));
   EXPECT_EQ(peer.Verdicts(), Bytes{'O'});
   EXPECT_EQ(peer.Requests(), (std::vector<V1Request>{{0x10, {0x01, 0x02, 0x03, 0x00}}}));
@@ -114,8 +111,8 @@ TEST_F(SerialV1OverRs232, RequestAndAnswer) {
   peer.SetResponder([&](const V1Request&) { return std::optional<V1Answer>(V1Answer{0x22, large, false}); });
   command = V1Command(kCmdSerialV1Protocol, 0x12, {0x01, 0x02});
   ASSERT_TRUE(Run(*command)) << std::hex << ErrorCode(*command);
-  EXPECT_EQ(ReturnBytes(*command, kV1Len), Bytes{255});
-  EXPECT_EQ(ReturnBytes(*command, kV1Data), large);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1Len)), Bytes{255});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1Data)), large);
 }
 
 TEST_F(SerialV1OverRs232, HandshakeFailures) {
@@ -140,7 +137,7 @@ TEST_F(SerialV1OverRs232, HandshakeFailures) {
     auto command = V1Command(kCmdSerialV1Protocol, 0x10, {0x01, 0x02}, 2000);
     EXPECT_FALSE(Run(*command));
     EXPECT_EQ(ErrorCode(*command), c.error);
-    EXPECT_TRUE(ReturnBytes(*command, kV1Data).empty());
+    EXPECT_TRUE(ToBytes(GetReturnBytes(*command, kV1Data)).empty());
     if (c.badCrc) {
       ASSERT_TRUE(peer.WaitForVerdicts(++verdicts, 5000));
       EXPECT_EQ(peer.Verdicts().back(), 'F');
@@ -151,7 +148,7 @@ TEST_F(SerialV1OverRs232, HandshakeFailures) {
   peer.SetResponder([](const V1Request& request) { return std::optional<V1Answer>(V1Answer{0x01, request.data}); });
   auto command = V1Command(kCmdSerialV1Protocol, 0x10, {0x05, 0x06}, 2000);
   EXPECT_TRUE(Run(*command)) << std::hex << ErrorCode(*command);
-  EXPECT_EQ(ReturnBytes(*command, kV1Data), (Bytes{0x05, 0x06}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1Data)), (Bytes{0x05, 0x06}));
 }
 
 TEST_F(SerialV1OverRs232, SilentControllerFailsWithinTheTimeOut) {

@@ -73,6 +73,9 @@ bool SetReturn(CCommandRoot& command, std::uint32_t index, T value, CErrorInfo* 
 bool GetNumber(const CCommandRoot& command, std::uint32_t index, std::uint64_t* value, CErrorInfo* error = nullptr);
 bool GetReturnNumber(const CCommandRoot& command, std::uint32_t index, std::uint64_t* value,
                      CErrorInfo* error = nullptr);
+// The same as a value; empty where the other form answers false.
+std::optional<std::uint64_t> GetNumber(const CCommandRoot& command, std::uint32_t index);
+std::optional<std::uint64_t> GetReturnNumber(const CCommandRoot& command, std::uint32_t index);
 bool SetNumber(CCommandRoot& command, std::uint32_t index, std::uint64_t value, CErrorInfo* error = nullptr);
 bool SetReturnNumber(CCommandRoot& command, std::uint32_t index, std::uint64_t value, CErrorInfo* error = nullptr);
 

@@ -34,10 +34,15 @@ class CGatewayOf : public Base {
     return copy;
   }
 
-  // The identity of the class: the gateway's layer code and Derived::kProducer; true.
+  // The identity of the class: the gateway's layer code and Derived::kProducer; true. A class without a
+  // producer of its own (a protocol engine that its interface kinds extend) keeps its base's.
   bool InitErrorHandling() override {
-    this->SetIdentity(this->m_nLayerCode, Derived::kProducer);
-    return true;
+    if constexpr (Named()) {
+      this->SetIdentity(this->m_nLayerCode, Derived::kProducer);
+      return true;
+    } else {
+      return Base::InitErrorHandling();
+    }
   }
 
   bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override {
@@ -52,6 +57,10 @@ class CGatewayOf : public Base {
  protected:
   template <class... Args>
   explicit CGatewayOf(Args&&... args) : Base(std::forward<Args>(args)...) {
-    CGatewayOf::InitErrorHandling();
+    if constexpr (Named()) CGatewayOf::InitErrorHandling();
   }
+
+ private:
+  // Asked inside member functions only, where Derived is complete.
+  static constexpr bool Named() { return requires { Derived::kProducer; }; }
 };
