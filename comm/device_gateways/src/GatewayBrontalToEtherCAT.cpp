@@ -10,31 +10,34 @@
 
 using namespace korvel::comm;
 
-CGatewayBrontalToEtherCAT::CGatewayBrontalToEtherCAT() { CGatewayBrontalToEtherCAT::InitErrorHandling(); }
+CGatewayBrontalToEtherCAT::CGatewayBrontalToEtherCAT() = default;
 
 CGatewayBrontalToEtherCAT::~CGatewayBrontalToEtherCAT() = default;
 
-CGateway* CGatewayBrontalToEtherCAT::Clone() {
-  auto* copy = new CGatewayBrontalToEtherCAT;
-  copy->CopyGatewayFrom(*this);
-  return copy;
-}
-
-bool CGatewayBrontalToEtherCAT::InitErrorHandling() {
-  CGateway::InitErrorHandling();
-  SetIdentity(static_cast<std::int32_t>(kLayerDevice), u"GatewayBrontalToEtherCAT");
-  return true;
+std::span<const CGatewayBrontalToEtherCAT::Row> CGatewayBrontalToEtherCAT::DispatchTable() {
+  using Self = CGatewayBrontalToEtherCAT;
+  constexpr auto id = [](std::uint32_t number) { return DeviceCommandId(DeviceFamily::Brontal, number); };
+  static constexpr auto kTable = DispatchTableOf<Row>({
+      {id(kDcsReadObject), &Self::ReadObject},
+      {id(kDcsWriteObject), &Self::WriteObject},
+      {id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
+      {id(kDcsInitiateSegmentedWrite), &Self::InitiateSegmentedWrite},
+      {id(kDcsSegmentRead), &Self::SegmentRead},
+      {id(kDcsSegmentWrite), &Self::SegmentWrite},
+      {id(kDcsAbortSegmentedTransfer), &Self::AbortTransfer},
+      {id(kDcsReadRegister), &Self::ReadRegister},
+      {id(kDcsWriteRegister), &Self::WriteRegister},
+      {id(kDcsInitEsm), &Self::InitEsm},
+      {id(kDcsChangeEsmState), &Self::ChangeEsmState},
+      {id(kDcsReadFile), &Self::ReadFile},
+      {id(kDcsWriteFile), &Self::WriteFile},
+  });
+  return kTable.Rows();
 }
 
 CGatewayDCStoEtherCAT::Counters& CGatewayBrontalToEtherCAT::SharedCounters() {
   static Counters counters;
   return counters;
-}
-
-bool CGatewayBrontalToEtherCAT::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
-                                               std::int32_t transactionHandle) {
-  return RunEtherCatCommand(command, target, argument, transactionHandle,
-                            static_cast<std::uint32_t>(DeviceFamily::Brontal));
 }
 
 // Brontal slaves take mailbox messages addressed to 0 whatever their station address.
@@ -103,19 +106,12 @@ constexpr std::uint32_t kMbxLength = 6, kMbxAddress = 7, kMbxPriority = 8, kMbxT
 constexpr std::uint32_t kFoeField = 11, kFoeString = 12, kFoeCounter = 13, kFoeKeepLock = 14;
 
 template <class T>
-void Set(CCommandRoot& command, std::uint32_t index, T value) {
-  command.SetParameterData(index, &value, sizeof(T));
-}
-
-template <class T>
 T Returned(const CCommandRoot& command, std::uint32_t index) {
-  T value{};
-  command.GetParameterInfo()->GetReturnParameterData(index, &value, sizeof(T));
-  return value;
+  return GetReturn<T>(command, index).value_or(T{});
 }
 
 // The file name as the command gives it: up to its first NUL byte, at most 260 bytes.
-std::vector<BYTE> FileName(const std::vector<BYTE>& given) {
+std::vector<BYTE> FileName(std::span<const BYTE> given) {
   const auto end = std::find(given.begin(), given.end(), BYTE{0});
   std::vector<BYTE> name(given.begin(), end);
   if (name.size() > kFileNameMax) name.resize(kFileNameMax);
@@ -134,17 +130,6 @@ struct CGatewayBrontalToEtherCAT::FoeContext {
   bool coded = false;  // the error carries a code (an exchange failure or the slave's FoE error)
 };
 
-bool CGatewayBrontalToEtherCAT::RunFamilyCommand(CCommandRoot* command, CLayerManagerBase* manager,
-                                                 std::uint32_t handle, std::int32_t transaction, bool* handled) {
-  *handled = true;
-  if (command->GetCommandId() == DeviceCommandId(DeviceFamily::Brontal, kDcsReadFile))
-    return ReadFile(command, manager, handle, transaction);
-  if (command->GetCommandId() == DeviceCommandId(DeviceFamily::Brontal, kDcsWriteFile))
-    return WriteFile(command, manager, handle, transaction);
-  *handled = false;
-  return false;
-}
-
 bool CGatewayBrontalToEtherCAT::SendFoeRequest(FoeContext& context, std::uint8_t opCode, std::uint32_t password,
                                                const std::vector<BYTE>& name) {
   const MailboxConfig& mailbox = GetMailboxConfig();
@@ -154,7 +139,7 @@ bool CGatewayBrontalToEtherCAT::SendFoeRequest(FoeContext& context, std::uint8_t
   FillMailboxHeader(request, wanted, mailbox.outLength, MailboxAddress(context.station), kTypeFoe);
   Set<std::uint16_t>(request, kFoeHeader, opCode);
   Set<std::uint32_t>(request, kFoeField, password);
-  request.SetParameterData(kFoeString, name.data(), static_cast<std::uint32_t>(name.size()));
+  SetBytes(request, kFoeString, name);
   Set<std::uint16_t>(request, kFoeCounter, 0);
   Set<std::uint8_t>(request, kFoeKeepLock, 1);
   if (!RunProtocolCommand(request, context.manager, context.handle, context.transaction, context.timeout,
@@ -186,7 +171,7 @@ bool CGatewayBrontalToEtherCAT::TransferFoeData(FoeContext& context, std::uint32
                     kTypeFoe);
   Set<std::uint16_t>(message, kFoeHeader, kFoeData);
   Set<std::uint32_t>(message, kFoeField, number);
-  message.SetParameterData(kFoeString, data, static_cast<std::uint32_t>(length));
+  SetBytes(message, kFoeString, std::span<const BYTE>(data, length));
   Set<std::uint16_t>(message, kFoeCounter, 0);
   Set<std::uint8_t>(message, kFoeKeepLock, 1);
   if (!RunProtocolCommand(message, context.manager, context.handle, context.transaction, context.timeout,
@@ -230,7 +215,7 @@ bool CGatewayBrontalToEtherCAT::TakeFoeMessage(FoeContext& context, FoeMessage* 
                       MailboxAddress(context.station), kTypeFoe);
     Set<std::uint16_t>(poll, kFoeHeader, 0);
     Set<std::uint32_t>(poll, kFoeField, 0);
-    poll.SetParameterData(kFoeString, nullptr, 0);
+    SetBytes(poll, kFoeString, {});
     Set<std::uint16_t>(poll, kFoeCounter, 0);
     Set<std::uint8_t>(poll, kFoeKeepLock, 1);
     const bool polled =
@@ -252,8 +237,8 @@ bool CGatewayBrontalToEtherCAT::TakeFoeMessage(FoeContext& context, FoeMessage* 
     message->opCode = static_cast<std::uint8_t>(Returned<std::uint16_t>(poll, kFoeHeader) & 0xFF);
     message->number = Returned<std::uint32_t>(poll, kFoeField);
     const std::uint16_t length = Returned<std::uint16_t>(poll, kMbxLength);
-    std::vector<BYTE> data(poll.GetReturnParameterLength(kFoeString));
-    if (!data.empty()) poll.GetParameterInfo()->GetReturnParameterData(kFoeString, data.data(), data.size());
+    const std::span<const BYTE> carried = GetReturnBytes(poll, kFoeString);
+    std::vector<BYTE> data(carried.begin(), carried.end());
     data.resize(std::min<std::size_t>(data.size(), length > 6 ? length - 6 : 0));
     message->data = std::move(data);
     context.error.Reset();
@@ -273,9 +258,11 @@ bool CGatewayBrontalToEtherCAT::ReadFile(CCommandRoot* command, CLayerManagerBas
                                          std::int32_t transaction) {
   if (!BeginCommand(command)) return false;
   FoeContext context{manager, handle, transaction, command->GetContextValue(), StationId(*command), {}, false};
-  const std::uint32_t password = ParameterNumber(*command, 0);
-  const std::vector<BYTE> name = FileName(ParameterOctets(*command, 1));
-  const std::uint32_t size = ParameterNumber(*command, 2);
+  CommandReader in(*command);
+  const auto password = in.Get<std::uint32_t>(0);
+  const std::vector<BYTE> name = FileName(in.Bytes(1));
+  const auto size = in.Get<std::uint32_t>(2);
+  if (!in.Ok()) return Refuse(command, manager, handle, transaction);
   const MailboxConfig& mailbox = GetMailboxConfig();
   std::vector<BYTE> buffer(size, 0);
   std::size_t received = 0;
@@ -309,9 +296,9 @@ bool CGatewayBrontalToEtherCAT::ReadFile(CCommandRoot* command, CLayerManagerBas
   }
   if (!result && !context.coded) context.error.Reset();
   command->SetStatus(result, &context.error);
-  SetReturnNumber(*command, 0, result ? 0 : context.error.GetErrorCode());
-  SetReturnNumber(*command, 1, static_cast<std::uint32_t>(received));
-  SetReturnOctets(*command, 2, buffer);
+  SetReturn<std::uint32_t>(*command, 0, result ? 0 : context.error.GetErrorCode());
+  SetReturn<std::uint32_t>(*command, 1, static_cast<std::uint32_t>(received));
+  SetReturnBytes(*command, 2, buffer);
   Release(manager, handle, transaction);
   return result;
 }
@@ -320,10 +307,13 @@ bool CGatewayBrontalToEtherCAT::WriteFile(CCommandRoot* command, CLayerManagerBa
                                           std::int32_t transaction) {
   if (!BeginCommand(command)) return false;
   FoeContext context{manager, handle, transaction, command->GetContextValue(), StationId(*command), {}, false};
-  const std::uint32_t password = ParameterNumber(*command, 0);
-  const std::vector<BYTE> name = FileName(ParameterOctets(*command, 1));
-  std::vector<BYTE> data = ParameterOctets(*command, 3);
-  data.resize(std::min<std::size_t>(data.size(), ParameterNumber(*command, 2)));
+  CommandReader in(*command);
+  const auto password = in.Get<std::uint32_t>(0);
+  const std::vector<BYTE> name = FileName(in.Bytes(1));
+  const std::span<const BYTE> given = in.Bytes(3);
+  const auto size = in.Get<std::uint32_t>(2);
+  if (!in.Ok()) return Refuse(command, manager, handle, transaction);
+  const std::vector<BYTE> data(given.begin(), given.begin() + std::min<std::size_t>(given.size(), size));
   const MailboxConfig& mailbox = GetMailboxConfig();
   std::size_t written = 0;
   bool result = false;
@@ -379,8 +369,8 @@ bool CGatewayBrontalToEtherCAT::WriteFile(CCommandRoot* command, CLayerManagerBa
   }
   if (!result && !context.coded) context.error.Reset();
   command->SetStatus(result, &context.error);
-  SetReturnNumber(*command, 0, result ? 0 : context.error.GetErrorCode());
-  SetReturnNumber(*command, 1, static_cast<std::uint32_t>(written));
+  SetReturn<std::uint32_t>(*command, 0, result ? 0 : context.error.GetErrorCode());
+  SetReturn<std::uint32_t>(*command, 1, static_cast<std::uint32_t>(written));
   Release(manager, handle, transaction);
   return result;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "comm/devices/commands/DeviceCommands.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerManagerBase.h"
@@ -30,22 +31,9 @@ constexpr std::uint32_t kInitiateData = 1442;
 constexpr std::uint32_t kSegmentData = 1449;
 constexpr std::uint32_t kSdoCommand = 11, kSdoIndex = 12, kSdoSubIndex = 13;
 
-template <class T>
-void Set(CCommandRoot& command, std::uint32_t index, T value) {
-  command.SetParameterData(index, &value, sizeof(T));
-}
-
-template <class T>
-T Returned(const CCommandRoot& command, std::uint32_t index) {
-  T value{};
-  command.GetParameterInfo()->GetReturnParameterData(index, &value, sizeof(T));
-  return value;
-}
-
 std::vector<BYTE> ReturnedOctets(const CCommandRoot& command, std::uint32_t index) {
-  std::vector<BYTE> bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
+  const std::span<const BYTE> bytes = GetReturnBytes(command, index);
+  return {bytes.begin(), bytes.end()};
 }
 
 std::uint32_t Code(const CErrorInfo& error) { return error.GetErrorCode(); }
@@ -150,10 +138,19 @@ bool CGatewayDCStoEtherCAT::RunProtocolCommand(CCommand_PS_EtherCAT& protocol, C
   }
   // The stack may have given the datagram another index; the class counter continues from it.
   if (protocol.GetCommandId() != kCmdEcatUnlockMailbox) {
-    const auto index = Returned<std::uint8_t>(protocol, kHdrIdx);
+    const auto index = GetReturn<std::uint8_t>(protocol, kHdrIdx).value_or(0);
     if (index != 0) ClassCounters().datagramIndex.store(index);
   }
   return result;
+}
+
+bool CGatewayDCStoEtherCAT::Refuse(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                                   std::int32_t transaction) {
+  CErrorInfo refused;
+  RaiseError(&refused, kErrorBadParameter);
+  command->SetStatus(false, &refused);
+  Release(manager, handle, transaction);
+  return false;
 }
 
 void CGatewayDCStoEtherCAT::Release(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction) {
@@ -164,49 +161,15 @@ void CGatewayDCStoEtherCAT::Release(CLayerManagerBase* manager, std::uint32_t ha
   Unlock();
 }
 
-bool CGatewayDCStoEtherCAT::RunEtherCatCommand(CCommandRoot* command, void* target, void* argument,
-                                               std::int32_t transaction, std::uint32_t familyCode) {
-  CLayerManagerBase* manager = nullptr;
-  if (!AcceptCommand(command, target, &manager)) return false;
-  const std::uint32_t handle = HandleFromArgument(argument);
-  // A command without a time-out of its own runs with the stack's for its duration.
-  const bool borrowed = command->GetContextValue() == -1;
-  if (borrowed) {
-    std::uint32_t baudRate = 0;
-    std::uint32_t timeout = 0;
-    auto* stacks = dynamic_cast<CProtocolStackManagerBase*>(manager);
-    const bool known = stacks != nullptr && stacks->PS_GetProtocolStackSettings(handle, &baudRate, &timeout, nullptr);
-    command->SetContextValue(known ? static_cast<std::int32_t>(timeout) : -1);
-  }
-  using Self = CGatewayDCStoEtherCAT;
-  using Member = bool (Self::*)(CCommandRoot*, CLayerManagerBase*, std::uint32_t, std::int32_t);
-  struct Row {
-    std::uint32_t number;
-    Member member;
-  };
-  static constexpr Row kRows[] = {
-      {kDcsReadObject, &Self::ReadObject},
-      {kDcsWriteObject, &Self::WriteObject},
-      {kDcsInitiateSegmentedRead, &Self::InitiateSegmentedRead},
-      {kDcsInitiateSegmentedWrite, &Self::InitiateSegmentedWrite},
-      {kDcsSegmentRead, &Self::SegmentRead},
-      {kDcsSegmentWrite, &Self::SegmentWrite},
-      {kDcsAbortSegmentedTransfer, &Self::AbortTransfer},
-      {kDcsReadRegister, &Self::ReadRegister},
-      {kDcsWriteRegister, &Self::WriteRegister},
-      {kDcsInitEsm, &Self::InitEsm},
-      {kDcsChangeEsmState, &Self::ChangeEsmState},
-  };
-  bool handled = false;
-  bool result = RunFamilyCommand(command, manager, handle, transaction, &handled);
-  for (const Row& row : kRows) {
-    if (!handled && command->GetCommandId() == ((familyCode << 16) | row.number)) {
-      result = (this->*row.member)(command, manager, handle, transaction);
-      break;
-    }
-  }
-  if (borrowed) command->SetContextValue(-1);
-  return result;
+bool CGatewayDCStoEtherCAT::BorrowStackTimeout(CCommandRoot& command, CLayerManagerBase* manager,
+                                               std::uint32_t handle) {
+  if (command.GetContextValue() != -1) return false;
+  std::uint32_t baudRate = 0;
+  std::uint32_t timeout = 0;
+  auto* stacks = dynamic_cast<CProtocolStackManagerBase*>(manager);
+  const bool known = stacks != nullptr && stacks->PS_GetProtocolStackSettings(handle, &baudRate, &timeout, nullptr);
+  command.SetContextValue(known ? static_cast<std::int32_t>(timeout) : -1);
+  return true;
 }
 
 namespace {
@@ -239,14 +202,8 @@ void CGatewayDCStoEtherCAT::FillSdo(CCommand_PS_EtherCAT& command, const SdoMess
     Set<std::uint16_t>(command, kSdoIndex, message.index);
     Set<std::uint8_t>(command, kSdoSubIndex, message.subIndex);
   }
-  if (at.four >= 0) {
-    command.SetParameterData(static_cast<std::uint32_t>(at.four), message.four.data(),
-                             static_cast<std::uint32_t>(message.four.size()));
-  }
-  if (at.data >= 0) {
-    command.SetParameterData(static_cast<std::uint32_t>(at.data), message.data.data(),
-                             static_cast<std::uint32_t>(message.data.size()));
-  }
+  if (at.four >= 0) SetBytes(command, static_cast<std::uint32_t>(at.four), message.four);
+  if (at.data >= 0) SetBytes(command, static_cast<std::uint32_t>(at.data), message.data);
   Set<std::uint16_t>(command, static_cast<std::uint32_t>(at.counter), 0);
   if (at.keepLock >= 0) Set<std::uint8_t>(command, static_cast<std::uint32_t>(at.keepLock), 1);
 }
@@ -271,12 +228,12 @@ bool CGatewayDCStoEtherCAT::SdoExchange(CCommandRoot* command, CLayerManagerBase
   if (!RunProtocolCommand(out, manager, handle, transaction, timeout, running)) return false;
   const LayoutIndex sent = Indices(static_cast<int>(request.layout));
   const bool echoed =
-      Returned<std::uint16_t>(out, kMbxAddress) == address &&
-      (Returned<std::uint8_t>(out, kMbxTypeCount) & 0x0F) == kTypeCoe &&
-      (Returned<std::uint16_t>(out, kCoeHeader) & 0xF1FF) == kCoeRequest &&
-      ((Returned<std::uint8_t>(out, kSdoCommand) ^ request.command) & request.mask) == 0 &&
-      (!sent.object || (Returned<std::uint16_t>(out, kSdoIndex) == request.index &&
-                        Returned<std::uint8_t>(out, kSdoSubIndex) == request.subIndex)) &&
+      GetReturn<std::uint16_t>(out, kMbxAddress).value_or(0) == address &&
+      (GetReturn<std::uint8_t>(out, kMbxTypeCount).value_or(0) & 0x0F) == kTypeCoe &&
+      (GetReturn<std::uint16_t>(out, kCoeHeader).value_or(0) & 0xF1FF) == kCoeRequest &&
+      ((GetReturn<std::uint8_t>(out, kSdoCommand).value_or(0) ^ request.command) & request.mask) == 0 &&
+      (!sent.object || (GetReturn<std::uint16_t>(out, kSdoIndex).value_or(0) == request.index &&
+                        GetReturn<std::uint8_t>(out, kSdoSubIndex).value_or(0) == request.subIndex)) &&
       (!request.compareFour || ReturnedOctets(out, static_cast<std::uint32_t>(sent.four)) == request.four);
   if (!echoed) return false;
   if (expected == nullptr) {
@@ -297,15 +254,15 @@ bool CGatewayDCStoEtherCAT::SdoExchange(CCommandRoot* command, CLayerManagerBase
     // more, so it stands as an answer.
     const bool polled = RunProtocolCommand(in, manager, handle, transaction, timeout, running) ||
                         running->GetErrorCode() == kErrorBufferTooSmall;
-    const bool mailbox = polled && Returned<std::uint16_t>(in, kMbxAddress) == address &&
-                         (Returned<std::uint8_t>(in, kMbxPriority) & 0xC0) == 0 &&
-                         (Returned<std::uint8_t>(in, kMbxTypeCount) & 0x0F) == kTypeCoe;
-    const auto coe = static_cast<std::uint16_t>(Returned<std::uint16_t>(in, kCoeHeader) & 0xF1FF);
-    const auto answered = Returned<std::uint8_t>(in, kSdoCommand);
+    const bool mailbox = polled && GetReturn<std::uint16_t>(in, kMbxAddress).value_or(0) == address &&
+                         (GetReturn<std::uint8_t>(in, kMbxPriority).value_or(0) & 0xC0) == 0 &&
+                         (GetReturn<std::uint8_t>(in, kMbxTypeCount).value_or(0) & 0x0F) == kTypeCoe;
+    const auto coe = static_cast<std::uint16_t>(GetReturn<std::uint16_t>(in, kCoeHeader).value_or(0) & 0xF1FF);
+    const auto answered = GetReturn<std::uint8_t>(in, kSdoCommand).value_or(0);
     // A slave may send its abort under either SDO service, as an abort goes both ways.
     if (mailbox && (coe == kCoeResponse || coe == kCoeRequest) && (answered & 0xE0) == 0x80) {
       if (at.four >= 0) {
-        *abortCode = Returned<std::uint32_t>(in, static_cast<std::uint32_t>(at.four));
+        *abortCode = GetReturn<std::uint32_t>(in, static_cast<std::uint32_t>(at.four)).value_or(0);
       } else {
         // Index, subindex, then the code: bytes 3 to 6 of the data that follows the command byte.
         const std::vector<BYTE> rest = ReturnedOctets(in, static_cast<std::uint32_t>(at.data));
@@ -315,17 +272,17 @@ bool CGatewayDCStoEtherCAT::SdoExchange(CCommandRoot* command, CLayerManagerBase
       running->SetErrorCode(*abortCode);
       return false;
     }
-    const bool sameObject = !at.object || (Returned<std::uint16_t>(in, kSdoIndex) == expected->index &&
-                                           Returned<std::uint8_t>(in, kSdoSubIndex) == expected->subIndex);
+    const bool sameObject = !at.object || (GetReturn<std::uint16_t>(in, kSdoIndex).value_or(0) == expected->index &&
+                                           GetReturn<std::uint8_t>(in, kSdoSubIndex).value_or(0) == expected->subIndex);
     const bool carries =
         !expected->carriesAtLeast ||
-        UploadCarries(answered, Returned<std::uint16_t>(in, kMbxLength),
-                      Returned<std::uint32_t>(in, static_cast<std::uint32_t>(at.four))) >= *expected->carriesAtLeast;
+        UploadCarries(answered, GetReturn<std::uint16_t>(in, kMbxLength).value_or(0),
+                      GetReturn<std::uint32_t>(in, static_cast<std::uint32_t>(at.four)).value_or(0)) >= *expected->carriesAtLeast;
     if (mailbox && coe == kCoeResponse && ((answered ^ expected->command) & expected->mask) == 0 && sameObject &&
         carries) {
       if (answer != nullptr) {
         answer->command = answered;
-        answer->mailboxLength = Returned<std::uint16_t>(in, kMbxLength);
+        answer->mailboxLength = GetReturn<std::uint16_t>(in, kMbxLength).value_or(0);
         if (at.four >= 0) answer->four = ReturnedOctets(in, static_cast<std::uint32_t>(at.four));
         if (at.data >= 0) answer->data = ReturnedOctets(in, static_cast<std::uint32_t>(at.data));
       }
@@ -343,11 +300,14 @@ void CGatewayDCStoEtherCAT::EndTransfer(bool keepOpen, CLayerManagerBase* manage
 bool CGatewayDCStoEtherCAT::ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                        std::int32_t transaction) {
   if (!BeginCommand(command)) return false;
-  const auto index = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
+  CommandReader in(*command);
+  const WORD index = in.Get<WORD>(0);
   // Complete access (a family whose reads carry "completeAccess"): the whole object from sub-index 0.
-  const std::uint8_t complete = ParameterNumber(*command, 3) != 0 ? 0x10 : 0x00;
-  const auto subIndex = static_cast<std::uint8_t>(complete != 0 ? 0 : ParameterNumber(*command, 1));
-  const std::uint32_t size = std::min<std::uint32_t>(ParameterNumber(*command, 2), 4);
+  const std::uint8_t complete = in.GetOr<BOOL>(3, 0) != 0 ? 0x10 : 0x00;
+  const BYTE given = in.Get<BYTE>(1);
+  const auto subIndex = static_cast<std::uint8_t>(complete != 0 ? 0 : given);
+  const std::uint32_t size = std::min<std::uint32_t>(in.Get<DWORD>(2), 4);
+  if (!in.Ok()) return Refuse(command, manager, handle, transaction);
   SdoMessage request{kCmdEcatSdoUploadExpeditedRequest,
                      Layout::S8,
                      static_cast<std::uint8_t>(0x40 | complete),
@@ -375,7 +335,7 @@ bool CGatewayDCStoEtherCAT::ReadObject(CCommandRoot* command, CLayerManagerBase*
   const bool normal = result && (answer.command & 0x02) == 0;
   std::vector<BYTE> data = normal ? answer.data : answer.four;
   data.resize(std::min<std::size_t>(data.size(), size));
-  if (result) SetReturnOctets(*command, 1, data);
+  if (result) SetReturnBytes(*command, 1, data);
   if (normal) {
     // The slave took this for a segmented transfer and may hold the rest: it is ended here.
     AbortUpload(command, manager, handle, transaction, index, subIndex, 0);
@@ -401,11 +361,12 @@ void CGatewayDCStoEtherCAT::AbortUpload(CCommandRoot* command, CLayerManagerBase
 bool CGatewayDCStoEtherCAT::WriteObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                         std::int32_t transaction) {
   if (!BeginCommand(command)) return false;
-  const auto index = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
-  const auto subIndex = static_cast<std::uint8_t>(ParameterNumber(*command, 1));
-  const std::vector<BYTE> value = ParameterOctets(*command, 2);
-  const std::uint32_t size =
-      std::min<std::uint32_t>({ParameterNumber(*command, 3), 4, static_cast<std::uint32_t>(value.size())});
+  CommandReader in(*command);
+  const WORD index = in.Get<WORD>(0);
+  const BYTE subIndex = in.Get<BYTE>(1);
+  const std::span<const BYTE> value = in.Bytes(2);
+  const std::uint32_t size = std::min<std::uint32_t>({in.Get<DWORD>(3), 4, static_cast<std::uint32_t>(value.size())});
+  if (!in.Ok()) return Refuse(command, manager, handle, transaction);
   SdoMessage request{kCmdEcatSdoDownloadExpeditedRequest, Layout::S8,
                      static_cast<std::uint8_t>(0x23 | (((4 - size) & 3) << 2)), index, subIndex};
   request.four.assign(value.begin(), value.begin() + size);
@@ -426,9 +387,11 @@ bool CGatewayDCStoEtherCAT::WriteObject(CCommandRoot* command, CLayerManagerBase
 bool CGatewayDCStoEtherCAT::AbortTransfer(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                           std::int32_t transaction) {
   if (!BeginCommand(command)) return false;
-  const auto index = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
-  const auto subIndex = static_cast<std::uint8_t>(ParameterNumber(*command, 1));
-  const std::uint32_t code = ParameterNumber(*command, 2);
+  CommandReader in(*command);
+  const WORD index = in.Get<WORD>(0);
+  const BYTE subIndex = in.Get<BYTE>(1);
+  const DWORD code = in.Get<DWORD>(2);
+  if (!in.Ok()) return Refuse(command, manager, handle, transaction);
   SdoMessage request{kCmdEcatAbortSdoTransferRequest, Layout::Abort, 0x80, index, subIndex};
   AppendLittleEndian(request.four, code, 4);
   request.mask = 0xEF;
@@ -451,13 +414,16 @@ bool CGatewayDCStoEtherCAT::AbortTransfer(CCommandRoot* command, CLayerManagerBa
 bool CGatewayDCStoEtherCAT::InitiateSegmentedRead(CCommandRoot* command, CLayerManagerBase* manager,
                                                   std::uint32_t handle, std::int32_t transaction) {
   if (!BeginCommand(command)) return false;
-  const auto index = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
-  const std::uint8_t complete = ParameterNumber(*command, 3) != 0 ? 0x10 : 0x00;
-  const auto subIndex = static_cast<std::uint8_t>(complete != 0 ? 0 : ParameterNumber(*command, 1));
+  CommandReader in(*command);
+  const WORD index = in.Get<WORD>(0);
+  const std::uint8_t complete = in.GetOr<BOOL>(3, 0) != 0 ? 0x10 : 0x00;
+  const BYTE given = in.Get<BYTE>(1);
+  const auto subIndex = static_cast<std::uint8_t>(complete != 0 ? 0 : given);
   // Never more than an initiate message holds, nor than mailbox-in carries.
   const std::size_t room = m_Mailbox.inLength > 16 ? m_Mailbox.inLength - 16u : 0u;
   const std::uint32_t size =
-      std::min<std::uint32_t>({ParameterNumber(*command, 2), kInitiateData, static_cast<std::uint32_t>(room)});
+      std::min<std::uint32_t>({in.Get<DWORD>(2), kInitiateData, static_cast<std::uint32_t>(room)});
+  if (!in.Ok()) return Refuse(command, manager, handle, transaction);
   SdoMessage request{kCmdEcatSdoUploadNormalRequest,
                      Layout::S8,
                      static_cast<std::uint8_t>(0x40 | complete),
@@ -486,7 +452,7 @@ bool CGatewayDCStoEtherCAT::InitiateSegmentedRead(CCommandRoot* command, CLayerM
   SetReturnNumber(*command, 0, abortCode);
   SetReturnNumber(*command, 1, completeSize);
   SetReturnNumber(*command, 2, static_cast<std::uint32_t>(answer.data.size()));
-  SetReturnOctets(*command, 3, answer.data);
+  SetReturnBytes(*command, 3, answer.data);
   if (!result) {
     // Tell the slave the transfer is over; the abort also ends the stack's hold.
     AbortUpload(command, manager, handle, transaction, index, subIndex, abortCode);
@@ -503,14 +469,18 @@ bool CGatewayDCStoEtherCAT::InitiateSegmentedRead(CCommandRoot* command, CLayerM
 bool CGatewayDCStoEtherCAT::InitiateSegmentedWrite(CCommandRoot* command, CLayerManagerBase* manager,
                                                    std::uint32_t handle, std::int32_t transaction) {
   if (!BeginCommand(command)) return false;
-  const auto index = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
-  const auto subIndex = static_cast<std::uint8_t>(ParameterNumber(*command, 1));
-  const std::uint32_t complete = ParameterNumber(*command, 2);
+  CommandReader in(*command);
+  const WORD index = in.Get<WORD>(0);
+  const BYTE subIndex = in.Get<BYTE>(1);
+  const DWORD complete = in.Get<DWORD>(2);
+  const DWORD wanted = in.Get<DWORD>(3);
+  const std::span<const BYTE> given = in.Bytes(4);
+  if (!in.Ok()) return Refuse(command, manager, handle, transaction);
   // The data rides in mailbox-out; the answer comes through mailbox-in: the smaller one bounds it.
   const std::uint16_t mailbox = std::min(m_Mailbox.inLength, m_Mailbox.outLength);
   const std::uint32_t most = mailbox > 16 ? std::min<std::uint32_t>(mailbox - 16u, kInitiateData) : 0u;
-  std::vector<BYTE> data = ParameterOctets(*command, 4);
-  data.resize(std::min<std::size_t>({data.size(), ParameterNumber(*command, 3), most}));
+  std::vector<BYTE> data(given.begin(), given.end());
+  data.resize(std::min<std::size_t>({data.size(), wanted, most}));
   SdoMessage request{kCmdEcatSdoDownloadNormalRequest, Layout::SN, 0x21, index, subIndex};
   AppendLittleEndian(request.four, complete, 4);
   request.data = data;
@@ -542,14 +512,15 @@ bool CGatewayDCStoEtherCAT::SegmentRead(CCommandRoot* command, CLayerManagerBase
     SetReturnNumber(*command, 0, 0);
     SetReturnNumber(*command, 1, 0);
     SetReturnNumber(*command, 2, 0);
-    SetReturnOctets(*command, 3, {});
+    SetReturnBytes(*command, 3, {});
     AbortUpload(command, manager, handle, transaction, m_UploadObject.first, m_UploadObject.second, 0);
     return false;
   }
-  const auto toggle = static_cast<std::uint8_t>(ParameterNumber(*command, 0) != 0 ? 1 : 0);
+  CommandReader in(*command);
+  const auto toggle = static_cast<std::uint8_t>(in.Get<BOOL>(0) != 0 ? 1 : 0);
   const std::size_t room = m_Mailbox.inLength > 9 ? m_Mailbox.inLength - 9u : 0u;
-  const std::uint32_t size =
-      std::min<std::uint32_t>({ParameterNumber(*command, 1), kSegmentData, static_cast<std::uint32_t>(room)});
+  const std::uint32_t size = std::min<std::uint32_t>({in.Get<DWORD>(1), kSegmentData, static_cast<std::uint32_t>(room)});
+  if (!in.Ok()) return Refuse(command, manager, handle, transaction);
   SdoMessage request{kCmdEcatSdoUploadSegmentRequest, Layout::SSFixed, static_cast<std::uint8_t>(0x60 | toggle << 4)};
   request.data.assign(7, kFiller);
   request.mask = 0xF0;
@@ -574,7 +545,7 @@ bool CGatewayDCStoEtherCAT::SegmentRead(CCommandRoot* command, CLayerManagerBase
   SetReturnNumber(*command, 0, abortCode);
   SetReturnNumber(*command, 1, result && more ? 1 : 0);
   SetReturnNumber(*command, 2, read);
-  SetReturnOctets(*command, 3, answer.data);
+  SetReturnBytes(*command, 3, answer.data);
   m_bUploadCut = carried > read;
   EndTransfer(result && more, manager, handle, transaction);
   return result;
@@ -583,12 +554,16 @@ bool CGatewayDCStoEtherCAT::SegmentRead(CCommandRoot* command, CLayerManagerBase
 bool CGatewayDCStoEtherCAT::SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                          std::int32_t transaction) {
   if (!ResumeCommand(command)) return false;
-  const auto toggle = static_cast<std::uint8_t>(ParameterNumber(*command, 0) != 0 ? 1 : 0);
-  const bool more = ParameterNumber(*command, 1) != 0;
+  CommandReader in(*command);
+  const auto toggle = static_cast<std::uint8_t>(in.Get<BOOL>(0) != 0 ? 1 : 0);
+  const bool more = in.Get<BOOL>(1) != 0;
+  const DWORD wanted = in.Get<DWORD>(2);
+  const std::span<const BYTE> given = in.Bytes(3);
+  if (!in.Ok()) return Refuse(command, manager, handle, transaction);
   const std::uint16_t mailbox = std::min(m_Mailbox.inLength, m_Mailbox.outLength);
   const std::uint32_t most = mailbox > 9 ? std::min<std::uint32_t>(mailbox - 9u, kSegmentData) : 0u;
-  std::vector<BYTE> data = ParameterOctets(*command, 3);
-  data.resize(std::min<std::size_t>({data.size(), ParameterNumber(*command, 2), most}));
+  std::vector<BYTE> data(given.begin(), given.end());
+  data.resize(std::min<std::size_t>({data.size(), wanted, most}));
   const std::size_t d = data.size();
   const auto unused = static_cast<std::uint8_t>(d < 7 ? 7 - d : 0);
   SdoMessage request{kCmdEcatSdoDownloadSegmentRequest, Layout::SSVariable,
@@ -625,23 +600,23 @@ bool CGatewayDCStoEtherCAT::WriteRegister(CCommandRoot* command, CLayerManagerBa
 bool CGatewayDCStoEtherCAT::RegisterAccess(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                            std::int32_t transaction, bool read) {
   if (!BeginCommand(command)) return false;
+  CommandReader in(*command);
+  const WORD address = in.Get<WORD>(0);
+  const WORD length = in.Get<WORD>(1);
+  const std::span<const BYTE> given = read ? std::span<const BYTE>{} : in.Bytes(2);
+  if (!in.Ok()) return Refuse(command, manager, handle, transaction);
   std::uint32_t id = 0;
   std::uint16_t adp = 0;
   if (!SelectRegisterAddressing(*command, read, &id, &adp)) {
     command->SetStatus(false, nullptr);
     SetReturnNumber(*command, 0, 0);
     SetReturnNumber(*command, 1, 0);
-    if (read) SetReturnOctets(*command, 2, std::vector<BYTE>(ParameterNumber(*command, 1) & 0xFFFF, kFiller));
+    if (read) SetReturnBytes(*command, 2, std::vector<BYTE>(length, kFiller));
     Unlock();
     return false;
   }
-  const auto address = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
-  const auto length = static_cast<std::uint16_t>(ParameterNumber(*command, 1));
   std::vector<BYTE> buffer(length & kLengthMask, kFiller);
-  if (!read) {
-    const std::vector<BYTE> data = ParameterOctets(*command, 2);
-    std::copy_n(data.begin(), std::min(data.size(), buffer.size()), buffer.begin());
-  }
+  if (!read) std::copy_n(given.begin(), std::min(given.size(), buffer.size()), buffer.begin());
   CErrorInfo running;
   std::uint16_t returned = 0;
   const bool result = RunDatagram(id, adp, address, length, &buffer, &returned, manager, handle, transaction,
@@ -649,7 +624,7 @@ bool CGatewayDCStoEtherCAT::RegisterAccess(CCommandRoot* command, CLayerManagerB
   command->SetStatus(result, &running);
   SetReturnNumber(*command, 0, Code(running));
   SetReturnNumber(*command, 1, returned);
-  if (read) SetReturnOctets(*command, 2, buffer);
+  if (read) SetReturnBytes(*command, 2, buffer);
   Unlock();
   return result;
 }
@@ -661,10 +636,10 @@ bool CGatewayDCStoEtherCAT::RunDatagram(std::uint32_t id, std::uint16_t adp, std
   CCommand_PS_EtherCAT& datagram = Prepared(id);
   FillDatagramHeader(datagram, static_cast<std::uint8_t>(id & 0xFF), adp, ado, length);
   const std::size_t size = data->size();
-  datagram.SetParameterData(kEcatRawData, data->data(), static_cast<std::uint32_t>(size));
+  SetBytes(datagram, kEcatRawData, *data);
   Set<std::uint16_t>(datagram, kEcatRawWorkingCounter, 0);
   const bool result = RunProtocolCommand(datagram, manager, handle, transaction, timeout, running);
-  *returnedLength = Returned<std::uint16_t>(datagram, kEcatRawLen);
+  *returnedLength = GetReturn<std::uint16_t>(datagram, kEcatRawLen).value_or(0);
   if (result) {
     *data = ReturnedOctets(datagram, kEcatRawData);
     data->resize(size, kFiller);
@@ -676,11 +651,15 @@ bool CGatewayDCStoEtherCAT::InitEsm(CCommandRoot* command, CLayerManagerBase*, s
   if (!BeginCommand(command)) return false;
   const std::uint16_t position = PositionAddr(*command);
   const std::uint16_t station = StationId(*command);
+  CommandReader in(*command);
   auto record = [&](std::uint32_t index, auto* out) {
-    const std::vector<BYTE> bytes = ParameterOctets(*command, index);
+    const std::span<const BYTE> bytes = in.Bytes(index);
     out->fill(0);
     std::copy_n(bytes.begin(), std::min(bytes.size(), out->size()), out->begin());
   };
+  const DWORD vendorId = in.Get<DWORD>(0);
+  const DWORD productCode = in.Get<DWORD>(1);
+  const DWORD revision = in.Get<DWORD>(2);
   esm::SyncManagerRecord mailboxOut, mailboxIn, outputs, inputs;
   esm::FmmuRecord fmmu0, fmmu1;
   record(3, &mailboxOut);
@@ -689,10 +668,16 @@ bool CGatewayDCStoEtherCAT::InitEsm(CCommandRoot* command, CLayerManagerBase*, s
   record(6, &inputs);
   record(7, &fmmu0);
   record(8, &fmmu1);
+  if (!in.Ok()) {
+    CErrorInfo refused;
+    RaiseError(&refused, kErrorBadParameter);
+    command->SetStatus(false, &refused);
+    Unlock();
+    return false;
+  }
   if (m_pStateMachine == nullptr) m_pStateMachine = CreateStateMachine();
-  const bool result = m_pStateMachine->BuildInitCommands(position, station, ParameterNumber(*command, 0),
-                                                         ParameterNumber(*command, 1), ParameterNumber(*command, 2),
-                                                         mailboxOut, mailboxIn, outputs, inputs, fmmu0, fmmu1);
+  const bool result = m_pStateMachine->BuildInitCommands(position, station, vendorId, productCode, revision, mailboxOut,
+                                                         mailboxIn, outputs, inputs, fmmu0, fmmu1);
   // Nothing went to the slave: the table stands ready.
   command->SetStatus(result, nullptr);
   SetReturnNumber(*command, 0, 0);
@@ -737,7 +722,8 @@ bool CGatewayDCStoEtherCAT::ChangeEsmState(CCommandRoot* command, CLayerManagerB
   if (m_pStateMachine == nullptr) return false;
   if (!BeginCommand(command)) return false;
   const std::uint16_t position = PositionAddr(*command);
-  const auto state = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
+  WORD state = 0;
+  if (!Get(*command, 0, &state)) return Refuse(command, manager, handle, transaction);
   const std::int32_t timeout = command->GetContextValue();
   const esm::SyncManagerRecord& out = m_pStateMachine->GetMailboxOut();
   const esm::SyncManagerRecord& in = m_pStateMachine->GetMailboxIn();

@@ -7,10 +7,13 @@
 #include <memory>
 #include <thread>
 
-#include "ScriptedStack.h"
 #include "comm/device_gateways/DeviceGateways.h"
+#include "comm/framework/core/CommandParameters.h"
+#include "ScriptedStack.h"
+#include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 using namespace korvel::device_gateways::testing;
 
 namespace {
@@ -147,7 +150,7 @@ TEST(SerialV2Gateway, EveryRequestExpectsItsOwnAnswerSize) {
   historyStack.Answer(Concat({LE(0, 4), Bytes(20, 0x22)}));
   ASSERT_TRUE(tovix2.ExecuteCommand(history.get(), &historyStack, Handle(), 0));
   EXPECT_EQ(historyStack.Requests().at(0).answerPreset, 16u);
-  EXPECT_EQ(ReturnBytes(*history, 1), Bytes(12, 0x22)) << "the answer is taken up to the size asked for";
+  EXPECT_EQ(ToBytes(GetReturnBytes(*history, 1)), Bytes(12, 0x22)) << "the answer is taken up to the size asked for";
 }
 
 TEST(SerialV2Gateway, AnotherThreadWaitsForTheWholeTransfer) {
@@ -163,7 +166,7 @@ TEST(SerialV2Gateway, AnotherThreadWaitsForTheWholeTransfer) {
     EXPECT_FALSE(gateway.ExecuteCommand(foreign.get(), &stack, Handle(), 0));
   }).get();
   EXPECT_EQ(foreign->GetStatus(), kStatusIdle);
-  EXPECT_EQ(ReturnBytes(*foreign, 3), Bytes{});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*foreign, 3)), Bytes{});
 
   // The answers in the order the requests must come: both segments, then the other thread's read.
   stack.Answer(SegmentAnswer(0x00, {1, 2, 3}));
@@ -182,7 +185,7 @@ TEST(SerialV2Gateway, AnotherThreadWaitsForTheWholeTransfer) {
   auto last = SegmentRead(1);
   ASSERT_TRUE(gateway.ExecuteCommand(last.get(), &stack, Handle(), 0));
   EXPECT_TRUE(other.get());
-  EXPECT_EQ(ReturnBytes(*otherRead, 1), LE(9, 4));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*otherRead, 1)), LE(9, 4));
 
   const auto requests = stack.Requests();
   ASSERT_EQ(requests.size(), 4u);

@@ -10,10 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "ScriptedStack.h"
 #include "comm/device_gateways/DeviceGateways.h"
+#include "comm/framework/core/CommandParameters.h"
+#include "ScriptedStack.h"
+#include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 using namespace korvel::device_gateways::testing;
 
 namespace {
@@ -343,7 +346,7 @@ TEST(SerialV2Tables, RequestsAnswersAndReturns) {
       EXPECT_TRUE(requests.empty());
     }
     for (const auto& [index, bytes] : row.returns) {
-      EXPECT_EQ(ReturnBytes(*command, index), bytes) << "return " << index;
+      EXPECT_EQ(ToBytes(GetReturnBytes(*command, index)), bytes) << "return " << index;
     }
     EXPECT_EQ(gateway->IsLocked(), row.lockedAfter);
     EXPECT_EQ(stack.Kept(), row.lockedAfter) << "the stack keeps its lock exactly while the transfer is open";

@@ -142,4 +142,19 @@ bool SetReturnBytes(CCommandRoot& command, std::uint32_t index, std::span<const 
   return WriteBytes(command, true, index, bytes, error);
 }
 
+std::uint64_t CommandReader::Number(std::uint32_t index) {
+  std::uint64_t value = 0;
+  if (!ReadNumber(*m_pCommand, m_bReturns, index, &value, nullptr)) m_bOk = false;
+  return value;
+}
+
+std::span<const BYTE> CommandReader::Bytes(std::uint32_t index) {
+  if (Find(*m_pCommand, m_bReturns, index) == nullptr) m_bOk = false;
+  return korvel::comm::Bytes(*m_pCommand, m_bReturns, index);
+}
+
+bool CommandReader::Has(std::uint32_t index) const { return Find(*m_pCommand, m_bReturns, index) != nullptr; }
+
+bool CommandReader::Ok(CErrorInfo* error) const { return m_bOk || Fail(error, kErrorBadParameter); }
+
 }  // namespace korvel::comm

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "comm/device_gateways/EtherCatStateMachine.h"
+#include <span>
+
 #include "comm/device_gateways/GatewayDCStoPS.h"
 
 class CCommand_PS_EtherCAT;
@@ -63,10 +65,39 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
   // the command cannot be addressed.
   virtual bool SelectRegisterAddressing(CCommandRoot& command, bool read, std::uint32_t* id, std::uint16_t* adp) = 0;
 
-  // The family's command ids run through the shared implementations; false for a command the family
-  // does not carry. Runs the device command with the stack's time-out when its own is unset.
-  bool RunEtherCatCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transaction,
-                          std::uint32_t familyCode);
+  // The frame of the two EtherCAT families: the entry checks, then the handler of the command's id in
+  // `rows`, run with the stack's time-out when the command has none of its own.
+  template <class Self, class Row>
+  bool RunCommand(Self& self, std::span<const Row> rows, CCommandRoot* command, void* target, void* argument,
+                  std::int32_t transaction) {
+    CLayerManagerBase* manager = nullptr;
+    if (!AcceptCommand(command, target, &manager)) return false;
+    const bool borrowed = BorrowStackTimeout(*command, manager, HandleFromArgument(argument));
+    const bool result =
+        korvel::comm::DispatchCommand(rows, self, command, manager, HandleFromArgument(argument), transaction);
+    if (borrowed) command->SetContextValue(-1);
+    return result;
+  }
+  // Gives a command without a time-out of its own (-1) the stack's for its run; true when it did.
+  static bool BorrowStackTimeout(CCommandRoot& command, CLayerManagerBase* manager, std::uint32_t handle);
+
+  // The commands both families carry (their tables name them under the family's ids).
+  bool ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool WriteObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool AbortTransfer(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool ReadRegister(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool WriteRegister(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool InitEsm(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool ChangeEsmState(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                      std::int32_t transaction);
+  bool InitiateSegmentedRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                             std::int32_t transaction) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool InitiateSegmentedWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                              std::int32_t transaction) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool SegmentRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                   std::int32_t transaction) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                    std::int32_t transaction) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
 
   // Reads a 16-bit layer parameter of the device layer from the command; false when it carries none.
   static bool CommandWord(CCommandRoot& command, const char16_t* name, std::uint16_t* value);
@@ -84,11 +115,10 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
                           std::int32_t transaction, std::int32_t timeout, CErrorInfo* running);
   // The unlock service (its result ignored), then the gateway lock.
   void Release(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction) KORVEL_RELEASE();
-  // Runs a command of the family's own beyond the shared ones; false when there is none.
-  virtual bool RunFamilyCommand(CCommandRoot*, CLayerManagerBase*, std::uint32_t, std::int32_t, bool* handled) {
-    *handled = false;
-    return false;
-  }
+  // Ends a command whose values could not be read at the widths of its catalogue row: failed with
+  // 0x1000000C and this gateway's producer, nothing sent, then Release; false.
+  bool Refuse(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+              std::int32_t transaction) KORVEL_RELEASE();
 
  private:
   // One SDO message of the gateway's: the protocol command, its layout, its fields, and (for a message
@@ -118,14 +148,6 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
     std::uint16_t mailboxLength = 0;
   };
 
-  bool ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool WriteObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool AbortTransfer(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool ReadRegister(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool WriteRegister(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool InitEsm(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool ChangeEsmState(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                      std::int32_t transaction);
   // One entry of the init command table; false when it fails its transition.
   bool RunInitCommand(const korvel::comm::esm::InitCommand& entry, CLayerManagerBase* manager, std::uint32_t handle,
                       std::int32_t transaction, std::int32_t timeout, CErrorInfo* running);
@@ -135,14 +157,6 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
                    std::uint32_t handle, std::int32_t transaction, std::int32_t timeout, CErrorInfo* running);
   bool RegisterAccess(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction,
                       bool read);
-  bool InitiateSegmentedRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                             std::int32_t transaction) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool InitiateSegmentedWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                              std::int32_t transaction) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool SegmentRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                   std::int32_t transaction) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                    std::int32_t transaction) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
   // One SDO exchange: the request into mailbox-out and its echo checked, then (with `expected`) the answer
   // polled from mailbox-in until it matches, an abort arrives or the command's time-out runs out. Writes
   // no status. `abortCode` takes the code of an abort, `running` the error the command fails with.

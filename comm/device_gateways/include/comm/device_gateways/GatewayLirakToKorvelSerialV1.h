@@ -18,19 +18,22 @@
 #include <memory>
 #include <vector>
 
+#include <span>
+
 #include "comm/device_gateways/GatewayDCStoPSCommands.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/protocols/serial/SerialCommands.h"
 
-class CGatewayLirakToKorvelSerialV1 : public CGatewayDCStoPSCommands {
+class CGatewayLirakToKorvelSerialV1 : public CGatewayOf<CGatewayLirakToKorvelSerialV1, CGatewayDCStoPSCommands> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayLirakToKorvelSerialV1";
+  using Row = RowOf<CGatewayLirakToKorvelSerialV1>;
+  // The Lirak commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol stack
+  // handle as `argument` (HandleArgument).
+  static std::span<const Row> DispatchTable();
+
   CGatewayLirakToKorvelSerialV1();
   ~CGatewayLirakToKorvelSerialV1() override;
-  // A new gateway of this class with its own prepared commands and a copy of the settings.
-  CGateway* Clone() override;
-  // `target` is the protocol stack manager, `argument` the protocol stack handle (HandleArgument).
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-  bool InitErrorHandling() override;
   // Hands the command's layer parameters, without the device layer's own set, to the three prepared
   // commands; false when the command carries none.
   bool CopyLayerParameters(CCommandRoot* command) override;
@@ -48,7 +51,7 @@ class CGatewayLirakToKorvelSerialV1 : public CGatewayDCStoPSCommands {
  protected:
   explicit CGatewayLirakToKorvelSerialV1(korvel::comm::DeviceFamily family);
 
- private:
+  // The handlers, which the Lirak2 gateway's table names as well.
   // What an exchange brought: the answer, the error, and whether the exchange itself succeeded.
   struct Answer {
     std::vector<BYTE> data;
@@ -87,6 +90,7 @@ class CGatewayLirakToKorvelSerialV1 : public CGatewayDCStoPSCommands {
   bool WriteODSegment(CCommandRoot* command, Road road, BYTE opCode, const std::vector<BYTE>& request,
                       bool padded) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
 
+ private:
   korvel::comm::DeviceFamily m_Family;
   std::unique_ptr<CCommand_PS_KorvelSerialV1> m_pRequest;  // owned, reused under the gateway lock
   std::unique_ptr<CCommand_PS_KorvelSerialV1> m_pSend;
@@ -95,12 +99,13 @@ class CGatewayLirakToKorvelSerialV1 : public CGatewayDCStoPSCommands {
 
 // The same commands under the Lirak2 ids, without the older object dictionary commands and with the LSS
 // frames; its failed "SendNMTService" and "SendLSSFrame" report no error code.
-class CGatewayLirak2ToKorvelSerialV1 : public CGatewayLirakToKorvelSerialV1 {
+class CGatewayLirak2ToKorvelSerialV1 : public CGatewayOf<CGatewayLirak2ToKorvelSerialV1, CGatewayLirakToKorvelSerialV1> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayLirak2ToKorvelSerialV1";
+  static std::span<const Row> DispatchTable();
+
   CGatewayLirak2ToKorvelSerialV1();
   ~CGatewayLirak2ToKorvelSerialV1() override;
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
 };
 
 namespace korvel::comm {

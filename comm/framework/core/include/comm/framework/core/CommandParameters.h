@@ -90,6 +90,45 @@ bool SetBytes(CCommandRoot& command, std::uint32_t index, std::span<const BYTE> 
 bool SetReturnBytes(CCommandRoot& command, std::uint32_t index, std::span<const BYTE> bytes,
                     CErrorInfo* error = nullptr);
 
+// Reads several values of one command for the code that carries it out or takes its results: each read
+// gives the value, or 0 (empty bytes) where the typed access above fails, and the reader keeps the first
+// failure, so the code reads what it needs and asks Ok() once before it relies on the values. A byte
+// read fails only for a parameter the command does not have.
+class CommandReader {
+ public:
+  // The parameters of `command`; Returns(command) reads its return parameters. The command must outlive
+  // the reader.
+  explicit CommandReader(const CCommandRoot& command) : CommandReader(command, false) {}
+  static CommandReader Returns(const CCommandRoot& command) { return CommandReader(command, true); }
+
+  template <CommandValue T>
+  T Get(std::uint32_t index) {
+    T value{};
+    if (!command_parameters::Read(*m_pCommand, m_bReturns, index, &value, sizeof(T), nullptr)) m_bOk = false;
+    return value;
+  }
+  // A position some forms of a command leave out: `absent` when the command has no such parameter, else
+  // as Get.
+  template <CommandValue T>
+  T GetOr(std::uint32_t index, T absent) {
+    return Has(index) ? Get<T>(index) : absent;
+  }
+  std::uint64_t Number(std::uint32_t index);
+  std::span<const BYTE> Bytes(std::uint32_t index);
+  // Whether the command has the parameter at all (no read, no failure).
+  bool Has(std::uint32_t index) const;
+
+  // True when every read so far found its value; false, with 0x1000000C in `error` when given, otherwise.
+  bool Ok(CErrorInfo* error = nullptr) const;
+
+ private:
+  CommandReader(const CCommandRoot& command, bool returns) : m_pCommand(&command), m_bReturns(returns) {}
+
+  const CCommandRoot* m_pCommand;
+  bool m_bReturns;
+  bool m_bOk = true;
+};
+
 // The bytes of `value` as a typed access stores them (little-endian), for a value that goes into a
 // parameter of a variable type.
 template <CommandValue T>
