@@ -17,15 +17,18 @@
 #include "comm/device_gateways/GatewayDCStoPS.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/OwnerKey.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "common/XXMLFile.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 using korvel::testing::Narrow;
 
 namespace {
@@ -60,20 +63,20 @@ class PlcDeviceGateway : public CGateway {
   bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
     Plc& p = *plc_;
     std::lock_guard<std::mutex> guard(p.lock);
-    const Key key{static_cast<BYTE>(ParameterNumber(*command, 0)), static_cast<BYTE>(ParameterNumber(*command, 3)),
-                  static_cast<WORD>(ParameterNumber(*command, 1)), static_cast<BYTE>(ParameterNumber(*command, 2))};
+    const Key key{static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 0))), static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 3))),
+                  static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 1))), static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2)))};
     CErrorInfo error;
     switch (command->GetCommandId() & 0xFFFF) {
       case kDcsReadObject:
         p.reads.push_back(key);
         if (!p.objects.contains(key)) break;
-        SetReturnOctets(*command, 1, p.objects[key]);
+        SetReturnBytes(*command, 1, p.objects[key]);
         command->SetStatus(true, nullptr);
         return true;
       case kDcsWriteObject:
-        p.writes.emplace_back(key, ParameterOctets(*command, 4));
+        p.writes.emplace_back(key, ToBytes(GetBytes(*command, 4)));
         if (!p.objects.contains(key)) break;
-        p.objects[key] = ParameterOctets(*command, 4);
+        p.objects[key] = ToBytes(GetBytes(*command, 4));
         command->SetStatus(true, nullptr);
         return true;
       default: break;

@@ -1,7 +1,9 @@
 // The CiA 402 state machine and the error history of the Lirak drive handler set: fault reset, the error
 // count and entries of 0x1003, the state queries, the operation mode, and the enable, disable and
 // quick-stop sequences.
+#include "comm/framework/core/CommandParameters.h"
 #include "GatewayDriveToLirakHandlers.h"
+#include "GatewayParameters.h"
 
 namespace korvel::comm::lirak_drive {
 
@@ -38,7 +40,7 @@ bool StateQuery(CGatewayVCStoLirak& gateway, CCommandRoot* command, CDeviceComma
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       gateway.ReadDeviceState(address, &state, &error);
   command->SetStatus(result, &error);
-  Return(*command, 0, result && (state & mask) == wanted ? 1 : 0, 4);
+  StoreReturnNumber(*command, 0, result && (state & mask) == wanted ? 1 : 0);
   return result;
 }
 

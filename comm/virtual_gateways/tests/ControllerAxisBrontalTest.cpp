@@ -15,14 +15,15 @@
 #include <utility>
 #include <vector>
 
-#include "ControllerAxisSupport.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/device_gateways/GatewayBrontalToKorvelSerialV2.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "ControllerAxisSupport.h"
 #include "testing/brontal_controller/BrontalController.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
@@ -58,7 +59,7 @@ class LoggingGateway : public CGatewayBrontalToKorvelSerialV2 {
   explicit LoggingGateway(CallLog* log) : log_(log) {}
   CGateway* Clone() override {
     auto* copy = new (std::nothrow) LoggingGateway(log_);
-    if (copy != nullptr) copy->CopyGatewayFrom(*this);
+    if (copy != nullptr) this->CloneInto(*copy);
     return copy;
   }
   bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transaction) override {
@@ -183,10 +184,10 @@ class ControllerAxisBrontal : public ::testing::Test {
   DWORD handle_ = 0;
 };
 
-template <class Dispatch>
-std::set<std::uint32_t> Ids(std::span<const Dispatch> table) {
+template <class Row>
+std::set<std::uint32_t> Ids(std::span<const Row> table) {
   std::set<std::uint32_t> ids;
-  for (const auto& row : table) ids.insert(row.id);
+  for (const auto& row : table) ids.insert(row.key);
   return ids;
 }
 
@@ -213,9 +214,9 @@ TEST_F(ControllerAxisBrontal, SharedIdsReachTheDeviceAsDrive4Does) {
        [] { return std::make_unique<CGatewayAxisToBrontal>(); }},
   };
   EXPECT_TRUE(
-      std::ranges::is_sorted(CGatewayControllerToBrontal::DispatchTable(), {}, [](const auto& row) { return row.id; }));
+      std::ranges::is_sorted(CGatewayControllerToBrontal::DispatchTable(), {}, [](const auto& row) { return row.key; }));
   EXPECT_TRUE(
-      std::ranges::is_sorted(CGatewayAxisToBrontal::DispatchTable(), {}, [](const auto& row) { return row.id; }));
+      std::ranges::is_sorted(CGatewayAxisToBrontal::DispatchTable(), {}, [](const auto& row) { return row.key; }));
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
     EXPECT_EQ(kind.ids.size(), kind.size);
@@ -242,7 +243,7 @@ TEST_F(ControllerAxisBrontal, SharedIdsReachTheDeviceAsDrive4Does) {
 
 TEST_F(ControllerAxisBrontal, OtherIdsLeaveTheCommandAndTheDeviceAlone) {
   std::set<std::uint32_t> candidates = Ids(CGatewayDrive4ToBrontal::DispatchTable());
-  for (const auto& row : CGatewayDrive3ToLirak3::DispatchTable()) candidates.insert(row.id);
+  for (const auto& row : CGatewayDrive3ToLirak3::DispatchTable()) candidates.insert(row.key);
   for (const std::uint32_t id : {0x600003u, 0x600011u, 0x200066u, 0x0u}) candidates.insert(id);
   CGatewayControllerToBrontal controller;
   CGatewayAxisToBrontal axis;

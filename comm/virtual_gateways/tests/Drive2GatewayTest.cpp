@@ -1564,10 +1564,10 @@ TEST_F(Drive2Gateway, TransferRateOfTheSerialInterfaceBothWays) {
 TEST(Drive2Dispatch, TableHoldsEveryIdOnceInOrderAndSharesItsHandlers) {
   // The table is searched by halving: one id out of order hides its neighbours.
   const auto table = CGatewayDrive2ToLirak2::DispatchTable();
-  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].id, table[i].id) << std::hex << table[i].id;
+  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].key, table[i].key) << std::hex << table[i].key;
   const auto handler = [&](std::uint32_t id) {
     for (const auto& row : table)
-      if (row.id == id) return row.handler;
+      if (row.key == id) return row.target;
     return CGatewayDrive2ToLirak2::Handler{};
   };
   const std::vector<std::vector<std::uint32_t>> shared{

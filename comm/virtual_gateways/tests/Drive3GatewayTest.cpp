@@ -122,11 +122,11 @@ class Drive3Gateway : public ::testing::Test {
 TEST(Drive3Dispatch, TableHoldsEveryIdOnceInOrder) {
   const auto table = CGatewayDrive3ToLirak3::DispatchTable();
   EXPECT_EQ(table.size(), 170u);
-  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].id, table[i].id) << std::hex << table[i].id;
+  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].key, table[i].key) << std::hex << table[i].key;
   // Store and restore share one implementation under their two ids each.
   const auto handler = [&](std::uint32_t id) {
     for (const auto& row : table)
-      if (row.id == id) return row.handler;
+      if (row.key == id) return row.target;
     return CGatewayDrive3ToLirak3::Handler{};
   };
   EXPECT_EQ(handler(0x30), handler(0x10004));

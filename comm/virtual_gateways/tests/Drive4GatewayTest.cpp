@@ -15,15 +15,18 @@
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "testing/brontal_controller/BrontalController.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 using korvel::testing::BrontalController;
 using korvel::testing::Bytes;
 using korvel::testing::V2Message;
@@ -63,27 +66,27 @@ class LoggingGateway : public CGatewayBrontalToKorvelSerialV2 {
   explicit LoggingGateway(DeviceLog* log) : log_(log) {}
   CGateway* Clone() override {
     auto* copy = new (std::nothrow) LoggingGateway(log_);
-    if (copy != nullptr) copy->CopyGatewayFrom(*this);
+    if (copy != nullptr) this->CloneInto(*copy);
     return copy;
   }
   bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transaction) override {
     if (command == nullptr) return false;
     const std::uint32_t number = command->GetCommandId() & 0xFF;
-    const unsigned p0 = ParameterNumber(*command, 0);
-    const unsigned p1 = ParameterNumber(*command, 1);
-    const char* complete = number <= kDcsInitiateSegmentedRead && ParameterNumber(*command, 3) != 0 ? " ca" : "";
+    const unsigned p0 = FromBytes<std::uint32_t>(GetBytes(*command, 0));
+    const unsigned p1 = FromBytes<std::uint32_t>(GetBytes(*command, 1));
+    const char* complete = number <= kDcsInitiateSegmentedRead && FromBytes<std::uint32_t>(GetBytes(*command, 3)) != 0 ? " ca" : "";
     switch (number) {
       case kDcsReadObject: log_->Add(Hex("R %04X/%X", p0, p1) + complete); break;
-      case kDcsWriteObject: log_->Add(Hex("W %04X/%X =%X", p0, p1, ParameterNumber(*command, 2))); break;
+      case kDcsWriteObject: log_->Add(Hex("W %04X/%X =%X", p0, p1, FromBytes<std::uint32_t>(GetBytes(*command, 2)))); break;
       case kDcsInitiateSegmentedRead: log_->Add(Hex("RS %04X/%X", p0, p1) + complete); break;
       case kDcsInitiateSegmentedWrite: log_->Add(Hex("WS %04X/%X", p0, p1)); break;
       case kDcsAbortSegmentedTransfer: log_->Add(Hex("A %04X/%X", p0, p1)); break;
       case kDcsReadRegister: return ReadRegister(*command, p0, p1);
       case kDcsWriteRegister: return WriteRegister(*command, p0, p1);
       case kDcsInitEsm: {
-        std::string call = Hex("INIT %X %X %X", p0, p1, ParameterNumber(*command, 2));
+        std::string call = Hex("INIT %X %X %X", p0, p1, FromBytes<std::uint32_t>(GetBytes(*command, 2)));
         for (std::uint32_t i = 3; i <= 8; ++i) {
-          const std::vector<BYTE> octets = ParameterOctets(*command, i);
+          const std::vector<BYTE> octets = ToBytes(GetBytes(*command, i));
           call += Hex(" %X:%u", octets.empty() ? 0 : octets.front(), static_cast<unsigned>(octets.size()));
         }
         log_->Add(call);
@@ -112,11 +115,11 @@ class LoggingGateway : public CGatewayBrontalToKorvelSerialV2 {
     }
     Succeed(command);
     SetReturnNumber(command, 1, static_cast<std::uint32_t>(data.size()));
-    SetReturnOctets(command, 2, data);
+    SetReturnBytes(command, 2, data);
     return true;
   }
   bool WriteRegister(CCommandRoot& command, unsigned address, unsigned length) {
-    std::vector<BYTE> data = ParameterOctets(command, 2);
+    std::vector<BYTE> data = ToBytes(GetBytes(command, 2));
     data.resize(length, 0);
     log_->Add(Hex("WR %04X %u =", address, length) +
               Hex("%02X%02X", data.size() > 1 ? data[1] : 0, data.empty() ? 0 : data[0]));
@@ -236,10 +239,10 @@ class Drive4Gateway : public ::testing::Test {
 TEST(Drive4Dispatch, TableHoldsEveryIdOnceInOrder) {
   const auto table = CGatewayDrive4ToBrontal::DispatchTable();
   EXPECT_EQ(table.size(), 79u);
-  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].id, table[i].id) << std::hex << table[i].id;
+  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].key, table[i].key) << std::hex << table[i].key;
   const auto handler = [&](std::uint32_t id) {
     for (const auto& row : table)
-      if (row.id == id) return row.handler;
+      if (row.key == id) return row.target;
     return CGatewayDrive4ToBrontal::Handler{};
   };
   // Ids that share one implementation.
@@ -392,7 +395,7 @@ TEST_F(Drive4Gateway, EveryIdMakesTheDeviceTrafficOfItsImplementation) {
     Run(*command);
     EXPECT_EQ(log_.Take(), row.traffic);
     EXPECT_NE(command->GetStatus(), 0) << "every carried id sets a status";
-    for (const auto& entry : table) covered += entry.id == row.id ? 1 : 0;
+    for (const auto& entry : table) covered += entry.key == row.id ? 1 : 0;
   }
   EXPECT_EQ(covered, std::size(rows)) << "every row is an id of the table";
   EXPECT_EQ(covered, table.size()) << "every id of the table has its row";

@@ -19,6 +19,7 @@
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/OwnerKey.h"
@@ -26,10 +27,12 @@
 #include "comm/virtual/DriveCommands.h"
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 
 namespace {
 
@@ -96,9 +99,9 @@ class ControllerGateway : public CGateway {
     Controller& c = *c_;
     std::lock_guard<std::mutex> guard(c.lock);
     ++c.traffic;
-    const BYTE port = static_cast<BYTE>(ParameterNumber(*command, 0));
-    const Key key{port, static_cast<BYTE>(ParameterNumber(*command, 3)),
-                  static_cast<WORD>(ParameterNumber(*command, 1)), static_cast<BYTE>(ParameterNumber(*command, 2))};
+    const BYTE port = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 0)));
+    const Key key{port, static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 3))),
+                  static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 1))), static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2)))};
     const std::string where =
         port == 1 && std::get<1>(key) == 2 ? "" : "@" + std::to_string(port) + "." + std::to_string(std::get<1>(key));
     switch (command->GetCommandId() & 0xFFFF) {
@@ -106,10 +109,10 @@ class ControllerGateway : public CGateway {
         c.journal.push_back(Entry('R', std::get<2>(key), std::get<3>(key), nullptr, where));
         if (c.refusals.contains(key)) return Refuse(*command, c.refusals[key]);
         if (!c.objects.contains(key)) return Refuse(*command, kDeviceObjectMissing);
-        SetReturnOctets(*command, 1, c.objects[key]);
+        SetReturnBytes(*command, 1, c.objects[key]);
         return Succeed(*command);
       case kDcsWriteObject: {
-        const Bytes value = ParameterOctets(*command, 4);
+        const Bytes value = ToBytes(GetBytes(*command, 4));
         c.journal.push_back(Entry('W', std::get<2>(key), std::get<3>(key), &value, where));
         if (c.refusals.contains(key)) return Refuse(*command, c.refusals[key]);
         if (!c.objects.contains(key)) return Refuse(*command, kDeviceObjectMissing);
@@ -118,13 +121,13 @@ class ControllerGateway : public CGateway {
         return Succeed(*command);
       }
       case kDcsSendNMTService:
-        c.frames.emplace_back(port, Bytes{static_cast<BYTE>(ParameterNumber(*command, 1)),
-                                          static_cast<BYTE>(ParameterNumber(*command, 2))});
+        c.frames.emplace_back(port, Bytes{static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
+                                          static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2)))});
         return Succeed(*command);
-      case kDcsSendCANFrame: c.frames.emplace_back(port, ParameterOctets(*command, 3)); return Succeed(*command);
+      case kDcsSendCANFrame: c.frames.emplace_back(port, ToBytes(GetBytes(*command, 3))); return Succeed(*command);
       case kDcsRequestCANFrame:
-      case kDcsReadCANFrame: SetReturnOctets(*command, 1, {0x11, 0x22}); return Succeed(*command);
-      case kDcsReadLSSFrame: SetReturnOctets(*command, 1, {1, 2, 3, 4, 5, 6, 7, 8}); return Succeed(*command);
+      case kDcsReadCANFrame: SetReturnBytes(*command, 1, std::vector<BYTE>{0x11, 0x22}); return Succeed(*command);
+      case kDcsReadLSSFrame: SetReturnBytes(*command, 1, std::vector<BYTE>{1, 2, 3, 4, 5, 6, 7, 8}); return Succeed(*command);
       default: return Refuse(*command, 0x05040001);
     }
   }
@@ -784,8 +787,8 @@ TEST_F(DriveTovix, TheFactoryMakesTheGatewayAndCopiesKeepTheirSettingsOnly) {
 TEST(DriveTovixVocabulary, TheGatewayCarriesEveryDriveCommandButTheOnesItLeavesOut) {
   std::set<std::uint32_t> handled;
   for (const auto& row : CGatewayDriveToTovix::DispatchTable()) {
-    EXPECT_NE(row.handler, nullptr) << std::hex << row.id;
-    handled.insert(row.id);
+    EXPECT_NE(row.target, nullptr) << std::hex << row.key;
+    handled.insert(row.key);
   }
   std::set<std::u16string> leftOut;
   std::set<std::uint32_t> defined;

@@ -541,8 +541,8 @@ TEST(LirakDriveTables, DriveIdsAreTheKindsLessTheOnesTheControllerLacks) {
       for (const CommandDef& def : family) defined.insert(def.id);
     std::set<std::uint32_t> carried;
     for (const auto& row : table)
-      if (row.id >= first) carried.insert(row.id);
-    EXPECT_TRUE(std::is_sorted(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.id < b.id; }))
+      if (row.key >= first) carried.insert(row.key);
+    EXPECT_TRUE(std::is_sorted(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.key < b.key; }))
         << "the dispatch looks ids up by halving";
     std::set<std::uint32_t> expected;
     std::set_difference(defined.begin(), defined.end(), lacking.begin(), lacking.end(),

@@ -20,17 +20,20 @@
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/OwnerKey.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/TempFolder.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 
 namespace {
 
@@ -101,8 +104,8 @@ class ControllerGateway : public CGateway {
     std::lock_guard<std::mutex> guard(c.lock);
     ++c.traffic;
     auto key = [&] {
-      return Key{static_cast<WORD>(ParameterNumber(*command, 0)), static_cast<BYTE>(ParameterNumber(*command, 1)),
-                 static_cast<WORD>(ParameterNumber(*command, 2)), static_cast<BYTE>(ParameterNumber(*command, 3))};
+      return Key{static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 0))), static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
+                 static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 2))), static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 3)))};
     };
     switch (command->GetCommandId() & 0xFFFF) {
       case kDcsReadObject: {
@@ -120,15 +123,15 @@ class ControllerGateway : public CGateway {
           c.position = 0;
           Bytes length;
           AppendLittleEndian(length, static_cast<DWORD>(value.size()), 4);
-          SetReturnOctets(*command, 1, length);
+          SetReturnBytes(*command, 1, length);
           return Refuse(*command, kDeviceSegmentedTransferRequired);
         }
-        SetReturnOctets(*command, 1, value);
+        SetReturnBytes(*command, 1, value);
         return Succeed(*command);
       }
       case kDcsWriteObject: {
         const Key k = key();
-        const Bytes value = ParameterOctets(*command, 4);
+        const Bytes value = ToBytes(GetBytes(*command, 4));
         c.journal.push_back(Entry('W', k, &value));
         if (!c.objects.contains(k)) return Refuse(*command, kDeviceObjectMissing);
         c.objects[k] = value;
@@ -141,7 +144,7 @@ class ControllerGateway : public CGateway {
           return Refuse(*command, kDeviceObjectMissing);
         }
         c.pending.clear();
-        c.expected = ParameterNumber(*command, 4);
+        c.expected = FromBytes<std::uint32_t>(GetBytes(*command, 4));
         return Succeed(*command);
       case kDcsSegmentRead: {
         const std::size_t count = std::min<std::size_t>(255, c.pending.size() - c.position);
@@ -150,12 +153,12 @@ class ControllerGateway : public CGateway {
         c.position += count;
         const bool last = c.position >= c.pending.size();
         SetReturnNumber(*command, 1, static_cast<std::uint32_t>(piece.size()));
-        SetReturnNumber(*command, 2, (last ? 0x02 : 0) | (ParameterNumber(*command, 0) & 1));
-        SetReturnOctets(*command, 3, piece);
+        SetReturnNumber(*command, 2, (last ? 0x02 : 0) | (FromBytes<std::uint32_t>(GetBytes(*command, 0)) & 1));
+        SetReturnBytes(*command, 3, piece);
         return Succeed(*command);
       }
       case kDcsSegmentWrite: {
-        const Bytes data = ParameterOctets(*command, 2);
+        const Bytes data = ToBytes(GetBytes(*command, 2));
         c.pending.insert(c.pending.end(), data.begin(), data.end());
         if (c.pending.size() >= c.expected) {
           c.objects[c.transfer] = c.pending;
@@ -166,18 +169,18 @@ class ControllerGateway : public CGateway {
       }
       case kDcsAbortSegmentedTransfer: return Succeed(*command);
       case kDcsSendNMTService:
-        c.nmt.emplace_back(static_cast<WORD>(ParameterNumber(*command, 0)),
-                           static_cast<BYTE>(ParameterNumber(*command, 1)),
-                           static_cast<BYTE>(ParameterNumber(*command, 2)));
+        c.nmt.emplace_back(static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 0))),
+                           static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
+                           static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2))));
         return Succeed(*command);
       case kDcsSendCANFrame:
-        c.frames.emplace_back(static_cast<WORD>(ParameterNumber(*command, 0)), ParameterOctets(*command, 3));
+        c.frames.emplace_back(static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 0))), ToBytes(GetBytes(*command, 3)));
         return Succeed(*command);
       case kDcsRequestCANFrame:
-      case kDcsReadCANFrame: SetReturnOctets(*command, 1, {0x11, 0x22}); return Succeed(*command);
-      case kDcsReadLSSFrame: SetReturnOctets(*command, 1, {1, 2, 3, 4, 5, 6, 7, 8}); return Succeed(*command);
+      case kDcsReadCANFrame: SetReturnBytes(*command, 1, std::vector<BYTE>{0x11, 0x22}); return Succeed(*command);
+      case kDcsReadLSSFrame: SetReturnBytes(*command, 1, std::vector<BYTE>{1, 2, 3, 4, 5, 6, 7, 8}); return Succeed(*command);
       case kDcsSendLSSFrame:
-        c.frames.emplace_back(static_cast<WORD>(ParameterNumber(*command, 0)), ParameterOctets(*command, 1));
+        c.frames.emplace_back(static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 0))), ToBytes(GetBytes(*command, 1)));
         return Succeed(*command);
       default: return Refuse(*command, 0x05040001);
     }

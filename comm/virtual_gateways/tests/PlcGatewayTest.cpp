@@ -15,14 +15,17 @@
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 
 namespace {
 
@@ -61,17 +64,17 @@ class PlcDeviceGateway : public CGateway {
     Plc& p = *plc_;
     std::lock_guard<std::mutex> guard(p.lock);
     ++p.traffic;
-    const BYTE port = static_cast<BYTE>(ParameterNumber(*command, 0));
-    const Key key{port, static_cast<BYTE>(ParameterNumber(*command, 3)),
-                  static_cast<WORD>(ParameterNumber(*command, 1)), static_cast<BYTE>(ParameterNumber(*command, 2))};
+    const BYTE port = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 0)));
+    const Key key{port, static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 3))),
+                  static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 1))), static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2)))};
     switch (command->GetCommandId() & 0xFFFF) {
       case kDcsReadObject:
         p.reads.push_back(key);
         if (!p.objects.contains(key)) return Refuse(*command, 0x06020000);
-        SetReturnOctets(*command, 1, p.objects[key]);
+        SetReturnBytes(*command, 1, p.objects[key]);
         return Succeed(*command);
       case kDcsWriteObject: {
-        const Bytes value = ParameterOctets(*command, 4);
+        const Bytes value = ToBytes(GetBytes(*command, 4));
         p.writes.emplace_back(key, value);
         if (!p.objects.contains(key)) return Refuse(*command, 0x06020000);
         p.objects[key] = value;
@@ -79,12 +82,12 @@ class PlcDeviceGateway : public CGateway {
         return Succeed(*command);
       }
       case kDcsSendNMTService:
-        p.frames.emplace_back(port, Bytes{static_cast<BYTE>(ParameterNumber(*command, 1)),
-                                          static_cast<BYTE>(ParameterNumber(*command, 2))});
+        p.frames.emplace_back(port, Bytes{static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
+                                          static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2)))});
         return Succeed(*command);
-      case kDcsSendLSSFrame: p.frames.emplace_back(port, ParameterOctets(*command, 1)); return Succeed(*command);
-      case kDcsSendCANFrame: p.frames.emplace_back(port, ParameterOctets(*command, 3)); return Succeed(*command);
-      case kDcsReadCANFrame: SetReturnOctets(*command, 1, {0x11, 0x22}); return Succeed(*command);
+      case kDcsSendLSSFrame: p.frames.emplace_back(port, ToBytes(GetBytes(*command, 1))); return Succeed(*command);
+      case kDcsSendCANFrame: p.frames.emplace_back(port, ToBytes(GetBytes(*command, 3))); return Succeed(*command);
+      case kDcsReadCANFrame: SetReturnBytes(*command, 1, std::vector<BYTE>{0x11, 0x22}); return Succeed(*command);
       default: return Refuse(*command, 0x05040001);
     }
   }
@@ -203,7 +206,7 @@ class PlcGateway : public ::testing::Test {
 TEST_F(PlcGateway, TheTableListsThirtySixIdsAndTheTransferRateIdsAnswerLikeUnknownOnes) {
   const auto table = CGatewayPlcToTovix::DispatchTable();
   ASSERT_EQ(table.size(), 36u);
-  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].id, table[i].id);
+  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].key, table[i].key);
   for (const std::uint32_t id : {0x30012u, 0x30013u, 0x99u}) {
     SCOPED_TRACE(id);
     auto command = Command(id, {}, {});

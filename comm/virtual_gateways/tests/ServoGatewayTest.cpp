@@ -340,10 +340,10 @@ TEST_F(ServoEndToEnd, PowerStageAndStoreSequences) {
 
 TEST(ServoDispatch, TableHoldsEveryIdOnceInOrderAndSharesTheSequences) {
   const auto table = CGatewayServoToVantra::DispatchTable();
-  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].id, table[i].id) << std::hex << table[i].id;
+  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].key, table[i].key) << std::hex << table[i].key;
   const auto handler = [&](std::uint32_t id) {
     for (const auto& row : table)
-      if (row.id == id) return row.handler;
+      if (row.key == id) return row.target;
     return CGatewayServoToVantra::Handler{};
   };
   // On SERVO 0x10003 stores and 0x10004 restores (the other way round from the CANopen sets).

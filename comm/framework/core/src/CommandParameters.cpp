@@ -126,6 +126,16 @@ bool SetReturnNumber(CCommandRoot& command, std::uint32_t index, std::uint64_t v
   return WriteNumber(command, true, index, value, error);
 }
 
+bool StoreReturnNumber(CCommandRoot& command, std::uint32_t index, std::uint64_t value, std::uint32_t width,
+                       CErrorInfo* error) {
+  const CParameterBase* parameter = Find(command, true, index);
+  if (parameter != nullptr && parameter->GetType() == kTypeOctets) {
+    if (width == 0 || width > sizeof value) return Fail(error, kErrorBadParameter);
+    return WriteBytes(command, true, index, std::span<const BYTE>(reinterpret_cast<const BYTE*>(&value), width), error);
+  }
+  return WriteNumber(command, true, index, value, error);
+}
+
 std::span<const BYTE> GetBytes(const CCommandRoot& command, std::uint32_t index) {
   return Bytes(command, false, index);
 }
@@ -156,5 +166,17 @@ std::span<const BYTE> CommandReader::Bytes(std::uint32_t index) {
 bool CommandReader::Has(std::uint32_t index) const { return Find(*m_pCommand, m_bReturns, index) != nullptr; }
 
 bool CommandReader::Ok(CErrorInfo* error) const { return m_bOk || Fail(error, kErrorBadParameter); }
+
+CommandWriter& CommandWriter::Number(std::uint32_t index, std::uint64_t value) {
+  if (!WriteNumber(*m_pCommand, m_bReturns, index, value, nullptr)) m_bOk = false;
+  return *this;
+}
+
+CommandWriter& CommandWriter::Bytes(std::uint32_t index, std::span<const BYTE> bytes) {
+  if (!WriteBytes(*m_pCommand, m_bReturns, index, bytes, nullptr)) m_bOk = false;
+  return *this;
+}
+
+bool CommandWriter::Ok(CErrorInfo* error) const { return m_bOk || Fail(error, kErrorBadParameter); }
 
 }  // namespace korvel::comm

@@ -129,6 +129,61 @@ class CommandReader {
   bool m_bOk = true;
 };
 
+// Writes several values into one command, for the code that builds it for the layer below or puts
+// down its results: each write as the typed access above, and the writer keeps the first failure, so the
+// code writes what the command needs and asks Ok() once before it runs the command or reports success.
+// A failed write leaves its parameter unchanged.
+class CommandWriter {
+ public:
+  // The parameters of `command`; Returns(command) writes its return parameters. The command must outlive
+  // the writer.
+  explicit CommandWriter(CCommandRoot& command) : CommandWriter(command, false) {}
+  static CommandWriter Returns(CCommandRoot& command) { return CommandWriter(command, true); }
+
+  template <CommandValue T>
+  CommandWriter& Set(std::uint32_t index, T value) {
+    if (!command_parameters::Write(*m_pCommand, m_bReturns, index, &value, sizeof(T), nullptr)) m_bOk = false;
+    return *this;
+  }
+  CommandWriter& Number(std::uint32_t index, std::uint64_t value);
+  CommandWriter& Bytes(std::uint32_t index, std::span<const BYTE> bytes);
+
+  // True when every write so far stored its value; false, with 0x1000000C in `error` when given, otherwise.
+  bool Ok(CErrorInfo* error = nullptr) const;
+
+ private:
+  CommandWriter(CCommandRoot& command, bool returns) : m_pCommand(&command), m_bReturns(returns) {}
+
+  CCommandRoot* m_pCommand;
+  bool m_bReturns;
+  bool m_bOk = true;
+};
+
+// The number that the first bytes of `bytes` make, little-endian: as many as T holds, those missing at
+// the end counted as 0. For the vocabularies whose handlers take a number from a parameter by position,
+// whatever its declared type (the virtual device kinds read GetBytes through it).
+template <CommandValue T>
+  requires std::is_integral_v<T>
+T FromBytes(std::span<const BYTE> bytes) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < sizeof(T) && i < bytes.size(); ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
+  return static_cast<T>(value);
+}
+
+// A number into return parameter `index` whatever its declared type, for the same vocabularies: an
+// integer type (or Bool) takes `value` at its declared width as SetReturnNumber does, an octet string
+// the `width` (1 to 8) little-endian bytes of it. False (0x1000000C), the parameter unchanged, where
+// neither applies.
+bool StoreReturnNumber(CCommandRoot& command, std::uint32_t index, std::uint64_t value, std::uint32_t width,
+                       CErrorInfo* error = nullptr);
+template <CommandValue T>
+  requires std::is_integral_v<T>
+bool StoreReturnNumber(CCommandRoot& command, std::uint32_t index, T value, CErrorInfo* error = nullptr) {
+  // A signed value goes on sign-extended, which SetReturnNumber takes for negative values.
+  const auto wide = static_cast<std::uint64_t>(static_cast<std::conditional_t<std::is_signed_v<T>, std::int64_t, std::uint64_t>>(value));
+  return StoreReturnNumber(command, index, wide, sizeof(T), error);
+}
+
 // The bytes of `value` as a typed access stores them (little-endian), for a value that goes into a
 // parameter of a variable type.
 template <CommandValue T>
