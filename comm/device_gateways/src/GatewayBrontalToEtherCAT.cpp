@@ -105,11 +105,6 @@ constexpr std::uint16_t kLengthMask = 0x07FF;
 constexpr std::uint32_t kMbxLength = 6, kMbxAddress = 7, kMbxPriority = 8, kMbxTypeCount = 9, kFoeHeader = 10;
 constexpr std::uint32_t kFoeField = 11, kFoeString = 12, kFoeCounter = 13, kFoeKeepLock = 14;
 
-template <class T>
-T Returned(const CCommandRoot& command, std::uint32_t index) {
-  return GetReturn<T>(command, index).value_or(T{});
-}
-
 // The file name as the command gives it: up to its first NUL byte, at most 260 bytes.
 std::vector<BYTE> FileName(std::span<const BYTE> given) {
   const auto end = std::find(given.begin(), given.end(), BYTE{0});
@@ -147,9 +142,10 @@ bool CGatewayBrontalToEtherCAT::SendFoeRequest(FoeContext& context, std::uint8_t
     context.coded = true;
     return false;
   }
-  return Returned<std::uint16_t>(request, kMbxAddress) == MailboxAddress(context.station) &&
-         (Returned<std::uint8_t>(request, kMbxTypeCount) & 0x0F) == kTypeFoe &&
-         (Returned<std::uint16_t>(request, kFoeHeader) & 0xFF) == opCode;
+  CommandReader answer = CommandReader::Returns(request);
+  return answer.Get<std::uint16_t>(kMbxAddress) == MailboxAddress(context.station) &&
+         (answer.Get<std::uint8_t>(kMbxTypeCount) & 0x0F) == kTypeFoe &&
+         (answer.Get<std::uint16_t>(kFoeHeader) & 0xFF) == opCode;
 }
 
 bool CGatewayBrontalToEtherCAT::SendFoeReadRequest(FoeContext& context, std::uint32_t password,
@@ -179,10 +175,11 @@ bool CGatewayBrontalToEtherCAT::TransferFoeData(FoeContext& context, std::uint32
     context.coded = true;
     return false;
   }
-  return Returned<std::uint16_t>(message, kMbxAddress) == MailboxAddress(context.station) &&
-         (Returned<std::uint8_t>(message, kMbxTypeCount) & 0x0F) == kTypeFoe &&
-         (Returned<std::uint16_t>(message, kFoeHeader) & 0xFF) == kFoeData &&
-         Returned<std::uint32_t>(message, kFoeField) == number;
+  CommandReader answer = CommandReader::Returns(message);
+  return answer.Get<std::uint16_t>(kMbxAddress) == MailboxAddress(context.station) &&
+         (answer.Get<std::uint8_t>(kMbxTypeCount) & 0x0F) == kTypeFoe &&
+         (answer.Get<std::uint16_t>(kFoeHeader) & 0xFF) == kFoeData &&
+         answer.Get<std::uint32_t>(kFoeField) == number;
 }
 
 bool CGatewayBrontalToEtherCAT::TransferFoeAck(FoeContext& context, std::uint32_t number) {
@@ -198,10 +195,11 @@ bool CGatewayBrontalToEtherCAT::TransferFoeAck(FoeContext& context, std::uint32_
     context.coded = true;
     return false;
   }
-  return Returned<std::uint16_t>(ack, kMbxAddress) == MailboxAddress(context.station) &&
-         (Returned<std::uint8_t>(ack, kMbxTypeCount) & 0x0F) == kTypeFoe &&
-         (Returned<std::uint16_t>(ack, kFoeHeader) & 0xFF) == kFoeAck &&
-         Returned<std::uint32_t>(ack, kFoeField) == number;
+  CommandReader answer = CommandReader::Returns(ack);
+  return answer.Get<std::uint16_t>(kMbxAddress) == MailboxAddress(context.station) &&
+         (answer.Get<std::uint8_t>(kMbxTypeCount) & 0x0F) == kTypeFoe &&
+         (answer.Get<std::uint16_t>(kFoeHeader) & 0xFF) == kFoeAck &&
+         answer.Get<std::uint32_t>(kFoeField) == number;
 }
 
 bool CGatewayBrontalToEtherCAT::TakeFoeMessage(FoeContext& context, FoeMessage* message) {
@@ -225,18 +223,19 @@ bool CGatewayBrontalToEtherCAT::TakeFoeMessage(FoeContext& context, FoeMessage* 
       if (context.error.GetErrorCode() == kErrorBufferTooSmall) break;
       continue;
     }
-    if (Returned<std::uint16_t>(poll, kFoeCounter) == 0) continue;
-    const bool ours = Returned<std::uint16_t>(poll, kMbxAddress) == MailboxAddress(context.station) &&
-                      (Returned<std::uint8_t>(poll, kMbxPriority) & 0xC0) == 0 &&
-                      (Returned<std::uint8_t>(poll, kMbxTypeCount) & 0x0F) == kTypeFoe;
+    CommandReader answer = CommandReader::Returns(poll);
+    if (answer.Get<std::uint16_t>(kFoeCounter) == 0) continue;
+    const bool ours = answer.Get<std::uint16_t>(kMbxAddress) == MailboxAddress(context.station) &&
+                      (answer.Get<std::uint8_t>(kMbxPriority) & 0xC0) == 0 &&
+                      (answer.Get<std::uint8_t>(kMbxTypeCount) & 0x0F) == kTypeFoe;
     if (!ours) {
       context.error.Reset();
       context.coded = false;
       return false;
     }
-    message->opCode = static_cast<std::uint8_t>(Returned<std::uint16_t>(poll, kFoeHeader) & 0xFF);
-    message->number = Returned<std::uint32_t>(poll, kFoeField);
-    const std::uint16_t length = Returned<std::uint16_t>(poll, kMbxLength);
+    message->opCode = static_cast<std::uint8_t>(answer.Get<std::uint16_t>(kFoeHeader) & 0xFF);
+    message->number = answer.Get<std::uint32_t>(kFoeField);
+    const std::uint16_t length = answer.Get<std::uint16_t>(kMbxLength);
     const std::span<const BYTE> carried = GetReturnBytes(poll, kFoeString);
     std::vector<BYTE> data(carried.begin(), carried.end());
     data.resize(std::min<std::size_t>(data.size(), length > 6 ? length - 6 : 0));

@@ -31,11 +31,6 @@ constexpr std::uint32_t kInitiateData = 1442;
 constexpr std::uint32_t kSegmentData = 1449;
 constexpr std::uint32_t kSdoCommand = 11, kSdoIndex = 12, kSdoSubIndex = 13;
 
-std::vector<BYTE> ReturnedOctets(const CCommandRoot& command, std::uint32_t index) {
-  const std::span<const BYTE> bytes = GetReturnBytes(command, index);
-  return {bytes.begin(), bytes.end()};
-}
-
 std::uint32_t Code(const CErrorInfo& error) { return error.GetErrorCode(); }
 
 // Bytes an upload initiate answer carries: an expedited one its four less those it marks unused, a normal
@@ -227,17 +222,21 @@ bool CGatewayDCStoEtherCAT::SdoExchange(CCommandRoot* command, CLayerManagerBase
   FillSdo(out, request);
   if (!RunProtocolCommand(out, manager, handle, transaction, timeout, running)) return false;
   const LayoutIndex sent = Indices(static_cast<int>(request.layout));
+  CommandReader echo = CommandReader::Returns(out);
   const bool echoed =
-      GetReturn<std::uint16_t>(out, kMbxAddress).value_or(0) == address &&
-      (GetReturn<std::uint8_t>(out, kMbxTypeCount).value_or(0) & 0x0F) == kTypeCoe &&
-      (GetReturn<std::uint16_t>(out, kCoeHeader).value_or(0) & 0xF1FF) == kCoeRequest &&
-      ((GetReturn<std::uint8_t>(out, kSdoCommand).value_or(0) ^ request.command) & request.mask) == 0 &&
-      (!sent.object || (GetReturn<std::uint16_t>(out, kSdoIndex).value_or(0) == request.index &&
-                        GetReturn<std::uint8_t>(out, kSdoSubIndex).value_or(0) == request.subIndex)) &&
-      (!request.compareFour || ReturnedOctets(out, static_cast<std::uint32_t>(sent.four)) == request.four);
+      echo.Get<std::uint16_t>(kMbxAddress) == address &&
+      (echo.Get<std::uint8_t>(kMbxTypeCount) & 0x0F) == kTypeCoe &&
+      (echo.Get<std::uint16_t>(kCoeHeader) & 0xF1FF) == kCoeRequest &&
+      ((echo.Get<std::uint8_t>(kSdoCommand) ^ request.command) & request.mask) == 0 &&
+      (!sent.object || (echo.Get<std::uint16_t>(kSdoIndex) == request.index &&
+                        echo.Get<std::uint8_t>(kSdoSubIndex) == request.subIndex)) &&
+      (!request.compareFour || std::ranges::equal(echo.Bytes(static_cast<std::uint32_t>(sent.four)), request.four));
   if (!echoed) return false;
   if (expected == nullptr) {
-    if (answer != nullptr && sent.four >= 0) answer->four = ReturnedOctets(out, static_cast<std::uint32_t>(sent.four));
+    if (answer != nullptr && sent.four >= 0) {
+      const std::span<const BYTE> four = echo.Bytes(static_cast<std::uint32_t>(sent.four));
+      answer->four.assign(four.begin(), four.end());
+    }
     return true;
   }
 
@@ -254,37 +253,44 @@ bool CGatewayDCStoEtherCAT::SdoExchange(CCommandRoot* command, CLayerManagerBase
     // more, so it stands as an answer.
     const bool polled = RunProtocolCommand(in, manager, handle, transaction, timeout, running) ||
                         running->GetErrorCode() == kErrorBufferTooSmall;
-    const bool mailbox = polled && GetReturn<std::uint16_t>(in, kMbxAddress).value_or(0) == address &&
-                         (GetReturn<std::uint8_t>(in, kMbxPriority).value_or(0) & 0xC0) == 0 &&
-                         (GetReturn<std::uint8_t>(in, kMbxTypeCount).value_or(0) & 0x0F) == kTypeCoe;
-    const auto coe = static_cast<std::uint16_t>(GetReturn<std::uint16_t>(in, kCoeHeader).value_or(0) & 0xF1FF);
-    const auto answered = GetReturn<std::uint8_t>(in, kSdoCommand).value_or(0);
+    CommandReader reply = CommandReader::Returns(in);
+    const bool mailbox = polled && reply.Get<std::uint16_t>(kMbxAddress) == address &&
+                         (reply.Get<std::uint8_t>(kMbxPriority) & 0xC0) == 0 &&
+                         (reply.Get<std::uint8_t>(kMbxTypeCount) & 0x0F) == kTypeCoe;
+    const auto coe = static_cast<std::uint16_t>(reply.Get<std::uint16_t>(kCoeHeader) & 0xF1FF);
+    const auto answered = reply.Get<std::uint8_t>(kSdoCommand);
     // A slave may send its abort under either SDO service, as an abort goes both ways.
     if (mailbox && (coe == kCoeResponse || coe == kCoeRequest) && (answered & 0xE0) == 0x80) {
       if (at.four >= 0) {
-        *abortCode = GetReturn<std::uint32_t>(in, static_cast<std::uint32_t>(at.four)).value_or(0);
+        *abortCode = reply.Get<std::uint32_t>(static_cast<std::uint32_t>(at.four));
       } else {
         // Index, subindex, then the code: bytes 3 to 6 of the data that follows the command byte.
-        const std::vector<BYTE> rest = ReturnedOctets(in, static_cast<std::uint32_t>(at.data));
+        const std::span<const BYTE> rest = reply.Bytes(static_cast<std::uint32_t>(at.data));
         *abortCode = ReadLittleEndian(rest, 3, 4);
       }
       running->Reset();
       running->SetErrorCode(*abortCode);
       return false;
     }
-    const bool sameObject = !at.object || (GetReturn<std::uint16_t>(in, kSdoIndex).value_or(0) == expected->index &&
-                                           GetReturn<std::uint8_t>(in, kSdoSubIndex).value_or(0) == expected->subIndex);
+    const bool sameObject = !at.object || (reply.Get<std::uint16_t>(kSdoIndex) == expected->index &&
+                                           reply.Get<std::uint8_t>(kSdoSubIndex) == expected->subIndex);
     const bool carries =
         !expected->carriesAtLeast ||
-        UploadCarries(answered, GetReturn<std::uint16_t>(in, kMbxLength).value_or(0),
-                      GetReturn<std::uint32_t>(in, static_cast<std::uint32_t>(at.four)).value_or(0)) >= *expected->carriesAtLeast;
+        UploadCarries(answered, reply.Get<std::uint16_t>(kMbxLength),
+                      reply.Get<std::uint32_t>(static_cast<std::uint32_t>(at.four))) >= *expected->carriesAtLeast;
     if (mailbox && coe == kCoeResponse && ((answered ^ expected->command) & expected->mask) == 0 && sameObject &&
         carries) {
       if (answer != nullptr) {
         answer->command = answered;
-        answer->mailboxLength = GetReturn<std::uint16_t>(in, kMbxLength).value_or(0);
-        if (at.four >= 0) answer->four = ReturnedOctets(in, static_cast<std::uint32_t>(at.four));
-        if (at.data >= 0) answer->data = ReturnedOctets(in, static_cast<std::uint32_t>(at.data));
+        answer->mailboxLength = reply.Get<std::uint16_t>(kMbxLength);
+        if (at.four >= 0) {
+          const std::span<const BYTE> four = reply.Bytes(static_cast<std::uint32_t>(at.four));
+          answer->four.assign(four.begin(), four.end());
+        }
+        if (at.data >= 0) {
+          const std::span<const BYTE> data = reply.Bytes(static_cast<std::uint32_t>(at.data));
+          answer->data.assign(data.begin(), data.end());
+        }
       }
       return true;
     }
@@ -641,7 +647,8 @@ bool CGatewayDCStoEtherCAT::RunDatagram(std::uint32_t id, std::uint16_t adp, std
   const bool result = RunProtocolCommand(datagram, manager, handle, transaction, timeout, running);
   *returnedLength = GetReturn<std::uint16_t>(datagram, kEcatRawLen).value_or(0);
   if (result) {
-    *data = ReturnedOctets(datagram, kEcatRawData);
+    const std::span<const BYTE> read = GetReturnBytes(datagram, kEcatRawData);
+    data->assign(read.begin(), read.end());
     data->resize(size, kFiller);
   }
   return result;

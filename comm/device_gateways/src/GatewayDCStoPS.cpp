@@ -47,7 +47,7 @@ void AppendExpeditedValue(std::vector<BYTE>& data, std::span<const BYTE> value, 
   for (std::size_t i = count; i < 4; ++i) data.push_back(0);
 }
 
-std::uint32_t ReadLittleEndian(const std::vector<BYTE>& data, std::size_t offset, std::uint32_t width) {
+std::uint32_t ReadLittleEndian(std::span<const BYTE> data, std::size_t offset, std::uint32_t width) {
   std::uint32_t value = 0;
   for (std::uint32_t i = 0; i < width && offset + i < data.size(); ++i) {
     value |= static_cast<std::uint32_t>(data[offset + i]) << (8 * i);

@@ -23,11 +23,6 @@ void SetChunk(CCommandRoot& command, std::uint32_t size) {
   Set<DWORD>(command, kItChecksum, 0);
 }
 
-std::vector<BYTE> ReturnedBytes(const CCommandRoot& command, std::uint32_t index) {
-  const std::span<const BYTE> bytes = GetReturnBytes(command, index);
-  return {bytes.begin(), bytes.end()};
-}
-
 }  // namespace
 
 std::uint32_t CGatewayTovixToInfoteamSerial::Answer::Field(std::size_t offset, std::uint32_t width) const {
@@ -115,7 +110,8 @@ bool CGatewayTovixToInfoteamSerial::SendInfoteamRequest(CLayerManagerBase* manag
   SetBytes(request, kItRequestData, payload);
   Set(request, kItKeepLock, keepLock);
   const bool result = manager->ExecuteCommand(&request, handle, transaction);
-  *answer = ReturnedBytes(request, kItReturnRequestData);
+  const std::span<const BYTE> answered = GetReturnBytes(request, kItReturnRequestData);
+  answer->assign(answered.begin(), answered.end());
   if (error != nullptr && !request.GetErrorInfo(error)) error->Reset();
   return result;
 }
@@ -133,7 +129,8 @@ bool CGatewayTovixToInfoteamSerial::SendInfoteamPackage(CLayerManagerBase* manag
   SetBytes(package, kItData, payload);
   package.SetContextValue(timeout);
   const bool result = manager->ExecuteCommand(&package, handle, transaction);
-  *answer = ReturnedBytes(package, kItReturnData);
+  const std::span<const BYTE> answered = GetReturnBytes(package, kItReturnData);
+  answer->assign(answered.begin(), answered.end());
   if (error != nullptr && !package.GetErrorInfo(error)) error->Reset();
   return result;
 }

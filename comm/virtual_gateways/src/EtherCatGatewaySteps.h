@@ -28,7 +28,6 @@ inline EsmInitValues EsmInitValuesOf(const CCommandRoot& command) {
   values.vendorId = FromBytes<DWORD>(GetBytes(command, 0));
   values.productCode = FromBytes<DWORD>(GetBytes(command, 1));
   values.revisionNo = FromBytes<DWORD>(GetBytes(command, 2));
-  using gateway_parameters::CopyFront;
   CopyFront(GetBytes(command, 3), values.smMBoxOut);
   CopyFront(GetBytes(command, 4), values.smMBoxIn);
   CopyFront(GetBytes(command, 5), values.smOutputs);

@@ -17,7 +17,6 @@
 #include "GatewayParameters.h"
 
 using namespace korvel::comm;
-using korvel::comm::drive2::CopyFront;
 using korvel::comm::drive2::SizedBuffer;
 
 namespace {

@@ -192,7 +192,6 @@ constexpr WORD kIncrementalPolarity = 0x0001;
 constexpr WORD kEncoderPolarity = 0x0002;
 constexpr WORD kSsiPolarity = 0x0004;
 
-bool Flag(const CCommandRoot& command, std::uint32_t index) { return FromBytes<DWORD>(GetBytes(command, index)) != 0; }
 
 }  // namespace
 
@@ -211,7 +210,7 @@ bool CGatewayDrive2ToLirak2::SetIncEncoderParameter(CCommandRoot* command, CDevi
   Address address;
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       WriteObject32(address, kSensor, kSensorPulses, FromBytes<DWORD>(GetBytes(*command, 0)), &error) &&
-                      WritePolarity(address, kIncrementalPolarity, Flag(*command, 1), &error);
+                      WritePolarity(address, kIncrementalPolarity, FromBytes<DWORD>(GetBytes(*command, 1)) != 0, &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -239,7 +238,7 @@ bool CGatewayDrive2ToLirak2::SetEncoderPolarity(CCommandRoot* command, CDeviceCo
   CErrorInfo error;
   Address address;
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WritePolarity(address, kEncoderPolarity, Flag(*command, 0), &error);
+                      WritePolarity(address, kEncoderPolarity, FromBytes<DWORD>(GetBytes(*command, 0)) != 0, &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -268,7 +267,7 @@ bool CGatewayDrive2ToLirak2::SetSsiAbsEncoderParameter(CCommandRoot* command, CD
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       WriteObject16(address, kSsi, 1, FromBytes<WORD>(GetBytes(*command, 0)), &error) &&
                       WriteObject16(address, kSsi, 2, dataBits, &error) &&
-                      WritePolarity(address, kSsiPolarity, Flag(*command, 3), &error);
+                      WritePolarity(address, kSsiPolarity, FromBytes<DWORD>(GetBytes(*command, 3)) != 0, &error);
   command->SetStatus(result, &error);
   return result;
 }

@@ -25,7 +25,6 @@ constexpr WORD kPositionMarker = 0x2074;
 constexpr WORD kPositionCompareFunction = 1;
 constexpr WORD kPositionMarkerFunction = 3;
 
-bool Flag(const CCommandRoot& command, std::uint32_t index) { return FromBytes<DWORD>(GetBytes(command, index)) != 0; }
 
 }  // namespace
 
@@ -50,9 +49,9 @@ bool CGatewayDrive2ToLirak2::DigitalInputConfiguration(CCommandRoot* command, CD
   const WORD function = FromBytes<WORD>(GetBytes(*command, 1));
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       WriteObject16(address, kDigitalInputFunction, input, function, &error) &&
-                      WriteFunctionBit(address, kDigitalInputs, 2, function, Flag(*command, 2), &error) &&
-                      WriteFunctionBit(address, kDigitalInputs, 3, function, Flag(*command, 3), &error) &&
-                      WriteFunctionBit(address, kDigitalInputs, 4, function, Flag(*command, 4), &error);
+                      WriteFunctionBit(address, kDigitalInputs, 2, function, FromBytes<DWORD>(GetBytes(*command, 2)) != 0, &error) &&
+                      WriteFunctionBit(address, kDigitalInputs, 3, function, FromBytes<DWORD>(GetBytes(*command, 3)) != 0, &error) &&
+                      WriteFunctionBit(address, kDigitalInputs, 4, function, FromBytes<DWORD>(GetBytes(*command, 4)) != 0, &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -66,9 +65,9 @@ bool CGatewayDrive2ToLirak2::DigitalOutputConfiguration(CCommandRoot* command, C
   const WORD function = FromBytes<WORD>(GetBytes(*command, 1));
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       WriteObject16(address, kDigitalOutputFunction, output, function, &error) &&
-                      WriteFunctionBit(address, kDigitalOutputs, 1, function, Flag(*command, 2), &error) &&
-                      WriteFunctionBit(address, kDigitalOutputs, 2, function, Flag(*command, 3), &error) &&
-                      WriteFunctionBit(address, kDigitalOutputs, 3, function, Flag(*command, 4), &error);
+                      WriteFunctionBit(address, kDigitalOutputs, 1, function, FromBytes<DWORD>(GetBytes(*command, 2)) != 0, &error) &&
+                      WriteFunctionBit(address, kDigitalOutputs, 2, function, FromBytes<DWORD>(GetBytes(*command, 3)) != 0, &error) &&
+                      WriteFunctionBit(address, kDigitalOutputs, 3, function, FromBytes<DWORD>(GetBytes(*command, 4)) != 0, &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -82,7 +81,7 @@ bool CGatewayDrive2ToLirak2::AnalogInputConfiguration(CCommandRoot* command, CDe
   const WORD function = FromBytes<WORD>(GetBytes(*command, 1));
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       WriteObject16(address, kAnalogInputFunction, input, function, &error) &&
-                      WriteFunctionBit(address, kAnalogInputExecution, 0, function, Flag(*command, 2), &error);
+                      WriteFunctionBit(address, kAnalogInputExecution, 0, function, FromBytes<DWORD>(GetBytes(*command, 2)) != 0, &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -161,7 +160,7 @@ bool CGatewayDrive2ToLirak2::ActivatePositionCompare(CCommandRoot* command, CDev
   const bool result =
       Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
       WriteObject16(address, kDigitalOutputFunction, output, kPositionCompareFunction, &error) &&
-      WriteFunctionBit(address, kDigitalOutputs, 3, kPositionCompareFunction, Flag(*command, 1), &error) &&
+      WriteFunctionBit(address, kDigitalOutputs, 3, kPositionCompareFunction, FromBytes<DWORD>(GetBytes(*command, 1)) != 0, &error) &&
       WriteFunctionBit(address, kDigitalOutputs, 2, kPositionCompareFunction, true, &error);
   command->SetStatus(result, &error);
   return result;
@@ -211,7 +210,7 @@ bool CGatewayDrive2ToLirak2::ActivatePositionMarker(CCommandRoot* command, CDevi
       Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
       WriteObject16(address, kDigitalInputFunction, input, kPositionMarkerFunction, &error) &&
       WriteFunctionBit(address, kDigitalInputs, 2, kPositionMarkerFunction, true, &error) &&
-      WriteFunctionBit(address, kDigitalInputs, 3, kPositionMarkerFunction, Flag(*command, 1), &error) &&
+      WriteFunctionBit(address, kDigitalInputs, 3, kPositionMarkerFunction, FromBytes<DWORD>(GetBytes(*command, 1)) != 0, &error) &&
       WriteFunctionBit(address, kDigitalInputs, 4, kPositionMarkerFunction, true, &error);
   command->SetStatus(result, &error);
   return result;

@@ -23,7 +23,6 @@ using namespace korvel::comm;
 
 namespace {
 
-using gateway_parameters::CopyFront;
 
 constexpr WORD kVersionObject = 0x2003;
 constexpr WORD kAlStatus = 0x0130;

@@ -17,7 +17,6 @@ using namespace korvel::comm;
 
 namespace {
 
-using gateway_parameters::CopyFront;
 using gateway_parameters::SizedBuffer;
 
 constexpr WORD kIdentityObject = 0x1018;

@@ -15,7 +15,6 @@ namespace korvel::comm::lirak_drive {
 
 namespace {
 
-using gateway_parameters::CopyFront;
 using gateway_parameters::SizedBuffer;
 
 constexpr WORD kIdentity = 0x1018;

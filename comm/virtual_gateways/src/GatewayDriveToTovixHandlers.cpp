@@ -13,7 +13,6 @@ namespace korvel::comm::tovix {
 
 namespace {
 
-using gateway_parameters::CopyFront;
 using gateway_parameters::SizedBuffer;
 using gateway_parameters::ToWidth;
 using gateway_parameters::ZeroFilled;

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "platform/text/wintypes.h"
 
@@ -21,14 +22,6 @@ constexpr std::uint64_t ToWidth(std::uint64_t value, std::uint32_t width) {
 // At most `count` bytes from the front of `bytes`.
 inline std::span<const BYTE> AtMost(std::span<const BYTE> bytes, std::size_t count) {
   return bytes.first(std::min(bytes.size(), count));
-}
-
-// Copies the front of `from` into `into`, as much as fits; the rest of `into` stays as it is. The count
-// copied.
-inline std::size_t CopyFront(std::span<const BYTE> from, std::span<BYTE> into) {
-  const std::span<const BYTE> front = AtMost(from, into.size());
-  std::copy(front.begin(), front.end(), into.begin());
-  return front.size();
 }
 
 // At most `limit` bytes from the front of `bytes` in a zero-filled buffer of `size` bytes.
@@ -55,7 +48,6 @@ inline bool SizedBuffer(DWORD count, std::vector<BYTE>* buffer) {
 // The DRIVE 2 handler files name these through their own namespace.
 namespace korvel::comm::drive2 {
 using gateway_parameters::AtMost;
-using gateway_parameters::CopyFront;
 using gateway_parameters::SizedBuffer;
 using gateway_parameters::ToWidth;
 }  // namespace korvel::comm::drive2

@@ -20,7 +20,6 @@ using namespace korvel::comm;
 namespace {
 
 using gateway_parameters::AtMost;
-using gateway_parameters::CopyFront;
 using gateway_parameters::SizedBuffer;
 using gateway_parameters::ToWidth;
 using gateway_parameters::ZeroFilled;

@@ -16,7 +16,6 @@ using namespace korvel::comm;
 namespace {
 
 using gateway_parameters::AtMost;
-using gateway_parameters::CopyFront;
 using gateway_parameters::SizedBuffer;
 
 constexpr WORD kProgramControl = 0x2F51;

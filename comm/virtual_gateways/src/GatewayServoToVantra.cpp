@@ -19,7 +19,6 @@ using namespace korvel::comm;
 
 namespace {
 
-using gateway_parameters::CopyFront;
 
 
 constexpr WORD kStatusword = 0x2001;

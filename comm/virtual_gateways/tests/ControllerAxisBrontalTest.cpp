@@ -25,10 +25,12 @@
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "ControllerAxisSupport.h"
 #include "testing/brontal_controller/BrontalController.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 using korvel::testing::BrontalController;
 using korvel::testing::Bytes;
 using korvel::testing::V2Message;
@@ -166,7 +168,7 @@ class ControllerAxisBrontal : public ::testing::Test {
     gateway.SetWaitClock(nullptr);
     outcome.status = command->GetStatus();
     outcome.code = ErrorOf(*command).GetErrorCode();
-    for (std::uint32_t i = 0; i < 4; ++i) outcome.returns.push_back(ReturnBytes(*command, i));
+    for (std::uint32_t i = 0; i < 4; ++i) outcome.returns.push_back(ToBytes(GetReturnBytes(*command, i)));
     outcome.calls = log_.Take();
     outcome.accesses = Controller().Accesses();
     const std::vector<V2Message> all = peer_.Requests();
@@ -272,7 +274,7 @@ TEST_F(ControllerAxisBrontal, OtherIdsLeaveTheCommandAndTheDeviceAlone) {
       EXPECT_FALSE(Run(*kind.gateway, *command));
       EXPECT_EQ(command->GetStatus(), 0);
       EXPECT_EQ(ErrorOf(*command).GetErrorCode(), 0u);
-      EXPECT_EQ(ReturnBytes(*command, 0), marker);
+      EXPECT_EQ(ToBytes(GetReturnBytes(*command, 0)), marker);
       EXPECT_TRUE(log_.Take().empty());
       EXPECT_EQ(peer_.Requests().size(), before);
     }
@@ -309,7 +311,7 @@ TEST_F(ControllerAxisBrontal, DeviceErrorsCountAndFindTheMessagesOfTheirSource) 
     SetAxis(*gateway, row.axis);
     auto count = GenericCommand(0x12);
     ASSERT_TRUE(Run(*gateway, *count));
-    EXPECT_EQ(ReturnBytes(*count, 0), Bytes{static_cast<BYTE>(row.count)});
+    EXPECT_EQ(ToBytes(GetReturnBytes(*count, 0)), Bytes{static_cast<BYTE>(row.count)});
     for (const auto& [number, code] : row.codes) {
       SCOPED_TRACE(number);
       auto find = GenericCommand(0x13);
@@ -317,7 +319,7 @@ TEST_F(ControllerAxisBrontal, DeviceErrorsCountAndFindTheMessagesOfTheirSource) 
       log_.Take();
       EXPECT_EQ(Run(*gateway, *find), code != 0);
       EXPECT_TRUE(log_.Take().empty()) << "the history is not read again";
-      EXPECT_EQ(ReturnNumber(*find, 0), code);
+      EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*find, 0)), code);
       EXPECT_EQ(ErrorOf(*find).GetErrorCode(), 0u);
     }
   }

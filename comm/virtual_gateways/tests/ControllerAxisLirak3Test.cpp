@@ -12,19 +12,22 @@
 #include <span>
 #include <vector>
 
-#include "ControllerAxisSupport.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "ControllerAxisSupport.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 using korvel::testing::Bytes;
 using korvel::testing::Lirak3Controller;
 using korvel::testing::Lirak3Esc;
@@ -100,7 +103,7 @@ class ControllerAxisLirak3 : public ::testing::Test {
     gateway.SetWaitClock(nullptr);
     outcome.status = command->GetStatus();
     outcome.code = ErrorOf(*command).GetErrorCode();
-    for (std::uint32_t i = 0; i < 4; ++i) outcome.returns.push_back(ReturnBytes(*command, i));
+    for (std::uint32_t i = 0; i < 4; ++i) outcome.returns.push_back(ToBytes(GetReturnBytes(*command, i)));
     outcome.calls = esc_.Calls();
     const std::vector<V2Message> all = peer_.Requests();
     outcome.wire.assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
@@ -199,7 +202,7 @@ TEST_F(ControllerAxisLirak3, OtherIdsLeaveTheCommandAndTheDeviceAlone) {
       EXPECT_FALSE(Run(*gateway.gateway, *command));
       EXPECT_EQ(command->GetStatus(), 0);
       EXPECT_EQ(ErrorOf(*command).GetErrorCode(), 0u);
-      EXPECT_EQ(ReturnBytes(*command, 0), marker);
+      EXPECT_EQ(ToBytes(GetReturnBytes(*command, 0)), marker);
       EXPECT_TRUE(esc_.Calls().empty());
       EXPECT_EQ(peer_.Requests().size(), before);
     }

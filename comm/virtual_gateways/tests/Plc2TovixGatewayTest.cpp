@@ -224,19 +224,6 @@ std::uint32_t WidthOf(std::uint32_t type) {
   }
 }
 
-Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
-std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
-  const Bytes bytes = ReturnBytes(command, index);
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
-  return value;
-}
-
 std::uint32_t ErrorCodeOf(const CCommandRoot& command) {
   CErrorInfo error;
   command.GetErrorInfo(&error);
@@ -480,16 +467,16 @@ TEST_F(Plc2Tovix2, EveryCommandReachesItsObjectsInOrder) {
     if (row.id == 0x10001) {
       Bytes expected = Held(0x2F70, 3, 6);
       expected.resize(8, 0);
-      EXPECT_EQ(ReturnBytes(*command, 0), expected);
-      EXPECT_EQ(ReturnNumber(*command, 1), *row.answer);
+      EXPECT_EQ(ToBytes(GetReturnBytes(*command, 0)), expected);
+      EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 1)), *row.answer);
     } else if (row.answer) {
-      EXPECT_EQ(ReturnNumber(*command, 0), *row.answer);
+      EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), *row.answer);
     } else if (!row.returns.empty()) {
       for (std::uint32_t i = 0; i < row.returns.size(); ++i) {
         unsigned index = 0;
         unsigned sub = 0;
         std::sscanf(row.journal[i].c_str(), "R %X/%u", &index, &sub);
-        EXPECT_EQ(ReturnNumber(*command, i), Number(Get(static_cast<WORD>(index), static_cast<BYTE>(sub))))
+        EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, i)), Number(Get(static_cast<WORD>(index), static_cast<BYTE>(sub))))
             << "return " << i;
       }
     }
@@ -606,7 +593,7 @@ TEST_F(Plc2Tovix2, VariablesByNameGoThroughTheVariableWindow) {
     auto command = WriteByName(row.name, static_cast<std::uint32_t>(std::string(row.name).size()), {9, 8, 7});
     ASSERT_TRUE(Run(*command)) << std::hex << ErrorCodeOf(*command);
     EXPECT_EQ(controller_->journal, (std::vector<std::string>{"W 2F71/1 = " + row.selection, "W 2F71/2 = 070809"}));
-    EXPECT_EQ(ReturnNumber(*command, 0), 3u);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), 3u);
   }
 
   // Reading: the selection, then the data window into a buffer of the asked length.
@@ -617,8 +604,8 @@ TEST_F(Plc2Tovix2, VariablesByNameGoThroughTheVariableWindow) {
   ASSERT_TRUE(Run(*read)) << std::hex << ErrorCodeOf(*read);
   EXPECT_EQ(controller_->journal, (std::vector<std::string>{"W 2F71/1@2.9 = 0000000000000010", "R 2F71/2@2.9"}))
       << "a node behind the controller";
-  EXPECT_EQ(ReturnNumber(*read, 0), 4u);
-  EXPECT_EQ(ReturnBytes(*read, 1), (Bytes{0xA1, 0xA2, 0xA3, 0xA4, 0, 0}));
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*read, 0)), 4u);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*read, 1)), (Bytes{0xA1, 0xA2, 0xA3, 0xA4, 0, 0}));
 
   // The name is the first name-length bytes, never more than the parameter holds.
   const struct {
@@ -658,11 +645,11 @@ TEST_F(Plc2Tovix2, NetworkVariablesOfEachTypeAndTheRangesTheyRefuse) {
     auto write = Command(0x400040, {{U16, t.type}, {U8, 3}, {U32, t.width}, {O, 0, data}}, {U32});
     ASSERT_TRUE(Run(*write)) << std::hex << ErrorCodeOf(*write);
     EXPECT_EQ(Get(t.input, 3), data);
-    EXPECT_EQ(ReturnNumber(*write, 0), t.width);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*write, 0)), t.width);
     auto read = Command(0x400041, {{U16, t.type}, {U8, 3}, {U32, t.width}}, {O, U32});
     ASSERT_TRUE(Run(*read)) << std::hex << ErrorCodeOf(*read);
-    EXPECT_EQ(ReturnBytes(*read, 0), Held(t.output, 3, t.width));
-    EXPECT_EQ(ReturnNumber(*read, 1), t.width);
+    EXPECT_EQ(ToBytes(GetReturnBytes(*read, 0)), Held(t.output, 3, t.width));
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*read, 1)), t.width);
     ASSERT_EQ(controller_->journal.size(), 2u);
     EXPECT_EQ(controller_->journal[1], Entry('R', Key{0, 5, t.output, 3}, nullptr));
   }
@@ -747,7 +734,7 @@ TEST_F(Plc2Tovix2, BitsOfNetworkVariables) {
     EXPECT_EQ(ErrorCodeOf(*command), row.ok ? 0u : kErrorBadParameter);
     EXPECT_EQ(controller_->journal, row.journal);
     if (row.id == 0x400043) {
-      EXPECT_EQ(ReturnNumber(*command, 0), row.answer);
+      EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), row.answer);
     }
   }
 }
@@ -763,8 +750,8 @@ TEST_F(Plc2Tovix2, ProgramStatusAndTheProgramCommandsWaitForTheController) {
     Set(0x1F51, 1, {row.status});
     auto command = Command(0x400025, {}, {B, B});
     ASSERT_TRUE(Run(*command));
-    EXPECT_EQ(ReturnNumber(*command, 0), row.running);
-    EXPECT_EQ(ReturnNumber(*command, 1), row.present);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), row.running);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 1)), row.present);
   }
 
   const struct {
@@ -808,15 +795,15 @@ TEST_F(Plc2Tovix2, MemoryWindowAndLengthsBeyondTheCeiling) {
   EXPECT_EQ(controller_->journal, (std::vector<std::string>{"W 2F70/2 = 20002000", "R 2F70/3"}));
   Bytes expected = Held(0x2F70, 3, 6);
   expected.resize(8, 0);
-  EXPECT_EQ(ReturnBytes(*read, 0), expected) << "the asked length, the tail the window did not fill zero";
-  EXPECT_EQ(ReturnNumber(*read, 1), 6u);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*read, 0)), expected) << "the asked length, the tail the window did not fill zero";
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*read, 1)), 6u);
 
   controller_->journal.clear();
   auto write = Command(0x400050, {{U32, 0x20001000}, {U32, 6}, {O, 0, {1, 2, 3}}}, {U32});
   ASSERT_TRUE(Run(*write)) << std::hex << ErrorCodeOf(*write);
   EXPECT_EQ(controller_->journal, (std::vector<std::string>{"W 2F70/1 = 20001000", "W 2F70/3 = 000000030201"}))
       << "the data padded to the length";
-  EXPECT_EQ(ReturnNumber(*write, 0), 6u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*write, 0)), 6u);
 
   // Every command that sizes a buffer from the caller's length refuses one beyond the ceiling first.
   ASSERT_TRUE(Load(gateway_, data_ + "/first"));
@@ -888,13 +875,13 @@ TEST_F(Plc2Tovix2, ResetFramesAndTheRebootWait) {
             (std::vector<std::pair<WORD, Bytes>>{{2, {0xAA, 0xBB, 0, 0}}, {2, {1, 2, 3, 4, 5, 6, 7, 8}}}));
   auto request = Command(0x10010, {{U16, 0x701}, {U16, 4}}, {O}, true);
   ASSERT_TRUE(Run(*request)) << std::hex << ErrorCodeOf(*request);
-  EXPECT_EQ(ReturnBytes(*request, 0), (Bytes{0x11, 0x22, 0, 0})) << "the length asked for";
+  EXPECT_EQ(ToBytes(GetReturnBytes(*request, 0)), (Bytes{0x11, 0x22, 0, 0})) << "the length asked for";
   auto receive = Command(0x10012, {{U16, 0x181}, {U16, 1}, {U32, 50}}, {O}, true);
   ASSERT_TRUE(Run(*receive)) << std::hex << ErrorCodeOf(*receive);
-  EXPECT_EQ(ReturnBytes(*receive, 0), (Bytes{0x11}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*receive, 0)), (Bytes{0x11}));
   auto readLss = Command(0x10021, {{U16, 100}}, {U32, O}, true);
   ASSERT_TRUE(Run(*readLss)) << std::hex << ErrorCodeOf(*readLss);
-  EXPECT_EQ(ReturnBytes(*readLss, 1), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*readLss, 1)), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
   auto nmt = Command(0x10013, {{U16, 7}, {U16, 0x02}}, {}, true);
   controller_->nmt.clear();
   ASSERT_TRUE(Run(*nmt));
@@ -903,7 +890,7 @@ TEST_F(Plc2Tovix2, ResetFramesAndTheRebootWait) {
   // The device name, widened.
   auto name = Command(0x30003, {}, {kTypeText});
   ASSERT_TRUE(Run(*name)) << std::hex << ErrorCodeOf(*name);
-  EXPECT_EQ(ReturnBytes(*name, 0), (Bytes{'P', 0, 'L', 0, 'C', 0}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*name, 0)), (Bytes{'P', 0, 'L', 0, 'C', 0}));
 }
 
 TEST_F(Plc2Tovix2, TheFactoryMakesTheGateway) {
@@ -945,8 +932,8 @@ TEST(Plc2Tovix2ThroughManager, ServicesReachTheNodeOfTheHandle) {
     status.AddReturnParameter(0, u"running", kTypeBool);
     status.AddReturnParameter(1, u"present", kTypeBool);
     ASSERT_TRUE(manager.ExecuteCommand(&status, handle, 0)) << std::hex << ErrorCodeOf(status);
-    EXPECT_EQ(ReturnNumber(status, 0), 1u);
-    EXPECT_EQ(ReturnNumber(status, 1), 1u);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(status, 0)), 1u);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(status, 1)), 1u);
     EXPECT_EQ(controller->journal, std::vector<std::string>{"R 1F51/1@2.6"});
     manager.CloseAllDevices(nullptr);
   }

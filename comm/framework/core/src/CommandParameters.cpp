@@ -1,6 +1,8 @@
 #include "comm/framework/core/CommandParameters.h"
 
+#include <algorithm>
 #include <bit>
+#include <vector>
 #include <cstring>
 
 #include "comm/framework/core/ErrorCodes.h"
@@ -150,6 +152,50 @@ bool SetBytes(CCommandRoot& command, std::uint32_t index, std::span<const BYTE> 
 
 bool SetReturnBytes(CCommandRoot& command, std::uint32_t index, std::span<const BYTE> bytes, CErrorInfo* error) {
   return WriteBytes(command, true, index, bytes, error);
+}
+
+namespace {
+
+CStdStr<WCHAR> TextOf(std::span<const BYTE> bytes) {
+  CStdStr<WCHAR> text;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto c = static_cast<WCHAR>(bytes[i] | (bytes[i + 1] << 8));
+    if (c == 0) break;
+    text.push_back(c);
+  }
+  return text;
+}
+
+std::vector<BYTE> BytesOfText(const CStdStr<WCHAR>& text) {
+  std::vector<BYTE> bytes;
+  bytes.reserve(text.size() * 2);
+  for (const WCHAR c : text) {
+    bytes.push_back(static_cast<BYTE>(c & 0xFF));
+    bytes.push_back(static_cast<BYTE>(c >> 8));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+CStdStr<WCHAR> GetText(const CCommandRoot& command, std::uint32_t index) { return TextOf(GetBytes(command, index)); }
+
+CStdStr<WCHAR> GetReturnText(const CCommandRoot& command, std::uint32_t index) {
+  return TextOf(GetReturnBytes(command, index));
+}
+
+bool SetText(CCommandRoot& command, std::uint32_t index, const CStdStr<WCHAR>& text, CErrorInfo* error) {
+  return SetBytes(command, index, BytesOfText(text), error);
+}
+
+bool SetReturnText(CCommandRoot& command, std::uint32_t index, const CStdStr<WCHAR>& text, CErrorInfo* error) {
+  return SetReturnBytes(command, index, BytesOfText(text), error);
+}
+
+std::size_t CopyFront(std::span<const BYTE> from, std::span<BYTE> into) {
+  const std::size_t count = std::min(from.size(), into.size());
+  std::copy_n(from.begin(), count, into.begin());
+  return count;
 }
 
 std::uint64_t CommandReader::Number(std::uint32_t index) {

@@ -44,35 +44,6 @@ bool DrainReceiveQueue(const std::function<bool(DWORD*)>& status, const std::fun
 
 namespace {
 
-// A text parameter carried as UTF-16 bytes.
-CStdStr<WCHAR> ReadText(const CCommandRoot& command, std::uint32_t index) {
-  const std::span<const BYTE> bytes = korvel::comm::GetBytes(command, index);
-  CStdStr<WCHAR> text;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const WCHAR c = static_cast<WCHAR>(bytes[i] | (bytes[i + 1] << 8));
-    if (c == 0) break;
-    text.push_back(c);
-  }
-  return text;
-}
-
-void WriteText(CCommandRoot& command, std::uint32_t index, const CStdStr<WCHAR>& text) {
-  std::vector<BYTE> bytes;
-  for (WCHAR c : text) {
-    bytes.push_back(static_cast<BYTE>(c & 0xFF));
-    bytes.push_back(static_cast<BYTE>(c >> 8));
-  }
-  korvel::comm::SetReturnBytes(command, index, bytes);
-}
-
-// A number parameter of the EEPROM commands (which the caller defines) that must fit a WORD.
-bool GetWord(const CCommandRoot& command, std::uint32_t index, WORD* value) {
-  std::uint64_t number = 0;
-  if (!korvel::comm::GetNumber(command, index, &number) || number > 0xFFFF) return false;
-  *value = static_cast<WORD>(number);
-  return true;
-}
-
 }  // namespace
 
 CGatewayUSBToFtd2xxDrv::CGatewayUSBToFtd2xxDrv() {
@@ -300,7 +271,7 @@ bool CGatewayUSBToFtd2xxDrv::ReadEepromCommand(CCommandRoot* command) {
   command->SetStatus(result, nullptr);
   korvel::comm::SetReturnNumber(*command, 0, vendor);
   korvel::comm::SetReturnNumber(*command, 1, product);
-  for (std::uint32_t i = 0; i < 3; ++i) WriteText(*command, 2 + i, texts[i]);
+  for (std::uint32_t i = 0; i < 3; ++i) korvel::comm::SetReturnText(*command, 2 + i, texts[i]);
   korvel::comm::SetReturnNumber(*command, 5, virtualComPort);
   Unlock();
   return result;
@@ -312,11 +283,18 @@ bool CGatewayUSBToFtd2xxDrv::ProgramEepromCommand(CCommandRoot* command) {
   WORD product = 0;
   std::uint64_t virtualComPort = 0;
   CErrorInfo error;
-  const CStdStr<WCHAR> manufacturer = ReadText(*command, 2);
-  const CStdStr<WCHAR> description = ReadText(*command, 3);
-  const CStdStr<WCHAR> serial = ReadText(*command, 4);
-  bool result = GetWord(*command, 0, &vendor) && GetWord(*command, 1, &product) &&
+  const CStdStr<WCHAR> manufacturer = korvel::comm::GetText(*command, 2);
+  const CStdStr<WCHAR> description = korvel::comm::GetText(*command, 3);
+  const CStdStr<WCHAR> serial = korvel::comm::GetText(*command, 4);
+  // The EEPROM commands are defined by the caller: vendor and product ids of any integer type, but within
+  // 16 bits.
+  std::uint64_t vendorId = 0;
+  std::uint64_t productId = 0;
+  bool result = korvel::comm::GetNumber(*command, 0, &vendorId) && vendorId <= 0xFFFF &&
+                korvel::comm::GetNumber(*command, 1, &productId) && productId <= 0xFFFF &&
                 korvel::comm::GetNumber(*command, 5, &virtualComPort);
+  vendor = static_cast<WORD>(vendorId);
+  product = static_cast<WORD>(productId);
   if (result) {
     result = m_Handle.ProgramEeprom(vendor, product, manufacturer, manufacturer.GetLength(), description,
                                     description.GetLength(), serial, serial.GetLength(),

@@ -283,18 +283,12 @@ bool CGatewayUSBToMcpDrv::ResetPort(CErrorInfo* error) {
 
 namespace {
 
-// The first `limit` bytes at most of parameter `index` into a zero-filled payload.
-void CopyPayload(const CCommandRoot& command, std::uint32_t index, DWORD limit, BYTE* payload) {
-  const std::span<const BYTE> bytes = korvel::comm::GetBytes(command, index);
-  std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), limit), payload);
-}
-
 }  // namespace
 
 bool CGatewayUSBToMcpDrv::SetCommand(CCommandRoot* command, BYTE code, DWORD limit) {
   if (!Lock()) return false;
   BYTE payload[korvel::comm::kMcpPayloadSize] = {};
-  CopyPayload(*command, 0, limit, payload);
+  korvel::comm::CopyFront(korvel::comm::GetBytes(*command, 0), std::span<BYTE>(payload, limit));
   CErrorInfo error;
   const bool result = m_Bridge.McpSetCommand(payload, &error, code, 0);
   command->SetStatus(result, &error);
@@ -325,7 +319,7 @@ bool CGatewayUSBToMcpDrv::WritePowerUpSettings(CCommandRoot* command) {
   bool result = true;
   for (std::uint32_t i = 0; i < 5 && result; ++i) {
     BYTE payload[korvel::comm::kMcpPayloadSize] = {};
-    CopyPayload(*command, i, korvel::comm::kMcpPayloadSize, payload);
+    korvel::comm::CopyFront(korvel::comm::GetBytes(*command, i), payload);
     // The chip settings are stored without the bit that would lock them at power-up.
     if (kPowerUpOrder[i] == korvel::comm::kMcpPowerUpChip) payload[14] &= 0x7F;
     result = m_Bridge.McpSetCommand(payload, &error, korvel::comm::kMcpWritePowerUp, kPowerUpOrder[i]);

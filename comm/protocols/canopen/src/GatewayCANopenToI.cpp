@@ -29,18 +29,6 @@ constexpr std::uint32_t kCanData = 3;
 constexpr std::uint32_t kCanCobIdFilter = 0;
 constexpr std::uint32_t kCanRtrFilter = 1;
 
-// The data array of a request: the parameter's bytes, at most `size` of them, zero behind them.
-template <std::size_t N>
-void CopyArray(const CCommandRoot& command, std::uint32_t index, BYTE (&data)[N]) {
-  const std::span<const BYTE> bytes = GetBytes(command, index);
-  std::copy_n(bytes.begin(), std::min(bytes.size(), N), data);
-}
-
-std::vector<BYTE> BytesOfParameter(const CCommandRoot& command, std::uint32_t index) {
-  const std::span<const BYTE> bytes = GetBytes(command, index);
-  return {bytes.begin(), bytes.end()};
-}
-
 // The layer parameter stack of `command` as the interface layer sees it: without the protocol layer's own
 // set, which is meant for this layer. False when the command has none.
 bool InterfaceLayerStack(const CCommandRoot* command, CLayerParameterStack& stack) {
@@ -224,7 +212,7 @@ bool CGatewayCANopenToI::InitiateSDODownload(CCommandRoot* command, CInterfaceMa
   WORD requestIndex = 0;
   BYTE requestSubIndex = 0;
   BYTE data[4] = {};
-  CopyArray(*command, kCoIdData, data);
+  CopyFront(GetBytes(*command, kCoIdData), data);
   CErrorInfo error;
   const bool given = (Get(*command, kCoCobIdClientServer, &requestCobId) &&
                       Get(*command, kCoCobIdServerClient, &answerCobId) && Get(*command, kCoIdExpedited, &expedited) &&
@@ -261,7 +249,7 @@ bool CGatewayCANopenToI::DownloadSDOSegment(CCommandRoot* command, CInterfaceMan
   BYTE nonValid = 0;
   BOOL noMoreSegments = 0;
   BYTE data[7] = {};
-  CopyArray(*command, kCoDsSegData, data);
+  CopyFront(GetBytes(*command, kCoDsSegData), data);
   CErrorInfo error;
   const bool given =
       (Get(*command, kCoCobIdClientServer, &requestCobId) && Get(*command, kCoCobIdServerClient, &answerCobId) &&
@@ -442,7 +430,8 @@ bool CGatewayCANopenToI::SendCANFrame(CCommandRoot* command, CInterfaceManager* 
   if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr) return false;
   if (!BeginCommand(command)) return false;
   // The frame is as long as the data; "length" takes no part.
-  const std::vector<BYTE> data = BytesOfParameter(*command, kCoCanData);
+  const std::span<const BYTE> carried = GetBytes(*command, kCoCanData);
+  const std::vector<BYTE> data(carried.begin(), carried.end());
   DWORD cobId = 0;
   CErrorInfo error;
   const bool given = Get(*command, kCoCanCobId, &cobId) || RaiseError(&error, kErrorBadParameter);
@@ -515,7 +504,8 @@ bool CGatewayCANopenToI::SendLSSFrame(CCommandRoot* command, CInterfaceManager* 
                                       std::int32_t transactionHandle) {
   if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr) return false;
   if (!BeginCommand(command)) return false;
-  const std::vector<BYTE> data = BytesOfParameter(*command, kCoLssData);
+  const std::span<const BYTE> carried = GetBytes(*command, kCoLssData);
+  const std::vector<BYTE> data(carried.begin(), carried.end());
   m_pRequestFrame->PrepareDataFrame(kLssMasterCobId, data.data(), static_cast<DWORD>(data.size()));
   CErrorInfo error;
   const bool result =

@@ -31,11 +31,6 @@ bool ChunkOf(const CCommandRoot& command, const CErrorHandling* handling, Chunk*
          RaiseGatewayError(error, handling, kErrorBadParameter);
 }
 
-std::vector<BYTE> BytesOfParameter(const CCommandRoot& command, std::uint32_t index) {
-  const std::span<const BYTE> bytes = GetBytes(command, index);
-  return {bytes.begin(), bytes.end()};
-}
-
 // The answer's package size, checksum and data as return parameters 0, 1 and `dataIndex`.
 void ReturnAnswer(CCommandRoot& command, std::uint32_t packageSize, std::uint32_t checksum,
                   const std::vector<BYTE>& data, std::uint32_t dataIndex) {
@@ -175,7 +170,8 @@ bool CGatewayInfoteamSerialToI::ProcessProtocol(CCommandRoot* command, CInterfac
   CopyLayerParameters(command);
   CErrorInfo error;
   Chunk chunk;
-  const std::vector<BYTE> data = BytesOfParameter(*command, kItData);
+  const std::span<const BYTE> given = GetBytes(*command, kItData);
+  const std::vector<BYTE> data(given.begin(), given.end());
   std::uint32_t packageSize = 0;
   std::uint32_t checksum = 0;
   std::vector<BYTE> answer;
@@ -265,7 +261,8 @@ bool CGatewayInfoteamSerialToI::ProcessSendChunk(CCommandRoot* command, CInterfa
   CopyLayerParameters(command);
   CErrorInfo error;
   Chunk chunk;
-  const std::vector<BYTE> data = BytesOfParameter(*command, kItData);
+  const std::span<const BYTE> given = GetBytes(*command, kItData);
+  const std::vector<BYTE> data(given.begin(), given.end());
   const bool result =
       ChunkOf(*command, GetErrorHandling(), &chunk, &error) &&
       SendChunkWithRetry(manager, handle, transactionHandle, chunk.packageSize, chunk.chunkSize, chunk.lastChunkFlag,

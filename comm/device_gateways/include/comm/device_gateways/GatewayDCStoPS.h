@@ -52,7 +52,7 @@ using DeviceRow =
 
 // Little-endian fields of request and answer data.
 void AppendLittleEndian(std::vector<BYTE>& data, std::uint32_t value, std::uint32_t width);
-std::uint32_t ReadLittleEndian(const std::vector<BYTE>& data, std::size_t offset, std::uint32_t width);
+std::uint32_t ReadLittleEndian(std::span<const BYTE> data, std::size_t offset, std::uint32_t width);
 // Appends the first `count` bytes of `source`, 0 for those it does not hold.
 void AppendOctets(std::vector<BYTE>& data, std::span<const BYTE> source, std::size_t count);
 // The 4 value bytes of an expedited write: the first `length` (at most 4) bytes of `value`, the rest 0.

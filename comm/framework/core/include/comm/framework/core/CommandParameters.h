@@ -90,6 +90,19 @@ bool SetBytes(CCommandRoot& command, std::uint32_t index, std::span<const BYTE> 
 bool SetReturnBytes(CCommandRoot& command, std::uint32_t index, std::span<const BYTE> bytes,
                     CErrorInfo* error = nullptr);
 
+// Text as parameters store it (UTF-16, two bytes a character, little-endian), up to the first zero
+// character; empty for a missing parameter. Setting it takes the text's characters without a zero; false
+// (0x1000000C) as SetBytes.
+CStdStr<WCHAR> GetText(const CCommandRoot& command, std::uint32_t index);
+CStdStr<WCHAR> GetReturnText(const CCommandRoot& command, std::uint32_t index);
+bool SetText(CCommandRoot& command, std::uint32_t index, const CStdStr<WCHAR>& text, CErrorInfo* error = nullptr);
+bool SetReturnText(CCommandRoot& command, std::uint32_t index, const CStdStr<WCHAR>& text,
+                   CErrorInfo* error = nullptr);
+
+// Copies the front of `from` (a value read by GetBytes) into `into`, as much as fits; the rest of `into`
+// stays as it is. The count copied.
+std::size_t CopyFront(std::span<const BYTE> from, std::span<BYTE> into);
+
 // Reads several values of one command for the code that carries it out or takes its results: each read
 // gives the value, or 0 (empty bytes) where the typed access above fails, and the reader keeps the first
 // failure, so the code reads what it needs and asks Ok() once before it relies on the values. A byte
