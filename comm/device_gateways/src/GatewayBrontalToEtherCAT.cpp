@@ -178,8 +178,7 @@ bool CGatewayBrontalToEtherCAT::TransferFoeData(FoeContext& context, std::uint32
   CommandReader answer = CommandReader::Returns(message);
   return answer.Get<std::uint16_t>(kMbxAddress) == MailboxAddress(context.station) &&
          (answer.Get<std::uint8_t>(kMbxTypeCount) & 0x0F) == kTypeFoe &&
-         (answer.Get<std::uint16_t>(kFoeHeader) & 0xFF) == kFoeData &&
-         answer.Get<std::uint32_t>(kFoeField) == number;
+         (answer.Get<std::uint16_t>(kFoeHeader) & 0xFF) == kFoeData && answer.Get<std::uint32_t>(kFoeField) == number;
 }
 
 bool CGatewayBrontalToEtherCAT::TransferFoeAck(FoeContext& context, std::uint32_t number) {
@@ -198,8 +197,7 @@ bool CGatewayBrontalToEtherCAT::TransferFoeAck(FoeContext& context, std::uint32_
   CommandReader answer = CommandReader::Returns(ack);
   return answer.Get<std::uint16_t>(kMbxAddress) == MailboxAddress(context.station) &&
          (answer.Get<std::uint8_t>(kMbxTypeCount) & 0x0F) == kTypeFoe &&
-         (answer.Get<std::uint16_t>(kFoeHeader) & 0xFF) == kFoeAck &&
-         answer.Get<std::uint32_t>(kFoeField) == number;
+         (answer.Get<std::uint16_t>(kFoeHeader) & 0xFF) == kFoeAck && answer.Get<std::uint32_t>(kFoeField) == number;
 }
 
 bool CGatewayBrontalToEtherCAT::TakeFoeMessage(FoeContext& context, FoeMessage* message) {

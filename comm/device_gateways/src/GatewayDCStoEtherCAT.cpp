@@ -224,8 +224,7 @@ bool CGatewayDCStoEtherCAT::SdoExchange(CCommandRoot* command, CLayerManagerBase
   const LayoutIndex sent = Indices(static_cast<int>(request.layout));
   CommandReader echo = CommandReader::Returns(out);
   const bool echoed =
-      echo.Get<std::uint16_t>(kMbxAddress) == address &&
-      (echo.Get<std::uint8_t>(kMbxTypeCount) & 0x0F) == kTypeCoe &&
+      echo.Get<std::uint16_t>(kMbxAddress) == address && (echo.Get<std::uint8_t>(kMbxTypeCount) & 0x0F) == kTypeCoe &&
       (echo.Get<std::uint16_t>(kCoeHeader) & 0xF1FF) == kCoeRequest &&
       ((echo.Get<std::uint8_t>(kSdoCommand) ^ request.command) & request.mask) == 0 &&
       (!sent.object || (echo.Get<std::uint16_t>(kSdoIndex) == request.index &&
@@ -525,7 +524,8 @@ bool CGatewayDCStoEtherCAT::SegmentRead(CCommandRoot* command, CLayerManagerBase
   CommandReader in(*command);
   const auto toggle = static_cast<std::uint8_t>(in.Get<BOOL>(0) != 0 ? 1 : 0);
   const std::size_t room = m_Mailbox.inLength > 9 ? m_Mailbox.inLength - 9u : 0u;
-  const std::uint32_t size = std::min<std::uint32_t>({in.Get<DWORD>(1), kSegmentData, static_cast<std::uint32_t>(room)});
+  const std::uint32_t size =
+      std::min<std::uint32_t>({in.Get<DWORD>(1), kSegmentData, static_cast<std::uint32_t>(room)});
   if (!in.Ok()) return Refuse(command, manager, handle, transaction);
   SdoMessage request{kCmdEcatSdoUploadSegmentRequest, Layout::SSFixed, static_cast<std::uint8_t>(0x60 | toggle << 4)};
   request.data.assign(7, kFiller);

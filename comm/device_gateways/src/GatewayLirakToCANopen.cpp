@@ -52,8 +52,8 @@ bool CGatewayLirakToCANopen::SendNMTService(CCommandRoot* command, Road road) {
   const auto specifier = static_cast<BYTE>(in.Get<WORD>(1));
   if (!in.Ok()) return FinishRefused(command);
   CErrorInfo error;
-  const bool result = CGatewayDCStoCANopen::SendNmtService(road.manager, road.handle, road.transaction, specifier,
-                                                           node, &error);
+  const bool result =
+      CGatewayDCStoCANopen::SendNmtService(road.manager, road.handle, road.transaction, specifier, node, &error);
   SetReturnNumber(*command, 0, error.GetErrorCode());
   return Finish(command, result, error, true);
 }
@@ -128,8 +128,8 @@ bool CGatewayLirakToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road r
   m_uSubIndex = subIndex;
   CErrorInfo error;
   UploadAnswer answer;
-  bool result = InitiateSdoUpload(road.manager, road.handle, road.transaction, Channel(node), index, subIndex, &answer,
-                                  &error);
+  bool result =
+      InitiateSdoUpload(road.manager, road.handle, road.transaction, Channel(node), index, subIndex, &answer, &error);
   result = SdoResult(result, answer.abortCode, &error);
   // A server that answers with the whole object has no segments to give.
   if (result && answer.expedited) result = RaiseError(&error, kErrorInternal);
@@ -276,8 +276,7 @@ bool CGatewayLirakToCANopen::ReadCANFrame(CCommandRoot* command, Road road) {
   if (!in.Ok()) return FinishRefused(command);
   CErrorInfo error;
   std::vector<BYTE> data;
-  const bool result =
-      ReadCanFrame(road.manager, road.handle, road.transaction, cobId, length, timeout, &data, &error);
+  const bool result = ReadCanFrame(road.manager, road.handle, road.transaction, cobId, length, timeout, &data, &error);
   SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
   SetReturnBytes(*command, 1, data);
   return Finish(command, result, error, true);

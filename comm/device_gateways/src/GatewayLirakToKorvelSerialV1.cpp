@@ -497,9 +497,8 @@ bool CGatewayLirakToKorvelSerialV1::WriteODObject(CCommandRoot* command, Road ro
     const bool negative = signedType && (segment.back() & 0x80) != 0;
     segment.push_back(negative ? 0xFF : 0x00);
   }
-  std::vector<BYTE> request =
-      Words({node, index, subIndex, static_cast<std::uint32_t>((total + 1) / 2),
-             static_cast<std::uint32_t>(segment.size() / 2)});
+  std::vector<BYTE> request = Words({node, index, subIndex, static_cast<std::uint32_t>((total + 1) / 2),
+                                     static_cast<std::uint32_t>(segment.size() / 2)});
   request.insert(request.end(), segment.begin(), segment.end());
   return WriteODSegment(command, road, 0x0C, request, padded);
 }

@@ -46,8 +46,8 @@ class RaisedTimeout {
 CGatewayTovix2ToCANopen::CGatewayTovix2ToCANopen()
     : CGatewayOf(std::initializer_list<std::uint32_t>{
           kCmdCoInitiateSdoDownload, kCmdCoDownloadSdoSegment, kCmdCoInitiateSdoUpload, kCmdCoUploadSdoSegment,
-          kCmdCoNetworkIndication, kCmdCoSendNmtService, kCmdCoSendCanFrame, kCmdCoReadCanFrame,
-          kCmdCoRequestCanFrame, kCmdCoAbortSdoTransfer, kCmdCoSendLssFrame, kCmdCoReadLssFrame}) {}
+          kCmdCoNetworkIndication, kCmdCoSendNmtService, kCmdCoSendCanFrame, kCmdCoReadCanFrame, kCmdCoRequestCanFrame,
+          kCmdCoAbortSdoTransfer, kCmdCoSendLssFrame, kCmdCoReadLssFrame}) {}
 
 CGatewayTovix2ToCANopen::~CGatewayTovix2ToCANopen() = default;
 

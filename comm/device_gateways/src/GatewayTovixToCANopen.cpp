@@ -262,8 +262,7 @@ bool CGatewayTovixToCANopen::ReadCANFrame(CCommandRoot* command, Road road) {
   if (!in.Ok()) return FinishRefused(command);
   CErrorInfo error;
   std::vector<BYTE> data;
-  const bool result =
-      ReadCanFrame(road.manager, road.handle, road.transaction, cobId, length, timeout, &data, &error);
+  const bool result = ReadCanFrame(road.manager, road.handle, road.transaction, cobId, length, timeout, &data, &error);
   SetReturnNumber(*command, 0, error.GetErrorCode());
   SetReturnBytes(*command, 1, data);
   return Finish(command, result, error, true);

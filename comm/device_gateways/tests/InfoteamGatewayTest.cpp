@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "TestDeviceCommand.h"
 #include "comm/device_gateways/GatewayTovixToInfoteamSerial.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
@@ -18,7 +19,6 @@
 #include "testing/serial_peers/InfoteamPeer.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
-#include "TestDeviceCommand.h"
 
 namespace {
 

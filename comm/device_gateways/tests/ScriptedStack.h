@@ -9,11 +9,11 @@
 #include <optional>
 #include <vector>
 
+#include "TestDeviceCommand.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/LayerManagerBase.h"
 #include "comm/protocols/core/ProtocolCommands.h"
-#include "TestDeviceCommand.h"
 
 namespace korvel::device_gateways::testing {
 

@@ -8,11 +8,11 @@
 #include <memory>
 #include <optional>
 
+#include "TestDeviceCommand.h"
 #include "comm/device_gateways/GatewayLirakToKorvelSerialV1.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/protocols/stacks/ProtocolStackManager.h"
-#include "TestDeviceCommand.h"
 #include "testing/serial_peers/V1Peer.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <thread>
 
+#include "ScriptedStack.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/framework/core/CommandParameters.h"
-#include "ScriptedStack.h"
 #include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;
@@ -70,6 +70,35 @@ TEST(SerialV2Gateway, RefusedCommandsStayUntouched) {
   auto registerRead = MakeDeviceCommand(DeviceFamily::Brontal, kDcsReadRegister);
   EXPECT_FALSE(brontal->ExecuteCommand(registerRead.get(), &stack, Handle(), 0));
   EXPECT_EQ(registerRead->GetStatus(), kStatusIdle);
+  EXPECT_TRUE(stack.Requests().empty());
+}
+
+// A value of another width than the command's definition declares is never cut to fit or read as 0: the
+// command fails with "Bad Parameter" before anything reaches the controller, and the lock is free.
+TEST(SerialV2Gateway, AValueOfAnotherWidthIsRefusedBeforeTheWire) {
+  ScriptedStack stack;
+  const struct {
+    const char* what;
+    std::uint32_t number;
+    std::uint32_t position;
+    std::uint32_t type;  // the type the caller gave the position
+  } rows[] = {
+      {"index as a byte", kDcsReadObject, 1, kTypeUInt8},
+      {"index as four bytes", kDcsReadObject, 1, kTypeUInt32},
+      {"sub-index as a word", kDcsWriteObject, 2, kTypeUInt16},
+      {"node id as octets", kDcsInitiateSegmentedRead, 0, kTypeOctets},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    CGatewayVantraToKorvelSerialV2 gateway;
+    auto command = VantraCommand(row.number);
+    command->AddParameter(row.position, u"redefined", row.type);
+    stack.Answer(LE(0, 4));
+    EXPECT_FALSE(gateway.ExecuteCommand(command.get(), &stack, Handle(), 0));
+    EXPECT_EQ(ErrorCode(*command), kErrorBadParameter);
+    EXPECT_FALSE(gateway.IsLocked());
+    stack.ClearScript();
+  }
   EXPECT_TRUE(stack.Requests().empty());
 }
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "ScriptedStack.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/framework/core/CommandParameters.h"
-#include "ScriptedStack.h"
 #include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;

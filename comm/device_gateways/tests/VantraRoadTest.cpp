@@ -8,13 +8,13 @@
 #include <future>
 #include <memory>
 
+#include "ScriptedStack.h"
 #include "comm/device_gateways/GatewayVantraToKorvelSerialV2.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/interfaces/core/IpcInfoHandling.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/stacks/ProtocolStackManager.h"
-#include "ScriptedStack.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/TempFolder.h"
@@ -22,11 +22,11 @@
 #include "testing/v2_peer/V2Peer.h"
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
 using korvel::device_gateways::testing::Bytes;
 using korvel::device_gateways::testing::ErrorCode;
 using korvel::device_gateways::testing::LE;
 using korvel::device_gateways::testing::MakeDeviceCommand;
+using korvel::testing::ToBytes;
 using korvel::testing::V2Message;
 
 namespace {

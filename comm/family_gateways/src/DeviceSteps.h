@@ -16,9 +16,7 @@
 namespace korvel::comm::device_steps {
 
 // The bytes a caller hands over, none when it gives no buffer.
-inline std::span<const BYTE> Given(const BYTE* data, DWORD length) {
-  return {data, data != nullptr ? length : 0};
-}
+inline std::span<const BYTE> Given(const BYTE* data, DWORD length) { return {data, data != nullptr ? length : 0}; }
 
 // Copies at most `capacity` bytes of return parameter `position` to `data`; the count copied.
 inline DWORD CopyReturn(const CCommandRoot& command, std::uint32_t position, BYTE* data, DWORD capacity) {

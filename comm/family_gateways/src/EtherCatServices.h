@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceSteps.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/family_gateways/EtherCatFamily.h"
@@ -20,7 +21,6 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
-#include "DeviceSteps.h"
 
 namespace korvel::comm {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "DeviceSteps.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/ErrorCodes.h"
-#include "DeviceSteps.h"
 
 using namespace korvel::comm;
 using namespace korvel::comm::device_steps;

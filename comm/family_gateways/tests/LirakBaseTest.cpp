@@ -96,7 +96,8 @@ class LirakTestGateway : public CGateway {
       case kDcsReadODObject:
       case kDcsReadODObjectNextSegment: {
         if (id == kDcsReadODObject) {
-          for (std::uint32_t at = 0; at < 3; ++at) d.odAddresses.push_back(FromBytes<std::uint32_t>(GetBytes(*command, at)));
+          for (std::uint32_t at = 0; at < 3; ++at)
+            d.odAddresses.push_back(FromBytes<std::uint32_t>(GetBytes(*command, at)));
           d.transfer = object(1, 2);
           if (!d.objects.contains(d.transfer)) return Refuse(*command, 0x06020000);
           d.pending = d.objects[d.transfer];

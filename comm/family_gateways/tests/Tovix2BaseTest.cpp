@@ -86,8 +86,10 @@ class Tovix2TestGateway : public CGateway {
     const std::uint32_t number = Number(*command);
     r.commands.push_back(number);
     auto key = [&] {
-      return Key{static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 0))), static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
-                 static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 2))), static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 3)))};
+      return Key{static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 0))),
+                 static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
+                 static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 2))),
+                 static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 3)))};
     };
     switch (number) {
       case kDcsReadObject: {
@@ -146,14 +148,16 @@ class Tovix2TestGateway : public CGateway {
       }
       case kDcsSegmentWrite: {
         const Bytes data = ToBytes(GetBytes(*command, 2));
-        r.segmentWrites.emplace_back(static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1))), FromBytes<std::uint32_t>(GetBytes(*command, 0)));
+        r.segmentWrites.emplace_back(static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
+                                     FromBytes<std::uint32_t>(GetBytes(*command, 0)));
         r.pending.insert(r.pending.end(), data.begin(), data.end());
         if (r.pending.size() >= r.expected) r.objects[r.transfer] = r.pending;
         SetReturnNumber(*command, 1, r.claimedWritten.value_or(static_cast<DWORD>(data.size())));
         return Succeed(*command);
       }
       case kDcsAbortSegmentedTransfer:
-        r.aborts.emplace_back(static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 2))), FromBytes<std::uint32_t>(GetBytes(*command, 4)));
+        r.aborts.emplace_back(static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 2))),
+                              FromBytes<std::uint32_t>(GetBytes(*command, 4)));
         return Succeed(*command);
       case kDcsSendNMTService: {
         const auto specifier = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2)));

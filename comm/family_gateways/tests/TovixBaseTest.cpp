@@ -85,10 +85,12 @@ class TovixTestGateway : public CGateway {
     std::lock_guard<std::mutex> guard(p.lock);
     const std::uint32_t id = command->GetCommandId();
     p.commands.push_back(id);
-    if (id != Id(kDcsAbortSegmentedTransfer)) p.ports.push_back(static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 0))));
+    if (id != Id(kDcsAbortSegmentedTransfer))
+      p.ports.push_back(static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 0))));
     const BYTE port = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 0)));
     auto key = [&] {
-      return Key{port, static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 3))), static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
+      return Key{port, static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 3))),
+                 static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
                  static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2)))};
     };
     switch (id & 0xFFFF) {
@@ -136,15 +138,16 @@ class TovixTestGateway : public CGateway {
         return Succeed(*command);
       }
       case kDcsAbortSegmentedTransfer:
-        p.aborts.emplace_back(FromBytes<std::uint32_t>(GetBytes(*command, 1)), FromBytes<std::uint32_t>(GetBytes(*command, 3)));
+        p.aborts.emplace_back(FromBytes<std::uint32_t>(GetBytes(*command, 1)),
+                              FromBytes<std::uint32_t>(GetBytes(*command, 3)));
         return Succeed(*command);
       case kDcsSendCANFrame:
       case kDcsSendLSSFrame:
         p.frames.push_back(ToBytes(GetBytes(*command, (id & 0xFFFF) == kDcsSendCANFrame ? 3 : 1)));
         return Succeed(*command);
       case kDcsSendNMTService:
-        p.frames.push_back(
-            {static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1))), static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2)))});
+        p.frames.push_back({static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
+                            static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2)))});
         return Succeed(*command);
       case kDcsRequestCANFrame:
       case kDcsReadCANFrame:

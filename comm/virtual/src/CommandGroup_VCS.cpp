@@ -1,5 +1,5 @@
-#include "comm/framework/core/CommandParameters.h"
 #include "comm/virtual/CommandGroup_VCS.h"
+#include "comm/framework/core/CommandParameters.h"
 
 using namespace korvel::comm;
 

@@ -83,10 +83,14 @@ constexpr P kR200037[] = {{u"nominalCurrent", kTypeUInt16, kParamNormal, 1, 1},
                           {u"thermalTimeConstant", kTypeUInt16, kParamNormal, 1, 40},
                           {u"nbOfPolePairs", kTypeUInt8, kParamNormal, 1, 1}};
 constexpr CommandDef kConfigurationMotorCommand[] = {
-    {kVcsDrive2GetMotorParameter, u"GetMotorParameter", {}, kR200030},   {kVcsDrive2SetMotorParameter, u"SetMotorParameter", kP200031, {}},
-    {kVcsDrive2SetMotorType, u"SetMotorType", kP200032, {}},        {kVcsDrive2GetMotorType, u"GetMotorType", {}, kR200033},
-    {kVcsDrive2SetDcMotorParameter, u"SetDcMotorParameter", kP200034, {}}, {kVcsDrive2GetDcMotorParameter, u"GetDcMotorParameter", {}, kR200035},
-    {kVcsDrive2SetEcMotorParameter, u"SetEcMotorParameter", kP200036, {}}, {kVcsDrive2GetEcMotorParameter, u"GetEcMotorParameter", {}, kR200037},
+    {kVcsDrive2GetMotorParameter, u"GetMotorParameter", {}, kR200030},
+    {kVcsDrive2SetMotorParameter, u"SetMotorParameter", kP200031, {}},
+    {kVcsDrive2SetMotorType, u"SetMotorType", kP200032, {}},
+    {kVcsDrive2GetMotorType, u"GetMotorType", {}, kR200033},
+    {kVcsDrive2SetDcMotorParameter, u"SetDcMotorParameter", kP200034, {}},
+    {kVcsDrive2GetDcMotorParameter, u"GetDcMotorParameter", {}, kR200035},
+    {kVcsDrive2SetEcMotorParameter, u"SetEcMotorParameter", kP200036, {}},
+    {kVcsDrive2GetEcMotorParameter, u"GetEcMotorParameter", {}, kR200037},
 };
 
 constexpr P kP200040[] = {{u"counts", kTypeUInt16, kParamNormal, 1, 500},
@@ -143,9 +147,12 @@ constexpr P kP200062[] = {{u"homingAcceleration", kTypeUInt32}, {u"speedSwitch",
 constexpr P kP200064[] = {{u"homePosition", kTypeInt32}};
 constexpr P kR200065[] = {{u"homingAttained", kTypeBool}, {u"homingError", kTypeBool}};
 constexpr CommandDef kHomingModeCommand[] = {
-    {kVcsDrive2FindHome, u"FindHome", kP200060, {}},           {kVcsDrive2GetHomingParameter, u"GetHomingParameter", {}, kR200061},
-    {kVcsDrive2SetHomingParameter, u"SetHomingParameter", kP200062, {}}, {kVcsDrive2StopHoming, u"StopHoming", {}, {}},
-    {kVcsDrive2DefinePosition, u"DefinePosition", kP200064, {}},     {kVcsDrive2GetHomingState, u"GetHomingState", {}, kR200065},
+    {kVcsDrive2FindHome, u"FindHome", kP200060, {}},
+    {kVcsDrive2GetHomingParameter, u"GetHomingParameter", {}, kR200061},
+    {kVcsDrive2SetHomingParameter, u"SetHomingParameter", kP200062, {}},
+    {kVcsDrive2StopHoming, u"StopHoming", {}, {}},
+    {kVcsDrive2DefinePosition, u"DefinePosition", kP200064, {}},
+    {kVcsDrive2GetHomingState, u"GetHomingState", {}, kR200065},
 };
 
 constexpr P kP200070[] = {{u"inputNb", kTypeUInt16},
@@ -216,9 +223,12 @@ constexpr P kR200103[] = {{u"velocityIs", kTypeInt32}};
 constexpr P kR200104[] = {{u"VelocityIsAveraged", kTypeInt32}};
 constexpr P kR200105[] = {{u"CurrentIsAveraged", kTypeInt16}};
 constexpr CommandDef kMotionInfoCommand[] = {
-    {kVcsDrive2GetCurrentIs, u"GetCurrentIs", {}, kR200100},          {kVcsDrive2GetMovementState, u"GetMovementState", {}, kR200101},
-    {kVcsDrive2GetPositionIs, u"GetPositionIs", {}, kR200102},         {kVcsDrive2GetVelocityIs, u"GetVelocityIs", {}, kR200103},
-    {kVcsDrive2GetVelocityIsAveraged, u"GetVelocityIsAveraged", {}, kR200104}, {kVcsDrive2GetCurrentIsAveraged, u"GetCurrentIsAveraged", {}, kR200105},
+    {kVcsDrive2GetCurrentIs, u"GetCurrentIs", {}, kR200100},
+    {kVcsDrive2GetMovementState, u"GetMovementState", {}, kR200101},
+    {kVcsDrive2GetPositionIs, u"GetPositionIs", {}, kR200102},
+    {kVcsDrive2GetVelocityIs, u"GetVelocityIs", {}, kR200103},
+    {kVcsDrive2GetVelocityIsAveraged, u"GetVelocityIsAveraged", {}, kR200104},
+    {kVcsDrive2GetCurrentIsAveraged, u"GetCurrentIsAveraged", {}, kR200105},
 };
 
 constexpr P kR200110[] = {{u"positionMust", kTypeInt32}};
@@ -248,9 +258,12 @@ constexpr P kP200124[] = {{u"profileVelocity", kTypeUInt32, kParamNormal, 1, 100
 constexpr P kP200125[] = {{u"positionWindow", kTypeUInt32, kParamNormal, 1, 0xFFFFFFFF},
                           {u"positionWindowTime", kTypeUInt16}};
 constexpr CommandDef kProfilePositionModeCommand[] = {
-    {kVcsDrive2GetPositionProfile, u"GetPositionProfile", {}, kR200120},   {kVcsDrive2GetTargetPosition, u"GetTargetPosition", {}, kR200121},
-    {kVcsDrive2HaltPositionMovement, u"HaltPositionMovement", kP200122, {}}, {kVcsDrive2MoveToPosition, u"MoveToPosition", kP200123, {}},
-    {kVcsDrive2SetPositionProfile, u"SetPositionProfile", kP200124, {}},   {kVcsDrive2EnablePositionWindow, u"EnablePositionWindow", kP200125, {}},
+    {kVcsDrive2GetPositionProfile, u"GetPositionProfile", {}, kR200120},
+    {kVcsDrive2GetTargetPosition, u"GetTargetPosition", {}, kR200121},
+    {kVcsDrive2HaltPositionMovement, u"HaltPositionMovement", kP200122, {}},
+    {kVcsDrive2MoveToPosition, u"MoveToPosition", kP200123, {}},
+    {kVcsDrive2SetPositionProfile, u"SetPositionProfile", kP200124, {}},
+    {kVcsDrive2EnablePositionWindow, u"EnablePositionWindow", kP200125, {}},
     {kVcsDrive2DisablePositionWindow, u"DisablePositionWindow", {}, {}},
 };
 
@@ -283,9 +296,12 @@ constexpr P kP200134[] = {{u"profileAcceleration", kTypeUInt32}, {u"profileDecel
 constexpr P kP200135[] = {{u"velocityWindow", kTypeUInt32, kParamNormal, 1, 0xFFFFFFFF},
                           {u"velocityWindowTime", kTypeUInt16}};
 constexpr CommandDef kProfileVelocityModeCommand[] = {
-    {kVcsDrive2GetTargetVelocity, u"GetTargetVelocity", {}, kR200130},  {kVcsDrive2GetVelocityProfile, u"GetVelocityProfile", {}, kR200131},
-    {kVcsDrive2HaltVelocityMovement, u"HaltVelocityMovement", {}, {}},     {kVcsDrive2MoveWithVelocity, u"MoveWithVelocity", kP200133, {}},
-    {kVcsDrive2SetVelocityProfile, u"SetVelocityProfile", kP200134, {}}, {kVcsDrive2EnableVelocityWindow, u"EnableVelocityWindow", kP200135, {}},
+    {kVcsDrive2GetTargetVelocity, u"GetTargetVelocity", {}, kR200130},
+    {kVcsDrive2GetVelocityProfile, u"GetVelocityProfile", {}, kR200131},
+    {kVcsDrive2HaltVelocityMovement, u"HaltVelocityMovement", {}, {}},
+    {kVcsDrive2MoveWithVelocity, u"MoveWithVelocity", kP200133, {}},
+    {kVcsDrive2SetVelocityProfile, u"SetVelocityProfile", kP200134, {}},
+    {kVcsDrive2EnableVelocityWindow, u"EnableVelocityWindow", kP200135, {}},
     {kVcsDrive2DisableVelocityWindow, u"DisableVelocityWindow", {}, {}},
 };
 

@@ -54,10 +54,14 @@ constexpr P kEcMotor[] = {{u"nominalCurrent", kTypeUInt16, kParamNormal, 1, 1},
                           {u"thermalTimeConstant", kTypeUInt16, kParamNormal, 1, 40},
                           {u"nbOfPolePairs", kTypeUInt8, kParamNormal, 1, 1}};
 constexpr CommandDef kConfigurationMotorCommand[] = {
-    {kVcsDriveGetMotorParameter, u"GetMotorParameter", {}, kMotorParameter}, {kVcsDriveSetMotorParameter, u"SetMotorParameter", kMotorParameter, {}},
-    {kVcsDriveSetMotorType, u"SetMotorType", kMotorType, {}},           {kVcsDriveGetMotorType, u"GetMotorType", {}, kMotorType},
-    {kVcsDriveSetDcMotorParameter, u"SetDcMotorParameter", kDcMotor, {}},      {kVcsDriveGetDcMotorParameter, u"GetDcMotorParameter", {}, kDcMotor},
-    {kVcsDriveSetEcMotorParameter, u"SetEcMotorParameter", kEcMotor, {}},      {kVcsDriveGetEcMotorParameter, u"GetEcMotorParameter", {}, kEcMotor},
+    {kVcsDriveGetMotorParameter, u"GetMotorParameter", {}, kMotorParameter},
+    {kVcsDriveSetMotorParameter, u"SetMotorParameter", kMotorParameter, {}},
+    {kVcsDriveSetMotorType, u"SetMotorType", kMotorType, {}},
+    {kVcsDriveGetMotorType, u"GetMotorType", {}, kMotorType},
+    {kVcsDriveSetDcMotorParameter, u"SetDcMotorParameter", kDcMotor, {}},
+    {kVcsDriveGetDcMotorParameter, u"GetDcMotorParameter", {}, kDcMotor},
+    {kVcsDriveSetEcMotorParameter, u"SetEcMotorParameter", kEcMotor, {}},
+    {kVcsDriveGetEcMotorParameter, u"GetEcMotorParameter", {}, kEcMotor},
 };
 
 constexpr P kEncoder[] = {{u"counts", kTypeUInt16, kParamNormal, 1, 500},
@@ -68,10 +72,14 @@ constexpr P kIncEncoder[] = {{u"encoderResolution", kTypeUInt32, kParamNormal, 1
                              {u"invertedPolarity", kTypeBool}};
 constexpr P kPolarity[] = {{u"invertedPolarity", kTypeBool}};
 constexpr CommandDef kConfigurationSensorCommand[] = {
-    {kVcsDriveSetEncoderParameter, u"SetEncoderParameter", kEncoder, {}},       {kVcsDriveGetEncoderParameter, u"GetEncoderParameter", {}, kEncoder},
-    {kVcsDriveSetSensorType, u"SetSensorType", kSensorType, {}},          {kVcsDriveGetSensorType, u"GetSensorType", {}, kSensorType},
-    {kVcsDriveSetIncEncoderParameter, u"SetIncEncoderParameter", kIncEncoder, {}}, {kVcsDriveGetIncEncoderParameter, u"GetIncEncoderParameter", {}, kIncEncoder},
-    {kVcsDriveSetEncoderPolarity, u"SetEncoderParameter", kPolarity, {}},      {kVcsDriveGetEncoderPolarity, u"GetEncoderParameter", {}, kPolarity},
+    {kVcsDriveSetEncoderParameter, u"SetEncoderParameter", kEncoder, {}},
+    {kVcsDriveGetEncoderParameter, u"GetEncoderParameter", {}, kEncoder},
+    {kVcsDriveSetSensorType, u"SetSensorType", kSensorType, {}},
+    {kVcsDriveGetSensorType, u"GetSensorType", {}, kSensorType},
+    {kVcsDriveSetIncEncoderParameter, u"SetIncEncoderParameter", kIncEncoder, {}},
+    {kVcsDriveGetIncEncoderParameter, u"GetIncEncoderParameter", {}, kIncEncoder},
+    {kVcsDriveSetEncoderPolarity, u"SetEncoderParameter", kPolarity, {}},
+    {kVcsDriveGetEncoderPolarity, u"GetEncoderParameter", {}, kPolarity},
 };
 
 constexpr P kCurrentMust[] = {{u"currentMust", kTypeInt16}};
@@ -145,9 +153,12 @@ constexpr P kR100103[] = {{u"velocityIs", kTypeInt32}};
 constexpr P kR100104[] = {{u"VelocityIsAveraged", kTypeInt32}};
 constexpr P kR100105[] = {{u"CurrentIsAveraged", kTypeInt16}};
 constexpr CommandDef kMotionInfoCommand[] = {
-    {kVcsDriveGetCurrentIs, u"GetCurrentIs", {}, kR100100},          {kVcsDriveGetMovementState, u"GetMovementState", {}, kR100101},
-    {kVcsDriveGetPositionIs, u"GetPositionIs", {}, kR100102},         {kVcsDriveGetVelocityIs, u"GetVelocityIs", {}, kR100103},
-    {kVcsDriveGetVelocityIsAveraged, u"GetVelocityIsAveraged", {}, kR100104}, {kVcsDriveGetCurrentIsAveraged, u"GetCurrentIsAveraged", {}, kR100105},
+    {kVcsDriveGetCurrentIs, u"GetCurrentIs", {}, kR100100},
+    {kVcsDriveGetMovementState, u"GetMovementState", {}, kR100101},
+    {kVcsDriveGetPositionIs, u"GetPositionIs", {}, kR100102},
+    {kVcsDriveGetVelocityIs, u"GetVelocityIs", {}, kR100103},
+    {kVcsDriveGetVelocityIsAveraged, u"GetVelocityIsAveraged", {}, kR100104},
+    {kVcsDriveGetCurrentIsAveraged, u"GetCurrentIsAveraged", {}, kR100105},
 };
 
 constexpr P kPositionMust[] = {{u"positionMust", kTypeInt32}};
@@ -192,11 +203,16 @@ constexpr P kR100173[] = {{u"isInFault", kTypeBool}};
 constexpr P kMode[] = {{u"mode", kTypeInt8}};
 constexpr P kR100175[] = {{u"isQuickStoped", kTypeBool}};
 constexpr CommandDef kStateMachineCommand[] = {
-    {kVcsDriveClearFault, u"ClearFault", {}, {}},           {kVcsDriveGetDisableState, u"GetDisableState", {}, kR100171},
-    {kVcsDriveGetEnableState, u"GetEnableState", {}, kR100172}, {kVcsDriveGetFaultState, u"GetFaultState", {}, kR100173},
-    {kVcsDriveGetOperationMode, u"GetOperationMode", {}, kMode},  {kVcsDriveGetQuickStopState, u"GetQuickStopState", {}, kR100175},
-    {kVcsDriveSetDisableState, u"SetDisableState", {}, {}},      {kVcsDriveSetEnableState, u"SetEnableState", {}, {}},
-    {kVcsDriveSetOperationMode, u"SetOperationMode", kMode, {}},  {kVcsDriveSetQuickStopState, u"SetQuickStopState", {}, {}},
+    {kVcsDriveClearFault, u"ClearFault", {}, {}},
+    {kVcsDriveGetDisableState, u"GetDisableState", {}, kR100171},
+    {kVcsDriveGetEnableState, u"GetEnableState", {}, kR100172},
+    {kVcsDriveGetFaultState, u"GetFaultState", {}, kR100173},
+    {kVcsDriveGetOperationMode, u"GetOperationMode", {}, kMode},
+    {kVcsDriveGetQuickStopState, u"GetQuickStopState", {}, kR100175},
+    {kVcsDriveSetDisableState, u"SetDisableState", {}, {}},
+    {kVcsDriveSetEnableState, u"SetEnableState", {}, {}},
+    {kVcsDriveSetOperationMode, u"SetOperationMode", kMode, {}},
+    {kVcsDriveSetQuickStopState, u"SetQuickStopState", {}, {}},
 };
 
 constexpr P kVelocityMust[] = {{u"velocityMust", kTypeInt32}};

@@ -28,8 +28,8 @@
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
 using korvel::testing::Narrow;
+using korvel::testing::ToBytes;
 
 namespace {
 
@@ -63,8 +63,10 @@ class PlcDeviceGateway : public CGateway {
   bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
     Plc& p = *plc_;
     std::lock_guard<std::mutex> guard(p.lock);
-    const Key key{static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 0))), static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 3))),
-                  static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 1))), static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2)))};
+    const Key key{static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 0))),
+                  static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 3))),
+                  static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
+                  static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2)))};
     CErrorInfo error;
     switch (command->GetCommandId() & 0xFFFF) {
       case kDcsReadObject:

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "GatewayParameters.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
-#include "GatewayParameters.h"
 
 namespace korvel::comm::drive3 {
 
@@ -84,7 +84,8 @@ bool RunSteps(CGatewayVCStoLirak3& gateway, CCommandRoot* command, const Address
       case Op::ForceBit:
         result = ReadValue(gateway, address, step.index, step.subIndex, 2, &read, &error);
         if (result) {
-          const bool on = step.op == Op::ForceBit ? step.slot != 0 : FromBytes<DWORD>(GetBytes(*command, step.slot)) != 0;
+          const bool on =
+              step.op == Op::ForceBit ? step.slot != 0 : FromBytes<DWORD>(GetBytes(*command, step.slot)) != 0;
           const DWORD word = on ? (read | step.value) : (read & ~step.value);
           result = WriteValue(gateway, address, step.index, step.subIndex, 2, word & 0xFFFF, &error);
         }
@@ -95,10 +96,10 @@ bool RunSteps(CGatewayVCStoLirak3& gateway, CCommandRoot* command, const Address
         break;
       case Op::WritePair:
         // Each count travels in one byte; a higher byte has no place in the word.
-        result = WriteValue(
-            gateway, address, step.index, step.subIndex, 2,
-            ((FromBytes<WORD>(GetBytes(*command, step.slot)) & 0xFF) << 8) | (FromBytes<WORD>(GetBytes(*command, step.slot + 1U)) & 0xFF),
-            &error);
+        result = WriteValue(gateway, address, step.index, step.subIndex, 2,
+                            ((FromBytes<WORD>(GetBytes(*command, step.slot)) & 0xFF) << 8) |
+                                (FromBytes<WORD>(GetBytes(*command, step.slot + 1U)) & 0xFF),
+                            &error);
         break;
       case Op::ReadPair:
         result = ReadValue(gateway, address, step.index, step.subIndex, 2, &read, &error);
@@ -125,7 +126,8 @@ bool RunSteps(CGatewayVCStoLirak3& gateway, CCommandRoot* command, const Address
         break;
       case Op::PackModes: {
         DWORD word = 0;
-        for (DWORD i = 0; i < step.value; ++i) word |= (FromBytes<BYTE>(GetBytes(*command, step.slot + i)) & 3U) << (1 + 2 * i);
+        for (DWORD i = 0; i < step.value; ++i)
+          word |= (FromBytes<BYTE>(GetBytes(*command, step.slot + i)) & 3U) << (1 + 2 * i);
         result = WriteValue(gateway, address, step.index, step.subIndex, 2, word, &error);
         break;
       }

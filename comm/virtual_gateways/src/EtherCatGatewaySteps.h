@@ -5,15 +5,14 @@
 // through the family's register and ESM device commands.
 #include <algorithm>
 #include <array>
-#include <span>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/family_gateways/EtherCatFamily.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
-#include "GatewayParameters.h"
 
 namespace korvel::comm::ethercat_gateway {
 

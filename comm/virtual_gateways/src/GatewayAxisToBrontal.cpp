@@ -9,14 +9,10 @@
 #include "comm/virtual/ServiceCommandIds.h"
 #include "comm/virtual/ServoCatalog.h"
 #include "comm/virtual/VirtualCommands.h"
-#include "GatewayParameters.h"
 
 using namespace korvel::comm;
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 CGatewayAxisToBrontal::CGatewayAxisToBrontal() = default;
 
@@ -24,7 +20,7 @@ CGatewayAxisToBrontal::~CGatewayAxisToBrontal() = default;
 
 template <std::uint32_t Drive4Key>
 bool CGatewayAxisToBrontal::AsDrive4(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                  std::int32_t transactionHandle) {
+                                     std::int32_t transactionHandle) {
   return brontal_table::RunAsDrive4<Drive4Key>(*this, command, manager, deviceHandle, transactionHandle);
 }
 
@@ -96,7 +92,8 @@ bool CGatewayAxisToBrontal::GetNbOfDeviceErrors(CCommandRoot* command, CDeviceCo
                       ReadDiagnosisHistory({manager, deviceHandle, transactionHandle, 0}, &error) &&
                       GetAxisId(command, &axis, &error);
   command->SetStatus(result, &error);
-  StoreReturnNumber<BYTE>(*command, 0, result ? History()->CountMessages(1, static_cast<WORD>(kDeviceSource + axis)) : 0);
+  StoreReturnNumber<BYTE>(*command, 0,
+                          result ? History()->CountMessages(1, static_cast<WORD>(kDeviceSource + axis)) : 0);
   return result;
 }
 

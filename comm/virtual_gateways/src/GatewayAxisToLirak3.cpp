@@ -1,8 +1,8 @@
+#include "comm/virtual_gateways/GatewayAxisToLirak3.h"
 #include "comm/virtual/Drive2Commands.h"
 #include "comm/virtual/ServiceCommandIds.h"
 #include "comm/virtual/ServoCatalog.h"
 #include "comm/virtual/VirtualCommands.h"
-#include "comm/virtual_gateways/GatewayAxisToLirak3.h"
 
 #include <new>
 
@@ -65,4 +65,3 @@ std::span<const CGatewayAxisToLirak3::Row> CGatewayAxisToLirak3::DispatchTable()
   });
   return kTable.Rows();
 }
-

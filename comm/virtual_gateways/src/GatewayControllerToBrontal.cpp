@@ -9,12 +9,10 @@
 #include "comm/virtual/ServiceCommandIds.h"
 #include "comm/virtual/ServoCatalog.h"
 #include "comm/virtual/VirtualCommands.h"
-#include "GatewayParameters.h"
 
 using namespace korvel::comm;
 
 namespace {
-
 
 constexpr WORD kControlword = 0x6040;
 constexpr WORD kFaultReset = 0x0080;
@@ -30,7 +28,7 @@ CGatewayControllerToBrontal::~CGatewayControllerToBrontal() = default;
 
 template <std::uint32_t Drive4Key>
 bool CGatewayControllerToBrontal::AsDrive4(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                  std::int32_t transactionHandle) {
+                                           std::int32_t transactionHandle) {
   return brontal_table::RunAsDrive4<Drive4Key>(*this, command, manager, deviceHandle, transactionHandle);
 }
 

@@ -1,8 +1,8 @@
+#include "comm/virtual_gateways/GatewayControllerToLirak3.h"
 #include "comm/virtual/Drive2Commands.h"
 #include "comm/virtual/ServiceCommandIds.h"
 #include "comm/virtual/ServoCatalog.h"
 #include "comm/virtual/VirtualCommands.h"
-#include "comm/virtual_gateways/GatewayControllerToLirak3.h"
 
 #include <new>
 
@@ -53,4 +53,3 @@ std::span<const CGatewayControllerToLirak3::Row> CGatewayControllerToLirak3::Dis
   });
   return kTable.Rows();
 }
-

@@ -2,12 +2,12 @@
 
 #include <new>
 
+#include "GatewayDriveToLirakHandlers.h"
 #include "comm/virtual/DataRecorderCommands.h"
 #include "comm/virtual/Drive2Commands.h"
 #include "comm/virtual/ServiceCommandIds.h"
 #include "comm/virtual/ServoCatalog.h"
 #include "comm/virtual/VirtualCommands.h"
-#include "GatewayDriveToLirakHandlers.h"
 
 using namespace korvel::comm;
 namespace handlers = korvel::comm::lirak_drive;
@@ -175,4 +175,3 @@ std::span<const CGatewayDrive2ToLirak::Row> CGatewayDrive2ToLirak::DispatchTable
 #undef KORVEL_ROW
   return kTable.Rows();
 }
-

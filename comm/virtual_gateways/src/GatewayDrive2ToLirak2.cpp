@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -14,7 +15,6 @@
 #include "comm/virtual/ServiceCommandIds.h"
 #include "comm/virtual/ServoCatalog.h"
 #include "comm/virtual/VirtualCommands.h"
-#include "GatewayParameters.h"
 
 using namespace korvel::comm;
 using korvel::comm::drive2::SizedBuffer;

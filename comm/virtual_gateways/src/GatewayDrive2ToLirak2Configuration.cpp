@@ -12,7 +12,6 @@
 #include "comm/virtual/DataRecorderCommands.h"
 #include "comm/virtual/Drive2Commands.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
-#include "GatewayParameters.h"
 
 using namespace korvel::comm;
 
@@ -62,8 +61,10 @@ constexpr auto kLists = DispatchTableOf<ObjectList>({
     {kVcsDrive2GetMaxAcceleration, {1, {{kMaxAcceleration}}}},
     {kVcsDrive2SetVelocityUnits, {2, {{{0x608C, 0, 1}, {0x608B, 0, 1}}}}},
     {kVcsDrive2GetVelocityUnits, {2, {{{0x608C, 0, 1}, {0x608B, 0, 1}}}}},
-    {kVcsDrive2GetMotorParameter, {5, {{{0x6402, 0, 2}, {0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 3, 1}, {0x6410, 5, 2}}}}},
-    {kVcsDrive2SetMotorParameter, {5, {{{0x6402, 0, 2}, {0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 3, 1}, {0x6410, 5, 2}}}}},
+    {kVcsDrive2GetMotorParameter,
+     {5, {{{0x6402, 0, 2}, {0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 3, 1}, {0x6410, 5, 2}}}}},
+    {kVcsDrive2SetMotorParameter,
+     {5, {{{0x6402, 0, 2}, {0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 3, 1}, {0x6410, 5, 2}}}}},
     {kVcsDrive2SetMotorType, {1, {{{0x6402, 0, 2}}}}},
     {kVcsDrive2GetMotorType, {1, {{{0x6402, 0, 2}}}}},
     {kVcsDrive2SetDcMotorParameter, {3, {{{0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 5, 2}}}}},
@@ -77,7 +78,8 @@ constexpr auto kLists = DispatchTableOf<ObjectList>({
     // Set values, actual values, profiles, windows and homing parameters.
     {kVcsDrive2GetCurrentMust, {1, {{{0x2030, 0, 2}}}}},
     {kVcsDrive2SetCurrentMust, {1, {{{0x2030, 0, 2}}}}},
-    {kVcsDrive2SetHomingParameter, {6, {{{0x609A, 0, 4}, {0x6099, 1, 4}, {0x6099, 2, 4}, {0x607C, 0, 4}, {0x2080, 0, 2}, {0x2081, 0, 4}}}}},
+    {kVcsDrive2SetHomingParameter,
+     {6, {{{0x609A, 0, 4}, {0x6099, 1, 4}, {0x6099, 2, 4}, {0x607C, 0, 4}, {0x2080, 0, 2}, {0x2081, 0, 4}}}}},
     {kVcsDrive2DefinePosition, {1, {{{0x2081, 0, 4}}}}},
     // Inputs and outputs: the function states, the compare reference and the marker.
     {kVcsDrive2GetAllDigitalInputs, {1, {{{0x2071, 1, 2}}}}},
@@ -169,11 +171,14 @@ bool CGatewayDrive2ToLirak2::WriteObjects(CCommandRoot* command, CDeviceCommandS
     const Object& object = objects[i];
     const auto position = static_cast<std::uint32_t>(i);
     if (object.width == 1) {
-      result = WriteObject8(address, object.index, object.subIndex, FromBytes<BYTE>(GetBytes(*command, position)), &error);
+      result =
+          WriteObject8(address, object.index, object.subIndex, FromBytes<BYTE>(GetBytes(*command, position)), &error);
     } else if (object.width == 2) {
-      result = WriteObject16(address, object.index, object.subIndex, FromBytes<WORD>(GetBytes(*command, position)), &error);
+      result =
+          WriteObject16(address, object.index, object.subIndex, FromBytes<WORD>(GetBytes(*command, position)), &error);
     } else {
-      result = WriteObject32(address, object.index, object.subIndex, FromBytes<DWORD>(GetBytes(*command, position)), &error);
+      result =
+          WriteObject32(address, object.index, object.subIndex, FromBytes<DWORD>(GetBytes(*command, position)), &error);
     }
   }
   command->SetStatus(result, &error);
@@ -192,7 +197,6 @@ constexpr WORD kIncrementalPolarity = 0x0001;
 constexpr WORD kEncoderPolarity = 0x0002;
 constexpr WORD kSsiPolarity = 0x0004;
 
-
 }  // namespace
 
 bool CGatewayDrive2ToLirak2::WritePolarity(const Address& address, WORD bit, bool inverted, CErrorInfo* error) {
@@ -208,9 +212,10 @@ bool CGatewayDrive2ToLirak2::SetIncEncoderParameter(CCommandRoot* command, CDevi
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject32(address, kSensor, kSensorPulses, FromBytes<DWORD>(GetBytes(*command, 0)), &error) &&
-                      WritePolarity(address, kIncrementalPolarity, FromBytes<DWORD>(GetBytes(*command, 1)) != 0, &error);
+  const bool result =
+      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+      WriteObject32(address, kSensor, kSensorPulses, FromBytes<DWORD>(GetBytes(*command, 0)), &error) &&
+      WritePolarity(address, kIncrementalPolarity, FromBytes<DWORD>(GetBytes(*command, 1)) != 0, &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -262,8 +267,8 @@ bool CGatewayDrive2ToLirak2::SetSsiAbsEncoderParameter(CCommandRoot* command, CD
   CErrorInfo error;
   Address address;
   // Multi-turn bits in the high byte, single-turn bits in the low byte.
-  const auto dataBits =
-      static_cast<WORD>(((FromBytes<WORD>(GetBytes(*command, 1)) & 0xFF) << 8) | (FromBytes<WORD>(GetBytes(*command, 2)) & 0xFF));
+  const auto dataBits = static_cast<WORD>(((FromBytes<WORD>(GetBytes(*command, 1)) & 0xFF) << 8) |
+                                          (FromBytes<WORD>(GetBytes(*command, 2)) & 0xFF));
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       WriteObject16(address, kSsi, 1, FromBytes<WORD>(GetBytes(*command, 0)), &error) &&
                       WriteObject16(address, kSsi, 2, dataBits, &error) &&

@@ -5,7 +5,6 @@
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
-#include "GatewayParameters.h"
 
 using namespace korvel::comm;
 
@@ -24,7 +23,6 @@ constexpr WORD kPositionMarker = 0x2074;
 
 constexpr WORD kPositionCompareFunction = 1;
 constexpr WORD kPositionMarkerFunction = 3;
-
 
 }  // namespace
 
@@ -47,11 +45,12 @@ bool CGatewayDrive2ToLirak2::DigitalInputConfiguration(CCommandRoot* command, CD
   Address address;
   const auto input = static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0)));
   const WORD function = FromBytes<WORD>(GetBytes(*command, 1));
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject16(address, kDigitalInputFunction, input, function, &error) &&
-                      WriteFunctionBit(address, kDigitalInputs, 2, function, FromBytes<DWORD>(GetBytes(*command, 2)) != 0, &error) &&
-                      WriteFunctionBit(address, kDigitalInputs, 3, function, FromBytes<DWORD>(GetBytes(*command, 3)) != 0, &error) &&
-                      WriteFunctionBit(address, kDigitalInputs, 4, function, FromBytes<DWORD>(GetBytes(*command, 4)) != 0, &error);
+  const bool result =
+      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+      WriteObject16(address, kDigitalInputFunction, input, function, &error) &&
+      WriteFunctionBit(address, kDigitalInputs, 2, function, FromBytes<DWORD>(GetBytes(*command, 2)) != 0, &error) &&
+      WriteFunctionBit(address, kDigitalInputs, 3, function, FromBytes<DWORD>(GetBytes(*command, 3)) != 0, &error) &&
+      WriteFunctionBit(address, kDigitalInputs, 4, function, FromBytes<DWORD>(GetBytes(*command, 4)) != 0, &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -63,11 +62,12 @@ bool CGatewayDrive2ToLirak2::DigitalOutputConfiguration(CCommandRoot* command, C
   Address address;
   const auto output = static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0)));
   const WORD function = FromBytes<WORD>(GetBytes(*command, 1));
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject16(address, kDigitalOutputFunction, output, function, &error) &&
-                      WriteFunctionBit(address, kDigitalOutputs, 1, function, FromBytes<DWORD>(GetBytes(*command, 2)) != 0, &error) &&
-                      WriteFunctionBit(address, kDigitalOutputs, 2, function, FromBytes<DWORD>(GetBytes(*command, 3)) != 0, &error) &&
-                      WriteFunctionBit(address, kDigitalOutputs, 3, function, FromBytes<DWORD>(GetBytes(*command, 4)) != 0, &error);
+  const bool result =
+      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+      WriteObject16(address, kDigitalOutputFunction, output, function, &error) &&
+      WriteFunctionBit(address, kDigitalOutputs, 1, function, FromBytes<DWORD>(GetBytes(*command, 2)) != 0, &error) &&
+      WriteFunctionBit(address, kDigitalOutputs, 2, function, FromBytes<DWORD>(GetBytes(*command, 3)) != 0, &error) &&
+      WriteFunctionBit(address, kDigitalOutputs, 3, function, FromBytes<DWORD>(GetBytes(*command, 4)) != 0, &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -81,7 +81,8 @@ bool CGatewayDrive2ToLirak2::AnalogInputConfiguration(CCommandRoot* command, CDe
   const WORD function = FromBytes<WORD>(GetBytes(*command, 1));
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       WriteObject16(address, kAnalogInputFunction, input, function, &error) &&
-                      WriteFunctionBit(address, kAnalogInputExecution, 0, function, FromBytes<DWORD>(GetBytes(*command, 2)) != 0, &error);
+                      WriteFunctionBit(address, kAnalogInputExecution, 0, function,
+                                       FromBytes<DWORD>(GetBytes(*command, 2)) != 0, &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -118,9 +119,9 @@ bool CGatewayDrive2ToLirak2::SetPositionCompareParameter(CCommandRoot* command, 
   CErrorInfo error;
   Address address;
   // The enable bit 0 stays clear: the compare is switched on by its own command.
-  const auto configuration =
-      static_cast<WORD>(((FromBytes<BYTE>(GetBytes(*command, 2)) & 3u) << 5) | ((FromBytes<BYTE>(GetBytes(*command, 1)) & 3u) << 3) |
-                        ((FromBytes<BYTE>(GetBytes(*command, 0)) & 3u) << 1));
+  const auto configuration = static_cast<WORD>(((FromBytes<BYTE>(GetBytes(*command, 2)) & 3u) << 5) |
+                                               ((FromBytes<BYTE>(GetBytes(*command, 1)) & 3u) << 3) |
+                                               ((FromBytes<BYTE>(GetBytes(*command, 0)) & 3u) << 1));
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       WriteObject16(address, kPositionCompare, 1, configuration, &error) &&
                       WriteObject16(address, kPositionCompare, 3, FromBytes<WORD>(GetBytes(*command, 3)), &error) &&
@@ -157,11 +158,11 @@ bool CGatewayDrive2ToLirak2::ActivatePositionCompare(CCommandRoot* command, CDev
   CErrorInfo error;
   Address address;
   const auto output = static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0)));
-  const bool result =
-      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-      WriteObject16(address, kDigitalOutputFunction, output, kPositionCompareFunction, &error) &&
-      WriteFunctionBit(address, kDigitalOutputs, 3, kPositionCompareFunction, FromBytes<DWORD>(GetBytes(*command, 1)) != 0, &error) &&
-      WriteFunctionBit(address, kDigitalOutputs, 2, kPositionCompareFunction, true, &error);
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteObject16(address, kDigitalOutputFunction, output, kPositionCompareFunction, &error) &&
+                      WriteFunctionBit(address, kDigitalOutputs, 3, kPositionCompareFunction,
+                                       FromBytes<DWORD>(GetBytes(*command, 1)) != 0, &error) &&
+                      WriteFunctionBit(address, kDigitalOutputs, 2, kPositionCompareFunction, true, &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -206,12 +207,12 @@ bool CGatewayDrive2ToLirak2::ActivatePositionMarker(CCommandRoot* command, CDevi
   CErrorInfo error;
   Address address;
   const auto input = static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0)));
-  const bool result =
-      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-      WriteObject16(address, kDigitalInputFunction, input, kPositionMarkerFunction, &error) &&
-      WriteFunctionBit(address, kDigitalInputs, 2, kPositionMarkerFunction, true, &error) &&
-      WriteFunctionBit(address, kDigitalInputs, 3, kPositionMarkerFunction, FromBytes<DWORD>(GetBytes(*command, 1)) != 0, &error) &&
-      WriteFunctionBit(address, kDigitalInputs, 4, kPositionMarkerFunction, true, &error);
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteObject16(address, kDigitalInputFunction, input, kPositionMarkerFunction, &error) &&
+                      WriteFunctionBit(address, kDigitalInputs, 2, kPositionMarkerFunction, true, &error) &&
+                      WriteFunctionBit(address, kDigitalInputs, 3, kPositionMarkerFunction,
+                                       FromBytes<DWORD>(GetBytes(*command, 1)) != 0, &error) &&
+                      WriteFunctionBit(address, kDigitalInputs, 4, kPositionMarkerFunction, true, &error);
   command->SetStatus(result, &error);
   return result;
 }

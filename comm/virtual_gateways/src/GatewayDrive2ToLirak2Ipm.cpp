@@ -4,7 +4,6 @@
 
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
-#include "GatewayParameters.h"
 
 using namespace korvel::comm;
 

@@ -16,7 +16,6 @@
 #include "comm/virtual/Drive2Commands.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 #include "common/ZubDataConversion.h"
-#include "GatewayParameters.h"
 
 using namespace korvel::comm;
 
@@ -68,7 +67,7 @@ constexpr auto kSequences = DispatchTableOf<Sequence>({
     // Bit 4 high then low: the homing that bit 4's rising edge started ends.
     {kVcsDrive2StopHoming, {2, {{Fixed(kControlword, 2, kNewSetPoint), Fixed(kControlword, 2, kOperationEnabled)}}}},
     {kVcsDrive2GetHomingState, {1, {{Bits(0x1000, 0x2000)}}}},  // attained, error
-    {kVcsDrive2GetMovementState, {1, {{Bits(0x0400)}}}},  // target reached
+    {kVcsDrive2GetMovementState, {1, {{Bits(0x0400)}}}},        // target reached
     {kVcsDrive2EnableAnalogPositionSetpoint, {1, {{SetMask(0x0004)}}}},
     {kVcsDrive2DisableAnalogPositionSetpoint, {1, {{ClearMask(0x0004)}}}},
     // The widest window with no window time switches the check off.
@@ -181,7 +180,8 @@ bool CGatewayDrive2ToLirak2::ActivateAnalogSetpoint(CCommandRoot* command, CDevi
   const DWORD bits = FromBytes<DWORD>(GetBytes(*command, 1));
   float scaling = 0;
   std::memcpy(&scaling, &bits, sizeof scaling);
-  const DWORD offset = offsetWidth == 2 ? FromBytes<WORD>(GetBytes(*command, 2)) : FromBytes<DWORD>(GetBytes(*command, 2));
+  const DWORD offset =
+      offsetWidth == 2 ? FromBytes<WORD>(GetBytes(*command, 2)) : FromBytes<DWORD>(GetBytes(*command, 2));
   Address address;
   bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                 WriteObject16(address, kAnalogFunction, input, function, &error);

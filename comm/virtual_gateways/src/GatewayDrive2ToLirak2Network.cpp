@@ -5,10 +5,10 @@
 #include <array>
 #include <vector>
 
+#include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
-#include "GatewayParameters.h"
 
 using namespace korvel::comm;
 
@@ -33,9 +33,9 @@ bool CGatewayDrive2ToLirak2::RequestCANFrame(CCommandRoot* command, CDeviceComma
   const WORD length = FromBytes<WORD>(GetBytes(*command, 1));
   // The frame's bytes first, zero beyond them, `length` bytes in all.
   std::vector<BYTE> data(length, 0);
-  const bool result =
-      manager != nullptr && DCS_RequestCANFrame(Unaddressed(manager, deviceHandle, transactionHandle),
-                                                FromBytes<WORD>(GetBytes(*command, 0)), length, data.data(), length, &error);
+  const bool result = manager != nullptr &&
+                      DCS_RequestCANFrame(Unaddressed(manager, deviceHandle, transactionHandle),
+                                          FromBytes<WORD>(GetBytes(*command, 0)), length, data.data(), length, &error);
   command->SetStatus(result, &error);
   SetReturnBytes(*command, 0, data);
   return result;
@@ -48,8 +48,9 @@ bool CGatewayDrive2ToLirak2::SendCANFrame(CCommandRoot* command, CDeviceCommandS
   const WORD length = FromBytes<WORD>(GetBytes(*command, 1));
   // A short data parameter is padded with zeros to the frame's length.
   const std::vector<BYTE> data = ZeroFilled(GetBytes(*command, 2), length, length);
-  const bool result = manager != nullptr && DCS_SendCANFrame(Unaddressed(manager, deviceHandle, transactionHandle),
-                                                             FromBytes<WORD>(GetBytes(*command, 0)), length, data.data(), &error);
+  const bool result =
+      manager != nullptr && DCS_SendCANFrame(Unaddressed(manager, deviceHandle, transactionHandle),
+                                             FromBytes<WORD>(GetBytes(*command, 0)), length, data.data(), &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -62,8 +63,8 @@ bool CGatewayDrive2ToLirak2::ReadCANFrame(CCommandRoot* command, CDeviceCommandS
   std::vector<BYTE> data(length, 0);
   const bool result =
       manager != nullptr &&
-      DCS_ReadCANFrame(Unaddressed(manager, deviceHandle, transactionHandle), FromBytes<WORD>(GetBytes(*command, 0)), length,
-                       FromBytes<DWORD>(GetBytes(*command, 2)), data.data(), length, &error);
+      DCS_ReadCANFrame(Unaddressed(manager, deviceHandle, transactionHandle), FromBytes<WORD>(GetBytes(*command, 0)),
+                       length, FromBytes<DWORD>(GetBytes(*command, 2)), data.data(), length, &error);
   command->SetStatus(result, &error);
   SetReturnBytes(*command, 0, data);
   return result;
@@ -73,9 +74,9 @@ bool CGatewayDrive2ToLirak2::SendNMTService(CCommandRoot* command, CDeviceComman
                                             DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const bool result =
-      manager != nullptr && DCS_SendNMTService(Unaddressed(manager, deviceHandle, transactionHandle),
-                                               FromBytes<WORD>(GetBytes(*command, 0)), FromBytes<WORD>(GetBytes(*command, 1)), &error);
+  const bool result = manager != nullptr && DCS_SendNMTService(Unaddressed(manager, deviceHandle, transactionHandle),
+                                                               FromBytes<WORD>(GetBytes(*command, 0)),
+                                                               FromBytes<WORD>(GetBytes(*command, 1)), &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -84,7 +85,8 @@ bool CGatewayDrive2ToLirak2::SendLSSFrame(CCommandRoot* command, CDeviceCommandS
                                           std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const std::uint32_t length = std::min<std::uint32_t>(static_cast<std::uint32_t>(GetBytes(*command, 0).size()), kLssFrameLength);
+  const std::uint32_t length =
+      std::min<std::uint32_t>(static_cast<std::uint32_t>(GetBytes(*command, 0).size()), kLssFrameLength);
   const std::vector<BYTE> data = ZeroFilled(GetBytes(*command, 0), kLssFrameLength, length);
   const bool result = manager != nullptr && DCS_SendLSSFrame(Unaddressed(manager, deviceHandle, transactionHandle),
                                                              data.data(), length, &error);

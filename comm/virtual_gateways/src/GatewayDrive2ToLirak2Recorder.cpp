@@ -3,10 +3,10 @@
 #include <array>
 #include <vector>
 
+#include "GatewayParameters.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
-#include "GatewayParameters.h"
 
 using namespace korvel::comm;
 using korvel::comm::drive2::SizedBuffer;
@@ -67,10 +67,11 @@ bool CGatewayDrive2ToLirak2::ActivateChannel(CCommandRoot* command, CDeviceComma
   Address address;
   const BYTE channel = FromBytes<BYTE>(GetBytes(*command, 0));
   // The object size (parameter 3) is the controller's to know.
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject16(address, kChannelIndex, channel, FromBytes<WORD>(GetBytes(*command, 1)), &error) &&
-                      WriteObject16(address, kChannelSubIndex, channel, FromBytes<BYTE>(GetBytes(*command, 2)), &error) &&
-                      WriteObject16(address, kActiveChannels, 0, channel, &error);
+  const bool result =
+      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+      WriteObject16(address, kChannelIndex, channel, FromBytes<WORD>(GetBytes(*command, 1)), &error) &&
+      WriteObject16(address, kChannelSubIndex, channel, FromBytes<BYTE>(GetBytes(*command, 2)), &error) &&
+      WriteObject16(address, kActiveChannels, 0, channel, &error);
   command->SetStatus(result, &error);
   return result;
 }

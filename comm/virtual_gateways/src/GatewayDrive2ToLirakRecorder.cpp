@@ -3,10 +3,10 @@
 // buffer into channels is the caller's.
 #include <vector>
 
-#include "comm/framework/core/CommandParameters.h"
-#include "comm/framework/core/ErrorCodes.h"
 #include "GatewayDriveToLirakHandlers.h"
 #include "GatewayParameters.h"
+#include "comm/framework/core/CommandParameters.h"
+#include "comm/framework/core/ErrorCodes.h"
 
 namespace korvel::comm::lirak_drive {
 

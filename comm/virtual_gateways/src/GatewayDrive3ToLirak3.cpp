@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "EtherCatGatewaySteps.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -16,13 +17,10 @@
 #include "comm/virtual/ServiceCommandIds.h"
 #include "comm/virtual/ServoCatalog.h"
 #include "comm/virtual/VirtualCommands.h"
-#include "EtherCatGatewaySteps.h"
-#include "GatewayParameters.h"
 
 using namespace korvel::comm;
 
 namespace {
-
 
 constexpr WORD kVersionObject = 0x2003;
 constexpr WORD kAlStatus = 0x0130;
@@ -639,8 +637,8 @@ bool CGatewayDrive3ToLirak3::SetOperationMode(CCommandRoot* command, CDeviceComm
                                               DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const bool result =
-      WriteObject8({manager, deviceHandle, transactionHandle, 0}, 0x6060, 0, FromBytes<BYTE>(GetBytes(*command, 0)), &error);
+  const bool result = WriteObject8({manager, deviceHandle, transactionHandle, 0}, 0x6060, 0,
+                                   FromBytes<BYTE>(GetBytes(*command, 0)), &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -688,8 +686,8 @@ bool CGatewayDrive3ToLirak3::Write32(CCommandRoot* command, CDeviceCommandSetMan
                                      std::int32_t transactionHandle, WORD index) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const bool result =
-      WriteObject32({manager, deviceHandle, transactionHandle, 0}, index, 0, FromBytes<DWORD>(GetBytes(*command, 0)), &error);
+  const bool result = WriteObject32({manager, deviceHandle, transactionHandle, 0}, index, 0,
+                                    FromBytes<DWORD>(GetBytes(*command, 0)), &error);
   command->SetStatus(result, &error);
   return result;
 }

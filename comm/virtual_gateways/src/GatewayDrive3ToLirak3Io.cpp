@@ -2,12 +2,11 @@
 // marker on top of them. Each digital input or output is given a functionality number; the functionality
 // words hold bit k for functionality k. Chains of accesses are tables (Drive3Steps.h); only the sub-index
 // of a captured position is worked out.
+#include "Drive3Steps.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
-#include "Drive3Steps.h"
-#include "GatewayParameters.h"
 
 using namespace korvel::comm;
 using namespace korvel::comm::drive3;

@@ -3,12 +3,11 @@
 // tables (Drive3Steps.h); the packing of a point and the status bits are written out.
 #include <array>
 
+#include "Drive3Steps.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
-#include "Drive3Steps.h"
-#include "GatewayParameters.h"
 
 using namespace korvel::comm;
 using namespace korvel::comm::drive3;

@@ -3,11 +3,10 @@
 // is worked out from its flags.
 #include <array>
 
+#include "Drive3Steps.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
-#include "Drive3Steps.h"
-#include "GatewayParameters.h"
 
 using korvel::comm::FromBytes;
 using korvel::comm::GetBytes;

@@ -4,13 +4,12 @@
 #include <new>
 #include <vector>
 
+#include "Drive3Steps.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
-#include "Drive3Steps.h"
-#include "GatewayParameters.h"
 
 using namespace korvel::comm;
 using namespace korvel::comm::drive3;

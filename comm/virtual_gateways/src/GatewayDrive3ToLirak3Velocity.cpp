@@ -3,13 +3,13 @@
 #include <charconv>
 #include <cstring>
 
+#include "Drive3Steps.h"
+#include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
 #include "common/ZubDataConversion.h"
-#include "Drive3Steps.h"
-#include "GatewayParameters.h"
 
 using namespace korvel::comm;
 using namespace korvel::comm::drive3;

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "BrontalGatewayTable.h"
+#include "EtherCatGatewaySteps.h"
+#include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
-#include "EtherCatGatewaySteps.h"
-#include "GatewayParameters.h"
 
 using namespace korvel::comm;
 
@@ -34,9 +34,7 @@ constexpr WORD kAlStatusCode = 0x0134;
 
 }  // namespace
 
-CGatewayDrive4ToBrontal::CGatewayDrive4ToBrontal() {
-  CreateDiagnosisHistory();
-}
+CGatewayDrive4ToBrontal::CGatewayDrive4ToBrontal() { CreateDiagnosisHistory(); }
 
 CGatewayDrive4ToBrontal::~CGatewayDrive4ToBrontal() = default;
 

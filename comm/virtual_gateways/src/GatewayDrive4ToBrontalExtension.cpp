@@ -9,12 +9,10 @@
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/virtual_gateways/GatewayDrive4ToBrontal.h"
-#include "GatewayParameters.h"
 
 using namespace korvel::comm;
 
 namespace {
-
 
 constexpr WORD kMotorData = 0x3001;
 constexpr BYTE kNominalCurrent = 1;
@@ -132,7 +130,8 @@ bool CGatewayDrive4ToBrontal::SetTargetCurrent(CCommandRoot* command, CDeviceCom
                 ReadObject16(address, GetAxisObjectIndex(kMotorData, axis), kNominalCurrent, &nominal, &error);
   if (result) {
     // A torque cut to 16 bits would command another torque, possibly of the other sign: refused unwritten.
-    const auto torque = TorqueFromCurrent(FromBytes<std::int16_t>(GetBytes(*command, 0)), static_cast<std::int16_t>(nominal));
+    const auto torque =
+        TorqueFromCurrent(FromBytes<std::int16_t>(GetBytes(*command, 0)), static_cast<std::int16_t>(nominal));
     result = torque.has_value() ? WriteObject16(address, GetAxisObjectIndex(kTargetTorque, axis), 0,
                                                 static_cast<WORD>(*torque), &error)
                                 : GatewayError(*this, &error, kErrorBadParameter);

@@ -5,10 +5,10 @@
 #include <array>
 #include <span>
 
+#include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/virtual_gateways/GatewayDrive4ToBrontal.h"
-#include "GatewayParameters.h"
 
 using namespace korvel::comm;
 using korvel::comm::gateway_parameters::ToWidth;
@@ -143,8 +143,8 @@ bool RunAxisSteps(CGatewayVCStoBrontal& gateway, CCommandRoot* command, const Ad
         break;
       }
       case Op::Write:
-        result = WriteValue(gateway, address, index, step.subIndex, step.width, FromBytes<DWORD>(GetBytes(*command, step.slot)),
-                            &error);
+        result = WriteValue(gateway, address, index, step.subIndex, step.width,
+                            FromBytes<DWORD>(GetBytes(*command, step.slot)), &error);
         break;
       case Op::WriteFixed:
         result = WriteValue(gateway, address, index, step.subIndex, step.width, step.value, &error);

@@ -2,11 +2,11 @@
 
 #include <new>
 
+#include "GatewayDriveToLirakHandlers.h"
 #include "comm/virtual/DriveCommands.h"
 #include "comm/virtual/ServiceCommandIds.h"
 #include "comm/virtual/ServoCatalog.h"
 #include "comm/virtual/VirtualCommands.h"
-#include "GatewayDriveToLirakHandlers.h"
 
 using namespace korvel::comm;
 namespace handlers = korvel::comm::lirak_drive;
@@ -140,4 +140,3 @@ std::span<const CGatewayDriveToLirak::Row> CGatewayDriveToLirak::DispatchTable()
 #undef KORVEL_ROW
   return kTable.Rows();
 }
-

@@ -5,11 +5,11 @@
 #include <array>
 #include <vector>
 
+#include "GatewayDriveToLirakHandlers.h"
+#include "GatewayParameters.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
-#include "GatewayDriveToLirakHandlers.h"
-#include "GatewayParameters.h"
 
 namespace korvel::comm::lirak_drive {
 

@@ -2,9 +2,8 @@
 // controller gives each pin a function number and keeps one bit per function in several 16-bit words, so
 // a configuration writes the pin's function and then sets or clears that function's bit in each word. A
 // pin number is used as a sub-index by its low byte.
-#include "comm/framework/core/CommandParameters.h"
 #include "GatewayDriveToLirakHandlers.h"
-#include "GatewayParameters.h"
+#include "comm/framework/core/CommandParameters.h"
 
 namespace korvel::comm::lirak_drive {
 

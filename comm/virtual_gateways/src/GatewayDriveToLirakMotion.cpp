@@ -1,10 +1,9 @@
 // Set values, actual values, profile position and profile velocity motion and homing of the Lirak drive
 // handler set. Set values, targets and the homing method go with the signed-data flag; the homing
 // parameters do not.
+#include "GatewayDriveToLirakHandlers.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
-#include "GatewayDriveToLirakHandlers.h"
-#include "GatewayParameters.h"
 
 namespace korvel::comm::lirak_drive {
 
@@ -174,16 +173,16 @@ bool SetHomingParameter(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* c
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  bool result =
-      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-      gateway.WriteObject32(address, 0x609A, 0, FromBytes<DWORD>(GetBytes(*command, 0)), &error) &&
-      gateway.WriteObject32(address, 0x6099, 1, FromBytes<DWORD>(GetBytes(*command, 1)), &error) &&
-      gateway.WriteObject32(address, 0x6099, 2, FromBytes<DWORD>(GetBytes(*command, 2)), &error) &&
-      gateway.WriteObject32(address, 0x607C, 0, FromBytes<DWORD>(GetBytes(*command, 3)), &error) &&
-      gateway.WriteObject16(address, kCurrentThreshold, 0, FromBytes<WORD>(GetBytes(*command, 4)), &error);
+  bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                gateway.WriteObject32(address, 0x609A, 0, FromBytes<DWORD>(GetBytes(*command, 0)), &error) &&
+                gateway.WriteObject32(address, 0x6099, 1, FromBytes<DWORD>(GetBytes(*command, 1)), &error) &&
+                gateway.WriteObject32(address, 0x6099, 2, FromBytes<DWORD>(GetBytes(*command, 2)), &error) &&
+                gateway.WriteObject32(address, 0x607C, 0, FromBytes<DWORD>(GetBytes(*command, 3)), &error) &&
+                gateway.WriteObject16(address, kCurrentThreshold, 0, FromBytes<WORD>(GetBytes(*command, 4)), &error);
   if (result) {
     CErrorInfo access;
-    const bool written = gateway.WriteObject32(address, kHomePosition, 0, FromBytes<DWORD>(GetBytes(*command, 5)), &access);
+    const bool written =
+        gateway.WriteObject32(address, kHomePosition, 0, FromBytes<DWORD>(GetBytes(*command, 5)), &access);
     result = HomePositionResult(written, access, &error);
   }
   command->SetStatus(result, &error);
@@ -198,7 +197,8 @@ bool DefinePosition(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* comma
   bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error);
   if (result) {
     CErrorInfo access;
-    const bool written = gateway.WriteObject32(address, kHomePosition, 0, FromBytes<DWORD>(GetBytes(*command, 0)), &access);
+    const bool written =
+        gateway.WriteObject32(address, kHomePosition, 0, FromBytes<DWORD>(GetBytes(*command, 0)), &access);
     result = HomePositionResult(written, access, &error);
   }
   command->SetStatus(result, &error);

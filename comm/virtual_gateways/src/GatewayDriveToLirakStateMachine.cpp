@@ -1,9 +1,8 @@
 // The CiA 402 state machine and the error history of the Lirak drive handler set: fault reset, the error
 // count and entries of 0x1003, the state queries, the operation mode, and the enable, disable and
 // quick-stop sequences.
-#include "comm/framework/core/CommandParameters.h"
 #include "GatewayDriveToLirakHandlers.h"
-#include "GatewayParameters.h"
+#include "comm/framework/core/CommandParameters.h"
 
 namespace korvel::comm::lirak_drive {
 

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <array>
 
+#include "GatewayDriveToLirakHandlers.h"
+#include "GatewayParameters.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
-#include "GatewayDriveToLirakHandlers.h"
-#include "GatewayParameters.h"
 
 namespace korvel::comm::lirak_drive {
 
@@ -82,7 +82,8 @@ bool RunSteps(CGatewayVCStoLirak& gateway, CCommandRoot* command, CDeviceCommand
       case Op::Write:
       case Op::WriteSigned:
         result = WriteValue(gateway, address, step.index, step.subIndex, step.width,
-                            ToWidth(FromBytes<DWORD>(GetBytes(*command, step.slot)), step.width), step.op == Op::WriteSigned, &error);
+                            ToWidth(FromBytes<DWORD>(GetBytes(*command, step.slot)), step.width),
+                            step.op == Op::WriteSigned, &error);
         break;
       case Op::WriteFixed:
         result = WriteValue(gateway, address, step.index, step.subIndex, step.width, step.value, false, &error);
@@ -91,7 +92,8 @@ bool RunSteps(CGatewayVCStoLirak& gateway, CCommandRoot* command, CDeviceCommand
       case Op::ForceBit:
         result = ReadValue(gateway, address, step.index, step.subIndex, 2, &read, &error);
         if (result) {
-          const bool on = step.op == Op::ForceBit ? step.slot != 0 : FromBytes<DWORD>(GetBytes(*command, step.slot)) != 0;
+          const bool on =
+              step.op == Op::ForceBit ? step.slot != 0 : FromBytes<DWORD>(GetBytes(*command, step.slot)) != 0;
           const DWORD word = on ? (read | step.value) : (read & ~step.value);
           result = WriteValue(gateway, address, step.index, step.subIndex, 2, word & 0xFFFF, false, &error);
         }
@@ -121,7 +123,9 @@ bool RunSteps(CGatewayVCStoLirak& gateway, CCommandRoot* command, CDeviceCommand
   command->SetStatus(result, &error);
   for (const Step& step : steps) {
     if (step.op == Op::Read || step.op == Op::GetBit)
-      StoreReturnNumber(*command, step.slot, ToWidth(values[step.slot], step.returnWidth != 0 ? step.returnWidth : step.width), step.returnWidth != 0 ? step.returnWidth : step.width);
+      StoreReturnNumber(*command, step.slot,
+                        ToWidth(values[step.slot], step.returnWidth != 0 ? step.returnWidth : step.width),
+                        step.returnWidth != 0 ? step.returnWidth : step.width);
   }
   return result;
 }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "GatewayDriveToTovixHandlers.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -9,8 +10,6 @@
 #include "comm/virtual/ServiceCommandIds.h"
 #include "comm/virtual/ServoCatalog.h"
 #include "comm/virtual/VirtualCommands.h"
-#include "GatewayDriveToTovixHandlers.h"
-#include "GatewayParameters.h"
 
 using namespace korvel::comm;
 
@@ -102,10 +101,10 @@ bool ConfigureBit(const Call& call, WORD configurationObject, WORD words, const 
                 call.gateway.WriteObject16(address, configurationObject, number, configuration, &error);
   for (std::uint32_t i = 0; i < 3 && result; ++i) {
     WORD word = 0;
-    result =
-        call.gateway.ReadObject16(address, words, subIndices[i], &word, &error) &&
-        call.gateway.WriteObject16(address, words, subIndices[i],
-                                   WithBit(word, configuration, FromBytes<DWORD>(GetBytes(call.command, 2 + i)) != 0), &error);
+    result = call.gateway.ReadObject16(address, words, subIndices[i], &word, &error) &&
+             call.gateway.WriteObject16(
+                 address, words, subIndices[i],
+                 WithBit(word, configuration, FromBytes<DWORD>(GetBytes(call.command, 2 + i)) != 0), &error);
   }
   call.command.SetStatus(result, &error);
   return result;
@@ -222,7 +221,8 @@ std::span<const CGatewayDriveToTovix::Row> CGatewayDriveToTovix::DispatchTable()
       {kVcsDriveGetPositionMust, &Self::Shared<Read<kPositionMust>>},
       {kVcsDriveSetPositionMust, &Self::Shared<Write<kPositionMust>>},
       {kVcsDriveGetPositionProfile, &Self::Shared<Read<kPositionProfile>>},
-      {kVcsDriveGetTargetPosition, &Self::Shared<Read<kTargetPosition>>},  // Its nodeID parameter is not used: the node is the command's.
+      {kVcsDriveGetTargetPosition,
+       &Self::Shared<Read<kTargetPosition>>},  // Its nodeID parameter is not used: the node is the command's.
       {kVcsDriveHaltPositionMovement, &Self::Shared<Write<kHalt>>},
       {kVcsDriveMoveToPosition, &Self::Shared<MoveToPosition>},
       {kVcsDriveSetPositionProfile, &Self::Shared<Write<kPositionProfile>>},
@@ -246,4 +246,3 @@ std::span<const CGatewayDriveToTovix::Row> CGatewayDriveToTovix::DispatchTable()
   });
   return kTable.Rows();
 }
-

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
-#include "GatewayParameters.h"
 
 namespace korvel::comm::tovix {
 
@@ -126,7 +126,9 @@ bool WriteList(const Call& call, const Access* list, std::size_t count, bool tol
     const Access& access = list[i];
     values[i] = access.parameter == Access::kConstant
                     ? access.value
-                    : static_cast<DWORD>(ToWidth(FromBytes<DWORD>(GetBytes(call.command, static_cast<std::uint32_t>(access.parameter))), access.width));
+                    : static_cast<DWORD>(ToWidth(
+                          FromBytes<DWORD>(GetBytes(call.command, static_cast<std::uint32_t>(access.parameter))),
+                          access.width));
   }
   bool result = Locate(call, &address, &error);
   for (std::size_t i = 0; i < count && result; ++i) {
@@ -238,8 +240,9 @@ bool RequestCANFrame(const Call& call) {
   TovixAddress address;
   const WORD length = FromBytes<WORD>(GetBytes(command, 1));
   std::vector<BYTE> data;
-  const bool result = LocatePort(call, &address, &error) &&
-                      call.gateway.DCS_RequestCANFrame(address, FromBytes<WORD>(GetBytes(command, 0)), length, &data, &error);
+  const bool result =
+      LocatePort(call, &address, &error) &&
+      call.gateway.DCS_RequestCANFrame(address, FromBytes<WORD>(GetBytes(command, 0)), length, &data, &error);
   // The data goes back with the length asked for, zero where the frame brought nothing.
   data.resize(length, 0);
   command.SetStatus(result, &error);
@@ -254,8 +257,9 @@ bool SendCANFrame(const Call& call) {
   const WORD length = FromBytes<WORD>(GetBytes(command, 1));
   // The frame is `length` bytes whatever the data parameter carries: a short data is padded with zeros.
   const std::vector<BYTE> data = ZeroFilled(GetBytes(command, 2), length, length);
-  const bool result = LocatePort(call, &address, &error) &&
-                      call.gateway.DCS_SendCANFrame(address, FromBytes<WORD>(GetBytes(command, 0)), length, data.data(), &error);
+  const bool result =
+      LocatePort(call, &address, &error) &&
+      call.gateway.DCS_SendCANFrame(address, FromBytes<WORD>(GetBytes(command, 0)), length, data.data(), &error);
   command.SetStatus(result, &error);
   return result;
 }
@@ -266,9 +270,9 @@ bool ReadCANFrame(const Call& call) {
   TovixAddress address;
   const WORD length = FromBytes<WORD>(GetBytes(command, 1));
   std::vector<BYTE> data;
-  const bool result =
-      LocatePort(call, &address, &error) && call.gateway.DCS_ReadCANFrame(address, FromBytes<WORD>(GetBytes(command, 0)), length,
-                                                                          FromBytes<DWORD>(GetBytes(command, 2)), &data, &error);
+  const bool result = LocatePort(call, &address, &error) &&
+                      call.gateway.DCS_ReadCANFrame(address, FromBytes<WORD>(GetBytes(command, 0)), length,
+                                                    FromBytes<DWORD>(GetBytes(command, 2)), &data, &error);
   // The data goes back with the length asked for.
   data.resize(length, 0);
   command.SetStatus(result, &error);
@@ -280,9 +284,9 @@ bool SendNMTService(const Call& call) {
   CCommandRoot& command = call.command;
   CErrorInfo error;
   TovixAddress address;
-  const bool result =
-      LocatePort(call, &address, &error) &&
-      call.gateway.DCS_SendNMTService(address, FromBytes<WORD>(GetBytes(command, 0)), FromBytes<WORD>(GetBytes(command, 1)), &error);
+  const bool result = LocatePort(call, &address, &error) &&
+                      call.gateway.DCS_SendNMTService(address, FromBytes<WORD>(GetBytes(command, 0)),
+                                                      FromBytes<WORD>(GetBytes(command, 1)), &error);
   command.SetStatus(result, &error);
   return result;
 }

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -13,7 +14,6 @@
 #include "comm/virtual/ServiceCommandIds.h"
 #include "comm/virtual/ServoCatalog.h"
 #include "comm/virtual/VirtualCommands.h"
-#include "GatewayParameters.h"
 
 using namespace korvel::comm;
 
@@ -233,7 +233,8 @@ bool CGatewayPlc2ToTovix2::GetNbOfDeviceErrors(CCommandRoot* command, CDeviceCom
 bool CGatewayPlc2ToTovix2::GetDeviceErrorCode(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                               DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
-  return ReadValue(command, manager, deviceHandle, transactionHandle, kErrorList, FromBytes<BYTE>(GetBytes(*command, 0)), 4, 4);
+  return ReadValue(command, manager, deviceHandle, transactionHandle, kErrorList,
+                   FromBytes<BYTE>(GetBytes(*command, 0)), 4, 4);
 }
 
 bool CGatewayPlc2ToTovix2::GotoSafeState(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -406,9 +407,9 @@ bool CGatewayPlc2ToTovix2::ReadCANFrame(CCommandRoot* command, CDeviceCommandSet
   Address address;
   const WORD length = FromBytes<WORD>(GetBytes(*command, 1));
   std::vector<BYTE> data;
-  const bool result =
-      LocateNetwork(command, manager, deviceHandle, transactionHandle, &address) &&
-      DCS_ReadCANFrame(address, FromBytes<WORD>(GetBytes(*command, 0)), length, FromBytes<DWORD>(GetBytes(*command, 2)), &data, &error);
+  const bool result = LocateNetwork(command, manager, deviceHandle, transactionHandle, &address) &&
+                      DCS_ReadCANFrame(address, FromBytes<WORD>(GetBytes(*command, 0)), length,
+                                       FromBytes<DWORD>(GetBytes(*command, 2)), &data, &error);
   data.resize(length, 0);
   command->SetStatus(result, &error);
   SetReturnBytes(*command, 0, data);
@@ -592,12 +593,14 @@ bool CGatewayPlc2ToTovix2::GetAnalogInput(CCommandRoot* command, CDeviceCommandS
 bool CGatewayPlc2ToTovix2::SetAllDigitalOutputs(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
-  return WriteValue(command, manager, deviceHandle, transactionHandle, 0x2078, 1, 2, FromBytes<WORD>(GetBytes(*command, 0)));
+  return WriteValue(command, manager, deviceHandle, transactionHandle, 0x2078, 1, 2,
+                    FromBytes<WORD>(GetBytes(*command, 0)));
 }
 
 bool CGatewayPlc2ToTovix2::SetAnalogOutput(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                            std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   return WriteValue(command, manager, deviceHandle, transactionHandle, 0x207E,
-                    static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0))), 2, FromBytes<WORD>(GetBytes(*command, 1)));
+                    static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0))), 2,
+                    FromBytes<WORD>(GetBytes(*command, 1)));
 }

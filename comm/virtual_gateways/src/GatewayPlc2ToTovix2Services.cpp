@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "GatewayParameters.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/GatewayPlc2ToTovix2.h"
-#include "GatewayParameters.h"
 
 using namespace korvel::comm;
 
@@ -113,8 +113,8 @@ bool CGatewayPlc2ToTovix2::LoadVariableInfo(CCommandRoot* command, CDeviceComman
   const DWORD length = FromBytes<WORD>(GetBytes(*command, 0));
   const std::string bytes = NarrowText(AtMost(GetBytes(*command, 1), length));
   CStdStr<WCHAR> folder;
-  const bool result = !GetBytes(*command, 0).empty() && !bytes.empty() && Utf8Text(bytes, &folder) &&
-                      !folder.empty() && m_pVariableInfoFile->Load(folder);
+  const bool result = !GetBytes(*command, 0).empty() && !bytes.empty() && Utf8Text(bytes, &folder) && !folder.empty() &&
+                      m_pVariableInfoFile->Load(folder);
   CErrorInfo error;
   command->SetStatus(result, &error);
   return result;

@@ -4,6 +4,8 @@
 #include <new>
 #include <vector>
 
+#include "GatewayDriveToTovixHandlers.h"
+#include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -12,8 +14,6 @@
 #include "comm/virtual/ServiceCommandIds.h"
 #include "comm/virtual/ServoCatalog.h"
 #include "comm/virtual/VirtualCommands.h"
-#include "GatewayDriveToTovixHandlers.h"
-#include "GatewayParameters.h"
 
 using namespace korvel::comm;
 
@@ -51,7 +51,8 @@ std::span<const CGatewayPlcToTovix::Row> CGatewayPlcToTovix::DispatchTable() {
       {kVcsResetDevice, &Self::Shared<tovix::ResetDevice>},
       {kVcsClearDeviceErrors, &Self::Shared<Write<kClearErrors>>},
       {kVcsGetNbOfDeviceErrors, &Self::Shared<Read<kErrorCount>>},
-      {kVcsGetDeviceErrorCode, &Self::GetDeviceErrorCode},  // The safe state of a drive behind the PLC is its disabled state; success means the drive got there.
+      {kVcsGetDeviceErrorCode, &Self::GetDeviceErrorCode},  // The safe state of a drive behind the PLC is its disabled
+                                                            // state; success means the drive got there.
       {kVcsGotoSafeState, &Self::Shared<tovix::SetDisableState>},
       {kVcsWaitForDeviceRestart, &Self::Shared<tovix::WaitForReboot>},
       {kVcsGetVersion, &Self::Shared<Read<kVersion>>},
@@ -75,7 +76,8 @@ std::span<const CGatewayPlcToTovix::Row> CGatewayPlcToTovix::DispatchTable() {
       {kVcsScanReadRevisionNumber, &Self::Shared<Read<kRevisionNumber>>},
       {kVcsScanReadSerialNumber, &Self::Shared<Read<kSerialNumber>>},
       {kVcsScanReadNodeId, &Self::ReadNodeId},
-      {kVcsScanWriteNodeId, &Self::Shared<Write<kWriteNodeId>>},  // The PLC has no transfer rate to read or write: listed, but answered as an unknown id.
+      {kVcsScanWriteNodeId, &Self::Shared<Write<kWriteNodeId>>},  // The PLC has no transfer rate to read or write:
+                                                                  // listed, but answered as an unknown id.
       {kVcsScanReadTransferRate, nullptr},
       {kVcsScanWriteTransferRate, nullptr},
       {kVcsScanStore, &Self::Shared<tovix::Store>},

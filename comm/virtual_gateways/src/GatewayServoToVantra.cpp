@@ -13,13 +13,10 @@
 #include "comm/virtual/ServiceCommandIds.h"
 #include "comm/virtual/ServoCatalog.h"
 #include "comm/virtual/VirtualCommands.h"
-#include "GatewayParameters.h"
 
 using namespace korvel::comm;
 
 namespace {
-
-
 
 constexpr WORD kStatusword = 0x2001;
 constexpr WORD kVersionObject = 0x5002;

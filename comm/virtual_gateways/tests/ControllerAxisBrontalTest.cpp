@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "ControllerAxisSupport.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/device_gateways/GatewayBrontalToKorvelSerialV2.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
@@ -23,16 +24,15 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
-#include "ControllerAxisSupport.h"
 #include "testing/brontal_controller/BrontalController.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
 using korvel::testing::BrontalController;
 using korvel::testing::Bytes;
+using korvel::testing::ToBytes;
 using korvel::testing::V2Message;
 
 namespace {
@@ -215,8 +215,8 @@ TEST_F(ControllerAxisBrontal, SharedIdsReachTheDeviceAsDrive4Does) {
       {"AXIS", Ids(CGatewayAxisToBrontal::DispatchTable()), 52, axisOwn,
        [] { return std::make_unique<CGatewayAxisToBrontal>(); }},
   };
-  EXPECT_TRUE(
-      std::ranges::is_sorted(CGatewayControllerToBrontal::DispatchTable(), {}, [](const auto& row) { return row.key; }));
+  EXPECT_TRUE(std::ranges::is_sorted(CGatewayControllerToBrontal::DispatchTable(), {},
+                                     [](const auto& row) { return row.key; }));
   EXPECT_TRUE(
       std::ranges::is_sorted(CGatewayAxisToBrontal::DispatchTable(), {}, [](const auto& row) { return row.key; }));
   for (const Kind& kind : kinds) {

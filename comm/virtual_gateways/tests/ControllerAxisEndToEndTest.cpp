@@ -240,7 +240,8 @@ class KindEndToEnd : public ::testing::TestWithParam<KindOnDevice> {
       ASSERT_TRUE(Run(*command)) << std::hex << ErrorOf(*command).GetErrorCode();
       EXPECT_EQ(command->GetStatus(), 1);
       std::vector<std::uint64_t> returns;
-      for (std::uint32_t i = 0; i < step.returns.size(); ++i) returns.push_back(FromBytes<std::uint64_t>(GetReturnBytes(*command, i)));
+      for (std::uint32_t i = 0; i < step.returns.size(); ++i)
+        returns.push_back(FromBytes<std::uint64_t>(GetReturnBytes(*command, i)));
       EXPECT_EQ(returns, step.returns);
       EXPECT_EQ(TakeWrites(), step.writes);
     }

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "ControllerAxisSupport.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
@@ -19,7 +20,6 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
-#include "ControllerAxisSupport.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
 #include "testing/support/ByteValues.h"
@@ -27,10 +27,10 @@
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
 using korvel::testing::Bytes;
 using korvel::testing::Lirak3Controller;
 using korvel::testing::Lirak3Esc;
+using korvel::testing::ToBytes;
 using korvel::testing::V2Message;
 
 namespace {
@@ -149,7 +149,8 @@ TEST_F(ControllerAxisLirak3, EveryListedIdReachesTheDeviceAsDrive3Does) {
   } gateways[] = {
       {"CONTROLLER", Keys(CGatewayControllerToLirak3::DispatchTable()), 35,
        [] { return std::make_unique<CGatewayControllerToLirak3>(); }},
-      {"AXIS", Keys(CGatewayAxisToLirak3::DispatchTable()), 47, [] { return std::make_unique<CGatewayAxisToLirak3>(); }},
+      {"AXIS", Keys(CGatewayAxisToLirak3::DispatchTable()), 47,
+       [] { return std::make_unique<CGatewayAxisToLirak3>(); }},
   };
   for (const auto& gateway : gateways) {
     SCOPED_TRACE(gateway.name);

@@ -19,11 +19,11 @@
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
 using korvel::testing::ObjectDictionaryModel;
 using korvel::testing::OdAccess;
 using korvel::testing::OdRead;
 using korvel::testing::OdWrite;
+using korvel::testing::ToBytes;
 using korvel::testing::V2Message;
 
 namespace {

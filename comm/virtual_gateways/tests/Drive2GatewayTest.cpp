@@ -22,9 +22,9 @@
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
 using korvel::testing::Bytes;
 using korvel::testing::Lirak2Device;
+using korvel::testing::ToBytes;
 using korvel::testing::V2Message;
 
 namespace {
@@ -838,7 +838,8 @@ TEST_F(Drive2Gateway, InputOutputReadsReturnWhatTheDeviceHolds) {
     const std::size_t before = RequestCount();
     ASSERT_TRUE(Run(*command)) << std::hex << ErrorCodeOf(*command);
     EXPECT_EQ(Journal(before), row.reads);
-    for (std::uint32_t i = 0; i < row.values.size(); ++i) EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, i)), row.values[i]) << i;
+    for (std::uint32_t i = 0; i < row.values.size(); ++i)
+      EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, i)), row.values[i]) << i;
   }
 
   // A history index past the last sub-index is refused before anything is sent, not read from a wrapped one.
@@ -944,7 +945,8 @@ TEST_F(Drive2Gateway, InterpolationBufferPointsAndStatus) {
   for (std::uint32_t i = 0; i < 9; ++i) status->AddReturnParameter(i, u"b", kTypeBool);
   ASSERT_TRUE(Run(*status));
   const std::uint64_t expected[] = {1, 1, 0, 0, 0, 1, 0, 0, 0};
-  for (std::uint32_t i = 0; i < 9; ++i) EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*status, i)), expected[i]) << i;
+  for (std::uint32_t i = 0; i < 9; ++i)
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*status, i)), expected[i]) << i;
   device_.SetNumber(0x20C4, 1, 0x0E0E, 2);
   ASSERT_TRUE(Run(*status));
   const std::uint64_t others[] = {0, 0, 1, 1, 1, 0, 1, 1, 1};
@@ -1149,7 +1151,8 @@ TEST_F(Drive2Gateway, SetValuesProfilesAndWindowsAreObjectListsInOrder) {
       EXPECT_EQ(Writes(before), writes);
     } else {
       EXPECT_EQ(Journal(before), reads);
-      for (std::uint32_t i = 0; i < values.size(); ++i) EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, i)), values[i]) << i;
+      for (std::uint32_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, i)), values[i]) << i;
     }
   }
 
@@ -1326,7 +1329,8 @@ TEST_F(Drive2Gateway, HomingParametersReadOnPastAMissingCurrentThreshold) {
   EXPECT_EQ(ErrorCodeOf(*noThreshold), 0u);
   EXPECT_EQ(Trace(before), all);
   const std::uint64_t expected[] = {1000, 200, 20, 0xFFFFFFF6, 0, 0x12345678};
-  for (std::uint32_t i = 0; i < 6; ++i) EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*noThreshold, i)), expected[i]) << i;
+  for (std::uint32_t i = 0; i < 6; ++i)
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*noThreshold, i)), expected[i]) << i;
 
   device_.SetNumber(0x2080, 0, 0x0456, 2);
   auto whole = get();

@@ -25,10 +25,10 @@
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
 using korvel::testing::Bytes;
 using korvel::testing::Lirak3Controller;
 using korvel::testing::Narrow;
+using korvel::testing::ToBytes;
 using korvel::testing::V2Message;
 
 namespace {

@@ -21,9 +21,9 @@
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
 using korvel::testing::Bytes;
 using korvel::testing::Lirak3Controller;
+using korvel::testing::ToBytes;
 using korvel::testing::V2Message;
 
 namespace {
@@ -269,7 +269,9 @@ TEST_F(Drive3Gateway, VersionStopsAtTheFirstFailedRead) {
 
   for (BYTE sub = 1; sub <= 4; ++sub) controller_.Set(0x2003, sub, {sub, 0});
   ASSERT_TRUE(Run(*version));
-  EXPECT_EQ((std::vector<std::uint64_t>{FromBytes<std::uint64_t>(GetReturnBytes(*version, 0)), FromBytes<std::uint64_t>(GetReturnBytes(*version, 1)), FromBytes<std::uint64_t>(GetReturnBytes(*version, 2)),
+  EXPECT_EQ((std::vector<std::uint64_t>{FromBytes<std::uint64_t>(GetReturnBytes(*version, 0)),
+                                        FromBytes<std::uint64_t>(GetReturnBytes(*version, 1)),
+                                        FromBytes<std::uint64_t>(GetReturnBytes(*version, 2)),
                                         FromBytes<std::uint64_t>(GetReturnBytes(*version, 3))}),
             (std::vector<std::uint64_t>{2, 1, 3, 4}));
 

@@ -25,8 +25,8 @@
 #include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
 using korvel::testing::SlaveEmulator;
+using korvel::testing::ToBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {

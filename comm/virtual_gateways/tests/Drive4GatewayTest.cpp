@@ -26,9 +26,9 @@
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
 using korvel::testing::BrontalController;
 using korvel::testing::Bytes;
+using korvel::testing::ToBytes;
 using korvel::testing::V2Message;
 using Traffic = std::vector<std::string>;
 
@@ -74,10 +74,13 @@ class LoggingGateway : public CGatewayBrontalToKorvelSerialV2 {
     const std::uint32_t number = command->GetCommandId() & 0xFF;
     const unsigned p0 = FromBytes<std::uint32_t>(GetBytes(*command, 0));
     const unsigned p1 = FromBytes<std::uint32_t>(GetBytes(*command, 1));
-    const char* complete = number <= kDcsInitiateSegmentedRead && FromBytes<std::uint32_t>(GetBytes(*command, 3)) != 0 ? " ca" : "";
+    const char* complete =
+        number <= kDcsInitiateSegmentedRead && FromBytes<std::uint32_t>(GetBytes(*command, 3)) != 0 ? " ca" : "";
     switch (number) {
       case kDcsReadObject: log_->Add(Hex("R %04X/%X", p0, p1) + complete); break;
-      case kDcsWriteObject: log_->Add(Hex("W %04X/%X =%X", p0, p1, FromBytes<std::uint32_t>(GetBytes(*command, 2)))); break;
+      case kDcsWriteObject:
+        log_->Add(Hex("W %04X/%X =%X", p0, p1, FromBytes<std::uint32_t>(GetBytes(*command, 2))));
+        break;
       case kDcsInitiateSegmentedRead: log_->Add(Hex("RS %04X/%X", p0, p1) + complete); break;
       case kDcsInitiateSegmentedWrite: log_->Add(Hex("WS %04X/%X", p0, p1)); break;
       case kDcsAbortSegmentedTransfer: log_->Add(Hex("A %04X/%X", p0, p1)); break;

@@ -101,7 +101,8 @@ class ControllerGateway : public CGateway {
     ++c.traffic;
     const BYTE port = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 0)));
     const Key key{port, static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 3))),
-                  static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 1))), static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2)))};
+                  static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
+                  static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2)))};
     const std::string where =
         port == 1 && std::get<1>(key) == 2 ? "" : "@" + std::to_string(port) + "." + std::to_string(std::get<1>(key));
     switch (command->GetCommandId() & 0xFFFF) {
@@ -127,7 +128,9 @@ class ControllerGateway : public CGateway {
       case kDcsSendCANFrame: c.frames.emplace_back(port, ToBytes(GetBytes(*command, 3))); return Succeed(*command);
       case kDcsRequestCANFrame:
       case kDcsReadCANFrame: SetReturnBytes(*command, 1, std::vector<BYTE>{0x11, 0x22}); return Succeed(*command);
-      case kDcsReadLSSFrame: SetReturnBytes(*command, 1, std::vector<BYTE>{1, 2, 3, 4, 5, 6, 7, 8}); return Succeed(*command);
+      case kDcsReadLSSFrame:
+        SetReturnBytes(*command, 1, std::vector<BYTE>{1, 2, 3, 4, 5, 6, 7, 8});
+        return Succeed(*command);
       default: return Refuse(*command, 0x05040001);
     }
   }

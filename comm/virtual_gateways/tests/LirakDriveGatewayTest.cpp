@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "LirakDriveDevice.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
@@ -25,16 +26,15 @@
 #include "comm/virtual/DriveCommands.h"
 #include "comm/virtual/VirtualCommands.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
-#include "LirakDriveDevice.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
 using korvel::testing::LirakAccess;
 using korvel::testing::LirakBytes;
 using korvel::testing::LirakDriveDevice;
+using korvel::testing::ToBytes;
 
 namespace {
 
@@ -592,7 +592,8 @@ TEST_F(LirakDrive, BothGatewaysRunTheSameCommandAlike) {
       auto command = MakeCommand(which == 0 ? row.driveId : row.drive2Id, row.parameters, row.returns);
       EXPECT_TRUE(which == 0 ? Run(drive, *command) : Run(drive2, *command));
       journals[which] = device_->TakeJournal();
-      for (std::uint32_t i = 0; i < row.returns.size(); ++i) returns[which].push_back(ToBytes(GetReturnBytes(*command, i)));
+      for (std::uint32_t i = 0; i < row.returns.size(); ++i)
+        returns[which].push_back(ToBytes(GetReturnBytes(*command, i)));
     }
     EXPECT_EQ(journals[0], journals[1]);
     EXPECT_EQ(returns[0], returns[1]);
@@ -1015,7 +1016,8 @@ TEST_F(LirakDrive, GettersReturnWhatTheyReadAndZeroAfterARefusal) {
   EXPECT_EQ(motor->GetStatus(), 2);
   EXPECT_EQ(ErrorCodeOf(*motor), 0x06020000u);
   const std::uint64_t expected[] = {7, 8, 9, 0, 0};
-  for (std::uint32_t i = 0; i < 5; ++i) EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*motor, i)), expected[i]) << i;
+  for (std::uint32_t i = 0; i < 5; ++i)
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*motor, i)), expected[i]) << i;
   device_->refused.clear();
 
   // The error of a gateway-raised failure names the gateway.

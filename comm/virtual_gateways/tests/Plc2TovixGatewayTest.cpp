@@ -104,8 +104,10 @@ class ControllerGateway : public CGateway {
     std::lock_guard<std::mutex> guard(c.lock);
     ++c.traffic;
     auto key = [&] {
-      return Key{static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 0))), static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
-                 static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 2))), static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 3)))};
+      return Key{static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 0))),
+                 static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
+                 static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 2))),
+                 static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 3)))};
     };
     switch (command->GetCommandId() & 0xFFFF) {
       case kDcsReadObject: {
@@ -174,13 +176,17 @@ class ControllerGateway : public CGateway {
                            static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2))));
         return Succeed(*command);
       case kDcsSendCANFrame:
-        c.frames.emplace_back(static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 0))), ToBytes(GetBytes(*command, 3)));
+        c.frames.emplace_back(static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 0))),
+                              ToBytes(GetBytes(*command, 3)));
         return Succeed(*command);
       case kDcsRequestCANFrame:
       case kDcsReadCANFrame: SetReturnBytes(*command, 1, std::vector<BYTE>{0x11, 0x22}); return Succeed(*command);
-      case kDcsReadLSSFrame: SetReturnBytes(*command, 1, std::vector<BYTE>{1, 2, 3, 4, 5, 6, 7, 8}); return Succeed(*command);
+      case kDcsReadLSSFrame:
+        SetReturnBytes(*command, 1, std::vector<BYTE>{1, 2, 3, 4, 5, 6, 7, 8});
+        return Succeed(*command);
       case kDcsSendLSSFrame:
-        c.frames.emplace_back(static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 0))), ToBytes(GetBytes(*command, 1)));
+        c.frames.emplace_back(static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 0))),
+                              ToBytes(GetBytes(*command, 1)));
         return Succeed(*command);
       default: return Refuse(*command, 0x05040001);
     }
@@ -476,7 +482,8 @@ TEST_F(Plc2Tovix2, EveryCommandReachesItsObjectsInOrder) {
         unsigned index = 0;
         unsigned sub = 0;
         std::sscanf(row.journal[i].c_str(), "R %X/%u", &index, &sub);
-        EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, i)), Number(Get(static_cast<WORD>(index), static_cast<BYTE>(sub))))
+        EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, i)),
+                  Number(Get(static_cast<WORD>(index), static_cast<BYTE>(sub))))
             << "return " << i;
       }
     }

@@ -66,7 +66,8 @@ class PlcDeviceGateway : public CGateway {
     ++p.traffic;
     const BYTE port = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 0)));
     const Key key{port, static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 3))),
-                  static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 1))), static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2)))};
+                  static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
+                  static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2)))};
     switch (command->GetCommandId() & 0xFFFF) {
       case kDcsReadObject:
         p.reads.push_back(key);
@@ -410,7 +411,8 @@ TEST_F(PlcGateway, ObjectAccessAndCanFramesReachTheAddressedPort) {
   SetBytes(*read, 0, BytesOf(WORD{0x581}));
   SetBytes(*read, 1, BytesOf(WORD{6}));
   ASSERT_TRUE(Run(*read));
-  EXPECT_EQ(ToBytes(GetReturnBytes(*read, 0)), (Bytes{0x11, 0x22, 0, 0, 0, 0})) << "the data comes back with the length asked for";
+  EXPECT_EQ(ToBytes(GetReturnBytes(*read, 0)), (Bytes{0x11, 0x22, 0, 0, 0, 0}))
+      << "the data comes back with the length asked for";
 }
 
 TEST_F(PlcGateway, TheFactoryMakesThePlcGatewayAndCopiesKeepTheirSettings) {

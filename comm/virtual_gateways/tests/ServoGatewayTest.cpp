@@ -12,8 +12,8 @@
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
-#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommConstants.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/OwnerKey.h"
 #include "comm/framework/core/ParameterInfo.h"
@@ -30,9 +30,9 @@
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
 using korvel::testing::Bytes;
 using korvel::testing::FakeController;
+using korvel::testing::ToBytes;
 using korvel::testing::V2Message;
 
 namespace {
@@ -422,7 +422,8 @@ TEST_F(ServoGateway, IdentificationReadsAndCombinesTheVersionWords) {
   EXPECT_EQ(Journal(before), (std::vector<std::tuple<int, int, int>>{
                                  {0x60, 0x5002, 2}, {0x60, 0x5002, 1}, {0x60, 0x5002, 3}, {0x60, 0x5002, 4}}));
   for (std::uint32_t i = 0; i < 4; ++i)
-    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*version, i)), (std::array<WORD, 4>{0x0202, 0x0101, 0x0303, 0x0404}[i]));
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*version, i)),
+              (std::array<WORD, 4>{0x0202, 0x0101, 0x0303, 0x0404}[i]));
 
   auto name = MakeCommand(0x30003, {}, {{u"deviceName", kTypeText}});
   ASSERT_TRUE(Run(*name));
@@ -582,7 +583,8 @@ TEST_F(ServoGateway, ReadDeviceTypeAndRebootWaitOnAnAbsentDevice) {
   EXPECT_TRUE(gateway_.ExecuteCommand(vendor.get(), nullptr, nullptr, 0));
   EXPECT_EQ(vendor->GetStatus(), 1);
   char hex[16];
-  std::snprintf(hex, sizeof hex, "VID_%04X&", static_cast<unsigned>(FromBytes<std::uint64_t>(GetReturnBytes(*vendor, 0))));
+  std::snprintf(hex, sizeof hex, "VID_%04X&",
+                static_cast<unsigned>(FromBytes<std::uint64_t>(GetReturnBytes(*vendor, 0))));
   const std::u16string wanted(hex, hex + std::strlen(hex));
   for (const std::u16string_view id : {kHardwareIdHid, kHardwareIdMcp}) EXPECT_EQ(id.substr(0, 9), wanted);
   EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*vendor, 0)), 0x2F4Au);

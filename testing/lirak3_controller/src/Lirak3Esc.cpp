@@ -5,9 +5,9 @@
 
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/device_gateways/GatewayLirak3ToKorvelSerialV2.h"
-#include "comm/framework/core/CommandParameters.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceBase.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ParameterInfo.h"
 
 using namespace korvel::comm;

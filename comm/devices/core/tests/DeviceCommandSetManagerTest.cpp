@@ -45,7 +45,8 @@ std::uint32_t Code(const CErrorInfo& error) { return error.GetErrorCode(); }
 // A V2 ReadObject of the status word through a device handle; true when the controller's answer came back.
 bool ReadStatusWord(CDeviceCommandSetManager& manager, DWORD handle, BYTE keepLock = 0) {
   auto command = V2Request(0x60, ReadObjectData(0x6041, 0), keepLock, 1000);
-  return manager.DCS_ExecuteCommand(command.get(), handle, 0) && ToBytes(GetReturnBytes(*command, kV2Data)) == ObjectAnswer(0x0637);
+  return manager.DCS_ExecuteCommand(command.get(), handle, 0) &&
+         ToBytes(GetReturnBytes(*command, kV2Data)) == ObjectAnswer(0x0637);
 }
 
 // The protocol stack manager and handle under a device handle.

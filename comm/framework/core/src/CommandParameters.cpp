@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <vector>
 #include <cstring>
+#include <vector>
 
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"

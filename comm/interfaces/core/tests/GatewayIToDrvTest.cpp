@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "InterfaceTestSupport.h"
-#include "comm/interfaces/core/GatewayIPCToNamedPipe.h"
 #include "comm/framework/core/GatewayOf.h"
+#include "comm/interfaces/core/GatewayIPCToNamedPipe.h"
 #include "comm/interfaces/core/GatewayIToDrv.h"
 #include "comm/interfaces/core/InterfaceCommands.h"
 #include "platform/archive/archive.h"

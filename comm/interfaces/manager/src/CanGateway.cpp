@@ -67,9 +67,8 @@ bool CCanGateway::Transmit(CCommandRoot* command, bool extended) {
   std::vector<BYTE> data(frame.begin(), frame.end());
   const auto length = static_cast<DWORD>(data.size());
   data.resize(std::max<DWORD>(length, 1), 0);  // a buffer even for a frame without data
-  const bool result =
-      given && (SendFrame(extended, id, remote != 0 ? TRUE : FALSE, dlc, data.data(), length) ||
-                WriteError(&error, m_Codes.transmit));
+  const bool result = given && (SendFrame(extended, id, remote != 0 ? TRUE : FALSE, dlc, data.data(), length) ||
+                                WriteError(&error, m_Codes.transmit));
   command->SetStatus(result, &error);
   Unlock();
   return result;

@@ -4,8 +4,7 @@ template class CIxxatGateway<CZubVci2Hndl, CVci2DeviceInfo>;
 
 CGatewayIToDrv* korvel::comm::NewVci2Gateway() { return new CGatewayIXXATtoVCIV2; }
 
-CGatewayIXXATtoVCIV2::CGatewayIXXATtoVCIV2()
-    : CGatewayOf(korvel::comm::kErrorBadInterfaceName) {}
+CGatewayIXXATtoVCIV2::CGatewayIXXATtoVCIV2() : CGatewayOf(korvel::comm::kErrorBadInterfaceName) {}
 
 void CGatewayIXXATtoVCIV2::CloneInto(CGateway& copy) const {
   if (&copy == this) return;

@@ -10,8 +10,7 @@ void Clear(CErrorInfo* error) {
 }
 }  // namespace
 
-CGatewayIXXATtoVCIV3::CGatewayIXXATtoVCIV3()
-    : CGatewayOf(korvel::comm::kErrorOpeningInterface) {
+CGatewayIXXATtoVCIV3::CGatewayIXXATtoVCIV3() : CGatewayOf(korvel::comm::kErrorOpeningInterface) {
   // A transmit must not wait for ever for room to send.
   m_Handle.SetSendTimeout(m_dCurrentTimeout);
 }

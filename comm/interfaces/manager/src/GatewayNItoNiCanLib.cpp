@@ -10,8 +10,8 @@ using korvel::comm::NameList;
 CGatewayIToDrv* korvel::comm::NewNiCanGateway() { return new CGatewayNItoNiCanLib; }
 
 CGatewayNItoNiCanLib::CGatewayNItoNiCanLib()
-    : CDriverGatewayOf(CCanGateway::ErrorCodes{korvel::comm::kErrorExecutingCommand, korvel::comm::kErrorExecutingCommand},
-                       true) {
+    : CDriverGatewayOf(
+          CCanGateway::ErrorCodes{korvel::comm::kErrorExecutingCommand, korvel::comm::kErrorExecutingCommand}, true) {
   m_Baudrates.assign(std::begin(korvel::comm::kNiHighSpeedRates), std::end(korvel::comm::kNiHighSpeedRates));
   m_dDefaultBaudrate = m_Baudrates.empty() ? 1000000 : m_Baudrates.front();
   GetDefaultPortSettings(&m_dCurrentBaudrate, &m_dCurrentTimeout);

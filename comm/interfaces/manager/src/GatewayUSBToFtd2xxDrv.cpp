@@ -42,9 +42,7 @@ bool DrainReceiveQueue(const std::function<bool(DWORD*)>& status, const std::fun
 
 }  // namespace korvel::comm
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 CGatewayUSBToFtd2xxDrv::CGatewayUSBToFtd2xxDrv() {
   m_Baudrates = {1000000};
@@ -57,7 +55,6 @@ CGatewayUSBToFtd2xxDrv::~CGatewayUSBToFtd2xxDrv() {
   std::lock_guard<std::recursive_mutex> lock(UsbModuleLock());
   if (m_Handle.IsDeviceOpen()) m_Handle.CloseDevice();
 }
-
 
 bool CGatewayUSBToFtd2xxDrv::SetDriverName(CStdStr<WCHAR> driverName, CStdStr<WCHAR> driverOption) {
   CGatewayIToDrv::SetDriverName(driverName, driverOption);
@@ -296,9 +293,9 @@ bool CGatewayUSBToFtd2xxDrv::ProgramEepromCommand(CCommandRoot* command) {
   vendor = static_cast<WORD>(vendorId);
   product = static_cast<WORD>(productId);
   if (result) {
-    result = m_Handle.ProgramEeprom(vendor, product, manufacturer, manufacturer.GetLength(), description,
-                                    description.GetLength(), serial, serial.GetLength(),
-                                    virtualComPort == 1 ? TRUE : FALSE);
+    result =
+        m_Handle.ProgramEeprom(vendor, product, manufacturer, manufacturer.GetLength(), description,
+                               description.GetLength(), serial, serial.GetLength(), virtualComPort == 1 ? TRUE : FALSE);
   } else {
     WriteError(&error, korvel::comm::kErrorBadParameter);
   }

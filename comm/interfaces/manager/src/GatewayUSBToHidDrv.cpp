@@ -281,9 +281,7 @@ bool CGatewayUSBToMcpDrv::ResetPort(CErrorInfo* error) {
   return cancelled;
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 bool CGatewayUSBToMcpDrv::SetCommand(CCommandRoot* command, BYTE code, DWORD limit) {
   if (!Lock()) return false;
@@ -351,8 +349,8 @@ bool CGatewayUSBToMcpDrv::TransferSpi(CCommandRoot* command) {
   DWORD receiveCount = 0;
   // A transaction holds at most 0xFFFF bytes; a larger count fails before anything is allocated, as does
   // a command without a count.
-  const bool fits = korvel::comm::Get(*command, 1, &receiveCount) &&
-                    send.size() + static_cast<std::uint64_t>(receiveCount) <= 0xFFFF;
+  const bool fits =
+      korvel::comm::Get(*command, 1, &receiveCount) && send.size() + static_cast<std::uint64_t>(receiveCount) <= 0xFFFF;
   std::vector<BYTE> receive(fits ? receiveCount : 0, 0);
   DWORD written = 0;
   DWORD read = 0;

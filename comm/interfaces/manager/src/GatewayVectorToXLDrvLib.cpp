@@ -9,8 +9,8 @@ using korvel::comm::NameList;
 CGatewayIToDrv* korvel::comm::NewVectorGateway() { return new CGatewayVectorToXLDrvLib; }
 
 CGatewayVectorToXLDrvLib::CGatewayVectorToXLDrvLib()
-    : CDriverGatewayOf(CCanGateway::ErrorCodes{korvel::comm::kErrorExecutingCommand, korvel::comm::kErrorExecutingCommand},
-                       false) {
+    : CDriverGatewayOf(
+          CCanGateway::ErrorCodes{korvel::comm::kErrorExecutingCommand, korvel::comm::kErrorExecutingCommand}, false) {
   m_Baudrates.assign(std::begin(korvel::comm::kIxxatVectorRates), std::end(korvel::comm::kIxxatVectorRates));
   m_dVectorBaudrate = m_dCurrentBaudrate;
   m_dVectorTimeout = m_dCurrentTimeout;

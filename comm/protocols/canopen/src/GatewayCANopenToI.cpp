@@ -251,11 +251,10 @@ bool CGatewayCANopenToI::DownloadSDOSegment(CCommandRoot* command, CInterfaceMan
   BYTE data[7] = {};
   CopyFront(GetBytes(*command, kCoDsSegData), data);
   CErrorInfo error;
-  const bool given =
-      (Get(*command, kCoCobIdClientServer, &requestCobId) && Get(*command, kCoCobIdServerClient, &answerCobId) &&
-       Get(*command, kCoDsToggle, &requestToggle) && Get(*command, kCoDsNonValid, &nonValid) &&
-       Get(*command, kCoDsNoMoreSegments, &noMoreSegments)) ||
-      RaiseError(&error, kErrorBadParameter);
+  const bool given = (Get(*command, kCoCobIdClientServer, &requestCobId) &&
+                      Get(*command, kCoCobIdServerClient, &answerCobId) && Get(*command, kCoDsToggle, &requestToggle) &&
+                      Get(*command, kCoDsNonValid, &nonValid) && Get(*command, kCoDsNoMoreSegments, &noMoreSegments)) ||
+                     RaiseError(&error, kErrorBadParameter);
   if (given) {
     m_pRequestFrame->PrepareDownloadSDOSegment(requestCobId, requestToggle, nonValid, noMoreSegments, data,
                                                sizeof(data));
@@ -414,9 +413,8 @@ bool CGatewayCANopenToI::SendNMTService(CCommandRoot* command, CInterfaceManager
   BYTE specifier = 0;
   BYTE nodeId = 0;
   CErrorInfo error;
-  const bool given =
-      (Get(*command, kCoNmtCommandSpecifier, &specifier) && Get(*command, kCoNmtNodeId, &nodeId)) ||
-      RaiseError(&error, kErrorBadParameter);
+  const bool given = (Get(*command, kCoNmtCommandSpecifier, &specifier) && Get(*command, kCoNmtNodeId, &nodeId)) ||
+                     RaiseError(&error, kErrorBadParameter);
   if (given) m_pRequestFrame->PrepareNmtService(specifier, nodeId);
   const bool result =
       given && SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, &error);
@@ -451,9 +449,8 @@ bool CGatewayCANopenToI::RequestCANFrame(CCommandRoot* command, CInterfaceManage
   BYTE length = 0;
   CErrorInfo error;
   std::vector<BYTE> data;
-  const bool given =
-      (Get(*command, kCoCanCobId, &cobId) && Get(*command, kCoCanLength, &length)) ||
-      RaiseError(&error, kErrorBadParameter);
+  const bool given = (Get(*command, kCoCanCobId, &cobId) && Get(*command, kCoCanLength, &length)) ||
+                     RaiseError(&error, kErrorBadParameter);
   if (given) m_pRequestFrame->PrepareRemoteFrame(cobId, length);
   bool result =
       given && SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, &error);
@@ -485,9 +482,9 @@ bool CGatewayCANopenToI::ReadCANFrame(CCommandRoot* command, CInterfaceManager* 
   const auto timeout = static_cast<std::int32_t>(std::min<DWORD>(wait, 0x7FFFFFFF));
   std::vector<BYTE> data;
   bool stray = false;
-  const bool result = given && AwaitFrame(
-                                   cobId, timeout, [] { return true; }, &stray, manager, handle, transactionHandle,
-                                   &error);
+  const bool result =
+      given && AwaitFrame(
+                   cobId, timeout, [] { return true; }, &stray, manager, handle, transactionHandle, &error);
   if (result) {
     data = m_pAnswerFrame->GetData();
     error.Reset();
@@ -525,9 +522,9 @@ bool CGatewayCANopenToI::ReadLSSFrame(CCommandRoot* command, CInterfaceManager* 
   CErrorInfo error;
   std::vector<BYTE> data;
   bool stray = false;
-  const bool result = given && AwaitFrame(
-                                   kLssSlaveCobId, timeout, [] { return true; }, &stray, manager, handle,
-                                   transactionHandle, &error);
+  const bool result =
+      given && AwaitFrame(
+                   kLssSlaveCobId, timeout, [] { return true; }, &stray, manager, handle, transactionHandle, &error);
   if (result) {
     data = m_pAnswerFrame->GetData();
     error.Reset();

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <set>
 
-#include "comm/framework/core/CommandParameters.h"
 #include "ProtocolTestSupport.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;

@@ -322,11 +322,11 @@ bool CGatewayEtherCATToSocket::RawDatagram(CCommandRoot* command, CInterfaceMana
   WORD lengthWord = 0;
   WORD irq = 0;
   WORD workingCounter = 0;
-  const bool given =
-      Get(*command, kEcatRawCmd, &cmd) && Get(*command, kEcatRawIdx, &idx) &&
-      (logical ? Get(*command, kEcatLogAdr, &adr) : Get(*command, kEcatRawAdp, &adp) && Get(*command, kEcatRawAdo, &ado)) &&
-      Get(*command, lenIndex, &lengthWord) && Get(*command, irqIndex, &irq) &&
-      Get(*command, counterIndex, &workingCounter);
+  const bool given = Get(*command, kEcatRawCmd, &cmd) && Get(*command, kEcatRawIdx, &idx) &&
+                     (logical ? Get(*command, kEcatLogAdr, &adr)
+                              : Get(*command, kEcatRawAdp, &adp) && Get(*command, kEcatRawAdo, &ado)) &&
+                     Get(*command, lenIndex, &lengthWord) && Get(*command, irqIndex, &irq) &&
+                     Get(*command, counterIndex, &workingCounter);
   const std::size_t dataLength = lengthWord & ecat::kLengthMask;
 
   Buffer data(dataLength, ecat::kFiller);
@@ -410,13 +410,11 @@ bool CGatewayEtherCATToSocket::MailboxDatagram(CCommandRoot* command, CInterface
   WORD mailboxLength = 0;
   BYTE keepLockValue = 0;
   WORD workingCounter = 0;
-  bool given = Get(*command, kEcatRawCmd, &cmd) && Get(*command, kEcatRawIdx, &idx) &&
-               Get(*command, kEcatRawAdp, &adp) && Get(*command, kEcatRawAdo, &ado) &&
-               Get(*command, kEcatRawLen, &lengthWord) && Get(*command, kEcatRawIrq, &irq) &&
-               Get(*command, kEcatMailboxLength, &mailboxLength) &&
-               Get(*command, layout.workingCounterIndex, &workingCounter) &&
-               (layout.keepLockIndex < 0 ||
-                Get(*command, static_cast<std::uint32_t>(layout.keepLockIndex), &keepLockValue));
+  bool given =
+      Get(*command, kEcatRawCmd, &cmd) && Get(*command, kEcatRawIdx, &idx) && Get(*command, kEcatRawAdp, &adp) &&
+      Get(*command, kEcatRawAdo, &ado) && Get(*command, kEcatRawLen, &lengthWord) && Get(*command, kEcatRawIrq, &irq) &&
+      Get(*command, kEcatMailboxLength, &mailboxLength) && Get(*command, layout.workingCounterIndex, &workingCounter) &&
+      (layout.keepLockIndex < 0 || Get(*command, static_cast<std::uint32_t>(layout.keepLockIndex), &keepLockValue));
   const bool keepLock = keepLockValue != 0;
   const std::size_t dataLength = lengthWord & ecat::kLengthMask;
 
@@ -478,7 +476,8 @@ bool CGatewayEtherCATToSocket::MailboxDatagram(CCommandRoot* command, CInterface
   SetReturn(*command, kEcatRawIrq, irq);
   for (const ecat::MailboxField& field : layout.fields)
     SetReturnBytes(*command, field.index, {message.data() + field.offset, field.width});
-  if (layout.Variable()) SetReturnBytes(*command, layout.stringIndex, {message.data() + layout.stringOffset, returnedString});
+  if (layout.Variable())
+    SetReturnBytes(*command, layout.stringIndex, {message.data() + layout.stringOffset, returnedString});
   SetReturn(*command, layout.workingCounterIndex, workingCounter);
 
   if (lockRule == LockRule::Abort || !keepLock) Unlock();

@@ -4,9 +4,9 @@
 #include <functional>
 #include <thread>
 
+#include "EtherCatFixture.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/protocols/core/ProtocolCommands.h"
-#include "EtherCatFixture.h"
 #include "testing/support/ByteValues.h"
 
 namespace {

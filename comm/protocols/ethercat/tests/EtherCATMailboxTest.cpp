@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "EtherCatFixture.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "common/ThreadAnnotations.h"
-#include "EtherCatFixture.h"
 #include "testing/support/ByteValues.h"
 
 namespace {
@@ -430,7 +430,8 @@ TEST_F(EtherCatMailboxTest, UploadNormalResponseHoldsExactlyItsCapacity) {
     EXPECT_EQ(Run(*response), fits);
     EXPECT_EQ(ErrorCode(*response), fits ? 0u : kErrorBufferTooSmall);
     EXPECT_EQ(response->GetStatus(), fits ? 1 : 2);
-    EXPECT_EQ(ToBytes(GetReturnBytes(*response, 15)), (Bytes{0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9}));
+    EXPECT_EQ(ToBytes(GetReturnBytes(*response, 15)),
+              (Bytes{0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9}));
     EXPECT_EQ(GetReturn<std::uint16_t>(*response, 6), answered);
     EXPECT_EQ(GetReturn<std::uint32_t>(*response, 14), 11u);
     EXPECT_FALSE(gateway_.IsLocked());

@@ -217,10 +217,9 @@ bool CGatewayInfoteamSerialToI::ProcessProtocolRequest(CCommandRoot* command, CI
   std::uint32_t packageSize = 0;
   std::uint32_t checksum = 0;
   std::vector<BYTE> answer;
-  bool result =
-      given &&
-      SendChunkWithRetry(manager, handle, transactionHandle, chunk.packageSize, chunk.chunkSize, chunk.lastChunkFlag,
-                         &chunk.checksum, data.data(), static_cast<std::uint32_t>(data.size()), &error);
+  bool result = given && SendChunkWithRetry(manager, handle, transactionHandle, chunk.packageSize, chunk.chunkSize,
+                                            chunk.lastChunkFlag, &chunk.checksum, data.data(),
+                                            static_cast<std::uint32_t>(data.size()), &error);
   if (result) {
     result = ReceiveData(manager, handle, transactionHandle, kInfoteamMaxRequestAnswerBytes, &packageSize, &checksum,
                          &answer, static_cast<DWORD>(command->GetContextValue()), &error);

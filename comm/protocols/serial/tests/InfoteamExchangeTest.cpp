@@ -5,18 +5,18 @@
 #include <chrono>
 #include <optional>
 
+#include "PtyConnection.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/protocols/serial/GatewayInfoteamSerialToI.h"
 #include "comm/protocols/serial/SerialCommands.h"
-#include "PtyConnection.h"
 #include "testing/serial_peers/InfoteamPeer.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
 using korvel::serial::testing::InfoteamPeer;
+using korvel::testing::ToBytes;
 using Bytes = InfoteamPeer::Bytes;
 
 namespace {

@@ -5,17 +5,17 @@
 
 #include <optional>
 
+#include "ScriptedStream.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/protocols/serial/GatewayInfoteamSerialToI.h"
 #include "comm/protocols/serial/SerialCommands.h"
-#include "ScriptedStream.h"
 #include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
 using korvel::serial::testing::ScriptedStream;
+using korvel::testing::ToBytes;
 
 namespace {
 

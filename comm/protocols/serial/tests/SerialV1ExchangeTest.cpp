@@ -6,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "PtyConnection.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -13,18 +14,17 @@
 #include "comm/protocols/core/ProtocolStackBase.h"
 #include "comm/protocols/serial/GatewayKorvelSerialV1ToI.h"
 #include "comm/protocols/serial/SerialCommands.h"
-#include "PtyConnection.h"
 #include "testing/serial_peers/V1Peer.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
 using korvel::serial::testing::Bytes;
 using korvel::serial::testing::V1Answer;
 using korvel::serial::testing::V1Misbehaviour;
 using korvel::serial::testing::V1Peer;
 using korvel::serial::testing::V1Request;
+using korvel::testing::ToBytes;
 
 namespace {
 

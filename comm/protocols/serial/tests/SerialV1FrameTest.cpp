@@ -5,21 +5,21 @@
 #include <algorithm>
 #include <deque>
 
+#include "ScriptedStream.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/serial/GatewayKorvelSerialV1ToI.h"
 #include "comm/protocols/serial/SerialCommands.h"
-#include "ScriptedStream.h"
 #include "testing/serial_peers/V1Peer.h"
 #include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
 using korvel::serial::testing::Bytes;
 using korvel::serial::testing::V1Answer;
 using korvel::serial::testing::V1Peer;
+using korvel::testing::ToBytes;
 
 namespace {
 

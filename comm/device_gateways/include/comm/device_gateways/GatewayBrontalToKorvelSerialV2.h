@@ -20,7 +20,8 @@
 
 #include "comm/device_gateways/GatewayDCStoKorvelSerialV2.h"
 
-class CGatewayBrontalToKorvelSerialV2 : public CGatewayOf<CGatewayBrontalToKorvelSerialV2, CGatewayDCStoKorvelSerialV2> {
+class CGatewayBrontalToKorvelSerialV2
+    : public CGatewayOf<CGatewayBrontalToKorvelSerialV2, CGatewayDCStoKorvelSerialV2> {
  public:
   static constexpr const char16_t* kProducer = u"GatewayBrontalToKorvelSerialV2";
   using Row = korvel::comm::DeviceRow<CGatewayBrontalToKorvelSerialV2>;

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "comm/device_gateways/EtherCatStateMachine.h"
 #include <span>
+#include "comm/device_gateways/EtherCatStateMachine.h"
 
 #include "comm/device_gateways/GatewayDCStoPS.h"
 
@@ -117,8 +117,8 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
   void Release(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction) KORVEL_RELEASE();
   // Ends a command whose values could not be read at the widths of its catalogue row: failed with
   // 0x1000000C and this gateway's producer, nothing sent, then Release; false.
-  bool Refuse(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-              std::int32_t transaction) KORVEL_RELEASE();
+  bool Refuse(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction)
+      KORVEL_RELEASE();
 
  private:
   // One SDO message of the gateway's: the protocol command, its layout, its fields, and (for a message

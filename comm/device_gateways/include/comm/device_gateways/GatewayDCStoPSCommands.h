@@ -1,15 +1,16 @@
 #pragma once
 // The command frame the CANopen, serial V1 and infoteam device gateways share: where a device command
 // runs (manager, protocol stack handle, transaction), the dispatch to a gateway's command table after
-// the entry checks (RunCommand, for CGatewayOf), and the end of a command (status, error, the gateway lock given back or kept).
+// the entry checks (RunCommand, for CGatewayOf), and the end of a command (status, error, the gateway lock given back
+// or kept).
 #include <cstdint>
 #include <span>
 
 #include "comm/device_gateways/GatewayDCStoPS.h"
 #include "comm/framework/core/CommandCatalogue.h"
 #include "comm/framework/core/CommandParameters.h"
-#include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
 
 class CGatewayDCStoPSCommands : public CGatewayDCStoPS {
  protected:

@@ -99,7 +99,8 @@ class CGatewayLirakToKorvelSerialV1 : public CGatewayOf<CGatewayLirakToKorvelSer
 
 // The same commands under the Lirak2 ids, without the older object dictionary commands and with the LSS
 // frames; its failed "SendNMTService" and "SendLSSFrame" report no error code.
-class CGatewayLirak2ToKorvelSerialV1 : public CGatewayOf<CGatewayLirak2ToKorvelSerialV1, CGatewayLirakToKorvelSerialV1> {
+class CGatewayLirak2ToKorvelSerialV1
+    : public CGatewayOf<CGatewayLirak2ToKorvelSerialV1, CGatewayLirakToKorvelSerialV1> {
  public:
   static constexpr const char16_t* kProducer = u"GatewayLirak2ToKorvelSerialV1";
   static std::span<const Row> DispatchTable();

@@ -56,8 +56,7 @@ class CGatewayTovix2ToCANopen : public CGatewayOf<CGatewayTovix2ToCANopen, CGate
 
   bool ReadNode(const CCommandRoot& command, const char16_t* name, BYTE* nodeId, CErrorInfo* error);
   // "NodeId", then the network indication when "networkId" (parameter 0) is not 0; the SDO channel.
-  bool Route(const CCommandRoot& command, Road road, WORD network, BYTE remote, SdoChannel* channel,
-             CErrorInfo* error);
+  bool Route(const CCommandRoot& command, Road road, WORD network, BYTE remote, SdoChannel* channel, CErrorInfo* error);
   // The local frames: "NodeId" must be readable and "networkId" 0.
   bool LocalOnly(const CCommandRoot& command, WORD network, CErrorInfo* error);
   // The SDO abort of the stored object on the Tovix2's channel.

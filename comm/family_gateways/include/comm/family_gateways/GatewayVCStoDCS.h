@@ -53,8 +53,9 @@ bool GetNodeId(const CCommandRoot* command, CDeviceCommandSetManager* manager, D
 // with the device command set manager, the device handle and the transaction handle. A null handler
 // stands for a command the gateway lists but does not carry.
 template <class Gateway>
-using VirtualRow = DispatchRow<std::uint32_t, bool (Gateway::*)(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                                DWORD deviceHandle, std::int32_t transactionHandle)>;
+using VirtualRow =
+    DispatchRow<std::uint32_t, bool (Gateway::*)(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                 DWORD deviceHandle, std::int32_t transactionHandle)>;
 
 }  // namespace korvel::comm
 
@@ -94,8 +95,8 @@ class CGatewayVCStoDCS : public CGateway {
     if (!Lock()) return false;
     CopyLayerParameters(command);
     const auto deviceHandle = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(argument));
-    const bool result =
-        row != nullptr && row->target != nullptr && (self.*(row->target))(command, manager, deviceHandle, transactionHandle);
+    const bool result = row != nullptr && row->target != nullptr &&
+                        (self.*(row->target))(command, manager, deviceHandle, transactionHandle);
     Unlock();
     return result;
   }

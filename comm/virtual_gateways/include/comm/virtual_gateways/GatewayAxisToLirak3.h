@@ -17,7 +17,6 @@ class CGatewayAxisToLirak3 : public CGatewayOf<CGatewayAxisToLirak3, CGatewayDri
   CGatewayAxisToLirak3();
   ~CGatewayAxisToLirak3() override;
 
-
   // Every id the gateway serves, in ascending order; any other id answers false and leaves the command
   // as it was.
   static std::span<const Row> DispatchTable();

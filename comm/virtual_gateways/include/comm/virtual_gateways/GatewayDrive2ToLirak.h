@@ -19,7 +19,6 @@ class CGatewayDrive2ToLirak : public CGatewayOf<CGatewayDrive2ToLirak, CGatewayV
   CGatewayDrive2ToLirak();
   ~CGatewayDrive2ToLirak() override;
 
-
   // Every id the gateway carries, in ascending order.
   static std::span<const Row> DispatchTable();
 

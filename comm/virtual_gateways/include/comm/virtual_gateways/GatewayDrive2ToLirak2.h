@@ -10,8 +10,8 @@
 // and the CAN, NMT and LSS pass-through with the transfer rate (GatewayDrive2ToLirak2Network.cpp); every other id
 // answers false and leaves the command as it was.
 //
-// A handler reads its numbers by position through the typed access (the low bytes it needs; one the command lacks is 0), finds the
-// node id, does its device work step by step until the first failure, sets the status with the error of
+// A handler reads its numbers by position through the typed access (the low bytes it needs; one the command lacks is
+// 0), finds the node id, does its device work step by step until the first failure, sets the status with the error of
 // the failing step, and then stores every return value, 0 for those it did not get to.
 #include <cstdint>
 #include <span>
@@ -27,7 +27,6 @@ class CGatewayDrive2ToLirak2 : public CGatewayOf<CGatewayDrive2ToLirak2, CGatewa
 
   CGatewayDrive2ToLirak2();
   ~CGatewayDrive2ToLirak2() override;
-
 
   // Every id the gateway carries, in ascending order.
   static std::span<const Row> DispatchTable();

@@ -2,8 +2,8 @@
 // The gateway of the virtual device "DRIVE 3" on a Lirak3 controller. Every virtual command (layer 4)
 // comes through ExecuteCommand and runs in the frame of the virtual layer base (CGatewayVCStoDCS::RunCommand).
 //
-// A handler reads its numbers by position through the typed access (the low bytes it needs; one the command lacks is 0), does its
-// device work step by step until the first failure, sets the status with the error of the failing step,
+// A handler reads its numbers by position through the typed access (the low bytes it needs; one the command lacks is
+// 0), does its device work step by step until the first failure, sets the status with the error of the failing step,
 // and then stores every return value, 0 for those it did not get to.
 #include <cstdint>
 #include <span>
@@ -19,7 +19,6 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
 
   CGatewayDrive3ToLirak3();
   ~CGatewayDrive3ToLirak3() override;
-
 
   // Every id the gateway knows, in ascending order.
   static std::span<const Row> DispatchTable();

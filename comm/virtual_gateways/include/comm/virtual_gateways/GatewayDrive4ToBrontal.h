@@ -8,8 +8,8 @@
 // gateway setting "AxisId" (axis 0 is refused before any device access), and moves the object to that
 // axis (GetAxisObjectIndex). Commands on the device as a whole ignore the axis.
 //
-// A handler reads its numbers by position through the typed access (the low bytes it needs; one the command lacks is 0), does its
-// device work step by step until the first failure, sets the status with the error of the failing step,
+// A handler reads its numbers by position through the typed access (the low bytes it needs; one the command lacks is
+// 0), does its device work step by step until the first failure, sets the status with the error of the failing step,
 // and then stores every return value, 0 for those it did not get to.
 #include <cstdint>
 #include <memory>

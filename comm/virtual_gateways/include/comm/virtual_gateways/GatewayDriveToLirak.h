@@ -31,7 +31,6 @@ class CGatewayDriveToLirak : public CGatewayOf<CGatewayDriveToLirak, CGatewayVCS
   CGatewayDriveToLirak();
   ~CGatewayDriveToLirak() override;
 
-
   // Every id the gateway carries, in ascending order.
   static std::span<const Row> DispatchTable();
 

@@ -29,7 +29,6 @@ class CGatewayDriveToTovix : public CGatewayOf<CGatewayDriveToTovix, CGatewayVCS
   CGatewayDriveToTovix();
   ~CGatewayDriveToTovix() override;
 
-
   // Every id the gateway carries, in ascending order.
   static std::span<const Row> DispatchTable();
 

@@ -30,7 +30,6 @@ class CGatewayPlcToTovix : public CGatewayOf<CGatewayPlcToTovix, CGatewayVCStoTo
   CGatewayPlcToTovix();
   ~CGatewayPlcToTovix() override;
 
-
   // Every id the gateway lists, in ascending order; the transfer-rate ids are listed without a handler.
   static std::span<const Row> DispatchTable();
 

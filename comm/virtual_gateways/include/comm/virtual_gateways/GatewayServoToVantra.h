@@ -4,8 +4,8 @@
 // the network scan. Every virtual command (layer 4) runs in the frame of the virtual layer base
 // (CGatewayVCStoDCS::RunCommand) on the Vantra family base.
 //
-// A handler reads its numbers by position through the typed access (the low bytes it needs; one the command lacks is 0), finds the
-// node id, does its device work step by step until the first failure, sets the status with the error of
+// A handler reads its numbers by position through the typed access (the low bytes it needs; one the command lacks is
+// 0), finds the node id, does its device work step by step until the first failure, sets the status with the error of
 // the failing step, and then stores every return value, 0 for those it did not get to.
 #include <cstdint>
 #include <span>
@@ -24,7 +24,6 @@ class CGatewayServoToVantra : public CGatewayOf<CGatewayServoToVantra, CGatewayV
 
   CGatewayServoToVantra();
   ~CGatewayServoToVantra() override;
-
 
   // Every id the gateway knows, in ascending order.
   static std::span<const Row> DispatchTable();

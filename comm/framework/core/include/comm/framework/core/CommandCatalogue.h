@@ -1,8 +1,8 @@
 #pragma once
 // Command vocabularies as constant data. Every layer (interfaces, protocol stacks, devices, the virtual
 // command catalog) describes its commands as a table of CommandDef rows; one routine turns a row into a
-// defined command, and one helper routes an executed command to its handler by id (DispatchTable.h). A vocabulary is then
-// a table and a few lines, not a hand-written definition per command.
+// defined command, and one helper routes an executed command to its handler by id (DispatchTable.h). A vocabulary is
+// then a table and a few lines, not a hand-written definition per command.
 #include <cstdint>
 #include <span>
 #include <utility>

@@ -26,7 +26,7 @@ namespace korvel::comm {
 // What a typed access reads and writes: numbers of a fixed width (bool is none: a Bool parameter holds
 // four bytes, read it as BOOL).
 template <class T>
-concept CommandValue = (std::is_arithmetic_v<T> || std::is_enum_v<T>) && !std::is_same_v<T, bool>;
+concept CommandValue = (std::is_arithmetic_v<T> || std::is_enum_v<T>)&&!std::is_same_v<T, bool>;
 
 namespace command_parameters {
 // One element of `width` bytes from list `returns` into `value`, or from `value` into it.
@@ -96,8 +96,7 @@ bool SetReturnBytes(CCommandRoot& command, std::uint32_t index, std::span<const 
 CStdStr<WCHAR> GetText(const CCommandRoot& command, std::uint32_t index);
 CStdStr<WCHAR> GetReturnText(const CCommandRoot& command, std::uint32_t index);
 bool SetText(CCommandRoot& command, std::uint32_t index, const CStdStr<WCHAR>& text, CErrorInfo* error = nullptr);
-bool SetReturnText(CCommandRoot& command, std::uint32_t index, const CStdStr<WCHAR>& text,
-                   CErrorInfo* error = nullptr);
+bool SetReturnText(CCommandRoot& command, std::uint32_t index, const CStdStr<WCHAR>& text, CErrorInfo* error = nullptr);
 
 // Copies the front of `from` (a value read by GetBytes) into `into`, as much as fits; the rest of `into`
 // stays as it is. The count copied.
@@ -176,8 +175,7 @@ class CommandWriter {
 // the end counted as 0. For the vocabularies whose handlers take a number from a parameter by position,
 // whatever its declared type (the virtual device kinds read GetBytes through it).
 template <CommandValue T>
-  requires std::is_integral_v<T>
-T FromBytes(std::span<const BYTE> bytes) {
+requires std::is_integral_v<T> T FromBytes(std::span<const BYTE> bytes) {
   std::uint64_t value = 0;
   for (std::size_t i = 0; i < sizeof(T) && i < bytes.size(); ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
   return static_cast<T>(value);
@@ -190,10 +188,11 @@ T FromBytes(std::span<const BYTE> bytes) {
 bool StoreReturnNumber(CCommandRoot& command, std::uint32_t index, std::uint64_t value, std::uint32_t width,
                        CErrorInfo* error = nullptr);
 template <CommandValue T>
-  requires std::is_integral_v<T>
+requires std::is_integral_v<T>
 bool StoreReturnNumber(CCommandRoot& command, std::uint32_t index, T value, CErrorInfo* error = nullptr) {
   // A signed value goes on sign-extended, which SetReturnNumber takes for negative values.
-  const auto wide = static_cast<std::uint64_t>(static_cast<std::conditional_t<std::is_signed_v<T>, std::int64_t, std::uint64_t>>(value));
+  const auto wide = static_cast<std::uint64_t>(
+      static_cast<std::conditional_t<std::is_signed_v<T>, std::int64_t, std::uint64_t>>(value));
   return StoreReturnNumber(command, index, wide, sizeof(T), error);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The one row type of every dispatch: a key (a command id, a DISPID) bound to a target (a member
 // function, a free function, or a small struct of a handler and the arguments the row binds it to). A
-// table is a constant array of rows in ascending key order, built by DispatchTableOf, which checks the
-// order and refuses duplicate keys at compile time: a table that compiles is sorted, and a lookup is a
-// binary search. Rows are written with the catalogue's named constants, never raw numbers.
+// table is a constant array of rows in ascending key order, built by DispatchTableOf into a constexpr
+// variable, so that its check of the order (no key out of place, none twice) runs while compiling: a
+// table that compiles is sorted, and a lookup is a binary search. Rows are written with the catalogue's
+// named constants, never raw numbers.
 //
 //   using Row = DispatchRow<std::uint32_t, bool (CMyGateway::*)(CCommandRoot*)>;
 //   static constexpr auto kTable = DispatchTableOf<Row>({
@@ -39,7 +40,7 @@ constexpr bool KeysAscend(std::span<const Row> rows) {
 template <class Row, std::size_t N>
 class DispatchRows;
 template <class Row, std::size_t N>
-consteval DispatchRows<Row, N> DispatchTableOf(const Row (&rows)[N]);
+constexpr DispatchRows<Row, N> DispatchTableOf(const Row (&rows)[N]);
 
 // The rows of one table; only DispatchTableOf makes them, so every table has passed its check.
 template <class Row, std::size_t N>
@@ -49,15 +50,15 @@ class DispatchRows {
 
  private:
   constexpr explicit DispatchRows(const std::array<Row, N>& rows) : rows_(rows) {}
-  friend consteval DispatchRows DispatchTableOf<Row, N>(const Row (&rows)[N]);
+  friend constexpr DispatchRows DispatchTableOf<Row, N>(const Row (&rows)[N]);
 
   std::array<Row, N> rows_;
 };
 
-// The table of `rows`. Evaluated at compile time only: rows out of key order or a key listed twice stop
-// the build here.
+// The table of `rows`. Initialising a constexpr variable, rows out of key order or a key listed twice
+// stop the build here (the throw is no constant expression).
 template <class Row, std::size_t N>
-consteval DispatchRows<Row, N> DispatchTableOf(const Row (&rows)[N]) {
+constexpr DispatchRows<Row, N> DispatchTableOf(const Row (&rows)[N]) {
   std::array<Row, N> checked{};
   for (std::size_t i = 0; i < N; ++i) checked[i] = rows[i];
   if (!KeysAscend(std::span<const Row>(checked))) throw "dispatch rows must ascend by key, each key once";

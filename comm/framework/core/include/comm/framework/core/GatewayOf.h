@@ -62,5 +62,7 @@ class CGatewayOf : public Base {
 
  private:
   // Asked inside member functions only, where Derived is complete.
-  static constexpr bool Named() { return requires { Derived::kProducer; }; }
+  static constexpr bool Named() {
+    return requires { Derived::kProducer; };
+  }
 };

@@ -10,8 +10,7 @@
 #include "comm/interfaces/core/DriverGatewayOf.h"
 #include "comm/interfaces/core/TwinCatAdsHandling.h"
 
-class CGatewayTwinCATToTwinCatAdsLib
-    : public CDriverGatewayOf<CGatewayTwinCATToTwinCatAdsLib, CTwinCatAdsHandling> {
+class CGatewayTwinCATToTwinCatAdsLib : public CDriverGatewayOf<CGatewayTwinCATToTwinCatAdsLib, CTwinCatAdsHandling> {
  public:
   static constexpr const char16_t* kProducer = u"GatewayTwinCATToTwinCatAdsLib";
   using Row = korvel::comm::DispatchRow<std::uint32_t, bool (CGatewayTwinCATToTwinCatAdsLib::*)(CCommandRoot*)>;

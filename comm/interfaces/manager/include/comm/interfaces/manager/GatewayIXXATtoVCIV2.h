@@ -13,6 +13,7 @@ class CGatewayIXXATtoVCIV2 : public CGatewayOf<CGatewayIXXATtoVCIV2, CIxxatGatew
   bool ResetPort(CErrorInfo* error) override;
   // Records both as in force, then applies them (no list test: the handle refuses what it cannot do).
   bool SetPortSettings(DWORD baudRate, DWORD timeout, bool changedOnly, CErrorInfo* error) override;
+
  protected:
   // The copy takes over the prepared board.
   void CloneInto(CGateway& copy) const override;

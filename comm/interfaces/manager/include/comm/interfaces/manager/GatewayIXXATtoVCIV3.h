@@ -16,6 +16,7 @@ class CGatewayIXXATtoVCIV3 : public CGatewayOf<CGatewayIXXATtoVCIV3, CIxxatGatew
   bool ClosePort(CErrorInfo* error) override;
   bool ResetPort(CErrorInfo* error) override;
   bool SetPortSettings(DWORD baudRate, DWORD timeout, bool changedOnly, CErrorInfo* error) override;
+
  protected:
   // A clone waits for room to send as long as this gateway.
   void CloneInto(CGateway& copy) const override;

@@ -54,7 +54,6 @@ class CGatewayKorvelSerialV2ToI : public CGatewayOf<CGatewayKorvelSerialV2ToI, C
   // the caller), true. Any other name: nothing, false.
   static bool CreateForInterface(const CStdStr<WCHAR>& interfaceName, CGatewayKorvelSerialV2ToI** gateway);
 
-
   // The exchange of 0x30001.
   virtual bool ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                std::int32_t transactionHandle);
@@ -146,8 +145,7 @@ class CGatewayKorvelSerialV2ToStream : public CGatewayKorvelSerialV2ToI {
   korvel::comm::CInterfaceByteStream m_Stream;
 };
 
-class CGatewayKorvelSerialV2ToRS232
-    : public CGatewayOf<CGatewayKorvelSerialV2ToRS232, CGatewayKorvelSerialV2ToStream> {
+class CGatewayKorvelSerialV2ToRS232 : public CGatewayOf<CGatewayKorvelSerialV2ToRS232, CGatewayKorvelSerialV2ToStream> {
  public:
   static constexpr const char16_t* kProducer = u"GatewayKorvelSerialV2ToRS232";
 
@@ -155,8 +153,7 @@ class CGatewayKorvelSerialV2ToRS232
   bool CreateInterfaceCommands();
 };
 
-class CGatewayKorvelSerialV2ToIPC
-    : public CGatewayOf<CGatewayKorvelSerialV2ToIPC, CGatewayKorvelSerialV2ToStream> {
+class CGatewayKorvelSerialV2ToIPC : public CGatewayOf<CGatewayKorvelSerialV2ToIPC, CGatewayKorvelSerialV2ToStream> {
  public:
   static constexpr const char16_t* kProducer = u"GatewayKorvelSerialV2ToIPC";
 
@@ -164,8 +161,7 @@ class CGatewayKorvelSerialV2ToIPC
   bool CreateInterfaceCommands();
 };
 
-class CGatewayKorvelSerialV2ToUSB
-    : public CGatewayOf<CGatewayKorvelSerialV2ToUSB, CGatewayKorvelSerialV2ToStream> {
+class CGatewayKorvelSerialV2ToUSB : public CGatewayOf<CGatewayKorvelSerialV2ToUSB, CGatewayKorvelSerialV2ToStream> {
  public:
   static constexpr const char16_t* kProducer = u"GatewayKorvelSerialV2ToUSB";
 
