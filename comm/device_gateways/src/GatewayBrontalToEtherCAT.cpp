@@ -16,22 +16,11 @@ CGatewayBrontalToEtherCAT::~CGatewayBrontalToEtherCAT() = default;
 
 std::span<const CGatewayBrontalToEtherCAT::Row> CGatewayBrontalToEtherCAT::DispatchTable() {
   using Self = CGatewayBrontalToEtherCAT;
-  constexpr auto id = [](std::uint32_t number) { return DeviceCommandId(DeviceFamily::Brontal, number); };
-  static constexpr auto kTable = DispatchTableOf<Row>({
-      {id(kDcsReadObject), &Self::ReadObject},
-      {id(kDcsWriteObject), &Self::WriteObject},
-      {id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
-      {id(kDcsInitiateSegmentedWrite), &Self::InitiateSegmentedWrite},
-      {id(kDcsSegmentRead), &Self::SegmentRead},
-      {id(kDcsSegmentWrite), &Self::SegmentWrite},
-      {id(kDcsAbortSegmentedTransfer), &Self::AbortTransfer},
-      {id(kDcsReadRegister), &Self::ReadRegister},
-      {id(kDcsWriteRegister), &Self::WriteRegister},
-      {id(kDcsInitEsm), &Self::InitEsm},
-      {id(kDcsChangeEsmState), &Self::ChangeEsmState},
-      {id(kDcsReadFile), &Self::ReadFile},
-      {id(kDcsWriteFile), &Self::WriteFile},
-  });
+  // The shared commands, then the file transfers.
+  static constexpr auto kTable = DispatchTableOf(
+      JoinRows(EtherCatRows<Self>(DeviceFamily::Brontal),
+               std::array<Row, 2>{{{DeviceCommandId(DeviceFamily::Brontal, kDcsReadFile), &Self::ReadFile},
+                                   {DeviceCommandId(DeviceFamily::Brontal, kDcsWriteFile), &Self::WriteFile}}}));
   return kTable.Rows();
 }
 

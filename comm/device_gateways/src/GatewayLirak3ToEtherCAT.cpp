@@ -11,21 +11,7 @@ CGatewayLirak3ToEtherCAT::CGatewayLirak3ToEtherCAT() = default;
 CGatewayLirak3ToEtherCAT::~CGatewayLirak3ToEtherCAT() = default;
 
 std::span<const CGatewayLirak3ToEtherCAT::Row> CGatewayLirak3ToEtherCAT::DispatchTable() {
-  using Self = CGatewayLirak3ToEtherCAT;
-  constexpr auto id = [](std::uint32_t number) { return DeviceCommandId(DeviceFamily::Lirak3, number); };
-  static constexpr auto kTable = DispatchTableOf<Row>({
-      {id(kDcsReadObject), &Self::ReadObject},
-      {id(kDcsWriteObject), &Self::WriteObject},
-      {id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
-      {id(kDcsInitiateSegmentedWrite), &Self::InitiateSegmentedWrite},
-      {id(kDcsSegmentRead), &Self::SegmentRead},
-      {id(kDcsSegmentWrite), &Self::SegmentWrite},
-      {id(kDcsAbortSegmentedTransfer), &Self::AbortTransfer},
-      {id(kDcsReadRegister), &Self::ReadRegister},
-      {id(kDcsWriteRegister), &Self::WriteRegister},
-      {id(kDcsInitEsm), &Self::InitEsm},
-      {id(kDcsChangeEsmState), &Self::ChangeEsmState},
-  });
+  static constexpr auto kTable = DispatchTableOf(EtherCatRows<CGatewayLirak3ToEtherCAT>(DeviceFamily::Lirak3));
   return kTable.Rows();
 }
 

@@ -68,46 +68,27 @@ bool CGatewayLirakToKorvelSerialV1::CopyLayerParameters(CCommandRoot* command) {
 std::span<const CGatewayLirakToKorvelSerialV1::Row> CGatewayLirakToKorvelSerialV1::DispatchTable() {
   using Self = CGatewayLirakToKorvelSerialV1;
   constexpr auto id = [](std::uint32_t number) { return DeviceCommandId(DeviceFamily::Lirak, number); };
-  // The older object dictionary commands, no LSS frames; "ReadCANFrame" asks as "RequestCANFrame" does.
-  static constexpr auto kTable = DispatchTableOf<Row>({
-      {id(kDcsReadODObject), &Self::ReadODObject},
-      {id(kDcsReadODObjectNextSegment), &Self::ReadODObjectNextSegment},
-      {id(kDcsWriteODObject), &Self::WriteODObject},
-      {id(kDcsWriteODObjectNextSegment), &Self::WriteODObjectNextSegment},
-      {id(kDcsSendNMTService), &Self::SendNMTService},
-      {id(kDcsReadObject), &Self::ReadObject},
-      {id(kDcsWriteObject), &Self::WriteObject},
-      {id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
-      {id(kDcsInitiateSegmentedWrite), &Self::InitiateSegmentedWrite},
-      {id(kDcsSegmentRead), &Self::SegmentRead},
-      {id(kDcsSegmentWrite), &Self::SegmentWrite},
-      {id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
-      {id(kDcsSendCANFrame), &Self::SendCANFrame},
-      {id(kDcsRequestCANFrame), &Self::RequestCANFrame},
-      {id(kDcsReadCANFrame), &Self::RequestCANFrame},
-  });
+  // The older object dictionary commands, then the shared ones; no LSS frames.
+  static constexpr auto kTable =
+      DispatchTableOf(JoinRows(std::array<Row, 4>{{
+                                   {id(kDcsReadODObject), &Self::ReadODObject},
+                                   {id(kDcsReadODObjectNextSegment), &Self::ReadODObjectNextSegment},
+                                   {id(kDcsWriteODObject), &Self::WriteODObject},
+                                   {id(kDcsWriteODObjectNextSegment), &Self::WriteODObjectNextSegment},
+                               }},
+                               SharedRows(DeviceFamily::Lirak)));
   return kTable.Rows();
 }
 
 std::span<const CGatewayLirakToKorvelSerialV1::Row> CGatewayLirak2ToKorvelSerialV1::DispatchTable() {
   using Self = CGatewayLirak2ToKorvelSerialV1;
   constexpr auto id = [](std::uint32_t number) { return DeviceCommandId(DeviceFamily::Lirak2, number); };
-  // The LSS frames, no older object dictionary commands.
-  static constexpr auto kTable = DispatchTableOf<Row>({
-      {id(kDcsSendNMTService), &Self::SendNMTService},
-      {id(kDcsReadObject), &Self::ReadObject},
-      {id(kDcsWriteObject), &Self::WriteObject},
-      {id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
-      {id(kDcsInitiateSegmentedWrite), &Self::InitiateSegmentedWrite},
-      {id(kDcsSegmentRead), &Self::SegmentRead},
-      {id(kDcsSegmentWrite), &Self::SegmentWrite},
-      {id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
-      {id(kDcsSendCANFrame), &Self::SendCANFrame},
-      {id(kDcsRequestCANFrame), &Self::RequestCANFrame},
-      {id(kDcsReadCANFrame), &Self::RequestCANFrame},
-      {id(kDcsSendLSSFrame), &Self::SendLSSFrame},
-      {id(kDcsReadLSSFrame), &Self::ReadLSSFrame},
-  });
+  // The shared commands, then the LSS frames; no older object dictionary commands.
+  static constexpr auto kTable =
+      DispatchTableOf(JoinRows(SharedRows(DeviceFamily::Lirak2), std::array<Row, 2>{{
+                                                                     {id(kDcsSendLSSFrame), &Self::SendLSSFrame},
+                                                                     {id(kDcsReadLSSFrame), &Self::ReadLSSFrame},
+                                                                 }}));
   return kTable.Rows();
 }
 

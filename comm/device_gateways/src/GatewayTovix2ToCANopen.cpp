@@ -259,7 +259,7 @@ bool CGatewayTovix2ToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road 
     }
   }
   SetReturnNumber(*command, 0, answer.abortCode);
-  SetReturnNumber(*command, 1, ReadLittleEndian(std::vector<BYTE>(answer.data.begin(), answer.data.end()), 0, 4));
+  SetReturnNumber(*command, 1, ReadLittleEndian(answer.data, 0, 4));
   return Finish(command, result, error, !result);
 }
 

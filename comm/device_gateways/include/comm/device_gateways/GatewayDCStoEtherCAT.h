@@ -8,18 +8,19 @@
 // Each gateway class keeps a datagram index (128..255, then 128 again) and a mailbox counter (1..7,
 // then 1) shared by all of its instances. Gateways of one class run on several threads at once, and the
 // gateway lock covers only one instance, so the counters are atomic.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
-#include <span>
 #include "comm/device_gateways/EtherCatStateMachine.h"
-
 #include "comm/device_gateways/GatewayDCStoPS.h"
+#include "comm/devices/commands/DeviceCommands.h"
 
 class CCommand_PS_EtherCAT;
 class CLayerManagerBase;
@@ -98,6 +99,26 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
                    std::int32_t transaction) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
   bool SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                     std::int32_t transaction) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+
+  // The rows of the commands above under the ids of `family`, for the table of `Self`.
+  template <class Self>
+  static constexpr std::array<korvel::comm::DeviceRow<Self>, 11> EtherCatRows(korvel::comm::DeviceFamily family) {
+    using namespace korvel::comm;
+    const auto id = [family](std::uint32_t number) { return DeviceCommandId(family, number); };
+    return {{
+        {id(kDcsReadObject), &Self::ReadObject},
+        {id(kDcsWriteObject), &Self::WriteObject},
+        {id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
+        {id(kDcsInitiateSegmentedWrite), &Self::InitiateSegmentedWrite},
+        {id(kDcsSegmentRead), &Self::SegmentRead},
+        {id(kDcsSegmentWrite), &Self::SegmentWrite},
+        {id(kDcsAbortSegmentedTransfer), &Self::AbortTransfer},
+        {id(kDcsReadRegister), &Self::ReadRegister},
+        {id(kDcsWriteRegister), &Self::WriteRegister},
+        {id(kDcsInitEsm), &Self::InitEsm},
+        {id(kDcsChangeEsmState), &Self::ChangeEsmState},
+    }};
+  }
 
   // Reads a 16-bit layer parameter of the device layer from the command; false when it carries none.
   static bool CommandWord(CCommandRoot& command, const char16_t* name, std::uint16_t* value);

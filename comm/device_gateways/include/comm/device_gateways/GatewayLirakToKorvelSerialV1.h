@@ -14,6 +14,7 @@
 // above 4, counts above the bytes a "data" parameter holds ("SegmentWrite", "SendCANFrame",
 // "WriteODObject", "WriteODObjectNextSegment"), and a "WriteODObjectNextSegment" segment that one V1 frame
 // cannot carry (at most 510 bytes after its word count). A refusal inside a transfer ends it.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -83,6 +84,27 @@ class CGatewayLirakToKorvelSerialV1 : public CGatewayOf<CGatewayLirakToKorvelSer
   bool RequestCANFrame(CCommandRoot* command, Road road);
   bool SendLSSFrame(CCommandRoot* command, Road road);
   bool ReadLSSFrame(CCommandRoot* command, Road road);
+  // The rows both families carry, under the ids of `family`.
+  static constexpr std::array<Row, 11> SharedRows(korvel::comm::DeviceFamily family) {
+    using namespace korvel::comm;
+    using Self = CGatewayLirakToKorvelSerialV1;
+    const auto id = [family](std::uint32_t number) { return DeviceCommandId(family, number); };
+    // "ReadCANFrame" asks as "RequestCANFrame" does.
+    return {{
+        {id(kDcsSendNMTService), &Self::SendNMTService},
+        {id(kDcsReadObject), &Self::ReadObject},
+        {id(kDcsWriteObject), &Self::WriteObject},
+        {id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
+        {id(kDcsInitiateSegmentedWrite), &Self::InitiateSegmentedWrite},
+        {id(kDcsSegmentRead), &Self::SegmentRead},
+        {id(kDcsSegmentWrite), &Self::SegmentWrite},
+        {id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
+        {id(kDcsSendCANFrame), &Self::SendCANFrame},
+        {id(kDcsRequestCANFrame), &Self::RequestCANFrame},
+        {id(kDcsReadCANFrame), &Self::RequestCANFrame},
+    }};
+  }
+
   // The read answer of the older object dictionary commands into the return parameters.
   bool ReadODAnswer(CCommandRoot* command, Road road, BYTE opCode, const std::vector<BYTE>& request,
                     std::uint32_t wanted) KORVEL_NO_THREAD_SAFETY_ANALYSIS;

@@ -40,7 +40,7 @@ constexpr bool KeysAscend(std::span<const Row> rows) {
 template <class Row, std::size_t N>
 class DispatchRows;
 template <class Row, std::size_t N>
-constexpr DispatchRows<Row, N> DispatchTableOf(const Row (&rows)[N]);
+constexpr DispatchRows<Row, N> DispatchTableOf(const std::array<Row, N>& rows);
 
 // The rows of one table; only DispatchTableOf makes them, so every table has passed its check.
 template <class Row, std::size_t N>
@@ -50,7 +50,7 @@ class DispatchRows {
 
  private:
   constexpr explicit DispatchRows(const std::array<Row, N>& rows) : rows_(rows) {}
-  friend constexpr DispatchRows DispatchTableOf<Row, N>(const Row (&rows)[N]);
+  friend constexpr DispatchRows DispatchTableOf<Row, N>(const std::array<Row, N>& rows);
 
   std::array<Row, N> rows_;
 };
@@ -58,11 +58,25 @@ class DispatchRows {
 // The table of `rows`. Initialising a constexpr variable, rows out of key order or a key listed twice
 // stop the build here (the throw is no constant expression).
 template <class Row, std::size_t N>
+constexpr DispatchRows<Row, N> DispatchTableOf(const std::array<Row, N>& rows) {
+  if (!KeysAscend(std::span<const Row>(rows))) throw "dispatch rows must ascend by key, each key once";
+  return DispatchRows<Row, N>(rows);
+}
+template <class Row, std::size_t N>
 constexpr DispatchRows<Row, N> DispatchTableOf(const Row (&rows)[N]) {
-  std::array<Row, N> checked{};
-  for (std::size_t i = 0; i < N; ++i) checked[i] = rows[i];
-  if (!KeysAscend(std::span<const Row>(checked))) throw "dispatch rows must ascend by key, each key once";
-  return DispatchRows<Row, N>(checked);
+  std::array<Row, N> copied{};
+  for (std::size_t i = 0; i < N; ++i) copied[i] = rows[i];
+  return DispatchTableOf(copied);
+}
+
+// The rows of `first` followed by those of `second`: the table of a class that adds rows of its own to
+// rows it shares with other classes (DispatchTableOf checks the order of the whole).
+template <class Row, std::size_t N, std::size_t M>
+constexpr std::array<Row, N + M> JoinRows(const std::array<Row, N>& first, const std::array<Row, M>& second) {
+  std::array<Row, N + M> rows{};
+  for (std::size_t i = 0; i < N; ++i) rows[i] = first[i];
+  for (std::size_t i = 0; i < M; ++i) rows[N + i] = second[i];
+  return rows;
 }
 
 // The row of `key` in `rows` (ascending keys); null when there is none.
