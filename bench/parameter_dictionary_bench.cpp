@@ -1,12 +1,14 @@
-// The parameter dictionary image and lookups over a dictionary of 5,000 entries built by the test
-// fixture: writing the archive image, reading it back (with reference linking), and finding every entry
-// by index and subindex. Baselines in the same run: moving the same image bytes through the archive as one
-// block, and finding the same keys in an ordered map. Times are printed per entry, with the ratios.
+// The parameter dictionary image over a dictionary of 5,000 entries built by the test fixture (writing the
+// archive image, reading it back with reference linking), and lookups of every entry by index and
+// subindex in dictionaries of 500, 5,000 and 50,000 entries. Baselines in the same run: moving the same
+// image bytes through the archive as one block, and finding the same keys in an ordered map. Times are
+// printed per entry, with the ratios.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <utility>
 
 #include "dtm/vantra/parameters/ParameterDictionary.h"
@@ -33,8 +35,6 @@ const std::vector<BYTE>& Image() {
 double g_StoreNs = 0;
 double g_LoadNs = 0;
 double g_BlockNs = 0;
-double g_FindNs = 0;
-double g_MapNs = 0;
 
 double PerEntryNs(const benchmark::State& state, double seconds) {
   return seconds * 1e9 / static_cast<double>(state.iterations()) / kEntries;
@@ -74,27 +74,44 @@ void BlockCopy(benchmark::State& state) {
   });
 }
 
-void FindEveryEntry(benchmark::State& state) {
-  Timed(state, &g_FindNs, [] {
-    for (int n = 0; n < kEntries; ++n)
-      benchmark::DoNotOptimize(
-          Dictionary().FindEntry(static_cast<std::uint16_t>(parameter_fixture::kPlainBaseIndex + n), 0));
+// Lookups by index and subindex over dictionaries of 500, 5,000 and 50,000 plain entries, each beside an
+// ordered map of the same keys.
+struct LookupSize {
+  int entries;
+  double findNs = 0;
+  double mapNs = 0;
+};
+LookupSize g_Lookups[] = {{500}, {5000}, {50000}};
+
+std::uint16_t LookupIndex(int n) { return static_cast<std::uint16_t>(parameter_fixture::kPlainBaseIndex + n); }
+
+template <class Body>
+void TimedLookups(benchmark::State& state, int entries, double* perLookupNs, Body&& body) {
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  *perLookupNs = seconds * 1e9 / static_cast<double>(state.iterations()) / entries;
+  state.counters["ns_per_lookup"] = *perLookupNs;
+}
+
+void FindEveryEntry(benchmark::State& state, LookupSize* size) {
+  CParameterDictionary dictionary;
+  parameter_fixture::BuildPlain(dictionary, size->entries);
+  TimedLookups(state, size->entries, &size->findNs, [&] {
+    for (int n = 0; n < size->entries; ++n) benchmark::DoNotOptimize(dictionary.FindEntry(LookupIndex(n), 0));
   });
 }
 
-// Baseline: the same keys in an ordered map.
-void FindInMap(benchmark::State& state) {
-  static const std::map<std::pair<std::uint16_t, std::uint8_t>, CParameterEntry*> map = [] {
-    std::map<std::pair<std::uint16_t, std::uint8_t>, CParameterEntry*> built;
-    for (int n = 0; n < kEntries; ++n) {
-      const auto index = static_cast<std::uint16_t>(parameter_fixture::kPlainBaseIndex + n);
-      built[{index, 0}] = Dictionary().FindEntry(index, 0);
-    }
-    return built;
-  }();
-  Timed(state, &g_MapNs, [] {
-    for (int n = 0; n < kEntries; ++n)
-      benchmark::DoNotOptimize(map.find({static_cast<std::uint16_t>(parameter_fixture::kPlainBaseIndex + n), 0}));
+void FindInMap(benchmark::State& state, LookupSize* size) {
+  CParameterDictionary dictionary;
+  parameter_fixture::BuildPlain(dictionary, size->entries);
+  std::map<std::pair<std::uint16_t, std::uint8_t>, CParameterEntry*> map;
+  for (int n = 0; n < size->entries; ++n) map[{LookupIndex(n), 0}] = dictionary.FindEntry(LookupIndex(n), 0);
+  TimedLookups(state, size->entries, &size->mapNs, [&] {
+    for (int n = 0; n < size->entries; ++n) benchmark::DoNotOptimize(map.find({LookupIndex(n), 0}));
   });
 }
 
@@ -103,20 +120,27 @@ void FindInMap(benchmark::State& state) {
 BENCHMARK(StoreImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BlockCopy)->Unit(benchmark::kMillisecond);
-BENCHMARK(FindEveryEntry)->Unit(benchmark::kMillisecond);
-BENCHMARK(FindInMap)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+  for (LookupSize& size : g_Lookups) {
+    const std::string suffix = "/" + std::to_string(size.entries);
+    benchmark::RegisterBenchmark(("FindEveryEntry" + suffix).c_str(), FindEveryEntry, &size)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("FindInMap" + suffix).c_str(), FindInMap, &size)->Unit(benchmark::kMicrosecond);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (g_BlockNs > 0 && g_MapNs > 0) {
+  if (g_BlockNs > 0) {
     std::printf(
         "Per entry of %d: image written %.1f ns, read back %.1f ns (block copy of the same bytes %.2f ns; "
         "ratios %.0f and %.0f)\n",
         kEntries, g_StoreNs, g_LoadNs, g_BlockNs, g_StoreNs / g_BlockNs, g_LoadNs / g_BlockNs);
-    std::printf("Per entry: lookup by index and subindex %.1f ns (ordered map %.1f ns; ratio %.1f)\n", g_FindNs,
-                g_MapNs, g_FindNs / g_MapNs);
+  }
+  for (const LookupSize& size : g_Lookups) {
+    if (size.findNs <= 0 || size.mapNs <= 0) continue;
+    std::printf("Lookup by index and subindex among %d entries: %.1f ns (ordered map %.1f ns; ratio %.2f)\n",
+                size.entries, size.findNs, size.mapNs, size.findNs / size.mapNs);
   }
   return 0;
 }

@@ -1,5 +1,6 @@
-// How long the simulator takes to store the persistent values of its shipped simulation file (parse,
-// update, write through a synced temporary file, rename), beside the grace period the named-pipe driver
+// How long the simulator takes to store the persistent values of its shipped simulation file when one of
+// them changed (parse, update, load before and after the edit, write through a synced temporary file,
+// rename), beside the grace period the named-pipe driver
 // gives the program between SIGTERM and SIGKILL: a store queued before the driver closes the port must
 // end within it. The baseline in the same run is the bare replacement of the file with its own bytes;
 // the ratios of the store to the grace period and to the bare replacement are printed at the end.
@@ -13,6 +14,8 @@
 #include <sstream>
 
 #include "comm/drivers/core/ZubNamedPipeHndl.h"
+#include "dtm/vantra/parameters/ParameterDictionary.h"
+#include "dtm/vantra/parameters/ParameterEntry.h"
 #include "simulator/core/FileReplacement.h"
 #include "simulator/core/SimulationFile.h"
 
@@ -43,7 +46,13 @@ void BM_StoreShippedFile(benchmark::State& state) {
     return;
   }
   const auto start = std::chrono::steady_clock::now();
+  std::int64_t velocity = 1000;
   for (auto _ : state) {
+    // A value that differs from the file's each time, so that every store writes.
+    velocity = velocity == 1000 ? 1001 : 1000;
+    device.WithDictionary([velocity](CParameterDictionary* dictionary) {
+      if (CParameterEntry* entry = dictionary->FindEntry(0x6081, 0)) entry->SetValue(velocity);
+    });
     if (!device.SaveParameters()) state.SkipWithError("store failed");
   }
   g_StoreSeconds = SecondsPerIteration(state, start);

@@ -45,6 +45,7 @@ korvel_add_fuzzer(fuzz_canopen_answer SOURCES targets/canopen_answer.cpp LIBS co
 korvel_add_fuzzer(fuzz_ethercat_mailbox SOURCES targets/ethercat_mailbox.cpp LIBS comm_protocols_ethercat)
 korvel_add_fuzzer(fuzz_parameter_dictionary SOURCES targets/parameter_dictionary.cpp LIBS dtm_vantra_parameters)
 korvel_add_fuzzer(fuzz_simulator_requests SOURCES targets/simulator_requests.cpp LIBS simulator_core)
+korvel_add_fuzzer(fuzz_simulation_file_text SOURCES targets/simulation_file_text.cpp LIBS simulator_core)
 korvel_add_fuzzer(fuzz_device_description SOURCES targets/device_description.cpp LIBS dtm_vantra_description)
 korvel_add_fuzzer(fuzz_picture_decode SOURCES targets/picture_decode.cpp LIBS dtm_vantra_support_ui)
 korvel_add_fuzzer(fuzz_device_gateway_v2_answer SOURCES targets/device_gateway_v2_answer.cpp
@@ -56,6 +57,12 @@ korvel_add_fuzzer(fuzz_device_gateway_serial_answer SOURCES targets/device_gatew
 korvel_add_fuzzer(fuzz_device_gateway_ethercat_answer SOURCES targets/device_gateway_ethercat_answer.cpp
   LIBS comm_device_gateways)
 korvel_add_fuzzer(fuzz_variable_info SOURCES targets/variable_info.cpp LIBS comm_family_gateways)
+korvel_add_fuzzer(fuzz_fdt_documents SOURCES targets/fdt_documents.cpp LIBS fdt_documents)
+korvel_add_fuzzer(fuzz_exchange_text SOURCES targets/exchange_text.cpp LIBS dtm_vantra_exchange)
+korvel_add_fuzzer(fuzz_fdt_archive SOURCES targets/fdt_archive.cpp LIBS fdt_documents)
+korvel_add_fuzzer(fuzz_settings_file SOURCES targets/settings_file.cpp LIBS frame_options)
+korvel_add_fuzzer(fuzz_fdt_functions SOURCES targets/fdt_functions.cpp LIBS fdt_wrappers)
+korvel_add_fuzzer(fuzz_network_items SOURCES targets/network_items.cpp LIBS fdt_items testing_fake_frame)
 
 # Seeds that are easier to write with the code than to keep as files: binary formats produced by the
 # writers of the same tree (so they follow format changes) and the large hostile inputs.
@@ -64,13 +71,17 @@ korvel_add_program(fuzz_seeds LAYER testing SOURCES ${CMAKE_CURRENT_LIST_DIR}/se
   RESOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz.rc
   RESOURCE_HEADER ${CMAKE_SOURCE_DIR}/comm/framework/core/resources/framework_resource.h
   OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+target_include_directories(fuzz_seeds PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+file(GLOB _fdt_seed_files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fdt/documents/tests/data/*
+     ${CMAKE_SOURCE_DIR}/fdt/documents/tests/data/golden/* ${CMAKE_SOURCE_DIR}/fdt/wrappers/tests/data/*
+     ${CMAKE_SOURCE_DIR}/fdt/items/tests/data/*)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/fuzz/seeds/.written
   COMMAND fuzz_seeds ${CMAKE_BINARY_DIR}/fuzz/seeds ${CMAKE_SOURCE_DIR}
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/fuzz/seeds/.written
   DEPENDS fuzz_seeds ${CMAKE_SOURCE_DIR}/platform/resources/tests/modules/alpha.rc
           ${CMAKE_SOURCE_DIR}/platform/resources/tests/modules/alpha_de.rc
           ${CMAKE_SOURCE_DIR}/platform/resources/tests/modules/beta.rc
-          ${CMAKE_SOURCE_DIR}/comm/framework/core/resources/framework.rc
+          ${CMAKE_SOURCE_DIR}/comm/framework/core/resources/framework.rc ${_fdt_seed_files}
   COMMENT "Writing the generated fuzz seeds"
   VERBATIM)
 add_custom_target(fuzz_seed_files ALL DEPENDS ${CMAKE_BINARY_DIR}/fuzz/seeds/.written)

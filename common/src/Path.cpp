@@ -144,6 +144,53 @@ bool CPath::FileExists() const {
   return stat(WideToUtf8(GetPath()).c_str(), &info) == 0;
 }
 
+CStdStr<WCHAR> CPath::MakeAbsolute(const CStdStr<WCHAR>& base) const {
+  if (base.empty() || !m_sDrive.empty() || (!m_sDirectory.empty() && m_sDirectory[0] == u'/')) return {};
+  const CStdStr<WCHAR> relative = m_sDirectory + GetFileName();
+  if (relative.empty()) return {};
+  return Canonicalize(IsSeparator(base.back()) ? base + relative : base + u"/" + relative);
+}
+
+CStdStr<WCHAR> CPath::Canonicalize(const CStdStr<WCHAR>& text) {
+  if (text.empty()) return text;
+  std::size_t pos = 0;
+  CStdStr<WCHAR> prefix;
+  if (text.size() >= 2 && text[1] == u':' &&
+      ((text[0] >= u'A' && text[0] <= u'Z') || (text[0] >= u'a' && text[0] <= u'z'))) {
+    prefix = text.substr(0, 2);
+    pos = 2;
+  }
+  const bool rooted = pos < text.size() && IsSeparator(text[pos]);
+  if (rooted) prefix += u"/";
+  const bool trailing = IsSeparator(text.back());
+
+  std::vector<CStdStr<WCHAR>> parts;
+  while (pos < text.size()) {
+    while (pos < text.size() && IsSeparator(text[pos])) ++pos;
+    std::size_t end = pos;
+    while (end < text.size() && !IsSeparator(text[end])) ++end;
+    const CStdStr<WCHAR> part = text.substr(pos, end - pos);
+    pos = end;
+    if (part.empty() || part == u".") continue;
+    if (part == u"..") {
+      if (!parts.empty() && parts.back() != u"..") {
+        parts.pop_back();
+      } else if (!rooted) {
+        parts.push_back(part);  // a relative path keeps the steps above its start
+      }
+      continue;
+    }
+    parts.push_back(part);
+  }
+  CStdStr<WCHAR> result = prefix;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) result += u"/";
+    result += parts[i];
+  }
+  if (trailing && !parts.empty()) result += u"/";
+  return result.empty() ? CStdStr<WCHAR>(u".") : result;
+}
+
 CStdStr<WCHAR> AppendPathSeparator(const CStdStr<WCHAR>& text) {
   if (text.empty() || IsSeparator(text.back())) return text;
   return text + u"/";

@@ -143,6 +143,10 @@ void AppendNarrowToWide(CStdStr<WCHAR>& wide, const char* narrow) {
   wide.append(korvel::text::Cp1252ToUtf16(narrow));
 }
 
+void AppendWideToNarrow(CStdStr<char>& narrow, const CStdStr<WCHAR>& wide) {
+  narrow.append(korvel::text::Utf16ToUtf8(wide));
+}
+
 void AssignWideToNarrow(CStdStr<char>& narrow, const WCHAR* wide) {
   if (wide == nullptr || *wide == 0) {
     narrow.clear();

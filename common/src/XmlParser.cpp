@@ -7,40 +7,49 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 namespace {
 
 using Node = XML_PARSER::Node;
 
-CStdStr<WCHAR> NameOf(const Node* node) {
-  return Utf8ToWide(CStdStr<char>(std::string(node->name(), node->name_size())));
-}
-
+// A text of the document in UTF-16, decoded once. Element and attribute texts are nearly always ASCII,
+// which widens unit by unit; anything else goes through the UTF-8 decoder. The text ends at a zero.
 CStdStr<WCHAR> ValueOf(const char* text, std::size_t size) {
-  return Utf8ToWide(CStdStr<char>(std::string(text, size)));
+  std::size_t ascii = 0;
+  while (ascii < size && static_cast<unsigned char>(text[ascii]) - 1u < 0x7Fu) ++ascii;
+  if (ascii == size) return CStdStr<WCHAR>(text, text + size);
+  if (text[ascii] == '\0') return CStdStr<WCHAR>(text, text + ascii);
+  return Utf8ToWide(CStdStr<char>(std::string_view(text, size)));
 }
 
-// Whether the UTF-8 text equals the wide text. ASCII texts are compared unit by unit without decoding
-// (the readers compare names for every child they pass); anything else is decoded first.
-bool Utf8Equals(const char* text, std::size_t size, const CStdStr<WCHAR>& wide) {
+CStdStr<WCHAR> NameOf(const Node* node) { return ValueOf(node->name(), node->name_size()); }
+
+// Whether the UTF-8 text equals the wide text. Names are compared as they are stored: an ASCII name unit
+// by unit without decoding (the readers compare a name for every child they pass); anything else is
+// decoded first. UTF-8 never takes fewer bytes than UTF-16 takes units, which rules most names out at once.
+bool Utf8Equals(const char* text, std::size_t size, std::u16string_view wide) {
+  if (size < wide.size()) return false;
+  // Most names differ in their first unit.
+  if (size != 0 && !wide.empty() && static_cast<unsigned char>(text[0]) < 0x80 && text[0] != wide[0]) return false;
   std::size_t i = 0;
   for (; i < size && static_cast<unsigned char>(text[i]) < 0x80; ++i) {
     if (i >= wide.size() || static_cast<char16_t>(text[i]) != wide[i]) return false;
   }
   if (i == size) return size == wide.size();
-  return ValueOf(text, size) == wide;
+  return std::u16string_view(ValueOf(text, size)) == wide;
 }
 
-bool HasName(const Node* node, const CStdStr<WCHAR>& name) { return Utf8Equals(node->name(), node->name_size(), name); }
+bool HasName(const Node* node, std::u16string_view name) { return Utf8Equals(node->name(), node->name_size(), name); }
 
-Node* FirstChildNamed(Node* parent, const CStdStr<WCHAR>& name) {
+Node* FirstChildNamed(Node* parent, std::u16string_view name) {
   for (Node* child = parent->first_node(); child != nullptr; child = child->next_sibling()) {
     if (HasName(child, name)) return child;
   }
   return nullptr;
 }
 
-Node* NextSiblingNamed(Node* node, const CStdStr<WCHAR>& name) {
+Node* NextSiblingNamed(Node* node, std::u16string_view name) {
   for (Node* sibling = node->next_sibling(); sibling != nullptr; sibling = sibling->next_sibling()) {
     if (HasName(sibling, name)) return sibling;
   }
@@ -59,130 +68,77 @@ void SetNodeAttribute(XML_PARSER::Document& document, Node* node, char* name, ch
   node->append_attribute(document.allocate_attribute(name, value));
 }
 
+}  // namespace
+
+// ---- the nesting guard ------------------------------------------------------------------------------
+//
+// The parser descends one call level per element level, so a hostile document could exhaust the stack.
+// The parse counts the open elements as it goes and gives up past kMaxElementDepth, as on a syntax error.
+// The count lives in the parse itself: every parse runs with kCounted added to its flags, and for those
+// flags the contents of an element are parsed by a specialisation that counts the level and hands the
+// contents to the library's own code (flags with kRelay, a bit the library does not use either), whose
+// children come back through the counting flags. Self-closing elements open no level.
+
+namespace {
+
+// Bits of the parse flags that the library leaves unused.
+constexpr int kCounted = 1 << 29;
+constexpr int kRelay = 1 << 30;
+
 // How the device documents are read (see ParseString).
 constexpr int kDeviceFlags = rapidxml::parse_no_data_nodes | rapidxml::parse_declaration_node |
                              rapidxml::parse_comment_nodes | rapidxml::parse_doctype_node | rapidxml::parse_pi_nodes |
                              rapidxml::parse_validate_closing_tags;
+// How other documents are read (see ParseText).
+constexpr int kTextFlags = rapidxml::parse_declaration_node;
 
-// The reader descends one call level per element level; no document of the system comes near this depth.
-constexpr std::size_t kMaxElementDepth = 1000;
+constexpr int kMaxElementDepth = static_cast<int>(XML_PARSER::kMaxElementDepth);
 
-// Whether elements of `text` nest deeper than `limit` as the reader nests them. The scan follows the
-// reader's own grammar step by step with its own character tables (declarations, instructions, comments,
-// character data, a DOCTYPE with its bracketed part, quoted attribute values, data), but counts levels
-// instead of descending, so it sees exactly the elements the reader will open. Where the reader would
-// stop with a syntax error the scan stops too and leaves the refusal to it.
-bool NestsDeeperThan(const char* text, std::size_t limit) {
-  using Tables = rapidxml::internal::lookup_tables<0>;
-  const auto in = [](const unsigned char(&table)[256], char c) { return table[static_cast<unsigned char>(c)] != 0; };
-  const char* p = text;
-  // Whether the text at `p` begins with `what`; the text's terminating zero ends the comparison.
-  const auto at = [&p](std::string_view what) { return std::strncmp(p, what.data(), what.size()) == 0; };
-  const auto skipWhile = [&p, &in](const unsigned char(&table)[256]) {
-    while (in(table, *p)) ++p;
-  };
-  // Moves past the next `end`; false at the end of the text.
-  const auto skipPast = [&p, &at](std::string_view end) {
-    for (; !at(end); ++p) {
-      if (*p == '\0') return false;
-    }
-    p += end.size();
-    return true;
-  };
-  // Moves past the attributes of a tag or declaration; false on a malformed one.
-  const auto skipAttributes = [&]() {
-    while (in(Tables::lookup_attribute_name, *p)) {
-      ++p;
-      skipWhile(Tables::lookup_attribute_name);
-      skipWhile(Tables::lookup_whitespace);
-      if (*p != '=') return false;
-      ++p;
-      skipWhile(Tables::lookup_whitespace);
-      const char quote = *p;
-      if (quote != '\'' && quote != '"') return false;
-      ++p;
-      skipWhile(quote == '\'' ? Tables::lookup_attribute_data_1 : Tables::lookup_attribute_data_2);
-      if (*p != quote) return false;
-      ++p;
-      skipWhile(Tables::lookup_whitespace);
-    }
-    return true;
-  };
+thread_local int t_openElements = 0;
 
-  if (at("\xEF\xBB\xBF")) p += 3;
-  std::size_t depth = 0;
-  while (true) {
-    skipWhile(Tables::lookup_whitespace);
-    if (depth == 0) {
-      if (*p != '<') return false;  // the end of the document, or data outside the root
-    } else {
-      skipWhile(Tables::lookup_text);
-      if (*p != '<') return false;  // an element left open
-      if (p[1] == '/') {
-        p += 2;
-        skipWhile(Tables::lookup_node_name);
-        skipWhile(Tables::lookup_whitespace);
-        if (*p != '>') return false;
-        ++p;
-        --depth;
-        continue;
-      }
+// One more open element for the lifetime of the object; past the limit the parse fails.
+class OpenElement {
+ public:
+  explicit OpenElement(char* where) {
+    if (++t_openElements > kMaxElementDepth) {
+      --t_openElements;
+      throw rapidxml::parse_error("elements nested too deeply", where);
     }
-    ++p;  // past '<'
-    bool complete = true;
-    if (*p == '?') {
-      ++p;
-      if ((p[0] | 0x20) == 'x' && (p[1] | 0x20) == 'm' && (p[2] | 0x20) == 'l' && in(Tables::lookup_whitespace, p[3])) {
-        p += 4;
-        skipWhile(Tables::lookup_whitespace);
-        complete = skipAttributes() && p[0] == '?' && p[1] == '>';
-        if (complete) p += 2;
-      } else {
-        complete = skipPast("?>");
-      }
-    } else if (at("!--")) {
-      p += 3;
-      complete = skipPast("-->");
-    } else if (at("![CDATA[")) {
-      p += 8;
-      complete = skipPast("]]>");
-    } else if (at("!DOCTYPE") && in(Tables::lookup_whitespace, p[8])) {
-      p += 9;
-      for (; *p != '>'; ++p) {
-        if (*p == '\0') return false;
-        if (*p == '[') {
-          for (int brackets = 1; brackets > 0;) {
-            ++p;
-            if (*p == '\0') return false;
-            if (*p == '[') ++brackets;
-            if (*p == ']') --brackets;
-          }
-        }
-      }
-      ++p;
-    } else if (*p == '!') {
-      ++p;
-      complete = skipPast(">");
-    } else {
-      const char* name = p;
-      skipWhile(Tables::lookup_node_name);
-      if (p == name) return false;
-      skipWhile(Tables::lookup_whitespace);
-      if (!skipAttributes()) return false;
-      if (*p == '>') {
-        ++p;
-        if (++depth > limit) return true;
-      } else if (p[0] == '/' && p[1] == '>') {
-        p += 2;
-      } else {
-        return false;
-      }
-    }
-    if (!complete) return false;
   }
-}
+  ~OpenElement() { --t_openElements; }
+  OpenElement(const OpenElement&) = delete;
+  OpenElement& operator=(const OpenElement&) = delete;
+};
 
 }  // namespace
+
+#define KORVEL_COUNTED_PARSE(FLAGS)                                                                               \
+  template <>                                                                                                     \
+  template <>                                                                                                     \
+  void rapidxml::xml_document<char>::parse_node_contents<(FLAGS) | kCounted>(char*& text, xml_node<char>* node) { \
+    const OpenElement open(text);                                                                                 \
+    parse_node_contents<(FLAGS) | kRelay>(text, node);                                                            \
+  }                                                                                                               \
+  template <>                                                                                                     \
+  template <>                                                                                                     \
+  rapidxml::xml_node<char>* rapidxml::xml_document<char>::parse_node<(FLAGS) | kRelay>(char*& text) {             \
+    return parse_node<(FLAGS) | kCounted>(text);                                                                  \
+  }
+
+KORVEL_COUNTED_PARSE(kDeviceFlags)
+KORVEL_COUNTED_PARSE(kTextFlags)
+#undef KORVEL_COUNTED_PARSE
+
+void XML_PARSER::DecodeText(const char* text, std::size_t size, std::u16string& out) {
+  std::size_t ascii = 0;
+  while (ascii < size && static_cast<unsigned char>(text[ascii]) - 1u < 0x7Fu) ++ascii;
+  if (ascii == size || text[ascii] == '\0') {
+    out.resize(ascii);
+    for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char16_t>(text[i]);
+    return;
+  }
+  out = Utf8ToWide(CStdStr<char>(std::string_view(text, size)));
+}
 
 XML_PARSER::XML_PARSER() = default;
 
@@ -207,9 +163,7 @@ bool XML_PARSER::LoadFile(const CStdStr<WCHAR>& path) {
   return ParseText(CStdStr<char>(content));
 }
 
-bool XML_PARSER::ParseText(const CStdStr<char>& text) {
-  return Parse<rapidxml::parse_declaration_node>(text.c_str(), text.size());
-}
+bool XML_PARSER::ParseText(const CStdStr<char>& text) { return Parse<kTextFlags>(text.c_str(), text.size()); }
 
 bool XML_PARSER::ParseString(const std::string& text) {
   Clear();
@@ -225,19 +179,22 @@ bool XML_PARSER::ParseBuffer(const char* data, int length) {
 
 template <int Flags>
 bool XML_PARSER::Parse(const char* text, std::size_t size) {
-  // Refused like a syntax error, before the reader's recursion could exhaust the stack.
-  if (NestsDeeperThan(text, kMaxElementDepth)) return false;
   try {
-    char* copy = m_Document.allocate_string(text, size + 1);
+    // The pool's own copy goes unit by unit: the block is taken empty and filled at once.
+    char* copy = m_Document.allocate_string(nullptr, size + 1);
+    std::memcpy(copy, text, size);
     copy[size] = '\0';
-    m_Document.parse<Flags>(copy);
+    m_Document.parse<Flags | kCounted>(copy);
   } catch (const std::exception&) {
     return false;
   }
-  for (Node* node = m_Document.first_node(); node != nullptr; node = node->next_sibling()) {
-    m_pCurrentNode = node;
-    OnNode();
-    if (node->type() == rapidxml::node_element) ForEachElement(node);
+  // The walk serves the derived documents that listen to the nodes; a plain document has no listener.
+  if (typeid(*this) != typeid(XML_PARSER)) {
+    for (Node* node = m_Document.first_node(); node != nullptr; node = node->next_sibling()) {
+      m_pCurrentNode = node;
+      OnNode();
+      if (node->type() == rapidxml::node_element) ForEachElement(node);
+    }
   }
   m_pCurrentNode = m_Document.first_node();
   return true;
@@ -278,7 +235,7 @@ bool XML_PARSER::GotoParent() {
   return true;
 }
 
-bool XML_PARSER::GotoChild(const CStdStr<WCHAR>& name) {
+bool XML_PARSER::GotoChild(std::u16string_view name) {
   if (m_pCurrentNode == nullptr) GotoRootElement();
   Node* child = FirstChildNamed(m_pCurrentNode, name);
   if (child == nullptr) return false;
@@ -286,7 +243,7 @@ bool XML_PARSER::GotoChild(const CStdStr<WCHAR>& name) {
   return true;
 }
 
-bool XML_PARSER::GotoNextSibling(const CStdStr<WCHAR>& name) {
+bool XML_PARSER::GotoNextSibling(std::u16string_view name) {
   if (m_pCurrentNode == nullptr) return false;
   Node* sibling = NextSiblingNamed(m_pCurrentNode, name);
   if (sibling == nullptr) return false;
@@ -309,7 +266,7 @@ CStdStr<WCHAR> XML_PARSER::GetElementText() const {
   return ValueOf(m_pCurrentNode->value(), m_pCurrentNode->value_size());
 }
 
-bool XML_PARSER::FindAttribute(const CStdStr<WCHAR>& name) {
+bool XML_PARSER::FindAttribute(std::u16string_view name) {
   m_pCurrentAttribute = nullptr;
   if (m_pCurrentNode == nullptr) return false;
   for (Attribute* attribute = m_pCurrentNode->first_attribute(); attribute != nullptr;

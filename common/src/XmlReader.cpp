@@ -6,25 +6,39 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "TextHelpers.h"
 
 namespace korvel::common {
 
-std::int64_t ParseXmlNumber(const CStdStr<WCHAR>& original) {
-  CStdStr<WCHAR> text = ToLowerAscii(original);
-  if (text.size() >= 2 && text[0] == u'#' && text[1] == u'x') text.Replace(u"#", u"0");
-  const bool hex = text.size() >= 2 && text[0] == u'0' && text[1] == u'x';
+namespace {
+
+// The number rule on the units of a text: lower case first; a text that starts with "#x" reads every "#"
+// as "0".
+template <class Unit>
+std::int64_t ParseNumberUnits(const Unit* units, std::size_t size) {
+  const auto at = [&](std::size_t pos) -> char16_t {
+    char16_t c = static_cast<char16_t>(static_cast<std::make_unsigned_t<Unit>>(units[pos]));
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    return c;
+  };
+  const bool sharpHex = size >= 2 && at(0) == u'#' && at(1) == u'x';
+  const auto unit = [&](std::size_t pos) -> char16_t {
+    const char16_t c = at(pos);
+    return sharpHex && c == u'#' ? u'0' : c;
+  };
+  const bool hex = size >= 2 && unit(0) == u'0' && unit(1) == u'x';
   std::size_t pos = 0;
-  while (pos < text.size() && (text[pos] == u' ' || (text[pos] >= u'\t' && text[pos] <= u'\r'))) ++pos;
+  while (pos < size && (unit(pos) == u' ' || (unit(pos) >= u'\t' && unit(pos) <= u'\r'))) ++pos;
   bool negative = false;
-  if (pos < text.size() && (text[pos] == u'-' || text[pos] == u'+')) negative = text[pos++] == u'-';
-  if (hex && pos + 1 < text.size() && text[pos] == u'0' && text[pos + 1] == u'x') pos += 2;
+  if (pos < size && (unit(pos) == u'-' || unit(pos) == u'+')) negative = unit(pos++) == u'-';
+  if (hex && pos + 1 < size && unit(pos) == u'0' && unit(pos + 1) == u'x') pos += 2;
   const unsigned base = hex ? 16 : 10;
   std::uint64_t magnitude = 0;
   bool saturated = false;
-  for (; pos < text.size(); ++pos) {
-    const WCHAR c = text[pos];
+  for (; pos < size; ++pos) {
+    const char16_t c = unit(pos);
     unsigned digit;
     if (c >= u'0' && c <= u'9') {
       digit = c - u'0';
@@ -41,6 +55,17 @@ std::int64_t ParseXmlNumber(const CStdStr<WCHAR>& original) {
     return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
   }
   return negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+}
+
+}  // namespace
+
+std::int64_t ParseXmlNumber(const CStdStr<WCHAR>& text) { return ParseNumberUnits(text.data(), text.size()); }
+
+std::int64_t ParseXmlNumber(std::string_view utf8) {
+  // Bytes beyond ASCII stand for characters that are no digit, blank or sign: the number ends there.
+  std::size_t size = 0;
+  while (size < utf8.size() && static_cast<unsigned char>(utf8[size]) < 0x80) ++size;
+  return ParseNumberUnits(utf8.data(), size);
 }
 
 }  // namespace korvel::common
@@ -80,7 +105,7 @@ bool CXmlReader::AddDeclaration() {
   return true;
 }
 
-bool CXmlReader::GotoChild(const CStdStr<WCHAR>& name, int index) {
+bool CXmlReader::GotoChild(std::u16string_view name, int index) {
   if (m_pDocument == nullptr) return false;
   XML_PARSER::Node* start = m_pDocument->GetCurrentNode();
   if (!m_pDocument->GotoChild(name)) return false;
@@ -93,7 +118,7 @@ bool CXmlReader::GotoChild(const CStdStr<WCHAR>& name, int index) {
   return true;
 }
 
-bool CXmlReader::HasChild(const CStdStr<WCHAR>& name, int index) {
+bool CXmlReader::HasChild(std::u16string_view name, int index) {
   if (m_pDocument == nullptr) return false;
   XML_PARSER::Node* start = m_pDocument->GetCurrentNode();
   const bool found = GotoChild(name, index);
@@ -125,7 +150,7 @@ int CXmlReader::CountChildElements() {
   return count;
 }
 
-int CXmlReader::CountChildren(const CStdStr<WCHAR>& name) {
+int CXmlReader::CountChildren(std::u16string_view name) {
   if (m_pDocument == nullptr) return 0;
   XML_PARSER::Node* start = m_pDocument->GetCurrentNode();
   int count = 0;
@@ -155,21 +180,21 @@ bool CXmlReader::GetCurrentText(CStdStr<WCHAR>& text) {
   return true;
 }
 
-bool CXmlReader::ReadElementText(const CStdStr<WCHAR>& name, int index, CStdStr<WCHAR>& text) {
+bool CXmlReader::ReadElementText(std::u16string_view name, int index, CStdStr<WCHAR>& text) {
   if (!GotoChild(name, index)) return false;
   text = m_pDocument->GetElementText();
   m_pDocument->GotoParent();
   return true;
 }
 
-bool CXmlReader::ReadElementValue(const CStdStr<WCHAR>& name, int index, std::uint32_t& value) {
+bool CXmlReader::ReadElementValue(std::u16string_view name, int index, std::uint32_t& value) {
   CStdStr<WCHAR> text;
   if (!ReadElementText(name, index, text)) return false;
   value = static_cast<std::uint32_t>(korvel::common::ParseXmlNumber(text));
   return true;
 }
 
-bool CXmlReader::ReadElementReal(const CStdStr<WCHAR>& name, int index, float& value) {
+bool CXmlReader::ReadElementReal(std::u16string_view name, int index, float& value) {
   CStdStr<WCHAR> text;
   if (!ReadElementText(name, index, text)) return false;
   // Number text is always read in the "C" locale.
@@ -178,13 +203,13 @@ bool CXmlReader::ReadElementReal(const CStdStr<WCHAR>& name, int index, float& v
   return true;
 }
 
-bool CXmlReader::ReadAttribute(const CStdStr<WCHAR>& name, CStdStr<WCHAR>& value) {
+bool CXmlReader::ReadAttribute(std::u16string_view name, CStdStr<WCHAR>& value) {
   if (m_pDocument == nullptr || !m_pDocument->FindAttribute(name)) return false;
   value = m_pDocument->GetAttributeValue();
   return true;
 }
 
-bool CXmlReader::ReadAttributeNumber(const CStdStr<WCHAR>& name, std::int64_t& value) {
+bool CXmlReader::ReadAttributeNumber(std::u16string_view name, std::int64_t& value) {
   CStdStr<WCHAR> text;
   if (!ReadAttribute(name, text)) return false;
   const std::int64_t number = korvel::common::ParseXmlNumber(text);
@@ -223,6 +248,36 @@ bool CXmlReader::AddElementWithReal(const CStdStr<WCHAR>& name, float value) {
 
 bool CXmlReader::SetAttribute(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& value) {
   return m_pDocument != nullptr && m_pDocument->SetAttribute(name, value);
+}
+
+bool CXmlReader::WriteBool(const CStdStr<WCHAR>& name, bool value) {
+  return AddElementWithText(name, value ? u"true" : u"false");
+}
+
+bool CXmlReader::WriteNumber64(const CStdStr<WCHAR>& name, std::int64_t value, bool hex) {
+  // Only the low 32 bits are written: the reader of range values parses 32 bits.
+  const auto low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(value));
+  CStdStr<WCHAR> text;
+  if (hex) {
+    text.Format(u"0x%.16X", low);
+  } else {
+    text.Format(u"%i", static_cast<std::int32_t>(low));
+  }
+  return AddElementWithText(name, text);
+}
+
+bool CXmlReader::ReadBool(const CStdStr<WCHAR>& name, int index, bool& value) {
+  CStdStr<WCHAR> text;
+  if (!ReadElementText(name, index, text)) return false;
+  text.MakeLower();
+  if (text == u"true") {
+    value = true;
+  } else if (text == u"false") {
+    value = false;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 void CXmlDocumentFile::ReleaseOwnedParser() {
@@ -335,7 +390,7 @@ bool CXmlReader::GotoRootElement() {
   return true;
 }
 
-bool CXmlReader::GotoNextSibling(const CStdStr<WCHAR>& name) {
+bool CXmlReader::GotoNextSibling(std::u16string_view name) {
   return m_pDocument != nullptr && m_pDocument->GotoNextSibling(name);
 }
 
@@ -345,55 +400,55 @@ bool CXmlReader::ReadCurrentInt32(int& value) {
   return true;
 }
 
-bool CXmlReader::ReadAttributeBool(const CStdStr<WCHAR>& name, bool& value) {
+bool CXmlReader::ReadAttributeBool(std::u16string_view name, bool& value) {
   CStdStr<WCHAR> text;
   return ReadAttribute(name, text) && ParseBool(text, value);
 }
 
-bool CXmlReader::ReadAttributeInt8(const CStdStr<WCHAR>& name, std::int8_t& value) {
+bool CXmlReader::ReadAttributeInt8(std::u16string_view name, std::int8_t& value) {
   CStdStr<WCHAR> text;
   return ReadAttribute(name, text) && ParseInt8(text, value);
 }
-bool CXmlReader::ReadAttributeInt16(const CStdStr<WCHAR>& name, std::int16_t& value) {
+bool CXmlReader::ReadAttributeInt16(std::u16string_view name, std::int16_t& value) {
   CStdStr<WCHAR> text;
   return ReadAttribute(name, text) && ParseInt16(text, value);
 }
-bool CXmlReader::ReadAttributeInt32(const CStdStr<WCHAR>& name, std::int32_t& value) {
+bool CXmlReader::ReadAttributeInt32(std::u16string_view name, std::int32_t& value) {
   CStdStr<WCHAR> text;
   return ReadAttribute(name, text) && ParseInt32(text, value);
 }
-bool CXmlReader::ReadAttributeInt64(const CStdStr<WCHAR>& name, std::int64_t& value) {
+bool CXmlReader::ReadAttributeInt64(std::u16string_view name, std::int64_t& value) {
   CStdStr<WCHAR> text;
   return ReadAttribute(name, text) && ParseInt64(text, value);
 }
 
-bool CXmlReader::ReadAttributeHex8(const CStdStr<WCHAR>& name, std::uint8_t& value) {
+bool CXmlReader::ReadAttributeHex8(std::u16string_view name, std::uint8_t& value) {
   CStdStr<WCHAR> text;
   if (!ReadAttribute(name, text)) return false;
   value = static_cast<std::uint8_t>(ParseHex32(text));
   return true;
 }
-bool CXmlReader::ReadAttributeHex16(const CStdStr<WCHAR>& name, std::uint16_t& value) {
+bool CXmlReader::ReadAttributeHex16(std::u16string_view name, std::uint16_t& value) {
   CStdStr<WCHAR> text;
   if (!ReadAttribute(name, text)) return false;
   value = static_cast<std::uint16_t>(ParseHex32(text));
   return true;
 }
 
-bool CXmlReader::ReadElementInt8(const CStdStr<WCHAR>& name, int index, std::int8_t& value) {
+bool CXmlReader::ReadElementInt8(std::u16string_view name, int index, std::int8_t& value) {
   CStdStr<WCHAR> text;
   return ReadElementText(name, index, text) && ParseInt8(text, value);
 }
-bool CXmlReader::ReadElementInt16(const CStdStr<WCHAR>& name, int index, std::int16_t& value) {
+bool CXmlReader::ReadElementInt16(std::u16string_view name, int index, std::int16_t& value) {
   CStdStr<WCHAR> text;
   return ReadElementText(name, index, text) && ParseInt16(text, value);
 }
-bool CXmlReader::ReadElementInt32(const CStdStr<WCHAR>& name, int index, std::int32_t& value) {
+bool CXmlReader::ReadElementInt32(std::u16string_view name, int index, std::int32_t& value) {
   CStdStr<WCHAR> text;
   return ReadElementText(name, index, text) && ParseInt32(text, value);
 }
 
-int CXmlReader::CountChildEntries(const CStdStr<WCHAR>& childName, const CStdStr<WCHAR>& grandChildName) {
+int CXmlReader::CountChildEntries(std::u16string_view childName, std::u16string_view grandChildName) {
   if (m_pDocument == nullptr) return 0;
   XML_PARSER::Node* start = m_pDocument->GetCurrentNode();
   int count = 0;

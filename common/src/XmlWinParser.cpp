@@ -198,7 +198,7 @@ static xsltSecurityPrefs* ForbiddingPrefs() {
   return prefs;
 }
 
-bool CXmlWinParser::Transform(CXmlWinParser& output, CXmlWinParser& stylesheet) {
+bool CXmlWinParser::TransformNode(CXmlWinParser& stylesheet, CStdStr<WCHAR>& transformed) {
   xmlDoc* source = Document();
   xsltSecurityPrefs* prefs = ForbiddingPrefs();
   xmlDoc* styleCopy = xmlCopyDoc(stylesheet.Document(), 1);
@@ -230,7 +230,14 @@ bool CXmlWinParser::Transform(CXmlWinParser& output, CXmlWinParser& stylesheet) 
   }
   const std::unique_ptr<xmlChar, XmlFree> owned(bytes);
   const CStdStr<char> text(bytes == nullptr ? std::string() : std::string(reinterpret_cast<char*>(bytes), length));
-  return output.LoadXml(Utf8ToWide(text));
+  transformed = Utf8ToWide(text);
+  return true;
+}
+
+bool CXmlWinParser::Transform(CXmlWinParser& output, CXmlWinParser& stylesheet) {
+  CStdStr<WCHAR> text;
+  TransformNode(stylesheet, text);
+  return output.LoadXml(text);
 }
 
 void CXmlWinParser::Indent() {
@@ -249,6 +256,16 @@ CStdStr<WCHAR> CXmlWinParser::GetXml() const {
 }
 
 CXmlWinDocumentFile::CXmlWinDocumentFile() : m_pParser(new CXmlWinParser), m_bBorrowed(false) {}
+
+void CXmlWinDocumentFile::SetParser(CXmlWinParser* parser, bool borrowed) {
+  if (parser == m_pParser) {
+    m_bBorrowed = borrowed;
+    return;
+  }
+  if (!m_bBorrowed) delete m_pParser;
+  m_pParser = parser;
+  m_bBorrowed = borrowed;
+}
 
 CXmlWinDocumentFile::CXmlWinDocumentFile(CXmlWinParser* parser, bool borrowed)
     : m_pParser(parser), m_bBorrowed(borrowed) {}

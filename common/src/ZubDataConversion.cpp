@@ -32,21 +32,35 @@ int HexDigit(WCHAR c) {
   return -1;
 }
 
-// The magnitude of a hexadecimal text of at most `maxDigits` significant digits; 0 when it is refused
-// (with `refusal` set to the message).
-bool ParseHex(const CStdStr<WCHAR>& text, int maxDigits, std::uint64_t& value, unsigned& refusal) {
+// The message ids of the four refusals of the number parsers. The utility library's texts are its own;
+// the FDT conversions of CDataConversionHelper show the calling module's texts under other ids.
+struct RefusalTexts {
+  unsigned notHex;
+  unsigned tooLarge;
+  unsigned tooSmall;
+  unsigned notDecimal;
+};
+constexpr RefusalTexts kUtilityTexts{IDS_VALUE_NOT_HEX, IDS_VALUE_TOO_LARGE, IDS_VALUE_TOO_SMALL,
+                                     IDS_VALUE_NOT_DECIMAL};
+constexpr RefusalTexts kFdtTexts{korvel::common::IDS_FDT_VALUE_NOT_HEX, korvel::common::IDS_FDT_VALUE_TOO_LARGE,
+                                 korvel::common::IDS_FDT_VALUE_TOO_SMALL, korvel::common::IDS_FDT_VALUE_NOT_DECIMAL};
+
+// The magnitude of a hexadecimal text of at most `maxDigits` significant digits; false when it is
+// refused (with `refusal` set to the message).
+bool ParseHex(const CStdStr<WCHAR>& text, int maxDigits, std::uint64_t& value, unsigned& refusal,
+              const RefusalTexts& texts) {
   std::size_t pos = 0;
   if (text.size() >= 2 && text[0] == u'0' && text[1] == u'x') pos = 2;
   while (pos < text.size() && text[pos] == u'0') ++pos;
   // Every character is checked before the count: the first bad character wins over the length.
   for (std::size_t i = pos; i < text.size(); ++i) {
     if (HexDigit(text[i]) < 0) {
-      refusal = IDS_VALUE_NOT_HEX;
+      refusal = texts.notHex;
       return false;
     }
   }
   if (text.size() - pos > static_cast<std::size_t>(maxDigits)) {
-    refusal = IDS_VALUE_TOO_LARGE;
+    refusal = texts.tooLarge;
     return false;
   }
   std::uint64_t magnitude = 0;
@@ -58,7 +72,8 @@ bool ParseHex(const CStdStr<WCHAR>& text, int maxDigits, std::uint64_t& value, u
 // A decimal text of at most `maxDigits` significant digits, with a leading "-" when `allowSign`.
 // `maxPositive` and `maxNegative` are the largest magnitudes of either sign.
 bool ParseDec(const CStdStr<WCHAR>& text, bool allowSign, int maxDigits, std::uint64_t maxPositive,
-              std::uint64_t maxNegative, std::uint64_t& value, bool& negative, unsigned& refusal) {
+              std::uint64_t maxNegative, std::uint64_t& value, bool& negative, unsigned& refusal,
+              const RefusalTexts& texts) {
   std::size_t pos = 0;
   negative = allowSign && !text.empty() && text[0] == u'-';
   if (negative) pos = 1;
@@ -69,14 +84,14 @@ bool ParseDec(const CStdStr<WCHAR>& text, bool allowSign, int maxDigits, std::ui
   for (; pos < text.size(); ++pos) {
     const WCHAR c = text[pos];
     if (c < u'0' || c > u'9') {
-      refusal = IDS_VALUE_NOT_DECIMAL;
+      refusal = texts.notDecimal;
       return false;
     }
     ++digits;
     overflow = overflow || __builtin_mul_overflow(magnitude, 10u, &magnitude) ||
                __builtin_add_overflow(magnitude, static_cast<unsigned>(c - u'0'), &magnitude);
   }
-  const unsigned tooFar = negative ? IDS_VALUE_TOO_SMALL : IDS_VALUE_TOO_LARGE;
+  const unsigned tooFar = negative ? texts.tooSmall : texts.tooLarge;
   if (digits > maxDigits || overflow || magnitude > (negative ? maxNegative : maxPositive)) {
     refusal = tooFar;
     return false;
@@ -86,11 +101,11 @@ bool ParseDec(const CStdStr<WCHAR>& text, bool allowSign, int maxDigits, std::ui
 }
 
 template <typename T>
-bool HexTo(const CStdStr<WCHAR>& text, T* out, bool showMessage) {
+bool HexTo(const CStdStr<WCHAR>& text, T* out, bool showMessage, const RefusalTexts& texts = kUtilityTexts) {
   if (out == nullptr) return false;
   std::uint64_t bits = 0;
   unsigned refusal = 0;
-  if (!ParseHex(text, static_cast<int>(sizeof(T) * 2), bits, refusal)) return Refuse(refusal, showMessage);
+  if (!ParseHex(text, static_cast<int>(sizeof(T) * 2), bits, refusal, texts)) return Refuse(refusal, showMessage);
   // The bit pattern of the type's width: a signed type with its top bit set is negative.
   using Unsigned = std::make_unsigned_t<T>;
   *out = static_cast<T>(static_cast<Unsigned>(bits));
@@ -98,7 +113,8 @@ bool HexTo(const CStdStr<WCHAR>& text, T* out, bool showMessage) {
 }
 
 template <typename T>
-bool DecTo(const CStdStr<WCHAR>& text, T* out, int maxDigits, bool showMessage) {
+bool DecTo(const CStdStr<WCHAR>& text, T* out, int maxDigits, bool showMessage,
+           const RefusalTexts& texts = kUtilityTexts) {
   if (out == nullptr) return false;
   constexpr bool isSigned = std::numeric_limits<T>::is_signed;
   const auto maxPositive = static_cast<std::uint64_t>(std::numeric_limits<T>::max());
@@ -106,7 +122,7 @@ bool DecTo(const CStdStr<WCHAR>& text, T* out, int maxDigits, bool showMessage) 
   std::uint64_t magnitude = 0;
   bool negative = false;
   unsigned refusal = 0;
-  if (!ParseDec(text, isSigned, maxDigits, maxPositive, maxNegative, magnitude, negative, refusal)) {
+  if (!ParseDec(text, isSigned, maxDigits, maxPositive, maxNegative, magnitude, negative, refusal, texts)) {
     return Refuse(refusal, showMessage);
   }
   *out = negative ? static_cast<T>(0 - magnitude) : static_cast<T>(magnitude);
@@ -334,4 +350,57 @@ bool CDataConversionHelper::HexTextToUInt16(CStdStr<WCHAR> text, std::uint16_t* 
 }
 bool CDataConversionHelper::DateTimeTextToTime(CStdStr<WCHAR> text, std::int64_t* time, bool showMessage) {
   return CZubDataConversion().DateTimeTextToTime(text, time, showMessage);
+}
+
+bool CDataConversionHelper::HexDigitValue(WCHAR character, int* value) {
+  const int digit = HexDigit(character);
+  if (digit < 0) return false;
+  if (value != nullptr) *value = digit;
+  return true;
+}
+bool CDataConversionHelper::HexTextToUInt32(CStdStr<WCHAR> text, std::uint32_t* value, bool showMessage) {
+  return HexTo(text, value, showMessage, kFdtTexts);
+}
+bool CDataConversionHelper::HexTextToInt32(CStdStr<WCHAR> text, std::int32_t* value, bool showMessage) {
+  return HexTo(text, value, showMessage, kFdtTexts);
+}
+bool CDataConversionHelper::DecTextToUInt8(CStdStr<WCHAR> text, std::uint8_t* value, bool showMessage) {
+  return DecTo(text, value, 3, showMessage, kFdtTexts);
+}
+bool CDataConversionHelper::DecTextToUInt32(CStdStr<WCHAR> text, std::uint32_t* value, bool showMessage) {
+  return DecTo(text, value, 10, showMessage, kFdtTexts);
+}
+bool CDataConversionHelper::DecTextToInt32(CStdStr<WCHAR> text, std::int32_t* value, bool showMessage) {
+  return DecTo(text, value, 10, showMessage, kFdtTexts);
+}
+bool CDataConversionHelper::TextToValue(CStdStr<WCHAR> text, std::uint32_t* value, bool showMessage) {
+  return ClassifyNumberText(text) == kHexadecimal ? HexTextToUInt32(text, value, showMessage)
+                                                  : DecTextToUInt32(text, value, showMessage);
+}
+bool CDataConversionHelper::TextToValue(CStdStr<WCHAR> text, std::int32_t* value, bool showMessage) {
+  return ClassifyNumberText(text) == kHexadecimal ? HexTextToInt32(text, value, showMessage)
+                                                  : DecTextToInt32(text, value, showMessage);
+}
+
+bool IsUInt64DecimalText(const CStdStr<WCHAR>& text) {
+  if (text.empty()) return false;
+  int significant = 0;
+  for (const WCHAR c : text) {
+    if (c < u'0' || c > u'9') return false;
+    if (significant > 0 || c != u'0') ++significant;
+  }
+  return significant <= 20;
+}
+
+bool IsUInt64HexText(const CStdStr<WCHAR>& text) {
+  std::size_t start = text.size() >= 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X') ? 2 : 0;
+  if (start == text.size()) return false;
+  int significant = 0;
+  for (std::size_t i = start; i < text.size(); ++i) {
+    const WCHAR c = text[i];
+    const bool digit = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    if (!digit) return false;
+    if (significant > 0 || c != u'0') ++significant;
+  }
+  return significant <= 16;
 }

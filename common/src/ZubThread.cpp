@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <thread>
 
+#include "platform/process/per_process.h"
 #include "platform/resources/resources.h"
 #include "platform/system/process.h"
 
@@ -22,6 +23,8 @@ struct ThreadHandle::State {
   std::condition_variable started;
   bool idKnown = false;
   std::atomic<DWORD> exitCode{STILL_ACTIVE};
+  bool finished = false;  // the entry has returned (its code may be STILL_ACTIVE too)
+  std::condition_variable ended;
 };
 
 namespace {
@@ -41,7 +44,12 @@ void* ThreadMain(void* raw) {
     korvel::resources::ModuleGuard guard(state->module);
     result = state->entry(state->param);
   }
-  state->exitCode.store(result);
+  {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->exitCode.store(result);
+    state->finished = true;
+  }
+  state->ended.notify_all();
   return nullptr;
 }
 
@@ -63,6 +71,12 @@ bool ThreadHandle::Create(Entry entry, void* param, void* module) {
   std::unique_lock<std::mutex> lock(state->mutex);
   state->started.wait(lock, [&] { return state->idKnown; });
   return true;
+}
+
+bool ThreadHandle::WaitForEnd(std::chrono::milliseconds wait) {
+  if (state_ == nullptr || pthread_equal(thread_, pthread_self())) return true;
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  return state_->ended.wait_for(lock, wait, [this] { return state_->finished; });
 }
 
 bool ThreadHandle::GetExitCode(DWORD& code) const {
@@ -103,6 +117,9 @@ int StartWorkerThread(std::atomic<BOOL>& running, std::mutex& lock, ThreadHandle
 
 int StopWorkerThread(std::atomic<BOOL>& running, ThreadHandle& thread) {
   running.store(FALSE);
+  // While the worker ends, the waiting thread keeps answering what the worker asks of it (a message box
+  // shown by the user-interface thread), in steps of 10 ms.
+  while (thread.WaitForEnd(std::chrono::milliseconds(10)) == false) korvel::process::ServeWhileWaiting();
   thread.Close();
   return 1;
 }

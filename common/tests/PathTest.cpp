@@ -71,6 +71,49 @@ TEST(Path, AppendPathSeparator) {
   EXPECT_EQ(AppendPathSeparator(u""), u"");
 }
 
+TEST(Path, CanonicalizeIsLexical) {
+  const std::pair<const char16_t*, const char16_t*> cases[] = {
+      {u"/opt/korvel/bin/..", u"/opt/korvel"},
+      {u"/opt/korvel/bin\\..", u"/opt/korvel"},
+      {u"/opt//korvel/./bin/", u"/opt/korvel/bin/"},
+      {u"/opt/../../x", u"/x"},
+      {u"/..", u"/"},
+      {u"C:\\Prog\\Bin\\..\\Help\\x.chm", u"C:/Prog/Help/x.chm"},
+      {u"a/b/../../..", u".."},
+      {u"../x/./y", u"../x/y"},
+      {u"./", u"."},
+      {u"", u""},
+      {u"/missing/folder/../file", u"/missing/file"},  // never asks the file system
+  };
+  for (const auto& [text, canonical] : cases) EXPECT_EQ(CPath::Canonicalize(text), canonical) << WideToUtf8(W(text));
+}
+
+TEST(Path, MakeAbsolute) {
+  struct Case {
+    const char16_t* path;
+    const char16_t* base;
+    const char16_t* absolute;
+  };
+  const Case cases[] = {
+      {u"..\\Help\\x.chm", u"C:\\Prog\\Bin", u"C:/Prog/Help/x.chm"},
+      {u"../Help/x.chm", u"/opt/prog/bin/", u"/opt/prog/Help/x.chm"},
+      {u"x.chm", u"/opt/prog", u"/opt/prog/x.chm"},
+      {u"sub/./x.chm", u"/opt\\", u"/opt/sub/x.chm"},
+      {u"C:\\Doc\\x.chm", u"C:\\Prog", u""},
+      {u"/doc/x.chm", u"/opt", u""},
+      {u"x.chm", u"", u""},
+      {u"", u"/opt", u""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CPath(W(c.path)).MakeAbsolute(c.base), c.absolute)
+        << WideToUtf8(W(c.path)) << " in " << WideToUtf8(W(c.base));
+  }
+  CPath withArguments;
+  withArguments.Parse(u"help/x.chm -topic 5", true);
+  EXPECT_EQ(withArguments.MakeAbsolute(u"/opt"), u"/opt/help/x.chm");
+  EXPECT_EQ(CPath(W(u"../Help/x.chm")).GetFileTitle(), u"x");
+}
+
 class FileFinderTest : public ::testing::Test {
  protected:
   void SetUp() override {

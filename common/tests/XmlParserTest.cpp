@@ -227,6 +227,40 @@ TEST(XmlReader, NumberRule) {
   EXPECT_EQ(number, INT32_MIN);
 }
 
+// The readers of long lists take numbers straight from the document's UTF-8 bytes: every text reads as
+// its decoded form does, characters beyond ASCII included.
+TEST(XmlReader, NumberRuleOnUtf8TextsAnswersAsOnTheirDecodedForm) {
+  const char* const texts[] = {"",
+                               "0",
+                               "#",
+                               "0x",
+                               "#x",
+                               "#x1#2",
+                               "#X1f",
+                               "0x#1",
+                               "  -0x10",
+                               " +7",
+                               "\t\n5",
+                               "12\xC3\xA9\x33",
+                               "\xC3\xA9\x31\x32",
+                               "0x1\xE2\x82\xAC\x32",
+                               "-",
+                               "9223372036854775807",
+                               "9223372036854775808",
+                               "-9223372036854775809",
+                               "0x8000000000000000",
+                               "#x##",
+                               "1#2",
+                               "0009",
+                               "0b1"};
+  for (const char* text : texts) {
+    const std::string utf8(text);
+    EXPECT_EQ(korvel::common::ParseXmlNumber(std::string_view(utf8)),
+              korvel::common::ParseXmlNumber(Utf8ToWide(CStdStr<char>(utf8))))
+        << utf8;
+  }
+}
+
 TEST(XmlReader, CursorMoves) {
   CXmlReader reader;
   ASSERT_TRUE(reader.GetDocument()->ParseText("<r><x>1</x><y/><x>2</x></r>"));
@@ -251,6 +285,60 @@ TEST(XmlReader, CursorMoves) {
   EXPECT_TRUE(reader.GetDocument()->IsElementName(u"<r>"));
   ASSERT_TRUE(reader.AddDeclaration());  // removes what was there
   EXPECT_EQ(reader.GetDocument()->FindNodeAtPath(u"/r", 0), nullptr);
+}
+
+TEST(XmlReader, BooleansAndWideNumbersOfTheFrame) {
+  CXmlReader reader;
+  ASSERT_TRUE(reader.AddElement(u"r"));
+  struct Number {
+    std::int64_t value;
+    bool hex;
+    const char16_t* text;
+  };
+  const Number numbers[] = {{-5, false, u"-5"},
+                            {(std::int64_t{1} << 32) + 5, false, u"5"},
+                            {4294967295, false, u"-1"},
+                            {4294967296, false, u"0"},
+                            {3000000000, false, u"-1294967296"},
+                            {255, true, u"0x00000000000000FF"},
+                            {-1, true, u"0x00000000FFFFFFFF"}};
+  for (const Number& n : numbers) {
+    ASSERT_TRUE(reader.WriteNumber64(u"n", n.value, n.hex));
+    W text;
+    ASSERT_TRUE(reader.ReadElementText(u"n", reader.CountChildren(u"n") - 1, text));
+    EXPECT_EQ(text, n.text) << n.value;
+  }
+
+  ASSERT_TRUE(reader.WriteBool(u"b", true));
+  ASSERT_TRUE(reader.WriteBool(u"b", false));
+  bool value = false;
+  EXPECT_TRUE(reader.ReadBool(u"b", 0, value));
+  EXPECT_TRUE(value);
+  EXPECT_TRUE(reader.ReadBool(u"b", 1, value));
+  EXPECT_FALSE(value);
+
+  struct Text {
+    const char16_t* text;
+    bool read;
+    bool value;
+  };
+  const Text texts[] = {{u"TRUE", true, true},    {u"False", true, false}, {u"tRuE", true, true},
+                        {u"1", false, false},     {u"yes", false, false},  {u" true", false, false},
+                        {u"true ", false, false}, {u"", false, false}};
+  for (const Text& t : texts) {
+    ASSERT_TRUE(reader.AddElementWithText(u"t", t.text));
+    const int index = reader.CountChildren(u"t") - 1;
+    for (const bool before : {false, true}) {
+      bool read = before;
+      EXPECT_EQ(reader.ReadBool(u"t", index, read), t.read) << WideToUtf8(W(t.text));
+      EXPECT_EQ(read, t.read ? t.value : before) << WideToUtf8(W(t.text));  // untouched on failure
+    }
+  }
+  // A missing element fails and leaves the cursor where it was.
+  const XML_PARSER::Node* current = reader.GetDocument()->GetCurrentNode();
+  EXPECT_FALSE(reader.ReadBool(u"missing", 0, value));
+  EXPECT_FALSE(reader.ReadBool(u"b", 2, value));
+  EXPECT_EQ(reader.GetDocument()->GetCurrentNode(), current);
 }
 
 TEST(XmlReader, HandlesWithoutADocumentAnswerFalse) {

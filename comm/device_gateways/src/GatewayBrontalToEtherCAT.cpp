@@ -5,8 +5,9 @@
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/LayerManagerBase.h"
+#include "comm/framework/core/ParameterInfo.h"
 #include "comm/protocols/ethercat/EtherCATCommands.h"
-#include "common/ZubHiResTimer.h"
 
 using namespace korvel::comm;
 
@@ -192,8 +193,10 @@ bool CGatewayBrontalToEtherCAT::TransferFoeAck(FoeContext& context, std::uint32_
 bool CGatewayBrontalToEtherCAT::TakeFoeMessage(FoeContext& context, FoeMessage* message) {
   const MailboxConfig& mailbox = GetMailboxConfig();
   CCommand_PS_EtherCAT& poll = Prepared(kCmdEcatFoeDataRequest);
-  CZubHiResTimer clock;
-  clock.Start();
+  // The poll ends at the command's time-out on the protocol stack manager's clock.
+  korvel::system::Clock& clock =
+      context.manager != nullptr ? *context.manager->GetClock() : korvel::system::Clock::Real();
+  const std::uint64_t start = clock.Now();
   do {
     FillDatagramHeader(poll, kFprd, context.station, mailbox.inStart, mailbox.inLength & kLengthMask);
     FillMailboxHeader(poll, static_cast<std::uint16_t>(mailbox.inLength - 6), mailbox.inLength,
@@ -235,27 +238,32 @@ bool CGatewayBrontalToEtherCAT::TakeFoeMessage(FoeContext& context, FoeMessage* 
     }
     context.coded = false;
     return true;
-  } while (clock.ElapsedMicroseconds() < static_cast<double>(context.timeout) * 1000.0);
+  } while (clock.Now() - start < static_cast<std::uint64_t>(std::max<std::int32_t>(context.timeout, 0)));
   context.coded = true;
   return false;
 }
 
 bool CGatewayBrontalToEtherCAT::ReadFile(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                          std::int32_t transaction) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   FoeContext context{manager, handle, transaction, command->GetContextValue(), StationId(*command), {}, false};
   CommandReader in(*command);
   const auto password = in.Get<std::uint32_t>(0);
   const std::vector<BYTE> name = FileName(in.Bytes(1));
   const auto size = in.Get<std::uint32_t>(2);
-  if (!in.Ok()) return Refuse(command, manager, handle, transaction);
+  if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
   const MailboxConfig& mailbox = GetMailboxConfig();
-  std::vector<BYTE> buffer(size, 0);
-  std::size_t received = 0;
+  // The file grows with the packets that arrive; the caller's size only bounds it.
+  std::vector<BYTE> buffer;
   bool result = false;
 
-  if (mailbox.outLength <= kFoeHeaderBytes || mailbox.inLength <= kFoeHeaderBytes ||
-      kFoeHeaderBytes + name.size() > mailbox.outLength) {
+  if (size > kMaxValueLength) {
+    // More than any transfer a command may ask for: a damaged or hostile command, refused unsent.
+    RaiseError(&context.error, kErrorBadParameter);
+    context.coded = true;
+  } else if (mailbox.outLength <= kFoeHeaderBytes || mailbox.inLength <= kFoeHeaderBytes ||
+             kFoeHeaderBytes + name.size() > mailbox.outLength) {
     // No room for the request with its name, or for a data packet.
     RaiseError(&context.error, kErrorBadParameter);
     context.coded = true;
@@ -265,14 +273,13 @@ bool CGatewayBrontalToEtherCAT::ReadFile(CCommandRoot* command, CLayerManagerBas
       FoeMessage message;
       if (!TakeFoeMessage(context, &message)) break;
       if (message.opCode != kFoeData || message.number != number) break;
-      if (message.data.size() > buffer.size() - received) {
-        // More than the caller made room for: nothing beyond the buffer is written.
+      if (message.data.size() > size - buffer.size()) {
+        // More than the caller made room for: nothing beyond its size is taken.
         RaiseError(&context.error, kErrorBufferTooSmall);
         context.coded = true;
         break;
       }
-      std::copy(message.data.begin(), message.data.end(), buffer.begin() + static_cast<std::ptrdiff_t>(received));
-      received += message.data.size();
+      buffer.insert(buffer.end(), message.data.begin(), message.data.end());
       if (!TransferFoeAck(context, number)) break;
       if (message.data.size() < packet) {
         result = true;
@@ -283,30 +290,36 @@ bool CGatewayBrontalToEtherCAT::ReadFile(CCommandRoot* command, CLayerManagerBas
   if (!result && !context.coded) context.error.Reset();
   command->SetStatus(result, &context.error);
   SetReturn<std::uint32_t>(*command, 0, result ? 0 : context.error.GetErrorCode());
-  SetReturn<std::uint32_t>(*command, 1, static_cast<std::uint32_t>(received));
+  SetReturn<std::uint32_t>(*command, 1, static_cast<std::uint32_t>(buffer.size()));
+  // "data" has the size asked for (at most the transfer limit), zero bytes behind what arrived.
+  buffer.resize(size <= kMaxValueLength ? size : 0, 0);
   SetReturnBytes(*command, 2, buffer);
-  Release(manager, handle, transaction);
+  Release(lock, manager, handle, transaction);
   return result;
 }
 
 bool CGatewayBrontalToEtherCAT::WriteFile(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                           std::int32_t transaction) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   FoeContext context{manager, handle, transaction, command->GetContextValue(), StationId(*command), {}, false};
   CommandReader in(*command);
   const auto password = in.Get<std::uint32_t>(0);
   const std::vector<BYTE> name = FileName(in.Bytes(1));
   const std::span<const BYTE> given = in.Bytes(3);
   const auto size = in.Get<std::uint32_t>(2);
-  if (!in.Ok()) return Refuse(command, manager, handle, transaction);
+  if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
   const std::vector<BYTE> data(given.begin(), given.begin() + std::min<std::size_t>(given.size(), size));
   const MailboxConfig& mailbox = GetMailboxConfig();
   std::size_t written = 0;
   bool result = false;
 
-  CZubHiResTimer clock;
-  clock.Start();
-  const auto inTime = [&] { return clock.ElapsedMicroseconds() < static_cast<double>(context.timeout) * 1000.0; };
+  korvel::system::Clock& clock =
+      context.manager != nullptr ? *context.manager->GetClock() : korvel::system::Clock::Real();
+  const std::uint64_t start = clock.Now();
+  const auto inTime = [&] {
+    return clock.Now() - start < static_cast<std::uint64_t>(std::max<std::int32_t>(context.timeout, 0));
+  };
   if (mailbox.outLength <= kFoeHeaderBytes || mailbox.inLength <= kFoeHeaderBytes ||
       kFoeHeaderBytes + name.size() > mailbox.outLength) {
     RaiseError(&context.error, kErrorBadParameter);
@@ -357,6 +370,6 @@ bool CGatewayBrontalToEtherCAT::WriteFile(CCommandRoot* command, CLayerManagerBa
   command->SetStatus(result, &context.error);
   SetReturn<std::uint32_t>(*command, 0, result ? 0 : context.error.GetErrorCode());
   SetReturn<std::uint32_t>(*command, 1, static_cast<std::uint32_t>(written));
-  Release(manager, handle, transaction);
+  Release(lock, manager, handle, transaction);
   return result;
 }

@@ -9,7 +9,6 @@
 #include "comm/framework/core/LayerManagerBase.h"
 #include "comm/framework/core/ProtocolStackManagerBase.h"
 #include "comm/protocols/ethercat/EtherCATCommands.h"
-#include "common/ZubHiResTimer.h"
 
 using namespace korvel::comm;
 
@@ -139,21 +138,22 @@ bool CGatewayDCStoEtherCAT::RunProtocolCommand(CCommand_PS_EtherCAT& protocol, C
   return result;
 }
 
-bool CGatewayDCStoEtherCAT::Refuse(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                                   std::int32_t transaction) {
+bool CGatewayDCStoEtherCAT::Refuse(CCommandLock& lock, CCommandRoot* command, CLayerManagerBase* manager,
+                                   std::uint32_t handle, std::int32_t transaction) {
   CErrorInfo refused;
   RaiseError(&refused, kErrorBadParameter);
   command->SetStatus(false, &refused);
-  Release(manager, handle, transaction);
+  Release(lock, manager, handle, transaction);
   return false;
 }
 
-void CGatewayDCStoEtherCAT::Release(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction) {
+void CGatewayDCStoEtherCAT::Release(CCommandLock& lock, CLayerManagerBase* manager, std::uint32_t handle,
+                                    std::int32_t transaction) {
   CCommand_PS_EtherCAT& unlock = Prepared(kCmdEcatUnlockMailbox);
   unlock.ClearStatus();
   if (manager != nullptr) manager->ExecuteCommand(&unlock, handle, transaction);
   m_bUploadCut = false;
-  Unlock();
+  lock.Keep(false);
 }
 
 bool CGatewayDCStoEtherCAT::BorrowStackTimeout(CCommandRoot& command, CLayerManagerBase* manager,
@@ -241,8 +241,9 @@ bool CGatewayDCStoEtherCAT::SdoExchange(CCommandRoot* command, CLayerManagerBase
 
   const LayoutIndex at = Indices(static_cast<int>(expected->layout));
   CCommand_PS_EtherCAT& in = Prepared(expected->id);
-  CZubHiResTimer clock;
-  clock.Start();
+  // The poll ends at the command's time-out on the protocol stack manager's clock.
+  korvel::system::Clock& clock = manager != nullptr ? *manager->GetClock() : korvel::system::Clock::Real();
+  const std::uint64_t start = clock.Now();
   while (true) {
     FillDatagramHeader(in, kFprd, station, m_Mailbox.inStart, m_Mailbox.inLength & kLengthMask);
     FillMailboxHeader(in, expected->wanted, m_Mailbox.inLength, address);
@@ -293,18 +294,23 @@ bool CGatewayDCStoEtherCAT::SdoExchange(CCommandRoot* command, CLayerManagerBase
       }
       return true;
     }
-    if (!(clock.ElapsedMicroseconds() < static_cast<double>(timeout) * 1000.0)) return false;
+    if (!(clock.Now() - start < static_cast<std::uint64_t>(std::max<std::int32_t>(timeout, 0)))) return false;
   }
 }
 
-void CGatewayDCStoEtherCAT::EndTransfer(bool keepOpen, CLayerManagerBase* manager, std::uint32_t handle,
-                                        std::int32_t transaction) {
-  if (!keepOpen) Release(manager, handle, transaction);
+void CGatewayDCStoEtherCAT::EndTransfer(CCommandLock& lock, bool keepOpen, CLayerManagerBase* manager,
+                                        std::uint32_t handle, std::int32_t transaction) {
+  if (keepOpen) {
+    lock.Keep();
+  } else {
+    Release(lock, manager, handle, transaction);
+  }
 }
 
 bool CGatewayDCStoEtherCAT::ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                        std::int32_t transaction) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD index = in.Get<WORD>(0);
   // Complete access (a family whose reads carry "completeAccess"): the whole object from sub-index 0.
@@ -312,7 +318,7 @@ bool CGatewayDCStoEtherCAT::ReadObject(CCommandRoot* command, CLayerManagerBase*
   const BYTE given = in.Get<BYTE>(1);
   const auto subIndex = static_cast<std::uint8_t>(complete != 0 ? 0 : given);
   const std::uint32_t size = std::min<std::uint32_t>(in.Get<DWORD>(2), 4);
-  if (!in.Ok()) return Refuse(command, manager, handle, transaction);
+  if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
   SdoMessage request{kCmdEcatSdoUploadExpeditedRequest,
                      Layout::S8,
                      static_cast<std::uint8_t>(0x40 | complete),
@@ -343,16 +349,16 @@ bool CGatewayDCStoEtherCAT::ReadObject(CCommandRoot* command, CLayerManagerBase*
   if (result) SetReturnBytes(*command, 1, data);
   if (normal) {
     // The slave took this for a segmented transfer and may hold the rest: it is ended here.
-    AbortUpload(command, manager, handle, transaction, index, subIndex, 0);
+    AbortUpload(lock, command, manager, handle, transaction, index, subIndex, 0);
     return true;
   }
-  Release(manager, handle, transaction);
+  Release(lock, manager, handle, transaction);
   return result;
 }
 
-void CGatewayDCStoEtherCAT::AbortUpload(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                                        std::int32_t transaction, std::uint16_t index, std::uint8_t subIndex,
-                                        std::uint32_t code) {
+void CGatewayDCStoEtherCAT::AbortUpload(CCommandLock& lock, CCommandRoot* command, CLayerManagerBase* manager,
+                                        std::uint32_t handle, std::int32_t transaction, std::uint16_t index,
+                                        std::uint8_t subIndex, std::uint32_t code) {
   SdoMessage abort{kCmdEcatAbortSdoTransferRequest, Layout::Abort, 0x80, index, subIndex};
   AppendLittleEndian(abort.four, code, 4);
   abort.mask = 0xEF;
@@ -360,18 +366,19 @@ void CGatewayDCStoEtherCAT::AbortUpload(CCommandRoot* command, CLayerManagerBase
   CErrorInfo dropped;
   SdoExchange(command, manager, handle, transaction, abort, nullptr, nullptr, &ignored, &dropped);
   m_bUploadCut = false;
-  Unlock();
+  lock.Keep(false);
 }
 
 bool CGatewayDCStoEtherCAT::WriteObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                         std::int32_t transaction) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD index = in.Get<WORD>(0);
   const BYTE subIndex = in.Get<BYTE>(1);
   const std::span<const BYTE> value = in.Bytes(2);
   const std::uint32_t size = std::min<std::uint32_t>({in.Get<DWORD>(3), 4, static_cast<std::uint32_t>(value.size())});
-  if (!in.Ok()) return Refuse(command, manager, handle, transaction);
+  if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
   SdoMessage request{kCmdEcatSdoDownloadExpeditedRequest, Layout::S8,
                      static_cast<std::uint8_t>(0x23 | (((4 - size) & 3) << 2)), index, subIndex};
   request.four.assign(value.begin(), value.begin() + size);
@@ -385,18 +392,19 @@ bool CGatewayDCStoEtherCAT::WriteObject(CCommandRoot* command, CLayerManagerBase
   SetReturnNumber(*command, 0, abortCode);
   // The bytes written, so that a caller sees a value cut to the four bytes an expedited write carries.
   SetReturnNumber(*command, 1, result ? size : 0);
-  Release(manager, handle, transaction);
+  Release(lock, manager, handle, transaction);
   return result;
 }
 
 bool CGatewayDCStoEtherCAT::AbortTransfer(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                           std::int32_t transaction) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD index = in.Get<WORD>(0);
   const BYTE subIndex = in.Get<BYTE>(1);
   const DWORD code = in.Get<DWORD>(2);
-  if (!in.Ok()) return Refuse(command, manager, handle, transaction);
+  if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
   SdoMessage request{kCmdEcatAbortSdoTransferRequest, Layout::Abort, 0x80, index, subIndex};
   AppendLittleEndian(request.four, code, 4);
   request.mask = 0xEF;
@@ -412,13 +420,14 @@ bool CGatewayDCStoEtherCAT::AbortTransfer(CCommandRoot* command, CLayerManagerBa
   }
   command->SetStatus(result, result ? nullptr : &running);
   SetReturnNumber(*command, 0, result ? 0 : running.GetErrorCode());
-  Release(manager, handle, transaction);
+  Release(lock, manager, handle, transaction);
   return result;
 }
 
 bool CGatewayDCStoEtherCAT::InitiateSegmentedRead(CCommandRoot* command, CLayerManagerBase* manager,
                                                   std::uint32_t handle, std::int32_t transaction) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD index = in.Get<WORD>(0);
   const std::uint8_t complete = in.GetOr<BOOL>(3, 0) != 0 ? 0x10 : 0x00;
@@ -428,7 +437,7 @@ bool CGatewayDCStoEtherCAT::InitiateSegmentedRead(CCommandRoot* command, CLayerM
   const std::size_t room = m_Mailbox.inLength > 16 ? m_Mailbox.inLength - 16u : 0u;
   const std::uint32_t size =
       std::min<std::uint32_t>({in.Get<DWORD>(2), kInitiateData, static_cast<std::uint32_t>(room)});
-  if (!in.Ok()) return Refuse(command, manager, handle, transaction);
+  if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
   SdoMessage request{kCmdEcatSdoUploadNormalRequest,
                      Layout::S8,
                      static_cast<std::uint8_t>(0x40 | complete),
@@ -460,27 +469,28 @@ bool CGatewayDCStoEtherCAT::InitiateSegmentedRead(CCommandRoot* command, CLayerM
   SetReturnBytes(*command, 3, answer.data);
   if (!result) {
     // Tell the slave the transfer is over; the abort also ends the stack's hold.
-    AbortUpload(command, manager, handle, transaction, index, subIndex, abortCode);
+    AbortUpload(lock, command, manager, handle, transaction, index, subIndex, abortCode);
     return false;
   }
   const bool open = completeSize > answer.data.size();
   // Set while the lock is held: a transfer that closes here clears the mark again.
   m_UploadObject = {index, subIndex};
   m_bUploadCut = carried > answer.data.size();
-  EndTransfer(open, manager, handle, transaction);
+  EndTransfer(lock, open, manager, handle, transaction);
   return true;
 }
 
 bool CGatewayDCStoEtherCAT::InitiateSegmentedWrite(CCommandRoot* command, CLayerManagerBase* manager,
                                                    std::uint32_t handle, std::int32_t transaction) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD index = in.Get<WORD>(0);
   const BYTE subIndex = in.Get<BYTE>(1);
   const DWORD complete = in.Get<DWORD>(2);
   const DWORD wanted = in.Get<DWORD>(3);
   const std::span<const BYTE> given = in.Bytes(4);
-  if (!in.Ok()) return Refuse(command, manager, handle, transaction);
+  if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
   // The data rides in mailbox-out; the answer comes through mailbox-in: the smaller one bounds it.
   const std::uint16_t mailbox = std::min(m_Mailbox.inLength, m_Mailbox.outLength);
   const std::uint32_t most = mailbox > 16 ? std::min<std::uint32_t>(mailbox - 16u, kInitiateData) : 0u;
@@ -501,14 +511,15 @@ bool CGatewayDCStoEtherCAT::InitiateSegmentedWrite(CCommandRoot* command, CLayer
   SetReturnNumber(*command, 1, most);
   SetReturnNumber(*command, 2, static_cast<std::uint32_t>(data.size()));
   m_bUploadCut = false;  // a download is what stays open now
-  EndTransfer(result && complete > data.size(), manager, handle, transaction);
+  EndTransfer(lock, result && complete > data.size(), manager, handle, transaction);
   return result;
 }
 
 bool CGatewayDCStoEtherCAT::SegmentRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                         std::int32_t transaction) {
   // Only the thread whose transfer is open continues it.
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   if (m_bUploadCut) {
     // Bytes the slave sent were not delivered: a further segment would leave a gap in the caller's data.
     CErrorInfo refused;
@@ -518,7 +529,7 @@ bool CGatewayDCStoEtherCAT::SegmentRead(CCommandRoot* command, CLayerManagerBase
     SetReturnNumber(*command, 1, 0);
     SetReturnNumber(*command, 2, 0);
     SetReturnBytes(*command, 3, {});
-    AbortUpload(command, manager, handle, transaction, m_UploadObject.first, m_UploadObject.second, 0);
+    AbortUpload(lock, command, manager, handle, transaction, m_UploadObject.first, m_UploadObject.second, 0);
     return false;
   }
   CommandReader in(*command);
@@ -526,7 +537,7 @@ bool CGatewayDCStoEtherCAT::SegmentRead(CCommandRoot* command, CLayerManagerBase
   const std::size_t room = m_Mailbox.inLength > 9 ? m_Mailbox.inLength - 9u : 0u;
   const std::uint32_t size =
       std::min<std::uint32_t>({in.Get<DWORD>(1), kSegmentData, static_cast<std::uint32_t>(room)});
-  if (!in.Ok()) return Refuse(command, manager, handle, transaction);
+  if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
   SdoMessage request{kCmdEcatSdoUploadSegmentRequest, Layout::SSFixed, static_cast<std::uint8_t>(0x60 | toggle << 4)};
   request.data.assign(7, kFiller);
   request.mask = 0xF0;
@@ -553,19 +564,20 @@ bool CGatewayDCStoEtherCAT::SegmentRead(CCommandRoot* command, CLayerManagerBase
   SetReturnNumber(*command, 2, read);
   SetReturnBytes(*command, 3, answer.data);
   m_bUploadCut = carried > read;
-  EndTransfer(result && more, manager, handle, transaction);
+  EndTransfer(lock, result && more, manager, handle, transaction);
   return result;
 }
 
 bool CGatewayDCStoEtherCAT::SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                          std::int32_t transaction) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   CommandReader in(*command);
   const auto toggle = static_cast<std::uint8_t>(in.Get<BOOL>(0) != 0 ? 1 : 0);
   const bool more = in.Get<BOOL>(1) != 0;
   const DWORD wanted = in.Get<DWORD>(2);
   const std::span<const BYTE> given = in.Bytes(3);
-  if (!in.Ok()) return Refuse(command, manager, handle, transaction);
+  if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
   const std::uint16_t mailbox = std::min(m_Mailbox.inLength, m_Mailbox.outLength);
   const std::uint32_t most = mailbox > 9 ? std::min<std::uint32_t>(mailbox - 9u, kSegmentData) : 0u;
   std::vector<BYTE> data(given.begin(), given.end());
@@ -589,7 +601,7 @@ bool CGatewayDCStoEtherCAT::SegmentWrite(CCommandRoot* command, CLayerManagerBas
   SetReturnNumber(*command, 0, abortCode);
   SetReturnNumber(*command, 1, static_cast<std::uint32_t>(d));
   SetReturnNumber(*command, 2, most);
-  EndTransfer(result && more, manager, handle, transaction);
+  EndTransfer(lock, result && more, manager, handle, transaction);
   return result;
 }
 
@@ -605,12 +617,13 @@ bool CGatewayDCStoEtherCAT::WriteRegister(CCommandRoot* command, CLayerManagerBa
 
 bool CGatewayDCStoEtherCAT::RegisterAccess(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                            std::int32_t transaction, bool read) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD address = in.Get<WORD>(0);
   const WORD length = in.Get<WORD>(1);
   const std::span<const BYTE> given = read ? std::span<const BYTE>{} : in.Bytes(2);
-  if (!in.Ok()) return Refuse(command, manager, handle, transaction);
+  if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
   std::uint32_t id = 0;
   std::uint16_t adp = 0;
   if (!SelectRegisterAddressing(*command, read, &id, &adp)) {
@@ -618,7 +631,6 @@ bool CGatewayDCStoEtherCAT::RegisterAccess(CCommandRoot* command, CLayerManagerB
     SetReturnNumber(*command, 0, 0);
     SetReturnNumber(*command, 1, 0);
     if (read) SetReturnBytes(*command, 2, std::vector<BYTE>(length, kFiller));
-    Unlock();
     return false;
   }
   std::vector<BYTE> buffer(length & kLengthMask, kFiller);
@@ -631,7 +643,6 @@ bool CGatewayDCStoEtherCAT::RegisterAccess(CCommandRoot* command, CLayerManagerB
   SetReturnNumber(*command, 0, Code(running));
   SetReturnNumber(*command, 1, returned);
   if (read) SetReturnBytes(*command, 2, buffer);
-  Unlock();
   return result;
 }
 
@@ -655,7 +666,8 @@ bool CGatewayDCStoEtherCAT::RunDatagram(std::uint32_t id, std::uint16_t adp, std
 }
 
 bool CGatewayDCStoEtherCAT::InitEsm(CCommandRoot* command, CLayerManagerBase*, std::uint32_t, std::int32_t) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   const std::uint16_t position = PositionAddr(*command);
   const std::uint16_t station = StationId(*command);
   CommandReader in(*command);
@@ -679,7 +691,6 @@ bool CGatewayDCStoEtherCAT::InitEsm(CCommandRoot* command, CLayerManagerBase*, s
     CErrorInfo refused;
     RaiseError(&refused, kErrorBadParameter);
     command->SetStatus(false, &refused);
-    Unlock();
     return false;
   }
   if (m_pStateMachine == nullptr) m_pStateMachine = CreateStateMachine();
@@ -688,7 +699,6 @@ bool CGatewayDCStoEtherCAT::InitEsm(CCommandRoot* command, CLayerManagerBase*, s
   // Nothing went to the slave: the table stands ready.
   command->SetStatus(result, nullptr);
   SetReturnNumber(*command, 0, 0);
-  Unlock();
   return result;
 }
 
@@ -726,11 +736,17 @@ bool CGatewayDCStoEtherCAT::RunInitCommand(const esm::InitCommand& entry, CLayer
 
 bool CGatewayDCStoEtherCAT::ChangeEsmState(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                            std::int32_t transaction) {
-  if (m_pStateMachine == nullptr) return false;
-  if (!BeginCommand(command)) return false;
+  // Without a state machine the command does nothing and leaves the lock as it found it.
+  const bool heldBefore = IsLocked();
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
+  if (m_pStateMachine == nullptr) {
+    lock.Keep(heldBefore);
+    return false;
+  }
   const std::uint16_t position = PositionAddr(*command);
   WORD state = 0;
-  if (!Get(*command, 0, &state)) return Refuse(command, manager, handle, transaction);
+  if (!Get(*command, 0, &state)) return Refuse(lock, command, manager, handle, transaction);
   const std::int32_t timeout = command->GetContextValue();
   const esm::SyncManagerRecord& out = m_pStateMachine->GetMailboxOut();
   const esm::SyncManagerRecord& in = m_pStateMachine->GetMailboxIn();
@@ -740,7 +756,7 @@ bool CGatewayDCStoEtherCAT::ChangeEsmState(CCommandRoot* command, CLayerManagerB
   m_Mailbox.inLength = static_cast<std::uint16_t>(in[2] | in[3] << 8);
 
   CErrorInfo running;
-  auto readStatus = [&](std::uint16_t* status) {
+  auto readStatus = [&](std::uint16_t* status) KORVEL_REQUIRES(this) {
     std::vector<BYTE> data(2, kFiller);
     std::uint16_t returned = 0;
     if (!RunDatagram(kCmdEcatAprd, position, 0x0130, 2, &data, &returned, manager, handle, transaction, timeout,
@@ -786,6 +802,5 @@ bool CGatewayDCStoEtherCAT::ChangeEsmState(CCommandRoot* command, CLayerManagerB
   if (result) running.Reset();
   command->SetStatus(result, &running);
   SetReturnNumber(*command, 0, result ? 0 : running.GetErrorCode());
-  Unlock();
   return result;
 }

@@ -46,25 +46,27 @@ std::span<const CGatewayLirakToCANopen::Row> CGatewayLirak2ToCANopen::DispatchTa
 }
 
 bool CGatewayLirakToCANopen::SendNMTService(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const auto node = static_cast<BYTE>(in.Get<WORD>(0));
   const auto specifier = static_cast<BYTE>(in.Get<WORD>(1));
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   const bool result =
       CGatewayDCStoCANopen::SendNmtService(road.manager, road.handle, road.transaction, specifier, node, &error);
   SetReturnNumber(*command, 0, error.GetErrorCode());
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayLirakToCANopen::ReadObject(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD index = in.Get<WORD>(0);
   const BYTE subIndex = in.Get<BYTE>(1);
   const SdoChannel channel = Channel(in.Get<BYTE>(2));
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   UploadAnswer answer;
   bool result =
@@ -81,18 +83,19 @@ bool CGatewayLirakToCANopen::ReadObject(CCommandRoot* command, Road road) {
   const std::size_t count = answer.sizeIndicated ? 4 - std::min<std::size_t>(answer.nonValid, 4) : 4;
   SetReturnNumber(*command, 0, code);
   SetReturnBytes(*command, 1, std::span(answer.data).first(count));
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayLirakToCANopen::WriteObject(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD index = in.Get<WORD>(0);
   const BYTE subIndex = in.Get<BYTE>(1);
   const BYTE node = in.Get<BYTE>(2);
   const std::span<const BYTE> given = in.Bytes(3);
   const DWORD length = in.Get<DWORD>(4);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   DWORD code = 0;
   bool result = false;
@@ -109,7 +112,7 @@ bool CGatewayLirakToCANopen::WriteObject(CCommandRoot* command, Road road) {
     result = SdoResult(result, code, &error);
   }
   SetReturnNumber(*command, 0, code);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 void CGatewayLirakToCANopen::AbortOpenTransfer(Road road, BYTE nodeId, DWORD abortCode) {
@@ -118,12 +121,13 @@ void CGatewayLirakToCANopen::AbortOpenTransfer(Road road, BYTE nodeId, DWORD abo
 }
 
 bool CGatewayLirakToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD index = in.Get<WORD>(0);
   const BYTE subIndex = in.Get<BYTE>(1);
   const BYTE node = in.Get<BYTE>(2);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   m_wIndex = index;
   m_uSubIndex = subIndex;
   CErrorInfo error;
@@ -134,17 +138,18 @@ bool CGatewayLirakToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road r
   // A server that answers with the whole object has no segments to give.
   if (result && answer.expedited) result = RaiseError(&error, kErrorInternal);
   SetReturnNumber(*command, 0, answer.abortCode);
-  return Finish(command, result, error, !result);
+  return Finish(lock, command, result, error, !result);
 }
 
 bool CGatewayLirakToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD index = in.Get<WORD>(0);
   const BYTE subIndex = in.Get<BYTE>(1);
   const BYTE node = in.Get<BYTE>(2);
   const DWORD length = in.Get<DWORD>(3);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   m_wIndex = index;
   m_uSubIndex = subIndex;
   std::array<BYTE, 4> size{};
@@ -155,15 +160,16 @@ bool CGatewayLirakToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road 
                                     subIndex, size, &code, &error);
   result = SdoResult(result, code, &error);
   SetReturnNumber(*command, 0, code);
-  return Finish(command, result, error, !result);
+  return Finish(lock, command, result, error, !result);
 }
 
 bool CGatewayLirakToCANopen::SegmentRead(CCommandRoot* command, Road road) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   CommandReader in(*command);
   const auto node = static_cast<BYTE>(in.Get<WORD>(0));
   const bool toggle = (in.Get<BYTE>(1) & 0x40) != 0;
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   SegmentAnswer answer;
   bool result = UploadSdoSegment(road.manager, road.handle, road.transaction, Channel(node), toggle, &answer, &error);
@@ -177,16 +183,17 @@ bool CGatewayLirakToCANopen::SegmentRead(CCommandRoot* command, Road road) {
   SetReturnNumber(*command, 0, answer.abortCode);
   SetReturnNumber(*command, 1, control);
   SetReturnBytes(*command, 2, std::span(answer.data).first(count));
-  return Finish(command, result, error, !result || answer.noMoreSegments);
+  return Finish(lock, command, result, error, !result || answer.noMoreSegments);
 }
 
 bool CGatewayLirakToCANopen::SegmentWrite(CCommandRoot* command, Road road) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   CommandReader in(*command);
   const auto node = static_cast<BYTE>(in.Get<WORD>(0));
   auto control = in.Get<BYTE>(1);
   const std::span<const BYTE> bytes = in.Bytes(2);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   // More than one segment holds: 7 bytes go, with more segments to follow and the toggle kept; the
   // control byte reported back tells the caller how many went.
   if ((control & 0x3F) > 7) control = static_cast<BYTE>((control & 0xC7) | 0x87);
@@ -214,33 +221,35 @@ bool CGatewayLirakToCANopen::SegmentWrite(CCommandRoot* command, Road road) {
   }
   SetReturnNumber(*command, 0, code);
   SetReturnNumber(*command, 1, static_cast<BYTE>(count | (answerToggle ? 0x40 : 0x00)));
-  return Finish(command, result, error, !result || last);
+  return Finish(lock, command, result, error, !result || last);
 }
 
 bool CGatewayLirakToCANopen::AbortSegmentedTransfer(CCommandRoot* command, Road road) {
   // The prepared abort command is shared: another thread's open transfer is waited for, the holder's own
   // comes in at once. The layer parameters stay those of the previous command.
-  if (!Lock()) return false;
+  CCommandLock lock(*this);
+  if (!lock.Take()) return false;
   CommandReader in(*command);
   const SdoChannel channel = Channel(static_cast<BYTE>(in.Get<WORD>(0)));
   const WORD index = in.Get<WORD>(1);
   const BYTE subIndex = in.Get<BYTE>(2);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   if (AbortSdoTransfer(road.manager, road.handle, road.transaction, channel.clientServer, index, subIndex,
                        kSdoAbortGeneral, &error)) {
     error.SetErrorCode(kSdoAbortGeneral);
   }
-  return Finish(command, false, error, true);
+  return Finish(lock, command, false, error, true);
 }
 
 bool CGatewayLirakToCANopen::SendCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD cobId = in.Get<WORD>(0);
   const std::uint32_t length = std::min<std::uint32_t>(in.Get<WORD>(1), kCanFrameMaxData);
   const std::span<const BYTE> given = in.Bytes(2);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   bool result = false;
   if (length > given.size()) {
@@ -250,59 +259,63 @@ bool CGatewayLirakToCANopen::SendCANFrame(CCommandRoot* command, Road road) {
     result = SendCanFrame(road.manager, road.handle, road.transaction, cobId, data, &error);
   }
   SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayLirakToCANopen::RequestCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD cobId = in.Get<WORD>(0);
   const WORD length = in.Get<WORD>(1);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   std::vector<BYTE> data;
   const bool result = RequestCanFrame(road.manager, road.handle, road.transaction, cobId, length, &data, &error);
   SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
   SetReturnBytes(*command, 1, data);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayLirakToCANopen::ReadCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD cobId = in.Get<WORD>(0);
   const WORD length = in.Get<WORD>(1);
   const DWORD timeout = in.Get<DWORD>(2);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   std::vector<BYTE> data;
   const bool result = ReadCanFrame(road.manager, road.handle, road.transaction, cobId, length, timeout, &data, &error);
   SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
   SetReturnBytes(*command, 1, data);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayLirakToCANopen::SendLSSFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const std::span<const BYTE> given = in.Bytes(0);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   const bool result =
       SendLssFrame(road.manager, road.handle, road.transaction, std::vector<BYTE>(given.begin(), given.end()), &error);
   SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayLirakToCANopen::ReadLSSFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD timeout = in.Get<WORD>(0);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   std::array<BYTE, 8> data{};
   const bool result = ReadLssFrame(road.manager, road.handle, road.transaction, timeout, &data, &error);
   SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
   SetReturnBytes(*command, 1, data);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }

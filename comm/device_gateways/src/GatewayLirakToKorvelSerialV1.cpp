@@ -156,33 +156,35 @@ bool CGatewayLirakToKorvelSerialV1::Exchange(Road road, BYTE opCode, const std::
   return false;
 }
 
-bool CGatewayLirakToKorvelSerialV1::EndTransfer(CCommandRoot* command, Road road, bool result,
+bool CGatewayLirakToKorvelSerialV1::EndTransfer(CCommandLock& lock, CCommandRoot* command, Road road, bool result,
                                                 const CErrorInfo& error) {
   ExecuteOnProtocolStack(road.manager, road.handle, road.transaction);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 // ---- single commands ----
 
 bool CGatewayLirakToKorvelSerialV1::ReadObject(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   std::vector<BYTE> request;
   AppendLittleEndian(request, in.Get<WORD>(0), 2);
   AppendLittleEndian(request, in.Get<BYTE>(1), 1);
   AppendLittleEndian(request, in.Get<BYTE>(2), 1);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   const bool result = Exchange(road, 0x10, request, 0, 8, 8, 4, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
   std::vector<BYTE> value;
   AppendLittleEndian(value, answer.Field(4, 4), 4);
   SetReturnBytes(*command, 1, value);
-  return Finish(command, result, answer.error, true);
+  return Finish(lock, command, result, answer.error, true);
 }
 
 bool CGatewayLirakToKorvelSerialV1::WriteObject(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   std::vector<BYTE> request;
   AppendLittleEndian(request, in.Get<WORD>(0), 2);
@@ -190,7 +192,7 @@ bool CGatewayLirakToKorvelSerialV1::WriteObject(CCommandRoot* command, Road road
   AppendLittleEndian(request, in.Get<BYTE>(2), 1);
   const std::span<const BYTE> value = in.Bytes(3);
   const DWORD length = in.Get<DWORD>(4);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   bool result = false;
   if (length > 4) {
@@ -201,15 +203,16 @@ bool CGatewayLirakToKorvelSerialV1::WriteObject(CCommandRoot* command, Road road
     result = Exchange(road, 0x11, request, 0, 4, 4, 4, answer);
   }
   SetReturnNumber(*command, 0, answer.Field(0, 4));
-  return Finish(command, result, answer.error, true);
+  return Finish(lock, command, result, answer.error, true);
 }
 
 bool CGatewayLirakToKorvelSerialV1::SendNMTService(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD node = in.Get<WORD>(0);
   const WORD specifier = in.Get<WORD>(1);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   bool result = SendSerialV1Frame(road.manager, road.handle, road.transaction, 0x0E, Words({node, specifier}), &error);
   // A node that resets does not acknowledge: a missing or negative acknowledge is its success. A send
@@ -220,16 +223,17 @@ bool CGatewayLirakToKorvelSerialV1::SendNMTService(CCommandRoot* command, Road r
     result = true;
   }
   if (result || m_Family != DeviceFamily::Lirak) error.Reset();
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayLirakToKorvelSerialV1::SendCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD cobId = in.Get<WORD>(0);
   const std::uint32_t length = std::min<std::uint32_t>(in.Get<WORD>(1), 8);
   const std::span<const BYTE> data = in.Bytes(2);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   bool result = false;
   if (length > data.size()) {
@@ -240,16 +244,17 @@ bool CGatewayLirakToKorvelSerialV1::SendCANFrame(CCommandRoot* command, Road roa
     request.resize(12, 0);
     result = SendSerialV1Frame(road.manager, road.handle, road.transaction, 0x20, request, &error);
   }
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayLirakToKorvelSerialV1::RequestCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   // "ReadCANFrame" asks the same way; its time-out is the stack's.
   CommandReader in(*command);
   const WORD cobId = in.Get<WORD>(0);
   const std::uint32_t length = std::min<std::uint32_t>(in.Get<WORD>(1), 8);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   bool result = Exchange(road, 0x21, Words({cobId, length}), 0, 0, kAny, 0, answer);
   if (result && answer.data.size() < 4 + length) {
@@ -263,28 +268,30 @@ bool CGatewayLirakToKorvelSerialV1::RequestCANFrame(CCommandRoot* command, Road 
   if (answer.data.size() >= 4) data.assign(answer.data.begin() + 4, answer.data.end());
   data.resize(length, 0);
   SetReturnBytes(*command, 1, data);
-  return Finish(command, result, answer.error, true);
+  return Finish(lock, command, result, answer.error, true);
 }
 
 bool CGatewayLirakToKorvelSerialV1::SendLSSFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const std::span<const BYTE> given = in.Bytes(0);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   std::vector<BYTE> request(given.begin(), given.end());
   request.resize(8, 0);
   CErrorInfo error;
   const bool result = SendSerialV1Frame(road.manager, road.handle, road.transaction, 0x30, request, &error);
   // The Lirak2 reports a failed LSS send without an error code.
   error.Reset();
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayLirakToKorvelSerialV1::ReadLSSFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD timeout = in.Get<WORD>(0);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   bool result = Exchange(road, 0x31, Words({timeout}), 0, 0, kAny, 0, answer);
   if (result && answer.data.size() < 12) {
@@ -298,47 +305,50 @@ bool CGatewayLirakToKorvelSerialV1::ReadLSSFrame(CCommandRoot* command, Road roa
   if (answer.data.size() >= 4) data.assign(answer.data.begin() + 4, answer.data.end());
   data.resize(8, 0);
   SetReturnBytes(*command, 1, data);
-  return Finish(command, result, answer.error, true);
+  return Finish(lock, command, result, answer.error, true);
 }
 
 // ---- segmented transfers ----
 
 bool CGatewayLirakToKorvelSerialV1::InitiateSegmentedRead(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   std::vector<BYTE> request;
   AppendLittleEndian(request, in.Get<WORD>(0), 2);
   AppendLittleEndian(request, in.Get<BYTE>(1), 1);
   AppendLittleEndian(request, in.Get<BYTE>(2), 1);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   const bool result = Exchange(road, 0x12, request, 1, 4, 4, 4, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
-  if (!result) return EndTransfer(command, road, result, answer.error);
-  return Finish(command, result, answer.error, false);
+  if (!result) return EndTransfer(lock, command, road, result, answer.error);
+  return Finish(lock, command, result, answer.error, false);
 }
 
 bool CGatewayLirakToKorvelSerialV1::InitiateSegmentedWrite(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   std::vector<BYTE> request;
   AppendLittleEndian(request, in.Get<WORD>(0), 2);
   AppendLittleEndian(request, in.Get<BYTE>(1), 1);
   AppendLittleEndian(request, in.Get<BYTE>(2), 1);
   AppendLittleEndian(request, in.Get<DWORD>(3), 4);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   const bool result = Exchange(road, 0x13, request, 1, 4, 4, 4, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
-  if (!result) return EndTransfer(command, road, result, answer.error);
-  return Finish(command, result, answer.error, false);
+  if (!result) return EndTransfer(lock, command, road, result, answer.error);
+  return Finish(lock, command, result, answer.error, false);
 }
 
 bool CGatewayLirakToKorvelSerialV1::SegmentRead(CCommandRoot* command, Road road) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   CommandReader in(*command);
   const BYTE control = in.Get<BYTE>(1);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   bool result = Exchange(road, 0x14, {control, 0x00}, 1, 5, 68, 4, answer);
   // The toggle is judged on an answer that was taken apart; a failed exchange reports its own error.
@@ -355,16 +365,17 @@ bool CGatewayLirakToKorvelSerialV1::SegmentRead(CCommandRoot* command, Road road
   std::vector<BYTE> data;
   if (received != 0) data.assign(answer.data.begin() + 5, answer.data.begin() + 5 + (answered & 0x3F));
   SetReturnBytes(*command, 2, data);
-  if (!result || (answered & 0x80) == 0) return EndTransfer(command, road, result, answer.error);
-  return Finish(command, result, answer.error, false);
+  if (!result || (answered & 0x80) == 0) return EndTransfer(lock, command, road, result, answer.error);
+  return Finish(lock, command, result, answer.error, false);
 }
 
 bool CGatewayLirakToKorvelSerialV1::SegmentWrite(CCommandRoot* command, Road road) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   CommandReader in(*command);
   const BYTE control = in.Get<BYTE>(1);
   const std::span<const BYTE> data = in.Bytes(2);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   const std::size_t count = control & 0x3F;
   Answer answer;
   bool result = false;
@@ -378,26 +389,26 @@ bool CGatewayLirakToKorvelSerialV1::SegmentWrite(CCommandRoot* command, Road roa
   }
   SetReturnNumber(*command, 0, answer.Field(0, 4));
   SetReturnNumber(*command, 1, answer.Field(4, 1));
-  if (!result || (control & 0x80) == 0) return EndTransfer(command, road, result, answer.error);
-  return Finish(command, result, answer.error, false);
+  if (!result || (control & 0x80) == 0) return EndTransfer(lock, command, road, result, answer.error);
+  return Finish(lock, command, result, answer.error, false);
 }
 
 bool CGatewayLirakToKorvelSerialV1::AbortSegmentedTransfer(CCommandRoot*, Road road) {
   // The prepared abort command is shared: another thread's open transfer is waited for, the holder's own
   // comes in at once.
-  if (!Lock()) return false;
+  CCommandLock lock(*this);
+  if (!lock.Take()) return false;
   bool result = false;
   if (m_pAbort != nullptr && road.manager != nullptr) {
     m_pAbort->ClearStatus();
     result = road.manager->ExecuteCommand(m_pAbort.get(), road.handle, road.transaction);
   }
-  Unlock();
   return result;
 }
 
 // ---- the older object dictionary commands of the Lirak ----
 
-bool CGatewayLirakToKorvelSerialV1::ReadODAnswer(CCommandRoot* command, Road road, BYTE opCode,
+bool CGatewayLirakToKorvelSerialV1::ReadODAnswer(CCommandLock& lock, CCommandRoot* command, Road road, BYTE opCode,
                                                  const std::vector<BYTE>& request, std::uint32_t wanted) {
   Answer answer;
   bool result = Exchange(road, opCode, request, 1, 0, kAny, 0, answer);
@@ -416,28 +427,30 @@ bool CGatewayLirakToKorvelSerialV1::ReadODAnswer(CCommandRoot* command, Road roa
   std::vector<BYTE> data;
   if (count != 0) data.assign(answer.data.begin() + 6, answer.data.begin() + 6 + static_cast<std::ptrdiff_t>(count));
   SetReturnBytes(*command, 3, data);
-  if (!result || answer.Field(2, 2) == 0) return EndTransfer(command, road, result, answer.error);
-  return Finish(command, result, answer.error, false);
+  if (!result || answer.Field(2, 2) == 0) return EndTransfer(lock, command, road, result, answer.error);
+  return Finish(lock, command, result, answer.error, false);
 }
 
 bool CGatewayLirakToKorvelSerialV1::ReadODObject(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const std::vector<BYTE> request = Words({in.Get<WORD>(0), in.Get<WORD>(1), in.Get<WORD>(2)});
   const WORD wanted = in.Get<WORD>(3);
-  if (!in.Ok()) return FinishRefused(command);
-  return ReadODAnswer(command, road, 0x0A, request, wanted);
+  if (!in.Ok()) return FinishRefused(lock, command);
+  return ReadODAnswer(lock, command, road, 0x0A, request, wanted);
 }
 
 bool CGatewayLirakToKorvelSerialV1::ReadODObjectNextSegment(CCommandRoot* command, Road road) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   CommandReader in(*command);
   const WORD wanted = in.Get<WORD>(1);
-  if (!in.Ok()) return FinishRefused(command);
-  return ReadODAnswer(command, road, 0x0B, Words({0}), wanted);
+  if (!in.Ok()) return FinishRefused(lock, command);
+  return ReadODAnswer(lock, command, road, 0x0B, Words({0}), wanted);
 }
 
-bool CGatewayLirakToKorvelSerialV1::WriteODSegment(CCommandRoot* command, Road road, BYTE opCode,
+bool CGatewayLirakToKorvelSerialV1::WriteODSegment(CCommandLock& lock, CCommandRoot* command, Road road, BYTE opCode,
                                                    const std::vector<BYTE>& request, bool padded) {
   Answer answer;
   bool result = Exchange(road, opCode, request, 1, 0, kAny, 0, answer);
@@ -451,12 +464,13 @@ bool CGatewayLirakToKorvelSerialV1::WriteODSegment(CCommandRoot* command, Road r
   SetReturnNumber(*command, 0, answer.Field(0, 2));
   SetReturnNumber(*command, 1, answer.Field(2, 2));
   SetReturnNumber(*command, 2, padded && written != 0 ? written - 1 : written);
-  if (!result || answer.Field(2, 2) == 0) return EndTransfer(command, road, result, answer.error);
-  return Finish(command, result, answer.error, false);
+  if (!result || answer.Field(2, 2) == 0) return EndTransfer(lock, command, road, result, answer.error);
+  return Finish(lock, command, result, answer.error, false);
 }
 
 bool CGatewayLirakToKorvelSerialV1::WriteODObject(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD node = in.Get<WORD>(0);
   const WORD index = in.Get<WORD>(1);
@@ -464,12 +478,12 @@ bool CGatewayLirakToKorvelSerialV1::WriteODObject(CCommandRoot* command, Road ro
   const std::size_t total = in.Get<WORD>(3);
   const std::span<const BYTE> given = in.Bytes(5);
   const bool signedType = in.Get<std::int32_t>(6) != 0;
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   std::vector<BYTE> segment(given.begin(), given.end());
   if (total > segment.size()) {
     CErrorInfo error;
     RaiseError(&error, kErrorBadParameter);
-    return EndTransfer(command, road, false, error);
+    return EndTransfer(lock, command, road, false, error);
   }
   segment.resize(std::min(total, kFirstSegmentBytes));
   const bool padded = segment.size() % 2 != 0;
@@ -481,29 +495,30 @@ bool CGatewayLirakToKorvelSerialV1::WriteODObject(CCommandRoot* command, Road ro
   std::vector<BYTE> request = Words({node, index, subIndex, static_cast<std::uint32_t>((total + 1) / 2),
                                      static_cast<std::uint32_t>(segment.size() / 2)});
   request.insert(request.end(), segment.begin(), segment.end());
-  return WriteODSegment(command, road, 0x0C, request, padded);
+  return WriteODSegment(lock, command, road, 0x0C, request, padded);
 }
 
 bool CGatewayLirakToKorvelSerialV1::WriteODObjectNextSegment(CCommandRoot* command, Road road) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   CommandReader in(*command);
   const std::size_t count = in.Get<WORD>(1);
   const std::span<const BYTE> given = in.Bytes(2);
   const bool signedType = in.Get<std::int32_t>(3) != 0;
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   std::vector<BYTE> segment(given.begin(), given.end());
   // Never more bytes than the parameter holds, and never a frame whose word count would wrap.
   if (count > segment.size() || count > kSerialV1MaxData - 2) {
     CErrorInfo error;
     RaiseError(&error, kErrorBadParameter);
-    return EndTransfer(command, road, false, error);
+    return EndTransfer(lock, command, road, false, error);
   }
   segment.resize(count);
   const bool padded = segment.size() % 2 != 0;
   if (padded) segment.push_back(signedType ? 0xFF : 0x00);
   std::vector<BYTE> request = Words({static_cast<std::uint32_t>(segment.size() / 2)});
   request.insert(request.end(), segment.begin(), segment.end());
-  return WriteODSegment(command, road, 0x0D, request, padded);
+  return WriteODSegment(lock, command, road, 0x0D, request, padded);
 }
 
 CGatewayLirak2ToKorvelSerialV1::CGatewayLirak2ToKorvelSerialV1() : CGatewayOf(DeviceFamily::Lirak2) {}

@@ -128,12 +128,13 @@ void CGatewayTovix2ToCANopen::AbortTransfer(Road road, SdoChannel channel, DWORD
 }
 
 bool CGatewayTovix2ToCANopen::SendNMTService(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD network = in.Get<WORD>(0);
   const BYTE node = in.Get<BYTE>(1);
   const BYTE specifier = in.Get<BYTE>(2);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   bool result = false;
   DWORD code = 0;
@@ -167,17 +168,18 @@ bool CGatewayTovix2ToCANopen::SendNMTService(CCommandRoot* command, Road road) {
     }
   }
   SetReturnNumber(*command, 0, code);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovix2ToCANopen::ReadObject(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD network = in.Get<WORD>(0);
   const BYTE remote = in.Get<BYTE>(1);
   const WORD index = in.Get<WORD>(2);
   const BYTE subIndex = in.Get<BYTE>(3);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   UploadAnswer answer;
   SdoChannel channel;
@@ -205,18 +207,19 @@ bool CGatewayTovix2ToCANopen::ReadObject(CCommandRoot* command, Road road) {
   }
   SetReturnNumber(*command, 0, code);
   SetReturnBytes(*command, 1, answer.data);
-  return Finish(command, result, error, !keep);
+  return Finish(lock, command, result, error, !keep);
 }
 
 bool CGatewayTovix2ToCANopen::WriteObject(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD network = in.Get<WORD>(0);
   const BYTE remote = in.Get<BYTE>(1);
   const WORD index = in.Get<WORD>(2);
   const BYTE subIndex = in.Get<BYTE>(3);
   const std::span<const BYTE> value = in.Bytes(4);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   DWORD code = 0;
   SdoChannel channel;
@@ -232,17 +235,18 @@ bool CGatewayTovix2ToCANopen::WriteObject(CCommandRoot* command, Road road) {
     result = SdoResult(result, code, &error);
   }
   SetReturnNumber(*command, 0, code);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovix2ToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD network = in.Get<WORD>(0);
   const BYTE remote = in.Get<BYTE>(1);
   const WORD index = in.Get<WORD>(2);
   const BYTE subIndex = in.Get<BYTE>(3);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   m_wIndex = index;
   m_uSubIndex = subIndex;
   CErrorInfo error;
@@ -260,18 +264,19 @@ bool CGatewayTovix2ToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road 
   }
   SetReturnNumber(*command, 0, answer.abortCode);
   SetReturnNumber(*command, 1, ReadLittleEndian(answer.data, 0, 4));
-  return Finish(command, result, error, !result);
+  return Finish(lock, command, result, error, !result);
 }
 
 bool CGatewayTovix2ToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD network = in.Get<WORD>(0);
   const BYTE remote = in.Get<BYTE>(1);
   const WORD index = in.Get<WORD>(2);
   const BYTE subIndex = in.Get<BYTE>(3);
   const DWORD length = in.Get<DWORD>(4);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   m_wIndex = index;
   m_uSubIndex = subIndex;
   CErrorInfo error;
@@ -286,14 +291,15 @@ bool CGatewayTovix2ToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road
     result = SdoResult(result, code, &error);
   }
   SetReturnNumber(*command, 0, code);
-  return Finish(command, result, error, !result);
+  return Finish(lock, command, result, error, !result);
 }
 
 bool CGatewayTovix2ToCANopen::SegmentRead(CCommandRoot* command, Road road) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   CommandReader in(*command);
   const bool toggle = (in.Get<BYTE>(0) & 0x01) != 0;
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   SegmentAnswer answer;
   BYTE node = 0;
@@ -312,16 +318,17 @@ bool CGatewayTovix2ToCANopen::SegmentRead(CCommandRoot* command, Road road) {
   SetReturnNumber(*command, 2,
                   static_cast<BYTE>((answer.toggle ? 0x01 : 0x00) | (answer.noMoreSegments ? 0x02 : 0x00)));
   SetReturnBytes(*command, 3, std::span(answer.data).first(length));
-  return Finish(command, result, error, !result || answer.noMoreSegments);
+  return Finish(lock, command, result, error, !result || answer.noMoreSegments);
 }
 
 bool CGatewayTovix2ToCANopen::SegmentWrite(CCommandRoot* command, Road road) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   CommandReader in(*command);
   BYTE length = in.Get<BYTE>(0);
   BYTE control = in.Get<BYTE>(1);
   const std::span<const BYTE> bytes = in.Bytes(2);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   // More than one segment holds: 7 bytes go, not as the last; "lengthWritten" tells the caller.
   if (length > 7) {
     length = 7;
@@ -352,17 +359,18 @@ bool CGatewayTovix2ToCANopen::SegmentWrite(CCommandRoot* command, Road road) {
   SetReturnNumber(*command, 0, code);
   SetReturnNumber(*command, 1, length);
   SetReturnNumber(*command, 2, answerToggle ? 0x01 : 0x00);
-  return Finish(command, result, error, !result || last);
+  return Finish(lock, command, result, error, !result || last);
 }
 
 bool CGatewayTovix2ToCANopen::AbortSegmentedTransfer(CCommandRoot* command, Road road) {
   // The prepared abort command is shared: another thread's open transfer is waited for, the holder's own
   // comes in at once. The layer parameters stay those of the previous command.
-  if (!Lock()) return false;
+  CCommandLock lock(*this);
+  if (!lock.Take()) return false;
   CommandReader in(*command);
   const WORD index = in.Get<WORD>(2);
   const BYTE subIndex = in.Get<BYTE>(3);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   BYTE node = 0;
   if (GetNodeId(*command, &node, &error) &&
@@ -370,17 +378,18 @@ bool CGatewayTovix2ToCANopen::AbortSegmentedTransfer(CCommandRoot* command, Road
                        kSdoAbortGeneral, &error)) {
     error.SetErrorCode(kSdoAbortGeneral);
   }
-  return Finish(command, false, error, true);
+  return Finish(lock, command, false, error, true);
 }
 
 bool CGatewayTovix2ToCANopen::SendCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD network = in.Get<WORD>(0);
   const WORD cobId = in.Get<WORD>(1);
   const std::uint32_t length = std::min<std::uint32_t>(in.Get<WORD>(2), kCanFrameMaxData);
   const std::span<const BYTE> given = in.Bytes(3);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   bool result = LocalOnly(*command, network, &error);
   DWORD code = 0;
@@ -394,16 +403,17 @@ bool CGatewayTovix2ToCANopen::SendCANFrame(CCommandRoot* command, Road road) {
     }
   }
   SetReturnNumber(*command, 0, code);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovix2ToCANopen::RequestCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD network = in.Get<WORD>(0);
   const WORD cobId = in.Get<WORD>(1);
   const WORD length = in.Get<WORD>(2);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   std::vector<BYTE> data(std::min<std::uint32_t>(length, kCanFrameMaxData), 0);
   bool result = LocalOnly(*command, network, &error);
@@ -414,17 +424,18 @@ bool CGatewayTovix2ToCANopen::RequestCANFrame(CCommandRoot* command, Road road) 
   }
   SetReturnNumber(*command, 0, code);
   SetReturnBytes(*command, 1, data);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovix2ToCANopen::ReadCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD network = in.Get<WORD>(0);
   const WORD cobId = in.Get<WORD>(1);
   const WORD length = in.Get<WORD>(2);
   const DWORD timeout = in.Get<DWORD>(3);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   std::vector<BYTE> data(std::min<std::uint32_t>(length, kCanFrameMaxData), 0);
   bool result = LocalOnly(*command, network, &error);
@@ -435,15 +446,16 @@ bool CGatewayTovix2ToCANopen::ReadCANFrame(CCommandRoot* command, Road road) {
   }
   SetReturnNumber(*command, 0, code);
   SetReturnBytes(*command, 1, data);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovix2ToCANopen::SendLSSFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD network = in.Get<WORD>(0);
   const std::span<const BYTE> given = in.Bytes(1);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   bool result = LocalOnly(*command, network, &error);
   DWORD code = 0;
@@ -453,15 +465,16 @@ bool CGatewayTovix2ToCANopen::SendLSSFrame(CCommandRoot* command, Road road) {
     code = error.GetErrorCode();
   }
   SetReturnNumber(*command, 0, code);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovix2ToCANopen::ReadLSSFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD network = in.Get<WORD>(0);
   const WORD timeout = in.Get<WORD>(1);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   std::array<BYTE, 8> data{};
   bool result = LocalOnly(*command, network, &error);
@@ -472,5 +485,5 @@ bool CGatewayTovix2ToCANopen::ReadLSSFrame(CCommandRoot* command, Road road) {
   }
   SetReturnNumber(*command, 0, code);
   SetReturnBytes(*command, 1, data);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }

@@ -64,7 +64,8 @@ bool CGatewayTovix2ToKorvelSerialV2::ReadObject(CCommandRoot* command, CLayerMan
   // Sent with KeepLock: an object the device can only give in segments (0x0F00FFC2) leaves the
   // transfer open for the caller's abort.
   CommandReader in(*command);
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   Step step(0x40, 8, 8, 8);
   step.data = ObjectAddress(in);
   step.RequireParameters(in);
@@ -73,8 +74,9 @@ bool CGatewayTovix2ToKorvelSerialV2::ReadObject(CCommandRoot* command, CLayerMan
   command->SetStatus(result, &exchange.error);
   SetReturnNumber(*command, 0, exchange.DeviceCode());
   SetReturnBytes(*command, 1, exchange.Octets(4, 4, true));
+  lock.Keep();
   if (!exchange.answered || exchange.DeviceCode() != kDeviceSegmentedTransferRequired) {
-    EndTransfer(manager, handle, transaction);
+    EndTransfer(lock, manager, handle, transaction);
   }
   return result;
 }
@@ -218,7 +220,8 @@ bool CGatewayTovix2ToKorvelSerialV2::OpcsHistGetRange(CCommandRoot* command, CLa
 
 bool CGatewayTovix2ToKorvelSerialV2::OpcsHistGetRangeResult(CCommandRoot* command, CLayerManagerBase* manager,
                                                             std::uint32_t handle, std::int32_t transaction) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const std::uint32_t size = in.Get<WORD>(1);
   Step step(0x81, 0, 0xFFFFFFFFu, 4);
@@ -237,6 +240,5 @@ bool CGatewayTovix2ToKorvelSerialV2::OpcsHistGetRangeResult(CCommandRoot* comman
   command->SetStatus(result, &exchange.error);
   SetReturnNumber(*command, 0, exchange.DeviceCode());
   SetReturnBytes(*command, 1, exchange.Octets(4, size, false));
-  Unlock();
   return result;
 }

@@ -60,24 +60,26 @@ void CGatewayTovixToCANopen::AbortTransfer(Road road, DWORD abortCode) {
 }
 
 bool CGatewayTovixToCANopen::SendNMTService(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const auto node = static_cast<BYTE>(in.Get<WORD>(1));
   const auto specifier = static_cast<BYTE>(in.Get<WORD>(2));
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   const bool result = SendNmtService(road.manager, road.handle, road.transaction, specifier, node, &error);
   SetReturnNumber(*command, 0, error.GetErrorCode());
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovixToCANopen::ReadObject(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD index = in.Get<WORD>(1);
   const BYTE subIndex = in.Get<BYTE>(2);
   const SdoChannel channel = Channel(in.Get<BYTE>(3));
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   UploadAnswer answer;
   bool result =
@@ -90,17 +92,18 @@ bool CGatewayTovixToCANopen::ReadObject(CCommandRoot* command, Road road) {
   }
   SetReturnNumber(*command, 0, answer.abortCode);
   SetReturnBytes(*command, 1, answer.data);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovixToCANopen::WriteObject(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD index = in.Get<WORD>(1);
   const BYTE subIndex = in.Get<BYTE>(2);
   const BYTE node = in.Get<BYTE>(3);
   const std::span<const BYTE> value = in.Bytes(4);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   DWORD code = 0;
   bool result = false;
@@ -115,12 +118,13 @@ bool CGatewayTovixToCANopen::WriteObject(CCommandRoot* command, Road road) {
     result = SdoResult(result, code, &error);
   }
   SetReturnNumber(*command, 0, code);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovixToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
-  if (!StartTransfer(*command)) return FinishRefused(command);
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
+  if (!StartTransfer(*command)) return FinishRefused(lock, command);
   CErrorInfo error;
   UploadAnswer answer;
   bool result = InitiateSdoUpload(road.manager, road.handle, road.transaction, Channel(m_uNodeId), m_wIndex,
@@ -132,13 +136,14 @@ bool CGatewayTovixToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road r
   }
   SetReturnNumber(*command, 0, answer.abortCode);
   SetReturnNumber(*command, 1, ReadLittleEndian(answer.data, 0, 4));
-  return Finish(command, result, error, !result);
+  return Finish(lock, command, result, error, !result);
 }
 
 bool CGatewayTovixToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   DWORD length = 0;
-  if (!Get(*command, 4, &length) || !StartTransfer(*command)) return FinishRefused(command);
+  if (!Get(*command, 4, &length) || !StartTransfer(*command)) return FinishRefused(lock, command);
   std::array<BYTE, 4> size{};
   for (std::size_t i = 0; i < 4; ++i) size[i] = static_cast<BYTE>(length >> (8 * i));
   CErrorInfo error;
@@ -147,11 +152,12 @@ bool CGatewayTovixToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road 
                                     m_wIndex, m_uSubIndex, size, &code, &error);
   result = SdoResult(result, code, &error);
   SetReturnNumber(*command, 0, code);
-  return Finish(command, result, error, !result);
+  return Finish(lock, command, result, error, !result);
 }
 
 bool CGatewayTovixToCANopen::SegmentRead(CCommandRoot* command, Road road) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   const bool toggle = m_bToggle;
   m_bToggle = !m_bToggle;
   CErrorInfo error;
@@ -167,15 +173,16 @@ bool CGatewayTovixToCANopen::SegmentRead(CCommandRoot* command, Road road) {
   SetReturnNumber(*command, 0, answer.abortCode);
   SetReturnNumber(*command, 1, static_cast<BYTE>(count | (answer.noMoreSegments ? 0x80 : 0x00)));
   SetReturnBytes(*command, 2, std::span(answer.data).first(count));
-  return Finish(command, result, error, !result || answer.noMoreSegments);
+  return Finish(lock, command, result, error, !result || answer.noMoreSegments);
 }
 
 bool CGatewayTovixToCANopen::SegmentWrite(CCommandRoot* command, Road road) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   CommandReader in(*command);
   const BYTE control = in.Get<BYTE>(1);
   const std::span<const BYTE> bytes = in.Bytes(2);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   const BYTE count = control & 0x7F;
   const bool last = (control & 0x80) != 0;
   CErrorInfo error;
@@ -200,33 +207,35 @@ bool CGatewayTovixToCANopen::SegmentWrite(CCommandRoot* command, Road road) {
     }
   }
   SetReturnNumber(*command, 0, code);
-  return Finish(command, result, error, !result || last);
+  return Finish(lock, command, result, error, !result || last);
 }
 
 bool CGatewayTovixToCANopen::AbortSegmentedTransfer(CCommandRoot* command, Road road) {
   // The prepared abort command is shared: another thread's open transfer is waited for, the holder's own
   // comes in at once.
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const auto node = static_cast<BYTE>(in.Get<WORD>(0));
   const WORD index = in.Get<WORD>(1);
   const BYTE subIndex = in.Get<BYTE>(2);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   if (AbortSdoTransfer(road.manager, road.handle, road.transaction, Channel(node).clientServer, index, subIndex,
                        kSdoAbortGeneral, &error)) {
     error.SetErrorCode(kSdoAbortGeneral);
   }
-  return Finish(command, false, error, true);
+  return Finish(lock, command, false, error, true);
 }
 
 bool CGatewayTovixToCANopen::SendCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD cobId = in.Get<WORD>(1);
   const std::uint32_t length = std::min<std::uint32_t>(in.Get<WORD>(2), kCanFrameMaxData);
   const std::span<const BYTE> given = in.Bytes(3);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   bool result = false;
   if (length > given.size()) {
@@ -236,34 +245,36 @@ bool CGatewayTovixToCANopen::SendCANFrame(CCommandRoot* command, Road road) {
     result = SendCanFrame(road.manager, road.handle, road.transaction, cobId, data, &error);
   }
   SetReturnNumber(*command, 0, error.GetErrorCode());
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovixToCANopen::RequestCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD cobId = in.Get<WORD>(1);
   const WORD length = in.Get<WORD>(2);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   std::vector<BYTE> data;
   const bool result = RequestCanFrame(road.manager, road.handle, road.transaction, cobId, length, &data, &error);
   SetReturnNumber(*command, 0, error.GetErrorCode());
   SetReturnBytes(*command, 1, data);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovixToCANopen::ReadCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const WORD cobId = in.Get<WORD>(1);
   const WORD length = in.Get<WORD>(2);
   const DWORD timeout = in.Get<DWORD>(3);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   std::vector<BYTE> data;
   const bool result = ReadCanFrame(road.manager, road.handle, road.transaction, cobId, length, timeout, &data, &error);
   SetReturnNumber(*command, 0, error.GetErrorCode());
   SetReturnBytes(*command, 1, data);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }

@@ -167,10 +167,10 @@ bool CGatewayTovixToInfoteamSerial::Exchange(Road road, BYTE opCode, const std::
   return true;
 }
 
-bool CGatewayTovixToInfoteamSerial::EndTransfer(CCommandRoot* command, Road road, bool result,
+bool CGatewayTovixToInfoteamSerial::EndTransfer(CCommandLock& lock, CCommandRoot* command, Road road, bool result,
                                                 const CErrorInfo& error) {
   ExecuteOnProtocolStack(road.manager, road.handle, road.transaction);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 std::vector<BYTE> CGatewayTovixToInfoteamSerial::ObjectPayload(CommandReader& in) {
@@ -185,25 +185,27 @@ std::vector<BYTE> CGatewayTovixToInfoteamSerial::ObjectPayload(CommandReader& in
 // ---- single commands ----
 
 bool CGatewayTovixToInfoteamSerial::ReadObject(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const std::vector<BYTE> payload = ObjectPayload(in);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   const bool result = Exchange(road, 0x10, payload, 0, 8, 8, true, true, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
   std::vector<BYTE> value;
   AppendLittleEndian(value, answer.Field(4, 4), 4);
   SetReturnBytes(*command, 1, value);
-  return Finish(command, result, answer.error, true);
+  return Finish(lock, command, result, answer.error, true);
 }
 
 bool CGatewayTovixToInfoteamSerial::WriteObject(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   std::vector<BYTE> payload = ObjectPayload(in);
   const std::span<const BYTE> value = in.Bytes(4);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   bool result = false;
   if (value.size() > 4) {
@@ -214,30 +216,32 @@ bool CGatewayTovixToInfoteamSerial::WriteObject(CCommandRoot* command, Road road
     result = Exchange(road, 0x11, payload, 0, 4, 4, false, false, answer);
   }
   SetReturnNumber(*command, 0, answer.Field(0, 4));
-  return Finish(command, result, answer.error, true);
+  return Finish(lock, command, result, answer.error, true);
 }
 
 bool CGatewayTovixToInfoteamSerial::SendNMTService(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   std::vector<BYTE> payload{in.Get<BYTE>(0)};
   AppendLittleEndian(payload, in.Get<WORD>(1), 2);
   AppendLittleEndian(payload, in.Get<WORD>(2), 2);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   const bool result = Exchange(road, 0x0E, payload, 0, 4, 4, false, false, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
-  return Finish(command, result, answer.error, true);
+  return Finish(lock, command, result, answer.error, true);
 }
 
 bool CGatewayTovixToInfoteamSerial::SendCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const BYTE port = in.Get<BYTE>(0);
   const WORD cobId = in.Get<WORD>(1);
   const std::uint32_t length = std::min<std::uint32_t>(in.Get<WORD>(2), 8);
   const std::span<const BYTE> data = in.Bytes(3);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   bool result = false;
   if (length > data.size()) {
@@ -251,17 +255,18 @@ bool CGatewayTovixToInfoteamSerial::SendCANFrame(CCommandRoot* command, Road roa
     result = Exchange(road, 0x20, payload, 0, 4, 4, false, false, answer);
   }
   SetReturnNumber(*command, 0, answer.Field(0, 4));
-  return Finish(command, result, answer.error, true);
+  return Finish(lock, command, result, answer.error, true);
 }
 
 bool CGatewayTovixToInfoteamSerial::RequestCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   // "ReadCANFrame" asks the same way; its time-out is the stack's.
   CommandReader in(*command);
   std::vector<BYTE> payload{in.Get<BYTE>(0)};
   AppendLittleEndian(payload, in.Get<WORD>(1), 2);
   const std::uint32_t length = std::min<std::uint32_t>(in.Get<WORD>(2), 8);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   AppendLittleEndian(payload, length, 2);
   payload.resize(54, 0);
   Answer answer;
@@ -271,27 +276,29 @@ bool CGatewayTovixToInfoteamSerial::RequestCANFrame(CCommandRoot* command, Road 
       answer.data.size() >= 12 ? std::vector<BYTE>(answer.data.begin() + 4, answer.data.end()) : std::vector<BYTE>{};
   data.resize(length, 0);
   SetReturnBytes(*command, 1, data);
-  return Finish(command, result, answer.error, true);
+  return Finish(lock, command, result, answer.error, true);
 }
 
 bool CGatewayTovixToInfoteamSerial::SendLSSFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   std::vector<BYTE> payload{in.Get<BYTE>(0)};
   AppendOctets(payload, in.Bytes(1), 8);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   const bool result = Exchange(road, 0x30, payload, 0, 4, 4, false, false, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
-  return Finish(command, result, answer.error, true);
+  return Finish(lock, command, result, answer.error, true);
 }
 
 bool CGatewayTovixToInfoteamSerial::ReadLSSFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   std::vector<BYTE> payload{in.Get<BYTE>(0)};
   AppendLittleEndian(payload, in.Get<WORD>(1), 2);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   const bool result = Exchange(road, 0x31, payload, 0, 12, 12, true, true, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
@@ -299,15 +306,16 @@ bool CGatewayTovixToInfoteamSerial::ReadLSSFrame(CCommandRoot* command, Road roa
       answer.data.size() >= 12 ? std::vector<BYTE>(answer.data.begin() + 4, answer.data.end()) : std::vector<BYTE>{};
   data.resize(8, 0);
   SetReturnBytes(*command, 1, data);
-  return Finish(command, result, answer.error, true);
+  return Finish(lock, command, result, answer.error, true);
 }
 
 // ---- device control ----
 
 bool CGatewayTovixToInfoteamSerial::DeviceControl(CCommandRoot* command, Road road, const std::vector<BYTE>& payload,
                                                   const CommandReader& parameters) {
-  if (!BeginCommand(command)) return false;
-  if (!parameters.Ok()) return FinishRefused(command);
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
+  if (!parameters.Ok()) return FinishRefused(lock, command);
   std::vector<BYTE> answer;
   CErrorInfo error;
   bool result = SendInfoteamPackage(road.manager, road.handle, road.transaction, payload, command->GetContextValue(),
@@ -322,7 +330,7 @@ bool CGatewayTovixToInfoteamSerial::DeviceControl(CCommandRoot* command, Road ro
     result = false;
   }
   SetReturnNumber(*command, 0, outcome);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovixToInfoteamSerial::Login(CCommandRoot* command, Road road) {
@@ -345,36 +353,39 @@ bool CGatewayTovixToInfoteamSerial::SetState(CCommandRoot* command, Road road) {
 // ---- segmented transfers ----
 
 bool CGatewayTovixToInfoteamSerial::InitiateSegmentedRead(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const std::vector<BYTE> payload = ObjectPayload(in);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   const bool result = Exchange(road, 0x12, payload, 1, 8, 8, true, false, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
   SetReturnNumber(*command, 1, answer.Field(4, 4));
-  if (!result) return EndTransfer(command, road, result, answer.error);
-  return Finish(command, result, answer.error, false);
+  if (!result) return EndTransfer(lock, command, road, result, answer.error);
+  return Finish(lock, command, result, answer.error, false);
 }
 
 bool CGatewayTovixToInfoteamSerial::InitiateSegmentedWrite(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   std::vector<BYTE> payload = ObjectPayload(in);
   AppendLittleEndian(payload, in.Get<DWORD>(4), 4);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   const bool result = Exchange(road, 0x13, payload, 1, 4, 4, false, false, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
-  if (!result) return EndTransfer(command, road, result, answer.error);
-  return Finish(command, result, answer.error, false);
+  if (!result) return EndTransfer(lock, command, road, result, answer.error);
+  return Finish(lock, command, result, answer.error, false);
 }
 
 bool CGatewayTovixToInfoteamSerial::SegmentRead(CCommandRoot* command, Road road) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   CommandReader in(*command);
   const BYTE port = in.Get<BYTE>(0);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   // A 4-byte answer: no data in this segment, the transfer still open.
   const bool result = Exchange(road, 0x14, {port}, 1, 5, 132, true, false, answer);
@@ -387,17 +398,18 @@ bool CGatewayTovixToInfoteamSerial::SegmentRead(CCommandRoot* command, Road road
   std::vector<BYTE> data;
   if ((control & 0x7F) != 0) data.assign(answer.data.begin() + 5, answer.data.begin() + 5 + (control & 0x7F));
   SetReturnBytes(*command, 2, data);
-  if (!result || (control & 0x80) != 0) return EndTransfer(command, road, result, answer.error);
-  return Finish(command, result, answer.error, false);
+  if (!result || (control & 0x80) != 0) return EndTransfer(lock, command, road, result, answer.error);
+  return Finish(lock, command, result, answer.error, false);
 }
 
 bool CGatewayTovixToInfoteamSerial::SegmentWrite(CCommandRoot* command, Road road) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   CommandReader in(*command);
   const BYTE port = in.Get<BYTE>(0);
   const BYTE control = in.Get<BYTE>(1);
   const std::span<const BYTE> data = in.Bytes(2);
-  if (!in.Ok()) return FinishRefused(command);
+  if (!in.Ok()) return FinishRefused(lock, command);
   const std::size_t count = control & 0x7F;
   Answer answer;
   bool result = false;
@@ -409,19 +421,19 @@ bool CGatewayTovixToInfoteamSerial::SegmentWrite(CCommandRoot* command, Road roa
     result = Exchange(road, 0x15, payload, 1, 4, 4, false, false, answer);
   }
   SetReturnNumber(*command, 0, answer.Field(0, 4));
-  if (!result || (control & 0x80) != 0) return EndTransfer(command, road, result, answer.error);
-  return Finish(command, result, answer.error, false);
+  if (!result || (control & 0x80) != 0) return EndTransfer(lock, command, road, result, answer.error);
+  return Finish(lock, command, result, answer.error, false);
 }
 
 bool CGatewayTovixToInfoteamSerial::AbortSegmentedTransfer(CCommandRoot*, Road road) {
   // The prepared abort command is shared: another thread's open transfer is waited for, the holder's own
   // comes in at once.
-  if (!Lock()) return false;
+  CCommandLock lock(*this);
+  if (!lock.Take()) return false;
   bool result = false;
   if (m_pAbort != nullptr && road.manager != nullptr) {
     m_pAbort->ClearStatus();
     result = road.manager->ExecuteCommand(m_pAbort.get(), road.handle, road.transaction);
   }
-  Unlock();
   return result;
 }

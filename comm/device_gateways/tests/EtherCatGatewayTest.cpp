@@ -6,12 +6,14 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,11 +25,13 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/JournalEvents.h"
 #include "comm/framework/core/LayerParameterStack.h"
+#include "comm/framework/core/ParameterInfo.h"
 #include "comm/framework/core/ProtocolStackManagerBase.h"
 #include "comm/interfaces/manager/GatewaySocketToSocketLib.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/ethercat/EtherCATCommands.h"
 #include "comm/protocols/ethercat/GatewayEtherCATToSocket.h"
+#include "platform/system/clock.h"
 #include "testing/ethercat_slave/EtherCatSlave.h"
 #include "testing/support/ByteValues.h"
 
@@ -54,7 +58,8 @@ class LoopbackInterfaces : public CInterfaceManager {
 };
 
 // The protocol stack behind one handle: the protocol layer's EtherCAT gateway on the loopback socket. It
-// tells its time-out when asked and notes the time-out and id of every protocol command it runs.
+// tells its time-out when asked and notes the time-out and id of every protocol command it runs; its
+// clock is the gateway's too.
 class LoopbackStack : public CProtocolStackManagerBase {
  public:
   explicit LoopbackStack(CGatewaySocketToSocketLib* socket) : interfaces_(socket) {
@@ -67,6 +72,10 @@ class LoopbackStack : public CProtocolStackManagerBase {
       ids.push_back(command->GetCommandId());
     }
     return gateway_.ExecuteCommand(command, &interfaces_, CGatewayPStoI::HandleArgument(1), transaction);
+  }
+  void SetClock(korvel::system::Clock* clock) override {
+    CProtocolStackManagerBase::SetClock(clock);
+    gateway_.SetClock(clock);
   }
   int PS_GetProtocolStackSettings(std::uint32_t, std::uint32_t* baudRate, std::uint32_t* timeout,
                                   CErrorInfo*) override {
@@ -161,7 +170,11 @@ class EtherCatGateway : public ::testing::Test {
     socket_.SetOwnerInterfaceName(u"ethloop");
     ASSERT_TRUE(socket_.OpenPort(u"ETH0", nullptr));
   }
-  void TearDown() override { socket_.ClosePort(nullptr); }
+  void TearDown() override {
+    socket_.ClosePort(nullptr);
+    // The chain refused nothing the master sent, unless the test wanted it to.
+    EXPECT_EQ(slave_.Refusals(), std::vector<std::string>{});
+  }
 
   bool Run(CGateway& gateway, CCommandRoot& command) {
     command.SetGateway(&gateway);
@@ -197,16 +210,39 @@ class EtherCatGateway : public ::testing::Test {
     slave_.SetObject(0x1000, 0, {1, 0, 0, 0});
     const bool brontal = dynamic_cast<CGatewayBrontalToEtherCAT*>(&gateway) != nullptr;
     auto next = brontal ? Brontal(kDcsReadObject) : Lirak3(kDcsReadObject);
+    // A Lirak3 read goes to station 0x1001, which the chain has before and after a state change gave
+    // that address to the slave at position 0xFFFF too.
+    if (!brontal) SetAddressing(*next, 0x1001, std::nullopt);
     SetObjectAddress(*next, 0x1000, 0);
     EXPECT_TRUE(std::async(std::launch::async, [&] { return Run(gateway, *next); }).get()) << "lost " << lost;
     CGatewayLirak3ToEtherCAT other;
     auto registers = Lirak3(kDcsReadRegister);
-    SetAddressing(*registers, 7, std::nullopt);
+    SetAddressing(*registers, 0x1001, std::nullopt);
     const std::uint16_t address = 0x0130;
     const std::uint16_t length = 2;
     registers->SetParameterData(0, &address, 2);
     registers->SetParameterData(1, &length, 2);
     EXPECT_TRUE(std::async(std::launch::async, [&] { return Run(other, *registers); }).get()) << "lost " << lost;
+  }
+  // The stack's time-outs on `clock`, which the slave moves on by `perFrame` ms with every frame it
+  // answers (and counts in `frames`, when given).
+  void TimeFramesOn(korvel::system::ManualClock& clock, std::uint64_t perFrame, int* frames = nullptr) {
+    stack_.SetClock(&clock);
+    slave_.SetProgram([this, &clock, perFrame, frames](const Bytes& frame, int) {
+      if (frames != nullptr) ++*frames;
+      clock.Advance(perFrame);
+      return std::vector<Bytes>{slave_.Process(frame)};
+    });
+  }
+  // A read that waits for an expedited answer of 4 bytes while the slave's object has 2: its answer never
+  // matches, and the mailbox is polled until the time-out.
+  std::unique_ptr<CCommandRoot> MismatchedRead(std::int32_t timeout) {
+    slave_.SetObject(0x6040, 0, {0x34, 0x12});
+    auto read = Lirak3(kDcsReadObject, timeout);
+    SetObjectAddress(*read, 0x6040, 0);
+    const std::uint32_t four = 4;
+    read->SetParameterData(2, &four, 4);
+    return read;
   }
   // The last mailbox message the slave took.
   Bytes LastRequest() {
@@ -312,13 +348,12 @@ TEST_F(EtherCatGateway, ExpeditedReadsAndWrites) {
 }
 
 // A read whose expected answer byte never comes polls until the command's time-out and fails; an abort
-// ends the poll at once with its code passed through.
+// ends the poll at once with its code passed through. The poll's time-out runs on the protocol stack
+// manager's clock, which the slave moves on by 50 ms with every frame it answers.
 TEST_F(EtherCatGateway, MismatchTimesOutAndAbortPassesThrough) {
-  slave_.SetObject(0x6040, 0, {0x34, 0x12});
-  auto read = Lirak3(kDcsReadObject, 200);
-  SetObjectAddress(*read, 0x6040, 0);
-  const std::uint32_t four = 4;
-  read->SetParameterData(2, &four, 4);
+  korvel::system::ManualClock clock;
+  TimeFramesOn(clock, 50);
+  auto read = MismatchedRead(200);
   EXPECT_FALSE(Run(lirak3_, *read)) << "0x4B does not match 0x43";
   EXPECT_EQ(read->GetStatus(), 2);
 
@@ -333,6 +368,36 @@ TEST_F(EtherCatGateway, MismatchTimesOutAndAbortPassesThrough) {
   auto after = Lirak3(kDcsReadObject);
   SetObjectAddress(*after, 0x1000, 0);
   EXPECT_TRUE(std::async(std::launch::async, [&] { return Run(lirak3_, *after); }).get());
+  slave_.SetProgram({});
+  stack_.SetClock(nullptr);
+}
+
+// The mailbox poll of a five-second time-out: the slave keeps its mailbox empty of the awaited answer (each
+// poll comes back without working counter and goes out again), and the poll gives up once five seconds
+// have passed on the stack's clock (a quarter second a frame here), not before and not a poll later,
+// without any real waiting.
+TEST_F(EtherCatGateway, FiveSecondMailboxPollEndsOnTheStacksClock) {
+  korvel::system::ManualClock clock;
+  int frames = 0;
+  TimeFramesOn(clock, 250, &frames);
+  auto read = MismatchedRead(5000);
+  const auto realStart = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Run(lirak3_, *read));
+  EXPECT_EQ(read->GetStatus(), 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(2)) << "no real waiting";
+  // After the request, a poll that finds the slave's answer (not the awaited one), then one that goes out
+  // again every quarter second while it comes back empty, until its five seconds have passed.
+  const std::vector<Datagram> polls = [&] {
+    std::vector<Datagram> found;
+    for (const Datagram& d : Datagrams(slave_.Frames()))
+      if (d.cmd == 0x04 && d.ado == kMailboxIn) found.push_back(d);
+    return found;
+  }();
+  EXPECT_EQ(polls.size(), 1u + 20u);
+  EXPECT_EQ(clock.Current(), static_cast<std::uint64_t>(frames) * 250);
+  EXPECT_EQ(frames, 1 + 1 + 20) << "the request and the polls, nothing after the time-out";
+  slave_.SetProgram({});
+  stack_.SetClock(nullptr);
 }
 
 // A read of fewer bytes than the object has delivers its first bytes, whether the slave answers expedited
@@ -441,6 +506,9 @@ TEST_F(EtherCatGateway, RegisterAddressing) {
       {true, {}, {}, {}, {}, false, 0, 0},
   };
   slave_.SetRegister(0x0130, {0x08, 0x00});
+  // The rows look at the address each family's rules put on the wire, some of them beyond the chain's
+  // two slaves: every address reaches the device here.
+  slave_.SetLeniency(SlaveEmulator::kAnyAddress);
   int row = 0;
   for (const Case& c : cases) {
     CGatewayBrontalToEtherCAT brontal;
@@ -489,6 +557,10 @@ TEST_F(EtherCatGateway, RegisterAddressing) {
 // addresses the datagrams.
 TEST_F(EtherCatGateway, BrontalMailboxAddressing) {
   slave_.SetObject(0x1000, 0, {1, 0, 0, 0});
+  // A station no slave of the chain has by default: it is the address on the wire that counts here. A
+  // Brontal slave answers from mailbox address 0.
+  slave_.SetLeniency(SlaveEmulator::kAnyAddress);
+  slave_.SetAnswerMailboxAddress(0);
   brontal_.InitParameterSet();
   const std::uint16_t station = 0x1003;
   AddSetting(brontal_, u"StationId", station);
@@ -657,6 +729,28 @@ TEST_F(EtherCatFiles, SlaveRefusalsAndBusy) {
   EXPECT_EQ(GetReturn<std::uint32_t>(*endless, 1).value(), 0u) << "nothing was acknowledged";
 }
 
+// A read's size beyond the transfer limit is refused before anything is allocated or sent; at the limit
+// the file comes in as it arrives and "data" has the size asked for.
+TEST_F(EtherCatFiles, ReadSizeBeyondTheTransferLimitIsRefusedUnsent) {
+  slave_.SetFile("log.txt", {1, 2, 3});
+  for (const std::uint32_t hostile : {0xF0000000u, kMaxValueLength + 1}) {
+    SCOPED_TRACE(hostile);
+    auto read = File(kDcsReadFile, "log.txt", hostile);
+    EXPECT_FALSE(Run(brontal_, *read));
+    EXPECT_EQ(ErrorCode(*read), kErrorBadParameter);
+    EXPECT_EQ(GetReturn<std::uint32_t>(*read, 0).value(), kErrorBadParameter);
+    EXPECT_EQ(GetReturn<std::uint32_t>(*read, 1).value(), 0u);
+    EXPECT_TRUE(ToBytes(GetReturnBytes(*read, 2)).empty());
+    EXPECT_TRUE(slave_.MailboxRequests().empty()) << "nothing sent";
+  }
+  auto read = File(kDcsReadFile, "log.txt", kMaxValueLength);
+  ASSERT_TRUE(Run(brontal_, *read)) << std::hex << ErrorCode(*read);
+  EXPECT_EQ(GetReturn<std::uint32_t>(*read, 1).value(), 3u);
+  Bytes expected(kMaxValueLength, 0);
+  std::copy_n(Bytes{1, 2, 3}.begin(), 3, expected.begin());
+  EXPECT_EQ(ToBytes(GetReturnBytes(*read, 2)), expected);
+}
+
 // With a mailbox-out shorter than mailbox-in the write packets fit the mailbox the master writes.
 TEST_F(EtherCatFiles, ShortMailboxOutSizesWritePackets) {
   slave_.SetMailboxAreas(kMailboxOut, 0x80, kMailboxIn, 0x400);
@@ -676,7 +770,7 @@ TEST_F(EtherCatFiles, StackHeldThroughTheTransfer) {
   std::future<bool> other;
   CGatewayLirak3ToEtherCAT registers;
   auto read = Lirak3(kDcsReadRegister);
-  SetAddressing(*read, 7, std::nullopt);
+  SetAddressing(*read, 0x1001, std::nullopt);
   const std::uint16_t address = 0x0130;
   const std::uint16_t length = 2;
   read->SetParameterData(0, &address, 2);

@@ -31,13 +31,7 @@ Bytes Frame(const Bytes& data, bool typed = true) {
   Bytes package;
   if (typed) package.push_back(0xF1);
   package.insert(package.end(), data.begin(), data.end());
-  Bytes frame;
-  const auto length = static_cast<std::uint32_t>(package.size());
-  const std::uint32_t checksum = InfoteamChecksum(package.data(), length);
-  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
-  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(checksum >> (8 * i)));
-  frame.insert(frame.end(), package.begin(), package.end());
-  return frame;
+  return InfoteamPeer::AnswerFrame(package);
 }
 
 // A device command of the Tovix family.
@@ -61,6 +55,7 @@ class InfoteamGatewayTest : public ::testing::Test {
   void TearDown() override {
     manager.PS_CloseProtocolStack(handle, nullptr);
     peer.Stop();
+    EXPECT_EQ(peer.Refusals(), std::vector<std::string>{}) << "the device refused a chunk the host sent";
     CZubRs232Hndl::RemovePortName(path);
   }
 

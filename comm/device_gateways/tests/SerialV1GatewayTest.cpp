@@ -65,6 +65,7 @@ class SerialV1GatewayTest : public ::testing::TestWithParam<DeviceFamily> {
   void TearDown() override {
     manager.PS_CloseProtocolStack(handle, nullptr);
     peer.Stop();
+    EXPECT_EQ(peer.Refusals(), std::vector<std::string>{}) << "the controller refused what the host sent";
     CZubRs232Hndl::RemovePortName(path);
   }
 

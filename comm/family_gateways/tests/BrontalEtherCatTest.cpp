@@ -111,6 +111,7 @@ class EtherCatRoad : public ::testing::Test {
     ASSERT_TRUE(gateway_.CopyLayerParameters(&command));
   }
   void TearDown() override {
+    EXPECT_TRUE(slave_.Refusals().empty()) << "the chain refused what the master sent";
     manager_.DCS_CloseAllDevices(nullptr);
     socket_.ClosePort(nullptr);
   }
@@ -179,6 +180,8 @@ class BrontalEtherCat : public EtherCatRoad<CGatewayVCStoBrontal> {
     for (std::size_t word = 0; 2 * word + 1 < image.size(); ++word)
       slave_.SetEepromWord(static_cast<std::uint16_t>(word),
                            static_cast<std::uint16_t>(image[2 * word] | image[2 * word + 1] << 8));
+    // A Brontal slave answers from mailbox address 0, whatever its station address.
+    slave_.SetAnswerMailboxAddress(0);
     EtherCatRoad::SetUp();
   }
 

@@ -94,6 +94,8 @@ class ControllerBrontalEtherCat : public ::testing::Test {
     InstallDeviceGateways();
     ASSERT_TRUE(slave_.Ok());
     slave_.SetMailboxAreas(0x1000, 0x400, 0x1400, 0x400);
+    // A Brontal slave answers from mailbox address 0, whatever its station address.
+    slave_.SetAnswerMailboxAddress(0);
     CNetworkAdapter adapter;
     adapter.friendlyName = u"ethloop";
     adapter.interfaceIndex = ::if_nametoindex("lo");
@@ -118,6 +120,7 @@ class ControllerBrontalEtherCat : public ::testing::Test {
     ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
   }
   void TearDown() override {
+    EXPECT_TRUE(slave_.Refusals().empty()) << "the chain refused what the master sent";
     manager_.DCS_CloseAllDevices(nullptr);
     socket_.ClosePort(nullptr);
   }

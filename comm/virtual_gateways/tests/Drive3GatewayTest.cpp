@@ -14,6 +14,7 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "platform/system/clock.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
 #include "testing/support/ByteValues.h"
@@ -21,6 +22,7 @@
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::system::ManualClock;
 using korvel::testing::Bytes;
 using korvel::testing::Lirak3Controller;
 using korvel::testing::ToBytes;
@@ -44,14 +46,6 @@ std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, std::initializer_lis
   for (const Param& p : returns) command->AddReturnParameter(i++, p.name, p.type);
   return command;
 }
-
-// Every look costs 500 ms, every sleep what it asks.
-class StepClock : public WaitClock {
- public:
-  DWORD Now() override { return now += 500; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0;
-};
 
 class Drive3Gateway : public ::testing::Test {
  protected:
@@ -380,7 +374,7 @@ TEST_F(Drive3Gateway, StoreAndRestoreUnderBothIds) {
 }
 
 TEST_F(Drive3Gateway, EnableFromEachState) {
-  StepClock clock;
+  ManualClock clock{0, ManualClock::Stepping{500}};
   gateway_.SetWaitClock(&clock);
   const struct {
     WORD statusword;

@@ -104,6 +104,8 @@ class Drive4EtherCat : public ::testing::Test {
     InstallDeviceGateways();
     ASSERT_TRUE(slave_.Ok());
     slave_.SetMailboxAreas(0x1000, 0x400, 0x1400, 0x400);
+    // A Brontal slave answers from mailbox address 0, whatever its station address.
+    slave_.SetAnswerMailboxAddress(0);
     for (const auto& object : controller_.Objects()) slave_.SetObject(object.index, object.subIndex, object.value);
     // The SII and object 0x1018 of the controller agree.
     const Bytes image = korvel::testing::BrontalSii(0xFB, 0x60000001, 0x00010002, 0x12345678);
@@ -133,6 +135,7 @@ class Drive4EtherCat : public ::testing::Test {
     ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
   }
   void TearDown() override {
+    EXPECT_TRUE(slave_.Refusals().empty()) << "the chain refused what the master sent";
     manager_.DCS_CloseAllDevices(nullptr);
     socket_.ClosePort(nullptr);
   }

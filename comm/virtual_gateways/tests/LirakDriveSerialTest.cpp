@@ -110,6 +110,7 @@ class LirakDriveSerial : public ::testing::Test {
   void TearDown() override {
     manager_.DCS_CloseAllDevices(nullptr);
     peer_.Stop();
+    EXPECT_EQ(peer_.Refusals(), std::vector<std::string>{}) << "the controller refused what the host sent";
     CZubRs232Hndl::RemovePortName(path_);
   }
   // Runs a command and waits for the host's verdict on every answer the controller gave.

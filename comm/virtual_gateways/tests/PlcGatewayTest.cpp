@@ -20,6 +20,7 @@
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "platform/system/clock.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
@@ -30,6 +31,7 @@ using korvel::testing::ToBytes;
 namespace {
 
 using Bytes = std::vector<BYTE>;
+using korvel::system::ManualClock;
 using Key = std::tuple<BYTE, BYTE, WORD, BYTE>;  // port, node, index, sub-index
 
 struct Plc {
@@ -107,13 +109,6 @@ class PlcDeviceGateway : public CGateway {
   std::shared_ptr<Plc> plc_;
 };
 
-class StepClock : public WaitClock {
- public:
-  DWORD Now() override { return now += 100; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0;
-};
-
 struct Param {
   const char16_t* name;
   std::uint32_t type;
@@ -182,7 +177,7 @@ class PlcGateway : public ::testing::Test {
   CStdStr<WCHAR> path_;
   CDeviceCommandSetManager manager_;
   DWORD handle_ = 0;
-  StepClock clock_;
+  ManualClock clock_{0, ManualClock::Stepping{100}};
   CGatewayPlcToTovix gateway_;
 };
 

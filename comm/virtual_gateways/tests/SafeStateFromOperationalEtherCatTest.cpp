@@ -101,6 +101,8 @@ class SafeStateFromOperational : public ::testing::Test {
     InstallDeviceGateways();
     ASSERT_TRUE(slave_.Ok());
     slave_.SetMailboxAreas(0x1000, 0x400, 0x1400, 0x400);
+    // A Brontal slave answers from mailbox address 0, whatever its station address.
+    slave_.SetAnswerMailboxAddress(0);
     for (const auto& object : controller_.Objects()) slave_.SetObject(object.index, object.subIndex, object.value);
     const Bytes image = korvel::testing::BrontalSii(0xFB, 0x60000001, 0x00010002, 0x12345678);
     for (std::size_t word = 0; 2 * word + 1 < image.size(); ++word)
@@ -129,6 +131,7 @@ class SafeStateFromOperational : public ::testing::Test {
     ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
   }
   void TearDown() override {
+    EXPECT_TRUE(slave_.Refusals().empty()) << "the chain refused what the master sent";
     manager_.DCS_CloseAllDevices(nullptr);
     socket_.ClosePort(nullptr);
   }

@@ -45,6 +45,17 @@ class CPath {
   // The directory is not empty and does not start at the root.
   bool IsRelative() const { return m_bRelative != 0; }
 
+  // For a path without drive whose directory does not start at the root (a bare file name included):
+  // `base`, a separator unless it ends with one, then directory, file name and extension (no arguments),
+  // made canonical. Empty for any other path and for an empty base.
+  CStdStr<WCHAR> MakeAbsolute(const CStdStr<WCHAR>& base) const;
+
+  // The one lexical normaliser of paths: '/' and '\' both separate, repeated separators count once,
+  // "." parts go and ".." removes the part before it (at the root it is dropped; at the start of a
+  // relative path it stays). The result uses '/' and keeps a drive, a leading separator and a trailing
+  // one. The file system is not asked.
+  static CStdStr<WCHAR> Canonicalize(const CStdStr<WCHAR>& text);
+
   // Parses `text`; with `splitArguments` the first (possibly quoted) token is the path and the rest the
   // arguments.
   void Parse(const CStdStr<WCHAR>& text, bool splitArguments);

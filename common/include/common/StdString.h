@@ -256,6 +256,8 @@ void AppendNarrowToWide(CStdStr<WCHAR>& wide, const char* narrow);
 // One byte per character, the reverse mapping; a character Windows-1252 cannot hold becomes '?'. Null or
 // empty empties the narrow string.
 void AssignWideToNarrow(CStdStr<char>& narrow, const WCHAR* wide);
+// Appends the wide text to the narrow string as UTF-8 (the narrow form of our own texts).
+void AppendWideToNarrow(CStdStr<char>& narrow, const CStdStr<WCHAR>& wide);
 
 // UTF-8 <-> UTF-16. The wide result ends at the first NUL.
 CStdStr<WCHAR> Utf8ToWide(const CStdStr<char>& utf8);

@@ -6,7 +6,9 @@
 // block, so create it on the heap.
 #include <rapidxml/rapidxml.hpp>
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "common/StdString.h"
 
@@ -15,6 +17,10 @@ class XML_PARSER {
   using Node = rapidxml::xml_node<char>;
   using Attribute = rapidxml::xml_attribute<char>;
   using Document = rapidxml::xml_document<char>;
+
+  // The deepest nesting of elements a document may have: deeper text is refused as a syntax error, and
+  // readers that descend one call level per element level stop there too.
+  static constexpr std::size_t kMaxElementDepth = 1000;
 
   XML_PARSER();
   virtual ~XML_PARSER();
@@ -42,8 +48,8 @@ class XML_PARSER {
 
   Node* GotoRootElement();
   bool GotoParent();
-  bool GotoChild(const CStdStr<WCHAR>& name);
-  bool GotoNextSibling(const CStdStr<WCHAR>& name);
+  bool GotoChild(std::u16string_view name);
+  bool GotoNextSibling(std::u16string_view name);
   bool IsElementName(const CStdStr<WCHAR>& tagText) const;
   CStdStr<WCHAR> GetTagText() const;
   CStdStr<WCHAR> GetElementName() const;
@@ -51,7 +57,7 @@ class XML_PARSER {
   CStdStr<WCHAR> GetElementTag() const { return GetTagText(); }
   CStdStr<WCHAR> GetText() const { return GetElementText(); }
 
-  bool FindAttribute(const CStdStr<WCHAR>& name);
+  bool FindAttribute(std::u16string_view name);
   CStdStr<WCHAR> GetAttributeValue();
   bool SetAttribute(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& value);
 
@@ -67,6 +73,8 @@ class XML_PARSER {
   // The first child of that name is detached and its parent becomes current; false when there is none.
   bool RemoveChildElement(const CStdStr<WCHAR>& name);
   bool RemoveChildElements(const CStdStr<WCHAR>& name);
+  // The parameter files' name of the same operation: every child of that name goes; always true.
+  bool RemoveAllChildElements(const CStdStr<WCHAR>& name) { return RemoveChildElements(name); }
 
   // Paths are names separated by "/" from the document's top level; empty segments are skipped.
   // `index` moves that many times to the next sibling of the last segment's name.
@@ -85,6 +93,10 @@ class XML_PARSER {
                         const CStdStr<WCHAR>& destinationPath) {
     return source != nullptr && ImportNode(*source, sourcePath, index, destinationPath);
   }
+
+  // A text of the document (an element's value or an attribute's) in UTF-16, as every reading operation
+  // decodes it: up to the first zero of an ASCII text, else the whole text decoded from UTF-8.
+  static void DecodeText(const char* text, std::size_t size, std::u16string& out);
 
   Node* GetCurrentNode() const { return m_pCurrentNode; }
   void SetCurrentNode(Node* node) { m_pCurrentNode = node; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <istream>
 #include <ostream>
+#include <string_view>
 
 #include "common/XmlParser.h"
 
@@ -27,24 +28,24 @@ class CXmlReader {
   bool AddDeclaration();
 
   // The `index`-th child element of that name; on failure the cursor stays where it was.
-  bool GotoChild(const CStdStr<WCHAR>& name, int index = 0);
-  bool HasChild(const CStdStr<WCHAR>& name, int index = 0);
+  bool GotoChild(std::u16string_view name, int index = 0);
+  bool HasChild(std::u16string_view name, int index = 0);
   bool GotoParent();
   bool AddElement(const CStdStr<WCHAR>& name);
   // Back to the parent, but never above a top-level element.
   bool LeaveElement();
   int CountChildElements();
-  int CountChildren(const CStdStr<WCHAR>& name);
+  int CountChildren(std::u16string_view name);
   bool GetChildNameAt(int index, CStdStr<WCHAR>& name);
 
   bool GetCurrentText(CStdStr<WCHAR>& text);
-  bool ReadElementText(const CStdStr<WCHAR>& name, int index, CStdStr<WCHAR>& text);
+  bool ReadElementText(std::u16string_view name, int index, CStdStr<WCHAR>& text);
   // Decimal, or hexadecimal with "0x" or "#x"; the 32-bit pattern of the number.
-  bool ReadElementValue(const CStdStr<WCHAR>& name, int index, std::uint32_t& value);
-  bool ReadElementReal(const CStdStr<WCHAR>& name, int index, float& value);
-  bool ReadAttribute(const CStdStr<WCHAR>& name, CStdStr<WCHAR>& value);
+  bool ReadElementValue(std::u16string_view name, int index, std::uint32_t& value);
+  bool ReadElementReal(std::u16string_view name, int index, float& value);
+  bool ReadAttribute(std::u16string_view name, CStdStr<WCHAR>& value);
   // As ReadElementValue, saturated to the signed 32-bit range.
-  bool ReadAttributeNumber(const CStdStr<WCHAR>& name, std::int64_t& value);
+  bool ReadAttributeNumber(std::u16string_view name, std::int64_t& value);
 
   bool SetElementText(const CStdStr<WCHAR>& text);
   bool AddElementWithText(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& text);
@@ -53,33 +54,42 @@ class CXmlReader {
   bool AddElementWithReal(const CStdStr<WCHAR>& name, float value);
   bool SetAttribute(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& value);
 
+  // The frame's values. WriteBool appends the element with "true" or "false". WriteNumber64 appends the
+  // low 32 bits of `value`: signed decimal ("%i"), or with `hex` "0x" and sixteen upper-case digits of
+  // which the first eight are zero. Both answer AddElementWithText.
+  bool WriteBool(const CStdStr<WCHAR>& name, bool value);
+  bool WriteNumber64(const CStdStr<WCHAR>& name, std::int64_t value, bool hex = false);
+  // The `index`-th element's whole text, "true" or "false" in any letter case; false, with `value`
+  // untouched, for a missing element or any other text (blanks included).
+  bool ReadBool(const CStdStr<WCHAR>& name, int index, bool& value);
+
   // The reading of the device documents (see XML_PARSER::ParseString).
   // Walks a document another object owns: the own one is deleted, and the root element becomes current.
   void AttachParser(XML_PARSER* parser);
   bool LoadFromMemory(const char* data, int length);
   bool GotoRootElement();
-  bool GotoNextSibling(const CStdStr<WCHAR>& name);
+  bool GotoNextSibling(std::u16string_view name);
   bool ReadCurrentText(CStdStr<WCHAR>& text) { return GetCurrentText(text); }
   bool ReadCurrentInt32(int& value);
   // False when the attribute or element is missing (the value untouched); the numbers never fail (a
   // text that is no number reads as 0). Hex8/Hex16 always read base 16, "0x" allowed.
-  bool ReadAttributeBool(const CStdStr<WCHAR>& name, bool& value);
-  bool ReadAttributeInt8(const CStdStr<WCHAR>& name, std::int8_t& value);
-  bool ReadAttributeInt16(const CStdStr<WCHAR>& name, std::int16_t& value);
-  bool ReadAttributeInt32(const CStdStr<WCHAR>& name, std::int32_t& value);
-  bool ReadAttributeInt64(const CStdStr<WCHAR>& name, std::int64_t& value);
-  bool ReadAttributeHex8(const CStdStr<WCHAR>& name, std::uint8_t& value);
-  bool ReadAttributeHex16(const CStdStr<WCHAR>& name, std::uint16_t& value);
-  bool ReadElementInt8(const CStdStr<WCHAR>& name, int index, std::int8_t& value);
-  bool ReadElementInt16(const CStdStr<WCHAR>& name, int index, std::int16_t& value);
-  bool ReadElementInt32(const CStdStr<WCHAR>& name, int index, std::int32_t& value);
-  bool ReadElementFloat(const CStdStr<WCHAR>& name, int index, float& value) {
+  bool ReadAttributeBool(std::u16string_view name, bool& value);
+  bool ReadAttributeInt8(std::u16string_view name, std::int8_t& value);
+  bool ReadAttributeInt16(std::u16string_view name, std::int16_t& value);
+  bool ReadAttributeInt32(std::u16string_view name, std::int32_t& value);
+  bool ReadAttributeInt64(std::u16string_view name, std::int64_t& value);
+  bool ReadAttributeHex8(std::u16string_view name, std::uint8_t& value);
+  bool ReadAttributeHex16(std::u16string_view name, std::uint16_t& value);
+  bool ReadElementInt8(std::u16string_view name, int index, std::int8_t& value);
+  bool ReadElementInt16(std::u16string_view name, int index, std::int16_t& value);
+  bool ReadElementInt32(std::u16string_view name, int index, std::int32_t& value);
+  bool ReadElementFloat(std::u16string_view name, int index, float& value) {
     return ReadElementReal(name, index, value);
   }
   // Entries the children named `childName` stand for: each counts its children named `grandChildName`,
   // or one when it has none.
-  int CountChildEntries(const CStdStr<WCHAR>& childName, const CStdStr<WCHAR>& grandChildName);
-  int CountNestedChildren(const CStdStr<WCHAR>& childName, const CStdStr<WCHAR>& grandChildName) {
+  int CountChildEntries(std::u16string_view childName, std::u16string_view grandChildName);
+  int CountNestedChildren(std::u16string_view childName, std::u16string_view grandChildName) {
     return CountChildEntries(childName, grandChildName);
   }
 
@@ -163,4 +173,6 @@ namespace korvel::common {
 // with leading blanks and a sign accepted and reading stopped at the first character that is no digit.
 // Saturates at the 64-bit limits.
 std::int64_t ParseXmlNumber(const CStdStr<WCHAR>& text);
+// The same rule on a UTF-8 text: a byte of a character beyond ASCII ends the number as that character would.
+std::int64_t ParseXmlNumber(std::string_view utf8);
 }  // namespace korvel::common

@@ -52,6 +52,9 @@ class CXmlWinParser {
   bool LoadXml(const CStdStr<WCHAR>& text);
   // Transforms this document with `stylesheet`'s document and loads the result into `output`.
   bool Transform(CXmlWinParser& output, CXmlWinParser& stylesheet);
+  // Transforms this document with `stylesheet`'s document and gives the result as text (in the form the
+  // stylesheet's output method writes); failures raise XmlDomError.
+  bool TransformNode(CXmlWinParser& stylesheet, CStdStr<WCHAR>& result);
   // Indents the document in place: a new line and one tab per level before every element below the root.
   void Indent();
   // The document as XML text (with its declaration).
@@ -102,6 +105,8 @@ class CXmlWinDocumentFile {
   bool SaveToFile();
 
   CXmlWinParser* GetParser() const { return m_pParser; }
+  // Puts `parser` in place of the current one, deleting that one when it was owned; null leaves none.
+  void SetParser(CXmlWinParser* parser, bool borrowed);
   const CStdStr<WCHAR>& GetFileName() const { return m_sFileName; }
 
  private:

@@ -16,7 +16,19 @@ inline constexpr unsigned IDS_VALUE_NEGATIVE = 7438;
 inline constexpr unsigned IDS_VALUE_TOO_PRECISE = 7439;
 inline constexpr unsigned IDS_TIME_FORMAT_WRONG = 7436;
 inline constexpr unsigned IDS_TIME_FORMAT_HINT = 7437;
+// The texts of CDataConversionHelper's refusals: string resources of the module that calls it (the FDT
+// library's fragment, fdt/resources/fdt.rc, carries them).
+inline constexpr unsigned IDS_FDT_VALUE_NOT_HEX = 1078;
+inline constexpr unsigned IDS_FDT_VALUE_TOO_LARGE = 1079;
+inline constexpr unsigned IDS_FDT_VALUE_TOO_SMALL = 1080;
+inline constexpr unsigned IDS_FDT_VALUE_NOT_DECIMAL = 1084;
 }  // namespace korvel::common
+
+// Unsigned 64-bit texts, checked without a message: decimal digits only (at most 20 significant
+// digits), or hexadecimal digits after an optional "0x" (at most 16 significant digits). An empty text, or
+// "0x" alone, is neither.
+bool IsUInt64DecimalText(const CStdStr<WCHAR>& text);
+bool IsUInt64HexText(const CStdStr<WCHAR>& text);
 
 class CZubDataConversion {
  public:
@@ -76,14 +88,40 @@ class CZubDataConversion {
   bool UInt64ToHexText(CStdStr<WCHAR>* text, std::uint64_t value);
 };
 
-// The conversions the description and parameter-file readers share: number-text classification and the
-// 16-bit and date parsers, with the same results and texts as CZubDataConversion.
+// The conversions the description and parameter-file readers and the FDT documents share: number-text
+// classification, the 16-bit and date parsers (with the results and texts of CZubDataConversion) and the
+// FDT value conversions. Every conversion writes its result only on success and leaves it untouched on
+// every refusal; with showMessage it first tells the user why in one information box (OK button).
+// The operations work on their arguments alone; an instance on the stack serves as well as the class.
 class CDataConversionHelper {
  public:
   enum { kDecimal = 1, kHexadecimal = 2 };
+  virtual ~CDataConversionHelper() = default;
+
   // 2 when the text begins with "0x" (lower-case x), 1 for every other text.
   static int ClassifyNumberText(CStdStr<WCHAR> text);
   static bool DecTextToUInt16(CStdStr<WCHAR> text, std::uint16_t* value, bool showMessage);
   static bool HexTextToUInt16(CStdStr<WCHAR> text, std::uint16_t* value, bool showMessage);
   static bool DateTimeTextToTime(CStdStr<WCHAR> text, std::int64_t* time, bool showMessage);
+
+  // The FDT value conversions. Their messages are the calling module's string resources 1078 (not a
+  // hexadecimal number), 1079 (too large), 1080 (too small) and 1084 (not a decimal number). Leading zeros
+  // do not count as digits; an empty text (or "0x", "-" alone) is 0. Every character is checked before the
+  // digits are counted, so an invalid character is reported before too many digits. A null result pointer
+  // is refused without a message.
+  // The value 0 to 15 of "0"-"9", "a"-"f", "A"-"F"; false for any other character.
+  static bool HexDigitValue(WCHAR character, int* value);
+  // An optional "0x", then at most 8 significant hexadecimal digits; the signed form takes the 32-bit
+  // pattern (0xFFFFFFFF is -1).
+  static bool HexTextToUInt32(CStdStr<WCHAR> text, std::uint32_t* value, bool showMessage);
+  static bool HexTextToInt32(CStdStr<WCHAR> text, std::int32_t* value, bool showMessage);
+  // Decimal digits only (at most 3, 10 and 10 significant ones); the signed form takes one leading "-",
+  // and refuses a negative text beyond its range as too small.
+  static bool DecTextToUInt8(CStdStr<WCHAR> text, std::uint8_t* value, bool showMessage);
+  static bool DecTextToUInt32(CStdStr<WCHAR> text, std::uint32_t* value, bool showMessage);
+  static bool DecTextToInt32(CStdStr<WCHAR> text, std::int32_t* value, bool showMessage);
+  // The hexadecimal parser for a text that ClassifyNumberText calls hexadecimal, the decimal one
+  // otherwise.
+  static bool TextToValue(CStdStr<WCHAR> text, std::uint32_t* value, bool showMessage);
+  static bool TextToValue(CStdStr<WCHAR> text, std::int32_t* value, bool showMessage);
 };

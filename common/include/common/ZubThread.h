@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -36,6 +37,9 @@ class ThreadHandle {
   // Waits until the thread has ended and forgets it (handle and id 0). Called on the thread itself it
   // only forgets the thread, which then ends on its own.
   void Close();
+  // Waits at most `wait` for the thread's entry to return; true when it has (or there is no thread,
+  // or this is the thread itself).
+  bool WaitForEnd(std::chrono::milliseconds wait);
   int SetHighestPriority();
 
   // What the new thread shares with its creator (defined with the thread code).

@@ -94,14 +94,8 @@ std::u16string CApplicationInformation::GetStringValue(const std::u16string& nam
 std::u16string CApplicationInformation::GetVersionText(bool withRevision, bool allFour) const {
   if (m_Block.empty()) return m_DefaultName;
   std::u16string text = GetStringValue(u"InternalName");
-  LPVOID value = nullptr;
-  UINT length = 0;
-  if (!VerQueryValueW(m_Block.data(), reinterpret_cast<LPCWSTR>(u"\\"), &value, &length) || value == nullptr ||
-      length < sizeof(VS_FIXEDFILEINFO)) {
-    return text;
-  }
   VS_FIXEDFILEINFO fixed;
-  std::copy_n(static_cast<const BYTE*>(value), sizeof fixed, reinterpret_cast<BYTE*>(&fixed));
+  if (!GetFixedFileInfo(fixed)) return text;
   const int major = static_cast<int>(fixed.dwFileVersionMS >> 16),
             minor = static_cast<int>(fixed.dwFileVersionMS & 0xFFFF);
   const int revision = static_cast<int>(fixed.dwFileVersionLS >> 16),
@@ -120,4 +114,15 @@ std::u16string CApplicationInformation::GetVersionText(bool withRevision, bool a
   text += u"." + minorText;
   if (withRevision) text += format(u" Revision %i", revision);
   return text;
+}
+
+bool CApplicationInformation::GetFixedFileInfo(VS_FIXEDFILEINFO& fixed) const {
+  LPVOID value = nullptr;
+  UINT length = 0;
+  if (m_Block.empty() || !VerQueryValueW(m_Block.data(), reinterpret_cast<LPCWSTR>(u"\\"), &value, &length) ||
+      value == nullptr || length < sizeof(VS_FIXEDFILEINFO)) {
+    return false;
+  }
+  std::copy_n(static_cast<const BYTE*>(value), sizeof fixed, reinterpret_cast<BYTE*>(&fixed));
+  return true;
 }

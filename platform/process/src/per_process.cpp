@@ -19,6 +19,8 @@ Objects& TheObjects() {
 
 std::mutex g_presenterLock;
 MessagePresenterSlot g_presenter;
+std::mutex g_waitingLock;
+WaitingServiceSlot g_waiting;
 
 }  // namespace
 
@@ -55,6 +57,23 @@ bool InstallMessagePresenterIfNone(MessagePresenterSlot presenter) {
 MessagePresenterSlot GetMessagePresenter() {
   std::lock_guard<std::mutex> guard(g_presenterLock);
   return g_presenter;
+}
+
+WaitingServiceSlot SetWaitingService(WaitingServiceSlot service) {
+  std::lock_guard<std::mutex> guard(g_waitingLock);
+  WaitingServiceSlot previous = g_waiting;
+  g_waiting = service;
+  return previous;
+}
+
+void ServeWhileWaiting() {
+  WaitingServiceSlot service;
+  {
+    std::lock_guard<std::mutex> guard(g_waitingLock);
+    service = g_waiting;
+  }
+  // Served outside the lock: what it runs may take a while (a modal box) and may itself wait.
+  if (service) service.serve(service.context);
 }
 
 }  // namespace korvel::process

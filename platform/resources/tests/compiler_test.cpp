@@ -224,6 +224,20 @@ TEST(ResourceCompiler, ErrorInIncludedFileNamesThatFile) {
   EXPECT_EQ(r.error, dir.Path("ids.h") + ":3: unknown directive #oops");
 }
 
+// A library's string fragment included by a module's script shares the module's id space: an id the
+// module defines as well stops the build, naming the second definition.
+TEST(ResourceCompiler, StringIdOfAnIncludedFragmentCollides) {
+  TempDir dir;
+  dir.Write("library.rc", "STRINGTABLE\nBEGIN\n  1078 \"Value is not a hexadecimal number.\"\nEND\n");
+  const CompileResult r = CompileText(dir, "#include \"library.rc\"\nSTRINGTABLE\nBEGIN\n  1078 \"Own text\"\nEND\n");
+  ASSERT_FALSE(r.ok);
+  EXPECT_EQ(r.error, dir.Path("test.rc") + ":4: string id 1078 is defined twice");
+  const CompileResult fine =
+      CompileText(dir, "#include \"library.rc\"\nSTRINGTABLE\nBEGIN\n  1077 \"Own text\"\nEND\n");
+  ASSERT_TRUE(fine.ok) << fine.error;
+  EXPECT_EQ(fine.table.strings.at(1078), u"Value is not a hexadecimal number.");
+}
+
 TEST(ResourceCompiler, MenuExAndDialogVariants) {
   TempDir dir;
   const CompileResult r =

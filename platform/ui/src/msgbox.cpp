@@ -12,7 +12,11 @@
 #include <QStyle>
 #include <QThread>
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include "platform/process/per_process.h"
 #include "platform/ui/app.h"
@@ -316,16 +320,93 @@ MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter) {
 }
 
 int PresentMessageBox(const MessageBoxRequest& request) {
-  QCoreApplication* app = QCoreApplication::instance();
+  int answer = -1;
   // Boxes are shown by the user-interface thread; a worker thread waits for the answer.
-  if (app != nullptr && QThread::currentThread() != app->thread()) {
-    int answer = -1;
-    QMetaObject::invokeMethod(
-        app, [&] { answer = PresentMessageBox(request); }, Qt::BlockingQueuedConnection);
+  if (AskUserInterfaceThread([&] {
+        ProcessState& state = EnsureState();
+        answer = state.presenter ? state.presenter.Get()(request) : ShowPlainMessageBox(request);
+      })) {
     return answer;
   }
-  ProcessState& state = EnsureState();
-  return state.presenter ? state.presenter.Get()(request) : ShowPlainMessageBox(request);
+  return -1;
+}
+
+namespace {
+
+// The questions workers wait on, once per process: whichever module's copy of this layer asked, the
+// user-interface thread answers them all.
+struct Question {
+  std::function<void()> work;
+  bool answered = false;
+};
+
+struct Questions {
+  std::mutex mutex;
+  std::condition_variable answered;
+  std::deque<Question*> pending;
+};
+
+Questions& TheQuestions() { return process::ProcessObject<Questions>("ui.questions.1"); }
+
+void ServeWhenWaiting(void*) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app != nullptr && QThread::currentThread() == app->thread()) ServePendingQuestions();
+}
+
+}  // namespace
+
+bool AskUserInterfaceThread(const std::function<void()>& work) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || QThread::currentThread() == app->thread()) {
+    work();
+    return true;
+  }
+  Questions& questions = TheQuestions();
+  Question question{work};
+  {
+    std::lock_guard<std::mutex> lock(questions.mutex);
+    questions.pending.push_back(&question);
+  }
+  // The event loop answers it, and so does a user-interface thread that waits for a worker to end.
+  if (!QMetaObject::invokeMethod(
+          app, [] { ServePendingQuestions(); }, Qt::QueuedConnection)) {
+    std::lock_guard<std::mutex> lock(questions.mutex);
+    auto& pending = questions.pending;
+    pending.erase(std::remove(pending.begin(), pending.end(), &question), pending.end());
+    return false;
+  }
+  std::unique_lock<std::mutex> lock(questions.mutex);
+  questions.answered.wait(lock, [&] { return question.answered; });
+  return true;
+}
+
+void ServePendingQuestions() {
+  Questions& questions = TheQuestions();
+  for (;;) {
+    Question* question = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(questions.mutex);
+      if (questions.pending.empty()) return;
+      question = questions.pending.front();
+      questions.pending.pop_front();
+    }
+    question->work();
+    {
+      std::lock_guard<std::mutex> lock(questions.mutex);
+      question->answered = true;
+    }
+    questions.answered.notify_all();
+  }
+}
+
+void SetWaitCursorFromAnyThread(bool show) {
+  AskUserInterfaceThread([show] {
+    if (show) {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (QApplication::overrideCursor() != nullptr) {
+      QApplication::restoreOverrideCursor();
+    }
+  });
 }
 
 int ShowPlainMessageBox(const MessageBoxRequest& request) {
@@ -371,7 +452,11 @@ std::u16string MessageBoxClipboardText(const MessageBoxRequest& request) {
   return out;
 }
 
-void InstallProcessMessagePresenter() { process::InstallMessagePresenterIfNone({&PresentForProcess, nullptr}); }
+void InstallProcessMessagePresenter() {
+  process::InstallMessagePresenterIfNone({&PresentForProcess, nullptr});
+  // A user-interface thread that waits for a worker still answers the worker's questions.
+  process::SetWaitingService({&ServeWhenWaiting, nullptr});
+}
 
 }  // namespace korvel::ui
 

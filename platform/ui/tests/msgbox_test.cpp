@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/MessageDialog.h"
+#include "common/ZubThread.h"
 #include "platform/process/per_process.h"
 #include "platform/uitest/harness.h"
 
@@ -197,6 +198,33 @@ TEST(MessageBox, AWorkerThreadsBoxIsShownByTheUserInterfaceThread) {
   EXPECT_TRUE(korvel::uitest::WaitFor([&] { return answer.load() != 0; }));
   worker.join();
   EXPECT_EQ(answer.load(), IDYES);
+}
+
+// A user-interface thread that waits in a worker's Stop still answers the worker's box: the wait serves
+// the worker's questions instead of blocking the event loop they need.
+TEST(MessageBox, AWaitingUserInterfaceThreadAnswersTheWorker) {
+  UiScript script;
+  script.OnMessageBox(IDNO, u"Asked while stopping");
+  class Asker : public CZubThread {
+   public:
+    ~Asker() override { Stop(); }
+    std::atomic<int> answer{0};
+    std::atomic<bool> cursorShown{false};
+
+   protected:
+    DWORD Run() override {
+      answer = ShowMessageDialog(4, u"Asked while stopping", W(), W(), u"Go on?");
+      korvel::ui::SetWaitCursorFromAnyThread(true);
+      cursorShown = QApplication::overrideCursor() != nullptr;
+      korvel::ui::SetWaitCursorFromAnyThread(false);
+      return 0;
+    }
+  } asker;
+  ASSERT_EQ(asker.Start(), 1);
+  EXPECT_EQ(asker.Stop(), 1);
+  EXPECT_EQ(asker.answer.load(), IDNO);
+  EXPECT_TRUE(asker.cursorShown.load());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(MessageBox, TheOwnerIsTheActiveWindowElseTheFirstVisibleOne) {

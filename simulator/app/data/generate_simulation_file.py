@@ -1,13 +1,12 @@
 #!/usr/bin/env python3
 """Writes the simulation file the simulator ships with: the reference Vantra description, written by its own
-generator (testing/data/vantra/generate_description.py) from its object table, extended by the objects of
-simulator_objects.csv (what the controls read and what the simulator sets itself, a write-only and a
-no-access object, a long DOMAIN) and by actual values that differ from the defaults, so that a store and a
-restore of the defaults change what a client reads.
+generator (testing/data/vantra/generate_description.py) from the one object table (objects.csv beside it),
+with the values of simulator_values.csv: actual values that differ from the defaults, so that a store and a
+restore of the defaults change what a client reads; the size of the device name; the bytes of the long
+DOMAIN. That table gives values only: every object it names must be in the object table.
 
-Rows of simulator_objects.csv replace reference rows of the same index and sub-index. Persistent
-parameters are written one sub-index each: the simulator stores values per parameter element, and one
-element cannot hold the values of a range of sub-indices.
+Persistent parameters are written one sub-index each: the simulator stores values per parameter element,
+and one element cannot hold the values of a range of sub-indices.
 
 Usage: generate_simulation_file.py [--check] [--output FILE]
   --check   compares the file with what would be written and exits with 1 when it is stale.
@@ -23,18 +22,8 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "testing", "data", "vantra"))
 import generate_description as reference  # noqa: E402
 
-TABLE = os.path.join(HERE, "simulator_objects.csv")
+TABLE = os.path.join(HERE, "simulator_values.csv")
 OUTPUT = os.path.join(HERE, "Vantra.sim")
-
-# Reference objects whose width or actual value the simulator's clients need otherwise.
-OVERRIDES = {
-    ("0x4122", "1"): {"type": "UNSIGNED16"},  # the controls read it as 16 bits
-    ("0x4122", "2"): {"actual": "20"},
-    ("0x6081", "0"): {"actual": "2000"},
-    ("0x6073", "0"): {"actual": "3000"},
-}
-# Strings and domains have no size of their type: the description gives it (bytes).
-SIZES = {("0x5000", "0"): 16, ("0x5010", "0"): 700}
 
 
 def domain_bytes():
@@ -45,15 +34,17 @@ def domain_bytes():
 
 def rows():
     table = [dict(row, actual="", encoding="") for row in reference.read_table()]
+    objects = {(row["index"], row["subindex"]): row for row in table}
     with open(TABLE, newline="", encoding="utf-8") as handle:
-        extra = list(csv.DictReader(handle))
-    for row in extra:
-        if row["default"] == "@DOMAIN@":
-            row["default"] = base64.b64encode(domain_bytes()).decode("ascii")
-    keys = {(row["index"], row["subindex"]) for row in extra}
-    table = [row for row in table if (row["index"], row["subindex"]) not in keys] + extra
-    for row in table:
-        row.update(OVERRIDES.get((row["index"], row["subindex"]), {}))
+        for values in csv.DictReader(handle):
+            row = objects.get((values["index"], values["subindex"]))
+            if row is None:
+                where = f'{values["index"]}/{values["subindex"]}'
+                raise SystemExit(f"simulator_values.csv: {where} is no object of objects.csv")
+            if values["default"] == "@DOMAIN@":
+                size = int(values["size"] or row["size"])
+                values["default"] = base64.b64encode(domain_bytes()[:size]).decode("ascii")
+            row.update({key: value for key, value in values.items() if value and key not in ("index", "subindex")})
     single = []
     for row in table:
         if row["persistent"] == "true" and "-" in row["subindex"]:
@@ -68,11 +59,6 @@ def rows():
 def parameter(row):
     out = reference_parameter(row)
     encoding = ' encoding="base64"' if row.get("encoding") == "base64" else ""
-    size = SIZES.get((row["index"], row["subindex"]))
-    if size is not None:
-        sized = f'<dataType><type>{row["type"]}</type><size unit="byte">{size}</size></dataType>'
-        out = [line[: len(line) - len(line.lstrip())] + sized if line.lstrip().startswith("<dataType><type>") else line
-               for line in out]
     for i, line in enumerate(out):
         if line.lstrip().startswith("<defaultValue>"):
             out[i] = line.replace("<defaultValue>", f"<defaultValue{encoding}>")

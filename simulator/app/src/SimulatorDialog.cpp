@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
+#include <cstdio>
+#include <string>
 
 #include "frame/shell_support/ApplicationInformation.h"
 #include "platform/resources/resources.h"
@@ -26,6 +28,9 @@ QIcon ProgramIcon() {
     icon.addPixmap(QPixmap::fromImage(image));
   return icon;
 }
+
+// What goes wrong with the simulation file goes to standard error as one line, from any thread.
+void ReportProblem(const std::string& problem) { std::fprintf(stderr, "VantraSimulator: %s\n", problem.c_str()); }
 
 }  // namespace
 
@@ -77,7 +82,14 @@ BOOL CVantraSimulatorDlg::OnInitDialog() {
 
   m_Simulator = std::make_unique<CSimulator>();
   m_File = std::make_unique<CSimulationFile>(m_SimulationFile);
-  OpenSimulationFile(m_Simulator->Device(), *m_File, m_Language, m_Identity);
+  m_File->SetProblemReport(ReportProblem);
+  // A file that does not load leaves the controller without objects; it still runs, and says why.
+  std::string problem;
+  OpenSimulationFile(m_Simulator->Device(), *m_File, m_Language, m_Identity, &problem);
+  if (!problem.empty()) {
+    ReportProblem(problem);
+    SetDlgItemText(IDC_STATUS, reinterpret_cast<LPCWSTR>(korvel::text::Utf8ToUtf16(problem).c_str()));
+  }
   // A name that is not a plain pipe name leaves the pipe uncreated: the dialog still runs, nobody connects.
   m_Serving = m_Simulator->Start(m_PipePath) == korvel::system::Status::Ok;
   if (m_Serving) ShowDeviceInfo();

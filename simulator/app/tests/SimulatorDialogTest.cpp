@@ -73,10 +73,38 @@ TEST_F(SimulatorDialogTest, ShowsTheProductItsFilePlaysWithItsPicture) {
     ASSERT_NE(picture, nullptr);
     EXPECT_FALSE(picture->pixmap().isNull());
     EXPECT_EQ(d.Control(IDC_PRODUCT)->GetWidget()->font().weight(), QFont::Bold);
+    EXPECT_EQ(d.Text(IDC_STATUS), u"");  // nothing to report
     Review(d.Window(), "simulator-dialog");
     d.Window().SendMessage(WM_CLOSE);
   });
   EXPECT_EQ(dialog.DoModal(), IDOK);
+}
+
+// A file that does not load leaves the controller without objects; the status line says why.
+TEST_F(SimulatorDialogTest, TheStatusLineSaysWhyTheFileDidNotLoad) {
+  korvel::testing::TempFolder folder;
+  const std::string notADescription = folder.Write("Vantra.sim", "<?xml version=\"1.0\"?><ProfileContainer/>");
+  const std::pair<std::string, std::u16string> files[] = {
+      {missingFile, u"The simulation file \"" + Utf8ToUtf16(missingFile) +
+                        u"\" cannot be opened (No such file or directory): every object answers that it does not "
+                        u"exist, and nothing is stored."},
+      {notADescription, u"The simulation file \"" + Utf8ToUtf16(notADescription) +
+                            u"\" is no device description the simulator can read (The device description has no "
+                            u"profile.): every object answers that it does not exist, and nothing is stored."},
+  };
+  for (const auto& row : files) {
+    const std::string& file = row.first;
+    const std::u16string& status = row.second;
+    CVantraSimulatorDlg dialog;
+    dialog.SetConnection(korvel::simulator::test::UniquePipePath("simstatus"), file);
+    UiScript script;
+    script.OnDialog([&](Driver& d) {
+      EXPECT_EQ(d.Text(IDC_STATUS), status);
+      if (file == missingFile) Review(d.Window(), "simulator-dialog-file-missing");
+      d.Window().SendMessage(WM_CLOSE);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+  }
 }
 
 TEST_F(SimulatorDialogTest, AHostilePipeNameLeavesThePipeUncreatedAndTheStaticsAsTheyWere) {

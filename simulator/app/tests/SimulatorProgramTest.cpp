@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <algorithm>
 
 #include <QByteArray>
 #include <filesystem>
@@ -138,6 +139,62 @@ TEST(SimulatorProgram, ServesTheShippedFileAndKeepsAStoredValueAcrossARestart) {
     EXPECT_EQ(Le32(Exchange(client, ReadObjectRequest(0x6081, 0)).data, 4), 4321u);
   }
   EXPECT_EQ(Terminate(pid), 0);
+}
+
+// The shipped file with its text changed by `edit`, in `folder`.
+std::string EditedShippedFile(const korvel::testing::TempFolder& folder, const std::string& from,
+                              const std::string& to) {
+  std::string text = korvel::testing::ReadFile(SHIPPED_SIMULATION_FILE);
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return folder.Write("Vantra.sim", text);
+}
+
+// The program on `file`, which does not load: it serves its pipe with every object missing, takes no
+// store, says why on standard error (with the reason the load gave, which contains `reason`) and leaves
+// the file as it was.
+void ExpectReportedAndLeftAlone(const std::string& file, const std::string& reason) {
+  const std::string before = korvel::testing::ReadFile(file);
+  const std::string errors = file + ".stderr";
+  const std::string pipe = korvel::simulator::test::UniquePipePath("simbad");
+  pid_t pid = korvel::testing::StartChildWritingErrorsTo(errors, {VANTRASIMULATOR, "-pn:" + pipe, "-cf:" + file});
+  ChildGuard guard{pid};
+  ASSERT_GT(pid, 0);
+  {
+    korvel::system::PipeConnection client;
+    ASSERT_EQ(korvel::system::ConnectPipe(pipe, client, 400, std::chrono::milliseconds(25)),
+              korvel::system::Status::Ok);
+    EXPECT_EQ(Exchange(client, ReadObjectRequest(0x5002, 1)).Error(), 0x06020000u);
+    EXPECT_EQ(Exchange(client, korvel::testing::WriteObjectRequest(0x2005, 1, 0x65766173)).Error(), 0x06020000u);
+  }
+  EXPECT_EQ(Terminate(pid), 0);
+  const std::string said = korvel::testing::ReadFile(errors);
+  const std::string start =
+      "VantraSimulator: The simulation file \"" + file + "\" is no device description the simulator can read (";
+  const std::string end = "): every object answers that it does not exist, and nothing is stored.\n";
+  EXPECT_EQ(said.substr(0, start.size()), start) << said;
+  EXPECT_GE(said.size(), start.size() + end.size()) << said;
+  EXPECT_EQ(said.substr(said.size() - std::min(said.size(), end.size())), end) << said;
+  EXPECT_NE(said.find(reason), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_TRUE(korvel::testing::ReadFile(file) == before);
+}
+
+TEST(SimulatorProgram, AFileThatDoesNotLoadIsReportedOnStandardErrorAndLeftAsItWas) {
+  korvel::testing::TempFolder folder;
+  ExpectReportedAndLeftAlone(EditedShippedFile(folder, "<Profile>", "<Profil>"), "no well-formed XML");
+}
+
+// A default that does not fit its type makes a file that does not load (the description load refuses it):
+// the user is told which value, and the file is never stored over with the value it would have read as 0.
+TEST(SimulatorProgram, ADefaultOutOfItsTypesRangeIsReportedAndNeverStoredOver) {
+  for (const std::string& bad : {std::string("-1"), std::string(1000000, '9')}) {
+    korvel::testing::TempFolder folder;
+    ExpectReportedAndLeftAlone(
+        EditedShippedFile(folder, "<defaultValue>2500</defaultValue>", "<defaultValue>" + bad + "</defaultValue>"),
+        "The default value \"" + bad.substr(0, 10));
+  }
 }
 
 }  // namespace

@@ -56,9 +56,8 @@ void CCommandInterpreter::EndTransfer(CTransferState& state) {
 void CCommandInterpreter::Interpret(FrameWorkArea& area, CTransferState& state) {
   const std::uint8_t opCode = area[kOpCode];
   if (area[kLength] > kMaxWorkAreaWords) {
-    // Read whole, but longer than any request a controller takes: refused, and any transfer ends.
-    EndTransfer(state);
-    Answer(area, 2, kDeviceServiceParameter);
+    // Read whole, but longer than any request a controller takes.
+    RefuseMalformed(area, state);
     return;
   }
   switch (state.m_State) {
@@ -84,6 +83,11 @@ void CCommandInterpreter::Interpret(FrameWorkArea& area, CTransferState& state) 
       break;
   }
   // Out of sequence during a transfer: not carried out, and the transfer is over.
+  EndTransfer(state);
+  Answer(area, 2, kDeviceServiceParameter);
+}
+
+void CCommandInterpreter::RefuseMalformed(FrameWorkArea& area, CTransferState& state) {
   EndTransfer(state);
   Answer(area, 2, kDeviceServiceParameter);
 }
@@ -206,9 +210,14 @@ void CCommandInterpreter::AnswerSegmentRead(FrameWorkArea& area, CTransferState&
 }
 
 std::vector<std::uint8_t> AnswerRequestFrame(const std::vector<std::uint8_t>& request, CTransferState& state) {
+  if (request.size() < kFrameHeaderSize) return {};
   FrameWorkArea area{};
   std::memcpy(area.data(), request.data(), std::min(request.size(), area.size()));
-  CCommandInterpreter::Interpret(area, state);
+  if (request.size() < FrameSizeForWords(request[3])) {
+    CCommandInterpreter::RefuseMalformed(area, state);
+  } else {
+    CCommandInterpreter::Interpret(area, state);
+  }
   AppendFrameCrc(area);
   return StuffFrameBytes(area.data(), FrameSizeForWords(area[3]));
 }

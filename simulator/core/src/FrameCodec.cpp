@@ -52,12 +52,7 @@ void AppendFrameCrc(FrameWorkArea& area) {
 }
 
 void FrameDelimiter::Feed(const std::uint8_t* bytes, std::size_t count) {
-  std::size_t from = 0;
-  if (dropDoubledStart_ && count > 0) {
-    dropDoubledStart_ = false;
-    if (raw_.empty() && bytes[0] == kFrameStart) from = 1;
-  }
-  raw_.insert(raw_.end(), bytes + from, bytes + count);
+  raw_.insert(raw_.end(), bytes, bytes + count);
 }
 
 std::optional<std::vector<std::uint8_t>> FrameDelimiter::Next() {
@@ -72,25 +67,19 @@ std::optional<std::vector<std::uint8_t>> FrameDelimiter::Next() {
 
   std::vector<std::uint8_t> frame{kFrameStart, kStartOfText};
   std::size_t want = kFrameHeaderSize;  // until the length byte has come
-  bool lastWasStart = false;
   std::size_t in = 2;
-  for (; in < raw_.size() && frame.size() < want; ++in) {
-    if (lastWasStart && raw_[in] == kFrameStart) {
-      lastWasStart = false;
-      continue;
-    }
-    lastWasStart = raw_[in] == kFrameStart;
-    frame.push_back(raw_[in]);
-    if (frame.size() == kFrameHeaderSize) want = FrameSizeForWords(frame[3]);
-  }
-  if (frame.size() < want) return std::nullopt;
-  // The doubling of a final 0x90 belongs to this frame, whether it has come yet or not.
-  if (lastWasStart) {
-    if (in < raw_.size()) {
-      if (raw_[in] == kFrameStart) ++in;
+  while (frame.size() < want) {
+    if (in == raw_.size()) return std::nullopt;
+    if (raw_[in] != kFrameStart) {
+      frame.push_back(raw_[in++]);
     } else {
-      dropDoubledStart_ = true;
+      // Inside a frame every 0x90 is doubled, so the byte behind it decides what it is.
+      if (in + 1 == raw_.size()) return std::nullopt;
+      if (raw_[in + 1] == kStartOfText) break;  // a new frame starts: this one was cut short
+      frame.push_back(kFrameStart);
+      in += raw_[in + 1] == kFrameStart ? 2 : 1;  // an undoubled 0x90 before any other byte is taken as data
     }
+    if (frame.size() == kFrameHeaderSize) want = FrameSizeForWords(frame[3]);
   }
   raw_.erase(raw_.begin(), raw_.begin() + static_cast<std::ptrdiff_t>(in));
   return frame;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <memory>
@@ -22,13 +23,35 @@ using korvel::system::Status;
 
 namespace {
 
-// A client that stops reading its answers is dropped after this long instead of holding every other.
-constexpr std::chrono::milliseconds kAnswerWriteTimeout(5000);
 constexpr std::size_t kReadChunk = 1024;
 
 struct Client {
   PipeConnection connection;
   CRequestStream stream;
+  // Answers the socket did not take yet, from `sentUpTo` on; written whenever the socket is writable.
+  std::vector<std::uint8_t> unsent;
+  std::size_t sentUpTo = 0;
+
+  std::size_t Backlog() const { return unsent.size() - sentUpTo; }
+
+  // Hands the socket as much of the backlog as it takes now, never waiting. False when the client is gone.
+  bool Flush() {
+    while (Backlog() > 0) {
+      const ssize_t n = ::send(connection.Fd(), unsent.data() + sentUpTo, Backlog(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (n <= 0) return false;
+      sentUpTo += static_cast<std::size_t>(n);
+    }
+    if (sentUpTo == unsent.size()) {
+      unsent.clear();
+      sentUpTo = 0;
+    } else if (sentUpTo >= kReadChunk && 2 * sentUpTo >= unsent.size()) {
+      unsent.erase(unsent.begin(), unsent.begin() + static_cast<std::ptrdiff_t>(sentUpTo));
+      sentUpTo = 0;
+    }
+    return true;
+  }
 };
 
 }  // namespace
@@ -38,6 +61,7 @@ struct CPipeServer::Impl {
   CTransferState* state = nullptr;
   int wakeFd = -1;
   std::atomic<bool> stopping{false};
+  std::size_t backlogLimit = CPipeServer::kDefaultBacklogLimit;
   std::vector<std::unique_ptr<Client>> clients;
 
   ~Impl() {
@@ -60,6 +84,7 @@ Status CPipeServer::Start(std::string_view pipePath, CTransferState& state) {
 
   auto impl = std::make_unique<Impl>();
   impl->state = &state;
+  impl->backlogLimit = m_BacklogLimit;
   impl->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (impl->wakeFd < 0) return Status::Failed;
   status = impl->listener.Listen(pipePath);
@@ -86,7 +111,10 @@ void CPipeServer::Run(Impl* impl) {
     fds.clear();
     fds.push_back({impl->wakeFd, POLLIN, 0});
     fds.push_back({impl->listener.Fd(), POLLIN, 0});
-    for (const auto& client : impl->clients) fds.push_back({client->connection.Fd(), POLLIN, 0});
+    for (const auto& client : impl->clients) {
+      const short events = client->Backlog() > 0 ? POLLIN | POLLOUT : POLLIN;
+      fds.push_back({client->connection.Fd(), events, 0});
+    }
     if (::poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
       break;
@@ -94,11 +122,19 @@ void CPipeServer::Run(Impl* impl) {
     if (fds[0].revents != 0 || impl->stopping.load()) break;
 
     // Requests first, in the order of the clients' arrival; a client that hung up (or broke its
-    // connection) is freed, and a frame it left unfinished is never answered.
+    // connection) is freed, and a frame it left unfinished is never answered. Answers wait in the
+    // client's backlog until its socket takes them, so a client that stops reading holds up nobody but
+    // itself; one whose backlog outgrows the limit is dropped.
     std::vector<bool> drop(impl->clients.size(), false);
     for (std::size_t i = 0; i < impl->clients.size() && !impl->stopping.load(); ++i) {
-      if (fds[i + 2].revents == 0) continue;
+      const short revents = fds[i + 2].revents;
+      if (revents == 0) continue;
       Client& client = *impl->clients[i];
+      if ((revents & POLLOUT) != 0 && !client.Flush()) {
+        drop[i] = true;
+        continue;
+      }
+      if ((revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       const ssize_t got = ::recv(client.connection.Fd(), buffer, sizeof(buffer), MSG_DONTWAIT);
       if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
       if (got <= 0) {
@@ -106,10 +142,8 @@ void CPipeServer::Run(Impl* impl) {
         continue;
       }
       const std::vector<std::uint8_t> answers = client.stream.Feed(buffer, static_cast<std::size_t>(got), *impl->state);
-      if (!answers.empty() &&
-          client.connection.Write(answers.data(), answers.size(), kAnswerWriteTimeout) != Status::Ok) {
-        drop[i] = true;
-      }
+      client.unsent.insert(client.unsent.end(), answers.begin(), answers.end());
+      if (!client.Flush() || client.Backlog() > impl->backlogLimit) drop[i] = true;
     }
     for (std::size_t i = drop.size(); i-- > 0;) {
       if (drop[i]) impl->clients.erase(impl->clients.begin() + static_cast<std::ptrdiff_t>(i));

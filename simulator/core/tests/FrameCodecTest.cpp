@@ -3,6 +3,7 @@
 // write boundaries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "simulator/core/FrameCodec.h"
@@ -123,6 +124,75 @@ TEST(FrameDelimiter, LongerFramesThanTheWorkAreaAreReadWhole) {
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->size(), FrameSizeForWords(255));
   EXPECT_EQ(*frame, Unstuffed(wire));
+}
+
+// Frames as a client may send them, cut short by the start of the next frame: each piece is one frame,
+// split anywhere in the stream.
+std::vector<SimBytes> FramesOfStreamSplitAt(const SimBytes& stream, std::size_t cut) {
+  FrameDelimiter delimiter;
+  delimiter.Feed(stream.data(), cut);
+  std::vector<SimBytes> frames = Drain(delimiter);
+  delimiter.Feed(stream.data() + cut, stream.size() - cut);
+  for (SimBytes& frame : Drain(delimiter)) frames.push_back(frame);
+  return frames;
+}
+
+TEST(FrameDelimiter, AFrameCutShortEndsWhereTheNextFrameStarts) {
+  // A length byte that promises 255 words, then well-formed requests: the first frame ends at the next
+  // frame start, and every request after it is read as it came.
+  const SimBytes hostile{0x90, 0x02, 0x60, 0xFF, 0x01, 0x00, 0x30, 0x00, 0xFF, 0x93};
+  const SimBytes good{0x90, 0x02, 0x60, 0x02, 0x01, 0x00, 0x30, 0x00, 0xFF, 0x93};
+  ASSERT_EQ(good, korvel::testing::ReadObjectRequest(0x3000, 0));
+  // A WriteObject cut inside its value, and one cut right behind a doubled 0x90 of its value.
+  const SimBytes write = korvel::testing::WriteObjectRequest(0x2000, 1, 0x12349078);
+  const auto pair = std::find(write.begin() + 2, write.end(), 0x90);
+  ASSERT_EQ(pair[1], 0x90);
+  const SimBytes cutInValue(write.begin(), write.begin() + 9);
+  const SimBytes cutAfterPair(write.begin(), pair + 2);
+
+  struct Case {
+    const char* what;
+    std::vector<SimBytes> pieces;  // wire bytes, one after the other
+    std::vector<SimBytes> frames;  // unstuffed frames the delimiter gives
+  };
+  const Case cases[] = {
+      {"hostile length", {hostile, good, good, good}, {hostile, good, good, good}},
+      {"cut inside the value", {cutInValue, good}, {cutInValue, good}},
+      {"cut behind a doubled 0x90", {cutAfterPair, good}, {Unstuffed(cutAfterPair), good}},
+      {"cut after the frame start", {{0x90, 0x02}, good}, {{0x90, 0x02}, good}},
+      // 0x90 0x02 inside a frame arrives as 0x90 0x90 0x02: data, not a new frame.
+      {"0x90 0x02 as data",
+       {V2RequestFrame(0x68, {1, 0x90, 0x02, 0x90, 0x90, 0x02, 0x00, 0x00}), good},
+       {Unstuffed(V2RequestFrame(0x68, {1, 0x90, 0x02, 0x90, 0x90, 0x02, 0x00, 0x00})), good}},
+  };
+  for (const Case& c : cases) {
+    SimBytes stream;
+    for (const SimBytes& piece : c.pieces) stream.insert(stream.end(), piece.begin(), piece.end());
+    for (std::size_t cut = 0; cut <= stream.size(); ++cut)
+      EXPECT_EQ(FramesOfStreamSplitAt(stream, cut), c.frames) << c.what << ", split at " << cut;
+  }
+}
+
+// Through one client's stream: the frame cut short is refused as malformed, without being carried out,
+// and the requests after it are answered.
+TEST(FrameDelimiter, AFrameCutShortIsRefusedAndTheNextServed) {
+  korvel::testing::SimulatedObjectTable table;
+  table.AddNumber(0x3000, 0, 4, 0x01020304);
+  table.AddNumber(0x2000, 1, 4, 7);
+  korvel::testing::SimulatorByteFeed feed(table);
+  const SimBytes write = korvel::testing::WriteObjectRequest(0x2000, 1, 0x99);
+  SimBytes stream(write.begin(), write.begin() + 10);
+  const SimBytes good = korvel::testing::ReadObjectRequest(0x3000, 0);
+  for (int i = 0; i < 3; ++i) stream.insert(stream.end(), good.begin(), good.end());
+  const auto answers = korvel::testing::ParseAnswers(feed.Feed(stream));
+  ASSERT_EQ(answers.size(), 4u);
+  EXPECT_EQ(answers[0].words, 2);
+  EXPECT_EQ(answers[0].Error(), 0x06070010u);
+  for (std::size_t i = 1; i < answers.size(); ++i) {
+    EXPECT_EQ(answers[i].Error(), 0u);
+    EXPECT_EQ(answers[i].data, (SimBytes{0, 0, 0, 0, 4, 3, 2, 1}));
+  }
+  EXPECT_EQ(table.Value(0x2000, 1), (SimBytes{7, 0, 0, 0}));
 }
 
 }  // namespace

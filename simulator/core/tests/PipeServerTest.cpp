@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <list>
+#include <thread>
 
 #include "platform/system/pipe.h"
 #include "simulator/core/PipeServer.h"
@@ -119,6 +120,99 @@ TEST_F(PipeServerTest, SplitAndJoinedFramesAreAnsweredWhole) {
   EXPECT_EQ(answers[1].data[5], 0x10);
   // The answer of a value of 0x90 bytes carries every 0x90 doubled and the frame start single.
   EXPECT_TRUE(answers[0].crcOk);
+}
+
+TEST_F(PipeServerTest, AFrameWhoseLengthPromisesMoreIsRefusedAndTheNextAnswered) {
+  PipeConnection client = Connect();
+  // 255 words announced, then well-formed ReadObjects of 0x3000/0 right behind it.
+  const SimBytes hostile{0x90, 0x02, 0x60, 0xFF, 0x01, 0x00, 0x30, 0x00, 0xFF, 0x93};
+  const SimBytes good = ReadObjectRequest(0x3000, 0);
+  ASSERT_EQ(client.Write(hostile.data(), hostile.size()), Status::Ok);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(client.Write(good.data(), good.size()), Status::Ok);
+  const auto answers = ReadAnswers(client, 4);
+  ASSERT_EQ(answers.size(), 4u);
+  EXPECT_EQ(answers[0].Error(), 0x06070010u);
+  for (std::size_t i = 1; i < answers.size(); ++i) EXPECT_EQ(answers[i].data[4], 0x90) << i;
+}
+
+// Requests for `count` ReadObjects of 0x3000/0 in one block: far more answers than a socket holds.
+SimBytes ManyReadObjects(std::size_t count) {
+  const SimBytes one = ReadObjectRequest(0x3000, 0);
+  SimBytes all;
+  all.reserve(one.size() * count);
+  for (std::size_t i = 0; i < count; ++i) all.insert(all.end(), one.begin(), one.end());
+  return all;
+}
+constexpr std::size_t kFloodRequests = 60000;
+
+// A client that sends and stops reading holds up nobody: another client is served while its answers
+// wait, and it later reads every one of them, whole and in order.
+TEST(PipeServerBacklog, AClientThatStopsReadingHoldsUpNobody) {
+  korvel::testing::SimulatedObjectTable table;
+  table.AddNumber(0x3000, 0, 4, 0x90909090);
+  korvel::testing::SimulatorPipePeer peer(table);
+  peer.SetBacklogLimit(std::size_t{256} << 20);
+  ASSERT_EQ(peer.Start(), Status::Ok);
+  PipeConnection stalled, other;
+  ASSERT_EQ(ConnectPipe(peer.PipePath(), stalled), Status::Ok);
+  ASSERT_EQ(ConnectPipe(peer.PipePath(), other), Status::Ok);
+
+  const SimBytes flood = ManyReadObjects(kFloodRequests);
+  Status sent = Status::Failed;
+  std::thread writer([&] { sent = stalled.Write(flood.data(), flood.size()); });
+  // The same request from the other client: answered while the stalled client reads nothing.
+  const SimBytes request = ReadObjectRequest(0x3000, 0);
+  ASSERT_EQ(other.Write(request.data(), request.size()), Status::Ok);
+  SimBytes answer;
+  while (korvel::testing::ParseAnswers(answer).empty()) {
+    std::uint8_t buffer[64];
+    std::size_t got = 0;
+    ASSERT_EQ(other.Read(buffer, sizeof(buffer), got, kPatience), Status::Ok);
+    answer.insert(answer.end(), buffer, buffer + got);
+  }
+  writer.join();
+  ASSERT_EQ(sent, Status::Ok);
+
+  // Every answer of the stalled client is still there.
+  SimBytes expected;
+  for (std::size_t i = 0; i < kFloodRequests; ++i) expected.insert(expected.end(), answer.begin(), answer.end());
+  SimBytes received(expected.size());
+  std::size_t have = 0;
+  while (have < received.size()) {
+    std::size_t got = 0;
+    if (stalled.Read(received.data() + have, received.size() - have, got, kPatience) != Status::Ok) break;
+    have += got;
+  }
+  ASSERT_EQ(have, expected.size());
+  EXPECT_TRUE(received == expected);
+}
+
+TEST(PipeServerBacklog, AClientWhoseUnreadAnswersOutgrowTheLimitIsDropped) {
+  korvel::testing::SimulatedObjectTable table;
+  table.AddNumber(0x3000, 0, 4, 0x90909090);
+  korvel::testing::SimulatorPipePeer peer(table);
+  ASSERT_EQ(peer.Start(), Status::Ok);
+  PipeConnection stalled, other;
+  ASSERT_EQ(ConnectPipe(peer.PipePath(), stalled), Status::Ok);
+  ASSERT_EQ(ConnectPipe(peer.PipePath(), other), Status::Ok);
+
+  const SimBytes flood = ManyReadObjects(kFloodRequests);
+  std::thread writer([&] { stalled.Write(flood.data(), flood.size()); });  // cut off when it is dropped
+  EXPECT_EQ(ReadValue(other, 0x3000, 0), 0x90909090u);
+  writer.join();
+  // What the socket held comes, then the end; far less than every answer.
+  std::size_t have = 0;
+  Status status = Status::Ok;
+  for (;;) {
+    std::uint8_t buffer[4096];
+    std::size_t got = 0;
+    status = stalled.Read(buffer, sizeof(buffer), got, kPatience);
+    if (status != Status::Ok) break;
+    have += got;
+  }
+  EXPECT_EQ(status, Status::PeerClosed);
+  EXPECT_LT(have, kFloodRequests * 10);
+  EXPECT_EQ(ReadValue(other, 0x3000, 0), 0x90909090u);
 }
 
 TEST_F(PipeServerTest, The256thClientIsRefused) {

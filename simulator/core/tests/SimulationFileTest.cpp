@@ -7,6 +7,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "common/XmlReader.h"
 #include "dtm/vantra/parameters/ParameterAccess.h"
@@ -43,7 +45,8 @@ class SimulationFileTest : public ::testing::Test {
   struct Opened {
     explicit Opened(const std::string& file) : store(file) {
       device.SetJobPause(std::chrono::milliseconds(0));
-      loaded = OpenSimulationFile(device, store, u"en", identity);
+      store.SetProblemReport([this](const std::string& problem) { problems.push_back(problem); });
+      loaded = OpenSimulationFile(device, store, u"en", identity, &openProblem);
     }
     Bytes Raw(std::uint16_t index, std::uint8_t subIndex) {
       Bytes value;
@@ -69,10 +72,48 @@ class SimulationFileTest : public ::testing::Test {
       });
       return taken;
     }
+    // Every entry as a client and the device DTM see it, in the dictionary's order.
+    struct EntryImage {
+      std::u16string id, label;
+      int index = 0, subIndex = 0, type = -1, size = 0, access = 0;
+      bool persistent = false;
+      bool hasDefault = false, hasActual = false;
+      Bytes defaultData, actualData;
+      bool operator==(const EntryImage&) const = default;
+    };
+    std::vector<EntryImage> Image() {
+      std::vector<EntryImage> image;
+      device.WithDictionary([&](CParameterDictionary* dictionary) {
+        if (dictionary == nullptr) return;
+        CParameterEntryIterator entries(*dictionary);
+        for (entries.First(); !entries.IsDone(); entries.Next()) {
+          const CParameterEntry* entry = entries.Current();
+          EntryImage e;
+          e.id = entry->GetUniqueId();
+          e.label = entry->GetLabels().GetLabel();
+          e.index = entry->GetIndex();
+          e.subIndex = entry->GetSubIndex();
+          entry->GetDataTypeCode(e.type);
+          e.size = entry->GetSize(korvel::parameters::kUnitBytes);
+          e.access = entry->GetAccess();
+          e.persistent = entry->IsPersistent();
+          const std::uint8_t* data = nullptr;
+          int size = 0;
+          e.hasDefault = entry->DefaultValue().GetData(data, size);
+          if (e.hasDefault) e.defaultData.assign(data, data + size);
+          e.hasActual = entry->ActualValue().GetData(data, size);
+          if (e.hasActual) e.actualData.assign(data, data + size);
+          image.push_back(std::move(e));
+        }
+      });
+      return image;
+    }
     CSimulationFile store;
     CSimulatedDevice device;
     SimulatedIdentity identity;
     bool loaded = false;
+    std::string openProblem;
+    std::vector<std::string> problems;
   };
 
   korvel::testing::TempFolder folder;
@@ -116,7 +157,7 @@ TEST_F(SimulationFileTest, TheShippedFileHoldsEveryObjectItsClientsRead) {
     EXPECT_EQ(dictionary->FindEntry(0x2101, 0)->GetAccess(), kAccessNoAccess);
     EXPECT_EQ(dictionary->FindEntry(0x5000, 0)->GetAccess(), kAccessRead);
     EXPECT_GT(dictionary->FindEntry(0x5010, 0)->GetSize(kUnitBytes), 600);
-    EXPECT_FALSE(dictionary->FindEntry(0x4122, 2)->GetAllowedValuesIds().empty() &&
+    EXPECT_FALSE(dictionary->FindEntry(0x4150, 2)->GetAllowedValuesIds().empty() &&
                  dictionary->FindEntry(0x6073, 0)->GetAllowedValuesIds().empty());
     CParameterEntryIterator entries(*dictionary);
     for (entries.First(); !entries.IsDone(); entries.Next()) {
@@ -300,6 +341,160 @@ TEST_F(SimulationFileTest, AStoreFailingAtAnyStepLeavesTheOldFileWhole) {
   std::filesystem::remove(path);
   EXPECT_FALSE(sim.device.SaveParameters());
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// `text` with the first `from` behind the first `anchor` replaced by `to`.
+std::string ReplacedAfter(std::string text, const std::string& anchor, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(anchor);
+  const std::size_t found = at == std::string::npos ? at : text.find(from, at);
+  if (found == std::string::npos) {
+    ADD_FAILURE() << "no " << from << " behind " << anchor;
+    return text;
+  }
+  return text.replace(found, from.size(), to);
+}
+
+std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+const std::string kVelocity = "uniqueID=\"P_ProfileVelocity\"";
+const std::string kAcceleration = "uniqueID=\"P_ProfileAcceleration\"";
+
+// The shipped file as users keep it: with comments, processing instructions and text mixed with
+// elements, with CRLF line ends, with tabs; `lineLead` is what begins the line of the acceleration's
+// default value.
+struct Variant {
+  const char* what;
+  std::string text;
+  std::string lineLead;
+};
+
+std::vector<Variant> HandKeptVariants(const std::string& shipped) {
+  const auto commented = [](const std::string& text) {
+    return ReplacedAfter(text, "P_RecMaxSamples", ">Recorder samples per channel<",
+                         ">Recorder samples<!-- note --> per channel<");
+  };
+  const auto instructions = [](std::string text) {
+    text = ReplacedAfter(text, kAcceleration, "<index>", "<?editor keep?><index>");
+    text = ReplacedAfter(text, "uniqueID=\"P_MotorType\"", ">Motor type<", ">Motor<?editor x?> type<");
+    return ReplacedAfter(text, "<parameterList>", "<parameter " + kVelocity,
+                         "<!-- velocity --><parameter " + kVelocity);
+  };
+  const auto stray = [](const std::string& text) {
+    return ReplacedAfter(text, kVelocity, "<index>", "stray text <index>");
+  };
+  const auto tabs = [](const std::string& text) {
+    return ReplacedAfter(text, kAcceleration, "          <defaultValue>", "\t\t<defaultValue>");
+  };
+  const auto crlf = [](const std::string& text) { return ReplacedAll(text, "\n", "\r\n"); };
+  const std::string lead = "\n          ";
+  return {
+      {"as shipped", shipped, lead},
+      {"a comment inside a label", commented(shipped), lead},
+      {"processing instructions and comments", instructions(shipped), lead},
+      {"stray text before a child", stray(shipped), lead},
+      {"CRLF line ends", crlf(shipped), "\r" + lead},
+      {"all of it, edited by hand", crlf(tabs(stray(instructions(commented(shipped))))), "\r\n\t\t"},
+  };
+}
+
+TEST_F(SimulationFileTest, AStoreChangesOnlyTheValuesItStores) {
+  for (const Variant& variant : HandKeptVariants(ReadText(path))) {
+    SCOPED_TRACE(variant.what);
+    WriteText(path, variant.text);
+    std::vector<Opened::EntryImage> stored;
+    {
+      Opened sim(path);
+      ASSERT_TRUE(sim.loaded);
+      // Nothing differs from the file: not a byte moves, and the file loads as the same dictionary.
+      const auto loaded = sim.Image();
+      ASSERT_TRUE(sim.device.SaveParameters());
+      EXPECT_EQ(ReadText(path), variant.text);
+      EXPECT_EQ(Opened(path).Image(), loaded);
+
+      // A value the file holds in an "actualValue" element, and one it holds only as its default.
+      ASSERT_TRUE(sim.Set(0x6081, 0, 4321));
+      ASSERT_TRUE(sim.Set(0x6083, 0, 7000));
+      stored = sim.Image();
+      ASSERT_TRUE(sim.device.SaveParameters());
+      EXPECT_TRUE(sim.problems.empty());
+    }
+    std::string expected = ReplacedAfter(variant.text, kVelocity, ">2000<", ">4321<");
+    expected =
+        ReplacedAfter(expected, kAcceleration, "<defaultValue>5000</defaultValue>",
+                      "<defaultValue>5000</defaultValue>" + variant.lineLead + "<actualValue>7000</actualValue>");
+    EXPECT_EQ(ReadText(path), expected);
+    Opened next(path);
+    ASSERT_TRUE(next.loaded);
+    EXPECT_EQ(next.Image(), stored);
+  }
+}
+
+TEST_F(SimulationFileTest, AStoreWithNothingToWriteStillRemovesWhatAKilledStoreLeftBehind) {
+  const std::string leftover = folder.Path() + "/.Vantra.sim.Kil1ed";
+  WriteText(leftover, "<?xml version=\"1.0\"?><ProfileCont");
+  Opened sim(path);
+  ASSERT_TRUE(sim.device.SaveParameters());
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+}
+
+TEST_F(SimulationFileTest, AStoreWhoseResultWouldNotLoadAsTheSameDictionaryIsNotWritten) {
+  const std::string original = ReadText(path);
+  const std::pair<const char*, std::function<void(std::string&)>> faults[] = {
+      {"a label changed",
+       [](std::string& text) { text = ReplacedAfter(text, kVelocity, ">Profile velocity<", ">Lost<"); }},
+      {"a parameter moved", [](std::string& text) { text = ReplacedAfter(text, kVelocity, ">0x6081<", ">0x6082<"); }},
+      {"no document", [](std::string& text) { text.resize(text.size() / 2); }},
+  };
+  for (const auto& [what, fault] : faults) {
+    SCOPED_TRACE(what);
+    Opened sim(path);
+    ASSERT_TRUE(sim.Set(0x6081, 0, 4321));
+    sim.store.SetEditFault(fault);
+    EXPECT_FALSE(sim.device.SaveParameters());
+    EXPECT_TRUE(ReadText(path) == original);
+    ASSERT_EQ(sim.problems.size(), 1u);
+    EXPECT_NE(sim.problems[0].find(path + ": the store was not written"), std::string::npos) << sim.problems[0];
+  }
+}
+
+// A file that did not load when the simulator started is never written, whatever the store finds in it
+// later; the user is told why it did not load.
+TEST_F(SimulationFileTest, AFileThatDidNotLoadIsToldAndNeverStoredOver) {
+  const std::string shipped = ReadText(path);
+  const std::string missing = folder.Path() + "/missing.sim";
+  Opened absent(missing);
+  EXPECT_FALSE(absent.loaded);
+  EXPECT_EQ(absent.openProblem, "The simulation file \"" + missing +
+                                    "\" cannot be opened (No such file or directory): every object answers that it "
+                                    "does not exist, and nothing is stored.");
+
+  const std::string broken = ReplacedAfter(shipped, "<ProfileContainer>", "<Profile>", "<Profil>");
+  WriteText(path, broken);
+  Opened sim(path);
+  EXPECT_FALSE(sim.loaded);
+  EXPECT_NE(sim.openProblem.find("is no device description the simulator can read"), std::string::npos)
+      << sim.openProblem;
+  // The file is mended meanwhile: still not the file this controller plays, so not written.
+  WriteText(path, shipped);
+  CParameterDictionary played;
+  EXPECT_FALSE(sim.store.Update(played));
+  EXPECT_FALSE(sim.store.Write());
+  EXPECT_EQ(ReadText(path), shipped);
+  ASSERT_EQ(sim.problems.size(), 1u);
+  EXPECT_NE(sim.problems[0].find("did not load"), std::string::npos);
+}
+
+TEST_F(SimulationFileTest, AFileWithoutTheObjectsAControllerSetsItselfSaysStoresAreNotCarriedOut) {
+  WriteText(path, ReplacedAfter(ReadText(path), "uniqueID=\"P_Statusword\"", "<index>0x2001</index>",
+                                "<index>0x2F01</index>"));
+  Opened sim(path);
+  EXPECT_FALSE(sim.loaded);
+  EXPECT_FALSE(sim.device.IsThreadRunning());
+  EXPECT_NE(sim.openProblem.find("store and restore are not carried out"), std::string::npos) << sim.openProblem;
 }
 
 }  // namespace

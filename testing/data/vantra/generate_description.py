@@ -1,16 +1,24 @@
 #!/usr/bin/env python3
 """Writes the reference device description of the Vantra controller from its object table.
 
-The parameter list comes from objects.csv (one row per object); the data types, units, templates, groups
-and the device sections around it are the fixed text below. The profile header's security code is the
+The parameter list comes from objects.csv, the one table of the controller's objects: what the device DTM
+reads from the description, what the controls read, bind and write (with the widths and access they use)
+and what the simulator plays; one row per object or range of sub-indices, and "size" the bytes of a
+string or domain. The data types, units, templates, groups and the device sections around it are the
+fixed text below. The table is checked before anything is written: no object twice, and a sub-index 0
+shares its index with further sub-indices only as the record's head (UNSIGNED8, read-only, not persistent,
+its default the number of the record's members), since the description reader makes such an object the
+record itself and keeps no value of it. The profile header's security code is the
 SHA-256 digest of the UTF-16LE text from "<ProfileBody" to the first "</ProfileBody>", computed here with
 the standard library so that it stands apart from the product's own digest code.
 
 The user levels carry the SHA-256 digest (lower-case hex) of a password's Windows-1252 bytes. These are test
 passwords only: UL_Service "service-test", UL_Expert "expert-test"; UL_Operator has none.
 
-Usage: generate_description.py [--check] [--output FILE]
+Usage: generate_description.py [--check] [--output FILE] [--scale N]
   --check   compares the file with what would be written and exits with 1 when it is stale.
+  --scale   writes N times the parameters of the table (for the load benchmarks): the table itself, then
+            N - 1 copies of it whose objects take fresh indexes from 0x8000 on and whose ids end in _xK.
 """
 import argparse
 import csv
@@ -37,6 +45,8 @@ UNITS = {
     "U_Milliseconds": (None, "ms", "1", "0"),
     "U_Millivolts": (None, "mV", "1", "0"),
 }
+# The bytes of every VISIBLE_STRING object of the table.
+STRING_BYTES = 16
 QUANTITIES = [
     ("Q_Current", "Current", "Current", "Strom"),
     ("Q_Velocity", "Velocity", "Velocity", "Geschwindigkeit"),
@@ -78,9 +88,11 @@ def parameter(row):
     else:
         out.append(f'          <subIndex>{row["subindex"]}</subIndex>')
     out += labels(10, row["label_en"], row["label_de"], row["label_en_tt"])
-    if row["type"] == "DOMAIN":
-        # The recorder's sample memory: a byte block of fixed size.
-        out.append('          <dataType><type>DOMAIN</type><size unit="byte">4096</size></dataType>')
+    if row["size"] or row["type"] == "VISIBLE_STRING":
+        # A string or byte block of fixed size; a string without a size of its own in the table gets the
+        # table's string size, since without one it could not hold its default.
+        size = row["size"] or STRING_BYTES
+        out.append(f'          <dataType><type>{row["type"]}</type><size unit="byte">{size}</size></dataType>')
     elif row["type"].startswith("@"):
         out.append(f'          <dataTypeIDRef uniqueIDRef={quoteattr(row["type"][1:])}/>')
     else:
@@ -169,8 +181,8 @@ def application_process(rows):
             *labels(10, "Motion", "Bewegung", "Motion profile"),
             '          <paramIDRef uniqueIDRef="P_ModesOfOperation"/>',
             '          <paramIDRef uniqueIDRef="P_ProfileVelocity"/>',
-            '          <parameterRange uniqueID="R_PositionWindow" startIndex="0x4122" startSubIndex="1"'
-            ' lastIndex="0x4122"/>', "        </parameterGroup>",
+            '          <parameterRange uniqueID="R_PositionWindow" startIndex="0x4150" startSubIndex="1"'
+            ' lastIndex="0x4150"/>', "        </parameterGroup>",
             '        <parameterGroup uniqueID="G_Identity" kindOfAccess="Controller">',
             *labels(10, "Identity", "Identitaet"),
             '          <parameterRange uniqueID="R_Versions" startIndex="0x5000" lastIndex="0x5002"/>',
@@ -349,7 +361,35 @@ def check_versions(rows):
             raise SystemExit(f"objects.csv: 0x5002/{sub} must default to the {kind} version word {value}")
 
 
+def sub_indices(row):
+    low, _, high = row["subindex"].partition("-")
+    return range(int(low), int(high or low) + 1)
+
+
+def check_objects(rows):
+    """Every object once; a sub-index 0 beside further sub-indices of its index only as the record's head."""
+    seen = {}
+    for row in rows:
+        if row["type"] == "DOMAIN" and not row["size"]:
+            raise SystemExit(f'objects.csv: {row["uniqueID"]} is a DOMAIN without its size')
+        for sub in sub_indices(row):
+            key = (int(row["index"], 16), sub)
+            if key in seen:
+                raise SystemExit(f'objects.csv: {row["uniqueID"]} and {seen[key]} are both {row["index"]}/{sub}')
+            seen[key] = row["uniqueID"]
+    for row in rows:
+        if "-" in row["subindex"] or int(row["subindex"]) != 0:
+            continue
+        members = [key for key in seen if key[0] == int(row["index"], 16) and key[1] != 0]
+        head = (row["type"] == "UNSIGNED8" and row["access"] == "ro" and row["persistent"] == "false"
+                and row["default"] == str(len(members)))
+        if members and not head:
+            raise SystemExit(f'objects.csv: {row["uniqueID"]} ({row["index"]}/0) shares its index with sub-indices '
+                             f'{sorted(key[1] for key in members)}: the description reader would drop it')
+
+
 def document(rows):
+    check_objects(rows)
     check_versions(rows)
     head = ['<?xml version="1.0" encoding="utf-8"?>', "<ProfileContainer>", "<Profile>", "  <ProfileHeader>",
             "    <ProfileIdentification>Vantra device profile</ProfileIdentification>",
@@ -360,12 +400,29 @@ def document(rows):
     return text.replace("@CODE@", security_code(text))
 
 
+def scaled(rows, scale):
+    """The table followed by scale - 1 copies with unique indexes and ids (objects stay objects)."""
+    indexes = list(dict.fromkeys(row["index"].lower() for row in rows))
+    if 0x8000 + (scale - 1) * len(indexes) > 0x10000:
+        raise SystemExit(f"--scale {scale}: not enough free indexes for {len(indexes)} objects per copy")
+    out = list(rows)
+    for copy in range(1, scale):
+        base = 0x8000 + (copy - 1) * len(indexes)
+        for row in rows:
+            moved = dict(row)
+            moved["index"] = f"0x{base + indexes.index(row['index'].lower()):04X}"
+            moved["uniqueID"] = f"{row['uniqueID']}_x{copy}"
+            out.append(moved)
+    return out
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--output", default=OUTPUT)
+    parser.add_argument("--scale", type=int, default=1)
     args = parser.parse_args()
-    text = document(read_table())
+    text = document(scaled(read_table(), args.scale))
     if args.check:
         with open(args.output, encoding="utf-8", newline="") as handle:
             if handle.read() != text:

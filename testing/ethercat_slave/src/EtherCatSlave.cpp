@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 
 namespace korvel::testing {
 
@@ -172,70 +173,221 @@ std::vector<Bytes> SlaveEmulator::MailboxRequests() {
   return requests_;
 }
 
-Bytes SlaveEmulator::Process(const Bytes& frame) {
-  Bytes answer = frame;
-  std::size_t at = 2;
-  while (at + kHeader <= answer.size()) {
-    std::uint8_t* d = answer.data() + at;
-    const std::uint16_t lengthWord = Word(d + 6);
-    const std::size_t n = lengthWord & 0x7FF;
-    if (at + kHeader + n + 2 > answer.size()) break;
-    const std::uint8_t cmd = d[0];
-    const bool logical = cmd == 10 || cmd == 11;
-    const bool read = cmd == 1 || cmd == 4 || cmd == 7 || cmd == 10;
-    const bool physical = cmd == 1 || cmd == 2 || cmd == 4 || cmd == 5;
-    const std::size_t address = logical ? Word(d + 2) : Word(d + 4);
-    std::uint8_t* data = d + kHeader;
-    std::uint16_t raised = kSlaves;
-    if (physical && !read && address == mailboxWrite_) {
-      TakeMessage(Bytes(data, data + n));
-      raised = 1;
-    } else if (physical && read && address == mailboxRead_) {
-      raised = 0;
-      if (!answers_.empty() && emptyLeft_ > 0) {
-        --emptyLeft_;
-      } else if (!answers_.empty()) {
-        const Bytes& message = answers_.front();
-        std::fill(data, data + n, 0);
-        std::copy_n(message.begin(), std::min(message.size(), n), data);
-        answers_.pop_front();
-        emptyLeft_ = emptyPolls_;
-        raised = 1;
-      }
-    } else {
-      for (std::size_t i = 0; i < n && address + i < registers_.size(); ++i) {
-        if (read) {
-          data[i] = registers_[address + i];
-        } else {
-          registers_[address + i] = data[i];
-        }
-      }
-      if (!read && !logical) ControllerWrite(address, n);
-    }
-    if (raised != 0 && (cmd == 1 || cmd == 2)) PutWord(d + 2, static_cast<std::uint16_t>(Word(d + 2) + kSlaves));
-    PutWord(data + n, static_cast<std::uint16_t>(Word(data + n) + raised));
-    if ((lengthWord & 0x8000) == 0) break;
-    at += kHeader + n + 2;
-  }
-  return answer;
+void SlaveEmulator::SetLeniency(unsigned leniency) {
+  std::lock_guard guard(mutex_);
+  leniency_ = leniency;
 }
 
-void SlaveEmulator::TakeMessage(const Bytes& message) {
-  if (message.size() < 8) return;
-  const std::size_t length = std::min<std::size_t>(6 + Word(message.data()), message.size());
-  const Bytes taken(message.begin(), message.begin() + static_cast<std::ptrdiff_t>(length));
+void SlaveEmulator::SetStationAddress(std::size_t position, std::uint16_t station) {
+  std::lock_guard guard(mutex_);
+  stations_.at(position) = station;
+}
+
+void SlaveEmulator::SetAnswerMailboxAddress(std::optional<std::uint16_t> address) {
+  std::lock_guard guard(mutex_);
+  fixedAnswerAddress_ = address;
+}
+
+std::vector<std::string> SlaveEmulator::Refusals() {
+  std::lock_guard guard(mutex_);
+  return refusals_;
+}
+
+void SlaveEmulator::Refuse(std::string what) { refusals_.push_back(std::move(what)); }
+
+// The frame header and the datagrams' framing, as a slave controller checks them before it touches a
+// frame: type 1, the header's length that of the datagrams, each datagram whole, bit 15 of its length
+// word set exactly when another one follows, no reserved or circulating bit, working counters 0.
+bool SlaveEmulator::FrameIsSound(const Bytes& frame) {
+  if (frame.size() < 2) {
+    Refuse("frame without a header");
+    return false;
+  }
+  const std::uint16_t header = Word(frame.data());
+  if (header >> 12 != 1 || (header & 0x0800) != 0) {
+    Refuse("frame header type or reserved bit");
+    return false;
+  }
+  if ((header & 0x07FF) != frame.size() - 2) {
+    Refuse("frame header length " + std::to_string(header & 0x07FF) + " for " + std::to_string(frame.size() - 2));
+    return false;
+  }
+  for (std::size_t at = 2;;) {
+    if (at + kHeader > frame.size()) {
+      Refuse("datagram header cut");
+      return false;
+    }
+    const std::uint8_t* d = frame.data() + at;
+    const std::uint16_t lengthWord = Word(d + 6);
+    const std::size_t next = at + kHeader + (lengthWord & 0x07FF) + 2;
+    if (next > frame.size()) {
+      Refuse("datagram beyond the frame");
+      return false;
+    }
+    if ((lengthWord & 0x7800) != 0) {
+      Refuse("reserved or circulating bit in a length word");
+      return false;
+    }
+    if ((leniency_ & kAnyWorkingCounter) == 0 && Word(frame.data() + next - 2) != 0) {
+      Refuse("request with working counter " + std::to_string(Word(frame.data() + next - 2)));
+      return false;
+    }
+    const bool more = (lengthWord & 0x8000) != 0;
+    if (more != (next < frame.size())) {
+      Refuse(more ? "more-datagrams bit on the last datagram" : "bytes behind the last datagram");
+      return false;
+    }
+    if (!more) return true;
+    at = next;
+  }
+}
+
+std::vector<std::size_t> SlaveEmulator::Addressed(std::uint8_t cmd, std::uint16_t adp) {
+  const bool autoIncrement = cmd == 1 || cmd == 2;
+  if ((leniency_ & kAnyAddress) != 0) return {0};
+  std::vector<std::size_t> taken;
+  for (std::size_t position = 0; position < stations_.size(); ++position) {
+    // Each slave counts ADP up as the datagram passes; the one that sees 0 is addressed.
+    const bool mine = autoIncrement ? static_cast<std::uint16_t>(adp + position) == 0 : stations_[position] == adp;
+    if (mine) taken.push_back(position);
+  }
+  return taken;
+}
+
+Bytes SlaveEmulator::Process(const Bytes& frame) {
+  if (!FrameIsSound(frame)) return {};
+  Bytes answer = frame;
+  for (std::size_t at = 2;;) {
+    std::uint8_t* d = answer.data() + at;
+    ProcessDatagram(d);
+    const std::uint16_t lengthWord = Word(d + 6);
+    if ((lengthWord & 0x8000) == 0) return answer;
+    at += kHeader + (lengthWord & 0x07FF) + 2;
+  }
+}
+
+void SlaveEmulator::ProcessDatagram(std::uint8_t* d) {
+  const std::uint8_t cmd = d[0];
+  const std::size_t n = Word(d + 6) & 0x07FF;
+  std::uint8_t* data = d + kHeader;
+  const bool served = cmd <= 2 || cmd == 4 || cmd == 5 || cmd == 7 || cmd == 8 || cmd == 10 || cmd == 11;
+  if (!served) {
+    Refuse("command " + std::to_string(cmd) + " not served");
+    return;
+  }
+  if (cmd == 0) return;  // NOP
+  const bool logical = cmd == 10 || cmd == 11;
+  const bool broadcast = cmd == 7 || cmd == 8;
+  const bool read = cmd == 1 || cmd == 4 || cmd == 7 || cmd == 10;
+  const bool autoIncrement = cmd == 1 || cmd == 2;
+  const std::uint16_t adp = Word(d + 2);
+  // Every slave counts the position of an auto-increment datagram up, whether it takes it or not.
+  if (autoIncrement) PutWord(d + 2, static_cast<std::uint16_t>(adp + kSlaves));
+  std::vector<std::size_t> slaves;
+  if (logical || broadcast) {
+    for (std::size_t position = 0; position < stations_.size(); ++position) slaves.push_back(position);
+  } else {
+    slaves = Addressed(cmd, adp);
+  }
+  if (slaves.empty()) {
+    Refuse((autoIncrement ? "no slave at position " : "no slave at station ") + std::to_string(adp));
+    return;
+  }
+  const std::size_t address = logical ? Word(d + 2) : Word(d + 4);
+  const bool physical = !logical && !broadcast;
+  const auto overlaps = [&](std::size_t start, std::size_t size) {
+    return address < start + size && start < address + n;
+  };
+  if (physical && !read && overlaps(mailboxWrite_, writeSize_)) {
+    const std::uint16_t station = (leniency_ & kAnyAddress) != 0 && !autoIncrement ? adp : stations_[slaves.front()];
+    return MailboxWrite(d, station);
+  }
+  if (physical && read && address == mailboxRead_) return MailboxRead(d);
+  // A slave's station address is its own; the rest of the register space the slaves share.
+  const auto covers = [&](std::size_t reg) { return address <= reg && reg < address + n; };
+  if (read && (covers(0x0010) || covers(0x0011))) PutWord(registers_.data() + 0x0010, stations_[slaves.front()]);
+  for (std::size_t i = 0; i < n && address + i < registers_.size(); ++i) {
+    if (read) {
+      data[i] = registers_[address + i];
+    } else {
+      registers_[address + i] = data[i];
+    }
+  }
+  if (!read && !logical) {
+    if (covers(0x0010) || covers(0x0011)) {
+      for (const std::size_t position : slaves) stations_[position] = Word(registers_.data() + 0x0010);
+    }
+    ControllerWrite(address, n);
+  }
+  PutWord(data + n, static_cast<std::uint16_t>(Word(data + n) + slaves.size()));
+}
+
+// A master's write into the write mailbox: only one from its first byte to its last hands the slave a
+// message, as the sync manager's buffer is full only then.
+void SlaveEmulator::MailboxWrite(std::uint8_t* d, std::uint16_t station) {
+  const std::size_t address = Word(d + 4);
+  const std::size_t n = Word(d + 6) & 0x07FF;
+  std::uint8_t* data = d + kHeader;
+  if (address != mailboxWrite_) {
+    Refuse("mailbox write not from its first byte");
+    return;
+  }
+  PutWord(data + n, static_cast<std::uint16_t>(Word(data + n) + 1));
+  if (n < writeSize_) {
+    Refuse("mailbox write short of its last byte: no message");
+    return;
+  }
+  answerAddress_ = fixedAnswerAddress_.value_or(station);
+  TakeMessage(Bytes(data, data + writeSize_));
+}
+
+void SlaveEmulator::MailboxRead(std::uint8_t* d) {
+  const std::size_t n = Word(d + 6) & 0x07FF;
+  std::uint8_t* data = d + kHeader;
+  if (answers_.empty()) return;
+  if (emptyLeft_ > 0) {
+    --emptyLeft_;
+    return;
+  }
+  const Bytes& message = answers_.front();
+  std::fill(data, data + n, 0);
+  std::copy_n(message.begin(), std::min(message.size(), n), data);
+  answers_.pop_front();
+  emptyLeft_ = emptyPolls_;
+  PutWord(data + n, static_cast<std::uint16_t>(Word(data + n) + 1));
+}
+
+// The mailbox header as a slave checks it (`mailbox` is the whole write mailbox): its length within the
+// mailbox and long enough for the protocol's header, channel 0, no reserved bit, a protocol the slave has.
+void SlaveEmulator::TakeMessage(const Bytes& mailbox) {
+  const std::size_t length = Word(mailbox.data());
+  const std::uint8_t type = mailbox[5] & 0x0F;
+  if (6 + length > mailbox.size()) return MailboxError(kMailboxErrorSize);
+  if ((mailbox[4] & 0x3F) != 0) return MailboxError(kMailboxErrorChannel);
+  if ((mailbox[5] & 0x80) != 0) return MailboxError(kMailboxErrorSyntax);
+  if (type != kCoe && type != kFoe) return MailboxError(kMailboxErrorProtocol);
+  if (length < (type == kCoe ? 10u : 6u)) return MailboxError(kMailboxErrorTooShort);
+  const Bytes taken(mailbox.begin(), mailbox.begin() + static_cast<std::ptrdiff_t>(6 + length));
   requests_.push_back(taken);
-  answerAddress_ = Word(taken.data() + 2);
-  if ((taken[5] & 0x0F) == kCoe) TakeCoe(taken);
-  if ((taken[5] & 0x0F) == kFoe) TakeFoe(taken);
+  if (type == kCoe) TakeCoe(taken);
+  if (type == kFoe) TakeFoe(taken);
+}
+
+void SlaveEmulator::MailboxError(std::uint16_t code) {
+  Refuse("mailbox error " + std::to_string(code));
+  Bytes body;
+  AppendWord(body, 0x0001);  // service: mailbox error
+  AppendWord(body, code);
+  Answer(0, body);
 }
 
 void SlaveEmulator::Answer(std::uint8_t type, const Bytes& body) {
+  answerCounter_ = static_cast<std::uint8_t>(answerCounter_ % 7 + 1);
   Bytes message;
   AppendWord(message, static_cast<std::uint32_t>(body.size()));
   AppendWord(message, answerAddress_);
   message.push_back(0);
-  message.push_back(type);
+  message.push_back(static_cast<std::uint8_t>(answerCounter_ << 4 | type));
   message.insert(message.end(), body.begin(), body.end());
   answers_.push_back(message);
 }
@@ -260,7 +412,9 @@ void SlaveEmulator::AbortSdo(std::uint16_t index, std::uint8_t subIndex, std::ui
 }
 
 void SlaveEmulator::TakeCoe(const Bytes& m) {
-  if (m.size() < 9 || Word(m.data() + 6) >> 12 != 2) return;
+  const std::uint16_t coe = Word(m.data() + 6);
+  if ((coe & 0x0E00) != 0) return MailboxError(kMailboxErrorHeader);
+  if (coe >> 12 != 2) return MailboxError(kMailboxErrorService);
   const std::uint8_t command = m[8];
   const std::uint16_t index = m.size() >= 12 ? Word(m.data() + 9) : 0;
   const std::uint8_t subIndex = m.size() >= 12 ? m[11] : 0;
@@ -368,7 +522,7 @@ void SlaveEmulator::SendFoeData() {
 }
 
 void SlaveEmulator::TakeFoe(const Bytes& m) {
-  if (m.size() < 12) return;
+  if (m[7] != 0) return MailboxError(kMailboxErrorHeader);
   const std::uint8_t opCode = m[6];
   const std::uint32_t number = Long(m.data() + 8);
   const Bytes rest(m.begin() + 12, m.end());
@@ -410,7 +564,8 @@ void SlaveEmulator::TakeFoe(const Bytes& m) {
       foeWrite_ = FoeWrite{std::string(rest.begin(), rest.end()), {}, 0};
       return ack(0);
     case kFoeData:
-      if (!foeWrite_ || number != foeWrite_->packet + 1) return error(0, "unexpected packet");
+      if (!foeWrite_) return error(kFoeIllegal, "no write open");
+      if (number != foeWrite_->packet + 1) return error(kFoePacketNumber, "unexpected packet");
       if (foeBusyData_ > 0) {
         --foeBusyData_;
         Bytes body{kFoeBusy, 0};
@@ -429,7 +584,7 @@ void SlaveEmulator::TakeFoe(const Bytes& m) {
       foeRead_.reset();
       foeWrite_.reset();
       return;
-    default: return error(0, "unknown opcode");
+    default: return error(kFoeNotDefined, "unknown opcode");
   }
 }
 
@@ -454,9 +609,13 @@ void SlaveEmulator::Run() {
       frames_.push_back(received);
       answers = program_ ? program_(received, number) : std::vector<Bytes>{Process(received)};
       ++number;
-      sent_.insert(sent_.end(), answers.begin(), answers.end());
+      for (const Bytes& answer : answers) {
+        if (!answer.empty()) sent_.push_back(answer);
+      }
     }
-    for (const Bytes& answer : answers) Send(answer);
+    for (const Bytes& answer : answers) {
+      if (!answer.empty()) Send(answer);
+    }
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+#include "Crc16.h"
+
 namespace korvel::serial::testing {
 
 InfoteamPeer::~InfoteamPeer() { Stop(); }
@@ -47,6 +49,24 @@ InfoteamPeer::Bytes InfoteamPeer::Replies() const {
   return replies_;
 }
 
+std::vector<std::string> InfoteamPeer::Refusals() const {
+  std::lock_guard lock(mutex_);
+  return refusals_;
+}
+
+std::uint16_t InfoteamPeer::Checksum(const Bytes& data) { return Crc16(data); }
+
+InfoteamPeer::Bytes InfoteamPeer::AnswerFrame(const Bytes& data, bool badChecksum) {
+  const auto length = static_cast<std::uint32_t>(data.size());
+  std::uint32_t checksum = data.empty() ? 0u : Checksum(data);
+  if (badChecksum) checksum ^= 1;
+  Bytes frame;
+  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(checksum >> (8 * i)));
+  frame.insert(frame.end(), data.begin(), data.end());
+  return frame;
+}
+
 bool InfoteamPeer::WaitForReplies(std::size_t count, int timeoutMs) const {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return replies_.size() >= count; });
@@ -76,6 +96,12 @@ bool InfoteamPeer::Write(const Bytes& bytes) {
   return true;
 }
 
+void InfoteamPeer::SetAnswerDelay(korvel::system::Clock* clock, std::uint64_t delayMs) {
+  std::lock_guard lock(mutex_);
+  delayClock_ = clock;
+  delayMs_ = delayMs;
+}
+
 void InfoteamPeer::Run() {
   for (;;) {
     Bytes chunk(11);
@@ -83,13 +109,27 @@ void InfoteamPeer::Run() {
     const std::size_t dataSize = chunk[4] | (chunk[5] << 8);
     chunk.resize(11 + dataSize);
     if (!ReadExact(chunk.data() + 11, dataSize)) return;
+    const Bytes data(chunk.begin() + 11, chunk.end());
+    const std::uint32_t checksum = static_cast<std::uint32_t>(chunk[7] | chunk[8] << 8 | chunk[9] << 16) |
+                                   static_cast<std::uint32_t>(chunk[10]) << 24;
+    std::string refusal;
+    if (dataSize > 132) refusal = "ChunkSize " + std::to_string(dataSize);
+    if (checksum != (data.empty() ? 0u : Checksum(data))) refusal = "chunk with a bad checksum";
     std::uint8_t ack = 0xF0;
     Answer answer;
     bool answering = false;
+    korvel::system::Clock* delayClock = nullptr;
+    std::uint64_t delayMs = 0;
     {
       std::lock_guard lock(mutex_);
+      delayClock = delayClock_;
+      delayMs = delayMs_;
       chunks_.push_back(chunk);
-      if (!acks_.empty()) {
+      if (!refusal.empty()) {
+        // A device asks for a chunk it cannot take again; the script waits for a sound one.
+        refusals_.push_back(refusal);
+        ack = 0x0F;
+      } else if (!acks_.empty()) {
         ack = acks_.front();
         acks_.pop_front();
       }
@@ -102,6 +142,7 @@ void InfoteamPeer::Run() {
     changed_.notify_all();
     if (!Write({ack})) return;
     if (!answering) continue;
+    if (delayClock != nullptr) delayClock->Sleep(static_cast<DWORD>(delayMs));
     if (!Write(answer.bytes)) return;
     if (!answer.expectReply) continue;
     std::uint8_t reply = 0;

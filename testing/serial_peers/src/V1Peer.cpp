@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "comm/protocols/serial/KorvelSerialV1Frame.h"
+#include "Crc16.h"
 
 namespace korvel::serial::testing {
 
@@ -47,6 +47,12 @@ void V1Peer::SetMisbehaviour(V1Misbehaviour misbehaviour) {
   misbehaviour_ = misbehaviour;
 }
 
+void V1Peer::SetAnswerDelay(korvel::system::Clock* clock, std::uint64_t delayMs) {
+  std::lock_guard lock(mutex_);
+  delayClock_ = clock;
+  delayMs_ = delayMs;
+}
+
 std::vector<V1Request> V1Peer::Requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
@@ -62,16 +68,30 @@ bool V1Peer::WaitForVerdicts(std::size_t count, int timeoutMs) const {
   return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return verdicts_.size() >= count; });
 }
 
+std::vector<std::string> V1Peer::Refusals() const {
+  std::lock_guard lock(mutex_);
+  return refusals_;
+}
+
+// The CRC-16 over OpCode, Len-1 and then each data word high byte first (the data travel low byte first).
+std::uint16_t V1Peer::Crc(const Bytes& frameWithoutCrc) {
+  Bytes order(frameWithoutCrc.begin(), frameWithoutCrc.begin() + std::min<std::size_t>(2, frameWithoutCrc.size()));
+  for (std::size_t i = 2; i + 1 < frameWithoutCrc.size(); i += 2) {
+    order.push_back(frameWithoutCrc[i + 1]);
+    order.push_back(frameWithoutCrc[i]);
+  }
+  return Crc16(order);
+}
+
 Bytes V1Peer::Encode(const V1Answer& answer) {
-  Bytes frame(answer.data.size() + 4);
+  Bytes frame(answer.data.size() + 2);
   frame[0] = answer.opCode;
   frame[1] = static_cast<std::uint8_t>(answer.data.size() / 2 - 1);
   std::copy(answer.data.begin(), answer.data.end(), frame.begin() + 2);
-  WORD crc = 0;
-  CKorvelSerialV1Frame::CalcCrc(frame.data(), static_cast<std::uint32_t>(frame.size() - 2), &crc);
+  std::uint16_t crc = Crc(frame);
   if (answer.badCrc) crc ^= 0x0001;
-  frame[frame.size() - 2] = static_cast<std::uint8_t>(crc & 0xFF);
-  frame[frame.size() - 1] = static_cast<std::uint8_t>(crc >> 8);
+  frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+  frame.push_back(static_cast<std::uint8_t>(crc >> 8));
   return frame;
 }
 
@@ -105,10 +125,14 @@ void V1Peer::Run() {
     if (!ReadExact(head, 1)) return;
     V1Misbehaviour misbehaviour;
     Responder responder;
+    korvel::system::Clock* delayClock = nullptr;
+    std::uint64_t delayMs = 0;
     {
       std::lock_guard lock(mutex_);
       misbehaviour = misbehaviour_;
       responder = responder_;
+      delayClock = delayClock_;
+      delayMs = delayMs_;
     }
     if (misbehaviour == V1Misbehaviour::NakOpCode) {
       if (!Write({'F'})) return;
@@ -118,6 +142,21 @@ void V1Peer::Run() {
     Bytes rest(2u * (head[1] + 1u) + 2u);
     if (!ReadExact(rest.data(), rest.size())) return;
     V1Request request{head[0], Bytes(rest.begin(), rest.end() - 2)};
+    Bytes frame(2 + request.data.size());
+    frame[0] = head[0];
+    frame[1] = head[1];
+    std::copy(request.data.begin(), request.data.end(), frame.begin() + 2);
+    const auto sent = static_cast<std::uint16_t>(rest[rest.size() - 2] | rest[rest.size() - 1] << 8);
+    if (sent != Crc(frame)) {
+      // A controller takes no request whose CRC does not hold: 'F' after the rest, and nothing else.
+      {
+        std::lock_guard lock(mutex_);
+        refusals_.push_back("request with a bad CRC");
+      }
+      changed_.notify_all();
+      if (!Write({'F'})) return;
+      continue;
+    }
     {
       std::lock_guard lock(mutex_);
       requests_.push_back(request);
@@ -131,10 +170,20 @@ void V1Peer::Run() {
     if (misbehaviour == V1Misbehaviour::Silent) continue;
     const std::optional<V1Answer> answer = responder(request);
     if (!answer) continue;
-    const Bytes frame = Encode(*answer);
+    if (delayClock != nullptr) delayClock->Sleep(static_cast<DWORD>(delayMs));
+    const Bytes answerFrame = Encode(*answer);
     std::uint8_t ack = 0;
-    if (!Write({frame[0]}) || !ReadExact(&ack, 1)) return;
-    if (!Write(Bytes(frame.begin() + 1, frame.end()))) return;
+    if (!Write({answerFrame[0]}) || !ReadExact(&ack, 1)) return;
+    if (ack != 'O') {
+      // The host did not take the opcode: the rest of the answer is not sent.
+      {
+        std::lock_guard lock(mutex_);
+        refusals_.push_back("answer opcode acknowledged with " + std::to_string(ack));
+      }
+      changed_.notify_all();
+      continue;
+    }
+    if (!Write(Bytes(answerFrame.begin() + 1, answerFrame.end()))) return;
     std::uint8_t verdict = 0;
     if (!ReadExact(&verdict, 1)) return;
     {

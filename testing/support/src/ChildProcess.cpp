@@ -51,6 +51,29 @@ pid_t StartChild(const std::vector<std::string>& argv, const std::vector<std::st
   return Spawn(argv, extra, nullptr);
 }
 
+namespace {
+
+// Starts the program with standard output (when `outputFile` is not empty) and standard error going to files.
+pid_t SpawnWritingTo(const std::string& outputFile, const std::string& errorsFile, const std::vector<std::string>& argv,
+                     const std::vector<std::string>& extra) {
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  if (!outputFile.empty()) {
+    ::posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
+  ::posix_spawn_file_actions_addopen(&actions, 2, errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t pid = Spawn(argv, extra, &actions);
+  ::posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+}  // namespace
+
+pid_t StartChildWritingErrorsTo(const std::string& errorsFile, const std::vector<std::string>& argv,
+                                const std::vector<std::string>& extra) {
+  return SpawnWritingTo({}, errorsFile, argv, extra);
+}
+
 int WaitChild(pid_t pid) {
   if (pid <= 0) return -1;
   int status = 0;
@@ -67,14 +90,12 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::vector<std
   TempFolder folder;
   if (folder.Path().empty()) return result;
   const std::string errors = folder.File("stderr.txt");
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const pid_t pid = Spawn(argv, extra, &actions);
-  ::posix_spawn_file_actions_destroy(&actions);
+  const std::string output = folder.File("stdout.txt");
+  const pid_t pid = SpawnWritingTo(output, errors, argv, extra);
   if (pid < 0) return result;
   result.exitCode = WaitChild(pid);
   result.errors = ReadFile(errors);
+  result.output = ReadFile(output);
   return result;
 }
 

@@ -60,6 +60,11 @@ void CGatewayIToDrv::CloneInto(CGateway& copy) const {
   clone.m_dPortMode = m_dPortMode;
   clone.m_sDriverName = m_sDriverName;
   clone.m_sDriverOption = m_sDriverOption;
+  clone.SetClock(m_pClock);
+}
+
+void CGatewayIToDrv::SetClock(korvel::system::Clock* clock) {
+  m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real();
 }
 
 bool CGatewayIToDrv::SetDriverName(CStdStr<WCHAR> driverName, CStdStr<WCHAR> driverOption) {
@@ -178,14 +183,27 @@ std::unique_ptr<BYTE[]> CGatewayIToDrv::AllocateTransferBuffer(DWORD count, bool
   return buffer;
 }
 
+BYTE* CGatewayIToDrv::TransferBuffer(DWORD count) {
+  if (count == 0) return nullptr;
+  if (m_TransferBuffer.size() < count) {
+    try {
+      m_TransferBuffer.resize(count);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+  return m_TransferBuffer.data();
+}
+
 bool CGatewayIToDrv::ExecuteWriteCommand(CCommandRoot* command, const Transfer& transfer) {
   if (!Lock()) return false;
   const std::span<const BYTE> data = korvel::comm::GetBytes(*command, 0);
-  std::vector<BYTE> buffer(data.begin(), data.end());
-  const auto length = static_cast<DWORD>(buffer.size());
+  const auto length = static_cast<DWORD>(data.size());
+  BYTE* buffer = TransferBuffer(length);
+  if (buffer != nullptr) std::copy(data.begin(), data.end(), buffer);
   CErrorInfo error;
   DWORD written = 0;
-  const bool result = transfer(length > 0 ? buffer.data() : nullptr, length, &written, &error);
+  const bool result = transfer(buffer, buffer != nullptr ? length : 0, &written, &error);
   command->SetStatus(result, &error);
   korvel::comm::SetReturnBytes(*command, 0, korvel::comm::BytesOf(written));
   Unlock();
@@ -198,12 +216,12 @@ bool CGatewayIToDrv::ExecuteReadCommand(CCommandRoot* command, const Transfer& t
   CErrorInfo error;
   // The count comes from the command; one beyond any real transfer is refused before it is allocated.
   const bool bounded = korvel::comm::Get(*command, 0, &count) && count <= korvel::comm::kMaxValueLength;
-  const std::unique_ptr<BYTE[]> buffer = bounded ? AllocateTransferBuffer(count, false) : nullptr;
+  BYTE* buffer = bounded ? TransferBuffer(count) : nullptr;
   DWORD read = 0;
-  const bool result = bounded ? transfer(buffer.get(), buffer != nullptr ? count : 0, &read, &error)
+  const bool result = bounded ? transfer(buffer, buffer != nullptr ? count : 0, &read, &error)
                               : WriteError(&error, korvel::comm::kErrorBadParameter);
   command->SetStatus(result, &error);
-  korvel::comm::SetReturnBytes(*command, 0, {buffer.get(), buffer != nullptr ? std::min(read, count) : 0});
+  korvel::comm::SetReturnBytes(*command, 0, {buffer, buffer != nullptr ? std::min(read, count) : 0});
   Unlock();
   return result;
 }
@@ -247,7 +265,7 @@ void CGatewayIToDrv::CloseTraceFile() {
 CStdStr<char> CGatewayIToDrv::TraceLineHeader() {
   DWORD elapsed = 0;
   DWORD sincePrevious = 0;
-  const DWORD now = GetTickCount();
+  const DWORD now = GetClock().Tick();
   if (m_dTraceStartTick == 0) {
     // The first line takes the start; a tick of exactly 0 is taken as 1 so that it is not lost.
     m_dTraceStartTick = now == 0 ? 1 : now;

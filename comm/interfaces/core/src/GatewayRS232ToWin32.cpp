@@ -28,6 +28,11 @@ CGatewayRS232ToWin32::~CGatewayRS232ToWin32() {
   if (m_Handle.IsOpen()) m_Handle.Close();
 }
 
+void CGatewayRS232ToWin32::SetClock(korvel::system::Clock* clock) {
+  CGatewayIToDrv::SetClock(clock);
+  m_Handle.SetClock(&GetClock());
+}
+
 std::span<const CGatewayRS232ToWin32::Row> CGatewayRS232ToWin32::DispatchTable() {
   static constexpr auto kTable = DispatchTableOf<Row>({
       {kCmdRs232WriteData, &CGatewayRS232ToWin32::ExecuteWriteData},
@@ -133,8 +138,9 @@ std::uint32_t MoveAllBytes(const void* buffer, DWORD length, DWORD& count, std::
 bool CGatewayRS232ToWin32::WriteData(const BYTE* buffer, DWORD length, DWORD* written, CErrorInfo* error) {
   if (error != nullptr) error->Reset();
   DWORD count = 0;
-  const std::uint32_t code = MoveAllBytes(buffer, length, count, kErrorWritingRs232,
-                                          [&](DWORD* moved) { return m_Handle.Write(buffer, length, moved); });
+  std::uint32_t code = MoveAllBytes(buffer, length, count, kErrorWritingRs232,
+                                    [&](DWORD* moved) { return m_Handle.Write(buffer, length, moved); });
+  if (code != 0 && m_Handle.GetErrorState() == CZubErrorHndl::eErrorConnectionClosed) code = kErrorConnectionClosed;
   const bool result = code == 0 || WriteError(error, code);
   if (written != nullptr) *written = result ? count : 0;
   TraceWriteData(result, buffer, length, &count);
@@ -144,8 +150,9 @@ bool CGatewayRS232ToWin32::WriteData(const BYTE* buffer, DWORD length, DWORD* wr
 bool CGatewayRS232ToWin32::ReadData(BYTE* buffer, DWORD length, DWORD* read, CErrorInfo* error) {
   if (error != nullptr) error->Reset();
   DWORD count = 0;
-  const std::uint32_t code = MoveAllBytes(buffer, length, count, kErrorReadingRs232,
-                                          [&](DWORD* moved) { return m_Handle.Read(buffer, length, moved); });
+  std::uint32_t code = MoveAllBytes(buffer, length, count, kErrorReadingRs232,
+                                    [&](DWORD* moved) { return m_Handle.Read(buffer, length, moved); });
+  if (code != 0 && m_Handle.GetErrorState() == CZubErrorHndl::eErrorConnectionClosed) code = kErrorConnectionClosed;
   const bool result = code == 0 || WriteError(error, code);
   if (read != nullptr) *read = result ? count : 0;
   TraceReadData(result, buffer, length, &count);

@@ -27,6 +27,11 @@ void CGatewayIPCToNamedPipe::CloneInto(CGateway& copy) const {
   clone.m_Handle.SetReadTimeout(clone.m_dCurrentTimeout);
 }
 
+void CGatewayIPCToNamedPipe::SetClock(korvel::system::Clock* clock) {
+  CGatewayIToDrv::SetClock(clock);
+  m_Handle.SetClock(&GetClock());
+}
+
 std::span<const CGatewayIPCToNamedPipe::Row> CGatewayIPCToNamedPipe::DispatchTable() {
   static constexpr auto kTable = DispatchTableOf<Row>({
       {kCmdIpcWriteData, &CGatewayIPCToNamedPipe::ExecuteWriteData},
@@ -86,12 +91,16 @@ bool CGatewayIPCToNamedPipe::GetPortSettings(DWORD* baudRate, DWORD* timeout, CE
   return GetCurrentPortSettings(baudRate, timeout);
 }
 
+std::uint32_t CGatewayIPCToNamedPipe::HandleFailure(std::uint32_t code) const {
+  return m_Handle.GetErrorState() == CZubErrorHndl::eErrorConnectionClosed ? kErrorConnectionClosed : code;
+}
+
 bool CGatewayIPCToNamedPipe::WriteData(const BYTE* buffer, DWORD length, DWORD* written, CErrorInfo* error) {
   DWORD count = 0;
   bool result = false;
   if (buffer != nullptr && length > 0) {
     result = m_Handle.Write(buffer, length, &count);
-    if (!result) WriteError(error, kErrorWritingPipe);
+    if (!result) WriteError(error, HandleFailure(kErrorWritingPipe));
   }
   if (written != nullptr) *written = result ? count : 0;
   return result;
@@ -102,7 +111,7 @@ bool CGatewayIPCToNamedPipe::ReadData(BYTE* buffer, DWORD length, DWORD* read, C
   bool result = false;
   if (buffer != nullptr && length > 0) {
     result = m_Handle.Read(buffer, length, &count);
-    if (!result) WriteError(error, kErrorReadingPipe);
+    if (!result) WriteError(error, HandleFailure(kErrorReadingPipe));
   }
   if (read != nullptr) *read = result ? count : 0;
   return result;
@@ -113,9 +122,9 @@ bool CGatewayIPCToNamedPipe::ReadData(BYTE* buffer, DWORD length, DWORD* read, C
 
 bool CPort_IPC::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
   SetGateway(nullptr);
-  CGatewayIToDrv* gateway = templ != nullptr ? templ->Clone() : nullptr;
-  if (templ == nullptr && driverName == u"NAMED PIPE") gateway = new CGatewayIPCToNamedPipe;
-  return AttachGateway(gateway, driverName);
+  std::unique_ptr<CGatewayIToDrv> gateway(templ != nullptr ? templ->Clone() : nullptr);
+  if (templ == nullptr && driverName == u"NAMED PIPE") gateway = korvel::comm::MakeGateway<CGatewayIPCToNamedPipe>();
+  return AttachGateway(std::move(gateway), driverName);
 }
 
 bool CPort_IPC::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, false); }

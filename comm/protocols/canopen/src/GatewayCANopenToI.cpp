@@ -10,8 +10,8 @@
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/canopen/CANopenCommands.h"
+#include "comm/protocols/core/AnswerWait.h"
 #include "platform/system/process.h"
-#include "platform/system/time.h"
 
 using namespace korvel::comm;
 
@@ -96,7 +96,7 @@ bool CGatewayCANopenToI::RaiseError(CErrorInfo* error, std::uint32_t code) const
 
 bool CGatewayCANopenToI::SendFrame(const CCANopenFrame& frame, CInterfaceCommand& transmit, bool purge,
                                    CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
-                                   CErrorInfo* error) {
+                                   CErrorInfo* error) const {
   error->Reset();
   // Answers left over from an earlier exchange must not be taken for this one's.
   if (purge) manager->I_ResetPort(handle, nullptr);
@@ -143,14 +143,28 @@ template <class Accept>
 bool CGatewayCANopenToI::AwaitFrame(DWORD cobId, std::int32_t timeout, Accept accept, bool* stray,
                                     CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
                                     CErrorInfo* error) {
-  const DWORD start = GetTickCount();
+  // Without a time-out of its own the command gets exactly one receive. The time-out runs on the gateway's
+  // clock; a receive that failed at once is not tried again at once, and one that found the connection
+  // closed ends the wait.
+  korvel::system::Clock& clock = GetClock();
+  CAnswerWait wait;
+  wait.Begin(clock.Now(), timeout > 0 ? static_cast<DWORD>(timeout) : 0, CAnswerWait::Zero::FailsAtOnce);
   for (;;) {
+    const std::uint64_t began = clock.Now();
     if (ReceiveFrame(*m_pAnswerFrame, cobId, timeout, manager, handle, transactionHandle, error)) {
       if (accept()) return true;
       *stray = true;
+    } else {
+      wait.EmptyRead(error->GetErrorCode(), began, clock.Now());
     }
-    // Without a time-out of its own the command gets exactly one receive.
-    if (timeout <= 0 || static_cast<DWORD>(GetTickCount() - start) >= static_cast<DWORD>(timeout)) return false;
+    for (bool again = false; !again;) {
+      switch (wait.Next(clock.Now())) {
+        case CAnswerWait::Step::Read: again = true; break;
+        case CAnswerWait::Step::Pause: clock.SleepUntil(wait.PauseUntil()); break;
+        case CAnswerWait::Step::TimedOut:
+        case CAnswerWait::Step::Closed: return false;
+      }
+    }
   }
 }
 
@@ -168,8 +182,8 @@ bool CGatewayCANopenToI::SdoExchange(CCommandRoot* command, DWORD answerCobId, C
   if (!SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, error)) return false;
   bool stray = false;
   if (AwaitFrame(
-          answerCobId, TimeoutOf(*command), [this] { return IsAnswer(); }, &stray, manager, handle, transactionHandle,
-          error)) {
+          answerCobId, TimeoutOf(*command), [this]() KORVEL_REQUIRES(this) { return IsAnswer(); }, &stray, manager,
+          handle, transactionHandle, error)) {
     error->Reset();
     return true;
   }
@@ -180,13 +194,12 @@ bool CGatewayCANopenToI::SdoExchange(CCommandRoot* command, DWORD answerCobId, C
 // ---------------------------------------------------------------------------------------------------------
 // Locking
 
-bool CGatewayCANopenToI::StartInitiate(CCommandRoot* command) {
+bool CGatewayCANopenToI::ResumesRoutedTransfer() const {
   // A routed transfer continues on the lock its network indication kept.
-  if (m_dKeepLockThread.load() == GetCurrentThreadId()) return ResumeCommand(command);
-  return BeginCommand(command);
+  return m_dKeepLockThread.load() == GetCurrentThreadId();
 }
 
-void CGatewayCANopenToI::Release() {
+void CGatewayCANopenToI::EndKeepLockClaim() {
   // The keep-lock thread is its holder's to clear: an abort from another thread leaves it.
   DWORD self = GetCurrentThreadId();
   if (IsLocked()) {
@@ -194,7 +207,11 @@ void CGatewayCANopenToI::Release() {
   } else {
     m_dKeepLockThread.compare_exchange_strong(self, 0);
   }
-  Unlock();
+}
+
+void CGatewayCANopenToI::EndSdoCommand(CCommandLock& lock, bool ends) {
+  if (ends) EndKeepLockClaim();
+  lock.Keep(!ends);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -202,8 +219,10 @@ void CGatewayCANopenToI::Release() {
 
 bool CGatewayCANopenToI::InitiateSDODownload(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                              std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
-  if (!StartInitiate(command)) return false;
+  if (command == nullptr || manager == nullptr) return false;
+  CCommandLock lock(*this);
+  if (!lock.Open(command, ResumesRoutedTransfer())) return false;
+  if (m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
   DWORD requestCobId = 0;
   DWORD answerCobId = 0;
   BOOL expedited = 0;
@@ -234,15 +253,17 @@ bool CGatewayCANopenToI::InitiateSDODownload(CCommandRoot* command, CInterfaceMa
   SetReturn(*command, kCoIdReturnIndex, index);
   SetReturn(*command, kCoIdReturnSubIndex, subIndex);
   SetReturn(*command, kCoIdReturnAbortCode, abortCode);
-  if ((expedited & 1) != 0 || !result || abortCode != 0) Release();
+  EndSdoCommand(lock, (expedited & 1) != 0 || !result || abortCode != 0);
   return result;
 }
 
 bool CGatewayCANopenToI::DownloadSDOSegment(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                             std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
+  if (command == nullptr || manager == nullptr) return false;
   // A segment continues only a transfer the calling thread holds.
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
+  if (m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
   DWORD requestCobId = 0;
   DWORD answerCobId = 0;
   BOOL requestToggle = 0;
@@ -268,14 +289,16 @@ bool CGatewayCANopenToI::DownloadSDOSegment(CCommandRoot* command, CInterfaceMan
   SetReturn(*command, kCoDsReturnCobId, cobId);
   SetReturn(*command, kCoDsReturnToggle, toggle);
   SetReturn(*command, kCoDsReturnAbortCode, abortCode);
-  if ((noMoreSegments & 1) != 0 || !result || abortCode != 0) Release();
+  EndSdoCommand(lock, (noMoreSegments & 1) != 0 || !result || abortCode != 0);
   return result;
 }
 
 bool CGatewayCANopenToI::InitiateSDOUpload(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                            std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
-  if (!StartInitiate(command)) return false;
+  if (command == nullptr || manager == nullptr) return false;
+  CCommandLock lock(*this);
+  if (!lock.Open(command, ResumesRoutedTransfer())) return false;
+  if (m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
   DWORD requestCobId = 0;
   DWORD answerCobId = 0;
   WORD requestIndex = 0;
@@ -309,14 +332,16 @@ bool CGatewayCANopenToI::InitiateSDOUpload(CCommandRoot* command, CInterfaceMana
   // After a failure the array keeps what it held.
   if (result) SetReturnBytes(*command, kCoIuReturnData, data);
   SetReturn(*command, kCoIuReturnAbortCode, abortCode);
-  if ((expedited & 1) != 0 || !result || abortCode != 0) Release();
+  EndSdoCommand(lock, (expedited & 1) != 0 || !result || abortCode != 0);
   return result;
 }
 
 bool CGatewayCANopenToI::UploadSDOSegment(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                           std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
-  if (!ResumeCommand(command)) return false;
+  if (command == nullptr || manager == nullptr) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
+  if (m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
   DWORD requestCobId = 0;
   DWORD answerCobId = 0;
   BOOL requestToggle = 0;
@@ -343,7 +368,7 @@ bool CGatewayCANopenToI::UploadSDOSegment(CCommandRoot* command, CInterfaceManag
   SetReturn(*command, kCoUsReturnNoMoreSegments, noMoreSegments);
   if (result) SetReturnBytes(*command, kCoUsReturnSegData, data);
   SetReturn(*command, kCoUsReturnAbortCode, abortCode);
-  if ((noMoreSegments & 1) != 0 || !result || abortCode != 0) Release();
+  EndSdoCommand(lock, (noMoreSegments & 1) != 0 || !result || abortCode != 0);
   return result;
 }
 
@@ -368,14 +393,18 @@ bool CGatewayCANopenToI::AbortSDOTransfer(CCommandRoot* command, CInterfaceManag
   if (InterfaceLayerStack(command, stack)) transmit.SetLayerParameterStack(stack);
   const bool result = given && SendFrame(frame, transmit, false, manager, handle, transactionHandle, &error);
   command->SetStatus(result, &error);
-  Release();
+  // The abort ends the calling thread's transfer, if it holds one.
+  EndKeepLockClaim();
+  ReleaseKept();
   return result;
 }
 
 bool CGatewayCANopenToI::NetworkIndication(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                            std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
-  if (!BeginCommand(command)) return false;
+  if (command == nullptr || manager == nullptr) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
+  if (m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
   // The routed transfer that follows runs on this thread's lock.
   m_dKeepLockThread.store(GetCurrentThreadId());
   DWORD requestCobId = 0;
@@ -399,7 +428,7 @@ bool CGatewayCANopenToI::NetworkIndication(CCommandRoot* command, CInterfaceMana
   SetReturn(*command, kCoNiReturnNetworkId, networkId);
   SetReturn(*command, kCoNiReturnNodeId, nodeId);
   SetReturn(*command, kCoNiReturnAbortCode, abortCode);
-  if (!result || abortCode != 0) Release();
+  EndSdoCommand(lock, !result || abortCode != 0);
   return result;
 }
 
@@ -408,8 +437,10 @@ bool CGatewayCANopenToI::NetworkIndication(CCommandRoot* command, CInterfaceMana
 
 bool CGatewayCANopenToI::SendNMTService(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                         std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr) return false;
-  if (!BeginCommand(command)) return false;
+  if (command == nullptr || manager == nullptr) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
+  if (m_pRequestFrame == nullptr) return false;
   BYTE specifier = 0;
   BYTE nodeId = 0;
   CErrorInfo error;
@@ -419,14 +450,15 @@ bool CGatewayCANopenToI::SendNMTService(CCommandRoot* command, CInterfaceManager
   const bool result =
       given && SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, &error);
   command->SetStatus(result, &error);
-  Unlock();
   return result;
 }
 
 bool CGatewayCANopenToI::SendCANFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                       std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr) return false;
-  if (!BeginCommand(command)) return false;
+  if (command == nullptr || manager == nullptr) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
+  if (m_pRequestFrame == nullptr) return false;
   // The frame is as long as the data; "length" takes no part.
   const std::span<const BYTE> carried = GetBytes(*command, kCoCanData);
   const std::vector<BYTE> data(carried.begin(), carried.end());
@@ -437,14 +469,15 @@ bool CGatewayCANopenToI::SendCANFrame(CCommandRoot* command, CInterfaceManager* 
   const bool result =
       given && SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, &error);
   command->SetStatus(result, &error);
-  Unlock();
   return result;
 }
 
 bool CGatewayCANopenToI::RequestCANFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                          std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
-  if (!BeginCommand(command)) return false;
+  if (command == nullptr || manager == nullptr) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
+  if (m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
   DWORD cobId = 0;
   BYTE length = 0;
   CErrorInfo error;
@@ -466,14 +499,15 @@ bool CGatewayCANopenToI::RequestCANFrame(CCommandRoot* command, CInterfaceManage
   }
   command->SetStatus(result, &error);
   SetReturnBytes(*command, kCoCanReturnData, data);
-  Unlock();
   return result;
 }
 
 bool CGatewayCANopenToI::ReadCANFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                       std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr || m_pAnswerFrame == nullptr) return false;
-  if (!BeginCommand(command)) return false;
+  if (command == nullptr || manager == nullptr) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
+  if (m_pAnswerFrame == nullptr) return false;
   DWORD cobId = 0;
   DWORD wait = 0;
   CErrorInfo error;
@@ -493,14 +527,15 @@ bool CGatewayCANopenToI::ReadCANFrame(CCommandRoot* command, CInterfaceManager* 
   }
   command->SetStatus(result, &error);
   SetReturnBytes(*command, kCoCanReturnData, data);
-  Unlock();
   return result;
 }
 
 bool CGatewayCANopenToI::SendLSSFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                       std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr) return false;
-  if (!BeginCommand(command)) return false;
+  if (command == nullptr || manager == nullptr) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
+  if (m_pRequestFrame == nullptr) return false;
   const std::span<const BYTE> carried = GetBytes(*command, kCoLssData);
   const std::vector<BYTE> data(carried.begin(), carried.end());
   m_pRequestFrame->PrepareDataFrame(kLssMasterCobId, data.data(), static_cast<DWORD>(data.size()));
@@ -508,14 +543,15 @@ bool CGatewayCANopenToI::SendLSSFrame(CCommandRoot* command, CInterfaceManager* 
   const bool result =
       SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, &error);
   command->SetStatus(result, &error);
-  Unlock();
   return result;
 }
 
 bool CGatewayCANopenToI::ReadLSSFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                       std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr || m_pAnswerFrame == nullptr) return false;
-  if (!BeginCommand(command)) return false;
+  if (command == nullptr || manager == nullptr) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
+  if (m_pAnswerFrame == nullptr) return false;
   WORD wait = 0;
   const bool given = Get(*command, kCoLssTimeout, &wait);
   const auto timeout = static_cast<std::int32_t>(wait);
@@ -533,7 +569,6 @@ bool CGatewayCANopenToI::ReadLSSFrame(CCommandRoot* command, CInterfaceManager* 
   }
   command->SetStatus(result, &error);
   SetReturnBytes(*command, kCoLssReturnData, data);
-  Unlock();
   return result;
 }
 

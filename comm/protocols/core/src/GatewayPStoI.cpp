@@ -21,6 +21,12 @@ CInterfaceManager* CGatewayPStoI::AcceptCommand(CCommandRoot* command, void* tar
   return dynamic_cast<CInterfaceManager*>(manager);
 }
 
+void CGatewayPStoI::CloneInto(CGateway& copy) const {
+  if (&copy == this) return;
+  CGateway::CloneInto(copy);
+  static_cast<CGatewayPStoI&>(copy).m_pClock = m_pClock;
+}
+
 namespace korvel::comm {
 
 bool RaiseGatewayError(CErrorInfo* error, const CErrorHandling* handling, std::uint32_t code) {

@@ -3,10 +3,13 @@
 // and whole services as a device gateway runs them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -14,6 +17,8 @@
 #include "comm/framework/core/CommandParameters.h"
 #include "common/ThreadAnnotations.h"
 #include "testing/support/ByteValues.h"
+#include "testing/support/ChildProcess.h"
+#include "testing/support/TempFolder.h"
 
 namespace {
 
@@ -95,10 +100,15 @@ struct Snapshot {
 
 class EtherCatMailboxTest : public EtherCatExchangeTest {
  protected:
-  // The test thread takes or ends a hold on the gateway the way a service's commands do; the lock
-  // analysis cannot follow a hold that a command leaves behind.
-  bool Hold() KORVEL_NO_THREAD_SAFETY_ANALYSIS { return gateway_.Lock(); }
-  bool Release() KORVEL_NO_THREAD_SAFETY_ANALYSIS { return gateway_.Unlock(); }
+  // The test thread takes or ends a hold on the gateway the way a service's commands do: a hold kept
+  // for the commands that follow.
+  bool Hold() {
+    CCommandLock lock(gateway_);
+    if (!lock.Take()) return false;
+    lock.Keep();
+    return true;
+  }
+  bool Release() { return gateway_.ReleaseKept(); }
   // A mailbox command with its datagram header and mailbox header; the service fields are the test's.
   static std::unique_ptr<CCommand_PS_EtherCAT> Mailbox(std::uint32_t id, std::uint8_t cmd, std::uint16_t mailboxLength,
                                                        std::uint8_t keepLock = 1,
@@ -160,6 +170,8 @@ class EtherCatMailboxTest : public EtherCatExchangeTest {
 // The data area of every mailbox layout as it goes on the wire; header fields as sent, the rest of the
 // data area 0xBA, a byte string the parameter leaves short padded with 0xBA and one it overfills cut.
 TEST_F(EtherCatMailboxTest, EachLayoutPutsItsFieldsWhereTheSlaveReadsThem) {
+  // The requests carry a working counter of their own, to show where it goes and that it comes back.
+  slave_.SetLeniency(SlaveEmulator::kAnyWorkingCounter);
   struct Case {
     const char* what;
     std::uint32_t id;
@@ -247,7 +259,7 @@ TEST_F(EtherCatMailboxTest, EachLayoutPutsItsFieldsWhereTheSlaveReadsThem) {
     const Bytes frame = slave_.Frames().back();
     EXPECT_EQ(DataArea(frame), c.area);
     EXPECT_EQ(ReadWord(frame.data() + 12 + c.lengthWord), 0x0102) << "working counter at 10 + LEN";
-    EXPECT_EQ(GetReturn<std::uint16_t>(*command, indices.counter), 0x0102 + SlaveEmulator::kSlaves);
+    EXPECT_EQ(GetReturn<std::uint16_t>(*command, indices.counter), 0x0102 + 1) << "raised by the one slave";
     EXPECT_EQ(GetReturn<std::uint16_t>(*command, 6), c.mailboxLength);
     EXPECT_TRUE(gateway_.IsLocked()) << "KeepLock 1 keeps the lock";
     ASSERT_TRUE(Release());
@@ -716,6 +728,148 @@ TEST_F(EtherCatServiceTest, FoeWriteAndReadOfAFewKilobytes) {
   EXPECT_EQ(errorCode, SlaveEmulator::kFoeNotFound);
   EXPECT_EQ(errorText, Text("not found")) << "the answer's length, not the request's";
   EXPECT_FALSE(gateway_.IsLocked());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The frames of whole services read by an independent EtherCAT dissector (tshark's): frame header,
+// datagram headers and working counters, and each mailbox message as the service meant it.
+
+constexpr const char* kDissector = "/usr/bin/tshark";
+
+// An Ethernet capture file of EtherCAT frames (ether type 0x88A4), one packet per frame.
+std::string Capture(const std::vector<Bytes>& frames) {
+  std::string file;
+  const auto put = [&file](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) file.push_back(static_cast<char>(value >> (8 * i)));
+  };
+  put(0xA1B2C3D4, 4);
+  put(2, 2);
+  put(4, 2);
+  put(0, 4);
+  put(0, 4);
+  put(65535, 4);
+  put(1, 4);  // Ethernet
+  for (const Bytes& frame : frames) {
+    // Broadcast destination, a local source address, the EtherCAT ether type, then the frame.
+    Bytes packet{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x00, 0x00, 0x00, 0x00, 0x01, 0x88, 0xA4};
+    packet.insert(packet.end(), frame.begin(), frame.end());
+    put(0, 4);
+    put(0, 4);
+    put(static_cast<std::uint32_t>(packet.size()), 4);
+    put(static_cast<std::uint32_t>(packet.size()), 4);
+    file.append(packet.begin(), packet.end());
+  }
+  return file;
+}
+
+const std::vector<std::string> kDissectedFields = {"ecatf.length",
+                                                   "ecatf.type",
+                                                   "ecatf.reserved",
+                                                   "ecat.cmd",
+                                                   "ecat.adp",
+                                                   "ecat.ado",
+                                                   "ecat.subframe.length",
+                                                   "ecat.subframe.reserved",
+                                                   "ecat.subframe.circulating",
+                                                   "ecat.subframe.more",
+                                                   "ecat.int",
+                                                   "ecat.cnt",
+                                                   "ecat_mailbox.length",
+                                                   "ecat_mailbox.type",
+                                                   "ecat_mailbox.coe.type",
+                                                   "ecat_mailbox.coe.sdoidx",
+                                                   "ecat_mailbox.coe.sdosub",
+                                                   "ecat_mailbox.foe_opmode",
+                                                   "ecat_mailbox.foe_filename",
+                                                   "ecat_mailbox.foe_packetno",
+                                                   "_ws.malformed",
+                                                   "ecat_mailbox.invalid",
+                                                   "ecat_mailbox.coe.invalid",
+                                                   "ecat_mailbox.foe.invalid"};
+
+// The dissector's fields of each frame, by name; a number as the dissector prints it (hexadecimal or
+// decimal), empty when the frame has no such field.
+std::vector<std::map<std::string, std::string>> Dissect(const std::vector<Bytes>& frames) {
+  korvel::testing::TempFolder folder;
+  const std::string capture = folder.Write("frames.pcap", Capture(frames));
+  std::vector<std::string> argv{kDissector, "-r", capture, "-T", "fields", "-E", "separator=|"};
+  for (const std::string& field : kDissectedFields) argv.insert(argv.end(), {"-e", field});
+  const korvel::testing::ChildResult result = korvel::testing::RunChild(argv);
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
+  std::vector<std::map<std::string, std::string>> dissected;
+  std::istringstream lines(result.output);
+  for (std::string line; std::getline(lines, line);) {
+    std::map<std::string, std::string> fields;
+    std::size_t at = 0;
+    for (const std::string& name : kDissectedFields) {
+      const std::size_t end = std::min(line.find('|', at), line.size());
+      fields[name] = line.substr(at, end - at);
+      at = end + 1;
+    }
+    dissected.push_back(fields);
+  }
+  return dissected;
+}
+
+unsigned long Number(const std::string& text) { return text.empty() ? 0xDEADBEEF : std::stoul(text, nullptr, 0); }
+
+TEST_F(EtherCatServiceTest, AnIndependentDissectorReadsEveryFrameAsMeant) {
+  ASSERT_EQ(::access(kDissector, X_OK), 0) << "tshark is missing: scripts/install-deps installs it";
+  ASSERT_TRUE(Run(*Raw(kCmdEcatApwr, 0xFFFF, 0x0120, 2, {0x02, 0x00})));
+  ASSERT_TRUE(Run(*Raw(kCmdEcatBrd, 0, 0x0130, 2, {})));
+  ASSERT_NO_FATAL_FAILURE(Download(0x2100, 2, Pattern(300, 1)));
+  EXPECT_EQ(Upload(0x2100, 2), Pattern(300, 1));
+  ASSERT_NO_FATAL_FAILURE(FoeWrite("fw.bin", Pattern(200, 2)));
+
+  const std::vector<Bytes> frames = slave_.Frames();
+  const auto dissected = Dissect(frames);
+  ASSERT_EQ(dissected.size(), frames.size());
+  std::vector<std::string> messages;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::map<std::string, std::string> f = dissected[i];
+    EXPECT_EQ(Number(f["ecatf.length"]), frames[i].size() - 2);
+    EXPECT_EQ(Number(f["ecatf.type"]), 1u);
+    for (const char* zero : {"ecatf.reserved", "ecat.subframe.reserved", "ecat.subframe.circulating",
+                             "ecat.subframe.more", "ecat.int", "ecat.cnt"})
+      EXPECT_EQ(Number(f[zero]), 0u) << zero;
+    for (const char* flaw :
+         {"_ws.malformed", "ecat_mailbox.invalid", "ecat_mailbox.coe.invalid", "ecat_mailbox.foe.invalid"})
+      EXPECT_EQ(f[flaw], "") << flaw;
+    if (i == 0) {
+      EXPECT_EQ(Number(f["ecat.cmd"]), 2u);
+      EXPECT_EQ(Number(f["ecat.adp"]), 0xFFFFu);
+      EXPECT_EQ(Number(f["ecat.ado"]), 0x0120u);
+      EXPECT_EQ(Number(f["ecat.subframe.length"]), 2u);
+      continue;
+    }
+    if (i == 1) {
+      EXPECT_EQ(Number(f["ecat.cmd"]), 7u);
+      EXPECT_EQ(Number(f["ecat.ado"]), 0x0130u);
+      continue;
+    }
+    const unsigned long cmd = Number(f["ecat.cmd"]);
+    EXPECT_TRUE(cmd == kFpwr || cmd == kFprd) << cmd;
+    EXPECT_EQ(Number(f["ecat.adp"]), 0x1001u);
+    EXPECT_EQ(Number(f["ecat.ado"]), cmd == kFpwr ? SlaveEmulator::kMailboxWrite : SlaveEmulator::kMailboxRead);
+    EXPECT_EQ(Number(f["ecat.subframe.length"]), kMailboxLen);
+    if (cmd != kFpwr) continue;
+    std::ostringstream message;
+    if (Number(f["ecat_mailbox.type"]) == kCoeType) {
+      message << "CoE " << Number(f["ecat_mailbox.coe.type"]);
+      if (!f["ecat_mailbox.coe.sdoidx"].empty())
+        message << " " << std::hex << Number(f["ecat_mailbox.coe.sdoidx"]) << std::dec << " sub "
+                << Number(f["ecat_mailbox.coe.sdosub"]);
+    } else {
+      message << "FoE " << Number(f["ecat_mailbox.foe_opmode"]) << " " << f["ecat_mailbox.foe_filename"]
+              << (f["ecat_mailbox.foe_packetno"].empty() ? "" : " packet ") << f["ecat_mailbox.foe_packetno"];
+    }
+    messages.push_back(message.str());
+  }
+  // 300 bytes go down as an initiate and two segments and come up the same way; 200 bytes of file in
+  // packets of 116 bytes. CoE type 2 is an SDO request.
+  EXPECT_EQ(messages, (std::vector<std::string>{"CoE 2 2100 sub 2", "CoE 2", "CoE 2", "CoE 2 2100 sub 2", "CoE 2",
+                                                "CoE 2", "FoE 2 fw.bin", "FoE 3  packet 1", "FoE 3  packet 2"}));
 }
 
 }  // namespace

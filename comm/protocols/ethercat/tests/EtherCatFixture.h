@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "comm/framework/core/CommandParameters.h"
@@ -63,7 +64,11 @@ class EtherCatExchangeTest : public ::testing::Test {
     socket_.SetOwnerInterfaceName(u"ethloop");
     ASSERT_TRUE(socket_.OpenPort(u"ETH0", nullptr));
   }
-  void TearDown() override { socket_.ClosePort(nullptr); }
+  void TearDown() override {
+    socket_.ClosePort(nullptr);
+    // The chain refused nothing the master sent, unless the test wanted it to.
+    EXPECT_EQ(slave_.Refusals(), std::vector<std::string>{});
+  }
 
   bool Run(CCommandRoot& command) {
     return gateway_.ExecuteCommand(&command, &manager_, CGatewayPStoI::HandleArgument(1), 0);

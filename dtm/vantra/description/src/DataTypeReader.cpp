@@ -1,6 +1,9 @@
 // The data type list, the value elements, the reference forms, group members and the label texts.
-#include <map>
+#include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "ReaderHelpers.h"
 #include "dtm/vantra/description/EddFile.h"
@@ -243,26 +246,63 @@ bool CEddFile::ReadCurrentParameterRange(CParameterGroup& group, int order) {
 }
 
 bool CEddFile::ReadLabels(CLabels& labels) {
+  XML_PARSER* document = GetDocument();
+  const Node* element = document->GetCurrentNode();
+  if (element == nullptr) {
+    // As the cursor operations do: no current node stands for the document element.
+    element = document->GotoRootElement();
+    document->SetCurrentNode(nullptr);
+  }
+  return ReadLabelsOf(element, labels);
+}
+
+// Only the reader's language and its two fallbacks are read, the last element of a language winning; of
+// those only the best one stays: the reader's language (unless it is "en"), else "en", else "en-TT". So
+// the texts of the other elements are never decoded.
+bool CEddFile::ReadLabelsOf(const XML_PARSER::Node* element, CLabels& labels) {
   labels.Clear();
   labels.SetLanguage(m_language);
   bool result = true;
-  // Only the reader's language and its two fallbacks are read; of those, only the best one stays.
-  const auto read = [&](const char16_t* element, bool removeMarks) {
-    std::map<std::u16string, std::u16string> texts;
-    ForEachChild(*this, element, [&] {
-      std::u16string language;
-      if (!ReadAttributeText(*this, u"lang", language)) {
-        result = false;
-        return;
+  static const std::u16string kEnglish = u"en";
+  static const std::u16string kTestEnglish = u"en-TT";
+  const std::u16string* const languages[] = {&kEnglish, &kTestEnglish, &m_language};
+  // The last element of each language, for labels [0] and descriptions [1].
+  const Node* last[2][std::size(languages)] = {};
+  std::u16string language;
+  for (const Node* child = element->first_node(); child != nullptr; child = child->next_sibling()) {
+    const int kind = IsNamed(child, "label") ? 0 : (IsNamed(child, "description") ? 1 : -1);
+    if (kind < 0) continue;
+    if (!ReadAttributeOf(child, "lang", language)) {
+      result = false;
+      continue;
+    }
+    for (std::size_t n = 0; n < std::size(languages); ++n) {
+      if (language == *languages[n]) {
+        last[kind][n] = child;
+        break;
       }
-      std::u16string text = CurrentText(*this);
-      if (removeMarks) std::erase(text, u'\uFFC2');
-      if (language == m_language || language == u"en" || language == u"en-TT") texts[language] = text;
-    });
-    return texts;
-  };
-  for (const auto& [language, text] : read(u"label", true)) labels.SetLabel(language, text, false);
-  for (const auto& [language, text] : read(u"description", false)) labels.SetDescription(language, text, false);
-  labels.PruneFallbacks(m_language);
+    }
+  }
+  // Where the reader's language would have been kept ("en-TT" takes the fallback's place).
+  const std::size_t own = m_language == kTestEnglish ? 1 : 2;
+  for (int kind = 0; kind < 2; ++kind) {
+    std::size_t best = std::size(languages);
+    if (m_language != kEnglish && last[kind][own] != nullptr) {
+      best = own;
+    } else if (last[kind][0] != nullptr) {
+      best = 0;
+    } else if (last[kind][1] != nullptr) {
+      best = 1;
+    }
+    if (best == std::size(languages)) continue;
+    std::u16string text;
+    ReadTextOf(last[kind][best], text);
+    if (kind == 0) {
+      std::erase(text, u'\uFFC2');
+      labels.SetLabel(*languages[best], std::move(text), false);
+    } else {
+      labels.SetDescription(*languages[best], std::move(text), false);
+    }
+  }
   return result;
 }

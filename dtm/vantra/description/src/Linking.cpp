@@ -359,10 +359,12 @@ bool CEddFile::LinkEntries(CParameterDictionary* dictionary, CParameterDataTypes
 bool CEddFile::LinkParameterGroups(CParameterGroups* groups, CParameterDictionary* dictionary) {
   if (groups == nullptr || dictionary == nullptr) return false;
   bool result = true;
+  std::vector<CParameterGroup*> members;
   for (const auto& group : groups->GetEntryList()) {
-    if (group == nullptr || !group->ResolveMembers(*dictionary)) result = false;
+    if (group == nullptr) result = false;
+    members.push_back(group.get());
   }
-  return result;
+  return CParameterGroup::ResolveMembersOf(members, *dictionary) && result;
 }
 
 bool CEddFile::LinkUnitsList(CParameterUnitsList* units, CParameterDataTypes* types, CParameterTemplates* templates,
@@ -443,9 +445,12 @@ bool CEddFile::ReadApplicationProcess(CApplicationProcess* process) {
   CParameterTemplates templates;
   ReadTemplateList(&templates);
   process->SetTemplates(templates);
-  CParameterDictionary dictionary;
-  ReadParameterList(&dictionary);
-  process->SetParameterDictionary(dictionary);
+  // The entries are read straight into the process's dictionary (emptied above) rather than copied into it
+  // from a dictionary of their own; its references are then resolved as a handed-over dictionary's are.
+  if (CParameterDictionary* dictionary = process->GetDictionary()) {
+    ReadParameterList(dictionary);
+    dictionary->ResolveReferences();
+  }
   CParameterGroups groups;
   ReadParameterGroupList(&groups);
   if (process->GetGroups() != nullptr) *process->GetGroups() = groups;

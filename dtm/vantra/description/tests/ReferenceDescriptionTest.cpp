@@ -88,9 +88,10 @@ TEST(ReferenceDescription, LoadsEveryObjectOfTheTableLinked) {
   const std::map<std::string, int> codes = {
       {"UNSIGNED8", kTypeUnsigned8},   {"UNSIGNED16", kTypeUnsigned16}, {"UNSIGNED32", kTypeUnsigned32},
       {"UNSIGNED64", kTypeUnsigned64}, {"INTEGER16", kTypeInteger16},   {"VISIBLE_STRING", kTypeVisibleString},
-      {"@T_OperationMode", kTypeEnum}, {"DOMAIN", kTypeOctetString},
+      {"INTEGER32", kTypeInteger32},   {"@T_OperationMode", kTypeEnum}, {"DOMAIN", kTypeOctetString},
   };
-  const std::map<std::string, int> accesses = {{"ro", kAccessRead}, {"rw", kAccessReadWrite}};
+  const std::map<std::string, int> accesses = {
+      {"ro", kAccessRead}, {"rw", kAccessReadWrite}, {"wo", kAccessWrite}, {"noAccess", kAccessNoAccess}};
   const std::vector<Row> rows = ReadTable();
   ASSERT_GE(rows.size(), 20u);
   for (const Row& row : rows) {

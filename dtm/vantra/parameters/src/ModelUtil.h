@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dtm/vantra/parameters/ArchiveRecords.h"
@@ -14,6 +15,13 @@
 #include "platform/archive/archive.h"
 
 namespace korvel::parameters::detail {
+
+// Equal with A-Z folded to a-z (class tags and names compare so).
+inline bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
+  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
+}
 
 // A nesting guard while a record is read; writing what was built in memory is not limited.
 class LoadNesting {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ModelUtil.h"
 #include "dtm/vantra/parameters/ArchiveRecords.h"
 #include "dtm/vantra/parameters/ParameterValue.h"
 #include "platform/archive/archive.h"
@@ -15,12 +16,6 @@
 using namespace korvel::parameters;
 
 namespace {
-
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
-  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
-}
 
 struct TypeName {
   std::u16string_view name;
@@ -125,7 +120,9 @@ void CParameterDataType::Serialize(CArchive& ar) {
   m_typeCode = code;
 }
 
-bool CParameterDataType::IsKindOf(std::u16string_view className) const { return EqualsNoCase(m_classTag, className); }
+bool CParameterDataType::IsKindOf(std::u16string_view className) const {
+  return korvel::parameters::detail::EqualsNoCase(m_classTag, className);
+}
 
 CParameterDataType* CreateDataType(int code) {
   switch (code) {
@@ -134,6 +131,22 @@ CParameterDataType* CreateDataType(int code) {
     case kTypeStruct: return new CParameterStructDataType;
     default: return new CParameterSimpleDataType;
   }
+}
+
+bool HasMemberVariables(const CParameterDataType* type) {
+  if (type == nullptr) return false;
+  if (type->GetTypeCode() == kTypeStruct) return true;
+  if (type->GetTypeCode() != kTypeArray) return false;
+  const auto* array = dynamic_cast<const CParameterArrayDataType*>(type);
+  return array != nullptr && HasMemberVariables(array->GetElementType());
+}
+
+CDataTypeHandle CopyDataType(const CParameterDataType* type) {
+  return type == nullptr ? nullptr : CDataTypeHandle(type->Clone());
+}
+
+CDataTypeHandle ShareDataType(const CDataTypeHandle& type) {
+  return HasMemberVariables(type.get()) ? CopyDataType(type.get()) : type;
 }
 
 // ---- elementary ---------------------------------------------------------------------------------

@@ -1,6 +1,9 @@
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <string_view>
 
 #include "ModelUtil.h"
 #include "common/XmlReader.h"
@@ -125,12 +128,260 @@ void ForEachVisible(CParameterDictionary& dictionary, Visit&& visit) {
 }
 }  // namespace
 
+// ---- index ---------------------------------------------------------------------------------------
+
+namespace {
+
+// One entry under one key, with its place in list order: the sequence of the entry at the top (or of
+// its parent) and 0 for the entry at the top, n for the parent's n-th member.
+template <class T>
+struct Slot {
+  std::uint64_t sequence = 0;
+  std::uint32_t position = 0;
+  T* entry = nullptr;
+  // A parameter entry (at the top or a member), not a structured entry itself.
+  bool parameter = false;
+
+  bool Before(const Slot& other) const {
+    return sequence != other.sequence ? sequence < other.sequence : position < other.position;
+  }
+};
+
+// The entries under one key in list order. Nearly every key has one entry; the others wait in `more`.
+template <class T>
+class Candidates {
+ public:
+  T* First() const { return m_first.entry; }
+  template <class Accept>
+  T* FirstWhere(Accept&& accept) const {
+    if (m_first.entry != nullptr && accept(m_first)) return m_first.entry;
+    for (const Slot<T>& slot : m_more) {
+      if (accept(slot)) return slot.entry;
+    }
+    return nullptr;
+  }
+  void Insert(Slot<T> slot) {
+    if (m_first.entry == nullptr) {
+      m_first = slot;
+      return;
+    }
+    if (slot.Before(m_first)) std::swap(slot, m_first);
+    const auto at = std::find_if(m_more.begin(), m_more.end(), [&](const Slot<T>& held) { return slot.Before(held); });
+    m_more.insert(at, slot);
+  }
+  // Removes the entry; true when no entry is left under the key.
+  bool Remove(const CParameterEntryBase* entry) {
+    if (m_first.entry == entry) {
+      if (m_more.empty()) {
+        m_first = {};
+        return true;
+      }
+      m_first = m_more.front();
+      m_more.erase(m_more.begin());
+      return false;
+    }
+    const auto found =
+        std::find_if(m_more.begin(), m_more.end(), [&](const Slot<T>& held) { return held.entry == entry; });
+    if (found != m_more.end()) m_more.erase(found);
+    return false;
+  }
+
+ private:
+  Slot<T> m_first;
+  std::vector<Slot<T>> m_more;
+};
+
+std::uint32_t AddressKey(std::uint16_t index, std::uint8_t subIndex) {
+  return static_cast<std::uint32_t>(index) << 8 | subIndex;
+}
+
+// The candidates of each key in one array (open addressing, linear probing): no allocation per key, and
+// emptying or destroying the index walks one block of memory. A cell is in use while it holds an entry.
+template <class Key, class T>
+class FlatIndex {
+ public:
+  struct Cell {
+    Key key{};
+    Candidates<T> value;
+  };
+
+  Cell* Find(const Key& key) const {
+    if (m_cells.empty()) return nullptr;
+    for (std::size_t at = Home(key);; at = (at + 1) & Mask()) {
+      Cell& cell = const_cast<Cell&>(m_cells[at]);
+      if (cell.value.First() == nullptr) return nullptr;
+      if (cell.key == key) return &cell;
+    }
+  }
+
+  // The cell of `key`, new with no candidates when the key is not held; the caller inserts one at once.
+  Cell& FindOrAdd(const Key& key) {
+    if (4 * (m_count + 1) > 3 * m_cells.size()) Grow();
+    std::size_t at = Home(key);
+    for (; m_cells[at].value.First() != nullptr; at = (at + 1) & Mask()) {
+      if (m_cells[at].key == key) return m_cells[at];
+    }
+    ++m_count;
+    m_cells[at].key = key;
+    return m_cells[at];
+  }
+
+  // Frees a cell whose candidates hold no entry any more.
+  void Erase(Cell& cell) {
+    std::size_t hole = static_cast<std::size_t>(&cell - m_cells.data());
+    // Later cells of the same run move back into the hole unless their home lies after it.
+    for (std::size_t next = (hole + 1) & Mask(); m_cells[next].value.First() != nullptr; next = (next + 1) & Mask()) {
+      const std::size_t home = Home(m_cells[next].key);
+      const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+      if (stays) continue;
+      m_cells[hole] = std::move(m_cells[next]);
+      hole = next;
+    }
+    m_cells[hole] = Cell();
+    --m_count;
+  }
+
+  void Clear() {
+    m_cells.clear();
+    m_count = 0;
+  }
+
+ private:
+  std::size_t Mask() const { return m_cells.size() - 1; }
+  std::size_t Home(const Key& key) const {
+    const std::uint64_t hash = static_cast<std::uint64_t>(std::hash<Key>()(key)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(hash >> 32) & Mask();
+  }
+  void Grow() {
+    std::vector<Cell> old = std::move(m_cells);
+    m_cells = std::vector<Cell>(old.empty() ? 16 : 2 * old.size());
+    for (Cell& cell : old) {
+      if (cell.value.First() == nullptr) continue;
+      std::size_t at = Home(cell.key);
+      while (m_cells[at].value.First() != nullptr) at = (at + 1) & Mask();
+      m_cells[at] = std::move(cell);
+    }
+  }
+
+  std::vector<Cell> m_cells;
+  std::size_t m_count = 0;
+};
+
+}  // namespace
+
+class CParameterDictionary::CIndex {
+ public:
+  void Clear() {
+    m_byAddress.Clear();
+    m_byIndex.Clear();
+    m_byUniqueId.Clear();
+    m_complete = true;
+  }
+
+  // Whether the index knows every entry the lookups can answer (else they walk the list).
+  bool IsComplete() const { return m_complete; }
+
+  CParameterEntry* FindAddress(std::uint16_t index, std::uint16_t subIndex) const {
+    if (subIndex > 0xFF) return nullptr;
+    const auto* found = m_byAddress.Find(AddressKey(index, static_cast<std::uint8_t>(subIndex)));
+    return found == nullptr ? nullptr : found->value.First();
+  }
+  CParameterEntryBase* FindIndex(std::uint16_t index) const {
+    const auto* found = m_byIndex.Find(index);
+    return found == nullptr ? nullptr : found->value.First();
+  }
+  const Candidates<CParameterEntryBase>* FindUniqueId(const std::u16string& uniqueId) const {
+    const auto* found = m_byUniqueId.Find(std::u16string_view(uniqueId));
+    return found == nullptr ? nullptr : &found->value;
+  }
+
+  // An entry at the top (with its members), marked with its place by the dictionary.
+  void Add(CParameterEntryBase& entry) {
+    const std::uint64_t sequence = entry.m_holderSequence;
+    m_byIndex.FindOrAdd(entry.m_index).value.Insert({sequence, 0, &entry, false});
+    if (auto* structured = entry.AsStructuredEntry()) {
+      AddUniqueId({sequence, 0, &entry, false});
+      for (const auto& member : structured->GetMembers()) AddMember(*member);
+    } else if (auto* plain = entry.AsParameterEntry()) {
+      AddParameter(*plain);
+    } else {
+      m_complete = false;
+    }
+  }
+
+  void AddMember(CParameterEntryBase& member) {
+    if (auto* plain = member.AsParameterEntry()) {
+      AddParameter(*plain);
+    } else {
+      m_complete = false;
+    }
+  }
+
+  void Remove(CParameterEntryBase& entry) {
+    RemoveFrom(m_byIndex, entry.m_index, entry);
+    RemoveUniqueId(entry);
+    if (auto* plain = entry.AsParameterEntry()) {
+      RemoveFrom(m_byAddress, AddressKey(plain->m_index, plain->GetSubIndex()), entry);
+    } else if (auto* structured = entry.AsStructuredEntry()) {
+      for (const auto& member : structured->GetMembers()) {
+        if (auto* memberEntry = member->AsParameterEntry()) {
+          RemoveUniqueId(*memberEntry);
+          RemoveFrom(m_byAddress, AddressKey(memberEntry->m_index, memberEntry->GetSubIndex()), *memberEntry);
+        }
+      }
+    }
+  }
+
+ private:
+  void AddParameter(CParameterEntry& entry) {
+    const Slot<CParameterEntryBase> slot{entry.m_holderSequence, entry.m_holderPosition, &entry, true};
+    AddUniqueId(slot);
+    m_byAddress.FindOrAdd(AddressKey(entry.m_index, entry.GetSubIndex()))
+        .value.Insert({slot.sequence, slot.position, &entry, true});
+  }
+
+  // The key views the unique id of the first entry under it; entries are not moved while held, and
+  // every change of an id marks the index for rebuilding.
+  using IdCell = FlatIndex<std::u16string_view, CParameterEntryBase>::Cell;
+
+  void AddUniqueId(const Slot<CParameterEntryBase>& slot) {
+    IdCell& cell = m_byUniqueId.FindOrAdd(std::u16string_view(slot.entry->m_uniqueId));
+    cell.value.Insert(slot);
+    Rekey(cell);
+  }
+
+  void RemoveUniqueId(CParameterEntryBase& entry) {
+    IdCell* found = m_byUniqueId.Find(std::u16string_view(entry.m_uniqueId));
+    if (found == nullptr) return;
+    if (found->value.Remove(&entry)) {
+      m_byUniqueId.Erase(*found);
+    } else {
+      Rekey(*found);
+    }
+  }
+
+  // Makes the key view the id of the entry now first under it (an equal text: the cell stays where it is).
+  static void Rekey(IdCell& cell) { cell.key = std::u16string_view(cell.value.First()->m_uniqueId); }
+
+  template <class Map, class Key>
+  static void RemoveFrom(Map& map, const Key& key, const CParameterEntryBase& entry) {
+    auto* found = map.Find(key);
+    if (found != nullptr && found->value.Remove(&entry)) map.Erase(*found);
+  }
+
+  FlatIndex<std::uint32_t, CParameterEntry> m_byAddress;
+  FlatIndex<std::uint16_t, CParameterEntryBase> m_byIndex;
+  FlatIndex<std::u16string_view, CParameterEntryBase> m_byUniqueId;
+  bool m_complete = true;
+};
+
 // ---- dictionary ---------------------------------------------------------------------------------
 
-CParameterDictionary::CParameterDictionary() : m_filter(std::make_unique<CParameterFilter>()) {}
+CParameterDictionary::CParameterDictionary()
+    : m_filter(std::make_unique<CParameterFilter>()), m_index(std::make_unique<CIndex>()) {}
 
 CParameterDictionary::CParameterDictionary(const CParameterDictionary& other)
-    : m_filter(std::make_unique<CParameterFilter>(*other.m_filter)) {
+    : m_filter(std::make_unique<CParameterFilter>(*other.m_filter)), m_index(std::make_unique<CIndex>()) {
   for (const auto& entry : other.m_entries) AddEntryCopy(entry.get());
   ResolveReferences();
 }
@@ -145,66 +396,174 @@ CParameterDictionary& CParameterDictionary::operator=(const CParameterDictionary
 
 CParameterDictionary::~CParameterDictionary() { DeleteAllEntries(); }
 
+void CParameterDictionary::Hold(CParameterEntryBase& entry, std::uint64_t sequence) const {
+  auto* self = const_cast<CParameterDictionary*>(this);
+  entry.m_holder = self;
+  entry.m_holderSequence = sequence;
+  entry.m_holderPosition = 0;
+  if (auto* structured = entry.AsStructuredEntry()) {
+    std::uint32_t position = 0;
+    for (const auto& member : structured->GetMembers()) {
+      member->m_holder = self;
+      member->m_holderSequence = sequence;
+      member->m_holderPosition = ++position;
+    }
+  }
+}
+
+void CParameterDictionary::RebuildIndex() const {
+  m_index->Clear();
+  m_nextSequence = 0;
+  auto& entries = const_cast<CParameterEntryList&>(m_entries);
+  for (auto place = entries.begin(); place != entries.end(); ++place) {
+    Hold(**place, m_nextSequence++);
+    (*place)->m_holderPlace = place;
+    m_index->Add(**place);
+  }
+}
+
+const CParameterDictionary::CIndex& CParameterDictionary::Lookups() const {
+  if (m_indexStale.load(std::memory_order_acquire)) {
+    korvel::CLockGuard<korvel::CMutex> lock(m_rebuild);
+    if (m_indexStale.load(std::memory_order_relaxed)) {
+      RebuildIndex();
+      m_indexStale.store(false, std::memory_order_release);
+    }
+  }
+  return *m_index;
+}
+
 bool CParameterDictionary::DeleteAllEntries() {
+  for (const auto& entry : m_entries) Release(*entry);
   m_entries.clear();
+  m_index->Clear();
+  m_nextSequence = 0;
+  m_indexStale.store(false, std::memory_order_release);
+  m_referencesResolved.store(false, std::memory_order_relaxed);
   return true;
 }
 
 bool CParameterDictionary::AddEntryCopy(const CParameterEntryBase* entry) {
   if (entry == nullptr) return false;
   std::unique_ptr<CParameterEntryBase> copy(entry->Clone());
-  if (!copy) return false;
-  copy->SetFilter(m_filter.get());
-  m_entries.push_back(std::move(copy));
+  return AdoptEntry(std::move(copy));
+}
+
+bool CParameterDictionary::AdoptEntry(std::unique_ptr<CParameterEntryBase> entry) {
+  if (!entry) return false;
+  entry->SetFilter(m_filter.get());
+  Hold(*entry, m_nextSequence++);
+  CParameterEntryBase& added = *entry;
+  m_entries.push_back(std::move(entry));
+  added.m_holderPlace = std::prev(m_entries.end());
+  if (!m_indexStale.load(std::memory_order_acquire)) m_index->Add(added);
+  return true;
+}
+
+bool CParameterDictionary::AdoptMember(CStructuredParameterEntry& parent, std::unique_ptr<CParameterEntryBase> member) {
+  if (!member || parent.m_holder != this || parent.m_holderPosition != 0) return false;
+  member->SetFilter(parent.GetFilter());
+  member->m_holder = this;
+  member->m_holderSequence = parent.m_holderSequence;
+  member->m_holderPosition = static_cast<std::uint32_t>(parent.m_members.size()) + 1;
+  CParameterEntryBase& added = *member;
+  parent.m_members.push_back(std::move(member));
+  if (!m_indexStale.load(std::memory_order_acquire)) m_index->AddMember(added);
   return true;
 }
 
 bool CParameterDictionary::RemoveEntry(const CParameterEntryBase* entry) {
-  const auto found =
-      std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& held) { return held.get() == entry; });
-  if (found == m_entries.end()) return false;
+  if (entry == nullptr || entry->m_holder != this || entry->m_holderPosition != 0) return false;
+  const auto found = entry->m_holderPlace;
   // The references that other entries hold to the entry (or to its members) become unresolved, so that
-  // none of them points at what is deleted.
-  std::vector<const CParameterEntryBase*> removed = {entry};
-  if (const auto* structured = dynamic_cast<const CStructuredParameterEntry*>(entry)) {
-    for (const auto& member : structured->GetMembers()) removed.push_back(member.get());
-  }
-  const auto unlink = [&](CParameterEntry& holder) {
-    holder.ForEachReference([&](CParameterReference* reference, CParameterDependencies*) {
-      if (reference == nullptr) return;
-      const CParameterEntryBase* target = reference->GetEntry();
-      if (target != nullptr && std::find(removed.begin(), removed.end(), target) != removed.end())
-        reference->Resolve(nullptr);
-    });
-  };
-  for (const auto& held : m_entries) {
-    if (held.get() == entry) continue;
-    if (auto* plain = dynamic_cast<CParameterEntry*>(held.get())) unlink(*plain);
-    if (auto* structured = dynamic_cast<CStructuredParameterEntry*>(held.get())) {
-      for (const auto& member : structured->GetMembers()) {
-        if (auto* plain = dynamic_cast<CParameterEntry*>(member.get())) unlink(*plain);
+  // none of them points at what is deleted. Only a resolution by this dictionary points one at it.
+  if (m_referencesResolved.load(std::memory_order_relaxed)) {
+    std::vector<const CParameterEntryBase*> removed = {entry};
+    if (const auto* structured = entry->AsStructuredEntry()) {
+      for (const auto& member : structured->GetMembers()) removed.push_back(member.get());
+    }
+    const auto unlink = [&](CParameterEntry& holder) {
+      holder.ForEachReference([&](CParameterReference* reference, CParameterDependencies*) {
+        if (reference == nullptr) return;
+        const CParameterEntryBase* target = reference->GetEntry();
+        if (target != nullptr && std::find(removed.begin(), removed.end(), target) != removed.end())
+          reference->Resolve(nullptr);
+      });
+    };
+    for (const auto& held : m_entries) {
+      if (held.get() == entry) continue;
+      if (auto* plain = held->AsParameterEntry()) unlink(*plain);
+      if (auto* structured = held->AsStructuredEntry()) {
+        for (const auto& member : structured->GetMembers()) {
+          if (auto* plain = member->AsParameterEntry()) unlink(*plain);
+        }
       }
     }
   }
+  if (!m_indexStale.load(std::memory_order_acquire)) m_index->Remove(**found);
+  Release(**found);
   m_entries.erase(found);
   return true;
 }
 
+void CParameterDictionary::Swap(CParameterDictionary& other) {
+  if (this == &other) return;
+  m_entries.swap(other.m_entries);
+  m_index.swap(other.m_index);
+  std::swap(m_nextSequence, other.m_nextSequence);
+  const bool stale = m_indexStale.exchange(other.m_indexStale.load());
+  other.m_indexStale.store(stale);
+  const bool resolved = m_referencesResolved.exchange(other.m_referencesResolved.load());
+  other.m_referencesResolved.store(resolved);
+  for (CParameterDictionary* dictionary : {this, &other}) {
+    for (const auto& entry : dictionary->m_entries) {
+      entry->SetFilter(dictionary->m_filter.get());
+      dictionary->Hold(*entry, entry->m_holderSequence);
+    }
+  }
+}
+
+void CParameterDictionary::Release(CParameterEntryBase& entry) {
+  entry.m_holder = nullptr;
+  if (auto* structured = entry.AsStructuredEntry()) {
+    for (const auto& member : structured->GetMembers()) member->m_holder = nullptr;
+  }
+}
+
 CParameterEntry* CParameterDictionary::FindEntry(std::uint16_t index, std::uint16_t subIndex) const {
+  const CIndex& lookups = Lookups();
+  if (!lookups.IsComplete()) return WalkForEntry(index, subIndex);
+  return lookups.FindAddress(index, subIndex);
+}
+
+CParameterEntryBase* CParameterDictionary::FindEntryByIndex(std::uint16_t index) const {
+  return Lookups().FindIndex(index);
+}
+
+CParameterEntryBase* CParameterDictionary::FindEntryByUniqueId(const std::u16string& uniqueId) const {
+  const CIndex& index = Lookups();
+  if (!index.IsComplete()) return WalkForUniqueId(uniqueId);
+  const auto* candidates = index.FindUniqueId(uniqueId);
+  return candidates == nullptr ? nullptr : candidates->First();
+}
+
+CParameterEntry* CParameterDictionary::FindParameterEntry(const std::u16string& uniqueId) const {
+  const CIndex& index = Lookups();
+  if (!index.IsComplete()) return WalkForParameterEntry(uniqueId);
+  const auto* candidates = index.FindUniqueId(uniqueId);
+  if (candidates == nullptr) return nullptr;
+  return static_cast<CParameterEntry*>(
+      candidates->FirstWhere([](const Slot<CParameterEntryBase>& slot) { return slot.parameter; }));
+}
+
+CParameterEntry* CParameterDictionary::WalkForEntry(std::uint16_t index, std::uint16_t subIndex) const {
   for (const auto& entry : m_entries) {
     if (CParameterEntry* found = entry->FindByIndex(index, subIndex)) return found;
   }
   return nullptr;
 }
 
-CParameterEntryBase* CParameterDictionary::FindEntryByIndex(std::uint16_t index) const {
-  for (const auto& entry : m_entries) {
-    if (entry->GetIndex() == index) return entry.get();
-  }
-  return nullptr;
-}
-
-CParameterEntryBase* CParameterDictionary::FindEntryByUniqueId(const std::u16string& uniqueId) const {
+CParameterEntryBase* CParameterDictionary::WalkForUniqueId(const std::u16string& uniqueId) const {
   for (const auto& entry : m_entries) {
     if (entry->GetUniqueId() == uniqueId) return entry.get();
     if (CParameterEntryBase* found = entry->FindByUniqueId(uniqueId)) return found;
@@ -212,7 +571,7 @@ CParameterEntryBase* CParameterDictionary::FindEntryByUniqueId(const std::u16str
   return nullptr;
 }
 
-CParameterEntry* CParameterDictionary::FindParameterEntry(const std::u16string& uniqueId) const {
+CParameterEntry* CParameterDictionary::WalkForParameterEntry(const std::u16string& uniqueId) const {
   for (const auto& entry : m_entries) {
     if (CParameterEntryBase* found = entry->FindByUniqueId(uniqueId))
       return found->IsKindOf(kEntryTag) ? static_cast<CParameterEntry*>(found) : nullptr;
@@ -228,6 +587,7 @@ bool CParameterDictionary::ResolveReference(CParameterReference* reference, CPar
   // A reference that names no entry (any more) keeps no pointer to one.
   reference->Resolve(entry);
   if (entry == nullptr) return false;
+  m_referencesResolved.store(true, std::memory_order_relaxed);
   if (owner == nullptr) return true;
   if (reference->HasMember()) return entry->AddStructMemberDependent(reference->GetMemberId(), owner);
   return entry->AddDependent(owner);
@@ -313,8 +673,7 @@ void CParameterDictionary::Serialize(CArchive& ar) {
         throw CArchiveException(CArchiveException::badClass);
       }
       entry->Serialize(ar);
-      entry->SetFilter(m_filter.get());
-      m_entries.push_back(std::move(entry));
+      AdoptEntry(std::move(entry));
     }
   } catch (const CException&) {
     // The entries read before the damage stay usable, but the caller must learn that the image was
@@ -361,7 +720,7 @@ bool CParameterDictionaryMemento::Restore(CParameterDictionary& dictionary) cons
       actual = saved;
       return;
     }
-    actual.SetDataType(entry.GetDataType());
+    actual.SetDataType(entry.GetDataTypeHandle());
     if (!saved.CopyDataTo(actual) && !saved.ParseTextInto(actual)) ok = false;
   });
   return ok;

@@ -6,6 +6,7 @@
 
 #include "ModelUtil.h"
 #include "common/XmlReader.h"
+#include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/parameters/ParameterFilter.h"
 
 using namespace korvel::parameters;
@@ -115,6 +116,7 @@ void CParameterEntryBase::Serialize(CArchive& ar) {
     WORD index = 0;
     ar >> index;
     m_index = index;
+    KeysChanged();
   }
   m_labels.Serialize(ar);
 }
@@ -125,13 +127,24 @@ void CParameterEntryBase::CopyFrom(const CParameterEntryBase& source) {
   m_index = source.m_index;
   m_labels = source.m_labels;
   m_filter = source.m_filter;
+  KeysChanged();
 }
 
 bool CParameterEntryBase::Reset() {
   m_uniqueId.clear();
   m_index = 0;
   m_labels.Clear();
+  KeysChanged();
   return true;
+}
+
+void CParameterEntryBase::KeysChanged() {
+  if (m_holder != nullptr) m_holder->EntryKeysChanged();
+}
+
+void CParameterEntryBase::SetIndex(std::uint16_t index) {
+  m_index = index;
+  KeysChanged();
 }
 
 void CParameterEntryBase::SetClassName() { m_classTag = u"CParameterEntryBase"; }
@@ -141,19 +154,21 @@ bool CParameterEntryBase::SetFilter(const CParameterFilter* filter) {
   return true;
 }
 
-bool CParameterEntryBase::IsKindOf(const std::u16string& className) const {
-  return CompareNoCase(m_classTag, className) == 0;
+bool CParameterEntryBase::IsKindOf(std::u16string_view className) const {
+  return m_classTag == className || korvel::parameters::detail::EqualsNoCase(m_classTag, className);
 }
 
 bool CParameterEntryBase::Set(const std::u16string& uniqueId, std::uint16_t index, const CLabels& labels) {
   m_uniqueId = uniqueId;
   m_index = index;
   m_labels = labels;
+  KeysChanged();
   return true;
 }
 
 bool CParameterEntryBase::SetUniqueId(const std::u16string& uniqueId) {
   m_uniqueId = uniqueId;
+  KeysChanged();
   return true;
 }
 
@@ -192,6 +207,9 @@ bool CParameterEntry::Reset() {
   m_persistent = 0;
   m_debugOnly = 0;
   m_subIndex = 0;
+  KeysChanged();
+  m_defaultFits = true;
+  m_actualFits = true;
   // The callbacks are told, so that none keeps this entry among what it observes.
   RemoveAllCallbacks();
   m_dataType.reset();
@@ -219,7 +237,10 @@ CParameterEntry& CParameterEntry::CopyFrom(const CParameterEntry& source) {
   m_persistent = source.m_persistent;
   m_debugOnly = source.m_debugOnly;
   m_subIndex = source.m_subIndex;
-  if (source.m_dataType) m_dataType.reset(source.m_dataType->Clone());
+  KeysChanged();
+  m_defaultFits = source.m_defaultFits;
+  m_actualFits = source.m_actualFits;
+  m_dataType = CopyDataType(source.m_dataType.get());
   m_dataTypeId = source.m_dataTypeId;
   m_flagsId = source.m_flagsId;
   m_conditionalSupportId = source.m_conditionalSupportId;
@@ -306,6 +327,7 @@ void CParameterEntry::Serialize(CArchive& ar) {
     BYTE subIndex = 0;
     ar >> subIndex;
     m_subIndex = subIndex;
+    KeysChanged();
     if (ReadInt32(ar) != 0) {
       m_dataType.reset(CreateDataType(ReadInt32(ar)));
       m_dataType->Serialize(ar);
@@ -343,39 +365,55 @@ void CParameterEntry::Serialize(CArchive& ar) {
 // ---- entry: filling -----------------------------------------------------------------------------
 
 bool CParameterEntry::InitFromDescription(const CLabels& labels, const Description& record) {
-  Set(record.uniqueId, record.index, labels);
+  CLabels ownLabels(labels);
+  Description ownRecord(record);
+  return InitFromDescription(std::move(ownLabels), std::move(ownRecord));
+}
+
+bool CParameterEntry::InitFromDescription(CLabels&& labels, Description&& record) {
+  m_uniqueId = std::move(record.uniqueId);
+  m_index = record.index;
+  m_labels = std::move(labels);
   m_persistent = record.persistentText == u"true" ? 1 : 0;
   m_debugOnly = record.debugOnlyText == u"true" ? 1 : 0;
   m_subIndex = record.subIndex;
+  KeysChanged();
   m_dataType.reset();
-  if (record.dataType != nullptr && record.dataType->GetTypeCode() != 0) m_dataType.reset(record.dataType->Clone());
-  m_dataTypeId = record.dataTypeId;
+  if (record.sharedDataType != nullptr) {
+    if (record.sharedDataType->GetTypeCode() != 0) m_dataType = ShareDataType(record.sharedDataType);
+  } else if (record.dataType != nullptr && record.dataType->GetTypeCode() != 0) {
+    m_dataType = CopyDataType(record.dataType);
+  }
+  m_dataTypeId = std::move(record.dataTypeId);
   m_access = record.access;
   if (record.defaultValue != nullptr) {
     m_defaultValue = *record.defaultValue;
   } else {
     m_defaultValue.Clear();
   }
-  m_flagsId = record.flagsId;
+  m_flagsId = std::move(record.flagsId);
   m_defaultValue.SetDisplayFormat(record.displayFormatText);
   m_actualValue.SetDisplayFormat(record.displayFormatText);
+  // The actual value is given its text afterwards (SetDescribedActualValue, or the default).
+  m_actualFits = true;
+  m_defaultFits = true;
   if (m_dataType) {
-    m_defaultValue.SetDataType(m_dataType.get());
-    m_actualValue.SetDataType(m_dataType.get());
+    m_defaultFits = m_defaultValue.SetDataType(m_dataType);
+    m_actualValue.SetDataType(m_dataType);
   }
   m_conditionalSupport.reset();
   if (record.conditionalSupport != nullptr && !record.conditionalSupport->GetUniqueID().empty())
     m_conditionalSupport = std::make_unique<CParameterConditionalSupport>(*record.conditionalSupport);
-  m_conditionalSupportId = record.conditionalSupportId;
+  m_conditionalSupportId = std::move(record.conditionalSupportId);
   return true;
 }
 
 bool CParameterEntry::SetDataType(const CParameterDataType& type) {
   m_dataType.reset();
   if (type.GetTypeCode() == 0) return false;
-  m_dataType.reset(type.Clone());
-  m_defaultValue.SetDataType(m_dataType.get());
-  m_actualValue.SetDataType(m_dataType.get());
+  m_dataType = CopyDataType(&type);
+  m_defaultFits = m_defaultValue.SetDataType(m_dataType);
+  m_actualFits = m_actualValue.SetDataType(m_dataType);
   for (auto& set : m_allowedValues) set->SetValueTypes(m_dataType.get());
   return true;
 }
@@ -385,14 +423,22 @@ bool CParameterEntry::SetDefaultValue(const CParameterValue& value) {
     m_defaultValue = value;
     return true;
   }
-  m_defaultValue.SetDataType(m_dataType.get());
+  m_defaultValue.SetDataType(m_dataType);
   const std::uint8_t* data = nullptr;
   int size = 0;
   const std::uint8_t* own = nullptr;
   int ownSize = 0;
-  if (value.GetData(data, size) && m_defaultValue.GetData(own, ownSize) && size == ownSize)
-    return m_defaultValue.SetData(size, data);
-  return value.ParseTextInto(m_defaultValue);
+  if (value.GetData(data, size) && m_defaultValue.GetData(own, ownSize) && size == ownSize) {
+    m_defaultFits = m_defaultValue.SetData(size, data);
+  } else {
+    m_defaultFits = value.ParseTextInto(m_defaultValue);
+  }
+  return m_defaultFits;
+}
+
+bool CParameterEntry::SetDescribedActualValue(const CParameterValue& value) {
+  m_actualFits = SetActualValue(value);
+  return m_actualFits;
 }
 
 bool CParameterEntry::ApplyFlags(const CParameterFlags& flags) {
@@ -462,6 +508,11 @@ void CParameterEntry::RemoveDependent(CParameterDependencies* dependency) { std:
 // ---- entry: queries -----------------------------------------------------------------------------
 
 std::u16string CParameterEntry::GetSubIndexText() const { return Hex(m_subIndex, 2); }
+
+void CParameterEntry::SetSubIndex(std::uint8_t subIndex) {
+  m_subIndex = subIndex;
+  KeysChanged();
+}
 
 bool CParameterEntry::GetDataTypeCode(int& code) const {
   if (!m_dataType) return false;
@@ -800,7 +851,7 @@ bool CParameterEntry::SetActualValue(const CParameterValue& value) {
   const CParameterValue old(m_actualValue);
   bool result = true;
   if (m_dataType) {
-    m_actualValue.SetDataType(m_dataType.get());
+    m_actualValue.SetDataType(m_dataType);
     const std::uint8_t* data = nullptr;
     int size = 0;
     const std::uint8_t* own = nullptr;

@@ -708,7 +708,25 @@ void DecideFormat(CParameterValue& target, const std::u16string& encoding, const
 }
 
 bool ParseStoredText(CParameterValue& target, const std::u16string& valueText, const std::u16string& encoding) {
-  return target.ParseText(1.0, 0.0, valueText, encoding == u"base64" ? kFormatBase64 : kFormatNone);
+  const bool base64 = encoding == u"base64";
+  const int code = target.GetDataType() == nullptr ? 0 : target.GetDataType()->GetTypeCode();
+  if (!base64 && !target.IsReferring() && (code == kTypeVisibleString || code == kTypeOctetString)) {
+    // A string's stored text is the string, whatever text form the value shows (a plain text in the
+    // description gives the value the decimal form), and an empty text is the empty string.
+    BitRun run;
+    const CParameterDataType* type = nullptr;
+    if (!CParameterValueAccess::Locate(target, {}, run, type)) return false;
+    if (valueText.empty()) {
+      const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(BytesOfBits(run.bitCount)), 0);
+      return InsertBits(run, run.bitOffset, run.bitCount, zeros.data(), zeros.size());
+    }
+    if (code == kTypeVisibleString) return ParseBits(run, type, 1, 0, valueText, kFormatString, kFormatString);
+  }
+  // No number and no truth value is written as an empty text (an actual value typed before it has one).
+  if (valueText.empty() && !target.IsReferring() &&
+      ((code >= kTypeInteger8 && code <= kTypeReal) || code == kTypeBoolean))
+    return false;
+  return target.ParseText(1.0, 0.0, valueText, base64 ? kFormatBase64 : kFormatNone);
 }
 
 bool ApplyEnumEntryReference(CParameterValue& target, const std::u16string& entryId) {

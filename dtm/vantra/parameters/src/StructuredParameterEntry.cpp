@@ -27,6 +27,7 @@ void CStructuredParameterEntry::SetClassName() { m_classTag = u"CStructuredParam
 bool CStructuredParameterEntry::Reset() {
   CParameterEntryBase::Reset();
   m_members.clear();
+  KeysChanged();
   return true;
 }
 
@@ -103,17 +104,26 @@ bool CStructuredParameterEntry::AddMemberCopy(const CParameterEntryBase* entry) 
   std::unique_ptr<CParameterEntryBase> copy(entry->Clone());
   if (!copy) return false;
   m_members.push_back(std::move(copy));
+  KeysChanged();
+  return true;
+}
+
+bool CStructuredParameterEntry::AdoptMember(std::unique_ptr<CParameterEntryBase> member) {
+  if (!member) return false;
+  m_members.push_back(std::move(member));
+  KeysChanged();
   return true;
 }
 
 bool CStructuredParameterEntry::DeleteAllMembers() {
   m_members.clear();
+  KeysChanged();
   return true;
 }
 
 bool CStructuredParameterEntry::HasUserLevel(const std::u16string& uniqueId) const {
   for (const auto& member : m_members) {
-    const auto* entry = dynamic_cast<const CParameterEntry*>(member.get());
+    const auto* entry = member->AsParameterEntry();
     if (entry != nullptr && entry->HasUserLevel(uniqueId)) return true;
   }
   return false;
@@ -141,4 +151,5 @@ void CStructuredParameterEntry::Serialize(CArchive& ar) {
     // Read objects are taken as they are: moving keeps no second copy.
     m_members.push_back(std::move(member));
   }
+  KeysChanged();
 }

@@ -57,6 +57,14 @@ bool DeleteFolderRecursive(const WCHAR* folder) {
   return rmdir(path.c_str()) == 0;
 }
 
+bool DeleteFolderRecursiveAt(int parentFd, const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return false;
+  const int fd = openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (!EmptyFolder(fd)) return false;
+  return unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
 bool MakeFileWritable(const std::u16string& path) {
   const std::string narrow = korvel::text::Utf16ToUtf8(path);
   struct stat info {};

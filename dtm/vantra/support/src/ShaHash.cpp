@@ -1,5 +1,7 @@
 #include "dtm/vantra/support/ShaHash.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -48,6 +50,12 @@ std::uint64_t Load64(const std::uint8_t* p) { return (std::uint64_t{Load32(p)} <
 }  // namespace
 
 CShaHash::CShaHash() = default;
+
+CShaHash::~CShaHash() {
+  explicit_bzero(m_block, sizeof m_block);
+  explicit_bzero(m_h32, sizeof m_h32);
+  explicit_bzero(m_h64, sizeof m_h64);
+}
 
 void CShaHash::Init() { Init(SHA_256); }
 

@@ -1,6 +1,7 @@
 // Deleting folders: read-only content goes, links are removed without touching what they point to.
 #include "dtm/vantra/support/FolderHelpers.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +50,24 @@ TEST(FolderHelpers, RefusesWhatIsNoFolder) {
   EXPECT_FALSE(DeleteFolderRecursive(Wide(temp.File("missing")).c_str()));
   EXPECT_FALSE(DeleteFolderRecursive(nullptr));
   EXPECT_FALSE(DeleteFolderRecursive(u""));
+}
+
+TEST(FolderHelpers, DeletesInsideAnOpenFolder) {
+  TempFolder temp;
+  temp.Write("parent/doomed/sub/a.txt", "a");
+  temp.Write("target/keep.txt", "keep");
+  ASSERT_EQ(symlink(temp.File("target").c_str(), temp.File("parent/link").c_str()), 0);
+  temp.Write("parent/file.txt", "file");
+  const int parent = open(temp.File("parent").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(parent, 0);
+  for (const char* refused : {"link", "file.txt", "missing", "", ".", "..", "doomed/sub"}) {
+    EXPECT_FALSE(DeleteFolderRecursiveAt(parent, refused)) << refused;
+  }
+  EXPECT_EQ(korvel::testing::ReadFile(temp.File("target/keep.txt")), "keep");
+  EXPECT_TRUE(Exists(temp.File("parent/doomed/sub/a.txt")));
+  EXPECT_TRUE(DeleteFolderRecursiveAt(parent, "doomed"));
+  EXPECT_FALSE(Exists(temp.File("parent/doomed")));
+  close(parent);
 }
 
 TEST(FolderHelpers, MakeFileWritable) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/text/wintypes.h"
+#include "platform/version/version.h"
 
 class CApplicationInformation {
  public:
@@ -25,6 +26,8 @@ class CApplicationInformation {
   // not 0, else major.minor, followed by " Revision <third>" when `withRevision` is set. The default name
   // alone without a block.
   std::u16string GetVersionText(bool withRevision, bool allFour) const;
+  // The fixed part of the block (the root "\\"): file and product versions; false without a block.
+  bool GetFixedFileInfo(VS_FIXEDFILEINFO& fixed) const;
 
   // The file a Windows program name stands for (see the constructor), as a UTF-8 path.
   static std::string ResolveModuleFile(const std::u16string& fileName);

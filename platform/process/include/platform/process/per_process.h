@@ -76,4 +76,21 @@ PLATFORM_PROCESS_API MessagePresenterSlot SetMessagePresenter(MessagePresenterSl
 PLATFORM_PROCESS_API bool InstallMessagePresenterIfNone(MessagePresenterSlot presenter);
 PLATFORM_PROCESS_API MessagePresenterSlot GetMessagePresenter();
 
+// --- a thread that waits for another ---------------------------------------------------------------
+
+// A thread that blocks until another one has ended (a worker's Stop) calls ServeWhileWaiting between its
+// looks, so that what the worker asks of it meanwhile (a message box, the wait cursor) is still answered.
+// The user-interface layer installs the service; without one, ServeWhileWaiting does nothing.
+using ServeWhileWaitingFn = void (*)(void* context);
+
+struct WaitingServiceSlot {
+  ServeWhileWaitingFn serve = nullptr;
+  void* context = nullptr;
+  explicit operator bool() const { return serve != nullptr; }
+};
+
+// Installs the service (an empty slot removes it) and returns the one it replaces.
+PLATFORM_PROCESS_API WaitingServiceSlot SetWaitingService(WaitingServiceSlot service);
+PLATFORM_PROCESS_API void ServeWhileWaiting();
+
 }  // namespace korvel::process

@@ -44,6 +44,17 @@ using MessageBoxPresenter = std::function<int(const MessageBoxRequest&)>;
 MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
 // Any thread: a worker's box is shown by the user-interface thread, and the worker waits for it.
 int PresentMessageBox(const MessageBoxRequest& request);
+
+// Asking the user-interface thread from a worker: `work` runs on the user-interface thread (at once when
+// called there, or without an application) and the caller waits until it has run. The event loop
+// answers, and so does a user-interface thread that waits for a worker to end (CZubThread::Stop and
+// every wait that calls korvel::process::ServeWhileWaiting), so a worker's question never deadlocks
+// its Stop. False when the question could not be posted.
+bool AskUserInterfaceThread(const std::function<void()>& work);
+// Runs the questions that wait (user-interface thread).
+void ServePendingQuestions();
+// Shows (or takes back) the wait cursor from any thread.
+void SetWaitCursorFromAnyThread(bool show);
 // The layer's box, for presenters that hand a request on: shows it modally (UI thread) and returns the
 // id of the button pressed; -1 when the dialog could not be created. Escape and the close box answer
 // Cancel when there is a Cancel button and OK for a box with OK alone; otherwise Escape does nothing and
@@ -63,8 +74,8 @@ HWND FindMessageBoxOwner();
 // captions (without '&', each followed by three spaces), every line ended by CR LF.
 std::u16string MessageBoxClipboardText(const MessageBoxRequest& request);
 
-// Makes the layer's box the process's message-box presenter unless one is installed (done when the
-// application object is made; calling it again does nothing).
+// Makes the layer's box the process's message-box presenter unless one is installed, and makes waiting
+// threads answer the workers' questions (done when the application object is made).
 void InstallProcessMessagePresenter();
 
 }  // namespace korvel::ui

@@ -1,6 +1,7 @@
 #pragma once
 // The simulator program's windows: the main dialog, which owns the simulated controller for as long as
-// it runs and shows what it plays (product, pipe, file, picture), and the about box.
+// it runs and shows what it plays (product, pipe, file, picture) and, in its status line, why the file did
+// not load, and the about box.
 #include <memory>
 #include <string>
 

@@ -54,6 +54,9 @@ class CCommandInterpreter {
   // not yet stored. Nothing outside the area is read or written, whatever the length byte says: a
   // request longer than the area is answered with 0x06070010 and not carried out.
   static void Interpret(FrameWorkArea& area, CTransferState& state);
+  // Answers a malformed request (longer than the area, or cut short) with 0x06070010 without carrying it
+  // out; any transfer ends.
+  static void RefuseMalformed(FrameWorkArea& area, CTransferState& state);
 
  private:
   static void AnswerReadObject(FrameWorkArea& area, CTransferState& state);
@@ -63,7 +66,8 @@ class CCommandInterpreter {
   static void EndTransfer(CTransferState& state);
 };
 
-// One request frame in (whole, unstuffed, as FrameDelimiter gives it), its stuffed answer frame out.
+// One request frame in (unstuffed, as FrameDelimiter gives it), its stuffed answer frame out. A frame cut
+// short is refused as malformed; a piece that ended before its length byte gets no answer (empty).
 std::vector<std::uint8_t> AnswerRequestFrame(const std::vector<std::uint8_t>& request, CTransferState& state);
 
 }  // namespace korvel::simulator

@@ -36,22 +36,24 @@ void AppendFrameCrc(FrameWorkArea& area);
 // The unstuffed size of the frame whose length byte is `words`.
 constexpr std::size_t FrameSizeForWords(std::size_t words) { return kFrameHeaderSize + 2 * words + kFrameCrcSize; }
 
-// Cuts whole request frames out of a byte stream, which keeps no write boundaries: bytes before a frame
-// start 0x90 0x02 are skipped, a frame split over several reads is waited for, and several frames that
-// came together are returned one by one. A frame is complete when 6 + 2 x length unstuffed bytes have
-// come, whatever its length byte (up to 255 words, longer than the work area).
+// Cuts request frames out of a byte stream, which keeps no write boundaries: bytes before a frame start
+// 0x90 0x02 are skipped, a frame split over several reads is waited for, and several frames that came
+// together are returned one by one. A frame is complete when 6 + 2 x length unstuffed bytes have come,
+// whatever its length byte (up to 255 words, longer than the work area). Inside a frame every 0x90 is
+// doubled, so an undoubled 0x90 followed by 0x02 can only start the next frame: the frame before it was
+// cut short and is returned as far as it came (shorter than its length byte says), and the new frame is
+// read on. A final 0x90 of a frame is returned only with the byte behind it, which tells its doubling from
+// the start of a next frame.
 class FrameDelimiter {
  public:
   void Feed(const std::uint8_t* bytes, std::size_t count);
-  // The next whole unstuffed frame, if one has come.
+  // The next unstuffed frame, if one has come whole or was cut short by the start of the next.
   std::optional<std::vector<std::uint8_t>> Next();
   // True while part of a frame (or of its start) is waiting for the rest.
   bool HasPartialFrame() const;
 
  private:
   std::vector<std::uint8_t> raw_;
-  // The last frame ended in a 0x90 whose doubling had not come yet: drop a 0x90 that arrives first.
-  bool dropDoubledStart_ = false;
 };
 
 }  // namespace korvel::simulator

@@ -2,7 +2,9 @@
 // The simulator's pipe: a Unix stream socket in the user's private pipe folder, served by one thread
 // that waits on the listening socket, every client and a wake-up descriptor. Every request of every
 // client is answered on that thread, one at a time in arrival order, so all clients share the one
-// transfer state and a pause of one answer delays them all, as on a single controller.
+// transfer state and a pause of one answer delays them all, as on a single controller. The thread never
+// waits for a client to read: answers the socket cannot take at once stay in that client's backlog and
+// go out when the socket is writable again.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -17,6 +19,8 @@ class CPipeServer {
  public:
   // More clients at once are refused: accepted and closed at once.
   static constexpr std::size_t kMaxClients = 255;
+  // A client whose unread answers exceed this many bytes (beyond what its socket holds) is disconnected.
+  static constexpr std::size_t kDefaultBacklogLimit = 64 * 1024;
 
   CPipeServer() = default;
   ~CPipeServer();
@@ -32,12 +36,15 @@ class CPipeServer {
   // closed and the socket removed.
   void Stop();
   bool IsRunning() const { return m_Thread.joinable(); }
+  // The backlog limit of the next Start; tests change it.
+  void SetBacklogLimit(std::size_t bytes) { m_BacklogLimit = bytes; }
 
  private:
   struct Impl;
   void Run(Impl* impl);
 
   Impl* m_Impl = nullptr;
+  std::size_t m_BacklogLimit = kDefaultBacklogLimit;
   std::thread m_Thread;
 };
 

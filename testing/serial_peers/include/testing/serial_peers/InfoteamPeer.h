@@ -1,6 +1,9 @@
 #pragma once
 // An infoteam device on the master side of a pseudo-terminal. For each chunk it reads (the 11-byte
-// header, then ChunkSize data bytes) it sends the next scripted acknowledge (0xF0 when none is left);
+// header, then ChunkSize data bytes) it checks ChunkSize (at most 132) and the checksum (the CRC-16 of
+// the data, computed here apart from the product's; 0 without data) and asks for a chunk that fails
+// either again with 0x0F, as a device does. A sound chunk gets the next scripted acknowledge (0xF0 when
+// none is left);
 // after an accepted chunk it sends the next scripted answer bytes, if any, and, when the answer expects
 // one, reads the host's reply. Misbehaviour is scripted through the acknowledges (0x0F repeated, bad
 // bytes) and the answers (a bad checksum, silence, a length that is never followed by data).
@@ -8,8 +11,11 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/system/clock.h"
 
 namespace korvel::serial::testing {
 
@@ -30,9 +36,18 @@ class InfoteamPeer {
   void Stop();
   void QueueAcks(const Bytes& acks);
   void QueueAnswer(Answer answer);
+  // A slow device: each answer begins `delayMs` after its chunk was acknowledged, measured on `clock`
+  // (not owned; null: at once).
+  void SetAnswerDelay(korvel::system::Clock* clock, std::uint64_t delayMs);
 
   // Every chunk received, header included.
   std::vector<Bytes> Chunks() const;
+  // What the device refused, in words.
+  std::vector<std::string> Refusals() const;
+  // An answer frame as a device sends it: length, checksum (spoilt when asked for), data.
+  static Bytes AnswerFrame(const Bytes& data, bool badChecksum = false);
+  // The CRC-16 of an infoteam frame's data (polynomial 0x1021 from 0, most significant bit first).
+  static std::uint16_t Checksum(const Bytes& data);
   // The host's replies to answers, awaited for up to `timeoutMs`.
   bool WaitForReplies(std::size_t count, int timeoutMs) const;
   Bytes Replies() const;
@@ -49,7 +64,10 @@ class InfoteamPeer {
   mutable std::condition_variable changed_;
   std::deque<std::uint8_t> acks_;
   std::deque<Answer> answers_;
+  korvel::system::Clock* delayClock_ = nullptr;
+  std::uint64_t delayMs_ = 0;
   std::vector<Bytes> chunks_;
+  std::vector<std::string> refusals_;
   Bytes replies_;
 };
 

@@ -1,15 +1,20 @@
 #pragma once
 // A V1 controller on the master side of a pseudo-terminal: it acknowledges the parts of each request,
-// answers with a frame built by the test's responder and reads the host's verdict on it. Scripted
-// misbehaviour: a negative acknowledge after the opcode or after the rest, an answer with a bad CRC,
-// silence.
+// answers with a frame built by the test's responder and reads the host's verdict on it. It is strict as
+// a controller: a request whose CRC does not hold gets 'F' after its rest and no answer, and an answer
+// whose opcode the host does not acknowledge with 'O' goes no further. Its CRC is computed here, apart
+// from the product's. Scripted misbehaviour: a negative acknowledge after the opcode or after the rest,
+// an answer with a bad CRC, silence.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/system/clock.h"
 
 namespace korvel::serial::testing {
 
@@ -44,14 +49,22 @@ class V1Peer {
   // No answer (std::nullopt): the request is acknowledged and nothing is sent back.
   void SetResponder(Responder responder);
   void SetMisbehaviour(V1Misbehaviour misbehaviour);
+  // A slow controller: each answer begins `delayMs` after its request was confirmed, measured on `clock`
+  // (not owned; null: at once).
+  void SetAnswerDelay(korvel::system::Clock* clock, std::uint64_t delayMs);
 
+  // Requests with a good CRC, in order.
   std::vector<V1Request> Requests() const;
+  // What the controller refused, in words: requests with a bad CRC, answers the host did not take.
+  std::vector<std::string> Refusals() const;
   // The host's verdicts on the answers ('O' or 'F'), awaited for up to `timeoutMs`.
   bool WaitForVerdicts(std::size_t count, int timeoutMs) const;
   Bytes Verdicts() const;
 
   // The whole frame of an answer, CRC included (bad when asked for).
   static Bytes Encode(const V1Answer& answer);
+  // The frame's CRC over OpCode, Len-1 and the data, as a controller computes it.
+  static std::uint16_t Crc(const Bytes& frameWithoutCrc);
 
  private:
   void Run();
@@ -65,7 +78,10 @@ class V1Peer {
   mutable std::condition_variable changed_;
   Responder responder_;
   V1Misbehaviour misbehaviour_ = V1Misbehaviour::None;
+  korvel::system::Clock* delayClock_ = nullptr;
+  std::uint64_t delayMs_ = 0;
   std::vector<V1Request> requests_;
+  std::vector<std::string> refusals_;
   Bytes verdicts_;
 };
 

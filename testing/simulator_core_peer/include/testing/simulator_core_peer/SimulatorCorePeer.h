@@ -66,6 +66,8 @@ class SimulatorPipePeer {
   ~SimulatorPipePeer() { server_.Stop(); }
   // Ok when the pipe accepts clients.
   korvel::system::Status Start();
+  // The backlog limit of the server (before Start).
+  void SetBacklogLimit(std::size_t bytes) { server_.SetBacklogLimit(bytes); }
   void Stop() { server_.Stop(); }
   const std::string& PipePath() const { return pipePath_; }
 

@@ -11,6 +11,7 @@ namespace korvel::testing {
 struct ChildResult {
   int exitCode = -1;   // -1 when the program could not be started or did not exit normally
   std::string errors;  // what it wrote to standard error
+  std::string output;  // what it wrote to standard output
 };
 
 // The environment of a child: this process's, with each "NAME=value" of `extra` added or replacing.
@@ -18,10 +19,13 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
 
 // Starts argv[0] with `argv` and the child environment; -1 on failure.
 pid_t StartChild(const std::vector<std::string>& argv, const std::vector<std::string>& extra = {});
+// As StartChild, with the child's standard error going to the file `errorsFile` (made or emptied).
+pid_t StartChildWritingErrorsTo(const std::string& errorsFile, const std::vector<std::string>& argv,
+                                const std::vector<std::string>& extra = {});
 // Waits for a child StartChild started; its exit code, -1 when it did not exit normally.
 int WaitChild(pid_t pid);
 
-// Runs a program to its end, collecting its standard error.
+// Runs a program to its end, collecting its standard output and error.
 ChildResult RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& extra = {});
 
 }  // namespace korvel::testing

@@ -6,9 +6,9 @@
 // status and error, and releases its lock unless the protocol keeps it for a following command.
 //
 // Names used elsewhere for the framework's operations: LockForCommand is CGateway::BeginCommand,
-// CheckLockForCommand is CGateway::ResumeCommand, a command's time-out is its context value
-// (CCommandRoot::GetContextValue, -1 when not set); the interface manager's PurgePort is I_ResetPort,
-// GetDriverInfo I_GetDriverInfo, GetInterfaceName I_GetInterfaceName, GetInterfaceSettings
+// CheckLockForCommand is CGateway::ResumeCommand (a command opens both through its CCommandLock), a command's time-out
+// is its context value (CCommandRoot::GetContextValue, -1 when not set); the interface manager's PurgePort is
+// I_ResetPort, GetDriverInfo I_GetDriverInfo, GetInterfaceName I_GetInterfaceName, GetInterfaceSettings
 // I_GetPortSettings.
 #include <cstdint>
 #include <span>
@@ -16,6 +16,7 @@
 #include "comm/framework/core/CommandCatalogue.h"
 #include "comm/framework/core/Gateway.h"
 #include "comm/framework/core/GatewayOf.h"
+#include "platform/system/clock.h"
 
 class CInterfaceManager;
 
@@ -32,6 +33,11 @@ class CGatewayPStoI : public CGateway {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(argument));
   }
 
+  // The clock of the protocol's time-outs and pauses (not owned; null puts the real clock back). Clones
+  // take it over.
+  void SetClock(korvel::system::Clock* clock) { m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real(); }
+  korvel::system::Clock& GetClock() const { return *m_pClock; }
+
  protected:
   // The interface manager behind `target` when the command is of this gateway's layer and the target
   // of the layer below; null otherwise.
@@ -46,6 +52,11 @@ class CGatewayPStoI : public CGateway {
     return manager != nullptr &&
            korvel::comm::DispatchCommand(rows, self, command, manager, HandleFromArgument(argument), transactionHandle);
   }
+  // A clone takes over the clock besides the layer codes and settings.
+  void CloneInto(CGateway& copy) const override;
+
+ private:
+  korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
 };
 
 namespace korvel::comm {

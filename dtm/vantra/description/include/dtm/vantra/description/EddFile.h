@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/XmlReader.h"
@@ -26,6 +26,7 @@ class CDeviceHardware;
 class CLabels;
 class CParameterCommError;
 class CParameterDataTypes;
+class CParameterDataType;
 class CParameterSimpleDataType;
 class CParameterEnumDataType;
 class CParameterStructDataType;
@@ -260,14 +261,20 @@ class CEddFile : public CXmlReader {
   bool ReadParameterGroupMembers(CParameterGroup& group);
   bool ReadCurrentParamIdRef(CParameterGroup& group, int order);
   bool ReadCurrentParameterRange(CParameterGroup& group, int order);
-  bool AddParameterToDictionary(const CParameterEntry& entry, CParameterDictionary& dictionary,
-                                std::unordered_map<std::uint16_t, CParameterEntryBase*>* firstByIndex);
+  // The merge rule with the entry itself: the dictionary takes it over, as a top-level entry or a member.
+  bool AddParameterToDictionary(std::unique_ptr<CParameterEntry> entry, CParameterDictionary& dictionary);
   bool ReadAccess(CParameterAccess& access);
-  bool ReadParameterAttributesAndRefs(CParameterEntry& entry);
+  // ReadLabels on the children of `element`.
+  bool ReadLabelsOf(const XML_PARSER::Node* element, CLabels& labels);
+  // The children of one parameter element (see ParameterReader.cpp).
+  struct ParameterChildren;
+  bool ReadParameterOf(const XML_PARSER::Node* parameter, const ParameterChildren& children, CParameterEntry& entry);
+  bool ReadParameterAttributesAndRefs(const ParameterChildren& children, CParameterEntry& entry);
+  std::shared_ptr<CParameterDataType> ReadInlineDataType(const XML_PARSER::Node* element);
 
   std::u16string m_language;
+  // The elementary types that inline "dataType" elements named, by name (see ReadInlineDataType).
+  std::vector<std::pair<std::u16string, std::shared_ptr<CParameterDataType>>> m_namedTypes;
   IProgressWindow* m_progress = nullptr;
   std::uint32_t m_stepCounter = 0;
-  // The first top-level entry per index while a parameter list is read (see AddParameterToDictionary).
-  std::unordered_map<std::uint16_t, CParameterEntryBase*>* m_firstByIndex = nullptr;
 };

@@ -1,8 +1,12 @@
 #pragma once
 // Every parameter of a controller as an entry, looked up by index and subindex or by unique id, walked by
 // a cursor that shows what the dictionary's filter lets through, and stored as one archive image (the
-// image that travels to the controls). Lookups walk the list from the front: the entry added first wins.
-// The dictionary has no lock of its own; its owner serialises access.
+// image that travels to the controls). Lookups answer as a walk of the list from the front would: the
+// entry added first wins. They go through an index that every operation changing the list, and every
+// change of an entry's address, id or members, keeps current (a changed entry makes the next lookup
+// rebuild it). The dictionary has no lock of its own; its owner serialises access (concurrent lookups
+// alone are safe).
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -10,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ThreadAnnotations.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
 #include "dtm/vantra/parameters/ParameterFilter.h"
 #include "dtm/vantra/parameters/StructuredParameterEntry.h"
@@ -63,10 +68,10 @@ class CParameterEntryIterator {
   bool SettleTop();
   bool SettleMember();
 
-  CParameterEntryList* m_list = nullptr;
+  const CParameterEntryList* m_list = nullptr;
   const std::vector<std::unique_ptr<CParameterEntryBase>>* m_members = nullptr;
   std::size_t m_memberPosition = 0;
-  CParameterEntryList::iterator m_position;
+  CParameterEntryList::const_iterator m_position;
   std::unique_ptr<CParameterEntryIterator> m_nested;
 };
 
@@ -80,8 +85,8 @@ class CParameterEntryListCursor {
   bool IsDone() const;
 
  private:
-  CParameterEntryList* m_list;
-  CParameterEntryList::iterator m_position;
+  const CParameterEntryList* m_list;
+  CParameterEntryList::const_iterator m_position;
 };
 
 class CParameterDictionary {
@@ -91,12 +96,24 @@ class CParameterDictionary {
   CParameterDictionary& operator=(const CParameterDictionary& other);
   virtual ~CParameterDictionary();
 
-  CParameterEntryList& GetEntryList() { return m_entries; }
+  // The entries in order, for callers that walk them. Only the operations below add or remove entries.
   const CParameterEntryList& GetEntryList() const { return m_entries; }
   int GetCount() const { return static_cast<int>(m_entries.size()); }
   bool DeleteAllEntries();
+  // Appends a clone of `entry` (the caller keeps it) with the dictionary's filter; false for null.
   bool AddEntryCopy(const CParameterEntryBase* entry);
+  // Appends `entry` itself with the dictionary's filter; false for null.
+  bool AdoptEntry(std::unique_ptr<CParameterEntryBase> entry);
+  // Appends `member` itself to `parent`, a structured entry at the top of this dictionary; the member takes
+  // the parent's filter. False, and the member is deleted, for a null member or a parent that this
+  // dictionary does not hold at its top.
+  bool AdoptMember(CStructuredParameterEntry& parent, std::unique_ptr<CParameterEntryBase> member);
+  // Deletes that very entry; false when it is not at the top of this dictionary. References that entries
+  // of this dictionary hold to it (or to its members) become unresolved.
   bool RemoveEntry(const CParameterEntryBase* entry);
+  // Exchanges the entries with `other`. Each dictionary keeps its own filter, which the entries it
+  // receives then use; resolved references keep pointing at the entries they name.
+  void Swap(CParameterDictionary& other);
 
   CParameterEntry* FindEntry(std::uint16_t index, std::uint16_t subIndex) const;
   CParameterEntryBase* FindEntryByIndex(std::uint16_t index) const;
@@ -127,9 +144,37 @@ class CParameterDictionary {
   bool RestoreFromMemento(const CParameterDictionaryMemento* memento);
 
  private:
+  friend class CParameterEntryBase;
+  class CIndex;
+
+  // An entry this dictionary holds changed its address, unique id or members: the next lookup rebuilds
+  // the index.
+  void EntryKeysChanged() { m_indexStale.store(true, std::memory_order_release); }
+  // The index, rebuilt first when an entry changed.
+  const CIndex& Lookups() const;
+  void RebuildIndex() const;
+  // Marks `entry` (and its members) as held by this dictionary at `sequence`.
+  void Hold(CParameterEntryBase& entry, std::uint64_t sequence) const;
+  // The entry and its members are held no more: their destruction and later changes tell nobody.
+  static void Release(CParameterEntryBase& entry);
+  // The lookups as a walk of the list, for a dictionary whose structured entries hold members that are
+  // no parameter entries (the index knows parameter members only).
+  CParameterEntry* WalkForEntry(std::uint16_t index, std::uint16_t subIndex) const;
+  CParameterEntryBase* WalkForUniqueId(const std::u16string& uniqueId) const;
+  CParameterEntry* WalkForParameterEntry(const std::u16string& uniqueId) const;
+
   CParameterEntryList m_entries;
   // Entries point at the filter; it keeps its address when the dictionary is moved or assigned.
   std::unique_ptr<CParameterFilter> m_filter;
+  std::unique_ptr<CIndex> m_index;
+  mutable std::atomic<bool> m_indexStale{false};
+  // Taken only to rebuild the index, so that two threads looking up at once do not both rebuild it.
+  mutable korvel::CMutex m_rebuild;
+  // The place of the next entry appended; list order is the order of these numbers.
+  mutable std::uint64_t m_nextSequence = 0;
+  // Whether a reference was ever resolved to an entry of this dictionary: until then a removal has no
+  // reference to unlink.
+  mutable std::atomic<bool> m_referencesResolved{false};
 };
 
 // The dictionary's archive image, and the non-throwing reading of one: false (with the entries read so

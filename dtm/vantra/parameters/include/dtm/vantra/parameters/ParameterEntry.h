@@ -6,8 +6,10 @@
 // told first (they may correct other entries, which propagate in turn), then, when the bytes changed, the
 // observers (CParameterEntryCallback). Nothing here locks; the owner of a dictionary serialises access.
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dtm/vantra/parameters/Labels.h"
@@ -20,8 +22,10 @@
 #include "dtm/vantra/parameters/ParameterValue.h"
 
 class CArchive;
+class CParameterDictionary;
 class CParameterFilter;
 class CParameterEntry;
+class CStructuredParameterEntry;
 class CParameterEntryCallback;
 
 class CParameterEntryCallbackBase {
@@ -87,28 +91,52 @@ class CParameterEntryBase {
   virtual CParameterEntry* FindByIndex(std::uint16_t index, std::uint16_t subIndex) = 0;
   virtual int GetMemberCount() const = 0;
   virtual bool IsVisible() const = 0;
+  // The entry as a parameter entry or as a structured entry (as a cast would give it, without one through
+  // the type information); null for the other kinds.
+  virtual CParameterEntry* AsParameterEntry() { return nullptr; }
+  const CParameterEntry* AsParameterEntry() const { return const_cast<CParameterEntryBase*>(this)->AsParameterEntry(); }
+  virtual CStructuredParameterEntry* AsStructuredEntry() { return nullptr; }
+  const CStructuredParameterEntry* AsStructuredEntry() const {
+    return const_cast<CParameterEntryBase*>(this)->AsStructuredEntry();
+  }
 
   // The class tag, compared without regard to case.
-  bool IsKindOf(const std::u16string& className) const;
+  bool IsKindOf(std::u16string_view className) const;
   bool Set(const std::u16string& uniqueId, std::uint16_t index, const CLabels& labels);
   bool SetUniqueId(const std::u16string& uniqueId);
-  std::u16string GetUniqueId() const { return m_uniqueId; }
-  std::u16string GetClassName() const { return m_classTag; }
+  const std::u16string& GetUniqueId() const { return m_uniqueId; }
+  std::u16string GetClassName() const { return std::u16string(m_classTag); }
   bool GetLabel(std::u16string& text) const;
   const CLabels& GetLabels() const { return m_labels; }
   CLabels& GetLabels() { return m_labels; }
   bool AppendToLabels(const std::u16string& suffix);
   std::uint16_t GetIndex() const { return m_index; }
-  void SetIndex(std::uint16_t index) { m_index = index; }
+  void SetIndex(std::uint16_t index);
   bool GetIndexText(std::u16string& text) const;
   const CParameterFilter* GetFilter() const { return m_filter; }
 
  protected:
-  std::u16string m_classTag;
+  // Every change of the index, subindex, unique id or members of an entry that a dictionary holds goes
+  // through here, so that the dictionary's lookups never answer from an outdated address.
+  void KeysChanged();
+
+  // The name of the most derived class: a text of the program, never of a file.
+  std::u16string_view m_classTag;
   std::u16string m_uniqueId;
   std::uint16_t m_index = 0;
   CLabels m_labels;
   const CParameterFilter* m_filter = nullptr;
+
+ private:
+  friend class CParameterDictionary;
+  // Where a dictionary holds the entry, set by it and never copied or archived: the dictionary, the
+  // place of the entry (or of its parent) in the dictionary's order, and 0 for an entry at the top or
+  // n for the parent's n-th member.
+  CParameterDictionary* m_holder = nullptr;
+  std::uint64_t m_holderSequence = 0;
+  std::uint32_t m_holderPosition = 0;
+  // The entry's own place in the dictionary's list (entries at the top only).
+  std::list<std::unique_ptr<CParameterEntryBase>>::iterator m_holderPlace;
 };
 
 class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTarget {
@@ -134,6 +162,8 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   CParameterEntry* FindByIndex(std::uint16_t index, std::uint16_t subIndex) override;
   int GetMemberCount() const override { return 1; }
   bool IsVisible() const override;
+  CParameterEntry* AsParameterEntry() override { return this; }
+  using CParameterEntryBase::AsParameterEntry;
 
   // A full copy; the copy is observed by the same callbacks, which are told so.
   CParameterEntry& CopyFrom(const CParameterEntry& source);
@@ -147,6 +177,8 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
     std::uint16_t index = 0;
     std::uint8_t subIndex = 0;
     const CParameterDataType* dataType = nullptr;
+    // Held as it is (ShareDataType) instead of a copy of `dataType` when set.
+    CDataTypeHandle sharedDataType;
     std::u16string dataTypeId;
     CParameterAccess access;
     std::u16string flagsId;
@@ -156,8 +188,18 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
     std::u16string displayFormatText;
   };
   bool InitFromDescription(const CLabels& labels, const Description& record);
+  // The same, taking over the labels and the record's texts.
+  bool InitFromDescription(CLabels&& labels, Description&& record);
   bool SetDataType(const CParameterDataType& type);
   bool SetDefaultValue(const CParameterValue& value);
+  // SetActualValue for the value a description gives; whether it fits is remembered (ActualValueFits).
+  bool SetDescribedActualValue(const CParameterValue& value);
+  // Whether the default and the actual value could hold what they were last given as text (by
+  // InitFromDescription, SetDataType, SetDefaultValue or SetDescribedActualValue): false when the data type
+  // cannot take the text (a number out of its range, a text that is no number), and the value then holds
+  // zeros instead. Not copied into the archive image.
+  bool DefaultValueFits() const { return m_defaultFits; }
+  bool ActualValueFits() const { return m_actualFits; }
   bool ApplyFlags(const CParameterFlags& flags);
   bool AddUnitId(const std::u16string& id);
   bool AddPhysicalQuantityId(const std::u16string& id);
@@ -171,7 +213,7 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   bool AddStructMemberDependent(const std::u16string& member, CParameterDependencies* dependency);
   // Called by a dependent that goes away.
   void RemoveDependent(CParameterDependencies* dependency);
-  void SetSubIndex(std::uint8_t subIndex) { m_subIndex = subIndex; }
+  void SetSubIndex(std::uint8_t subIndex);
   void SetAccess(int kind) { m_access.SetKind(kind); }
   void SetPersistent(bool persistent) { m_persistent = persistent ? 1 : 0; }
   void SetDebugOnly(bool debugOnly) { m_debugOnly = debugOnly ? 1 : 0; }
@@ -184,6 +226,7 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   std::u16string GetConditionalSupportId() const { return m_conditionalSupportId; }
   bool GetDataTypeCode(int& code) const;
   const CParameterDataType* GetDataType() const { return m_dataType.get(); }
+  const CDataTypeHandle& GetDataTypeHandle() const { return m_dataType; }
   int GetAccess() const { return m_access.GetKind(); }
   bool IsPersistent() const { return m_persistent != 0; }
   bool IsDebugOnly() const { return m_debugOnly != 0; }
@@ -362,11 +405,13 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   bool SelectUnitNow(const std::u16string& member);
 
   std::int32_t m_valueCheck = 0;
+  bool m_defaultFits = true;
+  bool m_actualFits = true;
   std::int32_t m_fixed = 0;
   std::int32_t m_persistent = 0;
   std::int32_t m_debugOnly = 0;
   std::uint8_t m_subIndex = 0;
-  std::unique_ptr<CParameterDataType> m_dataType;
+  CDataTypeHandle m_dataType;
   std::u16string m_dataTypeId;
   CParameterAccess m_access;
   std::u16string m_flagsId;

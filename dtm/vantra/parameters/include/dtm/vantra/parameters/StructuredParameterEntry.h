@@ -31,12 +31,18 @@ class CStructuredParameterEntry : public CParameterEntryBase {
   CParameterEntry* FindByIndex(std::uint16_t index, std::uint16_t subIndex) override;
   int GetMemberCount() const override { return static_cast<int>(m_members.size()); }
   bool IsVisible() const override;
+  CStructuredParameterEntry* AsStructuredEntry() override { return this; }
+  using CParameterEntryBase::AsStructuredEntry;
 
   bool AddMemberCopy(const CParameterEntryBase* entry);
+  // Appends the member itself (no copy); false for null. The member keeps its filter.
+  bool AdoptMember(std::unique_ptr<CParameterEntryBase> member);
   bool DeleteAllMembers();
   bool HasUserLevel(const std::u16string& uniqueId) const;
   const std::vector<std::unique_ptr<CParameterEntryBase>>& GetMembers() const { return m_members; }
 
  private:
+  // The dictionary appends members of an entry it holds itself and keeps its lookups current.
+  friend class CParameterDictionary;
   std::vector<std::unique_ptr<CParameterEntryBase>> m_members;
 };

@@ -9,6 +9,10 @@ enum SHA_TYPE { SHA_NONE = 0, SHA_1 = 1, SHA_224 = 2, SHA_256 = 3, SHA_384 = 4, 
 class CShaHash {
  public:
   CShaHash();
+  CShaHash(const CShaHash&) = default;
+  CShaHash& operator=(const CShaHash&) = default;
+  // Wipes the block buffer and the running state: the last bytes fed (a password, say) stay in them.
+  ~CShaHash();
 
   // Starts a SHA-256 digest (the kind the device descriptions' security codes use).
   void Init();

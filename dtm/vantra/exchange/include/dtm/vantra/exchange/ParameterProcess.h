@@ -1,0 +1,224 @@
+#pragma once
+// Every export, import and conversion of parameters is one process: a worker thread that announces its
+// start, reports process texts, progress and messages through a progress sink, reports its end and then
+// sets its end state. This holds what all of them share, and the base of every parameter file format.
+//
+// Threads: the worker writes the process texts and messages, the user-interface thread reads them after
+// the notice that announced them; both maps are guarded. The state is read and written under its own
+// lock. Stop clears the running flag that every file and device operation receives by pointer.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "common/StdString.h"
+#include "common/ThreadAnnotations.h"
+#include "common/ZubThread.h"
+
+class CMemFile;
+class CFile;
+class CParameterExportImportReportHandling;
+class CParameterExportImportFactory;
+class CParameterDevice;
+class CParameterDictionary;
+class CParameterFilter;
+
+// Process states.
+enum EIParameterExportImportState : std::int32_t {
+  IPEI_IDLE = 0,
+  IPEI_RUNNING = 1,
+  IPEI_STOPPED = 2,
+  IPEI_ERROR = 3,
+  IPEI_SUCCEEDED = 4,
+};
+
+// The progress sink of a process. Each operation answers 1 when it delivered the notice, 0 when not.
+class CParameterExportImportCallback {
+ public:
+  virtual ~CParameterExportImportCallback() = default;
+  virtual int NotifyStart() = 0;
+  virtual int NotifyEnd(int result, int stopped) = 0;
+  virtual int NotifyProcessText(unsigned id) = 0;
+  virtual int NotifyProgress(unsigned perMille) = 0;
+  virtual int NotifyMessage(unsigned id) = 0;
+};
+
+// The running flag a process hands to its files and its device.
+using RunningFlag = std::atomic<BOOL>;
+
+// True when `classText` holds "-", the class name and "-" in a row.
+bool IsKindOfClassText(const CStdStr<WCHAR>& classText, const CStdStr<WCHAR>& className);
+
+class CParameterProcessBase : public CZubThread {
+ public:
+  enum class Kind { Export, Import, Conversion };
+
+  CParameterProcessBase();
+  ~CParameterProcessBase() override;
+
+  // The state becomes running, then the thread starts; 0 (state unchanged) when it could not.
+  int Start() override;
+  int Stop() override { return CZubThread::Stop(); }
+
+  virtual void AddClassTag();
+  // The device description of the controller's versions into a new stream, through the factory.
+  virtual int Prepare();
+  virtual int GetProcessName(CStdStr<WCHAR>& name);
+  virtual int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion,
+                               std::uint16_t& applicationNumber, std::uint16_t& applicationVersion);
+
+  int SetEndState(int result, int stopped);
+  void ReportEnd(int result, int stopped);
+  // Per mille of (steps + offset) over the total; 0 while the total is 0.
+  void ReportProgress(std::uint32_t steps);
+  // Stores the text (prefixed with the process name) under the next id and tells the sink; 0 without
+  // a sink or when 65535 texts are stored.
+  int AddProcessText(const CStdStr<WCHAR>& text);
+  // Stores the message under the next id (also without a sink) and tells the sink; 0 without a sink or
+  // when 65535 messages are stored.
+  int AddProcessMessage(const CStdStr<WCHAR>& text, bool isError);
+  int GetState(std::int32_t& state);
+  void SetState(std::int32_t state);
+  int GetProcessText(std::uint32_t id, CStdStr<WCHAR>& text) const;
+  int GetProcessMessage(std::uint32_t id, CStdStr<WCHAR>& text, bool& isError) const;
+  void GetProcessMessageIds(std::vector<std::uint32_t>& ids) const;
+  int ClearProcessTexts();
+  int ClearProcessMessages();
+  void GetReportTitle(CStdStr<WCHAR>& title) const;
+  // The part after the last "/" or "\"; empty when the path has neither.
+  static CStdStr<WCHAR> GetFileName(const CStdStr<WCHAR>& path);
+  // The device DTM module's file description, a blank and its file version; 0 when its path is unknown.
+  static int GetModuleVersionText(CStdStr<WCHAR>& text);
+
+  void SetCallback(CParameterExportImportCallback* callback) { m_pCallback = callback; }
+  CParameterExportImportCallback* GetCallback() const { return m_pCallback; }
+  void SetReportHandling(CParameterExportImportReportHandling* report) { m_pReportHandling = report; }
+  CParameterExportImportReportHandling* GetReportHandling() const { return m_pReportHandling; }
+  void SetFactory(CParameterExportImportFactory* factory) { m_pFactory = factory; }
+  CParameterExportImportFactory* GetFactory() const { return m_pFactory; }
+  CMemFile* GetDescriptionStream() const { return m_pDescriptionStream.get(); }
+  const CStdStr<WCHAR>& GetClassText() const { return m_sClassText; }
+  void SetProgressTotal(std::uint32_t total) { m_progressTotal = total; }
+  std::uint32_t GetProgressTotal() const { return m_progressTotal; }
+  void SetProgressOffset(std::uint32_t offset) { m_progressOffset = offset; }
+  std::uint32_t GetProgressOffset() const { return m_progressOffset; }
+  RunningFlag* GetRunningFlag() { return &m_bRunning; }
+  Kind GetKind() const { return m_kind; }
+
+ protected:
+  // The frame every Run follows: COM for the thread, the start notice and cleared texts; at the end
+  // the end notice, the end state (in this order) and COM released. EndRun clears the running flag.
+  void BeginRun();
+  void EndRun(int result, int stopped);
+  void PutClassTagInFront(const CStdStr<WCHAR>& tag) { m_sClassText = tag + m_sClassText; }
+
+  Kind m_kind = Kind::Export;
+
+ private:
+  CStdStr<WCHAR> m_sClassText;
+  CParameterExportImportReportHandling* m_pReportHandling = nullptr;
+  std::unique_ptr<CMemFile> m_pDescriptionStream;
+  CParameterExportImportCallback* m_pCallback = nullptr;
+  std::uint32_t m_progressTotal = 0;
+  std::uint32_t m_progressOffset = 0;
+  mutable korvel::CMutex m_TextLock;
+  std::map<std::uint16_t, CStdStr<WCHAR>> m_processTexts KORVEL_GUARDED_BY(m_TextLock);
+  std::map<std::uint32_t, CStdStr<WCHAR>> m_errorMessages KORVEL_GUARDED_BY(m_TextLock);
+  std::map<std::uint32_t, CStdStr<WCHAR>> m_otherMessages KORVEL_GUARDED_BY(m_TextLock);
+  korvel::CMutex m_StateLock;
+  std::int32_t m_state KORVEL_GUARDED_BY(m_StateLock) = IPEI_IDLE;
+  CParameterExportImportFactory* m_pFactory = nullptr;
+  bool m_bComInitialised = false;
+};
+
+class CParameterExport : public CParameterProcessBase {
+ public:
+  CParameterExport();
+  void AddClassTag() override;
+  virtual int SetParameterFile(class CParameterFile*) { return 0; }
+  virtual int SetParameterDevice(CParameterDevice* device) = 0;
+  virtual int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) = 0;
+  virtual int GetParameterDictionary(CParameterDictionary*) { return 0; }
+  virtual int SetParameterFilter(CParameterFilter*) { return 0; }
+  virtual int SetParameterDictionary(CParameterDictionary*) { return 0; }
+
+  void SetPath(const CStdStr<WCHAR>& path) { m_sPath = path; }
+  const CStdStr<WCHAR>& GetPath() const { return m_sPath; }
+
+ protected:
+  CStdStr<WCHAR> m_sPath;
+};
+
+class CParameterImport : public CParameterProcessBase {
+ public:
+  CParameterImport();
+  void AddClassTag() override;
+  virtual int SetParameterDevice(CParameterDevice* device) = 0;
+  virtual int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) = 0;
+  virtual int RestoreDefaultParameters(bool) { return 0; }
+  virtual int GetParameterDictionary(CParameterDictionary*) { return 0; }
+  virtual int SetParameterFilter(CParameterFilter*) { return 0; }
+  virtual int SetParameterDictionary(CParameterDictionary*) { return 0; }
+
+  void SetPath(const CStdStr<WCHAR>& path) { m_sPath = path; }
+  const CStdStr<WCHAR>& GetPath() const { return m_sPath; }
+
+ protected:
+  CStdStr<WCHAR> m_sPath;
+};
+
+class CParameterConversion : public CParameterProcessBase {
+ public:
+  CParameterConversion();
+  void AddClassTag() override;
+  virtual int SetParameterDevice(CParameterDevice* device) = 0;
+  virtual int GetFileFormats(CStdStr<WCHAR>& sourceDescription, CStdStr<WCHAR>& sourceEnding,
+                             CStdStr<WCHAR>& targetDescription, CStdStr<WCHAR>& targetEnding) = 0;
+
+  void SetPaths(const CStdStr<WCHAR>& source, const CStdStr<WCHAR>& target) {
+    m_sSourcePath = source;
+    m_sTargetPath = target;
+  }
+
+ protected:
+  CStdStr<WCHAR> m_sSourcePath;
+  CStdStr<WCHAR> m_sTargetPath;
+};
+
+// The base of every parameter file format. Read and Write report their file errors themselves and
+// never let an exception out: a file that cannot be read or written gives 0 and a file error.
+class CParameterFile {
+ public:
+  CParameterFile();
+  virtual ~CParameterFile();
+
+  virtual void AddClassTag();
+  virtual int ReadFromFile(CParameterProcessBase* process, CFile* file, RunningFlag* running);
+  virtual int Read(CParameterProcessBase* process, const CStdStr<WCHAR>& path, RunningFlag* running);
+  virtual int WriteToFile(CParameterProcessBase* process, CFile* file, RunningFlag* running);
+  virtual int Write(CParameterProcessBase* process, const CStdStr<WCHAR>& path, RunningFlag* running);
+
+  int ReportFileError(std::int32_t kind, const CStdStr<WCHAR>& path, const CStdStr<WCHAR>& text);
+  int ReportObjectError(const CStdStr<WCHAR>& text);
+
+  void SetReportHandling(CParameterExportImportReportHandling* report) { m_pReportHandling = report; }
+  CParameterExportImportReportHandling* GetReportHandling() const { return m_pReportHandling; }
+  const CStdStr<WCHAR>& GetClassText() const { return m_sClassText; }
+  const CStdStr<WCHAR>& GetDescription() const { return m_sDescription; }
+  const CStdStr<WCHAR>& GetFileEnding() const { return m_sFileEnding; }
+  bool IsAscii() const { return m_bAscii != 0; }
+
+ protected:
+  void PutClassTagInFront(const CStdStr<WCHAR>& tag) { m_sClassText = tag + m_sClassText; }
+
+  CStdStr<WCHAR> m_sClassText;
+  CStdStr<WCHAR> m_sDescription;
+  CStdStr<WCHAR> m_sFileEnding;
+  std::int32_t m_bAscii = 0;
+  CParameterExportImportReportHandling* m_pReportHandling = nullptr;
+};
+
+// The text to the process's AddProcessText; 1 without a process.
+int AddProcessTextTo(const CStdStr<WCHAR>& text, CParameterProcessBase* process);

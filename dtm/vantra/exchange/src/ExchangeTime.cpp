@@ -1,0 +1,37 @@
+#include "dtm/vantra/exchange/ExchangeTime.h"
+
+#include <locale.h>
+
+#include <cerrno>
+
+namespace korvel::exchange {
+
+TimeValue CurrentTime() { return static_cast<TimeValue>(std::time(nullptr)); }
+
+bool ToLocalFields(TimeValue time, std::tm& fields) {
+  const std::time_t t = static_cast<std::time_t>(time);
+  return localtime_r(&t, &fields) != nullptr;
+}
+
+bool FromLocalFields(std::tm fields, TimeValue& time) {
+  fields.tm_isdst = -1;
+  errno = 0;
+  const std::time_t t = std::mktime(&fields);
+  // -1 is also one second before 1970 in some zones: only errno tells a time the clock cannot hold.
+  if (t == static_cast<std::time_t>(-1) && errno != 0) return false;
+  time = static_cast<TimeValue>(t);
+  return true;
+}
+
+CStdStr<WCHAR> FormatLocalTime(TimeValue time, const char* format) {
+  std::tm fields{};
+  if (!ToLocalFields(time, fields)) return CStdStr<WCHAR>();
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  char buffer[128];
+  const std::size_t length = strftime_l(buffer, sizeof(buffer), format, &fields, cLocale);
+  CStdStr<WCHAR> text;
+  for (std::size_t i = 0; i < length; ++i) text.push_back(static_cast<WCHAR>(static_cast<unsigned char>(buffer[i])));
+  return text;
+}
+
+}  // namespace korvel::exchange

@@ -1,0 +1,716 @@
+#include "dtm/vantra/exchange/ParameterDevice.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "comm/framework/core/CommandRoot.h"
+#include "common/MessageDialog.h"
+#include "dtm/vantra/exchange/CommunicationWrapper.h"
+#include "dtm/vantra/exchange/ExchangeReport.h"
+#include "dtm/vantra/exchange/ExchangeResources.h"
+#include "dtm/vantra/exchange/InputOutputParameterException.h"
+#include "dtm/vantra/exchange/ObjectDictionary.h"
+#include "dtm/vantra/exchange/ParameterDataConverter.h"
+#include "dtm/vantra/exchange/ParameterExceptions.h"
+#include "dtm/vantra/parameters/ParameterDictionary.h"
+#include "dtm/vantra/parameters/ParameterEntry.h"
+
+using namespace korvel::exchange;
+
+namespace {
+
+constexpr std::uint32_t kStepPause = 1;     // after every transferred object
+constexpr std::uint32_t kResetPause = 333;  // before a reset
+
+bool IsRunning(RunningFlag* running) { return running == nullptr || running->load() != 0; }
+
+bool TakenForReading(CObjectEntry& entry) {
+  return (entry.GetObjFlagsValue() & kObjFlagRefuseReadOnScan) == 0 && entry.GetAccessType() != kAccessWO;
+}
+
+bool TakenForWriting(CObjectEntry& entry) {
+  const std::int32_t access = entry.GetAccessType();
+  return (entry.GetObjFlagsValue() & kObjFlagRefuseWriteOnDownload) == 0 &&
+         (access == kAccessRW || access == kAccessRWR || access == kAccessRWW);
+}
+
+bool IsUntransferred(const CObjectEntry& entry) {
+  return entry.GetDataType() == kTypeOctetString || entry.GetDataType() == kTypeDomain;
+}
+
+void Progress(CParameterProcessBase* process, std::uint32_t steps) {
+  if (process != nullptr) process->ReportProgress(steps);
+}
+
+void ProcessText(CParameterProcessBase* process, unsigned id) {
+  if (process != nullptr) process->AddProcessText(CStdStr<WCHAR>(id));
+}
+
+template <class Visit>
+void ForEachEntry(CObjectDictionary& dictionary, Visit&& visit) {
+  std::unique_ptr<CObjectEntryWalker> walker(dictionary.CreateWalker());
+  for (bool more = walker->First(); more; more = walker->Next()) {
+    CObjectEntry* entry = walker->Current();
+    if (entry != nullptr && !visit(*entry)) return;
+  }
+}
+
+template <class Visit>
+void ForEachPersistent(CParameterDictionary& dictionary, Visit&& visit) {
+  CParameterEntryIterator iterator(dictionary);
+  for (iterator.First(); !iterator.IsDone(); iterator.Next()) {
+    CParameterEntry* entry = iterator.Current();
+    if (entry != nullptr && entry->IsPersistent() && !visit(*entry)) return;
+  }
+}
+
+}  // namespace
+
+// ---- CParameterDevice --------------------------------------------------------------------------------
+
+CParameterDevice::CParameterDevice()
+    : m_sClassText(u"-"),
+      m_pause([](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {
+  CParameterDevice::AddClassTag();
+}
+
+CParameterDevice::~CParameterDevice() = default;
+
+CParameterDevice* CParameterDevice::Clone() const {
+  auto* copy = new CParameterDevice;
+  copy->SetCommunicationWrapper(m_pWrapper);
+  copy->SetReportHandling(m_pReportHandling);
+  return copy;
+}
+
+void CParameterDevice::AddClassTag() { PutClassTagInFront(u"-CParameterDevice"); }
+
+bool CParameterDevice::CreateExceptions() {
+  DeleteExceptions();
+  return true;
+}
+
+bool CParameterDevice::CreateConverters() {
+  DeleteConverters();
+  return true;
+}
+
+void CParameterDevice::DeleteConverters() { m_converters.clear(); }
+void CParameterDevice::DeleteExceptions() { m_exceptions.clear(); }
+
+template <class Exception, class... Args>
+void CParameterDevice::AddException(Args&&... args) {
+  m_exceptions.push_back(std::make_unique<Exception>(m_pWrapper, m_pReportHandling, std::forward<Args>(args)...));
+}
+
+bool CParameterDevice::SetCommunicationWrapper(CExportImportCommunicationWrapper* wrapper) {
+  m_pWrapper = wrapper;
+  for (auto& e : m_exceptions) e->SetCommunicationWrapper(wrapper);
+  for (auto& c : m_converters) c->SetCommunicationWrapper(wrapper);
+  return true;
+}
+
+bool CParameterDevice::SetReportHandling(CParameterExportImportReportHandling* report) {
+  m_pReportHandling = report;
+  for (auto& e : m_exceptions) e->SetReportHandling(report);
+  for (auto& c : m_converters) c->SetReportHandling(report);
+  return true;
+}
+
+bool CParameterDevice::IsKindOf(const CParameterDevice* device, const CStdStr<WCHAR>& className) {
+  return device != nullptr && IsKindOfClassText(device->m_sClassText, className);
+}
+
+bool CParameterDevice::GetDeviceText(CStdStr<WCHAR>& text) {
+  if (m_pWrapper == nullptr) return false;
+  if (!m_pWrapper->GetDisplayText().empty()) {
+    text = m_pWrapper->GetDisplayText();
+    return true;
+  }
+  CStdStr<WCHAR> name;
+  m_pWrapper->GetDeviceName(name);
+  std::uint16_t node = 0;
+  if (m_pWrapper->GetNodeId(node) && node != 0) {
+    text.Format(u"%s [Node %i]", name.c_str(), static_cast<int>(node));
+  } else {
+    text.Format(u"%s", name.c_str());
+  }
+  return true;
+}
+
+void CParameterDevice::GetDeviceName(CStdStr<WCHAR>& text) {
+  text.clear();
+  CStdStr<WCHAR> name;
+  if (m_pWrapper != nullptr && m_pWrapper->GetDeviceName(name)) text.Format(u"%s", name.c_str());
+}
+
+bool CParameterDevice::SelectRemoteNetwork(std::uint8_t networkIndex) {
+  if (m_pWrapper == nullptr || !m_pWrapper->ClearRoutingParameters()) return false;
+  std::uint32_t route = 0;
+  if (!m_pWrapper->ReadObjectData(0x1F2C, static_cast<std::uint8_t>(networkIndex + 1), &route, 4, nullptr)) {
+    return false;
+  }
+  std::uint16_t nodeId = 0;
+  if (!m_pWrapper->GetNodeId(nodeId)) return false;
+  CLayerParameterSet set(static_cast<std::int32_t>(korvel::comm::kLayerDevice));
+  const std::uint8_t node = static_cast<std::uint8_t>(nodeId);
+  const std::uint16_t remoteNetwork = static_cast<std::uint16_t>(route >> 16);
+  const std::uint8_t remoteNode = static_cast<std::uint8_t>(route >> 8);
+  set.AddEntryWithValue(u"NodeId", &node, 1, korvel::comm::kTypeUInt8);
+  set.AddEntryWithValue(u"RemoteNetworkId", &remoteNetwork, 2, korvel::comm::kTypeUInt16);
+  set.AddEntryWithValue(u"RemoteNodeId", &remoteNode, 1, korvel::comm::kTypeUInt8);
+  CLayerParameterStack stack;
+  stack.Push(set);
+  return m_pWrapper->SetRoutingParameters(stack);
+}
+
+bool CParameterDevice::CountObjects(CParameterProcessBase* process, CObjectDictionary& dictionary, bool forWrite,
+                                    std::uint32_t& count) {
+  if (process != nullptr) {
+    process->SetProgressTotal(0);
+    process->SetProgressOffset(0);
+  }
+  count = 0;
+  ForEachEntry(dictionary, [&](CObjectEntry& entry) {
+    if (forWrite ? TakenForWriting(entry) : TakenForReading(entry)) ++count;
+    return true;
+  });
+  if (process != nullptr) process->SetProgressTotal(process->GetProgressTotal() + count);
+  return true;
+}
+
+bool CParameterDevice::CountParameters(CParameterProcessBase* process, CParameterDictionary& dictionary,
+                                       std::uint32_t& count) {
+  if (process != nullptr) {
+    process->SetProgressTotal(0);
+    process->SetProgressOffset(0);
+  }
+  count = 0;
+  ForEachPersistent(dictionary, [&](CParameterEntry&) {
+    ++count;
+    return true;
+  });
+  if (process != nullptr) process->SetProgressTotal(process->GetProgressTotal() + count);
+  return true;
+}
+
+bool CParameterDevice::ReadObjectDictionary(CObjectDictionary& dictionary, CParameterProcessBase* process,
+                                            RunningFlag* running) {
+  std::uint32_t count = 0;
+  CountObjects(process, dictionary, false, count);
+  ProcessText(process, IDS_EXCHANGE_READING_OBJECT_DICTIONARY);
+  bool result = true;
+  std::uint32_t step = 0;
+  ForEachEntry(dictionary, [&](CObjectEntry& entry) {
+    if (!TakenForReading(entry)) return true;
+    if (!IsUntransferred(entry)) {
+      if (!IsRunning(running)) {
+        result = false;
+        return false;
+      }
+      if (!ReadObject(&entry)) result = false;
+    }
+    Progress(process, ++step);
+    Sleep(kStepPause);
+    return true;
+  });
+  if (process != nullptr) process->SetProgressOffset(process->GetProgressOffset() + count);
+  return result;
+}
+
+bool CParameterDevice::WriteObjectDictionary(CObjectDictionary& dictionary, CParameterProcessBase* process,
+                                             RunningFlag* running) {
+  std::uint32_t count = 0;
+  CountObjects(process, dictionary, true, count);
+  ProcessText(process, IDS_EXCHANGE_WRITING_OBJECT_DICTIONARY);
+  bool result = true;
+  bool stopped = false;
+  std::uint32_t step = 0;
+  ForEachEntry(dictionary, [&](CObjectEntry& entry) {
+    if (!TakenForWriting(entry)) return true;
+    if (IsUntransferred(entry)) {
+      Progress(process, ++step);
+      return true;
+    }
+    if (!IsRunning(running)) {
+      result = false;
+      stopped = true;
+      return false;
+    }
+    bool deferred = false;
+    if (!WriteObject(&entry, deferred)) {
+      result = false;
+    } else if (!deferred) {
+      Progress(process, ++step);
+      Sleep(kStepPause);
+    }
+    return true;
+  });
+  if (!stopped && IsRunning(running) && !WriteDeferredObjects(process, step, running)) result = false;
+  for (auto& exception : m_exceptions) exception->Reset();
+  if (process != nullptr) process->SetProgressOffset(process->GetProgressOffset() + count);
+  return result;
+}
+
+bool CParameterDevice::WriteDeferredObjects(CParameterProcessBase* process, std::uint32_t& steps,
+                                            RunningFlag* running) {
+  bool result = true;
+  for (auto& exception : m_exceptions) {
+    if (!IsRunning(running)) break;
+    if (!exception->WriteDeferred(process, steps, running)) result = false;
+  }
+  return result;
+}
+
+bool CParameterDevice::ReadParameterDictionary(CParameterDictionary& dictionary, CParameterProcessBase* process,
+                                               RunningFlag* running) {
+  std::uint32_t count = 0;
+  CountParameters(process, dictionary, count);
+  ProcessText(process, IDS_EXCHANGE_READING_PARAMETERS);
+  bool result = true;
+  std::uint32_t step = 0;
+  ForEachPersistent(dictionary, [&](CParameterEntry& entry) {
+    if (!IsRunning(running)) {
+      result = false;
+      return false;
+    }
+    if (!ReadParameter(&entry)) result = false;
+    Progress(process, ++step);
+    Sleep(kStepPause);
+    return true;
+  });
+  if (process != nullptr) process->SetProgressOffset(process->GetProgressOffset() + count);
+  return result;
+}
+
+bool CParameterDevice::WriteParameterDictionary(CParameterDictionary& dictionary, CParameterProcessBase* process,
+                                                RunningFlag* running) {
+  std::uint32_t count = 0;
+  CountParameters(process, dictionary, count);
+  ProcessText(process, IDS_EXCHANGE_WRITING_PARAMETERS);
+  bool result = true;
+  bool stopped = false;
+  std::uint32_t step = 0;
+  ForEachPersistent(dictionary, [&](CParameterEntry& entry) {
+    if (!IsRunning(running)) {
+      result = false;
+      stopped = true;
+      return false;
+    }
+    bool deferred = false;
+    if (!WriteParameter(&entry, deferred)) {
+      result = false;
+    } else if (!deferred) {
+      Progress(process, ++step);
+      Sleep(kStepPause);
+    }
+    return true;
+  });
+  if (!stopped && IsRunning(running) && !WriteDeferredObjects(process, step, running)) result = false;
+  for (auto& exception : m_exceptions) exception->Reset();
+  if (process != nullptr) process->SetProgressOffset(process->GetProgressOffset() + count);
+  return result;
+}
+
+bool CParameterDevice::ReadObject(CObjectEntry* entry) {
+  if (m_pWrapper == nullptr || entry == nullptr) return false;
+  std::uint32_t code = 0;
+  if (m_pWrapper->ReadObject(entry, &code)) return true;
+  ReportObjectError(entry, 2, code);
+  return false;
+}
+
+bool CParameterDevice::WriteObject(CObjectEntry* entry, bool& deferred) {
+  deferred = false;
+  if (entry == nullptr) return false;
+  // Every exception sees every entry: a claim by one does not hide it from the others.
+  for (auto& exception : m_exceptions) {
+    if (exception->CatchObject(entry)) deferred = true;
+  }
+  if (deferred) return true;
+  if (m_pWrapper == nullptr) return false;
+  std::uint32_t code = 0;
+  if (m_pWrapper->WriteObject(entry, &code)) return true;
+  ReportObjectError(entry, 1, code);
+  return false;
+}
+
+bool CParameterDevice::ReadParameter(CParameterEntry* entry) {
+  if (m_pWrapper == nullptr || entry == nullptr) return false;
+  std::uint32_t code = 0;
+  if (m_pWrapper->ReadParameter(entry, &code)) return true;
+  ReportParameterError(entry, 2, code);
+  return false;
+}
+
+bool CParameterDevice::WriteParameter(CParameterEntry* entry, bool& deferred) {
+  deferred = false;
+  if (entry == nullptr) return false;
+  for (auto& exception : m_exceptions) {
+    if (exception->CatchParameter(entry)) {
+      deferred = true;
+      if (StopsAtFirstClaim()) break;
+    }
+  }
+  if (deferred) return true;
+  if (m_pWrapper == nullptr) return false;
+  std::uint32_t code = 0;
+  if (m_pWrapper->WriteParameter(entry, &code)) return true;
+  ReportParameterError(entry, 1, code);
+  return false;
+}
+
+bool CParameterDevice::StoreParameters() {
+  if (m_pWrapper == nullptr) return false;
+  std::uint32_t code = 0;
+  if (m_pWrapper->StoreParameters(&code)) return true;
+  ReportDeviceError(1, code);
+  return false;
+}
+
+bool CParameterDevice::ResetSequence(std::uint32_t& errorCode) {
+  Sleep(kResetPause);
+  if (m_waitCursor) m_waitCursor(true);
+  const bool reset = m_pWrapper->ResetDevice(&errorCode);
+  m_pWrapper->GotoSafeState(nullptr);
+  m_pWrapper->ClearDeviceErrors(nullptr);
+  if (m_waitCursor) m_waitCursor(false);
+  return reset;
+}
+
+bool CParameterDevice::StoreAndResetDevice() {
+  if (m_pWrapper == nullptr) return false;
+  std::uint32_t code = 0;
+  if (m_pWrapper->StoreParameters(&code) && ResetSequence(code)) return true;
+  ReportDeviceError(1, code);
+  return false;
+}
+
+bool CParameterDevice::ResetDevice() {
+  if (m_pWrapper == nullptr) return false;
+  std::uint32_t code = 0;
+  if (ResetSequence(code)) return true;
+  ReportDeviceError(2, code);
+  return false;
+}
+
+void CParameterDevice::ShowFailure(unsigned textId) {
+  // The box is shown by the user-interface thread; this worker waits for it (the presenter's work).
+  CMessageDialog(0, CStdStr<WCHAR>(textId), CStdStr<WCHAR>(), CStdStr<WCHAR>(), CStdStr<WCHAR>(), CStdStr<WCHAR>())
+      .DoModal();
+}
+
+bool CParameterDevice::RestoreDefaultParameters(CParameterProcessBase* process, bool showMessages) {
+  if (m_pWrapper == nullptr) return false;
+  ProcessText(process, IDS_EXCHANGE_RESTORING_DEFAULTS);
+  std::uint32_t code = 0;
+  if (!m_pWrapper->RestoreDefaultParameters(&code)) {
+    if (showMessages) ShowFailure(IDS_EXCHANGE_RESTORE_FAILED);
+    return false;
+  }
+  if (!m_pWrapper->ResetDevice(&code)) {
+    if (showMessages) ShowFailure(IDS_EXCHANGE_RESET_FAILED);
+    return false;
+  }
+  return m_pWrapper->SearchCommunication(showMessages);
+}
+
+template <class Dictionary, class Step>
+bool CParameterDevice::RunConversion(Dictionary& dictionary, const std::uint16_t fileVersion[4], Step step) {
+  std::uint16_t controller[4] = {};
+  bool result = m_pWrapper != nullptr &&
+                m_pWrapper->GetVersion(&controller[0], &controller[1], &controller[2], &controller[3], nullptr);
+  if (result) {
+    std::vector<CParameterDataConverter*> converters;
+    for (auto& c : m_converters) converters.push_back(c.get());
+    CParameterDataConverterQueue queue;
+    if (!FindConverterQueue(converters, fileVersion, controller, queue)) return true;
+    if (m_pReportHandling != nullptr) m_pReportHandling->SetVersions(fileVersion[0], controller[0]);
+    for (CParameterDataConverter* converter : queue.converters) {
+      if (!step(*converter, dictionary, queue.direction)) {
+        result = false;
+        break;
+      }
+    }
+  }
+  if (!result) ReportGeneralError(CStdStr<WCHAR>(IDS_EXCHANGE_CONVERTING_FAILED));
+  return result;
+}
+
+bool CParameterDevice::ConvertParameters(CObjectDictionary& dictionary, const std::uint16_t fileVersion[4]) {
+  return RunConversion(dictionary, fileVersion, [](CParameterDataConverter& c, CObjectDictionary& d, int direction) {
+    return c.Convert(d, direction);
+  });
+}
+
+bool CParameterDevice::ConvertParameterDictionary(CParameterDictionary& dictionary,
+                                                  const std::uint16_t fileVersion[4]) {
+  return RunConversion(dictionary, fileVersion, [](CParameterDataConverter& c, CParameterDictionary& d, int direction) {
+    return c.ConvertParameterDictionary(d, direction);
+  });
+}
+
+void CParameterDevice::ReportDeviceError(std::int32_t kind, std::uint32_t errorCode) {
+  if (m_pReportHandling == nullptr || m_pWrapper == nullptr) return;
+  CStdStr<WCHAR> text;
+  m_pWrapper->GetErrorText(errorCode, text);
+  m_pReportHandling->SetDeviceError(kind, text);
+}
+
+void CParameterDevice::ReportObjectError(CObjectEntry* entry, std::int32_t kind, std::uint32_t errorCode) {
+  if (m_pReportHandling == nullptr || m_pWrapper == nullptr || entry == nullptr) return;
+  CStdStr<WCHAR> value;
+  if (kind == 1) entry->GetValueText(value);
+  CStdStr<WCHAR> text;
+  m_pWrapper->GetErrorText(errorCode, text);
+  m_pReportHandling->AddObjectError(kind, entry->GetIndex(), entry->GetSubIndex(), entry->GetName(), value,
+                                    static_cast<std::int32_t>(errorCode), text);
+}
+
+void CParameterDevice::ReportParameterError(CParameterEntry* entry, std::int32_t kind, std::uint32_t errorCode) {
+  if (m_pReportHandling == nullptr || m_pWrapper == nullptr || entry == nullptr) return;
+  CStdStr<WCHAR> value;
+  if (kind == 1) {
+    std::u16string number;
+    std::u16string unit;
+    entry->GetValueText(number, unit, 0);
+    value = number;
+    if (!unit.empty()) value.Format(u"%s %s", number.c_str(), unit.c_str());
+  }
+  std::u16string label;
+  entry->GetLabel(label);
+  CStdStr<WCHAR> text;
+  m_pWrapper->GetErrorText(errorCode, text);
+  m_pReportHandling->AddObjectError(kind, entry->GetIndex(), entry->GetSubIndex(), CStdStr<WCHAR>(label), value,
+                                    static_cast<std::int32_t>(errorCode), text);
+}
+
+void CParameterDevice::ReportGeneralError(const CStdStr<WCHAR>& text) {
+  if (m_pReportHandling == nullptr) return;
+  m_pReportHandling->AddObjectError(4, 0xFFFF, 0xFF, CStdStr<WCHAR>(), CStdStr<WCHAR>(), -1, text);
+}
+
+// ---- CCANopenParameterDevice -------------------------------------------------------------------------
+
+CCANopenParameterDevice::CCANopenParameterDevice() { CCANopenParameterDevice::AddClassTag(); }
+
+CParameterDevice* CCANopenParameterDevice::Clone() const {
+  auto* copy = new CCANopenParameterDevice;
+  copy->SetCommunicationWrapper(m_pWrapper);
+  copy->SetReportHandling(m_pReportHandling);
+  return copy;
+}
+
+void CCANopenParameterDevice::AddClassTag() { PutClassTagInFront(u"-CCANopenParameterDevice"); }
+
+bool CCANopenParameterDevice::GetNetworkName(CStdStr<WCHAR>& text) {
+  if (m_pWrapper == nullptr) {
+    text.Format(u"Network %i", 0);
+    return true;
+  }
+  return m_pWrapper->GetNetworkName(text);
+}
+
+bool CCANopenParameterDevice::ExtractVersion(CObjectEntry*, std::uint16_t*) { return true; }
+
+bool CCANopenParameterDevice::ExtractVersionFrom(std::uint16_t index, CObjectEntry* entry, std::uint16_t words[4]) {
+  if (entry == nullptr || entry->GetIndex() != index || entry->GetSubIndex() < 1 || entry->GetSubIndex() > 4) {
+    return false;
+  }
+  std::uint16_t word = 0;
+  if (!entry->GetValueData(2, &word)) return false;
+  words[entry->GetSubIndex() - 1] = word;
+  return true;
+}
+
+bool CCANopenParameterDevice::ExtractVersionFromDictionary(CObjectDictionary& dictionary, std::uint16_t words[4]) {
+  bool any = false;
+  ForEachEntry(dictionary, [&](CObjectEntry& entry) {
+    if (ExtractVersion(&entry, words)) any = true;
+    return true;
+  });
+  return any;
+}
+
+// ---- the families ------------------------------------------------------------------------------------
+
+CLirakParameterDevice::CLirakParameterDevice() {
+  CLirakParameterDevice::AddClassTag();
+  CLirakParameterDevice::CreateConverters();
+  CLirakParameterDevice::CreateExceptions();
+}
+CParameterDevice* CLirakParameterDevice::Clone() const { return new CLirakParameterDevice; }
+void CLirakParameterDevice::AddClassTag() { PutClassTagInFront(u"-CLirakParameterDevice"); }
+bool CLirakParameterDevice::CreateExceptions() {
+  DeleteExceptions();
+  AddException<CPdoParameterException>();
+  AddException<CSkippedParameterException>();
+  AddException<CLirakCommunicationParameterException>();
+  AddException<CLirakInputOutputParameterException>();
+  AddException<CBlockCommutationParameterException>();
+  AddException<CConfigurationDateTimeException>(std::uint16_t{0x1020});
+  return true;
+}
+bool CLirakParameterDevice::CreateConverters() {
+  DeleteConverters();
+  m_converters.push_back(std::make_unique<CParameterDataConverter_2033hTo2100h>());
+  m_converters.push_back(std::make_unique<CParameterDataConverter_2101hTo2110h>());
+  return true;
+}
+bool CLirakParameterDevice::ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) {
+  return ExtractVersionFrom(0x2003, entry, words);
+}
+
+CTovixParameterDevice::CTovixParameterDevice() {
+  CTovixParameterDevice::AddClassTag();
+  CTovixParameterDevice::CreateExceptions();
+}
+CParameterDevice* CTovixParameterDevice::Clone() const { return new CTovixParameterDevice; }
+void CTovixParameterDevice::AddClassTag() { PutClassTagInFront(u"-CTovixParameterDevice"); }
+bool CTovixParameterDevice::CreateExceptions() {
+  DeleteExceptions();
+  AddException<CPdoParameterException>();
+  AddException<CSkippedParameterException>();
+  AddException<CTovixCommunicationParameterException>();
+  return true;
+}
+bool CTovixParameterDevice::ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) {
+  return ExtractVersionFrom(0x5003, entry, words);
+}
+
+CLirak2ParameterDevice::CLirak2ParameterDevice() {
+  CLirak2ParameterDevice::AddClassTag();
+  CLirak2ParameterDevice::CreateConverters();
+  CLirak2ParameterDevice::CreateExceptions();
+}
+CParameterDevice* CLirak2ParameterDevice::Clone() const { return new CLirak2ParameterDevice; }
+void CLirak2ParameterDevice::AddClassTag() { PutClassTagInFront(u"-CLirak2ParameterDevice"); }
+bool CLirak2ParameterDevice::CreateExceptions() {
+  DeleteExceptions();
+  AddException<CPdoParameterException>();
+  AddException<CLirak2CommunicationParameterException>();
+  AddException<CLirak2RegAndSensorConfigurationException>();
+  AddException<CLirak2InputOutputParameterException>();
+  AddException<CConfigurationDateTimeException>(std::uint16_t{0x1020});
+  return true;
+}
+bool CLirak2ParameterDevice::CreateConverters() {
+  DeleteConverters();
+  m_converters.push_back(std::make_unique<CParameterDataConverter_2033hTo2100h>());
+  m_converters.push_back(std::make_unique<CParameterDataConverter_2101hTo2110h>());
+  m_converters.push_back(std::make_unique<CParameterDataConverter_2120hTo2121h>());
+  return true;
+}
+bool CLirak2ParameterDevice::ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) {
+  return ExtractVersionFrom(0x2003, entry, words);
+}
+
+CLirak3ParameterDevice::CLirak3ParameterDevice() {
+  CLirak3ParameterDevice::AddClassTag();
+  DeleteConverters();
+  CLirak3ParameterDevice::CreateExceptions();
+}
+CParameterDevice* CLirak3ParameterDevice::Clone() const { return new CLirak3ParameterDevice; }
+void CLirak3ParameterDevice::AddClassTag() { PutClassTagInFront(u"-CLirak3ParameterDevice"); }
+bool CLirak3ParameterDevice::CreateExceptions() {
+  DeleteExceptions();
+  AddException<CLirak2RegAndSensorConfigurationException>();
+  AddException<CLirak2InputOutputParameterException>();
+  AddException<CConfigurationDateTimeException>(std::uint16_t{0x2F20});
+  AddException<CEtherCATSyncManagerException>();
+  return true;
+}
+bool CLirak3ParameterDevice::GetNetworkName(CStdStr<WCHAR>& text) {
+  text.clear();
+  return true;
+}
+bool CLirak3ParameterDevice::ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) {
+  return ExtractVersionFrom(0x2003, entry, words);
+}
+
+CTovix2ParameterDevice::CTovix2ParameterDevice() {
+  CTovix2ParameterDevice::AddClassTag();
+  DeleteConverters();
+  CTovix2ParameterDevice::CreateExceptions();
+}
+void CTovix2ParameterDevice::AddClassTag() { PutClassTagInFront(u"-CTovix2ParameterDevice"); }
+bool CTovix2ParameterDevice::CreateExceptions() {
+  DeleteExceptions();
+  AddException<CPdoParameterException>();
+  AddException<CAxisDataException>();
+  AddException<CTovix2CommunicationParameterException>();
+  return true;
+}
+bool CTovix2ParameterDevice::GetNetworkName(CStdStr<WCHAR>& text) {
+  std::uint16_t id = 0;
+  if (m_pWrapper != nullptr) m_pWrapper->GetRemoteNetworkId(id);
+  static const char16_t* const kNames[] = {u"Master Network", u"Internal Network", u"Slave Network"};
+  if (id <= 2) {
+    text = kNames[id];
+  } else {
+    text.Format(u"%s %i", u"Slave Network", static_cast<int>(id) - 1);
+  }
+  return true;
+}
+bool CTovix2ParameterDevice::ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) {
+  return ExtractVersionFrom(0x2003, entry, words);
+}
+
+CVantraParameterDevice::CVantraParameterDevice() {
+  CVantraParameterDevice::AddClassTag();
+  DeleteConverters();
+  CVantraParameterDevice::CreateExceptions();
+}
+CParameterDevice* CVantraParameterDevice::Clone() const { return new CVantraParameterDevice; }
+void CVantraParameterDevice::AddClassTag() { PutClassTagInFront(u"-CVantraParameterDevice"); }
+bool CVantraParameterDevice::CreateExceptions() {
+  DeleteExceptions();
+  AddException<CVantraTuningOutputParameterException>();
+  return true;
+}
+bool CVantraParameterDevice::RestoreDefaultParameters(CParameterProcessBase* process, bool showMessages) {
+  if (m_pWrapper == nullptr) return false;
+  ProcessText(process, IDS_EXCHANGE_RESTORING_DEFAULTS);
+  std::uint32_t code = 0;
+  if (!m_pWrapper->RestoreDefaultParameters(&code)) {
+    if (showMessages) ShowFailure(IDS_EXCHANGE_RESTORE_FAILED);
+    return false;
+  }
+  return m_pWrapper->SearchCommunication(showMessages);
+}
+
+CBrontalParameterDevice::CBrontalParameterDevice() {
+  CBrontalParameterDevice::AddClassTag();
+  DeleteConverters();
+  CBrontalParameterDevice::CreateExceptions();
+}
+CParameterDevice* CBrontalParameterDevice::Clone() const { return new CBrontalParameterDevice; }
+void CBrontalParameterDevice::AddClassTag() { PutClassTagInFront(u"-CBrontalParameterDevice"); }
+bool CBrontalParameterDevice::ResetDevice() {
+  if (m_pWrapper != nullptr) m_pWrapper->ClearDeviceErrors(nullptr);
+  return true;
+}
+bool CBrontalParameterDevice::CreateExceptions() {
+  DeleteExceptions();
+  AddException<CBrontalPdoParameterException>();
+  AddException<CBrontalEtherCATSyncManagerException>();
+  AddException<CBrontalInputOutputParameterException>();
+  AddException<CBrontalMotorSensorParameterException>();
+  return true;
+}
+
+std::unique_ptr<CParameterDevice> CreateParameterDevice(const CStdStr<WCHAR>& familyName) {
+  CStdStr<WCHAR> name(familyName);
+  for (WCHAR& c : name) {
+    if (c >= u'a' && c <= u'z') c = static_cast<WCHAR>(c - u'a' + u'A');
+  }
+  if (name == u"LIRAK") return std::make_unique<CLirakParameterDevice>();
+  if (name == u"LIRAK P") return std::make_unique<CTovixParameterDevice>();
+  if (name == u"LIRAK2") return std::make_unique<CLirak2ParameterDevice>();
+  if (name == u"LIRAK3") return std::make_unique<CLirak3ParameterDevice>();
+  if (name == u"LIRAK2 P") return std::make_unique<CTovix2ParameterDevice>();
+  if (name == u"VANTRA") return std::make_unique<CVantraParameterDevice>();
+  if (name == u"BRONTAL") return std::make_unique<CBrontalParameterDevice>();
+  return std::make_unique<CCANopenParameterDevice>();
+}

@@ -1,0 +1,350 @@
+#include "dtm/vantra/exchange/ParameterProcess.h"
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+
+#include "common/FileVersion.h"
+#include "dtm/vantra/exchange/ExchangeReport.h"
+#include "dtm/vantra/exchange/ExchangeResources.h"
+#include "dtm/vantra/exchange/ExportImportFactory.h"
+#include "platform/archive/archive.h"
+#include "platform/com/runtime.h"
+#include "platform/system/folders.h"
+#include "platform/text/codec.h"
+
+namespace {
+
+constexpr std::size_t kMaxTexts = 65535;
+
+// A disk file as the parameter files read and write it.
+class CDiskFile : public CFile {
+ public:
+  bool Open(const CStdStr<WCHAR>& path, bool create) {
+    const std::string narrow = korvel::text::Utf16ToUtf8(path);
+    std::ios::openmode mode = std::ios::binary | std::ios::in;
+    if (create) mode |= std::ios::out | std::ios::trunc;
+    stream_.open(narrow, mode);
+    return stream_.is_open();
+  }
+  UINT Read(void* buffer, UINT count) override {
+    stream_.read(static_cast<char*>(buffer), count);
+    const auto got = stream_.gcount();
+    if (stream_.eof()) stream_.clear();
+    return static_cast<UINT>(got);
+  }
+  void Write(const void* buffer, UINT count) override {
+    stream_.write(static_cast<const char*>(buffer), count);
+    stream_.flush();
+    if (!stream_) throw CFileException(CFileException::genericException);
+  }
+  ULONGLONG Seek(LONGLONG offset, UINT from) override {
+    const std::ios::seekdir dir = from == begin ? std::ios::beg : (from == current ? std::ios::cur : std::ios::end);
+    stream_.seekg(offset, dir);
+    stream_.seekp(stream_.tellg());
+    if (!stream_) throw CFileException(CFileException::badSeek);
+    return static_cast<ULONGLONG>(stream_.tellg());
+  }
+  ULONGLONG GetLength() const override {
+    auto& s = const_cast<std::fstream&>(stream_);
+    const auto here = s.tellg();
+    s.seekg(0, std::ios::end);
+    const auto length = s.tellg();
+    s.seekg(here);
+    return static_cast<ULONGLONG>(length);
+  }
+  ULONGLONG GetPosition() const override { return static_cast<ULONGLONG>(const_cast<std::fstream&>(stream_).tellg()); }
+  // Writes out what is buffered; false when that fails.
+  bool Close() {
+    stream_.close();
+    return !stream_.fail();
+  }
+
+ private:
+  std::fstream stream_;
+};
+
+}  // namespace
+
+bool IsKindOfClassText(const CStdStr<WCHAR>& classText, const CStdStr<WCHAR>& className) {
+  return classText.Find((u"-" + className + u"-").c_str()) >= 0;
+}
+
+// ---- CParameterProcessBase ---------------------------------------------------------------------------
+
+CParameterProcessBase::CParameterProcessBase() : m_sClassText(u"-") { CParameterProcessBase::AddClassTag(); }
+
+CParameterProcessBase::~CParameterProcessBase() { CZubThread::Stop(); }
+
+void CParameterProcessBase::AddClassTag() { PutClassTagInFront(u"-CParameterProcessBase"); }
+
+int CParameterProcessBase::Start() {
+  std::int32_t previous = IPEI_IDLE;
+  {
+    korvel::CLockGuard<korvel::CMutex> guard(m_StateLock);
+    previous = m_state;
+    m_state = IPEI_RUNNING;
+  }
+  if (CZubThread::Start() != 0) return 1;
+  korvel::CLockGuard<korvel::CMutex> guard(m_StateLock);
+  m_state = previous;
+  return 0;
+}
+
+int CParameterProcessBase::Prepare() {
+  m_pDescriptionStream = std::make_unique<CMemFile>(1024);
+  std::uint16_t words[4] = {};
+  if (m_pFactory == nullptr || !GetDeviceVersion(words[0], words[1], words[2], words[3])) return 0;
+  return m_pFactory->FillDescription(words[0], words[1], words[2], words[3], *m_pDescriptionStream);
+}
+
+int CParameterProcessBase::GetProcessName(CStdStr<WCHAR>&) { return 0; }
+
+int CParameterProcessBase::GetDeviceVersion(std::uint16_t&, std::uint16_t&, std::uint16_t&, std::uint16_t&) {
+  return 0;
+}
+
+int CParameterProcessBase::SetEndState(int result, int stopped) {
+  korvel::CLockGuard<korvel::CMutex> guard(m_StateLock);
+  m_state = stopped != 0 ? IPEI_STOPPED : (result != 0 ? IPEI_SUCCEEDED : IPEI_ERROR);
+  return 0;
+}
+
+void CParameterProcessBase::ReportEnd(int result, int stopped) {
+  if (m_pCallback != nullptr) m_pCallback->NotifyEnd(stopped != 0 ? 0 : result, stopped);
+}
+
+void CParameterProcessBase::ReportProgress(std::uint32_t steps) {
+  if (m_pCallback == nullptr) return;
+  // A pass over nothing (a write pass over read-only objects) has a total of 0: no step is done yet.
+  if (m_progressTotal == 0) {
+    m_pCallback->NotifyProgress(0);
+    return;
+  }
+  const std::uint32_t done = steps + m_progressOffset;
+  const double perMille = static_cast<double>(done) / static_cast<double>(m_progressTotal) * 1000.0;
+  // Exceptions that count two steps per object (the axis data) go past the total: the sink's range ends
+  // at 1000.
+  m_pCallback->NotifyProgress(perMille > 1000.0 ? 1000u : static_cast<unsigned>(perMille));
+}
+
+int CParameterProcessBase::AddProcessText(const CStdStr<WCHAR>& text) {
+  if (m_pCallback == nullptr) return 0;
+  CStdStr<WCHAR> name;
+  CStdStr<WCHAR> stored = text;
+  if (GetProcessName(name) && !name.empty()) stored.Format(u"%s: %s", name.c_str(), text.c_str());
+  std::uint16_t id = 0;
+  {
+    korvel::CLockGuard<korvel::CMutex> guard(m_TextLock);
+    if (m_processTexts.size() >= kMaxTexts) return 0;
+    id = static_cast<std::uint16_t>(m_processTexts.size() + 1);
+    m_processTexts[id] = stored;
+  }
+  return m_pCallback->NotifyProcessText(id);
+}
+
+int CParameterProcessBase::AddProcessMessage(const CStdStr<WCHAR>& text, bool isError) {
+  std::uint32_t id = 0;
+  {
+    korvel::CLockGuard<korvel::CMutex> guard(m_TextLock);
+    const std::size_t count = m_errorMessages.size() + m_otherMessages.size();
+    if (count >= kMaxTexts) return 0;
+    id = static_cast<std::uint32_t>(count + 1);
+    (isError ? m_errorMessages : m_otherMessages)[id] = text;
+  }
+  return m_pCallback != nullptr ? m_pCallback->NotifyMessage(id) : 0;
+}
+
+int CParameterProcessBase::GetState(std::int32_t& state) {
+  korvel::CLockGuard<korvel::CMutex> guard(m_StateLock);
+  state = IsRunning() ? IPEI_RUNNING : m_state;
+  return 1;
+}
+
+void CParameterProcessBase::SetState(std::int32_t state) {
+  korvel::CLockGuard<korvel::CMutex> guard(m_StateLock);
+  m_state = state;
+}
+
+int CParameterProcessBase::GetProcessText(std::uint32_t id, CStdStr<WCHAR>& text) const {
+  if (id > kMaxTexts) return 0;
+  korvel::CLockGuard<korvel::CMutex> guard(m_TextLock);
+  const auto found = m_processTexts.find(static_cast<std::uint16_t>(id));
+  if (found == m_processTexts.end()) return 0;
+  text = found->second;
+  return 1;
+}
+
+int CParameterProcessBase::GetProcessMessage(std::uint32_t id, CStdStr<WCHAR>& text, bool& isError) const {
+  if (id > kMaxTexts) return 0;
+  korvel::CLockGuard<korvel::CMutex> guard(m_TextLock);
+  if (const auto e = m_errorMessages.find(id); e != m_errorMessages.end()) {
+    text = e->second;
+    isError = true;
+    return 1;
+  }
+  if (const auto o = m_otherMessages.find(id); o != m_otherMessages.end()) {
+    text = o->second;
+    isError = false;
+    return 1;
+  }
+  return 0;
+}
+
+void CParameterProcessBase::GetProcessMessageIds(std::vector<std::uint32_t>& ids) const {
+  korvel::CLockGuard<korvel::CMutex> guard(m_TextLock);
+  std::map<std::uint32_t, bool> all;
+  for (const auto& entry : m_errorMessages) all[entry.first] = true;
+  for (const auto& entry : m_otherMessages) all[entry.first] = false;
+  ids.clear();
+  for (const auto& entry : all) ids.push_back(entry.first);
+}
+
+int CParameterProcessBase::ClearProcessTexts() {
+  korvel::CLockGuard<korvel::CMutex> guard(m_TextLock);
+  m_processTexts.clear();
+  return 1;
+}
+
+int CParameterProcessBase::ClearProcessMessages() {
+  korvel::CLockGuard<korvel::CMutex> guard(m_TextLock);
+  m_errorMessages.clear();
+  m_otherMessages.clear();
+  return 1;
+}
+
+void CParameterProcessBase::GetReportTitle(CStdStr<WCHAR>& title) const {
+  title.clear();
+  if (m_pReportHandling == nullptr) return;
+  const IParameterExportImportManagerView* manager = m_pReportHandling->GetManager();
+  const int mode = manager != nullptr ? manager->GetTextMode() : 0;
+  struct Titles {
+    const char16_t* english;
+    unsigned id;
+  };
+  static constexpr Titles kTitles[] = {{u"Parameter Export Report", IDS_EXCHANGE_UPLOAD_REPORT},
+                                       {u"Parameter Import Report", IDS_EXCHANGE_DOWNLOAD_REPORT},
+                                       {u"Parameter Conversion Report", IDS_EXCHANGE_CONVERSION_REPORT}};
+  const Titles& row = kTitles[static_cast<int>(m_kind)];
+  if (mode == 0) title = row.english;
+  if (mode == 1) title = CStdStr<WCHAR>(row.id);
+}
+
+CStdStr<WCHAR> CParameterProcessBase::GetFileName(const CStdStr<WCHAR>& path) {
+  const auto last = path.find_last_of(u"/\\");
+  if (last == CStdStr<WCHAR>::npos) return CStdStr<WCHAR>();
+  return CStdStr<WCHAR>(path.substr(last + 1));
+}
+
+int CParameterProcessBase::GetModuleVersionText(CStdStr<WCHAR>& text) {
+  const std::string path = korvel::system::OwnModulePath();
+  if (path.empty()) return 0;
+  const CStdStr<WCHAR> wide = Utf8ToWide(CStdStr<char>(path));
+  text = GetFileDescription(wide) + u" " + GetFileVersionNumber(wide);
+  return 1;
+}
+
+void CParameterProcessBase::BeginRun() {
+  const HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  m_bComInitialised = hr == S_OK || hr == S_FALSE;
+  if (m_pCallback != nullptr) m_pCallback->NotifyStart();
+  ClearProcessTexts();
+}
+
+void CParameterProcessBase::EndRun(int result, int stopped) {
+  ReportEnd(result, stopped);
+  SetEndState(result, stopped);
+  if (m_bComInitialised) CoUninitialize();
+  m_bComInitialised = false;
+  m_bRunning.store(FALSE);
+}
+
+CParameterExport::CParameterExport() {
+  m_kind = Kind::Export;
+  CParameterExport::AddClassTag();
+}
+void CParameterExport::AddClassTag() { PutClassTagInFront(u"-CParameterExport"); }
+
+CParameterImport::CParameterImport() {
+  m_kind = Kind::Import;
+  CParameterImport::AddClassTag();
+}
+void CParameterImport::AddClassTag() { PutClassTagInFront(u"-CParameterImport"); }
+
+CParameterConversion::CParameterConversion() {
+  m_kind = Kind::Conversion;
+  CParameterConversion::AddClassTag();
+}
+void CParameterConversion::AddClassTag() { PutClassTagInFront(u"-CParameterConversion"); }
+
+// ---- CParameterFile ----------------------------------------------------------------------------------
+
+CParameterFile::CParameterFile() : m_sClassText(u"-") { CParameterFile::AddClassTag(); }
+CParameterFile::~CParameterFile() = default;
+
+void CParameterFile::AddClassTag() { PutClassTagInFront(u"-CParameterFile"); }
+
+int CParameterFile::ReadFromFile(CParameterProcessBase*, CFile*, RunningFlag*) { return 0; }
+int CParameterFile::WriteToFile(CParameterProcessBase*, CFile*, RunningFlag*) { return 0; }
+
+int CParameterFile::Read(CParameterProcessBase* process, const CStdStr<WCHAR>& path, RunningFlag* running) {
+  CDiskFile file;
+  if (!file.Open(path, false)) {
+    ReportFileError(1, path, CStdStr<WCHAR>(IDS_EXCHANGE_OPEN_FAILED));
+    return 0;
+  }
+  try {
+    return ReadFromFile(process, &file, running);
+  } catch (...) {
+    ReportFileError(1, path, CStdStr<WCHAR>(IDS_EXCHANGE_PARSE_FAILED));
+    return 0;
+  }
+}
+
+int CParameterFile::Write(CParameterProcessBase* process, const CStdStr<WCHAR>& path, RunningFlag* running) {
+  // The file is written under a temporary name and takes the place of the old one only when complete,
+  // so a failed write leaves what was stored before.
+  const CStdStr<WCHAR> temporary = path + u".partial";
+  const std::string narrowTemporary = korvel::text::Utf16ToUtf8(temporary);
+  int result = 0;
+  {
+    CDiskFile file;
+    if (!file.Open(temporary, true)) {
+      ReportFileError(2, path, CStdStr<WCHAR>(IDS_EXCHANGE_CREATE_FAILED));
+      return 0;
+    }
+    // A full disk or a failing device ends the writing here, not the worker thread.
+    try {
+      result = WriteToFile(process, &file, running);
+    } catch (...) {
+      ReportFileError(2, path, CStdStr<WCHAR>(IDS_EXCHANGE_ERROR_STORING_FILE));
+      result = 0;
+    }
+    if (result != 0 && !file.Close()) {
+      ReportFileError(2, path, CStdStr<WCHAR>(IDS_EXCHANGE_ERROR_STORING_FILE));
+      result = 0;
+    }
+  }
+  if (result != 0 && std::rename(narrowTemporary.c_str(), korvel::text::Utf16ToUtf8(path).c_str()) != 0) {
+    ReportFileError(2, path, CStdStr<WCHAR>(IDS_EXCHANGE_ERROR_STORING_FILE));
+    result = 0;
+  }
+  if (result == 0) std::remove(narrowTemporary.c_str());
+  return result;
+}
+
+int CParameterFile::ReportFileError(std::int32_t kind, const CStdStr<WCHAR>& path, const CStdStr<WCHAR>& text) {
+  if (m_pReportHandling == nullptr) return 0;
+  m_pReportHandling->SetFileError(kind, path, text);
+  return 1;
+}
+
+int CParameterFile::ReportObjectError(const CStdStr<WCHAR>& text) {
+  if (m_pReportHandling == nullptr) return 0;
+  m_pReportHandling->AddObjectError(3, 0xFFFF, 0xFF, CStdStr<WCHAR>(), CStdStr<WCHAR>(), -1, text);
+  return 1;
+}
+
+int AddProcessTextTo(const CStdStr<WCHAR>& text, CParameterProcessBase* process) {
+  return process == nullptr ? 1 : process->AddProcessText(text);
+}
