@@ -1,10 +1,10 @@
 #include "comm/family_gateways/GatewayVCStoLirak2.h"
 
-#include "LirakSteps.h"
+#include "DeviceSteps.h"
 #include "comm/framework/core/ErrorCodes.h"
 
 using namespace korvel::comm;
-using namespace korvel::comm::lirak;
+using namespace korvel::comm::device_steps;
 
 namespace {
 

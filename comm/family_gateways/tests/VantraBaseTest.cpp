@@ -325,6 +325,20 @@ TEST_F(VantraBase, AbortModeStopsSegmentedTransfersOnly) {
   EXPECT_TRUE(Usable(gateway_));
 }
 
+// The segment's length field holds one byte: a longer segment was sent with the length cut to its low
+// byte and all of its data. Now the step is refused before the wire, and the gateway stays usable.
+TEST_F(VantraBase, ASegmentLongerThanItsLengthFieldIsRefusedBeforeTheWire) {
+  const Bytes data = Pattern(300);
+  const std::size_t before = RequestCount();
+  CErrorInfo error;
+  DWORD written = 0;
+  EXPECT_FALSE(gateway_.DCS_SegmentWrite(address_, 0x00, data.data(), 300, &written, &error));
+  EXPECT_EQ(error.GetErrorCode(), kErrorBadParameter);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(RequestCount(), before);
+  EXPECT_TRUE(Usable(gateway_));
+}
+
 TEST_F(VantraBase, TypedReadsAndTheIdentityText) {
   std::uint64_t serial = 0;
   ASSERT_TRUE(gateway_.ReadObject5001(address_, &serial, nullptr));

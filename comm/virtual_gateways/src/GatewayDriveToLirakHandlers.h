@@ -83,10 +83,6 @@ constexpr WORD SetBitInWord(DWORD bit, WORD word, bool flag) {
   return flag ? static_cast<WORD>(word | mask) : static_cast<WORD>(word & ~mask);
 }
 
-// At most `width` bytes (up to 4) of parameter `index`, little-endian; missing bytes are 0.
-DWORD Parameter(const CCommandRoot& command, std::uint32_t index, std::uint32_t width);
-void Return(CCommandRoot& command, std::uint32_t index, DWORD value, std::uint32_t width);
-
 // The address of the command's node; false with the lookup's error when none is found.
 bool Locate(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
             std::int32_t transactionHandle, Address* address, CErrorInfo* error);

@@ -2,6 +2,7 @@
 // handler set. Set values, targets and the homing method go with the signed-data flag; the homing
 // parameters do not.
 #include "GatewayDriveToLirakHandlers.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 
 namespace korvel::comm::lirak_drive {
@@ -87,9 +88,9 @@ bool MoveToPosition(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CComman
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  const DWORD target = Parameter(*command, 0, 4);
-  const bool absolute = Parameter(*command, 1, 4) != 0;
-  const bool immediately = Parameter(*command, 2, 4) != 0;
+  const DWORD target = FromBytes<DWORD>(GetBytes(*command, 0));
+  const bool absolute = FromBytes<DWORD>(GetBytes(*command, 1)) != 0;
+  const bool immediately = FromBytes<DWORD>(GetBytes(*command, 2)) != 0;
   // New set point (bit 4), change immediately (bit 5), relative (bit 6); bit 4 is not cleared first.
   WORD controlword = 0x005F;
   if (absolute && immediately) {
@@ -114,7 +115,7 @@ bool FindHome(CGatewayVCStoLirak& gateway, korvel::system::Clock& clock, CComman
   DWORD baudRate = 0;
   DWORD timeout = 0;
   manager->DCS_GetProtocolStackSettings(deviceHandle, &baudRate, &timeout, nullptr);
-  const DWORD method = Parameter(*command, 0, 1);
+  const DWORD method = FromBytes<BYTE>(GetBytes(*command, 0));
   bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                 WriteValue(gateway, address, 0x6098, 0, 1, method, true, &error) &&
                 gateway.WriteObject16(address, kControlword, 0, kEnableOperation, &error);
@@ -158,12 +159,12 @@ bool GetHomingParameter(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCo
     result = HomePositionResult(read, access, &error);
   }
   command->SetStatus(result, &error);
-  Return(*command, 0, acceleration, 4);
-  Return(*command, 1, speedSwitch, 4);
-  Return(*command, 2, speedIndex, 4);
-  Return(*command, 3, homeOffset, 4);
-  Return(*command, 4, threshold, 2);
-  Return(*command, 5, homePosition, 4);
+  StoreReturnNumber(*command, 0, acceleration);
+  StoreReturnNumber(*command, 1, speedSwitch);
+  StoreReturnNumber(*command, 2, speedIndex);
+  StoreReturnNumber(*command, 3, homeOffset);
+  StoreReturnNumber<WORD>(*command, 4, threshold);
+  StoreReturnNumber(*command, 5, homePosition);
   return result;
 }
 
@@ -172,16 +173,16 @@ bool SetHomingParameter(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCo
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  bool result =
-      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-      gateway.WriteObject32(address, 0x609A, 0, Parameter(*command, 0, 4), &error) &&
-      gateway.WriteObject32(address, 0x6099, 1, Parameter(*command, 1, 4), &error) &&
-      gateway.WriteObject32(address, 0x6099, 2, Parameter(*command, 2, 4), &error) &&
-      gateway.WriteObject32(address, 0x607C, 0, Parameter(*command, 3, 4), &error) &&
-      gateway.WriteObject16(address, kCurrentThreshold, 0, static_cast<WORD>(Parameter(*command, 4, 2)), &error);
+  bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                gateway.WriteObject32(address, 0x609A, 0, FromBytes<DWORD>(GetBytes(*command, 0)), &error) &&
+                gateway.WriteObject32(address, 0x6099, 1, FromBytes<DWORD>(GetBytes(*command, 1)), &error) &&
+                gateway.WriteObject32(address, 0x6099, 2, FromBytes<DWORD>(GetBytes(*command, 2)), &error) &&
+                gateway.WriteObject32(address, 0x607C, 0, FromBytes<DWORD>(GetBytes(*command, 3)), &error) &&
+                gateway.WriteObject16(address, kCurrentThreshold, 0, FromBytes<WORD>(GetBytes(*command, 4)), &error);
   if (result) {
     CErrorInfo access;
-    const bool written = gateway.WriteObject32(address, kHomePosition, 0, Parameter(*command, 5, 4), &access);
+    const bool written =
+        gateway.WriteObject32(address, kHomePosition, 0, FromBytes<DWORD>(GetBytes(*command, 5)), &access);
     result = HomePositionResult(written, access, &error);
   }
   command->SetStatus(result, &error);
@@ -196,7 +197,8 @@ bool DefinePosition(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CComman
   bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error);
   if (result) {
     CErrorInfo access;
-    const bool written = gateway.WriteObject32(address, kHomePosition, 0, Parameter(*command, 0, 4), &access);
+    const bool written =
+        gateway.WriteObject32(address, kHomePosition, 0, FromBytes<DWORD>(GetBytes(*command, 0)), &access);
     result = HomePositionResult(written, access, &error);
   }
   command->SetStatus(result, &error);
@@ -213,8 +215,8 @@ bool GetHomingState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CComman
                       gateway.ReadObject16(address, kStatusword, 0, &status, &error);
   if (!result) status = 0;
   command->SetStatus(result, &error);
-  Return(*command, 0, (status & 0x1000) != 0 ? 1 : 0, 4);
-  Return(*command, 1, (status & 0x2000) != 0 ? 1 : 0, 4);
+  StoreReturnNumber(*command, 0, (status & 0x1000) != 0 ? 1 : 0);
+  StoreReturnNumber(*command, 1, (status & 0x2000) != 0 ? 1 : 0);
   return result;
 }
 

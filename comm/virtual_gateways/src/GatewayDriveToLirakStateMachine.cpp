@@ -2,6 +2,7 @@
 // count and entries of 0x1003, the state queries, the operation mode, and the enable, disable and
 // quick-stop sequences.
 #include "GatewayDriveToLirakHandlers.h"
+#include "comm/framework/core/CommandParameters.h"
 
 namespace korvel::comm::lirak_drive {
 
@@ -38,7 +39,7 @@ bool StateQuery(CGatewayVCStoLirak& gateway, CCommandRoot* command, CDeviceComma
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       gateway.ReadDeviceState(address, &state, &error);
   command->SetStatus(result, &error);
-  Return(*command, 0, result && (state & mask) == wanted ? 1 : 0, 4);
+  StoreReturnNumber(*command, 0, result && (state & mask) == wanted ? 1 : 0);
   return result;
 }
 

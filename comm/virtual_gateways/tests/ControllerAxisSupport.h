@@ -29,19 +29,6 @@ inline std::unique_ptr<CCommand_VCS> GenericCommand(std::uint32_t id) {
   return command;
 }
 
-inline Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
-inline std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
-  const Bytes bytes = ReturnBytes(command, index);
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
-  return value;
-}
-
 inline CErrorInfo ErrorOf(const CCommandRoot& command) {
   CErrorInfo error;
   command.GetErrorInfo(&error);

@@ -12,6 +12,7 @@
 
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
@@ -87,14 +88,6 @@ std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, std::initializer_lis
   stack.Push(set);
   command->SetLayerParameterStack(stack);
   return command;
-}
-
-std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
-  return value;
 }
 
 std::uint32_t ErrorCode(const CCommandRoot& command) {
@@ -187,7 +180,7 @@ TEST_F(Drive3EtherCat, IdentificationAndVersionWordsComeFromTheSii) {
     SCOPED_TRACE(row.id);
     auto command = MakeCommand(row.id, {}, {{u"value", row.type}});
     ASSERT_TRUE(Run(*command)) << std::hex << ErrorCode(*command);
-    EXPECT_EQ(ReturnNumber(*command, 0), row.value);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), row.value);
   }
   auto name = MakeCommand(0x30003, {}, {{u"deviceName", kTypeText}});
   ASSERT_TRUE(Run(*name)) << std::hex << ErrorCode(*name);
@@ -204,7 +197,7 @@ TEST_F(Drive3EtherCat, DeviceTypeIsRefusedWithoutDeviceAccess) {
   auto command = MakeCommand(0x30002, {}, {{u"deviceType", kTypeUInt32}});
   EXPECT_FALSE(Run(*command));
   EXPECT_EQ(command->GetStatus(), 2);
-  EXPECT_EQ(ReturnNumber(*command, 0), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), 0u);
   EXPECT_EQ(slave_.Frames().size(), before);
 }
 

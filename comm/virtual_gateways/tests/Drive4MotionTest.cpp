@@ -14,6 +14,7 @@
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
@@ -95,17 +96,9 @@ std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, const std::vector<Pa
   return command;
 }
 
-std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
-  return value;
-}
-
 std::vector<std::uint64_t> Returns(const CCommandRoot& command, std::size_t count) {
   std::vector<std::uint64_t> values;
-  for (std::uint32_t i = 0; i < count; ++i) values.push_back(ReturnNumber(command, i));
+  for (std::uint32_t i = 0; i < count; ++i) values.push_back(FromBytes<std::uint64_t>(GetReturnBytes(command, i)));
   return values;
 }
 
@@ -493,7 +486,7 @@ TEST_F(Drive4Axis, CurrentScalesByTheNominalCurrentAndRefusesWhatTheTorqueCannot
     auto command = MakeCommand(row.id, {}, {kTypeInt16});
     EXPECT_EQ(Run(*command), row.current.has_value());
     EXPECT_EQ(ErrorCode(*command), row.current ? 0 : kErrorInternal);
-    EXPECT_EQ(ReturnNumber(*command, 0), static_cast<WORD>(row.current.value_or(0)));
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), static_cast<WORD>(row.current.value_or(0)));
     if (!row.current) {
       EXPECT_EQ(ErrorProducer(*command), CStdStr<WCHAR>(u"GatewayDrive4ToBrontal"));
     }

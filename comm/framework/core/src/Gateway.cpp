@@ -138,7 +138,7 @@ bool CGateway::GetParameterText(const CStdStr<WCHAR>& name, CStdStr<WCHAR>& text
   return m_pParameterSet->GetEntryText(name, text) || Fail(error, kErrorBadParameter);
 }
 
-void CGateway::CopySettingsInto(CGateway& copy) const {
+void CGateway::CloneInto(CGateway& copy) const {
   if (&copy == this) return;
   copy.m_nLayerCode = m_nLayerCode;
   copy.m_nTargetLayerCode = m_nTargetLayerCode;

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/Gateway.h"
 
@@ -30,9 +31,7 @@ class SequenceGateway : public CGateway {
       order.push_back(command->GetName());
     }
     command->SetStatus(true, nullptr);
-    BOOL keep = 0;
-    command->GetParameterInfo()->GetParameterData(0, &keep, sizeof keep);
-    lock.Keep(keep != 0);
+    lock.Keep(Get<BOOL>(*command, 0).value_or(0) != 0);
     return true;
   }
   bool CopyLayerParameters(CCommandRoot*) override {

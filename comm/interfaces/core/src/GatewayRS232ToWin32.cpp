@@ -18,7 +18,6 @@ constexpr const char16_t* kModeNames[] = {u"Standard", u"EvenParity"};
 }  // namespace
 
 CGatewayRS232ToWin32::CGatewayRS232ToWin32() {
-  CGatewayRS232ToWin32::InitErrorHandling();
   m_Baudrates.assign(std::begin(CZubRs232Hndl::kBaudRates), std::end(CZubRs232Hndl::kBaudRates));
   m_dDefaultBaudrate = 115200;
   m_dDefaultTimeout = 500;
@@ -29,34 +28,17 @@ CGatewayRS232ToWin32::~CGatewayRS232ToWin32() {
   if (m_Handle.IsOpen()) m_Handle.Close();
 }
 
-CGatewayRS232ToWin32* CGatewayRS232ToWin32::Clone() {
-  auto* clone = new CGatewayRS232ToWin32;
-  clone->CopyFrom(this);
-  // The copy of a port (a handle's private copy) opens through its cloned gateway, so the gateway keeps
-  // the enumeration it needs to find its port.
-  clone->m_pHandling = m_pHandling;
-  return clone;
-}
-
 void CGatewayRS232ToWin32::SetClock(korvel::system::Clock* clock) {
   CGatewayIToDrv::SetClock(clock);
   m_Handle.SetClock(&GetClock());
 }
 
-bool CGatewayRS232ToWin32::InitErrorHandling() { return InitProducer(u"GatewayRS232ToWin32"); }
-
-bool CGatewayRS232ToWin32::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) {
-  m_pHandling = dynamic_cast<CRs232DeviceInfoHandling*>(handling);
-  return true;
-}
-
-bool CGatewayRS232ToWin32::ExecuteCommand(CCommandRoot* command, void* target, void*, std::int32_t) {
-  if (!AcceptsCommand(command, target)) return false;
-  static constexpr korvel::comm::CommandHandler<CGatewayRS232ToWin32> kHandlers[] = {
+std::span<const CGatewayRS232ToWin32::Row> CGatewayRS232ToWin32::DispatchTable() {
+  static constexpr auto kTable = DispatchTableOf<Row>({
       {kCmdRs232WriteData, &CGatewayRS232ToWin32::ExecuteWriteData},
       {kCmdRs232ReadData, &CGatewayRS232ToWin32::ExecuteReadData},
-  };
-  return korvel::comm::DispatchCommand<CGatewayRS232ToWin32>(kHandlers, *this, command);
+  });
+  return kTable.Rows();
 }
 
 bool CGatewayRS232ToWin32::ExecuteWriteData(CCommandRoot* command) {

@@ -10,7 +10,6 @@ using namespace korvel::comm;
 // Gateway
 
 CGatewayIPCToNamedPipe::CGatewayIPCToNamedPipe() {
-  CGatewayIPCToNamedPipe::InitErrorHandling();
   m_dDefaultBaudrate = 0;
   m_dDefaultTimeout = 500;
   GetDefaultPortSettings(&m_dCurrentBaudrate, &m_dCurrentTimeout);
@@ -21,12 +20,11 @@ CGatewayIPCToNamedPipe::~CGatewayIPCToNamedPipe() {
   if (m_Handle.IsOpen()) m_Handle.Close();
 }
 
-CGatewayIPCToNamedPipe* CGatewayIPCToNamedPipe::Clone() {
-  auto* clone = new CGatewayIPCToNamedPipe;
-  clone->CopyFrom(this);
-  clone->m_pHandling = m_pHandling;
-  clone->m_Handle.SetReadTimeout(clone->m_dCurrentTimeout);
-  return clone;
+void CGatewayIPCToNamedPipe::CloneInto(CGateway& copy) const {
+  if (&copy == this) return;
+  CDriverGatewayOf::CloneInto(copy);
+  auto& clone = static_cast<CGatewayIPCToNamedPipe&>(copy);
+  clone.m_Handle.SetReadTimeout(clone.m_dCurrentTimeout);
 }
 
 void CGatewayIPCToNamedPipe::SetClock(korvel::system::Clock* clock) {
@@ -34,20 +32,12 @@ void CGatewayIPCToNamedPipe::SetClock(korvel::system::Clock* clock) {
   m_Handle.SetClock(&GetClock());
 }
 
-bool CGatewayIPCToNamedPipe::InitErrorHandling() { return InitProducer(u"GatewayIPCToNamedPipe"); }
-
-bool CGatewayIPCToNamedPipe::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) {
-  m_pHandling = dynamic_cast<CIpcInfoHandling*>(handling);
-  return true;
-}
-
-bool CGatewayIPCToNamedPipe::ExecuteCommand(CCommandRoot* command, void* target, void*, std::int32_t) {
-  if (!AcceptsCommand(command, target)) return false;
-  static constexpr korvel::comm::CommandHandler<CGatewayIPCToNamedPipe> kHandlers[] = {
+std::span<const CGatewayIPCToNamedPipe::Row> CGatewayIPCToNamedPipe::DispatchTable() {
+  static constexpr auto kTable = DispatchTableOf<Row>({
       {kCmdIpcWriteData, &CGatewayIPCToNamedPipe::ExecuteWriteData},
       {kCmdIpcReadData, &CGatewayIPCToNamedPipe::ExecuteReadData},
-  };
-  return korvel::comm::DispatchCommand<CGatewayIPCToNamedPipe>(kHandlers, *this, command);
+  });
+  return kTable.Rows();
 }
 
 bool CGatewayIPCToNamedPipe::ExecuteWriteData(CCommandRoot* command) {

@@ -70,7 +70,7 @@ TEST_F(NamedPipePort, ExchangesBytesWithTheSimulatorThroughTheCommands) {
   CCommand_I_IPC write;
   ASSERT_EQ(Write(frame, write), 1);
   EXPECT_EQ(write.GetStatus(), kStatusSuccessful);
-  EXPECT_EQ(ReturnNumber(write, 0), frame.size());
+  EXPECT_EQ(GetReturn<DWORD>(write, 0), frame.size());
 
   // A read asks for more than was sent and takes what came.
   std::string received;
@@ -78,7 +78,7 @@ TEST_F(NamedPipePort, ExchangesBytesWithTheSimulatorThroughTheCommands) {
     CCommand_I_IPC read;
     ASSERT_EQ(Read(32, read), 1) << std::hex << ErrorCode(read);
     EXPECT_EQ(read.GetStatus(), kStatusSuccessful);
-    received += ReturnBytes(read, 0);
+    received += Text(GetReturnBytes(read, 0));
   }
   EXPECT_EQ(received, frame);
 

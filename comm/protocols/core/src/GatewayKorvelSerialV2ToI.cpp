@@ -1,6 +1,7 @@
 #include "comm/protocols/core/GatewayKorvelSerialV2ToI.h"
 
 #include "comm/framework/core/CommandCatalogue.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
@@ -12,24 +13,6 @@ namespace {
 
 constexpr int kFtdiAttempts = 3;
 constexpr DWORD kFtdiPauseMs = 5;
-
-BYTE ParameterByte(const CCommandRoot& command, std::uint32_t index) {
-  BYTE value = 0;
-  command.GetParameterInfo()->GetParameterData(index, &value, 1);
-  return value;
-}
-
-// The command's bytes of parameter `index` into `bytes`, which keeps its storage from the last exchange.
-void ReadParameterBytes(const CCommandRoot& command, std::uint32_t index, std::vector<BYTE>& bytes) {
-  bytes.resize(command.GetParameterLength(index));
-  if (!bytes.empty()) {
-    command.GetParameterInfo()->GetParameterData(index, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  }
-}
-
-void SetIdentityOf(CGateway& gateway, const char16_t* name) {
-  gateway.SetIdentity(static_cast<std::int32_t>(kLayerProtocolStack), name);
-}
 
 }  // namespace
 
@@ -57,26 +40,12 @@ bool CGatewayKorvelSerialV2ToI::CreateForInterface(const CStdStr<WCHAR>& interfa
   return true;
 }
 
-void CGatewayKorvelSerialV2ToI::CloneInto(CGatewayKorvelSerialV2ToI& copy) const { copy.CopyGatewayFrom(*this); }
-
-CGateway* CGatewayKorvelSerialV2ToI::Clone() {
-  auto* copy = new CGatewayKorvelSerialV2ToI;
-  CloneInto(*copy);
-  return copy;
-}
-
-bool CGatewayKorvelSerialV2ToI::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
-                                               std::int32_t transactionHandle) {
-  CInterfaceManager* manager = AcceptCommand(command, target);
-  if (manager == nullptr) return false;
-  const DWORD handle = HandleFromArgument(argument);
-  static constexpr korvel::comm::CommandHandler<CGatewayKorvelSerialV2ToI, CInterfaceManager*, DWORD, std::int32_t>
-      kHandlers[] = {
-          {kCmdSerialV2Protocol, &CGatewayKorvelSerialV2ToI::ProcessProtocol},
-          {kCmdSerialV2AbortProtocol, &CGatewayKorvelSerialV2ToI::AbortProtocol},
-      };
-  return korvel::comm::DispatchCommand<CGatewayKorvelSerialV2ToI>(kHandlers, *this, command, manager, handle,
-                                                                  transactionHandle);
+std::span<const CGatewayKorvelSerialV2ToI::Row> CGatewayKorvelSerialV2ToI::DispatchTable() {
+  static constexpr auto kTable = DispatchTableOf<Row>({
+      {kCmdSerialV2Protocol, &CGatewayKorvelSerialV2ToI::ProcessProtocol},
+      {kCmdSerialV2AbortProtocol, &CGatewayKorvelSerialV2ToI::AbortProtocol},
+  });
+  return kTable.Rows();
 }
 
 bool CGatewayKorvelSerialV2ToI::ReadData(CInterfaceManager*, DWORD, std::int32_t, BYTE*, DWORD, DWORD* read,
@@ -172,8 +141,10 @@ bool CGatewayKorvelSerialV2ToI::RunProtocolCommand(CCommandRoot* command, CInter
   exchange.manager = manager;
   exchange.handle = handle;
   exchange.transaction = transaction;
-  exchange.opCode = ParameterByte(*command, kV2OpCode);
-  ReadParameterBytes(*command, kV2Data, exchange.data);
+  BYTE keepLock = 0;
+  const bool given = Get(*command, kV2OpCode, &exchange.opCode) && Get(*command, kV2KeepLock, &keepLock);
+  const std::span<const BYTE> data = GetBytes(*command, kV2Data);
+  exchange.data.assign(data.begin(), data.end());
   exchange.length = 0;
   exchange.crc = 0;
   exchange.built = false;
@@ -183,11 +154,12 @@ bool CGatewayKorvelSerialV2ToI::RunProtocolCommand(CCommandRoot* command, CInter
   exchange.answerLength = 0;
   exchange.answerData.clear();
   exchange.answerCrc = 0;
-  const BYTE keepLock = ParameterByte(*command, kV2KeepLock);
 
   CErrorInfo error;
   bool result = false;
-  if (exchange.data.size() + (exchange.data.size() % 2) > kV2MaxDataBytes) {
+  if (!given) {
+    RaiseGatewayError(&error, GetErrorHandling(), kErrorBadParameter);
+  } else if (exchange.data.size() + (exchange.data.size() % 2) > kV2MaxDataBytes) {
     // Len could not count the words: nothing goes out, nothing is awaited.
     RaiseGatewayError(&error, GetErrorHandling(), kErrorInternal);
   } else {
@@ -196,9 +168,9 @@ bool CGatewayKorvelSerialV2ToI::RunProtocolCommand(CCommandRoot* command, CInter
   command->SetStatus(result, &error);
 
   if (exchange.built) {
-    command->SetParameterData(kV2Len, &exchange.length, 1);
-    command->SetParameterData(kV2Data, exchange.data.data(), static_cast<std::uint32_t>(exchange.data.size()));
-    command->SetParameterData(kV2Crc, &exchange.crc, 2);
+    Set(*command, kV2Len, exchange.length);
+    SetBytes(*command, kV2Data, exchange.data);
+    Set(*command, kV2Crc, exchange.crc);
   }
   if (!result) {
     exchange.answerOpCode = 0;
@@ -206,11 +178,10 @@ bool CGatewayKorvelSerialV2ToI::RunProtocolCommand(CCommandRoot* command, CInter
     exchange.answerCrc = 0;
     exchange.answerData.clear();
   }
-  command->SetReturnParameterData(kV2OpCode, &exchange.answerOpCode, 1);
-  command->SetReturnParameterData(kV2Len, &exchange.answerLength, 1);
-  command->SetReturnParameterData(kV2Data, exchange.answerData.data(),
-                                  static_cast<std::uint32_t>(exchange.answerData.size()));
-  command->SetReturnParameterData(kV2Crc, &exchange.answerCrc, 2);
+  SetReturn(*command, kV2OpCode, exchange.answerOpCode);
+  SetReturn(*command, kV2Len, exchange.answerLength);
+  SetReturnBytes(*command, kV2Data, exchange.answerData);
+  SetReturn(*command, kV2Crc, exchange.answerCrc);
 
   lock.Keep(keepLock != 0);
   return result;
@@ -267,67 +238,22 @@ bool CGatewayKorvelSerialV2ToStream::CopyLayerParameters(CCommandRoot* command) 
 // ---------------------------------------------------------------------------------------------------------
 // The three interfaces
 
-CGatewayKorvelSerialV2ToRS232::CGatewayKorvelSerialV2ToRS232() {
-  CreateInterfaceCommands();
-  CGatewayKorvelSerialV2ToRS232::InitErrorHandling();
-}
+CGatewayKorvelSerialV2ToRS232::CGatewayKorvelSerialV2ToRS232() { CreateInterfaceCommands(); }
 
 bool CGatewayKorvelSerialV2ToRS232::CreateInterfaceCommands() {
   return m_Stream.Create<CCommand_I_RS232>(kCmdRs232WriteData, kCmdRs232ReadData);
 }
 
-bool CGatewayKorvelSerialV2ToRS232::InitErrorHandling() {
-  CGateway::InitErrorHandling();
-  SetIdentityOf(*this, u"GatewayKorvelSerialV2ToRS232");
-  return true;
-}
-
-CGateway* CGatewayKorvelSerialV2ToRS232::Clone() {
-  auto* copy = new CGatewayKorvelSerialV2ToRS232;
-  CloneInto(*copy);
-  return copy;
-}
-
-CGatewayKorvelSerialV2ToIPC::CGatewayKorvelSerialV2ToIPC() {
-  CreateInterfaceCommands();
-  CGatewayKorvelSerialV2ToIPC::InitErrorHandling();
-}
+CGatewayKorvelSerialV2ToIPC::CGatewayKorvelSerialV2ToIPC() { CreateInterfaceCommands(); }
 
 bool CGatewayKorvelSerialV2ToIPC::CreateInterfaceCommands() {
   return m_Stream.Create<CCommand_I_IPC>(kCmdIpcWriteData, kCmdIpcReadData);
 }
 
-bool CGatewayKorvelSerialV2ToIPC::InitErrorHandling() {
-  CGateway::InitErrorHandling();
-  SetIdentityOf(*this, u"GatewayKorvelSerialV2ToIPC");
-  return true;
-}
-
-CGateway* CGatewayKorvelSerialV2ToIPC::Clone() {
-  auto* copy = new CGatewayKorvelSerialV2ToIPC;
-  CloneInto(*copy);
-  return copy;
-}
-
-CGatewayKorvelSerialV2ToUSB::CGatewayKorvelSerialV2ToUSB() {
-  CreateInterfaceCommands();
-  CGatewayKorvelSerialV2ToUSB::InitErrorHandling();
-}
+CGatewayKorvelSerialV2ToUSB::CGatewayKorvelSerialV2ToUSB() { CreateInterfaceCommands(); }
 
 bool CGatewayKorvelSerialV2ToUSB::CreateInterfaceCommands() {
   return m_Stream.Create<CCommand_I_USB>(kCmdUsbWriteData, kCmdUsbReadData);
-}
-
-bool CGatewayKorvelSerialV2ToUSB::InitErrorHandling() {
-  CGateway::InitErrorHandling();
-  SetIdentityOf(*this, u"GatewayKorvelSerialV2ToUSB");
-  return true;
-}
-
-CGateway* CGatewayKorvelSerialV2ToUSB::Clone() {
-  auto* copy = new CGatewayKorvelSerialV2ToUSB;
-  CloneInto(*copy);
-  return copy;
 }
 
 std::atomic<bool>& CGatewayKorvelSerialV2ToUSB::RetryFlag() {

@@ -13,13 +13,16 @@
 
 #include "ProtocolTestSupport.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/interfaces/core/IpcInfoHandling.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/ManualTime.h"
 #include "testing/support/TempFolder.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 using namespace korvel::protocols::testing;
 using korvel::testing::EncodeV2;
 using korvel::testing::ReadObjectData;
@@ -101,14 +104,14 @@ TEST_F(SerialV2OverRs232, ReadObjectExchange) {
   auto command = V2Request(0x60, ReadObjectData(0x6041, 0));
   ASSERT_TRUE(connection.Run(*command)) << std::hex << ErrorCode(*command);
   EXPECT_EQ(command->GetStatus(), kStatusSuccessful);
-  EXPECT_EQ(ReturnBytes(*command, kV2Data), ObjectAnswer(0x0637));
-  EXPECT_EQ(ReturnBytes(*command, kV2Len), Bytes{4});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Data)), ObjectAnswer(0x0637));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Len)), Bytes{4});
   EXPECT_EQ(connection.Gateway().GetLastReadCount(), 2u) << "a clean answer costs two reads";
   EXPECT_EQ(command->GetContextValue(), -1) << "the stack's time-out was lent for the run only";
   // An answer stuffed throughout.
   command = V2Request(0x60, ReadObjectData(0x2090, 0));
   ASSERT_TRUE(connection.Run(*command));
-  EXPECT_EQ(ReturnBytes(*command, kV2Data), ObjectAnswer(0x90909090));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Data)), ObjectAnswer(0x90909090));
   ASSERT_EQ(pty.Peer().Requests().size(), 2u);
   EXPECT_EQ(pty.Peer().Requests()[1], (korvel::testing::V2Message{0x60, ReadObjectData(0x2090, 0)}));
 }
@@ -150,7 +153,7 @@ TEST_F(SerialV2OverRs232OnManualClock, FiveSecondTimeOutPassesWithoutWaitingForI
   const std::uint64_t before = clock.Current();
   command = V2Request(0x60, ReadObjectData(0x6041, 0));
   ASSERT_TRUE(connection.Run(*command)) << std::hex << ErrorCode(*command);
-  EXPECT_EQ(ReturnBytes(*command, kV2Data), ObjectAnswer(0x0637));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Data)), ObjectAnswer(0x0637));
   EXPECT_EQ(clock.Current(), before);
 }
 
@@ -295,15 +298,15 @@ TEST_F(SerialV2OverIpc, ReadAndWriteObjectWithTheSimulator) {
   Open("v2");
   auto command = V2Request(0x60, ReadObjectData(0x1018, 1));
   ASSERT_TRUE(connection.Run(*command)) << std::hex << ErrorCode(*command);
-  EXPECT_EQ(ReturnBytes(*command, kV2Data), ObjectAnswer(0x19C));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Data)), ObjectAnswer(0x19C));
   Bytes write = ReadObjectData(0x6041, 0);
   for (BYTE byte : {0x90, 0x02, 0x00, 0x00}) write.push_back(byte);
   command = V2Request(0x68, write);
   ASSERT_TRUE(connection.Run(*command));
-  EXPECT_EQ(ReturnBytes(*command, kV2Data), (Bytes{0, 0, 0, 0}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Data)), (Bytes{0, 0, 0, 0}));
   command = V2Request(0x60, ReadObjectData(0x6041, 0));
   ASSERT_TRUE(connection.Run(*command));
-  EXPECT_EQ(ReturnBytes(*command, kV2Data), ObjectAnswer(0x0290));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Data)), ObjectAnswer(0x0290));
 }
 
 // The simulator is killed while it has the request: the exchange ends at once with the connection closed,
@@ -328,10 +331,10 @@ TEST_F(SerialV2OverIpc, AnswerLeftInThePipeIsTakenByTheNextExchange) {
   Open("v2-twice");
   auto first = V2Request(0x60, ReadObjectData(0x1018, 1));
   ASSERT_TRUE(connection.Run(*first));
-  EXPECT_EQ(ReturnBytes(*first, kV2Data), ObjectAnswer(0x19C));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*first, kV2Data)), ObjectAnswer(0x19C));
   auto second = V2Request(0x60, ReadObjectData(0x6041, 0));
   ASSERT_TRUE(connection.Run(*second));
-  EXPECT_EQ(ReturnBytes(*second, kV2Data), ObjectAnswer(0x19C)) << "the stale answer of the first request";
+  EXPECT_EQ(ToBytes(GetReturnBytes(*second, kV2Data)), ObjectAnswer(0x19C)) << "the stale answer of the first request";
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -369,7 +372,7 @@ class SerialV2OverFtdi : public ::testing::Test {
 TEST_F(SerialV2OverFtdi, ReadObjectExchange) {
   const auto command = Read(0x6041, 1000);
   EXPECT_EQ(command->GetStatus(), kStatusSuccessful) << std::hex << ErrorCode(*command);
-  EXPECT_EQ(ReturnBytes(*command, kV2Data), ObjectAnswer(0x0637));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Data)), ObjectAnswer(0x0637));
   EXPECT_EQ(FramesSent(), 1u);
   EXPECT_EQ(connection.Gateway().GetLastReadCount(), 2u);
 }
@@ -416,7 +419,7 @@ TEST_F(SerialV2OverFtdi, DecisionTableRowByRow) {
       EXPECT_EQ(FramesSent(), row.attempts);
     }
     if (row.success) {
-      EXPECT_EQ(ReturnBytes(*command, kV2Data), ObjectAnswer(0x0637));
+      EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Data)), ObjectAnswer(0x0637));
     }
   }
 }
@@ -460,7 +463,7 @@ TEST_F(SerialV2OverFtdi, EveryFailingReadOrWriteEndsCleanly) {
       EXPECT_LE(FramesSent(), 3u);
       const auto next = Read(0x6041);
       EXPECT_EQ(next->GetStatus(), kStatusSuccessful);
-      EXPECT_EQ(ReturnBytes(*next, kV2Data), ObjectAnswer(0x0637));
+      EXPECT_EQ(ToBytes(GetReturnBytes(*next, kV2Data)), ObjectAnswer(0x0637));
     }
     if (!armed) {
       EXPECT_EQ(outcomes, (std::set<std::uint32_t>{0, kErrorSerialV2Reading})) << "both kinds of read were hit";

@@ -7,10 +7,13 @@
 #include <set>
 
 #include "ProtocolTestSupport.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/protocols/core/AnswerWait.h"
 #include "platform/system/clock.h"
+#include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 using namespace korvel::protocols::testing;
 using korvel::testing::EncodeV2;
 using korvel::testing::V2Checksum;
@@ -157,7 +160,7 @@ TEST_F(SerialV2Receive, StateTableHoldsWhateverPiecesTheAnswerComesIn) {
       const auto command = Run(c.stream, cuts, c.expected);
       EXPECT_EQ(ErrorCode(*command), c.error);
       EXPECT_EQ(command->GetStatus(), c.error == 0 ? kStatusSuccessful : kStatusFailed);
-      EXPECT_EQ(ReturnBytes(*command, kV2Data), c.answer);
+      EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Data)), c.answer);
       if (c.error == 0 || c.error == kErrorSerialV2BadCrc) {
         EXPECT_EQ(gateway_.Consumed(), c.stream.size()) << "every byte of the answer, none beyond it";
       }
@@ -172,12 +175,12 @@ TEST_F(SerialV2Receive, CleanAnswerCostsExactlyTwoReads) {
   EXPECT_EQ(gateway_.Reads(), (std::vector<DWORD>{4, 10}));
   EXPECT_EQ(gateway_.GetLastReadCount(), 2u);
   EXPECT_EQ(gateway_.Consumed(), clean.size()) << "the bytes of a later frame stay in the port";
-  EXPECT_EQ(ReturnBytes(*command, kV2OpCode), Bytes{0x00});
-  EXPECT_EQ(ReturnBytes(*command, kV2Len), Bytes{0x04});
-  EXPECT_EQ(ReturnBytes(*command, kV2Crc), (Bytes{clean[clean.size() - 2], clean.back()}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2OpCode)), Bytes{0x00});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Len)), Bytes{0x04});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Crc)), (Bytes{clean[clean.size() - 2], clean.back()}));
   // The request as sent is written back: word count, padded data, CRC.
   EXPECT_EQ(gateway_.written_, EncodeV2(0x60, korvel::testing::ReadObjectData(0x6041, 0)));
-  EXPECT_EQ(ParameterBytes(*command, kV2Len), Bytes{0x02});
+  EXPECT_EQ(ToBytes(GetBytes(*command, kV2Len)), Bytes{0x02});
 }
 
 TEST_F(SerialV2Receive, TimeOutBoundsTheWaitForDle) {
@@ -186,7 +189,7 @@ TEST_F(SerialV2Receive, TimeOutBoundsTheWaitForDle) {
   EXPECT_EQ(ErrorCode(*command), kErrorSerialV2Reading);
   EXPECT_EQ(command->GetError()->GetErrorText(), CStdStr<WCHAR>(u"Korvel Serial V2 Protocol - Failed Reading Data"));
   EXPECT_TRUE(gateway_.Reads().empty());
-  EXPECT_TRUE(ReturnBytes(*command, kV2Data).empty());
+  EXPECT_TRUE(ToBytes(GetReturnBytes(*command, kV2Data)).empty());
 
   // A silent peer: failing reads go on until the time-out has passed, not much longer; a port that
   // answers at once is asked again only after a pause.
@@ -203,7 +206,7 @@ TEST_F(SerialV2Receive, TimeOutBoundsTheWaitForDle) {
   command = Run(EncodeV2(0x00, ObjectAnswer(7)), {}, 0, 1000, 3);
   EXPECT_EQ(command->GetStatus(), kStatusSuccessful);
   EXPECT_EQ(ErrorCode(*command), 0u);
-  EXPECT_EQ(ReturnBytes(*command, kV2Data), ObjectAnswer(7));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Data)), ObjectAnswer(7));
 }
 
 TEST_F(SerialV2Receive, ReadThatEndsInsideTheFrameFails) {
@@ -212,8 +215,8 @@ TEST_F(SerialV2Receive, ReadThatEndsInsideTheFrameFails) {
     SCOPED_TRACE(keep);
     const auto command = Run(Bytes(clean.begin(), clean.begin() + static_cast<std::ptrdiff_t>(keep)), {}, 0, 100);
     EXPECT_EQ(ErrorCode(*command), kErrorSerialV2Reading);
-    EXPECT_EQ(ReturnBytes(*command, kV2OpCode), Bytes{0x00});
-    EXPECT_TRUE(ReturnBytes(*command, kV2Data).empty());
+    EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2OpCode)), Bytes{0x00});
+    EXPECT_TRUE(ToBytes(GetReturnBytes(*command, kV2Data)).empty());
     // The gateway stays usable: the next exchange starts afresh.
     EXPECT_EQ(Run(clean, {}, 0)->GetStatus(), kStatusSuccessful);
   }

@@ -6,15 +6,18 @@
 #include <optional>
 
 #include "PtyConnection.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/protocols/serial/GatewayInfoteamSerialToI.h"
 #include "comm/protocols/serial/SerialCommands.h"
 #include "testing/serial_peers/InfoteamPeer.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/ManualTime.h"
 #include "testing/support/PtyPair.h"
 
 using namespace korvel::comm;
 using korvel::serial::testing::InfoteamPeer;
+using korvel::testing::ToBytes;
 using Bytes = InfoteamPeer::Bytes;
 
 namespace {
@@ -64,12 +67,6 @@ std::unique_ptr<CCommand_PS_InfoteamSerial> Chunk(const Bytes& data, std::int32_
   return command;
 }
 
-Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
 std::uint32_t ErrorCode(const CCommandRoot& command) {
   return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
 }
@@ -96,7 +93,7 @@ TEST_F(InfoteamOverRs232, ChunkRepeatedThenAnswered) {
   peer.QueueAnswer({AnswerFrame({0x10, 0x20, 0x30})});
   auto command = Chunk({0x61, 0x62, 0x63});
   ASSERT_TRUE(connection.Run(*command)) << std::hex << ErrorCode(*command);
-  EXPECT_EQ(ReturnBytes(*command, kItReturnData), (Bytes{0x10, 0x20, 0x30}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kItReturnData)), (Bytes{0x10, 0x20, 0x30}));
   EXPECT_EQ(peer.Chunks().size(), 3u);
   ASSERT_TRUE(peer.WaitForReplies(1, 5000));
   EXPECT_EQ(peer.Replies().back(), 0xF0);
@@ -137,7 +134,7 @@ TEST_F(InfoteamOverRs232, DeviceMisbehaviour) {
   peer.QueueAnswer({AnswerFrame({0x33})});
   auto command = Chunk({0x02});
   EXPECT_TRUE(connection.Run(*command)) << std::hex << ErrorCode(*command);
-  EXPECT_EQ(ReturnBytes(*command, kItReturnData), Bytes{0x33});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kItReturnData)), Bytes{0x33});
 }
 
 // The exchanges on a manual clock, with the device's answer delays on it too.
@@ -170,7 +167,7 @@ TEST_F(InfoteamOverRs232OnManualClock, TimeOutZeroWaitsForALateAnswer) {
     const std::uint64_t start = clock.Current();
     auto command = Chunk({0x01}, 0);
     ASSERT_TRUE(RunAdvancing(*command)) << std::hex << ErrorCode(*command);
-    EXPECT_EQ(ReturnBytes(*command, kItReturnData), row.answer);
+    EXPECT_EQ(ToBytes(GetReturnBytes(*command, kItReturnData)), row.answer);
     EXPECT_GE(clock.Current() - start, row.delay);
     ASSERT_TRUE(peer.WaitForReplies(++replies, 5000));
     EXPECT_EQ(peer.Replies().back(), 0xF0);
@@ -190,7 +187,7 @@ TEST_F(InfoteamOverRs232OnManualClock, AnExchangeAbandonedByItsTimeOutIsFollowed
 
   auto next = Chunk({0x02}, 1000);
   ASSERT_TRUE(RunAdvancing(*next)) << std::hex << ErrorCode(*next);
-  EXPECT_EQ(ReturnBytes(*next, kItReturnData), (Bytes{0x0B, 0x0C}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*next, kItReturnData)), (Bytes{0x0B, 0x0C}));
   ASSERT_TRUE(peer.WaitForReplies(2, 5000));
   EXPECT_EQ(peer.Replies(), (Bytes{0xF0, 0xF0})) << "the late answer was replied to, not left hanging";
   EXPECT_EQ(peer.Chunks().size(), 2u);

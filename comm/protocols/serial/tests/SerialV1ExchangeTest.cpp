@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "PtyConnection.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
@@ -14,6 +15,7 @@
 #include "comm/protocols/serial/GatewayKorvelSerialV1ToI.h"
 #include "comm/protocols/serial/SerialCommands.h"
 #include "testing/serial_peers/V1Peer.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/ManualTime.h"
 #include "testing/support/PtyPair.h"
 
@@ -23,6 +25,7 @@ using korvel::serial::testing::V1Answer;
 using korvel::serial::testing::V1Misbehaviour;
 using korvel::serial::testing::V1Peer;
 using korvel::serial::testing::V1Request;
+using korvel::testing::ToBytes;
 
 namespace {
 
@@ -73,12 +76,6 @@ std::unique_ptr<CCommand_PS_KorvelSerialV1> V1Command(std::uint32_t id, BYTE opC
   return command;
 }
 
-Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
 std::uint32_t ErrorCode(const CCommandRoot& command) {
   return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
 }
@@ -105,9 +102,9 @@ TEST_F(SerialV1OverRs232, RequestAndAnswer) {
   auto command = V1Command(kCmdSerialV1Protocol, 0x10, {0x01, 0x02, 0x03});
   ASSERT_TRUE(Run(*command)) << std::hex << ErrorCode(*command);
   EXPECT_EQ(command->GetStatus(), kStatusSuccessful);
-  EXPECT_EQ(ReturnBytes(*command, kV1OpCode), Bytes{0x11});
-  EXPECT_EQ(ReturnBytes(*command, kV1Len), Bytes{1});
-  EXPECT_EQ(ReturnBytes(*command, kV1Data), (Bytes{0x01, 0x02, 0x03, 0x00}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1OpCode)), Bytes{0x11});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1Len)), Bytes{1});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1Data)), (Bytes{0x01, 0x02, 0x03, 0x00}));
   ASSERT_TRUE(peer.WaitForVerdicts(1, 5000));
   EXPECT_EQ(peer.Verdicts(), Bytes{'O'});
   EXPECT_EQ(peer.Requests(), (std::vector<V1Request>{{0x10, {0x01, 0x02, 0x03, 0x00}}}));
@@ -118,8 +115,8 @@ TEST_F(SerialV1OverRs232, RequestAndAnswer) {
   peer.SetResponder([&](const V1Request&) { return std::optional<V1Answer>(V1Answer{0x22, large, false}); });
   command = V1Command(kCmdSerialV1Protocol, 0x12, {0x01, 0x02});
   ASSERT_TRUE(Run(*command)) << std::hex << ErrorCode(*command);
-  EXPECT_EQ(ReturnBytes(*command, kV1Len), Bytes{255});
-  EXPECT_EQ(ReturnBytes(*command, kV1Data), large);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1Len)), Bytes{255});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1Data)), large);
 }
 
 TEST_F(SerialV1OverRs232, HandshakeFailures) {
@@ -144,7 +141,7 @@ TEST_F(SerialV1OverRs232, HandshakeFailures) {
     auto command = V1Command(kCmdSerialV1Protocol, 0x10, {0x01, 0x02}, 2000);
     EXPECT_FALSE(Run(*command));
     EXPECT_EQ(ErrorCode(*command), c.error);
-    EXPECT_TRUE(ReturnBytes(*command, kV1Data).empty());
+    EXPECT_TRUE(ToBytes(GetReturnBytes(*command, kV1Data)).empty());
     if (c.badCrc) {
       ASSERT_TRUE(peer.WaitForVerdicts(++verdicts, 5000));
       EXPECT_EQ(peer.Verdicts().back(), 'F');
@@ -155,7 +152,7 @@ TEST_F(SerialV1OverRs232, HandshakeFailures) {
   peer.SetResponder([](const V1Request& request) { return std::optional<V1Answer>(V1Answer{0x01, request.data}); });
   auto command = V1Command(kCmdSerialV1Protocol, 0x10, {0x05, 0x06}, 2000);
   EXPECT_TRUE(Run(*command)) << std::hex << ErrorCode(*command);
-  EXPECT_EQ(ReturnBytes(*command, kV1Data), (Bytes{0x05, 0x06}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1Data)), (Bytes{0x05, 0x06}));
 }
 
 // The exchanges on a manual clock, with the device's answer delays on it too.
@@ -183,8 +180,8 @@ TEST_F(SerialV1OverRs232OnManualClock, TimeOutZeroWaitsForALateAnswer) {
     const std::uint64_t start = clock.Current();
     auto command = V1Command(kCmdSerialV1Protocol, 0x10, {0x05, 0x06}, 0);
     ASSERT_TRUE(RunAdvancing(*command)) << std::hex << ErrorCode(*command);
-    EXPECT_EQ(ReturnBytes(*command, kV1OpCode), Bytes{0x11});
-    EXPECT_EQ(ReturnBytes(*command, kV1Data), (Bytes{0x05, 0x06}));
+    EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1OpCode)), Bytes{0x11});
+    EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1Data)), (Bytes{0x05, 0x06}));
     EXPECT_GE(clock.Current() - start, delay);
   }
   ASSERT_TRUE(peer.WaitForVerdicts(2, 5000));
@@ -203,8 +200,8 @@ TEST_F(SerialV1OverRs232OnManualClock, AnExchangeAbandonedByItsTimeOutIsFollowed
 
   auto next = V1Command(kCmdSerialV1Protocol, 0x20, {0x03, 0x04}, 1000);
   ASSERT_TRUE(RunAdvancing(*next)) << std::hex << ErrorCode(*next);
-  EXPECT_EQ(ReturnBytes(*next, kV1OpCode), Bytes{0x21});
-  EXPECT_EQ(ReturnBytes(*next, kV1Data), (Bytes{0x03, 0x04}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*next, kV1OpCode)), Bytes{0x21});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*next, kV1Data)), (Bytes{0x03, 0x04}));
   ASSERT_TRUE(peer.WaitForVerdicts(2, 5000));
   EXPECT_EQ(peer.Verdicts(), (Bytes{'O', 'O'})) << "the late answer was confirmed, not left hanging";
 

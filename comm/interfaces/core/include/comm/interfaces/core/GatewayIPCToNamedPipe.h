@@ -3,23 +3,25 @@
 // simulation file and connects to the pipe it serves; "IPC WriteData" and "IPC ReadData" write and read
 // raw bytes (serial protocol V2 frames) on that pipe. A read waits at most the port's time-out, so a
 // simulator that never answers cannot hold the gateway lock for ever. Closing the port ends the simulator.
+#include <cstdint>
+#include <span>
+
 #include "comm/drivers/core/ZubNamedPipeHndl.h"
-#include "comm/interfaces/core/GatewayIToDrv.h"
+#include "comm/interfaces/core/DriverGatewayOf.h"
+#include "comm/interfaces/core/IpcInfoHandling.h"
 
-class CIpcInfoHandling;
-
-class CGatewayIPCToNamedPipe : public CGatewayIToDrv {
+class CGatewayIPCToNamedPipe : public CDriverGatewayOf<CGatewayIPCToNamedPipe, CIpcInfoHandling> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayIPCToNamedPipe";
+  using Row = korvel::comm::DispatchRow<std::uint32_t, bool (CGatewayIPCToNamedPipe::*)(CCommandRoot*)>;
+  // "IPC WriteData" and "IPC ReadData".
+  static std::span<const Row> DispatchTable();
+
   // No bit rates, baud rate 0, time-out 500 ms.
   CGatewayIPCToNamedPipe();
   // Closes the pipe and ends the simulator.
   ~CGatewayIPCToNamedPipe() override;
 
-  // A new named-pipe gateway set up by CopyFrom, with the same handling.
-  CGatewayIPCToNamedPipe* Clone() override;
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-  bool InitErrorHandling() override;
-  bool SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) override;
   // Rescans the simulation files and takes the endpoints' names; false without a handling or when no
   // simulation file is found.
   bool UpdatePortNames() override;
@@ -42,10 +44,12 @@ class CGatewayIPCToNamedPipe : public CGatewayIToDrv {
   // The handle's waits run on the gateway's clock.
   void SetClock(korvel::system::Clock* clock) override;
   CZubNamedPipeHndl& GetDriverHandle() { return m_Handle; }
-  CIpcInfoHandling* GetHandling() const { return m_pHandling; }
+
+ protected:
+  // A clone reads with its own time-out.
+  void CloneInto(CGateway& copy) const override;
 
  private:
-  // The command handlers that ExecuteCommand dispatches to by id.
   bool ExecuteWriteData(CCommandRoot* command);
   bool ExecuteReadData(CCommandRoot* command);
 
@@ -53,5 +57,4 @@ class CGatewayIPCToNamedPipe : public CGatewayIToDrv {
   std::uint32_t HandleFailure(std::uint32_t code) const;
 
   CZubNamedPipeHndl m_Handle;
-  CIpcInfoHandling* m_pHandling = nullptr;
 };

@@ -34,6 +34,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "comm/interfaces/core/InterfaceCommands.h"
@@ -42,20 +43,21 @@
 #include "comm/protocols/core/KorvelSerialV2Frame.h"
 #include "comm/protocols/core/KorvelSerialV2Receiver.h"
 
-class CGatewayKorvelSerialV2ToI : public CGatewayPStoI {
+class CGatewayKorvelSerialV2ToI : public CGatewayOf<CGatewayKorvelSerialV2ToI, CGatewayPStoI> {
  public:
+  using Row = korvel::comm::ProtocolRow<CGatewayKorvelSerialV2ToI>;
+  // 0x30001 and 0x30002. ExecuteCommand takes the interface manager as `target` and the interface handle
+  // as `argument` (CGatewayPStoI::HandleArgument); it answers false, leaving the command untouched, for a
+  // missing command, a command not of layer 2, a target not of layer 1, another id, or a gateway lock that
+  // cannot be had.
+  static std::span<const Row> DispatchTable();
+
   CGatewayKorvelSerialV2ToI();
   ~CGatewayKorvelSerialV2ToI() override;
 
   // "RS232", "USB" or "IPC" (letter case ignored): a new gateway of that interface in `gateway` (owned by
   // the caller), true. Any other name: nothing, false.
   static bool CreateForInterface(const CStdStr<WCHAR>& interfaceName, CGatewayKorvelSerialV2ToI** gateway);
-
-  CGateway* Clone() override;
-  // `target` is the interface manager, `argument` the interface handle (CGatewayPStoI::HandleArgument).
-  // False, leaving the command untouched, for a missing command, a command not of layer 2, a target not
-  // of layer 1, an id other than 0x30001 and 0x30002, or a gateway lock that cannot be had.
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
 
   // The exchange of 0x30001.
   virtual bool ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
@@ -113,7 +115,6 @@ class CGatewayKorvelSerialV2ToI : public CGatewayPStoI {
   template <class Body>
   bool RunProtocolCommand(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transaction,
                           Body body);
-  void CloneInto(CGatewayKorvelSerialV2ToI& copy) const;
   // Whether the last SendFrame built a request (it then holds the padded data, word count and CRC).
   bool HasBuiltRequest() const KORVEL_REQUIRES(this) {
     return m_pSendFrame != nullptr && m_pSendFrame->GetBufferLength() != 0;
@@ -153,27 +154,27 @@ class CGatewayKorvelSerialV2ToStream : public CGatewayKorvelSerialV2ToI {
   korvel::comm::CInterfaceByteStream m_Stream;
 };
 
-class CGatewayKorvelSerialV2ToRS232 : public CGatewayKorvelSerialV2ToStream {
+class CGatewayKorvelSerialV2ToRS232 : public CGatewayOf<CGatewayKorvelSerialV2ToRS232, CGatewayKorvelSerialV2ToStream> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayKorvelSerialV2ToRS232";
+
   CGatewayKorvelSerialV2ToRS232();
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
   bool CreateInterfaceCommands();
 };
 
-class CGatewayKorvelSerialV2ToIPC : public CGatewayKorvelSerialV2ToStream {
+class CGatewayKorvelSerialV2ToIPC : public CGatewayOf<CGatewayKorvelSerialV2ToIPC, CGatewayKorvelSerialV2ToStream> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayKorvelSerialV2ToIPC";
+
   CGatewayKorvelSerialV2ToIPC();
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
   bool CreateInterfaceCommands();
 };
 
-class CGatewayKorvelSerialV2ToUSB : public CGatewayKorvelSerialV2ToStream {
+class CGatewayKorvelSerialV2ToUSB : public CGatewayOf<CGatewayKorvelSerialV2ToUSB, CGatewayKorvelSerialV2ToStream> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayKorvelSerialV2ToUSB";
+
   CGatewayKorvelSerialV2ToUSB();
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
   bool CreateInterfaceCommands();
 
   // Behind the driver named exactly "FTD2xx" the repeated exchange, else the single one. The driver name

@@ -26,21 +26,22 @@
 // that arrives in pieces is read whole; a read that delivers nothing ends the wait or the frame.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "comm/protocols/core/GatewayPStoI.h"
 #include "comm/protocols/serial/InfoteamSerialFrame.h"
 #include "comm/protocols/serial/SerialStream.h"
 
-class CGatewayInfoteamSerialToI : public CGatewaySerialStreamToI {
+class CGatewayInfoteamSerialToI : public CGatewayOf<CGatewayInfoteamSerialToI, CGatewaySerialStreamToI> {
  public:
+  using Row = korvel::comm::ProtocolRow<CGatewayInfoteamSerialToI>;
+  // 0x20001 to 0x20005. ExecuteCommand answers false, leaving the command untouched, for a missing
+  // command, a command not of layer 2, a target not of layer 1 or another id.
+  static std::span<const Row> DispatchTable();
+
   CGatewayInfoteamSerialToI();
   ~CGatewayInfoteamSerialToI() override;
-
-  CGateway* Clone() override;
-  // False, leaving the command untouched, for a missing command, a command not of layer 2, a target not
-  // of layer 1 or an id other than 0x20001 to 0x20005.
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
 
   // One chunk and its acknowledge. 0x33000005 for a chunk size above 132 and 0x10000001 for empty data,
   // both before anything is written; 0x33000002 for 0x0F, 0x33000001 for any other byte than 0xF0.
@@ -58,9 +59,6 @@ class CGatewayInfoteamSerialToI : public CGatewaySerialStreamToI {
   bool ReceiveData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, std::uint32_t largest,
                    std::uint32_t* packageSize, std::uint32_t* checksum, std::vector<BYTE>* data, DWORD timeout,
                    CErrorInfo* error) KORVEL_REQUIRES(this);
-
- protected:
-  void CloneInto(CGatewayInfoteamSerialToI& copy) const { copy.CopyGatewayFrom(*this); }
 
  private:
   // The command handlers; each may leave the lock held (KeepLock) or release one held on entry.
@@ -83,13 +81,13 @@ class CGatewayInfoteamSerialToI : public CGatewaySerialStreamToI {
   std::unique_ptr<CInfoteamSerialReceivingFrame> m_pReceivingFrame KORVEL_GUARDED_BY(this);
 };
 
-class CGatewayInfoteamSerialToRS232 : public CGatewayInfoteamSerialToI {
+class CGatewayInfoteamSerialToRS232 : public CGatewayOf<CGatewayInfoteamSerialToRS232, CGatewayInfoteamSerialToI> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayInfoteamSerialToRS232";
+
   CGatewayInfoteamSerialToRS232();
   ~CGatewayInfoteamSerialToRS232() override;
 
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
   bool CopyLayerParameters(CCommandRoot* command) override;
   bool ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer, DWORD count,
                 DWORD* read, CErrorInfo* error) override;

@@ -1,65 +1,49 @@
 #pragma once
-// The device-command steps the Lirak family bases share: numbers written with the parameter's own width,
-// return values read back bounded, one command run with its error handed on, and the protocol stack's
-// settings changed for a while and put back.
+// The device-command steps the family bases share: return values copied out bounded, one command
+// run with its error handed on, and the protocol stack's settings changed for a while and put back.
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/family_gateways/GatewayVCStoDCS.h"
-#include "comm/framework/core/ParameterInfo.h"
+#include "comm/framework/core/CommandParameters.h"
 
-namespace korvel::comm::lirak {
+namespace korvel::comm::device_steps {
 
-// Numbers go to the device commands as little-endian bytes of the parameter's own width, so that a
-// value never leaves a stale high byte in the reused command objects.
-inline void SetNumber(CCommandRoot& command, std::uint32_t position, std::uint64_t value) {
-  std::uint32_t width = command.GetParameterLength(position);
-  if (width == 0 || width > 8) width = 4;
-  std::array<BYTE, 8> bytes{};
-  for (std::uint32_t i = 0; i < width; ++i) bytes[i] = static_cast<BYTE>(value >> (8 * i));
-  command.SetParameterData(position, bytes.data(), width);
-}
-
-inline std::vector<BYTE> ReturnBytes(const CCommandRoot& command, std::uint32_t position) {
-  const CParameterInfo* info = command.GetParameterInfo();
-  std::vector<BYTE> bytes(command.GetReturnParameterLength(position));
-  if (info == nullptr || bytes.empty()) return {};
-  info->GetReturnParameterData(position, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  return bytes;
-}
-
-inline DWORD ReturnNumber(const CCommandRoot& command, std::uint32_t position) {
-  const std::vector<BYTE> bytes = ReturnBytes(command, position);
-  DWORD value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 4; ++i) value |= static_cast<DWORD>(bytes[i]) << (8 * i);
-  return value;
-}
+// The bytes a caller hands over, none when it gives no buffer.
+inline std::span<const BYTE> Given(const BYTE* data, DWORD length) { return {data, data != nullptr ? length : 0}; }
 
 // Copies at most `capacity` bytes of return parameter `position` to `data`; the count copied.
 inline DWORD CopyReturn(const CCommandRoot& command, std::uint32_t position, BYTE* data, DWORD capacity) {
-  const std::vector<BYTE> value = ReturnBytes(command, position);
+  const std::span<const BYTE> value = GetReturnBytes(command, position);
   const DWORD count = std::min<DWORD>(static_cast<DWORD>(value.size()), capacity);
   if (data != nullptr && count > 0) std::memcpy(data, value.data(), count);
   return count;
 }
 
-// Index, sub-index and node at positions 0 to 2, as the object commands of the family carry them.
-inline void PutObject(CCommandRoot& command, BYTE node, WORD index, BYTE subIndex) {
+// Index, sub-index and node at positions 0 to 2, as the object commands of the family carry them; the
+// writer takes the rest of the command.
+inline CommandWriter PutObject(CCommandRoot& command, BYTE node, WORD index, BYTE subIndex) {
   command.ClearStatus();
-  SetNumber(command, 0, index);
-  SetNumber(command, 1, subIndex);
-  SetNumber(command, 2, node);
+  CommandWriter out(command);
+  out.Number(0, index).Number(1, subIndex).Number(2, node);
+  return out;
 }
 
 inline bool Run(CCommandRoot& command, const DeviceAddress& address, CErrorInfo* error) {
   const bool result = address.manager->DCS_ExecuteCommand(&command, address.deviceHandle, address.transactionHandle);
   if (error != nullptr) command.GetErrorInfo(error);
   return result;
+}
+
+// Runs the command `out` wrote, unless a value did not fit its parameter (0x1000000C, nothing runs).
+inline bool Run(CCommandRoot& command, const CommandWriter& out, const DeviceAddress& address, CErrorInfo* error) {
+  return out.Ok(error) && Run(command, address, error);
 }
 
 template <class Command>
@@ -115,4 +99,4 @@ inline bool Names(const DeviceAddress& address, CStdStr<WCHAR>* stack, CStdStr<W
 
 inline bool Is(const CStdStr<WCHAR>& name, const char16_t* wanted) { return name == CStdStr<WCHAR>(wanted); }
 
-}  // namespace korvel::comm::lirak
+}  // namespace korvel::comm::device_steps
