@@ -87,6 +87,40 @@ bool CFdtChannelWrapper::GetName(CStdStr<WCHAR>& name) {
   return read;
 }
 
+namespace {
+// One question of the channel's IPrivateFdtChannel.
+bool AskPrivateChannel(IFdtCommunication* communication,
+                       HRESULT (STDMETHODCALLTYPE IPrivateFdtChannel::*question)(VARIANT_BOOL*), bool anyNonZero) {
+  CComPtr<IPrivateFdtChannel> channel;
+  QueryFrom(communication, channel);
+  if (!channel) return false;
+  VARIANT_BOOL answer = VARIANT_FALSE;
+  if (FAILED((channel.p->*question)(&answer))) return false;
+  return anyNonZero ? answer != VARIANT_FALSE : answer == VARIANT_TRUE;
+}
+}  // namespace
+
+bool CFdtChannelWrapper::GetAttachedObject() {
+  return AskPrivateChannel(m_pCommunication, &IPrivateFdtChannel::IsAttached, true);
+}
+
+bool CFdtChannelWrapper::QueryChannelFlag() {
+  return AskPrivateChannel(m_pCommunication, &IPrivateFdtChannel::QueryChannelFlag, false);
+}
+
+bool CFdtChannelWrapper::IsCommunicationChannel() {
+  return AskPrivateChannel(m_pCommunication, &IPrivateFdtChannel::IsCommunicationChannel, false);
+}
+
+bool CFdtChannelWrapper::GetChannelPath(CStdStr<WCHAR>& path) {
+  if (!m_pChannel) return false;
+  BSTR text = nullptr;
+  const HRESULT hr = m_pChannel->GetChannelPath(&text);
+  if (SUCCEEDED(hr)) path = CStdStr<WCHAR>(text);
+  SysFreeString(text);
+  return SUCCEEDED(hr);
+}
+
 bool CFdtChannelWrapper::ValidateAddChild(const CStdStr<WCHAR>& systemTag) {
   if (!m_pSubTopology) return false;
   BSTR tag = StringToBstr(systemTag);
