@@ -62,7 +62,8 @@ bool ParseStoredInteger(const CStdStr<WCHAR>& text, std::uint32_t& value) {
 // A stored real in the "C" locale, the whole text a number.
 bool ParseStoredReal(const CStdStr<WCHAR>& text, float& value) {
   const std::string narrow = korvel::text::Utf16ToUtf8(text);
-  if (narrow.empty() || narrow.find_first_of(" \t\n\r\f\v") != std::string::npos) return false;
+  // Decimal only: no blanks, no hexadecimal form, no names of infinities.
+  if (narrow.empty() || narrow.find_first_not_of("+-0123456789.eE") != std::string::npos) return false;
   static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   char* end = nullptr;
   errno = 0;
