@@ -77,16 +77,15 @@ bool CFdtContainerWrapper::NotifyPreparedToReleaseCommunication(const CStdStr<WC
 bool CFdtContainerWrapper::NotifyOnlineState(const CStdStr<WCHAR>& systemTag, bool online) {
   CComPtr<IDtmEvents> events;
   events.Attach(GetFrameEvents());
-  return events &&
-         SUCCEEDED(events->OnOnlineStateChanged(CCallText(systemTag), online ? VARIANT_TRUE : VARIANT_FALSE));
+  return events && SUCCEEDED(events->OnOnlineStateChanged(CCallText(systemTag), online ? VARIANT_TRUE : VARIANT_FALSE));
 }
 
 bool CFdtContainerWrapper::NotifyApplicationClosed(const CStdStr<WCHAR>& invokeId) {
   return SendApplicationClosed(this, invokeId);
 }
 
-bool CFdtContainerWrapper::NotifyPrivateParameterChanged(const CStdStr<WCHAR>& systemTag,
-                                                         const CStdStr<WCHAR>& name, const VARIANT& value) {
+bool CFdtContainerWrapper::NotifyPrivateParameterChanged(const CStdStr<WCHAR>& systemTag, const CStdStr<WCHAR>& name,
+                                                         const VARIANT& value) {
   CStdStr<WCHAR> parentTag;
   if (GetParentTag(systemTag, parentTag) && !parentTag.empty()) {
     CComPtr<IDtm> parent;
@@ -123,9 +122,9 @@ bool CFdtContainerWrapper::SetItemIdentification(const CStdStr<WCHAR>& systemTag
   events.Attach(GetFrameEvents());
   CComPtr<IPrivateDtmEvents2> privateEvents;
   QueryFrom(events, privateEvents);
-  return privateEvents && SUCCEEDED(privateEvents->SetItemIdentification(CCallText(systemTag), softwareVersion,
-                                                                         hardwareVersion, applicationNumber,
-                                                                         applicationVersion));
+  return privateEvents &&
+         SUCCEEDED(privateEvents->SetItemIdentification(CCallText(systemTag), softwareVersion, hardwareVersion,
+                                                        applicationNumber, applicationVersion));
 }
 
 bool CFdtContainerWrapper::NotifyScanResponse(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& document) {
@@ -316,16 +315,16 @@ bool CFdtContainerWrapper::GetCatalogDtmInfo(const CStdStr<WCHAR>& initDocument,
   return true;
 }
 
-bool CFdtContainerWrapper::ShowHelp(LONG helpId, const CStdStr<WCHAR>& text1, const CStdStr<WCHAR>& text2,
-                                    LONG number1, LONG number2, LONG internal, LONG number3, LONG number4) {
-  return m_pHelp && SUCCEEDED(m_pHelp->ShowHelp(helpId, CCallText(text1), CCallText(text2), number1, number2,
-                                                 internal, number3, number4));
+bool CFdtContainerWrapper::ShowHelp(LONG helpId, const CStdStr<WCHAR>& text1, const CStdStr<WCHAR>& text2, LONG number1,
+                                    LONG number2, LONG internal, LONG number3, LONG number4) {
+  return m_pHelp && SUCCEEDED(m_pHelp->ShowHelp(helpId, CCallText(text1), CCallText(text2), number1, number2, internal,
+                                                number3, number4));
 }
 
 bool CFdtContainerWrapper::ShowHelpTopic(LONG helpId, const CStdStr<WCHAR>& text1, const CStdStr<WCHAR>& text2,
                                          LONG number1, LONG number2, LONG internal, LONG number3, LONG number4) {
-  return m_pHelp && SUCCEEDED(m_pHelp->ShowHelpTopic(helpId, CCallText(text1), CCallText(text2), number1,
-                                                      number2, internal, number3, number4));
+  return m_pHelp && SUCCEEDED(m_pHelp->ShowHelpTopic(helpId, CCallText(text1), CCallText(text2), number1, number2,
+                                                     internal, number3, number4));
 }
 
 bool CFdtContainerWrapper::GetStringOption(const CStdStr<WCHAR>& group, const CStdStr<WCHAR>& name,

@@ -152,7 +152,9 @@ bool CDtmDeviceTypeImpl::LoadPrivateParameters(CXmlReader* reader) {
   return loaded;
 }
 
-bool CDtmDeviceTypeImpl::OnPrivateParametersLoaded() { return !m_pChannels || m_pChannels->OnPrivateParametersLoaded(); }
+bool CDtmDeviceTypeImpl::OnPrivateParametersLoaded() {
+  return !m_pChannels || m_pChannels->OnPrivateParametersLoaded();
+}
 
 int CDtmDeviceTypeImpl::PassHelpRequest(bool topic, DWORD helpId, std::u16string text1, std::u16string text2,
                                         int number1, int number2, int number3, int number4) {
@@ -178,8 +180,8 @@ int CDtmDeviceTypeImpl::ShowHelp(DWORD helpId, std::u16string text1, std::u16str
   return PassHelpRequest(false, helpId, std::move(text1), std::move(text2), value1, value2, value3, value4);
 }
 
-int CDtmDeviceTypeImpl::ShowHelpTopic(DWORD helpId, std::u16string text1, std::u16string text2, int value1,
-                                      int value2, int value3, int value4, int /*value5*/) {
+int CDtmDeviceTypeImpl::ShowHelpTopic(DWORD helpId, std::u16string text1, std::u16string text2, int value1, int value2,
+                                      int value3, int value4, int /*value5*/) {
   return PassHelpRequest(true, helpId, std::move(text1), std::move(text2), value1, value2, value3, value4);
 }
 

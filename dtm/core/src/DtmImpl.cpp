@@ -66,8 +66,8 @@ bool CDtmImpl::Suspend(bool disconnect, bool suspendRoot) {
     // The communication is closed only once the DTM holds it, so that a suspension that fails leaves the
     // DTM connected.
     m_pSavedCommunication.Release();
-    bool released = TakeCommunication(&m_pSavedCommunication) && m_pDeviceType &&
-                    m_nState == kCommunicationSet && m_pDeviceType->CloseCommunication(0);
+    bool released = TakeCommunication(&m_pSavedCommunication) && m_pDeviceType && m_nState == kCommunicationSet &&
+                    m_pDeviceType->CloseCommunication(0);
     if (released) {
       m_nState = kCommunicationNotSet;
       NotifyControls(ControlAction::kDisconnect);

@@ -54,8 +54,8 @@ void CDtmParameters::OnNode() {
   CStdStr<WCHAR> text;
   if (IsElement(*this, "FDT")) {
     if (korvel::fdt::ReadAttribute(*this, u"fdt:storageState", text)) {
-      m_nStorageState = CompareNoCase(text, u"persistent") == 0 ? CDtmParametersImpl::kPersistent
-                                                                 : CDtmParametersImpl::kTransient;
+      m_nStorageState =
+          CompareNoCase(text, u"persistent") == 0 ? CDtmParametersImpl::kPersistent : CDtmParametersImpl::kTransient;
     }
     if (korvel::fdt::ReadAttribute(*this, u"fdt:dataSetState", text)) {
       m_nDataSetState = CDtmParametersImpl::kDefault;

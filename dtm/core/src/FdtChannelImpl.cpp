@@ -98,7 +98,7 @@ bool CFdtChannelImpl::SetChildAddress(const CStdStr<WCHAR>& systemTag, const CSt
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::int64_t number = 0;
     if (m_pContainer == nullptr || !korvel::dtm::ParseDecimal(values[i], std::numeric_limits<std::int32_t>::min(),
-                                                               std::numeric_limits<std::int32_t>::max(), number)) {
+                                                              std::numeric_limits<std::int32_t>::max(), number)) {
       set = false;
       continue;
     }

@@ -47,8 +47,8 @@ TEST_F(Channels, ItemTakesAVt4IndexCountedFromOneWithZeroForTheFirst) {
     const char16_t* path;
   };
   const Case cases[] = {
-      {VT_I4, 1, S_OK, u"Dtm1/0"},   {VT_I4, 0, S_OK, u"Dtm1/0"},  {VT_I4, 2, S_OK, u"Dtm1/2"},
-      {VT_I4, 3, E_FAIL, u"<none>"}, {VT_I4, -1, E_FAIL, u"<none>"}, {VT_I2, 1, E_FAIL, u"<none>"},
+      {VT_I4, 1, S_OK, u"Dtm1/0"},     {VT_I4, 0, S_OK, u"Dtm1/0"},    {VT_I4, 2, S_OK, u"Dtm1/2"},
+      {VT_I4, 3, E_FAIL, u"<none>"},   {VT_I4, -1, E_FAIL, u"<none>"}, {VT_I2, 1, E_FAIL, u"<none>"},
       {VT_BSTR, 1, E_FAIL, u"<none>"},
   };
   for (const Case& c : cases) {
@@ -106,7 +106,9 @@ TEST_F(Channels, TheEnumeratorListsTheVisibleChannelsAndIsEmptyWithoutAny) {
       paths.push_back(PathOf(channel));
       VariantClear(&items[i]);
     }
-    if (visible == 2) EXPECT_EQ(paths, (std::vector<std::u16string>{u"Dtm1/0", u"Dtm1/1"}));
+    if (visible == 2) {
+      EXPECT_EQ(paths, (std::vector<std::u16string>{u"Dtm1/0", u"Dtm1/1"}));
+    }
   }
   EXPECT_EQ(collection->_NewEnum(nullptr), E_POINTER);
 }

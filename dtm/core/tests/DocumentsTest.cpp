@@ -80,7 +80,7 @@ TEST(FunctionsDocument, LookupsByNameCaseOnlyForFunctionsAndByGroupAndInvokeIdEx
   auto* tools = new CDtmFunctionsImpl();
   tools->SetTexts(u"tools", u"Tools", u"");
   auto* leaf = new CDtmStandardFunctionImpl();
-  leaf->SetDefinition({.name = u"tools"});
+  leaf->SetDefinition({.name = u"tools", .applicationId = 4, .help = u""});
   leaf->SetFunctionId(3);
   leaf->SetInvokeId(u"Run-1");
   tools->Add(leaf);
@@ -98,8 +98,8 @@ TEST(FunctionsDocument, LookupsByNameCaseOnlyForFunctionsAndByGroupAndInvokeIdEx
                                u"<FDT><FDTFunctionCall func:functionId=\"0x3\"/></FDT>",
                                u"<FDT><FDTFunctionCall func:functionId=\"3\"", u""}) {
     SCOPED_TRACE(std::string(call, call + std::char_traits<char16_t>::length(call)));
-    const bool valid = call[0] != 0 && std::u16string(call).find(u"0x") == std::u16string::npos &&
-                       std::u16string(call).back() == u'>';
+    const bool valid =
+        call[0] != 0 && std::u16string(call).find(u"0x") == std::u16string::npos && std::u16string(call).back() == u'>';
     EXPECT_EQ(FindByFunctionCall(&root, call), valid ? leaf : nullptr);
   }
   EXPECT_EQ(FindByFunctionCall(&root, nullptr), nullptr);
@@ -234,7 +234,7 @@ TEST(DtmParametersDocument, TheStatesAreReadWithoutRegardToCase) {
     LONG dataSetState;
   };
   const Case cases[] = {
-      {u"persistent", u"default", 0, 0},     {u"PERSISTENT", u"AllDataLoaded", 0, 3},
+      {u"persistent", u"default", 0, 0},      {u"PERSISTENT", u"AllDataLoaded", 0, 3},
       {u"transient", u"validModified", 1, 1}, {u"", u"INVALIDMODIFIED", 1, 2},
       {u"other", u"unknown", 1, 0},
   };
@@ -290,7 +290,8 @@ TEST_F(Documents, TheChannelsParameterAndProtocolDocumentsAndTheirRefusedChange)
   // A protocol without bus category writes no document.
   Channel()->AddProtocol(new CFdtChannelProtocolImpl(nullptr, new CFdtChannelParametersImpl()), false);
   EXPECT_EQ(communication->GetSupportedProtocols(&none), E_FAIL);
-  for (int unused = 1; unused <= 4; ++unused) EXPECT_EQ(communication->UnusedCommunication6(nullptr, nullptr), E_NOTIMPL);
+  for (int unused = 1; unused <= 4; ++unused)
+    EXPECT_EQ(communication->UnusedCommunication6(nullptr, nullptr), E_NOTIMPL);
 }
 
 TEST(FdtChannel, AChannelWithoutProtocolsHasNoPathAndAnEmptyReference) {
@@ -322,8 +323,7 @@ TEST_F(Documents, HelpRequestsCarryTheDeviceTypesTextsAndTheInternalMark) {
   ASSERT_EQ(DeviceType()->ShowHelp(1, u"a", u"b", 0, 0, 0, 0, 0, 0), 1);
   EXPECT_EQ(project_.Calls(u"ShowHelp"),
             (std::vector<std::u16string>{u"ShowHelp 4660 [Test Core] [Core test device] 1 2 0 3 4",
-                                         u"ShowHelpTopic 7 [Own] [Text] 1 2 0 3 4",
-                                         u"ShowHelp 1 [a] [b] 0 0 1 0 0"}));
+                                         u"ShowHelpTopic 7 [Own] [Text] 1 2 0 3 4", u"ShowHelp 1 [a] [b] 0 0 1 0 0"}));
   project_.Withhold(IID_IHelp);
   TearDown();
   SetUp();
@@ -355,8 +355,8 @@ TEST_F(Documents, TopologyAnswersWithoutTheirListOrMalformedGoTheirFalsePaths) {
   CFdtContainerWrapper* container = Impl()->GetContainer();
   std::u16string deep;
   for (int i = 0; i < 20000; ++i) deep += u"<a>";
-  const std::u16string answers[] = {u"<FDT/>", u"<FDT><DtmParentList>", u"", u"not xml", deep,
-                                    u"<FDT><DtmChildList/></FDT>"};
+  const std::u16string answers[] = {u"<FDT/>", u"<FDT><DtmParentList>",      u"", u"not xml",
+                                    deep,      u"<FDT><DtmChildList/></FDT>"};
   for (const auto& answer : answers) {
     project_.SetParentAnswer(u"Dtm1", answer);
     project_.SetChildAnswer(u"Dtm1", u"Dtm1/0", answer == u"<FDT><DtmChildList/></FDT>" ? u"<FDT/>" : answer);
@@ -367,8 +367,8 @@ TEST_F(Documents, TopologyAnswersWithoutTheirListOrMalformedGoTheirFalsePaths) {
     EXPECT_FALSE(container->GetChildTags(u"Dtm1", u"Dtm1/0", children));
   }
   // A topology that answers in a circle has no root.
-  project_.SetParentAnswer(u"Dtm1",
-                           u"<FDT><DtmParentList><DtmPrimaryParentSystemTag systemTag=\"Dtm1\"/></DtmParentList></FDT>");
+  project_.SetParentAnswer(
+      u"Dtm1", u"<FDT><DtmParentList><DtmPrimaryParentSystemTag systemTag=\"Dtm1\"/></DtmParentList></FDT>");
   EXPECT_FALSE(Impl()->Suspend(false, true) && project_.Calls(u"GetDtmForSystemTag").size() > 0);
   project_.Fail(u"GetParentNodes");
   CStdStr<WCHAR> parent;
@@ -395,8 +395,8 @@ TEST_F(Documents, ReleasingAnotherDtmsObjectCountsOnlyWhenTheFrameSaysSo) {
   EXPECT_EQ(value, u"lang/%s");
   // The frame of the suite offers no channel or container events.
   EXPECT_FALSE(other.NotifyPrivateContainerEvent(u"Dtm1/0", u"<FDT/>"));
-  EXPECT_FALSE(other.NotifyChannelPrivateParameterChanged(u"Dtm1", u"Dtm1/0", u"Name",
-                                                          core_tests::Variant::I4(1).Get()));
+  EXPECT_FALSE(
+      other.NotifyChannelPrivateParameterChanged(u"Dtm1", u"Dtm1/0", u"Name", core_tests::Variant::I4(1).Get()));
   EXPECT_FALSE(other.Attach(nullptr));
 }
 

@@ -27,9 +27,17 @@ enum class Op {
 };
 
 const char* Name(Op op) {
-  static const char* const names[] = {"InitNewDataSet", "Environment", "InitNew", "Config", "SetCommunication",
-                                      "PrepareToRelease", "PrepareToReleaseCommunication", "ReleaseCommunication",
-                                      "PrepareToDelete", "GoOnline", "GoOffline"};
+  static const char* const names[] = {"InitNewDataSet",
+                                      "Environment",
+                                      "InitNew",
+                                      "Config",
+                                      "SetCommunication",
+                                      "PrepareToRelease",
+                                      "PrepareToReleaseCommunication",
+                                      "ReleaseCommunication",
+                                      "PrepareToDelete",
+                                      "GoOnline",
+                                      "GoOffline"};
   return names[static_cast<int>(op)];
 }
 
@@ -163,8 +171,9 @@ TEST_F(DtmStates, AFailedEnvironmentKeepsTheNewSystemTagAndContainerWrapper) {
 TEST_F(DtmStates, InitNewKeepsStateFourWhenTheDeviceTypeIsNotListedOrItsCommunicationFails) {
   Drive(4);
   VARIANT_BOOL ok = VARIANT_TRUE;
-  Bstr foreign(u"<FDT><fdt:DtmDeviceType><fdt:VersionInformation name=\"Other\" vendor=\"Else\"/>"
-               u"</fdt:DtmDeviceType></FDT>");
+  Bstr foreign(
+      u"<FDT><fdt:DtmDeviceType><fdt:VersionInformation name=\"Other\" vendor=\"Else\"/>"
+      u"</fdt:DtmDeviceType></FDT>");
   ASSERT_EQ(Dtm()->InitNew(foreign, &ok), S_OK);
   EXPECT_EQ(ok, VARIANT_FALSE);
   EXPECT_EQ(DeviceType(), nullptr);
@@ -288,8 +297,8 @@ TEST_F(DtmSuspension, ADisconnectingSuspensionTakesTheCommunicationAndTheResumpt
   ASSERT_TRUE(Impl()->Resume(true, false));
   EXPECT_EQ(Impl()->GetState(), 7);
   EXPECT_TRUE(Channel()->IsConnected());
-  EXPECT_EQ(core_test::CoreScript().log,
-            (std::vector<std::u16string>{u"DeviceType.OpenCommunication", u"Channel0.Disconnect", u"Channel0.Connect"}));
+  EXPECT_EQ(core_test::CoreScript().log, (std::vector<std::u16string>{u"DeviceType.OpenCommunication",
+                                                                      u"Channel0.Disconnect", u"Channel0.Connect"}));
 }
 
 TEST_F(DtmSuspension, ASuspensionThatCannotTakeTheCommunicationLeavesTheDtmConnected) {
@@ -388,8 +397,8 @@ TEST_F(DtmControls, ControlsFollowTheCommunicationTheRefreshAndTheOnlineState) {
   DeviceType()->SetOnline();
   ASSERT_EQ(refresh->StopRefresh(), S_OK);
   ASSERT_EQ(Dtm()->ReleaseCommunication(&ok), S_OK);
-  EXPECT_EQ(Log(control), (std::vector<std::u16string>{u"Connect", u"SetRefreshRate 250", u"StartRefresh",
-                                                       u"SetOnline", u"StopRefresh", u"SetOffline", u"Disconnect"}));
+  EXPECT_EQ(Log(control), (std::vector<std::u16string>{u"Connect", u"SetRefreshRate 250", u"StartRefresh", u"SetOnline",
+                                                       u"StopRefresh", u"SetOffline", u"Disconnect"}));
   ULONG rate = 0;
   ASSERT_EQ(refresh->GetRefreshRate(&rate), S_OK);
   EXPECT_EQ(rate, 250u);

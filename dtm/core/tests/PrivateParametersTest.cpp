@@ -183,9 +183,10 @@ TEST(PrivateParameters, AValueWithoutTextFormFailsTheSaveAndTheLoadButTheOthersA
   manager.Add(u"Double", real, true);
   manager.Add(u"After", after, true);
   bool saved = true;
-  EXPECT_EQ(Saved(manager, &saved),
-            u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<DeviceTypeSettings>\n\t<Parameters>\n\t\t<Before>1</Before>\n"
-            u"\t\t<After>z</After>\n\t</Parameters>\n</DeviceTypeSettings>\n\n");
+  EXPECT_EQ(
+      Saved(manager, &saved),
+      u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<DeviceTypeSettings>\n\t<Parameters>\n\t\t<Before>1</Before>\n"
+      u"\t\t<After>z</After>\n\t</Parameters>\n</DeviceTypeSettings>\n\n");
   EXPECT_FALSE(saved);
   EXPECT_FALSE(Load(manager, "<Parameters><Before>4</Before><Double>3.5</Double><After>y</After></Parameters>"));
   EXPECT_EQ(VariantRecord(*manager.FindValue(u"Before")), u"I4:4");

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "fdt/wrappers/DtmFunctions.h"
-#include "fdt/wrappers/EventManager.h"
-
 using korvel::com::CComPtr;
 
 namespace {
@@ -175,18 +172,6 @@ bool CFdtChannelWrapper::ScanRequest(const CStdStr<WCHAR>& invokeId, const CStdS
   SysFreeString(id);
   SysFreeString(request);
   return IsTrue(hr, answer);
-}
-
-bool CFdtChannelWrapper::ReadFunctions(CDtmFunctions* functions, void* owner) {
-  if (functions == nullptr || !m_pFunctionAccess || !m_Context.m_pUserContext ||
-      !m_Context.m_pUserContext->GetOperationPhase())
-    return false;
-  BSTR phase = nullptr;
-  if (!m_Context.m_pUserContext->GetOperationPhase()->GetXml(&phase)) return false;
-  const bool loaded = functions->LoadFromDtmAccess(m_pFunctionAccess, phase, m_Context.m_pEventManager, nullptr, owner);
-  SysFreeString(phase);
-  if (loaded) functions->SetControlHost(m_Context.m_pControlHost);
-  return loaded;
 }
 
 // --- CDtmChannels ---------------------------------------------------------------------------------------

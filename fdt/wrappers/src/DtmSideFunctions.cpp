@@ -78,8 +78,7 @@ bool CDtmFunctionBaseImpl::FinishFunction() {
 
 // --- CDtmFunctionsImpl ----------------------------------------------------------------------------------
 
-void CDtmFunctionsImpl::SetTexts(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& label,
-                                 const CStdStr<WCHAR>& help) {
+void CDtmFunctionsImpl::SetTexts(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& label, const CStdStr<WCHAR>& help) {
   m_sName = name;
   m_sLabel = label;
   m_sHelp = help;

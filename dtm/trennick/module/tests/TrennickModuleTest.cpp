@@ -101,8 +101,8 @@ std::vector<std::u16string> TrennickKeys() {
 std::vector<std::u16string> ExpectedKeys() {
   const std::u16string module = korvel::text::Utf8ToUtf16(Absolute(DTM_TRENNICK));
   const std::u16string appId = GuidToString(APPID_CommunicationDtm), libId = GuidToString(LIBID_Trennick);
-  const std::u16string usb = GuidToString(CATID_KorvelFieldbusUsb), communication =
-                                                                        GuidToString(CATID_KorvelDtmCommunication);
+  const std::u16string usb = GuidToString(CATID_KorvelFieldbusUsb),
+                       communication = GuidToString(CATID_KorvelDtmCommunication);
   std::vector<std::u16string> lines;
   auto classKey = [&](const CLSID& clsid, const std::u16string& name, const CATID* fdtCategory) {
     const std::u16string key = u"CLSID\\" + GuidToString(clsid);
@@ -123,14 +123,15 @@ std::vector<std::u16string> ExpectedKeys() {
   classKey(CLSID_TrennickDtm, u"Dtm", &CATID_FdtDtm);
   classKey(CLSID_TrennickFdtChannel, u"FdtChannel", &CATID_FdtChannel);
   classKey(CLSID_TrennickFdtChannelCollection, u"FdtChannelCollection", nullptr);
-  for (const auto& [name, clsid] : {std::pair{u"Dtm", &CLSID_TrennickDtm}, std::pair{u"FdtChannel", &CLSID_TrennickFdtChannel},
-                                    std::pair{u"FdtChannelCollection", &CLSID_TrennickFdtChannelCollection}}) {
+  for (const auto& [name, clsid] :
+       {std::pair{u"Dtm", &CLSID_TrennickDtm}, std::pair{u"FdtChannel", &CLSID_TrennickFdtChannel},
+        std::pair{u"FdtChannelCollection", &CLSID_TrennickFdtChannelCollection}}) {
     const std::u16string progId = std::u16string(u"korvel.Trennick.") + name;
-    lines.insert(lines.end(), {progId, progId + u"|=" + progId + u" Class", progId + u"\\CLSID",
-                               progId + u"\\CLSID|=" + GuidToString(*clsid), progId + u"\\CurVer",
-                               progId + u"\\CurVer|=" + progId + u".1", progId + u".1",
-                               progId + u".1|=" + progId + u" Class", progId + u".1\\CLSID",
-                               progId + u".1\\CLSID|=" + GuidToString(*clsid)});
+    lines.insert(
+        lines.end(),
+        {progId, progId + u"|=" + progId + u" Class", progId + u"\\CLSID", progId + u"\\CLSID|=" + GuidToString(*clsid),
+         progId + u"\\CurVer", progId + u"\\CurVer|=" + progId + u".1", progId + u".1",
+         progId + u".1|=" + progId + u" Class", progId + u".1\\CLSID", progId + u".1\\CLSID|=" + GuidToString(*clsid)});
   }
   // The ProgIDs are dumped in the order listed, versioned after version-independent.
   lines.push_back(u"Component Categories");
@@ -164,8 +165,7 @@ TEST(TrennickModule, CarriesItsTextsIconAndVersionBlock) {
   EXPECT_EQ(table.strings[102], u"The desired language could not be loaded.");
   EXPECT_EQ(table.strings[103], u"File not found: %s");
   EXPECT_EQ(table.strings[1079], u"Value is too large.");  // the FDT library's texts come along
-  EXPECT_NE(korvel::resources::FindFileIn(table, korvel::resources::kTypeIcon, 106),
-            nullptr);
+  EXPECT_NE(korvel::resources::FindFileIn(table, korvel::resources::kTypeIcon, 106), nullptr);
   auto block = korvel::version::ReadVersionSection(DTM_TRENNICK);
   ASSERT_TRUE(block.has_value());
   auto text = [&](const std::u16string& name) {
@@ -205,10 +205,10 @@ TEST(TrennickModule, TheDtmIsCreatedByClassAndProgIdAndAnswersInTheOrderOfItsMap
   EXPECT_EQ(pointer(IID_IDispatch), static_cast<void*>(dtm.p));
   EXPECT_EQ(pointer(IID_IPersist), pointer(IID_IPersistStreamInit));
   EXPECT_NE(pointer(IID_IPersistStorage), nullptr);
-  for (const IID* iid : {&IID_IDtmInformation, &IID_IDtmChannel, &IID_IFdtEvents, &IID_IDtmParameter,
-                         &IID_IDtmActiveXInformation, &IID_IDtmApplication, &IID_IPrivateDtm,
-                         &IID_IPrivateDtmRefreshParameter, &IID_IPrivateDtmParameter, &IID_IDeviceParameter,
-                         &IID_ISafetyControl}) {
+  for (const IID* iid :
+       {&IID_IDtmInformation, &IID_IDtmChannel, &IID_IFdtEvents, &IID_IDtmParameter, &IID_IDtmActiveXInformation,
+        &IID_IDtmApplication, &IID_IPrivateDtm, &IID_IPrivateDtmRefreshParameter, &IID_IPrivateDtmParameter,
+        &IID_IDeviceParameter, &IID_ISafetyControl}) {
     EXPECT_NE(pointer(*iid), nullptr);
   }
   EXPECT_EQ(pointer(IID_IPrivateCommunication), nullptr);

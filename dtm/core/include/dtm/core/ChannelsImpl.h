@@ -38,17 +38,17 @@ class CDtmChannelsImpl {
   // when a channel gives no IDispatch or the enumerator cannot be made (*out is then not set).
   bool CreateEnumerator(IUnknown** enumerator) const;
 
-  bool CreateCommunication();      // AND
-  bool ReleaseCommunication();     // AND
+  bool CreateCommunication();                            // AND
+  bool ReleaseCommunication();                           // AND
   bool SetParentCommunication(IUnknown* communication);  // AND of Connect
-  bool CloseCommunication();       // AND of Disconnect over the connected channels
-  bool IsCommunicationOpen();      // ANY IsConnected
+  bool CloseCommunication();                             // AND of Disconnect over the connected channels
+  bool IsCommunicationOpen();                            // ANY IsConnected
   // Starts every channel until one fails; then stops all and answers false.
   bool StartRefresh();
-  bool StopRefresh();              // AND
-  bool SetStopping(bool stopping); // AND
-  bool SetRefreshRate(ULONG rate); // AND
-  bool IsStoppedRefresh();         // stops at the first false
+  bool StopRefresh();               // AND
+  bool SetStopping(bool stopping);  // AND
+  bool SetRefreshRate(ULONG rate);  // AND
+  bool IsStoppedRefresh();          // stops at the first false
   // The first channel's; false without channels.
   bool ShowCommunicationProperties(const CStdStr<WCHAR>& text);
   bool SavePrivateParameters(CXmlReader* writer);  // AND

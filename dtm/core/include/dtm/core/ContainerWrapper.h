@@ -37,8 +37,7 @@ class CFdtContainerWrapper : public IDtmFunctionHost {
   bool NotifyApplicationClosed(const CStdStr<WCHAR>& invokeId);
   // Tells the parent DTM (through its private child events, which no DTM of the suite offers) and then the
   // frame (IPrivateDtmEvents2); true when the frame's call succeeded.
-  bool NotifyPrivateParameterChanged(const CStdStr<WCHAR>& systemTag, const CStdStr<WCHAR>& name,
-                                     const VARIANT& value);
+  bool NotifyPrivateParameterChanged(const CStdStr<WCHAR>& systemTag, const CStdStr<WCHAR>& name, const VARIANT& value);
   // The frame's channel events (not offered by the suite's frame).
   bool NotifyChannelPrivateParameterChanged(const CStdStr<WCHAR>& systemTag, const CStdStr<WCHAR>& channelPath,
                                             const CStdStr<WCHAR>& name, const VARIANT& value);
@@ -79,10 +78,9 @@ class CFdtContainerWrapper : public IDtmFunctionHost {
   bool GetChildBusCategories(const CStdStr<WCHAR>& childTag, korvel::fdt::OwnedList<CBusCategory>& categories);
   // The first channel of a parent DTM's channels whose child list (the topology's answer for the parent's
   // system tag `parentTag` and the channel's path) holds `systemTag`; false for a null list or out.
-  bool FindParentChannel(const CDtmChannels* channels, const CStdStr<WCHAR>& systemTag,
-                         const CStdStr<WCHAR>& parentTag, CFdtChannelWrapper** channel);
-  bool ChannelHasChild(const CStdStr<WCHAR>& systemTag, const CStdStr<WCHAR>& parentTag,
-                       CFdtChannelWrapper* channel);
+  bool FindParentChannel(const CDtmChannels* channels, const CStdStr<WCHAR>& systemTag, const CStdStr<WCHAR>& parentTag,
+                         CFdtChannelWrapper** channel);
+  bool ChannelHasChild(const CStdStr<WCHAR>& systemTag, const CStdStr<WCHAR>& parentTag, CFdtChannelWrapper* channel);
 
   // --- the frame's other services ------------------------------------------------------------------------
   // The catalog's answer to a DTM init document (IPrivateFdtContainer's second method).
@@ -91,8 +89,8 @@ class CFdtContainerWrapper : public IDtmFunctionHost {
   // mark, numbers 3 and 4).
   bool ShowHelp(LONG helpId, const CStdStr<WCHAR>& text1, const CStdStr<WCHAR>& text2, LONG number1, LONG number2,
                 LONG internal, LONG number3, LONG number4);
-  bool ShowHelpTopic(LONG helpId, const CStdStr<WCHAR>& text1, const CStdStr<WCHAR>& text2, LONG number1,
-                     LONG number2, LONG internal, LONG number3, LONG number4);
+  bool ShowHelpTopic(LONG helpId, const CStdStr<WCHAR>& text1, const CStdStr<WCHAR>& text2, LONG number1, LONG number2,
+                     LONG internal, LONG number3, LONG number4);
   // IOptionsServer's text option.
   bool GetStringOption(const CStdStr<WCHAR>& group, const CStdStr<WCHAR>& name, CStdStr<WCHAR>& value);
 

@@ -118,8 +118,8 @@ class CDtmDeviceTypeImpl : public CObject, public CHelpSinkProvider {
   // The help sink: an empty text1 becomes the device type's name, an empty text2 its version
   // information's descriptor; "Identifier" = "Internal" marks the request internal. False without
   // container.
-  int ShowHelp(DWORD helpId, std::u16string text1, std::u16string text2, int value1, int value2, int value3,
-               int value4, int value5, int value6) override;
+  int ShowHelp(DWORD helpId, std::u16string text1, std::u16string text2, int value1, int value2, int value3, int value4,
+               int value5, int value6) override;
   int ShowHelpTopic(DWORD helpId, std::u16string text1, std::u16string text2, int value1, int value2, int value3,
                     int value4, int value5) override;
 
@@ -151,8 +151,8 @@ class CDtmDeviceTypeImpl : public CObject, public CHelpSinkProvider {
   void SetChannels(CDtmChannelsImpl* channels) { m_pChannels = channels; }
   // The functions document anew: "functions" with "tools" and "wizards".
   void BuildFunctions();
-  int PassHelpRequest(bool topic, DWORD helpId, std::u16string text1, std::u16string text2, int number1,
-                      int number2, int number3, int number4);
+  int PassHelpRequest(bool topic, DWORD helpId, std::u16string text1, std::u16string text2, int number1, int number2,
+                      int number3, int number4);
 
   std::unique_ptr<CDtmDeviceType> m_pDeviceType;
   std::unique_ptr<CDtmFunctionsImpl> m_pFunctionsRoot;

@@ -28,7 +28,8 @@
 //        (logged; "IsConnected", "IsRefreshing", "IsOnline" answer the control's state unless set),
 //        "FunctionId" (0), "GetFunctionId", "GetInvokeId", "NoInformation" (0: it offers
 //        IPrivateDtmActiveXControlInformation).
-// Texts (SetText): DTM: "Information", "Functions", "Parameters" (the DTM parameters document), "ActiveXGuid" (or "ActiveXGuid.<function id>"; empty:
+// Texts (SetText): DTM: "Information", "Functions", "Parameters" (the DTM parameters document), "ActiveXGuid" (or
+// "ActiveXGuid.<function id>"; empty:
 //        no control), "ModulePath" (unset: the server's own file), "State" (saved with IPersistStreamInit).
 //        Channel n: "Channel<n>.Path" (unset: "<system tag>/<n>"), "Channel<n>.Protocols",
 //        "Channel<n>.Parameters.<protocol id>" (unset: GetChannelParameters fails), "Channel<n>.Functions".

@@ -50,14 +50,13 @@ class CFdtChannelT : public korvel::com::CComObjectRootEx<korvel::com::CComSingl
   }
   STDMETHOD(GetChannelParameters)(BSTR parameterPath, BSTR protocolId, BSTR* parameters) override {
     return korvel::dtm::ComEntry([&] {
-      return korvel::dtm::ToResult(parameters != nullptr && m_pChannel &&
-                                   m_pChannel->GetChannelParameters(CStdStr<WCHAR>(parameterPath),
-                                                                    CStdStr<WCHAR>(protocolId), parameters));
+      return korvel::dtm::ToResult(
+          parameters != nullptr && m_pChannel &&
+          m_pChannel->GetChannelParameters(CStdStr<WCHAR>(parameterPath), CStdStr<WCHAR>(protocolId), parameters));
     });
   }
   // S_OK whenever attached and given a result; the documents refuse every change (VARIANT_FALSE).
-  STDMETHOD(SetChannelParameters)(BSTR parameterPath, BSTR protocolId, BSTR parameters,
-                                  VARIANT_BOOL* result) override {
+  STDMETHOD(SetChannelParameters)(BSTR parameterPath, BSTR protocolId, BSTR parameters, VARIANT_BOOL* result) override {
     return Ask(result, [&] {
       return m_pChannel->SetChannelParameters(CStdStr<WCHAR>(parameterPath), CStdStr<WCHAR>(protocolId),
                                               CStdStr<WCHAR>(parameters));
@@ -87,14 +86,12 @@ class CFdtChannelT : public korvel::com::CComObjectRootEx<korvel::com::CComSingl
     return Ask(result, [&] { return m_pChannel->ValidateRemoveChild(CStdStr<WCHAR>(childSystemTag)); });
   }
   STDMETHOD(OnAddChild)(BSTR childSystemTag) override {
-    return korvel::dtm::ComEntry([&] {
-      return korvel::dtm::ToResult(m_pChannel && m_pChannel->OnAddChild(CStdStr<WCHAR>(childSystemTag)));
-    });
+    return korvel::dtm::ComEntry(
+        [&] { return korvel::dtm::ToResult(m_pChannel && m_pChannel->OnAddChild(CStdStr<WCHAR>(childSystemTag))); });
   }
   STDMETHOD(OnRemoveChild)(BSTR childSystemTag) override {
-    return korvel::dtm::ComEntry([&] {
-      return korvel::dtm::ToResult(m_pChannel && m_pChannel->OnRemoveChild(CStdStr<WCHAR>(childSystemTag)));
-    });
+    return korvel::dtm::ComEntry(
+        [&] { return korvel::dtm::ToResult(m_pChannel && m_pChannel->OnRemoveChild(CStdStr<WCHAR>(childSystemTag))); });
   }
 
   // --- IFdtChannelScan, IFdtChannelSubTopology2 ---------------------------------------------------------------

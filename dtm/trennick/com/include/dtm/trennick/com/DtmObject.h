@@ -76,7 +76,9 @@ class CDtmT : public korvel::com::CComObjectRootEx<korvel::com::CComSingleThread
     });
   }
   // Nothing ever marks the DTM as changed.
-  STDMETHOD(IsDirty)() override { return korvel::dtm::ComEntry([] { return S_FALSE; }); }
+  STDMETHOD(IsDirty)() override {
+    return korvel::dtm::ComEntry([] { return S_FALSE; });
+  }
   STDMETHOD(Load)(IStream* stream) override {
     return korvel::dtm::ComEntry([&] {
       std::stringstream text;
@@ -214,10 +216,9 @@ class CDtmT : public korvel::com::CComObjectRootEx<korvel::com::CComSingleThread
   STDMETHOD(RegisterActiveXControl)(IPrivateDtmActiveXControl* control) override {
     return korvel::dtm::ComEntry([&] { return korvel::dtm::ToResult(m_Manager.RegisterActiveXControl(control)); });
   }
-  STDMETHOD(UnregisterActiveXControl)(IPrivateDtmActiveXControl* control, BSTR invokeId,
-                                      VARIANT_BOOL* result) override {
-    return AnswerOrFail(result,
-                        [&] { return m_Manager.UnregisterActiveXControl(control, CStdStr<WCHAR>(invokeId)); });
+  STDMETHOD(UnregisterActiveXControl)
+  (IPrivateDtmActiveXControl* control, BSTR invokeId, VARIANT_BOOL* result) override {
+    return AnswerOrFail(result, [&] { return m_Manager.UnregisterActiveXControl(control, CStdStr<WCHAR>(invokeId)); });
   }
   STDMETHOD(IsOnline)(VARIANT_BOOL* online) override {
     return AnswerOrFail(online, [&] { return m_Manager.IsOnline(); });
@@ -269,8 +270,8 @@ class CDtmT : public korvel::com::CComObjectRootEx<korvel::com::CComSingleThread
   // --- IDeviceParameter and ISafetyControl ---------------------------------------------------------------------
   STDMETHOD(SetDeviceParameter)(BSTR name, VARIANT value, VARIANT_BOOL backup, VARIANT_BOOL passOn) override {
     return korvel::dtm::ComEntry([&] {
-      return korvel::dtm::ToResult(m_Manager.SetDeviceParameter(CStdStr<WCHAR>(name), value, backup == VARIANT_TRUE,
-                                                                passOn == VARIANT_TRUE));
+      return korvel::dtm::ToResult(
+          m_Manager.SetDeviceParameter(CStdStr<WCHAR>(name), value, backup == VARIANT_TRUE, passOn == VARIANT_TRUE));
     });
   }
   STDMETHOD(RestoreDeviceParameter)(BSTR name, VARIANT_BOOL passOn) override {
