@@ -9,27 +9,14 @@
 
 #include "platform/com/atl.h"
 #include "testing/core_test_dtm/CoreTestDtm.h"
+#include "testing/core_test_dtm/TestBstr.h"
 #include "testing/fake_frame/FakeContainer.h"
 #include "testing/fake_frame/FakeProject.h"
 #include "testing/fdt_test_dtm/TestDtmIds.h"
 
 namespace core_tests {
 
-// A BSTR owned by the test.
-class Bstr {
- public:
-  Bstr() = default;
-  explicit Bstr(const std::u16string& text) : text_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-  ~Bstr() { SysFreeString(text_); }
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-  operator BSTR() const { return text_; }
-  BSTR* operator&() { return &text_; }
-  std::u16string Text() const { return text_ ? std::u16string(text_, SysStringLen(text_)) : std::u16string(); }
-
- private:
-  BSTR text_ = nullptr;
-};
+using core_test::Bstr;
 
 // A VARIANT owned by the test.
 class Variant {

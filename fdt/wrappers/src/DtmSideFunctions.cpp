@@ -102,33 +102,29 @@ LONG CDtmFunctionsImpl::CountFunctions() const {
   return count;
 }
 
-CDtmFunctionBaseImpl* CDtmFunctionsImpl::FindGroupByName(const CStdStr<WCHAR>& name) {
-  if (m_sName == name) return this;
+template <class Find>
+CDtmFunctionBaseImpl* CDtmFunctionsImpl::FirstFound(Find find) {
   for (auto& member : m_Members) {
-    if (CDtmFunctionBaseImpl* found = member->FindGroupByName(name)) return found;
+    if (CDtmFunctionBaseImpl* found = find(*member)) return found;
   }
   return nullptr;
+}
+
+CDtmFunctionBaseImpl* CDtmFunctionsImpl::FindGroupByName(const CStdStr<WCHAR>& name) {
+  if (m_sName == name) return this;
+  return FirstFound([&](CDtmFunctionBaseImpl& member) { return member.FindGroupByName(name); });
 }
 
 CDtmFunctionBaseImpl* CDtmFunctionsImpl::FindByName(const CStdStr<WCHAR>& name) {
-  for (auto& member : m_Members) {
-    if (CDtmFunctionBaseImpl* found = member->FindByName(name)) return found;
-  }
-  return nullptr;
+  return FirstFound([&](CDtmFunctionBaseImpl& member) { return member.FindByName(name); });
 }
 
 CDtmFunctionBaseImpl* CDtmFunctionsImpl::FindByFunctionId(LONG id) {
-  for (auto& member : m_Members) {
-    if (CDtmFunctionBaseImpl* found = member->FindByFunctionId(id)) return found;
-  }
-  return nullptr;
+  return FirstFound([&](CDtmFunctionBaseImpl& member) { return member.FindByFunctionId(id); });
 }
 
 CDtmFunctionBaseImpl* CDtmFunctionsImpl::FindByInvokeId(const CStdStr<WCHAR>& invokeId) {
-  for (auto& member : m_Members) {
-    if (CDtmFunctionBaseImpl* found = member->FindByInvokeId(invokeId)) return found;
-  }
-  return nullptr;
+  return FirstFound([&](CDtmFunctionBaseImpl& member) { return member.FindByInvokeId(invokeId); });
 }
 
 bool CDtmFunctionsImpl::WriteXml(XML_PARSER* parser) const {
@@ -145,23 +141,13 @@ bool CDtmFunctionsImpl::WriteXml(XML_PARSER* parser) const {
   return true;
 }
 
-bool CDtmFunctionsImpl::Show() {
-  for (auto& member : m_Members) member->Show();
-  return true;
-}
+bool CDtmFunctionsImpl::Show() { return ForEachMember(&CDtmFunctionBaseImpl::Show); }
+bool CDtmFunctionsImpl::Hide() { return ForEachMember(&CDtmFunctionBaseImpl::Hide); }
+bool CDtmFunctionsImpl::Disable() { return ForEachMember(&CDtmFunctionBaseImpl::Disable); }
+bool CDtmFunctionsImpl::Enable() { return ForEachMember(&CDtmFunctionBaseImpl::Enable); }
 
-bool CDtmFunctionsImpl::Hide() {
-  for (auto& member : m_Members) member->Hide();
-  return true;
-}
-
-bool CDtmFunctionsImpl::Disable() {
-  for (auto& member : m_Members) member->Disable();
-  return true;
-}
-
-bool CDtmFunctionsImpl::Enable() {
-  for (auto& member : m_Members) member->Enable();
+bool CDtmFunctionsImpl::ForEachMember(bool (CDtmFunctionBaseImpl::*operation)()) {
+  for (auto& member : m_Members) ((*member).*operation)();
   return true;
 }
 

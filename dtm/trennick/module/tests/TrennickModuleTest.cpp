@@ -15,6 +15,7 @@
 #include "platform/resources/resources.h"
 #include "platform/version/version.h"
 #include "testing/core_test_dtm/CoreTestDtm.h"
+#include "testing/core_test_dtm/TestBstr.h"
 #include "testing/fake_frame/FakeContainer.h"
 #include "testing/support/ChildProcess.h"
 
@@ -44,20 +45,7 @@ class ComEnvironment : public ::testing::Environment {
 };
 [[maybe_unused]] auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
 
-class Bstr {
- public:
-  Bstr() = default;
-  explicit Bstr(const std::u16string& text) : text_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-  ~Bstr() { SysFreeString(text_); }
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-  operator BSTR() const { return text_; }
-  BSTR* operator&() { return &text_; }
-  std::u16string Text() const { return text_ ? std::u16string(text_, SysStringLen(text_)) : std::u16string(); }
-
- private:
-  BSTR text_ = nullptr;
-};
+using core_test::Bstr;
 
 // Every key and value below `path`, one line each, in enumeration order.
 void Dump(const std::u16string& path, std::vector<std::u16string>& lines) {

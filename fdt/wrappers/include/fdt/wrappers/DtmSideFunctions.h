@@ -193,6 +193,12 @@ class CDtmFunctionsImpl : public CDtmFunctionBaseImpl {
   bool GetXml(BSTR* out) const;
 
  private:
+  // The first member's answer that is not null.
+  template <class Find>
+  CDtmFunctionBaseImpl* FirstFound(Find find);
+  // The operation on every member; true.
+  bool ForEachMember(bool (CDtmFunctionBaseImpl::*operation)());
+
   CStdStr<WCHAR> m_sLabel;
   std::vector<std::unique_ptr<CDtmFunctionBaseImpl>> m_Members;
 };

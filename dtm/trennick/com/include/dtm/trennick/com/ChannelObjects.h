@@ -187,6 +187,22 @@ class CFdtChannelCollectionT : public korvel::com::CComObjectRootEx<korvel::com:
 
 namespace korvel::dtm {
 
+// The interface map of a communication channel's object in its order (IUnknown and IDispatch are its
+// IFdtChannel); the traits of a DTM whose channel answers these return it from their Entries().
+template <class T>
+const korvel::com::InterfaceMapEntry* CommunicationChannelEntries() {
+  using _ComMapClass = T;
+  static const korvel::com::InterfaceMapEntry entries[] = {COM_INTERFACE_ENTRY(IFdtChannel)              //
+                                                           COM_INTERFACE_ENTRY2(IDispatch, IFdtChannel)  //
+                                                           COM_INTERFACE_ENTRY(IFdtCommunication)        //
+                                                           COM_INTERFACE_ENTRY(IFdtChannelSubTopology)   //
+                                                           COM_INTERFACE_ENTRY(IFdtChannelScan)          //
+                                                           COM_INTERFACE_ENTRY(IFdtChannelSubTopology2)  //
+                                                           COM_INTERFACE_ENTRY(IPrivateFdtChannel)       //
+                                                           COM_INTERFACE_ENTRY(IPrivateDtmParameter){nullptr, nullptr}};
+  return entries;
+}
+
 // The COM object of one implementation (a channel or a collection): made with it and holding one
 // reference, detached and released when the implementation goes.
 template <class Object, class Implementation>

@@ -17,17 +17,7 @@ struct TrennickFdtChannelTraits {
   static const korvel::com::ClassRegistration& Registration();
   template <class T>
   static const korvel::com::InterfaceMapEntry* Entries() {
-    using _ComMapClass = T;
-    static const korvel::com::InterfaceMapEntry entries[] = {
-        COM_INTERFACE_ENTRY(IFdtChannel)              //
-        COM_INTERFACE_ENTRY2(IDispatch, IFdtChannel)  //
-        COM_INTERFACE_ENTRY(IFdtCommunication)        //
-        COM_INTERFACE_ENTRY(IFdtChannelSubTopology)   //
-        COM_INTERFACE_ENTRY(IFdtChannelScan)          //
-        COM_INTERFACE_ENTRY(IFdtChannelSubTopology2)  //
-        COM_INTERFACE_ENTRY(IPrivateFdtChannel)       //
-        COM_INTERFACE_ENTRY(IPrivateDtmParameter){nullptr, nullptr}};
-    return entries;
+    return korvel::dtm::CommunicationChannelEntries<T>();
   }
 };
 
