@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "fdt/wrappers/DtmFunctions.h"
-#include "fdt/wrappers/EventManager.h"
-
 using korvel::com::CComPtr;
 
 namespace {
@@ -87,6 +84,40 @@ bool CFdtChannelWrapper::GetName(CStdStr<WCHAR>& name) {
   return read;
 }
 
+namespace {
+// One question of the channel's IPrivateFdtChannel.
+bool AskPrivateChannel(IFdtCommunication* communication,
+                       HRESULT (STDMETHODCALLTYPE IPrivateFdtChannel::*question)(VARIANT_BOOL*), bool anyNonZero) {
+  CComPtr<IPrivateFdtChannel> channel;
+  QueryFrom(communication, channel);
+  if (!channel) return false;
+  VARIANT_BOOL answer = VARIANT_FALSE;
+  if (FAILED((channel.p->*question)(&answer))) return false;
+  return anyNonZero ? answer != VARIANT_FALSE : answer == VARIANT_TRUE;
+}
+}  // namespace
+
+bool CFdtChannelWrapper::GetAttachedObject() {
+  return AskPrivateChannel(m_pCommunication, &IPrivateFdtChannel::IsAttached, true);
+}
+
+bool CFdtChannelWrapper::QueryChannelFlag() {
+  return AskPrivateChannel(m_pCommunication, &IPrivateFdtChannel::QueryChannelFlag, false);
+}
+
+bool CFdtChannelWrapper::IsCommunicationChannel() {
+  return AskPrivateChannel(m_pCommunication, &IPrivateFdtChannel::IsCommunicationChannel, false);
+}
+
+bool CFdtChannelWrapper::GetChannelPath(CStdStr<WCHAR>& path) {
+  if (!m_pChannel) return false;
+  BSTR text = nullptr;
+  const HRESULT hr = m_pChannel->GetChannelPath(&text);
+  if (SUCCEEDED(hr)) path = CStdStr<WCHAR>(text);
+  SysFreeString(text);
+  return SUCCEEDED(hr);
+}
+
 bool CFdtChannelWrapper::ValidateAddChild(const CStdStr<WCHAR>& systemTag) {
   if (!m_pSubTopology) return false;
   BSTR tag = StringToBstr(systemTag);
@@ -141,18 +172,6 @@ bool CFdtChannelWrapper::ScanRequest(const CStdStr<WCHAR>& invokeId, const CStdS
   SysFreeString(id);
   SysFreeString(request);
   return IsTrue(hr, answer);
-}
-
-bool CFdtChannelWrapper::ReadFunctions(CDtmFunctions* functions, void* owner) {
-  if (functions == nullptr || !m_pFunctionAccess || !m_Context.m_pUserContext ||
-      !m_Context.m_pUserContext->GetOperationPhase())
-    return false;
-  BSTR phase = nullptr;
-  if (!m_Context.m_pUserContext->GetOperationPhase()->GetXml(&phase)) return false;
-  const bool loaded = functions->LoadFromDtmAccess(m_pFunctionAccess, phase, m_Context.m_pEventManager, nullptr, owner);
-  SysFreeString(phase);
-  if (loaded) functions->SetControlHost(m_Context.m_pControlHost);
-  return loaded;
 }
 
 // --- CDtmChannels ---------------------------------------------------------------------------------------

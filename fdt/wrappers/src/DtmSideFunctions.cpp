@@ -66,6 +66,132 @@ void CDtmFunctionBaseImpl::SetFunctionHandling(CFunctionHandling* handling) {
   if (m_pFunctionHandling) m_pFunctionHandling->SetDtm(m_pDtm);
 }
 
+void CDtmFunctionBaseImpl::CreateSynchronousHandling(korvel::system::Clock& clock) {
+  SetFunctionHandling(new CSynchronousFunctionHandling(clock));
+}
+
+bool CDtmFunctionBaseImpl::FinishFunction() {
+  if (!m_pFunctionHandling || !m_pFunctionHandling->Invoke(m_sInvokeId)) return false;
+  m_sInvokeId.clear();
+  return true;
+}
+
+// --- CDtmFunctionsImpl ----------------------------------------------------------------------------------
+
+void CDtmFunctionsImpl::SetTexts(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& label, const CStdStr<WCHAR>& help) {
+  m_sName = name;
+  m_sLabel = label;
+  m_sHelp = help;
+}
+
+void CDtmFunctionsImpl::Add(CDtmFunctionBaseImpl* function) {
+  if (function) m_Members.emplace_back(function);
+}
+
+void CDtmFunctionsImpl::Propagate(LONG value) {
+  for (auto& member : m_Members) member->Propagate(value);
+}
+
+void CDtmFunctionsImpl::SetDtm(IDtmFunctionHost* dtm) {
+  for (auto& member : m_Members) member->SetDtm(dtm);
+}
+
+LONG CDtmFunctionsImpl::CountFunctions() const {
+  LONG count = 0;
+  for (const auto& member : m_Members) count += member->CountFunctions();
+  return count;
+}
+
+template <class Find>
+CDtmFunctionBaseImpl* CDtmFunctionsImpl::FirstFound(Find find) {
+  for (auto& member : m_Members) {
+    if (CDtmFunctionBaseImpl* found = find(*member)) return found;
+  }
+  return nullptr;
+}
+
+CDtmFunctionBaseImpl* CDtmFunctionsImpl::FindGroupByName(const CStdStr<WCHAR>& name) {
+  if (m_sName == name) return this;
+  return FirstFound([&](CDtmFunctionBaseImpl& member) { return member.FindGroupByName(name); });
+}
+
+CDtmFunctionBaseImpl* CDtmFunctionsImpl::FindByName(const CStdStr<WCHAR>& name) {
+  return FirstFound([&](CDtmFunctionBaseImpl& member) { return member.FindByName(name); });
+}
+
+CDtmFunctionBaseImpl* CDtmFunctionsImpl::FindByFunctionId(LONG id) {
+  return FirstFound([&](CDtmFunctionBaseImpl& member) { return member.FindByFunctionId(id); });
+}
+
+CDtmFunctionBaseImpl* CDtmFunctionsImpl::FindByInvokeId(const CStdStr<WCHAR>& invokeId) {
+  return FirstFound([&](CDtmFunctionBaseImpl& member) { return member.FindByInvokeId(invokeId); });
+}
+
+bool CDtmFunctionsImpl::WriteXml(XML_PARSER* parser) const {
+  if (m_Members.empty()) return true;
+  if (parser == nullptr || !parser->AddChildElement(u"Functions")) return false;
+  parser->SetAttribute(u"label", m_sLabel);
+  parser->SetAttribute(u"fdt:name", m_sName);
+  parser->SetAttribute(u"help", m_sHelp);
+  if (!m_Status.WriteXml(parser)) return false;
+  for (const auto& member : m_Members) {
+    if (!member->WriteXml(parser)) return false;
+  }
+  korvel::fdt::ReturnToParent(*parser);
+  return true;
+}
+
+bool CDtmFunctionsImpl::Show() { return ForEachMember(&CDtmFunctionBaseImpl::Show); }
+bool CDtmFunctionsImpl::Hide() { return ForEachMember(&CDtmFunctionBaseImpl::Hide); }
+bool CDtmFunctionsImpl::Disable() { return ForEachMember(&CDtmFunctionBaseImpl::Disable); }
+bool CDtmFunctionsImpl::Enable() { return ForEachMember(&CDtmFunctionBaseImpl::Enable); }
+
+bool CDtmFunctionsImpl::ForEachMember(bool (CDtmFunctionBaseImpl::*operation)()) {
+  for (auto& member : m_Members) ((*member).*operation)();
+  return true;
+}
+
+CDtmFunctionBaseImpl* CDtmFunctionsImpl::FindFunctionByCall(const WCHAR* functionCall) {
+  return FindByFunctionCall(this, functionCall);
+}
+
+bool CDtmFunctionsImpl::StartApplicationByCall(const CStdStr<WCHAR>& invokeId, const WCHAR* functionCall,
+                                               const CStdStr<WCHAR>& argument) {
+  CDtmFunctionBaseImpl* function = FindByFunctionCall(this, functionCall);
+  return function != nullptr && function->StartApplication(invokeId, argument);
+}
+
+bool CDtmFunctionsImpl::InvokeFunctionByCall(const CStdStr<WCHAR>& invokeId, const WCHAR* functionCall) {
+  CDtmFunctionBaseImpl* function = FindByFunctionCall(this, functionCall);
+  return function != nullptr && function->InvokeFunction(invokeId);
+}
+
+bool CDtmFunctionsImpl::ExitApplicationByInvokeId(const CStdStr<WCHAR>& invokeId) {
+  CDtmFunctionBaseImpl* function = FindByInvokeId(invokeId);
+  return function != nullptr && function->ExitApplication(true);
+}
+
+bool CDtmFunctionsImpl::GetXml(BSTR* out) const { return WriteFunctionsDocument(this, out); }
+
+bool WriteFunctionsDocument(const CDtmFunctionsImpl* root, BSTR* out) {
+  if (root == nullptr) return false;
+  using korvel::fdt::kSchemaApplicationId;
+  using korvel::fdt::kSchemaDataTypes;
+  return korvel::fdt::WriteDocument(out,
+                                    {{u"xmlns", u"x-schema:DTMFunctionsSchema.xml"},
+                                     {u"xmlns:fdt", kSchemaDataTypes},
+                                     {u"xmlns:appId", kSchemaApplicationId}},
+                                    [root](XML_PARSER& parser) { return root->WriteXml(&parser); });
+}
+
+CDtmFunctionBaseImpl* FindByFunctionCall(CDtmFunctionsImpl* root, const WCHAR* functionCall) {
+  if (root == nullptr) return nullptr;
+  auto call = std::make_unique<CDtmFunctionCallImpl>();
+  LONG id = 0;
+  if (!ParseXmlFromText(functionCall, call.get()) || !call->GetFunctionId(&id)) return nullptr;
+  return root->FindByFunctionId(id);
+}
+
 // --- CDtmStandardFunctionImpl ---------------------------------------------------------------------------
 
 void CDtmStandardFunctionImpl::Reset() {

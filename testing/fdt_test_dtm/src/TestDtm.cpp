@@ -36,6 +36,8 @@ bool Offer(REFIID iid, I* object, void** out) {
 std::u16string VariantText(const VARIANT& value) {
   switch (value.vt) {
     case VT_I4: return Number(value.lVal);
+    case VT_UI1: return Number(value.bVal);
+    case VT_UI4: return Number(value.ulVal);
     case VT_BSTR: return FromBstr(value.bstrVal);
     default: return u"<" + Number(value.vt) + u">";
   }
@@ -244,6 +246,9 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
                      public IControllerSpecific,
                      public IPersistStreamInit,
                      public IDtmFunctionInstances,
+                     public IDispatchImpl<IDtmParameter>,
+                     public IDeviceParameter,
+                     public ISafetyControl,
                      public ScriptImpl<ITestScript> {
  public:
   CTestDtmBase() : state_(std::make_shared<ScriptState>()) {}
@@ -275,7 +280,10 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
                          (!Hidden(u"NoAdjustment") && Offer<IPrivateAdjustmentServer>(iid, this, object)) ||
                          (!Hidden(u"NoControllerSpecific") && Offer<IControllerSpecific>(iid, this, object)) ||
                          (!Hidden(u"NoPersist") && Offer<IPersistStreamInit>(iid, this, object)) ||
-                         (state_->Answer(u"MaxInstances", 0) != 0 && Offer<IDtmFunctionInstances>(iid, this, object));
+                         (state_->Answer(u"MaxInstances", 0) != 0 && Offer<IDtmFunctionInstances>(iid, this, object)) ||
+                         (!Hidden(u"NoDtmParameter") && Offer<IDtmParameter>(iid, this, object)) ||
+                         (!Hidden(u"NoDeviceParameter") && Offer<IDeviceParameter>(iid, this, object)) ||
+                         (!Hidden(u"NoSafetyControl") && Offer<ISafetyControl>(iid, this, object));
     return offered ? S_OK : E_NOINTERFACE;
   }
 
@@ -438,8 +446,14 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     *stopped = refreshing_ ? VARIANT_FALSE : VARIANT_TRUE;
     return S_OK;
   }
-  STDMETHOD(SuspendRefresh)(VARIANT_BOOL) override { return S_OK; }
-  STDMETHOD(ResumeRefresh)(VARIANT_BOOL) override { return S_OK; }
+  STDMETHOD(SuspendRefresh)(VARIANT_BOOL children) override {
+    state_->Log(u"SuspendRefresh " + Number(children));
+    return state_->Status(u"SuspendRefresh");
+  }
+  STDMETHOD(ResumeRefresh)(VARIANT_BOOL children) override {
+    state_->Log(u"ResumeRefresh " + Number(children));
+    return state_->Status(u"ResumeRefresh");
+  }
   STDMETHOD(IsSuspendedRefresh)(VARIANT_BOOL* suspended) override {
     if (suspended) *suspended = VARIANT_FALSE;
     return S_OK;
@@ -540,6 +554,47 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     return S_OK;
   }
 
+  // IDtmParameter: the text "Parameters" (unset: the call fails).
+  STDMETHOD(GetParameters)(BSTR path, BSTR* parameters) override {
+    if (!parameters) return E_POINTER;
+    state_->Log(u"GetParameters " + FromBstr(path));
+    std::u16string text;
+    if (!state_->Text(u"Parameters", text)) return E_FAIL;
+    *parameters = ToBstr(text);
+    return S_OK;
+  }
+  STDMETHOD(SetParameters)(BSTR path, BSTR, VARIANT_BOOL* result) override {
+    state_->Log(u"SetParameters " + FromBstr(path));
+    return state_->Reply(u"SetParameters", result);
+  }
+
+  // IDeviceParameter
+  STDMETHOD(SetDeviceParameter)(BSTR name, VARIANT value, VARIANT_BOOL backup, VARIANT_BOOL passOn) override {
+    state_->Log(u"SetDeviceParameter " + FromBstr(name) + u"=" + VariantText(value) + u" " + Number(backup) + u" " +
+                Number(passOn));
+    return state_->Status(u"SetDeviceParameter");
+  }
+  STDMETHOD(RestoreDeviceParameter)(BSTR name, VARIANT_BOOL passOn) override {
+    state_->Log(u"RestoreDeviceParameter " + FromBstr(name) + u" " + Number(passOn));
+    return state_->Status(u"RestoreDeviceParameter");
+  }
+  STDMETHOD(GetDeviceParameter)(BSTR name, VARIANT*) override {
+    state_->Log(u"GetDeviceParameter " + FromBstr(name));
+    return E_FAIL;
+  }
+  STDMETHOD(SaveDeviceParameters)() override { return state_->Status(u"SaveDeviceParameters"); }
+  STDMETHOD(ActivateDeviceParameters)() override { return state_->Status(u"ActivateDeviceParameters"); }
+
+  // ISafetyControl
+  STDMETHOD(GotoSaveState)(VARIANT_BOOL backup, VARIANT_BOOL forward) override {
+    state_->Log(u"GotoSaveState " + Number(backup) + u" " + Number(forward));
+    return state_->Status(u"GotoSaveState");
+  }
+  STDMETHOD(RestoreState)(VARIANT_BOOL forward) override {
+    state_->Log(u"RestoreState " + Number(forward));
+    return state_->Status(u"RestoreState");
+  }
+
   // ITestScript
   STDMETHOD(RaiseEvent)(BSTR name, BSTR key, VARIANT_BOOL success) override {
     auto events = FrameEvents();
@@ -554,6 +609,20 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
  protected:
   virtual const CLSID& ClassId() const = 0;
   ScriptState& State() override { return *state_; }
+  // The private parameters a device DTM answers its communication DTM: no proxy, no node id, 1 Mbit/s.
+  void SetDeviceDefaults() {
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_BSTR;
+    value.bstrVal = ToBstr(u"");
+    parameters_[u"ProxyProgId"] = value;
+    value.vt = VT_UI1;
+    value.bVal = 0;
+    parameters_[u"NodeId"] = value;
+    value.vt = VT_UI4;
+    value.ulVal = 1000000;
+    parameters_[u"DefaultTransferRate"] = value;
+  }
 
  private:
   bool Hidden(const std::u16string& word) { return state_->Answer(word, 0) != 0; }
@@ -603,7 +672,11 @@ class CTestDtm : public CTestDtmBase, public CComCoClass<CTestDtm<Clsid>, Clsid>
   DECLARE_NOT_AGGREGATABLE(CTestDtm)
   DECLARE_CLASS_REGISTRATION({.description = u"FDT test DTM"})
 
-  CTestDtm() { State().CopyFrom(Defaults(), IsEqualCLSID(*Clsid, CLSID_TestCommDtm) ? u"CommDtm." : u"DeviceDtm."); }
+  CTestDtm() {
+    const bool communication = IsEqualCLSID(*Clsid, CLSID_TestCommDtm);
+    State().CopyFrom(Defaults(), communication ? u"CommDtm." : u"DeviceDtm.");
+    if (!communication) SetDeviceDefaults();
+  }
 
  protected:
   const CLSID& ClassId() const override { return *Clsid; }
@@ -614,6 +687,8 @@ class CTestDtm : public CTestDtmBase, public CComCoClass<CTestDtm<Clsid>, Clsid>
 class CTestControlBase : public korvel::com::CComObjectRootEx<korvel::com::CComMultiThreadModel>,
                          public IDispatchImpl<IDtmActiveXControl>,
                          public IPrivateDtmActiveXControlFunction,
+                         public IPrivateDtmActiveXControl,
+                         public IPrivateDtmActiveXControlInformation,
                          public ScriptImpl<ITestScript> {
  public:
   explicit CTestControlBase(bool offersFunction) : offersFunction_(offersFunction) {}
@@ -628,7 +703,57 @@ class CTestControlBase : public korvel::com::CComObjectRootEx<korvel::com::CComM
     }
     if (Offer<IDtmActiveXControl>(iid, this, object) || Offer<ITestScript>(iid, this, object)) return S_OK;
     if (offersFunction_ && Offer<IPrivateDtmActiveXControlFunction>(iid, this, object)) return S_OK;
+    if (Offer<IPrivateDtmActiveXControl>(iid, this, object)) return S_OK;
+    if (state_.Answer(u"NoInformation", 0) == 0 && Offer<IPrivateDtmActiveXControlInformation>(iid, this, object)) {
+      return S_OK;
+    }
     return E_NOINTERFACE;
+  }
+
+  // IPrivateDtmActiveXControl: each call is logged and fails when its answer is -1; the queries answer the
+  // control's state unless scripted.
+  STDMETHOD(Connect)() override { return Change(u"Connect", connected_, true); }
+  STDMETHOD(Disconnect)() override { return Change(u"Disconnect", connected_, false); }
+  STDMETHOD(IsConnected)(VARIANT_BOOL* connected) override { return StateOf(u"IsConnected", connected_, connected); }
+  STDMETHOD(StartRefresh)() override { return Change(u"StartRefresh", refreshing_, true); }
+  STDMETHOD(SetRefreshRate)(ULONG rate) override {
+    state_.Log(u"SetRefreshRate " + Number(rate));
+    return state_.Status(u"SetRefreshRate");
+  }
+  STDMETHOD(GetRefreshRate)(ULONG* rate) override {
+    if (!rate) return E_POINTER;
+    *rate = 0;
+    return S_OK;
+  }
+  STDMETHOD(IsRefreshing)(VARIANT_BOOL* refreshing) override {
+    return StateOf(u"IsRefreshing", refreshing_, refreshing);
+  }
+  STDMETHOD(StopRefresh)() override { return Change(u"StopRefresh", refreshing_, false); }
+  STDMETHOD(SetOnline)() override { return Change(u"SetOnline", online_, true); }
+  STDMETHOD(SetOffline)() override { return Change(u"SetOffline", online_, false); }
+  STDMETHOD(IsOnline)(VARIANT_BOOL* online) override { return StateOf(u"IsOnline", online_, online); }
+
+  // IPrivateDtmActiveXControlInformation: the function id "FunctionId" (unset: 0), the invoke id of Init or
+  // the text "InvokeId".
+  STDMETHOD(GetFunctionId)(LONG* functionId) override {
+    if (!functionId) return E_POINTER;
+    if (state_.Answer(u"GetFunctionId") == -1) return E_FAIL;
+    *functionId = state_.Answer(u"FunctionId", 0);
+    return S_OK;
+  }
+  STDMETHOD(GetClassId)(BSTR* classId) override {
+    if (!classId) return E_POINTER;
+    *classId = ToBstr(u"");
+    return S_OK;
+  }
+  STDMETHOD(GetCoClassId)(BSTR* classId) override { return GetClassId(classId); }
+  STDMETHOD(GetInvokeId)(BSTR* invokeId) override {
+    if (!invokeId) return E_POINTER;
+    if (state_.Answer(u"GetInvokeId") == -1) return E_FAIL;
+    std::u16string text = invokeId_;
+    state_.Text(u"InvokeId", text);
+    *invokeId = ToBstr(text);
+    return S_OK;
   }
 
   // IDtmActiveXControl
@@ -700,7 +825,23 @@ class CTestControlBase : public korvel::com::CComObjectRootEx<korvel::com::CComM
   ScriptState& State() override { return state_; }
 
  private:
+  HRESULT Change(const std::u16string& call, bool& flag, bool value) {
+    state_.Log(call);
+    if (state_.Status(call) != S_OK) return E_FAIL;
+    flag = value;
+    return S_OK;
+  }
+  HRESULT StateOf(const std::u16string& query, bool flag, VARIANT_BOOL* answer) {
+    if (!answer) return E_POINTER;
+    if (state_.HasAnswer(query)) return state_.Reply(query, answer);
+    *answer = flag ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+
   bool offersFunction_;
+  bool connected_ = false;
+  bool refreshing_ = false;
+  bool online_ = false;
   ScriptState state_;
   std::u16string invokeId_;
   CComPtr<IDtm> dtm_;

@@ -25,6 +25,15 @@ struct IPrivateDtmActiveXControl : IUnknown {
   STDMETHOD(IsOnline)(VARIANT_BOOL* poOnline) = 0;
 };
 
+// What a registered control tells its DTM about itself: the function id of the DTM function it serves, the
+// class identifiers of the control (registry text form) and its invoke id.
+struct IPrivateDtmActiveXControlInformation : IUnknown {
+  STDMETHOD(GetFunctionId)(LONG* functionId) = 0;
+  STDMETHOD(GetClassId)(BSTR* classId) = 0;
+  STDMETHOD(GetCoClassId)(BSTR* classId) = 0;
+  STDMETHOD(GetInvokeId)(BSTR* invokeId) = 0;
+};
+
 struct IPrivateDtm : IUnknown {
   STDMETHOD(RegisterActiveXControl)(IPrivateDtmActiveXControl* pActiveXControl) = 0;
   STDMETHOD(UnregisterActiveXControl)
@@ -107,6 +116,20 @@ struct IPrivateCommunication : IUnknown {
   STDMETHOD(PS_ExecuteCommand)(BSTR* pCommandData, LONG hPSHandle, LONG hTransactionHandle) = 0;
   STDMETHOD(PS_GetCommands)(LONG hPSHandle, LONG lLayer, BSTR* pbstrCommandInfo) = 0;
   STDMETHOD(PS_AbortCommands)(LONG hPSHandle, VARIANT_BOOL oActive) = 0;
+};
+
+// Three yes/no questions about a DTM's channel, asked through its communication interface: whether an object
+// is attached to it, the channel's flag, and whether it is a communication channel.
+struct IPrivateFdtChannel : IUnknown {
+  STDMETHOD(IsAttached)(VARIANT_BOOL* attached) = 0;
+  STDMETHOD(QueryChannelFlag)(VARIANT_BOOL* flag) = 0;
+  STDMETHOD(IsCommunicationChannel)(VARIANT_BOOL* communication) = 0;
+};
+
+// A DTM told that a private parameter of one of its children changed. No DTM of the suite offers it: a DTM
+// asks its parent for it and passes nothing on when the parent answers no.
+struct IPrivateDtmChildEvents : IUnknown {
+  STDMETHOD(OnChildPrivateParameterChanged)(BSTR systemTag, BSTR parameterName, VARIANT value) = 0;
 };
 
 struct IPrivateAdjustmentClient;
@@ -204,6 +227,16 @@ struct IPrivateDtmEvents2 : IUnknown {
   STDMETHOD(RequestItemAction)(BSTR systemTag) = 0;
 };
 
+// A frame told about the private parameters of a DTM's channels, and the events of its containers. The
+// suite's frame offers neither: the DTMs ask for them and do without.
+struct IPrivateFdtChannelEvents : IUnknown {
+  STDMETHOD(UnusedChannelEvent)(BSTR first, BSTR second) = 0;
+  STDMETHOD(OnChannelPrivateParameterChanged)(BSTR systemTag, BSTR channelPath, BSTR parameterName, VARIANT value) = 0;
+};
+struct IPrivateFdtContainerEvents : IUnknown {
+  STDMETHOD(OnContainerEvent)(BSTR channelPath, BSTR document) = 0;
+};
+
 // Version words in the order of a firmware version: software version, hardware version, application number,
 // application version.
 struct IPrivateVersionFilePool : IUnknown {
@@ -293,6 +326,11 @@ inline constexpr IID IID_IControllerSpecific = korvel::fdt::PrivateIid(0x09);
 inline constexpr IID IID_IFdtFunctionAccess = korvel::fdt::PrivateIid(0x0A);
 inline constexpr IID IID_IPrivateDtmActiveXControlFunction = korvel::fdt::PrivateIid(0x0B);
 inline constexpr IID IID_IPrivateDtmActiveXControlFunctionEvents = korvel::fdt::PrivateIid(0x0C);
+inline constexpr IID IID_IPrivateDtmActiveXControlInformation = korvel::fdt::PrivateIid(0x0D);
+inline constexpr IID IID_IPrivateFdtChannel = korvel::fdt::PrivateIid(0x0E);
+inline constexpr IID IID_IPrivateDtmChildEvents = korvel::fdt::PrivateIid(0x0F);
+inline constexpr IID IID_IPrivateFdtChannelEvents = korvel::fdt::PrivateIid(0x28);
+inline constexpr IID IID_IPrivateFdtContainerEvents = korvel::fdt::PrivateIid(0x29);
 // The DTM interface of open-instance limits carries its fixed identifier.
 inline constexpr IID IID_IDtmFunctionInstances = {
     0x24168325, 0xB3A3, 0x4765, {0x82, 0xE7, 0x6A, 0x19, 0x6C, 0x59, 0x57, 0x9F}};
@@ -308,6 +346,26 @@ inline constexpr CLSID CLSID_SaldrowDtm = {
     0x5A3E1C20, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x02}};
 inline constexpr CLSID CLSID_DtmVantraDtm = {
     0x5A3E1C20, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x03}};
+
+// The communication DTM Trennick's other classes, its type library, and what both communication DTMs
+// register: their application (one AppID for both) and the component categories of the suite's DTMs and
+// channels.
+inline constexpr CLSID CLSID_TrennickFdtChannel = {
+    0x5A3E1C21, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x01}};
+inline constexpr CLSID CLSID_TrennickFdtChannelCollection = {
+    0x5A3E1C22, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x01}};
+inline constexpr GUID LIBID_Trennick = {0x5A3E1C2F, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x01}};
+inline constexpr GUID APPID_CommunicationDtm = {
+    0x5A3E1C30, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x00}};
+// "KORVEL DTM COMMUNICATION" and "KORVEL FIELDBUS USB".
+inline constexpr CATID CATID_KorvelDtmCommunication = {
+    0x5A3E1C40, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x00}};
+inline constexpr CATID CATID_KorvelFieldbusUsb = {
+    0x5A3E1C41, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x00}};
+// What a DTM class and a channel class implement.
+inline constexpr CATID CATID_FdtDtm = {0x5A3E1C42, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x00}};
+inline constexpr CATID CATID_FdtChannel = {
+    0x5A3E1C43, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x00}};
 
 // The protocol identifier ("busCategory") of the serial protocol V2 that the communication channels offer
 // and the device DTM's device type asks for; the same GUID in both texts.
@@ -337,3 +395,8 @@ KORVEL_DEFINE_IID(IHelp, IID_IHelp);
 KORVEL_DEFINE_IID(IProject, IID_IProject);
 KORVEL_DEFINE_IID(IOptionsServer, IID_IOptionsServer);
 KORVEL_DEFINE_IID(IOptionsClient, IID_IOptionsClient);
+KORVEL_DEFINE_IID(IPrivateDtmActiveXControlInformation, IID_IPrivateDtmActiveXControlInformation);
+KORVEL_DEFINE_IID(IPrivateFdtChannel, IID_IPrivateFdtChannel);
+KORVEL_DEFINE_IID(IPrivateDtmChildEvents, IID_IPrivateDtmChildEvents);
+KORVEL_DEFINE_IID(IPrivateFdtChannelEvents, IID_IPrivateFdtChannelEvents);
+KORVEL_DEFINE_IID(IPrivateFdtContainerEvents, IID_IPrivateFdtContainerEvents);

@@ -48,6 +48,14 @@ class CFdtChannelWrapper {
   // A scan of all addresses of the protocol (the topology scan request document), answered VARIANT_TRUE;
   // false without the channel's scan interface.
   bool ScanRequest(const CStdStr<WCHAR>& invokeId, const CStdStr<WCHAR>& protocolId);
+  // The three questions of the channel's IPrivateFdtChannel, asked through its communication interface:
+  // whether an object is attached (any non-zero answer), its flag and whether it is a communication channel
+  // (VARIANT_TRUE only). False without the interface or when the call fails.
+  bool GetAttachedObject();
+  bool QueryChannelFlag();
+  bool IsCommunicationChannel();
+  // The channel's path (IFdtChannel's first method); false without channel or when the call fails.
+  bool GetChannelPath(CStdStr<WCHAR>& path);
   // The channel's functions for the context's operation phase, attached to the channel's function
   // interface and given the context's control host; false when something is missing or fails.
   bool ReadFunctions(CDtmFunctions* functions, void* owner = nullptr);

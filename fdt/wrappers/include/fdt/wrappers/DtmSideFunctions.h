@@ -124,6 +124,22 @@ class CDtmFunctionBaseImpl {
   void SetInvokeId(const CStdStr<WCHAR>& invokeId) { m_sInvokeId = invokeId; }
   CStdStr<WCHAR> GetInvokeId() const { return m_sInvokeId; }
 
+  // Starts the function's application for an invoke id with the frame's argument (the window title); false
+  // here.
+  virtual bool StartApplication(const CStdStr<WCHAR>& /*invokeId*/, const CStdStr<WCHAR>& /*argument*/) {
+    return false;
+  }
+  // The communication DTMs' names of SetDtm (the DTM's container wrapper is its function host),
+  // FindByFunctionId and SetValue.
+  void SetContainer(IDtmFunctionHost* container) { SetDtm(container); }
+  CDtmFunctionBaseImpl* FindById(LONG id) { return FindByFunctionId(id); }
+  void SetOwnerValue(LONG value) { SetValue(value); }
+  // Replaces the handler by a synchronous one (its report waits on `clock`).
+  void CreateSynchronousHandling(korvel::system::Clock& clock = korvel::system::Clock::Real());
+  // Reports the end of the running application: false without handler or when the handler refuses (an empty
+  // invoke id); else the invoke id is emptied; true.
+  bool FinishFunction();
+
  protected:
   IDtmFunctionHost* m_pDtm = nullptr;
   CStdStr<WCHAR> m_sName;
@@ -133,6 +149,66 @@ class CDtmFunctionBaseImpl {
   std::unique_ptr<CFunctionHandling> m_pFunctionHandling;
   CStdStr<WCHAR> m_sInvokeId;
 };
+
+// A group of functions ("Functions" of the functions document) that owns its members. The root group of a
+// DTM or a channel holds the groups "functions", "tools" and "wizards".
+class CDtmFunctionsImpl : public CDtmFunctionBaseImpl {
+ public:
+  CDtmFunctionsImpl() = default;
+
+  // Replaces the name, the label and the help text.
+  void SetTexts(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& label, const CStdStr<WCHAR>& help);
+  // Takes over the member (nothing for null).
+  void Add(CDtmFunctionBaseImpl* function);
+  const std::vector<std::unique_ptr<CDtmFunctionBaseImpl>>& GetMembers() const { return m_Members; }
+  CStdStr<WCHAR> GetLabel() const { return m_sLabel; }
+
+  void Propagate(LONG value) override;
+  // Hands the DTM to every member; the group keeps none itself.
+  void SetDtm(IDtmFunctionHost* dtm) override;
+  LONG CountFunctions() const override;
+  // Itself when its name is the text exactly, else the first member's answer.
+  CDtmFunctionBaseImpl* FindGroupByName(const CStdStr<WCHAR>& name) override;
+  // Only the members' answers (a group never answers for itself).
+  CDtmFunctionBaseImpl* FindByName(const CStdStr<WCHAR>& name) override;
+  CDtmFunctionBaseImpl* FindByFunctionId(LONG id) override;
+  CDtmFunctionBaseImpl* FindByInvokeId(const CStdStr<WCHAR>& invokeId) override;
+  // Nothing for a group without members (true). Else appends "Functions" ("label", "fdt:name", "help"),
+  // its "Status" and every member, and returns to the parent; false at the first failing part.
+  bool WriteXml(XML_PARSER* parser) const override;
+  bool Show() override;
+  bool Hide() override;
+  bool Disable() override;
+  bool Enable() override;
+
+  // The root's operations for the DTM, each on the function of a function-call document (the function id of
+  // its "FDTFunctionCall") or of an invoke id; false when no function answers. (The device DTM's and the
+  // frame's names: FindFunctionByCall for FindByFunctionCall, GetXml for WriteFunctionsDocument.)
+  bool StartApplicationByCall(const CStdStr<WCHAR>& invokeId, const WCHAR* functionCall,
+                              const CStdStr<WCHAR>& argument);
+  bool InvokeFunctionByCall(const CStdStr<WCHAR>& invokeId, const WCHAR* functionCall);
+  // The function running for the invoke id gets ExitApplication(true).
+  bool ExitApplicationByInvokeId(const CStdStr<WCHAR>& invokeId);
+  CDtmFunctionBaseImpl* FindFunctionByCall(const WCHAR* functionCall);
+  bool GetXml(BSTR* out) const;
+
+ private:
+  // The first member's answer that is not null.
+  template <class Find>
+  CDtmFunctionBaseImpl* FirstFound(Find find);
+  // The operation on every member; true.
+  bool ForEachMember(bool (CDtmFunctionBaseImpl::*operation)());
+
+  CStdStr<WCHAR> m_sLabel;
+  std::vector<std::unique_ptr<CDtmFunctionBaseImpl>> m_Members;
+};
+
+// The functions document of a root group: "FDT" ("xmlns" DTMFunctionsSchema, "xmlns:fdt", "xmlns:appId")
+// with what the root writes. False, with *out untouched, for a null root or out or a failing write.
+bool WriteFunctionsDocument(const CDtmFunctionsImpl* root, BSTR* out);
+// The function of the function id of a function-call document; null for a null root, a text that does not
+// parse, a function id that is no decimal 32-bit number, or an id no function has.
+CDtmFunctionBaseImpl* FindByFunctionCall(CDtmFunctionsImpl* root, const WCHAR* functionCall);
 
 // What a standard function is defined with.
 struct SStandardFunctionDefinition {

@@ -15,18 +15,25 @@
 //        channels), "Events" (1: report the release and function events to the frame's container).
 //        Interfaces are withheld with "No" + name: "NoPrivateDtm", "NoRefresh", "NoParameters",
 //        "NoActiveXInformation", "NoApplication", "NoChannels", "NoAdjustment", "NoControllerSpecific",
-//        "NoPersist", "NoInformation" (each 0).
+//        "NoPersist", "NoInformation", "NoDtmParameter", "NoDeviceParameter", "NoSafetyControl" (each 0).
+//        "SuspendRefresh", "ResumeRefresh", "SetDeviceParameter", "RestoreDeviceParameter", "GotoSaveState",
+//        "RestoreState" (each logged with its flags). A device DTM starts with the private parameters
+//        "ProxyProgId" (empty text), "NodeId" (VT_UI1 0) and "DefaultTransferRate" (VT_UI4 1000000).
 //   Channel n (prefix "Channel<n>."): "ValidateAddChild", "ValidateRemoveChild", "OnAddChild",
 //        "OnRemoveChild", "ScanRequest", "InvokeFunction" (reported to the frame as the DTM reports its
 //        own), "StartApplication", "ExitApplication", "NoScan" (0), "NoSubTopology" (0), "NoFunctions" (0),
 //        "NoParameters" (0).
 //   Control: "Init", "PrepareToRelease", "Closed" (1: the result of the "ApplicationClosed" it reports),
-//        "Query" (the value it answers), "Register".
-// Texts (SetText): DTM: "Information", "Functions", "ActiveXGuid" (or "ActiveXGuid.<function id>"; empty:
+//        "Query" (the value it answers), "Register"; the calls of IPrivateDtmActiveXControl by their names
+//        (logged; "IsConnected", "IsRefreshing", "IsOnline" answer the control's state unless set),
+//        "FunctionId" (0), "GetFunctionId", "GetInvokeId", "NoInformation" (0: it offers
+//        IPrivateDtmActiveXControlInformation).
+// Texts (SetText): DTM: "Information", "Functions", "Parameters" (the DTM parameters document), "ActiveXGuid" (or
+// "ActiveXGuid.<function id>"; empty:
 //        no control), "ModulePath" (unset: the server's own file), "State" (saved with IPersistStreamInit).
 //        Channel n: "Channel<n>.Path" (unset: "<system tag>/<n>"), "Channel<n>.Protocols",
 //        "Channel<n>.Parameters.<protocol id>" (unset: GetChannelParameters fails), "Channel<n>.Functions".
-//        Control: "Title".
+//        Control: "Title", "InvokeId" (the invoke id it tells; unset: the one of Init).
 // A new DTM starts with the script of the object of CLSID_TestNoDtm: its entries named "CommDtm.<word>" or
 // "DeviceDtm.<word>" become the new communication or device DTM's "<word>" (RaiseEvent "Reset" forgets them).
 // Events (RaiseEvent): on a DTM, "ApplicationClosed" (key: invoke id) goes to the frame's container;
