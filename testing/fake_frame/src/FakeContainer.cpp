@@ -20,6 +20,7 @@ const char16_t* EventName(CEventManager::EventKind kind) {
     case CEventManager::kPreparedToReleaseCommunication: return u"PreparedToReleaseCommunication";
     case CEventManager::kApplicationClosed: return u"ApplicationClosed";
     case CEventManager::kInvokeFunctionFinished: return u"InvokeFunctionFinished";
+    case CEventManager::kPrivateParameterChanged: return u"PrivateParameterChanged";
   }
   return u"?";
 }
