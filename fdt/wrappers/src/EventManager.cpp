@@ -84,7 +84,7 @@ bool CEventManager::CloseActiveXControl(const CStdStr<WCHAR>& invokeId) {
   {
     std::lock_guard guard(m_Lock);
     const auto found = std::find_if(m_ActiveXControls.begin(), m_ActiveXControls.end(),
-                                    [&](CDtmGuiWrapper* wrapper) { return wrapper->HasInvokeId(invokeId); });
+                                    [&](CDtmGuiWrapper* wrapper) { return SameKey(wrapper->GetInvokeId(), invokeId); });
     if (found == m_ActiveXControls.end()) return false;
     control = *found;
   }
