@@ -55,6 +55,7 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
                      public IDispatchImpl<IFdtCommunication>,
                      public IDispatchImpl<IFdtChannelSubTopology>,
                      public IDispatchImpl<IFdtChannelScan>,
+                     public IDispatchImpl<IFdtChannelSubTopology2>,
                      public IPrivateDtmParameter,
                      public IFdtFunctionAccess {
  public:
@@ -79,6 +80,7 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     if (Offer<IFdtChannel>(iid, this, object) || Offer<IFdtCommunication>(iid, this, object)) return S_OK;
     if (!Hidden(u"NoSubTopology") && Offer<IFdtChannelSubTopology>(iid, this, object)) return S_OK;
     if (!Hidden(u"NoScan") && Offer<IFdtChannelScan>(iid, this, object)) return S_OK;
+    if (!Hidden(u"NoSubTopology2") && Offer<IFdtChannelSubTopology2>(iid, this, object)) return S_OK;
     if (!Hidden(u"NoParameters") && Offer<IPrivateDtmParameter>(iid, this, object)) return S_OK;
     if (!Hidden(u"NoFunctions") && Offer<IFdtFunctionAccess>(iid, this, object)) return S_OK;
     return E_NOINTERFACE;
@@ -143,6 +145,14 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     return state_->Reply(prefix_ + u"ScanRequest", result);
   }
   STDMETHOD(UnusedScan2)(BSTR, BSTR*) override { return E_NOTIMPL; }
+
+  // IFdtChannelSubTopology2: the device list is logged and copied back.
+  STDMETHOD(SetChildrenAddresses)(BSTR deviceList, BSTR* result) override {
+    state_->Log(prefix_ + u"SetChildrenAddresses " + FromBstr(deviceList));
+    if (state_->Status(prefix_ + u"SetChildrenAddresses") != S_OK) return E_FAIL;
+    if (result) *result = ToBstr(FromBstr(deviceList));
+    return S_OK;
+  }
 
   // IPrivateDtmParameter
   STDMETHOD(SetPrivateParameter)(BSTR name, VARIANT value) override {

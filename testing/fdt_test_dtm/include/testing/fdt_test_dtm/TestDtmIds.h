@@ -22,8 +22,8 @@
 //        "NoDeviceDescription", "NoWizard" (each 0). IDtmInformation2 is offered only with "Information2" (0).
 //   Channel n (prefix "Channel<n>."): "ValidateAddChild", "ValidateRemoveChild", "OnAddChild",
 //        "OnRemoveChild", "ScanRequest", "InvokeFunction" (reported to the frame as the DTM reports its
-//        own), "StartApplication", "ExitApplication", "NoScan" (0), "NoSubTopology" (0), "NoFunctions" (0),
-//        "NoParameters" (0).
+//        own), "StartApplication", "ExitApplication", "SetChildrenAddresses", "NoScan" (0), "NoSubTopology"
+//        (0), "NoSubTopology2" (0), "NoFunctions" (0), "NoParameters" (0).
 //   Control: "Init", "PrepareToRelease", "Closed" (1: the result of the "ApplicationClosed" it reports),
 //        "Query" (the value it answers), "Register".
 // Texts (SetText): DTM: "Information", "Functions", "ActiveXGuid" (or "ActiveXGuid.<function id>"; empty:
