@@ -300,8 +300,8 @@ bool DateTimeText(const CStdStr<WCHAR>& text, std::int64_t* time, bool showMessa
     if (!conversion.DecTextToInt32(text.Mid(kStart[i], kLength[i]), &field[i], false)) return refuse();
   }
   const auto [day, month, year, hour, minute] = field;
-  if (strict && (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
-                 minute < 0 || minute > 59))
+  if (strict && (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
+                 minute > 59))
     return refuse();
   std::tm calendar{};
   calendar.tm_sec = 0;

@@ -256,7 +256,7 @@ TEST(FdtTimeText, ReadsDayMonthYearHourMinuteAndRefusesWhatTheCalendarLacks) {
     std::int64_t time;
   } rows[] = {
       {u"07.03.2011 14.05", true, false, kMarch7},
-      {u"07-03-2011 14:05", true, false, kMarch7},          // the separators are not looked at
+      {u"07-03-2011 14:05", true, false, kMarch7},           // the separators are not looked at
       {u"07.03.2011 14.05 and more", true, false, kMarch7},  // nor what follows
       {u"27.03.2011 03.30", true, false, 1301189400},        // the first hour of summer time
       {u"7.3.2011 14.05", false, false, 0},                  // 14 characters

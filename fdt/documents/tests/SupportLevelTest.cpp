@@ -18,10 +18,11 @@ using fdt_test::ExpectGolden;
 // "DeviceIdentification" elements.
 std::unique_ptr<CDtmDeviceType> DeviceType(const std::u16string& identifications) {
   auto deviceType = std::make_unique<CDtmDeviceType>();
-  EXPECT_TRUE(ParseXmlFromText(u"<FDT xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><fdt:DtmDeviceType>"
-                               u"<fdt:BusCategories><fdt:BusCategory busCategory=\"p-id\" busCategoryName=\"PROFIBUS\"/>"
-                               u"</fdt:BusCategories></fdt:DtmDeviceType></FDT>",
-                               deviceType.get()));
+  EXPECT_TRUE(
+      ParseXmlFromText(u"<FDT xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><fdt:DtmDeviceType>"
+                       u"<fdt:BusCategories><fdt:BusCategory busCategory=\"p-id\" busCategoryName=\"PROFIBUS\"/>"
+                       u"</fdt:BusCategories></fdt:DtmDeviceType></FDT>",
+                       deviceType.get()));
   CBusCategory& category = *deviceType->GetBusCategories()->GetCategories().at(0);
   const std::u16string text = u"<FDT xmlns:ident=\"x-schema:DTMIdentSchema.xml\"><DeviceIdentifications>" +
                               identifications + u"</DeviceIdentifications></FDT>";
@@ -32,8 +33,8 @@ std::unique_ptr<CDtmDeviceType> DeviceType(const std::u16string& identifications
 // A scanned device from the children of its "ScanIdentification" element.
 std::unique_ptr<CScanIdentification> Scan(const std::u16string& values) {
   auto scan = std::make_unique<CScanIdentification>();
-  const std::u16string text =
-      u"<FDT xmlns:ident=\"x-schema:DTMIdentSchema.xml\"><ScanIdentification>" + values + u"</ScanIdentification></FDT>";
+  const std::u16string text = u"<FDT xmlns:ident=\"x-schema:DTMIdentSchema.xml\"><ScanIdentification>" + values +
+                              u"</ScanIdentification></FDT>";
   EXPECT_TRUE(ParseXmlFromText(text.c_str(), scan.get()));
   return scan;
 }
@@ -60,10 +61,10 @@ TEST(SupportLevel, RatesScannedDevicesByTheDeepestValueThatDecided) {
     int level;
     int length;
   } rows[] = {
-      {"a scan without protocol is compared with every category",
-       Identification(Value(u"IdManufacturer", u"ABC")), Value(u"IdManufacturer", u"abc"), 2, 3},
-      {"the protocol names the category without regard to case",
-       Identification(Value(u"IdTypeID", u"7")), Value(u"IdBusProtocol", u"profibus") + Value(u"IdTypeID", u"7"), 3, 1},
+      {"a scan without protocol is compared with every category", Identification(Value(u"IdManufacturer", u"ABC")),
+       Value(u"IdManufacturer", u"abc"), 2, 3},
+      {"the protocol names the category without regard to case", Identification(Value(u"IdTypeID", u"7")),
+       Value(u"IdBusProtocol", u"profibus") + Value(u"IdTypeID", u"7"), 3, 1},
       {"and its identifier as well", Identification(Value(u"IdTypeID", u"7")),
        Value(u"IdBusProtocol", u"P-ID") + Value(u"IdTypeID", u"7"), 3, 1},
       {"another protocol passes the category over", Identification(Value(u"IdTypeID", u"7")),
@@ -78,7 +79,8 @@ TEST(SupportLevel, RatesScannedDevicesByTheDeepestValueThatDecided) {
       {"a value that does not match fails the identification",
        Identification(Value(u"IdManufacturer", u"ABC") + Value(u"IdHardwareRevision", u"2")),
        Value(u"IdManufacturer", u"ABC") + Value(u"IdHardwareRevision", u"3"), -1, 0},
-      {"the deepest value decides", Identification(Value(u"IdManufacturer", u"ABC") + Value(u"IdHardwareRevision", u"2")),
+      {"the deepest value decides",
+       Identification(Value(u"IdManufacturer", u"ABC") + Value(u"IdHardwareRevision", u"2")),
        Value(u"IdManufacturer", u"ABC") + Value(u"IdHardwareRevision", u"2"), 5, 1},
       {"two at level 3: the longer wins",
        Identification(Value(u"IdTypeID", u"", Pattern(u"12", u""))) +
@@ -135,8 +137,8 @@ TEST(SupportLevel, ThePartsAnswerAloneAndWriteOnlyWhatTheyAreGiven) {
 
   CDeviceIdentValue value;
   EXPECT_FALSE(value.Match(nullptr, &length));
-  const auto deviceType = DeviceType(
-      Identification(u"<IdValues>" + Generic(u"IdA", u"1") + Generic(u"IdB", u"") + u"</IdValues>"));
+  const auto deviceType =
+      DeviceType(Identification(u"<IdValues>" + Generic(u"IdA", u"1") + Generic(u"IdB", u"") + u"</IdValues>"));
   const CDeviceIdentification& identification =
       *deviceType->GetBusCategories()->GetCategories()[0]->GetDeviceIdentifications()->GetIdentifications().at(0);
   const auto scan = Scan(u"<IdValues>" + Generic(u"IdA", u"1") + Generic(u"IdB", u"2") + u"</IdValues>");
@@ -150,8 +152,9 @@ TEST(SupportLevel, ThePartsAnswerAloneAndWriteOnlyWhatTheyAreGiven) {
   // Without generic values the outputs stay as they were.
   index = length = 5;
   const auto plain = DeviceType(Identification(u""));
-  EXPECT_TRUE(plain->GetBusCategories()->GetCategories()[0]->GetDeviceIdentifications()->GetIdentifications()[0]->MatchIdValues(
-      scan.get(), &index, &length));
+  EXPECT_TRUE(
+      plain->GetBusCategories()->GetCategories()[0]->GetDeviceIdentifications()->GetIdentifications()[0]->MatchIdValues(
+          scan.get(), &index, &length));
   EXPECT_EQ(index, 5);
   EXPECT_EQ(length, 5);
   EXPECT_FALSE(identification.Match(nullptr, &index, &length));

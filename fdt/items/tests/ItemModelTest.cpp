@@ -266,11 +266,20 @@ TEST(ItemEntries, TheTwelveEntryClassesByNameAndTheirPlainBehaviour) {
   const struct {
     const char* name;
     bool group;
-  } classes[] = {{"CItemCommandBase", false}, {"CItemCommand", false},      {"CItemCommandTree", true},
-                 {"CItemCommandSeperator", false}, {"CItemPropertyCommand", false}, {"CItemToolBase", false},
-                 {"CItemTool", false},         {"CItemToolTree", true},     {"CItemWizardBase", false},
-                 {"CItemWizard", false},       {"CItemWizardTree", true},   {"CItemDocumentBase", false},
-                 {"CItemDocument", false},     {"CItemDocumentTree", true}};
+  } classes[] = {{"CItemCommandBase", false},
+                 {"CItemCommand", false},
+                 {"CItemCommandTree", true},
+                 {"CItemCommandSeperator", false},
+                 {"CItemPropertyCommand", false},
+                 {"CItemToolBase", false},
+                 {"CItemTool", false},
+                 {"CItemToolTree", true},
+                 {"CItemWizardBase", false},
+                 {"CItemWizard", false},
+                 {"CItemWizardTree", true},
+                 {"CItemDocumentBase", false},
+                 {"CItemDocument", false},
+                 {"CItemDocumentTree", true}};
   for (const auto& entry : classes) {
     SCOPED_TRACE(entry.name);
     const CRuntimeClass* runtimeClass = CRuntimeClass::FromName(entry.name);

@@ -259,7 +259,8 @@ CContextManager::CContextManager()
 
 CContextManager& CContextManager::operator=(const CContextManager& other) {
   if (this == &other) return *this;
-  m_pUserInformation = other.m_pUserInformation ? std::make_unique<CUserInformation>(*other.m_pUserInformation) : nullptr;
+  m_pUserInformation =
+      other.m_pUserInformation ? std::make_unique<CUserInformation>(*other.m_pUserInformation) : nullptr;
   m_pOperationPhase = other.m_pOperationPhase ? std::make_unique<COperationPhase>(*other.m_pOperationPhase) : nullptr;
   return *this;
 }

@@ -52,8 +52,8 @@ struct Operation {
 };
 
 TEST(DtmWrapperStates, EachOperationInEachState) {
-  const LONG states[] = {kDtmCreated,         kDtmPersistenceNew, kDtmLoaded, kDtmNewInstance,
-                         kDtmInitialised,     kDtmRunning,        kDtmOnline, kDtmOnlineReported,
+  const LONG states[] = {kDtmCreated,          kDtmPersistenceNew,   kDtmLoaded, kDtmNewInstance,
+                         kDtmInitialised,      kDtmRunning,          kDtmOnline, kDtmOnlineReported,
                          kDtmPreparedToDelete, kDtmPreparedToRelease};
   const std::u16string start = u"Config SetPrivateParameter GetInformation PrivateDialogEnabled";
   XML_PARSER parameters;
@@ -62,9 +62,16 @@ TEST(DtmWrapperStates, EachOperationInEachState) {
       {"InitNewPersistence", [](CDtmWrapper& w) { return w.InitNewPersistence(); }, {{1, 2, u"PersistInitNew"}}},
       {"SetEnvironment",
        [](CDtmWrapper& w) { return w.SetEnvironment(); },
-       {{1, 1, u"Environment"}, {2, 2, u"Environment"}, {3, 3, u"Environment"}, {4, 4, u"Environment"},
-        {5, 5, u"Environment"}, {6, 6, u"Environment"}, {7, 7, u"Environment"}, {9, 9, u"Environment"},
-        {11, 11, u"Environment"}, {12, 12, u"Environment"}}},
+       {{1, 1, u"Environment"},
+        {2, 2, u"Environment"},
+        {3, 3, u"Environment"},
+        {4, 4, u"Environment"},
+        {5, 5, u"Environment"},
+        {6, 6, u"Environment"},
+        {7, 7, u"Environment"},
+        {9, 9, u"Environment"},
+        {11, 11, u"Environment"},
+        {12, 12, u"Environment"}}},
       {"Initialize", [](CDtmWrapper& w) { return w.Initialize(); }, {{3, 5, u"Environment"}, {4, 5, u"InitNew"}}},
       {"Start", [](CDtmWrapper& w) { return w.Start(u"de"); }, {{5, 6, start.c_str()}}},
       {"Connect",
@@ -84,8 +91,12 @@ TEST(DtmWrapperStates, EachOperationInEachState) {
       {"ReleaseDtm", [](CDtmWrapper& w) { return w.ReleaseDtm(); }, {{12, 0, u""}}},
       {"ReadDtmInformation",
        [&](CDtmWrapper& w) { return w.ReadDtmInformation(&information); },
-       {{3, 3, u"GetInformation"}, {4, 4, u"GetInformation"}, {5, 5, u"GetInformation"}, {6, 6, u"GetInformation"},
-        {7, 7, u"GetInformation"}, {9, 9, u"GetInformation"}}},
+       {{3, 3, u"GetInformation"},
+        {4, 4, u"GetInformation"},
+        {5, 5, u"GetInformation"},
+        {6, 6, u"GetInformation"},
+        {7, 7, u"GetInformation"},
+        {9, 9, u"GetInformation"}}},
       {"ReadParameters",
        [&](CDtmWrapper& w) { return w.ReadParameters(&parameters); },
        {{6, 6, u"GetParameters"}, {7, 7, u"GetParameters"}, {9, 9, u"GetParameters"}}},
@@ -234,8 +245,8 @@ TEST(DtmWrapperSequences, TheCatalogReadsTheInformationOnceAndReleasesTheDtm) {
 }
 
 TEST(DtmWrapperRelease, DestructionInEveryStateLeavesNoRegistrationAndNoReference) {
-  const LONG states[] = {kDtmCreated,         kDtmPersistenceNew, kDtmLoaded, kDtmNewInstance,
-                         kDtmInitialised,     kDtmRunning,        kDtmOnline, kDtmOnlineReported,
+  const LONG states[] = {kDtmCreated,          kDtmPersistenceNew,   kDtmLoaded, kDtmNewInstance,
+                         kDtmInitialised,      kDtmRunning,          kDtmOnline, kDtmOnlineReported,
                          kDtmPreparedToDelete, kDtmPreparedToRelease};
   for (const bool eventsCome : {true, false}) {
     for (const LONG state : states) {
@@ -301,7 +312,8 @@ TEST(InstanceList, TheRunningDtmsInOrderAndAnEmptyList) {
   EXPECT_NE(empty.find(u"xmlns:dtmInfo=\"x-schema:DTMInformationSchema.xml\""), std::u16string::npos);
   EXPECT_NE(empty.find(u"<DtmInfoList/>"), std::u16string::npos);
 
-  auto first = frame.StartedWrapper(CLSID_TestDeviceDtm, [](IUnknown* dtm) { SetText(dtm, u"Information", kInformation); });
+  auto first =
+      frame.StartedWrapper(CLSID_TestDeviceDtm, [](IUnknown* dtm) { SetText(dtm, u"Information", kInformation); });
   auto second = frame.StartedWrapper(CLSID_TestCommDtm, [](IUnknown* dtm) {
     std::u16string other = kInformation;
     other.replace(other.find(u"Test DTM"), 8, u"Comm DTM");
@@ -400,10 +412,10 @@ TEST(DtmWrapperPrivate, TheAdjustmentServerAndDeviceParameters) {
   EXPECT_TRUE(wrapper->CloseAllNonValidControls());
   EXPECT_TRUE(wrapper->DeleteVersionFile(1, 2, 3, 4));
   EXPECT_TRUE(wrapper->DeleteAllVersionFiles());
-  EXPECT_EQ(LogLines(dtm), (std::vector<std::u16string>{u"GetVersion", u"GetVersionFile 1.2.3.4",
-                                                        u"AddVersionFile 1.2.3.4 /pool/new.bin", u"DoAdjustment -1",
-                                                        u"CloseAllNonValidControls", u"DeleteVersionFile 1.2.3.4",
-                                                        u"DeleteAllVersionFiles"}));
+  EXPECT_EQ(LogLines(dtm),
+            (std::vector<std::u16string>{
+                u"GetVersion", u"GetVersionFile 1.2.3.4", u"AddVersionFile 1.2.3.4 /pool/new.bin", u"DoAdjustment -1",
+                u"CloseAllNonValidControls", u"DeleteVersionFile 1.2.3.4", u"DeleteAllVersionFiles"}));
   // Failures of the DTM are the wrapper's failures.
   for (const char16_t* call : {u"DoAdjustment", u"CloseAllNonValidControls", u"AddVersionFile", u"GetVersion"})
     SetAnswer(dtm, call, -1);

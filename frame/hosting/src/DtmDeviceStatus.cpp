@@ -95,8 +95,7 @@ bool CDtmDeviceStatus::LoadArchive(BSTR image) {
 bool CDtmDeviceStatus::LoadArchive(const BYTE* bytes, std::size_t size) {
   if (bytes == nullptr && size != 0) return false;
   CStatusInformation loaded;
-  if (!korvel::archive::LoadFromBytes(std::span<const BYTE>(bytes, size),
-                                      [&](CArchive& ar) { loaded.Serialize(ar); }))
+  if (!korvel::archive::LoadFromBytes(std::span<const BYTE>(bytes, size), [&](CArchive& ar) { loaded.Serialize(ar); }))
     return false;
   m_Status = std::move(loaded);
   return true;

@@ -416,7 +416,8 @@ IOptionsClient* OptionsClientOf(IUnknown* client) {
 STDMETHODIMP CFdtContainer::RegisterOptionsClient(BSTR group, BSTR name, IUnknown* client) {
   FrameModuleState state;
   IOptionsClient* options = OptionsClientOf(client);
-  return Result(m_pOptionsProvider && options && m_pOptionsProvider->RegisterOptionsClient(Text(group), Text(name), options));
+  return Result(m_pOptionsProvider && options &&
+                m_pOptionsProvider->RegisterOptionsClient(Text(group), Text(name), options));
 }
 
 STDMETHODIMP CFdtContainer::UnregisterOptionsClient(BSTR group, BSTR name, IUnknown* client) {
@@ -582,11 +583,11 @@ CFdtContainerWrapper::~CFdtContainerWrapper() {
   if (m_pContainer) static_cast<IFdtContainer*>(m_pContainer)->Release();
 }
 
-#define KORVEL_CONTAINER_SETTER(Setter, Type)          \
-  bool CFdtContainerWrapper::Setter(Type value) {      \
-    if (!m_pContainer) return false;                   \
-    m_pContainer->Setter(value);                       \
-    return true;                                       \
+#define KORVEL_CONTAINER_SETTER(Setter, Type)     \
+  bool CFdtContainerWrapper::Setter(Type value) { \
+    if (!m_pContainer) return false;              \
+    m_pContainer->Setter(value);                  \
+    return true;                                  \
   }
 KORVEL_CONTAINER_SETTER(SetEventManager, CEventManager*)
 KORVEL_CONTAINER_SETTER(SetInstanceManager, CInstanceManager*)

@@ -32,8 +32,8 @@ std::vector<std::u16string> Layers(const CDtmDeviceType& deviceType, std::size_t
 
 std::unique_ptr<CScanIdentification> Scan(const std::u16string& values) {
   auto scan = std::make_unique<CScanIdentification>();
-  const std::u16string text =
-      u"<FDT xmlns:ident=\"x-schema:DTMIdentSchema.xml\"><ScanIdentification>" + values + u"</ScanIdentification></FDT>";
+  const std::u16string text = u"<FDT xmlns:ident=\"x-schema:DTMIdentSchema.xml\"><ScanIdentification>" + values +
+                              u"</ScanIdentification></FDT>";
   EXPECT_TRUE(ParseXmlFromText(text.c_str(), scan.get()));
   return scan;
 }
@@ -57,9 +57,9 @@ TEST(DtmCatalog, HoldsTheThreeDtmsAndRestrictsTheUsbDtmToWhatTheDeviceDtmSupport
   EXPECT_FALSE(catalog.GetDeviceDtmDeviceTypes(nullptr));
 
   // Every device type carries the class and the kind of the DTM that declared it.
-  for (const auto& [list, clsid, kind] : {std::tuple{&hardware, CLSID_TrennickDtm, 1},
-                                          std::tuple{&simulation, CLSID_SaldrowDtm, 1},
-                                          std::tuple{&device, CLSID_DtmVantraDtm, 2}}) {
+  for (const auto& [list, clsid, kind] :
+       {std::tuple{&hardware, CLSID_TrennickDtm, 1}, std::tuple{&simulation, CLSID_SaldrowDtm, 1},
+        std::tuple{&device, CLSID_DtmVantraDtm, 2}}) {
     for (const CDtmDeviceType* deviceType : *list) {
       EXPECT_TRUE(IsEqualCLSID(deviceType->GetDtmClassId(), clsid)) << WideToUtf8(deviceType->GetDeviceTypeId());
       EXPECT_EQ(deviceType->GetDtmKind(), kind);
@@ -119,7 +119,8 @@ TEST(DtmCatalog, TheDeviceDtmAloneAndDtmsThatFailAStep) {
   }
   // Nothing installed that answers: an empty catalog, and Build still succeeds.
   auto defaults = CatalogDefaults();
-  for (const char16_t* dtm : {u"Trennick.", u"Saldrow.", u"DtmVantra."}) SetAnswer(defaults, dtm + std::u16string(u"Environment"), 0);
+  for (const char16_t* dtm : {u"Trennick.", u"Saldrow.", u"DtmVantra."})
+    SetAnswer(defaults, dtm + std::u16string(u"Environment"), 0);
   HostingFrame frame;
   EXPECT_TRUE(frame.manager->Start());
   std::vector<CDtmDeviceType*> device;

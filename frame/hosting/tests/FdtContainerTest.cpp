@@ -20,9 +20,9 @@
 #include "platform/ui/frame.h"
 
 using namespace hosting_test;
-using korvel::com::CComPtr;
 using fdt_test::SetAnswer;
 using fdt_test::SetText;
+using korvel::com::CComPtr;
 
 namespace {
 
@@ -65,11 +65,21 @@ CComPtr<IUnknown> BareContainer() {
 
 TEST(FdtContainerObject, InterfacesInTheirOrderAndNothingElse) {
   auto container = BareContainer();
-  const IID* order[] = {&IID_IDispatch,          &IID_IFdtContainer,        &IID_IDtmEvents,
-                        &IID_IDtmAuditTrailEvents, &IID_IFdtActiveX,          &IID_IFdtBulkData,
-                        &IID_IFdtDialog,         &IID_IFdtTopology,         &IID_IPrivateFdtContainer,
-                        &IID_IPrivateDtmEvents2, &IID_IPrivateVersionFilePool, &IID_IPrivateFirmwareFilePool,
-                        &IID_IDtmScanEvents,     &IID_IHelp,                &IID_IProject,
+  const IID* order[] = {&IID_IDispatch,
+                        &IID_IFdtContainer,
+                        &IID_IDtmEvents,
+                        &IID_IDtmAuditTrailEvents,
+                        &IID_IFdtActiveX,
+                        &IID_IFdtBulkData,
+                        &IID_IFdtDialog,
+                        &IID_IFdtTopology,
+                        &IID_IPrivateFdtContainer,
+                        &IID_IPrivateDtmEvents2,
+                        &IID_IPrivateVersionFilePool,
+                        &IID_IPrivateFirmwareFilePool,
+                        &IID_IDtmScanEvents,
+                        &IID_IHelp,
+                        &IID_IProject,
                         &IID_IOptionsServer};
   std::vector<void*> seen;
   for (const IID* iid : order) {
@@ -147,10 +157,11 @@ TEST(FdtContainerObject, WithoutFrameObjectsEveryMethodAnswersAsDocumented) {
   EXPECT_EQ(out.str(), FdtSchemaFolder());
 
   auto events = As<IDtmEvents>(container);
-  for (HRESULT hr : {events->UnusedEvent1(tag, tag), events->OnErrorMessage(tag, text), events->OnApplicationClosed(tag),
-                     events->OnFunctionsChanged(tag), events->OnChannelFunctionsChanged(tag, tag),
-                     events->OnOnlineStateChanged(tag, VARIANT_TRUE), events->OnPreparedToRelease(nullptr),
-                     events->OnPreparedToReleaseCommunication(tag), events->OnInvokedFunctionFinished(tag, 0)})
+  for (HRESULT hr :
+       {events->UnusedEvent1(tag, tag), events->OnErrorMessage(tag, text), events->OnApplicationClosed(tag),
+        events->OnFunctionsChanged(tag), events->OnChannelFunctionsChanged(tag, tag),
+        events->OnOnlineStateChanged(tag, VARIANT_TRUE), events->OnPreparedToRelease(nullptr),
+        events->OnPreparedToReleaseCommunication(tag), events->OnInvokedFunctionFinished(tag, 0)})
     EXPECT_EQ(hr, S_OK);
   EXPECT_EQ(events->OnScanResponse(text, 1), E_FAIL);
   auto audit = As<IDtmAuditTrailEvents>(container);
@@ -326,9 +337,8 @@ TEST(FdtContainerEvents, DtmsReportThroughTheContainerToWaitsAndWrappers) {
   EXPECT_EQ(scanEvents->OnScanResponse(Arg(u"invoke"), Arg(u"<scan2/>")), S_OK);
   frame.scanning.accept = false;
   EXPECT_EQ(scanEvents->OnScanResponse(Arg(u"invoke"), Arg(u"<scan3/>")), E_FAIL);
-  EXPECT_EQ(frame.scanning.responses,
-            (std::vector<std::pair<std::u16string, std::u16string>>{
-                {u"42", u"<scan/>"}, {u"invoke", u"<scan2/>"}, {u"invoke", u"<scan3/>"}}));
+  EXPECT_EQ(frame.scanning.responses, (std::vector<std::pair<std::u16string, std::u16string>>{
+                                          {u"42", u"<scan/>"}, {u"invoke", u"<scan2/>"}, {u"invoke", u"<scan3/>"}}));
 }
 
 TEST(FdtContainerEvents, ADtmReportingFromItsOwnThreadWhileTheFrameWaits) {
@@ -344,7 +354,8 @@ TEST(FdtContainerEvents, ADtmReportingFromItsOwnThreadWhileTheFrameWaits) {
   std::thread reporter([&] {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     while (!started.load()) std::this_thread::yield();
-    for (int i = 0; i < 50; ++i) fdt_test::RaiseEvent(dtm, u"ApplicationClosed", u"closed-" + std::u16string(1, u'a' + i % 26));
+    for (int i = 0; i < 50; ++i)
+      fdt_test::RaiseEvent(dtm, u"ApplicationClosed", u"closed-" + std::u16string(1, u'a' + i % 26));
     fdt_test::RaiseEvent(dtm, u"ApplicationClosed", u"the-end");
     CoUninitialize();
   });
@@ -444,7 +455,8 @@ TEST(FdtContainerPrivate, CatalogRequestsOfTheDtms) {
   EXPECT_EQ(none.str(), u"<null>");
 
   // The scanning manager's choice: the same device type, another one, none; texts that do not parse.
-  const std::u16string scan = u"<FDT><ScanIdentification><IdBusProtocol ident:value=\"V2\"/></ScanIdentification></FDT>";
+  const std::u16string scan =
+      u"<FDT><ScanIdentification><IdBusProtocol ident:value=\"V2\"/></ScanIdentification></FDT>";
   std::vector<CDtmDeviceType*> device;
   frame.manager->GetCatalog()->GetDeviceDtmDeviceTypes(&device);
   frame.scanning.best = device[1];
@@ -483,7 +495,8 @@ TEST(FdtContainerPrivate, ItemNotificationsReachTheMainWindow) {
   EXPECT_EQ(item.adjust, 1);
   ASSERT_EQ(events2->SetItemIdentification2(Arg(u"device"), 0x0120, 2, 3, 4), S_OK);
   EXPECT_EQ(item.adjust, 0);
-  EXPECT_EQ((std::vector<std::uint16_t>(item.versions, item.versions + 4)), (std::vector<std::uint16_t>{0x0120, 2, 3, 4}));
+  EXPECT_EQ((std::vector<std::uint16_t>(item.versions, item.versions + 4)),
+            (std::vector<std::uint16_t>{0x0120, 2, 3, 4}));
   EXPECT_EQ(events2->SetItemIdentification(Arg(u"unknown"), 1, 2, 3, 4), E_FAIL);
   frame.window.messages.clear();
 
@@ -648,7 +661,7 @@ TEST(FdtContainerPrivate, OptionsOfTheFrame) {
   }
   auto* listener = static_cast<OptionsClient*>(static_cast<IOptionsClient*>(client.p));
   ASSERT_EQ(options->RegisterOptionsClient(online, refresh, client), S_OK);
-  EXPECT_EQ(listener->calls, 1);  // told once at once
+  EXPECT_EQ(listener->calls, 1);                                               // told once at once
   EXPECT_EQ(options->RegisterOptionsClient(online, refresh, client), E_FAIL);  // already registered
   EXPECT_EQ(options->SetDoubleOption(online, refresh, 0x100000000LL + 500), S_OK);
   EXPECT_EQ(listener->calls, 2);

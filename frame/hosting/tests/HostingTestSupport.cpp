@@ -51,15 +51,16 @@ void ScriptThreeDtms(IUnknown* defaults) {
   using fdt_test::SetAnswer;
   using fdt_test::SetText;
   SetText(defaults, u"Trennick.Information",
-          Information(u"Trennick", DeviceType(u"usb", Category(u"V2", {u"USB", u"RS485", u"RS232"}) +
-                                                          Category(u"CAN", {u"CAN"}))));
+          Information(u"Trennick",
+                      DeviceType(u"usb", Category(u"V2", {u"USB", u"RS485", u"RS232"}) + Category(u"CAN", {u"CAN"}))));
   SetText(defaults, u"Saldrow.Information", Information(u"Saldrow", DeviceType(u"pipe", Category(u"V2", {u"Pipe"}))));
   SetText(defaults, u"DtmVantra.Information",
           Information(u"DtmVantra", DeviceType(u"vantra-a", Category(u"V2", {u"USB", u"RS232"}) + Category(u"Ia", {})) +
                                         DeviceType(u"vantra-b", Category(u"Ib", {})) +
                                         DeviceType(u"vantra-c", Category(u"Ic", {}))));
   // The identifications: a and b rate a manufacturer 0x12... alike; c also asks for the type 7.
-  const std::u16string manufacturer = u"<IdManufacturer ident:value=\"\"><ident:RegExpr match=\"0x12\"/></IdManufacturer>";
+  const std::u16string manufacturer =
+      u"<IdManufacturer ident:value=\"\"><ident:RegExpr match=\"0x12\"/></IdManufacturer>";
   const auto identification = [](const std::u16string& values) {
     return u"<FDT xmlns:ident=\"x-schema:DTMIdentSchema.xml\"><DeviceIdentifications><DeviceIdentification>" + values +
            u"</DeviceIdentification></DeviceIdentifications></FDT>";

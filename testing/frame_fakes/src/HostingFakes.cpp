@@ -92,8 +92,8 @@ bool FakeTopology::GetParentListXml(const std::u16string& systemTag, std::u16str
 bool FakeTopology::GetChildListXml(const std::u16string& systemTag, const std::u16string& channelPath,
                                    std::u16string& text) {
   calls.push_back("GetChildListXml " + Narrow(systemTag) + " " + Narrow(channelPath));
-  if (!systemTag.empty() && (Find(systemTag) == nullptr ||
-                             std::find(channels.begin(), channels.end(), channelPath) == channels.end()))
+  if (!systemTag.empty() &&
+      (Find(systemTag) == nullptr || std::find(channels.begin(), channels.end(), channelPath) == channels.end()))
     return false;
   text = u"<FDT><DtmChildList>" + systemTag + u"</DtmChildList></FDT>";
   return true;
@@ -113,7 +113,8 @@ bool FakeTopology::AddDtmItem(const CDtmDeviceType& deviceType, const std::u16st
 bool FakeTopology::RemoveItem(const std::u16string& systemTag) {
   calls.push_back("RemoveItem " + Narrow(systemTag));
   if (std::find(keep.begin(), keep.end(), systemTag) != keep.end()) return false;
-  const auto found = std::find_if(items.begin(), items.end(), [&](const auto& item) { return item->systemTag == systemTag; });
+  const auto found =
+      std::find_if(items.begin(), items.end(), [&](const auto& item) { return item->systemTag == systemTag; });
   if (found == items.end()) return false;
   items.erase(found);
   return true;

@@ -151,9 +151,11 @@ class CFdtContainer : public korvel::com::CComObjectRootEx<korvel::com::CComMult
   // IPrivateDtmEvents2
   STDMETHOD(OnPrivateParameterChanged)(BSTR systemTag, BSTR parameterName, VARIANT value) override;
   STDMETHOD(SetItemIdentification)
-  (BSTR systemTag, WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion) override;
+  (BSTR systemTag, WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
+   WORD applicationVersion) override;
   STDMETHOD(SetItemIdentification2)
-  (BSTR systemTag, WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion) override;
+  (BSTR systemTag, WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
+   WORD applicationVersion) override;
   STDMETHOD(SetItemCatalogDtm)(BSTR systemTag, BSTR deviceType) override;
   STDMETHOD(RequestStartRefresh)(BSTR systemTag) override;
   STDMETHOD(RequestStopRefresh)(BSTR systemTag) override;

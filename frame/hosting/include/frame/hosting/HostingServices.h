@@ -74,8 +74,8 @@ class INetworkScanningManager {
   virtual bool OnScanResponse(const std::u16string& invokeId, const std::u16string& response) = 0;
   // The catalog device type that best supports the scanned device, copied into `found`; true when that one
   // equals `deviceType`. False without any.
-  virtual bool FindDeviceType(const CDtmDeviceType& deviceType, const CScanIdentification& scan,
-                              CDtmDeviceType& found, bool& foundAny) = 0;
+  virtual bool FindDeviceType(const CDtmDeviceType& deviceType, const CScanIdentification& scan, CDtmDeviceType& found,
+                              bool& foundAny) = 0;
 
  protected:
   ~INetworkScanningManager() = default;

@@ -1,8 +1,8 @@
 #pragma once
 // The private interfaces of the device DTM that its controls implement or call, and those the frame calls on
-// the device DTM (its device status, its user levels and the remote control of its startup wizard). The slot order of each
-// interface is its vtable order and must not change: the controls are built separately. The interface
-// identifiers are fixed here once; the DTM and the controls include this header and so agree on them.
+// the device DTM (its device status, its user levels and the remote control of its startup wizard). The slot order of
+// each interface is its vtable order and must not change: the controls are built separately. The interface identifiers
+// are fixed here once; the DTM and the controls include this header and so agree on them.
 #include "platform/com/interfaces.h"
 #include "platform/com/oleauto.h"
 
