@@ -318,6 +318,12 @@ TEST(ChannelWrappers, TheFramesChannelModel) {
   auto clone = first.Clone();
   EXPECT_EQ(clone->GetChannel(), first.GetChannel());
   EXPECT_EQ(clone->GetProtocols()->GetBusCategories()->GetCategories().size(), 3u);
+
+  // A collection of no channels reads as an empty list.
+  Channels none([](IUnknown* dtm) { SetAnswer(dtm, u"Channels", 0); });
+  EXPECT_TRUE(none.read);
+  EXPECT_TRUE(none.list.GetChannels(&list));
+  EXPECT_TRUE(list.empty());
 }
 
 }  // namespace

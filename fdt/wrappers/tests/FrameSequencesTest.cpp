@@ -4,6 +4,8 @@
 // managers around it.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -383,6 +385,32 @@ TEST(EventManagerFrame, OnlineStatesParameterChangesAndClosingControls) {
   frame.events.SetDefaultWaitTime(250);
   copy.Assign(frame.events);
   EXPECT_EQ(copy.GetDefaultWaitTime(), 250u);
+}
+
+TEST(EventManagerFrame, RaisesAreConsumedOnceAndWaitsKeepTheirTimeOut) {
+  Frame frame;
+  CEventManager& events = frame.events;
+  // Raised twice before anybody waits: one record, one wait takes it, the next one times out; keys are
+  // compared without regard to case.
+  events.RaisePreparedToRelease(true, u"Tag-A");
+  events.RaisePreparedToRelease(true, u"tag-a");
+  EXPECT_TRUE(events.WaitForPreparedToRelease(u"TAG-A", 0));
+  std::uint64_t start = frame.clock.Current();
+  EXPECT_FALSE(events.WaitForPreparedToRelease(u"tag-a", 0));
+  // A time-out of 0 is the default 1000 ms.
+  EXPECT_EQ(events.GetDefaultWaitTime(), 1000u);
+  EXPECT_EQ(frame.clock.Current() - start, 1000u);
+  // A hundred queued events run during the wait, which still ends at its time-out.
+  int ran = 0;
+  for (int i = 0; i < 100; ++i) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { ++ran; }, Qt::QueuedConnection);
+  }
+  start = frame.clock.Current();
+  EXPECT_FALSE(events.WaitForPreparedToReleaseCommunication(u"nobody", 0));
+  EXPECT_EQ(ran, 100);
+  EXPECT_GE(frame.clock.Current() - start, 1000u);
+  EXPECT_LE(frame.clock.Current() - start, 1010u);
 }
 
 TEST(DtmWrapperPrivate, TheAdjustmentServerAndDeviceParameters) {
