@@ -16,6 +16,8 @@ KORVEL_IMPLEMENT_SERIAL(CItemDocumentTree, CItemDocumentBase, 1)
 KORVEL_IMPLEMENT_SERIAL(CItemCommandBase, CItemNode, 1)
 KORVEL_IMPLEMENT_SERIAL(CItemCommand, CItemCommandBase, 1)
 KORVEL_IMPLEMENT_SERIAL(CItemCommandTree, CItemCommandBase, 1)
+KORVEL_IMPLEMENT_SERIAL(CItemCommandSeperator, CItemCommand, 1)
+KORVEL_IMPLEMENT_SERIAL(CItemPropertyCommand, CItemCommandBase, 1)
 KORVEL_IMPLEMENT_SERIAL(CItemInformation, CObject, 1)
 
 namespace {
@@ -33,6 +35,8 @@ bool AppendSelf(CItemNode* node, std::vector<CItemNode*>* list) {
 }
 
 }  // namespace
+
+CItemPropertyCommand::CItemPropertyCommand() { m_sName = CStdStr<WCHAR>(IDS_ITEM_PROPERTIES); }
 
 HICON ItemIcon(WORD id) { return korvel::ui::LoadSharedIcon(nullptr, id, 16, 16); }
 

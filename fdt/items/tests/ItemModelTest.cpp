@@ -250,3 +250,96 @@ TEST(NetworkItemModel, FindingAndPruningWalkTheTree) {
 }
 
 }  // namespace
+
+namespace {
+
+// A node that counts its destructions, to see a group delete what it owns at every depth.
+int g_destroyed = 0;
+struct CountedTool : CItemTool {
+  ~CountedTool() override { ++g_destroyed; }
+};
+struct CountedCommand : CItemCommand {
+  ~CountedCommand() override { ++g_destroyed; }
+};
+
+TEST(ItemEntries, TheTwelveEntryClassesByNameAndTheirPlainBehaviour) {
+  const struct {
+    const char* name;
+    bool group;
+  } classes[] = {{"CItemCommandBase", false},
+                 {"CItemCommand", false},
+                 {"CItemCommandTree", true},
+                 {"CItemCommandSeperator", false},
+                 {"CItemPropertyCommand", false},
+                 {"CItemToolBase", false},
+                 {"CItemTool", false},
+                 {"CItemToolTree", true},
+                 {"CItemWizardBase", false},
+                 {"CItemWizard", false},
+                 {"CItemWizardTree", true},
+                 {"CItemDocumentBase", false},
+                 {"CItemDocument", false},
+                 {"CItemDocumentTree", true}};
+  for (const auto& entry : classes) {
+    SCOPED_TRACE(entry.name);
+    const CRuntimeClass* runtimeClass = CRuntimeClass::FromName(entry.name);
+    ASSERT_NE(runtimeClass, nullptr);
+    std::unique_ptr<CObject> object(runtimeClass->CreateObject());
+    ASSERT_NE(object, nullptr);
+    auto* node = dynamic_cast<CItemNode*>(object.get());
+    ASSERT_NE(node, nullptr);
+    // A leaf lists no children and leaves the list empty; a group answers even when it is empty.
+    std::vector<CItemNode*> children{node};
+    EXPECT_EQ(node->GetSubItems(&children), entry.group);
+    if (entry.group) {
+      EXPECT_TRUE(children.empty());
+    }
+    EXPECT_FALSE(node->GetSubItems(nullptr));
+  }
+  CItemCommandSeperator separator;
+  EXPECT_TRUE(separator.IsSeparator());
+  EXPECT_EQ(separator.GetText(), u"Seperator");
+  EXPECT_EQ(separator.Execute(), 1);
+  EXPECT_FALSE(CItemCommand().IsSeparator());
+  EXPECT_EQ(CItemPropertyCommand().GetText(), u"Properties");
+  EXPECT_EQ(CItemPropertyCommand().Execute(), 0);
+
+  CItemTool tool;
+  tool.SetEntry(17, u"Tuning");
+  EXPECT_EQ(tool.GetFunctionId(), 17);
+  EXPECT_EQ(tool.GetNodeName(), u"Tuning");
+  CItemWizard wizard;
+  EXPECT_EQ(wizard.GetFunctionId(), 0);
+  wizard.SetEntry(3, u"Startup");
+  EXPECT_EQ(wizard.GetFunctionId(), 3);
+
+  CItemInformation item;
+  EXPECT_EQ(item.GetDocumentManager(), nullptr);
+  EXPECT_TRUE(item.SetDocumentManager(reinterpret_cast<CDocManagerEx*>(&tool)));
+  EXPECT_EQ(item.GetDocumentManager(), reinterpret_cast<CDocManagerEx*>(&tool));
+}
+
+TEST(ItemEntries, DestroyingATreeDeletesEveryEntryAtEveryDepth) {
+  g_destroyed = 0;
+  {
+    CItemInformation item;
+    auto* tools = new CItemToolTree;
+    auto* inner = new CItemToolTree;
+    auto* innermost = new CItemToolTree;
+    innermost->AddChild(new CountedTool);
+    inner->AddChild(innermost);
+    inner->AddChild(new CountedTool);
+    tools->AddChild(inner);
+    tools->AddChild(new CountedTool);
+    item.SetToolTree(tools);
+    auto* commands = new CItemCommandTree;
+    auto* menu = new CItemCommandTree;
+    menu->AddChild(new CountedCommand);
+    commands->AddChild(menu);
+    commands->AddChild(new CItemCommandSeperator);
+    item.SetCommandTree(commands);
+  }
+  EXPECT_EQ(g_destroyed, 4);
+}
+
+}  // namespace

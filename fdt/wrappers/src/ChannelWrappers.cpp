@@ -202,3 +202,43 @@ bool CDtmChannels::ReadFromDtm(IUnknown* dtm) {
   }
   return true;
 }
+
+std::unique_ptr<CFdtChannelWrapper> CFdtChannelWrapper::Clone() const {
+  auto copy = std::make_unique<CFdtChannelWrapper>();
+  copy->Assign(*this);
+  return copy;
+}
+
+bool CFdtChannelWrapper::GetCommunication(IFdtCommunication** communication) const {
+  if (communication == nullptr) return false;
+  *communication = m_pCommunication;
+  return true;
+}
+
+bool CFdtChannelWrapper::CallSubTopology2(BSTR deviceList, BSTR* result) {
+  return m_pSubTopology2 && SUCCEEDED(m_pSubTopology2->SetChildrenAddresses(deviceList, result));
+}
+
+bool CFdtChannelWrapper::ReadProtocols(CFdtChannelProtocols* protocols) const {
+  return protocols != nullptr && protocols->LoadFromChannel(m_pCommunication);
+}
+
+bool CFdtChannelWrapper::HasChannelPath(const CStdStr<WCHAR>& path) const {
+  return m_pProtocols && m_pProtocols->HasChannelPath(path);
+}
+
+CFdtChannelProtocol* CFdtChannelWrapper::GetFirstProtocol() const {
+  return m_pProtocols ? m_pProtocols->GetFirstProtocol() : nullptr;
+}
+
+bool CDtmChannels::GetChannels(std::vector<CFdtChannelWrapper*>* list) const {
+  if (list == nullptr) return false;
+  list->clear();
+  for (const auto& channel : m_Channels) list->push_back(channel.get());
+  return true;
+}
+
+CFdtChannelWrapper* CDtmChannels::GetChannel(int index) const {
+  if (index < 0 || index >= static_cast<int>(m_Channels.size())) return nullptr;
+  return m_Channels[static_cast<std::size_t>(index)].get();
+}

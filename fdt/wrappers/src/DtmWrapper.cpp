@@ -6,10 +6,6 @@
 
 using korvel::com::CComPtr;
 
-KORVEL_IMPLEMENT_SERIAL(CBaseDtm, CObject, 1)
-KORVEL_IMPLEMENT_SERIAL(CCommDtm, CBaseDtm, 1)
-KORVEL_IMPLEMENT_SERIAL(CDeviceDtm, CBaseDtm, 1)
-
 namespace {
 
 // A text argument for a call; freed when the holder goes.
@@ -118,10 +114,16 @@ bool CDtmWrapper::Initialize() {
 }
 
 bool CDtmWrapper::Start() {
-  if (m_nState == kDtmInitialised && m_pUserContext && m_pUserContext->GetUserInformation() &&
-      CUserInformation::SendToDtm(m_pUserContext->GetUserInformation(), m_pDtm)) {
+  if (m_pView) return Start(m_pView->GetActiveLanguage());
+  return StartWith(nullptr);
+}
+
+bool CDtmWrapper::Start(const CStdStr<WCHAR>& language) { return StartWith(&language); }
+
+bool CDtmWrapper::StartWith(const CStdStr<WCHAR>* language) {
+  if (m_nState == kDtmInitialised && m_pUserContext && m_pUserContext->PassUserInformation(m_pDtm)) {
     m_nState = kDtmRunning;
-    SendActiveLanguage();
+    if (language) SetActiveLanguage(*language);
     ReadDtmInformation(m_pDtmInformation.get());
     VARIANT_BOOL answer = VARIANT_FALSE;
     m_pDtm->PrivateDialogEnabled(VARIANT_TRUE, &answer);
@@ -200,6 +202,82 @@ bool CDtmWrapper::ReleaseDtm() {
   m_pAdjustmentServer.Release();
   m_pDtm.Release();
   m_nState = kDtmNone;
+  return true;
+}
+
+// --- the frame's sequences ------------------------------------------------------------------------------
+
+bool CDtmWrapper::InitNewPersistence() {
+  if (m_nState != kDtmCreated || !m_pDtm) return false;
+  auto persist = Query<IPersistStreamInit>();
+  if (!persist || FAILED(persist->InitNew())) return false;
+  m_nState = kDtmPersistenceNew;
+  return true;
+}
+
+bool CDtmWrapper::ReadInformationOnce(CDtmInformation* information) {
+  if (information == nullptr) return false;
+  if (!Create() || !InitNewPersistence() || m_nState != kDtmPersistenceNew || !SetEnvironment()) return false;
+  m_nState = kDtmNewInstance;
+  ReadDtmInformation(information);
+  if (PrepareRelease()) ReleaseDtm();
+  return true;
+}
+
+bool CDtmWrapper::CreateNew(const CDtmDeviceType& deviceType) {
+  if (&deviceType != m_pDeviceType.get()) {
+    auto copy = std::make_unique<CDtmDeviceType>();
+    *copy = deviceType;
+    m_pDeviceType = std::move(copy);
+  }
+  if (Create() && InitNewPersistence() && m_nState == kDtmPersistenceNew && SetEnvironment()) {
+    m_nState = kDtmNewInstance;
+    if (Initialize()) return true;
+  }
+  m_pDeviceType.reset();
+  return false;
+}
+
+bool CDtmWrapper::LoadInstance(IStream* stream) {
+  if (!Create() || m_nState != kDtmCreated || !SetEnvironment() || !LoadDtmState(m_pDtm, stream)) return false;
+  m_nState = kDtmLoaded;
+  return Initialize();
+}
+
+bool CDtmWrapper::SetOnlineState(bool online) {
+  if (!IsCommunicationSet()) return false;
+  m_nState = online ? kDtmOnlineReported : kDtmOnline;
+  return true;
+}
+
+bool CDtmWrapper::ReadParameters(XML_PARSER* document) {
+  if (document == nullptr || !IsStarted()) return false;
+  auto parameters = Query<IDtmParameter>();
+  if (!parameters) return false;
+  const BstrArg path(u"");
+  BSTR text = nullptr;
+  const HRESULT hr = parameters->GetParameters(path, &text);
+  const bool read = SUCCEEDED(hr) && ParseXmlFromText(text ? text : u"", document);
+  SysFreeString(text);
+  return read;
+}
+
+bool CDtmWrapper::WriteInstanceList(XML_PARSER* document) const {
+  return m_pDtmInformation && m_pDtmInformation->WriteDtmInfo(document);
+}
+
+bool CDtmWrapper::GetDtm(IDtm** dtm) {
+  if (dtm == nullptr || !m_pDtm) return false;
+  *dtm = m_pDtm;
+  m_pDtm->AddRef();
+  ++m_nHandedOut;
+  return true;
+}
+
+bool CDtmWrapper::PutDtm() {
+  if (!m_pDtm || m_nHandedOut <= 0) return false;
+  --m_nHandedOut;
+  m_pDtm->Release();
   return true;
 }
 
@@ -381,56 +459,70 @@ bool CDtmWrapper::GetInterfaceName(CStdStr<WCHAR>& text) { return TextParameter(
 bool CDtmWrapper::GetPortName(CStdStr<WCHAR>& text) { return TextParameter(u"Port", text); }
 bool CDtmWrapper::GetDtmIdentifier(CStdStr<WCHAR>& text) { return TextParameter(u"Identifier", text); }
 
-bool CDtmWrapper::SendActiveLanguage() {
-  if (!m_pView) return false;
+bool CDtmWrapper::SendActiveLanguage() { return m_pView && SetActiveLanguage(m_pView->GetActiveLanguage()); }
+
+bool CDtmWrapper::SetActiveLanguage(const CStdStr<WCHAR>& language) {
   VARIANT variant;
   VariantInit(&variant);
   variant.vt = VT_BSTR;
-  variant.bstrVal = StringToBstr(m_pView->GetActiveLanguage());
+  variant.bstrVal = StringToBstr(language);
   const bool set = SetPrivateParameter(u"ActiveLanguage", variant);
   VariantClear(&variant);
   return set;
 }
 
-// --- catalog records ------------------------------------------------------------------------------------
+bool CDtmWrapper::GetDeviceParameter(const CStdStr<WCHAR>& name, VARIANT* value) {
+  auto parameters = Query<IDeviceParameter>();
+  if (!parameters || value == nullptr) return false;
+  const BstrArg argument(name);
+  return SUCCEEDED(parameters->GetDeviceParameter(argument, value));
+}
 
-void CBaseDtm::Serialize(CArchive& ar) {
-  if (ar.IsStoring()) {
-    WriteStdStr(ar, m_sProgId);
-    WriteStdStr(ar, korvel::com::GuidToString(m_Clsid));
-    return;
+bool CDtmWrapper::DoAdjustment(VARIANT_BOOL adjustConditionally) {
+  return !m_pAdjustmentServer || SUCCEEDED(m_pAdjustmentServer->DoAdjustment(adjustConditionally));
+}
+
+bool CDtmWrapper::CloseAllNonValidControls() {
+  return !m_pAdjustmentServer || SUCCEEDED(m_pAdjustmentServer->CloseAllNonValidControls());
+}
+
+bool CDtmWrapper::DeleteAllVersionFiles() {
+  return !m_pAdjustmentServer || SUCCEEDED(m_pAdjustmentServer->DeleteAllVersionFiles());
+}
+
+bool CDtmWrapper::DeleteVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
+                                    WORD applicationVersion) {
+  return !m_pAdjustmentServer || SUCCEEDED(m_pAdjustmentServer->DeleteVersionFile(
+                                     softwareVersion, hardwareVersion, applicationNumber, applicationVersion));
+}
+
+bool CDtmWrapper::GetVersion(WORD* softwareVersion, WORD* hardwareVersion, WORD* applicationNumber,
+                             WORD* applicationVersion) {
+  if (!m_pAdjustmentServer || !softwareVersion || !hardwareVersion || !applicationNumber || !applicationVersion)
+    return false;
+  return SUCCEEDED(
+      m_pAdjustmentServer->GetVersion(softwareVersion, hardwareVersion, applicationNumber, applicationVersion));
+}
+
+bool CDtmWrapper::GetVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
+                                 WORD applicationVersion, CStdStr<WCHAR>& path, CStdStr<WCHAR>& firmwareName) {
+  if (!m_pAdjustmentServer) return false;
+  BSTR file = nullptr, name = nullptr;
+  const bool got = SUCCEEDED(m_pAdjustmentServer->GetVersionFile(softwareVersion, hardwareVersion, applicationNumber,
+                                                                 applicationVersion, &file, &name));
+  if (got) {
+    path = file ? CStdStr<WCHAR>(file) : CStdStr<WCHAR>();
+    firmwareName = name ? CStdStr<WCHAR>(name) : CStdStr<WCHAR>();
   }
-  std::u16string progId, clsidText;
-  ReadStdStr(ar, progId);
-  ReadStdStr(ar, clsidText);
-  m_sProgId = progId;
-  CLSID clsid{};
-  if (SUCCEEDED(CLSIDFromString(clsidText.c_str(), &clsid))) m_Clsid = clsid;
-  LPOLESTR registered = nullptr;
-  if (SUCCEEDED(ProgIDFromCLSID(m_Clsid, &registered)) && registered) m_sProgId = CStdStr<WCHAR>(registered);
-  CoTaskMemFree(registered);
+  SysFreeString(file);
+  SysFreeString(name);
+  return got;
 }
 
-bool CBaseDtm::MarkDeviceTypes() {
-  if (!m_pDtmInformation) return false;
-  for (const auto& deviceType : m_pDtmInformation->GetDeviceTypes()) deviceType->SetDtmKind(GetDtmKind());
-  return true;
-}
-
-CCommDtm::CCommDtm() { m_pDtmInformation = std::make_unique<CDtmInformation>(); }
-
-std::unique_ptr<CBaseDtm> CCommDtm::Clone() const {
-  auto copy = std::make_unique<CCommDtm>();
-  copy->m_Clsid = m_Clsid;
-  *copy->m_pDtmInformation = *m_pDtmInformation;
-  return copy;
-}
-
-CDeviceDtm::CDeviceDtm() { m_pDtmInformation = std::make_unique<CDtmInformation>(); }
-
-std::unique_ptr<CBaseDtm> CDeviceDtm::Clone() const {
-  auto copy = std::make_unique<CDeviceDtm>();
-  copy->m_Clsid = m_Clsid;
-  *copy->m_pDtmInformation = *m_pDtmInformation;
-  return copy;
+bool CDtmWrapper::AddVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
+                                 WORD applicationVersion, const CStdStr<WCHAR>& path) {
+  if (!m_pAdjustmentServer || path.empty()) return false;
+  const BstrArg file(path);
+  return SUCCEEDED(m_pAdjustmentServer->AddVersionFile(softwareVersion, hardwareVersion, applicationNumber,
+                                                       applicationVersion, file));
 }

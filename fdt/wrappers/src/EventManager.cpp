@@ -75,6 +75,37 @@ void CEventManager::RaiseApplicationClosed(bool result, const CStdStr<WCHAR>& in
   RaiseEvent(kApplicationClosed, result, invokeId);
 }
 
+void CEventManager::RaisePrivateParameterChanged(const CStdStr<WCHAR>& systemTag) {
+  RaiseEvent(kPrivateParameterChanged, true, systemTag);
+}
+
+bool CEventManager::CloseActiveXControl(const CStdStr<WCHAR>& invokeId) {
+  CDtmGuiWrapper* control = nullptr;
+  {
+    std::lock_guard guard(m_Lock);
+    const auto found = std::find_if(m_ActiveXControls.begin(), m_ActiveXControls.end(),
+                                    [&](CDtmGuiWrapper* wrapper) { return SameKey(wrapper->GetInvokeId(), invokeId); });
+    if (found == m_ActiveXControls.end()) return false;
+    control = *found;
+  }
+  // Closing runs the control's own code (and may unregister it): outside the lock.
+  if (!control->Close()) return false;
+  UnregisterActiveXControl(control);
+  return true;
+}
+
+bool CEventManager::SetOnlineState(const CStdStr<WCHAR>& systemTag, bool online) {
+  CDtmWrapper* target = nullptr;
+  {
+    std::lock_guard guard(m_Lock);
+    const auto found = std::find_if(m_DtmWrappers.begin(), m_DtmWrappers.end(),
+                                    [&](CDtmWrapper* wrapper) { return wrapper->HasSystemTag(systemTag); });
+    if (found == m_DtmWrappers.end()) return false;
+    target = *found;
+  }
+  return target->SetOnlineState(online);
+}
+
 bool CEventManager::RemoveEvent(EventKind kind, const CStdStr<WCHAR>& key) {
   bool result = false;
   return TakeEvent(kind, key, result);
@@ -184,6 +215,36 @@ CDtmWrapper* CInstanceManager::FindInstance(const CStdStr<WCHAR>& systemTag) con
   return nullptr;
 }
 
+void CInstanceManager::Assign(const CInstanceManager& other) {
+  if (this == &other) return;
+  for (CDtmWrapper* wrapper : other.m_Instances) AddOnce(m_Instances, wrapper);
+}
+
+bool CInstanceManager::GetDtm(const CStdStr<WCHAR>& systemTag, IDtm** dtm) const {
+  if (dtm == nullptr) return false;
+  CDtmWrapper* wrapper = FindInstance(systemTag);
+  return wrapper != nullptr && wrapper->GetDtm(dtm);
+}
+
+bool CInstanceManager::ReleaseDtm(const CStdStr<WCHAR>& systemTag) const {
+  CDtmWrapper* wrapper = FindInstance(systemTag);
+  return wrapper != nullptr && wrapper->PutDtm();
+}
+
+bool CInstanceManager::WriteDtmInfoList(BSTR* list) const {
+  using namespace korvel::fdt;
+  return WriteDocument(list,
+                       {{u"xmlns", u"x-schema:DTMInfoListSchema.xml"},
+                        {u"xmlns:fdt", kSchemaDataTypes},
+                        {u"xmlns:dtmInfo", u"x-schema:DTMInformationSchema.xml"}},
+                       [this](XML_PARSER& document) {
+                         document.AddChildElement(u"DtmInfoList");
+                         for (CDtmWrapper* wrapper : m_Instances) wrapper->WriteInstanceList(&document);
+                         ReturnToParent(document);
+                         return true;
+                       });
+}
+
 bool CInstanceManager::CollectSystemTags(std::vector<CStdStr<WCHAR>>& tags) const {
   tags.clear();
   for (const CDtmWrapper* wrapper : m_Instances) tags.push_back(wrapper->GetSystemTag());
@@ -195,3 +256,19 @@ bool CInstanceManager::CollectSystemTags(std::vector<CStdStr<WCHAR>>& tags) cons
 CContextManager::CContextManager()
     : m_pUserInformation(std::make_unique<CUserInformation>()),
       m_pOperationPhase(std::make_unique<COperationPhase>()) {}
+
+CContextManager& CContextManager::operator=(const CContextManager& other) {
+  if (this == &other) return *this;
+  m_pUserInformation =
+      other.m_pUserInformation ? std::make_unique<CUserInformation>(*other.m_pUserInformation) : nullptr;
+  m_pOperationPhase = other.m_pOperationPhase ? std::make_unique<COperationPhase>(*other.m_pOperationPhase) : nullptr;
+  return *this;
+}
+
+bool CContextManager::PassUserInformation(IDtm* dtm) const {
+  return dtm != nullptr && m_pUserInformation && CUserInformation::SendToDtm(m_pUserInformation.get(), dtm);
+}
+
+bool CContextManager::WriteOperationPhase(BSTR* out) const {
+  return out != nullptr && m_pOperationPhase && m_pOperationPhase->GetXml(out);
+}

@@ -143,3 +143,15 @@ bool CFdtChannelProtocols::HasChannelPath(const CStdStr<WCHAR>& path) const {
   }
   return false;
 }
+
+bool CFdtChannelProtocol::GetMaxChildren(DWORD* maximum) const {
+  if (maximum == nullptr || !m_pChannelParameters) return false;
+  *maximum = m_pChannelParameters->GetMaxNbOfChilds();
+  return true;
+}
+
+bool CFdtChannelProtocol::GetProtocolId(CStdStr<WCHAR>* protocolId) const {
+  if (protocolId == nullptr || !m_pBusCategory) return false;
+  *protocolId = m_pBusCategory->GetBusCategory();
+  return true;
+}

@@ -251,3 +251,79 @@ TEST(ChannelWrappers, ADtmWithoutChannelsGivesAnEmptyList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChannelWrappers, TheFramesChannelModel) {
+  Channels channels([](IUnknown* dtm) {
+    SetAnswer(dtm, u"Channels", 2);
+    SetAnswer(dtm, u"Channel2.NoSubTopology2", 1);
+    SetText(dtm, u"Channel1.Protocols", kProtocols);
+    // The first protocol's document gives no "maxNbOfChilds".
+    SetText(dtm, u"Channel1.Parameters.p-one",
+            u"<FDT><FDTChannelType><fdt:VersionInformation name=\"n\"/></FDTChannelType>"
+            u"<FDTChannel fdt:id=\"USB0\" fdt:tag=\"USB 0\"/></FDT>");
+    SetText(dtm, u"Channel1.Parameters.p-two", Parameters(u"USB1", u"USB 1", u"0", u"2"));
+  });
+  std::vector<CFdtChannelWrapper*> list{nullptr};
+  ASSERT_TRUE(channels.list.GetChannels(&list));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(channels.list.GetChannel(0), list[0]);
+  EXPECT_EQ(channels.list.GetChannel(1), list[1]);
+  EXPECT_EQ(channels.list.GetChannel(2), nullptr);
+  EXPECT_EQ(channels.list.GetChannel(-1), nullptr);
+  EXPECT_FALSE(channels.list.GetChannels(nullptr));
+
+  CFdtChannelWrapper& first = *list[0];
+  IFdtCommunication* communication = nullptr;
+  ASSERT_TRUE(first.GetCommunication(&communication));
+  EXPECT_EQ(communication, first.GetCommunication());
+  EXPECT_FALSE(first.GetCommunication(nullptr));
+
+  // The protocols of the channel: three categories, parameters for two; the first without a maximum.
+  EXPECT_EQ(first.GetFirstProtocol(), nullptr);
+  ASSERT_TRUE(first.ReadProtocols(first.GetProtocols()));
+  EXPECT_FALSE(first.ReadProtocols(nullptr));
+  ASSERT_EQ(first.GetProtocols()->GetProtocols().size(), 2u);
+  CFdtChannelProtocol* protocol = first.GetFirstProtocol();
+  ASSERT_NE(protocol, nullptr);
+  DWORD maximum = 99;
+  ASSERT_TRUE(protocol->GetMaxChildren(&maximum));
+  EXPECT_EQ(maximum, 0u);
+  ASSERT_TRUE(first.GetProtocols()->GetProtocols()[1]->GetMaxChildren(&maximum));
+  EXPECT_EQ(maximum, 2u);
+  CStdStr<WCHAR> id;
+  ASSERT_TRUE(protocol->GetProtocolId(&id));
+  EXPECT_EQ(id, u"p-one");
+  EXPECT_FALSE(protocol->GetProtocolId(nullptr));
+  EXPECT_FALSE(CFdtChannelProtocol().GetProtocolId(&id));
+  ASSERT_TRUE(CFdtChannelProtocol().GetMaxChildren(&maximum));  // parameters never read: no maximum
+  EXPECT_EQ(maximum, 0u);
+  EXPECT_TRUE(first.HasChannelPath(channels.wrapper->GetSystemTag() + u"/1"));
+  EXPECT_FALSE(first.HasChannelPath(channels.wrapper->GetSystemTag() + u"/2"));
+
+  // The second sub-topology: the channel gets the device list and answers it back.
+  ClearLog(channels.dtm);
+  BSTR list2 = SysAllocString(u"<FDT><DeviceList/></FDT>");
+  BSTR answer = nullptr;
+  ASSERT_TRUE(first.CallSubTopology2(list2, &answer));
+  EXPECT_EQ(std::u16string(answer), u"<FDT><DeviceList/></FDT>");
+  SysFreeString(answer);
+  EXPECT_EQ(Log(channels.dtm), u"Channel1.SetChildrenAddresses <FDT><DeviceList/></FDT>\n");
+  EXPECT_FALSE(list[1]->CallSubTopology2(list2, nullptr));  // without the interface
+  SysFreeString(list2);
+
+  first.ResetFunctions();
+  EXPECT_EQ(first.GetChannelFunctions(), 0);
+  auto clone = first.Clone();
+  EXPECT_EQ(clone->GetChannel(), first.GetChannel());
+  EXPECT_EQ(clone->GetProtocols()->GetBusCategories()->GetCategories().size(), 3u);
+
+  // A collection of no channels reads as an empty list.
+  Channels none([](IUnknown* dtm) { SetAnswer(dtm, u"Channels", 0); });
+  EXPECT_TRUE(none.read);
+  EXPECT_TRUE(none.list.GetChannels(&list));
+  EXPECT_TRUE(list.empty());
+}
+
+}  // namespace

@@ -444,27 +444,4 @@ TEST(DtmWrapperPrivate, ADtmWithoutThePrivateInterfacesAnswersAsNotConnected) {
   EXPECT_NE(wrapper->GetAdjustmentServer(), nullptr);
 }
 
-TEST(DtmCatalogRecord, ArchivesProgIdAndClsidAndClonesItsKind) {
-  CCommDtm record;
-  record.m_Clsid = CLSID_TestCommDtm;
-  record.m_sProgId = u"korvel.Test.Comm";
-  record.m_pDtmInformation->AddDeviceType(new CDtmDeviceType);
-  const auto bytes = korvel::archive::StoreToBytes([&](CArchive& ar) { record.Serialize(ar); });
-  CDeviceDtm loaded;
-  ASSERT_TRUE(korvel::archive::LoadFromBytes(bytes, [&](CArchive& ar) { loaded.Serialize(ar); }));
-  EXPECT_TRUE(IsEqualCLSID(loaded.m_Clsid, CLSID_TestCommDtm));
-  EXPECT_EQ(loaded.m_sProgId, u"korvel.Test.Comm");  // the registry knows no ProgID of the class
-
-  auto clone = record.Clone();
-  ASSERT_NE(clone, nullptr);
-  EXPECT_EQ(clone->GetDtmKind(), 1);
-  EXPECT_TRUE(IsEqualCLSID(clone->m_Clsid, CLSID_TestCommDtm));
-  ASSERT_EQ(clone->m_pDtmInformation->GetDeviceTypes().size(), 1u);
-  EXPECT_TRUE(clone->MarkDeviceTypes());
-  EXPECT_EQ(clone->m_pDtmInformation->GetDeviceTypes()[0]->GetDtmKind(), 1);
-  EXPECT_EQ(CDeviceDtm().GetDtmKind(), 2);
-  EXPECT_EQ(CBaseDtm().Clone(), nullptr);
-  EXPECT_FALSE(CBaseDtm().MarkDeviceTypes());
-}
-
 }  // namespace

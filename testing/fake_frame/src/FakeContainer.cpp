@@ -20,6 +20,7 @@ const char16_t* EventName(CEventManager::EventKind kind) {
     case CEventManager::kPreparedToReleaseCommunication: return u"PreparedToReleaseCommunication";
     case CEventManager::kApplicationClosed: return u"ApplicationClosed";
     case CEventManager::kInvokeFunctionFinished: return u"InvokeFunctionFinished";
+    case CEventManager::kPrivateParameterChanged: return u"PrivateParameterChanged";
   }
   return u"?";
 }
@@ -241,6 +242,25 @@ void SetText(IUnknown* object, const std::u16string& name, const std::u16string&
   if (auto script = ScriptOf(object)) script->SetText(first, second);
   SysFreeString(first);
   SysFreeString(second);
+}
+
+void SetBytes(IUnknown* object, const std::u16string& name, const std::vector<std::uint8_t>& bytes) {
+  SetText(object, name, std::u16string(bytes.begin(), bytes.end()));
+}
+
+void RaiseEvent(IUnknown* object, const std::u16string& name, const std::u16string& key, bool success) {
+  BSTR first = Arg(name), second = Arg(key);
+  if (auto script = ScriptOf(object)) script->RaiseEvent(first, second, success ? VARIANT_TRUE : VARIANT_FALSE);
+  SysFreeString(first);
+  SysFreeString(second);
+}
+
+LONG ReferenceCount(IUnknown* object) {
+  auto script = ScriptOf(object);
+  LONG count = -1;
+  if (!script || FAILED(script->GetReferenceCount(&count))) return -1;
+  // Less the reference the script pointer holds.
+  return count - 1;
 }
 
 std::u16string Log(IUnknown* object) {

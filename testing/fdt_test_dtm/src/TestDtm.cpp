@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Script.h"
+#include "dtm/vantra/typelib/VantraTypeLib.h"
 #include "fdt/typelib/Fdt100.h"
 #include "fdt/typelib/PrivateInterfaces.h"
 #include "fdt/wrappers/DtmSideFunctions.h"
@@ -56,6 +57,7 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
                      public IDispatchImpl<IFdtCommunication>,
                      public IDispatchImpl<IFdtChannelSubTopology>,
                      public IDispatchImpl<IFdtChannelScan>,
+                     public IDispatchImpl<IFdtChannelSubTopology2>,
                      public IPrivateDtmParameter,
                      public IFdtFunctionAccess {
  public:
@@ -80,6 +82,7 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     if (Offer<IFdtChannel>(iid, this, object) || Offer<IFdtCommunication>(iid, this, object)) return S_OK;
     if (!Hidden(u"NoSubTopology") && Offer<IFdtChannelSubTopology>(iid, this, object)) return S_OK;
     if (!Hidden(u"NoScan") && Offer<IFdtChannelScan>(iid, this, object)) return S_OK;
+    if (!Hidden(u"NoSubTopology2") && Offer<IFdtChannelSubTopology2>(iid, this, object)) return S_OK;
     if (!Hidden(u"NoParameters") && Offer<IPrivateDtmParameter>(iid, this, object)) return S_OK;
     if (!Hidden(u"NoFunctions") && Offer<IFdtFunctionAccess>(iid, this, object)) return S_OK;
     return E_NOINTERFACE;
@@ -144,6 +147,14 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     return state_->Reply(prefix_ + u"ScanRequest", result);
   }
   STDMETHOD(UnusedScan2)(BSTR, BSTR*) override { return E_NOTIMPL; }
+
+  // IFdtChannelSubTopology2: the device list is logged and copied back.
+  STDMETHOD(SetChildrenAddresses)(BSTR deviceList, BSTR* result) override {
+    state_->Log(prefix_ + u"SetChildrenAddresses " + FromBstr(deviceList));
+    if (state_->Status(prefix_ + u"SetChildrenAddresses") != S_OK) return E_FAIL;
+    if (result) *result = ToBstr(FromBstr(deviceList));
+    return S_OK;
+  }
 
   // IPrivateDtmParameter
   STDMETHOD(SetPrivateParameter)(BSTR name, VARIANT value) override {
@@ -236,6 +247,12 @@ class CTestChannelCollection : public korvel::com::CComObjectRootEx<korvel::com:
 class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMultiThreadModel>,
                      public IDispatchImpl<IDtm>,
                      public IDispatchImpl<IDtmInformation>,
+                     public IDispatchImpl<IDtmInformation2>,
+                     public IDispatchImpl<IDtmParameter>,
+                     public IDeviceParameter,
+                     public IPrivateDtmVantraOnlineDiagnosis,
+                     public IDeviceDescription,
+                     public IWizardRemoteControl,
                      public IDispatchImpl<IDtmChannel>,
                      public IDispatchImpl<IDtmActiveXInformation>,
                      public IDispatchImpl<IDtmApplication>,
@@ -271,6 +288,12 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
       return S_OK;
     }
     const bool offered = (!Hidden(u"NoInformation") && Offer<IDtmInformation>(iid, this, object)) ||
+                         (state_->Answer(u"Information2", 0) != 0 && Offer<IDtmInformation2>(iid, this, object)) ||
+                         (!Hidden(u"NoDtmParameter") && Offer<IDtmParameter>(iid, this, object)) ||
+                         (!Hidden(u"NoDeviceParameter") && Offer<IDeviceParameter>(iid, this, object)) ||
+                         (!Hidden(u"NoDiagnosis") && Offer<IPrivateDtmVantraOnlineDiagnosis>(iid, this, object)) ||
+                         (!Hidden(u"NoDeviceDescription") && Offer<IDeviceDescription>(iid, this, object)) ||
+                         (!Hidden(u"NoWizard") && Offer<IWizardRemoteControl>(iid, this, object)) ||
                          (!Hidden(u"NoChannels") && Offer<IDtmChannel>(iid, this, object)) ||
                          (!Hidden(u"NoActiveXInformation") && Offer<IDtmActiveXInformation>(iid, this, object)) ||
                          (!Hidden(u"NoApplication") && Offer<IDtmApplication>(iid, this, object)) ||
@@ -364,6 +387,71 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     std::u16string text;
     if (!state_->Text(u"Information", text)) return E_FAIL;
     *information = ToBstr(text);
+    return S_OK;
+  }
+
+  // IDtmInformation2
+  STDMETHOD(GetDeviceIdentificationInformation)(BSTR typeRequest, BSTR protocolId, BSTR* identifications) override {
+    if (!identifications) return E_POINTER;
+    state_->Log(u"GetDeviceIdentificationInformation " + FromBstr(protocolId));
+    state_->SetText(u"TypeRequestText", FromBstr(typeRequest));
+    std::u16string text;
+    if (!state_->Text(u"Identifications." + FromBstr(protocolId), text)) return E_FAIL;
+    *identifications = ToBstr(text);
+    return S_OK;
+  }
+
+  // IDtmParameter
+  STDMETHOD(GetParameters)(BSTR path, BSTR* parameters) override {
+    if (!parameters) return E_POINTER;
+    state_->Log(u"GetParameters " + FromBstr(path));
+    std::u16string text;
+    if (!state_->Text(u"Parameters", text)) return E_FAIL;
+    *parameters = ToBstr(text);
+    return S_OK;
+  }
+  STDMETHOD(SetParameters)(BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
+
+  // IDeviceParameter
+  STDMETHOD(SetDeviceParameter)(BSTR, VARIANT, VARIANT_BOOL, VARIANT_BOOL) override { return E_NOTIMPL; }
+  STDMETHOD(RestoreDeviceParameter)(BSTR, VARIANT_BOOL) override { return E_NOTIMPL; }
+  STDMETHOD(GetDeviceParameter)(BSTR name, VARIANT* value) override {
+    if (!value) return E_POINTER;
+    state_->Log(u"GetDeviceParameter " + FromBstr(name));
+    std::u16string text;
+    if (!state_->Text(u"DeviceParameter." + FromBstr(name), text)) return E_FAIL;
+    VariantClear(value);
+    value->vt = VT_BSTR;
+    value->bstrVal = ToBstr(text);
+    return S_OK;
+  }
+  STDMETHOD(SaveDeviceParameters)() override { return E_NOTIMPL; }
+  STDMETHOD(ActivateDeviceParameters)() override { return E_NOTIMPL; }
+
+  // IPrivateDtmVantraOnlineDiagnosis: the bytes of the text "StatusImage" (one byte a character).
+  STDMETHOD(GetOnlineDiagnosis)(BSTR* status) override {
+    if (!status) return E_FAIL;
+    state_->Log(u"GetOnlineDiagnosis");
+    return ByteImage(u"StatusImage", status);
+  }
+
+  // IDeviceDescription: the bytes of the text "UserLevels".
+  STDMETHOD(GetUserLevels)(BSTR* userLevels) override {
+    if (!userLevels) return E_POINTER;
+    state_->Log(u"GetUserLevels");
+    return ByteImage(u"UserLevels", userLevels);
+  }
+
+  // IWizardRemoteControl
+  STDMETHOD(RemoteControlWizard)
+  (BSTR runId, BSTR call, BSTR title, BSTR text, LONG nextPage, LONG currentPage, LONG* result, LONG left, LONG top,
+   LONG right, LONG bottom, LONG* rectangle, ULONG_PTR hideWindow) override {
+    state_->Log(u"RemoteControlWizard " + FromBstr(runId) + u" " + FunctionIdOf(call) + u" " + FromBstr(title) + u" " +
+                FromBstr(text) + u" " + Number(nextPage) + u" " + Number(currentPage) + u" " + Number(left) + u"," +
+                Number(top) + u"," + Number(right) + u"," + Number(bottom) + u" " + Number(hideWindow != 0));
+    if (state_->Status(u"RemoteControlWizard") != S_OK) return E_FAIL;
+    if (result) *result = state_->Answer(u"WizardResult", 0);
+    if (rectangle) rectangle[2] += 10;
     return S_OK;
   }
 
@@ -478,12 +566,38 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
   }
 
   // IPrivateAdjustmentServer
-  STDMETHOD(DoAdjustment)(VARIANT_BOOL) override { return E_NOTIMPL; }
+  STDMETHOD(DoAdjustment)(VARIANT_BOOL conditionally) override {
+    state_->Log(u"DoAdjustment " + Number(conditionally));
+    return state_->Status(u"DoAdjustment");
+  }
   STDMETHOD(RegisterAdjustmentClient)(IPrivateAdjustmentClient*) override { return E_NOTIMPL; }
   STDMETHOD(UnregisterAdjustmentClient)(IPrivateAdjustmentClient*) override { return E_NOTIMPL; }
-  STDMETHOD(GetVersion)(WORD*, WORD*, WORD*, WORD*) override { return E_NOTIMPL; }
-  STDMETHOD(AddVersionFile)(WORD, WORD, WORD, WORD, BSTR) override { return E_NOTIMPL; }
-  STDMETHOD(GetVersionFile)(WORD, WORD, WORD, WORD, BSTR*, BSTR*) override { return E_NOTIMPL; }
+  // The words are the answers "SoftwareVersion", "HardwareVersion", "ApplicationNumber", "ApplicationVersion".
+  STDMETHOD(GetVersion)(WORD* a, WORD* b, WORD* c, WORD* d) override {
+    if (!a || !b || !c || !d) return E_POINTER;
+    state_->Log(u"GetVersion");
+    if (state_->Status(u"GetVersion") != S_OK) return E_FAIL;
+    *a = static_cast<WORD>(state_->Answer(u"SoftwareVersion", 0));
+    *b = static_cast<WORD>(state_->Answer(u"HardwareVersion", 0));
+    *c = static_cast<WORD>(state_->Answer(u"ApplicationNumber", 0));
+    *d = static_cast<WORD>(state_->Answer(u"ApplicationVersion", 0));
+    return S_OK;
+  }
+  STDMETHOD(AddVersionFile)(WORD a, WORD b, WORD c, WORD d, BSTR path) override {
+    state_->Log(u"AddVersionFile " + Versions(a, b, c, d) + u" " + FromBstr(path));
+    return state_->Status(u"AddVersionFile");
+  }
+  // The texts "VersionFile" and "FirmwareName"; fails without the first.
+  STDMETHOD(GetVersionFile)(WORD a, WORD b, WORD c, WORD d, BSTR* path, BSTR* name) override {
+    if (!path || !name) return E_POINTER;
+    state_->Log(u"GetVersionFile " + Versions(a, b, c, d));
+    std::u16string file, firmware;
+    if (!state_->Text(u"VersionFile", file)) return E_FAIL;
+    state_->Text(u"FirmwareName", firmware);
+    *path = ToBstr(file);
+    *name = ToBstr(firmware);
+    return S_OK;
+  }
   STDMETHOD(UpdateVersionFile)(WORD a, WORD b, WORD c, WORD d, BSTR path) override {
     state_->Log(u"UpdateVersionFile " + Versions(a, b, c, d) + u" " + FromBstr(path));
     return state_->Status(u"UpdateVersionFile");
@@ -496,7 +610,10 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     state_->Log(u"DeleteAllVersionFiles");
     return state_->Status(u"DeleteAllVersionFiles");
   }
-  STDMETHOD(CloseAllNonValidControls)() override { return S_OK; }
+  STDMETHOD(CloseAllNonValidControls)() override {
+    state_->Log(u"CloseAllNonValidControls");
+    return state_->Status(u"CloseAllNonValidControls");
+  }
 
   // IControllerSpecific
   STDMETHOD(UnusedControllerSpecific)(LONG, LONG) override { return E_FAIL; }
@@ -603,7 +720,14 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     if (event == u"ApplicationClosed") return events->OnApplicationClosed(key);
     if (event == u"InvokeFunctionFinished") return events->OnInvokedFunctionFinished(key, success);
     if (event == u"PreparedToRelease") return events->OnPreparedToRelease(key);
+    if (event == u"PreparedToReleaseCommunication") return events->OnPreparedToReleaseCommunication(key);
+    if (event == u"OnlineStateChanged") return events->OnOnlineStateChanged(key, success);
     return E_INVALIDARG;
+  }
+  STDMETHOD(GetReferenceCount)(LONG* count) override {
+    if (!count) return E_POINTER;
+    *count = m_dwRef.load();
+    return S_OK;
   }
 
  protected:
@@ -637,6 +761,14 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     }
     return events;
   }
+  // A byte BSTR of the script text, one byte a character; fails without the text.
+  HRESULT ByteImage(const std::u16string& name, BSTR* out) {
+    std::u16string text;
+    if (!state_->Text(name, text)) return E_FAIL;
+    std::string bytes(text.begin(), text.end());
+    *out = SysAllocStringByteLen(bytes.data(), static_cast<UINT>(bytes.size()));
+    return *out || bytes.empty() ? S_OK : E_OUTOFMEMORY;
+  }
   static std::u16string Versions(WORD a, WORD b, WORD c, WORD d) {
     return Number(a) + u"." + Number(b) + u"." + Number(c) + u"." + Number(d);
   }
@@ -666,6 +798,15 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
   std::map<std::u16string, VARIANT> parameters_;
 };
 
+// The prefix of a new DTM's entries in the default script.
+const char16_t* ScriptPrefix(const CLSID& clsid) {
+  if (IsEqualCLSID(clsid, CLSID_TestCommDtm)) return u"CommDtm.";
+  if (IsEqualCLSID(clsid, CLSID_TrennickDtm)) return u"Trennick.";
+  if (IsEqualCLSID(clsid, CLSID_SaldrowDtm)) return u"Saldrow.";
+  if (IsEqualCLSID(clsid, CLSID_DtmVantraDtm)) return u"DtmVantra.";
+  return u"DeviceDtm.";
+}
+
 template <const CLSID* Clsid>
 class CTestDtm : public CTestDtmBase, public CComCoClass<CTestDtm<Clsid>, Clsid> {
  public:
@@ -673,8 +814,9 @@ class CTestDtm : public CTestDtmBase, public CComCoClass<CTestDtm<Clsid>, Clsid>
   DECLARE_CLASS_REGISTRATION({.description = u"FDT test DTM"})
 
   CTestDtm() {
-    const bool communication = IsEqualCLSID(*Clsid, CLSID_TestCommDtm);
-    State().CopyFrom(Defaults(), communication ? u"CommDtm." : u"DeviceDtm.");
+    State().CopyFrom(Defaults(), ScriptPrefix(*Clsid));
+    const bool communication = IsEqualCLSID(*Clsid, CLSID_TestCommDtm) ||
+                               IsEqualCLSID(*Clsid, CLSID_TrennickDtm) || IsEqualCLSID(*Clsid, CLSID_SaldrowDtm);
     if (!communication) SetDeviceDefaults();
   }
 
@@ -820,6 +962,11 @@ class CTestControlBase : public korvel::com::CComObjectRootEx<korvel::com::CComM
     if (event == u"Values") return source_->OnValues(1, 2);
     return E_INVALIDARG;
   }
+  STDMETHOD(GetReferenceCount)(LONG* count) override {
+    if (!count) return E_POINTER;
+    *count = m_dwRef.load();
+    return S_OK;
+  }
 
  protected:
   ScriptState& State() override { return state_; }
@@ -862,9 +1009,15 @@ class CTestPlainControl : public CTestControlBase, public CComCoClass<CTestPlain
   DECLARE_CLASS_REGISTRATION({.description = u"FDT test control without function interface"})
 };
 
+#ifdef FDT_TEST_CATALOG_DTMS
+inline constexpr const CLSID* kDefaultsClass = &CLSID_TestCatalogDefaults;
+#else
+inline constexpr const CLSID* kDefaultsClass = &CLSID_TestNoDtm;
+#endif
+
 // A registered class that is no DTM; its script is the one new test DTMs start with.
 class CTestNoDtm : public korvel::com::CComObjectRootEx<korvel::com::CComMultiThreadModel>,
-                   public CComCoClass<CTestNoDtm, &CLSID_TestNoDtm>,
+                   public CComCoClass<CTestNoDtm, kDefaultsClass>,
                    public ScriptImpl<ITestScript> {
  public:
   DECLARE_NOT_AGGREGATABLE(CTestNoDtm)
@@ -878,11 +1031,29 @@ class CTestNoDtm : public korvel::com::CComObjectRootEx<korvel::com::CComMultiTh
     Defaults().Reset();
     return S_OK;
   }
+  STDMETHOD(GetReferenceCount)(LONG* count) override {
+    if (!count) return E_POINTER;
+    *count = m_dwRef.load();
+    return S_OK;
+  }
 
  protected:
   ScriptState& State() override { return Defaults(); }
 };
 
+#ifdef FDT_TEST_CATALOG_DTMS
+// The catalog's module: test DTMs under the classes of the suite's three DTMs, for a test's own registry.
+using CTestTrennickDtm = CTestDtm<&CLSID_TrennickDtm>;
+using CTestSaldrowDtm = CTestDtm<&CLSID_SaldrowDtm>;
+using CTestDtmVantraDtm = CTestDtm<&CLSID_DtmVantraDtm>;
+
+BEGIN_OBJECT_MAP(g_objects)
+OBJECT_ENTRY(CLSID_TrennickDtm, CTestTrennickDtm)
+OBJECT_ENTRY(CLSID_SaldrowDtm, CTestSaldrowDtm)
+OBJECT_ENTRY(CLSID_DtmVantraDtm, CTestDtmVantraDtm)
+OBJECT_ENTRY(CLSID_TestCatalogDefaults, CTestNoDtm)
+END_OBJECT_MAP()
+#else
 using CTestCommDtm = CTestDtm<&CLSID_TestCommDtm>;
 using CTestDeviceDtm = CTestDtm<&CLSID_TestDeviceDtm>;
 
@@ -893,6 +1064,7 @@ OBJECT_ENTRY(CLSID_TestControl, CTestControl)
 OBJECT_ENTRY(CLSID_TestPlainControl, CTestPlainControl)
 OBJECT_ENTRY(CLSID_TestNoDtm, CTestNoDtm)
 END_OBJECT_MAP()
+#endif
 
 class CTestDtmModule : public CAtlDllModuleT<CTestDtmModule> {
  public:

@@ -17,7 +17,9 @@
 // Resource ids of the library used by the items (fdt/resources/fdt.rc).
 inline constexpr WORD IDI_ITEM_WIZARD = 1081, IDI_ITEM_TOOL = 1082, IDI_ITEM_PLAIN = 1083;
 inline constexpr UINT IDS_ITEM_WIZARD = 1129, IDS_ITEM_EXECUTED = 1130, IDS_ITEM_TOOL = 1131, IDS_ITEM_DOCUMENT = 1132,
-                      IDS_ITEM_OPENED = 1133, IDS_NO_CONTROLLER = 1136;
+                      IDS_ITEM_OPENED = 1133, IDS_NO_CONTROLLER = 1136, IDS_ITEM_PROPERTIES = 1137;
+
+class CDocManagerEx;
 
 // The tree's synchronisation object: a lock its holder may take again.
 class CSyncObject {
@@ -113,11 +115,20 @@ class CItemToolBase : public CItemNode {
   KORVEL_DECLARE_SERIAL(CItemToolBase)
 
  public:
+  // The DTM function the entry stands for (0 for a plain entry) and its name.
+  void SetEntry(LONG functionId, const CStdStr<WCHAR>& name) {
+    m_nFunctionId = functionId;
+    m_sName = name;
+  }
+  LONG GetFunctionId() const { return m_nFunctionId; }
   // Icon 1082 of the module at the standard size (the size asked for is not used).
   virtual HICON GetIcon(int width, int height);
   virtual int Execute() { return 0; }
   // The help id of the node's function; 0 here.
   virtual LONG GetHelpId() const { return 0; }
+
+ private:
+  LONG m_nFunctionId = 0;
 };
 
 class CItemTool : public CItemToolBase {
@@ -140,10 +151,19 @@ class CItemWizardBase : public CItemNode {
   KORVEL_DECLARE_SERIAL(CItemWizardBase)
 
  public:
+  // As for tools.
+  void SetEntry(LONG functionId, const CStdStr<WCHAR>& name) {
+    m_nFunctionId = functionId;
+    m_sName = name;
+  }
+  LONG GetFunctionId() const { return m_nFunctionId; }
   // Icon 1081 of the module at the standard size.
   virtual HICON GetIcon(int width, int height);
   virtual int Execute() { return 0; }
   virtual LONG GetHelpId() const { return 0; }
+
+ private:
+  LONG m_nFunctionId = 0;
 };
 
 class CItemWizard : public CItemWizardBase {
@@ -219,10 +239,29 @@ class CItemCommandTree : public CItemNodeGroup<CItemCommandBase> {
   bool CollectItems(std::vector<CItemNode*>* list) override { return CollectChildren(list); }
 };
 
+// A separator of a context menu: text "Seperator"; executing it does nothing.
+class CItemCommandSeperator : public CItemCommand {
+  KORVEL_DECLARE_SERIAL(CItemCommandSeperator)
+
+ public:
+  CItemCommandSeperator() { m_sName = u"Seperator"; }
+  int Execute() override { return 1; }
+  bool IsSeparator() const override { return true; }
+};
+
+// The "Properties" entry of a context menu (the library's string 1137); no behaviour of its own.
+class CItemPropertyCommand : public CItemCommandBase {
+  KORVEL_DECLARE_SERIAL(CItemPropertyCommand)
+
+ public:
+  CItemPropertyCommand();
+};
+
 // --- items ----------------------------------------------------------------------------------------------
 
 // Item kinds.
-inline constexpr LONG kItemHost = 0, kItemDevice = 1, kItemChannel = 2, kItemCommDriver = 3, kItemPlain = 6;
+inline constexpr LONG kItemHost = 0, kItemDevice = 1, kItemChannel = 2, kItemCommDriver = 3, kItemProject = 4,
+                      kItemPlain = 6;
 
 class CItemInformation : public CObject {
   KORVEL_DECLARE_SERIAL(CItemInformation)
@@ -257,6 +296,14 @@ class CItemInformation : public CObject {
   // False here; a DTM item hands the value to its DTM.
   virtual bool SetPrivateParameter(const CStdStr<WCHAR>& name, const VARIANT& value);
 
+  // The frame's document manager, handed on to child items, DTM wrappers and DTM-backed tools (not owned);
+  // true.
+  bool SetDocumentManager(CDocManagerEx* manager) {
+    m_pDocumentManager = manager;
+    return true;
+  }
+  CDocManagerEx* GetDocumentManager() const { return m_pDocumentManager; }
+
   LONG GetItemKind() const { return m_nItemKind; }
   CSyncObject* GetOwner() const { return m_pOwner; }
   CItemToolTree* GetToolTree() const { return m_pToolTree.get(); }
@@ -277,6 +324,7 @@ class CItemInformation : public CObject {
   std::unique_ptr<CItemDocumentTree> m_pDocumentTree;
   std::unique_ptr<CObject> m_pFifth;
   CSyncObject* m_pOwner = nullptr;
+  CDocManagerEx* m_pDocumentManager = nullptr;
   CStdStr<WCHAR> m_sText;
   CStdStr<WCHAR> m_sIdentifier;
 };

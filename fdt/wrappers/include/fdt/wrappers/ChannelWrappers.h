@@ -34,6 +34,25 @@ class CFdtChannelWrapper {
   // Becomes a copy of `other`: its interfaces (each with a reference), its context and the bus categories of
   // its protocols document. Nothing for itself.
   void Assign(const CFdtChannelWrapper& other);
+  // A new wrapper assigned from this one.
+  std::unique_ptr<CFdtChannelWrapper> Clone() const;
+
+  // The channel's communication interface without a reference (for a child DTM's SetCommunication); false
+  // for a null out pointer.
+  bool GetCommunication(IFdtCommunication** communication) const;
+  // IFdtChannelSubTopology2's one method with the caller's values; false without the interface or when the
+  // call fails.
+  bool CallSubTopology2(BSTR deviceList, BSTR* result);
+  // The channel's supported protocols and their channel parameters into `protocols`; false for a null
+  // document or as CFdtChannelProtocols::LoadFromChannel.
+  bool ReadProtocols(CFdtChannelProtocols* protocols) const;
+  // The wrapper's own protocols document: whether a protocol's parameters carry the channel path (without
+  // regard to case), and its first protocol (null when it has none).
+  bool HasChannelPath(const CStdStr<WCHAR>& path) const;
+  CFdtChannelProtocol* GetFirstProtocol() const;
+  // The channel's functions are to be read again.
+  void ResetFunctions() { m_nChannelFunctions = 0; }
+  LONG GetChannelFunctions() const { return m_nChannelFunctions; }
 
   // The channel's private parameter "Name"; empty when it is no text or cannot be read.
   bool GetName(CStdStr<WCHAR>& name);
@@ -78,6 +97,7 @@ class CFdtChannelWrapper {
   korvel::com::CComPtr<IFdtFunctionAccess> m_pFunctionAccess;
   CChannelContext m_Context;
   std::unique_ptr<CFdtChannelProtocols> m_pProtocols;
+  LONG m_nChannelFunctions = 0;
 };
 
 // The channels of one DTM (owned wrappers, in the order of the DTM's channel collection).
@@ -98,6 +118,10 @@ class CDtmChannels {
   void SetUserContext(CContextManager* context) { m_Context.m_pUserContext = context; }
   const CChannelContext& GetContext() const { return m_Context; }
   const std::vector<std::unique_ptr<CFdtChannelWrapper>>& GetChannels() const { return m_Channels; }
+  // Empties the caller's list and appends the wrappers in order (owned here); false for a null list.
+  bool GetChannels(std::vector<CFdtChannelWrapper*>* list) const;
+  // The wrapper at a 0-based index; null out of range.
+  CFdtChannelWrapper* GetChannel(int index) const;
 
  private:
   CChannelContext m_Context;

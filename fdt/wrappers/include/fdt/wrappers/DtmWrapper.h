@@ -13,7 +13,6 @@
 #include "fdt/typelib/PrivateInterfaces.h"
 #include "fdt/wrappers/ChannelWrappers.h"
 #include "fdt/wrappers/HostInterfaces.h"
-#include "platform/archive/archive.h"
 #include "platform/com/atl.h"
 
 class CContextManager;
@@ -25,11 +24,15 @@ class CInstanceManager;
 enum : LONG {
   kDtmNone = 0,
   kDtmCreated = 1,
+  // The frame's sequences: the DTM's persistence was initialised as new.
+  kDtmPersistenceNew = 2,
   kDtmLoaded = 3,
   kDtmNewInstance = 4,
   kDtmInitialised = 5,
   kDtmRunning = 6,
   kDtmOnline = 7,
+  // The frame's: communicating and online (the DTM reported it), as against 7, communicating and offline.
+  kDtmOnlineReported = 9,
   kDtmOnlineLast = 10,
   kDtmPreparedToDelete = 11,
   kDtmPreparedToRelease = 12,
@@ -76,6 +79,40 @@ class CDtmWrapper {
   bool PrepareRelease();
   bool ReleaseDtm();
 
+  // The frame's sequences, each false on the first step that fails (the state reached stays).
+  // The persistence of a created DTM initialised as new (IPersistStreamInit::InitNew): state 1 to 2.
+  bool InitNewPersistence();
+  // The catalog's reading of a DTM's information: Create, InitNewPersistence, SetEnvironment (state 4),
+  // then the information into `information`, PrepareRelease and ReleaseDtm, whose results do not matter.
+  // False for a null document or when a step before state 4 fails.
+  bool ReadInformationOnce(CDtmInformation* information);
+  // A new instance of the device type up to state 5: a copy of the device type is kept (dropped again on
+  // failure), then Create, InitNewPersistence, SetEnvironment (state 4) and Initialize (InitNew).
+  bool CreateNew(const CDtmDeviceType& deviceType);
+  // A stored instance up to state 5: Create, SetEnvironment, the DTM loads the stream (state 3), Initialize
+  // (the environment once more).
+  bool LoadInstance(IStream* stream);
+  // Start with the language text given here rather than the view's.
+  bool Start(const CStdStr<WCHAR>& language);
+  // The DTM's report of its online state: in states 7 to 10 the state becomes 9 (online) or 7; false in any
+  // other state, which stays.
+  bool SetOnlineState(bool online);
+  bool IsStarted() const { return m_nState >= kDtmRunning && m_nState <= kDtmOnlineLast; }
+  bool IsCommunicationSet() const { return m_nState >= kDtmOnline && m_nState <= kDtmOnlineLast; }
+
+  // Documents.
+  // In states 6 to 10 the DTM's parameter document (IDtmParameter, an empty parameter path) parsed into
+  // `document`; false otherwise, without the interface or when the text does not parse.
+  bool ReadParameters(XML_PARSER* document);
+  // This DTM's entry of the running-DTM list under the document's current element.
+  bool WriteInstanceList(XML_PARSER* document) const;
+
+  // The DTM handed out to another DTM (the container's topology): with a reference for the caller, counted;
+  // false for a null pointer or without DTM. PutDtm gives one back; false without DTM or when none is out.
+  bool GetDtm(IDtm** dtm);
+  bool PutDtm();
+  LONG GetHandedOutCount() const { return m_nHandedOut; }
+
   // Identity and persistence.
   bool SetClsidText(const CStdStr<WCHAR>& text);
   CStdStr<WCHAR> GetClsidText() const;
@@ -109,7 +146,24 @@ class CDtmWrapper {
   bool GetInterfaceName(CStdStr<WCHAR>& text);
   bool GetPortName(CStdStr<WCHAR>& text);
   bool GetDtmIdentifier(CStdStr<WCHAR>& text);
+  // The view's active language as the private parameter "ActiveLanguage"; false without a view.
   bool SendActiveLanguage();
+  // The text as the private parameter "ActiveLanguage".
+  bool SetActiveLanguage(const CStdStr<WCHAR>& language);
+  // IDeviceParameter's value of a device parameter ("SoftwareVersion", ...).
+  bool GetDeviceParameter(const CStdStr<WCHAR>& name, VARIANT* value);
+
+  // The adjustment server. Without one these answer true: a DTM without firmware adjustment needs none.
+  bool DoAdjustment(VARIANT_BOOL adjustConditionally);
+  bool CloseAllNonValidControls();
+  bool DeleteAllVersionFiles();
+  bool DeleteVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion);
+  // These answer false without one (and AddVersionFile for an empty path).
+  bool GetVersion(WORD* softwareVersion, WORD* hardwareVersion, WORD* applicationNumber, WORD* applicationVersion);
+  bool GetVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion,
+                      CStdStr<WCHAR>& path, CStdStr<WCHAR>& firmwareName);
+  bool AddVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion,
+                      const CStdStr<WCHAR>& path);
 
   IDtm* GetDtm() const { return m_pDtm; }
   IPrivateAdjustmentServer* GetAdjustmentServer() const { return m_pAdjustmentServer; }
@@ -123,6 +177,7 @@ class CDtmWrapper {
   CDtmChannels* GetChannels() const { return m_pChannels.get(); }
 
  private:
+  bool StartWith(const CStdStr<WCHAR>* language);
   bool TextParameter(const WCHAR* name, CStdStr<WCHAR>& text);
   bool Int32Parameter(const WCHAR* name, LONG value);
   template <class I>
@@ -142,43 +197,5 @@ class CDtmWrapper {
   std::unique_ptr<CDtmInformation> m_pDtmInformation;
   std::unique_ptr<CDtmChannels> m_pChannels;
   korvel::com::CComPtr<IPrivateAdjustmentServer> m_pAdjustmentServer;
-};
-
-// The frame's catalog record of a DTM it knows: CLSID, ProgID and (for the two kinds) the DTM information.
-class CBaseDtm : public CObject {
-  KORVEL_DECLARE_SERIAL(CBaseDtm)
-
- public:
-  CBaseDtm() = default;
-
-  // The ProgID, then the CLSID in its braced text form (class-library strings). Loading takes the
-  // registry's ProgID of the CLSID when the registry knows one.
-  void Serialize(CArchive& ar) override;
-  // A new record of the same kind with the CLSID and a copy of the information; null for the base.
-  virtual std::unique_ptr<CBaseDtm> Clone() const { return nullptr; }
-  // 1 for a communication DTM, 2 otherwise.
-  virtual LONG GetDtmKind() const { return 2; }
-  // Writes the kind into every device type of the information; false without information.
-  bool MarkDeviceTypes();
-
-  CLSID m_Clsid{};
-  CStdStr<WCHAR> m_sProgId;
-  std::unique_ptr<CDtmInformation> m_pDtmInformation;
-};
-
-class CCommDtm : public CBaseDtm {
-  KORVEL_DECLARE_SERIAL(CCommDtm)
-
- public:
-  CCommDtm();
-  std::unique_ptr<CBaseDtm> Clone() const override;
-  LONG GetDtmKind() const override { return 1; }
-};
-
-class CDeviceDtm : public CBaseDtm {
-  KORVEL_DECLARE_SERIAL(CDeviceDtm)
-
- public:
-  CDeviceDtm();
-  std::unique_ptr<CBaseDtm> Clone() const override;
+  LONG m_nHandedOut = 0;
 };

@@ -9,6 +9,7 @@
 
 #include "common/StdString.h"
 #include "fdt/documents/CallContext.h"
+#include "fdt/typelib/Fdt100.h"
 #include "platform/system/clock.h"
 
 class CDtmWrapper;
@@ -22,7 +23,15 @@ struct CDtmEvent {
 
 class CEventManager {
  public:
-  enum EventKind { kPreparedToRelease, kApplicationClosed, kPreparedToReleaseCommunication, kInvokeFunctionFinished };
+  enum EventKind {
+    kPreparedToRelease,
+    kApplicationClosed,
+    kPreparedToReleaseCommunication,
+    kInvokeFunctionFinished,
+    // Recorded for the frame, never awaited: one record per system tag stays until it is removed.
+    kPrivateParameterChanged,
+  };
+  static constexpr int kEventKinds = 5;
   // The default time-out of the waits.
   static constexpr DWORD kDefaultWaitTime = 1000;
 
@@ -31,6 +40,9 @@ class CEventManager {
   virtual ~CEventManager();
   CEventManager(const CEventManager&) = delete;
   CEventManager& operator=(const CEventManager&) = delete;
+
+  // Takes the other manager's default wait time (a project's manager cloned from the frame's template).
+  void Assign(const CEventManager& other) { m_dDefaultWaitTime = other.m_dDefaultWaitTime; }
 
   DWORD GetDefaultWaitTime() const { return m_dDefaultWaitTime; }
   void SetDefaultWaitTime(DWORD milliseconds) { m_dDefaultWaitTime = milliseconds; }
@@ -44,6 +56,7 @@ class CEventManager {
   void RaisePreparedToReleaseCommunication(bool result, const CStdStr<WCHAR>& systemTag);
   void RaiseApplicationClosed(bool result, const CStdStr<WCHAR>& invokeId);
   void RaiseInvokeFunctionFinished(bool result, const CStdStr<WCHAR>& invokeId);
+  void RaisePrivateParameterChanged(const CStdStr<WCHAR>& systemTag);
   void RaiseEvent(EventKind kind, bool result, const CStdStr<WCHAR>& key);
   // Forgets the event of a key; true when there was one.
   bool RemoveEvent(EventKind kind, const CStdStr<WCHAR>& key);
@@ -61,6 +74,13 @@ class CEventManager {
   // Lets the pending events of the user-interface thread run, once each; nothing on another thread or in a
   // process without a user interface.
   static void PumpWaitingMessages();
+
+  // Asks the first open control of the invoke id to close; when it did, it leaves the list and the answer is
+  // true. False when none is open under the invoke id or it refused (it then stays in the list).
+  bool CloseActiveXControl(const CStdStr<WCHAR>& invokeId);
+  // Hands a DTM's new online state to the registered wrapper of its system tag; false when none has the tag
+  // or the wrapper refuses (it is not communicating).
+  bool SetOnlineState(const CStdStr<WCHAR>& systemTag, bool online);
 
   // The lists (without duplicates; nothing is owned). Register answers true; Unregister true when the entry
   // was there.
@@ -81,7 +101,7 @@ class CEventManager {
   korvel::system::Clock* m_pClock;
   DWORD m_dDefaultWaitTime = kDefaultWaitTime;
   std::mutex m_Lock;
-  std::deque<CDtmEvent> m_Events[4];
+  std::deque<CDtmEvent> m_Events[kEventKinds];
   std::vector<CDtmWrapper*> m_DtmWrappers;
   std::vector<CDtmGuiWrapper*> m_ActiveXControls;
   std::vector<CDtmGuiWrapper*> m_Applications;
@@ -91,6 +111,18 @@ class CEventManager {
 class CInstanceManager {
  public:
   virtual ~CInstanceManager() = default;
+
+  // Appends the other manager's instances (those not yet listed).
+  void Assign(const CInstanceManager& other);
+  // The DTM of the instance with the system tag, with a reference for the caller that the instance counts as
+  // handed out; false for a null pointer, an unknown tag or an instance without DTM.
+  bool GetDtm(const CStdStr<WCHAR>& systemTag, IDtm** dtm) const;
+  // Gives one handed-out reference of that instance back; false for an unknown tag or an instance without
+  // DTM or without a reference handed out.
+  bool ReleaseDtm(const CStdStr<WCHAR>& systemTag) const;
+  // The list of running DTMs: root "FDT" (the DTM information list schema), "DtmInfoList" with one "DtmInfo"
+  // per instance in order. False, with *list untouched, for a null pointer or a failed print.
+  bool WriteDtmInfoList(BSTR* list) const;
 
   // Appends the wrapper unless it is there; true.
   bool AddInstance(CDtmWrapper* wrapper);
@@ -108,11 +140,22 @@ class CInstanceManager {
 };
 
 // The context of DTM calls: the user information (sent when a DTM starts) and the operation phase (sent
-// with every request for functions); either may be missing.
+// with every request for functions); either may be missing. The frame's values are fixed: a planning
+// engineer ("UnknownUser" of "Project1") in the engineering phase.
 class CContextManager {
  public:
   CContextManager();
   virtual ~CContextManager() = default;
+  CContextManager(const CContextManager&) = delete;
+  // Copies the user information and the phase (a part the other lacks is dropped).
+  CContextManager& operator=(const CContextManager& other);
+
+  // The user information document to the DTM's Config; true only when the call succeeds and the DTM answers
+  // true. False without DTM or user information.
+  bool PassUserInformation(IDtm* dtm) const;
+  // The operation phase document as a new BSTR; false, with *out untouched, for a null pointer or without
+  // phase.
+  bool WriteOperationPhase(BSTR* out) const;
 
   CUserInformation* GetUserInformation() const { return m_pUserInformation.get(); }
   COperationPhase* GetOperationPhase() const { return m_pOperationPhase.get(); }

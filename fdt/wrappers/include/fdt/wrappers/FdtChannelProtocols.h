@@ -69,6 +69,12 @@ class CFdtChannelProtocol {
   // The parameters' channel path equals the text without regard to case.
   bool HasChannelPath(const CStdStr<WCHAR>& path) const;
 
+  // The parameters' "maxNbOfChilds" (0 when the document gave none); false for a null out or without
+  // parameters.
+  bool GetMaxChildren(DWORD* maximum) const;
+  // The category's protocol identifier; false for a null out or without category.
+  bool GetProtocolId(CStdStr<WCHAR>* protocolId) const;
+
   CBusCategory* GetBusCategory() const { return m_pBusCategory.get(); }
   CFdtChannelParameters* GetChannelParameters() const { return m_pChannelParameters.get(); }
 

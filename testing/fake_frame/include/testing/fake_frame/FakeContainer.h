@@ -137,6 +137,11 @@ bool RegisterServer(const std::string& regsvr, const std::string& module);
 // Texts of the test objects' script.
 void SetAnswer(IUnknown* object, const std::u16string& name, LONG value);
 void SetText(IUnknown* object, const std::u16string& name, const std::u16string& text);
+// A byte image as a script text, one byte a character.
+void SetBytes(IUnknown* object, const std::u16string& name, const std::vector<std::uint8_t>& bytes);
+void RaiseEvent(IUnknown* object, const std::u16string& name, const std::u16string& key, bool success = true);
+// The object's references other than those of this call; -1 when it cannot be asked.
+LONG ReferenceCount(IUnknown* object);
 std::u16string Log(IUnknown* object);
 void ClearLog(IUnknown* object);
 std::vector<std::u16string> LogLines(IUnknown* object);

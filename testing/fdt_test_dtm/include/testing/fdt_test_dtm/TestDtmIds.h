@@ -12,32 +12,46 @@
 //        refresh is stopped), "SetRefreshRate", "StartRefresh", "StopRefresh", "SetPrivateParameter",
 //        "UpdateVersionFile", "DeleteVersionFile", "DeleteAllVersionFiles", "Load", "Save",
 //        "MaxInstances" (0: the interface of instance limits is not offered), "Channels" (0: the number of
-//        channels), "Events" (1: report the release and function events to the frame's container).
+//        channels), "Events" (1: report the release and function events to the frame's container),
+//        "DoAdjustment", "GetVersion" with the words "SoftwareVersion", "HardwareVersion",
+//        "ApplicationNumber", "ApplicationVersion" (0 each), "AddVersionFile", "CloseAllNonValidControls",
+//        "RemoteControlWizard" with its result "WizardResult" (0; the DTM also widens the rectangle by 10).
 //        Interfaces are withheld with "No" + name: "NoPrivateDtm", "NoRefresh", "NoParameters",
 //        "NoActiveXInformation", "NoApplication", "NoChannels", "NoAdjustment", "NoControllerSpecific",
-//        "NoPersist", "NoInformation", "NoDtmParameter", "NoDeviceParameter", "NoSafetyControl" (each 0).
+//        "NoPersist", "NoInformation", "NoDtmParameter", "NoDeviceParameter", "NoSafetyControl", "NoDiagnosis",
+//        "NoDeviceDescription", "NoWizard" (each 0). IDtmInformation2 is offered only with "Information2" (0).
 //        "SuspendRefresh", "ResumeRefresh", "SetDeviceParameter", "RestoreDeviceParameter", "GotoSaveState",
 //        "RestoreState" (each logged with its flags). A device DTM starts with the private parameters
 //        "ProxyProgId" (empty text), "NodeId" (VT_UI1 0) and "DefaultTransferRate" (VT_UI4 1000000).
 //   Channel n (prefix "Channel<n>."): "ValidateAddChild", "ValidateRemoveChild", "OnAddChild",
 //        "OnRemoveChild", "ScanRequest", "InvokeFunction" (reported to the frame as the DTM reports its
-//        own), "StartApplication", "ExitApplication", "NoScan" (0), "NoSubTopology" (0), "NoFunctions" (0),
-//        "NoParameters" (0).
+//        own), "StartApplication", "ExitApplication", "SetChildrenAddresses", "NoScan" (0), "NoSubTopology"
+//        (0), "NoSubTopology2" (0), "NoFunctions" (0), "NoParameters" (0).
 //   Control: "Init", "PrepareToRelease", "Closed" (1: the result of the "ApplicationClosed" it reports),
 //        "Query" (the value it answers), "Register"; the calls of IPrivateDtmActiveXControl by their names
 //        (logged; "IsConnected", "IsRefreshing", "IsOnline" answer the control's state unless set),
 //        "FunctionId" (0), "GetFunctionId", "GetInvokeId", "NoInformation" (0: it offers
 //        IPrivateDtmActiveXControlInformation).
-// Texts (SetText): DTM: "Information", "Functions", "Parameters" (the DTM parameters document), "ActiveXGuid" (or
-// "ActiveXGuid.<function id>"; empty:
-//        no control), "ModulePath" (unset: the server's own file), "State" (saved with IPersistStreamInit).
+// Texts (SetText): DTM: "Information", "Functions", "Parameters" (the DTM parameters document), "ActiveXGuid"
+//        (or "ActiveXGuid.<function id>"; empty: no control), "ModulePath" (unset: the server's own file),
+//        "State" (saved with IPersistStreamInit), "Identifications.<protocol id>" (the device identifications;
+//        unset: the call fails; the DTM keeps the type request it was given as "TypeRequestText"),
+//        "DeviceParameter.<name>", "VersionFile" and "FirmwareName", and the byte images "StatusImage" (the
+//        online diagnosis) and "UserLevels" (the device description's user levels), one byte a character
+//        (SetBytes); unset, their calls fail.
 //        Channel n: "Channel<n>.Path" (unset: "<system tag>/<n>"), "Channel<n>.Protocols",
 //        "Channel<n>.Parameters.<protocol id>" (unset: GetChannelParameters fails), "Channel<n>.Functions".
 //        Control: "Title", "InvokeId" (the invoke id it tells; unset: the one of Init).
 // A new DTM starts with the script of the object of CLSID_TestNoDtm: its entries named "CommDtm.<word>" or
 // "DeviceDtm.<word>" become the new communication or device DTM's "<word>" (RaiseEvent "Reset" forgets them).
-// Events (RaiseEvent): on a DTM, "ApplicationClosed" (key: invoke id) goes to the frame's container;
+// The catalog's module (fdt_catalog_test_dtm, registered only into a test's own registry) serves test DTMs
+// under the classes of the suite's three DTMs instead; their defaults are the object of
+// CLSID_TestCatalogDefaults, prefixed "Trennick.", "Saldrow." and "DtmVantra.".
+// Events (RaiseEvent): on a DTM, "ApplicationClosed" (key: invoke id), "InvokeFunctionFinished",
+//        "PreparedToRelease", "PreparedToReleaseCommunication" (key: system tag) and "OnlineStateChanged"
+//        (key: system tag, the flag the state) go to the frame's container;
 //        on a control, "Text" (key: the text) and "Values" go to the registered events source.
+#include "fdt/typelib/PrivateInterfaces.h"
 #include "platform/com/interfaces.h"
 #include "platform/com/oleauto.h"
 
@@ -53,6 +67,8 @@ inline constexpr CLSID CLSID_TestControl = fdt_test::TestGuid(0x03);
 inline constexpr CLSID CLSID_TestPlainControl = fdt_test::TestGuid(0x04);
 // Registered, but offers no IDtm.
 inline constexpr CLSID CLSID_TestNoDtm = fdt_test::TestGuid(0x05);
+// The default script of the catalog's module.
+inline constexpr CLSID CLSID_TestCatalogDefaults = fdt_test::TestGuid(0x06);
 inline constexpr IID IID_ITestScript = fdt_test::TestGuid(0x10);
 // The icon of the server's own resources that the tests name as a toolbox entry.
 inline constexpr WORD kTestToolboxIcon = 300;
@@ -64,6 +80,8 @@ struct ITestScript : IUnknown {
   STDMETHOD(GetLog)(BSTR* log) = 0;
   STDMETHOD(ClearLog)() = 0;
   STDMETHOD(RaiseEvent)(BSTR name, BSTR key, VARIANT_BOOL success) = 0;
+  // The object's reference count at the time of the call (the caller's own references included).
+  STDMETHOD(GetReferenceCount)(LONG* count) = 0;
 };
 
 KORVEL_DEFINE_IID(ITestScript, IID_ITestScript);
