@@ -365,6 +365,7 @@ bool CIniFileParser::ReadSectionHeader(Reader& reader, CSection*& section) {
       return true;
     }
     if (rest.kind == kEndOfFile) {
+      section->end = LineEnd::None;
       ReportError(rest);
       return false;
     }
