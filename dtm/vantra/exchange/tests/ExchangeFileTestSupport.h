@@ -9,6 +9,7 @@
 #include "dtm/vantra/exchange/ParameterProcess.h"
 #include "platform/archive/archive.h"
 #include "platform/text/codec.h"
+#include "testing/exchange/ExchangeFakes.h"
 #include "testing/support/TempFolder.h"
 
 namespace korvel::testing {
@@ -45,8 +46,18 @@ namespace korvel::testing {
 // A process that is never started: it receives process texts and progress for a file under test.
 class StubProcess : public CParameterConversion {
  public:
+  StubProcess() { SetCallback(&notices); }
   int SetParameterDevice(CParameterDevice*) override { return 1; }
   int GetFileFormats(CStdStr<WCHAR>&, CStdStr<WCHAR>&, CStdStr<WCHAR>&, CStdStr<WCHAR>&) override { return 1; }
+  // The process texts in the order they came.
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    CStdStr<WCHAR> text;
+    for (std::uint32_t id = 1; GetProcessText(id, text); ++id) texts.push_back(korvel::text::Utf16ToUtf8(text));
+    return texts;
+  }
+
+  RecordingCallback notices;
 };
 
 // The lines of a text, each with its line end cut off.
