@@ -157,20 +157,52 @@ int CProfileContainerParameterFile::WriteFileHeader(const CEddFileInfo& info) {
   return date.empty() ? 0 : 1;
 }
 
-bool CProfileContainerParameterFile::ValueText(CParameterEntry& entry, CStdStr<WCHAR>& text) const {
-  std::u16string out;
-  int format = entry.ActualValue().GetFormat();
-  if (m_family == Family::Flags) {
-    if (format == korvel::parameters::kFormatNamed) format = korvel::parameters::kFormatDecimal;
-    std::u16string unit;
-    if (!entry.FormatValueText(entry.ActualValue(), out, unit, format)) return false;
-  } else {
-    if (format == korvel::parameters::kFormatFixed || format == korvel::parameters::kFormatNamed) {
-      format = korvel::parameters::kFormatDecimal;
-    }
-    if (!entry.ActualValue().FormatText(format, 0, out, 1.0, 0.0)) return false;
+bool CProfileContainerParameterFile::ValueText(CParameterEntry& entry, CStdStr<WCHAR>& text,
+                                               CStdStr<WCHAR>& encoding) const {
+  // The raw value in the entry's format (fixed and named forms as decimal numbers), with as many decimal
+  // places as it takes to read back to the same value, so that an import writes what was exported. A value
+  // that no such text gives back (the reader takes the text in the form its type and encoding decide) is
+  // written in base64 with its encoding.
+  const CParameterValue& value = entry.ActualValue();
+  int format = value.GetFormat();
+  if (format == korvel::parameters::kFormatNamed ||
+      (m_family == Family::Persistent && format == korvel::parameters::kFormatFixed)) {
+    format = korvel::parameters::kFormatDecimal;
   }
-  text = out;
+  // Both roads of the reader: the text converted into an entry that has its type already (an inline type),
+  // and a read text given its type afterwards (a type by reference).
+  const auto readsBack = [&](const std::u16string& candidate, const std::u16string& candidateEncoding) {
+    CParameterValue reading;
+    reading.AssignReference(CParameterReference(), candidate, candidateEncoding, u"1", u"0");
+    CParameterValue typed;
+    typed.SetDataType(value.GetDataType());
+    CParameterValue referred(reading);
+    return reading.ParseTextInto(typed) && typed.HasEqualData(value) && referred.SetDataType(value.GetDataType()) &&
+           referred.HasEqualData(value);
+  };
+  std::u16string out;
+  std::u16string first;
+  const bool base64 = format == korvel::parameters::kFormatBase64;
+  for (int decimals = 0; decimals <= (base64 ? 0 : 17); ++decimals) {
+    if (!value.FormatText(format, decimals, out, 1.0, 0.0)) return false;
+    if (decimals == 0) first = out;
+    if (readsBack(out, base64 ? u"base64" : u"")) {
+      text = out;
+      encoding = base64 ? u"base64" : u"";
+      return true;
+    }
+  }
+  // The value's bytes in base64 (arrays show their elements as numbers but read only base64 text).
+  const std::uint8_t* data = nullptr;
+  int size = 0;
+  if (!base64 && value.GetData(data, size) && EncodeBase64Text(data, size, out) && readsBack(out, u"base64")) {
+    text = out;
+    encoding = u"base64";
+    return true;
+  }
+  // A value that nothing gives back (a number out of its type's range) is written as it formats.
+  text = first;
+  encoding = base64 ? u"base64" : u"";
   return true;
 }
 
@@ -231,8 +263,11 @@ int CProfileContainerParameterFile::WriteActualValues(CParameterDictionary& dict
       }
       continue;
     }
-    if (!ValueText(*entry, text)) continue;
-    editor.SetText(editor.Append(element, u"actualValue"), text);
+    CStdStr<WCHAR> encoding;
+    if (!ValueText(*entry, text, encoding)) continue;
+    Node* actual = editor.Append(element, u"actualValue");
+    editor.SetText(actual, text);
+    if (!encoding.empty()) editor.SetAttribute(actual, u"encoding", encoding);
   }
   return failed ? 0 : 1;
 }

@@ -154,10 +154,19 @@ class DocumentReader {
       defaultValue.AssignReference(CParameterReference(), u"0", u"", u"1", u"0");
     }
     record.defaultValue = &defaultValue;
+    // A value written into a description whose parameter had an actual value already stands behind that
+    // one: the last actual value is the one written.
     CParameterValue actualValue;
-    if (!m_reader.ReadValue(actualValue, true, u"actualValue")) {
+    actualValue.AssignReference(CParameterReference(), u"0", u"", u"1", u"0");
+    if (const int count = m_reader.CountChildren(u"actualValue"); count > 0) {
+      CursorKeeper keeper(m_reader);
+      m_reader.GotoChild(u"actualValue", count - 1);
+      CStdStr<WCHAR> valueText;
+      CStdStr<WCHAR> encoding;
+      m_reader.ReadCurrentText(valueText);
+      m_reader.ReadAttribute(u"encoding", encoding);
       actualValue.Clear();
-      actualValue.AssignReference(CParameterReference(), u"0", u"", u"1", u"0");
+      actualValue.AssignReference(CParameterReference(), valueText, encoding, u"1", u"0");
     }
     if (m_flagsFamily && m_reader.ReadElementText(u"displayFormat", 0, text)) record.displayFormatText = text;
     if (!entry.InitFromDescription(labels, record)) return read;

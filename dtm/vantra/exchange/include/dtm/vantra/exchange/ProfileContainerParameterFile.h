@@ -40,9 +40,11 @@ class CProfileContainerParameterFile : public CParameterFile {
   int ReadFileHeader(CEddFileInfo& info);
   // The three attributes set (replaced where they exist); 0 when "ProfileBody" is missing.
   int WriteFileHeader(const CEddFileInfo& info);
-  // An "actualValue" element appended to the parameter element of every persistent entry of the dictionary.
-  // 0 at the first entry without an element (object error "Internal Error", writing stops at the next
-  // persistent entry) or when stopped; 1 when there is no parameter list.
+  // An "actualValue" element appended to the parameter element of every persistent entry of the dictionary:
+  // the raw value (no unit applied) in the entry's format with as many decimal places as it takes to read
+  // back equal, else its bytes in base64 with that encoding. 0 at the first entry without an element
+  // (object error "Internal Error", writing stops at the next persistent entry) or when stopped; 1 when
+  // there is no parameter list.
   int WriteActualValues(CParameterDictionary& dictionary, RunningFlag* running);
 
   void SetLabelLanguage(const CStdStr<WCHAR>& language) { m_sLabelLanguage = language; }
@@ -59,10 +61,12 @@ class CProfileContainerParameterFile : public CParameterFile {
   virtual int Reduce() = 0;
   // The dictionary of the loaded document (data types, flags templates for the flags family,
   // parameters), linked; `out` replaced only when the reading and linking succeed. A malformed parameter
-  // is left out and recorded in the report as an object error "Failed Reading Parameter".
+  // is left out and recorded in the report as an object error "Failed Reading Parameter". Of several
+  // "actualValue" elements of a parameter the last one counts (a value written into a description whose
+  // parameter had one stands behind it).
   int ReadDocumentDictionary(CParameterDictionary& out);
-  // The value text written for an entry; false when it cannot be formatted.
-  bool ValueText(CParameterEntry& entry, CStdStr<WCHAR>& text) const;
+  // The value text (and its encoding) written for an entry; false when it cannot be formatted.
+  bool ValueText(CParameterEntry& entry, CStdStr<WCHAR>& text, CStdStr<WCHAR>& encoding) const;
 
   Family m_family;
   std::unique_ptr<XML_PARSER> m_pDocument;
