@@ -86,4 +86,8 @@ bool ReplaceFileContent(CFile& file, const std::string& bytes) {
   }
 }
 
+bool FileValueText(const CObjectEntry& entry, CStdStr<WCHAR>& text) {
+  return entry.GetAccessType() != kAccessWO && entry.GetValueText(text);
+}
+
 }  // namespace korvel::exchange

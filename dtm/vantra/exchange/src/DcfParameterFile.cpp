@@ -697,7 +697,7 @@ void AddEntryKeys(CSection& section, const CObjectEntry& entry) {
   CStdStr<WCHAR> pdoMapping;
   entry.GetPdoMappingFlagText(pdoMapping);
   CStdStr<WCHAR> value;
-  entry.GetValueText(value);
+  korvel::exchange::FileValueText(entry, value);
   const std::pair<const char16_t*, CStdStr<WCHAR>> keys[] = {
       {u"DataType", dataType},     {u"AccessType", access},        {u"DefaultValue", entry.GetDefaultValue()},
       {u"LowLimit", entry.GetLowLimit()}, {u"HighLimit", entry.GetHighLimit()}, {u"PDOMapping", pdoMapping},
@@ -823,7 +823,7 @@ int CDcfParameterFile::WriteEntryValue(CObjectEntry& entry) {
     return 0;
   }
   CStdStr<WCHAR> value;
-  if (!entry.GetValueText(value)) return 1;
+  if (!korvel::exchange::FileValueText(entry, value)) return 1;
   return section->SetString(u"ParameterValue", value, true) ? 1 : 0;
 }
 

@@ -480,7 +480,7 @@ int WriteObjectValues(CXdcParameterFile& file, Node* profile, CParameterProcessB
       return 0;
     }
     CStdStr<WCHAR> value;
-    if (entry->GetValueText(value)) editor.SetAttribute(element, u"actualValue", value);
+    if (korvel::exchange::FileValueText(*entry, value)) editor.SetAttribute(element, u"actualValue", value);
   }
   return 1;
 }

@@ -458,6 +458,14 @@ TEST(DcfFile, ANewFileReadsBackToTheDictionaryItWasBuiltFrom) {
 
 TEST(DcfFile, ValuesWithLineBreaksStayInOneLine) {
   CObjectDictionary dictionary;
+  // A write-only entry's value text says it cannot be read: no value of the file.
+  CObjectEntry command;
+  command.SetIndex(0x2100);
+  command.SetName(u"Command");
+  command.SetDataTypeFromCode(korvel::exchange::kTypeUInt16);
+  command.SetAccessType(korvel::exchange::kAccessWO);
+  ASSERT_TRUE(command.SetValueFromText(u"5"));
+  dictionary.AddEntry(&command);
   CObjectEntry entry;
   entry.SetIndex(0x2000);
   entry.SetName(u"Name\r\n[Injected]");
@@ -473,6 +481,7 @@ TEST(DcfFile, ValuesWithLineBreaksStayInOneLine) {
   EXPECT_NE(text.find("\r\nParameterValue=first  second third\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\nCreatedBy=Created  By=someone\r\n"), std::string::npos);
   EXPECT_EQ(text.find("\r\n[Injected]"), std::string::npos);
+  EXPECT_EQ(text.find("Can't be read"), std::string::npos);
   CDcfParameterFile reread;
   ASSERT_TRUE(LoadBytes(reread, text));
   CObjectDictionary back;
