@@ -344,6 +344,12 @@ TEST(XdcFile, ADictionaryThroughTheSkeletonAndAFileComesBackWithTheFormatsLosses
                         "accessType=\"ro\" defaultValue=\"0x0000019C\" PDOmapping=\"no\" objFlags=\"0000\" "
                         "actualValue=\"0x0000019C\"/>"),
             std::string::npos);
+  // Written forms: four hexadecimal digits of the index, two of the data type, four decimal digits of the
+  // object flags; rwr and rww as rw with the mapping "optional".
+  EXPECT_NE(stored.find("<CANopenObject index=\"607A\" name=\"Target Position\" objectType=\"7\" dataType=\"04\" "
+                        "accessType=\"rw\" defaultValue=\"0\" PDOmapping=\"optional\" objFlags=\"0001\" "
+                        "actualValue=\"-1000\"/>"),
+            std::string::npos);
 
   CXdcParameterFile reread;
   ASSERT_TRUE(LoadBytes(reread, stored));
