@@ -129,7 +129,8 @@ void WriteDcf(benchmark::State& state) {
     CMemFile stream(reinterpret_cast<const BYTE*>(s.dcf.data()), s.dcf.size());
     CFileInfo info;
     if (!file.ReadFromFile(nullptr, &stream, nullptr) || !file.ReadFileInfo(nullptr, &info, nullptr) ||
-        !file.WriteFileInfo(nullptr, &info, nullptr) || !file.WriteObjectDictionary(nullptr, &s.dcfDictionary, nullptr) ||
+        !file.WriteFileInfo(nullptr, &info, nullptr) ||
+        !file.WriteObjectDictionary(nullptr, &s.dcfDictionary, nullptr) ||
         !file.Write(nullptr, Target("dcf"), nullptr)) {
       state.SkipWithError("the DCF file was not written");
     }
@@ -143,7 +144,8 @@ void WriteXdc(benchmark::State& state) {
     CMemFile stream(reinterpret_cast<const BYTE*>(s.xdc.data()), s.xdc.size());
     CFileInfo info;
     if (!file.ReadFromFile(nullptr, &stream, nullptr) || !file.ReadFileInfo(nullptr, &info, nullptr) ||
-        !file.WriteFileInfo(nullptr, &info, nullptr) || !file.WriteObjectDictionary(nullptr, &s.xdcDictionary, nullptr) ||
+        !file.WriteFileInfo(nullptr, &info, nullptr) ||
+        !file.WriteObjectDictionary(nullptr, &s.xdcDictionary, nullptr) ||
         !file.Write(nullptr, Target("xdc"), nullptr)) {
       state.SkipWithError("the XDC file was not written");
     }

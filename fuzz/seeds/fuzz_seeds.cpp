@@ -202,7 +202,8 @@ void ExchangeFiles(const std::string& source) {
     if (extension == ".dcf") copy("fuzz_dcf_file", entry.path());
     if (extension == ".xdc") copy("fuzz_xdc_file", entry.path());
     if (extension == ".xml") copy("fuzz_esi_file", entry.path());
-    if (extension == ".xdd" || extension == ".vtc" || extension == ".brcf") copy("fuzz_profile_container_file", entry.path());
+    if (extension == ".xdd" || extension == ".vtc" || extension == ".brcf")
+      copy("fuzz_profile_container_file", entry.path());
   }
   copy("fuzz_dcf_file", root / "testing/data/vantra/Vantra.dcf");
   copy("fuzz_xdc_file", root / "testing/data/vantra/Vantra.xdc");
@@ -232,7 +233,8 @@ void ExchangeFiles(const std::string& source) {
   Write("fuzz_lrp_file", "header-only", LrpFile(LrpHeader(), {}, false));
   LrpHeader longTexts;
   longTexts.description = std::u16string(300, u'd');
-  Write("fuzz_lrp_file", "escaped-lengths", LrpFile(longTexts, {{0x2000, 1, std::u16string(0xFFFF, u'n'), 5, u"rw", u"1"}}, true));
+  Write("fuzz_lrp_file", "escaped-lengths",
+        LrpFile(longTexts, {{0x2000, 1, std::u16string(0xFFFF, u'n'), 5, u"rw", u"1"}}, true));
 }
 
 int main(int argc, char** argv) {

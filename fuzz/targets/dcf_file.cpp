@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   file.WriteObjectDictionary(nullptr, &dictionary, nullptr);
   (void)Store(file);
   CDcfParameterFile built;
-  if (!built.BuildNewFile(&fileInfo, &toolInfos, &commissioning, &comments, &deviceInfo, &dummy, &dictionary, nullptr)) {
+  if (!built.BuildNewFile(&fileInfo, &toolInfos, &commissioning, &comments, &deviceInfo, &dummy, &dictionary,
+                          nullptr)) {
     __builtin_trap();
   }
   CDcfParameterFile reread;

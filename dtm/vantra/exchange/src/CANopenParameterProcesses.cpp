@@ -17,7 +17,7 @@ CExportImportCommunicationWrapper* WrapperOf(CCANopenParameterDevice* device) {
 
 CCANopenParameterDevice* AsCANopenDevice(CParameterDevice* device) {
   return CParameterDevice::IsKindOf(device, u"CCANopenParameterDevice") ? static_cast<CCANopenParameterDevice*>(device)
-                                                                       : nullptr;
+                                                                        : nullptr;
 }
 
 // The device checks of the exports and conversions, one implementation for both.
@@ -172,9 +172,7 @@ int CCANopenParameterExport::SetParameterDevice(CParameterDevice* device) {
 int CCANopenParameterExport::GetNodeId(std::uint8_t& nodeId) { return DeviceNodeId(m_pParameterDevice, nodeId); }
 int CCANopenParameterExport::GetNodeName(CStdStr<WCHAR>& name) { return DeviceNodeName(m_pParameterDevice, name); }
 int CCANopenParameterExport::GetBaudrate(std::uint32_t& rate) { return DeviceBaudrate(m_pParameterDevice, rate); }
-int CCANopenParameterExport::GetNetNumber(std::uint32_t& number) {
-  return DeviceNetNumber(m_pParameterDevice, number);
-}
+int CCANopenParameterExport::GetNetNumber(std::uint32_t& number) { return DeviceNetNumber(m_pParameterDevice, number); }
 int CCANopenParameterExport::GetNetworkName(CStdStr<WCHAR>& name) {
   return DeviceNetworkName(m_pParameterDevice, name);
 }
@@ -235,9 +233,7 @@ int CCANopenParameterConversion::SetParameterDevice(CParameterDevice* device) {
 }
 
 int CCANopenParameterConversion::GetNodeId(std::uint8_t& nodeId) { return DeviceNodeId(m_pParameterDevice, nodeId); }
-int CCANopenParameterConversion::GetNodeName(CStdStr<WCHAR>& name) {
-  return DeviceNodeName(m_pParameterDevice, name);
-}
+int CCANopenParameterConversion::GetNodeName(CStdStr<WCHAR>& name) { return DeviceNodeName(m_pParameterDevice, name); }
 int CCANopenParameterConversion::GetBaudrate(std::uint32_t& rate) { return DeviceBaudrate(m_pParameterDevice, rate); }
 int CCANopenParameterConversion::GetNetNumber(std::uint32_t& number) {
   return DeviceNetNumber(m_pParameterDevice, number);

@@ -122,16 +122,17 @@ std::vector<Field> FileInfoFields(CFileInfo& info) {
 std::vector<Field> DeviceInfoFields(CDeviceInfo& info) {
   std::vector<Field> fields;
   const auto text = [&fields](const char16_t* key, CStdStr<WCHAR>& field) {
-    fields.push_back({key, Form::Text, [&field](KeyValue& v) { v.text = field; },
-                      [&field](const KeyValue& v) { field = v.text; }});
+    fields.push_back(
+        {key, Form::Text, [&field](KeyValue& v) { v.text = field; }, [&field](const KeyValue& v) { field = v.text; }});
   };
   const auto hex = [&fields](const char16_t* key, std::uint32_t& field) {
     fields.push_back({key, Form::Hex32, [&field](KeyValue& v) { v.number = field; },
                       [&field](const KeyValue& v) { field = v.number; }});
   };
   const auto flag = [&fields](const char16_t* key, auto& field) {
-    fields.push_back({key, Form::UInt8, [&field](KeyValue& v) { v.number = static_cast<std::uint8_t>(field); },
-                      [&field](const KeyValue& v) { field = static_cast<std::remove_reference_t<decltype(field)>>(v.number); }});
+    fields.push_back(
+        {key, Form::UInt8, [&field](KeyValue& v) { v.number = static_cast<std::uint8_t>(field); },
+         [&field](const KeyValue& v) { field = static_cast<std::remove_reference_t<decltype(field)>>(v.number); }});
   };
   const auto count = [&fields](const char16_t* key, std::uint16_t& field) {
     fields.push_back({key, Form::UInt32, [&field](KeyValue& v) { v.number = field; },
@@ -146,7 +147,8 @@ std::vector<Field> DeviceInfoFields(CDeviceInfo& info) {
   for (const std::int32_t rate : kBaudRates) {
     CStdStr<WCHAR> key;
     key.Format(u"BaudRate_%i", rate);
-    fields.push_back({key, Form::UInt8, [&info, rate](KeyValue& v) { v.number = info.IsBaudrateSupported(rate) ? 1 : 0; },
+    fields.push_back({key, Form::UInt8,
+                      [&info, rate](KeyValue& v) { v.number = info.IsBaudrateSupported(rate) ? 1 : 0; },
                       [&info, rate](const KeyValue& v) { info.SetBaudrate(rate, v.number != 0); }});
   }
   flag(u"SimpleBootUpMaster", info.SimpleBootUpMaster);
@@ -437,7 +439,8 @@ int CDcfParameterFile::ReadObject(std::uint16_t index, CObjectDictionary& dictio
     return ReadStructuredObject(index, subNumber, dictionary, running);
   }
   std::uint8_t compact = 0;
-  if (m_pParser->GetUInt8(name, u"CompactSubObj", compact)) return ReadCompactObject(index, compact, dictionary, running);
+  if (m_pParser->GetUInt8(name, u"CompactSubObj", compact))
+    return ReadCompactObject(index, compact, dictionary, running);
   if (!IsRunning(running)) return 1;
   CObjectEntry entry;
   if (!ReadEntry(entry, index, 0, true, running)) {
@@ -447,8 +450,8 @@ int CDcfParameterFile::ReadObject(std::uint16_t index, CObjectDictionary& dictio
   return dictionary.AddEntry(&entry) ? 1 : 0;
 }
 
-int CDcfParameterFile::ReadStructuredObject(std::uint16_t index, std::uint8_t subNumber,
-                                            CObjectDictionary& dictionary, RunningFlag* running) {
+int CDcfParameterFile::ReadStructuredObject(std::uint16_t index, std::uint8_t subNumber, CObjectDictionary& dictionary,
+                                            RunningFlag* running) {
   const CStdStr<WCHAR> name = ObjectName(index);
   CStructuredObjectEntry structure;
   structure.Reset();
@@ -698,10 +701,14 @@ void AddEntryKeys(CSection& section, const CObjectEntry& entry) {
   entry.GetPdoMappingFlagText(pdoMapping);
   CStdStr<WCHAR> value;
   korvel::exchange::FileValueText(entry, value);
-  const std::pair<const char16_t*, CStdStr<WCHAR>> keys[] = {
-      {u"DataType", dataType},     {u"AccessType", access},        {u"DefaultValue", entry.GetDefaultValue()},
-      {u"LowLimit", entry.GetLowLimit()}, {u"HighLimit", entry.GetHighLimit()}, {u"PDOMapping", pdoMapping},
-      {u"ObjFlags", entry.GetObjFlags()}, {u"ParameterValue", value}};
+  const std::pair<const char16_t*, CStdStr<WCHAR>> keys[] = {{u"DataType", dataType},
+                                                             {u"AccessType", access},
+                                                             {u"DefaultValue", entry.GetDefaultValue()},
+                                                             {u"LowLimit", entry.GetLowLimit()},
+                                                             {u"HighLimit", entry.GetHighLimit()},
+                                                             {u"PDOMapping", pdoMapping},
+                                                             {u"ObjFlags", entry.GetObjFlags()},
+                                                             {u"ParameterValue", value}};
   for (const auto& [key, text] : keys) {
     if (!text.empty()) section.SetString(key, text, false);
   }
@@ -891,8 +898,10 @@ int CDcfParameterFile::ExpandSection(const CStdStr<WCHAR>& name, std::uint8_t co
     section->SetString(u"ParameterName", subObjectName, true);
     section->SetUInt8(u"ObjectType", 7, false, true);
     if (dataType != 0) section->SetUInt16(u"DataType", dataType, true, true);
-    const std::pair<const char16_t*, const CStdStr<WCHAR>*> texts[] = {
-        {u"LowLimit", &lowLimit}, {u"HighLimit", &highLimit}, {u"AccessType", &access}, {u"DefaultValue", &defaultValue}};
+    const std::pair<const char16_t*, const CStdStr<WCHAR>*> texts[] = {{u"LowLimit", &lowLimit},
+                                                                       {u"HighLimit", &highLimit},
+                                                                       {u"AccessType", &access},
+                                                                       {u"DefaultValue", &defaultValue}};
     for (const auto& [key, text] : texts) {
       if (!text->empty()) section->SetString(key, *text, true);
     }

@@ -59,9 +59,8 @@ std::u16string Folded(const CStdStr<WCHAR>& text) {
 }
 
 bool EqualNoCase(const CStdStr<WCHAR>& a, const CStdStr<WCHAR>& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-           return FoldAscii(x) == FoldAscii(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return FoldAscii(x) == FoldAscii(y); });
 }
 
 const char* EndBytes(LineEnd end) { return end == LineEnd::Lf ? "\n" : (end == LineEnd::CrLf ? "\r\n" : ""); }
@@ -121,10 +120,22 @@ class CIniFileParser::Reader {
     token.column = c < 0 ? m_column : m_lastColumn;
     switch (c) {
       case -1: token.kind = kEndOfFile; return token;
-      case ';': token.kind = kComment; token.text = u";"; return token;
-      case '[': token.kind = kOpen; token.text = u"["; return token;
-      case ']': token.kind = kClose; token.text = u"]"; return token;
-      case '=': token.kind = kEquals; token.text = u"="; return token;
+      case ';':
+        token.kind = kComment;
+        token.text = u";";
+        return token;
+      case '[':
+        token.kind = kOpen;
+        token.text = u"[";
+        return token;
+      case ']':
+        token.kind = kClose;
+        token.text = u"]";
+        return token;
+      case '=':
+        token.kind = kEquals;
+        token.text = u"=";
+        return token;
       case '\n':
         token.kind = kLineEnd;
         token.end = LineEnd::Lf;
@@ -153,7 +164,8 @@ class CIniFileParser::Reader {
       c = Get();
     }
     if (c >= 0) PushBack();
-    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t' || text.back() == u'\v' || text.back() == u'\f')) {
+    while (!text.empty() &&
+           (text.back() == u' ' || text.back() == u'\t' || text.back() == u'\v' || text.back() == u'\f')) {
       text.pop_back();
     }
     token.text = std::move(text);

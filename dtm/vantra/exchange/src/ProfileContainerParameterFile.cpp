@@ -71,7 +71,8 @@ bool ReadHeaderDate(const CStdStr<WCHAR>& text, TimeValue& time) {
     std::int64_t value = 0;
     std::size_t i = 0;
     while (i < part.size() && part[i] == u' ') ++i;
-    for (; i < part.size() && part[i] >= u'0' && part[i] <= u'9'; ++i) value = std::min<std::int64_t>(value * 10 + (part[i] - u'0'), 100000);
+    for (; i < part.size() && part[i] >= u'0' && part[i] <= u'9'; ++i)
+      value = std::min<std::int64_t>(value * 10 + (part[i] - u'0'), 100000);
     return static_cast<int>(value);
   };
   const int day = number(CStdStr<WCHAR>(text.substr(0, first)));

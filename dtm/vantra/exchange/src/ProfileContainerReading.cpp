@@ -19,8 +19,7 @@ namespace {
 // Restores the reader's cursor when it goes.
 class CursorKeeper {
  public:
-  explicit CursorKeeper(CXmlReader& reader)
-      : m_document(reader.GetDocument()), m_node(m_document->GetCurrentNode()) {}
+  explicit CursorKeeper(CXmlReader& reader) : m_document(reader.GetDocument()), m_node(m_document->GetCurrentNode()) {}
   ~CursorKeeper() { m_document->SetCurrentNode(m_node); }
   CursorKeeper(const CursorKeeper&) = delete;
   CursorKeeper& operator=(const CursorKeeper&) = delete;

@@ -22,11 +22,11 @@ int CVtcParameterFile::Reduce() {
   if (!m_pDocument) return 0;
   XML_PARSER& document = *m_pDocument;
   document.GotoRootElement();
-  for (const char16_t* path : {u"/ProfileContainer/Profile/ProfileHeader/SecurityCode",
-                               u"/ProfileContainer/Profile/ProfileBody/DeviceManager",
-                               u"/ProfileContainer/Profile/ProfileBody/DeviceHardware",
-                               u"/ProfileContainer/Profile/ProfileBody/ApplicationProcess/templateList",
-                               u"/ProfileContainer/Profile/ProfileBody/ApplicationProcess/parameterGroupList"}) {
+  for (const char16_t* path :
+       {u"/ProfileContainer/Profile/ProfileHeader/SecurityCode", u"/ProfileContainer/Profile/ProfileBody/DeviceManager",
+        u"/ProfileContainer/Profile/ProfileBody/DeviceHardware",
+        u"/ProfileContainer/Profile/ProfileBody/ApplicationProcess/templateList",
+        u"/ProfileContainer/Profile/ProfileBody/ApplicationProcess/parameterGroupList"}) {
     document.RemoveNodeAtPath(path);
   }
   Node* list = document.FindNodeAtPath(u"/ProfileContainer/Profile/ProfileBody/ApplicationProcess/parameterList", 0);

@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "XmlNodes.h"
 #include "comm/framework/core/CommConstants.h"
 #include "common/XmlParser.h"
 #include "common/XmlReader.h"
-#include "platform/archive/archive.h"
-#include "platform/text/codec.h"
 #include "dtm/vantra/exchange/ExchangeResources.h"
 #include "dtm/vantra/exchange/ObjectDictionary.h"
-#include "XmlNodes.h"
+#include "platform/archive/archive.h"
+#include "platform/text/codec.h"
 
 using korvel::exchange::IsRunning;
 using korvel::exchange::TimeValue;
@@ -161,7 +161,8 @@ int ReadBaudRates(Node* body, CDeviceInfo& info) {
   if (rates == nullptr) return 0;
   for (Node* rate = Child(rates, "supportedBaudRate"); rate != nullptr; rate = NextNamed(rate, "supportedBaudRate")) {
     CStdStr<WCHAR> value;
-    if (ReadAttribute(rate, "value", value)) info.Baudrates.push_back(std::make_unique<CCanBaudrate>(LeadingRate(value)));
+    if (ReadAttribute(rate, "value", value))
+      info.Baudrates.push_back(std::make_unique<CCanBaudrate>(LeadingRate(value)));
   }
   return 1;
 }
@@ -548,9 +549,9 @@ int CXdcParameterFile::ReadComments(CParameterProcessBase*, CComments* comments,
   comments->Clear();
   comments->Lines = 0;
   static constexpr std::pair<std::u16string_view, const char16_t*> kLines[] = {{u"SW", u"Software Version: %s"},
-                                                                              {u"HW", u"Hardware Version: %s"},
-                                                                              {u"APPNB", u"Application Number: %s"},
-                                                                              {u"APPVER", u"Application Version: %s"}};
+                                                                               {u"HW", u"Hardware Version: %s"},
+                                                                               {u"APPNB", u"Application Number: %s"},
+                                                                               {u"APPVER", u"Application Version: %s"}};
   for (Node* version = Child(identity, "version"); version != nullptr; version = NextNamed(version, "version")) {
     CStdStr<WCHAR> type;
     ReadAttribute(version, "versionType", type);
@@ -712,10 +713,9 @@ int WriteIdentity(Editor& editor, Node* profile, const CDeviceInfo& info) {
   for (const auto& [name, text] : texts) {
     if (Node* element = Child(identity, name)) editor.SetText(element, text);
   }
-  const std::uint16_t words[] = {static_cast<std::uint16_t>(info.ProductNumber >> 16),
-                                 static_cast<std::uint16_t>(info.RevisionNumber >> 16),
-                                 static_cast<std::uint16_t>(info.ProductNumber),
-                                 static_cast<std::uint16_t>(info.RevisionNumber)};
+  const std::uint16_t words[] = {
+      static_cast<std::uint16_t>(info.ProductNumber >> 16), static_cast<std::uint16_t>(info.RevisionNumber >> 16),
+      static_cast<std::uint16_t>(info.ProductNumber), static_cast<std::uint16_t>(info.RevisionNumber)};
   Node* version = Child(identity, "version");
   for (std::uint16_t word : words) {
     if (version == nullptr) break;
@@ -755,7 +755,8 @@ int WriteNetworkManagement(Editor& editor, Node* body, const CDeviceInfo& info) 
   if (Node* general = Child(management, "CANopenGeneralFeatures")) {
     result = 1;
     editor.SetAttribute(general, u"groupMessaging", Flag(info.GroupMessaging));
-    editor.SetAttribute(general, u"dynamicChannels", Unsigned(static_cast<std::uint8_t>(info.DynamicChannelsSupported)));
+    editor.SetAttribute(general, u"dynamicChannels",
+                        Unsigned(static_cast<std::uint8_t>(info.DynamicChannelsSupported)));
     editor.SetAttribute(general, u"granularity", Unsigned(info.Granularity));
     editor.SetAttribute(general, u"bootUpSlave", Flag(info.SimpleBootUpSlave));
     editor.SetAttribute(general, u"nrOfTxPDO", Unsigned(info.NrOfTXPDO));

@@ -32,7 +32,8 @@ std::uint32_t Hex(const CStdStr<WCHAR>& text) {
     }
     value = std::min<std::uint64_t>(value * 16 + digit, 0xFFFFFFFFull);
   }
-  return negative ? static_cast<std::uint32_t>(0u - static_cast<std::uint32_t>(value)) : static_cast<std::uint32_t>(value);
+  return negative ? static_cast<std::uint32_t>(0u - static_cast<std::uint32_t>(value))
+                  : static_cast<std::uint32_t>(value);
 }
 
 bool PrintDocument(XML_PARSER& document, std::string& text) {

@@ -149,7 +149,8 @@ TEST_F(CANopenBases, ProcessesTakeOnlyCANopenFilesAndDevices) {
   CVantraParameterDevice vantra;
   Import importer;
   Conversion conversion;
-  for (CParameterProcessBase* process : std::initializer_list<CParameterProcessBase*>{&exporter, &importer, &conversion}) {
+  for (CParameterProcessBase* process :
+       std::initializer_list<CParameterProcessBase*>{&exporter, &importer, &conversion}) {
     SCOPED_TRACE(Narrow(process->GetClassText()));
     const auto set = [&](CParameterDevice* d) {
       if (process == &exporter) return exporter.SetParameterDevice(d);
@@ -243,7 +244,8 @@ TEST_F(CANopenBases, FileToolAndCommissioningInformation) {
     const char16_t* path;
     const char* name;
   };
-  for (const Case c : {Case{u"C:\\data\\axis.dcf", "axis.dcf"}, Case{u"/data/axis.xdc", "axis.xdc"}, Case{u"axis", ""}}) {
+  for (const Case c :
+       {Case{u"C:\\data\\axis.dcf", "axis.dcf"}, Case{u"/data/axis.xdc", "axis.xdc"}, Case{u"axis", ""}}) {
     SCOPED_TRACE(c.name);
     CFileInfo filled;
     filled.CreationTime = 0;
@@ -315,10 +317,14 @@ TEST_F(CANopenBases, SummaryMessagesFollowTheTextMode) {
     bool error;
   };
   const Case cases[] = {
-      {true, 0, 1, "Parameters exported", false},          {true, 0, 0, "Failed exporting parameters", true},
-      {true, 1, 1, "Parameters Uploaded", false},          {true, 1, 0, "Failed Uploading Parameters", true},
-      {false, 0, 1, "Parameters imported", false},         {false, 0, 0, "Failed importing parameters", true},
-      {false, 1, 1, "Parameters Downloaded", false},       {false, 1, 0, "Failed Downloading Parameters", true},
+      {true, 0, 1, "Parameters exported", false},
+      {true, 0, 0, "Failed exporting parameters", true},
+      {true, 1, 1, "Parameters Uploaded", false},
+      {true, 1, 0, "Failed Uploading Parameters", true},
+      {false, 0, 1, "Parameters imported", false},
+      {false, 0, 0, "Failed importing parameters", true},
+      {false, 1, 1, "Parameters Downloaded", false},
+      {false, 1, 0, "Failed Downloading Parameters", true},
       {true, 2, 1, nullptr, false},
   };
   for (const Case& c : cases) {

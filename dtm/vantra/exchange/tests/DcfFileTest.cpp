@@ -153,60 +153,61 @@ TEST(DcfFile, ReadsTheObjectDictionaryOfATemplate) {
   const ReadResult read = ReadDictionary(ReadFile(DataFile("lirak_like.dcf")));
   EXPECT_EQ(read.result, 1);
   EXPECT_TRUE(read.errors.empty());
-  EXPECT_EQ(read.entries,
-            "0x1000/0x00 plain 'Device Type' obj=7 type=UInt32 access=RO pdo=0 flags=0 low= high= default=0x00020192 "
-            "value=0x00020192 dcf=ro hex\n"
-            "0x1001/0x00 plain 'Error Register' obj=7 type=UInt8 access=RO pdo=1 flags=0 low= high= default=0 "
-            "value=<none> dcf=ro dec\n"
-            "0x1018 struct 'Identity Object' obj=9 subs=5\n"
-            "  0x1018/0x00 plain 'Internal Number of Entries' obj=7 type=UInt8 access=RO pdo=0 flags=0 low= high= "
-            "default=4 value=<none> dcf=ro dec\n"
-            "  0x1018/0x01 plain 'Vendor Id' obj=7 type=UInt32 access=RO pdo=0 flags=0 low= high= default=0x0000019C "
-            "value=0x0000019C dcf=ro hex\n"
-            "  0x1018/0x02 plain 'Product Code' obj=7 type=UInt32 access=RO pdo=0 flags=0 low= high= default=0x21100002 "
-            "value=<none> dcf=ro hex\n"
-            "  0x1018/0x03 plain 'Revision Number' obj=7 type=UInt32 access=RO pdo=0 flags=0 low= high= "
-            "default=0x00050003 value=<none> dcf=ro hex\n"
-            "  0x1018/0x04 plain 'Serial Number' obj=7 type=UInt32 access=RO pdo=0 flags=0 low= high= default=0 "
-            "value=<none> dcf=ro dec\n"
-            "0x1600 struct 'Receive PDO Mapping' obj=9 subs=3\n"
-            "  0x1600/0x00 plain 'Internal Number of Entries' obj=7 type=UInt8 access=RO pdo=0 flags= low= high= "
-            "default=2 value=<none> dcf=ro hex\n"
-            "  0x1600/0x01 plain 'Receive PDO Mapping 1' obj=7 type=UInt32 access=RW pdo=0 flags= low= high= "
-            "default=0x60400010 value=<none> dcf=rw hex\n"
-            "  0x1600/0x02 plain 'Receive PDO Mapping 2' obj=7 type=UInt32 access=RW pdo=0 flags= low= high= "
-            "default=0x60400010 value=<none> dcf=rw hex\n"
-            "0x1A00 struct 'Transmit PDO Mapping' obj=9 subs=1\n"
-            "  0x1A00/0x00 plain 'Internal Number of Entries' obj=7 type=UInt8 access=RO pdo=0 flags= low= high= "
-            "default=-1 value=<none> dcf=ro hex\n"
-            "0x6040/0x00 plain 'Controlword' obj=7 type=UInt16 access=RW pdo=1 flags=0 low=0 high=0xFFFF default=0 "
-            "value=6 dcf=rww dec\n"
-            "0x6060/0x00 plain 'Modes of Operation' obj=7 type=Int8 access=RW pdo=1 flags=0 low= high= default=0x01 "
-            "value=0x03 dcf=rw hex\n"
-            "0x607A/0x00 plain 'Target Position' obj=7 type=Int32 access=RW pdo=1 flags=1 low= high= default=0 "
-            "value=-1000 dcf=rww dec\n"
-            "0x2003 struct 'Version' obj=9 subs=5\n"
-            "  0x2003/0x00 plain 'Internal Number of Entries' obj=7 type=UInt8 access=RO pdo=0 flags=0 low= high= "
-            "default=4 value=<none> dcf=ro dec\n"
-            "  0x2003/0x01 plain 'Software Version' obj=7 type=UInt16 access=RO pdo=0 flags=0 low= high= "
-            "default=0x2110 value=0x2110 dcf=ro hex\n"
-            "  0x2003/0x02 plain 'Hardware Version' obj=7 type=UInt16 access=RO pdo=0 flags=0 low= high= "
-            "default=0x0005 value=0x0005 dcf=ro hex\n"
-            "  0x2003/0x03 plain 'Application Number' obj=7 type=UInt16 access=RO pdo=0 flags=0 low= high= "
-            "default=0x0002 value=0x0002 dcf=ro hex\n"
-            "  0x2003/0x04 plain 'Application Version' obj=7 type=UInt16 access=RO pdo=0 flags=0 low= high= "
-            "default=0x0003 value=0x0003 dcf=ro hex\n"
-            "0x2100 struct 'Current Limits' obj=9 subs=3\n"
-            "  0x2100/0x00 plain 'Internal Number of Entries' obj=7 type=UInt8 access=RO pdo=0 flags=0 low= high= "
-            "default=3 value=<none> dcf=ro dec\n"
-            "  0x2100/0x01 plain 'Peak Current' obj=7 type=UInt16 access=RW pdo=0 flags=0 low= high= default=2000 "
-            "value=2500 dcf=rw dec\n"
-            "  0x2100/0x03 plain 'Continuous Current' obj=7 type=UInt16 access=RW pdo=0 flags=0 low= high= "
-            "default=1000 value=1200 dcf=rw dec\n"
-            "0x2200/0x00 plain 'Motor Name' obj=7 type=String access=RW pdo=0 flags=0 low= high= default=Motor "
-            "value=Motor \u00C4\u00D6\u00DC \u20AC \u0081 dcf=rw hex\n"
-            "0x2300/0x00 plain 'Brake Delay' obj=7 type=Float access=RW pdo=0 flags=0 low= high= default=0.5 "
-            "value=1.250 dcf=rw hex\n");
+  EXPECT_EQ(
+      read.entries,
+      "0x1000/0x00 plain 'Device Type' obj=7 type=UInt32 access=RO pdo=0 flags=0 low= high= default=0x00020192 "
+      "value=0x00020192 dcf=ro hex\n"
+      "0x1001/0x00 plain 'Error Register' obj=7 type=UInt8 access=RO pdo=1 flags=0 low= high= default=0 "
+      "value=<none> dcf=ro dec\n"
+      "0x1018 struct 'Identity Object' obj=9 subs=5\n"
+      "  0x1018/0x00 plain 'Internal Number of Entries' obj=7 type=UInt8 access=RO pdo=0 flags=0 low= high= "
+      "default=4 value=<none> dcf=ro dec\n"
+      "  0x1018/0x01 plain 'Vendor Id' obj=7 type=UInt32 access=RO pdo=0 flags=0 low= high= default=0x0000019C "
+      "value=0x0000019C dcf=ro hex\n"
+      "  0x1018/0x02 plain 'Product Code' obj=7 type=UInt32 access=RO pdo=0 flags=0 low= high= default=0x21100002 "
+      "value=<none> dcf=ro hex\n"
+      "  0x1018/0x03 plain 'Revision Number' obj=7 type=UInt32 access=RO pdo=0 flags=0 low= high= "
+      "default=0x00050003 value=<none> dcf=ro hex\n"
+      "  0x1018/0x04 plain 'Serial Number' obj=7 type=UInt32 access=RO pdo=0 flags=0 low= high= default=0 "
+      "value=<none> dcf=ro dec\n"
+      "0x1600 struct 'Receive PDO Mapping' obj=9 subs=3\n"
+      "  0x1600/0x00 plain 'Internal Number of Entries' obj=7 type=UInt8 access=RO pdo=0 flags= low= high= "
+      "default=2 value=<none> dcf=ro hex\n"
+      "  0x1600/0x01 plain 'Receive PDO Mapping 1' obj=7 type=UInt32 access=RW pdo=0 flags= low= high= "
+      "default=0x60400010 value=<none> dcf=rw hex\n"
+      "  0x1600/0x02 plain 'Receive PDO Mapping 2' obj=7 type=UInt32 access=RW pdo=0 flags= low= high= "
+      "default=0x60400010 value=<none> dcf=rw hex\n"
+      "0x1A00 struct 'Transmit PDO Mapping' obj=9 subs=1\n"
+      "  0x1A00/0x00 plain 'Internal Number of Entries' obj=7 type=UInt8 access=RO pdo=0 flags= low= high= "
+      "default=-1 value=<none> dcf=ro hex\n"
+      "0x6040/0x00 plain 'Controlword' obj=7 type=UInt16 access=RW pdo=1 flags=0 low=0 high=0xFFFF default=0 "
+      "value=6 dcf=rww dec\n"
+      "0x6060/0x00 plain 'Modes of Operation' obj=7 type=Int8 access=RW pdo=1 flags=0 low= high= default=0x01 "
+      "value=0x03 dcf=rw hex\n"
+      "0x607A/0x00 plain 'Target Position' obj=7 type=Int32 access=RW pdo=1 flags=1 low= high= default=0 "
+      "value=-1000 dcf=rww dec\n"
+      "0x2003 struct 'Version' obj=9 subs=5\n"
+      "  0x2003/0x00 plain 'Internal Number of Entries' obj=7 type=UInt8 access=RO pdo=0 flags=0 low= high= "
+      "default=4 value=<none> dcf=ro dec\n"
+      "  0x2003/0x01 plain 'Software Version' obj=7 type=UInt16 access=RO pdo=0 flags=0 low= high= "
+      "default=0x2110 value=0x2110 dcf=ro hex\n"
+      "  0x2003/0x02 plain 'Hardware Version' obj=7 type=UInt16 access=RO pdo=0 flags=0 low= high= "
+      "default=0x0005 value=0x0005 dcf=ro hex\n"
+      "  0x2003/0x03 plain 'Application Number' obj=7 type=UInt16 access=RO pdo=0 flags=0 low= high= "
+      "default=0x0002 value=0x0002 dcf=ro hex\n"
+      "  0x2003/0x04 plain 'Application Version' obj=7 type=UInt16 access=RO pdo=0 flags=0 low= high= "
+      "default=0x0003 value=0x0003 dcf=ro hex\n"
+      "0x2100 struct 'Current Limits' obj=9 subs=3\n"
+      "  0x2100/0x00 plain 'Internal Number of Entries' obj=7 type=UInt8 access=RO pdo=0 flags=0 low= high= "
+      "default=3 value=<none> dcf=ro dec\n"
+      "  0x2100/0x01 plain 'Peak Current' obj=7 type=UInt16 access=RW pdo=0 flags=0 low= high= default=2000 "
+      "value=2500 dcf=rw dec\n"
+      "  0x2100/0x03 plain 'Continuous Current' obj=7 type=UInt16 access=RW pdo=0 flags=0 low= high= "
+      "default=1000 value=1200 dcf=rw dec\n"
+      "0x2200/0x00 plain 'Motor Name' obj=7 type=String access=RW pdo=0 flags=0 low= high= default=Motor "
+      "value=Motor \u00C4\u00D6\u00DC \u20AC \u0081 dcf=rw hex\n"
+      "0x2300/0x00 plain 'Brake Delay' obj=7 type=Float access=RW pdo=0 flags=0 low= high= default=0.5 "
+      "value=1.250 dcf=rw hex\n");
 }
 
 TEST(DcfFile, ObjectSectionsAndTheirFailures) {
@@ -245,31 +246,44 @@ TEST(DcfFile, ObjectSectionsAndTheirFailures) {
        "value=<none> dcf=ro hex\n",
        {}},
       {"an access type outside the six",
-       Dcf(list1, "[6000]\r\nParameterName=P\r\nAccessType=rwx\r\n"), 0, "",
+       Dcf(list1, "[6000]\r\nParameterName=P\r\nAccessType=rwx\r\n"),
+       0,
+       "",
        {"kind 4 0x6000/0x00 'P' '' Failed Reading Parameter"}},
       {"a value relative to the node id in a number type",
-       Dcf(list1, plain + "ParameterValue=$NODEID+0x180\r\n"), 0, "",
+       Dcf(list1, plain + "ParameterValue=$NODEID+0x180\r\n"),
+       0,
+       "",
        {"kind 4 0x6000/0x00 'P' '' Failed Reading Parameter"}},
       {"sub-indexes 0, 1 and 3 of SubNumber 3",
-       Dcf(list1, "[6000]\r\nSubNumber=3\r\nParameterName=S\r\n[6000sub0]\r\nParameterName=N\r\n"
-                  "[6000sub1]\r\nParameterName=A\r\n[6000sub3]\r\nParameterName=C\r\n"),
+       Dcf(list1,
+           "[6000]\r\nSubNumber=3\r\nParameterName=S\r\n[6000sub0]\r\nParameterName=N\r\n"
+           "[6000sub1]\r\nParameterName=A\r\n[6000sub3]\r\nParameterName=C\r\n"),
        1,
        "0x6000 struct 'S' obj=7 subs=3\n"
-       "  0x6000/0x00 plain 'N' obj=7 type=Unknown access=RO pdo=0 flags=0 low= high= default= value=<none> dcf=ro hex\n"
-       "  0x6000/0x01 plain 'A' obj=7 type=Unknown access=RO pdo=0 flags=0 low= high= default= value=<none> dcf=ro hex\n"
+       "  0x6000/0x00 plain 'N' obj=7 type=Unknown access=RO pdo=0 flags=0 low= high= default= value=<none> dcf=ro "
+       "hex\n"
+       "  0x6000/0x01 plain 'A' obj=7 type=Unknown access=RO pdo=0 flags=0 low= high= default= value=<none> dcf=ro "
+       "hex\n"
        "  0x6000/0x03 plain 'C' obj=7 type=Unknown access=RO pdo=0 flags=0 low= high= default= value=<none> "
        "dcf=ro hex\n",
        {}},
       {"SubNumber 3 with two sub-object sections",
-       Dcf(list1, "[6000]\r\nSubNumber=3\r\nParameterName=S\r\n[6000sub0]\r\nParameterName=N\r\n"
-                  "[6000sub7]\r\nParameterName=A\r\n[6000sub8]\r\nNoName=A\r\n"),
-       0, "", {"kind 4 0x6000/0xFF 'S' '' Failed Reading Parameter"}},
+       Dcf(list1,
+           "[6000]\r\nSubNumber=3\r\nParameterName=S\r\n[6000sub0]\r\nParameterName=N\r\n"
+           "[6000sub7]\r\nParameterName=A\r\n[6000sub8]\r\nNoName=A\r\n"),
+       0,
+       "",
+       {"kind 4 0x6000/0xFF 'S' '' Failed Reading Parameter"}},
       {"a structured object without its name",
-       Dcf(list1, "[6000]\r\nSubNumber=1\r\n[6000sub0]\r\nParameterName=N\r\n"), 0, "",
+       Dcf(list1, "[6000]\r\nSubNumber=1\r\n[6000sub0]\r\nParameterName=N\r\n"),
+       0,
+       "",
        {"kind 4 0x6000/0xFF '' '' Failed Reading Parameter"}},
       {"CompactSubObj 4 and SubNumber 0",
-       Dcf(list1, "[6000]\r\nSubNumber=0\r\nCompactSubObj=4\r\nParameterName=PDO Mapping\r\nDataType=0x0007\r\n"
-                  "AccessType=rw\r\nPDOMapping=1\r\n"),
+       Dcf(list1,
+           "[6000]\r\nSubNumber=0\r\nCompactSubObj=4\r\nParameterName=PDO Mapping\r\nDataType=0x0007\r\n"
+           "AccessType=rw\r\nPDOMapping=1\r\n"),
        1,
        "0x6000 struct 'PDO Mapping' obj=7 subs=4\n"
        "  0x6000/0x00 plain 'Internal Number of Entries' obj=7 type=UInt8 access=RO pdo=0 flags= low= high= default=3 "
@@ -306,16 +320,16 @@ TEST(DcfFile, ListedObjectsCountForTheProgressAndAStopEndsTheReading) {
   process.SetCallback(&callback);
   process.SetProgressTotal(1000);
   CDcfParameterFile file;
-  ASSERT_TRUE(LoadBytes(file, Dcf("SupportedObjects=3\r\n1=0x6000\r\n3=0x6000\r\n",
-                                  "[6000]\r\nParameterName=P\r\nDataType=0x0007\r\n")));
+  ASSERT_TRUE(LoadBytes(
+      file, Dcf("SupportedObjects=3\r\n1=0x6000\r\n3=0x6000\r\n", "[6000]\r\nParameterName=P\r\nDataType=0x0007\r\n")));
   CObjectDictionary dictionary;
   ASSERT_TRUE(file.ReadObjectDictionary(&process, &dictionary, nullptr));
   EXPECT_EQ(callback.Progress().back(), 3u);
   EXPECT_EQ(dictionary.GetCount(), 2u);
   // A count far beyond the keys present is only counted.
   CDcfParameterFile huge;
-  ASSERT_TRUE(LoadBytes(huge, Dcf("SupportedObjects=4294967295\r\n1=0x6000\r\n",
-                                  "[6000]\r\nParameterName=P\r\nDataType=0x0007\r\n")));
+  ASSERT_TRUE(LoadBytes(
+      huge, Dcf("SupportedObjects=4294967295\r\n1=0x6000\r\n", "[6000]\r\nParameterName=P\r\nDataType=0x0007\r\n")));
   ASSERT_TRUE(huge.ReadObjectDictionary(&process, &dictionary, nullptr));
   EXPECT_EQ(dictionary.GetCount(), 1u);
   RunningFlag stopped{FALSE};
@@ -377,21 +391,25 @@ TEST(DcfFile, ANewFileHasTheLayoutOfTheFormat) {
   const std::string text = Built(file);
   const std::string stars(65, '*');
   EXPECT_EQ(text.substr(0, 300).find(";" + stars + "\r\n; Korvel Antriebstechnik\r\n"), 0u);
-  EXPECT_NE(text.find(";" + stars + "\r\n\r\n[FileInfo]\r\nFileName=New.dcf\r\nFileVersion=2\r\nFileRevision=0\r\n"
+  EXPECT_NE(text.find(";" + stars +
+                      "\r\n\r\n[FileInfo]\r\nFileName=New.dcf\r\nFileVersion=2\r\nFileRevision=0\r\n"
                       "Description=Device Configuration File\r\nEDSVersion=0.0\r\n"),
             std::string::npos);
-  EXPECT_EQ(SectionOf(text, "[Comments]"), "[Comments]\r\nLines=4\r\nLine1=one\r\nLine2=two\r\nLine3=\r\nLine4=\r\n\r\n");
+  EXPECT_EQ(SectionOf(text, "[Comments]"),
+            "[Comments]\r\nLines=4\r\nLine1=one\r\nLine2=two\r\nLine3=\r\nLine4=\r\n\r\n");
   EXPECT_NE(text.find("VendorNumber=0x0000019C\r\n"), std::string::npos);
   EXPECT_NE(text.find("BaudRate_1000=0\r\nBaudRate_800=1\r\n"), std::string::npos);
   EXPECT_NE(text.find("Dummy0002=0\r\nDummy0003=1\r\nDummy0004=0\r\n"), std::string::npos);
   EXPECT_NE(text.find(";" + std::string(66, '*') + "\r\n; Object Dictionary\r\n;" + std::string(66, '*') + "\r\n"),
             std::string::npos);
-  EXPECT_EQ(SectionOf(text, "[MandatoryObjects]"), "[MandatoryObjects]\r\nSupportedObjects=2\r\n1=0x1000\r\n2=0x1018\r\n\r\n");
+  EXPECT_EQ(SectionOf(text, "[MandatoryObjects]"),
+            "[MandatoryObjects]\r\nSupportedObjects=2\r\n1=0x1000\r\n2=0x1018\r\n\r\n");
   EXPECT_EQ(SectionOf(text, "[OptionalObjects]"), "[OptionalObjects]\r\nSupportedObjects=1\r\n1=0x6040\r\n\r\n");
   EXPECT_EQ(SectionOf(text, "[ManufacturerObjects]"),
             "[ManufacturerObjects]\r\nSupportedObjects=2\r\n1=0x2000\r\n2=0x5FFF\r\n\r\n");
-  EXPECT_EQ(SectionOf(text, "[6040]"),
-            "[6040]\r\nParameterName=Object\r\nObjectType=0x07\r\nDataType=0x00\r\nAccessType=ro\r\nPDOMapping=0\r\n\r\n");
+  EXPECT_EQ(
+      SectionOf(text, "[6040]"),
+      "[6040]\r\nParameterName=Object\r\nObjectType=0x07\r\nDataType=0x00\r\nAccessType=ro\r\nPDOMapping=0\r\n\r\n");
 
   // An empty dictionary: three empty lists and no object section.
   CObjectDictionary empty;
@@ -519,12 +537,13 @@ TEST(DcfFile, AnUpdateInPlaceChangesOnlyTheKeysItNames) {
   // of the compact objects it wrote out, every line (comments, unknown sections and keys included) stands
   // as it stood.
   const std::set<std::string> named = {
-      "FileName", "FileVersion", "FileRevision", "EDSVersion", "Description", "CreationTime", "CreationDate",
-      "CreatedBy", "ModificationTime", "ModificationDate", "ModifiedBy", "ToolVersion", "ParameterValue", "NodeID",
-      "NodeName", "Baudrate", "NetNumber", "NetworkName", "CANopenManager", "LSS_SerialNumber", "VendorName",
-      "VendorNumber", "ProductName", "ProductNumber", "RevisionNumber", "OrderCode", "SimpleBootUpMaster",
-      "SimpleBootUpSlave", "Granularity", "DynamicChannelsSupported", "GroupMessaging", "NrOfRXPDO", "NrOfTXPDO",
-      "LSS_Supported"};
+      "FileName",       "FileVersion",        "FileRevision",      "EDSVersion",       "Description",
+      "CreationTime",   "CreationDate",       "CreatedBy",         "ModificationTime", "ModificationDate",
+      "ModifiedBy",     "ToolVersion",        "ParameterValue",    "NodeID",           "NodeName",
+      "Baudrate",       "NetNumber",          "NetworkName",       "CANopenManager",   "LSS_SerialNumber",
+      "VendorName",     "VendorNumber",       "ProductName",       "ProductNumber",    "RevisionNumber",
+      "OrderCode",      "SimpleBootUpMaster", "SimpleBootUpSlave", "Granularity",      "DynamicChannelsSupported",
+      "GroupMessaging", "NrOfRXPDO",          "NrOfTXPDO",         "LSS_Supported"};
   const auto untouched = [&](const std::string& text) {
     std::vector<std::string> kept;
     bool compact = false;
@@ -578,8 +597,8 @@ TEST(DcfFile, AnUpdateOfSectionsTheFileLacksPutsThemInTheirPlace) {
   ASSERT_TRUE(file.WriteDeviceCommissioning(nullptr, &r.commissioning, nullptr));
   std::vector<CStdStr<WCHAR>> names;
   file.GetParser()->GetSectionNames(&names, CStdStr<WCHAR>());
-  EXPECT_EQ(names, (std::vector<CStdStr<WCHAR>>{u"FileInfo", u"ToolInfos", u"DeviceInfo", u"DeviceComissioning",
-                                                 u"Other"}));
+  EXPECT_EQ(names,
+            (std::vector<CStdStr<WCHAR>>{u"FileInfo", u"ToolInfos", u"DeviceInfo", u"DeviceComissioning", u"Other"}));
   // An entry whose object has no section fails with "Internal Error" and nothing is written after it.
   CParameterExportImportReportHandling report;
   file.SetReportHandling(&report);
@@ -603,9 +622,9 @@ TEST(DcfFile, AnUpdateOfSectionsTheFileLacksPutsThemInTheirPlace) {
 TEST(DcfFile, EveryInitialisationFileReachesAFixedPointWithItsBytesAndLineEnds) {
   std::vector<std::string> paths = {DataFile("lirak_like.dcf"), DataFile("tovix_like.dcf"),
                                     std::string(VANTRA_DATA) + "/Vantra.dcf"};
-  for (const char* name : {"pycanopen_sample.eds", "pycanopen_datatypes.eds", "pycanopen_e35.eds",
-                           "canopennode_DS301_profile.eds", "canopendemo_demoDevice.eds", "lely_co-sdev.dcf",
-                           "lely_coapp-fiber-master.dcf"}) {
+  for (const char* name :
+       {"pycanopen_sample.eds", "pycanopen_datatypes.eds", "pycanopen_e35.eds", "canopennode_DS301_profile.eds",
+        "canopendemo_demoDevice.eds", "lely_co-sdev.dcf", "lely_coapp-fiber-master.dcf"}) {
     if (!ExternalFile(name).empty()) paths.push_back(ExternalFile("canopen/" + std::string(name)));
   }
   // The line ends of a text and its bytes above 0x7F, in order.

@@ -29,8 +29,7 @@ std::string Describe(const CIniFileParser& parser) {
       out += "[" + text(element->GetText()) + "]" + end(element->end);
       for (const auto& line : static_cast<const CIniFileParser::CSection&>(*element).GetElements()) {
         if (line->IsLine()) {
-          out += text(line->GetText()) + "=" +
-                 text(static_cast<const CIniFileParser::CSectionLine&>(*line).GetValue());
+          out += text(line->GetText()) + "=" + text(static_cast<const CIniFileParser::CSectionLine&>(*line).GetValue());
         } else if (line->IsComment()) {
           out += "#" + text(line->GetText());
         } else {
@@ -253,7 +252,8 @@ TEST(IniFileParser, EditingKeepsTheLayoutAroundTheChange) {
 
 TEST(IniFileParser, TypedValuesFollowTheNumberDateAndTimeRules) {
   CIniFileParser parser;
-  ASSERT_TRUE(Load(parser, "[V]\r\nhex=0xFF\r\noct=0377\r\nbig=256\r\nnode=$NODEID+1\r\nd=02-31-2010\r\nt=01:30PM\r\n"));
+  ASSERT_TRUE(
+      Load(parser, "[V]\r\nhex=0xFF\r\noct=0377\r\nbig=256\r\nnode=$NODEID+1\r\nd=02-31-2010\r\nt=01:30PM\r\n"));
   std::uint8_t u8 = 0;
   EXPECT_TRUE(parser.GetUInt8(u"V", u"hex", u8));
   EXPECT_EQ(u8, 255);

@@ -211,10 +211,10 @@ TEST(LrpFile, EveryTruncationFailsOrEndsAtARecordBoundary) {
 TEST(LrpFile, HostileLengthsFailWithoutAllocatingThem) {
   // Lengths far beyond the bytes present, in every escape, in the header and in a record.
   const std::string lengths[] = {
-      std::string("\xFF\xFE\xFF", 3),                      // a wide mark and nothing after it
-      std::string("\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 7),      // 32-bit narrow length 0x7FFFFFFF
+      std::string("\xFF\xFE\xFF", 3),                               // a wide mark and nothing after it
+      std::string("\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 7),               // 32-bit narrow length 0x7FFFFFFF
       std::string("\xFF\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 10),  // the same wide
-      std::string("\xFF\xFD\xFF", 3) + "abc",              // 16-bit length 0xFFFD, three characters
+      std::string("\xFF\xFD\xFF", 3) + "abc",                       // 16-bit length 0xFFFD, three characters
   };
   for (const std::string& text : lengths) {
     SCOPED_TRACE(text.size());

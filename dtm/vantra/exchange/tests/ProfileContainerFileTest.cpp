@@ -66,7 +66,9 @@ CParameterFilter FilterOf(std::initializer_list<const char16_t*> ids) {
   return filter;
 }
 
-std::string Date(korvel::exchange::TimeValue time) { return Narrow(korvel::exchange::FormatLocalTime(time, "%Y-%m-%d")); }
+std::string Date(korvel::exchange::TimeValue time) {
+  return Narrow(korvel::exchange::FormatLocalTime(time, "%Y-%m-%d"));
+}
 
 }  // namespace
 
@@ -103,10 +105,12 @@ TEST(ProfileContainerFile, EachFamilyReducesTheDescriptionToItsParameters) {
     ASSERT_TRUE(LoadBytes(file, ReadFile(DataFile("brontal_like.xdd"))));
     const std::string text = StoreBytes(file);
     std::vector<const char*> kept;
-    for (const char* id : {"P_Speed", "P_Temporary", "P_Unmarked", "P_NoFlags", "P_UnknownFlags", "P_Brake", "P_Axis"}) {
+    for (const char* id :
+         {"P_Speed", "P_Temporary", "P_Unmarked", "P_NoFlags", "P_UnknownFlags", "P_Brake", "P_Axis"}) {
       if (text.find(std::string("uniqueID=\"") + id + "\"") != std::string::npos) kept.push_back(id);
     }
-    EXPECT_EQ(std::vector<std::string>(kept.begin(), kept.end()), std::vector<std::string>(c.kept.begin(), c.kept.end()));
+    EXPECT_EQ(std::vector<std::string>(kept.begin(), kept.end()),
+              std::vector<std::string>(c.kept.begin(), c.kept.end()));
     // The comment after a kept parameter stays with it.
     EXPECT_EQ(text.find("kept with the speed") != std::string::npos,
               std::find(kept.begin(), kept.end(), std::string("P_Speed")) != kept.end());
@@ -114,9 +118,8 @@ TEST(ProfileContainerFile, EachFamilyReducesTheDescriptionToItsParameters) {
   }
   // A description without a template list keeps nothing in the flags family.
   std::string noTemplates = ReadFile(DataFile("brontal_like.xdd"));
-  noTemplates.replace(noTemplates.find("<templateList>"), noTemplates.find("</templateList>") + 15 -
-                                                              noTemplates.find("<templateList>"),
-                      "");
+  noTemplates.replace(noTemplates.find("<templateList>"),
+                      noTemplates.find("</templateList>") + 15 - noTemplates.find("<templateList>"), "");
   CBrcfParameterFile bare;
   ASSERT_TRUE(LoadBytes(bare, noTemplates));
   EXPECT_EQ(StoreBytes(bare).find("<parameter "), std::string::npos);
@@ -149,8 +152,8 @@ TEST(ProfileContainerFile, TheHeaderCarriesCreatorNameAndDate) {
     std::string date;
   };
   const Case cases[] = {{" fileCreationDate=\"31.02.2010\"", "2010-03-03"}, {" fileCreationDate=\"1.1.1800\"", today},
-                        {" fileCreationDate=\"2010-01-01\"", today},       {" fileCreationDate=\"\"", today},
-                        {" fileCreationDate=\"5.13.2010\"", today},        {"", today}};
+                        {" fileCreationDate=\"2010-01-01\"", today},        {" fileCreationDate=\"\"", today},
+                        {" fileCreationDate=\"5.13.2010\"", today},         {"", today}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attribute);
     CVtcParameterFile dated;
@@ -191,7 +194,8 @@ TEST(ProfileContainerFile, ReadsTheLoadedDocumentIntoALinkedDictionary) {
             "0x4200/1 'Gain' persistent=1 access=4 value=0\n"
             "0x5000/0 'Name' persistent=1 access=4 value=0\n");
   // The parameter that could not be read is left out and named in the report.
-  EXPECT_EQ(ObjectErrors(report), (std::vector<std::string>{"kind 4 0xFFFF/0xFF 'P_NoIndex' '' Failed Reading Parameter"}));
+  EXPECT_EQ(ObjectErrors(report),
+            (std::vector<std::string>{"kind 4 0xFFFF/0xFF 'P_NoIndex' '' Failed Reading Parameter"}));
   EXPECT_EQ(dictionary.FindEntry(0x4180, 0)->GetFlagsId(), u"F_Access");
 
   // The flags family links its flags: the backup mark becomes the persistent mark, the access follows.
@@ -241,9 +245,10 @@ TEST(ProfileContainerFile, VersionsOfTheDeviceIdentity) {
   EXPECT_EQ(std::vector<int>(words, words + 4), (std::vector<int>{0x2100, 3, 1, 0x10}));
   // A last version without its type makes the answer 0, the values read before it stay.
   CVtcParameterFile untyped;
-  ASSERT_TRUE(LoadBytes(untyped, "<ProfileContainer><Profile><ProfileBody><DeviceIdentity>"
-                                 "<version versionType=\"SW\">0x0102</version><version>7</version>"
-                                 "</DeviceIdentity></ProfileBody></Profile></ProfileContainer>"));
+  ASSERT_TRUE(LoadBytes(untyped,
+                        "<ProfileContainer><Profile><ProfileBody><DeviceIdentity>"
+                        "<version versionType=\"SW\">0x0102</version><version>7</version>"
+                        "</DeviceIdentity></ProfileBody></Profile></ProfileContainer>"));
   EXPECT_FALSE(untyped.ReadDeviceVersions(words[0], words[1], words[2], words[3]));
   EXPECT_EQ(words[0], 0x0102);
 }
@@ -400,15 +405,17 @@ TEST(ProfileContainerFile, ActualValuesFindTheirParameterInAnyOrder) {
   EXPECT_FALSE(file.WriteActualValues(dictionary, &stopped));
   // A parameter element without "subIndex" ends the search.
   CVtcParameterFile subless;
-  ASSERT_TRUE(LoadBytes(subless, "<ProfileContainer><Profile><ProfileBody><ApplicationProcess><parameterList>"
-                                 "<parameter uniqueID=\"A\" persistent=\"true\"><index>0x2000</index></parameter>"
-                                 "</parameterList></ApplicationProcess></ProfileBody></Profile></ProfileContainer>"));
+  ASSERT_TRUE(LoadBytes(subless,
+                        "<ProfileContainer><Profile><ProfileBody><ApplicationProcess><parameterList>"
+                        "<parameter uniqueID=\"A\" persistent=\"true\"><index>0x2000</index></parameter>"
+                        "</parameterList></ApplicationProcess></ProfileBody></Profile></ProfileContainer>"));
   CParameterDictionary one;
   one.AddEntryCopy(dictionary.FindEntry(0x2000, 0));
   EXPECT_FALSE(subless.WriteActualValues(one, nullptr));
   // An empty parameter list: nothing to write.
   CVtcParameterFile listless;
-  ASSERT_TRUE(LoadBytes(listless, "<ProfileContainer><Profile><ProfileBody><ApplicationProcess><parameterList/>"
-                                  "</ApplicationProcess></ProfileBody></Profile></ProfileContainer>"));
+  ASSERT_TRUE(LoadBytes(listless,
+                        "<ProfileContainer><Profile><ProfileBody><ApplicationProcess><parameterList/>"
+                        "</ApplicationProcess></ProfileBody></Profile></ProfileContainer>"));
   EXPECT_TRUE(listless.WriteActualValues(dictionary, nullptr));
 }

@@ -134,11 +134,11 @@ TEST(ThirdPartyFiles, WhatSingleFilesCallFor) {
     std::uint32_t vendor, product, revision;
     const char* name;
   };
-  for (const Identity& id : {Identity{"ethercat/soes_lan9252_esi.xml", 0x1337, 1234, 0, "evb9252_dig"},
-                             Identity{"ethercat/kickcat_esi_test_complex.xml", 0xCAFE, 0x5678, 2, "kickcat_esi_test_complex"},
-                             Identity{"ethercat/kickcat_esi_test_multi_device.xml", 0xCAFE, 0x1111, 1,
-                                      "kickcat_multi_dev_alpha"},
-                             Identity{"ethercat/soes_xmc4300_esi.xml", 0x1337, 0x12783456, 1, "ATO sample application"}}) {
+  for (const Identity& id :
+       {Identity{"ethercat/soes_lan9252_esi.xml", 0x1337, 1234, 0, "evb9252_dig"},
+        Identity{"ethercat/kickcat_esi_test_complex.xml", 0xCAFE, 0x5678, 2, "kickcat_esi_test_complex"},
+        Identity{"ethercat/kickcat_esi_test_multi_device.xml", 0xCAFE, 0x1111, 1, "kickcat_multi_dev_alpha"},
+        Identity{"ethercat/soes_xmc4300_esi.xml", 0x1337, 0x12783456, 1, "ATO sample application"}}) {
     SCOPED_TRACE(id.file);
     CEsiParameterFile file;
     ASSERT_TRUE(LoadBytes(file, ReadFile(ExternalFile(id.file))));

@@ -40,7 +40,8 @@ std::string SlaveDocument(const std::string& objects) {
   return "<ISO15745ProfileContainer><ISO15745Profile><ProfileHeader><ProfileIdentification>CAN Comm Net Profile"
          "</ProfileIdentification></ProfileHeader><ProfileBody><ApplicationLayers communicationEntityType=\"slave\">"
          "<CANopenObjectList>" +
-         objects + "</CANopenObjectList></ApplicationLayers></ProfileBody></ISO15745Profile></ISO15745ProfileContainer>";
+         objects +
+         "</CANopenObjectList></ApplicationLayers></ProfileBody></ISO15745Profile></ISO15745ProfileContainer>";
 }
 
 }  // namespace
@@ -223,20 +224,31 @@ TEST(XdcFile, ObjectAttributesAndTheirFailures) {
        "0x2002/0x00 plain 'C' obj=7 type=UInt32 access=RO pdo=0 flags=3 low= high= default= value=<none> dcf=ro dec\n",
        {}},
       {"an object without a name: false and no report",
-       "<CANopenObject index=\"2000\" objectType=\"7\"/><CANopenObject index=\"2001\" name=\"B\" objectType=\"7\"/>", 0, "",
+       "<CANopenObject index=\"2000\" objectType=\"7\"/><CANopenObject index=\"2001\" name=\"B\" objectType=\"7\"/>",
+       0,
+       "",
        {}},
-      {"an access type outside the six", "<CANopenObject index=\"2000\" name=\"A\" objectType=\"7\" accessType=\"rx\"/>",
-       0, "", {"kind 4 0x2000/0x00 'A' '' Failed Reading Parameter"}},
+      {"an access type outside the six",
+       "<CANopenObject index=\"2000\" name=\"A\" objectType=\"7\" accessType=\"rx\"/>",
+       0,
+       "",
+       {"kind 4 0x2000/0x00 'A' '' Failed Reading Parameter"}},
       {"a PDO mapping text the model does not know",
-       "<CANopenObject index=\"2000\" name=\"A\" objectType=\"7\" PDOmapping=\"yes\"/>", 0, "",
+       "<CANopenObject index=\"2000\" name=\"A\" objectType=\"7\" PDOmapping=\"yes\"/>",
+       0,
+       "",
        {"kind 4 0x2000/0x00 'A' '' Failed Reading Parameter"}},
       {"a value that does not fit",
-       "<CANopenObject index=\"2000\" name=\"A\" objectType=\"7\" dataType=\"05\" actualValue=\"300\"/>", 0, "",
+       "<CANopenObject index=\"2000\" name=\"A\" objectType=\"7\" dataType=\"05\" actualValue=\"300\"/>",
+       0,
+       "",
        {"kind 4 0x2000/0x00 'A' '' Failed Reading Parameter"}},
       {"a sub-object that cannot be read",
        "<CANopenObject index=\"2000\" name=\"S\" objectType=\"9\"><CANopenSubObject subIndex=\"01\" objectType=\"7\"/>"
        "</CANopenObject>",
-       0, "", {"kind 4 0x2000/0x01 '' '' Failed Reading Parameter"}},
+       0,
+       "",
+       {"kind 4 0x2000/0x01 '' '' Failed Reading Parameter"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -304,10 +316,11 @@ TEST(XdcFile, WritersReplaceWhatTheyWroteBefore) {
   EXPECT_NE(StoreBytes(file).find("<baudRate/>"), std::string::npos);
   // A commissioning element that is missing is appended, without the skeleton's xmlns.
   CXdcParameterFile bare;
-  ASSERT_TRUE(LoadBytes(bare, "<ISO15745ProfileContainer><ISO15745Profile><ProfileHeader><ProfileIdentification>CAN "
-                              "Comm Net Profile</ProfileIdentification></ProfileHeader><ProfileBody><ApplicationLayers "
-                              "communicationEntityType=\"slave\"/><NetworkManagement/></ProfileBody></ISO15745Profile>"
-                              "</ISO15745ProfileContainer>"));
+  ASSERT_TRUE(LoadBytes(bare,
+                        "<ISO15745ProfileContainer><ISO15745Profile><ProfileHeader><ProfileIdentification>CAN "
+                        "Comm Net Profile</ProfileIdentification></ProfileHeader><ProfileBody><ApplicationLayers "
+                        "communicationEntityType=\"slave\"/><NetworkManagement/></ProfileBody></ISO15745Profile>"
+                        "</ISO15745ProfileContainer>"));
   CDeviceCommissioning commissioning;
   commissioning.NodeID = 7;
   commissioning.NodeName = u"Axis";
@@ -361,8 +374,9 @@ TEST(XdcFile, ADictionaryThroughTheSkeletonAndAFileComesBackWithTheFormatsLosses
   std::string wanted;
   for (const std::string& line : SplitLines(PrintDictionary(dictionary))) {
     if (line.rfind("0x6040/", 0) == 0) {
-      wanted += "0x1A00/0x00 plain 'Transmit PDO Mapping' obj=9 type=Unknown access=RO pdo=0 flags=0 low= high= "
-                "default= value=<none>\n";
+      wanted +=
+          "0x1A00/0x00 plain 'Transmit PDO Mapping' obj=9 type=Unknown access=RO pdo=0 flags=0 low= high= "
+          "default= value=<none>\n";
     }
     std::string adjusted = line;
     for (const char* limit : {" low=0 high=0xFFFF ", " low= high= "}) {
@@ -400,12 +414,14 @@ TEST(XdcFile, ValuesAreWrittenIntoTheElementOfTheirObjectInAnyOrder) {
   ASSERT_TRUE(file.ReadObjectDictionary(nullptr, &dictionary, nullptr));
   // The entries in reverse order of the list, each with a new value.
   CObjectDictionary reversed;
-  for (auto it = dictionary.GetEntries().rbegin(); it != dictionary.GetEntries().rend(); ++it) reversed.AddEntry(it->get());
+  for (auto it = dictionary.GetEntries().rbegin(); it != dictionary.GetEntries().rend(); ++it)
+    reversed.AddEntry(it->get());
   ASSERT_TRUE(reversed.FindEntry(0x6040, 0)->SetValueFromText(u"7"));
   ASSERT_TRUE(reversed.FindEntry(0x1000, 0)->SetValueFromText(u"0x00000196"));
   ASSERT_TRUE(file.WriteObjectDictionary(nullptr, &reversed, nullptr));
   const std::string text = StoreBytes(file);
-  EXPECT_NE(text.find("PDOmapping=\"rpdo\" lowLimit=\"0\" highLimit=\"0xFFFF\" actualValue=\"7\"/>"), std::string::npos);
+  EXPECT_NE(text.find("PDOmapping=\"rpdo\" lowLimit=\"0\" highLimit=\"0xFFFF\" actualValue=\"7\"/>"),
+            std::string::npos);
   EXPECT_NE(text.find("PDOmapping=\"no\" actualValue=\"0x00000196\"/>"), std::string::npos);
   // An entry without a value keeps what the element had.
   EXPECT_NE(text.find("PDOmapping=\"tpdo\" actualValue=\"\"/>"), std::string::npos);

@@ -57,8 +57,7 @@ class CCANopenParameterExport : public CParameterExport {
   // The file information of a file this process creates: its name, the factory's description and
   // "Created By" text, creation and modification at the current time. 0 (nothing changed) without factory;
   // a cleared running flag skips the remaining steps.
-  int FillFileInfo(CParameterProcessBase* process, const CStdStr<WCHAR>& path, CFileInfo* info,
-                   RunningFlag* running);
+  int FillFileInfo(CParameterProcessBase* process, const CStdStr<WCHAR>& path, CFileInfo* info, RunningFlag* running);
   // The tool version while running; always 1.
   int FillToolInfos(RunningFlag* running, CToolInfos* infos);
   // Node id, node name, baud rate, network number and name from the device, manager flag and LSS serial
@@ -104,8 +103,7 @@ class CCANopenParameterConversion : public CParameterConversion {
   CCANopenParameterDevice* GetParameterDevice() const { return m_pParameterDevice; }
   // Needs the device and both files; the report handling goes to both files, not to the device.
   int OpenReport(CParameterFile* source, CParameterFile* target);
-  int FillFileInfo(CParameterProcessBase* process, const CStdStr<WCHAR>& path, CFileInfo* info,
-                   RunningFlag* running);
+  int FillFileInfo(CParameterProcessBase* process, const CStdStr<WCHAR>& path, CFileInfo* info, RunningFlag* running);
   int FillToolInfos(RunningFlag* running, CToolInfos* infos);
   int FillDeviceCommissioning(CParameterProcessBase* process, RunningFlag* running,
                               CDeviceCommissioning* commissioning);

@@ -36,7 +36,8 @@ class CDcfParameterFile : public CCANopenParameterFile {
   int ReadToolInfos(CParameterProcessBase* process, CToolInfos* infos, RunningFlag* running) override;
   int ReadDeviceCommissioning(CParameterProcessBase* process, CDeviceCommissioning* commissioning,
                               RunningFlag* running) override;
-  int ReadObjectDictionary(CParameterProcessBase* process, CObjectDictionary* dictionary, RunningFlag* running) override;
+  int ReadObjectDictionary(CParameterProcessBase* process, CObjectDictionary* dictionary,
+                           RunningFlag* running) override;
   int ReadDummyUsage(CDummyUsage* dummy, RunningFlag* running);
   // The four version words of the comment lines "Software Version:", "Hardware Version:", "Application
   // Number:" and "Application Version:" (hexadecimal); a word without its line stays. 0 when the file has
@@ -59,9 +60,8 @@ class CDcfParameterFile : public CCANopenParameterFile {
   // Replaces the lines by a complete new file built from the records and the dictionary. An empty
   // description in `fileInfo` becomes "Device Configuration File" first. "SubNumber" of a structured
   // entry counts the sub-object sections written (its visible sub-entries).
-  int BuildNewFile(CFileInfo* fileInfo, CToolInfos* toolInfos, CDeviceCommissioning* commissioning,
-                   CComments* comments, CDeviceInfo* deviceInfo, CDummyUsage* dummy, CObjectDictionary* dictionary,
-                   RunningFlag* running);
+  int BuildNewFile(CFileInfo* fileInfo, CToolInfos* toolInfos, CDeviceCommissioning* commissioning, CComments* comments,
+                   CDeviceInfo* deviceInfo, CDummyUsage* dummy, CObjectDictionary* dictionary, RunningFlag* running);
 
   CIniFileParser* GetParser() const { return m_pParser.get(); }
 

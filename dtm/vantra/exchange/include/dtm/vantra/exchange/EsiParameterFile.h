@@ -61,7 +61,8 @@ class CEsiParameterFile : public CCANopenParameterFile {
   int ReadFileInfo(CParameterProcessBase* process, CFileInfo* info, RunningFlag* running) override;
   // The first device's objects joined to what the dictionary holds (it is not emptied first); objects of
   // an unknown type are left out.
-  int ReadObjectDictionary(CParameterProcessBase* process, CObjectDictionary* dictionary, RunningFlag* running) override;
+  int ReadObjectDictionary(CParameterProcessBase* process, CObjectDictionary* dictionary,
+                           RunningFlag* running) override;
 
   const std::map<std::u16string, std::unique_ptr<CEsiDataType>>& GetDataTypes() const { return m_dataTypes; }
 

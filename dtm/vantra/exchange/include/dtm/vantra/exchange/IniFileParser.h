@@ -77,7 +77,8 @@ class CIniFileParser {
 
   class CSectionLine : public CSectionElement {
    public:
-    CSectionLine(CStdStr<WCHAR> key, CStdStr<WCHAR> value) : CSectionElement(std::move(key)), m_value(std::move(value)) {}
+    CSectionLine(CStdStr<WCHAR> key, CStdStr<WCHAR> value)
+        : CSectionElement(std::move(key)), m_value(std::move(value)) {}
     int IsLine() const override { return 1; }
     int WriteElement(std::string& out) const override;
     const CStdStr<WCHAR>& GetValue() const { return m_value; }

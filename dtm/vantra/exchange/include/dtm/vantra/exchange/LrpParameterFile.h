@@ -25,7 +25,8 @@ class CLrpParameterFile : public CCANopenParameterFile {
   int ReadDeviceCommissioning(CParameterProcessBase* process, CDeviceCommissioning* commissioning,
                               RunningFlag* running) override;
   // Copies of the file's objects; 0 when the objects were never read, when stopped or on a failed copy.
-  int ReadObjectDictionary(CParameterProcessBase* process, CObjectDictionary* dictionary, RunningFlag* running) override;
+  int ReadObjectDictionary(CParameterProcessBase* process, CObjectDictionary* dictionary,
+                           RunningFlag* running) override;
 
   const CStdStr<WCHAR>& GetToolText() const { return m_sTool; }
   std::uint8_t GetNodeId() const { return m_nodeId; }

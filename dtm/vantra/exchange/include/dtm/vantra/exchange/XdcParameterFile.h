@@ -43,7 +43,8 @@ class CXdcParameterFile : public CCANopenParameterFile {
   int ReadDeviceCommissioning(CParameterProcessBase* process, CDeviceCommissioning* commissioning,
                               RunningFlag* running) override;
   int ReadNodeDeviceCommissioning(int node, CDeviceCommissioning* commissioning, RunningFlag* running);
-  int ReadObjectDictionary(CParameterProcessBase* process, CObjectDictionary* dictionary, RunningFlag* running) override;
+  int ReadObjectDictionary(CParameterProcessBase* process, CObjectDictionary* dictionary,
+                           RunningFlag* running) override;
   int ReadNodeObjectDictionary(CParameterProcessBase* process, int node, CObjectDictionary* dictionary,
                                RunningFlag* running) override;
   int ReadDummyUsage(CDummyUsage* dummy);
