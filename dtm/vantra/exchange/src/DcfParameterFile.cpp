@@ -450,24 +450,27 @@ int CDcfParameterFile::ReadObject(std::uint16_t index, CObjectDictionary& dictio
   return dictionary.AddEntry(&entry) ? 1 : 0;
 }
 
-int CDcfParameterFile::ReadStructuredObject(std::uint16_t index, std::uint8_t subNumber, CObjectDictionary& dictionary,
-                                            RunningFlag* running) {
+bool CDcfParameterFile::ReadObjectHead(std::uint16_t index, CStructuredObjectEntry& structure) {
   const CStdStr<WCHAR> name = ObjectName(index);
-  CStructuredObjectEntry structure;
-  structure.Reset();
-  if (!IsRunning(running)) return 1;
   structure.SetIndex(index);
   CStdStr<WCHAR> text;
   if (!m_pParser->GetValue(name, u"ParameterName", text)) {
     ReportStructuredEntryError(&structure, CStdStr<WCHAR>(IDS_EXCHANGE_READ_PARAMETER_FAILED));
-    return 0;
+    return false;
   }
   structure.SetName(text);
-  if (IsRunning(running)) {
-    std::uint8_t type = 7;
-    if (!m_pParser->GetUInt8(name, u"ObjectType", type)) type = 7;
-    structure.SetObjectType(type);
-  }
+  std::uint8_t type = 7;
+  if (!m_pParser->GetUInt8(name, u"ObjectType", type)) type = 7;
+  structure.SetObjectType(type);
+  return true;
+}
+
+int CDcfParameterFile::ReadStructuredObject(std::uint16_t index, std::uint8_t subNumber, CObjectDictionary& dictionary,
+                                            RunningFlag* running) {
+  CStructuredObjectEntry structure;
+  structure.Reset();
+  if (!IsRunning(running)) return 1;
+  if (!ReadObjectHead(index, structure)) return 0;
   int found = 0;
   for (int sub = 0; sub <= 255 && found < subNumber; ++sub) {
     if (!IsRunning(running)) return 0;
@@ -499,16 +502,8 @@ int CDcfParameterFile::ReadCompactObject(std::uint16_t index, std::uint8_t count
   CStructuredObjectEntry structure;
   structure.Reset();
   if (!IsRunning(running)) return 1;
-  structure.SetIndex(index);
-  CStdStr<WCHAR> objectName;
-  if (!m_pParser->GetValue(name, u"ParameterName", objectName)) {
-    ReportStructuredEntryError(&structure, CStdStr<WCHAR>(IDS_EXCHANGE_READ_PARAMETER_FAILED));
-    return 0;
-  }
-  structure.SetName(objectName);
-  std::uint8_t type = 7;
-  if (!m_pParser->GetUInt8(name, u"ObjectType", type)) type = 7;
-  structure.SetObjectType(type);
+  if (!ReadObjectHead(index, structure)) return 0;
+  const CStdStr<WCHAR> objectName = structure.GetName();
   if (!IsRunning(running)) return 1;
   std::uint16_t dataType = 0;
   if (!m_pParser->GetUInt16(name, u"DataType", dataType)) dataType = 0;

@@ -283,15 +283,7 @@ CEsiParameterFile::~CEsiParameterFile() = default;
 void CEsiParameterFile::AddClassTag() { PutClassTagInFront(u"-CEsiParameterFile"); }
 
 int CEsiParameterFile::ReadFromFile(CParameterProcessBase* process, CFile* file, RunningFlag*) {
-  m_pDocument = std::make_unique<XML_PARSER>();
-  if (file == nullptr) return 0;
-  AddProcessTextTo(CStdStr<WCHAR>(IDS_EXCHANGE_LOADING_FILE), process);
-  std::string bytes;
-  if (!korvel::exchange::ReadWholeFile(*file, bytes)) return 0;
-  if (m_pDocument->ParseString(korvel::exchange::XmlTextOf(bytes))) return 1;
-  m_pDocument = std::make_unique<XML_PARSER>();
-  ReportFileError(1, file->GetFileName(), CStdStr<WCHAR>(IDS_EXCHANGE_PARSE_FAILED));
-  return 0;
+  return LoadDocument(*this, process, file, m_pDocument);
 }
 
 int CEsiParameterFile::ReadDeviceInfo(CParameterProcessBase*, CDeviceInfo* info, RunningFlag* running) {

@@ -78,13 +78,7 @@ bool ReadHeaderDate(const CStdStr<WCHAR>& text, TimeValue& time) {
   const int day = number(CStdStr<WCHAR>(text.substr(0, first)));
   const int month = number(CStdStr<WCHAR>(text.substr(first + 1, second - first - 1)));
   const int year = number(CStdStr<WCHAR>(text.substr(second + 1)));
-  if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31) return false;
-  std::tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = 12;
-  return korvel::exchange::FromLocalFields(fields, time);
+  return korvel::exchange::FromLocalDate(year, month, day, time);
 }
 
 std::uint16_t NumberOf(const Node* parameter, std::string_view name, bool& found) {
@@ -104,31 +98,13 @@ int CProfileContainerParameterFile::ReadFromFile(CParameterProcessBase* process,
 }
 
 int CProfileContainerParameterFile::LoadAndReduce(CParameterProcessBase* process, CFile* file, std::string* text) {
-  m_pDocument = std::make_unique<XML_PARSER>();
-  if (file == nullptr) return 0;
-  AddProcessTextTo(CStdStr<WCHAR>(IDS_EXCHANGE_LOADING_FILE), process);
-  std::string bytes;
-  if (!korvel::exchange::ReadWholeFile(*file, bytes)) return 0;
-  std::string xml = korvel::exchange::XmlTextOf(bytes);
-  if (!m_pDocument->ParseString(xml)) {
-    m_pDocument = std::make_unique<XML_PARSER>();
-    ReportFileError(1, file->GetFileName(), CStdStr<WCHAR>(IDS_EXCHANGE_PARSE_FAILED));
-    return 0;
-  }
+  if (!LoadDocument(*this, process, file, m_pDocument, text)) return 0;
   Reduce();
-  if (text != nullptr) *text = std::move(xml);
   return 1;
 }
 
 int CProfileContainerParameterFile::WriteToFile(CParameterProcessBase* process, CFile* file, RunningFlag*) {
-  if (!m_pDocument || file == nullptr) return 0;
-  AddProcessTextTo(CStdStr<WCHAR>(IDS_EXCHANGE_STORING_FILE), process);
-  std::string text;
-  if (!PrintDocument(*m_pDocument, text) || !korvel::exchange::ReplaceFileContent(*file, text)) {
-    ReportFileError(2, file->GetFileName(), CStdStr<WCHAR>(IDS_EXCHANGE_ERROR_STORING_FILE));
-    return 0;
-  }
-  return 1;
+  return StoreDocument(*this, process, file, m_pDocument.get());
 }
 
 int CProfileContainerParameterFile::ReadFileHeader(CEddFileInfo& info) {

@@ -87,13 +87,7 @@ bool ReadDate(const CStdStr<WCHAR>& text, TimeValue& time) {
   int day = 0;
   const int size = static_cast<int>(text.size());
   if (!DatePart(text, 0, 4, year) || !DatePart(text, 5, 2, month) || !DatePart(text, size - 2, 2, day)) return false;
-  if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31) return false;
-  std::tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = 12;
-  return korvel::exchange::FromLocalFields(fields, time);
+  return korvel::exchange::FromLocalDate(year, month, day, time);
 }
 
 bool ReadTime(const CStdStr<WCHAR>& text, TimeValue& time) {
@@ -511,26 +505,11 @@ CStdStr<WCHAR> CXdcParameterFile::FormatLocalTime(TimeValue time, const char* fo
 }
 
 int CXdcParameterFile::ReadFromFile(CParameterProcessBase* process, CFile* file, RunningFlag*) {
-  m_pDocument = std::make_unique<XML_PARSER>();
-  if (file == nullptr) return 0;
-  AddProcessTextTo(CStdStr<WCHAR>(IDS_EXCHANGE_LOADING_FILE), process);
-  std::string bytes;
-  if (!korvel::exchange::ReadWholeFile(*file, bytes)) return 0;
-  if (m_pDocument->ParseString(korvel::exchange::XmlTextOf(bytes))) return 1;
-  m_pDocument = std::make_unique<XML_PARSER>();
-  ReportFileError(1, file->GetFileName(), CStdStr<WCHAR>(IDS_EXCHANGE_PARSE_FAILED));
-  return 0;
+  return LoadDocument(*this, process, file, m_pDocument);
 }
 
 int CXdcParameterFile::WriteToFile(CParameterProcessBase* process, CFile* file, RunningFlag*) {
-  if (!m_pDocument || file == nullptr) return 0;
-  AddProcessTextTo(CStdStr<WCHAR>(IDS_EXCHANGE_STORING_FILE), process);
-  std::string text;
-  if (!PrintDocument(*m_pDocument, text) || !korvel::exchange::ReplaceFileContent(*file, text)) {
-    ReportFileError(2, file->GetFileName(), CStdStr<WCHAR>(IDS_EXCHANGE_ERROR_STORING_FILE));
-    return 0;
-  }
-  return 1;
+  return StoreDocument(*this, process, file, m_pDocument.get());
 }
 
 int CXdcParameterFile::LoadSkeleton(CParameterProcessBase* process) {

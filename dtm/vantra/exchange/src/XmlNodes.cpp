@@ -6,6 +6,10 @@
 #include <iterator>
 
 #include "common/XmlReader.h"
+#include "dtm/vantra/exchange/CANopenParameterFile.h"
+#include "dtm/vantra/exchange/ExchangeResources.h"
+#include "dtm/vantra/exchange/ParameterProcess.h"
+#include "platform/archive/archive.h"
 
 namespace korvel::exchange::xml {
 
@@ -44,6 +48,34 @@ bool PrintDocument(XML_PARSER& document, std::string& text) {
   } catch (const std::exception&) {
     return false;
   }
+}
+
+int LoadDocument(CParameterFile& owner, CParameterProcessBase* process, CFile* file,
+                 std::unique_ptr<XML_PARSER>& document, std::string* xml) {
+  document = std::make_unique<XML_PARSER>();
+  if (file == nullptr) return 0;
+  AddProcessTextTo(CStdStr<WCHAR>(IDS_EXCHANGE_LOADING_FILE), process);
+  std::string bytes;
+  if (!korvel::exchange::ReadWholeFile(*file, bytes)) return 0;
+  std::string text = korvel::exchange::XmlTextOf(bytes);
+  if (!document->ParseString(text)) {
+    document = std::make_unique<XML_PARSER>();
+    owner.ReportFileError(1, file->GetFileName(), CStdStr<WCHAR>(IDS_EXCHANGE_PARSE_FAILED));
+    return 0;
+  }
+  if (xml != nullptr) *xml = std::move(text);
+  return 1;
+}
+
+int StoreDocument(CParameterFile& owner, CParameterProcessBase* process, CFile* file, XML_PARSER* document) {
+  if (document == nullptr || file == nullptr) return 0;
+  AddProcessTextTo(CStdStr<WCHAR>(IDS_EXCHANGE_STORING_FILE), process);
+  std::string text;
+  if (!PrintDocument(*document, text) || !korvel::exchange::ReplaceFileContent(*file, text)) {
+    owner.ReportFileError(2, file->GetFileName(), CStdStr<WCHAR>(IDS_EXCHANGE_ERROR_STORING_FILE));
+    return 0;
+  }
+  return 1;
 }
 
 char* Editor::Copy(const CStdStr<WCHAR>& text) {

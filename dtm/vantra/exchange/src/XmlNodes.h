@@ -6,12 +6,17 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/StdString.h"
 #include "common/XmlParser.h"
+
+class CFile;
+class CParameterFile;
+class CParameterProcessBase;
 
 namespace korvel::exchange::xml {
 
@@ -84,6 +89,13 @@ std::uint32_t Hex(const CStdStr<WCHAR>& text);
 // The whole document as UTF-8 text: rapidxml's printer, one node per line indented by tabs; false when
 // printing fails.
 bool PrintDocument(XML_PARSER& document, std::string& text);
+
+// A new document parsed from the whole file, announced to the process as loading. A parse that fails is
+// reported by `owner` (kind 1) and leaves an empty document; `xml` receives the parsed text when given.
+int LoadDocument(CParameterFile& owner, CParameterProcessBase* process, CFile* file,
+                 std::unique_ptr<XML_PARSER>& document, std::string* xml = nullptr);
+// The printed document as the file's whole content, announced as storing; a failure is reported (kind 2).
+int StoreDocument(CParameterFile& owner, CParameterProcessBase* process, CFile* file, XML_PARSER* document);
 
 // Changes made in the document's own memory.
 class Editor {

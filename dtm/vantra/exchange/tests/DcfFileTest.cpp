@@ -41,15 +41,7 @@ ReadResult ReadDictionary(const std::string& bytes, RunningFlag* running = nullp
   ReadResult read;
   read.result = file.ReadObjectDictionary(nullptr, &dictionary, running);
   read.entries = PrintAllEntries(dictionary);
-  for (const auto& network : report.GetNetworks()) {
-    for (const auto& error : network->objectErrors) {
-      CStdStr<WCHAR> line;
-      line.Format(u"kind %i 0x%.4X/0x%.2X '%s' '%s' %s", error->kind, static_cast<unsigned>(error->index),
-                  static_cast<unsigned>(error->subIndex), error->parameterName.c_str(), error->value.c_str(),
-                  error->errorDescription.c_str());
-      read.errors.push_back(Narrow(line));
-    }
-  }
+  read.errors = ObjectErrors(report);
   return read;
 }
 
@@ -603,14 +595,7 @@ TEST(DcfFile, AnUpdateOfSectionsTheFileLacksPutsThemInTheirPlace) {
   CParameterExportImportReportHandling report;
   file.SetReportHandling(&report);
   CObjectDictionary dictionary;
-  for (std::uint16_t index : {0x2000, 0x2001}) {
-    CObjectEntry entry;
-    entry.SetIndex(index);
-    entry.SetName(u"Missing");
-    entry.SetDataTypeFromCode(korvel::exchange::kTypeUInt8);
-    entry.SetValueFromText(u"1");
-    dictionary.AddEntry(&entry);
-  }
+  AddPlainEntries(dictionary, {0x2000, 0x2001}, u"Missing", korvel::exchange::kTypeUInt8, u"1");
   EXPECT_FALSE(file.WriteObjectDictionary(nullptr, &dictionary, nullptr));
   ASSERT_EQ(report.GetNetworks().size(), 1u);
   ASSERT_EQ(report.GetNetworks()[0]->objectErrors.size(), 1u);

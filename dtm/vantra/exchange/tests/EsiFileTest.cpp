@@ -141,17 +141,10 @@ TEST(EsiFile, AnEsiFileBecomesAnXdcFile) {
   // skeleton, stored, and read back.
   CEsiParameterFile esi;
   ASSERT_TRUE(LoadBytes(esi, ReadFile(DataFile("esi_device.xml"))));
-  CDeviceInfo device;
-  ASSERT_TRUE(esi.ReadDeviceInfo(nullptr, &device, nullptr));
-  CFileInfo info;
-  ASSERT_TRUE(esi.ReadFileInfo(nullptr, &info, nullptr));
-  CObjectDictionary dictionary;
-  ASSERT_TRUE(esi.ReadObjectDictionary(nullptr, &dictionary, nullptr));
+  DeviceRecords records;
+  ASSERT_TRUE(ReadRecords(esi, records));
   CXdcParameterFile xdc;
-  ASSERT_TRUE(xdc.LoadSkeleton(nullptr));
-  ASSERT_TRUE(xdc.WriteDeviceInfo(nullptr, &device, nullptr));
-  ASSERT_TRUE(xdc.CreateObjectEntries(&dictionary, nullptr));
-  ASSERT_TRUE(xdc.WriteFileInfo(nullptr, &info, nullptr));
+  ASSERT_TRUE(IntoSkeleton(xdc, records));
   CXdcParameterFile reread;
   ASSERT_TRUE(LoadBytes(reread, StoreBytes(xdc)));
   CDeviceInfo deviceBack;
@@ -166,7 +159,7 @@ TEST(EsiFile, AnEsiFileBecomesAnXdcFile) {
   ASSERT_TRUE(reread.ReadObjectDictionary(nullptr, &back, nullptr));
   // The XDC form loses rwr and rww (written rw), the limits and empty object flags (written 0).
   std::string wanted;
-  for (std::string line : SplitLines(PrintDictionary(dictionary))) {
+  for (std::string line : SplitLines(PrintDictionary(records.dictionary))) {
     for (const auto& [from, to] : {std::pair<std::string, std::string>{" flags= ", " flags=0 "},
                                    {" low=0x0 high=0xffffffff ", " low= high= "}}) {
       const auto at = line.find(from);

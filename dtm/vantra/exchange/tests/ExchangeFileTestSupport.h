@@ -3,10 +3,15 @@
 // loaded from bytes and stored to bytes through memory files.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "dtm/vantra/exchange/ExchangeReport.h"
+#include "dtm/vantra/exchange/ObjectDictionary.h"
 #include "dtm/vantra/exchange/ParameterProcess.h"
+#include "dtm/vantra/exchange/XdcParameterFile.h"
 #include "platform/archive/archive.h"
 #include "platform/text/codec.h"
 #include "testing/exchange/ExchangeFakes.h"
@@ -38,6 +43,22 @@ inline std::string StoreBytes(CParameterFile& file) {
 }
 
 inline std::string Narrow(const std::u16string& text) { return korvel::text::Utf16ToUtf8(text); }
+
+// The object errors of every network of the report, one line each: kind, index/sub-index, name, value and
+// description.
+inline std::vector<std::string> ObjectErrors(const CParameterExportImportReportHandling& report) {
+  std::vector<std::string> errors;
+  for (const auto& network : report.GetNetworks()) {
+    for (const auto& error : network->objectErrors) {
+      CStdStr<WCHAR> line;
+      line.Format(u"kind %i 0x%.4X/0x%.2X '%s' '%s' %s", error->kind, static_cast<unsigned>(error->index),
+                  static_cast<unsigned>(error->subIndex), error->parameterName.c_str(), error->value.c_str(),
+                  error->errorDescription.c_str());
+      errors.push_back(Narrow(line));
+    }
+  }
+  return errors;
+}
 
 }  // namespace korvel::testing
 
@@ -73,6 +94,38 @@ inline std::vector<std::string> SplitLines(const std::string& text) {
     start = end + 1;
   }
   return lines;
+}
+
+// Plain entries of these indexes into the dictionary, all with one name, data type and value.
+inline void AddPlainEntries(CObjectDictionary& dictionary, std::initializer_list<std::uint16_t> indexes,
+                            const char16_t* name, std::uint16_t dataType, const char16_t* value) {
+  for (std::uint16_t index : indexes) {
+    CObjectEntry entry;
+    entry.SetIndex(index);
+    entry.SetName(name);
+    entry.SetDataTypeFromCode(dataType);
+    entry.SetValueFromText(value);
+    dictionary.AddEntry(&entry);
+  }
+}
+
+// What an XDC export takes from its source file.
+struct DeviceRecords {
+  CDeviceInfo device;
+  CFileInfo info;
+  CObjectDictionary dictionary;
+};
+
+inline bool ReadRecords(CCANopenParameterFile& source, DeviceRecords& records) {
+  return source.ReadDeviceInfo(nullptr, &records.device, nullptr) &&
+         source.ReadFileInfo(nullptr, &records.info, nullptr) &&
+         source.ReadObjectDictionary(nullptr, &records.dictionary, nullptr);
+}
+
+// The records put into the skeleton the way the XDC export puts them.
+inline bool IntoSkeleton(CXdcParameterFile& xdc, DeviceRecords& records) {
+  return xdc.LoadSkeleton(nullptr) && xdc.WriteDeviceInfo(nullptr, &records.device, nullptr) &&
+         xdc.CreateObjectEntries(&records.dictionary, nullptr) && xdc.WriteFileInfo(nullptr, &records.info, nullptr);
 }
 
 }  // namespace korvel::testing

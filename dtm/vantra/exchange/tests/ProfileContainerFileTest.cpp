@@ -45,20 +45,6 @@ std::string Entries(CParameterDictionary& dictionary) {
   return text;
 }
 
-std::vector<std::string> ObjectErrors(const CParameterExportImportReportHandling& report) {
-  std::vector<std::string> errors;
-  for (const auto& network : report.GetNetworks()) {
-    for (const auto& error : network->objectErrors) {
-      CStdStr<WCHAR> line;
-      line.Format(u"kind %i 0x%.4X/0x%.2X '%s' '%s' %s", error->kind, static_cast<unsigned>(error->index),
-                  static_cast<unsigned>(error->subIndex), error->parameterName.c_str(), error->value.c_str(),
-                  error->errorDescription.c_str());
-      errors.push_back(Narrow(line));
-    }
-  }
-  return errors;
-}
-
 CParameterFilter FilterOf(std::initializer_list<const char16_t*> ids) {
   CParameterFilter filter;
   filter.SetName(u"Export");

@@ -17,20 +17,6 @@ using namespace korvel::testing;
 
 namespace {
 
-std::vector<std::string> ObjectErrors(const CParameterExportImportReportHandling& report) {
-  std::vector<std::string> errors;
-  for (const auto& network : report.GetNetworks()) {
-    for (const auto& error : network->objectErrors) {
-      CStdStr<WCHAR> line;
-      line.Format(u"kind %i 0x%.4X/0x%.2X '%s' '%s' %s", error->kind, static_cast<unsigned>(error->index),
-                  static_cast<unsigned>(error->subIndex), error->parameterName.c_str(), error->value.c_str(),
-                  error->errorDescription.c_str());
-      errors.push_back(Narrow(line));
-    }
-  }
-  return errors;
-}
-
 std::string Time(korvel::exchange::TimeValue time) {
   return Narrow(korvel::exchange::FormatLocalTime(time, "%Y-%m-%d %H:%M:%S"));
 }
@@ -334,20 +320,14 @@ TEST(XdcFile, WritersReplaceWhatTheyWroteBefore) {
 TEST(XdcFile, ADictionaryThroughTheSkeletonAndAFileComesBackWithTheFormatsLossesOnly) {
   CDcfParameterFile source;
   ASSERT_TRUE(LoadBytes(source, ReadFile(DataFile("lirak_like.dcf"))));
-  CObjectDictionary dictionary;
-  ASSERT_TRUE(source.ReadObjectDictionary(nullptr, &dictionary, nullptr));
-  CFileInfo info;
-  ASSERT_TRUE(source.ReadFileInfo(nullptr, &info, nullptr));
-  CDeviceInfo device;
-  ASSERT_TRUE(source.ReadDeviceInfo(nullptr, &device, nullptr));
+  DeviceRecords records;
+  ASSERT_TRUE(ReadRecords(source, records));
+  CObjectDictionary& dictionary = records.dictionary;
   CDeviceCommissioning commissioning;
   ASSERT_TRUE(source.ReadDeviceCommissioning(nullptr, &commissioning, nullptr));
 
   CXdcParameterFile file;
-  ASSERT_TRUE(file.LoadSkeleton(nullptr));
-  ASSERT_TRUE(file.WriteDeviceInfo(nullptr, &device, nullptr));
-  ASSERT_TRUE(file.CreateObjectEntries(&dictionary, nullptr));
-  ASSERT_TRUE(file.WriteFileInfo(nullptr, &info, nullptr));
+  ASSERT_TRUE(IntoSkeleton(file, records));
   ASSERT_TRUE(file.WriteDeviceCommissioning(nullptr, &commissioning, nullptr));
   ASSERT_TRUE(file.WriteObjectDictionary(nullptr, &dictionary, nullptr));
   const std::string stored = StoreBytes(file);
@@ -429,14 +409,7 @@ TEST(XdcFile, ValuesAreWrittenIntoTheElementOfTheirObjectInAnyOrder) {
   CParameterExportImportReportHandling report;
   file.SetReportHandling(&report);
   CObjectDictionary foreign;
-  for (std::uint16_t index : {0x7000, 0x6040}) {
-    CObjectEntry entry;
-    entry.SetIndex(index);
-    entry.SetName(u"Foreign");
-    entry.SetDataTypeFromCode(korvel::exchange::kTypeUInt16);
-    entry.SetValueFromText(u"99");
-    foreign.AddEntry(&entry);
-  }
+  AddPlainEntries(foreign, {0x7000, 0x6040}, u"Foreign", korvel::exchange::kTypeUInt16, u"99");
   EXPECT_FALSE(file.WriteObjectDictionary(nullptr, &foreign, nullptr));
   EXPECT_EQ(ObjectErrors(report), (std::vector<std::string>{"kind 3 0x7000/0x00 'Foreign' '0x0063' Internal Error"}));
   EXPECT_EQ(StoreBytes(file).find("actualValue=\"0x0063\""), std::string::npos);
@@ -448,12 +421,7 @@ TEST(XdcFile, ValuesAreWrittenIntoTheElementOfTheirObjectInAnyOrder) {
   EXPECT_TRUE(process.Texts().empty());
   // Internal names are hidden: the object is created, its value is not written.
   CObjectDictionary internal;
-  CObjectEntry hidden;
-  hidden.SetIndex(0x2100);
-  hidden.SetName(u"Internal Counter");
-  hidden.SetDataTypeFromCode(korvel::exchange::kTypeUInt8);
-  hidden.SetValueFromText(u"4");
-  internal.AddEntry(&hidden);
+  AddPlainEntries(internal, {0x2100}, u"Internal Counter", korvel::exchange::kTypeUInt8, u"4");
   CXdcParameterFile fresh;
   ASSERT_TRUE(fresh.LoadSkeleton(nullptr));
   ASSERT_TRUE(fresh.CreateObjectEntries(&internal, nullptr));

@@ -69,6 +69,8 @@ class CDcfParameterFile : public CCANopenParameterFile {
   int ReadListSection(const CStdStr<WCHAR>& name, CObjectDictionary& dictionary, std::uint32_t& progress,
                       CParameterProcessBase* process, RunningFlag* running);
   int ReadObject(std::uint16_t index, CObjectDictionary& dictionary, RunningFlag* running);
+  // Index, name and object type of a structured object; a missing name is reported.
+  bool ReadObjectHead(std::uint16_t index, CStructuredObjectEntry& structure);
   int ReadStructuredObject(std::uint16_t index, std::uint8_t subNumber, CObjectDictionary& dictionary,
                            RunningFlag* running);
   int ReadCompactObject(std::uint16_t index, std::uint8_t count, CObjectDictionary& dictionary, RunningFlag* running);
