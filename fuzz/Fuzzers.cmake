@@ -66,6 +66,8 @@ korvel_add_fuzzer(fuzz_xdc_file SOURCES targets/xdc_file.cpp LIBS dtm_vantra_exc
 korvel_add_fuzzer(fuzz_esi_file SOURCES targets/esi_file.cpp LIBS dtm_vantra_exchange)
 korvel_add_fuzzer(fuzz_lrp_file SOURCES targets/lrp_file.cpp LIBS dtm_vantra_exchange)
 korvel_add_fuzzer(fuzz_profile_container_file SOURCES targets/profile_container_file.cpp LIBS dtm_vantra_exchange)
+korvel_add_fuzzer(fuzz_fdt_functions SOURCES targets/fdt_functions.cpp LIBS fdt_wrappers)
+korvel_add_fuzzer(fuzz_network_items SOURCES targets/network_items.cpp LIBS fdt_items testing_fake_frame)
 
 # Seeds that are easier to write with the code than to keep as files: binary formats produced by the
 # writers of the same tree (so they follow format changes) and the large hostile inputs.
@@ -76,7 +78,8 @@ korvel_add_program(fuzz_seeds LAYER testing SOURCES ${CMAKE_CURRENT_LIST_DIR}/se
   OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 target_include_directories(fuzz_seeds PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 file(GLOB _fdt_seed_files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fdt/documents/tests/data/*
-     ${CMAKE_SOURCE_DIR}/fdt/documents/tests/data/golden/*)
+     ${CMAKE_SOURCE_DIR}/fdt/documents/tests/data/golden/* ${CMAKE_SOURCE_DIR}/fdt/wrappers/tests/data/*
+     ${CMAKE_SOURCE_DIR}/fdt/items/tests/data/*)
 file(GLOB _exchange_seed_files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/testing/data/exchange/*)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/fuzz/seeds/.written
   COMMAND fuzz_seeds ${CMAKE_BINARY_DIR}/fuzz/seeds ${CMAKE_SOURCE_DIR}

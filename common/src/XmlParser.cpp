@@ -129,6 +129,17 @@ KORVEL_COUNTED_PARSE(kDeviceFlags)
 KORVEL_COUNTED_PARSE(kTextFlags)
 #undef KORVEL_COUNTED_PARSE
 
+void XML_PARSER::DecodeText(const char* text, std::size_t size, std::u16string& out) {
+  std::size_t ascii = 0;
+  while (ascii < size && static_cast<unsigned char>(text[ascii]) - 1u < 0x7Fu) ++ascii;
+  if (ascii == size || text[ascii] == '\0') {
+    out.resize(ascii);
+    for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char16_t>(text[i]);
+    return;
+  }
+  out = Utf8ToWide(CStdStr<char>(std::string_view(text, size)));
+}
+
 XML_PARSER::XML_PARSER() = default;
 
 XML_PARSER::~XML_PARSER() { m_Document.clear(); }
@@ -169,7 +180,9 @@ bool XML_PARSER::ParseBuffer(const char* data, int length) {
 template <int Flags>
 bool XML_PARSER::Parse(const char* text, std::size_t size) {
   try {
-    char* copy = m_Document.allocate_string(text, size + 1);
+    // The pool's own copy goes unit by unit: the block is taken empty and filled at once.
+    char* copy = m_Document.allocate_string(nullptr, size + 1);
+    std::memcpy(copy, text, size);
     copy[size] = '\0';
     m_Document.parse<Flags | kCounted>(copy);
   } catch (const std::exception&) {

@@ -6,25 +6,39 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "TextHelpers.h"
 
 namespace korvel::common {
 
-std::int64_t ParseXmlNumber(const CStdStr<WCHAR>& original) {
-  CStdStr<WCHAR> text = ToLowerAscii(original);
-  if (text.size() >= 2 && text[0] == u'#' && text[1] == u'x') text.Replace(u"#", u"0");
-  const bool hex = text.size() >= 2 && text[0] == u'0' && text[1] == u'x';
+namespace {
+
+// The number rule on the units of a text: lower case first; a text that starts with "#x" reads every "#"
+// as "0".
+template <class Unit>
+std::int64_t ParseNumberUnits(const Unit* units, std::size_t size) {
+  const auto at = [&](std::size_t pos) -> char16_t {
+    char16_t c = static_cast<char16_t>(static_cast<std::make_unsigned_t<Unit>>(units[pos]));
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    return c;
+  };
+  const bool sharpHex = size >= 2 && at(0) == u'#' && at(1) == u'x';
+  const auto unit = [&](std::size_t pos) -> char16_t {
+    const char16_t c = at(pos);
+    return sharpHex && c == u'#' ? u'0' : c;
+  };
+  const bool hex = size >= 2 && unit(0) == u'0' && unit(1) == u'x';
   std::size_t pos = 0;
-  while (pos < text.size() && (text[pos] == u' ' || (text[pos] >= u'\t' && text[pos] <= u'\r'))) ++pos;
+  while (pos < size && (unit(pos) == u' ' || (unit(pos) >= u'\t' && unit(pos) <= u'\r'))) ++pos;
   bool negative = false;
-  if (pos < text.size() && (text[pos] == u'-' || text[pos] == u'+')) negative = text[pos++] == u'-';
-  if (hex && pos + 1 < text.size() && text[pos] == u'0' && text[pos + 1] == u'x') pos += 2;
+  if (pos < size && (unit(pos) == u'-' || unit(pos) == u'+')) negative = unit(pos++) == u'-';
+  if (hex && pos + 1 < size && unit(pos) == u'0' && unit(pos + 1) == u'x') pos += 2;
   const unsigned base = hex ? 16 : 10;
   std::uint64_t magnitude = 0;
   bool saturated = false;
-  for (; pos < text.size(); ++pos) {
-    const WCHAR c = text[pos];
+  for (; pos < size; ++pos) {
+    const char16_t c = unit(pos);
     unsigned digit;
     if (c >= u'0' && c <= u'9') {
       digit = c - u'0';
@@ -41,6 +55,17 @@ std::int64_t ParseXmlNumber(const CStdStr<WCHAR>& original) {
     return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
   }
   return negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+}
+
+}  // namespace
+
+std::int64_t ParseXmlNumber(const CStdStr<WCHAR>& text) { return ParseNumberUnits(text.data(), text.size()); }
+
+std::int64_t ParseXmlNumber(std::string_view utf8) {
+  // Bytes beyond ASCII stand for characters that are no digit, blank or sign: the number ends there.
+  std::size_t size = 0;
+  while (size < utf8.size() && static_cast<unsigned char>(utf8[size]) < 0x80) ++size;
+  return ParseNumberUnits(utf8.data(), size);
 }
 
 }  // namespace korvel::common

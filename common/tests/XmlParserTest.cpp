@@ -227,6 +227,40 @@ TEST(XmlReader, NumberRule) {
   EXPECT_EQ(number, INT32_MIN);
 }
 
+// The readers of long lists take numbers straight from the document's UTF-8 bytes: every text reads as
+// its decoded form does, characters beyond ASCII included.
+TEST(XmlReader, NumberRuleOnUtf8TextsAnswersAsOnTheirDecodedForm) {
+  const char* const texts[] = {"",
+                               "0",
+                               "#",
+                               "0x",
+                               "#x",
+                               "#x1#2",
+                               "#X1f",
+                               "0x#1",
+                               "  -0x10",
+                               " +7",
+                               "\t\n5",
+                               "12\xC3\xA9\x33",
+                               "\xC3\xA9\x31\x32",
+                               "0x1\xE2\x82\xAC\x32",
+                               "-",
+                               "9223372036854775807",
+                               "9223372036854775808",
+                               "-9223372036854775809",
+                               "0x8000000000000000",
+                               "#x##",
+                               "1#2",
+                               "0009",
+                               "0b1"};
+  for (const char* text : texts) {
+    const std::string utf8(text);
+    EXPECT_EQ(korvel::common::ParseXmlNumber(std::string_view(utf8)),
+              korvel::common::ParseXmlNumber(Utf8ToWide(CStdStr<char>(utf8))))
+        << utf8;
+  }
+}
+
 TEST(XmlReader, CursorMoves) {
   CXmlReader reader;
   ASSERT_TRUE(reader.GetDocument()->ParseText("<r><x>1</x><y/><x>2</x></r>"));

@@ -160,11 +160,11 @@ void ZipArchives() {
   }
 }
 
-// The FDT samples and golden texts and images of the documents' tests, each behind the byte that picks its
-// class.
+// The FDT samples and golden texts and images of the documents' tests, and the samples of the wrappers' and
+// items' tests, each behind the byte that picks its class.
 void FdtSeeds(const std::string& source) {
-  const auto seed = [&](const char* target, const korvel::fuzz::FdtSeed& entry) {
-    const std::filesystem::path path = std::filesystem::path(source) / "fdt/documents/tests/data" / entry.file;
+  const auto seedFrom = [&](const char* target, const char* folder, const korvel::fuzz::FdtSeed& entry) {
+    const std::filesystem::path path = std::filesystem::path(source) / folder / entry.file;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
       std::fprintf(stderr, "fuzz_seeds: cannot read %s\n", path.c_str());
@@ -174,8 +174,13 @@ void FdtSeeds(const std::string& source) {
     bytes.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     Write(target, path.filename().string(), bytes);
   };
+  const auto seed = [&](const char* target, const korvel::fuzz::FdtSeed& entry) {
+    seedFrom(target, "fdt/documents/tests/data", entry);
+  };
   for (const auto& entry : korvel::fuzz::kFdtDocumentSeeds) seed("fuzz_fdt_documents", entry);
   for (const auto& entry : korvel::fuzz::kFdtArchiveSeeds) seed("fuzz_fdt_archive", entry);
+  for (const auto& entry : korvel::fuzz::kFdtFunctionsSeeds) seedFrom("fuzz_fdt_functions", "", entry);
+  for (const auto& entry : korvel::fuzz::kFdtNetworkSeeds) seedFrom("fuzz_network_items", "", entry);
   // Deep nesting behind each document class that takes elements at any depth.
   std::string deep(1, static_cast<char>(korvel::fuzz::kDtmInformation));
   for (int i = 0; i < 100000; ++i) deep += "<a>";

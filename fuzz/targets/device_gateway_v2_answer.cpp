@@ -53,10 +53,11 @@ std::unique_ptr<CCommandRoot> Define(DeviceFamily family, std::uint32_t number) 
 }
 
 // The fuzzer plays the thread that holds a transfer, and gives back what a command left held.
-void Hold(CGateway& gateway) KORVEL_NO_THREAD_SAFETY_ANALYSIS { gateway.Lock(); }
-void ReleaseHeld(CGateway& gateway) KORVEL_NO_THREAD_SAFETY_ANALYSIS {
-  if (gateway.IsLocked()) gateway.Unlock();
+void Hold(CGateway& gateway) {
+  CCommandLock lock(gateway);
+  if (lock.Take()) lock.Keep();
 }
+void ReleaseHeld(CGateway& gateway) { gateway.ReleaseKept(); }
 
 }  // namespace
 

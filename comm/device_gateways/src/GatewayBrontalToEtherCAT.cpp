@@ -5,9 +5,9 @@
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/LayerManagerBase.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/protocols/ethercat/EtherCATCommands.h"
-#include "common/ZubHiResTimer.h"
 
 using namespace korvel::comm;
 
@@ -223,8 +223,10 @@ bool CGatewayBrontalToEtherCAT::TransferFoeAck(FoeContext& context, std::uint32_
 bool CGatewayBrontalToEtherCAT::TakeFoeMessage(FoeContext& context, FoeMessage* message) {
   const MailboxConfig& mailbox = GetMailboxConfig();
   CCommand_PS_EtherCAT& poll = Prepared(kCmdEcatFoeDataRequest);
-  CZubHiResTimer clock;
-  clock.Start();
+  // The poll ends at the command's time-out on the protocol stack manager's clock.
+  korvel::system::Clock& clock =
+      context.manager != nullptr ? *context.manager->GetClock() : korvel::system::Clock::Real();
+  const std::uint64_t start = clock.Now();
   do {
     FillDatagramHeader(poll, kFprd, context.station, mailbox.inStart, mailbox.inLength & kLengthMask);
     FillMailboxHeader(poll, static_cast<std::uint16_t>(mailbox.inLength - 6), mailbox.inLength,
@@ -265,14 +267,15 @@ bool CGatewayBrontalToEtherCAT::TakeFoeMessage(FoeContext& context, FoeMessage* 
     }
     context.coded = false;
     return true;
-  } while (clock.ElapsedMicroseconds() < static_cast<double>(context.timeout) * 1000.0);
+  } while (clock.Now() - start < static_cast<std::uint64_t>(std::max<std::int32_t>(context.timeout, 0)));
   context.coded = true;
   return false;
 }
 
 bool CGatewayBrontalToEtherCAT::ReadFile(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                          std::int32_t transaction) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   FoeContext context{manager, handle, transaction, command->GetContextValue(), StationId(*command), {}, false};
   const std::uint32_t password = ParameterNumber(*command, 0);
   const std::vector<BYTE> name = FileName(ParameterOctets(*command, 1));
@@ -318,13 +321,14 @@ bool CGatewayBrontalToEtherCAT::ReadFile(CCommandRoot* command, CLayerManagerBas
   // "data" has the size asked for (at most the transfer limit), zero bytes behind what arrived.
   buffer.resize(size <= kMaxValueLength ? size : 0, 0);
   SetReturnOctets(*command, 2, buffer);
-  Release(manager, handle, transaction);
+  Release(lock, manager, handle, transaction);
   return result;
 }
 
 bool CGatewayBrontalToEtherCAT::WriteFile(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                           std::int32_t transaction) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   FoeContext context{manager, handle, transaction, command->GetContextValue(), StationId(*command), {}, false};
   const std::uint32_t password = ParameterNumber(*command, 0);
   const std::vector<BYTE> name = FileName(ParameterOctets(*command, 1));
@@ -334,9 +338,12 @@ bool CGatewayBrontalToEtherCAT::WriteFile(CCommandRoot* command, CLayerManagerBa
   std::size_t written = 0;
   bool result = false;
 
-  CZubHiResTimer clock;
-  clock.Start();
-  const auto inTime = [&] { return clock.ElapsedMicroseconds() < static_cast<double>(context.timeout) * 1000.0; };
+  korvel::system::Clock& clock =
+      context.manager != nullptr ? *context.manager->GetClock() : korvel::system::Clock::Real();
+  const std::uint64_t start = clock.Now();
+  const auto inTime = [&] {
+    return clock.Now() - start < static_cast<std::uint64_t>(std::max<std::int32_t>(context.timeout, 0));
+  };
   if (mailbox.outLength <= kFoeHeaderBytes || mailbox.inLength <= kFoeHeaderBytes ||
       kFoeHeaderBytes + name.size() > mailbox.outLength) {
     RaiseError(&context.error, kErrorBadParameter);
@@ -387,6 +394,6 @@ bool CGatewayBrontalToEtherCAT::WriteFile(CCommandRoot* command, CLayerManagerBa
   command->SetStatus(result, &context.error);
   SetReturnNumber(*command, 0, result ? 0 : context.error.GetErrorCode());
   SetReturnNumber(*command, 1, static_cast<std::uint32_t>(written));
-  Release(manager, handle, transaction);
+  Release(lock, manager, handle, transaction);
   return result;
 }

@@ -8,7 +8,6 @@
 #include "comm/framework/core/LayerManagerBase.h"
 #include "comm/framework/core/ProtocolStackManagerBase.h"
 #include "comm/protocols/ethercat/EtherCATCommands.h"
-#include "common/ZubHiResTimer.h"
 
 using namespace korvel::comm;
 
@@ -156,12 +155,13 @@ bool CGatewayDCStoEtherCAT::RunProtocolCommand(CCommand_PS_EtherCAT& protocol, C
   return result;
 }
 
-void CGatewayDCStoEtherCAT::Release(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction) {
+void CGatewayDCStoEtherCAT::Release(CCommandLock& lock, CLayerManagerBase* manager, std::uint32_t handle,
+                                    std::int32_t transaction) {
   CCommand_PS_EtherCAT& unlock = Prepared(kCmdEcatUnlockMailbox);
   unlock.ClearStatus();
   if (manager != nullptr) manager->ExecuteCommand(&unlock, handle, transaction);
   m_bUploadCut = false;
-  Unlock();
+  lock.Keep(false);
 }
 
 bool CGatewayDCStoEtherCAT::RunEtherCatCommand(CCommandRoot* command, void* target, void* argument,
@@ -286,8 +286,9 @@ bool CGatewayDCStoEtherCAT::SdoExchange(CCommandRoot* command, CLayerManagerBase
 
   const LayoutIndex at = Indices(static_cast<int>(expected->layout));
   CCommand_PS_EtherCAT& in = Prepared(expected->id);
-  CZubHiResTimer clock;
-  clock.Start();
+  // The poll ends at the command's time-out on the protocol stack manager's clock.
+  korvel::system::Clock& clock = manager != nullptr ? *manager->GetClock() : korvel::system::Clock::Real();
+  const std::uint64_t start = clock.Now();
   while (true) {
     FillDatagramHeader(in, kFprd, station, m_Mailbox.inStart, m_Mailbox.inLength & kLengthMask);
     FillMailboxHeader(in, expected->wanted, m_Mailbox.inLength, address);
@@ -331,18 +332,23 @@ bool CGatewayDCStoEtherCAT::SdoExchange(CCommandRoot* command, CLayerManagerBase
       }
       return true;
     }
-    if (!(clock.ElapsedMicroseconds() < static_cast<double>(timeout) * 1000.0)) return false;
+    if (!(clock.Now() - start < static_cast<std::uint64_t>(std::max<std::int32_t>(timeout, 0)))) return false;
   }
 }
 
-void CGatewayDCStoEtherCAT::EndTransfer(bool keepOpen, CLayerManagerBase* manager, std::uint32_t handle,
-                                        std::int32_t transaction) {
-  if (!keepOpen) Release(manager, handle, transaction);
+void CGatewayDCStoEtherCAT::EndTransfer(CCommandLock& lock, bool keepOpen, CLayerManagerBase* manager,
+                                        std::uint32_t handle, std::int32_t transaction) {
+  if (keepOpen) {
+    lock.Keep();
+  } else {
+    Release(lock, manager, handle, transaction);
+  }
 }
 
 bool CGatewayDCStoEtherCAT::ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                        std::int32_t transaction) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   const auto index = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
   // Complete access (a family whose reads carry "completeAccess"): the whole object from sub-index 0.
   const std::uint8_t complete = ParameterNumber(*command, 3) != 0 ? 0x10 : 0x00;
@@ -378,16 +384,16 @@ bool CGatewayDCStoEtherCAT::ReadObject(CCommandRoot* command, CLayerManagerBase*
   if (result) SetReturnOctets(*command, 1, data);
   if (normal) {
     // The slave took this for a segmented transfer and may hold the rest: it is ended here.
-    AbortUpload(command, manager, handle, transaction, index, subIndex, 0);
+    AbortUpload(lock, command, manager, handle, transaction, index, subIndex, 0);
     return true;
   }
-  Release(manager, handle, transaction);
+  Release(lock, manager, handle, transaction);
   return result;
 }
 
-void CGatewayDCStoEtherCAT::AbortUpload(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                                        std::int32_t transaction, std::uint16_t index, std::uint8_t subIndex,
-                                        std::uint32_t code) {
+void CGatewayDCStoEtherCAT::AbortUpload(CCommandLock& lock, CCommandRoot* command, CLayerManagerBase* manager,
+                                        std::uint32_t handle, std::int32_t transaction, std::uint16_t index,
+                                        std::uint8_t subIndex, std::uint32_t code) {
   SdoMessage abort{kCmdEcatAbortSdoTransferRequest, Layout::Abort, 0x80, index, subIndex};
   AppendLittleEndian(abort.four, code, 4);
   abort.mask = 0xEF;
@@ -395,12 +401,13 @@ void CGatewayDCStoEtherCAT::AbortUpload(CCommandRoot* command, CLayerManagerBase
   CErrorInfo dropped;
   SdoExchange(command, manager, handle, transaction, abort, nullptr, nullptr, &ignored, &dropped);
   m_bUploadCut = false;
-  Unlock();
+  lock.Keep(false);
 }
 
 bool CGatewayDCStoEtherCAT::WriteObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                         std::int32_t transaction) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   const auto index = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
   const auto subIndex = static_cast<std::uint8_t>(ParameterNumber(*command, 1));
   const std::vector<BYTE> value = ParameterOctets(*command, 2);
@@ -419,13 +426,14 @@ bool CGatewayDCStoEtherCAT::WriteObject(CCommandRoot* command, CLayerManagerBase
   SetReturnNumber(*command, 0, abortCode);
   // The bytes written, so that a caller sees a value cut to the four bytes an expedited write carries.
   SetReturnNumber(*command, 1, result ? size : 0);
-  Release(manager, handle, transaction);
+  Release(lock, manager, handle, transaction);
   return result;
 }
 
 bool CGatewayDCStoEtherCAT::AbortTransfer(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                           std::int32_t transaction) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   const auto index = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
   const auto subIndex = static_cast<std::uint8_t>(ParameterNumber(*command, 1));
   const std::uint32_t code = ParameterNumber(*command, 2);
@@ -444,13 +452,14 @@ bool CGatewayDCStoEtherCAT::AbortTransfer(CCommandRoot* command, CLayerManagerBa
   }
   command->SetStatus(result, result ? nullptr : &running);
   SetReturnNumber(*command, 0, result ? 0 : running.GetErrorCode());
-  Release(manager, handle, transaction);
+  Release(lock, manager, handle, transaction);
   return result;
 }
 
 bool CGatewayDCStoEtherCAT::InitiateSegmentedRead(CCommandRoot* command, CLayerManagerBase* manager,
                                                   std::uint32_t handle, std::int32_t transaction) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   const auto index = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
   const std::uint8_t complete = ParameterNumber(*command, 3) != 0 ? 0x10 : 0x00;
   const auto subIndex = static_cast<std::uint8_t>(complete != 0 ? 0 : ParameterNumber(*command, 1));
@@ -489,20 +498,21 @@ bool CGatewayDCStoEtherCAT::InitiateSegmentedRead(CCommandRoot* command, CLayerM
   SetReturnOctets(*command, 3, answer.data);
   if (!result) {
     // Tell the slave the transfer is over; the abort also ends the stack's hold.
-    AbortUpload(command, manager, handle, transaction, index, subIndex, abortCode);
+    AbortUpload(lock, command, manager, handle, transaction, index, subIndex, abortCode);
     return false;
   }
   const bool open = completeSize > answer.data.size();
   // Set while the lock is held: a transfer that closes here clears the mark again.
   m_UploadObject = {index, subIndex};
   m_bUploadCut = carried > answer.data.size();
-  EndTransfer(open, manager, handle, transaction);
+  EndTransfer(lock, open, manager, handle, transaction);
   return true;
 }
 
 bool CGatewayDCStoEtherCAT::InitiateSegmentedWrite(CCommandRoot* command, CLayerManagerBase* manager,
                                                    std::uint32_t handle, std::int32_t transaction) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   const auto index = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
   const auto subIndex = static_cast<std::uint8_t>(ParameterNumber(*command, 1));
   const std::uint32_t complete = ParameterNumber(*command, 2);
@@ -526,14 +536,15 @@ bool CGatewayDCStoEtherCAT::InitiateSegmentedWrite(CCommandRoot* command, CLayer
   SetReturnNumber(*command, 1, most);
   SetReturnNumber(*command, 2, static_cast<std::uint32_t>(data.size()));
   m_bUploadCut = false;  // a download is what stays open now
-  EndTransfer(result && complete > data.size(), manager, handle, transaction);
+  EndTransfer(lock, result && complete > data.size(), manager, handle, transaction);
   return result;
 }
 
 bool CGatewayDCStoEtherCAT::SegmentRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                         std::int32_t transaction) {
   // Only the thread whose transfer is open continues it.
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   if (m_bUploadCut) {
     // Bytes the slave sent were not delivered: a further segment would leave a gap in the caller's data.
     CErrorInfo refused;
@@ -543,7 +554,7 @@ bool CGatewayDCStoEtherCAT::SegmentRead(CCommandRoot* command, CLayerManagerBase
     SetReturnNumber(*command, 1, 0);
     SetReturnNumber(*command, 2, 0);
     SetReturnOctets(*command, 3, {});
-    AbortUpload(command, manager, handle, transaction, m_UploadObject.first, m_UploadObject.second, 0);
+    AbortUpload(lock, command, manager, handle, transaction, m_UploadObject.first, m_UploadObject.second, 0);
     return false;
   }
   const auto toggle = static_cast<std::uint8_t>(ParameterNumber(*command, 0) != 0 ? 1 : 0);
@@ -576,13 +587,14 @@ bool CGatewayDCStoEtherCAT::SegmentRead(CCommandRoot* command, CLayerManagerBase
   SetReturnNumber(*command, 2, read);
   SetReturnOctets(*command, 3, answer.data);
   m_bUploadCut = carried > read;
-  EndTransfer(result && more, manager, handle, transaction);
+  EndTransfer(lock, result && more, manager, handle, transaction);
   return result;
 }
 
 bool CGatewayDCStoEtherCAT::SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                          std::int32_t transaction) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   const auto toggle = static_cast<std::uint8_t>(ParameterNumber(*command, 0) != 0 ? 1 : 0);
   const bool more = ParameterNumber(*command, 1) != 0;
   const std::uint16_t mailbox = std::min(m_Mailbox.inLength, m_Mailbox.outLength);
@@ -608,7 +620,7 @@ bool CGatewayDCStoEtherCAT::SegmentWrite(CCommandRoot* command, CLayerManagerBas
   SetReturnNumber(*command, 0, abortCode);
   SetReturnNumber(*command, 1, static_cast<std::uint32_t>(d));
   SetReturnNumber(*command, 2, most);
-  EndTransfer(result && more, manager, handle, transaction);
+  EndTransfer(lock, result && more, manager, handle, transaction);
   return result;
 }
 
@@ -624,7 +636,8 @@ bool CGatewayDCStoEtherCAT::WriteRegister(CCommandRoot* command, CLayerManagerBa
 
 bool CGatewayDCStoEtherCAT::RegisterAccess(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                            std::int32_t transaction, bool read) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   std::uint32_t id = 0;
   std::uint16_t adp = 0;
   if (!SelectRegisterAddressing(*command, read, &id, &adp)) {
@@ -632,7 +645,6 @@ bool CGatewayDCStoEtherCAT::RegisterAccess(CCommandRoot* command, CLayerManagerB
     SetReturnNumber(*command, 0, 0);
     SetReturnNumber(*command, 1, 0);
     if (read) SetReturnOctets(*command, 2, std::vector<BYTE>(ParameterNumber(*command, 1) & 0xFFFF, kFiller));
-    Unlock();
     return false;
   }
   const auto address = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
@@ -650,7 +662,6 @@ bool CGatewayDCStoEtherCAT::RegisterAccess(CCommandRoot* command, CLayerManagerB
   SetReturnNumber(*command, 0, Code(running));
   SetReturnNumber(*command, 1, returned);
   if (read) SetReturnOctets(*command, 2, buffer);
-  Unlock();
   return result;
 }
 
@@ -673,7 +684,8 @@ bool CGatewayDCStoEtherCAT::RunDatagram(std::uint32_t id, std::uint16_t adp, std
 }
 
 bool CGatewayDCStoEtherCAT::InitEsm(CCommandRoot* command, CLayerManagerBase*, std::uint32_t, std::int32_t) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   const std::uint16_t position = PositionAddr(*command);
   const std::uint16_t station = StationId(*command);
   auto record = [&](std::uint32_t index, auto* out) {
@@ -696,7 +708,6 @@ bool CGatewayDCStoEtherCAT::InitEsm(CCommandRoot* command, CLayerManagerBase*, s
   // Nothing went to the slave: the table stands ready.
   command->SetStatus(result, nullptr);
   SetReturnNumber(*command, 0, 0);
-  Unlock();
   return result;
 }
 
@@ -734,8 +745,14 @@ bool CGatewayDCStoEtherCAT::RunInitCommand(const esm::InitCommand& entry, CLayer
 
 bool CGatewayDCStoEtherCAT::ChangeEsmState(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                            std::int32_t transaction) {
-  if (m_pStateMachine == nullptr) return false;
-  if (!BeginCommand(command)) return false;
+  // Without a state machine the command does nothing and leaves the lock as it found it.
+  const bool heldBefore = IsLocked();
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
+  if (m_pStateMachine == nullptr) {
+    lock.Keep(heldBefore);
+    return false;
+  }
   const std::uint16_t position = PositionAddr(*command);
   const auto state = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
   const std::int32_t timeout = command->GetContextValue();
@@ -747,7 +764,7 @@ bool CGatewayDCStoEtherCAT::ChangeEsmState(CCommandRoot* command, CLayerManagerB
   m_Mailbox.inLength = static_cast<std::uint16_t>(in[2] | in[3] << 8);
 
   CErrorInfo running;
-  auto readStatus = [&](std::uint16_t* status) {
+  auto readStatus = [&](std::uint16_t* status) KORVEL_REQUIRES(this) {
     std::vector<BYTE> data(2, kFiller);
     std::uint16_t returned = 0;
     if (!RunDatagram(kCmdEcatAprd, position, 0x0130, 2, &data, &returned, manager, handle, transaction, timeout,
@@ -793,6 +810,5 @@ bool CGatewayDCStoEtherCAT::ChangeEsmState(CCommandRoot* command, CLayerManagerB
   if (result) running.Reset();
   command->SetStatus(result, &running);
   SetReturnNumber(*command, 0, result ? 0 : running.GetErrorCode());
-  Unlock();
   return result;
 }

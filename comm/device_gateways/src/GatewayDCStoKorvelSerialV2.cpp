@@ -95,22 +95,22 @@ void CGatewayDCStoKorvelSerialV2::ExecuteOnProtocolStack(CLayerManagerBase* mana
   manager->ExecuteCommand(m_pAbort.get(), handle, transactionHandle);
 }
 
-void CGatewayDCStoKorvelSerialV2::EndTransfer(CLayerManagerBase* manager, std::uint32_t handle,
+void CGatewayDCStoKorvelSerialV2::EndTransfer(CCommandLock& lock, CLayerManagerBase* manager, std::uint32_t handle,
                                               std::int32_t transactionHandle) {
   ExecuteOnProtocolStack(manager, handle, transactionHandle);
-  Unlock();
+  lock.Keep(false);
 }
 
 bool CGatewayDCStoKorvelSerialV2::AbortSegmentedTransfer(CCommandRoot*, CLayerManagerBase* manager,
                                                          std::uint32_t handle, std::int32_t transactionHandle) {
   // Another thread's transfer is not cut short: its holder runs the same abort command at its end.
-  if (!Lock()) return false;
+  CCommandLock lock(*this);
+  if (!lock.Take()) return false;
   bool result = false;
   if (m_pAbort != nullptr && manager != nullptr) {
     m_pAbort->ClearStatus();
     result = manager->ExecuteCommand(m_pAbort.get(), handle, transactionHandle);
   }
-  Unlock();
   return result;
 }
 
@@ -165,31 +165,34 @@ bool CGatewayDCStoKorvelSerialV2::Run(const Step& step, BYTE keepLock, CLayerMan
 bool CGatewayDCStoKorvelSerialV2::PlainRequest(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                                std::int32_t transactionHandle, const Step& step,
                                                const Returns& returns) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   Exchange exchange;
   const bool result = Run(step, 0, manager, handle, transactionHandle, exchange);
   command->SetStatus(result, &exchange.error);
   if (returns) returns(*command, exchange);
-  Unlock();
   return result;
 }
 
 bool CGatewayDCStoKorvelSerialV2::InitiateTransfer(CCommandRoot* command, CLayerManagerBase* manager,
                                                    std::uint32_t handle, std::int32_t transactionHandle,
                                                    const Step& step, const Returns& returns) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   Exchange exchange;
   const bool result = Run(step, 1, manager, handle, transactionHandle, exchange);
   command->SetStatus(result, &exchange.error);
   if (returns) returns(*command, exchange);
-  if (!result) EndTransfer(manager, handle, transactionHandle);
+  lock.Keep();
+  if (!result) EndTransfer(lock, manager, handle, transactionHandle);
   return result;
 }
 
 bool CGatewayDCStoKorvelSerialV2::SegmentStep(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                               std::int32_t transactionHandle, const Step& step,
                                               const Check& toggleMatches, const Check& isLast, const Returns& returns) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   Exchange exchange;
   bool result = Run(step, 1, manager, handle, transactionHandle, exchange);
   // A toggle is judged on an answer that came whole and without device error; an exchange that failed
@@ -197,7 +200,8 @@ bool CGatewayDCStoKorvelSerialV2::SegmentStep(CCommandRoot* command, CLayerManag
   if (result && toggleMatches && !toggleMatches(exchange)) result = RaiseError(&exchange.error, kDeviceToggleError);
   command->SetStatus(result, &exchange.error);
   if (returns) returns(*command, exchange);
-  if (!result || (isLast && isLast(exchange))) EndTransfer(manager, handle, transactionHandle);
+  lock.Keep();
+  if (!result || (isLast && isLast(exchange))) EndTransfer(lock, manager, handle, transactionHandle);
   return result;
 }
 
@@ -253,7 +257,8 @@ bool NoAnswerCame(std::uint32_t code) {
 bool CGatewayDCStoKorvelSerialV2::NetworkManagementRequest(CCommandRoot* command, CLayerManagerBase* manager,
                                                            std::uint32_t handle, std::int32_t transaction, BYTE opCode,
                                                            const std::vector<BYTE>& data, std::uint32_t specifier) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   std::vector<BYTE> answer;
   CErrorInfo error;
   bool result = SendSerialV2Request(manager, handle, transaction, opCode, data, 0, &answer, &error);
@@ -261,6 +266,5 @@ bool CGatewayDCStoKorvelSerialV2::NetworkManagementRequest(CCommandRoot* command
   // A node that resets goes away before it answers.
   if (!result && reset && NoAnswerCame(error.GetErrorCode())) result = true;
   command->SetStatus(result, result || !reset ? nullptr : &error);
-  Unlock();
   return result;
 }

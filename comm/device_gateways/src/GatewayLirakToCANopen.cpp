@@ -65,16 +65,18 @@ bool CGatewayLirakToCANopen::ExecuteCommand(CCommandRoot* command, void* target,
 }
 
 bool CGatewayLirakToCANopen::SendNMTService(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CErrorInfo error;
   const bool result = CGatewayDCStoCANopen::SendNmtService(road.manager, road.handle, road.transaction,
                                                            Byte(*command, 1), Byte(*command, 0), &error);
   SetReturnNumber(*command, 0, error.GetErrorCode());
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayLirakToCANopen::ReadObject(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   const WORD index = Word(*command, 0);
   const BYTE subIndex = Byte(*command, 1);
   const SdoChannel channel = Channel(Byte(*command, 2));
@@ -94,11 +96,12 @@ bool CGatewayLirakToCANopen::ReadObject(CCommandRoot* command, Road road) {
   const std::size_t count = answer.sizeIndicated ? 4 - std::min<std::size_t>(answer.nonValid, 4) : 4;
   SetReturnNumber(*command, 0, code);
   SetReturnOctets(*command, 1, std::vector<BYTE>(answer.data.begin(), answer.data.begin() + count));
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayLirakToCANopen::WriteObject(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   const std::uint32_t length = ParameterNumber(*command, 4);
   CErrorInfo error;
   DWORD code = 0;
@@ -116,7 +119,7 @@ bool CGatewayLirakToCANopen::WriteObject(CCommandRoot* command, Road road) {
     result = SdoResult(result, code, &error);
   }
   SetReturnNumber(*command, 0, code);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 void CGatewayLirakToCANopen::AbortOpenTransfer(Road road, BYTE nodeId, DWORD abortCode) {
@@ -125,7 +128,8 @@ void CGatewayLirakToCANopen::AbortOpenTransfer(Road road, BYTE nodeId, DWORD abo
 }
 
 bool CGatewayLirakToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   m_wIndex = Word(*command, 0);
   m_uSubIndex = Byte(*command, 1);
   CErrorInfo error;
@@ -136,11 +140,12 @@ bool CGatewayLirakToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road r
   // A server that answers with the whole object has no segments to give.
   if (result && answer.expedited) result = RaiseError(&error, kErrorInternal);
   SetReturnNumber(*command, 0, answer.abortCode);
-  return Finish(command, result, error, !result);
+  return Finish(lock, command, result, error, !result);
 }
 
 bool CGatewayLirakToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   m_wIndex = Word(*command, 0);
   m_uSubIndex = Byte(*command, 1);
   std::array<BYTE, 4> size{};
@@ -152,11 +157,12 @@ bool CGatewayLirakToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road 
                                     true, Word(*command, 0), Byte(*command, 1), size, &code, &error);
   result = SdoResult(result, code, &error);
   SetReturnNumber(*command, 0, code);
-  return Finish(command, result, error, !result);
+  return Finish(lock, command, result, error, !result);
 }
 
 bool CGatewayLirakToCANopen::SegmentRead(CCommandRoot* command, Road road) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   const bool toggle = (Byte(*command, 1) & 0x40) != 0;
   CErrorInfo error;
   SegmentAnswer answer;
@@ -172,11 +178,12 @@ bool CGatewayLirakToCANopen::SegmentRead(CCommandRoot* command, Road road) {
   SetReturnNumber(*command, 0, answer.abortCode);
   SetReturnNumber(*command, 1, control);
   SetReturnOctets(*command, 2, std::vector<BYTE>(answer.data.begin(), answer.data.begin() + count));
-  return Finish(command, result, error, !result || answer.noMoreSegments);
+  return Finish(lock, command, result, error, !result || answer.noMoreSegments);
 }
 
 bool CGatewayLirakToCANopen::SegmentWrite(CCommandRoot* command, Road road) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   auto control = Byte(*command, 1);
   // More than one segment holds: 7 bytes go, with more segments to follow and the toggle kept; the
   // control byte reported back tells the caller how many went.
@@ -206,24 +213,26 @@ bool CGatewayLirakToCANopen::SegmentWrite(CCommandRoot* command, Road road) {
   }
   SetReturnNumber(*command, 0, code);
   SetReturnNumber(*command, 1, static_cast<BYTE>(count | (answerToggle ? 0x40 : 0x00)));
-  return Finish(command, result, error, !result || last);
+  return Finish(lock, command, result, error, !result || last);
 }
 
 bool CGatewayLirakToCANopen::AbortSegmentedTransfer(CCommandRoot* command, Road road) {
   // The prepared abort command is shared: another thread's open transfer is waited for, the holder's own
   // comes in at once. The layer parameters stay those of the previous command.
-  if (!Lock()) return false;
+  CCommandLock lock(*this);
+  if (!lock.Take()) return false;
   CErrorInfo error;
   const SdoChannel channel = Channel(Byte(*command, 0));
   if (AbortSdoTransfer(road.manager, road.handle, road.transaction, channel.clientServer, Word(*command, 1),
                        Byte(*command, 2), kSdoAbortGeneral, &error)) {
     error.SetErrorCode(kSdoAbortGeneral);
   }
-  return Finish(command, false, error, true);
+  return Finish(lock, command, false, error, true);
 }
 
 bool CGatewayLirakToCANopen::SendCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   const std::uint32_t length = std::min<std::uint32_t>(Word(*command, 1), kCanFrameMaxData);
   std::vector<BYTE> data = ParameterOctets(*command, 2);
   CErrorInfo error;
@@ -236,47 +245,51 @@ bool CGatewayLirakToCANopen::SendCANFrame(CCommandRoot* command, Road road) {
         SendCanFrame(road.manager, road.handle, road.transaction, ParameterNumber(*command, 0) & 0xFFFF, data, &error);
   }
   SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayLirakToCANopen::RequestCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CErrorInfo error;
   std::vector<BYTE> data;
   const bool result =
       RequestCanFrame(road.manager, road.handle, road.transaction, Word(*command, 0), Word(*command, 1), &data, &error);
   SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
   SetReturnOctets(*command, 1, data);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayLirakToCANopen::ReadCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CErrorInfo error;
   std::vector<BYTE> data;
   const bool result = ReadCanFrame(road.manager, road.handle, road.transaction, Word(*command, 0), Word(*command, 1),
                                    ParameterNumber(*command, 2), &data, &error);
   SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
   SetReturnOctets(*command, 1, data);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayLirakToCANopen::SendLSSFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CErrorInfo error;
   const bool result = SendLssFrame(road.manager, road.handle, road.transaction, ParameterOctets(*command, 0), &error);
   SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayLirakToCANopen::ReadLSSFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CErrorInfo error;
   std::array<BYTE, 8> data{};
   const bool result = ReadLssFrame(road.manager, road.handle, road.transaction, Word(*command, 0), &data, &error);
   SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
   SetReturnOctets(*command, 1, std::vector<BYTE>(data.begin(), data.end()));
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 CGatewayLirak2ToCANopen::CGatewayLirak2ToCANopen() : CGatewayLirakToCANopen(DeviceFamily::Lirak2) {

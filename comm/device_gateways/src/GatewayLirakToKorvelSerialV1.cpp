@@ -181,16 +181,17 @@ bool CGatewayLirakToKorvelSerialV1::Exchange(Road road, BYTE opCode, const std::
   return false;
 }
 
-bool CGatewayLirakToKorvelSerialV1::EndTransfer(CCommandRoot* command, Road road, bool result,
+bool CGatewayLirakToKorvelSerialV1::EndTransfer(CCommandLock& lock, CCommandRoot* command, Road road, bool result,
                                                 const CErrorInfo& error) {
   ExecuteOnProtocolStack(road.manager, road.handle, road.transaction);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 // ---- single commands ----
 
 bool CGatewayLirakToKorvelSerialV1::ReadObject(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   std::vector<BYTE> request;
   AppendLittleEndian(request, ParameterNumber(*command, 0), 2);
   AppendLittleEndian(request, ParameterNumber(*command, 1), 1);
@@ -201,11 +202,12 @@ bool CGatewayLirakToKorvelSerialV1::ReadObject(CCommandRoot* command, Road road)
   std::vector<BYTE> value;
   AppendLittleEndian(value, answer.Field(4, 4), 4);
   SetReturnOctets(*command, 1, value);
-  return Finish(command, result, answer.error, true);
+  return Finish(lock, command, result, answer.error, true);
 }
 
 bool CGatewayLirakToKorvelSerialV1::WriteObject(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   const std::uint32_t length = ParameterNumber(*command, 4);
   Answer answer;
   bool result = false;
@@ -221,11 +223,12 @@ bool CGatewayLirakToKorvelSerialV1::WriteObject(CCommandRoot* command, Road road
     result = Exchange(road, 0x11, request, 0, 4, 4, 4, answer);
   }
   SetReturnNumber(*command, 0, answer.Field(0, 4));
-  return Finish(command, result, answer.error, true);
+  return Finish(lock, command, result, answer.error, true);
 }
 
 bool CGatewayLirakToKorvelSerialV1::SendNMTService(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   const WORD specifier = Word(*command, 1);
   CErrorInfo error;
   bool result = SendSerialV1Frame(road.manager, road.handle, road.transaction, 0x0E,
@@ -238,11 +241,12 @@ bool CGatewayLirakToKorvelSerialV1::SendNMTService(CCommandRoot* command, Road r
     result = true;
   }
   if (result || m_Family != DeviceFamily::Lirak) error.Reset();
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayLirakToKorvelSerialV1::SendCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   const std::uint32_t length = std::min<std::uint32_t>(Word(*command, 1), 8);
   const std::vector<BYTE> data = ParameterOctets(*command, 2);
   CErrorInfo error;
@@ -255,11 +259,12 @@ bool CGatewayLirakToKorvelSerialV1::SendCANFrame(CCommandRoot* command, Road roa
     request.resize(12, 0);
     result = SendSerialV1Frame(road.manager, road.handle, road.transaction, 0x20, request, &error);
   }
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayLirakToKorvelSerialV1::RequestCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   // "ReadCANFrame" asks the same way; its time-out is the stack's.
   const std::uint32_t length = std::min<std::uint32_t>(Word(*command, 1), 8);
   Answer answer;
@@ -275,22 +280,24 @@ bool CGatewayLirakToKorvelSerialV1::RequestCANFrame(CCommandRoot* command, Road 
   if (answer.data.size() >= 4) data.assign(answer.data.begin() + 4, answer.data.end());
   data.resize(length, 0);
   SetReturnOctets(*command, 1, data);
-  return Finish(command, result, answer.error, true);
+  return Finish(lock, command, result, answer.error, true);
 }
 
 bool CGatewayLirakToKorvelSerialV1::SendLSSFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   std::vector<BYTE> request = ParameterOctets(*command, 0);
   request.resize(8, 0);
   CErrorInfo error;
   const bool result = SendSerialV1Frame(road.manager, road.handle, road.transaction, 0x30, request, &error);
   // The Lirak2 reports a failed LSS send without an error code.
   error.Reset();
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayLirakToKorvelSerialV1::ReadLSSFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   Answer answer;
   bool result = Exchange(road, 0x31, Words({Word(*command, 0)}), 0, 0, kAny, 0, answer);
   if (result && answer.data.size() < 12) {
@@ -304,13 +311,14 @@ bool CGatewayLirakToKorvelSerialV1::ReadLSSFrame(CCommandRoot* command, Road roa
   if (answer.data.size() >= 4) data.assign(answer.data.begin() + 4, answer.data.end());
   data.resize(8, 0);
   SetReturnOctets(*command, 1, data);
-  return Finish(command, result, answer.error, true);
+  return Finish(lock, command, result, answer.error, true);
 }
 
 // ---- segmented transfers ----
 
 bool CGatewayLirakToKorvelSerialV1::InitiateSegmentedRead(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   std::vector<BYTE> request;
   AppendLittleEndian(request, ParameterNumber(*command, 0), 2);
   AppendLittleEndian(request, ParameterNumber(*command, 1), 1);
@@ -318,12 +326,13 @@ bool CGatewayLirakToKorvelSerialV1::InitiateSegmentedRead(CCommandRoot* command,
   Answer answer;
   const bool result = Exchange(road, 0x12, request, 1, 4, 4, 4, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
-  if (!result) return EndTransfer(command, road, result, answer.error);
-  return Finish(command, result, answer.error, false);
+  if (!result) return EndTransfer(lock, command, road, result, answer.error);
+  return Finish(lock, command, result, answer.error, false);
 }
 
 bool CGatewayLirakToKorvelSerialV1::InitiateSegmentedWrite(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   std::vector<BYTE> request;
   AppendLittleEndian(request, ParameterNumber(*command, 0), 2);
   AppendLittleEndian(request, ParameterNumber(*command, 1), 1);
@@ -332,12 +341,13 @@ bool CGatewayLirakToKorvelSerialV1::InitiateSegmentedWrite(CCommandRoot* command
   Answer answer;
   const bool result = Exchange(road, 0x13, request, 1, 4, 4, 4, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
-  if (!result) return EndTransfer(command, road, result, answer.error);
-  return Finish(command, result, answer.error, false);
+  if (!result) return EndTransfer(lock, command, road, result, answer.error);
+  return Finish(lock, command, result, answer.error, false);
 }
 
 bool CGatewayLirakToKorvelSerialV1::SegmentRead(CCommandRoot* command, Road road) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   const auto control = static_cast<BYTE>(ParameterNumber(*command, 1));
   Answer answer;
   bool result = Exchange(road, 0x14, {control, 0x00}, 1, 5, 68, 4, answer);
@@ -355,12 +365,13 @@ bool CGatewayLirakToKorvelSerialV1::SegmentRead(CCommandRoot* command, Road road
   std::vector<BYTE> data;
   if (received != 0) data.assign(answer.data.begin() + 5, answer.data.begin() + 5 + (answered & 0x3F));
   SetReturnOctets(*command, 2, data);
-  if (!result || (answered & 0x80) == 0) return EndTransfer(command, road, result, answer.error);
-  return Finish(command, result, answer.error, false);
+  if (!result || (answered & 0x80) == 0) return EndTransfer(lock, command, road, result, answer.error);
+  return Finish(lock, command, result, answer.error, false);
 }
 
 bool CGatewayLirakToKorvelSerialV1::SegmentWrite(CCommandRoot* command, Road road) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   const auto control = static_cast<BYTE>(ParameterNumber(*command, 1));
   const std::size_t count = control & 0x3F;
   const std::vector<BYTE> data = ParameterOctets(*command, 2);
@@ -376,26 +387,26 @@ bool CGatewayLirakToKorvelSerialV1::SegmentWrite(CCommandRoot* command, Road roa
   }
   SetReturnNumber(*command, 0, answer.Field(0, 4));
   SetReturnNumber(*command, 1, answer.Field(4, 1));
-  if (!result || (control & 0x80) == 0) return EndTransfer(command, road, result, answer.error);
-  return Finish(command, result, answer.error, false);
+  if (!result || (control & 0x80) == 0) return EndTransfer(lock, command, road, result, answer.error);
+  return Finish(lock, command, result, answer.error, false);
 }
 
 bool CGatewayLirakToKorvelSerialV1::AbortSegmentedTransfer(CCommandRoot*, Road road) {
   // The prepared abort command is shared: another thread's open transfer is waited for, the holder's own
   // comes in at once.
-  if (!Lock()) return false;
+  CCommandLock lock(*this);
+  if (!lock.Take()) return false;
   bool result = false;
   if (m_pAbort != nullptr && road.manager != nullptr) {
     m_pAbort->ClearStatus();
     result = road.manager->ExecuteCommand(m_pAbort.get(), road.handle, road.transaction);
   }
-  Unlock();
   return result;
 }
 
 // ---- the older object dictionary commands of the Lirak ----
 
-bool CGatewayLirakToKorvelSerialV1::ReadODAnswer(CCommandRoot* command, Road road, BYTE opCode,
+bool CGatewayLirakToKorvelSerialV1::ReadODAnswer(CCommandLock& lock, CCommandRoot* command, Road road, BYTE opCode,
                                                  const std::vector<BYTE>& request, std::uint32_t wanted) {
   Answer answer;
   bool result = Exchange(road, opCode, request, 1, 0, kAny, 0, answer);
@@ -414,22 +425,24 @@ bool CGatewayLirakToKorvelSerialV1::ReadODAnswer(CCommandRoot* command, Road roa
   std::vector<BYTE> data;
   if (count != 0) data.assign(answer.data.begin() + 6, answer.data.begin() + 6 + static_cast<std::ptrdiff_t>(count));
   SetReturnOctets(*command, 3, data);
-  if (!result || answer.Field(2, 2) == 0) return EndTransfer(command, road, result, answer.error);
-  return Finish(command, result, answer.error, false);
+  if (!result || answer.Field(2, 2) == 0) return EndTransfer(lock, command, road, result, answer.error);
+  return Finish(lock, command, result, answer.error, false);
 }
 
 bool CGatewayLirakToKorvelSerialV1::ReadODObject(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
-  return ReadODAnswer(command, road, 0x0A, Words({Word(*command, 0), Word(*command, 1), Word(*command, 2)}),
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
+  return ReadODAnswer(lock, command, road, 0x0A, Words({Word(*command, 0), Word(*command, 1), Word(*command, 2)}),
                       Word(*command, 3));
 }
 
 bool CGatewayLirakToKorvelSerialV1::ReadODObjectNextSegment(CCommandRoot* command, Road road) {
-  if (!ResumeCommand(command)) return false;
-  return ReadODAnswer(command, road, 0x0B, Words({0}), Word(*command, 1));
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
+  return ReadODAnswer(lock, command, road, 0x0B, Words({0}), Word(*command, 1));
 }
 
-bool CGatewayLirakToKorvelSerialV1::WriteODSegment(CCommandRoot* command, Road road, BYTE opCode,
+bool CGatewayLirakToKorvelSerialV1::WriteODSegment(CCommandLock& lock, CCommandRoot* command, Road road, BYTE opCode,
                                                    const std::vector<BYTE>& request, bool padded) {
   Answer answer;
   bool result = Exchange(road, opCode, request, 1, 0, kAny, 0, answer);
@@ -443,18 +456,19 @@ bool CGatewayLirakToKorvelSerialV1::WriteODSegment(CCommandRoot* command, Road r
   SetReturnNumber(*command, 0, answer.Field(0, 2));
   SetReturnNumber(*command, 1, answer.Field(2, 2));
   SetReturnNumber(*command, 2, padded && written != 0 ? written - 1 : written);
-  if (!result || answer.Field(2, 2) == 0) return EndTransfer(command, road, result, answer.error);
-  return Finish(command, result, answer.error, false);
+  if (!result || answer.Field(2, 2) == 0) return EndTransfer(lock, command, road, result, answer.error);
+  return Finish(lock, command, result, answer.error, false);
 }
 
 bool CGatewayLirakToKorvelSerialV1::WriteODObject(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   const std::size_t total = Word(*command, 3);
   std::vector<BYTE> segment = ParameterOctets(*command, 5);
   if (total > segment.size()) {
     CErrorInfo error;
     RaiseError(&error, kErrorBadParameter);
-    return EndTransfer(command, road, false, error);
+    return EndTransfer(lock, command, road, false, error);
   }
   segment.resize(std::min(total, kFirstSegmentBytes));
   const bool padded = segment.size() % 2 != 0;
@@ -467,25 +481,26 @@ bool CGatewayLirakToKorvelSerialV1::WriteODObject(CCommandRoot* command, Road ro
       Words({Word(*command, 0), Word(*command, 1), Word(*command, 2), static_cast<std::uint32_t>((total + 1) / 2),
              static_cast<std::uint32_t>(segment.size() / 2)});
   request.insert(request.end(), segment.begin(), segment.end());
-  return WriteODSegment(command, road, 0x0C, request, padded);
+  return WriteODSegment(lock, command, road, 0x0C, request, padded);
 }
 
 bool CGatewayLirakToKorvelSerialV1::WriteODObjectNextSegment(CCommandRoot* command, Road road) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   const std::size_t count = Word(*command, 1);
   std::vector<BYTE> segment = ParameterOctets(*command, 2);
   // Never more bytes than the parameter holds, and never a frame whose word count would wrap.
   if (count > segment.size() || count > kSerialV1MaxData - 2) {
     CErrorInfo error;
     RaiseError(&error, kErrorBadParameter);
-    return EndTransfer(command, road, false, error);
+    return EndTransfer(lock, command, road, false, error);
   }
   segment.resize(count);
   const bool padded = segment.size() % 2 != 0;
   if (padded) segment.push_back(ParameterNumber(*command, 3) != 0 ? 0xFF : 0x00);
   std::vector<BYTE> request = Words({static_cast<std::uint32_t>(segment.size() / 2)});
   request.insert(request.end(), segment.begin(), segment.end());
-  return WriteODSegment(command, road, 0x0D, request, padded);
+  return WriteODSegment(lock, command, road, 0x0D, request, padded);
 }
 
 CGatewayLirak2ToKorvelSerialV1::CGatewayLirak2ToKorvelSerialV1() : CGatewayLirakToKorvelSerialV1(DeviceFamily::Lirak2) {

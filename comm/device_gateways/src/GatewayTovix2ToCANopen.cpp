@@ -149,7 +149,8 @@ void CGatewayTovix2ToCANopen::AbortTransfer(Road road, SdoChannel channel, DWORD
 }
 
 bool CGatewayTovix2ToCANopen::SendNMTService(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   const WORD network = Word(*command, 0);
   const BYTE node = Byte(*command, 1);
   const BYTE specifier = Byte(*command, 2);
@@ -186,11 +187,12 @@ bool CGatewayTovix2ToCANopen::SendNMTService(CCommandRoot* command, Road road) {
     }
   }
   SetReturnNumber(*command, 0, code);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovix2ToCANopen::ReadObject(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CErrorInfo error;
   UploadAnswer answer;
   SdoChannel channel;
@@ -219,11 +221,12 @@ bool CGatewayTovix2ToCANopen::ReadObject(CCommandRoot* command, Road road) {
   }
   SetReturnNumber(*command, 0, code);
   SetReturnOctets(*command, 1, std::vector<BYTE>(answer.data.begin(), answer.data.end()));
-  return Finish(command, result, error, !keep);
+  return Finish(lock, command, result, error, !keep);
 }
 
 bool CGatewayTovix2ToCANopen::WriteObject(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   const std::vector<BYTE> value = ParameterOctets(*command, 4);
   CErrorInfo error;
   DWORD code = 0;
@@ -240,11 +243,12 @@ bool CGatewayTovix2ToCANopen::WriteObject(CCommandRoot* command, Road road) {
     result = SdoResult(result, code, &error);
   }
   SetReturnNumber(*command, 0, code);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovix2ToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   m_wIndex = Word(*command, 2);
   m_uSubIndex = Byte(*command, 3);
   CErrorInfo error;
@@ -262,11 +266,12 @@ bool CGatewayTovix2ToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road 
   }
   SetReturnNumber(*command, 0, answer.abortCode);
   SetReturnNumber(*command, 1, ReadLittleEndian(std::vector<BYTE>(answer.data.begin(), answer.data.end()), 0, 4));
-  return Finish(command, result, error, !result);
+  return Finish(lock, command, result, error, !result);
 }
 
 bool CGatewayTovix2ToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   m_wIndex = Word(*command, 2);
   m_uSubIndex = Byte(*command, 3);
   CErrorInfo error;
@@ -282,11 +287,12 @@ bool CGatewayTovix2ToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road
     result = SdoResult(result, code, &error);
   }
   SetReturnNumber(*command, 0, code);
-  return Finish(command, result, error, !result);
+  return Finish(lock, command, result, error, !result);
 }
 
 bool CGatewayTovix2ToCANopen::SegmentRead(CCommandRoot* command, Road road) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   const bool toggle = (Byte(*command, 0) & 0x01) != 0;
   CErrorInfo error;
   SegmentAnswer answer;
@@ -306,11 +312,12 @@ bool CGatewayTovix2ToCANopen::SegmentRead(CCommandRoot* command, Road road) {
   SetReturnNumber(*command, 2,
                   static_cast<BYTE>((answer.toggle ? 0x01 : 0x00) | (answer.noMoreSegments ? 0x02 : 0x00)));
   SetReturnOctets(*command, 3, std::vector<BYTE>(answer.data.begin(), answer.data.begin() + length));
-  return Finish(command, result, error, !result || answer.noMoreSegments);
+  return Finish(lock, command, result, error, !result || answer.noMoreSegments);
 }
 
 bool CGatewayTovix2ToCANopen::SegmentWrite(CCommandRoot* command, Road road) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   BYTE length = Byte(*command, 0);
   BYTE control = Byte(*command, 1);
   // More than one segment holds: 7 bytes go, not as the last; "lengthWritten" tells the caller.
@@ -344,13 +351,14 @@ bool CGatewayTovix2ToCANopen::SegmentWrite(CCommandRoot* command, Road road) {
   SetReturnNumber(*command, 0, code);
   SetReturnNumber(*command, 1, length);
   SetReturnNumber(*command, 2, answerToggle ? 0x01 : 0x00);
-  return Finish(command, result, error, !result || last);
+  return Finish(lock, command, result, error, !result || last);
 }
 
 bool CGatewayTovix2ToCANopen::AbortSegmentedTransfer(CCommandRoot* command, Road road) {
   // The prepared abort command is shared: another thread's open transfer is waited for, the holder's own
   // comes in at once. The layer parameters stay those of the previous command.
-  if (!Lock()) return false;
+  CCommandLock lock(*this);
+  if (!lock.Take()) return false;
   CErrorInfo error;
   BYTE node = 0;
   if (GetNodeId(*command, &node, &error) &&
@@ -358,11 +366,12 @@ bool CGatewayTovix2ToCANopen::AbortSegmentedTransfer(CCommandRoot* command, Road
                        Byte(*command, 3), kSdoAbortGeneral, &error)) {
     error.SetErrorCode(kSdoAbortGeneral);
   }
-  return Finish(command, false, error, true);
+  return Finish(lock, command, false, error, true);
 }
 
 bool CGatewayTovix2ToCANopen::SendCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CErrorInfo error;
   bool result = LocalOnly(*command, &error);
   DWORD code = 0;
@@ -378,11 +387,12 @@ bool CGatewayTovix2ToCANopen::SendCANFrame(CCommandRoot* command, Road road) {
     }
   }
   SetReturnNumber(*command, 0, code);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovix2ToCANopen::RequestCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CErrorInfo error;
   std::vector<BYTE> data(std::min<std::uint32_t>(Word(*command, 2), kCanFrameMaxData), 0);
   bool result = LocalOnly(*command, &error);
@@ -394,11 +404,12 @@ bool CGatewayTovix2ToCANopen::RequestCANFrame(CCommandRoot* command, Road road) 
   }
   SetReturnNumber(*command, 0, code);
   SetReturnOctets(*command, 1, data);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovix2ToCANopen::ReadCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CErrorInfo error;
   std::vector<BYTE> data(std::min<std::uint32_t>(Word(*command, 2), kCanFrameMaxData), 0);
   bool result = LocalOnly(*command, &error);
@@ -410,11 +421,12 @@ bool CGatewayTovix2ToCANopen::ReadCANFrame(CCommandRoot* command, Road road) {
   }
   SetReturnNumber(*command, 0, code);
   SetReturnOctets(*command, 1, data);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovix2ToCANopen::SendLSSFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CErrorInfo error;
   bool result = LocalOnly(*command, &error);
   DWORD code = 0;
@@ -423,11 +435,12 @@ bool CGatewayTovix2ToCANopen::SendLSSFrame(CCommandRoot* command, Road road) {
     code = error.GetErrorCode();
   }
   SetReturnNumber(*command, 0, code);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovix2ToCANopen::ReadLSSFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CErrorInfo error;
   std::array<BYTE, 8> data{};
   bool result = LocalOnly(*command, &error);
@@ -438,5 +451,5 @@ bool CGatewayTovix2ToCANopen::ReadLSSFrame(CCommandRoot* command, Road road) {
   }
   SetReturnNumber(*command, 0, code);
   SetReturnOctets(*command, 1, std::vector<BYTE>(data.begin(), data.end()));
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }

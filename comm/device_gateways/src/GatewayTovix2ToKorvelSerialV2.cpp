@@ -75,7 +75,8 @@ bool CGatewayTovix2ToKorvelSerialV2::ReadObject(CCommandRoot* command, CLayerMan
                                                 std::int32_t transaction) {
   // Sent with KeepLock: an object the device can only give in segments (0x0F00FFC2) leaves the
   // transfer open for the caller's abort.
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   Step step(0x40, 8, 8, 8);
   step.data = ObjectAddress(*command);
   Exchange exchange;
@@ -83,8 +84,9 @@ bool CGatewayTovix2ToKorvelSerialV2::ReadObject(CCommandRoot* command, CLayerMan
   command->SetStatus(result, &exchange.error);
   SetReturnNumber(*command, 0, exchange.DeviceCode());
   SetReturnOctets(*command, 1, exchange.Octets(4, 4, true));
+  lock.Keep();
   if (!exchange.answered || exchange.DeviceCode() != kDeviceSegmentedTransferRequired) {
-    EndTransfer(manager, handle, transaction);
+    EndTransfer(lock, manager, handle, transaction);
   }
   return result;
 }
@@ -210,7 +212,8 @@ bool CGatewayTovix2ToKorvelSerialV2::OpcsHistGetRange(CCommandRoot* command, CLa
 
 bool CGatewayTovix2ToKorvelSerialV2::OpcsHistGetRangeResult(CCommandRoot* command, CLayerManagerBase* manager,
                                                             std::uint32_t handle, std::int32_t transaction) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   const std::uint32_t size = ParameterNumber(*command, 1) & 0xFFFF;
   Step step(0x81, 0, 0xFFFFFFFFu, 4);
   AppendLittleEndian(step.data, ParameterNumber(*command, 0), 4);
@@ -227,6 +230,5 @@ bool CGatewayTovix2ToKorvelSerialV2::OpcsHistGetRangeResult(CCommandRoot* comman
   command->SetStatus(result, &exchange.error);
   SetReturnNumber(*command, 0, exchange.DeviceCode());
   SetReturnOctets(*command, 1, exchange.Octets(4, size, false));
-  Unlock();
   return result;
 }

@@ -73,16 +73,18 @@ void CGatewayTovixToCANopen::AbortTransfer(Road road, DWORD abortCode) {
 }
 
 bool CGatewayTovixToCANopen::SendNMTService(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CErrorInfo error;
   const bool result =
       SendNmtService(road.manager, road.handle, road.transaction, Byte(*command, 2), Byte(*command, 1), &error);
   SetReturnNumber(*command, 0, error.GetErrorCode());
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovixToCANopen::ReadObject(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   const WORD index = Word(*command, 1);
   const BYTE subIndex = Byte(*command, 2);
   const SdoChannel channel = Channel(Byte(*command, 3));
@@ -98,11 +100,12 @@ bool CGatewayTovixToCANopen::ReadObject(CCommandRoot* command, Road road) {
   }
   SetReturnNumber(*command, 0, answer.abortCode);
   SetReturnOctets(*command, 1, std::vector<BYTE>(answer.data.begin(), answer.data.end()));
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovixToCANopen::WriteObject(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   const std::vector<BYTE> value = ParameterOctets(*command, 4);
   CErrorInfo error;
   DWORD code = 0;
@@ -118,11 +121,12 @@ bool CGatewayTovixToCANopen::WriteObject(CCommandRoot* command, Road road) {
     result = SdoResult(result, code, &error);
   }
   SetReturnNumber(*command, 0, code);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovixToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   StartTransfer(*command);
   CErrorInfo error;
   UploadAnswer answer;
@@ -135,11 +139,12 @@ bool CGatewayTovixToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road r
   }
   SetReturnNumber(*command, 0, answer.abortCode);
   SetReturnNumber(*command, 1, ReadLittleEndian(std::vector<BYTE>(answer.data.begin(), answer.data.end()), 0, 4));
-  return Finish(command, result, error, !result);
+  return Finish(lock, command, result, error, !result);
 }
 
 bool CGatewayTovixToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   StartTransfer(*command);
   std::array<BYTE, 4> size{};
   const std::uint32_t length = ParameterNumber(*command, 4);
@@ -150,11 +155,12 @@ bool CGatewayTovixToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road 
                                     m_wIndex, m_uSubIndex, size, &code, &error);
   result = SdoResult(result, code, &error);
   SetReturnNumber(*command, 0, code);
-  return Finish(command, result, error, !result);
+  return Finish(lock, command, result, error, !result);
 }
 
 bool CGatewayTovixToCANopen::SegmentRead(CCommandRoot* command, Road road) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   const bool toggle = m_bToggle;
   m_bToggle = !m_bToggle;
   CErrorInfo error;
@@ -170,11 +176,12 @@ bool CGatewayTovixToCANopen::SegmentRead(CCommandRoot* command, Road road) {
   SetReturnNumber(*command, 0, answer.abortCode);
   SetReturnNumber(*command, 1, static_cast<BYTE>(count | (answer.noMoreSegments ? 0x80 : 0x00)));
   SetReturnOctets(*command, 2, std::vector<BYTE>(answer.data.begin(), answer.data.begin() + count));
-  return Finish(command, result, error, !result || answer.noMoreSegments);
+  return Finish(lock, command, result, error, !result || answer.noMoreSegments);
 }
 
 bool CGatewayTovixToCANopen::SegmentWrite(CCommandRoot* command, Road road) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   const BYTE control = Byte(*command, 1);
   const BYTE count = control & 0x7F;
   const bool last = (control & 0x80) != 0;
@@ -201,23 +208,25 @@ bool CGatewayTovixToCANopen::SegmentWrite(CCommandRoot* command, Road road) {
     }
   }
   SetReturnNumber(*command, 0, code);
-  return Finish(command, result, error, !result || last);
+  return Finish(lock, command, result, error, !result || last);
 }
 
 bool CGatewayTovixToCANopen::AbortSegmentedTransfer(CCommandRoot* command, Road road) {
   // The prepared abort command is shared: another thread's open transfer is waited for, the holder's own
   // comes in at once.
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CErrorInfo error;
   if (AbortSdoTransfer(road.manager, road.handle, road.transaction, Channel(Byte(*command, 0)).clientServer,
                        Word(*command, 1), Byte(*command, 2), kSdoAbortGeneral, &error)) {
     error.SetErrorCode(kSdoAbortGeneral);
   }
-  return Finish(command, false, error, true);
+  return Finish(lock, command, false, error, true);
 }
 
 bool CGatewayTovixToCANopen::SendCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   const std::uint32_t length = std::min<std::uint32_t>(Word(*command, 2), kCanFrameMaxData);
   std::vector<BYTE> data = ParameterOctets(*command, 3);
   CErrorInfo error;
@@ -229,27 +238,29 @@ bool CGatewayTovixToCANopen::SendCANFrame(CCommandRoot* command, Road road) {
     result = SendCanFrame(road.manager, road.handle, road.transaction, Word(*command, 1), data, &error);
   }
   SetReturnNumber(*command, 0, error.GetErrorCode());
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovixToCANopen::RequestCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CErrorInfo error;
   std::vector<BYTE> data;
   const bool result =
       RequestCanFrame(road.manager, road.handle, road.transaction, Word(*command, 1), Word(*command, 2), &data, &error);
   SetReturnNumber(*command, 0, error.GetErrorCode());
   SetReturnOctets(*command, 1, data);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovixToCANopen::ReadCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CErrorInfo error;
   std::vector<BYTE> data;
   const bool result = ReadCanFrame(road.manager, road.handle, road.transaction, Word(*command, 1), Word(*command, 2),
                                    ParameterNumber(*command, 3), &data, &error);
   SetReturnNumber(*command, 0, error.GetErrorCode());
   SetReturnOctets(*command, 1, data);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }

@@ -194,10 +194,10 @@ bool CGatewayTovixToInfoteamSerial::Exchange(Road road, BYTE opCode, const std::
   return true;
 }
 
-bool CGatewayTovixToInfoteamSerial::EndTransfer(CCommandRoot* command, Road road, bool result,
+bool CGatewayTovixToInfoteamSerial::EndTransfer(CCommandLock& lock, CCommandRoot* command, Road road, bool result,
                                                 const CErrorInfo& error) {
   ExecuteOnProtocolStack(road.manager, road.handle, road.transaction);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 std::vector<BYTE> CGatewayTovixToInfoteamSerial::ObjectPayload(const CCommandRoot& command) {
@@ -212,18 +212,20 @@ std::vector<BYTE> CGatewayTovixToInfoteamSerial::ObjectPayload(const CCommandRoo
 // ---- single commands ----
 
 bool CGatewayTovixToInfoteamSerial::ReadObject(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   Answer answer;
   const bool result = Exchange(road, 0x10, ObjectPayload(*command), 0, 8, 8, true, true, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
   std::vector<BYTE> value;
   AppendLittleEndian(value, answer.Field(4, 4), 4);
   SetReturnOctets(*command, 1, value);
-  return Finish(command, result, answer.error, true);
+  return Finish(lock, command, result, answer.error, true);
 }
 
 bool CGatewayTovixToInfoteamSerial::WriteObject(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   const std::vector<BYTE> value = ParameterOctets(*command, 4);
   Answer answer;
   bool result = false;
@@ -236,22 +238,24 @@ bool CGatewayTovixToInfoteamSerial::WriteObject(CCommandRoot* command, Road road
     result = Exchange(road, 0x11, payload, 0, 4, 4, false, false, answer);
   }
   SetReturnNumber(*command, 0, answer.Field(0, 4));
-  return Finish(command, result, answer.error, true);
+  return Finish(lock, command, result, answer.error, true);
 }
 
 bool CGatewayTovixToInfoteamSerial::SendNMTService(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   std::vector<BYTE> payload{Byte(*command, 0)};
   AppendLittleEndian(payload, ParameterNumber(*command, 1), 2);
   AppendLittleEndian(payload, ParameterNumber(*command, 2), 2);
   Answer answer;
   const bool result = Exchange(road, 0x0E, payload, 0, 4, 4, false, false, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
-  return Finish(command, result, answer.error, true);
+  return Finish(lock, command, result, answer.error, true);
 }
 
 bool CGatewayTovixToInfoteamSerial::SendCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   const std::uint32_t length = std::min<std::uint32_t>(ParameterNumber(*command, 2) & 0xFFFF, 8);
   const std::vector<BYTE> data = ParameterOctets(*command, 3);
   Answer answer;
@@ -267,11 +271,12 @@ bool CGatewayTovixToInfoteamSerial::SendCANFrame(CCommandRoot* command, Road roa
     result = Exchange(road, 0x20, payload, 0, 4, 4, false, false, answer);
   }
   SetReturnNumber(*command, 0, answer.Field(0, 4));
-  return Finish(command, result, answer.error, true);
+  return Finish(lock, command, result, answer.error, true);
 }
 
 bool CGatewayTovixToInfoteamSerial::RequestCANFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   // "ReadCANFrame" asks the same way; its time-out is the stack's.
   const std::uint32_t length = std::min<std::uint32_t>(ParameterNumber(*command, 2) & 0xFFFF, 8);
   std::vector<BYTE> payload{Byte(*command, 0)};
@@ -285,21 +290,23 @@ bool CGatewayTovixToInfoteamSerial::RequestCANFrame(CCommandRoot* command, Road 
       answer.data.size() >= 12 ? std::vector<BYTE>(answer.data.begin() + 4, answer.data.end()) : std::vector<BYTE>{};
   data.resize(length, 0);
   SetReturnOctets(*command, 1, data);
-  return Finish(command, result, answer.error, true);
+  return Finish(lock, command, result, answer.error, true);
 }
 
 bool CGatewayTovixToInfoteamSerial::SendLSSFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   std::vector<BYTE> payload{Byte(*command, 0)};
   AppendOctets(payload, ParameterOctets(*command, 1), 8);
   Answer answer;
   const bool result = Exchange(road, 0x30, payload, 0, 4, 4, false, false, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
-  return Finish(command, result, answer.error, true);
+  return Finish(lock, command, result, answer.error, true);
 }
 
 bool CGatewayTovixToInfoteamSerial::ReadLSSFrame(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   std::vector<BYTE> payload{Byte(*command, 0)};
   AppendLittleEndian(payload, ParameterNumber(*command, 1), 2);
   Answer answer;
@@ -309,13 +316,14 @@ bool CGatewayTovixToInfoteamSerial::ReadLSSFrame(CCommandRoot* command, Road roa
       answer.data.size() >= 12 ? std::vector<BYTE>(answer.data.begin() + 4, answer.data.end()) : std::vector<BYTE>{};
   data.resize(8, 0);
   SetReturnOctets(*command, 1, data);
-  return Finish(command, result, answer.error, true);
+  return Finish(lock, command, result, answer.error, true);
 }
 
 // ---- device control ----
 
 bool CGatewayTovixToInfoteamSerial::DeviceControl(CCommandRoot* command, Road road, const std::vector<BYTE>& payload) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   std::vector<BYTE> answer;
   CErrorInfo error;
   bool result = SendInfoteamPackage(road.manager, road.handle, road.transaction, payload, command->GetContextValue(),
@@ -330,7 +338,7 @@ bool CGatewayTovixToInfoteamSerial::DeviceControl(CCommandRoot* command, Road ro
     result = false;
   }
   SetReturnNumber(*command, 0, outcome);
-  return Finish(command, result, error, true);
+  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovixToInfoteamSerial::Login(CCommandRoot* command, Road road) {
@@ -350,28 +358,31 @@ bool CGatewayTovixToInfoteamSerial::SetState(CCommandRoot* command, Road road) {
 // ---- segmented transfers ----
 
 bool CGatewayTovixToInfoteamSerial::InitiateSegmentedRead(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   Answer answer;
   const bool result = Exchange(road, 0x12, ObjectPayload(*command), 1, 8, 8, true, false, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
   SetReturnNumber(*command, 1, answer.Field(4, 4));
-  if (!result) return EndTransfer(command, road, result, answer.error);
-  return Finish(command, result, answer.error, false);
+  if (!result) return EndTransfer(lock, command, road, result, answer.error);
+  return Finish(lock, command, result, answer.error, false);
 }
 
 bool CGatewayTovixToInfoteamSerial::InitiateSegmentedWrite(CCommandRoot* command, Road road) {
-  if (!BeginCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   std::vector<BYTE> payload = ObjectPayload(*command);
   AppendLittleEndian(payload, ParameterNumber(*command, 4), 4);
   Answer answer;
   const bool result = Exchange(road, 0x13, payload, 1, 4, 4, false, false, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
-  if (!result) return EndTransfer(command, road, result, answer.error);
-  return Finish(command, result, answer.error, false);
+  if (!result) return EndTransfer(lock, command, road, result, answer.error);
+  return Finish(lock, command, result, answer.error, false);
 }
 
 bool CGatewayTovixToInfoteamSerial::SegmentRead(CCommandRoot* command, Road road) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   Answer answer;
   // A 4-byte answer: no data in this segment, the transfer still open.
   const bool result = Exchange(road, 0x14, {Byte(*command, 0)}, 1, 5, 132, true, false, answer);
@@ -384,12 +395,13 @@ bool CGatewayTovixToInfoteamSerial::SegmentRead(CCommandRoot* command, Road road
   std::vector<BYTE> data;
   if ((control & 0x7F) != 0) data.assign(answer.data.begin() + 5, answer.data.begin() + 5 + (control & 0x7F));
   SetReturnOctets(*command, 2, data);
-  if (!result || (control & 0x80) != 0) return EndTransfer(command, road, result, answer.error);
-  return Finish(command, result, answer.error, false);
+  if (!result || (control & 0x80) != 0) return EndTransfer(lock, command, road, result, answer.error);
+  return Finish(lock, command, result, answer.error, false);
 }
 
 bool CGatewayTovixToInfoteamSerial::SegmentWrite(CCommandRoot* command, Road road) {
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
   const BYTE control = Byte(*command, 1);
   const std::size_t count = control & 0x7F;
   const std::vector<BYTE> data = ParameterOctets(*command, 2);
@@ -403,19 +415,19 @@ bool CGatewayTovixToInfoteamSerial::SegmentWrite(CCommandRoot* command, Road roa
     result = Exchange(road, 0x15, payload, 1, 4, 4, false, false, answer);
   }
   SetReturnNumber(*command, 0, answer.Field(0, 4));
-  if (!result || (control & 0x80) != 0) return EndTransfer(command, road, result, answer.error);
-  return Finish(command, result, answer.error, false);
+  if (!result || (control & 0x80) != 0) return EndTransfer(lock, command, road, result, answer.error);
+  return Finish(lock, command, result, answer.error, false);
 }
 
 bool CGatewayTovixToInfoteamSerial::AbortSegmentedTransfer(CCommandRoot*, Road road) {
   // The prepared abort command is shared: another thread's open transfer is waited for, the holder's own
   // comes in at once.
-  if (!Lock()) return false;
+  CCommandLock lock(*this);
+  if (!lock.Take()) return false;
   bool result = false;
   if (m_pAbort != nullptr && road.manager != nullptr) {
     m_pAbort->ClearStatus();
     result = road.manager->ExecuteCommand(m_pAbort.get(), road.handle, road.transaction);
   }
-  Unlock();
   return result;
 }

@@ -6,6 +6,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <map>
@@ -29,6 +30,7 @@
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/ethercat/EtherCATCommands.h"
 #include "comm/protocols/ethercat/GatewayEtherCATToSocket.h"
+#include "platform/system/clock.h"
 #include "testing/ethercat_slave/EtherCatSlave.h"
 
 using namespace korvel::comm;
@@ -53,7 +55,8 @@ class LoopbackInterfaces : public CInterfaceManager {
 };
 
 // The protocol stack behind one handle: the protocol layer's EtherCAT gateway on the loopback socket. It
-// tells its time-out when asked and notes the time-out and id of every protocol command it runs.
+// tells its time-out when asked and notes the time-out and id of every protocol command it runs; its
+// clock is the gateway's too.
 class LoopbackStack : public CProtocolStackManagerBase {
  public:
   explicit LoopbackStack(CGatewaySocketToSocketLib* socket) : interfaces_(socket) {
@@ -66,6 +69,10 @@ class LoopbackStack : public CProtocolStackManagerBase {
       ids.push_back(command->GetCommandId());
     }
     return gateway_.ExecuteCommand(command, &interfaces_, CGatewayPStoI::HandleArgument(1), transaction);
+  }
+  void SetClock(korvel::system::Clock* clock) override {
+    CProtocolStackManagerBase::SetClock(clock);
+    gateway_.SetClock(clock);
   }
   int PS_GetProtocolStackSettings(std::uint32_t, std::uint32_t* baudRate, std::uint32_t* timeout,
                                   CErrorInfo*) override {
@@ -227,6 +234,26 @@ class EtherCatGateway : public ::testing::Test {
     registers->SetParameterData(1, &length, 2);
     EXPECT_TRUE(std::async(std::launch::async, [&] { return Run(other, *registers); }).get()) << "lost " << lost;
   }
+  // The stack's time-outs on `clock`, which the slave moves on by `perFrame` ms with every frame it
+  // answers (and counts in `frames`, when given).
+  void TimeFramesOn(korvel::system::ManualClock& clock, std::uint64_t perFrame, int* frames = nullptr) {
+    stack_.SetClock(&clock);
+    slave_.SetProgram([this, &clock, perFrame, frames](const Bytes& frame, int) {
+      if (frames != nullptr) ++*frames;
+      clock.Advance(perFrame);
+      return std::vector<Bytes>{slave_.Process(frame)};
+    });
+  }
+  // A read that waits for an expedited answer of 4 bytes while the slave's object has 2: its answer never
+  // matches, and the mailbox is polled until the time-out.
+  std::unique_ptr<CCommandRoot> MismatchedRead(std::int32_t timeout) {
+    slave_.SetObject(0x6040, 0, {0x34, 0x12});
+    auto read = Lirak3(kDcsReadObject, timeout);
+    SetObjectAddress(*read, 0x6040, 0);
+    const std::uint32_t four = 4;
+    read->SetParameterData(2, &four, 4);
+    return read;
+  }
   // The last mailbox message the slave took.
   Bytes LastRequest() {
     const std::vector<Bytes> requests = slave_.MailboxRequests();
@@ -331,13 +358,12 @@ TEST_F(EtherCatGateway, ExpeditedReadsAndWrites) {
 }
 
 // A read whose expected answer byte never comes polls until the command's time-out and fails; an abort
-// ends the poll at once with its code passed through.
+// ends the poll at once with its code passed through. The poll's time-out runs on the protocol stack
+// manager's clock, which the slave moves on by 50 ms with every frame it answers.
 TEST_F(EtherCatGateway, MismatchTimesOutAndAbortPassesThrough) {
-  slave_.SetObject(0x6040, 0, {0x34, 0x12});
-  auto read = Lirak3(kDcsReadObject, 200);
-  SetObjectAddress(*read, 0x6040, 0);
-  const std::uint32_t four = 4;
-  read->SetParameterData(2, &four, 4);
+  korvel::system::ManualClock clock;
+  TimeFramesOn(clock, 50);
+  auto read = MismatchedRead(200);
   EXPECT_FALSE(Run(lirak3_, *read)) << "0x4B does not match 0x43";
   EXPECT_EQ(read->GetStatus(), 2);
 
@@ -352,6 +378,36 @@ TEST_F(EtherCatGateway, MismatchTimesOutAndAbortPassesThrough) {
   auto after = Lirak3(kDcsReadObject);
   SetObjectAddress(*after, 0x1000, 0);
   EXPECT_TRUE(std::async(std::launch::async, [&] { return Run(lirak3_, *after); }).get());
+  slave_.SetProgram({});
+  stack_.SetClock(nullptr);
+}
+
+// The mailbox poll of a five-second time-out: the slave keeps its mailbox empty of the awaited answer (each
+// poll comes back without working counter and goes out again), and the poll gives up once five seconds
+// have passed on the stack's clock (a quarter second a frame here), not before and not a poll later,
+// without any real waiting.
+TEST_F(EtherCatGateway, FiveSecondMailboxPollEndsOnTheStacksClock) {
+  korvel::system::ManualClock clock;
+  int frames = 0;
+  TimeFramesOn(clock, 250, &frames);
+  auto read = MismatchedRead(5000);
+  const auto realStart = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Run(lirak3_, *read));
+  EXPECT_EQ(read->GetStatus(), 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(2)) << "no real waiting";
+  // After the request, a poll that finds the slave's answer (not the awaited one), then one that goes out
+  // again every quarter second while it comes back empty, until its five seconds have passed.
+  const std::vector<Datagram> polls = [&] {
+    std::vector<Datagram> found;
+    for (const Datagram& d : Datagrams(slave_.Frames()))
+      if (d.cmd == 0x04 && d.ado == kMailboxIn) found.push_back(d);
+    return found;
+  }();
+  EXPECT_EQ(polls.size(), 1u + 20u);
+  EXPECT_EQ(clock.Current(), static_cast<std::uint64_t>(frames) * 250);
+  EXPECT_EQ(frames, 1 + 1 + 20) << "the request and the polls, nothing after the time-out";
+  slave_.SetProgram({});
+  stack_.SetClock(nullptr);
 }
 
 // A read of fewer bytes than the object has delivers its first bytes, whether the slave answers expedited

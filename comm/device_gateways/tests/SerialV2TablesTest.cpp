@@ -51,9 +51,7 @@ const char16_t* DeviceName(DeviceFamily family) {
 }
 
 // Gives back a lock the case left with this thread.
-void ReleaseHeld(CGateway& gateway) KORVEL_NO_THREAD_SAFETY_ANALYSIS {
-  if (gateway.IsLocked()) gateway.Unlock();
-}
+void ReleaseHeld(CGateway& gateway) { gateway.ReleaseKept(); }
 
 ScriptedStack::Reply Ok(Bytes data) { return {true, std::move(data), 0}; }
 ScriptedStack::Reply Failed(std::uint32_t error) { return {false, {}, error}; }

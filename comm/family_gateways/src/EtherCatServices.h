@@ -386,12 +386,12 @@ struct EtherCatServices {
   static bool WaitForDeviceState(Gateway& g, const ReadMode& mode, const DeviceAddress& address, WORD statusword,
                                  WORD wanted, CErrorInfo* error) {
     WORD remembered = 0;
-    const DWORD start = g.Clock().Now();
+    const DWORD start = g.Clock().Tick();
     for (;;) {
       if (remembered == wanted) return true;
       if (!ReadDeviceState(g, mode, address, statusword, &remembered, error)) return false;
       if (remembered == wanted) return true;
-      if (g.Clock().Now() - start >= ethercat::kStateTimeoutMs) return g.Fail(error, kErrorCommandTimeout);
+      if (g.Clock().Tick() - start >= ethercat::kStateTimeoutMs) return g.Fail(error, kErrorCommandTimeout);
     }
   }
 
@@ -462,7 +462,7 @@ struct EtherCatServices {
                                static_cast<BYTE>(word >> 24)};
       if (!WriteRegister(g, address, ethercat::kSiiControl, 6, request, &moved, error)) return false;
       if (moved != 6) return g.Fail(error, kErrorInternal);
-      const DWORD start = g.Clock().Now();
+      const DWORD start = g.Clock().Tick();
       for (;;) {
         BYTE status[2] = {0, 0};
         if (!ReadRegister(g, address, ethercat::kSiiControl, 2, status, &moved, error)) return false;
@@ -470,7 +470,7 @@ struct EtherCatServices {
         const WORD value = static_cast<WORD>(status[0] | (status[1] << 8));
         if ((value & ethercat::kSiiError) != 0) return g.Fail(error, kErrorInternal);
         if ((value & ethercat::kSiiBusy) == 0) break;
-        if (g.Clock().Now() - start > ethercat::kSiiPollTimeoutMs) return g.Fail(error, kErrorInternal);
+        if (g.Clock().Tick() - start > ethercat::kSiiPollTimeoutMs) return g.Fail(error, kErrorInternal);
       }
       if (!ReadRegister(g, address, ethercat::kSiiData, chunk, buffer + done, &moved, error)) return false;
       if (moved != chunk) return g.Fail(error, kErrorInternal);
@@ -583,7 +583,7 @@ struct EtherCatServices {
       g.m_pWriteRegister->SetLayerParameterStack(changed);
     }
     const bool coe = named && stack.size() == 12 && stack == CStdStr<WCHAR>(ethercat::kEtherCatCoe);
-    const DWORD start = g.Clock().Now();
+    const DWORD start = g.Clock().Tick();
     for (;;) {
       if (error != nullptr) error->Reset();
       bool answered = false;
@@ -596,7 +596,7 @@ struct EtherCatServices {
         answered = ReadObject(g, mode, 1, address, 0x1001, 0, &value, &read, error);
       }
       if (answered) return true;
-      if (g.Clock().Now() - start >= timeoutMs) {
+      if (g.Clock().Tick() - start >= timeoutMs) {
         if (error == nullptr || error->GetErrorCode() == 0) g.Fail(error, kErrorCommandTimeout);
         return false;
       }

@@ -285,7 +285,7 @@ bool CGatewayVCStoLirak::RestoreDefaultParameters(const Address& address, CError
 }
 
 bool CGatewayVCStoLirak::WaitForDeviceReady(const Address& address, CErrorInfo* error) {
-  const DWORD start = Clock().Now();
+  const DWORD start = Clock().Tick();
   for (;;) {
     if (error != nullptr) error->Reset();
     BYTE value = 0;
@@ -294,7 +294,7 @@ bool CGatewayVCStoLirak::WaitForDeviceReady(const Address& address, CErrorInfo* 
       if (read == 1) return true;
       Fail(error, kErrorInternal);
     }
-    const DWORD elapsed = Clock().Now() - start;
+    const DWORD elapsed = Clock().Tick() - start;
     Clock().Sleep(10);
     if (elapsed >= kReadyTimeoutMs) return false;
   }

@@ -458,14 +458,14 @@ bool CGatewayVCStoLirakFamily::SetDisableState(const Address& address, CErrorInf
 
 bool CGatewayVCStoLirakFamily::WaitForDeviceState(const Address& address, WORD wanted, CErrorInfo* error) {
   WORD remembered = 0;
-  const DWORD start = Clock().Now();
+  const DWORD start = Clock().Tick();
   for (;;) {
     if (remembered == wanted) return true;
     WORD state = 0;
     if (!ReadDeviceState(address, &state, error)) return false;
     remembered = state;
     if (remembered == wanted) return true;
-    if (static_cast<DWORD>(Clock().Now() - start) > m_StateTimeoutMs) return Fail(error, kErrorCommandTimeout);
+    if (static_cast<DWORD>(Clock().Tick() - start) > m_StateTimeoutMs) return Fail(error, kErrorCommandTimeout);
   }
 }
 

@@ -481,12 +481,12 @@ bool CGatewayVCStoTovix::SetDisableState(const Address& address, CErrorInfo* err
 }
 
 bool CGatewayVCStoTovix::WaitForDeviceState(const Address& address, WORD wanted, CErrorInfo* error) {
-  const DWORD start = Clock().Now();
+  const DWORD start = Clock().Tick();
   for (;;) {
     WORD state = 0;
     if (!ReadDeviceState(address, &state, error)) return false;
     if (state == wanted) return true;
-    if (static_cast<DWORD>(Clock().Now() - start) > kStateTimeoutMs) return Fail(error, kErrorCommandTimeout);
+    if (static_cast<DWORD>(Clock().Tick() - start) > kStateTimeoutMs) return Fail(error, kErrorCommandTimeout);
   }
 }
 
@@ -507,7 +507,7 @@ bool CGatewayVCStoTovix::RestoreDefaultParameters(const Address& address, CError
 }
 
 bool CGatewayVCStoTovix::WaitForDeviceReady(const Address& address, CErrorInfo* error) {
-  const DWORD start = Clock().Now();
+  const DWORD start = Clock().Tick();
   for (;;) {
     if (error != nullptr) error->Reset();
     BYTE value = 0;
@@ -516,7 +516,7 @@ bool CGatewayVCStoTovix::WaitForDeviceReady(const Address& address, CErrorInfo* 
       if (read == 1) return true;
       Fail(error, kErrorInternal);
     }
-    const DWORD elapsed = Clock().Now() - start;
+    const DWORD elapsed = Clock().Tick() - start;
     Clock().Sleep(10);
     if (elapsed >= kReadyTimeoutMs) return false;
   }

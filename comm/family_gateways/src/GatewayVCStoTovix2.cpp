@@ -672,7 +672,7 @@ bool CGatewayVCStoTovix2::ResetNode(const Address& address, bool wait, CErrorInf
 }
 
 bool CGatewayVCStoTovix2::WaitForDeviceReady(const Address& address, CErrorInfo* error) {
-  const DWORD start = Clock().Now();
+  const DWORD start = Clock().Tick();
   for (;;) {
     if (error != nullptr) error->Reset();
     BYTE value = 0;
@@ -683,13 +683,13 @@ bool CGatewayVCStoTovix2::WaitForDeviceReady(const Address& address, CErrorInfo*
     }
     DCS_SendNMTService(address, address.nodeId, kNmtEnterPreOperational, nullptr);
     Clock().Sleep(10);
-    if (static_cast<DWORD>(Clock().Now() - start) >= kReadyTimeoutMs) return false;
+    if (static_cast<DWORD>(Clock().Tick() - start) >= kReadyTimeoutMs) return false;
   }
 }
 
 bool CGatewayVCStoTovix2::WaitForDevice(const Address& address, DWORD limitMs, CErrorInfo* error) {
   if (limitMs == 0) return false;
-  const DWORD start = Clock().Now();
+  const DWORD start = Clock().Tick();
   for (;;) {
     Clock().Sleep(500);
     BYTE value = 0;
@@ -701,7 +701,7 @@ bool CGatewayVCStoTovix2::WaitForDevice(const Address& address, DWORD limitMs, C
       }
       Fail(error, kErrorInternal);
     }
-    if (static_cast<DWORD>(Clock().Now() - start) >= limitMs) return false;
+    if (static_cast<DWORD>(Clock().Tick() - start) >= limitMs) return false;
   }
 }
 

@@ -369,12 +369,12 @@ bool CGatewayVCStoVantra::WriteStoreRestoreObject(const Address& address, BYTE s
 // ---- device state ----
 
 bool CGatewayVCStoVantra::WaitForDeviceState(const Address& address, WORD wanted, CErrorInfo* error) {
-  const DWORD start = Clock().Now();
+  const DWORD start = Clock().Tick();
   for (;;) {
     WORD status = 0;
     if (!ReadObject16(address, kStatusword, 0, &status, error)) return false;
     if ((status & kStateMask) == wanted) return true;
-    if (static_cast<DWORD>(Clock().Now() - start) >= kStateTimeoutMs) return Fail(error, kErrorCommandTimeout);
+    if (static_cast<DWORD>(Clock().Tick() - start) >= kStateTimeoutMs) return Fail(error, kErrorCommandTimeout);
   }
 }
 
@@ -433,12 +433,12 @@ bool CGatewayVCStoVantra::RestoreFactoryDefaultParameters(const Address& address
 
 bool CGatewayVCStoVantra::WaitForDeviceReady(const Address& address, CErrorInfo* error) {
   if (address.manager == nullptr) return Fail(error, kErrorInternal);
-  const DWORD start = Clock().Now();
+  const DWORD start = Clock().Tick();
   for (;;) {
     if (error != nullptr) error->Reset();
     BYTE value = 0;
     if (DCS_ReadObject(address, kReadyObject, 1, 1, &value, nullptr, error)) return true;
-    const DWORD elapsed = Clock().Now() - start;
+    const DWORD elapsed = Clock().Tick() - start;
     Clock().Sleep(10);
     if (elapsed >= kReadyTimeoutMs) return false;
   }

@@ -20,6 +20,7 @@
 #include "comm/family_gateways/GatewayVCStoLirak2.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
+#include "platform/system/clock.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
@@ -28,6 +29,7 @@ using namespace korvel::comm;
 namespace {
 
 using Bytes = std::vector<BYTE>;
+using korvel::system::ManualClock;
 constexpr WORD kLong = 0x3000;
 constexpr std::uint32_t kUnknownCommand = 0x05040001;
 
@@ -190,13 +192,6 @@ class LirakTestGateway : public CGateway {
   std::shared_ptr<LirakDevice> device_;
 };
 
-class StepClock : public WaitClock {
- public:
-  DWORD Now() override { return now += 100; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0xFFFFFF00u;
-};
-
 Bytes Pattern(std::size_t size) {
   Bytes bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 3 + 7);
@@ -354,18 +349,18 @@ TEST_F(LirakBase, HostileAnswersOfBothFlavoursEndWithErrors) {
 }
 
 TEST_F(LirakBase, StateWaitGivesUpAfterASecond) {
-  StepClock clock;
+  ManualClock clock{0xFFFFFF00u, ManualClock::Stepping{100}};
   gateway_.SetWaitClock(&clock);
   device_->Set(0x6041, 0, {0x27, 0x02});
   device_->Set(0x6040, 0, {0x0F, 0});
   // The device stays enabled whatever is written.
   device_->answers = LirakDevice::Answers::Both;
-  const DWORD start = clock.now;
+  const DWORD start = static_cast<DWORD>(clock.Current());
   CErrorInfo error;
   EXPECT_FALSE(gateway_.WaitForDeviceState(address_, 0x40, &error));
   EXPECT_EQ(error.GetErrorCode(), kErrorCommandTimeout);
-  EXPECT_GT(static_cast<DWORD>(clock.now - start), 1000u);
-  EXPECT_LT(static_cast<DWORD>(clock.now - start), 1300u);
+  EXPECT_GT(static_cast<DWORD>(clock.Current() - start), 1000u);
+  EXPECT_LT(static_cast<DWORD>(clock.Current() - start), 1300u);
   // Disabling: controlword 0, and the device reaches 0x40.
   EXPECT_TRUE(gateway_.SetDisableState(address_, &error));
   EXPECT_EQ(device_->Get(0x6040, 0), (Bytes{0, 0}));

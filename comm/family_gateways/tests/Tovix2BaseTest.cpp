@@ -21,6 +21,7 @@
 #include "comm/family_gateways/GatewayVCStoTovix2.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
+#include "platform/system/clock.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
@@ -29,6 +30,7 @@ using namespace korvel::comm;
 namespace {
 
 using Bytes = std::vector<BYTE>;
+using korvel::system::ManualClock;
 using Key = std::tuple<WORD, BYTE, WORD, BYTE>;  // network, node, index, sub-index
 constexpr WORD kLong = 0x3000;
 constexpr std::uint32_t kUnknownCommand = 0x05040001;
@@ -177,13 +179,6 @@ class Tovix2TestGateway : public CGateway {
   std::shared_ptr<Router> router_;
 };
 
-class StepClock : public WaitClock {
- public:
-  DWORD Now() override { return now += 100; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0xFFFFFF00u;
-};
-
 Bytes Pattern(std::size_t size) {
   Bytes bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 5 + 1);
@@ -227,7 +222,7 @@ class Tovix2Base : public ::testing::Test {
   CStdStr<WCHAR> path_;
   CDeviceCommandSetManager manager_;
   CGatewayVCStoTovix2::Address address_;
-  StepClock clock_;
+  ManualClock clock_{0xFFFFFF00u, ManualClock::Stepping{100}};
   CGatewayVCStoTovix2 gateway_;
 };
 

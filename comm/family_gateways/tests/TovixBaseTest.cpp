@@ -21,6 +21,7 @@
 #include "comm/family_gateways/GatewayVCStoTovix2.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
+#include "platform/system/clock.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
@@ -29,6 +30,7 @@ using namespace korvel::comm;
 namespace {
 
 using Bytes = std::vector<BYTE>;
+using korvel::system::ManualClock;
 using Key = std::tuple<BYTE, BYTE, WORD, BYTE>;  // port, node, index, sub-index
 constexpr WORD kLong = 0x3000;
 constexpr std::uint32_t kUnknownCommand = 0x05040001;
@@ -168,13 +170,6 @@ class TovixTestGateway : public CGateway {
     return false;
   }
   std::shared_ptr<TovixPlc> plc_;
-};
-
-class StepClock : public WaitClock {
- public:
-  DWORD Now() override { return now += 100; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0xFFFFFF00u;
 };
 
 Bytes Pattern(std::size_t size) {
@@ -374,15 +369,15 @@ TEST(TovixAddressing, NodeAndPortFromTheCommand) {
 }
 
 TEST_F(TovixBase, StateWaitGivesUpAfterASecondAndDisableReachesSwitchOnDisabled) {
-  StepClock clock;
+  ManualClock clock{0xFFFFFF00u, ManualClock::Stepping{100}};
   gateway_.SetWaitClock(&clock);
   plc_->Set(Here(0x6041), {0x27, 0x02});
-  const DWORD start = clock.now;
+  const DWORD start = static_cast<DWORD>(clock.Current());
   CErrorInfo error;
   EXPECT_FALSE(gateway_.WaitForDeviceState(address_, 0x40, &error));
   EXPECT_EQ(error.GetErrorCode(), kErrorCommandTimeout);
-  EXPECT_GT(static_cast<DWORD>(clock.now - start), 1000u);
-  EXPECT_LT(static_cast<DWORD>(clock.now - start), 1300u);
+  EXPECT_GT(static_cast<DWORD>(clock.Current() - start), 1000u);
+  EXPECT_LT(static_cast<DWORD>(clock.Current() - start), 1300u);
 
   const struct {
     BYTE status;
@@ -421,11 +416,11 @@ TEST_F(TovixBase, StoreAndRestoreWriteTheirSignaturesUnderTheLongTimeout) {
 }
 
 TEST_F(TovixBase, DeviceReadyWaitsForTheErrorRegister) {
-  StepClock clock;
+  ManualClock clock{0xFFFFFF00u, ManualClock::Stepping{100}};
   gateway_.SetWaitClock(&clock);
   CErrorInfo error;
   EXPECT_FALSE(gateway_.WaitForDeviceReady(address_, &error)) << "0x1001 never answers";
-  EXPECT_GE(static_cast<DWORD>(clock.now - 0xFFFFFF00u), 8000u);
+  EXPECT_GE(static_cast<DWORD>(clock.Current() - 0xFFFFFF00u), 8000u);
   plc_->Set(Here(0x1001), {0});
   EXPECT_TRUE(gateway_.WaitForDeviceReady(address_, &error));
 }

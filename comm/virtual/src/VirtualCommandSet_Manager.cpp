@@ -13,33 +13,9 @@ using namespace korvel::comm;
 
 namespace {
 
-using ManagerGuard = std::lock_guard<std::recursive_mutex>;
+using ManagerGuard = korvel::CLockGuard<korvel::CRecursiveMutex>;
 
-// Gives a registration lock back when the scope ends, unless told to keep it.
-class RegistrationLock {
- public:
-  RegistrationLock(CHandleRegistration_VCS& registration, bool onlyWhenNotHeld) : m_Registration(registration) {
-    if (onlyWhenNotHeld && registration.IsLocked()) return;
-    m_bWanted = true;
-    m_bTaken = registration.Lock();
-    m_bOwn = m_bTaken;
-  }
-  RegistrationLock(const RegistrationLock&) = delete;
-  RegistrationLock& operator=(const RegistrationLock&) = delete;
-  ~RegistrationLock() {
-    if (m_bOwn) m_Registration.Unlock();
-  }
-  // False when the lock was wanted and not obtained.
-  bool Failed() const { return m_bWanted && !m_bTaken; }
-  bool Taken() const { return m_bTaken; }
-  void Keep() { m_bOwn = false; }
-
- private:
-  CHandleRegistration_VCS& m_Registration;
-  bool m_bWanted = false;
-  bool m_bTaken = false;
-  bool m_bOwn = false;
-};
+using Hold = CHandleHold<CHandleRegistration_VCS>;
 
 }  // namespace
 
@@ -47,7 +23,7 @@ CVirtualCommandSet_Manager::CVirtualCommandSet_Manager() : CVirtualCommandSet_Ma
 
 CVirtualCommandSet_Manager::CVirtualCommandSet_Manager(OwnerKey key) : CVirtualCommandSet_ManagerBase(key) {
   m_nLayerCode = static_cast<std::int32_t>(kLayerVirtualDevice);
-  m_pHandleMap = CHandleRegistrationMap_VCS::GetInstance(m_OwnerKey, this);
+  m_pHandleMap = CHandleRegistrationMap_VCS::Attach(m_OwnerKey, this);
   CVirtualCommandSet_Manager::InitErrorHandling();
 }
 
@@ -55,7 +31,7 @@ CVirtualCommandSet_Manager::~CVirtualCommandSet_Manager() {
   // Handles of the key outlive this manager when other managers of the key remain; none may keep
   // pointing at the device managers that go with the prototypes below.
   CloseOwnHandles();
-  if (m_pHandleMap != nullptr) CHandleRegistrationMap_VCS::ReleaseInstance(m_OwnerKey, this);
+  if (m_pHandleMap != nullptr) CHandleRegistrationMap_VCS::Detach(m_OwnerKey, this);
   m_pHandleMap = nullptr;
   ManagerGuard guard(m_ManagerLock);
   m_VirtualDevices.clear();
@@ -73,10 +49,10 @@ void CVirtualCommandSet_Manager::CloseOwnHandles() {
   for (const Registration& registration : m_pHandleMap->GetRegistrations()) {
     HandleView view;
     const std::uint32_t handle = registration->m_dHandle;
-    if (handle == 0 || !m_pHandleMap->GetHandleInfo(handle, &view.device, &view.manager, &view.deviceHandle)) continue;
+    if (handle == 0 || !m_pHandleMap->Lookup(handle, &view.device, &view.manager, &view.deviceHandle)) continue;
     if (std::find(own.begin(), own.end(), view.manager) == own.end()) continue;
     // A handle the device layer refuses to close is still freed: its device manager goes with this one.
-    if (!CloseDevice(handle, nullptr)) m_pHandleMap->RemoveHandle(handle);
+    if (!CloseDevice(handle, nullptr)) m_pHandleMap->Release(handle);
   }
 }
 
@@ -203,7 +179,7 @@ std::uint32_t CVirtualCommandSet_Manager::OpenWith(const CStdStr<WCHAR>& virtual
   CVirtualDeviceBase* prototype = FindVirtualDevice(virtualDevice);
   std::uint32_t handle = 0;
   try {
-    if (prototype->CreateGateway(device)) handle = m_pHandleMap->AddHandle(prototype, manager, deviceHandle);
+    if (prototype->CreateGateway(device)) handle = m_pHandleMap->Register(prototype, manager, deviceHandle);
   } catch (const std::bad_alloc&) {
     handle = 0;
   }
@@ -240,21 +216,19 @@ std::uint32_t CVirtualCommandSet_Manager::OpenSubDevice(CStdStr<WCHAR> virtualDe
 template <class Close>
 bool CVirtualCommandSet_Manager::CloseWith(std::uint32_t handle, CErrorInfo* error, Close close) {
   if (m_pHandleMap == nullptr) return false;
-  const Registration registration = m_pHandleMap->Find(handle);
-  if (registration == nullptr) return WriteError(error, kErrorBadHandle);
   // The handle's lock first: a command sequence that keeps it ends before the handle goes, and may ask
   // the manager for names meanwhile without meeting this close halfway. The close gives the lock back
   // also when its own thread kept it through a sequence: a freed registration is never left locked for
   // the next handle that takes its place.
-  RegistrationLock lock(*registration, false);
-  if (lock.Failed()) return WriteError(error, kErrorBadHandle);
+  Hold hold(*m_pHandleMap, handle, HandleTake::Always);
+  if (!hold.Held()) return WriteError(error, kErrorBadHandle);
   ManagerGuard guard(m_ManagerLock);
   HandleView view;
-  if (!m_pHandleMap->GetHandleInfo(handle, &view.device, &view.manager, &view.deviceHandle))
+  if (!m_pHandleMap->Lookup(handle, &view.device, &view.manager, &view.deviceHandle))
     return WriteError(error, kErrorBadHandle);
   if (view.manager == nullptr) return WriteError(error, kErrorInternal);
   if (!close(*view.manager, view.deviceHandle)) return false;
-  if (!m_pHandleMap->RemoveHandle(handle)) return WriteError(error, kErrorInternal);
+  if (!m_pHandleMap->Release(handle)) return WriteError(error, kErrorInternal);
   return true;
 }
 
@@ -278,7 +252,7 @@ bool CVirtualCommandSet_Manager::CloseAllWith(CloseOne closeOne) {
   while (m_pHandleMap->GetFirstHandle(&first)) {
     if (first != 0 && !closeOne(first)) return false;
     // A handle opened by another thread in the meantime is closed on the next turn.
-    m_pHandleMap->EraseFirstFree();
+    m_pHandleMap->RemoveFirst(true);
   }
   return true;
 }
@@ -292,7 +266,7 @@ bool CVirtualCommandSet_Manager::CloseAllDevices(std::uint32_t option, CErrorInf
 }
 
 bool CVirtualCommandSet_Manager::AreAllDevicesClosed() {
-  return m_pHandleMap != nullptr && m_pHandleMap->AreAllHandlesClosed();
+  return m_pHandleMap != nullptr && m_pHandleMap->GetHandles().empty();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -300,21 +274,18 @@ bool CVirtualCommandSet_Manager::AreAllDevicesClosed() {
 
 bool CVirtualCommandSet_Manager::ExecuteCommand(CCommandRoot* command, std::uint32_t handle,
                                                 std::int32_t transactionHandle) {
-  if (m_pHandleMap == nullptr) return false;
-  const Registration registration = m_pHandleMap->Find(handle);
-  if (registration == nullptr) {
-    if (command != nullptr) {
-      CErrorInfo error;
-      error.SetErrorCode(kErrorBadHandle);
-      command->SetStatus(false, &error);
-    }
+  if (m_pHandleMap == nullptr || command == nullptr) return false;
+  // Either this call takes the handle's lock, or an earlier command of the thread's sequence kept it.
+  Hold hold(*m_pHandleMap, handle, HandleTake::UnlessHeld);
+  if (!hold.Found()) {
+    CErrorInfo error;
+    error.SetErrorCode(kErrorBadHandle);
+    command->SetStatus(false, &error);
     return false;
   }
-  if (command == nullptr) return false;
-  RegistrationLock lock(*registration, true);
-  if (lock.Failed()) return false;
   HandleView view;
-  if (!m_pHandleMap->GetHandleInfo(handle, &view.device, &view.manager, &view.deviceHandle) || view.device == nullptr)
+  if (!hold.Held() || !m_pHandleMap->Lookup(handle, &view.device, &view.manager, &view.deviceHandle) ||
+      view.device == nullptr)
     return false;
   bool result = false;
   bool keep = false;
@@ -325,23 +296,15 @@ bool CVirtualCommandSet_Manager::ExecuteCommand(CCommandRoot* command, std::uint
     result = view.manager != nullptr && view.manager->DCS_ExecuteCommand(command, view.deviceHandle, transactionHandle);
     keep = command->GetKeepLock();
   }
-  // Either this call took the lock, or an earlier command of the thread's sequence did.
-  if (keep) {
-    lock.Keep();
-  } else if (!lock.Taken()) {
-    registration->Unlock();
-  }
+  hold.KeepIf(keep);
   return result;
 }
 
 bool CVirtualCommandSet_Manager::GetCommands(std::uint32_t handle, std::int32_t layer, CStdStr<WCHAR>* info) {
   if (m_pHandleMap == nullptr) return false;
-  const Registration registration = m_pHandleMap->Find(handle);
-  if (registration == nullptr) return false;
-  RegistrationLock lock(*registration, true);
+  Hold hold(*m_pHandleMap, handle, HandleTake::UnlessHeld);
   HandleView view;
-  if (lock.Failed() || !m_pHandleMap->GetHandleInfo(handle, &view.device, &view.manager, &view.deviceHandle))
-    return false;
+  if (!hold.Held() || !m_pHandleMap->Lookup(handle, &view.device, &view.manager, &view.deviceHandle)) return false;
   if (layer == static_cast<std::int32_t>(kLayerVirtualDevice))
     return view.device != nullptr && view.device->GetCommandInfo(info);
   return view.manager != nullptr && view.manager->DCS_GetCommands(view.deviceHandle, layer, info);
@@ -350,10 +313,10 @@ bool CVirtualCommandSet_Manager::GetCommands(std::uint32_t handle, std::int32_t 
 bool CVirtualCommandSet_Manager::AbortCommands(std::uint32_t handle, bool active) {
   if (m_pHandleMap == nullptr) return false;
   // A share of the registration keeps the clone while the gateway is told.
-  const Registration registration = m_pHandleMap->Find(handle);
+  const auto registration = m_pHandleMap->Find(handle);
   HandleView view;
-  if (registration == nullptr ||
-      !m_pHandleMap->GetHandleInfo(handle, &view.device, &view.manager, &view.deviceHandle) || view.device == nullptr)
+  if (registration == nullptr || !m_pHandleMap->Lookup(handle, &view.device, &view.manager, &view.deviceHandle) ||
+      view.device == nullptr)
     return false;
   if (!view.device->AbortCommands(active)) return false;
   if (m_pHandleMap->IsDeviceHandleUnshared(view.deviceHandle, handle) &&
@@ -364,11 +327,9 @@ bool CVirtualCommandSet_Manager::AbortCommands(std::uint32_t handle, bool active
 
 bool CVirtualCommandSet_Manager::InitJournalManager(std::uint32_t handle, CJournalManagerBase* journal) {
   if (m_pHandleMap == nullptr) return false;
-  const Registration registration = m_pHandleMap->Find(handle);
-  if (registration == nullptr) return false;
-  RegistrationLock lock(*registration, true);
+  Hold hold(*m_pHandleMap, handle, HandleTake::UnlessHeld);
   HandleView view;
-  if (lock.Failed() || !m_pHandleMap->GetHandleInfo(handle, &view.device, &view.manager, &view.deviceHandle) ||
+  if (!hold.Held() || !m_pHandleMap->Lookup(handle, &view.device, &view.manager, &view.deviceHandle) ||
       view.device == nullptr)
     return false;
   view.device->SetJournalManager(journal);
@@ -378,11 +339,9 @@ bool CVirtualCommandSet_Manager::InitJournalManager(std::uint32_t handle, CJourn
 
 bool CVirtualCommandSet_Manager::ResetJournalManager(std::uint32_t handle) {
   if (m_pHandleMap == nullptr) return false;
-  const Registration registration = m_pHandleMap->Find(handle);
-  if (registration == nullptr) return false;
-  RegistrationLock lock(*registration, true);
+  Hold hold(*m_pHandleMap, handle, HandleTake::UnlessHeld);
   HandleView view;
-  if (lock.Failed() || !m_pHandleMap->GetHandleInfo(handle, &view.device, &view.manager, &view.deviceHandle) ||
+  if (!hold.Held() || !m_pHandleMap->Lookup(handle, &view.device, &view.manager, &view.deviceHandle) ||
       view.device == nullptr)
     return false;
   view.device->ResetJournalManager();
@@ -396,15 +355,13 @@ bool CVirtualCommandSet_Manager::ResetJournalManager(std::uint32_t handle) {
 template <class Call>
 bool CVirtualCommandSet_Manager::WithLayerParameter(std::uint32_t handle, bool alwaysLock, Call call) {
   if (m_pHandleMap == nullptr) return false;
-  const Registration registration = m_pHandleMap->Find(handle);
-  if (registration == nullptr) return false;
   // A set takes the handle's lock and gives it back at the end, also when the thread held it before; a
   // get leaves a lock the thread already held as it was.
-  RegistrationLock lock(*registration, !alwaysLock);
-  if (lock.Failed()) return false;
+  Hold hold(*m_pHandleMap, handle, alwaysLock ? HandleTake::Always : HandleTake::UnlessHeld);
+  if (!hold.Held()) return false;
   HandleView view;
   bool result = false;
-  if (m_pHandleMap->GetHandleInfo(handle, &view.device, &view.manager, &view.deviceHandle) && view.device != nullptr &&
+  if (m_pHandleMap->Lookup(handle, &view.device, &view.manager, &view.deviceHandle) && view.device != nullptr &&
       view.manager != nullptr && view.deviceHandle != 0)
     result = call(view);
   return result;
@@ -462,11 +419,9 @@ bool CVirtualCommandSet_Manager::GetLayerManager(std::uint32_t handle, std::int3
     return true;
   }
   if (m_pHandleMap == nullptr) return false;
-  const Registration registration = m_pHandleMap->Find(handle);
-  if (registration == nullptr) return false;
-  RegistrationLock lock(*registration, true);
+  Hold hold(*m_pHandleMap, handle, HandleTake::UnlessHeld);
   HandleView view;
-  if (lock.Failed() || !m_pHandleMap->GetHandleInfo(handle, &view.device, &view.manager, &view.deviceHandle) ||
+  if (!hold.Held() || !m_pHandleMap->Lookup(handle, &view.device, &view.manager, &view.deviceHandle) ||
       view.manager == nullptr)
     return false;
   return view.manager->GetLayerManager(view.deviceHandle, layer, manager, layerHandle);
@@ -479,12 +434,10 @@ template <class Call>
 bool CVirtualCommandSet_Manager::WithHandle(std::uint32_t handle, CErrorInfo* error, std::uint32_t lockCode,
                                             Call call) {
   if (m_pHandleMap == nullptr) return false;
-  const Registration registration = m_pHandleMap->Find(handle);
-  if (registration == nullptr) return WriteError(error, kErrorBadHandle);
-  RegistrationLock lock(*registration, true);
-  if (lock.Failed()) return WriteError(error, lockCode);
+  Hold hold(*m_pHandleMap, handle, HandleTake::UnlessHeld);
+  if (hold.GetOutcome() == Hold::Outcome::LockFailed) return WriteError(error, lockCode);
   HandleView view;
-  if (!m_pHandleMap->GetHandleInfo(handle, &view.device, &view.manager, &view.deviceHandle))
+  if (!hold.Held() || !m_pHandleMap->Lookup(handle, &view.device, &view.manager, &view.deviceHandle))
     return WriteError(error, kErrorBadHandle);
   return call(view);
 }
@@ -728,7 +681,7 @@ std::vector<CVirtualCommandSet_Manager::Candidate> CVirtualCommandSet_Manager::G
     HandleView view;
     const std::uint32_t value = registration->m_dHandle;
     // A free registration left by a close is no candidate; the handles behind it still are.
-    if (value == 0 || !m_pHandleMap->GetHandleInfo(value, &view.device, &view.manager, &view.deviceHandle) ||
+    if (value == 0 || !m_pHandleMap->Lookup(value, &view.device, &view.manager, &view.deviceHandle) ||
         view.device == nullptr || view.manager == nullptr)
       continue;
     Candidate candidate{value, {}, view.manager, view.deviceHandle};

@@ -159,8 +159,7 @@ TEST_F(VirtualManagerTest, ManagersOfOneKeyShareHandlesAndOthersDoNot) {
   }
   // The key's map lives on with its remaining manager; it goes with the last one.
   CHandleRegistrationMap_VCS* map = manager.GetHandleMap();
-  EXPECT_FALSE(
-      CHandleRegistrationMap_VCS::ReleaseInstance(OwnerKeyOf(this), reinterpret_cast<CLayerManagerBase*>(&map)));
+  EXPECT_FALSE(CHandleRegistrationMap_VCS::Detach(OwnerKeyOf(this), reinterpret_cast<CLayerManagerBase*>(&map)));
   EXPECT_TRUE(manager.CloseAllDevices(nullptr));
 }
 
@@ -186,12 +185,12 @@ TEST(VirtualHandleMap, TheLastManagerOfAKeyTakesTheMapWithIt) {
   int key = 0;
   CLayerManagerBase* first = reinterpret_cast<CLayerManagerBase*>(0x10);
   CLayerManagerBase* second = reinterpret_cast<CLayerManagerBase*>(0x20);
-  CHandleRegistrationMap_VCS* map = CHandleRegistrationMap_VCS::GetInstance(OwnerKeyOf(&key), first);
-  EXPECT_EQ(CHandleRegistrationMap_VCS::GetInstance(OwnerKeyOf(&key), second), map);
-  EXPECT_TRUE(CHandleRegistrationMap_VCS::ReleaseInstance(OwnerKeyOf(&key), first));
-  EXPECT_FALSE(CHandleRegistrationMap_VCS::ReleaseInstance(OwnerKeyOf(&key), first)) << "detached twice";
-  EXPECT_TRUE(CHandleRegistrationMap_VCS::ReleaseInstance(OwnerKeyOf(&key), second));
-  EXPECT_FALSE(CHandleRegistrationMap_VCS::ReleaseInstance(OwnerKeyOf(&key), second)) << "the map is gone";
+  CHandleRegistrationMap_VCS* map = CHandleRegistrationMap_VCS::Attach(OwnerKeyOf(&key), first);
+  EXPECT_EQ(CHandleRegistrationMap_VCS::Attach(OwnerKeyOf(&key), second), map);
+  EXPECT_TRUE(CHandleRegistrationMap_VCS::Detach(OwnerKeyOf(&key), first));
+  EXPECT_FALSE(CHandleRegistrationMap_VCS::Detach(OwnerKeyOf(&key), first)) << "detached twice";
+  EXPECT_TRUE(CHandleRegistrationMap_VCS::Detach(OwnerKeyOf(&key), second));
+  EXPECT_FALSE(CHandleRegistrationMap_VCS::Detach(OwnerKeyOf(&key), second)) << "the map is gone";
 }
 
 TEST_F(VirtualManagerTest, InitAndOpenReportTheirErrors) {
@@ -296,7 +295,7 @@ TEST_F(VirtualManagerTest, HandleOperationsRefuseUnknownHandles) {
   CVirtualDeviceBase* copy = nullptr;
   CDeviceCommandSetManager* devices = nullptr;
   DWORD deviceHandle = 0;
-  ASSERT_TRUE(manager.GetHandleMap()->GetHandleInfo(open, &copy, &devices, &deviceHandle));
+  ASSERT_TRUE(manager.GetHandleMap()->Lookup(open, &copy, &devices, &deviceHandle));
   for (const bool active : {true, false}) {
     const bool below = devices->DCS_AbortCommands(deviceHandle, active);
     EXPECT_EQ(manager.AbortCommands(open, active), below);

@@ -16,13 +16,13 @@ constexpr DWORD kLoadSignature = 0x64616F6C;  // "load"
 
 }  // namespace
 
-bool StoreWithManager(CGatewayVCStoLirak& gateway, WaitClock& clock, CCommandRoot* command,
+bool StoreWithManager(CGatewayVCStoLirak& gateway, korvel::system::Clock& clock, CCommandRoot* command,
                       CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (manager == nullptr) return false;
   return Store(gateway, clock, command, manager, deviceHandle, transactionHandle);
 }
 
-bool RestoreWithManager(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command,
+bool RestoreWithManager(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                         CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr || manager == nullptr) return false;
   // The shorter time-out holds from before the node lookup until after the status.

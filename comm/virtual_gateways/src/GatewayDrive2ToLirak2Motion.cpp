@@ -254,12 +254,12 @@ bool CGatewayDrive2ToLirak2::FindHome(CCommandRoot* command, CDeviceCommandSetMa
                 WriteObject16(address, kControlword, 0, kOperationEnabled, &error);
   // Reads the controlword until its bit 12 is clear or the protocol time-out has passed. Nothing here
   // sets that bit, so the first read ends the wait; a refused read ends the command.
-  const DWORD start = Clock().Now();
+  const DWORD start = Clock().Tick();
   while (result) {
     WORD controlword = 0;
     result = ReadObject16(address, kControlword, 0, &controlword, &error);
     if (!result || (controlword & kHomingStartBit) == 0) break;
-    if (static_cast<DWORD>(Clock().Now() - start) >= timeout) break;
+    if (static_cast<DWORD>(Clock().Tick() - start) >= timeout) break;
   }
   // The rising edge of bit 4 starts the homing; GetHomingState tells when it has ended.
   result = result && WriteObject16(address, kControlword, 0, kNewSetPoint, &error);

@@ -55,8 +55,8 @@ KORVEL_LIRAK_DRIVE_STEPS(IsRecorderRunning, kIsRecorderRunning)
 KORVEL_LIRAK_DRIVE_STEPS(IsRecorderTriggered, kIsRecorderTriggered)
 KORVEL_LIRAK_DRIVE_STEPS(ReadChannelVectorSize, kReadChannelVectorSize)
 
-bool EnableTrigger(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                   DWORD deviceHandle, std::int32_t transactionHandle) {
+bool EnableTrigger(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                   CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   // One bit a trigger type; any other value writes the word back as it was.
   const DWORD type = Parameter(*command, 0, 1);
@@ -65,8 +65,8 @@ bool EnableTrigger(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* comman
   return RunSteps(gateway, command, manager, deviceHandle, transactionHandle, steps);
 }
 
-bool ReadDataBuffer(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                    DWORD deviceHandle, std::int32_t transactionHandle) {
+bool ReadDataBuffer(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                    CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   const DWORD count = Parameter(*command, 0, 4);

@@ -71,19 +71,19 @@ KORVEL_LIRAK_DRIVE_STEPS(ReadNodeId, kReadNodeId)
 KORVEL_LIRAK_DRIVE_STEPS(WriteNodeId, kWriteNodeId)
 KORVEL_LIRAK_DRIVE_STEPS(GetBaseSectorVersion, kGetBaseSectorVersion)
 
-bool ResetDevice(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                 DWORD deviceHandle, std::int32_t transactionHandle) {
+bool ResetDevice(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                 CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   return Reset(gateway, command, manager, deviceHandle, transactionHandle, 0);
 }
 
-bool ResetDeviceOfScan(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command,
+bool ResetDeviceOfScan(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                        CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   // The broadcast flag (parameter 0) is not used: the reset goes to the node.
   return Reset(gateway, command, manager, deviceHandle, transactionHandle, 1);
 }
 
-bool WaitForReboot(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                   DWORD deviceHandle, std::int32_t transactionHandle) {
+bool WaitForReboot(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                   CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
@@ -93,8 +93,8 @@ bool WaitForReboot(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* comman
   return result;
 }
 
-bool Store(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-           DWORD deviceHandle, std::int32_t transactionHandle) {
+bool Store(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+           CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
@@ -104,8 +104,8 @@ bool Store(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDevi
   return result;
 }
 
-bool Restore(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-             DWORD deviceHandle, std::int32_t transactionHandle) {
+bool Restore(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+             CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
@@ -115,8 +115,8 @@ bool Restore(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDe
   return result;
 }
 
-bool GetObject(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-               DWORD deviceHandle, std::int32_t transactionHandle) {
+bool GetObject(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+               CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   const auto index = static_cast<WORD>(Parameter(*command, 0, 2));
@@ -142,8 +142,8 @@ bool GetObject(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, C
   return result;
 }
 
-bool SetObject(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-               DWORD deviceHandle, std::int32_t transactionHandle) {
+bool SetObject(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+               CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   const auto index = static_cast<WORD>(Parameter(*command, 0, 2));
@@ -166,8 +166,8 @@ bool SetObject(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, C
   return result;
 }
 
-bool RequestCANFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                     DWORD deviceHandle, std::int32_t transactionHandle) {
+bool RequestCANFrame(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                     CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   const auto cobId = static_cast<WORD>(Parameter(*command, 0, 2));
@@ -180,8 +180,8 @@ bool RequestCANFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* comm
   return result;
 }
 
-bool SendCANFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                  DWORD deviceHandle, std::int32_t transactionHandle) {
+bool SendCANFrame(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                  CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   const auto cobId = static_cast<WORD>(Parameter(*command, 0, 2));
@@ -194,8 +194,8 @@ bool SendCANFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command
   return result;
 }
 
-bool ReadCANFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                  DWORD deviceHandle, std::int32_t transactionHandle) {
+bool ReadCANFrame(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                  CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   const auto cobId = static_cast<WORD>(Parameter(*command, 0, 2));
@@ -209,8 +209,8 @@ bool ReadCANFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command
   return result;
 }
 
-bool SendNMTService(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                    DWORD deviceHandle, std::int32_t transactionHandle) {
+bool SendNMTService(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                    CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   const Address address{manager, deviceHandle, transactionHandle, 0};
@@ -220,8 +220,8 @@ bool SendNMTService(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* comma
   return result;
 }
 
-bool SendLSSFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                  DWORD deviceHandle, std::int32_t transactionHandle) {
+bool SendLSSFrame(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                  CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   std::array<BYTE, kLssFrame> frame{};
@@ -233,8 +233,8 @@ bool SendLSSFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command
   return result;
 }
 
-bool ReadLSSFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                  DWORD deviceHandle, std::int32_t transactionHandle) {
+bool ReadLSSFrame(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                  CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   std::array<BYTE, kLssFrame> frame{};
@@ -246,8 +246,8 @@ bool ReadLSSFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command
   return result;
 }
 
-bool ReadDeviceName(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                    DWORD deviceHandle, std::int32_t transactionHandle) {
+bool ReadDeviceName(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                    CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
@@ -260,8 +260,8 @@ bool ReadDeviceName(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* comma
   return result;
 }
 
-bool ReadTransferRate(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                      DWORD deviceHandle, std::int32_t transactionHandle) {
+bool ReadTransferRate(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                      CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
@@ -273,7 +273,7 @@ bool ReadTransferRate(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* com
   return result;
 }
 
-bool WriteTransferRate(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command,
+bool WriteTransferRate(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                        CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
@@ -285,8 +285,8 @@ bool WriteTransferRate(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* co
   return result;
 }
 
-bool GetSerialNumber(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                     DWORD deviceHandle, std::int32_t transactionHandle) {
+bool GetSerialNumber(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                     CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;

@@ -54,7 +54,7 @@ KORVEL_LIRAK_DRIVE_STEPS(DeactivatePositionMarker, kDeactivatePositionMarker)
 KORVEL_LIRAK_DRIVE_STEPS(ReadPositionMarkerCounter, kReadPositionMarkerCounter)
 KORVEL_LIRAK_DRIVE_STEPS(ResetPositionMarkerCounter, kResetPositionMarkerCounter)
 
-bool ReadPositionMarkerCapturedPosition(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command,
+bool ReadPositionMarkerCapturedPosition(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                                         CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                         std::int32_t transactionHandle) {
   if (command == nullptr) return false;

@@ -82,8 +82,8 @@ KORVEL_LIRAK_DRIVE_STEPS(MoveWithVelocity, kMoveWithVelocity)
 KORVEL_LIRAK_DRIVE_STEPS(SetVelocityProfile, kSetVelocityProfile)
 KORVEL_LIRAK_DRIVE_STEPS(StopHoming, kStopHoming)
 
-bool MoveToPosition(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                    DWORD deviceHandle, std::int32_t transactionHandle) {
+bool MoveToPosition(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                    CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
@@ -106,8 +106,8 @@ bool MoveToPosition(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* comma
   return result;
 }
 
-bool FindHome(CGatewayVCStoLirak& gateway, WaitClock& clock, CCommandRoot* command, CDeviceCommandSetManager* manager,
-              DWORD deviceHandle, std::int32_t transactionHandle) {
+bool FindHome(CGatewayVCStoLirak& gateway, korvel::system::Clock& clock, CCommandRoot* command,
+              CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr || manager == nullptr) return false;
   CErrorInfo error;
   Address address;
@@ -120,19 +120,19 @@ bool FindHome(CGatewayVCStoLirak& gateway, WaitClock& clock, CCommandRoot* comma
                 gateway.WriteObject16(address, kControlword, 0, kEnableOperation, &error);
   // The homing starts on the rising edge of bit 4: wait, at most the protocol time-out, until the
   // controller shows the controlword without it, so that the next write is seen as that edge.
-  const DWORD start = clock.Now();
+  const DWORD start = clock.Tick();
   while (result) {
     WORD controlword = 0;
     result = gateway.ReadObject16(address, kControlword, 0, &controlword, &error);
     if (!result || (controlword & kNewSetPointBit) == 0) break;
-    if (static_cast<DWORD>(clock.Now() - start) >= timeout) break;
+    if (static_cast<DWORD>(clock.Tick() - start) >= timeout) break;
   }
   result = result && gateway.WriteObject16(address, kControlword, 0, kStartHoming, &error);
   command->SetStatus(result, &error);
   return result;
 }
 
-bool GetHomingParameter(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command,
+bool GetHomingParameter(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                         CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
@@ -167,7 +167,7 @@ bool GetHomingParameter(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* c
   return result;
 }
 
-bool SetHomingParameter(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command,
+bool SetHomingParameter(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                         CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
@@ -188,8 +188,8 @@ bool SetHomingParameter(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* c
   return result;
 }
 
-bool DefinePosition(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                    DWORD deviceHandle, std::int32_t transactionHandle) {
+bool DefinePosition(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                    CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
@@ -203,8 +203,8 @@ bool DefinePosition(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* comma
   return result;
 }
 
-bool GetHomingState(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                    DWORD deviceHandle, std::int32_t transactionHandle) {
+bool GetHomingState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                    CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;

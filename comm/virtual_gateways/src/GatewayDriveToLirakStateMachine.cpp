@@ -76,7 +76,7 @@ KORVEL_LIRAK_DRIVE_STEPS(GetDeviceErrorCode, kGetDeviceErrorCode)
 KORVEL_LIRAK_DRIVE_STEPS(GetOperationMode, kGetOperationMode)
 KORVEL_LIRAK_DRIVE_STEPS(SetOperationMode, kSetOperationMode)
 
-bool GotoSafeState(CGatewayVCStoLirak&, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager*, DWORD,
+bool GotoSafeState(CGatewayVCStoLirak&, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager*, DWORD,
                    std::int32_t) {
   // The "DRIVE" safe state leaves the drive as it is.
   if (command == nullptr) return false;
@@ -85,33 +85,33 @@ bool GotoSafeState(CGatewayVCStoLirak&, WaitClock&, CCommandRoot* command, CDevi
   return true;
 }
 
-bool GotoSafeStateDisabled(CGatewayVCStoLirak& gateway, WaitClock& clock, CCommandRoot* command,
+bool GotoSafeStateDisabled(CGatewayVCStoLirak& gateway, korvel::system::Clock& clock, CCommandRoot* command,
                            CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   return SetDisableState(gateway, clock, command, manager, deviceHandle, transactionHandle);
 }
 
-bool GetDisableState(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                     DWORD deviceHandle, std::int32_t transactionHandle) {
+bool GetDisableState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                     CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   return StateQuery(gateway, command, manager, deviceHandle, transactionHandle, 0x4F, kSwitchOnDisabled);
 }
 
-bool GetEnableState(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                    DWORD deviceHandle, std::int32_t transactionHandle) {
+bool GetEnableState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                    CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   return StateQuery(gateway, command, manager, deviceHandle, transactionHandle, 0x6F, kOperationEnabled);
 }
 
-bool GetFaultState(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                   DWORD deviceHandle, std::int32_t transactionHandle) {
+bool GetFaultState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                   CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   return StateQuery(gateway, command, manager, deviceHandle, transactionHandle, 0x4F, kFault);
 }
 
-bool GetQuickStopState(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command,
+bool GetQuickStopState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                        CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   return StateQuery(gateway, command, manager, deviceHandle, transactionHandle, 0x6F, kQuickStopActive);
 }
 
-bool SetDisableState(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                     DWORD deviceHandle, std::int32_t transactionHandle) {
+bool SetDisableState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                     CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
@@ -121,8 +121,8 @@ bool SetDisableState(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* comm
   return result;
 }
 
-bool SetEnableState(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                    DWORD deviceHandle, std::int32_t transactionHandle) {
+bool SetEnableState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                    CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
@@ -132,7 +132,7 @@ bool SetEnableState(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* comma
   return result;
 }
 
-bool SetQuickStopState(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command,
+bool SetQuickStopState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                        CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;

@@ -23,6 +23,7 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "platform/system/clock.h"
 #include "testing/brontal_controller/BrontalController.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
@@ -35,6 +36,7 @@ using korvel::testing::V2Message;
 namespace {
 
 using namespace korvel::testing::controller_axis;
+using korvel::system::ManualClock;
 
 // One device command as the device gateway received it: its id and each parameter's value.
 struct DeviceCall {
@@ -155,7 +157,7 @@ class ControllerAxisBrontal : public ::testing::Test {
     for (WORD axis = 1; axis <= 3; ++axis) SetStatusword(axis, 0x0027);
     Controller().SetDiagnosisHistory(10, 9, 0, {{0xE000, 0x1111}, {0xE002, 0x2222}, {0xE002, 0x3333}});
     Controller().ClearAccesses();
-    StepClock clock;
+    ManualClock clock{0, ManualClock::Stepping{500}};
     gateway.SetWaitClock(&clock);
     log_.Take();
     const std::size_t before = peer_.Requests().size();
@@ -331,7 +333,7 @@ TEST_F(ControllerAxisBrontal, DeviceErrorsCountAndFindTheMessagesOfTheirSource) 
 }
 
 TEST_F(ControllerAxisBrontal, ClearingErrorsAndTheSafeState) {
-  StepClock clock;
+  ManualClock clock{0, ManualClock::Stepping{500}};
   const struct {
     const char* what;
     bool controller;

@@ -19,8 +19,10 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "platform/system/clock.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
+#include "testing/support/ManualTime.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
@@ -33,6 +35,7 @@ using korvel::testing::V2Message;
 namespace {
 
 using namespace korvel::testing::controller_axis;
+using korvel::system::ManualClock;
 
 // What one command did: its result, status, error code and returns, the device commands the device
 // gateway received and the requests on the wire.
@@ -53,9 +56,16 @@ class ControllerAxisLirak3 : public ::testing::Test {
     ASSERT_TRUE(pty_.Ok());
     path_ = korvel::testing::Wide(pty_.TerminalPath());
     CZubRs232Hndl::AddPortName(path_);
+    // The stack's time-outs run on a manual clock that a silent controller moves past them.
+    manager_.SetClock(&stackClock_);
     peer_.SetResponder([this](const V2Message& request) {
-      std::lock_guard<std::mutex> guard(controllerLock_);
-      return controller_->Answer(request);
+      std::vector<Bytes> answer;
+      {
+        std::lock_guard<std::mutex> guard(controllerLock_);
+        answer = controller_->Answer(request);
+      }
+      if (answer.empty()) korvel::testing::PassSilence(stackClock_, 60000);
+      return answer;
     });
     peer_.Start(pty_.Master());
     ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK3", u"KORVEL SERIAL V2", u"RS232", nullptr));
@@ -90,7 +100,7 @@ class ControllerAxisLirak3 : public ::testing::Test {
   // `id` run on `gateway` against a fresh controller, with a fresh clock.
   Outcome Observe(CGatewayVCStoDCS& gateway, std::uint32_t id) {
     FreshController();
-    StepClock clock;
+    ManualClock clock{0, ManualClock::Stepping{500}};
     gateway.SetWaitClock(&clock);
     esc_.ClearCalls();
     const std::size_t before = peer_.Requests().size();
@@ -113,6 +123,7 @@ class ControllerAxisLirak3 : public ::testing::Test {
   std::unique_ptr<Lirak3Controller> controller_;
   korvel::testing::V2StreamPeer peer_;
   CStdStr<WCHAR> path_;
+  ManualClock stackClock_;
   CDeviceCommandSetManager manager_;
   DWORD handle_ = 0;
 };
@@ -321,7 +332,7 @@ TEST_F(ControllerAxisLirak3, ResetAndWaitFailsWhenTheControllerDoesNotComeBack) 
       ASSERT_TRUE(Run(drive3, *reset));
     }
     // Long steps: a silent controller costs the serial time-out per look.
-    StepClock clock(3000);
+    ManualClock clock{0, ManualClock::Stepping{3000}};
     controller.SetWaitClock(&clock);
     auto command = GenericCommand(row.id);
     command->SetParameterData(0, &row.wait, 4);

@@ -16,23 +16,17 @@
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "common/MessageDialog.h"
+#include "platform/system/clock.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::system::ManualClock;
 using korvel::testing::Bytes;
 using korvel::testing::Lirak2Device;
 using korvel::testing::V2Message;
 
 namespace {
-
-// Every look costs 500 ms.
-class StepClock : public WaitClock {
- public:
-  DWORD Now() override { return now += 500; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0;
-};
 
 struct Param {
   const char16_t* name;
@@ -421,7 +415,7 @@ TEST_F(Drive2Gateway, AStateThatNeverComesEndsTheEnableWithATimeOut) {
   Lirak2Device::Script script;
   script.followControlword = false;
   device_.SetScript(script);
-  StepClock clock;
+  ManualClock clock{0, ManualClock::Stepping{500}};
   gateway_.SetWaitClock(&clock);
   device_.SetNumber(0x6041, 0, 0x0240, 2);
   auto enable = MakeCommand(0x200177, {}, {});
@@ -432,7 +426,7 @@ TEST_F(Drive2Gateway, AStateThatNeverComesEndsTheEnableWithATimeOut) {
   EXPECT_EQ(ErrorCodeOf(*enable), kErrorCommandTimeout);
   // The first write's wait ran out: nothing more was sent after it.
   EXPECT_EQ(Writes(before), (std::vector<std::tuple<int, int, std::uint32_t>>{{0x6040, 0, 0x06}}));
-  EXPECT_GE(clock.now, CGatewayVCStoLirak2::kStateTimeoutMs);
+  EXPECT_GE(static_cast<DWORD>(clock.Current()), CGatewayVCStoLirak2::kStateTimeoutMs);
 }
 
 TEST_F(Drive2Gateway, StateQueriesDecodeTheStatusword) {

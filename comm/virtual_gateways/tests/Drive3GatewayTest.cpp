@@ -13,12 +13,14 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "platform/system/clock.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::system::ManualClock;
 using korvel::testing::Bytes;
 using korvel::testing::Lirak3Controller;
 using korvel::testing::V2Message;
@@ -59,14 +61,6 @@ std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
   for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
   return value;
 }
-
-// Every look costs 500 ms, every sleep what it asks.
-class StepClock : public WaitClock {
- public:
-  DWORD Now() override { return now += 500; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0;
-};
 
 class Drive3Gateway : public ::testing::Test {
  protected:
@@ -393,7 +387,7 @@ TEST_F(Drive3Gateway, StoreAndRestoreUnderBothIds) {
 }
 
 TEST_F(Drive3Gateway, EnableFromEachState) {
-  StepClock clock;
+  ManualClock clock{0, ManualClock::Stepping{500}};
   gateway_.SetWaitClock(&clock);
   const struct {
     WORD statusword;

@@ -18,11 +18,13 @@
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "platform/system/clock.h"
 #include "testing/brontal_controller/BrontalController.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::system::ManualClock;
 using korvel::testing::BrontalController;
 using korvel::testing::Bytes;
 using korvel::testing::V2Message;
@@ -48,18 +50,6 @@ class RecordingManager : public CDeviceCommandSetManager {
   }
   std::mutex lock;
   std::vector<DWORD> timeouts;
-};
-
-// Every look costs `step` ms, every sleep what it asks.
-class StepClock : public WaitClock {
- public:
-  explicit StepClock(DWORD step) : step_(step) {}
-  DWORD Now() override { return now += step_; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0;
-
- private:
-  DWORD step_;
 };
 
 struct Param {
@@ -398,7 +388,7 @@ TEST_F(Drive4Axis, ReadChainStopsAtTheFirstRefusalKeepingWhatWasRead) {
 }
 
 TEST_F(Drive4Axis, EnableWalksTheStateMachineFromEachStateAndQuickStopOnlyStopsAMovingAxis) {
-  StepClock clock(100);
+  ManualClock clock{0, ManualClock::Stepping{100}};
   gateway_.SetWaitClock(&clock);
   const struct {
     const char* what;
@@ -545,7 +535,7 @@ class Drive4Reset : public Drive4Axis {
 
   static constexpr DWORD kTimeout = 150;
   DWORD before_ = 0;
-  StepClock clock_{1000};
+  ManualClock clock_{0, ManualClock::Stepping{1000}};
 };
 
 TEST_F(Drive4Reset, ResetThatLosesItsAnswerCountsAsDoneAndPutsTheTimeOutBack) {

@@ -26,6 +26,7 @@
 #include "comm/virtual/DriveCommands.h"
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "platform/system/clock.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
@@ -34,6 +35,7 @@ using namespace korvel::comm;
 namespace {
 
 using Bytes = std::vector<BYTE>;
+using korvel::system::ManualClock;
 using Key = std::tuple<BYTE, BYTE, WORD, BYTE>;  // port, node, index, sub-index
 
 // "R 6041/0" or "W 6040/0 = 000F" (the value as the little-endian number it carries).
@@ -142,13 +144,6 @@ class ControllerGateway : public CGateway {
   }
   std::shared_ptr<Controller> c_;
   bool settings_;
-};
-
-class StepClock : public WaitClock {
- public:
-  DWORD Now() override { return now += 100; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0;
 };
 
 // A parameter: its type code and value (octet strings are given separately).
@@ -279,7 +274,7 @@ class DriveTovix : public ::testing::Test {
   CStdStr<WCHAR> path_;
   CDeviceCommandSetManager manager_;
   DWORD handle_ = 0;
-  StepClock clock_;
+  ManualClock clock_{0, ManualClock::Stepping{100}};
   CGatewayDriveToTovix gateway_;
 };
 
@@ -582,13 +577,13 @@ TEST_F(DriveTovix, EnableSequenceFromEachState) {
   Set(0x6041, 0, {0x40, 0x02});
   controller_->stuck = true;
   controller_->journal.clear();
-  clock_.now = 0;
+  const std::uint64_t since = clock_.Current();
   auto command = Command(0x100177, {}, {});
   EXPECT_FALSE(Run(*command));
   EXPECT_EQ(ErrorCodeOf(*command), kErrorCommandTimeout);
   EXPECT_EQ(controller_->journal[1], "W 6040/0 = 0006");
-  EXPECT_GT(clock_.now, 1000u);
-  EXPECT_LT(clock_.now, 1500u);
+  EXPECT_GT(static_cast<DWORD>(clock_.Current() - since), 1000u);
+  EXPECT_LT(static_cast<DWORD>(clock_.Current() - since), 1500u);
 }
 
 TEST_F(DriveTovix, StateQueriesAndStateChanges) {
@@ -751,7 +746,7 @@ TEST_F(DriveTovix, ResetAndTheRebootWait) {
     } else {
       controller_->objects.erase(Key{1, 2, 0x1001, 0});
     }
-    clock_.now = 0;
+    const std::uint64_t since = clock_.Current();
     auto command = row.id == 0x10 ? Command(row.id, {{B, row.wait}}, {}) : Command(row.id, {}, {});
     EXPECT_EQ(Run(*command), row.ok);
     EXPECT_EQ(controller_->frames.size(), row.id == 0x10 ? 1u : 0u);
@@ -760,7 +755,7 @@ TEST_F(DriveTovix, ResetAndTheRebootWait) {
     }
     if (!row.ok) {
       EXPECT_EQ(ErrorCodeOf(*command), kDeviceObjectMissing);
-      EXPECT_GE(clock_.now, 8000u);
+      EXPECT_GE(static_cast<DWORD>(clock_.Current() - since), 8000u);
     }
   }
 }

@@ -25,6 +25,7 @@
 #include "comm/virtual/DriveCommands.h"
 #include "comm/virtual/VirtualCommands.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "platform/system/clock.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
@@ -36,14 +37,7 @@ using korvel::testing::LirakDriveDevice;
 namespace {
 
 using Bytes = LirakBytes;
-
-// Every look costs 100 ms.
-class StepClock : public WaitClock {
- public:
-  DWORD Now() override { return now += 100; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0;
-};
+using korvel::system::ManualClock;
 
 // A command parameter or return parameter: its type and (parameters) its bytes.
 struct Arg {
@@ -883,15 +877,15 @@ TEST_F(LirakDrive, EnableSequenceFromEachState) {
   }
 
   // A drive that never gets there: the wait gives up after a second.
-  StepClock clock;
+  ManualClock clock{0, ManualClock::Stepping{100}};
   drive_.SetWaitClock(&clock);
   device_->followsControlword = false;
   device_->SetNumber(0x6041, 0, 0x0240, 2);
   auto command = MakeCommand(0x100177, {});
   EXPECT_FALSE(Run(drive_, *command));
   EXPECT_EQ(ErrorCodeOf(*command), kErrorCommandTimeout);
-  EXPECT_GT(clock.now, 1000u);
-  EXPECT_LT(clock.now, 1300u);
+  EXPECT_GT(static_cast<DWORD>(clock.Current()), 1000u);
+  EXPECT_LT(static_cast<DWORD>(clock.Current()), 1300u);
   drive_.SetWaitClock(nullptr);
 }
 
@@ -929,20 +923,20 @@ TEST_F(LirakDrive, StateQueriesAndQuickStop) {
 }
 
 TEST_F(LirakDrive, ResetWaitsForTheRebootButReportsTheReset) {
-  StepClock clock;
+  ManualClock clock{0, ManualClock::Stepping{100}};
   drive_.SetWaitClock(&clock);
   device_->silentAfterReset = true;
   auto reset = MakeCommand(0x10, {Bool(true)});
   EXPECT_TRUE(Run(drive_, *reset));
   EXPECT_EQ(reset->GetStatus(), 1);
-  EXPECT_GE(clock.now, 8000u) << "the reboot wait ran to its limit";
+  EXPECT_GE(static_cast<DWORD>(clock.Current()), 8000u) << "the reboot wait ran to its limit";
   ASSERT_FALSE(device_->frames.empty());
   EXPECT_EQ(device_->frames[0], (std::pair<std::uint32_t, Bytes>{kDcsSendNMTService, {5, 0, 0x81, 0}}));
-  clock.now = 0;
+  const std::uint64_t waitStart = clock.Current();
   auto wait = MakeCommand(0x30016, {});
   EXPECT_FALSE(Run(drive_, *wait));
   EXPECT_EQ(wait->GetStatus(), 2);
-  EXPECT_GE(clock.now, 8000u);
+  EXPECT_GE(clock.Current() - waitStart, 8000u);
   drive_.SetWaitClock(nullptr);
 }
 
@@ -953,7 +947,7 @@ TEST_F(LirakDrive, FindHomeWaitsAtMostTheProtocolTimeOut) {
   EXPECT_EQ(idle->GetStatus(), 0);
 
   // A controller that keeps showing bit 4: the homing still starts, after the time-out.
-  StepClock clock;
+  ManualClock clock{0, ManualClock::Stepping{100}};
   drive_.SetWaitClock(&clock);
   device_->pinned[{0x6040, 0}] = Le(0x001F, 2);
   device_->TakeJournal();
@@ -962,8 +956,8 @@ TEST_F(LirakDrive, FindHomeWaitsAtMostTheProtocolTimeOut) {
   const std::vector<LirakAccess> journal = Plain(device_->TakeJournal());
   ASSERT_GE(journal.size(), 4u);
   EXPECT_EQ(journal.back(), W(0x6040, 0, 0x1F, 2));
-  EXPECT_GE(clock.now, timeout_);
-  EXPECT_LE(clock.now, timeout_ + 300);
+  EXPECT_GE(static_cast<DWORD>(clock.Current()), timeout_);
+  EXPECT_LE(static_cast<DWORD>(clock.Current()), timeout_ + 300);
   device_->pinned.clear();
   drive_.SetWaitClock(nullptr);
 }

@@ -26,6 +26,7 @@
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "platform/system/clock.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/TempFolder.h"
 #include "testing/support/text/WideText.h"
@@ -35,6 +36,7 @@ using namespace korvel::comm;
 namespace {
 
 using Bytes = std::vector<BYTE>;
+using korvel::system::ManualClock;
 using Key = std::tuple<WORD, BYTE, WORD, BYTE>;  // network, node, index, sub-index
 
 // "R 1F51/1" or "W 2F71/1 = 000000007FFFFFFF" (the value as the little-endian number it carries; longer
@@ -198,13 +200,6 @@ class ControllerGateway : public CGateway {
   bool settings_;
 };
 
-class StepClock : public WaitClock {
- public:
-  DWORD Now() override { return now += 100; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0;
-};
-
 struct Arg {
   Arg(std::uint32_t t, std::uint64_t v, Bytes o = {}) : type(t), value(v), octets(std::move(o)) {}
   std::uint32_t type;
@@ -362,7 +357,7 @@ class Plc2Tovix2 : public ::testing::Test {
   CStdStr<WCHAR> path_;
   CDeviceCommandSetManager manager_;
   DWORD handle_ = 0;
-  StepClock clock_;
+  ManualClock clock_{0, ManualClock::Stepping{100}};
   CGatewayPlc2ToTovix2 gateway_;
   const std::string data_ = PLC2_DATA;
 };
@@ -784,14 +779,14 @@ TEST_F(Plc2Tovix2, ProgramStatusAndTheProgramCommandsWaitForTheController) {
     SCOPED_TRACE(row.what);
     controller_->journal.clear();
     controller_->quietReads = row.quietReads;
-    clock_.now = 0;
+    const std::uint64_t since = clock_.Current();
     auto command = Command(row.id, {}, {});
     EXPECT_EQ(Run(*command), row.ok);
     ASSERT_FALSE(controller_->journal.empty());
     EXPECT_EQ(controller_->journal[0], row.write);
     for (std::size_t i = 1; i < controller_->journal.size(); ++i) EXPECT_EQ(controller_->journal[i], "R 1001/0");
-    EXPECT_GE(clock_.now, row.atLeast);
-    EXPECT_LT(clock_.now, row.below);
+    EXPECT_GE(static_cast<DWORD>(clock_.Current() - since), row.atLeast);
+    EXPECT_LT(static_cast<DWORD>(clock_.Current() - since), row.below);
     if (!row.ok) {
       EXPECT_EQ(ErrorCodeOf(*command), kDeviceGeneralError) << "the last poll's error";
     }
@@ -861,13 +856,13 @@ TEST_F(Plc2Tovix2, ResetFramesAndTheRebootWait) {
     SCOPED_TRACE(row.what);
     controller_->nmt.clear();
     controller_->quietReads = row.quietReads;
-    clock_.now = 0;
+    const std::uint64_t since = clock_.Current();
     auto command = Command(row.id, row.parameters, {});
     EXPECT_EQ(Run(*command), row.ok);
     if (row.ok) {
       EXPECT_EQ(controller_->nmt.size(), row.nmt);
     } else {
-      EXPECT_GE(clock_.now, 8000u);
+      EXPECT_GE(static_cast<DWORD>(clock_.Current() - since), 8000u);
       EXPECT_EQ(ErrorCodeOf(*command), kDeviceGeneralError);
     }
     if (row.id == 0x10 || row.id == 0x30015) {

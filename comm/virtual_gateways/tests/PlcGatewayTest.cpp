@@ -19,6 +19,7 @@
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "platform/system/clock.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
@@ -27,6 +28,7 @@ using namespace korvel::comm;
 namespace {
 
 using Bytes = std::vector<BYTE>;
+using korvel::system::ManualClock;
 using Key = std::tuple<BYTE, BYTE, WORD, BYTE>;  // port, node, index, sub-index
 
 struct Plc {
@@ -101,13 +103,6 @@ class PlcDeviceGateway : public CGateway {
     return false;
   }
   std::shared_ptr<Plc> plc_;
-};
-
-class StepClock : public WaitClock {
- public:
-  DWORD Now() override { return now += 100; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0;
 };
 
 struct Param {
@@ -196,7 +191,7 @@ class PlcGateway : public ::testing::Test {
   CStdStr<WCHAR> path_;
   CDeviceCommandSetManager manager_;
   DWORD handle_ = 0;
-  StepClock clock_;
+  ManualClock clock_{0, ManualClock::Stepping{100}};
   CGatewayPlcToTovix gateway_;
 };
 

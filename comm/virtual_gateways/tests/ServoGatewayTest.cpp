@@ -22,12 +22,14 @@
 #include "comm/virtual/ServoCatalog.h"
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "platform/system/clock.h"
 #include "testing/fake_controller/FakeController.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/TempFolder.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::system::ManualClock;
 using korvel::testing::Bytes;
 using korvel::testing::FakeController;
 using korvel::testing::V2Message;
@@ -91,14 +93,6 @@ Bytes Pattern(std::size_t size, int seed) {
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 7 + seed);
   return bytes;
 }
-
-// Every look costs 100 ms, every sleep what it asks.
-class StepClock : public WaitClock {
- public:
-  DWORD Now() override { return now += 100; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0;
-};
 
 // The controller on a pseudo-terminal; the statusword follows the controlword as a sound drive's does
 // unless a test says otherwise.
@@ -218,7 +212,7 @@ class ServoGateway : public ServoRig {
 
   CDeviceCommandSetManager manager_;
   DWORD handle_ = 0;
-  StepClock clock_;
+  ManualClock clock_{0, ManualClock::Stepping{100}};
   CGatewayServoToVantra gateway_;
 };
 
@@ -480,7 +474,7 @@ TEST_F(ServoGateway, EnableFromEachStateAndItsTimeOut) {
     controller_.OnControlword([&row](std::uint16_t control, FakeController& drive) {
       if (row.follows && control == 0x0001) drive.SetNumber(0x2001, 0, 0x0200, 2);
     });
-    clock_.now = 0;
+    const std::uint64_t since = clock_.Current();
     const std::size_t before = RequestCount();
     auto enable = Servo(kVcsServoSetEnableState);
     EXPECT_EQ(Run(*enable), row.result);
@@ -488,7 +482,7 @@ TEST_F(ServoGateway, EnableFromEachStateAndItsTimeOut) {
     EXPECT_EQ(ErrorOf(*enable).GetErrorCode(), row.code);
     EXPECT_EQ(ControlwordWrites(before), row.writes);
     if (row.code == kErrorCommandTimeout) {
-      EXPECT_GE(clock_.now, 2000u);
+      EXPECT_GE(static_cast<DWORD>(clock_.Current() - since), 2000u);
     }
   }
 }
@@ -606,12 +600,12 @@ TEST_F(ServoGateway, ReadDeviceTypeAndRebootWaitOnAnAbsentDevice) {
 
   // A controller that never answers: the wait gives up after 8000 ms with the last read's error.
   controller_.Refuse(0x2003, 1, 0x06020000);
-  clock_.now = 0;
+  const std::uint64_t since = clock_.Current();
   auto wait = MakeCommand(0x15, {}, {});
   EXPECT_FALSE(Run(*wait));
   EXPECT_EQ(wait->GetStatus(), 2);
   EXPECT_NE(ErrorOf(*wait).GetErrorCode(), 0u);
-  EXPECT_GE(clock_.now, 8000u);
+  EXPECT_GE(static_cast<DWORD>(clock_.Current() - since), 8000u);
   controller_.Set(0x2003, 1, {1});
   auto ready = MakeCommand(0x30016, {}, {});
   EXPECT_TRUE(Run(*ready));

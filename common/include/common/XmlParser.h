@@ -94,6 +94,10 @@ class XML_PARSER {
     return source != nullptr && ImportNode(*source, sourcePath, index, destinationPath);
   }
 
+  // A text of the document (an element's value or an attribute's) in UTF-16, as every reading operation
+  // decodes it: up to the first zero of an ASCII text, else the whole text decoded from UTF-8.
+  static void DecodeText(const char* text, std::size_t size, std::u16string& out);
+
   Node* GetCurrentNode() const { return m_pCurrentNode; }
   void SetCurrentNode(Node* node) { m_pCurrentNode = node; }
   Document& GetDocument() { return m_Document; }

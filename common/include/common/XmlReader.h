@@ -173,4 +173,6 @@ namespace korvel::common {
 // with leading blanks and a sign accepted and reading stopped at the first character that is no digit.
 // Saturates at the 64-bit limits.
 std::int64_t ParseXmlNumber(const CStdStr<WCHAR>& text);
+// The same rule on a UTF-8 text: a byte of a character beyond ASCII ends the number as that character would.
+std::int64_t ParseXmlNumber(std::string_view utf8);
 }  // namespace korvel::common

@@ -11,33 +11,9 @@ using namespace korvel::comm;
 
 namespace {
 
-using ManagerGuard = std::lock_guard<std::recursive_mutex>;
+using ManagerGuard = korvel::CLockGuard<korvel::CRecursiveMutex>;
 
-// Takes a registration's lock unless the calling thread holds it, and gives back only what it took.
-class RegistrationHold {
- public:
-  explicit RegistrationHold(CHandleRegistration_DCS& registration) : m_Registration(registration) {
-    if (registration.IsLocked()) {
-      m_Held = true;
-      return;
-    }
-    m_Held = registration.Lock();
-    m_Took = m_Held;
-  }
-  ~RegistrationHold() {
-    if (m_Took) m_Registration.Unlock();
-  }
-  RegistrationHold(const RegistrationHold&) = delete;
-  RegistrationHold& operator=(const RegistrationHold&) = delete;
-  bool Held() const { return m_Held; }
-  // The lock goes back on the way out even when the thread kept it before (through a sequence).
-  void GiveBackOnExit() { m_Took = m_Held; }
-
- private:
-  CHandleRegistration_DCS& m_Registration;
-  bool m_Held = false;
-  bool m_Took = false;
-};
+using Hold = CHandleHold<CHandleRegistration_DCS>;
 
 }  // namespace
 
@@ -47,7 +23,7 @@ CDeviceCommandSetManager::CDeviceCommandSetManager(OwnerKey ownerKey) : CDeviceC
   m_nLayerCode = static_cast<std::int32_t>(kLayerDevice);
   m_sClassName = u"CDeviceCommandSetManager";
   CDeviceCommandSetManager::InitErrorHandling();
-  m_pHandleMap = CHandleRegistrationMap_DCS::GetInstance(m_OwnerKey, this);
+  m_pHandleMap = CHandleRegistrationMap_DCS::Attach(m_OwnerKey, this);
 }
 
 CDeviceCommandSetManager::~CDeviceCommandSetManager() {
@@ -120,9 +96,16 @@ bool CDeviceCommandSetManager::InitWith(const CStdStr<WCHAR>& deviceName, CError
     device = created.get();
   }
   device->SetInstanceKey(m_OwnerKey);
+  if (created != nullptr) device->SetClock(GetClock());
   if (!init(*device)) return false;  // a new device goes with `created`
   if (created != nullptr) m_Devices.push_back(std::move(created));
   return true;
+}
+
+void CDeviceCommandSetManager::SetClock(korvel::system::Clock* clock) {
+  ManagerGuard guard(m_ManagerLock);
+  CDeviceCommandSetManagerBase::SetClock(clock);
+  for (const auto& device : m_Devices) device->SetClock(GetClock());
 }
 
 bool CDeviceCommandSetManager::DCS_InitAllDevices(CErrorInfo* error) {
@@ -349,9 +332,8 @@ bool CDeviceCommandSetManager::CloseDeviceHandle(DWORD handle, bool closeStack, 
   ManagerGuard guard(m_ManagerLock);
   if (m_pHandleMap == nullptr) return false;
   std::lock_guard<std::recursive_mutex> openClose(m_pHandleMap->GetOpenCloseLock());
-  const auto registration = m_pHandleMap->Find(handle);
-  if (registration == nullptr) return WriteError(error, kErrorBadHandle);
-  RegistrationHold hold(*registration);
+  Hold hold(*m_pHandleMap, handle, HandleTake::UnlessHeld);
+  if (!hold.Found()) return WriteError(error, kErrorBadHandle);
   if (!hold.Held()) return WriteError(error, kErrorInternal);
   CProtocolStackManager* manager = nullptr;
   DWORD stackHandle = 0;
@@ -362,7 +344,7 @@ bool CDeviceCommandSetManager::CloseDeviceHandle(DWORD handle, bool closeStack, 
     return false;
   if (!m_pHandleMap->Release(handle)) return WriteError(error, kErrorInternal);
   // A freed registration is never left locked for the next handle that takes its place.
-  hold.GiveBackOnExit();
+  hold.KeepIf(false);
   return true;
 }
 
@@ -405,9 +387,7 @@ bool CDeviceCommandSetManager::DCS_GetKeyHandle(CStdStr<WCHAR> deviceName, CStdS
   if (m_pHandleMap == nullptr) return false;
   int best = 0;  // 1 device, 2 stack, 3 interface, 4 port matched
   for (DWORD candidate : m_pHandleMap->GetHandles()) {
-    const auto registration = m_pHandleMap->Find(candidate);
-    if (registration == nullptr) continue;
-    RegistrationHold hold(*registration);
+    Hold hold(*m_pHandleMap, candidate, HandleTake::UnlessHeld);
     CDeviceBase* device = nullptr;
     CProtocolStackManager* manager = nullptr;
     DWORD stackHandle = 0;
@@ -436,9 +416,8 @@ bool CDeviceCommandSetManager::DCS_GetKeyHandle(CStdStr<WCHAR> deviceName, CStdS
 
 bool CDeviceCommandSetManager::DCS_ExecuteCommand(CCommandRoot* command, DWORD handle, std::int32_t transactionHandle) {
   if (m_pHandleMap == nullptr || command == nullptr) return false;
-  const auto registration = m_pHandleMap->Find(handle);
-  if (registration == nullptr) return false;
-  if (!registration->IsLocked() && !registration->Lock()) return false;
+  Hold hold(*m_pHandleMap, handle, HandleTake::UnlessHeld);
+  if (!hold.Held()) return false;
   CDeviceBase* device = nullptr;
   CProtocolStackManager* manager = nullptr;
   DWORD stackHandle = 0;
@@ -453,7 +432,7 @@ bool CDeviceCommandSetManager::DCS_ExecuteCommand(CCommandRoot* command, DWORD h
       keep = command->GetKeepLock();
     }
   }
-  if (!keep) registration->Unlock();
+  hold.KeepIf(keep);
   return result;
 }
 
@@ -484,9 +463,8 @@ bool CDeviceCommandSetManager::DCS_AbortCommands(DWORD handle, bool active) {
 template <class Call>
 bool CDeviceCommandSetManager::WithHandle(DWORD handle, CErrorInfo* error, bool reportUnknown, Call call) {
   if (m_pHandleMap == nullptr) return false;
-  const auto registration = m_pHandleMap->Find(handle);
-  if (registration == nullptr) return reportUnknown ? WriteError(error, kErrorBadHandle) : false;
-  RegistrationHold hold(*registration);
+  Hold hold(*m_pHandleMap, handle, HandleTake::UnlessHeld);
+  if (!hold.Found()) return reportUnknown ? WriteError(error, kErrorBadHandle) : false;
   if (!hold.Held()) return reportUnknown ? WriteError(error, kErrorInternal) : false;
   HandleView view;
   if (!m_pHandleMap->Lookup(handle, &view.device, &view.manager, &view.stackHandle) || view.device == nullptr ||

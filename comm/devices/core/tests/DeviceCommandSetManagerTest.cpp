@@ -233,7 +233,7 @@ TEST_F(DeviceManagerTest, KeepLockHoldsBothRegistrations) {
   const auto [stacks, stackHandle] = StackOf(manager, handle);
   ASSERT_TRUE(ReadStatusWord(manager, handle, 1));
   EXPECT_TRUE(Held(handle));
-  EXPECT_TRUE(stacks->GetHandleMap()->FindRegistration(stackHandle)->IsLocked());
+  EXPECT_TRUE(stacks->GetHandleMap()->Find(stackHandle)->IsLocked());
   std::atomic<bool> started{false};
   auto other = std::async(std::launch::async, [&, handle = handle] {
     started = true;
@@ -244,7 +244,7 @@ TEST_F(DeviceManagerTest, KeepLockHoldsBothRegistrations) {
   ASSERT_TRUE(ReadStatusWord(manager, handle, 1));
   ASSERT_TRUE(ReadStatusWord(manager, handle, 0));
   EXPECT_FALSE(Held(handle));
-  EXPECT_FALSE(stacks->GetHandleMap()->FindRegistration(stackHandle)->IsLocked());
+  EXPECT_FALSE(stacks->GetHandleMap()->Find(stackHandle)->IsLocked());
   EXPECT_TRUE(other.get());
   const auto requests = ports[0].pty.Peer().Requests();
   ASSERT_EQ(requests.size(), 4u);
@@ -412,7 +412,7 @@ TEST(DeviceManagerPorts, VantraOverUsbAndIpc) {
   const auto [stacks, stackHandle] = StackOf(manager, first);
   ASSERT_NE(stacks, nullptr);
   auto stackGateway = [&, stacks = stacks, stackHandle = stackHandle] {
-    return stacks->GetHandleMap()->FindRegistration(stackHandle)->m_pProtocolStack->GetGateway();
+    return stacks->GetHandleMap()->Find(stackHandle)->m_pProtocolStack->GetGateway();
   };
   manager.DCS_AbortCommands(first, true);
   EXPECT_EQ(stackGateway()->GetLockMode(), 1);

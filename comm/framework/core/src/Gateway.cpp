@@ -54,26 +54,16 @@ bool CGateway::GetLockName(CStdStr<WCHAR>& name) const {
   return m_pErrorHandling != nullptr && m_pErrorHandling->GetIdentity(nullptr, &name, nullptr);
 }
 
-bool CGateway::Lock() {
-  if (m_pLock == nullptr) return false;
-  CStdStr<WCHAR> name;
-  GetLockName(name);
-  return m_pLock->Lock(name);
-}
+// The lock takes no name: building the gateway's name on every call would cost more than the lock.
+bool CGateway::TakeLock() { return m_pLock != nullptr && m_pLock->Lock(); }
 
-bool CGateway::Unlock() {
-  if (m_pLock == nullptr) return false;
-  CStdStr<WCHAR> name;
-  GetLockName(name);
-  return m_pLock->Unlock(name);
-}
+bool CGateway::GiveLockBack() { return m_pLock != nullptr && m_pLock->Unlock(); }
 
-bool CGateway::IsLocked() {
-  if (m_pLock == nullptr) return false;
-  CStdStr<WCHAR> name;
-  GetLockName(name);
-  return m_pLock->IsLockedByCurrentThread(name);
-}
+bool CGateway::Lock() { return TakeLock(); }
+bool CGateway::Unlock() { return GiveLockBack(); }
+bool CGateway::ReleaseKept() { return GiveLockBack(); }
+
+bool CGateway::IsLocked() { return m_pLock != nullptr && m_pLock->IsLockedByCurrentThread(); }
 
 bool CGateway::BeginCommand(CCommandRoot* command) {
   if (command == nullptr || !Lock()) return false;
@@ -85,6 +75,31 @@ bool CGateway::ResumeCommand(CCommandRoot* command) {
   if (command == nullptr || !IsLocked()) return false;
   CopyLayerParameters(command);
   return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// One command's hold
+
+CCommandLock::~CCommandLock() {
+  if (m_bHeld && !m_bKeep) m_Gateway.GiveLockBack();
+}
+
+bool CCommandLock::Begin(CCommandRoot* command) {
+  m_bHeld = command != nullptr && m_Gateway.TakeLock();
+  if (m_bHeld) m_Gateway.CopyLayerParameters(command);
+  return m_bHeld;
+}
+
+bool CCommandLock::Resume(CCommandRoot* command) {
+  m_bHeld = m_Gateway.ResumeCommand(command);
+  return m_bHeld;
+}
+
+bool CCommandLock::Open(CCommandRoot* command, bool resume) { return resume ? Resume(command) : Begin(command); }
+
+bool CCommandLock::Take() {
+  m_bHeld = m_Gateway.TakeLock();
+  return m_bHeld;
 }
 
 void CGateway::SetIdentity(std::int32_t layerCode, const CStdStr<WCHAR>& className) {

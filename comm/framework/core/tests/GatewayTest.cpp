@@ -9,12 +9,6 @@
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/Gateway.h"
 
-// These tests take the gateway lock twice, release it without holding it and keep it across commands on
-// purpose: that is the behaviour under test, and no static lock analysis can follow it.
-#if defined(__clang__)
-#pragma clang diagnostic ignored "-Wthread-safety-analysis"
-#endif
-
 namespace {
 
 using namespace korvel::comm;
@@ -25,7 +19,12 @@ class SequenceGateway : public CGateway {
  public:
   SequenceGateway() { SetIdentity(2, u"GatewayTest"); }
   bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
-    if (!IsLocked() && !BeginCommand(command)) return false;
+    CCommandLock lock(*this);
+    if (IsLocked()) {
+      if (!lock.Take()) return false;
+    } else if (!lock.Begin(command)) {
+      return false;
+    }
     {
       std::lock_guard<std::mutex> guard(mutex);
       order.push_back(command->GetName());
@@ -33,7 +32,7 @@ class SequenceGateway : public CGateway {
     command->SetStatus(true, nullptr);
     BOOL keep = 0;
     command->GetParameterInfo()->GetParameterData(0, &keep, sizeof keep);
-    if (keep == 0) Unlock();
+    lock.Keep(keep != 0);
     return true;
   }
   bool CopyLayerParameters(CCommandRoot*) override {
@@ -99,6 +98,11 @@ TEST(Gateway, ExecuteWithoutGatewayDoesNothing) {
   EXPECT_EQ(command.GetStatus(), kStatusIdle);
 }
 
+// The lock primitives themselves: taken twice, given back without a hold.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wthread-safety-analysis"
+#endif
 TEST(Gateway, LockRules) {
   CGateway gateway;
   CStdStr<WCHAR> name;
@@ -130,6 +134,62 @@ TEST(Gateway, LockRules) {
   EXPECT_TRUE(gateway.GetLockName(name));
   EXPECT_EQ(name, u"GatewayCANopenToI");
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+
+// A command's hold: Begin takes the lock (at once for a thread that kept it) and copies the layer
+// parameters, Resume goes on only under a lock the thread holds, and the hold gives the lock back at its
+// end unless the command kept it; ReleaseKept ends a kept lock from outside a command.
+TEST(CommandLock, BeginResumeAndKeep) {
+  SequenceGateway gateway;
+  CCommandRoot command;
+  {
+    CCommandLock lock(gateway);
+    EXPECT_FALSE(lock.Resume(&command)) << "nothing to resume";
+  }
+  {
+    CCommandLock lock(gateway);
+    EXPECT_FALSE(lock.Begin(nullptr));
+  }
+  EXPECT_FALSE(gateway.IsLocked());
+  {
+    CCommandLock lock(gateway);
+    ASSERT_TRUE(lock.Begin(&command));
+    EXPECT_TRUE(gateway.IsLocked());
+    EXPECT_EQ(gateway.copies, 1);
+  }
+  EXPECT_FALSE(gateway.IsLocked()) << "given back at the end of the command";
+  {
+    CCommandLock lock(gateway);
+    ASSERT_TRUE(lock.Begin(&command));
+    lock.Keep();
+    EXPECT_TRUE(lock.IsKept());
+  }
+  EXPECT_TRUE(gateway.IsLocked()) << "kept for the next command";
+  bool otherGotIn = true;
+  std::thread([&] {
+    CCommandLock lock(gateway);
+    otherGotIn = lock.Resume(&command);
+  }).join();
+  EXPECT_FALSE(otherGotIn) << "another thread resumes no transfer of its own";
+  {
+    CCommandLock lock(gateway);
+    ASSERT_TRUE(lock.Resume(&command));
+    EXPECT_EQ(gateway.copies, 3);
+    lock.Keep();
+    lock.Keep(false);
+  }
+  EXPECT_FALSE(gateway.IsLocked()) << "the last step gives it back";
+  {
+    CCommandLock lock(gateway);
+    ASSERT_TRUE(lock.Take());
+    lock.Keep();
+  }
+  EXPECT_TRUE(gateway.ReleaseKept());
+  EXPECT_FALSE(gateway.ReleaseKept());
+  EXPECT_FALSE(gateway.IsLocked());
+}
 
 TEST(Gateway, SettingsReportBadParameter) {
   CGateway gateway;
@@ -148,13 +208,19 @@ TEST(Gateway, SettingsReportBadParameter) {
   EXPECT_FALSE(gateway.GetParameterData(u"Baudrate", &small, sizeof small, nullptr));
 }
 
+// An error of `code` from a producer of `layer` named `producerName`.
+CErrorInfo ProducedError(std::int32_t layer, const char16_t* producerName, std::uint32_t code) {
+  CErrorProducer producer;
+  producer.Init(layer, producerName);
+  CErrorInfo error;
+  error.SetError(code, &producer);
+  return error;
+}
+
 TEST(Command, StatusCarriesACopyOfTheErrorNamedAfterTheCommand) {
   CCommandRoot command;
   command.SetCommand(u"ReadObject", kLayerDevice, 0x10001);
-  CErrorProducer producer;
-  producer.Init(3, u"GatewayVantraToSerialV2");
-  CErrorInfo error;
-  error.SetError(0x0F00FFF5, &producer);
+  const CErrorInfo error = ProducedError(3, u"GatewayVantraToSerialV2", 0x0F00FFF5);
   command.SetStatus(false, &error);
   EXPECT_EQ(command.GetStatus(), kStatusFailed);
   EXPECT_TRUE(error.GetProducer()->GetCommandName().empty());
@@ -166,6 +232,32 @@ TEST(Command, StatusCarriesACopyOfTheErrorNamedAfterTheCommand) {
   EXPECT_TRUE(command.GetErrorInfo(&out));
   EXPECT_EQ(out.GetErrorCode(), 0u);
   EXPECT_FALSE(command.GetErrorInfo(nullptr));
+}
+
+// A command run again: after ClearStatus it carries no error object (as a fresh command stores it), and
+// each new status carries only its own error.
+TEST(Command, StatusSetAgainAfterClearHoldsOnlyTheNewError) {
+  CCommandRoot command;
+  command.SetCommand(u"ReadData", kLayerInterface, 2);
+  const CErrorInfo failure = ProducedError(1, u"GatewayIPCToNamedPipe", 0x0F00FFF5);
+  const CErrorInfo none;
+  for (int round = 0; round < 2; ++round) {
+    command.SetStatus(false, &failure);
+    ASSERT_NE(command.GetError(), nullptr);
+    EXPECT_EQ(command.GetError()->GetErrorCode(), 0x0F00FFF5u);
+    command.ClearStatus();
+    EXPECT_EQ(command.GetError(), nullptr);
+    EXPECT_EQ(command.GetStatus(), kStatusIdle);
+    command.SetStatus(true, &none);
+    ASSERT_NE(command.GetError(), nullptr);
+    EXPECT_EQ(command.GetError()->GetErrorCode(), 0u);
+    EXPECT_EQ(command.GetError()->GetProducer(), nullptr);
+    command.ClearStatus();
+  }
+  command.SetStatus(false, &failure);
+  command.SetStatus(false, command.GetError());  // its own error: kept, not lost
+  ASSERT_NE(command.GetError(), nullptr);
+  EXPECT_EQ(command.GetError()->GetErrorCode(), 0x0F00FFF5u);
 }
 
 TEST(Command, DefinitionRedefinesByIndex) {

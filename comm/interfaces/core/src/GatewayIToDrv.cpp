@@ -60,7 +60,12 @@ CGatewayIToDrv* CGatewayIToDrv::CopyFrom(const CGatewayIToDrv* other) {
   m_dPortMode = other->m_dPortMode;
   m_sDriverName = other->m_sDriverName;
   m_sDriverOption = other->m_sDriverOption;
+  SetClock(other->m_pClock);
   return this;
+}
+
+void CGatewayIToDrv::SetClock(korvel::system::Clock* clock) {
+  m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real();
 }
 
 bool CGatewayIToDrv::SetDriverName(CStdStr<WCHAR> driverName, CStdStr<WCHAR> driverOption) {
@@ -190,15 +195,27 @@ std::unique_ptr<BYTE[]> CGatewayIToDrv::AllocateTransferBuffer(DWORD count, bool
   return buffer;
 }
 
+BYTE* CGatewayIToDrv::TransferBuffer(DWORD count) {
+  if (count == 0) return nullptr;
+  if (m_TransferBuffer.size() < count) {
+    try {
+      m_TransferBuffer.resize(count);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+  return m_TransferBuffer.data();
+}
+
 bool CGatewayIToDrv::ExecuteWriteCommand(CCommandRoot* command, const Transfer& transfer) {
   if (!Lock()) return false;
   CParameterInfo* info = command->GetParameterInfo();
   const DWORD length = command->GetParameterLength(0);
-  std::vector<BYTE> buffer(length);
-  if (length > 0 && info != nullptr) info->GetParameterData(0, buffer.data(), length);
+  BYTE* buffer = TransferBuffer(length);
+  if (buffer != nullptr && info != nullptr) info->GetParameterData(0, buffer, length);
   CErrorInfo error;
   DWORD written = 0;
-  const bool result = transfer(length > 0 ? buffer.data() : nullptr, length, &written, &error);
+  const bool result = transfer(buffer, buffer != nullptr ? length : 0, &written, &error);
   command->SetStatus(result, &error);
   command->SetReturnParameterData(0, &written, std::min<DWORD>(sizeof(written), command->GetReturnParameterLength(0)));
   Unlock();
@@ -211,12 +228,12 @@ bool CGatewayIToDrv::ExecuteReadCommand(CCommandRoot* command, const Transfer& t
   CErrorInfo error;
   // The count comes from the command; one beyond any real transfer is refused before it is allocated.
   const bool bounded = count <= korvel::comm::kMaxValueLength;
-  const std::unique_ptr<BYTE[]> buffer = bounded ? AllocateTransferBuffer(count, false) : nullptr;
+  BYTE* buffer = bounded ? TransferBuffer(count) : nullptr;
   DWORD read = 0;
-  const bool result = bounded ? transfer(buffer.get(), buffer != nullptr ? count : 0, &read, &error)
+  const bool result = bounded ? transfer(buffer, buffer != nullptr ? count : 0, &read, &error)
                               : WriteError(&error, korvel::comm::kErrorBadParameter);
   command->SetStatus(result, &error);
-  command->SetReturnParameterData(0, buffer.get(), buffer != nullptr ? std::min(read, count) : 0);
+  command->SetReturnParameterData(0, buffer, buffer != nullptr ? std::min(read, count) : 0);
   Unlock();
   return result;
 }
@@ -260,7 +277,7 @@ void CGatewayIToDrv::CloseTraceFile() {
 CStdStr<char> CGatewayIToDrv::TraceLineHeader() {
   DWORD elapsed = 0;
   DWORD sincePrevious = 0;
-  const DWORD now = GetTickCount();
+  const DWORD now = GetClock().Tick();
   if (m_dTraceStartTick == 0) {
     // The first line takes the start; a tick of exactly 0 is taken as 1 so that it is not lost.
     m_dTraceStartTick = now == 0 ? 1 : now;

@@ -38,6 +38,11 @@ CGatewayRS232ToWin32* CGatewayRS232ToWin32::Clone() {
   return clone;
 }
 
+void CGatewayRS232ToWin32::SetClock(korvel::system::Clock* clock) {
+  CGatewayIToDrv::SetClock(clock);
+  m_Handle.SetClock(&GetClock());
+}
+
 bool CGatewayRS232ToWin32::InitErrorHandling() { return InitProducer(u"GatewayRS232ToWin32"); }
 
 bool CGatewayRS232ToWin32::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) {
@@ -151,8 +156,9 @@ std::uint32_t MoveAllBytes(const void* buffer, DWORD length, DWORD& count, std::
 bool CGatewayRS232ToWin32::WriteData(const BYTE* buffer, DWORD length, DWORD* written, CErrorInfo* error) {
   if (error != nullptr) error->Reset();
   DWORD count = 0;
-  const std::uint32_t code = MoveAllBytes(buffer, length, count, kErrorWritingRs232,
-                                          [&](DWORD* moved) { return m_Handle.Write(buffer, length, moved); });
+  std::uint32_t code = MoveAllBytes(buffer, length, count, kErrorWritingRs232,
+                                    [&](DWORD* moved) { return m_Handle.Write(buffer, length, moved); });
+  if (code != 0 && m_Handle.GetErrorState() == CZubErrorHndl::eErrorConnectionClosed) code = kErrorConnectionClosed;
   const bool result = code == 0 || WriteError(error, code);
   if (written != nullptr) *written = result ? count : 0;
   TraceWriteData(result, buffer, length, &count);
@@ -162,8 +168,9 @@ bool CGatewayRS232ToWin32::WriteData(const BYTE* buffer, DWORD length, DWORD* wr
 bool CGatewayRS232ToWin32::ReadData(BYTE* buffer, DWORD length, DWORD* read, CErrorInfo* error) {
   if (error != nullptr) error->Reset();
   DWORD count = 0;
-  const std::uint32_t code = MoveAllBytes(buffer, length, count, kErrorReadingRs232,
-                                          [&](DWORD* moved) { return m_Handle.Read(buffer, length, moved); });
+  std::uint32_t code = MoveAllBytes(buffer, length, count, kErrorReadingRs232,
+                                    [&](DWORD* moved) { return m_Handle.Read(buffer, length, moved); });
+  if (code != 0 && m_Handle.GetErrorState() == CZubErrorHndl::eErrorConnectionClosed) code = kErrorConnectionClosed;
   const bool result = code == 0 || WriteError(error, code);
   if (read != nullptr) *read = result ? count : 0;
   TraceReadData(result, buffer, length, &count);

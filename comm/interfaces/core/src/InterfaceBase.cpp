@@ -14,34 +14,32 @@ namespace {
 
 // Calls `operation` on every port even after one failed; true only when all succeeded (true without ports).
 template <class Operation>
-bool EachPort(const korvel::comm::PortList& ports, Operation operation) {
+bool EachPort(const korvel::comm::OwnedPortList& ports, Operation operation) {
   bool result = true;
-  for (CPortBase* port : ports) {
-    if (!operation(port)) result = false;
+  for (const auto& port : ports) {
+    if (!operation(port.get())) result = false;
   }
   return result;
 }
 
 }  // namespace
 
-CInterfaceBase::CInterfaceBase() : m_sClassName(u"CInterfaceBase") {
-  DeleteErrorHandling();
-  m_pErrorHandling = new CErrorHandling;
-}
+CInterfaceBase::CInterfaceBase()
+    : m_pErrorHandling(std::make_unique<CErrorHandling>()), m_sClassName(u"CInterfaceBase") {}
 
 CInterfaceBase::CInterfaceBase(const CInterfaceBase& other)
     : m_OwnerKey(other.m_OwnerKey),
+      m_pErrorHandling(std::make_unique<CErrorHandling>()),
       m_pJournalManager(other.m_pJournalManager),
       m_sName(other.m_sName),
       m_sClassName(u"CInterfaceBase") {
-  if (other.m_pGateway != nullptr) m_pGateway = other.m_pGateway->Clone();
-  m_pErrorHandling = new CErrorHandling;
+  if (other.m_pGateway != nullptr) m_pGateway.reset(other.m_pGateway->Clone());
 }
 
 CInterfaceBase::~CInterfaceBase() {
-  delete m_pGateway;
+  // The gateway goes first, then the ports; the error handling last.
+  m_pGateway.reset();
   DeletePorts();
-  delete m_pErrorHandling;
 }
 
 bool CInterfaceBase::WriteError(CErrorInfo* error, std::uint32_t code) const {
@@ -92,8 +90,7 @@ bool CInterfaceBase::OpenPort(CPortBase* port, CStdStr<WCHAR> portName, CErrorIn
 
 bool CInterfaceBase::CloseInterface(CErrorInfo* error) {
   if (m_pGateway == nullptr || !m_pGateway->CloseInterface(error)) return WriteError(error, kErrorInternal);
-  delete m_pGateway;
-  m_pGateway = nullptr;
+  m_pGateway.reset();
   return true;
 }
 
@@ -120,7 +117,7 @@ bool CInterfaceBase::ResetPort(CPortBase* port, CErrorInfo* error) {
 
 bool CInterfaceBase::FindPortIndex(CStdStr<WCHAR> name, int* index) {
   int position = 0;
-  for (CPortBase* port : m_Ports) {
+  for (const auto& port : m_Ports) {
     if (EqualsNoCase(port->GetInterfaceNameText(), name)) {
       if (index != nullptr) *index = position;
       return true;
@@ -132,9 +129,9 @@ bool CInterfaceBase::FindPortIndex(CStdStr<WCHAR> name, int* index) {
 }
 
 bool CInterfaceBase::FindPort(CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> portName, CPortBase** port) {
-  for (CPortBase* candidate : m_Ports) {
+  for (const auto& candidate : m_Ports) {
     if (EqualsNoCase(candidate->GetInterfaceNameText(), interfaceName) && candidate->IsPortNameSupported(portName)) {
-      if (port != nullptr) *port = candidate;
+      if (port != nullptr) *port = candidate.get();
       return true;
     }
   }
@@ -145,7 +142,7 @@ bool CInterfaceBase::AddPortName(CStdStr<WCHAR>) { return true; }
 bool CInterfaceBase::RemovePortName(CStdStr<WCHAR>) { return true; }
 
 bool CInterfaceBase::UpdateDeviceInfo(CErrorInfo*) {
-  for (CPortBase* port : m_Ports) {
+  for (const auto& port : m_Ports) {
     if (!port->UpdateDeviceInfo()) return false;
   }
   return true;
@@ -158,7 +155,7 @@ bool CInterfaceBase::RescanDevices(korvel::comm::PortList* openPorts, int) {
 bool CInterfaceBase::GetPortNameSelection(korvel::comm::NameList* names, CErrorInfo* error) {
   if (names == nullptr) return WriteError(error, kErrorNullPointer);
   names->clear();
-  for (CPortBase* port : m_Ports) {
+  for (const auto& port : m_Ports) {
     korvel::comm::NameList portNames;
     if (port->GetPortNameSelection(&portNames, nullptr)) korvel::comm::AppendNewNames(names, portNames);
   }
@@ -229,13 +226,12 @@ bool CInterfaceBase::StopDataTrace(CPortBase* port, CErrorInfo* error) {
 
 bool CInterfaceBase::InitErrorHandling() {
   DeleteErrorHandling();
-  m_pErrorHandling = new CErrorHandling;
+  m_pErrorHandling = std::make_unique<CErrorHandling>();
   return true;
 }
 
 bool CInterfaceBase::DeleteErrorHandling() {
-  delete m_pErrorHandling;
-  m_pErrorHandling = nullptr;
+  m_pErrorHandling.reset();
   return true;
 }
 
@@ -260,18 +256,17 @@ bool CInterfaceBase::GetInterfaceNames(korvel::comm::NameList* names) {
 
 bool CInterfaceBase::InitJournalManager(CJournalManagerBase* journal) {
   m_pJournalManager = journal;
-  for (CPortBase* port : m_Ports) port->InitJournalManager(journal);
+  for (const auto& port : m_Ports) port->InitJournalManager(journal);
   return true;
 }
 
 bool CInterfaceBase::ResetJournalManager() {
   m_pJournalManager = nullptr;
-  for (CPortBase* port : m_Ports) port->ResetJournalManager();
+  for (const auto& port : m_Ports) port->ResetJournalManager();
   return true;
 }
 
 bool CInterfaceBase::DeletePorts() {
-  for (CPortBase* port : m_Ports) delete port;
   m_Ports.clear();
   return true;
 }

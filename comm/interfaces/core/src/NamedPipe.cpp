@@ -29,6 +29,11 @@ CGatewayIPCToNamedPipe* CGatewayIPCToNamedPipe::Clone() {
   return clone;
 }
 
+void CGatewayIPCToNamedPipe::SetClock(korvel::system::Clock* clock) {
+  CGatewayIToDrv::SetClock(clock);
+  m_Handle.SetClock(&GetClock());
+}
+
 bool CGatewayIPCToNamedPipe::InitErrorHandling() { return InitProducer(u"GatewayIPCToNamedPipe"); }
 
 bool CGatewayIPCToNamedPipe::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) {
@@ -96,12 +101,16 @@ bool CGatewayIPCToNamedPipe::GetPortSettings(DWORD* baudRate, DWORD* timeout, CE
   return GetCurrentPortSettings(baudRate, timeout);
 }
 
+std::uint32_t CGatewayIPCToNamedPipe::HandleFailure(std::uint32_t code) const {
+  return m_Handle.GetErrorState() == CZubErrorHndl::eErrorConnectionClosed ? kErrorConnectionClosed : code;
+}
+
 bool CGatewayIPCToNamedPipe::WriteData(const BYTE* buffer, DWORD length, DWORD* written, CErrorInfo* error) {
   DWORD count = 0;
   bool result = false;
   if (buffer != nullptr && length > 0) {
     result = m_Handle.Write(buffer, length, &count);
-    if (!result) WriteError(error, kErrorWritingPipe);
+    if (!result) WriteError(error, HandleFailure(kErrorWritingPipe));
   }
   if (written != nullptr) *written = result ? count : 0;
   return result;
@@ -112,7 +121,7 @@ bool CGatewayIPCToNamedPipe::ReadData(BYTE* buffer, DWORD length, DWORD* read, C
   bool result = false;
   if (buffer != nullptr && length > 0) {
     result = m_Handle.Read(buffer, length, &count);
-    if (!result) WriteError(error, kErrorReadingPipe);
+    if (!result) WriteError(error, HandleFailure(kErrorReadingPipe));
   }
   if (read != nullptr) *read = result ? count : 0;
   return result;
@@ -123,9 +132,9 @@ bool CGatewayIPCToNamedPipe::ReadData(BYTE* buffer, DWORD length, DWORD* read, C
 
 bool CPort_IPC::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
   SetGateway(nullptr);
-  CGatewayIToDrv* gateway = templ != nullptr ? templ->Clone() : nullptr;
-  if (templ == nullptr && driverName == u"NAMED PIPE") gateway = new CGatewayIPCToNamedPipe;
-  return AttachGateway(gateway, driverName);
+  std::unique_ptr<CGatewayIToDrv> gateway(templ != nullptr ? templ->Clone() : nullptr);
+  if (templ == nullptr && driverName == u"NAMED PIPE") gateway = korvel::comm::MakeGateway<CGatewayIPCToNamedPipe>();
+  return AttachGateway(std::move(gateway), driverName);
 }
 
 bool CPort_IPC::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, false); }

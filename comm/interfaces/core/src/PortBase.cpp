@@ -7,23 +7,20 @@
 using korvel::comm::kErrorInternal;
 using korvel::comm::kLayerInterface;
 
-CPortBase::CPortBase() {
-  DeleteErrorHandling();
-  m_pErrorHandling = new CErrorHandling;
-}
+CPortBase::CPortBase() : m_pErrorHandling(std::make_unique<CErrorHandling>()) {}
 
 CPortBase::CPortBase(const CPortBase& other)
-    : m_pJournalManager(other.m_pJournalManager),
+    : m_pErrorHandling(std::make_unique<CErrorHandling>()),
+      m_pJournalManager(other.m_pJournalManager),
       m_sInterfaceName(other.m_sInterfaceName),
       m_sPortName(other.m_sPortName) {
-  if (other.m_pGateway != nullptr) m_pGateway = other.m_pGateway->Clone();
-  m_pErrorHandling = new CErrorHandling;
+  if (other.m_pGateway != nullptr) m_pGateway.reset(other.m_pGateway->Clone());
 }
 
 CPortBase::~CPortBase() {
-  delete m_pGateway;
+  // The gateway goes first (it closes what it still holds), then the commands; the error handling last.
+  m_pGateway.reset();
   DeleteCommands();
-  delete m_pErrorHandling;
 }
 
 bool CPortBase::InitProducer(const WCHAR* className) {
@@ -39,27 +36,23 @@ bool CPortBase::WriteError(CErrorInfo* error, std::uint32_t code) const {
   return false;
 }
 
-void CPortBase::DeleteCommands() {
-  for (CCommand_I* command : m_Commands) delete command;
-  m_Commands.clear();
+void CPortBase::DeleteCommands() { m_Commands.clear(); }
+
+void CPortBase::SetGateway(std::unique_ptr<CGatewayIToDrv> gateway) { m_pGateway = std::move(gateway); }
+
+void CPortBase::InstallGateway(std::unique_ptr<CGatewayIToDrv> gateway) {
+  if (CParameterSet* settings = gateway->GetParameterSet(); settings != nullptr) settings->DeleteAll();
+  SetGateway(std::move(gateway));
 }
 
-void CPortBase::SetGateway(CGatewayIToDrv* gateway) {
-  if (gateway == m_pGateway) return;
-  delete m_pGateway;
-  m_pGateway = gateway;
-}
-
-bool CPortBase::AttachNewGateway(CGatewayIToDrv* gateway, CDeviceInfoHandlingBase* handling,
+bool CPortBase::AttachNewGateway(std::unique_ptr<CGatewayIToDrv> gateway, CDeviceInfoHandlingBase* handling,
                                  const CStdStr<WCHAR>& driverName, const CStdStr<WCHAR>& kindName) {
   if (gateway == nullptr) return false;
+  // A gateway whose set-up fails goes here.
   if (!gateway->SetDeviceInfoHandling(handling) || !gateway->SetDriverName(driverName, CStdStr<WCHAR>()) ||
-      !gateway->SetInterfaceName(kindName) || !gateway->UpdatePortNames()) {
-    delete gateway;
+      !gateway->SetInterfaceName(kindName) || !gateway->UpdatePortNames())
     return false;
-  }
-  SetGateway(gateway);
-  if (CParameterSet* settings = gateway->GetParameterSet(); settings != nullptr) settings->DeleteAll();
+  InstallGateway(std::move(gateway));
   return true;
 }
 
@@ -73,7 +66,7 @@ bool CPortBase::WriteCommandInfo(CStdStr<WCHAR>* text, bool writePartial) const 
   CXXMLFile::CElement* group = info->AddChildElement();
   group->m_sText = u"CommandGroup";
   group->SetAttribute(u"Name", m_sPortName);
-  for (const CCommand_I* command : m_Commands) {
+  for (const auto& command : m_Commands) {
     if (command->WriteJournalXml(group, &document, true) == nullptr) {
       if (writePartial) document.Write(text);
       return false;
@@ -201,7 +194,7 @@ bool CPortBase::GetDriverInfo(CStdStr<WCHAR>* driverName, CStdStr<WCHAR>* driver
 
 bool CPortBase::ExecuteCommand(CCommandRoot* command, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
-  command->SetGateway(m_pGateway);
+  command->SetGateway(m_pGateway.get());
   command->SetJournalManager(m_pJournalManager);
   const int result = command->Execute(nullptr, nullptr, transactionHandle);
   command->SetGateway(nullptr);
@@ -213,7 +206,7 @@ bool CPortBase::GetCommands(CStdStr<WCHAR>*) { return false; }
 
 bool CPortBase::InitJournalManager(CJournalManagerBase* journal) {
   m_pJournalManager = journal;
-  for (CCommand_I* command : m_Commands) command->SetJournalManager(journal);
+  for (const auto& command : m_Commands) command->SetJournalManager(journal);
   return true;
 }
 
@@ -224,7 +217,7 @@ bool CPortBase::InitJournalManager(std::uint32_t, CJournalManagerBase* journal) 
 
 bool CPortBase::ResetJournalManager() {
   m_pJournalManager = nullptr;
-  for (CCommand_I* command : m_Commands) command->SetJournalManager(nullptr);
+  for (const auto& command : m_Commands) command->SetJournalManager(nullptr);
   return true;
 }
 
@@ -245,13 +238,12 @@ bool CPortBase::StopDataTrace(CErrorInfo* error) {
 
 bool CPortBase::InitErrorHandling() {
   DeleteErrorHandling();
-  m_pErrorHandling = new CErrorHandling;
+  m_pErrorHandling = std::make_unique<CErrorHandling>();
   return true;
 }
 
 bool CPortBase::DeleteErrorHandling() {
-  delete m_pErrorHandling;
-  m_pErrorHandling = nullptr;
+  m_pErrorHandling.reset();
   return true;
 }
 

@@ -144,9 +144,9 @@ bool CGatewayTwinCATToTwinCatAdsLib::GetPortSettings(DWORD* baudRate, DWORD* tim
 
 bool CPort_TwinCAT::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
   SetGateway(nullptr);
-  CGatewayIToDrv* gateway = templ != nullptr ? templ->Clone() : nullptr;
-  if (templ == nullptr && driverName == u"TwinCAT ADS") gateway = new CGatewayTwinCATToTwinCatAdsLib;
-  if (!AttachGateway(gateway, driverName)) return false;
+  std::unique_ptr<CGatewayIToDrv> gateway(templ != nullptr ? templ->Clone() : nullptr);
+  if (templ == nullptr && driverName == u"TwinCAT ADS") gateway = MakeGateway<CGatewayTwinCATToTwinCatAdsLib>();
+  if (!AttachGateway(std::move(gateway), driverName)) return false;
   m_pGateway->AddParameterText(u"NetId", CStdStr<WCHAR>(), kTypeText);
   return true;
 }

@@ -115,26 +115,26 @@ TEST_F(HandleMap, AFailedCopyLeavesTheHandleEmptyUntilReleased) {
 
 TEST_F(HandleMap, RegistrationLockIsReentrantAndReleasedByOneUnlock) {
   const DWORD handle = map_.Register(&port0_, &ipc_);
-  const std::shared_ptr<CHandleRegistration_I> registration = map_.FindRegistration(handle);
+  const std::shared_ptr<CHandleRegistration_I> registration = map_.Find(handle);
   ASSERT_NE(registration, nullptr);
   EXPECT_TRUE(registration->Lock());
   EXPECT_TRUE(registration->Lock());
   std::thread([&] { EXPECT_FALSE(registration->Unlock()); }).join();
   EXPECT_TRUE(registration->Unlock());
   EXPECT_FALSE(registration->Unlock());
-  EXPECT_EQ(map_.FindRegistration(0), nullptr);
+  EXPECT_EQ(map_.Find(0), nullptr);
 }
 
 // A thread that found a registration keeps it, with its lock, when the registration is deleted from the
 // map meanwhile; the deletion waits until the thread working on the copies lets the lock go.
 TEST_F(HandleMap, DeletedRegistrationLivesOnForWhoeverFoundIt) {
   const DWORD handle = map_.Register(&port0_, &ipc_);
-  const std::shared_ptr<CHandleRegistration_I> found = map_.FindRegistration(handle);
+  const std::shared_ptr<CHandleRegistration_I> found = map_.Find(handle);
   ASSERT_NE(found, nullptr);
   ASSERT_TRUE(found->Lock());
   std::atomic<bool> deleted{false};
   std::thread closer([&] {
-    EXPECT_TRUE(map_.DeleteFirstRegistration());
+    EXPECT_TRUE(map_.RemoveFirst(false));
     deleted = true;
   });
   // The closer cannot have deleted the copies while this thread holds the lock: they are still usable.
@@ -144,13 +144,25 @@ TEST_F(HandleMap, DeletedRegistrationLivesOnForWhoeverFoundIt) {
   EXPECT_FALSE(deleted);
   EXPECT_TRUE(found->Unlock());
   closer.join();
-  EXPECT_EQ(map_.FindRegistration(handle), nullptr);
+  EXPECT_EQ(map_.Find(handle), nullptr);
   EXPECT_EQ(map_.GetRegistrationCount(), 0u);
   EXPECT_TRUE(found->IsFree());
   EXPECT_TRUE(found->Lock()) << "the lock lives as long as the share";
   EXPECT_TRUE(found->Unlock());
-  EXPECT_FALSE(map_.DeleteFirstRegistration());
+  EXPECT_FALSE(map_.RemoveFirst(false));
   EXPECT_EQ(map_.Register(&port1_, &ipc_), 0x10001u) << "the positions start afresh";
+}
+
+// A close-all takes registrations out of the list from the front while other managers of the key may
+// open handles: a handle opened then never carries the value of one still open further on.
+TEST_F(HandleMap, HandleValuesStayUniqueAfterTheFirstRegistrationWasRemoved) {
+  ASSERT_EQ(map_.Register(&port0_, &ipc_), 0x10001u);
+  ASSERT_EQ(map_.Register(&port1_, &ipc_), 0x10002u);
+  ASSERT_TRUE(map_.RemoveFirst(false));
+  EXPECT_EQ(map_.Register(&port2_, &ipc_), 0x10001u) << "0x10002 is still open";
+  CPortBase* port = nullptr;
+  ASSERT_TRUE(map_.Lookup(0x10002, nullptr, &port));
+  EXPECT_EQ(port->GetPortNameText(), CStdStr<WCHAR>(u"IPC1"));
 }
 
 TEST_F(HandleMap, SeveralThreadsOpenAndCloseHandlesSafely) {
@@ -179,10 +191,10 @@ TEST_F(HandleMap, SeveralThreadsOpenAndCloseHandlesSafely) {
 
 TEST(HandleMapRegistry, ManagersOfOneOwnerKeyShareOneMap) {
   CLayerManagerBase first, second, other;
-  CHandleRegistrationMap_I* map = AttachInterfaceHandleMap(1, &first);
-  EXPECT_EQ(AttachInterfaceHandleMap(1, &first), map) << "attaching twice lists the manager once";
-  EXPECT_EQ(AttachInterfaceHandleMap(1, &second), map);
-  CHandleRegistrationMap_I* separate = AttachInterfaceHandleMap(2, &other);
+  CHandleRegistrationMap_I* map = CHandleRegistrationMap_I::Attach(1, &first);
+  EXPECT_EQ(CHandleRegistrationMap_I::Attach(1, &first), map) << "attaching twice lists the manager once";
+  EXPECT_EQ(CHandleRegistrationMap_I::Attach(1, &second), map);
+  CHandleRegistrationMap_I* separate = CHandleRegistrationMap_I::Attach(2, &other);
   EXPECT_NE(separate, map);
 
   CNamedInterface ipc(u"IPC");
@@ -190,14 +202,14 @@ TEST(HandleMapRegistry, ManagersOfOneOwnerKeyShareOneMap) {
   EXPECT_EQ(map->Register(&port, &ipc), 0x10001u);
   EXPECT_EQ(separate->Register(&port, &ipc), 0x10001u) << "each owner key counts from the start";
 
-  EXPECT_EQ(DetachInterfaceHandleMap(1, &first), 1);
-  EXPECT_EQ(DetachInterfaceHandleMap(1, &first), 0);
-  EXPECT_EQ(AttachInterfaceHandleMap(1, &first), map) << "the map lives while a user is left";
-  EXPECT_EQ(DetachInterfaceHandleMap(1, &first), 1);
-  EXPECT_EQ(DetachInterfaceHandleMap(1, &second), 1);
-  EXPECT_EQ(DetachInterfaceHandleMap(1, &second), 0) << "the last user took the map with it";
-  EXPECT_EQ(DetachInterfaceHandleMap(2, &other), 1);
-  EXPECT_EQ(DetachInterfaceHandleMap(3, &other), 0);
+  EXPECT_EQ(CHandleRegistrationMap_I::Detach(1, &first), 1);
+  EXPECT_EQ(CHandleRegistrationMap_I::Detach(1, &first), 0);
+  EXPECT_EQ(CHandleRegistrationMap_I::Attach(1, &first), map) << "the map lives while a user is left";
+  EXPECT_EQ(CHandleRegistrationMap_I::Detach(1, &first), 1);
+  EXPECT_EQ(CHandleRegistrationMap_I::Detach(1, &second), 1);
+  EXPECT_EQ(CHandleRegistrationMap_I::Detach(1, &second), 0) << "the last user took the map with it";
+  EXPECT_EQ(CHandleRegistrationMap_I::Detach(2, &other), 1);
+  EXPECT_EQ(CHandleRegistrationMap_I::Detach(3, &other), 0);
 }
 
 TEST(HandleMapRegistry, AttachAndDetachFromSeveralThreads) {
@@ -207,12 +219,12 @@ TEST(HandleMapRegistry, AttachAndDetachFromSeveralThreads) {
     threads.emplace_back([t] {
       CLayerManagerBase manager;
       for (int round = 0; round < 200; ++round) {
-        ASSERT_NE(AttachInterfaceHandleMap(static_cast<OwnerKey>(t % 2), &manager), nullptr);
-        ASSERT_EQ(DetachInterfaceHandleMap(static_cast<OwnerKey>(t % 2), &manager), 1);
+        ASSERT_NE(CHandleRegistrationMap_I::Attach(static_cast<OwnerKey>(t % 2), &manager), nullptr);
+        ASSERT_EQ(CHandleRegistrationMap_I::Detach(static_cast<OwnerKey>(t % 2), &manager), 1);
       }
     });
   }
   for (auto& thread : threads) thread.join();
   CLayerManagerBase probe;
-  EXPECT_EQ(DetachInterfaceHandleMap(0, &probe), 0);
+  EXPECT_EQ(CHandleRegistrationMap_I::Detach(0, &probe), 0);
 }

@@ -116,17 +116,19 @@ TEST_F(NamedPipePort, ASilentSimulatorCostsOneTimeOutPerRead) {
   EXPECT_FALSE(Gateway()->IsLocked());
 }
 
-TEST_F(NamedPipePort, ASimulatorThatDiesFailsTheRead) {
+// A simulator that has gone is told apart from one that is only slow: the read and the write after it
+// fail with the connection closed, not with the pipe's transfer errors that a time-out gives.
+TEST_F(NamedPipePort, ASimulatorThatDiesFailsTheReadWithTheConnectionClosed) {
   SetUpPort("die.sim", "die");
   ASSERT_EQ(port_.OpenPort(u"IPC0", nullptr), 1);
   CCommand_I_IPC write;
   Write("\x01", write);
   CCommand_I_IPC read;
   EXPECT_EQ(Read(4, read), 0);
-  EXPECT_EQ(ErrorCode(read), kErrorReadingPipe);
+  EXPECT_EQ(ErrorCode(read), kErrorConnectionClosed);
   CCommand_I_IPC again;
   EXPECT_EQ(Write("\x01", again), 0);
-  EXPECT_EQ(ErrorCode(again), kErrorWritingPipe);
+  EXPECT_EQ(ErrorCode(again), kErrorConnectionClosed);
 }
 
 TEST_F(NamedPipePort, ASimulatorThatNeverListensFailsTheOpenAndIsEnded) {

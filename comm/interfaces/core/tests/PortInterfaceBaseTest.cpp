@@ -41,11 +41,11 @@ class CTestPort : public CPortBase {
  public:
   explicit CTestPort(const CStdStr<WCHAR>& interfaceName) {
     m_sInterfaceName = interfaceName;
-    SetGateway(new CScriptedGateway);
+    SetGateway(std::make_unique<CScriptedGateway>());
   }
   CTestPort(const CTestPort& other) = default;
   CPortBase* Clone() override { return new CTestPort(*this); }
-  CScriptedGateway* Scripted() const { return static_cast<CScriptedGateway*>(m_pGateway); }
+  CScriptedGateway* Scripted() const { return static_cast<CScriptedGateway*>(m_pGateway.get()); }
   void DropGateway() { SetGateway(nullptr); }
 };
 
@@ -54,7 +54,7 @@ class CTestInterface : public CInterfaceBase {
   CTestInterface() = default;
   CTestInterface(const CTestInterface& other) : CInterfaceBase(other) {}
   CInterfaceBase* Clone() override { return new CTestInterface(*this); }
-  void Add(CPortBase* port) { m_Ports.push_back(port); }
+  void Add(CPortBase* port) { m_Ports.emplace_back(port); }
 };
 
 class CNullJournal : public CJournalManagerBase {

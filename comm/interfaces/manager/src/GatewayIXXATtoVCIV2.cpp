@@ -2,7 +2,7 @@
 
 template class CIxxatGateway<CZubVci2Hndl, CVci2DeviceInfo>;
 
-CGatewayIToDrv* korvel::comm::NewVci2Gateway() { return new CGatewayIXXATtoVCIV2; }
+std::unique_ptr<CGatewayIToDrv> korvel::comm::NewVci2Gateway() { return std::make_unique<CGatewayIXXATtoVCIV2>(); }
 
 CGatewayIXXATtoVCIV2::CGatewayIXXATtoVCIV2()
     : CIxxatGateway(u"GatewayIXXATtoVCIV2", korvel::comm::kErrorBadInterfaceName) {}

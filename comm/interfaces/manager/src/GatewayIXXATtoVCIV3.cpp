@@ -2,7 +2,7 @@
 
 template class CIxxatGateway<CZubVci3Hndl, CVci3DeviceInfo>;
 
-CGatewayIToDrv* korvel::comm::NewVci3Gateway() { return new CGatewayIXXATtoVCIV3; }
+std::unique_ptr<CGatewayIToDrv> korvel::comm::NewVci3Gateway() { return std::make_unique<CGatewayIXXATtoVCIV3>(); }
 
 namespace {
 void Clear(CErrorInfo* error) {

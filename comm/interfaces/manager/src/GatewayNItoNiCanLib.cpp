@@ -7,7 +7,7 @@
 
 using korvel::comm::NameList;
 
-CGatewayIToDrv* korvel::comm::NewNiCanGateway() { return new CGatewayNItoNiCanLib; }
+std::unique_ptr<CGatewayIToDrv> korvel::comm::NewNiCanGateway() { return std::make_unique<CGatewayNItoNiCanLib>(); }
 
 CGatewayNItoNiCanLib::CGatewayNItoNiCanLib()
     : CCanGateway(u"GatewayNItoNiCanLib", {korvel::comm::kErrorExecutingCommand, korvel::comm::kErrorExecutingCommand},

@@ -100,7 +100,9 @@ bool CGatewaySocketToSocketLib::WriteFrame(CCommandRoot* command) {
     if (result) {
       written = sent - 2;
     } else {
-      WriteError(&error, korvel::comm::kErrorWritingEtherCat);
+      WriteError(&error, m_Handle.GetErrorState() == CZubErrorHndl::eErrorConnectionClosed
+                             ? korvel::comm::kErrorConnectionClosed
+                             : korvel::comm::kErrorWritingEtherCat);
     }
   }
   command->SetStatus(result, &error);
@@ -124,7 +126,9 @@ bool CGatewaySocketToSocketLib::ReadFrame(CCommandRoot* command) {
     std::vector<BYTE> datagram(kEtherCatMaxFrame, 0);
     DWORD received = 0;
     if (!m_Handle.Receive(datagram.data(), kEtherCatMaxFrame, &received)) {
-      WriteError(&error, korvel::comm::kErrorReadingEtherCat);
+      WriteError(&error, m_Handle.GetErrorState() == CZubErrorHndl::eErrorConnectionClosed
+                             ? korvel::comm::kErrorConnectionClosed
+                             : korvel::comm::kErrorReadingEtherCat);
     } else if (received >= 2) {
       const DWORD header = datagram[0] | (datagram[1] << 8);
       if ((header >> 12) == 1 && (header & 0x7FF) == received - 2) {

@@ -22,18 +22,21 @@ using korvel::comm::UsbRecordList;
 namespace korvel::comm {
 
 bool DrainReceiveQueue(const std::function<bool(DWORD*)>& status, const std::function<bool(BYTE*, DWORD*)>& readByte,
-                       DWORD timeoutMs) {
+                       DWORD timeoutMs, korvel::system::Clock& clock) {
+  constexpr DWORD kRetryPauseMs = 1;
   DWORD waiting = 0;
   if (!status(&waiting)) return false;
-  const DWORD start = GetTickCount();
+  const DWORD start = clock.Tick();
   while (waiting > 0) {
     BYTE byte = 0;
     DWORD got = 0;
     if (!readByte(&byte, &got)) return false;
     if (got > 0) {
       waiting -= std::min(got, waiting);
-    } else if (korvel::system::TickDiff(GetTickCount(), start) >= timeoutMs) {
+    } else if (korvel::system::TickDiff(clock.Tick(), start) >= timeoutMs) {
       return false;
+    } else {
+      clock.Sleep(kRetryPauseMs);
     }
   }
   return true;
@@ -198,7 +201,7 @@ bool CGatewayUSBToFtd2xxDrv::Drain() {
         DWORD events = 0;
         return m_Handle.GetStatus(waiting, &tx, &events);
       },
-      [this](BYTE* byte, DWORD* got) { return m_Handle.ReadByte(byte, got); }, m_dCurrentTimeout);
+      [this](BYTE* byte, DWORD* got) { return m_Handle.ReadByte(byte, got); }, m_dCurrentTimeout, GetClock());
 }
 
 bool CGatewayUSBToFtd2xxDrv::ApplyPortSettings(DWORD baudRate, DWORD timeout, bool changedOnly, CErrorInfo* error) {

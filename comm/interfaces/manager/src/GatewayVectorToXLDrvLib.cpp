@@ -6,7 +6,9 @@
 
 using korvel::comm::NameList;
 
-CGatewayIToDrv* korvel::comm::NewVectorGateway() { return new CGatewayVectorToXLDrvLib; }
+std::unique_ptr<CGatewayIToDrv> korvel::comm::NewVectorGateway() {
+  return std::make_unique<CGatewayVectorToXLDrvLib>();
+}
 
 CGatewayVectorToXLDrvLib::CGatewayVectorToXLDrvLib()
     : CCanGateway(u"GatewayVectorToXLDrvLib",

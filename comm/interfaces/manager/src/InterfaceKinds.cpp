@@ -12,25 +12,20 @@
 namespace korvel::comm {
 
 template <typename Derived, typename Handling>
-bool CInterfaceOf<Derived, Handling>::AddGatewayAndPort(CGatewayIToDrv* gateway, bool handOver,
+bool CInterfaceOf<Derived, Handling>::AddGatewayAndPort(std::unique_ptr<CGatewayIToDrv> gateway, bool handOver,
                                                         const CStdStr<WCHAR>& driverName, CErrorInfo* error) {
-  // The old interface gateway goes whatever follows.
-  delete m_pGateway;
-  m_pGateway = nullptr;
+  // The old interface gateway goes whatever follows; a new one whose set-up fails goes here.
+  m_pGateway.reset();
   if (gateway == nullptr) return false;
   const bool handed = !handOver || gateway->SetDeviceInfoHandling(m_pHandling);
-  if (!gateway->SetOwnerInterfaceName(m_sName) || !handed) {
-    delete gateway;
-    return false;
-  }
-  m_pGateway = gateway;
+  if (!gateway->SetOwnerInterfaceName(m_sName) || !handed) return false;
   if (CParameterSet* settings = gateway->GetParameterSet(); settings != nullptr) settings->DeleteAll();
+  m_pGateway = std::move(gateway);
   return CreatePort(driverName, error);
 }
 
 template <typename Derived, typename Handling>
-bool CInterfaceOf<Derived, Handling>::ListThrough(CGatewayIToDrv* gateway, NameList* names) {
-  std::unique_ptr<CGatewayIToDrv> temporary(gateway);
+bool CInterfaceOf<Derived, Handling>::ListThrough(std::unique_ptr<CGatewayIToDrv> temporary, NameList* names) {
   if (!temporary || names == nullptr) return false;
   const bool handed = temporary->SetDeviceInfoHandling(m_pHandling);
   const bool named = temporary->SetOwnerInterfaceName(m_sName);
@@ -39,17 +34,12 @@ bool CInterfaceOf<Derived, Handling>::ListThrough(CGatewayIToDrv* gateway, NameL
 
 namespace {
 
-template <typename Gateway>
-CGatewayIToDrv* Make() {
-  return new Gateway;
-}
-
 // A new gateway from `make` when the driver name is exactly `name`.
-CGatewayIToDrv* GatewayFor(const CStdStr<WCHAR>& driverName, const WCHAR* name, CGatewayIToDrv* (*make)()) {
+std::unique_ptr<CGatewayIToDrv> GatewayFor(const CStdStr<WCHAR>& driverName, const WCHAR* name, GatewayFactory make) {
   return driverName == name ? make() : nullptr;
 }
 
-CGatewayIToDrv* IxxatGatewayFor(const CStdStr<WCHAR>& driverName) {
+std::unique_ptr<CGatewayIToDrv> IxxatGatewayFor(const CStdStr<WCHAR>& driverName) {
   if (driverName == u"VCI2") return NewVci2Gateway();
   if (driverName == u"VCI3") return NewVci3Gateway();
   return nullptr;
@@ -57,7 +47,7 @@ CGatewayIToDrv* IxxatGatewayFor(const CStdStr<WCHAR>& driverName) {
 
 // Whether a CAN gateway of the driver finds its vendor library (the handle loads it when the gateway is
 // made).
-bool CanLibraryLoaded(CGatewayIToDrv* (*make)()) {
+bool CanLibraryLoaded(GatewayFactory make) {
   const std::unique_ptr<CGatewayIToDrv> gateway(make());
   const auto* can = dynamic_cast<const CCanGateway*>(gateway.get());
   return can != nullptr && can->IsLibraryLoaded();
@@ -155,12 +145,12 @@ bool CInterface_USB::UpdateDeviceInfo(CErrorInfo* error) {
 // Socket
 
 bool CInterface_Socket::AddPort(CStdStr<WCHAR> driverName, CErrorInfo* error) {
-  return AddGatewayAndPort(GatewayFor(driverName, u"SocketLib", korvel::comm::Make<CGatewaySocketToSocketLib>), true,
-                           driverName, error);
+  return AddGatewayAndPort(GatewayFor(driverName, u"SocketLib", korvel::comm::MakeGateway<CGatewaySocketToSocketLib>),
+                           true, driverName, error);
 }
 bool CInterface_Socket::InitPorts(CErrorInfo* error) { return AddPort(u"SocketLib", error); }
 bool CInterface_Socket::GetInterfaceNames(CStdStr<WCHAR> driverName, NameList* names) {
-  return ListThrough(GatewayFor(driverName, u"SocketLib", korvel::comm::Make<CGatewaySocketToSocketLib>), names);
+  return ListThrough(GatewayFor(driverName, u"SocketLib", korvel::comm::MakeGateway<CGatewaySocketToSocketLib>), names);
 }
 bool CInterface_Socket::GetInterfaceNames(NameList* names) { return GetInterfaceNames(u"SocketLib", names); }
 
@@ -168,8 +158,9 @@ bool CInterface_Socket::GetInterfaceNames(NameList* names) { return GetInterface
 // TwinCAT
 
 bool CInterface_TwinCAT::AddPort(CStdStr<WCHAR> driverName, CErrorInfo* error) {
-  return AddGatewayAndPort(GatewayFor(driverName, u"TwinCAT ADS", korvel::comm::Make<CGatewayTwinCATToTwinCatAdsLib>),
-                           true, driverName, error);
+  return AddGatewayAndPort(
+      GatewayFor(driverName, u"TwinCAT ADS", korvel::comm::MakeGateway<CGatewayTwinCATToTwinCatAdsLib>), true,
+      driverName, error);
 }
 bool CInterface_TwinCAT::InitPorts(CErrorInfo* error) { return AddPort(u"TwinCAT ADS", error); }
 bool CInterface_TwinCAT::AddPortName(CStdStr<WCHAR> portName) {
@@ -200,8 +191,8 @@ bool CInterface_TwinCAT::GetPortNameSelection(NameList* names, CErrorInfo* error
 // IPC
 
 bool CInterface_IPC::AddPort(CStdStr<WCHAR> driverName, CErrorInfo* error) {
-  return AddGatewayAndPort(GatewayFor(driverName, u"NAMED PIPE", korvel::comm::Make<CGatewayIPCToNamedPipe>), true,
-                           driverName, error);
+  return AddGatewayAndPort(GatewayFor(driverName, u"NAMED PIPE", korvel::comm::MakeGateway<CGatewayIPCToNamedPipe>),
+                           true, driverName, error);
 }
 bool CInterface_IPC::InitPorts(CErrorInfo* error) { return AddPort(u"NAMED PIPE", error); }
 
@@ -215,16 +206,17 @@ namespace {
 // the order of kInterfaceKinds.
 struct KindEntry {
   const WCHAR* key;
-  CInterfaceBase* (*makeInterface)();
-  CDeviceInfoHandlingBase* (*makeHandling)();
+  std::unique_ptr<CInterfaceBase> (*makeInterface)();
+  std::unique_ptr<CDeviceInfoHandlingBase> (*makeHandling)();
   bool (*vendorLibraryLoaded)();
 };
 
 template <typename Interface, typename Handling>
 constexpr KindEntry Kind(
     const WCHAR* key, bool (*vendorLibraryLoaded)() = [] { return true; }) {
-  return {key, [] { return static_cast<CInterfaceBase*>(new Interface); },
-          [] { return static_cast<CDeviceInfoHandlingBase*>(new Handling); }, vendorLibraryLoaded};
+  return {key, []() -> std::unique_ptr<CInterfaceBase> { return std::make_unique<Interface>(); },
+          []() -> std::unique_ptr<CDeviceInfoHandlingBase> { return std::make_unique<Handling>(); },
+          vendorLibraryLoaded};
 }
 
 constexpr KindEntry kKindTable[] = {
@@ -248,12 +240,12 @@ const KindEntry* FindKind(const CStdStr<WCHAR>& key) {
 
 }  // namespace
 
-CInterfaceBase* CreateInterface(const CStdStr<WCHAR>& kind) {
+std::unique_ptr<CInterfaceBase> CreateInterface(const CStdStr<WCHAR>& kind) {
   const KindEntry* entry = FindKind(kind);
   return entry != nullptr ? entry->makeInterface() : nullptr;
 }
 
-CDeviceInfoHandlingBase* CreateDeviceInfoHandling(const CStdStr<WCHAR>& kind) {
+std::unique_ptr<CDeviceInfoHandlingBase> CreateDeviceInfoHandling(const CStdStr<WCHAR>& kind) {
   const KindEntry* entry = FindKind(kind);
   return entry != nullptr ? entry->makeHandling() : nullptr;
 }

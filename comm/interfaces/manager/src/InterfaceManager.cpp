@@ -24,27 +24,9 @@ using korvel::comm::NameList;
 
 namespace {
 
-using ManagerLock = std::lock_guard<std::recursive_mutex>;
-using Registration = std::shared_ptr<CHandleRegistration_I>;
-
-enum class Taken { Yes, UnknownHandle, LockFailed };
-
-// Finds the registration of `handle` and takes its lock for the calling thread; with `goOnWhenHeld` a
-// thread that holds it already goes on without taking it again (`held` tells). The lock may only come
-// after the handle has been closed by another thread: the registration then is no longer the handle's
-// (it was released or deleted; the share keeps it alive), the lock is given back and the handle counts
-// as unknown.
-Taken TakeHandle(const CHandleRegistrationMap_I& map, DWORD handle, bool goOnWhenHeld, Registration& registration,
-                 bool& held) {
-  held = false;
-  registration = map.FindRegistration(handle);
-  if (registration == nullptr) return Taken::UnknownHandle;
-  held = goOnWhenHeld && registration->m_pLock != nullptr && registration->m_pLock->IsLockedByCurrentThread();
-  if (!held && !registration->Lock()) return Taken::LockFailed;
-  if (map.FindRegistration(handle) == registration) return Taken::Yes;
-  if (!held) registration->Unlock();
-  return Taken::UnknownHandle;
-}
+using ManagerLock = korvel::CLockGuard<korvel::CRecursiveMutex>;
+using Hold = korvel::comm::CHandleHold<CHandleRegistration_I>;
+using korvel::comm::HandleTake;
 
 }  // namespace
 
@@ -54,21 +36,16 @@ CInterfaceManager::CInterfaceManager(korvel::comm::OwnerKey ownerKey) : CInterfa
   m_nLayerCode = static_cast<std::int32_t>(korvel::comm::kLayerInterface);
   m_sClassName = u"CInterfaceManager";
   CInterfaceManager::InitErrorHandling();
-  if (m_pHandleMap == nullptr) m_pHandleMap = AttachInterfaceHandleMap(m_OwnerKey, this);
-  for (const WCHAR* kind : korvel::comm::kInterfaceKinds) {
-    CDeviceInfoHandlingBase* handler = korvel::comm::CreateDeviceInfoHandling(kind);
-    handler->m_OwnerKey = m_OwnerKey;
-    m_Handlers[kind] = handler;
-  }
+  if (m_pHandleMap == nullptr) m_pHandleMap = CHandleRegistrationMap_I::Attach(m_OwnerKey, this);
+  for (const WCHAR* kind : korvel::comm::kInterfaceKinds) HandlerFor(kind);
 }
 
 CInterfaceManager::~CInterfaceManager() {
-  if (m_pHandleMap != nullptr) DetachInterfaceHandleMap(m_OwnerKey, this);
+  if (m_pHandleMap != nullptr) CHandleRegistrationMap_I::Detach(m_OwnerKey, this);
   m_pHandleMap = nullptr;
-  for (auto& [kind, handler] : m_Handlers) delete handler;
-  m_Handlers.clear();
-  for (CInterfaceBase* iface : m_Interfaces) delete iface;
+  // The interfaces use their kind's enumeration object until they are gone.
   m_Interfaces.clear();
+  m_Handlers.clear();
 }
 
 CInterfaceManagerBase* CInterfaceManager::NewInstance() { return new (std::nothrow) CInterfaceManager(); }
@@ -87,15 +64,20 @@ int CInterfaceManager::WriteError(CErrorInfo* error, std::uint32_t code) const {
 }
 
 CDeviceInfoHandlingBase* CInterfaceManager::GetDeviceInfoHandling(const CStdStr<WCHAR>& kind) const {
+  ManagerLock lock(m_ManagerLock);
+  return FindHandler(kind);
+}
+
+CDeviceInfoHandlingBase* CInterfaceManager::FindHandler(const CStdStr<WCHAR>& kind) const {
   for (const auto& [key, handler] : m_Handlers) {
-    if (EqualsNoCase(key, kind)) return handler;
+    if (EqualsNoCase(key, kind)) return handler.get();
   }
   return nullptr;
 }
 
 CInterfaceBase* CInterfaceManager::FindInterface(const CStdStr<WCHAR>& name) const {
-  for (CInterfaceBase* iface : m_Interfaces) {
-    if (EqualsNoCase(iface->GetNameText(), name)) return iface;
+  for (const auto& iface : m_Interfaces) {
+    if (EqualsNoCase(iface->GetNameText(), name)) return iface.get();
   }
   return nullptr;
 }
@@ -113,25 +95,21 @@ bool CInterfaceManager::LookupCopies(DWORD handle, CInterfaceBase** iface, CPort
 int CInterfaceManager::WithHandle(DWORD handle, CErrorInfo* error, const HandleOperation& operation,
                                   const korvel::comm::HandleAccess& access) {
   if (m_pHandleMap == nullptr) return 0;
-  // A thread that holds the handle (a command kept it) may go on and leaves it held.
-  Registration registration;
-  bool held = false;
-  switch (TakeHandle(*m_pHandleMap, handle, access.goOnWhenHeld, registration, held)) {
-    case Taken::UnknownHandle: return access.reportUnknown ? WriteError(error, kErrorBadHandle) : 0;
-    case Taken::LockFailed: return WriteError(error, kErrorInternal);
-    case Taken::Yes: break;
+  // A thread that holds the handle (a command kept it) may go on and leaves it held. A handle closed by
+  // another thread while this one waited for its lock counts as unknown.
+  Hold hold(*m_pHandleMap, handle, access.goOnWhenHeld ? HandleTake::UnlessHeld : HandleTake::Always);
+  switch (hold.GetOutcome()) {
+    case Hold::Outcome::Unknown:
+    case Hold::Outcome::Closed: return access.reportUnknown ? WriteError(error, kErrorBadHandle) : 0;
+    case Hold::Outcome::LockFailed: return WriteError(error, kErrorInternal);
+    case Hold::Outcome::Held: break;
   }
   // Every close lets go of the copies under the handle's lock, so the copies stay valid while it is held.
   CInterfaceBase* iface = nullptr;
   CPortBase* port = nullptr;
-  int result = 0;
-  if (!LookupCopies(handle, &iface, &port)) {
-    WriteError(error, kErrorInternal);
-  } else {
-    result = operation(iface, port);
-    if (result == 0 && access.failureCode != 0) WriteError(error, access.failureCode);
-  }
-  if (!held) registration->Unlock();
+  if (!LookupCopies(handle, &iface, &port)) return WriteError(error, kErrorInternal);
+  const int result = operation(iface, port);
+  if (result == 0 && access.failureCode != 0) WriteError(error, access.failureCode);
   return result;
 }
 
@@ -140,7 +118,7 @@ bool CInterfaceManager::WithCopies(DWORD handle, const CopiesCall& call) const {
   // A close takes the interface's and the port's gateways apart under the map lock (and lets go of the
   // copies under it), so under that lock the call finds the copies whole; a reference to the copies
   // alone would keep them alive, but not their gateways.
-  std::lock_guard<std::recursive_mutex> mapLock(m_pHandleMap->GetMapLock());
+  korvel::CLockGuard mapLock(m_pHandleMap->GetMapLock());
   CInterfaceBase* iface = nullptr;
   CPortBase* port = nullptr;
   if (m_pHandleMap->Lookup(handle, &iface, &port) == 0) return false;
@@ -158,7 +136,8 @@ int CInterfaceManager::WithInterface(const CStdStr<WCHAR>& name, CErrorInfo* err
 // Journal, commands, layer parameters
 
 void CInterfaceManager::InitJournalManager(CJournalManagerBase* journal) {
-  for (CInterfaceBase* iface : m_Interfaces) iface->InitJournalManager(journal);
+  ManagerLock lock(m_ManagerLock);
+  for (const auto& iface : m_Interfaces) iface->InitJournalManager(journal);
 }
 
 bool CInterfaceManager::InitJournalManager(std::uint32_t handle, CJournalManagerBase* journal) {
@@ -170,7 +149,8 @@ bool CInterfaceManager::InitJournalManager(std::uint32_t handle, CJournalManager
 }
 
 void CInterfaceManager::ResetJournalManager() {
-  for (CInterfaceBase* iface : m_Interfaces) iface->ResetJournalManager();
+  ManagerLock lock(m_ManagerLock);
+  for (const auto& iface : m_Interfaces) iface->ResetJournalManager();
 }
 
 bool CInterfaceManager::ResetJournalManager(std::uint32_t handle) {
@@ -185,17 +165,15 @@ bool CInterfaceManager::ExecuteCommand(CCommandRoot* command, std::uint32_t hand
   if (m_pHandleMap == nullptr || command == nullptr || command->GetLayerCode() != korvel::comm::kLayerInterface) {
     return false;
   }
-  Registration registration;
-  bool held = false;
-  if (TakeHandle(*m_pHandleMap, handle, true, registration, held) != Taken::Yes) return false;
+  Hold hold(*m_pHandleMap, handle, HandleTake::UnlessHeld);
+  if (!hold.Held()) return false;
   CInterfaceBase* iface = nullptr;
   CPortBase* port = nullptr;
   bool result = false;
   if (LookupCopies(handle, &iface, &port)) result = iface->ExecuteCommand(command, port, transactionHandle) != 0;
   // A command that kept its gateway locked keeps the handle for this thread as well.
-  const bool kept = (iface != nullptr && iface->GetGateway() != nullptr && iface->GetGateway()->IsLocked()) ||
-                    (port != nullptr && port->GetGateway() != nullptr && port->GetGateway()->IsLocked());
-  if (!kept) registration->Unlock();
+  hold.KeepIf((iface != nullptr && iface->GetGateway() != nullptr && iface->GetGateway()->IsLocked()) ||
+              (port != nullptr && port->GetGateway() != nullptr && port->GetGateway()->IsLocked()));
   return result;
 }
 
@@ -210,11 +188,11 @@ bool CInterfaceManager::GetCommands(std::uint32_t handle, std::int32_t layer, CS
 bool CInterfaceManager::AbortCommands(std::uint32_t handle, bool active) {
   if (m_pHandleMap == nullptr) return false;
   // Without the handle's lock: a running command holds it, and an abort is what ends the command.
-  const Registration registration = m_pHandleMap->FindRegistration(handle);
+  const auto registration = m_pHandleMap->Find(handle);
   if (registration == nullptr) return false;
   return WithCopies(handle, [&](CInterfaceBase* iface, CPortBase* port) {
     if (iface == nullptr || port == nullptr || iface->SetLockMode(active ? 1 : 0) == 0) return false;
-    if (registration->m_pLock != nullptr) registration->m_pLock->m_bMode = active ? 1 : 0;
+    registration->SetAbortFlag(active);
     return true;
   });
 }
@@ -273,25 +251,23 @@ bool CInterfaceManager::GetLayerManager(std::uint32_t handle, std::int32_t layer
 // Interfaces of a kind
 
 CDeviceInfoHandlingBase* CInterfaceManager::HandlerFor(const CStdStr<WCHAR>& kind) {
-  if (CDeviceInfoHandlingBase* handler = GetDeviceInfoHandling(kind)) return handler;
-  CDeviceInfoHandlingBase* handler = korvel::comm::CreateDeviceInfoHandling(kind);
+  if (CDeviceInfoHandlingBase* handler = FindHandler(kind)) return handler;
+  std::unique_ptr<CDeviceInfoHandlingBase> handler = korvel::comm::CreateDeviceInfoHandling(kind);
   if (handler == nullptr) return nullptr;
   handler->m_OwnerKey = m_OwnerKey;
-  m_Handlers[kind] = handler;
-  return handler;
+  return (m_Handlers[kind] = std::move(handler)).get();
 }
 
 CInterfaceBase* CInterfaceManager::GetOrCreateInterface(const CStdStr<WCHAR>& kind, const CStdStr<WCHAR>& name,
-                                                        bool* isNew, CErrorInfo* error) {
-  *isNew = false;
+                                                        std::unique_ptr<CInterfaceBase>* created, CErrorInfo* error) {
   CInterfaceBase* iface = FindInterface(name);
   if (iface == nullptr) {
-    iface = korvel::comm::CreateInterface(kind);
+    *created = korvel::comm::CreateInterface(kind);
+    iface = created->get();
     if (iface == nullptr) {
       WriteError(error, kErrorBadInterfaceName);
       return nullptr;
     }
-    *isNew = true;
   }
   // The handler of the kind: an interface bound to a device name keeps its kind's enumeration object.
   iface->SetDeviceInfoHandling(HandlerFor(kind));
@@ -301,7 +277,7 @@ CInterfaceBase* CInterfaceManager::GetOrCreateInterface(const CStdStr<WCHAR>& ki
 }
 
 bool CInterfaceManager::GetKindNames(const CStdStr<WCHAR>& kind, const CStdStr<WCHAR>* driverName, NameList* names) {
-  std::unique_ptr<CInterfaceBase> temporary(korvel::comm::CreateInterface(kind));
+  const std::unique_ptr<CInterfaceBase> temporary = korvel::comm::CreateInterface(kind);
   if (!temporary) return false;
   temporary->SetDeviceInfoHandling(HandlerFor(kind));
   const int result =
@@ -320,33 +296,25 @@ int CInterfaceManager::InitKind(const CStdStr<WCHAR>& kind, const CStdStr<WCHAR>
   if (!GetKindNames(kind, driverName, &names)) return failed();
   int result = 0;
   for (const auto& name : names) {
-    bool isNew = false;
-    CInterfaceBase* iface = GetOrCreateInterface(kind, name, &isNew, error);
+    // A new interface that adds no port goes with `created`.
+    std::unique_ptr<CInterfaceBase> created;
+    CInterfaceBase* iface = GetOrCreateInterface(kind, name, &created, error);
     if (iface == nullptr) continue;
     const int done = driverName != nullptr ? iface->AddPort(*driverName, error) : iface->InitPorts(error);
     if (done != 0) {
-      if (isNew) m_Interfaces.push_back(iface);
+      if (created != nullptr) m_Interfaces.push_back(std::move(created));
       result = 1;
-    } else if (isNew) {
-      delete iface;
     }
   }
   if (!exclusive) return result != 0 ? result : failed();
   // Only the kind's interfaces stay.
   std::vector<CStdStr<WCHAR>> stale;
-  for (CInterfaceBase* iface : m_Interfaces) {
+  for (const auto& iface : m_Interfaces) {
     if (std::find(names.begin(), names.end(), iface->GetNameText()) == names.end())
       stale.push_back(iface->GetNameText());
   }
   for (const auto& name : stale) {
-    for (auto it = m_Interfaces.begin(); it != m_Interfaces.end();) {
-      if (EqualsNoCase((*it)->GetNameText(), name)) {
-        delete *it;
-        it = m_Interfaces.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    m_Interfaces.remove_if([&](const auto& iface) { return EqualsNoCase(iface->GetNameText(), name); });
   }
   return 1;
 }
@@ -354,7 +322,6 @@ int CInterfaceManager::InitKind(const CStdStr<WCHAR>& kind, const CStdStr<WCHAR>
 int CInterfaceManager::I_InitAllInterfaces(CErrorInfo* error) {
   {
     ManagerLock lock(m_ManagerLock);
-    for (CInterfaceBase* iface : m_Interfaces) delete iface;
     m_Interfaces.clear();
   }
   int result = 0;
@@ -392,7 +359,7 @@ int CInterfaceManager::I_InitInterfaceExclusive(CStdStr<WCHAR> kind, CErrorInfo*
 
 int CInterfaceManager::I_AddPortName(CStdStr<WCHAR> kind, CStdStr<WCHAR> portName) {
   ManagerLock lock(m_ManagerLock);
-  std::unique_ptr<CInterfaceBase> iface(korvel::comm::CreateInterface(kind));
+  const std::unique_ptr<CInterfaceBase> iface = korvel::comm::CreateInterface(kind);
   if (!iface) return 0;
   iface->SetDeviceInfoHandling(HandlerFor(kind));
   return iface->AddPortName(portName);
@@ -400,7 +367,7 @@ int CInterfaceManager::I_AddPortName(CStdStr<WCHAR> kind, CStdStr<WCHAR> portNam
 
 int CInterfaceManager::I_RemovePortName(CStdStr<WCHAR> kind, CStdStr<WCHAR> portName) {
   ManagerLock lock(m_ManagerLock);
-  std::unique_ptr<CInterfaceBase> iface(korvel::comm::CreateInterface(kind));
+  const std::unique_ptr<CInterfaceBase> iface = korvel::comm::CreateInterface(kind);
   if (!iface) return 0;
   iface->SetDeviceInfoHandling(HandlerFor(kind));
   return iface->RemovePortName(portName);
@@ -449,7 +416,7 @@ int CInterfaceManager::I_GetInterfaceNameSelection(NameList* names, CErrorInfo* 
   ManagerLock lock(m_ManagerLock);
   if (names == nullptr) return WriteError(error, kErrorNullPointer);
   names->clear();
-  for (CInterfaceBase* iface : m_Interfaces) names->push_back(iface->GetNameText());
+  for (const auto& iface : m_Interfaces) names->push_back(iface->GetNameText());
   return 1;
 }
 
@@ -493,7 +460,7 @@ DWORD CInterfaceManager::I_OpenInterfacePort(CStdStr<WCHAR> interfaceName, CStdS
     return WriteError(error, kErrorBadPortName);
   }
   // Register, look up and open as one step for every manager of the owner key.
-  std::lock_guard<std::recursive_mutex> mapLock(m_pHandleMap->GetMapLock());
+  korvel::CLockGuard mapLock(m_pHandleMap->GetMapLock());
   if (const DWORD open = m_pHandleMap->FindHandle(master, portName); open != 0) return open;
   CInterfaceBase* openInterface = nullptr;
   CPortBase* ignored = nullptr;
@@ -503,12 +470,14 @@ DWORD CInterfaceManager::I_OpenInterfacePort(CStdStr<WCHAR> interfaceName, CStdS
   CInterfaceBase* iface = nullptr;
   CPortBase* port = nullptr;
   if (handle == 0 || !LookupCopies(handle, &iface, &port)) {
-    if (handle != 0) m_pHandleMap->Release(handle);
+    if (handle != 0) m_pHandleMap->Withdraw(handle);
     return WriteError(error, kErrorInternal);
   }
+  // The port's driver waits on this manager's clock.
+  if (port->GetGateway() != nullptr) port->GetGateway()->SetClock(GetClock());
   // A second port of an open interface opens only the port.
   if ((sibling == 0 && iface->OpenInterface(error) == 0) || iface->OpenPort(port, portName, error) == 0) {
-    m_pHandleMap->Release(handle);
+    m_pHandleMap->Withdraw(handle);
     return 0;
   }
   return handle;
@@ -517,7 +486,7 @@ DWORD CInterfaceManager::I_OpenInterfacePort(CStdStr<WCHAR> interfaceName, CStdS
 int CInterfaceManager::I_CloseInterfacePort(DWORD handle, CErrorInfo* error) {
   ManagerLock lock(m_ManagerLock);
   return WithHandle(handle, error, [&](CInterfaceBase* iface, CPortBase* port) {
-    std::lock_guard<std::recursive_mutex> mapLock(m_pHandleMap->GetMapLock());
+    korvel::CLockGuard mapLock(m_pHandleMap->GetMapLock());
     const int users = m_pHandleMap->CountInterfaceUsers(iface);
     // A failed port close keeps the handle.
     if (iface->ClosePort(port, error) == 0) return 0;
@@ -537,7 +506,7 @@ int CInterfaceManager::I_CloseAllInterfacePorts(CErrorInfo* error) {
   for (const DWORD handle : m_pHandleMap->GetHandles()) {
     if (I_CloseInterfacePort(handle, error) == 0) return 0;
   }
-  while (m_pHandleMap->DeleteFirstRegistration()) {
+  while (m_pHandleMap->RemoveFirst(false)) {
   }
   return 1;
 }

@@ -9,16 +9,14 @@
 
 namespace {
 
-// The template's copy, or a new gateway when the driver name is exactly `name`.
-CGatewayIToDrv* CopyOrMake(CGatewayIToDrv* templ, const CStdStr<WCHAR>& driverName, const WCHAR* name,
-                           CGatewayIToDrv* (*make)()) {
-  if (templ != nullptr) return templ->Clone();
-  return driverName == name ? make() : nullptr;
-}
+using korvel::comm::GatewayFactory;
+using korvel::comm::MakeGateway;
 
-template <typename Gateway>
-CGatewayIToDrv* Make() {
-  return new Gateway;
+// The template's copy, or a new gateway when the driver name is exactly `name`.
+std::unique_ptr<CGatewayIToDrv> CopyOrMake(CGatewayIToDrv* templ, const CStdStr<WCHAR>& driverName, const WCHAR* name,
+                                           GatewayFactory make) {
+  if (templ != nullptr) return std::unique_ptr<CGatewayIToDrv>(templ->Clone());
+  return driverName == name ? make() : nullptr;
 }
 
 bool IsBlank(WCHAR c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
@@ -34,9 +32,9 @@ bool CPort_NI::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text,
 
 bool CPort_IXXAT::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
   SetGateway(nullptr);
-  CGatewayIToDrv* gateway = CopyOrMake(templ, driverName, u"VCI2", korvel::comm::NewVci2Gateway);
+  std::unique_ptr<CGatewayIToDrv> gateway = CopyOrMake(templ, driverName, u"VCI2", korvel::comm::NewVci2Gateway);
   if (gateway == nullptr) gateway = CopyOrMake(nullptr, driverName, u"VCI3", korvel::comm::NewVci3Gateway);
-  return AttachGateway(gateway, driverName);
+  return AttachGateway(std::move(gateway), driverName);
 }
 
 bool CPort_IXXAT::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, false); }
@@ -50,7 +48,7 @@ bool CPort_Vector::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(t
 
 bool CPort_RS232::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
   SetGateway(nullptr);
-  return AttachGateway(CopyOrMake(templ, driverName, u"RS232", Make<CGatewayRS232ToWin32>), driverName);
+  return AttachGateway(CopyOrMake(templ, driverName, u"RS232", MakeGateway<CGatewayRS232ToWin32>), driverName);
 }
 
 bool CPort_RS232::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text, false); }
@@ -67,28 +65,24 @@ bool CPort_USB::InitGateway(CStdStr<WCHAR> driverText, CGatewayIToDrv* templ, CE
   const CStdStr<WCHAR> option(blank == CStdStr<WCHAR>::npos ? CStdStr<WCHAR>()
                                                             : CStdStr<WCHAR>(text.substr(blank + 1)));
   SetGateway(nullptr);
-  CGatewayIToDrv* gateway = nullptr;
+  std::unique_ptr<CGatewayIToDrv> gateway;
   if (templ != nullptr) {
-    gateway = templ->Clone();
+    gateway.reset(templ->Clone());
   } else if (korvel::comm::EqualsNoCase(driverName, u"FTD2xx")) {
-    gateway = new CGatewayUSBToFtd2xxDrv;
+    gateway = MakeGateway<CGatewayUSBToFtd2xxDrv>();
   } else if (korvel::comm::EqualsNoCase(driverName, u"HID")) {
-    gateway = new CGatewayUSBToHidDrv;
+    gateway = MakeGateway<CGatewayUSBToHidDrv>();
   } else if (korvel::comm::EqualsNoCase(driverName, u"MCP")) {
-    gateway = new CGatewayUSBToMcpDrv;
+    gateway = MakeGateway<CGatewayUSBToMcpDrv>();
   }
   if (gateway == nullptr) return false;
-  // Each step runs even when one before it failed; all must succeed.
+  // Each step runs even when one before it failed; all must succeed (else the gateway goes here).
   bool result = gateway->SetDeviceInfoHandling(m_pHandling);
   result = gateway->SetDriverName(driverName, option) && result;
   result = gateway->SetInterfaceName(m_sInterfaceName) && result;
   result = gateway->UpdatePortNames() && result;
-  if (!result) {
-    delete gateway;
-    return false;
-  }
-  SetGateway(gateway);
-  if (CParameterSet* settings = gateway->GetParameterSet(); settings != nullptr) settings->DeleteAll();
+  if (!result) return false;
+  InstallGateway(std::move(gateway));
   return true;
 }
 
@@ -98,7 +92,7 @@ bool CPort_USB::GetCommands(CStdStr<WCHAR>* text) { return WriteCommandInfo(text
 
 bool CPort_Socket::InitGateway(CStdStr<WCHAR> driverName, CGatewayIToDrv* templ, CErrorInfo*) {
   SetGateway(nullptr);
-  if (!AttachGateway(CopyOrMake(templ, driverName, u"SocketLib", Make<CGatewaySocketToSocketLib>), driverName))
+  if (!AttachGateway(CopyOrMake(templ, driverName, u"SocketLib", MakeGateway<CGatewaySocketToSocketLib>), driverName))
     return false;
   m_pGateway->AddParameterText(u"NetId", CStdStr<WCHAR>(), korvel::comm::kTypeText);
   return true;

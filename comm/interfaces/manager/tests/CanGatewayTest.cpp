@@ -35,7 +35,7 @@ class ScopedDriverPath {
 
 struct AbsentCase {
   const char* name;
-  std::function<CGatewayIToDrv*()> make;
+  std::function<std::unique_ptr<CGatewayIToDrv>()> make;
   std::uint32_t transmitError;
 };
 

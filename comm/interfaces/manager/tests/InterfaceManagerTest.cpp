@@ -408,7 +408,7 @@ TEST_F(InterfaceManagerTest, ShortCallsOnAHandleDoNotWaitForItsCommand) {
   bool done = false;
   bool gaveUp = false;
   std::thread command([&] {
-    const auto registration = manager.GetHandleMap()->FindRegistration(handle);
+    const auto registration = manager.GetHandleMap()->Find(handle);
     registration->Lock();
     std::unique_lock<std::mutex> lock(mutex);
     held = true;
@@ -435,6 +435,29 @@ TEST_F(InterfaceManagerTest, ShortCallsOnAHandleDoNotWaitForItsCommand) {
   changed.notify_all();
   command.join();
   EXPECT_FALSE(gaveUp);
+}
+
+// The journal reaches the master interfaces while another thread makes them anew (initialising all
+// kinds deletes the interfaces first): the walk runs under the manager lock, so it never meets a deleted
+// interface (the sanitizer build would see one).
+TEST_F(InterfaceManagerTest, JournalReachesTheInterfacesWhileAnotherThreadMakesThemAnew) {
+  ASSERT_EQ(manager.I_InitAllInterfaces(nullptr), 1);
+  std::atomic<bool> done{false};
+  std::thread initialiser([&] {
+    for (int round = 0; round < 40; ++round) manager.I_InitAllInterfaces(nullptr);
+    done = true;
+  });
+  int walks = 0;
+  while (!done) {
+    manager.InitJournalManager(nullptr);
+    manager.ResetJournalManager();
+    ++walks;
+  }
+  initialiser.join();
+  EXPECT_GT(walks, 0);
+  NameList names;
+  EXPECT_EQ(manager.I_GetInterfaceNameSelection(&names, nullptr), 1);
+  EXPECT_FALSE(names.empty());
 }
 
 TEST_F(InterfaceManagerTest, LayerParametersAndModesOfAHandle) {

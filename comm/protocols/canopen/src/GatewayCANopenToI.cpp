@@ -9,8 +9,8 @@
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/canopen/CANopenCommands.h"
+#include "comm/protocols/core/AnswerWait.h"
 #include "platform/system/process.h"
-#include "platform/system/time.h"
 
 using namespace korvel::comm;
 
@@ -123,7 +123,7 @@ bool CGatewayCANopenToI::RaiseError(CErrorInfo* error, std::uint32_t code) const
 
 bool CGatewayCANopenToI::SendFrame(const CCANopenFrame& frame, CInterfaceCommand& transmit, bool purge,
                                    CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
-                                   CErrorInfo* error) {
+                                   CErrorInfo* error) const {
   error->Reset();
   // Answers left over from an earlier exchange must not be taken for this one's.
   if (purge) manager->I_ResetPort(handle, nullptr);
@@ -170,14 +170,28 @@ template <class Accept>
 bool CGatewayCANopenToI::AwaitFrame(DWORD cobId, std::int32_t timeout, Accept accept, bool* stray,
                                     CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
                                     CErrorInfo* error) {
-  const DWORD start = GetTickCount();
+  // Without a time-out of its own the command gets exactly one receive. The time-out runs on the gateway's
+  // clock; a receive that failed at once is not tried again at once, and one that found the connection
+  // closed ends the wait.
+  korvel::system::Clock& clock = GetClock();
+  CAnswerWait wait;
+  wait.Begin(clock.Now(), timeout > 0 ? static_cast<DWORD>(timeout) : 0, CAnswerWait::Zero::FailsAtOnce);
   for (;;) {
+    const std::uint64_t began = clock.Now();
     if (ReceiveFrame(*m_pAnswerFrame, cobId, timeout, manager, handle, transactionHandle, error)) {
       if (accept()) return true;
       *stray = true;
+    } else {
+      wait.EmptyRead(error->GetErrorCode(), began, clock.Now());
     }
-    // Without a time-out of its own the command gets exactly one receive.
-    if (timeout <= 0 || static_cast<DWORD>(GetTickCount() - start) >= static_cast<DWORD>(timeout)) return false;
+    for (bool again = false; !again;) {
+      switch (wait.Next(clock.Now())) {
+        case CAnswerWait::Step::Read: again = true; break;
+        case CAnswerWait::Step::Pause: clock.SleepUntil(wait.PauseUntil()); break;
+        case CAnswerWait::Step::TimedOut:
+        case CAnswerWait::Step::Closed: return false;
+      }
+    }
   }
 }
 
@@ -195,8 +209,8 @@ bool CGatewayCANopenToI::SdoExchange(CCommandRoot* command, DWORD answerCobId, C
   if (!SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, error)) return false;
   bool stray = false;
   if (AwaitFrame(
-          answerCobId, TimeoutOf(*command), [this] { return IsAnswer(); }, &stray, manager, handle, transactionHandle,
-          error)) {
+          answerCobId, TimeoutOf(*command), [this]() KORVEL_REQUIRES(this) { return IsAnswer(); }, &stray, manager,
+          handle, transactionHandle, error)) {
     error->Reset();
     return true;
   }
@@ -207,13 +221,12 @@ bool CGatewayCANopenToI::SdoExchange(CCommandRoot* command, DWORD answerCobId, C
 // ---------------------------------------------------------------------------------------------------------
 // Locking
 
-bool CGatewayCANopenToI::StartInitiate(CCommandRoot* command) {
+bool CGatewayCANopenToI::ResumesRoutedTransfer() const {
   // A routed transfer continues on the lock its network indication kept.
-  if (m_dKeepLockThread.load() == GetCurrentThreadId()) return ResumeCommand(command);
-  return BeginCommand(command);
+  return m_dKeepLockThread.load() == GetCurrentThreadId();
 }
 
-void CGatewayCANopenToI::Release() {
+void CGatewayCANopenToI::EndKeepLockClaim() {
   // The keep-lock thread is its holder's to clear: an abort from another thread leaves it.
   DWORD self = GetCurrentThreadId();
   if (IsLocked()) {
@@ -221,7 +234,11 @@ void CGatewayCANopenToI::Release() {
   } else {
     m_dKeepLockThread.compare_exchange_strong(self, 0);
   }
-  Unlock();
+}
+
+void CGatewayCANopenToI::EndSdoCommand(CCommandLock& lock, bool ends) {
+  if (ends) EndKeepLockClaim();
+  lock.Keep(!ends);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -229,8 +246,10 @@ void CGatewayCANopenToI::Release() {
 
 bool CGatewayCANopenToI::InitiateSDODownload(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                              std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
-  if (!StartInitiate(command)) return false;
+  if (command == nullptr || manager == nullptr) return false;
+  CCommandLock lock(*this);
+  if (!lock.Open(command, ResumesRoutedTransfer())) return false;
+  if (m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
   const auto requestCobId = Param<DWORD>(*command, kCoCobIdClientServer);
   const auto answerCobId = Param<DWORD>(*command, kCoCobIdServerClient);
   const auto expedited = Param<BOOL>(*command, kCoIdExpedited);
@@ -251,15 +270,17 @@ bool CGatewayCANopenToI::InitiateSDODownload(CCommandRoot* command, CInterfaceMa
   Return(*command, kCoIdReturnIndex, index);
   Return(*command, kCoIdReturnSubIndex, subIndex);
   Return(*command, kCoIdReturnAbortCode, abortCode);
-  if ((expedited & 1) != 0 || !result || abortCode != 0) Release();
+  EndSdoCommand(lock, (expedited & 1) != 0 || !result || abortCode != 0);
   return result;
 }
 
 bool CGatewayCANopenToI::DownloadSDOSegment(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                             std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
+  if (command == nullptr || manager == nullptr) return false;
   // A segment continues only a transfer the calling thread holds.
-  if (!ResumeCommand(command)) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
+  if (m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
   const auto answerCobId = Param<DWORD>(*command, kCoCobIdServerClient);
   const auto noMoreSegments = Param<BOOL>(*command, kCoDsNoMoreSegments);
   BYTE data[7] = {};
@@ -277,14 +298,16 @@ bool CGatewayCANopenToI::DownloadSDOSegment(CCommandRoot* command, CInterfaceMan
   Return(*command, kCoDsReturnCobId, cobId);
   Return(*command, kCoDsReturnToggle, toggle);
   Return(*command, kCoDsReturnAbortCode, abortCode);
-  if ((noMoreSegments & 1) != 0 || !result || abortCode != 0) Release();
+  EndSdoCommand(lock, (noMoreSegments & 1) != 0 || !result || abortCode != 0);
   return result;
 }
 
 bool CGatewayCANopenToI::InitiateSDOUpload(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                            std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
-  if (!StartInitiate(command)) return false;
+  if (command == nullptr || manager == nullptr) return false;
+  CCommandLock lock(*this);
+  if (!lock.Open(command, ResumesRoutedTransfer())) return false;
+  if (m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
   const auto answerCobId = Param<DWORD>(*command, kCoCobIdServerClient);
   m_pRequestFrame->PrepareInitiateSDOUpload(Param<DWORD>(*command, kCoCobIdClientServer),
                                             Param<WORD>(*command, kCoIuIndex), Param<BYTE>(*command, kCoIuSubIndex));
@@ -312,14 +335,16 @@ bool CGatewayCANopenToI::InitiateSDOUpload(CCommandRoot* command, CInterfaceMana
   // After a failure the array keeps what it held.
   if (result) ReturnBytes(*command, kCoIuReturnData, data);
   Return(*command, kCoIuReturnAbortCode, abortCode);
-  if ((expedited & 1) != 0 || !result || abortCode != 0) Release();
+  EndSdoCommand(lock, (expedited & 1) != 0 || !result || abortCode != 0);
   return result;
 }
 
 bool CGatewayCANopenToI::UploadSDOSegment(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                           std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
-  if (!ResumeCommand(command)) return false;
+  if (command == nullptr || manager == nullptr) return false;
+  CCommandLock lock(*this);
+  if (!lock.Resume(command)) return false;
+  if (m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
   const auto answerCobId = Param<DWORD>(*command, kCoCobIdServerClient);
   m_pRequestFrame->PrepareUploadSDOSegment(Param<DWORD>(*command, kCoCobIdClientServer),
                                            Param<BOOL>(*command, kCoUsToggle));
@@ -341,7 +366,7 @@ bool CGatewayCANopenToI::UploadSDOSegment(CCommandRoot* command, CInterfaceManag
   Return(*command, kCoUsReturnNoMoreSegments, noMoreSegments);
   if (result) ReturnBytes(*command, kCoUsReturnSegData, data);
   Return(*command, kCoUsReturnAbortCode, abortCode);
-  if ((noMoreSegments & 1) != 0 || !result || abortCode != 0) Release();
+  EndSdoCommand(lock, (noMoreSegments & 1) != 0 || !result || abortCode != 0);
   return result;
 }
 
@@ -360,14 +385,18 @@ bool CGatewayCANopenToI::AbortSDOTransfer(CCommandRoot* command, CInterfaceManag
   CErrorInfo error;
   const bool result = SendFrame(frame, transmit, false, manager, handle, transactionHandle, &error);
   command->SetStatus(result, &error);
-  Release();
+  // The abort ends the calling thread's transfer, if it holds one.
+  EndKeepLockClaim();
+  ReleaseKept();
   return result;
 }
 
 bool CGatewayCANopenToI::NetworkIndication(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                            std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
-  if (!BeginCommand(command)) return false;
+  if (command == nullptr || manager == nullptr) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
+  if (m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
   // The routed transfer that follows runs on this thread's lock.
   m_dKeepLockThread.store(GetCurrentThreadId());
   const auto answerCobId = Param<DWORD>(*command, kCoCobIdServerClient);
@@ -385,7 +414,7 @@ bool CGatewayCANopenToI::NetworkIndication(CCommandRoot* command, CInterfaceMana
   Return(*command, kCoNiReturnNetworkId, networkId);
   Return(*command, kCoNiReturnNodeId, nodeId);
   Return(*command, kCoNiReturnAbortCode, abortCode);
-  if (!result || abortCode != 0) Release();
+  EndSdoCommand(lock, !result || abortCode != 0);
   return result;
 }
 
@@ -394,22 +423,25 @@ bool CGatewayCANopenToI::NetworkIndication(CCommandRoot* command, CInterfaceMana
 
 bool CGatewayCANopenToI::SendNMTService(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                         std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr) return false;
-  if (!BeginCommand(command)) return false;
+  if (command == nullptr || manager == nullptr) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
+  if (m_pRequestFrame == nullptr) return false;
   m_pRequestFrame->PrepareNmtService(Param<BYTE>(*command, kCoNmtCommandSpecifier),
                                      Param<BYTE>(*command, kCoNmtNodeId));
   CErrorInfo error;
   const bool result =
       SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, &error);
   command->SetStatus(result, &error);
-  Unlock();
   return result;
 }
 
 bool CGatewayCANopenToI::SendCANFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                       std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr) return false;
-  if (!BeginCommand(command)) return false;
+  if (command == nullptr || manager == nullptr) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
+  if (m_pRequestFrame == nullptr) return false;
   // The frame is as long as the data; "length" takes no part.
   const std::vector<BYTE> data = ParameterBytes(*command, kCoCanData);
   m_pRequestFrame->PrepareDataFrame(Param<DWORD>(*command, kCoCanCobId), data.data(), static_cast<DWORD>(data.size()));
@@ -417,14 +449,15 @@ bool CGatewayCANopenToI::SendCANFrame(CCommandRoot* command, CInterfaceManager* 
   const bool result =
       SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, &error);
   command->SetStatus(result, &error);
-  Unlock();
   return result;
 }
 
 bool CGatewayCANopenToI::RequestCANFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                          std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
-  if (!BeginCommand(command)) return false;
+  if (command == nullptr || manager == nullptr) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
+  if (m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
   const auto cobId = Param<DWORD>(*command, kCoCanCobId);
   m_pRequestFrame->PrepareRemoteFrame(cobId, Param<BYTE>(*command, kCoCanLength));
   CErrorInfo error;
@@ -442,14 +475,15 @@ bool CGatewayCANopenToI::RequestCANFrame(CCommandRoot* command, CInterfaceManage
   }
   command->SetStatus(result, &error);
   ReturnBytes(*command, kCoCanReturnData, data);
-  Unlock();
   return result;
 }
 
 bool CGatewayCANopenToI::ReadCANFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                       std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr || m_pAnswerFrame == nullptr) return false;
-  if (!BeginCommand(command)) return false;
+  if (command == nullptr || manager == nullptr) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
+  if (m_pAnswerFrame == nullptr) return false;
   const auto cobId = Param<DWORD>(*command, kCoCanCobId);
   // The wait is the parameter's, not the command's; values beyond the signed range wait as long as it allows.
   const auto timeout = static_cast<std::int32_t>(std::min<DWORD>(Param<DWORD>(*command, kCoCanTimeout), 0x7FFFFFFF));
@@ -466,28 +500,30 @@ bool CGatewayCANopenToI::ReadCANFrame(CCommandRoot* command, CInterfaceManager* 
   }
   command->SetStatus(result, &error);
   ReturnBytes(*command, kCoCanReturnData, data);
-  Unlock();
   return result;
 }
 
 bool CGatewayCANopenToI::SendLSSFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                       std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr || m_pRequestFrame == nullptr) return false;
-  if (!BeginCommand(command)) return false;
+  if (command == nullptr || manager == nullptr) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
+  if (m_pRequestFrame == nullptr) return false;
   const std::vector<BYTE> data = ParameterBytes(*command, kCoLssData);
   m_pRequestFrame->PrepareDataFrame(kLssMasterCobId, data.data(), static_cast<DWORD>(data.size()));
   CErrorInfo error;
   const bool result =
       SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, &error);
   command->SetStatus(result, &error);
-  Unlock();
   return result;
 }
 
 bool CGatewayCANopenToI::ReadLSSFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                       std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr || m_pAnswerFrame == nullptr) return false;
-  if (!BeginCommand(command)) return false;
+  if (command == nullptr || manager == nullptr) return false;
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
+  if (m_pAnswerFrame == nullptr) return false;
   const auto timeout = static_cast<std::int32_t>(Param<WORD>(*command, kCoLssTimeout));
   CErrorInfo error;
   std::vector<BYTE> data;
@@ -502,7 +538,6 @@ bool CGatewayCANopenToI::ReadLSSFrame(CCommandRoot* command, CInterfaceManager* 
   }
   command->SetStatus(result, &error);
   ReturnBytes(*command, kCoLssReturnData, data);
-  Unlock();
   return result;
 }
 

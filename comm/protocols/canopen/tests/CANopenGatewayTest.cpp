@@ -216,7 +216,7 @@ class CanopenBus {
   // The gateway lock of the calling thread.
   bool Held() { return gateway->IsLocked(); }
   // Gives up a lock a transfer of the calling thread holds (commands keep it across calls).
-  void GiveUpLock() KORVEL_NO_THREAD_SAFETY_ANALYSIS { gateway->Unlock(); }
+  void GiveUpLock() { gateway->ReleaseKept(); }
 
   korvel::testing::CFakeCanControl fake;
   CInterfaceManager manager{0x4343};

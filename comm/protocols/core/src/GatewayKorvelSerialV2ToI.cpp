@@ -1,36 +1,30 @@
 #include "comm/protocols/core/GatewayKorvelSerialV2ToI.h"
 
-#include <algorithm>
-#include <chrono>
-#include <thread>
-
 #include "comm/framework/core/CommandCatalogue.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/core/ProtocolCommands.h"
-#include "platform/system/time.h"
 
 using namespace korvel::comm;
 
 namespace {
 
-// The receiver's states.
-enum class RxState { WaitDle, WaitStx, ReadOpCode, ReadLength, ReadDataAndCrc };
-
-// Head bytes the receiver expects in each state: DLE STX OpCode Len, then STX OpCode Len, OpCode Len, Len.
-constexpr std::uint32_t kReadHead = 4;
-constexpr std::uint32_t kReadAfterDle = 3;
-constexpr std::uint32_t kReadAfterStx = 2;
-constexpr std::uint32_t kReadAfterOpCode = 1;
-
 constexpr int kFtdiAttempts = 3;
-constexpr auto kFtdiPause = std::chrono::milliseconds(5);
+constexpr DWORD kFtdiPauseMs = 5;
 
 BYTE ParameterByte(const CCommandRoot& command, std::uint32_t index) {
   BYTE value = 0;
   command.GetParameterInfo()->GetParameterData(index, &value, 1);
   return value;
+}
+
+// The command's bytes of parameter `index` into `bytes`, which keeps its storage from the last exchange.
+void ReadParameterBytes(const CCommandRoot& command, std::uint32_t index, std::vector<BYTE>& bytes) {
+  bytes.resize(command.GetParameterLength(index));
+  if (!bytes.empty()) {
+    command.GetParameterInfo()->GetParameterData(index, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  }
 }
 
 void SetIdentityOf(CGateway& gateway, const char16_t* name) {
@@ -44,7 +38,7 @@ void SetIdentityOf(CGateway& gateway, const char16_t* name) {
 
 CGatewayKorvelSerialV2ToI::CGatewayKorvelSerialV2ToI()
     : m_pSendFrame(std::make_unique<CKorvelSerialV2Frame>()),
-      m_pReceiveFrame(std::make_unique<CKorvelSerialV2Frame>()) {}
+      m_pReceiver(std::make_unique<CKorvelSerialV2Receiver>()) {}
 
 CGatewayKorvelSerialV2ToI::~CGatewayKorvelSerialV2ToI() = default;
 
@@ -114,136 +108,53 @@ bool CGatewayKorvelSerialV2ToI::SendFrame(CErrorInfo* error, CInterfaceManager* 
   CErrorInfo writeError;
   if (!WriteData(manager, handle, transactionHandle, frame.data(), static_cast<DWORD>(frame.size()), &written,
                  &writeError)) {
+    // The port's own report of a vanished peer goes up unchanged.
+    if (writeError.GetErrorCode() == kErrorConnectionClosed) {
+      if (error != nullptr) *error = writeError;
+      return false;
+    }
     return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV2Writing);
   }
   if (written != frame.size()) return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV2BadSizeWritten);
   return true;
 }
 
-bool CGatewayKorvelSerialV2ToI::ReadByte(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
-                                         std::uint32_t readSize, BYTE* byte) {
-  if (m_dReadPosition >= m_ReceiveBytes.size()) {
-    m_ReceiveBytes.assign(readSize, 0x00);
-    m_dReceiveLength = readSize;
-    m_dReadPosition = 0;
-    DWORD delivered = 0;
-    CErrorInfo ignored;
-    ++m_dReadCount;
-    ReadData(manager, handle, transactionHandle, m_ReceiveBytes.data(), readSize, &delivered, &ignored);
-    // Only what the interface delivered is answer data, whatever the read's result.
-    m_ReceiveBytes.resize(std::min<std::uint32_t>(delivered, readSize));
-    if (m_ReceiveBytes.empty()) return false;
-  }
-  *byte = m_ReceiveBytes[m_dReadPosition++];
-  return true;
-}
-
 bool CGatewayKorvelSerialV2ToI::ReceiveFrame(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
                                              BYTE* opCode, BYTE* length, std::vector<BYTE>* data, WORD* crc,
                                              DWORD timeout, CErrorInfo* error) {
-  if (manager == nullptr || handle == 0 || data == nullptr || m_pReceiveFrame == nullptr) {
+  if (manager == nullptr || handle == 0 || data == nullptr || m_pReceiver == nullptr) {
     return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
   }
   if (error != nullptr) error->Reset();
-  const auto expected = static_cast<std::uint32_t>(data->size());
-  m_ReceiveBytes.clear();
-  m_dReceiveLength = 0;
-  m_dReadPosition = 0;
   m_dReadCount = 0;
-  const DWORD start = GetTickCount();
-
-  RxState state = RxState::WaitDle;
-  std::uint32_t readSize = kReadHead;
-  bool dle = false;
-  BYTE answerOpCode = 0;
-  BYTE answerLength = 0;
-  std::uint32_t remaining = 0;
-  std::uint32_t stored = 0;
-
-  // Inside the frame a 0x90 announces either a doubled 0x90 or a new frame start (0x90 0x02).
-  enum class Escape { None, Pending, Doubled, Restart, Broken };
-  auto escape = [&dle](BYTE byte) {
-    if (!dle) {
-      if (byte != kV2Dle) return Escape::None;
-      dle = true;
-      return Escape::Pending;
-    }
-    dle = false;
-    if (byte == kV2Dle) return Escape::Doubled;
-    return byte == kV2Stx ? Escape::Restart : Escape::Broken;
-  };
-  auto restart = [&] {
-    state = RxState::ReadOpCode;
-    answerOpCode = 0;
-    dle = false;
-    readSize = kReadAfterStx;
-    stored = 0;
-  };
-
+  korvel::system::Clock& clock = GetClock();
+  CKorvelSerialV2Receiver& receiver = *m_pReceiver;
+  receiver.Begin(clock.Now(), timeout, static_cast<std::uint32_t>(data->size()));
+  CErrorInfo readError;
   for (;;) {
-    if (state == RxState::WaitDle && static_cast<DWORD>(GetTickCount() - start) >= timeout) {
-      return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV2Reading);
-    }
-    BYTE byte = 0;
-    if (!ReadByte(manager, handle, transactionHandle, readSize, &byte)) {
-      RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV2Reading);
-      if (state == RxState::WaitDle) continue;
-      return false;
-    }
-    switch (state) {
-      case RxState::WaitDle:
-        if (byte == kV2Dle) {
-          state = RxState::WaitStx;
-          readSize = kReadAfterDle;
-        }
-        break;
-      case RxState::WaitStx:
-        if (byte == kV2Stx) {
-          restart();
-        } else if (byte != kV2Dle) {
-          // No frame starts here: wait for the next DLE within the same time-out.
-          state = RxState::WaitDle;
-          readSize = kReadHead;
-        }
-        break;
-      case RxState::ReadOpCode:
-      case RxState::ReadLength: {
-        const Escape kind = escape(byte);
-        if (kind == Escape::Pending) break;
-        if (kind == Escape::Restart) {
-          restart();
-          break;
-        }
-        if (kind == Escape::Broken) return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV2Destuffing);
-        if (state == RxState::ReadOpCode) {
-          answerOpCode = byte;
-          state = RxState::ReadLength;
-          readSize = kReadAfterOpCode;
-          break;
-        }
-        answerLength = byte;
-        m_pReceiveFrame->PrepareReceiveFrame(answerLength, answerOpCode, expected);
-        remaining = m_pReceiveFrame->GetBufferLength() - 4;
-        readSize = remaining;
-        stored = 0;
-        state = RxState::ReadDataAndCrc;
+    const std::uint64_t now = clock.Now();
+    switch (receiver.Next(now)) {
+      case CKorvelSerialV2Receiver::Step::Read: {
+        m_ReceiveBytes.assign(receiver.ReadSize(), 0x00);
+        DWORD delivered = 0;
+        readError.Reset();
+        ++m_dReadCount;
+        ReadData(manager, handle, transactionHandle, m_ReceiveBytes.data(), receiver.ReadSize(), &delivered,
+                 &readError);
+        receiver.Deliver(m_ReceiveBytes.data(), delivered, readError.GetErrorCode(), now, clock.Now());
         break;
       }
-      case RxState::ReadDataAndCrc: {
-        const Escape kind = escape(byte);
-        if (kind == Escape::Pending) break;
-        if (kind == Escape::Restart) {
-          restart();
-          break;
-        }
-        if (kind == Escape::Broken) return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV2Destuffing);
-        m_pReceiveFrame->GetImage()[4 + stored++] = byte;
-        readSize = --remaining;
-        if (remaining != 0) break;
-        if (!m_pReceiveFrame->CheckCrc()) return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV2BadCrc);
+      case CKorvelSerialV2Receiver::Step::Pause: clock.SleepUntil(receiver.PauseUntil()); break;
+      case CKorvelSerialV2Receiver::Step::Complete:
         if (error != nullptr) error->Reset();
-        return m_pReceiveFrame->GetFrameData(opCode, length, data, crc);
-      }
+        return receiver.GetFrameData(opCode, length, data, crc);
+      case CKorvelSerialV2Receiver::Step::Failed:
+        // The port's own report of a vanished peer goes up unchanged.
+        if (receiver.Error() == kErrorConnectionClosed && readError.GetErrorCode() == kErrorConnectionClosed) {
+          if (error != nullptr) *error = readError;
+          return false;
+        }
+        return RaiseGatewayError(error, GetErrorHandling(), receiver.Error());
     }
   }
 }
@@ -253,17 +164,25 @@ bool CGatewayKorvelSerialV2ToI::RunProtocolCommand(CCommandRoot* command, CInter
                                                    std::int32_t transaction, Body body) {
   if (command == nullptr || manager == nullptr) return false;
   // A thread that kept the gateway from its last command goes on; any other waits for it.
-  if (!IsLocked() && !Lock()) return false;
-  CopyLayerParameters(command);
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
 
-  Exchange exchange;
+  // The gateway's own exchange, under its lock: its buffers keep their storage from one exchange to the next.
+  Exchange& exchange = m_Exchange;
   exchange.manager = manager;
   exchange.handle = handle;
   exchange.transaction = transaction;
   exchange.opCode = ParameterByte(*command, kV2OpCode);
-  exchange.data = ParameterBytes(*command, kV2Data);
+  ReadParameterBytes(*command, kV2Data, exchange.data);
+  exchange.length = 0;
+  exchange.crc = 0;
+  exchange.built = false;
   exchange.timeout = static_cast<DWORD>(command->GetContextValue());
   exchange.expected = command->GetReturnParameterLength(kV2Data);
+  exchange.answerOpCode = 0;
+  exchange.answerLength = 0;
+  exchange.answerData.clear();
+  exchange.answerCrc = 0;
   const BYTE keepLock = ParameterByte(*command, kV2KeepLock);
 
   CErrorInfo error;
@@ -293,32 +212,34 @@ bool CGatewayKorvelSerialV2ToI::RunProtocolCommand(CCommandRoot* command, CInter
                                   static_cast<std::uint32_t>(exchange.answerData.size()));
   command->SetReturnParameterData(kV2Crc, &exchange.answerCrc, 2);
 
-  if (keepLock == 0) Unlock();
+  lock.Keep(keepLock != 0);
   return result;
 }
 
 bool CGatewayKorvelSerialV2ToI::ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                                 std::int32_t transactionHandle) {
-  return RunProtocolCommand(command, manager, handle, transactionHandle, [this](Exchange& exchange, CErrorInfo* error) {
-    CErrorInfo sendError;
-    std::vector<BYTE> request = exchange.data;
-    const bool sent = SendFrame(&sendError, exchange.manager, exchange.handle, exchange.transaction, exchange.opCode,
-                                &exchange.length, &request, &exchange.crc);
-    exchange.built = HasBuiltRequest();
-    if (exchange.built) exchange.data = request;
-    if (!sent) {
-      *error = sendError;
-      return false;
-    }
-    exchange.answerData.assign(exchange.expected, 0x00);
-    return ReceiveFrame(exchange.manager, exchange.handle, exchange.transaction, &exchange.answerOpCode,
-                        &exchange.answerLength, &exchange.answerData, &exchange.answerCrc, exchange.timeout, error);
-  });
+  return RunProtocolCommand(
+      command, manager, handle, transactionHandle, [this](Exchange& exchange, CErrorInfo* error) KORVEL_REQUIRES(this) {
+        CErrorInfo sendError;
+        std::vector<BYTE>& request = m_Request;
+        request = exchange.data;
+        const bool sent = SendFrame(&sendError, exchange.manager, exchange.handle, exchange.transaction,
+                                    exchange.opCode, &exchange.length, &request, &exchange.crc);
+        exchange.built = HasBuiltRequest();
+        if (exchange.built) exchange.data = request;
+        if (!sent) {
+          *error = sendError;
+          return false;
+        }
+        exchange.answerData.assign(exchange.expected, 0x00);
+        return ReceiveFrame(exchange.manager, exchange.handle, exchange.transaction, &exchange.answerOpCode,
+                            &exchange.answerLength, &exchange.answerData, &exchange.answerCrc, exchange.timeout, error);
+      });
 }
 
 bool CGatewayKorvelSerialV2ToI::AbortProtocol(CCommandRoot* command, CInterfaceManager*, DWORD, std::int32_t) {
   if (command == nullptr) return false;
-  Unlock();
+  ReleaseKept();
   CErrorInfo none;
   command->SetStatus(true, &none);
   return true;
@@ -417,67 +338,73 @@ std::atomic<bool>& CGatewayKorvelSerialV2ToUSB::RetryFlag() {
 bool CGatewayKorvelSerialV2ToUSB::ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                                   std::int32_t transactionHandle) {
   if (command == nullptr || manager == nullptr) return false;
-  // The driver name is asked and kept under the gateway lock, as everything else of an exchange; the
-  // exchange below finds the lock held and releases it by the KeepLock rule.
-  if (!IsLocked() && !Lock()) return false;
-  if (m_sDriverName.empty()) {
-    CStdStr<WCHAR> name;
-    CStdStr<WCHAR> version;
-    if (manager->I_GetDriverInfo(handle, &name, &version, nullptr) != 0) {
-      m_sDriverName = name;
-      m_sDriverVersion = version;
+  bool ftd2xx = false;
+  {
+    // The driver name is asked and kept under the gateway lock, as everything else of an exchange; the
+    // lock passes on to the exchange below, which releases it by the KeepLock rule.
+    CCommandLock lock(*this);
+    if (!lock.Take()) return false;
+    lock.Keep();
+    if (m_sDriverName.empty()) {
+      CStdStr<WCHAR> name;
+      CStdStr<WCHAR> version;
+      if (manager->I_GetDriverInfo(handle, &name, &version, nullptr) != 0) {
+        m_sDriverName = name;
+        m_sDriverVersion = version;
+      }
     }
+    ftd2xx = m_sDriverName == CStdStr<WCHAR>(u"FTD2xx");
   }
-  if (m_sDriverName == CStdStr<WCHAR>(u"FTD2xx")) {
-    return ProcessProtocolFtd2xx(command, manager, handle, transactionHandle);
-  }
+  if (ftd2xx) return ProcessProtocolFtd2xx(command, manager, handle, transactionHandle);
   return CGatewayKorvelSerialV2ToI::ProcessProtocol(command, manager, handle, transactionHandle);
 }
 
 bool CGatewayKorvelSerialV2ToUSB::ProcessProtocolFtd2xx(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                                         std::int32_t transactionHandle) {
-  return RunProtocolCommand(command, manager, handle, transactionHandle, [this](Exchange& exchange, CErrorInfo* error) {
-    std::atomic<bool>& retry = RetryFlag();
-    bool result = false;
-    for (int attempt = 0;;) {
-      // An aborted handle ends the exchange; the attempts made keep their error.
-      if (GetLockMode() != 0) break;
-      CErrorInfo sendError;
-      CErrorInfo receiveError;
-      std::vector<BYTE> request = exchange.data;
-      const bool sent = SendFrame(&sendError, exchange.manager, exchange.handle, exchange.transaction, exchange.opCode,
-                                  &exchange.length, &request, &exchange.crc);
-      if (HasBuiltRequest()) {
-        exchange.built = true;
-        exchange.data = request;
-      }
-      // The answer is awaited even after a failed write: the device may have got the request all the same.
-      exchange.answerData.assign(exchange.expected, 0x00);
-      const bool received = ReceiveFrame(exchange.manager, exchange.handle, exchange.transaction,
-                                         &exchange.answerOpCode, &exchange.answerLength, &exchange.answerData,
-                                         &exchange.answerCrc, exchange.timeout, &receiveError);
-      bool repeat = false;
-      if (sent && received) {
-        result = true;
-        retry = false;
-        *error = receiveError;
-      } else if (sent) {
-        result = false;
-        repeat = retry.load();
-        *error = receiveError;
-      } else if (received) {
-        result = true;
-        retry = true;
-        *error = receiveError;
-      } else {
-        result = false;
-        repeat = true;
-        *error = sendError;
-      }
-      if (!repeat) break;
-      std::this_thread::sleep_for(kFtdiPause);
-      if (++attempt >= kFtdiAttempts) break;
-    }
-    return result;
-  });
+  return RunProtocolCommand(
+      command, manager, handle, transactionHandle, [this](Exchange& exchange, CErrorInfo* error) KORVEL_REQUIRES(this) {
+        std::atomic<bool>& retry = RetryFlag();
+        bool result = false;
+        for (int attempt = 0;;) {
+          // An aborted handle ends the exchange; the attempts made keep their error.
+          if (GetLockMode() != 0) break;
+          CErrorInfo sendError;
+          CErrorInfo receiveError;
+          std::vector<BYTE>& request = m_Request;
+          request = exchange.data;
+          const bool sent = SendFrame(&sendError, exchange.manager, exchange.handle, exchange.transaction,
+                                      exchange.opCode, &exchange.length, &request, &exchange.crc);
+          if (HasBuiltRequest()) {
+            exchange.built = true;
+            exchange.data = request;
+          }
+          // The answer is awaited even after a failed write: the device may have got the request all the same.
+          exchange.answerData.assign(exchange.expected, 0x00);
+          const bool received = ReceiveFrame(exchange.manager, exchange.handle, exchange.transaction,
+                                             &exchange.answerOpCode, &exchange.answerLength, &exchange.answerData,
+                                             &exchange.answerCrc, exchange.timeout, &receiveError);
+          bool repeat = false;
+          if (sent && received) {
+            result = true;
+            retry = false;
+            *error = receiveError;
+          } else if (sent) {
+            result = false;
+            repeat = retry.load();
+            *error = receiveError;
+          } else if (received) {
+            result = true;
+            retry = true;
+            *error = receiveError;
+          } else {
+            result = false;
+            repeat = true;
+            *error = sendError;
+          }
+          if (!repeat) break;
+          GetClock().Sleep(kFtdiPauseMs);
+          if (++attempt >= kFtdiAttempts) break;
+        }
+        return result;
+      });
 }

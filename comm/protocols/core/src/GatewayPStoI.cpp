@@ -25,6 +25,7 @@ void CGatewayPStoI::CopyGatewayFrom(const CGateway& other) {
   const auto& source = static_cast<const CGatewayPStoI&>(other);
   m_nLayerCode = source.m_nLayerCode;
   m_nTargetLayerCode = source.m_nTargetLayerCode;
+  m_pClock = source.m_pClock;
   if (source.m_pParameterSet != nullptr) {
     m_pParameterSet = std::make_unique<CParameterSet>();
     *m_pParameterSet = *source.m_pParameterSet;

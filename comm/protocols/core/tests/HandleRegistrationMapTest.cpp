@@ -54,8 +54,8 @@ class OpenPorts {
 
 class HandleMapTest : public ::testing::Test {
  protected:
-  void SetUp() override { map = CHandleRegistrationMap_PS::GetInstance(OwnerKeyOf(this), &user); }
-  void TearDown() override { CHandleRegistrationMap_PS::ReleaseInstance(OwnerKeyOf(this), &user); }
+  void SetUp() override { map = CHandleRegistrationMap_PS::Attach(OwnerKeyOf(this), &user); }
+  void TearDown() override { CHandleRegistrationMap_PS::Detach(OwnerKeyOf(this), &user); }
 
   CLayerManagerBase user;
   CHandleRegistrationMap_PS* map = nullptr;
@@ -80,8 +80,8 @@ TEST_F(HandleMapTest, HandlesFrom0x20001AndReuseOfReleasedPositions) {
   other.SetOwnerKey(1);
   EXPECT_EQ(map->RegisterInterfaceRoute(&other, &ports.manager, ports.handles[0]), 0x20003u);
 
-  EXPECT_TRUE(map->ReleaseRegistration(0x20001));
-  EXPECT_FALSE(map->ReleaseRegistration(0x20001));
+  EXPECT_TRUE(map->Release(0x20001));
+  EXPECT_FALSE(map->Release(0x20001));
   EXPECT_EQ(CountedStack::alive, before + 1 + 3 - 1) << "the copy goes with its handle";
   EXPECT_FALSE(map->GetRoute(0x20001, nullptr, nullptr, nullptr));
   EXPECT_EQ(map->RegisterInterfaceRoute(&prototype, &ports.manager, ports.handles[2]), 0x20001u);
@@ -110,7 +110,7 @@ TEST_F(HandleMapTest, DeviceRouteAndFreeRegistrations) {
   EXPECT_EQ(manager, &devices);
   EXPECT_EQ(lower, 0x30001u);
   EXPECT_FALSE(map->GetInterfaceRoute(handle, nullptr, nullptr, nullptr));
-  ASSERT_TRUE(map->ReleaseRegistration(handle));
+  ASSERT_TRUE(map->Release(handle));
   EXPECT_FALSE(map->GetRoute(handle, nullptr, nullptr, nullptr));
   EXPECT_EQ(map->GetRegistrationCount(), 1u) << "a released registration stays in the list, free";
   EXPECT_FALSE(map->GetRoute(0, nullptr, nullptr, nullptr));
@@ -120,29 +120,29 @@ TEST_F(HandleMapTest, ManagersOfOneKeyShareTheMapUntilTheLastGoes) {
   const OwnerKey key = OwnerKeyOf(&prototype);
   CLayerManagerBase first;
   CLayerManagerBase second;
-  CHandleRegistrationMap_PS* shared = CHandleRegistrationMap_PS::GetInstance(key, &first);
-  ASSERT_EQ(CHandleRegistrationMap_PS::GetInstance(key, &second), shared);
+  CHandleRegistrationMap_PS* shared = CHandleRegistrationMap_PS::Attach(key, &first);
+  ASSERT_EQ(CHandleRegistrationMap_PS::Attach(key, &second), shared);
   EXPECT_NE(shared, map) << "another key, another map";
   CLayerManagerBase devices;
   const int before = CountedStack::alive;
   const DWORD handle = shared->RegisterDeviceRoute(&prototype, &devices, 0x30001);
   ASSERT_EQ(handle, 0x20001u);
-  EXPECT_TRUE(CHandleRegistrationMap_PS::ReleaseInstance(key, &first));
-  EXPECT_FALSE(CHandleRegistrationMap_PS::ReleaseInstance(key, &first)) << "no longer a user";
+  EXPECT_TRUE(CHandleRegistrationMap_PS::Detach(key, &first));
+  EXPECT_FALSE(CHandleRegistrationMap_PS::Detach(key, &first)) << "no longer a user";
   EXPECT_TRUE(shared->GetRoute(handle, nullptr, nullptr, nullptr)) << "still valid for the other manager";
   EXPECT_EQ(CountedStack::alive, before + 1);
-  EXPECT_TRUE(CHandleRegistrationMap_PS::ReleaseInstance(key, &second));
+  EXPECT_TRUE(CHandleRegistrationMap_PS::Detach(key, &second));
   EXPECT_EQ(CountedStack::alive, before) << "the last manager takes registrations and copies along";
-  EXPECT_FALSE(CHandleRegistrationMap_PS::ReleaseInstance(key, &second));
+  EXPECT_FALSE(CHandleRegistrationMap_PS::Detach(key, &second));
   // A pointer-wide key: keys that differ only above 32 bits name different maps.
   if constexpr (sizeof(OwnerKey) > 4) {
     const OwnerKey low = 0x1234;
     const OwnerKey high = low | (OwnerKey{1} << 40);
-    CHandleRegistrationMap_PS* a = CHandleRegistrationMap_PS::GetInstance(low, &first);
-    CHandleRegistrationMap_PS* b = CHandleRegistrationMap_PS::GetInstance(high, &first);
+    CHandleRegistrationMap_PS* a = CHandleRegistrationMap_PS::Attach(low, &first);
+    CHandleRegistrationMap_PS* b = CHandleRegistrationMap_PS::Attach(high, &first);
     EXPECT_NE(a, b);
-    CHandleRegistrationMap_PS::ReleaseInstance(low, &first);
-    CHandleRegistrationMap_PS::ReleaseInstance(high, &first);
+    CHandleRegistrationMap_PS::Detach(low, &first);
+    CHandleRegistrationMap_PS::Detach(high, &first);
   }
 }
 
@@ -159,12 +159,12 @@ TEST_F(HandleMapTest, HandleValuesStayUniqueAfterRemovals) {
   ASSERT_EQ(open(1), 0x20001u);
   ASSERT_EQ(open(2), 0x20002u);
   ASSERT_EQ(open(3), 0x20003u);
-  ASSERT_TRUE(map->RemoveRegistration(0x20001));
+  ASSERT_TRUE(map->Remove(0x20001));
   // Appended at position 2, whose value 0x20003 is still in use.
   const DWORD fourth = open(4);
   EXPECT_EQ(fourth, 0x20001u);
   expectUnique();
-  ASSERT_TRUE(map->ReleaseRegistration(0x20002));
+  ASSERT_TRUE(map->Release(0x20002));
   // The free registration at position 0 would carry 0x20001, which the fourth holds.
   const DWORD fifth = open(5);
   EXPECT_EQ(fifth, 0x20002u);
@@ -175,7 +175,7 @@ TEST_F(HandleMapTest, HandleValuesStayUniqueAfterRemovals) {
     ASSERT_TRUE(map->GetDeviceRoute(handle, nullptr, nullptr, &lower));
     EXPECT_EQ(lower, device);
   }
-  EXPECT_FALSE(map->RemoveRegistration(0x20009));
+  EXPECT_FALSE(map->Remove(0x20009));
 }
 
 // Several threads open, use and close handles while others look them up and close them: every open
@@ -192,10 +192,10 @@ TEST_F(HandleMapTest, ConcurrentOpenCloseAndLookUp) {
       // Another manager of the same key attaches and detaches meanwhile.
       CLayerManagerBase manager;
       for (int i = 0; i < 300; ++i) {
-        CHandleRegistrationMap_PS* same = CHandleRegistrationMap_PS::GetInstance(OwnerKeyOf(this), &manager);
+        CHandleRegistrationMap_PS* same = CHandleRegistrationMap_PS::Attach(OwnerKeyOf(this), &manager);
         if (same != map) ++duplicates;
         const DWORD handle = map->RegisterDeviceRoute(&prototype, &devices, static_cast<DWORD>(t * 1000 + i + 1));
-        auto registration = map->FindRegistration(handle);
+        auto registration = map->Find(handle);
         if (registration != nullptr && registration->Lock()) {
           CProtocolStackBase* stack = nullptr;
           // Under the handle's lock the copy stays, unless a closer released the handle before.
@@ -205,8 +205,8 @@ TEST_F(HandleMapTest, ConcurrentOpenCloseAndLookUp) {
           }
           registration->Unlock();
         }
-        map->ReleaseRegistration(handle);
-        CHandleRegistrationMap_PS::ReleaseInstance(OwnerKeyOf(this), &manager);
+        map->Release(handle);
+        CHandleRegistrationMap_PS::Detach(OwnerKeyOf(this), &manager);
       }
     });
   }
@@ -218,7 +218,7 @@ TEST_F(HandleMapTest, ConcurrentOpenCloseAndLookUp) {
         CLayerManagerBase* manager = nullptr;
         map->GetRoute(handle, nullptr, &manager, nullptr);
       }
-      if (!handles.empty()) map->ReleaseRegistration(handles.back());
+      if (!handles.empty()) map->Release(handles.back());
     }
   });
   for (int t = 0; t < 4; ++t) threads[t].join();

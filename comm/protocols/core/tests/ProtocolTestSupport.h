@@ -99,6 +99,8 @@ class V2PtyPeer {
   // Empty when no pseudo-terminal could be had.
   const std::string& PortPath() const { return pair_.TerminalPath(); }
   korvel::testing::V2StreamPeer& Peer() { return peer_; }
+  // The controller's end goes away: the port's side hangs up.
+  void CloseMaster() { pair_.CloseMaster(); }
 
  private:
   // The terminal side is held open as well, so the master side never reads a hang-up between opens.

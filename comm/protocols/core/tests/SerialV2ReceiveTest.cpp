@@ -4,10 +4,11 @@
 // depend on how the bytes arrive. The exchanges over real ports are in SerialV2ExchangeTest.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <set>
 
 #include "ProtocolTestSupport.h"
+#include "comm/protocols/core/AnswerWait.h"
+#include "platform/system/clock.h"
 
 using namespace korvel::comm;
 using namespace korvel::protocols::testing;
@@ -18,9 +19,13 @@ namespace {
 
 // The serial V2 engine over a scripted byte stream. The stream is cut into pieces at the split points;
 // a read hands over at most the bytes asked for and never crosses a cut, as a port hands over what has
-// arrived. A read with nothing left delivers nothing and fails, as a silent port does.
+// arrived. A read with nothing left delivers nothing and fails, as a silent port does, at once. The
+// waits run on a stepping manual clock: a silent port's time-out passes without real time going by.
 class ScriptedGateway : public CGatewayKorvelSerialV2ToI {
  public:
+  ScriptedGateway() { SetClock(&clock); }
+  korvel::system::ManualClock clock{0, korvel::system::ManualClock::Stepping{}};
+
   void Script(Bytes stream, std::set<std::size_t> cuts = {}, int failingReads = 0) {
     stream_ = std::move(stream);
     cuts_ = std::move(cuts);
@@ -183,14 +188,16 @@ TEST_F(SerialV2Receive, TimeOutBoundsTheWaitForDle) {
   EXPECT_TRUE(gateway_.Reads().empty());
   EXPECT_TRUE(ReturnBytes(*command, kV2Data).empty());
 
-  // A silent peer: failing reads go on until the time-out has passed, not much longer.
-  const auto start = std::chrono::steady_clock::now();
+  // A silent peer: failing reads go on until the time-out has passed, not much longer; a port that
+  // answers at once is asked again only after a pause.
+  const std::uint64_t start = gateway_.clock.Current();
   command = Run({}, {}, 0, 60);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const std::uint64_t elapsed = gateway_.clock.Current() - start;
   EXPECT_EQ(ErrorCode(*command), kErrorSerialV2Reading);
   // The tick counts whole milliseconds.
-  EXPECT_GE(elapsed, std::chrono::milliseconds(59));
-  EXPECT_LT(elapsed, std::chrono::milliseconds(2000));
+  EXPECT_GE(elapsed, 59u);
+  EXPECT_LT(elapsed, 2000u);
+  EXPECT_EQ(gateway_.Reads().size(), 60u / CAnswerWait::kRetryPauseMs) << "one read per pause, no tight loop";
 
   // Failed reads while waiting for DLE are noted, and an answer that then comes still counts.
   command = Run(EncodeV2(0x00, ObjectAnswer(7)), {}, 0, 1000, 3);

@@ -1,9 +1,7 @@
 #include "comm/protocols/ethercat/GatewayEtherCATToSocket.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -18,8 +16,10 @@ namespace ecat = korvel::comm::ethercat;
 
 namespace {
 
-constexpr auto kReadPause = std::chrono::milliseconds(1);
-constexpr auto kWritePause = std::chrono::milliseconds(20);
+// The pace of the looks at the socket, which takes what has arrived without waiting, and of the writes
+// after a failed one: the network's pace, in real time whatever clock measures the time-outs.
+constexpr DWORD kReadPauseMs = 1;
+constexpr DWORD kWritePauseMs = 20;
 constexpr int kAnswersWithoutCounter = 2;
 
 // A parameter read into a field of its catalogue width: a longer value is cut, a missing one leaves 0.
@@ -145,7 +145,7 @@ bool CGatewayEtherCATToI::FoeBusyRequest(CCommandRoot*, CInterfaceManager*, DWOR
 
 bool CGatewayEtherCATToI::UnlockMailbox(CCommandRoot* command, CInterfaceManager*, DWORD, std::int32_t) {
   if (command == nullptr) return false;
-  if (IsLocked()) Unlock();
+  ReleaseKept();
   const CErrorInfo none;
   command->SetStatus(true, &none);
   return true;
@@ -180,19 +180,19 @@ CGateway* CGatewayEtherCATToSocket::Clone() {
 }
 
 std::size_t CGatewayEtherCATToSocket::GetPendingCount() {
-  std::lock_guard guard(m_Section);
+  korvel::CLockGuard guard(m_Section);
   return m_Pending.size();
 }
 
 std::size_t CGatewayEtherCATToSocket::GetAnsweredCount() {
-  std::lock_guard guard(m_Section);
+  korvel::CLockGuard guard(m_Section);
   return m_Answered.size();
 }
 
 double CGatewayEtherCATToSocket::Enqueue(Buffer* datagram) {
   CZubHiResTimer timer;
   double sendTime = timer.Start();
-  std::lock_guard guard(m_Section);
+  korvel::CLockGuard guard(m_Section);
   // The send time is the key: two datagrams of one microsecond keep their order.
   while (m_Pending.count(sendTime) != 0 || m_Answered.count(sendTime) != 0) sendTime += 0.001;
   m_Pending.emplace(sendTime, datagram);
@@ -200,7 +200,7 @@ double CGatewayEtherCATToSocket::Enqueue(Buffer* datagram) {
 }
 
 void CGatewayEtherCATToSocket::Remove(double sendTime) {
-  std::lock_guard guard(m_Section);
+  korvel::CLockGuard guard(m_Section);
   m_Answered.erase(sendTime);
   m_Pending.erase(sendTime);
 }
@@ -327,8 +327,8 @@ bool CGatewayEtherCATToSocket::FoeBusyRequest(CCommandRoot* command, CInterfaceM
 bool CGatewayEtherCATToSocket::RawDatagram(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                            std::int32_t transaction, bool logical, bool write) {
   if (command == nullptr || manager == nullptr) return false;
-  if (!Lock()) return false;
-  CopyLayerParameters(command);
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   const auto timeout = static_cast<std::uint32_t>(command->GetContextValue());
 
   // Raw and logical layouts differ only in ADP/ADO against one four-byte ADR.
@@ -392,8 +392,6 @@ bool CGatewayEtherCATToSocket::RawDatagram(CCommandRoot* command, CInterfaceMana
   SetReturn(*command, irqIndex, irq);
   command->SetReturnParameterData(dataIndex, data.data(), static_cast<std::uint32_t>(data.size()));
   SetReturn(*command, counterIndex, workingCounter);
-
-  Unlock();
   return result;
 }
 
@@ -401,19 +399,10 @@ bool CGatewayEtherCATToSocket::MailboxDatagram(CCommandRoot* command, CInterface
                                                std::int32_t transaction, const ecat::MailboxLayout& layout,
                                                LockRule lockRule, bool stringFollowsAnswer) {
   if (command == nullptr || manager == nullptr) return false;
-  switch (lockRule) {
-    case LockRule::Takes:
-      if (!Lock()) return false;
-      break;
-    case LockRule::MustBeHeld:
-      // A continuing command belongs to the sequence of the thread that holds the lock.
-      if (!IsLocked()) return false;
-      break;
-    case LockRule::Abort:
-      if (!IsLocked() && !Lock()) return false;
-      break;
-  }
-  CopyLayerParameters(command);
+  // A continuing command belongs to the sequence of the thread that holds the lock; the others wait for
+  // it (at once when their thread holds it).
+  CCommandLock lock(*this);
+  if (!lock.Open(command, lockRule == LockRule::MustBeHeld)) return false;
   const auto timeout = static_cast<std::uint32_t>(command->GetContextValue());
 
   // The datagram header, as in the raw layout.
@@ -493,7 +482,7 @@ bool CGatewayEtherCATToSocket::MailboxDatagram(CCommandRoot* command, CInterface
   }
   SetReturn(*command, layout.workingCounterIndex, workingCounter);
 
-  if (lockRule == LockRule::Abort || !keepLock) Unlock();
+  lock.Keep(lockRule != LockRule::Abort && keepLock);
   return result;
 }
 
@@ -512,7 +501,7 @@ bool CGatewayEtherCATToSocket::PrepareFrame() {
 }
 
 bool CGatewayEtherCATToSocket::ConcatenatePendingDatagrams() {
-  std::lock_guard guard(m_Section);
+  korvel::CLockGuard guard(m_Section);
   bool appended = false;
   for (const auto& [sendTime, datagram] : m_Pending) {
     if (datagram == nullptr || datagram->size() < ecat::kDatagramHeader) break;
@@ -556,7 +545,7 @@ bool CGatewayEtherCATToSocket::ReadFrame(CErrorInfo* error, CInterfaceManager* m
 }
 
 bool CGatewayEtherCATToSocket::StoreAnswer(BYTE cmd, BYTE idx, WORD lengthWord, const BYTE* data, WORD workingCounter) {
-  std::lock_guard guard(m_Section);
+  korvel::CLockGuard guard(m_Section);
   for (auto it = m_Pending.begin(); it != m_Pending.end(); ++it) {
     Buffer* datagram = it->second;
     if (datagram == nullptr || datagram->size() < ecat::kDatagramHeader) continue;
@@ -597,27 +586,36 @@ bool CGatewayEtherCATToSocket::Transceive(CErrorInfo* error, CInterfaceManager* 
     return false;
   }
   DiscardStaleFrames(manager, handle, transaction);
-  const double limit = static_cast<double>(timeout);
-  CZubHiResTimer overall;
-  overall.Start();
+  // The time-outs run on the gateway's clock, each counted from before its write: whatever the time does
+  // while the frame is on its way belongs to the wait for its answer.
+  korvel::system::Clock& clock = GetClock();
+  korvel::system::Clock& pace = korvel::system::Clock::Real();
+  const auto inTime = [&](std::uint64_t since) { return clock.Now() - since < timeout; };
+  // A port whose connection has gone ends the exchange at once with its own error.
+  const auto closed = [&](const CErrorInfo& attempt) {
+    if (attempt.GetErrorCode() != kErrorConnectionClosed) return false;
+    if (error != nullptr) *error = attempt;
+    return true;
+  };
+  const std::uint64_t overall = clock.Now();
   do {
     if (error != nullptr) error->Reset();
     CErrorInfo attempt;
     DWORD written = 0;
+    const std::uint64_t sent = clock.Now();
     const bool wrote = WriteFrame(&attempt, manager, handle, transaction, &written);
+    if (closed(attempt)) return false;
     if (wrote && written == m_dSendLength) {
       int withoutCounter = 0;
       bool answered = false;
-      CZubHiResTimer answerTimer;
-      answerTimer.Start();
       do {
-        std::this_thread::sleep_for(kReadPause);
+        pace.Sleep(kReadPauseMs);
         attempt.Reset();
         DWORD read = 0;
         if (ReadFrame(&attempt, manager, handle, transaction, &read) && read == m_dReceiveLength) {
-          const std::span<const BYTE> sent(m_SendBuffer.data(), m_dSendLength);
+          const std::span<const BYTE> sentFrame(m_SendBuffer.data(), m_dSendLength);
           const std::span<const BYTE> received(m_ReceiveBuffer.data(), read);
-          if (!ecat::MatchAnswer(sent, received)) continue;
+          if (!ecat::MatchAnswer(sentFrame, received)) continue;
           if (ecat::HasWorkingCounter(received)) {
             answered = true;
             break;
@@ -625,22 +623,24 @@ bool CGatewayEtherCATToSocket::Transceive(CErrorInfo* error, CInterfaceManager* 
           // A frame that returns exactly as it went out passed every slave untouched (an empty mailbox,
           // say): with the master's own copy gone from the count, it stands for both answers without
           // working counter that send the frame again.
-          const bool unchanged = std::equal(received.begin(), received.end(), sent.begin(), sent.end());
+          const bool unchanged = std::equal(received.begin(), received.end(), sentFrame.begin(), sentFrame.end());
           withoutCounter += unchanged ? kAnswersWithoutCounter : 1;
           if (withoutCounter >= kAnswersWithoutCounter) break;
+        } else if (closed(attempt)) {
+          return false;
         }
-      } while (answerTimer.ElapsedMilliseconds() < limit);
+      } while (inTime(sent));
       if (answered) {
-        const std::span<const BYTE> sent(m_SendBuffer.data(), m_dSendLength);
+        const std::span<const BYTE> sentFrame(m_SendBuffer.data(), m_dSendLength);
         const std::span<const BYTE> received(m_ReceiveBuffer.data(), m_dReceiveLength);
-        return ecat::DistributeAnswers(sent, received, [this](const ecat::Answer& answer) {
+        return ecat::DistributeAnswers(sentFrame, received, [this](const ecat::Answer& answer) {
           return StoreAnswer(answer.cmd, answer.idx, answer.lengthWord, answer.data.data(), answer.workingCounter);
         });
       }
     } else {
-      std::this_thread::sleep_for(kWritePause);
+      pace.Sleep(kWritePauseMs);
     }
-  } while (overall.ElapsedMilliseconds() < limit);
+  } while (inTime(overall));
   if (error != nullptr) error->SetError(kErrorEtherCatFrameMissing, producer);
   return false;
 }

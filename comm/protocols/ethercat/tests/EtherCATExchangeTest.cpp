@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "EtherCatFixture.h"
 #include "comm/protocols/core/ProtocolCommands.h"
+#include "platform/system/clock.h"
 
 namespace {
 
@@ -156,6 +158,26 @@ TEST_F(EtherCatExchangeTest, RefusedWriteIsTriedAgainWithinTheTimeOut) {
   EXPECT_EQ(ReturnBytes(*read, kEcatRawData), Bytes{0x5A});
   EXPECT_EQ(gateway_.GetWriteCount(), 2u);
   EXPECT_EQ(slave_.Frames().size(), 1u);
+}
+
+// The adapter goes away (the socket's send fails and closes it): the exchange ends at once with the
+// connection closed from the interface layer, not by writing again and again until its time-out says the
+// frame is missing.
+TEST_F(EtherCatExchangeTest, ConnectionGoneEndsTheExchangeAtOnce) {
+  korvel::system::ManualClock clock{1000};
+  gateway_.SetClock(&clock);
+  socket_.GetDriverHandle().SetPort(0);
+  auto read = Raw(kCmdEcatAprd, 0, 0x0600, 1, {}, 5000);
+  // Time stands still: an exchange that waited for its time-out would not come back by itself.
+  auto run = std::async(std::launch::async, [&] { return Run(*read); });
+  const bool ended = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  if (!ended) clock.Advance(3600000);
+  EXPECT_TRUE(ended) << "the exchange waited for its time-out";
+  EXPECT_FALSE(run.get());
+  EXPECT_EQ(ErrorCode(*read), kErrorConnectionClosed);
+  EXPECT_EQ(gateway_.GetWriteCount(), 1u) << "nothing is written again";
+  EXPECT_EQ(clock.Current(), 1000u);
+  gateway_.SetClock(nullptr);
 }
 
 // Commands of several threads are serialised by the gateway lock: each gets the answer to its own datagram.

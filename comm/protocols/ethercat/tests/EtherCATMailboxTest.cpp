@@ -104,10 +104,15 @@ struct Snapshot {
 
 class EtherCatMailboxTest : public EtherCatExchangeTest {
  protected:
-  // The test thread takes or ends a hold on the gateway the way a service's commands do; the lock
-  // analysis cannot follow a hold that a command leaves behind.
-  bool Hold() KORVEL_NO_THREAD_SAFETY_ANALYSIS { return gateway_.Lock(); }
-  bool Release() KORVEL_NO_THREAD_SAFETY_ANALYSIS { return gateway_.Unlock(); }
+  // The test thread takes or ends a hold on the gateway the way a service's commands do: a hold kept
+  // for the commands that follow.
+  bool Hold() {
+    CCommandLock lock(gateway_);
+    if (!lock.Take()) return false;
+    lock.Keep();
+    return true;
+  }
+  bool Release() { return gateway_.ReleaseKept(); }
   // A mailbox command with its datagram header and mailbox header; the service fields are the test's.
   static std::unique_ptr<CCommand_PS_EtherCAT> Mailbox(std::uint32_t id, std::uint8_t cmd, std::uint16_t mailboxLength,
                                                        std::uint8_t keepLock = 1,

@@ -7,7 +7,6 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/serial/SerialCommands.h"
-#include "platform/system/time.h"
 
 using namespace korvel::comm;
 
@@ -146,20 +145,18 @@ bool CGatewayInfoteamSerialToI::ReceiveData(CInterfaceManager* manager, DWORD ha
     return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
   }
   error->Reset();
-  const DWORD start = GetTickCount();
+  // Whatever this reception takes is the answer asked for, a late one included.
+  ForgetLateAnswer();
 
-  // The 4-byte length, within the time-out; pieces of it are kept until all four came.
+  // The 4-byte length, within the time-out (0: no bound); pieces of it are kept until all four came.
   BYTE head[4] = {};
   DWORD stored = 0;
-  while (stored < sizeof(head)) {
-    if (static_cast<DWORD>(GetTickCount() - start) >= timeout) {
-      if (error->GetErrorCode() == 0) RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-      return false;
-    }
-    DWORD read = 0;
-    ReadData(manager, handle, transactionHandle, head + stored, sizeof(head) - stored, &read, error);
-    stored += std::min<DWORD>(read, sizeof(head) - stored);
-  }
+  const bool started = AwaitAnswerStart(timeout, error, [&](DWORD* got) {
+    ReadData(manager, handle, transactionHandle, head + stored, sizeof(head) - stored, got, error);
+    stored += std::min<DWORD>(*got, sizeof(head) - stored);
+    return stored == sizeof(head);
+  });
+  if (!started) return false;
   const std::uint32_t length = static_cast<std::uint32_t>(head[0]) | (static_cast<std::uint32_t>(head[1]) << 8) |
                                (static_cast<std::uint32_t>(head[2]) << 16) |
                                (static_cast<std::uint32_t>(head[3]) << 24);
@@ -182,13 +179,24 @@ bool CGatewayInfoteamSerialToI::ReceiveData(CInterfaceManager* manager, DWORD ha
   return m_pReceivingFrame->GetFrameData(packageSize, checksum, data);
 }
 
+void CGatewayInfoteamSerialToI::DropLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                               DWORD bound) {
+  std::uint32_t packageSize = 0;
+  std::uint32_t checksum = 0;
+  std::vector<BYTE> data;
+  CErrorInfo ignored;
+  ReceiveData(manager, handle, transactionHandle, kInfoteamMaxAnswerBytes, &packageSize, &checksum, &data, bound,
+              &ignored);
+}
+
 bool CGatewayInfoteamSerialToI::ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                                 std::int32_t transactionHandle) {
   if (command == nullptr || manager == nullptr) return false;
-  if (!IsLocked() && !Lock()) return false;
-  CopyLayerParameters(command);
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   Chunk chunk = ChunkOf(*command);
   const std::vector<BYTE> data = ParameterBytes(*command, kItData);
+  TakeLateAnswer(manager, handle, transactionHandle, static_cast<DWORD>(command->GetContextValue()));
   CErrorInfo error;
   std::uint32_t packageSize = 0;
   std::uint32_t checksum = 0;
@@ -208,7 +216,6 @@ bool CGatewayInfoteamSerialToI::ProcessProtocol(CCommandRoot* command, CInterfac
     answer.clear();
   }
   ReturnAnswer(*command, packageSize, checksum, answer, kItReturnData);
-  Unlock();
   return result;
 }
 
@@ -216,13 +223,14 @@ bool CGatewayInfoteamSerialToI::ProcessProtocolRequest(CCommandRoot* command, CI
                                                        std::int32_t transactionHandle) {
   if (command == nullptr || manager == nullptr) return false;
   // A thread that kept the gateway from its last command goes on; any other waits for it.
-  if (!IsLocked() && !Lock()) return false;
-  CopyLayerParameters(command);
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   Chunk chunk = ChunkOf(*command);
   std::vector<BYTE> data{ParameterValue<BYTE>(*command, kItPackageType), ParameterValue<BYTE>(*command, kItOpCode)};
   const std::vector<BYTE> rest = ParameterBytes(*command, kItRequestData);
   data.insert(data.end(), rest.begin(), rest.end());
   const BYTE keepLock = ParameterValue<BYTE>(*command, kItKeepLock);
+  TakeLateAnswer(manager, handle, transactionHandle, static_cast<DWORD>(command->GetContextValue()));
 
   CErrorInfo error;
   std::uint32_t packageSize = 0;
@@ -253,13 +261,13 @@ bool CGatewayInfoteamSerialToI::ProcessProtocolRequest(CCommandRoot* command, CI
   command->SetReturnParameterData(kItReturnPackageType, &packageType, 1);
   command->SetReturnParameterData(kItReturnRequestData, answerData.data(),
                                   static_cast<std::uint32_t>(answerData.size()));
-  if (keepLock == 0) Unlock();
+  lock.Keep(keepLock != 0);
   return result;
 }
 
 bool CGatewayInfoteamSerialToI::AbortProtocol(CCommandRoot* command, CInterfaceManager*, DWORD, std::int32_t) {
   if (command == nullptr) return false;
-  Unlock();
+  ReleaseKept();
   CErrorInfo none;
   command->SetStatus(true, &none);
   return true;
@@ -268,25 +276,25 @@ bool CGatewayInfoteamSerialToI::AbortProtocol(CCommandRoot* command, CInterfaceM
 bool CGatewayInfoteamSerialToI::ProcessSendChunk(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                                  std::int32_t transactionHandle) {
   if (command == nullptr || manager == nullptr) return false;
-  if (!IsLocked() && !Lock()) return false;
-  CopyLayerParameters(command);
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   Chunk chunk = ChunkOf(*command);
   const std::vector<BYTE> data = ParameterBytes(*command, kItData);
+  TakeLateAnswer(manager, handle, transactionHandle, static_cast<DWORD>(command->GetContextValue()));
   CErrorInfo error;
   const bool result =
       SendChunkWithRetry(manager, handle, transactionHandle, chunk.packageSize, chunk.chunkSize, chunk.lastChunkFlag,
                          &chunk.checksum, data.data(), static_cast<std::uint32_t>(data.size()), &error);
   command->SetStatus(result, &error);
   command->SetParameterData(kItChecksum, &chunk.checksum, 4);
-  Unlock();
   return result;
 }
 
 bool CGatewayInfoteamSerialToI::ProcessReceiveData(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                                    std::int32_t transactionHandle) {
   if (command == nullptr || manager == nullptr) return false;
-  if (!IsLocked() && !Lock()) return false;
-  CopyLayerParameters(command);
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
   CErrorInfo error;
   std::uint32_t packageSize = 0;
   std::uint32_t checksum = 0;
@@ -300,7 +308,6 @@ bool CGatewayInfoteamSerialToI::ProcessReceiveData(CCommandRoot* command, CInter
     answer.clear();
   }
   ReturnAnswer(*command, packageSize, checksum, answer, kItReturnData);
-  Unlock();
   return result;
 }
 

@@ -7,7 +7,6 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/serial/SerialCommands.h"
-#include "platform/system/time.h"
 
 using namespace korvel::comm;
 
@@ -99,18 +98,16 @@ bool CGatewayKorvelSerialV1ToI::ReceiveFrame(CInterfaceManager* manager, DWORD h
   CErrorInfo local;
   if (error == nullptr) error = &local;
   error->Reset();
-  const DWORD start = GetTickCount();
 
-  // The answer's first byte, within the time-out.
+  // The answer's first byte, within the time-out (0: no bound).
   BYTE answerOpCode = 0;
-  for (;;) {
-    if (static_cast<DWORD>(GetTickCount() - start) >= timeout) {
-      if (error->GetErrorCode() == 0) RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-      return false;
-    }
+  const bool first = AwaitAnswerStart(timeout, error, [&](DWORD* got) {
     DWORD read = 0;
-    if (ReadData(manager, handle, transactionHandle, &answerOpCode, 1, &read, error) && read == 1) break;
-  }
+    const bool one = ReadData(manager, handle, transactionHandle, &answerOpCode, 1, &read, error) && read == 1;
+    *got = one ? 1 : 0;
+    return one;
+  });
+  if (!first) return false;
   const BYTE okay = kV1AckOkay;
   if (!WriteExact(manager, handle, transactionHandle, &okay, 1, error)) return false;
 
@@ -145,17 +142,28 @@ bool CGatewayKorvelSerialV1ToI::ReceiveFrame(CInterfaceManager* manager, DWORD h
   return m_pReceiveFrame->GetFrameData(opCode, length, data, crc);
 }
 
+void CGatewayKorvelSerialV1ToI::DropLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                               DWORD bound) {
+  BYTE opCode = 0;
+  BYTE length = 0;
+  std::vector<BYTE> data;
+  WORD crc = 0;
+  CErrorInfo ignored;
+  ReceiveFrame(manager, handle, transactionHandle, &opCode, &length, &data, &crc, bound, &ignored);
+}
+
 bool CGatewayKorvelSerialV1ToI::ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                                 std::int32_t transactionHandle) {
   if (command == nullptr || manager == nullptr) return false;
   // A thread that kept the gateway from its last command goes on; any other waits for it.
-  if (!IsLocked() && !Lock()) return false;
-  CopyLayerParameters(command);
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
 
   const BYTE opCode = ParameterByte(*command, kV1OpCode);
   std::vector<BYTE> data = ParameterBytes(*command, kV1Data);
   const BYTE keepLock = ParameterByte(*command, kV1KeepLock);
   const auto timeout = static_cast<DWORD>(command->GetContextValue());
+  TakeLateAnswer(manager, handle, transactionHandle, timeout);
 
   CErrorInfo error;
   BYTE length = 0;
@@ -184,31 +192,31 @@ bool CGatewayKorvelSerialV1ToI::ProcessProtocol(CCommandRoot* command, CInterfac
   command->SetReturnParameterData(kV1Data, answerData.data(), static_cast<std::uint32_t>(answerData.size()));
   command->SetReturnParameterData(kV1Crc, &answerCrc, 2);
 
-  if (keepLock == 0) Unlock();
+  lock.Keep(keepLock != 0);
   return result;
 }
 
 bool CGatewayKorvelSerialV1ToI::ProcessSendFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                                  std::int32_t transactionHandle) {
   if (command == nullptr || manager == nullptr) return false;
-  if (!IsLocked() && !Lock()) return false;
-  CopyLayerParameters(command);
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
 
   const BYTE opCode = ParameterByte(*command, kV1OpCode);
   std::vector<BYTE> data = ParameterBytes(*command, kV1Data);
+  TakeLateAnswer(manager, handle, transactionHandle, static_cast<DWORD>(command->GetContextValue()));
   CErrorInfo error;
   BYTE length = 0;
   WORD crc = 0;
   const bool result = SendFrame(&error, manager, handle, transactionHandle, opCode, &length, &data, &crc);
   command->SetStatus(result, &error);
   if (m_pSendFrame->GetBufferLength() != 0) WriteBackRequest(*command, length, data, crc);
-  Unlock();
   return result;
 }
 
 bool CGatewayKorvelSerialV1ToI::AbortProtocol(CCommandRoot* command, CInterfaceManager*, DWORD, std::int32_t) {
   if (command == nullptr) return false;
-  Unlock();
+  ReleaseKept();
   CErrorInfo none;
   command->SetStatus(true, &none);
   return true;

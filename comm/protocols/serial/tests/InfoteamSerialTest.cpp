@@ -298,14 +298,15 @@ TEST(InfoteamExchange, SendChunkAndReceiveDataAlone) {
   EXPECT_EQ(g.gateway.written, Bytes{0xF0});
 }
 
-// A time-out of 0 does not wait for the answer's length: the reception fails before its first read.
-TEST(InfoteamExchange, TimeOutZeroEnds) {
+// A time-out of 0 puts no bound on the wait for the answer's length: the answer is read, not given up
+// before the first read.
+TEST(InfoteamExchange, TimeOutZeroWaitsForTheAnswer) {
   Fixture f;
   f.gateway.incoming = AnswerFrame({9, 8, 7});
   auto receive = f.Run(kCmdInfoteamReceiveData, {}, 3, 0);
-  EXPECT_EQ(receive->GetStatus(), kStatusFailed);
-  EXPECT_EQ(ErrorCode(*receive), kErrorInternal);
-  EXPECT_EQ(f.gateway.reads, 0u);
+  EXPECT_EQ(receive->GetStatus(), kStatusSuccessful) << std::hex << ErrorCode(*receive);
+  EXPECT_EQ(ReturnBytes(*receive, kItReturnData), (Bytes{9, 8, 7}));
+  EXPECT_EQ(f.gateway.written, Bytes{0xF0});
 }
 
 TEST(InfoteamExchange, KeepLockAndAbort) {

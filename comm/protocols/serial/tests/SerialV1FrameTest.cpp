@@ -267,14 +267,15 @@ TEST(SerialV1Exchange, EmptyAndOversizedRequestsAreRefused) {
   }
 }
 
-// A time-out of 0 does not wait for the answer: the reception fails before its first read.
-TEST(SerialV1Exchange, TimeOutZeroEnds) {
+// A time-out of 0 puts no bound on the wait for the answer: the answer is read, not given up before the
+// first read.
+TEST(SerialV1Exchange, TimeOutZeroWaitsForTheAnswer) {
   ExchangeFixture f;
   f.gateway.incoming = ControllerBytes(V1Answer{0x21, {0xAA, 0xBB}, false});
   auto command = f.Run(kCmdSerialV1Protocol, 0x10, {0x01, 0x02}, 0);
-  EXPECT_EQ(command->GetStatus(), kStatusFailed);
-  EXPECT_EQ(ErrorCode(*command), kErrorInternal);
-  EXPECT_EQ(f.gateway.reads, 2u) << "only the two acknowledges were read";
+  EXPECT_EQ(command->GetStatus(), kStatusSuccessful) << std::hex << ErrorCode(*command);
+  EXPECT_EQ(ReturnBytes(*command, kV1Data), (Bytes{0xAA, 0xBB}));
+  EXPECT_EQ(f.gateway.written.back(), 'O');
 }
 
 TEST(SerialV1Exchange, SendFrameReadsNoAnswerAndWritesBackTheRequest) {

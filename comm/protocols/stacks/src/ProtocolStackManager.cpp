@@ -13,32 +13,9 @@ using namespace korvel::comm;
 
 namespace {
 
-using ManagerGuard = std::lock_guard<std::recursive_mutex>;
+using ManagerGuard = korvel::CLockGuard<korvel::CRecursiveMutex>;
 
-// Takes a registration's lock unless the calling thread holds it, and gives back only what it took.
-class RegistrationHold {
- public:
-  explicit RegistrationHold(CHandleRegistration_PS& registration, bool onlyIfNotHeld = false)
-      : m_Registration(registration) {
-    if (onlyIfNotHeld && registration.IsLocked()) {
-      m_Held = true;
-      return;
-    }
-    m_Held = registration.Lock();
-    m_Took = m_Held;
-  }
-  ~RegistrationHold() {
-    if (m_Took) m_Registration.Unlock();
-  }
-  RegistrationHold(const RegistrationHold&) = delete;
-  RegistrationHold& operator=(const RegistrationHold&) = delete;
-  bool Held() const { return m_Held; }
-
- private:
-  CHandleRegistration_PS& m_Registration;
-  bool m_Held = false;
-  bool m_Took = false;
-};
+using Hold = CHandleHold<CHandleRegistration_PS>;
 
 // The open/close lock of an owner key, made with its first manager.
 std::shared_ptr<std::recursive_mutex> OpenCloseLockOf(OwnerKey key) {
@@ -63,7 +40,7 @@ CProtocolStackManager::CProtocolStackManager(OwnerKey ownerKey) : CProtocolStack
   m_nLayerCode = static_cast<std::int32_t>(kLayerProtocolStack);
   m_sClassName = u"CProtocolStackManager";
   CProtocolStackManager::InitErrorHandling();
-  m_pHandleMap = CHandleRegistrationMap_PS::GetInstance(m_OwnerKey, this);
+  m_pHandleMap = CHandleRegistrationMap_PS::Attach(m_OwnerKey, this);
   m_pOpenCloseLock = OpenCloseLockOf(m_OwnerKey);
 }
 
@@ -71,7 +48,7 @@ CProtocolStackManager::~CProtocolStackManager() {
   // Registrations of the key outlive this manager when other managers of the key remain; none may keep
   // pointing at the interface or device managers that go with the prototypes below.
   CloseOwnHandles();
-  if (m_pHandleMap != nullptr) CHandleRegistrationMap_PS::ReleaseInstance(m_OwnerKey, this);
+  if (m_pHandleMap != nullptr) CHandleRegistrationMap_PS::Detach(m_OwnerKey, this);
   m_pHandleMap = nullptr;
   m_SubStacks.clear();
   m_InterfaceStacks.clear();
@@ -114,13 +91,23 @@ bool CProtocolStackManager::FindOrCreate(StackList& list, const CStdStr<WCHAR>& 
     *stack = created->get();
   }
   (*stack)->SetOwnerKey(m_OwnerKey);
+  if (*created != nullptr) (*stack)->SetClock(GetClock());
   return true;
 }
 
+void CProtocolStackManager::SetClock(korvel::system::Clock* clock) {
+  ManagerGuard guard(m_ManagerLock);
+  CProtocolStackManagerBase::SetClock(clock);
+  for (const auto& stack : m_InterfaceStacks) stack->SetClock(GetClock());
+  for (const auto& stack : m_SubStacks) stack->SetClock(GetClock());
+}
+
 template <class Init>
-bool CProtocolStackManager::InitWith(StackList& list, const CStdStr<WCHAR>& name, CErrorInfo* error, Init init) {
+bool CProtocolStackManager::InitWith(StackList CProtocolStackManager::*which, const CStdStr<WCHAR>& name,
+                                     CErrorInfo* error, Init init) {
   // The prototype lists are shared with the opens and look-ups of other threads.
   ManagerGuard guard(m_ManagerLock);
+  StackList& list = this->*which;
   CProtocolStack* stack = nullptr;
   std::unique_ptr<CProtocolStack> created;
   if (!FindOrCreate(list, name, &stack, &created, error) || stack == nullptr) return false;
@@ -141,12 +128,13 @@ bool CProtocolStackManager::InitProtocolStacks(CErrorInfo* error) {
 }
 
 bool CProtocolStackManager::InitProtocolStack(CStdStr<WCHAR> stackName, CErrorInfo* error) {
-  return InitWith(m_InterfaceStacks, stackName, error, [&](CProtocolStack& stack) { return stack.Init(error); });
+  return InitWith(&CProtocolStackManager::m_InterfaceStacks, stackName, error,
+                  [&](CProtocolStack& stack) { return stack.Init(error); });
 }
 
 bool CProtocolStackManager::InitProtocolStackInterface(CStdStr<WCHAR> stackName, CStdStr<WCHAR> interfaceName,
                                                        CErrorInfo* error) {
-  return InitWith(m_InterfaceStacks, stackName, error, [&](CProtocolStack& stack) {
+  return InitWith(&CProtocolStackManager::m_InterfaceStacks, stackName, error, [&](CProtocolStack& stack) {
     if (!interfaceName.empty() && !stack.IsInterfaceNameSupported(interfaceName))
       return WriteError(error, kErrorBadInterfaceName);
     return stack.InitInterface(interfaceName, error);
@@ -168,7 +156,7 @@ bool InitInterfaceDevice(CProtocolStack& stack, const CStdStr<WCHAR>& interfaceN
 
 bool CProtocolStackManager::AddInterfaceDevice(CStdStr<WCHAR> stackName, CStdStr<WCHAR> interfaceName,
                                                CStdStr<WCHAR> deviceFilter, CErrorInfo* error) {
-  return InitWith(m_InterfaceStacks, stackName, error, [&](CProtocolStack& stack) {
+  return InitWith(&CProtocolStackManager::m_InterfaceStacks, stackName, error, [&](CProtocolStack& stack) {
     if (!stack.IsInterfaceNameSupported(interfaceName)) return WriteError(error, kErrorBadInterfaceName);
     return InitInterfaceDevice(stack, interfaceName, deviceFilter, error);
   });
@@ -194,13 +182,13 @@ bool CProtocolStackManager::AddInterfaceDeviceToOpenStack(CStdStr<WCHAR> stackNa
 
 bool CProtocolStackManager::InitProtocolStackPort(CStdStr<WCHAR> stackName, CStdStr<WCHAR> interfaceName,
                                                   CStdStr<WCHAR> portName, CErrorInfo* error) {
-  return InitWith(m_InterfaceStacks, stackName, error,
+  return InitWith(&CProtocolStackManager::m_InterfaceStacks, stackName, error,
                   [&](CProtocolStack& stack) { return stack.InitPort(interfaceName, portName, error); });
 }
 
 bool CProtocolStackManager::InitSubProtocolStack(CStdStr<WCHAR> stackName, CStdStr<WCHAR> deviceName,
                                                  CStdStr<WCHAR> gatewayStackName, CErrorInfo* error) {
-  return InitWith(m_SubStacks, stackName, error,
+  return InitWith(&CProtocolStackManager::m_SubStacks, stackName, error,
                   [&](CProtocolStack& stack) { return stack.InitGatewayDevice(deviceName, gatewayStackName, error); });
 }
 
@@ -445,30 +433,28 @@ int CProtocolStackManager::PS_CloseProtocolStack(std::uint32_t handle, CErrorInf
   ManagerGuard guard(m_ManagerLock);
   if (m_pHandleMap == nullptr) return 0;
   std::lock_guard<std::recursive_mutex> openClose(*m_pOpenCloseLock);
-  const auto registration = m_pHandleMap->FindRegistration(handle);
-  if (registration == nullptr) return WriteError(error, kErrorBadHandle);
-  RegistrationHold hold(*registration);
+  Hold hold(*m_pHandleMap, handle, HandleTake::Always);
+  if (!hold.Found()) return WriteError(error, kErrorBadHandle);
   if (!hold.Held()) return WriteError(error, kErrorInternal);
   HandleView view;
-  if (!ViewOf(*registration, handle, Route::Interface, &view)) return WriteError(error, kErrorInternal);
+  if (!ViewOf(*hold, handle, Route::Interface, &view)) return WriteError(error, kErrorInternal);
   if (static_cast<CInterfaceManager*>(view.lower)->I_CloseInterfacePort(view.lowerHandle, error) == 0) return 0;
-  if (!m_pHandleMap->ReleaseRegistration(handle)) return WriteError(error, kErrorInternal);
+  if (!m_pHandleMap->Release(handle)) return WriteError(error, kErrorInternal);
   return 1;
 }
 
 int CProtocolStackManager::PS_CloseSubProtocolStack(std::uint32_t handle, std::int32_t reserved, CErrorInfo* error) {
   ManagerGuard guard(m_ManagerLock);
   if (m_pHandleMap == nullptr) return 0;
-  const auto registration = m_pHandleMap->FindRegistration(handle);
-  if (registration == nullptr) return WriteError(error, kErrorBadHandle);
-  RegistrationHold hold(*registration);
+  Hold hold(*m_pHandleMap, handle, HandleTake::Always);
+  if (!hold.Found()) return WriteError(error, kErrorBadHandle);
   if (!hold.Held()) return WriteError(error, kErrorInternal);
   HandleView view;
-  if (!ViewOf(*registration, handle, Route::Device, &view)) return WriteError(error, kErrorInternal);
+  if (!ViewOf(*hold, handle, Route::Device, &view)) return WriteError(error, kErrorInternal);
   auto* devices = dynamic_cast<CDeviceCommandSetManagerBase*>(view.lower);
   if (devices == nullptr) return WriteError(error, kErrorInternal);
   if (!devices->DCS_CloseSubDevice(view.lowerHandle, static_cast<DWORD>(reserved), error)) return 0;
-  if (!m_pHandleMap->ReleaseRegistration(handle)) return WriteError(error, kErrorInternal);
+  if (!m_pHandleMap->Release(handle)) return WriteError(error, kErrorInternal);
   return 1;
 }
 
@@ -477,16 +463,15 @@ int CProtocolStackManager::PS_CloseAllProtocolStacks(CErrorInfo* error) {
   if (m_pHandleMap == nullptr) return 0;
   std::lock_guard<std::recursive_mutex> openClose(*m_pOpenCloseLock);
   for (DWORD handle : m_pHandleMap->GetHandles()) {
-    const auto registration = m_pHandleMap->FindRegistration(handle);
-    if (registration == nullptr) continue;
-    RegistrationHold hold(*registration);
+    Hold hold(*m_pHandleMap, handle, HandleTake::Always);
+    if (!hold.Found()) continue;
     if (!hold.Held()) return WriteError(error, kErrorInternal);
     HandleView view;
     // A handle reached only through a device is closed with the sub-stack close-all.
-    if (!ViewOf(*registration, handle, Route::Interface, &view)) return WriteError(error, kErrorInternal);
+    if (!ViewOf(*hold, handle, Route::Interface, &view)) return WriteError(error, kErrorInternal);
     if (static_cast<CInterfaceManager*>(view.lower)->I_CloseInterfacePort(view.lowerHandle, error) == 0) return 0;
     // The registration leaves the list with its copy.
-    if (!m_pHandleMap->RemoveRegistration(handle)) return WriteError(error, kErrorInternal);
+    if (!m_pHandleMap->Remove(handle)) return WriteError(error, kErrorInternal);
   }
   return 1;
 }
@@ -496,15 +481,13 @@ int CProtocolStackManager::PS_CloseAllSubProtocolStacks(std::int32_t reserved, C
   if (m_pHandleMap == nullptr) return 0;
   for (DWORD handle : m_pHandleMap->GetHandles()) {
     if (m_pHandleMap->GetInterfaceRoute(handle, nullptr, nullptr, nullptr)) continue;
-    const auto registration = m_pHandleMap->FindRegistration(handle);
-    if (registration == nullptr) continue;
-    RegistrationHold hold(*registration);
+    Hold hold(*m_pHandleMap, handle, HandleTake::Always);
     HandleView view;
-    if (!hold.Held() || !ViewOf(*registration, handle, Route::Device, &view)) continue;
+    if (!hold.Held() || !ViewOf(*hold, handle, Route::Device, &view)) continue;
     auto* devices = dynamic_cast<CDeviceCommandSetManagerBase*>(view.lower);
     if (devices == nullptr) continue;
     if (!devices->DCS_CloseSubDevice(view.lowerHandle, static_cast<DWORD>(reserved), error)) return 0;
-    if (!m_pHandleMap->RemoveRegistration(handle)) return WriteError(error, kErrorInternal);
+    if (!m_pHandleMap->Remove(handle)) return WriteError(error, kErrorInternal);
   }
   return 1;
 }
@@ -547,7 +530,7 @@ void CProtocolStackManager::CloseOwnHandles() {
       continue;
     }
     // The lower layer refused: the handle goes all the same, its lower manager is about to be deleted.
-    m_pHandleMap->ReleaseRegistration(handle);
+    m_pHandleMap->Release(handle);
   }
 }
 
@@ -560,9 +543,7 @@ int CProtocolStackManager::PS_GetKeyHandle(CStdStr<WCHAR> stackName, CStdStr<WCH
   if (m_pHandleMap == nullptr) return 0;
   bool stackFound = false, interfaceFound = false, portFound = false;
   for (DWORD candidate : m_pHandleMap->GetHandles()) {
-    const auto registration = m_pHandleMap->FindRegistration(candidate);
-    if (registration == nullptr) continue;
-    RegistrationHold hold(*registration, true);
+    Hold hold(*m_pHandleMap, candidate, HandleTake::UnlessHeld);
     CProtocolStackBase* stack = nullptr;
     CInterfaceManager* manager = nullptr;
     DWORD interfaceHandle = 0;
@@ -590,9 +571,7 @@ int CProtocolStackManager::PS_GetSubKeyHandle(CStdStr<WCHAR> stackName, CStdStr<
   if (m_pHandleMap == nullptr) return 0;
   bool stackFound = false, deviceFound = false;
   for (DWORD candidate : m_pHandleMap->GetHandles()) {
-    const auto registration = m_pHandleMap->FindRegistration(candidate);
-    if (registration == nullptr) continue;
-    RegistrationHold hold(*registration, true);
+    Hold hold(*m_pHandleMap, candidate, HandleTake::UnlessHeld);
     CProtocolStackBase* stack = nullptr;
     CLayerManagerBase* lower = nullptr;
     DWORD deviceHandle = 0;
@@ -645,12 +624,11 @@ bool CProtocolStackManager::ViewOf(const CHandleRegistration_PS& registration, s
 
 bool CProtocolStackManager::WithHandle(std::uint32_t handle, Route route, CErrorInfo* error, const HandleCall& call) {
   if (m_pHandleMap == nullptr) return false;
-  const auto registration = m_pHandleMap->FindRegistration(handle);
-  if (registration == nullptr) return WriteError(error, kErrorBadHandle);
-  RegistrationHold hold(*registration);
+  Hold hold(*m_pHandleMap, handle, HandleTake::Always);
+  if (!hold.Found()) return WriteError(error, kErrorBadHandle);
   if (!hold.Held()) return WriteError(error, kErrorInternal);
   HandleView view;
-  if (!ViewOf(*registration, handle, route, &view)) return WriteError(error, kErrorInternal);
+  if (!ViewOf(*hold, handle, route, &view)) return WriteError(error, kErrorInternal);
   return call(view);
 }
 
@@ -743,13 +721,12 @@ int CProtocolStackManager::PS_SetProtocolStackSettings(std::uint32_t handle, std
 int CProtocolStackManager::PS_ExecuteCommand(CCommandRoot* command, std::uint32_t handle,
                                              std::int32_t transactionHandle) {
   if (m_pHandleMap == nullptr || command == nullptr) return 0;
-  const auto registration = m_pHandleMap->FindRegistration(handle);
-  if (registration == nullptr) return 0;
-  if (!registration->IsLocked() && !registration->Lock()) return 0;
+  Hold hold(*m_pHandleMap, handle, HandleTake::UnlessHeld);
+  if (!hold.Held()) return 0;
   HandleView view;
   bool result = false;
   bool keep = false;
-  if (ViewOf(*registration, handle, Route::Either, &view)) {
+  if (ViewOf(*hold, handle, Route::Either, &view)) {
     if (command->GetLayerCode() == static_cast<std::uint32_t>(m_nLayerCode)) {
       result = view.stack->ExecuteCommand(command, view.lower, view.lowerHandle, transactionHandle);
       CGateway* gateway = view.stack->GetGateway();
@@ -759,18 +736,16 @@ int CProtocolStackManager::PS_ExecuteCommand(CCommandRoot* command, std::uint32_
       keep = command->GetKeepLock();
     }
   }
-  if (!keep) registration->Unlock();
+  hold.KeepIf(keep);
   return result ? 1 : 0;
 }
 
 int CProtocolStackManager::PS_GetCommands(std::uint32_t handle, std::int32_t layer, CStdStr<WCHAR>* info) {
   if (m_pHandleMap == nullptr) return 0;
-  const auto registration = m_pHandleMap->FindRegistration(handle);
-  if (registration == nullptr) return 0;
   // The copy is read under the handle's lock, so that a close on another thread cannot take it away.
-  RegistrationHold hold(*registration, true);
+  Hold hold(*m_pHandleMap, handle, HandleTake::UnlessHeld);
   HandleView view;
-  if (!hold.Held() || !ViewOf(*registration, handle, Route::Either, &view)) return 0;
+  if (!hold.Held() || !ViewOf(*hold, handle, Route::Either, &view)) return 0;
   if (layer == m_nLayerCode) return view.stack->GetCommandInfo(info) ? 1 : 0;
   return view.lower->GetCommands(view.lowerHandle, layer, info) ? 1 : 0;
 }
@@ -780,11 +755,11 @@ int CProtocolStackManager::PS_AbortCommands(std::uint32_t handle, BOOL active) {
   CProtocolStackBase* stack = nullptr;
   CLayerManagerBase* lower = nullptr;
   DWORD lowerHandle = 0;
-  const auto registration = m_pHandleMap->FindRegistration(handle);
+  const auto registration = m_pHandleMap->Find(handle);
   if (registration == nullptr || !m_pHandleMap->GetRoute(handle, &stack, &lower, &lowerHandle)) return 0;
   if (!stack->AbortCommands(active != 0) || !lower->AbortCommands(lowerHandle, active != 0)) return 0;
   // The handle's abort state is kept with its lock.
-  if (registration->m_pLock != nullptr) registration->m_pLock->m_bMode = active != 0 ? 1 : 0;
+  registration->SetAbortFlag(active != 0);
   return 1;
 }
 
@@ -797,14 +772,12 @@ template <class OnGateway, class OnLower>
 bool LayerParameter(CHandleRegistrationMap_PS* map, std::uint32_t handle, bool onlyIfNotHeld, std::int32_t layer,
                     std::int32_t ownLayer, OnGateway onGateway, OnLower onLower) {
   if (map == nullptr) return false;
-  const auto registration = map->FindRegistration(handle);
-  if (registration == nullptr) return false;
-  RegistrationHold hold(*registration, onlyIfNotHeld);
+  Hold hold(*map, handle, onlyIfNotHeld ? HandleTake::UnlessHeld : HandleTake::Always);
   if (!hold.Held()) return false;
   CProtocolStackBase* stack = nullptr;
   CLayerManagerBase* lower = nullptr;
   DWORD lowerHandle = 0;
-  if (!map->GetRouteOf(*registration, handle, &stack, &lower, &lowerHandle)) return false;
+  if (!map->GetRouteOf(*hold, handle, &stack, &lower, &lowerHandle)) return false;
   if (layer == ownLayer) {
     CGateway* gateway = stack->GetGateway();
     return gateway != nullptr && onGateway(*gateway);
@@ -871,12 +844,10 @@ bool CProtocolStackManager::GetLayerManager(std::uint32_t handle, std::int32_t l
     return true;
   }
   if (m_pHandleMap == nullptr) return false;
-  const auto registration = m_pHandleMap->FindRegistration(handle);
-  if (registration == nullptr) return false;
-  RegistrationHold hold(*registration);
+  Hold hold(*m_pHandleMap, handle, HandleTake::Always);
   CLayerManagerBase* lower = nullptr;
   DWORD lowerHandle = 0;
-  if (!hold.Held() || !m_pHandleMap->GetRouteOf(*registration, handle, nullptr, &lower, &lowerHandle)) return false;
+  if (!hold.Held() || !m_pHandleMap->GetRouteOf(*hold, handle, nullptr, &lower, &lowerHandle)) return false;
   return lower->GetLayerManager(lowerHandle, layer, manager, handleOut);
 }
 

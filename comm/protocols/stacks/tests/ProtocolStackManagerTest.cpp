@@ -46,7 +46,7 @@ bool ReadStatusWord(CProtocolStackManager& manager, DWORD handle, BYTE keepLock 
 
 // The lock of a handle as this thread sees it.
 bool HeldHere(CProtocolStackManager& manager, DWORD handle) {
-  const auto registration = manager.GetHandleMap()->FindRegistration(handle);
+  const auto registration = manager.GetHandleMap()->Find(handle);
   return registration != nullptr && registration->IsLocked();
 }
 
@@ -208,7 +208,7 @@ TEST_F(ProtocolStackManagerTest, NamesSettingsAndTheWayDownToTheInterfaceLayer) 
   EXPECT_FALSE(manager.GetLayerManager(0x20007, 1, &lower, &lowerHandle));
 
   // Layer 2 reaches the copy's gateway settings; other layers go down with the interface handle.
-  const auto registration = manager.GetHandleMap()->FindRegistration(handle);
+  const auto registration = manager.GetHandleMap()->Find(handle);
   const BYTE initial = 3;
   ASSERT_TRUE(registration->m_pProtocolStack->GetGateway()->AddParameter(u"Retries", &initial, 1, kTypeUInt8));
   const BYTE retries = 9;

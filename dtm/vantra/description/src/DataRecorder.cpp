@@ -559,6 +559,12 @@ bool CDataRecorder::AddTriggerGroup(const CTriggerGroup& group) {
   return true;
 }
 
+bool CDataRecorder::AdoptTriggerGroup(std::unique_ptr<CTriggerGroup> group) {
+  if (!group) return false;
+  m_triggerGroups.push_back(std::move(group));
+  return true;
+}
+
 bool CDataRecorder::AddConfiguration(const CConfiguration& configuration) {
   m_configurations.push_back(std::make_unique<CConfiguration>(configuration));
   return true;
@@ -781,6 +787,13 @@ CDataRecorderList& CDataRecorderList::Assign(const CDataRecorderList& source) {
 
 bool CDataRecorderList::AddRecorder(const CDataRecorder& recorder) {
   m_recorders.push_back(std::make_unique<CDataRecorder>(recorder));
+  return true;
+}
+
+bool CDataRecorderList::AdoptRecorder(std::unique_ptr<CDataRecorder> recorder) {
+  if (!recorder) return false;
+  recorder->Relink();
+  m_recorders.push_back(std::move(recorder));
   return true;
 }
 

@@ -246,39 +246,63 @@ bool CEddFile::ReadCurrentParameterRange(CParameterGroup& group, int order) {
 }
 
 bool CEddFile::ReadLabels(CLabels& labels) {
+  XML_PARSER* document = GetDocument();
+  const Node* element = document->GetCurrentNode();
+  if (element == nullptr) {
+    // As the cursor operations do: no current node stands for the document element.
+    element = document->GotoRootElement();
+    document->SetCurrentNode(nullptr);
+  }
+  return ReadLabelsOf(element, labels);
+}
+
+// Only the reader's language and its two fallbacks are read, the last element of a language winning; of
+// those only the best one stays: the reader's language (unless it is "en"), else "en", else "en-TT". So
+// the texts of the other elements are never decoded.
+bool CEddFile::ReadLabelsOf(const XML_PARSER::Node* element, CLabels& labels) {
   labels.Clear();
   labels.SetLanguage(m_language);
   bool result = true;
-  // Only the reader's language and its two fallbacks are read (in the order of the languages, the last
-  // element of a language wins); of those, only the best one stays.
-  const std::u16string_view languages[] = {u"en", u"en-TT", m_language};
-  const auto read = [&](const char16_t* element, bool removeMarks, auto&& store) {
-    std::optional<std::u16string> texts[std::size(languages)];
-    ForEachChild(*this, element, [&] {
-      std::u16string language;
-      if (!ReadAttributeText(*this, u"lang", language)) {
-        result = false;
-        return;
-      }
-      const auto* kept = std::find(std::begin(languages), std::end(languages), language);
-      if (kept == std::end(languages)) return;
-      std::u16string text = CurrentText(*this);
-      if (removeMarks) std::erase(text, u'\uFFC2');
-      texts[kept - std::begin(languages)] = std::move(text);
-    });
-    // The languages in the order of their names, as the labels take them.
-    std::size_t order[std::size(languages)] = {0, 1, 2};
-    std::sort(std::begin(order), std::end(order),
-              [&](std::size_t a, std::size_t b) { return languages[a] < languages[b]; });
-    for (const std::size_t n : order) {
-      if (texts[n]) store(std::u16string(languages[n]), *texts[n]);
+  static const std::u16string kEnglish = u"en";
+  static const std::u16string kTestEnglish = u"en-TT";
+  const std::u16string* const languages[] = {&kEnglish, &kTestEnglish, &m_language};
+  // The last element of each language, for labels [0] and descriptions [1].
+  const Node* last[2][std::size(languages)] = {};
+  std::u16string language;
+  for (const Node* child = element->first_node(); child != nullptr; child = child->next_sibling()) {
+    const int kind = IsNamed(child, "label") ? 0 : (IsNamed(child, "description") ? 1 : -1);
+    if (kind < 0) continue;
+    if (!ReadAttributeOf(child, "lang", language)) {
+      result = false;
+      continue;
     }
-  };
-  read(u"label", true,
-       [&](const std::u16string& language, const std::u16string& text) { labels.SetLabel(language, text, false); });
-  read(u"description", false, [&](const std::u16string& language, const std::u16string& text) {
-    labels.SetDescription(language, text, false);
-  });
-  labels.PruneFallbacks(m_language);
+    for (std::size_t n = 0; n < std::size(languages); ++n) {
+      if (language == *languages[n]) {
+        last[kind][n] = child;
+        break;
+      }
+    }
+  }
+  // Where the reader's language would have been kept ("en-TT" takes the fallback's place).
+  const std::size_t own = m_language == kTestEnglish ? 1 : 2;
+  for (int kind = 0; kind < 2; ++kind) {
+    std::size_t best = std::size(languages);
+    if (m_language != kEnglish && last[kind][own] != nullptr) {
+      best = own;
+    } else if (last[kind][0] != nullptr) {
+      best = 0;
+    } else if (last[kind][1] != nullptr) {
+      best = 1;
+    }
+    if (best == std::size(languages)) continue;
+    std::u16string text;
+    ReadTextOf(last[kind][best], text);
+    if (kind == 0) {
+      std::erase(text, u'\uFFC2');
+      labels.SetLabel(*languages[best], std::move(text), false);
+    } else {
+      labels.SetDescription(*languages[best], std::move(text), false);
+    }
+  }
   return result;
 }

@@ -34,14 +34,14 @@ std::u16string UnfitValue(CParameterDictionary& dictionary) {
   };
   for (const auto& top : dictionary.GetEntryList()) {
     const auto check = [&](const CParameterEntryBase& base) -> std::u16string {
-      const auto* entry = dynamic_cast<const CParameterEntry*>(&base);
+      const auto* entry = base.AsParameterEntry();
       if (entry == nullptr || entry->GetDataType() == nullptr) return {};
       if (!entry->DefaultValueFits()) return describe(*entry, u"default", entry->DefaultValue());
       if (!entry->ActualValueFits()) return describe(*entry, u"actual", entry->ActualValue());
       return {};
     };
     std::u16string reason = check(*top);
-    if (const auto* structured = dynamic_cast<const CStructuredParameterEntry*>(top.get())) {
+    if (const auto* structured = top->AsStructuredEntry()) {
       for (const auto& member : structured->GetMembers()) {
         if (reason.empty()) reason = check(*member);
       }

@@ -2,6 +2,7 @@
 // errors, data recorders and user levels. The inputs and outputs and the recorder contents have readers
 // of their own.
 #include <cstdint>
+#include <memory>
 
 #include "ReaderHelpers.h"
 #include "dtm/vantra/description/DeviceManager.h"
@@ -31,10 +32,10 @@ bool CEddFile::ReadDeviceManager(CDeviceManager* manager) {
   if (manager->GetCommErrors() != nullptr) manager->GetCommErrors()->Assign(commErrors);
   CInputsOutputsList inputsOutputs;
   ReadInputsOutputsList(inputsOutputs);
-  if (manager->GetInputsOutputsList() != nullptr) manager->GetInputsOutputsList()->Assign(inputsOutputs);
+  if (manager->GetInputsOutputsList() != nullptr) manager->GetInputsOutputsList()->Swap(inputsOutputs);
   CDataRecorderList recorders;
   ReadDataRecorderList(recorders);
-  if (manager->GetDataRecorders() != nullptr) manager->GetDataRecorders()->Assign(recorders);
+  if (manager->GetDataRecorders() != nullptr) manager->GetDataRecorders()->Swap(recorders);
   CUserLevels levels;
   bool result = ReadUserLevels(levels);
   if (manager->GetUserLevels() != nullptr) {
@@ -229,9 +230,9 @@ bool CEddFile::ReadDataRecorderList(CDataRecorderList& recorders) {
   GotoChild(u"dataRecorderList");  // else the recorders stand directly in the device manager
   bool result = true;
   ForEachChild(*this, u"dataRecorder", [&] {
-    CDataRecorder recorder;
-    if (ReadDataRecorder(recorder)) {
-      recorders.AddRecorder(recorder);
+    auto recorder = std::make_unique<CDataRecorder>();
+    if (ReadDataRecorder(*recorder)) {
+      recorders.AdoptRecorder(std::move(recorder));
     } else {
       result = false;
     }

@@ -189,3 +189,9 @@ bool CInputsOutputsList::AddInputsOutputs(const CInputsOutputs& set) {
   m_sets.push_back(std::make_unique<CInputsOutputs>(set));
   return true;
 }
+
+bool CInputsOutputsList::AdoptInputsOutputs(std::unique_ptr<CInputsOutputs> set) {
+  if (!set) return false;
+  m_sets.push_back(std::move(set));
+  return true;
+}

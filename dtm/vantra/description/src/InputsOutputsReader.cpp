@@ -1,4 +1,6 @@
 // Readers of the inputs and outputs sets of the device manager.
+#include <memory>
+
 #include "ReaderHelpers.h"
 #include "dtm/vantra/description/EddFile.h"
 #include "dtm/vantra/description/InputsOutputs.h"
@@ -26,12 +28,12 @@ bool CEddFile::ReadInputsOutputsList(CInputsOutputsList& list) {
 bool CEddFile::ReadInputsOutputs(CInputsOutputsList& list) {
   bool result = true;
   ForEachChild(*this, u"inputsOutputs", [&] {
-    CInputsOutputs set;
-    const bool ok = ReadDigitalInputOutputs(set) && ReadDigitalInputs(set) && ReadDigitalOutputs(set) &&
-                    ReadAnalogInputs(set) && ReadAnalogOutputs(set);
+    auto set = std::make_unique<CInputsOutputs>();
+    const bool ok = ReadDigitalInputOutputs(*set) && ReadDigitalInputs(*set) && ReadDigitalOutputs(*set) &&
+                    ReadAnalogInputs(*set) && ReadAnalogOutputs(*set);
     // One malformed element drops its whole set.
     if (ok) {
-      list.AddInputsOutputs(set);
+      list.AdoptInputsOutputs(std::move(set));
     } else {
       result = false;
     }

@@ -359,10 +359,12 @@ bool CEddFile::LinkEntries(CParameterDictionary* dictionary, CParameterDataTypes
 bool CEddFile::LinkParameterGroups(CParameterGroups* groups, CParameterDictionary* dictionary) {
   if (groups == nullptr || dictionary == nullptr) return false;
   bool result = true;
+  std::vector<CParameterGroup*> members;
   for (const auto& group : groups->GetEntryList()) {
-    if (group == nullptr || !group->ResolveMembers(*dictionary)) result = false;
+    if (group == nullptr) result = false;
+    members.push_back(group.get());
   }
-  return result;
+  return CParameterGroup::ResolveMembersOf(members, *dictionary) && result;
 }
 
 bool CEddFile::LinkUnitsList(CParameterUnitsList* units, CParameterDataTypes* types, CParameterTemplates* templates,

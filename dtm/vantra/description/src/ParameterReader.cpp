@@ -1,7 +1,9 @@
 // The parameter list: one dictionary entry per "parameter" element, sub-index ranges, the merge of the
 // sub-indices of one object into a structured entry, and the unit and configuration elements.
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "ReaderHelpers.h"
 #include "dtm/vantra/description/EddFile.h"
@@ -19,22 +21,63 @@ std::u16string Decimal(int number) {
   return std::u16string(text.begin(), text.end());
 }
 
-// Reads the "uniqueIDRef" of every `name` child; false when one lacks it (the others are still read).
-template <class Add>
-bool ReadReferences(CXmlReader& reader, const char16_t* name, Add&& add) {
-  bool result = true;
-  ForEachChild(reader, name, [&] {
-    std::u16string id;
-    if (ReadAttributeText(reader, u"uniqueIDRef", id)) {
-      add(id);
-    } else {
-      result = false;
-    }
-  });
-  return result;
-}
+}  // namespace
+
+namespace {
+
+// The children of a parameter element that its reading uses, found in one pass: the first of each name
+// (the later ones of a repeated kind follow as siblings of the same name). Labels have a pass of their own.
+enum ParameterChild {
+  kIndex,
+  kSubIndex,
+  kMinSubIndex,
+  kMaxSubIndex,
+  kDataType,
+  kDataTypeIdRef,
+  kAccess,
+  kFlagsIdRef,
+  kDefaultValue,
+  kActualValue,
+  kDisplayFormat,
+  kConditionalSupport,
+  kConditionalSupportIdRef,
+  kAllowedValues,
+  kAllowedValuesIdRef,
+  kUnit,
+  kUnitIdRef,
+  kQuantityIdRef,
+  kUserLevels,
+  kParameterChildCount
+};
+constexpr std::string_view kParameterChildNames[kParameterChildCount] = {
+    "index",
+    "subIndex",
+    "minSubIndex",
+    "maxSubIndex",
+    "dataType",
+    "dataTypeIDRef",
+    "access",
+    "flagsIDRef",
+    "defaultValue",
+    "actualValue",
+    "displayFormat",
+    "conditionalSupport",
+    "conditionalSupportIDRef",
+    "allowedValues",
+    "allowedValuesIDRef",
+    "unit",
+    "unitIDRef",
+    "unitPhysicalQuantityIDRef",
+    "userLevels",
+};
 
 }  // namespace
+
+struct CEddFile::ParameterChildren {
+  explicit ParameterChildren(const Node* parameter) { FindFirstChildren(parameter, kParameterChildNames, nodes); }
+  Node* operator[](ParameterChild child) const { return nodes[child]; }
+  Node* nodes[kParameterChildCount];
+};
 
 bool CEddFile::ReadParameterList(CParameterDictionary* dictionary) {
   if (dictionary == nullptr) return false;
@@ -43,12 +86,17 @@ bool CEddFile::ReadParameterList(CParameterDictionary* dictionary) {
   bool result = true;
   ForEachChild(*this, u"parameter", [&] {
     // Each parameter is read into an entry of its own, which the dictionary then takes over.
+    const Node* parameter = GetDocument()->GetCurrentNode();
+    const ParameterChildren children(parameter);
     auto entry = std::make_unique<CParameterEntry>();
-    std::uint8_t low = 0;
-    std::uint8_t high = 0;
-    if (ReadSubIndexRange(*entry, low, high)) {
-      if (!ExpandSubIndexRange(*entry, *dictionary, low, high)) result = false;
-    } else if (ReadParameter(*entry)) {
+    if (children[kMinSubIndex] != nullptr && children[kMaxSubIndex] != nullptr) {
+      // A range of sub-indices: one entry per sub-index.
+      const auto low = static_cast<std::uint8_t>(IntegerOf(children[kMinSubIndex]));
+      const auto high = static_cast<std::uint8_t>(IntegerOf(children[kMaxSubIndex]));
+      if (!ReadParameterOf(parameter, children, *entry) || !ExpandSubIndexRange(*entry, *dictionary, low, high)) {
+        result = false;
+      }
+    } else if (ReadParameterOf(parameter, children, *entry)) {
       AddParameterToDictionary(std::move(entry), *dictionary);
     } else {
       result = false;
@@ -90,10 +138,10 @@ bool CEddFile::AddParameterToDictionary(const CParameterEntry& entry, CParameter
 bool CEddFile::AddParameterToDictionary(std::unique_ptr<CParameterEntry> entry, CParameterDictionary& dictionary) {
   CParameterEntryBase* existing = dictionary.FindEntryByIndex(entry->GetIndex());
   if (existing == nullptr) return dictionary.AdoptEntry(std::move(entry));
-  if (auto* structured = dynamic_cast<CStructuredParameterEntry*>(existing)) {
+  if (auto* structured = existing->AsStructuredEntry()) {
     return dictionary.AdoptMember(*structured, std::move(entry));
   }
-  const auto* plain = dynamic_cast<const CParameterEntry*>(existing);
+  const auto* plain = existing->AsParameterEntry();
   if (plain == nullptr || plain->GetSubIndex() != 0) return dictionary.AdoptEntry(std::move(entry));
   // The object's sub-index 0 entry gives its identity to a structured entry, which takes the new
   // sub-index as its first member and replaces it at the end of the dictionary.
@@ -114,54 +162,116 @@ bool CEddFile::ReadAccess(CParameterAccess& access) {
 
 bool CEddFile::ReadParameter(CParameterEntry& entry) {
   entry.Reset();
+  const Node* parameter = GetDocument()->GetCurrentNode();
+  if (parameter == nullptr) return false;
+  return ReadParameterOf(parameter, ParameterChildren(parameter), entry);
+}
+
+namespace {
+
+// A value element's text and encoding as the value's description text ("1" and "0" as its scaling), or,
+// where `enumerated`, the enumeration entry that its "enumEntryIDRef" names. False without the element.
+bool ReadDescribedValue(const Node* element, bool enumerated, CParameterValue& value) {
+  value.Clear();
+  if (element == nullptr) return false;
+  std::u16string text;
+  if (enumerated) {
+    const Node* entry = FirstChildNamed(element, "enumEntryIDRef");
+    if (entry != nullptr && ReadAttributeOf(entry, "uniqueIDRef", text)) return value.SetEnumEntryReference(text);
+  }
+  std::u16string encoding;
+  ReadAttributeOf(element, "encoding", encoding);
+  ReadTextOf(element, text);
+  static const std::u16string kOne = u"1";
+  static const std::u16string kZero = u"0";
+  return value.AssignReference(CParameterReference(), text, encoding, kOne, kZero);
+}
+
+}  // namespace
+
+// An inline "dataType" element: its "type" name, and a "size" with its "unit". Types named without a size
+// are made once per reader and shared by the entries that name them.
+CDataTypeHandle CEddFile::ReadInlineDataType(const Node* element) {
+  const Node* typeNode = FirstChildNamed(element, "type");
+  if (typeNode == nullptr) return nullptr;
+  std::u16string name;
+  ReadTextOf(typeNode, name);
+  if (const Node* size = FirstChildNamed(element, "size")) {
+    std::u16string unit;
+    if (!ReadAttributeOf(size, "unit", unit)) return nullptr;
+    const int count = IntegerOf(size);
+    auto type = std::make_shared<CParameterSimpleDataType>();
+    if (!type->SetFromTypeName(name) || !type->SetSize(unit, count)) return nullptr;
+    return type;
+  }
+  for (const auto& [known, type] : m_namedTypes) {
+    if (known == name) return type;
+  }
+  auto type = std::make_shared<CParameterSimpleDataType>();
+  if (!type->SetFromTypeName(name)) return nullptr;
+  m_namedTypes.emplace_back(std::move(name), type);
+  return type;
+}
+
+bool CEddFile::ReadParameterOf(const Node* parameter, const ParameterChildren& children, CParameterEntry& entry) {
   CParameterEntry::Description record;
   record.persistentText = u"false";
   record.debugOnlyText = u"false";
-  if (!ReadAttributeText(*this, u"uniqueID", record.uniqueId)) return false;
-  ReadAttributeText(*this, u"persistent", record.persistentText);
-  ReadAttributeText(*this, u"debugOnly", record.debugOnlyText);
+  if (!ReadAttributeOf(parameter, "uniqueID", record.uniqueId)) return false;
+  ReadAttributeOf(parameter, "persistent", record.persistentText);
+  ReadAttributeOf(parameter, "debugOnly", record.debugOnlyText);
 
-  std::u16string text;
-  if (!ReadChildText(*this, u"index", text)) return false;
-  record.index = static_cast<std::uint16_t>(Integer(text));
-  if (!ReadChildText(*this, u"subIndex", text) && !ReadChildText(*this, u"minSubIndex", text)) return false;
-  record.subIndex = static_cast<std::uint8_t>(Integer(text));
+  if (children[kIndex] == nullptr) return false;
+  record.index = static_cast<std::uint16_t>(IntegerOf(children[kIndex]));
+  const Node* subIndex = children[kSubIndex] != nullptr ? children[kSubIndex] : children[kMinSubIndex];
+  if (subIndex == nullptr) return false;
+  record.subIndex = static_cast<std::uint8_t>(IntegerOf(subIndex));
 
   CLabels labels;
-  if (!ReadLabels(labels)) return false;
+  if (!ReadLabelsOf(parameter, labels)) return false;
 
-  CParameterSimpleDataType inlineType;
-  bool present = false;
-  if (ReadDataTypeElement(inlineType)) {
-    record.dataType = &inlineType;
-  } else if (!ReadChildAttribute(*this, u"dataTypeIDRef", u"uniqueIDRef", record.dataTypeId, &present) && present) {
+  if (children[kDataType] != nullptr) record.sharedDataType = ReadInlineDataType(children[kDataType]);
+  if (record.sharedDataType == nullptr && children[kDataTypeIdRef] != nullptr &&
+      !ReadAttributeOf(children[kDataTypeIdRef], "uniqueIDRef", record.dataTypeId)) {
     return false;
   }
 
-  if (!ReadAccess(record.access) && !ReadChildAttribute(*this, u"flagsIDRef", u"uniqueIDRef", record.flagsId)) {
+  std::u16string text;
+  bool accessRead = false;
+  if (children[kAccess] != nullptr) {
+    ReadTextOf(children[kAccess], text);
+    accessRead = record.access.SetFromText(text);
+  }
+  if (!accessRead &&
+      (children[kFlagsIdRef] == nullptr || !ReadAttributeOf(children[kFlagsIdRef], "uniqueIDRef", record.flagsId))) {
     return false;
   }
 
   CParameterValue defaultValue;
-  if (!ReadValue(defaultValue, true, u"defaultValue")) {
+  if (!ReadDescribedValue(children[kDefaultValue], true, defaultValue)) {
     defaultValue.Clear();
     defaultValue.AssignReference(CParameterReference(), u"0", u"", u"1", u"0");
   }
   record.defaultValue = &defaultValue;
   CParameterValue actualValue;
-  const bool hasActual = ReadValue(actualValue, true, u"actualValue");
-  ReadChildText(*this, u"displayFormat", record.displayFormatText);
+  const bool hasActual = ReadDescribedValue(children[kActualValue], false, actualValue);
+  if (children[kDisplayFormat] != nullptr) ReadTextOf(children[kDisplayFormat], record.displayFormatText);
 
-  CParameterConditionalSupport support;
-  if (ReadConditionalSupport(support, true)) {
-    record.conditionalSupport = &support;
-  } else if (!ReadChildAttribute(*this, u"conditionalSupportIDRef", u"uniqueIDRef", record.conditionalSupportId,
-                                 &present) &&
-             present) {
+  std::optional<CParameterConditionalSupport> support;
+  if (children[kConditionalSupport] != nullptr) {
+    support.emplace();
+    CursorGuard inner(*this);
+    GetDocument()->SetCurrentNode(children[kConditionalSupport]);
+    if (!ReadConditionalSupport(*support, false)) support.reset();
+  }
+  if (support) {
+    record.conditionalSupport = &*support;
+  } else if (children[kConditionalSupportIdRef] != nullptr &&
+             !ReadAttributeOf(children[kConditionalSupportIdRef], "uniqueIDRef", record.conditionalSupportId)) {
     return false;
   }
 
-  entry.InitFromDescription(labels, record);
+  entry.InitFromDescription(std::move(labels), std::move(record));
   // Without its own actual value the entry starts at its default: converted into its type when it has
   // one (as data, or from the text when the default has no data yet), a plain copy otherwise.
   CParameterValue& actual = *entry.GetActualValue();
@@ -169,19 +279,39 @@ bool CEddFile::ReadParameter(CParameterEntry& entry) {
     entry.SetDescribedActualValue(actualValue);
   } else if (entry.GetDataType() != nullptr) {
     // InitFromDescription gave the actual value the entry's type already (zeros, from no text).
-    if (actual.GetDataType() == nullptr) actual.SetDataType(entry.GetDataType());
+    if (actual.GetDataType() == nullptr) actual.SetDataType(entry.GetDataTypeHandle());
     if (!entry.DefaultValue().CopyDataTo(actual)) entry.DefaultValue().ParseTextInto(actual);
   } else {
     actual = entry.DefaultValue();
   }
-  return ReadParameterAttributesAndRefs(entry);
+  return ReadParameterAttributesAndRefs(children, entry);
 }
+
+namespace {
+
+// The "uniqueIDRef" of `first` and of each later sibling of its name; false when one lacks it (the others
+// are still read).
+template <class Add>
+bool ReadReferencesFrom(const Node* first, std::string_view name, Add&& add) {
+  bool result = true;
+  std::u16string id;
+  for (const Node* node = first; node != nullptr; node = NextSiblingNamed(node, name)) {
+    if (ReadAttributeOf(node, "uniqueIDRef", id)) {
+      add(id);
+    } else {
+      result = false;
+    }
+  }
+  return result;
+}
+
+}  // namespace
 
 // The repeated children of a parameter, each kind walked to its end, stopping at the first kind that
 // failed.
-bool CEddFile::ReadParameterAttributesAndRefs(CParameterEntry& entry) {
+bool CEddFile::ReadParameterAttributesAndRefs(const ParameterChildren& children, CParameterEntry& entry) {
   bool ok = true;
-  ForEachChild(*this, u"allowedValues", [&] {
+  ForEachNamedFrom(*this, children[kAllowedValues], "allowedValues", [&] {
     CParameterAllowedValues allowed;
     if (ReadAllowedValues(allowed)) {
       entry.AddAllowedValues(allowed);
@@ -190,10 +320,11 @@ bool CEddFile::ReadParameterAttributesAndRefs(CParameterEntry& entry) {
     }
   });
   if (!ok) return false;
-  if (!ReadReferences(*this, u"allowedValuesIDRef", [&](const std::u16string& id) { entry.AddAllowedValuesId(id); })) {
+  if (!ReadReferencesFrom(children[kAllowedValuesIdRef], "allowedValuesIDRef",
+                          [&](const std::u16string& id) { entry.AddAllowedValuesId(id); })) {
     return false;
   }
-  ForEachChild(*this, u"unit", [&] {
+  ForEachNamedFrom(*this, children[kUnit], "unit", [&] {
     CParameterUnit unit;
     if (ReadUnit(unit)) {
       entry.AddUnit(unit);
@@ -202,15 +333,16 @@ bool CEddFile::ReadParameterAttributesAndRefs(CParameterEntry& entry) {
     }
   });
   if (!ok) return false;
-  if (!ReadReferences(*this, u"unitIDRef", [&](const std::u16string& id) { entry.AddUnitId(id); })) return false;
-  if (!ReadReferences(*this, u"unitPhysicalQuantityIDRef",
-                      [&](const std::u16string& id) { entry.AddPhysicalQuantityId(id); })) {
+  if (!ReadReferencesFrom(children[kUnitIdRef], "unitIDRef", [&](const std::u16string& id) { entry.AddUnitId(id); })) {
     return false;
   }
-  if (HasChild(u"userLevels")) {
-    CursorGuard guard(*this);
-    GotoChild(u"userLevels");
-    ok = ReadReferences(*this, u"userLevelIDRef", [&](const std::u16string& id) { entry.AddUserLevelId(id); });
+  if (!ReadReferencesFrom(children[kQuantityIdRef], "unitPhysicalQuantityIDRef",
+                          [&](const std::u16string& id) { entry.AddPhysicalQuantityId(id); })) {
+    return false;
+  }
+  if (const Node* levels = children[kUserLevels]) {
+    ok = ReadReferencesFrom(FirstChildNamed(levels, "userLevelIDRef"), "userLevelIDRef",
+                            [&](const std::u16string& id) { entry.AddUserLevelId(id); });
   }
   return ok;
 }

@@ -2,12 +2,104 @@
 // Cursor helpers of the description readers: every reader leaves the cursor where it found it, on every
 // path, so the position is restored by a guard rather than by matching each step into a child with a
 // step out.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/XmlReader.h"
 
 namespace korvel::description::detail {
+
+using Node = XML_PARSER::Node;
+using Attribute = XML_PARSER::Attribute;
+
+// Node-level reading for the readers of long lists: names compared as the UTF-8 they are stored in (the
+// names asked for are ASCII, so equal names are equal bytes), texts decoded once, straight into their
+// target. They find what the cursor operations find: the first child (of any node kind) of a name, the
+// first attribute of a name.
+inline bool IsNamed(const Node* node, std::string_view name) {
+  return node->name_size() == name.size() && std::memcmp(node->name(), name.data(), name.size()) == 0;
+}
+
+inline Node* FirstChildNamed(const Node* parent, std::string_view name) {
+  for (Node* child = parent->first_node(); child != nullptr; child = child->next_sibling()) {
+    if (IsNamed(child, name)) return child;
+  }
+  return nullptr;
+}
+
+inline Node* NextSiblingNamed(const Node* node, std::string_view name) {
+  for (Node* sibling = node->next_sibling(); sibling != nullptr; sibling = sibling->next_sibling()) {
+    if (IsNamed(sibling, name)) return sibling;
+  }
+  return nullptr;
+}
+
+inline Attribute* AttributeNamed(const Node* node, std::string_view name) {
+  for (Attribute* attribute = node->first_attribute(); attribute != nullptr; attribute = attribute->next_attribute()) {
+    if (attribute->name_size() == name.size() && std::memcmp(attribute->name(), name.data(), name.size()) == 0)
+      return attribute;
+  }
+  return nullptr;
+}
+
+// The attribute's text into `value`; false, `value` unchanged, without the attribute.
+inline bool ReadAttributeOf(const Node* node, std::string_view name, std::u16string& value) {
+  const Attribute* attribute = AttributeNamed(node, name);
+  if (attribute == nullptr) return false;
+  XML_PARSER::DecodeText(attribute->value(), attribute->value_size(), value);
+  return true;
+}
+
+// An element's own text (empty for other node kinds).
+inline void ReadTextOf(const Node* node, std::u16string& value) {
+  if (node->type() != rapidxml::node_element) {
+    value.clear();
+    return;
+  }
+  XML_PARSER::DecodeText(node->value(), node->value_size(), value);
+}
+
+// The integer rules of the description on an element's own text.
+inline std::int32_t IntegerOf(const Node* node) {
+  if (node->type() != rapidxml::node_element) return 0;
+  const std::int64_t number = korvel::common::ParseXmlNumber(std::string_view(node->value(), node->value_size()));
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(number, INT32_MIN, INT32_MAX));
+}
+
+// The first child of each of `names`, found in one pass over the children (a child's name is compared
+// only with the names of its length).
+template <std::size_t N>
+void FindFirstChildren(const Node* parent, const std::string_view (&names)[N], Node* (&found)[N]) {
+  for (Node*& node : found) node = nullptr;
+  std::size_t longest = 0;
+  for (const std::string_view name : names) longest = std::max(longest, name.size());
+  for (Node* child = parent->first_node(); child != nullptr; child = child->next_sibling()) {
+    const std::size_t size = child->name_size();
+    if (size > longest) continue;
+    for (std::size_t i = 0; i < N; ++i) {
+      if (names[i].size() == size && std::memcmp(child->name(), names[i].data(), size) == 0) {
+        if (found[i] == nullptr) found[i] = child;
+        break;
+      }
+    }
+  }
+}
+
+// Calls `visit` with the cursor on `first` and on each later sibling of the same name.
+template <class Visit>
+void ForEachNamedFrom(CXmlReader& reader, Node* first, std::string_view name, Visit&& visit) {
+  XML_PARSER* document = reader.GetDocument();
+  Node* const saved = document->GetCurrentNode();
+  for (Node* node = first; node != nullptr; node = NextSiblingNamed(node, name)) {
+    document->SetCurrentNode(node);
+    visit();
+  }
+  document->SetCurrentNode(saved);
+}
 
 class CursorGuard {
  public:

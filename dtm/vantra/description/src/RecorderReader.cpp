@@ -153,14 +153,15 @@ bool CEddFile::ReadTriggerGroupSelection(CDataRecorder& recorder) {
   if (!GotoChild(u"triggerGroupSelection")) return false;
   bool result = true;
   ForEachChild(*this, u"triggerGroup", [&] {
-    CTriggerGroup group;
+    // The group is read in place and handed over: its triggers are bound to their own parts already.
+    auto group = std::make_unique<CTriggerGroup>();
     std::u16string id;
     CLabels labels;
     const bool ok =
-        ReadAttributeText(*this, u"uniqueID", id) && ReadLabels(labels) && ReadTriggerSelection(recorder, group);
+        ReadAttributeText(*this, u"uniqueID", id) && ReadLabels(labels) && ReadTriggerSelection(recorder, *group);
     if (ok) {
-      group.Set(id, labels);
-      recorder.AddTriggerGroup(group);
+      group->Set(id, labels);
+      recorder.AdoptTriggerGroup(std::move(group));
     } else {
       result = false;
     }

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "DescriptionTestUtil.h"
+#include "dtm/vantra/description/DataRecorder.h"
 #include "dtm/vantra/description/DescriptionLoad.h"
+#include "dtm/vantra/description/DeviceManager.h"
 #include "dtm/vantra/description/ProgressWindow.h"
 #include "dtm/vantra/parameters/ParameterDataTypeSize.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
@@ -301,3 +303,29 @@ TEST(DescriptionLoad, ProgressAndLanguageReachTheReader) {
 }
 
 }  // namespace
+
+// The reference description loads to the dictionary and data recorder images that the reader stored
+// before it read parameters in one pass, shared their types and moved its recorders instead of copying
+// them (testing/data/vantra/reference_description.*); the recorder file holds each image after its
+// 32-bit length.
+TEST(DescriptionLoad, TheReferenceDescriptionLoadsToTheStoredImages) {
+  const std::string text = vantra_test::ReadFile(VANTRA_DESCRIPTION);
+  std::u16string error;
+  const auto description = LoadDeviceDescriptionBytes(text, DescriptionLoadOptions{}, &error);
+  ASSERT_TRUE(description) << Narrow(error);
+
+  const Bytes dictionary = StoreDictionaryImage(*description->process.GetDictionary());
+  const std::string storedDictionary = vantra_test::ReadFile(REFERENCE_DICTIONARY_IMAGE);
+  EXPECT_TRUE(std::string(dictionary.begin(), dictionary.end()) == storedDictionary);
+
+  std::string recorders;
+  int count = 0;
+  for (; description->manager.GetDataRecorder(count) != nullptr; ++count) {
+    const Bytes image = WriteDataRecorderImage(*description->manager.GetDataRecorder(count));
+    const auto size = static_cast<std::uint32_t>(image.size());
+    for (int shift = 0; shift < 32; shift += 8) recorders.push_back(static_cast<char>(size >> shift));
+    recorders.append(image.begin(), image.end());
+  }
+  EXPECT_GT(count, 0);
+  EXPECT_TRUE(recorders == vantra_test::ReadFile(REFERENCE_RECORDER_IMAGES));
+}

@@ -7,6 +7,16 @@ using korvel::parameters::ReadCount;
 using korvel::parameters::WriteInt32;
 
 namespace {
+// The languages looked up after the selected one.
+const std::u16string& FirstDefault() {
+  static const std::u16string language = u"en";
+  return language;
+}
+const std::u16string& SecondDefault() {
+  static const std::u16string language = u"en-TT";
+  return language;
+}
+
 // A stored pair: two strings of at least one byte each.
 constexpr std::size_t kMinPairBytes = 2;
 
@@ -19,15 +29,15 @@ void WriteMap(CArchive& ar, const std::map<std::u16string, std::u16string>& map)
 }
 
 bool PruneMap(std::map<std::u16string, std::u16string>& map, const std::u16string& language) {
-  if (language != u"en" && map.contains(language)) {
+  if (language != FirstDefault() && map.contains(language)) {
     // The wanted language stays, even when it is one of the fallbacks ("en-TT").
-    for (const char16_t* fallback : {u"en", u"en-TT"}) {
-      if (language != fallback) map.erase(fallback);
+    for (const std::u16string* fallback : {&FirstDefault(), &SecondDefault()}) {
+      if (language != *fallback) map.erase(*fallback);
     }
     return true;
   }
-  if (map.contains(u"en")) {
-    map.erase(u"en-TT");
+  if (map.contains(FirstDefault())) {
+    map.erase(SecondDefault());
     return true;
   }
   return false;
@@ -59,7 +69,7 @@ bool CLabels::SetLanguage(const std::u16string& language) {
 }
 
 bool CLabels::IsKnownLanguage(const std::u16string& language) const {
-  return language == m_language || language == m_firstDefault || language == m_secondDefault;
+  return language == m_language || language == FirstDefault() || language == SecondDefault();
 }
 
 bool CLabels::SetLabel(const std::u16string& language, const std::u16string& text, bool onlyKnownLanguages) {
@@ -72,8 +82,18 @@ bool CLabels::SetDescription(const std::u16string& language, const std::u16strin
   return true;
 }
 
+bool CLabels::SetLabel(const std::u16string& language, std::u16string&& text, bool onlyKnownLanguages) {
+  if (!onlyKnownLanguages || IsKnownLanguage(language)) m_labels[language] = std::move(text);
+  return true;
+}
+
+bool CLabels::SetDescription(const std::u16string& language, std::u16string&& text, bool onlyKnownLanguages) {
+  if (!onlyKnownLanguages || IsKnownLanguage(language)) m_descriptions[language] = std::move(text);
+  return true;
+}
+
 std::u16string CLabels::Lookup(const TextMap& map) const {
-  for (const std::u16string* language : {&m_language, &m_firstDefault, &m_secondDefault}) {
+  for (const std::u16string* language : {&m_language, &FirstDefault(), &SecondDefault()}) {
     const auto found = map.find(*language);
     if (found != map.end() && !found->second.empty()) return found->second;
   }

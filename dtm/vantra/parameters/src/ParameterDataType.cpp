@@ -133,6 +133,22 @@ CParameterDataType* CreateDataType(int code) {
   }
 }
 
+bool HasMemberVariables(const CParameterDataType* type) {
+  if (type == nullptr) return false;
+  if (type->GetTypeCode() == kTypeStruct) return true;
+  if (type->GetTypeCode() != kTypeArray) return false;
+  const auto* array = dynamic_cast<const CParameterArrayDataType*>(type);
+  return array != nullptr && HasMemberVariables(array->GetElementType());
+}
+
+CDataTypeHandle CopyDataType(const CParameterDataType* type) {
+  return type == nullptr ? nullptr : CDataTypeHandle(type->Clone());
+}
+
+CDataTypeHandle ShareDataType(const CDataTypeHandle& type) {
+  return HasMemberVariables(type.get()) ? CopyDataType(type.get()) : type;
+}
+
 // ---- elementary ---------------------------------------------------------------------------------
 
 CParameterSimpleDataType::CParameterSimpleDataType() { InitClassTag(); }

@@ -1,8 +1,9 @@
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <string_view>
-#include <unordered_map>
 
 #include "ModelUtil.h"
 #include "common/XmlReader.h"
@@ -194,14 +195,86 @@ std::uint32_t AddressKey(std::uint16_t index, std::uint8_t subIndex) {
   return static_cast<std::uint32_t>(index) << 8 | subIndex;
 }
 
+// The candidates of each key in one array (open addressing, linear probing): no allocation per key, and
+// emptying or destroying the index walks one block of memory. A cell is in use while it holds an entry.
+template <class Key, class T>
+class FlatIndex {
+ public:
+  struct Cell {
+    Key key{};
+    Candidates<T> value;
+  };
+
+  Cell* Find(const Key& key) const {
+    if (m_cells.empty()) return nullptr;
+    for (std::size_t at = Home(key);; at = (at + 1) & Mask()) {
+      Cell& cell = const_cast<Cell&>(m_cells[at]);
+      if (cell.value.First() == nullptr) return nullptr;
+      if (cell.key == key) return &cell;
+    }
+  }
+
+  // The cell of `key`, new with no candidates when the key is not held; the caller inserts one at once.
+  Cell& FindOrAdd(const Key& key) {
+    if (4 * (m_count + 1) > 3 * m_cells.size()) Grow();
+    std::size_t at = Home(key);
+    for (; m_cells[at].value.First() != nullptr; at = (at + 1) & Mask()) {
+      if (m_cells[at].key == key) return m_cells[at];
+    }
+    ++m_count;
+    m_cells[at].key = key;
+    return m_cells[at];
+  }
+
+  // Frees a cell whose candidates hold no entry any more.
+  void Erase(Cell& cell) {
+    std::size_t hole = static_cast<std::size_t>(&cell - m_cells.data());
+    // Later cells of the same run move back into the hole unless their home lies after it.
+    for (std::size_t next = (hole + 1) & Mask(); m_cells[next].value.First() != nullptr; next = (next + 1) & Mask()) {
+      const std::size_t home = Home(m_cells[next].key);
+      const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+      if (stays) continue;
+      m_cells[hole] = std::move(m_cells[next]);
+      hole = next;
+    }
+    m_cells[hole] = Cell();
+    --m_count;
+  }
+
+  void Clear() {
+    m_cells.clear();
+    m_count = 0;
+  }
+
+ private:
+  std::size_t Mask() const { return m_cells.size() - 1; }
+  std::size_t Home(const Key& key) const {
+    const std::uint64_t hash = static_cast<std::uint64_t>(std::hash<Key>()(key)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(hash >> 32) & Mask();
+  }
+  void Grow() {
+    std::vector<Cell> old = std::move(m_cells);
+    m_cells = std::vector<Cell>(old.empty() ? 16 : 2 * old.size());
+    for (Cell& cell : old) {
+      if (cell.value.First() == nullptr) continue;
+      std::size_t at = Home(cell.key);
+      while (m_cells[at].value.First() != nullptr) at = (at + 1) & Mask();
+      m_cells[at] = std::move(cell);
+    }
+  }
+
+  std::vector<Cell> m_cells;
+  std::size_t m_count = 0;
+};
+
 }  // namespace
 
 class CParameterDictionary::CIndex {
  public:
   void Clear() {
-    m_byAddress.clear();
-    m_byIndex.clear();
-    m_byUniqueId.clear();
+    m_byAddress.Clear();
+    m_byIndex.Clear();
+    m_byUniqueId.Clear();
     m_complete = true;
   }
 
@@ -210,26 +283,26 @@ class CParameterDictionary::CIndex {
 
   CParameterEntry* FindAddress(std::uint16_t index, std::uint16_t subIndex) const {
     if (subIndex > 0xFF) return nullptr;
-    const auto found = m_byAddress.find(AddressKey(index, static_cast<std::uint8_t>(subIndex)));
-    return found == m_byAddress.end() ? nullptr : found->second.First();
+    const auto* found = m_byAddress.Find(AddressKey(index, static_cast<std::uint8_t>(subIndex)));
+    return found == nullptr ? nullptr : found->value.First();
   }
   CParameterEntryBase* FindIndex(std::uint16_t index) const {
-    const auto found = m_byIndex.find(index);
-    return found == m_byIndex.end() ? nullptr : found->second.First();
+    const auto* found = m_byIndex.Find(index);
+    return found == nullptr ? nullptr : found->value.First();
   }
   const Candidates<CParameterEntryBase>* FindUniqueId(const std::u16string& uniqueId) const {
-    const auto found = m_byUniqueId.find(std::u16string_view(uniqueId));
-    return found == m_byUniqueId.end() ? nullptr : &found->second;
+    const auto* found = m_byUniqueId.Find(std::u16string_view(uniqueId));
+    return found == nullptr ? nullptr : &found->value;
   }
 
   // An entry at the top (with its members), marked with its place by the dictionary.
   void Add(CParameterEntryBase& entry) {
     const std::uint64_t sequence = entry.m_holderSequence;
-    m_byIndex[entry.m_index].Insert({sequence, 0, &entry, false});
-    if (auto* structured = dynamic_cast<CStructuredParameterEntry*>(&entry)) {
+    m_byIndex.FindOrAdd(entry.m_index).value.Insert({sequence, 0, &entry, false});
+    if (auto* structured = entry.AsStructuredEntry()) {
       AddUniqueId({sequence, 0, &entry, false});
       for (const auto& member : structured->GetMembers()) AddMember(*member);
-    } else if (auto* plain = dynamic_cast<CParameterEntry*>(&entry)) {
+    } else if (auto* plain = entry.AsParameterEntry()) {
       AddParameter(*plain);
     } else {
       m_complete = false;
@@ -237,7 +310,7 @@ class CParameterDictionary::CIndex {
   }
 
   void AddMember(CParameterEntryBase& member) {
-    if (auto* plain = dynamic_cast<CParameterEntry*>(&member)) {
+    if (auto* plain = member.AsParameterEntry()) {
       AddParameter(*plain);
     } else {
       m_complete = false;
@@ -247,11 +320,11 @@ class CParameterDictionary::CIndex {
   void Remove(CParameterEntryBase& entry) {
     RemoveFrom(m_byIndex, entry.m_index, entry);
     RemoveUniqueId(entry);
-    if (auto* plain = dynamic_cast<CParameterEntry*>(&entry)) {
+    if (auto* plain = entry.AsParameterEntry()) {
       RemoveFrom(m_byAddress, AddressKey(plain->m_index, plain->GetSubIndex()), entry);
-    } else if (auto* structured = dynamic_cast<CStructuredParameterEntry*>(&entry)) {
+    } else if (auto* structured = entry.AsStructuredEntry()) {
       for (const auto& member : structured->GetMembers()) {
-        if (auto* memberEntry = dynamic_cast<CParameterEntry*>(member.get())) {
+        if (auto* memberEntry = member->AsParameterEntry()) {
           RemoveUniqueId(*memberEntry);
           RemoveFrom(m_byAddress, AddressKey(memberEntry->m_index, memberEntry->GetSubIndex()), *memberEntry);
         }
@@ -263,48 +336,42 @@ class CParameterDictionary::CIndex {
   void AddParameter(CParameterEntry& entry) {
     const Slot<CParameterEntryBase> slot{entry.m_holderSequence, entry.m_holderPosition, &entry, true};
     AddUniqueId(slot);
-    m_byAddress[AddressKey(entry.m_index, entry.GetSubIndex())].Insert({slot.sequence, slot.position, &entry, true});
+    m_byAddress.FindOrAdd(AddressKey(entry.m_index, entry.GetSubIndex()))
+        .value.Insert({slot.sequence, slot.position, &entry, true});
   }
 
   // The key views the unique id of the first entry under it; entries are not moved while held, and
   // every change of an id marks the index for rebuilding.
+  using IdCell = FlatIndex<std::u16string_view, CParameterEntryBase>::Cell;
+
   void AddUniqueId(const Slot<CParameterEntryBase>& slot) {
-    const std::u16string_view id(slot.entry->m_uniqueId);
-    auto found = m_byUniqueId.find(id);
-    if (found == m_byUniqueId.end()) found = m_byUniqueId.emplace(id, Candidates<CParameterEntryBase>()).first;
-    found->second.Insert(slot);
-    Rekey(found);
+    IdCell& cell = m_byUniqueId.FindOrAdd(std::u16string_view(slot.entry->m_uniqueId));
+    cell.value.Insert(slot);
+    Rekey(cell);
   }
 
   void RemoveUniqueId(CParameterEntryBase& entry) {
-    const auto found = m_byUniqueId.find(std::u16string_view(entry.m_uniqueId));
-    if (found == m_byUniqueId.end()) return;
-    if (found->second.Remove(&entry)) {
-      m_byUniqueId.erase(found);
+    IdCell* found = m_byUniqueId.Find(std::u16string_view(entry.m_uniqueId));
+    if (found == nullptr) return;
+    if (found->value.Remove(&entry)) {
+      m_byUniqueId.Erase(*found);
     } else {
-      Rekey(found);
+      Rekey(*found);
     }
   }
 
-  // Makes the key view the id of the entry now first under it.
-  template <class Iterator>
-  void Rekey(Iterator found) {
-    const std::u16string& first = found->second.First()->m_uniqueId;
-    if (found->first.data() == first.data()) return;
-    auto node = m_byUniqueId.extract(found);
-    node.key() = std::u16string_view(first);
-    m_byUniqueId.insert(std::move(node));
-  }
+  // Makes the key view the id of the entry now first under it (an equal text: the cell stays where it is).
+  static void Rekey(IdCell& cell) { cell.key = std::u16string_view(cell.value.First()->m_uniqueId); }
 
   template <class Map, class Key>
   static void RemoveFrom(Map& map, const Key& key, const CParameterEntryBase& entry) {
-    const auto found = map.find(key);
-    if (found != map.end() && found->second.Remove(&entry)) map.erase(found);
+    auto* found = map.Find(key);
+    if (found != nullptr && found->value.Remove(&entry)) map.Erase(*found);
   }
 
-  std::unordered_map<std::uint32_t, Candidates<CParameterEntry>> m_byAddress;
-  std::unordered_map<std::uint16_t, Candidates<CParameterEntryBase>> m_byIndex;
-  std::unordered_map<std::u16string_view, Candidates<CParameterEntryBase>> m_byUniqueId;
+  FlatIndex<std::uint32_t, CParameterEntry> m_byAddress;
+  FlatIndex<std::uint16_t, CParameterEntryBase> m_byIndex;
+  FlatIndex<std::u16string_view, CParameterEntryBase> m_byUniqueId;
   bool m_complete = true;
 };
 
@@ -334,7 +401,7 @@ void CParameterDictionary::Hold(CParameterEntryBase& entry, std::uint64_t sequen
   entry.m_holder = self;
   entry.m_holderSequence = sequence;
   entry.m_holderPosition = 0;
-  if (auto* structured = dynamic_cast<CStructuredParameterEntry*>(&entry)) {
+  if (auto* structured = entry.AsStructuredEntry()) {
     std::uint32_t position = 0;
     for (const auto& member : structured->GetMembers()) {
       member->m_holder = self;
@@ -412,7 +479,7 @@ bool CParameterDictionary::RemoveEntry(const CParameterEntryBase* entry) {
   // none of them points at what is deleted. Only a resolution by this dictionary points one at it.
   if (m_referencesResolved.load(std::memory_order_relaxed)) {
     std::vector<const CParameterEntryBase*> removed = {entry};
-    if (const auto* structured = dynamic_cast<const CStructuredParameterEntry*>(entry)) {
+    if (const auto* structured = entry->AsStructuredEntry()) {
       for (const auto& member : structured->GetMembers()) removed.push_back(member.get());
     }
     const auto unlink = [&](CParameterEntry& holder) {
@@ -425,10 +492,10 @@ bool CParameterDictionary::RemoveEntry(const CParameterEntryBase* entry) {
     };
     for (const auto& held : m_entries) {
       if (held.get() == entry) continue;
-      if (auto* plain = dynamic_cast<CParameterEntry*>(held.get())) unlink(*plain);
-      if (auto* structured = dynamic_cast<CStructuredParameterEntry*>(held.get())) {
+      if (auto* plain = held->AsParameterEntry()) unlink(*plain);
+      if (auto* structured = held->AsStructuredEntry()) {
         for (const auto& member : structured->GetMembers()) {
-          if (auto* plain = dynamic_cast<CParameterEntry*>(member.get())) unlink(*plain);
+          if (auto* plain = member->AsParameterEntry()) unlink(*plain);
         }
       }
     }
@@ -458,7 +525,7 @@ void CParameterDictionary::Swap(CParameterDictionary& other) {
 
 void CParameterDictionary::Release(CParameterEntryBase& entry) {
   entry.m_holder = nullptr;
-  if (auto* structured = dynamic_cast<CStructuredParameterEntry*>(&entry)) {
+  if (auto* structured = entry.AsStructuredEntry()) {
     for (const auto& member : structured->GetMembers()) member->m_holder = nullptr;
   }
 }
@@ -653,7 +720,7 @@ bool CParameterDictionaryMemento::Restore(CParameterDictionary& dictionary) cons
       actual = saved;
       return;
     }
-    actual.SetDataType(entry.GetDataType());
+    actual.SetDataType(entry.GetDataTypeHandle());
     if (!saved.CopyDataTo(actual) && !saved.ParseTextInto(actual)) ok = false;
   });
   return ok;

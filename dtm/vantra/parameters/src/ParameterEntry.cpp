@@ -240,7 +240,7 @@ CParameterEntry& CParameterEntry::CopyFrom(const CParameterEntry& source) {
   KeysChanged();
   m_defaultFits = source.m_defaultFits;
   m_actualFits = source.m_actualFits;
-  if (source.m_dataType) m_dataType.reset(source.m_dataType->Clone());
+  m_dataType = CopyDataType(source.m_dataType.get());
   m_dataTypeId = source.m_dataTypeId;
   m_flagsId = source.m_flagsId;
   m_conditionalSupportId = source.m_conditionalSupportId;
@@ -365,43 +365,55 @@ void CParameterEntry::Serialize(CArchive& ar) {
 // ---- entry: filling -----------------------------------------------------------------------------
 
 bool CParameterEntry::InitFromDescription(const CLabels& labels, const Description& record) {
-  Set(record.uniqueId, record.index, labels);
+  CLabels ownLabels(labels);
+  Description ownRecord(record);
+  return InitFromDescription(std::move(ownLabels), std::move(ownRecord));
+}
+
+bool CParameterEntry::InitFromDescription(CLabels&& labels, Description&& record) {
+  m_uniqueId = std::move(record.uniqueId);
+  m_index = record.index;
+  m_labels = std::move(labels);
   m_persistent = record.persistentText == u"true" ? 1 : 0;
   m_debugOnly = record.debugOnlyText == u"true" ? 1 : 0;
   m_subIndex = record.subIndex;
   KeysChanged();
   m_dataType.reset();
-  if (record.dataType != nullptr && record.dataType->GetTypeCode() != 0) m_dataType.reset(record.dataType->Clone());
-  m_dataTypeId = record.dataTypeId;
+  if (record.sharedDataType != nullptr) {
+    if (record.sharedDataType->GetTypeCode() != 0) m_dataType = ShareDataType(record.sharedDataType);
+  } else if (record.dataType != nullptr && record.dataType->GetTypeCode() != 0) {
+    m_dataType = CopyDataType(record.dataType);
+  }
+  m_dataTypeId = std::move(record.dataTypeId);
   m_access = record.access;
   if (record.defaultValue != nullptr) {
     m_defaultValue = *record.defaultValue;
   } else {
     m_defaultValue.Clear();
   }
-  m_flagsId = record.flagsId;
+  m_flagsId = std::move(record.flagsId);
   m_defaultValue.SetDisplayFormat(record.displayFormatText);
   m_actualValue.SetDisplayFormat(record.displayFormatText);
   // The actual value is given its text afterwards (SetDescribedActualValue, or the default).
   m_actualFits = true;
   m_defaultFits = true;
   if (m_dataType) {
-    m_defaultFits = m_defaultValue.SetDataType(m_dataType.get());
-    m_actualValue.SetDataType(m_dataType.get());
+    m_defaultFits = m_defaultValue.SetDataType(m_dataType);
+    m_actualValue.SetDataType(m_dataType);
   }
   m_conditionalSupport.reset();
   if (record.conditionalSupport != nullptr && !record.conditionalSupport->GetUniqueID().empty())
     m_conditionalSupport = std::make_unique<CParameterConditionalSupport>(*record.conditionalSupport);
-  m_conditionalSupportId = record.conditionalSupportId;
+  m_conditionalSupportId = std::move(record.conditionalSupportId);
   return true;
 }
 
 bool CParameterEntry::SetDataType(const CParameterDataType& type) {
   m_dataType.reset();
   if (type.GetTypeCode() == 0) return false;
-  m_dataType.reset(type.Clone());
-  m_defaultFits = m_defaultValue.SetDataType(m_dataType.get());
-  m_actualFits = m_actualValue.SetDataType(m_dataType.get());
+  m_dataType = CopyDataType(&type);
+  m_defaultFits = m_defaultValue.SetDataType(m_dataType);
+  m_actualFits = m_actualValue.SetDataType(m_dataType);
   for (auto& set : m_allowedValues) set->SetValueTypes(m_dataType.get());
   return true;
 }
@@ -411,7 +423,7 @@ bool CParameterEntry::SetDefaultValue(const CParameterValue& value) {
     m_defaultValue = value;
     return true;
   }
-  m_defaultValue.SetDataType(m_dataType.get());
+  m_defaultValue.SetDataType(m_dataType);
   const std::uint8_t* data = nullptr;
   int size = 0;
   const std::uint8_t* own = nullptr;
@@ -839,7 +851,7 @@ bool CParameterEntry::SetActualValue(const CParameterValue& value) {
   const CParameterValue old(m_actualValue);
   bool result = true;
   if (m_dataType) {
-    m_actualValue.SetDataType(m_dataType.get());
+    m_actualValue.SetDataType(m_dataType);
     const std::uint8_t* data = nullptr;
     int size = 0;
     const std::uint8_t* own = nullptr;

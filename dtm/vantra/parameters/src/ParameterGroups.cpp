@@ -78,24 +78,33 @@ bool CParameterGroup::IsMember(const CParameterEntryBase* entry) const {
   return false;
 }
 
-bool CParameterGroup::ResolveMembers(CParameterDictionary& dictionary) {
-  m_resolved.clear();
+bool CParameterGroup::ResolveMembers(CParameterDictionary& dictionary) { return ResolveMembersOf({this}, dictionary); }
+
+bool CParameterGroup::ResolveMembersOf(const std::vector<CParameterGroup*>& groups, CParameterDictionary& dictionary) {
+  for (CParameterGroup* group : groups) {
+    if (group != nullptr) group->m_resolved.clear();
+  }
+  // Each group gets the entries of the walk that belong to it, in the walk's order.
+  const auto offer = [&](CParameterEntryBase* entry) {
+    for (CParameterGroup* group : groups) {
+      if (group != nullptr && group->IsMember(entry)) group->m_resolved.push_back(entry);
+    }
+  };
   CParameterEntryListCursor cursor(dictionary);
   for (cursor.First(); !cursor.IsDone(); cursor.Next()) {
     CParameterEntryBase* entry = cursor.Current();
     if (entry == nullptr) continue;
     if (entry->IsKindOf(u"CParameterEntry")) {
-      if (entry->IsVisible() && IsMember(entry)) m_resolved.push_back(entry);
+      if (entry->IsVisible()) offer(entry);
       continue;
     }
     if (!entry->IsKindOf(u"CStructuredParameterEntry")) continue;
     auto& structured = static_cast<CStructuredParameterEntry&>(*entry);
     CParameterEntryIterator members(structured);
     if (!members.First()) continue;
-    if (IsMember(entry)) m_resolved.push_back(entry);
+    offer(entry);
     for (; !members.IsDone(); members.Next()) {
-      CParameterEntry* member = members.Current();
-      if (member != nullptr && IsMember(member)) m_resolved.push_back(member);
+      if (CParameterEntry* member = members.Current()) offer(member);
     }
   }
   return true;
@@ -127,12 +136,10 @@ bool CParameterGroups::AddGroupCopy(const CParameterGroup& group) {
 
 bool CParameterGroups::ResolveAll(CParameterDictionary& dictionary) {
   bool ok = true;
+  std::vector<CParameterGroup*> groups;
   for (const auto& group : m_groups) {
-    if (!group) {
-      ok = false;
-      continue;
-    }
-    ok = group->ResolveMembers(dictionary) && ok;
+    if (!group) ok = false;
+    groups.push_back(group.get());
   }
-  return ok;
+  return CParameterGroup::ResolveMembersOf(groups, dictionary) && ok;
 }

@@ -1,5 +1,6 @@
 #include "dtm/vantra/parameters/ParameterValue.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -32,16 +33,79 @@ double LeadingNumber(const std::u16string& text) {
 
 }  // namespace
 
+// ---- raw image ----------------------------------------------------------------------------------
+
+namespace korvel::parameters::detail {
+
+void ValueBytes::clear() {
+  if (m_size > kInPlace) delete[] m_heap;
+  m_size = 0;
+}
+
+void ValueBytes::Assign(const std::uint8_t* bytes, std::size_t count) {
+  if (bytes == data() && count == m_size) return;
+  if (count > kInPlace) {
+    auto* heap = new std::uint8_t[count];
+    std::memcpy(heap, bytes, count);
+    clear();
+    m_heap = heap;
+  } else {
+    std::uint8_t copy[kInPlace];
+    if (count > 0) std::memcpy(copy, bytes, count);
+    clear();
+    if (count > 0) std::memcpy(m_inPlace, copy, count);
+  }
+  m_size = count;
+}
+
+void ValueBytes::assign(std::size_t count, std::uint8_t fill) {
+  clear();
+  if (count > kInPlace) m_heap = new std::uint8_t[count];
+  m_size = count;
+  if (count > 0) std::memset(data(), fill, count);
+}
+
+void ValueBytes::resize(std::size_t count, std::uint8_t fill) {
+  if (count == m_size) return;
+  std::uint8_t* heap = count > kInPlace ? new std::uint8_t[count] : nullptr;
+  std::uint8_t in[kInPlace];
+  std::uint8_t* target = heap != nullptr ? heap : in;
+  const std::size_t kept = std::min(count, m_size);
+  if (kept > 0) std::memcpy(target, data(), kept);
+  if (count > kept) std::memset(target + kept, fill, count - kept);
+  clear();
+  if (heap != nullptr) {
+    m_heap = heap;
+  } else if (count > 0) {
+    std::memcpy(m_inPlace, in, count);
+  }
+  m_size = count;
+}
+
+}  // namespace korvel::parameters::detail
+
+// ---- value --------------------------------------------------------------------------------------
+
 CParameterValue::CParameterValue() = default;
 
-CParameterValue::CParameterValue(const CParameterValue& other) { *this = other; }
+CParameterValue::CParameterValue(const CParameterValue& other)
+    : m_type(CopyDataType(other.m_type.get())),
+      m_data(other.m_data),
+      m_reference(other.m_reference),
+      m_multiplier(other.m_multiplier),
+      m_offset(other.m_offset),
+      m_decimalPlaces(other.m_decimalPlaces),
+      m_valueText(other.m_valueText),
+      m_encoding(other.m_encoding),
+      m_enumEntryReference(other.m_enumEntryReference),
+      m_format(other.m_format) {}
 
 CParameterValue& CParameterValue::operator=(const CParameterValue& other) {
   if (this == &other) return *this;
-  Clear();
-  if (other.m_type) m_type.reset(other.m_type->Clone());
+  // A copy has a type of its own, which can be changed without touching the original's.
+  m_type = CopyDataType(other.m_type.get());
   m_data = other.m_data;
-  if (other.m_reference) m_reference.reset(other.m_reference->Clone());
+  m_reference = other.m_reference;
   m_multiplier = other.m_multiplier;
   m_offset = other.m_offset;
   m_decimalPlaces = other.m_decimalPlaces;
@@ -52,7 +116,7 @@ CParameterValue& CParameterValue::operator=(const CParameterValue& other) {
   return *this;
 }
 
-CParameterValue::~CParameterValue() { Clear(); }
+CParameterValue::~CParameterValue() = default;
 
 bool CParameterValue::Clear() {
   m_type.reset();
@@ -104,7 +168,7 @@ void CParameterValue::Serialize(CArchive& ar) {
       m_data.resize(static_cast<std::size_t>(needed), 0);
   }
   if (ReadInt32(ar) != 0) {
-    m_reference = std::make_unique<CParameterReference>();
+    m_reference.emplace();
     m_reference->Serialize(ar);
   }
   ar >> m_multiplier >> m_offset;
@@ -117,7 +181,16 @@ void CParameterValue::Serialize(CArchive& ar) {
 
 bool CParameterValue::SetDataType(const CParameterDataType* type) {
   if (type == nullptr) return false;
-  m_type.reset(type->Clone());
+  return TakeDataType(CopyDataType(type));
+}
+
+bool CParameterValue::SetDataType(const CDataTypeHandle& type) {
+  if (type == nullptr) return false;
+  return TakeDataType(ShareDataType(type));
+}
+
+bool CParameterValue::TakeDataType(CDataTypeHandle type) {
+  m_type = std::move(type);
   if (m_format == 0) DecideFormat(*this, m_encoding, m_type.get());
   if (!AllocateData(m_type->GetStorageSize(kUnitBytes))) return false;
   if (!m_enumEntryReference.empty()) return ApplyEnumEntryReference(*this, m_enumEntryReference);
@@ -125,7 +198,7 @@ bool CParameterValue::SetDataType(const CParameterDataType* type) {
 }
 
 bool CParameterValue::SetPlainText(const std::u16string& valueText, const std::u16string& encoding) {
-  m_reference = std::make_unique<CParameterReference>();
+  m_reference.emplace();
   m_multiplier = 1.0;
   m_offset = 0.0;
   m_decimalPlaces = 0;
@@ -137,7 +210,7 @@ bool CParameterValue::SetPlainText(const std::u16string& valueText, const std::u
 bool CParameterValue::AssignReference(const CParameterReference& reference, const std::u16string& valueText,
                                       const std::u16string& encoding, const std::u16string& multiplierText,
                                       const std::u16string& offsetText) {
-  m_reference.reset(reference.Clone());
+  m_reference = reference;
   m_multiplier = LeadingNumber(multiplierText);
   m_offset = LeadingNumber(offsetText);
   m_decimalPlaces = DecimalPlacesOfTexts(multiplierText, offsetText);
@@ -154,7 +227,7 @@ bool CParameterValue::AssignReference(const CParameterReference& reference, cons
 }
 
 bool CParameterValue::SetEnumEntryReference(const std::u16string& entryId) {
-  m_reference = std::make_unique<CParameterReference>();
+  m_reference.emplace();
   m_multiplier = 1.0;
   m_offset = 0.0;
   m_decimalPlaces = 0;
@@ -417,6 +490,7 @@ int DecimalPlacesOfTexts(const std::u16string& a, const std::u16string& b) {
 }
 
 bool CParameterValue::UnregisterMemberCallback(CParameterEntryCallback* callback) {
+  // A record type is never shared (ShareDataType), so its members are this value's own.
   auto* structure = dynamic_cast<CParameterStructDataType*>(m_type.get());
   if (structure == nullptr) return false;
   for (const auto& variable : structure->GetVariables()) variable->RemoveCallback(callback);

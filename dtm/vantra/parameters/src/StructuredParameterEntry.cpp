@@ -123,7 +123,7 @@ bool CStructuredParameterEntry::DeleteAllMembers() {
 
 bool CStructuredParameterEntry::HasUserLevel(const std::u16string& uniqueId) const {
   for (const auto& member : m_members) {
-    const auto* entry = dynamic_cast<const CParameterEntry*>(member.get());
+    const auto* entry = member->AsParameterEntry();
     if (entry != nullptr && entry->HasUserLevel(uniqueId)) return true;
   }
   return false;

@@ -348,4 +348,57 @@ TEST(ArchiveRecords, ValueWithLessDataThanItsTypeIsWidenedWhenRead) {
   EXPECT_EQ(Bytes(value), (std::vector<std::uint8_t>{0xFE, 0xFF, 0xFF, 0xFF}));
 }
 
+// Raw images on both sides of the 8 bytes a value holds in place: a record with less data than its
+// OCTET_STRING type is widened with zeros, copies in either direction between sizes are whole and
+// independent, and the image stores and loads back byte for byte.
+TEST(ArchiveRecords, ImagesAroundTheInPlaceLimitAreWidenedCopiedAndStoredWhole) {
+  struct Case {
+    int typeBytes;
+    int storedBytes;
+  };
+  const auto record = [](int typeBytes, int storedBytes) {
+    std::vector<BYTE> bytes;
+    AppendInt32(bytes, 1);
+    AppendInt32(bytes, kTypeOctetString);
+    AppendInt32(bytes, kTypeOctetString);
+    AppendInt32(bytes, kUnitBytes);
+    AppendInt32(bytes, typeBytes);
+    AppendInt32(bytes, storedBytes);
+    for (int i = 0; i < storedBytes; ++i) bytes.push_back(static_cast<BYTE>(0xA0 + i));
+    AppendInt32(bytes, 0);
+    AppendDouble(bytes, 1.0);
+    AppendDouble(bytes, 0.0);
+    AppendInt32(bytes, 0);
+    for (int i = 0; i < 3; ++i) Append(bytes, StringBytes(u""));
+    AppendInt32(bytes, 0);
+    return bytes;
+  };
+  const Case cases[] = {{1, 1}, {8, 1}, {8, 8}, {9, 8}, {9, 9}, {16, 4}, {16, 16}, {40, 9}, {40, 40}};
+  std::vector<CParameterValue> values;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.typeBytes << "/" << c.storedBytes);
+    CParameterValue value;
+    ASSERT_TRUE(Load(record(c.typeBytes, c.storedBytes), value));
+    std::vector<std::uint8_t> expected(static_cast<std::size_t>(c.typeBytes), 0);
+    for (int i = 0; i < c.storedBytes; ++i) expected[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(0xA0 + i);
+    EXPECT_EQ(Bytes(value), expected);
+    CParameterValue loaded;
+    ASSERT_TRUE(Load(Store(value), loaded));
+    EXPECT_EQ(Bytes(loaded), expected);
+    values.push_back(value);
+  }
+  for (std::size_t from = 0; from < values.size(); ++from) {
+    for (std::size_t to = 0; to < values.size(); ++to) {
+      CParameterValue copy = values[to];
+      copy = values[from];
+      EXPECT_EQ(Bytes(copy), Bytes(values[from])) << from << " onto " << to;
+      std::vector<std::uint8_t> changed = Bytes(copy);
+      changed.back() ^= 0xFF;
+      ASSERT_TRUE(copy.SetData(static_cast<int>(changed.size()), changed.data()));
+      EXPECT_EQ(Bytes(copy), changed);
+      EXPECT_NE(Bytes(values[from]), changed);
+    }
+  }
+}
+
 }  // namespace

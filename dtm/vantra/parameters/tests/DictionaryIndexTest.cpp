@@ -177,4 +177,42 @@ TEST(DictionaryIndex, MembersAreAddedOnlyToStructuredEntriesItHoldsAtItsTop) {
   EXPECT_EQ(other.GetCount(), 1);
 }
 
+// Thousands of keys, so that the lookup tables grow many times and their keys share places, with every
+// third id and every fifth address given twice and removals in a scattered order (each freed place is
+// filled from the entries after it): every lookup still answers as the walk, down to the empty dictionary.
+TEST(DictionaryIndex, ManyKeysAddedAndRemovedInScatteredOrderAnswerAsTheWalk) {
+  constexpr int kCount = 3000;
+  const auto id = [](int n) {
+    return u"P" + std::u16string(1, static_cast<char16_t>(u'a' + n % 26)) + u"_" +
+           std::u16string(1, static_cast<char16_t>(0x100 + n / 3));
+  };
+  const auto index = [](int n) { return static_cast<std::uint16_t>(0x3000 + (n / 5) * 7 % 4096); };
+  CParameterDictionary dictionary;
+  std::vector<const CParameterEntryBase*> added;
+  for (int n = 0; n < kCount; ++n) {
+    auto entry = Plain(id(n), index(n), static_cast<std::uint8_t>(n % 5 == 0 ? 0 : n % 3));
+    added.push_back(entry.get());
+    dictionary.AdoptEntry(std::move(entry));
+  }
+  const auto expectAsTheWalk = [&](int probe) {
+    for (int n = probe % 7; n < kCount; n += 37) {
+      const std::uint16_t at = index(n);
+      ASSERT_EQ(dictionary.FindEntryByIndex(at), WalkIndex(dictionary, at)) << n;
+      for (std::uint16_t subIndex = 0; subIndex < 3; ++subIndex) {
+        ASSERT_EQ(dictionary.FindEntry(at, subIndex), WalkEntry(dictionary, at, subIndex)) << n;
+      }
+      ASSERT_EQ(dictionary.FindEntryByUniqueId(id(n)), WalkUniqueId(dictionary, id(n))) << n;
+      ASSERT_EQ(dictionary.FindParameterEntry(id(n)), WalkParameter(dictionary, id(n))) << n;
+    }
+  };
+  expectAsTheWalk(0);
+  // 7919 is prime to the count: every entry comes up once, far from the one before.
+  for (int k = 0; k < kCount; ++k) {
+    ASSERT_TRUE(dictionary.RemoveEntry(added[static_cast<std::size_t>(k * 7919 % kCount)]));
+    if (k % 250 == 0) expectAsTheWalk(k);
+  }
+  EXPECT_EQ(dictionary.GetCount(), 0);
+  expectAsTheWalk(1);
+}
+
 }  // namespace

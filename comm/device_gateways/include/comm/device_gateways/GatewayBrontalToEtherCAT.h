@@ -47,13 +47,18 @@ class CGatewayBrontalToEtherCAT : public CGatewayDCStoEtherCAT {
 
   bool ReadFile(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
   bool WriteFile(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool SendFoeReadRequest(FoeContext& context, std::uint32_t password, const std::vector<BYTE>& name);
-  bool SendFoeWriteRequest(FoeContext& context, std::uint32_t password, const std::vector<BYTE>& name);
-  bool SendFoeRequest(FoeContext& context, std::uint8_t opCode, std::uint32_t password, const std::vector<BYTE>& name);
+  // The FoE messages, under the gateway lock.
+  bool SendFoeReadRequest(FoeContext& context, std::uint32_t password, const std::vector<BYTE>& name)
+      KORVEL_REQUIRES(this);
+  bool SendFoeWriteRequest(FoeContext& context, std::uint32_t password, const std::vector<BYTE>& name)
+      KORVEL_REQUIRES(this);
+  bool SendFoeRequest(FoeContext& context, std::uint8_t opCode, std::uint32_t password, const std::vector<BYTE>& name)
+      KORVEL_REQUIRES(this);
   // The master's data message with packet `number`.
-  bool TransferFoeData(FoeContext& context, std::uint32_t number, const BYTE* data, std::size_t length);
+  bool TransferFoeData(FoeContext& context, std::uint32_t number, const BYTE* data, std::size_t length)
+      KORVEL_REQUIRES(this);
   // The master's acknowledge of packet `number`.
-  bool TransferFoeAck(FoeContext& context, std::uint32_t number);
+  bool TransferFoeAck(FoeContext& context, std::uint32_t number) KORVEL_REQUIRES(this);
   // Polls mailbox-in for the slave's next FoE message until the command's time-out.
-  bool TakeFoeMessage(FoeContext& context, FoeMessage* message);
+  bool TakeFoeMessage(FoeContext& context, FoeMessage* message) KORVEL_REQUIRES(this);
 };

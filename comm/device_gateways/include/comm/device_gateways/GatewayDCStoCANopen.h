@@ -5,7 +5,8 @@
 // are the protocol stack's; the gateway chooses the protocol commands, their values and their order, and
 // what the device command reports.
 //
-// Each protocol-command operation below returns false at once without its prepared command or a manager;
+// The prepared commands are used under the gateway lock. Each protocol-command operation below returns
+// false at once without its prepared command or a manager;
 // otherwise it clears the prepared command's status, writes the values, executes it on the protocol
 // stack handle, copies the listed returns out (buffers zero-filled first), copies the command's error into
 // `error` (reset when there is none) and returns the execution result.
@@ -28,10 +29,10 @@ class CGatewayDCStoCANopen : public CGatewayDCStoPSCommands {
 
   // Hands the command's layer parameters, without the device layer's own set, to every prepared command;
   // false, changing nothing, when the command carries no layer parameter stack.
-  bool CopyLayerParameters(CCommandRoot* command) override;
+  bool CopyLayerParameters(CCommandRoot* command) override KORVEL_REQUIRES(this);
 
   // The prepared command of a protocol command id; null when this gateway does not use it.
-  CCommand_PS_CANopen* GetProtocolCommand(std::uint32_t id) const;
+  CCommand_PS_CANopen* GetProtocolCommand(std::uint32_t id) const KORVEL_REQUIRES(this);
 
   struct SdoChannel {
     DWORD clientServer = 0;
@@ -57,32 +58,34 @@ class CGatewayDCStoCANopen : public CGatewayDCStoPSCommands {
 
   bool InitiateSdoDownload(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction,
                            SdoChannel channel, bool expedited, bool sizeIndicated, WORD index, BYTE subIndex,
-                           const std::array<BYTE, 4>& data, DWORD* abortCode, CErrorInfo* error);
+                           const std::array<BYTE, 4>& data, DWORD* abortCode, CErrorInfo* error) KORVEL_REQUIRES(this);
   bool InitiateSdoUpload(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction, SdoChannel channel,
-                         WORD index, BYTE subIndex, UploadAnswer* answer, CErrorInfo* error);
+                         WORD index, BYTE subIndex, UploadAnswer* answer, CErrorInfo* error) KORVEL_REQUIRES(this);
   bool DownloadSdoSegment(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction,
                           SdoChannel channel, bool toggle, BYTE nonValid, bool noMoreSegments,
-                          const std::array<BYTE, 7>& data, bool* answerToggle, DWORD* abortCode, CErrorInfo* error);
+                          const std::array<BYTE, 7>& data, bool* answerToggle, DWORD* abortCode, CErrorInfo* error)
+      KORVEL_REQUIRES(this);
   bool UploadSdoSegment(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction, SdoChannel channel,
-                        bool toggle, SegmentAnswer* answer, CErrorInfo* error);
+                        bool toggle, SegmentAnswer* answer, CErrorInfo* error) KORVEL_REQUIRES(this);
   bool AbortSdoTransfer(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction, DWORD cobId,
-                        WORD index, BYTE subIndex, DWORD abortCode, CErrorInfo* error);
+                        WORD index, BYTE subIndex, DWORD abortCode, CErrorInfo* error) KORVEL_REQUIRES(this);
   bool SendNetworkIndication(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction,
-                             SdoChannel channel, WORD networkId, BYTE nodeId, DWORD* abortCode, CErrorInfo* error);
+                             SdoChannel channel, WORD networkId, BYTE nodeId, DWORD* abortCode, CErrorInfo* error)
+      KORVEL_REQUIRES(this);
   bool SendNmtService(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction, BYTE commandSpecifier,
-                      BYTE nodeId, CErrorInfo* error);
+                      BYTE nodeId, CErrorInfo* error) KORVEL_REQUIRES(this);
   // `data` holds the frame's bytes, at most 8.
   bool SendCanFrame(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction, DWORD cobId,
-                    const std::vector<BYTE>& data, CErrorInfo* error);
+                    const std::vector<BYTE>& data, CErrorInfo* error) KORVEL_REQUIRES(this);
   // `data` comes back with `length` (at most 8) bytes, 0 for those not delivered.
   bool RequestCanFrame(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction, DWORD cobId,
-                       WORD length, std::vector<BYTE>* data, CErrorInfo* error);
+                       WORD length, std::vector<BYTE>* data, CErrorInfo* error) KORVEL_REQUIRES(this);
   bool ReadCanFrame(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction, DWORD cobId,
-                    WORD length, DWORD timeout, std::vector<BYTE>* data, CErrorInfo* error);
+                    WORD length, DWORD timeout, std::vector<BYTE>* data, CErrorInfo* error) KORVEL_REQUIRES(this);
   bool SendLssFrame(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction,
-                    const std::vector<BYTE>& data, CErrorInfo* error);
+                    const std::vector<BYTE>& data, CErrorInfo* error) KORVEL_REQUIRES(this);
   bool ReadLssFrame(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction, WORD timeout,
-                    std::array<BYTE, 8>* data, CErrorInfo* error);
+                    std::array<BYTE, 8>* data, CErrorInfo* error) KORVEL_REQUIRES(this);
 
  protected:
   // Creates the prepared commands of `ids`, in that order.
@@ -92,13 +95,13 @@ class CGatewayDCStoCANopen : public CGatewayDCStoPSCommands {
   // aborted (the abort code, no producer).
   static bool SdoResult(bool executed, DWORD abortCode, CErrorInfo* error);
   // The prepared command for `id`, status cleared and error deleted; null when it is missing.
-  CCommand_PS_CANopen* Prepare(std::uint32_t id) const;
+  CCommand_PS_CANopen* Prepare(std::uint32_t id) const KORVEL_REQUIRES(this);
   // Executes a prepared command and copies its error into `error`.
   static bool Execute(CCommand_PS_CANopen& command, CLayerManagerBase* manager, std::uint32_t handle,
                       std::int32_t transaction, CErrorInfo* error);
 
  private:
-  std::vector<std::unique_ptr<CCommand_PS_CANopen>> m_Commands;  // owned, in creation order
+  std::vector<std::unique_ptr<CCommand_PS_CANopen>> m_Commands KORVEL_GUARDED_BY(this);  // owned, in creation order
 };
 
 namespace korvel::comm {

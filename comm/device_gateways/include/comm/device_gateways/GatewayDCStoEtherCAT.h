@@ -45,7 +45,7 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
   void SetMailboxConfig(const MailboxConfig& config) { m_Mailbox = config; }
 
   ~CGatewayDCStoEtherCAT() override;
-  bool CopyLayerParameters(CCommandRoot* command) override;
+  bool CopyLayerParameters(CCommandRoot* command) override KORVEL_REQUIRES(this);
 
  protected:
   CGatewayDCStoEtherCAT();
@@ -71,8 +71,9 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
   // Reads a 16-bit layer parameter of the device layer from the command; false when it carries none.
   static bool CommandWord(CCommandRoot& command, const char16_t* name, std::uint16_t* value);
 
-  // Building blocks of the mailbox exchanges, for the family's own services.
-  CCommand_PS_EtherCAT& Prepared(std::uint32_t id);
+  // Building blocks of the mailbox exchanges, for the family's own services; the prepared commands are
+  // used under the gateway lock.
+  CCommand_PS_EtherCAT& Prepared(std::uint32_t id) KORVEL_REQUIRES(this);
   // The mailbox header for `wanted` bytes against a mailbox of `mailboxLength`, of mailbox type `type`;
   // all fields 0 for a mailbox of 6 bytes or less.
   void FillMailboxHeader(CCommand_PS_EtherCAT& command, std::uint16_t wanted, std::uint16_t mailboxLength,
@@ -82,8 +83,9 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
   // Runs a prepared command with the given time-out; `running` takes its error.
   bool RunProtocolCommand(CCommand_PS_EtherCAT& protocol, CLayerManagerBase* manager, std::uint32_t handle,
                           std::int32_t transaction, std::int32_t timeout, CErrorInfo* running);
-  // The unlock service (its result ignored), then the gateway lock.
-  void Release(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction) KORVEL_RELEASE();
+  // The unlock service (its result ignored), then the command's hold gives the gateway lock back.
+  void Release(CCommandLock& lock, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction)
+      KORVEL_REQUIRES(this);
   // Runs a command of the family's own beyond the shared ones; false when there is none.
   virtual bool RunFamilyCommand(CCommandRoot*, CLayerManagerBase*, std::uint32_t, std::int32_t, bool* handled) {
     *handled = false;
@@ -128,44 +130,43 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
                       std::int32_t transaction);
   // One entry of the init command table; false when it fails its transition.
   bool RunInitCommand(const korvel::comm::esm::InitCommand& entry, CLayerManagerBase* manager, std::uint32_t handle,
-                      std::int32_t transaction, std::int32_t timeout, CErrorInfo* running);
+                      std::int32_t transaction, std::int32_t timeout, CErrorInfo* running) KORVEL_REQUIRES(this);
   // One register datagram (APRD, APWR, FPRD, FPWR); `data` goes out (a write) and takes what came back.
   bool RunDatagram(std::uint32_t id, std::uint16_t adp, std::uint16_t ado, std::uint16_t length,
                    std::vector<BYTE>* data, std::uint16_t* returnedLength, CLayerManagerBase* manager,
-                   std::uint32_t handle, std::int32_t transaction, std::int32_t timeout, CErrorInfo* running);
+                   std::uint32_t handle, std::int32_t transaction, std::int32_t timeout, CErrorInfo* running)
+      KORVEL_REQUIRES(this);
   bool RegisterAccess(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction,
                       bool read);
   bool InitiateSegmentedRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                             std::int32_t transaction) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                             std::int32_t transaction);
   bool InitiateSegmentedWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                              std::int32_t transaction) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool SegmentRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                   std::int32_t transaction) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                    std::int32_t transaction) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                              std::int32_t transaction);
+  bool SegmentRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
   // One SDO exchange: the request into mailbox-out and its echo checked, then (with `expected`) the answer
   // polled from mailbox-in until it matches, an abort arrives or the command's time-out runs out. Writes
   // no status. `abortCode` takes the code of an abort, `running` the error the command fails with.
   bool SdoExchange(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction,
                    const SdoMessage& request, const SdoMessage* expected, SdoAnswer* answer, std::uint32_t* abortCode,
-                   CErrorInfo* running);
+                   CErrorInfo* running) KORVEL_REQUIRES(this);
   void FillSdo(CCommand_PS_EtherCAT& command, const SdoMessage& message);
   // Ends the slave's side of an upload with an abort carrying `code` (the result ignored), which also
-  // ends the stack's hold, then the gateway lock.
-  void AbortUpload(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction,
-                   std::uint16_t index, std::uint8_t subIndex, std::uint32_t code) KORVEL_RELEASE();
-  // The end of a transfer that stays open or not: the unlock service and the gateway lock when it closes.
-  // A segmented transfer keeps the gateway lock across device commands, which the lock analysis cannot
-  // follow.
-  void EndTransfer(bool keepOpen, CLayerManagerBase* manager, std::uint32_t handle,
-                   std::int32_t transaction) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  // ends the stack's hold, then the command's hold gives the gateway lock back.
+  void AbortUpload(CCommandLock& lock, CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                   std::int32_t transaction, std::uint16_t index, std::uint8_t subIndex, std::uint32_t code)
+      KORVEL_REQUIRES(this);
+  // The end of a transfer that stays open or not: the gateway lock kept for its next command, or the
+  // unlock service and the lock given back when it closes.
+  void EndTransfer(CCommandLock& lock, bool keepOpen, CLayerManagerBase* manager, std::uint32_t handle,
+                   std::int32_t transaction) KORVEL_REQUIRES(this);
 
-  std::map<std::uint32_t, std::unique_ptr<CCommand_PS_EtherCAT>> m_Commands;
+  std::map<std::uint32_t, std::unique_ptr<CCommand_PS_EtherCAT>> m_Commands KORVEL_GUARDED_BY(this);
   MailboxConfig m_Mailbox;
-  std::unique_ptr<CEtherCatStateMachine> m_pStateMachine;  // none before the first "Init ESM"
+  // None before the first "Init ESM".
+  std::unique_ptr<CEtherCatStateMachine> m_pStateMachine KORVEL_GUARDED_BY(this);
   // The object of the open upload, and whether it delivered fewer bytes than the slave sent: then its
-  // next segment would not follow on what the caller holds, and the transfer can only be ended. Used
-  // under the gateway lock.
-  std::pair<std::uint16_t, std::uint8_t> m_UploadObject{};
-  bool m_bUploadCut = false;
+  // next segment would not follow on what the caller holds, and the transfer can only be ended.
+  std::pair<std::uint16_t, std::uint8_t> m_UploadObject KORVEL_GUARDED_BY(this){};
+  bool m_bUploadCut KORVEL_GUARDED_BY(this) = false;
 };

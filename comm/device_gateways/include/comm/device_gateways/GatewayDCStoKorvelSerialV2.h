@@ -9,7 +9,8 @@
 // segment steps only test that the calling thread holds the gateway lock and send with KeepLock 1. A
 // failed step, the last segment or "AbortSegmentedTransfer" ends the transfer: the prepared abort
 // command ("Korvel Serial V2 Abort Protocol") releases the stack's kept lock, then the gateway lock is
-// given back. Another thread's command waits at the gateway lock for the whole transfer.
+// given back. Another thread's command waits at the gateway lock for the whole transfer. The prepared
+// commands are used under the gateway lock.
 //
 // Before each request the returned "Data" of the prepared command is set to what the step expects
 // (empty unless a size is given): the stack reads an answer whose Len is 0 with that many bytes, and an
@@ -28,7 +29,7 @@ class CGatewayDCStoKorvelSerialV2 : public CGatewayDCStoPS {
 
   // Hands the command's layer parameters, without the device layer's own set, to both prepared
   // commands; false, changing nothing, when the command carries no layer parameter stack.
-  bool CopyLayerParameters(CCommandRoot* command) override;
+  bool CopyLayerParameters(CCommandRoot* command) override KORVEL_REQUIRES(this);
 
   // One V2 request on the prepared request command. `answer` comes in with the bytes expected after a
   // Len of 0 (usually none) and goes out with the returned "Data", at most as many bytes as came in
@@ -37,14 +38,16 @@ class CGatewayDCStoKorvelSerialV2 : public CGatewayDCStoPS {
   // without a request command, a manager or an answer buffer.
   bool SendSerialV2Request(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transactionHandle,
                            BYTE opCode, const std::vector<BYTE>& data, BYTE keepLock, std::vector<BYTE>* answer,
-                           CErrorInfo* error);
+                           CErrorInfo* error) KORVEL_REQUIRES(this);
   // Releases what the protocol stack keeps for an open transfer (the prepared abort command); its
   // result is not used.
-  void ExecuteOnProtocolStack(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transactionHandle);
+  void ExecuteOnProtocolStack(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transactionHandle)
+      KORVEL_REQUIRES(this);
 
-  // The prepared commands, owned by the gateway (null when their creation failed).
-  CCommand_PS_KorvelSerialV2* GetRequestCommand() const { return m_pRequest.get(); }
-  CCommand_PS_KorvelSerialV2* GetAbortCommand() const { return m_pAbort.get(); }
+  // The prepared commands, owned by the gateway (null when their creation failed). Test support: read
+  // when no command runs.
+  CCommand_PS_KorvelSerialV2* GetRequestCommand() const KORVEL_NO_THREAD_SAFETY_ANALYSIS { return m_pRequest.get(); }
+  CCommand_PS_KorvelSerialV2* GetAbortCommand() const KORVEL_NO_THREAD_SAFETY_ANALYSIS { return m_pAbort.get(); }
 
  protected:
   CGatewayDCStoKorvelSerialV2();
@@ -57,14 +60,14 @@ class CGatewayDCStoKorvelSerialV2 : public CGatewayDCStoPS {
   bool SetProducer(const char16_t* className);
 
   // Deletes the prepared commands, then creates both anew; false when one could not be defined.
-  bool CreateProtocolCommands();
+  bool CreateProtocolCommands() KORVEL_REQUIRES(this);
 
   // The one "AbortSegmentedTransfer" of the five gateways: waits for the gateway lock (at once for the
   // thread that holds the transfer), runs the abort command and gives the lock back. The device
   // command's parameters are not read and nothing is written into it; the abort's result is returned
   // (false when nothing could be run).
   bool AbortSegmentedTransfer(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                              std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                              std::int32_t transactionHandle);
 
   // The answer rules of one request. `minSize` and `maxSize` are the answer sizes accepted (another
   // size after a successful exchange fails with 0x34000004 and this gateway's producer), `fieldsSize`
@@ -104,27 +107,26 @@ class CGatewayDCStoKorvelSerialV2 : public CGatewayDCStoPS {
 
   // The refusal, or the request with the answer rules.
   bool Run(const Step& step, BYTE keepLock, CLayerManagerBase* manager, std::uint32_t handle,
-           std::int32_t transactionHandle, Exchange& exchange);
+           std::int32_t transactionHandle, Exchange& exchange) KORVEL_REQUIRES(this);
   // A plain request: lock, layer parameters, request, status, return parameters, unlock.
   bool PlainRequest(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                     std::int32_t transactionHandle, const Step& step, const Returns& returns);
   // The initiating step of a transfer: as a plain request with KeepLock 1; a success keeps the locks,
   // a failure ends the transfer.
   bool InitiateTransfer(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                        std::int32_t transactionHandle, const Step& step,
-                        const Returns& returns) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                        std::int32_t transactionHandle, const Step& step, const Returns& returns);
   // A segment step: only on the thread that holds the transfer; a toggle that `toggleMatches` refuses
   // fails a step that succeeded so far with 0x05030000 (this gateway's producer); a failed step or the
   // last one (`isLast`) ends the transfer.
   bool SegmentStep(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                    std::int32_t transactionHandle, const Step& step, const Check& toggleMatches, const Check& isLast,
-                   const Returns& returns) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                   const Returns& returns);
   bool Request(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transactionHandle, BYTE opCode,
                const std::vector<BYTE>& data, BYTE keepLock, std::uint32_t minSize, std::uint32_t maxSize,
-               std::uint32_t fieldsSize, Exchange& exchange, std::uint32_t preset = 0);
-  // Ends an open transfer: the abort command, then the gateway lock is given back.
-  void EndTransfer(CLayerManagerBase* manager, std::uint32_t handle,
-                   std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+               std::uint32_t fieldsSize, Exchange& exchange, std::uint32_t preset = 0) KORVEL_REQUIRES(this);
+  // Ends an open transfer: the abort command, then the command's hold gives the gateway lock back.
+  void EndTransfer(CCommandLock& lock, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transactionHandle)
+      KORVEL_REQUIRES(this);
 
   // The segment steps of the flag layout (Vantra, Tovix2): bit 0 of the control byte the toggle, bit 1
   // the last segment (the answer's for a read, the request's for a write). A read sends `control` and
@@ -143,8 +145,8 @@ class CGatewayDCStoKorvelSerialV2 : public CGatewayDCStoPS {
                                 std::int32_t transaction, BYTE opCode, const std::vector<BYTE>& data,
                                 std::uint32_t specifier);
 
-  std::unique_ptr<CCommand_PS_KorvelSerialV2> m_pRequest;  // owned, reused by every device command
-  std::unique_ptr<CCommand_PS_KorvelSerialV2> m_pAbort;    // owned
+  std::unique_ptr<CCommand_PS_KorvelSerialV2> m_pRequest KORVEL_GUARDED_BY(this);  // reused by every device command
+  std::unique_ptr<CCommand_PS_KorvelSerialV2> m_pAbort KORVEL_GUARDED_BY(this);
 };
 
 namespace korvel::comm {

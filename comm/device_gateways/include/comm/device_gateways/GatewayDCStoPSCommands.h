@@ -1,7 +1,8 @@
 #pragma once
 // The command frame the CANopen, serial V1 and infoteam device gateways share: where a device command
 // runs (manager, protocol stack handle, transaction), the dispatch to a gateway's command table after
-// the entry checks, and the end of a command (status, error, the gateway lock given back or kept).
+// the entry checks, and the end of a command (status, error, the gateway lock given back or kept). Each
+// handler holds the gateway lock through a CCommandLock.
 #include <cstddef>
 #include <cstdint>
 
@@ -29,13 +30,11 @@ class CGatewayDCStoPSCommands : public CGatewayDCStoPS {
     return korvel::comm::DispatchCommand<Self, Road>(handlers, static_cast<Self&>(*this), command, road);
   }
 
-  // Writes status and error into the device command and gives the gateway lock back when `release`.
-  // The lock analysis counts it given back either way: a lock kept for an open transfer belongs to the
-  // transfer, not to this call.
-  bool Finish(CCommandRoot* command, bool result, const CErrorInfo& error, bool release)
-      KORVEL_RELEASE() KORVEL_NO_THREAD_SAFETY_ANALYSIS {
+  // Writes status and error into the device command; the command's hold gives the gateway lock back at
+  // its end when `release`, and keeps it for the open transfer's next command otherwise.
+  static bool Finish(CCommandLock& lock, CCommandRoot* command, bool result, const CErrorInfo& error, bool release) {
     command->SetStatus(result, &error);
-    if (release) Unlock();
+    lock.Keep(!release);
     return result;
   }
 };

@@ -45,10 +45,10 @@ class CGatewayLirakToCANopen : public CGatewayDCStoCANopen {
   bool SendNMTService(CCommandRoot* command, Road road);
   bool ReadObject(CCommandRoot* command, Road road);
   bool WriteObject(CCommandRoot* command, Road road);
-  bool InitiateSegmentedRead(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool InitiateSegmentedWrite(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool SegmentRead(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool SegmentWrite(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool InitiateSegmentedRead(CCommandRoot* command, Road road);
+  bool InitiateSegmentedWrite(CCommandRoot* command, Road road);
+  bool SegmentRead(CCommandRoot* command, Road road);
+  bool SegmentWrite(CCommandRoot* command, Road road);
   bool AbortSegmentedTransfer(CCommandRoot* command, Road road);
   bool SendCANFrame(CCommandRoot* command, Road road);
   bool RequestCANFrame(CCommandRoot* command, Road road);
@@ -57,11 +57,12 @@ class CGatewayLirakToCANopen : public CGatewayDCStoCANopen {
   bool ReadLSSFrame(CCommandRoot* command, Road road);
 
   // Ends the open transfer on the server and in the protocol stack (the object of the initiating step).
-  void AbortOpenTransfer(Road road, BYTE nodeId, DWORD abortCode);
+  void AbortOpenTransfer(Road road, BYTE nodeId, DWORD abortCode) KORVEL_REQUIRES(this);
 
   korvel::comm::DeviceFamily m_Family;
-  WORD m_wIndex = 0;  // the object of the last initiating step, for the abort that ends its transfer
-  BYTE m_uSubIndex = 0;
+  // The object of the last initiating step, for the abort that ends its transfer.
+  WORD m_wIndex KORVEL_GUARDED_BY(this) = 0;
+  BYTE m_uSubIndex KORVEL_GUARDED_BY(this) = 0;
 };
 
 // The same commands under the Lirak2 ids; "SendCANFrame" also reports "errorCode".

@@ -33,17 +33,20 @@ class CGatewayLirakToKorvelSerialV1 : public CGatewayDCStoPSCommands {
   bool InitErrorHandling() override;
   // Hands the command's layer parameters, without the device layer's own set, to the three prepared
   // commands; false when the command carries none.
-  bool CopyLayerParameters(CCommandRoot* command) override;
+  bool CopyLayerParameters(CCommandRoot* command) override KORVEL_REQUIRES(this);
 
+  // These three run under the gateway lock, on the prepared commands.
   // One exchange on the prepared exchange command; `answer` receives the answer's data. False without
   // the command, a manager or an answer buffer; else the exchange's result and error.
   bool SendSerialV1Request(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction, BYTE opCode,
-                           const std::vector<BYTE>& data, BYTE keepLock, std::vector<BYTE>* answer, CErrorInfo* error);
+                           const std::vector<BYTE>& data, BYTE keepLock, std::vector<BYTE>* answer, CErrorInfo* error)
+      KORVEL_REQUIRES(this);
   // A request the controller does not answer, on the prepared send command.
   bool SendSerialV1Frame(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction, BYTE opCode,
-                         const std::vector<BYTE>& data, CErrorInfo* error);
+                         const std::vector<BYTE>& data, CErrorInfo* error) KORVEL_REQUIRES(this);
   // Ends the exchange the protocol stack keeps for an open transfer; its result is not used.
-  void ExecuteOnProtocolStack(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  void ExecuteOnProtocolStack(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction)
+      KORVEL_REQUIRES(this);
 
  protected:
   explicit CGatewayLirakToKorvelSerialV1(korvel::comm::DeviceFamily family);
@@ -59,38 +62,39 @@ class CGatewayLirakToKorvelSerialV1 : public CGatewayDCStoPSCommands {
   // An exchange whose answer must hold `minimum` to `maximum` bytes (else 0x31000003), and whose first
   // 32-bit field, when `codeWidth` is 4 (2: a 16-bit code turned into 0x0F000000 + code), must be 0.
   bool Exchange(Road road, BYTE opCode, const std::vector<BYTE>& data, BYTE keepLock, std::size_t minimum,
-                std::size_t maximum, std::uint32_t codeWidth, Answer& answer);
-  // Ends a transfer: the abort step, then the lock is given back.
-  bool EndTransfer(CCommandRoot* command, Road road, bool result,
-                   const CErrorInfo& error) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                std::size_t maximum, std::uint32_t codeWidth, Answer& answer) KORVEL_REQUIRES(this);
+  // Ends a transfer: the abort step, then the command's hold gives the lock back.
+  bool EndTransfer(CCommandLock& lock, CCommandRoot* command, Road road, bool result, const CErrorInfo& error)
+      KORVEL_REQUIRES(this);
 
-  bool ReadODObject(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool ReadODObjectNextSegment(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool WriteODObject(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool WriteODObjectNextSegment(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool ReadODObject(CCommandRoot* command, Road road);
+  bool ReadODObjectNextSegment(CCommandRoot* command, Road road);
+  bool WriteODObject(CCommandRoot* command, Road road);
+  bool WriteODObjectNextSegment(CCommandRoot* command, Road road);
   bool SendNMTService(CCommandRoot* command, Road road);
   bool ReadObject(CCommandRoot* command, Road road);
   bool WriteObject(CCommandRoot* command, Road road);
-  bool InitiateSegmentedRead(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool InitiateSegmentedWrite(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool SegmentRead(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool SegmentWrite(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool InitiateSegmentedRead(CCommandRoot* command, Road road);
+  bool InitiateSegmentedWrite(CCommandRoot* command, Road road);
+  bool SegmentRead(CCommandRoot* command, Road road);
+  bool SegmentWrite(CCommandRoot* command, Road road);
   bool AbortSegmentedTransfer(CCommandRoot* command, Road road);
   bool SendCANFrame(CCommandRoot* command, Road road);
   bool RequestCANFrame(CCommandRoot* command, Road road);
   bool SendLSSFrame(CCommandRoot* command, Road road);
   bool ReadLSSFrame(CCommandRoot* command, Road road);
   // The read answer of the older object dictionary commands into the return parameters.
-  bool ReadODAnswer(CCommandRoot* command, Road road, BYTE opCode, const std::vector<BYTE>& request,
-                    std::uint32_t wanted) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool ReadODAnswer(CCommandLock& lock, CCommandRoot* command, Road road, BYTE opCode, const std::vector<BYTE>& request,
+                    std::uint32_t wanted) KORVEL_REQUIRES(this);
   // The write answer of the older object dictionary commands into the return parameters.
-  bool WriteODSegment(CCommandRoot* command, Road road, BYTE opCode, const std::vector<BYTE>& request,
-                      bool padded) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool WriteODSegment(CCommandLock& lock, CCommandRoot* command, Road road, BYTE opCode,
+                      const std::vector<BYTE>& request, bool padded) KORVEL_REQUIRES(this);
 
   korvel::comm::DeviceFamily m_Family;
-  std::unique_ptr<CCommand_PS_KorvelSerialV1> m_pRequest;  // owned, reused under the gateway lock
-  std::unique_ptr<CCommand_PS_KorvelSerialV1> m_pSend;
-  std::unique_ptr<CCommand_PS_KorvelSerialV1> m_pAbort;
+  // Owned, reused under the gateway lock.
+  std::unique_ptr<CCommand_PS_KorvelSerialV1> m_pRequest KORVEL_GUARDED_BY(this);
+  std::unique_ptr<CCommand_PS_KorvelSerialV1> m_pSend KORVEL_GUARDED_BY(this);
+  std::unique_ptr<CCommand_PS_KorvelSerialV1> m_pAbort KORVEL_GUARDED_BY(this);
 };
 
 // The same commands under the Lirak2 ids, without the older object dictionary commands and with the LSS

@@ -38,12 +38,12 @@ class CGatewayTovix2ToCANopen : public CGatewayDCStoCANopen {
 
  private:
   bool SendNMTService(CCommandRoot* command, Road road);
-  bool ReadObject(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool ReadObject(CCommandRoot* command, Road road);
   bool WriteObject(CCommandRoot* command, Road road);
-  bool InitiateSegmentedRead(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool InitiateSegmentedWrite(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool SegmentRead(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool SegmentWrite(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool InitiateSegmentedRead(CCommandRoot* command, Road road);
+  bool InitiateSegmentedWrite(CCommandRoot* command, Road road);
+  bool SegmentRead(CCommandRoot* command, Road road);
+  bool SegmentWrite(CCommandRoot* command, Road road);
   bool AbortSegmentedTransfer(CCommandRoot* command, Road road);
   bool SendCANFrame(CCommandRoot* command, Road road);
   bool RequestCANFrame(CCommandRoot* command, Road road);
@@ -53,15 +53,15 @@ class CGatewayTovix2ToCANopen : public CGatewayDCStoCANopen {
 
   bool ReadNode(const CCommandRoot& command, const char16_t* name, BYTE* nodeId, CErrorInfo* error);
   // "NodeId", then the network indication when "networkId" (parameter 0) is not 0; the SDO channel.
-  bool Route(const CCommandRoot& command, Road road, SdoChannel* channel, CErrorInfo* error);
+  bool Route(const CCommandRoot& command, Road road, SdoChannel* channel, CErrorInfo* error) KORVEL_REQUIRES(this);
   // The local frames: "NodeId" must be readable and "networkId" 0.
   bool LocalOnly(const CCommandRoot& command, CErrorInfo* error);
   // The SDO abort of the stored object on the Tovix2's channel.
-  void AbortTransfer(Road road, SdoChannel channel, DWORD abortCode);
+  void AbortTransfer(Road road, SdoChannel channel, DWORD abortCode) KORVEL_REQUIRES(this);
 
   // The object of the last initiating command, touched only under the gateway lock.
-  WORD m_wIndex = 0;
-  BYTE m_uSubIndex = 0;
+  WORD m_wIndex KORVEL_GUARDED_BY(this) = 0;
+  BYTE m_uSubIndex KORVEL_GUARDED_BY(this) = 0;
 };
 
 namespace korvel::comm {

@@ -39,8 +39,7 @@ class CGatewayTovix2ToKorvelSerialV2 : public CGatewayDCStoKorvelSerialV2 {
  private:
   bool SendNMTService(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                       std::int32_t transaction);
-  bool ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                  std::int32_t transaction) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
   bool WriteObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
   bool InitiateSegmentedRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                              std::int32_t transaction);

@@ -28,23 +28,23 @@ class CGatewayTovixToCANopen : public CGatewayDCStoCANopen {
   bool SendNMTService(CCommandRoot* command, Road road);
   bool ReadObject(CCommandRoot* command, Road road);
   bool WriteObject(CCommandRoot* command, Road road);
-  bool InitiateSegmentedRead(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool InitiateSegmentedWrite(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool SegmentRead(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool SegmentWrite(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool InitiateSegmentedRead(CCommandRoot* command, Road road);
+  bool InitiateSegmentedWrite(CCommandRoot* command, Road road);
+  bool SegmentRead(CCommandRoot* command, Road road);
+  bool SegmentWrite(CCommandRoot* command, Road road);
   bool AbortSegmentedTransfer(CCommandRoot* command, Road road);
   bool SendCANFrame(CCommandRoot* command, Road road);
   bool RequestCANFrame(CCommandRoot* command, Road road);
   bool ReadCANFrame(CCommandRoot* command, Road road);
 
   // Stores the object of an initiating command and starts its toggle at 0.
-  void StartTransfer(const CCommandRoot& command);
+  void StartTransfer(const CCommandRoot& command) KORVEL_REQUIRES(this);
   // The SDO abort of the stored transfer.
-  void AbortTransfer(Road road, DWORD abortCode);
+  void AbortTransfer(Road road, DWORD abortCode) KORVEL_REQUIRES(this);
 
   // The open transfer, touched only under the gateway lock.
-  BYTE m_uNodeId = 0;
-  WORD m_wIndex = 0;
-  BYTE m_uSubIndex = 0;
-  bool m_bToggle = false;
+  BYTE m_uNodeId KORVEL_GUARDED_BY(this) = 0;
+  WORD m_wIndex KORVEL_GUARDED_BY(this) = 0;
+  BYTE m_uSubIndex KORVEL_GUARDED_BY(this) = 0;
+  bool m_bToggle KORVEL_GUARDED_BY(this) = false;
 };

@@ -33,20 +33,22 @@ class CGatewayTovixToInfoteamSerial : public CGatewayDCStoPSCommands {
   bool InitErrorHandling() override;
   // Hands the command's layer parameters, without the device layer's own set, to the five prepared
   // commands; false when the command carries none.
-  bool CopyLayerParameters(CCommandRoot* command) override;
+  bool CopyLayerParameters(CCommandRoot* command) override KORVEL_REQUIRES(this);
 
+  // These three run under the gateway lock, on the prepared commands.
   // One package of type 0xF1 with `opCode` and `payload` on the prepared request command; `answer`
   // receives the answer after its type byte. False without the command, a manager or an answer buffer,
   // and with 0x1000000C for a payload one chunk cannot carry; else the exchange's result and error.
   bool SendInfoteamRequest(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction, BYTE opCode,
                            const std::vector<BYTE>& payload, BYTE keepLock, std::vector<BYTE>* answer,
-                           CErrorInfo* error);
+                           CErrorInfo* error) KORVEL_REQUIRES(this);
   // One raw package on the prepared package command, waiting `timeout` ms for the answer (0: no limit).
   bool SendInfoteamPackage(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction,
                            const std::vector<BYTE>& payload, std::int32_t timeout, std::vector<BYTE>* answer,
-                           CErrorInfo* error);
+                           CErrorInfo* error) KORVEL_REQUIRES(this);
   // Ends the exchange the protocol stack keeps for an open transfer; its result is not used.
-  void ExecuteOnProtocolStack(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  void ExecuteOnProtocolStack(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction)
+      KORVEL_REQUIRES(this);
 
  private:
   struct Answer {
@@ -59,19 +61,20 @@ class CGatewayTovixToInfoteamSerial : public CGatewayDCStoPSCommands {
   // 0x33000004; a 4-byte answer is taken only where `codeOnly` allows it, and its code must not be 0
   // where it is refused as a value.
   bool Exchange(Road road, BYTE opCode, const std::vector<BYTE>& payload, BYTE keepLock, std::size_t minimum,
-                std::size_t maximum, bool codeOnly, bool codeOnlyNeedsCode, Answer& answer);
-  bool EndTransfer(CCommandRoot* command, Road road, bool result,
-                   const CErrorInfo& error) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                std::size_t maximum, bool codeOnly, bool codeOnlyNeedsCode, Answer& answer) KORVEL_REQUIRES(this);
+  // Ends a transfer: the abort step, then the command's hold gives the lock back.
+  bool EndTransfer(CCommandLock& lock, CCommandRoot* command, Road road, bool result, const CErrorInfo& error)
+      KORVEL_REQUIRES(this);
   // The port number, index, sub-index and node of the object commands.
   static std::vector<BYTE> ObjectPayload(const CCommandRoot& command);
 
   bool SendNMTService(CCommandRoot* command, Road road);
   bool ReadObject(CCommandRoot* command, Road road);
   bool WriteObject(CCommandRoot* command, Road road);
-  bool InitiateSegmentedRead(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool InitiateSegmentedWrite(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool SegmentRead(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool SegmentWrite(CCommandRoot* command, Road road) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+  bool InitiateSegmentedRead(CCommandRoot* command, Road road);
+  bool InitiateSegmentedWrite(CCommandRoot* command, Road road);
+  bool SegmentRead(CCommandRoot* command, Road road);
+  bool SegmentWrite(CCommandRoot* command, Road road);
   bool AbortSegmentedTransfer(CCommandRoot* command, Road road);
   bool SendCANFrame(CCommandRoot* command, Road road);
   bool RequestCANFrame(CCommandRoot* command, Road road);
@@ -82,11 +85,12 @@ class CGatewayTovixToInfoteamSerial : public CGatewayDCStoPSCommands {
   bool SetState(CCommandRoot* command, Road road);
   bool DeviceControl(CCommandRoot* command, Road road, const std::vector<BYTE>& payload);
 
-  std::unique_ptr<CCommand_PS_InfoteamSerial> m_pRequest;  // owned, reused under the gateway lock
-  std::unique_ptr<CCommand_PS_InfoteamSerial> m_pAbort;
-  std::unique_ptr<CCommand_PS_InfoteamSerial> m_pPackage;
-  std::unique_ptr<CCommand_PS_InfoteamSerial> m_pChunk;
-  std::unique_ptr<CCommand_PS_InfoteamSerial> m_pReceive;
+  // Owned, reused under the gateway lock.
+  std::unique_ptr<CCommand_PS_InfoteamSerial> m_pRequest KORVEL_GUARDED_BY(this);
+  std::unique_ptr<CCommand_PS_InfoteamSerial> m_pAbort KORVEL_GUARDED_BY(this);
+  std::unique_ptr<CCommand_PS_InfoteamSerial> m_pPackage KORVEL_GUARDED_BY(this);
+  std::unique_ptr<CCommand_PS_InfoteamSerial> m_pChunk KORVEL_GUARDED_BY(this);
+  std::unique_ptr<CCommand_PS_InfoteamSerial> m_pReceive KORVEL_GUARDED_BY(this);
 };
 
 namespace korvel::comm {

@@ -10,6 +10,7 @@
 
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/Gateway.h"
+#include "platform/system/clock.h"
 #include "platform/text/wintypes.h"
 
 class CDeviceCommandSetManager;
@@ -23,17 +24,6 @@ struct DeviceAddress {
   DWORD deviceHandle = 0;
   std::int32_t transactionHandle = 0;
   BYTE nodeId = 0;
-};
-
-// The time the waits of the family bases measure and sleep on. The real clock is the platform's 32-bit
-// millisecond tick count (elapsed time by unsigned subtraction, so the wrap does no harm) and its sleep;
-// tests put in a clock of their own to run the long limits without waiting for them.
-class WaitClock {
- public:
-  virtual ~WaitClock() = default;
-  virtual DWORD Now();
-  virtual void Sleep(DWORD milliseconds);
-  static WaitClock& Real();
 };
 
 // The node id for a command: the layer-3 value "NodeId" (one byte) of the command's layer parameters,
@@ -60,14 +50,16 @@ class CGatewayVCStoDCS : public CGateway {
   // Deletes the owned device commands and clears their pointers.
   void DeleteCommands();
 
-  // The clock of the waits (not owned; null puts the real clock back).
-  void SetWaitClock(korvel::comm::WaitClock* clock);
+  // The clock of the waits (not owned; null puts the real clock back). The waits measure on its 32-bit
+  // tick (elapsed time by unsigned subtraction, so the wrap does no harm); tests put in a manual clock to
+  // run the long limits without waiting for them.
+  void SetWaitClock(korvel::system::Clock* clock);
 
  protected:
   CGatewayVCStoDCS();
   // The abort mode, written from another thread while a transfer reads it between segments.
   bool IsAbortSet() const { return GetLockMode() != 0; }
-  korvel::comm::WaitClock& Clock() const { return *m_pClock; }
+  korvel::system::Clock& Clock() const { return *m_pClock; }
   // Writes `code` with this gateway's producer into `error` when one is given; false for the caller.
   bool Fail(CErrorInfo* error, std::uint32_t code) const;
 
@@ -80,5 +72,5 @@ class CGatewayVCStoDCS : public CGateway {
   std::unique_ptr<CCommandRoot> m_pAbort;
 
  private:
-  korvel::comm::WaitClock* m_pClock;
+  korvel::system::Clock* m_pClock;
 };

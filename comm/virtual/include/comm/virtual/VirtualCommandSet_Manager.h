@@ -177,9 +177,10 @@ class CVirtualCommandSet_Manager : public CVirtualCommandSet_ManagerBase {
   };
 
   bool WriteError(CErrorInfo* error, std::uint32_t code) const;
-  CVirtualDeviceBase* FindVirtualDevice(const CStdStr<WCHAR>& name) const;
+  CVirtualDeviceBase* FindVirtualDevice(const CStdStr<WCHAR>& name) const KORVEL_REQUIRES(m_ManagerLock);
   CDeviceCommandSetManager* FindDeviceCommandSetManager(const CStdStr<WCHAR>& virtualDevice,
-                                                        const CStdStr<WCHAR>& device) const;
+                                                        const CStdStr<WCHAR>& device) const
+      KORVEL_REQUIRES(m_ManagerLock);
   template <class Open, class GiveBack>
   std::uint32_t OpenWith(const CStdStr<WCHAR>& virtualDevice, const CStdStr<WCHAR>& device, CErrorInfo* error,
                          Open open, GiveBack giveBack);
@@ -208,5 +209,5 @@ class CVirtualCommandSet_Manager : public CVirtualCommandSet_ManagerBase {
   std::vector<Candidate> GetCandidates();
 
   CHandleRegistrationMap_VCS* m_pHandleMap = nullptr;
-  std::list<std::unique_ptr<CVirtualDeviceBase>> m_VirtualDevices;
+  std::list<std::unique_ptr<CVirtualDeviceBase>> m_VirtualDevices KORVEL_GUARDED_BY(m_ManagerLock);
 };

@@ -18,7 +18,7 @@ namespace korvel::comm::lirak_drive {
 
 // One handler of the set: the gateway's family base, the clock of its waits, then what ExecuteCommand
 // hands every handler.
-using Handler = bool (*)(CGatewayVCStoLirak& gateway, WaitClock& clock, CCommandRoot* command,
+using Handler = bool (*)(CGatewayVCStoLirak& gateway, korvel::system::Clock& clock, CCommandRoot* command,
                          CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle);
 
 }  // namespace korvel::comm::lirak_drive

@@ -149,6 +149,9 @@ class CDeviceCommandSetManager : public CDeviceCommandSetManagerBase {
   // A new manager with owner key 0 (owned by the caller).
   static CDeviceCommandSetManager* CreateInstance();
 
+  // Hands the clock on to every device prototype and through them to the protocol stacks, interface
+  // managers and ports below, now and when created later.
+  void SetClock(korvel::system::Clock* clock) override;
   CHandleRegistrationMap_DCS* GetHandleMap() const { return m_pHandleMap; }
   // The prototypes (the manager keeps ownership).
   const std::list<std::unique_ptr<CDeviceBase>>& GetDevices() const { return m_Devices; }
@@ -161,7 +164,7 @@ class CDeviceCommandSetManager : public CDeviceCommandSetManagerBase {
   };
 
   bool WriteError(CErrorInfo* error, std::uint32_t code) const;
-  CDeviceBase* FindDevice(const CStdStr<WCHAR>& deviceName) const;
+  CDeviceBase* FindDevice(const CStdStr<WCHAR>& deviceName) const KORVEL_REQUIRES(m_ManagerLock);
   template <class Init>
   bool InitWith(const CStdStr<WCHAR>& deviceName, CErrorInfo* error, Init init);
   // The handle pattern: unknown 0x10000003 (when `reportUnknown`), lock 0x10000001 (taken only when the
@@ -171,9 +174,9 @@ class CDeviceCommandSetManager : public CDeviceCommandSetManagerBase {
   template <class Call>
   bool WithStackManager(const CStdStr<WCHAR>& deviceName, const CStdStr<WCHAR>& stackName, Call call);
   bool CloseDeviceHandle(DWORD handle, bool closeStack, CErrorInfo* error);
-  std::vector<const CProtocolStackManager*> OwnManagers() const;
+  std::vector<const CProtocolStackManager*> OwnManagers() const KORVEL_REQUIRES(m_ManagerLock);
   void CloseOwnHandles();
 
   CHandleRegistrationMap_DCS* m_pHandleMap = nullptr;
-  std::list<std::unique_ptr<CDeviceBase>> m_Devices;
+  std::list<std::unique_ptr<CDeviceBase>> m_Devices KORVEL_GUARDED_BY(m_ManagerLock);
 };

@@ -17,7 +17,9 @@
 class CCommandRoot;
 
 // For the lock analysis the gateway itself is the lock: Lock and BeginCommand take it, Unlock gives it
-// back, so a command implementation that returns without Unlock on some path is reported.
+// back, so a command implementation that returns without Unlock on some path is reported. A command that
+// may keep the lock for the next command of its thread holds it through a CCommandLock (below); the
+// state of a transfer that such commands carry on is GUARDED_BY the gateway.
 class KORVEL_CAPABILITY("gateway lock") CGateway {
  public:
   CGateway();
@@ -51,6 +53,10 @@ class KORVEL_CAPABILITY("gateway lock") CGateway {
   bool BeginCommand(CCommandRoot* command) KORVEL_TRY_ACQUIRE(true);
   // Only on the thread that already holds the lock; then CopyLayerParameters.
   bool ResumeCommand(CCommandRoot* command);
+  // Gives back a lock that the calling thread kept from an earlier command (the end of its transfer,
+  // an abort); false when it holds none. To the analysis a kept lock belongs to the transfer, not to
+  // this call, so it sees nothing given back here.
+  bool ReleaseKept();
 
   // Settings; each false when the gateway has no settings. A refusal of the set writes 0x1000000C.
   bool AddParameter(const CStdStr<WCHAR>& name, const void* bytes, std::uint32_t length, std::uint32_t type);
@@ -82,4 +88,43 @@ class KORVEL_CAPABILITY("gateway lock") CGateway {
   // Written by an abort from another thread while a command runs.
   std::atomic<std::int32_t> m_nLockMode{0};
   std::unique_ptr<CZubCriticalSectionEx> m_pLock;
+
+ private:
+  friend class CCommandLock;
+  // The lock's work without the analysis' bookkeeping, for the annotated operations and CCommandLock.
+  bool TakeLock();
+  bool GiveLockBack();
+};
+
+// One command's hold on a gateway's lock. A command implementation makes one at its start and opens it
+// with Begin (takes the lock; at once when its thread kept it from the last command of its sequence) or
+// Resume (only when its thread holds the lock already: a later step of a transfer). From then to the end
+// of the scope the analysis counts the gateway as held, so what is GUARDED_BY the gateway may be used
+// and what REQUIRES it may be called. At the end of the scope the lock goes back, unless the command
+// kept it (Keep): it then passes on to the thread's next command on the gateway, which opens its own
+// hold with Resume or Begin. So the analysis follows the lock within each command, and the runtime check
+// of Resume carries it from one command to the next.
+class KORVEL_SCOPED_CAPABILITY CCommandLock {
+ public:
+  explicit CCommandLock(CGateway& gateway) KORVEL_EXCLUDES(gateway) : m_Gateway(gateway) {}
+  CCommandLock(const CCommandLock&) = delete;
+  CCommandLock& operator=(const CCommandLock&) = delete;
+  ~CCommandLock() KORVEL_RELEASE();
+
+  // As CGateway::BeginCommand: false for a missing command or lock.
+  bool Begin(CCommandRoot* command) KORVEL_TRY_ACQUIRE(true);
+  // As CGateway::ResumeCommand: false unless the calling thread holds the lock already.
+  bool Resume(CCommandRoot* command) KORVEL_TRY_ACQUIRE(true);
+  // Resume when `resume`, else Begin.
+  bool Open(CCommandRoot* command, bool resume) KORVEL_TRY_ACQUIRE(true);
+  // The lock without a command (CGateway::Lock).
+  bool Take() KORVEL_TRY_ACQUIRE(true);
+  // At the end of the scope the lock stays with the thread when `keep`, and goes back otherwise.
+  void Keep(bool keep = true) { m_bKeep = keep; }
+  bool IsKept() const { return m_bHeld && m_bKeep; }
+
+ private:
+  CGateway& m_Gateway;
+  bool m_bHeld = false;
+  bool m_bKeep = false;
 };

@@ -92,4 +92,22 @@ class COwnerKeyRegistry {
   inline static Registry* s_pRegistry KORVEL_GUARDED_BY(s_Lock) KORVEL_PT_GUARDED_BY(s_Lock) = nullptr;
 };
 
+// A map that the managers of one owner key share: `Map` derives from it and is attached and detached
+// through the registry of its type.
+template <class Map>
+class COwnerKeyShared {
+ public:
+  using CSingleton = COwnerKeySingleton<Map>;
+
+  // The key's map with the manager attached (registry and singleton made as needed).
+  static Map* Attach(OwnerKey ownerKey, CLayerManagerBase* manager) {
+    return COwnerKeyRegistry<Map>::Attach(ownerKey, manager);
+  }
+  // Detaches the manager; the last user takes the map with everything it holds, the last map the
+  // registry. False when the key has no map or the manager was not attached.
+  static bool Detach(OwnerKey ownerKey, CLayerManagerBase* manager) {
+    return COwnerKeyRegistry<Map>::Detach(ownerKey, manager);
+  }
+};
+
 }  // namespace korvel::comm

@@ -34,11 +34,13 @@ class CGatewayIPCToNamedPipe : public CGatewayIToDrv {
   bool GetPortSettings(DWORD* baudRate, DWORD* timeout, CErrorInfo* error) override;
 
   // The transfers behind the commands. Nothing to transfer: false, no error code. A failed write gives
-  // 0x27000001, a read that gets nothing within the time-out or finds the simulator gone 0x27000002. A
-  // read returns what has arrived, up to `length` bytes.
+  // 0x27000001, a read that gets nothing within the time-out 0x27000002; either finding the simulator
+  // gone gives 0x2000000A at once. A read returns what has arrived, up to `length` bytes.
   bool WriteData(const BYTE* buffer, DWORD length, DWORD* written, CErrorInfo* error);
   bool ReadData(BYTE* buffer, DWORD length, DWORD* read, CErrorInfo* error);
 
+  // The handle's waits run on the gateway's clock.
+  void SetClock(korvel::system::Clock* clock) override;
   CZubNamedPipeHndl& GetDriverHandle() { return m_Handle; }
   CIpcInfoHandling* GetHandling() const { return m_pHandling; }
 
@@ -46,6 +48,9 @@ class CGatewayIPCToNamedPipe : public CGatewayIToDrv {
   // The command handlers that ExecuteCommand dispatches to by id.
   bool ExecuteWriteData(CCommandRoot* command);
   bool ExecuteReadData(CCommandRoot* command);
+
+  // `code`, or 0x2000000A when the handle found the simulator gone.
+  std::uint32_t HandleFailure(std::uint32_t code) const;
 
   CZubNamedPipeHndl m_Handle;
   CIpcInfoHandling* m_pHandling = nullptr;

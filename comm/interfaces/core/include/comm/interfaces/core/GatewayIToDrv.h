@@ -12,9 +12,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "comm/framework/core/Gateway.h"
 #include "comm/interfaces/core/InterfaceTypes.h"
+#include "platform/system/clock.h"
 
 class CCommandRoot;
 class CDeviceInfoHandlingBase;
@@ -85,6 +87,11 @@ class CGatewayIToDrv : public CGateway {
   // Closes the file and disables the trace; false, changing nothing, when no file is open.
   virtual bool StopDataTrace(CErrorInfo* error);
 
+  // The clock of the driver's waits and time-outs and of the trace's times (not owned; null puts the
+  // real clock back). Gateways whose handle waits hand it on; CopyFrom takes it over.
+  virtual void SetClock(korvel::system::Clock* clock);
+  korvel::system::Clock& GetClock() const { return *m_pClock; }
+
   // Appends `name` unless an equal name is listed already.
   bool AddPortName(const CStdStr<WCHAR>& name);
   void ClearPortNames() { m_PortNames.clear(); }
@@ -153,6 +160,11 @@ class CGatewayIToDrv : public CGateway {
   DWORD m_dPortMode = 0;
 
  private:
+  // The buffer of a byte command's transfer, at least `count` bytes, kept from one transfer to the next
+  // (used under the gateway lock); null for 0 bytes or when that much memory cannot be had.
+  BYTE* TransferBuffer(DWORD count);
+
+  korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
   // "Line %.8X: Thread %i Time: %.8ums, %.8ums; "; advances the counter and times.
   CStdStr<char> TraceLineHeader();
   void TraceData(const char* operation, bool result, const BYTE* bytes, DWORD dumpCount, DWORD requested, DWORD done,
@@ -161,9 +173,23 @@ class CGatewayIToDrv : public CGateway {
 
   CStdStr<WCHAR> m_sTraceFileName;
   std::ofstream m_TraceStream;
+  std::vector<BYTE> m_TransferBuffer;
   bool m_bTraceFileOpen = false;
   DWORD m_dTraceLineCounter = 0;
   DWORD m_dTraceStartTick = 0;
   DWORD m_dTracePreviousElapsed = 0;
   bool m_bTraceEnabled = false;
 };
+
+namespace korvel::comm {
+
+// What makes a new driver gateway of one kind.
+using GatewayFactory = std::unique_ptr<CGatewayIToDrv> (*)();
+
+// A new gateway of the class, as a GatewayFactory.
+template <class Gateway>
+std::unique_ptr<CGatewayIToDrv> MakeGateway() {
+  return std::make_unique<Gateway>();
+}
+
+}  // namespace korvel::comm

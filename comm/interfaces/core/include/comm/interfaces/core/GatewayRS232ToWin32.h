@@ -46,6 +46,8 @@ class CGatewayRS232ToWin32 : public CGatewayIToDrv {
   bool WriteData(const BYTE* buffer, DWORD length, DWORD* written, CErrorInfo* error);
   bool ReadData(BYTE* buffer, DWORD length, DWORD* read, CErrorInfo* error);
 
+  // The handle's waits run on the gateway's clock.
+  void SetClock(korvel::system::Clock* clock) override;
   CZubRs232Hndl& GetDriverHandle() { return m_Handle; }
 
  private:

@@ -7,6 +7,7 @@
 // base takes no lock: master objects run under the interface manager's lock, a handle's copies under the
 // handle's registration lock.
 #include <cstdint>
+#include <memory>
 
 #include "comm/framework/core/ErrorInfo.h"
 #include "comm/interfaces/core/InterfaceTypes.h"
@@ -92,10 +93,11 @@ class CInterfaceBase {
   const CStdStr<WCHAR>& GetNameText() const { return m_sName; }
   const CStdStr<WCHAR>& GetClassName() const { return m_sClassName; }
   korvel::comm::OwnerKey GetOwnerKey() const { return m_OwnerKey; }
-  CGatewayIToDrv* GetGateway() const { return m_pGateway; }
+  // The interface keeps ownership of what these return.
+  CGatewayIToDrv* GetGateway() const { return m_pGateway.get(); }
   CJournalManagerBase* GetJournalManager() const { return m_pJournalManager; }
-  CErrorHandling* GetErrorHandling() const { return m_pErrorHandling; }
-  const korvel::comm::PortList& GetPorts() const { return m_Ports; }
+  CErrorHandling* GetErrorHandling() const { return m_pErrorHandling.get(); }
+  const korvel::comm::OwnedPortList& GetPorts() const { return m_Ports; }
 
  protected:
   // Writes `code` with the interface's producer into `error` when given; returns 0.
@@ -104,11 +106,11 @@ class CInterfaceBase {
   bool InitProducer(const WCHAR* className);
 
   korvel::comm::OwnerKey m_OwnerKey = 0;
-  CErrorHandling* m_pErrorHandling = nullptr;
-  CGatewayIToDrv* m_pGateway = nullptr;
-  CJournalManagerBase* m_pJournalManager = nullptr;
+  std::unique_ptr<CErrorHandling> m_pErrorHandling;
+  std::unique_ptr<CGatewayIToDrv> m_pGateway;
+  CJournalManagerBase* m_pJournalManager = nullptr;  // not owned
   CStdStr<WCHAR> m_sName;
-  korvel::comm::PortList m_Ports;
+  korvel::comm::OwnedPortList m_Ports;
   WORD m_wModeIndex = 0;
   CStdStr<WCHAR> m_sClassName;
 };

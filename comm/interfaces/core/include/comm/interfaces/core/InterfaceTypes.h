@@ -4,6 +4,7 @@
 // layer writes (ErrorCodes.h of the framework, included here for the layer).
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <vector>
 
 #include "comm/framework/core/ErrorCodes.h"
@@ -19,8 +20,10 @@ namespace korvel::comm {
 using NameList = std::vector<CStdStr<WCHAR>>;
 // Selectable bit rates in bit/s, in the order they are offered.
 using BaudrateList = std::vector<DWORD>;
-// Port objects of an interface (owned by it) or the open port copies of the handles (not owned).
+// The open port copies of the handles (not owned).
 using PortList = std::list<CPortBase*>;
+// The port objects of an interface, owned by it.
+using OwnedPortList = std::list<std::unique_ptr<CPortBase>>;
 
 // First handle of the interface layer; a registration at position p carries kFirstInterfaceHandle + p.
 inline constexpr DWORD kFirstInterfaceHandle = 0x10001;

@@ -5,6 +5,7 @@
 // kind name (kKind) and command ids (kCommandIds, in the order the port describes them); `Handling` is the
 // enumeration class of the kind and `Command` its command class.
 #include <cstdint>
+#include <memory>
 
 #include "comm/interfaces/core/GatewayIToDrv.h"
 #include "comm/interfaces/core/PortBase.h"
@@ -25,9 +26,9 @@ class CKindPort : public CPortBase {
   void CreateCommands() {
     DeleteCommands();
     for (const std::uint32_t id : Derived::kCommandIds) {
-      auto* command = new Command;
+      auto command = std::make_unique<Command>();
       command->DefineCommand(id);
-      m_Commands.push_back(command);
+      m_Commands.push_back(std::move(command));
     }
   }
   Handling* GetHandling() const { return m_pHandling; }
@@ -50,8 +51,8 @@ class CKindPort : public CPortBase {
   }
   // The gateway set-up: `gateway` is a copy of a template gateway or the one made for the driver name
   // (null when the kind does not know the name, which fails).
-  bool AttachGateway(CGatewayIToDrv* gateway, const CStdStr<WCHAR>& driverName) {
-    return AttachNewGateway(gateway, m_pHandling, driverName, m_sInterfaceName);
+  bool AttachGateway(std::unique_ptr<CGatewayIToDrv> gateway, const CStdStr<WCHAR>& driverName) {
+    return AttachNewGateway(std::move(gateway), m_pHandling, driverName, m_sInterfaceName);
   }
 
   Handling* m_pHandling = nullptr;

@@ -8,6 +8,7 @@
 // 0x10000001 when the port has no driver gateway (for the operations that say so). The base takes no
 // lock: a handle's copies run under the handle's registration lock and the gateway's own lock.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "comm/framework/core/ErrorInfo.h"
@@ -83,12 +84,13 @@ class CPortBase {
   bool GetParameterData(CStdStr<WCHAR> name, void* buffer, std::uint32_t length, CErrorInfo* error);
   bool GetParameterText(CStdStr<WCHAR> name, CStdStr<WCHAR>* text, CErrorInfo* error);
 
-  CGatewayIToDrv* GetGateway() const { return m_pGateway; }
+  // The port keeps ownership of what these return.
+  CGatewayIToDrv* GetGateway() const { return m_pGateway.get(); }
   CJournalManagerBase* GetJournalManager() const { return m_pJournalManager; }
-  CErrorHandling* GetErrorHandling() const { return m_pErrorHandling; }
+  CErrorHandling* GetErrorHandling() const { return m_pErrorHandling.get(); }
   const CStdStr<WCHAR>& GetPortNameText() const { return m_sPortName; }
   const CStdStr<WCHAR>& GetInterfaceNameText() const { return m_sInterfaceName; }
-  const std::vector<CCommand_I*>& GetCommandObjects() const { return m_Commands; }
+  const std::vector<std::unique_ptr<CCommand_I>>& GetCommandObjects() const { return m_Commands; }
 
  protected:
   // Installs the producer (layer 1, `className`) replacing any earlier one; 1.
@@ -98,23 +100,25 @@ class CPortBase {
   // Deletes the command objects held.
   void DeleteCommands();
   // Replaces the gateway (the old one is deleted).
-  void SetGateway(CGatewayIToDrv* gateway);
+  void SetGateway(std::unique_ptr<CGatewayIToDrv> gateway);
   // The gateway set-up shared by the port kinds: `gateway` (made by the kind, or the template's clone)
   // is given the handling, the driver name (empty option), the kind name and UpdatePortNames; it becomes
   // the port's gateway only when all four succeed, else it is deleted and the result is 0. On success its
   // settings set is emptied.
-  bool AttachNewGateway(CGatewayIToDrv* gateway, CDeviceInfoHandlingBase* handling, const CStdStr<WCHAR>& driverName,
-                        const CStdStr<WCHAR>& kindName);
+  bool AttachNewGateway(std::unique_ptr<CGatewayIToDrv> gateway, CDeviceInfoHandlingBase* handling,
+                        const CStdStr<WCHAR>& driverName, const CStdStr<WCHAR>& kindName);
+  // Makes the gateway its final set-up: the settings set emptied, then it becomes the port's gateway.
+  void InstallGateway(std::unique_ptr<CGatewayIToDrv> gateway);
   // "CommandInfo" with one "CommandGroup" named after the port holding each command object's "Command"
   // element (visible parameters only). False for a null output or when an element cannot be made; then
   // the output stays unchanged, unless `writePartial` is set (it then receives what was made so far).
   bool WriteCommandInfo(CStdStr<WCHAR>* text, bool writePartial) const;
 
-  CErrorHandling* m_pErrorHandling = nullptr;
-  CGatewayIToDrv* m_pGateway = nullptr;
-  CJournalManagerBase* m_pJournalManager = nullptr;
+  std::unique_ptr<CErrorHandling> m_pErrorHandling;
+  std::unique_ptr<CGatewayIToDrv> m_pGateway;
+  CJournalManagerBase* m_pJournalManager = nullptr;  // not owned
   CStdStr<WCHAR> m_sInterfaceName;
   CStdStr<WCHAR> m_sPortName;
   // Command objects of the port's kind, in the order the port describes them.
-  std::vector<CCommand_I*> m_Commands;
+  std::vector<std::unique_ptr<CCommand_I>> m_Commands;
 };

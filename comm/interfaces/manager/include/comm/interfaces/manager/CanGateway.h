@@ -58,9 +58,9 @@ class CCanGateway : public CGatewayIToDrv {
 
 // New gateways of the four kinds. The IXXAT libraries of the two VCI versions declare the same names, so
 // each gateway lives in a unit of its own and the code that only makes them goes through these.
-CGatewayIToDrv* NewNiCanGateway();
-CGatewayIToDrv* NewVci2Gateway();
-CGatewayIToDrv* NewVci3Gateway();
-CGatewayIToDrv* NewVectorGateway();
+std::unique_ptr<CGatewayIToDrv> NewNiCanGateway();
+std::unique_ptr<CGatewayIToDrv> NewVci2Gateway();
+std::unique_ptr<CGatewayIToDrv> NewVci3Gateway();
+std::unique_ptr<CGatewayIToDrv> NewVectorGateway();
 
 }  // namespace korvel::comm

@@ -19,11 +19,12 @@ inline constexpr DWORD kFtdiChunkSize = 62;
 inline constexpr int kFtdiRetries = 3;
 
 // Reads and discards what the receive queue holds: `status` tells how many bytes wait, `readByte` reads
-// one (true with a count of 0 or 1). Reads that return nothing are repeated, but only until `timeoutMs`
-// has passed since the drain began: a device that reports bytes it never delivers must not hold the USB
-// lock for ever. False when the status or a read fails or the time-out passes.
+// one (true with a count of 0 or 1). Reads that return nothing are repeated a millisecond apart, but only
+// until `timeoutMs` has passed on `clock` since the drain began: a device that reports bytes it never
+// delivers must not hold the USB lock for ever. False when the status or a read fails or the time-out
+// passes.
 bool DrainReceiveQueue(const std::function<bool(DWORD*)>& status, const std::function<bool(BYTE*, DWORD*)>& readByte,
-                       DWORD timeoutMs);
+                       DWORD timeoutMs, korvel::system::Clock& clock = korvel::system::Clock::Real());
 
 }  // namespace korvel::comm
 

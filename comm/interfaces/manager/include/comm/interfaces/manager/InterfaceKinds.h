@@ -50,16 +50,17 @@ class CInterfaceOf : public CInterfaceBase {
     auto port = std::make_unique<typename Derived::Port>();
     port->SetDeviceInfoHandling(m_pHandling);
     port->SetInterfaceName(m_sName);
-    if (!port->InitGateway(driverName, m_pGateway, error)) return false;
+    if (!port->InitGateway(driverName, m_pGateway.get(), error)) return false;
     port->InitJournalManager(m_pJournalManager);
-    m_Ports.push_back(port.release());
+    m_Ports.push_back(std::move(port));
     return true;
   }
   // The interface gateway for the driver name (the old one goes first), then the port. `handOver` says
   // whether the kind hands its enumeration object to the gateway.
-  bool AddGatewayAndPort(CGatewayIToDrv* gateway, bool handOver, const CStdStr<WCHAR>& driverName, CErrorInfo* error);
+  bool AddGatewayAndPort(std::unique_ptr<CGatewayIToDrv> gateway, bool handOver, const CStdStr<WCHAR>& driverName,
+                         CErrorInfo* error);
   // Lists the device names through a temporary gateway of the driver.
-  bool ListThrough(CGatewayIToDrv* gateway, NameList* names);
+  bool ListThrough(std::unique_ptr<CGatewayIToDrv> temporary, NameList* names);
 
   Handling* m_pHandling = nullptr;
 };
@@ -205,9 +206,9 @@ inline constexpr const WCHAR* kInterfaceKinds[] = {u"NI",  u"IXXAT",  u"Vector",
                                                    u"USB", u"Socket", u"TwinCAT", u"IPC"};
 
 // A new interface of the kind (letter case ignored); null for an unknown kind.
-CInterfaceBase* CreateInterface(const CStdStr<WCHAR>& kind);
+std::unique_ptr<CInterfaceBase> CreateInterface(const CStdStr<WCHAR>& kind);
 // A new enumeration object of the kind (letter case ignored); null for an unknown kind.
-CDeviceInfoHandlingBase* CreateDeviceInfoHandling(const CStdStr<WCHAR>& kind);
+std::unique_ptr<CDeviceInfoHandlingBase> CreateDeviceInfoHandling(const CStdStr<WCHAR>& kind);
 // Whether the vendor library of the kind (letter case ignored) is installed and complete: the CAN kinds
 // look for theirs (IXXAT: the library of either VCI version), TwinCAT has none on this system, the other
 // kinds need none (true, as for an unknown kind). A kind without its library lists no interfaces.

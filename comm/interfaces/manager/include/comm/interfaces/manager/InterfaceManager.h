@@ -17,6 +17,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 
 #include "comm/framework/core/LayerManagerBase.h"
 #include "comm/interfaces/core/HandleRegistrationMap_I.h"
@@ -187,7 +188,8 @@ class CInterfaceManager : public CInterfaceManagerBase {
   int WriteError(CErrorInfo* error, std::uint32_t code) const;
   // The copies of a handle in use: true when both exist.
   bool LookupCopies(DWORD handle, CInterfaceBase** iface, CPortBase** port) const;
-  CInterfaceBase* FindInterface(const CStdStr<WCHAR>& name) const;
+  CInterfaceBase* FindInterface(const CStdStr<WCHAR>& name) const KORVEL_REQUIRES(m_ManagerLock);
+  CDeviceInfoHandlingBase* FindHandler(const CStdStr<WCHAR>& kind) const KORVEL_REQUIRES(m_ManagerLock);
   // The handle pattern: look up, lock, copies, operation, unlock. `failureCode` (0: none) replaces the
   // error of a failed operation.
   int WithHandle(DWORD handle, CErrorInfo* error, const HandleOperation& operation,
@@ -199,15 +201,19 @@ class CInterfaceManager : public CInterfaceManagerBase {
   bool WithCopies(DWORD handle, const CopiesCall& call) const;
   // The name pattern: under the manager lock, the master interface (none: 0x10000007).
   int WithInterface(const CStdStr<WCHAR>& name, CErrorInfo* error, const NameOperation& operation);
-  CDeviceInfoHandlingBase* HandlerFor(const CStdStr<WCHAR>& kind);
-  CInterfaceBase* GetOrCreateInterface(const CStdStr<WCHAR>& kind, const CStdStr<WCHAR>& name, bool* isNew,
-                                       CErrorInfo* error);
-  bool GetKindNames(const CStdStr<WCHAR>& kind, const CStdStr<WCHAR>* driverName, korvel::comm::NameList* names);
+  CDeviceInfoHandlingBase* HandlerFor(const CStdStr<WCHAR>& kind) KORVEL_REQUIRES(m_ManagerLock);
+  // The master interface of the name, or a new one of the kind in `created` (owned by the caller); then
+  // bound to the kind's enumeration object, the name and the owner key. Null for an unknown kind.
+  CInterfaceBase* GetOrCreateInterface(const CStdStr<WCHAR>& kind, const CStdStr<WCHAR>& name,
+                                       std::unique_ptr<CInterfaceBase>* created, CErrorInfo* error)
+      KORVEL_REQUIRES(m_ManagerLock);
+  bool GetKindNames(const CStdStr<WCHAR>& kind, const CStdStr<WCHAR>* driverName, korvel::comm::NameList* names)
+      KORVEL_REQUIRES(m_ManagerLock);
   int InitKind(const CStdStr<WCHAR>& kind, const CStdStr<WCHAR>* driverName, bool exclusive, CErrorInfo* error);
   int ParameterAccess(std::int32_t target, std::uint32_t handle, bool set, CErrorInfo* error,
                       const std::function<int(CInterfaceBase*, CPortBase*)>& access);
 
   CHandleRegistrationMap_I* m_pHandleMap = nullptr;
-  std::list<CInterfaceBase*> m_Interfaces;
-  std::map<CStdStr<WCHAR>, CDeviceInfoHandlingBase*> m_Handlers;
+  std::list<std::unique_ptr<CInterfaceBase>> m_Interfaces KORVEL_GUARDED_BY(m_ManagerLock);
+  std::map<CStdStr<WCHAR>, std::unique_ptr<CDeviceInfoHandlingBase>> m_Handlers KORVEL_GUARDED_BY(m_ManagerLock);
 };

@@ -7,7 +7,8 @@
 //
 // Locking. An SDO transfer holds the gateway lock for the calling thread from its initiate to its end
 // (an expedited answer, the last segment, a failure or a server abort); other threads' commands wait, and
-// their segment commands fail at once, untouched, because they continue no transfer of theirs. A
+// their segment commands fail at once, untouched, because they continue no transfer of theirs. The
+// frames and interface commands of the exchanges are used under the lock only. A
 // "Network Indication" makes the calling thread the keep-lock thread: its next initiate runs on the lock
 // it holds. NMT, CAN and LSS commands take the lock and always release it, ending a transfer the same
 // thread held. "Abort SDO Transfer" takes no lock, so it reaches the bus while another thread holds a
@@ -41,41 +42,36 @@ class CGatewayCANopenToI : public CGatewayPStoI {
   // of layer 1 or an id outside the twelve CANopen commands.
   bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
   // Gives both interface commands the command's layer parameter stack without the protocol layer's set.
-  bool CopyLayerParameters(CCommandRoot* command) override;
+  bool CopyLayerParameters(CCommandRoot* command) override KORVEL_REQUIRES(this);
 
   // Deletes and makes anew the transmit (0x10001) and filtered receive (0x10003) commands.
-  void CreateInterfaceCommands();
+  void CreateInterfaceCommands() KORVEL_REQUIRES(this);
 
   // The handlers; each leaves the command untouched (false) when it or the manager is missing. The SDO
   // handlers may return with the gateway lock still held for the calling thread.
   bool InitiateSDODownload(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                           std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                           std::int32_t transactionHandle);
   bool DownloadSDOSegment(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                          std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                          std::int32_t transactionHandle);
   bool InitiateSDOUpload(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                         std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                         std::int32_t transactionHandle);
   bool UploadSDOSegment(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                        std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                        std::int32_t transactionHandle);
   bool AbortSDOTransfer(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                        std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                        std::int32_t transactionHandle);
   bool NetworkIndication(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                         std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool SendNMTService(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                      std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool SendCANFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                    std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool RequestCANFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                       std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool ReadCANFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                    std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool SendLSSFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                    std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool ReadLSSFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                    std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                         std::int32_t transactionHandle);
+  bool SendNMTService(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle);
+  bool SendCANFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle);
+  bool RequestCANFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle);
+  bool ReadCANFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle);
+  bool SendLSSFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle);
+  bool ReadLSSFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle);
 
-  // The frames of the last exchange (the gateway keeps ownership).
-  const CCANopenFrame* GetRequestFrame() const { return m_pRequestFrame.get(); }
-  const CCANopenFrame* GetAnswerFrame() const { return m_pAnswerFrame.get(); }
+  // The frames of the last exchange (the gateway keeps ownership). Test support: read between commands by
+  // the thread that holds the transfer, or when no command runs.
+  const CCANopenFrame* GetRequestFrame() const KORVEL_NO_THREAD_SAFETY_ANALYSIS { return m_pRequestFrame.get(); }
+  const CCANopenFrame* GetAnswerFrame() const KORVEL_NO_THREAD_SAFETY_ANALYSIS { return m_pAnswerFrame.get(); }
   // The thread that opened a routed transfer with "Network Indication"; 0 for none.
   DWORD GetKeepLockThread() const { return m_dKeepLockThread.load(); }
 
@@ -86,33 +82,36 @@ class CGatewayCANopenToI : public CGatewayPStoI {
  private:
   // Purges the port, then transmits `frame` with `transmit`.
   bool SendFrame(const CCANopenFrame& frame, korvel::comm::CInterfaceCommand& transmit, bool purge,
-                 CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, CErrorInfo* error);
+                 CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, CErrorInfo* error) const;
   // One filtered receive of a frame with `cobId` into `frame`, waiting at most `timeout` (-1: the
   // interface's own time-out).
   bool ReceiveFrame(CCANopenFrame& frame, DWORD cobId, std::int32_t timeout, CInterfaceManager* manager, DWORD handle,
-                    std::int32_t transactionHandle, CErrorInfo* error);
+                    std::int32_t transactionHandle, CErrorInfo* error) KORVEL_REQUIRES(this);
   // Receives until `accept` takes a frame or the time-out has passed; `stray` tells whether frames were
   // refused. True with the accepted frame in the answer frame.
   template <class Accept>
   bool AwaitFrame(DWORD cobId, std::int32_t timeout, Accept accept, bool* stray, CInterfaceManager* manager,
-                  DWORD handle, std::int32_t transactionHandle, CErrorInfo* error);
+                  DWORD handle, std::int32_t transactionHandle, CErrorInfo* error) KORVEL_REQUIRES(this);
   // Whether the answer frame answers the request frame (command specifier, multiplexer, and for a network
   // indication the echoed network and node id).
-  bool IsAnswer() const;
+  bool IsAnswer() const KORVEL_REQUIRES(this);
   // The common run of the SDO commands 1 to 4 and 6: send the request frame, await its answer, and on
   // failure the error; 0x32000001 when only stray frames came.
   bool SdoExchange(CCommandRoot* command, DWORD answerCobId, CInterfaceManager* manager, DWORD handle,
-                   std::int32_t transactionHandle, CErrorInfo* error);
-  // Keep-lock thread 0, then the gateway lock released.
-  void Release() KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  // The start of an initiate: the lock the keep-lock thread holds, else the lock taken.
-  bool StartInitiate(CCommandRoot* command) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                   std::int32_t transactionHandle, CErrorInfo* error) KORVEL_REQUIRES(this);
+  // The keep-lock thread 0 when the calling thread holds the lock, else only when it is the calling thread.
+  void EndKeepLockClaim();
+  // Whether an initiate resumes the lock of the calling thread: it is the keep-lock thread.
+  bool ResumesRoutedTransfer() const;
+  // The end of an SDO command: the transfer ends (keep-lock thread cleared, the lock given back at the
+  // end of the command) or goes on with the lock kept.
+  void EndSdoCommand(CCommandLock& lock, bool ends);
   bool RaiseError(CErrorInfo* error, std::uint32_t code) const;
 
-  std::unique_ptr<CCANopenFrame> m_pRequestFrame;
-  std::unique_ptr<CCANopenFrame> m_pAnswerFrame;
-  std::unique_ptr<CCommand_I_CAN> m_pTransmitCommand;
-  std::unique_ptr<CCommand_I_CAN> m_pReceiveCommand;
+  std::unique_ptr<CCANopenFrame> m_pRequestFrame KORVEL_GUARDED_BY(this);
+  std::unique_ptr<CCANopenFrame> m_pAnswerFrame KORVEL_GUARDED_BY(this);
+  std::unique_ptr<CCommand_I_CAN> m_pTransmitCommand KORVEL_GUARDED_BY(this);
+  std::unique_ptr<CCommand_I_CAN> m_pReceiveCommand KORVEL_GUARDED_BY(this);
   // Compared by every thread at the start of an initiate, before it has the lock; written only by the
   // thread that holds it.
   std::atomic<DWORD> m_dKeepLockThread{0};

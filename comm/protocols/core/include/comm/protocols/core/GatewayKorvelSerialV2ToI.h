@@ -8,20 +8,24 @@
 // (4 bytes, then 3, 2 or 1 while the head is found, then data and CRC), so a clean answer costs two
 // interface reads and no byte of a later frame is ever taken from the port. The command's time-out
 // bounds only the wait for the answer's DLE; once it has come, each read is bounded by the port's own
-// read time-out.
+// read time-out. The time-out and the pauses run on the gateway's clock (CGatewayPStoI::SetClock); the
+// decisions on bytes and time are CKorvelSerialV2Receiver's.
 //
 // How the receiver treats what the interface hands over:
 // - A read that delivers fewer bytes than asked hands over just those bytes; the receiver uses them and
 //   reads again for what it still expects. Only a read that delivers nothing is a failed read: while
-//   waiting for DLE it is noted (0x34000007) and the wait goes on within the time-out; inside a frame it
-//   ends the reception with 0x34000007. No byte that the interface did not deliver is ever read.
+//   waiting for DLE it is noted (0x34000007) and the wait goes on within the time-out, after a short
+//   pause when the read came back at once; inside a frame it ends the reception with 0x34000007. No
+//   byte that the interface did not deliver is ever read.
+// - A read that reports the connection closed (0x2000000A: the simulator or the device has gone) ends
+//   the reception at once with the interface's error, whatever the state.
 // - 0x90 followed by a byte other than 0x02 or 0x90 while waiting for STX is no frame start: the
 //   receiver goes back to waiting for DLE within the same time-out.
 // - After a failed exchange the answer's OpCode, Len and Crc are 0 and its "Data" is empty.
 //
 // KeepLock not 0 leaves the gateway locked for the calling thread after the command, so that a sequence
 // of requests is not interleaved with other threads' requests; a later command with KeepLock 0 or the
-// abort command releases it.
+// abort command releases it. The frames and the receiver's bytes are used under the gateway lock only.
 //
 // On USB behind the FTDI D2XX driver the exchange is repeated up to three times as a process-wide retry
 // flag says: an answer that arrives after a failed write counts as success and arms the flag; while it
@@ -36,6 +40,7 @@
 #include "comm/protocols/core/GatewayPStoI.h"
 #include "comm/protocols/core/InterfaceByteStream.h"
 #include "comm/protocols/core/KorvelSerialV2Frame.h"
+#include "comm/protocols/core/KorvelSerialV2Receiver.h"
 
 class CGatewayKorvelSerialV2ToI : public CGatewayPStoI {
  public:
@@ -55,10 +60,10 @@ class CGatewayKorvelSerialV2ToI : public CGatewayPStoI {
   // The exchange of 0x30001.
   virtual bool ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                std::int32_t transactionHandle);
-  // Releases the gateway lock of the calling thread (if held) and marks the command successful. It gives
-  // back a lock that an earlier command kept, which the analysis cannot follow across calls.
+  // Releases the gateway lock of the calling thread (if held: an earlier command kept it) and marks the
+  // command successful.
   virtual bool AbortProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                             std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                             std::int32_t transactionHandle);
   // The byte stream of the port; the base has none (false). `read` receives the count delivered, at most
   // `count`, also when the read fails.
   virtual bool ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer,
@@ -70,15 +75,17 @@ class CGatewayKorvelSerialV2ToI : public CGatewayPStoI {
   // and `crc` receive what was sent. 0x10000001 without manager or handle or for a request that cannot
   // be built, 0x34000006 for a failed write, 0x34000005 for a partial one.
   bool SendFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
-                 BYTE opCode, BYTE* length, std::vector<BYTE>* data, WORD* crc);
+                 BYTE opCode, BYTE* length, std::vector<BYTE>* data, WORD* crc) KORVEL_REQUIRES(this);
   // Reads one answer. `data` holds the expected data size on entry (used when the answer's Len is 0) and
   // the answer's data on success. 0x34000007 when no DLE came within `timeout` ms or a read inside the
   // frame failed, 0x34000002 for 0x90 before a byte other than 0x90 or 0x02 inside the frame,
-  // 0x34000003 for a bad CRC (after all bytes were read).
+  // 0x34000003 for a bad CRC (after all bytes were read), the interface's 0x2000000A when the
+  // connection closed.
   bool ReceiveFrame(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* opCode,
-                    BYTE* length, std::vector<BYTE>* data, WORD* crc, DWORD timeout, CErrorInfo* error);
+                    BYTE* length, std::vector<BYTE>* data, WORD* crc, DWORD timeout, CErrorInfo* error)
+      KORVEL_REQUIRES(this);
 
-  // Interface reads made by the last reception (test support and diagnostics).
+  // Interface reads made by the last reception (test support and diagnostics, after the command).
   std::uint32_t GetLastReadCount() const { return m_dReadCount; }
 
  protected:
@@ -101,26 +108,28 @@ class CGatewayKorvelSerialV2ToI : public CGatewayPStoI {
     WORD answerCrc = 0;
   };
   // The frame of ProcessProtocol around `exchange`: lock, layer parameters, reading the parameters,
-  // status, writing back, KeepLock. `body` runs the exchange and fills the error.
-  // The lock may be held on entry (kept by the thread's last command) and may stay held on return
-  // (KeepLock): the analysis cannot follow a lock across calls.
+  // status, writing back, KeepLock. `body` runs the exchange under the lock and fills the error. The
+  // lock may be held on entry (kept by the thread's last command) and stays held on return by KeepLock.
   template <class Body>
   bool RunProtocolCommand(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transaction,
-                          Body body) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                          Body body);
   void CloneInto(CGatewayKorvelSerialV2ToI& copy) const;
   // Whether the last SendFrame built a request (it then holds the padded data, word count and CRC).
-  bool HasBuiltRequest() const { return m_pSendFrame != nullptr && m_pSendFrame->GetBufferLength() != 0; }
+  bool HasBuiltRequest() const KORVEL_REQUIRES(this) {
+    return m_pSendFrame != nullptr && m_pSendFrame->GetBufferLength() != 0;
+  }
+
+  // The exchange of the running protocol command and the request it frames, kept so that their storage
+  // serves the next exchange too.
+  Exchange m_Exchange KORVEL_GUARDED_BY(this);
+  std::vector<BYTE> m_Request KORVEL_GUARDED_BY(this);
 
  private:
-  bool ReadByte(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, std::uint32_t readSize,
-                BYTE* byte);
-
-  std::unique_ptr<CKorvelSerialV2Frame> m_pSendFrame;
-  std::unique_ptr<CKorvelSerialV2Frame> m_pReceiveFrame;
-  // The bytes of the last interface read: only those that the interface delivered.
-  std::vector<BYTE> m_ReceiveBytes;
-  std::uint32_t m_dReceiveLength = 0;  // what the last read asked for
-  std::uint32_t m_dReadPosition = 0;
+  std::unique_ptr<CKorvelSerialV2Frame> m_pSendFrame KORVEL_GUARDED_BY(this);
+  // Decides on the answer's bytes and the time; the gateway reads and waits for it.
+  std::unique_ptr<CKorvelSerialV2Receiver> m_pReceiver KORVEL_GUARDED_BY(this);
+  // The buffer of the last interface read.
+  std::vector<BYTE> m_ReceiveBytes KORVEL_GUARDED_BY(this);
   std::uint32_t m_dReadCount = 0;
 };
 
@@ -168,10 +177,10 @@ class CGatewayKorvelSerialV2ToUSB : public CGatewayKorvelSerialV2ToStream {
   bool CreateInterfaceCommands();
 
   // Behind the driver named exactly "FTD2xx" the repeated exchange, else the single one. The driver name
-  // is asked once per gateway (again while the question fails).
-  // Takes the lock for the exchange, which releases or keeps it by KeepLock.
+  // is asked once per gateway (again while the question fails), under the lock that then passes on to
+  // the exchange, which releases or keeps it by KeepLock.
   bool ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                       std::int32_t transactionHandle) override KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                       std::int32_t transactionHandle) override;
   bool ProcessProtocolFtd2xx(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                              std::int32_t transactionHandle);
 
@@ -180,6 +189,6 @@ class CGatewayKorvelSerialV2ToUSB : public CGatewayKorvelSerialV2ToStream {
   static std::atomic<bool>& RetryFlag();
 
  private:
-  CStdStr<WCHAR> m_sDriverName;
-  CStdStr<WCHAR> m_sDriverVersion;
+  CStdStr<WCHAR> m_sDriverName KORVEL_GUARDED_BY(this);
+  CStdStr<WCHAR> m_sDriverVersion KORVEL_GUARDED_BY(this);
 };

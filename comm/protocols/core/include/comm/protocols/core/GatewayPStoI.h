@@ -6,14 +6,15 @@
 // status and error, and releases its lock unless the protocol keeps it for a following command.
 //
 // Names used elsewhere for the framework's operations: LockForCommand is CGateway::BeginCommand,
-// CheckLockForCommand is CGateway::ResumeCommand, a command's time-out is its context value
-// (CCommandRoot::GetContextValue, -1 when not set); the interface manager's PurgePort is I_ResetPort,
-// GetDriverInfo I_GetDriverInfo, GetInterfaceName I_GetInterfaceName, GetInterfaceSettings
+// CheckLockForCommand is CGateway::ResumeCommand (a command opens both through its CCommandLock), a command's time-out
+// is its context value (CCommandRoot::GetContextValue, -1 when not set); the interface manager's PurgePort is
+// I_ResetPort, GetDriverInfo I_GetDriverInfo, GetInterfaceName I_GetInterfaceName, GetInterfaceSettings
 // I_GetPortSettings.
 #include <cstdint>
 #include <vector>
 
 #include "comm/framework/core/Gateway.h"
+#include "platform/system/clock.h"
 
 class CInterfaceManager;
 
@@ -30,12 +31,20 @@ class CGatewayPStoI : public CGateway {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(argument));
   }
 
+  // The clock of the protocol's time-outs and pauses (not owned; null puts the real clock back). Clones
+  // take it over.
+  void SetClock(korvel::system::Clock* clock) { m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real(); }
+  korvel::system::Clock& GetClock() const { return *m_pClock; }
+
  protected:
   // The interface manager behind `target` when the command is of this gateway's layer and the target
   // of the layer below; null otherwise.
   CInterfaceManager* AcceptCommand(CCommandRoot* command, void* target) const;
-  // Clone support: the accepted layer codes and a copy of the settings.
+  // Clone support: the accepted layer codes, a copy of the settings and the clock.
   void CopyGatewayFrom(const CGateway& other);
+
+ private:
+  korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
 };
 
 namespace korvel::comm {

@@ -99,7 +99,7 @@ class CGatewayEtherCATToI : public CGatewayPStoI {
   // Sends nothing: releases the gateway lock when the calling thread holds it and reports success.
   // False without a command.
   virtual bool UnlockMailbox(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                             std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                             std::int32_t transactionHandle);
 };
 
 class CGatewayEtherCATToSocket : public CGatewayEtherCATToI {
@@ -111,7 +111,7 @@ class CGatewayEtherCATToSocket : public CGatewayEtherCATToI {
 
   CGateway* Clone() override;
   bool InitErrorHandling() override;
-  bool CreateInterfaceCommands();
+  bool CreateInterfaceCommands() KORVEL_REQUIRES(this);
 
   // APRD, FPRD and BRD share one body, as do APWR, FPWR and BWR.
   bool AutoIncrementPhysicalRead(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
@@ -164,44 +164,49 @@ class CGatewayEtherCATToSocket : public CGatewayEtherCATToI {
   // Datagrams waiting for an answer and answered ones not yet taken back (test support and diagnostics).
   std::size_t GetPendingCount();
   std::size_t GetAnsweredCount();
-  // Frames written and reads made since the gateway was created (test support and diagnostics).
+  // Frames written and reads made since the gateway was created (test support and diagnostics, after
+  // the command).
   std::uint32_t GetWriteCount() const { return m_dWriteCount; }
   std::uint32_t GetReadCount() const { return m_dReadCount; }
 
   // Sends every pending datagram as one frame and waits up to `timeout` ms for the answer; stores the
   // answered data into the pending datagrams. 0x35000003 when no answer with a working counter came.
   bool Transceive(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
-                  std::uint32_t timeout);
+                  std::uint32_t timeout) KORVEL_REQUIRES(this);
 
  private:
   using Buffer = std::vector<BYTE>;
 
   bool RawDatagram(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transaction,
-                   bool logical, bool write) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                   bool logical, bool write);
   // One mailbox message of `layout`; `lockRule` and `stringFollowsAnswer` as the operation table says.
   enum class LockRule { Takes, MustBeHeld, Abort };
   bool MailboxDatagram(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transaction,
                        const korvel::comm::ethercat::MailboxLayout& layout, LockRule lockRule,
-                       bool stringFollowsAnswer) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
-  bool PrepareFrame();
-  bool ConcatenatePendingDatagrams();
-  bool WriteFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transaction,
-                  DWORD* written);
-  bool ReadFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transaction, DWORD* read);
-  void DiscardStaleFrames(CInterfaceManager* manager, DWORD handle, std::int32_t transaction);
+                       bool stringFollowsAnswer);
+  bool PrepareFrame() KORVEL_REQUIRES(this);
+  bool ConcatenatePendingDatagrams() KORVEL_REQUIRES(this);
+  bool WriteFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transaction, DWORD* written)
+      KORVEL_REQUIRES(this);
+  bool ReadFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transaction, DWORD* read)
+      KORVEL_REQUIRES(this);
+  void DiscardStaleFrames(CInterfaceManager* manager, DWORD handle, std::int32_t transaction) KORVEL_REQUIRES(this);
   bool StoreAnswer(BYTE cmd, BYTE idx, WORD lengthWord, const BYTE* data, WORD workingCounter);
   double Enqueue(Buffer* datagram);
   void Remove(double sendTime);
 
-  std::unique_ptr<CCommand_I_Socket> m_pReadCommand;
-  std::unique_ptr<CCommand_I_Socket> m_pWriteCommand;
-  std::mutex m_Section;  // guards both maps while a frame is assembled and an answer stored
-  std::map<double, Buffer*> m_Pending;
-  std::map<double, Buffer*> m_Answered;
-  Buffer m_SendBuffer;
-  Buffer m_ReceiveBuffer;
-  std::uint32_t m_dSendLength = 0;
-  std::uint32_t m_dReceiveLength = 0;
+  // The frame of an exchange: used under the gateway lock.
+  std::unique_ptr<CCommand_I_Socket> m_pReadCommand KORVEL_GUARDED_BY(this);
+  std::unique_ptr<CCommand_I_Socket> m_pWriteCommand KORVEL_GUARDED_BY(this);
+  Buffer m_SendBuffer KORVEL_GUARDED_BY(this);
+  Buffer m_ReceiveBuffer KORVEL_GUARDED_BY(this);
+  std::uint32_t m_dSendLength KORVEL_GUARDED_BY(this) = 0;
+  std::uint32_t m_dReceiveLength KORVEL_GUARDED_BY(this) = 0;
+  // The datagrams of the frame, also counted by threads that hold no gateway lock.
+  korvel::CMutex m_Section;
+  std::map<double, Buffer*> m_Pending KORVEL_GUARDED_BY(m_Section);
+  std::map<double, Buffer*> m_Answered KORVEL_GUARDED_BY(m_Section);
+  // Written under the gateway lock; read after the command.
   std::uint32_t m_dWriteCount = 0;
   std::uint32_t m_dReadCount = 0;
 };

@@ -12,9 +12,16 @@
 // before the next request clears what the controller may still send.
 //
 // The command's time-out bounds the wait for the answer's first byte; each read is bounded by the port's
-// own read time-out. A time-out of 0 waits not at all: the reception fails before its first read, as in
-// the other serial protocols. When the wait ends without any read having reported an error, the error
-// is 0x10000001 (no byte arrived); otherwise it is what the last read reported.
+// own read time-out, and a read that came back empty at once is followed by a short pause. A time-out of 0
+// puts no bound on the wait. When the wait ends without any read having reported an error, the error is
+// 0x10000001 (no byte arrived); otherwise it is what the last read reported. A port that reports its
+// connection closed ends the wait at once with that error. The waits run on the gateway's clock.
+//
+// A controller that answers after its exchange has given up sends its opcode and then waits for the
+// host's 'O': the purge alone would leave it out of step with the next request. So the command after an
+// exchange that timed out first takes that late answer off the line (receiving and confirming it as any
+// answer, then dropping it), waiting for it at most the command's own time-out (the abandoned one's when
+// the command has none), and only then sends its request.
 //
 // The rest of the answer is asked for in one read; a read that delivers only part of it is followed by
 // reads for what is still missing, and only a read that delivers nothing ends the reception.
@@ -39,31 +46,36 @@ class CGatewayKorvelSerialV1ToI : public CGatewaySerialStreamToI {
 
   // 0x10001: lock unless held, send, receive, release unless KeepLock. The lock may stay held on return.
   virtual bool ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                               std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                               std::int32_t transactionHandle);
   // 0x10002: the request only; the lock is always released.
   virtual bool ProcessSendFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                                std::int32_t transactionHandle);
   // 0x10003: releases the gateway lock of the calling thread (if held) and succeeds.
   virtual bool AbortProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                             std::int32_t transactionHandle) KORVEL_NO_THREAD_SAFETY_ANALYSIS;
+                             std::int32_t transactionHandle);
   // Purges the port and sends the request built from `opCode` and `data` (padded in place) with its two
   // acknowledges; `length` and `crc` receive what was sent. 0x10000001 without manager or handle, for
   // a request that cannot be built (nothing is written then), a short write or a missing acknowledge;
   // 0x31000001 for an acknowledge other than 'O'; a failed read or write passes its error on.
+  // Both under the gateway lock.
   bool SendFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
-                 BYTE opCode, BYTE* length, std::vector<BYTE>* data, WORD* crc);
+                 BYTE opCode, BYTE* length, std::vector<BYTE>* data, WORD* crc) KORVEL_REQUIRES(this);
   // Receives one answer and confirms it. 0x31000002 for a bad CRC (after 'F' was sent).
   bool ReceiveFrame(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* opCode,
-                    BYTE* length, std::vector<BYTE>* data, WORD* crc, DWORD timeout, CErrorInfo* error);
+                    BYTE* length, std::vector<BYTE>* data, WORD* crc, DWORD timeout, CErrorInfo* error)
+      KORVEL_REQUIRES(this);
 
  protected:
   void CloneInto(CGatewayKorvelSerialV1ToI& copy) const { copy.CopyGatewayFrom(*this); }
 
  private:
   bool ReadAck(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, CErrorInfo* error);
+  // Receives a late answer as any answer, confirming it, and drops it.
+  void DropLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, DWORD bound) override
+      KORVEL_REQUIRES(this);
 
-  std::unique_ptr<CKorvelSerialV1Frame> m_pSendFrame;
-  std::unique_ptr<CKorvelSerialV1Frame> m_pReceiveFrame;
+  std::unique_ptr<CKorvelSerialV1Frame> m_pSendFrame KORVEL_GUARDED_BY(this);
+  std::unique_ptr<CKorvelSerialV1Frame> m_pReceiveFrame KORVEL_GUARDED_BY(this);
 };
 
 class CGatewayKorvelSerialV1ToRS232 : public CGatewayKorvelSerialV1ToI {

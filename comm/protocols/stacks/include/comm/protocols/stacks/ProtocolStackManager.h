@@ -246,6 +246,9 @@ class CProtocolStackManager : public CProtocolStackManagerBase {
 
   CHandleRegistrationMap_PS* GetHandleMap() const { return m_pHandleMap; }
   // The prototypes (the manager keeps ownership).
+  // Hands the clock on to every prototype stack, now and when created later; the copies that open
+  // handles are made from them keep it.
+  void SetClock(korvel::system::Clock* clock) override;
   const std::list<std::unique_ptr<CProtocolStack>>& GetProtocolStacks() const { return m_InterfaceStacks; }
   const std::list<std::unique_ptr<CProtocolStack>>& GetSubProtocolStacks() const { return m_SubStacks; }
 
@@ -262,26 +265,28 @@ class CProtocolStackManager : public CProtocolStackManagerBase {
 
   bool WriteError(CErrorInfo* error, std::uint32_t code) const;
   static CProtocolStack* Find(const StackList& list, const CStdStr<WCHAR>& name);
-  CProtocolStack* FindStack(const CStdStr<WCHAR>& name) const { return Find(m_InterfaceStacks, name); }
+  CProtocolStack* FindStack(const CStdStr<WCHAR>& name) const KORVEL_REQUIRES(m_ManagerLock) {
+    return Find(m_InterfaceStacks, name);
+  }
   // Find-or-create in `list`; `created` owns a new stack. False (0x10000006) for an unknown name; true
   // with no stack for an empty one.
   bool FindOrCreate(StackList& list, const CStdStr<WCHAR>& name, CProtocolStack** stack,
-                    std::unique_ptr<CProtocolStack>* created, CErrorInfo* error);
+                    std::unique_ptr<CProtocolStack>* created, CErrorInfo* error) KORVEL_REQUIRES(m_ManagerLock);
   template <class Init>
-  bool InitWith(StackList& list, const CStdStr<WCHAR>& name, CErrorInfo* error, Init init);
+  bool InitWith(StackList CProtocolStackManager::*which, const CStdStr<WCHAR>& name, CErrorInfo* error, Init init);
   // The handle pattern: unknown handle 0x10000003, lock (0x10000001), route, call, unlock.
   bool WithHandle(std::uint32_t handle, Route route, CErrorInfo* error, const HandleCall& call);
   bool ViewOf(const CHandleRegistration_PS& registration, std::uint32_t handle, Route route, HandleView* view) const;
   // Whether the lower manager is one that a prototype of this manager owns.
-  bool OwnsLowerManager(const CLayerManagerBase* manager) const;
+  bool OwnsLowerManager(const CLayerManagerBase* manager) const KORVEL_REQUIRES(m_ManagerLock);
   // The handles opened through this manager's prototypes.
-  std::vector<DWORD> OwnHandles() const;
+  std::vector<DWORD> OwnHandles() const KORVEL_REQUIRES(m_ManagerLock);
   // Closes the handles opened through this manager's prototypes (sub stacks first).
   void CloseOwnHandles();
 
   CHandleRegistrationMap_PS* m_pHandleMap = nullptr;
   // Shared by the managers of the key.
   std::shared_ptr<std::recursive_mutex> m_pOpenCloseLock;
-  StackList m_InterfaceStacks;
-  StackList m_SubStacks;
+  StackList m_InterfaceStacks KORVEL_GUARDED_BY(m_ManagerLock);
+  StackList m_SubStacks KORVEL_GUARDED_BY(m_ManagerLock);
 };

@@ -230,6 +230,8 @@ class CDataRecorder {
   bool SetTemplates(const CRecorderTemplates& source);
   bool AddChannel(const CRecorderChannel& channel);
   bool AddTriggerGroup(const CTriggerGroup& group);
+  // Takes `group` itself; false, and nothing added, for null.
+  bool AdoptTriggerGroup(std::unique_ptr<CTriggerGroup> group);
   bool AddConfiguration(const CConfiguration& configuration);
   CRecorderChannel* GetChannel(std::size_t index) const;
   CRecorderChannel* FindChannelById(const std::u16string& id) const;
@@ -271,6 +273,9 @@ class CDataRecorderList {
 
   CDataRecorderList& Assign(const CDataRecorderList& source);
   bool AddRecorder(const CDataRecorder& recorder);
+  // Takes `recorder` itself, as its copy would be: relinked to its own channels. False for null.
+  bool AdoptRecorder(std::unique_ptr<CDataRecorder> recorder);
+  void Swap(CDataRecorderList& other) { m_recorders.swap(other.m_recorders); }
   void Clear() { m_recorders.clear(); }
   const std::vector<std::unique_ptr<CDataRecorder>>& GetRecorders() const { return m_recorders; }
   CDataRecorder* GetAt(std::size_t index) const {

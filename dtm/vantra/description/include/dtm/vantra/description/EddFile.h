@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/XmlReader.h"
@@ -25,6 +26,7 @@ class CDeviceHardware;
 class CLabels;
 class CParameterCommError;
 class CParameterDataTypes;
+class CParameterDataType;
 class CParameterSimpleDataType;
 class CParameterEnumDataType;
 class CParameterStructDataType;
@@ -262,9 +264,17 @@ class CEddFile : public CXmlReader {
   // The merge rule with the entry itself: the dictionary takes it over, as a top-level entry or a member.
   bool AddParameterToDictionary(std::unique_ptr<CParameterEntry> entry, CParameterDictionary& dictionary);
   bool ReadAccess(CParameterAccess& access);
-  bool ReadParameterAttributesAndRefs(CParameterEntry& entry);
+  // ReadLabels on the children of `element`.
+  bool ReadLabelsOf(const XML_PARSER::Node* element, CLabels& labels);
+  // The children of one parameter element (see ParameterReader.cpp).
+  struct ParameterChildren;
+  bool ReadParameterOf(const XML_PARSER::Node* parameter, const ParameterChildren& children, CParameterEntry& entry);
+  bool ReadParameterAttributesAndRefs(const ParameterChildren& children, CParameterEntry& entry);
+  std::shared_ptr<CParameterDataType> ReadInlineDataType(const XML_PARSER::Node* element);
 
   std::u16string m_language;
+  // The elementary types that inline "dataType" elements named, by name (see ReadInlineDataType).
+  std::vector<std::pair<std::u16string, std::shared_ptr<CParameterDataType>>> m_namedTypes;
   IProgressWindow* m_progress = nullptr;
   std::uint32_t m_stepCounter = 0;
 };

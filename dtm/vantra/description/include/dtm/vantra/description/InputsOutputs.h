@@ -206,6 +206,9 @@ class CInputsOutputsList {
 
   CInputsOutputsList& Assign(const CInputsOutputsList& source);
   bool AddInputsOutputs(const CInputsOutputs& set);
+  // Takes `set` itself; false for null.
+  bool AdoptInputsOutputs(std::unique_ptr<CInputsOutputs> set);
+  void Swap(CInputsOutputsList& other) { m_sets.swap(other.m_sets); }
   void Clear() { m_sets.clear(); }
   const std::vector<std::unique_ptr<CInputsOutputs>>& GetSets() const { return m_sets; }
   CInputsOutputs* GetAt(std::size_t index) const { return index < m_sets.size() ? m_sets[index].get() : nullptr; }

@@ -11,6 +11,8 @@ class CLabels {
   CLabels();
   CLabels(const CLabels& other);
   CLabels& operator=(const CLabels& other);
+  CLabels(CLabels&& other) noexcept = default;
+  CLabels& operator=(CLabels&& other) noexcept = default;
   virtual ~CLabels();
 
   void Clear();
@@ -18,6 +20,9 @@ class CLabels {
   const std::u16string& GetLanguage() const { return m_language; }
   bool SetLabel(const std::u16string& language, const std::u16string& text, bool onlyKnownLanguages);
   bool SetDescription(const std::u16string& language, const std::u16string& text, bool onlyKnownLanguages);
+  // The same, taking the text over.
+  bool SetLabel(const std::u16string& language, std::u16string&& text, bool onlyKnownLanguages);
+  bool SetDescription(const std::u16string& language, std::u16string&& text, bool onlyKnownLanguages);
   std::u16string GetLabel() const;
   std::u16string GetDescription() const;
   std::u16string GetLabelForLanguage(const std::u16string& language) const;
@@ -38,6 +43,4 @@ class CLabels {
   TextMap m_labels;
   TextMap m_descriptions;
   std::u16string m_language;
-  std::u16string m_firstDefault = u"en";
-  std::u16string m_secondDefault = u"en-TT";
 };

@@ -67,6 +67,19 @@ class CParameterDataType {
 // A new empty data type of the kind that a stored type code names; owned by the caller.
 CParameterDataType* CreateDataType(int code);
 
+// A data type as values and entries hold it. A type without member variables (at any depth) never changes
+// while it is held, so an entry and its own values, or the entries one description reader makes, share
+// one object; the member variables of a record type carry observers and fixed marks of their own, so
+// every holder of a record type (or of an array of records) keeps a copy of its own. Copies of values and
+// entries copy their types.
+using CDataTypeHandle = std::shared_ptr<CParameterDataType>;
+// True for a record type and for an array whose elements are records.
+bool HasMemberVariables(const CParameterDataType* type);
+// A copy of `type` to hold; null for null.
+CDataTypeHandle CopyDataType(const CParameterDataType* type);
+// The held type for another holder: the same object, or a copy when it has member variables.
+CDataTypeHandle ShareDataType(const CDataTypeHandle& type);
+
 class CParameterSimpleDataType : public CParameterDataType {
  public:
   CParameterSimpleDataType();

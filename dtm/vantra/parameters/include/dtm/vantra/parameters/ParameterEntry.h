@@ -25,6 +25,7 @@ class CArchive;
 class CParameterDictionary;
 class CParameterFilter;
 class CParameterEntry;
+class CStructuredParameterEntry;
 class CParameterEntryCallback;
 
 class CParameterEntryCallbackBase {
@@ -90,6 +91,14 @@ class CParameterEntryBase {
   virtual CParameterEntry* FindByIndex(std::uint16_t index, std::uint16_t subIndex) = 0;
   virtual int GetMemberCount() const = 0;
   virtual bool IsVisible() const = 0;
+  // The entry as a parameter entry or as a structured entry (as a cast would give it, without one through
+  // the type information); null for the other kinds.
+  virtual CParameterEntry* AsParameterEntry() { return nullptr; }
+  const CParameterEntry* AsParameterEntry() const { return const_cast<CParameterEntryBase*>(this)->AsParameterEntry(); }
+  virtual CStructuredParameterEntry* AsStructuredEntry() { return nullptr; }
+  const CStructuredParameterEntry* AsStructuredEntry() const {
+    return const_cast<CParameterEntryBase*>(this)->AsStructuredEntry();
+  }
 
   // The class tag, compared without regard to case.
   bool IsKindOf(std::u16string_view className) const;
@@ -153,6 +162,8 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   CParameterEntry* FindByIndex(std::uint16_t index, std::uint16_t subIndex) override;
   int GetMemberCount() const override { return 1; }
   bool IsVisible() const override;
+  CParameterEntry* AsParameterEntry() override { return this; }
+  using CParameterEntryBase::AsParameterEntry;
 
   // A full copy; the copy is observed by the same callbacks, which are told so.
   CParameterEntry& CopyFrom(const CParameterEntry& source);
@@ -166,6 +177,8 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
     std::uint16_t index = 0;
     std::uint8_t subIndex = 0;
     const CParameterDataType* dataType = nullptr;
+    // Held as it is (ShareDataType) instead of a copy of `dataType` when set.
+    CDataTypeHandle sharedDataType;
     std::u16string dataTypeId;
     CParameterAccess access;
     std::u16string flagsId;
@@ -175,6 +188,8 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
     std::u16string displayFormatText;
   };
   bool InitFromDescription(const CLabels& labels, const Description& record);
+  // The same, taking over the labels and the record's texts.
+  bool InitFromDescription(CLabels&& labels, Description&& record);
   bool SetDataType(const CParameterDataType& type);
   bool SetDefaultValue(const CParameterValue& value);
   // SetActualValue for the value a description gives; whether it fits is remembered (ActualValueFits).
@@ -211,6 +226,7 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   std::u16string GetConditionalSupportId() const { return m_conditionalSupportId; }
   bool GetDataTypeCode(int& code) const;
   const CParameterDataType* GetDataType() const { return m_dataType.get(); }
+  const CDataTypeHandle& GetDataTypeHandle() const { return m_dataType; }
   int GetAccess() const { return m_access.GetKind(); }
   bool IsPersistent() const { return m_persistent != 0; }
   bool IsDebugOnly() const { return m_debugOnly != 0; }
@@ -395,7 +411,7 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   std::int32_t m_persistent = 0;
   std::int32_t m_debugOnly = 0;
   std::uint8_t m_subIndex = 0;
-  std::unique_ptr<CParameterDataType> m_dataType;
+  CDataTypeHandle m_dataType;
   std::u16string m_dataTypeId;
   CParameterAccess m_access;
   std::u16string m_flagsId;

@@ -65,6 +65,8 @@ class CParameterGroup {
   bool IsMember(const CParameterEntryBase* entry) const;
   // Collects the visible entries of the dictionary that belong to the group, in list order.
   bool ResolveMembers(CParameterDictionary& dictionary);
+  // ResolveMembers for several groups in one walk of the dictionary (null groups are skipped).
+  static bool ResolveMembersOf(const std::vector<CParameterGroup*>& groups, CParameterDictionary& dictionary);
   bool GetParameterUniqueIds(std::vector<std::u16string>& ids) const;
   std::u16string GetLabel() const { return m_labels.GetLabel(); }
   std::u16string GetDescription() const { return m_labels.GetDescription(); }

@@ -12,13 +12,18 @@
 // they were.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "dtm/vantra/parameters/ParameterReference.h"
+
 class CArchive;
 class CParameterDataType;
-class CParameterReference;
 class CParameterEntryCallback;
+
+// See ParameterDataType.h.
+using CDataTypeHandle = std::shared_ptr<CParameterDataType>;
 
 namespace korvel::parameters {
 // Text form codes (the `format` argument of every text operation).
@@ -30,6 +35,45 @@ inline constexpr int kFormatFixed = 4;
 inline constexpr int kFormatString = 5;
 inline constexpr int kFormatNamed = 6;
 inline constexpr int kFormatBase64 = 7;
+
+namespace detail {
+// The raw image of a value: images of up to 8 bytes (every number) are held in place, longer ones on the
+// heap. data() is stable while the size does not change.
+class ValueBytes {
+ public:
+  ValueBytes() = default;
+  ValueBytes(const ValueBytes& other) { Assign(other.data(), other.m_size); }
+  ValueBytes& operator=(const ValueBytes& other) {
+    if (this != &other) Assign(other.data(), other.m_size);
+    return *this;
+  }
+  ValueBytes& operator=(const std::vector<std::uint8_t>& bytes) {
+    Assign(bytes.data(), bytes.size());
+    return *this;
+  }
+  ~ValueBytes() { clear(); }
+
+  bool empty() const { return m_size == 0; }
+  std::size_t size() const { return m_size; }
+  std::uint8_t* data() { return m_size > kInPlace ? m_heap : m_inPlace; }
+  const std::uint8_t* data() const { return m_size > kInPlace ? m_heap : m_inPlace; }
+  void clear();
+  // `count` bytes of `fill`.
+  void assign(std::size_t count, std::uint8_t fill);
+  // The first bytes kept, new ones `fill`.
+  void resize(std::size_t count, std::uint8_t fill);
+
+ private:
+  static constexpr std::size_t kInPlace = 8;
+  void Assign(const std::uint8_t* bytes, std::size_t count);
+
+  std::size_t m_size = 0;
+  union {
+    std::uint8_t m_inPlace[kInPlace] = {};
+    std::uint8_t* m_heap;
+  };
+};
+}  // namespace detail
 }  // namespace korvel::parameters
 
 class CParameterValue {
@@ -45,8 +89,12 @@ class CParameterValue {
   void Serialize(CArchive& ar);
 
   // Type and texts.
+  // Holds a copy of `type`; the handle form holds the type itself (ShareDataType). Then the value's data is
+  // sized for the type and its text parsed into it.
   bool SetDataType(const CParameterDataType* type);
+  bool SetDataType(const CDataTypeHandle& type);
   const CParameterDataType* GetDataType() const { return m_type.get(); }
+  const CDataTypeHandle& GetDataTypeHandle() const { return m_type; }
   bool SetPlainText(const std::u16string& valueText, const std::u16string& encoding);
   bool AssignReference(const CParameterReference& reference, const std::u16string& valueText,
                        const std::u16string& encoding, const std::u16string& multiplierText,
@@ -55,8 +103,8 @@ class CParameterValue {
   std::u16string GetValueText() const { return m_valueText; }
   const std::u16string& GetEncoding() const { return m_encoding; }
   const std::u16string& GetEnumEntryReference() const { return m_enumEntryReference; }
-  const CParameterReference* GetReference() const { return m_reference.get(); }
-  CParameterReference* GetReference() { return m_reference.get(); }
+  const CParameterReference* GetReference() const { return m_reference ? &*m_reference : nullptr; }
+  CParameterReference* GetReference() { return m_reference ? &*m_reference : nullptr; }
   // True when the value stands for another parameter's actual value.
   bool IsReferring() const;
 
@@ -118,10 +166,12 @@ class CParameterValue {
 
  private:
   friend class CParameterValueAccess;
+  bool TakeDataType(CDataTypeHandle type);
 
-  std::unique_ptr<CParameterDataType> m_type;
-  std::vector<std::uint8_t> m_data;
-  std::unique_ptr<CParameterReference> m_reference;
+  CDataTypeHandle m_type;
+  korvel::parameters::detail::ValueBytes m_data;
+  // Held in place: nearly every value has one (empty for a plain value).
+  std::optional<CParameterReference> m_reference;
   double m_multiplier = 1.0;
   double m_offset = 0.0;
   int m_decimalPlaces = 0;

@@ -31,6 +31,8 @@ class CStructuredParameterEntry : public CParameterEntryBase {
   CParameterEntry* FindByIndex(std::uint16_t index, std::uint16_t subIndex) override;
   int GetMemberCount() const override { return static_cast<int>(m_members.size()); }
   bool IsVisible() const override;
+  CStructuredParameterEntry* AsStructuredEntry() override { return this; }
+  using CParameterEntryBase::AsStructuredEntry;
 
   bool AddMemberCopy(const CParameterEntryBase* entry);
   // Appends the member itself (no copy); false for null. The member keeps its filter.
