@@ -56,7 +56,8 @@ class CArchiveException : public CException {
 
 class CFileException : public CException {
  public:
-  enum Cause { none = 0, genericException = 1, badSeek = 9 };
+  // The class library's cause codes, in its numbering.
+  enum Cause { none = 0, genericException = 1, accessDenied = 5, badSeek = 9, hardIO = 10, diskFull = 13 };
   explicit CFileException(Cause cause = genericException) noexcept : m_cause(cause) {}
   const char* what() const noexcept override;
 
@@ -76,6 +77,11 @@ class CFile {
   virtual ULONGLONG Seek(LONGLONG offset, UINT from) = 0;
   virtual ULONGLONG GetLength() const = 0;
   virtual ULONGLONG GetPosition() const = 0;
+  // Cuts or extends the file to `length` bytes. A file that cannot change its length raises
+  // genericException (the base's answer).
+  virtual void SetLength(ULONGLONG length);
+  // The file's name without its folder; empty for a file that has none (a memory file).
+  virtual std::u16string GetFileName() const { return {}; }
 
   void SeekToBegin() { Seek(0, begin); }
   ULONGLONG SeekToEnd() { return Seek(0, end); }
@@ -94,7 +100,7 @@ class CMemFile : public CFile {
   ULONGLONG Seek(LONGLONG offset, UINT from) override;
   ULONGLONG GetLength() const override { return m_data.size(); }
   ULONGLONG GetPosition() const override { return m_position; }
-  void SetLength(ULONGLONG length);
+  void SetLength(ULONGLONG length) override;
 
   // Takes `bytes` as the file's content, positioned at the start.
   void Attach(std::vector<BYTE> bytes);
