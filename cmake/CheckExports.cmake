@@ -27,8 +27,14 @@ function(_exported out lib demangle)
   set(_names)
   foreach(_line IN LISTS _lines)
     # posix format: "<name> <type> <value> [<size>]"; demangled names contain blanks, so cut from the end.
-    if(_line MATCHES "^(.*) [A-Za-z] [0-9a-fA-F]+( [0-9a-fA-F]+)?$")
-      list(APPEND _names "${CMAKE_MATCH_1}")
+    # A lower-case type other than u, v and w is a local symbol: some linkers keep local symbols that a
+    # relocation names (typeinfo of standard templates) in the dynamic table, but nothing can bind to them.
+    if(_line MATCHES "^(.*) ([A-Za-z]) [0-9a-fA-F]+( [0-9a-fA-F]+)?$")
+      set(_name "${CMAKE_MATCH_1}")
+      set(_type "${CMAKE_MATCH_2}")
+      if(NOT _type MATCHES "^[a-tx-z]$")
+        list(APPEND _names "${_name}")
+      endif()
     endif()
   endforeach()
   set(${out} "${_names}" PARENT_SCOPE)

@@ -199,8 +199,10 @@ std::string ReadAll(const std::filesystem::path& path) {
 
 void ExchangeFiles(const std::string& source) {
   const std::filesystem::path root(source);
+  // Copies take the suffix ".seed": a seed named like a simulation file ("*.sim") would be found by the
+  // simulation file search of the build tree's modules, whose tests expect only their own files.
   const auto copy = [](const char* target, const std::filesystem::path& path) {
-    if (std::filesystem::is_regular_file(path)) Write(target, path.filename().string(), ReadAll(path));
+    if (std::filesystem::is_regular_file(path)) Write(target, path.filename().string() + ".seed", ReadAll(path));
   };
   for (const auto& entry : std::filesystem::directory_iterator(root / "testing/data/exchange")) {
     const std::string extension = entry.path().extension().string();

@@ -382,12 +382,14 @@ TEST_F(Documents, ReleasingAnotherDtmsObjectCountsOnlyWhenTheFrameSaysSo) {
   ASSERT_TRUE(container->GetDtm(u"Dtm1", &self));
   project_.SetReleaseAnswer(u"Dtm1", false);
   EXPECT_FALSE(container->ReleaseDtm(u"Dtm1"));
-  EXPECT_FALSE(container->GetDtm(u"Nobody", &self));
+  korvel::com::CComPtr<IDtm> nobody;  // an out pointer must be empty
+  EXPECT_FALSE(container->GetDtm(u"Nobody", &nobody));
   EXPECT_FALSE(container->GetDtm(u"Dtm1", nullptr));
   project_.Withhold(IID_IFdtTopology);
   CFdtContainerWrapper other;
   ASSERT_TRUE(other.Attach(project_.GetContainer()));
-  EXPECT_FALSE(other.GetDtm(u"Dtm1", &self));
+  korvel::com::CComPtr<IDtm> unreached;
+  EXPECT_FALSE(other.GetDtm(u"Dtm1", &unreached));
   CStdStr<WCHAR> value;
   EXPECT_FALSE(other.GetStringOption(u"Language", u"LanguageFolderFormat", value));
   project_.SetStringOption(u"Language", u"LanguageFolderFormat", u"lang/%s");

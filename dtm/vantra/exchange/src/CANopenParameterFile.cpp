@@ -28,6 +28,16 @@ int CCANopenParameterFile::ReadNodeObjectDictionary(CParameterProcessBase*, int,
   return 0;
 }
 int CCANopenParameterFile::ReadObjectDictionary(CParameterProcessBase*, CObjectDictionary*, RunningFlag*) { return 0; }
+
+int CCANopenParameterFile::ReadIntoCopy(CObjectDictionary& dictionary,
+                                        const std::function<int(CObjectDictionary&)>& read) {
+  CObjectDictionary copy;
+  copy.filter = dictionary.filter;
+  if (!copy.CopyEntriesFrom(dictionary)) return 0;
+  const int result = read(copy);
+  if (result != 0) dictionary.SwapEntries(copy);
+  return result;
+}
 int CCANopenParameterFile::WriteObjectDictionary(CParameterProcessBase*, CObjectDictionary*, RunningFlag*) { return 0; }
 
 int CCANopenParameterFile::GetNodeCount(std::int32_t* count) {

@@ -376,13 +376,15 @@ int CDcfParameterFile::ReadObjectDictionary(CParameterProcessBase* process, CObj
                                             RunningFlag* running) {
   if (!m_pParser || dictionary == nullptr) return 0;
   AddProcessTextTo(u"Reading ObjectDictionary from File", process);
-  dictionary->RemoveAllEntries();
-  std::uint32_t progress = 0;
-  for (const char16_t* list : kObjectLists) {
-    if (!IsRunning(running)) break;
-    if (!ReadListSection(list, *dictionary, progress, process, running)) return 0;
-  }
-  return 1;
+  return ReadIntoCopy(*dictionary, [&](CObjectDictionary& into) {
+    into.RemoveAllEntries();
+    std::uint32_t progress = 0;
+    for (const char16_t* list : kObjectLists) {
+      if (!IsRunning(running)) break;
+      if (!ReadListSection(list, into, progress, process, running)) return 0;
+    }
+    return 1;
+  });
 }
 
 int CDcfParameterFile::ReadListSection(const CStdStr<WCHAR>& name, CObjectDictionary& dictionary,

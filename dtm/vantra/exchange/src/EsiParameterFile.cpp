@@ -347,8 +347,10 @@ int CEsiParameterFile::ReadObjectDictionary(CParameterProcessBase* process, CObj
   Node* objects = Child(node, "Objects");
   Node* object = Child(objects, "Object");
   if (object == nullptr) return 0;
-  for (; object != nullptr; object = NextNamed(object, "Object")) {
-    if (!ReadObject(object, m_dataTypes, *dictionary)) return 0;
-  }
-  return 1;
+  return ReadIntoCopy(*dictionary, [&](CObjectDictionary& into) {
+    for (; object != nullptr; object = NextNamed(object, "Object")) {
+      if (!ReadObject(object, m_dataTypes, into)) return 0;
+    }
+    return 1;
+  });
 }

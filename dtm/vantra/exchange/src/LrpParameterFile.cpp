@@ -138,17 +138,19 @@ int CLrpParameterFile::ReadObjectDictionary(CParameterProcessBase* process, CObj
                                             RunningFlag* running) {
   if (!m_pDictionary || dictionary == nullptr) return 0;
   AddProcessTextTo(u"Reading ObjectDictionary from File", process);
-  dictionary->RemoveAllEntries();
-  for (const auto& entry : m_pDictionary->GetEntries()) {
-    if (!IsRunning(running)) return 0;
-    if (dictionary->AddEntry(entry.get())) continue;
-    if (entry->IsClass(u"CObjectEntry")) {
-      ReportEntryError(static_cast<CObjectEntry*>(entry.get()), 4, CStdStr<WCHAR>(IDS_EXCHANGE_INTERNAL_ERROR));
-    } else {
-      ReportStructuredEntryError(static_cast<CStructuredObjectEntry*>(entry.get()),
-                                 CStdStr<WCHAR>(IDS_EXCHANGE_INTERNAL_ERROR));
+  return ReadIntoCopy(*dictionary, [&](CObjectDictionary& into) {
+    into.RemoveAllEntries();
+    for (const auto& entry : m_pDictionary->GetEntries()) {
+      if (!IsRunning(running)) return 0;
+      if (into.AddEntry(entry.get())) continue;
+      if (entry->IsClass(u"CObjectEntry")) {
+        ReportEntryError(static_cast<CObjectEntry*>(entry.get()), 4, CStdStr<WCHAR>(IDS_EXCHANGE_INTERNAL_ERROR));
+      } else {
+        ReportStructuredEntryError(static_cast<CStructuredObjectEntry*>(entry.get()),
+                                   CStdStr<WCHAR>(IDS_EXCHANGE_INTERNAL_ERROR));
+      }
+      return 0;
     }
-    return 0;
-  }
-  return 1;
+    return 1;
+  });
 }

@@ -652,6 +652,24 @@ bool CObjectDictionary::AddEntry(const CObjectEntryBase* entry) {
 
 void CObjectDictionary::RemoveAllEntries() { m_entries.clear(); }
 
+bool CObjectDictionary::CopyEntriesFrom(const CObjectDictionary& other) {
+  CObjectEntryList copies;
+  for (const auto& entry : other.m_entries) {
+    CObjectEntryBase* clone = entry->Clone();
+    if (clone == nullptr) return false;
+    clone->SetOwner(&filter);
+    copies.emplace_back(clone);
+  }
+  m_entries.swap(copies);
+  return true;
+}
+
+void CObjectDictionary::SwapEntries(CObjectDictionary& other) {
+  m_entries.swap(other.m_entries);
+  for (auto& entry : m_entries) entry->SetOwner(&filter);
+  for (auto& entry : other.m_entries) entry->SetOwner(&other.filter);
+}
+
 CObjectEntry* CObjectDictionary::FindEntry(std::uint16_t index, std::uint8_t subIndex) {
   for (auto& entry : m_entries) {
     if (CObjectEntry* found = entry->FindEntry(index, subIndex)) return found;

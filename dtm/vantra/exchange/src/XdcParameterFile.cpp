@@ -378,15 +378,17 @@ int ReadObjectList(CXdcParameterFile& file, Node* profile, CParameterProcessBase
   Node* list = Path(profile, {"ProfileBody", "ApplicationLayers", "CANopenObjectList"});
   if (list == nullptr || dictionary == nullptr) return 0;
   AddProcessTextTo(u"Reading ObjectDictionary from File", process);
-  dictionary->RemoveAllEntries();
-  Node* object = Child(list, "CANopenObject");
-  if (object == nullptr) return 0;
-  for (; object != nullptr && IsRunning(running); object = NextNamed(object, "CANopenObject")) {
-    const ObjectRead read = ReadObject(file, object, *dictionary, running);
-    if (read == ObjectRead::Failed) return 0;
-    if (read == ObjectRead::Stopped) break;
-  }
-  return 1;
+  return CCANopenParameterFile::ReadIntoCopy(*dictionary, [&](CObjectDictionary& into) {
+    into.RemoveAllEntries();
+    Node* object = Child(list, "CANopenObject");
+    if (object == nullptr) return 0;
+    for (; object != nullptr && IsRunning(running); object = NextNamed(object, "CANopenObject")) {
+      const ObjectRead read = ReadObject(file, object, into, running);
+      if (read == ObjectRead::Failed) return 0;
+      if (read == ObjectRead::Stopped) break;
+    }
+    return 1;
+  });
 }
 
 void WriteEntryAttributes(Editor& editor, Node* node, const CObjectEntry& entry) {

@@ -120,11 +120,29 @@ TEST(EsiFile, BuildsObjectsFromTheDataTypes) {
 }
 
 TEST(EsiFile, TypesThatReferBackToThemselvesEndCleanly) {
+  const std::string hostile = ReadFile(DataFile("hostile_cycle_esi.xml"));
+  // The record that holds only itself yields no member: that object fails the read, and the dictionary
+  // handed in keeps what it held.
+  {
+    CEsiParameterFile file;
+    ASSERT_TRUE(LoadBytes(file, hostile));
+    CObjectDictionary dictionary;
+    CObjectEntry kept;
+    kept.SetIndex(0x1000);
+    ASSERT_TRUE(dictionary.AddEntry(&kept));
+    EXPECT_FALSE(file.ReadObjectDictionary(nullptr, &dictionary, nullptr));
+    ASSERT_EQ(dictionary.GetCount(), 1u);
+    EXPECT_EQ(dictionary.GetEntries().front()->GetIndex(), 0x1000);
+  }
+  // Without that object the others read, each type followed once on its path.
+  std::string rest = hostile;
+  const std::string self = "<Object><Index>#x2002</Index><Name>Only itself</Name><Type>SELF</Type></Object>";
+  ASSERT_NE(rest.find(self), std::string::npos);
+  rest.erase(rest.find(self), self.size());
   CEsiParameterFile file;
-  ASSERT_TRUE(LoadBytes(file, ReadFile(DataFile("hostile_cycle_esi.xml"))));
+  ASSERT_TRUE(LoadBytes(file, rest));
   CObjectDictionary dictionary;
-  // The record that holds only itself yields no member: that object fails, after the others were read.
-  EXPECT_FALSE(file.ReadObjectDictionary(nullptr, &dictionary, nullptr));
+  EXPECT_TRUE(file.ReadObjectDictionary(nullptr, &dictionary, nullptr));
   ASSERT_EQ(dictionary.GetCount(), 2u);
   const auto& cycle = static_cast<const CStructuredObjectEntry&>(*dictionary.GetEntries().front());
   std::vector<std::string> members;

@@ -23,7 +23,7 @@ struct Outcome {
   const char* file;
   Reader reader;
   int fileInfo, deviceInfo, comments, commissioning, dictionary;
-  std::size_t objects;  // top-level entries read (up to a failure)
+  std::size_t objects;  // top-level entries read (none when the read fails: the dictionary stays as it was)
   int entries;          // plain entries and sub-entries
   const char* firstError;
   const char* why;
@@ -31,18 +31,18 @@ struct Outcome {
 
 // Worked out from the formats' rules; "why" names the key or element that decides.
 const Outcome kOutcomes[] = {
-    {"canopen/pycanopen_sample.eds", Reader::Dcf, 0, 0, 1, 0, 0, 2, 2, "4 0x1018/0xFF Failed Reading Parameter",
+    {"canopen/pycanopen_sample.eds", Reader::Dcf, 0, 0, 1, 0, 0, 0, 0, "4 0x1018/0xFF Failed Reading Parameter",
      "FileInfo lacks FileVersion, DeviceInfo ProductName, DeviceComissioning NetworkName; 1018 has SubNumber 5 and "
      "four sub-object sections"},
     {"canopen/pycanopen_datatypes.eds", Reader::Dcf, 1, 0, 1, 0, 1, 24, 28, "",
      "DeviceInfo lacks OrderCode; no DeviceComissioning"},
-    {"canopen/pycanopen_e35.eds", Reader::Dcf, 1, 1, 1, 0, 0, 106, 243, "",
+    {"canopen/pycanopen_e35.eds", Reader::Dcf, 1, 1, 1, 0, 0, 0, 0, "",
      "EDSVersion 402 is text; OptionalObjects lists 0x6505, which has no section (no object error)"},
     {"canopen/canopennode_DS301_profile.eds", Reader::Dcf, 0, 0, 1, 0, 1, 33, 170, "",
      "ModificationTime 2:07AM has its colon at index 1; DeviceInfo lacks OrderCode"},
     {"canopen/canopendemo_demoDevice.eds", Reader::Dcf, 0, 0, 1, 0, 1, 47, 282, "",
      "ModificationTime 4:49PM has its colon at index 1; DeviceInfo lacks OrderCode"},
-    {"canopen/lely_co-sdev.dcf", Reader::Dcf, 0, 0, 0, 0, 0, 4, 8, "4 0x2002/0x00 Failed Reading Parameter",
+    {"canopen/lely_co-sdev.dcf", Reader::Dcf, 0, 0, 0, 0, 0, 0, 0, "4 0x2002/0x00 Failed Reading Parameter",
      "no FileInfo; ParameterValue -0x7f of an INTEGER8 is beyond the number forms"},
     {"canopen/lely_coapp-fiber-master.dcf", Reader::Dcf, 0, 0, 0, 0, 1, 24, 163, "",
      "no FileInfo; 1F81 with CompactSubObj 127 expands to 127 sub-entries"},

@@ -180,15 +180,18 @@ TEST(XdcFile, ReadsObjectListsIntoDictionaries) {
   // Node 0's list; node 1 holds a sub-object without its subindex.
   ASSERT_TRUE(file.ReadNodeObjectDictionary(nullptr, 0, &dictionary, nullptr));
   EXPECT_EQ(dictionary.GetCount(), 1u);
+  // A list that fails part-way, or a node without one, leaves the dictionary as it was.
   EXPECT_FALSE(file.ReadNodeObjectDictionary(nullptr, 1, &dictionary, nullptr));
   EXPECT_EQ(ObjectErrors(report), (std::vector<std::string>{"kind 4 0x1016/0x00 '' '' Failed Reading Parameter"}));
+  EXPECT_EQ(dictionary.GetCount(), 1u);
   EXPECT_FALSE(file.ReadNodeObjectDictionary(nullptr, 2, &dictionary, nullptr));
+  EXPECT_EQ(dictionary.GetCount(), 1u);
 
-  // An empty object list gives false and an empty dictionary.
+  // An empty object list gives false and leaves the dictionary as it was.
   CXdcParameterFile empty;
   ASSERT_TRUE(LoadBytes(empty, ReadFile(DataFile("empty_list.xdc"))));
   EXPECT_FALSE(empty.ReadObjectDictionary(nullptr, &dictionary, nullptr));
-  EXPECT_EQ(dictionary.GetCount(), 0u);
+  EXPECT_EQ(dictionary.GetCount(), 1u);
 }
 
 TEST(XdcFile, ObjectAttributesAndTheirFailures) {

@@ -79,6 +79,15 @@ class CFdtChannelProtocolImpl {
   bool ApplySettings(const CStdStr<WCHAR>& id, const CStdStr<WCHAR>& tag, const CStdStr<WCHAR>& description,
                      const CStdStr<WCHAR>& version, LONG maximumChildren, LONG internal);
 
+  // The names the DTM core's channels use for the same operations.
+  bool HasProtocolId(const CStdStr<WCHAR>& protocolId) const { return MatchesProtocol(protocolId); }
+  bool GetChannelParameters(const CStdStr<WCHAR>& text, BSTR* out) { return ForwardFirst(text, out); }
+  bool SetChannelParameters(const CStdStr<WCHAR>& text) { return ForwardSecond(text); }
+  bool SetChannelData(const CStdStr<WCHAR>& id, const CStdStr<WCHAR>& tag, const CStdStr<WCHAR>& description,
+                      const CStdStr<WCHAR>& version, LONG maximumChildren, LONG internal) {
+    return ApplySettings(id, tag, description, version, maximumChildren, internal);
+  }
+
   CBusCategory* GetBusCategory() const { return m_pBusCategory.get(); }
   CFdtChannelParametersImpl* GetParameters() const { return m_pParameters.get(); }
 
@@ -115,6 +124,17 @@ class CFdtChannelProtocolsImpl {
   // or no channel parameters are found.
   bool GetParameters(const CStdStr<WCHAR>& text, const CStdStr<WCHAR>& protocolId, BSTR* out);
   bool SetParameters(const CStdStr<WCHAR>& text, const CStdStr<WCHAR>& protocolId);
+  // The names the DTM core's channels use for the same operations.
+  bool GetChannelParameters(const CStdStr<WCHAR>& text, const CStdStr<WCHAR>& protocolId, BSTR* out) {
+    return GetParameters(text, protocolId, out);
+  }
+  bool SetChannelParameters(const CStdStr<WCHAR>& text, const CStdStr<WCHAR>& protocolId) {
+    return SetParameters(text, protocolId);
+  }
+  bool SetChannelData(const CStdStr<WCHAR>& id, const CStdStr<WCHAR>& tag, const CStdStr<WCHAR>& description,
+                      const CStdStr<WCHAR>& version, LONG maximumChildren, LONG internal) {
+    return ApplySettings(id, tag, description, version, maximumChildren, internal);
+  }
 
  private:
   korvel::fdt::OwnedList<CFdtChannelProtocolImpl> m_Protocols;

@@ -7,6 +7,7 @@
 // Every operation runs on the thread of the process that owns the file; `process` only receives process
 // texts and may be null; `running` points to that process's running flag (null counts as running).
 #include <cstdint>
+#include <functional>
 
 #include "dtm/vantra/exchange/DeviceFileSections.h"
 #include "dtm/vantra/exchange/ParameterProcess.h"
@@ -35,6 +36,10 @@ class CCANopenParameterFile : public CParameterFile {
   virtual int ReadNodeObjectDictionary(CParameterProcessBase* process, int node, CObjectDictionary* dictionary,
                                        RunningFlag* running);
   virtual int ReadObjectDictionary(CParameterProcessBase* process, CObjectDictionary* dictionary, RunningFlag* running);
+
+  // Runs `read` on a copy of `dictionary` and takes the copy over only when `read` answers success, so a
+  // file that fails part-way leaves the caller's dictionary as it was.
+  static int ReadIntoCopy(CObjectDictionary& dictionary, const std::function<int(CObjectDictionary&)>& read);
   virtual int WriteObjectDictionary(CParameterProcessBase* process, CObjectDictionary* dictionary,
                                     RunningFlag* running);
   // The number of sub-networks (nodes) the file describes; the base has none. Always 1.

@@ -299,6 +299,11 @@ class CObjectDictionary : public XML_PARSER {
   // its entry. False for null or a failed clone.
   bool AddEntry(const CObjectEntryBase* entry);
   void RemoveAllEntries();
+  // Replaces this dictionary's entries by clones of `other`'s; false, with this dictionary as it was,
+  // when an entry cannot be cloned.
+  bool CopyEntriesFrom(const CObjectDictionary& other);
+  // Exchanges the entries of both dictionaries; each entry then sees through its new dictionary's filter.
+  void SwapEntries(CObjectDictionary& other);
   CObjectEntry* FindEntry(std::uint16_t index, std::uint8_t subIndex);
   CStdStr<WCHAR>& GetEntryName(std::uint16_t index, std::uint8_t subIndex, CStdStr<WCHAR>& name);
   // The caller owns the walker.
