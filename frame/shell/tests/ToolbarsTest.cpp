@@ -151,6 +151,12 @@ TEST_F(ToolbarsTest, TheFiveToolbarsCarryTheirButtonsTitlesTipsAndHelpIds) {
   EXPECT_EQ(standard->widgetForAction(standard->actions()[1]),
             toolbars_->GetStandardToolbar()->ControllerBox().GetWidget());
   EXPECT_EQ(toolbars_->GetStandardToolbar()->CaptionLabel().GetWindowText(), u"Active Controller");
+  // Sized once at creation: the label to its text, the still empty box to its own width plus 100 pixels.
+  QWidget* label = toolbars_->GetStandardToolbar()->CaptionLabel().GetWidget();
+  EXPECT_EQ(label->width(), label->fontMetrics().horizontalAdvance(QStringLiteral("Active Controller")) + 4);
+  EXPECT_EQ(toolbars_->GetStandardToolbar()->ControllerBox().GetWidget()->width(), 250);
+  EXPECT_FALSE(menuBar_->ShowsDocumentButtons());  // documents are tabs
+  EXPECT_TRUE(CMenuControlBar(nullptr).ShowsDocumentButtons());
   // The online buttons' tips are the prompts' short forms.
   EXPECT_EQ(Bar(ID_ONLINE_TOOLBAR)->actions()[0]->toolTip().toStdString(), "Connect");
   EXPECT_FALSE(Bar(ID_ONLINE_TOOLBAR)->actions()[0]->icon().isNull());
@@ -177,9 +183,12 @@ TEST_F(ToolbarsTest, TheFiveToolbarsCarryTheirButtonsTitlesTipsAndHelpIds) {
   EXPECT_FALSE(frame_.IsControlBarVisible(ID_ONLINE_TOOLBAR));
   EXPECT_TRUE(toolbars_->ShowOnlineToolbar(true));
   EXPECT_TRUE(frame_.IsControlBarVisible(ID_ONLINE_TOOLBAR));
+  EXPECT_TRUE(toolbars_->ShowFullScreenToolbar(false));
+  EXPECT_FALSE(frame_.IsControlBarVisible(ID_FULLSCREEN_TOOLBAR));
   CToolbars orphan;
   EXPECT_FALSE(orphan.CreateToolsToolbar());
   EXPECT_FALSE(orphan.ShowOnlineToolbar(true));
+  EXPECT_FALSE(orphan.ShowFullScreenToolbar(true));
 }
 
 TEST_F(ToolbarsTest, TheBoxAndTheSubmenuFollowTheControllerList) {
