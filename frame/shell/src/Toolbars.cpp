@@ -289,6 +289,48 @@ bool CToolbars::ShowFullScreenToolbar(bool show) {
   return m_pFrame != nullptr && m_pFrame->ShowControlBar(ID_FULLSCREEN_TOOLBAR, show ? TRUE : FALSE) != FALSE;
 }
 
+namespace {
+
+// A toolbar back in the top dock area, after the toolbars docked there before it.
+void DockAtTop(QMainWindow* window, QToolBar* bar) {
+  if (bar->isWindow()) bar->setWindowFlags(Qt::Widget);
+  window->addToolBar(Qt::TopToolBarArea, bar);
+}
+
+// A toolbar floating on its own at a screen point, the way the docking of the main window floats it.
+void FloatAt(QMainWindow* window, QToolBar* bar, QPoint point) {
+  window->removeToolBar(bar);
+  bar->setParent(window, Qt::Tool | Qt::FramelessWindowHint);
+  bar->move(point);
+}
+
+}  // namespace
+
+bool CToolbars::ArrangeForFullScreen(bool fullScreen) {
+  QMainWindow* window = m_pFrame != nullptr ? m_pFrame->GetMainWindow() : nullptr;
+  QToolBar* full = FindToolBar(m_pFrame, ID_FULLSCREEN_TOOLBAR);
+  QToolBar* others[] = {FindToolBar(m_pFrame, ID_STANDARD_TOOLBAR), FindToolBar(m_pFrame, ID_ONLINE_TOOLBAR),
+                        FindToolBar(m_pFrame, ID_TOOLS_TOOLBAR), FindToolBar(m_pFrame, ID_HELP_TOOLBAR)};
+  if (window == nullptr || full == nullptr ||
+      std::any_of(std::begin(others), std::end(others), [](QToolBar* bar) { return bar == nullptr; })) {
+    return false;
+  }
+  if (fullScreen) {
+    FloatAt(window, full, QPoint(400, 50));
+    full->show();
+    for (QToolBar* bar : others) {
+      DockAtTop(window, bar);
+      bar->hide();
+    }
+  } else {
+    // Docked again in this order, each lands right of the one before.
+    for (QToolBar* bar : others) DockAtTop(window, bar);
+    DockAtTop(window, full);
+    full->hide();
+  }
+  return true;
+}
+
 bool CToolbars::GetButtonHelpId(UINT barId, UINT command, DWORD& helpId) const {
   const auto it = m_HelpIds.find(barId);
   return it != m_HelpIds.end() && it->second->LookupHelpId(command, helpId);

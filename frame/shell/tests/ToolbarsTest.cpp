@@ -291,6 +291,38 @@ TEST_F(ToolbarsTest, TheOnlineMenuGoesBetweenToolsAndWindowOnce) {
   EXPECT_EQ(TopLevelTexts(bar), plain);
 }
 
+TEST_F(ToolbarsTest, FullScreenFloatsItsOwnToolbarAndDocksTheOthers) {
+  frame_.ShowWindow(SW_SHOW);
+  QMainWindow* window = frame_.GetMainWindow();
+  ASSERT_TRUE(toolbars_->ArrangeForFullScreen(true));
+  QToolBar* full = Bar(ID_FULLSCREEN_TOOLBAR);
+  EXPECT_TRUE(full->isFloating());
+  EXPECT_TRUE(full->isVisible());
+  EXPECT_EQ(full->pos(), QPoint(400, 50));
+  for (UINT id : {ID_STANDARD_TOOLBAR, ID_ONLINE_TOOLBAR, ID_TOOLS_TOOLBAR, ID_HELP_TOOLBAR}) {
+    EXPECT_FALSE(Bar(id)->isVisible()) << id;
+    EXPECT_FALSE(Bar(id)->isFloating()) << id;
+    EXPECT_EQ(window->toolBarArea(Bar(id)), Qt::TopToolBarArea) << id;
+  }
+
+  ASSERT_TRUE(toolbars_->ArrangeForFullScreen(false));
+  EXPECT_FALSE(full->isFloating());
+  EXPECT_FALSE(full->isVisible());
+  EXPECT_EQ(window->toolBarArea(full), Qt::TopToolBarArea);
+  // Side by side at the top: standard, online, tools, help (shown again here as the bar state would).
+  int left = -1;
+  for (UINT id : {ID_STANDARD_TOOLBAR, ID_ONLINE_TOOLBAR, ID_TOOLS_TOOLBAR, ID_HELP_TOOLBAR}) {
+    Bar(id)->show();
+  }
+  korvel::uitest::WaitFor([] { return false; }, 0);
+  for (UINT id : {ID_STANDARD_TOOLBAR, ID_ONLINE_TOOLBAR, ID_TOOLS_TOOLBAR, ID_HELP_TOOLBAR}) {
+    EXPECT_EQ(window->toolBarArea(Bar(id)), Qt::TopToolBarArea) << id;
+    EXPECT_GT(Bar(id)->geometry().left(), left) << id;
+    left = Bar(id)->geometry().left();
+  }
+  EXPECT_FALSE(CToolbars().ArrangeForFullScreen(true));
+}
+
 TEST(MenuMerge, MergesIntoAPopupOfTheSameNameAndAppendsTheRest) {
   korvel::uitest::EnsureApplication();
   QMenu target, source, targetFile, sourceFile, sourceExtra;

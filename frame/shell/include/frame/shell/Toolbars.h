@@ -93,6 +93,12 @@ class CToolbars {
   bool ShowOnlineToolbar(bool show);
   bool ShowFullScreenToolbar(bool show);
 
+  // Entering full-screen mode: the full-screen toolbar floats at (400, 50) and shows, the others are docked
+  // at their places and hidden. Leaving it: the standard, online, tools and help toolbars are docked in that
+  // order side by side at the top, the full-screen toolbar docked and hidden (the saved bar state then
+  // decides which show). False without main frame or toolbars.
+  bool ArrangeForFullScreen(bool fullScreen);
+
   // The help id recorded for a toolbar's button; false when it has none.
   bool GetButtonHelpId(UINT barId, UINT command, DWORD& helpId) const;
   CStandardToolbar* GetStandardToolbar() const { return m_pStandard.get(); }
