@@ -16,8 +16,22 @@ CStaticLink::Opener& TheOpener() {
 
 }  // namespace
 
-bool OpenWithShell(const std::u16string& target) {
+bool IsShellOpenTarget(const std::u16string& target) {
   if (target.empty()) return false;
+  if (target.front() == u'/') return true;
+  const std::size_t colon = target.find(u':');
+  if (colon == std::u16string::npos) return false;
+  std::u16string scheme = target.substr(0, colon);
+  for (char16_t& c : scheme) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  }
+  // A scheme always has its "//": "http:evil" or "file:relative" are not addresses a link names.
+  const bool slashes = target.compare(colon, 3, u"://") == 0;
+  return slashes && (scheme == u"http" || scheme == u"https" || scheme == u"file");
+}
+
+bool OpenWithShell(const std::u16string& target) {
+  if (!IsShellOpenTarget(target)) return false;
   if (const CStaticLink::Opener& opener = TheOpener()) return opener(target);
   return korvel::ui::ShellOpen(target);
 }

@@ -102,4 +102,31 @@ TEST(OpenWithShell, EmptyTextOpensNothing) {
   EXPECT_EQ(desktop.opened.size(), 1u);
 }
 
+TEST(OpenWithShell, OnlyWebAddressesFilesAndPathsReachTheDesktop) {
+  struct Row {
+    std::u16string target;
+    bool opened;
+  };
+  const Row rows[] = {
+      {u"https://example.invalid/product", true},
+      {u"HTTP://example.invalid/", true},
+      {u"http://example.invalid/a b;rm -rf ~", true},  // one argument: nothing in it is ever run
+      {u"file:///usr/share/doc/manual.pdf", true},
+      {u"/usr/share/doc/manual.pdf", true},
+      {u"javascript:alert(1)", false},
+      {u"mailto:support@example.invalid", false},
+      {u"smb://host/share", false},
+      {u"ftp://example.invalid/", false},
+      {u"http:relative", false},
+      {u"manual.pdf", false},
+      {u"../manual.pdf", false},
+      {u"example.invalid", false},
+  };
+  for (const Row& row : rows) {
+    FakeDesktop desktop;
+    EXPECT_EQ(OpenWithShell(row.target), row.opened) << std::string(row.target.begin(), row.target.end());
+    EXPECT_EQ(desktop.opened, row.opened ? std::vector<std::u16string>{row.target} : std::vector<std::u16string>{});
+  }
+}
+
 }  // namespace

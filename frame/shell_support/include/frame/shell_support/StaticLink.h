@@ -11,9 +11,12 @@
 inline constexpr COLORREF kLinkColor = 0xFF0000;         // blue
 inline constexpr COLORREF kVisitedLinkColor = 0x800080;  // purple
 
-// Opens a document or an address with the desktop's handler; false for an empty text or when nothing
-// could open it.
+// Opens a document or an address with the desktop's handler, handed over as one argument and never
+// through a shell; false for an empty text, a target that is neither an http, https or file address nor
+// an absolute path, or when nothing could open it.
 bool OpenWithShell(const std::u16string& target);
+// Whether OpenWithShell would hand `target` on: an http, https or file address, or an absolute path.
+bool IsShellOpenTarget(const std::u16string& target);
 
 class CStaticLink : public CStatic {
  public:

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+
+#include "Review.h"
+#include "frame/shell/SplashWnd.h"
+#include "frame/shell/ThinFrame.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/frame.h"
+#include "platform/uitest/harness.h"
+#include "resource.h"
+
+namespace {
+
+// Whether the status line of the splash shows any dark pixel (text drawn in black on the light band).
+bool StatusLineHasText(CWnd& splash) {
+  const QImage image = korvel::uitest::Grab(splash);
+  const CRect rect = CPlandekSplashWnd::GetStatusRect();
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    for (int x = rect.left; x < rect.right; ++x) {
+      if (qGray(image.pixel(x, y)) < 80) return true;
+    }
+  }
+  return false;
+}
+
+class SplashTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    korvel::uitest::EnsureApplication();
+    ASSERT_TRUE(frame_.Create(reinterpret_cast<LPCWSTR>(u"Main")));
+    CPlandekSplashWnd::ResetSkipRequest();
+  }
+  void TearDown() override {
+    CPlandekSplashWnd::CloseSplash();
+    CPlandekSplashWnd::ResetSkipRequest();
+  }
+  CFrameWnd frame_;
+};
+
+TEST_F(SplashTest, ShowsThePictureTheStatusLineAndSkip) {
+  auto* splash = new CPlandekSplashWnd(&frame_, IDB_SPLASH);
+  ASSERT_TRUE(splash->IsCreated());
+  EXPECT_EQ(CPlandekSplashWnd::Current(), splash);
+  CRect window;
+  splash->GetClientRect(&window);
+  EXPECT_EQ(window.Size(), CSize(756, 567));
+  EXPECT_FALSE(splash->SkipButton().IsWindowVisible());
+  EXPECT_EQ(CPlandekSplashWnd::GetStatusRect(), CRect(10, 524, 752, 546));
+
+  CPlandekSplashWnd::SetStatusText(u"Initializing ...");
+  EXPECT_TRUE(StatusLineHasText(*splash));
+  CPlandekSplashWnd::ShowSkipButton();
+  EXPECT_TRUE(splash->SkipButton().IsWindowVisible());
+  EXPECT_EQ(CPlandekSplashWnd::GetStatusRect(), CRect(10, 524, 614, 546));
+  CRect skip;
+  splash->SkipButton().GetWindowRect(&skip);
+  splash->ScreenToClient(&skip);
+  EXPECT_EQ(skip, CRect(618, 524, 708, 546));
+  CPlandekSplashWnd::SetStatusText(u"Loading Firmware Files: /opt/korvel/firmware");
+  GrabForReview(*splash, "splash");
+  CPlandekSplashWnd::HideSkipButton();
+  EXPECT_EQ(CPlandekSplashWnd::GetStatusRect(), CRect(10, 524, 752, 546));
+}
+
+TEST_F(SplashTest, AnEmptyTextRepaintsTheLastAndReopensAClosedSplash) {
+  new CPlandekSplashWnd(&frame_, IDB_SPLASH);
+  CPlandekSplashWnd::SetStatusText(u"Closing ...");
+  CPlandekSplashWnd::CloseSplash();
+  EXPECT_EQ(CPlandekSplashWnd::Current(), nullptr);
+  CPlandekSplashWnd::CloseSplash();  // nothing left to close
+
+  CPlandekSplashWnd::SetStatusText(u"");
+  ASSERT_NE(CPlandekSplashWnd::Current(), nullptr);
+  EXPECT_EQ(CPlandekSplashWnd::GetStatusText(), u"Closing ...");
+  EXPECT_TRUE(StatusLineHasText(*CPlandekSplashWnd::Current()));
+}
+
+TEST_F(SplashTest, AfterSkipTextsAreIgnoredUntilTheFlagIsReset) {
+  new CPlandekSplashWnd(&frame_, IDB_SPLASH);
+  CPlandekSplashWnd::ShowSkipButton();
+  CPlandekSplashWnd::SetStatusText(u"Loading Help Directories: /opt/help");
+  korvel::uitest::Driver driver(*CPlandekSplashWnd::Current());
+  driver.Click(IDC_SPLASH_SKIP);
+  EXPECT_TRUE(CPlandekSplashWnd::IsSkipRequested());
+  EXPECT_EQ(CPlandekSplashWnd::GetStatusText(), u"The Search was canceled by the user ...");
+  EXPECT_FALSE(CPlandekSplashWnd::Current()->SkipButton().IsWindowVisible());
+
+  CPlandekSplashWnd::SetStatusText(u"Loading Help Directories: /opt/other");
+  EXPECT_EQ(CPlandekSplashWnd::GetStatusText(), u"The Search was canceled by the user ...");
+  // A new window clears the flag.
+  CPlandekSplashWnd::CloseSplash();
+  CPlandekSplashWnd::SetStatusText(u"ignored while skipping");
+  EXPECT_EQ(CPlandekSplashWnd::Current(), nullptr);
+  CPlandekSplashWnd::ResetSkipRequest();
+  CPlandekSplashWnd::SetStatusText(u"Initializing ...");
+  ASSERT_NE(CPlandekSplashWnd::Current(), nullptr);
+  EXPECT_EQ(CPlandekSplashWnd::GetStatusText(), u"Initializing ...");
+}
+
+TEST_F(SplashTest, AMissingPictureLeavesNoWindowAndUpdatesGiveUpSilently) {
+  auto* splash = new CPlandekSplashWnd(&frame_, 9999);
+  EXPECT_FALSE(splash->IsCreated());
+  EXPECT_EQ(CPlandekSplashWnd::Current(), nullptr);
+  delete splash;
+  CPlandekSplashWnd::SetStatusText(u"Initializing ...");  // tries again with the same picture
+  EXPECT_EQ(CPlandekSplashWnd::Current(), nullptr);
+  CPlandekSplashWnd::ShowSkipButton();  // nothing to show it on
+  CPlandekSplashWnd::HideSkipButton();
+}
+
+class ThinFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    korvel::uitest::EnsureApplication();
+    ASSERT_TRUE(
+        parent_.Create(nullptr, reinterpret_cast<LPCWSTR>(u"Bar"), WS_OVERLAPPED, CRect(0, 0, 300, 200), nullptr, 0));
+    parent_.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(list_.Create(WS_CHILD | WS_VISIBLE, CRect(5, 5, 50, 50), &parent_, 77));
+  }
+  CWnd parent_;
+  CListBox list_;
+};
+
+TEST_F(ThinFrameTest, KeepsItsControlFillingTheInsideOfTheBorder) {
+  auto* frame = new CPlandekThinFrame;
+  ASSERT_TRUE(frame->Attach(&list_));
+  EXPECT_TRUE(frame->IsAutoDelete());
+  EXPECT_EQ(frame->GetDlgCtrlID(), 77);
+  EXPECT_EQ(list_.GetParent(), frame);
+  EXPECT_EQ(frame->GetWrapped(), &list_);
+
+  struct Row {
+    UINT type;
+    int cx, cy;
+    CRect expected;
+  };
+  const Row rows[] = {
+      {0, 200, 100, {2, 2, 198, 98}},
+      {2, 260, 40, {2, 2, 258, 38}},  // maximised
+      {1, 20, 10, {2, 2, 258, 38}},   // minimised: the child keeps its size
+      {0, 3, 3, {2, 2, 2, 2}},        // smaller than the border: an empty child, never a negative one
+  };
+  for (const Row& row : rows) {
+    frame->SendMessage(WM_SIZE, row.type, MAKELPARAM(static_cast<WORD>(row.cx), static_cast<WORD>(row.cy)));
+    CRect child;
+    list_.GetWindowRect(&child);
+    frame->ScreenToClient(&child);
+    EXPECT_EQ(child, row.expected) << row.cx;
+  }
+  frame->MoveWindow(0, 0, 120, 80);
+  CRect child;
+  list_.GetWindowRect(&child);
+  frame->ScreenToClient(&child);
+  EXPECT_EQ(child, CRect(2, 2, 118, 78));
+
+  RECT proposed{10, 20, 110, 220};
+  frame->SendMessage(0x0083, TRUE, reinterpret_cast<LPARAM>(&proposed));  // WM_NCCALCSIZE
+  EXPECT_EQ(CRect(proposed), CRect(12, 22, 108, 218));
+  EXPECT_EQ(frame->SendMessage(WM_ERASEBKGND), TRUE);
+
+  // The frame goes with its bar and deletes itself (the sanitizer build reports a leak otherwise).
+  parent_.DestroyWindow();
+}
+
+TEST_F(ThinFrameTest, AControlWithoutParentIsNotMoved) {
+  CPlandekThinFrame frame;
+  CListBox orphan;
+  EXPECT_FALSE(frame.Attach(&orphan));
+  EXPECT_FALSE(frame.Attach(nullptr));
+  EXPECT_FALSE(frame.IsAutoDelete());
+}
+
+}  // namespace
