@@ -1,0 +1,35 @@
+#include "dtm/vantra/core/DtmVantraImpl.h"
+
+#include "comm/framework/core/CommConstants.h"
+
+namespace korvel::dtm_vantra {
+
+void FillDeviceType(CDtmDeviceType& deviceType) {
+  SBusCategoryData serial;
+  serial.busCategory = kBusCategorySerialV2;
+  serial.busCategoryName = kBusCategoryNameSerialV2;
+  const auto& usb = *korvel::comm::kUsbPhysicalLayers.front();
+  serial.physicalLayers.emplace_back(CStdStr<WCHAR>(std::u16string(usb.id)), CStdStr<WCHAR>(std::u16string(usb.description)));
+  deviceType.Fill({.vendor = CStdStr<WCHAR>(std::u16string(korvel::comm::kVendorName)),
+                   .name = kProductName,
+                   .version = kProductVersion,
+                   .minGuiCompatibilityVersion = kMinGuiCompatibilityVersion,
+                   .descriptor = kProductDescriptor},
+                  {serial}, kDeviceIcon);
+}
+
+}  // namespace korvel::dtm_vantra
+
+CDtmVantraImpl::CDtmVantraImpl() {
+  auto information = std::make_unique<CDtmInformation>();
+  information->Clear();
+  auto deviceType = std::make_unique<CDtmDeviceType>();
+  korvel::dtm_vantra::FillDeviceType(*deviceType);
+  information->AddDeviceType(deviceType.release());
+  SetInformation(information.release());
+}
+
+CDtmDeviceTypeImpl* CDtmVantraImpl::CreateDeviceTypeImpl(const CDtmDeviceType* /*deviceType*/) {
+  // The core hands the document to the new object (SetDeviceType) right after.
+  return new CDtmVantraDeviceTypeImpl();
+}
