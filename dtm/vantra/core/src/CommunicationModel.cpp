@@ -1,14 +1,16 @@
 #include "dtm/vantra/core/CommunicationModel.h"
 
+#include "comm/device_gateways/DeviceGateways.h"
 #include "comm/framework/core/JournalManager.h"
 #include "comm/framework/core/JournalManagerWrapper.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/OwnerKey.h"
 #include "comm/virtual/VirtualCommandSet_Manager.h"
+#include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "dtm/vantra/core/CoreResources.h"
 #include "dtm/vantra/core/DeviceServices.h"
 #include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
 #include "dtm/vantra/core/ProtocolStackManagerWrapper.h"
-#include "dtm/vantra/core/CoreResources.h"
 #include "dtm/vantra/description/DeviceErrors.h"
 #include "platform/resources/resources.h"
 
@@ -27,6 +29,9 @@ CCommunicationModel::~CCommunicationModel() {
 }
 
 bool CCommunicationModel::BuildLayerManagers() {
+  // The layers below make their gateways through the factories of this module.
+  korvel::comm::InstallDeviceGateways();
+  korvel::comm::InstallVirtualDeviceGateways();
   delete m_pManager;
   m_pManager = new CVirtualCommandSet_Manager(korvel::comm::OwnerKeyOf(this));
   if (!m_pManager->InitVirtualDevice(kVirtualDevice, kDevice, u"", u"", nullptr)) return false;

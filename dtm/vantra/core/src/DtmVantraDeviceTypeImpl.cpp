@@ -87,8 +87,8 @@ void CDtmVantraDeviceTypeImpl::SetDeviceParameterManager(std::unique_ptr<CDevice
   static constexpr struct {
     const WCHAR* name;
     BYTE subIndex;
-  } kVersions[] = {{u"SoftwareVersion", 1}, {u"HardwareVersion", 2}, {u"ApplicationNumber", 3},
-                   {u"ApplicationVersion", 4}};
+  } kVersions[] = {
+      {u"SoftwareVersion", 1}, {u"HardwareVersion", 2}, {u"ApplicationNumber", 3}, {u"ApplicationVersion", 4}};
   for (const auto& version : kVersions) {
     VARIANT zero = UnsignedVariant(0);
     m_pDeviceParameters->Register(version.name, kVersionObject, version.subIndex, zero);
@@ -190,10 +190,15 @@ bool CDtmVantraDeviceTypeImpl::ActivateDeviceParameters() {
 
 bool CDtmVantraDeviceTypeImpl::CreateCommunicationModel() {
   ReleaseCommunicationModel();
-  m_pModel = std::make_unique<CCommunicationModel>();
+  m_pModel = NewCommunicationModel();
+  if (!m_pModel) return false;
   m_pModel->SetDeviceAddressing(m_pAddressing.get());
   m_pModel->SetDeviceType(this);
   return true;
+}
+
+std::unique_ptr<CCommunicationModel> CDtmVantraDeviceTypeImpl::NewCommunicationModel() {
+  return std::make_unique<CCommunicationModel>();
 }
 
 bool CDtmVantraDeviceTypeImpl::ReleaseCommunicationModel() {
@@ -205,8 +210,8 @@ bool CDtmVantraDeviceTypeImpl::SetParentChannel(IUnknown* channel, bool keep) {
   if (!m_pModel) return false;
   korvel::com::CComPtr<IPrivateCommunication> communication;
   if (channel != nullptr) {
-    if (FAILED(channel->QueryInterface(KORVEL_IID_OF(IPrivateCommunication),
-                                       reinterpret_cast<void**>(&communication)))) {
+    if (FAILED(
+            channel->QueryInterface(KORVEL_IID_OF(IPrivateCommunication), reinterpret_cast<void**>(&communication)))) {
       return false;
     }
     m_pModel->SetCommunication(communication);
@@ -261,8 +266,7 @@ bool CDtmVantraDeviceTypeImpl::ReleaseParentChannel(bool keep) {
 bool CDtmVantraDeviceTypeImpl::GetParentFdtCommunication(IUnknown** communication) {
   if (!m_pModel || communication == nullptr) return false;
   IPrivateCommunication* parent = nullptr;
-  if (!m_pModel->GetParentCommunication(m_sDevice, CCommunicationModel::kProtocolStack, &parent) ||
-      parent == nullptr) {
+  if (!m_pModel->GetParentCommunication(m_sDevice, CCommunicationModel::kProtocolStack, &parent) || parent == nullptr) {
     return false;
   }
   return SUCCEEDED(parent->QueryInterface(KORVEL_IID_OF(IFdtCommunication), reinterpret_cast<void**>(communication)));
@@ -430,8 +434,7 @@ bool CDtmVantraDeviceTypeImpl::GetErrorText(std::uint32_t code, CStdStr<WCHAR>* 
 }
 
 bool CDtmVantraDeviceTypeImpl::GetConnectionNames(CStdStr<WCHAR>* device, CStdStr<WCHAR>* stack,
-                                                  CStdStr<WCHAR>* interfaceName, CStdStr<WCHAR>* port,
-                                                  DWORD /*mode*/) {
+                                                  CStdStr<WCHAR>* interfaceName, CStdStr<WCHAR>* port, DWORD /*mode*/) {
   if (!m_pModel) return false;
   return (device == nullptr || m_pModel->GetDeviceName(device, nullptr)) &&
          (stack == nullptr || m_pModel->GetProtocolStackName(stack, nullptr)) &&
@@ -498,7 +501,8 @@ bool CDtmVantraDeviceTypeImpl::NameNode(SHORT nodeId) {
 bool CDtmVantraDeviceTypeImpl::SetDefaultConnectionSettings(DWORD transferRate, DWORD timeout) {
   CDtmPrivateParameterManager* parameters = GetPrivateParameters();
   if (parameters == nullptr) return false;
-  for (const auto& [name, number] : {std::pair{u"DefaultTransferRate", transferRate}, std::pair{u"DefaultTimeout", timeout}}) {
+  for (const auto& [name, number] :
+       {std::pair{u"DefaultTransferRate", transferRate}, std::pair{u"DefaultTimeout", timeout}}) {
     VARIANT value = UnsignedVariant(number);
     if (parameters->FindEntry(name) != nullptr) {
       parameters->SetValue(name, value);

@@ -9,7 +9,8 @@ void FillDeviceType(CDtmDeviceType& deviceType) {
   serial.busCategory = kBusCategorySerialV2;
   serial.busCategoryName = kBusCategoryNameSerialV2;
   const auto& usb = *korvel::comm::kUsbPhysicalLayers.front();
-  serial.physicalLayers.emplace_back(CStdStr<WCHAR>(std::u16string(usb.id)), CStdStr<WCHAR>(std::u16string(usb.description)));
+  serial.physicalLayers.emplace_back(CStdStr<WCHAR>(std::u16string(usb.id)),
+                                     CStdStr<WCHAR>(std::u16string(usb.description)));
   deviceType.Fill({.vendor = CStdStr<WCHAR>(std::u16string(korvel::comm::kVendorName)),
                    .name = kProductName,
                    .version = kProductVersion,

@@ -129,9 +129,9 @@ int CProtocolStackManagerWrapper::PS_GetKeyHandle(CStdStr<WCHAR> stack, CStdStr<
   if (m_pCommunication == nullptr || handle == nullptr) return 0;
   ULONG code = 0;
   LONG key = 0;
-  if (Outcome(m_pCommunication->PS_GetKeyHandle(CCallText(stack), CCallText(interfaceName), CCallText(port), &code,
-                                                &key),
-              code, error) == 0) {
+  if (Outcome(
+          m_pCommunication->PS_GetKeyHandle(CCallText(stack), CCallText(interfaceName), CCallText(port), &code, &key),
+          code, error) == 0) {
     return 0;
   }
   *handle = static_cast<std::uint32_t>(key);
@@ -144,10 +144,9 @@ int CProtocolStackManagerWrapper::PS_IsProtocolStackNameSupported(CStdStr<WCHAR>
   return Outcome(m_pCommunication->PS_IsProtocolStackNameSupported(CCallText(stack), &code), code, error);
 }
 
-int CProtocolStackManagerWrapper::PS_GetDefaultProtocolStackSettings(CStdStr<WCHAR> stack,
-                                                                     CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> port,
-                                                                     std::uint32_t* baudRate, std::uint32_t* timeout,
-                                                                     CErrorInfo* error) {
+int CProtocolStackManagerWrapper::PS_GetDefaultProtocolStackSettings(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName,
+                                                                     CStdStr<WCHAR> port, std::uint32_t* baudRate,
+                                                                     std::uint32_t* timeout, CErrorInfo* error) {
   if (m_pCommunication == nullptr) return 0;
   ULONG code = 0;
   ULONG rate = 0;
@@ -256,8 +255,7 @@ int CProtocolStackManagerWrapper::PS_GetProtocolStackMode(std::uint32_t handle, 
   return 1;
 }
 
-int CProtocolStackManagerWrapper::PS_SetProtocolStackMode(std::uint32_t handle, std::uint16_t mode,
-                                                          CErrorInfo* error) {
+int CProtocolStackManagerWrapper::PS_SetProtocolStackMode(std::uint32_t handle, std::uint16_t mode, CErrorInfo* error) {
   if (m_pCommunication == nullptr) return 0;
   ULONG code = 0;
   return Outcome(m_pCommunication->PS_SetProtocolStackMode(static_cast<LONG>(handle), mode, &code), code, error);
@@ -308,9 +306,17 @@ int CProtocolStackManagerWrapper::PS_ExecuteCommand(CCommandRoot* command, std::
   const HRESULT hr = m_pCommunication->PS_ExecuteCommand(&image, static_cast<LONG>(handle), transactionHandle);
   int result = 0;
   if (SUCCEEDED(hr)) {
-    // The parent's image is outside input: a damaged one leaves the command reset with the loader's error.
+    // The parent's image is outside input. It is loaded into a scratch command first: a damaged one must not
+    // reset the caller's command, which the gateways above keep and fill again for their next request.
     CErrorInfo error;
-    if (korvel::comm::LoadCommandFromBstr(image, *command, &error)) {
+    CCommand_PS executed;
+    if (korvel::comm::LoadCommandFromBstr(image, executed, &error)) {
+      // What the layers of this process attached to the command stays theirs.
+      CJournalManagerBase* journal = command->GetJournalManager();
+      CGateway* gateway = command->GetGateway();
+      *command = executed;
+      command->SetJournalManager(journal);
+      command->SetGateway(gateway);
       result = command->GetStatus() == 1 ? 1 : 0;
     } else {
       command->SetStatus(false, &error);
@@ -334,8 +340,8 @@ int CProtocolStackManagerWrapper::PS_GetCommands(std::uint32_t handle, std::int3
 
 int CProtocolStackManagerWrapper::PS_AbortCommands(std::uint32_t handle, BOOL active) {
   if (m_pCommunication == nullptr) return 1;
-  return SUCCEEDED(m_pCommunication->PS_AbortCommands(static_cast<LONG>(handle),
-                                                      active != 0 ? VARIANT_TRUE : VARIANT_FALSE))
+  return SUCCEEDED(
+             m_pCommunication->PS_AbortCommands(static_cast<LONG>(handle), active != 0 ? VARIANT_TRUE : VARIANT_FALSE))
              ? 1
              : 0;
 }

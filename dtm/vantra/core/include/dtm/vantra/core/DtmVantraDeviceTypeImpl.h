@@ -150,6 +150,10 @@ class CDtmVantraDeviceTypeImpl : public CDtmDeviceTypeImpl {
   // The startup wizard's preset from the frame's first-start wizard; false without wizard manager.
   bool StoreStartupPreset(const CStdStr<WCHAR>& text, WORD value1, WORD value2, const std::uint32_t (&values)[7]);
 
+ protected:
+  // The model CreateCommunicationModel makes.
+  virtual std::unique_ptr<CCommunicationModel> NewCommunicationModel();
+
  private:
   bool RunObjectCommand(CCommandRoot& command, DWORD* errorCode, DWORD mode);
   bool RunSimpleCommand(std::uint32_t id, DWORD* errorCode);

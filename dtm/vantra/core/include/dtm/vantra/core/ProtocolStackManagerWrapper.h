@@ -58,8 +58,8 @@ class CProtocolStackManagerWrapper : public CProtocolStackManager {
                               CBaudrateList* baudRates, CErrorInfo* error) override;
   int PS_GetProtocolStackSettings(std::uint32_t handle, std::uint32_t* baudRate, std::uint32_t* timeout,
                                   CErrorInfo* error) override;
-  int PS_SetProtocolStackSettings(std::uint32_t handle, std::uint32_t baudRate, std::uint32_t timeout,
-                                  BOOL changedOnly, CErrorInfo* error) override;
+  int PS_SetProtocolStackSettings(std::uint32_t handle, std::uint32_t baudRate, std::uint32_t timeout, BOOL changedOnly,
+                                  CErrorInfo* error) override;
   int PS_GetProtocolStackMode(std::uint32_t handle, std::uint16_t* mode, CErrorInfo* error) override;
   int PS_SetProtocolStackMode(std::uint32_t handle, std::uint16_t mode, CErrorInfo* error) override;
   int PS_GetProtocolStackName(std::uint32_t handle, CStdStr<WCHAR>* name, CErrorInfo* error) override;
@@ -67,8 +67,8 @@ class CProtocolStackManagerWrapper : public CProtocolStackManager {
   int PS_GetPortName(std::uint32_t handle, CStdStr<WCHAR>* name, CErrorInfo* error) override;
   // The command crosses as its archive; the returned image replaces status, error and return parameters.
   // False at once without interface or command; false when the call fails (the command untouched), when
-  // the returned image does not load (the command reset with 0x10000021) or when the executed status is
-  // not 1.
+  // the returned image does not load (the command keeps its parameters and gets status 2 with 0x10000021)
+  // or when the executed status is not 1.
   int PS_ExecuteCommand(CCommandRoot* command, std::uint32_t handle, std::int32_t transactionHandle) override;
   int PS_GetCommands(std::uint32_t handle, std::int32_t layer, CStdStr<WCHAR>* info) override;
   int PS_AbortCommands(std::uint32_t handle, BOOL active) override;
