@@ -229,14 +229,13 @@ inline constexpr IID IID_IFirmwareDownloadEvents = korvel::dtm_vantra::TypeLibIi
 inline constexpr IID IID_IParameterExportImport = korvel::dtm_vantra::TypeLibIid(0x89);
 inline constexpr IID IID_IParameterExportImportEvents = korvel::dtm_vantra::TypeLibIid(0x8A);
 
-// The device DTM's classes besides "Dtm" (CLSID_DtmVantraDtm, beside the other DTMs' classes), its type
-// library and its application.
+// The device DTM's channel classes ("Dtm" is CLSID_DtmVantraDtm, beside the other DTMs' classes;
+// "AdjustmentClient" is CLSID_AdjustmentClient of the online parameters), its type library and its
+// application.
 inline constexpr CLSID CLSID_DtmVantraFdtChannel = {
     0x5A3E1C21, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x03}};
 inline constexpr CLSID CLSID_DtmVantraFdtChannelCollection = {
     0x5A3E1C22, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x03}};
-inline constexpr CLSID CLSID_DtmVantraAdjustmentClient = {
-    0x5A3E1C23, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x03}};
 inline constexpr GUID LIBID_DtmVantra = {0x5A3E1C2F, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x03}};
 inline constexpr GUID APPID_DtmVantra = {0x5A3E1C31, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x03}};
 
