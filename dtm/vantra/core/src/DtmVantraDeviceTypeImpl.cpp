@@ -456,6 +456,31 @@ bool CDtmVantraDeviceTypeImpl::GetNodeId(WORD* nodeId) {
   return true;
 }
 
+// --- device status --------------------------------------------------------------------------------------------
+
+bool CDtmVantraDeviceTypeImpl::ReadDeviceStatus(CVantraStatus* status) {
+  if (!m_pModel || status == nullptr) return false;
+  status->Clear();
+  BYTE words[2][4] = {};
+  if (!ReadObjectChecked(0x2003, 1, words[0], 4, nullptr, 0)) return false;
+  // The polling thread leaves the link to others between the reads.
+  std::this_thread::yield();
+  if (!ReadObjectChecked(0x2003, 2, words[1], 4, nullptr, 0)) return false;
+  auto number = [](const BYTE* bytes) {
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+        (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24));
+  };
+  const std::int32_t errorWord = number(words[0]);
+  const std::int32_t warningMask = number(words[1]);
+  CVantraStatus::ErrorList errors;
+  CVantraStatus::ErrorList warnings;
+  if (!m_ErrorManager.TranslateErrors(errorWord, warningMask, errors, warnings)) return false;
+  CStdStr<WCHAR> language;
+  if (!GetPrivateParameterText(&language)) return false;
+  return status->Set(language, errorWord, warningMask, std::move(errors), std::move(warnings));
+}
+
 // --- going online ----------------------------------------------------------------------------------------------
 
 bool CDtmVantraDeviceTypeImpl::ApplyTimingDefault() {

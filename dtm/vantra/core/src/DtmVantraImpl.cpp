@@ -34,3 +34,9 @@ CDtmDeviceTypeImpl* CDtmVantraImpl::CreateDeviceTypeImpl(const CDtmDeviceType* /
   // The core hands the document to the new object (SetDeviceType) right after.
   return new CDtmVantraDeviceTypeImpl();
 }
+
+bool CDtmVantraImpl::GetOnlineDiagnosis(BSTR* image) {
+  CDtmVantraDeviceTypeImpl* device = GetVantraDeviceType();
+  if (device == nullptr || image == nullptr || !device->ReadDeviceStatus(&m_Status)) return false;
+  return m_Status.GetImage(image);
+}

@@ -275,8 +275,7 @@ STDMETHODIMP CDtm::RemoteControlWizard(BSTR, BSTR, BSTR, BSTR text, LONG nextPag
 
 STDMETHODIMP CDtm::GetOnlineDiagnosis(BSTR* status) {
   return ComEntry([&]() -> HRESULT {
-    if (status == nullptr || DeviceType() == nullptr) return E_FAIL;
-    return E_FAIL;
+    return ToResult(status != nullptr && Impl() != nullptr && Impl()->GetOnlineDiagnosis(status));
   });
 }
 

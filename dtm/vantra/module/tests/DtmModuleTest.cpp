@@ -12,6 +12,7 @@
 #include "comm/framework/core/CommandBstr.h"
 #include "comm/virtual/ServoCatalog.h"
 #include "dtm/core/DtmImpl.h"
+#include "dtm/vantra/core/VantraStatus.h"
 #include "dtm/vantra/typelib/VantraTypeLib.h"
 #include "fdt/documents/DtmDeviceType.h"
 #include "fdt/documents/DtmInformation.h"
@@ -576,6 +577,25 @@ TEST_F(DtmObject, TheJournalStartsAndStopsThroughItsTable) {
   EXPECT_NE(handle, 0);
   EXPECT_EQ(journal->StopJournal(handle), S_OK);
   EXPECT_EQ(journal->StopJournal(handle), E_FAIL);
+}
+
+TEST_F(DtmObject, TheOnlineDiagnosisIsTheStatusOfTheTwoErrorWords) {
+  CComPtr<IPrivateDtmVantraOnlineDiagnosis> diagnosis = As<IPrivateDtmVantraOnlineDiagnosis>();
+  BSTR image = nullptr;
+  EXPECT_EQ(diagnosis->GetOnlineDiagnosis(&image), E_FAIL);  // no device type yet
+  Drive(7);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(diagnosis->GetOnlineDiagnosis(nullptr), E_FAIL);
+  ASSERT_EQ(diagnosis->GetOnlineDiagnosis(&image), S_OK);
+  CVantraStatus status;
+  EXPECT_TRUE(status.LoadImage(image));
+  SysFreeString(image);
+  EXPECT_EQ(status.GetErrorWord(), 5);
+  EXPECT_EQ(status.GetWarningMask(), 4);
+  ASSERT_EQ(status.GetErrors().size(), 1u);
+  EXPECT_EQ(status.GetErrors()[0]->GetCode(), 0);
+  ASSERT_EQ(status.GetWarnings().size(), 1u);
+  EXPECT_EQ(status.GetWarnings()[0]->GetCode(), 2);
 }
 
 TEST_F(DtmObject, TheModulePathAndTheFixedAnswers) {

@@ -14,6 +14,7 @@
 #include "dtm/core/DeviceTypeImpl.h"
 #include "dtm/vantra/core/CommunicationModel.h"
 #include "dtm/vantra/core/DeviceServices.h"
+#include "dtm/vantra/core/VantraStatus.h"
 
 class CCommandRoot;
 class CDtmVantraChannelsImpl;
@@ -132,6 +133,12 @@ class CDtmVantraDeviceTypeImpl : public CDtmDeviceTypeImpl {
   // Mode 2's node id (low byte); 255 without addressing.
   bool GetNodeId(WORD* nodeId);
 
+  // --- device status -------------------------------------------------------------------------------------
+  // The two error words (0x2003/1 and 0x2003/2, 4 bytes each) translated into errors and warnings, with the
+  // text of "ActiveLanguage". The status is cleared first; false when a read fails or the language is no text.
+  bool ReadDeviceStatus(CVantraStatus* status);
+  CErrorManager& GetErrorManager() { return m_ErrorManager; }
+
   // --- going online --------------------------------------------------------------------------------------
   // With the timing default on: the open device's time-out times 0.95 (single precision), truncated, at
   // least 50, as the device parameter "Timeout" of this DTM (not passed on).
@@ -173,4 +180,5 @@ class CDtmVantraDeviceTypeImpl : public CDtmDeviceTypeImpl {
   std::uint32_t m_dSavedTransferRate = 0;
   std::uint32_t m_dSavedTimeout = 0;
   bool m_bTimingDefault = false;
+  CErrorManager m_ErrorManager;
 };

@@ -23,7 +23,14 @@ class CDtmVantraImpl : public CDtmImpl {
   CDtmVantraImpl();
   // A new device type implementation, initialised with the document (the core keeps it).
   CDtmDeviceTypeImpl* CreateDeviceTypeImpl(const CDtmDeviceType* deviceType) override;
+  // The device status read afresh from the controller, as its archive image in a byte BSTR; false without
+  // device type or when the read fails.
+  bool GetOnlineDiagnosis(BSTR* image);
+  CVantraStatus& GetStatus() { return m_Status; }
   CDtmVantraDeviceTypeImpl* GetVantraDeviceType() const {
     return static_cast<CDtmVantraDeviceTypeImpl*>(GetDeviceTypeImpl());
   }
+
+ private:
+  CVantraStatus m_Status;
 };
