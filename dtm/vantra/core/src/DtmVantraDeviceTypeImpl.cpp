@@ -5,10 +5,17 @@
 #include <cstring>
 #include <thread>
 
+#include <filesystem>
+
 #include "comm/virtual/ServoCatalog.h"
+#include "common/MessageDialog.h"
 #include "dtm/core/ContainerWrapper.h"
 #include "dtm/core/DtmImpl.h"
+#include "dtm/vantra/core/CoreResources.h"
 #include "dtm/vantra/core/VantraChannels.h"
+#include "platform/resources/resources.h"
+#include "platform/system/folders.h"
+#include "platform/text/codec.h"
 #include "platform/text/format.h"
 
 using korvel::comm::kLayerVirtualDevice;
@@ -538,8 +545,67 @@ bool CDtmVantraDeviceTypeImpl::SetDefaultConnectionSettings(DWORD transferRate, 
   return true;
 }
 
-bool CDtmVantraDeviceTypeImpl::OnPrivateParameterChanged(const CStdStr<WCHAR>& /*name*/, const VARIANT& /*value*/) {
-  return true;
+bool CDtmVantraDeviceTypeImpl::OnPrivateParameterChanged(const CStdStr<WCHAR>& name, const VARIANT& value) {
+  if (name != u"ActiveLanguage" || value.vt != VT_BSTR) return true;
+  const CStdStr<WCHAR> code(value.bstrVal != nullptr ? CStdStr<WCHAR>(value.bstrVal, SysStringLen(value.bstrVal))
+                                                     : CStdStr<WCHAR>());
+  return LoadLanguage(code);
+}
+
+namespace {
+
+// A language tag as the language options name them ("de", "en-US", "zh_Hans").
+bool IsLanguageTag(const CStdStr<WCHAR>& code) {
+  if (code.empty() || code.size() > 35) return false;
+  return std::all_of(code.begin(), code.end(), [](WCHAR c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_';
+  });
+}
+
+std::u16string ReplaceCode(std::u16string text, const std::u16string& code) {
+  static constexpr std::u16string_view kPlaceholder = u"<langCode>";
+  for (std::size_t at = text.find(kPlaceholder); at != std::u16string::npos;
+       at = text.find(kPlaceholder, at + code.size())) {
+    text.replace(at, kPlaceholder.size(), code);
+  }
+  std::replace(text.begin(), text.end(), u'\\', u'/');
+  return text;
+}
+
+std::u16string LoadText(UINT id) {
+  std::u16string text;
+  korvel::resources::LoadString(id, text);
+  return text;
+}
+
+}  // namespace
+
+bool CDtmVantraDeviceTypeImpl::LoadLanguage(const CStdStr<WCHAR>& code) {
+  // The code comes from a private parameter anyone may set: it names nothing but a language.
+  if (!IsLanguageTag(code) || GetContainer() == nullptr) return false;
+  CStdStr<WCHAR> folderFormat;
+  if (!GetContainer()->GetStringOption(u"Language", u"LanguageFolderFormat", folderFormat)) return false;
+  CStdStr<WCHAR> extension;
+  GetContainer()->GetStringOption(u"Language", u"LanguageResourceExtension", extension);
+  namespace fs = std::filesystem;
+  const fs::path module(korvel::system::OwnModulePath());
+  std::string application = module.filename().string();
+  application.erase(std::min(application.find('.'), application.size()));
+  if (application.rfind("lib", 0) == 0) application.erase(0, 3);
+  const std::u16string fileName = korvel::text::Utf8ToUtf16(application) + ReplaceCode(extension, code);
+  const fs::path moduleFolder = fs::weakly_canonical(module.parent_path());
+  const fs::path file = fs::weakly_canonical(moduleFolder / korvel::text::Utf16ToUtf8(ReplaceCode(folderFormat, code)) /
+                                             korvel::text::Utf16ToUtf8(fileName));
+  // The options may lead anywhere: only a pack below the module's own folder is loaded.
+  const std::string inside = moduleFolder.string() + "/";
+  if (file.string().rfind(inside, 0) != 0) return false;
+  std::error_code error;
+  if (!fs::is_regular_file(file, error)) {
+    ShowMessageDialog(0, LoadText(IDS_LANGUAGE_NOT_LOADED),
+                      korvel::text::Format(LoadText(IDS_FILE_NOT_FOUND).c_str(), fileName.c_str()));
+    return false;
+  }
+  return korvel::resources::LoadLanguagePack(korvel::resources::ThisModule(), file.string());
 }
 
 bool CDtmVantraDeviceTypeImpl::GetPrivateParameterText(CStdStr<WCHAR>* text) {

@@ -1,6 +1,7 @@
 // The device DTM's own settings: its private parameters and the node name, the connection defaults, the
 // time-out it applies on going online, and the texts of error codes.
 #include "CoreTestRig.h"
+#include "platform/process/per_process.h"
 
 namespace vantra_core_tests {
 namespace {
@@ -110,6 +111,64 @@ TEST_F(DtmParameters, ErrorTextsFromTheLibraryElseUnknownError) {
   EXPECT_FALSE(Device().GetErrorText(0x7EADBEEF, &text));
   EXPECT_EQ(text, u"Unknown Error");
   EXPECT_FALSE(Device().GetErrorText(0x10000021, nullptr));
+}
+
+// The message boxes of the test: each answered with OK and recorded.
+struct Boxes {
+  static int Present(void* context, const korvel::process::MessageBoxData& box) {
+    static_cast<Boxes*>(context)->texts.push_back(std::u16string(box.text != nullptr ? box.text : u""));
+    return 1;
+  }
+  Boxes() { previous = korvel::process::SetMessagePresenter({&Boxes::Present, this}); }
+  ~Boxes() { korvel::process::SetMessagePresenter(previous); }
+  std::vector<std::u16string> texts;
+  korvel::process::MessagePresenterSlot previous;
+};
+
+TEST_F(DtmParameters, TheActiveLanguageLoadsOnlyAPackOfTheModulesOwnFolder) {
+  Start(kController, false);
+  if (HasFatalFailure()) return;
+  project_.SetStringOption(u"Language", u"LanguageFolderFormat", u"Languages\\<langCode>");
+  project_.SetStringOption(u"Language", u"LanguageResourceExtension", u".lng");
+  Boxes boxes;
+  auto language = [&](const std::u16string& code) {
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_BSTR;
+    value.bstrVal = SysAllocStringLen(code.data(), static_cast<UINT>(code.size()));
+    const bool stored = Device().SetPrivateParameter(u"ActiveLanguage", value);
+    VariantClear(&value);
+    return stored;
+  };
+  // Not a language: refused before any option or file is looked at.
+  const std::vector<std::u16string> refused = {u"../x", u"de/../../etc", u"", u"de\\x", std::u16string(36, u'a')};
+  for (const std::u16string& code : refused) {
+    project_.ClearCalls();
+    EXPECT_TRUE(language(code));
+    EXPECT_TRUE(project_.Calls(u"GetStringOption").empty()) << std::string(code.begin(), code.end());
+    EXPECT_FALSE(Device().LoadLanguage(code));
+  }
+  EXPECT_TRUE(boxes.texts.empty());
+  // A folder option that leads out of the module's folder is refused too.
+  project_.SetStringOption(u"Language", u"LanguageFolderFormat", u"../../<langCode>");
+  EXPECT_FALSE(Device().LoadLanguage(u"de"));
+  EXPECT_TRUE(boxes.texts.empty());
+  project_.SetStringOption(u"Language", u"LanguageFolderFormat", u"Languages/<langCode>");
+
+  // A missing pack: one error dialog, the texts unchanged.
+  EXPECT_FALSE(Device().LoadLanguage(u"xx"));
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_NE(boxes.texts[0].find(u"The desired language could not be loaded."), std::u16string::npos);
+  EXPECT_NE(boxes.texts[0].find(u"File not found: dtm_vantra_core_tests.lng"), std::u16string::npos);
+  CStdStr<WCHAR> text;
+  Device().GetErrorText(0x7EADBEEF, &text);
+  EXPECT_EQ(text, u"Unknown Error");
+
+  // The test pack changes one text.
+  EXPECT_TRUE(language(u"de"));
+  EXPECT_EQ(boxes.texts.size(), 1u);
+  Device().GetErrorText(0x7EADBEEF, &text);
+  EXPECT_EQ(text, u"Unbekannter Fehler");
 }
 
 }  // namespace

@@ -148,7 +148,14 @@ class CDtmVantraDeviceTypeImpl : public CDtmDeviceTypeImpl {
   // --- DTM parameters -------------------------------------------------------------------------------------
   bool NameNode(SHORT nodeId);
   bool SetDefaultConnectionSettings(DWORD transferRate, DWORD timeout);
+  // "ActiveLanguage" with a text loads that language.
   bool OnPrivateParameterChanged(const CStdStr<WCHAR>& name, const VARIANT& value);
+  // The language pack of the code from the module's language folder (the frame's options "Language"/
+  // "LanguageFolderFormat" and "LanguageResourceExtension", "<langCode>" replaced by the code) as the
+  // module's resources. Only a language tag is accepted (letters, digits, '-' and '_', at most 35
+  // characters): anything else is refused before a file is looked at, and so is a path that leads out of the
+  // module's folder. A missing pack shows one error dialog; the current resources stay.
+  bool LoadLanguage(const CStdStr<WCHAR>& code);
   // The text of "ActiveLanguage".
   bool GetPrivateParameterText(CStdStr<WCHAR>* text);
   // "Timeout" set or restored in the DTMs above this one.
