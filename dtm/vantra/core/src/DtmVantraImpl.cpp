@@ -1,6 +1,7 @@
 #include "dtm/vantra/core/DtmVantraImpl.h"
 
 #include "comm/framework/core/CommConstants.h"
+#include "dtm/vantra/core/DeviceTypeIdent.h"
 
 namespace korvel::dtm_vantra {
 
@@ -26,6 +27,8 @@ CDtmVantraImpl::CDtmVantraImpl() {
   information->Clear();
   auto deviceType = std::make_unique<CDtmDeviceType>();
   korvel::dtm_vantra::FillDeviceType(*deviceType);
+  korvel::dtm_vantra::BuildDeviceIdentifications(*deviceType, u"ProtocolStack",
+                                                 korvel::dtm_vantra::DeviceIdentRecord());
   information->AddDeviceType(deviceType.release());
   SetInformation(information.release());
 }
@@ -39,4 +42,13 @@ bool CDtmVantraImpl::GetOnlineDiagnosis(BSTR* image) {
   CDtmVantraDeviceTypeImpl* device = GetVantraDeviceType();
   if (device == nullptr || image == nullptr || !device->ReadDeviceStatus(&m_Status)) return false;
   return m_Status.GetImage(image);
+}
+
+bool CDtmVantraImpl::GetDeviceIdentificationInformation(const WCHAR* typeRequest, const CStdStr<WCHAR>& protocolId,
+                                                        BSTR* out) {
+  if (GetInformationDocument() == nullptr || typeRequest == nullptr) return false;
+  CDtmDeviceType requested;
+  if (!ParseXmlFromText(typeRequest, &requested)) return false;
+  const CDtmDeviceType* own = GetInformationDocument()->FindMatchingDeviceType(&requested);
+  return own != nullptr && korvel::dtm_vantra::GetDeviceTypeIdentXml(protocolId, *own, out);
 }

@@ -67,8 +67,14 @@ STDMETHODIMP CDtm::Load(IStream* stream) {
   });
 }
 
-STDMETHODIMP CDtm::GetDeviceIdentificationInformation(BSTR, BSTR, BSTR* identifications) {
-  return ComEntry([&]() -> HRESULT { return identifications == nullptr ? E_POINTER : E_FAIL; });
+STDMETHODIMP CDtm::GetDeviceIdentificationInformation(BSTR typeRequest, BSTR protocolId, BSTR* identifications) {
+  return ComEntry([&]() -> HRESULT {
+    if (identifications == nullptr) return E_POINTER;
+    const CStdStr<WCHAR> protocol(protocolId != nullptr ? CStdStr<WCHAR>(protocolId, SysStringLen(protocolId))
+                                                        : CStdStr<WCHAR>());
+    return ToResult(Impl() != nullptr &&
+                    Impl()->GetDeviceIdentificationInformation(typeRequest, protocol, identifications));
+  });
 }
 
 STDMETHODIMP CDtm::SetPrivateParameter(BSTR name, VARIANT value) {

@@ -26,6 +26,9 @@ class CDtmVantraImpl : public CDtmImpl {
   // The device status read afresh from the controller, as its archive image in a byte BSTR; false without
   // device type or when the read fails.
   bool GetOnlineDiagnosis(BSTR* image);
+  // The identification document of the DTM's device type that the type request document matches, for the
+  // protocol; false (out untouched) for a text that does not parse or matches none.
+  bool GetDeviceIdentificationInformation(const WCHAR* typeRequest, const CStdStr<WCHAR>& protocolId, BSTR* out);
   CVantraStatus& GetStatus() { return m_Status; }
   CDtmVantraDeviceTypeImpl* GetVantraDeviceType() const {
     return static_cast<CDtmVantraDeviceTypeImpl*>(GetDeviceTypeImpl());
