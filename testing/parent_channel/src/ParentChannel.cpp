@@ -57,6 +57,11 @@ bool CParentChannel::OpenSimulator(const std::string& simulationFolder, const st
   return m_dOpenHandle != 0;
 }
 
+void CParentChannel::PretendOpen(std::uint32_t handle) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  m_dOpenHandle = handle;
+}
+
 void CParentChannel::CloseAll() {
   std::lock_guard<std::mutex> lock(m_Lock);
   m_Manager.PS_CloseAllProtocolStacks(nullptr);

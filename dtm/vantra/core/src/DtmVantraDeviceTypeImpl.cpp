@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+#include "comm/framework/core/CommandBstr.h"
+#include "comm/framework/core/ErrorCodes.h"
 #include "comm/virtual/ServoCatalog.h"
 #include "common/MessageDialog.h"
 #include "dtm/core/ContainerWrapper.h"
@@ -430,6 +432,28 @@ bool CDtmVantraDeviceTypeImpl::ExecuteCommand(CCommandRoot* command, std::int32_
   // A journal records the command with the lower layers' commands it caused; without one it simply runs.
   if (m_pModel->GetJournal() != nullptr) return m_pModel->ExecuteCommandInTransaction(command, journalHandle);
   return m_pModel->ExecuteCommand(command, 0);
+}
+
+bool CDtmVantraDeviceTypeImpl::InvokeCommandImage(BSTR* image, std::int32_t journalHandle) {
+  if (image == nullptr) return false;
+  CCommand_VCS command;
+  CErrorInfo error;
+  bool executed = false;
+  // An archive of another version loads as a reset command: only a command of the virtual device layer is one
+  // this DTM can run.
+  if (korvel::comm::LoadCommandFromBstr(*image, command, &error) &&
+      command.GetLayerCode() == korvel::comm::kLayerVirtualDevice) {
+    executed = ExecuteCommand(&command, journalHandle);
+  } else {
+    command.Reset();
+    error.SetErrorCode(korvel::comm::kErrorBadFileContent);
+    command.SetStatus(false, &error);
+  }
+  BSTR result = korvel::comm::StoreCommandToBstr(command);
+  if (result == nullptr) return false;
+  SysFreeString(*image);
+  *image = result;
+  return executed;
 }
 
 bool CDtmVantraDeviceTypeImpl::GetCommandCatalog(std::int32_t layer, CStdStr<WCHAR>* text) {

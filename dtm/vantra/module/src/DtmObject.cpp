@@ -2,8 +2,6 @@
 
 #include <sstream>
 
-#include "comm/framework/core/CommandBstr.h"
-#include "comm/framework/core/ErrorCodes.h"
 #include "dtm/core/ContainerWrapper.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "platform/archive/archive.h"
@@ -194,26 +192,7 @@ STDMETHODIMP CDtm::InvokeCommand(BSTR* commandData, LONG journalHandle) {
   return ComEntry([&]() -> HRESULT {
     CDtmVantraDeviceTypeImpl* device = DeviceType();
     if (device == nullptr || commandData == nullptr) return E_FAIL;
-    // The image comes from another module: the bounds-checked loader refuses a damaged, short, oversized or
-    // null one, and the caller gets the reset command with its error back.
-    CCommand_VCS command;
-    CErrorInfo error;
-    bool executed = false;
-    // An archive of another version loads as a reset command: only a command of the virtual device layer
-    // is one this DTM can run.
-    if (korvel::comm::LoadCommandFromBstr(*commandData, command, &error) &&
-        command.GetLayerCode() == korvel::comm::kLayerVirtualDevice) {
-      executed = device->ExecuteCommand(&command, static_cast<std::int32_t>(journalHandle));
-    } else {
-      command.Reset();
-      error.SetErrorCode(korvel::comm::kErrorBadFileContent);
-      command.SetStatus(false, &error);
-    }
-    BSTR result = korvel::comm::StoreCommandToBstr(command);
-    if (result == nullptr) return E_FAIL;
-    SysFreeString(*commandData);
-    *commandData = result;
-    return ToResult(executed);
+    return ToResult(device->InvokeCommandImage(commandData, static_cast<std::int32_t>(journalHandle)));
   });
 }
 

@@ -49,6 +49,9 @@ class CParentChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMul
   // fails.
   bool OpenSimulator(const std::string& simulationFolder, const std::string& simulatorProgram,
                      const std::u16string& port = u"IPC0");
+  // Answers as if the stack of the handle were open, without any stack behind it (a peer whose answers are
+  // all scripted, as with Answer::kBytes).
+  void PretendOpen(std::uint32_t handle);
   // Closes every stack handle (the simulator program ends with the last one).
   void CloseAll();
 

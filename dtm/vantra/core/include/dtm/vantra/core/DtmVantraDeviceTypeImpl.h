@@ -124,6 +124,12 @@ class CDtmVantraDeviceTypeImpl : public CDtmDeviceTypeImpl {
   bool ExecuteCommand(CCommandRoot* command, CErrorInfo* error);
   // With the node id of mode 0 and the journal handle; false without model or command.
   bool ExecuteCommand(CCommandRoot* command, std::int32_t journalHandle);
+  // A command that another module sends as its archive in a byte BSTR: loaded with the bounds-checked loader,
+  // run with the node id and the journal handle, and stored back in its place, executed or failed. A
+  // damaged, short, oversized or null image, or a command of another layer, comes back as a reset command
+  // with 0x10000021 and is not run. False when it did not run successfully or the image could not be made
+  // (the given BSTR then stays).
+  bool InvokeCommandImage(BSTR* image, std::int32_t journalHandle);
   bool GetCommandCatalog(std::int32_t layer, CStdStr<WCHAR>* text);
   bool GetErrorText(std::uint32_t code, CStdStr<WCHAR>* text);
   bool GetConnectionNames(CStdStr<WCHAR>* device, CStdStr<WCHAR>* stack, CStdStr<WCHAR>* interfaceName,
