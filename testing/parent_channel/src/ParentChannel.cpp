@@ -53,7 +53,25 @@ bool CParentChannel::OpenSimulator(const std::string& simulationFolder, const st
   ipc->SetSimulationFolder(Wide(simulationFolder));
   ipc->SetSimulatorPath(Wide(simulatorProgram));
   if (!m_Manager.ReinitProtocolStackInterface(kStack, u"IPC", nullptr)) return false;
-  m_dOpenHandle = m_Manager.PS_OpenProtocolStack(kStack, u"IPC", port, nullptr);
+  // Ports keep the files they were given first (the interface may have scanned its default folder before):
+  // without a port named, the first port whose file lies in the folder.
+  CStdStr<WCHAR> chosen = port;
+  if (chosen.empty()) {
+    ipc->UpdateDeviceInfos();
+    korvel::comm::NameList ports;
+    ipc->GetDeviceNameSelection(&ports);
+    const CStdStr<WCHAR> folder = Wide(simulationFolder);
+    for (const CStdStr<WCHAR>& candidate : ports) {
+      CStdStr<WCHAR> file;
+      if (ipc->GetSimulationFile(candidate, &file) && file.rfind(folder, 0) == 0) {
+        chosen = candidate;
+        break;
+      }
+    }
+    if (chosen.empty()) return false;
+  }
+  m_dOpenHandle = m_Manager.PS_OpenProtocolStack(kStack, u"IPC", chosen, nullptr);
+  m_sOpenPort = chosen;
   return m_dOpenHandle != 0;
 }
 

@@ -283,7 +283,7 @@ TEST_F(DeviceAccess, WithoutParentNothingCrossesAndTheStackIsAskedByNameOrOpened
   EXPECT_FALSE(Device().IsVirtualDeviceOpen());
   ASSERT_TRUE(Device().SetParentChannel(static_cast<IPrivateCommunication*>(&Channel()), true));
   EXPECT_EQ(Channel().OpenProtocolStackCount(), 1);
-  EXPECT_EQ(Channel().LastOpened(), u"KORVEL SERIAL V2|IPC|IPC0");
+  EXPECT_EQ(Channel().LastOpened(), u"KORVEL SERIAL V2|IPC|" + Channel().OpenPort());
   EXPECT_TRUE(Device().ReadObjectChecked(0x3000, 0, value, 2, &code, 0));
 
   // An object that is no channel binds nothing.

@@ -45,10 +45,12 @@ class CParentChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMul
   static CParentChannel* Create();
 
   // The stack "KORVEL SERIAL V2" over IPC, its simulator the given program, its simulation files in the
-  // folder; then opens the port (its handle is the one PS_GetProtocolStack answers). False when a step
-  // fails.
+  // folder; then opens the port (its handle is the one PS_GetProtocolStack answers): the given one, or without
+  // one the port of the first simulation file in the folder. False when a step fails.
   bool OpenSimulator(const std::string& simulationFolder, const std::string& simulatorProgram,
-                     const std::u16string& port = u"IPC0");
+                     const std::u16string& port = std::u16string());
+  // The port OpenSimulator opened.
+  std::u16string OpenPort() const { return m_sOpenPort; }
   // Answers as if the stack of the handle were open, without any stack behind it (a peer whose answers are
   // all scripted, as with Answer::kBytes).
   void PretendOpen(std::uint32_t handle);
@@ -118,6 +120,7 @@ class CParentChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMul
   CProtocolStackManager m_Manager;
   std::uint32_t m_dOpenHandle = 0;
   std::u16string m_sLastOpened;
+  std::u16string m_sOpenPort;
   CNameList m_Selection;
   std::size_t m_nSelected = 0;
   std::atomic<Answer> m_Answer{Answer::kNormal};
