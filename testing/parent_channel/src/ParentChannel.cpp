@@ -78,6 +78,7 @@ bool CParentChannel::OpenSimulator(const std::string& simulationFolder, const st
 void CParentChannel::PretendOpen(std::uint32_t handle) {
   std::lock_guard<std::mutex> lock(m_Lock);
   m_dOpenHandle = handle;
+  m_bPretending = true;
 }
 
 void CParentChannel::CloseAll() {
@@ -178,6 +179,7 @@ STDMETHODIMP CParentChannel::PS_GetDefaultProtocolStackSettings(BSTR stack, BSTR
 STDMETHODIMP CParentChannel::PS_IsProtocolStackNameSupported(BSTR stack, ULONG* errorCode) {
   std::lock_guard<std::mutex> lock(m_Lock);
   CErrorInfo error;
+  if (m_bPretending) return Result(Text(stack) == kStack ? 1 : 0, error, errorCode);
   return Result(m_Manager.PS_IsProtocolStackNameSupported(Text(stack), &error), error, errorCode);
 }
 
@@ -237,6 +239,12 @@ STDMETHODIMP CParentChannel::PS_GetProtocolStackSettings(LONG handle, ULONG* bau
                                                          ULONG* errorCode) {
   if (baudRate == nullptr || timeout == nullptr) return E_POINTER;
   std::lock_guard<std::mutex> lock(m_Lock);
+  if (m_bPretending && static_cast<std::uint32_t>(handle) == m_dOpenHandle) {
+    *baudRate = 1000000;
+    *timeout = 500;
+    if (errorCode != nullptr) *errorCode = 0;
+    return S_OK;
+  }
   CErrorInfo error;
   std::uint32_t rate = 0;
   std::uint32_t time = 0;
@@ -274,6 +282,11 @@ STDMETHODIMP CParentChannel::PS_SetProtocolStackMode(LONG handle, USHORT mode, U
 STDMETHODIMP CParentChannel::PS_GetProtocolStackName(LONG handle, BSTR* name, ULONG* errorCode) {
   if (name == nullptr) return E_POINTER;
   std::lock_guard<std::mutex> lock(m_Lock);
+  if (m_bPretending && static_cast<std::uint32_t>(handle) == m_dOpenHandle) {
+    *name = ToBstr(kStack);
+    if (errorCode != nullptr) *errorCode = 0;
+    return S_OK;
+  }
   CErrorInfo error;
   CStdStr<WCHAR> text;
   const int done = m_Manager.PS_GetProtocolStackName(static_cast<std::uint32_t>(handle), &text, &error);
@@ -284,6 +297,11 @@ STDMETHODIMP CParentChannel::PS_GetProtocolStackName(LONG handle, BSTR* name, UL
 STDMETHODIMP CParentChannel::PS_GetInterfaceName(LONG handle, BSTR* name, ULONG* errorCode) {
   if (name == nullptr) return E_POINTER;
   std::lock_guard<std::mutex> lock(m_Lock);
+  if (m_bPretending && static_cast<std::uint32_t>(handle) == m_dOpenHandle) {
+    *name = ToBstr(u"IPC");
+    if (errorCode != nullptr) *errorCode = 0;
+    return S_OK;
+  }
   CErrorInfo error;
   CStdStr<WCHAR> text;
   const int done = m_Manager.PS_GetInterfaceName(static_cast<std::uint32_t>(handle), &text, &error);
@@ -294,6 +312,11 @@ STDMETHODIMP CParentChannel::PS_GetInterfaceName(LONG handle, BSTR* name, ULONG*
 STDMETHODIMP CParentChannel::PS_GetPortName(LONG handle, BSTR* name, ULONG* errorCode) {
   if (name == nullptr) return E_POINTER;
   std::lock_guard<std::mutex> lock(m_Lock);
+  if (m_bPretending && static_cast<std::uint32_t>(handle) == m_dOpenHandle) {
+    *name = ToBstr(u"IPC0");
+    if (errorCode != nullptr) *errorCode = 0;
+    return S_OK;
+  }
   CErrorInfo error;
   CStdStr<WCHAR> text;
   const int done = m_Manager.PS_GetPortName(static_cast<std::uint32_t>(handle), &text, &error);

@@ -52,7 +52,7 @@ class CParentChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMul
   // The port OpenSimulator opened.
   std::u16string OpenPort() const { return m_sOpenPort; }
   // Answers as if the stack of the handle were open, without any stack behind it (a peer whose answers are
-  // all scripted, as with Answer::kBytes).
+  // all scripted, as with Answer::kBytes): its names "KORVEL SERIAL V2", "IPC", "IPC0", settings 1000000/500.
   void PretendOpen(std::uint32_t handle);
   // Closes every stack handle (the simulator program ends with the last one).
   void CloseAll();
@@ -119,6 +119,7 @@ class CParentChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMul
   std::mutex m_Lock;
   CProtocolStackManager m_Manager;
   std::uint32_t m_dOpenHandle = 0;
+  bool m_bPretending = false;
   std::u16string m_sLastOpened;
   std::u16string m_sOpenPort;
   CNameList m_Selection;
