@@ -74,13 +74,17 @@ DWORD ErrorCodeOf(const CCommandRoot& command) {
 
 CDtmVantraDeviceTypeImpl::CDtmVantraDeviceTypeImpl()
     : m_pOwnChannels(std::make_unique<CDtmVantraChannelsImpl>()),
+      m_pConnections(std::make_unique<CParameterConnectionManager>()),
       m_pAddressing(std::make_unique<CFixedDeviceAddressing>()) {
+  m_pConnections->SetOwner(this);
   SetChannels(m_pOwnChannels.get());
   m_pOwnChannels->SetDeviceType(this);
 }
 
 CDtmVantraDeviceTypeImpl::~CDtmVantraDeviceTypeImpl() {
-  // The model goes first: its layers close their handles while the addressing still exists.
+  // The update thread ends before the model it reads through; the model's layers close their handles while
+  // the addressing still exists.
+  m_pConnections.reset();
   m_pModel.reset();
 }
 
@@ -203,6 +207,7 @@ bool CDtmVantraDeviceTypeImpl::CreateCommunicationModel() {
   if (!m_pModel) return false;
   m_pModel->SetDeviceAddressing(m_pAddressing.get());
   m_pModel->SetDeviceType(this);
+  m_pConnections->LinkDeviceType(this);
   return true;
 }
 
@@ -211,9 +216,23 @@ std::unique_ptr<CCommunicationModel> CDtmVantraDeviceTypeImpl::NewCommunicationM
 }
 
 bool CDtmVantraDeviceTypeImpl::ReleaseCommunicationModel() {
+  // No update reads through a model that goes.
+  m_pConnections->StopUpdate();
   m_pModel.reset();
   return true;
 }
+
+bool CDtmVantraDeviceTypeImpl::StartRefresh() { return m_pConnections->StartUpdate(); }
+
+bool CDtmVantraDeviceTypeImpl::StopRefresh() { return m_pConnections->StopUpdate(); }
+
+bool CDtmVantraDeviceTypeImpl::SetRefreshRate(ULONG rate) { return m_pConnections->SetUpdatePeriod(rate); }
+
+ULONG CDtmVantraDeviceTypeImpl::GetRefreshRate() { return m_pConnections->GetUpdatePeriod(); }
+
+bool CDtmVantraDeviceTypeImpl::IsStoppedRefresh() { return m_pConnections->IsUpdateStopped(); }
+
+bool CDtmVantraDeviceTypeImpl::IsOnline() { return GetOwner() != nullptr && GetOwner()->IsOnline(); }
 
 bool CDtmVantraDeviceTypeImpl::SetParentChannel(IUnknown* channel, bool keep) {
   if (!m_pModel) return false;

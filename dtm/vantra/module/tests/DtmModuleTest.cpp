@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ModuleTestRig.h"
@@ -484,6 +486,45 @@ TEST_F(DtmObject, TheJournalStartsAndStopsThroughItsTable) {
   EXPECT_NE(handle, 0);
   EXPECT_EQ(journal->StopJournal(handle), S_OK);
   EXPECT_EQ(journal->StopJournal(handle), E_FAIL);
+}
+
+// Waits, at most ten seconds, until the DTM reports the online state.
+bool AwaitOnline(IPrivateDtm* dtm, bool online) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    VARIANT_BOOL state = VARIANT_FALSE;
+    if (dtm->IsOnline(&state) == S_OK && (state == VARIANT_TRUE) == online) return true;
+    std::this_thread::yield();
+  }
+  return false;
+}
+
+TEST_F(DtmObject, TheRefreshProbesTheControllerAndTakesTheDtmOnlineAndOffline) {
+  CComPtr<IPrivateDtmRefreshParameter> refresh = As<IPrivateDtmRefreshParameter>();
+  EXPECT_EQ(refresh->StartRefresh(), E_FAIL);  // not connected
+  Drive(7);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(refresh->SetRefreshRate(20), S_OK);
+  ULONG rate = 0;
+  EXPECT_EQ(refresh->GetRefreshRate(&rate), S_OK);
+  EXPECT_EQ(rate, 20u);
+  VARIANT_BOOL stopped = VARIANT_FALSE;
+  EXPECT_EQ(refresh->IsStoppedRefresh(&stopped), S_OK);
+  EXPECT_EQ(stopped, VARIANT_TRUE);
+  ASSERT_EQ(refresh->StartRefresh(), S_OK);
+  CComPtr<IPrivateDtm> privateDtm = As<IPrivateDtm>();
+  EXPECT_TRUE(AwaitOnline(privateDtm, true));
+  EXPECT_EQ(refresh->IsStoppedRefresh(&stopped), S_OK);
+  EXPECT_EQ(stopped, VARIANT_FALSE);
+  // The parameter values still cross while the update runs.
+  BYTE value[2] = {};
+  ULONG read = 0;
+  ULONG code = 0;
+  EXPECT_EQ(As<IParameterDictionary>()->GetParameterValue(0x5002, 1, 2, value, &read, &code), S_OK);
+  ASSERT_EQ(refresh->StopRefresh(), S_OK);
+  EXPECT_TRUE(AwaitOnline(privateDtm, false));
+  EXPECT_EQ(refresh->IsStoppedRefresh(&stopped), S_OK);
+  EXPECT_EQ(stopped, VARIANT_TRUE);
 }
 
 TEST_F(DtmObject, TheOnlineDiagnosisIsTheStatusOfTheTwoErrorWords) {

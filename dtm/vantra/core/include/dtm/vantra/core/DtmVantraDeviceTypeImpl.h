@@ -14,6 +14,7 @@
 #include "dtm/core/DeviceTypeImpl.h"
 #include "dtm/vantra/core/CommunicationModel.h"
 #include "dtm/vantra/core/DeviceServices.h"
+#include "dtm/vantra/core/ParameterConnections.h"
 #include "dtm/vantra/core/VantraStatus.h"
 
 class CCommandRoot;
@@ -40,7 +41,7 @@ class CFixedDeviceAddressing : public CDeviceAddressing {
   BYTE m_nNodeId;
 };
 
-class CDtmVantraDeviceTypeImpl : public CDtmDeviceTypeImpl {
+class CDtmVantraDeviceTypeImpl : public CDtmDeviceTypeImpl, public CParameterConnectionOwner {
  public:
   // The channels object, the device addressing (fixed node id 1), the private parameters; no model yet.
   CDtmVantraDeviceTypeImpl();
@@ -73,12 +74,16 @@ class CDtmVantraDeviceTypeImpl : public CDtmDeviceTypeImpl {
   bool IsCommunicationOpen() override { return IsVirtualDeviceOpen(); }
   // Before going online the time-out of the timing default is applied (its result does not stop it).
   bool OnBeforeOnline() override;
-  // The parameter update that follows the device comes with the update loop; until then it never runs.
-  bool StartRefresh() override { return false; }
-  bool StopRefresh() override { return true; }
-  bool SetRefreshRate(ULONG /*rate*/) override { return false; }
-  ULONG GetRefreshRate() override { return 0; }
-  bool IsStoppedRefresh() override { return true; }
+  // The update thread of the connected parameters: its start, stop and period (milliseconds); it probes the
+  // controller and takes the DTM online and offline.
+  bool StartRefresh() override;
+  bool StopRefresh() override;
+  bool SetRefreshRate(ULONG rate) override;
+  ULONG GetRefreshRate() override;
+  bool IsStoppedRefresh() override;
+  // The DTM implementation is online.
+  bool IsOnline() override;
+  CParameterConnectionManager* GetParameterConnections() const { return m_pConnections.get(); }
   // "NodeId" names the node; any other name must exist. A stored value is reported to the frame.
   bool SetPrivateParameter(const CStdStr<WCHAR>& name, const VARIANT& value) override;
   bool SetDeviceParameter(const CStdStr<WCHAR>& name, const VARIANT& value, bool backup) override;
@@ -182,6 +187,8 @@ class CDtmVantraDeviceTypeImpl : public CDtmDeviceTypeImpl {
 
   std::unique_ptr<CDtmVantraChannelsImpl> m_pOwnChannels;
   std::unique_ptr<CCommunicationModel> m_pModel;
+  // Its update thread reads through the model: it goes first.
+  std::unique_ptr<CParameterConnectionManager> m_pConnections;
   std::unique_ptr<CDeviceAddressing> m_pAddressing;
   std::unique_ptr<CDeviceParameterManager> m_pDeviceParameters;
   std::unique_ptr<CWizardManager> m_pWizardManager;
