@@ -123,6 +123,58 @@ HRESULT CDtm::ParameterQuestion(VARIANT_BOOL* result) {
   });
 }
 
+template <class Question>
+HRESULT CDtm::AskConnections(VARIANT_BOOL* result, Question question) {
+  return ComEntry([&]() -> HRESULT {
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    if (result == nullptr || device == nullptr) return E_FAIL;
+    *result = ToVariantBool(question(*device->GetParameterConnections()));
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CDtm::IsParameterSupported(WORD index, BYTE subIndex, VARIANT_BOOL* result) {
+  return AskConnections(result,
+                        [&](CParameterConnectionManager& c) { return c.IsParameterSupported(index, subIndex); });
+}
+
+STDMETHODIMP CDtm::IsParameterWritable(WORD index, BYTE subIndex, VARIANT_BOOL* result) {
+  return AskConnections(result, [&](CParameterConnectionManager& c) { return c.IsParameterWritable(index, subIndex); });
+}
+
+STDMETHODIMP CDtm::IsParameterReadable(WORD index, BYTE subIndex, VARIANT_BOOL* result) {
+  return AskConnections(result, [&](CParameterConnectionManager& c) { return c.IsParameterReadable(index, subIndex); });
+}
+
+namespace {
+std::u16string Text(BSTR text) {
+  return std::u16string(text != nullptr ? text : u"", text != nullptr ? SysStringLen(text) : 0);
+}
+}  // namespace
+
+STDMETHODIMP CDtm::ConnectParameter(BSTR invokeId, IParameterDictionaryEvents* events, WORD index, BYTE subIndex,
+                                    IParameterModel** model) {
+  return ComEntry([&] {
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    return ToResult(device != nullptr && device->GetParameterConnections()->ConnectParameter(Text(invokeId), events,
+                                                                                             index, subIndex, model));
+  });
+}
+
+STDMETHODIMP CDtm::DisconnectParameter(BSTR invokeId, IParameterModel* model) {
+  return ComEntry([&] {
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    return ToResult(device != nullptr && device->GetParameterConnections()->DisconnectParameter(Text(invokeId), model));
+  });
+}
+
+STDMETHODIMP CDtm::DisconnectAllParameters(BSTR invokeId) {
+  return ComEntry([&] {
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    return ToResult(device != nullptr && device->GetParameterConnections()->DisconnectAllParameters(Text(invokeId)));
+  });
+}
+
 STDMETHODIMP CDtm::ParameterDictionary2Request(VARIANT_BOOL* result, VARIANT_BOOL, VARIANT_BOOL) {
   return ParameterQuestion(result);
 }

@@ -122,14 +122,14 @@ class CDtm : public CDtmT<DtmVantraDtmTraits>,
   // The parameter operations with the user answer false (the out flag), S_OK.
   STDMETHOD(SaveAllParameters)(VARIANT_BOOL* result, VARIANT_BOOL showMessages) override;
   STDMETHOD(RestoreDefaultParameters)(VARIANT_BOOL* result, VARIANT_BOOL showMessages) override;
-  STDMETHOD(IsParameterSupported)(WORD, BYTE, VARIANT_BOOL* result) override { return ParameterQuestion(result); }
-  STDMETHOD(IsParameterWritable)(WORD, BYTE, VARIANT_BOOL* result) override { return ParameterQuestion(result); }
-  STDMETHOD(IsParameterReadable)(WORD, BYTE, VARIANT_BOOL* result) override { return ParameterQuestion(result); }
-  STDMETHOD(ConnectParameter)(BSTR, IParameterDictionaryEvents*, WORD, BYTE, IParameterModel**) override {
-    return E_FAIL;
-  }
-  STDMETHOD(DisconnectParameter)(BSTR, IParameterModel*) override { return E_FAIL; }
-  STDMETHOD(DisconnectAllParameters)(BSTR) override { return E_FAIL; }
+  // The answers of the parameter connections (without a device description every object is unknown).
+  STDMETHOD(IsParameterSupported)(WORD index, BYTE subIndex, VARIANT_BOOL* result) override;
+  STDMETHOD(IsParameterWritable)(WORD index, BYTE subIndex, VARIANT_BOOL* result) override;
+  STDMETHOD(IsParameterReadable)(WORD index, BYTE subIndex, VARIANT_BOOL* result) override;
+  STDMETHOD(ConnectParameter)
+  (BSTR invokeId, IParameterDictionaryEvents* events, WORD index, BYTE subIndex, IParameterModel** model) override;
+  STDMETHOD(DisconnectParameter)(BSTR invokeId, IParameterModel* model) override;
+  STDMETHOD(DisconnectAllParameters)(BSTR invokeId) override;
   STDMETHOD(SetParameterValue)(WORD index, BYTE subIndex, ULONG size, BYTE* value, ULONG* errorCode) override;
   STDMETHOD(GetParameterValue)
   (WORD index, BYTE subIndex, ULONG size, BYTE* value, ULONG* sizeRead, ULONG* errorCode) override;
@@ -162,6 +162,8 @@ class CDtm : public CDtmT<DtmVantraDtmTraits>,
 
  private:
   HRESULT ParameterQuestion(VARIANT_BOOL* result);
+  template <class Question>
+  HRESULT AskConnections(VARIANT_BOOL* result, Question question);
   HRESULT HelpRequest(bool topic, LONG number, BSTR text1, BSTR text2, LONG value1, LONG value2, LONG value3,
                       LONG value4, LONG value5);
 };

@@ -255,12 +255,20 @@ TEST_F(DtmObject, StatesFromCreationToTheParentChannelAndBack) {
   BYTE value[2] = {};
   EXPECT_EQ(As<IParameterDictionary>()->GetParameterValue(0x3000, 0, 2, value, &read, &code), E_FAIL);
   EXPECT_EQ(As<ICommands>()->GetCommands(4, nullptr), E_FAIL);
+  VARIANT_BOOL supported = VARIANT_TRUE;
+  EXPECT_EQ(As<IParameterDictionary>()->IsParameterSupported(0x5002, 1, &supported), E_FAIL);
   Drive(7);
   if (HasFatalFailure()) return;
   EXPECT_EQ(privateDtm->IsConnected(&flag), S_OK);
   EXPECT_EQ(flag, VARIANT_TRUE);
   EXPECT_EQ(privateDtm->IsOnline(&flag), S_OK);
   EXPECT_EQ(flag, VARIANT_FALSE);
+  // Without a device description no object is known to the parameter connections.
+  EXPECT_EQ(As<IParameterDictionary>()->IsParameterSupported(0x5002, 1, &supported), S_OK);
+  EXPECT_EQ(supported, VARIANT_FALSE);
+  EXPECT_EQ(As<IParameterDictionary>()->IsParameterReadable(0x5002, 1, nullptr), E_FAIL);
+  IParameterModel* model = nullptr;
+  EXPECT_EQ(As<IParameterDictionary>()->ConnectParameter(Bstr(u"view"), nullptr, 0x5002, 1, &model), E_FAIL);
   // The persistence never reports a change, even after one.
   VARIANT name;
   VariantInit(&name);
