@@ -573,6 +573,14 @@ TEST_F(DtmObject, TheModulePathAndTheFixedAnswers) {
   if (HasFatalFailure()) return;
   ASSERT_EQ(As<IInterfaceProvider>()->GetInterface(&options), S_OK);
   EXPECT_NE(options, nullptr);
+  // Help requests reach the frame with the device type's name and descriptor filled in; S_FALSE when taken.
+  project_.ClearCalls();
+  EXPECT_EQ(As<IHelp>()->ShowHelp(7, nullptr, nullptr, 1, 2, 3, 4, 5), S_FALSE);
+  EXPECT_EQ(As<IHelp>()->ShowHelpTopic(8, nullptr, nullptr, 1, 2, 3, 4, 5), S_FALSE);
+  ASSERT_EQ(project_.Calls(u"ShowHelp").size(), 2u);
+  EXPECT_NE(project_.Calls(u"ShowHelp")[0].find(u"VANTRA"), std::u16string::npos);
+  project_.Fail(u"ShowHelp");
+  EXPECT_EQ(As<IHelp>()->ShowHelp(7, nullptr, nullptr, 1, 2, 3, 4, 5), E_FAIL);
   LONG result = 0;
   EXPECT_EQ(As<IWizardRemoteControl>()->RemoteControlWizard(nullptr, nullptr, nullptr, nullptr, 1, 1, nullptr, 0, 0, 0,
                                                             0, nullptr, 0),
