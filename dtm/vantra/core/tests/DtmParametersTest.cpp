@@ -1,6 +1,7 @@
 // The device DTM's own settings: its private parameters and the node name, the connection defaults, the
 // time-out it applies on going online, and the texts of error codes.
 #include "CoreTestRig.h"
+#include "dtm/vantra/description/DeviceErrors.h"
 #include "platform/process/per_process.h"
 
 namespace vantra_core_tests {
@@ -101,10 +102,24 @@ TEST_F(DtmParameters, GoingOnlineAppliesNinetyFivePercentOfTheTimeOutWithAFloor)
   }
 }
 
-TEST_F(DtmParameters, ErrorTextsFromTheLibraryElseUnknownError) {
+TEST_F(DtmParameters, ErrorTextsFromTheDescriptionThenTheLibraryElseUnknownError) {
   Start(kController, false);
   if (HasFatalFailure()) return;
   CStdStr<WCHAR> text;
+  // The description's communication errors come first, also for a code the library knows.
+  CCommErrors description;
+  CLabels labels;
+  labels.SetLabel(u"en", u"Described timeout", false);
+  CParameterCommError entry;
+  entry.Init(u"E_Timeout", 0x10000021, labels);
+  description.AddCommError(entry);
+  CCommunicationModel& model = *Device().GetCommunicationModel();
+  EXPECT_FALSE(model.SetCommErrors(nullptr));
+  ASSERT_TRUE(model.SetCommErrors(&description));
+  EXPECT_TRUE(Device().GetErrorText(0x10000021, &text));
+  EXPECT_EQ(text, u"Described timeout");
+  const CCommErrors none;
+  model.SetCommErrors(&none);
   EXPECT_TRUE(Device().GetErrorText(0x10000021, &text));
   EXPECT_FALSE(text.empty());
   EXPECT_NE(text, u"Unknown Error");
