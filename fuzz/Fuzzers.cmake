@@ -58,6 +58,9 @@ korvel_add_fuzzer(fuzz_device_gateway_ethercat_answer SOURCES targets/device_gat
   LIBS comm_device_gateways)
 korvel_add_fuzzer(fuzz_variable_info SOURCES targets/variable_info.cpp LIBS comm_family_gateways)
 korvel_add_fuzzer(fuzz_fdt_documents SOURCES targets/fdt_documents.cpp LIBS fdt_documents)
+korvel_add_fuzzer(fuzz_dtm_status_image SOURCES targets/dtm_status_image.cpp LIBS dtm_vantra_core)
+korvel_add_fuzzer(fuzz_dtm_invoke_command SOURCES targets/dtm_invoke_command.cpp
+  LIBS dtm_vantra_core testing_parent_channel)
 korvel_add_fuzzer(fuzz_exchange_text SOURCES targets/exchange_text.cpp LIBS dtm_vantra_exchange)
 korvel_add_fuzzer(fuzz_fdt_archive SOURCES targets/fdt_archive.cpp LIBS fdt_documents)
 korvel_add_fuzzer(fuzz_settings_file SOURCES targets/settings_file.cpp LIBS frame_options)
@@ -91,6 +94,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/fuzz/seeds/.written
           ${CMAKE_SOURCE_DIR}/platform/resources/tests/modules/alpha_de.rc
           ${CMAKE_SOURCE_DIR}/platform/resources/tests/modules/beta.rc
           ${CMAKE_SOURCE_DIR}/comm/framework/core/resources/framework.rc ${_fdt_seed_files} ${_exchange_seed_files}
+          ${CMAKE_SOURCE_DIR}/testing/data/vantra/device_status.hex
   COMMENT "Writing the generated fuzz seeds"
   VERBATIM)
 add_custom_target(fuzz_seed_files ALL DEPENDS ${CMAKE_BINARY_DIR}/fuzz/seeds/.written)

@@ -5,10 +5,12 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -244,6 +246,48 @@ void ExchangeFiles(const std::string& source) {
         LrpFile(longTexts, {{0x2000, 1, std::u16string(0xFFFF, u'n'), 5, u"rw", u"1"}}, true));
 }
 
+// The device DTM's images: the status image the tests hold it to (and the empty one), and a command sent to the
+// DTM followed by the executed protocol command its parent returns (halves of equal length).
+void DtmSeeds(const std::filesystem::path& source) {
+  std::ifstream hex(source / "testing/data/vantra/device_status.hex");
+  std::string golden;
+  std::string line;
+  while (std::getline(hex, line)) {
+    std::istringstream words(line.substr(0, line.find('#')));
+    std::string word;
+    while (words >> word) golden.push_back(static_cast<char>(std::stoul(word, nullptr, 16)));
+  }
+  Write("fuzz_dtm_status_image", "golden", golden);
+  Write("fuzz_dtm_status_image", "empty", std::string("\xFF\xFE\xFF\x00", 4) + std::string(16, '\0'));
+
+  using namespace korvel::comm;
+  CCommandRoot get;
+  get.SetCommand(u"GetObject", kLayerVirtualDevice, 0x10001);
+  get.AddParameter(0, u"objectIndex", kTypeUInt16);
+  get.AddParameter(1, u"objectSubIndex", kTypeUInt8);
+  get.AddParameter(2, u"nbOfBytesToRead", kTypeUInt32);
+  get.AddReturnParameter(0, u"data", kTypeUInt8);
+  get.AddReturnParameter(1, u"nbOfBytesRead", kTypeUInt32);
+  const BYTE index[2] = {0x00, 0x30};
+  const BYTE sub = 0;
+  const BYTE count[4] = {2, 0, 0, 0};
+  get.SetParameterData(0, index, 2);
+  get.SetParameterData(1, &sub, 1);
+  get.SetParameterData(2, count, 4);
+  CCommandRoot answer;
+  answer.SetCommand(u"ReadObject", kLayerProtocolStack, 0x60);
+  answer.AddReturnParameter(0, u"answer", kTypeUInt8);
+  const BYTE bytes[8] = {0, 0, 0, 0, 0x34, 0x12, 0, 0};
+  answer.SetReturnParameterData(0, bytes, 8);
+  answer.SetStatus(true, nullptr);
+  std::string first = AsString(get.StoreToBytes());
+  std::string second = AsString(answer.StoreToBytes());
+  const std::size_t length = std::max(first.size(), second.size());
+  first.resize(length, '\0');
+  second.resize(length, '\0');
+  Write("fuzz_dtm_invoke_command", "get-object", first + second);
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: fuzz_seeds <output folder> <source folder>\n");
@@ -258,5 +302,6 @@ int main(int argc, char** argv) {
   ZipArchives();
   FdtSeeds(argv[2]);
   ExchangeFiles(argv[2]);
+  DtmSeeds(argv[2]);
   return 0;
 }

@@ -68,6 +68,8 @@ class CDeviceIdentValue {
   CStdStr<WCHAR> GetProtocolSpecificName() const { return m_sProtocolSpecificName; }
   CStdStr<WCHAR> GetValue() const { return m_sValue; }
   const korvel::fdt::OwnedList<CDeviceIdentRegExpr>& GetRegExprs() const { return m_RegExprs; }
+  // Appends a regular expression (taken over); a DTM fills its own identifications with them.
+  void AppendRegExpr(std::unique_ptr<CDeviceIdentRegExpr> regExpr) { m_RegExprs.push_back(std::move(regExpr)); }
 
  private:
   LONG m_nKind = 1;
@@ -89,6 +91,7 @@ class CDeviceIdentValues {
   CDeviceIdentValues* CopyTo(CDeviceIdentValues* target) const;
   void DeleteAll() { m_Values.clear(); }
   const korvel::fdt::OwnedList<CDeviceIdentValue>& GetValues() const { return m_Values; }
+  void Append(std::unique_ptr<CDeviceIdentValue> value) { m_Values.push_back(std::move(value)); }
 
  private:
   korvel::fdt::OwnedList<CDeviceIdentValue> m_Values;
@@ -124,6 +127,11 @@ class CDeviceIdentification {
   CStdStr<WCHAR> GetSupportLevel() const { return m_sSupportLevel; }
   const CDeviceIdentValue* GetFixedValue(int index) const;
   const CDeviceIdentValues* GetIdValues() const { return m_pIdValues.get(); }
+  // The same for a DTM that fills its own identifications.
+  CDeviceIdentValue* GetFixedValue(int index) {
+    return const_cast<CDeviceIdentValue*>(static_cast<const CDeviceIdentification*>(this)->GetFixedValue(index));
+  }
+  CDeviceIdentValues* GetIdValues() { return m_pIdValues.get(); }
 
  private:
   CStdStr<WCHAR> m_sSupportLevel;
@@ -146,6 +154,9 @@ class CDeviceIdentifications : public XML_PARSER {
   // copied); returns the target (unchanged when it is this document).
   CDeviceIdentifications* CopyTo(CDeviceIdentifications* target) const;
   const korvel::fdt::OwnedList<CDeviceIdentification>& GetIdentifications() const { return m_Identifications; }
+  void Append(std::unique_ptr<CDeviceIdentification> identification) {
+    m_Identifications.push_back(std::move(identification));
+  }
 
  private:
   korvel::fdt::OwnedList<CDeviceIdentification> m_Identifications;

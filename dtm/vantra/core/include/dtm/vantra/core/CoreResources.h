@@ -1,0 +1,7 @@
+#pragma once
+// Resource ids of the device DTM's core (resources/dtmvantra/core.rc holds the texts; the module's script
+// includes it).
+#define IDS_UNKNOWN_ERROR 235
+#define IDS_LANGUAGE_NOT_LOADED 401
+#define IDS_FILE_NOT_FOUND 402
+#define IDI_DTMVANTRA 484

@@ -1,0 +1,204 @@
+#pragma once
+// The device type of the device DTM: the one object that knows the DTM drives a Vantra controller through
+// the virtual device "SERVO" on the device "VANTRA" over the protocol stack "KORVEL SERIAL V2" of its
+// parent communication DTM. It owns the communication model and the device addressing, binds to the
+// parent's channel, reads and writes the controller's objects with the node id, and keeps the DTM's
+// private and device parameters.
+//
+// Every operation answers false when an object it needs (model, addressing, manager, out-pointer) is
+// missing; device errors are 32-bit codes of the communication library written to an optional out-parameter.
+// Device commands are serialised below this object; it takes no lock of its own.
+#include <memory>
+
+#include "dtm/core/ChannelsImpl.h"
+#include "dtm/core/DeviceTypeImpl.h"
+#include "dtm/vantra/core/CommunicationModel.h"
+#include "dtm/vantra/core/DeviceServices.h"
+#include "dtm/vantra/core/ParameterConnections.h"
+#include "dtm/vantra/core/VantraStatus.h"
+
+class CCommandRoot;
+class CDtmVantraChannelsImpl;
+
+namespace korvel::dtm_vantra {
+// The device DTM's own codes: fewer bytes transferred than asked; the controller is not enabled.
+inline constexpr std::uint32_t kErrorShortTransfer = 0x51000001;
+inline constexpr std::uint32_t kErrorNotEnabled = 0x10000020;
+// The node id without device addressing.
+inline constexpr BYTE kNoNodeId = 255;
+}  // namespace korvel::dtm_vantra
+
+// The addressing used until the configuration side gives one: a fixed node id for every mode, never a
+// detected one.
+class CFixedDeviceAddressing : public CDeviceAddressing {
+ public:
+  explicit CFixedDeviceAddressing(BYTE nodeId = 1) : m_nNodeId(nodeId) {}
+  BYTE GetNodeId(DWORD /*mode*/) override { return m_nNodeId; }
+  bool CheckNodeId(bool /*ask*/) override { return true; }
+  bool Update() override { return true; }
+
+ private:
+  BYTE m_nNodeId;
+};
+
+class CDtmVantraDeviceTypeImpl : public CDtmDeviceTypeImpl, public CParameterConnectionOwner {
+ public:
+  // The channels object, the device addressing (fixed node id 1), the private parameters; no model yet.
+  CDtmVantraDeviceTypeImpl();
+  ~CDtmVantraDeviceTypeImpl() override;
+
+  // --- what the configuration side gives (taken over; null: none) -------------------------------------------
+  void SetDeviceAddressing(std::unique_ptr<CDeviceAddressing> addressing);
+  // Clears the manager and registers the four version words (0x5002/1-4) with the value 0.
+  void SetDeviceParameterManager(std::unique_ptr<CDeviceParameterManager> manager);
+  void SetWizardManager(std::unique_ptr<CWizardManager> manager) { m_pWizardManager = std::move(manager); }
+
+  // --- the DTM core's operations -----------------------------------------------------------------------
+  // Init: the base keeps the device type, then PostInit.
+  bool SetDeviceType(const CDtmDeviceType* source) override;
+  // The base's, then "Name" (persistent, the version information's name), "Identifier" and
+  // "ActiveLanguage" (empty texts, not persistent) in place of every earlier private parameter.
+  bool PostInit() override;
+  // SetDefaults: the addressing updates itself, the timing default is switched on (with a device parameter
+  // manager) and the connection defaults 1000000 and 500 are set.
+  bool ApplyDefaultSettings() override;
+  // CreateCommunicationModel / ReleaseCommunicationModel.
+  bool CreateCommunication() override;
+  bool ReleaseCommunication() override;
+  // SetParentChannel with the keep flag.
+  bool SetParentCommunication(IUnknown* communication, bool keep) override;
+  // The parent's FDT communication interface (for a suspension that hands the connection back).
+  bool OpenCommunication(IUnknown** communication) override;
+  // ReleaseParentChannel without keeping the connection.
+  bool CloseCommunication(LONG value) override;
+  bool IsCommunicationOpen() override { return IsVirtualDeviceOpen(); }
+  // Before going online the time-out of the timing default is applied (its result does not stop it).
+  bool OnBeforeOnline() override;
+  // The update thread of the connected parameters: its start, stop and period (milliseconds); it probes the
+  // controller and takes the DTM online and offline.
+  bool StartRefresh() override;
+  bool StopRefresh() override;
+  bool SetRefreshRate(ULONG rate) override;
+  ULONG GetRefreshRate() override;
+  bool IsStoppedRefresh() override;
+  // The DTM implementation is online.
+  bool IsOnline() override;
+  CParameterConnectionManager* GetParameterConnections() const { return m_pConnections.get(); }
+  // "NodeId" names the node; any other name must exist. A stored value is reported to the frame.
+  bool SetPrivateParameter(const CStdStr<WCHAR>& name, const VARIANT& value) override;
+  bool SetDeviceParameter(const CStdStr<WCHAR>& name, const VARIANT& value, bool backup) override;
+  bool RestoreDeviceParameter(const CStdStr<WCHAR>& name) override;
+  bool GetDeviceParameter(const CStdStr<WCHAR>& name, VARIANT* value) override;
+  bool SaveDeviceParameters() override;
+  bool ActivateDeviceParameters() override;
+
+  // --- connection to the parent communication DTM ------------------------------------------------------------
+  CCommunicationModel* GetCommunicationModel() const { return m_pModel.get(); }
+  bool CreateCommunicationModel();
+  bool ReleaseCommunicationModel();
+  // The channel's IPrivateCommunication binds the model and opens the virtual device; with `keep` on the
+  // interface, port, transfer rate and time-out a release with `keep` saved.
+  bool SetParentChannel(IUnknown* channel, bool keep);
+  bool OpenVirtualDevice(const CStdStr<WCHAR>& stack, IPrivateCommunication* communication, bool keep);
+  bool ReleaseParentChannel(bool keep);
+  bool GetParentFdtCommunication(IUnknown** communication);
+  bool IsVirtualDeviceOpen() const;
+  const CStdStr<WCHAR>& GetProtocolStackName() const { return m_sProtocolStack; }
+
+  // --- device access ------------------------------------------------------------------------------------
+  // GetObject: the buffer receives what the device returned, at most `size` bytes, the rest zeroed; `read`
+  // the count the device reported. False, nothing executed, without model or buffer.
+  bool ReadObject(WORD index, BYTE subIndex, BYTE* data, DWORD size, DWORD* read, DWORD* errorCode, DWORD mode);
+  bool WriteObject(WORD index, BYTE subIndex, const BYTE* data, DWORD size, DWORD* written, DWORD* errorCode,
+                   DWORD mode);
+  // True only when exactly `size` bytes moved; else 0x51000001.
+  bool ReadObjectChecked(WORD index, BYTE subIndex, BYTE* data, DWORD size, DWORD* errorCode, DWORD mode);
+  bool WriteObjectChecked(WORD index, BYTE subIndex, const BYTE* data, DWORD size, DWORD* errorCode, DWORD mode);
+  bool ReadVersions(WORD* software, WORD* hardware, WORD* applicationNumber, WORD* applicationVersion,
+                    DWORD* errorCode);
+  bool ReadHardwareVersion(WORD* value, DWORD* errorCode);
+  bool ReadApplicationNumber(WORD* value, DWORD* errorCode);
+  bool ReadStatusword(WORD* value, DWORD* errorCode);
+  bool ReadStatuswordHighByte(DWORD* value, DWORD* errorCode);
+  // Statusword bit 0x0200; clear: false with 0x10000020. The error-code pointer must be given.
+  bool IsNotDisabled(DWORD* errorCode);
+  bool SaveParameters(DWORD* errorCode);
+  bool RestoreFactoryDefaults(DWORD* errorCode);
+  bool FaultReset(DWORD* errorCode);
+  // On the model's open virtual device.
+  bool ExecuteCommand(CCommandRoot* command, CErrorInfo* error);
+  // With the node id of mode 0 and the journal handle; false without model or command.
+  bool ExecuteCommand(CCommandRoot* command, std::int32_t journalHandle);
+  // A command that another module sends as its archive in a byte BSTR: loaded with the bounds-checked loader,
+  // run with the node id and the journal handle, and stored back in its place, executed or failed. A
+  // damaged, short, oversized or null image, or a command of another layer, comes back as a reset command
+  // with 0x10000021 and is not run. False when it did not run successfully or the image could not be made
+  // (the given BSTR then stays).
+  bool InvokeCommandImage(BSTR* image, std::int32_t journalHandle);
+  bool GetCommandCatalog(std::int32_t layer, CStdStr<WCHAR>* text);
+  bool GetErrorText(std::uint32_t code, CStdStr<WCHAR>* text);
+  bool GetConnectionNames(CStdStr<WCHAR>* device, CStdStr<WCHAR>* stack, CStdStr<WCHAR>* interfaceName,
+                          CStdStr<WCHAR>* port, DWORD mode);
+  std::int32_t StartJournal(IJournalEvents* sink);
+  bool StopJournal(std::int32_t journalId);
+  // Mode 2's node id (low byte); 255 without addressing.
+  bool GetNodeId(WORD* nodeId);
+
+  // --- device status -------------------------------------------------------------------------------------
+  // The two error words (0x2003/1 and 0x2003/2, 4 bytes each) translated into errors and warnings, with the
+  // text of "ActiveLanguage". The status is cleared first; false when a read fails or the language is no text.
+  bool ReadDeviceStatus(CVantraStatus* status);
+  CErrorManager& GetErrorManager() { return m_ErrorManager; }
+
+  // --- going online --------------------------------------------------------------------------------------
+  // With the timing default on: the open device's time-out times 0.95 (single precision), truncated, at
+  // least 50, as the device parameter "Timeout" of this DTM (not passed on).
+  bool ApplyTimingDefault();
+  bool IsTimingDefaultActive() const { return m_bTimingDefault; }
+
+  // --- DTM parameters -------------------------------------------------------------------------------------
+  bool NameNode(SHORT nodeId);
+  bool SetDefaultConnectionSettings(DWORD transferRate, DWORD timeout);
+  // "ActiveLanguage" with a text loads that language.
+  bool OnPrivateParameterChanged(const CStdStr<WCHAR>& name, const VARIANT& value);
+  // The language pack of the code from the module's language folder (the frame's options "Language"/
+  // "LanguageFolderFormat" and "LanguageResourceExtension", "<langCode>" replaced by the code) as the
+  // module's resources. Only a language tag is accepted (letters, digits, '-' and '_', at most 35
+  // characters): anything else is refused before a file is looked at, and so is a path that leads out of the
+  // module's folder. A missing pack shows one error dialog; the current resources stay.
+  bool LoadLanguage(const CStdStr<WCHAR>& code);
+  // The text of "ActiveLanguage".
+  bool GetPrivateParameterText(CStdStr<WCHAR>* text);
+  // "Timeout" set or restored in the DTMs above this one.
+  bool SetTimeoutDeviceParameter(DWORD value, bool backup);
+  bool RestoreTimeoutDeviceParameter();
+  // The startup wizard's preset from the frame's first-start wizard; false without wizard manager.
+  bool StoreStartupPreset(const CStdStr<WCHAR>& text, WORD value1, WORD value2, const std::uint32_t (&values)[7]);
+
+ protected:
+  // The model CreateCommunicationModel makes.
+  virtual std::unique_ptr<CCommunicationModel> NewCommunicationModel();
+
+ private:
+  bool RunObjectCommand(CCommandRoot& command, DWORD* errorCode, DWORD mode);
+  bool RunSimpleCommand(std::uint32_t id, DWORD* errorCode);
+  bool ReadWord(WORD index, BYTE subIndex, WORD* value, DWORD* errorCode);
+  void NotifyFrame(const CStdStr<WCHAR>& name, const VARIANT& value);
+
+  std::unique_ptr<CDtmVantraChannelsImpl> m_pOwnChannels;
+  std::unique_ptr<CCommunicationModel> m_pModel;
+  // Its update thread reads through the model: it goes first.
+  std::unique_ptr<CParameterConnectionManager> m_pConnections;
+  std::unique_ptr<CDeviceAddressing> m_pAddressing;
+  std::unique_ptr<CDeviceParameterManager> m_pDeviceParameters;
+  std::unique_ptr<CWizardManager> m_pWizardManager;
+  CStdStr<WCHAR> m_sVirtualDevice = CCommunicationModel::kVirtualDevice;
+  CStdStr<WCHAR> m_sDevice = CCommunicationModel::kDevice;
+  CStdStr<WCHAR> m_sProtocolStack;
+  CStdStr<WCHAR> m_sSavedInterface;
+  CStdStr<WCHAR> m_sSavedPort;
+  std::uint32_t m_dSavedTransferRate = 0;
+  std::uint32_t m_dSavedTimeout = 0;
+  bool m_bTimingDefault = false;
+  CErrorManager m_ErrorManager;
+};

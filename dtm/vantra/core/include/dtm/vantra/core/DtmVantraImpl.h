@@ -1,0 +1,39 @@
+#pragma once
+// The device DTM's DTM implementation: the DTM core's state machine with the DTM information document of
+// the one device type it represents (the Vantra controller on the serial protocol V2), creating a
+// CDtmVantraDeviceTypeImpl for it.
+#include "dtm/core/DtmImpl.h"
+#include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
+
+namespace korvel::dtm_vantra {
+// The product descriptor of the device type.
+inline constexpr WCHAR kProductName[] = u"VANTRA";
+inline constexpr WCHAR kProductVersion[] = u"0001h";
+inline constexpr WORD kMinGuiCompatibilityVersion = 2;
+inline constexpr WCHAR kProductDescriptor[] = u"VANTRA Servo Amplifier";
+inline constexpr LONG kDeviceIcon = 484;
+// A device type document filled with the product descriptor and the bus category of the serial protocol V2
+// on the USB layer.
+void FillDeviceType(CDtmDeviceType& deviceType);
+}  // namespace korvel::dtm_vantra
+
+class CDtmVantraImpl : public CDtmImpl {
+ public:
+  // The DTM information with the one device type.
+  CDtmVantraImpl();
+  // A new device type implementation, initialised with the document (the core keeps it).
+  CDtmDeviceTypeImpl* CreateDeviceTypeImpl(const CDtmDeviceType* deviceType) override;
+  // The device status read afresh from the controller, as its archive image in a byte BSTR; false without
+  // device type or when the read fails.
+  bool GetOnlineDiagnosis(BSTR* image);
+  // The identification document of the DTM's device type that the type request document matches, for the
+  // protocol; false (out untouched) for a text that does not parse or matches none.
+  bool GetDeviceIdentificationInformation(const WCHAR* typeRequest, const CStdStr<WCHAR>& protocolId, BSTR* out);
+  CVantraStatus& GetStatus() { return m_Status; }
+  CDtmVantraDeviceTypeImpl* GetVantraDeviceType() const {
+    return static_cast<CDtmVantraDeviceTypeImpl*>(GetDeviceTypeImpl());
+  }
+
+ private:
+  CVantraStatus m_Status;
+};

@@ -1,0 +1,108 @@
+#pragma once
+// The protocol stack layer of the device DTM: a protocol stack manager that serves nothing itself and
+// forwards every operation to the parent communication DTM's channel through IPrivateCommunication. The
+// handles it hands out and accepts are the parent's. A protocol command crosses as its command archive in
+// a byte BSTR, which the parent replaces by the executed command.
+//
+// It derives from the in-process manager only so that the device layer, which keeps managers of that
+// type, can hold it; none of that manager's prototypes is ever set up, so nothing of it runs.
+//
+// Without an interface the operations give their fixed answers: closing, aborting and asking whether a
+// name is supported report success, everything else failure (handle 0). The wrapper takes no lock: it
+// calls the interface from the thread that executes the command, so the parent channel must be safe to
+// call from several threads.
+#include "comm/protocols/stacks/ProtocolStackManager.h"
+#include "fdt/typelib/PrivateInterfaces.h"
+
+class CProtocolStackManagerWrapper : public CProtocolStackManager {
+ public:
+  CProtocolStackManagerWrapper();
+  // Releases the interface.
+  ~CProtocolStackManagerWrapper() override;
+
+  // False for null; the same pointer again changes nothing; else the new one is held (AddRef) and the old
+  // released.
+  bool SetCommunication(IPrivateCommunication* communication);
+  // The held pointer without a reference; false for a null out-pointer.
+  bool GetCommunication(IPrivateCommunication** communication) const;
+  // Releases and clears; true.
+  bool ReleaseCommunication();
+  // A new wrapper on the same interface.
+  CProtocolStackManagerWrapper* Clone() const;
+  // This wrapper for layer code 2.
+  using CProtocolStackManager::GetLayerManager;
+  bool GetLayerManager(std::int32_t layerCode, CLayerManagerBase** manager);
+
+  std::uint32_t PS_OpenProtocolStack(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> port,
+                                     CErrorInfo* error) override;
+  int PS_CloseProtocolStack(std::uint32_t handle, CErrorInfo* error) override;
+  int PS_CloseAllProtocolStacks(CErrorInfo* error) override;
+  int PS_GetKeyHandle(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> port, std::uint32_t* handle,
+                      CErrorInfo* error) override;
+  int PS_IsProtocolStackNameSupported(CStdStr<WCHAR> stack, CErrorInfo* error) override;
+  // The two-name form is not offered (the base's failure); the parent is asked with three names.
+  int PS_GetDefaultProtocolStackSettings(CStdStr<WCHAR>, CStdStr<WCHAR>, std::uint32_t*, std::uint32_t*,
+                                         CErrorInfo*) override {
+    return 0;
+  }
+  int PS_GetDefaultProtocolStackSettings(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> port,
+                                         std::uint32_t* baudRate, std::uint32_t* timeout, CErrorInfo* error);
+  // The selections empty the list first and append entry by entry until the parent reports the end; a
+  // failing call ends with false and keeps what was appended.
+  int PS_GetProtocolStackNameSelection(CNameList* names, CErrorInfo* error) override;
+  int PS_GetProtocolStackModeSelection(CStdStr<WCHAR> stack, CNameList* names, CErrorInfo* error) override;
+  int PS_GetInterfaceNameSelection(CStdStr<WCHAR> stack, CNameList* names, CErrorInfo* error) override;
+  int PS_GetPortNameSelection(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName, CNameList* names,
+                              CErrorInfo* error) override;
+  int PS_GetBaudrateSelection(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> port,
+                              CBaudrateList* baudRates, CErrorInfo* error) override;
+  int PS_GetProtocolStackSettings(std::uint32_t handle, std::uint32_t* baudRate, std::uint32_t* timeout,
+                                  CErrorInfo* error) override;
+  int PS_SetProtocolStackSettings(std::uint32_t handle, std::uint32_t baudRate, std::uint32_t timeout, BOOL changedOnly,
+                                  CErrorInfo* error) override;
+  int PS_GetProtocolStackMode(std::uint32_t handle, std::uint16_t* mode, CErrorInfo* error) override;
+  int PS_SetProtocolStackMode(std::uint32_t handle, std::uint16_t mode, CErrorInfo* error) override;
+  int PS_GetProtocolStackName(std::uint32_t handle, CStdStr<WCHAR>* name, CErrorInfo* error) override;
+  int PS_GetInterfaceName(std::uint32_t handle, CStdStr<WCHAR>* name, CErrorInfo* error) override;
+  int PS_GetPortName(std::uint32_t handle, CStdStr<WCHAR>* name, CErrorInfo* error) override;
+  // The command crosses as its archive; the returned image replaces status, error and return parameters.
+  // False at once without interface or command; false when the call fails (the command untouched), when
+  // the returned image does not load (the command keeps its parameters and gets status 2 with 0x10000021)
+  // or when the executed status is not 1.
+  int PS_ExecuteCommand(CCommandRoot* command, std::uint32_t handle, std::int32_t transactionHandle) override;
+  int PS_GetCommands(std::uint32_t handle, std::int32_t layer, CStdStr<WCHAR>* info) override;
+  int PS_AbortCommands(std::uint32_t handle, BOOL active) override;
+
+  // What the base manager would do with its own stacks is not offered here.
+  std::uint32_t PS_OpenGatewayProtocolStack(CStdStr<WCHAR>, CStdStr<WCHAR>, std::uint32_t, CErrorInfo*) override {
+    return 0;
+  }
+  int PS_CloseProtocolStackEx(std::uint32_t, std::int32_t, CErrorInfo*) override { return 0; }
+  int PS_CloseAllProtocolStacksEx(std::int32_t, CErrorInfo*) override { return 0; }
+  int PS_AreAllProtocolStacksClosed() override { return 0; }
+  int PS_GetGatewayKeyHandle(CStdStr<WCHAR>, CStdStr<WCHAR>, std::uint8_t, std::uint32_t*, CErrorInfo*) override {
+    return 0;
+  }
+  int PS_SetParameterString(std::int32_t, std::uint32_t, CStdStr<WCHAR>, CStdStr<WCHAR>, CErrorInfo*) override {
+    return 0;
+  }
+  int PS_SetParameter(std::int32_t, std::uint32_t, CStdStr<WCHAR>, const void*, std::uint32_t, CErrorInfo*) override {
+    return 0;
+  }
+  int PS_GetParameterString(std::int32_t, std::uint32_t, CStdStr<WCHAR>, CStdStr<WCHAR>*, CErrorInfo*) override {
+    return 0;
+  }
+  int PS_GetParameter(std::int32_t, std::uint32_t, CStdStr<WCHAR>, void*, std::uint32_t, CErrorInfo*) override {
+    return 0;
+  }
+  bool ExecuteCommand(CCommandRoot* command, std::uint32_t handle, std::int32_t transactionHandle) override {
+    return PS_ExecuteCommand(command, handle, transactionHandle) != 0;
+  }
+  bool GetCommands(std::uint32_t handle, std::int32_t layer, CStdStr<WCHAR>* info) override {
+    return PS_GetCommands(handle, layer, info) != 0;
+  }
+  bool AbortCommands(std::uint32_t handle, bool active) override { return PS_AbortCommands(handle, active) != 0; }
+
+ private:
+  IPrivateCommunication* m_pCommunication = nullptr;
+};

@@ -1,0 +1,347 @@
+#include "dtm/vantra/core/ProtocolStackManagerWrapper.h"
+
+#include "comm/framework/core/CommandBstr.h"
+#include "comm/framework/core/OwnerKey.h"
+
+namespace {
+
+// A BSTR made from a wide string for one call, freed afterwards.
+class CCallText {
+ public:
+  explicit CCallText(const CStdStr<WCHAR>& text)
+      : m_bstr(SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size()))) {}
+  ~CCallText() { SysFreeString(m_bstr); }
+  CCallText(const CCallText&) = delete;
+  CCallText& operator=(const CCallText&) = delete;
+  operator BSTR() const { return m_bstr; }
+
+ private:
+  BSTR m_bstr;
+};
+
+CStdStr<WCHAR> TakeText(BSTR text) {
+  CStdStr<WCHAR> result;
+  if (text != nullptr) result.assign(text, SysStringLen(text));
+  SysFreeString(text);
+  return result;
+}
+
+// A forwarded call's outcome: a failing call gives false and, with error info, the code it returned.
+int Outcome(HRESULT hr, ULONG code, CErrorInfo* error) {
+  if (SUCCEEDED(hr)) return 1;
+  if (error != nullptr) error->SetErrorCode(code);
+  return 0;
+}
+
+// The selection loop of a text list: the first call starts the selection, each call gives one entry.
+template <class Call>
+int Select(CNameList* names, CErrorInfo* error, Call call) {
+  if (names == nullptr) return 0;
+  names->clear();
+  LONG start = 1;
+  for (;;) {
+    BSTR entry = nullptr;
+    LONG end = 0;
+    ULONG code = 0;
+    const HRESULT hr = call(start, &entry, &end, &code);
+    if (FAILED(hr)) {
+      SysFreeString(entry);
+      return Outcome(hr, code, error);
+    }
+    names->push_back(TakeText(entry));
+    if (end != 0) return 1;
+    start = 0;
+  }
+}
+
+}  // namespace
+
+CProtocolStackManagerWrapper::CProtocolStackManagerWrapper() : CProtocolStackManager(korvel::comm::OwnerKeyOf(this)) {
+  m_nLayerCode = 2;
+  m_sClassName = u"CProtocolStackManagerWrapper";
+}
+
+CProtocolStackManagerWrapper::~CProtocolStackManagerWrapper() { ReleaseCommunication(); }
+
+bool CProtocolStackManagerWrapper::SetCommunication(IPrivateCommunication* communication) {
+  if (communication == nullptr) return false;
+  if (communication == m_pCommunication) return true;
+  communication->AddRef();
+  if (m_pCommunication != nullptr) m_pCommunication->Release();
+  m_pCommunication = communication;
+  return true;
+}
+
+bool CProtocolStackManagerWrapper::GetCommunication(IPrivateCommunication** communication) const {
+  if (communication == nullptr) return false;
+  *communication = m_pCommunication;
+  return true;
+}
+
+bool CProtocolStackManagerWrapper::ReleaseCommunication() {
+  if (m_pCommunication != nullptr) m_pCommunication->Release();
+  m_pCommunication = nullptr;
+  return true;
+}
+
+CProtocolStackManagerWrapper* CProtocolStackManagerWrapper::Clone() const {
+  auto* clone = new CProtocolStackManagerWrapper();
+  if (m_pCommunication != nullptr) clone->SetCommunication(m_pCommunication);
+  return clone;
+}
+
+bool CProtocolStackManagerWrapper::GetLayerManager(std::int32_t layerCode, CLayerManagerBase** manager) {
+  if (manager == nullptr || layerCode != 2) return false;
+  *manager = this;
+  return true;
+}
+
+std::uint32_t CProtocolStackManagerWrapper::PS_OpenProtocolStack(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName,
+                                                                 CStdStr<WCHAR> port, CErrorInfo* error) {
+  if (m_pCommunication == nullptr) return 0;
+  ULONG code = 0;
+  LONG handle = 0;
+  HRESULT hr = E_FAIL;
+  if (!interfaceName.empty() && !port.empty()) {
+    hr = m_pCommunication->PS_OpenProtocolStack(CCallText(stack), CCallText(interfaceName), CCallText(port), &code,
+                                                &handle);
+  } else {
+    hr = m_pCommunication->PS_GetProtocolStack(CCallText(stack), &code, &handle);
+  }
+  if (Outcome(hr, code, error) == 0) return 0;
+  return static_cast<std::uint32_t>(handle);
+}
+
+int CProtocolStackManagerWrapper::PS_CloseProtocolStack(std::uint32_t handle, CErrorInfo* error) {
+  if (m_pCommunication == nullptr) return 1;
+  ULONG code = 0;
+  return Outcome(m_pCommunication->PS_CloseProtocolStack(static_cast<LONG>(handle), &code), code, error);
+}
+
+int CProtocolStackManagerWrapper::PS_CloseAllProtocolStacks(CErrorInfo* error) {
+  if (m_pCommunication == nullptr) return 0;
+  ULONG code = 0;
+  return Outcome(m_pCommunication->PS_CloseAllProtocolStacks(&code), code, error);
+}
+
+int CProtocolStackManagerWrapper::PS_GetKeyHandle(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName,
+                                                  CStdStr<WCHAR> port, std::uint32_t* handle, CErrorInfo* error) {
+  if (m_pCommunication == nullptr || handle == nullptr) return 0;
+  ULONG code = 0;
+  LONG key = 0;
+  if (Outcome(
+          m_pCommunication->PS_GetKeyHandle(CCallText(stack), CCallText(interfaceName), CCallText(port), &code, &key),
+          code, error) == 0) {
+    return 0;
+  }
+  *handle = static_cast<std::uint32_t>(key);
+  return 1;
+}
+
+int CProtocolStackManagerWrapper::PS_IsProtocolStackNameSupported(CStdStr<WCHAR> stack, CErrorInfo* error) {
+  if (m_pCommunication == nullptr) return 1;
+  ULONG code = 0;
+  return Outcome(m_pCommunication->PS_IsProtocolStackNameSupported(CCallText(stack), &code), code, error);
+}
+
+int CProtocolStackManagerWrapper::PS_GetDefaultProtocolStackSettings(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName,
+                                                                     CStdStr<WCHAR> port, std::uint32_t* baudRate,
+                                                                     std::uint32_t* timeout, CErrorInfo* error) {
+  if (m_pCommunication == nullptr) return 0;
+  ULONG code = 0;
+  ULONG rate = 0;
+  ULONG time = 0;
+  if (Outcome(m_pCommunication->PS_GetDefaultProtocolStackSettings(CCallText(stack), CCallText(interfaceName),
+                                                                   CCallText(port), &rate, &time, &code),
+              code, error) == 0) {
+    return 0;
+  }
+  if (baudRate != nullptr) *baudRate = rate;
+  if (timeout != nullptr) *timeout = time;
+  return 1;
+}
+
+int CProtocolStackManagerWrapper::PS_GetProtocolStackNameSelection(CNameList* names, CErrorInfo* error) {
+  if (m_pCommunication == nullptr) return 0;
+  return Select(names, error, [&](LONG start, BSTR* entry, LONG* end, ULONG* code) {
+    return m_pCommunication->PS_GetProtocolStackNameSelection(start, entry, end, code);
+  });
+}
+
+int CProtocolStackManagerWrapper::PS_GetProtocolStackModeSelection(CStdStr<WCHAR> stack, CNameList* names,
+                                                                   CErrorInfo* error) {
+  if (m_pCommunication == nullptr) return 0;
+  CCallText name(stack);
+  return Select(names, error, [&](LONG start, BSTR* entry, LONG* end, ULONG* code) {
+    return m_pCommunication->PS_GetProtocolStackModeSelection(name, start, entry, end, code);
+  });
+}
+
+int CProtocolStackManagerWrapper::PS_GetInterfaceNameSelection(CStdStr<WCHAR> stack, CNameList* names,
+                                                               CErrorInfo* error) {
+  if (m_pCommunication == nullptr) return 0;
+  CCallText name(stack);
+  return Select(names, error, [&](LONG start, BSTR* entry, LONG* end, ULONG* code) {
+    return m_pCommunication->PS_GetInterfaceNameSelection(name, start, entry, end, code);
+  });
+}
+
+int CProtocolStackManagerWrapper::PS_GetPortNameSelection(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName,
+                                                          CNameList* names, CErrorInfo* error) {
+  if (m_pCommunication == nullptr) return 0;
+  CCallText name(stack);
+  CCallText interfaceText(interfaceName);
+  return Select(names, error, [&](LONG start, BSTR* entry, LONG* end, ULONG* code) {
+    return m_pCommunication->PS_GetPortNameSelection(name, interfaceText, start, entry, end, code);
+  });
+}
+
+int CProtocolStackManagerWrapper::PS_GetBaudrateSelection(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName,
+                                                          CStdStr<WCHAR> port, CBaudrateList* baudRates,
+                                                          CErrorInfo* error) {
+  if (m_pCommunication == nullptr || baudRates == nullptr) return 0;
+  baudRates->clear();
+  CCallText name(stack);
+  CCallText interfaceText(interfaceName);
+  CCallText portText(port);
+  LONG start = 1;
+  for (;;) {
+    ULONG rate = 0;
+    LONG end = 0;
+    ULONG code = 0;
+    const HRESULT hr =
+        m_pCommunication->PS_GetBaudrateSelection(name, interfaceText, portText, start, &rate, &end, &code);
+    if (FAILED(hr)) return Outcome(hr, code, error);
+    baudRates->push_back(rate);
+    if (end != 0) return 1;
+    start = 0;
+  }
+}
+
+int CProtocolStackManagerWrapper::PS_GetProtocolStackSettings(std::uint32_t handle, std::uint32_t* baudRate,
+                                                              std::uint32_t* timeout, CErrorInfo* error) {
+  if (m_pCommunication == nullptr) return 0;
+  ULONG code = 0;
+  ULONG rate = 0;
+  ULONG time = 0;
+  if (Outcome(m_pCommunication->PS_GetProtocolStackSettings(static_cast<LONG>(handle), &rate, &time, &code), code,
+              error) == 0) {
+    return 0;
+  }
+  if (baudRate != nullptr) *baudRate = rate;
+  if (timeout != nullptr) *timeout = time;
+  return 1;
+}
+
+int CProtocolStackManagerWrapper::PS_SetProtocolStackSettings(std::uint32_t handle, std::uint32_t baudRate,
+                                                              std::uint32_t timeout, BOOL changedOnly,
+                                                              CErrorInfo* error) {
+  if (m_pCommunication == nullptr) return 0;
+  ULONG code = 0;
+  return Outcome(
+      m_pCommunication->PS_SetProtocolStackSettings(static_cast<LONG>(handle), baudRate, timeout, changedOnly, &code),
+      code, error);
+}
+
+int CProtocolStackManagerWrapper::PS_GetProtocolStackMode(std::uint32_t handle, std::uint16_t* mode,
+                                                          CErrorInfo* error) {
+  if (m_pCommunication == nullptr) return 0;
+  ULONG code = 0;
+  USHORT value = 0;
+  if (Outcome(m_pCommunication->PS_GetProtocolStackMode(static_cast<LONG>(handle), &value, &code), code, error) == 0) {
+    return 0;
+  }
+  if (mode != nullptr) *mode = value;
+  return 1;
+}
+
+int CProtocolStackManagerWrapper::PS_SetProtocolStackMode(std::uint32_t handle, std::uint16_t mode, CErrorInfo* error) {
+  if (m_pCommunication == nullptr) return 0;
+  ULONG code = 0;
+  return Outcome(m_pCommunication->PS_SetProtocolStackMode(static_cast<LONG>(handle), mode, &code), code, error);
+}
+
+namespace {
+
+template <class Call>
+int NameOf(IPrivateCommunication* communication, CStdStr<WCHAR>* name, CErrorInfo* error, Call call) {
+  if (communication == nullptr || name == nullptr) return 0;
+  ULONG code = 0;
+  BSTR text = nullptr;
+  const HRESULT hr = call(&text, &code);
+  if (FAILED(hr)) {
+    SysFreeString(text);
+    return Outcome(hr, code, error);
+  }
+  *name = TakeText(text);
+  return 1;
+}
+
+}  // namespace
+
+int CProtocolStackManagerWrapper::PS_GetProtocolStackName(std::uint32_t handle, CStdStr<WCHAR>* name,
+                                                          CErrorInfo* error) {
+  return NameOf(m_pCommunication, name, error, [&](BSTR* text, ULONG* code) {
+    return m_pCommunication->PS_GetProtocolStackName(static_cast<LONG>(handle), text, code);
+  });
+}
+
+int CProtocolStackManagerWrapper::PS_GetInterfaceName(std::uint32_t handle, CStdStr<WCHAR>* name, CErrorInfo* error) {
+  return NameOf(m_pCommunication, name, error, [&](BSTR* text, ULONG* code) {
+    return m_pCommunication->PS_GetInterfaceName(static_cast<LONG>(handle), text, code);
+  });
+}
+
+int CProtocolStackManagerWrapper::PS_GetPortName(std::uint32_t handle, CStdStr<WCHAR>* name, CErrorInfo* error) {
+  return NameOf(m_pCommunication, name, error, [&](BSTR* text, ULONG* code) {
+    return m_pCommunication->PS_GetPortName(static_cast<LONG>(handle), text, code);
+  });
+}
+
+int CProtocolStackManagerWrapper::PS_ExecuteCommand(CCommandRoot* command, std::uint32_t handle,
+                                                    std::int32_t transactionHandle) {
+  if (m_pCommunication == nullptr || command == nullptr) return 0;
+  BSTR image = korvel::comm::StoreCommandToBstr(*command);
+  if (image == nullptr) return 0;
+  const HRESULT hr = m_pCommunication->PS_ExecuteCommand(&image, static_cast<LONG>(handle), transactionHandle);
+  int result = 0;
+  if (SUCCEEDED(hr)) {
+    // The parent's image is outside input. It is loaded into a scratch command first: a damaged one must not
+    // reset the caller's command, which the gateways above keep and fill again for their next request.
+    CErrorInfo error;
+    CCommand_PS executed;
+    if (korvel::comm::LoadCommandFromBstr(image, executed, &error)) {
+      // What the layers of this process attached to the command stays theirs.
+      CJournalManagerBase* journal = command->GetJournalManager();
+      CGateway* gateway = command->GetGateway();
+      *command = executed;
+      command->SetJournalManager(journal);
+      command->SetGateway(gateway);
+      result = command->GetStatus() == 1 ? 1 : 0;
+    } else {
+      command->SetStatus(false, &error);
+    }
+  }
+  SysFreeString(image);
+  return result;
+}
+
+int CProtocolStackManagerWrapper::PS_GetCommands(std::uint32_t handle, std::int32_t layer, CStdStr<WCHAR>* info) {
+  if (m_pCommunication == nullptr || info == nullptr) return 0;
+  BSTR text = nullptr;
+  const HRESULT hr = m_pCommunication->PS_GetCommands(static_cast<LONG>(handle), layer, &text);
+  if (FAILED(hr)) {
+    SysFreeString(text);
+    return 0;
+  }
+  *info = TakeText(text);
+  return 1;
+}
+
+int CProtocolStackManagerWrapper::PS_AbortCommands(std::uint32_t handle, BOOL active) {
+  if (m_pCommunication == nullptr) return 1;
+  return SUCCEEDED(
+             m_pCommunication->PS_AbortCommands(static_cast<LONG>(handle), active != 0 ? VARIANT_TRUE : VARIANT_FALSE))
+             ? 1
+             : 0;
+}

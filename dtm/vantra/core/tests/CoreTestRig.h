@@ -1,0 +1,55 @@
+#pragma once
+// The device DTM's core as the frame drives it, bound to a parent channel over the real protocol stack
+// manager whose IPC port starts a controller of a few objects (object_table_program) from the test's own
+// simulation file.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dtm/vantra/core/DtmVantraImpl.h"
+#include "testing/fake_frame/FakeProject.h"
+#include "testing/parent_channel/ParentChannel.h"
+#include "testing/support/TempFolder.h"
+
+namespace vantra_core_tests {
+
+// The device parameters as a recording double: every call one line.
+class RecordingDeviceParameters : public CDeviceParameterManager {
+ public:
+  explicit RecordingDeviceParameters(std::vector<std::u16string>* log) : m_pLog(log) {}
+  void Clear() override { m_pLog->push_back(u"Clear"); }
+  bool Register(const CStdStr<WCHAR>& name, WORD index, BYTE subIndex, const VARIANT&) override;
+  bool SetDeviceParameter(const CStdStr<WCHAR>& name, const VARIANT& value, bool backup) override;
+  bool RestoreDeviceParameter(const CStdStr<WCHAR>& name) override;
+  bool GetDeviceParameter(const CStdStr<WCHAR>&, VARIANT*) override { return false; }
+  bool SaveDeviceParameters() override { return true; }
+  bool ActivateDeviceParameters() override { return true; }
+
+ private:
+  std::vector<std::u16string>* m_pLog;
+};
+
+// A DTM in state 5 (device type given) or 7 (bound to the parent channel), the controller holding the
+// objects of `objects` ("index/sub=size:value" lines).
+class CoreRig : public ::testing::Test {
+ protected:
+  void SetUp() override {}
+  void TearDown() override;
+
+  // Starts the controller and brings the DTM to state 7; false (with a test failure) when a step fails.
+  void Start(const std::string& objects, bool bind = true);
+  CDtmVantraDeviceTypeImpl& Device() { return *impl_->GetVantraDeviceType(); }
+  CDtmVantraImpl& Impl() { return *impl_; }
+  korvel::testing::CParentChannel& Channel() { return *channel_; }
+  std::vector<std::u16string> log_;
+  fdt_test::CFakeProject project_;
+  korvel::testing::TempFolder temp_;
+  korvel::testing::CParentChannel* channel_ = nullptr;
+  std::unique_ptr<CDtmVantraImpl> impl_;
+};
+
+std::u16string U16(const std::string& text);
+
+}  // namespace vantra_core_tests

@@ -1,0 +1,347 @@
+#include "DtmObject.h"
+
+#include <sstream>
+
+#include "dtm/core/ContainerWrapper.h"
+#include "dtm/vantra/parameters/ParameterDictionary.h"
+#include "platform/archive/archive.h"
+#include "platform/system/folders.h"
+#include "platform/text/codec.h"
+
+using korvel::dtm::ComEntry;
+using korvel::dtm::ToResult;
+using korvel::dtm::ToVariantBool;
+
+namespace {
+
+// A name as it comes through the system code page: characters Windows-1252 lacks become '?'.
+CStdStr<WCHAR> ThroughCodePage(BSTR name) {
+  const std::u16string_view text(name != nullptr ? name : u"", name != nullptr ? SysStringLen(name) : 0);
+  return CStdStr<WCHAR>(korvel::text::Cp1252ToUtf16(korvel::text::Utf16ToCp1252(text)));
+}
+
+// Frees a BSTR the callee took over when the method ends, whichever way.
+class CTakenBstr {
+ public:
+  explicit CTakenBstr(BSTR text) : m_bstr(text) {}
+  ~CTakenBstr() { SysFreeString(m_bstr); }
+  CTakenBstr(const CTakenBstr&) = delete;
+  CTakenBstr& operator=(const CTakenBstr&) = delete;
+  BSTR Get() const { return m_bstr; }
+
+ private:
+  BSTR m_bstr;
+};
+
+}  // namespace
+
+const korvel::com::ClassRegistration& DtmVantraDtmTraits::Registration() {
+  static const korvel::com::ClassRegistration registration{.progId = u"korvel.DtmVantra.Dtm.1",
+                                                           .versionIndependentProgId = u"korvel.DtmVantra.Dtm",
+                                                           .description = u"korvel.DtmVantra.Dtm Class"};
+  return registration;
+}
+
+STDMETHODIMP CDtm::Load(IStream* stream) {
+  return ComEntry([&]() -> HRESULT {
+    if (stream == nullptr) return E_FAIL;
+    LARGE_INTEGER start{};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    std::stringstream text;
+    constexpr ULONG kPiece = 100;
+    char piece[kPiece];
+    for (bool first = true;; first = false) {
+      ULONG read = 0;
+      if (FAILED(stream->Read(piece, kPiece, &read))) {
+        // Only an unreadable stream counts as empty; a read error later would leave a cut document.
+        if (first) break;
+        return E_FAIL;
+      }
+      text.write(piece, read);
+      if (read < kPiece) break;
+    }
+    text.seekg(0);
+    return ToResult(GetManager().LoadFromStream(text));
+  });
+}
+
+STDMETHODIMP CDtm::GetDeviceIdentificationInformation(BSTR typeRequest, BSTR protocolId, BSTR* identifications) {
+  return ComEntry([&]() -> HRESULT {
+    if (identifications == nullptr) return E_POINTER;
+    const CStdStr<WCHAR> protocol(protocolId != nullptr ? CStdStr<WCHAR>(protocolId, SysStringLen(protocolId))
+                                                        : CStdStr<WCHAR>());
+    return ToResult(Impl() != nullptr &&
+                    Impl()->GetDeviceIdentificationInformation(typeRequest, protocol, identifications));
+  });
+}
+
+STDMETHODIMP CDtm::SetPrivateParameter(BSTR name, VARIANT value) {
+  return ComEntry([&] { return ToResult(GetManager().SetPrivateParameter(ThroughCodePage(name), value)); });
+}
+
+STDMETHODIMP CDtm::GetPrivateParameter(BSTR name, VARIANT* value) {
+  return ComEntry([&] { return ToResult(GetManager().GetPrivateParameter(ThroughCodePage(name), value)); });
+}
+
+STDMETHODIMP CDtm::SetDeviceParameter(BSTR name, VARIANT value, VARIANT_BOOL backup, VARIANT_BOOL passOn) {
+  return ComEntry([&] {
+    return ToResult(
+        GetManager().SetDeviceParameter(ThroughCodePage(name), value, backup == VARIANT_TRUE, passOn == VARIANT_TRUE));
+  });
+}
+
+STDMETHODIMP CDtm::RestoreDeviceParameter(BSTR name, VARIANT_BOOL passOn) {
+  return ComEntry(
+      [&] { return ToResult(GetManager().RestoreDeviceParameter(ThroughCodePage(name), passOn == VARIANT_TRUE)); });
+}
+
+STDMETHODIMP CDtm::GetDeviceParameter(BSTR name, VARIANT* value) {
+  return ComEntry([&] { return ToResult(GetManager().GetDeviceParameter(ThroughCodePage(name), value)); });
+}
+
+STDMETHODIMP CDtm::CloseAllNonValidControls() {
+  return ComEntry([&] { return DeviceType() == nullptr ? S_OK : E_FAIL; });
+}
+
+STDMETHODIMP CDtm::SaveAllParameters(VARIANT_BOOL* result, VARIANT_BOOL) {
+  return ComEntry([&]() -> HRESULT {
+    if (result == nullptr || DeviceType() == nullptr) return E_FAIL;
+    *result = VARIANT_FALSE;
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CDtm::RestoreDefaultParameters(VARIANT_BOOL* result, VARIANT_BOOL showMessages) {
+  return SaveAllParameters(result, showMessages);
+}
+
+HRESULT CDtm::ParameterQuestion(VARIANT_BOOL* result) {
+  return ComEntry([&]() -> HRESULT {
+    if (result == nullptr || DeviceType() == nullptr) return E_FAIL;
+    *result = VARIANT_FALSE;
+    return S_OK;
+  });
+}
+
+template <class Question>
+HRESULT CDtm::AskConnections(VARIANT_BOOL* result, Question question) {
+  return ComEntry([&]() -> HRESULT {
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    if (result == nullptr || device == nullptr) return E_FAIL;
+    *result = ToVariantBool(question(*device->GetParameterConnections()));
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CDtm::IsParameterSupported(WORD index, BYTE subIndex, VARIANT_BOOL* result) {
+  return AskConnections(result,
+                        [&](CParameterConnectionManager& c) { return c.IsParameterSupported(index, subIndex); });
+}
+
+STDMETHODIMP CDtm::IsParameterWritable(WORD index, BYTE subIndex, VARIANT_BOOL* result) {
+  return AskConnections(result, [&](CParameterConnectionManager& c) { return c.IsParameterWritable(index, subIndex); });
+}
+
+STDMETHODIMP CDtm::IsParameterReadable(WORD index, BYTE subIndex, VARIANT_BOOL* result) {
+  return AskConnections(result, [&](CParameterConnectionManager& c) { return c.IsParameterReadable(index, subIndex); });
+}
+
+namespace {
+std::u16string Text(BSTR text) {
+  return std::u16string(text != nullptr ? text : u"", text != nullptr ? SysStringLen(text) : 0);
+}
+}  // namespace
+
+STDMETHODIMP CDtm::ConnectParameter(BSTR invokeId, IParameterDictionaryEvents* events, WORD index, BYTE subIndex,
+                                    IParameterModel** model) {
+  return ComEntry([&] {
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    return ToResult(device != nullptr && device->GetParameterConnections()->ConnectParameter(Text(invokeId), events,
+                                                                                             index, subIndex, model));
+  });
+}
+
+STDMETHODIMP CDtm::DisconnectParameter(BSTR invokeId, IParameterModel* model) {
+  return ComEntry([&] {
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    return ToResult(device != nullptr && device->GetParameterConnections()->DisconnectParameter(Text(invokeId), model));
+  });
+}
+
+STDMETHODIMP CDtm::DisconnectAllParameters(BSTR invokeId) {
+  return ComEntry([&] {
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    return ToResult(device != nullptr && device->GetParameterConnections()->DisconnectAllParameters(Text(invokeId)));
+  });
+}
+
+STDMETHODIMP CDtm::ParameterDictionary2Request(VARIANT_BOOL* result, VARIANT_BOOL, VARIANT_BOOL) {
+  return ParameterQuestion(result);
+}
+
+STDMETHODIMP CDtm::SetParameterValue(WORD index, BYTE subIndex, ULONG size, BYTE* value, ULONG* errorCode) {
+  return ComEntry([&]() -> HRESULT {
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    if (device == nullptr) return E_FAIL;
+    DWORD code = 0;
+    const bool written = device->WriteObjectChecked(index, subIndex, value, size, &code, 0);
+    if (errorCode != nullptr) *errorCode = code;
+    return ToResult(written);
+  });
+}
+
+STDMETHODIMP CDtm::GetParameterValue(WORD index, BYTE subIndex, ULONG size, BYTE* value, ULONG* sizeRead,
+                                     ULONG* errorCode) {
+  return ComEntry([&]() -> HRESULT {
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    if (device == nullptr) return E_FAIL;
+    DWORD code = 0;
+    DWORD read = 0;
+    const bool done = device->ReadObject(index, subIndex, value, size, &read, &code, 0);
+    if (sizeRead != nullptr) *sizeRead = read;
+    if (errorCode != nullptr) *errorCode = code;
+    return ToResult(done);
+  });
+}
+
+STDMETHODIMP CDtm::GetErrorInfo(ULONG errorCode, BSTR* text) {
+  return ComEntry([&]() -> HRESULT {
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    if (device == nullptr || text == nullptr) return E_FAIL;
+    CStdStr<WCHAR> found;
+    const bool known = device->GetErrorText(errorCode, &found);
+    *text = SysAllocStringLen(found.c_str(), static_cast<UINT>(found.size()));
+    return ToResult(known);
+  });
+}
+
+STDMETHODIMP CDtm::StartJournal(IJournalEvents* events, LONG* handle) {
+  return ComEntry([&]() -> HRESULT {
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    if (device == nullptr || handle == nullptr) return E_FAIL;
+    *handle = device->StartJournal(events);
+    return ToResult(*handle != 0);
+  });
+}
+
+STDMETHODIMP CDtm::StopJournal(LONG handle) {
+  return ComEntry([&] { return ToResult(DeviceType() != nullptr && DeviceType()->StopJournal(handle)); });
+}
+
+STDMETHODIMP CDtm::GetCommands(LONG layer, BSTR* info) {
+  return ComEntry([&]() -> HRESULT {
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    if (device == nullptr || info == nullptr) return E_FAIL;
+    CStdStr<WCHAR> text;
+    const bool done = device->GetCommandCatalog(layer, &text);
+    if (!done) text.clear();
+    *info = SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size()));
+    return ToResult(done);
+  });
+}
+
+STDMETHODIMP CDtm::InvokeCommand(BSTR* commandData, LONG journalHandle) {
+  return ComEntry([&]() -> HRESULT {
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    if (device == nullptr || commandData == nullptr) return E_FAIL;
+    return ToResult(device->InvokeCommandImage(commandData, static_cast<std::int32_t>(journalHandle)));
+  });
+}
+
+HRESULT CDtm::HelpRequest(bool topic, LONG number, BSTR text1, BSTR text2, LONG value1, LONG value2, LONG value3,
+                          LONG value4, LONG value5) {
+  return ComEntry([&]() -> HRESULT {
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    if (device == nullptr) return E_FAIL;
+    const std::u16string first(text1 != nullptr ? text1 : u"", text1 != nullptr ? SysStringLen(text1) : 0);
+    const std::u16string second(text2 != nullptr ? text2 : u"", text2 != nullptr ? SysStringLen(text2) : 0);
+    const int accepted =
+        topic ? device->ShowHelpTopic(static_cast<DWORD>(number), first, second, value1, value2, value3, value4, value5)
+              : device->ShowHelp(static_cast<DWORD>(number), first, second, value1, value2, value3, value4, value5, 0);
+    // The frame's help answers S_FALSE for a request it took.
+    return accepted != 0 ? S_FALSE : E_FAIL;
+  });
+}
+
+STDMETHODIMP CDtm::ShowHelp(LONG number, BSTR text1, BSTR text2, LONG value1, LONG value2, LONG value3, LONG value4,
+                            LONG value5) {
+  return HelpRequest(false, number, text1, text2, value1, value2, value3, value4, value5);
+}
+
+STDMETHODIMP CDtm::ShowHelpTopic(LONG number, BSTR text1, BSTR text2, LONG value1, LONG value2, LONG value3,
+                                 LONG value4, LONG value5) {
+  return HelpRequest(true, number, text1, text2, value1, value2, value3, value4, value5);
+}
+
+STDMETHODIMP CDtm::GetInterface(IOptionsServer** options) {
+  return ComEntry([&]() -> HRESULT {
+    if (options == nullptr) return E_POINTER;
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    CFdtContainerWrapper* container = device != nullptr ? device->GetContainer() : nullptr;
+    IOptionsServer* server = container != nullptr ? container->GetOptions() : nullptr;
+    if (server == nullptr) return E_FAIL;
+    // Without a reference: the caller must not release it.
+    *options = server;
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CDtm::RemoteControlWizard(BSTR, BSTR, BSTR, BSTR text, LONG nextPage, LONG currentPage, LONG* result,
+                                       LONG left, LONG top, LONG right, LONG bottom, LONG* rectangle,
+                                       ULONG_PTR hideWindow) {
+  return ComEntry([&]() -> HRESULT {
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    if (device == nullptr || result == nullptr) return E_FAIL;
+    CDtmVantraImpl* impl = Impl();
+    impl->Suspend(false, true);
+    const std::uint32_t values[7] = {static_cast<std::uint32_t>(left),
+                                     static_cast<std::uint32_t>(top),
+                                     static_cast<std::uint32_t>(right),
+                                     static_cast<std::uint32_t>(bottom),
+                                     static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(rectangle)),
+                                     static_cast<std::uint32_t>(hideWindow),
+                                     static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(result))};
+    const std::u16string preset(text != nullptr ? text : u"", text != nullptr ? SysStringLen(text) : 0);
+    // Without a wizard manager the preset is refused; the DTM functions that would start the wizard come with
+    // them, so nothing is invoked yet.
+    device->StoreStartupPreset(preset, static_cast<WORD>(nextPage), static_cast<WORD>(currentPage), values);
+    impl->Resume(true, true);
+    return E_FAIL;
+  });
+}
+
+STDMETHODIMP CDtm::GetOnlineDiagnosis(BSTR* status) {
+  return ComEntry([&]() -> HRESULT {
+    return ToResult(status != nullptr && Impl() != nullptr && Impl()->GetOnlineDiagnosis(status));
+  });
+}
+
+STDMETHODIMP CDtm::ExportRecordedData(BSTR filePath, BSTR image, VARIANT_BOOL readFromDevice, LONG* result) {
+  // The image is this method's from the start: freed on every path below, the early failures included.
+  CTakenBstr taken(image);
+  (void)filePath;
+  (void)readFromDevice;
+  return ComEntry([&]() -> HRESULT {
+    if (DeviceType() == nullptr || result == nullptr) return E_FAIL;
+    CParameterDictionary dictionary;
+    const auto* bytes = reinterpret_cast<const BYTE*>(taken.Get());
+    const std::span<const BYTE> view(bytes, taken.Get() != nullptr ? SysStringByteLen(taken.Get()) : 0);
+    if (view.empty() ||
+        !korvel::archive::LoadFromBytes(view, [&](CArchive& archive) { dictionary.Serialize(archive); })) {
+      return E_FAIL;
+    }
+    // The recorded-data export is not part of this DTM yet.
+    *result = 0;
+    return E_FAIL;
+  });
+}
+
+STDMETHODIMP CDtm::GetModulePath(BSTR* path) {
+  return ComEntry([&]() -> HRESULT {
+    if (path == nullptr) return E_FAIL;
+    const std::string own = korvel::system::OwnModulePath();
+    const std::u16string wide = korvel::text::Utf8ToUtf16(own);
+    *path = SysAllocStringLen(wide.c_str(), static_cast<UINT>(wide.size()));
+    return S_OK;
+  });
+}
