@@ -10,6 +10,7 @@
 
 #include "HostingTestSupport.h"
 #include "common/XmlReader.h"
+#include "frame/hosting/NetworkScanningManager.h"
 #include "frame/hosting/NetworkTopology.h"
 #include "platform/text/codec.h"
 #include "platform/ui/app.h"
@@ -38,15 +39,16 @@ constexpr char16_t kDeviceFunctions[] =
     u"<Function label=\"Monitor\" functionId=\"102\" hasGUI=\"1\"/></Function></Functions></FDT>";
 
 // The catalog's DTMs with a communication DTM whose first channel takes `children` devices of the
-// protocols V2 and Ib (path "usb/1") and whose second, internal one takes none (path "usb/2").
+// protocols V2, Ia and Ib (path "usb/1") and whose second, internal one takes none (path "usb/2").
 void ScriptNetwork(IUnknown* defaults, int children) {
   ScriptThreeDtms(defaults);
   SetAnswer(defaults, u"Trennick.Channels", 2);
   SetText(defaults, u"Trennick.Channel1.Protocols",
-          u"<FDT><fdt:BusCategories><fdt:BusCategory busCategory=\"V2\"/><fdt:BusCategory busCategory=\"Ib\"/>"
-          u"</fdt:BusCategories></FDT>");
-  SetText(defaults, u"Trennick.Channel1.Parameters.V2", ChannelParameters(u"USB0", false, children));
-  SetText(defaults, u"Trennick.Channel1.Parameters.Ib", ChannelParameters(u"USB0", false, children));
+          u"<FDT><fdt:BusCategories><fdt:BusCategory busCategory=\"V2\"/><fdt:BusCategory busCategory=\"Ia\"/>"
+          u"<fdt:BusCategory busCategory=\"Ib\"/></fdt:BusCategories></FDT>");
+  for (const char16_t* protocol : {u"V2", u"Ia", u"Ib"})
+    SetText(defaults, u"Trennick.Channel1.Parameters." + std::u16string(protocol),
+            ChannelParameters(u"USB0", false, children));
   SetText(defaults, u"Trennick.Channel1.Path", u"usb/1");
   SetText(defaults, u"Trennick.Channel2.Protocols",
           u"<FDT><fdt:BusCategories><fdt:BusCategory busCategory=\"V2\"/></fdt:BusCategories></FDT>");
@@ -79,9 +81,9 @@ struct Network {
   korvel::testing::RecordingNoticeBoard board;
   korvel::testing::FakeNetworkFramework framework;
   CNetworkView view;
-  CScanRequest scan;
   CSyncObject frameLock;
   CNetworkTopology topology;
+  CNetworkScanningManager scanning;
   CheckingWindow window{topology};
   CCommDriverItem* driver = nullptr;
   CNetworkFdtChannelItem* channel = nullptr;
@@ -93,7 +95,10 @@ struct Network {
     view.SetNoticeBoard(&board);
     view.SetFramework(&framework);
     topology.SetContext({frame.manager->GetEventManager(), frame.manager->GetInstanceManager(),
-                         frame.manager->GetContextManager(), &scan, frame.manager->GetContainerWrapper()});
+                         frame.manager->GetContextManager(), scanning.GetScanRequest(),
+                         frame.manager->GetContainerWrapper()});
+    scanning.SetTopology(&topology);
+    scanning.SetCatalog(frame.manager->GetCatalog());
     topology.SetView(&view);
     topology.SetFramework(&framework);
     topology.SetMainWindow(window.GetSafeHwnd());
@@ -593,6 +598,149 @@ TEST(NetworkTopology, ASettingsNetworkNamingAClassOutsideTheCatalogLoadsWithoutI
   ASSERT_NE(device, nullptr);
   EXPECT_EQ(device->CItemInformation::GetText(), u"VANTRA");
   EXPECT_EQ(driver->GetChildren().at(0)->GetChildren(), (std::vector<CNetworkItem*>{device}));
+}
+
+// --- scans ------------------------------------------------------------------------------------------------
+
+// A scan response: one identification per address, of the protocol Ia and the manufacturer the device
+// DTM's identifications ask for (vantra-a serves them); an empty protocol makes a device no DTM serves.
+std::u16string ScanResponse(const std::vector<std::pair<std::u16string, std::u16string>>& devices) {
+  std::u16string text = u"<FDT xmlns:ident=\"x-schema:DTMIdentSchema.xml\"><ScanIdentifications>";
+  for (const auto& [protocol, address] : devices) {
+    text += u"<ScanIdentification><IdBusProtocol ident:value=\"" + protocol + u"\"/><IdAddress ident:value=\"" +
+            address + u"\"/><IdManufacturer ident:value=\"0x12\"/></ScanIdentification>";
+  }
+  return text + u"</ScanIdentifications></FDT>";
+}
+
+std::u16string DeviceTypeParameters(const std::u16string& id) {
+  return u"<FDT xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><fdt:DtmDeviceType deviceTypeId=\"" + id + u"\"/></FDT>";
+}
+
+struct Scanned : Network {
+  CStdStr<WCHAR> invokeId;
+  Scanned() {
+    EXPECT_TRUE(AddDriver());
+    // A device of the type the scan will name at 3, one of another type at 5.
+    CDeviceItem* three = AddDevice(3);
+    CDeviceItem* five = AddDevice(5);
+    EXPECT_TRUE(three && five);
+    if (three) SetText(Dtm(three), u"Parameters", DeviceTypeParameters(u"vantra-a"));
+    if (five) SetText(Dtm(five), u"Parameters", DeviceTypeParameters(u"vantra-b"));
+    ClearLog(Dtm(driver));
+    EXPECT_TRUE(channel->Scan());
+    invokeId = scanning.GetScanRequest()->m_sInvokeId;
+    EXPECT_EQ(scanning.GetScanRequest()->m_pChannelItem, channel);
+  }
+  std::vector<std::u16string> Addresses(const CDeviceList& list) const {
+    std::vector<std::u16string> addresses;
+    for (int i = 0; i < list.GetCount(); ++i) addresses.push_back(list.GetAt(i)->GetBusAddress());
+    return addresses;
+  }
+  std::u16string Reported() const {
+    // The document spans several lines of the log.
+    const std::u16string log = Log(Dtm(driver));
+    const std::size_t start = log.find(u"Channel1.SetChildrenAddresses ");
+    if (start == std::u16string::npos) return u"(none)";
+    const std::size_t end = log.find(u"</FDT>", start);
+    return log.substr(start + 30, end == std::u16string::npos ? std::u16string::npos : end + 6 - start - 30);
+  }
+  std::u16string Lower(std::u16string text) const {
+    for (char16_t& c : text) c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    return text;
+  }
+};
+
+TEST(NetworkScan, AResponseKeepsReplacesAndCreatesDeviceItemsAndReportsTheNewOnes) {
+  Scanned network;
+  ASSERT_FALSE(network.invokeId.empty());
+  EXPECT_NE(Log(network.Dtm(network.driver)).find(u"Channel1.ScanRequest " + network.invokeId), std::u16string::npos);
+  const CStdStr<WCHAR> keptTag = network.Tag(static_cast<CNetworkDtmItem*>(network.channel->GetChildren()[0]));
+
+  // Another invoke id is refused and leaves both lists empty.
+  EXPECT_FALSE(network.scanning.OnScanResponse(u"00000000-0000-0000-0000-000000000000", ScanResponse({{u"Ia", u"7"}})));
+  EXPECT_EQ(network.scanning.GetCreatedDevices().GetCount() + network.scanning.GetKeptDevices().GetCount(), 0);
+  EXPECT_EQ(network.channel->GetChildren().size(), 2u);
+
+  // The same invoke id in other letter case is the scan's.
+  korvel::uitest::UiScript script;
+  ASSERT_TRUE(network.scanning.OnScanResponse(network.Lower(network.invokeId),
+                                              ScanResponse({{u"Ia", u"3"}, {u"Ia", u"5"}, {u"Ia", u"7"}})));
+  EXPECT_EQ(script.Boxes().size(), 0u);  // every item was reported: no question
+  EXPECT_EQ(network.Addresses(network.scanning.GetKeptDevices()), (std::vector<std::u16string>{u"3"}));
+  EXPECT_EQ(network.Addresses(network.scanning.GetCreatedDevices()), (std::vector<std::u16string>{u"5", u"7"}));
+  EXPECT_EQ(network.NodeIds(), (std::vector<LONG>{3, 5, 7}));
+  EXPECT_EQ(network.Tag(static_cast<CNetworkDtmItem*>(network.channel->GetChildren()[0])), keptTag);
+  EXPECT_EQ(network.channel->GetChildren()[1]->GetText(), u"vantra-a");  // the one of another type replaced
+  // The channel hears of the created devices only.
+  const CDeviceList& created = network.scanning.GetCreatedDevices();
+  EXPECT_EQ(network.Reported(),
+            u"<FDT xmlns=\"x-schema:DtmDeviceListSchema.xml\" "
+            u"xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">\n\t<DeviceList>\n\t\t<Device "
+            u"fdt:systemTag=\"" +
+                created.GetAt(0)->GetSystemTag() +
+                u"\">\n\t\t\t<BusAddressList>\n\t\t\t\t<BusAddress fdt:busAddress=\"5\"/>\n"
+                u"\t\t\t</BusAddressList>\n\t\t</Device>\n\t\t<Device fdt:systemTag=\"" +
+                created.GetAt(1)->GetSystemTag() +
+                u"\">\n\t\t\t<BusAddressList>\n\t\t\t\t<BusAddress fdt:busAddress=\"7\"/>\n"
+                u"\t\t\t</BusAddressList>\n\t\t</Device>\n\t</DeviceList>\n</FDT>");
+  // A response that does not parse.
+  EXPECT_FALSE(network.scanning.OnScanResponse(network.invokeId, u"<FDT><ScanIdentifications>"));
+}
+
+TEST(NetworkScan, AnEmptyResponseOffersToDeleteEveryDtmItemOnce) {
+  struct Case {
+    int answer;
+    std::size_t left;
+  };
+  for (const Case& test : {Case{IDNO, 2}, Case{IDYES, 0}}) {
+    Scanned network;
+    korvel::uitest::UiScript script;
+    script.OnMessageBox(test.answer, u"Do you want to delete non existing nodes?");
+    ASSERT_TRUE(network.scanning.OnScanResponse(network.invokeId, ScanResponse({})));
+    EXPECT_EQ(script.Boxes().size(), 1u);  // asked once, for all
+    EXPECT_EQ(network.channel->GetChildren().size(), test.left);
+    EXPECT_NE(network.Reported().find(u"<DeviceList/>"), std::u16string::npos);
+  }
+}
+
+TEST(NetworkScan, ARemovalTheChannelRefusesEndsTheWalk) {
+  Scanned network;
+  SetAnswer(network.Dtm(network.driver), u"Channel1.ValidateRemoveChild", 0);
+  korvel::uitest::UiScript script;
+  script.OnMessageBox(IDYES);
+  ASSERT_TRUE(network.scanning.OnScanResponse(network.invokeId, ScanResponse({})));
+  EXPECT_EQ(script.Boxes().size(), 1u);
+  EXPECT_EQ(network.channel->GetChildren().size(), 2u);
+}
+
+TEST(NetworkScan, ADeviceNoDtmServesFailsTheScanAndTheOthersStay) {
+  Scanned network;
+  korvel::uitest::UiScript script;
+  script.OnMessageBox(IDOK, u"Failed creating scanned devices!");
+  EXPECT_FALSE(network.scanning.OnScanResponse(network.invokeId, ScanResponse({{u"Iz", u"8"}, {u"Ia", u"9"}})));
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_EQ(network.NodeIds(), (std::vector<LONG>{3, 5, 9}));
+  EXPECT_EQ(network.Reported(), u"(none)");
+  // A hexadecimal address matches no item and becomes no node id: the new item keeps the DTM's own, and
+  // the deletion question finds no item at that address either.
+  script.OnMessageBox(IDNO, u"Do you want to delete non existing nodes?");
+  EXPECT_TRUE(network.scanning.OnScanResponse(network.invokeId, ScanResponse({{u"Ia", u"0x0A"}})));
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_EQ(network.NodeIds(), (std::vector<LONG>{3, 5, 9, 0}));  // placed by the address 10
+  // A channel that went with its driver answers no response.
+  ASSERT_TRUE(network.topology.RemoveItem(network.driver));
+  EXPECT_FALSE(network.scanning.OnScanResponse(network.invokeId, ScanResponse({})));
+}
+
+TEST(NetworkScan, AFullChannelMakesRoomForTheScannedDevice) {
+  Network network(1);
+  ASSERT_TRUE(network.AddDriver());
+  ASSERT_NE(network.AddDevice(4), nullptr);
+  ASSERT_TRUE(network.channel->Scan());
+  ASSERT_TRUE(
+      network.scanning.OnScanResponse(network.scanning.GetScanRequest()->m_sInvokeId, ScanResponse({{u"Ia", u"6"}})));
+  EXPECT_EQ(network.NodeIds(), (std::vector<LONG>{6}));
 }
 
 }  // namespace
