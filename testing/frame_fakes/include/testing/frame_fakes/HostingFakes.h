@@ -35,7 +35,7 @@ class RecordingWindow : public CWnd {
 class FakeTopology : public INetworkTopology {
  public:
   // A DTM item of the tag: its address is what the messages carry.
-  struct Item : FakeNetworkDtmItem {
+  struct Item final : FakeNetworkDtmItem {
     std::u16string systemTag;
     bool functionsStale = false;
     std::map<std::u16string, bool> staleChannels;
