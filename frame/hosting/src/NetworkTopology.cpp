@@ -25,7 +25,11 @@ CNetworkItem* FindInTree(CNetworkItem* item, Match&& match) {
   return nullptr;
 }
 
-bool TextOut(BSTR text, bool made, std::u16string& out) {
+// Runs `write` for a new text and hands it over as `out` (the text freed); the writer's answer.
+template <class Write>
+bool TextOut(Write&& write, std::u16string& out) {
+  BSTR text = nullptr;
+  const bool made = write(&text);
   if (made) out = text ? std::u16string(text, SysStringLen(text)) : std::u16string();
   SysFreeString(text);
   return made;
@@ -33,7 +37,17 @@ bool TextOut(BSTR text, bool made, std::u16string& out) {
 
 }  // namespace
 
-CNetworkTopology::~CNetworkTopology() { RemoveAll(); }
+CNetworkTopology::~CNetworkTopology() {
+  if (RemoveAll()) return;
+  // An item that refuses its deletion (a channel without its DTM refuses to let its children go) would
+  // otherwise outlive its owner with its DTMs: it is destroyed with its subtree all the same.
+  std::lock_guard guard(m_NetworkLock);
+  while (!m_Items.empty()) {
+    CNetworkItem* item = m_Items.back();
+    m_Items.pop_back();
+    delete item;
+  }
+}
 
 bool CNetworkTopology::SetView(CNetworkView* view) {
   std::lock_guard guard(m_NetworkLock);
@@ -321,8 +335,7 @@ bool CNetworkTopology::OpenUserInterface(const std::u16string& systemTag, const 
 
 bool CNetworkTopology::GetParentListXml(const std::u16string& systemTag, std::u16string& text) {
   CNetworkDtmItem* item = FindDtmItem(systemTag);
-  BSTR out = nullptr;
-  return item && TextOut(out, item->GetParentListXml(&out), text);
+  return item && TextOut([item](BSTR* out) { return item->GetParentListXml(out); }, text);
 }
 
 bool CNetworkTopology::GetChildListXml(const std::u16string& systemTag, const std::u16string& channelPath,
@@ -333,8 +346,7 @@ bool CNetworkTopology::GetChildListXml(const std::u16string& systemTag, const st
   } else if (CNetworkDtmItem* item = FindDtmItem(systemTag)) {
     owner = item->FindChannelChild(channelPath);
   }
-  BSTR out = nullptr;
-  return owner && TextOut(out, owner->WriteChildSystemTags(&out), text);
+  return owner && TextOut([owner](BSTR* out) { return owner->WriteChildSystemTags(out); }, text);
 }
 
 bool CNetworkTopology::AddDtmItem(const CDtmDeviceType& deviceType, const std::u16string& channelPath,

@@ -499,12 +499,13 @@ TEST(NetworkTopology, AMessageForAnItemDestroyedBeforeItArrivesIsIgnored) {
   ASSERT_TRUE(kept && gone);
   ASSERT_TRUE(network.topology.PostStartRefresh(network.Tag(gone)));
   ASSERT_TRUE(network.topology.PostStartRefresh(network.Tag(kept)));
+  const WPARAM goneParameter = reinterpret_cast<WPARAM>(gone);
   ASSERT_TRUE(network.topology.RemoveItem(gone));
   network.Pump(2);
   ASSERT_EQ(network.window.messages.size(), 2u);
   EXPECT_EQ(network.window.handled, (std::vector<CNetworkItem*>{kept}));
-  EXPECT_FALSE(
-      network.topology.HandleParameterChange(static_cast<CNetworkDtmItem*>(static_cast<CNetworkItem*>(gone)), 1));
+  // The handler of message 54 takes the item from the message as it came.
+  EXPECT_FALSE(network.topology.HandleParameterChange(reinterpret_cast<CNetworkDtmItem*>(goneParameter), 1));
 }
 
 TEST(DtmItems, NamesComeFromTheDtmsPrivateParametersAndStatesAreReportedOnce) {
@@ -598,6 +599,9 @@ TEST(NetworkTopology, ASettingsNetworkNamingAClassOutsideTheCatalogLoadsWithoutI
   ASSERT_NE(device, nullptr);
   EXPECT_EQ(device->CItemInformation::GetText(), u"VANTRA");
   EXPECT_EQ(driver->GetChildren().at(0)->GetChildren(), (std::vector<CNetworkItem*>{device}));
+  // Without their DTMs the channel refuses to let its items go; the topology still destroys them when it
+  // goes (the sanitizer build checks that nothing leaks).
+  EXPECT_FALSE(network.topology.RemoveAll());
 }
 
 // --- scans ------------------------------------------------------------------------------------------------

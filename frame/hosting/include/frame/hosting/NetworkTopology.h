@@ -20,7 +20,8 @@
 class CNetworkTopology : public INetworkTopology {
  public:
   CNetworkTopology() = default;
-  // Deletes the remaining items from the last, stopping at the first that cannot be deleted.
+  // Deletes the remaining items from the last; items that refuse are destroyed with their subtrees all the
+  // same (nothing outlives the topology).
   virtual ~CNetworkTopology();
   CNetworkTopology(const CNetworkTopology&) = delete;
   CNetworkTopology& operator=(const CNetworkTopology&) = delete;
