@@ -5,15 +5,19 @@
 // reported through the notice board, and a settings-file network naming a class outside the catalog.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "HostingTestSupport.h"
 #include "common/XmlReader.h"
+#include "fdt/items/ItemCommands.h"
 #include "frame/hosting/NetworkScanningManager.h"
 #include "frame/hosting/NetworkTopology.h"
 #include "platform/text/codec.h"
 #include "platform/ui/app.h"
+#include "platform/ui/controls.h"
 #include "platform/uitest/harness.h"
 
 using namespace hosting_test;
@@ -295,6 +299,42 @@ TEST(NetworkTopology, AddDtmItemCreatesTheKindOfTheCatalogDeviceTypeAndStartsIts
   EXPECT_EQ(network.board.Entries("Removed USB0").size(), 1u);
 }
 
+// A picture of the dialog for review, in KORVEL_UI_REVIEW_DIR/frame when it names a folder.
+void GrabForReview(CWnd& window, const std::string& name) {
+  const char* dir = std::getenv("KORVEL_UI_REVIEW_DIR");
+  if (dir == nullptr || *dir == '\0') return;
+  const std::filesystem::path folder = std::filesystem::path(dir) / "frame";
+  std::filesystem::create_directories(folder);
+  EXPECT_TRUE(korvel::uitest::GrabToPng(window, (folder / (name + ".png")).string()));
+}
+
+TEST(NetworkTopology, ADriverWithTwoOpenChannelsLetsTheUserPickOne) {
+  Network network;
+  // Both channels take devices.
+  SetText(network.defaults, u"Trennick.Channel2.Parameters.V2", ChannelParameters(u"USB1", false, 1));
+  ASSERT_TRUE(network.AddDriver());
+  CNetworkFdtChannelItem* second = network.topology.FindChannelItem(u"usb/2");
+  ASSERT_NE(second, nullptr);
+
+  korvel::uitest::UiScript script;
+  script.OnDialog([](korvel::uitest::Driver& dialog) {
+    auto* list = static_cast<CComboBox*>(dialog.Control(IDC_CHANNEL_LIST));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetCount(), 2);
+    EXPECT_EQ(list->GetCurSel(), 0);
+    GrabForReview(dialog.Window(), "select_channel");
+    dialog.Select(IDC_CHANNEL_LIST, 1);
+    dialog.Click(IDOK);
+  });
+  CNetworkDtmItem* created = nullptr;
+  ASSERT_TRUE(network.topology.AddDtmItem(network.driver, network.Type(u"vantra-a"), -1, nullptr, &created));
+  EXPECT_EQ(created->GetParent(), second);
+  // Cancelled: nothing is created.
+  script.OnDialog([](korvel::uitest::Driver& dialog) { dialog.Click(IDCANCEL); });
+  EXPECT_FALSE(network.topology.AddDtmItem(network.driver, network.Type(u"vantra-a"), -1, nullptr, nullptr));
+  EXPECT_EQ(network.channel->GetChildren().size() + second->GetChildren().size(), 1u);
+}
+
 TEST(NetworkTopology, AFullChannelRefusesWithItsLimitLine) {
   struct Case {
     int limit;
@@ -553,6 +593,37 @@ TEST(DtmItems, NamesComeFromTheDtmsPrivateParametersAndStatesAreReportedOnce) {
   EXPECT_FALSE(device->Connect(true));
   EXPECT_EQ(script.Boxes().size(), 1u);
   EXPECT_FALSE(device->IsConnected());
+}
+
+TEST(DtmItems, TheContextMenuCommandsActOnTheItemAndDeleteAndRenameChangeNothing) {
+  Network network;
+  ASSERT_TRUE(network.AddDriver());
+  CDeviceItem* device = network.AddDevice(1);
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(device->GetConnectCommand() && device->GetRefreshCommand() && device->GetDeleteCommand() &&
+              device->GetRenameCommand());
+  // Connect, then disconnect, relabelled each time.
+  EXPECT_EQ(device->GetConnectCommand()->GetText(), u"Connect");
+  EXPECT_EQ(device->GetConnectCommand()->Execute(), 1);
+  EXPECT_TRUE(device->IsConnected());
+  EXPECT_EQ(device->GetConnectCommand()->GetText(), u"Disconnect");
+  // The refresh command starts the item's own refresh.
+  network.framework.options = nullptr;
+  EXPECT_EQ(device->GetRefreshCommand()->Execute(), 1);
+  EXPECT_NE(Log(network.Dtm(device)).find(u"StartRefresh"), std::u16string::npos);
+  EXPECT_EQ(device->GetConnectCommand()->Execute(), 1);
+  EXPECT_FALSE(device->IsConnected());
+  EXPECT_EQ(device->GetConnectCommand()->GetText(), u"Connect");
+
+  // Delete and rename report whether the tools bar exists and leave the tree and the name alone.
+  const CStdStr<WCHAR> name = device->GetText();
+  for (const bool toolsBar : {true, false}) {
+    network.framework.toolsBar = toolsBar;
+    EXPECT_EQ(device->GetDeleteCommand()->Execute(), toolsBar ? 1 : 0);
+    EXPECT_EQ(device->GetRenameCommand()->Execute(), toolsBar ? 1 : 0);
+    EXPECT_TRUE(network.topology.ContainsItem(device));
+    EXPECT_EQ(device->GetText(), name);
+  }
 }
 
 TEST(DtmItems, TheDtmsParameterDocumentTellsWhetherItMatchesADeviceType) {
