@@ -5,9 +5,11 @@
 // reported through the notice board, and a settings-file network naming a class outside the catalog.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HostingTestSupport.h"
@@ -71,9 +73,16 @@ class CheckingWindow : public korvel::testing::RecordingWindow {
       auto* item = reinterpret_cast<CNetworkItem*>(wParam);
       if (topology_.ContainsItem(item)) handled.push_back(item);
     }
+    if (message == kMessageItemIdentified) {
+      // The handler looks the item up under the network lock: the sender must not hold it.
+      identifiedKnown = topology_.ContainsItem(reinterpret_cast<CNetworkItem*>(wParam));
+      identifiedOn = std::this_thread::get_id();
+    }
     return RecordingWindow::WindowProc(message, wParam, lParam);
   }
   std::vector<CNetworkItem*> handled;
+  bool identifiedKnown = false;
+  std::thread::id identifiedOn;
 
  private:
   CNetworkTopology& topology_;
@@ -529,6 +538,27 @@ TEST(NetworkTopology, TheDtmsNotificationsReachTheMainWindowAsTheirMessages) {
   ASSERT_TRUE(network.topology.HandleCloseNonValidControls(device));
   EXPECT_NE(Log(network.Dtm(device)).find(u"CloseAllNonValidControls"), std::u16string::npos);
   EXPECT_FALSE(network.topology.PostStartRefresh(u"no-such-tag"));
+}
+
+TEST(NetworkTopology, AnIdentificationSentFromAnotherThreadIsHandledOnTheWindowsThread) {
+  Network network;
+  ASSERT_TRUE(network.AddDriver());
+  CDeviceItem* device = network.AddDevice(1);
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(network.topology.SetFrameLock(&network.frameLock));
+  const CStdStr<WCHAR> tag = network.Tag(device);
+  std::atomic<bool> done{false};
+  bool sent = false;
+  std::thread worker([&] {
+    sent = network.topology.SendItemIdentification(tag, 1, 2, 3, 4, 1);
+    done = true;
+  });
+  korvel::ui::ProcessEventsUntil([&] { return done.load(); }, 5000);
+  worker.join();
+  EXPECT_TRUE(sent);
+  EXPECT_TRUE(network.window.identifiedKnown);
+  EXPECT_EQ(network.window.identifiedOn, std::this_thread::get_id());
+  EXPECT_EQ(network.framework.busy, 0);
 }
 
 TEST(NetworkTopology, AMessageForAnItemDestroyedBeforeItArrivesIsIgnored) {
