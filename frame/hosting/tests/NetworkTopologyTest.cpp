@@ -41,8 +41,10 @@ constexpr char16_t kCommFunctions[] =
     u"<FDT><Functions fdt:name=\"Comm\"><StandardFunction fdt:name=\"Configuration\" functionId=\"33554432\">"
     u"<appId:ApplicationId applicationId=\"fdtConfiguration\"/></StandardFunction></Functions></FDT>";
 constexpr char16_t kDeviceFunctions[] =
-    u"<FDT><Functions fdt:name=\"Vantra\"><Function label=\"Tools\" functionId=\"100\" hasGUI=\"1\">"
-    u"<Function label=\"Monitor\" functionId=\"102\" hasGUI=\"1\"/></Function></Functions></FDT>";
+    u"<FDT><Functions fdt:name=\"Vantra\"><Functions label=\"Tools\" fdt:name=\"Tools\">"
+    u"<Function label=\"Tuning\" fdt:name=\"tuning\" functionId=\"100\" hasGUI=\"1\"/></Functions>"
+    u"<Function label=\"Monitor\" fdt:name=\"monitor\" functionId=\"102\" hasGUI=\"1\"/>"
+    u"<Function label=\"Reset\" fdt:name=\"reset\" functionId=\"110\" hasGUI=\"0\"/></Functions></FDT>";
 
 // The catalog's DTMs with a communication DTM whose first channel takes `children` devices of the
 // protocols V2, Ia and Ib (path "usb/1") and whose second, internal one takes none (path "usb/2").
@@ -93,6 +95,7 @@ struct Network {
   HostingFrame frame;
   korvel::testing::RecordingNoticeBoard board;
   korvel::testing::FakeNetworkFramework framework;
+  fdt_test::CFakeControlHost controls;
   CNetworkView view;
   CSyncObject frameLock;
   CNetworkTopology topology;
@@ -107,6 +110,7 @@ struct Network {
     view.SetCatalog(frame.manager->GetCatalog());
     view.SetNoticeBoard(&board);
     view.SetFramework(&framework);
+    view.SetControlHost(&controls);
     topology.SetContext({frame.manager->GetEventManager(), frame.manager->GetInstanceManager(),
                          frame.manager->GetContextManager(), scanning.GetScanRequest(),
                          frame.manager->GetContainerWrapper()});
@@ -654,6 +658,41 @@ TEST(DtmItems, TheContextMenuCommandsActOnTheItemAndDeleteAndRenameChangeNothing
     EXPECT_TRUE(network.topology.ContainsItem(device));
     EXPECT_EQ(device->GetText(), name);
   }
+}
+
+TEST(DtmItems, StartingAnOpenFunctionBringsItToTheFrontAndAFunctionWithoutWindowRunsEachTime) {
+  Network network;
+  SetText(network.defaults, u"DtmVantra.ActiveXGuid.102", korvel::com::GuidToString(CLSID_TestControl).substr(1, 36));
+  ASSERT_TRUE(network.AddDriver());
+  CDeviceItem* device = network.AddDevice(1);
+  ASSERT_NE(device, nullptr);
+  auto* monitor = dynamic_cast<CDtmFunctionLeaf*>(device->GetFunctions()->FindByFunctionId(102));
+  ASSERT_NE(monitor, nullptr);
+  CStdStr<WCHAR> first;
+  ASSERT_TRUE(monitor->Open(0, nullptr, first));
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(network.controls.sites.size(), 1u);
+  // Open already (one instance at most): the same window comes to the front with its invoke id.
+  CStdStr<WCHAR> second;
+  ASSERT_TRUE(monitor->Open(0, nullptr, second));
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(network.controls.sites.size(), 1u);
+  EXPECT_EQ(monitor->GetOpenInstances().size(), 1u);
+
+  // A function without a window is invoked on every start and never kept among the open ones.
+  auto* reset = dynamic_cast<CDtmFunctionLeaf*>(device->GetFunctions()->FindByFunctionId(110));
+  ASSERT_NE(reset, nullptr);
+  ClearLog(network.Dtm(device));
+  for (int start = 0; start < 2; ++start) {
+    CStdStr<WCHAR> invokeId;
+    reset->Open(0, nullptr, invokeId);
+  }
+  std::size_t requests = 0;
+  for (const std::u16string& line : fdt_test::LogLines(network.Dtm(device))) {
+    if (line.rfind(u"InvokeFunctionRequest", 0) == 0) ++requests;
+  }
+  EXPECT_EQ(requests, 2u);
+  EXPECT_TRUE(reset->GetOpenInstances().empty());
 }
 
 TEST(DtmItems, TheDtmsParameterDocumentTellsWhetherItMatchesADeviceType) {
