@@ -877,6 +877,11 @@ TEST(NetworkScan, ADeviceNoDtmServesFailsTheScanAndTheOthersStay) {
   EXPECT_FALSE(network.scanning.OnScanResponse(network.invokeId, ScanResponse({})));
 }
 
+TEST(NetworkScan, TheProgramHasTheScanCommandsIcon) {
+  EXPECT_NE(ItemIcon(328), nullptr);  // resources/plandek: IDI_SCAN_DEVICES
+  EXPECT_EQ(ItemIcon(327), nullptr);
+}
+
 TEST(NetworkScan, AFullChannelMakesRoomForTheScannedDevice) {
   Network network(1);
   ASSERT_TRUE(network.AddDriver());
