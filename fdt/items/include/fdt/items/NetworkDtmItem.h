@@ -184,7 +184,7 @@ class CNetworkDtmItem : public CNetworkItem {
   std::map<WORD, CStdStr<WCHAR>> m_Texts;
   unsigned m_nFreeKeyHint = 1;
   std::map<WORD, VARIANT> m_Values;
-  std::mutex m_MapLock;
+  std::recursive_mutex m_MapLock;
   mutable std::recursive_mutex m_StateLock;
   CIDtmActiveXControlEvents* m_pFunctionWindow = nullptr;
 };
