@@ -116,6 +116,9 @@ struct Network {
                          frame.manager->GetContainerWrapper()});
     scanning.SetTopology(&topology);
     scanning.SetCatalog(frame.manager->GetCatalog());
+    // The container hands the DTMs' scan responses and notifications to this network.
+    frame.manager->SetTopology(&topology);
+    frame.manager->SetScanningManager(&scanning);
     topology.SetView(&view);
     topology.SetFramework(&framework);
     topology.SetMainWindow(window.GetSafeHwnd());
@@ -161,6 +164,15 @@ struct Network {
     std::vector<LONG> ids;
     for (CNetworkItem* child : channel->GetChildren()) ids.push_back(static_cast<CNetworkDtmItem*>(child)->GetNodeId());
     return ids;
+  }
+  // The device list document the first channel was last handed; "(none)" without one.
+  std::u16string Reported() const {
+    // The document spans several lines of the log.
+    const std::u16string log = Log(Dtm(driver));
+    const std::size_t start = log.find(u"Channel1.SetChildrenAddresses ");
+    if (start == std::u16string::npos) return u"(none)";
+    const std::size_t end = log.find(u"</FDT>", start);
+    return log.substr(start + 30, end == std::u16string::npos ? std::u16string::npos : end + 6 - start - 30);
   }
   void Pump(std::size_t messages) {
     korvel::ui::ProcessEventsUntil([&] { return window.messages.size() >= messages; }, 5000);
@@ -781,14 +793,6 @@ struct Scanned : Network {
     for (int i = 0; i < list.GetCount(); ++i) addresses.push_back(list.GetAt(i)->GetBusAddress());
     return addresses;
   }
-  std::u16string Reported() const {
-    // The document spans several lines of the log.
-    const std::u16string log = Log(Dtm(driver));
-    const std::size_t start = log.find(u"Channel1.SetChildrenAddresses ");
-    if (start == std::u16string::npos) return u"(none)";
-    const std::size_t end = log.find(u"</FDT>", start);
-    return log.substr(start + 30, end == std::u16string::npos ? std::u16string::npos : end + 6 - start - 30);
-  }
   std::u16string Lower(std::u16string text) const {
     for (char16_t& c : text) c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
     return text;
@@ -875,6 +879,25 @@ TEST(NetworkScan, ADeviceNoDtmServesFailsTheScanAndTheOthersStay) {
   // A channel that went with its driver answers no response.
   ASSERT_TRUE(network.topology.RemoveItem(network.driver));
   EXPECT_FALSE(network.scanning.OnScanResponse(network.invokeId, ScanResponse({})));
+}
+
+TEST(NetworkScan, TheCommunicationDtmsAnswerReachesTheScanThroughTheContainer) {
+  Network network;
+  ASSERT_TRUE(network.AddDriver());
+  IUnknown* driverDtm = network.Dtm(network.driver);
+  SetText(driverDtm, u"Channel1.ScanResponse", ScanResponse({{u"Ia", u"4"}, {u"Ia", u"2"}}));
+  korvel::uitest::UiScript script;
+  ASSERT_TRUE(network.channel->Scan());
+  EXPECT_NE(Log(driverDtm).find(u"Channel1.ScanResponse accepted"), std::u16string::npos);
+  EXPECT_EQ(network.NodeIds(), (std::vector<LONG>{2, 4}));
+  EXPECT_NE(network.Reported().find(u"fdt:busAddress=\"4\""), std::u16string::npos);
+  EXPECT_EQ(script.Boxes().size(), 0u);
+  // An answer to another scan is refused and changes nothing.
+  SetText(driverDtm, u"Channel1.ScanInvokeId", u"00000000-0000-0000-0000-000000000000");
+  SetText(driverDtm, u"Channel1.ScanResponse", ScanResponse({}));
+  ASSERT_TRUE(network.channel->Scan());
+  EXPECT_NE(Log(driverDtm).find(u"Channel1.ScanResponse refused"), std::u16string::npos);
+  EXPECT_EQ(network.NodeIds(), (std::vector<LONG>{2, 4}));
 }
 
 TEST(NetworkScan, TheProgramHasTheScanCommandsIcon) {
