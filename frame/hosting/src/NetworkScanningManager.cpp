@@ -5,6 +5,19 @@
 #include "fdt/documents/FdtXml.h"
 #include "resource.h"
 
+namespace {
+
+// Whether the channel has a protocol of one of the device type's bus categories.
+bool SpeaksProtocolOf(const CNetworkFdtChannelItem& channel, const CDtmDeviceType& deviceType) {
+  if (!deviceType.GetBusCategories()) return false;
+  for (const auto& category : deviceType.GetBusCategories()->GetCategories()) {
+    if (channel.SupportsProtocol(category->GetBusCategory())) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 CNetworkScanningManager::CNetworkScanningManager()
     : m_pScans(std::make_unique<CScanIdentifications>()),
       m_pCreated(std::make_unique<CDeviceList>()),
@@ -65,7 +78,11 @@ bool CNetworkScanningManager::CreateScannedDevice(const CDtmDeviceType& deviceTy
     if (existing->MatchesDeviceType(&deviceType)) return m_pKept->Add(tag, address);
     if (!m_pTopology->RemoveItem(existing)) return false;
   }
-  if (!channel->CanAddDevice(&deviceType, false) && !channel->GetChildren().empty())
+  // A device type the channel does not speak cannot be created: it must not cost an item first.
+  if (!SpeaksProtocolOf(*channel, deviceType)) return false;
+  const CFdtChannelProtocol* protocol = channel->GetFirstProtocol();
+  const CFdtChannelParameters* parameters = protocol ? protocol->GetChannelParameters() : nullptr;
+  if (parameters && !channel->GetChildren().empty() && channel->GetChildren().size() >= parameters->GetMaxNbOfChilds())
     m_pTopology->RemoveItem(channel->GetChildren().back());
   CNetworkDtmItem* created = nullptr;
   if (!m_pTopology->AddDtmItem(channel, deviceType, channel->InsertPositionForAddress(address), &tag, &created))

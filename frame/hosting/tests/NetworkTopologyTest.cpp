@@ -910,8 +910,20 @@ TEST(NetworkScan, AFullChannelMakesRoomForTheScannedDevice) {
   ASSERT_TRUE(network.AddDriver());
   ASSERT_NE(network.AddDevice(4), nullptr);
   ASSERT_TRUE(network.channel->Scan());
-  ASSERT_TRUE(
-      network.scanning.OnScanResponse(network.scanning.GetScanRequest()->m_sInvokeId, ScanResponse({{u"Ia", u"6"}})));
+  const CStdStr<WCHAR> invokeId = network.scanning.GetScanRequest()->m_sInvokeId;
+  // A device whose DTM the channel cannot take (its protocol Ic) costs no item.
+  korvel::uitest::UiScript script;
+  script.OnMessageBox(IDOK, u"Failed creating scanned devices!");
+  EXPECT_FALSE(network.scanning.OnScanResponse(
+      invokeId,
+      u"<FDT xmlns:ident=\"x-schema:DTMIdentSchema.xml\"><ScanIdentifications><ScanIdentification>"
+      u"<IdBusProtocol ident:value=\"Ic\"/><IdAddress ident:value=\"6\"/><IdManufacturer "
+      u"ident:value=\"0x12\"/><IdTypeID ident:value=\"7\"/></ScanIdentification></ScanIdentifications>"
+      u"</FDT>"));
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_EQ(network.NodeIds(), (std::vector<LONG>{4}));
+  // One the channel takes replaces the device it holds.
+  ASSERT_TRUE(network.scanning.OnScanResponse(invokeId, ScanResponse({{u"Ia", u"6"}})));
   EXPECT_EQ(network.NodeIds(), (std::vector<LONG>{6}));
 }
 
