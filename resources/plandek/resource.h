@@ -8,6 +8,11 @@
 #define IDS_SETTINGS_CONTINUE 157
 #define IDS_WRONG_PASSWORD 191
 #define IDS_SETTINGS_CREATE_FAILED 210
+// Messages of the network scan.
+#define IDS_FAILED_CREATING_SCANNED_DEVICES 172
+#define IDS_DELETE_NON_EXISTING_NODES 174
+// The scan command's icon.
+#define IDI_SCAN_DEVICES 328
 // The built-in default settings document (type "XML").
 #define IDR_DEFAULT_SETTINGS 382
 #define IDD_USER_LEVEL_PASSWORD 397

@@ -9,6 +9,43 @@ void CDevice::ReadXml(XML_PARSER* parser) {
   });
 }
 
+bool CDevice::WriteXml(XML_PARSER* parser) const {
+  if (parser == nullptr) return false;
+  parser->AddChildElement(u"Device");
+  parser->SetAttribute(u"fdt:systemTag", m_sSystemTag);
+  parser->AddChildElement(u"BusAddressList");
+  parser->AddChildElement(u"BusAddress");
+  parser->SetAttribute(u"fdt:busAddress", m_sBusAddress);
+  korvel::fdt::ReturnToParent(*parser);
+  korvel::fdt::ReturnToParent(*parser);
+  korvel::fdt::ReturnToParent(*parser);
+  return true;
+}
+
+bool CDeviceList::Add(const CStdStr<WCHAR>& systemTag, const CStdStr<WCHAR>& busAddress) {
+  auto device = std::make_unique<CDevice>();
+  device->Set(systemTag, busAddress);
+  m_Devices.push_back(std::move(device));
+  return true;
+}
+
+CDevice* CDeviceList::GetAt(int index) const {
+  return index >= 0 && index < GetCount() ? m_Devices[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+bool CDeviceList::WriteXml(BSTR* out) const {
+  return korvel::fdt::WriteDocument(
+      out, {{u"xmlns", korvel::fdt::kSchemaDeviceList}, {u"xmlns:fdt", korvel::fdt::kSchemaDataTypes}},
+      [this](XML_PARSER& document) {
+        document.AddChildElement(u"DeviceList");
+        for (const auto& device : m_Devices) {
+          if (!device->WriteXml(&document)) return false;
+        }
+        korvel::fdt::ReturnToParent(document);
+        return true;
+      });
+}
+
 void CDeviceList::OnNode() {
   if (!korvel::fdt::IsElement(*this, "Device")) return;
   auto device = std::make_unique<CDevice>();

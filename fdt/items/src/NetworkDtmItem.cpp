@@ -5,6 +5,7 @@
 
 #include "common/MessageDialog.h"
 #include "common/ZubDataConversion.h"
+#include "fdt/documents/FdtXml.h"
 #include "fdt/documents/StringTokenizer.h"
 #include "fdt/items/ItemCommands.h"
 #include "fdt/items/NetworkItems.h"
@@ -522,4 +523,164 @@ bool CNetworkDtmItem::UpdateVersionFile(WORD softwareVersion, WORD hardwareVersi
       !m_pDtmWrapper->UpdateVersionFile(softwareVersion, hardwareVersion, applicationNumber, applicationVersion, path))
     return false;
   return children;
+}
+
+// --- the frame's additions: creation from a device type, node ids, reports kept for later ---------------
+
+bool CNetworkDtmItem::SetDeviceType(const CDtmDeviceType& deviceType) {
+  if (!m_pDtmWrapper) return false;
+  if (&deviceType != &m_DeviceType) m_DeviceType = deviceType;
+  HandContextToWrapper();
+  m_pDtmWrapper->SetClsid(m_DeviceType.GetDtmClassId());
+  if (!IsClassAllowed() || !m_pDtmWrapper->CreateNew(m_DeviceType) || !RebuildChannelItems() || !RebuildFunctions() ||
+      !m_pDtmWrapper->Start())
+    return false;
+  const CStdStr<WCHAR> name = GetText();
+  SetText(name.empty() ? m_DeviceType.GetName() : name);
+  if (m_pFunctions) m_pFunctions->CanCloseAll();
+  SetIdentifier(GetIdentifier());
+  if (m_pFunctions) m_pFunctions->CanCloseAll();
+  return true;
+}
+
+bool CNetworkDtmItem::MatchesDeviceType(const CDtmDeviceType* deviceType) {
+  if (deviceType == nullptr || !m_pDtmWrapper) return false;
+  XML_PARSER document;
+  if (!m_pDtmWrapper->ReadParameters(&document)) return false;
+  // The device type stands below the root, or below the parameter element.
+  for (const WCHAR* path : {u"FDT/fdt:DtmDeviceType", u"FDT/DTMParameter/fdt:DtmDeviceType"}) {
+    if (!document.SelectPath(path, 0)) continue;
+    CDtmDeviceType reported;
+    return reported.ReadXml(&document) && CDtmDeviceType::Matches(deviceType, &reported);
+  }
+  return false;
+}
+
+LONG CNetworkDtmItem::GetNodeId() const {
+  if (!m_pDtmWrapper) return -1;
+  VARIANT value, number;
+  VariantInit(&value);
+  VariantInit(&number);
+  LONG nodeId = -1;
+  if (m_pDtmWrapper->GetPrivateParameter(u"NodeId", &value) && SUCCEEDED(VariantChangeType(&number, &value, 0, VT_I4)))
+    nodeId = number.lVal;
+  VariantClear(&value);
+  VariantClear(&number);
+  return nodeId;
+}
+
+bool CNetworkDtmItem::SetNodeId(LONG nodeId) {
+  if (!m_pDtmWrapper) return false;
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_I4;
+  value.lVal = nodeId;
+  return m_pDtmWrapper->SetPrivateParameter(u"NodeId", value);
+}
+
+CStdStr<WCHAR> CNetworkDtmItem::GetNodeIdText() const {
+  CStdStr<WCHAR> text;
+  text.Format(u"%i", GetNodeId());
+  return text;
+}
+
+bool CNetworkDtmItem::SetNodeIdText(const CStdStr<WCHAR>& text) {
+  LONG nodeId = 0;
+  return NumberFromText(text, false, nodeId) && SetNodeId(nodeId);
+}
+
+void CNetworkDtmItem::SetVersionRecord(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
+                                       WORD applicationVersion, LONG adjust) {
+  std::lock_guard guard(m_StateLock);
+  m_Versions[0] = softwareVersion;
+  m_Versions[1] = hardwareVersion;
+  m_Versions[2] = applicationNumber;
+  m_Versions[3] = applicationVersion;
+  m_nAdjust = adjust;
+}
+
+void CNetworkDtmItem::GetVersionRecord(WORD& softwareVersion, WORD& hardwareVersion, WORD& applicationNumber,
+                                       WORD& applicationVersion, LONG& adjust) const {
+  std::lock_guard guard(m_StateLock);
+  softwareVersion = m_Versions[0];
+  hardwareVersion = m_Versions[1];
+  applicationNumber = m_Versions[2];
+  applicationVersion = m_Versions[3];
+  adjust = m_nAdjust;
+}
+
+void CNetworkDtmItem::SetReplacementDeviceType(const CDtmDeviceType& deviceType) {
+  if (&deviceType != &m_ReplacementDeviceType) m_ReplacementDeviceType = deviceType;
+}
+
+bool CNetworkDtmItem::QueueParameterChange(const CStdStr<WCHAR>& name, const VARIANT& value, WORD& key) {
+  std::lock_guard guard(m_MapLock);
+  // The keys are handed out from 1 up; the first gap is the smallest free key. Key 0 is never used: the
+  // message that carries a key would otherwise name a pair that the next change replaces unread.
+  // Every key below the hint is in use, so the search starts there.
+  unsigned candidate = m_nFreeKeyHint;
+  for (auto entry = m_Texts.lower_bound(static_cast<WORD>(candidate));
+       entry != m_Texts.end() && entry->first == candidate; ++entry)
+    ++candidate;
+  if (candidate > 65534) return false;
+  VARIANT copy;
+  VariantInit(&copy);
+  if (FAILED(VariantCopy(&copy, &value))) return false;
+  key = static_cast<WORD>(candidate);
+  m_Texts[key] = name;
+  m_Values[key] = copy;
+  m_nFreeKeyHint = candidate + 1;
+  return true;
+}
+
+bool CNetworkDtmItem::TakeParameterChange(WORD key, CStdStr<WCHAR>& name, VARIANT* value) {
+  std::lock_guard guard(m_MapLock);
+  const auto text = m_Texts.find(key);
+  const auto stored = m_Values.find(key);
+  const bool present = text != m_Texts.end() && stored != m_Values.end();
+  if (present) {
+    name = text->second;
+    if (value) {
+      VariantClear(value);
+      VariantCopy(value, &stored->second);
+    }
+  }
+  if (text != m_Texts.end()) {
+    m_Texts.erase(text);
+    if (key < m_nFreeKeyHint) m_nFreeKeyHint = key;
+  }
+  if (stored != m_Values.end()) {
+    VariantClear(&stored->second);
+    m_Values.erase(stored);
+  }
+  return present;
+}
+
+std::size_t CNetworkDtmItem::CountParameterChanges() {
+  std::lock_guard guard(m_MapLock);
+  return m_Texts.size();
+}
+
+bool CNetworkDtmItem::GetParentListXml(BSTR* out) const {
+  if (out == nullptr) return false;
+  const CNetworkDtmItem* parent = GetParentDtmItem();
+  return korvel::fdt::WriteDocument(out, {{u"xmlns", korvel::fdt::kSchemaSystemTagList}},
+                                    [parent](XML_PARSER& document) {
+                                      document.AddChildElement(u"DtmParentList");
+                                      if (parent && parent->GetDtmWrapper()) {
+                                        document.AddChildElement(u"DtmPrimaryParentSystemTag");
+                                        document.SetAttribute(u"systemTag", parent->GetDtmWrapper()->GetSystemTag());
+                                        korvel::fdt::ReturnToParent(document);
+                                      }
+                                      korvel::fdt::ReturnToParent(document);
+                                      return true;
+                                    });
+}
+
+CNetworkFdtChannelItem* CNetworkDtmItem::FindChannelChild(const CStdStr<WCHAR>& channelPath) const {
+  for (CNetworkItem* child : m_Children) {
+    auto* channel = dynamic_cast<CNetworkFdtChannelItem*>(child);
+    if (channel && channel->HasChannelPath(channelPath)) return channel;
+  }
+  return nullptr;
 }

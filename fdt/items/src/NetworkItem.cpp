@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "fdt/documents/FdtXml.h"
 #include "fdt/items/NetworkItems.h"
 
 KORVEL_IMPLEMENT_SERIAL(CNetworkItem, CItemInformation, 1)
@@ -217,6 +218,30 @@ bool CNetworkItem::CreateDtm(IStream*) { return false; }
 bool CNetworkItem::OpenFunctionWithValue(LONG, const CStdStr<WCHAR>&, const VARIANT&) { return false; }
 bool CNetworkItem::HasFunction(LONG) const { return false; }
 
+bool CNetworkItem::ContainsItem(const CNetworkItem* item) const {
+  if (item == nullptr) return false;
+  if (item == this) return true;
+  return std::any_of(m_Children.begin(), m_Children.end(),
+                     [item](const CNetworkItem* child) { return child && child->ContainsItem(item); });
+}
+
+bool CNetworkItem::WriteChildSystemTags(BSTR* out) const {
+  return korvel::fdt::WriteDocument(out, {{u"xmlns", korvel::fdt::kSchemaSystemTagList}}, [this](XML_PARSER& document) {
+    document.AddChildElement(u"DtmChildList");
+    document.AddChildElement(u"DtmSystemTagList");
+    for (CNetworkItem* child : m_Children) {
+      auto* dtmItem = dynamic_cast<CNetworkDtmItem*>(child);
+      if (dtmItem == nullptr || !dtmItem->GetDtmWrapper()) continue;
+      document.AddChildElement(u"DtmSystemTag");
+      document.SetAttribute(u"systemTag", dtmItem->GetDtmWrapper()->GetSystemTag());
+      korvel::fdt::ReturnToParent(document);
+    }
+    korvel::fdt::ReturnToParent(document);
+    korvel::fdt::ReturnToParent(document);
+    return true;
+  });
+}
+
 bool CNetworkItem::RemoveFailedChildren() {
   bool answer = true;
   for (std::size_t i = m_Children.size(); i-- > 0;) {
@@ -294,10 +319,8 @@ bool CNetworkItem::LoadChildren(CXmlReader* reader) {
       answer = false;
       continue;
     }
-    if (!item->Load(index, reader, true)) {
-      RemoveAndDeleteChild(item);
-      answer = false;
-    }
+    // The item's own element loaded: it stays even when one of its children was dropped.
+    if (!item->Load(index, reader, true)) answer = false;
   }
   return answer;
 }

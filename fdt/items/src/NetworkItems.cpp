@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/MessageDialog.h"
+#include "common/ZubDataConversion.h"
 #include "fdt/items/ItemCommands.h"
 #include "fdt/wrappers/GuiWrappers.h"
 #include "platform/ui/controls.h"
@@ -95,6 +96,20 @@ bool TextParameterOfChannel(CFdtChannelWrapper* channel, const WCHAR* name, CStd
 }
 
 }  // namespace
+
+bool NumberFromText(const CStdStr<WCHAR>& text, bool withHex, LONG& value) {
+  const bool hex = text.rfind(u"0x", 0) == 0;
+  if (hex && !withHex) return false;
+  const std::size_t digits = hex ? 2 : (text.rfind(u"-", 0) == 0 ? 1 : 0);
+  // The conversions read an empty text (or a sign or prefix alone) as 0: an address needs a digit.
+  if (text.size() <= digits) return false;
+  std::int32_t number = 0;
+  const bool converted = hex ? CDataConversionHelper::HexTextToInt32(text, &number, false)
+                             : CDataConversionHelper::DecTextToInt32(text, &number, false);
+  if (!converted) return false;
+  value = number;
+  return true;
+}
 
 bool VariantToText(const VARIANT& value, CStdStr<WCHAR>& text) {
   VARIANT converted;
@@ -370,27 +385,51 @@ bool CNetworkFdtChannelItem::Load(int index, CXmlReader* reader, bool withChildr
                   [this](CXmlReader& element) { return LoadName(*this, element); });
 }
 
+bool CNetworkFdtChannelItem::HasChannelPath(const CStdStr<WCHAR>& path) const {
+  return (m_pChannelWrapper && m_pChannelWrapper->HasChannelPath(path)) ||
+         (m_pProtocols && m_pProtocols->HasChannelPath(path));
+}
+
+bool CNetworkFdtChannelItem::FindChildByAddress(const CStdStr<WCHAR>& address, CStdStr<WCHAR>* systemTag,
+                                                CNetworkDtmItem** item) const {
+  LONG wanted = 0;
+  if (!NumberFromText(address, false, wanted)) return false;
+  for (CNetworkItem* child : m_Children) {
+    auto* dtmItem = dynamic_cast<CNetworkDtmItem*>(child);
+    if (dtmItem == nullptr || dtmItem->GetNodeId() != wanted) continue;
+    if (systemTag) *systemTag = dtmItem->GetDtmWrapper() ? dtmItem->GetDtmWrapper()->GetSystemTag() : u"";
+    if (item) *item = dtmItem;
+    return true;
+  }
+  return false;
+}
+
+int CNetworkFdtChannelItem::InsertPositionForAddress(const CStdStr<WCHAR>& address) const {
+  LONG wanted = 0;
+  if (!NumberFromText(address, true, wanted)) return 0;
+  int position = 0;
+  for (CNetworkItem* child : m_Children) {
+    LONG nodeId = 0;
+    if (child && NumberFromText(child->GetNodeIdText(), true, nodeId) && nodeId > wanted) break;
+    ++position;
+  }
+  return position;
+}
+
+bool CNetworkFdtChannelItem::ReportDeviceList(const CStdStr<WCHAR>& deviceList, BSTR* out) {
+  if (!m_pChannelWrapper) return false;
+  BSTR document = SysAllocStringLen(deviceList.c_str(), static_cast<UINT>(deviceList.size()));
+  const bool answered = m_pChannelWrapper->CallSubTopology2(document, out);
+  SysFreeString(document);
+  return answered;
+}
+
 bool CNetworkFdtChannelItem::ConnectParent(bool showErrors) {
   auto* parent = dynamic_cast<CNetworkDtmItem*>(m_pParent);
   return parent && parent->Connect(showErrors);
 }
 
-bool CNetworkFdtChannelItem::GetChildSystemTags(BSTR* out) {
-  return korvel::fdt::WriteDocument(out, {{u"xmlns", korvel::fdt::kSchemaSystemTagList}}, [this](XML_PARSER& document) {
-    document.AddChildElement(u"DtmChildList");
-    document.AddChildElement(u"DtmSystemTagList");
-    for (CNetworkItem* child : m_Children) {
-      auto* dtmItem = dynamic_cast<CNetworkDtmItem*>(child);
-      if (dtmItem == nullptr || !dtmItem->GetDtmWrapper()) continue;
-      document.AddChildElement(u"DtmSystemTag");
-      document.SetAttribute(u"systemTag", dtmItem->GetDtmWrapper()->GetSystemTag());
-      korvel::fdt::ReturnToParent(document);
-    }
-    korvel::fdt::ReturnToParent(document);
-    korvel::fdt::ReturnToParent(document);
-    return true;
-  });
-}
+bool CNetworkFdtChannelItem::GetChildSystemTags(BSTR* out) { return WriteChildSystemTags(out); }
 
 bool CNetworkFdtChannelItem::Bind(const CFdtChannelWrapper* channel) {
   if (channel == nullptr) return false;

@@ -142,8 +142,24 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
   }
 
   // IFdtChannelScan
+  // With the text "Channel<n>.ScanResponse" the scan is answered at once through the frame's scan events
+  // (the invoke id of "Channel<n>.ScanInvokeId" when set, else the request's).
   STDMETHOD(ScanRequest)(BSTR invokeId, BSTR request, VARIANT_BOOL* result) override {
     state_->Log(prefix_ + u"ScanRequest " + FromBstr(invokeId) + u" " + FromBstr(request));
+    std::u16string response, answerId = FromBstr(invokeId);
+    if (state_->Text(prefix_ + u"ScanResponse", response)) {
+      state_->Text(prefix_ + u"ScanInvokeId", answerId);
+      CComPtr<IDtmEvents> events = frameEvents_ ? frameEvents_() : nullptr;
+      CComPtr<IDtmScanEvents> scan;
+      if (events) events->QueryInterface(IID_IDtmScanEvents, reinterpret_cast<void**>(&scan));
+      if (scan) {
+        BSTR id = ToBstr(answerId), text = ToBstr(response);
+        const HRESULT hr = scan->OnScanResponse(id, text);
+        state_->Log(prefix_ + u"ScanResponse " + (SUCCEEDED(hr) ? u"accepted" : u"refused"));
+        SysFreeString(id);
+        SysFreeString(text);
+      }
+    }
     return state_->Reply(prefix_ + u"ScanRequest", result);
   }
   STDMETHOD(UnusedScan2)(BSTR, BSTR*) override { return E_NOTIMPL; }

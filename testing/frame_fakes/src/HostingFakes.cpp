@@ -188,4 +188,39 @@ bool FakeScanningManager::FindDeviceType(const CDtmDeviceType&, const CScanIdent
   return equal;
 }
 
+namespace {
+std::string ItemText(CNetworkItem* item) { return item ? Narrow(item->GetText()) : "-"; }
+}  // namespace
+
+void RecordingNoticeBoard::ItemAdded(CNetworkItem* parent, CNetworkItem* item) {
+  log.push_back("Added " + ItemText(parent) + " " + ItemText(item));
+}
+void RecordingNoticeBoard::ItemRemoved(CNetworkItem* parent, CNetworkItem* item) {
+  log.push_back("Removed " + ItemText(parent) + " " + ItemText(item));
+}
+void RecordingNoticeBoard::ControllerStateChanged(CNetworkItem* item, LONG state) {
+  log.push_back("State " + ItemText(item) + " " + std::to_string(state));
+}
+void RecordingNoticeBoard::ItemTextChanged(CNetworkItem* item) { log.push_back("Text " + ItemText(item)); }
+
+std::vector<std::string> RecordingNoticeBoard::Entries(const std::string& prefix) const {
+  std::vector<std::string> entries;
+  for (const std::string& entry : log) {
+    if (entry.rfind(prefix, 0) == 0) entries.push_back(entry);
+  }
+  return entries;
+}
+
+bool FakeNetworkFramework::GetOptionsProvider(COptionsProvider*& provider) {
+  provider = options;
+  return options != nullptr;
+}
+
+bool FakeNetworkFramework::EnterBusySection() {
+  if (refuseBusy) return false;
+  ++busy;
+  ++busyEntries;
+  return true;
+}
+
 }  // namespace korvel::testing

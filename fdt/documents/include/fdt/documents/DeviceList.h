@@ -11,6 +11,14 @@ class CDevice {
   // present, and "fdt:busAddress" of the first "BusAddress" of "BusAddressList" when present.
   void ReadXml(XML_PARSER* parser);
 
+  // Appends "Device" with "fdt:systemTag" and "BusAddressList" > "BusAddress" with "fdt:busAddress" under the
+  // cursor, which comes back; false for a null parser.
+  bool WriteXml(XML_PARSER* parser) const;
+
+  void Set(const CStdStr<WCHAR>& systemTag, const CStdStr<WCHAR>& busAddress) {
+    m_sSystemTag = systemTag;
+    m_sBusAddress = busAddress;
+  }
   CStdStr<WCHAR> GetSystemTag() const { return m_sSystemTag; }
   CStdStr<WCHAR> GetBusAddress() const { return m_sBusAddress; }
 
@@ -32,6 +40,14 @@ class CDeviceList : public XML_PARSER {
   bool Load(const WCHAR* text);
 
   const korvel::fdt::OwnedList<CDevice>& GetDevices() const { return m_Devices; }
+  // Appends a device of the system tag and bus address; true.
+  bool Add(const CStdStr<WCHAR>& systemTag, const CStdStr<WCHAR>& busAddress);
+  int GetCount() const { return static_cast<int>(m_Devices.size()); }
+  // The device at a 0-based index; null out of range.
+  CDevice* GetAt(int index) const;
+  // The device list document ("FDT" of the device list schema > "DeviceList" > one "Device" each, in
+  // order) as a new text the caller frees. False, with *out untouched, for a null out or a failed print.
+  bool WriteXml(BSTR* out) const;
 
  private:
   korvel::fdt::OwnedList<CDevice> m_Devices;

@@ -37,6 +37,7 @@ inline constexpr WCHAR kSchemaScanIdent[] = u"x-schema:DtmScanIdentSchema.xml";
 inline constexpr WCHAR kSchemaChannelParameter[] = u"x-schema:FDTKorvelChannelParameterSchema.xml";
 inline constexpr WCHAR kSchemaUserInformation[] = u"x-schema:FDTUserInformationSchema.xml";
 inline constexpr WCHAR kSchemaOperationPhase[] = u"x-schema:FDTOperationPhaseSchema.xml";
+inline constexpr WCHAR kSchemaDeviceList[] = u"x-schema:DtmDeviceListSchema.xml";
 inline constexpr WCHAR kSchemaSystemTagList[] = u"x-schema:DTMSystemTagListSchema.xml";
 
 // A list that owns its elements, in document order.

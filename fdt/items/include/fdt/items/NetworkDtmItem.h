@@ -123,6 +123,45 @@ class CNetworkDtmItem : public CNetworkItem {
   void SetRenameCommand(CRenameDtmItemCommand* command) { m_pRenameCommand = command; }
   CNetworkFdtChannelItem* GetParentChannelItem() const;
 
+  // Creates the DTM of a new item for a catalog device type and starts it, with its channel items,
+  // functions and trees: the view must allow the device type's class. Then the item is named by the DTM
+  // (else by the device type) and takes the DTM's identifier. False, with the DTM not started, when a step
+  // fails.
+  bool SetDeviceType(const CDtmDeviceType& deviceType);
+  // Whether the DTM's parameter document names a device type that matches the given one; false without a
+  // DTM, for null, or when the document holds no device type.
+  bool MatchesDeviceType(const CDtmDeviceType* deviceType);
+
+  // The device's bus address as the DTM keeps it (its private parameter "NodeId" as a 32-bit number): -1
+  // without a DTM or parameter. Setting writes the number to the DTM; the DTM's answer.
+  LONG GetNodeId() const;
+  bool SetNodeId(LONG nodeId);
+  // "%i" of the node id; setting takes a decimal text only (false for any other).
+  CStdStr<WCHAR> GetNodeIdText() const override;
+  bool SetNodeIdText(const CStdStr<WCHAR>& text) override;
+
+  // The version words the DTM last reported, with the adjustment flag (1 until a report).
+  void SetVersionRecord(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion,
+                        LONG adjust);
+  void GetVersionRecord(WORD& softwareVersion, WORD& hardwareVersion, WORD& applicationNumber, WORD& applicationVersion,
+                        LONG& adjust) const;
+  // The catalog device type the DTM named for the item's re-creation.
+  void SetReplacementDeviceType(const CDtmDeviceType& deviceType);
+  const CDtmDeviceType& GetReplacementDeviceType() const { return m_ReplacementDeviceType; }
+
+  // Private-parameter changes a DTM reports, kept for the user-interface thread: queued under the smallest
+  // free key of 1 to 65534 (any thread); false, storing nothing, when every key is taken. Taking copies the
+  // pair out and frees it; false when the key holds none. `value` receives a copy the caller clears.
+  bool QueueParameterChange(const CStdStr<WCHAR>& name, const VARIANT& value, WORD& key);
+  bool TakeParameterChange(WORD key, CStdStr<WCHAR>& name, VARIANT* value);
+  std::size_t CountParameterChanges();
+
+  // The parent list document: "DtmParentList" with the system tag of the nearest DTM above. The caller
+  // frees the text; false for a null out.
+  bool GetParentListXml(BSTR* out) const;
+  // The first channel item below that carries the channel path; null when none does.
+  CNetworkFdtChannelItem* FindChannelChild(const CStdStr<WCHAR>& channelPath) const;
+
  protected:
   // Whether the view allows DTMs of the wrapper's class.
   bool IsClassAllowed() const;
@@ -139,9 +178,13 @@ class CNetworkDtmItem : public CNetworkItem {
   CRenameDtmItemCommand* m_pRenameCommand = nullptr;
   LONG m_nItemState = kItemDisconnected;
   CDtmDeviceType m_DeviceType;
+  WORD m_Versions[4] = {};
+  LONG m_nAdjust = 1;
+  CDtmDeviceType m_ReplacementDeviceType;
   std::map<WORD, CStdStr<WCHAR>> m_Texts;
+  unsigned m_nFreeKeyHint = 1;
   std::map<WORD, VARIANT> m_Values;
-  std::mutex m_MapLock;
-  std::recursive_mutex m_StateLock;
+  std::recursive_mutex m_MapLock;
+  mutable std::recursive_mutex m_StateLock;
   CIDtmActiveXControlEvents* m_pFunctionWindow = nullptr;
 };

@@ -152,6 +152,15 @@ class CNetworkItem : public CItemInformation {
   virtual bool CreateDtm(IStream* stream);
   virtual bool OpenFunctionWithValue(LONG functionId, const CStdStr<WCHAR>& text, const VARIANT& value);
   virtual bool HasFunction(LONG functionId) const;
+  // The bus address of the item's device as a text; empty for items without one. Setting it is false here.
+  virtual CStdStr<WCHAR> GetNodeIdText() const { return CStdStr<WCHAR>(); }
+  virtual bool SetNodeIdText(const CStdStr<WCHAR>& /*text*/) { return false; }
+
+  // True for the item itself and for any item of its subtree; false for null.
+  bool ContainsItem(const CNetworkItem* item) const;
+  // The system tag list document of the DTM children ("DtmChildList" > "DtmSystemTagList" > "DtmSystemTag");
+  // the caller frees the text.
+  bool WriteChildSystemTags(BSTR* out) const;
 
   // The view: stored, asked for its observer and control host, passed to every child.
   bool SetView(INetworkView* view);
@@ -173,8 +182,9 @@ class CNetworkItem : public CItemInformation {
   // it is no child or a grandchild cannot be removed.
   bool RemoveAndDeleteChild(CNetworkItem* child);
   // The children saved below the current element of the reader: one kind ("CommDriverItem", else
-  // "DeviceItem", else "NetworkFdtChannelItem"), each loaded and inserted; an item that does not load is
-  // dropped and makes the answer false, and the next ones still load.
+  // "DeviceItem", else "NetworkFdtChannelItem"), each loaded and inserted; an item whose own element does
+  // not load is dropped and makes the answer false, and the next ones still load. An item whose own element
+  // loaded stays even when some of its children were dropped (the answer is then false too).
   bool LoadChildren(CXmlReader* reader);
   // Each child's Save in order; the AND.
   bool SaveChildren(CXmlReader* reader);

@@ -103,6 +103,19 @@ class CNetworkFdtChannelItem : public CNetworkItem {
   bool Save(CXmlReader* reader) override;
   bool Load(int index, CXmlReader* reader, bool withChildren) override;
 
+  // Whether one of the channel's protocols carries the channel path (without regard to case).
+  bool HasChannelPath(const CStdStr<WCHAR>& path) const;
+  // The first DTM child whose node id is the decimal address: its system tag and the item, each when
+  // asked for. False for a text that is no number and when no child has the address.
+  bool FindChildByAddress(const CStdStr<WCHAR>& address, CStdStr<WCHAR>* systemTag, CNetworkDtmItem** item) const;
+  // The insertion position that keeps the children in ascending order of node id for a decimal or "0x"
+  // address: the number of children before the first whose node id is greater (a child without a numeric
+  // node id counts as a smaller one); 0 for a text that is no number.
+  int InsertPositionForAddress(const CStdStr<WCHAR>& address) const;
+  // Hands a scan's device list document to the channel; the channel's answer in `out` (the caller frees
+  // it). False without a channel or when the channel refuses.
+  bool ReportDeviceList(const CStdStr<WCHAR>& deviceList, BSTR* out);
+
   // The parent DTM item's Connect; false when the parent is no DTM item.
   virtual bool ConnectParent(bool showErrors);
   // The system tag list document of the DTM children ("DtmChildList" > "DtmSystemTagList" > "DtmSystemTag").
@@ -145,6 +158,11 @@ class CSelectFdtChannelDlg : public CDialog {
   int m_nSelected = 0;
   CNetworkFdtChannelItem* m_pChoice = nullptr;
 };
+
+// A text of outside origin as a 32-bit number: decimal digits with an optional leading "-", or (with
+// `withHex`) "0x" and hexadecimal digits. An empty text, a sign or prefix alone, any other character and
+// a value out of range are refused (false, `value` untouched).
+bool NumberFromText(const CStdStr<WCHAR>& text, bool withHex, LONG& value);
 
 // Converts a parameter value to a text (VariantChangeType); false when it does not convert.
 bool VariantToText(const VARIANT& value, CStdStr<WCHAR>& text);

@@ -39,7 +39,10 @@
 //        "DeviceParameter.<name>", "VersionFile" and "FirmwareName", and the byte images "StatusImage" (the
 //        online diagnosis) and "UserLevels" (the device description's user levels), one byte a character
 //        (SetBytes); unset, their calls fail.
-//        Channel n: "Channel<n>.Path" (unset: "<system tag>/<n>"), "Channel<n>.Protocols",
+//        Channel n: "Channel<n>.ScanResponse" (a scan identification document the channel sends to the
+//        frame's scan events as soon as it is asked to scan, logged "Channel<n>.ScanResponse accepted" or
+//        "refused"), "Channel<n>.ScanInvokeId" (the invoke id it answers with; unset: the request's),
+//        "Channel<n>.Path" (unset: "<system tag>/<n>"), "Channel<n>.Protocols",
 //        "Channel<n>.Parameters.<protocol id>" (unset: GetChannelParameters fails), "Channel<n>.Functions".
 //        Control: "Title", "InvokeId" (the invoke id it tells; unset: the one of Init).
 // A new DTM starts with the script of the object of CLSID_TestNoDtm: its entries named "CommDtm.<word>" or

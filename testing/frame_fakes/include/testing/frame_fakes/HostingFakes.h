@@ -11,6 +11,7 @@
 
 #include "fdt/documents/DtmDeviceType.h"
 #include "frame/hosting/HostingServices.h"
+#include "frame/hosting/NetworkView.h"
 #include "platform/ui/wnd.h"
 #include "testing/frame_fakes/FrameFakes.h"
 
@@ -97,6 +98,36 @@ class FakeScanningManager : public INetworkScanningManager {
   bool equal = true;
   std::vector<std::pair<std::u16string, std::u16string>> responses;
   std::vector<std::u16string> scannedProtocols;
+};
+
+// The status manager's notice board as the network feeds it: "Added <parent> <item>", "Removed <parent>
+// <item>" (the item's text, "-" for no parent), "State <item> <state>", "Text <item>".
+class RecordingNoticeBoard : public INetworkNoticeBoard {
+ public:
+  void ItemAdded(CNetworkItem* parent, CNetworkItem* item) override;
+  void ItemRemoved(CNetworkItem* parent, CNetworkItem* item) override;
+  void ControllerStateChanged(CNetworkItem* item, LONG state) override;
+  void ItemTextChanged(CNetworkItem* item) override;
+  // The entries that begin with `prefix`.
+  std::vector<std::string> Entries(const std::string& prefix) const;
+
+  std::vector<std::string> log;
+};
+
+// The framework as the network asks it: an options provider, the tools bar, and a busy section that
+// counts its entries and refuses when told.
+class FakeNetworkFramework : public INetworkFramework {
+ public:
+  bool GetOptionsProvider(COptionsProvider*& provider) override;
+  bool HasToolsBar() override { return toolsBar; }
+  bool EnterBusySection() override;
+  void LeaveBusySection() override { --busy; }
+
+  COptionsProvider* options = nullptr;
+  bool toolsBar = true;
+  bool refuseBusy = false;
+  int busy = 0;
+  int busyEntries = 0;
 };
 
 }  // namespace korvel::testing

@@ -1,0 +1,242 @@
+// The controller scan over the catalog's test communication DTM with scripted scanners on its channels:
+// controllers with their names and settings, the wait for the scan's end on the clock, channels without a
+// scanner, a scan that never ends, a device no DTM serves, a connection that fails, and one controller
+// that two channels report; the DTM is disconnected after every port and released at the end.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "HostingTestSupport.h"
+#include "frame/hosting/ControllerScan.h"
+
+using namespace hosting_test;
+using fdt_test::SetAnswer;
+using fdt_test::SetText;
+
+namespace {
+
+// What one channel's scanner answers; a channel without a script offers no scanner.
+struct ChannelScript {
+  std::vector<std::u16string> interfaces{u"USB"};
+  std::vector<std::u16string> ports{u"USB0"};
+  // The scan state it reaches (after two looks at "running").
+  LONG finalState = 4;
+  // The devices scanned on each port.
+  std::map<std::u16string, std::vector<IControllerScanner::Device>> devices;
+  DWORD baudrate = 115200;
+};
+
+struct ScanRecord {
+  std::vector<std::string> calls;
+  // Whether the driver item was connected when each port's selections were cleared.
+  std::vector<bool> connectedAtClear;
+};
+
+class ScriptedScanner : public IControllerScanner {
+ public:
+  ScriptedScanner(const ChannelScript& script, ScanRecord& record, CNetworkDtmItem* driver)
+      : script_(script), record_(record), driver_(driver) {}
+  bool GetInterfaceNames(std::vector<std::u16string>& names) override {
+    names = script_.interfaces;
+    return true;
+  }
+  bool GetPortNames(std::vector<std::u16string>& names) override {
+    names = script_.ports;
+    return true;
+  }
+  bool SelectInterface(const std::u16string& name) override {
+    interface_ = name;
+    return true;
+  }
+  bool SelectPort(const std::u16string& name) override {
+    port_ = name;
+    record_.calls.push_back("Select " + std::string(name.begin(), name.end()));
+    return true;
+  }
+  bool ClearInterfaceSelection() override { return true; }
+  bool ClearPortSelection() override {
+    record_.connectedAtClear.push_back(driver_->IsConnected());
+    return true;
+  }
+  bool StartScan() override {
+    looks_ = 0;
+    return true;
+  }
+  bool GetScanState(LONG& state) override {
+    state = ++looks_ > 2 ? script_.finalState : 2;
+    return true;
+  }
+  bool GetScannedDeviceIds(std::vector<DWORD>& ids) override {
+    ids.clear();
+    const auto found = script_.devices.find(port_);
+    if (found != script_.devices.end()) {
+      for (DWORD id = 0; id < found->second.size(); ++id) ids.push_back(id);
+    }
+    return true;
+  }
+  bool GetScannedDevice(DWORD id, Device& device) override {
+    device = script_.devices.at(port_).at(id);
+    return true;
+  }
+  bool ReadCommunication(const std::u16string&, std::u16string& interfaceName, std::u16string& port, DWORD& baudrate,
+                         DWORD& timeout) override {
+    interfaceName = interface_;
+    port = port_;
+    baudrate = script_.baudrate;
+    timeout = 500;
+    return true;
+  }
+
+ private:
+  const ChannelScript& script_;
+  ScanRecord& record_;
+  CNetworkDtmItem* driver_;
+  std::u16string interface_, port_;
+  int looks_ = 0;
+};
+
+IControllerScanner::Device Vantra(const std::u16string& protocol = u"Ia") {
+  IControllerScanner::Device device;
+  device.protocolStack = protocol;
+  device.address.push_back(u'1');
+  device.vendorId = 0x12;
+  device.productCode = 0x00120034;
+  device.revisionNumber = 0x01020003;
+  return device;
+}
+
+struct ScanFrame {
+  CComPtr<IUnknown> defaults = CatalogDefaults();
+  HostingFrame frame;
+  korvel::testing::FakeNetworkFramework framework;
+  CNetworkView view;
+  CNetworkTopology topology;
+  std::vector<ChannelScript> channels;
+  ScanRecord record;
+  std::vector<std::unique_ptr<COnlineController>> controllers;
+
+  explicit ScanFrame(int channelCount) {
+    ScriptThreeDtms(defaults);
+    // The device DTM serves the scanned device of protocol Ia and manufacturer 0x12.
+    SetText(defaults, u"DtmVantra.Identifications.Ia",
+            u"<FDT xmlns:ident=\"x-schema:DTMIdentSchema.xml\"><DeviceIdentifications><DeviceIdentification>"
+            u"<IdManufacturer ident:value=\"\"><ident:RegExpr match=\"0x00000012\"/></IdManufacturer>"
+            u"</DeviceIdentification></DeviceIdentifications></FDT>");
+    SetAnswer(defaults, u"Trennick.Channels", channelCount);
+    SetText(defaults, u"Trennick.Functions",
+            u"<FDT><Functions fdt:name=\"Comm\"><Function label=\"Setup\" functionId=\"61\" hasGUI=\"1\"/>"
+            u"</Functions></FDT>");
+    EXPECT_TRUE(frame.manager->Start());
+    view.SetCatalog(frame.manager->GetCatalog());
+    view.SetFramework(&framework);
+    topology.SetContext({frame.manager->GetEventManager(), frame.manager->GetInstanceManager(),
+                         frame.manager->GetContextManager(), nullptr, frame.manager->GetContainerWrapper()});
+    topology.SetView(&view);
+    channels.resize(static_cast<std::size_t>(channelCount));
+  }
+
+  // Scans the catalog's hardware communication DTM; the channels without a script offer no scanner.
+  bool Scan(std::vector<bool> offered = {}) {
+    offered.resize(channels.size(), true);
+    CControllerScan scan(
+        topology, *frame.manager->GetCatalog(),
+        [this, offered](CNetworkFdtChannelItem& channel) -> std::unique_ptr<IControllerScanner> {
+          CNetworkItem* driver = channel.GetParent();
+          const auto& siblings = driver->GetChildren();
+          const auto index =
+              static_cast<std::size_t>(std::find(siblings.begin(), siblings.end(), &channel) - siblings.begin());
+          if (index >= channels.size() || !offered[index]) return nullptr;
+          return std::make_unique<ScriptedScanner>(channels[index], record, static_cast<CNetworkDtmItem*>(driver));
+        },
+        frame.clock);
+    std::vector<CDtmDeviceType*> hardware;
+    EXPECT_TRUE(frame.manager->GetHardwareCommDeviceTypes(&hardware));
+    EXPECT_EQ(hardware.size(), 1u);
+    return !hardware.empty() && scan.ScanCommDeviceType(*hardware.front(), controllers);
+  }
+};
+
+TEST(ControllerScan, EveryPortIsScannedAndTheControllersFoundCarryTheirSettings) {
+  ScanFrame scan(1);
+  scan.channels[0].ports = {u"USB0", u"USB1"};
+  scan.channels[0].devices[u"USB0"] = {Vantra()};
+  ASSERT_TRUE(scan.Scan());
+  EXPECT_EQ(scan.record.calls, (std::vector<std::string>{"Select USB0", "Select USB1"}));
+  ASSERT_EQ(scan.controllers.size(), 1u);
+  const COnlineController& controller = *scan.controllers[0];
+  EXPECT_EQ(controller.GetName(), u"vantra-a - USB0");
+  EXPECT_EQ(controller.GetProtocolStack(), u"Ia");
+  EXPECT_EQ(controller.GetInterface(), u"USB");
+  EXPECT_EQ(controller.GetBaudrate(), 115200u);
+  EXPECT_EQ(controller.GetHardwareIdentity(), 0x00120034u);
+  EXPECT_EQ(controller.GetSoftwareIdentity(), 0x01020003u);
+  CDtmDeviceType comm;
+  controller.GetCommDeviceType(comm);
+  EXPECT_EQ(comm.GetDeviceTypeId(), u"usb");
+  // Disconnected after each port; the scratch network and its DTM are gone.
+  EXPECT_EQ(scan.record.connectedAtClear, (std::vector<bool>{false, false}));
+  EXPECT_TRUE(scan.topology.GetItems().empty());
+  EXPECT_TRUE(scan.frame.manager->GetInstanceManager()->GetInstances().empty());
+}
+
+TEST(ControllerScan, PortsThatFindNoKnownControllerAddNoneAndAreLeftDisconnected) {
+  struct Case {
+    const char* what;
+    LONG finalState;
+    IControllerScanner::Device device;
+    bool offered;
+    bool result;
+  };
+  const Case cases[] = {
+      {"a scan that ends in state 5", 5, Vantra(), true, true},
+      {"a scan that never ends", 2, Vantra(), true, true},
+      {"a device no DTM serves", 4, Vantra(u"Iz"), true, false},
+      {"a channel without scanner", 4, Vantra(), false, false},
+  };
+  for (const Case& test : cases) {
+    ScanFrame scan(1);
+    scan.channels[0].finalState = test.finalState;
+    scan.channels[0].devices[u"USB0"] = {test.device};
+    const std::uint64_t before = scan.frame.clock.Current();
+    EXPECT_EQ(scan.Scan({test.offered}), test.result) << test.what;
+    const std::size_t expected = test.finalState == 5 ? 1 : 0;
+    EXPECT_EQ(scan.controllers.size(), expected) << test.what;
+    if (test.offered) {
+      EXPECT_EQ(scan.record.connectedAtClear, std::vector<bool>{false}) << test.what;
+    }
+    if (test.finalState == 2) {
+      // Waited up to the bound, polling every 10 ms, and no longer.
+      const std::uint64_t waited = scan.frame.clock.Current() - before;
+      EXPECT_GE(waited, CControllerScan::kScanTimeout) << test.what;
+      EXPECT_LT(waited, CControllerScan::kScanTimeout + 1000) << test.what;
+    }
+    EXPECT_TRUE(scan.topology.GetItems().empty()) << test.what;
+  }
+}
+
+TEST(ControllerScan, AConnectionThatFailsSkipsThePort) {
+  ScanFrame scan(1);
+  SetAnswer(scan.defaults, u"Trennick.SetCommunication", 0);
+  scan.channels[0].devices[u"USB0"] = {Vantra()};
+  EXPECT_FALSE(scan.Scan());
+  EXPECT_TRUE(scan.controllers.empty());
+  EXPECT_EQ(scan.record.connectedAtClear, std::vector<bool>{false});
+}
+
+TEST(ControllerScan, AControllerThatTwoChannelsReportIsListedOnce) {
+  ScanFrame scan(2);
+  for (ChannelScript& channel : scan.channels) channel.devices[u"USB0"] = {Vantra()};
+  scan.channels[1].baudrate = 1000000;  // the same controller whatever the baudrate
+  ASSERT_TRUE(scan.Scan());
+  EXPECT_EQ(scan.controllers.size(), 1u);
+  EXPECT_EQ(scan.record.connectedAtClear, (std::vector<bool>{false, false}));
+  // A second port makes a second controller.
+  scan.channels[1].ports = {u"USB1"};
+  scan.channels[1].devices[u"USB1"] = {Vantra()};
+  ASSERT_TRUE(scan.Scan());
+  EXPECT_EQ(scan.controllers.size(), 2u);
+}
+
+}  // namespace
