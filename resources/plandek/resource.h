@@ -12,7 +12,7 @@
 #define IDS_FAILED_CREATING_SCANNED_DEVICES 172
 #define IDS_DELETE_NON_EXISTING_NODES 174
 // The scan command's icon.
-#define IDI_SCAN_DEVICES 328
+#define IDI_SCAN_DEVICES 328  // the search icon (IDI_CMD_SEARCH) also marks scanned devices
 // The built-in default settings document (type "XML").
 #define IDR_DEFAULT_SETTINGS 382
 #define IDD_USER_LEVEL_PASSWORD 397

@@ -902,7 +902,7 @@ TEST(NetworkScan, TheCommunicationDtmsAnswerReachesTheScanThroughTheContainer) {
 
 TEST(NetworkScan, TheProgramHasTheScanCommandsIcon) {
   EXPECT_NE(ItemIcon(328), nullptr);  // resources/plandek: IDI_SCAN_DEVICES
-  EXPECT_EQ(ItemIcon(327), nullptr);
+  EXPECT_EQ(ItemIcon(329), nullptr);  // no icon has that id
 }
 
 TEST(NetworkScan, AFullChannelMakesRoomForTheScannedDevice) {
