@@ -436,15 +436,16 @@ bool CEddFile::ReadApplicationProcess(CApplicationProcess* process) {
   korvel::description::detail::CursorGuard guard(*this);
   if (!GotoChild(u"ApplicationProcess")) return false;
 
+  // Each list is read into an object of its own and handed over.
   CParameterDataTypes types;
   ReadDataTypeList(&types);
-  if (process->GetDataTypes() != nullptr) *process->GetDataTypes() = types;
+  if (process->GetDataTypes() != nullptr) *process->GetDataTypes() = std::move(types);
   CParameterUnitsList units;
   ReadUnitsList(&units);
-  if (process->GetUnitsList() != nullptr) *process->GetUnitsList() = units;
+  if (process->GetUnitsList() != nullptr) *process->GetUnitsList() = std::move(units);
   CParameterTemplates templates;
   ReadTemplateList(&templates);
-  process->SetTemplates(templates);
+  if (process->GetTemplates() != nullptr) *process->GetTemplates() = std::move(templates);
   // The entries are read straight into the process's dictionary (emptied above) rather than copied into it
   // from a dictionary of their own; its references are then resolved as a handed-over dictionary's are.
   if (CParameterDictionary* dictionary = process->GetDictionary()) {
@@ -453,6 +454,6 @@ bool CEddFile::ReadApplicationProcess(CApplicationProcess* process) {
   }
   CParameterGroups groups;
   ReadParameterGroupList(&groups);
-  if (process->GetGroups() != nullptr) *process->GetGroups() = groups;
+  if (process->GetGroups() != nullptr) *process->GetGroups() = std::move(groups);
   return true;
 }

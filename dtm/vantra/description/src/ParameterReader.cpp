@@ -194,9 +194,19 @@ bool ReadDescribedValue(const Node* element, bool enumerated, CParameterValue& v
 CDataTypeHandle CEddFile::ReadInlineDataType(const Node* element) {
   const Node* typeNode = FirstChildNamed(element, "type");
   if (typeNode == nullptr) return nullptr;
+  const Node* size = FirstChildNamed(element, "size");
+  // A name met before is known by its bytes: it is decoded only the first time.
+  const std::string_view bytes = typeNode->type() == rapidxml::node_element
+                                     ? std::string_view(typeNode->value(), typeNode->value_size())
+                                     : std::string_view();
+  if (size == nullptr) {
+    for (const auto& [known, type] : m_namedTypes) {
+      if (known == bytes) return type;
+    }
+  }
   std::u16string name;
   ReadTextOf(typeNode, name);
-  if (const Node* size = FirstChildNamed(element, "size")) {
+  if (size != nullptr) {
     std::u16string unit;
     if (!ReadAttributeOf(size, "unit", unit)) return nullptr;
     const int count = IntegerOf(size);
@@ -204,12 +214,9 @@ CDataTypeHandle CEddFile::ReadInlineDataType(const Node* element) {
     if (!type->SetFromTypeName(name) || !type->SetSize(unit, count)) return nullptr;
     return type;
   }
-  for (const auto& [known, type] : m_namedTypes) {
-    if (known == name) return type;
-  }
   auto type = std::make_shared<CParameterSimpleDataType>();
   if (!type->SetFromTypeName(name)) return nullptr;
-  m_namedTypes.emplace_back(std::move(name), type);
+  m_namedTypes.emplace_back(std::string(bytes), type);
   return type;
 }
 

@@ -29,7 +29,7 @@ CParameterEntryIterator::~CParameterEntryIterator() { m_nested.reset(); }
 bool CParameterEntryIterator::SettleMember() {
   while (m_memberPosition < m_members->size()) {
     const CParameterEntryBase* member = (*m_members)[m_memberPosition].get();
-    if (member != nullptr && member->IsKindOf(kEntryTag) && member->IsVisible()) return true;
+    if (member != nullptr && member->AsParameterEntry() != nullptr && member->IsVisible()) return true;
     ++m_memberPosition;
   }
   return false;
@@ -39,13 +39,13 @@ bool CParameterEntryIterator::SettleTop() {
   while (m_position != m_list->end()) {
     CParameterEntryBase* entry = m_position->get();
     if (entry == nullptr) return false;
-    if (entry->IsKindOf(kStructuredTag)) {
-      auto nested = std::make_unique<CParameterEntryIterator>(static_cast<CStructuredParameterEntry&>(*entry));
+    if (CStructuredParameterEntry* structured = entry->AsStructuredEntry()) {
+      auto nested = std::make_unique<CParameterEntryIterator>(*structured);
       if (nested->First()) {
         m_nested = std::move(nested);
         return true;
       }
-    } else if (entry->IsKindOf(kEntryTag)) {
+    } else if (entry->AsParameterEntry() != nullptr) {
       if (entry->IsVisible()) return true;
     } else {
       return false;
@@ -89,12 +89,12 @@ CParameterEntry* CParameterEntryIterator::Current() const {
   if (m_members != nullptr) {
     if (m_memberPosition >= m_members->size()) return nullptr;
     CParameterEntryBase* member = (*m_members)[m_memberPosition].get();
-    return member != nullptr && member->IsKindOf(kEntryTag) ? static_cast<CParameterEntry*>(member) : nullptr;
+    return member != nullptr ? member->AsParameterEntry() : nullptr;
   }
   if (m_nested) return m_nested->Current();
   if (m_position == m_list->end()) return nullptr;
   CParameterEntryBase* entry = m_position->get();
-  return entry != nullptr && entry->IsKindOf(kEntryTag) ? static_cast<CParameterEntry*>(entry) : nullptr;
+  return entry != nullptr ? entry->AsParameterEntry() : nullptr;
 }
 
 CParameterEntryListCursor::CParameterEntryListCursor(CParameterDictionary& dictionary)
@@ -574,7 +574,7 @@ CParameterEntryBase* CParameterDictionary::WalkForUniqueId(const std::u16string&
 CParameterEntry* CParameterDictionary::WalkForParameterEntry(const std::u16string& uniqueId) const {
   for (const auto& entry : m_entries) {
     if (CParameterEntryBase* found = entry->FindByUniqueId(uniqueId))
-      return found->IsKindOf(kEntryTag) ? static_cast<CParameterEntry*>(found) : nullptr;
+      return found->AsParameterEntry();
   }
   return nullptr;
 }
@@ -583,7 +583,7 @@ bool CParameterDictionary::ResolveReference(CParameterReference* reference, CPar
   if (reference == nullptr) return false;
   if (reference->GetUniqueId().empty()) return true;
   CParameterEntryBase* found = FindEntryByUniqueId(reference->GetUniqueId());
-  auto* entry = found != nullptr && found->IsKindOf(kEntryTag) ? static_cast<CParameterEntry*>(found) : nullptr;
+  CParameterEntry* entry = found != nullptr ? found->AsParameterEntry() : nullptr;
   // A reference that names no entry (any more) keeps no pointer to one.
   reference->Resolve(entry);
   if (entry == nullptr) return false;

@@ -186,17 +186,17 @@ bool CParameterEntryBase::GetIndexText(std::u16string& text) const {
 
 // ---- entry: life cycle --------------------------------------------------------------------------
 
-CParameterEntry::CParameterEntry() {
-  CParameterEntry::SetClassName();
-  CParameterEntry::Reset();
-}
+// The members start as Reset leaves them.
+CParameterEntry::CParameterEntry() { CParameterEntry::SetClassName(); }
 
 CParameterEntry::~CParameterEntry() {
   const std::vector<CParameterDependencies*> dependents = std::move(m_dependents);
   m_dependents.clear();
   for (CParameterDependencies* dependency : dependents) dependency->ForgetEntry(this);
   CParameterEntry::RemoveAllCallbacks();
-  CParameterEntry::Reset();
+  // Nothing depends on the entry any more and no callback observes it: its members go as they are. A
+  // dictionary that still holds it (as a member deleted behind its back) learns of it.
+  KeysChanged();
 }
 
 void CParameterEntry::SetClassName() { m_classTag = u"CParameterEntry"; }

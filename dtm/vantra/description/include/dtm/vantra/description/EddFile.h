@@ -273,8 +273,9 @@ class CEddFile : public CXmlReader {
   std::shared_ptr<CParameterDataType> ReadInlineDataType(const XML_PARSER::Node* element);
 
   std::u16string m_language;
-  // The elementary types that inline "dataType" elements named, by name (see ReadInlineDataType).
-  std::vector<std::pair<std::u16string, std::shared_ptr<CParameterDataType>>> m_namedTypes;
+  // The elementary types that inline "dataType" elements named, by the name's bytes in the document (see
+  // ReadInlineDataType).
+  std::vector<std::pair<std::string, std::shared_ptr<CParameterDataType>>> m_namedTypes;
   IProgressWindow* m_progress = nullptr;
   std::uint32_t m_stepCounter = 0;
 };

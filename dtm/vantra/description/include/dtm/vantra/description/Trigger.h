@@ -224,6 +224,8 @@ class CTriggerMode {
     m_labels = labels;
   }
   bool SetConfiguration(const CTriggerConfiguration& configuration);
+  // Takes `configuration` itself instead of a copy; false, and no change, for null.
+  bool AdoptConfiguration(std::unique_ptr<CTriggerConfiguration> configuration);
   // Creates an empty configuration; false when there is one already.
   bool CreateConfiguration();
   void DeleteConfiguration() { m_configuration.reset(); }
@@ -262,6 +264,8 @@ class CTriggerBase {
   // Stores a copy; a null support, or one without an identifier, leaves none and fails.
   bool SetConditionalSupport(const CParameterConditionalSupport* support);
   bool AddMode(const CTriggerMode& mode);
+  // Appends `mode` itself instead of a copy; false for null.
+  bool AdoptMode(std::unique_ptr<CTriggerMode> mode);
   bool BindChannel(const CRecorderChannelReference& channel);
   bool BindParameter(const CParameterReference& parameter);
 
