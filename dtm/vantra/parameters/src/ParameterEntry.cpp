@@ -4,10 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "BlockPool.h"
 #include "ModelUtil.h"
 #include "common/XmlReader.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/parameters/ParameterFilter.h"
+#include "dtm/vantra/parameters/StructuredParameterEntry.h"
 
 using namespace korvel::parameters;
 using namespace korvel::parameters::detail;
@@ -100,6 +102,46 @@ bool CParameterEntryCallback::IsExcluded(const CParameterEntry* entry) const {
     if (watched == entry || (entry != nullptr && watched->IsSameObject(entry))) return false;
   }
   return true;
+}
+
+// ---- allocation ---------------------------------------------------------------------------------
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#elif defined(__has_feature)
+// Under the address sanitizer every entry keeps a block of the heap of its own, so that a use after
+// deletion is found.
+constexpr bool kPooled = !__has_feature(address_sanitizer);
+#else
+constexpr bool kPooled = true;
+#endif
+
+// The pool of blocks of `size` bytes, for the sizes of the two entry classes; none for other sizes. The
+// pools are never destroyed: an entry that a static object holds may be deleted after them at exit.
+BlockPool* PoolFor(std::size_t size) {
+  if (!kPooled) return nullptr;
+  static BlockPool* const parameters = new BlockPool(sizeof(CParameterEntry));
+  static BlockPool* const structured = new BlockPool(sizeof(CStructuredParameterEntry));
+  if (size == sizeof(CParameterEntry)) return parameters;
+  if (size == sizeof(CStructuredParameterEntry)) return structured;
+  return nullptr;
+}
+
+}  // namespace
+
+void* CParameterEntryBase::operator new(std::size_t size) {
+  BlockPool* pool = PoolFor(size);
+  return pool != nullptr ? pool->Allocate() : ::operator new(size);
+}
+
+void CParameterEntryBase::operator delete(void* block, std::size_t size) noexcept {
+  if (BlockPool* pool = PoolFor(size)) {
+    pool->Free(block);
+  } else {
+    ::operator delete(block);
+  }
 }
 
 // ---- base entry ---------------------------------------------------------------------------------

@@ -75,6 +75,12 @@ class CParameterEntryBase {
   CParameterEntryBase& operator=(const CParameterEntryBase&) = delete;
   virtual ~CParameterEntryBase();
 
+  // Entries are made from pools of blocks of their size: a dictionary of thousands of entries is made and
+  // deleted without the general heap's work per block, and entries made one after the other lie one after
+  // the other. Other sizes (classes derived elsewhere) come from the general heap.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
+
   virtual void Serialize(CArchive& ar);
   virtual CParameterEntryBase* Clone() const = 0;
   virtual void CopyFrom(const CParameterEntryBase& source);
