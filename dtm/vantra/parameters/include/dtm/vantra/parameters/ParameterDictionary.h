@@ -150,8 +150,9 @@ class CParameterDictionary {
   // An entry this dictionary holds changed its address, unique id or members: the next lookup rebuilds
   // the index.
   void EntryKeysChanged() { m_indexStale.store(true, std::memory_order_release); }
-  // The index, rebuilt first when an entry changed.
+  // The index, rebuilt first when an entry changed: its table by index, or (KeyLookups) all its tables.
   const CIndex& Lookups() const;
+  const CIndex& KeyLookups() const;
   void RebuildIndex() const;
   // Marks `entry` (and its members) as held by this dictionary at `sequence`.
   void Hold(CParameterEntryBase& entry, std::uint64_t sequence) const;
