@@ -259,7 +259,6 @@ bool CEddFile::ReadParameterOf(const Node* parameter, const ParameterChildren& c
     defaultValue.Clear();
     defaultValue.AssignReference(CParameterReference(), u"0", u"", u"1", u"0");
   }
-  record.defaultValue = &defaultValue;
   CParameterValue actualValue;
   const bool hasActual = ReadDescribedValue(children[kActualValue], false, actualValue);
   if (children[kDisplayFormat] != nullptr) ReadTextOf(children[kDisplayFormat], record.displayFormatText);
@@ -278,7 +277,7 @@ bool CEddFile::ReadParameterOf(const Node* parameter, const ParameterChildren& c
     return false;
   }
 
-  entry.InitFromDescription(std::move(labels), std::move(record));
+  entry.InitFromDescription(std::move(labels), std::move(record), std::move(defaultValue));
   // Without its own actual value the entry starts at its default: converted into its type when it has
   // one (as data, or from the text when the default has no data yet), a plain copy otherwise.
   CParameterValue& actual = *entry.GetActualValue();

@@ -29,9 +29,10 @@ struct BlockPool::Slab {
   }
 };
 
-BlockPool::BlockPool(std::size_t blockSize)
+BlockPool::BlockPool(std::size_t blockSize, std::size_t keptEmptySlabs)
     : m_blockSize(RoundUp(blockSize)),
-      m_blocksPerSlab(static_cast<std::uint32_t>((kSlabBytes - kHeaderBytes) / RoundUp(blockSize))) {}
+      m_blocksPerSlab(static_cast<std::uint32_t>((kSlabBytes - kHeaderBytes) / RoundUp(blockSize))),
+      m_keptEmptySlabs(keptEmptySlabs) {}
 
 BlockPool::~BlockPool() {
   korvel::CLockGuard<korvel::CMutex> lock(m_lock);
@@ -105,7 +106,7 @@ void BlockPool::Free(void* block) {
   --m_inUse;
   if (!slab->partial) PushPartial(slab);
   if (slab->used != 0) return;
-  if (m_emptySlabs < kKeptEmptySlabs) {
+  if (m_emptySlabs < m_keptEmptySlabs) {
     slab->kept = true;
     ++m_emptySlabs;
     return;

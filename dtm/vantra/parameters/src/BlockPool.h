@@ -14,8 +14,12 @@ namespace korvel::parameters::detail {
 
 class BlockPool {
  public:
-  // `blockSize` bytes per block (rounded up to 16).
-  explicit BlockPool(std::size_t blockSize);
+  // Empty slabs kept for the next blocks before one goes back to the heap: enough for the entries of a
+  // large description (16 MiB), so that reading the next one takes no slab from the heap again.
+  static constexpr std::size_t kKeptEmptySlabs = 256;
+
+  // `blockSize` bytes per block (rounded up to 16); at most `keptEmptySlabs` empty slabs are kept.
+  explicit BlockPool(std::size_t blockSize, std::size_t keptEmptySlabs = kKeptEmptySlabs);
   BlockPool(const BlockPool&) = delete;
   BlockPool& operator=(const BlockPool&) = delete;
   // Never called for the pools of the entries: they live as long as the program (see the entries'
@@ -33,8 +37,6 @@ class BlockPool {
   std::size_t BlocksInUse() const;
 
   static constexpr std::size_t kSlabBytes = 64 * 1024;
-  // Empty slabs kept for the next blocks before one goes back to the heap.
-  static constexpr std::size_t kKeptEmptySlabs = 4;
 
  private:
   struct FreeBlock {
@@ -48,6 +50,7 @@ class BlockPool {
 
   const std::size_t m_blockSize;
   const std::uint32_t m_blocksPerSlab;
+  const std::size_t m_keptEmptySlabs;
   mutable korvel::CMutex m_lock;
   // Slabs with a block to hand out; the first is cut from first.
   Slab* m_partial KORVEL_GUARDED_BY(m_lock) = nullptr;

@@ -413,6 +413,12 @@ bool CParameterEntry::InitFromDescription(const CLabels& labels, const Descripti
 }
 
 bool CParameterEntry::InitFromDescription(CLabels&& labels, Description&& record) {
+  CParameterValue defaultValue;
+  if (record.defaultValue != nullptr) defaultValue = *record.defaultValue;
+  return InitFromDescription(std::move(labels), std::move(record), std::move(defaultValue));
+}
+
+bool CParameterEntry::InitFromDescription(CLabels&& labels, Description&& record, CParameterValue&& defaultValue) {
   m_uniqueId = std::move(record.uniqueId);
   m_index = record.index;
   m_labels = std::move(labels);
@@ -428,11 +434,7 @@ bool CParameterEntry::InitFromDescription(CLabels&& labels, Description&& record
   }
   m_dataTypeId = std::move(record.dataTypeId);
   m_access = record.access;
-  if (record.defaultValue != nullptr) {
-    m_defaultValue = *record.defaultValue;
-  } else {
-    m_defaultValue.Clear();
-  }
+  m_defaultValue = std::move(defaultValue);
   m_flagsId = std::move(record.flagsId);
   m_defaultValue.SetDisplayFormat(record.displayFormatText);
   m_actualValue.SetDisplayFormat(record.displayFormatText);

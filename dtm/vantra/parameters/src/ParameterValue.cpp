@@ -116,6 +116,36 @@ CParameterValue& CParameterValue::operator=(const CParameterValue& other) {
   return *this;
 }
 
+CParameterValue::CParameterValue(CParameterValue&& other) noexcept
+    : m_type(std::move(other.m_type)),
+      m_data(std::move(other.m_data)),
+      m_reference(std::move(other.m_reference)),
+      m_multiplier(other.m_multiplier),
+      m_offset(other.m_offset),
+      m_decimalPlaces(other.m_decimalPlaces),
+      m_valueText(std::move(other.m_valueText)),
+      m_encoding(std::move(other.m_encoding)),
+      m_enumEntryReference(std::move(other.m_enumEntryReference)),
+      m_format(other.m_format) {
+  other.Clear();
+}
+
+CParameterValue& CParameterValue::operator=(CParameterValue&& other) noexcept {
+  if (this == &other) return *this;
+  m_type = std::move(other.m_type);
+  m_data = std::move(other.m_data);
+  m_reference = std::move(other.m_reference);
+  m_multiplier = other.m_multiplier;
+  m_offset = other.m_offset;
+  m_decimalPlaces = other.m_decimalPlaces;
+  m_valueText = std::move(other.m_valueText);
+  m_encoding = std::move(other.m_encoding);
+  m_enumEntryReference = std::move(other.m_enumEntryReference);
+  m_format = other.m_format;
+  other.Clear();
+  return *this;
+}
+
 CParameterValue::~CParameterValue() = default;
 
 bool CParameterValue::Clear() {
@@ -210,7 +240,16 @@ bool CParameterValue::SetPlainText(const std::u16string& valueText, const std::u
 bool CParameterValue::AssignReference(const CParameterReference& reference, const std::u16string& valueText,
                                       const std::u16string& encoding, const std::u16string& multiplierText,
                                       const std::u16string& offsetText) {
-  m_reference = reference;
+  if (reference.GetUniqueId().empty() && reference.GetMemberId().empty() && reference.GetMemberVariable() == nullptr) {
+    // A plain value's empty reference: as a copy of it would be, without copying anything.
+    if (m_reference) {
+      m_reference->Reset();
+    } else {
+      m_reference.emplace();
+    }
+  } else {
+    m_reference = reference;
+  }
   m_multiplier = LeadingNumber(multiplierText);
   m_offset = LeadingNumber(offsetText);
   m_decimalPlaces = DecimalPlacesOfTexts(multiplierText, offsetText);
@@ -479,6 +518,8 @@ bool CParameterValue::SelectReferencedUnit() {
 
 int DecimalPlacesOfTexts(const std::u16string& a, const std::u16string& b) {
   const auto places = [](const std::u16string& text) {
+    // Nearly every scaling text is a number without a point.
+    if (text.find(u'.') == std::u16string::npos) return 0;
     const std::size_t first = text.find_first_not_of(u" \t\r\n");
     if (first == std::u16string::npos) return 0;
     const std::size_t last = text.find_last_not_of(u" \t\r\n");

@@ -25,7 +25,8 @@ bool Marked(const void* block, std::size_t size, std::uint8_t owner) {
 }  // namespace
 
 TEST(BlockPool, BlocksAreDistinctAlignedAndTakenBackAcrossManySlabs) {
-  BlockPool pool(1144);
+  constexpr std::size_t kKept = 2;
+  BlockPool pool(1144, kKept);
   ASSERT_EQ(pool.BlockSize() % 16, 0u);
   const std::size_t perSlab = BlockPool::kSlabBytes / pool.BlockSize();
   const std::size_t count = 10 * perSlab + 3;
@@ -64,7 +65,7 @@ TEST(BlockPool, BlocksAreDistinctAlignedAndTakenBackAcrossManySlabs) {
   // All back: the pool keeps a few empty slabs and returns the others to the heap.
   for (void* block : kept) pool.Free(block);
   EXPECT_EQ(pool.BlocksInUse(), 0u);
-  EXPECT_EQ(pool.SlabCount(), BlockPool::kKeptEmptySlabs);
+  EXPECT_EQ(pool.SlabCount(), kKept);
   // The kept slabs serve the next blocks.
   void* again = pool.Allocate();
   EXPECT_TRUE(distinct.count(again));
@@ -81,7 +82,7 @@ TEST(BlockPool, BlocksLargerThanASlabComeFromTheHeap) {
 }
 
 TEST(BlockPool, ThreadsMakingAndDeletingBlocksAtOnceNeverShareOne) {
-  BlockPool pool(264);
+  BlockPool pool(264, 1);
   constexpr int kThreads = 4;
   constexpr int kRounds = 2000;
   std::vector<std::thread> threads;
@@ -110,5 +111,5 @@ TEST(BlockPool, ThreadsMakingAndDeletingBlocksAtOnceNeverShareOne) {
   for (auto& thread : threads) thread.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(faults[t], 0) << "thread " << t;
   EXPECT_EQ(pool.BlocksInUse(), 0u);
-  EXPECT_LE(pool.SlabCount(), BlockPool::kKeptEmptySlabs);
+  EXPECT_LE(pool.SlabCount(), 1u);
 }

@@ -196,6 +196,8 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   bool InitFromDescription(const CLabels& labels, const Description& record);
   // The same, taking over the labels and the record's texts.
   bool InitFromDescription(CLabels&& labels, Description&& record);
+  // The same again, with `defaultValue` itself as the default value (the record's is not read).
+  bool InitFromDescription(CLabels&& labels, Description&& record, CParameterValue&& defaultValue);
   bool SetDataType(const CParameterDataType& type);
   bool SetDefaultValue(const CParameterValue& value);
   // SetActualValue for the value a description gives; whether it fits is remembered (ActualValueFits).

@@ -47,6 +47,14 @@ class ValueBytes {
     if (this != &other) Assign(other.data(), other.m_size);
     return *this;
   }
+  ValueBytes(ValueBytes&& other) noexcept { Take(other); }
+  ValueBytes& operator=(ValueBytes&& other) noexcept {
+    if (this != &other) {
+      clear();
+      Take(other);
+    }
+    return *this;
+  }
   ValueBytes& operator=(const std::vector<std::uint8_t>& bytes) {
     Assign(bytes.data(), bytes.size());
     return *this;
@@ -66,6 +74,16 @@ class ValueBytes {
  private:
   static constexpr std::size_t kInPlace = 8;
   void Assign(const std::uint8_t* bytes, std::size_t count);
+  // Takes the bytes of `other`, which is left empty; this one holds none before.
+  void Take(ValueBytes& other) {
+    m_size = other.m_size;
+    if (m_size > kInPlace) {
+      m_heap = other.m_heap;
+    } else {
+      for (std::size_t i = 0; i < kInPlace; ++i) m_inPlace[i] = other.m_inPlace[i];
+    }
+    other.m_size = 0;
+  }
 
   std::size_t m_size = 0;
   union {
@@ -81,6 +99,9 @@ class CParameterValue {
   CParameterValue();
   CParameterValue(const CParameterValue& other);
   CParameterValue& operator=(const CParameterValue& other);
+  // A move hands over the type itself (a copy copies it); the moved-from value is cleared.
+  CParameterValue(CParameterValue&& other) noexcept;
+  CParameterValue& operator=(CParameterValue&& other) noexcept;
   virtual ~CParameterValue();
 
   bool Clear();
