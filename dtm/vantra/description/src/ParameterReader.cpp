@@ -71,10 +71,12 @@ constexpr std::string_view kParameterChildNames[kParameterChildCount] = {
     "userLevels",
 };
 
+constexpr ChildNames<kParameterChildCount> kNames(kParameterChildNames);
+
 }  // namespace
 
 struct CEddFile::ParameterChildren {
-  explicit ParameterChildren(const Node* parameter) { FindFirstChildren(parameter, kParameterChildNames, nodes); }
+  explicit ParameterChildren(const Node* parameter) { FindFirstChildren(parameter, kNames, nodes); }
   Node* operator[](ParameterChild child) const { return nodes[child]; }
   Node* nodes[kParameterChildCount];
 };
