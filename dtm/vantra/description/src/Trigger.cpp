@@ -43,13 +43,12 @@ void SerializeChannelId(CArchive& ar, std::unique_ptr<CRecorderChannelReference>
 
 // --- condition values -------------------------------------------------------------------------------
 
-CTriggerConditionValue::CTriggerConditionValue() : m_value(std::make_unique<CParameterValue>()) {}
+CTriggerConditionValue::CTriggerConditionValue() = default;
 
 // A copy builds its parts once, as the assignment leaves them.
 CTriggerConditionValue::CTriggerConditionValue(const CTriggerConditionValue& other)
     : m_text(other.m_text),
-      m_value(other.m_value != nullptr ? std::make_unique<CParameterValue>(*other.m_value)
-                                       : std::make_unique<CParameterValue>()),
+      m_value(other.m_value),
       m_parameter(other.m_parameter),
       m_attributeId(other.m_attributeId) {}
 
@@ -58,8 +57,7 @@ CTriggerConditionValue& CTriggerConditionValue::operator=(const CTriggerConditio
   m_text = other.m_text;
   m_attributeId = other.m_attributeId;
   m_parameter = other.m_parameter;
-  m_value = other.m_value != nullptr ? std::make_unique<CParameterValue>(*other.m_value)
-                                     : std::make_unique<CParameterValue>();
+  m_value = other.m_value;
   m_attribute = nullptr;
   return *this;
 }
@@ -70,17 +68,17 @@ void CTriggerConditionValue::Clear() {
   m_text.clear();
   m_attributeId.clear();
   m_parameter.Reset();
-  m_value = std::make_unique<CParameterValue>();
+  m_value.Clear();
   m_attribute = nullptr;
 }
 
 bool CTriggerConditionValue::TakeText(const std::u16string& text, const std::u16string& encoding) {
   m_text = text;
-  if (!m_value->SetPlainText(text, encoding)) return false;
+  if (!m_value.SetPlainText(text, encoding)) return false;
   // Trigger values are written to the controller as 32-bit numbers whatever the description says.
   CParameterSimpleDataType dword;
   dword.SetFromTypeName(u"DWORD");
-  return m_value->SetDataType(&dword);
+  return m_value.SetDataType(&dword);
 }
 
 bool CTriggerConditionValue::SetTemplate(const CParameterReference& parameter, const std::u16string& text,
@@ -93,7 +91,7 @@ bool CTriggerConditionValue::SetTemplate(const CParameterReference& parameter, c
 bool CTriggerConditionValue::SetInstance(const std::u16string& text, const std::u16string& encoding,
                                          const std::u16string& attributeId) {
   m_text.clear();
-  m_value = std::make_unique<CParameterValue>();
+  m_value.Clear();
   if (!text.empty()) return TakeText(text, encoding);
   if (attributeId.empty()) return false;
   m_attributeId = attributeId;
@@ -104,11 +102,13 @@ void CTriggerConditionValue::Serialize(CArchive& ar) {
   SerializeString(ar, m_text);
   SerializeString(ar, m_attributeId);
   m_parameter.Serialize(ar);
-  SerializeOptional(ar, m_value, [&](CParameterValue& value) { value.Serialize(ar); });
-  if (ar.IsLoading()) {
-    if (m_value == nullptr) m_value = std::make_unique<CParameterValue>();
-    m_attribute = nullptr;
+  // The value is always there: a record without one reads as an empty value.
+  if (SerializeFlag(ar, true)) {
+    m_value.Serialize(ar);
+  } else {
+    m_value.Clear();
   }
+  if (ar.IsLoading()) m_attribute = nullptr;
 }
 
 // --- attributes -------------------------------------------------------------------------------------

@@ -67,7 +67,7 @@ class CTriggerConditionValue {
   void Serialize(CArchive& ar);
 
   const std::u16string& GetText() const { return m_text; }
-  CParameterValue* GetValue() const { return m_value.get(); }
+  CParameterValue* GetValue() const { return &m_value; }
   CParameterReference& GetParameter() { return m_parameter; }
   const CParameterReference& GetParameter() const { return m_parameter; }
   const std::u16string& GetAttributeId() const { return m_attributeId; }
@@ -78,7 +78,8 @@ class CTriggerConditionValue {
   bool TakeText(const std::u16string& text, const std::u16string& encoding);
 
   std::u16string m_text;
-  std::unique_ptr<CParameterValue> m_value;
+  // Held in place; the value's owner hands it out from const methods as the holder of a pointer would.
+  mutable CParameterValue m_value;
   CParameterReference m_parameter;
   std::u16string m_attributeId;
   CTriggerAttribute* m_attribute = nullptr;  // not owned
