@@ -24,25 +24,32 @@ CParameterEntryIterator::CParameterEntryIterator(CParameterDictionary& dictionar
 CParameterEntryIterator::CParameterEntryIterator(CStructuredParameterEntry& structured)
     : m_members(&structured.GetMembers()) {}
 
-CParameterEntryIterator::~CParameterEntryIterator() { m_nested.reset(); }
+CParameterEntryIterator::~CParameterEntryIterator() = default;
 
-bool CParameterEntryIterator::SettleMember() {
-  while (m_memberPosition < m_members->size()) {
-    const CParameterEntryBase* member = (*m_members)[m_memberPosition].get();
+bool CParameterEntryIterator::SettleIn(const std::vector<std::unique_ptr<CParameterEntryBase>>& members,
+                                       std::size_t& position) {
+  while (position < members.size()) {
+    const CParameterEntryBase* member = members[position].get();
     if (member != nullptr && member->AsParameterEntry() != nullptr && member->IsVisible()) return true;
-    ++m_memberPosition;
+    ++position;
   }
   return false;
 }
 
+bool CParameterEntryIterator::SettleMember() { return SettleIn(*m_members, m_memberPosition); }
+
+// From m_position on: a visible parameter entry, or a structured entry with a visible parameter member
+// (the walk then goes through its members). A slot that holds neither kind stops the settling there; the
+// walk goes on past it with Next.
 bool CParameterEntryIterator::SettleTop() {
   while (m_position != m_list->end()) {
     CParameterEntryBase* entry = m_position->get();
     if (entry == nullptr) return false;
     if (CStructuredParameterEntry* structured = entry->AsStructuredEntry()) {
-      auto nested = std::make_unique<CParameterEntryIterator>(*structured);
-      if (nested->First()) {
-        m_nested = std::move(nested);
+      std::size_t first = 0;
+      if (SettleIn(structured->GetMembers(), first)) {
+        m_inner = &structured->GetMembers();
+        m_innerPosition = first;
         return true;
       }
     } else if (entry->AsParameterEntry() != nullptr) {
@@ -60,7 +67,7 @@ bool CParameterEntryIterator::First() {
     m_memberPosition = 0;
     return SettleMember();
   }
-  m_nested.reset();
+  m_inner = nullptr;
   m_position = m_list->begin();
   return SettleTop();
 }
@@ -72,9 +79,10 @@ bool CParameterEntryIterator::Next() {
     return SettleMember();
   }
   if (m_position == m_list->end()) return false;
-  if (m_nested) {
-    if (m_nested->Next()) return true;
-    m_nested.reset();
+  if (m_inner != nullptr) {
+    ++m_innerPosition;
+    if (SettleIn(*m_inner, m_innerPosition)) return true;
+    m_inner = nullptr;
   }
   ++m_position;
   return SettleTop();
@@ -91,7 +99,11 @@ CParameterEntry* CParameterEntryIterator::Current() const {
     CParameterEntryBase* member = (*m_members)[m_memberPosition].get();
     return member != nullptr ? member->AsParameterEntry() : nullptr;
   }
-  if (m_nested) return m_nested->Current();
+  if (m_inner != nullptr) {
+    if (m_innerPosition >= m_inner->size()) return nullptr;
+    CParameterEntryBase* member = (*m_inner)[m_innerPosition].get();
+    return member != nullptr ? member->AsParameterEntry() : nullptr;
+  }
   if (m_position == m_list->end()) return nullptr;
   CParameterEntryBase* entry = m_position->get();
   return entry != nullptr ? entry->AsParameterEntry() : nullptr;
@@ -121,10 +133,7 @@ namespace {
 // Every visible parameter entry of the dictionary, in walk order.
 template <class Visit>
 void ForEachVisible(CParameterDictionary& dictionary, Visit&& visit) {
-  CParameterEntryIterator it(dictionary);
-  for (it.First(); !it.IsDone(); it.Next()) {
-    if (CParameterEntry* entry = it.Current()) visit(*entry);
-  }
+  dictionary.ForEachVisibleEntry(visit);
 }
 }  // namespace
 

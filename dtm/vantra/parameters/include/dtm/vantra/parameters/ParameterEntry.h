@@ -229,9 +229,9 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   // Queries.
   std::uint8_t GetSubIndex() const { return m_subIndex; }
   std::u16string GetSubIndexText() const;
-  std::u16string GetDataTypeId() const { return m_dataTypeId; }
-  std::u16string GetFlagsId() const { return m_flagsId; }
-  std::u16string GetConditionalSupportId() const { return m_conditionalSupportId; }
+  const std::u16string& GetDataTypeId() const { return m_dataTypeId; }
+  const std::u16string& GetFlagsId() const { return m_flagsId; }
+  const std::u16string& GetConditionalSupportId() const { return m_conditionalSupportId; }
   bool GetDataTypeCode(int& code) const;
   const CParameterDataType* GetDataType() const { return m_dataType.get(); }
   const CDataTypeHandle& GetDataTypeHandle() const { return m_dataType; }
