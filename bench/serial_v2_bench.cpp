@@ -168,11 +168,12 @@ void BM_V2ReadObjectThroughTheLayers(benchmark::State& state) {
     return;
   }
   std::unique_ptr<CProtocolStackBase> copy(prototype.Clone());
+  // Defined once, as a caller keeps its command; each exchange sets the request and runs it.
   CCommand_PS_KorvelSerialV2 command;
+  command.DefineCommand(korvel::comm::kCmdSerialV2Protocol);
   const Bytes request = korvel::testing::ReadObjectData(0x6041, 0);
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    command.DefineCommand(korvel::comm::kCmdSerialV2Protocol);
     const BYTE opCode = korvel::testing::kV2ReadObject;
     command.SetParameterData(korvel::comm::kV2OpCode, &opCode, 1);
     command.SetParameterData(korvel::comm::kV2Data, request.data(), static_cast<std::uint32_t>(request.size()));

@@ -61,24 +61,35 @@ korvel_add_fuzzer(fuzz_fdt_documents SOURCES targets/fdt_documents.cpp LIBS fdt_
 korvel_add_fuzzer(fuzz_exchange_text SOURCES targets/exchange_text.cpp LIBS dtm_vantra_exchange)
 korvel_add_fuzzer(fuzz_fdt_archive SOURCES targets/fdt_archive.cpp LIBS fdt_documents)
 korvel_add_fuzzer(fuzz_settings_file SOURCES targets/settings_file.cpp LIBS frame_options)
+korvel_add_fuzzer(fuzz_dcf_file SOURCES targets/dcf_file.cpp LIBS dtm_vantra_exchange)
+korvel_add_fuzzer(fuzz_xdc_file SOURCES targets/xdc_file.cpp LIBS dtm_vantra_exchange)
+korvel_add_fuzzer(fuzz_esi_file SOURCES targets/esi_file.cpp LIBS dtm_vantra_exchange)
+korvel_add_fuzzer(fuzz_lrp_file SOURCES targets/lrp_file.cpp LIBS dtm_vantra_exchange)
+korvel_add_fuzzer(fuzz_profile_container_file SOURCES targets/profile_container_file.cpp LIBS dtm_vantra_exchange)
+korvel_add_fuzzer(fuzz_fdt_functions SOURCES targets/fdt_functions.cpp LIBS fdt_wrappers)
+korvel_add_fuzzer(fuzz_network_items SOURCES targets/network_items.cpp LIBS fdt_items testing_fake_frame)
+korvel_add_fuzzer(fuzz_dtm_documents SOURCES targets/dtm_documents.cpp LIBS dtm_core)
+korvel_add_fuzzer(fuzz_device_status SOURCES targets/device_status.cpp LIBS frame_hosting)
 
 # Seeds that are easier to write with the code than to keep as files: binary formats produced by the
 # writers of the same tree (so they follow format changes) and the large hostile inputs.
 korvel_add_program(fuzz_seeds LAYER testing SOURCES ${CMAKE_CURRENT_LIST_DIR}/seeds/fuzz_seeds.cpp
-  LINKS comm_framework platform_storage platform_resources_compiler PkgConfig::KORVEL_MINIZIP
+  LINKS comm_framework platform_storage platform_resources_compiler PkgConfig::KORVEL_MINIZIP testing_exchange
   RESOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz.rc
   RESOURCE_HEADER ${CMAKE_SOURCE_DIR}/comm/framework/core/resources/framework_resource.h
   OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 target_include_directories(fuzz_seeds PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 file(GLOB _fdt_seed_files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fdt/documents/tests/data/*
-     ${CMAKE_SOURCE_DIR}/fdt/documents/tests/data/golden/*)
+     ${CMAKE_SOURCE_DIR}/fdt/documents/tests/data/golden/* ${CMAKE_SOURCE_DIR}/fdt/wrappers/tests/data/*
+     ${CMAKE_SOURCE_DIR}/fdt/items/tests/data/*)
+file(GLOB _exchange_seed_files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/testing/data/exchange/*)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/fuzz/seeds/.written
   COMMAND fuzz_seeds ${CMAKE_BINARY_DIR}/fuzz/seeds ${CMAKE_SOURCE_DIR}
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/fuzz/seeds/.written
   DEPENDS fuzz_seeds ${CMAKE_SOURCE_DIR}/platform/resources/tests/modules/alpha.rc
           ${CMAKE_SOURCE_DIR}/platform/resources/tests/modules/alpha_de.rc
           ${CMAKE_SOURCE_DIR}/platform/resources/tests/modules/beta.rc
-          ${CMAKE_SOURCE_DIR}/comm/framework/core/resources/framework.rc ${_fdt_seed_files}
+          ${CMAKE_SOURCE_DIR}/comm/framework/core/resources/framework.rc ${_fdt_seed_files} ${_exchange_seed_files}
   COMMENT "Writing the generated fuzz seeds"
   VERBATIM)
 add_custom_target(fuzz_seed_files ALL DEPENDS ${CMAKE_BINARY_DIR}/fuzz/seeds/.written)

@@ -1,6 +1,7 @@
 #pragma once
 // The first byte of an FDT fuzz input picks what the rest is read as; the seed writer prefixes the samples
-// and golden images of fdt/documents/tests/data with the same bytes.
+// and golden images of fdt/documents/tests/data, and the samples of the wrappers' and items' tests, with
+// the same bytes.
 
 namespace korvel::fuzz {
 
@@ -27,6 +28,10 @@ enum FdtArchiveKind : unsigned char {
   kChannelReference,
   kFdtArchiveKinds
 };
+
+enum FdtFunctionsKind : unsigned char { kFunctionsDocument, kFunctionCall, kFdtFunctionsKinds };
+
+enum FdtNetworkKind : unsigned char { kNetworkSection, kDeviceParameters, kFdtNetworkKinds };
 
 struct FdtSeed {
   unsigned char kind;
@@ -60,6 +65,20 @@ inline constexpr FdtSeed kFdtArchiveSeeds[] = {
     {kEnumeratorList, "enumerator_empty.bin"},
     {kBusCategory, "bus_category.bin"},
     {kCommunicationTypeEntry, "communication_type_entry.bin"},
+};
+
+// Samples of the source tree (paths from its root).
+inline constexpr FdtSeed kFdtFunctionsSeeds[] = {
+    {kFunctionsDocument, "fdt/wrappers/tests/data/functions_korvel.xml"},
+    {kFunctionsDocument, "fdt/wrappers/tests/data/functions_foreign.xml"},
+    {kFunctionsDocument, "fdt/items/tests/data/device_functions.xml"},
+    {kFunctionsDocument, "fdt/items/tests/data/tools_and_configuration.xml"},
+};
+
+inline constexpr FdtSeed kFdtNetworkSeeds[] = {
+    {kNetworkSection, "fdt/items/tests/data/network_host.xml"},
+    {kNetworkSection, "fdt/items/tests/data/network_broken.xml"},
+    {kNetworkSection, "fdt/items/tests/data/network_two_kinds.xml"},
 };
 
 }  // namespace korvel::fuzz

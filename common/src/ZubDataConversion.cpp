@@ -306,42 +306,56 @@ bool CZubDataConversion::TextToFloat(CStdStr<WCHAR> text, float* value, bool sho
   return IsHexText(text) ? HexTextToFloat(text, value, showMessage) : DecTextToFloat(text, value, showMessage);
 }
 
-bool CZubDataConversion::DateTimeTextToTime(CStdStr<WCHAR> text, std::int64_t* time, bool showMessage) {
+namespace {
+
+// "DD.MM.YYYY HH.MM" into a local time. `strict` refuses what mktime would otherwise carry into another
+// date; the two message ids are the caller's.
+bool DateTimeText(const CStdStr<WCHAR>& text, std::int64_t* time, bool showMessage, bool strict, unsigned wrongId,
+                  unsigned hintId) {
   if (time == nullptr || text.size() < 16) return false;
+  const auto refuse = [&] {
+    if (showMessage) ShowMessageDialog(3, CStdStr<WCHAR>(wrongId), CStdStr<WCHAR>(), CStdStr<WCHAR>(hintId));
+    return false;
+  };
   // Day, month, year, hour and minute at fixed places; the separators between them are not looked at.
   static constexpr int kStart[5] = {0, 3, 6, 11, 14};
   static constexpr int kLength[5] = {2, 2, 4, 2, 2};
   std::int32_t field[5] = {};
+  CZubDataConversion conversion;
   for (int i = 0; i < 5; ++i) {
-    if (!DecTextToInt32(text.Mid(kStart[i], kLength[i]), &field[i], false)) {
-      if (showMessage) {
-        ShowMessageDialog(3, CStdStr<WCHAR>(korvel::common::IDS_TIME_FORMAT_WRONG), CStdStr<WCHAR>(),
-                          CStdStr<WCHAR>(korvel::common::IDS_TIME_FORMAT_HINT));
-      }
-      return false;
-    }
+    if (!conversion.DecTextToInt32(text.Mid(kStart[i], kLength[i]), &field[i], false)) return refuse();
   }
+  const auto [day, month, year, hour, minute] = field;
+  if (strict && (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
+                 minute > 59))
+    return refuse();
   std::tm calendar{};
   calendar.tm_sec = 0;
-  calendar.tm_min = field[4];
-  calendar.tm_hour = field[3];
-  calendar.tm_mday = field[0];
-  calendar.tm_mon = field[1] - 1;
-  calendar.tm_year = field[2] - 1900;
+  calendar.tm_min = minute;
+  calendar.tm_hour = hour;
+  calendar.tm_mday = day;
+  calendar.tm_mon = month - 1;
+  calendar.tm_year = year - 1900;
   calendar.tm_isdst = -1;
   // -1 is also the answer for one second before 1970 in a zone with an odd offset: only errno tells a
   // time that cannot be held from that one.
   errno = 0;
   const std::time_t result = std::mktime(&calendar);
-  if (result == static_cast<std::time_t>(-1) && errno != 0) {
-    if (showMessage) {
-      ShowMessageDialog(3, CStdStr<WCHAR>(korvel::common::IDS_TIME_FORMAT_WRONG), CStdStr<WCHAR>(),
-                        CStdStr<WCHAR>(korvel::common::IDS_TIME_FORMAT_HINT));
-    }
-    return false;
-  }
+  if (result == static_cast<std::time_t>(-1) && errno != 0) return refuse();
+  // mktime carries a day past the month's end into the next month and an hour that daylight saving skips
+  // into the next hour; a strict reading takes only what comes back unchanged.
+  if (strict && (calendar.tm_mday != day || calendar.tm_mon != month - 1 || calendar.tm_year != year - 1900 ||
+                 calendar.tm_hour != hour || calendar.tm_min != minute))
+    return refuse();
   *time = static_cast<std::int64_t>(result);
   return true;
+}
+
+}  // namespace
+
+bool CZubDataConversion::DateTimeTextToTime(CStdStr<WCHAR> text, std::int64_t* time, bool showMessage) {
+  return DateTimeText(text, time, showMessage, false, korvel::common::IDS_TIME_FORMAT_WRONG,
+                      korvel::common::IDS_TIME_FORMAT_HINT);
 }
 
 bool CZubDataConversion::FloatToText(CStdStr<WCHAR>* text, float value, int decimals) {
@@ -376,6 +390,10 @@ bool CDataConversionHelper::HexTextToUInt16(CStdStr<WCHAR> text, std::uint16_t* 
 }
 bool CDataConversionHelper::DateTimeTextToTime(CStdStr<WCHAR> text, std::int64_t* time, bool showMessage) {
   return CZubDataConversion().DateTimeTextToTime(text, time, showMessage);
+}
+bool CDataConversionHelper::TextToTime(CStdStr<WCHAR> text, std::int64_t* time, bool showMessage) {
+  return DateTimeText(text, time, showMessage, true, korvel::common::IDS_FDT_TIME_FORMAT_WRONG,
+                      korvel::common::IDS_FDT_TIME_FORMAT_HINT);
 }
 
 bool CDataConversionHelper::HexDigitValue(WCHAR character, int* value) {

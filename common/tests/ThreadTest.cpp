@@ -1,10 +1,14 @@
 #include "common/ZubThread.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
+#include <vector>
 
 #include "common/ModuleName.h"
 #include "common/ZubCriticalSectionEx.h"
@@ -146,6 +150,58 @@ TEST(ZubCriticalSectionEx, HolderMayTakeItAgainAndOneUnlockReleases) {
   release.Set();
   other.join();
   EXPECT_TRUE(lock.Lock());
+  EXPECT_TRUE(lock.Unlock());
+}
+
+// Threads that each take the lock twice, work and release it: never two inside at once, and every
+// thread counts as the holder only of its own turns.
+TEST(ZubCriticalSectionEx, ThreadsTakeTurns) {
+  CZubCriticalSectionEx lock;
+  constexpr int kThreads = 4;
+  constexpr int kTurns = 2000;
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlap{false};
+  std::atomic<bool> wrongHolder{false};
+  int turns = 0;  // changed only under the lock
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int n = 0; n < kTurns; ++n) {
+        if (lock.IsLockedByCurrentThread()) wrongHolder = true;
+        lock.Lock();
+        lock.Lock();
+        if (inside.fetch_add(1) != 0) overlap = true;
+        if (!lock.IsLockedByCurrentThread()) wrongHolder = true;
+        ++turns;
+        inside.fetch_sub(1);
+        if (!lock.Unlock() || lock.Unlock()) wrongHolder = true;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_FALSE(overlap);
+  EXPECT_FALSE(wrongHolder);
+  EXPECT_EQ(turns, kThreads * kTurns);
+}
+
+// A forked child's only thread has an id of its own: the lock its parent's thread held is not its own.
+TEST(ZubCriticalSectionEx, ForkedChildIsNotTakenForTheHolder) {
+  CZubCriticalSectionEx lock;
+  ASSERT_TRUE(lock.Lock());
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    int code = 0;
+    if (GetCurrentThreadId() != static_cast<DWORD>(::gettid())) code |= 1;
+    if (lock.IsLockedByCurrentThread()) code |= 2;
+    if (lock.Unlock()) code |= 4;
+    ::_exit(code);  // no exit handlers: the parent's objects are not the child's
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: stale id, 2: holder in the child, 4: released in the child";
+  EXPECT_TRUE(lock.IsLockedByCurrentThread());
   EXPECT_TRUE(lock.Unlock());
 }
 

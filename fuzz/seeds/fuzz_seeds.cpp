@@ -19,6 +19,7 @@
 #include "platform/resources/resources.h"
 #include "platform/storage/storage.h"
 #include "platform/text/codec.h"
+#include "testing/exchange/LrpWriter.h"
 
 namespace {
 
@@ -159,11 +160,11 @@ void ZipArchives() {
   }
 }
 
-// The FDT samples and golden texts and images of the documents' tests, each behind the byte that picks its
-// class.
+// The FDT samples and golden texts and images of the documents' tests, and the samples of the wrappers' and
+// items' tests, each behind the byte that picks its class.
 void FdtSeeds(const std::string& source) {
-  const auto seed = [&](const char* target, const korvel::fuzz::FdtSeed& entry) {
-    const std::filesystem::path path = std::filesystem::path(source) / "fdt/documents/tests/data" / entry.file;
+  const auto seedFrom = [&](const char* target, const char* folder, const korvel::fuzz::FdtSeed& entry) {
+    const std::filesystem::path path = std::filesystem::path(source) / folder / entry.file;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
       std::fprintf(stderr, "fuzz_seeds: cannot read %s\n", path.c_str());
@@ -173,8 +174,13 @@ void FdtSeeds(const std::string& source) {
     bytes.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     Write(target, path.filename().string(), bytes);
   };
+  const auto seed = [&](const char* target, const korvel::fuzz::FdtSeed& entry) {
+    seedFrom(target, "fdt/documents/tests/data", entry);
+  };
   for (const auto& entry : korvel::fuzz::kFdtDocumentSeeds) seed("fuzz_fdt_documents", entry);
   for (const auto& entry : korvel::fuzz::kFdtArchiveSeeds) seed("fuzz_fdt_archive", entry);
+  for (const auto& entry : korvel::fuzz::kFdtFunctionsSeeds) seedFrom("fuzz_fdt_functions", "", entry);
+  for (const auto& entry : korvel::fuzz::kFdtNetworkSeeds) seedFrom("fuzz_network_items", "", entry);
   // Deep nesting behind each document class that takes elements at any depth.
   std::string deep(1, static_cast<char>(korvel::fuzz::kDtmInformation));
   for (int i = 0; i < 100000; ++i) deep += "<a>";
@@ -182,6 +188,59 @@ void FdtSeeds(const std::string& source) {
 }
 
 }  // namespace
+
+// The parameter files: the exchange tests' own files, the reference description, the simulation file, the
+// Vantra controller's CANopen files and, when they are there, the third-party device files (read from
+// where they are kept, never kept here); lrp files from the tests' writer.
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void ExchangeFiles(const std::string& source) {
+  const std::filesystem::path root(source);
+  const auto copy = [](const char* target, const std::filesystem::path& path) {
+    if (std::filesystem::is_regular_file(path)) Write(target, path.filename().string(), ReadAll(path));
+  };
+  for (const auto& entry : std::filesystem::directory_iterator(root / "testing/data/exchange")) {
+    const std::string extension = entry.path().extension().string();
+    if (extension == ".dcf") copy("fuzz_dcf_file", entry.path());
+    if (extension == ".xdc") copy("fuzz_xdc_file", entry.path());
+    if (extension == ".xml") copy("fuzz_esi_file", entry.path());
+    if (extension == ".xdd" || extension == ".vtc" || extension == ".brcf")
+      copy("fuzz_profile_container_file", entry.path());
+  }
+  copy("fuzz_dcf_file", root / "testing/data/vantra/Vantra.dcf");
+  copy("fuzz_xdc_file", root / "testing/data/vantra/Vantra.xdc");
+  copy("fuzz_profile_container_file", root / "testing/data/vantra/DeviceDescription.xdd");
+  copy("fuzz_profile_container_file", root / "simulator/app/data/Vantra.sim");
+  for (const char* candidate : {"../shared/fixtures/external", "../../shared/fixtures/external"}) {
+    const std::filesystem::path external = root / candidate;
+    if (!std::filesystem::is_directory(external / "canopen")) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(external / "canopen")) {
+      const std::string extension = entry.path().extension().string();
+      copy(extension == ".eds" || extension == ".dcf" ? "fuzz_dcf_file" : "fuzz_xdc_file", entry.path());
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(external / "ethercat")) {
+      if (entry.path().extension() == ".xml") copy("fuzz_esi_file", entry.path());
+    }
+    break;
+  }
+  using korvel::testing::LrpFile;
+  using korvel::testing::LrpHeader;
+  using korvel::testing::LrpRecord;
+  const std::vector<LrpRecord> records = {{0x1000, 0, u"Device Type", 7, u"RO", u"0x00020192"},
+                                          {0x6060, 0, u"Modes of Operation", 2, u"rww", u"-3"},
+                                          {0x2200, 0, u"Motor \u00C4", 9, u"RW", u"Servo"},
+                                          {0x2300, 0, u"Octets", 16, u"Const", u"0102"}};
+  Write("fuzz_lrp_file", "narrow", LrpFile(LrpHeader(), records, false));
+  Write("fuzz_lrp_file", "wide", LrpFile(LrpHeader(), records, true));
+  Write("fuzz_lrp_file", "header-only", LrpFile(LrpHeader(), {}, false));
+  LrpHeader longTexts;
+  longTexts.description = std::u16string(300, u'd');
+  Write("fuzz_lrp_file", "escaped-lengths",
+        LrpFile(longTexts, {{0x2000, 1, std::u16string(0xFFFF, u'n'), 5, u"rw", u"1"}}, true));
+}
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -196,5 +255,6 @@ int main(int argc, char** argv) {
   DeepXml();
   ZipArchives();
   FdtSeeds(argv[2]);
+  ExchangeFiles(argv[2]);
   return 0;
 }

@@ -5,37 +5,29 @@
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/LayerManagerBase.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/protocols/ethercat/EtherCATCommands.h"
-#include "common/ZubHiResTimer.h"
 
 using namespace korvel::comm;
 
-CGatewayBrontalToEtherCAT::CGatewayBrontalToEtherCAT() { CGatewayBrontalToEtherCAT::InitErrorHandling(); }
+CGatewayBrontalToEtherCAT::CGatewayBrontalToEtherCAT() = default;
 
 CGatewayBrontalToEtherCAT::~CGatewayBrontalToEtherCAT() = default;
 
-CGateway* CGatewayBrontalToEtherCAT::Clone() {
-  auto* copy = new CGatewayBrontalToEtherCAT;
-  copy->CopyGatewayFrom(*this);
-  return copy;
-}
-
-bool CGatewayBrontalToEtherCAT::InitErrorHandling() {
-  CGateway::InitErrorHandling();
-  SetIdentity(static_cast<std::int32_t>(kLayerDevice), u"GatewayBrontalToEtherCAT");
-  return true;
+std::span<const CGatewayBrontalToEtherCAT::Row> CGatewayBrontalToEtherCAT::DispatchTable() {
+  using Self = CGatewayBrontalToEtherCAT;
+  // The shared commands, then the file transfers.
+  static constexpr auto kTable = DispatchTableOf(
+      JoinRows(EtherCatRows<Self>(DeviceFamily::Brontal),
+               std::array<Row, 2>{{{DeviceCommandId(DeviceFamily::Brontal, kDcsReadFile), &Self::ReadFile},
+                                   {DeviceCommandId(DeviceFamily::Brontal, kDcsWriteFile), &Self::WriteFile}}}));
+  return kTable.Rows();
 }
 
 CGatewayDCStoEtherCAT::Counters& CGatewayBrontalToEtherCAT::SharedCounters() {
   static Counters counters;
   return counters;
-}
-
-bool CGatewayBrontalToEtherCAT::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
-                                               std::int32_t transactionHandle) {
-  return RunEtherCatCommand(command, target, argument, transactionHandle,
-                            static_cast<std::uint32_t>(DeviceFamily::Brontal));
 }
 
 // Brontal slaves take mailbox messages addressed to 0 whatever their station address.
@@ -103,20 +95,8 @@ constexpr std::uint16_t kLengthMask = 0x07FF;
 constexpr std::uint32_t kMbxLength = 6, kMbxAddress = 7, kMbxPriority = 8, kMbxTypeCount = 9, kFoeHeader = 10;
 constexpr std::uint32_t kFoeField = 11, kFoeString = 12, kFoeCounter = 13, kFoeKeepLock = 14;
 
-template <class T>
-void Set(CCommandRoot& command, std::uint32_t index, T value) {
-  command.SetParameterData(index, &value, sizeof(T));
-}
-
-template <class T>
-T Returned(const CCommandRoot& command, std::uint32_t index) {
-  T value{};
-  command.GetParameterInfo()->GetReturnParameterData(index, &value, sizeof(T));
-  return value;
-}
-
 // The file name as the command gives it: up to its first NUL byte, at most 260 bytes.
-std::vector<BYTE> FileName(const std::vector<BYTE>& given) {
+std::vector<BYTE> FileName(std::span<const BYTE> given) {
   const auto end = std::find(given.begin(), given.end(), BYTE{0});
   std::vector<BYTE> name(given.begin(), end);
   if (name.size() > kFileNameMax) name.resize(kFileNameMax);
@@ -135,17 +115,6 @@ struct CGatewayBrontalToEtherCAT::FoeContext {
   bool coded = false;  // the error carries a code (an exchange failure or the slave's FoE error)
 };
 
-bool CGatewayBrontalToEtherCAT::RunFamilyCommand(CCommandRoot* command, CLayerManagerBase* manager,
-                                                 std::uint32_t handle, std::int32_t transaction, bool* handled) {
-  *handled = true;
-  if (command->GetCommandId() == DeviceCommandId(DeviceFamily::Brontal, kDcsReadFile))
-    return ReadFile(command, manager, handle, transaction);
-  if (command->GetCommandId() == DeviceCommandId(DeviceFamily::Brontal, kDcsWriteFile))
-    return WriteFile(command, manager, handle, transaction);
-  *handled = false;
-  return false;
-}
-
 bool CGatewayBrontalToEtherCAT::SendFoeRequest(FoeContext& context, std::uint8_t opCode, std::uint32_t password,
                                                const std::vector<BYTE>& name) {
   const MailboxConfig& mailbox = GetMailboxConfig();
@@ -155,7 +124,7 @@ bool CGatewayBrontalToEtherCAT::SendFoeRequest(FoeContext& context, std::uint8_t
   FillMailboxHeader(request, wanted, mailbox.outLength, MailboxAddress(context.station), kTypeFoe);
   Set<std::uint16_t>(request, kFoeHeader, opCode);
   Set<std::uint32_t>(request, kFoeField, password);
-  request.SetParameterData(kFoeString, name.data(), static_cast<std::uint32_t>(name.size()));
+  SetBytes(request, kFoeString, name);
   Set<std::uint16_t>(request, kFoeCounter, 0);
   Set<std::uint8_t>(request, kFoeKeepLock, 1);
   if (!RunProtocolCommand(request, context.manager, context.handle, context.transaction, context.timeout,
@@ -163,9 +132,10 @@ bool CGatewayBrontalToEtherCAT::SendFoeRequest(FoeContext& context, std::uint8_t
     context.coded = true;
     return false;
   }
-  return Returned<std::uint16_t>(request, kMbxAddress) == MailboxAddress(context.station) &&
-         (Returned<std::uint8_t>(request, kMbxTypeCount) & 0x0F) == kTypeFoe &&
-         (Returned<std::uint16_t>(request, kFoeHeader) & 0xFF) == opCode;
+  CommandReader answer = CommandReader::Returns(request);
+  return answer.Get<std::uint16_t>(kMbxAddress) == MailboxAddress(context.station) &&
+         (answer.Get<std::uint8_t>(kMbxTypeCount) & 0x0F) == kTypeFoe &&
+         (answer.Get<std::uint16_t>(kFoeHeader) & 0xFF) == opCode;
 }
 
 bool CGatewayBrontalToEtherCAT::SendFoeReadRequest(FoeContext& context, std::uint32_t password,
@@ -187,7 +157,7 @@ bool CGatewayBrontalToEtherCAT::TransferFoeData(FoeContext& context, std::uint32
                     kTypeFoe);
   Set<std::uint16_t>(message, kFoeHeader, kFoeData);
   Set<std::uint32_t>(message, kFoeField, number);
-  message.SetParameterData(kFoeString, data, static_cast<std::uint32_t>(length));
+  SetBytes(message, kFoeString, std::span<const BYTE>(data, length));
   Set<std::uint16_t>(message, kFoeCounter, 0);
   Set<std::uint8_t>(message, kFoeKeepLock, 1);
   if (!RunProtocolCommand(message, context.manager, context.handle, context.transaction, context.timeout,
@@ -195,10 +165,10 @@ bool CGatewayBrontalToEtherCAT::TransferFoeData(FoeContext& context, std::uint32
     context.coded = true;
     return false;
   }
-  return Returned<std::uint16_t>(message, kMbxAddress) == MailboxAddress(context.station) &&
-         (Returned<std::uint8_t>(message, kMbxTypeCount) & 0x0F) == kTypeFoe &&
-         (Returned<std::uint16_t>(message, kFoeHeader) & 0xFF) == kFoeData &&
-         Returned<std::uint32_t>(message, kFoeField) == number;
+  CommandReader answer = CommandReader::Returns(message);
+  return answer.Get<std::uint16_t>(kMbxAddress) == MailboxAddress(context.station) &&
+         (answer.Get<std::uint8_t>(kMbxTypeCount) & 0x0F) == kTypeFoe &&
+         (answer.Get<std::uint16_t>(kFoeHeader) & 0xFF) == kFoeData && answer.Get<std::uint32_t>(kFoeField) == number;
 }
 
 bool CGatewayBrontalToEtherCAT::TransferFoeAck(FoeContext& context, std::uint32_t number) {
@@ -214,24 +184,26 @@ bool CGatewayBrontalToEtherCAT::TransferFoeAck(FoeContext& context, std::uint32_
     context.coded = true;
     return false;
   }
-  return Returned<std::uint16_t>(ack, kMbxAddress) == MailboxAddress(context.station) &&
-         (Returned<std::uint8_t>(ack, kMbxTypeCount) & 0x0F) == kTypeFoe &&
-         (Returned<std::uint16_t>(ack, kFoeHeader) & 0xFF) == kFoeAck &&
-         Returned<std::uint32_t>(ack, kFoeField) == number;
+  CommandReader answer = CommandReader::Returns(ack);
+  return answer.Get<std::uint16_t>(kMbxAddress) == MailboxAddress(context.station) &&
+         (answer.Get<std::uint8_t>(kMbxTypeCount) & 0x0F) == kTypeFoe &&
+         (answer.Get<std::uint16_t>(kFoeHeader) & 0xFF) == kFoeAck && answer.Get<std::uint32_t>(kFoeField) == number;
 }
 
 bool CGatewayBrontalToEtherCAT::TakeFoeMessage(FoeContext& context, FoeMessage* message) {
   const MailboxConfig& mailbox = GetMailboxConfig();
   CCommand_PS_EtherCAT& poll = Prepared(kCmdEcatFoeDataRequest);
-  CZubHiResTimer clock;
-  clock.Start();
+  // The poll ends at the command's time-out on the protocol stack manager's clock.
+  korvel::system::Clock& clock =
+      context.manager != nullptr ? *context.manager->GetClock() : korvel::system::Clock::Real();
+  const std::uint64_t start = clock.Now();
   do {
     FillDatagramHeader(poll, kFprd, context.station, mailbox.inStart, mailbox.inLength & kLengthMask);
     FillMailboxHeader(poll, static_cast<std::uint16_t>(mailbox.inLength - 6), mailbox.inLength,
                       MailboxAddress(context.station), kTypeFoe);
     Set<std::uint16_t>(poll, kFoeHeader, 0);
     Set<std::uint32_t>(poll, kFoeField, 0);
-    poll.SetParameterData(kFoeString, nullptr, 0);
+    SetBytes(poll, kFoeString, {});
     Set<std::uint16_t>(poll, kFoeCounter, 0);
     Set<std::uint8_t>(poll, kFoeKeepLock, 1);
     const bool polled =
@@ -241,20 +213,21 @@ bool CGatewayBrontalToEtherCAT::TakeFoeMessage(FoeContext& context, FoeMessage* 
       if (context.error.GetErrorCode() == kErrorBufferTooSmall) break;
       continue;
     }
-    if (Returned<std::uint16_t>(poll, kFoeCounter) == 0) continue;
-    const bool ours = Returned<std::uint16_t>(poll, kMbxAddress) == MailboxAddress(context.station) &&
-                      (Returned<std::uint8_t>(poll, kMbxPriority) & 0xC0) == 0 &&
-                      (Returned<std::uint8_t>(poll, kMbxTypeCount) & 0x0F) == kTypeFoe;
+    CommandReader answer = CommandReader::Returns(poll);
+    if (answer.Get<std::uint16_t>(kFoeCounter) == 0) continue;
+    const bool ours = answer.Get<std::uint16_t>(kMbxAddress) == MailboxAddress(context.station) &&
+                      (answer.Get<std::uint8_t>(kMbxPriority) & 0xC0) == 0 &&
+                      (answer.Get<std::uint8_t>(kMbxTypeCount) & 0x0F) == kTypeFoe;
     if (!ours) {
       context.error.Reset();
       context.coded = false;
       return false;
     }
-    message->opCode = static_cast<std::uint8_t>(Returned<std::uint16_t>(poll, kFoeHeader) & 0xFF);
-    message->number = Returned<std::uint32_t>(poll, kFoeField);
-    const std::uint16_t length = Returned<std::uint16_t>(poll, kMbxLength);
-    std::vector<BYTE> data(poll.GetReturnParameterLength(kFoeString));
-    if (!data.empty()) poll.GetParameterInfo()->GetReturnParameterData(kFoeString, data.data(), data.size());
+    message->opCode = static_cast<std::uint8_t>(answer.Get<std::uint16_t>(kFoeHeader) & 0xFF);
+    message->number = answer.Get<std::uint32_t>(kFoeField);
+    const std::uint16_t length = answer.Get<std::uint16_t>(kMbxLength);
+    const std::span<const BYTE> carried = GetReturnBytes(poll, kFoeString);
+    std::vector<BYTE> data(carried.begin(), carried.end());
     data.resize(std::min<std::size_t>(data.size(), length > 6 ? length - 6 : 0));
     message->data = std::move(data);
     context.error.Reset();
@@ -265,7 +238,7 @@ bool CGatewayBrontalToEtherCAT::TakeFoeMessage(FoeContext& context, FoeMessage* 
     }
     context.coded = false;
     return true;
-  } while (clock.ElapsedMicroseconds() < static_cast<double>(context.timeout) * 1000.0);
+  } while (clock.Now() - start < static_cast<std::uint64_t>(std::max<std::int32_t>(context.timeout, 0)));
   context.coded = true;
   return false;
 }
@@ -275,9 +248,11 @@ bool CGatewayBrontalToEtherCAT::ReadFile(CCommandRoot* command, CLayerManagerBas
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
   FoeContext context{manager, handle, transaction, command->GetContextValue(), StationId(*command), {}, false};
-  const std::uint32_t password = ParameterNumber(*command, 0);
-  const std::vector<BYTE> name = FileName(ParameterOctets(*command, 1));
-  const std::uint32_t size = ParameterNumber(*command, 2);
+  CommandReader in(*command);
+  const auto password = in.Get<std::uint32_t>(0);
+  const std::vector<BYTE> name = FileName(in.Bytes(1));
+  const auto size = in.Get<std::uint32_t>(2);
+  if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
   const MailboxConfig& mailbox = GetMailboxConfig();
   // The file grows with the packets that arrive; the caller's size only bounds it.
   std::vector<BYTE> buffer;
@@ -314,11 +289,11 @@ bool CGatewayBrontalToEtherCAT::ReadFile(CCommandRoot* command, CLayerManagerBas
   }
   if (!result && !context.coded) context.error.Reset();
   command->SetStatus(result, &context.error);
-  SetReturnNumber(*command, 0, result ? 0 : context.error.GetErrorCode());
-  SetReturnNumber(*command, 1, static_cast<std::uint32_t>(buffer.size()));
+  SetReturn<std::uint32_t>(*command, 0, result ? 0 : context.error.GetErrorCode());
+  SetReturn<std::uint32_t>(*command, 1, static_cast<std::uint32_t>(buffer.size()));
   // "data" has the size asked for (at most the transfer limit), zero bytes behind what arrived.
   buffer.resize(size <= kMaxValueLength ? size : 0, 0);
-  SetReturnOctets(*command, 2, buffer);
+  SetReturnBytes(*command, 2, buffer);
   Release(lock, manager, handle, transaction);
   return result;
 }
@@ -328,17 +303,23 @@ bool CGatewayBrontalToEtherCAT::WriteFile(CCommandRoot* command, CLayerManagerBa
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
   FoeContext context{manager, handle, transaction, command->GetContextValue(), StationId(*command), {}, false};
-  const std::uint32_t password = ParameterNumber(*command, 0);
-  const std::vector<BYTE> name = FileName(ParameterOctets(*command, 1));
-  std::vector<BYTE> data = ParameterOctets(*command, 3);
-  data.resize(std::min<std::size_t>(data.size(), ParameterNumber(*command, 2)));
+  CommandReader in(*command);
+  const auto password = in.Get<std::uint32_t>(0);
+  const std::vector<BYTE> name = FileName(in.Bytes(1));
+  const std::span<const BYTE> given = in.Bytes(3);
+  const auto size = in.Get<std::uint32_t>(2);
+  if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
+  const std::vector<BYTE> data(given.begin(), given.begin() + std::min<std::size_t>(given.size(), size));
   const MailboxConfig& mailbox = GetMailboxConfig();
   std::size_t written = 0;
   bool result = false;
 
-  CZubHiResTimer clock;
-  clock.Start();
-  const auto inTime = [&] { return clock.ElapsedMicroseconds() < static_cast<double>(context.timeout) * 1000.0; };
+  korvel::system::Clock& clock =
+      context.manager != nullptr ? *context.manager->GetClock() : korvel::system::Clock::Real();
+  const std::uint64_t start = clock.Now();
+  const auto inTime = [&] {
+    return clock.Now() - start < static_cast<std::uint64_t>(std::max<std::int32_t>(context.timeout, 0));
+  };
   if (mailbox.outLength <= kFoeHeaderBytes || mailbox.inLength <= kFoeHeaderBytes ||
       kFoeHeaderBytes + name.size() > mailbox.outLength) {
     RaiseError(&context.error, kErrorBadParameter);
@@ -387,8 +368,8 @@ bool CGatewayBrontalToEtherCAT::WriteFile(CCommandRoot* command, CLayerManagerBa
   }
   if (!result && !context.coded) context.error.Reset();
   command->SetStatus(result, &context.error);
-  SetReturnNumber(*command, 0, result ? 0 : context.error.GetErrorCode());
-  SetReturnNumber(*command, 1, static_cast<std::uint32_t>(written));
+  SetReturn<std::uint32_t>(*command, 0, result ? 0 : context.error.GetErrorCode());
+  SetReturn<std::uint32_t>(*command, 1, static_cast<std::uint32_t>(written));
   Release(lock, manager, handle, transaction);
   return result;
 }

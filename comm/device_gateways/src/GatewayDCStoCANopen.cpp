@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/LayerManagerBase.h"
 
@@ -9,23 +10,9 @@ using namespace korvel::comm;
 
 namespace {
 
-template <class T>
-void Put(CCommandRoot& command, std::uint32_t index, T value) {
-  command.SetParameterData(index, &value, sizeof(T));
-}
-
-template <class T>
-T Take(const CCommandRoot& command, std::uint32_t index) {
-  T value{};
-  command.GetParameterInfo()->GetReturnParameterData(index, &value, sizeof(T));
-  return value;
-}
-
-// At most `size` returned bytes into a zero-filled buffer.
-void TakeBytes(const CCommandRoot& command, std::uint32_t index, BYTE* buffer, std::uint32_t size) {
-  std::fill(buffer, buffer + size, 0);
-  const std::uint32_t length = std::min(command.GetReturnParameterLength(index), size);
-  if (length != 0) command.GetParameterInfo()->GetReturnParameterData(index, buffer, length);
+// The first bytes of `from` into `to`, as many as both hold (the rest of `to` stays as it is).
+void CopyInto(std::span<const BYTE> from, std::span<BYTE> to) {
+  std::copy_n(from.begin(), std::min(from.size(), to.size()), to.begin());
 }
 
 }  // namespace
@@ -91,16 +78,16 @@ bool CGatewayDCStoCANopen::InitiateSdoDownload(CLayerManagerBase* manager, std::
   if (abortCode != nullptr) *abortCode = 0;
   CCommand_PS_CANopen* command = Prepare(kCmdCoInitiateSdoDownload);
   if (command == nullptr || manager == nullptr) return false;
-  Put<DWORD>(*command, kCoCobIdClientServer, channel.clientServer);
-  Put<DWORD>(*command, kCoCobIdServerClient, channel.serverClient);
-  Put<BOOL>(*command, kCoIdExpedited, expedited ? 1 : 0);
-  Put<BOOL>(*command, kCoIdSizeIndicated, sizeIndicated ? 1 : 0);
-  Put<BYTE>(*command, kCoIdNonValid, 0);
-  Put<WORD>(*command, kCoIdIndex, index);
-  Put<BYTE>(*command, kCoIdSubIndex, subIndex);
-  command->SetParameterData(kCoIdData, data.data(), 4);
+  Set<DWORD>(*command, kCoCobIdClientServer, channel.clientServer);
+  Set<DWORD>(*command, kCoCobIdServerClient, channel.serverClient);
+  Set<BOOL>(*command, kCoIdExpedited, expedited ? 1 : 0);
+  Set<BOOL>(*command, kCoIdSizeIndicated, sizeIndicated ? 1 : 0);
+  Set<BYTE>(*command, kCoIdNonValid, 0);
+  Set<WORD>(*command, kCoIdIndex, index);
+  Set<BYTE>(*command, kCoIdSubIndex, subIndex);
+  SetBytes(*command, kCoIdData, data);
   const bool result = Execute(*command, manager, handle, transaction, error);
-  if (abortCode != nullptr) *abortCode = Take<DWORD>(*command, kCoIdReturnAbortCode);
+  if (abortCode != nullptr) GetReturn(*command, kCoIdReturnAbortCode, abortCode);
   return result;
 }
 
@@ -112,16 +99,17 @@ bool CGatewayDCStoCANopen::InitiateSdoUpload(CLayerManagerBase* manager, std::ui
   out = UploadAnswer{};
   CCommand_PS_CANopen* command = Prepare(kCmdCoInitiateSdoUpload);
   if (command == nullptr || manager == nullptr) return false;
-  Put<DWORD>(*command, kCoCobIdClientServer, channel.clientServer);
-  Put<DWORD>(*command, kCoCobIdServerClient, channel.serverClient);
-  Put<WORD>(*command, kCoIuIndex, index);
-  Put<BYTE>(*command, kCoIuSubIndex, subIndex);
+  Set<DWORD>(*command, kCoCobIdClientServer, channel.clientServer);
+  Set<DWORD>(*command, kCoCobIdServerClient, channel.serverClient);
+  Set<WORD>(*command, kCoIuIndex, index);
+  Set<BYTE>(*command, kCoIuSubIndex, subIndex);
   const bool result = Execute(*command, manager, handle, transaction, error);
-  out.expedited = Take<BOOL>(*command, kCoIuReturnExpedited) != 0;
-  out.sizeIndicated = Take<BOOL>(*command, kCoIuReturnSizeIndicated) != 0;
-  out.nonValid = Take<BYTE>(*command, kCoIuReturnNonValid);
-  TakeBytes(*command, kCoIuReturnData, out.data.data(), 4);
-  out.abortCode = Take<DWORD>(*command, kCoIuReturnAbortCode);
+  CommandReader returned = CommandReader::Returns(*command);
+  out.expedited = returned.Get<BOOL>(kCoIuReturnExpedited) != 0;
+  out.sizeIndicated = returned.Get<BOOL>(kCoIuReturnSizeIndicated) != 0;
+  out.nonValid = returned.Get<BYTE>(kCoIuReturnNonValid);
+  CopyInto(returned.Bytes(kCoIuReturnData), out.data);
+  out.abortCode = returned.Get<DWORD>(kCoIuReturnAbortCode);
   return result;
 }
 
@@ -133,15 +121,15 @@ bool CGatewayDCStoCANopen::DownloadSdoSegment(CLayerManagerBase* manager, std::u
   if (abortCode != nullptr) *abortCode = 0;
   CCommand_PS_CANopen* command = Prepare(kCmdCoDownloadSdoSegment);
   if (command == nullptr || manager == nullptr) return false;
-  Put<DWORD>(*command, kCoCobIdClientServer, channel.clientServer);
-  Put<DWORD>(*command, kCoCobIdServerClient, channel.serverClient);
-  Put<BOOL>(*command, kCoDsToggle, toggle ? 1 : 0);
-  Put<BYTE>(*command, kCoDsNonValid, nonValid);
-  Put<BOOL>(*command, kCoDsNoMoreSegments, noMoreSegments ? 1 : 0);
-  command->SetParameterData(kCoDsSegData, data.data(), 7);
+  Set<DWORD>(*command, kCoCobIdClientServer, channel.clientServer);
+  Set<DWORD>(*command, kCoCobIdServerClient, channel.serverClient);
+  Set<BOOL>(*command, kCoDsToggle, toggle ? 1 : 0);
+  Set<BYTE>(*command, kCoDsNonValid, nonValid);
+  Set<BOOL>(*command, kCoDsNoMoreSegments, noMoreSegments ? 1 : 0);
+  SetBytes(*command, kCoDsSegData, data);
   const bool result = Execute(*command, manager, handle, transaction, error);
-  if (answerToggle != nullptr) *answerToggle = Take<BOOL>(*command, kCoDsReturnToggle) != 0;
-  if (abortCode != nullptr) *abortCode = Take<DWORD>(*command, kCoDsReturnAbortCode);
+  if (answerToggle != nullptr) *answerToggle = GetReturn<BOOL>(*command, kCoDsReturnToggle).value_or(0) != 0;
+  if (abortCode != nullptr) GetReturn(*command, kCoDsReturnAbortCode, abortCode);
   return result;
 }
 
@@ -152,15 +140,16 @@ bool CGatewayDCStoCANopen::UploadSdoSegment(CLayerManagerBase* manager, std::uin
   out = SegmentAnswer{};
   CCommand_PS_CANopen* command = Prepare(kCmdCoUploadSdoSegment);
   if (command == nullptr || manager == nullptr) return false;
-  Put<DWORD>(*command, kCoCobIdClientServer, channel.clientServer);
-  Put<DWORD>(*command, kCoCobIdServerClient, channel.serverClient);
-  Put<BOOL>(*command, kCoUsToggle, toggle ? 1 : 0);
+  Set<DWORD>(*command, kCoCobIdClientServer, channel.clientServer);
+  Set<DWORD>(*command, kCoCobIdServerClient, channel.serverClient);
+  Set<BOOL>(*command, kCoUsToggle, toggle ? 1 : 0);
   const bool result = Execute(*command, manager, handle, transaction, error);
-  out.toggle = Take<BOOL>(*command, kCoUsReturnToggle) != 0;
-  out.nonValid = Take<BYTE>(*command, kCoUsReturnNonValid);
-  out.noMoreSegments = Take<BOOL>(*command, kCoUsReturnNoMoreSegments) != 0;
-  TakeBytes(*command, kCoUsReturnSegData, out.data.data(), 7);
-  out.abortCode = Take<DWORD>(*command, kCoUsReturnAbortCode);
+  CommandReader returned = CommandReader::Returns(*command);
+  out.toggle = returned.Get<BOOL>(kCoUsReturnToggle) != 0;
+  out.nonValid = returned.Get<BYTE>(kCoUsReturnNonValid);
+  out.noMoreSegments = returned.Get<BOOL>(kCoUsReturnNoMoreSegments) != 0;
+  CopyInto(returned.Bytes(kCoUsReturnSegData), out.data);
+  out.abortCode = returned.Get<DWORD>(kCoUsReturnAbortCode);
   return result;
 }
 
@@ -169,10 +158,10 @@ bool CGatewayDCStoCANopen::AbortSdoTransfer(CLayerManagerBase* manager, std::uin
                                             CErrorInfo* error) {
   CCommand_PS_CANopen* command = Prepare(kCmdCoAbortSdoTransfer);
   if (command == nullptr || manager == nullptr) return false;
-  Put<DWORD>(*command, kCoAbCobId, cobId);
-  Put<WORD>(*command, kCoAbIndex, index);
-  Put<BYTE>(*command, kCoAbSubIndex, subIndex);
-  Put<DWORD>(*command, kCoAbAbortCode, abortCode);
+  Set<DWORD>(*command, kCoAbCobId, cobId);
+  Set<WORD>(*command, kCoAbIndex, index);
+  Set<BYTE>(*command, kCoAbSubIndex, subIndex);
+  Set<DWORD>(*command, kCoAbAbortCode, abortCode);
   return Execute(*command, manager, handle, transaction, error);
 }
 
@@ -182,12 +171,12 @@ bool CGatewayDCStoCANopen::SendNetworkIndication(CLayerManagerBase* manager, std
   if (abortCode != nullptr) *abortCode = 0;
   CCommand_PS_CANopen* command = Prepare(kCmdCoNetworkIndication);
   if (command == nullptr || manager == nullptr) return false;
-  Put<DWORD>(*command, kCoCobIdClientServer, channel.clientServer);
-  Put<DWORD>(*command, kCoCobIdServerClient, channel.serverClient);
-  Put<WORD>(*command, kCoNiNetworkId, networkId);
-  Put<BYTE>(*command, kCoNiNodeId, nodeId);
+  Set<DWORD>(*command, kCoCobIdClientServer, channel.clientServer);
+  Set<DWORD>(*command, kCoCobIdServerClient, channel.serverClient);
+  Set<WORD>(*command, kCoNiNetworkId, networkId);
+  Set<BYTE>(*command, kCoNiNodeId, nodeId);
   const bool result = Execute(*command, manager, handle, transaction, error);
-  if (abortCode != nullptr) *abortCode = Take<DWORD>(*command, kCoNiReturnAbortCode);
+  if (abortCode != nullptr) GetReturn(*command, kCoNiReturnAbortCode, abortCode);
   return result;
 }
 
@@ -195,8 +184,8 @@ bool CGatewayDCStoCANopen::SendNmtService(CLayerManagerBase* manager, std::uint3
                                           BYTE commandSpecifier, BYTE nodeId, CErrorInfo* error) {
   CCommand_PS_CANopen* command = Prepare(kCmdCoSendNmtService);
   if (command == nullptr || manager == nullptr) return false;
-  Put<BYTE>(*command, kCoNmtCommandSpecifier, commandSpecifier);
-  Put<BYTE>(*command, kCoNmtNodeId, nodeId);
+  Set<BYTE>(*command, kCoNmtCommandSpecifier, commandSpecifier);
+  Set<BYTE>(*command, kCoNmtNodeId, nodeId);
   return Execute(*command, manager, handle, transaction, error);
 }
 
@@ -205,9 +194,9 @@ bool CGatewayDCStoCANopen::SendCanFrame(CLayerManagerBase* manager, std::uint32_
   CCommand_PS_CANopen* command = Prepare(kCmdCoSendCanFrame);
   if (command == nullptr || manager == nullptr) return false;
   const auto length = static_cast<WORD>(std::min<std::size_t>(data.size(), kCanFrameMaxData));
-  Put<DWORD>(*command, kCoCanCobId, cobId);
-  Put<BYTE>(*command, kCoCanLength, static_cast<BYTE>(length));
-  command->SetParameterData(kCoCanData, data.data(), length);
+  Set<DWORD>(*command, kCoCanCobId, cobId);
+  Set<BYTE>(*command, kCoCanLength, static_cast<BYTE>(length));
+  SetBytes(*command, kCoCanData, {data.data(), length});
   return Execute(*command, manager, handle, transaction, error);
 }
 
@@ -217,10 +206,10 @@ bool CGatewayDCStoCANopen::RequestCanFrame(CLayerManagerBase* manager, std::uint
   if (data != nullptr) data->assign(length, 0);
   CCommand_PS_CANopen* command = Prepare(kCmdCoRequestCanFrame);
   if (command == nullptr || manager == nullptr) return false;
-  Put<DWORD>(*command, kCoCanCobId, cobId);
-  Put<BYTE>(*command, kCoCanLength, static_cast<BYTE>(length));
+  Set<DWORD>(*command, kCoCanCobId, cobId);
+  Set<BYTE>(*command, kCoCanLength, static_cast<BYTE>(length));
   const bool result = Execute(*command, manager, handle, transaction, error);
-  if (data != nullptr) TakeBytes(*command, kCoCanReturnData, data->data(), length);
+  if (data != nullptr) CopyInto(GetReturnBytes(*command, kCoCanReturnData), *data);
   return result;
 }
 
@@ -231,11 +220,11 @@ bool CGatewayDCStoCANopen::ReadCanFrame(CLayerManagerBase* manager, std::uint32_
   if (data != nullptr) data->assign(length, 0);
   CCommand_PS_CANopen* command = Prepare(kCmdCoReadCanFrame);
   if (command == nullptr || manager == nullptr) return false;
-  Put<DWORD>(*command, kCoCanCobId, cobId);
-  Put<BYTE>(*command, kCoCanLength, static_cast<BYTE>(length));
-  Put<DWORD>(*command, kCoCanTimeout, timeout);
+  Set<DWORD>(*command, kCoCanCobId, cobId);
+  Set<BYTE>(*command, kCoCanLength, static_cast<BYTE>(length));
+  Set<DWORD>(*command, kCoCanTimeout, timeout);
   const bool result = Execute(*command, manager, handle, transaction, error);
-  if (data != nullptr) TakeBytes(*command, kCoCanReturnData, data->data(), length);
+  if (data != nullptr) CopyInto(GetReturnBytes(*command, kCoCanReturnData), *data);
   return result;
 }
 
@@ -244,7 +233,7 @@ bool CGatewayDCStoCANopen::SendLssFrame(CLayerManagerBase* manager, std::uint32_
   CCommand_PS_CANopen* command = Prepare(kCmdCoSendLssFrame);
   if (command == nullptr || manager == nullptr) return false;
   const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(data.size(), kCanFrameMaxData));
-  command->SetParameterData(kCoLssData, data.data(), length);
+  SetBytes(*command, kCoLssData, {data.data(), length});
   return Execute(*command, manager, handle, transaction, error);
 }
 
@@ -253,8 +242,8 @@ bool CGatewayDCStoCANopen::ReadLssFrame(CLayerManagerBase* manager, std::uint32_
   if (data != nullptr) data->fill(0);
   CCommand_PS_CANopen* command = Prepare(kCmdCoReadLssFrame);
   if (command == nullptr || manager == nullptr) return false;
-  Put<WORD>(*command, kCoLssTimeout, timeout);
+  Set<WORD>(*command, kCoLssTimeout, timeout);
   const bool result = Execute(*command, manager, handle, transaction, error);
-  if (data != nullptr) TakeBytes(*command, kCoLssReturnData, data->data(), 8);
+  if (data != nullptr) CopyInto(GetReturnBytes(*command, kCoLssReturnData), *data);
   return result;
 }

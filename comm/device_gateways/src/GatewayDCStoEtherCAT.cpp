@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "comm/devices/commands/DeviceCommands.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerManagerBase.h"
 #include "comm/framework/core/ProtocolStackManagerBase.h"
 #include "comm/protocols/ethercat/EtherCATCommands.h"
-#include "common/ZubHiResTimer.h"
 
 using namespace korvel::comm;
 
@@ -29,24 +29,6 @@ constexpr std::uint32_t kMbxLength = 6, kMbxAddress = 7, kMbxPriority = 8, kMbxT
 constexpr std::uint32_t kInitiateData = 1442;
 constexpr std::uint32_t kSegmentData = 1449;
 constexpr std::uint32_t kSdoCommand = 11, kSdoIndex = 12, kSdoSubIndex = 13;
-
-template <class T>
-void Set(CCommandRoot& command, std::uint32_t index, T value) {
-  command.SetParameterData(index, &value, sizeof(T));
-}
-
-template <class T>
-T Returned(const CCommandRoot& command, std::uint32_t index) {
-  T value{};
-  command.GetParameterInfo()->GetReturnParameterData(index, &value, sizeof(T));
-  return value;
-}
-
-std::vector<BYTE> ReturnedOctets(const CCommandRoot& command, std::uint32_t index) {
-  std::vector<BYTE> bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
 
 std::uint32_t Code(const CErrorInfo& error) { return error.GetErrorCode(); }
 
@@ -150,10 +132,19 @@ bool CGatewayDCStoEtherCAT::RunProtocolCommand(CCommand_PS_EtherCAT& protocol, C
   }
   // The stack may have given the datagram another index; the class counter continues from it.
   if (protocol.GetCommandId() != kCmdEcatUnlockMailbox) {
-    const auto index = Returned<std::uint8_t>(protocol, kHdrIdx);
+    const auto index = GetReturn<std::uint8_t>(protocol, kHdrIdx).value_or(0);
     if (index != 0) ClassCounters().datagramIndex.store(index);
   }
   return result;
+}
+
+bool CGatewayDCStoEtherCAT::Refuse(CCommandLock& lock, CCommandRoot* command, CLayerManagerBase* manager,
+                                   std::uint32_t handle, std::int32_t transaction) {
+  CErrorInfo refused;
+  RaiseError(&refused, kErrorBadParameter);
+  command->SetStatus(false, &refused);
+  Release(lock, manager, handle, transaction);
+  return false;
 }
 
 void CGatewayDCStoEtherCAT::Release(CCommandLock& lock, CLayerManagerBase* manager, std::uint32_t handle,
@@ -165,49 +156,15 @@ void CGatewayDCStoEtherCAT::Release(CCommandLock& lock, CLayerManagerBase* manag
   lock.Keep(false);
 }
 
-bool CGatewayDCStoEtherCAT::RunEtherCatCommand(CCommandRoot* command, void* target, void* argument,
-                                               std::int32_t transaction, std::uint32_t familyCode) {
-  CLayerManagerBase* manager = nullptr;
-  if (!AcceptCommand(command, target, &manager)) return false;
-  const std::uint32_t handle = HandleFromArgument(argument);
-  // A command without a time-out of its own runs with the stack's for its duration.
-  const bool borrowed = command->GetContextValue() == -1;
-  if (borrowed) {
-    std::uint32_t baudRate = 0;
-    std::uint32_t timeout = 0;
-    auto* stacks = dynamic_cast<CProtocolStackManagerBase*>(manager);
-    const bool known = stacks != nullptr && stacks->PS_GetProtocolStackSettings(handle, &baudRate, &timeout, nullptr);
-    command->SetContextValue(known ? static_cast<std::int32_t>(timeout) : -1);
-  }
-  using Self = CGatewayDCStoEtherCAT;
-  using Member = bool (Self::*)(CCommandRoot*, CLayerManagerBase*, std::uint32_t, std::int32_t);
-  struct Row {
-    std::uint32_t number;
-    Member member;
-  };
-  static constexpr Row kRows[] = {
-      {kDcsReadObject, &Self::ReadObject},
-      {kDcsWriteObject, &Self::WriteObject},
-      {kDcsInitiateSegmentedRead, &Self::InitiateSegmentedRead},
-      {kDcsInitiateSegmentedWrite, &Self::InitiateSegmentedWrite},
-      {kDcsSegmentRead, &Self::SegmentRead},
-      {kDcsSegmentWrite, &Self::SegmentWrite},
-      {kDcsAbortSegmentedTransfer, &Self::AbortTransfer},
-      {kDcsReadRegister, &Self::ReadRegister},
-      {kDcsWriteRegister, &Self::WriteRegister},
-      {kDcsInitEsm, &Self::InitEsm},
-      {kDcsChangeEsmState, &Self::ChangeEsmState},
-  };
-  bool handled = false;
-  bool result = RunFamilyCommand(command, manager, handle, transaction, &handled);
-  for (const Row& row : kRows) {
-    if (!handled && command->GetCommandId() == ((familyCode << 16) | row.number)) {
-      result = (this->*row.member)(command, manager, handle, transaction);
-      break;
-    }
-  }
-  if (borrowed) command->SetContextValue(-1);
-  return result;
+bool CGatewayDCStoEtherCAT::BorrowStackTimeout(CCommandRoot& command, CLayerManagerBase* manager,
+                                               std::uint32_t handle) {
+  if (command.GetContextValue() != -1) return false;
+  std::uint32_t baudRate = 0;
+  std::uint32_t timeout = 0;
+  auto* stacks = dynamic_cast<CProtocolStackManagerBase*>(manager);
+  const bool known = stacks != nullptr && stacks->PS_GetProtocolStackSettings(handle, &baudRate, &timeout, nullptr);
+  command.SetContextValue(known ? static_cast<std::int32_t>(timeout) : -1);
+  return true;
 }
 
 namespace {
@@ -240,14 +197,8 @@ void CGatewayDCStoEtherCAT::FillSdo(CCommand_PS_EtherCAT& command, const SdoMess
     Set<std::uint16_t>(command, kSdoIndex, message.index);
     Set<std::uint8_t>(command, kSdoSubIndex, message.subIndex);
   }
-  if (at.four >= 0) {
-    command.SetParameterData(static_cast<std::uint32_t>(at.four), message.four.data(),
-                             static_cast<std::uint32_t>(message.four.size()));
-  }
-  if (at.data >= 0) {
-    command.SetParameterData(static_cast<std::uint32_t>(at.data), message.data.data(),
-                             static_cast<std::uint32_t>(message.data.size()));
-  }
+  if (at.four >= 0) SetBytes(command, static_cast<std::uint32_t>(at.four), message.four);
+  if (at.data >= 0) SetBytes(command, static_cast<std::uint32_t>(at.data), message.data);
   Set<std::uint16_t>(command, static_cast<std::uint32_t>(at.counter), 0);
   if (at.keepLock >= 0) Set<std::uint8_t>(command, static_cast<std::uint32_t>(at.keepLock), 1);
 }
@@ -271,24 +222,28 @@ bool CGatewayDCStoEtherCAT::SdoExchange(CCommandRoot* command, CLayerManagerBase
   FillSdo(out, request);
   if (!RunProtocolCommand(out, manager, handle, transaction, timeout, running)) return false;
   const LayoutIndex sent = Indices(static_cast<int>(request.layout));
+  CommandReader echo = CommandReader::Returns(out);
   const bool echoed =
-      Returned<std::uint16_t>(out, kMbxAddress) == address &&
-      (Returned<std::uint8_t>(out, kMbxTypeCount) & 0x0F) == kTypeCoe &&
-      (Returned<std::uint16_t>(out, kCoeHeader) & 0xF1FF) == kCoeRequest &&
-      ((Returned<std::uint8_t>(out, kSdoCommand) ^ request.command) & request.mask) == 0 &&
-      (!sent.object || (Returned<std::uint16_t>(out, kSdoIndex) == request.index &&
-                        Returned<std::uint8_t>(out, kSdoSubIndex) == request.subIndex)) &&
-      (!request.compareFour || ReturnedOctets(out, static_cast<std::uint32_t>(sent.four)) == request.four);
+      echo.Get<std::uint16_t>(kMbxAddress) == address && (echo.Get<std::uint8_t>(kMbxTypeCount) & 0x0F) == kTypeCoe &&
+      (echo.Get<std::uint16_t>(kCoeHeader) & 0xF1FF) == kCoeRequest &&
+      ((echo.Get<std::uint8_t>(kSdoCommand) ^ request.command) & request.mask) == 0 &&
+      (!sent.object || (echo.Get<std::uint16_t>(kSdoIndex) == request.index &&
+                        echo.Get<std::uint8_t>(kSdoSubIndex) == request.subIndex)) &&
+      (!request.compareFour || std::ranges::equal(echo.Bytes(static_cast<std::uint32_t>(sent.four)), request.four));
   if (!echoed) return false;
   if (expected == nullptr) {
-    if (answer != nullptr && sent.four >= 0) answer->four = ReturnedOctets(out, static_cast<std::uint32_t>(sent.four));
+    if (answer != nullptr && sent.four >= 0) {
+      const std::span<const BYTE> four = echo.Bytes(static_cast<std::uint32_t>(sent.four));
+      answer->four.assign(four.begin(), four.end());
+    }
     return true;
   }
 
   const LayoutIndex at = Indices(static_cast<int>(expected->layout));
   CCommand_PS_EtherCAT& in = Prepared(expected->id);
-  CZubHiResTimer clock;
-  clock.Start();
+  // The poll ends at the command's time-out on the protocol stack manager's clock.
+  korvel::system::Clock& clock = manager != nullptr ? *manager->GetClock() : korvel::system::Clock::Real();
+  const std::uint64_t start = clock.Now();
   while (true) {
     FillDatagramHeader(in, kFprd, station, m_Mailbox.inStart, m_Mailbox.inLength & kLengthMask);
     FillMailboxHeader(in, expected->wanted, m_Mailbox.inLength, address);
@@ -298,41 +253,48 @@ bool CGatewayDCStoEtherCAT::SdoExchange(CCommandRoot* command, CLayerManagerBase
     // more, so it stands as an answer.
     const bool polled = RunProtocolCommand(in, manager, handle, transaction, timeout, running) ||
                         running->GetErrorCode() == kErrorBufferTooSmall;
-    const bool mailbox = polled && Returned<std::uint16_t>(in, kMbxAddress) == address &&
-                         (Returned<std::uint8_t>(in, kMbxPriority) & 0xC0) == 0 &&
-                         (Returned<std::uint8_t>(in, kMbxTypeCount) & 0x0F) == kTypeCoe;
-    const auto coe = static_cast<std::uint16_t>(Returned<std::uint16_t>(in, kCoeHeader) & 0xF1FF);
-    const auto answered = Returned<std::uint8_t>(in, kSdoCommand);
+    CommandReader reply = CommandReader::Returns(in);
+    const bool mailbox = polled && reply.Get<std::uint16_t>(kMbxAddress) == address &&
+                         (reply.Get<std::uint8_t>(kMbxPriority) & 0xC0) == 0 &&
+                         (reply.Get<std::uint8_t>(kMbxTypeCount) & 0x0F) == kTypeCoe;
+    const auto coe = static_cast<std::uint16_t>(reply.Get<std::uint16_t>(kCoeHeader) & 0xF1FF);
+    const auto answered = reply.Get<std::uint8_t>(kSdoCommand);
     // A slave may send its abort under either SDO service, as an abort goes both ways.
     if (mailbox && (coe == kCoeResponse || coe == kCoeRequest) && (answered & 0xE0) == 0x80) {
       if (at.four >= 0) {
-        *abortCode = Returned<std::uint32_t>(in, static_cast<std::uint32_t>(at.four));
+        *abortCode = reply.Get<std::uint32_t>(static_cast<std::uint32_t>(at.four));
       } else {
         // Index, subindex, then the code: bytes 3 to 6 of the data that follows the command byte.
-        const std::vector<BYTE> rest = ReturnedOctets(in, static_cast<std::uint32_t>(at.data));
+        const std::span<const BYTE> rest = reply.Bytes(static_cast<std::uint32_t>(at.data));
         *abortCode = ReadLittleEndian(rest, 3, 4);
       }
       running->Reset();
       running->SetErrorCode(*abortCode);
       return false;
     }
-    const bool sameObject = !at.object || (Returned<std::uint16_t>(in, kSdoIndex) == expected->index &&
-                                           Returned<std::uint8_t>(in, kSdoSubIndex) == expected->subIndex);
+    const bool sameObject = !at.object || (reply.Get<std::uint16_t>(kSdoIndex) == expected->index &&
+                                           reply.Get<std::uint8_t>(kSdoSubIndex) == expected->subIndex);
     const bool carries =
         !expected->carriesAtLeast ||
-        UploadCarries(answered, Returned<std::uint16_t>(in, kMbxLength),
-                      Returned<std::uint32_t>(in, static_cast<std::uint32_t>(at.four))) >= *expected->carriesAtLeast;
+        UploadCarries(answered, reply.Get<std::uint16_t>(kMbxLength),
+                      reply.Get<std::uint32_t>(static_cast<std::uint32_t>(at.four))) >= *expected->carriesAtLeast;
     if (mailbox && coe == kCoeResponse && ((answered ^ expected->command) & expected->mask) == 0 && sameObject &&
         carries) {
       if (answer != nullptr) {
         answer->command = answered;
-        answer->mailboxLength = Returned<std::uint16_t>(in, kMbxLength);
-        if (at.four >= 0) answer->four = ReturnedOctets(in, static_cast<std::uint32_t>(at.four));
-        if (at.data >= 0) answer->data = ReturnedOctets(in, static_cast<std::uint32_t>(at.data));
+        answer->mailboxLength = reply.Get<std::uint16_t>(kMbxLength);
+        if (at.four >= 0) {
+          const std::span<const BYTE> four = reply.Bytes(static_cast<std::uint32_t>(at.four));
+          answer->four.assign(four.begin(), four.end());
+        }
+        if (at.data >= 0) {
+          const std::span<const BYTE> data = reply.Bytes(static_cast<std::uint32_t>(at.data));
+          answer->data.assign(data.begin(), data.end());
+        }
       }
       return true;
     }
-    if (!(clock.ElapsedMicroseconds() < static_cast<double>(timeout) * 1000.0)) return false;
+    if (!(clock.Now() - start < static_cast<std::uint64_t>(std::max<std::int32_t>(timeout, 0)))) return false;
   }
 }
 
@@ -349,11 +311,14 @@ bool CGatewayDCStoEtherCAT::ReadObject(CCommandRoot* command, CLayerManagerBase*
                                        std::int32_t transaction) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  const auto index = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
+  CommandReader in(*command);
+  const WORD index = in.Get<WORD>(0);
   // Complete access (a family whose reads carry "completeAccess"): the whole object from sub-index 0.
-  const std::uint8_t complete = ParameterNumber(*command, 3) != 0 ? 0x10 : 0x00;
-  const auto subIndex = static_cast<std::uint8_t>(complete != 0 ? 0 : ParameterNumber(*command, 1));
-  const std::uint32_t size = std::min<std::uint32_t>(ParameterNumber(*command, 2), 4);
+  const std::uint8_t complete = in.GetOr<BOOL>(3, 0) != 0 ? 0x10 : 0x00;
+  const BYTE given = in.Get<BYTE>(1);
+  const auto subIndex = static_cast<std::uint8_t>(complete != 0 ? 0 : given);
+  const std::uint32_t size = std::min<std::uint32_t>(in.Get<DWORD>(2), 4);
+  if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
   SdoMessage request{kCmdEcatSdoUploadExpeditedRequest,
                      Layout::S8,
                      static_cast<std::uint8_t>(0x40 | complete),
@@ -381,7 +346,7 @@ bool CGatewayDCStoEtherCAT::ReadObject(CCommandRoot* command, CLayerManagerBase*
   const bool normal = result && (answer.command & 0x02) == 0;
   std::vector<BYTE> data = normal ? answer.data : answer.four;
   data.resize(std::min<std::size_t>(data.size(), size));
-  if (result) SetReturnOctets(*command, 1, data);
+  if (result) SetReturnBytes(*command, 1, data);
   if (normal) {
     // The slave took this for a segmented transfer and may hold the rest: it is ended here.
     AbortUpload(lock, command, manager, handle, transaction, index, subIndex, 0);
@@ -408,11 +373,12 @@ bool CGatewayDCStoEtherCAT::WriteObject(CCommandRoot* command, CLayerManagerBase
                                         std::int32_t transaction) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  const auto index = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
-  const auto subIndex = static_cast<std::uint8_t>(ParameterNumber(*command, 1));
-  const std::vector<BYTE> value = ParameterOctets(*command, 2);
-  const std::uint32_t size =
-      std::min<std::uint32_t>({ParameterNumber(*command, 3), 4, static_cast<std::uint32_t>(value.size())});
+  CommandReader in(*command);
+  const WORD index = in.Get<WORD>(0);
+  const BYTE subIndex = in.Get<BYTE>(1);
+  const std::span<const BYTE> value = in.Bytes(2);
+  const std::uint32_t size = std::min<std::uint32_t>({in.Get<DWORD>(3), 4, static_cast<std::uint32_t>(value.size())});
+  if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
   SdoMessage request{kCmdEcatSdoDownloadExpeditedRequest, Layout::S8,
                      static_cast<std::uint8_t>(0x23 | (((4 - size) & 3) << 2)), index, subIndex};
   request.four.assign(value.begin(), value.begin() + size);
@@ -434,9 +400,11 @@ bool CGatewayDCStoEtherCAT::AbortTransfer(CCommandRoot* command, CLayerManagerBa
                                           std::int32_t transaction) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  const auto index = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
-  const auto subIndex = static_cast<std::uint8_t>(ParameterNumber(*command, 1));
-  const std::uint32_t code = ParameterNumber(*command, 2);
+  CommandReader in(*command);
+  const WORD index = in.Get<WORD>(0);
+  const BYTE subIndex = in.Get<BYTE>(1);
+  const DWORD code = in.Get<DWORD>(2);
+  if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
   SdoMessage request{kCmdEcatAbortSdoTransferRequest, Layout::Abort, 0x80, index, subIndex};
   AppendLittleEndian(request.four, code, 4);
   request.mask = 0xEF;
@@ -460,13 +428,16 @@ bool CGatewayDCStoEtherCAT::InitiateSegmentedRead(CCommandRoot* command, CLayerM
                                                   std::uint32_t handle, std::int32_t transaction) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  const auto index = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
-  const std::uint8_t complete = ParameterNumber(*command, 3) != 0 ? 0x10 : 0x00;
-  const auto subIndex = static_cast<std::uint8_t>(complete != 0 ? 0 : ParameterNumber(*command, 1));
+  CommandReader in(*command);
+  const WORD index = in.Get<WORD>(0);
+  const std::uint8_t complete = in.GetOr<BOOL>(3, 0) != 0 ? 0x10 : 0x00;
+  const BYTE given = in.Get<BYTE>(1);
+  const auto subIndex = static_cast<std::uint8_t>(complete != 0 ? 0 : given);
   // Never more than an initiate message holds, nor than mailbox-in carries.
   const std::size_t room = m_Mailbox.inLength > 16 ? m_Mailbox.inLength - 16u : 0u;
   const std::uint32_t size =
-      std::min<std::uint32_t>({ParameterNumber(*command, 2), kInitiateData, static_cast<std::uint32_t>(room)});
+      std::min<std::uint32_t>({in.Get<DWORD>(2), kInitiateData, static_cast<std::uint32_t>(room)});
+  if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
   SdoMessage request{kCmdEcatSdoUploadNormalRequest,
                      Layout::S8,
                      static_cast<std::uint8_t>(0x40 | complete),
@@ -495,7 +466,7 @@ bool CGatewayDCStoEtherCAT::InitiateSegmentedRead(CCommandRoot* command, CLayerM
   SetReturnNumber(*command, 0, abortCode);
   SetReturnNumber(*command, 1, completeSize);
   SetReturnNumber(*command, 2, static_cast<std::uint32_t>(answer.data.size()));
-  SetReturnOctets(*command, 3, answer.data);
+  SetReturnBytes(*command, 3, answer.data);
   if (!result) {
     // Tell the slave the transfer is over; the abort also ends the stack's hold.
     AbortUpload(lock, command, manager, handle, transaction, index, subIndex, abortCode);
@@ -513,14 +484,18 @@ bool CGatewayDCStoEtherCAT::InitiateSegmentedWrite(CCommandRoot* command, CLayer
                                                    std::uint32_t handle, std::int32_t transaction) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  const auto index = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
-  const auto subIndex = static_cast<std::uint8_t>(ParameterNumber(*command, 1));
-  const std::uint32_t complete = ParameterNumber(*command, 2);
+  CommandReader in(*command);
+  const WORD index = in.Get<WORD>(0);
+  const BYTE subIndex = in.Get<BYTE>(1);
+  const DWORD complete = in.Get<DWORD>(2);
+  const DWORD wanted = in.Get<DWORD>(3);
+  const std::span<const BYTE> given = in.Bytes(4);
+  if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
   // The data rides in mailbox-out; the answer comes through mailbox-in: the smaller one bounds it.
   const std::uint16_t mailbox = std::min(m_Mailbox.inLength, m_Mailbox.outLength);
   const std::uint32_t most = mailbox > 16 ? std::min<std::uint32_t>(mailbox - 16u, kInitiateData) : 0u;
-  std::vector<BYTE> data = ParameterOctets(*command, 4);
-  data.resize(std::min<std::size_t>({data.size(), ParameterNumber(*command, 3), most}));
+  std::vector<BYTE> data(given.begin(), given.end());
+  data.resize(std::min<std::size_t>({data.size(), wanted, most}));
   SdoMessage request{kCmdEcatSdoDownloadNormalRequest, Layout::SN, 0x21, index, subIndex};
   AppendLittleEndian(request.four, complete, 4);
   request.data = data;
@@ -553,14 +528,16 @@ bool CGatewayDCStoEtherCAT::SegmentRead(CCommandRoot* command, CLayerManagerBase
     SetReturnNumber(*command, 0, 0);
     SetReturnNumber(*command, 1, 0);
     SetReturnNumber(*command, 2, 0);
-    SetReturnOctets(*command, 3, {});
+    SetReturnBytes(*command, 3, {});
     AbortUpload(lock, command, manager, handle, transaction, m_UploadObject.first, m_UploadObject.second, 0);
     return false;
   }
-  const auto toggle = static_cast<std::uint8_t>(ParameterNumber(*command, 0) != 0 ? 1 : 0);
+  CommandReader in(*command);
+  const auto toggle = static_cast<std::uint8_t>(in.Get<BOOL>(0) != 0 ? 1 : 0);
   const std::size_t room = m_Mailbox.inLength > 9 ? m_Mailbox.inLength - 9u : 0u;
   const std::uint32_t size =
-      std::min<std::uint32_t>({ParameterNumber(*command, 1), kSegmentData, static_cast<std::uint32_t>(room)});
+      std::min<std::uint32_t>({in.Get<DWORD>(1), kSegmentData, static_cast<std::uint32_t>(room)});
+  if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
   SdoMessage request{kCmdEcatSdoUploadSegmentRequest, Layout::SSFixed, static_cast<std::uint8_t>(0x60 | toggle << 4)};
   request.data.assign(7, kFiller);
   request.mask = 0xF0;
@@ -585,7 +562,7 @@ bool CGatewayDCStoEtherCAT::SegmentRead(CCommandRoot* command, CLayerManagerBase
   SetReturnNumber(*command, 0, abortCode);
   SetReturnNumber(*command, 1, result && more ? 1 : 0);
   SetReturnNumber(*command, 2, read);
-  SetReturnOctets(*command, 3, answer.data);
+  SetReturnBytes(*command, 3, answer.data);
   m_bUploadCut = carried > read;
   EndTransfer(lock, result && more, manager, handle, transaction);
   return result;
@@ -595,12 +572,16 @@ bool CGatewayDCStoEtherCAT::SegmentWrite(CCommandRoot* command, CLayerManagerBas
                                          std::int32_t transaction) {
   CCommandLock lock(*this);
   if (!lock.Resume(command)) return false;
-  const auto toggle = static_cast<std::uint8_t>(ParameterNumber(*command, 0) != 0 ? 1 : 0);
-  const bool more = ParameterNumber(*command, 1) != 0;
+  CommandReader in(*command);
+  const auto toggle = static_cast<std::uint8_t>(in.Get<BOOL>(0) != 0 ? 1 : 0);
+  const bool more = in.Get<BOOL>(1) != 0;
+  const DWORD wanted = in.Get<DWORD>(2);
+  const std::span<const BYTE> given = in.Bytes(3);
+  if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
   const std::uint16_t mailbox = std::min(m_Mailbox.inLength, m_Mailbox.outLength);
   const std::uint32_t most = mailbox > 9 ? std::min<std::uint32_t>(mailbox - 9u, kSegmentData) : 0u;
-  std::vector<BYTE> data = ParameterOctets(*command, 3);
-  data.resize(std::min<std::size_t>({data.size(), ParameterNumber(*command, 2), most}));
+  std::vector<BYTE> data(given.begin(), given.end());
+  data.resize(std::min<std::size_t>({data.size(), wanted, most}));
   const std::size_t d = data.size();
   const auto unused = static_cast<std::uint8_t>(d < 7 ? 7 - d : 0);
   SdoMessage request{kCmdEcatSdoDownloadSegmentRequest, Layout::SSVariable,
@@ -638,22 +619,22 @@ bool CGatewayDCStoEtherCAT::RegisterAccess(CCommandRoot* command, CLayerManagerB
                                            std::int32_t transaction, bool read) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
+  CommandReader in(*command);
+  const WORD address = in.Get<WORD>(0);
+  const WORD length = in.Get<WORD>(1);
+  const std::span<const BYTE> given = read ? std::span<const BYTE>{} : in.Bytes(2);
+  if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
   std::uint32_t id = 0;
   std::uint16_t adp = 0;
   if (!SelectRegisterAddressing(*command, read, &id, &adp)) {
     command->SetStatus(false, nullptr);
     SetReturnNumber(*command, 0, 0);
     SetReturnNumber(*command, 1, 0);
-    if (read) SetReturnOctets(*command, 2, std::vector<BYTE>(ParameterNumber(*command, 1) & 0xFFFF, kFiller));
+    if (read) SetReturnBytes(*command, 2, std::vector<BYTE>(length, kFiller));
     return false;
   }
-  const auto address = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
-  const auto length = static_cast<std::uint16_t>(ParameterNumber(*command, 1));
   std::vector<BYTE> buffer(length & kLengthMask, kFiller);
-  if (!read) {
-    const std::vector<BYTE> data = ParameterOctets(*command, 2);
-    std::copy_n(data.begin(), std::min(data.size(), buffer.size()), buffer.begin());
-  }
+  if (!read) std::copy_n(given.begin(), std::min(given.size(), buffer.size()), buffer.begin());
   CErrorInfo running;
   std::uint16_t returned = 0;
   const bool result = RunDatagram(id, adp, address, length, &buffer, &returned, manager, handle, transaction,
@@ -661,7 +642,7 @@ bool CGatewayDCStoEtherCAT::RegisterAccess(CCommandRoot* command, CLayerManagerB
   command->SetStatus(result, &running);
   SetReturnNumber(*command, 0, Code(running));
   SetReturnNumber(*command, 1, returned);
-  if (read) SetReturnOctets(*command, 2, buffer);
+  if (read) SetReturnBytes(*command, 2, buffer);
   return result;
 }
 
@@ -672,12 +653,13 @@ bool CGatewayDCStoEtherCAT::RunDatagram(std::uint32_t id, std::uint16_t adp, std
   CCommand_PS_EtherCAT& datagram = Prepared(id);
   FillDatagramHeader(datagram, static_cast<std::uint8_t>(id & 0xFF), adp, ado, length);
   const std::size_t size = data->size();
-  datagram.SetParameterData(kEcatRawData, data->data(), static_cast<std::uint32_t>(size));
+  SetBytes(datagram, kEcatRawData, *data);
   Set<std::uint16_t>(datagram, kEcatRawWorkingCounter, 0);
   const bool result = RunProtocolCommand(datagram, manager, handle, transaction, timeout, running);
-  *returnedLength = Returned<std::uint16_t>(datagram, kEcatRawLen);
+  *returnedLength = GetReturn<std::uint16_t>(datagram, kEcatRawLen).value_or(0);
   if (result) {
-    *data = ReturnedOctets(datagram, kEcatRawData);
+    const std::span<const BYTE> read = GetReturnBytes(datagram, kEcatRawData);
+    data->assign(read.begin(), read.end());
     data->resize(size, kFiller);
   }
   return result;
@@ -688,11 +670,15 @@ bool CGatewayDCStoEtherCAT::InitEsm(CCommandRoot* command, CLayerManagerBase*, s
   if (!lock.Begin(command)) return false;
   const std::uint16_t position = PositionAddr(*command);
   const std::uint16_t station = StationId(*command);
+  CommandReader in(*command);
   auto record = [&](std::uint32_t index, auto* out) {
-    const std::vector<BYTE> bytes = ParameterOctets(*command, index);
+    const std::span<const BYTE> bytes = in.Bytes(index);
     out->fill(0);
     std::copy_n(bytes.begin(), std::min(bytes.size(), out->size()), out->begin());
   };
+  const DWORD vendorId = in.Get<DWORD>(0);
+  const DWORD productCode = in.Get<DWORD>(1);
+  const DWORD revision = in.Get<DWORD>(2);
   esm::SyncManagerRecord mailboxOut, mailboxIn, outputs, inputs;
   esm::FmmuRecord fmmu0, fmmu1;
   record(3, &mailboxOut);
@@ -701,10 +687,15 @@ bool CGatewayDCStoEtherCAT::InitEsm(CCommandRoot* command, CLayerManagerBase*, s
   record(6, &inputs);
   record(7, &fmmu0);
   record(8, &fmmu1);
+  if (!in.Ok()) {
+    CErrorInfo refused;
+    RaiseError(&refused, kErrorBadParameter);
+    command->SetStatus(false, &refused);
+    return false;
+  }
   if (m_pStateMachine == nullptr) m_pStateMachine = CreateStateMachine();
-  const bool result = m_pStateMachine->BuildInitCommands(position, station, ParameterNumber(*command, 0),
-                                                         ParameterNumber(*command, 1), ParameterNumber(*command, 2),
-                                                         mailboxOut, mailboxIn, outputs, inputs, fmmu0, fmmu1);
+  const bool result = m_pStateMachine->BuildInitCommands(position, station, vendorId, productCode, revision, mailboxOut,
+                                                         mailboxIn, outputs, inputs, fmmu0, fmmu1);
   // Nothing went to the slave: the table stands ready.
   command->SetStatus(result, nullptr);
   SetReturnNumber(*command, 0, 0);
@@ -754,7 +745,8 @@ bool CGatewayDCStoEtherCAT::ChangeEsmState(CCommandRoot* command, CLayerManagerB
     return false;
   }
   const std::uint16_t position = PositionAddr(*command);
-  const auto state = static_cast<std::uint16_t>(ParameterNumber(*command, 0));
+  WORD state = 0;
+  if (!Get(*command, 0, &state)) return Refuse(lock, command, manager, handle, transaction);
   const std::int32_t timeout = command->GetContextValue();
   const esm::SyncManagerRecord& out = m_pStateMachine->GetMailboxOut();
   const esm::SyncManagerRecord& in = m_pStateMachine->GetMailboxIn();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/LayerManagerBase.h"
 
@@ -19,12 +20,6 @@ bool CGatewayDCStoKorvelSerialV2::AcceptSerialV2Command(CCommandRoot* command, v
                                                         CLayerManagerBase** manager) const {
   if (!AcceptCommand(command, target, manager)) return false;
   return *manager != nullptr || (command->GetCommandId() & 0xFFFF) == 0x16;
-}
-
-bool CGatewayDCStoKorvelSerialV2::SetProducer(const char16_t* className) {
-  if (m_pErrorHandling == nullptr) return false;
-  SetIdentity(static_cast<std::int32_t>(kLayerDevice), className);
-  return true;
 }
 
 bool CGatewayDCStoKorvelSerialV2::CreateProtocolCommands() {
@@ -63,23 +58,18 @@ bool CGatewayDCStoKorvelSerialV2::SendSerialV2Request(CLayerManagerBase* manager
   }
   CCommand_PS_KorvelSerialV2& request = *m_pRequest;
   request.ClearStatus();
-  const std::uint32_t expected = static_cast<std::uint32_t>(answer->size());
-  request.SetReturnParameterData(kV2Data, answer->data(), expected);
-  const BYTE zero = 0;
-  const WORD crc = 0;
-  request.SetParameterData(kV2OpCode, &opCode, 1);
-  request.SetParameterData(kV2Len, &zero, 1);
-  request.SetParameterData(kV2Data, data.data(), static_cast<std::uint32_t>(data.size()));
-  request.SetParameterData(kV2Crc, &crc, 2);
-  request.SetParameterData(kV2KeepLock, &keepLock, 1);
+  const std::size_t expected = answer->size();
+  SetReturnBytes(request, kV2Data, *answer);
+  Set(request, kV2OpCode, opCode);
+  Set<BYTE>(request, kV2Len, 0);
+  SetBytes(request, kV2Data, data);
+  Set<WORD>(request, kV2Crc, 0);
+  Set(request, kV2KeepLock, keepLock);
 
   const bool result = manager->ExecuteCommand(&request, handle, transactionHandle);
 
-  std::vector<BYTE> returned(request.GetReturnParameterLength(kV2Data));
-  if (!returned.empty()) {
-    request.GetParameterInfo()->GetReturnParameterData(kV2Data, returned.data(),
-                                                       static_cast<std::uint32_t>(returned.size()));
-  }
+  const std::span<const BYTE> answered = GetReturnBytes(request, kV2Data);
+  std::vector<BYTE> returned(answered.begin(), answered.end());
   if (expected != 0 && returned.size() > expected) returned.resize(expected);
   *answer = std::move(returned);
   if (error != nullptr) {
@@ -207,9 +197,10 @@ bool CGatewayDCStoKorvelSerialV2::SegmentStep(CCommandRoot* command, CLayerManag
 
 bool CGatewayDCStoKorvelSerialV2::FlagSegmentRead(CCommandRoot* command, CLayerManagerBase* manager,
                                                   std::uint32_t handle, std::int32_t transaction, BYTE opCode,
-                                                  BYTE control, BYTE second) {
+                                                  BYTE control, BYTE second, const CommandReader& parameters) {
   Step step(opCode, 6, 262, 6);
   step.data = {control, second};
+  step.RequireParameters(parameters);
   return SegmentStep(
       command, manager, handle, transaction, step,
       [control](const Exchange& x) { return ((x.Field(5, 1) ^ control) & 0x01) == 0; },
@@ -220,17 +211,19 @@ bool CGatewayDCStoKorvelSerialV2::FlagSegmentRead(CCommandRoot* command, CLayerM
         SetReturnNumber(c, 0, x.DeviceCode());
         SetReturnNumber(c, 1, static_cast<std::uint32_t>(data.size()));
         SetReturnNumber(c, 2, x.Field(5, 1));
-        SetReturnOctets(c, 3, data);
+        SetReturnBytes(c, 3, data);
       });
 }
 
 bool CGatewayDCStoKorvelSerialV2::FlagSegmentWrite(CCommandRoot* command, CLayerManagerBase* manager,
                                                    std::uint32_t handle, std::int32_t transaction, BYTE opCode) {
-  const std::uint32_t length = ParameterNumber(*command, 0) & 0xFF;
-  const auto control = static_cast<BYTE>(ParameterNumber(*command, 1));
-  const std::vector<BYTE> data = ParameterOctets(*command, 2);
+  CommandReader in(*command);
+  const BYTE length = in.Get<BYTE>(0);
+  const BYTE control = in.Get<BYTE>(1);
+  const std::span<const BYTE> data = in.Bytes(2);
   Step step(opCode, 6, 6, 6);
   if (length > data.size()) step.refusal = kErrorBadParameter;
+  step.RequireParameters(in);
   step.data = {static_cast<BYTE>(length), control};
   if (step.refusal == 0) AppendOctets(step.data, data, length);
   return SegmentStep(
@@ -256,11 +249,17 @@ bool NoAnswerCame(std::uint32_t code) {
 
 bool CGatewayDCStoKorvelSerialV2::NetworkManagementRequest(CCommandRoot* command, CLayerManagerBase* manager,
                                                            std::uint32_t handle, std::int32_t transaction, BYTE opCode,
-                                                           const std::vector<BYTE>& data, std::uint32_t specifier) {
+                                                           const std::vector<BYTE>& data, std::uint32_t specifier,
+                                                           const CommandReader& parameters) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
   std::vector<BYTE> answer;
   CErrorInfo error;
+  if (!parameters.Ok()) {
+    RaiseError(&error, kErrorBadParameter);
+    command->SetStatus(false, &error);
+    return false;
+  }
   bool result = SendSerialV2Request(manager, handle, transaction, opCode, data, 0, &answer, &error);
   const bool reset = specifier == 0x81 || specifier == 0x82;
   // A node that resets goes away before it answers.

@@ -18,17 +18,6 @@ CGatewayDCStoPS::~CGatewayDCStoPS() = default;
 
 bool CGatewayDCStoPS::ExecuteCommand(CCommandRoot*, void*, void*, std::int32_t) { return false; }
 
-void CGatewayDCStoPS::CopyGatewayFrom(const CGatewayDCStoPS& other) {
-  m_nLayerCode = other.m_nLayerCode;
-  m_nTargetLayerCode = other.m_nTargetLayerCode;
-  if (other.m_pParameterSet != nullptr) {
-    m_pParameterSet = std::make_unique<CParameterSet>();
-    *m_pParameterSet = *other.m_pParameterSet;
-  } else {
-    m_pParameterSet.reset();
-  }
-}
-
 bool CGatewayDCStoPS::AcceptCommand(CCommandRoot* command, void* target, CLayerManagerBase** manager) const {
   if (command == nullptr || command->GetLayerCode() != static_cast<std::uint32_t>(m_nLayerCode)) return false;
   auto* lower = static_cast<CLayerManagerBase*>(target);
@@ -44,60 +33,21 @@ bool CGatewayDCStoPS::RaiseError(CErrorInfo* error, std::uint32_t code) const {
 
 namespace korvel::comm {
 
-std::uint32_t ParameterNumber(const CCommandRoot& command, std::uint32_t index) {
-  const CParameterInfo* info = command.GetParameterInfo();
-  const CParameter* parameter = info != nullptr ? info->FindParameter(index) : nullptr;
-  if (parameter == nullptr || parameter->GetValue() == nullptr) return 0;
-  const std::uint32_t count = std::min<std::uint32_t>(parameter->GetValueLength(), 4);
-  std::uint32_t value = 0;
-  for (std::uint32_t i = 0; i < count; ++i) value |= static_cast<std::uint32_t>(parameter->GetValue()[i]) << (8 * i);
-  return value;
-}
-
-std::vector<BYTE> ParameterOctets(const CCommandRoot& command, std::uint32_t index) {
-  const CParameterInfo* info = command.GetParameterInfo();
-  const CParameter* parameter = info != nullptr ? info->FindParameter(index) : nullptr;
-  if (parameter == nullptr || parameter->GetValue() == nullptr) return {};
-  return {parameter->GetValue(), parameter->GetValue() + parameter->GetValueLength()};
-}
-
-bool HasParameter(const CCommandRoot& command, std::uint32_t index) {
-  const CParameterInfo* info = command.GetParameterInfo();
-  return info != nullptr && info->FindParameter(index) != nullptr;
-}
-
-void SetReturnNumber(CCommandRoot& command, std::uint32_t index, std::uint32_t value) {
-  const CParameterInfo* info = command.GetParameterInfo();
-  const CReturnParameter* parameter = info != nullptr ? info->FindReturnParameter(index) : nullptr;
-  if (parameter == nullptr) return;
-  const std::uint32_t width =
-      parameter->GetType() == kTypeOctets ? 4 : std::min<std::uint32_t>(parameter->GetValueLength(), 4);
-  BYTE bytes[4];
-  for (std::uint32_t i = 0; i < 4; ++i) bytes[i] = static_cast<BYTE>(value >> (8 * i));
-  command.SetReturnParameterData(index, bytes, width);
-}
-
-void SetReturnOctets(CCommandRoot& command, std::uint32_t index, const std::vector<BYTE>& bytes) {
-  const CParameterInfo* info = command.GetParameterInfo();
-  if (info == nullptr || info->FindReturnParameter(index) == nullptr) return;
-  command.SetReturnParameterData(index, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-}
-
 void AppendLittleEndian(std::vector<BYTE>& data, std::uint32_t value, std::uint32_t width) {
   for (std::uint32_t i = 0; i < width; ++i) data.push_back(static_cast<BYTE>(value >> (8 * i)));
 }
 
-void AppendOctets(std::vector<BYTE>& data, const std::vector<BYTE>& source, std::size_t count) {
+void AppendOctets(std::vector<BYTE>& data, std::span<const BYTE> source, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) data.push_back(i < source.size() ? source[i] : 0);
 }
 
-void AppendExpeditedValue(std::vector<BYTE>& data, const std::vector<BYTE>& value, std::uint32_t length) {
+void AppendExpeditedValue(std::vector<BYTE>& data, std::span<const BYTE> value, std::uint32_t length) {
   const std::size_t count = std::min<std::size_t>({length, 4, value.size()});
   AppendOctets(data, value, count);
   for (std::size_t i = count; i < 4; ++i) data.push_back(0);
 }
 
-std::uint32_t ReadLittleEndian(const std::vector<BYTE>& data, std::size_t offset, std::uint32_t width) {
+std::uint32_t ReadLittleEndian(std::span<const BYTE> data, std::size_t offset, std::uint32_t width) {
   std::uint32_t value = 0;
   for (std::uint32_t i = 0; i < width && offset + i < data.size(); ++i) {
     value |= static_cast<std::uint32_t>(data[offset + i]) << (8 * i);

@@ -6,31 +6,18 @@
 
 using namespace korvel::comm;
 
-CGatewayLirak3ToEtherCAT::CGatewayLirak3ToEtherCAT() { CGatewayLirak3ToEtherCAT::InitErrorHandling(); }
+CGatewayLirak3ToEtherCAT::CGatewayLirak3ToEtherCAT() = default;
 
 CGatewayLirak3ToEtherCAT::~CGatewayLirak3ToEtherCAT() = default;
 
-CGateway* CGatewayLirak3ToEtherCAT::Clone() {
-  auto* copy = new CGatewayLirak3ToEtherCAT;
-  copy->CopyGatewayFrom(*this);
-  return copy;
-}
-
-bool CGatewayLirak3ToEtherCAT::InitErrorHandling() {
-  CGateway::InitErrorHandling();
-  SetIdentity(static_cast<std::int32_t>(kLayerDevice), u"GatewayLirak3ToEtherCAT");
-  return true;
+std::span<const CGatewayLirak3ToEtherCAT::Row> CGatewayLirak3ToEtherCAT::DispatchTable() {
+  static constexpr auto kTable = DispatchTableOf(EtherCatRows<CGatewayLirak3ToEtherCAT>(DeviceFamily::Lirak3));
+  return kTable.Rows();
 }
 
 CGatewayDCStoEtherCAT::Counters& CGatewayLirak3ToEtherCAT::SharedCounters() {
   static Counters counters;
   return counters;
-}
-
-bool CGatewayLirak3ToEtherCAT::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
-                                              std::int32_t transactionHandle) {
-  return RunEtherCatCommand(command, target, argument, transactionHandle,
-                            static_cast<std::uint32_t>(DeviceFamily::Lirak3));
 }
 
 std::uint16_t CGatewayLirak3ToEtherCAT::MailboxAddress(std::uint16_t stationId) const { return stationId; }

@@ -2,74 +2,59 @@
 
 #include <algorithm>
 
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 
 using namespace korvel::comm;
 
-namespace {
-
-BYTE Byte(const CCommandRoot& command, std::uint32_t index) {
-  return static_cast<BYTE>(ParameterNumber(command, index));
-}
-WORD Word(const CCommandRoot& command, std::uint32_t index) {
-  return static_cast<WORD>(ParameterNumber(command, index));
-}
-
-}  // namespace
-
-CGatewayLirakToCANopen::CGatewayLirakToCANopen() : CGatewayLirakToCANopen(DeviceFamily::Lirak) {}
-
-CGatewayLirakToCANopen::CGatewayLirakToCANopen(DeviceFamily family)
-    : CGatewayDCStoCANopen({kCmdCoInitiateSdoDownload, kCmdCoDownloadSdoSegment, kCmdCoInitiateSdoUpload,
-                            kCmdCoUploadSdoSegment, kCmdCoSendNmtService, kCmdCoSendCanFrame, kCmdCoReadCanFrame,
-                            kCmdCoRequestCanFrame, kCmdCoAbortSdoTransfer, kCmdCoSendLssFrame, kCmdCoReadLssFrame}),
-      m_Family(family) {
-  CGatewayLirakToCANopen::InitErrorHandling();
-}
+CGatewayLirakToCANopen::CGatewayLirakToCANopen()
+    : CGatewayOf(std::initializer_list<std::uint32_t>{
+          kCmdCoInitiateSdoDownload, kCmdCoDownloadSdoSegment, kCmdCoInitiateSdoUpload, kCmdCoUploadSdoSegment,
+          kCmdCoSendNmtService, kCmdCoSendCanFrame, kCmdCoReadCanFrame, kCmdCoRequestCanFrame, kCmdCoAbortSdoTransfer,
+          kCmdCoSendLssFrame, kCmdCoReadLssFrame}) {}
 
 CGatewayLirakToCANopen::~CGatewayLirakToCANopen() = default;
 
-CGateway* CGatewayLirakToCANopen::Clone() {
-  auto* copy = new CGatewayLirakToCANopen;
-  copy->CopyGatewayFrom(*this);
-  return copy;
-}
-
-bool CGatewayLirakToCANopen::InitErrorHandling() {
-  if (m_pErrorHandling == nullptr) return false;
-  SetIdentity(static_cast<std::int32_t>(kLayerDevice), u"GatewayLirakToCANopen");
-  return true;
-}
-
-bool CGatewayLirakToCANopen::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
-                                            std::int32_t transactionHandle) {
+template <DeviceFamily family>
+std::span<const CGatewayLirakToCANopen::Row> CGatewayLirakToCANopen::FamilyTable() {
   using Self = CGatewayLirakToCANopen;
-  const auto id = [this](std::uint32_t number) { return DeviceCommandId(m_Family, number); };
-  const CommandHandler<Self, Road> handlers[] = {
-      {id(kDcsSendNMTService), &Self::SendNMTService},
-      {id(kDcsReadObject), &Self::ReadObject},
-      {id(kDcsWriteObject), &Self::WriteObject},
-      {id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
-      {id(kDcsInitiateSegmentedWrite), &Self::InitiateSegmentedWrite},
-      {id(kDcsSegmentRead), &Self::SegmentRead},
-      {id(kDcsSegmentWrite), &Self::SegmentWrite},
-      {id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
-      {id(kDcsSendCANFrame), &Self::SendCANFrame},
-      {id(kDcsRequestCANFrame), &Self::RequestCANFrame},
-      {id(kDcsReadCANFrame), &Self::ReadCANFrame},
-      {id(kDcsSendLSSFrame), &Self::SendLSSFrame},
-      {id(kDcsReadLSSFrame), &Self::ReadLSSFrame},
-  };
-  return Dispatch(handlers, command, target, argument, transactionHandle);
+  static constexpr auto kTable = DispatchTableOf<Row>({
+      {DeviceCommandId(family, kDcsSendNMTService), &Self::SendNMTService},
+      {DeviceCommandId(family, kDcsReadObject), &Self::ReadObject},
+      {DeviceCommandId(family, kDcsWriteObject), &Self::WriteObject},
+      {DeviceCommandId(family, kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
+      {DeviceCommandId(family, kDcsInitiateSegmentedWrite), &Self::InitiateSegmentedWrite},
+      {DeviceCommandId(family, kDcsSegmentRead), &Self::SegmentRead},
+      {DeviceCommandId(family, kDcsSegmentWrite), &Self::SegmentWrite},
+      {DeviceCommandId(family, kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
+      {DeviceCommandId(family, kDcsSendCANFrame), &Self::SendCANFrame},
+      {DeviceCommandId(family, kDcsRequestCANFrame), &Self::RequestCANFrame},
+      {DeviceCommandId(family, kDcsReadCANFrame), &Self::ReadCANFrame},
+      {DeviceCommandId(family, kDcsSendLSSFrame), &Self::SendLSSFrame},
+      {DeviceCommandId(family, kDcsReadLSSFrame), &Self::ReadLSSFrame},
+  });
+  return kTable.Rows();
+}
+
+std::span<const CGatewayLirakToCANopen::Row> CGatewayLirakToCANopen::DispatchTable() {
+  return FamilyTable<DeviceFamily::Lirak>();
+}
+
+std::span<const CGatewayLirakToCANopen::Row> CGatewayLirak2ToCANopen::DispatchTable() {
+  return FamilyTable<DeviceFamily::Lirak2>();
 }
 
 bool CGatewayLirakToCANopen::SendNMTService(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
+  CommandReader in(*command);
+  const auto node = static_cast<BYTE>(in.Get<WORD>(0));
+  const auto specifier = static_cast<BYTE>(in.Get<WORD>(1));
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
-  const bool result = CGatewayDCStoCANopen::SendNmtService(road.manager, road.handle, road.transaction,
-                                                           Byte(*command, 1), Byte(*command, 0), &error);
+  const bool result =
+      CGatewayDCStoCANopen::SendNmtService(road.manager, road.handle, road.transaction, specifier, node, &error);
   SetReturnNumber(*command, 0, error.GetErrorCode());
   return Finish(lock, command, result, error, true);
 }
@@ -77,9 +62,11 @@ bool CGatewayLirakToCANopen::SendNMTService(CCommandRoot* command, Road road) {
 bool CGatewayLirakToCANopen::ReadObject(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  const WORD index = Word(*command, 0);
-  const BYTE subIndex = Byte(*command, 1);
-  const SdoChannel channel = Channel(Byte(*command, 2));
+  CommandReader in(*command);
+  const WORD index = in.Get<WORD>(0);
+  const BYTE subIndex = in.Get<BYTE>(1);
+  const SdoChannel channel = Channel(in.Get<BYTE>(2));
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   UploadAnswer answer;
   bool result =
@@ -95,14 +82,20 @@ bool CGatewayLirakToCANopen::ReadObject(CCommandRoot* command, Road road) {
   }
   const std::size_t count = answer.sizeIndicated ? 4 - std::min<std::size_t>(answer.nonValid, 4) : 4;
   SetReturnNumber(*command, 0, code);
-  SetReturnOctets(*command, 1, std::vector<BYTE>(answer.data.begin(), answer.data.begin() + count));
+  SetReturnBytes(*command, 1, std::span(answer.data).first(count));
   return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayLirakToCANopen::WriteObject(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  const std::uint32_t length = ParameterNumber(*command, 4);
+  CommandReader in(*command);
+  const WORD index = in.Get<WORD>(0);
+  const BYTE subIndex = in.Get<BYTE>(1);
+  const BYTE node = in.Get<BYTE>(2);
+  const std::span<const BYTE> given = in.Bytes(3);
+  const DWORD length = in.Get<DWORD>(4);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   DWORD code = 0;
   bool result = false;
@@ -111,11 +104,11 @@ bool CGatewayLirakToCANopen::WriteObject(CCommandRoot* command, Road road) {
     result = RaiseError(&error, kErrorBadParameter);
   } else {
     std::vector<BYTE> value;
-    AppendExpeditedValue(value, ParameterOctets(*command, 3), length);
+    AppendExpeditedValue(value, given, length);
     std::array<BYTE, 4> data{};
     std::copy(value.begin(), value.end(), data.begin());
-    result = InitiateSdoDownload(road.manager, road.handle, road.transaction, Channel(Byte(*command, 2)), true, false,
-                                 Word(*command, 0), Byte(*command, 1), data, &code, &error);
+    result = InitiateSdoDownload(road.manager, road.handle, road.transaction, Channel(node), true, false, index,
+                                 subIndex, data, &code, &error);
     result = SdoResult(result, code, &error);
   }
   SetReturnNumber(*command, 0, code);
@@ -130,12 +123,17 @@ void CGatewayLirakToCANopen::AbortOpenTransfer(Road road, BYTE nodeId, DWORD abo
 bool CGatewayLirakToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  m_wIndex = Word(*command, 0);
-  m_uSubIndex = Byte(*command, 1);
+  CommandReader in(*command);
+  const WORD index = in.Get<WORD>(0);
+  const BYTE subIndex = in.Get<BYTE>(1);
+  const BYTE node = in.Get<BYTE>(2);
+  if (!in.Ok()) return FinishRefused(lock, command);
+  m_wIndex = index;
+  m_uSubIndex = subIndex;
   CErrorInfo error;
   UploadAnswer answer;
-  bool result = InitiateSdoUpload(road.manager, road.handle, road.transaction, Channel(Byte(*command, 2)),
-                                  Word(*command, 0), Byte(*command, 1), &answer, &error);
+  bool result =
+      InitiateSdoUpload(road.manager, road.handle, road.transaction, Channel(node), index, subIndex, &answer, &error);
   result = SdoResult(result, answer.abortCode, &error);
   // A server that answers with the whole object has no segments to give.
   if (result && answer.expedited) result = RaiseError(&error, kErrorInternal);
@@ -146,15 +144,20 @@ bool CGatewayLirakToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road r
 bool CGatewayLirakToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  m_wIndex = Word(*command, 0);
-  m_uSubIndex = Byte(*command, 1);
+  CommandReader in(*command);
+  const WORD index = in.Get<WORD>(0);
+  const BYTE subIndex = in.Get<BYTE>(1);
+  const BYTE node = in.Get<BYTE>(2);
+  const DWORD length = in.Get<DWORD>(3);
+  if (!in.Ok()) return FinishRefused(lock, command);
+  m_wIndex = index;
+  m_uSubIndex = subIndex;
   std::array<BYTE, 4> size{};
-  const std::uint32_t length = ParameterNumber(*command, 3);
   for (std::size_t i = 0; i < 4; ++i) size[i] = static_cast<BYTE>(length >> (8 * i));
   CErrorInfo error;
   DWORD code = 0;
-  bool result = InitiateSdoDownload(road.manager, road.handle, road.transaction, Channel(Byte(*command, 2)), false,
-                                    true, Word(*command, 0), Byte(*command, 1), size, &code, &error);
+  bool result = InitiateSdoDownload(road.manager, road.handle, road.transaction, Channel(node), false, true, index,
+                                    subIndex, size, &code, &error);
   result = SdoResult(result, code, &error);
   SetReturnNumber(*command, 0, code);
   return Finish(lock, command, result, error, !result);
@@ -163,51 +166,56 @@ bool CGatewayLirakToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road 
 bool CGatewayLirakToCANopen::SegmentRead(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Resume(command)) return false;
-  const bool toggle = (Byte(*command, 1) & 0x40) != 0;
+  CommandReader in(*command);
+  const auto node = static_cast<BYTE>(in.Get<WORD>(0));
+  const bool toggle = (in.Get<BYTE>(1) & 0x40) != 0;
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   SegmentAnswer answer;
-  bool result = UploadSdoSegment(road.manager, road.handle, road.transaction, Channel(Byte(*command, 0)), toggle,
-                                 &answer, &error);
+  bool result = UploadSdoSegment(road.manager, road.handle, road.transaction, Channel(node), toggle, &answer, &error);
   result = SdoResult(result, answer.abortCode, &error);
   const auto count = static_cast<BYTE>(7 - std::min<BYTE>(answer.nonValid, 7));
   const auto control = static_cast<BYTE>((answer.noMoreSegments ? 0x00 : 0x80) | (answer.toggle ? 0x40 : 0x00) | count);
   if (result && answer.toggle != toggle) {
-    AbortOpenTransfer(road, Byte(*command, 0), kDeviceToggleError);
+    AbortOpenTransfer(road, node, kDeviceToggleError);
     result = RaiseError(&error, kErrorInternal);
   }
   SetReturnNumber(*command, 0, answer.abortCode);
   SetReturnNumber(*command, 1, control);
-  SetReturnOctets(*command, 2, std::vector<BYTE>(answer.data.begin(), answer.data.begin() + count));
+  SetReturnBytes(*command, 2, std::span(answer.data).first(count));
   return Finish(lock, command, result, error, !result || answer.noMoreSegments);
 }
 
 bool CGatewayLirakToCANopen::SegmentWrite(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Resume(command)) return false;
-  auto control = Byte(*command, 1);
+  CommandReader in(*command);
+  const auto node = static_cast<BYTE>(in.Get<WORD>(0));
+  auto control = in.Get<BYTE>(1);
+  const std::span<const BYTE> bytes = in.Bytes(2);
+  if (!in.Ok()) return FinishRefused(lock, command);
   // More than one segment holds: 7 bytes go, with more segments to follow and the toggle kept; the
   // control byte reported back tells the caller how many went.
   if ((control & 0x3F) > 7) control = static_cast<BYTE>((control & 0xC7) | 0x87);
   const BYTE count = control & 0x3F;
   const bool toggle = (control & 0x40) != 0;
   const bool last = (control & 0x80) == 0;
-  const std::vector<BYTE> bytes = ParameterOctets(*command, 2);
   CErrorInfo error;
   DWORD code = 0;
   bool answerToggle = false;
   bool result = false;
   if (count > bytes.size()) {
     // Never more bytes than the parameter holds; nothing of the segment goes out.
-    AbortOpenTransfer(road, Byte(*command, 0), kSdoAbortGeneral);
+    AbortOpenTransfer(road, node, kSdoAbortGeneral);
     result = RaiseError(&error, kErrorBadParameter);
   } else {
     std::array<BYTE, 7> segment{};
     std::copy_n(bytes.begin(), count, segment.begin());
-    result = DownloadSdoSegment(road.manager, road.handle, road.transaction, Channel(Byte(*command, 0)), toggle,
+    result = DownloadSdoSegment(road.manager, road.handle, road.transaction, Channel(node), toggle,
                                 static_cast<BYTE>(7 - count), last, segment, &answerToggle, &code, &error);
     result = SdoResult(result, code, &error);
     if (result && answerToggle != toggle) {
-      AbortOpenTransfer(road, Byte(*command, 0), kDeviceToggleError);
+      AbortOpenTransfer(road, node, kDeviceToggleError);
       result = RaiseError(&error, kErrorInternal);
     }
   }
@@ -221,10 +229,14 @@ bool CGatewayLirakToCANopen::AbortSegmentedTransfer(CCommandRoot* command, Road 
   // comes in at once. The layer parameters stay those of the previous command.
   CCommandLock lock(*this);
   if (!lock.Take()) return false;
+  CommandReader in(*command);
+  const SdoChannel channel = Channel(static_cast<BYTE>(in.Get<WORD>(0)));
+  const WORD index = in.Get<WORD>(1);
+  const BYTE subIndex = in.Get<BYTE>(2);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
-  const SdoChannel channel = Channel(Byte(*command, 0));
-  if (AbortSdoTransfer(road.manager, road.handle, road.transaction, channel.clientServer, Word(*command, 1),
-                       Byte(*command, 2), kSdoAbortGeneral, &error)) {
+  if (AbortSdoTransfer(road.manager, road.handle, road.transaction, channel.clientServer, index, subIndex,
+                       kSdoAbortGeneral, &error)) {
     error.SetErrorCode(kSdoAbortGeneral);
   }
   return Finish(lock, command, false, error, true);
@@ -233,16 +245,18 @@ bool CGatewayLirakToCANopen::AbortSegmentedTransfer(CCommandRoot* command, Road 
 bool CGatewayLirakToCANopen::SendCANFrame(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  const std::uint32_t length = std::min<std::uint32_t>(Word(*command, 1), kCanFrameMaxData);
-  std::vector<BYTE> data = ParameterOctets(*command, 2);
+  CommandReader in(*command);
+  const WORD cobId = in.Get<WORD>(0);
+  const std::uint32_t length = std::min<std::uint32_t>(in.Get<WORD>(1), kCanFrameMaxData);
+  const std::span<const BYTE> given = in.Bytes(2);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   bool result = false;
-  if (length > data.size()) {
+  if (length > given.size()) {
     result = RaiseError(&error, kErrorBadParameter);
   } else {
-    data.resize(length);
-    result =
-        SendCanFrame(road.manager, road.handle, road.transaction, ParameterNumber(*command, 0) & 0xFFFF, data, &error);
+    const std::vector<BYTE> data(given.begin(), given.begin() + length);
+    result = SendCanFrame(road.manager, road.handle, road.transaction, cobId, data, &error);
   }
   SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
   return Finish(lock, command, result, error, true);
@@ -251,32 +265,43 @@ bool CGatewayLirakToCANopen::SendCANFrame(CCommandRoot* command, Road road) {
 bool CGatewayLirakToCANopen::RequestCANFrame(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
+  CommandReader in(*command);
+  const WORD cobId = in.Get<WORD>(0);
+  const WORD length = in.Get<WORD>(1);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   std::vector<BYTE> data;
-  const bool result =
-      RequestCanFrame(road.manager, road.handle, road.transaction, Word(*command, 0), Word(*command, 1), &data, &error);
+  const bool result = RequestCanFrame(road.manager, road.handle, road.transaction, cobId, length, &data, &error);
   SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
-  SetReturnOctets(*command, 1, data);
+  SetReturnBytes(*command, 1, data);
   return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayLirakToCANopen::ReadCANFrame(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
+  CommandReader in(*command);
+  const WORD cobId = in.Get<WORD>(0);
+  const WORD length = in.Get<WORD>(1);
+  const DWORD timeout = in.Get<DWORD>(2);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   std::vector<BYTE> data;
-  const bool result = ReadCanFrame(road.manager, road.handle, road.transaction, Word(*command, 0), Word(*command, 1),
-                                   ParameterNumber(*command, 2), &data, &error);
+  const bool result = ReadCanFrame(road.manager, road.handle, road.transaction, cobId, length, timeout, &data, &error);
   SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
-  SetReturnOctets(*command, 1, data);
+  SetReturnBytes(*command, 1, data);
   return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayLirakToCANopen::SendLSSFrame(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
+  CommandReader in(*command);
+  const std::span<const BYTE> given = in.Bytes(0);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
-  const bool result = SendLssFrame(road.manager, road.handle, road.transaction, ParameterOctets(*command, 0), &error);
+  const bool result =
+      SendLssFrame(road.manager, road.handle, road.transaction, std::vector<BYTE>(given.begin(), given.end()), &error);
   SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
   return Finish(lock, command, result, error, true);
 }
@@ -284,28 +309,13 @@ bool CGatewayLirakToCANopen::SendLSSFrame(CCommandRoot* command, Road road) {
 bool CGatewayLirakToCANopen::ReadLSSFrame(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
+  CommandReader in(*command);
+  const WORD timeout = in.Get<WORD>(0);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   std::array<BYTE, 8> data{};
-  const bool result = ReadLssFrame(road.manager, road.handle, road.transaction, Word(*command, 0), &data, &error);
+  const bool result = ReadLssFrame(road.manager, road.handle, road.transaction, timeout, &data, &error);
   SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
-  SetReturnOctets(*command, 1, std::vector<BYTE>(data.begin(), data.end()));
+  SetReturnBytes(*command, 1, data);
   return Finish(lock, command, result, error, true);
-}
-
-CGatewayLirak2ToCANopen::CGatewayLirak2ToCANopen() : CGatewayLirakToCANopen(DeviceFamily::Lirak2) {
-  CGatewayLirak2ToCANopen::InitErrorHandling();
-}
-
-CGatewayLirak2ToCANopen::~CGatewayLirak2ToCANopen() = default;
-
-CGateway* CGatewayLirak2ToCANopen::Clone() {
-  auto* copy = new CGatewayLirak2ToCANopen;
-  copy->CopyGatewayFrom(*this);
-  return copy;
-}
-
-bool CGatewayLirak2ToCANopen::InitErrorHandling() {
-  if (m_pErrorHandling == nullptr) return false;
-  SetIdentity(static_cast<std::int32_t>(kLayerDevice), u"GatewayLirak2ToCANopen");
-  return true;
 }

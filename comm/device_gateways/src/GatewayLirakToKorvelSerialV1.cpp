@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerManagerBase.h"
@@ -16,10 +17,6 @@ constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
 constexpr std::uint32_t kOlderCodeBase = 0x0F000000;
 // "WriteODObject" carries at most this many bytes of the object in its own request.
 constexpr std::size_t kFirstSegmentBytes = 54;
-
-WORD Word(const CCommandRoot& command, std::uint32_t index) {
-  return static_cast<WORD>(ParameterNumber(command, index));
-}
 
 std::vector<BYTE> Words(std::initializer_list<std::uint32_t> values) {
   std::vector<BYTE> data;
@@ -47,7 +44,6 @@ CGatewayLirakToKorvelSerialV1::CGatewayLirakToKorvelSerialV1(DeviceFamily family
     m_pSend = std::move(send);
     m_pAbort = std::move(abort);
   }
-  CGatewayLirakToKorvelSerialV1::InitErrorHandling();
 }
 
 CGatewayLirakToKorvelSerialV1::~CGatewayLirakToKorvelSerialV1() {
@@ -55,18 +51,6 @@ CGatewayLirakToKorvelSerialV1::~CGatewayLirakToKorvelSerialV1() {
   m_pAbort.reset();
   m_pSend.reset();
   m_pRequest.reset();
-}
-
-CGateway* CGatewayLirakToKorvelSerialV1::Clone() {
-  auto* copy = new CGatewayLirakToKorvelSerialV1;
-  copy->CopyGatewayFrom(*this);
-  return copy;
-}
-
-bool CGatewayLirakToKorvelSerialV1::InitErrorHandling() {
-  if (m_pErrorHandling == nullptr) return false;
-  SetIdentity(static_cast<std::int32_t>(kLayerDevice), u"GatewayLirakToKorvelSerialV1");
-  return true;
 }
 
 bool CGatewayLirakToKorvelSerialV1::CopyLayerParameters(CCommandRoot* command) {
@@ -81,33 +65,31 @@ bool CGatewayLirakToKorvelSerialV1::CopyLayerParameters(CCommandRoot* command) {
   return true;
 }
 
-bool CGatewayLirakToKorvelSerialV1::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
-                                                   std::int32_t transactionHandle) {
+std::span<const CGatewayLirakToKorvelSerialV1::Row> CGatewayLirakToKorvelSerialV1::DispatchTable() {
   using Self = CGatewayLirakToKorvelSerialV1;
-  const auto id = [this](std::uint32_t number) { return DeviceCommandId(m_Family, number); };
-  const bool lirak = m_Family == DeviceFamily::Lirak;
-  // Ids the family does not carry here stay out of the table (no device command has the id 0xFFFFFFFF).
-  const auto only = [&id](bool carried, std::uint32_t number) { return carried ? id(number) : 0xFFFFFFFFu; };
-  const CommandHandler<Self, Road> handlers[] = {
-      {only(lirak, kDcsReadODObject), &Self::ReadODObject},
-      {only(lirak, kDcsReadODObjectNextSegment), &Self::ReadODObjectNextSegment},
-      {only(lirak, kDcsWriteODObject), &Self::WriteODObject},
-      {only(lirak, kDcsWriteODObjectNextSegment), &Self::WriteODObjectNextSegment},
-      {id(kDcsSendNMTService), &Self::SendNMTService},
-      {id(kDcsReadObject), &Self::ReadObject},
-      {id(kDcsWriteObject), &Self::WriteObject},
-      {id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
-      {id(kDcsInitiateSegmentedWrite), &Self::InitiateSegmentedWrite},
-      {id(kDcsSegmentRead), &Self::SegmentRead},
-      {id(kDcsSegmentWrite), &Self::SegmentWrite},
-      {id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
-      {id(kDcsSendCANFrame), &Self::SendCANFrame},
-      {id(kDcsRequestCANFrame), &Self::RequestCANFrame},
-      {id(kDcsReadCANFrame), &Self::RequestCANFrame},
-      {only(!lirak, kDcsSendLSSFrame), &Self::SendLSSFrame},
-      {only(!lirak, kDcsReadLSSFrame), &Self::ReadLSSFrame},
-  };
-  return Dispatch(handlers, command, target, argument, transactionHandle);
+  constexpr auto id = [](std::uint32_t number) { return DeviceCommandId(DeviceFamily::Lirak, number); };
+  // The older object dictionary commands, then the shared ones; no LSS frames.
+  static constexpr auto kTable =
+      DispatchTableOf(JoinRows(std::array<Row, 4>{{
+                                   {id(kDcsReadODObject), &Self::ReadODObject},
+                                   {id(kDcsReadODObjectNextSegment), &Self::ReadODObjectNextSegment},
+                                   {id(kDcsWriteODObject), &Self::WriteODObject},
+                                   {id(kDcsWriteODObjectNextSegment), &Self::WriteODObjectNextSegment},
+                               }},
+                               SharedRows(DeviceFamily::Lirak)));
+  return kTable.Rows();
+}
+
+std::span<const CGatewayLirakToKorvelSerialV1::Row> CGatewayLirak2ToKorvelSerialV1::DispatchTable() {
+  using Self = CGatewayLirak2ToKorvelSerialV1;
+  constexpr auto id = [](std::uint32_t number) { return DeviceCommandId(DeviceFamily::Lirak2, number); };
+  // The shared commands, then the LSS frames; no older object dictionary commands.
+  static constexpr auto kTable =
+      DispatchTableOf(JoinRows(SharedRows(DeviceFamily::Lirak2), std::array<Row, 2>{{
+                                                                     {id(kDcsSendLSSFrame), &Self::SendLSSFrame},
+                                                                     {id(kDcsReadLSSFrame), &Self::ReadLSSFrame},
+                                                                 }}));
+  return kTable.Rows();
 }
 
 bool CGatewayLirakToKorvelSerialV1::SendSerialV1Request(CLayerManagerBase* manager, std::uint32_t handle,
@@ -118,19 +100,14 @@ bool CGatewayLirakToKorvelSerialV1::SendSerialV1Request(CLayerManagerBase* manag
   answer->clear();
   CCommand_PS_KorvelSerialV1& request = *m_pRequest;
   request.ClearStatus();
-  const BYTE zero = 0;
-  const WORD crc = 0;
-  request.SetParameterData(kV1OpCode, &opCode, 1);
-  request.SetParameterData(kV1Len, &zero, 1);
-  request.SetParameterData(kV1Data, data.data(), static_cast<std::uint32_t>(data.size()));
-  request.SetParameterData(kV1Crc, &crc, 2);
-  request.SetParameterData(kV1KeepLock, &keepLock, 1);
+  Set(request, kV1OpCode, opCode);
+  Set<BYTE>(request, kV1Len, 0);
+  SetBytes(request, kV1Data, data);
+  Set<WORD>(request, kV1Crc, 0);
+  Set(request, kV1KeepLock, keepLock);
   const bool result = manager->ExecuteCommand(&request, handle, transaction);
-  answer->resize(request.GetReturnParameterLength(kV1Data));
-  if (!answer->empty()) {
-    request.GetParameterInfo()->GetReturnParameterData(kV1Data, answer->data(),
-                                                       static_cast<std::uint32_t>(answer->size()));
-  }
+  const std::span<const BYTE> answered = GetReturnBytes(request, kV1Data);
+  answer->assign(answered.begin(), answered.end());
   if (error != nullptr && !request.GetErrorInfo(error)) error->Reset();
   return result;
 }
@@ -141,12 +118,10 @@ bool CGatewayLirakToKorvelSerialV1::SendSerialV1Frame(CLayerManagerBase* manager
   if (m_pSend == nullptr || manager == nullptr) return false;
   CCommand_PS_KorvelSerialV1& send = *m_pSend;
   send.ClearStatus();
-  const BYTE zero = 0;
-  const WORD crc = 0;
-  send.SetParameterData(kV1OpCode, &opCode, 1);
-  send.SetParameterData(kV1Len, &zero, 1);
-  send.SetParameterData(kV1Data, data.data(), static_cast<std::uint32_t>(data.size()));
-  send.SetParameterData(kV1Crc, &crc, 2);
+  Set(send, kV1OpCode, opCode);
+  Set<BYTE>(send, kV1Len, 0);
+  SetBytes(send, kV1Data, data);
+  Set<WORD>(send, kV1Crc, 0);
   const bool result = manager->ExecuteCommand(&send, handle, transaction);
   if (error != nullptr && !send.GetErrorInfo(error)) error->Reset();
   return result;
@@ -192,34 +167,39 @@ bool CGatewayLirakToKorvelSerialV1::EndTransfer(CCommandLock& lock, CCommandRoot
 bool CGatewayLirakToKorvelSerialV1::ReadObject(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
+  CommandReader in(*command);
   std::vector<BYTE> request;
-  AppendLittleEndian(request, ParameterNumber(*command, 0), 2);
-  AppendLittleEndian(request, ParameterNumber(*command, 1), 1);
-  AppendLittleEndian(request, ParameterNumber(*command, 2), 1);
+  AppendLittleEndian(request, in.Get<WORD>(0), 2);
+  AppendLittleEndian(request, in.Get<BYTE>(1), 1);
+  AppendLittleEndian(request, in.Get<BYTE>(2), 1);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   const bool result = Exchange(road, 0x10, request, 0, 8, 8, 4, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
   std::vector<BYTE> value;
   AppendLittleEndian(value, answer.Field(4, 4), 4);
-  SetReturnOctets(*command, 1, value);
+  SetReturnBytes(*command, 1, value);
   return Finish(lock, command, result, answer.error, true);
 }
 
 bool CGatewayLirakToKorvelSerialV1::WriteObject(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  const std::uint32_t length = ParameterNumber(*command, 4);
+  CommandReader in(*command);
+  std::vector<BYTE> request;
+  AppendLittleEndian(request, in.Get<WORD>(0), 2);
+  AppendLittleEndian(request, in.Get<BYTE>(1), 1);
+  AppendLittleEndian(request, in.Get<BYTE>(2), 1);
+  const std::span<const BYTE> value = in.Bytes(3);
+  const DWORD length = in.Get<DWORD>(4);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   bool result = false;
   if (length > 4) {
     // One request carries 4 value bytes; a longer object goes in segments, never cut short.
     result = RaiseError(&answer.error, kErrorBadParameter);
   } else {
-    std::vector<BYTE> request;
-    AppendLittleEndian(request, ParameterNumber(*command, 0), 2);
-    AppendLittleEndian(request, ParameterNumber(*command, 1), 1);
-    AppendLittleEndian(request, ParameterNumber(*command, 2), 1);
-    AppendExpeditedValue(request, ParameterOctets(*command, 3), length);
+    AppendExpeditedValue(request, value, length);
     result = Exchange(road, 0x11, request, 0, 4, 4, 4, answer);
   }
   SetReturnNumber(*command, 0, answer.Field(0, 4));
@@ -229,10 +209,12 @@ bool CGatewayLirakToKorvelSerialV1::WriteObject(CCommandRoot* command, Road road
 bool CGatewayLirakToKorvelSerialV1::SendNMTService(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  const WORD specifier = Word(*command, 1);
+  CommandReader in(*command);
+  const WORD node = in.Get<WORD>(0);
+  const WORD specifier = in.Get<WORD>(1);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
-  bool result = SendSerialV1Frame(road.manager, road.handle, road.transaction, 0x0E,
-                                  Words({Word(*command, 0), specifier}), &error);
+  bool result = SendSerialV1Frame(road.manager, road.handle, road.transaction, 0x0E, Words({node, specifier}), &error);
   // A node that resets does not acknowledge: a missing or negative acknowledge is its success. A send
   // that did not go out is no success.
   const std::uint32_t code = error.GetErrorCode();
@@ -247,14 +229,17 @@ bool CGatewayLirakToKorvelSerialV1::SendNMTService(CCommandRoot* command, Road r
 bool CGatewayLirakToKorvelSerialV1::SendCANFrame(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  const std::uint32_t length = std::min<std::uint32_t>(Word(*command, 1), 8);
-  const std::vector<BYTE> data = ParameterOctets(*command, 2);
+  CommandReader in(*command);
+  const WORD cobId = in.Get<WORD>(0);
+  const std::uint32_t length = std::min<std::uint32_t>(in.Get<WORD>(1), 8);
+  const std::span<const BYTE> data = in.Bytes(2);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   bool result = false;
   if (length > data.size()) {
     result = RaiseError(&error, kErrorBadParameter);
   } else {
-    std::vector<BYTE> request = Words({Word(*command, 0), length});
+    std::vector<BYTE> request = Words({cobId, length});
     AppendOctets(request, data, length);
     request.resize(12, 0);
     result = SendSerialV1Frame(road.manager, road.handle, road.transaction, 0x20, request, &error);
@@ -266,9 +251,12 @@ bool CGatewayLirakToKorvelSerialV1::RequestCANFrame(CCommandRoot* command, Road 
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
   // "ReadCANFrame" asks the same way; its time-out is the stack's.
-  const std::uint32_t length = std::min<std::uint32_t>(Word(*command, 1), 8);
+  CommandReader in(*command);
+  const WORD cobId = in.Get<WORD>(0);
+  const std::uint32_t length = std::min<std::uint32_t>(in.Get<WORD>(1), 8);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
-  bool result = Exchange(road, 0x21, Words({Word(*command, 0), length}), 0, 0, kAny, 0, answer);
+  bool result = Exchange(road, 0x21, Words({cobId, length}), 0, 0, kAny, 0, answer);
   if (result && answer.data.size() < 4 + length) {
     result = false;
   } else if (result && answer.Field(0, 4) != 0) {
@@ -279,14 +267,17 @@ bool CGatewayLirakToKorvelSerialV1::RequestCANFrame(CCommandRoot* command, Road 
   std::vector<BYTE> data;
   if (answer.data.size() >= 4) data.assign(answer.data.begin() + 4, answer.data.end());
   data.resize(length, 0);
-  SetReturnOctets(*command, 1, data);
+  SetReturnBytes(*command, 1, data);
   return Finish(lock, command, result, answer.error, true);
 }
 
 bool CGatewayLirakToKorvelSerialV1::SendLSSFrame(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  std::vector<BYTE> request = ParameterOctets(*command, 0);
+  CommandReader in(*command);
+  const std::span<const BYTE> given = in.Bytes(0);
+  if (!in.Ok()) return FinishRefused(lock, command);
+  std::vector<BYTE> request(given.begin(), given.end());
   request.resize(8, 0);
   CErrorInfo error;
   const bool result = SendSerialV1Frame(road.manager, road.handle, road.transaction, 0x30, request, &error);
@@ -298,8 +289,11 @@ bool CGatewayLirakToKorvelSerialV1::SendLSSFrame(CCommandRoot* command, Road roa
 bool CGatewayLirakToKorvelSerialV1::ReadLSSFrame(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
+  CommandReader in(*command);
+  const WORD timeout = in.Get<WORD>(0);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
-  bool result = Exchange(road, 0x31, Words({Word(*command, 0)}), 0, 0, kAny, 0, answer);
+  bool result = Exchange(road, 0x31, Words({timeout}), 0, 0, kAny, 0, answer);
   if (result && answer.data.size() < 12) {
     result = false;
   } else if (result && answer.Field(0, 4) != 0) {
@@ -310,7 +304,7 @@ bool CGatewayLirakToKorvelSerialV1::ReadLSSFrame(CCommandRoot* command, Road roa
   std::vector<BYTE> data;
   if (answer.data.size() >= 4) data.assign(answer.data.begin() + 4, answer.data.end());
   data.resize(8, 0);
-  SetReturnOctets(*command, 1, data);
+  SetReturnBytes(*command, 1, data);
   return Finish(lock, command, result, answer.error, true);
 }
 
@@ -319,10 +313,12 @@ bool CGatewayLirakToKorvelSerialV1::ReadLSSFrame(CCommandRoot* command, Road roa
 bool CGatewayLirakToKorvelSerialV1::InitiateSegmentedRead(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
+  CommandReader in(*command);
   std::vector<BYTE> request;
-  AppendLittleEndian(request, ParameterNumber(*command, 0), 2);
-  AppendLittleEndian(request, ParameterNumber(*command, 1), 1);
-  AppendLittleEndian(request, ParameterNumber(*command, 2), 1);
+  AppendLittleEndian(request, in.Get<WORD>(0), 2);
+  AppendLittleEndian(request, in.Get<BYTE>(1), 1);
+  AppendLittleEndian(request, in.Get<BYTE>(2), 1);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   const bool result = Exchange(road, 0x12, request, 1, 4, 4, 4, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
@@ -333,11 +329,13 @@ bool CGatewayLirakToKorvelSerialV1::InitiateSegmentedRead(CCommandRoot* command,
 bool CGatewayLirakToKorvelSerialV1::InitiateSegmentedWrite(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
+  CommandReader in(*command);
   std::vector<BYTE> request;
-  AppendLittleEndian(request, ParameterNumber(*command, 0), 2);
-  AppendLittleEndian(request, ParameterNumber(*command, 1), 1);
-  AppendLittleEndian(request, ParameterNumber(*command, 2), 1);
-  AppendLittleEndian(request, ParameterNumber(*command, 3), 4);
+  AppendLittleEndian(request, in.Get<WORD>(0), 2);
+  AppendLittleEndian(request, in.Get<BYTE>(1), 1);
+  AppendLittleEndian(request, in.Get<BYTE>(2), 1);
+  AppendLittleEndian(request, in.Get<DWORD>(3), 4);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   const bool result = Exchange(road, 0x13, request, 1, 4, 4, 4, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
@@ -348,7 +346,9 @@ bool CGatewayLirakToKorvelSerialV1::InitiateSegmentedWrite(CCommandRoot* command
 bool CGatewayLirakToKorvelSerialV1::SegmentRead(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Resume(command)) return false;
-  const auto control = static_cast<BYTE>(ParameterNumber(*command, 1));
+  CommandReader in(*command);
+  const BYTE control = in.Get<BYTE>(1);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   bool result = Exchange(road, 0x14, {control, 0x00}, 1, 5, 68, 4, answer);
   // The toggle is judged on an answer that was taken apart; a failed exchange reports its own error.
@@ -364,7 +364,7 @@ bool CGatewayLirakToKorvelSerialV1::SegmentRead(CCommandRoot* command, Road road
   SetReturnNumber(*command, 1, answered);
   std::vector<BYTE> data;
   if (received != 0) data.assign(answer.data.begin() + 5, answer.data.begin() + 5 + (answered & 0x3F));
-  SetReturnOctets(*command, 2, data);
+  SetReturnBytes(*command, 2, data);
   if (!result || (answered & 0x80) == 0) return EndTransfer(lock, command, road, result, answer.error);
   return Finish(lock, command, result, answer.error, false);
 }
@@ -372,9 +372,11 @@ bool CGatewayLirakToKorvelSerialV1::SegmentRead(CCommandRoot* command, Road road
 bool CGatewayLirakToKorvelSerialV1::SegmentWrite(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Resume(command)) return false;
-  const auto control = static_cast<BYTE>(ParameterNumber(*command, 1));
+  CommandReader in(*command);
+  const BYTE control = in.Get<BYTE>(1);
+  const std::span<const BYTE> data = in.Bytes(2);
+  if (!in.Ok()) return FinishRefused(lock, command);
   const std::size_t count = control & 0x3F;
-  const std::vector<BYTE> data = ParameterOctets(*command, 2);
   Answer answer;
   bool result = false;
   if (count > data.size()) {
@@ -424,7 +426,7 @@ bool CGatewayLirakToKorvelSerialV1::ReadODAnswer(CCommandLock& lock, CCommandRoo
   SetReturnNumber(*command, 2, static_cast<std::uint32_t>(count));
   std::vector<BYTE> data;
   if (count != 0) data.assign(answer.data.begin() + 6, answer.data.begin() + 6 + static_cast<std::ptrdiff_t>(count));
-  SetReturnOctets(*command, 3, data);
+  SetReturnBytes(*command, 3, data);
   if (!result || answer.Field(2, 2) == 0) return EndTransfer(lock, command, road, result, answer.error);
   return Finish(lock, command, result, answer.error, false);
 }
@@ -432,14 +434,20 @@ bool CGatewayLirakToKorvelSerialV1::ReadODAnswer(CCommandLock& lock, CCommandRoo
 bool CGatewayLirakToKorvelSerialV1::ReadODObject(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  return ReadODAnswer(lock, command, road, 0x0A, Words({Word(*command, 0), Word(*command, 1), Word(*command, 2)}),
-                      Word(*command, 3));
+  CommandReader in(*command);
+  const std::vector<BYTE> request = Words({in.Get<WORD>(0), in.Get<WORD>(1), in.Get<WORD>(2)});
+  const WORD wanted = in.Get<WORD>(3);
+  if (!in.Ok()) return FinishRefused(lock, command);
+  return ReadODAnswer(lock, command, road, 0x0A, request, wanted);
 }
 
 bool CGatewayLirakToKorvelSerialV1::ReadODObjectNextSegment(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Resume(command)) return false;
-  return ReadODAnswer(lock, command, road, 0x0B, Words({0}), Word(*command, 1));
+  CommandReader in(*command);
+  const WORD wanted = in.Get<WORD>(1);
+  if (!in.Ok()) return FinishRefused(lock, command);
+  return ReadODAnswer(lock, command, road, 0x0B, Words({0}), wanted);
 }
 
 bool CGatewayLirakToKorvelSerialV1::WriteODSegment(CCommandLock& lock, CCommandRoot* command, Road road, BYTE opCode,
@@ -463,8 +471,15 @@ bool CGatewayLirakToKorvelSerialV1::WriteODSegment(CCommandLock& lock, CCommandR
 bool CGatewayLirakToKorvelSerialV1::WriteODObject(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  const std::size_t total = Word(*command, 3);
-  std::vector<BYTE> segment = ParameterOctets(*command, 5);
+  CommandReader in(*command);
+  const WORD node = in.Get<WORD>(0);
+  const WORD index = in.Get<WORD>(1);
+  const WORD subIndex = in.Get<WORD>(2);
+  const std::size_t total = in.Get<WORD>(3);
+  const std::span<const BYTE> given = in.Bytes(5);
+  const bool signedType = in.Get<std::int32_t>(6) != 0;
+  if (!in.Ok()) return FinishRefused(lock, command);
+  std::vector<BYTE> segment(given.begin(), given.end());
   if (total > segment.size()) {
     CErrorInfo error;
     RaiseError(&error, kErrorBadParameter);
@@ -474,12 +489,11 @@ bool CGatewayLirakToKorvelSerialV1::WriteODObject(CCommandRoot* command, Road ro
   const bool padded = segment.size() % 2 != 0;
   // A signed value keeps its sign in the byte that fills the last word.
   if (padded) {
-    const bool negative = ParameterNumber(*command, 6) != 0 && (segment.back() & 0x80) != 0;
+    const bool negative = signedType && (segment.back() & 0x80) != 0;
     segment.push_back(negative ? 0xFF : 0x00);
   }
-  std::vector<BYTE> request =
-      Words({Word(*command, 0), Word(*command, 1), Word(*command, 2), static_cast<std::uint32_t>((total + 1) / 2),
-             static_cast<std::uint32_t>(segment.size() / 2)});
+  std::vector<BYTE> request = Words({node, index, subIndex, static_cast<std::uint32_t>((total + 1) / 2),
+                                     static_cast<std::uint32_t>(segment.size() / 2)});
   request.insert(request.end(), segment.begin(), segment.end());
   return WriteODSegment(lock, command, road, 0x0C, request, padded);
 }
@@ -487,8 +501,12 @@ bool CGatewayLirakToKorvelSerialV1::WriteODObject(CCommandRoot* command, Road ro
 bool CGatewayLirakToKorvelSerialV1::WriteODObjectNextSegment(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Resume(command)) return false;
-  const std::size_t count = Word(*command, 1);
-  std::vector<BYTE> segment = ParameterOctets(*command, 2);
+  CommandReader in(*command);
+  const std::size_t count = in.Get<WORD>(1);
+  const std::span<const BYTE> given = in.Bytes(2);
+  const bool signedType = in.Get<std::int32_t>(3) != 0;
+  if (!in.Ok()) return FinishRefused(lock, command);
+  std::vector<BYTE> segment(given.begin(), given.end());
   // Never more bytes than the parameter holds, and never a frame whose word count would wrap.
   if (count > segment.size() || count > kSerialV1MaxData - 2) {
     CErrorInfo error;
@@ -497,26 +515,12 @@ bool CGatewayLirakToKorvelSerialV1::WriteODObjectNextSegment(CCommandRoot* comma
   }
   segment.resize(count);
   const bool padded = segment.size() % 2 != 0;
-  if (padded) segment.push_back(ParameterNumber(*command, 3) != 0 ? 0xFF : 0x00);
+  if (padded) segment.push_back(signedType ? 0xFF : 0x00);
   std::vector<BYTE> request = Words({static_cast<std::uint32_t>(segment.size() / 2)});
   request.insert(request.end(), segment.begin(), segment.end());
   return WriteODSegment(lock, command, road, 0x0D, request, padded);
 }
 
-CGatewayLirak2ToKorvelSerialV1::CGatewayLirak2ToKorvelSerialV1() : CGatewayLirakToKorvelSerialV1(DeviceFamily::Lirak2) {
-  CGatewayLirak2ToKorvelSerialV1::InitErrorHandling();
-}
+CGatewayLirak2ToKorvelSerialV1::CGatewayLirak2ToKorvelSerialV1() : CGatewayOf(DeviceFamily::Lirak2) {}
 
 CGatewayLirak2ToKorvelSerialV1::~CGatewayLirak2ToKorvelSerialV1() = default;
-
-CGateway* CGatewayLirak2ToKorvelSerialV1::Clone() {
-  auto* copy = new CGatewayLirak2ToKorvelSerialV1;
-  copy->CopyGatewayFrom(*this);
-  return copy;
-}
-
-bool CGatewayLirak2ToKorvelSerialV1::InitErrorHandling() {
-  if (m_pErrorHandling == nullptr) return false;
-  SetIdentity(static_cast<std::int32_t>(kLayerDevice), u"GatewayLirak2ToKorvelSerialV1");
-  return true;
-}

@@ -4,6 +4,7 @@
 
 #include "comm/device_gateways/GatewayDCStoKorvelSerialV2.h"
 #include "comm/devices/commands/DeviceCommands.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ProtocolStackManagerBase.h"
@@ -12,12 +13,6 @@ using namespace korvel::comm;
 
 namespace {
 
-BYTE Byte(const CCommandRoot& command, std::uint32_t index) {
-  return static_cast<BYTE>(ParameterNumber(command, index));
-}
-WORD Word(const CCommandRoot& command, std::uint32_t index) {
-  return static_cast<WORD>(ParameterNumber(command, index));
-}
 constexpr std::uint32_t Id(std::uint32_t number) { return DeviceCommandId(DeviceFamily::Tovix2, number); }
 
 // Raises the protocol stack's time-out for the lifetime of the object and sets the old one back, on
@@ -49,31 +44,16 @@ class RaisedTimeout {
 }  // namespace
 
 CGatewayTovix2ToCANopen::CGatewayTovix2ToCANopen()
-    : CGatewayDCStoCANopen({kCmdCoInitiateSdoDownload, kCmdCoDownloadSdoSegment, kCmdCoInitiateSdoUpload,
-                            kCmdCoUploadSdoSegment, kCmdCoNetworkIndication, kCmdCoSendNmtService, kCmdCoSendCanFrame,
-                            kCmdCoReadCanFrame, kCmdCoRequestCanFrame, kCmdCoAbortSdoTransfer, kCmdCoSendLssFrame,
-                            kCmdCoReadLssFrame}) {
-  CGatewayTovix2ToCANopen::InitErrorHandling();
-}
+    : CGatewayOf(std::initializer_list<std::uint32_t>{
+          kCmdCoInitiateSdoDownload, kCmdCoDownloadSdoSegment, kCmdCoInitiateSdoUpload, kCmdCoUploadSdoSegment,
+          kCmdCoNetworkIndication, kCmdCoSendNmtService, kCmdCoSendCanFrame, kCmdCoReadCanFrame, kCmdCoRequestCanFrame,
+          kCmdCoAbortSdoTransfer, kCmdCoSendLssFrame, kCmdCoReadLssFrame}) {}
 
 CGatewayTovix2ToCANopen::~CGatewayTovix2ToCANopen() = default;
 
-CGateway* CGatewayTovix2ToCANopen::Clone() {
-  auto* copy = new CGatewayTovix2ToCANopen;
-  copy->CopyGatewayFrom(*this);
-  return copy;
-}
-
-bool CGatewayTovix2ToCANopen::InitErrorHandling() {
-  if (m_pErrorHandling == nullptr) return false;
-  SetIdentity(static_cast<std::int32_t>(kLayerDevice), u"GatewayTovix2ToCANopen");
-  return true;
-}
-
-bool CGatewayTovix2ToCANopen::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
-                                             std::int32_t transactionHandle) {
+std::span<const CGatewayTovix2ToCANopen::Row> CGatewayTovix2ToCANopen::DispatchTable() {
   using Self = CGatewayTovix2ToCANopen;
-  static constexpr CommandHandler<Self, Road> kHandlers[] = {
+  static constexpr auto kTable = DispatchTableOf<Row>({
       {Id(kDcsSendNMTService), &Self::SendNMTService},
       {Id(kDcsReadObject), &Self::ReadObject},
       {Id(kDcsWriteObject), &Self::WriteObject},
@@ -87,8 +67,8 @@ bool CGatewayTovix2ToCANopen::ExecuteCommand(CCommandRoot* command, void* target
       {Id(kDcsReadCANFrame), &Self::ReadCANFrame},
       {Id(kDcsSendLSSFrame), &Self::SendLSSFrame},
       {Id(kDcsReadLSSFrame), &Self::ReadLSSFrame},
-  };
-  return Dispatch(kHandlers, command, target, argument, transactionHandle);
+  });
+  return kTable.Rows();
 }
 
 bool CGatewayTovix2ToCANopen::ReadNode(const CCommandRoot& command, const char16_t* name, BYTE* nodeId,
@@ -125,21 +105,20 @@ bool CGatewayTovix2ToCANopen::MapNmtToRequestNmt(BYTE commandSpecifier, BYTE nod
   return true;
 }
 
-bool CGatewayTovix2ToCANopen::Route(const CCommandRoot& command, Road road, SdoChannel* channel, CErrorInfo* error) {
+bool CGatewayTovix2ToCANopen::Route(const CCommandRoot& command, Road road, WORD network, BYTE remote,
+                                    SdoChannel* channel, CErrorInfo* error) {
   BYTE node = 0;
   if (!GetNodeId(command, &node, error)) return false;
   *channel = Channel(node);
-  const WORD network = Word(command, 0);
   if (network == 0) return true;
   // Its abort code is not examined: the exchange that follows brings its own.
-  return SendNetworkIndication(road.manager, road.handle, road.transaction, *channel, network, Byte(command, 1),
-                               nullptr, error);
+  return SendNetworkIndication(road.manager, road.handle, road.transaction, *channel, network, remote, nullptr, error);
 }
 
-bool CGatewayTovix2ToCANopen::LocalOnly(const CCommandRoot& command, CErrorInfo* error) {
+bool CGatewayTovix2ToCANopen::LocalOnly(const CCommandRoot& command, WORD network, CErrorInfo* error) {
   BYTE node = 0;
   if (!GetNodeId(command, &node, error)) return false;
-  if (Word(command, 0) != 0) return RaiseError(error, kErrorFunctionNotSupported);
+  if (network != 0) return RaiseError(error, kErrorFunctionNotSupported);
   return true;
 }
 
@@ -151,9 +130,11 @@ void CGatewayTovix2ToCANopen::AbortTransfer(Road road, SdoChannel channel, DWORD
 bool CGatewayTovix2ToCANopen::SendNMTService(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  const WORD network = Word(*command, 0);
-  const BYTE node = Byte(*command, 1);
-  const BYTE specifier = Byte(*command, 2);
+  CommandReader in(*command);
+  const WORD network = in.Get<WORD>(0);
+  const BYTE node = in.Get<BYTE>(1);
+  const BYTE specifier = in.Get<BYTE>(2);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   bool result = false;
   DWORD code = 0;
@@ -193,15 +174,20 @@ bool CGatewayTovix2ToCANopen::SendNMTService(CCommandRoot* command, Road road) {
 bool CGatewayTovix2ToCANopen::ReadObject(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
+  CommandReader in(*command);
+  const WORD network = in.Get<WORD>(0);
+  const BYTE remote = in.Get<BYTE>(1);
+  const WORD index = in.Get<WORD>(2);
+  const BYTE subIndex = in.Get<BYTE>(3);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   UploadAnswer answer;
   SdoChannel channel;
-  bool result = Route(*command, road, &channel, &error);
+  bool result = Route(*command, road, network, remote, &channel, &error);
   bool keep = false;
   DWORD code = 0;
   if (result) {
-    result = InitiateSdoUpload(road.manager, road.handle, road.transaction, channel, Word(*command, 2),
-                               Byte(*command, 3), &answer, &error);
+    result = InitiateSdoUpload(road.manager, road.handle, road.transaction, channel, index, subIndex, &answer, &error);
     code = answer.abortCode;
     result = SdoResult(result, code, &error);
     if (result && !answer.expedited) {
@@ -212,22 +198,28 @@ bool CGatewayTovix2ToCANopen::ReadObject(CCommandRoot* command, Road road) {
         keep = true;
       } else {
         // Without a size the caller cannot go on: the server's upload is ended.
-        AbortSdoTransfer(road.manager, road.handle, road.transaction, channel.clientServer, Word(*command, 2),
-                         Byte(*command, 3), kSdoAbortGeneral, nullptr);
+        AbortSdoTransfer(road.manager, road.handle, road.transaction, channel.clientServer, index, subIndex,
+                         kSdoAbortGeneral, nullptr);
         code = kErrorExecutingCommand;
       }
       error.SetErrorCode(code);
     }
   }
   SetReturnNumber(*command, 0, code);
-  SetReturnOctets(*command, 1, std::vector<BYTE>(answer.data.begin(), answer.data.end()));
+  SetReturnBytes(*command, 1, answer.data);
   return Finish(lock, command, result, error, !keep);
 }
 
 bool CGatewayTovix2ToCANopen::WriteObject(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  const std::vector<BYTE> value = ParameterOctets(*command, 4);
+  CommandReader in(*command);
+  const WORD network = in.Get<WORD>(0);
+  const BYTE remote = in.Get<BYTE>(1);
+  const WORD index = in.Get<WORD>(2);
+  const BYTE subIndex = in.Get<BYTE>(3);
+  const std::span<const BYTE> value = in.Bytes(4);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   DWORD code = 0;
   SdoChannel channel;
@@ -235,11 +227,11 @@ bool CGatewayTovix2ToCANopen::WriteObject(CCommandRoot* command, Road road) {
   if (value.size() > 4) {
     // An expedited download carries 4 bytes; a longer object is never cut short.
     result = RaiseError(&error, kErrorBadParameter);
-  } else if (Route(*command, road, &channel, &error)) {
+  } else if (Route(*command, road, network, remote, &channel, &error)) {
     std::array<BYTE, 4> data{};
     std::copy(value.begin(), value.end(), data.begin());
-    result = InitiateSdoDownload(road.manager, road.handle, road.transaction, channel, true, false, Word(*command, 2),
-                                 Byte(*command, 3), data, &code, &error);
+    result = InitiateSdoDownload(road.manager, road.handle, road.transaction, channel, true, false, index, subIndex,
+                                 data, &code, &error);
     result = SdoResult(result, code, &error);
   }
   SetReturnNumber(*command, 0, code);
@@ -249,12 +241,18 @@ bool CGatewayTovix2ToCANopen::WriteObject(CCommandRoot* command, Road road) {
 bool CGatewayTovix2ToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  m_wIndex = Word(*command, 2);
-  m_uSubIndex = Byte(*command, 3);
+  CommandReader in(*command);
+  const WORD network = in.Get<WORD>(0);
+  const BYTE remote = in.Get<BYTE>(1);
+  const WORD index = in.Get<WORD>(2);
+  const BYTE subIndex = in.Get<BYTE>(3);
+  if (!in.Ok()) return FinishRefused(lock, command);
+  m_wIndex = index;
+  m_uSubIndex = subIndex;
   CErrorInfo error;
   UploadAnswer answer;
   SdoChannel channel;
-  bool result = Route(*command, road, &channel, &error);
+  bool result = Route(*command, road, network, remote, &channel, &error);
   if (result) {
     result =
         InitiateSdoUpload(road.manager, road.handle, road.transaction, channel, m_wIndex, m_uSubIndex, &answer, &error);
@@ -265,22 +263,28 @@ bool CGatewayTovix2ToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road 
     }
   }
   SetReturnNumber(*command, 0, answer.abortCode);
-  SetReturnNumber(*command, 1, ReadLittleEndian(std::vector<BYTE>(answer.data.begin(), answer.data.end()), 0, 4));
+  SetReturnNumber(*command, 1, ReadLittleEndian(answer.data, 0, 4));
   return Finish(lock, command, result, error, !result);
 }
 
 bool CGatewayTovix2ToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  m_wIndex = Word(*command, 2);
-  m_uSubIndex = Byte(*command, 3);
+  CommandReader in(*command);
+  const WORD network = in.Get<WORD>(0);
+  const BYTE remote = in.Get<BYTE>(1);
+  const WORD index = in.Get<WORD>(2);
+  const BYTE subIndex = in.Get<BYTE>(3);
+  const DWORD length = in.Get<DWORD>(4);
+  if (!in.Ok()) return FinishRefused(lock, command);
+  m_wIndex = index;
+  m_uSubIndex = subIndex;
   CErrorInfo error;
   DWORD code = 0;
   SdoChannel channel;
-  bool result = Route(*command, road, &channel, &error);
+  bool result = Route(*command, road, network, remote, &channel, &error);
   if (result) {
     std::array<BYTE, 4> size{};
-    const std::uint32_t length = ParameterNumber(*command, 4);
     for (std::size_t i = 0; i < 4; ++i) size[i] = static_cast<BYTE>(length >> (8 * i));
     result = InitiateSdoDownload(road.manager, road.handle, road.transaction, channel, false, true, m_wIndex,
                                  m_uSubIndex, size, &code, &error);
@@ -293,7 +297,9 @@ bool CGatewayTovix2ToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road
 bool CGatewayTovix2ToCANopen::SegmentRead(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Resume(command)) return false;
-  const bool toggle = (Byte(*command, 0) & 0x01) != 0;
+  CommandReader in(*command);
+  const bool toggle = (in.Get<BYTE>(0) & 0x01) != 0;
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   SegmentAnswer answer;
   BYTE node = 0;
@@ -311,15 +317,18 @@ bool CGatewayTovix2ToCANopen::SegmentRead(CCommandRoot* command, Road road) {
   SetReturnNumber(*command, 1, length);
   SetReturnNumber(*command, 2,
                   static_cast<BYTE>((answer.toggle ? 0x01 : 0x00) | (answer.noMoreSegments ? 0x02 : 0x00)));
-  SetReturnOctets(*command, 3, std::vector<BYTE>(answer.data.begin(), answer.data.begin() + length));
+  SetReturnBytes(*command, 3, std::span(answer.data).first(length));
   return Finish(lock, command, result, error, !result || answer.noMoreSegments);
 }
 
 bool CGatewayTovix2ToCANopen::SegmentWrite(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Resume(command)) return false;
-  BYTE length = Byte(*command, 0);
-  BYTE control = Byte(*command, 1);
+  CommandReader in(*command);
+  BYTE length = in.Get<BYTE>(0);
+  BYTE control = in.Get<BYTE>(1);
+  const std::span<const BYTE> bytes = in.Bytes(2);
+  if (!in.Ok()) return FinishRefused(lock, command);
   // More than one segment holds: 7 bytes go, not as the last; "lengthWritten" tells the caller.
   if (length > 7) {
     length = 7;
@@ -327,7 +336,6 @@ bool CGatewayTovix2ToCANopen::SegmentWrite(CCommandRoot* command, Road road) {
   }
   const bool toggle = (control & 0x01) != 0;
   const bool last = (control & 0x02) != 0;
-  const std::vector<BYTE> bytes = ParameterOctets(*command, 2);
   CErrorInfo error;
   DWORD code = 0;
   bool answerToggle = false;
@@ -359,11 +367,15 @@ bool CGatewayTovix2ToCANopen::AbortSegmentedTransfer(CCommandRoot* command, Road
   // comes in at once. The layer parameters stay those of the previous command.
   CCommandLock lock(*this);
   if (!lock.Take()) return false;
+  CommandReader in(*command);
+  const WORD index = in.Get<WORD>(2);
+  const BYTE subIndex = in.Get<BYTE>(3);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   BYTE node = 0;
   if (GetNodeId(*command, &node, &error) &&
-      AbortSdoTransfer(road.manager, road.handle, road.transaction, Channel(node).clientServer, Word(*command, 2),
-                       Byte(*command, 3), kSdoAbortGeneral, &error)) {
+      AbortSdoTransfer(road.manager, road.handle, road.transaction, Channel(node).clientServer, index, subIndex,
+                       kSdoAbortGeneral, &error)) {
     error.SetErrorCode(kSdoAbortGeneral);
   }
   return Finish(lock, command, false, error, true);
@@ -372,17 +384,21 @@ bool CGatewayTovix2ToCANopen::AbortSegmentedTransfer(CCommandRoot* command, Road
 bool CGatewayTovix2ToCANopen::SendCANFrame(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
+  CommandReader in(*command);
+  const WORD network = in.Get<WORD>(0);
+  const WORD cobId = in.Get<WORD>(1);
+  const std::uint32_t length = std::min<std::uint32_t>(in.Get<WORD>(2), kCanFrameMaxData);
+  const std::span<const BYTE> given = in.Bytes(3);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
-  bool result = LocalOnly(*command, &error);
+  bool result = LocalOnly(*command, network, &error);
   DWORD code = 0;
   if (result) {
-    const std::uint32_t length = std::min<std::uint32_t>(Word(*command, 2), kCanFrameMaxData);
-    std::vector<BYTE> data = ParameterOctets(*command, 3);
-    if (length > data.size()) {
+    if (length > given.size()) {
       result = RaiseError(&error, kErrorBadParameter);
     } else {
-      data.resize(length);
-      result = SendCanFrame(road.manager, road.handle, road.transaction, Word(*command, 1), data, &error);
+      const std::vector<BYTE> data(given.begin(), given.begin() + length);
+      result = SendCanFrame(road.manager, road.handle, road.transaction, cobId, data, &error);
       code = error.GetErrorCode();
     }
   }
@@ -393,45 +409,59 @@ bool CGatewayTovix2ToCANopen::SendCANFrame(CCommandRoot* command, Road road) {
 bool CGatewayTovix2ToCANopen::RequestCANFrame(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
+  CommandReader in(*command);
+  const WORD network = in.Get<WORD>(0);
+  const WORD cobId = in.Get<WORD>(1);
+  const WORD length = in.Get<WORD>(2);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
-  std::vector<BYTE> data(std::min<std::uint32_t>(Word(*command, 2), kCanFrameMaxData), 0);
-  bool result = LocalOnly(*command, &error);
+  std::vector<BYTE> data(std::min<std::uint32_t>(length, kCanFrameMaxData), 0);
+  bool result = LocalOnly(*command, network, &error);
   DWORD code = 0;
   if (result) {
-    result = RequestCanFrame(road.manager, road.handle, road.transaction, Word(*command, 1), Word(*command, 2), &data,
-                             &error);
+    result = RequestCanFrame(road.manager, road.handle, road.transaction, cobId, length, &data, &error);
     code = error.GetErrorCode();
   }
   SetReturnNumber(*command, 0, code);
-  SetReturnOctets(*command, 1, data);
+  SetReturnBytes(*command, 1, data);
   return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovix2ToCANopen::ReadCANFrame(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
+  CommandReader in(*command);
+  const WORD network = in.Get<WORD>(0);
+  const WORD cobId = in.Get<WORD>(1);
+  const WORD length = in.Get<WORD>(2);
+  const DWORD timeout = in.Get<DWORD>(3);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
-  std::vector<BYTE> data(std::min<std::uint32_t>(Word(*command, 2), kCanFrameMaxData), 0);
-  bool result = LocalOnly(*command, &error);
+  std::vector<BYTE> data(std::min<std::uint32_t>(length, kCanFrameMaxData), 0);
+  bool result = LocalOnly(*command, network, &error);
   DWORD code = 0;
   if (result) {
-    result = ReadCanFrame(road.manager, road.handle, road.transaction, Word(*command, 1), Word(*command, 2),
-                          ParameterNumber(*command, 3), &data, &error);
+    result = ReadCanFrame(road.manager, road.handle, road.transaction, cobId, length, timeout, &data, &error);
     code = error.GetErrorCode();
   }
   SetReturnNumber(*command, 0, code);
-  SetReturnOctets(*command, 1, data);
+  SetReturnBytes(*command, 1, data);
   return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovix2ToCANopen::SendLSSFrame(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
+  CommandReader in(*command);
+  const WORD network = in.Get<WORD>(0);
+  const std::span<const BYTE> given = in.Bytes(1);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
-  bool result = LocalOnly(*command, &error);
+  bool result = LocalOnly(*command, network, &error);
   DWORD code = 0;
   if (result) {
-    result = SendLssFrame(road.manager, road.handle, road.transaction, ParameterOctets(*command, 1), &error);
+    result = SendLssFrame(road.manager, road.handle, road.transaction, std::vector<BYTE>(given.begin(), given.end()),
+                          &error);
     code = error.GetErrorCode();
   }
   SetReturnNumber(*command, 0, code);
@@ -441,15 +471,19 @@ bool CGatewayTovix2ToCANopen::SendLSSFrame(CCommandRoot* command, Road road) {
 bool CGatewayTovix2ToCANopen::ReadLSSFrame(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
+  CommandReader in(*command);
+  const WORD network = in.Get<WORD>(0);
+  const WORD timeout = in.Get<WORD>(1);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   std::array<BYTE, 8> data{};
-  bool result = LocalOnly(*command, &error);
+  bool result = LocalOnly(*command, network, &error);
   DWORD code = 0;
   if (result) {
-    result = ReadLssFrame(road.manager, road.handle, road.transaction, Word(*command, 1), &data, &error);
+    result = ReadLssFrame(road.manager, road.handle, road.transaction, timeout, &data, &error);
     code = error.GetErrorCode();
   }
   SetReturnNumber(*command, 0, code);
-  SetReturnOctets(*command, 1, std::vector<BYTE>(data.begin(), data.end()));
+  SetReturnBytes(*command, 1, data);
   return Finish(lock, command, result, error, true);
 }

@@ -2,6 +2,7 @@
 
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/framework/core/CommandCatalogue.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 
 using namespace korvel::comm;
@@ -11,37 +12,24 @@ namespace {
 constexpr std::uint32_t Id(std::uint32_t number) { return DeviceCommandId(DeviceFamily::Tovix2, number); }
 
 // Network, node, index and sub-index from parameters 0 to 3.
-std::vector<BYTE> ObjectAddress(const CCommandRoot& command) {
+std::vector<BYTE> ObjectAddress(CommandReader& in) {
   std::vector<BYTE> data;
-  AppendLittleEndian(data, ParameterNumber(command, 0), 2);
-  AppendLittleEndian(data, ParameterNumber(command, 1), 1);
-  AppendLittleEndian(data, ParameterNumber(command, 2), 2);
-  AppendLittleEndian(data, ParameterNumber(command, 3), 1);
+  AppendLittleEndian(data, in.Get<WORD>(0), 2);
+  AppendLittleEndian(data, in.Get<BYTE>(1), 1);
+  AppendLittleEndian(data, in.Get<WORD>(2), 2);
+  AppendLittleEndian(data, in.Get<BYTE>(3), 1);
   return data;
 }
 
 }  // namespace
 
-CGatewayTovix2ToKorvelSerialV2::CGatewayTovix2ToKorvelSerialV2() {
-  CGatewayTovix2ToKorvelSerialV2::InitErrorHandling();
-}
+CGatewayTovix2ToKorvelSerialV2::CGatewayTovix2ToKorvelSerialV2() = default;
 
 CGatewayTovix2ToKorvelSerialV2::~CGatewayTovix2ToKorvelSerialV2() = default;
 
-CGateway* CGatewayTovix2ToKorvelSerialV2::Clone() {
-  auto* copy = new CGatewayTovix2ToKorvelSerialV2;
-  copy->CopyGatewayFrom(*this);
-  return copy;
-}
-
-bool CGatewayTovix2ToKorvelSerialV2::InitErrorHandling() { return SetProducer(u"GatewayTovix2ToKorvelSerialV2"); }
-
-bool CGatewayTovix2ToKorvelSerialV2::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
-                                                    std::int32_t transactionHandle) {
-  CLayerManagerBase* manager = nullptr;
-  if (!AcceptSerialV2Command(command, target, &manager)) return false;
+std::span<const CGatewayTovix2ToKorvelSerialV2::Row> CGatewayTovix2ToKorvelSerialV2::DispatchTable() {
   using Self = CGatewayTovix2ToKorvelSerialV2;
-  static constexpr CommandHandler<Self, CLayerManagerBase*, std::uint32_t, std::int32_t> kHandlers[] = {
+  static constexpr auto kTable = DispatchTableOf<Row>({
       {Id(kDcsSendNMTService), &Self::SendNMTService},
       {Id(kDcsReadObject), &Self::ReadObject},
       {Id(kDcsWriteObject), &Self::WriteObject},
@@ -57,33 +45,35 @@ bool CGatewayTovix2ToKorvelSerialV2::ExecuteCommand(CCommandRoot* command, void*
       {Id(kDcsReadLSSFrame), &Self::ReadLSSFrame},
       {Id(kDcsOpcsHistGetRange), &Self::OpcsHistGetRange},
       {Id(kDcsOpcsHistGetRangeResult), &Self::OpcsHistGetRangeResult},
-  };
-  return DispatchCommand<Self>(kHandlers, *this, command, manager, HandleFromArgument(argument), transactionHandle);
+  });
+  return kTable.Rows();
 }
 
 bool CGatewayTovix2ToKorvelSerialV2::SendNMTService(CCommandRoot* command, CLayerManagerBase* manager,
                                                     std::uint32_t handle, std::int32_t transaction) {
+  CommandReader in(*command);
   std::vector<BYTE> data;
-  AppendLittleEndian(data, ParameterNumber(*command, 0), 2);
-  AppendLittleEndian(data, ParameterNumber(*command, 1), 1);
-  AppendLittleEndian(data, ParameterNumber(*command, 2), 1);
-  return NetworkManagementRequest(command, manager, handle, transaction, 0x4B, data,
-                                  ParameterNumber(*command, 2) & 0xFF);
+  AppendLittleEndian(data, in.Get<WORD>(0), 2);
+  AppendLittleEndian(data, in.Get<BYTE>(1), 1);
+  AppendLittleEndian(data, in.Get<BYTE>(2), 1);
+  return NetworkManagementRequest(command, manager, handle, transaction, 0x4B, data, in.Get<BYTE>(2), in);
 }
 
 bool CGatewayTovix2ToKorvelSerialV2::ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                                 std::int32_t transaction) {
   // Sent with KeepLock: an object the device can only give in segments (0x0F00FFC2) leaves the
   // transfer open for the caller's abort.
+  CommandReader in(*command);
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
   Step step(0x40, 8, 8, 8);
-  step.data = ObjectAddress(*command);
+  step.data = ObjectAddress(in);
+  step.RequireParameters(in);
   Exchange exchange;
   const bool result = Run(step, 1, manager, handle, transaction, exchange);
   command->SetStatus(result, &exchange.error);
   SetReturnNumber(*command, 0, exchange.DeviceCode());
-  SetReturnOctets(*command, 1, exchange.Octets(4, 4, true));
+  SetReturnBytes(*command, 1, exchange.Octets(4, 4, true));
   lock.Keep();
   if (!exchange.answered || exchange.DeviceCode() != kDeviceSegmentedTransferRequired) {
     EndTransfer(lock, manager, handle, transaction);
@@ -93,20 +83,24 @@ bool CGatewayTovix2ToKorvelSerialV2::ReadObject(CCommandRoot* command, CLayerMan
 
 bool CGatewayTovix2ToKorvelSerialV2::WriteObject(CCommandRoot* command, CLayerManagerBase* manager,
                                                  std::uint32_t handle, std::int32_t transaction) {
+  CommandReader in(*command);
   Step step(0x48, 4, 4, 4);
-  step.data = ObjectAddress(*command);
-  const std::vector<BYTE> value = ParameterOctets(*command, 4);
+  step.data = ObjectAddress(in);
+  const std::span<const BYTE> value = in.Bytes(4);
   // The value's own length says how much to write; more than one request carries is refused.
   if (value.size() > 4) step.refusal = kErrorBadParameter;
   AppendExpeditedValue(step.data, value, static_cast<std::uint32_t>(value.size()));
+  step.RequireParameters(in);
   return PlainRequest(command, manager, handle, transaction, step,
                       [](CCommandRoot& c, const Exchange& x) { SetReturnNumber(c, 0, x.DeviceCode()); });
 }
 
 bool CGatewayTovix2ToKorvelSerialV2::InitiateSegmentedRead(CCommandRoot* command, CLayerManagerBase* manager,
                                                            std::uint32_t handle, std::int32_t transaction) {
+  CommandReader in(*command);
   Step step(0x41, 8, 8, 8);
-  step.data = ObjectAddress(*command);
+  step.data = ObjectAddress(in);
+  step.RequireParameters(in);
   return InitiateTransfer(command, manager, handle, transaction, step, [](CCommandRoot& c, const Exchange& x) {
     SetReturnNumber(c, 0, x.DeviceCode());
     SetReturnNumber(c, 1, x.Field(4, 4));
@@ -115,17 +109,21 @@ bool CGatewayTovix2ToKorvelSerialV2::InitiateSegmentedRead(CCommandRoot* command
 
 bool CGatewayTovix2ToKorvelSerialV2::InitiateSegmentedWrite(CCommandRoot* command, CLayerManagerBase* manager,
                                                             std::uint32_t handle, std::int32_t transaction) {
+  CommandReader in(*command);
   Step step(0x49, 4, 4, 4);
-  step.data = ObjectAddress(*command);
-  AppendLittleEndian(step.data, ParameterNumber(*command, 4), 4);
+  step.data = ObjectAddress(in);
+  AppendLittleEndian(step.data, in.Get<DWORD>(4), 4);
+  step.RequireParameters(in);
   return InitiateTransfer(command, manager, handle, transaction, step,
                           [](CCommandRoot& c, const Exchange& x) { SetReturnNumber(c, 0, x.DeviceCode()); });
 }
 
 bool CGatewayTovix2ToKorvelSerialV2::SegmentRead(CCommandRoot* command, CLayerManagerBase* manager,
                                                  std::uint32_t handle, std::int32_t transaction) {
-  return FlagSegmentRead(command, manager, handle, transaction, 0x42, static_cast<BYTE>(ParameterNumber(*command, 0)),
-                         static_cast<BYTE>(ParameterNumber(*command, 1)));
+  CommandReader in(*command);
+  const BYTE control = in.Get<BYTE>(0);
+  const BYTE second = in.Get<BYTE>(1);
+  return FlagSegmentRead(command, manager, handle, transaction, 0x42, control, second, in);
 }
 
 bool CGatewayTovix2ToKorvelSerialV2::SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager,
@@ -135,30 +133,34 @@ bool CGatewayTovix2ToKorvelSerialV2::SegmentWrite(CCommandRoot* command, CLayerM
 
 bool CGatewayTovix2ToKorvelSerialV2::SendCANFrame(CCommandRoot* command, CLayerManagerBase* manager,
                                                   std::uint32_t handle, std::int32_t transaction) {
-  const std::uint32_t length = ParameterNumber(*command, 2) & 0xFFFF;
-  const std::vector<BYTE> data = ParameterOctets(*command, 3);
+  CommandReader in(*command);
+  const std::uint32_t length = in.Get<WORD>(2);
+  const std::span<const BYTE> data = in.Bytes(3);
   Step step(0x50, 4, 0xFFFFFFFFu, 4);
   if (length > 8 || length > data.size()) step.refusal = kErrorBadParameter;
-  AppendLittleEndian(step.data, ParameterNumber(*command, 0), 2);
-  AppendLittleEndian(step.data, ParameterNumber(*command, 1), 2);
+  AppendLittleEndian(step.data, in.Get<WORD>(0), 2);
+  AppendLittleEndian(step.data, in.Get<WORD>(1), 2);
   AppendLittleEndian(step.data, length, 2);
-  AppendOctets(step.data, step.refusal == 0 ? data : std::vector<BYTE>{}, length > 8 ? 8 : length);
+  AppendOctets(step.data, step.refusal == 0 ? data : std::span<const BYTE>{}, length > 8 ? 8 : length);
   step.data.resize(14, 0);
+  step.RequireParameters(in);
   return PlainRequest(command, manager, handle, transaction, step,
                       [](CCommandRoot& c, const Exchange& x) { SetReturnNumber(c, 0, x.DeviceCode()); });
 }
 
 bool CGatewayTovix2ToKorvelSerialV2::RequestCANFrame(CCommandRoot* command, CLayerManagerBase* manager,
                                                      std::uint32_t handle, std::int32_t transaction) {
-  const std::uint32_t length = ParameterNumber(*command, 2) & 0xFFFF;
+  CommandReader in(*command);
+  const std::uint32_t length = in.Get<WORD>(2);
   Step step(0x51, 0, 0xFFFFFFFFu, 4 + length);
   if (length > 8) step.refusal = kErrorBadParameter;
-  AppendLittleEndian(step.data, ParameterNumber(*command, 0), 2);
-  AppendLittleEndian(step.data, ParameterNumber(*command, 1), 2);
+  AppendLittleEndian(step.data, in.Get<WORD>(0), 2);
+  AppendLittleEndian(step.data, in.Get<WORD>(1), 2);
   AppendLittleEndian(step.data, length, 2);
+  step.RequireParameters(in);
   return PlainRequest(command, manager, handle, transaction, step, [length](CCommandRoot& c, const Exchange& x) {
     SetReturnNumber(c, 0, x.DeviceCode());
-    SetReturnOctets(c, 1, x.Octets(4, length, false));
+    SetReturnBytes(c, 1, x.Octets(4, length, false));
   });
 }
 
@@ -176,34 +178,40 @@ bool CGatewayTovix2ToKorvelSerialV2::ReadCANFrame(CCommandRoot* command, CLayerM
 
 bool CGatewayTovix2ToKorvelSerialV2::SendLSSFrame(CCommandRoot* command, CLayerManagerBase* manager,
                                                   std::uint32_t handle, std::int32_t transaction) {
+  CommandReader in(*command);
   Step step(0x54, 4, 0xFFFFFFFFu, 4);
-  AppendLittleEndian(step.data, ParameterNumber(*command, 0), 2);
-  const std::vector<BYTE> data = ParameterOctets(*command, 1);
+  AppendLittleEndian(step.data, in.Get<WORD>(0), 2);
+  const std::span<const BYTE> data = in.Bytes(1);
   AppendOctets(step.data, data, std::min<std::size_t>(data.size(), 8));
   step.data.resize(10, 0);
+  step.RequireParameters(in);
   return PlainRequest(command, manager, handle, transaction, step,
                       [](CCommandRoot& c, const Exchange& x) { SetReturnNumber(c, 0, x.DeviceCode()); });
 }
 
 bool CGatewayTovix2ToKorvelSerialV2::ReadLSSFrame(CCommandRoot* command, CLayerManagerBase* manager,
                                                   std::uint32_t handle, std::int32_t transaction) {
+  CommandReader in(*command);
   Step step(0x55, 0, 0xFFFFFFFFu, 12);
-  AppendLittleEndian(step.data, ParameterNumber(*command, 0), 2);
-  AppendLittleEndian(step.data, ParameterNumber(*command, 1), 2);
+  AppendLittleEndian(step.data, in.Get<WORD>(0), 2);
+  AppendLittleEndian(step.data, in.Get<WORD>(1), 2);
+  step.RequireParameters(in);
   return PlainRequest(command, manager, handle, transaction, step, [](CCommandRoot& c, const Exchange& x) {
     SetReturnNumber(c, 0, x.DeviceCode());
-    SetReturnOctets(c, 1, x.Octets(4, 8, false));
+    SetReturnBytes(c, 1, x.Octets(4, 8, false));
   });
 }
 
 bool CGatewayTovix2ToKorvelSerialV2::OpcsHistGetRange(CCommandRoot* command, CLayerManagerBase* manager,
                                                       std::uint32_t handle, std::int32_t transaction) {
-  const std::uint32_t count = ParameterNumber(*command, 0) & 0xFFFF;
-  const std::vector<BYTE> ids = ParameterOctets(*command, 1);
+  CommandReader in(*command);
+  const std::uint32_t count = in.Get<WORD>(0);
+  const std::span<const BYTE> ids = in.Bytes(1);
   Step step(0x80, 0, 0xFFFFFFFFu, 8);
   if (2 * count > ids.size()) step.refusal = kErrorBadParameter;
   AppendLittleEndian(step.data, count, 2);
   if (step.refusal == 0) AppendOctets(step.data, ids, 2 * count);
+  step.RequireParameters(in);
   return PlainRequest(command, manager, handle, transaction, step, [](CCommandRoot& c, const Exchange& x) {
     SetReturnNumber(c, 0, x.DeviceCode());
     SetReturnNumber(c, 1, x.Field(4, 4));
@@ -214,13 +222,15 @@ bool CGatewayTovix2ToKorvelSerialV2::OpcsHistGetRangeResult(CCommandRoot* comman
                                                             std::uint32_t handle, std::int32_t transaction) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  const std::uint32_t size = ParameterNumber(*command, 1) & 0xFFFF;
+  CommandReader in(*command);
+  const std::uint32_t size = in.Get<WORD>(1);
   Step step(0x81, 0, 0xFFFFFFFFu, 4);
-  AppendLittleEndian(step.data, ParameterNumber(*command, 0), 4);
+  AppendLittleEndian(step.data, in.Get<DWORD>(0), 4);
   AppendLittleEndian(step.data, size, 2);
-  AppendLittleEndian(step.data, ParameterNumber(*command, 2), 1);
+  AppendLittleEndian(step.data, in.Get<BYTE>(2), 1);
   // The answer is read into a buffer of the size asked for and the error code.
   step.preset = size + 4;
+  step.RequireParameters(in);
   Exchange exchange;
   bool result = Run(step, 0, manager, handle, transaction, exchange);
   // Fewer history bytes than asked for: the bytes that came are returned, and the step fails.
@@ -229,6 +239,6 @@ bool CGatewayTovix2ToKorvelSerialV2::OpcsHistGetRangeResult(CCommandRoot* comman
   }
   command->SetStatus(result, &exchange.error);
   SetReturnNumber(*command, 0, exchange.DeviceCode());
-  SetReturnOctets(*command, 1, exchange.Octets(4, size, false));
+  SetReturnBytes(*command, 1, exchange.Octets(4, size, false));
   return result;
 }

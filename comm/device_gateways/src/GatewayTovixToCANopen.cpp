@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "comm/devices/commands/DeviceCommands.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 
@@ -10,41 +11,21 @@ using namespace korvel::comm;
 
 namespace {
 
-BYTE Byte(const CCommandRoot& command, std::uint32_t index) {
-  return static_cast<BYTE>(ParameterNumber(command, index));
-}
-WORD Word(const CCommandRoot& command, std::uint32_t index) {
-  return static_cast<WORD>(ParameterNumber(command, index));
-}
 constexpr std::uint32_t Id(std::uint32_t number) { return DeviceCommandId(DeviceFamily::Tovix, number); }
 
 }  // namespace
 
 CGatewayTovixToCANopen::CGatewayTovixToCANopen()
-    : CGatewayDCStoCANopen({kCmdCoInitiateSdoDownload, kCmdCoDownloadSdoSegment, kCmdCoInitiateSdoUpload,
-                            kCmdCoUploadSdoSegment, kCmdCoSendNmtService, kCmdCoSendCanFrame, kCmdCoReadCanFrame,
-                            kCmdCoRequestCanFrame, kCmdCoAbortSdoTransfer}) {
-  CGatewayTovixToCANopen::InitErrorHandling();
-}
+    : CGatewayOf(std::initializer_list<std::uint32_t>{kCmdCoInitiateSdoDownload, kCmdCoDownloadSdoSegment,
+                                                      kCmdCoInitiateSdoUpload, kCmdCoUploadSdoSegment,
+                                                      kCmdCoSendNmtService, kCmdCoSendCanFrame, kCmdCoReadCanFrame,
+                                                      kCmdCoRequestCanFrame, kCmdCoAbortSdoTransfer}) {}
 
 CGatewayTovixToCANopen::~CGatewayTovixToCANopen() = default;
 
-CGateway* CGatewayTovixToCANopen::Clone() {
-  auto* copy = new CGatewayTovixToCANopen;
-  copy->CopyGatewayFrom(*this);
-  return copy;
-}
-
-bool CGatewayTovixToCANopen::InitErrorHandling() {
-  if (m_pErrorHandling == nullptr) return false;
-  SetIdentity(static_cast<std::int32_t>(kLayerDevice), u"GatewayTovixToCANopen");
-  return true;
-}
-
-bool CGatewayTovixToCANopen::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
-                                            std::int32_t transactionHandle) {
+std::span<const CGatewayTovixToCANopen::Row> CGatewayTovixToCANopen::DispatchTable() {
   using Self = CGatewayTovixToCANopen;
-  static constexpr CommandHandler<Self, Road> kHandlers[] = {
+  static constexpr auto kTable = DispatchTableOf<Row>({
       {Id(kDcsSendNMTService), &Self::SendNMTService},
       {Id(kDcsReadObject), &Self::ReadObject},
       {Id(kDcsWriteObject), &Self::WriteObject},
@@ -56,15 +37,21 @@ bool CGatewayTovixToCANopen::ExecuteCommand(CCommandRoot* command, void* target,
       {Id(kDcsSendCANFrame), &Self::SendCANFrame},
       {Id(kDcsRequestCANFrame), &Self::RequestCANFrame},
       {Id(kDcsReadCANFrame), &Self::ReadCANFrame},
-  };
-  return Dispatch(kHandlers, command, target, argument, transactionHandle);
+  });
+  return kTable.Rows();
 }
 
-void CGatewayTovixToCANopen::StartTransfer(const CCommandRoot& command) {
-  m_wIndex = Word(command, 1);
-  m_uSubIndex = Byte(command, 2);
-  m_uNodeId = Byte(command, 3);
+bool CGatewayTovixToCANopen::StartTransfer(const CCommandRoot& command) {
+  CommandReader in(command);
+  const WORD index = in.Get<WORD>(1);
+  const BYTE subIndex = in.Get<BYTE>(2);
+  const BYTE node = in.Get<BYTE>(3);
+  if (!in.Ok()) return false;
+  m_wIndex = index;
+  m_uSubIndex = subIndex;
+  m_uNodeId = node;
   m_bToggle = false;
+  return true;
 }
 
 void CGatewayTovixToCANopen::AbortTransfer(Road road, DWORD abortCode) {
@@ -75,9 +62,12 @@ void CGatewayTovixToCANopen::AbortTransfer(Road road, DWORD abortCode) {
 bool CGatewayTovixToCANopen::SendNMTService(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
+  CommandReader in(*command);
+  const auto node = static_cast<BYTE>(in.Get<WORD>(1));
+  const auto specifier = static_cast<BYTE>(in.Get<WORD>(2));
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
-  const bool result =
-      SendNmtService(road.manager, road.handle, road.transaction, Byte(*command, 2), Byte(*command, 1), &error);
+  const bool result = SendNmtService(road.manager, road.handle, road.transaction, specifier, node, &error);
   SetReturnNumber(*command, 0, error.GetErrorCode());
   return Finish(lock, command, result, error, true);
 }
@@ -85,9 +75,11 @@ bool CGatewayTovixToCANopen::SendNMTService(CCommandRoot* command, Road road) {
 bool CGatewayTovixToCANopen::ReadObject(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  const WORD index = Word(*command, 1);
-  const BYTE subIndex = Byte(*command, 2);
-  const SdoChannel channel = Channel(Byte(*command, 3));
+  CommandReader in(*command);
+  const WORD index = in.Get<WORD>(1);
+  const BYTE subIndex = in.Get<BYTE>(2);
+  const SdoChannel channel = Channel(in.Get<BYTE>(3));
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   UploadAnswer answer;
   bool result =
@@ -99,14 +91,19 @@ bool CGatewayTovixToCANopen::ReadObject(CCommandRoot* command, Road road) {
     result = RaiseError(&error, kErrorInternal);
   }
   SetReturnNumber(*command, 0, answer.abortCode);
-  SetReturnOctets(*command, 1, std::vector<BYTE>(answer.data.begin(), answer.data.end()));
+  SetReturnBytes(*command, 1, answer.data);
   return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovixToCANopen::WriteObject(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  const std::vector<BYTE> value = ParameterOctets(*command, 4);
+  CommandReader in(*command);
+  const WORD index = in.Get<WORD>(1);
+  const BYTE subIndex = in.Get<BYTE>(2);
+  const BYTE node = in.Get<BYTE>(3);
+  const std::span<const BYTE> value = in.Bytes(4);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   DWORD code = 0;
   bool result = false;
@@ -116,8 +113,8 @@ bool CGatewayTovixToCANopen::WriteObject(CCommandRoot* command, Road road) {
   } else {
     std::array<BYTE, 4> data{};
     std::copy(value.begin(), value.end(), data.begin());
-    result = InitiateSdoDownload(road.manager, road.handle, road.transaction, Channel(Byte(*command, 3)), true, false,
-                                 Word(*command, 1), Byte(*command, 2), data, &code, &error);
+    result = InitiateSdoDownload(road.manager, road.handle, road.transaction, Channel(node), true, false, index,
+                                 subIndex, data, &code, &error);
     result = SdoResult(result, code, &error);
   }
   SetReturnNumber(*command, 0, code);
@@ -127,7 +124,7 @@ bool CGatewayTovixToCANopen::WriteObject(CCommandRoot* command, Road road) {
 bool CGatewayTovixToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  StartTransfer(*command);
+  if (!StartTransfer(*command)) return FinishRefused(lock, command);
   CErrorInfo error;
   UploadAnswer answer;
   bool result = InitiateSdoUpload(road.manager, road.handle, road.transaction, Channel(m_uNodeId), m_wIndex,
@@ -138,16 +135,16 @@ bool CGatewayTovixToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road r
     result = RaiseError(&error, kErrorInternal);
   }
   SetReturnNumber(*command, 0, answer.abortCode);
-  SetReturnNumber(*command, 1, ReadLittleEndian(std::vector<BYTE>(answer.data.begin(), answer.data.end()), 0, 4));
+  SetReturnNumber(*command, 1, ReadLittleEndian(answer.data, 0, 4));
   return Finish(lock, command, result, error, !result);
 }
 
 bool CGatewayTovixToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  StartTransfer(*command);
+  DWORD length = 0;
+  if (!Get(*command, 4, &length) || !StartTransfer(*command)) return FinishRefused(lock, command);
   std::array<BYTE, 4> size{};
-  const std::uint32_t length = ParameterNumber(*command, 4);
   for (std::size_t i = 0; i < 4; ++i) size[i] = static_cast<BYTE>(length >> (8 * i));
   CErrorInfo error;
   DWORD code = 0;
@@ -175,17 +172,19 @@ bool CGatewayTovixToCANopen::SegmentRead(CCommandRoot* command, Road road) {
   }
   SetReturnNumber(*command, 0, answer.abortCode);
   SetReturnNumber(*command, 1, static_cast<BYTE>(count | (answer.noMoreSegments ? 0x80 : 0x00)));
-  SetReturnOctets(*command, 2, std::vector<BYTE>(answer.data.begin(), answer.data.begin() + count));
+  SetReturnBytes(*command, 2, std::span(answer.data).first(count));
   return Finish(lock, command, result, error, !result || answer.noMoreSegments);
 }
 
 bool CGatewayTovixToCANopen::SegmentWrite(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Resume(command)) return false;
-  const BYTE control = Byte(*command, 1);
+  CommandReader in(*command);
+  const BYTE control = in.Get<BYTE>(1);
+  const std::span<const BYTE> bytes = in.Bytes(2);
+  if (!in.Ok()) return FinishRefused(lock, command);
   const BYTE count = control & 0x7F;
   const bool last = (control & 0x80) != 0;
-  const std::vector<BYTE> bytes = ParameterOctets(*command, 2);
   CErrorInfo error;
   DWORD code = 0;
   bool result = false;
@@ -216,9 +215,14 @@ bool CGatewayTovixToCANopen::AbortSegmentedTransfer(CCommandRoot* command, Road 
   // comes in at once.
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
+  CommandReader in(*command);
+  const auto node = static_cast<BYTE>(in.Get<WORD>(0));
+  const WORD index = in.Get<WORD>(1);
+  const BYTE subIndex = in.Get<BYTE>(2);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
-  if (AbortSdoTransfer(road.manager, road.handle, road.transaction, Channel(Byte(*command, 0)).clientServer,
-                       Word(*command, 1), Byte(*command, 2), kSdoAbortGeneral, &error)) {
+  if (AbortSdoTransfer(road.manager, road.handle, road.transaction, Channel(node).clientServer, index, subIndex,
+                       kSdoAbortGeneral, &error)) {
     error.SetErrorCode(kSdoAbortGeneral);
   }
   return Finish(lock, command, false, error, true);
@@ -227,15 +231,18 @@ bool CGatewayTovixToCANopen::AbortSegmentedTransfer(CCommandRoot* command, Road 
 bool CGatewayTovixToCANopen::SendCANFrame(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  const std::uint32_t length = std::min<std::uint32_t>(Word(*command, 2), kCanFrameMaxData);
-  std::vector<BYTE> data = ParameterOctets(*command, 3);
+  CommandReader in(*command);
+  const WORD cobId = in.Get<WORD>(1);
+  const std::uint32_t length = std::min<std::uint32_t>(in.Get<WORD>(2), kCanFrameMaxData);
+  const std::span<const BYTE> given = in.Bytes(3);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   bool result = false;
-  if (length > data.size()) {
+  if (length > given.size()) {
     result = RaiseError(&error, kErrorBadParameter);
   } else {
-    data.resize(length);
-    result = SendCanFrame(road.manager, road.handle, road.transaction, Word(*command, 1), data, &error);
+    const std::vector<BYTE> data(given.begin(), given.begin() + length);
+    result = SendCanFrame(road.manager, road.handle, road.transaction, cobId, data, &error);
   }
   SetReturnNumber(*command, 0, error.GetErrorCode());
   return Finish(lock, command, result, error, true);
@@ -244,23 +251,30 @@ bool CGatewayTovixToCANopen::SendCANFrame(CCommandRoot* command, Road road) {
 bool CGatewayTovixToCANopen::RequestCANFrame(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
+  CommandReader in(*command);
+  const WORD cobId = in.Get<WORD>(1);
+  const WORD length = in.Get<WORD>(2);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   std::vector<BYTE> data;
-  const bool result =
-      RequestCanFrame(road.manager, road.handle, road.transaction, Word(*command, 1), Word(*command, 2), &data, &error);
+  const bool result = RequestCanFrame(road.manager, road.handle, road.transaction, cobId, length, &data, &error);
   SetReturnNumber(*command, 0, error.GetErrorCode());
-  SetReturnOctets(*command, 1, data);
+  SetReturnBytes(*command, 1, data);
   return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovixToCANopen::ReadCANFrame(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
+  CommandReader in(*command);
+  const WORD cobId = in.Get<WORD>(1);
+  const WORD length = in.Get<WORD>(2);
+  const DWORD timeout = in.Get<DWORD>(3);
+  if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   std::vector<BYTE> data;
-  const bool result = ReadCanFrame(road.manager, road.handle, road.transaction, Word(*command, 1), Word(*command, 2),
-                                   ParameterNumber(*command, 3), &data, &error);
+  const bool result = ReadCanFrame(road.manager, road.handle, road.transaction, cobId, length, timeout, &data, &error);
   SetReturnNumber(*command, 0, error.GetErrorCode());
-  SetReturnOctets(*command, 1, data);
+  SetReturnBytes(*command, 1, data);
   return Finish(lock, command, result, error, true);
 }

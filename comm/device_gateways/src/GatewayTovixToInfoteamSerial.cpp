@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "comm/devices/commands/DeviceCommands.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerManagerBase.h"
@@ -14,27 +15,12 @@ namespace {
 
 constexpr std::uint32_t Id(std::uint32_t number) { return DeviceCommandId(DeviceFamily::Tovix, number); }
 
-BYTE Byte(const CCommandRoot& command, std::uint32_t index) {
-  return static_cast<BYTE>(ParameterNumber(command, index));
-}
-
 // The chunk fields of a package of `size` bytes sent as one chunk.
 void SetChunk(CCommandRoot& command, std::uint32_t size) {
-  const auto chunkSize = static_cast<WORD>(size);
-  const BYTE last = 0xFF;
-  const DWORD checksum = 0;
-  command.SetParameterData(kItPackageSize, &size, 4);
-  command.SetParameterData(kItChunkSize, &chunkSize, 2);
-  command.SetParameterData(kItLastChunkFlag, &last, 1);
-  command.SetParameterData(kItChecksum, &checksum, 4);
-}
-
-std::vector<BYTE> Returned(const CCommandRoot& command, std::uint32_t index) {
-  std::vector<BYTE> bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) {
-    command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  }
-  return bytes;
+  Set(command, kItPackageSize, size);
+  Set(command, kItChunkSize, static_cast<WORD>(size));
+  Set<BYTE>(command, kItLastChunkFlag, 0xFF);
+  Set<DWORD>(command, kItChecksum, 0);
 }
 
 }  // namespace
@@ -61,7 +47,6 @@ CGatewayTovixToInfoteamSerial::CGatewayTovixToInfoteamSerial() {
     m_pChunk = std::move(commands[3]);
     m_pReceive = std::move(commands[4]);
   }
-  CGatewayTovixToInfoteamSerial::InitErrorHandling();
 }
 
 CGatewayTovixToInfoteamSerial::~CGatewayTovixToInfoteamSerial() {
@@ -71,18 +56,6 @@ CGatewayTovixToInfoteamSerial::~CGatewayTovixToInfoteamSerial() {
   m_pPackage.reset();
   m_pAbort.reset();
   m_pRequest.reset();
-}
-
-CGateway* CGatewayTovixToInfoteamSerial::Clone() {
-  auto* copy = new CGatewayTovixToInfoteamSerial;
-  copy->CopyGatewayFrom(*this);
-  return copy;
-}
-
-bool CGatewayTovixToInfoteamSerial::InitErrorHandling() {
-  if (m_pErrorHandling == nullptr) return false;
-  SetIdentity(static_cast<std::int32_t>(kLayerDevice), u"GatewayTovixToInfoteamSerial");
-  return true;
 }
 
 bool CGatewayTovixToInfoteamSerial::CopyLayerParameters(CCommandRoot* command) {
@@ -98,10 +71,9 @@ bool CGatewayTovixToInfoteamSerial::CopyLayerParameters(CCommandRoot* command) {
   return true;
 }
 
-bool CGatewayTovixToInfoteamSerial::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
-                                                   std::int32_t transactionHandle) {
+std::span<const CGatewayTovixToInfoteamSerial::Row> CGatewayTovixToInfoteamSerial::DispatchTable() {
   using Self = CGatewayTovixToInfoteamSerial;
-  static constexpr CommandHandler<Self, Road> kHandlers[] = {
+  static constexpr auto kTable = DispatchTableOf<Row>({
       {Id(kDcsSendNMTService), &Self::SendNMTService},
       {Id(kDcsReadObject), &Self::ReadObject},
       {Id(kDcsWriteObject), &Self::WriteObject},
@@ -118,8 +90,8 @@ bool CGatewayTovixToInfoteamSerial::ExecuteCommand(CCommandRoot* command, void* 
       {Id(kDcsLogin), &Self::Login},
       {Id(kDcsLogout), &Self::Logout},
       {Id(kDcsSetState), &Self::SetState},
-  };
-  return Dispatch(kHandlers, command, target, argument, transactionHandle);
+  });
+  return kTable.Rows();
 }
 
 bool CGatewayTovixToInfoteamSerial::SendInfoteamRequest(CLayerManagerBase* manager, std::uint32_t handle,
@@ -133,13 +105,13 @@ bool CGatewayTovixToInfoteamSerial::SendInfoteamRequest(CLayerManagerBase* manag
   CCommand_PS_InfoteamSerial& request = *m_pRequest;
   request.ClearStatus();
   SetChunk(request, static_cast<std::uint32_t>(payload.size() + 2));
-  const BYTE type = kInfoteamRequestType;
-  request.SetParameterData(kItPackageType, &type, 1);
-  request.SetParameterData(kItOpCode, &opCode, 1);
-  request.SetParameterData(kItRequestData, payload.data(), static_cast<std::uint32_t>(payload.size()));
-  request.SetParameterData(kItKeepLock, &keepLock, 1);
+  Set<BYTE>(request, kItPackageType, kInfoteamRequestType);
+  Set(request, kItOpCode, opCode);
+  SetBytes(request, kItRequestData, payload);
+  Set(request, kItKeepLock, keepLock);
   const bool result = manager->ExecuteCommand(&request, handle, transaction);
-  *answer = Returned(request, kItReturnRequestData);
+  const std::span<const BYTE> answered = GetReturnBytes(request, kItReturnRequestData);
+  answer->assign(answered.begin(), answered.end());
   if (error != nullptr && !request.GetErrorInfo(error)) error->Reset();
   return result;
 }
@@ -154,10 +126,11 @@ bool CGatewayTovixToInfoteamSerial::SendInfoteamPackage(CLayerManagerBase* manag
   CCommand_PS_InfoteamSerial& package = *m_pPackage;
   package.ClearStatus();
   SetChunk(package, static_cast<std::uint32_t>(payload.size()));
-  package.SetParameterData(kItData, payload.data(), static_cast<std::uint32_t>(payload.size()));
+  SetBytes(package, kItData, payload);
   package.SetContextValue(timeout);
   const bool result = manager->ExecuteCommand(&package, handle, transaction);
-  *answer = Returned(package, kItReturnData);
+  const std::span<const BYTE> answered = GetReturnBytes(package, kItReturnData);
+  answer->assign(answered.begin(), answered.end());
   if (error != nullptr && !package.GetErrorInfo(error)) error->Reset();
   return result;
 }
@@ -200,12 +173,12 @@ bool CGatewayTovixToInfoteamSerial::EndTransfer(CCommandLock& lock, CCommandRoot
   return Finish(lock, command, result, error, true);
 }
 
-std::vector<BYTE> CGatewayTovixToInfoteamSerial::ObjectPayload(const CCommandRoot& command) {
+std::vector<BYTE> CGatewayTovixToInfoteamSerial::ObjectPayload(CommandReader& in) {
   std::vector<BYTE> payload;
-  AppendLittleEndian(payload, ParameterNumber(command, 0), 1);
-  AppendLittleEndian(payload, ParameterNumber(command, 1), 2);
-  AppendLittleEndian(payload, ParameterNumber(command, 2), 1);
-  AppendLittleEndian(payload, ParameterNumber(command, 3), 1);
+  AppendLittleEndian(payload, in.Get<BYTE>(0), 1);
+  AppendLittleEndian(payload, in.Get<WORD>(1), 2);
+  AppendLittleEndian(payload, in.Get<BYTE>(2), 1);
+  AppendLittleEndian(payload, in.Get<BYTE>(3), 1);
   return payload;
 }
 
@@ -214,26 +187,31 @@ std::vector<BYTE> CGatewayTovixToInfoteamSerial::ObjectPayload(const CCommandRoo
 bool CGatewayTovixToInfoteamSerial::ReadObject(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
+  CommandReader in(*command);
+  const std::vector<BYTE> payload = ObjectPayload(in);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
-  const bool result = Exchange(road, 0x10, ObjectPayload(*command), 0, 8, 8, true, true, answer);
+  const bool result = Exchange(road, 0x10, payload, 0, 8, 8, true, true, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
   std::vector<BYTE> value;
   AppendLittleEndian(value, answer.Field(4, 4), 4);
-  SetReturnOctets(*command, 1, value);
+  SetReturnBytes(*command, 1, value);
   return Finish(lock, command, result, answer.error, true);
 }
 
 bool CGatewayTovixToInfoteamSerial::WriteObject(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  const std::vector<BYTE> value = ParameterOctets(*command, 4);
+  CommandReader in(*command);
+  std::vector<BYTE> payload = ObjectPayload(in);
+  const std::span<const BYTE> value = in.Bytes(4);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   bool result = false;
   if (value.size() > 4) {
     // One request carries 4 value bytes; a longer object goes in segments, never cut short.
     result = RaiseError(&answer.error, kErrorBadParameter);
   } else {
-    std::vector<BYTE> payload = ObjectPayload(*command);
     AppendOctets(payload, value, 4);
     result = Exchange(road, 0x11, payload, 0, 4, 4, false, false, answer);
   }
@@ -244,9 +222,11 @@ bool CGatewayTovixToInfoteamSerial::WriteObject(CCommandRoot* command, Road road
 bool CGatewayTovixToInfoteamSerial::SendNMTService(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  std::vector<BYTE> payload{Byte(*command, 0)};
-  AppendLittleEndian(payload, ParameterNumber(*command, 1), 2);
-  AppendLittleEndian(payload, ParameterNumber(*command, 2), 2);
+  CommandReader in(*command);
+  std::vector<BYTE> payload{in.Get<BYTE>(0)};
+  AppendLittleEndian(payload, in.Get<WORD>(1), 2);
+  AppendLittleEndian(payload, in.Get<WORD>(2), 2);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   const bool result = Exchange(road, 0x0E, payload, 0, 4, 4, false, false, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
@@ -256,15 +236,19 @@ bool CGatewayTovixToInfoteamSerial::SendNMTService(CCommandRoot* command, Road r
 bool CGatewayTovixToInfoteamSerial::SendCANFrame(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  const std::uint32_t length = std::min<std::uint32_t>(ParameterNumber(*command, 2) & 0xFFFF, 8);
-  const std::vector<BYTE> data = ParameterOctets(*command, 3);
+  CommandReader in(*command);
+  const BYTE port = in.Get<BYTE>(0);
+  const WORD cobId = in.Get<WORD>(1);
+  const std::uint32_t length = std::min<std::uint32_t>(in.Get<WORD>(2), 8);
+  const std::span<const BYTE> data = in.Bytes(3);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   bool result = false;
   if (length > data.size()) {
     result = RaiseError(&answer.error, kErrorBadParameter);
   } else {
-    std::vector<BYTE> payload{Byte(*command, 0)};
-    AppendLittleEndian(payload, ParameterNumber(*command, 1), 2);
+    std::vector<BYTE> payload{port};
+    AppendLittleEndian(payload, cobId, 2);
     AppendLittleEndian(payload, length, 2);
     AppendOctets(payload, data, length);
     payload.resize(13, 0);
@@ -278,9 +262,11 @@ bool CGatewayTovixToInfoteamSerial::RequestCANFrame(CCommandRoot* command, Road 
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
   // "ReadCANFrame" asks the same way; its time-out is the stack's.
-  const std::uint32_t length = std::min<std::uint32_t>(ParameterNumber(*command, 2) & 0xFFFF, 8);
-  std::vector<BYTE> payload{Byte(*command, 0)};
-  AppendLittleEndian(payload, ParameterNumber(*command, 1), 2);
+  CommandReader in(*command);
+  std::vector<BYTE> payload{in.Get<BYTE>(0)};
+  AppendLittleEndian(payload, in.Get<WORD>(1), 2);
+  const std::uint32_t length = std::min<std::uint32_t>(in.Get<WORD>(2), 8);
+  if (!in.Ok()) return FinishRefused(lock, command);
   AppendLittleEndian(payload, length, 2);
   payload.resize(54, 0);
   Answer answer;
@@ -289,15 +275,17 @@ bool CGatewayTovixToInfoteamSerial::RequestCANFrame(CCommandRoot* command, Road 
   std::vector<BYTE> data =
       answer.data.size() >= 12 ? std::vector<BYTE>(answer.data.begin() + 4, answer.data.end()) : std::vector<BYTE>{};
   data.resize(length, 0);
-  SetReturnOctets(*command, 1, data);
+  SetReturnBytes(*command, 1, data);
   return Finish(lock, command, result, answer.error, true);
 }
 
 bool CGatewayTovixToInfoteamSerial::SendLSSFrame(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  std::vector<BYTE> payload{Byte(*command, 0)};
-  AppendOctets(payload, ParameterOctets(*command, 1), 8);
+  CommandReader in(*command);
+  std::vector<BYTE> payload{in.Get<BYTE>(0)};
+  AppendOctets(payload, in.Bytes(1), 8);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   const bool result = Exchange(road, 0x30, payload, 0, 4, 4, false, false, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
@@ -307,23 +295,27 @@ bool CGatewayTovixToInfoteamSerial::SendLSSFrame(CCommandRoot* command, Road roa
 bool CGatewayTovixToInfoteamSerial::ReadLSSFrame(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  std::vector<BYTE> payload{Byte(*command, 0)};
-  AppendLittleEndian(payload, ParameterNumber(*command, 1), 2);
+  CommandReader in(*command);
+  std::vector<BYTE> payload{in.Get<BYTE>(0)};
+  AppendLittleEndian(payload, in.Get<WORD>(1), 2);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   const bool result = Exchange(road, 0x31, payload, 0, 12, 12, true, true, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
   std::vector<BYTE> data =
       answer.data.size() >= 12 ? std::vector<BYTE>(answer.data.begin() + 4, answer.data.end()) : std::vector<BYTE>{};
   data.resize(8, 0);
-  SetReturnOctets(*command, 1, data);
+  SetReturnBytes(*command, 1, data);
   return Finish(lock, command, result, answer.error, true);
 }
 
 // ---- device control ----
 
-bool CGatewayTovixToInfoteamSerial::DeviceControl(CCommandRoot* command, Road road, const std::vector<BYTE>& payload) {
+bool CGatewayTovixToInfoteamSerial::DeviceControl(CCommandRoot* command, Road road, const std::vector<BYTE>& payload,
+                                                  const CommandReader& parameters) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
+  if (!parameters.Ok()) return FinishRefused(lock, command);
   std::vector<BYTE> answer;
   CErrorInfo error;
   bool result = SendInfoteamPackage(road.manager, road.handle, road.transaction, payload, command->GetContextValue(),
@@ -342,17 +334,20 @@ bool CGatewayTovixToInfoteamSerial::DeviceControl(CCommandRoot* command, Road ro
 }
 
 bool CGatewayTovixToInfoteamSerial::Login(CCommandRoot* command, Road road) {
+  CommandReader in(*command);
   std::vector<BYTE> payload{0x01, 0x01, 0x02};
-  AppendLittleEndian(payload, ParameterNumber(*command, 0), 2);
-  return DeviceControl(command, road, payload);
+  AppendLittleEndian(payload, in.Get<WORD>(0), 2);
+  return DeviceControl(command, road, payload, in);
 }
 
 bool CGatewayTovixToInfoteamSerial::Logout(CCommandRoot* command, Road road) {
-  return DeviceControl(command, road, {0x01, 0x01, 0x00});
+  return DeviceControl(command, road, {0x01, 0x01, 0x00}, CommandReader(*command));
 }
 
 bool CGatewayTovixToInfoteamSerial::SetState(CCommandRoot* command, Road road) {
-  return DeviceControl(command, road, {0x01, 0x07, 0x01, Byte(*command, 0)});
+  CommandReader in(*command);
+  const BYTE run = in.Get<BYTE>(0);
+  return DeviceControl(command, road, {0x01, 0x07, 0x01, run}, in);
 }
 
 // ---- segmented transfers ----
@@ -360,8 +355,11 @@ bool CGatewayTovixToInfoteamSerial::SetState(CCommandRoot* command, Road road) {
 bool CGatewayTovixToInfoteamSerial::InitiateSegmentedRead(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
+  CommandReader in(*command);
+  const std::vector<BYTE> payload = ObjectPayload(in);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
-  const bool result = Exchange(road, 0x12, ObjectPayload(*command), 1, 8, 8, true, false, answer);
+  const bool result = Exchange(road, 0x12, payload, 1, 8, 8, true, false, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
   SetReturnNumber(*command, 1, answer.Field(4, 4));
   if (!result) return EndTransfer(lock, command, road, result, answer.error);
@@ -371,8 +369,10 @@ bool CGatewayTovixToInfoteamSerial::InitiateSegmentedRead(CCommandRoot* command,
 bool CGatewayTovixToInfoteamSerial::InitiateSegmentedWrite(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  std::vector<BYTE> payload = ObjectPayload(*command);
-  AppendLittleEndian(payload, ParameterNumber(*command, 4), 4);
+  CommandReader in(*command);
+  std::vector<BYTE> payload = ObjectPayload(in);
+  AppendLittleEndian(payload, in.Get<DWORD>(4), 4);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   const bool result = Exchange(road, 0x13, payload, 1, 4, 4, false, false, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
@@ -383,9 +383,12 @@ bool CGatewayTovixToInfoteamSerial::InitiateSegmentedWrite(CCommandRoot* command
 bool CGatewayTovixToInfoteamSerial::SegmentRead(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Resume(command)) return false;
+  CommandReader in(*command);
+  const BYTE port = in.Get<BYTE>(0);
+  if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   // A 4-byte answer: no data in this segment, the transfer still open.
-  const bool result = Exchange(road, 0x14, {Byte(*command, 0)}, 1, 5, 132, true, false, answer);
+  const bool result = Exchange(road, 0x14, {port}, 1, 5, 132, true, false, answer);
   auto control = static_cast<BYTE>(answer.Field(4, 1));
   const std::size_t received = answer.data.size() > 5 ? answer.data.size() - 5 : 0;
   // A segment that carries fewer bytes than its control byte announces is reported as it came.
@@ -394,7 +397,7 @@ bool CGatewayTovixToInfoteamSerial::SegmentRead(CCommandRoot* command, Road road
   SetReturnNumber(*command, 1, control);
   std::vector<BYTE> data;
   if ((control & 0x7F) != 0) data.assign(answer.data.begin() + 5, answer.data.begin() + 5 + (control & 0x7F));
-  SetReturnOctets(*command, 2, data);
+  SetReturnBytes(*command, 2, data);
   if (!result || (control & 0x80) != 0) return EndTransfer(lock, command, road, result, answer.error);
   return Finish(lock, command, result, answer.error, false);
 }
@@ -402,15 +405,18 @@ bool CGatewayTovixToInfoteamSerial::SegmentRead(CCommandRoot* command, Road road
 bool CGatewayTovixToInfoteamSerial::SegmentWrite(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Resume(command)) return false;
-  const BYTE control = Byte(*command, 1);
+  CommandReader in(*command);
+  const BYTE port = in.Get<BYTE>(0);
+  const BYTE control = in.Get<BYTE>(1);
+  const std::span<const BYTE> data = in.Bytes(2);
+  if (!in.Ok()) return FinishRefused(lock, command);
   const std::size_t count = control & 0x7F;
-  const std::vector<BYTE> data = ParameterOctets(*command, 2);
   Answer answer;
   bool result = false;
   if (count > data.size()) {
     result = RaiseError(&answer.error, kErrorBadParameter);
   } else {
-    std::vector<BYTE> payload{Byte(*command, 0), control};
+    std::vector<BYTE> payload{port, control};
     AppendOctets(payload, data, count);
     result = Exchange(road, 0x15, payload, 1, 4, 4, false, false, answer);
   }

@@ -2,6 +2,7 @@
 
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/framework/core/CommandCatalogue.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 
 using namespace korvel::comm;
@@ -11,36 +12,23 @@ namespace {
 constexpr std::uint32_t Id(std::uint32_t number) { return DeviceCommandId(DeviceFamily::Vantra, number); }
 
 // Node, index and sub-index from parameters 0, 1 and 2: the address every object request leads with.
-std::vector<BYTE> ObjectAddress(const CCommandRoot& command) {
+std::vector<BYTE> ObjectAddress(CommandReader& in) {
   std::vector<BYTE> data;
-  AppendLittleEndian(data, ParameterNumber(command, 0), 1);
-  AppendLittleEndian(data, ParameterNumber(command, 1), 2);
-  AppendLittleEndian(data, ParameterNumber(command, 2), 1);
+  AppendLittleEndian(data, in.Get<BYTE>(0), 1);
+  AppendLittleEndian(data, in.Get<WORD>(1), 2);
+  AppendLittleEndian(data, in.Get<BYTE>(2), 1);
   return data;
 }
 
 }  // namespace
 
-CGatewayVantraToKorvelSerialV2::CGatewayVantraToKorvelSerialV2() {
-  CGatewayVantraToKorvelSerialV2::InitErrorHandling();
-}
+CGatewayVantraToKorvelSerialV2::CGatewayVantraToKorvelSerialV2() = default;
 
 CGatewayVantraToKorvelSerialV2::~CGatewayVantraToKorvelSerialV2() = default;
 
-CGateway* CGatewayVantraToKorvelSerialV2::Clone() {
-  auto* copy = new CGatewayVantraToKorvelSerialV2;
-  copy->CopyGatewayFrom(*this);
-  return copy;
-}
-
-bool CGatewayVantraToKorvelSerialV2::InitErrorHandling() { return SetProducer(u"GatewayVantraToKorvelSerialV2"); }
-
-bool CGatewayVantraToKorvelSerialV2::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
-                                                    std::int32_t transactionHandle) {
-  CLayerManagerBase* manager = nullptr;
-  if (!AcceptSerialV2Command(command, target, &manager)) return false;
+std::span<const CGatewayVantraToKorvelSerialV2::Row> CGatewayVantraToKorvelSerialV2::DispatchTable() {
   using Self = CGatewayVantraToKorvelSerialV2;
-  static constexpr CommandHandler<Self, CLayerManagerBase*, std::uint32_t, std::int32_t> kHandlers[] = {
+  static constexpr auto kTable = DispatchTableOf<Row>({
       {Id(kDcsReadObject), &Self::ReadObject},
       {Id(kDcsWriteObject), &Self::WriteObject},
       {Id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
@@ -48,37 +36,43 @@ bool CGatewayVantraToKorvelSerialV2::ExecuteCommand(CCommandRoot* command, void*
       {Id(kDcsSegmentRead), &Self::SegmentRead},
       {Id(kDcsSegmentWrite), &Self::SegmentWrite},
       {Id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
-  };
-  return DispatchCommand<Self>(kHandlers, *this, command, manager, HandleFromArgument(argument), transactionHandle);
+  });
+  return kTable.Rows();
 }
 
 bool CGatewayVantraToKorvelSerialV2::ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                                 std::int32_t transaction) {
   // "objectLength" (parameter 3) is not sent: every object answer carries 4 bytes.
+  CommandReader in(*command);
   Step step(0x60, 8, 8, 8);
-  step.data = ObjectAddress(*command);
+  step.data = ObjectAddress(in);
+  step.RequireParameters(in);
   return PlainRequest(command, manager, handle, transaction, step, [](CCommandRoot& c, const Exchange& x) {
     SetReturnNumber(c, 0, x.DeviceCode());
-    SetReturnOctets(c, 1, x.Octets(4, 4, true));
+    SetReturnBytes(c, 1, x.Octets(4, 4, true));
   });
 }
 
 bool CGatewayVantraToKorvelSerialV2::WriteObject(CCommandRoot* command, CLayerManagerBase* manager,
                                                  std::uint32_t handle, std::int32_t transaction) {
+  CommandReader in(*command);
   Step step(0x68, 4, 4, 4);
-  step.data = ObjectAddress(*command);
-  const std::uint32_t length = ParameterNumber(*command, 4);
+  step.data = ObjectAddress(in);
+  const DWORD length = in.Get<DWORD>(4);
   // One request carries 4 value bytes; a longer object goes in segments, never cut short.
   if (length > 4) step.refusal = kErrorBadParameter;
-  AppendExpeditedValue(step.data, ParameterOctets(*command, 3), length);
+  AppendExpeditedValue(step.data, in.Bytes(3), length);
+  step.RequireParameters(in);
   return PlainRequest(command, manager, handle, transaction, step,
                       [](CCommandRoot& c, const Exchange& x) { SetReturnNumber(c, 0, x.DeviceCode()); });
 }
 
 bool CGatewayVantraToKorvelSerialV2::InitiateSegmentedRead(CCommandRoot* command, CLayerManagerBase* manager,
                                                            std::uint32_t handle, std::int32_t transaction) {
+  CommandReader in(*command);
   Step step(0x61, 8, 8, 8);
-  step.data = ObjectAddress(*command);
+  step.data = ObjectAddress(in);
+  step.RequireParameters(in);
   return InitiateTransfer(command, manager, handle, transaction, step, [](CCommandRoot& c, const Exchange& x) {
     SetReturnNumber(c, 0, x.DeviceCode());
     SetReturnNumber(c, 1, x.Field(4, 4));
@@ -87,9 +81,11 @@ bool CGatewayVantraToKorvelSerialV2::InitiateSegmentedRead(CCommandRoot* command
 
 bool CGatewayVantraToKorvelSerialV2::InitiateSegmentedWrite(CCommandRoot* command, CLayerManagerBase* manager,
                                                             std::uint32_t handle, std::int32_t transaction) {
+  CommandReader in(*command);
   Step step(0x69, 4, 4, 4);
-  step.data = ObjectAddress(*command);
-  AppendLittleEndian(step.data, ParameterNumber(*command, 3), 4);
+  step.data = ObjectAddress(in);
+  AppendLittleEndian(step.data, in.Get<DWORD>(3), 4);
+  step.RequireParameters(in);
   return InitiateTransfer(command, manager, handle, transaction, step,
                           [](CCommandRoot& c, const Exchange& x) { SetReturnNumber(c, 0, x.DeviceCode()); });
 }
@@ -98,8 +94,10 @@ bool CGatewayVantraToKorvelSerialV2::SegmentRead(CCommandRoot* command, CLayerMa
                                                  std::uint32_t handle, std::int32_t transaction) {
   // The layer above puts the control byte (toggle in bit 0) at position 1, whatever the definition
   // calls that position; the second byte is position 2 (0 when the command has none).
-  return FlagSegmentRead(command, manager, handle, transaction, 0x62, static_cast<BYTE>(ParameterNumber(*command, 1)),
-                         static_cast<BYTE>(ParameterNumber(*command, 2)));
+  CommandReader in(*command);
+  const BYTE control = in.Get<BYTE>(1);
+  const BYTE second = in.GetOr<BYTE>(2, 0);
+  return FlagSegmentRead(command, manager, handle, transaction, 0x62, control, second, in);
 }
 
 bool CGatewayVantraToKorvelSerialV2::SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager,

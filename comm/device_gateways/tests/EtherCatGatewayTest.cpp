@@ -6,6 +6,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <map>
@@ -19,6 +20,7 @@
 #include "comm/device_gateways/GatewayBrontalToEtherCAT.h"
 #include "comm/device_gateways/GatewayLirak3ToEtherCAT.h"
 #include "comm/devices/commands/DeviceCommands.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/JournalEvents.h"
@@ -29,10 +31,13 @@
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/ethercat/EtherCATCommands.h"
 #include "comm/protocols/ethercat/GatewayEtherCATToSocket.h"
+#include "platform/system/clock.h"
 #include "testing/ethercat_slave/EtherCatSlave.h"
+#include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;
 using korvel::testing::SlaveEmulator;
+using korvel::testing::ToBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -53,7 +58,8 @@ class LoopbackInterfaces : public CInterfaceManager {
 };
 
 // The protocol stack behind one handle: the protocol layer's EtherCAT gateway on the loopback socket. It
-// tells its time-out when asked and notes the time-out and id of every protocol command it runs.
+// tells its time-out when asked and notes the time-out and id of every protocol command it runs; its
+// clock is the gateway's too.
 class LoopbackStack : public CProtocolStackManagerBase {
  public:
   explicit LoopbackStack(CGatewaySocketToSocketLib* socket) : interfaces_(socket) {
@@ -66,6 +72,10 @@ class LoopbackStack : public CProtocolStackManagerBase {
       ids.push_back(command->GetCommandId());
     }
     return gateway_.ExecuteCommand(command, &interfaces_, CGatewayPStoI::HandleArgument(1), transaction);
+  }
+  void SetClock(korvel::system::Clock* clock) override {
+    CProtocolStackManagerBase::SetClock(clock);
+    gateway_.SetClock(clock);
   }
   int PS_GetProtocolStackSettings(std::uint32_t, std::uint32_t* baudRate, std::uint32_t* timeout,
                                   CErrorInfo*) override {
@@ -144,19 +154,6 @@ std::uint32_t ErrorCode(const CCommandRoot& command) {
   return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
 }
 
-template <class T>
-T Return(const CCommandRoot& command, std::uint32_t index) {
-  T value{};
-  command.GetParameterInfo()->GetReturnParameterData(index, &value, sizeof(T));
-  return value;
-}
-
-Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
 class EtherCatGateway : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -226,6 +223,26 @@ class EtherCatGateway : public ::testing::Test {
     registers->SetParameterData(0, &address, 2);
     registers->SetParameterData(1, &length, 2);
     EXPECT_TRUE(std::async(std::launch::async, [&] { return Run(other, *registers); }).get()) << "lost " << lost;
+  }
+  // The stack's time-outs on `clock`, which the slave moves on by `perFrame` ms with every frame it
+  // answers (and counts in `frames`, when given).
+  void TimeFramesOn(korvel::system::ManualClock& clock, std::uint64_t perFrame, int* frames = nullptr) {
+    stack_.SetClock(&clock);
+    slave_.SetProgram([this, &clock, perFrame, frames](const Bytes& frame, int) {
+      if (frames != nullptr) ++*frames;
+      clock.Advance(perFrame);
+      return std::vector<Bytes>{slave_.Process(frame)};
+    });
+  }
+  // A read that waits for an expedited answer of 4 bytes while the slave's object has 2: its answer never
+  // matches, and the mailbox is polled until the time-out.
+  std::unique_ptr<CCommandRoot> MismatchedRead(std::int32_t timeout) {
+    slave_.SetObject(0x6040, 0, {0x34, 0x12});
+    auto read = Lirak3(kDcsReadObject, timeout);
+    SetObjectAddress(*read, 0x6040, 0);
+    const std::uint32_t four = 4;
+    read->SetParameterData(2, &four, 4);
+    return read;
   }
   // The last mailbox message the slave took.
   Bytes LastRequest() {
@@ -306,8 +323,8 @@ TEST_F(EtherCatGateway, ExpeditedReadsAndWrites) {
     SetObjectAddress(*read, c.index, 0);
     read->SetParameterData(2, &c.size, 4);
     EXPECT_EQ(Run(lirak3_, *read), c.ok) << std::hex << c.index;
-    EXPECT_EQ(ReturnBytes(*read, 1), c.data) << std::hex << c.index;
-    EXPECT_EQ(Return<std::uint32_t>(*read, 0), 0u);
+    EXPECT_EQ(ToBytes(GetReturnBytes(*read, 1)), c.data) << std::hex << c.index;
+    EXPECT_EQ(GetReturn<std::uint32_t>(*read, 0).value(), 0u);
     const Bytes request = LastRequest();
     ASSERT_GE(request.size(), 16u);
     EXPECT_EQ(request[8], 0x40);
@@ -326,18 +343,17 @@ TEST_F(EtherCatGateway, ExpeditedReadsAndWrites) {
   EXPECT_EQ(request[8], 0x2F);
   EXPECT_EQ(Bytes(request.begin() + 12, request.begin() + 16), (Bytes{0x12, 0xBA, 0xBA, 0xBA}));
   EXPECT_EQ(slave_.Object(0x2000, 3), Bytes{0x12});
-  EXPECT_EQ(Return<std::uint32_t>(*write, 1), 1u) << "the bytes written";
+  EXPECT_EQ(GetReturn<std::uint32_t>(*write, 1).value(), 1u) << "the bytes written";
   EXPECT_EQ(stack_.ids.back(), kCmdEcatUnlockMailbox) << "every transfer ends with the unlock service";
 }
 
 // A read whose expected answer byte never comes polls until the command's time-out and fails; an abort
-// ends the poll at once with its code passed through.
+// ends the poll at once with its code passed through. The poll's time-out runs on the protocol stack
+// manager's clock, which the slave moves on by 50 ms with every frame it answers.
 TEST_F(EtherCatGateway, MismatchTimesOutAndAbortPassesThrough) {
-  slave_.SetObject(0x6040, 0, {0x34, 0x12});
-  auto read = Lirak3(kDcsReadObject, 200);
-  SetObjectAddress(*read, 0x6040, 0);
-  const std::uint32_t four = 4;
-  read->SetParameterData(2, &four, 4);
+  korvel::system::ManualClock clock;
+  TimeFramesOn(clock, 50);
+  auto read = MismatchedRead(200);
   EXPECT_FALSE(Run(lirak3_, *read)) << "0x4B does not match 0x43";
   EXPECT_EQ(read->GetStatus(), 2);
 
@@ -345,13 +361,43 @@ TEST_F(EtherCatGateway, MismatchTimesOutAndAbortPassesThrough) {
   SetObjectAddress(*missing, 0x5555, 1);
   EXPECT_FALSE(Run(lirak3_, *missing));
   EXPECT_EQ(ErrorCode(*missing), SlaveEmulator::kAbortNoObject);
-  EXPECT_EQ(Return<std::uint32_t>(*missing, 0), SlaveEmulator::kAbortNoObject);
+  EXPECT_EQ(GetReturn<std::uint32_t>(*missing, 0).value(), SlaveEmulator::kAbortNoObject);
 
   // The gateway lock is free afterwards: another thread's command gets through.
   slave_.SetObject(0x1000, 0, {1, 0, 0, 0});
   auto after = Lirak3(kDcsReadObject);
   SetObjectAddress(*after, 0x1000, 0);
   EXPECT_TRUE(std::async(std::launch::async, [&] { return Run(lirak3_, *after); }).get());
+  slave_.SetProgram({});
+  stack_.SetClock(nullptr);
+}
+
+// The mailbox poll of a five-second time-out: the slave keeps its mailbox empty of the awaited answer (each
+// poll comes back without working counter and goes out again), and the poll gives up once five seconds
+// have passed on the stack's clock (a quarter second a frame here), not before and not a poll later,
+// without any real waiting.
+TEST_F(EtherCatGateway, FiveSecondMailboxPollEndsOnTheStacksClock) {
+  korvel::system::ManualClock clock;
+  int frames = 0;
+  TimeFramesOn(clock, 250, &frames);
+  auto read = MismatchedRead(5000);
+  const auto realStart = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Run(lirak3_, *read));
+  EXPECT_EQ(read->GetStatus(), 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(2)) << "no real waiting";
+  // After the request, a poll that finds the slave's answer (not the awaited one), then one that goes out
+  // again every quarter second while it comes back empty, until its five seconds have passed.
+  const std::vector<Datagram> polls = [&] {
+    std::vector<Datagram> found;
+    for (const Datagram& d : Datagrams(slave_.Frames()))
+      if (d.cmd == 0x04 && d.ado == kMailboxIn) found.push_back(d);
+    return found;
+  }();
+  EXPECT_EQ(polls.size(), 1u + 20u);
+  EXPECT_EQ(clock.Current(), static_cast<std::uint64_t>(frames) * 250);
+  EXPECT_EQ(frames, 1 + 1 + 20) << "the request and the polls, nothing after the time-out";
+  slave_.SetProgram({});
+  stack_.SetClock(nullptr);
 }
 
 // A read of fewer bytes than the object has delivers its first bytes, whether the slave answers expedited
@@ -391,8 +437,8 @@ TEST_F(EtherCatGateway, ShortReadsTakeTheFirstBytes) {
     if (c.brontal) read->SetParameterData(3, &c.complete, 1);
     CGatewayDCStoEtherCAT& gateway = c.brontal ? static_cast<CGatewayDCStoEtherCAT&>(brontal_) : lirak3_;
     ASSERT_TRUE(Run(gateway, *read)) << std::hex << ErrorCode(*read);
-    EXPECT_EQ(ReturnBytes(*read, 1), c.data);
-    EXPECT_EQ(Return<std::uint32_t>(*read, 0), 0u);
+    EXPECT_EQ(ToBytes(GetReturnBytes(*read, 1)), c.data);
+    EXPECT_EQ(GetReturn<std::uint32_t>(*read, 0).value(), 0u);
     const Bytes last = LastRequest();
     ASSERT_GE(last.size(), 12u);
     EXPECT_EQ(last[8] == 0x80, c.aborted) << "the last message to the slave";
@@ -404,7 +450,7 @@ TEST_F(EtherCatGateway, ShortReadsTakeTheFirstBytes) {
     const std::uint32_t four = 4;
     after->SetParameterData(2, &four, 4);
     EXPECT_TRUE(std::async(std::launch::async, [&] { return Run(gateway, *after); }).get());
-    EXPECT_EQ(ReturnBytes(*after, 1), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(ToBytes(GetReturnBytes(*after, 1)), (Bytes{1, 2, 3, 4}));
   }
 }
 
@@ -488,8 +534,8 @@ TEST_F(EtherCatGateway, RegisterAddressing) {
       EXPECT_EQ(sent.back().cmd, c.cmd) << "row " << row;
       EXPECT_EQ(sent.back().adp, c.adp) << "row " << row;
       EXPECT_EQ(sent.back().ado, 0x0130) << "row " << row;
-      EXPECT_EQ(ReturnBytes(*read, 2), (Bytes{0x08, 0x00})) << "row " << row;
-      EXPECT_EQ(Return<std::uint16_t>(*read, 1), 2u) << "row " << row;
+      EXPECT_EQ(ToBytes(GetReturnBytes(*read, 2)), (Bytes{0x08, 0x00})) << "row " << row;
+      EXPECT_EQ(GetReturn<std::uint16_t>(*read, 1).value(), 2u) << "row " << row;
     }
     ++row;
   }
@@ -504,7 +550,7 @@ TEST_F(EtherCatGateway, RegisterAddressing) {
   write->SetParameterData(2, data.data(), 2);
   ASSERT_TRUE(Run(lirak3_, *write));
   EXPECT_EQ(slave_.Register(0x0120, 4), (Bytes{0x02, 0x00, 0xBA, 0xBA}));
-  EXPECT_EQ(Return<std::uint16_t>(*write, 1), 4u);
+  EXPECT_EQ(GetReturn<std::uint16_t>(*write, 1).value(), 4u);
 }
 
 // Brontal mailbox messages carry address 0 whatever the station; the station from the gateway's setting
@@ -544,7 +590,7 @@ TEST_F(EtherCatGateway, BrontalCompleteAccess) {
   read->SetParameterData(2, &size, 4);
   read->SetParameterData(3, &complete, 1);
   ASSERT_TRUE(Run(brontal_, *read)) << std::hex << ErrorCode(*read);
-  EXPECT_EQ(ReturnBytes(*read, 1), (Bytes{0x02, 0x00, 0x16}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*read, 1)), (Bytes{0x02, 0x00, 0x16}));
   const Bytes request = LastRequest();
   EXPECT_EQ(request[8], 0x50);
   EXPECT_EQ(request[11], 0) << "sub-index 0";
@@ -621,7 +667,7 @@ TEST_F(EtherCatFiles, ReadAndWriteAroundThePacketSize) {
     const std::size_t before = slave_.MailboxRequests().size();
     auto write = File(kDcsWriteFile, "firmware.bin", static_cast<std::uint32_t>(c.size), content);
     EXPECT_TRUE(Run(brontal_, *write)) << c.size << " " << std::hex << ErrorCode(*write);
-    EXPECT_EQ(Return<std::uint32_t>(*write, 1), c.size);
+    EXPECT_EQ(GetReturn<std::uint32_t>(*write, 1).value(), c.size);
     EXPECT_EQ(slave_.File("firmware.bin"), content) << c.size;
     const std::vector<Bytes> all = slave_.MailboxRequests();
     EXPECT_EQ(DataLengths({all.begin() + static_cast<std::ptrdiff_t>(before), all.end()}), c.packets) << c.size;
@@ -629,8 +675,8 @@ TEST_F(EtherCatFiles, ReadAndWriteAroundThePacketSize) {
     slave_.SetFile("log.txt", content);
     auto read = File(kDcsReadFile, "log.txt", static_cast<std::uint32_t>(c.size));
     EXPECT_TRUE(Run(brontal_, *read)) << c.size << " " << std::hex << ErrorCode(*read);
-    EXPECT_EQ(Return<std::uint32_t>(*read, 1), c.size);
-    EXPECT_EQ(ReturnBytes(*read, 2), content) << c.size;
+    EXPECT_EQ(GetReturn<std::uint32_t>(*read, 1).value(), c.size);
+    EXPECT_EQ(ToBytes(GetReturnBytes(*read, 2)), content) << c.size;
     slave_.SetFile("firmware.bin", {});
   }
 }
@@ -642,7 +688,7 @@ TEST_F(EtherCatFiles, WholeFileNameAndRefusedName) {
   slave_.SetFile("abcd", {9});
   auto read = File(kDcsReadFile, "abcdefgh", 16);
   ASSERT_TRUE(Run(brontal_, *read));
-  EXPECT_EQ(Return<std::uint32_t>(*read, 1), 3u);
+  EXPECT_EQ(GetReturn<std::uint32_t>(*read, 1).value(), 3u);
   const Bytes request = slave_.MailboxRequests().front();
   EXPECT_EQ(std::string(request.begin() + 12, request.end()), "abcdefgh");
   EXPECT_EQ(request[8] | request[9] << 8 | request[10] << 16 | static_cast<std::uint32_t>(request[11]) << 24,
@@ -661,13 +707,13 @@ TEST_F(EtherCatFiles, SlaveRefusalsAndBusy) {
   auto missing = File(kDcsReadFile, "nofile", 16);
   EXPECT_FALSE(Run(brontal_, *missing));
   EXPECT_EQ(ErrorCode(*missing), SlaveEmulator::kFoeNotFound);
-  EXPECT_EQ(Return<std::uint32_t>(*missing, 0), SlaveEmulator::kFoeNotFound);
+  EXPECT_EQ(GetReturn<std::uint32_t>(*missing, 0).value(), SlaveEmulator::kFoeNotFound);
 
   slave_.SetFile("big", Pattern(40));
   auto small = File(kDcsReadFile, "big", 8);
   EXPECT_FALSE(Run(brontal_, *small));
   EXPECT_EQ(ErrorCode(*small), kErrorBufferTooSmall);
-  EXPECT_EQ(ReturnBytes(*small, 2).size(), 8u);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*small, 2)).size(), 8u);
 
   slave_.SetFoeBusyAnswers(2);
   slave_.SetFoeBusyData(2);
@@ -680,7 +726,7 @@ TEST_F(EtherCatFiles, SlaveRefusalsAndBusy) {
   auto endless = File(kDcsWriteFile, "cfg2", 10, Pattern(10), 200);
   EXPECT_FALSE(Run(brontal_, *endless));
   EXPECT_EQ(ErrorCode(*endless), kErrorCommandTimeout);
-  EXPECT_EQ(Return<std::uint32_t>(*endless, 1), 0u) << "nothing was acknowledged";
+  EXPECT_EQ(GetReturn<std::uint32_t>(*endless, 1).value(), 0u) << "nothing was acknowledged";
 }
 
 // A read's size beyond the transfer limit is refused before anything is allocated or sent; at the limit
@@ -692,17 +738,17 @@ TEST_F(EtherCatFiles, ReadSizeBeyondTheTransferLimitIsRefusedUnsent) {
     auto read = File(kDcsReadFile, "log.txt", hostile);
     EXPECT_FALSE(Run(brontal_, *read));
     EXPECT_EQ(ErrorCode(*read), kErrorBadParameter);
-    EXPECT_EQ(Return<std::uint32_t>(*read, 0), kErrorBadParameter);
-    EXPECT_EQ(Return<std::uint32_t>(*read, 1), 0u);
-    EXPECT_TRUE(ReturnBytes(*read, 2).empty());
+    EXPECT_EQ(GetReturn<std::uint32_t>(*read, 0).value(), kErrorBadParameter);
+    EXPECT_EQ(GetReturn<std::uint32_t>(*read, 1).value(), 0u);
+    EXPECT_TRUE(ToBytes(GetReturnBytes(*read, 2)).empty());
     EXPECT_TRUE(slave_.MailboxRequests().empty()) << "nothing sent";
   }
   auto read = File(kDcsReadFile, "log.txt", kMaxValueLength);
   ASSERT_TRUE(Run(brontal_, *read)) << std::hex << ErrorCode(*read);
-  EXPECT_EQ(Return<std::uint32_t>(*read, 1), 3u);
+  EXPECT_EQ(GetReturn<std::uint32_t>(*read, 1).value(), 3u);
   Bytes expected(kMaxValueLength, 0);
   std::copy_n(Bytes{1, 2, 3}.begin(), 3, expected.begin());
-  EXPECT_EQ(ReturnBytes(*read, 2), expected);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*read, 2)), expected);
 }
 
 // With a mailbox-out shorter than mailbox-in the write packets fit the mailbox the master writes.
@@ -819,7 +865,7 @@ class EtherCatStates : public EtherCatGateway {
     init->SetParameterData(7, fmmu0.data(), 8);
     ASSERT_TRUE(Run(lirak3_, *init));
     EXPECT_EQ(init->GetStatus(), 1);
-    EXPECT_EQ(Return<std::uint32_t>(*init, 0), 0u);
+    EXPECT_EQ(GetReturn<std::uint32_t>(*init, 0).value(), 0u);
     EXPECT_EQ(slave_.Frames().size(), frames) << "the table is built, nothing sent";
   }
   std::unique_ptr<CCommandRoot> Change(std::uint16_t state, std::int32_t timeout = 1000) {
@@ -859,7 +905,7 @@ TEST_F(EtherCatStates, DatagramSequenceByEntry) {
     const std::size_t before = Datagrams(slave_.Frames()).size();
     auto change = Change(c.to);
     ASSERT_TRUE(Run(lirak3_, *change)) << std::hex << ErrorCode(*change);
-    EXPECT_EQ(Return<std::uint32_t>(*change, 0), 0u);
+    EXPECT_EQ(GetReturn<std::uint32_t>(*change, 0).value(), 0u);
     EXPECT_EQ(State(), c.to);
     const std::vector<Datagram> all = Datagrams(slave_.Frames());
     const std::vector<Datagram> sent(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
@@ -920,7 +966,7 @@ TEST_F(EtherCatStates, FailuresAreReported) {
     EXPECT_FALSE(Run(lirak3_, *change));
     EXPECT_EQ(change->GetStatus(), 2);
     EXPECT_EQ(ErrorCode(*change), c.error);
-    EXPECT_EQ(Return<std::uint32_t>(*change, 0), c.error);
+    EXPECT_EQ(GetReturn<std::uint32_t>(*change, 0).value(), c.error);
     if (c.datagrams != 0) {
       EXPECT_EQ(Datagrams(slave_.Frames()).size() - before, c.datagrams);
     }
@@ -980,9 +1026,9 @@ TEST_F(EtherCatSegments, UploadAcrossCommands) {
   const std::uint32_t most = 1442;
   initiate->SetParameterData(2, &most, 4);
   ASSERT_TRUE(Run(lirak3_, *initiate)) << std::hex << ErrorCode(*initiate);
-  EXPECT_EQ(Return<std::uint32_t>(*initiate, 1), 300u);
-  EXPECT_EQ(Return<std::uint32_t>(*initiate, 2), 112u) << "mailbox-in less 16";
-  Bytes collected = ReturnBytes(*initiate, 3);
+  EXPECT_EQ(GetReturn<std::uint32_t>(*initiate, 1).value(), 300u);
+  EXPECT_EQ(GetReturn<std::uint32_t>(*initiate, 2).value(), 112u) << "mailbox-in less 16";
+  Bytes collected = ToBytes(GetReturnBytes(*initiate, 3));
 
   auto intruder = Segment(kDcsSegmentRead, false);
   EXPECT_FALSE(std::async(std::launch::async, [&] { return Run(lirak3_, *intruder); }).get());
@@ -998,9 +1044,9 @@ TEST_F(EtherCatSegments, UploadAcrossCommands) {
     const std::uint32_t size = 1449;
     segment->SetParameterData(1, &size, 4);
     ASSERT_TRUE(Run(lirak3_, *segment)) << std::hex << ErrorCode(*segment);
-    more = Return<std::uint8_t>(*segment, 1) != 0;
-    sizes.push_back(Return<std::uint32_t>(*segment, 2));
-    const Bytes data = ReturnBytes(*segment, 3);
+    more = GetReturn<BOOL>(*segment, 1).value() != 0;
+    sizes.push_back(GetReturn<std::uint32_t>(*segment, 2).value());
+    const Bytes data = ToBytes(GetReturnBytes(*segment, 3));
     collected.insert(collected.end(), data.begin(), data.end());
   }
   EXPECT_EQ(sizes, (std::vector<std::uint32_t>{119, 69}));
@@ -1025,9 +1071,9 @@ TEST_F(EtherCatSegments, DownloadAcrossCommands) {
   initiate->SetParameterData(3, &complete, 4);
   initiate->SetParameterData(4, value.data(), 300);
   ASSERT_TRUE(Run(lirak3_, *initiate)) << std::hex << ErrorCode(*initiate);
-  std::size_t written = Return<std::uint32_t>(*initiate, 2);
+  std::size_t written = GetReturn<std::uint32_t>(*initiate, 2).value();
   EXPECT_EQ(written, 112u);
-  EXPECT_EQ(Return<std::uint32_t>(*initiate, 1), 112u);
+  EXPECT_EQ(GetReturn<std::uint32_t>(*initiate, 1).value(), 112u);
   bool toggle = false;
   while (written < value.size()) {
     auto segment = Segment(kDcsSegmentWrite, toggle);
@@ -1037,7 +1083,7 @@ TEST_F(EtherCatSegments, DownloadAcrossCommands) {
     segment->SetParameterData(2, &rest, 4);
     segment->SetParameterData(3, value.data() + written, rest);
     ASSERT_TRUE(Run(lirak3_, *segment)) << std::hex << ErrorCode(*segment);
-    written += Return<std::uint32_t>(*segment, 1);
+    written += GetReturn<std::uint32_t>(*segment, 1).value();
     toggle = !toggle;
   }
   EXPECT_EQ(slave_.Object(0x2200, 2), value);
@@ -1073,17 +1119,17 @@ TEST_F(EtherCatSegments, CutUploadOnlyEnds) {
     SetObjectAddress(*initiate, 0x2100, 1);
     initiate->SetParameterData(2, &c.initiateSize, 4);
     ASSERT_TRUE(Run(lirak3_, *initiate)) << std::hex << ErrorCode(*initiate);
-    EXPECT_EQ(Return<std::uint32_t>(*initiate, 1), 300u);
-    Bytes collected = ReturnBytes(*initiate, 3);
-    EXPECT_EQ(Return<std::uint32_t>(*initiate, 2), collected.size());
+    EXPECT_EQ(GetReturn<std::uint32_t>(*initiate, 1).value(), 300u);
+    Bytes collected = ToBytes(GetReturnBytes(*initiate, 3));
+    EXPECT_EQ(GetReturn<std::uint32_t>(*initiate, 2).value(), collected.size());
     bool toggle = false;
     if (c.segmentSize != 0) {
       auto segment = Segment(kDcsSegmentRead, toggle);
       segment->SetParameterData(1, &c.segmentSize, 4);
       ASSERT_TRUE(Run(lirak3_, *segment)) << std::hex << ErrorCode(*segment);
-      EXPECT_EQ(Return<std::uint32_t>(*segment, 2), c.segmentSize);
-      EXPECT_EQ(Return<std::uint8_t>(*segment, 1), 1) << "the slave has more";
-      const Bytes data = ReturnBytes(*segment, 3);
+      EXPECT_EQ(GetReturn<std::uint32_t>(*segment, 2).value(), c.segmentSize);
+      EXPECT_EQ(GetReturn<BOOL>(*segment, 1).value(), 1) << "the slave has more";
+      const Bytes data = ToBytes(GetReturnBytes(*segment, 3));
       collected.insert(collected.end(), data.begin(), data.end());
       toggle = !toggle;
     }
@@ -1095,8 +1141,8 @@ TEST_F(EtherCatSegments, CutUploadOnlyEnds) {
     refused->SetParameterData(1, &most, 4);
     EXPECT_FALSE(Run(lirak3_, *refused));
     EXPECT_EQ(ErrorCode(*refused), kErrorBufferTooSmall);
-    EXPECT_EQ(Return<std::uint32_t>(*refused, 2), 0u);
-    EXPECT_TRUE(ReturnBytes(*refused, 3).empty());
+    EXPECT_EQ(GetReturn<std::uint32_t>(*refused, 2).value(), 0u);
+    EXPECT_TRUE(ToBytes(GetReturnBytes(*refused, 3)).empty());
     ASSERT_EQ(slave_.MailboxRequests().size(), requests + 1) << "only the abort went out";
     const Bytes abort = LastRequest();
     EXPECT_EQ(abort[8], 0x80);
@@ -1202,7 +1248,7 @@ TEST_F(EtherCatFiles, PasswordsAreJournalledMasked) {
     EXPECT_EQ(text.find(u"12345678"), CStdStr<WCHAR>::npos) << "the password in the clear";
     EXPECT_NE(text.find(u"2A2A2A2A"), CStdStr<WCHAR>::npos) << "the masked password";
   }
-  EXPECT_EQ(Return<std::uint32_t>(*read, 0), 0u);
+  EXPECT_EQ(GetReturn<std::uint32_t>(*read, 0).value(), 0u);
   std::uint32_t kept = 0;
   read->GetParameterInfo()->GetParameterData(0, &kept, 4);
   EXPECT_EQ(kept, 0x12345678u) << "the command keeps its value";
@@ -1218,8 +1264,8 @@ TEST_F(EtherCatGateway, SegmentSizesOnTheDefaultMailbox) {
   initiate->SetParameterData(3, &complete, 4);
   initiate->SetParameterData(4, value.data(), 2000);
   ASSERT_TRUE(Run(lirak3_, *initiate));
-  EXPECT_EQ(Return<std::uint32_t>(*initiate, 1), 1008u) << "dataSizeMax";
-  EXPECT_EQ(Return<std::uint32_t>(*initiate, 2), 1008u) << "dataWritten";
+  EXPECT_EQ(GetReturn<std::uint32_t>(*initiate, 1).value(), 1008u) << "dataSizeMax";
+  EXPECT_EQ(GetReturn<std::uint32_t>(*initiate, 2).value(), 1008u) << "dataWritten";
   EXPECT_EQ(LastRequest().size(), 16u + 1008u);
 
   struct Step {
@@ -1251,8 +1297,8 @@ TEST_F(EtherCatGateway, SegmentSizesOnTheDefaultMailbox) {
     if (step.size == 5) {
       EXPECT_EQ(Bytes(request.begin() + 14, request.end()), (Bytes{0xBA, 0xBA}));
     }
-    EXPECT_EQ(Return<std::uint32_t>(*segment, 1), step.size);
-    EXPECT_EQ(Return<std::uint32_t>(*segment, 2), 1015u) << "dataSizeMax: mailbox-in less 9";
+    EXPECT_EQ(GetReturn<std::uint32_t>(*segment, 1).value(), step.size);
+    EXPECT_EQ(GetReturn<std::uint32_t>(*segment, 2).value(), 1015u) << "dataSizeMax: mailbox-in less 9";
     written += step.size;
     toggle = !toggle;
   }
@@ -1267,15 +1313,15 @@ TEST_F(EtherCatGateway, SegmentSizesOnTheDefaultMailbox) {
     const std::uint32_t most = 1442;
     read->SetParameterData(2, &most, 4);
     ASSERT_TRUE(Run(lirak3_, *read));
-    EXPECT_EQ(Return<std::uint32_t>(*read, 2), 1008u);
+    EXPECT_EQ(GetReturn<std::uint32_t>(*read, 2).value(), 1008u);
     auto segment = Lirak3(kDcsSegmentRead);
     const std::uint8_t flag = 0;
     const std::uint32_t size = 1449;
     segment->SetParameterData(0, &flag, 1);
     segment->SetParameterData(1, &size, 4);
     ASSERT_TRUE(Run(lirak3_, *segment));
-    EXPECT_EQ(Return<std::uint32_t>(*segment, 2), rest);
-    EXPECT_EQ(Return<std::uint8_t>(*segment, 1), 0) << "no more segments";
-    EXPECT_EQ(ReturnBytes(*segment, 3), Bytes(object.begin() + 1008, object.end()));
+    EXPECT_EQ(GetReturn<std::uint32_t>(*segment, 2).value(), rest);
+    EXPECT_EQ(GetReturn<BOOL>(*segment, 1).value(), 0) << "no more segments";
+    EXPECT_EQ(ToBytes(GetReturnBytes(*segment, 3)), Bytes(object.begin() + 1008, object.end()));
   }
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "TestDeviceCommand.h"
 #include "comm/device_gateways/GatewayTovixToInfoteamSerial.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
@@ -33,40 +34,10 @@ Bytes Frame(const Bytes& data, bool typed = true) {
   return InfoteamPeer::AnswerFrame(package);
 }
 
-class Device {
+// A device command of the Tovix family.
+class Device : public korvel::device_gateways::testing::Device {
  public:
-  explicit Device(std::uint32_t number) : m_command(std::make_unique<CCommand_DCS_Tovix>()) {
-    m_command->DefineCommand(DeviceCommandId(DeviceFamily::Tovix, number));
-  }
-  template <class T>
-  Device& Set(std::uint32_t index, T value) {
-    m_command->SetParameterData(index, &value, sizeof(T));
-    return *this;
-  }
-  Device& SetBytes(std::uint32_t index, const Bytes& bytes) {
-    m_command->SetParameterData(index, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    return *this;
-  }
-  std::uint32_t Number(std::uint32_t index) const {
-    std::uint32_t value = 0;
-    m_command->GetParameterInfo()->GetReturnParameterData(
-        index, &value, std::min<std::uint32_t>(4, m_command->GetReturnParameterLength(index)));
-    return value;
-  }
-  Bytes Octets(std::uint32_t index) const {
-    Bytes bytes(m_command->GetReturnParameterLength(index));
-    if (!bytes.empty()) m_command->GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-    return bytes;
-  }
-  std::uint32_t Error() const { return m_command->GetError() != nullptr ? m_command->GetError()->GetErrorCode() : 0; }
-  bool HasProducer() const {
-    return m_command->GetError() != nullptr && m_command->GetError()->GetProducer() != nullptr;
-  }
-  std::int32_t Status() const { return m_command->GetStatus(); }
-  CCommandRoot* get() { return m_command.get(); }
-
- private:
-  std::unique_ptr<CCommand_DCS_Tovix> m_command;
+  explicit Device(std::uint32_t number) : korvel::device_gateways::testing::Device(DeviceFamily::Tovix, number) {}
 };
 
 class InfoteamGatewayTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "TestDeviceCommand.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/LayerManagerBase.h"
@@ -135,12 +136,6 @@ class ScriptedStack : public CLayerManagerBase {
   int failAt_ = 0;
   bool kept_ = false;
 };
-
-// A freshly defined device command of `family` with the number `number`.
-std::unique_ptr<CCommandRoot> MakeDeviceCommand(korvel::comm::DeviceFamily family, std::uint32_t number);
-
-// The bytes of return parameter `index`.
-Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index);
 
 inline std::uint32_t ErrorCode(const CCommandRoot& command) {
   return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "TestDeviceCommand.h"
 #include "comm/device_gateways/GatewayLirakToKorvelSerialV1.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -25,49 +26,7 @@ using korvel::serial::testing::V1Misbehaviour;
 using korvel::serial::testing::V1Peer;
 using korvel::serial::testing::V1Request;
 
-class Device {
- public:
-  Device(DeviceFamily family, std::uint32_t number) {
-    if (family == DeviceFamily::Lirak) {
-      auto command = std::make_unique<CCommand_DCS_Lirak>();
-      command->DefineCommand(DeviceCommandId(family, number));
-      m_command = std::move(command);
-    } else {
-      auto command = std::make_unique<CCommand_DCS_Lirak2>();
-      command->DefineCommand(DeviceCommandId(family, number));
-      m_command = std::move(command);
-    }
-  }
-  template <class T>
-  Device& Set(std::uint32_t index, T value) {
-    m_command->SetParameterData(index, &value, sizeof(T));
-    return *this;
-  }
-  Device& SetBytes(std::uint32_t index, const Bytes& bytes) {
-    m_command->SetParameterData(index, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    return *this;
-  }
-  std::uint32_t Number(std::uint32_t index) const {
-    std::uint32_t value = 0;
-    m_command->GetParameterInfo()->GetReturnParameterData(
-        index, &value, std::min<std::uint32_t>(4, m_command->GetReturnParameterLength(index)));
-    return value;
-  }
-  Bytes Octets(std::uint32_t index) const {
-    Bytes bytes(m_command->GetReturnParameterLength(index));
-    if (!bytes.empty()) m_command->GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-    return bytes;
-  }
-  std::uint32_t Error() const { return m_command->GetError() != nullptr ? m_command->GetError()->GetErrorCode() : 0; }
-  bool HasProducer() const {
-    return m_command->GetError() != nullptr && m_command->GetError()->GetProducer() != nullptr;
-  }
-  std::int32_t Status() const { return m_command->GetStatus(); }
-  CCommandRoot* get() const { return m_command.get(); }
-
- private:
-  std::unique_ptr<CCommandRoot> m_command;
-};
+using korvel::device_gateways::testing::Device;
 
 }  // namespace
 

@@ -9,8 +9,11 @@
 
 #include "ScriptedStack.h"
 #include "comm/device_gateways/DeviceGateways.h"
+#include "comm/framework/core/CommandParameters.h"
+#include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 using namespace korvel::device_gateways::testing;
 
 namespace {
@@ -67,6 +70,35 @@ TEST(SerialV2Gateway, RefusedCommandsStayUntouched) {
   auto registerRead = MakeDeviceCommand(DeviceFamily::Brontal, kDcsReadRegister);
   EXPECT_FALSE(brontal->ExecuteCommand(registerRead.get(), &stack, Handle(), 0));
   EXPECT_EQ(registerRead->GetStatus(), kStatusIdle);
+  EXPECT_TRUE(stack.Requests().empty());
+}
+
+// A value of another width than the command's definition declares is never cut to fit or read as 0: the
+// command fails with "Bad Parameter" before anything reaches the controller, and the lock is free.
+TEST(SerialV2Gateway, AValueOfAnotherWidthIsRefusedBeforeTheWire) {
+  ScriptedStack stack;
+  const struct {
+    const char* what;
+    std::uint32_t number;
+    std::uint32_t position;
+    std::uint32_t type;  // the type the caller gave the position
+  } rows[] = {
+      {"index as a byte", kDcsReadObject, 1, kTypeUInt8},
+      {"index as four bytes", kDcsReadObject, 1, kTypeUInt32},
+      {"sub-index as a word", kDcsWriteObject, 2, kTypeUInt16},
+      {"node id as octets", kDcsInitiateSegmentedRead, 0, kTypeOctets},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    CGatewayVantraToKorvelSerialV2 gateway;
+    auto command = VantraCommand(row.number);
+    command->AddParameter(row.position, u"redefined", row.type);
+    stack.Answer(LE(0, 4));
+    EXPECT_FALSE(gateway.ExecuteCommand(command.get(), &stack, Handle(), 0));
+    EXPECT_EQ(ErrorCode(*command), kErrorBadParameter);
+    EXPECT_FALSE(gateway.IsLocked());
+    stack.ClearScript();
+  }
   EXPECT_TRUE(stack.Requests().empty());
 }
 
@@ -147,7 +179,7 @@ TEST(SerialV2Gateway, EveryRequestExpectsItsOwnAnswerSize) {
   historyStack.Answer(Concat({LE(0, 4), Bytes(20, 0x22)}));
   ASSERT_TRUE(tovix2.ExecuteCommand(history.get(), &historyStack, Handle(), 0));
   EXPECT_EQ(historyStack.Requests().at(0).answerPreset, 16u);
-  EXPECT_EQ(ReturnBytes(*history, 1), Bytes(12, 0x22)) << "the answer is taken up to the size asked for";
+  EXPECT_EQ(ToBytes(GetReturnBytes(*history, 1)), Bytes(12, 0x22)) << "the answer is taken up to the size asked for";
 }
 
 TEST(SerialV2Gateway, AnotherThreadWaitsForTheWholeTransfer) {
@@ -163,7 +195,7 @@ TEST(SerialV2Gateway, AnotherThreadWaitsForTheWholeTransfer) {
     EXPECT_FALSE(gateway.ExecuteCommand(foreign.get(), &stack, Handle(), 0));
   }).get();
   EXPECT_EQ(foreign->GetStatus(), kStatusIdle);
-  EXPECT_EQ(ReturnBytes(*foreign, 3), Bytes{});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*foreign, 3)), Bytes{});
 
   // The answers in the order the requests must come: both segments, then the other thread's read.
   stack.Answer(SegmentAnswer(0x00, {1, 2, 3}));
@@ -182,7 +214,7 @@ TEST(SerialV2Gateway, AnotherThreadWaitsForTheWholeTransfer) {
   auto last = SegmentRead(1);
   ASSERT_TRUE(gateway.ExecuteCommand(last.get(), &stack, Handle(), 0));
   EXPECT_TRUE(other.get());
-  EXPECT_EQ(ReturnBytes(*otherRead, 1), LE(9, 4));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*otherRead, 1)), LE(9, 4));
 
   const auto requests = stack.Requests();
   ASSERT_EQ(requests.size(), 4u);

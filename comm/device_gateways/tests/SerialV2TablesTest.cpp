@@ -12,8 +12,11 @@
 
 #include "ScriptedStack.h"
 #include "comm/device_gateways/DeviceGateways.h"
+#include "comm/framework/core/CommandParameters.h"
+#include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 using namespace korvel::device_gateways::testing;
 
 namespace {
@@ -341,7 +344,7 @@ TEST(SerialV2Tables, RequestsAnswersAndReturns) {
       EXPECT_TRUE(requests.empty());
     }
     for (const auto& [index, bytes] : row.returns) {
-      EXPECT_EQ(ReturnBytes(*command, index), bytes) << "return " << index;
+      EXPECT_EQ(ToBytes(GetReturnBytes(*command, index)), bytes) << "return " << index;
     }
     EXPECT_EQ(gateway->IsLocked(), row.lockedAfter);
     EXPECT_EQ(stack.Kept(), row.lockedAfter) << "the stack keeps its lock exactly while the transfer is open";

@@ -11,9 +11,11 @@
 #include "ScriptedStack.h"
 #include "comm/device_gateways/GatewayVantraToKorvelSerialV2.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/interfaces/core/IpcInfoHandling.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/stacks/ProtocolStackManager.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/TempFolder.h"
 #include "testing/support/text/WideText.h"
@@ -24,7 +26,7 @@ using korvel::device_gateways::testing::Bytes;
 using korvel::device_gateways::testing::ErrorCode;
 using korvel::device_gateways::testing::LE;
 using korvel::device_gateways::testing::MakeDeviceCommand;
-using korvel::device_gateways::testing::ReturnBytes;
+using korvel::testing::ToBytes;
 using korvel::testing::V2Message;
 
 namespace {
@@ -86,7 +88,7 @@ TEST_F(VantraRoad, ReadsAndWritesObjects) {
   auto read = Command(kDcsReadObject);
   SetAddress(*read, 0x6041, 0);
   ASSERT_TRUE(Run(*read)) << std::hex << ErrorCode(*read);
-  EXPECT_EQ(ReturnBytes(*read, 1), LE(0x0637, 4));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*read, 1)), LE(0x0637, 4));
 
   auto write = Command(kDcsWriteObject);
   SetAddress(*write, 0x6041, 0);
@@ -101,7 +103,7 @@ TEST_F(VantraRoad, ReadsAndWritesObjects) {
   SetAddress(*missing, 0x5FFF, 0);
   EXPECT_FALSE(Run(*missing));
   EXPECT_EQ(ErrorCode(*missing), korvel::testing::kV2NoSuchObject);
-  EXPECT_EQ(ReturnBytes(*missing, 0), LE(korvel::testing::kV2NoSuchObject, 4));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*missing, 0)), LE(korvel::testing::kV2NoSuchObject, 4));
 
   const std::vector<V2Message> expected{{0x60, {0x01, 0x41, 0x60, 0x00}},
                                         {0x68, {0x01, 0x41, 0x60, 0x00, 0x34, 0x12, 0x00, 0x00}},
@@ -118,7 +120,7 @@ TEST_F(VantraRoad, SegmentedReadAlternatesItsToggle) {
   auto initiate = Command(kDcsInitiateSegmentedRead);
   SetAddress(*initiate, 0x2100, 0);
   ASSERT_TRUE(Run(*initiate)) << std::hex << ErrorCode(*initiate);
-  EXPECT_EQ(ReturnBytes(*initiate, 1), LE(600, 4));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*initiate, 1)), LE(600, 4));
   EXPECT_TRUE(initiate->GetKeepLock());
 
   Bytes received;
@@ -129,10 +131,10 @@ TEST_F(VantraRoad, SegmentedReadAlternatesItsToggle) {
     auto segment = Command(kDcsSegmentRead);
     segment->SetParameterData(1, &toggle, 1);
     ASSERT_TRUE(Run(*segment)) << std::hex << ErrorCode(*segment);
-    const Bytes data = ReturnBytes(*segment, 3);
-    EXPECT_EQ(ReturnBytes(*segment, 1), Bytes{static_cast<BYTE>(data.size())});
+    const Bytes data = ToBytes(GetReturnBytes(*segment, 3));
+    EXPECT_EQ(ToBytes(GetReturnBytes(*segment, 1)), Bytes{static_cast<BYTE>(data.size())});
     received.insert(received.end(), data.begin(), data.end());
-    last = (ReturnBytes(*segment, 2).at(0) & 0x02) != 0;
+    last = (ToBytes(GetReturnBytes(*segment, 2)).at(0) & 0x02) != 0;
     EXPECT_EQ(segment->GetKeepLock(), !last);
     expected.push_back({0x62, {toggle, 0x00}});
     toggle ^= 0x01;
@@ -168,7 +170,7 @@ TEST_F(VantraRoad, SegmentedWriteStoresTheObject) {
     segment->SetParameterData(1, &control, 1);
     segment->SetParameterData(2, object.data() + offset, static_cast<std::uint32_t>(count));
     ASSERT_TRUE(Run(*segment)) << std::hex << ErrorCode(*segment);
-    EXPECT_EQ(ReturnBytes(*segment, 1), Bytes{size});
+    EXPECT_EQ(ToBytes(GetReturnBytes(*segment, 1)), Bytes{size});
     offset += count;
     toggle ^= 0x01;
   }
@@ -193,7 +195,7 @@ TEST_F(VantraRoad, AnEmptyAnswerIsReadAsEmpty) {
   SetAddress(*second, 0x6041, 0);
   EXPECT_FALSE(Run(*second));
   EXPECT_EQ(ErrorCode(*second), kErrorSerialV2BadSizeReceived);
-  EXPECT_EQ(ReturnBytes(*second, 1), Bytes(4, 0));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*second, 1)), Bytes(4, 0));
   auto third = Command(kDcsReadObject);
   SetAddress(*third, 0x6041, 0);
   EXPECT_TRUE(Run(*third)) << "the controller's next answer is read as its own";
@@ -275,7 +277,7 @@ TEST(VantraRoadToSimulator, ObjectsAndASegmentedRead) {
   auto version = MakeDeviceCommand(DeviceFamily::Vantra, kDcsReadObject);
   address(*version, 0x5002, 1);
   ASSERT_TRUE(run(*version)) << std::hex << ErrorCode(*version);
-  EXPECT_EQ(ReturnBytes(*version, 1), (Bytes{0x02, 0x01, 0, 0}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*version, 1)), (Bytes{0x02, 0x01, 0, 0}));
 
   auto readOnly = MakeDeviceCommand(DeviceFamily::Vantra, kDcsWriteObject);
   address(*readOnly, 0x2001, 0);
@@ -296,12 +298,12 @@ TEST(VantraRoadToSimulator, ObjectsAndASegmentedRead) {
   auto initiate = MakeDeviceCommand(DeviceFamily::Vantra, kDcsInitiateSegmentedRead);
   address(*initiate, 0x3000, 0);
   ASSERT_TRUE(run(*initiate)) << std::hex << ErrorCode(*initiate);
-  EXPECT_EQ(ReturnBytes(*initiate, 1), LE(2, 4));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*initiate, 1)), LE(2, 4));
   EXPECT_TRUE(initiate->GetKeepLock());
   auto segment = MakeDeviceCommand(DeviceFamily::Vantra, kDcsSegmentRead);
   ASSERT_TRUE(run(*segment)) << std::hex << ErrorCode(*segment);
-  EXPECT_EQ(ReturnBytes(*segment, 3), (Bytes{0x90, 0x01}));
-  EXPECT_EQ(ReturnBytes(*segment, 2), Bytes{0x02}) << "the last segment";
+  EXPECT_EQ(ToBytes(GetReturnBytes(*segment, 3)), (Bytes{0x90, 0x01}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*segment, 2)), Bytes{0x02}) << "the last segment";
   EXPECT_FALSE(segment->GetKeepLock());
   EXPECT_FALSE(gateway.IsLocked());
   manager.PS_CloseProtocolStack(handle, nullptr);

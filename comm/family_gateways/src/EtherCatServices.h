@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceSteps.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/family_gateways/EtherCatFamily.h"
@@ -54,40 +55,9 @@ struct ReadMode {
   bool keepWhatFits = false;
 };
 
-// Numbers go to and come from the device commands as little-endian bytes of the parameter's width.
-inline void SetNumber(CCommandRoot& command, std::uint32_t position, std::uint64_t value, std::uint32_t width) {
-  std::array<BYTE, 8> bytes{};
-  for (std::uint32_t i = 0; i < width && i < bytes.size(); ++i) bytes[i] = static_cast<BYTE>(value >> (8 * i));
-  command.SetParameterData(position, bytes.data(), width);
-}
-
-inline std::vector<BYTE> ReturnBytes(const CCommandRoot& command, std::uint32_t position) {
-  const CParameterInfo* info = command.GetParameterInfo();
-  std::vector<BYTE> bytes(command.GetReturnParameterLength(position));
-  if (info == nullptr || bytes.empty()) return {};
-  info->GetReturnParameterData(position, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  return bytes;
-}
-
-inline DWORD ReturnNumber(const CCommandRoot& command, std::uint32_t position) {
-  const std::vector<BYTE> bytes = ReturnBytes(command, position);
-  DWORD value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 4; ++i) value |= static_cast<DWORD>(bytes[i]) << (8 * i);
-  return value;
-}
-
-inline bool Run(CCommandRoot& command, const DeviceAddress& address, CErrorInfo* error) {
-  const bool result = address.manager->DCS_ExecuteCommand(&command, address.deviceHandle, address.transactionHandle);
-  if (error != nullptr) command.GetErrorInfo(error);
-  return result;
-}
-
-// Copies at most `capacity` bytes of `from` to `to`; the count copied.
-inline DWORD CopyAtMost(const std::vector<BYTE>& from, BYTE* to, DWORD capacity) {
-  const DWORD count = std::min<DWORD>(static_cast<DWORD>(from.size()), capacity);
-  if (to != nullptr && count > 0) std::memcpy(to, from.data(), count);
-  return count;
-}
+using device_steps::CopyReturn;
+using device_steps::Given;
+using device_steps::Run;
 
 template <class T>
 std::array<BYTE, sizeof(T)> LittleEndian(T value) {
@@ -143,18 +113,20 @@ template <class Gateway>
 struct EtherCatServices {
   using ReadMode = ethercat::ReadMode;
 
-  static void PutObjectAddress(CCommandRoot& command, WORD index, BYTE subIndex) {
+  // Clears the command and writes index and sub-index at positions 0 and 1; the writer takes the rest.
+  static CommandWriter PutObjectAddress(CCommandRoot& command, WORD index, BYTE subIndex) {
     command.ClearStatus();
-    ethercat::SetNumber(command, 0, index, 2);
-    ethercat::SetNumber(command, 1, subIndex, 1);
+    CommandWriter out(command);
+    out.Set<WORD>(0, index).Set<BYTE>(1, subIndex);
+    return out;
   }
 
   static bool Abort(Gateway& g, const DeviceAddress& address, WORD index, BYTE subIndex) {
     if (g.m_pAbort == nullptr || address.manager == nullptr) return false;
     CCommandRoot& command = *g.m_pAbort;
-    PutObjectAddress(command, index, subIndex);
-    ethercat::SetNumber(command, 2, 0xFFFFFFFFu, 4);
-    return ethercat::Run(command, address, nullptr);
+    CommandWriter out = PutObjectAddress(command, index, subIndex);
+    out.Set<DWORD>(2, 0xFFFFFFFFu);
+    return ethercat::Run(command, out, address, nullptr);
   }
 
   // Ends a transfer the controller still holds open; `code` becomes the caller's error.
@@ -166,21 +138,18 @@ struct EtherCatServices {
 
   static bool ReadObject(Gateway& g, const ReadMode& mode, DWORD count, const DeviceAddress& address, WORD index,
                          BYTE subIndex, BYTE* buffer, DWORD* bytesRead, CErrorInfo* error) {
-    using ethercat::CopyAtMost;
-    using ethercat::ReturnBytes;
-    using ethercat::ReturnNumber;
-    using ethercat::SetNumber;
+    using ethercat::CopyReturn;
     if (bytesRead != nullptr) *bytesRead = 0;
     if (address.manager == nullptr || (buffer == nullptr && count > 0)) return g.Fail(error, kErrorInternal);
     if (count <= 4) {
       if (g.m_pReadObject == nullptr) return g.Fail(error, kErrorInternal);
       CCommandRoot& command = *g.m_pReadObject;
-      PutObjectAddress(command, index, subIndex);
-      SetNumber(command, 2, count, 4);
-      if (mode.hasCompleteAccess) SetNumber(command, 3, mode.completeAccess ? 1 : 0, 1);
-      if (!ethercat::Run(command, address, error)) return false;
+      CommandWriter out = PutObjectAddress(command, index, subIndex);
+      out.Set<DWORD>(2, count);
+      if (mode.hasCompleteAccess) out.Set<BOOL>(3, mode.completeAccess ? 1 : 0);
+      if (!ethercat::Run(command, out, address, error)) return false;
       // The bytes the controller returned count, never more than were asked.
-      const DWORD delivered = CopyAtMost(ReturnBytes(command, 1), buffer, count);
+      const DWORD delivered = CopyReturn(command, 1, buffer, count);
       if (bytesRead != nullptr) *bytesRead = delivered;
       return true;
     }
@@ -188,17 +157,18 @@ struct EtherCatServices {
     if (g.m_pInitiateSegmentedRead == nullptr || g.m_pSegmentRead == nullptr) return g.Fail(error, kErrorInternal);
 
     CCommandRoot& initiate = *g.m_pInitiateSegmentedRead;
-    PutObjectAddress(initiate, index, subIndex);
-    SetNumber(initiate, 2, count, 4);
-    if (mode.hasCompleteAccess) SetNumber(initiate, 3, mode.completeAccess ? 1 : 0, 1);
-    if (!ethercat::Run(initiate, address, error)) return false;
-    const DWORD completeSize = ReturnNumber(initiate, 1);
-    const std::vector<BYTE> first = ReturnBytes(initiate, 3);
-    const DWORD claimed = ReturnNumber(initiate, 2);
+    CommandWriter request = PutObjectAddress(initiate, index, subIndex);
+    request.Set<DWORD>(2, count);
+    if (mode.hasCompleteAccess) request.Set<BOOL>(3, mode.completeAccess ? 1 : 0);
+    if (!ethercat::Run(initiate, request, address, error)) return false;
+    CommandReader started = CommandReader::Returns(initiate);
+    const auto completeSize = started.Get<DWORD>(1);
+    const auto claimed = started.Get<DWORD>(2);
+    if (!started.Ok()) return CloseTransfer(g, address, index, subIndex, error, kErrorBadParameter);
     if (claimed > count && !mode.keepWhatFits)
       return CloseTransfer(g, address, index, subIndex, error, kErrorBadDataSizeReceived);
     // A count is only as good as the bytes that came with it, and never more than the buffer holds.
-    DWORD total = CopyAtMost(first, buffer, std::min<DWORD>({claimed, count, static_cast<DWORD>(first.size())}));
+    DWORD total = CopyReturn(initiate, 3, buffer, std::min(claimed, count));
     DWORD remaining = count - total;
     // An initiate that brought the whole object ends the transfer in the controller as well.
     bool more = completeSize == 0 || total < completeSize;
@@ -218,15 +188,21 @@ struct EtherCatServices {
         break;
       }
       segment.ClearStatus();
-      SetNumber(segment, 0, toggle ? 1 : 0, 1);
-      SetNumber(segment, 1, remaining, 4);
-      if (!ethercat::Run(segment, address, error)) {
+      CommandWriter out(segment);
+      out.Set<BOOL>(0, toggle ? 1 : 0).Set<DWORD>(1, remaining);
+      if (!ethercat::Run(segment, out, address, error)) {
         result = false;
         break;
       }
-      more = ReturnNumber(segment, 1) != 0;
-      const DWORD said = ReturnNumber(segment, 2);
-      const std::vector<BYTE> data = ReturnBytes(segment, 3);
+      CommandReader answer = CommandReader::Returns(segment);
+      more = answer.Get<BOOL>(1) != 0;
+      const auto said = answer.Get<DWORD>(2);
+      if (!answer.Ok()) {
+        CloseTransfer(g, address, index, subIndex, error, kErrorBadParameter);
+        result = false;
+        more = false;
+        break;
+      }
       if (said > remaining && !mode.keepWhatFits) {
         // More than was asked for: the count cannot be trusted and nothing of it may pass the buffer.
         CloseTransfer(g, address, index, subIndex, error, kErrorBadDataSizeReceived);
@@ -234,7 +210,7 @@ struct EtherCatServices {
         more = false;
         break;
       }
-      const DWORD moved = CopyAtMost(data, buffer + total, std::min<DWORD>(said, remaining));
+      const DWORD moved = CopyReturn(segment, 3, buffer + total, std::min<DWORD>(said, remaining));
       if (moved == 0 && more) {
         // Nothing moved and more announced: the transfer would never progress.
         CloseTransfer(g, address, index, subIndex, error, kErrorBadDataSizeReceived);
@@ -255,17 +231,14 @@ struct EtherCatServices {
 
   static bool WriteObject(Gateway& g, const BYTE* data, const DeviceAddress& address, WORD index, BYTE subIndex,
                           DWORD count, DWORD* bytesWritten, CErrorInfo* error) {
-    using ethercat::ReturnNumber;
-    using ethercat::SetNumber;
     if (bytesWritten != nullptr) *bytesWritten = 0;
     if (address.manager == nullptr || (data == nullptr && count > 0)) return g.Fail(error, kErrorInternal);
     if (count <= 4) {
       if (g.m_pWriteObject == nullptr) return g.Fail(error, kErrorInternal);
       CCommandRoot& command = *g.m_pWriteObject;
-      PutObjectAddress(command, index, subIndex);
-      command.SetParameterData(2, data, count);
-      SetNumber(command, 3, count, 4);
-      if (!ethercat::Run(command, address, error)) return false;
+      CommandWriter out = PutObjectAddress(command, index, subIndex);
+      out.Bytes(2, ethercat::Given(data, count)).Set<DWORD>(3, count);
+      if (!ethercat::Run(command, out, address, error)) return false;
       if (bytesWritten != nullptr) *bytesWritten = count;
       return true;
     }
@@ -273,13 +246,13 @@ struct EtherCatServices {
     if (g.m_pInitiateSegmentedWrite == nullptr || g.m_pSegmentWrite == nullptr) return g.Fail(error, kErrorInternal);
 
     CCommandRoot& initiate = *g.m_pInitiateSegmentedWrite;
-    PutObjectAddress(initiate, index, subIndex);
-    SetNumber(initiate, 2, count, 4);
-    SetNumber(initiate, 3, count, 4);
-    initiate.SetParameterData(4, data, count);
-    if (!ethercat::Run(initiate, address, error)) return false;
-    DWORD total = ReturnNumber(initiate, 2);
-    DWORD sizeMax = ReturnNumber(initiate, 1);
+    CommandWriter request = PutObjectAddress(initiate, index, subIndex);
+    request.Set<DWORD>(2, count).Set<DWORD>(3, count).Bytes(4, ethercat::Given(data, count));
+    if (!ethercat::Run(initiate, request, address, error)) return false;
+    CommandReader started = CommandReader::Returns(initiate);
+    DWORD total = started.Get<DWORD>(2);
+    DWORD sizeMax = started.Get<DWORD>(1);
+    if (!started.Ok()) return CloseTransfer(g, address, index, subIndex, error, kErrorBadParameter);
     if (total > count) return CloseTransfer(g, address, index, subIndex, error, kErrorBadDataSizeReceived);
     DWORD remaining = count - total;
     bool more = sizeMax < remaining;
@@ -295,18 +268,24 @@ struct EtherCatServices {
       // Every request carries all remaining bytes; the layer below sends what one segment holds. Its
       // largest segment, once it has named one, bounds the size asked for, as it refuses larger ones.
       segment.ClearStatus();
-      SetNumber(segment, 0, toggle ? 1 : 0, 1);
-      SetNumber(segment, 1, more ? 1 : 0, 1);
       const DWORD offered = sizeMax != 0 ? std::min(remaining, sizeMax) : remaining;
-      SetNumber(segment, 2, offered, 4);
-      segment.SetParameterData(3, data + total, remaining);
-      if (!ethercat::Run(segment, address, error)) {
+      CommandWriter out(segment);
+      out.Set<BOOL>(0, toggle ? 1 : 0).Set<BOOL>(1, more ? 1 : 0).Set<DWORD>(2, offered);
+      out.Bytes(3, ethercat::Given(data + total, remaining));
+      if (!ethercat::Run(segment, out, address, error)) {
         result = false;
         break;
       }
-      const DWORD written = ReturnNumber(segment, 1);
+      CommandReader answer = CommandReader::Returns(segment);
+      const auto written = answer.Get<DWORD>(1);
+      const auto named = answer.Get<DWORD>(2);
+      if (!answer.Ok()) {
+        CloseTransfer(g, address, index, subIndex, error, kErrorBadParameter);
+        result = false;
+        break;
+      }
       // A layer that names no largest segment in its answer keeps the one it named before.
-      if (const DWORD named = ReturnNumber(segment, 2); named != 0) sizeMax = named;
+      if (named != 0) sizeMax = named;
       if (written == 0 || written > offered || (!more && written < remaining)) {
         // Nothing taken, more claimed than was sent, or less taken of the segment that ended the
         // transfer: it cannot be finished truthfully.
@@ -386,12 +365,12 @@ struct EtherCatServices {
   static bool WaitForDeviceState(Gateway& g, const ReadMode& mode, const DeviceAddress& address, WORD statusword,
                                  WORD wanted, CErrorInfo* error) {
     WORD remembered = 0;
-    const DWORD start = g.Clock().Now();
+    const DWORD start = g.Clock().Tick();
     for (;;) {
       if (remembered == wanted) return true;
       if (!ReadDeviceState(g, mode, address, statusword, &remembered, error)) return false;
       if (remembered == wanted) return true;
-      if (g.Clock().Now() - start >= ethercat::kStateTimeoutMs) return g.Fail(error, kErrorCommandTimeout);
+      if (g.Clock().Tick() - start >= ethercat::kStateTimeoutMs) return g.Fail(error, kErrorCommandTimeout);
     }
   }
 
@@ -420,12 +399,12 @@ struct EtherCatServices {
     if (g.m_pWriteRegister == nullptr || address.manager == nullptr) return g.Fail(error, kErrorInternal);
     CCommandRoot& command = *g.m_pWriteRegister;
     command.ClearStatus();
-    ethercat::SetNumber(command, 0, registerAddress, 2);
-    ethercat::SetNumber(command, 1, length, 2);
-    command.SetParameterData(2, data, data != nullptr ? length : 0);
-    if (!ethercat::Run(command, address, error)) return false;
-    if (lengthWritten != nullptr)
-      *lengthWritten = static_cast<WORD>(std::min<DWORD>(ethercat::ReturnNumber(command, 1), length));
+    CommandWriter out(command);
+    out.Set<WORD>(0, registerAddress).Set<WORD>(1, length).Bytes(2, ethercat::Given(data, length));
+    if (!ethercat::Run(command, out, address, error)) return false;
+    const std::optional<WORD> written = GetReturn<WORD>(command, 1);
+    if (!written) return g.Fail(error, kErrorBadParameter);
+    if (lengthWritten != nullptr) *lengthWritten = std::min(*written, length);
     return true;
   }
 
@@ -435,11 +414,12 @@ struct EtherCatServices {
     if (g.m_pReadRegister == nullptr || address.manager == nullptr) return g.Fail(error, kErrorInternal);
     CCommandRoot& command = *g.m_pReadRegister;
     command.ClearStatus();
-    ethercat::SetNumber(command, 0, registerAddress, 2);
-    ethercat::SetNumber(command, 1, length, 2);
-    if (!ethercat::Run(command, address, error)) return false;
-    const DWORD said = std::min<DWORD>(ethercat::ReturnNumber(command, 1), length);
-    const DWORD copied = ethercat::CopyAtMost(ethercat::ReturnBytes(command, 2), buffer, said);
+    CommandWriter out(command);
+    out.Set<WORD>(0, registerAddress).Set<WORD>(1, length);
+    if (!ethercat::Run(command, out, address, error)) return false;
+    const std::optional<WORD> read = GetReturn<WORD>(command, 1);
+    if (!read) return g.Fail(error, kErrorBadParameter);
+    const DWORD copied = ethercat::CopyReturn(command, 2, buffer, std::min(*read, length));
     if (lengthRead != nullptr) *lengthRead = static_cast<WORD>(copied);
     return true;
   }
@@ -462,7 +442,7 @@ struct EtherCatServices {
                                static_cast<BYTE>(word >> 24)};
       if (!WriteRegister(g, address, ethercat::kSiiControl, 6, request, &moved, error)) return false;
       if (moved != 6) return g.Fail(error, kErrorInternal);
-      const DWORD start = g.Clock().Now();
+      const DWORD start = g.Clock().Tick();
       for (;;) {
         BYTE status[2] = {0, 0};
         if (!ReadRegister(g, address, ethercat::kSiiControl, 2, status, &moved, error)) return false;
@@ -470,7 +450,7 @@ struct EtherCatServices {
         const WORD value = static_cast<WORD>(status[0] | (status[1] << 8));
         if ((value & ethercat::kSiiError) != 0) return g.Fail(error, kErrorInternal);
         if ((value & ethercat::kSiiBusy) == 0) break;
-        if (g.Clock().Now() - start > ethercat::kSiiPollTimeoutMs) return g.Fail(error, kErrorInternal);
+        if (g.Clock().Tick() - start > ethercat::kSiiPollTimeoutMs) return g.Fail(error, kErrorInternal);
       }
       if (!ReadRegister(g, address, ethercat::kSiiData, chunk, buffer + done, &moved, error)) return false;
       if (moved != chunk) return g.Fail(error, kErrorInternal);
@@ -511,24 +491,20 @@ struct EtherCatServices {
     if (g.m_pChangeEsmState == nullptr || address.manager == nullptr) return g.Fail(error, kErrorInternal);
     CCommandRoot& command = *g.m_pChangeEsmState;
     command.ClearStatus();
-    ethercat::SetNumber(command, 0, state, 2);
-    return ethercat::Run(command, address, error);
+    CommandWriter out(command);
+    out.Set<WORD>(0, state);
+    return ethercat::Run(command, out, address, error);
   }
 
   static bool InitEsm(Gateway& g, const DeviceAddress& address, const EsmInitValues& values, CErrorInfo* error) {
     if (g.m_pInitEsm == nullptr || address.manager == nullptr) return g.Fail(error, kErrorInternal);
     CCommandRoot& command = *g.m_pInitEsm;
     command.ClearStatus();
-    ethercat::SetNumber(command, 0, values.vendorId, 4);
-    ethercat::SetNumber(command, 1, values.productCode, 4);
-    ethercat::SetNumber(command, 2, values.revisionNo, 4);
-    command.SetParameterData(3, values.smMBoxOut.data(), values.smMBoxOut.size());
-    command.SetParameterData(4, values.smMBoxIn.data(), values.smMBoxIn.size());
-    command.SetParameterData(5, values.smOutputs.data(), values.smOutputs.size());
-    command.SetParameterData(6, values.smInputs.data(), values.smInputs.size());
-    command.SetParameterData(7, values.fmmu0.data(), values.fmmu0.size());
-    command.SetParameterData(8, values.fmmu1.data(), values.fmmu1.size());
-    return ethercat::Run(command, address, error);
+    CommandWriter out(command);
+    out.Number(0, values.vendorId).Number(1, values.productCode).Number(2, values.revisionNo);
+    out.Bytes(3, values.smMBoxOut).Bytes(4, values.smMBoxIn).Bytes(5, values.smOutputs).Bytes(6, values.smInputs);
+    out.Bytes(7, values.fmmu0).Bytes(8, values.fmmu1);
+    return ethercat::Run(command, out, address, error);
   }
 
   // ---- reset ----
@@ -583,7 +559,7 @@ struct EtherCatServices {
       g.m_pWriteRegister->SetLayerParameterStack(changed);
     }
     const bool coe = named && stack.size() == 12 && stack == CStdStr<WCHAR>(ethercat::kEtherCatCoe);
-    const DWORD start = g.Clock().Now();
+    const DWORD start = g.Clock().Tick();
     for (;;) {
       if (error != nullptr) error->Reset();
       bool answered = false;
@@ -596,7 +572,7 @@ struct EtherCatServices {
         answered = ReadObject(g, mode, 1, address, 0x1001, 0, &value, &read, error);
       }
       if (answered) return true;
-      if (g.Clock().Now() - start >= timeoutMs) {
+      if (g.Clock().Tick() - start >= timeoutMs) {
         if (error == nullptr || error->GetErrorCode() == 0) g.Fail(error, kErrorCommandTimeout);
         return false;
       }

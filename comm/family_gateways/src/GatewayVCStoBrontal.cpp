@@ -272,7 +272,7 @@ bool CGatewayVCStoBrontal::WaitForReboot(const Address& address, DWORD timeoutMs
 bool CGatewayVCStoBrontal::SignatureAndPoll(const Address& address, WORD index, BYTE subIndex, DWORD signature,
                                             std::uint32_t failure, CErrorInfo* error) {
   if (address.manager == nullptr) return false;
-  const DWORD start = Clock().Now();
+  const DWORD start = Clock().Tick();
   if (!WriteObject32(address, index, subIndex, signature, error)) return false;
   for (;;) {
     DWORD status = 0;
@@ -280,7 +280,7 @@ bool CGatewayVCStoBrontal::SignatureAndPoll(const Address& address, WORD index, 
     const BYTE low = static_cast<BYTE>(status);
     if ((low & kStoreFailed) != 0) return Fail(error, failure);
     if ((low & kStoreBusy) == 0) return (low & kStoreDone) != 0 ? true : Fail(error, failure);
-    if (Clock().Now() - start > kStoreTimeoutMs) return Fail(error, kErrorCommandTimeout);
+    if (Clock().Tick() - start > kStoreTimeoutMs) return Fail(error, kErrorCommandTimeout);
     Clock().Sleep(kStorePollMs);
   }
 }

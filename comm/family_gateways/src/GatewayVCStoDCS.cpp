@@ -2,18 +2,8 @@
 
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/LayerParameterStack.h"
-#include "platform/system/time.h"
 
 namespace korvel::comm {
-
-DWORD WaitClock::Now() { return ::GetTickCount(); }
-
-void WaitClock::Sleep(DWORD milliseconds) { ::Sleep(milliseconds); }
-
-WaitClock& WaitClock::Real() {
-  static WaitClock clock;
-  return clock;
-}
 
 bool GetNodeId(const CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle, BYTE* nodeId,
                CErrorInfo* error) {
@@ -25,7 +15,7 @@ bool GetNodeId(const CCommandRoot* command, CDeviceCommandSetManager* manager, D
 
 }  // namespace korvel::comm
 
-CGatewayVCStoDCS::CGatewayVCStoDCS() : m_pClock(&korvel::comm::WaitClock::Real()) {
+CGatewayVCStoDCS::CGatewayVCStoDCS() : m_pClock(&korvel::system::Clock::Real()) {
   m_nLayerCode = 4;
   m_nTargetLayerCode = 3;
 }
@@ -55,8 +45,8 @@ bool CGatewayVCStoDCS::CopyLayerParameters(CCommandRoot* command) {
   return true;
 }
 
-void CGatewayVCStoDCS::SetWaitClock(korvel::comm::WaitClock* clock) {
-  m_pClock = clock != nullptr ? clock : &korvel::comm::WaitClock::Real();
+void CGatewayVCStoDCS::SetWaitClock(korvel::system::Clock* clock) {
+  m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real();
 }
 
 bool CGatewayVCStoDCS::Fail(CErrorInfo* error, std::uint32_t code) const {

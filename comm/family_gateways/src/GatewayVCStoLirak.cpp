@@ -1,11 +1,11 @@
 #include "comm/family_gateways/GatewayVCStoLirak.h"
 
-#include "LirakSteps.h"
+#include "DeviceSteps.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 
 using namespace korvel::comm;
-using namespace korvel::comm::lirak;
+using namespace korvel::comm::device_steps;
 
 namespace {
 
@@ -21,11 +21,25 @@ std::unique_ptr<CCommandRoot> MakeLirakCommand(std::uint32_t number) {
 }
 
 // The answer of an OD step: "segmentedRead"/"segmentedWrite" at 1, the count at 2, the data at 3.
-bool OdAnswer(const CCommandRoot& command, BYTE* data, DWORD capacity, DWORD* stored, bool* more) {
-  if (more != nullptr) *more = ReturnNumber(command, 1) != 0;
-  const DWORD announced = ReturnNumber(command, 2);
+bool OdAnswer(const CCommandRoot& command, BYTE* data, DWORD capacity, DWORD* stored, bool* more, CErrorInfo* error) {
+  CommandReader answer = CommandReader::Returns(command);
+  const bool segmented = answer.Number(1) != 0;
+  const auto announced = static_cast<DWORD>(answer.Number(2));
+  if (!answer.Ok(error)) return false;
+  if (more != nullptr) *more = segmented;
   const DWORD copied = CopyReturn(command, 3, data, std::min(capacity, announced));
   if (stored != nullptr) *stored = copied;
+  return true;
+}
+
+// The answer of an OD write: "segmentedWrite" at 1, the count taken at 2.
+bool WriteAnswer(const CCommandRoot& command, DWORD* written, bool* more, CErrorInfo* error) {
+  CommandReader answer = CommandReader::Returns(command);
+  const bool segmented = answer.Number(1) != 0;
+  const auto taken = static_cast<DWORD>(answer.Number(2));
+  if (!answer.Ok(error)) return false;
+  if (more != nullptr) *more = segmented;
+  if (written != nullptr) *written = taken;
   return true;
 }
 
@@ -58,13 +72,9 @@ bool CGatewayVCStoLirak::DCS_ReadODObject(const Address& address, WORD index, BY
   if (m_pReadODObject == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pReadODObject;
   command.ClearStatus();
-  SetNumber(command, 0, address.nodeId);
-  SetNumber(command, 1, index);
-  SetNumber(command, 2, subIndex);
-  SetNumber(command, 3, count);
-  const bool result = Run(command, address, error);
-  if (result) OdAnswer(command, data, capacity, stored, more);
-  return result;
+  CommandWriter out(command);
+  out.Number(0, address.nodeId).Number(1, index).Number(2, subIndex).Number(3, count);
+  return Run(command, out, address, error) && OdAnswer(command, data, capacity, stored, more, error);
 }
 
 bool CGatewayVCStoLirak::DCS_ReadODObjectNextSegment(const Address& address, DWORD count, BYTE* data, DWORD capacity,
@@ -72,11 +82,9 @@ bool CGatewayVCStoLirak::DCS_ReadODObjectNextSegment(const Address& address, DWO
   if (m_pReadODObjectNextSegment == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pReadODObjectNextSegment;
   command.ClearStatus();
-  SetNumber(command, 0, address.nodeId);
-  SetNumber(command, 1, count);
-  const bool result = Run(command, address, error);
-  if (result) OdAnswer(command, data, capacity, stored, more);
-  return result;
+  CommandWriter out(command);
+  out.Number(0, address.nodeId).Number(1, count);
+  return Run(command, out, address, error) && OdAnswer(command, data, capacity, stored, more, error);
 }
 
 bool CGatewayVCStoLirak::DCS_WriteODObject(const Address& address, WORD index, BYTE subIndex, const BYTE* data,
@@ -84,19 +92,10 @@ bool CGatewayVCStoLirak::DCS_WriteODObject(const Address& address, WORD index, B
   if (m_pWriteODObject == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pWriteODObject;
   command.ClearStatus();
-  SetNumber(command, 0, address.nodeId);
-  SetNumber(command, 1, index);
-  SetNumber(command, 2, subIndex);
-  SetNumber(command, 3, length);
-  SetNumber(command, 4, length);
-  command.SetParameterData(5, data, data != nullptr ? length : 0);
-  SetNumber(command, 6, isSigned ? 1 : 0);
-  const bool result = Run(command, address, error);
-  if (result) {
-    if (more != nullptr) *more = ReturnNumber(command, 1) != 0;
-    if (written != nullptr) *written = ReturnNumber(command, 2);
-  }
-  return result;
+  CommandWriter out(command);
+  out.Number(0, address.nodeId).Number(1, index).Number(2, subIndex).Number(3, length).Number(4, length);
+  out.Bytes(5, Given(data, length)).Number(6, isSigned ? 1 : 0);
+  return Run(command, out, address, error) && WriteAnswer(command, written, more, error);
 }
 
 bool CGatewayVCStoLirak::DCS_WriteODObjectNextSegment(const Address& address, const BYTE* data, DWORD length,
@@ -104,16 +103,9 @@ bool CGatewayVCStoLirak::DCS_WriteODObjectNextSegment(const Address& address, co
   if (m_pWriteODObjectNextSegment == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pWriteODObjectNextSegment;
   command.ClearStatus();
-  SetNumber(command, 0, address.nodeId);
-  SetNumber(command, 1, length);
-  command.SetParameterData(2, data, data != nullptr ? length : 0);
-  SetNumber(command, 3, isSigned ? 1 : 0);
-  const bool result = Run(command, address, error);
-  if (result) {
-    if (more != nullptr) *more = ReturnNumber(command, 1) != 0;
-    if (written != nullptr) *written = ReturnNumber(command, 2);
-  }
-  return result;
+  CommandWriter out(command);
+  out.Number(0, address.nodeId).Number(1, length).Bytes(2, Given(data, length)).Number(3, isSigned ? 1 : 0);
+  return Run(command, out, address, error) && WriteAnswer(command, written, more, error);
 }
 
 // ---- OD flavour ----
@@ -285,7 +277,7 @@ bool CGatewayVCStoLirak::RestoreDefaultParameters(const Address& address, CError
 }
 
 bool CGatewayVCStoLirak::WaitForDeviceReady(const Address& address, CErrorInfo* error) {
-  const DWORD start = Clock().Now();
+  const DWORD start = Clock().Tick();
   for (;;) {
     if (error != nullptr) error->Reset();
     BYTE value = 0;
@@ -294,7 +286,7 @@ bool CGatewayVCStoLirak::WaitForDeviceReady(const Address& address, CErrorInfo* 
       if (read == 1) return true;
       Fail(error, kErrorInternal);
     }
-    const DWORD elapsed = Clock().Now() - start;
+    const DWORD elapsed = Clock().Tick() - start;
     Clock().Sleep(10);
     if (elapsed >= kReadyTimeoutMs) return false;
   }

@@ -1,10 +1,10 @@
 #include "comm/family_gateways/GatewayVCStoLirak2.h"
 
-#include "LirakSteps.h"
+#include "DeviceSteps.h"
 #include "comm/framework/core/ErrorCodes.h"
 
 using namespace korvel::comm;
-using namespace korvel::comm::lirak;
+using namespace korvel::comm::device_steps;
 
 namespace {
 
@@ -75,7 +75,7 @@ bool CGatewayVCStoLirak2::ResetDevice(const Address& address, bool wait, CErrorI
 }
 
 bool CGatewayVCStoLirak2::WaitForDeviceReady(const Address& address, CErrorInfo* error) {
-  const DWORD start = Clock().Now();
+  const DWORD start = Clock().Tick();
   for (;;) {
     if (error != nullptr) error->Reset();
     if (m_pReadObject != nullptr) {
@@ -83,7 +83,7 @@ bool CGatewayVCStoLirak2::WaitForDeviceReady(const Address& address, CErrorInfo*
       if (DCS_ReadObject(address, kErrorRegister, 0, 1, &value, nullptr, error)) return true;
     }
     for (int i = 0; i < 10; ++i) DCS_SendNMTService(address, address.nodeId, kNmtPreOperational, nullptr);
-    const DWORD elapsed = Clock().Now() - start;
+    const DWORD elapsed = Clock().Tick() - start;
     Clock().Sleep(10);
     if (elapsed >= kReadyTimeoutMs) return false;
   }

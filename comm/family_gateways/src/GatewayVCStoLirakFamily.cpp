@@ -1,11 +1,11 @@
 #include "comm/family_gateways/GatewayVCStoLirakFamily.h"
 
-#include "LirakSteps.h"
+#include "DeviceSteps.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 
 using namespace korvel::comm;
-using namespace korvel::comm::lirak;
+using namespace korvel::comm::device_steps;
 
 namespace {
 
@@ -82,9 +82,9 @@ bool CGatewayVCStoLirakFamily::DCS_ReadObject(const Address& address, WORD index
                                               BYTE* data, DWORD* dataLength, CErrorInfo* error) {
   if (m_pReadObject == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pReadObject;
-  PutObject(command, address.nodeId, index, subIndex);
-  SetNumber(command, 3, length);
-  const bool result = Run(command, address, error);
+  CommandWriter out = PutObject(command, address.nodeId, index, subIndex);
+  out.Number(3, length);
+  const bool result = Run(command, out, address, error);
   if (result) {
     const DWORD copied = CopyReturn(command, 1, data, length);
     if (dataLength != nullptr) *dataLength = copied;
@@ -96,25 +96,24 @@ bool CGatewayVCStoLirakFamily::DCS_WriteObject(const Address& address, WORD inde
                                                DWORD length, CErrorInfo* error) {
   if (m_pWriteObject == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pWriteObject;
-  PutObject(command, address.nodeId, index, subIndex);
-  command.SetParameterData(3, data, data != nullptr ? length : 0);
-  SetNumber(command, 4, length);
-  return Run(command, address, error);
+  CommandWriter out = PutObject(command, address.nodeId, index, subIndex);
+  out.Bytes(3, Given(data, length)).Number(4, length);
+  return Run(command, out, address, error);
 }
 
 bool CGatewayVCStoLirakFamily::DCS_InitiateSegmentedRead(const Address& address, WORD index, BYTE subIndex,
                                                          CErrorInfo* error) {
   if (m_pInitiateSegmentedRead == nullptr || address.manager == nullptr) return false;
-  PutObject(*m_pInitiateSegmentedRead, address.nodeId, index, subIndex);
-  return Run(*m_pInitiateSegmentedRead, address, error);
+  const CommandWriter out = PutObject(*m_pInitiateSegmentedRead, address.nodeId, index, subIndex);
+  return Run(*m_pInitiateSegmentedRead, out, address, error);
 }
 
 bool CGatewayVCStoLirakFamily::DCS_InitiateSegmentedWrite(const Address& address, WORD index, BYTE subIndex,
                                                           DWORD objectLength, CErrorInfo* error) {
   if (m_pInitiateSegmentedWrite == nullptr || address.manager == nullptr) return false;
-  PutObject(*m_pInitiateSegmentedWrite, address.nodeId, index, subIndex);
-  SetNumber(*m_pInitiateSegmentedWrite, 3, objectLength);
-  return Run(*m_pInitiateSegmentedWrite, address, error);
+  CommandWriter out = PutObject(*m_pInitiateSegmentedWrite, address.nodeId, index, subIndex);
+  out.Number(3, objectLength);
+  return Run(*m_pInitiateSegmentedWrite, out, address, error);
 }
 
 bool CGatewayVCStoLirakFamily::DCS_SegmentRead(const Address& address, BYTE controlByte, BYTE* data, DWORD capacity,
@@ -122,16 +121,15 @@ bool CGatewayVCStoLirakFamily::DCS_SegmentRead(const Address& address, BYTE cont
   if (m_pSegmentRead == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pSegmentRead;
   command.ClearStatus();
-  SetNumber(command, 0, address.nodeId);
-  SetNumber(command, 1, controlByte);
-  SetNumber(command, 2, 0);
-  const bool result = Run(command, address, error);
-  if (result) {
-    if (answerControl != nullptr) *answerControl = static_cast<BYTE>(ReturnNumber(command, 1));
-    const DWORD copied = CopyReturn(command, 2, data, capacity);
-    if (stored != nullptr) *stored = copied;
-  }
-  return result;
+  CommandWriter out(command);
+  out.Number(0, address.nodeId).Number(1, controlByte).Number(2, 0);
+  if (!Run(command, out, address, error)) return false;
+  const std::optional<std::uint64_t> control = GetReturnNumber(command, 1);
+  if (!control) return Fail(error, kErrorBadParameter);
+  if (answerControl != nullptr) *answerControl = static_cast<BYTE>(*control);
+  const DWORD copied = CopyReturn(command, 2, data, capacity);
+  if (stored != nullptr) *stored = copied;
+  return true;
 }
 
 bool CGatewayVCStoLirakFamily::DCS_SegmentWrite(const Address& address, BYTE controlByte, const BYTE* data,
@@ -139,23 +137,22 @@ bool CGatewayVCStoLirakFamily::DCS_SegmentWrite(const Address& address, BYTE con
   if (m_pSegmentWrite == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pSegmentWrite;
   command.ClearStatus();
-  SetNumber(command, 0, address.nodeId);
-  SetNumber(command, 1, controlByte);
-  command.SetParameterData(2, data, data != nullptr ? length : 0);
-  const bool result = Run(command, address, error);
-  if (result && answerControl != nullptr) *answerControl = static_cast<BYTE>(ReturnNumber(command, 1));
-  return result;
+  CommandWriter out(command);
+  out.Number(0, address.nodeId).Number(1, controlByte).Bytes(2, Given(data, length));
+  if (!Run(command, out, address, error)) return false;
+  const std::optional<std::uint64_t> control = GetReturnNumber(command, 1);
+  if (!control) return Fail(error, kErrorBadParameter);
+  if (answerControl != nullptr) *answerControl = static_cast<BYTE>(*control);
+  return true;
 }
 
 bool CGatewayVCStoLirakFamily::DCS_AbortSegmentedTransfer(const Address& address, WORD index, BYTE subIndex) {
   if (m_pAbort == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pAbort;
   command.ClearStatus();
-  SetNumber(command, 0, address.nodeId);
-  SetNumber(command, 1, index);
-  SetNumber(command, 2, subIndex);
-  SetNumber(command, 3, 0xFFFFFFFFu);
-  return Run(command, address, nullptr);
+  CommandWriter out(command);
+  out.Number(0, address.nodeId).Number(1, index).Number(2, subIndex).Number(3, 0xFFFFFFFFu);
+  return Run(command, out, address, nullptr);
 }
 
 bool CGatewayVCStoLirakFamily::DCS_SendCANFrame(const Address& address, WORD cobId, WORD length, const BYTE* data,
@@ -163,10 +160,9 @@ bool CGatewayVCStoLirakFamily::DCS_SendCANFrame(const Address& address, WORD cob
   if (m_pSendCANFrame == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pSendCANFrame;
   command.ClearStatus();
-  SetNumber(command, 0, cobId);
-  SetNumber(command, 1, length);
-  command.SetParameterData(2, data, data != nullptr ? length : 0);
-  return Run(command, address, error);
+  CommandWriter out(command);
+  out.Number(0, cobId).Number(1, length).Bytes(2, Given(data, length));
+  return Run(command, out, address, error);
 }
 
 bool CGatewayVCStoLirakFamily::DCS_RequestCANFrame(const Address& address, WORD cobId, WORD length, BYTE* data,
@@ -174,9 +170,9 @@ bool CGatewayVCStoLirakFamily::DCS_RequestCANFrame(const Address& address, WORD 
   if (m_pRequestCANFrame == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pRequestCANFrame;
   command.ClearStatus();
-  SetNumber(command, 0, cobId);
-  SetNumber(command, 1, length);
-  const bool result = Run(command, address, error);
+  CommandWriter out(command);
+  out.Number(0, cobId).Number(1, length);
+  const bool result = Run(command, out, address, error);
   if (result) CopyReturn(command, 1, data, capacity);
   return result;
 }
@@ -186,10 +182,9 @@ bool CGatewayVCStoLirakFamily::DCS_ReadCANFrame(const Address& address, WORD cob
   if (m_pReadCANFrame == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pReadCANFrame;
   command.ClearStatus();
-  SetNumber(command, 0, cobId);
-  SetNumber(command, 1, length);
-  SetNumber(command, 2, timeout);
-  const bool result = Run(command, address, error);
+  CommandWriter out(command);
+  out.Number(0, cobId).Number(1, length).Number(2, timeout);
+  const bool result = Run(command, out, address, error);
   if (result) CopyReturn(command, 1, data, capacity);
   return result;
 }
@@ -199,9 +194,9 @@ bool CGatewayVCStoLirakFamily::DCS_SendNMTService(const Address& address, WORD n
   if (m_pSendNMTService == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pSendNMTService;
   command.ClearStatus();
-  SetNumber(command, 0, nodeIdentifier);
-  SetNumber(command, 1, commandSpecifier);
-  return Run(command, address, error);
+  CommandWriter out(command);
+  out.Number(0, nodeIdentifier).Number(1, commandSpecifier);
+  return Run(command, out, address, error);
 }
 
 bool CGatewayVCStoLirakFamily::DCS_SendLSSFrame(const Address& address, const BYTE* data, DWORD length,
@@ -209,8 +204,9 @@ bool CGatewayVCStoLirakFamily::DCS_SendLSSFrame(const Address& address, const BY
   if (m_pSendLSSFrame == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pSendLSSFrame;
   command.ClearStatus();
-  command.SetParameterData(0, data, data != nullptr ? length : 0);
-  return Run(command, address, error);
+  CommandWriter out(command);
+  out.Bytes(0, Given(data, length));
+  return Run(command, out, address, error);
 }
 
 bool CGatewayVCStoLirakFamily::DCS_ReadLSSFrame(const Address& address, WORD timeout, std::array<BYTE, 8>* data,
@@ -218,8 +214,9 @@ bool CGatewayVCStoLirakFamily::DCS_ReadLSSFrame(const Address& address, WORD tim
   if (m_pReadLSSFrame == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pReadLSSFrame;
   command.ClearStatus();
-  SetNumber(command, 0, timeout);
-  const bool result = Run(command, address, error);
+  CommandWriter out(command);
+  out.Number(0, timeout);
+  const bool result = Run(command, out, address, error);
   if (result && data != nullptr) {
     data->fill(0);
     CopyReturn(command, 1, data->data(), 8);
@@ -458,14 +455,14 @@ bool CGatewayVCStoLirakFamily::SetDisableState(const Address& address, CErrorInf
 
 bool CGatewayVCStoLirakFamily::WaitForDeviceState(const Address& address, WORD wanted, CErrorInfo* error) {
   WORD remembered = 0;
-  const DWORD start = Clock().Now();
+  const DWORD start = Clock().Tick();
   for (;;) {
     if (remembered == wanted) return true;
     WORD state = 0;
     if (!ReadDeviceState(address, &state, error)) return false;
     remembered = state;
     if (remembered == wanted) return true;
-    if (static_cast<DWORD>(Clock().Now() - start) > m_StateTimeoutMs) return Fail(error, kErrorCommandTimeout);
+    if (static_cast<DWORD>(Clock().Tick() - start) > m_StateTimeoutMs) return Fail(error, kErrorCommandTimeout);
   }
 }
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "LirakSteps.h"
+#include "DeviceSteps.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 
 using namespace korvel::comm;
-using namespace korvel::comm::lirak;
+using namespace korvel::comm::device_steps;
 
 namespace {
 
@@ -110,18 +110,20 @@ bool CGatewayVCStoTovix::CopyLayerParameters(CCommandRoot* command) {
 
 namespace {
 
-// Port, index, sub-index and node at positions 0 to 3, as the object commands of the family carry them.
-void PutPortObject(CCommandRoot& command, const TovixAddress& address, WORD index, BYTE subIndex) {
+// Port, index, sub-index and node at positions 0 to 3, as the object commands of the family carry them;
+// the writer takes the rest of the command.
+CommandWriter PutPortObject(CCommandRoot& command, const TovixAddress& address, WORD index, BYTE subIndex) {
   command.ClearStatus();
-  SetNumber(command, 0, address.portNumber);
-  SetNumber(command, 1, index);
-  SetNumber(command, 2, subIndex);
-  SetNumber(command, 3, address.nodeId);
+  CommandWriter out(command);
+  out.Number(0, address.portNumber).Number(1, index).Number(2, subIndex).Number(3, address.nodeId);
+  return out;
 }
 
-void PutPort(CCommandRoot& command, const TovixAddress& address) {
+CommandWriter PutPort(CCommandRoot& command, const TovixAddress& address) {
   command.ClearStatus();
-  SetNumber(command, 0, address.portNumber);
+  CommandWriter out(command);
+  out.Number(0, address.portNumber);
+  return out;
 }
 
 }  // namespace
@@ -131,8 +133,7 @@ bool CGatewayVCStoTovix::DCS_ReadObject(const Address& address, WORD index, BYTE
   if (stored != nullptr) *stored = 0;
   if (m_pReadObject == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pReadObject;
-  PutPortObject(command, address, index, subIndex);
-  if (!Run(command, address, error)) return false;
+  if (!Run(command, PutPortObject(command, address, index, subIndex), address, error)) return false;
   const DWORD copied = CopyReturn(command, 1, data, capacity);
   if (stored != nullptr) *stored = copied;
   return true;
@@ -142,18 +143,19 @@ bool CGatewayVCStoTovix::DCS_WriteObject(const Address& address, WORD index, BYT
                                          DWORD length, CErrorInfo* error) {
   if (m_pWriteObject == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pWriteObject;
-  PutPortObject(command, address, index, subIndex);
-  command.SetParameterData(4, data, data != nullptr ? length : 0);
-  return Run(command, address, error);
+  CommandWriter out = PutPortObject(command, address, index, subIndex);
+  out.Bytes(4, Given(data, length));
+  return Run(command, out, address, error);
 }
 
 bool CGatewayVCStoTovix::DCS_InitiateSegmentedRead(const Address& address, WORD index, BYTE subIndex,
                                                    DWORD* objectLength, CErrorInfo* error) {
   if (m_pInitiateSegmentedRead == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pInitiateSegmentedRead;
-  PutPortObject(command, address, index, subIndex);
-  if (!Run(command, address, error)) return false;
-  if (objectLength != nullptr) *objectLength = ReturnNumber(command, 1);
+  if (!Run(command, PutPortObject(command, address, index, subIndex), address, error)) return false;
+  const std::optional<std::uint64_t> length = GetReturnNumber(command, 1);
+  if (!length) return Fail(error, kErrorBadParameter);
+  if (objectLength != nullptr) *objectLength = static_cast<DWORD>(*length);
   return true;
 }
 
@@ -161,9 +163,9 @@ bool CGatewayVCStoTovix::DCS_InitiateSegmentedWrite(const Address& address, WORD
                                                     DWORD objectLength, CErrorInfo* error) {
   if (m_pInitiateSegmentedWrite == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pInitiateSegmentedWrite;
-  PutPortObject(command, address, index, subIndex);
-  SetNumber(command, 4, objectLength);
-  return Run(command, address, error);
+  CommandWriter out = PutPortObject(command, address, index, subIndex);
+  out.Number(4, objectLength);
+  return Run(command, out, address, error);
 }
 
 bool CGatewayVCStoTovix::DCS_SegmentRead(const Address& address, BYTE* data, DWORD capacity, DWORD* stored,
@@ -171,9 +173,10 @@ bool CGatewayVCStoTovix::DCS_SegmentRead(const Address& address, BYTE* data, DWO
   if (stored != nullptr) *stored = 0;
   if (m_pSegmentRead == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pSegmentRead;
-  PutPort(command, address);
-  if (!Run(command, address, error)) return false;
-  const auto control = static_cast<BYTE>(ReturnNumber(command, 1));
+  if (!Run(command, PutPort(command, address), address, error)) return false;
+  const std::optional<std::uint64_t> answered = GetReturnNumber(command, 1);
+  if (!answered) return Fail(error, kErrorBadParameter);
+  const auto control = static_cast<BYTE>(*answered);
   if (announced != nullptr) *announced = control & kCountMask;
   if (last != nullptr) *last = (control & kLastSegment) != 0;
   // Never more than the control byte announced, nor more than the caller has room for.
@@ -185,43 +188,38 @@ bool CGatewayVCStoTovix::DCS_SegmentRead(const Address& address, BYTE* data, DWO
 bool CGatewayVCStoTovix::DCS_SegmentWrite(const Address& address, const BYTE* data, DWORD length, CErrorInfo* error) {
   if (m_pSegmentWrite == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pSegmentWrite;
-  PutPort(command, address);
-  SetNumber(command, 1, length & kCountMask);
-  command.SetParameterData(2, data, data != nullptr ? length : 0);
-  return Run(command, address, error);
+  CommandWriter out = PutPort(command, address);
+  out.Number(1, length & kCountMask).Bytes(2, Given(data, length));
+  return Run(command, out, address, error);
 }
 
 bool CGatewayVCStoTovix::DCS_AbortSegmentedTransfer(const Address& address, WORD index, BYTE subIndex) {
   if (m_pAbort == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pAbort;
   command.ClearStatus();
-  SetNumber(command, 0, address.nodeId);
-  SetNumber(command, 1, index);
-  SetNumber(command, 2, subIndex);
-  SetNumber(command, 3, 0xFFFFFFFFu);
-  return Run(command, address, nullptr);
+  CommandWriter out(command);
+  out.Number(0, address.nodeId).Number(1, index).Number(2, subIndex).Number(3, 0xFFFFFFFFu);
+  return Run(command, out, address, nullptr);
 }
 
 bool CGatewayVCStoTovix::DCS_SendCANFrame(const Address& address, WORD cobId, WORD length, const BYTE* data,
                                           CErrorInfo* error) {
   if (m_pSendCANFrame == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pSendCANFrame;
-  PutPort(command, address);
-  SetNumber(command, 1, cobId);
-  SetNumber(command, 2, length);
-  command.SetParameterData(3, data, data != nullptr ? length : 0);
-  return Run(command, address, error);
+  CommandWriter out = PutPort(command, address);
+  out.Number(1, cobId).Number(2, length).Bytes(3, Given(data, length));
+  return Run(command, out, address, error);
 }
 
 bool CGatewayVCStoTovix::DCS_RequestCANFrame(const Address& address, WORD cobId, WORD length, std::vector<BYTE>* data,
                                              CErrorInfo* error) {
   if (m_pRequestCANFrame == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pRequestCANFrame;
-  PutPort(command, address);
-  SetNumber(command, 1, cobId);
-  SetNumber(command, 2, length);
-  if (!Run(command, address, error)) return false;
-  if (data != nullptr) *data = ReturnBytes(command, 1);
+  CommandWriter out = PutPort(command, address);
+  out.Number(1, cobId).Number(2, length);
+  if (!Run(command, out, address, error)) return false;
+  const std::span<const BYTE> answer = GetReturnBytes(command, 1);
+  if (data != nullptr) data->assign(answer.begin(), answer.end());
   return true;
 }
 
@@ -229,12 +227,11 @@ bool CGatewayVCStoTovix::DCS_ReadCANFrame(const Address& address, WORD cobId, WO
                                           std::vector<BYTE>* data, CErrorInfo* error) {
   if (m_pReadCANFrame == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pReadCANFrame;
-  PutPort(command, address);
-  SetNumber(command, 1, cobId);
-  SetNumber(command, 2, length);
-  SetNumber(command, 3, timeout);
-  if (!Run(command, address, error)) return false;
-  if (data != nullptr) *data = ReturnBytes(command, 1);
+  CommandWriter out = PutPort(command, address);
+  out.Number(1, cobId).Number(2, length).Number(3, timeout);
+  if (!Run(command, out, address, error)) return false;
+  const std::span<const BYTE> answer = GetReturnBytes(command, 1);
+  if (data != nullptr) data->assign(answer.begin(), answer.end());
   return true;
 }
 
@@ -242,28 +239,28 @@ bool CGatewayVCStoTovix::DCS_SendNMTService(const Address& address, WORD nodeIde
                                             CErrorInfo* error) {
   if (m_pSendNMTService == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pSendNMTService;
-  PutPort(command, address);
-  SetNumber(command, 1, nodeIdentifier);
-  SetNumber(command, 2, commandSpecifier);
-  return Run(command, address, error);
+  CommandWriter out = PutPort(command, address);
+  out.Number(1, nodeIdentifier).Number(2, commandSpecifier);
+  return Run(command, out, address, error);
 }
 
 bool CGatewayVCStoTovix::DCS_SendLSSFrame(const Address& address, const BYTE* data, DWORD length, CErrorInfo* error) {
   if (m_pSendLSSFrame == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pSendLSSFrame;
-  PutPort(command, address);
-  command.SetParameterData(1, data, data != nullptr ? length : 0);
-  return Run(command, address, error);
+  CommandWriter out = PutPort(command, address);
+  out.Bytes(1, Given(data, length));
+  return Run(command, out, address, error);
 }
 
 bool CGatewayVCStoTovix::DCS_ReadLSSFrame(const Address& address, WORD timeout, std::vector<BYTE>* data,
                                           CErrorInfo* error) {
   if (m_pReadLSSFrame == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pReadLSSFrame;
-  PutPort(command, address);
-  SetNumber(command, 1, timeout);
-  if (!Run(command, address, error)) return false;
-  if (data != nullptr) *data = ReturnBytes(command, 1);
+  CommandWriter out = PutPort(command, address);
+  out.Number(1, timeout);
+  if (!Run(command, out, address, error)) return false;
+  const std::span<const BYTE> answer = GetReturnBytes(command, 1);
+  if (data != nullptr) data->assign(answer.begin(), answer.end());
   return true;
 }
 
@@ -481,12 +478,12 @@ bool CGatewayVCStoTovix::SetDisableState(const Address& address, CErrorInfo* err
 }
 
 bool CGatewayVCStoTovix::WaitForDeviceState(const Address& address, WORD wanted, CErrorInfo* error) {
-  const DWORD start = Clock().Now();
+  const DWORD start = Clock().Tick();
   for (;;) {
     WORD state = 0;
     if (!ReadDeviceState(address, &state, error)) return false;
     if (state == wanted) return true;
-    if (static_cast<DWORD>(Clock().Now() - start) > kStateTimeoutMs) return Fail(error, kErrorCommandTimeout);
+    if (static_cast<DWORD>(Clock().Tick() - start) > kStateTimeoutMs) return Fail(error, kErrorCommandTimeout);
   }
 }
 
@@ -507,7 +504,7 @@ bool CGatewayVCStoTovix::RestoreDefaultParameters(const Address& address, CError
 }
 
 bool CGatewayVCStoTovix::WaitForDeviceReady(const Address& address, CErrorInfo* error) {
-  const DWORD start = Clock().Now();
+  const DWORD start = Clock().Tick();
   for (;;) {
     if (error != nullptr) error->Reset();
     BYTE value = 0;
@@ -516,7 +513,7 @@ bool CGatewayVCStoTovix::WaitForDeviceReady(const Address& address, CErrorInfo* 
       if (read == 1) return true;
       Fail(error, kErrorInternal);
     }
-    const DWORD elapsed = Clock().Now() - start;
+    const DWORD elapsed = Clock().Tick() - start;
     Clock().Sleep(10);
     if (elapsed >= kReadyTimeoutMs) return false;
   }

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
-#include "LirakSteps.h"
+#include "DeviceSteps.h"
 #include "comm/family_gateways/TransferRates.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 
 using namespace korvel::comm;
-using namespace korvel::comm::lirak;
+using namespace korvel::comm::device_steps;
 
 namespace {
 
@@ -38,18 +38,20 @@ std::unique_ptr<CCommandRoot> MakeTovix2(std::uint32_t number) {
   return NewCommand<CCommand_DCS_Tovix2>(DeviceFamily::Tovix2, number);
 }
 
-// Network, node, index and sub-index at positions 0 to 3, as the object commands of the family carry them.
-void PutNodeObject(CCommandRoot& command, const Tovix2Address& address, WORD index, BYTE subIndex) {
+// Network, node, index and sub-index at positions 0 to 3, as the object commands of the family carry
+// them; the writer takes the rest of the command.
+CommandWriter PutNodeObject(CCommandRoot& command, const Tovix2Address& address, WORD index, BYTE subIndex) {
   command.ClearStatus();
-  SetNumber(command, 0, address.networkId);
-  SetNumber(command, 1, address.nodeId);
-  SetNumber(command, 2, index);
-  SetNumber(command, 3, subIndex);
+  CommandWriter out(command);
+  out.Number(0, address.networkId).Number(1, address.nodeId).Number(2, index).Number(3, subIndex);
+  return out;
 }
 
-void PutNetwork(CCommandRoot& command, const Tovix2Address& address) {
+CommandWriter PutNetwork(CCommandRoot& command, const Tovix2Address& address) {
   command.ClearStatus();
-  SetNumber(command, 0, address.networkId);
+  CommandWriter out(command);
+  out.Number(0, address.networkId);
+  return out;
 }
 
 }  // namespace
@@ -159,10 +161,10 @@ bool CGatewayVCStoTovix2::DCS_ReadObject(const Address& address, WORD index, BYT
                                          CErrorInfo* error) {
   if (m_pReadObject == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pReadObject;
-  PutNodeObject(command, address, index, subIndex);
-  const bool result = Run(command, address, error);
+  const bool result = Run(command, PutNodeObject(command, address, index, subIndex), address, error);
   // The data is handed out on failure too: a "Segmented Transfer Required" answer carries the length in it.
-  if (data != nullptr) *data = ReturnBytes(command, 1);
+  const std::span<const BYTE> answer = GetReturnBytes(command, 1);
+  if (data != nullptr) data->assign(answer.begin(), answer.end());
   return result;
 }
 
@@ -170,18 +172,19 @@ bool CGatewayVCStoTovix2::DCS_WriteObject(const Address& address, WORD index, BY
                                           DWORD length, CErrorInfo* error) {
   if (m_pWriteObject == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pWriteObject;
-  PutNodeObject(command, address, index, subIndex);
-  command.SetParameterData(4, data, data != nullptr ? length : 0);
-  return Run(command, address, error);
+  CommandWriter out = PutNodeObject(command, address, index, subIndex);
+  out.Bytes(4, Given(data, length));
+  return Run(command, out, address, error);
 }
 
 bool CGatewayVCStoTovix2::DCS_InitiateSegmentedRead(const Address& address, WORD index, BYTE subIndex,
                                                     DWORD* objectLength, CErrorInfo* error) {
   if (m_pInitiateSegmentedRead == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pInitiateSegmentedRead;
-  PutNodeObject(command, address, index, subIndex);
-  if (!Run(command, address, error)) return false;
-  if (objectLength != nullptr) *objectLength = ReturnNumber(command, 1);
+  if (!Run(command, PutNodeObject(command, address, index, subIndex), address, error)) return false;
+  const std::optional<std::uint64_t> length = GetReturnNumber(command, 1);
+  if (!length) return Fail(error, kErrorBadParameter);
+  if (objectLength != nullptr) *objectLength = static_cast<DWORD>(*length);
   return true;
 }
 
@@ -189,9 +192,9 @@ bool CGatewayVCStoTovix2::DCS_InitiateSegmentedWrite(const Address& address, WOR
                                                      DWORD objectLength, CErrorInfo* error) {
   if (m_pInitiateSegmentedWrite == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pInitiateSegmentedWrite;
-  PutNodeObject(command, address, index, subIndex);
-  SetNumber(command, 4, objectLength);
-  return Run(command, address, error);
+  CommandWriter out = PutNodeObject(command, address, index, subIndex);
+  out.Number(4, objectLength);
+  return Run(command, out, address, error);
 }
 
 bool CGatewayVCStoTovix2::DCS_SegmentRead(const Address& address, BYTE toggle, std::vector<BYTE>* data, bool* last,
@@ -199,14 +202,17 @@ bool CGatewayVCStoTovix2::DCS_SegmentRead(const Address& address, BYTE toggle, s
   if (m_pSegmentRead == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pSegmentRead;
   command.ClearStatus();
-  SetNumber(command, 0, toggle & 1);
-  SetNumber(command, 1, 0);
-  if (!Run(command, address, error)) return false;
-  std::vector<BYTE> bytes = ReturnBytes(command, 3);
+  CommandWriter out(command);
+  out.Number(0, toggle & 1).Number(1, 0);
+  if (!Run(command, out, address, error)) return false;
+  CommandReader answer = CommandReader::Returns(command);
+  const std::uint64_t announced = answer.Number(1);
+  const std::uint64_t control = answer.Number(2);
+  const std::span<const BYTE> bytes = answer.Bytes(3);
+  if (!answer.Ok(error)) return false;
   // Never more than the segment's own length field announces.
-  bytes.resize(std::min<std::size_t>(bytes.size(), ReturnNumber(command, 1)));
-  if (last != nullptr) *last = (ReturnNumber(command, 2) & kLastSegment) != 0;
-  if (data != nullptr) *data = std::move(bytes);
+  if (data != nullptr) data->assign(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), announced));
+  if (last != nullptr) *last = (control & kLastSegment) != 0;
   return true;
 }
 
@@ -215,11 +221,12 @@ bool CGatewayVCStoTovix2::DCS_SegmentWrite(const Address& address, BYTE controlB
   if (m_pSegmentWrite == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pSegmentWrite;
   command.ClearStatus();
-  SetNumber(command, 0, length);
-  SetNumber(command, 1, controlByte);
-  command.SetParameterData(2, data, data != nullptr ? length : 0);
-  if (!Run(command, address, error)) return false;
-  if (lengthWritten != nullptr) *lengthWritten = ReturnNumber(command, 1);
+  CommandWriter out(command);
+  out.Number(0, length).Number(1, controlByte).Bytes(2, Given(data, length));
+  if (!Run(command, out, address, error)) return false;
+  const std::optional<std::uint64_t> written = GetReturnNumber(command, 1);
+  if (!written) return Fail(error, kErrorBadParameter);
+  if (lengthWritten != nullptr) *lengthWritten = static_cast<DWORD>(*written);
   return true;
 }
 
@@ -227,31 +234,29 @@ bool CGatewayVCStoTovix2::DCS_AbortSegmentedTransfer(const Address& address, WOR
                                                      DWORD abortCode) {
   if (m_pAbort == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pAbort;
-  PutNodeObject(command, address, index, subIndex);
-  SetNumber(command, 4, abortCode);
-  return Run(command, address, nullptr);
+  CommandWriter out = PutNodeObject(command, address, index, subIndex);
+  out.Number(4, abortCode);
+  return Run(command, out, address, nullptr);
 }
 
 bool CGatewayVCStoTovix2::DCS_SendCANFrame(const Address& address, WORD cobId, WORD length, const BYTE* data,
                                            CErrorInfo* error) {
   if (m_pSendCANFrame == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pSendCANFrame;
-  PutNetwork(command, address);
-  SetNumber(command, 1, cobId);
-  SetNumber(command, 2, length);
-  command.SetParameterData(3, data, data != nullptr ? length : 0);
-  return Run(command, address, error);
+  CommandWriter out = PutNetwork(command, address);
+  out.Number(1, cobId).Number(2, length).Bytes(3, Given(data, length));
+  return Run(command, out, address, error);
 }
 
 bool CGatewayVCStoTovix2::DCS_RequestCANFrame(const Address& address, WORD cobId, WORD length, std::vector<BYTE>* data,
                                               CErrorInfo* error) {
   if (m_pRequestCANFrame == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pRequestCANFrame;
-  PutNetwork(command, address);
-  SetNumber(command, 1, cobId);
-  SetNumber(command, 2, length);
-  if (!Run(command, address, error)) return false;
-  if (data != nullptr) *data = ReturnBytes(command, 1);
+  CommandWriter out = PutNetwork(command, address);
+  out.Number(1, cobId).Number(2, length);
+  if (!Run(command, out, address, error)) return false;
+  const std::span<const BYTE> answer = GetReturnBytes(command, 1);
+  if (data != nullptr) data->assign(answer.begin(), answer.end());
   return true;
 }
 
@@ -259,12 +264,11 @@ bool CGatewayVCStoTovix2::DCS_ReadCANFrame(const Address& address, WORD cobId, W
                                            std::vector<BYTE>* data, CErrorInfo* error) {
   if (m_pReadCANFrame == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pReadCANFrame;
-  PutNetwork(command, address);
-  SetNumber(command, 1, cobId);
-  SetNumber(command, 2, length);
-  SetNumber(command, 3, timeout);
-  if (!Run(command, address, error)) return false;
-  if (data != nullptr) *data = ReturnBytes(command, 1);
+  CommandWriter out = PutNetwork(command, address);
+  out.Number(1, cobId).Number(2, length).Number(3, timeout);
+  if (!Run(command, out, address, error)) return false;
+  const std::span<const BYTE> answer = GetReturnBytes(command, 1);
+  if (data != nullptr) data->assign(answer.begin(), answer.end());
   return true;
 }
 
@@ -272,28 +276,28 @@ bool CGatewayVCStoTovix2::DCS_SendNMTService(const Address& address, BYTE nodeId
                                              CErrorInfo* error) {
   if (m_pSendNMTService == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pSendNMTService;
-  PutNetwork(command, address);
-  SetNumber(command, 1, nodeIdentifier);
-  SetNumber(command, 2, commandSpecifier);
-  return Run(command, address, error);
+  CommandWriter out = PutNetwork(command, address);
+  out.Number(1, nodeIdentifier).Number(2, commandSpecifier);
+  return Run(command, out, address, error);
 }
 
 bool CGatewayVCStoTovix2::DCS_SendLSSFrame(const Address& address, const BYTE* data, DWORD length, CErrorInfo* error) {
   if (m_pSendLSSFrame == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pSendLSSFrame;
-  PutNetwork(command, address);
-  command.SetParameterData(1, data, data != nullptr ? length : 0);
-  return Run(command, address, error);
+  CommandWriter out = PutNetwork(command, address);
+  out.Bytes(1, Given(data, length));
+  return Run(command, out, address, error);
 }
 
 bool CGatewayVCStoTovix2::DCS_ReadLSSFrame(const Address& address, WORD timeout, std::vector<BYTE>* data,
                                            CErrorInfo* error) {
   if (m_pReadLSSFrame == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pReadLSSFrame;
-  PutNetwork(command, address);
-  SetNumber(command, 1, timeout);
-  if (!Run(command, address, error)) return false;
-  if (data != nullptr) *data = ReturnBytes(command, 1);
+  CommandWriter out = PutNetwork(command, address);
+  out.Number(1, timeout);
+  if (!Run(command, out, address, error)) return false;
+  const std::span<const BYTE> answer = GetReturnBytes(command, 1);
+  if (data != nullptr) data->assign(answer.begin(), answer.end());
   return true;
 }
 
@@ -672,7 +676,7 @@ bool CGatewayVCStoTovix2::ResetNode(const Address& address, bool wait, CErrorInf
 }
 
 bool CGatewayVCStoTovix2::WaitForDeviceReady(const Address& address, CErrorInfo* error) {
-  const DWORD start = Clock().Now();
+  const DWORD start = Clock().Tick();
   for (;;) {
     if (error != nullptr) error->Reset();
     BYTE value = 0;
@@ -683,13 +687,13 @@ bool CGatewayVCStoTovix2::WaitForDeviceReady(const Address& address, CErrorInfo*
     }
     DCS_SendNMTService(address, address.nodeId, kNmtEnterPreOperational, nullptr);
     Clock().Sleep(10);
-    if (static_cast<DWORD>(Clock().Now() - start) >= kReadyTimeoutMs) return false;
+    if (static_cast<DWORD>(Clock().Tick() - start) >= kReadyTimeoutMs) return false;
   }
 }
 
 bool CGatewayVCStoTovix2::WaitForDevice(const Address& address, DWORD limitMs, CErrorInfo* error) {
   if (limitMs == 0) return false;
-  const DWORD start = Clock().Now();
+  const DWORD start = Clock().Tick();
   for (;;) {
     Clock().Sleep(500);
     BYTE value = 0;
@@ -701,7 +705,7 @@ bool CGatewayVCStoTovix2::WaitForDevice(const Address& address, DWORD limitMs, C
       }
       Fail(error, kErrorInternal);
     }
-    if (static_cast<DWORD>(Clock().Now() - start) >= limitMs) return false;
+    if (static_cast<DWORD>(Clock().Tick() - start) >= limitMs) return false;
   }
 }
 

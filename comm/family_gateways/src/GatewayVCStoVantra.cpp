@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "DeviceSteps.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/ErrorCodes.h"
-#include "comm/framework/core/ParameterInfo.h"
 
 using namespace korvel::comm;
+using namespace korvel::comm::device_steps;
 
 namespace {
 
@@ -28,47 +29,17 @@ constexpr DWORD kLoadSignature = 0x64616F6C;  // "load"
 constexpr DWORD kStoreTimeoutMs = 5000;
 constexpr BYTE kLastSegment = 0x02;
 
-// Numbers go to and come from the device commands as little-endian bytes of the parameter's width.
-void SetNumber(CCommandRoot& command, std::uint32_t position, std::uint64_t value, std::uint32_t width) {
-  std::array<BYTE, 8> bytes{};
-  for (std::uint32_t i = 0; i < width; ++i) bytes[i] = static_cast<BYTE>(value >> (8 * i));
-  command.SetParameterData(position, bytes.data(), width);
-}
-
-std::vector<BYTE> ReturnBytes(const CCommandRoot& command, std::uint32_t position) {
-  const CParameterInfo* info = command.GetParameterInfo();
-  std::vector<BYTE> bytes(command.GetReturnParameterLength(position));
-  if (info == nullptr || bytes.empty()) return {};
-  info->GetReturnParameterData(position, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  return bytes;
-}
-
-DWORD ReturnNumber(const CCommandRoot& command, std::uint32_t position) {
-  const std::vector<BYTE> bytes = ReturnBytes(command, position);
-  DWORD value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 4; ++i) value |= static_cast<DWORD>(bytes[i]) << (8 * i);
-  return value;
-}
-
-// Clears the command, writes the object address (node, index, sub-index) at positions 0 to 2.
-void PutAddress(CCommandRoot& command, BYTE node, WORD index, BYTE subIndex) {
+// Clears the command, writes the object address (node, index, sub-index) at positions 0 to 2; the writer
+// takes the rest of the command.
+CommandWriter PutAddress(CCommandRoot& command, BYTE node, WORD index, BYTE subIndex) {
   command.ClearStatus();
-  SetNumber(command, 0, node, 1);
-  SetNumber(command, 1, index, 2);
-  SetNumber(command, 2, subIndex, 1);
-}
-
-bool Run(CCommandRoot& command, const DeviceAddress& address, CErrorInfo* error) {
-  const bool result = address.manager->DCS_ExecuteCommand(&command, address.deviceHandle, address.transactionHandle);
-  if (error != nullptr) command.GetErrorInfo(error);
-  return result;
+  CommandWriter out(command);
+  out.Set<BYTE>(0, node).Set<WORD>(1, index).Set<BYTE>(2, subIndex);
+  return out;
 }
 
 std::unique_ptr<CCommandRoot> NewCommand(std::uint32_t number) {
-  auto command = std::make_unique<CCommand_DCS_Vantra>();
-  command->Reset();
-  command->DefineCommand(DeviceCommandId(DeviceFamily::Vantra, number));
-  return command;
+  return device_steps::NewCommand<CCommand_DCS_Vantra>(DeviceFamily::Vantra, number);
 }
 
 }  // namespace
@@ -94,13 +65,11 @@ bool CGatewayVCStoVantra::DCS_ReadObject(const Address& address, WORD index, BYT
                                          DWORD* dataLength, CErrorInfo* error) {
   if (m_pReadObject == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pReadObject;
-  PutAddress(command, address.nodeId, index, subIndex);
-  SetNumber(command, 3, length, 4);
-  const bool result = Run(command, address, error);
+  CommandWriter out = PutAddress(command, address.nodeId, index, subIndex);
+  out.Set<DWORD>(3, length);
+  const bool result = Run(command, out, address, error);
   if (result) {
-    const std::vector<BYTE> value = ReturnBytes(command, 1);
-    const DWORD delivered = std::min<DWORD>(static_cast<DWORD>(value.size()), length);
-    if (data != nullptr && delivered > 0) std::memcpy(data, value.data(), delivered);
+    const DWORD delivered = CopyReturn(command, 1, data, length);
     if (dataLength != nullptr) *dataLength = delivered;
   }
   return result;
@@ -110,29 +79,29 @@ bool CGatewayVCStoVantra::DCS_WriteObject(const Address& address, WORD index, BY
                                           DWORD length, CErrorInfo* error) {
   if (m_pWriteObject == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pWriteObject;
-  PutAddress(command, address.nodeId, index, subIndex);
-  command.SetParameterData(3, data, data != nullptr ? length : 0);
-  SetNumber(command, 4, length, 4);
-  return Run(command, address, error);
+  CommandWriter out = PutAddress(command, address.nodeId, index, subIndex);
+  out.Bytes(3, Given(data, length)).Set<DWORD>(4, length);
+  return Run(command, out, address, error);
 }
 
 bool CGatewayVCStoVantra::DCS_InitiateSegmentedRead(const Address& address, WORD index, BYTE subIndex,
                                                     DWORD* objectLength, CErrorInfo* error) {
   if (m_pInitiateSegmentedRead == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pInitiateSegmentedRead;
-  PutAddress(command, address.nodeId, index, subIndex);
-  const bool result = Run(command, address, error);
-  if (result && objectLength != nullptr) *objectLength = ReturnNumber(command, 1);
-  return result;
+  if (!Run(command, PutAddress(command, address.nodeId, index, subIndex), address, error)) return false;
+  const std::optional<DWORD> length = GetReturn<DWORD>(command, 1);
+  if (!length) return Fail(error, kErrorBadParameter);
+  if (objectLength != nullptr) *objectLength = *length;
+  return true;
 }
 
 bool CGatewayVCStoVantra::DCS_InitiateSegmentedWrite(const Address& address, WORD index, BYTE subIndex,
                                                      DWORD objectLength, CErrorInfo* error) {
   if (m_pInitiateSegmentedWrite == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pInitiateSegmentedWrite;
-  PutAddress(command, address.nodeId, index, subIndex);
-  SetNumber(command, 3, objectLength, 4);
-  return Run(command, address, error);
+  CommandWriter out = PutAddress(command, address.nodeId, index, subIndex);
+  out.Set<DWORD>(3, objectLength);
+  return Run(command, out, address, error);
 }
 
 bool CGatewayVCStoVantra::DCS_SegmentRead(const Address& address, BYTE toggle, BYTE* data, DWORD capacity,
@@ -141,18 +110,18 @@ bool CGatewayVCStoVantra::DCS_SegmentRead(const Address& address, BYTE toggle, B
   CCommandRoot& command = *m_pSegmentRead;
   command.ClearStatus();
   // The toggle travels in the second parameter; the device gateway reads the request's control byte there.
-  SetNumber(command, 0, 0, 1);
-  SetNumber(command, 1, toggle & 0x01, 1);
-  const bool result = Run(command, address, error);
-  if (result) {
-    // A segment counts only the bytes that came, and never more than the caller still has room for.
-    const std::vector<BYTE> segment = ReturnBytes(command, 3);
-    const DWORD delivered = std::min({ReturnNumber(command, 1), static_cast<DWORD>(segment.size()), capacity});
-    if (data != nullptr && delivered > 0) std::memcpy(data, segment.data(), delivered);
-    if (length != nullptr) *length = delivered;
-    if (controlByte != nullptr) *controlByte = static_cast<BYTE>(ReturnNumber(command, 2));
-  }
-  return result;
+  CommandWriter out(command);
+  out.Set<BYTE>(0, 0).Set(1, static_cast<BYTE>(toggle & 0x01));
+  if (!Run(command, out, address, error)) return false;
+  CommandReader answer = CommandReader::Returns(command);
+  const auto announced = answer.Get<BYTE>(1);
+  const auto control = answer.Get<BYTE>(2);
+  if (!answer.Ok(error)) return false;
+  // A segment counts only the bytes that came, and never more than the caller still has room for.
+  const DWORD delivered = CopyReturn(command, 3, data, std::min<DWORD>(announced, capacity));
+  if (length != nullptr) *length = delivered;
+  if (controlByte != nullptr) *controlByte = control;
+  return true;
 }
 
 bool CGatewayVCStoVantra::DCS_SegmentWrite(const Address& address, BYTE controlByte, const BYTE* data, DWORD length,
@@ -160,21 +129,21 @@ bool CGatewayVCStoVantra::DCS_SegmentWrite(const Address& address, BYTE controlB
   if (m_pSegmentWrite == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pSegmentWrite;
   command.ClearStatus();
-  SetNumber(command, 0, length, 1);
-  SetNumber(command, 1, controlByte, 1);
-  command.SetParameterData(2, data, data != nullptr ? length : 0);
-  SetNumber(command, 3, 0, 1);
-  const bool result = Run(command, address, error);
-  if (result && lengthWritten != nullptr) *lengthWritten = ReturnNumber(command, 1);
-  return result;
+  CommandWriter out(command);
+  out.Number(0, length).Set<BYTE>(1, controlByte).Bytes(2, Given(data, length)).Set<BYTE>(3, 0);
+  if (!Run(command, out, address, error)) return false;
+  const std::optional<BYTE> written = GetReturn<BYTE>(command, 1);
+  if (!written) return Fail(error, kErrorBadParameter);
+  if (lengthWritten != nullptr) *lengthWritten = *written;
+  return true;
 }
 
 bool CGatewayVCStoVantra::DCS_AbortSegmentedTransfer(const Address& address, WORD index, BYTE subIndex) {
   if (m_pAbort == nullptr || address.manager == nullptr) return false;
   CCommandRoot& command = *m_pAbort;
-  PutAddress(command, address.nodeId, index, subIndex);
-  SetNumber(command, 3, 0xFFFFFFFFu, 4);
-  return Run(command, address, nullptr);
+  CommandWriter out = PutAddress(command, address.nodeId, index, subIndex);
+  out.Set<DWORD>(3, 0xFFFFFFFFu);
+  return Run(command, out, address, nullptr);
 }
 
 // ---- transfers ----
@@ -369,12 +338,12 @@ bool CGatewayVCStoVantra::WriteStoreRestoreObject(const Address& address, BYTE s
 // ---- device state ----
 
 bool CGatewayVCStoVantra::WaitForDeviceState(const Address& address, WORD wanted, CErrorInfo* error) {
-  const DWORD start = Clock().Now();
+  const DWORD start = Clock().Tick();
   for (;;) {
     WORD status = 0;
     if (!ReadObject16(address, kStatusword, 0, &status, error)) return false;
     if ((status & kStateMask) == wanted) return true;
-    if (static_cast<DWORD>(Clock().Now() - start) >= kStateTimeoutMs) return Fail(error, kErrorCommandTimeout);
+    if (static_cast<DWORD>(Clock().Tick() - start) >= kStateTimeoutMs) return Fail(error, kErrorCommandTimeout);
   }
 }
 
@@ -433,12 +402,12 @@ bool CGatewayVCStoVantra::RestoreFactoryDefaultParameters(const Address& address
 
 bool CGatewayVCStoVantra::WaitForDeviceReady(const Address& address, CErrorInfo* error) {
   if (address.manager == nullptr) return Fail(error, kErrorInternal);
-  const DWORD start = Clock().Now();
+  const DWORD start = Clock().Tick();
   for (;;) {
     if (error != nullptr) error->Reset();
     BYTE value = 0;
     if (DCS_ReadObject(address, kReadyObject, 1, 1, &value, nullptr, error)) return true;
-    const DWORD elapsed = Clock().Now() - start;
+    const DWORD elapsed = Clock().Tick() - start;
     Clock().Sleep(10);
     if (elapsed >= kReadyTimeoutMs) return false;
   }

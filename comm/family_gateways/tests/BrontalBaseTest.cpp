@@ -12,7 +12,9 @@
 #include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoBrontal.h"
 #include "comm/framework/core/ErrorCodes.h"
+#include "platform/system/clock.h"
 #include "testing/brontal_controller/BrontalController.h"
+#include "testing/support/ManualTime.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
@@ -21,23 +23,14 @@ using korvel::testing::BrontalController;
 using korvel::testing::Bytes;
 using korvel::testing::V2Message;
 using Access = BrontalController::Access;
+using korvel::system::ManualClock;
+// How long a silent controller keeps the stack waiting: past every time-out of the stack.
+constexpr std::uint64_t kSilenceMs = 60000;
 
 namespace {
 
 constexpr const char16_t* kV2 = u"KORVEL SERIAL V2";
 constexpr WORD kLong = 0x2EF1;
-
-// Every look costs `step` ms, every sleep what it asks; starts just below the 32-bit wrap.
-class StepClock : public WaitClock {
- public:
-  explicit StepClock(DWORD step) : step_(step) {}
-  DWORD Now() override { return now += step_; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0xFFFFFF00u;
-
- private:
-  DWORD step_;
-};
 
 Bytes Pattern(std::size_t size) {
   Bytes bytes(size);
@@ -52,7 +45,13 @@ class BrontalBase : public ::testing::Test {
     ASSERT_TRUE(pty_.Ok());
     path_ = korvel::testing::Wide(pty_.TerminalPath());
     CZubRs232Hndl::AddPortName(path_);
-    peer_.SetResponder([this](const V2Message& request) { return controller_.Answer(request); });
+    // The stack's time-outs run on a manual clock that a silent controller moves past them.
+    manager_.SetClock(&stackClock_);
+    peer_.SetResponder([this](const V2Message& request) {
+      std::vector<Bytes> answer = controller_.Answer(request);
+      if (answer.empty()) korvel::testing::PassSilence(stackClock_, kSilenceMs);
+      return answer;
+    });
     peer_.Start(pty_.Master());
     ASSERT_TRUE(manager_.DCS_InitDevice(u"BRONTAL", kV2, u"RS232", nullptr));
     CErrorInfo error;
@@ -90,6 +89,7 @@ class BrontalBase : public ::testing::Test {
   BrontalController controller_{3};
   korvel::testing::V2StreamPeer peer_;
   CStdStr<WCHAR> path_;
+  ManualClock stackClock_;
   CDeviceCommandSetManager manager_;
   DeviceAddress address_;
   CGatewayVCStoBrontal gateway_;
@@ -118,7 +118,7 @@ TEST_F(BrontalBase, StateMachineStepsReachOnlyTheAddressedAxis) {
   }
 
   // A drive that does not follow gives up after the state wait.
-  StepClock clock(500);
+  ManualClock clock{0xFFFFFF00u, ManualClock::Stepping{500}};
   gateway_.SetWaitClock(&clock);
   controller_.SetStuck(true);
   controller_.Set(0x6841, 0, {0x27, 0x00});
@@ -240,7 +240,7 @@ TEST_F(BrontalBase, StoreAndRestorePollUntilTheControllerAcknowledges) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    StepClock clock(0);
+    ManualClock clock{0xFFFFFF00u, ManualClock::Stepping{0}};
     gateway_.SetWaitClock(&clock);
     controller_.SetStoreBehaviour(row.busyPolls, row.failing);
     controller_.ClearAccesses();
@@ -266,7 +266,7 @@ TEST_F(BrontalBase, ResetCountsADroppedControllerAsRestartedButNotOneThatNeverRe
       {"drops off and comes back", 3, true, true},
       {"never comes back, waited for", SIZE_MAX, true, false},
   };
-  StepClock clock(1000);
+  ManualClock clock{0xFFFFFF00u, ManualClock::Stepping{1000}};
   gateway_.SetWaitClock(&clock);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);

@@ -15,10 +15,13 @@
 #include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoBrontal.h"
 #include "comm/family_gateways/GatewayVCStoLirak3.h"
+#include "comm/framework/core/CommandParameters.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 using Bytes = std::vector<BYTE>;
 
 namespace {
@@ -37,13 +40,13 @@ class RecordingGateway : public Base {
  public:
   CGateway* Clone() override {
     auto* copy = new (std::nothrow) RecordingGateway;
-    if (copy != nullptr) copy->CopyGatewayFrom(*this);
+    if (copy != nullptr) this->CloneInto(*copy);
     return copy;
   }
   bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transaction) override {
     if (command != nullptr && (command->GetCommandId() & 0xFFFF) == kDcsInitEsm) {
       Recorded entry{command->GetCommandId(), {}};
-      for (std::uint32_t i = 0; i < 9; ++i) entry.parameters.push_back(ParameterOctets(*command, i));
+      for (std::uint32_t i = 0; i < 9; ++i) entry.parameters.push_back(ToBytes(GetBytes(*command, i)));
       {
         std::lock_guard<std::mutex> guard(recordLock);
         recorded.push_back(entry);

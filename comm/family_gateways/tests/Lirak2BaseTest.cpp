@@ -15,10 +15,12 @@
 #include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoLirak2.h"
 #include "comm/framework/core/ErrorCodes.h"
+#include "platform/system/clock.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::system::ManualClock;
 using korvel::testing::Bytes;
 using korvel::testing::Lirak2Device;
 using korvel::testing::V2Message;
@@ -41,14 +43,6 @@ class RecordingManager : public CDeviceCommandSetManager {
   std::atomic<DWORD> current{0};
   std::mutex lock;
   std::vector<DWORD> timeouts;
-};
-
-// Every look costs 100 ms, every sleep what it asks; starts just below the 32-bit wrap.
-class StepClock : public WaitClock {
- public:
-  DWORD Now() override { return now += 100; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0xFFFFFF00u;
 };
 
 Bytes Pattern(std::size_t size) {
@@ -288,7 +282,7 @@ TEST_F(Lirak2Base, TypedOperationsAndTheDeviceName) {
 }
 
 TEST_F(Lirak2Base, DisableWaitsForTheStateAndTimesOut) {
-  StepClock clock;
+  ManualClock clock{0xFFFFFF00u, ManualClock::Stepping{100}};
   gateway_.SetWaitClock(&clock);
   const struct {
     WORD statusword;
@@ -313,12 +307,12 @@ TEST_F(Lirak2Base, DisableWaitsForTheStateAndTimesOut) {
   // A drive that stays enabled: 0x1000000B once more than 5000 ms have passed on the clock.
   device_.SetScript({.followControlword = false});
   device_.SetNumber(0x6041, 0, 0x0227, 2);
-  const DWORD start = clock.now;
+  const DWORD start = static_cast<DWORD>(clock.Current());
   CErrorInfo error;
   EXPECT_FALSE(gateway_.SetDisableState(address_, &error));
   EXPECT_EQ(error.GetErrorCode(), kErrorCommandTimeout);
-  EXPECT_GT(static_cast<DWORD>(clock.now - start), 5000u);
-  EXPECT_LT(static_cast<DWORD>(clock.now - start), 5600u);
+  EXPECT_GT(static_cast<DWORD>(clock.Current() - start), 5000u);
+  EXPECT_LT(static_cast<DWORD>(clock.Current() - start), 5600u);
 }
 
 TEST_F(Lirak2Base, StoreAndRestoreRaiseTheTimeoutsAndPutThemBack) {
@@ -364,7 +358,7 @@ TEST_F(Lirak2Base, StoreAndRestoreRaiseTheTimeoutsAndPutThemBack) {
 }
 
 TEST_F(Lirak2Base, ResetWaitsForTheDeviceWhenAsked) {
-  StepClock clock;
+  ManualClock clock{0xFFFFFF00u, ManualClock::Stepping{100}};
   gateway_.SetWaitClock(&clock);
   // Away for a few requests after the reset, then back.
   device_.SetScript({.awayAfterReset = 3});

@@ -15,15 +15,20 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
+#include "platform/system/clock.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
+#include "testing/support/ManualTime.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::system::ManualClock;
 using korvel::testing::Bytes;
 using korvel::testing::Lirak3Controller;
 using korvel::testing::V2Message;
+// How long a silent controller keeps the stack waiting: past every time-out of the stack.
+constexpr std::uint64_t kSilenceMs = 60000;
 
 namespace {
 
@@ -42,18 +47,6 @@ class RecordingManager : public CDeviceCommandSetManager {
   }
   std::mutex lock;
   std::vector<DWORD> timeouts;
-};
-
-// Every look costs `step` ms, every sleep what it asks; starts just below the 32-bit wrap.
-class StepClock : public WaitClock {
- public:
-  explicit StepClock(DWORD step) : step_(step) {}
-  DWORD Now() override { return now += step_; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0xFFFFFF00u;
-
- private:
-  DWORD step_;
 };
 
 // The base with its register commands in view.
@@ -80,7 +73,13 @@ class Lirak3Base : public ::testing::Test {
     ASSERT_TRUE(pty_.Ok());
     path_ = korvel::testing::Wide(pty_.TerminalPath());
     CZubRs232Hndl::AddPortName(path_);
-    peer_.SetResponder([this](const V2Message& request) { return controller_.Answer(request); });
+    // The stack's time-outs run on a manual clock that a silent controller moves past them.
+    manager_.SetClock(&stackClock_);
+    peer_.SetResponder([this](const V2Message& request) {
+      std::vector<Bytes> answer = controller_.Answer(request);
+      if (answer.empty()) korvel::testing::PassSilence(stackClock_, kSilenceMs);
+      return answer;
+    });
     peer_.Start(pty_.Master());
     ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK3", kV2, u"RS232", nullptr));
     CErrorInfo error;
@@ -116,6 +115,7 @@ class Lirak3Base : public ::testing::Test {
   Lirak3Controller controller_;
   korvel::testing::V2StreamPeer peer_;
   CStdStr<WCHAR> path_;
+  ManualClock stackClock_;
   RecordingManager manager_;
   DeviceAddress address_;
   CGatewayVCStoLirak3 gateway_;
@@ -272,7 +272,7 @@ TEST_F(Lirak3Base, DisableStepsFromEachState) {
       {0x0000, false, false, false, 0x00, 0},                   // not ready: refused, no code
       {0x0027, true, false, true, 0x27, kErrorCommandTimeout},  // a drive that does not follow
   };
-  StepClock clock(500);
+  ManualClock clock{0xFFFFFF00u, ManualClock::Stepping{500}};
   gateway_.SetWaitClock(&clock);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.statusword);
@@ -327,7 +327,7 @@ TEST_F(Lirak3Base, ResetCountsADroppedControllerAsRestartedButNotOneThatNeverRet
       {"never comes back, no wait", SIZE_MAX, false, true},
       {"never comes back, waited for", SIZE_MAX, true, false},
   };
-  StepClock clock(1000);
+  ManualClock clock{0xFFFFFF00u, ManualClock::Stepping{1000}};
   gateway_.SetWaitClock(&clock);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -381,7 +381,7 @@ TEST_F(Lirak3Base, SiiFirstStringIsBoundedByItsCategoryAndTheEeprom) {
   Bytes vendor(4);
   ASSERT_TRUE(gateway_.ReadSii(address_, 8, vendor.data(), 4, nullptr));
   EXPECT_EQ(vendor, (Bytes{0xFB, 0, 0, 0}));
-  StepClock clock(50);
+  ManualClock clock{0xFFFFFF00u, ManualClock::Stepping{50}};
   gateway_.SetWaitClock(&clock);
   esc_.StayBusy(true);
   CErrorInfo error;
@@ -414,7 +414,7 @@ TEST_F(Lirak3Base, HookFeedsAllElevenAndTheRebootWaitGivesTheStacksBack) {
   }
 
   // A wait that ends in failure, and one that ends in success, both leave the stacks as they were.
-  StepClock clock(1000);
+  ManualClock clock{0xFFFFFF00u, ManualClock::Stepping{1000}};
   gateway.SetWaitClock(&clock);
   controller_.SetSilenceAfterReset(SIZE_MAX);
   EXPECT_FALSE(gateway.ResetDevice(address_, true, nullptr));

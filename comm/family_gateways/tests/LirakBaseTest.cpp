@@ -18,16 +18,21 @@
 #include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoLirak.h"
 #include "comm/family_gateways/GatewayVCStoLirak2.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
+#include "platform/system/clock.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 
 namespace {
 
 using Bytes = std::vector<BYTE>;
+using korvel::system::ManualClock;
 constexpr WORD kLong = 0x3000;
 constexpr std::uint32_t kUnknownCommand = 0x05040001;
 
@@ -79,8 +84,8 @@ class LirakTestGateway : public CGateway {
         (segmented && id != kDcsAbortSegmentedTransfer && d.answers == LirakDevice::Answers::OdOnly))
       return Refuse(*command, kUnknownCommand);
     auto object = [&](std::uint32_t indexAt, std::uint32_t subAt) {
-      return std::make_pair(static_cast<WORD>(ParameterNumber(*command, indexAt)),
-                            static_cast<BYTE>(ParameterNumber(*command, subAt)));
+      return std::make_pair(static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, indexAt))),
+                            static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, subAt))));
     };
     auto readPiece = [&](std::size_t most) {
       const std::size_t count = std::min({most, d.segment, d.pending.size() - d.position});
@@ -93,16 +98,17 @@ class LirakTestGateway : public CGateway {
       case kDcsReadODObject:
       case kDcsReadODObjectNextSegment: {
         if (id == kDcsReadODObject) {
-          for (std::uint32_t at = 0; at < 3; ++at) d.odAddresses.push_back(ParameterNumber(*command, at));
+          for (std::uint32_t at = 0; at < 3; ++at)
+            d.odAddresses.push_back(FromBytes<std::uint32_t>(GetBytes(*command, at)));
           d.transfer = object(1, 2);
           if (!d.objects.contains(d.transfer)) return Refuse(*command, 0x06020000);
           d.pending = d.objects[d.transfer];
           d.position = 0;
         }
-        const Bytes piece = readPiece(ParameterNumber(*command, id == kDcsReadODObject ? 3 : 1));
+        const Bytes piece = readPiece(FromBytes<std::uint32_t>(GetBytes(*command, id == kDcsReadODObject ? 3 : 1)));
         SetReturnNumber(*command, 1, d.position < d.pending.size() ? 1 : 0);
         SetReturnNumber(*command, 2, static_cast<std::uint32_t>(piece.size()));
-        SetReturnOctets(*command, 3, piece);
+        SetReturnBytes(*command, 3, piece);
         return Succeed(*command);
       }
       case kDcsWriteODObject:
@@ -111,10 +117,10 @@ class LirakTestGateway : public CGateway {
         if (first) {
           d.transfer = object(1, 2);
           d.pending.clear();
-          d.odWhole = ParameterNumber(*command, 3);
+          d.odWhole = FromBytes<std::uint32_t>(GetBytes(*command, 3));
         }
-        const DWORD offered = ParameterNumber(*command, first ? 3 : 1);
-        const Bytes data = ParameterOctets(*command, first ? 5 : 2);
+        const DWORD offered = FromBytes<std::uint32_t>(GetBytes(*command, first ? 3 : 1));
+        const Bytes data = ToBytes(GetBytes(*command, first ? 5 : 2));
         const std::size_t taken = std::min<std::size_t>({offered, data.size(), d.segment});
         if (d.transfer == std::make_pair<WORD, BYTE>(0x2001, 0) && d.refuseIndex7 && !data.empty() && data[0] == 7)
           return Refuse(*command, 0x06090030);
@@ -130,14 +136,14 @@ class LirakTestGateway : public CGateway {
         if (!d.objects.contains(key)) return Refuse(*command, 0x06020000);
         Bytes value = d.objects[key];
         value.resize(std::min<std::size_t>(value.size(), 4));
-        SetReturnOctets(*command, 1, value);
+        SetReturnBytes(*command, 1, value);
         return Succeed(*command);
       }
       case kDcsWriteObject: {
         const auto key = object(0, 1);
         if (!d.objects.contains(key)) return Refuse(*command, 0x06020000);
-        Bytes value = ParameterOctets(*command, 3);
-        value.resize(ParameterNumber(*command, 4));
+        Bytes value = ToBytes(GetBytes(*command, 3));
+        value.resize(FromBytes<std::uint32_t>(GetBytes(*command, 4)));
         if (key == std::make_pair<WORD, BYTE>(0x2001, 0) && d.refuseIndex7 && !value.empty() && value[0] == 7)
           return Refuse(*command, 0x06090030);
         if (key == std::make_pair<WORD, BYTE>(0x6040, 0) && value.size() == 2 && value[0] == 0)
@@ -153,16 +159,16 @@ class LirakTestGateway : public CGateway {
         d.position = 0;
         return Succeed(*command);
       case kDcsSegmentRead: {
-        const BYTE toggle = static_cast<BYTE>(ParameterNumber(*command, 1) & 0x40);
+        const BYTE toggle = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1)) & 0x40);
         const Bytes piece = readPiece(63);
         const bool more = d.position < d.pending.size();
         SetReturnNumber(*command, 1, (more ? 0x80 : 0) | toggle | static_cast<BYTE>(piece.size()));
-        SetReturnOctets(*command, 2, piece);
+        SetReturnBytes(*command, 2, piece);
         return Succeed(*command);
       }
       case kDcsSegmentWrite: {
-        const BYTE control = static_cast<BYTE>(ParameterNumber(*command, 1));
-        const Bytes data = ParameterOctets(*command, 2);
+        const BYTE control = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1)));
+        const Bytes data = ToBytes(GetBytes(*command, 2));
         const std::size_t offered = std::min<std::size_t>(control & 0x3F, data.size());
         d.segmentWrites.emplace_back(control, offered);
         const std::size_t taken = std::min(offered, d.segment);
@@ -188,13 +194,6 @@ class LirakTestGateway : public CGateway {
     return false;
   }
   std::shared_ptr<LirakDevice> device_;
-};
-
-class StepClock : public WaitClock {
- public:
-  DWORD Now() override { return now += 100; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0xFFFFFF00u;
 };
 
 Bytes Pattern(std::size_t size) {
@@ -354,18 +353,18 @@ TEST_F(LirakBase, HostileAnswersOfBothFlavoursEndWithErrors) {
 }
 
 TEST_F(LirakBase, StateWaitGivesUpAfterASecond) {
-  StepClock clock;
+  ManualClock clock{0xFFFFFF00u, ManualClock::Stepping{100}};
   gateway_.SetWaitClock(&clock);
   device_->Set(0x6041, 0, {0x27, 0x02});
   device_->Set(0x6040, 0, {0x0F, 0});
   // The device stays enabled whatever is written.
   device_->answers = LirakDevice::Answers::Both;
-  const DWORD start = clock.now;
+  const DWORD start = static_cast<DWORD>(clock.Current());
   CErrorInfo error;
   EXPECT_FALSE(gateway_.WaitForDeviceState(address_, 0x40, &error));
   EXPECT_EQ(error.GetErrorCode(), kErrorCommandTimeout);
-  EXPECT_GT(static_cast<DWORD>(clock.now - start), 1000u);
-  EXPECT_LT(static_cast<DWORD>(clock.now - start), 1300u);
+  EXPECT_GT(static_cast<DWORD>(clock.Current() - start), 1000u);
+  EXPECT_LT(static_cast<DWORD>(clock.Current() - start), 1300u);
   // Disabling: controlword 0, and the device reaches 0x40.
   EXPECT_TRUE(gateway_.SetDisableState(address_, &error));
   EXPECT_EQ(device_->Get(0x6040, 0), (Bytes{0, 0}));

@@ -19,16 +19,21 @@
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoTovix2.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
+#include "platform/system/clock.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 
 namespace {
 
 using Bytes = std::vector<BYTE>;
+using korvel::system::ManualClock;
 using Key = std::tuple<WORD, BYTE, WORD, BYTE>;  // network, node, index, sub-index
 constexpr WORD kLong = 0x3000;
 constexpr std::uint32_t kUnknownCommand = 0x05040001;
@@ -83,8 +88,10 @@ class Tovix2TestGateway : public CGateway {
     const std::uint32_t number = Number(*command);
     r.commands.push_back(number);
     auto key = [&] {
-      return Key{static_cast<WORD>(ParameterNumber(*command, 0)), static_cast<BYTE>(ParameterNumber(*command, 1)),
-                 static_cast<WORD>(ParameterNumber(*command, 2)), static_cast<BYTE>(ParameterNumber(*command, 3))};
+      return Key{static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 0))),
+                 static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
+                 static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 2))),
+                 static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 3)))};
     };
     switch (number) {
       case kDcsReadObject: {
@@ -103,18 +110,18 @@ class Tovix2TestGateway : public CGateway {
           r.position = 0;
           Bytes length;
           AppendLittleEndian(length, r.announcedLength.value_or(static_cast<DWORD>(value.size())), 4);
-          SetReturnOctets(*command, 1, length);
+          SetReturnBytes(*command, 1, length);
           return Refuse(*command, kDeviceSegmentedTransferRequired);
         }
         if (value.size() > 4) return Refuse(*command, 0x06070010);
-        SetReturnOctets(*command, 1, value);
+        SetReturnBytes(*command, 1, value);
         return Succeed(*command);
       }
       case kDcsWriteObject: {
         const Key k = key();
         r.networks.push_back(std::get<0>(k));
         if (!r.objects.contains(k)) return Refuse(*command, 0x06020000);
-        const Bytes value = ParameterOctets(*command, 4);
+        const Bytes value = ToBytes(GetBytes(*command, 4));
         r.writes.emplace_back(std::get<2>(k), value, r.stackTimeout ? r.stackTimeout() : 0);
         r.objects[k] = value;
         return Succeed(*command);
@@ -125,37 +132,39 @@ class Tovix2TestGateway : public CGateway {
         r.networks.push_back(std::get<0>(r.transfer));
         if (!r.objects.contains(r.transfer)) return Refuse(*command, 0x06020000);
         r.pending = number == kDcsInitiateSegmentedRead ? r.objects[r.transfer] : Bytes{};
-        r.expected = ParameterNumber(*command, 4);
+        r.expected = FromBytes<std::uint32_t>(GetBytes(*command, 4));
         r.position = 0;
         SetReturnNumber(*command, 1, static_cast<std::uint32_t>(r.pending.size()));
         return Succeed(*command);
       case kDcsSegmentRead: {
-        r.segmentReadToggles.push_back(static_cast<BYTE>(ParameterNumber(*command, 0)));
+        r.segmentReadToggles.push_back(static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 0))));
         const std::size_t count = std::min(r.segment, r.pending.size() - r.position);
         const Bytes piece(r.pending.begin() + static_cast<std::ptrdiff_t>(r.position),
                           r.pending.begin() + static_cast<std::ptrdiff_t>(r.position + count));
         r.position += count;
         const bool last = r.position >= r.pending.size() && r.segment > 0;
         SetReturnNumber(*command, 1, static_cast<std::uint32_t>(piece.size()));
-        SetReturnNumber(*command, 2, (last ? 0x02 : 0) | (ParameterNumber(*command, 0) & 1));
-        SetReturnOctets(*command, 3, piece);
+        SetReturnNumber(*command, 2, (last ? 0x02 : 0) | (FromBytes<std::uint32_t>(GetBytes(*command, 0)) & 1));
+        SetReturnBytes(*command, 3, piece);
         return Succeed(*command);
       }
       case kDcsSegmentWrite: {
-        const Bytes data = ParameterOctets(*command, 2);
-        r.segmentWrites.emplace_back(static_cast<BYTE>(ParameterNumber(*command, 1)), ParameterNumber(*command, 0));
+        const Bytes data = ToBytes(GetBytes(*command, 2));
+        r.segmentWrites.emplace_back(static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
+                                     FromBytes<std::uint32_t>(GetBytes(*command, 0)));
         r.pending.insert(r.pending.end(), data.begin(), data.end());
         if (r.pending.size() >= r.expected) r.objects[r.transfer] = r.pending;
         SetReturnNumber(*command, 1, r.claimedWritten.value_or(static_cast<DWORD>(data.size())));
         return Succeed(*command);
       }
       case kDcsAbortSegmentedTransfer:
-        r.aborts.emplace_back(static_cast<WORD>(ParameterNumber(*command, 2)), ParameterNumber(*command, 4));
+        r.aborts.emplace_back(static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 2))),
+                              FromBytes<std::uint32_t>(GetBytes(*command, 4)));
         return Succeed(*command);
       case kDcsSendNMTService: {
-        const auto specifier = static_cast<BYTE>(ParameterNumber(*command, 2));
-        r.nmt.emplace_back(static_cast<WORD>(ParameterNumber(*command, 0)),
-                           static_cast<BYTE>(ParameterNumber(*command, 1)), specifier);
+        const auto specifier = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2)));
+        r.nmt.emplace_back(static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 0))),
+                           static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1))), specifier);
         if (specifier == 0x81) r.downReads = r.downAfterReset;
         return Succeed(*command);
       }
@@ -175,13 +184,6 @@ class Tovix2TestGateway : public CGateway {
     return false;
   }
   std::shared_ptr<Router> router_;
-};
-
-class StepClock : public WaitClock {
- public:
-  DWORD Now() override { return now += 100; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0xFFFFFF00u;
 };
 
 Bytes Pattern(std::size_t size) {
@@ -227,7 +229,7 @@ class Tovix2Base : public ::testing::Test {
   CStdStr<WCHAR> path_;
   CDeviceCommandSetManager manager_;
   CGatewayVCStoTovix2::Address address_;
-  StepClock clock_;
+  ManualClock clock_{0xFFFFFF00u, ManualClock::Stepping{100}};
   CGatewayVCStoTovix2 gateway_;
 };
 

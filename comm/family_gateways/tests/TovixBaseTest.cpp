@@ -19,16 +19,21 @@
 #include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoTovix.h"
 #include "comm/family_gateways/GatewayVCStoTovix2.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
+#include "platform/system/clock.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 
 namespace {
 
 using Bytes = std::vector<BYTE>;
+using korvel::system::ManualClock;
 using Key = std::tuple<BYTE, BYTE, WORD, BYTE>;  // port, node, index, sub-index
 constexpr WORD kLong = 0x3000;
 constexpr std::uint32_t kUnknownCommand = 0x05040001;
@@ -82,24 +87,26 @@ class TovixTestGateway : public CGateway {
     std::lock_guard<std::mutex> guard(p.lock);
     const std::uint32_t id = command->GetCommandId();
     p.commands.push_back(id);
-    if (id != Id(kDcsAbortSegmentedTransfer)) p.ports.push_back(static_cast<BYTE>(ParameterNumber(*command, 0)));
-    const BYTE port = static_cast<BYTE>(ParameterNumber(*command, 0));
+    if (id != Id(kDcsAbortSegmentedTransfer))
+      p.ports.push_back(static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 0))));
+    const BYTE port = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 0)));
     auto key = [&] {
-      return Key{port, static_cast<BYTE>(ParameterNumber(*command, 3)), static_cast<WORD>(ParameterNumber(*command, 1)),
-                 static_cast<BYTE>(ParameterNumber(*command, 2))};
+      return Key{port, static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 3))),
+                 static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
+                 static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2)))};
     };
     switch (id & 0xFFFF) {
       case kDcsReadObject: {
         if (!p.objects.contains(key())) return Refuse(*command, 0x06020000);
         Bytes value = p.objects[key()];
         value.resize(std::min(value.size(), p.expeditedAnswer.value_or(4)));
-        SetReturnOctets(*command, 1, value);
+        SetReturnBytes(*command, 1, value);
         return Succeed(*command);
       }
       case kDcsWriteObject: {
         const Key k = key();
         if (!p.objects.contains(k)) return Refuse(*command, 0x06020000);
-        const Bytes value = ParameterOctets(*command, 4);
+        const Bytes value = ToBytes(GetBytes(*command, 4));
         if (p.stackTimeout) p.timeoutsOfWrites.push_back(p.stackTimeout());
         if (std::get<2>(k) == 0x6040 && value == Bytes{0, 0} && p.statuswordAfterDisable)
           p.objects[{port, std::get<1>(k), 0x6041, 0}] = {*p.statuswordAfterDisable, 0x02};
@@ -111,7 +118,7 @@ class TovixTestGateway : public CGateway {
         p.transfer = key();
         if (!p.objects.contains(p.transfer)) return Refuse(*command, 0x06020000);
         p.pending = (id & 0xFFFF) == kDcsInitiateSegmentedRead ? p.objects[p.transfer] : Bytes{};
-        p.expected = ParameterNumber(*command, 4);
+        p.expected = FromBytes<std::uint32_t>(GetBytes(*command, 4));
         p.position = 0;
         SetReturnNumber(*command, 1, static_cast<std::uint32_t>(p.pending.size()));
         return Succeed(*command);
@@ -122,34 +129,35 @@ class TovixTestGateway : public CGateway {
         p.position += count;
         const bool last = p.position >= p.pending.size() && !p.announce;
         SetReturnNumber(*command, 1, (last ? 0x80 : 0) | p.announce.value_or(static_cast<BYTE>(count)));
-        SetReturnOctets(*command, 2, piece);
+        SetReturnBytes(*command, 2, piece);
         return Succeed(*command);
       }
       case kDcsSegmentWrite: {
-        const Bytes data = ParameterOctets(*command, 2);
-        p.segmentWrites.emplace_back(static_cast<BYTE>(ParameterNumber(*command, 1)), data.size());
+        const Bytes data = ToBytes(GetBytes(*command, 2));
+        p.segmentWrites.emplace_back(static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1))), data.size());
         p.pending.insert(p.pending.end(), data.begin(), data.end());
         if (p.pending.size() >= p.expected) p.objects[p.transfer] = p.pending;
         return Succeed(*command);
       }
       case kDcsAbortSegmentedTransfer:
-        p.aborts.emplace_back(ParameterNumber(*command, 1), ParameterNumber(*command, 3));
+        p.aborts.emplace_back(FromBytes<std::uint32_t>(GetBytes(*command, 1)),
+                              FromBytes<std::uint32_t>(GetBytes(*command, 3)));
         return Succeed(*command);
       case kDcsSendCANFrame:
       case kDcsSendLSSFrame:
-        p.frames.push_back(ParameterOctets(*command, (id & 0xFFFF) == kDcsSendCANFrame ? 3 : 1));
+        p.frames.push_back(ToBytes(GetBytes(*command, (id & 0xFFFF) == kDcsSendCANFrame ? 3 : 1)));
         return Succeed(*command);
       case kDcsSendNMTService:
-        p.frames.push_back(
-            {static_cast<BYTE>(ParameterNumber(*command, 1)), static_cast<BYTE>(ParameterNumber(*command, 2))});
+        p.frames.push_back({static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
+                            static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2)))});
         return Succeed(*command);
       case kDcsRequestCANFrame:
       case kDcsReadCANFrame:
       case kDcsReadLSSFrame: {
         const std::uint32_t number = id & 0xFFFF;
         if (number != kDcsRequestCANFrame)
-          p.readTimeouts.push_back(ParameterNumber(*command, number == kDcsReadCANFrame ? 3 : 1));
-        SetReturnOctets(*command, 1, {0x11, 0x22, 0x33, static_cast<BYTE>(number)});
+          p.readTimeouts.push_back(FromBytes<std::uint32_t>(GetBytes(*command, number == kDcsReadCANFrame ? 3 : 1)));
+        SetReturnBytes(*command, 1, std::vector<BYTE>{0x11, 0x22, 0x33, static_cast<BYTE>(number)});
         return Succeed(*command);
       }
       default: return Refuse(*command, kUnknownCommand);
@@ -168,13 +176,6 @@ class TovixTestGateway : public CGateway {
     return false;
   }
   std::shared_ptr<TovixPlc> plc_;
-};
-
-class StepClock : public WaitClock {
- public:
-  DWORD Now() override { return now += 100; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0xFFFFFF00u;
 };
 
 Bytes Pattern(std::size_t size) {
@@ -374,15 +375,15 @@ TEST(TovixAddressing, NodeAndPortFromTheCommand) {
 }
 
 TEST_F(TovixBase, StateWaitGivesUpAfterASecondAndDisableReachesSwitchOnDisabled) {
-  StepClock clock;
+  ManualClock clock{0xFFFFFF00u, ManualClock::Stepping{100}};
   gateway_.SetWaitClock(&clock);
   plc_->Set(Here(0x6041), {0x27, 0x02});
-  const DWORD start = clock.now;
+  const DWORD start = static_cast<DWORD>(clock.Current());
   CErrorInfo error;
   EXPECT_FALSE(gateway_.WaitForDeviceState(address_, 0x40, &error));
   EXPECT_EQ(error.GetErrorCode(), kErrorCommandTimeout);
-  EXPECT_GT(static_cast<DWORD>(clock.now - start), 1000u);
-  EXPECT_LT(static_cast<DWORD>(clock.now - start), 1300u);
+  EXPECT_GT(static_cast<DWORD>(clock.Current() - start), 1000u);
+  EXPECT_LT(static_cast<DWORD>(clock.Current() - start), 1300u);
 
   const struct {
     BYTE status;
@@ -421,11 +422,11 @@ TEST_F(TovixBase, StoreAndRestoreWriteTheirSignaturesUnderTheLongTimeout) {
 }
 
 TEST_F(TovixBase, DeviceReadyWaitsForTheErrorRegister) {
-  StepClock clock;
+  ManualClock clock{0xFFFFFF00u, ManualClock::Stepping{100}};
   gateway_.SetWaitClock(&clock);
   CErrorInfo error;
   EXPECT_FALSE(gateway_.WaitForDeviceReady(address_, &error)) << "0x1001 never answers";
-  EXPECT_GE(static_cast<DWORD>(clock.now - 0xFFFFFF00u), 8000u);
+  EXPECT_GE(static_cast<DWORD>(clock.Current() - 0xFFFFFF00u), 8000u);
   plc_->Set(Here(0x1001), {0});
   EXPECT_TRUE(gateway_.WaitForDeviceReady(address_, &error));
 }

@@ -17,11 +17,13 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
+#include "platform/system/clock.h"
 #include "testing/fake_controller/FakeController.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::system::ManualClock;
 using korvel::testing::Bytes;
 using korvel::testing::FakeController;
 using korvel::testing::V2Message;
@@ -46,14 +48,6 @@ class RecordingManager : public CDeviceCommandSetManager {
   std::atomic<DWORD> current{0};
   std::mutex lock;
   std::vector<DWORD> timeouts;
-};
-
-// Runs fast from just below the 32-bit wrap: every look costs 100 ms, every sleep what it asks.
-class StepClock : public WaitClock {
- public:
-  DWORD Now() override { return now += 100; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0xFFFFFF00u;
 };
 
 // The base with its device commands in view.
@@ -331,6 +325,20 @@ TEST_F(VantraBase, AbortModeStopsSegmentedTransfersOnly) {
   EXPECT_TRUE(Usable(gateway_));
 }
 
+// The segment's length field holds one byte: a longer segment was sent with the length cut to its low
+// byte and all of its data. Now the step is refused before the wire, and the gateway stays usable.
+TEST_F(VantraBase, ASegmentLongerThanItsLengthFieldIsRefusedBeforeTheWire) {
+  const Bytes data = Pattern(300);
+  const std::size_t before = RequestCount();
+  CErrorInfo error;
+  DWORD written = 0;
+  EXPECT_FALSE(gateway_.DCS_SegmentWrite(address_, 0x00, data.data(), 300, &written, &error));
+  EXPECT_EQ(error.GetErrorCode(), kErrorBadParameter);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(RequestCount(), before);
+  EXPECT_TRUE(Usable(gateway_));
+}
+
 TEST_F(VantraBase, TypedReadsAndTheIdentityText) {
   std::uint64_t serial = 0;
   ASSERT_TRUE(gateway_.ReadObject5001(address_, &serial, nullptr));
@@ -434,7 +442,7 @@ TEST_F(VantraBase, StoreAndRestoreRaiseTheTimeoutOnlyForTheWrite) {
 }
 
 TEST_F(VantraBase, DisableWaitsUntilTheDriveReportsDisabled) {
-  StepClock clock;
+  ManualClock clock{0xFFFFFF00u, ManualClock::Stepping{100}};
   gateway_.SetWaitClock(&clock);
   controller_.SetNumber(0x2000, 0, 0x000F, 2);
   const struct {
@@ -475,24 +483,26 @@ TEST_F(VantraBase, DisableWaitsUntilTheDriveReportsDisabled) {
 }
 
 TEST_F(VantraBase, StateAndReadyWaitsEndAtTheirLimits) {
-  StepClock clock;
+  ManualClock clock{0xFFFFFF00u, ManualClock::Stepping{100}};
   gateway_.SetWaitClock(&clock);
   CErrorInfo error;
-  const DWORD start = clock.now;
+  const DWORD start = static_cast<DWORD>(clock.Current());
   EXPECT_FALSE(gateway_.WaitForDeviceState(address_, 0x0200, &error));
   EXPECT_EQ(error.GetErrorCode(), kErrorCommandTimeout);
-  EXPECT_GE(static_cast<DWORD>(clock.now - start), 2000u);
-  EXPECT_LT(static_cast<DWORD>(clock.now - start), 2500u);
+  EXPECT_GE(static_cast<DWORD>(clock.Current() - start), 2000u);
+  EXPECT_LT(static_cast<DWORD>(clock.Current() - start), 2500u);
   EXPECT_TRUE(gateway_.WaitForDeviceState(address_, 0x0100, &error));
 
   EXPECT_TRUE(gateway_.WaitForDeviceReady(address_, &error));
   controller_.Refuse(0x2003, 1, 0x06060000);
-  const DWORD readyStart = clock.now;
+  const DWORD readyStart = static_cast<DWORD>(clock.Current());
   EXPECT_FALSE(gateway_.WaitForDeviceReady(address_, &error));
   EXPECT_EQ(error.GetErrorCode(), 0x06060000u);
-  EXPECT_GE(static_cast<DWORD>(clock.now - readyStart), 8000u);
+  EXPECT_GE(static_cast<DWORD>(clock.Current() - readyStart), 8000u);
 }
 
+// Needs real time on purpose: without a clock of the test's the base waits on the platform's real one,
+// and this shows that the state wait then ends by itself after its two seconds.
 TEST_F(VantraBase, StateWaitOnRealTime) {
   CErrorInfo error;
   EXPECT_FALSE(gateway_.WaitForDeviceState(address_, 0x0200, &error));

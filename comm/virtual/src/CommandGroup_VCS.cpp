@@ -1,4 +1,5 @@
 #include "comm/virtual/CommandGroup_VCS.h"
+#include "comm/framework/core/CommandParameters.h"
 
 using namespace korvel::comm;
 
@@ -77,8 +78,7 @@ CCommandSetLayerSettingServices_VCS_CanOpen::CCommandSetLayerSettingServices_VCS
   for (const std::uint32_t id : {kVcsReadLSSFrame, kVcsSendLSSFrame})
     Add(Defined<CCommand_VCS_CanOpen>(LayerSettingServicesCommandDefs(), id));
   // The set's own copy of "ReadLSSFrame" starts with a time-out of 0, unlike a command defined by id (10).
-  const std::uint16_t zero = 0;
-  GetCommands()[0]->SetParameterData(0, &zero, sizeof zero);
+  Set<std::uint16_t>(*GetCommands()[0], 0, 0);
   // Never listed in a catalog.
   SetCatalogOrder({});
 }

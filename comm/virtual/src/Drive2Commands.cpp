@@ -36,24 +36,24 @@ constexpr P kP200028[] = {{u"velocityDimensionIndex", kTypeUInt8, kParamNormal, 
                           {u"velocityNotationIndex", kTypeInt8}};
 constexpr P kR200029[] = {{u"velocityDimension", kTypeUInt8, kParamNormal, 1, 164}, {u"velocityNotation", kTypeUInt8}};
 constexpr CommandDef kConfigurationCommand[] = {
-    {0x200001, u"SetPositionRegulatorGain", kP200001, {}},
-    {0x200002, u"GetPositionRegulatorGain", {}, kR200002},
-    {0x200003, u"SetPositionRegulatorFeedForward", kP200003, {}},
-    {0x200004, u"GetPositionRegulatorFeedForward", {}, kR200004},
-    {0x200010, u"SetVelocityRegulatorGain", kP200010, {}},
-    {0x200011, u"GetVelocityRegulatorGain", {}, kR200011},
-    {0x200012, u"SetVelocityRegulatorFeedForward", kP200012, {}},
-    {0x200013, u"GetVelocityRegulatorFeedForward", {}, kR200013},
-    {0x200015, u"SetCurrentRegulatorGain", kP200015, {}},
-    {0x200016, u"GetCurrentRegulatorGain", {}, kR200016},
-    {0x200020, u"SetMaxFollowingError", kP200020, {}},
-    {0x200021, u"GetMaxFollowingError", {}, kR200021},
-    {0x200022, u"SetMaxProfileVelocity", kP200022, {}},
-    {0x200023, u"GetMaxProfileVelocity", {}, kR200023},
-    {0x200024, u"SetMaxAcceleration", kP200024, {}},
-    {0x200025, u"GetMaxAcceleration", {}, kR200025},
-    {0x200028, u"SetVelocityUnits", kP200028, {}},
-    {0x200029, u"GetVelocityUnits", {}, kR200029},
+    {kVcsDrive2SetPositionRegulatorGain, u"SetPositionRegulatorGain", kP200001, {}},
+    {kVcsDrive2GetPositionRegulatorGain, u"GetPositionRegulatorGain", {}, kR200002},
+    {kVcsDrive2SetPositionRegulatorFeedForward, u"SetPositionRegulatorFeedForward", kP200003, {}},
+    {kVcsDrive2GetPositionRegulatorFeedForward, u"GetPositionRegulatorFeedForward", {}, kR200004},
+    {kVcsDrive2SetVelocityRegulatorGain, u"SetVelocityRegulatorGain", kP200010, {}},
+    {kVcsDrive2GetVelocityRegulatorGain, u"GetVelocityRegulatorGain", {}, kR200011},
+    {kVcsDrive2SetVelocityRegulatorFeedForward, u"SetVelocityRegulatorFeedForward", kP200012, {}},
+    {kVcsDrive2GetVelocityRegulatorFeedForward, u"GetVelocityRegulatorFeedForward", {}, kR200013},
+    {kVcsDrive2SetCurrentRegulatorGain, u"SetCurrentRegulatorGain", kP200015, {}},
+    {kVcsDrive2GetCurrentRegulatorGain, u"GetCurrentRegulatorGain", {}, kR200016},
+    {kVcsDrive2SetMaxFollowingError, u"SetMaxFollowingError", kP200020, {}},
+    {kVcsDrive2GetMaxFollowingError, u"GetMaxFollowingError", {}, kR200021},
+    {kVcsDrive2SetMaxProfileVelocity, u"SetMaxProfileVelocity", kP200022, {}},
+    {kVcsDrive2GetMaxProfileVelocity, u"GetMaxProfileVelocity", {}, kR200023},
+    {kVcsDrive2SetMaxAcceleration, u"SetMaxAcceleration", kP200024, {}},
+    {kVcsDrive2GetMaxAcceleration, u"GetMaxAcceleration", {}, kR200025},
+    {kVcsDrive2SetVelocityUnits, u"SetVelocityUnits", kP200028, {}},
+    {kVcsDrive2GetVelocityUnits, u"GetVelocityUnits", {}, kR200029},
 };
 
 constexpr P kR200030[] = {{u"motorType", kTypeUInt16, kParamNormal, 1, 10},
@@ -83,10 +83,14 @@ constexpr P kR200037[] = {{u"nominalCurrent", kTypeUInt16, kParamNormal, 1, 1},
                           {u"thermalTimeConstant", kTypeUInt16, kParamNormal, 1, 40},
                           {u"nbOfPolePairs", kTypeUInt8, kParamNormal, 1, 1}};
 constexpr CommandDef kConfigurationMotorCommand[] = {
-    {0x200030, u"GetMotorParameter", {}, kR200030},   {0x200031, u"SetMotorParameter", kP200031, {}},
-    {0x200032, u"SetMotorType", kP200032, {}},        {0x200033, u"GetMotorType", {}, kR200033},
-    {0x200034, u"SetDcMotorParameter", kP200034, {}}, {0x200035, u"GetDcMotorParameter", {}, kR200035},
-    {0x200036, u"SetEcMotorParameter", kP200036, {}}, {0x200037, u"GetEcMotorParameter", {}, kR200037},
+    {kVcsDrive2GetMotorParameter, u"GetMotorParameter", {}, kR200030},
+    {kVcsDrive2SetMotorParameter, u"SetMotorParameter", kP200031, {}},
+    {kVcsDrive2SetMotorType, u"SetMotorType", kP200032, {}},
+    {kVcsDrive2GetMotorType, u"GetMotorType", {}, kR200033},
+    {kVcsDrive2SetDcMotorParameter, u"SetDcMotorParameter", kP200034, {}},
+    {kVcsDrive2GetDcMotorParameter, u"GetDcMotorParameter", {}, kR200035},
+    {kVcsDrive2SetEcMotorParameter, u"SetEcMotorParameter", kP200036, {}},
+    {kVcsDrive2GetEcMotorParameter, u"GetEcMotorParameter", {}, kR200037},
 };
 
 constexpr P kP200040[] = {{u"counts", kTypeUInt16, kParamNormal, 1, 500},
@@ -108,16 +112,16 @@ constexpr P kR200049[] = {{u"dataRate", kTypeUInt16, kParamNormal, 1, 500},
                           {u"nbOfSingleTurnDataBits", kTypeUInt16, kParamNormal, 1, 13},
                           {u"invertedPolarity", kTypeBool}};
 constexpr CommandDef kConfigurationSensorCommand[] = {
-    {0x200040, u"SetEncoderParameter", kP200040, {}},
-    {0x200041, u"GetEncoderParameter", {}, kR200041},
-    {0x200042, u"SetSensorType", kP200042, {}},
-    {0x200043, u"GetSensorType", {}, kR200043},
-    {0x200044, u"SetIncEncoderParameter", kP200044, {}},
-    {0x200045, u"GetIncEncoderParameter", {}, kR200045},
-    {0x200046, u"SetEncoderParameter", kP200046, {}},
-    {0x200047, u"GetEncoderParameter", {}, kR200047},
-    {0x200048, u"SetSsiAbsEncoderParameter", kP200048, {}},
-    {0x200049, u"GetSsiAbsEncoderParameter", {}, kR200049},
+    {kVcsDrive2SetEncoderParameter, u"SetEncoderParameter", kP200040, {}},
+    {kVcsDrive2GetEncoderParameter, u"GetEncoderParameter", {}, kR200041},
+    {kVcsDrive2SetSensorType, u"SetSensorType", kP200042, {}},
+    {kVcsDrive2GetSensorType, u"GetSensorType", {}, kR200043},
+    {kVcsDrive2SetIncEncoderParameter, u"SetIncEncoderParameter", kP200044, {}},
+    {kVcsDrive2GetIncEncoderParameter, u"GetIncEncoderParameter", {}, kR200045},
+    {kVcsDrive2SetEncoderPolarity, u"SetEncoderParameter", kP200046, {}},
+    {kVcsDrive2GetEncoderPolarity, u"GetEncoderParameter", {}, kR200047},
+    {kVcsDrive2SetSsiAbsEncoderParameter, u"SetSsiAbsEncoderParameter", kP200048, {}},
+    {kVcsDrive2GetSsiAbsEncoderParameter, u"GetSsiAbsEncoderParameter", {}, kR200049},
 };
 
 constexpr P kR200050[] = {{u"currentMust", kTypeInt16}};
@@ -125,12 +129,12 @@ constexpr P kP200051[] = {{u"currentMust", kTypeInt16}};
 constexpr P kP200052[] = {{u"analogInputNumber", kTypeUInt16}, {u"scaling", kTypeFloat}, {u"offset", kTypeInt16}};
 constexpr P kP200053[] = {{u"analogInputNumber", kTypeUInt16}};
 constexpr CommandDef kCurrentModeCommand[] = {
-    {0x200050, u"GetCurrentMust", {}, kR200050},
-    {0x200051, u"SetCurrentMust", kP200051, {}},
-    {0x200052, u"ActivateAnalogCurrentSetpoint", kP200052, {}},
-    {0x200053, u"DeactivateAnalogCurrentSetpoint", kP200053, {}},
-    {0x200054, u"EnableAnalogCurrentSetpoint", {}, {}},
-    {0x200055, u"DisableAnalogCurrentSetpoint", {}, {}},
+    {kVcsDrive2GetCurrentMust, u"GetCurrentMust", {}, kR200050},
+    {kVcsDrive2SetCurrentMust, u"SetCurrentMust", kP200051, {}},
+    {kVcsDrive2ActivateAnalogCurrentSetpoint, u"ActivateAnalogCurrentSetpoint", kP200052, {}},
+    {kVcsDrive2DeactivateAnalogCurrentSetpoint, u"DeactivateAnalogCurrentSetpoint", kP200053, {}},
+    {kVcsDrive2EnableAnalogCurrentSetpoint, u"EnableAnalogCurrentSetpoint", {}, {}},
+    {kVcsDrive2DisableAnalogCurrentSetpoint, u"DisableAnalogCurrentSetpoint", {}, {}},
 };
 
 constexpr P kP200060[] = {{u"homingMethod", kTypeInt8}};
@@ -143,9 +147,12 @@ constexpr P kP200062[] = {{u"homingAcceleration", kTypeUInt32}, {u"speedSwitch",
 constexpr P kP200064[] = {{u"homePosition", kTypeInt32}};
 constexpr P kR200065[] = {{u"homingAttained", kTypeBool}, {u"homingError", kTypeBool}};
 constexpr CommandDef kHomingModeCommand[] = {
-    {0x200060, u"FindHome", kP200060, {}},           {0x200061, u"GetHomingParameter", {}, kR200061},
-    {0x200062, u"SetHomingParameter", kP200062, {}}, {0x200063, u"StopHoming", {}, {}},
-    {0x200064, u"DefinePosition", kP200064, {}},     {0x200065, u"GetHomingState", {}, kR200065},
+    {kVcsDrive2FindHome, u"FindHome", kP200060, {}},
+    {kVcsDrive2GetHomingParameter, u"GetHomingParameter", {}, kR200061},
+    {kVcsDrive2SetHomingParameter, u"SetHomingParameter", kP200062, {}},
+    {kVcsDrive2StopHoming, u"StopHoming", {}, {}},
+    {kVcsDrive2DefinePosition, u"DefinePosition", kP200064, {}},
+    {kVcsDrive2GetHomingState, u"GetHomingState", {}, kR200065},
 };
 
 constexpr P kP200070[] = {{u"inputNb", kTypeUInt16},
@@ -185,28 +192,28 @@ constexpr P kR200094[] = {{u"counter", kTypeUInt16}};
 constexpr P kP200095[] = {{u"counterIndex", kTypeUInt16}};
 constexpr P kR200095[] = {{u"capturedPosition", kTypeInt32}};
 constexpr CommandDef kInputsOutputsCommand[] = {
-    {0x200070, u"DigitalInputConfiguration", kP200070, {}},
-    {0x200071, u"DigitalOutputConfiguration", kP200071, {}},
-    {0x200072, u"AnalogInputConfiguration", kP200072, {}},
-    {0x200073, u"GetAllDigitalInputs", {}, kR200073},
-    {0x200074, u"GetAllDigitalOutputs", {}, kR200074},
-    {0x200075, u"GetAnalogInput", kP200075, kR200075},
-    {0x200076, u"SetAllDigitalOutputs", kP200076, {}},
-    {0x200077, u"SetAnalogOutput", kP200077, {}},
-    {0x200080, u"SetPositionCompareParameter", kP200080, {}},
-    {0x200081, u"GetPositionCompareParameter", {}, kR200081},
-    {0x200082, u"ActivatePositionCompare", kP200082, {}},
-    {0x200083, u"DeactivatePositionCompare", kP200083, {}},
-    {0x200084, u"EnablePositionCompare", {}, {}},
-    {0x200085, u"DisablePositionCompare", {}, {}},
-    {0x200086, u"SetPositionCompareReferencePosition", kP200086, {}},
-    {0x200090, u"SetPositionMarkerParameter", kP200090, {}},
-    {0x200091, u"GetPositionMarkerParameter", {}, kR200091},
-    {0x200092, u"ActivatePositionMarker", kP200092, {}},
-    {0x200093, u"DeactivatePositionMarker", kP200093, {}},
-    {0x200094, u"ReadPositionMarkerCounter", {}, kR200094},
-    {0x200095, u"ReadPositionMarkerCapturedPosition", kP200095, kR200095},
-    {0x200096, u"ResetPositionMarkerCounter", {}, {}},
+    {kVcsDrive2DigitalInputConfiguration, u"DigitalInputConfiguration", kP200070, {}},
+    {kVcsDrive2DigitalOutputConfiguration, u"DigitalOutputConfiguration", kP200071, {}},
+    {kVcsDrive2AnalogInputConfiguration, u"AnalogInputConfiguration", kP200072, {}},
+    {kVcsDrive2GetAllDigitalInputs, u"GetAllDigitalInputs", {}, kR200073},
+    {kVcsDrive2GetAllDigitalOutputs, u"GetAllDigitalOutputs", {}, kR200074},
+    {kVcsDrive2GetAnalogInput, u"GetAnalogInput", kP200075, kR200075},
+    {kVcsDrive2SetAllDigitalOutputs, u"SetAllDigitalOutputs", kP200076, {}},
+    {kVcsDrive2SetAnalogOutput, u"SetAnalogOutput", kP200077, {}},
+    {kVcsDrive2SetPositionCompareParameter, u"SetPositionCompareParameter", kP200080, {}},
+    {kVcsDrive2GetPositionCompareParameter, u"GetPositionCompareParameter", {}, kR200081},
+    {kVcsDrive2ActivatePositionCompare, u"ActivatePositionCompare", kP200082, {}},
+    {kVcsDrive2DeactivatePositionCompare, u"DeactivatePositionCompare", kP200083, {}},
+    {kVcsDrive2EnablePositionCompare, u"EnablePositionCompare", {}, {}},
+    {kVcsDrive2DisablePositionCompare, u"DisablePositionCompare", {}, {}},
+    {kVcsDrive2SetPositionCompareReferencePosition, u"SetPositionCompareReferencePosition", kP200086, {}},
+    {kVcsDrive2SetPositionMarkerParameter, u"SetPositionMarkerParameter", kP200090, {}},
+    {kVcsDrive2GetPositionMarkerParameter, u"GetPositionMarkerParameter", {}, kR200091},
+    {kVcsDrive2ActivatePositionMarker, u"ActivatePositionMarker", kP200092, {}},
+    {kVcsDrive2DeactivatePositionMarker, u"DeactivatePositionMarker", kP200093, {}},
+    {kVcsDrive2ReadPositionMarkerCounter, u"ReadPositionMarkerCounter", {}, kR200094},
+    {kVcsDrive2ReadPositionMarkerCapturedPosition, u"ReadPositionMarkerCapturedPosition", kP200095, kR200095},
+    {kVcsDrive2ResetPositionMarkerCounter, u"ResetPositionMarkerCounter", {}, {}},
 };
 
 constexpr P kR200100[] = {{u"currentIs", kTypeInt16}};
@@ -216,9 +223,12 @@ constexpr P kR200103[] = {{u"velocityIs", kTypeInt32}};
 constexpr P kR200104[] = {{u"VelocityIsAveraged", kTypeInt32}};
 constexpr P kR200105[] = {{u"CurrentIsAveraged", kTypeInt16}};
 constexpr CommandDef kMotionInfoCommand[] = {
-    {0x200100, u"GetCurrentIs", {}, kR200100},          {0x200101, u"GetMovementState", {}, kR200101},
-    {0x200102, u"GetPositionIs", {}, kR200102},         {0x200103, u"GetVelocityIs", {}, kR200103},
-    {0x200104, u"GetVelocityIsAveraged", {}, kR200104}, {0x200105, u"GetCurrentIsAveraged", {}, kR200105},
+    {kVcsDrive2GetCurrentIs, u"GetCurrentIs", {}, kR200100},
+    {kVcsDrive2GetMovementState, u"GetMovementState", {}, kR200101},
+    {kVcsDrive2GetPositionIs, u"GetPositionIs", {}, kR200102},
+    {kVcsDrive2GetVelocityIs, u"GetVelocityIs", {}, kR200103},
+    {kVcsDrive2GetVelocityIsAveraged, u"GetVelocityIsAveraged", {}, kR200104},
+    {kVcsDrive2GetCurrentIsAveraged, u"GetCurrentIsAveraged", {}, kR200105},
 };
 
 constexpr P kR200110[] = {{u"positionMust", kTypeInt32}};
@@ -226,12 +236,12 @@ constexpr P kP200111[] = {{u"positionMust", kTypeInt32}};
 constexpr P kP200112[] = {{u"analogInputNumber", kTypeUInt16}, {u"scaling", kTypeFloat}, {u"offset", kTypeInt32}};
 constexpr P kP200113[] = {{u"analogInputNumber", kTypeUInt16}};
 constexpr CommandDef kPositionModeCommand[] = {
-    {0x200110, u"GetPositionMust", {}, kR200110},
-    {0x200111, u"SetPositionMust", kP200111, {}},
-    {0x200112, u"ActivateAnalogPositionSetpoint", kP200112, {}},
-    {0x200113, u"DeactivateAnalogPositionSetpoint", kP200113, {}},
-    {0x200114, u"EnableAnalogPositionSetpoint", {}, {}},
-    {0x200115, u"DisableAnalogPositionSetpoint", {}, {}},
+    {kVcsDrive2GetPositionMust, u"GetPositionMust", {}, kR200110},
+    {kVcsDrive2SetPositionMust, u"SetPositionMust", kP200111, {}},
+    {kVcsDrive2ActivateAnalogPositionSetpoint, u"ActivateAnalogPositionSetpoint", kP200112, {}},
+    {kVcsDrive2DeactivateAnalogPositionSetpoint, u"DeactivateAnalogPositionSetpoint", kP200113, {}},
+    {kVcsDrive2EnableAnalogPositionSetpoint, u"EnableAnalogPositionSetpoint", {}, {}},
+    {kVcsDrive2DisableAnalogPositionSetpoint, u"DisableAnalogPositionSetpoint", {}, {}},
 };
 
 constexpr P kR200120[] = {{u"profileVelocity", kTypeUInt32, kParamNormal, 1, 1000},
@@ -248,10 +258,13 @@ constexpr P kP200124[] = {{u"profileVelocity", kTypeUInt32, kParamNormal, 1, 100
 constexpr P kP200125[] = {{u"positionWindow", kTypeUInt32, kParamNormal, 1, 0xFFFFFFFF},
                           {u"positionWindowTime", kTypeUInt16}};
 constexpr CommandDef kProfilePositionModeCommand[] = {
-    {0x200120, u"GetPositionProfile", {}, kR200120},   {0x200121, u"GetTargetPosition", {}, kR200121},
-    {0x200122, u"HaltPositionMovement", kP200122, {}}, {0x200123, u"MoveToPosition", kP200123, {}},
-    {0x200124, u"SetPositionProfile", kP200124, {}},   {0x200125, u"EnablePositionWindow", kP200125, {}},
-    {0x200126, u"DisablePositionWindow", {}, {}},
+    {kVcsDrive2GetPositionProfile, u"GetPositionProfile", {}, kR200120},
+    {kVcsDrive2GetTargetPosition, u"GetTargetPosition", {}, kR200121},
+    {kVcsDrive2HaltPositionMovement, u"HaltPositionMovement", kP200122, {}},
+    {kVcsDrive2MoveToPosition, u"MoveToPosition", kP200123, {}},
+    {kVcsDrive2SetPositionProfile, u"SetPositionProfile", kP200124, {}},
+    {kVcsDrive2EnablePositionWindow, u"EnablePositionWindow", kP200125, {}},
+    {kVcsDrive2DisablePositionWindow, u"DisablePositionWindow", {}, {}},
 };
 
 constexpr P kP200140[] = {{u"underflowWarningLimit", kTypeUInt16, kParamNormal, 1, 4},
@@ -266,14 +279,14 @@ constexpr P kR200147[] = {
     {u"isVelocityWarning", kTypeBool}, {u"isAccelerationWarning", kTypeBool}, {u"isUnderflowError", kTypeBool},
     {u"isOverflowError", kTypeBool},   {u"isVelocityError", kTypeBool},       {u"isAccelerationError", kTypeBool}};
 constexpr CommandDef kInterpolatedPositionModeCommand[] = {
-    {0x200140, u"SetIpmBufferParameter", kP200140, {}},
-    {0x200141, u"GetIpmBufferParameter", {}, kR200141},
-    {0x200142, u"ClearIpmBuffer", {}, {}},
-    {0x200143, u"GetFreeIpmBufferSize", {}, kR200143},
-    {0x200144, u"AddPvtValueToIpmBuffer", kP200144, {}},
-    {0x200145, u"StartIpmTrajectory", {}, {}},
-    {0x200146, u"StopIpmTrajectory", {}, {}},
-    {0x200147, u"GetIpmStatus", {}, kR200147},
+    {kVcsDrive2SetIpmBufferParameter, u"SetIpmBufferParameter", kP200140, {}},
+    {kVcsDrive2GetIpmBufferParameter, u"GetIpmBufferParameter", {}, kR200141},
+    {kVcsDrive2ClearIpmBuffer, u"ClearIpmBuffer", {}, {}},
+    {kVcsDrive2GetFreeIpmBufferSize, u"GetFreeIpmBufferSize", {}, kR200143},
+    {kVcsDrive2AddPvtValueToIpmBuffer, u"AddPvtValueToIpmBuffer", kP200144, {}},
+    {kVcsDrive2StartIpmTrajectory, u"StartIpmTrajectory", {}, {}},
+    {kVcsDrive2StopIpmTrajectory, u"StopIpmTrajectory", {}, {}},
+    {kVcsDrive2GetIpmStatus, u"GetIpmStatus", {}, kR200147},
 };
 
 constexpr P kR200130[] = {{u"targetVelocity", kTypeInt32}};
@@ -283,10 +296,13 @@ constexpr P kP200134[] = {{u"profileAcceleration", kTypeUInt32}, {u"profileDecel
 constexpr P kP200135[] = {{u"velocityWindow", kTypeUInt32, kParamNormal, 1, 0xFFFFFFFF},
                           {u"velocityWindowTime", kTypeUInt16}};
 constexpr CommandDef kProfileVelocityModeCommand[] = {
-    {0x200130, u"GetTargetVelocity", {}, kR200130},  {0x200131, u"GetVelocityProfile", {}, kR200131},
-    {0x200132, u"HaltVelocityMovement", {}, {}},     {0x200133, u"MoveWithVelocity", kP200133, {}},
-    {0x200134, u"SetVelocityProfile", kP200134, {}}, {0x200135, u"EnableVelocityWindow", kP200135, {}},
-    {0x200136, u"DisableVelocityWindow", {}, {}},
+    {kVcsDrive2GetTargetVelocity, u"GetTargetVelocity", {}, kR200130},
+    {kVcsDrive2GetVelocityProfile, u"GetVelocityProfile", {}, kR200131},
+    {kVcsDrive2HaltVelocityMovement, u"HaltVelocityMovement", {}, {}},
+    {kVcsDrive2MoveWithVelocity, u"MoveWithVelocity", kP200133, {}},
+    {kVcsDrive2SetVelocityProfile, u"SetVelocityProfile", kP200134, {}},
+    {kVcsDrive2EnableVelocityWindow, u"EnableVelocityWindow", kP200135, {}},
+    {kVcsDrive2DisableVelocityWindow, u"DisableVelocityWindow", {}, {}},
 };
 
 constexpr P kR200171[] = {{u"disabled", kTypeBool}};
@@ -296,16 +312,16 @@ constexpr P kR200174[] = {{u"mode", kTypeInt8}};
 constexpr P kR200175[] = {{u"isQuickStoped", kTypeBool}};
 constexpr P kP200178[] = {{u"mode", kTypeInt8}};
 constexpr CommandDef kStateMachineCommand[] = {
-    {0x200170, u"ClearFault", {}, {}},
-    {0x200171, u"GetDisableState", {}, kR200171},
-    {0x200172, u"GetEnableState", {}, kR200172},
-    {0x200173, u"GetFaultState", {}, kR200173},
-    {0x200174, u"GetOperationMode", {}, kR200174},
-    {0x200175, u"GetQuickStopState", {}, kR200175},
-    {0x200176, u"SetDisableState", {}, {}},
-    {0x200177, u"SetEnableState", {}, {}},
-    {0x200178, u"SetOperationMode", kP200178, {}},
-    {0x200179, u"SetQuickStopState", {}, {}},
+    {kVcsDrive2ClearFault, u"ClearFault", {}, {}},
+    {kVcsDrive2GetDisableState, u"GetDisableState", {}, kR200171},
+    {kVcsDrive2GetEnableState, u"GetEnableState", {}, kR200172},
+    {kVcsDrive2GetFaultState, u"GetFaultState", {}, kR200173},
+    {kVcsDrive2GetOperationMode, u"GetOperationMode", {}, kR200174},
+    {kVcsDrive2GetQuickStopState, u"GetQuickStopState", {}, kR200175},
+    {kVcsDrive2SetDisableState, u"SetDisableState", {}, {}},
+    {kVcsDrive2SetEnableState, u"SetEnableState", {}, {}},
+    {kVcsDrive2SetOperationMode, u"SetOperationMode", kP200178, {}},
+    {kVcsDrive2SetQuickStopState, u"SetQuickStopState", {}, {}},
 };
 
 constexpr P kR200200[] = {{u"velocityMust", kTypeInt32}};
@@ -313,19 +329,19 @@ constexpr P kP200201[] = {{u"velocityMust", kTypeInt32}};
 constexpr P kP200202[] = {{u"analogInputNumber", kTypeUInt16}, {u"scaling", kTypeFloat}, {u"offset", kTypeInt32}};
 constexpr P kP200203[] = {{u"analogInputNumber", kTypeUInt16}};
 constexpr CommandDef kVelocityModeCommand[] = {
-    {0x200200, u"GetVelocityMust", {}, kR200200},
-    {0x200201, u"SetVelocityMust", kP200201, {}},
-    {0x200202, u"ActivateAnalogVelocitySetpoint", kP200202, {}},
-    {0x200203, u"DeactivateAnalogVelocitySetpoint", kP200203, {}},
-    {0x200204, u"EnableAnalogVelocitySetpoint", {}, {}},
-    {0x200205, u"DisableAnalogVelocitySetpoint", {}, {}},
+    {kVcsDrive2GetVelocityMust, u"GetVelocityMust", {}, kR200200},
+    {kVcsDrive2SetVelocityMust, u"SetVelocityMust", kP200201, {}},
+    {kVcsDrive2ActivateAnalogVelocitySetpoint, u"ActivateAnalogVelocitySetpoint", kP200202, {}},
+    {kVcsDrive2DeactivateAnalogVelocitySetpoint, u"DeactivateAnalogVelocitySetpoint", kP200203, {}},
+    {kVcsDrive2EnableAnalogVelocitySetpoint, u"EnableAnalogVelocitySetpoint", {}, {}},
+    {kVcsDrive2DisableAnalogVelocitySetpoint, u"DisableAnalogVelocitySetpoint", {}, {}},
 };
 
 constexpr P kR200220[] = {{u"baseSectorVersion", kTypeUInt16}};
 constexpr P kR200221[] = {{u"serialNumber", kTypeUInt64}};
 constexpr CommandDef kVersionCommand[] = {
-    {0x200220, u"GetBaseSectorVersion", {}, kR200220},
-    {0x200221, u"GetSerialNumber", {}, kR200221},
+    {kVcsDrive2GetBaseSectorVersion, u"GetBaseSectorVersion", {}, kR200220},
+    {kVcsDrive2GetSerialNumber, u"GetSerialNumber", {}, kR200221},
 };
 
 constexpr P kP200150[] = {{u"scalingNumerator", kTypeUInt16, kParamNormal, 1, 1},
@@ -339,8 +355,8 @@ constexpr P kR200151[] = {{u"scalingNumerator", kTypeUInt16, kParamNormal, 1, 1}
                           {u"maxVelocity", kTypeUInt32, kParamNormal, 1, 25000},
                           {u"maxAcceleration", kTypeUInt32, kParamNormal, 1, 0xFFFFFFFF}};
 constexpr CommandDef kMasterEncoderModeCommand[] = {
-    {0x200150, u"SetMasterEncoderParameter", kP200150, {}},
-    {0x200151, u"GetMasterEncoderParameter", {}, kR200151},
+    {kVcsDrive2SetMasterEncoderParameter, u"SetMasterEncoderParameter", kP200150, {}},
+    {kVcsDrive2GetMasterEncoderParameter, u"GetMasterEncoderParameter", {}, kR200151},
 };
 
 constexpr P kP200160[] = {{u"scalingNumerator", kTypeUInt16, kParamNormal, 1, 1},
@@ -354,8 +370,8 @@ constexpr P kR200161[] = {{u"scalingNumerator", kTypeUInt16, kParamNormal, 1, 1}
                           {u"maxVelocity", kTypeUInt32, kParamNormal, 1, 25000},
                           {u"maxAcceleration", kTypeUInt32, kParamNormal, 1, 0xFFFFFFFF}};
 constexpr CommandDef kStepDirectionModeCommand[] = {
-    {0x200160, u"SetStepDirectionParameter", kP200160, {}},
-    {0x200161, u"GetStepDirectionParameter", {}, kR200161},
+    {kVcsDrive2SetStepDirectionParameter, u"SetStepDirectionParameter", kP200160, {}},
+    {kVcsDrive2GetStepDirectionParameter, u"GetStepDirectionParameter", {}, kR200161},
 };
 
 constexpr std::array<std::span<const CommandDef>, 16> kFamilies{

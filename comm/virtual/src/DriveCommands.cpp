@@ -24,20 +24,20 @@ constexpr P kP100018[] = {{u"velocityDimensionIndex", kTypeUInt8, kParamNormal, 
 // The notation index is signed when set and unsigned when read back.
 constexpr P kR100019[] = {{u"velocityDimension", kTypeUInt8, kParamNormal, 1, 164}, {u"velocityNotation", kTypeUInt8}};
 constexpr CommandDef kConfigurationCommand[] = {
-    {0x100001, u"SetPositionRegulatorGain", kGainPid, {}},
-    {0x100002, u"GetPositionRegulatorGain", {}, kGainPid},
-    {0x100003, u"SetPositionRegulatorFeedForward", kFeedForward, {}},
-    {0x100004, u"GetPositionRegulatorFeedForward", {}, kFeedForward},
-    {0x100005, u"SetVelocityRegulatorGain", kGainPi, {}},
-    {0x100006, u"GetVelocityRegulatorGain", {}, kGainPi},
-    {0x100007, u"SetCurrentRegulatorGain", kGainPi, {}},
-    {0x100008, u"GetCurrentRegulatorGain", {}, kGainPi},
-    {0x100009, u"SetMaxFollowingError", kFollowingError, {}},
-    {0x100010, u"GetMaxFollowingError", {}, kFollowingError},
-    {0x100011, u"SetMaxProfileVelocity", kProfileVelocityLimit, {}},
-    {0x100012, u"GetMaxProfileVelocity", {}, kProfileVelocityLimit},
-    {0x100018, u"SetVelocityUnits", kP100018, {}},
-    {0x100019, u"GetVelocityUnits", {}, kR100019},
+    {kVcsDriveSetPositionRegulatorGain, u"SetPositionRegulatorGain", kGainPid, {}},
+    {kVcsDriveGetPositionRegulatorGain, u"GetPositionRegulatorGain", {}, kGainPid},
+    {kVcsDriveSetPositionRegulatorFeedForward, u"SetPositionRegulatorFeedForward", kFeedForward, {}},
+    {kVcsDriveGetPositionRegulatorFeedForward, u"GetPositionRegulatorFeedForward", {}, kFeedForward},
+    {kVcsDriveSetVelocityRegulatorGain, u"SetVelocityRegulatorGain", kGainPi, {}},
+    {kVcsDriveGetVelocityRegulatorGain, u"GetVelocityRegulatorGain", {}, kGainPi},
+    {kVcsDriveSetCurrentRegulatorGain, u"SetCurrentRegulatorGain", kGainPi, {}},
+    {kVcsDriveGetCurrentRegulatorGain, u"GetCurrentRegulatorGain", {}, kGainPi},
+    {kVcsDriveSetMaxFollowingError, u"SetMaxFollowingError", kFollowingError, {}},
+    {kVcsDriveGetMaxFollowingError, u"GetMaxFollowingError", {}, kFollowingError},
+    {kVcsDriveSetMaxProfileVelocity, u"SetMaxProfileVelocity", kProfileVelocityLimit, {}},
+    {kVcsDriveGetMaxProfileVelocity, u"GetMaxProfileVelocity", {}, kProfileVelocityLimit},
+    {kVcsDriveSetVelocityUnits, u"SetVelocityUnits", kP100018, {}},
+    {kVcsDriveGetVelocityUnits, u"GetVelocityUnits", {}, kR100019},
 };
 
 constexpr P kMotorParameter[] = {{u"motorType", kTypeUInt16, kParamNormal, 1, 10},
@@ -54,10 +54,14 @@ constexpr P kEcMotor[] = {{u"nominalCurrent", kTypeUInt16, kParamNormal, 1, 1},
                           {u"thermalTimeConstant", kTypeUInt16, kParamNormal, 1, 40},
                           {u"nbOfPolePairs", kTypeUInt8, kParamNormal, 1, 1}};
 constexpr CommandDef kConfigurationMotorCommand[] = {
-    {0x100020, u"GetMotorParameter", {}, kMotorParameter}, {0x100021, u"SetMotorParameter", kMotorParameter, {}},
-    {0x100022, u"SetMotorType", kMotorType, {}},           {0x100023, u"GetMotorType", {}, kMotorType},
-    {0x100024, u"SetDcMotorParameter", kDcMotor, {}},      {0x100025, u"GetDcMotorParameter", {}, kDcMotor},
-    {0x100026, u"SetEcMotorParameter", kEcMotor, {}},      {0x100027, u"GetEcMotorParameter", {}, kEcMotor},
+    {kVcsDriveGetMotorParameter, u"GetMotorParameter", {}, kMotorParameter},
+    {kVcsDriveSetMotorParameter, u"SetMotorParameter", kMotorParameter, {}},
+    {kVcsDriveSetMotorType, u"SetMotorType", kMotorType, {}},
+    {kVcsDriveGetMotorType, u"GetMotorType", {}, kMotorType},
+    {kVcsDriveSetDcMotorParameter, u"SetDcMotorParameter", kDcMotor, {}},
+    {kVcsDriveGetDcMotorParameter, u"GetDcMotorParameter", {}, kDcMotor},
+    {kVcsDriveSetEcMotorParameter, u"SetEcMotorParameter", kEcMotor, {}},
+    {kVcsDriveGetEcMotorParameter, u"GetEcMotorParameter", {}, kEcMotor},
 };
 
 constexpr P kEncoder[] = {{u"counts", kTypeUInt16, kParamNormal, 1, 500},
@@ -68,16 +72,20 @@ constexpr P kIncEncoder[] = {{u"encoderResolution", kTypeUInt32, kParamNormal, 1
                              {u"invertedPolarity", kTypeBool}};
 constexpr P kPolarity[] = {{u"invertedPolarity", kTypeBool}};
 constexpr CommandDef kConfigurationSensorCommand[] = {
-    {0x100030, u"SetEncoderParameter", kEncoder, {}},       {0x100031, u"GetEncoderParameter", {}, kEncoder},
-    {0x100032, u"SetSensorType", kSensorType, {}},          {0x100033, u"GetSensorType", {}, kSensorType},
-    {0x100034, u"SetIncEncoderParameter", kIncEncoder, {}}, {0x100035, u"GetIncEncoderParameter", {}, kIncEncoder},
-    {0x100036, u"SetEncoderParameter", kPolarity, {}},      {0x100037, u"GetEncoderParameter", {}, kPolarity},
+    {kVcsDriveSetEncoderParameter, u"SetEncoderParameter", kEncoder, {}},
+    {kVcsDriveGetEncoderParameter, u"GetEncoderParameter", {}, kEncoder},
+    {kVcsDriveSetSensorType, u"SetSensorType", kSensorType, {}},
+    {kVcsDriveGetSensorType, u"GetSensorType", {}, kSensorType},
+    {kVcsDriveSetIncEncoderParameter, u"SetIncEncoderParameter", kIncEncoder, {}},
+    {kVcsDriveGetIncEncoderParameter, u"GetIncEncoderParameter", {}, kIncEncoder},
+    {kVcsDriveSetEncoderPolarity, u"SetEncoderParameter", kPolarity, {}},
+    {kVcsDriveGetEncoderPolarity, u"GetEncoderParameter", {}, kPolarity},
 };
 
 constexpr P kCurrentMust[] = {{u"currentMust", kTypeInt16}};
 constexpr CommandDef kCurrentModeCommand[] = {
-    {0x100040, u"GetCurrentMust", {}, kCurrentMust},
-    {0x100041, u"SetCurrentMust", kCurrentMust, {}},
+    {kVcsDriveGetCurrentMust, u"GetCurrentMust", {}, kCurrentMust},
+    {kVcsDriveSetCurrentMust, u"SetCurrentMust", kCurrentMust, {}},
 };
 
 constexpr P kP100060[] = {{u"homingMethod", kTypeInt8}};
@@ -87,12 +95,12 @@ constexpr P kHomingParameter[] = {{u"homingAcceleration", kTypeUInt32}, {u"speed
 constexpr P kP100064[] = {{u"homePosition", kTypeInt32}};
 constexpr P kR100065[] = {{u"homingAttained", kTypeBool}, {u"homingError", kTypeBool}};
 constexpr CommandDef kHomingModeCommand[] = {
-    {0x100060, u"FindHome", kP100060, {}},
-    {0x100061, u"GetHomingParameter", {}, kHomingParameter},
-    {0x100062, u"SetHomingParameter", kHomingParameter, {}},
-    {0x100063, u"StopHoming", {}, {}},
-    {0x100064, u"DefinePosition", kP100064, {}},
-    {0x100065, u"GetHomingState", {}, kR100065},
+    {kVcsDriveFindHome, u"FindHome", kP100060, {}},
+    {kVcsDriveGetHomingParameter, u"GetHomingParameter", {}, kHomingParameter},
+    {kVcsDriveSetHomingParameter, u"SetHomingParameter", kHomingParameter, {}},
+    {kVcsDriveStopHoming, u"StopHoming", {}, {}},
+    {kVcsDriveDefinePosition, u"DefinePosition", kP100064, {}},
+    {kVcsDriveGetHomingState, u"GetHomingState", {}, kR100065},
 };
 
 constexpr P kP100070[] = {{u"inputNb", kTypeUInt16},
@@ -121,21 +129,21 @@ constexpr P kR100094[] = {{u"counter", kTypeUInt16}};
 constexpr P kP100095[] = {{u"counterIndex", kTypeUInt16}};
 constexpr P kR100095[] = {{u"capturedPosition", kTypeInt32}};
 constexpr CommandDef kInputsOutputsCommand[] = {
-    {0x100070, u"DigitalInputConfiguration", kP100070, {}},
-    {0x100071, u"DigitalOutputConfiguration", kP100071, {}},
-    {0x100072, u"AnalogInputConfiguration", kP100072, {}},
-    {0x100073, u"GetAllDigitalInputs", {}, kR100073},
-    {0x100074, u"GetAllDigitalOutputs", {}, kOutputs},
-    {0x100075, u"GetAnalogInput", kNumber, kR100075},
-    {0x100076, u"SetAllDigitalOutputs", kOutputs, {}},
-    {0x100077, u"SetAnalogOutput", kP100077, {}},
-    {0x100090, u"SetPositionMarkerParameter", kP100090, {}},
-    {0x100091, u"GetPositionMarkerParameter", {}, kR100091},
-    {0x100092, u"ActivatePositionMarker", kP100092, {}},
-    {0x100093, u"DeactivatePositionMarker", kNumber, {}},
-    {0x100094, u"ReadPositionMarkerCounter", {}, kR100094},
-    {0x100095, u"ReadPositionMarkerCapturedPosition", kP100095, kR100095},
-    {0x100096, u"ResetPositionMarkerCounter", {}, {}},
+    {kVcsDriveDigitalInputConfiguration, u"DigitalInputConfiguration", kP100070, {}},
+    {kVcsDriveDigitalOutputConfiguration, u"DigitalOutputConfiguration", kP100071, {}},
+    {kVcsDriveAnalogInputConfiguration, u"AnalogInputConfiguration", kP100072, {}},
+    {kVcsDriveGetAllDigitalInputs, u"GetAllDigitalInputs", {}, kR100073},
+    {kVcsDriveGetAllDigitalOutputs, u"GetAllDigitalOutputs", {}, kOutputs},
+    {kVcsDriveGetAnalogInput, u"GetAnalogInput", kNumber, kR100075},
+    {kVcsDriveSetAllDigitalOutputs, u"SetAllDigitalOutputs", kOutputs, {}},
+    {kVcsDriveSetAnalogOutput, u"SetAnalogOutput", kP100077, {}},
+    {kVcsDriveSetPositionMarkerParameter, u"SetPositionMarkerParameter", kP100090, {}},
+    {kVcsDriveGetPositionMarkerParameter, u"GetPositionMarkerParameter", {}, kR100091},
+    {kVcsDriveActivatePositionMarker, u"ActivatePositionMarker", kP100092, {}},
+    {kVcsDriveDeactivatePositionMarker, u"DeactivatePositionMarker", kNumber, {}},
+    {kVcsDriveReadPositionMarkerCounter, u"ReadPositionMarkerCounter", {}, kR100094},
+    {kVcsDriveReadPositionMarkerCapturedPosition, u"ReadPositionMarkerCapturedPosition", kP100095, kR100095},
+    {kVcsDriveResetPositionMarkerCounter, u"ResetPositionMarkerCounter", {}, {}},
 };
 
 constexpr P kR100100[] = {{u"currentIs", kTypeInt16}};
@@ -145,15 +153,18 @@ constexpr P kR100103[] = {{u"velocityIs", kTypeInt32}};
 constexpr P kR100104[] = {{u"VelocityIsAveraged", kTypeInt32}};
 constexpr P kR100105[] = {{u"CurrentIsAveraged", kTypeInt16}};
 constexpr CommandDef kMotionInfoCommand[] = {
-    {0x100100, u"GetCurrentIs", {}, kR100100},          {0x100101, u"GetMovementState", {}, kR100101},
-    {0x100102, u"GetPositionIs", {}, kR100102},         {0x100103, u"GetVelocityIs", {}, kR100103},
-    {0x100104, u"GetVelocityIsAveraged", {}, kR100104}, {0x100105, u"GetCurrentIsAveraged", {}, kR100105},
+    {kVcsDriveGetCurrentIs, u"GetCurrentIs", {}, kR100100},
+    {kVcsDriveGetMovementState, u"GetMovementState", {}, kR100101},
+    {kVcsDriveGetPositionIs, u"GetPositionIs", {}, kR100102},
+    {kVcsDriveGetVelocityIs, u"GetVelocityIs", {}, kR100103},
+    {kVcsDriveGetVelocityIsAveraged, u"GetVelocityIsAveraged", {}, kR100104},
+    {kVcsDriveGetCurrentIsAveraged, u"GetCurrentIsAveraged", {}, kR100105},
 };
 
 constexpr P kPositionMust[] = {{u"positionMust", kTypeInt32}};
 constexpr CommandDef kPositionModeCommand[] = {
-    {0x100110, u"GetPositionMust", {}, kPositionMust},
-    {0x100111, u"SetPositionMust", kPositionMust, {}},
+    {kVcsDriveGetPositionMust, u"GetPositionMust", {}, kPositionMust},
+    {kVcsDriveSetPositionMust, u"SetPositionMust", kPositionMust, {}},
 };
 
 constexpr P kPositionProfile[] = {{u"profileVelocity", kTypeUInt32, kParamNormal, 1, 1000},
@@ -167,23 +178,23 @@ constexpr P kP100123[] = {{u"targetPosition", kTypeInt32, kParamNormal, 1, 1000}
 constexpr P kP100125[] = {{u"positionWindow", kTypeUInt32, kParamNormal, 1, 0xFFFFFFFF},
                           {u"positionWindowTime", kTypeUInt16}};
 constexpr CommandDef kProfilePositionModeCommand[] = {
-    {0x100120, u"GetPositionProfile", {}, kPositionProfile},
-    {0x100121, u"GetTargetPosition", {}, kR100121},
-    {0x100122, u"HaltPositionMovement", kP100122, {}},
-    {0x100123, u"MoveToPosition", kP100123, {}},
-    {0x100124, u"SetPositionProfile", kPositionProfile, {}},
-    {0x100125, u"EnablePositionWindow", kP100125, {}},
-    {0x100126, u"DisablePositionWindow", {}, {}},
+    {kVcsDriveGetPositionProfile, u"GetPositionProfile", {}, kPositionProfile},
+    {kVcsDriveGetTargetPosition, u"GetTargetPosition", {}, kR100121},
+    {kVcsDriveHaltPositionMovement, u"HaltPositionMovement", kP100122, {}},
+    {kVcsDriveMoveToPosition, u"MoveToPosition", kP100123, {}},
+    {kVcsDriveSetPositionProfile, u"SetPositionProfile", kPositionProfile, {}},
+    {kVcsDriveEnablePositionWindow, u"EnablePositionWindow", kP100125, {}},
+    {kVcsDriveDisablePositionWindow, u"DisablePositionWindow", {}, {}},
 };
 
 constexpr P kTargetVelocity[] = {{u"targetVelocity", kTypeInt32}};
 constexpr P kVelocityProfile[] = {{u"profileAcceleration", kTypeUInt32}, {u"profileDeceleration", kTypeUInt32}};
 constexpr CommandDef kProfileVelocityModeCommand[] = {
-    {0x100130, u"GetTargetVelocity", {}, kTargetVelocity},
-    {0x100131, u"GetVelocityProfile", {}, kVelocityProfile},
-    {0x100132, u"HaltVelocityMovement", {}, {}},
-    {0x100133, u"MoveWithVelocity", kTargetVelocity, {}},
-    {0x100134, u"SetVelocityProfile", kVelocityProfile, {}},
+    {kVcsDriveGetTargetVelocity, u"GetTargetVelocity", {}, kTargetVelocity},
+    {kVcsDriveGetVelocityProfile, u"GetVelocityProfile", {}, kVelocityProfile},
+    {kVcsDriveHaltVelocityMovement, u"HaltVelocityMovement", {}, {}},
+    {kVcsDriveMoveWithVelocity, u"MoveWithVelocity", kTargetVelocity, {}},
+    {kVcsDriveSetVelocityProfile, u"SetVelocityProfile", kVelocityProfile, {}},
 };
 
 constexpr P kR100171[] = {{u"disabled", kTypeBool}};
@@ -192,24 +203,29 @@ constexpr P kR100173[] = {{u"isInFault", kTypeBool}};
 constexpr P kMode[] = {{u"mode", kTypeInt8}};
 constexpr P kR100175[] = {{u"isQuickStoped", kTypeBool}};
 constexpr CommandDef kStateMachineCommand[] = {
-    {0x100170, u"ClearFault", {}, {}},           {0x100171, u"GetDisableState", {}, kR100171},
-    {0x100172, u"GetEnableState", {}, kR100172}, {0x100173, u"GetFaultState", {}, kR100173},
-    {0x100174, u"GetOperationMode", {}, kMode},  {0x100175, u"GetQuickStopState", {}, kR100175},
-    {0x100176, u"SetDisableState", {}, {}},      {0x100177, u"SetEnableState", {}, {}},
-    {0x100178, u"SetOperationMode", kMode, {}},  {0x100179, u"SetQuickStopState", {}, {}},
+    {kVcsDriveClearFault, u"ClearFault", {}, {}},
+    {kVcsDriveGetDisableState, u"GetDisableState", {}, kR100171},
+    {kVcsDriveGetEnableState, u"GetEnableState", {}, kR100172},
+    {kVcsDriveGetFaultState, u"GetFaultState", {}, kR100173},
+    {kVcsDriveGetOperationMode, u"GetOperationMode", {}, kMode},
+    {kVcsDriveGetQuickStopState, u"GetQuickStopState", {}, kR100175},
+    {kVcsDriveSetDisableState, u"SetDisableState", {}, {}},
+    {kVcsDriveSetEnableState, u"SetEnableState", {}, {}},
+    {kVcsDriveSetOperationMode, u"SetOperationMode", kMode, {}},
+    {kVcsDriveSetQuickStopState, u"SetQuickStopState", {}, {}},
 };
 
 constexpr P kVelocityMust[] = {{u"velocityMust", kTypeInt32}};
 constexpr CommandDef kVelocityModeCommand[] = {
-    {0x100200, u"GetVelocityMust", {}, kVelocityMust},
-    {0x100201, u"SetVelocityMust", kVelocityMust, {}},
+    {kVcsDriveGetVelocityMust, u"GetVelocityMust", {}, kVelocityMust},
+    {kVcsDriveSetVelocityMust, u"SetVelocityMust", kVelocityMust, {}},
 };
 
 constexpr P kR100220[] = {{u"baseSectorVersion", kTypeUInt16}};
 constexpr P kR100221[] = {{u"serialNumber", kTypeUInt64}};
 constexpr CommandDef kVersionCommand[] = {
-    {0x100220, u"GetBaseSectorVersion", {}, kR100220},
-    {0x100221, u"GetSerialNumber", {}, kR100221},
+    {kVcsDriveGetBaseSectorVersion, u"GetBaseSectorVersion", {}, kR100220},
+    {kVcsDriveGetSerialNumber, u"GetSerialNumber", {}, kR100221},
 };
 
 // Master encoder and step/direction input share one parameter list.
@@ -219,12 +235,12 @@ constexpr P kScaledInput[] = {{u"scalingNumerator", kTypeUInt16, kParamNormal, 1
                               {u"maxVelocity", kTypeUInt32, kParamNormal, 1, 25000},
                               {u"maxAcceleration", kTypeUInt32, kParamNormal, 1, 0xFFFFFFFF}};
 constexpr CommandDef kMasterEncoderModeCommand[] = {
-    {0x100150, u"SetMasterEncoderParameter", kScaledInput, {}},
-    {0x100151, u"GetMasterEncoderParameter", {}, kScaledInput},
+    {kVcsDriveSetMasterEncoderParameter, u"SetMasterEncoderParameter", kScaledInput, {}},
+    {kVcsDriveGetMasterEncoderParameter, u"GetMasterEncoderParameter", {}, kScaledInput},
 };
 constexpr CommandDef kStepDirectionModeCommand[] = {
-    {0x100160, u"SetStepDirectionParameter", kScaledInput, {}},
-    {0x100161, u"GetStepDirectionParameter", {}, kScaledInput},
+    {kVcsDriveSetStepDirectionParameter, u"SetStepDirectionParameter", kScaledInput, {}},
+    {kVcsDriveGetStepDirectionParameter, u"GetStepDirectionParameter", {}, kScaledInput},
 };
 
 constexpr std::array<std::span<const CommandDef>, 15> kFamilies{

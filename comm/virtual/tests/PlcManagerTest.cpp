@@ -17,16 +17,19 @@
 #include "comm/device_gateways/GatewayDCStoPS.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/OwnerKey.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "common/XXMLFile.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::Narrow;
+using korvel::testing::ToBytes;
 
 namespace {
 
@@ -60,20 +63,22 @@ class PlcDeviceGateway : public CGateway {
   bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
     Plc& p = *plc_;
     std::lock_guard<std::mutex> guard(p.lock);
-    const Key key{static_cast<BYTE>(ParameterNumber(*command, 0)), static_cast<BYTE>(ParameterNumber(*command, 3)),
-                  static_cast<WORD>(ParameterNumber(*command, 1)), static_cast<BYTE>(ParameterNumber(*command, 2))};
+    const Key key{static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 0))),
+                  static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 3))),
+                  static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
+                  static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2)))};
     CErrorInfo error;
     switch (command->GetCommandId() & 0xFFFF) {
       case kDcsReadObject:
         p.reads.push_back(key);
         if (!p.objects.contains(key)) break;
-        SetReturnOctets(*command, 1, p.objects[key]);
+        SetReturnBytes(*command, 1, p.objects[key]);
         command->SetStatus(true, nullptr);
         return true;
       case kDcsWriteObject:
-        p.writes.emplace_back(key, ParameterOctets(*command, 4));
+        p.writes.emplace_back(key, ToBytes(GetBytes(*command, 4)));
         if (!p.objects.contains(key)) break;
-        p.objects[key] = ParameterOctets(*command, 4);
+        p.objects[key] = ToBytes(GetBytes(*command, 4));
         command->SetStatus(true, nullptr);
         return true;
       default: break;
@@ -119,24 +124,6 @@ std::string ExpectedPlcListing() {
     }
   }
   return text;
-}
-
-template <class T>
-void SetParam(CCommandRoot& command, std::uint32_t index, T value) {
-  command.SetParameterData(index, &value, sizeof(T));
-}
-
-Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
-std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
-  const Bytes bytes = ReturnBytes(command, index);
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
-  return value;
 }
 
 std::uint32_t ErrorCodeOf(const CCommandRoot& command) {
@@ -215,29 +202,29 @@ TEST_F(PlcThroughManager, CatalogCommandsReachTheNodeAndPortOfTheHandle) {
   ASSERT_TRUE(Address(4, 3));
 
   auto set = FromCatalog("SetObject");
-  SetParam<WORD>(*set, 0, 0x2000);
-  SetParam<BYTE>(*set, 1, 1);
+  SetBytes(*set, 0, BytesOf(WORD{0x2000}));
+  SetBytes(*set, 1, BytesOf(BYTE{1}));
   const Bytes data{0xAA, 0xBB, 0xCC, 0xDD};
   set->SetParameterData(2, data.data(), static_cast<std::uint32_t>(data.size()));
-  SetParam<DWORD>(*set, 3, 4);
+  SetBytes(*set, 3, BytesOf(DWORD{4}));
   ASSERT_TRUE(Run(*set)) << std::hex << ErrorCodeOf(*set);
-  EXPECT_EQ(ReturnNumber(*set, 0), 4u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*set, 0)), 4u);
   EXPECT_EQ((plc_->objects[Key{3, 4, 0x2000, 1}]), data);
 
   auto get = FromCatalog("GetObject");
-  SetParam<WORD>(*get, 0, 0x2000);
-  SetParam<BYTE>(*get, 1, 1);
-  SetParam<DWORD>(*get, 2, 4);
+  SetBytes(*get, 0, BytesOf(WORD{0x2000}));
+  SetBytes(*get, 1, BytesOf(BYTE{1}));
+  SetBytes(*get, 2, BytesOf(DWORD{4}));
   ASSERT_TRUE(Run(*get)) << std::hex << ErrorCodeOf(*get);
-  EXPECT_EQ(ReturnBytes(*get, 0), data);
-  EXPECT_EQ(ReturnNumber(*get, 1), 4u);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*get, 0)), data);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*get, 1)), 4u);
 
   auto type = FromCatalog("GetDeviceType");
   ASSERT_TRUE(Run(*type)) << std::hex << ErrorCodeOf(*type);
-  EXPECT_EQ(ReturnNumber(*type, 0), 0x00020192u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*type, 0)), 0x00020192u);
   auto errors = FromCatalog("GetNbOfDeviceErrors");
   ASSERT_TRUE(Run(*errors)) << std::hex << ErrorCodeOf(*errors);
-  EXPECT_EQ(ReturnNumber(*errors, 0), 2u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*errors, 0)), 2u);
   for (const auto& key : plc_->reads) EXPECT_EQ(std::get<0>(key), 3) << "every access on port 3";
 
   // A node the PLC does not have: the device's code comes up through every layer.

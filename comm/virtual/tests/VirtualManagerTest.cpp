@@ -15,6 +15,7 @@
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/JournalManagerBase.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/protocols/stacks/ProtocolStackManager.h"
@@ -22,9 +23,11 @@
 #include "comm/virtual/VirtualDeviceCommunicationModel.h"
 #include "comm/virtual/VirtualDevices.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 using namespace korvel::protocols::testing;
 using korvel::testing::Narrow;
 using korvel::testing::Wide;
@@ -87,7 +90,7 @@ class VirtualManagerTest : public ::testing::Test {
   bool ReadsStatusWord(DWORD handle, CVirtualCommandSet_Manager* through = nullptr) {
     auto read = VantraCommand(kDcsReadObject, 0x6041, 0);
     return (through != nullptr ? *through : manager).ExecuteCommand(read.get(), handle, 0) &&
-           ReturnBytes(*read, 1) == Bytes{0x37, 0x06, 0x00, 0x00};
+           ToBytes(GetReturnBytes(*read, 1)) == Bytes{0x37, 0x06, 0x00, 0x00};
   }
 
   V2Port ports[2];
@@ -340,7 +343,7 @@ TEST_F(VirtualManagerTest, AVantraCommandThroughTheVirtualHandleReadsAndWritesOb
   // A lower-layer command given to the virtual handle reaches the protocol stack under it.
   auto request = V2Request(0x60, korvel::testing::ReadObjectData(0x6041, 0), 0, 1000);
   ASSERT_TRUE(manager.ExecuteCommand(request.get(), handle, 0));
-  EXPECT_EQ(ReturnBytes(*request, kV2Data), ObjectAnswer(0x1234));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*request, kV2Data)), ObjectAnswer(0x1234));
 }
 
 TEST_F(VirtualManagerTest, ASegmentedSequenceKeepsTheHandleForItsThread) {
@@ -376,9 +379,9 @@ TEST_F(VirtualManagerTest, ASegmentedSequenceKeepsTheHandleForItsThread) {
     auto segment = VantraCommand(kDcsSegmentRead);
     segment->SetParameterData(1, &toggle, 1);
     ASSERT_TRUE(manager.ExecuteCommand(segment.get(), handle, 0)) << std::hex << ErrorCode(*segment);
-    const Bytes data = ReturnBytes(*segment, 3);
+    const Bytes data = ToBytes(GetReturnBytes(*segment, 3));
     received.insert(received.end(), data.begin(), data.end());
-    last = (ReturnBytes(*segment, 2).at(0) & 0x02) != 0;
+    last = (ToBytes(GetReturnBytes(*segment, 2)).at(0) & 0x02) != 0;
     toggle ^= 0x01;
   }
   EXPECT_EQ(received, object);

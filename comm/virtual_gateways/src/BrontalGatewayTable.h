@@ -1,56 +1,120 @@
 #pragma once
-// The dispatch tables of the gateways built on the DRIVE 4 gateway. A row either names the gateway's
-// own implementation or the DRIVE 4 id whose implementation it runs; the latter is taken from the DRIVE 4
-// table itself, so such an id behaves exactly as it does on DRIVE 4 (and answers false while DRIVE 4
-// carries no implementation for it).
-#include <algorithm>
-#include <array>
-#include <cstddef>
+// The dispatch rows of the DRIVE 4 gateway, and how the gateways built on it (CONTROLLER, AXIS) run a
+// DRIVE 4 implementation. A row of those either names the gateway's own implementation or the DRIVE 4
+// id whose implementation it runs; the latter is looked up in the DRIVE 4 rows at compile time, so such
+// an id behaves exactly as it does on DRIVE 4 (and answers false while DRIVE 4 carries no
+// implementation for it).
 #include <cstdint>
 
+#include "comm/framework/core/DispatchTable.h"
+#include "comm/virtual/DataRecorderCommands.h"
+#include "comm/virtual/Drive2Commands.h"
+#include "comm/virtual/ServiceCommandIds.h"
+#include "comm/virtual/ServoCatalog.h"
+#include "comm/virtual/VirtualCommands.h"
 #include "comm/virtual_gateways/GatewayDrive4ToBrontal.h"
 
 namespace korvel::comm::brontal_table {
 
-template <class Gateway>
-struct Row {
-  std::uint32_t id;
-  decltype(VirtualDispatch<Gateway>::handler) own;  // null: the DRIVE 4 implementation of `drive4Id`
-  std::uint32_t drive4Id;
-};
+using Drive4 = CGatewayDrive4ToBrontal;
 
-template <class Gateway>
-constexpr Row<Gateway> Own(std::uint32_t id, decltype(VirtualDispatch<Gateway>::handler) handler) {
-  return {id, handler, 0};
-}
+// The DRIVE 4 vocabulary the controller carries, with the scanning, register, state machine and
+// extension commands built by id. Every other DRIVE 4 id (the data recorder, interpolated moves,
+// regulator, motor, sensor and input/output commands, the plain reset) answers false.
+inline constexpr auto kDrive4 = DispatchTableOf<Drive4::Row>({
+    {kVcsClearDeviceErrors, &Drive4::ClearDeviceErrors},
+    {kVcsGetNbOfDeviceErrors, &Drive4::GetNbOfDeviceErrors},
+    {kVcsGetDeviceErrorCode, &Drive4::GetDeviceErrorCode},
+    {kVcsGotoSafeState, &Drive4::GotoSafeState},
+    {kVcsGetVersion, &Drive4::GetVersion},
+    {kVcsGetDeviceType, &Drive4::GetDeviceType},
+    {kVcsStoreParameters, &Drive4::Store},
+    {kVcsRestoreParameters, &Drive4::Restore},
+    {kVcsRestoreFactoryParameters, &Drive4::Restore},
+    {kVcsGetObject, &Drive4::GetObject},
+    {kVcsSetObject, &Drive4::SetObject},
+    {kVcsRestore, &Drive4::Restore},
+    {kVcsStore, &Drive4::Store},
+    {kVcsRestoreFactory, &Drive4::Restore},
+    {kVcsGetObjectCompleteAccess, &Drive4::GetObjectCompleteAccess},
+    {kVcsScanReadVendorId, &Drive4::ReadVendorId},
+    {kVcsScanReadDeviceType, &Drive4::ReadDeviceType},
+    {kVcsScanReadDeviceName, &Drive4::ReadDeviceName},
+    {kVcsScanReadProductCode, &Drive4::ReadProductCode},
+    {kVcsScanReadRevisionNumber, &Drive4::ReadRevisionNumber},
+    {kVcsScanReadSerialNumber, &Drive4::ReadSerialNumber},
+    {kVcsScanReadStationAddress, &Drive4::ReadStationAddress},
+    {kVcsScanWriteStationAddress, &Drive4::WriteStationAddress},
+    {kVcsEcatReadRegister, &Drive4::ReadRegister},
+    {kVcsEcatWriteRegister, &Drive4::WriteRegister},
+    {kVcsEcatInitEsm, &Drive4::InitEsm},
+    {kVcsEcatChangeEsmState, &Drive4::ChangeEsmState},
+    {kVcsEcatReadAlStatus, &Drive4::ReadAlStatus},
+    {kVcsEcatReadAlStatusCode, &Drive4::ReadAlStatusCode},
+    {kVcsEcatReadSoftwareVersion, &Drive4::ReadSoftwareVersion},
+    {kVcsEcatReadHardwareVersion, &Drive4::ReadHardwareVersion},
+    {kVcsEcatReadApplicationNumber, &Drive4::ReadApplicationNumber},
+    {kVcsEcatReadApplicationVersion, &Drive4::ReadApplicationVersion},
+    {kVcsDrive2GetCurrentMust, &Drive4::GetCurrentMust},
+    {kVcsDrive2SetCurrentMust, &Drive4::SetCurrentMust},
+    {kVcsDrive2FindHome, &Drive4::FindHome},
+    {kVcsDrive2GetHomingParameter, &Drive4::GetHomingParameter},
+    {kVcsDrive2SetHomingParameter, &Drive4::SetHomingParameter},
+    {kVcsDrive2StopHoming, &Drive4::StopHoming},
+    {kVcsDrive2DefinePosition, &Drive4::DefinePosition},
+    {kVcsDrive2GetHomingState, &Drive4::GetHomingState},
+    {kVcsDrive2GetCurrentIs, &Drive4::GetCurrentIs},
+    {kVcsDrive2GetMovementState, &Drive4::GetMovementState},
+    {kVcsDrive2GetPositionIs, &Drive4::GetPositionIs},
+    {kVcsDrive2GetVelocityIs, &Drive4::GetVelocityIs},
+    {kVcsDrive2GetPositionMust, &Drive4::GetPositionMust},
+    {kVcsDrive2SetPositionMust, &Drive4::SetPositionMust},
+    {kVcsDrive2GetPositionProfile, &Drive4::GetPositionProfile},
+    {kVcsDrive2GetTargetPosition, &Drive4::GetTargetPosition},
+    {kVcsDrive2HaltPositionMovement, &Drive4::HaltPositionMovement},
+    {kVcsDrive2MoveToPosition, &Drive4::MoveToPosition},
+    {kVcsDrive2SetPositionProfile, &Drive4::SetPositionProfile},
+    {kVcsDrive2GetTargetVelocity, &Drive4::GetTargetVelocity},
+    {kVcsDrive2GetVelocityProfile, &Drive4::GetVelocityProfile},
+    {kVcsDrive2HaltVelocityMovement, &Drive4::StopHoming},
+    {kVcsDrive2MoveWithVelocity, &Drive4::MoveWithVelocity},
+    {kVcsDrive2SetVelocityProfile, &Drive4::SetVelocityProfile},
+    {kVcsDrive2ClearFault, &Drive4::ClearFault},
+    {kVcsDrive2GetDisableState, &Drive4::GetDisableState},
+    {kVcsDrive2GetEnableState, &Drive4::GetEnableState},
+    {kVcsDrive2GetFaultState, &Drive4::GetFaultState},
+    {kVcsDrive2GetOperationMode, &Drive4::GetOperationMode},
+    {kVcsDrive2GetQuickStopState, &Drive4::GetQuickStopState},
+    {kVcsDrive2SetDisableState, &Drive4::SetDisableState},
+    {kVcsDrive2SetEnableState, &Drive4::SetEnableState},
+    {kVcsDrive2SetOperationMode, &Drive4::SetOperationMode},
+    {kVcsDrive2SetQuickStopState, &Drive4::SetQuickStopState},
+    {kVcsDrive2GetVelocityMust, &Drive4::GetVelocityMust},
+    {kVcsDrive2SetVelocityMust, &Drive4::SetVelocityMust},
+    {kVcsDrive2GetSerialNumber, &Drive4::GetSerialNumber},
+    {kVcsDrive4ResetDeviceAndWait, &Drive4::ResetDeviceAndWait},
+    {kVcsDrive4WaitForDeviceReboot, &Drive4::WaitForDeviceReboot},
+    {kVcsDrive4SetMotorCurrentData, &Drive4::SetMotorCurrentData},
+    {kVcsDrive4SetTargetCurrent, &Drive4::SetTargetCurrent},
+    {kVcsDrive4GetTargetCurrent, &Drive4::GetTargetCurrent},
+    {kVcsDrive4GetActualCurrent, &Drive4::GetActualCurrent},
+    {kVcsDrive4WriteBlockParameter, &Drive4::WriteBlockParameter},
+    {kVcsDrive4TriggerMotion, &Drive4::TriggerMotion},
+    {kVcsDrive4TriggerMotion2, &Drive4::TriggerMotion},
+});
 
-template <class Gateway>
-constexpr Row<Gateway> AsDrive4(std::uint32_t id, std::uint32_t drive4Id) {
-  return {id, nullptr, drive4Id};
-}
-
-template <class Gateway>
-constexpr Row<Gateway> AsDrive4(std::uint32_t id) {
-  return {id, nullptr, id};
-}
-
-// The handler DRIVE 4 runs for `id`; null when it has none.
-inline CGatewayDrive4ToBrontal::Handler Drive4Handler(std::uint32_t id) {
-  const auto table = CGatewayDrive4ToBrontal::DispatchTable();
-  const auto row = std::lower_bound(table.begin(), table.end(), id,
-                                    [](const auto& entry, std::uint32_t wanted) { return entry.id < wanted; });
-  return row != table.end() && row->id == id ? row->handler : nullptr;
-}
-
-template <class Gateway, std::size_t N>
-std::array<VirtualDispatch<Gateway>, N> Build(const Row<Gateway> (&rows)[N]) {
-  std::array<VirtualDispatch<Gateway>, N> table{};
-  for (std::size_t i = 0; i < N; ++i) {
-    table[i].id = rows[i].id;
-    // A DRIVE 4 handler is a handler of the derived gateway as well.
-    table[i].handler = rows[i].own != nullptr ? rows[i].own : Drive4Handler(rows[i].drive4Id);
+// Runs on `gateway` what DRIVE 4 runs for `drive4Key`; false, the command as it was, when DRIVE 4 carries
+// nothing for it. The gateways built on DRIVE 4 list such a row with a target of their own
+// (AsDrive4<drive4Key>), which calls this.
+template <std::uint32_t Drive4Key>
+bool RunAsDrive4(Drive4& gateway, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                 std::int32_t transactionHandle) {
+  constexpr const Drive4::Row* kRow = FindRow(kDrive4.Rows(), Drive4Key);
+  if constexpr (kRow == nullptr || kRow->target == nullptr) {
+    return false;
+  } else {
+    return (gateway.*(kRow->target))(command, manager, deviceHandle, transactionHandle);
   }
-  return table;
 }
 
 }  // namespace korvel::comm::brontal_table

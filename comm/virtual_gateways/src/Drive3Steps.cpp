@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <array>
 
+#include "GatewayParameters.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
 
 namespace korvel::comm::drive3 {
+
+using gateway_parameters::ToWidth;
 
 namespace {
 
@@ -14,12 +18,6 @@ using Address = CGatewayVCStoLirak3::Address;
 
 // Returns fed by one command: the most any command has.
 constexpr std::size_t kMaxReturns = 8;
-
-void Return(CCommandRoot& command, std::uint32_t index, DWORD value, std::uint32_t width) {
-  const std::array<BYTE, 4> bytes{static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
-                                  static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
-  command.SetReturnParameterData(index, bytes.data(), width);
-}
 
 bool ReadValue(CGatewayVCStoLirak3& gateway, const Address& address, WORD index, BYTE subIndex, BYTE width,
                DWORD* value, CErrorInfo* error) {
@@ -51,21 +49,13 @@ bool WriteValue(CGatewayVCStoLirak3& gateway, const Address& address, WORD index
 
 }  // namespace
 
-DWORD Parameter(const CCommandRoot& command, std::uint32_t index, std::uint32_t width) {
-  std::array<BYTE, 4> bytes{};
-  const CParameterInfo* info = command.GetParameterInfo();
-  const std::uint32_t length = std::min({command.GetParameterLength(index), width, std::uint32_t{4}});
-  if (info != nullptr && length > 0) info->GetParameterData(index, bytes.data(), length);
-  return static_cast<DWORD>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<DWORD>(bytes[3]) << 24));
-}
-
 bool RunSteps(CGatewayVCStoLirak3& gateway, CCommandRoot* command, const Address& address,
               std::span<const Step> steps) {
   if (command == nullptr) return false;
   CErrorInfo error;
   // Numbers used as sub-indices arrive as 16-bit parameters; cut to 8 bits they would address another entry.
   for (const Step& step : steps) {
-    if (step.subFrom != kFixedSub && Parameter(*command, step.subFrom, 2) > 0xFF) {
+    if (step.subFrom != kFixedSub && FromBytes<WORD>(GetBytes(*command, step.subFrom)) > 0xFF) {
       const CErrorHandling* handling = gateway.GetErrorHandling();
       error.SetError(kErrorBadParameter, handling != nullptr ? handling->GetProducer() : nullptr);
       command->SetStatus(false, &error);
@@ -76,7 +66,7 @@ bool RunSteps(CGatewayVCStoLirak3& gateway, CCommandRoot* command, const Address
   bool result = true;
   for (const Step& fixed : steps) {
     Step step = fixed;
-    if (step.subFrom != kFixedSub) step.subIndex = static_cast<BYTE>(Parameter(*command, step.subFrom, 2));
+    if (step.subFrom != kFixedSub) step.subIndex = static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, step.subFrom)));
     DWORD read = 0;
     switch (step.op) {
       case Op::Read:
@@ -85,7 +75,7 @@ bool RunSteps(CGatewayVCStoLirak3& gateway, CCommandRoot* command, const Address
         break;
       case Op::Write:
         result = WriteValue(gateway, address, step.index, step.subIndex, step.width,
-                            Parameter(*command, step.slot, step.width), &error);
+                            ToWidth(FromBytes<DWORD>(GetBytes(*command, step.slot)), step.width), &error);
         break;
       case Op::WriteFixed:
         result = WriteValue(gateway, address, step.index, step.subIndex, step.width, step.value, &error);
@@ -94,7 +84,8 @@ bool RunSteps(CGatewayVCStoLirak3& gateway, CCommandRoot* command, const Address
       case Op::ForceBit:
         result = ReadValue(gateway, address, step.index, step.subIndex, 2, &read, &error);
         if (result) {
-          const bool on = step.op == Op::ForceBit ? step.slot != 0 : Parameter(*command, step.slot, 4) != 0;
+          const bool on =
+              step.op == Op::ForceBit ? step.slot != 0 : FromBytes<DWORD>(GetBytes(*command, step.slot)) != 0;
           const DWORD word = on ? (read | step.value) : (read & ~step.value);
           result = WriteValue(gateway, address, step.index, step.subIndex, 2, word & 0xFFFF, &error);
         }
@@ -105,10 +96,10 @@ bool RunSteps(CGatewayVCStoLirak3& gateway, CCommandRoot* command, const Address
         break;
       case Op::WritePair:
         // Each count travels in one byte; a higher byte has no place in the word.
-        result = WriteValue(
-            gateway, address, step.index, step.subIndex, 2,
-            ((Parameter(*command, step.slot, 2) & 0xFF) << 8) | (Parameter(*command, step.slot + 1U, 2) & 0xFF),
-            &error);
+        result = WriteValue(gateway, address, step.index, step.subIndex, 2,
+                            ((FromBytes<WORD>(GetBytes(*command, step.slot)) & 0xFF) << 8) |
+                                (FromBytes<WORD>(GetBytes(*command, step.slot + 1U)) & 0xFF),
+                            &error);
         break;
       case Op::ReadPair:
         result = ReadValue(gateway, address, step.index, step.subIndex, 2, &read, &error);
@@ -120,8 +111,8 @@ bool RunSteps(CGatewayVCStoLirak3& gateway, CCommandRoot* command, const Address
       case Op::NumberedBit:
         result = ReadValue(gateway, address, step.index, step.subIndex, 2, &read, &error);
         if (result) {
-          const WORD word = SetBitInWord(Parameter(*command, step.value, 2), static_cast<WORD>(read),
-                                         Parameter(*command, step.slot, 4) != 0);
+          const WORD word = SetBitInWord(FromBytes<WORD>(GetBytes(*command, step.value)), static_cast<WORD>(read),
+                                         FromBytes<DWORD>(GetBytes(*command, step.slot)) != 0);
           result = WriteValue(gateway, address, step.index, step.subIndex, 2, word, &error);
         }
         break;
@@ -135,7 +126,8 @@ bool RunSteps(CGatewayVCStoLirak3& gateway, CCommandRoot* command, const Address
         break;
       case Op::PackModes: {
         DWORD word = 0;
-        for (DWORD i = 0; i < step.value; ++i) word |= (Parameter(*command, step.slot + i, 1) & 3U) << (1 + 2 * i);
+        for (DWORD i = 0; i < step.value; ++i)
+          word |= (FromBytes<BYTE>(GetBytes(*command, step.slot + i)) & 3U) << (1 + 2 * i);
         result = WriteValue(gateway, address, step.index, step.subIndex, 2, word, &error);
         break;
       }
@@ -150,14 +142,14 @@ bool RunSteps(CGatewayVCStoLirak3& gateway, CCommandRoot* command, const Address
   command->SetStatus(result, &error);
   for (const Step& step : steps) {
     switch (step.op) {
-      case Op::Read: Return(*command, step.slot, values[step.slot], step.width); break;
-      case Op::GetBit: Return(*command, step.slot, values[step.slot], 4); break;
+      case Op::Read: StoreReturnNumber(*command, step.slot, ToWidth(values[step.slot], step.width), step.width); break;
+      case Op::GetBit: StoreReturnNumber(*command, step.slot, values[step.slot]); break;
       case Op::ReadPair:
-        Return(*command, step.slot, values[step.slot], 2);
-        Return(*command, step.slot + 1U, values[step.slot + 1U], 2);
+        StoreReturnNumber<WORD>(*command, step.slot, values[step.slot]);
+        StoreReturnNumber<WORD>(*command, step.slot + 1U, values[step.slot + 1U]);
         break;
       case Op::UnpackModes:
-        for (DWORD i = 0; i < step.value; ++i) Return(*command, step.slot + i, values[step.slot + i], 1);
+        for (DWORD i = 0; i < step.value; ++i) StoreReturnNumber<BYTE>(*command, step.slot + i, values[step.slot + i]);
         break;
       default: break;
     }

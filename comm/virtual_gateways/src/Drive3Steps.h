@@ -90,9 +90,6 @@ constexpr Step UnpackModes(WORD index, BYTE subIndex, std::uint8_t slot, DWORD c
   return {Op::UnpackModes, index, subIndex, 2, slot, count};
 }
 
-// At most `width` bytes of parameter `index`, little-endian; missing bytes are 0.
-DWORD Parameter(const CCommandRoot& command, std::uint32_t index, std::uint32_t width);
-
 bool RunSteps(CGatewayVCStoLirak3& gateway, CCommandRoot* command, const CGatewayVCStoLirak3::Address& address,
               std::span<const Step> steps);
 

@@ -3,12 +3,15 @@
 // Brontal) run alike, written once over the family base: over "EtherCAT-CoE" identity and name come from
 // the slave's SII, over any other stack from the object dictionary; registers and the state machine go
 // through the family's register and ESM device commands.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
-#include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/family_gateways/EtherCatFamily.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 
 namespace korvel::comm::ethercat_gateway {
@@ -16,6 +19,22 @@ namespace korvel::comm::ethercat_gateway {
 inline constexpr WORD kIdentityObject = 0x1018;
 inline constexpr WORD kDeviceTypeObject = 0x1000;
 inline constexpr WORD kStationAddressRegister = 0x0010;
+
+// The values of an "InitEsm" command: vendor id, product code and revision number, then the sync manager
+// and FMMU settings, each of a fixed size (a shorter value leaves the rest 0, a longer one is cut there).
+inline EsmInitValues EsmInitValuesOf(const CCommandRoot& command) {
+  EsmInitValues values;
+  values.vendorId = FromBytes<DWORD>(GetBytes(command, 0));
+  values.productCode = FromBytes<DWORD>(GetBytes(command, 1));
+  values.revisionNo = FromBytes<DWORD>(GetBytes(command, 2));
+  CopyFront(GetBytes(command, 3), values.smMBoxOut);
+  CopyFront(GetBytes(command, 4), values.smMBoxIn);
+  CopyFront(GetBytes(command, 5), values.smOutputs);
+  CopyFront(GetBytes(command, 6), values.smInputs);
+  CopyFront(GetBytes(command, 7), values.fmmu0);
+  CopyFront(GetBytes(command, 8), values.fmmu1);
+  return values;
+}
 
 // Whether the device is reached over the EtherCAT stack with CoE (identity then comes from the SII).
 inline bool OverEtherCatCoe(CDeviceCommandSetManager* manager, DWORD deviceHandle) {
@@ -33,7 +52,7 @@ bool GetDeviceType(Family& family, CCommandRoot* command, CDeviceCommandSetManag
   const bool result =
       family.ReadObject32({manager, deviceHandle, transactionHandle, 0}, kDeviceTypeObject, 0, &type, &error);
   command->SetStatus(result, &error);
-  gateway_parameters::Return<DWORD>(*command, 0, result ? type : 0);
+  StoreReturnNumber<DWORD>(*command, 0, result ? type : 0);
   return result;
 }
 
@@ -54,7 +73,7 @@ bool ReadIdentity(Family& family, CCommandRoot* command, CDeviceCommandSetManage
     result = family.ReadObject32(address, kIdentityObject, subIndex, &value, &error);
   }
   command->SetStatus(result, &error);
-  gateway_parameters::Return<DWORD>(*command, 0, result ? value : 0);
+  StoreReturnNumber<DWORD>(*command, 0, result ? value : 0);
   return result;
 }
 
@@ -66,7 +85,7 @@ bool ReadDeviceType(Family& family, CCommandRoot* command, CDeviceCommandSetMana
     // The SII holds no device type: refused without touching the device.
     CErrorInfo none;
     command->SetStatus(false, &none);
-    gateway_parameters::Return<DWORD>(*command, 0, 0);
+    StoreReturnNumber<DWORD>(*command, 0, 0);
     return false;
   }
   return GetDeviceType(family, command, manager, deviceHandle, transactionHandle);
@@ -83,7 +102,7 @@ bool ReadDeviceName(Family& family, CCommandRoot* command, CDeviceCommandSetMana
                                                              : family.ReadObject1008Text(address, &name, &error);
   command->SetStatus(result, &error);
   if (!result) name.clear();
-  command->SetReturnParameterData(0, name.data(), static_cast<std::uint32_t>(name.size() * sizeof(WCHAR)));
+  command->SetReturnParameterText(name);
   return result;
 }
 
@@ -97,7 +116,7 @@ bool ReadStationAddress(Family& family, CCommandRoot* command, CDeviceCommandSet
   const bool result = family.DCS_ReadRegister({manager, deviceHandle, transactionHandle, 0}, kStationAddressRegister, 2,
                                               bytes.data(), &read, &error);
   command->SetStatus(result, &error);
-  command->SetReturnParameterData(0, bytes.data(), 2);
+  StoreReturnNumber<WORD>(*command, 0, bytes[0] | (bytes[1] << 8));
   return result;
 }
 
@@ -106,7 +125,7 @@ bool WriteStationAddress(Family& family, CCommandRoot* command, CDeviceCommandSe
                          std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const WORD station = gateway_parameters::Parameter<WORD>(*command, 0);
+  const WORD station = FromBytes<WORD>(GetBytes(*command, 0));
   const std::array<BYTE, 2> bytes{static_cast<BYTE>(station), static_cast<BYTE>(station >> 8)};
   WORD written = 0;
   const bool result = family.DCS_WriteRegister({manager, deviceHandle, transactionHandle, 0}, kStationAddressRegister,
@@ -120,15 +139,15 @@ bool ReadRegister(Family& family, CCommandRoot* command, CDeviceCommandSetManage
                   std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const WORD address = gateway_parameters::Parameter<WORD>(*command, 0);
-  const WORD length = gateway_parameters::Parameter<WORD>(*command, 1);
+  const WORD address = FromBytes<WORD>(GetBytes(*command, 0));
+  const WORD length = FromBytes<WORD>(GetBytes(*command, 1));
   std::vector<BYTE> buffer(length, 0);
   WORD read = 0;
   const bool result = family.DCS_ReadRegister({manager, deviceHandle, transactionHandle, 0}, address, length,
                                               buffer.empty() ? nullptr : buffer.data(), &read, &error);
   command->SetStatus(result, &error);
-  gateway_parameters::Return<WORD>(*command, 0, read);
-  command->SetReturnParameterData(1, buffer.data(), length);
+  StoreReturnNumber<WORD>(*command, 0, read);
+  SetReturnBytes(*command, 1, buffer);
   return result;
 }
 
@@ -138,7 +157,7 @@ bool ChangeEsmState(Family& family, CCommandRoot* command, CDeviceCommandSetMana
   if (command == nullptr) return false;
   CErrorInfo error;
   const bool result = family.DCS_ChangeEsmState({manager, deviceHandle, transactionHandle, 0},
-                                                gateway_parameters::Parameter<WORD>(*command, 0), &error);
+                                                FromBytes<WORD>(GetBytes(*command, 0)), &error);
   command->SetStatus(result, &error);
   return result;
 }

@@ -3,101 +3,84 @@
 #include <new>
 
 #include "BrontalGatewayTable.h"
-#include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandParameters.h"
+#include "comm/virtual/Drive2Commands.h"
+#include "comm/virtual/ServiceCommandIds.h"
+#include "comm/virtual/ServoCatalog.h"
+#include "comm/virtual/VirtualCommands.h"
 
 using namespace korvel::comm;
 
-namespace {
+namespace {}  // namespace
 
-using gateway_parameters::Parameter;
-using gateway_parameters::Return;
-
-}  // namespace
-
-CGatewayAxisToBrontal::CGatewayAxisToBrontal() { CGatewayAxisToBrontal::InitErrorHandling(); }
+CGatewayAxisToBrontal::CGatewayAxisToBrontal() = default;
 
 CGatewayAxisToBrontal::~CGatewayAxisToBrontal() = default;
 
-CGateway* CGatewayAxisToBrontal::Clone() {
-  auto* copy = new (std::nothrow) CGatewayAxisToBrontal;
-  if (copy == nullptr || copy == this) return copy;
-  CopySettingsInto(*copy);
-  return copy;
+template <std::uint32_t Drive4Key>
+bool CGatewayAxisToBrontal::AsDrive4(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                     std::int32_t transactionHandle) {
+  return brontal_table::RunAsDrive4<Drive4Key>(*this, command, manager, deviceHandle, transactionHandle);
 }
 
-bool CGatewayAxisToBrontal::InitErrorHandling() {
-  if (m_pErrorHandling == nullptr) return false;
-  SetIdentity(static_cast<std::int32_t>(kLayerVirtualDevice), u"GatewayAxisToBrontal");
-  return true;
-}
-
-std::span<const CGatewayAxisToBrontal::Dispatch> CGatewayAxisToBrontal::DispatchTable() {
+std::span<const CGatewayAxisToBrontal::Row> CGatewayAxisToBrontal::DispatchTable() {
   using Self = CGatewayAxisToBrontal;
-  using brontal_table::AsDrive4;
-  using brontal_table::Own;
-  static constexpr brontal_table::Row<Self> kRows[] = {
-      AsDrive4<Self>(0x11, 0x200170),  // ClearDeviceErrors: the fault reset of the axis (ClearFault)
-      Own<Self>(0x12, &Self::GetNbOfDeviceErrors),
-      Own<Self>(0x13, &Self::GetDeviceErrorCode),
-      AsDrive4<Self>(0x14, 0x200176),  // GotoSafeState: the axis disabled (SetDisableState)
-      AsDrive4<Self>(0x21),            // GetVersion
-      AsDrive4<Self>(0x22),            // GetDeviceType
-      Own<Self>(0x30, &Self::Store),
-      Own<Self>(0x31, &Self::Restore),
-      Own<Self>(0x32, &Self::Restore),
-      AsDrive4<Self>(0x10001),  // GetObject
-      AsDrive4<Self>(0x10002),  // SetObject
-      Own<Self>(0x10003, &Self::Restore),
-      Own<Self>(0x10004, &Self::Store),
-      Own<Self>(0x10005, &Self::Restore),
-      AsDrive4<Self>(0x200050),  // GetCurrentMust
-      AsDrive4<Self>(0x200051),  // SetCurrentMust
-      AsDrive4<Self>(0x200060),  // FindHome
-      AsDrive4<Self>(0x200061),  // GetHomingParameter
-      AsDrive4<Self>(0x200062),  // SetHomingParameter
-      AsDrive4<Self>(0x200063),  // StopHoming
-      AsDrive4<Self>(0x200064),  // DefinePosition
-      AsDrive4<Self>(0x200065),  // GetHomingState
-      AsDrive4<Self>(0x200100),  // GetCurrentIs
-      AsDrive4<Self>(0x200101),  // GetMovementState
-      AsDrive4<Self>(0x200102),  // GetPositionIs
-      AsDrive4<Self>(0x200103),  // GetVelocityIs
-      AsDrive4<Self>(0x200110),  // GetPositionMust
-      AsDrive4<Self>(0x200111),  // SetPositionMust
-      AsDrive4<Self>(0x200120),  // GetPositionProfile
-      AsDrive4<Self>(0x200121),  // GetTargetPosition
-      AsDrive4<Self>(0x200122),  // HaltPositionMovement
-      AsDrive4<Self>(0x200123),  // MoveToPosition
-      AsDrive4<Self>(0x200124),  // SetPositionProfile
-      AsDrive4<Self>(0x200130),  // GetTargetVelocity
-      AsDrive4<Self>(0x200131),  // GetVelocityProfile
-      AsDrive4<Self>(0x200132),  // HaltVelocityMovement
-      AsDrive4<Self>(0x200133),  // MoveWithVelocity
-      AsDrive4<Self>(0x200134),  // SetVelocityProfile
-      AsDrive4<Self>(0x200170),  // ClearFault
-      AsDrive4<Self>(0x200171),  // GetDisableState
-      AsDrive4<Self>(0x200172),  // GetEnableState
-      AsDrive4<Self>(0x200173),  // GetFaultState
-      AsDrive4<Self>(0x200174),  // GetOperationMode
-      AsDrive4<Self>(0x200175),  // GetQuickStopState
-      AsDrive4<Self>(0x200176),  // SetDisableState
-      AsDrive4<Self>(0x200177),  // SetEnableState
-      AsDrive4<Self>(0x200178),  // SetOperationMode
-      AsDrive4<Self>(0x200179),  // SetQuickStopState
-      AsDrive4<Self>(0x200200),  // GetVelocityMust
-      AsDrive4<Self>(0x200201),  // SetVelocityMust
-      AsDrive4<Self>(0x600031),  // TriggerMotion
-      AsDrive4<Self>(0x600041),  // TriggerMotion2
-  };
-  static const auto kTable = brontal_table::Build(kRows);
-  return kTable;
-}
-
-bool CGatewayAxisToBrontal::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
-                                           std::int32_t transactionHandle) {
-  return RunVirtualCommand(*this, m_nLayerCode, m_nTargetLayerCode, DispatchTable(), command, target, argument,
-                           transactionHandle);
+  static constexpr auto kTable = DispatchTableOf<Row>({
+      {kVcsClearDeviceErrors, &Self::AsDrive4<kVcsDrive2ClearFault>},  // the fault reset of the axis
+      {kVcsGetNbOfDeviceErrors, &Self::GetNbOfDeviceErrors},
+      {kVcsGetDeviceErrorCode, &Self::GetDeviceErrorCode},
+      {kVcsGotoSafeState, &Self::AsDrive4<kVcsDrive2SetDisableState>},  // the axis disabled
+      {kVcsGetVersion, &Self::AsDrive4<kVcsGetVersion>},
+      {kVcsGetDeviceType, &Self::AsDrive4<kVcsGetDeviceType>},
+      {kVcsStoreParameters, &Self::Store},
+      {kVcsRestoreParameters, &Self::Restore},
+      {kVcsRestoreFactoryParameters, &Self::Restore},
+      {kVcsGetObject, &Self::AsDrive4<kVcsGetObject>},
+      {kVcsSetObject, &Self::AsDrive4<kVcsSetObject>},
+      {kVcsRestore, &Self::Restore},
+      {kVcsStore, &Self::Store},
+      {kVcsRestoreFactory, &Self::Restore},
+      {kVcsDrive2GetCurrentMust, &Self::AsDrive4<kVcsDrive2GetCurrentMust>},
+      {kVcsDrive2SetCurrentMust, &Self::AsDrive4<kVcsDrive2SetCurrentMust>},
+      {kVcsDrive2FindHome, &Self::AsDrive4<kVcsDrive2FindHome>},
+      {kVcsDrive2GetHomingParameter, &Self::AsDrive4<kVcsDrive2GetHomingParameter>},
+      {kVcsDrive2SetHomingParameter, &Self::AsDrive4<kVcsDrive2SetHomingParameter>},
+      {kVcsDrive2StopHoming, &Self::AsDrive4<kVcsDrive2StopHoming>},
+      {kVcsDrive2DefinePosition, &Self::AsDrive4<kVcsDrive2DefinePosition>},
+      {kVcsDrive2GetHomingState, &Self::AsDrive4<kVcsDrive2GetHomingState>},
+      {kVcsDrive2GetCurrentIs, &Self::AsDrive4<kVcsDrive2GetCurrentIs>},
+      {kVcsDrive2GetMovementState, &Self::AsDrive4<kVcsDrive2GetMovementState>},
+      {kVcsDrive2GetPositionIs, &Self::AsDrive4<kVcsDrive2GetPositionIs>},
+      {kVcsDrive2GetVelocityIs, &Self::AsDrive4<kVcsDrive2GetVelocityIs>},
+      {kVcsDrive2GetPositionMust, &Self::AsDrive4<kVcsDrive2GetPositionMust>},
+      {kVcsDrive2SetPositionMust, &Self::AsDrive4<kVcsDrive2SetPositionMust>},
+      {kVcsDrive2GetPositionProfile, &Self::AsDrive4<kVcsDrive2GetPositionProfile>},
+      {kVcsDrive2GetTargetPosition, &Self::AsDrive4<kVcsDrive2GetTargetPosition>},
+      {kVcsDrive2HaltPositionMovement, &Self::AsDrive4<kVcsDrive2HaltPositionMovement>},
+      {kVcsDrive2MoveToPosition, &Self::AsDrive4<kVcsDrive2MoveToPosition>},
+      {kVcsDrive2SetPositionProfile, &Self::AsDrive4<kVcsDrive2SetPositionProfile>},
+      {kVcsDrive2GetTargetVelocity, &Self::AsDrive4<kVcsDrive2GetTargetVelocity>},
+      {kVcsDrive2GetVelocityProfile, &Self::AsDrive4<kVcsDrive2GetVelocityProfile>},
+      {kVcsDrive2HaltVelocityMovement, &Self::AsDrive4<kVcsDrive2HaltVelocityMovement>},
+      {kVcsDrive2MoveWithVelocity, &Self::AsDrive4<kVcsDrive2MoveWithVelocity>},
+      {kVcsDrive2SetVelocityProfile, &Self::AsDrive4<kVcsDrive2SetVelocityProfile>},
+      {kVcsDrive2ClearFault, &Self::AsDrive4<kVcsDrive2ClearFault>},
+      {kVcsDrive2GetDisableState, &Self::AsDrive4<kVcsDrive2GetDisableState>},
+      {kVcsDrive2GetEnableState, &Self::AsDrive4<kVcsDrive2GetEnableState>},
+      {kVcsDrive2GetFaultState, &Self::AsDrive4<kVcsDrive2GetFaultState>},
+      {kVcsDrive2GetOperationMode, &Self::AsDrive4<kVcsDrive2GetOperationMode>},
+      {kVcsDrive2GetQuickStopState, &Self::AsDrive4<kVcsDrive2GetQuickStopState>},
+      {kVcsDrive2SetDisableState, &Self::AsDrive4<kVcsDrive2SetDisableState>},
+      {kVcsDrive2SetEnableState, &Self::AsDrive4<kVcsDrive2SetEnableState>},
+      {kVcsDrive2SetOperationMode, &Self::AsDrive4<kVcsDrive2SetOperationMode>},
+      {kVcsDrive2SetQuickStopState, &Self::AsDrive4<kVcsDrive2SetQuickStopState>},
+      {kVcsDrive2GetVelocityMust, &Self::AsDrive4<kVcsDrive2GetVelocityMust>},
+      {kVcsDrive2SetVelocityMust, &Self::AsDrive4<kVcsDrive2SetVelocityMust>},
+      {kVcsDrive4TriggerMotion, &Self::AsDrive4<kVcsDrive4TriggerMotion>},
+      {kVcsDrive4TriggerMotion2, &Self::AsDrive4<kVcsDrive4TriggerMotion2>},
+  });
+  return kTable.Rows();
 }
 
 bool CGatewayAxisToBrontal::GetNbOfDeviceErrors(CCommandRoot* command, CDeviceCommandSetManager* manager,
@@ -109,7 +92,8 @@ bool CGatewayAxisToBrontal::GetNbOfDeviceErrors(CCommandRoot* command, CDeviceCo
                       ReadDiagnosisHistory({manager, deviceHandle, transactionHandle, 0}, &error) &&
                       GetAxisId(command, &axis, &error);
   command->SetStatus(result, &error);
-  Return<BYTE>(*command, 0, result ? History()->CountMessages(1, static_cast<WORD>(kDeviceSource + axis)) : 0);
+  StoreReturnNumber<BYTE>(*command, 0,
+                          result ? History()->CountMessages(1, static_cast<WORD>(kDeviceSource + axis)) : 0);
   return result;
 }
 
@@ -118,13 +102,13 @@ bool CGatewayAxisToBrontal::GetDeviceErrorCode(CCommandRoot* command, CDeviceCom
   // The history as the last count left it; nothing is read from the device.
   CErrorInfo error;
   CDiagnosisHistory::Entry entry{};
-  const BYTE number = Parameter<BYTE>(*command, 0);
+  const BYTE number = FromBytes<BYTE>(GetBytes(*command, 0));
   WORD axis = 0;
   bool result = History() != nullptr && GetAxisId(command, &axis, &error);
   // A message that is not there is a failure without an error code of its own.
   result = result && History()->FindMessage(number, static_cast<WORD>(kDeviceSource + axis), 1, &entry);
   command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, result ? static_cast<DWORD>(entry[2] | (entry[3] << 8)) : 0);
+  StoreReturnNumber<DWORD>(*command, 0, result ? static_cast<DWORD>(entry[2] | (entry[3] << 8)) : 0);
   return result;
 }
 

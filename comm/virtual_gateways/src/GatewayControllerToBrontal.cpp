@@ -3,15 +3,16 @@
 #include <new>
 
 #include "BrontalGatewayTable.h"
-#include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandParameters.h"
+#include "comm/virtual/Drive2Commands.h"
+#include "comm/virtual/ServiceCommandIds.h"
+#include "comm/virtual/ServoCatalog.h"
+#include "comm/virtual/VirtualCommands.h"
 
 using namespace korvel::comm;
 
 namespace {
-
-using gateway_parameters::Parameter;
-using gateway_parameters::Return;
 
 constexpr WORD kControlword = 0x6040;
 constexpr WORD kFaultReset = 0x0080;
@@ -21,73 +22,57 @@ constexpr WORD kPreOperational = 2;
 
 }  // namespace
 
-CGatewayControllerToBrontal::CGatewayControllerToBrontal() { CGatewayControllerToBrontal::InitErrorHandling(); }
+CGatewayControllerToBrontal::CGatewayControllerToBrontal() = default;
 
 CGatewayControllerToBrontal::~CGatewayControllerToBrontal() = default;
 
-CGateway* CGatewayControllerToBrontal::Clone() {
-  auto* copy = new (std::nothrow) CGatewayControllerToBrontal;
-  if (copy == nullptr || copy == this) return copy;
-  CopySettingsInto(*copy);
-  return copy;
+template <std::uint32_t Drive4Key>
+bool CGatewayControllerToBrontal::AsDrive4(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                           std::int32_t transactionHandle) {
+  return brontal_table::RunAsDrive4<Drive4Key>(*this, command, manager, deviceHandle, transactionHandle);
 }
 
-bool CGatewayControllerToBrontal::InitErrorHandling() {
-  if (m_pErrorHandling == nullptr) return false;
-  SetIdentity(static_cast<std::int32_t>(kLayerVirtualDevice), u"GatewayControllerToBrontal");
-  return true;
-}
-
-std::span<const CGatewayControllerToBrontal::Dispatch> CGatewayControllerToBrontal::DispatchTable() {
+std::span<const CGatewayControllerToBrontal::Row> CGatewayControllerToBrontal::DispatchTable() {
   using Self = CGatewayControllerToBrontal;
-  using brontal_table::AsDrive4;
-  using brontal_table::Own;
-  static constexpr brontal_table::Row<Self> kRows[] = {
-      Own<Self>(0x11, &Self::ClearDeviceErrors),
-      Own<Self>(0x12, &Self::GetNbOfDeviceErrors),
-      Own<Self>(0x13, &Self::GetDeviceErrorCode),
-      Own<Self>(0x14, &Self::GotoSafeState),
-      AsDrive4<Self>(0x21),  // GetVersion
-      AsDrive4<Self>(0x22),  // GetDeviceType
-      Own<Self>(0x30, &Self::Store),
-      Own<Self>(0x31, &Self::Restore),
-      Own<Self>(0x32, &Self::Restore),
-      AsDrive4<Self>(0x10001),  // GetObject
-      AsDrive4<Self>(0x10002),  // SetObject
-      Own<Self>(0x10003, &Self::Restore),
-      Own<Self>(0x10004, &Self::Store),
-      Own<Self>(0x10005, &Self::Restore),
-      AsDrive4<Self>(0x30001),   // ReadVendorId
-      AsDrive4<Self>(0x30002),   // ReadDeviceType
-      AsDrive4<Self>(0x30003),   // ReadDeviceName
-      AsDrive4<Self>(0x30004),   // ReadProductCode
-      AsDrive4<Self>(0x30005),   // ReadRevisionNumber
-      AsDrive4<Self>(0x30006),   // ReadSerialNumber
-      AsDrive4<Self>(0x30017),   // ReadStationAddress
-      AsDrive4<Self>(0x30018),   // WriteStationAddress
-      AsDrive4<Self>(0x40001),   // ReadRegister
-      AsDrive4<Self>(0x40002),   // WriteRegister
-      AsDrive4<Self>(0x40011),   // InitEsm
-      AsDrive4<Self>(0x40012),   // ChangeEsmState
-      AsDrive4<Self>(0x40013),   // ReadAlStatus
-      AsDrive4<Self>(0x40014),   // ReadAlStatusCode
-      AsDrive4<Self>(0x40021),   // ReadSoftwareVersion
-      AsDrive4<Self>(0x40022),   // ReadHardwareVersion
-      AsDrive4<Self>(0x40023),   // ReadApplicationNumber
-      AsDrive4<Self>(0x40024),   // ReadApplicationVersion
-      AsDrive4<Self>(0x200221),  // GetSerialNumber
-      AsDrive4<Self>(0x600001),  // ResetDeviceAndWait
-      AsDrive4<Self>(0x600002),  // WaitForDeviceReboot
-      AsDrive4<Self>(0x600021),  // WriteBlockParameter
-  };
-  static const auto kTable = brontal_table::Build(kRows);
-  return kTable;
-}
-
-bool CGatewayControllerToBrontal::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
-                                                 std::int32_t transactionHandle) {
-  return RunVirtualCommand(*this, m_nLayerCode, m_nTargetLayerCode, DispatchTable(), command, target, argument,
-                           transactionHandle);
+  static constexpr auto kTable = DispatchTableOf<Row>({
+      {kVcsClearDeviceErrors, &Self::ClearDeviceErrors},
+      {kVcsGetNbOfDeviceErrors, &Self::GetNbOfDeviceErrors},
+      {kVcsGetDeviceErrorCode, &Self::GetDeviceErrorCode},
+      {kVcsGotoSafeState, &Self::GotoSafeState},
+      {kVcsGetVersion, &Self::AsDrive4<kVcsGetVersion>},
+      {kVcsGetDeviceType, &Self::AsDrive4<kVcsGetDeviceType>},
+      {kVcsStoreParameters, &Self::Store},
+      {kVcsRestoreParameters, &Self::Restore},
+      {kVcsRestoreFactoryParameters, &Self::Restore},
+      {kVcsGetObject, &Self::AsDrive4<kVcsGetObject>},
+      {kVcsSetObject, &Self::AsDrive4<kVcsSetObject>},
+      {kVcsRestore, &Self::Restore},
+      {kVcsStore, &Self::Store},
+      {kVcsRestoreFactory, &Self::Restore},
+      {kVcsScanReadVendorId, &Self::AsDrive4<kVcsScanReadVendorId>},
+      {kVcsScanReadDeviceType, &Self::AsDrive4<kVcsScanReadDeviceType>},
+      {kVcsScanReadDeviceName, &Self::AsDrive4<kVcsScanReadDeviceName>},
+      {kVcsScanReadProductCode, &Self::AsDrive4<kVcsScanReadProductCode>},
+      {kVcsScanReadRevisionNumber, &Self::AsDrive4<kVcsScanReadRevisionNumber>},
+      {kVcsScanReadSerialNumber, &Self::AsDrive4<kVcsScanReadSerialNumber>},
+      {kVcsScanReadStationAddress, &Self::AsDrive4<kVcsScanReadStationAddress>},
+      {kVcsScanWriteStationAddress, &Self::AsDrive4<kVcsScanWriteStationAddress>},
+      {kVcsEcatReadRegister, &Self::AsDrive4<kVcsEcatReadRegister>},
+      {kVcsEcatWriteRegister, &Self::AsDrive4<kVcsEcatWriteRegister>},
+      {kVcsEcatInitEsm, &Self::AsDrive4<kVcsEcatInitEsm>},
+      {kVcsEcatChangeEsmState, &Self::AsDrive4<kVcsEcatChangeEsmState>},
+      {kVcsEcatReadAlStatus, &Self::AsDrive4<kVcsEcatReadAlStatus>},
+      {kVcsEcatReadAlStatusCode, &Self::AsDrive4<kVcsEcatReadAlStatusCode>},
+      {kVcsEcatReadSoftwareVersion, &Self::AsDrive4<kVcsEcatReadSoftwareVersion>},
+      {kVcsEcatReadHardwareVersion, &Self::AsDrive4<kVcsEcatReadHardwareVersion>},
+      {kVcsEcatReadApplicationNumber, &Self::AsDrive4<kVcsEcatReadApplicationNumber>},
+      {kVcsEcatReadApplicationVersion, &Self::AsDrive4<kVcsEcatReadApplicationVersion>},
+      {kVcsDrive2GetSerialNumber, &Self::AsDrive4<kVcsDrive2GetSerialNumber>},
+      {kVcsDrive4ResetDeviceAndWait, &Self::AsDrive4<kVcsDrive4ResetDeviceAndWait>},
+      {kVcsDrive4WaitForDeviceReboot, &Self::AsDrive4<kVcsDrive4WaitForDeviceReboot>},
+      {kVcsDrive4WriteBlockParameter, &Self::AsDrive4<kVcsDrive4WriteBlockParameter>},
+  });
+  return kTable.Rows();
 }
 
 bool CGatewayControllerToBrontal::ClearDeviceErrors(CCommandRoot* command, CDeviceCommandSetManager* manager,
@@ -115,7 +100,7 @@ bool CGatewayControllerToBrontal::GetNbOfDeviceErrors(CCommandRoot* command, CDe
   const bool result =
       History() != nullptr && ReadDiagnosisHistory({manager, deviceHandle, transactionHandle, 0}, &error);
   command->SetStatus(result, &error);
-  Return<BYTE>(*command, 0, result ? History()->CountMessages(1, kDeviceSource) : 0);
+  StoreReturnNumber<BYTE>(*command, 0, result ? History()->CountMessages(1, kDeviceSource) : 0);
   return result;
 }
 
@@ -125,10 +110,10 @@ bool CGatewayControllerToBrontal::GetDeviceErrorCode(CCommandRoot* command, CDev
   // The history as the last count left it; nothing is read from the device.
   CErrorInfo none;
   CDiagnosisHistory::Entry entry{};
-  const BYTE number = Parameter<BYTE>(*command, 0);
+  const BYTE number = FromBytes<BYTE>(GetBytes(*command, 0));
   const bool result = History() != nullptr && History()->FindMessage(number, kDeviceSource, 1, &entry);
   command->SetStatus(result, &none);
-  Return<DWORD>(*command, 0, result ? static_cast<DWORD>(entry[2] | (entry[3] << 8)) : 0);
+  StoreReturnNumber<DWORD>(*command, 0, result ? static_cast<DWORD>(entry[2] | (entry[3] << 8)) : 0);
   return result;
 }
 

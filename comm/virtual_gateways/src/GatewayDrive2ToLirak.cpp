@@ -3,6 +3,11 @@
 #include <new>
 
 #include "GatewayDriveToLirakHandlers.h"
+#include "comm/virtual/DataRecorderCommands.h"
+#include "comm/virtual/Drive2Commands.h"
+#include "comm/virtual/ServiceCommandIds.h"
+#include "comm/virtual/ServoCatalog.h"
+#include "comm/virtual/VirtualCommands.h"
 
 using namespace korvel::comm;
 namespace handlers = korvel::comm::lirak_drive;
@@ -16,13 +21,13 @@ constexpr DWORD kLoadSignature = 0x64616F6C;  // "load"
 
 }  // namespace
 
-bool StoreWithManager(CGatewayVCStoLirak& gateway, WaitClock& clock, CCommandRoot* command,
+bool StoreWithManager(CGatewayVCStoLirak& gateway, korvel::system::Clock& clock, CCommandRoot* command,
                       CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (manager == nullptr) return false;
   return Store(gateway, clock, command, manager, deviceHandle, transactionHandle);
 }
 
-bool RestoreWithManager(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command,
+bool RestoreWithManager(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                         CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr || manager == nullptr) return false;
   // The shorter time-out holds from before the node lookup until after the status.
@@ -41,155 +46,132 @@ bool RestoreWithManager(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* c
 
 }  // namespace korvel::comm::lirak_drive
 
-CGatewayDrive2ToLirak::CGatewayDrive2ToLirak() {
-  m_nLayerCode = static_cast<std::int32_t>(kLayerVirtualDevice);
-  m_nTargetLayerCode = static_cast<std::int32_t>(kLayerDevice);
-  CGatewayDrive2ToLirak::InitErrorHandling();
-}
+CGatewayDrive2ToLirak::CGatewayDrive2ToLirak() = default;
 
 CGatewayDrive2ToLirak::~CGatewayDrive2ToLirak() = default;
 
-CGateway* CGatewayDrive2ToLirak::Clone() {
-  auto* copy = new (std::nothrow) CGatewayDrive2ToLirak;
-  if (copy == nullptr) return nullptr;
-  CopySettingsInto(*copy);
-  return copy;
-}
-
-bool CGatewayDrive2ToLirak::InitErrorHandling() {
-  if (m_pErrorHandling == nullptr) return false;
-  SetIdentity(static_cast<std::int32_t>(kLayerVirtualDevice), u"GatewayDrive2ToLirak");
-  return true;
-}
-
-std::span<const CGatewayDrive2ToLirak::Dispatch> CGatewayDrive2ToLirak::DispatchTable() {
+std::span<const CGatewayDrive2ToLirak::Row> CGatewayDrive2ToLirak::DispatchTable() {
   using Self = CGatewayDrive2ToLirak;
 #define KORVEL_ROW(id, handler) \
   { id, &Self::Run<&handlers::handler> }
-  static constexpr Dispatch kTable[] = {
-      KORVEL_ROW(0x10, ResetDevice),
-      KORVEL_ROW(0x11, ClearFault),  // ClearDeviceErrors
-      KORVEL_ROW(0x12, GetNbOfDeviceErrors),
-      KORVEL_ROW(0x13, GetDeviceErrorCode),
-      KORVEL_ROW(0x14, GotoSafeStateDisabled),
-      KORVEL_ROW(0x15, WaitForReboot),  // WaitForDeviceRestart
-      KORVEL_ROW(0x21, GetVersion),
-      KORVEL_ROW(0x22, GetDeviceType),
-      KORVEL_ROW(0x30, StoreWithManager),    // StoreParameters
-      KORVEL_ROW(0x31, RestoreWithManager),  // RestoreParameters
-      KORVEL_ROW(0x10001, GetObject),
-      KORVEL_ROW(0x10002, SetObject),
-      KORVEL_ROW(0x10003, RestoreWithManager),
-      KORVEL_ROW(0x10004, StoreWithManager),
-      KORVEL_ROW(0x10010, RequestCANFrame),
-      KORVEL_ROW(0x10011, SendCANFrame),
-      KORVEL_ROW(0x10012, ReadCANFrame),
-      KORVEL_ROW(0x10013, SendNMTService),
-      KORVEL_ROW(0x10020, SendLSSFrame),
-      KORVEL_ROW(0x10021, ReadLSSFrame),
-      KORVEL_ROW(0x20000, SetRecorderParameter),
-      KORVEL_ROW(0x20001, GetRecorderParameter),
-      KORVEL_ROW(0x20002, EnableTrigger),
-      KORVEL_ROW(0x20003, DisableAllTrigger),
-      KORVEL_ROW(0x20004, ActivateChannel),
-      KORVEL_ROW(0x20005, DeactivateAllChannels),
-      KORVEL_ROW(0x20010, StartRecorder),
-      KORVEL_ROW(0x20011, StopRecorder),
-      KORVEL_ROW(0x20012, ForceTrigger),
-      KORVEL_ROW(0x20013, IsRecorderRunning),
-      KORVEL_ROW(0x20014, IsRecorderTriggered),
-      KORVEL_ROW(0x20020, ReadChannelVectorSize),
-      KORVEL_ROW(0x20030, ReadDataBuffer),
-      KORVEL_ROW(0x200001, SetPositionRegulatorGain),
-      KORVEL_ROW(0x200002, GetPositionRegulatorGain),
-      KORVEL_ROW(0x200003, SetPositionRegulatorFeedForward),
-      KORVEL_ROW(0x200004, GetPositionRegulatorFeedForward),
-      KORVEL_ROW(0x200010, SetVelocityRegulatorGain),
-      KORVEL_ROW(0x200011, GetVelocityRegulatorGain),
-      KORVEL_ROW(0x200015, SetCurrentRegulatorGain),
-      KORVEL_ROW(0x200016, GetCurrentRegulatorGain),
-      KORVEL_ROW(0x200020, SetMaxFollowingError),
-      KORVEL_ROW(0x200021, GetMaxFollowingError),
-      KORVEL_ROW(0x200022, SetMaxProfileVelocity),
-      KORVEL_ROW(0x200023, GetMaxProfileVelocity),
-      KORVEL_ROW(0x200030, GetMotorParameter),
-      KORVEL_ROW(0x200031, SetMotorParameter),
-      KORVEL_ROW(0x200032, SetMotorType),
-      KORVEL_ROW(0x200033, GetMotorType),
-      KORVEL_ROW(0x200034, SetDcMotorParameter),
-      KORVEL_ROW(0x200035, GetDcMotorParameter),
-      KORVEL_ROW(0x200036, SetEcMotorParameter),
-      KORVEL_ROW(0x200037, GetEcMotorParameter),
-      KORVEL_ROW(0x200040, SetEncoderParameter),
-      KORVEL_ROW(0x200041, GetEncoderParameter),
-      KORVEL_ROW(0x200042, SetSensorType),
-      KORVEL_ROW(0x200043, GetSensorType),
-      KORVEL_ROW(0x200044, SetIncEncoderParameter),
-      KORVEL_ROW(0x200045, GetIncEncoderParameter),
-      KORVEL_ROW(0x200046, SetEncoderPolarity),  // SetEncoderParameter (polarity)
-      KORVEL_ROW(0x200047, GetEncoderPolarity),  // GetEncoderParameter (polarity)
-      KORVEL_ROW(0x200050, GetCurrentMust),
-      KORVEL_ROW(0x200051, SetCurrentMust),
-      KORVEL_ROW(0x200060, FindHome),
-      KORVEL_ROW(0x200061, GetHomingParameter),
-      KORVEL_ROW(0x200062, SetHomingParameter),
-      KORVEL_ROW(0x200063, StopHoming),
-      KORVEL_ROW(0x200064, DefinePosition),
-      KORVEL_ROW(0x200065, GetHomingState),
-      KORVEL_ROW(0x200070, DigitalInputConfiguration),
-      KORVEL_ROW(0x200071, DigitalOutputConfiguration),
-      KORVEL_ROW(0x200073, GetAllDigitalInputs),
-      KORVEL_ROW(0x200074, GetAllDigitalOutputs),
-      KORVEL_ROW(0x200075, GetAnalogInput),
-      KORVEL_ROW(0x200076, SetAllDigitalOutputs),
-      KORVEL_ROW(0x200090, SetPositionMarkerParameter),
-      KORVEL_ROW(0x200091, GetPositionMarkerParameter),
-      KORVEL_ROW(0x200092, ActivatePositionMarker),
-      KORVEL_ROW(0x200093, DeactivatePositionMarker),
-      KORVEL_ROW(0x200094, ReadPositionMarkerCounter),
-      KORVEL_ROW(0x200095, ReadPositionMarkerCapturedPosition),
-      KORVEL_ROW(0x200096, ResetPositionMarkerCounter),
-      KORVEL_ROW(0x200100, GetCurrentIs),
-      KORVEL_ROW(0x200101, GetMovementState),
-      KORVEL_ROW(0x200102, GetPositionIs),
-      KORVEL_ROW(0x200103, GetVelocityIs),
-      KORVEL_ROW(0x200104, GetVelocityIsAveraged),
-      KORVEL_ROW(0x200105, GetCurrentIsAveraged),
-      KORVEL_ROW(0x200110, GetPositionMust),
-      KORVEL_ROW(0x200111, SetPositionMust),
-      KORVEL_ROW(0x200120, GetPositionProfile),
-      KORVEL_ROW(0x200121, GetTargetPosition),
-      KORVEL_ROW(0x200122, HaltMovement),  // HaltPositionMovement
-      KORVEL_ROW(0x200123, MoveToPosition),
-      KORVEL_ROW(0x200124, SetPositionProfile),
-      KORVEL_ROW(0x200125, EnablePositionWindow),
-      KORVEL_ROW(0x200126, DisablePositionWindow),
-      KORVEL_ROW(0x200130, GetTargetVelocity),
-      KORVEL_ROW(0x200131, GetVelocityProfile),
-      KORVEL_ROW(0x200132, HaltMovement),  // HaltVelocityMovement
-      KORVEL_ROW(0x200133, MoveWithVelocity),
-      KORVEL_ROW(0x200134, SetVelocityProfile),
-      KORVEL_ROW(0x200170, ClearFault),
-      KORVEL_ROW(0x200171, GetDisableState),
-      KORVEL_ROW(0x200172, GetEnableState),
-      KORVEL_ROW(0x200173, GetFaultState),
-      KORVEL_ROW(0x200174, GetOperationMode),
-      KORVEL_ROW(0x200175, GetQuickStopState),
-      KORVEL_ROW(0x200176, SetDisableState),
-      KORVEL_ROW(0x200177, SetEnableState),
-      KORVEL_ROW(0x200178, SetOperationMode),
-      KORVEL_ROW(0x200179, SetQuickStopState),
-      KORVEL_ROW(0x200200, GetVelocityMust),
-      KORVEL_ROW(0x200201, SetVelocityMust),
-      KORVEL_ROW(0x200220, GetBaseSectorVersion),
-      KORVEL_ROW(0x200221, GetSerialNumber),
-  };
+  static constexpr auto kTable = DispatchTableOf<Row>({
+      KORVEL_ROW(kVcsResetDevice, ResetDevice),
+      KORVEL_ROW(kVcsClearDeviceErrors, ClearFault),
+      KORVEL_ROW(kVcsGetNbOfDeviceErrors, GetNbOfDeviceErrors),
+      KORVEL_ROW(kVcsGetDeviceErrorCode, GetDeviceErrorCode),
+      KORVEL_ROW(kVcsGotoSafeState, GotoSafeStateDisabled),
+      KORVEL_ROW(kVcsWaitForDeviceRestart, WaitForReboot),
+      KORVEL_ROW(kVcsGetVersion, GetVersion),
+      KORVEL_ROW(kVcsGetDeviceType, GetDeviceType),
+      KORVEL_ROW(kVcsStoreParameters, StoreWithManager),
+      KORVEL_ROW(kVcsRestoreParameters, RestoreWithManager),
+      KORVEL_ROW(kVcsGetObject, GetObject),
+      KORVEL_ROW(kVcsSetObject, SetObject),
+      KORVEL_ROW(kVcsRestore, RestoreWithManager),
+      KORVEL_ROW(kVcsStore, StoreWithManager),
+      KORVEL_ROW(kVcsRequestCANFrame, RequestCANFrame),
+      KORVEL_ROW(kVcsSendCANFrame, SendCANFrame),
+      KORVEL_ROW(kVcsReadCANFrame, ReadCANFrame),
+      KORVEL_ROW(kVcsSendNMTService, SendNMTService),
+      KORVEL_ROW(kVcsSendLSSFrame, SendLSSFrame),
+      KORVEL_ROW(kVcsReadLSSFrame, ReadLSSFrame),
+      KORVEL_ROW(kVcsSetRecorderParameter, SetRecorderParameter),
+      KORVEL_ROW(kVcsGetRecorderParameter, GetRecorderParameter),
+      KORVEL_ROW(kVcsEnableTrigger, EnableTrigger),
+      KORVEL_ROW(kVcsDisableAllTrigger, DisableAllTrigger),
+      KORVEL_ROW(kVcsActivateChannel, ActivateChannel),
+      KORVEL_ROW(kVcsDeactivateAllChannels, DeactivateAllChannels),
+      KORVEL_ROW(kVcsStartRecorder, StartRecorder),
+      KORVEL_ROW(kVcsStopRecorder, StopRecorder),
+      KORVEL_ROW(kVcsForceTrigger, ForceTrigger),
+      KORVEL_ROW(kVcsIsRecorderRunning, IsRecorderRunning),
+      KORVEL_ROW(kVcsIsRecorderTriggered, IsRecorderTriggered),
+      KORVEL_ROW(kVcsReadChannelVectorSize, ReadChannelVectorSize),
+      KORVEL_ROW(kVcsReadDataBuffer, ReadDataBuffer),
+      KORVEL_ROW(kVcsDrive2SetPositionRegulatorGain, SetPositionRegulatorGain),
+      KORVEL_ROW(kVcsDrive2GetPositionRegulatorGain, GetPositionRegulatorGain),
+      KORVEL_ROW(kVcsDrive2SetPositionRegulatorFeedForward, SetPositionRegulatorFeedForward),
+      KORVEL_ROW(kVcsDrive2GetPositionRegulatorFeedForward, GetPositionRegulatorFeedForward),
+      KORVEL_ROW(kVcsDrive2SetVelocityRegulatorGain, SetVelocityRegulatorGain),
+      KORVEL_ROW(kVcsDrive2GetVelocityRegulatorGain, GetVelocityRegulatorGain),
+      KORVEL_ROW(kVcsDrive2SetCurrentRegulatorGain, SetCurrentRegulatorGain),
+      KORVEL_ROW(kVcsDrive2GetCurrentRegulatorGain, GetCurrentRegulatorGain),
+      KORVEL_ROW(kVcsDrive2SetMaxFollowingError, SetMaxFollowingError),
+      KORVEL_ROW(kVcsDrive2GetMaxFollowingError, GetMaxFollowingError),
+      KORVEL_ROW(kVcsDrive2SetMaxProfileVelocity, SetMaxProfileVelocity),
+      KORVEL_ROW(kVcsDrive2GetMaxProfileVelocity, GetMaxProfileVelocity),
+      KORVEL_ROW(kVcsDrive2GetMotorParameter, GetMotorParameter),
+      KORVEL_ROW(kVcsDrive2SetMotorParameter, SetMotorParameter),
+      KORVEL_ROW(kVcsDrive2SetMotorType, SetMotorType),
+      KORVEL_ROW(kVcsDrive2GetMotorType, GetMotorType),
+      KORVEL_ROW(kVcsDrive2SetDcMotorParameter, SetDcMotorParameter),
+      KORVEL_ROW(kVcsDrive2GetDcMotorParameter, GetDcMotorParameter),
+      KORVEL_ROW(kVcsDrive2SetEcMotorParameter, SetEcMotorParameter),
+      KORVEL_ROW(kVcsDrive2GetEcMotorParameter, GetEcMotorParameter),
+      KORVEL_ROW(kVcsDrive2SetEncoderParameter, SetEncoderParameter),
+      KORVEL_ROW(kVcsDrive2GetEncoderParameter, GetEncoderParameter),
+      KORVEL_ROW(kVcsDrive2SetSensorType, SetSensorType),
+      KORVEL_ROW(kVcsDrive2GetSensorType, GetSensorType),
+      KORVEL_ROW(kVcsDrive2SetIncEncoderParameter, SetIncEncoderParameter),
+      KORVEL_ROW(kVcsDrive2GetIncEncoderParameter, GetIncEncoderParameter),
+      KORVEL_ROW(kVcsDrive2SetEncoderPolarity, SetEncoderPolarity),  // SetEncoderParameter (polarity)
+      KORVEL_ROW(kVcsDrive2GetEncoderPolarity, GetEncoderPolarity),  // GetEncoderParameter (polarity)
+      KORVEL_ROW(kVcsDrive2GetCurrentMust, GetCurrentMust),
+      KORVEL_ROW(kVcsDrive2SetCurrentMust, SetCurrentMust),
+      KORVEL_ROW(kVcsDrive2FindHome, FindHome),
+      KORVEL_ROW(kVcsDrive2GetHomingParameter, GetHomingParameter),
+      KORVEL_ROW(kVcsDrive2SetHomingParameter, SetHomingParameter),
+      KORVEL_ROW(kVcsDrive2StopHoming, StopHoming),
+      KORVEL_ROW(kVcsDrive2DefinePosition, DefinePosition),
+      KORVEL_ROW(kVcsDrive2GetHomingState, GetHomingState),
+      KORVEL_ROW(kVcsDrive2DigitalInputConfiguration, DigitalInputConfiguration),
+      KORVEL_ROW(kVcsDrive2DigitalOutputConfiguration, DigitalOutputConfiguration),
+      KORVEL_ROW(kVcsDrive2GetAllDigitalInputs, GetAllDigitalInputs),
+      KORVEL_ROW(kVcsDrive2GetAllDigitalOutputs, GetAllDigitalOutputs),
+      KORVEL_ROW(kVcsDrive2GetAnalogInput, GetAnalogInput),
+      KORVEL_ROW(kVcsDrive2SetAllDigitalOutputs, SetAllDigitalOutputs),
+      KORVEL_ROW(kVcsDrive2SetPositionMarkerParameter, SetPositionMarkerParameter),
+      KORVEL_ROW(kVcsDrive2GetPositionMarkerParameter, GetPositionMarkerParameter),
+      KORVEL_ROW(kVcsDrive2ActivatePositionMarker, ActivatePositionMarker),
+      KORVEL_ROW(kVcsDrive2DeactivatePositionMarker, DeactivatePositionMarker),
+      KORVEL_ROW(kVcsDrive2ReadPositionMarkerCounter, ReadPositionMarkerCounter),
+      KORVEL_ROW(kVcsDrive2ReadPositionMarkerCapturedPosition, ReadPositionMarkerCapturedPosition),
+      KORVEL_ROW(kVcsDrive2ResetPositionMarkerCounter, ResetPositionMarkerCounter),
+      KORVEL_ROW(kVcsDrive2GetCurrentIs, GetCurrentIs),
+      KORVEL_ROW(kVcsDrive2GetMovementState, GetMovementState),
+      KORVEL_ROW(kVcsDrive2GetPositionIs, GetPositionIs),
+      KORVEL_ROW(kVcsDrive2GetVelocityIs, GetVelocityIs),
+      KORVEL_ROW(kVcsDrive2GetVelocityIsAveraged, GetVelocityIsAveraged),
+      KORVEL_ROW(kVcsDrive2GetCurrentIsAveraged, GetCurrentIsAveraged),
+      KORVEL_ROW(kVcsDrive2GetPositionMust, GetPositionMust),
+      KORVEL_ROW(kVcsDrive2SetPositionMust, SetPositionMust),
+      KORVEL_ROW(kVcsDrive2GetPositionProfile, GetPositionProfile),
+      KORVEL_ROW(kVcsDrive2GetTargetPosition, GetTargetPosition),
+      KORVEL_ROW(kVcsDrive2HaltPositionMovement, HaltMovement),
+      KORVEL_ROW(kVcsDrive2MoveToPosition, MoveToPosition),
+      KORVEL_ROW(kVcsDrive2SetPositionProfile, SetPositionProfile),
+      KORVEL_ROW(kVcsDrive2EnablePositionWindow, EnablePositionWindow),
+      KORVEL_ROW(kVcsDrive2DisablePositionWindow, DisablePositionWindow),
+      KORVEL_ROW(kVcsDrive2GetTargetVelocity, GetTargetVelocity),
+      KORVEL_ROW(kVcsDrive2GetVelocityProfile, GetVelocityProfile),
+      KORVEL_ROW(kVcsDrive2HaltVelocityMovement, HaltMovement),
+      KORVEL_ROW(kVcsDrive2MoveWithVelocity, MoveWithVelocity),
+      KORVEL_ROW(kVcsDrive2SetVelocityProfile, SetVelocityProfile),
+      KORVEL_ROW(kVcsDrive2ClearFault, ClearFault),
+      KORVEL_ROW(kVcsDrive2GetDisableState, GetDisableState),
+      KORVEL_ROW(kVcsDrive2GetEnableState, GetEnableState),
+      KORVEL_ROW(kVcsDrive2GetFaultState, GetFaultState),
+      KORVEL_ROW(kVcsDrive2GetOperationMode, GetOperationMode),
+      KORVEL_ROW(kVcsDrive2GetQuickStopState, GetQuickStopState),
+      KORVEL_ROW(kVcsDrive2SetDisableState, SetDisableState),
+      KORVEL_ROW(kVcsDrive2SetEnableState, SetEnableState),
+      KORVEL_ROW(kVcsDrive2SetOperationMode, SetOperationMode),
+      KORVEL_ROW(kVcsDrive2SetQuickStopState, SetQuickStopState),
+      KORVEL_ROW(kVcsDrive2GetVelocityMust, GetVelocityMust),
+      KORVEL_ROW(kVcsDrive2SetVelocityMust, SetVelocityMust),
+      KORVEL_ROW(kVcsDrive2GetBaseSectorVersion, GetBaseSectorVersion),
+      KORVEL_ROW(kVcsDrive2GetSerialNumber, GetSerialNumber),
+  });
 #undef KORVEL_ROW
-  return kTable;
-}
-
-bool CGatewayDrive2ToLirak::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
-                                           std::int32_t transactionHandle) {
-  return RunVirtualCommand(*this, m_nLayerCode, m_nTargetLayerCode, DispatchTable(), command, target, argument,
-                           transactionHandle);
+  return kTable.Rows();
 }

@@ -7,229 +7,209 @@
 
 #include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
+#include "comm/virtual/DataRecorderCommands.h"
+#include "comm/virtual/Drive2Commands.h"
+#include "comm/virtual/ServiceCommandIds.h"
+#include "comm/virtual/ServoCatalog.h"
+#include "comm/virtual/VirtualCommands.h"
 
 using namespace korvel::comm;
-using korvel::comm::drive2::Parameter;
-using korvel::comm::drive2::Return;
 using korvel::comm::drive2::SizedBuffer;
 
 namespace {
 
-constexpr const char16_t* kProducer = u"GatewayDrive2ToLirak2";
 constexpr WORD kVersionObject = 0x2003;
 constexpr WORD kIdentityObject = 0x1018;
 constexpr WORD kNodeIdObject = 0x2000;
 
 }  // namespace
 
-CGatewayDrive2ToLirak2::CGatewayDrive2ToLirak2() {
-  m_nLayerCode = static_cast<std::int32_t>(kLayerVirtualDevice);
-  m_nTargetLayerCode = static_cast<std::int32_t>(kLayerDevice);
-  CGatewayDrive2ToLirak2::InitErrorHandling();
-}
+CGatewayDrive2ToLirak2::CGatewayDrive2ToLirak2() = default;
 
 CGatewayDrive2ToLirak2::~CGatewayDrive2ToLirak2() = default;
 
-CGateway* CGatewayDrive2ToLirak2::Clone() {
-  auto* copy = new (std::nothrow) CGatewayDrive2ToLirak2;
-  if (copy == nullptr) return nullptr;
-  CopySettingsInto(*copy);
-  return copy;
-}
-
-bool CGatewayDrive2ToLirak2::InitErrorHandling() {
-  if (m_pErrorHandling == nullptr) return false;
-  SetIdentity(static_cast<std::int32_t>(kLayerVirtualDevice), kProducer);
-  return true;
-}
-
-std::span<const CGatewayDrive2ToLirak2::Dispatch> CGatewayDrive2ToLirak2::DispatchTable() {
+std::span<const CGatewayDrive2ToLirak2::Row> CGatewayDrive2ToLirak2::DispatchTable() {
   using Self = CGatewayDrive2ToLirak2;
-  static constexpr Dispatch kTable[] = {
-      {0x10, &Self::ResetDevice},
-      {0x11, &Self::ClearDeviceErrors},
-      {0x12, &Self::GetNbOfDeviceErrors},
-      {0x13, &Self::GetDeviceErrorCode},
-      {0x14, &Self::SetDisableState},  // GotoSafeState
-      {0x15, &Self::WaitForReboot},    // WaitForDeviceRestart
-      {0x21, &Self::GetVersion},
-      {0x22, &Self::GetDeviceType},
-      {0x30, &Self::Store},           // StoreParameters
-      {0x31, &Self::Restore},         // RestoreParameters
-      {0x32, &Self::RestoreFactory},  // RestoreFactoryParameters
-      {0x10001, &Self::GetObject},
-      {0x10002, &Self::SetObject},
-      {0x10003, &Self::Restore},
-      {0x10004, &Self::Store},
-      {0x10005, &Self::RestoreFactory},
-      {0x10010, &Self::RequestCANFrame},
-      {0x10011, &Self::SendCANFrame},
-      {0x10012, &Self::ReadCANFrame},
-      {0x10013, &Self::SendNMTService},
-      {0x10020, &Self::SendLSSFrame},
-      {0x10021, &Self::ReadLSSFrame},
-      {0x20000, &Self::WriteObjects},  // SetRecorderParameter
-      {0x20001, &Self::ReadObjects},   // GetRecorderParameter
-      {0x20002, &Self::EnableTrigger},
-      {0x20003, &Self::DisableAllTrigger},
-      {0x20004, &Self::ActivateChannel},
-      {0x20005, &Self::DeactivateAllChannels},
-      {0x20010, &Self::StartRecorder},
-      {0x20011, &Self::StopRecorder},
-      {0x20012, &Self::ForceTrigger},
-      {0x20013, &Self::IsRecorderRunning},
-      {0x20014, &Self::IsRecorderTriggered},
-      {0x20020, &Self::ReadChannelVectorSize},
-      {0x20030, &Self::ReadDataBuffer},
-      {0x30001, &Self::ReadVendorId},
-      {0x30002, &Self::GetDeviceType},  // ReadDeviceType
-      {0x30003, &Self::ReadDeviceName},
-      {0x30004, &Self::ReadProductCode},
-      {0x30005, &Self::ReadRevisionNumber},
-      {0x30006, &Self::ReadSerialNumber},
-      {0x30010, &Self::ReadNodeId},
-      {0x30011, &Self::WriteNodeId},
-      {0x30012, &Self::ReadTransferRate},
-      {0x30013, &Self::WriteTransferRate},
-      {0x30014, &Self::Store},
-      {0x30015, &Self::ResetDeviceOfScan},
-      {0x30016, &Self::WaitForReboot},
-      {0x200001, &Self::WriteObjects},
-      {0x200002, &Self::ReadObjects},
-      {0x200003, &Self::WriteObjects},
-      {0x200004, &Self::ReadObjects},
-      {0x200010, &Self::WriteObjects},
-      {0x200011, &Self::ReadObjects},
-      {0x200012, &Self::WriteObjects},
-      {0x200013, &Self::ReadObjects},
-      {0x200015, &Self::WriteObjects},
-      {0x200016, &Self::ReadObjects},
-      {0x200020, &Self::WriteObjects},
-      {0x200021, &Self::ReadObjects},
-      {0x200022, &Self::WriteObjects},
-      {0x200023, &Self::ReadObjects},
-      {0x200024, &Self::WriteObjects},
-      {0x200025, &Self::ReadObjects},
-      {0x200028, &Self::WriteObjects},
-      {0x200029, &Self::ReadObjects},
-      {0x200030, &Self::ReadObjects},
-      {0x200031, &Self::WriteObjects},
-      {0x200032, &Self::WriteObjects},
-      {0x200033, &Self::ReadObjects},
-      {0x200034, &Self::WriteObjects},
-      {0x200035, &Self::ReadObjects},
-      {0x200036, &Self::WriteObjects},
-      {0x200037, &Self::ReadObjects},
-      {0x200040, &Self::WriteObjects},
-      {0x200041, &Self::ReadObjects},
-      {0x200042, &Self::WriteObjects},
-      {0x200043, &Self::ReadObjects},
-      {0x200044, &Self::SetIncEncoderParameter},
-      {0x200045, &Self::GetIncEncoderParameter},
-      {0x200046, &Self::SetEncoderPolarity},  // SetEncoderParameter
-      {0x200047, &Self::GetEncoderPolarity},  // GetEncoderParameter
-      {0x200048, &Self::SetSsiAbsEncoderParameter},
-      {0x200049, &Self::GetSsiAbsEncoderParameter},
-      {0x200050, &Self::ReadObjects},   // GetCurrentMust
-      {0x200051, &Self::WriteObjects},  // SetCurrentMust
-      {0x200052, &Self::ActivateAnalogCurrentSetpoint},
-      {0x200053, &Self::DeactivateAnalogSetpoint},  // DeactivateAnalogCurrentSetpoint
-      {0x200054, &Self::RunSequence},               // EnableAnalogCurrentSetpoint
-      {0x200055, &Self::RunSequence},               // DisableAnalogCurrentSetpoint
-      {0x200060, &Self::FindHome},
-      {0x200061, &Self::GetHomingParameter},
-      {0x200062, &Self::WriteObjects},  // SetHomingParameter
-      {0x200063, &Self::RunSequence},   // StopHoming
-      {0x200064, &Self::WriteObjects},  // DefinePosition
-      {0x200065, &Self::RunSequence},   // GetHomingState
-      {0x200070, &Self::DigitalInputConfiguration},
-      {0x200071, &Self::DigitalOutputConfiguration},
-      {0x200072, &Self::AnalogInputConfiguration},
-      {0x200073, &Self::ReadObjects},  // GetAllDigitalInputs
-      {0x200074, &Self::ReadObjects},  // GetAllDigitalOutputs
-      {0x200075, &Self::GetAnalogInput},
-      {0x200076, &Self::WriteObjects},  // SetAllDigitalOutputs
-      {0x200077, &Self::SetAnalogOutput},
-      {0x200080, &Self::SetPositionCompareParameter},
-      {0x200081, &Self::GetPositionCompareParameter},
-      {0x200082, &Self::ActivatePositionCompare},
-      {0x200083, &Self::DeactivatePositionCompare},
-      {0x200084, &Self::EnablePositionCompare},
-      {0x200085, &Self::DisablePositionCompare},
-      {0x200086, &Self::WriteObjects},  // SetPositionCompareReferencePosition
-      {0x200090, &Self::SetPositionMarkerParameter},
-      {0x200091, &Self::ReadObjects},  // GetPositionMarkerParameter
-      {0x200092, &Self::ActivatePositionMarker},
-      {0x200093, &Self::DeactivatePositionMarker},
-      {0x200094, &Self::ReadObjects},  // ReadPositionMarkerCounter
-      {0x200095, &Self::ReadPositionMarkerCapturedPosition},
-      {0x200096, &Self::ResetPositionMarkerCounter},
-      {0x200100, &Self::ReadObjects},   // GetCurrentIs
-      {0x200101, &Self::RunSequence},   // GetMovementState
-      {0x200102, &Self::ReadObjects},   // GetPositionIs
-      {0x200103, &Self::ReadObjects},   // GetVelocityIs
-      {0x200104, &Self::ReadObjects},   // GetVelocityIsAveraged
-      {0x200105, &Self::ReadObjects},   // GetCurrentIsAveraged
-      {0x200110, &Self::ReadObjects},   // GetPositionMust
-      {0x200111, &Self::WriteObjects},  // SetPositionMust
-      {0x200112, &Self::ActivateAnalogPositionSetpoint},
-      {0x200113, &Self::DeactivateAnalogSetpoint},  // DeactivateAnalogPositionSetpoint
-      {0x200114, &Self::RunSequence},               // EnableAnalogPositionSetpoint
-      {0x200115, &Self::RunSequence},               // DisableAnalogPositionSetpoint
-      {0x200120, &Self::ReadObjects},               // GetPositionProfile
-      {0x200121, &Self::ReadObjects},               // GetTargetPosition
-      {0x200122, &Self::HaltMovement},              // HaltPositionMovement
-      {0x200123, &Self::MoveToPosition},
-      {0x200124, &Self::WriteObjects},  // SetPositionProfile
-      {0x200125, &Self::WriteObjects},  // EnablePositionWindow
-      {0x200126, &Self::RunSequence},   // DisablePositionWindow
-      {0x200130, &Self::ReadObjects},   // GetTargetVelocity
-      {0x200131, &Self::ReadObjects},   // GetVelocityProfile
-      {0x200132, &Self::HaltMovement},  // HaltVelocityMovement
-      {0x200133, &Self::RunSequence},   // MoveWithVelocity
-      {0x200134, &Self::WriteObjects},  // SetVelocityProfile
-      {0x200135, &Self::WriteObjects},  // EnableVelocityWindow
-      {0x200136, &Self::RunSequence},   // DisableVelocityWindow
-      {0x200140, &Self::WriteObjects},  // SetIpmBufferParameter
-      {0x200141, &Self::ReadObjects},   // GetIpmBufferParameter
-      {0x200142, &Self::ClearIpmBuffer},
-      {0x200143, &Self::ReadObjects},  // GetFreeIpmBufferSize
-      {0x200144, &Self::AddPvtValueToIpmBuffer},
-      {0x200145, &Self::StartIpmTrajectory},
-      {0x200146, &Self::StopIpmTrajectory},
-      {0x200147, &Self::GetIpmStatus},
-      {0x200150, &Self::WriteObjects},
-      {0x200151, &Self::ReadObjects},
-      {0x200160, &Self::WriteObjects},
-      {0x200161, &Self::ReadObjects},
-      {0x200170, &Self::ClearFault},
-      {0x200171, &Self::GetDisableState},
-      {0x200172, &Self::GetEnableState},
-      {0x200173, &Self::GetFaultState},
-      {0x200174, &Self::GetOperationMode},
-      {0x200175, &Self::GetQuickStopState},
-      {0x200176, &Self::SetDisableState},
-      {0x200177, &Self::SetEnableState},
-      {0x200178, &Self::SetOperationMode},
-      {0x200179, &Self::SetQuickStopState},
-      {0x200200, &Self::ReadObjects},   // GetVelocityMust
-      {0x200201, &Self::WriteObjects},  // SetVelocityMust
-      {0x200202, &Self::ActivateAnalogVelocitySetpoint},
-      {0x200203, &Self::DeactivateAnalogSetpoint},  // DeactivateAnalogVelocitySetpoint
-      {0x200204, &Self::RunSequence},               // EnableAnalogVelocitySetpoint
-      {0x200205, &Self::RunSequence},               // DisableAnalogVelocitySetpoint
-      {0x200220, &Self::GetBaseSectorVersion},
-      {0x200221, &Self::GetSerialNumber},
-  };
-  return kTable;
-}
-
-bool CGatewayDrive2ToLirak2::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
-                                            std::int32_t transactionHandle) {
-  return RunVirtualCommand(*this, m_nLayerCode, m_nTargetLayerCode, DispatchTable(), command, target, argument,
-                           transactionHandle);
+  static constexpr auto kTable = DispatchTableOf<Row>({
+      {kVcsResetDevice, &Self::ResetDevice},
+      {kVcsClearDeviceErrors, &Self::ClearDeviceErrors},
+      {kVcsGetNbOfDeviceErrors, &Self::GetNbOfDeviceErrors},
+      {kVcsGetDeviceErrorCode, &Self::GetDeviceErrorCode},
+      {kVcsGotoSafeState, &Self::SetDisableState},
+      {kVcsWaitForDeviceRestart, &Self::WaitForReboot},
+      {kVcsGetVersion, &Self::GetVersion},
+      {kVcsGetDeviceType, &Self::GetDeviceType},
+      {kVcsStoreParameters, &Self::Store},
+      {kVcsRestoreParameters, &Self::Restore},
+      {kVcsRestoreFactoryParameters, &Self::RestoreFactory},
+      {kVcsGetObject, &Self::GetObject},
+      {kVcsSetObject, &Self::SetObject},
+      {kVcsRestore, &Self::Restore},
+      {kVcsStore, &Self::Store},
+      {kVcsRestoreFactory, &Self::RestoreFactory},
+      {kVcsRequestCANFrame, &Self::RequestCANFrame},
+      {kVcsSendCANFrame, &Self::SendCANFrame},
+      {kVcsReadCANFrame, &Self::ReadCANFrame},
+      {kVcsSendNMTService, &Self::SendNMTService},
+      {kVcsSendLSSFrame, &Self::SendLSSFrame},
+      {kVcsReadLSSFrame, &Self::ReadLSSFrame},
+      {kVcsSetRecorderParameter, &Self::WriteObjects},
+      {kVcsGetRecorderParameter, &Self::ReadObjects},
+      {kVcsEnableTrigger, &Self::EnableTrigger},
+      {kVcsDisableAllTrigger, &Self::DisableAllTrigger},
+      {kVcsActivateChannel, &Self::ActivateChannel},
+      {kVcsDeactivateAllChannels, &Self::DeactivateAllChannels},
+      {kVcsStartRecorder, &Self::StartRecorder},
+      {kVcsStopRecorder, &Self::StopRecorder},
+      {kVcsForceTrigger, &Self::ForceTrigger},
+      {kVcsIsRecorderRunning, &Self::IsRecorderRunning},
+      {kVcsIsRecorderTriggered, &Self::IsRecorderTriggered},
+      {kVcsReadChannelVectorSize, &Self::ReadChannelVectorSize},
+      {kVcsReadDataBuffer, &Self::ReadDataBuffer},
+      {kVcsScanReadVendorId, &Self::ReadVendorId},
+      {kVcsScanReadDeviceType, &Self::GetDeviceType},
+      {kVcsScanReadDeviceName, &Self::ReadDeviceName},
+      {kVcsScanReadProductCode, &Self::ReadProductCode},
+      {kVcsScanReadRevisionNumber, &Self::ReadRevisionNumber},
+      {kVcsScanReadSerialNumber, &Self::ReadSerialNumber},
+      {kVcsScanReadNodeId, &Self::ReadNodeId},
+      {kVcsScanWriteNodeId, &Self::WriteNodeId},
+      {kVcsScanReadTransferRate, &Self::ReadTransferRate},
+      {kVcsScanWriteTransferRate, &Self::WriteTransferRate},
+      {kVcsScanStore, &Self::Store},
+      {kVcsScanResetDevice, &Self::ResetDeviceOfScan},
+      {kVcsScanWaitForReboot, &Self::WaitForReboot},
+      {kVcsDrive2SetPositionRegulatorGain, &Self::WriteObjects},
+      {kVcsDrive2GetPositionRegulatorGain, &Self::ReadObjects},
+      {kVcsDrive2SetPositionRegulatorFeedForward, &Self::WriteObjects},
+      {kVcsDrive2GetPositionRegulatorFeedForward, &Self::ReadObjects},
+      {kVcsDrive2SetVelocityRegulatorGain, &Self::WriteObjects},
+      {kVcsDrive2GetVelocityRegulatorGain, &Self::ReadObjects},
+      {kVcsDrive2SetVelocityRegulatorFeedForward, &Self::WriteObjects},
+      {kVcsDrive2GetVelocityRegulatorFeedForward, &Self::ReadObjects},
+      {kVcsDrive2SetCurrentRegulatorGain, &Self::WriteObjects},
+      {kVcsDrive2GetCurrentRegulatorGain, &Self::ReadObjects},
+      {kVcsDrive2SetMaxFollowingError, &Self::WriteObjects},
+      {kVcsDrive2GetMaxFollowingError, &Self::ReadObjects},
+      {kVcsDrive2SetMaxProfileVelocity, &Self::WriteObjects},
+      {kVcsDrive2GetMaxProfileVelocity, &Self::ReadObjects},
+      {kVcsDrive2SetMaxAcceleration, &Self::WriteObjects},
+      {kVcsDrive2GetMaxAcceleration, &Self::ReadObjects},
+      {kVcsDrive2SetVelocityUnits, &Self::WriteObjects},
+      {kVcsDrive2GetVelocityUnits, &Self::ReadObjects},
+      {kVcsDrive2GetMotorParameter, &Self::ReadObjects},
+      {kVcsDrive2SetMotorParameter, &Self::WriteObjects},
+      {kVcsDrive2SetMotorType, &Self::WriteObjects},
+      {kVcsDrive2GetMotorType, &Self::ReadObjects},
+      {kVcsDrive2SetDcMotorParameter, &Self::WriteObjects},
+      {kVcsDrive2GetDcMotorParameter, &Self::ReadObjects},
+      {kVcsDrive2SetEcMotorParameter, &Self::WriteObjects},
+      {kVcsDrive2GetEcMotorParameter, &Self::ReadObjects},
+      {kVcsDrive2SetEncoderParameter, &Self::WriteObjects},
+      {kVcsDrive2GetEncoderParameter, &Self::ReadObjects},
+      {kVcsDrive2SetSensorType, &Self::WriteObjects},
+      {kVcsDrive2GetSensorType, &Self::ReadObjects},
+      {kVcsDrive2SetIncEncoderParameter, &Self::SetIncEncoderParameter},
+      {kVcsDrive2GetIncEncoderParameter, &Self::GetIncEncoderParameter},
+      {kVcsDrive2SetEncoderPolarity, &Self::SetEncoderPolarity},  // SetEncoderParameter
+      {kVcsDrive2GetEncoderPolarity, &Self::GetEncoderPolarity},  // GetEncoderParameter
+      {kVcsDrive2SetSsiAbsEncoderParameter, &Self::SetSsiAbsEncoderParameter},
+      {kVcsDrive2GetSsiAbsEncoderParameter, &Self::GetSsiAbsEncoderParameter},
+      {kVcsDrive2GetCurrentMust, &Self::ReadObjects},
+      {kVcsDrive2SetCurrentMust, &Self::WriteObjects},
+      {kVcsDrive2ActivateAnalogCurrentSetpoint, &Self::ActivateAnalogCurrentSetpoint},
+      {kVcsDrive2DeactivateAnalogCurrentSetpoint, &Self::DeactivateAnalogSetpoint},
+      {kVcsDrive2EnableAnalogCurrentSetpoint, &Self::RunSequence},
+      {kVcsDrive2DisableAnalogCurrentSetpoint, &Self::RunSequence},
+      {kVcsDrive2FindHome, &Self::FindHome},
+      {kVcsDrive2GetHomingParameter, &Self::GetHomingParameter},
+      {kVcsDrive2SetHomingParameter, &Self::WriteObjects},
+      {kVcsDrive2StopHoming, &Self::RunSequence},
+      {kVcsDrive2DefinePosition, &Self::WriteObjects},
+      {kVcsDrive2GetHomingState, &Self::RunSequence},
+      {kVcsDrive2DigitalInputConfiguration, &Self::DigitalInputConfiguration},
+      {kVcsDrive2DigitalOutputConfiguration, &Self::DigitalOutputConfiguration},
+      {kVcsDrive2AnalogInputConfiguration, &Self::AnalogInputConfiguration},
+      {kVcsDrive2GetAllDigitalInputs, &Self::ReadObjects},
+      {kVcsDrive2GetAllDigitalOutputs, &Self::ReadObjects},
+      {kVcsDrive2GetAnalogInput, &Self::GetAnalogInput},
+      {kVcsDrive2SetAllDigitalOutputs, &Self::WriteObjects},
+      {kVcsDrive2SetAnalogOutput, &Self::SetAnalogOutput},
+      {kVcsDrive2SetPositionCompareParameter, &Self::SetPositionCompareParameter},
+      {kVcsDrive2GetPositionCompareParameter, &Self::GetPositionCompareParameter},
+      {kVcsDrive2ActivatePositionCompare, &Self::ActivatePositionCompare},
+      {kVcsDrive2DeactivatePositionCompare, &Self::DeactivatePositionCompare},
+      {kVcsDrive2EnablePositionCompare, &Self::EnablePositionCompare},
+      {kVcsDrive2DisablePositionCompare, &Self::DisablePositionCompare},
+      {kVcsDrive2SetPositionCompareReferencePosition, &Self::WriteObjects},
+      {kVcsDrive2SetPositionMarkerParameter, &Self::SetPositionMarkerParameter},
+      {kVcsDrive2GetPositionMarkerParameter, &Self::ReadObjects},
+      {kVcsDrive2ActivatePositionMarker, &Self::ActivatePositionMarker},
+      {kVcsDrive2DeactivatePositionMarker, &Self::DeactivatePositionMarker},
+      {kVcsDrive2ReadPositionMarkerCounter, &Self::ReadObjects},
+      {kVcsDrive2ReadPositionMarkerCapturedPosition, &Self::ReadPositionMarkerCapturedPosition},
+      {kVcsDrive2ResetPositionMarkerCounter, &Self::ResetPositionMarkerCounter},
+      {kVcsDrive2GetCurrentIs, &Self::ReadObjects},
+      {kVcsDrive2GetMovementState, &Self::RunSequence},
+      {kVcsDrive2GetPositionIs, &Self::ReadObjects},
+      {kVcsDrive2GetVelocityIs, &Self::ReadObjects},
+      {kVcsDrive2GetVelocityIsAveraged, &Self::ReadObjects},
+      {kVcsDrive2GetCurrentIsAveraged, &Self::ReadObjects},
+      {kVcsDrive2GetPositionMust, &Self::ReadObjects},
+      {kVcsDrive2SetPositionMust, &Self::WriteObjects},
+      {kVcsDrive2ActivateAnalogPositionSetpoint, &Self::ActivateAnalogPositionSetpoint},
+      {kVcsDrive2DeactivateAnalogPositionSetpoint, &Self::DeactivateAnalogSetpoint},
+      {kVcsDrive2EnableAnalogPositionSetpoint, &Self::RunSequence},
+      {kVcsDrive2DisableAnalogPositionSetpoint, &Self::RunSequence},
+      {kVcsDrive2GetPositionProfile, &Self::ReadObjects},
+      {kVcsDrive2GetTargetPosition, &Self::ReadObjects},
+      {kVcsDrive2HaltPositionMovement, &Self::HaltMovement},
+      {kVcsDrive2MoveToPosition, &Self::MoveToPosition},
+      {kVcsDrive2SetPositionProfile, &Self::WriteObjects},
+      {kVcsDrive2EnablePositionWindow, &Self::WriteObjects},
+      {kVcsDrive2DisablePositionWindow, &Self::RunSequence},
+      {kVcsDrive2GetTargetVelocity, &Self::ReadObjects},
+      {kVcsDrive2GetVelocityProfile, &Self::ReadObjects},
+      {kVcsDrive2HaltVelocityMovement, &Self::HaltMovement},
+      {kVcsDrive2MoveWithVelocity, &Self::RunSequence},
+      {kVcsDrive2SetVelocityProfile, &Self::WriteObjects},
+      {kVcsDrive2EnableVelocityWindow, &Self::WriteObjects},
+      {kVcsDrive2DisableVelocityWindow, &Self::RunSequence},
+      {kVcsDrive2SetIpmBufferParameter, &Self::WriteObjects},
+      {kVcsDrive2GetIpmBufferParameter, &Self::ReadObjects},
+      {kVcsDrive2ClearIpmBuffer, &Self::ClearIpmBuffer},
+      {kVcsDrive2GetFreeIpmBufferSize, &Self::ReadObjects},
+      {kVcsDrive2AddPvtValueToIpmBuffer, &Self::AddPvtValueToIpmBuffer},
+      {kVcsDrive2StartIpmTrajectory, &Self::StartIpmTrajectory},
+      {kVcsDrive2StopIpmTrajectory, &Self::StopIpmTrajectory},
+      {kVcsDrive2GetIpmStatus, &Self::GetIpmStatus},
+      {kVcsDrive2SetMasterEncoderParameter, &Self::WriteObjects},
+      {kVcsDrive2GetMasterEncoderParameter, &Self::ReadObjects},
+      {kVcsDrive2SetStepDirectionParameter, &Self::WriteObjects},
+      {kVcsDrive2GetStepDirectionParameter, &Self::ReadObjects},
+      {kVcsDrive2ClearFault, &Self::ClearFault},
+      {kVcsDrive2GetDisableState, &Self::GetDisableState},
+      {kVcsDrive2GetEnableState, &Self::GetEnableState},
+      {kVcsDrive2GetFaultState, &Self::GetFaultState},
+      {kVcsDrive2GetOperationMode, &Self::GetOperationMode},
+      {kVcsDrive2GetQuickStopState, &Self::GetQuickStopState},
+      {kVcsDrive2SetDisableState, &Self::SetDisableState},
+      {kVcsDrive2SetEnableState, &Self::SetEnableState},
+      {kVcsDrive2SetOperationMode, &Self::SetOperationMode},
+      {kVcsDrive2SetQuickStopState, &Self::SetQuickStopState},
+      {kVcsDrive2GetVelocityMust, &Self::ReadObjects},
+      {kVcsDrive2SetVelocityMust, &Self::WriteObjects},
+      {kVcsDrive2ActivateAnalogVelocitySetpoint, &Self::ActivateAnalogVelocitySetpoint},
+      {kVcsDrive2DeactivateAnalogVelocitySetpoint, &Self::DeactivateAnalogSetpoint},
+      {kVcsDrive2EnableAnalogVelocitySetpoint, &Self::RunSequence},
+      {kVcsDrive2DisableAnalogVelocitySetpoint, &Self::RunSequence},
+      {kVcsDrive2GetBaseSectorVersion, &Self::GetBaseSectorVersion},
+      {kVcsDrive2GetSerialNumber, &Self::GetSerialNumber},
+  });
+  return kTable.Rows();
 }
 
 bool CGatewayDrive2ToLirak2::Locate(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -253,14 +233,14 @@ bool CGatewayDrive2ToLirak2::Reset(CCommandRoot* command, CDeviceCommandSetManag
 bool CGatewayDrive2ToLirak2::ResetDevice(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                          std::int32_t transactionHandle) {
   return command != nullptr &&
-         Reset(command, manager, deviceHandle, transactionHandle, Parameter<DWORD>(*command, 0) != 0);
+         Reset(command, manager, deviceHandle, transactionHandle, FromBytes<DWORD>(GetBytes(*command, 0)) != 0);
 }
 
 bool CGatewayDrive2ToLirak2::ResetDeviceOfScan(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                DWORD deviceHandle, std::int32_t transactionHandle) {
   // The broadcast flag (parameter 0) is not used: the reset goes to the node.
   return command != nullptr &&
-         Reset(command, manager, deviceHandle, transactionHandle, Parameter<DWORD>(*command, 1) != 0);
+         Reset(command, manager, deviceHandle, transactionHandle, FromBytes<DWORD>(GetBytes(*command, 1)) != 0);
 }
 
 bool CGatewayDrive2ToLirak2::WaitForReboot(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -289,7 +269,7 @@ bool CGatewayDrive2ToLirak2::GetVersion(CCommandRoot* command, CDeviceCommandSet
     if (result) words[i] = value;
   }
   command->SetStatus(result, &error);
-  for (std::uint32_t i = 0; i < words.size(); ++i) Return<WORD>(*command, i, words[i]);
+  for (std::uint32_t i = 0; i < words.size(); ++i) StoreReturnNumber<WORD>(*command, i, words[i]);
   return result;
 }
 
@@ -302,7 +282,7 @@ bool CGatewayDrive2ToLirak2::Read32(CCommandRoot* command, CDeviceCommandSetMana
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       ReadObject32(address, index, subIndex, &value, &error);
   command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, result ? value : 0);
+  StoreReturnNumber<DWORD>(*command, 0, result ? value : 0);
   return result;
 }
 
@@ -341,7 +321,7 @@ bool CGatewayDrive2ToLirak2::ReadDeviceName(CCommandRoot* command, CDeviceComman
                       ReadObject1008Text(address, &name, &error);
   if (!result) name.clear();
   command->SetStatus(result, &error);
-  command->SetReturnParameterData(0, name.c_str(), static_cast<std::uint32_t>(name.size() * sizeof(WCHAR)));
+  command->SetReturnParameterText(name);
   return result;
 }
 
@@ -354,7 +334,7 @@ bool CGatewayDrive2ToLirak2::ReadNodeId(CCommandRoot* command, CDeviceCommandSet
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       ReadObject8(address, kNodeIdObject, 0, &node, &error);
   command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, result ? node : 0);
+  StoreReturnNumber<DWORD>(*command, 0, result ? node : 0);
   return result;
 }
 
@@ -363,7 +343,7 @@ bool CGatewayDrive2ToLirak2::WriteNodeId(CCommandRoot* command, CDeviceCommandSe
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  const BYTE node = static_cast<BYTE>(Parameter<DWORD>(*command, 0));
+  const BYTE node = static_cast<BYTE>(FromBytes<DWORD>(GetBytes(*command, 0)));
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       WriteObject8(address, kNodeIdObject, 0, node, &error);
   command->SetStatus(result, &error);
@@ -379,7 +359,7 @@ bool CGatewayDrive2ToLirak2::GetBaseSectorVersion(CCommandRoot* command, CDevice
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       ReadObject16(address, kVersionObject, 5, &value, &error);
   command->SetStatus(result, &error);
-  Return<WORD>(*command, 0, result ? value : 0);
+  StoreReturnNumber<WORD>(*command, 0, result ? value : 0);
   return result;
 }
 
@@ -394,7 +374,7 @@ bool CGatewayDrive2ToLirak2::GetSerialNumber(CCommandRoot* command, CDeviceComma
   std::uint64_t serial = 0;
   for (std::size_t i = 0; result && i < bytes.size(); ++i) serial |= std::uint64_t{bytes[i]} << (8 * i);
   command->SetStatus(result, &error);
-  Return<std::uint64_t>(*command, 0, serial);
+  StoreReturnNumber<std::uint64_t>(*command, 0, serial);
   return result;
 }
 
@@ -436,9 +416,9 @@ bool CGatewayDrive2ToLirak2::GetObject(CCommandRoot* command, CDeviceCommandSetM
                                        std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const WORD index = Parameter<WORD>(*command, 0);
-  const BYTE subIndex = Parameter<BYTE>(*command, 1);
-  const DWORD count = Parameter<DWORD>(*command, 2);
+  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
+  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
+  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 2));
   std::vector<BYTE> buffer;
   DWORD read = 0;
   bool located = false;
@@ -453,8 +433,8 @@ bool CGatewayDrive2ToLirak2::GetObject(CCommandRoot* command, CDeviceCommandSetM
   command->SetStatus(result, &error);
   // The data is the asked length (its unread tail zero) once the device was addressed, else empty.
   if (!located) buffer.clear();
-  command->SetReturnParameterData(0, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
-  Return<DWORD>(*command, 1, read);
+  SetReturnBytes(*command, 0, buffer);
+  StoreReturnNumber<DWORD>(*command, 1, read);
   return result;
 }
 
@@ -462,9 +442,9 @@ bool CGatewayDrive2ToLirak2::SetObject(CCommandRoot* command, CDeviceCommandSetM
                                        std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const WORD index = Parameter<WORD>(*command, 0);
-  const BYTE subIndex = Parameter<BYTE>(*command, 1);
-  const DWORD count = Parameter<DWORD>(*command, 3);
+  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
+  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
+  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 3));
   std::vector<BYTE> buffer;
   DWORD written = 0;
   bool result = false;
@@ -472,14 +452,12 @@ bool CGatewayDrive2ToLirak2::SetObject(CCommandRoot* command, CDeviceCommandSetM
     Fail(&error, kErrorBadParameter);
   } else {
     // At most the asked count of the data; a shorter data leaves the rest zero.
-    const CParameterInfo* info = command->GetParameterInfo();
-    const std::uint32_t length = std::min(command->GetParameterLength(2), count);
-    if (info != nullptr && length > 0) info->GetParameterData(2, buffer.data(), length);
+    CopyFront(GetBytes(*command, 2), buffer);
     Address address;
     result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
              WriteObject(count, address, index, subIndex, buffer.data(), &written, &error);
   }
   command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, written);
+  StoreReturnNumber<DWORD>(*command, 0, written);
   return result;
 }

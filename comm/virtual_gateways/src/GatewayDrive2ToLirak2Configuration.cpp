@@ -7,12 +7,13 @@
 #include <cstddef>
 #include <span>
 
-#include "GatewayParameters.h"
+#include "comm/framework/core/CommandParameters.h"
+#include "comm/framework/core/DispatchTable.h"
+#include "comm/virtual/DataRecorderCommands.h"
+#include "comm/virtual/Drive2Commands.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 
 using namespace korvel::comm;
-using korvel::comm::drive2::Parameter;
-using korvel::comm::drive2::Return;
 
 namespace {
 
@@ -25,11 +26,11 @@ struct Object {
 // The longest list: the homing parameters.
 constexpr std::size_t kMostObjects = 6;
 
-struct ObjectList {
-  std::uint32_t id;
+struct Objects {
   std::size_t count;
   std::array<Object, kMostObjects> objects;
 };
+using ObjectList = DispatchRow<std::uint32_t, Objects>;
 
 constexpr Object kMaxProfileVelocity{0x607F, 0, 4};
 constexpr Object kMaxAcceleration{0x60C5, 0, 4};
@@ -38,93 +39,87 @@ constexpr std::array<Object, kMostObjects> kScaling{
     {{0x2300, 2, 2}, {0x2300, 3, 2}, {0x2300, 4, 1}, kMaxProfileVelocity, kMaxAcceleration}};
 
 // Parameter i (setters) or return parameter i (getters) goes with object i of its row.
-constexpr ObjectList kLists[] = {
+constexpr auto kLists = DispatchTableOf<ObjectList>({
     // The recorder's sampling period and preceding samples.
-    {0x20000, 2, {{{0x2012, 0, 2}, {0x2013, 0, 2}}}},
-    {0x20001, 2, {{{0x2012, 0, 2}, {0x2013, 0, 2}}}},
-    {0x200001, 3, {{{0x60FB, 1, 2}, {0x60FB, 2, 2}, {0x60FB, 3, 2}}}},
-    {0x200002, 3, {{{0x60FB, 1, 2}, {0x60FB, 2, 2}, {0x60FB, 3, 2}}}},
-    {0x200003, 2, {{{0x60FB, 4, 2}, {0x60FB, 5, 2}}}},
-    {0x200004, 2, {{{0x60FB, 4, 2}, {0x60FB, 5, 2}}}},
-    {0x200010, 2, {{{0x60F9, 1, 2}, {0x60F9, 2, 2}}}},
-    {0x200011, 2, {{{0x60F9, 1, 2}, {0x60F9, 2, 2}}}},
-    {0x200012, 2, {{{0x60F9, 4, 2}, {0x60F9, 5, 2}}}},
-    {0x200013, 2, {{{0x60F9, 4, 2}, {0x60F9, 5, 2}}}},
-    {0x200015, 2, {{{0x60F6, 1, 2}, {0x60F6, 2, 2}}}},
-    {0x200016, 2, {{{0x60F6, 1, 2}, {0x60F6, 2, 2}}}},
-    {0x200020, 1, {{{0x6065, 0, 4}}}},
-    {0x200021, 1, {{{0x6065, 0, 4}}}},
-    {0x200022, 1, {{kMaxProfileVelocity}}},
-    {0x200023, 1, {{kMaxProfileVelocity}}},
-    {0x200024, 1, {{kMaxAcceleration}}},
-    {0x200025, 1, {{kMaxAcceleration}}},
-    {0x200028, 2, {{{0x608C, 0, 1}, {0x608B, 0, 1}}}},
-    {0x200029, 2, {{{0x608C, 0, 1}, {0x608B, 0, 1}}}},
-    {0x200030, 5, {{{0x6402, 0, 2}, {0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 3, 1}, {0x6410, 5, 2}}}},
-    {0x200031, 5, {{{0x6402, 0, 2}, {0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 3, 1}, {0x6410, 5, 2}}}},
-    {0x200032, 1, {{{0x6402, 0, 2}}}},
-    {0x200033, 1, {{{0x6402, 0, 2}}}},
-    {0x200034, 3, {{{0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 5, 2}}}},
-    {0x200035, 3, {{{0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 5, 2}}}},
-    {0x200036, 4, {{{0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 5, 2}, {0x6410, 3, 1}}}},
-    {0x200037, 4, {{{0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 5, 2}, {0x6410, 3, 1}}}},
-    {0x200040, 2, {{{0x2210, 1, 2}, {0x2210, 2, 2}}}},
-    {0x200041, 2, {{{0x2210, 1, 2}, {0x2210, 2, 2}}}},
-    {0x200042, 1, {{{0x2210, 2, 2}}}},
-    {0x200043, 1, {{{0x2210, 2, 2}}}},
+    {kVcsSetRecorderParameter, {2, {{{0x2012, 0, 2}, {0x2013, 0, 2}}}}},
+    {kVcsGetRecorderParameter, {2, {{{0x2012, 0, 2}, {0x2013, 0, 2}}}}},
+    {kVcsDrive2SetPositionRegulatorGain, {3, {{{0x60FB, 1, 2}, {0x60FB, 2, 2}, {0x60FB, 3, 2}}}}},
+    {kVcsDrive2GetPositionRegulatorGain, {3, {{{0x60FB, 1, 2}, {0x60FB, 2, 2}, {0x60FB, 3, 2}}}}},
+    {kVcsDrive2SetPositionRegulatorFeedForward, {2, {{{0x60FB, 4, 2}, {0x60FB, 5, 2}}}}},
+    {kVcsDrive2GetPositionRegulatorFeedForward, {2, {{{0x60FB, 4, 2}, {0x60FB, 5, 2}}}}},
+    {kVcsDrive2SetVelocityRegulatorGain, {2, {{{0x60F9, 1, 2}, {0x60F9, 2, 2}}}}},
+    {kVcsDrive2GetVelocityRegulatorGain, {2, {{{0x60F9, 1, 2}, {0x60F9, 2, 2}}}}},
+    {kVcsDrive2SetVelocityRegulatorFeedForward, {2, {{{0x60F9, 4, 2}, {0x60F9, 5, 2}}}}},
+    {kVcsDrive2GetVelocityRegulatorFeedForward, {2, {{{0x60F9, 4, 2}, {0x60F9, 5, 2}}}}},
+    {kVcsDrive2SetCurrentRegulatorGain, {2, {{{0x60F6, 1, 2}, {0x60F6, 2, 2}}}}},
+    {kVcsDrive2GetCurrentRegulatorGain, {2, {{{0x60F6, 1, 2}, {0x60F6, 2, 2}}}}},
+    {kVcsDrive2SetMaxFollowingError, {1, {{{0x6065, 0, 4}}}}},
+    {kVcsDrive2GetMaxFollowingError, {1, {{{0x6065, 0, 4}}}}},
+    {kVcsDrive2SetMaxProfileVelocity, {1, {{kMaxProfileVelocity}}}},
+    {kVcsDrive2GetMaxProfileVelocity, {1, {{kMaxProfileVelocity}}}},
+    {kVcsDrive2SetMaxAcceleration, {1, {{kMaxAcceleration}}}},
+    {kVcsDrive2GetMaxAcceleration, {1, {{kMaxAcceleration}}}},
+    {kVcsDrive2SetVelocityUnits, {2, {{{0x608C, 0, 1}, {0x608B, 0, 1}}}}},
+    {kVcsDrive2GetVelocityUnits, {2, {{{0x608C, 0, 1}, {0x608B, 0, 1}}}}},
+    {kVcsDrive2GetMotorParameter,
+     {5, {{{0x6402, 0, 2}, {0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 3, 1}, {0x6410, 5, 2}}}}},
+    {kVcsDrive2SetMotorParameter,
+     {5, {{{0x6402, 0, 2}, {0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 3, 1}, {0x6410, 5, 2}}}}},
+    {kVcsDrive2SetMotorType, {1, {{{0x6402, 0, 2}}}}},
+    {kVcsDrive2GetMotorType, {1, {{{0x6402, 0, 2}}}}},
+    {kVcsDrive2SetDcMotorParameter, {3, {{{0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 5, 2}}}}},
+    {kVcsDrive2GetDcMotorParameter, {3, {{{0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 5, 2}}}}},
+    {kVcsDrive2SetEcMotorParameter, {4, {{{0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 5, 2}, {0x6410, 3, 1}}}}},
+    {kVcsDrive2GetEcMotorParameter, {4, {{{0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 5, 2}, {0x6410, 3, 1}}}}},
+    {kVcsDrive2SetEncoderParameter, {2, {{{0x2210, 1, 2}, {0x2210, 2, 2}}}}},
+    {kVcsDrive2GetEncoderParameter, {2, {{{0x2210, 1, 2}, {0x2210, 2, 2}}}}},
+    {kVcsDrive2SetSensorType, {1, {{{0x2210, 2, 2}}}}},
+    {kVcsDrive2GetSensorType, {1, {{{0x2210, 2, 2}}}}},
     // Set values, actual values, profiles, windows and homing parameters.
-    {0x200050, 1, {{{0x2030, 0, 2}}}},
-    {0x200051, 1, {{{0x2030, 0, 2}}}},
-    {0x200062, 6, {{{0x609A, 0, 4}, {0x6099, 1, 4}, {0x6099, 2, 4}, {0x607C, 0, 4}, {0x2080, 0, 2}, {0x2081, 0, 4}}}},
-    {0x200064, 1, {{{0x2081, 0, 4}}}},
+    {kVcsDrive2GetCurrentMust, {1, {{{0x2030, 0, 2}}}}},
+    {kVcsDrive2SetCurrentMust, {1, {{{0x2030, 0, 2}}}}},
+    {kVcsDrive2SetHomingParameter,
+     {6, {{{0x609A, 0, 4}, {0x6099, 1, 4}, {0x6099, 2, 4}, {0x607C, 0, 4}, {0x2080, 0, 2}, {0x2081, 0, 4}}}}},
+    {kVcsDrive2DefinePosition, {1, {{{0x2081, 0, 4}}}}},
     // Inputs and outputs: the function states, the compare reference and the marker.
-    {0x200073, 1, {{{0x2071, 1, 2}}}},
-    {0x200074, 1, {{{0x2078, 1, 2}}}},
-    {0x200076, 1, {{{0x2078, 1, 2}}}},
-    {0x200086, 1, {{{0x207A, 2, 4}}}},
-    {0x200091, 2, {{{0x2074, 2, 1}, {0x2074, 3, 1}}}},
-    {0x200094, 1, {{{0x2074, 4, 2}}}},
-    {0x200100, 1, {{{0x6078, 0, 2}}}},
-    {0x200102, 1, {{{0x6064, 0, 4}}}},
-    {0x200103, 1, {{{0x606C, 0, 4}}}},
-    {0x200104, 1, {{{0x2028, 0, 4}}}},
-    {0x200105, 1, {{{0x2027, 0, 2}}}},
-    {0x200110, 1, {{{0x2062, 0, 4}}}},
-    {0x200111, 1, {{{0x2062, 0, 4}}}},
-    {0x200120, 3, {{{0x6081, 0, 4}, {0x6083, 0, 4}, {0x6084, 0, 4}}}},
-    {0x200121, 1, {{{0x607A, 0, 4}}}},
-    {0x200124, 3, {{{0x6081, 0, 4}, {0x6083, 0, 4}, {0x6084, 0, 4}}}},
-    {0x200125, 2, {{{0x6067, 0, 4}, {0x6068, 0, 2}}}},
-    {0x200130, 1, {{{0x60FF, 0, 4}}}},
-    {0x200131, 2, {{{0x6083, 0, 4}, {0x6084, 0, 4}}}},
-    {0x200134, 2, {{{0x6083, 0, 4}, {0x6084, 0, 4}}}},
-    {0x200135, 2, {{{0x606D, 0, 4}, {0x606E, 0, 2}}}},
+    {kVcsDrive2GetAllDigitalInputs, {1, {{{0x2071, 1, 2}}}}},
+    {kVcsDrive2GetAllDigitalOutputs, {1, {{{0x2078, 1, 2}}}}},
+    {kVcsDrive2SetAllDigitalOutputs, {1, {{{0x2078, 1, 2}}}}},
+    {kVcsDrive2SetPositionCompareReferencePosition, {1, {{{0x207A, 2, 4}}}}},
+    {kVcsDrive2GetPositionMarkerParameter, {2, {{{0x2074, 2, 1}, {0x2074, 3, 1}}}}},
+    {kVcsDrive2ReadPositionMarkerCounter, {1, {{{0x2074, 4, 2}}}}},
+    {kVcsDrive2GetCurrentIs, {1, {{{0x6078, 0, 2}}}}},
+    {kVcsDrive2GetPositionIs, {1, {{{0x6064, 0, 4}}}}},
+    {kVcsDrive2GetVelocityIs, {1, {{{0x606C, 0, 4}}}}},
+    {kVcsDrive2GetVelocityIsAveraged, {1, {{{0x2028, 0, 4}}}}},
+    {kVcsDrive2GetCurrentIsAveraged, {1, {{{0x2027, 0, 2}}}}},
+    {kVcsDrive2GetPositionMust, {1, {{{0x2062, 0, 4}}}}},
+    {kVcsDrive2SetPositionMust, {1, {{{0x2062, 0, 4}}}}},
+    {kVcsDrive2GetPositionProfile, {3, {{{0x6081, 0, 4}, {0x6083, 0, 4}, {0x6084, 0, 4}}}}},
+    {kVcsDrive2GetTargetPosition, {1, {{{0x607A, 0, 4}}}}},
+    {kVcsDrive2SetPositionProfile, {3, {{{0x6081, 0, 4}, {0x6083, 0, 4}, {0x6084, 0, 4}}}}},
+    {kVcsDrive2EnablePositionWindow, {2, {{{0x6067, 0, 4}, {0x6068, 0, 2}}}}},
+    {kVcsDrive2GetTargetVelocity, {1, {{{0x60FF, 0, 4}}}}},
+    {kVcsDrive2GetVelocityProfile, {2, {{{0x6083, 0, 4}, {0x6084, 0, 4}}}}},
+    {kVcsDrive2SetVelocityProfile, {2, {{{0x6083, 0, 4}, {0x6084, 0, 4}}}}},
+    {kVcsDrive2EnableVelocityWindow, {2, {{{0x606D, 0, 4}, {0x606E, 0, 2}}}}},
     // The interpolation buffer's warning limits and sizes.
-    {0x200140, 2, {{{0x20C4, 2, 2}, {0x20C4, 3, 2}}}},
-    {0x200141, 3, {{{0x20C4, 2, 2}, {0x20C4, 3, 2}, {0x60C4, 1, 4}}}},
-    {0x200143, 1, {{{0x60C4, 2, 4}}}},
-    {0x200150, 5, kScaling},
-    {0x200151, 5, kScaling},
-    {0x200160, 5, kScaling},
-    {0x200161, 5, kScaling},
-    {0x200200, 1, {{{0x206B, 0, 4}}}},
-    {0x200201, 1, {{{0x206B, 0, 4}}}},
-};
-
-constexpr bool Ascending() {
-  for (std::size_t i = 1; i < std::size(kLists); ++i)
-    if (kLists[i - 1].id >= kLists[i].id) return false;
-  return true;
-}
-static_assert(Ascending(), "the object lists are looked up by binary search");
+    {kVcsDrive2SetIpmBufferParameter, {2, {{{0x20C4, 2, 2}, {0x20C4, 3, 2}}}}},
+    {kVcsDrive2GetIpmBufferParameter, {3, {{{0x20C4, 2, 2}, {0x20C4, 3, 2}, {0x60C4, 1, 4}}}}},
+    {kVcsDrive2GetFreeIpmBufferSize, {1, {{{0x60C4, 2, 4}}}}},
+    {kVcsDrive2SetMasterEncoderParameter, {5, kScaling}},
+    {kVcsDrive2GetMasterEncoderParameter, {5, kScaling}},
+    {kVcsDrive2SetStepDirectionParameter, {5, kScaling}},
+    {kVcsDrive2GetStepDirectionParameter, {5, kScaling}},
+    {kVcsDrive2GetVelocityMust, {1, {{{0x206B, 0, 4}}}}},
+    {kVcsDrive2SetVelocityMust, {1, {{{0x206B, 0, 4}}}}},
+});
 
 std::span<const Object> ListOf(std::uint32_t id) {
-  const auto found = std::lower_bound(std::begin(kLists), std::end(kLists), id,
-                                      [](const ObjectList& list, std::uint32_t key) { return list.id < key; });
-  if (found == std::end(kLists) || found->id != id) return {};
-  return std::span<const Object>(found->objects.data(), found->count);
+  const ObjectList* list = FindRow(kLists.Rows(), id);
+  if (list == nullptr) return {};
+  return std::span<const Object>(list->target.objects.data(), list->target.count);
 }
-
 }  // namespace
 
 bool CGatewayDrive2ToLirak2::ReadObjects(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -155,11 +150,11 @@ bool CGatewayDrive2ToLirak2::ReadObjects(CCommandRoot* command, CDeviceCommandSe
   for (std::size_t i = 0; i < objects.size(); ++i) {
     const auto position = static_cast<std::uint32_t>(i);
     if (objects[i].width == 1) {
-      Return<BYTE>(*command, position, static_cast<BYTE>(values[i]));
+      StoreReturnNumber<BYTE>(*command, position, static_cast<BYTE>(values[i]));
     } else if (objects[i].width == 2) {
-      Return<WORD>(*command, position, static_cast<WORD>(values[i]));
+      StoreReturnNumber<WORD>(*command, position, static_cast<WORD>(values[i]));
     } else {
-      Return<DWORD>(*command, position, values[i]);
+      StoreReturnNumber<DWORD>(*command, position, values[i]);
     }
   }
   return result;
@@ -176,11 +171,14 @@ bool CGatewayDrive2ToLirak2::WriteObjects(CCommandRoot* command, CDeviceCommandS
     const Object& object = objects[i];
     const auto position = static_cast<std::uint32_t>(i);
     if (object.width == 1) {
-      result = WriteObject8(address, object.index, object.subIndex, Parameter<BYTE>(*command, position), &error);
+      result =
+          WriteObject8(address, object.index, object.subIndex, FromBytes<BYTE>(GetBytes(*command, position)), &error);
     } else if (object.width == 2) {
-      result = WriteObject16(address, object.index, object.subIndex, Parameter<WORD>(*command, position), &error);
+      result =
+          WriteObject16(address, object.index, object.subIndex, FromBytes<WORD>(GetBytes(*command, position)), &error);
     } else {
-      result = WriteObject32(address, object.index, object.subIndex, Parameter<DWORD>(*command, position), &error);
+      result =
+          WriteObject32(address, object.index, object.subIndex, FromBytes<DWORD>(GetBytes(*command, position)), &error);
     }
   }
   command->SetStatus(result, &error);
@@ -199,8 +197,6 @@ constexpr WORD kIncrementalPolarity = 0x0001;
 constexpr WORD kEncoderPolarity = 0x0002;
 constexpr WORD kSsiPolarity = 0x0004;
 
-bool Flag(const CCommandRoot& command, std::uint32_t index) { return Parameter<DWORD>(command, index) != 0; }
-
 }  // namespace
 
 bool CGatewayDrive2ToLirak2::WritePolarity(const Address& address, WORD bit, bool inverted, CErrorInfo* error) {
@@ -216,9 +212,10 @@ bool CGatewayDrive2ToLirak2::SetIncEncoderParameter(CCommandRoot* command, CDevi
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject32(address, kSensor, kSensorPulses, Parameter<DWORD>(*command, 0), &error) &&
-                      WritePolarity(address, kIncrementalPolarity, Flag(*command, 1), &error);
+  const bool result =
+      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+      WriteObject32(address, kSensor, kSensorPulses, FromBytes<DWORD>(GetBytes(*command, 0)), &error) &&
+      WritePolarity(address, kIncrementalPolarity, FromBytes<DWORD>(GetBytes(*command, 1)) != 0, &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -235,8 +232,8 @@ bool CGatewayDrive2ToLirak2::GetIncEncoderParameter(CCommandRoot* command, CDevi
   if (!result) resolution = 0;
   result = result && ReadObject16(address, kSensor, kSensorPolarity, &bits, &error);
   command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, resolution);
-  Return<BYTE>(*command, 1, result && (bits & kIncrementalPolarity) != 0 ? 1 : 0);
+  StoreReturnNumber<DWORD>(*command, 0, resolution);
+  StoreReturnNumber<BYTE>(*command, 1, result && (bits & kIncrementalPolarity) != 0 ? 1 : 0);
   return result;
 }
 
@@ -246,7 +243,7 @@ bool CGatewayDrive2ToLirak2::SetEncoderPolarity(CCommandRoot* command, CDeviceCo
   CErrorInfo error;
   Address address;
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WritePolarity(address, kEncoderPolarity, Flag(*command, 0), &error);
+                      WritePolarity(address, kEncoderPolarity, FromBytes<DWORD>(GetBytes(*command, 0)) != 0, &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -260,7 +257,7 @@ bool CGatewayDrive2ToLirak2::GetEncoderPolarity(CCommandRoot* command, CDeviceCo
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       ReadObject16(address, kSensor, kSensorPolarity, &bits, &error);
   command->SetStatus(result, &error);
-  Return<BYTE>(*command, 0, result && (bits & kEncoderPolarity) != 0 ? 1 : 0);
+  StoreReturnNumber<BYTE>(*command, 0, result && (bits & kEncoderPolarity) != 0 ? 1 : 0);
   return result;
 }
 
@@ -270,12 +267,12 @@ bool CGatewayDrive2ToLirak2::SetSsiAbsEncoderParameter(CCommandRoot* command, CD
   CErrorInfo error;
   Address address;
   // Multi-turn bits in the high byte, single-turn bits in the low byte.
-  const auto dataBits =
-      static_cast<WORD>(((Parameter<WORD>(*command, 1) & 0xFF) << 8) | (Parameter<WORD>(*command, 2) & 0xFF));
+  const auto dataBits = static_cast<WORD>(((FromBytes<WORD>(GetBytes(*command, 1)) & 0xFF) << 8) |
+                                          (FromBytes<WORD>(GetBytes(*command, 2)) & 0xFF));
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject16(address, kSsi, 1, Parameter<WORD>(*command, 0), &error) &&
+                      WriteObject16(address, kSsi, 1, FromBytes<WORD>(GetBytes(*command, 0)), &error) &&
                       WriteObject16(address, kSsi, 2, dataBits, &error) &&
-                      WritePolarity(address, kSsiPolarity, Flag(*command, 3), &error);
+                      WritePolarity(address, kSsiPolarity, FromBytes<DWORD>(GetBytes(*command, 3)) != 0, &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -295,9 +292,9 @@ bool CGatewayDrive2ToLirak2::GetSsiAbsEncoderParameter(CCommandRoot* command, CD
   if (!result) dataBits = 0;
   result = result && ReadObject16(address, kSensor, kSensorPolarity, &bits, &error);
   command->SetStatus(result, &error);
-  Return<WORD>(*command, 0, rate);
-  Return<WORD>(*command, 1, static_cast<WORD>(dataBits >> 8));
-  Return<WORD>(*command, 2, static_cast<WORD>(dataBits & 0xFF));
-  Return<BYTE>(*command, 3, result && (bits & kSsiPolarity) != 0 ? 1 : 0);
+  StoreReturnNumber<WORD>(*command, 0, rate);
+  StoreReturnNumber<WORD>(*command, 1, static_cast<WORD>(dataBits >> 8));
+  StoreReturnNumber<WORD>(*command, 2, static_cast<WORD>(dataBits & 0xFF));
+  StoreReturnNumber<BYTE>(*command, 3, result && (bits & kSsiPolarity) != 0 ? 1 : 0);
   return result;
 }

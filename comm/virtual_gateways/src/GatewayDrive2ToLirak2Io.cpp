@@ -2,13 +2,11 @@
 // analog values, the position compare output and the position marker input.
 #include <array>
 
-#include "GatewayParameters.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 
 using namespace korvel::comm;
-using korvel::comm::drive2::Parameter;
-using korvel::comm::drive2::Return;
 
 namespace {
 
@@ -25,8 +23,6 @@ constexpr WORD kPositionMarker = 0x2074;
 
 constexpr WORD kPositionCompareFunction = 1;
 constexpr WORD kPositionMarkerFunction = 3;
-
-bool Flag(const CCommandRoot& command, std::uint32_t index) { return Parameter<DWORD>(command, index) != 0; }
 
 }  // namespace
 
@@ -47,13 +43,14 @@ bool CGatewayDrive2ToLirak2::DigitalInputConfiguration(CCommandRoot* command, CD
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  const auto input = static_cast<BYTE>(Parameter<WORD>(*command, 0));
-  const WORD function = Parameter<WORD>(*command, 1);
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject16(address, kDigitalInputFunction, input, function, &error) &&
-                      WriteFunctionBit(address, kDigitalInputs, 2, function, Flag(*command, 2), &error) &&
-                      WriteFunctionBit(address, kDigitalInputs, 3, function, Flag(*command, 3), &error) &&
-                      WriteFunctionBit(address, kDigitalInputs, 4, function, Flag(*command, 4), &error);
+  const auto input = static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0)));
+  const WORD function = FromBytes<WORD>(GetBytes(*command, 1));
+  const bool result =
+      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+      WriteObject16(address, kDigitalInputFunction, input, function, &error) &&
+      WriteFunctionBit(address, kDigitalInputs, 2, function, FromBytes<DWORD>(GetBytes(*command, 2)) != 0, &error) &&
+      WriteFunctionBit(address, kDigitalInputs, 3, function, FromBytes<DWORD>(GetBytes(*command, 3)) != 0, &error) &&
+      WriteFunctionBit(address, kDigitalInputs, 4, function, FromBytes<DWORD>(GetBytes(*command, 4)) != 0, &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -63,13 +60,14 @@ bool CGatewayDrive2ToLirak2::DigitalOutputConfiguration(CCommandRoot* command, C
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  const auto output = static_cast<BYTE>(Parameter<WORD>(*command, 0));
-  const WORD function = Parameter<WORD>(*command, 1);
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject16(address, kDigitalOutputFunction, output, function, &error) &&
-                      WriteFunctionBit(address, kDigitalOutputs, 1, function, Flag(*command, 2), &error) &&
-                      WriteFunctionBit(address, kDigitalOutputs, 2, function, Flag(*command, 3), &error) &&
-                      WriteFunctionBit(address, kDigitalOutputs, 3, function, Flag(*command, 4), &error);
+  const auto output = static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0)));
+  const WORD function = FromBytes<WORD>(GetBytes(*command, 1));
+  const bool result =
+      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+      WriteObject16(address, kDigitalOutputFunction, output, function, &error) &&
+      WriteFunctionBit(address, kDigitalOutputs, 1, function, FromBytes<DWORD>(GetBytes(*command, 2)) != 0, &error) &&
+      WriteFunctionBit(address, kDigitalOutputs, 2, function, FromBytes<DWORD>(GetBytes(*command, 3)) != 0, &error) &&
+      WriteFunctionBit(address, kDigitalOutputs, 3, function, FromBytes<DWORD>(GetBytes(*command, 4)) != 0, &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -79,11 +77,12 @@ bool CGatewayDrive2ToLirak2::AnalogInputConfiguration(CCommandRoot* command, CDe
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  const auto input = static_cast<BYTE>(Parameter<WORD>(*command, 0));
-  const WORD function = Parameter<WORD>(*command, 1);
+  const auto input = static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0)));
+  const WORD function = FromBytes<WORD>(GetBytes(*command, 1));
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       WriteObject16(address, kAnalogInputFunction, input, function, &error) &&
-                      WriteFunctionBit(address, kAnalogInputExecution, 0, function, Flag(*command, 2), &error);
+                      WriteFunctionBit(address, kAnalogInputExecution, 0, function,
+                                       FromBytes<DWORD>(GetBytes(*command, 2)) != 0, &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -93,12 +92,12 @@ bool CGatewayDrive2ToLirak2::GetAnalogInput(CCommandRoot* command, CDeviceComman
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  const auto input = static_cast<BYTE>(Parameter<WORD>(*command, 0));
+  const auto input = static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0)));
   WORD value = 0;
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       ReadObject16(address, kAnalogInputValue, input, &value, &error);
   command->SetStatus(result, &error);
-  Return<WORD>(*command, 0, result ? value : 0);
+  StoreReturnNumber<WORD>(*command, 0, result ? value : 0);
   return result;
 }
 
@@ -109,7 +108,7 @@ bool CGatewayDrive2ToLirak2::SetAnalogOutput(CCommandRoot* command, CDeviceComma
   Address address;
   // The controller has one analog output: the number (parameter 0) selects nothing.
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject16(address, kAnalogOutput, 0, Parameter<WORD>(*command, 1), &error);
+                      WriteObject16(address, kAnalogOutput, 0, FromBytes<WORD>(GetBytes(*command, 1)), &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -120,14 +119,14 @@ bool CGatewayDrive2ToLirak2::SetPositionCompareParameter(CCommandRoot* command, 
   CErrorInfo error;
   Address address;
   // The enable bit 0 stays clear: the compare is switched on by its own command.
-  const auto configuration =
-      static_cast<WORD>(((Parameter<BYTE>(*command, 2) & 3u) << 5) | ((Parameter<BYTE>(*command, 1) & 3u) << 3) |
-                        ((Parameter<BYTE>(*command, 0) & 3u) << 1));
+  const auto configuration = static_cast<WORD>(((FromBytes<BYTE>(GetBytes(*command, 2)) & 3u) << 5) |
+                                               ((FromBytes<BYTE>(GetBytes(*command, 1)) & 3u) << 3) |
+                                               ((FromBytes<BYTE>(GetBytes(*command, 0)) & 3u) << 1));
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       WriteObject16(address, kPositionCompare, 1, configuration, &error) &&
-                      WriteObject16(address, kPositionCompare, 3, Parameter<WORD>(*command, 3), &error) &&
-                      WriteObject16(address, kPositionCompare, 4, Parameter<WORD>(*command, 4), &error) &&
-                      WriteObject16(address, kPositionCompare, 5, Parameter<WORD>(*command, 5), &error);
+                      WriteObject16(address, kPositionCompare, 3, FromBytes<WORD>(GetBytes(*command, 3)), &error) &&
+                      WriteObject16(address, kPositionCompare, 4, FromBytes<WORD>(GetBytes(*command, 4)), &error) &&
+                      WriteObject16(address, kPositionCompare, 5, FromBytes<WORD>(GetBytes(*command, 5)), &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -146,10 +145,10 @@ bool CGatewayDrive2ToLirak2::GetPositionCompareParameter(CCommandRoot* command, 
     if (result) words[i] = value;
   }
   command->SetStatus(result, &error);
-  Return<BYTE>(*command, 0, static_cast<BYTE>((words[0] >> 1) & 3));
-  Return<BYTE>(*command, 1, static_cast<BYTE>((words[0] >> 3) & 3));
-  Return<BYTE>(*command, 2, static_cast<BYTE>((words[0] >> 5) & 3));
-  for (std::uint32_t i = 1; i < words.size(); ++i) Return<WORD>(*command, i + 2, words[i]);
+  StoreReturnNumber<BYTE>(*command, 0, static_cast<BYTE>((words[0] >> 1) & 3));
+  StoreReturnNumber<BYTE>(*command, 1, static_cast<BYTE>((words[0] >> 3) & 3));
+  StoreReturnNumber<BYTE>(*command, 2, static_cast<BYTE>((words[0] >> 5) & 3));
+  for (std::uint32_t i = 1; i < words.size(); ++i) StoreReturnNumber<WORD>(*command, i + 2, words[i]);
   return result;
 }
 
@@ -158,12 +157,12 @@ bool CGatewayDrive2ToLirak2::ActivatePositionCompare(CCommandRoot* command, CDev
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  const auto output = static_cast<BYTE>(Parameter<WORD>(*command, 0));
-  const bool result =
-      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-      WriteObject16(address, kDigitalOutputFunction, output, kPositionCompareFunction, &error) &&
-      WriteFunctionBit(address, kDigitalOutputs, 3, kPositionCompareFunction, Flag(*command, 1), &error) &&
-      WriteFunctionBit(address, kDigitalOutputs, 2, kPositionCompareFunction, true, &error);
+  const auto output = static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0)));
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteObject16(address, kDigitalOutputFunction, output, kPositionCompareFunction, &error) &&
+                      WriteFunctionBit(address, kDigitalOutputs, 3, kPositionCompareFunction,
+                                       FromBytes<DWORD>(GetBytes(*command, 1)) != 0, &error) &&
+                      WriteFunctionBit(address, kDigitalOutputs, 2, kPositionCompareFunction, true, &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -196,8 +195,8 @@ bool CGatewayDrive2ToLirak2::SetPositionMarkerParameter(CCommandRoot* command, C
   Address address;
   // The marker is one function of the controller: the number (parameter 0) selects nothing.
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject8(address, kPositionMarker, 2, Parameter<BYTE>(*command, 1), &error) &&
-                      WriteObject8(address, kPositionMarker, 3, Parameter<BYTE>(*command, 2), &error);
+                      WriteObject8(address, kPositionMarker, 2, FromBytes<BYTE>(GetBytes(*command, 1)), &error) &&
+                      WriteObject8(address, kPositionMarker, 3, FromBytes<BYTE>(GetBytes(*command, 2)), &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -207,13 +206,13 @@ bool CGatewayDrive2ToLirak2::ActivatePositionMarker(CCommandRoot* command, CDevi
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  const auto input = static_cast<BYTE>(Parameter<WORD>(*command, 0));
-  const bool result =
-      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-      WriteObject16(address, kDigitalInputFunction, input, kPositionMarkerFunction, &error) &&
-      WriteFunctionBit(address, kDigitalInputs, 2, kPositionMarkerFunction, true, &error) &&
-      WriteFunctionBit(address, kDigitalInputs, 3, kPositionMarkerFunction, Flag(*command, 1), &error) &&
-      WriteFunctionBit(address, kDigitalInputs, 4, kPositionMarkerFunction, true, &error);
+  const auto input = static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0)));
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteObject16(address, kDigitalInputFunction, input, kPositionMarkerFunction, &error) &&
+                      WriteFunctionBit(address, kDigitalInputs, 2, kPositionMarkerFunction, true, &error) &&
+                      WriteFunctionBit(address, kDigitalInputs, 3, kPositionMarkerFunction,
+                                       FromBytes<DWORD>(GetBytes(*command, 1)) != 0, &error) &&
+                      WriteFunctionBit(address, kDigitalInputs, 4, kPositionMarkerFunction, true, &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -225,7 +224,7 @@ bool CGatewayDrive2ToLirak2::ReadPositionMarkerCapturedPosition(CCommandRoot* co
   CErrorInfo error;
   Address address;
   // 0 is the latest capture (sub-index 1); the history follows from sub-index 5.
-  const WORD counterIndex = Parameter<WORD>(*command, 0);
+  const WORD counterIndex = FromBytes<WORD>(GetBytes(*command, 0));
   const DWORD subIndex = counterIndex == 0 ? 1u : counterIndex + 4u;
   DWORD position = 0;
   bool result = subIndex <= 0xFF;
@@ -233,7 +232,7 @@ bool CGatewayDrive2ToLirak2::ReadPositionMarkerCapturedPosition(CCommandRoot* co
   result = result && Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
            ReadObject32(address, kPositionMarker, static_cast<BYTE>(subIndex), &position, &error);
   command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, result ? position : 0);
+  StoreReturnNumber<DWORD>(*command, 0, result ? position : 0);
   return result;
 }
 
@@ -262,7 +261,7 @@ bool CGatewayDrive2ToLirak2::DeactivatePositionCompare(CCommandRoot* command, CD
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  const auto output = static_cast<BYTE>(Parameter<WORD>(*command, 0));
+  const auto output = static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0)));
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       DeactivateFunction(address, kDigitalOutputFunction, output, &error) &&
                       WriteFunctionBit(address, kDigitalOutputs, 2, kPositionCompareFunction, false, &error);
@@ -275,7 +274,7 @@ bool CGatewayDrive2ToLirak2::DeactivatePositionMarker(CCommandRoot* command, CDe
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  const auto input = static_cast<BYTE>(Parameter<WORD>(*command, 0));
+  const auto input = static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0)));
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       DeactivateFunction(address, kDigitalInputFunction, input, &error) &&
                       WriteFunctionBit(address, kDigitalInputs, 2, kPositionMarkerFunction, false, &error);

@@ -2,12 +2,10 @@
 // clearing, the trajectory start and stop, and the buffer status bits.
 #include <array>
 
-#include "GatewayParameters.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 
 using namespace korvel::comm;
-using korvel::comm::drive2::Parameter;
-using korvel::comm::drive2::Return;
 
 namespace {
 
@@ -36,9 +34,9 @@ bool CGatewayDrive2ToLirak2::AddPvtValueToIpmBuffer(CCommandRoot* command, CDevi
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  const DWORD position = Parameter<DWORD>(*command, 0);
-  const DWORD velocity = Parameter<DWORD>(*command, 1);
-  const BYTE time = Parameter<BYTE>(*command, 2);
+  const DWORD position = FromBytes<DWORD>(GetBytes(*command, 0));
+  const DWORD velocity = FromBytes<DWORD>(GetBytes(*command, 1));
+  const BYTE time = FromBytes<BYTE>(GetBytes(*command, 2));
   // Position in bytes 0-3, the velocity's low 24 bits (two's complement) in 4-6, the time in 7.
   std::array<BYTE, 8> record{};
   for (std::size_t i = 0; i < 4; ++i) record[i] = static_cast<BYTE>(position >> (8 * i));
@@ -85,7 +83,7 @@ bool CGatewayDrive2ToLirak2::GetIpmStatus(CCommandRoot* command, CDeviceCommandS
   command->SetStatus(result, &error);
   // The return parameters in catalog order: running first, then warnings and errors by their bits.
   constexpr int kBits[] = {15, 0, 1, 2, 3, 8, 9, 10, 11};
-  for (std::uint32_t i = 0; i < std::size(kBits); ++i) Return<BYTE>(*command, i, (status >> kBits[i]) & 1u);
+  for (std::uint32_t i = 0; i < std::size(kBits); ++i) StoreReturnNumber<BYTE>(*command, i, (status >> kBits[i]) & 1u);
   return result;
 }
 

@@ -9,15 +9,15 @@
 #include <span>
 #include <string>
 
-#include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandParameters.h"
+#include "comm/framework/core/DispatchTable.h"
 #include "comm/framework/core/ErrorCodes.h"
+#include "comm/virtual/Drive2Commands.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 #include "common/ZubDataConversion.h"
 
 using namespace korvel::comm;
-using korvel::comm::drive2::Parameter;
-using korvel::comm::drive2::Return;
 
 namespace {
 
@@ -47,11 +47,11 @@ struct Step {
   DWORD value;
 };
 
-struct Sequence {
-  std::uint32_t id;
+struct Steps {
   std::size_t count;
   std::array<Step, 2> steps;
 };
+using Sequence = DispatchRow<std::uint32_t, Steps>;
 
 constexpr Step Write(WORD index, BYTE width) { return {Op::Write, index, 0, width, 0}; }
 constexpr Step Fixed(WORD index, BYTE width, DWORD value) { return {Op::WriteFixed, index, 0, width, value}; }
@@ -61,36 +61,28 @@ constexpr Step Bits(WORD first, WORD second = 0) {
   return {Op::Bits, kStatusword, 0, 2, static_cast<DWORD>(first) | (static_cast<DWORD>(second) << 16)};
 }
 
-constexpr Sequence kSequences[] = {
-    {0x200054, 1, {{SetMask(0x0001)}}},  // EnableAnalogCurrentSetpoint
-    {0x200055, 1, {{ClearMask(0x0001)}}},
+constexpr auto kSequences = DispatchTableOf<Sequence>({
+    {kVcsDrive2EnableAnalogCurrentSetpoint, {1, {{SetMask(0x0001)}}}},
+    {kVcsDrive2DisableAnalogCurrentSetpoint, {1, {{ClearMask(0x0001)}}}},
     // Bit 4 high then low: the homing that bit 4's rising edge started ends.
-    {0x200063, 2, {{Fixed(kControlword, 2, kNewSetPoint), Fixed(kControlword, 2, kOperationEnabled)}}},
-    {0x200065, 1, {{Bits(0x1000, 0x2000)}}},  // GetHomingState: attained, error
-    {0x200101, 1, {{Bits(0x0400)}}},          // GetMovementState: target reached
-    {0x200114, 1, {{SetMask(0x0004)}}},       // EnableAnalogPositionSetpoint
-    {0x200115, 1, {{ClearMask(0x0004)}}},
+    {kVcsDrive2StopHoming, {2, {{Fixed(kControlword, 2, kNewSetPoint), Fixed(kControlword, 2, kOperationEnabled)}}}},
+    {kVcsDrive2GetHomingState, {1, {{Bits(0x1000, 0x2000)}}}},  // attained, error
+    {kVcsDrive2GetMovementState, {1, {{Bits(0x0400)}}}},        // target reached
+    {kVcsDrive2EnableAnalogPositionSetpoint, {1, {{SetMask(0x0004)}}}},
+    {kVcsDrive2DisableAnalogPositionSetpoint, {1, {{ClearMask(0x0004)}}}},
     // The widest window with no window time switches the check off.
-    {0x200126, 2, {{Fixed(0x6067, 4, 0xFFFFFFFF), Fixed(0x6068, 2, 0)}}},
+    {kVcsDrive2DisablePositionWindow, {2, {{Fixed(0x6067, 4, 0xFFFFFFFF), Fixed(0x6068, 2, 0)}}}},
     // 0x000F also clears the halt bit the drive was enabled with.
-    {0x200133, 2, {{Write(0x60FF, 4), Fixed(kControlword, 2, kOperationEnabled)}}},
-    {0x200136, 2, {{Fixed(0x606D, 4, 0xFFFFFFFF), Fixed(0x606E, 2, 0)}}},
-    {0x200204, 1, {{SetMask(0x0002)}}},  // EnableAnalogVelocitySetpoint
-    {0x200205, 1, {{ClearMask(0x0002)}}},
-};
-
-constexpr bool Ascending() {
-  for (std::size_t i = 1; i < std::size(kSequences); ++i)
-    if (kSequences[i - 1].id >= kSequences[i].id) return false;
-  return true;
-}
-static_assert(Ascending(), "the sequences are looked up by binary search");
+    {kVcsDrive2MoveWithVelocity, {2, {{Write(0x60FF, 4), Fixed(kControlword, 2, kOperationEnabled)}}}},
+    {kVcsDrive2DisableVelocityWindow, {2, {{Fixed(0x606D, 4, 0xFFFFFFFF), Fixed(0x606E, 2, 0)}}}},
+    {kVcsDrive2EnableAnalogVelocitySetpoint, {1, {{SetMask(0x0002)}}}},
+    {kVcsDrive2DisableAnalogVelocitySetpoint, {1, {{ClearMask(0x0002)}}}},
+});
 
 std::span<const Step> SequenceOf(std::uint32_t id) {
-  const auto found = std::lower_bound(std::begin(kSequences), std::end(kSequences), id,
-                                      [](const Sequence& row, std::uint32_t key) { return row.id < key; });
-  if (found == std::end(kSequences) || found->id != id) return {};
-  return std::span<const Step>(found->steps.data(), found->count);
+  const Sequence* sequence = FindRow(kSequences.Rows(), id);
+  if (sequence == nullptr) return {};
+  return std::span<const Step>(sequence->target.steps.data(), sequence->target.count);
 }
 
 // The scaling as a 16-bit numerator over a power of ten, from its text with three decimals (the "C"
@@ -135,7 +127,7 @@ bool CGatewayDrive2ToLirak2::RunSequence(CCommandRoot* command, CDeviceCommandSe
     switch (step.op) {
       case Op::Write:
       case Op::WriteFixed: {
-        const DWORD value = step.op == Op::Write ? Parameter<DWORD>(*command, 0) : step.value;
+        const DWORD value = step.op == Op::Write ? FromBytes<DWORD>(GetBytes(*command, 0)) : step.value;
         if (step.width == 1) {
           result = WriteObject8(address, step.index, step.subIndex, static_cast<BYTE>(value), &error);
         } else if (step.width == 2) {
@@ -162,15 +154,15 @@ bool CGatewayDrive2ToLirak2::RunSequence(CCommandRoot* command, CDeviceCommandSe
   command->SetStatus(result, &error);
   if (anyBits) {
     const bool two = steps.front().value > 0xFFFF;
-    Return<DWORD>(*command, 0, bits[0]);
-    if (two) Return<DWORD>(*command, 1, bits[1]);
+    StoreReturnNumber<DWORD>(*command, 0, bits[0]);
+    if (two) StoreReturnNumber<DWORD>(*command, 1, bits[1]);
   }
   return result;
 }
 
 bool CGatewayDrive2ToLirak2::AnalogInput(CCommandRoot& command, BYTE* input, CErrorInfo* error) {
   // The number addresses a sub-index; one above 255 would reach another input.
-  const WORD number = Parameter<WORD>(command, 0);
+  const WORD number = FromBytes<WORD>(GetBytes(command, 0));
   *input = static_cast<BYTE>(number);
   if (number <= 0xFF) return true;
   Fail(error, kErrorBadParameter);
@@ -185,10 +177,11 @@ bool CGatewayDrive2ToLirak2::ActivateAnalogSetpoint(CCommandRoot* command, CDevi
   CErrorInfo error;
   BYTE input = 0;
   if (!AnalogInput(*command, &input, &error)) return false;
-  const DWORD bits = Parameter<DWORD>(*command, 1);
+  const DWORD bits = FromBytes<DWORD>(GetBytes(*command, 1));
   float scaling = 0;
   std::memcpy(&scaling, &bits, sizeof scaling);
-  const DWORD offset = offsetWidth == 2 ? Parameter<WORD>(*command, 2) : Parameter<DWORD>(*command, 2);
+  const DWORD offset =
+      offsetWidth == 2 ? FromBytes<WORD>(GetBytes(*command, 2)) : FromBytes<DWORD>(GetBytes(*command, 2));
   Address address;
   bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                 WriteObject16(address, kAnalogFunction, input, function, &error);
@@ -247,19 +240,19 @@ bool CGatewayDrive2ToLirak2::FindHome(CCommandRoot* command, CDeviceCommandSetMa
   DWORD baudRate = 0;
   DWORD timeout = 0;
   manager->DCS_GetProtocolStackSettings(deviceHandle, &baudRate, &timeout, nullptr);
-  const BYTE method = Parameter<BYTE>(*command, 0);
+  const BYTE method = FromBytes<BYTE>(GetBytes(*command, 0));
   Address address;
   bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                 WriteObject8(address, kHomingMethod, 0, method, &error) &&
                 WriteObject16(address, kControlword, 0, kOperationEnabled, &error);
   // Reads the controlword until its bit 12 is clear or the protocol time-out has passed. Nothing here
   // sets that bit, so the first read ends the wait; a refused read ends the command.
-  const DWORD start = Clock().Now();
+  const DWORD start = Clock().Tick();
   while (result) {
     WORD controlword = 0;
     result = ReadObject16(address, kControlword, 0, &controlword, &error);
     if (!result || (controlword & kHomingStartBit) == 0) break;
-    if (static_cast<DWORD>(Clock().Now() - start) >= timeout) break;
+    if (static_cast<DWORD>(Clock().Tick() - start) >= timeout) break;
   }
   // The rising edge of bit 4 starts the homing; GetHomingState tells when it has ended.
   result = result && WriteObject16(address, kControlword, 0, kNewSetPoint, &error);
@@ -291,9 +284,9 @@ bool CGatewayDrive2ToLirak2::GetHomingParameter(CCommandRoot* command, CDeviceCo
     if (!result) home = 0;
   }
   command->SetStatus(result, &error);
-  for (std::uint32_t i = 0; i < values.size(); ++i) Return<DWORD>(*command, i, values[i]);
-  Return<WORD>(*command, 4, threshold);
-  Return<DWORD>(*command, 5, home);
+  for (std::uint32_t i = 0; i < values.size(); ++i) StoreReturnNumber<DWORD>(*command, i, values[i]);
+  StoreReturnNumber<WORD>(*command, 4, threshold);
+  StoreReturnNumber<DWORD>(*command, 5, home);
   return result;
 }
 
@@ -301,13 +294,13 @@ bool CGatewayDrive2ToLirak2::MoveToPosition(CCommandRoot* command, CDeviceComman
                                             DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   // Bit 4 takes the new set point; bit 5 changes the set at once, bit 6 makes the target relative.
-  const bool absolute = Parameter<DWORD>(*command, 1) != 0;
-  const bool immediately = Parameter<DWORD>(*command, 2) != 0;
+  const bool absolute = FromBytes<DWORD>(GetBytes(*command, 1)) != 0;
+  const bool immediately = FromBytes<DWORD>(GetBytes(*command, 2)) != 0;
   const auto start = static_cast<WORD>(kNewSetPoint | (immediately ? 0x0020 : 0) | (absolute ? 0 : 0x0040));
   CErrorInfo error;
   Address address;
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject32(address, kTargetPosition, 0, Parameter<DWORD>(*command, 0), &error) &&
+                      WriteObject32(address, kTargetPosition, 0, FromBytes<DWORD>(GetBytes(*command, 0)), &error) &&
                       WriteObject16(address, kControlword, 0, start, &error);
   command->SetStatus(result, &error);
   return result;

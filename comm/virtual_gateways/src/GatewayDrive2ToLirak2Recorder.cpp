@@ -4,12 +4,11 @@
 #include <vector>
 
 #include "GatewayParameters.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 
 using namespace korvel::comm;
-using korvel::comm::drive2::Parameter;
-using korvel::comm::drive2::Return;
 using korvel::comm::drive2::SizedBuffer;
 
 namespace {
@@ -40,7 +39,7 @@ bool CGatewayDrive2ToLirak2::EnableTrigger(CCommandRoot* command, CDeviceCommand
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  const BYTE type = Parameter<BYTE>(*command, 0);
+  const BYTE type = FromBytes<BYTE>(GetBytes(*command, 0));
   // One bit a trigger type; any other value writes the word back as it was.
   const WORD bit = type == 1 || type == 2 || type == 4 || type == 8 ? type : 0;
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
@@ -66,12 +65,13 @@ bool CGatewayDrive2ToLirak2::ActivateChannel(CCommandRoot* command, CDeviceComma
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  const BYTE channel = Parameter<BYTE>(*command, 0);
+  const BYTE channel = FromBytes<BYTE>(GetBytes(*command, 0));
   // The object size (parameter 3) is the controller's to know.
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject16(address, kChannelIndex, channel, Parameter<WORD>(*command, 1), &error) &&
-                      WriteObject16(address, kChannelSubIndex, channel, Parameter<BYTE>(*command, 2), &error) &&
-                      WriteObject16(address, kActiveChannels, 0, channel, &error);
+  const bool result =
+      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+      WriteObject16(address, kChannelIndex, channel, FromBytes<WORD>(GetBytes(*command, 1)), &error) &&
+      WriteObject16(address, kChannelSubIndex, channel, FromBytes<BYTE>(GetBytes(*command, 2)), &error) &&
+      WriteObject16(address, kActiveChannels, 0, channel, &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -115,7 +115,7 @@ bool CGatewayDrive2ToLirak2::RecorderStatusBit(CCommandRoot* command, CDeviceCom
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       ReadObject16(address, kStatus, 0, &status, &error);
   command->SetStatus(result, &error);
-  Return<BYTE>(*command, 0, result && (status & bit) != 0 ? 1 : 0);
+  StoreReturnNumber<BYTE>(*command, 0, result && (status & bit) != 0 ? 1 : 0);
   return result;
 }
 
@@ -138,7 +138,7 @@ bool CGatewayDrive2ToLirak2::ReadChannelVectorSize(CCommandRoot* command, CDevic
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       ReadObject16(address, kVectorSize, 0, &size, &error);
   command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, result ? size : 0);
+  StoreReturnNumber<DWORD>(*command, 0, result ? size : 0);
   return result;
 }
 
@@ -146,7 +146,7 @@ bool CGatewayDrive2ToLirak2::ReadDataBuffer(CCommandRoot* command, CDeviceComman
                                             DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const DWORD count = Parameter<DWORD>(*command, 0);
+  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 0));
   std::vector<BYTE> buffer;
   DWORD read = 0;
   std::array<WORD, 3> counts{};  // start offset, vector size, recorded samples
@@ -168,9 +168,9 @@ bool CGatewayDrive2ToLirak2::ReadDataBuffer(CCommandRoot* command, CDeviceComman
   command->SetStatus(result, &error);
   // The whole asked length (its unread tail zero) once the device was addressed, else empty.
   if (!located) buffer.clear();
-  command->SetReturnParameterData(0, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
-  Return<DWORD>(*command, 1, read);
-  for (std::uint32_t i = 0; i < counts.size(); ++i) Return<WORD>(*command, i + 2, counts[i]);
+  SetReturnBytes(*command, 0, buffer);
+  StoreReturnNumber<DWORD>(*command, 1, read);
+  for (std::uint32_t i = 0; i < counts.size(); ++i) StoreReturnNumber<WORD>(*command, i + 2, counts[i]);
   return result;
 }
 

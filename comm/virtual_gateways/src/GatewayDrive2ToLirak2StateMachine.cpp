@@ -2,12 +2,10 @@
 // of 0x1003, the state queries, the operation mode, and the enable, disable and quick-stop sequences.
 #include <span>
 
-#include "GatewayParameters.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 
 using namespace korvel::comm;
-using korvel::comm::drive2::Parameter;
-using korvel::comm::drive2::Return;
 
 namespace {
 
@@ -63,7 +61,7 @@ bool CGatewayDrive2ToLirak2::GetNbOfDeviceErrors(CCommandRoot* command, CDeviceC
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       ReadObject8(address, kErrorHistory, 0, &count, &error);
   command->SetStatus(result, &error);
-  Return<BYTE>(*command, 0, result ? count : 0);
+  StoreReturnNumber<BYTE>(*command, 0, result ? count : 0);
   return result;
 }
 
@@ -72,12 +70,12 @@ bool CGatewayDrive2ToLirak2::GetDeviceErrorCode(CCommandRoot* command, CDeviceCo
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  const BYTE entry = Parameter<BYTE>(*command, 0);
+  const BYTE entry = FromBytes<BYTE>(GetBytes(*command, 0));
   DWORD code = 0;
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       ReadObject32(address, kErrorHistory, entry, &code, &error);
   command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, result ? code : 0);
+  StoreReturnNumber<DWORD>(*command, 0, result ? code : 0);
   return result;
 }
 
@@ -90,7 +88,7 @@ bool CGatewayDrive2ToLirak2::StateQuery(CCommandRoot* command, CDeviceCommandSet
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       ReadDeviceState(address, &state, &error);
   command->SetStatus(result, &error);
-  Return<BYTE>(*command, 0, result && (state & mask) == wanted ? 1 : 0);
+  StoreReturnNumber<BYTE>(*command, 0, result && (state & mask) == wanted ? 1 : 0);
   return result;
 }
 
@@ -123,7 +121,7 @@ bool CGatewayDrive2ToLirak2::GetOperationMode(CCommandRoot* command, CDeviceComm
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       ReadObject8(address, kModesOfOperationDisplay, 0, &mode, &error);
   command->SetStatus(result, &error);
-  Return<BYTE>(*command, 0, result ? mode : 0);
+  StoreReturnNumber<BYTE>(*command, 0, result ? mode : 0);
   return result;
 }
 
@@ -132,7 +130,7 @@ bool CGatewayDrive2ToLirak2::SetOperationMode(CCommandRoot* command, CDeviceComm
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  const BYTE mode = Parameter<BYTE>(*command, 0);
+  const BYTE mode = FromBytes<BYTE>(GetBytes(*command, 0));
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       WriteObject8(address, kModesOfOperation, 0, mode, &error);
   command->SetStatus(result, &error);

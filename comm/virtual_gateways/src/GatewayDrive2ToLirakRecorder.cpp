@@ -5,6 +5,7 @@
 
 #include "GatewayDriveToLirakHandlers.h"
 #include "GatewayParameters.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 
 namespace korvel::comm::lirak_drive {
@@ -55,21 +56,21 @@ KORVEL_LIRAK_DRIVE_STEPS(IsRecorderRunning, kIsRecorderRunning)
 KORVEL_LIRAK_DRIVE_STEPS(IsRecorderTriggered, kIsRecorderTriggered)
 KORVEL_LIRAK_DRIVE_STEPS(ReadChannelVectorSize, kReadChannelVectorSize)
 
-bool EnableTrigger(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                   DWORD deviceHandle, std::int32_t transactionHandle) {
+bool EnableTrigger(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                   CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   // One bit a trigger type; any other value writes the word back as it was.
-  const DWORD type = Parameter(*command, 0, 1);
+  const DWORD type = FromBytes<BYTE>(GetBytes(*command, 0));
   const WORD bit = type == 1 || type == 2 || type == 4 || type == 8 ? static_cast<WORD>(type) : 0;
   const Step steps[] = {ForceBit(kTrigger, 0, bit, true)};
   return RunSteps(gateway, command, manager, deviceHandle, transactionHandle, steps);
 }
 
-bool ReadDataBuffer(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                    DWORD deviceHandle, std::int32_t transactionHandle) {
+bool ReadDataBuffer(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                    CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const DWORD count = Parameter(*command, 0, 4);
+  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 0));
   std::vector<BYTE> buffer;
   DWORD read = 0;
   WORD offset = 0;
@@ -90,11 +91,11 @@ bool ReadDataBuffer(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* comma
   }
   command->SetStatus(result, &error);
   if (!located) buffer.clear();
-  command->SetReturnParameterData(0, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
-  Return(*command, 1, read, 4);
-  Return(*command, 2, offset, 2);
-  Return(*command, 3, vectorSize, 2);
-  Return(*command, 4, recorded, 2);
+  SetReturnBytes(*command, 0, buffer);
+  StoreReturnNumber(*command, 1, read);
+  StoreReturnNumber<WORD>(*command, 2, offset);
+  StoreReturnNumber<WORD>(*command, 3, vectorSize);
+  StoreReturnNumber<WORD>(*command, 4, recorded);
   return result;
 }
 

@@ -8,237 +8,207 @@
 #include <vector>
 
 #include "EtherCatGatewaySteps.h"
-#include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
+#include "comm/virtual/DataRecorderCommands.h"
+#include "comm/virtual/Drive2Commands.h"
+#include "comm/virtual/ServiceCommandIds.h"
+#include "comm/virtual/ServoCatalog.h"
+#include "comm/virtual/VirtualCommands.h"
 
 using namespace korvel::comm;
 
 namespace {
 
-using gateway_parameters::Parameter;
-using gateway_parameters::Return;
-
-constexpr const char16_t* kProducer = u"GatewayDrive3ToLirak3";
 constexpr WORD kVersionObject = 0x2003;
 constexpr WORD kAlStatus = 0x0130;
 constexpr WORD kAlStatusCode = 0x0134;
 
-bool BoolParameter(const CCommandRoot& command, std::uint32_t index) { return Parameter<DWORD>(command, index) != 0; }
-
-// The value of an octet-string parameter, at most `count` bytes.
-std::vector<BYTE> Octets(const CCommandRoot& command, std::uint32_t index, std::uint32_t count) {
-  const CParameterInfo* info = command.GetParameterInfo();
-  const std::uint32_t length = std::min(command.GetParameterLength(index), count);
-  std::vector<BYTE> bytes(length);
-  if (info == nullptr || length == 0 || !info->GetParameterData(index, bytes.data(), length)) return {};
-  return bytes;
-}
-
 }  // namespace
 
-CGatewayDrive3ToLirak3::CGatewayDrive3ToLirak3() { CGatewayDrive3ToLirak3::InitErrorHandling(); }
+CGatewayDrive3ToLirak3::CGatewayDrive3ToLirak3() = default;
 
 CGatewayDrive3ToLirak3::~CGatewayDrive3ToLirak3() = default;
 
-CGateway* CGatewayDrive3ToLirak3::Clone() { return TakeOverInto(new (std::nothrow) CGatewayDrive3ToLirak3); }
-
-CGateway* CGatewayDrive3ToLirak3::TakeOverInto(CGatewayDrive3ToLirak3* copy) const {
-  if (copy == nullptr || copy == this) return copy;
-  CopySettingsInto(*copy);
-  return copy;
-}
-
-bool CGatewayDrive3ToLirak3::InitErrorHandling() {
-  if (m_pErrorHandling == nullptr) return false;
-  SetIdentity(static_cast<std::int32_t>(kLayerVirtualDevice), kProducer);
-  return true;
-}
-
-std::span<const CGatewayDrive3ToLirak3::Dispatch> CGatewayDrive3ToLirak3::DispatchTable() {
+std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTable() {
   using Self = CGatewayDrive3ToLirak3;
   // Every command of the DRIVE 3 vocabulary and the scanning, register and state machine commands
   // built by id. Rows without a handler belong to command families this gateway does not carry yet.
-  static constexpr Dispatch kTable[] = {
-      {0x10, &Self::ResetDevice},
-      {0x11, &Self::ClearDeviceErrors},
-      {0x12, &Self::GetNbOfDeviceErrors},
-      {0x13, &Self::GetDeviceErrorCode},
-      {0x14, &Self::GotoSafeState},
-      {0x15, &Self::WaitForDeviceRestart},
-      {0x21, &Self::GetVersion},
-      {0x22, &Self::GetDeviceType},
-      {0x30, &Self::Store},
-      {0x31, &Self::Restore},
-      {0x32, &Self::RestoreFactory},
-      {0x10001, &Self::GetObject},
-      {0x10002, &Self::SetObject},
-      {0x10003, &Self::Restore},
-      {0x10004, &Self::Store},
-      {0x10005, &Self::RestoreFactory},
-      {0x20000, &Self::SetRecorderParameter},
-      {0x20001, &Self::GetRecorderParameter},
-      {0x20002, &Self::EnableTrigger},
-      {0x20003, &Self::DisableAllTrigger},
-      {0x20004, &Self::ActivateChannel},
-      {0x20005, &Self::DeactivateAllChannels},
-      {0x20010, &Self::StartRecorder},
-      {0x20011, &Self::StopRecorder},
-      {0x20012, &Self::ForceTrigger},
-      {0x20013, &Self::IsRecorderRunning},
-      {0x20014, &Self::IsRecorderTriggered},
-      {0x20020, &Self::ReadChannelVectorSize},
-      {0x20030, &Self::ReadDataBuffer},
-      {0x30001, &Self::ReadVendorId},
-      {0x30002, &Self::ReadDeviceType},
-      {0x30003, &Self::ReadDeviceName},
-      {0x30004, &Self::ReadProductCode},
-      {0x30005, &Self::ReadRevisionNumber},
-      {0x30006, &Self::ReadSerialNumber},
-      {0x30017, &Self::ReadStationAddress},
-      {0x30018, &Self::WriteStationAddress},
-      {0x40001, &Self::ReadRegister},
-      {0x40002, &Self::WriteRegister},
-      {0x40011, &Self::InitEsm},
-      {0x40012, &Self::ChangeEsmState},
-      {0x40013, &Self::ReadAlStatus},
-      {0x40014, &Self::ReadAlStatusCode},
-      {0x40021, &Self::ReadSoftwareVersion},
-      {0x40022, &Self::ReadHardwareVersion},
-      {0x40023, &Self::ReadApplicationNumber},
-      {0x40024, &Self::ReadApplicationVersion},
-      {0x200001, &Self::SetPositionRegulatorGain},
-      {0x200002, &Self::GetPositionRegulatorGain},
-      {0x200003, &Self::SetPositionRegulatorFeedForward},
-      {0x200004, &Self::GetPositionRegulatorFeedForward},
-      {0x200010, &Self::SetVelocityRegulatorGain},
-      {0x200011, &Self::GetVelocityRegulatorGain},
-      {0x200012, &Self::SetVelocityRegulatorFeedForward},
-      {0x200013, &Self::GetVelocityRegulatorFeedForward},
-      {0x200015, &Self::SetCurrentRegulatorGain},
-      {0x200016, &Self::GetCurrentRegulatorGain},
-      {0x200020, &Self::SetMaxFollowingError},
-      {0x200021, &Self::GetMaxFollowingError},
-      {0x200022, &Self::SetMaxProfileVelocity},
-      {0x200023, &Self::GetMaxProfileVelocity},
-      {0x200024, &Self::SetMaxAcceleration},
-      {0x200025, &Self::GetMaxAcceleration},
-      {0x200028, &Self::SetVelocityUnits},
-      {0x200029, &Self::GetVelocityUnits},
-      {0x200030, &Self::GetMotorParameter},
-      {0x200031, &Self::SetMotorParameter},
-      {0x200032, &Self::SetMotorType},
-      {0x200033, &Self::GetMotorType},
-      {0x200034, &Self::SetDcMotorParameter},
-      {0x200035, &Self::GetDcMotorParameter},
-      {0x200036, &Self::SetEcMotorParameter},
-      {0x200037, &Self::GetEcMotorParameter},
-      {0x200040, &Self::SetEncoderParameter},
-      {0x200041, &Self::GetEncoderParameter},
-      {0x200042, &Self::SetSensorType},
-      {0x200043, &Self::GetSensorType},
-      {0x200044, &Self::SetIncEncoderParameter},
-      {0x200045, &Self::GetIncEncoderParameter},
-      {0x200046, &Self::SetEncoderPolarity},  // SetEncoderParameter
-      {0x200047, &Self::GetEncoderPolarity},  // GetEncoderParameter
-      {0x200048, &Self::SetSsiAbsEncoderParameter},
-      {0x200049, &Self::GetSsiAbsEncoderParameter},
-      {0x200050, &Self::GetCurrentMust},
-      {0x200051, &Self::SetCurrentMust},
-      {0x200052, &Self::ActivateAnalogCurrentSetpoint},
-      {0x200053, &Self::DeactivateAnalogSetpoint},  // DeactivateAnalogCurrentSetpoint
-      {0x200054, &Self::EnableAnalogCurrentSetpoint},
-      {0x200055, &Self::DisableAnalogCurrentSetpoint},
-      {0x200060, &Self::FindHome},
-      {0x200061, &Self::GetHomingParameter},
-      {0x200062, &Self::SetHomingParameter},
-      {0x200063, &Self::StopHoming},
-      {0x200064, &Self::DefinePosition},
-      {0x200070, &Self::DigitalInputConfiguration},
-      {0x200071, &Self::DigitalOutputConfiguration},
-      {0x200072, &Self::AnalogInputConfiguration},
-      {0x200073, &Self::GetAllDigitalInputs},
-      {0x200074, &Self::GetAllDigitalOutputs},
-      {0x200075, &Self::GetAnalogInput},
-      {0x200076, &Self::SetAllDigitalOutputs},
-      {0x200077, &Self::SetAnalogOutput},
-      {0x200080, &Self::SetPositionCompareParameter},
-      {0x200081, &Self::GetPositionCompareParameter},
-      {0x200082, &Self::ActivatePositionCompare},
-      {0x200083, &Self::DeactivatePositionCompare},
-      {0x200084, &Self::EnablePositionCompare},
-      {0x200085, &Self::DisablePositionCompare},
-      {0x200086, &Self::SetPositionCompareReferencePosition},
-      {0x200090, &Self::SetPositionMarkerParameter},
-      {0x200091, &Self::GetPositionMarkerParameter},
-      {0x200092, &Self::ActivatePositionMarker},
-      {0x200093, &Self::DeactivatePositionMarker},
-      {0x200094, &Self::ReadPositionMarkerCounter},
-      {0x200095, &Self::ReadPositionMarkerCapturedPosition},
-      {0x200096, &Self::ResetPositionMarkerCounter},
-      {0x200100, &Self::GetCurrentIs},
-      {0x200101, &Self::GetMovementState},
-      {0x200102, &Self::GetPositionIs},
-      {0x200103, &Self::GetVelocityIs},
-      {0x200110, &Self::GetPositionMust},
-      {0x200111, &Self::SetPositionMust},
-      {0x200112, &Self::ActivateAnalogPositionSetpoint},
-      {0x200113, &Self::DeactivateAnalogSetpoint},  // DeactivateAnalogPositionSetpoint
-      {0x200114, &Self::EnableAnalogPositionSetpoint},
-      {0x200115, &Self::DisableAnalogPositionSetpoint},
-      {0x200120, &Self::GetPositionProfile},
-      {0x200121, &Self::GetTargetPosition},
-      {0x200122, &Self::HaltMovement},
-      {0x200123, &Self::MoveToPosition},
-      {0x200124, &Self::SetPositionProfile},
-      {0x200125, &Self::EnablePositionWindow},
-      {0x200126, &Self::DisablePositionWindow},
-      {0x200130, &Self::GetTargetVelocity},
-      {0x200131, &Self::GetVelocityProfile},
-      {0x200132, &Self::HaltMovement},
-      {0x200133, &Self::MoveWithVelocity},
-      {0x200134, &Self::SetVelocityProfile},
-      {0x200135, &Self::EnableVelocityWindow},
-      {0x200136, &Self::DisableVelocityWindow},
-      {0x200140, &Self::SetIpmBufferParameter},
-      {0x200141, &Self::GetIpmBufferParameter},
-      {0x200142, &Self::ClearIpmBuffer},
-      {0x200143, &Self::GetFreeIpmBufferSize},
-      {0x200144, &Self::AddPvtValueToIpmBuffer},
-      {0x200145, &Self::StartIpmTrajectory},
-      {0x200146, &Self::HaltMovement},
-      {0x200147, &Self::GetIpmStatus},
-      {0x200150, &Self::SetExternalEncoderParameter},  // SetMasterEncoderParameter
-      {0x200151, &Self::GetExternalEncoderParameter},  // GetMasterEncoderParameter
-      {0x200160, &Self::SetExternalEncoderParameter},  // SetStepDirectionParameter
-      {0x200161, &Self::GetExternalEncoderParameter},  // GetStepDirectionParameter
-      {0x200170, &Self::ClearFault},
-      {0x200171, &Self::GetDisableState},
-      {0x200172, &Self::GetEnableState},
-      {0x200173, &Self::GetFaultState},
-      {0x200174, &Self::GetOperationMode},
-      {0x200175, &Self::GetQuickStopState},
-      {0x200176, &Self::GotoSafeState},
-      {0x200177, &Self::SetEnableState},
-      {0x200178, &Self::SetOperationMode},
-      {0x200179, &Self::SetQuickStopState},
-      {0x200200, &Self::GetVelocityMust},
-      {0x200201, &Self::SetVelocityMust},
-      {0x200202, &Self::ActivateAnalogVelocitySetpoint},
-      {0x200203, &Self::DeactivateAnalogSetpoint},  // DeactivateAnalogVelocitySetpoint
-      {0x200204, &Self::EnableAnalogVelocitySetpoint},
-      {0x200205, &Self::DisableAnalogVelocitySetpoint},
-      {0x200220, &Self::GetBaseSectorVersion},
-      {0x200221, &Self::GetSerialNumber},
-  };
-  return kTable;
-}
-
-bool CGatewayDrive3ToLirak3::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
-                                            std::int32_t transactionHandle) {
-  return RunVirtualCommand(*this, m_nLayerCode, m_nTargetLayerCode, DispatchTable(), command, target, argument,
-                           transactionHandle);
+  static constexpr auto kTable = DispatchTableOf<Row>({
+      {kVcsResetDevice, &Self::ResetDevice},
+      {kVcsClearDeviceErrors, &Self::ClearDeviceErrors},
+      {kVcsGetNbOfDeviceErrors, &Self::GetNbOfDeviceErrors},
+      {kVcsGetDeviceErrorCode, &Self::GetDeviceErrorCode},
+      {kVcsGotoSafeState, &Self::GotoSafeState},
+      {kVcsWaitForDeviceRestart, &Self::WaitForDeviceRestart},
+      {kVcsGetVersion, &Self::GetVersion},
+      {kVcsGetDeviceType, &Self::GetDeviceType},
+      {kVcsStoreParameters, &Self::Store},
+      {kVcsRestoreParameters, &Self::Restore},
+      {kVcsRestoreFactoryParameters, &Self::RestoreFactory},
+      {kVcsGetObject, &Self::GetObject},
+      {kVcsSetObject, &Self::SetObject},
+      {kVcsRestore, &Self::Restore},
+      {kVcsStore, &Self::Store},
+      {kVcsRestoreFactory, &Self::RestoreFactory},
+      {kVcsSetRecorderParameter, &Self::SetRecorderParameter},
+      {kVcsGetRecorderParameter, &Self::GetRecorderParameter},
+      {kVcsEnableTrigger, &Self::EnableTrigger},
+      {kVcsDisableAllTrigger, &Self::DisableAllTrigger},
+      {kVcsActivateChannel, &Self::ActivateChannel},
+      {kVcsDeactivateAllChannels, &Self::DeactivateAllChannels},
+      {kVcsStartRecorder, &Self::StartRecorder},
+      {kVcsStopRecorder, &Self::StopRecorder},
+      {kVcsForceTrigger, &Self::ForceTrigger},
+      {kVcsIsRecorderRunning, &Self::IsRecorderRunning},
+      {kVcsIsRecorderTriggered, &Self::IsRecorderTriggered},
+      {kVcsReadChannelVectorSize, &Self::ReadChannelVectorSize},
+      {kVcsReadDataBuffer, &Self::ReadDataBuffer},
+      {kVcsScanReadVendorId, &Self::ReadVendorId},
+      {kVcsScanReadDeviceType, &Self::ReadDeviceType},
+      {kVcsScanReadDeviceName, &Self::ReadDeviceName},
+      {kVcsScanReadProductCode, &Self::ReadProductCode},
+      {kVcsScanReadRevisionNumber, &Self::ReadRevisionNumber},
+      {kVcsScanReadSerialNumber, &Self::ReadSerialNumber},
+      {kVcsScanReadStationAddress, &Self::ReadStationAddress},
+      {kVcsScanWriteStationAddress, &Self::WriteStationAddress},
+      {kVcsEcatReadRegister, &Self::ReadRegister},
+      {kVcsEcatWriteRegister, &Self::WriteRegister},
+      {kVcsEcatInitEsm, &Self::InitEsm},
+      {kVcsEcatChangeEsmState, &Self::ChangeEsmState},
+      {kVcsEcatReadAlStatus, &Self::ReadAlStatus},
+      {kVcsEcatReadAlStatusCode, &Self::ReadAlStatusCode},
+      {kVcsEcatReadSoftwareVersion, &Self::ReadSoftwareVersion},
+      {kVcsEcatReadHardwareVersion, &Self::ReadHardwareVersion},
+      {kVcsEcatReadApplicationNumber, &Self::ReadApplicationNumber},
+      {kVcsEcatReadApplicationVersion, &Self::ReadApplicationVersion},
+      {kVcsDrive2SetPositionRegulatorGain, &Self::SetPositionRegulatorGain},
+      {kVcsDrive2GetPositionRegulatorGain, &Self::GetPositionRegulatorGain},
+      {kVcsDrive2SetPositionRegulatorFeedForward, &Self::SetPositionRegulatorFeedForward},
+      {kVcsDrive2GetPositionRegulatorFeedForward, &Self::GetPositionRegulatorFeedForward},
+      {kVcsDrive2SetVelocityRegulatorGain, &Self::SetVelocityRegulatorGain},
+      {kVcsDrive2GetVelocityRegulatorGain, &Self::GetVelocityRegulatorGain},
+      {kVcsDrive2SetVelocityRegulatorFeedForward, &Self::SetVelocityRegulatorFeedForward},
+      {kVcsDrive2GetVelocityRegulatorFeedForward, &Self::GetVelocityRegulatorFeedForward},
+      {kVcsDrive2SetCurrentRegulatorGain, &Self::SetCurrentRegulatorGain},
+      {kVcsDrive2GetCurrentRegulatorGain, &Self::GetCurrentRegulatorGain},
+      {kVcsDrive2SetMaxFollowingError, &Self::SetMaxFollowingError},
+      {kVcsDrive2GetMaxFollowingError, &Self::GetMaxFollowingError},
+      {kVcsDrive2SetMaxProfileVelocity, &Self::SetMaxProfileVelocity},
+      {kVcsDrive2GetMaxProfileVelocity, &Self::GetMaxProfileVelocity},
+      {kVcsDrive2SetMaxAcceleration, &Self::SetMaxAcceleration},
+      {kVcsDrive2GetMaxAcceleration, &Self::GetMaxAcceleration},
+      {kVcsDrive2SetVelocityUnits, &Self::SetVelocityUnits},
+      {kVcsDrive2GetVelocityUnits, &Self::GetVelocityUnits},
+      {kVcsDrive2GetMotorParameter, &Self::GetMotorParameter},
+      {kVcsDrive2SetMotorParameter, &Self::SetMotorParameter},
+      {kVcsDrive2SetMotorType, &Self::SetMotorType},
+      {kVcsDrive2GetMotorType, &Self::GetMotorType},
+      {kVcsDrive2SetDcMotorParameter, &Self::SetDcMotorParameter},
+      {kVcsDrive2GetDcMotorParameter, &Self::GetDcMotorParameter},
+      {kVcsDrive2SetEcMotorParameter, &Self::SetEcMotorParameter},
+      {kVcsDrive2GetEcMotorParameter, &Self::GetEcMotorParameter},
+      {kVcsDrive2SetEncoderParameter, &Self::SetEncoderParameter},
+      {kVcsDrive2GetEncoderParameter, &Self::GetEncoderParameter},
+      {kVcsDrive2SetSensorType, &Self::SetSensorType},
+      {kVcsDrive2GetSensorType, &Self::GetSensorType},
+      {kVcsDrive2SetIncEncoderParameter, &Self::SetIncEncoderParameter},
+      {kVcsDrive2GetIncEncoderParameter, &Self::GetIncEncoderParameter},
+      {kVcsDrive2SetEncoderPolarity, &Self::SetEncoderPolarity},  // SetEncoderParameter
+      {kVcsDrive2GetEncoderPolarity, &Self::GetEncoderPolarity},  // GetEncoderParameter
+      {kVcsDrive2SetSsiAbsEncoderParameter, &Self::SetSsiAbsEncoderParameter},
+      {kVcsDrive2GetSsiAbsEncoderParameter, &Self::GetSsiAbsEncoderParameter},
+      {kVcsDrive2GetCurrentMust, &Self::GetCurrentMust},
+      {kVcsDrive2SetCurrentMust, &Self::SetCurrentMust},
+      {kVcsDrive2ActivateAnalogCurrentSetpoint, &Self::ActivateAnalogCurrentSetpoint},
+      {kVcsDrive2DeactivateAnalogCurrentSetpoint, &Self::DeactivateAnalogSetpoint},
+      {kVcsDrive2EnableAnalogCurrentSetpoint, &Self::EnableAnalogCurrentSetpoint},
+      {kVcsDrive2DisableAnalogCurrentSetpoint, &Self::DisableAnalogCurrentSetpoint},
+      {kVcsDrive2FindHome, &Self::FindHome},
+      {kVcsDrive2GetHomingParameter, &Self::GetHomingParameter},
+      {kVcsDrive2SetHomingParameter, &Self::SetHomingParameter},
+      {kVcsDrive2StopHoming, &Self::StopHoming},
+      {kVcsDrive2DefinePosition, &Self::DefinePosition},
+      {kVcsDrive2DigitalInputConfiguration, &Self::DigitalInputConfiguration},
+      {kVcsDrive2DigitalOutputConfiguration, &Self::DigitalOutputConfiguration},
+      {kVcsDrive2AnalogInputConfiguration, &Self::AnalogInputConfiguration},
+      {kVcsDrive2GetAllDigitalInputs, &Self::GetAllDigitalInputs},
+      {kVcsDrive2GetAllDigitalOutputs, &Self::GetAllDigitalOutputs},
+      {kVcsDrive2GetAnalogInput, &Self::GetAnalogInput},
+      {kVcsDrive2SetAllDigitalOutputs, &Self::SetAllDigitalOutputs},
+      {kVcsDrive2SetAnalogOutput, &Self::SetAnalogOutput},
+      {kVcsDrive2SetPositionCompareParameter, &Self::SetPositionCompareParameter},
+      {kVcsDrive2GetPositionCompareParameter, &Self::GetPositionCompareParameter},
+      {kVcsDrive2ActivatePositionCompare, &Self::ActivatePositionCompare},
+      {kVcsDrive2DeactivatePositionCompare, &Self::DeactivatePositionCompare},
+      {kVcsDrive2EnablePositionCompare, &Self::EnablePositionCompare},
+      {kVcsDrive2DisablePositionCompare, &Self::DisablePositionCompare},
+      {kVcsDrive2SetPositionCompareReferencePosition, &Self::SetPositionCompareReferencePosition},
+      {kVcsDrive2SetPositionMarkerParameter, &Self::SetPositionMarkerParameter},
+      {kVcsDrive2GetPositionMarkerParameter, &Self::GetPositionMarkerParameter},
+      {kVcsDrive2ActivatePositionMarker, &Self::ActivatePositionMarker},
+      {kVcsDrive2DeactivatePositionMarker, &Self::DeactivatePositionMarker},
+      {kVcsDrive2ReadPositionMarkerCounter, &Self::ReadPositionMarkerCounter},
+      {kVcsDrive2ReadPositionMarkerCapturedPosition, &Self::ReadPositionMarkerCapturedPosition},
+      {kVcsDrive2ResetPositionMarkerCounter, &Self::ResetPositionMarkerCounter},
+      {kVcsDrive2GetCurrentIs, &Self::GetCurrentIs},
+      {kVcsDrive2GetMovementState, &Self::GetMovementState},
+      {kVcsDrive2GetPositionIs, &Self::GetPositionIs},
+      {kVcsDrive2GetVelocityIs, &Self::GetVelocityIs},
+      {kVcsDrive2GetPositionMust, &Self::GetPositionMust},
+      {kVcsDrive2SetPositionMust, &Self::SetPositionMust},
+      {kVcsDrive2ActivateAnalogPositionSetpoint, &Self::ActivateAnalogPositionSetpoint},
+      {kVcsDrive2DeactivateAnalogPositionSetpoint, &Self::DeactivateAnalogSetpoint},
+      {kVcsDrive2EnableAnalogPositionSetpoint, &Self::EnableAnalogPositionSetpoint},
+      {kVcsDrive2DisableAnalogPositionSetpoint, &Self::DisableAnalogPositionSetpoint},
+      {kVcsDrive2GetPositionProfile, &Self::GetPositionProfile},
+      {kVcsDrive2GetTargetPosition, &Self::GetTargetPosition},
+      {kVcsDrive2HaltPositionMovement, &Self::HaltMovement},
+      {kVcsDrive2MoveToPosition, &Self::MoveToPosition},
+      {kVcsDrive2SetPositionProfile, &Self::SetPositionProfile},
+      {kVcsDrive2EnablePositionWindow, &Self::EnablePositionWindow},
+      {kVcsDrive2DisablePositionWindow, &Self::DisablePositionWindow},
+      {kVcsDrive2GetTargetVelocity, &Self::GetTargetVelocity},
+      {kVcsDrive2GetVelocityProfile, &Self::GetVelocityProfile},
+      {kVcsDrive2HaltVelocityMovement, &Self::HaltMovement},
+      {kVcsDrive2MoveWithVelocity, &Self::MoveWithVelocity},
+      {kVcsDrive2SetVelocityProfile, &Self::SetVelocityProfile},
+      {kVcsDrive2EnableVelocityWindow, &Self::EnableVelocityWindow},
+      {kVcsDrive2DisableVelocityWindow, &Self::DisableVelocityWindow},
+      {kVcsDrive2SetIpmBufferParameter, &Self::SetIpmBufferParameter},
+      {kVcsDrive2GetIpmBufferParameter, &Self::GetIpmBufferParameter},
+      {kVcsDrive2ClearIpmBuffer, &Self::ClearIpmBuffer},
+      {kVcsDrive2GetFreeIpmBufferSize, &Self::GetFreeIpmBufferSize},
+      {kVcsDrive2AddPvtValueToIpmBuffer, &Self::AddPvtValueToIpmBuffer},
+      {kVcsDrive2StartIpmTrajectory, &Self::StartIpmTrajectory},
+      {kVcsDrive2StopIpmTrajectory, &Self::HaltMovement},
+      {kVcsDrive2GetIpmStatus, &Self::GetIpmStatus},
+      {kVcsDrive2SetMasterEncoderParameter, &Self::SetExternalEncoderParameter},
+      {kVcsDrive2GetMasterEncoderParameter, &Self::GetExternalEncoderParameter},
+      {kVcsDrive2SetStepDirectionParameter, &Self::SetExternalEncoderParameter},
+      {kVcsDrive2GetStepDirectionParameter, &Self::GetExternalEncoderParameter},
+      {kVcsDrive2ClearFault, &Self::ClearFault},
+      {kVcsDrive2GetDisableState, &Self::GetDisableState},
+      {kVcsDrive2GetEnableState, &Self::GetEnableState},
+      {kVcsDrive2GetFaultState, &Self::GetFaultState},
+      {kVcsDrive2GetOperationMode, &Self::GetOperationMode},
+      {kVcsDrive2GetQuickStopState, &Self::GetQuickStopState},
+      {kVcsDrive2SetDisableState, &Self::GotoSafeState},
+      {kVcsDrive2SetEnableState, &Self::SetEnableState},
+      {kVcsDrive2SetOperationMode, &Self::SetOperationMode},
+      {kVcsDrive2SetQuickStopState, &Self::SetQuickStopState},
+      {kVcsDrive2GetVelocityMust, &Self::GetVelocityMust},
+      {kVcsDrive2SetVelocityMust, &Self::SetVelocityMust},
+      {kVcsDrive2ActivateAnalogVelocitySetpoint, &Self::ActivateAnalogVelocitySetpoint},
+      {kVcsDrive2DeactivateAnalogVelocitySetpoint, &Self::DeactivateAnalogSetpoint},
+      {kVcsDrive2EnableAnalogVelocitySetpoint, &Self::EnableAnalogVelocitySetpoint},
+      {kVcsDrive2DisableAnalogVelocitySetpoint, &Self::DisableAnalogVelocitySetpoint},
+      {kVcsDrive2GetBaseSectorVersion, &Self::GetBaseSectorVersion},
+      {kVcsDrive2GetSerialNumber, &Self::GetSerialNumber},
+  });
+  return kTable.Rows();
 }
 
 bool CGatewayDrive3ToLirak3::OverEtherCatCoe(CDeviceCommandSetManager* manager, DWORD deviceHandle) {
@@ -251,7 +221,7 @@ bool CGatewayDrive3ToLirak3::ResetDevice(CCommandRoot* command, CDeviceCommandSe
                                          std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const bool wait = BoolParameter(*command, 0);
+  const bool wait = FromBytes<DWORD>(GetBytes(*command, 0)) != 0;
   const bool result = CGatewayVCStoLirak3::ResetDevice({manager, deviceHandle, transactionHandle, 0}, wait, &error);
   command->SetStatus(result, &error);
   return result;
@@ -273,7 +243,7 @@ bool CGatewayDrive3ToLirak3::GetNbOfDeviceErrors(CCommandRoot* command, CDeviceC
   BYTE count = 0;
   const bool result = ReadObject8({manager, deviceHandle, transactionHandle, 0}, 0x2F03, 0, &count, &error);
   command->SetStatus(result, &error);
-  Return<BYTE>(*command, 0, result ? count : 0);
+  StoreReturnNumber<BYTE>(*command, 0, result ? count : 0);
   return result;
 }
 
@@ -282,10 +252,10 @@ bool CGatewayDrive3ToLirak3::GetDeviceErrorCode(CCommandRoot* command, CDeviceCo
   if (command == nullptr) return false;
   CErrorInfo error;
   DWORD code = 0;
-  const BYTE number = Parameter<BYTE>(*command, 0);
+  const BYTE number = FromBytes<BYTE>(GetBytes(*command, 0));
   const bool result = ReadObject32({manager, deviceHandle, transactionHandle, 0}, 0x2F04, number, &code, &error);
   command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, result ? code : 0);
+  StoreReturnNumber<DWORD>(*command, 0, result ? code : 0);
   return result;
 }
 
@@ -322,7 +292,7 @@ bool CGatewayDrive3ToLirak3::GetVersion(CCommandRoot* command, CDeviceCommandSet
     if (result) words[i] = value;
   }
   command->SetStatus(result, &error);
-  for (std::uint32_t i = 0; i < words.size(); ++i) Return<WORD>(*command, i, words[i]);
+  for (std::uint32_t i = 0; i < words.size(); ++i) StoreReturnNumber<WORD>(*command, i, words[i]);
   return result;
 }
 
@@ -333,7 +303,7 @@ bool CGatewayDrive3ToLirak3::ReadWord(CCommandRoot* command, CDeviceCommandSetMa
   WORD value = 0;
   const bool result = ReadObject16({manager, deviceHandle, transactionHandle, 0}, index, subIndex, &value, &error);
   command->SetStatus(result, &error);
-  Return<WORD>(*command, 0, result ? value : 0);
+  StoreReturnNumber<WORD>(*command, 0, result ? value : 0);
   return result;
 }
 
@@ -375,9 +345,9 @@ bool CGatewayDrive3ToLirak3::GetObject(CCommandRoot* command, CDeviceCommandSetM
                                        std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const WORD index = Parameter<WORD>(*command, 0);
-  const BYTE subIndex = Parameter<BYTE>(*command, 1);
-  const DWORD count = Parameter<DWORD>(*command, 2);
+  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
+  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
+  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 2));
   // A count beyond any object of the family is a damaged or hostile command: refused before anything
   // is allocated or sent.
   std::vector<BYTE> buffer;
@@ -397,8 +367,8 @@ bool CGatewayDrive3ToLirak3::GetObject(CCommandRoot* command, CDeviceCommandSetM
                             &error);
   }
   command->SetStatus(result, &error);
-  command->SetReturnParameterData(0, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
-  Return<DWORD>(*command, 1, read);
+  SetReturnBytes(*command, 0, buffer);
+  StoreReturnNumber<DWORD>(*command, 1, read);
   return result;
 }
 
@@ -406,16 +376,15 @@ bool CGatewayDrive3ToLirak3::SetObject(CCommandRoot* command, CDeviceCommandSetM
                                        std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const WORD index = Parameter<WORD>(*command, 0);
-  const BYTE subIndex = Parameter<BYTE>(*command, 1);
-  const DWORD count = Parameter<DWORD>(*command, 3);
+  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
+  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
+  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 3));
   std::vector<BYTE> buffer;
   bool result = count <= kMaxValueLength;
   if (result) {
     try {
       buffer.assign(count, 0);
-      const std::vector<BYTE> data = Octets(*command, 2, count);
-      std::copy(data.begin(), data.end(), buffer.begin());
+      CopyFront(GetBytes(*command, 2), buffer);
     } catch (const std::bad_alloc&) {
       result = false;
     }
@@ -428,7 +397,7 @@ bool CGatewayDrive3ToLirak3::SetObject(CCommandRoot* command, CDeviceCommandSetM
                          &error);
   }
   command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, written);
+  StoreReturnNumber<DWORD>(*command, 0, written);
   return result;
 }
 
@@ -444,7 +413,7 @@ bool CGatewayDrive3ToLirak3::GetSerialNumber(CCommandRoot* command, CDeviceComma
   std::uint64_t serial = 0;
   const bool result = ReadObject2004({manager, deviceHandle, transactionHandle, 0}, &serial, &error);
   command->SetStatus(result, &error);
-  Return<std::uint64_t>(*command, 0, result ? serial : 0);
+  StoreReturnNumber<std::uint64_t>(*command, 0, result ? serial : 0);
   return result;
 }
 
@@ -506,17 +475,16 @@ bool CGatewayDrive3ToLirak3::WriteRegister(CCommandRoot* command, CDeviceCommand
                                            std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const WORD address = Parameter<WORD>(*command, 0);
-  const WORD length = Parameter<WORD>(*command, 1);
+  const WORD address = FromBytes<WORD>(GetBytes(*command, 0));
+  const WORD length = FromBytes<WORD>(GetBytes(*command, 1));
   // Data shorter than the length is padded with zeros.
   std::vector<BYTE> buffer(length, 0);
-  const std::vector<BYTE> data = Octets(*command, 2, length);
-  std::copy(data.begin(), data.end(), buffer.begin());
+  CopyFront(GetBytes(*command, 2), buffer);
   WORD written = 0;
   const bool result = DCS_WriteRegister({manager, deviceHandle, transactionHandle, 0}, address, length,
                                         buffer.empty() ? nullptr : buffer.data(), &written, &error);
   command->SetStatus(result, &error);
-  Return<WORD>(*command, 0, written);
+  StoreReturnNumber<WORD>(*command, 0, written);
   return result;
 }
 
@@ -524,21 +492,7 @@ bool CGatewayDrive3ToLirak3::InitEsm(CCommandRoot* command, CDeviceCommandSetMan
                                      std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  EsmInitValues values;
-  values.vendorId = Parameter<DWORD>(*command, 0);
-  values.productCode = Parameter<DWORD>(*command, 1);
-  values.revisionNo = Parameter<DWORD>(*command, 2);
-  // The sync manager and FMMU settings have fixed sizes; a shorter value leaves the rest 0.
-  const auto fill = [&](std::uint32_t index, std::span<BYTE> bytes) {
-    const std::vector<BYTE> data = Octets(*command, index, static_cast<std::uint32_t>(bytes.size()));
-    std::copy(data.begin(), data.end(), bytes.begin());
-  };
-  fill(3, values.smMBoxOut);
-  fill(4, values.smMBoxIn);
-  fill(5, values.smOutputs);
-  fill(6, values.smInputs);
-  fill(7, values.fmmu0);
-  fill(8, values.fmmu1);
+  const EsmInitValues values = ethercat_gateway::EsmInitValuesOf(*command);
   const bool result = DCS_InitEsm({manager, deviceHandle, transactionHandle, 0}, values, &error);
   command->SetStatus(result, &error);
   return result;
@@ -563,7 +517,7 @@ bool CGatewayDrive3ToLirak3::ReadAlRegister(CCommandRoot* command, CDeviceComman
     Fail(&error, kErrorInternal);
   }
   command->SetStatus(result, &error);
-  Return<WORD>(*command, 0, result ? static_cast<WORD>(bytes[0] | (bytes[1] << 8)) : 0);
+  StoreReturnNumber<WORD>(*command, 0, result ? static_cast<WORD>(bytes[0] | (bytes[1] << 8)) : 0);
   return result;
 }
 
@@ -588,7 +542,7 @@ bool CGatewayDrive3ToLirak3::ReadVersionWord(CCommandRoot* command, CDeviceComma
   std::array<BYTE, 2> bytes{};
   const bool result = ReadSii({manager, deviceHandle, transactionHandle, 0}, siiWord, bytes.data(), 2, &error);
   command->SetStatus(result, &error);
-  Return<WORD>(*command, 0, result ? static_cast<WORD>(bytes[0] | (bytes[1] << 8)) : 0);
+  StoreReturnNumber<WORD>(*command, 0, result ? static_cast<WORD>(bytes[0] | (bytes[1] << 8)) : 0);
   return result;
 }
 
@@ -644,7 +598,7 @@ bool CGatewayDrive3ToLirak3::StateQuery(CCommandRoot* command, CDeviceCommandSet
   WORD state = 0;
   const bool result = ReadDeviceState({manager, deviceHandle, transactionHandle, 0}, &state, &error);
   command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, result && (state & mask) == wanted ? 1 : 0);
+  StoreReturnNumber<DWORD>(*command, 0, result && (state & mask) == wanted ? 1 : 0);
   return result;
 }
 
@@ -675,7 +629,7 @@ bool CGatewayDrive3ToLirak3::GetOperationMode(CCommandRoot* command, CDeviceComm
   BYTE mode = 0;
   const bool result = ReadObject8({manager, deviceHandle, transactionHandle, 0}, 0x6061, 0, &mode, &error);
   command->SetStatus(result, &error);
-  Return<BYTE>(*command, 0, result ? mode : 0);
+  StoreReturnNumber<BYTE>(*command, 0, result ? mode : 0);
   return result;
 }
 
@@ -683,8 +637,8 @@ bool CGatewayDrive3ToLirak3::SetOperationMode(CCommandRoot* command, CDeviceComm
                                               DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const bool result =
-      WriteObject8({manager, deviceHandle, transactionHandle, 0}, 0x6060, 0, Parameter<BYTE>(*command, 0), &error);
+  const bool result = WriteObject8({manager, deviceHandle, transactionHandle, 0}, 0x6060, 0,
+                                   FromBytes<BYTE>(GetBytes(*command, 0)), &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -732,8 +686,8 @@ bool CGatewayDrive3ToLirak3::Write32(CCommandRoot* command, CDeviceCommandSetMan
                                      std::int32_t transactionHandle, WORD index) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const bool result =
-      WriteObject32({manager, deviceHandle, transactionHandle, 0}, index, 0, Parameter<DWORD>(*command, 0), &error);
+  const bool result = WriteObject32({manager, deviceHandle, transactionHandle, 0}, index, 0,
+                                    FromBytes<DWORD>(GetBytes(*command, 0)), &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -745,7 +699,7 @@ bool CGatewayDrive3ToLirak3::Read32(CCommandRoot* command, CDeviceCommandSetMana
   DWORD value = 0;
   const bool result = ReadObject32({manager, deviceHandle, transactionHandle, 0}, index, 0, &value, &error);
   command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, result ? value : 0);
+  StoreReturnNumber<DWORD>(*command, 0, result ? value : 0);
   return result;
 }
 
@@ -777,8 +731,8 @@ bool CGatewayDrive3ToLirak3::SetVelocityUnits(CCommandRoot* command, CDeviceComm
   if (command == nullptr) return false;
   CErrorInfo error;
   const Address address{manager, deviceHandle, transactionHandle, 0};
-  const bool result = WriteObject8(address, 0x608C, 0, Parameter<BYTE>(*command, 0), &error) &&
-                      WriteObject8(address, 0x608B, 0, Parameter<BYTE>(*command, 1), &error);
+  const bool result = WriteObject8(address, 0x608C, 0, FromBytes<BYTE>(GetBytes(*command, 0)), &error) &&
+                      WriteObject8(address, 0x608B, 0, FromBytes<BYTE>(GetBytes(*command, 1)), &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -793,7 +747,7 @@ bool CGatewayDrive3ToLirak3::GetVelocityUnits(CCommandRoot* command, CDeviceComm
   const bool first = ReadObject8(address, 0x608C, 0, &dimension, &error);
   const bool result = first && ReadObject8(address, 0x608B, 0, &notation, &error);
   command->SetStatus(result, &error);
-  Return<BYTE>(*command, 0, first ? dimension : 0);
-  Return<BYTE>(*command, 1, result ? notation : 0);
+  StoreReturnNumber<BYTE>(*command, 0, first ? dimension : 0);
+  StoreReturnNumber<BYTE>(*command, 1, result ? notation : 0);
   return result;
 }

@@ -4,6 +4,7 @@
 // of a captured position is worked out.
 #include "Drive3Steps.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
 
@@ -100,14 +101,14 @@ bool CGatewayDrive3ToLirak3::ReadPositionMarkerCapturedPosition(CCommandRoot* co
                                                                 std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   // Index 0 is the latest capture (sub-index 1); the history starts at sub-index 5.
-  const DWORD counterIndex = Parameter(*command, 0, 2);
+  const DWORD counterIndex = FromBytes<WORD>(GetBytes(*command, 0));
   const DWORD subIndex = counterIndex == 0 ? 1 : counterIndex + 4;
   if (subIndex > 0xFF) {
     CErrorInfo error;
     Fail(&error, kErrorBadParameter);
     command->SetStatus(false, &error);
     const DWORD none = 0;
-    command->SetReturnParameterData(0, &none, 4);
+    StoreReturnNumber(*command, 0, none);
     return false;
   }
   const Step steps[] = {Read(kMarker, static_cast<BYTE>(subIndex), 4, 0)};

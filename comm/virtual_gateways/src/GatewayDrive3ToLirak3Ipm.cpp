@@ -5,6 +5,7 @@
 
 #include "Drive3Steps.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
 
@@ -52,9 +53,9 @@ bool CGatewayDrive3ToLirak3::AddPvtValueToIpmBuffer(CCommandRoot* command, CDevi
                                                     DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const DWORD position = Parameter(*command, 0, 4);
-  const auto velocity = static_cast<std::int32_t>(Parameter(*command, 1, 4));
-  const DWORD time = Parameter(*command, 2, 1);
+  const DWORD position = FromBytes<DWORD>(GetBytes(*command, 0));
+  const auto velocity = static_cast<std::int32_t>(FromBytes<DWORD>(GetBytes(*command, 1)));
+  const DWORD time = FromBytes<BYTE>(GetBytes(*command, 2));
   // A velocity beyond 24 bits would reach the drive as another velocity, possibly of the other sign.
   if (velocity < kLowestVelocity || velocity > kHighestVelocity) {
     Fail(&error, kErrorBadParameter);
@@ -77,7 +78,7 @@ bool CGatewayDrive3ToLirak3::GetIpmStatus(CCommandRoot* command, CDeviceCommandS
   command->SetStatus(result, &error);
   for (std::uint32_t i = 0; i < kIpmStatusBits.size(); ++i) {
     const DWORD flag = result && (status & kIpmStatusBits[i]) != 0 ? 1 : 0;
-    command->SetReturnParameterData(i, &flag, sizeof flag);
+    StoreReturnNumber(*command, i, flag);
   }
   return result;
 }

@@ -5,8 +5,11 @@
 
 #include "Drive3Steps.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
 
+using korvel::comm::FromBytes;
+using korvel::comm::GetBytes;
 using namespace korvel::comm::drive3;
 
 namespace {
@@ -77,8 +80,8 @@ bool CGatewayDrive3ToLirak3::MoveToPosition(CCommandRoot* command, CDeviceComman
                                             DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   // Bit 4 takes the new set point; bit 5 changes the set at once, bit 6 makes the target relative.
-  const bool absolute = Parameter(*command, 1, 4) != 0;
-  const bool immediately = Parameter(*command, 2, 4) != 0;
+  const bool absolute = FromBytes<DWORD>(GetBytes(*command, 1)) != 0;
+  const bool immediately = FromBytes<DWORD>(GetBytes(*command, 2)) != 0;
   const WORD start = static_cast<WORD>(kNewSetPoint | (immediately ? 0x0020 : 0) | (absolute ? 0 : 0x0040));
   const std::array<Step, 3> steps{Write(kTargetPosition, 0, 4, 0), WriteFixed(kControlword, 2, kOperationEnabled),
                                   WriteFixed(kControlword, 2, start)};

@@ -6,6 +6,7 @@
 
 #include "Drive3Steps.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
@@ -68,7 +69,7 @@ bool CGatewayDrive3ToLirak3::EnableTrigger(CCommandRoot* command, CDeviceCommand
   if (command == nullptr) return false;
   CErrorInfo error;
   const Address address{manager, deviceHandle, transactionHandle, 0};
-  const DWORD type = Parameter(*command, 0, 1);
+  const DWORD type = FromBytes<BYTE>(GetBytes(*command, 0));
   WORD word = 0;
   bool result = ReadObject16(address, kTrigger, 0, &word, &error);
   if (result) {
@@ -88,7 +89,7 @@ bool CGatewayDrive3ToLirak3::ReadChannelVectorSize(CCommandRoot* command, CDevic
   const bool result = ReadObject16({manager, deviceHandle, transactionHandle, 0}, kVectorSize, 0, &size, &error);
   command->SetStatus(result, &error);
   const DWORD wide = result ? size : 0;
-  command->SetReturnParameterData(0, &wide, sizeof wide);
+  StoreReturnNumber(*command, 0, wide);
   return result;
 }
 
@@ -97,7 +98,7 @@ bool CGatewayDrive3ToLirak3::ReadDataBuffer(CCommandRoot* command, CDeviceComman
   if (command == nullptr) return false;
   CErrorInfo error;
   const Address address{manager, deviceHandle, transactionHandle, 0};
-  const DWORD count = Parameter(*command, 0, 4);
+  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 0));
   // A count beyond any recorder buffer is a damaged or hostile command: refused before anything is
   // allocated or sent.
   std::vector<BYTE> buffer;
@@ -122,10 +123,10 @@ bool CGatewayDrive3ToLirak3::ReadDataBuffer(CCommandRoot* command, CDeviceComman
     result = result && ReadObject16(address, kRecordedSamples, 0, &samples, &error);
   }
   command->SetStatus(result, &error);
-  command->SetReturnParameterData(0, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
-  command->SetReturnParameterData(1, &read, sizeof read);
-  command->SetReturnParameterData(2, &offset, sizeof offset);
-  command->SetReturnParameterData(3, &maxSamples, sizeof maxSamples);
-  command->SetReturnParameterData(4, &samples, sizeof samples);
+  SetReturnBytes(*command, 0, buffer);
+  StoreReturnNumber(*command, 1, read);
+  StoreReturnNumber(*command, 2, offset);
+  StoreReturnNumber(*command, 3, maxSamples);
+  StoreReturnNumber(*command, 4, samples);
   return result;
 }

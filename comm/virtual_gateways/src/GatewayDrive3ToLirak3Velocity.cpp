@@ -4,13 +4,16 @@
 #include <cstring>
 
 #include "Drive3Steps.h"
+#include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
 #include "common/ZubDataConversion.h"
 
 using namespace korvel::comm;
 using namespace korvel::comm::drive3;
+using korvel::comm::gateway_parameters::ToWidth;
 
 namespace {
 
@@ -97,7 +100,7 @@ KORVEL_DRIVE3_STEPS(GetExternalEncoderParameter, kGetExternalEncoder)
 
 bool CGatewayDrive3ToLirak3::AnalogInputNumber(CCommandRoot& command, WORD* input, CErrorInfo* error) {
   // The number addresses a sub-index; one above 255 would address another input.
-  *input = static_cast<WORD>(Parameter(command, 0, 2));
+  *input = FromBytes<WORD>(GetBytes(command, 0));
   if (*input <= 0xFF) return true;
   Fail(error, kErrorBadParameter);
   command.SetStatus(false, error);
@@ -112,10 +115,10 @@ bool CGatewayDrive3ToLirak3::ActivateAnalogSetpoint(CCommandRoot* command, CDevi
   WORD input = 0;
   if (!AnalogInputNumber(*command, &input, &error)) return false;
   const Address address{manager, deviceHandle, transactionHandle, 0};
-  const DWORD bits = Parameter(*command, 1, 4);
+  const DWORD bits = FromBytes<DWORD>(GetBytes(*command, 1));
   float scaling = 0;
   std::memcpy(&scaling, &bits, sizeof scaling);
-  const DWORD offset = Parameter(*command, 2, offsetWidth);
+  const DWORD offset = ToWidth(FromBytes<DWORD>(GetBytes(*command, 2)), offsetWidth);
 
   bool result = WriteObject16(address, kAnalogFunction, static_cast<BYTE>(input), function, &error);
   if (result) {

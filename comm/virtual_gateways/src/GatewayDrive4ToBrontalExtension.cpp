@@ -5,17 +5,14 @@
 #include <limits>
 #include <optional>
 
-#include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/virtual_gateways/GatewayDrive4ToBrontal.h"
 
 using namespace korvel::comm;
 
 namespace {
-
-using gateway_parameters::Parameter;
-using gateway_parameters::Return;
 
 constexpr WORD kMotorData = 0x3001;
 constexpr BYTE kNominalCurrent = 1;
@@ -75,7 +72,7 @@ bool TorqueAsCurrent(CGatewayVCStoBrontal& gateway, CCommandRoot* command, const
       result = GatewayError(gateway, &error, kErrorInternal);
   }
   command->SetStatus(result, &error);
-  Return<std::int16_t>(*command, 0, current);
+  StoreReturnNumber<std::int16_t>(*command, 0, current);
   return result;
 }
 
@@ -86,8 +83,8 @@ bool CGatewayDrive4ToBrontal::ResetDeviceAndWait(CCommandRoot* command, CDeviceC
   if (command == nullptr) return false;
   CErrorInfo error;
   const Address address{manager, deviceHandle, transactionHandle, 0};
-  const bool wait = Parameter<DWORD>(*command, 0) != 0;
-  DWORD timeout = Parameter<DWORD>(*command, 1);
+  const bool wait = FromBytes<DWORD>(GetBytes(*command, 0)) != 0;
+  DWORD timeout = FromBytes<DWORD>(GetBytes(*command, 1));
   if (timeout == 0) timeout = kRebootTimeoutMs;
   // A controller that does not come back in time fails the command with the wait's error.
   bool result = ResetDevice(address, false, &error);
@@ -100,7 +97,7 @@ bool CGatewayDrive4ToBrontal::WaitForDeviceReboot(CCommandRoot* command, CDevice
                                                   DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  DWORD timeout = Parameter<DWORD>(*command, 0);
+  DWORD timeout = FromBytes<DWORD>(GetBytes(*command, 0));
   if (timeout == 0) timeout = kRebootTimeoutMs;
   const bool result = WaitForReboot({manager, deviceHandle, transactionHandle, 0}, timeout, &error);
   command->SetStatus(result, &error);
@@ -115,9 +112,9 @@ bool CGatewayDrive4ToBrontal::SetMotorCurrentData(CCommandRoot* command, CDevice
   WORD axis = 0;
   const bool result = GetAxisId(command, &axis, &error) &&
                       WriteObject16(address, GetAxisObjectIndex(kMotorData, axis), kNominalCurrent,
-                                    Parameter<WORD>(*command, 0), &error) &&
+                                    FromBytes<WORD>(GetBytes(*command, 0)), &error) &&
                       WriteObject32(address, GetAxisObjectIndex(kMotorData, axis), kMotorDataSub5,
-                                    Parameter<DWORD>(*command, 1), &error);
+                                    FromBytes<DWORD>(GetBytes(*command, 1)), &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -133,7 +130,8 @@ bool CGatewayDrive4ToBrontal::SetTargetCurrent(CCommandRoot* command, CDeviceCom
                 ReadObject16(address, GetAxisObjectIndex(kMotorData, axis), kNominalCurrent, &nominal, &error);
   if (result) {
     // A torque cut to 16 bits would command another torque, possibly of the other sign: refused unwritten.
-    const auto torque = TorqueFromCurrent(Parameter<std::int16_t>(*command, 0), static_cast<std::int16_t>(nominal));
+    const auto torque =
+        TorqueFromCurrent(FromBytes<std::int16_t>(GetBytes(*command, 0)), static_cast<std::int16_t>(nominal));
     result = torque.has_value() ? WriteObject16(address, GetAxisObjectIndex(kTargetTorque, axis), 0,
                                                 static_cast<WORD>(*torque), &error)
                                 : GatewayError(*this, &error, kErrorBadParameter);
@@ -158,9 +156,9 @@ bool CGatewayDrive4ToBrontal::WriteBlockParameter(CCommandRoot* command, CDevice
   CErrorInfo error;
   const Address address{manager, deviceHandle, transactionHandle, 0};
   // The block object belongs to the controller as a whole: no axis.
-  const bool result = WriteObject16(address, kBlockObject, 5, Parameter<WORD>(*command, 0), &error) &&
-                      WriteObject2EF0Sub6(address, Parameter<std::uint64_t>(*command, 1), &error) &&
-                      WriteObject32(address, kBlockObject, 1, Parameter<DWORD>(*command, 2), &error);
+  const bool result = WriteObject16(address, kBlockObject, 5, FromBytes<WORD>(GetBytes(*command, 0)), &error) &&
+                      WriteObject2EF0Sub6(address, FromBytes<std::uint64_t>(GetBytes(*command, 1)), &error) &&
+                      WriteObject32(address, kBlockObject, 1, FromBytes<DWORD>(GetBytes(*command, 2)), &error);
   command->SetStatus(result, &error);
   return result;
 }

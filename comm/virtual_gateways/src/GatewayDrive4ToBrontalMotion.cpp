@@ -7,14 +7,14 @@
 
 #include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/virtual_gateways/GatewayDrive4ToBrontal.h"
 
 using namespace korvel::comm;
+using korvel::comm::gateway_parameters::ToWidth;
 
 namespace {
 
-using gateway_parameters::Parameter;
-using gateway_parameters::Return;
 using Address = CGatewayVCStoBrontal::Address;
 
 constexpr WORD kControlword = 0x6040;
@@ -123,12 +123,6 @@ bool WriteValue(CGatewayVCStoBrontal& gateway, const Address& address, WORD inde
   }
 }
 
-void StoreReturn(CCommandRoot& command, std::uint32_t index, DWORD value, BYTE width) {
-  const std::array<BYTE, 4> bytes{static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
-                                  static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
-  command.SetReturnParameterData(index, bytes.data(), width);
-}
-
 // Runs `steps` on the axis of `command` until the first refused access, sets the status with that
 // access's error and stores every return a read feeds: what was read, 0 for what was not.
 bool RunAxisSteps(CGatewayVCStoBrontal& gateway, CCommandRoot* command, const Address& address,
@@ -149,8 +143,8 @@ bool RunAxisSteps(CGatewayVCStoBrontal& gateway, CCommandRoot* command, const Ad
         break;
       }
       case Op::Write:
-        result = WriteValue(gateway, address, index, step.subIndex, step.width, Parameter<DWORD>(*command, step.slot),
-                            &error);
+        result = WriteValue(gateway, address, index, step.subIndex, step.width,
+                            FromBytes<DWORD>(GetBytes(*command, step.slot)), &error);
         break;
       case Op::WriteFixed:
         result = WriteValue(gateway, address, index, step.subIndex, step.width, step.value, &error);
@@ -159,7 +153,7 @@ bool RunAxisSteps(CGatewayVCStoBrontal& gateway, CCommandRoot* command, const Ad
   }
   command->SetStatus(result, &error);
   for (const Step& step : steps)
-    if (step.op == Op::Read) StoreReturn(*command, step.slot, values[step.slot], step.width);
+    if (step.op == Op::Read) StoreReturnNumber(*command, step.slot, ToWidth(values[step.slot], step.width), step.width);
   return result;
 }
 
@@ -176,7 +170,7 @@ bool StatusBits(CGatewayVCStoBrontal& gateway, CCommandRoot* command, const Addr
       gateway.ReadObject16(address, CGatewayVCStoBrontal::GetAxisObjectIndex(kStatusword, axis), 0, &status, &error);
   command->SetStatus(result, &error);
   for (std::uint32_t i = 0; i < masks.size(); ++i)
-    StoreReturn(*command, i, result && (status & masks[i]) != 0 ? 1 : 0, 4);
+    StoreReturnNumber(*command, i, result && (status & masks[i]) != 0 ? 1 : 0);
   return result;
 }
 
@@ -217,8 +211,8 @@ bool CGatewayDrive4ToBrontal::MoveToPosition(CCommandRoot* command, CDeviceComma
                                              DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   // Bit 4 takes the new set point; bit 5 changes the set at once, bit 6 makes the target relative.
-  const bool absolute = Parameter<DWORD>(*command, 1) != 0;
-  const bool immediately = Parameter<DWORD>(*command, 2) != 0;
+  const bool absolute = FromBytes<DWORD>(GetBytes(*command, 1)) != 0;
+  const bool immediately = FromBytes<DWORD>(GetBytes(*command, 2)) != 0;
   const WORD start = static_cast<WORD>(kNewSetPoint | (immediately ? 0x0020 : 0) | (absolute ? 0 : 0x0040));
   const std::array<Step, 3> steps{Write(kTargetPosition, 0, 4, 0), Control(kEnableOperation), Control(start)};
   return RunAxisSteps(*this, command, {manager, deviceHandle, transactionHandle, 0}, steps);
@@ -249,7 +243,7 @@ bool StateQuery(CGatewayVCStoBrontal& gateway, CCommandRoot* command, const Addr
   const bool result =
       gateway.GetAxisId(command, &axis, &error) && gateway.ReadDeviceState(address, axis, &state, &error);
   command->SetStatus(result, &error);
-  StoreReturn(*command, 0, result && (state & mask) == wanted ? 1 : 0, 4);
+  StoreReturnNumber(*command, 0, result && (state & mask) == wanted ? 1 : 0);
   return result;
 }
 

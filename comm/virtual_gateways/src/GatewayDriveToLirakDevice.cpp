@@ -7,6 +7,7 @@
 
 #include "GatewayDriveToLirakHandlers.h"
 #include "GatewayParameters.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
 
@@ -35,19 +36,12 @@ constexpr Step kReadNodeId[] = {Read(kNodeIdObject, 0, 1, 0, 4)};
 constexpr Step kWriteNodeId[] = {Write(kNodeIdObject, 0, 1, 0)};
 constexpr Step kGetBaseSectorVersion[] = {Read(kVersion, 5, 2, 0)};
 
-// At most `capacity` bytes of parameter `index` into `buffer`; the rest stays as it is.
-void CopyParameter(const CCommandRoot& command, std::uint32_t index, BYTE* buffer, std::uint32_t capacity) {
-  const CParameterInfo* info = command.GetParameterInfo();
-  const std::uint32_t length = std::min(command.GetParameterLength(index), capacity);
-  if (info != nullptr && length > 0) info->GetParameterData(index, buffer, length);
-}
-
 bool Reset(CGatewayVCStoLirak& gateway, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
            std::int32_t transactionHandle, std::uint32_t waitParameter) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  const bool wait = Parameter(*command, waitParameter, 4) != 0;
+  const bool wait = FromBytes<DWORD>(GetBytes(*command, waitParameter)) != 0;
   // The reset's outcome is the NMT command's; the wait after it only gives the controller its time.
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       gateway.DCS_SendNMTService(address, address.nodeId, kResetNode, &error);
@@ -71,19 +65,19 @@ KORVEL_LIRAK_DRIVE_STEPS(ReadNodeId, kReadNodeId)
 KORVEL_LIRAK_DRIVE_STEPS(WriteNodeId, kWriteNodeId)
 KORVEL_LIRAK_DRIVE_STEPS(GetBaseSectorVersion, kGetBaseSectorVersion)
 
-bool ResetDevice(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                 DWORD deviceHandle, std::int32_t transactionHandle) {
+bool ResetDevice(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                 CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   return Reset(gateway, command, manager, deviceHandle, transactionHandle, 0);
 }
 
-bool ResetDeviceOfScan(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command,
+bool ResetDeviceOfScan(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                        CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   // The broadcast flag (parameter 0) is not used: the reset goes to the node.
   return Reset(gateway, command, manager, deviceHandle, transactionHandle, 1);
 }
 
-bool WaitForReboot(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                   DWORD deviceHandle, std::int32_t transactionHandle) {
+bool WaitForReboot(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                   CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
@@ -93,8 +87,8 @@ bool WaitForReboot(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* comman
   return result;
 }
 
-bool Store(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-           DWORD deviceHandle, std::int32_t transactionHandle) {
+bool Store(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+           CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
@@ -104,8 +98,8 @@ bool Store(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDevi
   return result;
 }
 
-bool Restore(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-             DWORD deviceHandle, std::int32_t transactionHandle) {
+bool Restore(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+             CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
@@ -115,13 +109,13 @@ bool Restore(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDe
   return result;
 }
 
-bool GetObject(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-               DWORD deviceHandle, std::int32_t transactionHandle) {
+bool GetObject(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+               CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const auto index = static_cast<WORD>(Parameter(*command, 0, 2));
-  const auto subIndex = static_cast<BYTE>(Parameter(*command, 1, 1));
-  const DWORD count = Parameter(*command, 2, 4);
+  const auto index = FromBytes<WORD>(GetBytes(*command, 0));
+  const auto subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
+  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 2));
   std::vector<BYTE> buffer;
   DWORD read = 0;
   bool located = false;
@@ -137,18 +131,18 @@ bool GetObject(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, C
   command->SetStatus(result, &error);
   // The data is the asked length (its unread tail zero) once the node was found, else empty.
   if (!located) buffer.clear();
-  command->SetReturnParameterData(0, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
-  Return(*command, 1, read, 4);
+  SetReturnBytes(*command, 0, buffer);
+  StoreReturnNumber(*command, 1, read);
   return result;
 }
 
-bool SetObject(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-               DWORD deviceHandle, std::int32_t transactionHandle) {
+bool SetObject(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+               CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const auto index = static_cast<WORD>(Parameter(*command, 0, 2));
-  const auto subIndex = static_cast<BYTE>(Parameter(*command, 1, 1));
-  const DWORD count = Parameter(*command, 3, 4);
+  const auto index = FromBytes<WORD>(GetBytes(*command, 0));
+  const auto subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
+  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 3));
   std::vector<BYTE> buffer;
   DWORD written = 0;
   bool result = false;
@@ -156,98 +150,98 @@ bool SetObject(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, C
     Fail(gateway, &error, kErrorBadParameter);
   } else {
     // At most the asked count of the data; a shorter data leaves the rest zero.
-    CopyParameter(*command, 2, buffer.data(), count);
+    CopyFront(GetBytes(*command, 2), buffer);
     Address address;
     result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
              gateway.WriteObject(count, address, index, subIndex, buffer.data(), false, &written, &error);
   }
   command->SetStatus(result, &error);
-  Return(*command, 0, written, 4);
+  StoreReturnNumber(*command, 0, written);
   return result;
 }
 
-bool RequestCANFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                     DWORD deviceHandle, std::int32_t transactionHandle) {
+bool RequestCANFrame(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                     CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const auto cobId = static_cast<WORD>(Parameter(*command, 0, 2));
-  const auto length = static_cast<WORD>(Parameter(*command, 1, 2));
+  const auto cobId = FromBytes<WORD>(GetBytes(*command, 0));
+  const auto length = FromBytes<WORD>(GetBytes(*command, 1));
   std::vector<BYTE> data(length, 0);
   const Address address{manager, deviceHandle, transactionHandle, 0};
   const bool result = gateway.DCS_RequestCANFrame(address, cobId, length, data.data(), length, &error);
   command->SetStatus(result, &error);
-  command->SetReturnParameterData(0, data.data(), length);
+  SetReturnBytes(*command, 0, data);
   return result;
 }
 
-bool SendCANFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                  DWORD deviceHandle, std::int32_t transactionHandle) {
+bool SendCANFrame(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                  CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const auto cobId = static_cast<WORD>(Parameter(*command, 0, 2));
-  const auto length = static_cast<WORD>(Parameter(*command, 1, 2));
+  const auto cobId = FromBytes<WORD>(GetBytes(*command, 0));
+  const auto length = FromBytes<WORD>(GetBytes(*command, 1));
   std::vector<BYTE> data(length, 0);
-  CopyParameter(*command, 2, data.data(), length);
+  CopyFront(GetBytes(*command, 2), data);
   const Address address{manager, deviceHandle, transactionHandle, 0};
   const bool result = gateway.DCS_SendCANFrame(address, cobId, length, data.data(), &error);
   command->SetStatus(result, &error);
   return result;
 }
 
-bool ReadCANFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                  DWORD deviceHandle, std::int32_t transactionHandle) {
+bool ReadCANFrame(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                  CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const auto cobId = static_cast<WORD>(Parameter(*command, 0, 2));
-  const auto length = static_cast<WORD>(Parameter(*command, 1, 2));
-  const DWORD timeout = Parameter(*command, 2, 4);
+  const auto cobId = FromBytes<WORD>(GetBytes(*command, 0));
+  const auto length = FromBytes<WORD>(GetBytes(*command, 1));
+  const DWORD timeout = FromBytes<DWORD>(GetBytes(*command, 2));
   std::vector<BYTE> data(length, 0);
   const Address address{manager, deviceHandle, transactionHandle, 0};
   const bool result = gateway.DCS_ReadCANFrame(address, cobId, length, timeout, data.data(), length, &error);
   command->SetStatus(result, &error);
-  command->SetReturnParameterData(0, data.data(), length);
+  SetReturnBytes(*command, 0, data);
   return result;
 }
 
-bool SendNMTService(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                    DWORD deviceHandle, std::int32_t transactionHandle) {
+bool SendNMTService(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                    CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   const Address address{manager, deviceHandle, transactionHandle, 0};
-  const bool result = gateway.DCS_SendNMTService(address, static_cast<WORD>(Parameter(*command, 0, 2)),
-                                                 static_cast<WORD>(Parameter(*command, 1, 2)), &error);
+  const bool result = gateway.DCS_SendNMTService(address, FromBytes<WORD>(GetBytes(*command, 0)),
+                                                 FromBytes<WORD>(GetBytes(*command, 1)), &error);
   command->SetStatus(result, &error);
   return result;
 }
 
-bool SendLSSFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                  DWORD deviceHandle, std::int32_t transactionHandle) {
+bool SendLSSFrame(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                  CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   std::array<BYTE, kLssFrame> frame{};
-  CopyParameter(*command, 0, frame.data(), kLssFrame);
+  CopyFront(GetBytes(*command, 0), frame);
   const Address address{manager, deviceHandle, transactionHandle, 0};
   const bool result = gateway.DCS_SendLSSFrame(address, frame.data(), kLssFrame, &error);
   command->SetStatus(result, &error);
-  Return(*command, 0, result ? 0 : error.GetErrorCode(), 4);
+  StoreReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
   return result;
 }
 
-bool ReadLSSFrame(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                  DWORD deviceHandle, std::int32_t transactionHandle) {
+bool ReadLSSFrame(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                  CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   std::array<BYTE, kLssFrame> frame{};
   const Address address{manager, deviceHandle, transactionHandle, 0};
-  const bool result = gateway.DCS_ReadLSSFrame(address, static_cast<WORD>(Parameter(*command, 0, 2)), &frame, &error);
+  const bool result = gateway.DCS_ReadLSSFrame(address, FromBytes<WORD>(GetBytes(*command, 0)), &frame, &error);
   command->SetStatus(result, &error);
-  Return(*command, 0, result ? 0 : error.GetErrorCode(), 4);
-  command->SetReturnParameterData(1, frame.data(), kLssFrame);
+  StoreReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
+  SetReturnBytes(*command, 1, frame);
   return result;
 }
 
-bool ReadDeviceName(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                    DWORD deviceHandle, std::int32_t transactionHandle) {
+bool ReadDeviceName(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                    CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
@@ -256,12 +250,12 @@ bool ReadDeviceName(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* comma
                       gateway.ReadObject1008Text(address, &name, &error);
   if (!result) name.clear();
   command->SetStatus(result, &error);
-  command->SetReturnParameterData(0, name.c_str(), static_cast<std::uint32_t>(name.size() * sizeof(WCHAR)));
+  command->SetReturnParameterText(name);
   return result;
 }
 
-bool ReadTransferRate(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                      DWORD deviceHandle, std::int32_t transactionHandle) {
+bool ReadTransferRate(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                      CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
@@ -269,24 +263,24 @@ bool ReadTransferRate(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* com
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       gateway.GetBaudrate(address, &rate, &error);
   command->SetStatus(result, &error);
-  Return(*command, 0, result ? static_cast<DWORD>(rate) : 0, 4);
+  StoreReturnNumber(*command, 0, result ? static_cast<DWORD>(rate) : 0);
   return result;
 }
 
-bool WriteTransferRate(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command,
+bool WriteTransferRate(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                        CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  const auto rate = static_cast<std::int32_t>(Parameter(*command, 0, 4));
+  const auto rate = static_cast<std::int32_t>(FromBytes<DWORD>(GetBytes(*command, 0)));
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       gateway.SetBaudrate(address, rate, &error);
   command->SetStatus(result, &error);
   return result;
 }
 
-bool GetSerialNumber(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                     DWORD deviceHandle, std::int32_t transactionHandle) {
+bool GetSerialNumber(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                     CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
@@ -295,7 +289,7 @@ bool GetSerialNumber(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* comm
                       gateway.ReadObject2004(address, &bytes, &error);
   if (!result) bytes.fill(0);
   command->SetStatus(result, &error);
-  command->SetReturnParameterData(0, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  SetReturnBytes(*command, 0, bytes);
   return result;
 }
 

@@ -83,10 +83,6 @@ constexpr WORD SetBitInWord(DWORD bit, WORD word, bool flag) {
   return flag ? static_cast<WORD>(word | mask) : static_cast<WORD>(word & ~mask);
 }
 
-// At most `width` bytes (up to 4) of parameter `index`, little-endian; missing bytes are 0.
-DWORD Parameter(const CCommandRoot& command, std::uint32_t index, std::uint32_t width);
-void Return(CCommandRoot& command, std::uint32_t index, DWORD value, std::uint32_t width);
-
 // The address of the command's node; false with the lookup's error when none is found.
 bool Locate(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
             std::int32_t transactionHandle, Address* address, CErrorInfo* error);
@@ -102,9 +98,9 @@ bool WriteValue(CGatewayVCStoLirak& gateway, const Address& address, WORD index,
 bool RunSteps(CGatewayVCStoLirak& gateway, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
               std::int32_t transactionHandle, std::span<const Step> steps);
 
-#define KORVEL_LIRAK_DRIVE_HANDLER(Name)                                                                             \
-  bool Name(CGatewayVCStoLirak& gateway, WaitClock& clock, CCommandRoot* command, CDeviceCommandSetManager* manager, \
-            DWORD deviceHandle, std::int32_t transactionHandle);
+#define KORVEL_LIRAK_DRIVE_HANDLER(Name)                                                      \
+  bool Name(CGatewayVCStoLirak& gateway, korvel::system::Clock& clock, CCommandRoot* command, \
+            CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle);
 
 // Device services: object access, store and restore, reset and the reboot wait, identity, CAN, NMT and
 // LSS frames, the identification commands of the network scan.
@@ -247,10 +243,10 @@ KORVEL_LIRAK_DRIVE_HANDLER(ReadDataBuffer)
 #undef KORVEL_LIRAK_DRIVE_HANDLER
 
 // Defines a handler that finds the node id and runs the step list `table`.
-#define KORVEL_LIRAK_DRIVE_STEPS(Name, table)                                                                  \
-  bool Name(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager, \
-            DWORD deviceHandle, std::int32_t transactionHandle) {                                              \
-    return RunSteps(gateway, command, manager, deviceHandle, transactionHandle, table);                        \
+#define KORVEL_LIRAK_DRIVE_STEPS(Name, table)                                                        \
+  bool Name(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,              \
+            CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) { \
+    return RunSteps(gateway, command, manager, deviceHandle, transactionHandle, table);              \
   }
 
 }  // namespace korvel::comm::lirak_drive

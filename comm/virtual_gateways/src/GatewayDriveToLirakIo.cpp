@@ -3,6 +3,7 @@
 // a configuration writes the pin's function and then sets or clears that function's bit in each word. A
 // pin number is used as a sub-index by its low byte.
 #include "GatewayDriveToLirakHandlers.h"
+#include "comm/framework/core/CommandParameters.h"
 
 namespace korvel::comm::lirak_drive {
 
@@ -54,12 +55,12 @@ KORVEL_LIRAK_DRIVE_STEPS(DeactivatePositionMarker, kDeactivatePositionMarker)
 KORVEL_LIRAK_DRIVE_STEPS(ReadPositionMarkerCounter, kReadPositionMarkerCounter)
 KORVEL_LIRAK_DRIVE_STEPS(ResetPositionMarkerCounter, kResetPositionMarkerCounter)
 
-bool ReadPositionMarkerCapturedPosition(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command,
+bool ReadPositionMarkerCapturedPosition(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                                         CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                         std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   // Index 0 is the last capture (sub-index 1); the history entry k sits at sub-index k + 4.
-  const DWORD counterIndex = Parameter(*command, 0, 2);
+  const DWORD counterIndex = FromBytes<WORD>(GetBytes(*command, 0));
   const auto subIndex = static_cast<BYTE>(counterIndex == 0 ? 1 : counterIndex + 4);
   const Step steps[] = {Read(kMarker, subIndex, 4, 0)};
   return RunSteps(gateway, command, manager, deviceHandle, transactionHandle, steps);

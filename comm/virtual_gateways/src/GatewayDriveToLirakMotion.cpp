@@ -2,6 +2,7 @@
 // handler set. Set values, targets and the homing method go with the signed-data flag; the homing
 // parameters do not.
 #include "GatewayDriveToLirakHandlers.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 
 namespace korvel::comm::lirak_drive {
@@ -82,14 +83,14 @@ KORVEL_LIRAK_DRIVE_STEPS(MoveWithVelocity, kMoveWithVelocity)
 KORVEL_LIRAK_DRIVE_STEPS(SetVelocityProfile, kSetVelocityProfile)
 KORVEL_LIRAK_DRIVE_STEPS(StopHoming, kStopHoming)
 
-bool MoveToPosition(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                    DWORD deviceHandle, std::int32_t transactionHandle) {
+bool MoveToPosition(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                    CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  const DWORD target = Parameter(*command, 0, 4);
-  const bool absolute = Parameter(*command, 1, 4) != 0;
-  const bool immediately = Parameter(*command, 2, 4) != 0;
+  const DWORD target = FromBytes<DWORD>(GetBytes(*command, 0));
+  const bool absolute = FromBytes<DWORD>(GetBytes(*command, 1)) != 0;
+  const bool immediately = FromBytes<DWORD>(GetBytes(*command, 2)) != 0;
   // New set point (bit 4), change immediately (bit 5), relative (bit 6); bit 4 is not cleared first.
   WORD controlword = 0x005F;
   if (absolute && immediately) {
@@ -106,33 +107,33 @@ bool MoveToPosition(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* comma
   return result;
 }
 
-bool FindHome(CGatewayVCStoLirak& gateway, WaitClock& clock, CCommandRoot* command, CDeviceCommandSetManager* manager,
-              DWORD deviceHandle, std::int32_t transactionHandle) {
+bool FindHome(CGatewayVCStoLirak& gateway, korvel::system::Clock& clock, CCommandRoot* command,
+              CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr || manager == nullptr) return false;
   CErrorInfo error;
   Address address;
   DWORD baudRate = 0;
   DWORD timeout = 0;
   manager->DCS_GetProtocolStackSettings(deviceHandle, &baudRate, &timeout, nullptr);
-  const DWORD method = Parameter(*command, 0, 1);
+  const DWORD method = FromBytes<BYTE>(GetBytes(*command, 0));
   bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                 WriteValue(gateway, address, 0x6098, 0, 1, method, true, &error) &&
                 gateway.WriteObject16(address, kControlword, 0, kEnableOperation, &error);
   // The homing starts on the rising edge of bit 4: wait, at most the protocol time-out, until the
   // controller shows the controlword without it, so that the next write is seen as that edge.
-  const DWORD start = clock.Now();
+  const DWORD start = clock.Tick();
   while (result) {
     WORD controlword = 0;
     result = gateway.ReadObject16(address, kControlword, 0, &controlword, &error);
     if (!result || (controlword & kNewSetPointBit) == 0) break;
-    if (static_cast<DWORD>(clock.Now() - start) >= timeout) break;
+    if (static_cast<DWORD>(clock.Tick() - start) >= timeout) break;
   }
   result = result && gateway.WriteObject16(address, kControlword, 0, kStartHoming, &error);
   command->SetStatus(result, &error);
   return result;
 }
 
-bool GetHomingParameter(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command,
+bool GetHomingParameter(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                         CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
@@ -158,53 +159,54 @@ bool GetHomingParameter(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* c
     result = HomePositionResult(read, access, &error);
   }
   command->SetStatus(result, &error);
-  Return(*command, 0, acceleration, 4);
-  Return(*command, 1, speedSwitch, 4);
-  Return(*command, 2, speedIndex, 4);
-  Return(*command, 3, homeOffset, 4);
-  Return(*command, 4, threshold, 2);
-  Return(*command, 5, homePosition, 4);
+  StoreReturnNumber(*command, 0, acceleration);
+  StoreReturnNumber(*command, 1, speedSwitch);
+  StoreReturnNumber(*command, 2, speedIndex);
+  StoreReturnNumber(*command, 3, homeOffset);
+  StoreReturnNumber<WORD>(*command, 4, threshold);
+  StoreReturnNumber(*command, 5, homePosition);
   return result;
 }
 
-bool SetHomingParameter(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command,
+bool SetHomingParameter(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                         CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  bool result =
-      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-      gateway.WriteObject32(address, 0x609A, 0, Parameter(*command, 0, 4), &error) &&
-      gateway.WriteObject32(address, 0x6099, 1, Parameter(*command, 1, 4), &error) &&
-      gateway.WriteObject32(address, 0x6099, 2, Parameter(*command, 2, 4), &error) &&
-      gateway.WriteObject32(address, 0x607C, 0, Parameter(*command, 3, 4), &error) &&
-      gateway.WriteObject16(address, kCurrentThreshold, 0, static_cast<WORD>(Parameter(*command, 4, 2)), &error);
+  bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                gateway.WriteObject32(address, 0x609A, 0, FromBytes<DWORD>(GetBytes(*command, 0)), &error) &&
+                gateway.WriteObject32(address, 0x6099, 1, FromBytes<DWORD>(GetBytes(*command, 1)), &error) &&
+                gateway.WriteObject32(address, 0x6099, 2, FromBytes<DWORD>(GetBytes(*command, 2)), &error) &&
+                gateway.WriteObject32(address, 0x607C, 0, FromBytes<DWORD>(GetBytes(*command, 3)), &error) &&
+                gateway.WriteObject16(address, kCurrentThreshold, 0, FromBytes<WORD>(GetBytes(*command, 4)), &error);
   if (result) {
     CErrorInfo access;
-    const bool written = gateway.WriteObject32(address, kHomePosition, 0, Parameter(*command, 5, 4), &access);
+    const bool written =
+        gateway.WriteObject32(address, kHomePosition, 0, FromBytes<DWORD>(GetBytes(*command, 5)), &access);
     result = HomePositionResult(written, access, &error);
   }
   command->SetStatus(result, &error);
   return result;
 }
 
-bool DefinePosition(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                    DWORD deviceHandle, std::int32_t transactionHandle) {
+bool DefinePosition(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                    CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
   bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error);
   if (result) {
     CErrorInfo access;
-    const bool written = gateway.WriteObject32(address, kHomePosition, 0, Parameter(*command, 0, 4), &access);
+    const bool written =
+        gateway.WriteObject32(address, kHomePosition, 0, FromBytes<DWORD>(GetBytes(*command, 0)), &access);
     result = HomePositionResult(written, access, &error);
   }
   command->SetStatus(result, &error);
   return result;
 }
 
-bool GetHomingState(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                    DWORD deviceHandle, std::int32_t transactionHandle) {
+bool GetHomingState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                    CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
@@ -213,8 +215,8 @@ bool GetHomingState(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* comma
                       gateway.ReadObject16(address, kStatusword, 0, &status, &error);
   if (!result) status = 0;
   command->SetStatus(result, &error);
-  Return(*command, 0, (status & 0x1000) != 0 ? 1 : 0, 4);
-  Return(*command, 1, (status & 0x2000) != 0 ? 1 : 0, 4);
+  StoreReturnNumber(*command, 0, (status & 0x1000) != 0 ? 1 : 0);
+  StoreReturnNumber(*command, 1, (status & 0x2000) != 0 ? 1 : 0);
   return result;
 }
 

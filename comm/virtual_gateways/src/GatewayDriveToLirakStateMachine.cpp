@@ -2,6 +2,7 @@
 // count and entries of 0x1003, the state queries, the operation mode, and the enable, disable and
 // quick-stop sequences.
 #include "GatewayDriveToLirakHandlers.h"
+#include "comm/framework/core/CommandParameters.h"
 
 namespace korvel::comm::lirak_drive {
 
@@ -38,7 +39,7 @@ bool StateQuery(CGatewayVCStoLirak& gateway, CCommandRoot* command, CDeviceComma
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       gateway.ReadDeviceState(address, &state, &error);
   command->SetStatus(result, &error);
-  Return(*command, 0, result && (state & mask) == wanted ? 1 : 0, 4);
+  StoreReturnNumber(*command, 0, result && (state & mask) == wanted ? 1 : 0);
   return result;
 }
 
@@ -76,7 +77,7 @@ KORVEL_LIRAK_DRIVE_STEPS(GetDeviceErrorCode, kGetDeviceErrorCode)
 KORVEL_LIRAK_DRIVE_STEPS(GetOperationMode, kGetOperationMode)
 KORVEL_LIRAK_DRIVE_STEPS(SetOperationMode, kSetOperationMode)
 
-bool GotoSafeState(CGatewayVCStoLirak&, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager*, DWORD,
+bool GotoSafeState(CGatewayVCStoLirak&, korvel::system::Clock&, CCommandRoot* command, CDeviceCommandSetManager*, DWORD,
                    std::int32_t) {
   // The "DRIVE" safe state leaves the drive as it is.
   if (command == nullptr) return false;
@@ -85,33 +86,33 @@ bool GotoSafeState(CGatewayVCStoLirak&, WaitClock&, CCommandRoot* command, CDevi
   return true;
 }
 
-bool GotoSafeStateDisabled(CGatewayVCStoLirak& gateway, WaitClock& clock, CCommandRoot* command,
+bool GotoSafeStateDisabled(CGatewayVCStoLirak& gateway, korvel::system::Clock& clock, CCommandRoot* command,
                            CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   return SetDisableState(gateway, clock, command, manager, deviceHandle, transactionHandle);
 }
 
-bool GetDisableState(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                     DWORD deviceHandle, std::int32_t transactionHandle) {
+bool GetDisableState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                     CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   return StateQuery(gateway, command, manager, deviceHandle, transactionHandle, 0x4F, kSwitchOnDisabled);
 }
 
-bool GetEnableState(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                    DWORD deviceHandle, std::int32_t transactionHandle) {
+bool GetEnableState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                    CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   return StateQuery(gateway, command, manager, deviceHandle, transactionHandle, 0x6F, kOperationEnabled);
 }
 
-bool GetFaultState(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                   DWORD deviceHandle, std::int32_t transactionHandle) {
+bool GetFaultState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                   CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   return StateQuery(gateway, command, manager, deviceHandle, transactionHandle, 0x4F, kFault);
 }
 
-bool GetQuickStopState(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command,
+bool GetQuickStopState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                        CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   return StateQuery(gateway, command, manager, deviceHandle, transactionHandle, 0x6F, kQuickStopActive);
 }
 
-bool SetDisableState(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                     DWORD deviceHandle, std::int32_t transactionHandle) {
+bool SetDisableState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                     CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
@@ -121,8 +122,8 @@ bool SetDisableState(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* comm
   return result;
 }
 
-bool SetEnableState(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command, CDeviceCommandSetManager* manager,
-                    DWORD deviceHandle, std::int32_t transactionHandle) {
+bool SetEnableState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                    CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
@@ -132,7 +133,7 @@ bool SetEnableState(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* comma
   return result;
 }
 
-bool SetQuickStopState(CGatewayVCStoLirak& gateway, WaitClock&, CCommandRoot* command,
+bool SetQuickStopState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                        CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;

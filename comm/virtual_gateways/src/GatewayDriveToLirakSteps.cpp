@@ -3,10 +3,14 @@
 #include <array>
 
 #include "GatewayDriveToLirakHandlers.h"
+#include "GatewayParameters.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
 
 namespace korvel::comm::lirak_drive {
+
+using gateway_parameters::ToWidth;
 
 namespace {
 
@@ -14,20 +18,6 @@ namespace {
 constexpr std::size_t kMaxReturns = 8;
 
 }  // namespace
-
-DWORD Parameter(const CCommandRoot& command, std::uint32_t index, std::uint32_t width) {
-  std::array<BYTE, 4> bytes{};
-  const CParameterInfo* info = command.GetParameterInfo();
-  const std::uint32_t length = std::min({command.GetParameterLength(index), width, std::uint32_t{4}});
-  if (info != nullptr && length > 0) info->GetParameterData(index, bytes.data(), length);
-  return static_cast<DWORD>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<DWORD>(bytes[3]) << 24));
-}
-
-void Return(CCommandRoot& command, std::uint32_t index, DWORD value, std::uint32_t width) {
-  const std::array<BYTE, 4> bytes{static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
-                                  static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
-  command.SetReturnParameterData(index, bytes.data(), std::min<std::uint32_t>(width, 4));
-}
 
 bool Locate(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
             std::int32_t transactionHandle, Address* address, CErrorInfo* error) {
@@ -82,7 +72,7 @@ bool RunSteps(CGatewayVCStoLirak& gateway, CCommandRoot* command, CDeviceCommand
   for (const Step& fixed : steps) {
     if (!result) break;
     Step step = fixed;
-    if (step.subFrom != kFixedSub) step.subIndex = static_cast<BYTE>(Parameter(*command, step.subFrom, 2));
+    if (step.subFrom != kFixedSub) step.subIndex = static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, step.subFrom)));
     DWORD read = 0;
     switch (step.op) {
       case Op::Read:
@@ -92,7 +82,8 @@ bool RunSteps(CGatewayVCStoLirak& gateway, CCommandRoot* command, CDeviceCommand
       case Op::Write:
       case Op::WriteSigned:
         result = WriteValue(gateway, address, step.index, step.subIndex, step.width,
-                            Parameter(*command, step.slot, step.width), step.op == Op::WriteSigned, &error);
+                            ToWidth(FromBytes<DWORD>(GetBytes(*command, step.slot)), step.width),
+                            step.op == Op::WriteSigned, &error);
         break;
       case Op::WriteFixed:
         result = WriteValue(gateway, address, step.index, step.subIndex, step.width, step.value, false, &error);
@@ -101,7 +92,8 @@ bool RunSteps(CGatewayVCStoLirak& gateway, CCommandRoot* command, CDeviceCommand
       case Op::ForceBit:
         result = ReadValue(gateway, address, step.index, step.subIndex, 2, &read, &error);
         if (result) {
-          const bool on = step.op == Op::ForceBit ? step.slot != 0 : Parameter(*command, step.slot, 4) != 0;
+          const bool on =
+              step.op == Op::ForceBit ? step.slot != 0 : FromBytes<DWORD>(GetBytes(*command, step.slot)) != 0;
           const DWORD word = on ? (read | step.value) : (read & ~step.value);
           result = WriteValue(gateway, address, step.index, step.subIndex, 2, word & 0xFFFF, false, &error);
         }
@@ -113,8 +105,8 @@ bool RunSteps(CGatewayVCStoLirak& gateway, CCommandRoot* command, CDeviceCommand
       case Op::NumberedBit:
         result = ReadValue(gateway, address, step.index, step.subIndex, 2, &read, &error);
         if (result) {
-          const WORD word = SetBitInWord(Parameter(*command, step.value, 2), static_cast<WORD>(read),
-                                         Parameter(*command, step.slot, 4) != 0);
+          const WORD word = SetBitInWord(FromBytes<WORD>(GetBytes(*command, step.value)), static_cast<WORD>(read),
+                                         FromBytes<DWORD>(GetBytes(*command, step.slot)) != 0);
           result = WriteValue(gateway, address, step.index, step.subIndex, 2, word, false, &error);
         }
         break;
@@ -131,7 +123,9 @@ bool RunSteps(CGatewayVCStoLirak& gateway, CCommandRoot* command, CDeviceCommand
   command->SetStatus(result, &error);
   for (const Step& step : steps) {
     if (step.op == Op::Read || step.op == Op::GetBit)
-      Return(*command, step.slot, values[step.slot], step.returnWidth != 0 ? step.returnWidth : step.width);
+      StoreReturnNumber(*command, step.slot,
+                        ToWidth(values[step.slot], step.returnWidth != 0 ? step.returnWidth : step.width),
+                        step.returnWidth != 0 ? step.returnWidth : step.width);
   }
   return result;
 }

@@ -3,20 +3,21 @@
 #include <new>
 
 #include "GatewayDriveToTovixHandlers.h"
-#include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
+#include "comm/virtual/DriveCommands.h"
+#include "comm/virtual/ServiceCommandIds.h"
+#include "comm/virtual/ServoCatalog.h"
+#include "comm/virtual/VirtualCommands.h"
 
 using namespace korvel::comm;
 
 namespace {
 
-using gateway_parameters::Parameter;
-using gateway_parameters::Return;
 using tovix::Access;
 using tovix::Call;
 
-constexpr const char16_t* kProducer = u"GatewayDriveToTovix";
 constexpr WORD kControlword = 0x6040;
 constexpr WORD kStatusword = 0x6041;
 constexpr int kConst = Access::kConstant;
@@ -72,7 +73,7 @@ WORD WithBit(WORD word, DWORD bit, bool set) {
 
 bool GetDeviceErrorCode(const Call& call) {
   // The error number is the sub-index of the list itself.
-  const Access entry[] = {{0x1003, Parameter<BYTE>(call.command, 0), 4}};
+  const Access entry[] = {{0x1003, FromBytes<BYTE>(GetBytes(call.command, 0)), 4}};
   return tovix::ReadList(call, entry, 1, false);
 }
 
@@ -84,7 +85,7 @@ bool SendLSSFrame(const Call& call) {
   // The drive's port takes no LSS frame from here: nothing is sent and no error code is given.
   CErrorInfo error;
   call.command.SetStatus(false, &error);
-  Return<DWORD>(call.command, 0, 0);
+  StoreReturnNumber<DWORD>(call.command, 0, 0);
   return false;
 }
 
@@ -94,16 +95,16 @@ bool SendLSSFrame(const Call& call) {
 bool ConfigureBit(const Call& call, WORD configurationObject, WORD words, const BYTE (&subIndices)[3]) {
   CErrorInfo error;
   TovixAddress address;
-  const auto number = static_cast<BYTE>(Parameter<WORD>(call.command, 0));
-  const WORD configuration = Parameter<WORD>(call.command, 1);
+  const auto number = static_cast<BYTE>(FromBytes<WORD>(GetBytes(call.command, 0)));
+  const WORD configuration = FromBytes<WORD>(GetBytes(call.command, 1));
   bool result = tovix::Locate(call, &address, &error) &&
                 call.gateway.WriteObject16(address, configurationObject, number, configuration, &error);
   for (std::uint32_t i = 0; i < 3 && result; ++i) {
     WORD word = 0;
-    result =
-        call.gateway.ReadObject16(address, words, subIndices[i], &word, &error) &&
-        call.gateway.WriteObject16(address, words, subIndices[i],
-                                   WithBit(word, configuration, Parameter<DWORD>(call.command, 2 + i) != 0), &error);
+    result = call.gateway.ReadObject16(address, words, subIndices[i], &word, &error) &&
+             call.gateway.WriteObject16(
+                 address, words, subIndices[i],
+                 WithBit(word, configuration, FromBytes<DWORD>(GetBytes(call.command, 2 + i)) != 0), &error);
   }
   call.command.SetStatus(result, &error);
   return result;
@@ -115,7 +116,7 @@ bool DigitalInputConfiguration(const Call& call) { return ConfigureBit(call, 0x2
 bool DigitalOutputConfiguration(const Call& call) { return ConfigureBit(call, 0x2079, 0x2078, {1, 2, 3}); }
 
 bool GetAnalogInput(const Call& call) {
-  const Access entry[] = {{0x207C, static_cast<BYTE>(Parameter<WORD>(call.command, 0)), 2}};
+  const Access entry[] = {{0x207C, static_cast<BYTE>(FromBytes<WORD>(GetBytes(call.command, 0))), 2}};
   return tovix::ReadList(call, entry, 1, false);
 }
 
@@ -127,14 +128,14 @@ bool GetMovementState(const Call& call) {
       tovix::Locate(call, &address, &error) && call.gateway.ReadObject16(address, kStatusword, 0, &status, &error);
   call.command.SetStatus(result, &error);
   // Bit 10 of the statusword: target reached.
-  Return<DWORD>(call.command, 0, result && (status & 0x0400) != 0 ? 1 : 0);
+  StoreReturnNumber<DWORD>(call.command, 0, result && (status & 0x0400) != 0 ? 1 : 0);
   return result;
 }
 
 bool MoveToPosition(const Call& call) {
-  const DWORD target = Parameter<DWORD>(call.command, 0);
-  const bool absolute = Parameter<DWORD>(call.command, 1) != 0;
-  const bool immediately = Parameter<DWORD>(call.command, 2) != 0;
+  const DWORD target = FromBytes<DWORD>(GetBytes(call.command, 0));
+  const bool absolute = FromBytes<DWORD>(GetBytes(call.command, 1)) != 0;
+  const bool immediately = FromBytes<DWORD>(GetBytes(call.command, 2)) != 0;
   // New set point (bit 4), change set immediately (bit 5), relative (bit 6).
   const DWORD control = absolute ? (immediately ? 0x003F : 0x001F) : (immediately ? 0x007F : 0x005F);
   const Access list[] = {{0x607A, 0, 4, kConst, target}, Control(control)};
@@ -154,26 +155,9 @@ bool SetQuickStopState(const Call& call) {
 
 }  // namespace
 
-CGatewayDriveToTovix::CGatewayDriveToTovix() {
-  m_nLayerCode = static_cast<std::int32_t>(kLayerVirtualDevice);
-  m_nTargetLayerCode = static_cast<std::int32_t>(kLayerDevice);
-  CGatewayDriveToTovix::InitErrorHandling();
-}
+CGatewayDriveToTovix::CGatewayDriveToTovix() = default;
 
 CGatewayDriveToTovix::~CGatewayDriveToTovix() = default;
-
-CGateway* CGatewayDriveToTovix::Clone() {
-  auto* copy = new (std::nothrow) CGatewayDriveToTovix;
-  if (copy == nullptr) return nullptr;
-  CopySettingsInto(*copy);
-  return copy;
-}
-
-bool CGatewayDriveToTovix::InitErrorHandling() {
-  if (m_pErrorHandling == nullptr) return false;
-  SetIdentity(static_cast<std::int32_t>(kLayerVirtualDevice), kProducer);
-  return true;
-}
 
 template <tovix::Handler Run>
 bool CGatewayDriveToTovix::Shared(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -182,89 +166,83 @@ bool CGatewayDriveToTovix::Shared(CCommandRoot* command, CDeviceCommandSetManage
          Run({*this, *command, manager, deviceHandle, transactionHandle, tovix::PortRule::kRequired});
 }
 
-std::span<const CGatewayDriveToTovix::Dispatch> CGatewayDriveToTovix::DispatchTable() {
+std::span<const CGatewayDriveToTovix::Row> CGatewayDriveToTovix::DispatchTable() {
   using Self = CGatewayDriveToTovix;
   using tovix::Read;
   using tovix::State;
   using tovix::Write;
-  static constexpr Dispatch kTable[] = {
-      {0x10, &Self::Shared<tovix::ResetDevice>},
-      {0x11, &Self::Shared<Write<kClearErrors>>},
-      {0x12, &Self::Shared<Read<kErrorCount>>},
-      {0x13, &Self::Shared<GetDeviceErrorCode>},
-      {0x14, &Self::Shared<tovix::SetDisableState>},  // GotoSafeState
-      {0x15, &Self::Shared<tovix::WaitForReboot>},
-      {0x21, &Self::Shared<Read<kVersion>>},
-      {0x22, &Self::Shared<Read<kDeviceType>>},
-      {0x30, &Self::Shared<Store>},
-      {0x31, &Self::Shared<Restore>},
-      {0x10001, &Self::Shared<tovix::GetObject>},
-      {0x10002, &Self::Shared<tovix::SetObject>},
-      {0x10003, &Self::Shared<Restore>},
-      {0x10004, &Self::Shared<Store>},
-      {0x10010, &Self::Shared<tovix::RequestCANFrame>},
-      {0x10011, &Self::Shared<tovix::SendCANFrame>},
-      {0x10012, &Self::Shared<tovix::ReadCANFrame>},
-      {0x10013, &Self::Shared<tovix::SendNMTService>},
-      {0x10020, &Self::Shared<SendLSSFrame>},
-      {0x10021, &Self::Shared<tovix::ReadLSSFrame>},
-      {0x100001, &Self::Shared<Write<kPositionGain>>},
-      {0x100002, &Self::Shared<Read<kPositionGain>>},
-      {0x100005, &Self::Shared<Write<kVelocityGain>>},
-      {0x100006, &Self::Shared<Read<kVelocityGain>>},
-      {0x100007, &Self::Shared<Write<kCurrentGain>>},
-      {0x100008, &Self::Shared<Read<kCurrentGain>>},
-      {0x100020, &Self::Shared<Read<kMotor>>},
-      {0x100021, &Self::Shared<Write<kMotor>>},
-      {0x100030, &Self::Shared<Write<kEncoder>>},
-      {0x100031, &Self::Shared<Read<kEncoder>>},
-      {0x100040, &Self::Shared<Read<kCurrentMust>>},
-      {0x100041, &Self::Shared<Write<kCurrentMust>>},
-      {0x100060, &Self::Shared<Write<kFindHome>>},
-      {0x100061, &Self::Shared<Read<kHoming, true>>},
-      {0x100062, &Self::Shared<Write<kHoming, true>>},
-      {0x100063, &Self::Shared<Write<kStopHoming>>},
-      {0x100070, &Self::Shared<DigitalInputConfiguration>},
-      {0x100071, &Self::Shared<DigitalOutputConfiguration>},
-      {0x100073, &Self::Shared<Read<kAllDigitalInputs>>},
-      {0x100074, &Self::Shared<Read<kAllDigitalOutputs>>},
-      {0x100075, &Self::Shared<GetAnalogInput>},
-      {0x100076, &Self::Shared<Write<kAllDigitalOutputs>>},
-      {0x100100, &Self::Shared<Read<kCurrentIs>>},
-      {0x100101, &Self::Shared<GetMovementState>},
-      {0x100102, &Self::Shared<Read<kPositionIs>>},
-      {0x100103, &Self::Shared<Read<kVelocityIs>>},
-      {0x100110, &Self::Shared<Read<kPositionMust>>},
-      {0x100111, &Self::Shared<Write<kPositionMust>>},
-      {0x100120, &Self::Shared<Read<kPositionProfile>>},
-      {0x100121, &Self::Shared<Read<kTargetPosition>>},
-      // Its nodeID parameter is not used: the node is the command's.
-      {0x100122, &Self::Shared<Write<kHalt>>},
-      {0x100123, &Self::Shared<MoveToPosition>},
-      {0x100124, &Self::Shared<Write<kPositionProfile>>},
-      {0x100130, &Self::Shared<Read<kTargetVelocity>>},
-      {0x100131, &Self::Shared<Read<kVelocityProfile>>},
-      {0x100132, &Self::Shared<Write<kHalt>>},
-      {0x100133, &Self::Shared<Write<kMoveWithVelocity>>},
-      {0x100134, &Self::Shared<Write<kVelocityProfile>>},
-      {0x100170, &Self::Shared<Write<kClearErrors>>},  // ClearFault
-      {0x100171, &Self::Shared<State<0x4F, 0x40>>},    // GetDisableState
-      {0x100172, &Self::Shared<State<0x6F, 0x27>>},    // GetEnableState
-      {0x100173, &Self::Shared<State<0x4F, 0x08>>},    // GetFaultState
-      {0x100174, &Self::Shared<Read<kOperationMode>>},
-      {0x100175, &Self::Shared<State<0x6F, 0x07>>},  // GetQuickStopState
-      {0x100176, &Self::Shared<tovix::SetDisableState>},
-      {0x100177, &Self::Shared<tovix::SetEnableState>},
-      {0x100178, &Self::Shared<Write<kSetOperationMode>>},
-      {0x100179, &Self::Shared<SetQuickStopState>},
-      {0x100200, &Self::Shared<Read<kVelocityMust>>},
-      {0x100201, &Self::Shared<Write<kVelocityMust>>},
-  };
-  return kTable;
-}
-
-bool CGatewayDriveToTovix::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
-                                          std::int32_t transactionHandle) {
-  return RunVirtualCommand(*this, m_nLayerCode, m_nTargetLayerCode, DispatchTable(), command, target, argument,
-                           transactionHandle);
+  static constexpr auto kTable = DispatchTableOf<Row>({
+      {kVcsResetDevice, &Self::Shared<tovix::ResetDevice>},
+      {kVcsClearDeviceErrors, &Self::Shared<Write<kClearErrors>>},
+      {kVcsGetNbOfDeviceErrors, &Self::Shared<Read<kErrorCount>>},
+      {kVcsGetDeviceErrorCode, &Self::Shared<GetDeviceErrorCode>},
+      {kVcsGotoSafeState, &Self::Shared<tovix::SetDisableState>},
+      {kVcsWaitForDeviceRestart, &Self::Shared<tovix::WaitForReboot>},
+      {kVcsGetVersion, &Self::Shared<Read<kVersion>>},
+      {kVcsGetDeviceType, &Self::Shared<Read<kDeviceType>>},
+      {kVcsStoreParameters, &Self::Shared<Store>},
+      {kVcsRestoreParameters, &Self::Shared<Restore>},
+      {kVcsGetObject, &Self::Shared<tovix::GetObject>},
+      {kVcsSetObject, &Self::Shared<tovix::SetObject>},
+      {kVcsRestore, &Self::Shared<Restore>},
+      {kVcsStore, &Self::Shared<Store>},
+      {kVcsRequestCANFrame, &Self::Shared<tovix::RequestCANFrame>},
+      {kVcsSendCANFrame, &Self::Shared<tovix::SendCANFrame>},
+      {kVcsReadCANFrame, &Self::Shared<tovix::ReadCANFrame>},
+      {kVcsSendNMTService, &Self::Shared<tovix::SendNMTService>},
+      {kVcsSendLSSFrame, &Self::Shared<SendLSSFrame>},
+      {kVcsReadLSSFrame, &Self::Shared<tovix::ReadLSSFrame>},
+      {kVcsDriveSetPositionRegulatorGain, &Self::Shared<Write<kPositionGain>>},
+      {kVcsDriveGetPositionRegulatorGain, &Self::Shared<Read<kPositionGain>>},
+      {kVcsDriveSetVelocityRegulatorGain, &Self::Shared<Write<kVelocityGain>>},
+      {kVcsDriveGetVelocityRegulatorGain, &Self::Shared<Read<kVelocityGain>>},
+      {kVcsDriveSetCurrentRegulatorGain, &Self::Shared<Write<kCurrentGain>>},
+      {kVcsDriveGetCurrentRegulatorGain, &Self::Shared<Read<kCurrentGain>>},
+      {kVcsDriveGetMotorParameter, &Self::Shared<Read<kMotor>>},
+      {kVcsDriveSetMotorParameter, &Self::Shared<Write<kMotor>>},
+      {kVcsDriveSetEncoderParameter, &Self::Shared<Write<kEncoder>>},
+      {kVcsDriveGetEncoderParameter, &Self::Shared<Read<kEncoder>>},
+      {kVcsDriveGetCurrentMust, &Self::Shared<Read<kCurrentMust>>},
+      {kVcsDriveSetCurrentMust, &Self::Shared<Write<kCurrentMust>>},
+      {kVcsDriveFindHome, &Self::Shared<Write<kFindHome>>},
+      {kVcsDriveGetHomingParameter, &Self::Shared<Read<kHoming, true>>},
+      {kVcsDriveSetHomingParameter, &Self::Shared<Write<kHoming, true>>},
+      {kVcsDriveStopHoming, &Self::Shared<Write<kStopHoming>>},
+      {kVcsDriveDigitalInputConfiguration, &Self::Shared<DigitalInputConfiguration>},
+      {kVcsDriveDigitalOutputConfiguration, &Self::Shared<DigitalOutputConfiguration>},
+      {kVcsDriveGetAllDigitalInputs, &Self::Shared<Read<kAllDigitalInputs>>},
+      {kVcsDriveGetAllDigitalOutputs, &Self::Shared<Read<kAllDigitalOutputs>>},
+      {kVcsDriveGetAnalogInput, &Self::Shared<GetAnalogInput>},
+      {kVcsDriveSetAllDigitalOutputs, &Self::Shared<Write<kAllDigitalOutputs>>},
+      {kVcsDriveGetCurrentIs, &Self::Shared<Read<kCurrentIs>>},
+      {kVcsDriveGetMovementState, &Self::Shared<GetMovementState>},
+      {kVcsDriveGetPositionIs, &Self::Shared<Read<kPositionIs>>},
+      {kVcsDriveGetVelocityIs, &Self::Shared<Read<kVelocityIs>>},
+      {kVcsDriveGetPositionMust, &Self::Shared<Read<kPositionMust>>},
+      {kVcsDriveSetPositionMust, &Self::Shared<Write<kPositionMust>>},
+      {kVcsDriveGetPositionProfile, &Self::Shared<Read<kPositionProfile>>},
+      {kVcsDriveGetTargetPosition,
+       &Self::Shared<Read<kTargetPosition>>},  // Its nodeID parameter is not used: the node is the command's.
+      {kVcsDriveHaltPositionMovement, &Self::Shared<Write<kHalt>>},
+      {kVcsDriveMoveToPosition, &Self::Shared<MoveToPosition>},
+      {kVcsDriveSetPositionProfile, &Self::Shared<Write<kPositionProfile>>},
+      {kVcsDriveGetTargetVelocity, &Self::Shared<Read<kTargetVelocity>>},
+      {kVcsDriveGetVelocityProfile, &Self::Shared<Read<kVelocityProfile>>},
+      {kVcsDriveHaltVelocityMovement, &Self::Shared<Write<kHalt>>},
+      {kVcsDriveMoveWithVelocity, &Self::Shared<Write<kMoveWithVelocity>>},
+      {kVcsDriveSetVelocityProfile, &Self::Shared<Write<kVelocityProfile>>},
+      {kVcsDriveClearFault, &Self::Shared<Write<kClearErrors>>},
+      {kVcsDriveGetDisableState, &Self::Shared<State<0x4F, 0x40>>},
+      {kVcsDriveGetEnableState, &Self::Shared<State<0x6F, 0x27>>},
+      {kVcsDriveGetFaultState, &Self::Shared<State<0x4F, 0x08>>},
+      {kVcsDriveGetOperationMode, &Self::Shared<Read<kOperationMode>>},
+      {kVcsDriveGetQuickStopState, &Self::Shared<State<0x6F, 0x07>>},
+      {kVcsDriveSetDisableState, &Self::Shared<tovix::SetDisableState>},
+      {kVcsDriveSetEnableState, &Self::Shared<tovix::SetEnableState>},
+      {kVcsDriveSetOperationMode, &Self::Shared<Write<kSetOperationMode>>},
+      {kVcsDriveSetQuickStopState, &Self::Shared<SetQuickStopState>},
+      {kVcsDriveGetVelocityMust, &Self::Shared<Read<kVelocityMust>>},
+      {kVcsDriveSetVelocityMust, &Self::Shared<Write<kVelocityMust>>},
+  });
+  return kTable.Rows();
 }

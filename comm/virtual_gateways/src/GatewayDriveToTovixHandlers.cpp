@@ -5,6 +5,7 @@
 
 #include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
 
@@ -12,9 +13,9 @@ namespace korvel::comm::tovix {
 
 namespace {
 
-using gateway_parameters::Parameter;
-using gateway_parameters::Return;
 using gateway_parameters::SizedBuffer;
+using gateway_parameters::ToWidth;
+using gateway_parameters::ZeroFilled;
 
 constexpr WORD kControlword = 0x6040;
 constexpr WORD kNmtResetNode = 0x81;
@@ -56,22 +57,6 @@ bool WriteOne(const Call& call, const TovixAddress& address, const Access& acces
   }
 }
 
-void ReturnOfWidth(CCommandRoot& command, std::uint32_t index, BYTE width, DWORD value) {
-  switch (width) {
-    case 1: Return<BYTE>(command, index, static_cast<BYTE>(value)); break;
-    case 2: Return<WORD>(command, index, static_cast<WORD>(value)); break;
-    default: Return<DWORD>(command, index, value); break;
-  }
-}
-
-DWORD ParameterOfWidth(const CCommandRoot& command, std::uint32_t index, BYTE width) {
-  switch (width) {
-    case 1: return Parameter<BYTE>(command, index);
-    case 2: return Parameter<WORD>(command, index);
-    default: return Parameter<DWORD>(command, index);
-  }
-}
-
 // A device without the object: the one failure a tolerant last access forgives.
 bool Missing(const CErrorInfo& error) { return error.GetErrorCode() == kDeviceObjectDoesNotExist; }
 
@@ -110,19 +95,6 @@ bool Fail(const Call& call, CErrorInfo* error, std::uint32_t code) {
   return false;
 }
 
-std::vector<BYTE> DataParameter(const CCommandRoot& command, std::uint32_t index, std::uint32_t size,
-                                std::uint32_t limit) {
-  std::vector<BYTE> bytes(size, 0);
-  const CParameterInfo* info = command.GetParameterInfo();
-  const std::uint32_t length = std::min({command.GetParameterLength(index), size, limit});
-  if (info != nullptr && length > 0) info->GetParameterData(index, bytes.data(), length);
-  return bytes;
-}
-
-void ReturnData(CCommandRoot& command, std::uint32_t index, const std::vector<BYTE>& data) {
-  command.SetReturnParameterData(index, data.data(), static_cast<std::uint32_t>(data.size()));
-}
-
 bool ReadList(const Call& call, const Access* list, std::size_t count, bool tolerateMissingLast) {
   CErrorInfo error;
   TovixAddress address;
@@ -141,7 +113,7 @@ bool ReadList(const Call& call, const Access* list, std::size_t count, bool tole
   }
   call.command.SetStatus(result, &error);
   for (std::size_t i = 0; i < count; ++i)
-    ReturnOfWidth(call.command, static_cast<std::uint32_t>(i), list[i].width, values[i]);
+    StoreReturnNumber(call.command, static_cast<std::uint32_t>(i), ToWidth(values[i], list[i].width), list[i].width);
   return result;
 }
 
@@ -154,7 +126,9 @@ bool WriteList(const Call& call, const Access* list, std::size_t count, bool tol
     const Access& access = list[i];
     values[i] = access.parameter == Access::kConstant
                     ? access.value
-                    : ParameterOfWidth(call.command, static_cast<std::uint32_t>(access.parameter), access.width);
+                    : static_cast<DWORD>(ToWidth(
+                          FromBytes<DWORD>(GetBytes(call.command, static_cast<std::uint32_t>(access.parameter))),
+                          access.width));
   }
   bool result = Locate(call, &address, &error);
   for (std::size_t i = 0; i < count && result; ++i) {
@@ -174,16 +148,16 @@ bool StateIs(const Call& call, WORD mask, WORD value) {
   WORD state = 0;
   const bool result = Locate(call, &address, &error) && call.gateway.ReadDeviceState(address, &state, &error);
   call.command.SetStatus(result, &error);
-  Return<DWORD>(call.command, 0, result && (state & mask) == value ? 1 : 0);
+  StoreReturnNumber<DWORD>(call.command, 0, result && (state & mask) == value ? 1 : 0);
   return result;
 }
 
-bool ResetDevice(const Call& call) { return Reset(call, Parameter<DWORD>(call.command, 0) != 0); }
+bool ResetDevice(const Call& call) { return Reset(call, FromBytes<DWORD>(GetBytes(call.command, 0)) != 0); }
 
 bool ResetDeviceOfScan(const Call& call) {
   // The broadcast flag (parameter 0) is deliberately ignored: the reset goes to the addressed node only,
   // as the controller offers no reset of every node behind a port.
-  return Reset(call, Parameter<DWORD>(call.command, 1) != 0);
+  return Reset(call, FromBytes<DWORD>(GetBytes(call.command, 1)) != 0);
 }
 
 bool WaitForReboot(const Call& call) {
@@ -213,9 +187,9 @@ bool Restore(const Call& call) {
 bool GetObject(const Call& call) {
   CCommandRoot& command = call.command;
   CErrorInfo error;
-  const WORD index = Parameter<WORD>(command, 0);
-  const BYTE subIndex = Parameter<BYTE>(command, 1);
-  const DWORD count = Parameter<DWORD>(command, 2);
+  const WORD index = FromBytes<WORD>(GetBytes(command, 0));
+  const BYTE subIndex = FromBytes<BYTE>(GetBytes(command, 1));
+  const DWORD count = FromBytes<DWORD>(GetBytes(command, 2));
   std::vector<BYTE> buffer;
   DWORD read = 0;
   bool located = false;
@@ -232,17 +206,17 @@ bool GetObject(const Call& call) {
   command.SetStatus(result, &error);
   // The data is the asked length (its unread tail zero) once the device was addressed, else empty.
   if (!located) buffer.clear();
-  ReturnData(command, 0, buffer);
-  Return<DWORD>(command, 1, read);
+  SetReturnBytes(command, 0, buffer);
+  StoreReturnNumber<DWORD>(command, 1, read);
   return result;
 }
 
 bool SetObject(const Call& call) {
   CCommandRoot& command = call.command;
   CErrorInfo error;
-  const WORD index = Parameter<WORD>(command, 0);
-  const BYTE subIndex = Parameter<BYTE>(command, 1);
-  const DWORD count = Parameter<DWORD>(command, 3);
+  const WORD index = FromBytes<WORD>(GetBytes(command, 0));
+  const BYTE subIndex = FromBytes<BYTE>(GetBytes(command, 1));
+  const DWORD count = FromBytes<DWORD>(GetBytes(command, 3));
   DWORD written = 0;
   bool result = false;
   std::vector<BYTE> buffer;
@@ -250,15 +224,13 @@ bool SetObject(const Call& call) {
     Fail(call, &error, kErrorBadParameter);
   } else {
     // At most the asked count of the data; a shorter data leaves the rest zero.
-    const std::uint32_t length = std::min(command.GetParameterLength(2), count);
-    const CParameterInfo* info = command.GetParameterInfo();
-    if (info != nullptr && length > 0) info->GetParameterData(2, buffer.data(), length);
+    CopyFront(GetBytes(command, 2), buffer);
     TovixAddress address;
     result = Locate(call, &address, &error) &&
              call.gateway.WriteObject(count, address, index, subIndex, buffer.data(), &written, &error);
   }
   command.SetStatus(result, &error);
-  Return<DWORD>(command, 0, written);
+  StoreReturnNumber<DWORD>(command, 0, written);
   return result;
 }
 
@@ -266,14 +238,15 @@ bool RequestCANFrame(const Call& call) {
   CCommandRoot& command = call.command;
   CErrorInfo error;
   TovixAddress address;
-  const WORD length = Parameter<WORD>(command, 1);
+  const WORD length = FromBytes<WORD>(GetBytes(command, 1));
   std::vector<BYTE> data;
-  const bool result = LocatePort(call, &address, &error) &&
-                      call.gateway.DCS_RequestCANFrame(address, Parameter<WORD>(command, 0), length, &data, &error);
+  const bool result =
+      LocatePort(call, &address, &error) &&
+      call.gateway.DCS_RequestCANFrame(address, FromBytes<WORD>(GetBytes(command, 0)), length, &data, &error);
   // The data goes back with the length asked for, zero where the frame brought nothing.
   data.resize(length, 0);
   command.SetStatus(result, &error);
-  ReturnData(command, 0, data);
+  SetReturnBytes(command, 0, data);
   return result;
 }
 
@@ -281,11 +254,12 @@ bool SendCANFrame(const Call& call) {
   CCommandRoot& command = call.command;
   CErrorInfo error;
   TovixAddress address;
-  const WORD length = Parameter<WORD>(command, 1);
+  const WORD length = FromBytes<WORD>(GetBytes(command, 1));
   // The frame is `length` bytes whatever the data parameter carries: a short data is padded with zeros.
-  const std::vector<BYTE> data = DataParameter(command, 2, length, length);
-  const bool result = LocatePort(call, &address, &error) &&
-                      call.gateway.DCS_SendCANFrame(address, Parameter<WORD>(command, 0), length, data.data(), &error);
+  const std::vector<BYTE> data = ZeroFilled(GetBytes(command, 2), length, length);
+  const bool result =
+      LocatePort(call, &address, &error) &&
+      call.gateway.DCS_SendCANFrame(address, FromBytes<WORD>(GetBytes(command, 0)), length, data.data(), &error);
   command.SetStatus(result, &error);
   return result;
 }
@@ -294,15 +268,15 @@ bool ReadCANFrame(const Call& call) {
   CCommandRoot& command = call.command;
   CErrorInfo error;
   TovixAddress address;
-  const WORD length = Parameter<WORD>(command, 1);
+  const WORD length = FromBytes<WORD>(GetBytes(command, 1));
   std::vector<BYTE> data;
-  const bool result =
-      LocatePort(call, &address, &error) && call.gateway.DCS_ReadCANFrame(address, Parameter<WORD>(command, 0), length,
-                                                                          Parameter<DWORD>(command, 2), &data, &error);
+  const bool result = LocatePort(call, &address, &error) &&
+                      call.gateway.DCS_ReadCANFrame(address, FromBytes<WORD>(GetBytes(command, 0)), length,
+                                                    FromBytes<DWORD>(GetBytes(command, 2)), &data, &error);
   // The data goes back with the length asked for.
   data.resize(length, 0);
   command.SetStatus(result, &error);
-  ReturnData(command, 0, data);
+  SetReturnBytes(command, 0, data);
   return result;
 }
 
@@ -310,9 +284,9 @@ bool SendNMTService(const Call& call) {
   CCommandRoot& command = call.command;
   CErrorInfo error;
   TovixAddress address;
-  const bool result =
-      LocatePort(call, &address, &error) &&
-      call.gateway.DCS_SendNMTService(address, Parameter<WORD>(command, 0), Parameter<WORD>(command, 1), &error);
+  const bool result = LocatePort(call, &address, &error) &&
+                      call.gateway.DCS_SendNMTService(address, FromBytes<WORD>(GetBytes(command, 0)),
+                                                      FromBytes<WORD>(GetBytes(command, 1)), &error);
   command.SetStatus(result, &error);
   return result;
 }
@@ -323,11 +297,11 @@ bool ReadLSSFrame(const Call& call) {
   TovixAddress address;
   std::vector<BYTE> data;
   const bool result = LocatePort(call, &address, &error) &&
-                      call.gateway.DCS_ReadLSSFrame(address, Parameter<WORD>(command, 0), &data, &error);
+                      call.gateway.DCS_ReadLSSFrame(address, FromBytes<WORD>(GetBytes(command, 0)), &data, &error);
   data.resize(kLssFrameLength, 0);
   command.SetStatus(result, &error);
-  Return<DWORD>(command, 0, result ? 0 : error.GetErrorCode());
-  ReturnData(command, 1, data);
+  StoreReturnNumber<DWORD>(command, 0, result ? 0 : error.GetErrorCode());
+  SetReturnBytes(command, 1, data);
   return result;
 }
 

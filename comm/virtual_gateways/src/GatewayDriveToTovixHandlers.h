@@ -96,9 +96,4 @@ bool ReadLSSFrame(const Call& call);
 bool SetDisableState(const Call& call);
 bool SetEnableState(const Call& call);
 
-// At most `limit` bytes of a data parameter, copied into a zero-filled buffer of `size` bytes.
-std::vector<BYTE> DataParameter(const CCommandRoot& command, std::uint32_t index, std::uint32_t size,
-                                std::uint32_t limit);
-void ReturnData(CCommandRoot& command, std::uint32_t index, const std::vector<BYTE>& data);
-
 }  // namespace korvel::comm::tovix

@@ -1,35 +1,34 @@
 #pragma once
-// Parameter and return-parameter access by position, and the sized buffers of the transfers, shared by the
-// virtual-device gateways' handler files.
+// What the virtual-device gateways' handler files share about command values: the low bytes of a number
+// that goes to or comes from a device object of a smaller width, the front bytes of a value, and the
+// sized buffers of the transfers.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <new>
+#include <span>
 #include <vector>
 
-#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ParameterInfo.h"
+#include "platform/text/wintypes.h"
 
 namespace korvel::comm::gateway_parameters {
 
-// A parameter by position: at most sizeof(T) bytes of its value, little-endian; missing bytes are 0.
-template <class T>
-T Parameter(const CCommandRoot& command, std::uint32_t index) {
-  std::array<BYTE, sizeof(T)> bytes{};
-  const CParameterInfo* info = command.GetParameterInfo();
-  const std::uint32_t length = std::min<std::uint32_t>(command.GetParameterLength(index), sizeof(T));
-  if (info != nullptr && length > 0) info->GetParameterData(index, bytes.data(), length);
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
-  return static_cast<T>(value);
+// The low `width` bytes (1 to 8) of `value`: what a device object of that width holds of it.
+constexpr std::uint64_t ToWidth(std::uint64_t value, std::uint32_t width) {
+  return width >= 8 ? value : value & ((std::uint64_t{1} << (8 * width)) - 1);
 }
 
-template <class T>
-void Return(CCommandRoot& command, std::uint32_t index, T value) {
-  std::array<BYTE, sizeof(T)> bytes{};
-  for (std::size_t i = 0; i < sizeof(T); ++i)
-    bytes[i] = static_cast<BYTE>(static_cast<std::uint64_t>(value) >> (8 * i));
-  command.SetReturnParameterData(index, bytes.data(), sizeof(T));
+// At most `count` bytes from the front of `bytes`.
+inline std::span<const BYTE> AtMost(std::span<const BYTE> bytes, std::size_t count) {
+  return bytes.first(std::min(bytes.size(), count));
+}
+
+// At most `limit` bytes from the front of `bytes` in a zero-filled buffer of `size` bytes.
+inline std::vector<BYTE> ZeroFilled(std::span<const BYTE> bytes, std::size_t size, std::size_t limit) {
+  std::vector<BYTE> buffer(size, 0);
+  CopyFront(AtMost(bytes, limit), buffer);
+  return buffer;
 }
 
 // A zero-filled buffer of `count` bytes; false for a count beyond any object value (a damaged or
@@ -48,7 +47,7 @@ inline bool SizedBuffer(DWORD count, std::vector<BYTE>* buffer) {
 
 // The DRIVE 2 handler files name these through their own namespace.
 namespace korvel::comm::drive2 {
-using gateway_parameters::Parameter;
-using gateway_parameters::Return;
+using gateway_parameters::AtMost;
 using gateway_parameters::SizedBuffer;
+using gateway_parameters::ToWidth;
 }  // namespace korvel::comm::drive2

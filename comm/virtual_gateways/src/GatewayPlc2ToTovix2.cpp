@@ -7,46 +7,28 @@
 
 #include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
+#include "comm/virtual/Drive2Commands.h"
+#include "comm/virtual/ServiceCommandIds.h"
+#include "comm/virtual/ServoCatalog.h"
+#include "comm/virtual/VirtualCommands.h"
 
 using namespace korvel::comm;
 
 namespace {
 
-using gateway_parameters::Parameter;
-using gateway_parameters::Return;
+using gateway_parameters::AtMost;
 using gateway_parameters::SizedBuffer;
+using gateway_parameters::ToWidth;
+using gateway_parameters::ZeroFilled;
 
-constexpr const char16_t* kProducer = u"GatewayPlc2ToTovix2";
 constexpr WORD kErrorList = 0x1003;
 constexpr WORD kIdentityObject = 0x1018;
 constexpr WORD kNodeIdObject = 0x2000;
 constexpr WORD kVersionObject = 0x2003;
 constexpr std::uint32_t kLssFrameLength = 8;
-
-// At most `limit` bytes of a data parameter, copied into a zero-filled buffer of `size` bytes.
-std::vector<BYTE> DataParameter(const CCommandRoot& command, std::uint32_t index, std::uint32_t size,
-                                std::uint32_t limit) {
-  std::vector<BYTE> bytes(size, 0);
-  const CParameterInfo* info = command.GetParameterInfo();
-  const std::uint32_t length = std::min({command.GetParameterLength(index), size, limit});
-  if (info != nullptr && length > 0) info->GetParameterData(index, bytes.data(), length);
-  return bytes;
-}
-
-void ReturnData(CCommandRoot& command, std::uint32_t index, const std::vector<BYTE>& data) {
-  command.SetReturnParameterData(index, data.data(), static_cast<std::uint32_t>(data.size()));
-}
-
-void ReturnOfWidth(CCommandRoot& command, std::uint32_t index, DWORD width, std::uint64_t value) {
-  switch (width) {
-    case 1: Return<BYTE>(command, index, static_cast<BYTE>(value)); break;
-    case 2: Return<WORD>(command, index, static_cast<WORD>(value)); break;
-    case 4: Return<DWORD>(command, index, static_cast<DWORD>(value)); break;
-    default: Return<std::uint64_t>(command, index, value); break;
-  }
-}
 
 // The word with bit `bit` set or cleared; a bit the 16-bit word does not have leaves it as it is.
 WORD WithBit(WORD word, DWORD bit, bool set) {
@@ -57,100 +39,77 @@ WORD WithBit(WORD word, DWORD bit, bool set) {
 
 }  // namespace
 
-CGatewayPlc2ToTovix2::CGatewayPlc2ToTovix2() {
-  m_nLayerCode = static_cast<std::int32_t>(kLayerVirtualDevice);
-  m_nTargetLayerCode = static_cast<std::int32_t>(kLayerDevice);
-  CGatewayPlc2ToTovix2::InitErrorHandling();
-}
+CGatewayPlc2ToTovix2::CGatewayPlc2ToTovix2() = default;
 
 CGatewayPlc2ToTovix2::~CGatewayPlc2ToTovix2() = default;
 
-CGateway* CGatewayPlc2ToTovix2::Clone() {
-  auto* copy = new (std::nothrow) CGatewayPlc2ToTovix2;
-  if (copy == nullptr) return nullptr;
-  CopySettingsInto(*copy);
-  return copy;
-}
-
-bool CGatewayPlc2ToTovix2::InitErrorHandling() {
-  if (m_pErrorHandling == nullptr) return false;
-  SetIdentity(static_cast<std::int32_t>(kLayerVirtualDevice), kProducer);
-  return true;
-}
-
-std::span<const CGatewayPlc2ToTovix2::Dispatch> CGatewayPlc2ToTovix2::DispatchTable() {
+std::span<const CGatewayPlc2ToTovix2::Row> CGatewayPlc2ToTovix2::DispatchTable() {
   using Self = CGatewayPlc2ToTovix2;
-  static constexpr Dispatch kTable[] = {
-      {0x10, &Self::ResetDevice},
-      {0x11, &Self::ClearDeviceErrors},
-      {0x12, &Self::GetNbOfDeviceErrors},
-      {0x13, &Self::GetDeviceErrorCode},
-      {0x14, &Self::GotoSafeState},
-      {0x15, &Self::WaitForReboot},
-      {0x21, &Self::GetVersion},
-      {0x22, &Self::GetDeviceType},
-      {0x30, &Self::Store},
-      {0x31, &Self::Restore},
-      {0x32, &Self::RestoreFactory},
-      {0x10001, &Self::GetObject},
-      {0x10002, &Self::SetObject},
-      {0x10003, &Self::Restore},
-      {0x10004, &Self::Store},
-      {0x10005, &Self::RestoreFactory},
-      {0x10010, &Self::RequestCANFrame},
-      {0x10011, &Self::SendCANFrame},
-      {0x10012, &Self::ReadCANFrame},
-      {0x10013, &Self::SendNMTService},
-      {0x10020, &Self::SendLSSFrame},
-      {0x10021, &Self::ReadLSSFrame},
-      {0x30001, &Self::ReadVendorId},
-      {0x30002, &Self::GetDeviceType},  // ReadDeviceType
-      {0x30003, &Self::ReadDeviceName},
-      {0x30004, &Self::ReadProductCode},
-      {0x30005, &Self::ReadRevisionNumber},
-      {0x30006, &Self::ReadSerialNumber},
-      {0x30010, &Self::ReadNodeId},
-      {0x30011, &Self::WriteNodeId},
-      {0x30012, &Self::ReadTransferRate},
-      {0x30013, &Self::WriteTransferRate},
-      {0x30014, &Self::Store},
-      {0x30015, &Self::ResetDeviceOfScan},
-      {0x30016, &Self::WaitForReboot},
-      {0x200070, &Self::DigitalInputConfiguration},
-      {0x200071, &Self::DigitalOutputConfiguration},
-      {0x200072, &Self::AnalogInputConfiguration},
-      {0x200073, &Self::GetAllDigitalInputs},
-      {0x200074, &Self::GetAllDigitalOutputs},
-      {0x200075, &Self::GetAnalogInput},
-      {0x200076, &Self::SetAllDigitalOutputs},
-      {0x200077, &Self::SetAnalogOutput},
-      {0x400001, &Self::WriteProgramControl},
-      {0x400002, &Self::ReadProgramControl},
-      {0x400021, &Self::ProgramCommand},
-      {0x400022, &Self::ProgramCommand},
-      {0x400023, &Self::ProgramCommand},
-      {0x400024, &Self::ProgramCommand},
-      {0x400025, &Self::ProgramStatus},
-      {0x400026, &Self::ProgramCommand},
-      {0x400030, &Self::LoadVariableInfo},
-      {0x400031, &Self::WriteVariable},
-      {0x400032, &Self::ReadVariable},
-      {0x400040, &Self::WriteNetworkVariable},
-      {0x400041, &Self::ReadNetworkVariable},
-      {0x400042, &Self::SetNetworkVariableBit},
-      {0x400043, &Self::GetNetworkVariableBit},
-      {0x400050, &Self::WriteMemory},
-      {0x400051, &Self::ReadMemory},
-      {0x400080, &Self::ReadStatusWord},
-      {0x400081, &Self::ReadValue64},
-  };
-  return kTable;
-}
-
-bool CGatewayPlc2ToTovix2::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
-                                          std::int32_t transactionHandle) {
-  return RunVirtualCommand(*this, m_nLayerCode, m_nTargetLayerCode, DispatchTable(), command, target, argument,
-                           transactionHandle);
+  static constexpr auto kTable = DispatchTableOf<Row>({
+      {kVcsResetDevice, &Self::ResetDevice},
+      {kVcsClearDeviceErrors, &Self::ClearDeviceErrors},
+      {kVcsGetNbOfDeviceErrors, &Self::GetNbOfDeviceErrors},
+      {kVcsGetDeviceErrorCode, &Self::GetDeviceErrorCode},
+      {kVcsGotoSafeState, &Self::GotoSafeState},
+      {kVcsWaitForDeviceRestart, &Self::WaitForReboot},
+      {kVcsGetVersion, &Self::GetVersion},
+      {kVcsGetDeviceType, &Self::GetDeviceType},
+      {kVcsStoreParameters, &Self::Store},
+      {kVcsRestoreParameters, &Self::Restore},
+      {kVcsRestoreFactoryParameters, &Self::RestoreFactory},
+      {kVcsGetObject, &Self::GetObject},
+      {kVcsSetObject, &Self::SetObject},
+      {kVcsRestore, &Self::Restore},
+      {kVcsStore, &Self::Store},
+      {kVcsRestoreFactory, &Self::RestoreFactory},
+      {kVcsRequestCANFrame, &Self::RequestCANFrame},
+      {kVcsSendCANFrame, &Self::SendCANFrame},
+      {kVcsReadCANFrame, &Self::ReadCANFrame},
+      {kVcsSendNMTService, &Self::SendNMTService},
+      {kVcsSendLSSFrame, &Self::SendLSSFrame},
+      {kVcsReadLSSFrame, &Self::ReadLSSFrame},
+      {kVcsScanReadVendorId, &Self::ReadVendorId},
+      {kVcsScanReadDeviceType, &Self::GetDeviceType},
+      {kVcsScanReadDeviceName, &Self::ReadDeviceName},
+      {kVcsScanReadProductCode, &Self::ReadProductCode},
+      {kVcsScanReadRevisionNumber, &Self::ReadRevisionNumber},
+      {kVcsScanReadSerialNumber, &Self::ReadSerialNumber},
+      {kVcsScanReadNodeId, &Self::ReadNodeId},
+      {kVcsScanWriteNodeId, &Self::WriteNodeId},
+      {kVcsScanReadTransferRate, &Self::ReadTransferRate},
+      {kVcsScanWriteTransferRate, &Self::WriteTransferRate},
+      {kVcsScanStore, &Self::Store},
+      {kVcsScanResetDevice, &Self::ResetDeviceOfScan},
+      {kVcsScanWaitForReboot, &Self::WaitForReboot},
+      {kVcsDrive2DigitalInputConfiguration, &Self::DigitalInputConfiguration},
+      {kVcsDrive2DigitalOutputConfiguration, &Self::DigitalOutputConfiguration},
+      {kVcsDrive2AnalogInputConfiguration, &Self::AnalogInputConfiguration},
+      {kVcsDrive2GetAllDigitalInputs, &Self::GetAllDigitalInputs},
+      {kVcsDrive2GetAllDigitalOutputs, &Self::GetAllDigitalOutputs},
+      {kVcsDrive2GetAnalogInput, &Self::GetAnalogInput},
+      {kVcsDrive2SetAllDigitalOutputs, &Self::SetAllDigitalOutputs},
+      {kVcsDrive2SetAnalogOutput, &Self::SetAnalogOutput},
+      {kVcsPlcWriteProgramControl, &Self::WriteProgramControl},
+      {kVcsPlcReadProgramControl, &Self::ReadProgramControl},
+      {kVcsPlcProgramCommand81, &Self::ProgramCommand<0x81>},
+      {kVcsPlcProgramCommand82, &Self::ProgramCommand<0x82>},
+      {kVcsPlcProgramCommand83, &Self::ProgramCommand<0x83>},
+      {kVcsPlcProgramStop, &Self::ProgramCommand<kProgramStop>},
+      {kVcsPlcProgramStatus, &Self::ProgramStatus},
+      {kVcsPlcProgramClear, &Self::ProgramCommand<kProgramClear>},
+      {kVcsPlcLoadVariableInfo, &Self::LoadVariableInfo},
+      {kVcsPlcWriteVariable, &Self::WriteVariable},
+      {kVcsPlcReadVariable, &Self::ReadVariable},
+      {kVcsPlcWriteNetworkVariable, &Self::WriteNetworkVariable},
+      {kVcsPlcReadNetworkVariable, &Self::ReadNetworkVariable},
+      {kVcsPlcSetNetworkVariableBit, &Self::SetNetworkVariableBit},
+      {kVcsPlcGetNetworkVariableBit, &Self::GetNetworkVariableBit},
+      {kVcsPlcWriteMemory, &Self::WriteMemory},
+      {kVcsPlcReadMemory, &Self::ReadMemory},
+      {kVcsPlcReadStatusWord, &Self::ReadStatusWord},
+      {kVcsPlcReadValue64, &Self::ReadValue64},
+  });
+  return kTable.Rows();
 }
 
 // ---- addressing and single values ----
@@ -219,7 +178,7 @@ bool CGatewayPlc2ToTovix2::ReadValue(CCommandRoot* command, CDeviceCommandSetMan
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address) &&
                       ReadAny(address, index, subIndex, width, &value, &error);
   command->SetStatus(result, &error);
-  ReturnOfWidth(*command, 0, returnWidth, result ? value : 0);
+  StoreReturnNumber(*command, 0, ToWidth(result ? value : 0, returnWidth), returnWidth);
   return result;
 }
 
@@ -251,14 +210,14 @@ bool CGatewayPlc2ToTovix2::Reset(CCommandRoot* command, CDeviceCommandSetManager
 bool CGatewayPlc2ToTovix2::ResetDevice(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                        std::int32_t transactionHandle) {
   return command != nullptr &&
-         Reset(command, manager, deviceHandle, transactionHandle, Parameter<DWORD>(*command, 0) != 0);
+         Reset(command, manager, deviceHandle, transactionHandle, FromBytes<DWORD>(GetBytes(*command, 0)) != 0);
 }
 
 bool CGatewayPlc2ToTovix2::ResetDeviceOfScan(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                              DWORD deviceHandle, std::int32_t transactionHandle) {
   // The broadcast flag (parameter 0) is not used: the reset goes to the addressed node only.
   return command != nullptr &&
-         Reset(command, manager, deviceHandle, transactionHandle, Parameter<DWORD>(*command, 1) != 0);
+         Reset(command, manager, deviceHandle, transactionHandle, FromBytes<DWORD>(GetBytes(*command, 1)) != 0);
 }
 
 bool CGatewayPlc2ToTovix2::ClearDeviceErrors(CCommandRoot* command, CDeviceCommandSetManager* manager,
@@ -274,7 +233,8 @@ bool CGatewayPlc2ToTovix2::GetNbOfDeviceErrors(CCommandRoot* command, CDeviceCom
 bool CGatewayPlc2ToTovix2::GetDeviceErrorCode(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                               DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
-  return ReadValue(command, manager, deviceHandle, transactionHandle, kErrorList, Parameter<BYTE>(*command, 0), 4, 4);
+  return ReadValue(command, manager, deviceHandle, transactionHandle, kErrorList,
+                   FromBytes<BYTE>(GetBytes(*command, 0)), 4, 4);
 }
 
 bool CGatewayPlc2ToTovix2::GotoSafeState(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -314,7 +274,7 @@ bool CGatewayPlc2ToTovix2::GetVersion(CCommandRoot* command, CDeviceCommandSetMa
     if (result) words[i] = value;
   }
   command->SetStatus(result, &error);
-  for (std::uint32_t i = 0; i < words.size(); ++i) Return<WORD>(*command, i, words[i]);
+  for (std::uint32_t i = 0; i < words.size(); ++i) StoreReturnNumber<WORD>(*command, i, words[i]);
   return result;
 }
 
@@ -360,9 +320,9 @@ bool CGatewayPlc2ToTovix2::GetObject(CCommandRoot* command, CDeviceCommandSetMan
                                      std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const WORD index = Parameter<WORD>(*command, 0);
-  const BYTE subIndex = Parameter<BYTE>(*command, 1);
-  const DWORD count = Parameter<DWORD>(*command, 2);
+  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
+  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
+  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 2));
   std::vector<BYTE> buffer;
   DWORD read = 0;
   bool located = false;
@@ -379,8 +339,8 @@ bool CGatewayPlc2ToTovix2::GetObject(CCommandRoot* command, CDeviceCommandSetMan
   command->SetStatus(result, &error);
   // The data is the asked length (its unread tail zero) once the device was addressed, else empty.
   if (!located) buffer.clear();
-  ReturnData(*command, 0, buffer);
-  Return<DWORD>(*command, 1, read);
+  SetReturnBytes(*command, 0, buffer);
+  StoreReturnNumber<DWORD>(*command, 1, read);
   return result;
 }
 
@@ -388,9 +348,9 @@ bool CGatewayPlc2ToTovix2::SetObject(CCommandRoot* command, CDeviceCommandSetMan
                                      std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const WORD index = Parameter<WORD>(*command, 0);
-  const BYTE subIndex = Parameter<BYTE>(*command, 1);
-  const DWORD count = Parameter<DWORD>(*command, 3);
+  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
+  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
+  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 3));
   DWORD written = 0;
   bool result = false;
   std::vector<BYTE> buffer;
@@ -398,15 +358,13 @@ bool CGatewayPlc2ToTovix2::SetObject(CCommandRoot* command, CDeviceCommandSetMan
     Fail(&error, kErrorBadParameter);
   } else {
     // At most the asked count of the data; a shorter data leaves the rest zero.
-    const std::uint32_t length = std::min(command->GetParameterLength(2), count);
-    const CParameterInfo* info = command->GetParameterInfo();
-    if (info != nullptr && length > 0) info->GetParameterData(2, buffer.data(), length);
+    CopyFront(GetBytes(*command, 2), buffer);
     Address address;
     result = Locate(command, manager, deviceHandle, transactionHandle, &address) &&
              WriteObjectData(address, index, subIndex, buffer.data(), count, &written, &error);
   }
   command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, written);
+  StoreReturnNumber<DWORD>(*command, 0, written);
   return result;
 }
 
@@ -417,14 +375,14 @@ bool CGatewayPlc2ToTovix2::RequestCANFrame(CCommandRoot* command, CDeviceCommand
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  const WORD length = Parameter<WORD>(*command, 1);
+  const WORD length = FromBytes<WORD>(GetBytes(*command, 1));
   std::vector<BYTE> data;
   const bool result = LocateNetwork(command, manager, deviceHandle, transactionHandle, &address) &&
-                      DCS_RequestCANFrame(address, Parameter<WORD>(*command, 0), length, &data, &error);
+                      DCS_RequestCANFrame(address, FromBytes<WORD>(GetBytes(*command, 0)), length, &data, &error);
   // The data goes back with the length asked for, zero where the frame brought nothing.
   data.resize(length, 0);
   command->SetStatus(result, &error);
-  ReturnData(*command, 0, data);
+  SetReturnBytes(*command, 0, data);
   return result;
 }
 
@@ -433,11 +391,11 @@ bool CGatewayPlc2ToTovix2::SendCANFrame(CCommandRoot* command, CDeviceCommandSet
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  const WORD length = Parameter<WORD>(*command, 1);
+  const WORD length = FromBytes<WORD>(GetBytes(*command, 1));
   // The frame is `length` bytes whatever the data parameter carries: a short data is padded with zeros.
-  const std::vector<BYTE> data = DataParameter(*command, 2, length, length);
+  const std::vector<BYTE> data = ZeroFilled(GetBytes(*command, 2), length, length);
   const bool result = LocateNetwork(command, manager, deviceHandle, transactionHandle, &address) &&
-                      DCS_SendCANFrame(address, Parameter<WORD>(*command, 0), length, data.data(), &error);
+                      DCS_SendCANFrame(address, FromBytes<WORD>(GetBytes(*command, 0)), length, data.data(), &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -447,14 +405,14 @@ bool CGatewayPlc2ToTovix2::ReadCANFrame(CCommandRoot* command, CDeviceCommandSet
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  const WORD length = Parameter<WORD>(*command, 1);
+  const WORD length = FromBytes<WORD>(GetBytes(*command, 1));
   std::vector<BYTE> data;
-  const bool result =
-      LocateNetwork(command, manager, deviceHandle, transactionHandle, &address) &&
-      DCS_ReadCANFrame(address, Parameter<WORD>(*command, 0), length, Parameter<DWORD>(*command, 2), &data, &error);
+  const bool result = LocateNetwork(command, manager, deviceHandle, transactionHandle, &address) &&
+                      DCS_ReadCANFrame(address, FromBytes<WORD>(GetBytes(*command, 0)), length,
+                                       FromBytes<DWORD>(GetBytes(*command, 2)), &data, &error);
   data.resize(length, 0);
   command->SetStatus(result, &error);
-  ReturnData(*command, 0, data);
+  SetReturnBytes(*command, 0, data);
   return result;
 }
 
@@ -464,8 +422,8 @@ bool CGatewayPlc2ToTovix2::SendNMTService(CCommandRoot* command, CDeviceCommandS
   CErrorInfo error;
   Address address;
   const bool result = LocateNetwork(command, manager, deviceHandle, transactionHandle, &address) &&
-                      DCS_SendNMTService(address, static_cast<BYTE>(Parameter<WORD>(*command, 0)),
-                                         static_cast<BYTE>(Parameter<WORD>(*command, 1)), &error);
+                      DCS_SendNMTService(address, static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0))),
+                                         static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 1))), &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -476,12 +434,12 @@ bool CGatewayPlc2ToTovix2::SendLSSFrame(CCommandRoot* command, CDeviceCommandSet
   CErrorInfo error;
   Address address;
   // At most the 8 bytes of one LSS frame.
-  const std::uint32_t length = std::min(command->GetParameterLength(0), kLssFrameLength);
-  const std::vector<BYTE> data = DataParameter(*command, 0, length, length);
+  const std::span<const BYTE> data = AtMost(GetBytes(*command, 0), kLssFrameLength);
+  const auto length = static_cast<std::uint32_t>(data.size());
   const bool result = LocateNetwork(command, manager, deviceHandle, transactionHandle, &address) &&
                       DCS_SendLSSFrame(address, data.data(), length, &error);
   command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, result ? 0 : error.GetErrorCode());
+  StoreReturnNumber<DWORD>(*command, 0, result ? 0 : error.GetErrorCode());
   return result;
 }
 
@@ -492,11 +450,11 @@ bool CGatewayPlc2ToTovix2::ReadLSSFrame(CCommandRoot* command, CDeviceCommandSet
   Address address;
   std::vector<BYTE> data;
   const bool result = LocateNetwork(command, manager, deviceHandle, transactionHandle, &address) &&
-                      DCS_ReadLSSFrame(address, Parameter<WORD>(*command, 0), &data, &error);
+                      DCS_ReadLSSFrame(address, FromBytes<WORD>(GetBytes(*command, 0)), &data, &error);
   data.resize(kLssFrameLength, 0);
   command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, result ? 0 : error.GetErrorCode());
-  ReturnData(*command, 1, data);
+  StoreReturnNumber<DWORD>(*command, 0, result ? 0 : error.GetErrorCode());
+  SetReturnBytes(*command, 1, data);
   return result;
 }
 
@@ -532,7 +490,7 @@ bool CGatewayPlc2ToTovix2::ReadDeviceName(CCommandRoot* command, CDeviceCommandS
       Locate(command, manager, deviceHandle, transactionHandle, &address) && ReadObject1008Text(address, &name, &error);
   if (!result) name.clear();
   command->SetStatus(result, &error);
-  command->SetReturnParameterData(0, name.c_str(), static_cast<std::uint32_t>(name.size() * sizeof(WCHAR)));
+  command->SetReturnParameterText(name);
   return result;
 }
 
@@ -545,7 +503,7 @@ bool CGatewayPlc2ToTovix2::WriteNodeId(CCommandRoot* command, CDeviceCommandSetM
                                        std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   return WriteValue(command, manager, deviceHandle, transactionHandle, kNodeIdObject, 0, 1,
-                    Parameter<DWORD>(*command, 0));
+                    FromBytes<DWORD>(GetBytes(*command, 0)));
 }
 
 bool CGatewayPlc2ToTovix2::ReadTransferRate(CCommandRoot* command, CDeviceCommandSetManager* manager,
@@ -557,7 +515,7 @@ bool CGatewayPlc2ToTovix2::ReadTransferRate(CCommandRoot* command, CDeviceComman
   const bool result =
       Locate(command, manager, deviceHandle, transactionHandle, &address) && GetBaudrate(address, &rate, &error);
   command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, result ? static_cast<DWORD>(rate) : 0);
+  StoreReturnNumber<DWORD>(*command, 0, result ? static_cast<DWORD>(rate) : 0);
   return result;
 }
 
@@ -567,7 +525,7 @@ bool CGatewayPlc2ToTovix2::WriteTransferRate(CCommandRoot* command, CDeviceComma
   CErrorInfo error;
   Address address;
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address) &&
-                      SetBaudrate(address, static_cast<std::int32_t>(Parameter<DWORD>(*command, 0)), &error);
+                      SetBaudrate(address, static_cast<std::int32_t>(FromBytes<DWORD>(GetBytes(*command, 0))), &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -580,15 +538,15 @@ bool CGatewayPlc2ToTovix2::ConfigureBits(CCommandRoot* command, CDeviceCommandSe
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
-  const auto number = static_cast<BYTE>(Parameter<WORD>(*command, 0));
-  const WORD configuration = Parameter<WORD>(*command, 1);
+  const auto number = static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0)));
+  const WORD configuration = FromBytes<WORD>(GetBytes(*command, 1));
   bool result = Locate(command, manager, deviceHandle, transactionHandle, &address) &&
                 WriteObject16(address, configurationObject, number, configuration, &error);
   for (std::uint32_t i = 0; i < subIndices.size() && result; ++i) {
     WORD word = 0;
     result = ReadObject16(address, words, subIndices[i], &word, &error) &&
              WriteObject16(address, words, subIndices[i],
-                           WithBit(word, configuration, Parameter<DWORD>(*command, 2 + i) != 0), &error);
+                           WithBit(word, configuration, FromBytes<DWORD>(GetBytes(*command, 2 + i)) != 0), &error);
   }
   command->SetStatus(result, &error);
   return result;
@@ -629,18 +587,20 @@ bool CGatewayPlc2ToTovix2::GetAnalogInput(CCommandRoot* command, CDeviceCommandS
                                           std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   return ReadValue(command, manager, deviceHandle, transactionHandle, 0x207C,
-                   static_cast<BYTE>(Parameter<WORD>(*command, 0)), 2, 2);
+                   static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0))), 2, 2);
 }
 
 bool CGatewayPlc2ToTovix2::SetAllDigitalOutputs(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
-  return WriteValue(command, manager, deviceHandle, transactionHandle, 0x2078, 1, 2, Parameter<WORD>(*command, 0));
+  return WriteValue(command, manager, deviceHandle, transactionHandle, 0x2078, 1, 2,
+                    FromBytes<WORD>(GetBytes(*command, 0)));
 }
 
 bool CGatewayPlc2ToTovix2::SetAnalogOutput(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                            std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   return WriteValue(command, manager, deviceHandle, transactionHandle, 0x207E,
-                    static_cast<BYTE>(Parameter<WORD>(*command, 0)), 2, Parameter<WORD>(*command, 1));
+                    static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0))), 2,
+                    FromBytes<WORD>(GetBytes(*command, 1)));
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GatewayParameters.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/GatewayPlc2ToTovix2.h"
@@ -14,8 +15,7 @@ using namespace korvel::comm;
 
 namespace {
 
-using gateway_parameters::Parameter;
-using gateway_parameters::Return;
+using gateway_parameters::AtMost;
 using gateway_parameters::SizedBuffer;
 
 constexpr WORD kProgramControl = 0x2F51;
@@ -46,14 +46,8 @@ constexpr NetworkType kNetworkTypes[] = {
 
 const NetworkType* TypeOf(WORD code) { return code < std::size(kNetworkTypes) ? &kNetworkTypes[code] : nullptr; }
 
-// The bytes of a narrow text parameter: the first `length` bytes, never more than the parameter holds.
-std::string TextBytes(const CCommandRoot& command, std::uint32_t index, DWORD length) {
-  const std::uint32_t count = std::min<std::uint32_t>(command.GetParameterLength(index), length);
-  std::string bytes(count, '\0');
-  const CParameterInfo* info = command.GetParameterInfo();
-  if (info == nullptr || count == 0 || !info->GetParameterData(index, bytes.data(), count)) return {};
-  return bytes;
-}
+// Bytes as narrow text.
+std::string NarrowText(std::span<const BYTE> bytes) { return {bytes.begin(), bytes.end()}; }
 
 // The text of UTF-8 bytes (up to the first zero byte); false when they are no UTF-8 at all, so that a
 // damaged name or folder never stands for a shorter one.
@@ -61,19 +55,6 @@ bool Utf8Text(const std::string& bytes, CStdStr<WCHAR>* text) {
   const std::string narrow = bytes.substr(0, bytes.find('\0'));
   text->AssignNarrow(narrow.c_str());
   return std::string(WideToUtf8(*text)) == narrow;
-}
-
-// The data parameter: at most `length` bytes of it in a zero-filled buffer of `length` bytes, which the
-// caller has sized.
-void CopyData(const CCommandRoot& command, std::uint32_t index, std::vector<BYTE>* buffer) {
-  const std::uint32_t length =
-      std::min<std::uint32_t>(command.GetParameterLength(index), static_cast<std::uint32_t>(buffer->size()));
-  const CParameterInfo* info = command.GetParameterInfo();
-  if (info != nullptr && length > 0) info->GetParameterData(index, buffer->data(), length);
-}
-
-void ReturnData(CCommandRoot& command, std::uint32_t index, const std::vector<BYTE>& data) {
-  command.SetReturnParameterData(index, data.data(), static_cast<std::uint32_t>(data.size()));
 }
 
 }  // namespace
@@ -84,7 +65,7 @@ bool CGatewayPlc2ToTovix2::WriteProgramControl(CCommandRoot* command, CDeviceCom
                                                DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   return WriteValue(command, manager, deviceHandle, transactionHandle, kProgramControl, 0, 2,
-                    Parameter<WORD>(*command, 0));
+                    FromBytes<WORD>(GetBytes(*command, 0)));
 }
 
 bool CGatewayPlc2ToTovix2::ReadProgramControl(CCommandRoot* command, CDeviceCommandSetManager* manager,
@@ -92,21 +73,11 @@ bool CGatewayPlc2ToTovix2::ReadProgramControl(CCommandRoot* command, CDeviceComm
   return ReadValue(command, manager, deviceHandle, transactionHandle, kProgramControl, 0, 2, 2);
 }
 
-bool CGatewayPlc2ToTovix2::ProgramCommand(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                          std::int32_t transactionHandle) {
+bool CGatewayPlc2ToTovix2::RunProgramCommand(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                             DWORD deviceHandle, std::int32_t transactionHandle, BYTE code) {
   if (command == nullptr) return false;
-  BYTE code = 0;
-  DWORD limit = kProgramWaitMs;
-  switch (command->GetCommandId()) {
-    case 0x400021: code = 0x81; break;
-    case 0x400022: code = 0x82; break;
-    case 0x400023: code = 0x83; break;
-    case 0x400024: code = 0x00; break;  // stop
-    default:
-      code = 0x03;  // clear
-      limit = kProgramClearWaitMs;
-      break;
-  }
+  // Clearing the program takes the controller longer than the other commands.
+  const DWORD limit = code == kProgramClear ? kProgramClearWaitMs : kProgramWaitMs;
   CErrorInfo error;
   Address address;
   // The controller restarts its program handling after the command: the command is done once it answers.
@@ -128,8 +99,8 @@ bool CGatewayPlc2ToTovix2::ProgramStatus(CCommandRoot* command, CDeviceCommandSe
   const bool running = result && status == 1;
   const bool present = result && status <= 2;
   command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, running ? 1 : 0);
-  Return<DWORD>(*command, 1, present ? 1 : 0);
+  StoreReturnNumber<DWORD>(*command, 0, running ? 1 : 0);
+  StoreReturnNumber<DWORD>(*command, 1, present ? 1 : 0);
   return result;
 }
 
@@ -139,11 +110,11 @@ bool CGatewayPlc2ToTovix2::LoadVariableInfo(CCommandRoot* command, CDeviceComman
   if (command == nullptr) return false;
   // The file held so far goes whatever the new load gives: a failed load leaves an empty one.
   m_pVariableInfoFile = std::make_unique<CVariableInfoFile>();
-  const DWORD length = Parameter<WORD>(*command, 0);
-  const std::string bytes = TextBytes(*command, 1, length);
+  const DWORD length = FromBytes<WORD>(GetBytes(*command, 0));
+  const std::string bytes = NarrowText(AtMost(GetBytes(*command, 1), length));
   CStdStr<WCHAR> folder;
-  const bool result = command->GetParameterLength(0) > 0 && !bytes.empty() && Utf8Text(bytes, &folder) &&
-                      !folder.empty() && m_pVariableInfoFile->Load(folder);
+  const bool result = !GetBytes(*command, 0).empty() && !bytes.empty() && Utf8Text(bytes, &folder) && !folder.empty() &&
+                      m_pVariableInfoFile->Load(folder);
   CErrorInfo error;
   command->SetStatus(result, &error);
   return result;
@@ -153,8 +124,8 @@ bool CGatewayPlc2ToTovix2::AccessVariable(CCommandRoot* command, CDeviceCommandS
                                           std::int32_t transactionHandle, bool write) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const std::string nameBytes = TextBytes(*command, 1, Parameter<DWORD>(*command, 0));
-  const DWORD length = Parameter<DWORD>(*command, 2);
+  const std::string nameBytes = NarrowText(AtMost(GetBytes(*command, 1), FromBytes<DWORD>(GetBytes(*command, 0))));
+  const DWORD length = FromBytes<DWORD>(GetBytes(*command, 2));
   std::vector<BYTE> data;
   DWORD moved = 0;
   bool result = false;
@@ -172,7 +143,7 @@ bool CGatewayPlc2ToTovix2::AccessVariable(CCommandRoot* command, CDeviceCommandS
     } else if (WriteObject64(address, kVariableWindow, 1, static_cast<std::uint64_t>(variable->m_SelectionAddress),
                              &error)) {
       if (write) {
-        CopyData(*command, 3, &data);
+        CopyFront(GetBytes(*command, 3), data);
         result = WriteObjectData(address, kVariableWindow, 2, data.data(), length, &moved, &error);
       } else {
         result = ReadObjectData(address, kVariableWindow, 2, data.data(), length, &moved, &error);
@@ -180,8 +151,8 @@ bool CGatewayPlc2ToTovix2::AccessVariable(CCommandRoot* command, CDeviceCommandS
     }
   }
   command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, moved);
-  if (!write) ReturnData(*command, 1, data);
+  StoreReturnNumber<DWORD>(*command, 0, moved);
+  if (!write) SetReturnBytes(*command, 1, data);
   return result;
 }
 
@@ -201,9 +172,9 @@ bool CGatewayPlc2ToTovix2::WriteNetworkVariable(CCommandRoot* command, CDeviceCo
                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const NetworkType* type = TypeOf(Parameter<WORD>(*command, 0));
-  const BYTE subIndex = Parameter<BYTE>(*command, 1);
-  const DWORD length = Parameter<DWORD>(*command, 2);
+  const NetworkType* type = TypeOf(FromBytes<WORD>(GetBytes(*command, 0)));
+  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
+  const DWORD length = FromBytes<DWORD>(GetBytes(*command, 2));
   std::vector<BYTE> data;
   DWORD written = 0;
   bool result = false;
@@ -213,11 +184,11 @@ bool CGatewayPlc2ToTovix2::WriteNetworkVariable(CCommandRoot* command, CDeviceCo
   } else if (type == nullptr) {
     result = true;  // no such range: nothing to write
   } else if (Locate(command, manager, deviceHandle, transactionHandle, &address)) {
-    CopyData(*command, 3, &data);
+    CopyFront(GetBytes(*command, 3), data);
     result = WriteObjectData(address, type->input, subIndex, data.data(), length, &written, &error);
   }
   command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, written);
+  StoreReturnNumber<DWORD>(*command, 0, written);
   return result;
 }
 
@@ -225,9 +196,9 @@ bool CGatewayPlc2ToTovix2::ReadNetworkVariable(CCommandRoot* command, CDeviceCom
                                                DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const NetworkType* type = TypeOf(Parameter<WORD>(*command, 0));
-  const BYTE subIndex = Parameter<BYTE>(*command, 1);
-  const DWORD length = Parameter<DWORD>(*command, 2);
+  const NetworkType* type = TypeOf(FromBytes<WORD>(GetBytes(*command, 0)));
+  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
+  const DWORD length = FromBytes<DWORD>(GetBytes(*command, 2));
   std::vector<BYTE> data;
   DWORD read = 0;
   bool result = false;
@@ -242,8 +213,8 @@ bool CGatewayPlc2ToTovix2::ReadNetworkVariable(CCommandRoot* command, CDeviceCom
     result = ReadObjectData(address, type->output, subIndex, data.data(), length, &read, &error);
   }
   command->SetStatus(result, &error);
-  ReturnData(*command, 0, data);
-  Return<DWORD>(*command, 1, read);
+  SetReturnBytes(*command, 0, data);
+  StoreReturnNumber<DWORD>(*command, 1, read);
   return result;
 }
 
@@ -251,9 +222,9 @@ bool CGatewayPlc2ToTovix2::NetworkVariableBit(CCommandRoot* command, CDeviceComm
                                               DWORD deviceHandle, std::int32_t transactionHandle, bool set) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const NetworkType* type = TypeOf(Parameter<WORD>(*command, 0));
-  const BYTE subIndex = Parameter<BYTE>(*command, 1);
-  const DWORD bit = Parameter<BYTE>(*command, 2);
+  const NetworkType* type = TypeOf(FromBytes<WORD>(GetBytes(*command, 0)));
+  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
+  const DWORD bit = FromBytes<BYTE>(GetBytes(*command, 2));
   std::uint64_t value = 0;
   bool result = false;
   Address address;
@@ -269,7 +240,7 @@ bool CGatewayPlc2ToTovix2::NetworkVariableBit(CCommandRoot* command, CDeviceComm
       // The value the bit goes into is read from the output range of the same number (the 8-bit signed
       // type reads its input range), and written to the input range.
       const WORD source = type == &kNetworkTypes[0] ? type->input : type->output;
-      const bool on = Parameter<BYTE>(*command, 3) != 0;
+      const bool on = FromBytes<BYTE>(GetBytes(*command, 3)) != 0;
       result = ReadAny(address, source, subIndex, type->width, &value, &error) &&
                WriteAny(address, type->input, subIndex, type->width, on ? value | mask : value & ~mask, &error);
     } else {
@@ -278,7 +249,7 @@ bool CGatewayPlc2ToTovix2::NetworkVariableBit(CCommandRoot* command, CDeviceComm
     }
   }
   command->SetStatus(result, &error);
-  if (!set) Return<BYTE>(*command, 0, result ? static_cast<BYTE>(value) : 0);
+  if (!set) StoreReturnNumber<BYTE>(*command, 0, result ? static_cast<BYTE>(value) : 0);
   return result;
 }
 
@@ -298,8 +269,8 @@ bool CGatewayPlc2ToTovix2::AccessMemory(CCommandRoot* command, CDeviceCommandSet
                                         std::int32_t transactionHandle, bool write) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const DWORD memoryAddress = Parameter<DWORD>(*command, 0);
-  const DWORD length = Parameter<DWORD>(*command, 1);
+  const DWORD memoryAddress = FromBytes<DWORD>(GetBytes(*command, 0));
+  const DWORD length = FromBytes<DWORD>(GetBytes(*command, 1));
   std::vector<BYTE> data;
   DWORD moved = 0;
   bool result = false;
@@ -310,7 +281,7 @@ bool CGatewayPlc2ToTovix2::AccessMemory(CCommandRoot* command, CDeviceCommandSet
     // Sub-index 1 places the window for writing, 2 for reading; sub-index 3 is the window's data.
     if (WriteObject32(address, kMemoryWindow, write ? 1 : 2, memoryAddress, &error)) {
       if (write) {
-        CopyData(*command, 2, &data);
+        CopyFront(GetBytes(*command, 2), data);
         result = WriteObjectData(address, kMemoryWindow, 3, data.data(), length, &moved, &error);
       } else {
         result = ReadObjectData(address, kMemoryWindow, 3, data.data(), length, &moved, &error);
@@ -319,10 +290,10 @@ bool CGatewayPlc2ToTovix2::AccessMemory(CCommandRoot* command, CDeviceCommandSet
   }
   command->SetStatus(result, &error);
   if (write) {
-    Return<DWORD>(*command, 0, moved);
+    StoreReturnNumber<DWORD>(*command, 0, moved);
   } else {
-    ReturnData(*command, 0, data);
-    Return<DWORD>(*command, 1, moved);
+    SetReturnBytes(*command, 0, data);
+    StoreReturnNumber<DWORD>(*command, 1, moved);
   }
   return result;
 }

@@ -5,20 +5,19 @@
 #include <new>
 #include <vector>
 
-#include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/framework/core/UsbVendorId.h"
+#include "comm/virtual/ServiceCommandIds.h"
+#include "comm/virtual/ServoCatalog.h"
+#include "comm/virtual/VirtualCommands.h"
 
 using namespace korvel::comm;
 
 namespace {
 
-using gateway_parameters::Parameter;
-using gateway_parameters::Return;
-
-constexpr const char16_t* kProducer = u"GatewayServoToVantra";
 constexpr WORD kStatusword = 0x2001;
 constexpr WORD kVersionObject = 0x5002;
 constexpr WORD kStateMask = 0x1300;
@@ -34,78 +33,55 @@ constexpr WORD kFaultReset = 0x0008;
 
 }  // namespace
 
-CGatewayServoToVantra::CGatewayServoToVantra() {
-  m_nLayerCode = static_cast<std::int32_t>(kLayerVirtualDevice);
-  m_nTargetLayerCode = static_cast<std::int32_t>(kLayerDevice);
-  CGatewayServoToVantra::InitErrorHandling();
-}
+CGatewayServoToVantra::CGatewayServoToVantra() = default;
 
 CGatewayServoToVantra::~CGatewayServoToVantra() = default;
 
-CGateway* CGatewayServoToVantra::Clone() {
-  auto* copy = new (std::nothrow) CGatewayServoToVantra;
-  if (copy == nullptr) return nullptr;
-  CopySettingsInto(*copy);
-  return copy;
-}
-
-bool CGatewayServoToVantra::InitErrorHandling() {
-  if (m_pErrorHandling == nullptr) return false;
-  SetIdentity(static_cast<std::int32_t>(kLayerVirtualDevice), kProducer);
-  return true;
-}
-
-std::span<const CGatewayServoToVantra::Dispatch> CGatewayServoToVantra::DispatchTable() {
+std::span<const CGatewayServoToVantra::Row> CGatewayServoToVantra::DispatchTable() {
   using Self = CGatewayServoToVantra;
   // The SERVO vocabulary, the scan's identification commands and the store, restore and reboot ids the
   // other kinds share. Rows without a handler are commands a Vantra controller does not offer here.
-  static constexpr Dispatch kTable[] = {
-      {0x10, nullptr},  // ResetDevice
-      {0x11, &Self::ClearDeviceErrors},
-      {0x12, nullptr},  // GetNbOfDeviceErrors
-      {0x13, nullptr},  // GetDeviceErrorCode
-      {0x14, &Self::GotoSafeState},
-      {0x15, &Self::WaitForReboot},  // WaitForDeviceRestart
-      {0x21, &Self::GetVersion},
-      {0x22, nullptr},                                 // GetDeviceType
-      {0x30, &Self::SaveParameters},                   // StoreParameters
-      {0x31, &Self::RestoreDefaultParameters},         // RestoreParameters
-      {0x32, &Self::RestoreFactoryDefaultParameters},  // RestoreFactoryParameters
-      {0x10001, &Self::GetObject},
-      {0x10002, &Self::SetObject},
-      {0x10003, &Self::SaveParameters},
-      {0x10004, &Self::RestoreDefaultParameters},
-      {0x10005, &Self::RestoreFactoryDefaultParameters},
-      {0x30001, &Self::ReadVendorId},
-      {0x30002, &Self::ReadDeviceType},
-      {0x30003, &Self::ReadDeviceName},
-      {0x30004, &Self::ReadProductCode},
-      {0x30005, &Self::ReadRevisionNumber},
-      {0x30006, &Self::ReadSerialNumber},
-      {0x30010, nullptr},  // ReadNodeId
-      {0x30011, nullptr},  // WriteNodeId
-      {0x30012, nullptr},  // ReadTransferRate
-      {0x30013, nullptr},  // WriteTransferRate
-      {0x30014, &Self::SaveParameters},
-      {0x30015, nullptr},  // ResetDevice of the scan
-      {0x30016, &Self::WaitForReboot},
-      {0x200171, &Self::GetFaultState},
-      {0x200172, &Self::GetDisableState},
-      {0x200173, &Self::GetEnableState},
-      {0x200174, &Self::GetStoppingState},
-      {0x200175, &Self::FaultReset},
-      {0x200176, &Self::SetDisableState},
-      {0x200177, &Self::SetEnableState},
-      {0x200178, &Self::SetStoppingState},
-      {0x500221, &Self::ReadSerialNumber64},
-  };
-  return kTable;
-}
-
-bool CGatewayServoToVantra::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
-                                           std::int32_t transactionHandle) {
-  return RunVirtualCommand(*this, m_nLayerCode, m_nTargetLayerCode, DispatchTable(), command, target, argument,
-                           transactionHandle);
+  static constexpr auto kTable = DispatchTableOf<Row>({
+      {kVcsResetDevice, nullptr},
+      {kVcsClearDeviceErrors, &Self::ClearDeviceErrors},
+      {kVcsGetNbOfDeviceErrors, nullptr},
+      {kVcsGetDeviceErrorCode, nullptr},
+      {kVcsGotoSafeState, &Self::GotoSafeState},
+      {kVcsWaitForDeviceRestart, &Self::WaitForReboot},
+      {kVcsGetVersion, &Self::GetVersion},
+      {kVcsGetDeviceType, nullptr},
+      {kVcsStoreParameters, &Self::SaveParameters},
+      {kVcsRestoreParameters, &Self::RestoreDefaultParameters},
+      {kVcsRestoreFactoryParameters, &Self::RestoreFactoryDefaultParameters},
+      {kVcsServoGetObject, &Self::GetObject},
+      {kVcsServoSetObject, &Self::SetObject},
+      {kVcsServoSaveParameters, &Self::SaveParameters},
+      {kVcsServoRestoreDefaultParameters, &Self::RestoreDefaultParameters},
+      {kVcsServoRestoreFactoryDefaultParameters, &Self::RestoreFactoryDefaultParameters},
+      {kVcsScanReadVendorId, &Self::ReadVendorId},
+      {kVcsScanReadDeviceType, &Self::ReadDeviceType},
+      {kVcsScanReadDeviceName, &Self::ReadDeviceName},
+      {kVcsScanReadProductCode, &Self::ReadProductCode},
+      {kVcsScanReadRevisionNumber, &Self::ReadRevisionNumber},
+      {kVcsScanReadSerialNumber, &Self::ReadSerialNumber},
+      {kVcsScanReadNodeId, nullptr},
+      {kVcsScanWriteNodeId, nullptr},
+      {kVcsScanReadTransferRate, nullptr},
+      {kVcsScanWriteTransferRate, nullptr},
+      {kVcsScanStore, &Self::SaveParameters},
+      {kVcsScanResetDevice, nullptr},  // ResetDevice of the scan
+      {kVcsScanWaitForReboot, &Self::WaitForReboot},
+      {kVcsServoGetFaultState, &Self::GetFaultState},
+      {kVcsServoGetDisableState, &Self::GetDisableState},
+      {kVcsServoGetEnableState, &Self::GetEnableState},
+      {kVcsServoGetStoppingState, &Self::GetStoppingState},
+      {kVcsServoFaultReset, &Self::FaultReset},
+      {kVcsServoSetDisableState, &Self::SetDisableState},
+      {kVcsServoSetEnableState, &Self::SetEnableState},
+      {kVcsServoSetStoppingState, &Self::SetStoppingState},
+      {kVcsReadSerialNumber64, &Self::ReadSerialNumber64},
+  });
+  return kTable.Rows();
 }
 
 bool CGatewayServoToVantra::Locate(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -158,7 +134,7 @@ bool CGatewayServoToVantra::GetVersion(CCommandRoot* command, CDeviceCommandSetM
     if (result) words[i] = value;
   }
   command->SetStatus(result, &error);
-  for (std::uint32_t i = 0; i < words.size(); ++i) Return<WORD>(*command, i, words[i]);
+  for (std::uint32_t i = 0; i < words.size(); ++i) StoreReturnNumber<WORD>(*command, i, words[i]);
   return result;
 }
 
@@ -200,9 +176,9 @@ bool CGatewayServoToVantra::GetObject(CCommandRoot* command, CDeviceCommandSetMa
                                       std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const WORD index = Parameter<WORD>(*command, 0);
-  const BYTE subIndex = Parameter<BYTE>(*command, 1);
-  const DWORD count = Parameter<DWORD>(*command, 2);
+  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
+  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
+  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 2));
   // A count beyond any object of the family is a damaged or hostile command: refused before anything
   // is allocated or sent.
   std::vector<BYTE> buffer;
@@ -227,8 +203,8 @@ bool CGatewayServoToVantra::GetObject(CCommandRoot* command, CDeviceCommandSetMa
   command->SetStatus(result, &error);
   // The data is the asked length (its unread tail zero) once the device was addressed, else empty.
   if (!located) buffer.clear();
-  command->SetReturnParameterData(0, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
-  Return<DWORD>(*command, 1, read);
+  SetReturnBytes(*command, 0, buffer);
+  StoreReturnNumber<DWORD>(*command, 1, read);
   return result;
 }
 
@@ -236,9 +212,9 @@ bool CGatewayServoToVantra::SetObject(CCommandRoot* command, CDeviceCommandSetMa
                                       std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   CErrorInfo error;
-  const WORD index = Parameter<WORD>(*command, 0);
-  const BYTE subIndex = Parameter<BYTE>(*command, 1);
-  const DWORD count = Parameter<DWORD>(*command, 3);
+  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
+  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
+  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 3));
   std::vector<BYTE> buffer;
   bool sized = count <= kMaxValueLength;
   if (sized) {
@@ -250,9 +226,7 @@ bool CGatewayServoToVantra::SetObject(CCommandRoot* command, CDeviceCommandSetMa
   }
   if (sized && count > 0) {
     // At most the asked count of the data; a shorter data leaves the rest zero.
-    const CParameterInfo* info = command->GetParameterInfo();
-    const std::uint32_t length = std::min(command->GetParameterLength(2), count);
-    if (info != nullptr && length > 0) info->GetParameterData(2, buffer.data(), length);
+    CopyFront(GetBytes(*command, 2), buffer);
   }
   DWORD written = 0;
   bool result = false;
@@ -264,7 +238,7 @@ bool CGatewayServoToVantra::SetObject(CCommandRoot* command, CDeviceCommandSetMa
              WriteObject(count, address, index, subIndex, buffer.data(), &written, &error);
   }
   command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, written);
+  StoreReturnNumber<DWORD>(*command, 0, written);
   return result;
 }
 
@@ -275,7 +249,7 @@ bool CGatewayServoToVantra::ReadVendorId(CCommandRoot* command, CDeviceCommandSe
   // A Vantra has no identity object: the scan learns the maker from the vendor id of its USB devices.
   CErrorInfo error;
   command->SetStatus(true, &error);
-  Return<DWORD>(*command, 0, korvel::comm::kMakerUsbVendorId);
+  StoreReturnNumber<DWORD>(*command, 0, korvel::comm::kMakerUsbVendorId);
   return true;
 }
 
@@ -283,7 +257,7 @@ bool CGatewayServoToVantra::ReadDeviceType(CCommandRoot* command, CDeviceCommand
   if (command == nullptr) return false;
   CErrorInfo error;
   command->SetStatus(true, &error);
-  Return<DWORD>(*command, 0, kDeviceType);
+  StoreReturnNumber<DWORD>(*command, 0, kDeviceType);
   return true;
 }
 
@@ -297,7 +271,7 @@ bool CGatewayServoToVantra::ReadDeviceName(CCommandRoot* command, CDeviceCommand
                       ReadObject5000Text(address, &name, &error);
   if (!result) name.clear();
   command->SetStatus(result, &error);
-  command->SetReturnParameterData(0, name.c_str(), static_cast<std::uint32_t>(name.size() * sizeof(WCHAR)));
+  command->SetReturnParameterText(name);
   return result;
 }
 
@@ -312,7 +286,7 @@ bool CGatewayServoToVantra::ReadVersionPair(CCommandRoot* command, CDeviceComman
                       ReadObject16(address, kVersionObject, high, &highWord, &error) &&
                       ReadObject16(address, kVersionObject, low, &lowWord, &error);
   command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, result ? (static_cast<DWORD>(highWord) << 16) + lowWord : 0);
+  StoreReturnNumber<DWORD>(*command, 0, result ? (static_cast<DWORD>(highWord) << 16) + lowWord : 0);
   return result;
 }
 
@@ -335,7 +309,7 @@ bool CGatewayServoToVantra::ReadSerialNumber(CCommandRoot* command, CDeviceComma
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       ReadObject5001(address, &serial, &error);
   command->SetStatus(result, &error);
-  Return<DWORD>(*command, 0, result ? static_cast<DWORD>(serial) : 0);
+  StoreReturnNumber<DWORD>(*command, 0, result ? static_cast<DWORD>(serial) : 0);
   return result;
 }
 
@@ -348,7 +322,7 @@ bool CGatewayServoToVantra::ReadSerialNumber64(CCommandRoot* command, CDeviceCom
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       ReadObject5001(address, &serial, &error);
   command->SetStatus(result, &error);
-  Return<std::uint64_t>(*command, 0, result ? serial : 0);
+  StoreReturnNumber<std::uint64_t>(*command, 0, result ? serial : 0);
   return result;
 }
 
@@ -363,7 +337,7 @@ bool CGatewayServoToVantra::StateQuery(CCommandRoot* command, CDeviceCommandSetM
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       ReadObject16(address, kStatusword, 0, &status, &error);
   command->SetStatus(result, &error);
-  Return<BYTE>(*command, 0, result && (status & bits) == bits ? 1 : 0);
+  StoreReturnNumber<BYTE>(*command, 0, result && (status & bits) == bits ? 1 : 0);
   return result;
 }
 

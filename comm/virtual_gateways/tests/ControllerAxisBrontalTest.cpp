@@ -20,21 +20,26 @@
 #include "comm/device_gateways/GatewayBrontalToKorvelSerialV2.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "platform/system/clock.h"
 #include "testing/brontal_controller/BrontalController.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::BrontalController;
 using korvel::testing::Bytes;
+using korvel::testing::ToBytes;
 using korvel::testing::V2Message;
 
 namespace {
 
 using namespace korvel::testing::controller_axis;
+using korvel::system::ManualClock;
 
 // One device command as the device gateway received it: its id and each parameter's value.
 struct DeviceCall {
@@ -58,7 +63,7 @@ class LoggingGateway : public CGatewayBrontalToKorvelSerialV2 {
   explicit LoggingGateway(CallLog* log) : log_(log) {}
   CGateway* Clone() override {
     auto* copy = new (std::nothrow) LoggingGateway(log_);
-    if (copy != nullptr) copy->CopyGatewayFrom(*this);
+    if (copy != nullptr) this->CloneInto(*copy);
     return copy;
   }
   bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transaction) override {
@@ -155,7 +160,7 @@ class ControllerAxisBrontal : public ::testing::Test {
     for (WORD axis = 1; axis <= 3; ++axis) SetStatusword(axis, 0x0027);
     Controller().SetDiagnosisHistory(10, 9, 0, {{0xE000, 0x1111}, {0xE002, 0x2222}, {0xE002, 0x3333}});
     Controller().ClearAccesses();
-    StepClock clock;
+    ManualClock clock{0, ManualClock::Stepping{500}};
     gateway.SetWaitClock(&clock);
     log_.Take();
     const std::size_t before = peer_.Requests().size();
@@ -165,7 +170,7 @@ class ControllerAxisBrontal : public ::testing::Test {
     gateway.SetWaitClock(nullptr);
     outcome.status = command->GetStatus();
     outcome.code = ErrorOf(*command).GetErrorCode();
-    for (std::uint32_t i = 0; i < 4; ++i) outcome.returns.push_back(ReturnBytes(*command, i));
+    for (std::uint32_t i = 0; i < 4; ++i) outcome.returns.push_back(ToBytes(GetReturnBytes(*command, i)));
     outcome.calls = log_.Take();
     outcome.accesses = Controller().Accesses();
     const std::vector<V2Message> all = peer_.Requests();
@@ -183,10 +188,10 @@ class ControllerAxisBrontal : public ::testing::Test {
   DWORD handle_ = 0;
 };
 
-template <class Dispatch>
-std::set<std::uint32_t> Ids(std::span<const Dispatch> table) {
+template <class Row>
+std::set<std::uint32_t> Ids(std::span<const Row> table) {
   std::set<std::uint32_t> ids;
-  for (const auto& row : table) ids.insert(row.id);
+  for (const auto& row : table) ids.insert(row.key);
   return ids;
 }
 
@@ -212,10 +217,10 @@ TEST_F(ControllerAxisBrontal, SharedIdsReachTheDeviceAsDrive4Does) {
       {"AXIS", Ids(CGatewayAxisToBrontal::DispatchTable()), 52, axisOwn,
        [] { return std::make_unique<CGatewayAxisToBrontal>(); }},
   };
+  EXPECT_TRUE(std::ranges::is_sorted(CGatewayControllerToBrontal::DispatchTable(), {},
+                                     [](const auto& row) { return row.key; }));
   EXPECT_TRUE(
-      std::ranges::is_sorted(CGatewayControllerToBrontal::DispatchTable(), {}, [](const auto& row) { return row.id; }));
-  EXPECT_TRUE(
-      std::ranges::is_sorted(CGatewayAxisToBrontal::DispatchTable(), {}, [](const auto& row) { return row.id; }));
+      std::ranges::is_sorted(CGatewayAxisToBrontal::DispatchTable(), {}, [](const auto& row) { return row.key; }));
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
     EXPECT_EQ(kind.ids.size(), kind.size);
@@ -242,7 +247,7 @@ TEST_F(ControllerAxisBrontal, SharedIdsReachTheDeviceAsDrive4Does) {
 
 TEST_F(ControllerAxisBrontal, OtherIdsLeaveTheCommandAndTheDeviceAlone) {
   std::set<std::uint32_t> candidates = Ids(CGatewayDrive4ToBrontal::DispatchTable());
-  for (const auto& row : CGatewayDrive3ToLirak3::DispatchTable()) candidates.insert(row.id);
+  for (const auto& row : CGatewayDrive3ToLirak3::DispatchTable()) candidates.insert(row.key);
   for (const std::uint32_t id : {0x600003u, 0x600011u, 0x200066u, 0x0u}) candidates.insert(id);
   CGatewayControllerToBrontal controller;
   CGatewayAxisToBrontal axis;
@@ -271,7 +276,7 @@ TEST_F(ControllerAxisBrontal, OtherIdsLeaveTheCommandAndTheDeviceAlone) {
       EXPECT_FALSE(Run(*kind.gateway, *command));
       EXPECT_EQ(command->GetStatus(), 0);
       EXPECT_EQ(ErrorOf(*command).GetErrorCode(), 0u);
-      EXPECT_EQ(ReturnBytes(*command, 0), marker);
+      EXPECT_EQ(ToBytes(GetReturnBytes(*command, 0)), marker);
       EXPECT_TRUE(log_.Take().empty());
       EXPECT_EQ(peer_.Requests().size(), before);
     }
@@ -308,7 +313,7 @@ TEST_F(ControllerAxisBrontal, DeviceErrorsCountAndFindTheMessagesOfTheirSource) 
     SetAxis(*gateway, row.axis);
     auto count = GenericCommand(0x12);
     ASSERT_TRUE(Run(*gateway, *count));
-    EXPECT_EQ(ReturnBytes(*count, 0), Bytes{static_cast<BYTE>(row.count)});
+    EXPECT_EQ(ToBytes(GetReturnBytes(*count, 0)), Bytes{static_cast<BYTE>(row.count)});
     for (const auto& [number, code] : row.codes) {
       SCOPED_TRACE(number);
       auto find = GenericCommand(0x13);
@@ -316,7 +321,7 @@ TEST_F(ControllerAxisBrontal, DeviceErrorsCountAndFindTheMessagesOfTheirSource) 
       log_.Take();
       EXPECT_EQ(Run(*gateway, *find), code != 0);
       EXPECT_TRUE(log_.Take().empty()) << "the history is not read again";
-      EXPECT_EQ(ReturnNumber(*find, 0), code);
+      EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*find, 0)), code);
       EXPECT_EQ(ErrorOf(*find).GetErrorCode(), 0u);
     }
   }
@@ -331,7 +336,7 @@ TEST_F(ControllerAxisBrontal, DeviceErrorsCountAndFindTheMessagesOfTheirSource) 
 }
 
 TEST_F(ControllerAxisBrontal, ClearingErrorsAndTheSafeState) {
-  StepClock clock;
+  ManualClock clock{0, ManualClock::Stepping{500}};
   const struct {
     const char* what;
     bool controller;

@@ -15,6 +15,7 @@
 
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/OwnerKey.h"
 #include "comm/framework/core/ParameterInfo.h"
@@ -105,19 +106,6 @@ std::string ExpectedListing(const std::string& kind) {
     }
   }
   return text;
-}
-
-template <class T>
-void Put(CCommandRoot& command, std::uint32_t index, T value) {
-  command.SetParameterData(index, &value, sizeof(T));
-}
-
-std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
-  return value;
 }
 
 CErrorInfo ErrorOf(const CCommandRoot& command) {
@@ -252,7 +240,8 @@ class KindEndToEnd : public ::testing::TestWithParam<KindOnDevice> {
       ASSERT_TRUE(Run(*command)) << std::hex << ErrorOf(*command).GetErrorCode();
       EXPECT_EQ(command->GetStatus(), 1);
       std::vector<std::uint64_t> returns;
-      for (std::uint32_t i = 0; i < step.returns.size(); ++i) returns.push_back(ReturnNumber(*command, i));
+      for (std::uint32_t i = 0; i < step.returns.size(); ++i)
+        returns.push_back(FromBytes<std::uint64_t>(GetReturnBytes(*command, i)));
       EXPECT_EQ(returns, step.returns);
       EXPECT_EQ(TakeWrites(), step.writes);
     }
@@ -302,20 +291,20 @@ TEST_P(KindEndToEnd, CommandsFromTheCatalogReachTheController) {
   }
   steps.push_back({"SetObject",
                    [](CCommandRoot& command) {
-                     Put<WORD>(command, 0, kObject);
-                     Put<BYTE>(command, 1, 0);
+                     SetBytes(command, 0, BytesOf(WORD{kObject}));
+                     SetBytes(command, 1, BytesOf(BYTE{0}));
                      const Bytes data{0x34, 0x12};
                      command.SetParameterData(2, data.data(), static_cast<std::uint32_t>(data.size()));
-                     Put<DWORD>(command, 3, 2);
+                     SetBytes(command, 3, BytesOf(DWORD{2}));
                    },
                    true,
                    {2},
                    {{kObject, 0, 0x1234}}});
   steps.push_back({"GetObject",
                    [](CCommandRoot& command) {
-                     Put<WORD>(command, 0, kObject);
-                     Put<BYTE>(command, 1, 0);
-                     Put<DWORD>(command, 2, 2);
+                     SetBytes(command, 0, BytesOf(WORD{kObject}));
+                     SetBytes(command, 1, BytesOf(BYTE{0}));
+                     SetBytes(command, 2, BytesOf(DWORD{2}));
                    },
                    true,
                    {0x1234, 2},

@@ -16,11 +16,15 @@
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "platform/system/clock.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
+#include "testing/support/ByteValues.h"
+#include "testing/support/ManualTime.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
@@ -28,11 +32,13 @@ using namespace korvel::comm;
 using korvel::testing::Bytes;
 using korvel::testing::Lirak3Controller;
 using korvel::testing::Lirak3Esc;
+using korvel::testing::ToBytes;
 using korvel::testing::V2Message;
 
 namespace {
 
 using namespace korvel::testing::controller_axis;
+using korvel::system::ManualClock;
 
 // What one command did: its result, status, error code and returns, the device commands the device
 // gateway received and the requests on the wire.
@@ -53,9 +59,16 @@ class ControllerAxisLirak3 : public ::testing::Test {
     ASSERT_TRUE(pty_.Ok());
     path_ = korvel::testing::Wide(pty_.TerminalPath());
     CZubRs232Hndl::AddPortName(path_);
+    // The stack's time-outs run on a manual clock that a silent controller moves past them.
+    manager_.SetClock(&stackClock_);
     peer_.SetResponder([this](const V2Message& request) {
-      std::lock_guard<std::mutex> guard(controllerLock_);
-      return controller_->Answer(request);
+      std::vector<Bytes> answer;
+      {
+        std::lock_guard<std::mutex> guard(controllerLock_);
+        answer = controller_->Answer(request);
+      }
+      if (answer.empty()) korvel::testing::PassSilence(stackClock_, 60000);
+      return answer;
     });
     peer_.Start(pty_.Master());
     ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK3", u"KORVEL SERIAL V2", u"RS232", nullptr));
@@ -90,7 +103,7 @@ class ControllerAxisLirak3 : public ::testing::Test {
   // `id` run on `gateway` against a fresh controller, with a fresh clock.
   Outcome Observe(CGatewayVCStoDCS& gateway, std::uint32_t id) {
     FreshController();
-    StepClock clock;
+    ManualClock clock{0, ManualClock::Stepping{500}};
     gateway.SetWaitClock(&clock);
     esc_.ClearCalls();
     const std::size_t before = peer_.Requests().size();
@@ -100,7 +113,7 @@ class ControllerAxisLirak3 : public ::testing::Test {
     gateway.SetWaitClock(nullptr);
     outcome.status = command->GetStatus();
     outcome.code = ErrorOf(*command).GetErrorCode();
-    for (std::uint32_t i = 0; i < 4; ++i) outcome.returns.push_back(ReturnBytes(*command, i));
+    for (std::uint32_t i = 0; i < 4; ++i) outcome.returns.push_back(ToBytes(GetReturnBytes(*command, i)));
     outcome.calls = esc_.Calls();
     const std::vector<V2Message> all = peer_.Requests();
     outcome.wire.assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
@@ -113,6 +126,7 @@ class ControllerAxisLirak3 : public ::testing::Test {
   std::unique_ptr<Lirak3Controller> controller_;
   korvel::testing::V2StreamPeer peer_;
   CStdStr<WCHAR> path_;
+  ManualClock stackClock_;
   CDeviceCommandSetManager manager_;
   DWORD handle_ = 0;
 };
@@ -124,33 +138,41 @@ std::uint32_t Drive3IdOf(std::uint32_t id) {
   return id;
 }
 
-std::set<std::uint32_t> Ids(std::span<const CGatewayDrive3ToLirak3::Dispatch> table) {
-  std::set<std::uint32_t> ids;
-  for (const auto& row : table) ids.insert(row.id);
-  return ids;
+template <class Row>
+std::vector<std::uint32_t> Keys(std::span<const Row> table) {
+  std::vector<std::uint32_t> keys;
+  for (const auto& row : table) keys.push_back(row.key);
+  return keys;
+}
+
+template <class Row>
+std::set<std::uint32_t> Ids(std::span<const Row> table) {
+  const std::vector<std::uint32_t> keys = Keys(table);
+  return {keys.begin(), keys.end()};
 }
 
 TEST_F(ControllerAxisLirak3, EveryListedIdReachesTheDeviceAsDrive3Does) {
   const struct {
     const char* name;
-    std::span<const CGatewayDrive3ToLirak3::Dispatch> table;
+    std::vector<std::uint32_t> table;
     std::size_t size;
     std::function<std::unique_ptr<CGatewayVCStoDCS>()> make;
   } gateways[] = {
-      {"CONTROLLER", CGatewayControllerToLirak3::DispatchTable(), 35,
+      {"CONTROLLER", Keys(CGatewayControllerToLirak3::DispatchTable()), 35,
        [] { return std::make_unique<CGatewayControllerToLirak3>(); }},
-      {"AXIS", CGatewayAxisToLirak3::DispatchTable(), 47, [] { return std::make_unique<CGatewayAxisToLirak3>(); }},
+      {"AXIS", Keys(CGatewayAxisToLirak3::DispatchTable()), 47,
+       [] { return std::make_unique<CGatewayAxisToLirak3>(); }},
   };
   for (const auto& gateway : gateways) {
     SCOPED_TRACE(gateway.name);
     EXPECT_EQ(gateway.table.size(), gateway.size);
-    for (std::size_t i = 1; i < gateway.table.size(); ++i) EXPECT_LT(gateway.table[i - 1].id, gateway.table[i].id);
+    for (std::size_t i = 1; i < gateway.table.size(); ++i) EXPECT_LT(gateway.table[i - 1], gateway.table[i]);
     auto subject = gateway.make();
-    for (const auto& row : gateway.table) {
-      SCOPED_TRACE(::testing::Message() << std::hex << row.id);
+    for (const std::uint32_t id : gateway.table) {
+      SCOPED_TRACE(::testing::Message() << std::hex << id);
       CGatewayDrive3ToLirak3 drive3;
-      const Outcome expected = Observe(drive3, Drive3IdOf(row.id));
-      const Outcome actual = Observe(*subject, row.id);
+      const Outcome expected = Observe(drive3, Drive3IdOf(id));
+      const Outcome actual = Observe(*subject, id);
       EXPECT_FALSE(expected.calls.empty()) << "every listed id works on the device";
       EXPECT_EQ(actual.calls, expected.calls);
       EXPECT_EQ(actual.wire, expected.wire);
@@ -192,7 +214,7 @@ TEST_F(ControllerAxisLirak3, OtherIdsLeaveTheCommandAndTheDeviceAlone) {
       EXPECT_FALSE(Run(*gateway.gateway, *command));
       EXPECT_EQ(command->GetStatus(), 0);
       EXPECT_EQ(ErrorOf(*command).GetErrorCode(), 0u);
-      EXPECT_EQ(ReturnBytes(*command, 0), marker);
+      EXPECT_EQ(ToBytes(GetReturnBytes(*command, 0)), marker);
       EXPECT_TRUE(esc_.Calls().empty());
       EXPECT_EQ(peer_.Requests().size(), before);
     }
@@ -321,7 +343,7 @@ TEST_F(ControllerAxisLirak3, ResetAndWaitFailsWhenTheControllerDoesNotComeBack) 
       ASSERT_TRUE(Run(drive3, *reset));
     }
     // Long steps: a silent controller costs the serial time-out per look.
-    StepClock clock(3000);
+    ManualClock clock{0, ManualClock::Stepping{3000}};
     controller.SetWaitClock(&clock);
     auto command = GenericCommand(row.id);
     command->SetParameterData(0, &row.wait, 4);

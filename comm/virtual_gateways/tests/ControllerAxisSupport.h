@@ -1,6 +1,6 @@
 #pragma once
-// What the CONTROLLER and AXIS gateway tests share: one command shape every handler can read, the
-// readers of its outcome, and a clock that makes the waits run the same way every time.
+// What the CONTROLLER and AXIS gateway tests share: one command shape every handler can read and the
+// readers of its outcome. Their waits run on a stepping manual clock, the same way every time.
 #include <cstdint>
 #include <memory>
 
@@ -10,16 +10,6 @@
 #include "testing/v2_peer/V2Peer.h"
 
 namespace korvel::testing::controller_axis {
-
-// Every look costs `step` ms, every sleep what it asks.
-class StepClock : public korvel::comm::WaitClock {
- public:
-  explicit StepClock(DWORD step = 500) : step(step) {}
-  DWORD Now() override { return now += step; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD step;
-  DWORD now = 0;
-};
 
 // A command of `id` with nine octet-string parameters whose values make sense to every handler: an
 // address or index 0x0F80, a sub-index or length 2, a count of 2 in the two count positions, and
@@ -37,19 +27,6 @@ inline std::unique_ptr<CCommand_VCS> GenericCommand(std::uint32_t id) {
   }
   for (std::uint32_t i = 0; i < 4; ++i) command->AddReturnParameter(i, u"r", korvel::comm::kTypeOctets);
   return command;
-}
-
-inline Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
-inline std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
-  const Bytes bytes = ReturnBytes(command, index);
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
-  return value;
 }
 
 inline CErrorInfo ErrorOf(const CCommandRoot& command) {

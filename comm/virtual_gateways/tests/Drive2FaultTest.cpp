@@ -10,9 +10,11 @@
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "testing/od_model/ObjectDictionaryModel.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
@@ -21,6 +23,7 @@ using korvel::testing::ObjectDictionaryModel;
 using korvel::testing::OdAccess;
 using korvel::testing::OdRead;
 using korvel::testing::OdWrite;
+using korvel::testing::ToBytes;
 using korvel::testing::V2Message;
 
 namespace {
@@ -42,14 +45,6 @@ std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, const std::vector<Va
   }
   for (std::uint32_t i = 0; i < returns; ++i) command->AddReturnParameter(i, u"r", kTypeUInt32);
   return command;
-}
-
-std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
-  std::vector<BYTE> bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
-  return value;
 }
 
 std::uint32_t ErrorCodeOf(const CCommandRoot& command) {
@@ -220,7 +215,7 @@ TEST_F(Drive2Faults, EveryFailingStepEndsTheCommandWithTheDevicesCode) {
       EXPECT_EQ(model_.Journal(), expected);
       // A getter still answers every return, 0 from the failing read on.
       for (std::uint32_t i = static_cast<std::uint32_t>(step) - 1; i < c.returns; ++i) {
-        EXPECT_EQ(ReturnNumber(*command, i), 0u) << i;
+        EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, i)), 0u) << i;
         EXPECT_GT(command->GetReturnParameterLength(i), 0u) << i;
       }
     }
@@ -245,15 +240,9 @@ TEST_F(Drive2Faults, OnlyTheCurrentThresholdMayFailAmongTheHomingParameters) {
     EXPECT_EQ(model_.Journal().size(), passedOver ? reads.size() : step);
     for (std::uint32_t i = 0; i < reads.size(); ++i) {
       const bool read = passedOver ? i != 4 : i + 1 < step;
-      EXPECT_EQ(ReturnNumber(*command, i), read ? 10 + i : 0u) << i;
+      EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, i)), read ? 10 + i : 0u) << i;
     }
   }
-}
-
-std::vector<BYTE> ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  std::vector<BYTE> bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
 }
 
 TEST_F(Drive2Faults, DeviceRefusalsAndShortReadsComeUpAsTheDeviceAnswered) {
@@ -310,8 +299,8 @@ TEST_F(Drive2Faults, DeviceRefusalsAndShortReadsComeUpAsTheDeviceAnswered) {
   ASSERT_TRUE(Run(*shortRead)) << std::hex << ErrorCodeOf(*shortRead);
   std::vector<BYTE> expected(twenty.begin(), twenty.begin() + 12);
   expected.resize(150, 0);
-  EXPECT_EQ(ReturnBytes(*shortRead, 0), expected);
-  EXPECT_EQ(ReturnNumber(*shortRead, 1), 12u);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*shortRead, 0)), expected);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*shortRead, 1)), 12u);
   ASSERT_EQ(model_.Journal().size(), 1u);
   EXPECT_EQ(model_.Journal()[0].width, 12u);
 
@@ -320,7 +309,7 @@ TEST_F(Drive2Faults, DeviceRefusalsAndShortReadsComeUpAsTheDeviceAnswered) {
   auto write = set(0x4003, long150);
   model_.ClearJournal();
   ASSERT_TRUE(Run(*write)) << std::hex << ErrorCodeOf(*write);
-  EXPECT_EQ(ReturnNumber(*write, 0), 150u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*write, 0)), 150u);
   EXPECT_EQ(model_.Get(0x4003, 0), long150);
   EXPECT_EQ(model_.Journal(), (std::vector<OdAccess>{OdWrite(0x4003, 0, 150, 0xA5A5A5A5A5A5A5A5ull)}));
 }
@@ -332,11 +321,11 @@ TEST_F(Drive2Faults, ErrorHistoryIsReadNewestFirstAndClearFaultEmptiesIt) {
   auto count = MakeCommand(0x12, {}, 0);
   count->AddReturnParameter(0, u"nbOfDeviceError", kTypeUInt8);
   ASSERT_TRUE(Run(*count));
-  EXPECT_EQ(ReturnNumber(*count, 0), 2u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*count, 0)), 2u);
   for (const auto& [entry, code] : {std::pair<std::uint32_t, std::uint32_t>{1, 0x8110}, {2, 0x5530}}) {
     auto read = MakeCommand(0x13, {{u"errorNumber", kTypeUInt8, 1, entry}}, 1);
     ASSERT_TRUE(Run(*read)) << std::hex << ErrorCodeOf(*read);
-    EXPECT_EQ(ReturnNumber(*read, 0), code);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*read, 0)), code);
   }
   model_.ClearJournal();
   auto clear = MakeCommand(0x200170, {}, 0);
@@ -344,7 +333,7 @@ TEST_F(Drive2Faults, ErrorHistoryIsReadNewestFirstAndClearFaultEmptiesIt) {
   EXPECT_EQ(model_.Journal(), (std::vector<OdAccess>{OdWrite(0x6040, 0, 2, 0x0080), OdWrite(0x1003, 0, 1, 0)}));
   EXPECT_EQ(model_.Value(0x6041, 0), 0x0240u);
   ASSERT_TRUE(Run(*count));
-  EXPECT_EQ(ReturnNumber(*count, 0), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*count, 0)), 0u);
   EXPECT_FALSE(model_.Get(0x1003, 1).has_value());
 }
 

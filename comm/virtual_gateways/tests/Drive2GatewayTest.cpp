@@ -12,27 +12,24 @@
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "common/MessageDialog.h"
+#include "platform/system/clock.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::system::ManualClock;
 using korvel::testing::Bytes;
 using korvel::testing::Lirak2Device;
+using korvel::testing::ToBytes;
 using korvel::testing::V2Message;
 
 namespace {
-
-// Every look costs 500 ms.
-class StepClock : public WaitClock {
- public:
-  DWORD Now() override { return now += 500; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0;
-};
 
 struct Param {
   const char16_t* name;
@@ -48,24 +45,6 @@ std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, std::initializer_lis
   i = 0;
   for (const Param& p : returns) command->AddReturnParameter(i++, p.name, p.type);
   return command;
-}
-
-template <class T>
-void SetParam(CCommandRoot& command, std::uint32_t index, T value) {
-  command.SetParameterData(index, &value, sizeof(T));
-}
-
-Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
-std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
-  const Bytes bytes = ReturnBytes(command, index);
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
-  return value;
 }
 
 std::uint32_t ErrorCodeOf(const CCommandRoot& command) {
@@ -84,9 +63,9 @@ std::unique_ptr<CCommand_VCS> GetObjectCommand(WORD index, BYTE sub, DWORD count
   auto get = MakeCommand(
       0x10001, {{u"objectIndex", kTypeUInt16}, {u"objectSubIndex", kTypeUInt8}, {u"nbOfBytesToRead", kTypeUInt32}},
       {{u"data", kTypeOctets}, {u"nbOfBytesRead", kTypeUInt32}});
-  SetParam<WORD>(*get, 0, index);
-  SetParam<BYTE>(*get, 1, sub);
-  SetParam<DWORD>(*get, 2, count);
+  SetBytes(*get, 0, BytesOf(WORD{index}));
+  SetBytes(*get, 1, BytesOf(BYTE{sub}));
+  SetBytes(*get, 2, BytesOf(DWORD{count}));
   return get;
 }
 
@@ -97,10 +76,10 @@ std::unique_ptr<CCommand_VCS> SetObjectCommand(WORD index, BYTE sub, const Bytes
                           {u"data", kTypeOctets},
                           {u"nbOfBytesToWrite", kTypeUInt32}},
                          {{u"nbOfBytesWritten", kTypeUInt32}});
-  SetParam<WORD>(*set, 0, index);
-  SetParam<BYTE>(*set, 1, sub);
+  SetBytes(*set, 0, BytesOf(WORD{index}));
+  SetBytes(*set, 1, BytesOf(BYTE{sub}));
   set->SetParameterData(2, data.data(), static_cast<std::uint32_t>(data.size()));
-  SetParam<DWORD>(*set, 3, count);
+  SetBytes(*set, 3, BytesOf(DWORD{count}));
   return set;
 }
 
@@ -190,15 +169,15 @@ TEST_F(Drive2Gateway, ObjectsOfEveryTransferShapeRoundTrip) {
     std::size_t before = RequestCount();
     auto get = GetObjectCommand(index, 0, row.size);
     ASSERT_TRUE(Run(*get)) << std::hex << ErrorCodeOf(*get);
-    EXPECT_EQ(ReturnBytes(*get, 0), Pattern(row.size, 2));
-    EXPECT_EQ(ReturnNumber(*get, 1), row.size);
+    EXPECT_EQ(ToBytes(GetReturnBytes(*get, 0)), Pattern(row.size, 2));
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*get, 1)), row.size);
     ASSERT_FALSE(Journal(before).empty());
     EXPECT_EQ(Journal(before).front(), std::make_tuple(row.readOp, int{index}, 0));
 
     before = RequestCount();
     auto set = SetObjectCommand(index, 0, Pattern(row.size, 7), row.size);
     ASSERT_TRUE(Run(*set)) << std::hex << ErrorCodeOf(*set);
-    EXPECT_EQ(ReturnNumber(*set, 0), row.size);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*set, 0)), row.size);
     EXPECT_EQ(device_.Get(index, 0), Pattern(row.size, 7));
     ASSERT_FALSE(Journal(before).empty());
     EXPECT_EQ(Journal(before).front(), std::make_tuple(row.writeOp, int{index}, 0));
@@ -208,8 +187,8 @@ TEST_F(Drive2Gateway, ObjectsOfEveryTransferShapeRoundTrip) {
   device_.Set(0x3010, 0, {1, 2, 3, 4, 5, 6});
   auto get = GetObjectCommand(0x3010, 0, 8);
   ASSERT_TRUE(Run(*get));
-  EXPECT_EQ(ReturnBytes(*get, 0), (Bytes{1, 2, 3, 4, 5, 6, 0, 0}));
-  EXPECT_EQ(ReturnNumber(*get, 1), 6u);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*get, 0)), (Bytes{1, 2, 3, 4, 5, 6, 0, 0}));
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*get, 1)), 6u);
   // Short data is written padded with zeros.
   auto set = SetObjectCommand(0x3010, 0, {9, 8}, 6);
   ASSERT_TRUE(Run(*set));
@@ -228,8 +207,8 @@ TEST_F(Drive2Gateway, HostileCountsFailWithoutTouchingTheDevice) {
       EXPECT_EQ(command->GetStatus(), 2);
       EXPECT_EQ(ErrorCodeOf(*command), kErrorBadParameter);
     }
-    EXPECT_TRUE(ReturnBytes(*get, 0).empty());
-    EXPECT_EQ(ReturnNumber(*set, 0), 0u);
+    EXPECT_TRUE(ToBytes(GetReturnBytes(*get, 0)).empty());
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*set, 0)), 0u);
     EXPECT_EQ(RequestCount(), before);
   }
 }
@@ -287,7 +266,7 @@ TEST_F(Drive2Gateway, IdentificationAndVersionReads) {
     auto command = MakeCommand(row.id, {}, {{u"value", row.type}});
     const std::size_t before = RequestCount();
     ASSERT_TRUE(Run(*command)) << std::hex << ErrorCodeOf(*command);
-    EXPECT_EQ(ReturnNumber(*command, 0), row.value);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), row.value);
     ASSERT_FALSE(Journal(before).empty());
     EXPECT_EQ(Journal(before).front(), row.read);
   }
@@ -299,17 +278,17 @@ TEST_F(Drive2Gateway, IdentificationAndVersionReads) {
   EXPECT_EQ(Journal(before), (std::vector<std::tuple<int, int, int>>{
                                  {0x10, 0x2003, 2}, {0x10, 0x2003, 1}, {0x10, 0x2003, 3}, {0x10, 0x2003, 4}}));
   const WORD expected[] = {0x0202, 0x0101, 0x0303, 0x0404};
-  for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ReturnNumber(*version, i), expected[i]);
+  for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*version, i)), expected[i]);
 
   // WriteNodeId takes the low byte.
   auto write = MakeCommand(0x30011, {{u"nodeId", kTypeUInt32}}, {});
-  SetParam<DWORD>(*write, 0, 0x105);
+  SetBytes(*write, 0, BytesOf(DWORD{0x105}));
   ASSERT_TRUE(Run(*write)) << std::hex << ErrorCodeOf(*write);
   EXPECT_EQ(device_.Get(0x2000, 0), Bytes{0x05});
 
   auto name = MakeCommand(0x30003, {}, {{u"deviceName", kTypeText}});
   ASSERT_TRUE(Run(*name));
-  const Bytes text = ReturnBytes(*name, 0);
+  const Bytes text = ToBytes(GetReturnBytes(*name, 0));
   EXPECT_EQ(CStdStr<WCHAR>(reinterpret_cast<const WCHAR*>(text.data()), text.size() / sizeof(WCHAR)),
             CStdStr<WCHAR>(u"LIRAK2 50/5"));
 }
@@ -331,7 +310,7 @@ TEST_F(Drive2Gateway, ResetSendsTheNodeResetAndWaitsWhenAsked) {
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::Message() << std::hex << row.id << " " << row.wait);
     auto reset = MakeCommand(row.id, row.parameters, {});
-    SetParam<DWORD>(*reset, row.waitIndex, row.wait ? 1 : 0);
+    SetBytes(*reset, row.waitIndex, BytesOf(static_cast<DWORD>(row.wait ? 1 : 0)));
     const std::size_t before = RequestCount();
     ASSERT_TRUE(Run(*reset)) << std::hex << ErrorCodeOf(*reset);
     const std::vector<V2Message> requests = peer_.Requests();
@@ -421,7 +400,7 @@ TEST_F(Drive2Gateway, AStateThatNeverComesEndsTheEnableWithATimeOut) {
   Lirak2Device::Script script;
   script.followControlword = false;
   device_.SetScript(script);
-  StepClock clock;
+  ManualClock clock{0, ManualClock::Stepping{500}};
   gateway_.SetWaitClock(&clock);
   device_.SetNumber(0x6041, 0, 0x0240, 2);
   auto enable = MakeCommand(0x200177, {}, {});
@@ -432,7 +411,7 @@ TEST_F(Drive2Gateway, AStateThatNeverComesEndsTheEnableWithATimeOut) {
   EXPECT_EQ(ErrorCodeOf(*enable), kErrorCommandTimeout);
   // The first write's wait ran out: nothing more was sent after it.
   EXPECT_EQ(Writes(before), (std::vector<std::tuple<int, int, std::uint32_t>>{{0x6040, 0, 0x06}}));
-  EXPECT_GE(clock.now, CGatewayVCStoLirak2::kStateTimeoutMs);
+  EXPECT_GE(static_cast<DWORD>(clock.Current()), CGatewayVCStoLirak2::kStateTimeoutMs);
 }
 
 TEST_F(Drive2Gateway, StateQueriesDecodeTheStatusword) {
@@ -454,7 +433,7 @@ TEST_F(Drive2Gateway, StateQueriesDecodeTheStatusword) {
       auto query = MakeCommand(ids[i], {}, {{u"state", kTypeBool}});
       const std::size_t before = RequestCount();
       ASSERT_TRUE(Run(*query)) << std::hex << ErrorCodeOf(*query);
-      EXPECT_EQ(ReturnNumber(*query, 0), row.answers[i] ? 1u : 0u);
+      EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*query, 0)), row.answers[i] ? 1u : 0u);
       EXPECT_EQ(Journal(before), (std::vector<std::tuple<int, int, int>>{{0x10, 0x6041, 0}}));
     }
   }
@@ -463,7 +442,7 @@ TEST_F(Drive2Gateway, StateQueriesDecodeTheStatusword) {
   auto alone = MakeCommand(0x200171, {}, {{u"state", kTypeBool}});
   EXPECT_FALSE(gateway_.ExecuteCommand(alone.get(), nullptr, nullptr, 0));
   EXPECT_EQ(alone->GetStatus(), 2);
-  EXPECT_EQ(ReturnNumber(*alone, 0), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*alone, 0)), 0u);
   EXPECT_GT(alone->GetReturnParameterLength(0), 0u);
 }
 
@@ -476,21 +455,21 @@ TEST_F(Drive2Gateway, ErrorHistoryAndOperationMode) {
 
   auto count = MakeCommand(0x12, {}, {{u"nbOfDeviceError", kTypeUInt8}});
   ASSERT_TRUE(Run(*count));
-  EXPECT_EQ(ReturnBytes(*count, 0), Bytes{2});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*count, 0)), Bytes{2});
   for (const auto& [entry, code] : {std::pair<BYTE, std::uint32_t>{1, 0x5530}, {2, 0x8110}}) {
     auto read = MakeCommand(0x13, {{u"errorNumber", kTypeUInt8}}, {{u"deviceErrorCode", kTypeUInt32}});
-    SetParam<BYTE>(*read, 0, entry);
+    SetBytes(*read, 0, BytesOf(BYTE{entry}));
     const std::size_t before = RequestCount();
     ASSERT_TRUE(Run(*read)) << std::hex << ErrorCodeOf(*read);
-    EXPECT_EQ(ReturnNumber(*read, 0), code);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*read, 0)), code);
     EXPECT_EQ(Journal(before), (std::vector<std::tuple<int, int, int>>{{0x10, 0x1003, entry}}));
   }
   // An entry the device does not have: the device's own code passes through, the code returned is 0.
   auto missing = MakeCommand(0x13, {{u"errorNumber", kTypeUInt8}}, {{u"deviceErrorCode", kTypeUInt32}});
-  SetParam<BYTE>(*missing, 0, 9);
+  SetBytes(*missing, 0, BytesOf(BYTE{9}));
   EXPECT_FALSE(Run(*missing));
   EXPECT_EQ(ErrorCodeOf(*missing), 0x06020000u);
-  EXPECT_EQ(ReturnBytes(*missing, 0), (Bytes{0, 0, 0, 0}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*missing, 0)), (Bytes{0, 0, 0, 0}));
 
   // ClearDeviceErrors only resets the fault; ClearFault also empties the history.
   using Writes3 = std::vector<std::tuple<int, int, std::uint32_t>>;
@@ -508,18 +487,18 @@ TEST_F(Drive2Gateway, ErrorHistoryAndOperationMode) {
   ASSERT_TRUE(Run(*clear));
   EXPECT_EQ(Writes(before), (Writes3{{0x6040, 0, 0x80}, {0x1003, 0, 0}}));
   ASSERT_TRUE(Run(*count));
-  EXPECT_EQ(ReturnBytes(*count, 0), Bytes{0});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*count, 0)), Bytes{0});
 
   // The operation mode is written to 0x6060 and read from its display 0x6061, signed.
   auto setMode = MakeCommand(0x200178, {{u"mode", kTypeInt8}}, {});
-  SetParam<std::int8_t>(*setMode, 0, -1);
+  SetBytes(*setMode, 0, BytesOf(std::int8_t{-1}));
   before = RequestCount();
   ASSERT_TRUE(Run(*setMode));
   EXPECT_EQ(Writes(before), (Writes3{{0x6060, 0, 0xFF}}));
   auto getMode = MakeCommand(0x200174, {}, {{u"mode", kTypeInt8}});
   before = RequestCount();
   ASSERT_TRUE(Run(*getMode));
-  EXPECT_EQ(static_cast<std::int8_t>(ReturnNumber(*getMode, 0)), -6);
+  EXPECT_EQ(static_cast<std::int8_t>(FromBytes<std::uint64_t>(GetReturnBytes(*getMode, 0))), -6);
   EXPECT_EQ(Journal(before), (std::vector<std::tuple<int, int, int>>{{0x10, 0x6061, 0}}));
 }
 
@@ -586,7 +565,7 @@ TEST_F(Drive2Gateway, ConfigurationCommandsWriteAndReadTheirObjectsInOrder) {
     ASSERT_TRUE(Run(*get)) << std::hex << ErrorCodeOf(*get);
     EXPECT_EQ(Journal(before), reads);
     for (std::uint32_t i = 0; i < values.size(); ++i) {
-      EXPECT_EQ(ReturnNumber(*get, i), values[i]) << i;
+      EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*get, i)), values[i]) << i;
       EXPECT_EQ(get->GetReturnParameterLength(i), row.objects[i].width) << i;
     }
   }
@@ -596,8 +575,8 @@ TEST_F(Drive2Gateway, ConfigurationCommandsWriteAndReadTheirObjectsInOrder) {
   for (std::uint32_t i = 0; i < scaling.size(); ++i)
     masterGet->AddReturnParameter(i, u"r", TypeOfWidth(scaling[i].width));
   ASSERT_TRUE(Run(*masterGet));
-  EXPECT_EQ(ReturnNumber(*masterGet, 0), device_.Number(0x2300, 2));
-  EXPECT_EQ(ReturnNumber(*masterGet, 4), device_.Number(0x60C5, 0));
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*masterGet, 0)), device_.Number(0x2300, 2));
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*masterGet, 4)), device_.Number(0x60C5, 0));
 }
 
 TEST_F(Drive2Gateway, AConfigurationListStopsAtItsFirstRefusal) {
@@ -626,9 +605,9 @@ TEST_F(Drive2Gateway, AConfigurationListStopsAtItsFirstRefusal) {
   EXPECT_FALSE(Run(*get));
   EXPECT_EQ(get->GetStatus(), 2);
   EXPECT_EQ(Journal(before), (std::vector<std::tuple<int, int, int>>{{0x10, 0x6402, 0}, {0x10, 0x6410, 1}}));
-  EXPECT_EQ(ReturnNumber(*get, 0), 10u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*get, 0)), 10u);
   for (std::uint32_t i = 1; i < 5; ++i) {
-    EXPECT_EQ(ReturnNumber(*get, i), 0u) << i;
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*get, i)), 0u) << i;
     EXPECT_EQ(get->GetReturnParameterLength(i), widths[i]) << i;
   }
 }
@@ -665,7 +644,7 @@ TEST_F(Drive2Gateway, SensorPolarityBitsChangeOnlyTheirOwnBit) {
     auto set = MakeCommand(row.id, {}, {});
     for (std::uint32_t i = 0; i < row.parameters.size(); ++i) {
       set->AddParameter(i, u"p", row.parameters[i].first);
-      SetParam<DWORD>(*set, i, row.parameters[i].second);
+      SetNumber(*set, i, row.parameters[i].second);
     }
     const std::size_t before = RequestCount();
     ASSERT_TRUE(Run(*set)) << std::hex << ErrorCodeOf(*set);
@@ -683,11 +662,11 @@ TEST_F(Drive2Gateway, SensorPolarityBitsChangeOnlyTheirOwnBit) {
   device_.SetNumber(0x2211, 2, 0x0C0D, 2);
   auto inc = MakeCommand(0x200045, {}, {{u"encoderResolution", kTypeUInt32}, {u"invertedPolarity", kTypeBool}});
   ASSERT_TRUE(Run(*inc));
-  EXPECT_EQ(ReturnNumber(*inc, 0), 0x00012345u);
-  EXPECT_EQ(ReturnNumber(*inc, 1), 1u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*inc, 0)), 0x00012345u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*inc, 1)), 1u);
   auto encoder = MakeCommand(0x200047, {}, {{u"invertedPolarity", kTypeBool}});
   ASSERT_TRUE(Run(*encoder));
-  EXPECT_EQ(ReturnNumber(*encoder, 0), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*encoder, 0)), 0u);
   auto ssi = MakeCommand(0x200049, {},
                          {{u"dataRate", kTypeUInt16},
                           {u"nbOfMultiTurnDataBits", kTypeUInt16},
@@ -698,7 +677,7 @@ TEST_F(Drive2Gateway, SensorPolarityBitsChangeOnlyTheirOwnBit) {
   EXPECT_EQ(Journal(before),
             (std::vector<std::tuple<int, int, int>>{{0x10, 0x2211, 1}, {0x10, 0x2211, 2}, {0x10, 0x2210, 4}}));
   const std::uint64_t expected[] = {1000, 12, 13, 1};
-  for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ReturnNumber(*ssi, i), expected[i]) << i;
+  for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*ssi, i)), expected[i]) << i;
 }
 
 struct TypedValue {
@@ -799,8 +778,8 @@ TEST_F(Drive2Gateway, InputOutputSequencesWriteTheirObjectsAndFunctionBitsInOrde
 
   // A refused first write ends the command before any function bit is touched.
   auto refused = MakeCommand(0x200070, {{u"inputNb", kTypeUInt16}, {u"configuration", kTypeUInt16}}, {});
-  SetParam<WORD>(*refused, 0, 9);  // no 0x2070/9
-  SetParam<WORD>(*refused, 1, 3);
+  SetBytes(*refused, 0, BytesOf(WORD{9}));  // no 0x2070/9
+  SetBytes(*refused, 1, BytesOf(WORD{3}));
   const std::size_t before = RequestCount();
   EXPECT_FALSE(Run(*refused));
   EXPECT_EQ(ErrorCodeOf(*refused), 0x06020000u);
@@ -853,17 +832,18 @@ TEST_F(Drive2Gateway, InputOutputReadsReturnWhatTheDeviceHolds) {
     const std::size_t before = RequestCount();
     ASSERT_TRUE(Run(*command)) << std::hex << ErrorCodeOf(*command);
     EXPECT_EQ(Journal(before), row.reads);
-    for (std::uint32_t i = 0; i < row.values.size(); ++i) EXPECT_EQ(ReturnNumber(*command, i), row.values[i]) << i;
+    for (std::uint32_t i = 0; i < row.values.size(); ++i)
+      EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, i)), row.values[i]) << i;
   }
 
   // A history index past the last sub-index is refused before anything is sent, not read from a wrapped one.
   auto far = MakeCommand(0x200095, {{u"counterIndex", kTypeUInt16}}, {{u"capturedPosition", kTypeInt32}});
-  SetParam<WORD>(*far, 0, 252);  // 252 + 4 would wrap to sub-index 0
+  SetBytes(*far, 0, BytesOf(WORD{252}));  // 252 + 4 would wrap to sub-index 0
   const std::size_t before = RequestCount();
   EXPECT_FALSE(Run(*far));
   EXPECT_EQ(ErrorCodeOf(*far), kErrorBadParameter);
   EXPECT_EQ(RequestCount(), before);
-  EXPECT_EQ(ReturnNumber(*far, 0), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*far, 0)), 0u);
 }
 
 TEST_F(Drive2Gateway, DeactivationTakesTheHighestNumberTheDeviceAcceptsThenClearsTheMaskBit) {
@@ -899,7 +879,7 @@ TEST_F(Drive2Gateway, DeactivationTakesTheHighestNumberTheDeviceAcceptsThenClear
     device_.SetNumber(row.function, 2, 1, 2);
     device_.SetNumber(row.masks, 2, row.maskBefore, 2);
     auto command = MakeCommand(row.id, {{u"number", kTypeUInt16}}, {});
-    SetParam<WORD>(*command, 0, 2);
+    SetBytes(*command, 0, BytesOf(WORD{2}));
     const std::size_t before = RequestCount();
     EXPECT_EQ(Run(*command), row.result) << std::hex << ErrorCodeOf(*command);
     if (!row.result) {
@@ -930,9 +910,9 @@ TEST_F(Drive2Gateway, InterpolationBufferPointsAndStatus) {
   for (const Point& point : points) {
     auto add =
         MakeCommand(0x200144, {{u"position", kTypeUInt32}, {u"velocity", kTypeUInt32}, {u"time", kTypeUInt8}}, {});
-    SetParam<DWORD>(*add, 0, point.position);
-    SetParam<DWORD>(*add, 1, point.velocity);
-    SetParam<BYTE>(*add, 2, point.time);
+    SetBytes(*add, 0, BytesOf(DWORD{point.position}));
+    SetBytes(*add, 1, BytesOf(DWORD{point.velocity}));
+    SetBytes(*add, 2, BytesOf(BYTE{point.time}));
     ASSERT_TRUE(Run(*add)) << std::hex << ErrorCodeOf(*add);
     EXPECT_EQ(device_.Get(0x20C1, 0), point.record);
   }
@@ -959,11 +939,12 @@ TEST_F(Drive2Gateway, InterpolationBufferPointsAndStatus) {
   for (std::uint32_t i = 0; i < 9; ++i) status->AddReturnParameter(i, u"b", kTypeBool);
   ASSERT_TRUE(Run(*status));
   const std::uint64_t expected[] = {1, 1, 0, 0, 0, 1, 0, 0, 0};
-  for (std::uint32_t i = 0; i < 9; ++i) EXPECT_EQ(ReturnNumber(*status, i), expected[i]) << i;
+  for (std::uint32_t i = 0; i < 9; ++i)
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*status, i)), expected[i]) << i;
   device_.SetNumber(0x20C4, 1, 0x0E0E, 2);
   ASSERT_TRUE(Run(*status));
   const std::uint64_t others[] = {0, 0, 1, 1, 1, 0, 1, 1, 1};
-  for (std::uint32_t i = 0; i < 9; ++i) EXPECT_EQ(ReturnNumber(*status, i), others[i]) << i;
+  for (std::uint32_t i = 0; i < 9; ++i) EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*status, i)), others[i]) << i;
 
   // The buffer parameters stop at the first failing read and still return all three, unread ones zero.
   device_.SetNumber(0x20C4, 2, 5, 2);
@@ -976,9 +957,9 @@ TEST_F(Drive2Gateway, InterpolationBufferPointsAndStatus) {
   EXPECT_FALSE(Run(*limits));  // no 0x60C4/1 on this drive
   EXPECT_EQ(Journal(before),
             (std::vector<std::tuple<int, int, int>>{{0x10, 0x20C4, 2}, {0x10, 0x20C4, 3}, {0x10, 0x60C4, 1}}));
-  EXPECT_EQ(ReturnNumber(*limits, 0), 5u);
-  EXPECT_EQ(ReturnNumber(*limits, 1), 90u);
-  EXPECT_EQ(ReturnBytes(*limits, 2), (Bytes{0, 0, 0, 0}));
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*limits, 0)), 5u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*limits, 1)), 90u);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*limits, 2)), (Bytes{0, 0, 0, 0}));
 }
 
 TEST_F(Drive2Gateway, ARefusedBufferClearDoesNotEnableTheBuffer) {
@@ -1056,8 +1037,8 @@ TEST_F(Drive2Gateway, RecorderSequencesWriteTheirObjectsInOrder) {
   auto triggered = MakeCommand(0x20014, {}, {{u"triggered", kTypeBool}});
   ASSERT_TRUE(Run(*running));
   ASSERT_TRUE(Run(*triggered));
-  EXPECT_EQ(ReturnNumber(*running, 0), 0u);
-  EXPECT_EQ(ReturnNumber(*triggered, 0), 1u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*running, 0)), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*triggered, 0)), 1u);
 }
 
 TEST_F(Drive2Gateway, RecorderBufferKeepsTheAskedLengthWhenLessIsRecorded) {
@@ -1067,7 +1048,7 @@ TEST_F(Drive2Gateway, RecorderBufferKeepsTheAskedLengthWhenLessIsRecorded) {
   device_.SetNumber(0x2019, 0, 35, 2);
   auto size = MakeCommand(0x20020, {}, {{u"vectorSize", kTypeUInt32}});
   ASSERT_TRUE(Run(*size));
-  EXPECT_EQ(ReturnNumber(*size, 0), 256u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*size, 0)), 256u);
 
   auto read = [](DWORD count) {
     auto command = MakeCommand(0x20030, {{u"bufferSizeToRead", kTypeUInt32}},
@@ -1076,7 +1057,7 @@ TEST_F(Drive2Gateway, RecorderBufferKeepsTheAskedLengthWhenLessIsRecorded) {
                                 {u"vectorStartOffset", kTypeUInt16},
                                 {u"maxNbOfSamples", kTypeUInt16},
                                 {u"nbOfRecordedSamples", kTypeUInt16}});
-    SetParam<DWORD>(*command, 0, count);
+    SetBytes(*command, 0, BytesOf(DWORD{count}));
     return command;
   };
   auto buffer = read(100);
@@ -1084,11 +1065,11 @@ TEST_F(Drive2Gateway, RecorderBufferKeepsTheAskedLengthWhenLessIsRecorded) {
   ASSERT_TRUE(Run(*buffer)) << std::hex << ErrorCodeOf(*buffer);
   Bytes expected = Pattern(70, 3);
   expected.resize(100, 0);
-  EXPECT_EQ(ReturnBytes(*buffer, 0), expected);
-  EXPECT_EQ(ReturnNumber(*buffer, 1), 70u);
-  EXPECT_EQ(ReturnNumber(*buffer, 2), 12u);
-  EXPECT_EQ(ReturnNumber(*buffer, 3), 256u);
-  EXPECT_EQ(ReturnNumber(*buffer, 4), 35u);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*buffer, 0)), expected);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*buffer, 1)), 70u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*buffer, 2)), 12u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*buffer, 3)), 256u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*buffer, 4)), 35u);
   const auto journal = Journal(before);
   ASSERT_GE(journal.size(), 4u);
   EXPECT_EQ(journal.front(), std::make_tuple(0x12, 0x201B, 0));
@@ -1101,7 +1082,7 @@ TEST_F(Drive2Gateway, RecorderBufferKeepsTheAskedLengthWhenLessIsRecorded) {
     before = RequestCount();
     EXPECT_FALSE(Run(*hostile));
     EXPECT_EQ(ErrorCodeOf(*hostile), kErrorBadParameter);
-    EXPECT_TRUE(ReturnBytes(*hostile, 0).empty());
+    EXPECT_TRUE(ToBytes(GetReturnBytes(*hostile, 0)).empty());
     EXPECT_EQ(RequestCount(), before);
   }
 }
@@ -1164,14 +1145,15 @@ TEST_F(Drive2Gateway, SetValuesProfilesAndWindowsAreObjectListsInOrder) {
       EXPECT_EQ(Writes(before), writes);
     } else {
       EXPECT_EQ(Journal(before), reads);
-      for (std::uint32_t i = 0; i < values.size(); ++i) EXPECT_EQ(ReturnNumber(*command, i), values[i]) << i;
+      for (std::uint32_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, i)), values[i]) << i;
     }
   }
 
   // Both halts write the halt controlword, whatever node the position halt names.
   for (const std::uint32_t id : {0x200122u, 0x200132u}) {
     auto halt = MakeCommand(id, {{u"nodeID", kTypeUInt16}}, {});
-    SetParam<WORD>(*halt, 0, 99);
+    SetBytes(*halt, 0, BytesOf(WORD{99}));
     const std::size_t before = RequestCount();
     ASSERT_TRUE(Run(*halt));
     EXPECT_EQ(Writes(before), (std::vector<std::tuple<int, int, std::uint32_t>>{{0x6040, 0, 0x010F}}));
@@ -1295,7 +1277,7 @@ TEST_F(Drive2Gateway, StatuswordBitsAnswerHomingAndMovementStateFromOneRead) {
     ASSERT_TRUE(Run(*command)) << std::hex << ErrorCodeOf(*command);
     EXPECT_EQ(Trace(before), (Trace4{{kR, 0x6041, 0, 0}}));
     for (std::uint32_t i = 0; i < row.answers.size(); ++i) {
-      EXPECT_EQ(ReturnNumber(*command, i), row.answers[i]) << i;
+      EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, i)), row.answers[i]) << i;
       EXPECT_EQ(command->GetReturnParameterLength(i), 4u) << i;
     }
   }
@@ -1319,7 +1301,7 @@ TEST_F(Drive2Gateway, HomingParametersReadOnPastAMissingCurrentThreshold) {
   EXPECT_FALSE(Run(*first));
   EXPECT_EQ(ErrorCodeOf(*first), 0x06020000u);
   EXPECT_EQ(Trace(before), Trace4(all.begin(), all.begin() + 1));
-  for (std::uint32_t i = 0; i < 6; ++i) EXPECT_EQ(ReturnNumber(*first, i), 0u) << i;
+  for (std::uint32_t i = 0; i < 6; ++i) EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*first, i)), 0u) << i;
 
   device_.SetNumber(0x609A, 0, 1000, 4);
   device_.SetNumber(0x6099, 1, 200, 4);
@@ -1331,7 +1313,7 @@ TEST_F(Drive2Gateway, HomingParametersReadOnPastAMissingCurrentThreshold) {
   before = RequestCount();
   EXPECT_FALSE(Run(*noHome));
   EXPECT_EQ(Trace(before), all);
-  EXPECT_EQ(ReturnNumber(*noHome, 3), 0xFFFFFFF6u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*noHome, 3)), 0xFFFFFFF6u);
 
   device_.SetNumber(0x2081, 0, 0x12345678, 4);
   auto noThreshold = get();
@@ -1341,12 +1323,13 @@ TEST_F(Drive2Gateway, HomingParametersReadOnPastAMissingCurrentThreshold) {
   EXPECT_EQ(ErrorCodeOf(*noThreshold), 0u);
   EXPECT_EQ(Trace(before), all);
   const std::uint64_t expected[] = {1000, 200, 20, 0xFFFFFFF6, 0, 0x12345678};
-  for (std::uint32_t i = 0; i < 6; ++i) EXPECT_EQ(ReturnNumber(*noThreshold, i), expected[i]) << i;
+  for (std::uint32_t i = 0; i < 6; ++i)
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*noThreshold, i)), expected[i]) << i;
 
   device_.SetNumber(0x2080, 0, 0x0456, 2);
   auto whole = get();
   ASSERT_TRUE(Run(*whole));
-  EXPECT_EQ(ReturnNumber(*whole, 4), 0x0456u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*whole, 4)), 0x0456u);
   EXPECT_EQ(whole->GetReturnParameterLength(4), 2u);
 }
 
@@ -1398,8 +1381,8 @@ TEST_F(Drive2Gateway, AnalogSetpointActivationWritesTheScalingAsADecimalFraction
     device_.SetNumber(row.object, 3, 0, 1);
     auto command = MakeCommand(
         row.id, {{u"analogInputNumber", kTypeUInt16}, {u"scaling", kTypeFloat}, {u"offset", kTypeInt32}}, {});
-    SetParam<WORD>(*command, 0, 2);
-    SetParam<std::uint32_t>(*command, 1, FloatBits(row.scaling));
+    SetBytes(*command, 0, BytesOf(WORD{2}));
+    SetBytes(*command, 1, BytesOf(std::uint32_t{FloatBits(row.scaling)}));
     const std::uint32_t offset = 0xFFFFFFFE;
     command->SetParameterData(2, &offset, row.offsetWidth);
     const std::size_t messages = presenter.Requests().size();
@@ -1425,8 +1408,8 @@ TEST_F(Drive2Gateway, AnalogSetpointActivationWritesTheScalingAsADecimalFraction
   for (const std::uint32_t id : {0x200052u, 0x200053u, 0x200112u, 0x200113u, 0x200202u, 0x200203u}) {
     SCOPED_TRACE(id);
     auto command = MakeCommand(id, {{u"analogInputNumber", kTypeUInt16}, {u"scaling", kTypeFloat}}, {});
-    SetParam<WORD>(*command, 0, 0x102);
-    SetParam<std::uint32_t>(*command, 1, FloatBits(1.0F));
+    SetBytes(*command, 0, BytesOf(WORD{0x102}));
+    SetBytes(*command, 1, BytesOf(std::uint32_t{FloatBits(1.0F)}));
     const std::size_t before = RequestCount();
     EXPECT_FALSE(Run(*command));
     EXPECT_EQ(ErrorCodeOf(*command), kErrorBadParameter);
@@ -1444,7 +1427,7 @@ TEST_F(Drive2Gateway, AnalogSetpointDeactivationTakesTheHighestNumberTheDeviceAc
     device_.SetNumber(0x207B, 1, 0, 2);
     device_.SetNumber(0x207D, 0, 0x0007, 2);
     auto command = MakeCommand(id, {{u"analogInputNumber", kTypeUInt16}}, {});
-    SetParam<WORD>(*command, 0, 1);
+    SetBytes(*command, 0, BytesOf(WORD{1}));
     const std::size_t before = RequestCount();
     ASSERT_TRUE(Run(*command)) << std::hex << ErrorCodeOf(*command);
     EXPECT_EQ(Trace(before),
@@ -1469,8 +1452,8 @@ TEST_F(Drive2Gateway, CanNmtAndLssPassThroughWithoutANodeLookup) {
 
   // A short frame is padded with zeros to its length.
   auto send = MakeCommand(0x10011, {{u"cobId", kTypeUInt16}, {u"length", kTypeUInt16}, {u"data", kTypeOctets}}, {});
-  SetParam<WORD>(*send, 0, 0x601);
-  SetParam<WORD>(*send, 1, 5);
+  SetBytes(*send, 0, BytesOf(WORD{0x601}));
+  SetBytes(*send, 1, BytesOf(WORD{5}));
   const Bytes three{0xAA, 0xBB, 0xCC};
   send->SetParameterData(2, three.data(), 3);
   std::size_t before = RequestCount();
@@ -1487,19 +1470,19 @@ TEST_F(Drive2Gateway, CanNmtAndLssPassThroughWithoutANodeLookup) {
     SCOPED_TRACE(id);
     auto request = MakeCommand(id, {{u"cobId", kTypeUInt16}, {u"length", kTypeUInt16}, {u"timeout", kTypeUInt32}},
                                {{u"data", kTypeOctets}});
-    SetParam<WORD>(*request, 0, 0x581);
-    SetParam<WORD>(*request, 1, 6);
-    SetParam<DWORD>(*request, 2, 100);
+    SetBytes(*request, 0, BytesOf(WORD{0x581}));
+    SetBytes(*request, 1, BytesOf(WORD{6}));
+    SetBytes(*request, 2, BytesOf(DWORD{100}));
     before = RequestCount();
     ASSERT_TRUE(Run(*request)) << std::hex << ErrorCodeOf(*request);
-    EXPECT_EQ(ReturnBytes(*request, 0), (Bytes{1, 2, 3, 4, 5, 0}));
+    EXPECT_EQ(ToBytes(GetReturnBytes(*request, 0)), (Bytes{1, 2, 3, 4, 5, 0}));
     ASSERT_EQ(frames(before).size(), 1u);
     EXPECT_EQ(frames(before)[0].first, 0x21);
   }
 
   auto nmt = MakeCommand(0x10013, {{u"nodeIdentifier", kTypeUInt16}, {u"commandSpecifier", kTypeUInt16}}, {});
-  SetParam<WORD>(*nmt, 0, 7);
-  SetParam<WORD>(*nmt, 1, 0x01);
+  SetBytes(*nmt, 0, BytesOf(WORD{7}));
+  SetBytes(*nmt, 1, BytesOf(WORD{0x01}));
   before = RequestCount();
   ASSERT_TRUE(Run(*nmt)) << std::hex << ErrorCodeOf(*nmt);
   ASSERT_EQ(frames(before).size(), 1u);
@@ -1513,7 +1496,7 @@ TEST_F(Drive2Gateway, CanNmtAndLssPassThroughWithoutANodeLookup) {
     lss->SetParameterData(0, data.data(), static_cast<std::uint32_t>(size));
     before = RequestCount();
     ASSERT_TRUE(Run(*lss)) << std::hex << ErrorCodeOf(*lss);
-    EXPECT_EQ(ReturnNumber(*lss, 0), 0u);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*lss, 0)), 0u);
     ASSERT_EQ(frames(before).size(), 1u);
     Bytes sent = Pattern(std::min<std::size_t>(size, 8), 1);
     sent.resize(8, 0);
@@ -1521,10 +1504,10 @@ TEST_F(Drive2Gateway, CanNmtAndLssPassThroughWithoutANodeLookup) {
   }
   auto readLss =
       MakeCommand(0x10021, {{u"timeout", kTypeUInt16}}, {{u"errorCode", kTypeUInt32}, {u"data", kTypeOctets}});
-  SetParam<WORD>(*readLss, 0, 50);
+  SetBytes(*readLss, 0, BytesOf(WORD{50}));
   ASSERT_TRUE(Run(*readLss)) << std::hex << ErrorCodeOf(*readLss);
-  EXPECT_EQ(ReturnNumber(*readLss, 0), 0u);
-  EXPECT_EQ(ReturnBytes(*readLss, 1), script.lssFrame);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*readLss, 0)), 0u);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*readLss, 1)), script.lssFrame);
 
   // Without a device manager none of them sends anything.
   for (const std::uint32_t id : {0x10010u, 0x10011u, 0x10012u, 0x10013u, 0x10020u, 0x10021u, 0x30012u, 0x30013u}) {
@@ -1549,12 +1532,12 @@ TEST_F(Drive2Gateway, TransferRateOfTheSerialInterfaceBothWays) {
     auto read = MakeCommand(0x30012, {}, {{u"transferRate", kTypeUInt32}});
     std::size_t before = RequestCount();
     ASSERT_TRUE(Run(*read)) << std::hex << ErrorCodeOf(*read);
-    EXPECT_EQ(ReturnNumber(*read, 0), row.rate);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*read, 0)), row.rate);
     EXPECT_EQ(Trace(before), (Trace4{{kR, 0x2002, 0, 0}}));
 
     device_.SetNumber(0x2002, 0, 3, 2);
     auto write = MakeCommand(0x30013, {{u"transferRate", kTypeUInt32}}, {});
-    SetParam<DWORD>(*write, 0, row.rate);
+    SetBytes(*write, 0, BytesOf(DWORD{row.rate}));
     before = RequestCount();
     ASSERT_TRUE(Run(*write)) << std::hex << ErrorCodeOf(*write);
     EXPECT_EQ(Trace(before), (Trace4{{kW, 0x2002, 0, row.index}}));
@@ -1564,10 +1547,10 @@ TEST_F(Drive2Gateway, TransferRateOfTheSerialInterfaceBothWays) {
 TEST(Drive2Dispatch, TableHoldsEveryIdOnceInOrderAndSharesItsHandlers) {
   // The table is searched by halving: one id out of order hides its neighbours.
   const auto table = CGatewayDrive2ToLirak2::DispatchTable();
-  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].id, table[i].id) << std::hex << table[i].id;
+  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].key, table[i].key) << std::hex << table[i].key;
   const auto handler = [&](std::uint32_t id) {
     for (const auto& row : table)
-      if (row.id == id) return row.handler;
+      if (row.key == id) return row.target;
     return CGatewayDrive2ToLirak2::Handler{};
   };
   const std::vector<std::vector<std::uint32_t>> shared{

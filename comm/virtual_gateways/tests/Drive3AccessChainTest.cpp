@@ -11,6 +11,7 @@
 
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/JournalManager.h"
 #include "comm/framework/core/ParameterInfo.h"
@@ -56,14 +57,6 @@ std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, const std::vector<Pa
   }
   for (std::uint32_t i = 0; i < returns.size(); ++i) command->AddReturnParameter(i, returns[i].name, returns[i].type);
   return command;
-}
-
-std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
-  return value;
 }
 
 Access R(std::uint16_t index, std::uint8_t sub, std::size_t width, std::uint32_t value) {
@@ -773,7 +766,7 @@ class Drive3AccessChains : public ::testing::Test {
   }
   std::vector<std::uint64_t> Returns(const CCommandRoot& command, std::size_t count) {
     std::vector<std::uint64_t> values;
-    for (std::uint32_t i = 0; i < count; ++i) values.push_back(ReturnNumber(command, i));
+    for (std::uint32_t i = 0; i < count; ++i) values.push_back(FromBytes<std::uint64_t>(GetReturnBytes(command, i)));
     return values;
   }
 
@@ -853,7 +846,7 @@ TEST_F(Drive3AccessChains, EachPolarityCommandOwnsOneBit) {
     auto get = MakeCommand(
         read.id, {}, {{u"a", kTypeUInt32, 4}, {u"b", kTypeUInt32, 4}, {u"c", kTypeUInt32, 4}, {u"d", kTypeUInt32, 4}});
     ASSERT_TRUE(Run(*get));
-    EXPECT_EQ(ReturnNumber(*get, read.position), read.inverted);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*get, read.position)), read.inverted);
   }
   // Setting a bit keeps the bits of the word nobody here knows.
   controller_.Set(0x2210, 4, {0xF0, 0x80});
@@ -1072,7 +1065,7 @@ TEST_F(Drive3AccessChains, RecorderReadOut) {
   // bufferSizeRead, vectorStartOffset, maxNbOfSamples, nbOfRecordedSamples
   const auto Numbers = [](const CCommandRoot& command) {
     std::vector<std::uint64_t> values;
-    for (std::uint32_t i = 1; i < 5; ++i) values.push_back(ReturnNumber(command, i));
+    for (std::uint32_t i = 1; i < 5; ++i) values.push_back(FromBytes<std::uint64_t>(GetReturnBytes(command, i)));
     return values;
   };
   Bytes recorded(100, 0);
@@ -1106,7 +1099,7 @@ TEST_F(Drive3AccessChains, RecorderReadOut) {
   EXPECT_EQ(error.GetErrorCode(), kErrorBadParameter);
   EXPECT_EQ(peer_.Requests().size(), before);
   EXPECT_TRUE(data(*command).empty());
-  EXPECT_EQ(ReturnNumber(*command, 1), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 1)), 0u);
 }
 
 std::vector<std::u16string> journalTexts;
@@ -1170,7 +1163,7 @@ TEST_F(Drive3AccessChains, MovementStateIsTheTargetReachedBit) {
     controller_.ClearAccesses();
     auto command = MakeCommand(0x200101, {}, {{u"targetReached", kTypeBool, 4}});
     EXPECT_TRUE(Run(*command));
-    EXPECT_EQ(ReturnNumber(*command, 0), row.reached);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), row.reached);
     EXPECT_EQ(controller_.Accesses(),
               (std::vector<Access>{R(0x6041, 0, 2, row.statusword[0] | (row.statusword[1] << 8))}));
   }
@@ -1178,7 +1171,7 @@ TEST_F(Drive3AccessChains, MovementStateIsTheTargetReachedBit) {
   auto command = MakeCommand(0x200101, {}, {{u"targetReached", kTypeBool, 4}});
   EXPECT_FALSE(Run(*command));
   EXPECT_EQ(command->GetStatus(), 2);
-  EXPECT_EQ(ReturnNumber(*command, 0), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), 0u);
 }
 
 }  // namespace

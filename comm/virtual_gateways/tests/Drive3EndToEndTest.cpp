@@ -11,6 +11,7 @@
 
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/OwnerKey.h"
 #include "comm/framework/core/ParameterInfo.h"
@@ -19,6 +20,7 @@
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "common/XXMLFile.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
@@ -26,6 +28,7 @@ using namespace korvel::comm;
 using korvel::testing::Bytes;
 using korvel::testing::Lirak3Controller;
 using korvel::testing::Narrow;
+using korvel::testing::ToBytes;
 using korvel::testing::V2Message;
 
 namespace {
@@ -78,24 +81,6 @@ std::string ExpectedDrive3Listing() {
     }
   }
   return text;
-}
-
-template <class T>
-void SetParam(CCommandRoot& command, std::uint32_t index, T value) {
-  command.SetParameterData(index, &value, sizeof(T));
-}
-
-Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
-std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
-  const Bytes bytes = ReturnBytes(command, index);
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
-  return value;
 }
 
 CErrorInfo ErrorOf(const CCommandRoot& command) {
@@ -188,25 +173,25 @@ TEST_F(Drive3EndToEnd, GetObjectFromTheCatalogReadsEveryTransferShape) {
     SCOPED_TRACE(size);
     controller_.Set(++index, 0, Pattern(size, static_cast<int>(size)));
     auto get = FromCatalog("GetObject");
-    SetParam<WORD>(*get, 0, index);
-    SetParam<BYTE>(*get, 1, 0);
-    SetParam<DWORD>(*get, 2, size);
+    SetBytes(*get, 0, BytesOf(WORD{index}));
+    SetBytes(*get, 1, BytesOf(BYTE{0}));
+    SetBytes(*get, 2, BytesOf(DWORD{size}));
     ASSERT_TRUE(Run(*get)) << std::hex << ErrorOf(*get).GetErrorCode();
     EXPECT_EQ(get->GetStatus(), 1);
-    EXPECT_EQ(ReturnBytes(*get, 0), Pattern(size, static_cast<int>(size)));
-    EXPECT_EQ(ReturnNumber(*get, 1), size);
+    EXPECT_EQ(ToBytes(GetReturnBytes(*get, 0)), Pattern(size, static_cast<int>(size)));
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*get, 1)), size);
   }
 
   // An object the controller lacks: the device's code comes up, nothing is reported read.
   controller_.Remove(0x2200, 0);
   auto missing = FromCatalog("GetObject");
-  SetParam<WORD>(*missing, 0, 0x2200);
-  SetParam<BYTE>(*missing, 1, 0);
-  SetParam<DWORD>(*missing, 2, 4);
+  SetBytes(*missing, 0, BytesOf(WORD{0x2200}));
+  SetBytes(*missing, 1, BytesOf(BYTE{0}));
+  SetBytes(*missing, 2, BytesOf(DWORD{4}));
   EXPECT_FALSE(Run(*missing));
   EXPECT_EQ(missing->GetStatus(), 2);
   EXPECT_EQ(ErrorOf(*missing).GetErrorCode(), kDeviceObjectMissing);
-  EXPECT_EQ(ReturnNumber(*missing, 1), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*missing, 1)), 0u);
 }
 
 TEST_F(Drive3EndToEnd, SetEnableStateFromTheCatalogBringsTheDriveUp) {
@@ -225,7 +210,7 @@ TEST_F(Drive3EndToEnd, SetEnableStateFromTheCatalogBringsTheDriveUp) {
   EXPECT_EQ(ControlwordWrites(), (std::vector<std::uint32_t>{0x0006, 0x000F, 0x010F}));
   auto enabled = FromCatalog("GetEnableState");
   ASSERT_TRUE(Run(*enabled)) << std::hex << ErrorOf(*enabled).GetErrorCode();
-  EXPECT_EQ(ReturnNumber(*enabled, 0), 1u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*enabled, 0)), 1u);
 
   // Enabled already: nothing is written.
   controller_.ClearAccesses();

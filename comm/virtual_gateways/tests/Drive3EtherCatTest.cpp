@@ -12,18 +12,23 @@
 
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/interfaces/manager/GatewaySocketToSocketLib.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "platform/system/clock.h"
 #include "testing/ethercat_slave/EtherCatSlave.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
 
 using namespace korvel::comm;
 using korvel::testing::SlaveEmulator;
 using Bytes = std::vector<std::uint8_t>;
+using korvel::system::ManualClock;
+// How long a dropped frame keeps the master waiting: past every time-out of the stack.
+constexpr std::uint64_t kSilenceMs = 60000;
 
 namespace {
 
@@ -85,14 +90,6 @@ std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, std::initializer_lis
   return command;
 }
 
-std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
-  return value;
-}
-
 std::uint32_t ErrorCode(const CCommandRoot& command) {
   return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
 }
@@ -104,18 +101,6 @@ bool CarriesResetRequest(const Bytes& frame) {
   if ((frame[6] | frame[7] << 8) != 0x1000) return false;
   return (frame[kData + 9] | frame[kData + 10] << 8) == 0x2F00;
 }
-
-// Every look costs `step` ms, every sleep what it asks.
-class StepClock : public WaitClock {
- public:
-  explicit StepClock(DWORD step) : step_(step) {}
-  DWORD Now() override { return now += step_; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0;
-
- private:
-  DWORD step_;
-};
 
 class Drive3EtherCat : public ::testing::Test {
  protected:
@@ -134,6 +119,8 @@ class Drive3EtherCat : public ::testing::Test {
     socket_.SetOwnerInterfaceName(u"ethloop");
     ASSERT_TRUE(socket_.OpenPort(u"ETH0", nullptr));
 
+    // The stack's time-outs run on a manual clock, which a slave that drops a frame moves past them.
+    manager_.SetClock(&stackClock_);
     ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK3", kStack, kInterface, nullptr));
     // The stack's own interface manager makes way for the loopback one (which the stack then owns).
     CInterfaceManager* own = nullptr;
@@ -163,6 +150,7 @@ class Drive3EtherCat : public ::testing::Test {
   SlaveEmulator slave_;
   CGatewaySocketToSocketLib socket_;
   std::unique_ptr<CInterfaceManager> replaced_;
+  ManualClock stackClock_;
   CDeviceCommandSetManager manager_;
   DWORD handle_ = 0;
   CGatewayDrive3ToLirak3 gateway_;
@@ -192,7 +180,7 @@ TEST_F(Drive3EtherCat, IdentificationAndVersionWordsComeFromTheSii) {
     SCOPED_TRACE(row.id);
     auto command = MakeCommand(row.id, {}, {{u"value", row.type}});
     ASSERT_TRUE(Run(*command)) << std::hex << ErrorCode(*command);
-    EXPECT_EQ(ReturnNumber(*command, 0), row.value);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), row.value);
   }
   auto name = MakeCommand(0x30003, {}, {{u"deviceName", kTypeText}});
   ASSERT_TRUE(Run(*name)) << std::hex << ErrorCode(*name);
@@ -209,7 +197,7 @@ TEST_F(Drive3EtherCat, DeviceTypeIsRefusedWithoutDeviceAccess) {
   auto command = MakeCommand(0x30002, {}, {{u"deviceType", kTypeUInt32}});
   EXPECT_FALSE(Run(*command));
   EXPECT_EQ(command->GetStatus(), 2);
-  EXPECT_EQ(ReturnNumber(*command, 0), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), 0u);
   EXPECT_EQ(slave_.Frames().size(), before);
 }
 
@@ -218,7 +206,7 @@ TEST_F(Drive3EtherCat, DeviceTypeIsRefusedWithoutDeviceAccess) {
 // fails when it never does.
 TEST_F(Drive3EtherCat, ResetSurvivesTheDeviceDroppingOff) {
   // Looks of 2 s: a reboot wait polls three times before its 8 s are out.
-  StepClock clock(2000);
+  ManualClock clock{0, ManualClock::Stepping{2000}};
   gateway_.SetWaitClock(&clock);
   SetEepromLong(8, 0x000000FB);
   constexpr int kForever = 1000;
@@ -237,13 +225,16 @@ TEST_F(Drive3EtherCat, ResetSurvivesTheDeviceDroppingOff) {
     SCOPED_TRACE(row.what);
     std::atomic<int> silent{-1};
     slave_.SetProgram([this, &silent, &row](const Bytes& frame, int) -> std::vector<Bytes> {
+      // A dropped frame is never answered: the master's wait for it runs out at once.
       if (silent > 0) {
         --silent;
+        stackClock_.Advance(kSilenceMs);
         return {};
       }
       Bytes answer = slave_.Process(frame);
       if (silent < 0 && CarriesResetRequest(frame)) {
         silent = row.silentFrames - 1;  // the slave takes this one and stays silent
+        stackClock_.Advance(kSilenceMs);
         return {};
       }
       return {answer};

@@ -10,17 +10,22 @@
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "platform/system/clock.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::system::ManualClock;
 using korvel::testing::Bytes;
 using korvel::testing::Lirak3Controller;
+using korvel::testing::ToBytes;
 using korvel::testing::V2Message;
 
 namespace {
@@ -41,32 +46,6 @@ std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, std::initializer_lis
   for (const Param& p : returns) command->AddReturnParameter(i++, p.name, p.type);
   return command;
 }
-
-template <class T>
-void SetParam(CCommandRoot& command, std::uint32_t index, T value) {
-  command.SetParameterData(index, &value, sizeof(T));
-}
-
-Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
-std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
-  const Bytes bytes = ReturnBytes(command, index);
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
-  return value;
-}
-
-// Every look costs 500 ms, every sleep what it asks.
-class StepClock : public WaitClock {
- public:
-  DWORD Now() override { return now += 500; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0;
-};
 
 class Drive3Gateway : public ::testing::Test {
  protected:
@@ -122,11 +101,11 @@ class Drive3Gateway : public ::testing::Test {
 TEST(Drive3Dispatch, TableHoldsEveryIdOnceInOrder) {
   const auto table = CGatewayDrive3ToLirak3::DispatchTable();
   EXPECT_EQ(table.size(), 170u);
-  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].id, table[i].id) << std::hex << table[i].id;
+  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].key, table[i].key) << std::hex << table[i].key;
   // Store and restore share one implementation under their two ids each.
   const auto handler = [&](std::uint32_t id) {
     for (const auto& row : table)
-      if (row.id == id) return row.handler;
+      if (row.key == id) return row.target;
     return CGatewayDrive3ToLirak3::Handler{};
   };
   EXPECT_EQ(handler(0x30), handler(0x10004));
@@ -194,7 +173,7 @@ TEST_F(Drive3Gateway, OneCommandAtATime) {
   EXPECT_EQ(two.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
   release.set_value();
   EXPECT_TRUE(one.get());
-  EXPECT_EQ(ReturnNumber(*a, 0), 0x00020192u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*a, 0)), 0x00020192u);
   EXPECT_FALSE(two.get());
   EXPECT_EQ(b->GetStatus(), 0);
 }
@@ -219,9 +198,9 @@ TEST_F(Drive3Gateway, CloneCarriesSettingsAndItsOwnProducer) {
   auto command = MakeCommand(
       0x10001, {{u"objectIndex", kTypeUInt16}, {u"objectSubIndex", kTypeUInt8}, {u"nbOfBytesToRead", kTypeUInt32}},
       {{u"data", kTypeOctets}, {u"nbOfBytesRead", kTypeUInt32}});
-  SetParam<WORD>(*command, 0, 0x2010);
-  SetParam<BYTE>(*command, 1, 0);
-  SetParam<DWORD>(*command, 2, 0xFFFFFFF0u);
+  SetBytes(*command, 0, BytesOf(WORD{0x2010}));
+  SetBytes(*command, 1, BytesOf(BYTE{0}));
+  SetBytes(*command, 2, BytesOf(DWORD{0xFFFFFFF0u}));
   const std::size_t before = RequestCount();
   EXPECT_FALSE(clone->ExecuteCommand(command.get(), &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0));
   EXPECT_EQ(RequestCount(), before) << "no device access for a hostile count";
@@ -238,13 +217,13 @@ TEST_F(Drive3Gateway, ObjectAccessThroughCommands) {
   auto get = MakeCommand(
       0x10001, {{u"objectIndex", kTypeUInt16}, {u"objectSubIndex", kTypeUInt8}, {u"nbOfBytesToRead", kTypeUInt32}},
       {{u"data", kTypeOctets}, {u"nbOfBytesRead", kTypeUInt32}});
-  SetParam<WORD>(*get, 0, 0x2010);
-  SetParam<BYTE>(*get, 1, 0);
-  SetParam<DWORD>(*get, 2, 10);
+  SetBytes(*get, 0, BytesOf(WORD{0x2010}));
+  SetBytes(*get, 1, BytesOf(BYTE{0}));
+  SetBytes(*get, 2, BytesOf(DWORD{10}));
   ASSERT_TRUE(Run(*get));
   EXPECT_EQ(get->GetStatus(), 1);
-  EXPECT_EQ(ReturnBytes(*get, 0), (Bytes{1, 2, 3, 4, 5, 6, 0, 0, 0, 0}));
-  EXPECT_EQ(ReturnNumber(*get, 1), 6u);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*get, 0)), (Bytes{1, 2, 3, 4, 5, 6, 0, 0, 0, 0}));
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*get, 1)), 6u);
 
   // A write takes its count from parameter 3 and pads short data with zeros.
   controller_.Set(0x2011, 0, Bytes(8, 0xFF));
@@ -254,20 +233,20 @@ TEST_F(Drive3Gateway, ObjectAccessThroughCommands) {
                           {u"data", kTypeOctets},
                           {u"nbOfBytesToWrite", kTypeUInt32}},
                          {{u"nbOfBytesWritten", kTypeUInt32}});
-  SetParam<WORD>(*set, 0, 0x2011);
-  SetParam<BYTE>(*set, 1, 0);
+  SetBytes(*set, 0, BytesOf(WORD{0x2011}));
+  SetBytes(*set, 1, BytesOf(BYTE{0}));
   const Bytes data{9, 8, 7};
   set->SetParameterData(2, data.data(), 3);
-  SetParam<DWORD>(*set, 3, 8);
+  SetBytes(*set, 3, BytesOf(DWORD{8}));
   ASSERT_TRUE(Run(*set));
-  EXPECT_EQ(ReturnNumber(*set, 0), 8u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*set, 0)), 8u);
   EXPECT_EQ(*controller_.Get(0x2011, 0), (Bytes{9, 8, 7, 0, 0, 0, 0, 0}));
 
-  SetParam<DWORD>(*set, 3, kMaxValueLength + 1);
+  SetBytes(*set, 3, BytesOf(DWORD{kMaxValueLength + 1}));
   const std::size_t before = RequestCount();
   EXPECT_FALSE(Run(*set));
   EXPECT_EQ(RequestCount(), before);
-  EXPECT_EQ(ReturnNumber(*set, 0), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*set, 0)), 0u);
 }
 
 TEST_F(Drive3Gateway, VersionStopsAtTheFirstFailedRead) {
@@ -279,13 +258,15 @@ TEST_F(Drive3Gateway, VersionStopsAtTheFirstFailedRead) {
                               {u"applicationVersion", kTypeUInt16}});
   EXPECT_FALSE(Run(*version));
   EXPECT_EQ(version->GetStatus(), 2);
-  EXPECT_EQ(ReturnNumber(*version, 0), 0x1234u);
-  for (std::uint32_t i = 1; i < 4; ++i) EXPECT_EQ(ReturnNumber(*version, i), 0u) << i;
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*version, 0)), 0x1234u);
+  for (std::uint32_t i = 1; i < 4; ++i) EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*version, i)), 0u) << i;
 
   for (BYTE sub = 1; sub <= 4; ++sub) controller_.Set(0x2003, sub, {sub, 0});
   ASSERT_TRUE(Run(*version));
-  EXPECT_EQ((std::vector<std::uint64_t>{ReturnNumber(*version, 0), ReturnNumber(*version, 1), ReturnNumber(*version, 2),
-                                        ReturnNumber(*version, 3)}),
+  EXPECT_EQ((std::vector<std::uint64_t>{FromBytes<std::uint64_t>(GetReturnBytes(*version, 0)),
+                                        FromBytes<std::uint64_t>(GetReturnBytes(*version, 1)),
+                                        FromBytes<std::uint64_t>(GetReturnBytes(*version, 2)),
+                                        FromBytes<std::uint64_t>(GetReturnBytes(*version, 3))}),
             (std::vector<std::uint64_t>{2, 1, 3, 4}));
 
   // The version words outside EtherCAT come from the same object.
@@ -296,7 +277,7 @@ TEST_F(Drive3Gateway, VersionStopsAtTheFirstFailedRead) {
   for (const auto& word : words) {
     auto command = MakeCommand(word.id, {}, {{u"value", kTypeUInt16}});
     ASSERT_TRUE(Run(*command)) << std::hex << word.id;
-    EXPECT_EQ(ReturnNumber(*command, 0), word.value);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), word.value);
   }
 }
 
@@ -311,16 +292,16 @@ TEST_F(Drive3Gateway, DeviceErrorsAndIdentification) {
   auto count = MakeCommand(0x12, {}, {{u"nbOfDeviceError", kTypeUInt8}});
   auto clear = MakeCommand(0x11, {}, {});
   ASSERT_TRUE(Run(*count));
-  EXPECT_EQ(ReturnNumber(*count, 0), 2u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*count, 0)), 2u);
   ASSERT_TRUE(Run(*clear));
   EXPECT_EQ(*controller_.Get(0x6040, 0), (Bytes{0x80, 0}));
   ASSERT_TRUE(Run(*count));
-  EXPECT_EQ(ReturnNumber(*count, 0), 2u) << "clearing the errors leaves the history";
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*count, 0)), 2u) << "clearing the errors leaves the history";
 
   auto code = MakeCommand(0x13, {{u"errorNumber", kTypeUInt8}}, {{u"deviceErrorCode", kTypeUInt32}});
-  SetParam<BYTE>(*code, 0, 2);
+  SetBytes(*code, 0, BytesOf(BYTE{2}));
   ASSERT_TRUE(Run(*code));
-  EXPECT_EQ(ReturnNumber(*code, 0), 0x3210u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*code, 0)), 0x3210u);
 
   const struct {
     std::uint32_t id;
@@ -329,11 +310,11 @@ TEST_F(Drive3Gateway, DeviceErrorsAndIdentification) {
   for (const auto& row : identity) {
     auto command = MakeCommand(row.id, {}, {{u"value", row.id == 0x200221 ? kTypeUInt64 : kTypeUInt32}});
     ASSERT_TRUE(Run(*command)) << std::hex << row.id;
-    EXPECT_EQ(ReturnNumber(*command, 0), row.value);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), row.value);
   }
   auto name = MakeCommand(0x30003, {}, {{u"deviceName", kTypeText}});
   ASSERT_TRUE(Run(*name));
-  const Bytes text = ReturnBytes(*name, 0);
+  const Bytes text = ToBytes(GetReturnBytes(*name, 0));
   EXPECT_EQ(CStdStr<WCHAR>(reinterpret_cast<const WCHAR*>(text.data()), text.size() / 2), CStdStr<WCHAR>(u"L3 50"));
 
   // An object the controller lacks fails the scan read with the device's error.
@@ -358,7 +339,7 @@ TEST_F(Drive3Gateway, ResetWaitsOnlyWhenAsked) {
     SCOPED_TRACE(row.what);
     controller_.SetSilenceAfterReset(row.silence);
     auto reset = MakeCommand(0x10, {{u"waitForReboot", kTypeBool}}, {});
-    SetParam<DWORD>(*reset, 0, row.wait ? 1 : 0);
+    SetBytes(*reset, 0, BytesOf(static_cast<DWORD>(row.wait ? 1 : 0)));
     EXPECT_EQ(Run(*reset), row.ok);
     EXPECT_EQ(reset->GetStatus(), row.ok ? 1 : 2);
     controller_.SetSilenceAfterReset(0);
@@ -393,7 +374,7 @@ TEST_F(Drive3Gateway, StoreAndRestoreUnderBothIds) {
 }
 
 TEST_F(Drive3Gateway, EnableFromEachState) {
-  StepClock clock;
+  ManualClock clock{0, ManualClock::Stepping{500}};
   gateway_.SetWaitClock(&clock);
   const struct {
     WORD statusword;
@@ -430,7 +411,7 @@ TEST_F(Drive3Gateway, EnableFromEachState) {
   controller_.Set(0x2F03, 0, {3});
   auto fault = MakeCommand(0x200173, {}, {{u"isInFault", kTypeBool}});
   ASSERT_TRUE(Run(*fault));
-  EXPECT_EQ(ReturnNumber(*fault, 0), 1u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*fault, 0)), 1u);
   auto clear = MakeCommand(0x200170, {}, {});
   ASSERT_TRUE(Run(*clear));
   EXPECT_EQ(*controller_.Get(0x2F03, 0), Bytes{0});
@@ -440,14 +421,14 @@ TEST_F(Drive3Gateway, EnableFromEachState) {
   EXPECT_EQ(ControlwordWrites(before), (std::vector<WORD>{0x0006, 0x000F, 0x010F}));
   auto enabled = MakeCommand(0x200172, {}, {{u"enabled", kTypeBool}});
   ASSERT_TRUE(Run(*enabled));
-  EXPECT_EQ(ReturnNumber(*enabled, 0), 1u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*enabled, 0)), 1u);
 
   // Quick stop only from operation enabled; disabling brings the drive back to switch-on disabled.
   auto quickStop = MakeCommand(0x200179, {}, {});
   ASSERT_TRUE(Run(*quickStop));
   auto stopped = MakeCommand(0x200175, {}, {{u"isQuickStoped", kTypeBool}});
   ASSERT_TRUE(Run(*stopped));
-  EXPECT_EQ(ReturnNumber(*stopped, 0), 1u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*stopped, 0)), 1u);
   auto disable = MakeCommand(0x200176, {}, {});
   ASSERT_TRUE(Run(*disable));
   const std::size_t quiet = RequestCount();
@@ -464,27 +445,27 @@ TEST_F(Drive3Gateway, LimitsAndUnitsStopAtTheFirstFailure) {
   for (const auto& row : limits) {
     SCOPED_TRACE(row.index);
     auto set = MakeCommand(row.set, {{u"value", kTypeUInt32}}, {});
-    SetParam<DWORD>(*set, 0, 0x01020304u + row.index);
+    SetBytes(*set, 0, BytesOf(DWORD{0x01020304u + row.index}));
     ASSERT_TRUE(Run(*set));
     auto get = MakeCommand(row.get, {}, {{u"value", kTypeUInt32}});
     ASSERT_TRUE(Run(*get));
-    EXPECT_EQ(ReturnNumber(*get, 0), 0x01020304u + row.index);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*get, 0)), 0x01020304u + row.index);
   }
 
   // Without 0x608C the notation index is neither written nor read.
   controller_.Set(0x608B, 0, {7});
   auto setUnits =
       MakeCommand(0x200028, {{u"velocityDimensionIndex", kTypeUInt8}, {u"velocityNotationIndex", kTypeInt8}}, {});
-  SetParam<BYTE>(*setUnits, 0, 0xA4);
-  SetParam<BYTE>(*setUnits, 1, 0xFD);
+  SetBytes(*setUnits, 0, BytesOf(BYTE{0xA4}));
+  SetBytes(*setUnits, 1, BytesOf(BYTE{0xFD}));
   EXPECT_FALSE(Run(*setUnits));
   EXPECT_EQ(*controller_.Get(0x608B, 0), Bytes{7});
   controller_.Set(0x608C, 0, {0});
   ASSERT_TRUE(Run(*setUnits));
   auto getUnits = MakeCommand(0x200029, {}, {{u"velocityDimension", kTypeUInt8}, {u"velocityNotation", kTypeUInt8}});
   ASSERT_TRUE(Run(*getUnits));
-  EXPECT_EQ(ReturnNumber(*getUnits, 0), 0xA4u);
-  EXPECT_EQ(ReturnNumber(*getUnits, 1), 0xFDu);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*getUnits, 0)), 0xA4u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*getUnits, 1)), 0xFDu);
 }
 
 TEST_F(Drive3Gateway, RegisterServices) {
@@ -492,33 +473,33 @@ TEST_F(Drive3Gateway, RegisterServices) {
   auto write = MakeCommand(0x40002, {{u"address", kTypeUInt16}, {u"length", kTypeUInt16}, {u"data", kTypeOctets}},
                            {{u"count", kTypeUInt16}});
   esc_.SetRegisters(0x0F80, Bytes(4, 0xEE));
-  SetParam<WORD>(*write, 0, 0x0F80);
-  SetParam<WORD>(*write, 1, 4);
+  SetBytes(*write, 0, BytesOf(WORD{0x0F80}));
+  SetBytes(*write, 1, BytesOf(WORD{4}));
   const Bytes two{0x12, 0x34};
   write->SetParameterData(2, two.data(), 2);
   ASSERT_TRUE(Run(*write));
-  EXPECT_EQ(ReturnNumber(*write, 0), 4u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*write, 0)), 4u);
   EXPECT_EQ(esc_.Registers(0x0F80, 4), (Bytes{0x12, 0x34, 0, 0}));
 
   auto read = MakeCommand(0x40001, {{u"address", kTypeUInt16}, {u"length", kTypeUInt16}},
                           {{u"count", kTypeUInt16}, {u"data", kTypeOctets}});
-  SetParam<WORD>(*read, 0, 0x0F80);
-  SetParam<WORD>(*read, 1, 3);
+  SetBytes(*read, 0, BytesOf(WORD{0x0F80}));
+  SetBytes(*read, 1, BytesOf(WORD{3}));
   ASSERT_TRUE(Run(*read));
-  EXPECT_EQ(ReturnNumber(*read, 0), 3u);
-  EXPECT_EQ(ReturnBytes(*read, 1), (Bytes{0x12, 0x34, 0}));
-  SetParam<WORD>(*read, 1, 0);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*read, 0)), 3u);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*read, 1)), (Bytes{0x12, 0x34, 0}));
+  SetBytes(*read, 1, BytesOf(WORD{0}));
   ASSERT_TRUE(Run(*read));
-  EXPECT_TRUE(ReturnBytes(*read, 1).empty());
+  EXPECT_TRUE(ToBytes(GetReturnBytes(*read, 1)).empty());
 
   // The station address, and the AL status words: anything but two bytes is an internal error.
   auto station = MakeCommand(0x30018, {{u"stationAddress", kTypeUInt16}}, {});
-  SetParam<WORD>(*station, 0, 0x1001);
+  SetBytes(*station, 0, BytesOf(WORD{0x1001}));
   ASSERT_TRUE(Run(*station));
   EXPECT_EQ(esc_.Registers(0x0010, 2), (Bytes{0x01, 0x10}));
   auto readStation = MakeCommand(0x30017, {}, {{u"stationAddress", kTypeUInt16}});
   ASSERT_TRUE(Run(*readStation));
-  EXPECT_EQ(ReturnNumber(*readStation, 0), 0x1001u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*readStation, 0)), 0x1001u);
   esc_.SetRegisters(0x0130, {0x04, 0x00});
   esc_.SetRegisters(0x0134, {0x1B, 0x00});
   const struct {
@@ -528,7 +509,7 @@ TEST_F(Drive3Gateway, RegisterServices) {
   for (const auto& row : words) {
     auto command = MakeCommand(row.id, {}, {{u"value", kTypeUInt16}});
     ASSERT_TRUE(Run(*command));
-    EXPECT_EQ(ReturnNumber(*command, 0), row.value);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), row.value);
   }
   esc_.ShortenReads(0x0130, 1);
   auto al = MakeCommand(0x40013, {}, {{u"value", kTypeUInt16}});
@@ -536,7 +517,7 @@ TEST_F(Drive3Gateway, RegisterServices) {
   CErrorInfo error;
   al->GetErrorInfo(&error);
   EXPECT_EQ(error.GetErrorCode(), kErrorInternal);
-  EXPECT_EQ(ReturnNumber(*al, 0), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*al, 0)), 0u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
@@ -21,9 +22,11 @@
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "testing/brontal_controller/BrontalController.h"
 #include "testing/ethercat_slave/EtherCatSlave.h"
+#include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;
 using korvel::testing::SlaveEmulator;
+using korvel::testing::ToBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -89,19 +92,6 @@ std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, const std::vector<Pa
   stack.Push(device);
   command->SetLayerParameterStack(stack);
   return command;
-}
-
-Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
-std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
-  const Bytes bytes = ReturnBytes(command, index);
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
-  return value;
 }
 
 std::uint32_t ErrorCode(const CCommandRoot& command) {
@@ -182,11 +172,11 @@ TEST_F(Drive4EtherCat, IdentificationFromTheSiiAgreesWithTheObjectDictionary) {
     SCOPED_TRACE(row.id);
     auto command = MakeCommand(row.id, {}, {row.type});
     ASSERT_TRUE(Run(*command)) << std::hex << ErrorCode(*command);
-    fromSii.push_back(ReturnNumber(*command, 0));
+    fromSii.push_back(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)));
   }
   auto name = MakeCommand(0x30003, {}, {kTypeText});
   ASSERT_TRUE(Run(*name)) << std::hex << ErrorCode(*name);
-  const Bytes text = ReturnBytes(*name, 0);
+  const Bytes text = ToBytes(GetReturnBytes(*name, 0));
   EXPECT_EQ(CStdStr<WCHAR>(reinterpret_cast<const WCHAR*>(text.data()), text.size() / 2), CStdStr<WCHAR>(u"BRONTAL"));
   EXPECT_TRUE(slave_.MailboxRequests().empty()) << "no CoE transfer for identification";
 
@@ -196,15 +186,15 @@ TEST_F(Drive4EtherCat, IdentificationFromTheSiiAgreesWithTheObjectDictionary) {
         MakeCommand(0x10001, {{kTypeUInt16, 2, 0x1018}, {kTypeUInt8, 1, rows[i].identitySub}, {kTypeUInt32, 4, 4}},
                     {kTypeOctets, kTypeUInt32});
     ASSERT_TRUE(Run(*object)) << std::hex << ErrorCode(*object);
-    const std::uint64_t value = ReturnNumber(*object, 0);
+    const std::uint64_t value = FromBytes<std::uint64_t>(GetReturnBytes(*object, 0));
     EXPECT_EQ(fromSii[i], rows[i].type == kTypeUInt16 ? (rows[i].high ? value >> 16 : value & 0xFFFF) : value);
   }
   auto version = MakeCommand(0x21, {}, {kTypeUInt16, kTypeUInt16, kTypeUInt16, kTypeUInt16});
   ASSERT_TRUE(Run(*version)) << std::hex << ErrorCode(*version);
-  EXPECT_EQ(ReturnNumber(*version, 0), fromSii[5]);  // hardware version
-  EXPECT_EQ(ReturnNumber(*version, 1), fromSii[4]);  // software version
-  EXPECT_EQ(ReturnNumber(*version, 2), fromSii[6]);  // application number
-  EXPECT_EQ(ReturnNumber(*version, 3), fromSii[7]);  // application version
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*version, 0)), fromSii[5]);  // hardware version
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*version, 1)), fromSii[4]);  // software version
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*version, 2)), fromSii[6]);  // application number
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*version, 3)), fromSii[7]);  // application version
 }
 
 // The SII holds no device type: over EtherCAT-CoE the request fails before a frame goes out.
@@ -245,8 +235,8 @@ TEST_F(Drive4EtherCat, CompleteAccessTakesTheWholeObject) {
     // The data has the asked length; what the object did not fill stays 0.
     Bytes expected(row.object->begin(), row.object->begin() + row.read);
     expected.resize(row.count, 0);
-    EXPECT_EQ(ReturnBytes(*command, 0), expected);
-    EXPECT_EQ(ReturnNumber(*command, 1), row.read);
+    EXPECT_EQ(ToBytes(GetReturnBytes(*command, 0)), expected);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 1)), row.read);
   }
 }
 
@@ -269,7 +259,7 @@ TEST_F(Drive4EtherCat, SafeStateRequestsPreOperational) {
   const auto alState = [this] {
     auto status = MakeCommand(0x40013, {}, {kTypeUInt16});
     EXPECT_TRUE(Run(*status)) << std::hex << ErrorCode(*status);
-    return ReturnNumber(*status, 0) & 0x0F;
+    return FromBytes<std::uint64_t>(GetReturnBytes(*status, 0)) & 0x0F;
   };
   auto toInit = MakeCommand(0x40012, {{kTypeUInt16, 2, 1}}, {});
   ASSERT_TRUE(Run(*toInit)) << std::hex << ErrorCode(*toInit);

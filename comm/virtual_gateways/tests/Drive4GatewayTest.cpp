@@ -15,17 +15,20 @@
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "testing/brontal_controller/BrontalController.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::BrontalController;
 using korvel::testing::Bytes;
+using korvel::testing::ToBytes;
 using korvel::testing::V2Message;
 using Traffic = std::vector<std::string>;
 
@@ -63,27 +66,30 @@ class LoggingGateway : public CGatewayBrontalToKorvelSerialV2 {
   explicit LoggingGateway(DeviceLog* log) : log_(log) {}
   CGateway* Clone() override {
     auto* copy = new (std::nothrow) LoggingGateway(log_);
-    if (copy != nullptr) copy->CopyGatewayFrom(*this);
+    if (copy != nullptr) this->CloneInto(*copy);
     return copy;
   }
   bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transaction) override {
     if (command == nullptr) return false;
     const std::uint32_t number = command->GetCommandId() & 0xFF;
-    const unsigned p0 = ParameterNumber(*command, 0);
-    const unsigned p1 = ParameterNumber(*command, 1);
-    const char* complete = number <= kDcsInitiateSegmentedRead && ParameterNumber(*command, 3) != 0 ? " ca" : "";
+    const unsigned p0 = FromBytes<std::uint32_t>(GetBytes(*command, 0));
+    const unsigned p1 = FromBytes<std::uint32_t>(GetBytes(*command, 1));
+    const char* complete =
+        number <= kDcsInitiateSegmentedRead && FromBytes<std::uint32_t>(GetBytes(*command, 3)) != 0 ? " ca" : "";
     switch (number) {
       case kDcsReadObject: log_->Add(Hex("R %04X/%X", p0, p1) + complete); break;
-      case kDcsWriteObject: log_->Add(Hex("W %04X/%X =%X", p0, p1, ParameterNumber(*command, 2))); break;
+      case kDcsWriteObject:
+        log_->Add(Hex("W %04X/%X =%X", p0, p1, FromBytes<std::uint32_t>(GetBytes(*command, 2))));
+        break;
       case kDcsInitiateSegmentedRead: log_->Add(Hex("RS %04X/%X", p0, p1) + complete); break;
       case kDcsInitiateSegmentedWrite: log_->Add(Hex("WS %04X/%X", p0, p1)); break;
       case kDcsAbortSegmentedTransfer: log_->Add(Hex("A %04X/%X", p0, p1)); break;
       case kDcsReadRegister: return ReadRegister(*command, p0, p1);
       case kDcsWriteRegister: return WriteRegister(*command, p0, p1);
       case kDcsInitEsm: {
-        std::string call = Hex("INIT %X %X %X", p0, p1, ParameterNumber(*command, 2));
+        std::string call = Hex("INIT %X %X %X", p0, p1, FromBytes<std::uint32_t>(GetBytes(*command, 2)));
         for (std::uint32_t i = 3; i <= 8; ++i) {
-          const std::vector<BYTE> octets = ParameterOctets(*command, i);
+          const std::vector<BYTE> octets = ToBytes(GetBytes(*command, i));
           call += Hex(" %X:%u", octets.empty() ? 0 : octets.front(), static_cast<unsigned>(octets.size()));
         }
         log_->Add(call);
@@ -112,11 +118,11 @@ class LoggingGateway : public CGatewayBrontalToKorvelSerialV2 {
     }
     Succeed(command);
     SetReturnNumber(command, 1, static_cast<std::uint32_t>(data.size()));
-    SetReturnOctets(command, 2, data);
+    SetReturnBytes(command, 2, data);
     return true;
   }
   bool WriteRegister(CCommandRoot& command, unsigned address, unsigned length) {
-    std::vector<BYTE> data = ParameterOctets(command, 2);
+    std::vector<BYTE> data = ToBytes(GetBytes(command, 2));
     data.resize(length, 0);
     log_->Add(Hex("WR %04X %u =", address, length) +
               Hex("%02X%02X", data.size() > 1 ? data[1] : 0, data.empty() ? 0 : data[0]));
@@ -159,19 +165,6 @@ std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, const std::vector<Pa
     command->SetLayerParameterStack(stack);
   }
   return command;
-}
-
-Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
-std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
-  const Bytes bytes = ReturnBytes(command, index);
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
-  return value;
 }
 
 std::uint32_t ErrorCode(const CCommandRoot& command) {
@@ -236,10 +229,10 @@ class Drive4Gateway : public ::testing::Test {
 TEST(Drive4Dispatch, TableHoldsEveryIdOnceInOrder) {
   const auto table = CGatewayDrive4ToBrontal::DispatchTable();
   EXPECT_EQ(table.size(), 79u);
-  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].id, table[i].id) << std::hex << table[i].id;
+  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].key, table[i].key) << std::hex << table[i].key;
   const auto handler = [&](std::uint32_t id) {
     for (const auto& row : table)
-      if (row.id == id) return row.handler;
+      if (row.key == id) return row.target;
     return CGatewayDrive4ToBrontal::Handler{};
   };
   // Ids that share one implementation.
@@ -392,7 +385,7 @@ TEST_F(Drive4Gateway, EveryIdMakesTheDeviceTrafficOfItsImplementation) {
     Run(*command);
     EXPECT_EQ(log_.Take(), row.traffic);
     EXPECT_NE(command->GetStatus(), 0) << "every carried id sets a status";
-    for (const auto& entry : table) covered += entry.id == row.id ? 1 : 0;
+    for (const auto& entry : table) covered += entry.key == row.id ? 1 : 0;
   }
   EXPECT_EQ(covered, std::size(rows)) << "every row is an id of the table";
   EXPECT_EQ(covered, table.size()) << "every id of the table has its row";
@@ -483,7 +476,7 @@ TEST_F(Drive4Gateway, DeviceErrorsComeFromTheDiagnosisHistory) {
   controller_.SetDiagnosisHistory(10, 8, 0, {{0xE000, 0x3210}, {0xE001, 0x8611}, {0xE000, 0x5113}});
   auto count = MakeCommand(0x12, {}, {kTypeUInt8});
   ASSERT_TRUE(Run(*count)) << std::hex << ErrorCode(*count);
-  EXPECT_EQ(ReturnNumber(*count, 0), 3u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*count, 0)), 3u);
   ASSERT_NE(gateway_.DiagnosisHistory(), nullptr);
   EXPECT_EQ(gateway_.DiagnosisHistory()->GetEntryCount(), 10u);
   log_.Take();
@@ -496,7 +489,7 @@ TEST_F(Drive4Gateway, DeviceErrorsComeFromTheDiagnosisHistory) {
     SCOPED_TRACE(row.number);
     auto code = MakeCommand(0x13, {{kTypeUInt8, 1, row.number}}, {kTypeUInt32});
     EXPECT_EQ(Run(*code), row.ok);
-    EXPECT_EQ(ReturnNumber(*code, 0), row.code);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*code, 0)), row.code);
     EXPECT_EQ(ErrorCode(*code), 0u);
   }
   EXPECT_TRUE(log_.Take().empty()) << "codes come from the history as read";
@@ -504,16 +497,16 @@ TEST_F(Drive4Gateway, DeviceErrorsComeFromTheDiagnosisHistory) {
   // With message 1 acknowledged (sub-index 7) only position 2 is new.
   controller_.SetDiagnosisHistory(10, 8, 7, {{0xE000, 0x3210}, {0xE001, 0x8611}, {0xE000, 0x5113}});
   ASSERT_TRUE(Run(*count));
-  EXPECT_EQ(ReturnNumber(*count, 0), 1u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*count, 0)), 1u);
   auto first = MakeCommand(0x13, {{kTypeUInt8, 1, 1}}, {kTypeUInt32});
   ASSERT_TRUE(Run(*first));
-  EXPECT_EQ(ReturnNumber(*first, 0), 0x5113u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*first, 0)), 0x5113u);
 
   // An empty ring reads its header only and counts from it.
   controller_.SetDiagnosisHistory(0, 0, 0, {});
   log_.Take();
   ASSERT_TRUE(Run(*count));
-  EXPECT_EQ(ReturnNumber(*count, 0), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*count, 0)), 0u);
   EXPECT_EQ(log_.Take(), (Traffic{"R 10F3/1", "R 10F3/2", "R 10F3/3"}));
 }
 
@@ -543,7 +536,7 @@ TEST_F(Drive4Gateway, ObjectAccessRefusesHostileCountsAndPadsShortReads) {
     EXPECT_EQ(command->GetStatus(), 2);
     EXPECT_EQ(ErrorCode(*command), kErrorBadParameter);
     EXPECT_EQ(ProducerName(*command), CStdStr<WCHAR>(u"GatewayDrive4ToBrontal"));
-    EXPECT_EQ(ReturnNumber(*command, row.id == 0x10002 ? 0 : 1), 0u);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, row.id == 0x10002 ? 0 : 1)), 0u);
   }
   EXPECT_TRUE(log_.Take().empty());
 
@@ -551,8 +544,8 @@ TEST_F(Drive4Gateway, ObjectAccessRefusesHostileCountsAndPadsShortReads) {
   auto name = MakeCommand(0x10001, {{kTypeUInt16, 2, 0x1008}, {kTypeUInt8, 1, 0}, {kTypeUInt32, 4, 12}},
                           {kTypeOctets, kTypeUInt32});
   ASSERT_TRUE(Run(*name)) << std::hex << ErrorCode(*name);
-  EXPECT_EQ(ReturnBytes(*name, 0), (Bytes{'B', 'R', 'O', 'N', 'T', 'A', 'L', 0, 0, 0, 0, 0}));
-  EXPECT_EQ(ReturnNumber(*name, 1), 7u);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*name, 0)), (Bytes{'B', 'R', 'O', 'N', 'T', 'A', 'L', 0, 0, 0, 0, 0}));
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*name, 1)), 7u);
 }
 
 // Failures the gateway finds itself carry its producer name; failures of the device layer keep theirs.
@@ -567,7 +560,7 @@ TEST_F(Drive4Gateway, OwnErrorsCarryTheGatewaysProducer) {
   log_.registers[0x0011] = 0x10;
   auto station = MakeCommand(0x30017, {}, {kTypeUInt16});
   ASSERT_TRUE(Run(*station));
-  EXPECT_EQ(ReturnNumber(*station, 0), 0x1002u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*station, 0)), 0x1002u);
 
   // The controller lacks the object: the error is the device layer's, under its own producer.
   auto missing = MakeCommand(0x10001, {{kTypeUInt16, 2, 0x5555}, {kTypeUInt8, 1, 0}, {kTypeUInt32, 4, 4}},
@@ -594,21 +587,21 @@ TEST_F(Drive4Gateway, IdentificationComesFromTheObjectDictionary) {
     SCOPED_TRACE(Hex("id 0x%X", row.id));
     auto command = MakeCommand(row.id, {}, {row.type});
     ASSERT_TRUE(Run(*command)) << std::hex << ErrorCode(*command);
-    EXPECT_EQ(ReturnNumber(*command, 0), row.value);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), row.value);
   }
   auto version = MakeCommand(0x21, {}, {kTypeUInt16, kTypeUInt16, kTypeUInt16, kTypeUInt16});
   ASSERT_TRUE(Run(*version));
-  EXPECT_EQ(ReturnNumber(*version, 0), 0x6000u);  // hardware version
-  EXPECT_EQ(ReturnNumber(*version, 1), 0x0001u);  // software version
-  EXPECT_EQ(ReturnNumber(*version, 2), 0x0001u);  // application number
-  EXPECT_EQ(ReturnNumber(*version, 3), 0x0002u);  // application version
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*version, 0)), 0x6000u);  // hardware version
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*version, 1)), 0x0001u);  // software version
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*version, 2)), 0x0001u);  // application number
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*version, 3)), 0x0002u);  // application version
   auto name = MakeCommand(0x30003, {}, {kTypeText});
   ASSERT_TRUE(Run(*name)) << std::hex << ErrorCode(*name);
-  const Bytes text = ReturnBytes(*name, 0);
+  const Bytes text = ToBytes(GetReturnBytes(*name, 0));
   EXPECT_EQ(CStdStr<WCHAR>(reinterpret_cast<const WCHAR*>(text.data()), text.size() / 2), CStdStr<WCHAR>(u"BRONTAL"));
   auto serial = MakeCommand(0x200221, {}, {kTypeUInt64});
   ASSERT_TRUE(Run(*serial)) << std::hex << ErrorCode(*serial);
-  EXPECT_EQ(ReturnNumber(*serial, 0), 0x0807060504030201u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*serial, 0)), 0x0807060504030201u);
 }
 
 // A clone has its own, empty history, the source's settings and layer codes, and the DRIVE 4 producer.
@@ -640,12 +633,12 @@ TEST_F(Drive4Gateway, HistoryReadsStopAtTheLastSubIndex) {
   controller_.Set(0x10F3, 1, {255});
   auto count = MakeCommand(0x12, {}, {kTypeUInt8});
   ASSERT_TRUE(Run(*count)) << std::hex << ErrorCode(*count);
-  EXPECT_EQ(ReturnNumber(*count, 0), 1u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*count, 0)), 1u);
   const Traffic traffic = log_.Take();
   ASSERT_EQ(traffic.size(), 3u + 250u);
   EXPECT_EQ(traffic[3], "RS 10F3/6");
   EXPECT_EQ(traffic.back(), "RS 10F3/FF");
   auto code = MakeCommand(0x13, {{kTypeUInt8, 1, 1}}, {kTypeUInt32});
   ASSERT_TRUE(Run(*code));
-  EXPECT_EQ(ReturnNumber(*code, 0), 0x3210u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*code, 0)), 0x3210u);
 }

@@ -14,15 +14,18 @@
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "platform/system/clock.h"
 #include "testing/brontal_controller/BrontalController.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::system::ManualClock;
 using korvel::testing::BrontalController;
 using korvel::testing::Bytes;
 using korvel::testing::V2Message;
@@ -48,18 +51,6 @@ class RecordingManager : public CDeviceCommandSetManager {
   }
   std::mutex lock;
   std::vector<DWORD> timeouts;
-};
-
-// Every look costs `step` ms, every sleep what it asks.
-class StepClock : public WaitClock {
- public:
-  explicit StepClock(DWORD step) : step_(step) {}
-  DWORD Now() override { return now += step_; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0;
-
- private:
-  DWORD step_;
 };
 
 struct Param {
@@ -105,17 +96,9 @@ std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, const std::vector<Pa
   return command;
 }
 
-std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
-  return value;
-}
-
 std::vector<std::uint64_t> Returns(const CCommandRoot& command, std::size_t count) {
   std::vector<std::uint64_t> values;
-  for (std::uint32_t i = 0; i < count; ++i) values.push_back(ReturnNumber(command, i));
+  for (std::uint32_t i = 0; i < count; ++i) values.push_back(FromBytes<std::uint64_t>(GetReturnBytes(command, i)));
   return values;
 }
 
@@ -398,7 +381,7 @@ TEST_F(Drive4Axis, ReadChainStopsAtTheFirstRefusalKeepingWhatWasRead) {
 }
 
 TEST_F(Drive4Axis, EnableWalksTheStateMachineFromEachStateAndQuickStopOnlyStopsAMovingAxis) {
-  StepClock clock(100);
+  ManualClock clock{0, ManualClock::Stepping{100}};
   gateway_.SetWaitClock(&clock);
   const struct {
     const char* what;
@@ -503,7 +486,7 @@ TEST_F(Drive4Axis, CurrentScalesByTheNominalCurrentAndRefusesWhatTheTorqueCannot
     auto command = MakeCommand(row.id, {}, {kTypeInt16});
     EXPECT_EQ(Run(*command), row.current.has_value());
     EXPECT_EQ(ErrorCode(*command), row.current ? 0 : kErrorInternal);
-    EXPECT_EQ(ReturnNumber(*command, 0), static_cast<WORD>(row.current.value_or(0)));
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), static_cast<WORD>(row.current.value_or(0)));
     if (!row.current) {
       EXPECT_EQ(ErrorProducer(*command), CStdStr<WCHAR>(u"GatewayDrive4ToBrontal"));
     }
@@ -545,7 +528,7 @@ class Drive4Reset : public Drive4Axis {
 
   static constexpr DWORD kTimeout = 150;
   DWORD before_ = 0;
-  StepClock clock_{1000};
+  ManualClock clock_{0, ManualClock::Stepping{1000}};
 };
 
 TEST_F(Drive4Reset, ResetThatLosesItsAnswerCountsAsDoneAndPutsTheTimeOutBack) {

@@ -19,6 +19,7 @@
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/OwnerKey.h"
@@ -26,14 +27,18 @@
 #include "comm/virtual/DriveCommands.h"
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "platform/system/clock.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 
 namespace {
 
 using Bytes = std::vector<BYTE>;
+using korvel::system::ManualClock;
 using Key = std::tuple<BYTE, BYTE, WORD, BYTE>;  // port, node, index, sub-index
 
 // "R 6041/0" or "W 6040/0 = 000F" (the value as the little-endian number it carries).
@@ -96,9 +101,10 @@ class ControllerGateway : public CGateway {
     Controller& c = *c_;
     std::lock_guard<std::mutex> guard(c.lock);
     ++c.traffic;
-    const BYTE port = static_cast<BYTE>(ParameterNumber(*command, 0));
-    const Key key{port, static_cast<BYTE>(ParameterNumber(*command, 3)),
-                  static_cast<WORD>(ParameterNumber(*command, 1)), static_cast<BYTE>(ParameterNumber(*command, 2))};
+    const BYTE port = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 0)));
+    const Key key{port, static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 3))),
+                  static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
+                  static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2)))};
     const std::string where =
         port == 1 && std::get<1>(key) == 2 ? "" : "@" + std::to_string(port) + "." + std::to_string(std::get<1>(key));
     switch (command->GetCommandId() & 0xFFFF) {
@@ -106,10 +112,10 @@ class ControllerGateway : public CGateway {
         c.journal.push_back(Entry('R', std::get<2>(key), std::get<3>(key), nullptr, where));
         if (c.refusals.contains(key)) return Refuse(*command, c.refusals[key]);
         if (!c.objects.contains(key)) return Refuse(*command, kDeviceObjectMissing);
-        SetReturnOctets(*command, 1, c.objects[key]);
+        SetReturnBytes(*command, 1, c.objects[key]);
         return Succeed(*command);
       case kDcsWriteObject: {
-        const Bytes value = ParameterOctets(*command, 4);
+        const Bytes value = ToBytes(GetBytes(*command, 4));
         c.journal.push_back(Entry('W', std::get<2>(key), std::get<3>(key), &value, where));
         if (c.refusals.contains(key)) return Refuse(*command, c.refusals[key]);
         if (!c.objects.contains(key)) return Refuse(*command, kDeviceObjectMissing);
@@ -118,13 +124,15 @@ class ControllerGateway : public CGateway {
         return Succeed(*command);
       }
       case kDcsSendNMTService:
-        c.frames.emplace_back(port, Bytes{static_cast<BYTE>(ParameterNumber(*command, 1)),
-                                          static_cast<BYTE>(ParameterNumber(*command, 2))});
+        c.frames.emplace_back(port, Bytes{static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
+                                          static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2)))});
         return Succeed(*command);
-      case kDcsSendCANFrame: c.frames.emplace_back(port, ParameterOctets(*command, 3)); return Succeed(*command);
+      case kDcsSendCANFrame: c.frames.emplace_back(port, ToBytes(GetBytes(*command, 3))); return Succeed(*command);
       case kDcsRequestCANFrame:
-      case kDcsReadCANFrame: SetReturnOctets(*command, 1, {0x11, 0x22}); return Succeed(*command);
-      case kDcsReadLSSFrame: SetReturnOctets(*command, 1, {1, 2, 3, 4, 5, 6, 7, 8}); return Succeed(*command);
+      case kDcsReadCANFrame: SetReturnBytes(*command, 1, std::vector<BYTE>{0x11, 0x22}); return Succeed(*command);
+      case kDcsReadLSSFrame:
+        SetReturnBytes(*command, 1, std::vector<BYTE>{1, 2, 3, 4, 5, 6, 7, 8});
+        return Succeed(*command);
       default: return Refuse(*command, 0x05040001);
     }
   }
@@ -144,13 +152,6 @@ class ControllerGateway : public CGateway {
   bool settings_;
 };
 
-class StepClock : public WaitClock {
- public:
-  DWORD Now() override { return now += 100; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0;
-};
-
 // A parameter: its type code and value (octet strings are given separately).
 struct Arg {
   std::uint32_t type;
@@ -166,19 +167,6 @@ std::uint32_t WidthOf(std::uint32_t type) {
     case kTypeUInt64: return 8;
     default: return 4;  // Bool, 32-bit numbers
   }
-}
-
-Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
-std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
-  const Bytes bytes = ReturnBytes(command, index);
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
-  return value;
 }
 
 std::uint32_t ErrorCodeOf(const CCommandRoot& command) {
@@ -279,7 +267,7 @@ class DriveTovix : public ::testing::Test {
   CStdStr<WCHAR> path_;
   CDeviceCommandSetManager manager_;
   DWORD handle_ = 0;
-  StepClock clock_;
+  ManualClock clock_{0, ManualClock::Stepping{100}};
   CGatewayDriveToTovix gateway_;
 };
 
@@ -403,7 +391,7 @@ TEST_F(DriveTovix, EveryCommandReachesItsObjectsInOrderAndReturnsWhatItRead) {
         const Bytes held = controller_->objects[Key{1, 2, static_cast<WORD>(index), static_cast<BYTE>(sub)}];
         std::uint64_t value = 0;
         for (std::size_t b = 0; b < held.size(); ++b) value |= std::uint64_t{held[b]} << (8 * b);
-        EXPECT_EQ(ReturnNumber(*command, i), value) << "return " << i;
+        EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, i)), value) << "return " << i;
       }
     }
   }
@@ -416,9 +404,9 @@ TEST_F(DriveTovix, AGetterThatFailsStopsThereAndReturnsZerosForWhatItDidNotRead)
   EXPECT_EQ(ErrorCodeOf(*command), kDeviceObjectMissing);
   EXPECT_EQ(controller_->journal, (std::vector<std::string>{"R 60FB/1", "R 60FB/2"}));
   const Bytes first = Held(0x60FB, 1, 2);
-  EXPECT_EQ(ReturnNumber(*command, 0), first[0] | (first[1] << 8u));
-  EXPECT_EQ(ReturnNumber(*command, 1), 0u);
-  EXPECT_EQ(ReturnNumber(*command, 2), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), first[0] | (first[1] << 8u));
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 1)), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 2)), 0u);
 }
 
 TEST_F(DriveTovix, ASequenceStopsAtItsFirstRefusedStep) {
@@ -485,8 +473,8 @@ TEST_F(DriveTovix, HomePositionMayBeMissingButNothingElse) {
     EXPECT_EQ(ErrorCodeOf(*command), row.ok ? 0u : row.code);
     EXPECT_EQ(controller_->journal.size(), row.accesses);
     if (row.id == 0x100061) {
-      EXPECT_EQ(ReturnNumber(*command, 5), 0u) << "homePosition";
-      EXPECT_NE(ReturnNumber(*command, 0), 0u) << "what was read before stays";
+      EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 5)), 0u) << "homePosition";
+      EXPECT_NE(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), 0u) << "what was read before stays";
     }
   }
 }
@@ -582,13 +570,13 @@ TEST_F(DriveTovix, EnableSequenceFromEachState) {
   Set(0x6041, 0, {0x40, 0x02});
   controller_->stuck = true;
   controller_->journal.clear();
-  clock_.now = 0;
+  const std::uint64_t since = clock_.Current();
   auto command = Command(0x100177, {}, {});
   EXPECT_FALSE(Run(*command));
   EXPECT_EQ(ErrorCodeOf(*command), kErrorCommandTimeout);
   EXPECT_EQ(controller_->journal[1], "W 6040/0 = 0006");
-  EXPECT_GT(clock_.now, 1000u);
-  EXPECT_LT(clock_.now, 1500u);
+  EXPECT_GT(static_cast<DWORD>(clock_.Current() - since), 1000u);
+  EXPECT_LT(static_cast<DWORD>(clock_.Current() - since), 1500u);
 }
 
 TEST_F(DriveTovix, StateQueriesAndStateChanges) {
@@ -621,7 +609,7 @@ TEST_F(DriveTovix, StateQueriesAndStateChanges) {
     auto command = Command(row.id, {}, row.answer ? std::vector<std::uint32_t>{B} : std::vector<std::uint32_t>{});
     EXPECT_EQ(Run(*command), row.ok);
     if (row.answer) {
-      EXPECT_EQ(ReturnNumber(*command, 0), *row.answer);
+      EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), *row.answer);
     }
     std::vector<std::string> writes;
     for (const std::string& entry : controller_->journal)
@@ -632,10 +620,10 @@ TEST_F(DriveTovix, StateQueriesAndStateChanges) {
   Set(0x6041, 0, {0x00, 0x04});
   auto moving = Command(0x100101, {}, {B});
   ASSERT_TRUE(Run(*moving));
-  EXPECT_EQ(ReturnNumber(*moving, 0), 1u) << "bit 10 of the statusword";
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*moving, 0)), 1u) << "bit 10 of the statusword";
   Set(0x6041, 0, {0xFF, 0xFB});
   ASSERT_TRUE(Run(*moving));
-  EXPECT_EQ(ReturnNumber(*moving, 0), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*moving, 0)), 0u);
 }
 
 TEST_F(DriveTovix, WithoutAPortTheDriveIsNotTouchedWhereThePlcFallsBackToPortOne) {
@@ -668,19 +656,19 @@ TEST_F(DriveTovix, FramesAndTheCommandsThatNeedNoDeviceWork) {
   EXPECT_FALSE(Run(*lss));
   EXPECT_EQ(lss->GetStatus(), 2);
   EXPECT_EQ(ErrorCodeOf(*lss), 0u);
-  EXPECT_EQ(ReturnNumber(*lss, 0), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*lss, 0)), 0u);
   EXPECT_EQ(controller_->traffic, 0u);
 
   auto read = Command(0x10021, {{U16, 100}}, {U32, kTypeOctets});
   ASSERT_TRUE(Run(*read));
-  EXPECT_EQ(ReturnBytes(*read, 1), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*read, 1)), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
 
   auto request = Command(0x10010, {{U16, 0x701}, {U16, 4}}, {kTypeOctets});
   ASSERT_TRUE(Run(*request));
-  EXPECT_EQ(ReturnBytes(*request, 0), (Bytes{0x11, 0x22, 0, 0})) << "the length asked for";
+  EXPECT_EQ(ToBytes(GetReturnBytes(*request, 0)), (Bytes{0x11, 0x22, 0, 0})) << "the length asked for";
   auto receive = Command(0x10012, {{U16, 0x181}, {U16, 3}, {U32, 50}}, {kTypeOctets});
   ASSERT_TRUE(Run(*receive));
-  EXPECT_EQ(ReturnBytes(*receive, 0), (Bytes{0x11, 0x22, 0}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*receive, 0)), (Bytes{0x11, 0x22, 0}));
   auto send = Command(0x10011, {{U16, 0x601}, {U16, 3}, {kTypeOctets, 0}}, {});
   const Bytes frame{0xA0, 0xA1, 0xA2, 0xA3};
   send->SetParameterData(2, frame.data(), 4);
@@ -725,8 +713,8 @@ TEST_F(DriveTovix, ObjectLengthsBeyondTheCeilingAreRefusedBeforeTheDevice) {
   EXPECT_EQ(controller_->journal, std::vector<std::string>{"W 1000/0 = 0000BBAA"}) << "padded to the count";
   auto get = Command(0x10001, {{U16, 0x1000}, {U8, 0}, {U32, 4}}, {kTypeOctets, U32});
   ASSERT_TRUE(Run(*get));
-  EXPECT_EQ(ReturnBytes(*get, 0), (Bytes{0xAA, 0xBB, 0, 0}));
-  EXPECT_EQ(ReturnNumber(*get, 1), 4u);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*get, 0)), (Bytes{0xAA, 0xBB, 0, 0}));
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*get, 1)), 4u);
 }
 
 TEST_F(DriveTovix, ResetAndTheRebootWait) {
@@ -751,7 +739,7 @@ TEST_F(DriveTovix, ResetAndTheRebootWait) {
     } else {
       controller_->objects.erase(Key{1, 2, 0x1001, 0});
     }
-    clock_.now = 0;
+    const std::uint64_t since = clock_.Current();
     auto command = row.id == 0x10 ? Command(row.id, {{B, row.wait}}, {}) : Command(row.id, {}, {});
     EXPECT_EQ(Run(*command), row.ok);
     EXPECT_EQ(controller_->frames.size(), row.id == 0x10 ? 1u : 0u);
@@ -760,7 +748,7 @@ TEST_F(DriveTovix, ResetAndTheRebootWait) {
     }
     if (!row.ok) {
       EXPECT_EQ(ErrorCodeOf(*command), kDeviceObjectMissing);
-      EXPECT_GE(clock_.now, 8000u);
+      EXPECT_GE(static_cast<DWORD>(clock_.Current() - since), 8000u);
     }
   }
 }
@@ -784,8 +772,8 @@ TEST_F(DriveTovix, TheFactoryMakesTheGatewayAndCopiesKeepTheirSettingsOnly) {
 TEST(DriveTovixVocabulary, TheGatewayCarriesEveryDriveCommandButTheOnesItLeavesOut) {
   std::set<std::uint32_t> handled;
   for (const auto& row : CGatewayDriveToTovix::DispatchTable()) {
-    EXPECT_NE(row.handler, nullptr) << std::hex << row.id;
-    handled.insert(row.id);
+    EXPECT_NE(row.target, nullptr) << std::hex << row.key;
+    handled.insert(row.key);
   }
   std::set<std::u16string> leftOut;
   std::set<std::uint32_t> defined;
@@ -877,7 +865,7 @@ TEST(DriveTovixThroughManager, CommandsReachTheNodeAndPortOfTheHandle) {
     CCommand_VCS_Drive position;
     ASSERT_TRUE(position.DefineCommand(0x100102));
     ASSERT_TRUE(manager.ExecuteCommand(&position, handle, 0)) << std::hex << ErrorCodeOf(position);
-    EXPECT_EQ(ReturnNumber(position, 0), 0x12345678u);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(position, 0)), 0x12345678u);
 
     CCommand_VCS_Drive move;
     ASSERT_TRUE(move.DefineCommand(0x100123));

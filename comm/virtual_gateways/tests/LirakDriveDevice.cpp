@@ -4,12 +4,15 @@
 
 #include "comm/device_gateways/GatewayDCStoPS.h"
 #include "comm/devices/commands/DeviceCommands.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ParameterInfo.h"
+#include "testing/support/ByteValues.h"
 
 namespace korvel::testing {
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 
 namespace {
 
@@ -44,27 +47,27 @@ class DeviceGateway : public CGateway {
       return Refuse(*command, kUnknownCommand);
     if ((od || segmented) && d.silent) return Refuse(*command, kNoAnswer);
     auto key = [&](std::uint32_t indexAt, std::uint32_t subAt) {
-      return Key{static_cast<WORD>(ParameterNumber(*command, indexAt)),
-                 static_cast<BYTE>(ParameterNumber(*command, subAt))};
+      return Key{static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, indexAt))),
+                 static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, subAt)))};
     };
     switch (id) {
       case kDcsReadODObject:
         if (!BeginRead(key(1, 2))) return Refuse(*command, Code(key(1, 2)));
         [[fallthrough]];
       case kDcsReadODObjectNextSegment: {
-        const LirakBytes piece = Piece(ParameterNumber(*command, id == kDcsReadODObject ? 3 : 1));
+        const LirakBytes piece = Piece(FromBytes<std::uint32_t>(GetBytes(*command, id == kDcsReadODObject ? 3 : 1)));
         SetReturnNumber(*command, 1, d.position < d.pending.size() ? 1 : 0);
         SetReturnNumber(*command, 2, static_cast<std::uint32_t>(piece.size()));
-        SetReturnOctets(*command, 3, piece);
+        SetReturnBytes(*command, 3, piece);
         return Succeed(*command);
       }
       case kDcsWriteODObject:
       case kDcsWriteODObjectNextSegment: {
         const bool first = id == kDcsWriteODObject;
-        const DWORD offered = ParameterNumber(*command, first ? 3 : 1);
-        LirakBytes data = ParameterOctets(*command, first ? 5 : 2);
+        const DWORD offered = FromBytes<std::uint32_t>(GetBytes(*command, first ? 3 : 1));
+        LirakBytes data = ToBytes(GetBytes(*command, first ? 5 : 2));
         data.resize(std::min<std::size_t>({offered, data.size(), d.segment}));
-        const bool isSigned = ParameterNumber(*command, first ? 6 : 3) != 0;
+        const bool isSigned = FromBytes<std::uint32_t>(GetBytes(*command, first ? 6 : 3)) != 0;
         if (first) {
           d.odWhole = offered;
           if (const std::uint32_t code = BeginWrite(key(1, 2), data, isSigned); code != 0)
@@ -80,12 +83,12 @@ class DeviceGateway : public CGateway {
       }
       case kDcsReadObject: {
         if (!BeginRead(key(0, 1))) return Refuse(*command, Code(key(0, 1)));
-        SetReturnOctets(*command, 1, Piece(4));
+        SetReturnBytes(*command, 1, Piece(4));
         return Succeed(*command);
       }
       case kDcsWriteObject: {
-        LirakBytes value = ParameterOctets(*command, 3);
-        value.resize(std::min<std::size_t>(value.size(), ParameterNumber(*command, 4)));
+        LirakBytes value = ToBytes(GetBytes(*command, 3));
+        value.resize(std::min<std::size_t>(value.size(), FromBytes<std::uint32_t>(GetBytes(*command, 4))));
         if (const std::uint32_t code = BeginWrite(key(0, 1), value, false); code != 0) return Refuse(*command, code);
         d.pending = value;
         Store();
@@ -98,16 +101,16 @@ class DeviceGateway : public CGateway {
         if (const std::uint32_t code = BeginWrite(key(0, 1), {}, false); code != 0) return Refuse(*command, code);
         return Succeed(*command);
       case kDcsSegmentRead: {
-        const BYTE toggle = static_cast<BYTE>(ParameterNumber(*command, 1) & 0x40);
+        const BYTE toggle = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1)) & 0x40);
         const LirakBytes piece = Piece(63);
         const bool more = d.position < d.pending.size();
         SetReturnNumber(*command, 1, (more ? 0x80 : 0) | toggle | static_cast<BYTE>(piece.size()));
-        SetReturnOctets(*command, 2, piece);
+        SetReturnBytes(*command, 2, piece);
         return Succeed(*command);
       }
       case kDcsSegmentWrite: {
-        const BYTE control = static_cast<BYTE>(ParameterNumber(*command, 1));
-        LirakBytes data = ParameterOctets(*command, 2);
+        const BYTE control = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1)));
+        LirakBytes data = ToBytes(GetBytes(*command, 2));
         data.resize(std::min<std::size_t>({static_cast<std::size_t>(control & 0x3F), data.size(), d.segment}));
         d.journal.back().value.insert(d.journal.back().value.end(), data.begin(), data.end());
         d.pending.insert(d.pending.end(), data.begin(), data.end());
@@ -118,16 +121,16 @@ class DeviceGateway : public CGateway {
       case kDcsAbortSegmentedTransfer: return Succeed(*command);
       case kDcsSendNMTService:
         Frame(*command, id, 2);
-        if (ParameterNumber(*command, 1) == 0x81 && d.silentAfterReset) d.silent = true;
+        if (FromBytes<std::uint32_t>(GetBytes(*command, 1)) == 0x81 && d.silentAfterReset) d.silent = true;
         return Succeed(*command);
       case kDcsSendCANFrame: Frame(*command, id, 3); return Succeed(*command);
       case kDcsRequestCANFrame:
         Frame(*command, id, 2);
-        SetReturnOctets(*command, 1, d.canAnswer);
+        SetReturnBytes(*command, 1, d.canAnswer);
         return Succeed(*command);
       case kDcsReadCANFrame:
         Frame(*command, id, 3);
-        SetReturnOctets(*command, 1, d.canAnswer);
+        SetReturnBytes(*command, 1, d.canAnswer);
         return Succeed(*command);
       case kDcsSendLSSFrame:
         Frame(*command, id, 1);
@@ -135,7 +138,7 @@ class DeviceGateway : public CGateway {
         return Succeed(*command);
       case kDcsReadLSSFrame:
         Frame(*command, id, 1);
-        SetReturnOctets(*command, 1, d.lssAnswer);
+        SetReturnBytes(*command, 1, d.lssAnswer);
         return Succeed(*command);
       default: return Refuse(*command, kUnknownCommand);
     }
@@ -199,7 +202,7 @@ class DeviceGateway : public CGateway {
   void Frame(const CCommandRoot& command, std::uint32_t id, std::uint32_t count) {
     LirakBytes all;
     for (std::uint32_t i = 0; i < count; ++i) {
-      const LirakBytes part = ParameterOctets(command, i);
+      const LirakBytes part = ToBytes(GetBytes(command, i));
       all.insert(all.end(), part.begin(), part.end());
     }
     device_->frames.emplace_back(id, all);

@@ -18,6 +18,7 @@
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual/DataRecorderCommands.h"
@@ -25,6 +26,8 @@
 #include "comm/virtual/DriveCommands.h"
 #include "comm/virtual/VirtualCommands.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "platform/system/clock.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
@@ -32,18 +35,12 @@ using namespace korvel::comm;
 using korvel::testing::LirakAccess;
 using korvel::testing::LirakBytes;
 using korvel::testing::LirakDriveDevice;
+using korvel::testing::ToBytes;
 
 namespace {
 
 using Bytes = LirakBytes;
-
-// Every look costs 100 ms.
-class StepClock : public WaitClock {
- public:
-  DWORD Now() override { return now += 100; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0;
-};
+using korvel::system::ManualClock;
 
 // A command parameter or return parameter: its type and (parameters) its bytes.
 struct Arg {
@@ -109,19 +106,6 @@ std::unique_ptr<CCommandRoot> Defined(std::uint32_t id, const std::vector<Arg>& 
     command->SetParameterData(i, parameters[i].bytes.data(), static_cast<std::uint32_t>(parameters[i].bytes.size()));
   }
   return command;
-}
-
-Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
-std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
-  const Bytes bytes = ReturnBytes(command, index);
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
-  return value;
 }
 
 std::uint32_t ErrorCodeOf(const CCommandRoot& command) {
@@ -541,8 +525,8 @@ TEST(LirakDriveTables, DriveIdsAreTheKindsLessTheOnesTheControllerLacks) {
       for (const CommandDef& def : family) defined.insert(def.id);
     std::set<std::uint32_t> carried;
     for (const auto& row : table)
-      if (row.id >= first) carried.insert(row.id);
-    EXPECT_TRUE(std::is_sorted(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.id < b.id; }))
+      if (row.key >= first) carried.insert(row.key);
+    EXPECT_TRUE(std::is_sorted(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.key < b.key; }))
         << "the dispatch looks ids up by halving";
     std::set<std::uint32_t> expected;
     std::set_difference(defined.begin(), defined.end(), lacking.begin(), lacking.end(),
@@ -581,7 +565,7 @@ TEST_F(LirakDrive, IdsLeftOutAnswerFalseAndLeaveTheCommandAsItWas) {
     EXPECT_FALSE(Run(gateway, *command));
     EXPECT_EQ(command->GetStatus(), 0);
     EXPECT_EQ(ErrorCodeOf(*command), 0u);
-    EXPECT_EQ(ReturnBytes(*command, 0), marker);
+    EXPECT_EQ(ToBytes(GetReturnBytes(*command, 0)), marker);
     EXPECT_TRUE(device_->commands.empty());
   };
   for (const std::uint32_t id : driveIds) check(drive_, id);
@@ -602,7 +586,8 @@ TEST_F(LirakDrive, BothGatewaysRunTheSameCommandAlike) {
       auto command = MakeCommand(which == 0 ? row.driveId : row.drive2Id, row.parameters, row.returns);
       EXPECT_TRUE(which == 0 ? Run(drive, *command) : Run(drive2, *command));
       journals[which] = device_->TakeJournal();
-      for (std::uint32_t i = 0; i < row.returns.size(); ++i) returns[which].push_back(ReturnBytes(*command, i));
+      for (std::uint32_t i = 0; i < row.returns.size(); ++i)
+        returns[which].push_back(ToBytes(GetReturnBytes(*command, i)));
     }
     EXPECT_EQ(journals[0], journals[1]);
     EXPECT_EQ(returns[0], returns[1]);
@@ -680,7 +665,7 @@ TEST_F(LirakDrive, TheTransferPathThatWorkedIsKept) {
   auto second = MakeCommand(0x100040, {}, {kTypeInt16});
   ASSERT_TRUE(Run(drive_, *second));
   EXPECT_EQ(device_->commands, (std::vector<std::uint32_t>{kDcsReadODObject}));
-  EXPECT_EQ(ReturnNumber(*second, 0), 0xFF9Cu);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*second, 0)), 0xFF9Cu);
 
   // A controller of the segmented commands: no fallback, and nothing carries a signed flag.
   device_->answers = LirakDriveDevice::Answers::SegmentedOnly;
@@ -728,9 +713,9 @@ TEST_F(LirakDrive, HomePositionAndCurrentThresholdRules) {
     auto get = MakeCommand(0x100061, {}, {kTypeUInt32, kTypeUInt32, kTypeUInt32, kTypeInt32, kTypeUInt16, kTypeInt32});
     EXPECT_EQ(Run(drive_, *get), row.getOk);
     EXPECT_EQ(ErrorCodeOf(*get), row.getError);
-    EXPECT_EQ(ReturnNumber(*get, 3), 14u);
-    EXPECT_EQ(ReturnNumber(*get, 4), row.threshold ? 0u : 15u);
-    EXPECT_EQ(ReturnNumber(*get, 5), row.home ? 0u : 16u);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*get, 3)), 14u);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*get, 4)), row.threshold ? 0u : 15u);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*get, 5)), row.home ? 0u : 16u);
     EXPECT_EQ(device_->TakeJournal().back().index, 0x2081) << "the home position is read after a refused threshold";
 
     auto set = MakeCommand(0x100062, {U32(1), U32(2), U32(3), I32(4), U16(5), I32(6)});
@@ -810,7 +795,7 @@ TEST_F(LirakDrive, LengthsBeyondAnyObjectAreRefusedBeforeTheDevice) {
     auto get = MakeCommand(0x10001, {U16(0x2003), U8(1), U32(count)}, {kTypeOctets, kTypeUInt32});
     EXPECT_FALSE(Run(drive_, *get));
     EXPECT_EQ(ErrorCodeOf(*get), kErrorBadParameter);
-    EXPECT_TRUE(ReturnBytes(*get, 0).empty());
+    EXPECT_TRUE(ToBytes(GetReturnBytes(*get, 0)).empty());
     auto set = MakeCommand(0x10002, {U16(0x6065), U8(0), Octets({1, 2}), U32(count)}, {kTypeUInt32});
     EXPECT_FALSE(Run(drive2_, *set));
     EXPECT_EQ(ErrorCodeOf(*set), kErrorBadParameter);
@@ -827,15 +812,15 @@ TEST_F(LirakDrive, ShortReadsKeepTheAskedLengthWithAZeroTail) {
   device_->SetNumber(0x6065, 0, 0x11223344, 4);
   auto get = MakeCommand(0x10001, {U16(0x6065), U8(0), U32(8)}, {kTypeOctets, kTypeUInt32});
   ASSERT_TRUE(Run(drive_, *get));
-  EXPECT_EQ(ReturnBytes(*get, 0), (Bytes{0x44, 0x33, 0x22, 0x11, 0, 0, 0, 0}));
-  EXPECT_EQ(ReturnNumber(*get, 1), 4u);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*get, 0)), (Bytes{0x44, 0x33, 0x22, 0x11, 0, 0, 0, 0}));
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*get, 1)), 4u);
 
   // SetObject with fewer data bytes than the count writes zeros for the rest.
   device_->Set(0x3000, 0, {});
   auto set = MakeCommand(0x10002, {U16(0x3000), U8(0), Octets({9, 8, 7}), U32(6)}, {kTypeUInt32});
   ASSERT_TRUE(Run(drive_, *set));
   EXPECT_EQ(device_->Get(0x3000, 0), (Bytes{9, 8, 7, 0, 0, 0}));
-  EXPECT_EQ(ReturnNumber(*set, 0), 6u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*set, 0)), 6u);
 
   // The recorder buffer: 100 asked, 60 recorded.
   device_->SetNumber(0x201A, 0, 3, 2);
@@ -843,14 +828,14 @@ TEST_F(LirakDrive, ShortReadsKeepTheAskedLengthWithAZeroTail) {
   device_->SetNumber(0x2019, 0, 30, 2);
   auto read = MakeCommand(0x20030, {U32(100)}, {kTypeOctets, kTypeUInt32, kTypeUInt16, kTypeUInt16, kTypeUInt16});
   ASSERT_TRUE(Run(drive2_, *read));
-  const Bytes data = ReturnBytes(*read, 0);
+  const Bytes data = ToBytes(GetReturnBytes(*read, 0));
   ASSERT_EQ(data.size(), 100u);
   EXPECT_EQ(Bytes(data.begin(), data.begin() + 60), device_->Get(0x201B, 0));
   EXPECT_EQ(Bytes(data.begin() + 60, data.end()), Bytes(40, 0));
-  EXPECT_EQ(ReturnNumber(*read, 1), 60u);
-  EXPECT_EQ(ReturnNumber(*read, 2), 3u);
-  EXPECT_EQ(ReturnNumber(*read, 3), 500u);
-  EXPECT_EQ(ReturnNumber(*read, 4), 30u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*read, 1)), 60u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*read, 2)), 3u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*read, 3)), 500u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*read, 4)), 30u);
 }
 
 TEST_F(LirakDrive, EnableSequenceFromEachState) {
@@ -883,15 +868,15 @@ TEST_F(LirakDrive, EnableSequenceFromEachState) {
   }
 
   // A drive that never gets there: the wait gives up after a second.
-  StepClock clock;
+  ManualClock clock{0, ManualClock::Stepping{100}};
   drive_.SetWaitClock(&clock);
   device_->followsControlword = false;
   device_->SetNumber(0x6041, 0, 0x0240, 2);
   auto command = MakeCommand(0x100177, {});
   EXPECT_FALSE(Run(drive_, *command));
   EXPECT_EQ(ErrorCodeOf(*command), kErrorCommandTimeout);
-  EXPECT_GT(clock.now, 1000u);
-  EXPECT_LT(clock.now, 1300u);
+  EXPECT_GT(static_cast<DWORD>(clock.Current()), 1000u);
+  EXPECT_LT(static_cast<DWORD>(clock.Current()), 1300u);
   drive_.SetWaitClock(nullptr);
 }
 
@@ -911,7 +896,7 @@ TEST_F(LirakDrive, StateQueriesAndQuickStop) {
     for (const auto& [id, expected] : queries) {
       auto command = MakeCommand(id, {}, {kTypeBool});
       EXPECT_TRUE(Run(drive_, *command));
-      EXPECT_EQ(ReturnNumber(*command, 0), expected ? 1u : 0u) << std::hex << id;
+      EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), expected ? 1u : 0u) << std::hex << id;
     }
   }
   // Quick stop only from operation enabled; no wait follows.
@@ -924,25 +909,25 @@ TEST_F(LirakDrive, StateQueriesAndQuickStop) {
   device_->refused[{0x6041, 0}] = 0x06020000;
   auto query = MakeCommand(0x100172, {}, {kTypeBool});
   EXPECT_FALSE(Run(drive_, *query));
-  EXPECT_EQ(ReturnNumber(*query, 0), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*query, 0)), 0u);
   device_->refused.clear();
 }
 
 TEST_F(LirakDrive, ResetWaitsForTheRebootButReportsTheReset) {
-  StepClock clock;
+  ManualClock clock{0, ManualClock::Stepping{100}};
   drive_.SetWaitClock(&clock);
   device_->silentAfterReset = true;
   auto reset = MakeCommand(0x10, {Bool(true)});
   EXPECT_TRUE(Run(drive_, *reset));
   EXPECT_EQ(reset->GetStatus(), 1);
-  EXPECT_GE(clock.now, 8000u) << "the reboot wait ran to its limit";
+  EXPECT_GE(static_cast<DWORD>(clock.Current()), 8000u) << "the reboot wait ran to its limit";
   ASSERT_FALSE(device_->frames.empty());
   EXPECT_EQ(device_->frames[0], (std::pair<std::uint32_t, Bytes>{kDcsSendNMTService, {5, 0, 0x81, 0}}));
-  clock.now = 0;
+  const std::uint64_t waitStart = clock.Current();
   auto wait = MakeCommand(0x30016, {});
   EXPECT_FALSE(Run(drive_, *wait));
   EXPECT_EQ(wait->GetStatus(), 2);
-  EXPECT_GE(clock.now, 8000u);
+  EXPECT_GE(clock.Current() - waitStart, 8000u);
   drive_.SetWaitClock(nullptr);
 }
 
@@ -953,7 +938,7 @@ TEST_F(LirakDrive, FindHomeWaitsAtMostTheProtocolTimeOut) {
   EXPECT_EQ(idle->GetStatus(), 0);
 
   // A controller that keeps showing bit 4: the homing still starts, after the time-out.
-  StepClock clock;
+  ManualClock clock{0, ManualClock::Stepping{100}};
   drive_.SetWaitClock(&clock);
   device_->pinned[{0x6040, 0}] = Le(0x001F, 2);
   device_->TakeJournal();
@@ -962,8 +947,8 @@ TEST_F(LirakDrive, FindHomeWaitsAtMostTheProtocolTimeOut) {
   const std::vector<LirakAccess> journal = Plain(device_->TakeJournal());
   ASSERT_GE(journal.size(), 4u);
   EXPECT_EQ(journal.back(), W(0x6040, 0, 0x1F, 2));
-  EXPECT_GE(clock.now, timeout_);
-  EXPECT_LE(clock.now, timeout_ + 300);
+  EXPECT_GE(static_cast<DWORD>(clock.Current()), timeout_);
+  EXPECT_LE(static_cast<DWORD>(clock.Current()), timeout_ + 300);
   device_->pinned.clear();
   drive_.SetWaitClock(nullptr);
 }
@@ -973,15 +958,15 @@ TEST_F(LirakDrive, FramesPassThroughWithoutNodeLookup) {
   device_->lssAnswer = {0x11, 0x22};
   auto request = MakeCommand(0x10010, {U16(0x701), U16(5)}, {kTypeOctets});
   ASSERT_TRUE(Run(drive_, *request));
-  EXPECT_EQ(ReturnBytes(*request, 0), (Bytes{1, 2, 3, 0, 0}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*request, 0)), (Bytes{1, 2, 3, 0, 0}));
   auto send = MakeCommand(0x10011, {U16(0x181), U16(4), Octets({9, 9, 9, 9, 9, 9})});
   ASSERT_TRUE(Run(drive_, *send));
   auto lss = MakeCommand(0x10020, {Octets({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})}, {kTypeUInt32});
   ASSERT_TRUE(Run(drive2_, *lss));
-  EXPECT_EQ(ReturnNumber(*lss, 0), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*lss, 0)), 0u);
   auto readLss = MakeCommand(0x10021, {U16(100)}, {kTypeUInt32, kTypeOctets});
   ASSERT_TRUE(Run(drive2_, *readLss));
-  EXPECT_EQ(ReturnBytes(*readLss, 1), (Bytes{0x11, 0x22, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*readLss, 1)), (Bytes{0x11, 0x22, 0, 0, 0, 0, 0, 0}));
   auto nmt = MakeCommand(0x10013, {U16(0), U16(1)});
   ASSERT_TRUE(Run(drive_, *nmt));
   const std::vector<std::pair<std::uint32_t, Bytes>> expected = {
@@ -996,7 +981,7 @@ TEST_F(LirakDrive, FramesPassThroughWithoutNodeLookup) {
   device_->lssAnswer.clear();
   auto refused = MakeCommand(0x10020, {Octets({1})}, {kTypeUInt32});
   EXPECT_FALSE(Run(drive_, *refused));
-  EXPECT_EQ(ReturnNumber(*refused, 0), 0x0F00FFB9u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*refused, 0)), 0x0F00FFB9u);
   EXPECT_EQ(ErrorCodeOf(*refused), 0x0F00FFB9u);
   auto alone = MakeCommand(0x10013, {U16(0), U16(1)});
   EXPECT_FALSE(Run(drive_, *alone, false));
@@ -1009,11 +994,11 @@ TEST_F(LirakDrive, GettersReturnWhatTheyReadAndZeroAfterARefusal) {
   device_->SetNumber(0x2003, 2, 0x0222, 2);
   auto version = MakeCommand(0x21, {}, {kTypeUInt16, kTypeUInt16, kTypeUInt16, kTypeUInt16});
   ASSERT_TRUE(Run(drive_, *version));
-  EXPECT_EQ(ReturnNumber(*version, 0), 0x0222u) << "hardware version is sub-index 2";
-  EXPECT_EQ(ReturnNumber(*version, 1), 0x0111u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*version, 0)), 0x0222u) << "hardware version is sub-index 2";
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*version, 1)), 0x0111u);
   auto node = MakeCommand(0x30010, {}, {kTypeUInt32});
   ASSERT_TRUE(Run(drive_, *node));
-  EXPECT_EQ(ReturnNumber(*node, 0), 5u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*node, 0)), 5u);
 
   device_->SetNumber(0x6402, 0, 7, 2);
   device_->SetNumber(0x6410, 1, 8, 2);
@@ -1025,7 +1010,8 @@ TEST_F(LirakDrive, GettersReturnWhatTheyReadAndZeroAfterARefusal) {
   EXPECT_EQ(motor->GetStatus(), 2);
   EXPECT_EQ(ErrorCodeOf(*motor), 0x06020000u);
   const std::uint64_t expected[] = {7, 8, 9, 0, 0};
-  for (std::uint32_t i = 0; i < 5; ++i) EXPECT_EQ(ReturnNumber(*motor, i), expected[i]) << i;
+  for (std::uint32_t i = 0; i < 5; ++i)
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*motor, i)), expected[i]) << i;
   device_->refused.clear();
 
   // The error of a gateway-raised failure names the gateway.

@@ -20,21 +20,26 @@
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/OwnerKey.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "platform/system/clock.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/TempFolder.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 
 namespace {
 
 using Bytes = std::vector<BYTE>;
+using korvel::system::ManualClock;
 using Key = std::tuple<WORD, BYTE, WORD, BYTE>;  // network, node, index, sub-index
 
 // "R 1F51/1" or "W 2F71/1 = 000000007FFFFFFF" (the value as the little-endian number it carries; longer
@@ -101,8 +106,10 @@ class ControllerGateway : public CGateway {
     std::lock_guard<std::mutex> guard(c.lock);
     ++c.traffic;
     auto key = [&] {
-      return Key{static_cast<WORD>(ParameterNumber(*command, 0)), static_cast<BYTE>(ParameterNumber(*command, 1)),
-                 static_cast<WORD>(ParameterNumber(*command, 2)), static_cast<BYTE>(ParameterNumber(*command, 3))};
+      return Key{static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 0))),
+                 static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
+                 static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 2))),
+                 static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 3)))};
     };
     switch (command->GetCommandId() & 0xFFFF) {
       case kDcsReadObject: {
@@ -120,15 +127,15 @@ class ControllerGateway : public CGateway {
           c.position = 0;
           Bytes length;
           AppendLittleEndian(length, static_cast<DWORD>(value.size()), 4);
-          SetReturnOctets(*command, 1, length);
+          SetReturnBytes(*command, 1, length);
           return Refuse(*command, kDeviceSegmentedTransferRequired);
         }
-        SetReturnOctets(*command, 1, value);
+        SetReturnBytes(*command, 1, value);
         return Succeed(*command);
       }
       case kDcsWriteObject: {
         const Key k = key();
-        const Bytes value = ParameterOctets(*command, 4);
+        const Bytes value = ToBytes(GetBytes(*command, 4));
         c.journal.push_back(Entry('W', k, &value));
         if (!c.objects.contains(k)) return Refuse(*command, kDeviceObjectMissing);
         c.objects[k] = value;
@@ -141,7 +148,7 @@ class ControllerGateway : public CGateway {
           return Refuse(*command, kDeviceObjectMissing);
         }
         c.pending.clear();
-        c.expected = ParameterNumber(*command, 4);
+        c.expected = FromBytes<std::uint32_t>(GetBytes(*command, 4));
         return Succeed(*command);
       case kDcsSegmentRead: {
         const std::size_t count = std::min<std::size_t>(255, c.pending.size() - c.position);
@@ -150,12 +157,12 @@ class ControllerGateway : public CGateway {
         c.position += count;
         const bool last = c.position >= c.pending.size();
         SetReturnNumber(*command, 1, static_cast<std::uint32_t>(piece.size()));
-        SetReturnNumber(*command, 2, (last ? 0x02 : 0) | (ParameterNumber(*command, 0) & 1));
-        SetReturnOctets(*command, 3, piece);
+        SetReturnNumber(*command, 2, (last ? 0x02 : 0) | (FromBytes<std::uint32_t>(GetBytes(*command, 0)) & 1));
+        SetReturnBytes(*command, 3, piece);
         return Succeed(*command);
       }
       case kDcsSegmentWrite: {
-        const Bytes data = ParameterOctets(*command, 2);
+        const Bytes data = ToBytes(GetBytes(*command, 2));
         c.pending.insert(c.pending.end(), data.begin(), data.end());
         if (c.pending.size() >= c.expected) {
           c.objects[c.transfer] = c.pending;
@@ -166,18 +173,22 @@ class ControllerGateway : public CGateway {
       }
       case kDcsAbortSegmentedTransfer: return Succeed(*command);
       case kDcsSendNMTService:
-        c.nmt.emplace_back(static_cast<WORD>(ParameterNumber(*command, 0)),
-                           static_cast<BYTE>(ParameterNumber(*command, 1)),
-                           static_cast<BYTE>(ParameterNumber(*command, 2)));
+        c.nmt.emplace_back(static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 0))),
+                           static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
+                           static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2))));
         return Succeed(*command);
       case kDcsSendCANFrame:
-        c.frames.emplace_back(static_cast<WORD>(ParameterNumber(*command, 0)), ParameterOctets(*command, 3));
+        c.frames.emplace_back(static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 0))),
+                              ToBytes(GetBytes(*command, 3)));
         return Succeed(*command);
       case kDcsRequestCANFrame:
-      case kDcsReadCANFrame: SetReturnOctets(*command, 1, {0x11, 0x22}); return Succeed(*command);
-      case kDcsReadLSSFrame: SetReturnOctets(*command, 1, {1, 2, 3, 4, 5, 6, 7, 8}); return Succeed(*command);
+      case kDcsReadCANFrame: SetReturnBytes(*command, 1, std::vector<BYTE>{0x11, 0x22}); return Succeed(*command);
+      case kDcsReadLSSFrame:
+        SetReturnBytes(*command, 1, std::vector<BYTE>{1, 2, 3, 4, 5, 6, 7, 8});
+        return Succeed(*command);
       case kDcsSendLSSFrame:
-        c.frames.emplace_back(static_cast<WORD>(ParameterNumber(*command, 0)), ParameterOctets(*command, 1));
+        c.frames.emplace_back(static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 0))),
+                              ToBytes(GetBytes(*command, 1)));
         return Succeed(*command);
       default: return Refuse(*command, 0x05040001);
     }
@@ -198,13 +209,6 @@ class ControllerGateway : public CGateway {
   bool settings_;
 };
 
-class StepClock : public WaitClock {
- public:
-  DWORD Now() override { return now += 100; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0;
-};
-
 struct Arg {
   Arg(std::uint32_t t, std::uint64_t v, Bytes o = {}) : type(t), value(v), octets(std::move(o)) {}
   std::uint32_t type;
@@ -219,19 +223,6 @@ std::uint32_t WidthOf(std::uint32_t type) {
     case kTypeUInt64: return 8;
     default: return 4;
   }
-}
-
-Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
-std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
-  const Bytes bytes = ReturnBytes(command, index);
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
-  return value;
 }
 
 std::uint32_t ErrorCodeOf(const CCommandRoot& command) {
@@ -362,7 +353,7 @@ class Plc2Tovix2 : public ::testing::Test {
   CStdStr<WCHAR> path_;
   CDeviceCommandSetManager manager_;
   DWORD handle_ = 0;
-  StepClock clock_;
+  ManualClock clock_{0, ManualClock::Stepping{100}};
   CGatewayPlc2ToTovix2 gateway_;
   const std::string data_ = PLC2_DATA;
 };
@@ -477,16 +468,17 @@ TEST_F(Plc2Tovix2, EveryCommandReachesItsObjectsInOrder) {
     if (row.id == 0x10001) {
       Bytes expected = Held(0x2F70, 3, 6);
       expected.resize(8, 0);
-      EXPECT_EQ(ReturnBytes(*command, 0), expected);
-      EXPECT_EQ(ReturnNumber(*command, 1), *row.answer);
+      EXPECT_EQ(ToBytes(GetReturnBytes(*command, 0)), expected);
+      EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 1)), *row.answer);
     } else if (row.answer) {
-      EXPECT_EQ(ReturnNumber(*command, 0), *row.answer);
+      EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), *row.answer);
     } else if (!row.returns.empty()) {
       for (std::uint32_t i = 0; i < row.returns.size(); ++i) {
         unsigned index = 0;
         unsigned sub = 0;
         std::sscanf(row.journal[i].c_str(), "R %X/%u", &index, &sub);
-        EXPECT_EQ(ReturnNumber(*command, i), Number(Get(static_cast<WORD>(index), static_cast<BYTE>(sub))))
+        EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, i)),
+                  Number(Get(static_cast<WORD>(index), static_cast<BYTE>(sub))))
             << "return " << i;
       }
     }
@@ -603,7 +595,7 @@ TEST_F(Plc2Tovix2, VariablesByNameGoThroughTheVariableWindow) {
     auto command = WriteByName(row.name, static_cast<std::uint32_t>(std::string(row.name).size()), {9, 8, 7});
     ASSERT_TRUE(Run(*command)) << std::hex << ErrorCodeOf(*command);
     EXPECT_EQ(controller_->journal, (std::vector<std::string>{"W 2F71/1 = " + row.selection, "W 2F71/2 = 070809"}));
-    EXPECT_EQ(ReturnNumber(*command, 0), 3u);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), 3u);
   }
 
   // Reading: the selection, then the data window into a buffer of the asked length.
@@ -614,8 +606,8 @@ TEST_F(Plc2Tovix2, VariablesByNameGoThroughTheVariableWindow) {
   ASSERT_TRUE(Run(*read)) << std::hex << ErrorCodeOf(*read);
   EXPECT_EQ(controller_->journal, (std::vector<std::string>{"W 2F71/1@2.9 = 0000000000000010", "R 2F71/2@2.9"}))
       << "a node behind the controller";
-  EXPECT_EQ(ReturnNumber(*read, 0), 4u);
-  EXPECT_EQ(ReturnBytes(*read, 1), (Bytes{0xA1, 0xA2, 0xA3, 0xA4, 0, 0}));
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*read, 0)), 4u);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*read, 1)), (Bytes{0xA1, 0xA2, 0xA3, 0xA4, 0, 0}));
 
   // The name is the first name-length bytes, never more than the parameter holds.
   const struct {
@@ -655,11 +647,11 @@ TEST_F(Plc2Tovix2, NetworkVariablesOfEachTypeAndTheRangesTheyRefuse) {
     auto write = Command(0x400040, {{U16, t.type}, {U8, 3}, {U32, t.width}, {O, 0, data}}, {U32});
     ASSERT_TRUE(Run(*write)) << std::hex << ErrorCodeOf(*write);
     EXPECT_EQ(Get(t.input, 3), data);
-    EXPECT_EQ(ReturnNumber(*write, 0), t.width);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*write, 0)), t.width);
     auto read = Command(0x400041, {{U16, t.type}, {U8, 3}, {U32, t.width}}, {O, U32});
     ASSERT_TRUE(Run(*read)) << std::hex << ErrorCodeOf(*read);
-    EXPECT_EQ(ReturnBytes(*read, 0), Held(t.output, 3, t.width));
-    EXPECT_EQ(ReturnNumber(*read, 1), t.width);
+    EXPECT_EQ(ToBytes(GetReturnBytes(*read, 0)), Held(t.output, 3, t.width));
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*read, 1)), t.width);
     ASSERT_EQ(controller_->journal.size(), 2u);
     EXPECT_EQ(controller_->journal[1], Entry('R', Key{0, 5, t.output, 3}, nullptr));
   }
@@ -744,7 +736,7 @@ TEST_F(Plc2Tovix2, BitsOfNetworkVariables) {
     EXPECT_EQ(ErrorCodeOf(*command), row.ok ? 0u : kErrorBadParameter);
     EXPECT_EQ(controller_->journal, row.journal);
     if (row.id == 0x400043) {
-      EXPECT_EQ(ReturnNumber(*command, 0), row.answer);
+      EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), row.answer);
     }
   }
 }
@@ -760,8 +752,8 @@ TEST_F(Plc2Tovix2, ProgramStatusAndTheProgramCommandsWaitForTheController) {
     Set(0x1F51, 1, {row.status});
     auto command = Command(0x400025, {}, {B, B});
     ASSERT_TRUE(Run(*command));
-    EXPECT_EQ(ReturnNumber(*command, 0), row.running);
-    EXPECT_EQ(ReturnNumber(*command, 1), row.present);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), row.running);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 1)), row.present);
   }
 
   const struct {
@@ -784,14 +776,14 @@ TEST_F(Plc2Tovix2, ProgramStatusAndTheProgramCommandsWaitForTheController) {
     SCOPED_TRACE(row.what);
     controller_->journal.clear();
     controller_->quietReads = row.quietReads;
-    clock_.now = 0;
+    const std::uint64_t since = clock_.Current();
     auto command = Command(row.id, {}, {});
     EXPECT_EQ(Run(*command), row.ok);
     ASSERT_FALSE(controller_->journal.empty());
     EXPECT_EQ(controller_->journal[0], row.write);
     for (std::size_t i = 1; i < controller_->journal.size(); ++i) EXPECT_EQ(controller_->journal[i], "R 1001/0");
-    EXPECT_GE(clock_.now, row.atLeast);
-    EXPECT_LT(clock_.now, row.below);
+    EXPECT_GE(static_cast<DWORD>(clock_.Current() - since), row.atLeast);
+    EXPECT_LT(static_cast<DWORD>(clock_.Current() - since), row.below);
     if (!row.ok) {
       EXPECT_EQ(ErrorCodeOf(*command), kDeviceGeneralError) << "the last poll's error";
     }
@@ -805,15 +797,15 @@ TEST_F(Plc2Tovix2, MemoryWindowAndLengthsBeyondTheCeiling) {
   EXPECT_EQ(controller_->journal, (std::vector<std::string>{"W 2F70/2 = 20002000", "R 2F70/3"}));
   Bytes expected = Held(0x2F70, 3, 6);
   expected.resize(8, 0);
-  EXPECT_EQ(ReturnBytes(*read, 0), expected) << "the asked length, the tail the window did not fill zero";
-  EXPECT_EQ(ReturnNumber(*read, 1), 6u);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*read, 0)), expected) << "the asked length, the tail the window did not fill zero";
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*read, 1)), 6u);
 
   controller_->journal.clear();
   auto write = Command(0x400050, {{U32, 0x20001000}, {U32, 6}, {O, 0, {1, 2, 3}}}, {U32});
   ASSERT_TRUE(Run(*write)) << std::hex << ErrorCodeOf(*write);
   EXPECT_EQ(controller_->journal, (std::vector<std::string>{"W 2F70/1 = 20001000", "W 2F70/3 = 000000030201"}))
       << "the data padded to the length";
-  EXPECT_EQ(ReturnNumber(*write, 0), 6u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*write, 0)), 6u);
 
   // Every command that sizes a buffer from the caller's length refuses one beyond the ceiling first.
   ASSERT_TRUE(Load(gateway_, data_ + "/first"));
@@ -861,13 +853,13 @@ TEST_F(Plc2Tovix2, ResetFramesAndTheRebootWait) {
     SCOPED_TRACE(row.what);
     controller_->nmt.clear();
     controller_->quietReads = row.quietReads;
-    clock_.now = 0;
+    const std::uint64_t since = clock_.Current();
     auto command = Command(row.id, row.parameters, {});
     EXPECT_EQ(Run(*command), row.ok);
     if (row.ok) {
       EXPECT_EQ(controller_->nmt.size(), row.nmt);
     } else {
-      EXPECT_GE(clock_.now, 8000u);
+      EXPECT_GE(static_cast<DWORD>(clock_.Current() - since), 8000u);
       EXPECT_EQ(ErrorCodeOf(*command), kDeviceGeneralError);
     }
     if (row.id == 0x10 || row.id == 0x30015) {
@@ -885,13 +877,13 @@ TEST_F(Plc2Tovix2, ResetFramesAndTheRebootWait) {
             (std::vector<std::pair<WORD, Bytes>>{{2, {0xAA, 0xBB, 0, 0}}, {2, {1, 2, 3, 4, 5, 6, 7, 8}}}));
   auto request = Command(0x10010, {{U16, 0x701}, {U16, 4}}, {O}, true);
   ASSERT_TRUE(Run(*request)) << std::hex << ErrorCodeOf(*request);
-  EXPECT_EQ(ReturnBytes(*request, 0), (Bytes{0x11, 0x22, 0, 0})) << "the length asked for";
+  EXPECT_EQ(ToBytes(GetReturnBytes(*request, 0)), (Bytes{0x11, 0x22, 0, 0})) << "the length asked for";
   auto receive = Command(0x10012, {{U16, 0x181}, {U16, 1}, {U32, 50}}, {O}, true);
   ASSERT_TRUE(Run(*receive)) << std::hex << ErrorCodeOf(*receive);
-  EXPECT_EQ(ReturnBytes(*receive, 0), (Bytes{0x11}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*receive, 0)), (Bytes{0x11}));
   auto readLss = Command(0x10021, {{U16, 100}}, {U32, O}, true);
   ASSERT_TRUE(Run(*readLss)) << std::hex << ErrorCodeOf(*readLss);
-  EXPECT_EQ(ReturnBytes(*readLss, 1), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*readLss, 1)), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
   auto nmt = Command(0x10013, {{U16, 7}, {U16, 0x02}}, {}, true);
   controller_->nmt.clear();
   ASSERT_TRUE(Run(*nmt));
@@ -900,7 +892,7 @@ TEST_F(Plc2Tovix2, ResetFramesAndTheRebootWait) {
   // The device name, widened.
   auto name = Command(0x30003, {}, {kTypeText});
   ASSERT_TRUE(Run(*name)) << std::hex << ErrorCodeOf(*name);
-  EXPECT_EQ(ReturnBytes(*name, 0), (Bytes{'P', 0, 'L', 0, 'C', 0}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*name, 0)), (Bytes{'P', 0, 'L', 0, 'C', 0}));
 }
 
 TEST_F(Plc2Tovix2, TheFactoryMakesTheGateway) {
@@ -942,8 +934,8 @@ TEST(Plc2Tovix2ThroughManager, ServicesReachTheNodeOfTheHandle) {
     status.AddReturnParameter(0, u"running", kTypeBool);
     status.AddReturnParameter(1, u"present", kTypeBool);
     ASSERT_TRUE(manager.ExecuteCommand(&status, handle, 0)) << std::hex << ErrorCodeOf(status);
-    EXPECT_EQ(ReturnNumber(status, 0), 1u);
-    EXPECT_EQ(ReturnNumber(status, 1), 1u);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(status, 0)), 1u);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(status, 1)), 1u);
     EXPECT_EQ(controller->journal, std::vector<std::string>{"R 1F51/1@2.6"});
     manager.CloseAllDevices(nullptr);
   }

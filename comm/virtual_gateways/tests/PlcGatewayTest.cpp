@@ -15,18 +15,23 @@
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "platform/system/clock.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 
 namespace {
 
 using Bytes = std::vector<BYTE>;
+using korvel::system::ManualClock;
 using Key = std::tuple<BYTE, BYTE, WORD, BYTE>;  // port, node, index, sub-index
 
 struct Plc {
@@ -61,17 +66,18 @@ class PlcDeviceGateway : public CGateway {
     Plc& p = *plc_;
     std::lock_guard<std::mutex> guard(p.lock);
     ++p.traffic;
-    const BYTE port = static_cast<BYTE>(ParameterNumber(*command, 0));
-    const Key key{port, static_cast<BYTE>(ParameterNumber(*command, 3)),
-                  static_cast<WORD>(ParameterNumber(*command, 1)), static_cast<BYTE>(ParameterNumber(*command, 2))};
+    const BYTE port = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 0)));
+    const Key key{port, static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 3))),
+                  static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
+                  static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2)))};
     switch (command->GetCommandId() & 0xFFFF) {
       case kDcsReadObject:
         p.reads.push_back(key);
         if (!p.objects.contains(key)) return Refuse(*command, 0x06020000);
-        SetReturnOctets(*command, 1, p.objects[key]);
+        SetReturnBytes(*command, 1, p.objects[key]);
         return Succeed(*command);
       case kDcsWriteObject: {
-        const Bytes value = ParameterOctets(*command, 4);
+        const Bytes value = ToBytes(GetBytes(*command, 4));
         p.writes.emplace_back(key, value);
         if (!p.objects.contains(key)) return Refuse(*command, 0x06020000);
         p.objects[key] = value;
@@ -79,12 +85,12 @@ class PlcDeviceGateway : public CGateway {
         return Succeed(*command);
       }
       case kDcsSendNMTService:
-        p.frames.emplace_back(port, Bytes{static_cast<BYTE>(ParameterNumber(*command, 1)),
-                                          static_cast<BYTE>(ParameterNumber(*command, 2))});
+        p.frames.emplace_back(port, Bytes{static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
+                                          static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2)))});
         return Succeed(*command);
-      case kDcsSendLSSFrame: p.frames.emplace_back(port, ParameterOctets(*command, 1)); return Succeed(*command);
-      case kDcsSendCANFrame: p.frames.emplace_back(port, ParameterOctets(*command, 3)); return Succeed(*command);
-      case kDcsReadCANFrame: SetReturnOctets(*command, 1, {0x11, 0x22}); return Succeed(*command);
+      case kDcsSendLSSFrame: p.frames.emplace_back(port, ToBytes(GetBytes(*command, 1))); return Succeed(*command);
+      case kDcsSendCANFrame: p.frames.emplace_back(port, ToBytes(GetBytes(*command, 3))); return Succeed(*command);
+      case kDcsReadCANFrame: SetReturnBytes(*command, 1, std::vector<BYTE>{0x11, 0x22}); return Succeed(*command);
       default: return Refuse(*command, 0x05040001);
     }
   }
@@ -103,35 +109,10 @@ class PlcDeviceGateway : public CGateway {
   std::shared_ptr<Plc> plc_;
 };
 
-class StepClock : public WaitClock {
- public:
-  DWORD Now() override { return now += 100; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0;
-};
-
 struct Param {
   const char16_t* name;
   std::uint32_t type;
 };
-
-template <class T>
-void SetParam(CCommandRoot& command, std::uint32_t index, T value) {
-  command.SetParameterData(index, &value, sizeof(T));
-}
-
-Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
-std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
-  const Bytes bytes = ReturnBytes(command, index);
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
-  return value;
-}
 
 std::uint32_t ErrorCodeOf(const CCommandRoot& command) {
   CErrorInfo error;
@@ -196,14 +177,14 @@ class PlcGateway : public ::testing::Test {
   CStdStr<WCHAR> path_;
   CDeviceCommandSetManager manager_;
   DWORD handle_ = 0;
-  StepClock clock_;
+  ManualClock clock_{0, ManualClock::Stepping{100}};
   CGatewayPlcToTovix gateway_;
 };
 
 TEST_F(PlcGateway, TheTableListsThirtySixIdsAndTheTransferRateIdsAnswerLikeUnknownOnes) {
   const auto table = CGatewayPlcToTovix::DispatchTable();
   ASSERT_EQ(table.size(), 36u);
-  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].id, table[i].id);
+  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].key, table[i].key);
   for (const std::uint32_t id : {0x30012u, 0x30013u, 0x99u}) {
     SCOPED_TRACE(id);
     auto command = Command(id, {}, {});
@@ -241,7 +222,7 @@ TEST_F(PlcGateway, ReadsGoToTheirObjectAtTheNodeAndPort) {
     plc_->reads.clear();
     auto command = row.errorNumber ? Command(row.id, {{u"errorNumber", kTypeUInt8}}, {{u"value", kTypeUInt32}})
                                    : Command(row.id, {}, {{u"value", kTypeUInt32}});
-    if (row.errorNumber) SetParam<BYTE>(*command, 0, *row.errorNumber);
+    if (row.errorNumber) SetBytes(*command, 0, BytesOf(BYTE{*row.errorNumber}));
     const bool ok = Run(*command);
     ASSERT_EQ(plc_->reads, std::vector<Key>{row.object});
     // The count at sub-index 0 is one byte: read as a 4-byte entry it is refused with the internal error.
@@ -251,7 +232,7 @@ TEST_F(PlcGateway, ReadsGoToTheirObjectAtTheNodeAndPort) {
       continue;
     }
     ASSERT_TRUE(ok) << std::hex << ErrorCodeOf(*command);
-    EXPECT_EQ(ReturnNumber(*command, 0), row.value);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), row.value);
   }
 }
 
@@ -264,10 +245,10 @@ TEST_F(PlcGateway, VersionWordsAreReadInTheirOrderAndStopAtTheFirstFailure) {
   EXPECT_FALSE(Run(*command)) << "sub-index 4 is missing";
   EXPECT_EQ(plc_->reads,
             (std::vector<Key>{{1, 2, 0x5003, 2}, {1, 2, 0x5003, 1}, {1, 2, 0x5003, 3}, {1, 2, 0x5003, 4}}));
-  EXPECT_EQ(ReturnNumber(*command, 0), 0x0102u);
-  EXPECT_EQ(ReturnNumber(*command, 1), 0x2010u);
-  EXPECT_EQ(ReturnNumber(*command, 2), 0x33u);
-  EXPECT_EQ(ReturnNumber(*command, 3), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), 0x0102u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 1)), 0x2010u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 2)), 0x33u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 3)), 0u);
 }
 
 TEST_F(PlcGateway, NodeAndPortComeFromTheCommandOrFollowTheNode) {
@@ -349,10 +330,10 @@ TEST_F(PlcGateway, ResetSendsTheNmtResetAndAWaitedResetNeedsTheDeviceBack) {
                                   : Command(row.id, {{u"broadcast", kTypeBool}, {u"waitForReboot", kTypeBool}}, {});
     // The scan reset's broadcast flag is set opposite to the wait so that reading the wrong one shows.
     if (row.id == 0x10) {
-      SetParam<BYTE>(*command, 0, row.wait);
+      SetNumber(*command, 0, row.wait ? 1 : 0);
     } else {
-      SetParam<BYTE>(*command, 0, !row.wait);
-      SetParam<BYTE>(*command, 1, row.wait);
+      SetNumber(*command, 0, row.wait ? 0 : 1);
+      SetNumber(*command, 1, row.wait ? 1 : 0);
     }
     EXPECT_EQ(Run(*command), row.ok);
     EXPECT_EQ(plc_->frames, (std::vector<std::pair<BYTE, Bytes>>{{1, {2, 0x81}}}));
@@ -368,7 +349,7 @@ TEST_F(PlcGateway, LssFramesCarryAtMostEightBytesAndReportTheirOutcome) {
   const Bytes data{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   command->SetParameterData(0, data.data(), static_cast<std::uint32_t>(data.size()));
   ASSERT_TRUE(Run(*command));
-  EXPECT_EQ(ReturnNumber(*command, 0), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), 0u);
   ASSERT_EQ(plc_->frames.size(), 1u);
   EXPECT_EQ(plc_->frames[0], (std::pair<BYTE, Bytes>{1, Bytes(data.begin(), data.begin() + 8)}));
 
@@ -376,9 +357,9 @@ TEST_F(PlcGateway, LssFramesCarryAtMostEightBytesAndReportTheirOutcome) {
   auto read =
       Command(0x10021, {{u"timeout", kTypeUInt16}}, {{u"errorCode", kTypeUInt32}, {u"data", kTypeOctets}}, 2, 1);
   EXPECT_FALSE(Run(*read));
-  EXPECT_EQ(ReturnNumber(*read, 0), ErrorCodeOf(*read));
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*read, 0)), ErrorCodeOf(*read));
   EXPECT_NE(ErrorCodeOf(*read), 0u);
-  EXPECT_EQ(ReturnBytes(*read, 1), Bytes(8, 0));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*read, 1)), Bytes(8, 0));
 }
 
 TEST_F(PlcGateway, ObjectAccessAndCanFramesReachTheAddressedPort) {
@@ -389,32 +370,32 @@ TEST_F(PlcGateway, ObjectAccessAndCanFramesReachTheAddressedPort) {
                       {u"data", kTypeOctets},
                       {u"nbOfBytesToWrite", kTypeUInt32}},
                      {{u"nbOfBytesWritten", kTypeUInt32}}, 4, 3);
-  SetParam<WORD>(*set, 0, 0x2000);
-  SetParam<BYTE>(*set, 1, 1);
+  SetBytes(*set, 0, BytesOf(WORD{0x2000}));
+  SetBytes(*set, 1, BytesOf(BYTE{1}));
   const Bytes data{0xAA, 0xBB, 0xCC, 0xDD, 0xEE};
   set->SetParameterData(2, data.data(), static_cast<std::uint32_t>(data.size()));
-  SetParam<DWORD>(*set, 3, 3);
+  SetBytes(*set, 3, BytesOf(DWORD{3}));
   ASSERT_TRUE(Run(*set)) << std::hex << ErrorCodeOf(*set);
-  EXPECT_EQ(ReturnNumber(*set, 0), 3u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*set, 0)), 3u);
   EXPECT_EQ((plc_->objects[Key{3, 4, 0x2000, 1}]), (Bytes{0xAA, 0xBB, 0xCC})) << "only the count asked for is written";
 
   auto get = Command(
       0x10001, {{u"objectIndex", kTypeUInt16}, {u"objectSubIndex", kTypeUInt8}, {u"nbOfBytesToRead", kTypeUInt32}},
       {{u"data", kTypeOctets}, {u"nbOfBytesRead", kTypeUInt32}}, 4, 3);
-  SetParam<WORD>(*get, 0, 0x2000);
-  SetParam<BYTE>(*get, 1, 1);
-  SetParam<DWORD>(*get, 2, 0x7FFFFFFF);
+  SetBytes(*get, 0, BytesOf(WORD{0x2000}));
+  SetBytes(*get, 1, BytesOf(BYTE{1}));
+  SetBytes(*get, 2, BytesOf(DWORD{0x7FFFFFFF}));
   EXPECT_FALSE(Run(*get)) << "a count beyond any object is refused before anything is allocated or sent";
   EXPECT_EQ(ErrorCodeOf(*get), kErrorBadParameter);
-  SetParam<DWORD>(*get, 2, 3);
+  SetBytes(*get, 2, BytesOf(DWORD{3}));
   ASSERT_TRUE(Run(*get)) << std::hex << ErrorCodeOf(*get);
-  EXPECT_EQ(ReturnBytes(*get, 0), (Bytes{0xAA, 0xBB, 0xCC}));
-  EXPECT_EQ(ReturnNumber(*get, 1), 3u);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*get, 0)), (Bytes{0xAA, 0xBB, 0xCC}));
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*get, 1)), 3u);
 
   // A frame shorter in data than its length goes out padded to the length, on the command's port.
   auto send = Command(0x10011, {{u"cobId", kTypeUInt16}, {u"length", kTypeUInt16}, {u"data", kTypeOctets}}, {}, 4, 3);
-  SetParam<WORD>(*send, 0, 0x601);
-  SetParam<WORD>(*send, 1, 4);
+  SetBytes(*send, 0, BytesOf(WORD{0x601}));
+  SetBytes(*send, 1, BytesOf(WORD{4}));
   send->SetParameterData(2, data.data(), 2);
   ASSERT_TRUE(Run(*send)) << std::hex << ErrorCodeOf(*send);
   ASSERT_EQ(plc_->frames.size(), 1u);
@@ -422,10 +403,11 @@ TEST_F(PlcGateway, ObjectAccessAndCanFramesReachTheAddressedPort) {
 
   auto read = Command(0x10012, {{u"cobId", kTypeUInt16}, {u"length", kTypeUInt16}, {u"timeout", kTypeUInt32}},
                       {{u"data", kTypeOctets}}, 4, 3);
-  SetParam<WORD>(*read, 0, 0x581);
-  SetParam<WORD>(*read, 1, 6);
+  SetBytes(*read, 0, BytesOf(WORD{0x581}));
+  SetBytes(*read, 1, BytesOf(WORD{6}));
   ASSERT_TRUE(Run(*read));
-  EXPECT_EQ(ReturnBytes(*read, 0), (Bytes{0x11, 0x22, 0, 0, 0, 0})) << "the data comes back with the length asked for";
+  EXPECT_EQ(ToBytes(GetReturnBytes(*read, 0)), (Bytes{0x11, 0x22, 0, 0, 0, 0}))
+      << "the data comes back with the length asked for";
 }
 
 TEST_F(PlcGateway, TheFactoryMakesThePlcGatewayAndCopiesKeepTheirSettings) {

@@ -13,6 +13,7 @@
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/CommConstants.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/OwnerKey.h"
 #include "comm/framework/core/ParameterInfo.h"
@@ -22,14 +23,18 @@
 #include "comm/virtual/ServoCatalog.h"
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "platform/system/clock.h"
 #include "testing/fake_controller/FakeController.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/TempFolder.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::system::ManualClock;
 using korvel::testing::Bytes;
 using korvel::testing::FakeController;
+using korvel::testing::ToBytes;
 using korvel::testing::V2Message;
 
 namespace {
@@ -62,24 +67,6 @@ std::unique_ptr<CCommand_VCS_Servo> Servo(std::uint32_t id) {
   return command;
 }
 
-template <class T>
-void SetParam(CCommandRoot& command, std::uint32_t index, T value) {
-  command.SetParameterData(index, &value, sizeof(T));
-}
-
-Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
-std::uint64_t ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
-  const Bytes bytes = ReturnBytes(command, index);
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
-  return value;
-}
-
 CErrorInfo ErrorOf(const CCommandRoot& command) {
   CErrorInfo error;
   command.GetErrorInfo(&error);
@@ -91,14 +78,6 @@ Bytes Pattern(std::size_t size, int seed) {
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 7 + seed);
   return bytes;
 }
-
-// Every look costs 100 ms, every sleep what it asks.
-class StepClock : public WaitClock {
- public:
-  DWORD Now() override { return now += 100; }
-  void Sleep(DWORD milliseconds) override { now += milliseconds; }
-  DWORD now = 0;
-};
 
 // The controller on a pseudo-terminal; the statusword follows the controlword as a sound drive's does
 // unless a test says otherwise.
@@ -177,17 +156,17 @@ class ServoEndToEnd : public ServoRig {
   bool Run(CCommandRoot& command) { return manager_.ExecuteCommand(&command, handle_, 0); }
   std::unique_ptr<CCommand_VCS_Servo> Get(WORD index, DWORD count) {
     auto get = Servo(kVcsServoGetObject);
-    SetParam<WORD>(*get, 0, index);
-    SetParam<BYTE>(*get, 1, 0);
-    SetParam<DWORD>(*get, 2, count);
+    SetBytes(*get, 0, BytesOf(WORD{index}));
+    SetBytes(*get, 1, BytesOf(BYTE{0}));
+    SetBytes(*get, 2, BytesOf(DWORD{count}));
     return get;
   }
   std::unique_ptr<CCommand_VCS_Servo> Set(WORD index, const Bytes& data, DWORD count) {
     auto set = Servo(kVcsServoSetObject);
-    SetParam<WORD>(*set, 0, index);
-    SetParam<BYTE>(*set, 1, 0);
+    SetBytes(*set, 0, BytesOf(WORD{index}));
+    SetBytes(*set, 1, BytesOf(BYTE{0}));
     set->SetParameterData(2, data.data(), static_cast<std::uint32_t>(data.size()));
-    SetParam<DWORD>(*set, 3, count);
+    SetBytes(*set, 3, BytesOf(DWORD{count}));
     return set;
   }
 
@@ -218,7 +197,7 @@ class ServoGateway : public ServoRig {
 
   CDeviceCommandSetManager manager_;
   DWORD handle_ = 0;
-  StepClock clock_;
+  ManualClock clock_{0, ManualClock::Stepping{100}};
   CGatewayServoToVantra gateway_;
 };
 
@@ -238,8 +217,8 @@ TEST_F(ServoEndToEnd, ObjectsOfEveryTransferShapeRoundTrip) {
     auto get = Get(index, row.size);
     ASSERT_TRUE(Run(*get)) << std::hex << ErrorOf(*get).GetErrorCode();
     EXPECT_EQ(get->GetStatus(), 1);
-    EXPECT_EQ(ReturnBytes(*get, 0), Pattern(row.size, 1));
-    EXPECT_EQ(ReturnNumber(*get, 1), row.size);
+    EXPECT_EQ(ToBytes(GetReturnBytes(*get, 0)), Pattern(row.size, 1));
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*get, 1)), row.size);
     ASSERT_FALSE(Journal(before).empty());
     EXPECT_EQ(Journal(before).front(), std::make_tuple(row.readOp, int{index}, 0));
 
@@ -247,7 +226,7 @@ TEST_F(ServoEndToEnd, ObjectsOfEveryTransferShapeRoundTrip) {
     auto set = Set(index, Pattern(row.size, 9), row.size);
     ASSERT_TRUE(Run(*set)) << std::hex << ErrorOf(*set).GetErrorCode();
     EXPECT_EQ(set->GetStatus(), 1);
-    EXPECT_EQ(ReturnNumber(*set, 0), row.size);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*set, 0)), row.size);
     EXPECT_EQ(controller_.Get(index, 0), Pattern(row.size, 9));
     ASSERT_FALSE(Journal(before).empty());
     EXPECT_EQ(Journal(before).front(), std::make_tuple(row.writeOp, int{index}, 0));
@@ -259,8 +238,8 @@ TEST_F(ServoEndToEnd, ObjectAccessPadsShortDataAndReportsWhatMoved) {
   controller_.Set(0x3010, 0, {1, 2, 3, 4, 5, 6});
   auto get = Get(0x3010, 8);
   ASSERT_TRUE(Run(*get));
-  EXPECT_EQ(ReturnBytes(*get, 0), (Bytes{1, 2, 3, 4, 5, 6, 0, 0}));
-  EXPECT_EQ(ReturnNumber(*get, 1), 6u);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*get, 0)), (Bytes{1, 2, 3, 4, 5, 6, 0, 0}));
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*get, 1)), 6u);
 
   // Data shorter than the count is written padded with zeros.
   controller_.Set(0x3011, 0, Bytes(6, 0xFF));
@@ -278,8 +257,8 @@ TEST_F(ServoEndToEnd, ObjectAccessPadsShortDataAndReportsWhatMoved) {
   if (error.GetProducer() != nullptr) {
     EXPECT_NE(error.GetProducer()->GetLayerCode(), 4);
   }
-  EXPECT_EQ(ReturnBytes(*refused, 0), Bytes(4, 0));
-  EXPECT_EQ(ReturnNumber(*refused, 1), 0u);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*refused, 0)), Bytes(4, 0));
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*refused, 1)), 0u);
 }
 
 TEST_F(ServoEndToEnd, HostileCountsFailWithoutTouchingTheDevice) {
@@ -297,8 +276,8 @@ TEST_F(ServoEndToEnd, HostileCountsFailWithoutTouchingTheDevice) {
       EXPECT_EQ(error.GetProducer()->GetClassName(), CStdStr<WCHAR>(u"GatewayServoToVantra"));
       EXPECT_EQ(error.GetProducer()->GetLayerCode(), 4);
     }
-    EXPECT_EQ(ReturnNumber(*get, 1), 0u);
-    EXPECT_EQ(ReturnNumber(*set, 0), 0u);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*get, 1)), 0u);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*set, 0)), 0u);
     EXPECT_EQ(RequestCount(), before);
   }
 }
@@ -311,7 +290,7 @@ TEST_F(ServoEndToEnd, PowerStageAndStoreSequences) {
   EXPECT_EQ(ControlwordWrites(before), std::vector<WORD>{0x0001});
   auto enabled = Servo(kVcsServoGetEnableState);
   ASSERT_TRUE(Run(*enabled));
-  EXPECT_EQ(ReturnNumber(*enabled, 0), 1u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*enabled, 0)), 1u);
 
   // Enabling again writes nothing.
   before = RequestCount();
@@ -340,10 +319,10 @@ TEST_F(ServoEndToEnd, PowerStageAndStoreSequences) {
 
 TEST(ServoDispatch, TableHoldsEveryIdOnceInOrderAndSharesTheSequences) {
   const auto table = CGatewayServoToVantra::DispatchTable();
-  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].id, table[i].id) << std::hex << table[i].id;
+  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].key, table[i].key) << std::hex << table[i].key;
   const auto handler = [&](std::uint32_t id) {
     for (const auto& row : table)
-      if (row.id == id) return row.handler;
+      if (row.key == id) return row.target;
     return CGatewayServoToVantra::Handler{};
   };
   // On SERVO 0x10003 stores and 0x10004 restores (the other way round from the CANopen sets).
@@ -394,7 +373,7 @@ TEST_F(ServoGateway, StateQueriesReadTheStatusword) {
     for (const auto& [id, expected] : queries) {
       auto query = Servo(id);
       ASSERT_TRUE(Run(*query)) << std::hex << id;
-      EXPECT_EQ(ReturnNumber(*query, 0), expected ? 1u : 0u) << std::hex << id;
+      EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*query, 0)), expected ? 1u : 0u) << std::hex << id;
     }
   }
   // A failing read still writes the return: false after status 2.
@@ -402,7 +381,7 @@ TEST_F(ServoGateway, StateQueriesReadTheStatusword) {
   auto query = Servo(kVcsServoGetDisableState);
   EXPECT_FALSE(Run(*query));
   EXPECT_EQ(query->GetStatus(), 2);
-  EXPECT_EQ(ReturnNumber(*query, 0), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*query, 0)), 0u);
 }
 
 TEST_F(ServoGateway, IdentificationReadsAndCombinesTheVersionWords) {
@@ -425,7 +404,7 @@ TEST_F(ServoGateway, IdentificationReadsAndCombinesTheVersionWords) {
     const std::size_t before = RequestCount();
     ASSERT_TRUE(Run(*command)) << std::hex << ErrorOf(*command).GetErrorCode();
     EXPECT_EQ(command->GetStatus(), 1);
-    EXPECT_EQ(ReturnNumber(*command, 0), row.value);
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), row.value);
     EXPECT_EQ(Journal(before), row.journal);
   }
 
@@ -437,11 +416,12 @@ TEST_F(ServoGateway, IdentificationReadsAndCombinesTheVersionWords) {
   EXPECT_EQ(Journal(before), (std::vector<std::tuple<int, int, int>>{
                                  {0x60, 0x5002, 2}, {0x60, 0x5002, 1}, {0x60, 0x5002, 3}, {0x60, 0x5002, 4}}));
   for (std::uint32_t i = 0; i < 4; ++i)
-    EXPECT_EQ(ReturnNumber(*version, i), (std::array<WORD, 4>{0x0202, 0x0101, 0x0303, 0x0404}[i]));
+    EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*version, i)),
+              (std::array<WORD, 4>{0x0202, 0x0101, 0x0303, 0x0404}[i]));
 
   auto name = MakeCommand(0x30003, {}, {{u"deviceName", kTypeText}});
   ASSERT_TRUE(Run(*name));
-  const Bytes text = ReturnBytes(*name, 0);
+  const Bytes text = ToBytes(GetReturnBytes(*name, 0));
   EXPECT_EQ(CStdStr<WCHAR>(reinterpret_cast<const WCHAR*>(text.data()), text.size() / sizeof(WCHAR)),
             CStdStr<WCHAR>(u"VANTRA 70/10"));
 
@@ -450,13 +430,13 @@ TEST_F(ServoGateway, IdentificationReadsAndCombinesTheVersionWords) {
   auto product = MakeCommand(0x30004, {}, {{u"productCode", kTypeUInt32}});
   EXPECT_FALSE(Run(*product));
   EXPECT_EQ(product->GetStatus(), 2);
-  EXPECT_EQ(ReturnNumber(*product, 0), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*product, 0)), 0u);
   auto partial =
       MakeCommand(0x21, {}, {{u"h", kTypeUInt16}, {u"s", kTypeUInt16}, {u"n", kTypeUInt16}, {u"v", kTypeUInt16}});
   before = RequestCount();
   EXPECT_FALSE(Run(*partial));
   EXPECT_EQ(Journal(before).size(), 3u);
-  EXPECT_EQ(ReturnNumber(*partial, 3), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*partial, 3)), 0u);
 }
 
 TEST_F(ServoGateway, EnableFromEachStateAndItsTimeOut) {
@@ -480,7 +460,7 @@ TEST_F(ServoGateway, EnableFromEachStateAndItsTimeOut) {
     controller_.OnControlword([&row](std::uint16_t control, FakeController& drive) {
       if (row.follows && control == 0x0001) drive.SetNumber(0x2001, 0, 0x0200, 2);
     });
-    clock_.now = 0;
+    const std::uint64_t since = clock_.Current();
     const std::size_t before = RequestCount();
     auto enable = Servo(kVcsServoSetEnableState);
     EXPECT_EQ(Run(*enable), row.result);
@@ -488,7 +468,7 @@ TEST_F(ServoGateway, EnableFromEachStateAndItsTimeOut) {
     EXPECT_EQ(ErrorOf(*enable).GetErrorCode(), row.code);
     EXPECT_EQ(ControlwordWrites(before), row.writes);
     if (row.code == kErrorCommandTimeout) {
-      EXPECT_GE(clock_.now, 2000u);
+      EXPECT_GE(static_cast<DWORD>(clock_.Current() - since), 2000u);
     }
   }
 }
@@ -517,7 +497,7 @@ TEST_F(ServoGateway, ASecondThreadWaitsThroughTheEnableWaitAndThenRuns) {
   release.set_value();
   EXPECT_TRUE(first.get());
   ASSERT_TRUE(second.get());
-  EXPECT_EQ(ReturnNumber(*query, 0), 1u) << "the query ran after the enable had ended";
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*query, 0)), 1u) << "the query ran after the enable had ended";
 }
 
 TEST_F(ServoGateway, StopFaultResetAndDisableWriteTheControlword) {
@@ -590,28 +570,29 @@ TEST_F(ServoGateway, StoreAndRestorePutTheTimeOutBackAndNeedTheManager) {
 TEST_F(ServoGateway, ReadDeviceTypeAndRebootWaitOnAnAbsentDevice) {
   auto type = MakeCommand(0x30002, {}, {{u"deviceType", kTypeUInt32}});
   EXPECT_TRUE(gateway_.ExecuteCommand(type.get(), nullptr, nullptr, 0));
-  EXPECT_EQ(ReturnNumber(*type, 0), 0x00020192u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*type, 0)), 0x00020192u);
 
   // The vendor id is the one the USB device list looks for in the maker's hardware ids.
   auto vendor = MakeCommand(0x30001, {}, {{u"vendorId", kTypeUInt32}});
   EXPECT_TRUE(gateway_.ExecuteCommand(vendor.get(), nullptr, nullptr, 0));
   EXPECT_EQ(vendor->GetStatus(), 1);
   char hex[16];
-  std::snprintf(hex, sizeof hex, "VID_%04X&", static_cast<unsigned>(ReturnNumber(*vendor, 0)));
+  std::snprintf(hex, sizeof hex, "VID_%04X&",
+                static_cast<unsigned>(FromBytes<std::uint64_t>(GetReturnBytes(*vendor, 0))));
   const std::u16string wanted(hex, hex + std::strlen(hex));
   for (const std::u16string_view id : {kHardwareIdHid, kHardwareIdMcp}) EXPECT_EQ(id.substr(0, 9), wanted);
-  EXPECT_EQ(ReturnNumber(*vendor, 0), 0x2F4Au);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*vendor, 0)), 0x2F4Au);
   EXPECT_EQ(kUsbIdentification, std::u16string_view(u"0x00002F4A"));
   EXPECT_EQ(kUsbPhysicalLayers[1]->description, std::u16string_view(u"USB HID VID_2F4A&PID_1C01"));
 
   // A controller that never answers: the wait gives up after 8000 ms with the last read's error.
   controller_.Refuse(0x2003, 1, 0x06020000);
-  clock_.now = 0;
+  const std::uint64_t since = clock_.Current();
   auto wait = MakeCommand(0x15, {}, {});
   EXPECT_FALSE(Run(*wait));
   EXPECT_EQ(wait->GetStatus(), 2);
   EXPECT_NE(ErrorOf(*wait).GetErrorCode(), 0u);
-  EXPECT_GE(clock_.now, 8000u);
+  EXPECT_GE(static_cast<DWORD>(clock_.Current() - since), 8000u);
   controller_.Set(0x2003, 1, {1});
   auto ready = MakeCommand(0x30016, {}, {});
   EXPECT_TRUE(Run(*ready));
@@ -636,7 +617,7 @@ TEST_F(ServoGateway, CloneKeepsSettingsWithItsOwnProducer) {
   // It reads the controller on its own.
   auto query = Servo(kVcsServoGetDisableState);
   ASSERT_TRUE(clone->ExecuteCommand(query.get(), &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0));
-  EXPECT_EQ(ReturnNumber(*query, 0), 1u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*query, 0)), 1u);
 }
 
 // The same road ending at the simulator's interpreter, which the interface layer starts on the
@@ -669,27 +650,27 @@ TEST(ServoOnTheSimulator, ObjectAccessVersionAndStore) {
   auto version =
       MakeCommand(0x21, {}, {{u"h", kTypeUInt16}, {u"s", kTypeUInt16}, {u"n", kTypeUInt16}, {u"v", kTypeUInt16}});
   ASSERT_TRUE(run(*version)) << std::hex << ErrorOf(*version).GetErrorCode();
-  EXPECT_EQ(ReturnNumber(*version, 0), 0x0304u);
-  EXPECT_EQ(ReturnNumber(*version, 1), 0x0102u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*version, 0)), 0x0304u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*version, 1)), 0x0102u);
 
   auto set = Servo(kVcsServoSetObject);
-  SetParam<WORD>(*set, 0, 0x3000);
-  SetParam<BYTE>(*set, 1, 0);
+  SetBytes(*set, 0, BytesOf(WORD{0x3000}));
+  SetBytes(*set, 1, BytesOf(BYTE{0}));
   const Bytes value{0x90, 0x01};
   set->SetParameterData(2, value.data(), 2);
-  SetParam<DWORD>(*set, 3, 2);
+  SetBytes(*set, 3, BytesOf(DWORD{2}));
   ASSERT_TRUE(run(*set)) << std::hex << ErrorOf(*set).GetErrorCode();
-  EXPECT_EQ(ReturnNumber(*set, 0), 2u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*set, 0)), 2u);
 
   auto get = Servo(kVcsServoGetObject);
-  SetParam<WORD>(*get, 0, 0x3000);
-  SetParam<BYTE>(*get, 1, 0);
-  SetParam<DWORD>(*get, 2, 2);
+  SetBytes(*get, 0, BytesOf(WORD{0x3000}));
+  SetBytes(*get, 1, BytesOf(BYTE{0}));
+  SetBytes(*get, 2, BytesOf(DWORD{2}));
   ASSERT_TRUE(run(*get)) << std::hex << ErrorOf(*get).GetErrorCode();
-  EXPECT_EQ(ReturnBytes(*get, 0), value);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*get, 0)), value);
 
   // The statusword is read-only: the device's refusal comes up unchanged.
-  SetParam<WORD>(*set, 0, 0x2001);
+  SetBytes(*set, 0, BytesOf(WORD{0x2001}));
   EXPECT_FALSE(run(*set));
   EXPECT_EQ(set->GetStatus(), 2);
   EXPECT_EQ(ErrorOf(*set).GetErrorCode(), 0x06010002u);
@@ -697,40 +678,40 @@ TEST(ServoOnTheSimulator, ObjectAccessVersionAndStore) {
   // A 4-byte object goes both ways in one expedited transfer each.
   const Bytes wide{0x78, 0x56, 0x34, 0x12};
   auto setWide = Servo(kVcsServoSetObject);
-  SetParam<WORD>(*setWide, 0, 0x3001);
-  SetParam<BYTE>(*setWide, 1, 0);
+  SetBytes(*setWide, 0, BytesOf(WORD{0x3001}));
+  SetBytes(*setWide, 1, BytesOf(BYTE{0}));
   setWide->SetParameterData(2, wide.data(), 4);
-  SetParam<DWORD>(*setWide, 3, 4);
+  SetBytes(*setWide, 3, BytesOf(DWORD{4}));
   ASSERT_TRUE(run(*setWide)) << std::hex << ErrorOf(*setWide).GetErrorCode();
-  EXPECT_EQ(ReturnNumber(*setWide, 0), 4u);
-  SetParam<WORD>(*get, 0, 0x3001);
-  SetParam<DWORD>(*get, 2, 4);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*setWide, 0)), 4u);
+  SetBytes(*get, 0, BytesOf(WORD{0x3001}));
+  SetBytes(*get, 2, BytesOf(DWORD{4}));
   ASSERT_TRUE(run(*get)) << std::hex << ErrorOf(*get).GetErrorCode();
-  EXPECT_EQ(ReturnBytes(*get, 0), wide);
-  EXPECT_EQ(ReturnNumber(*get, 1), 4u);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*get, 0)), wide);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*get, 1)), 4u);
 
   // 150 bytes asked of that object: a segmented read that delivers its 4, the rest of the data zero.
-  SetParam<DWORD>(*get, 2, 150);
+  SetBytes(*get, 2, BytesOf(DWORD{150}));
   ASSERT_TRUE(run(*get)) << std::hex << ErrorOf(*get).GetErrorCode();
   Bytes padded = wide;
   padded.resize(150, 0);
-  EXPECT_EQ(ReturnBytes(*get, 0), padded);
-  EXPECT_EQ(ReturnNumber(*get, 1), 4u);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*get, 0)), padded);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*get, 1)), 4u);
   // The simulated controller takes no segmented write: its refusal comes up unchanged and nothing was
   // written.
   const Bytes long150 = Bytes(150, 0x5A);
   setWide->SetParameterData(2, long150.data(), 150);
-  SetParam<DWORD>(*setWide, 3, 150);
+  SetBytes(*setWide, 3, BytesOf(DWORD{150}));
   EXPECT_FALSE(run(*setWide));
   EXPECT_EQ(setWide->GetStatus(), 2);
   EXPECT_EQ(ErrorOf(*setWide).GetErrorCode(), kDeviceIllegalCommand);
-  EXPECT_EQ(ReturnNumber(*setWide, 0), 0u);
+  EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*setWide, 0)), 0u);
   // Its refusal leaves it expecting segments: the next request is answered short and not carried out,
   // and the one after that finds the object unchanged.
-  SetParam<DWORD>(*get, 2, 4);
+  SetBytes(*get, 2, BytesOf(DWORD{4}));
   EXPECT_FALSE(run(*get));
   ASSERT_TRUE(run(*get)) << std::hex << ErrorOf(*get).GetErrorCode();
-  EXPECT_EQ(ReturnBytes(*get, 0), wide);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*get, 0)), wide);
 
   auto save = Servo(kVcsServoSaveParameters);
   EXPECT_TRUE(run(*save)) << std::hex << ErrorOf(*save).GetErrorCode();

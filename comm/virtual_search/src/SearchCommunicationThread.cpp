@@ -1,8 +1,5 @@
 #include "comm/virtual_search/SearchCommunicationThread.h"
 
-#include <chrono>
-#include <thread>
-
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
@@ -13,10 +10,11 @@
 namespace {
 constexpr std::int32_t kDeviceLayer = 3;
 constexpr std::uint8_t kLastNodeId = 127;
+// How long a reopened port is given before it is probed.
+constexpr DWORD kSettleMs = 500;
 }  // namespace
 
-CSearchCommunicationThread::CSearchCommunicationThread()
-    : m_SettleWait([] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }) {}
+CSearchCommunicationThread::CSearchCommunicationThread() : m_SettleWait([this] { m_pClock->Sleep(kSettleMs); }) {}
 
 // Run uses the members below, so the thread ends before they go.
 CSearchCommunicationThread::~CSearchCommunicationThread() { Stop(); }

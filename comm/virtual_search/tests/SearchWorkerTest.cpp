@@ -6,6 +6,7 @@
 
 #include "comm/virtual_search/SearchCandidates.h"
 #include "comm/virtual_search/SearchCommunicationThread.h"
+#include "platform/system/clock.h"
 #include "testing/search_fakes/FakeSearchManager.h"
 
 using korvel::test::FakeSearchManager;
@@ -107,6 +108,26 @@ TEST(SearchWorker, StartSettingAmongCandidatesIsAppliedWithoutReopening) {
   EXPECT_EQ(f.dialog.handle_, start);
   EXPECT_EQ(worker.GetCurrentHandle(), start);
   EXPECT_EQ(std::u16string(f.dialog.found_.m_strPortName), u"com1");
+}
+
+// Without a settle wait of the test's own, each candidate is given half a second on the worker's clock
+// before it is probed.
+TEST(SearchWorker, DefaultSettleWaitPassesOnTheWorkersClock) {
+  SearchFixture f;
+  f.Add(kCom1);
+  f.Add(kCom2);
+  f.manager.answers = [](const CCommunicationSetting& s, std::uint8_t) { return AnswersOn(kCom2, s); };
+  korvel::system::ManualClock clock{0, korvel::system::ManualClock::Stepping{}};
+  CSearchCommunicationThread worker;
+  worker.SetClock(&clock);
+  worker.SetManager(&f.manager);
+  worker.SetProbeCommand(&f.probe);
+  worker.SetCandidateList(&f.candidates);
+  worker.SetDialog(&f.dialog);
+  ASSERT_EQ(worker.Start(), 1);
+  EXPECT_EQ(f.dialog.WaitFinished().wParam, 1u);
+  worker.Stop();
+  EXPECT_EQ(clock.Current(), 2u * 500);
 }
 
 TEST(SearchWorker, BaudOnlyChangeKeepsHandleAndUnopenableCandidateIsSkipped) {

@@ -23,6 +23,8 @@ inline constexpr unsigned IDS_FDT_VALUE_NOT_HEX = 1078;
 inline constexpr unsigned IDS_FDT_VALUE_TOO_LARGE = 1079;
 inline constexpr unsigned IDS_FDT_VALUE_TOO_SMALL = 1080;
 inline constexpr unsigned IDS_FDT_VALUE_NOT_DECIMAL = 1084;
+inline constexpr unsigned IDS_FDT_TIME_FORMAT_WRONG = 1087;
+inline constexpr unsigned IDS_FDT_TIME_FORMAT_HINT = 1088;
 }  // namespace korvel::common
 
 // Unsigned 64-bit texts, checked without a message: decimal digits only (at most 20 significant
@@ -108,6 +110,13 @@ class CDataConversionHelper {
   static bool DecTextToUInt16(CStdStr<WCHAR> text, std::uint16_t* value, bool showMessage);
   static bool HexTextToUInt16(CStdStr<WCHAR> text, std::uint16_t* value, bool showMessage);
   static bool DateTimeTextToTime(CStdStr<WCHAR> text, std::int64_t* time, bool showMessage);
+  // The frame's date and time texts, "DD.MM.YYYY HH.MM": the five fields by position (the separators are
+  // not looked at), as local time with seconds 0. Unlike DateTimeTextToTime nothing is normalised: a field
+  // out of range (year before 1900, month 1-12, day 1-31, hour 0-23, minute 0-59) or a time that the
+  // calendar or the zone does not have (31.02.2011, an hour skipped by daylight saving) fails. A text
+  // shorter than 16 characters fails without a message; otherwise a refusal shows the calling module's
+  // strings 1087 and 1088 when asked. `time` is written only on success; false for a null `time`.
+  static bool TextToTime(CStdStr<WCHAR> text, std::int64_t* time, bool showMessage);
 
   // The FDT value conversions. Their messages are the calling module's string resources 1078 (not a
   // hexadecimal number), 1079 (too large), 1080 (too small) and 1084 (not a decimal number). Leading zeros

@@ -53,6 +53,20 @@ void CBusCategory::SetPhysicalLayers(const std::vector<std::pair<CStdStr<WCHAR>,
   for (const auto& [id, name] : layers) m_PhysicalLayers.push_back(std::make_unique<CPhysicalLayer>(id, name));
 }
 
+bool CBusCategory::GetPhysicalLayers(std::vector<std::pair<CStdStr<WCHAR>, CStdStr<WCHAR>>>* layers) const {
+  if (layers == nullptr) return false;
+  layers->clear();
+  for (const auto& layer : m_PhysicalLayers) layers->emplace_back(layer->GetId(), layer->GetName());
+  return true;
+}
+
+bool CBusCategory::HasPhysicalLayer(const CStdStr<WCHAR>& physicalLayerId) const {
+  for (const auto& layer : m_PhysicalLayers) {
+    if (layer->GetId() == physicalLayerId) return true;
+  }
+  return false;
+}
+
 bool CBusCategory::HasBusCategory(const CStdStr<WCHAR>& protocolId) const {
   return !m_sBusCategory.empty() && !protocolId.empty() && m_sBusCategory == protocolId;
 }

@@ -7,26 +7,36 @@ CFdtChannelParametersImpl::CFdtChannelParametersImpl()
   m_pVersionInformation->SetAccess(u"", u"");
 }
 
-bool CFdtChannelParametersImpl::IsChannelElement() { return korvel::fdt::IsElement(*this, "FDTChannel"); }
+namespace korvel::fdt {
 
-bool CFdtChannelParametersImpl::GetText(const CStdStr<WCHAR>& /*protocolId*/, BSTR* out) {
-  using namespace korvel::fdt;
+bool WriteChannelParameterDocument(const ChannelParameterValues& values, BSTR* out) {
   return WriteDocument(out, {{u"xmlns", kSchemaChannelParameter}, {u"xmlns:fdt", kSchemaDataTypes}},
-                       [this](XML_PARSER& document) {
+                       [&values](XML_PARSER& document) {
                          document.AddChildElement(u"FDTChannelType");
-                         if (m_pVersionInformation && !m_pVersionInformation->WriteXml(&document)) return false;
+                         if (values.versionInformation && !values.versionInformation->WriteXml(&document)) {
+                           return false;
+                         }
                          ReturnToParent(document);
                          document.AddChildElement(u"FDTChannel");
-                         document.SetAttribute(u"fdt:id", m_sId);
-                         document.SetAttribute(u"fdt:tag", m_sTag);
-                         document.SetAttribute(u"description", m_sDescription);
-                         document.SetAttribute(u"internal", m_nInternal != 0 ? u"True" : u"False");
+                         document.SetAttribute(u"fdt:id", values.id);
+                         document.SetAttribute(u"fdt:tag", values.tag);
+                         document.SetAttribute(u"description", values.description);
+                         document.SetAttribute(u"internal", values.internal ? u"True" : u"False");
                          CStdStr<WCHAR> children;
-                         children.Format(u"%i", m_nMaximumChildren);
+                         children.Format(u"%i", values.maximumChildren);
                          document.SetAttribute(u"maxNbOfChilds", children);
                          ReturnToParent(document);
                          return true;
                        });
+}
+
+}  // namespace korvel::fdt
+
+bool CFdtChannelParametersImpl::IsChannelElement() { return korvel::fdt::IsElement(*this, "FDTChannel"); }
+
+bool CFdtChannelParametersImpl::GetText(const CStdStr<WCHAR>& /*protocolId*/, BSTR* out) {
+  return korvel::fdt::WriteChannelParameterDocument(
+      {m_sId, m_sTag, m_sDescription, m_nInternal != 0, m_nMaximumChildren, m_pVersionInformation.get()}, out);
 }
 
 bool CFdtChannelParametersImpl::SetText(const CStdStr<WCHAR>& /*text*/) { return false; }

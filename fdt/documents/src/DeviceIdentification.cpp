@@ -1,5 +1,8 @@
 #include "fdt/documents/DeviceIdentification.h"
 
+#include "common/XmlReader.h"
+#include "fdt/documents/ScanIdentification.h"
+
 using korvel::fdt::ReadAttribute;
 
 void CDeviceIdentRegExpr::ReadXml(XML_PARSER* parser) {
@@ -107,3 +110,88 @@ CDeviceIdentifications* CDeviceIdentifications::CopyTo(CDeviceIdentifications* t
 
 // Defined here, so that creating a document never clears its parser's memory block first.
 CDeviceIdentifications::CDeviceIdentifications() = default;
+
+// --- rating a scanned device ----------------------------------------------------------------------------
+
+namespace {
+
+bool StartsWith(const CStdStr<WCHAR>& text, const CStdStr<WCHAR>& prefix) {
+  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The fixed values that take part, by rank 1 to 5: (identification's index, scan's index).
+constexpr std::pair<int, int> kRankedValues[] = {
+    {CDeviceIdentification::kBusProtocol, CScanIdentification::kBusProtocol},
+    {CDeviceIdentification::kManufacturer, CScanIdentification::kManufacturer},
+    {CDeviceIdentification::kTypeId, CScanIdentification::kTypeId},
+    {CDeviceIdentification::kSoftwareRevision, CScanIdentification::kSoftwareRevision},
+    {CDeviceIdentification::kHardwareRevision, CScanIdentification::kHardwareRevision},
+};
+
+}  // namespace
+
+bool CDeviceIdentRegExpr::Match(const CStdStr<WCHAR>& text, int* length) const {
+  if (!m_sMatch.empty() && !StartsWith(text, m_sMatch)) return false;
+  if (!m_sNoMatch.empty() && StartsWith(text, m_sNoMatch)) return false;
+  if (length) *length = static_cast<int>(m_sMatch.size());
+  return true;
+}
+
+bool CDeviceIdentValue::Match(const CScanIdentValue* scanValue, int* length) const {
+  if (scanValue == nullptr) return false;
+  const CStdStr<WCHAR> scanned = scanValue->GetValue();
+  if (CompareNoCase(m_sValue, scanned) == 0) {
+    if (length) *length = static_cast<int>(m_sValue.size());
+    return true;
+  }
+  if (!m_sValue.empty()) return false;
+  if (m_RegExprs.empty()) {
+    if (length) *length = 0;
+    return true;
+  }
+  for (const auto& pattern : m_RegExprs) {
+    if (pattern->Match(scanned, length)) return true;
+  }
+  return false;
+}
+
+bool CDeviceIdentification::MatchIdValues(const CScanIdentification* scan, int* index, int* length) const {
+  if (scan == nullptr || index == nullptr || length == nullptr) return false;
+  if (!m_pIdValues) return true;
+  int position = 0;
+  for (const auto& value : m_pIdValues->GetValues()) {
+    ++position;
+    int matched = 0;
+    if (!value->Match(scan->FindIdValue(value->GetName()), &matched)) return false;
+    if (matched > 0) {
+      *index = position;
+      *length = matched;
+    }
+  }
+  return true;
+}
+
+bool CDeviceIdentification::Match(const CScanIdentification* scan, int* level, int* length) const {
+  if (scan == nullptr) return false;
+  int lengths[std::size(kRankedValues)] = {};
+  for (std::size_t rank = 0; rank < std::size(kRankedValues); ++rank) {
+    const auto [own, scanned] = kRankedValues[rank];
+    if (!m_pFixed[own]->Match(scan->GetFixedValue(scanned), &lengths[rank])) return false;
+  }
+  int valueIndex = 0, valueLength = 0;
+  if (!MatchIdValues(scan, &valueIndex, &valueLength)) return false;
+  int bestLevel = -1, bestLength = 0;
+  for (std::size_t rank = 0; rank < std::size(kRankedValues); ++rank) {
+    if (lengths[rank] > 0) {
+      bestLevel = static_cast<int>(rank) + 1;
+      bestLength = lengths[rank];
+    }
+  }
+  if (valueLength > 0) {
+    bestLevel = static_cast<int>(std::size(kRankedValues)) + valueIndex;
+    bestLength = valueLength;
+  }
+  if (level) *level = bestLevel;
+  if (length) *length = bestLength;
+  return true;
+}

@@ -2,6 +2,7 @@
 
 #include "common/XmlReader.h"
 #include "common/ZubDataConversion.h"
+#include "fdt/documents/ScanIdentification.h"
 
 using korvel::fdt::ReadAttribute;
 using korvel::fdt::WriteAttributeIfSet;
@@ -254,4 +255,44 @@ CStdStr<WCHAR> CDtmDeviceType::GetName() const {
 
 CStdStr<WCHAR> CDtmDeviceType::GetVersion() const {
   return m_pVersionInformation ? m_pVersionInformation->GetVersion() : CStdStr<WCHAR>();
+}
+
+bool CDtmDeviceType::GetSupportLevel(const CScanIdentification* scan, int* level, int* length) const {
+  int bestLevel = -1, bestLength = 0;
+  if (scan != nullptr && m_pBusCategories) {
+    const CStdStr<WCHAR> protocol = scan->GetIdBusProtocol();
+    for (const auto& category : m_pBusCategories->GetCategories()) {
+      if (!protocol.empty() && CompareNoCase(protocol, category->GetBusCategory()) != 0 &&
+          CompareNoCase(protocol, category->GetBusCategoryName()) != 0)
+        continue;
+      const CDeviceIdentifications* identifications = category->GetDeviceIdentifications();
+      if (identifications == nullptr) continue;
+      for (const auto& identification : identifications->GetIdentifications()) {
+        int matchedLevel = -1, matchedLength = 0;
+        if (!identification->Match(scan, &matchedLevel, &matchedLength)) continue;
+        if (matchedLevel > bestLevel) {
+          bestLevel = matchedLevel;
+          bestLength = matchedLength;
+        } else if (matchedLevel == bestLevel && matchedLength > bestLength) {
+          bestLength = matchedLength;
+        }
+      }
+    }
+  }
+  if (level) *level = bestLevel;
+  if (length) *length = bestLength;
+  return bestLevel >= 0;
+}
+
+bool CDtmDeviceType::SupportsPhysicalLayer(const CStdStr<WCHAR>& protocolId,
+                                           const CStdStr<WCHAR>& physicalLayerId) const {
+  if (!m_pBusCategories) return false;
+  for (const auto& category : m_pBusCategories->GetCategories()) {
+    if (category->GetBusCategory() == protocolId) return category->HasPhysicalLayer(physicalLayerId);
+  }
+  return false;
+}
+
+bool CDtmDeviceType::GetBusCategories(std::vector<CBusCategory*>* list, bool deep) const {
+  return m_pBusCategories && m_pBusCategories->CopyTo(list, deep);
 }

@@ -50,6 +50,34 @@ bool CDtmInformation::GetXml(BSTR* out) const {
       });
 }
 
+bool CDtmInformation::WriteDtmInfo(XML_PARSER* target) const {
+  if (target == nullptr) return false;
+  target->AddChildElement(u"DtmInfo");
+  m_FdtVersion.WriteXml(target);
+  m_VersionInformation.WriteXml(target);
+  target->AddChildElement(u"DtmDeviceTypes");
+  for (const auto& deviceType : m_DeviceTypes) deviceType->WriteXml(target);
+  korvel::fdt::ReturnToParent(*target);
+  korvel::fdt::ReturnToParent(*target);
+  return true;
+}
+
+bool CDtmInformation::GetDeviceTypes(std::vector<CDtmDeviceType*>* list) const {
+  if (list == nullptr) return false;
+  for (const auto& deviceType : m_DeviceTypes) list->push_back(deviceType.get());
+  return true;
+}
+
+bool CDtmInformation::SetDtmClassId(const CLSID& classId) {
+  for (const auto& deviceType : m_DeviceTypes) deviceType->SetDtmClassId(classId);
+  return true;
+}
+
+bool CDtmInformation::SetDtmKind(LONG kind) {
+  for (const auto& deviceType : m_DeviceTypes) deviceType->SetDtmKind(kind);
+  return true;
+}
+
 bool CDtmInformation::LoadFromDtm(IDtmInformation* dtm) {
   if (dtm == nullptr) return false;
   BSTR text = nullptr;

@@ -181,3 +181,19 @@ bool CScanIdentifications::GetXml(BSTR* out) const {
 
 // Defined here, so that creating a document never clears its parser's memory block first.
 CScanIdentifications::CScanIdentifications() = default;
+
+const CScanIdentValue* CScanIdentification::FindIdValue(const CStdStr<WCHAR>& name) const {
+  if (!m_pIdValues) return nullptr;
+  for (const auto& value : m_pIdValues->GetValues()) {
+    if (value->GetName() == name) return value.get();
+  }
+  return nullptr;
+}
+
+CStdStr<WCHAR> CScanIdentification::GetIdBusProtocol() const { return m_pFixed[kBusProtocol]->GetValue(); }
+CStdStr<WCHAR> CScanIdentification::GetIdAddress() const { return m_pFixed[kAddress]->GetValue(); }
+
+CScanIdentification* CScanIdentifications::GetAt(int index) const {
+  if (index < 0 || index >= GetCount()) return nullptr;
+  return m_Identifications[static_cast<std::size_t>(index)].get();
+}

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <limits>
 #include <string>
 #include <vector>
@@ -217,3 +219,76 @@ TEST(StringTokenizer, SplitsNameAndValueLists) {
 }
 
 }  // namespace
+
+// Sets the zone for a scope.
+class TimeZone {
+ public:
+  explicit TimeZone(const char* zone) {
+    const char* old = std::getenv("TZ");
+    m_had = old != nullptr;
+    if (m_had) m_old = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~TimeZone() {
+    if (m_had) {
+      setenv("TZ", m_old.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  TimeZone(const TimeZone&) = delete;
+  TimeZone& operator=(const TimeZone&) = delete;
+
+ private:
+  std::string m_old;
+  bool m_had = false;
+};
+
+TEST(FdtTimeText, ReadsDayMonthYearHourMinuteAndRefusesWhatTheCalendarLacks) {
+  TimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  constexpr std::int64_t kMarch7 = 1299503100;  // 07.03.2011 14:05 in Central European time
+  const struct {
+    const char16_t* text;
+    bool accepted;
+    bool message;  // with messages asked for, whether the box comes up
+    std::int64_t time;
+  } rows[] = {
+      {u"07.03.2011 14.05", true, false, kMarch7},
+      {u"07-03-2011 14:05", true, false, kMarch7},           // the separators are not looked at
+      {u"07.03.2011 14.05 and more", true, false, kMarch7},  // nor what follows
+      {u"27.03.2011 03.30", true, false, 1301189400},        // the first hour of summer time
+      {u"7.3.2011 14.05", false, false, 0},                  // 14 characters
+      {u"", false, false, 0},
+      {u"07.03.2011 1x.05", false, true, 0},  // a letter
+      {u"-7.03.2011 14.05", false, true, 0},
+      {u"31.02.2011 14.05", false, true, 0},  // no such day: not carried into March
+      {u"00.03.2011 14.05", false, true, 0},
+      {u"07.13.2011 14.05", false, true, 0},
+      {u"07.00.2011 14.05", false, true, 0},
+      {u"07.03.1899 14.05", false, true, 0},
+      {u"07.03.2011 24.00", false, true, 0},
+      {u"07.03.2011 14.60", false, true, 0},
+      {u"27.03.2011 02.30", false, true, 0},  // skipped by the change to summer time
+  };
+  for (const auto& row : rows) {
+    for (const bool show : {false, true}) {
+      SCOPED_TRACE(Narrow(row.text) + (show ? " (messages)" : " (quiet)"));
+      ScriptedMessagePresenter presenter;
+      std::int64_t time = 42;
+      EXPECT_EQ(H::TextToTime(row.text, &time, show), row.accepted);
+      EXPECT_EQ(time, row.accepted ? row.time : 42);
+      const auto requests = presenter.Requests();
+      if (!show || !row.message) {
+        EXPECT_TRUE(requests.empty());
+        continue;
+      }
+      ASSERT_EQ(requests.size(), 1u);
+      EXPECT_EQ(requests[0].text, u"Time format is not correct.\n\nUse the format DD.MM.YYYY HH.MM.");
+      EXPECT_EQ(requests[0].caption, u"Information");
+      EXPECT_EQ(requests[0].style, korvel::common::MB_ICONASTERISK | korvel::common::MB_OK);
+    }
+  }
+  EXPECT_FALSE(H::TextToTime(u"07.03.2011 14.05", nullptr, true));
+}

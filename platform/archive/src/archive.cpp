@@ -1,6 +1,7 @@
 #include "platform/archive/archive.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -22,8 +23,11 @@ constexpr WORD kMaxClassName = 64;
 // Objects that load their children recursively could otherwise exhaust the stack on a hostile
 // archive of a few megabytes; real object trees are a few levels deep.
 constexpr int kMaxObjectDepth = 1000;
-// Chunk for converting stored characters, so that no byte copy of a whole long string is needed.
-constexpr std::size_t kChunkBytes = 8192;
+// Characters are copied between the archive and strings as they are: the stored form is UTF-16LE.
+static_assert(std::endian::native == std::endian::little, "the archive copies UTF-16LE characters as they are");
+
+// The smallest buffer an archive takes: enough for any primitive and a string's length chain.
+constexpr int kMinBufferBytes = 16;
 
 struct ClassRegistry {
   std::mutex mutex;
@@ -88,11 +92,33 @@ korvel::archive::ClassRegistration::ClassRegistration(const CRuntimeClass* runti
 
 // ---- archive ------------------------------------------------------------------------------------
 
-CArchive::CArchive(CFile* file, UINT mode, int /*bufferSize*/) : m_file(file), m_loading((mode & load) != 0) {
+CArchive::CArchive(CFile* file, UINT mode, int bufferSize)
+    : m_file(file),
+      m_loading((mode & load) != 0),
+      m_bufferSize(static_cast<std::size_t>(std::max(bufferSize, kMinBufferBytes))) {
   m_loadMap.resize(1);  // index 0: the null tag
+  if (m_file != nullptr && m_loading) {
+    // No larger than what there is to read: a short archive (a command) needs no block of 4 KiB.
+    const ULONGLONG length = m_file->GetLength();
+    const ULONGLONG position = m_file->GetPosition();
+    const ULONGLONG left = position < length ? length - position : 0;
+    if (left < m_bufferSize) m_bufferSize = std::max(static_cast<std::size_t>(left), std::size_t{kMinBufferBytes});
+  }
+  m_buffer = std::make_unique_for_overwrite<BYTE[]>(m_bufferSize);
+  if (m_file != nullptr && !m_loading) {
+    m_writeCur = m_buffer.get();
+    m_writeEnd = m_buffer.get() + m_bufferSize;
+  }
 }
 
-CArchive::~CArchive() = default;
+CArchive::~CArchive() {
+  if (m_file == nullptr || m_loading) return;
+  // Close reports a failure; here there is no one left to tell.
+  try {
+    WriteBuffer();
+  } catch (...) {
+  }
+}
 
 CFile& CArchive::FileForReading() const {
   if (m_file == nullptr) throw CArchiveException(CArchiveException::genericException);
@@ -106,61 +132,133 @@ CFile& CArchive::FileForWriting() const {
   return *m_file;
 }
 
-UINT CArchive::Read(void* buffer, UINT count) { return FileForReading().Read(buffer, count); }
+void CArchive::WriteBuffer() {
+  BYTE* const start = m_buffer.get();
+  const std::size_t count = static_cast<std::size_t>(m_writeCur - start);
+  // Emptied first: bytes that the file refused are not offered again.
+  m_writeCur = start;
+  if (count != 0) m_file->Write(start, static_cast<UINT>(count));
+}
 
-void CArchive::Write(const void* buffer, UINT count) { FileForWriting().Write(buffer, count); }
+void CArchive::WriteSlow(const BYTE* data, std::size_t count) {
+  CFile& file = FileForWriting();
+  while (count != 0) {
+    if (m_writeCur == m_writeEnd) WriteBuffer();
+    if (m_writeCur == m_buffer.get() && count >= m_bufferSize) {
+      // A block of at least a buffer goes to the file as it is.
+      const std::size_t chunk = std::min<std::size_t>(count, 0x40000000);
+      file.Write(data, static_cast<UINT>(chunk));
+      data += chunk;
+      count -= chunk;
+      continue;
+    }
+    const std::size_t n = std::min(count, static_cast<std::size_t>(m_writeEnd - m_writeCur));
+    std::memcpy(m_writeCur, data, n);
+    m_writeCur += n;
+    data += n;
+    count -= n;
+  }
+}
+
+bool CArchive::FillBuffer() {
+  const UINT got = m_file->Read(m_buffer.get(), static_cast<UINT>(m_bufferSize));
+  m_readCur = m_buffer.get();
+  m_readEnd = m_buffer.get() + got;
+  return got != 0;
+}
+
+std::size_t CArchive::ReadAvailable(BYTE* data, std::size_t count) {
+  CFile& file = FileForReading();
+  std::size_t done = 0;
+  while (done < count) {
+    if (m_readCur == m_readEnd) {
+      if (count - done >= m_bufferSize) {
+        // A block of at least a buffer comes straight from the file.
+        const UINT chunk = static_cast<UINT>(std::min<std::size_t>(count - done, 0x40000000));
+        const UINT got = file.Read(data + done, chunk);
+        done += got;
+        if (got != chunk) break;
+        continue;
+      }
+      if (!FillBuffer()) break;
+    }
+    const std::size_t n = std::min(count - done, static_cast<std::size_t>(m_readEnd - m_readCur));
+    std::memcpy(data + done, m_readCur, n);
+    m_readCur += n;
+    done += n;
+  }
+  return done;
+}
+
+void CArchive::ReadExactSlow(BYTE* data, std::size_t count) {
+  if (ReadAvailable(data, count) != count) throw CArchiveException(CArchiveException::endOfFile);
+}
+
+CFile* CArchive::GetFile() {
+  Flush();
+  return m_file;
+}
+
+void CArchive::Flush() {
+  if (m_file == nullptr) return;
+  if (!m_loading) {
+    WriteBuffer();
+    return;
+  }
+  // Give back what was read ahead, so that the file stands where the archive does.
+  const std::ptrdiff_t unread = m_readEnd - m_readCur;
+  m_readCur = m_readEnd = nullptr;
+  if (unread != 0) m_file->Seek(-static_cast<LONGLONG>(unread), CFile::current);
+}
+
+void CArchive::Close() {
+  if (m_file == nullptr) return;
+  try {
+    Flush();
+  } catch (...) {
+    Abort();
+    throw;
+  }
+  Abort();
+}
+
+void CArchive::Abort() {
+  m_file = nullptr;
+  m_writeCur = m_writeEnd = nullptr;
+  m_readCur = m_readEnd = nullptr;
+}
+
+UINT CArchive::Read(void* buffer, UINT count) {
+  return static_cast<UINT>(ReadAvailable(static_cast<BYTE*>(buffer), count));
+}
+
+void CArchive::Write(const void* buffer, UINT count) {
+  if (count != 0 && m_writeEnd - m_writeCur >= static_cast<std::ptrdiff_t>(count)) {
+    std::memcpy(m_writeCur, buffer, count);
+    m_writeCur += count;
+    return;
+  }
+  WriteSlow(static_cast<const BYTE*>(buffer), count);
+}
 
 ULONGLONG CArchive::GetBytesLeft() const {
   const CFile& file = FileForReading();
   const ULONGLONG length = file.GetLength();
   const ULONGLONG position = file.GetPosition();
-  return position < length ? length - position : 0;
+  return static_cast<ULONGLONG>(m_readEnd - m_readCur) + (position < length ? length - position : 0);
 }
 
 void CArchive::EnsureAvailable(ULONGLONG count) const {
+  if (count <= static_cast<ULONGLONG>(m_readEnd - m_readCur)) return;
   if (count > GetBytesLeft()) throw CArchiveException(CArchiveException::endOfFile);
 }
 
 std::vector<BYTE> CArchive::ReadBytes(ULONGLONG count) {
   EnsureAvailable(count);
   std::vector<BYTE> bytes(static_cast<std::size_t>(count));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const UINT chunk = static_cast<UINT>(std::min<std::size_t>(bytes.size() - done, 0x40000000));
-    if (Read(bytes.data() + done, chunk) != chunk) throw CArchiveException(CArchiveException::endOfFile);
-    done += chunk;
-  }
+  if (count != 0) ReadExactSlow(bytes.data(), bytes.size());
   return bytes;
 }
-
-template <class T>
-CArchive& CArchive::WriteLe(T value) {
-  BYTE bytes[sizeof(T)];
-  for (std::size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<BYTE>(value >> (8 * i));
-  FileForWriting().Write(bytes, sizeof(T));
-  return *this;
-}
-
-template <class T>
-CArchive& CArchive::ReadLe(T& value) {
-  BYTE bytes[sizeof(T)];
-  if (FileForReading().Read(bytes, sizeof(T)) != sizeof(T)) {
-    throw CArchiveException(CArchiveException::endOfFile);
-  }
-  T v = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) v = static_cast<T>(v | (static_cast<T>(bytes[i]) << (8 * i)));
-  value = v;
-  return *this;
-}
-
-template CArchive& CArchive::WriteLe<BYTE>(BYTE);
-template CArchive& CArchive::WriteLe<WORD>(WORD);
-template CArchive& CArchive::WriteLe<DWORD>(DWORD);
-template CArchive& CArchive::WriteLe<ULONGLONG>(ULONGLONG);
-template CArchive& CArchive::ReadLe<BYTE>(BYTE&);
-template CArchive& CArchive::ReadLe<WORD>(WORD&);
-template CArchive& CArchive::ReadLe<DWORD>(DWORD&);
-template CArchive& CArchive::ReadLe<ULONGLONG>(ULONGLONG&);
 
 CArchive& CArchive::operator<<(const WCHAR* text) {
   WriteWideString(text != nullptr ? std::u16string_view(text) : std::u16string_view());
@@ -209,15 +307,15 @@ void CArchive::WriteWideString(std::u16string_view text) {
       }
     }
   }
-  BYTE chunk[kChunkBytes];
-  for (std::size_t done = 0; done < text.size();) {
-    const std::size_t n = std::min(text.size() - done, kChunkBytes / 2);
-    for (std::size_t i = 0; i < n; ++i) {
-      chunk[2 * i] = static_cast<BYTE>(text[done + i]);
-      chunk[2 * i + 1] = static_cast<BYTE>(text[done + i] >> 8);
-    }
-    FileForWriting().Write(chunk, static_cast<UINT>(2 * n));
-    done += n;
+  // The characters are stored as they are held in memory (UTF-16, little-endian).
+  const std::size_t bytes = 2 * text.size();
+  if (bytes == 0) return;
+  const BYTE* data = reinterpret_cast<const BYTE*>(text.data());
+  if (static_cast<std::size_t>(m_writeEnd - m_writeCur) >= bytes) {
+    std::memcpy(m_writeCur, data, bytes);
+    m_writeCur += bytes;
+  } else {
+    WriteSlow(data, bytes);
   }
 }
 
@@ -247,21 +345,34 @@ ULONGLONG CArchive::ReadStringLength(bool* wide) {
 std::u16string CArchive::ReadWideString() {
   bool wide = false;
   const ULONGLONG length = ReadStringLength(&wide);
-  const ULONGLONG left = GetBytesLeft();
-  if (wide ? length > left / 2 : length > left) throw CArchiveException(CArchiveException::endOfFile);
-  if (!wide) {
-    const std::vector<BYTE> bytes = ReadBytes(length);
-    return korvel::text::Cp1252ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  // Checked before allocating: against the buffer first, the file only for a string beyond it.
+  const ULONGLONG buffered = static_cast<ULONGLONG>(m_readEnd - m_readCur);
+  if (wide ? length > buffered / 2 : length > buffered) {
+    const ULONGLONG left = GetBytesLeft();
+    if (wide ? length > left / 2 : length > left) throw CArchiveException(CArchiveException::endOfFile);
   }
-  std::u16string text(static_cast<std::size_t>(length), u'\0');
-  BYTE chunk[kChunkBytes];
-  for (std::size_t done = 0; done < text.size();) {
-    const std::size_t n = std::min(text.size() - done, kChunkBytes / 2);
-    if (Read(chunk, static_cast<UINT>(2 * n)) != 2 * n) throw CArchiveException(CArchiveException::endOfFile);
-    for (std::size_t i = 0; i < n; ++i) {
-      text[done + i] = static_cast<WCHAR>(chunk[2 * i] | (chunk[2 * i + 1] << 8));
+  std::u16string text;
+  if (!wide) {
+    // Windows-1252 holds one character in each byte.
+    text.reserve(static_cast<std::size_t>(length));
+    for (std::size_t left = static_cast<std::size_t>(length); left != 0;) {
+      if (m_readCur == m_readEnd && !FillBuffer()) throw CArchiveException(CArchiveException::endOfFile);
+      const std::size_t n = std::min(left, static_cast<std::size_t>(m_readEnd - m_readCur));
+      text += korvel::text::Cp1252ToUtf16(std::string_view(reinterpret_cast<const char*>(m_readCur), n));
+      m_readCur += n;
+      left -= n;
     }
-    done += n;
+    return text;
+  }
+  text.resize(static_cast<std::size_t>(length));
+  const std::size_t bytes = 2 * text.size();
+  if (bytes == 0) return text;
+  BYTE* data = reinterpret_cast<BYTE*>(text.data());
+  if (static_cast<std::size_t>(m_readEnd - m_readCur) >= bytes) {
+    std::memcpy(data, m_readCur, bytes);
+    m_readCur += bytes;
+  } else {
+    ReadExactSlow(data, bytes);
   }
   return text;
 }
@@ -300,7 +411,7 @@ void CArchive::WriteObject(const CObject* object) {
     WriteLe(kNewClassTag);
     WriteLe(static_cast<WORD>(runtimeClass->m_wSchema));
     WriteLe(static_cast<WORD>(nameLength));
-    FileForWriting().Write(runtimeClass->m_lpszClassName, static_cast<UINT>(nameLength));
+    Write(runtimeClass->m_lpszClassName, static_cast<UINT>(nameLength));
     m_storeMap.emplace(runtimeClass, m_mapCount++);
   }
   m_storeMap.emplace(object, m_mapCount++);

@@ -249,6 +249,98 @@ TEST(ArchivePrimitives, ReadBytesAndRawReadStopAtTheEnd) {
   }));
 }
 
+// ---- buffering -------------------------------------------------------------------------------------
+
+TEST(ArchiveBuffer, FileStandsWhereTheArchiveDoesWhenObserved) {
+  CMemFile file;
+  CArchive storing(&file, CArchive::store);
+  storing << DWORD{0x04030201};
+  EXPECT_EQ(storing.GetFile()->GetLength(), 4u);
+  storing << WORD{0x0605};
+  storing.Flush();
+  EXPECT_EQ(file.GetLength(), 6u);
+  storing << BYTE{7};
+  storing.Close();
+  EXPECT_EQ(storing.GetFile(), nullptr);
+  const std::vector<BYTE> bytes = file.Detach();
+  EXPECT_EQ(bytes, Bytes({1, 2, 3, 4, 5, 6, 7}));
+
+  // A loading archive reads ahead, and gives back what it has not handed out when its file is
+  // observed; reading goes on from there.
+  CMemFile source(bytes.data(), bytes.size());
+  CArchive loading(&source, CArchive::load);
+  DWORD d = 0;
+  loading >> d;
+  EXPECT_EQ(loading.GetBytesLeft(), 3u);
+  EXPECT_EQ(loading.GetFile()->GetPosition(), 4u);
+  WORD w = 0;
+  loading >> w;
+  EXPECT_EQ(w, 0x0605);
+  EXPECT_EQ(loading.GetBytesLeft(), 1u);
+
+  // The same over bytes read in place.
+  EXPECT_TRUE(LoadFromBytes(bytes, [](CArchive& ar) {
+    DWORD first = 0;
+    ar >> first;
+    EXPECT_EQ(ar.GetFile()->GetPosition(), 4u);
+    EXPECT_THROW(ar.GetFile()->Write(&first, 1), CFileException);
+    BYTE rest[4] = {};
+    EXPECT_EQ(ar.Read(rest, sizeof(rest)), 3u);
+    EXPECT_EQ(rest[2], 7);
+  }));
+}
+
+// A memory file that cannot grow beyond a limit: a write past it raises the file's exception and writes
+// nothing.
+class LimitedMemFile : public CMemFile {
+ public:
+  explicit LimitedMemFile(std::size_t limit) : m_limit(limit) {}
+  void Write(const void* buffer, UINT count) override {
+    if (GetPosition() + count > m_limit) throw CFileException(CFileException::genericException);
+    CMemFile::Write(buffer, count);
+  }
+
+ private:
+  std::size_t m_limit;
+};
+
+TEST(ArchiveBuffer, AFileThatCannotGrowFailsTheStore) {
+  // What fits in the buffer reaches the file on Close, which reports the failure and ends the archive.
+  {
+    LimitedMemFile file(10);
+    CArchive ar(&file, CArchive::store);
+    ar << ULONGLONG{1} << ULONGLONG{2};
+    EXPECT_THROW(ar.Close(), CFileException);
+    EXPECT_EQ(file.GetLength(), 0u);
+    try {
+      ar << BYTE{1};
+      FAIL() << "write into a closed archive";
+    } catch (const CArchiveException& e) {
+      EXPECT_EQ(e.m_cause, CArchiveException::genericException);
+    }
+  }
+  // A longer store: the write that needs the buffer emptied into the full file raises; the file holds
+  // the items that fit, in order. The archive is then destroyed without Close: nothing leaves the
+  // destructor.
+  {
+    LimitedMemFile file(4096);
+    CArchive ar(&file, CArchive::store, 64);
+    DWORD written = 0;
+    EXPECT_THROW(for (;; ++written) ar << written, CFileException);
+    EXPECT_GE(written * 4, 4096u);
+    const std::vector<BYTE> bytes = file.Detach();
+    ASSERT_EQ(bytes.size(), 4096u);
+    EXPECT_EQ(std::vector<BYTE>(bytes.end() - 4, bytes.end()), Bytes({0xFF, 0x03, 0, 0}));
+  }
+  // Flush raises it too.
+  {
+    LimitedMemFile file(0);
+    CArchive ar(&file, CArchive::store);
+    ar << BYTE{1};
+    EXPECT_THROW(ar.Flush(), CFileException);
+  }
+}
+
 // ---- memory file -----------------------------------------------------------------------------------
 
 TEST(MemFile, GrowsSeeksAndHandsOutItsBytes) {

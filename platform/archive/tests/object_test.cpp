@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -245,6 +247,121 @@ TEST(ArchiveObjects, TruncatedAtEveryByteFailsCleanly) {
   Loaded loaded;
   EXPECT_TRUE(LoadFromBytes(bytes, [&](CArchive& ar) { load(ar, loaded); }));
   EXPECT_EQ(loaded.objects.size(), 3u);
+}
+
+// ---- a stored archive ---------------------------------------------------------------------------
+
+// Every kind of item, with strings and raw blocks longer than an archive buffer so that items straddle
+// its refills, and objects tagged by class and by object. testing/data/archive/items.arc holds what an
+// earlier version of the archive wrote for it: the format must not drift.
+std::u16string StoredText(std::size_t n) {
+  std::u16string s(n, u'a');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<WCHAR>(0x20 + (i * 7919) % 0xD000);
+  return s;
+}
+
+std::vector<BYTE> StoredBlock() {
+  std::vector<BYTE> block(5000);
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<BYTE>(i * 31 + 7);
+  return block;
+}
+
+constexpr std::size_t kStoredTextLengths[] = {0, 1, 254, 255, 3000, 0xFFFE};
+constexpr DWORD kStoredCounts[] = {0, 0xFFFE, 0xFFFF, 0x12345};
+
+void StoreItems(CArchive& ar) {
+  CPoint a(1, -2);
+  CPoint3 b;
+  b.m_x = 0x12345678;
+  CNode node;
+  node.m_name = u"n\u00E4me";
+  node.m_child = new CNode;
+  node.m_child->m_name = StoredText(300);
+  ar << BYTE{0xA5} << true << WORD{0xBEEF} << short{-3} << WCHAR{u'\u20AC'} << DWORD{0xDEADBEEF} << LONG{-4}
+     << ULONGLONG{0x0123456789ABCDEF} << LONGLONG{-5} << 0.1f << -1e300;
+  for (const std::size_t n : kStoredTextLengths) ar << StoredText(n);
+  for (const DWORD count : kStoredCounts) ar.WriteCount(count);
+  const std::vector<BYTE> block = StoredBlock();
+  for (int i = 0; i < 3; ++i) {
+    ar << &a << &b << &node << &a << static_cast<const CObject*>(nullptr);
+    ar.Write(block.data(), static_cast<UINT>(block.size()));
+    ar << BYTE{static_cast<BYTE>(i)};
+  }
+}
+
+void LoadItems(CArchive& ar, Loaded& loaded) {
+  BYTE b = 0;
+  bool t = false;
+  WORD w = 0;
+  short s = 0;
+  WCHAR wc = 0;
+  DWORD d = 0;
+  LONG l = 0;
+  ULONGLONG uq = 0;
+  LONGLONG q = 0;
+  float f = 0;
+  double db = 0;
+  ar >> b >> t >> w >> s >> wc >> d >> l >> uq >> q >> f >> db;
+  EXPECT_EQ(b, 0xA5);
+  EXPECT_TRUE(t);
+  EXPECT_EQ(w, 0xBEEF);
+  EXPECT_EQ(s, -3);
+  EXPECT_EQ(wc, u'\u20AC');
+  EXPECT_EQ(d, 0xDEADBEEF);
+  EXPECT_EQ(l, -4);
+  EXPECT_EQ(uq, 0x0123456789ABCDEFu);
+  EXPECT_EQ(q, -5);
+  EXPECT_EQ(f, 0.1f);
+  EXPECT_EQ(db, -1e300);
+  for (const std::size_t n : kStoredTextLengths) EXPECT_EQ(ar.ReadWideString(), StoredText(n)) << n;
+  for (const DWORD count : kStoredCounts) EXPECT_EQ(ar.ReadCount(), count);
+  const std::vector<BYTE> block = StoredBlock();
+  for (int i = 0; i < 3; ++i) {
+    CObject* read[5];
+    for (CObject*& o : read) o = loaded.Read(ar);
+    ASSERT_NE(read[0], nullptr);
+    EXPECT_EQ(static_cast<CPoint*>(read[0])->m_y, -2);
+    ASSERT_TRUE(read[1]->IsKindOf(KORVEL_RUNTIME_CLASS(CPoint3)));
+    EXPECT_EQ(static_cast<CPoint*>(read[1])->m_x, 0x12345678);
+    ASSERT_TRUE(read[2]->IsKindOf(KORVEL_RUNTIME_CLASS(CNode)));
+    const CNode* node = static_cast<CNode*>(read[2]);
+    EXPECT_EQ(node->m_name, u"n\u00E4me");
+    ASSERT_NE(node->m_child, nullptr);
+    EXPECT_EQ(node->m_child->m_name, StoredText(300));
+    EXPECT_EQ(read[3], read[0]);
+    EXPECT_EQ(read[4], nullptr);
+    std::vector<BYTE> back(block.size());
+    EXPECT_EQ(ar.Read(back.data(), static_cast<UINT>(back.size())), back.size());
+    EXPECT_EQ(back, block);
+    ar >> b;
+    EXPECT_EQ(b, i);
+  }
+  EXPECT_EQ(ar.GetBytesLeft(), 0u);
+}
+
+TEST(ArchiveStoredImage, LoadsAndStoresToTheSameBytes) {
+  std::ifstream in(ARCHIVE_DATA "/items.arc", std::ios::binary);
+  ASSERT_TRUE(in) << ARCHIVE_DATA "/items.arc";
+  const std::vector<BYTE> stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(StoreToBytes(StoreItems), stored);
+  Loaded loaded;
+  EXPECT_TRUE(LoadFromBytes(stored, [&](CArchive& ar) { LoadItems(ar, loaded); }));
+
+  // Other buffer sizes put the refills at other places inside the items.
+  for (const int bufferSize : {16, 33, 1000}) {
+    SCOPED_TRACE(bufferSize);
+    CMemFile out;
+    {
+      CArchive ar(&out, CArchive::store, bufferSize);
+      StoreItems(ar);
+      ar.Close();
+    }
+    EXPECT_EQ(out.Detach(), stored);
+    CMemFile file(stored.data(), stored.size());
+    CArchive ar(&file, CArchive::load, bufferSize);
+    Loaded again;
+    LoadItems(ar, again);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/resources/resources.h"
 #include "platform/text/codec.h"
+#include "platform/version/version.h"
 
 namespace korvel::resources {
 namespace {
@@ -140,12 +141,28 @@ const AcceleratorTable* FindAccelerators(const ResId& id, HINSTANCE module) {
   return Lookup<AcceleratorTable>(module, [&](const ResourceTable& t) { return FindById(t.accelerators, id); });
 }
 
+const FileResource* FindFileIn(const ResourceTable& table, const ResId& type, const ResId& name) {
+  const auto it = std::find_if(table.files.begin(), table.files.end(),
+                               [&](const FileResource& f) { return f.type == type && f.name == name; });
+  return it == table.files.end() ? nullptr : &*it;
+}
+
 const FileResource* FindFile(const ResId& type, const ResId& name, HINSTANCE module) {
-  return Lookup<FileResource>(module, [&](const ResourceTable& t) -> const FileResource* {
-    const auto it = std::find_if(t.files.begin(), t.files.end(),
-                                 [&](const FileResource& f) { return f.type == type && f.name == name; });
-    return it == t.files.end() ? nullptr : &*it;
-  });
+  return Lookup<FileResource>(module, [&](const ResourceTable& t) { return FindFileIn(t, type, name); });
+}
+
+bool ReadModuleTable(const std::string& path, ResourceTable& out) {
+  out = ResourceTable{};
+  const auto section = korvel::version::ReadElfSection(path, kResourceSectionName, kMaxResourceSection);
+  if (!section || section->size() < 8) return false;
+  std::uint64_t length = 0;
+  for (int i = 7; i >= 0; --i) length = length << 8 | (*section)[static_cast<std::size_t>(i)];
+  if (length > section->size() - 8) return false;
+  if (!DecodeTable(std::span<const BYTE>(*section).subspan(8, static_cast<std::size_t>(length)), out)) {
+    out = ResourceTable{};
+    return false;
+  }
+  return true;
 }
 
 std::span<const BYTE> FindVersionBlock(HINSTANCE module) {

@@ -255,5 +255,57 @@ TEST(VersionSection, FilesWithoutTheSectionGiveNoData) {
   EXPECT_EQ(GetFileVersionInfoSizeW(nullptr, nullptr), 0u);
 }
 
+// The resource table of another module, read from its file as data (without loading it).
+TEST(ResourceSection, ReadBackFromABuiltLibraryAsData) {
+  resources::ResourceTable table;
+  ASSERT_TRUE(resources::ReadModuleTable(RES_TEST_ALPHA, table));
+  EXPECT_EQ(table.strings.at(100), u"Alpha greeting");
+  EXPECT_NE(resources::FindFileIn(table, resources::kTypeIcon, 401), nullptr);
+  EXPECT_EQ(resources::FindFileIn(table, resources::kTypeIcon, 400), nullptr);
+  // The file's table is the one the loaded module answers from.
+  EXPECT_EQ(*resources::FindString(101, AlphaModule()), table.strings.at(101));
+  // A program's file too.
+  ASSERT_TRUE(resources::ReadModuleTable("/proc/self/exe", table));
+  EXPECT_EQ(table.strings.at(100), u"Program greeting");
+}
+
+TEST(ResourceSection, DamagedOrForeignFilesGiveNoTable) {
+  TempDir dir;
+  resources::ResourceTable small;
+  small.strings[7] = u"seven";
+  const std::vector<BYTE> encoded = resources::EncodeTable(small);
+  const auto section = [&](std::uint64_t length, std::size_t keep) {
+    std::vector<BYTE> bytes(8);
+    for (int i = 0; i < 8; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<BYTE>(length >> (8 * i));
+    bytes.insert(bytes.end(), encoded.begin(), encoded.begin() + static_cast<std::ptrdiff_t>(keep));
+    return MakeElf(true, bytes, resources::kResourceSectionName);
+  };
+  resources::ResourceTable table;
+  const std::vector<BYTE> good = section(encoded.size(), encoded.size());
+  ASSERT_TRUE(resources::ReadModuleTable(dir.Write("good.so", std::string(good.begin(), good.end())), table));
+  EXPECT_EQ(table.strings.at(7), u"seven");
+  struct Case {
+    const char* what;
+    std::vector<BYTE> file;
+  } cases[] = {
+      {"a length beyond the section", section(encoded.size() + 1, encoded.size())},
+      {"a huge length", section(~std::uint64_t{0}, encoded.size())},
+      {"a table cut short", section(encoded.size() - 3, encoded.size() - 3)},
+      {"a section shorter than its length field", MakeElf(true, {1, 2, 3}, resources::kResourceSectionName)},
+      {"only the version section", MakeElf(true, BuildVersionBlock(SmallRecord()))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    table.strings[1] = u"stale";
+    EXPECT_FALSE(resources::ReadModuleTable(dir.Write("bad.so", std::string(c.file.begin(), c.file.end())), table));
+    EXPECT_TRUE(table.strings.empty());
+  }
+  for (std::size_t n = 0; n < good.size(); n += 7) {
+    dir.Write("cut.so", std::string(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)));
+    ASSERT_FALSE(resources::ReadModuleTable(dir.Path("cut.so"), table)) << n;
+  }
+  EXPECT_FALSE(resources::ReadModuleTable(dir.Path("absent.so"), table));
+}
+
 }  // namespace
 }  // namespace korvel::version

@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "platform/system/folders.h"
 #include "platform/text/codec.h"
@@ -33,15 +32,18 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 
 // Polls one descriptor until it reports `events` (POLLIN: readable; POLLOUT: room for more bytes) or an
-// error or hang-up, which the following recv or send reports; TimedOut when the deadline passes first.
-Status WaitFor(int fd, short events, const detail::Deadline& deadline) {
-  for (;;) {
-    pollfd p{fd, events, 0};
-    int r = ::poll(&p, 1, deadline.PollMilliseconds());
-    if (r > 0) return Status::Ok;
-    if (r == 0) return detail::Fail(Status::TimedOut);
-    if (errno != EINTR) return detail::StatusFromErrno(errno);
-  }
+// error or hang-up, which the following recv or send reports; TimedOut when the deadline of `clock`
+// passes first.
+Status WaitFor(int fd, short events, Clock& clock, std::uint64_t deadline) {
+  const int r = clock.PollUntil(fd, events, deadline);
+  if (r > 0) return Status::Ok;
+  if (r == 0) return detail::Fail(Status::TimedOut);
+  return detail::StatusFromErrno(errno);
+}
+
+std::uint64_t DeadlineOf(Clock& clock, std::chrono::milliseconds timeout) {
+  if (timeout == kInfinite) return Clock::kNever;
+  return clock.DeadlineAfter(timeout.count() > 0 ? static_cast<std::uint64_t>(timeout.count()) : 0);
 }
 
 // The lock of one pipe name among processes and threads, held while Listen looks at what is there under
@@ -133,13 +135,13 @@ PipeConnection& PipeConnection::operator=(PipeConnection&& other) noexcept {
 
 void PipeConnection::Close() { detail::CloseFd(fd_); }
 
-Status PipeConnection::Read(void* buffer, std::size_t length, std::size_t& received,
-                            std::chrono::milliseconds timeout) {
+Status PipeConnection::Read(void* buffer, std::size_t length, std::size_t& received, std::chrono::milliseconds timeout,
+                            Clock& clock) {
   received = 0;
   if (fd_ < 0 || buffer == nullptr || length == 0) return detail::Fail(Status::InvalidArgument);
-  detail::Deadline deadline(timeout);
+  const std::uint64_t deadline = DeadlineOf(clock, timeout);
   for (;;) {
-    Status status = WaitFor(fd_, POLLIN, deadline);
+    Status status = WaitFor(fd_, POLLIN, clock, deadline);
     if (status != Status::Ok) return status;
     ssize_t n = ::recv(fd_, buffer, length, MSG_DONTWAIT);
     if (n > 0) {
@@ -155,10 +157,10 @@ Status PipeConnection::Read(void* buffer, std::size_t length, std::size_t& recei
 Status PipeConnection::Write(const void* buffer, std::size_t length) { return Write(buffer, length, kInfinite); }
 
 Status PipeConnection::Write(const void* buffer, std::size_t length, std::chrono::milliseconds timeout,
-                             std::size_t* sent) {
+                             std::size_t* sent, Clock& clock) {
   if (sent != nullptr) *sent = 0;
   if (fd_ < 0 || (buffer == nullptr && length != 0)) return detail::Fail(Status::InvalidArgument);
-  detail::Deadline deadline(timeout);
+  const std::uint64_t deadline = DeadlineOf(clock, timeout);
   const char* bytes = static_cast<const char*>(buffer);
   std::size_t done = 0;
   while (done < length) {
@@ -172,7 +174,7 @@ Status PipeConnection::Write(const void* buffer, std::size_t length, std::chrono
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) return detail::StatusFromErrno(errno);
-    Status status = WaitFor(fd_, POLLOUT, deadline);
+    Status status = WaitFor(fd_, POLLOUT, clock, deadline);
     if (status != Status::Ok) return status;
   }
   return Status::Ok;
@@ -181,13 +183,13 @@ Status PipeConnection::Write(const void* buffer, std::size_t length, std::chrono
 // --- client ---
 
 Status ConnectPipe(std::string_view pipe_path, PipeConnection& connection, int attempts,
-                   std::chrono::milliseconds delay) {
+                   std::chrono::milliseconds delay, Clock& clock) {
   std::string socket_path;
   Status status = PipeSocketPath(pipe_path, socket_path);
   if (status != Status::Ok) return status;
   int error = 0;
   for (int attempt = 0; attempt < (attempts < 1 ? 1 : attempts); ++attempt) {
-    if (attempt > 0) std::this_thread::sleep_for(delay);
+    if (attempt > 0) clock.Sleep(static_cast<DWORD>(delay.count() > 0 ? delay.count() : 0));
     int fd = detail::ConnectUnix(socket_path);
     if (fd >= 0) {
       if (!detail::PeerHasUid(fd, ::geteuid())) {
@@ -273,11 +275,11 @@ Status PipeServer::Listen(std::string_view pipe_path) {
   return Status::Ok;
 }
 
-Status PipeServer::Accept(PipeConnection& connection, std::chrono::milliseconds timeout) {
+Status PipeServer::Accept(PipeConnection& connection, std::chrono::milliseconds timeout, Clock& clock) {
   if (fd_ < 0) return detail::Fail(Status::InvalidArgument);
-  detail::Deadline deadline(timeout);
+  const std::uint64_t deadline = DeadlineOf(clock, timeout);
   for (;;) {
-    Status status = WaitFor(fd_, POLLIN, deadline);
+    Status status = WaitFor(fd_, POLLIN, clock, deadline);
     if (status != Status::Ok) return status;
     // The listener is non-blocking (a client may vanish between poll and accept); the accepted socket
     // does not inherit that on Linux, so its reads and writes block as the pipe's callers expect.

@@ -1,19 +1,39 @@
 #include "platform/system/process.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "posix_util.h"
 
 extern char** environ;
 
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(::gettid()); }
+namespace {
+
+// The calling thread's id, asked of the kernel once per thread: locks compare it on every call.
+thread_local DWORD t_threadId = 0;
+
+// Runs in a forked child, on its only thread: that thread has an id of its own, not the parent's.
+void ForgetThreadIdInChild() { t_threadId = 0; }
+
+}  // namespace
+
+DWORD GetCurrentThreadId() {
+  if (t_threadId == 0) [[unlikely]] {
+    // Registered before any id is kept, so no fork can copy a kept id unnoticed.
+    static const int registered = ::pthread_atfork(nullptr, nullptr, &ForgetThreadIdInChild);
+    (void)registered;
+    t_threadId = static_cast<DWORD>(::gettid());
+  }
+  return t_threadId;
+}
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
 
 namespace korvel::system {
@@ -160,9 +180,10 @@ Status Process::Terminate(milliseconds grace) {
   return Wait(kInfinite);
 }
 
-Status Process::WaitUntilAccepting(const std::string& socket_path, milliseconds timeout) {
+Status Process::WaitUntilAccepting(const std::string& socket_path, milliseconds timeout, Clock& clock) {
   if (!HasChild()) return detail::Fail(Status::NotFound);
-  detail::Deadline deadline(timeout);
+  const std::uint64_t deadline =
+      timeout == kInfinite ? Clock::kNever : clock.DeadlineAfter(timeout.count() > 0 ? timeout.count() : 0);
   for (;;) {
     if (!IsRunning()) return detail::Fail(Status::ProcessExited);
     int fd = detail::ConnectUnix(socket_path);
@@ -171,15 +192,13 @@ Status Process::WaitUntilAccepting(const std::string& socket_path, milliseconds 
       ::close(fd);
       return Status::Ok;
     }
-    if (deadline.Expired()) return detail::Fail(Status::TimedOut);
+    if (clock.Now() >= deadline) return detail::Fail(Status::TimedOut);
+    const std::uint64_t step = std::min(deadline, clock.DeadlineAfter(static_cast<std::uint64_t>(kPollStep.count())));
     if (pidfd_ >= 0) {
       // Sleeps one step, but wakes at once when the child ends.
-      pollfd p{pidfd_, POLLIN, 0};
-      int step = static_cast<int>(kPollStep.count());
-      int left = deadline.PollMilliseconds();
-      ::poll(&p, 1, left >= 0 && left < step ? left : step);
+      clock.PollUntil(pidfd_, POLLIN, step);
     } else {
-      detail::SleepWithin(deadline, kPollStep);
+      clock.SleepUntil(step);
     }
   }
 }

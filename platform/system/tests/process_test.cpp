@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,27 @@ TEST(ProcessTest, ProcessQueries) {
   const pid_t pid = child.Pid();
   ASSERT_EQ(child.Wait(kGenerous), Status::Ok);
   EXPECT_FALSE(IsProcessAlive(pid));
+}
+
+// The id is kept per thread; each thread, and the only thread of a forked child, has the kernel's.
+TEST(ProcessTest, ThreadIdIsTheKernelsInEveryThreadAndInAForkedChild) {
+  const DWORD mine = GetCurrentThreadId();
+  EXPECT_EQ(mine, static_cast<DWORD>(::gettid()));
+  DWORD other = 0;
+  DWORD otherKernel = 0;
+  std::thread([&] {
+    other = GetCurrentThreadId();
+    otherKernel = static_cast<DWORD>(::gettid());
+  }).join();
+  EXPECT_EQ(other, otherKernel);
+  EXPECT_NE(other, mine);
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(GetCurrentThreadId() == static_cast<DWORD>(::gettid()) ? 0 : 1);
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(GetCurrentThreadId(), mine);
 }
 
 }  // namespace

@@ -52,6 +52,12 @@ bool IsUiThread() {
 }
 
 bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs) {
+  if (timeoutMs <= 0) {
+    // One pass over what is pending, without waiting for more.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return done();
+  }
   QElapsedTimer clock;
   clock.start();
   while (!done()) {

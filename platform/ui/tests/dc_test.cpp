@@ -1,6 +1,7 @@
 // Drawing with GDI conventions into a memory bitmap, compared pixel by pixel; windows grabbed to PNG.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QWidget>
@@ -163,6 +164,53 @@ TEST(Images, AnimatedGifGivesEveryFrameWithItsDelay) {
   EXPECT_EQ(image.Delay(0), 100);
   EXPECT_EQ(image.LoopCount(), 0);
   EXPECT_FALSE(image.LoadFromData(gif, 10));  // cut short
+}
+
+// An icon file of one image: a 32 x 32 square, red on the left half and blue on the right.
+std::vector<BYTE> TwoColourIcon() {
+  QImage image(32, 32, QImage::Format_ARGB32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) image.setPixel(x, y, x < 16 ? 0xFFFF0000u : 0xFF0000FFu);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(image.save(&buffer, "ico"));
+  return std::vector<BYTE>(bytes.begin(), bytes.end());
+}
+
+TEST(Icons, SharedIconsAtTheirSizeAndDamagedFilesGiveNone) {
+  const std::vector<BYTE> ico = TwoColourIcon();
+  ASSERT_TRUE(korvel::ui::IsSoundIconFile(ico));
+  HICON large = korvel::ui::SharedIconFromBytes("test:two-colour", ico, 32, 32);
+  HICON small = korvel::ui::SharedIconFromBytes("test:two-colour", ico, 16, 16);
+  ASSERT_NE(large, nullptr);
+  ASSERT_NE(small, nullptr);
+  EXPECT_NE(large, small);
+  // Shared: the same request gives the same handle.
+  EXPECT_EQ(korvel::ui::SharedIconFromBytes("test:two-colour", ico, 16, 16), small);
+  EXPECT_EQ(korvel::ui::IconImage(large).size(), QSize(32, 32));
+  const QImage scaled = korvel::ui::IconImage(small);
+  ASSERT_EQ(scaled.size(), QSize(16, 16));
+  EXPECT_EQ(scaled.pixel(2, 8) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(scaled.pixel(13, 8) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_TRUE(korvel::ui::IconImage(nullptr).isNull());
+
+  // Header, directory and image bounds are checked before anything is decoded.
+  struct Case {
+    const char* what;
+    std::size_t at;
+    BYTE value;
+  } damaged[] = {{"not an icon file", 2, 2}, {"no image", 4, 0}, {"image beyond the file", 6 + 14, 0x7F}};
+  for (const Case& c : damaged) {
+    std::vector<BYTE> bad = ico;
+    bad[c.at] = c.value;
+    EXPECT_FALSE(korvel::ui::IsSoundIconFile(bad)) << c.what;
+    EXPECT_EQ(korvel::ui::SharedIconFromBytes(std::string("test:bad:") + c.what, bad, 16, 16), nullptr) << c.what;
+  }
+  for (std::size_t n = 0; n < 22; ++n) {
+    EXPECT_FALSE(korvel::ui::IsSoundIconFile(std::span<const BYTE>(ico.data(), n))) << n;
+  }
+  EXPECT_EQ(korvel::ui::LoadSharedIcon(nullptr, 65000, 16, 16), nullptr);
 }
 
 // Draws each item in the colour its item data holds, 20 pixels high.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/ui/app.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/wnd.h"
 #include "platform/uitest/harness.h"
@@ -72,6 +73,19 @@ TEST(WindowMessages, PostFromWorkerArrivesOnUiThreadAndPostToDestroyedWindowFail
   late.join();
   EXPECT_FALSE(afterDestroy);
   EXPECT_FALSE(::PostMessage(nullptr, WM_TEST_POSTED, 0, 0));
+}
+
+TEST(WindowMessages, ProcessingWithoutTimeOutRunsWhatIsPendingOnce) {
+  Receiver r;
+  ASSERT_TRUE(r.CreateTop());
+  for (WPARAM i = 1; i <= 3; ++i) ASSERT_TRUE(r.PostMessage(WM_TEST_POSTED, i, 0));
+  int looks = 0;
+  // One pass: the three posted messages run, nothing waits for more, and the answer is done's.
+  EXPECT_FALSE(korvel::ui::ProcessEventsUntil([&] { return ++looks > 1; }, 0));
+  EXPECT_EQ(r.posted.size(), 3u);
+  EXPECT_EQ(looks, 1);
+  EXPECT_TRUE(korvel::ui::ProcessEventsUntil([] { return true; }, 0));
+  r.DestroyWindow();
 }
 
 TEST(WindowMessages, MessageQueuedBeforeDestructionIsDropped) {

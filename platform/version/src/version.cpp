@@ -236,7 +236,7 @@ std::optional<std::span<const BYTE>> QueryValue(std::span<const BYTE> block, std
   return block.subspan(current.valueBegin, current.valueBytes);
 }
 
-std::optional<std::vector<BYTE>> ReadVersionSection(const std::string& path) {
+std::optional<std::vector<BYTE>> ReadElfSection(const std::string& path, std::string_view name, std::uint64_t maxSize) {
   File file(path);
   BYTE ident[64] = {};
   if (!file.Read(0, 16, ident) ||
@@ -280,30 +280,38 @@ std::optional<std::vector<BYTE>> ReadVersionSection(const std::string& path) {
   SectionHeader strtab;
   if (shstrndx >= shnum || !readHeader(shstrndx, strtab) || strtab.type == kShtNobits) return std::nullopt;
 
-  const std::string_view wanted(kSectionName);
-  std::string name(wanted.size() + 1, '\0');
+  const std::string_view wanted(name);
+  std::string found(wanted.size() + 1, '\0');
   for (std::uint64_t i = 0; i < shnum; ++i) {
     SectionHeader h;
     if (!readHeader(i, h)) return std::nullopt;  // the table runs past the end of the file
-    if (h.name >= strtab.size || strtab.size - h.name < name.size() ||
-        !file.Read(strtab.offset + h.name, name.size(), name.data()) ||
-        std::string_view(name.data(), wanted.size()) != wanted || name.back() != '\0') {
+    if (h.name >= strtab.size || strtab.size - h.name < found.size() ||
+        !file.Read(strtab.offset + h.name, found.size(), found.data()) ||
+        std::string_view(found.data(), wanted.size()) != wanted || found.back() != '\0') {
       continue;
     }
-    if (h.type == kShtNobits || h.size < 6 || h.size > kMaxSection) return std::nullopt;
+    if (h.type == kShtNobits || h.size > maxSize || h.offset > file.size() || h.size > file.size() - h.offset)
+      return std::nullopt;
     std::vector<BYTE> bytes(static_cast<std::size_t>(h.size));
     if (!file.Read(h.offset, bytes.size(), bytes.data())) return std::nullopt;
-    const WORD length = Read16(bytes.data());
-    if (length > bytes.size()) return std::nullopt;
-    bytes.resize(length);
-    bool isText = true;
-    const auto fixed = QueryValue(bytes, u"", &isText);
-    if (!fixed || isText || fixed->size() != sizeof(VS_FIXEDFILEINFO) || ReadLe(fixed->data(), 4) != kFixedSignature) {
-      return std::nullopt;
-    }
     return bytes;
   }
   return std::nullopt;
+}
+
+std::optional<std::vector<BYTE>> ReadVersionSection(const std::string& path) {
+  auto section = ReadElfSection(path, kSectionName, kMaxSection);
+  if (!section || section->size() < 6) return std::nullopt;
+  std::vector<BYTE>& bytes = *section;
+  const WORD length = Read16(bytes.data());
+  if (length > bytes.size()) return std::nullopt;
+  bytes.resize(length);
+  bool isText = true;
+  const auto fixed = QueryValue(bytes, u"", &isText);
+  if (!fixed || isText || fixed->size() != sizeof(VS_FIXEDFILEINFO) || ReadLe(fixed->data(), 4) != kFixedSignature) {
+    return std::nullopt;
+  }
+  return bytes;
 }
 
 }  // namespace korvel::version

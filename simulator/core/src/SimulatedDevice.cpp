@@ -83,7 +83,7 @@ void CSimulatedDevice::QueuePersistenceJob(std::uint16_t index, std::uint8_t sub
   }
   m_JobQueued.notify_one();
   // A controller takes its time before it confirms; the simulator thread usually starts the job meanwhile.
-  std::this_thread::sleep_for(m_JobPause);
+  m_pClock->Sleep(static_cast<DWORD>(m_JobPause.count()));
 }
 
 bool CSimulatedDevice::SetVersionObjects(const DeviceVersions& versions) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <future>
 #include <map>
 #include <mutex>
 
+#include "platform/system/clock.h"
 #include "platform/system/pipe.h"
 #include "simulator/core/Simulator.h"
 #include "testing/parameter_fixture/ParameterFixture.h"
@@ -157,6 +159,25 @@ TEST_F(SimulatedDeviceTest, StoreAndRestoreThroughTheSimulatorThread) {
   EXPECT_EQ(Write(0x2005, 4, kSave), 0x06020000u);
   device_.FinishJobs();
   EXPECT_EQ(store_.StoreCount(), 3u);
+}
+
+// The controller's pause before it confirms a queued job runs on the device's clock: the confirmation
+// comes when that clock has passed the pause, and not before.
+TEST_F(SimulatedDeviceTest, ConfirmationOfAJobWaitsForThePauseOnTheDevicesClock) {
+  Open();
+  korvel::system::ManualClock clock(1000);
+  device_.SetClock(&clock);
+  device_.SetJobPause(std::chrono::milliseconds(100));
+  auto confirmed = std::async(std::launch::async, [&] { return Write(0x2005, 1, kSave); });
+  ASSERT_TRUE(clock.AwaitWaiters(1));
+  EXPECT_EQ(clock.NextDeadline(), 1100u);
+  clock.Advance(99);
+  EXPECT_EQ(clock.Waiters(), 1u) << "not confirmed a millisecond early";
+  clock.Advance(1);
+  ASSERT_EQ(confirmed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(confirmed.get(), 0u);
+  store_.WaitForStore(1);
+  device_.SetClock(nullptr);
 }
 
 TEST_F(SimulatedDeviceTest, QueuedJobsAreAllCarriedOutBeforeTheEnd) {

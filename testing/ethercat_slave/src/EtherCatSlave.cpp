@@ -46,12 +46,15 @@ SlaveEmulator::SlaveEmulator(std::uint32_t broadcastAddress)
     : broadcast_(broadcastAddress != 0 ? broadcastAddress : inet_addr("127.255.255.255")) {
   socket_ = ::socket(AF_INET, SOCK_DGRAM, 0);
   const int on = 1;
-  ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
   ::setsockopt(socket_, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on));
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_addr.s_addr = htonl(INADDR_ANY);
+  // The port is chosen before the socket may be shared: a port picked for a socket that allows sharing
+  // may be one that another test's chain or master still shares, whose frames would then reach this
+  // chain. Sharing is switched on afterwards, for the master under test that binds the same port.
   ok_ = ::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0;
+  ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
   socklen_t length = sizeof(local);
   ::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length);
   port_ = ntohs(local.sin_port);

@@ -36,4 +36,28 @@ std::string PrintDictionary(CObjectDictionary& dictionary) {
   return text;
 }
 
+std::string PrintAllEntries(const CObjectDictionary& dictionary) {
+  std::string text;
+  const auto line = [&](const CObjectEntry& entry, const char* indent) {
+    CStdStr<WCHAR> access;
+    entry.GetDcfAccessTypeText(access);
+    text += indent + PrintEntry(entry) + " dcf=" + korvel::text::Utf16ToUtf8(access) +
+            (entry.GetNumberFormat() == korvel::exchange::kNumberFormatHex ? " hex" : " dec") + "\n";
+  };
+  for (const auto& entry : dictionary.GetEntries()) {
+    if (entry->IsClass(u"CObjectEntry")) {
+      line(static_cast<const CObjectEntry&>(*entry), "");
+      continue;
+    }
+    const auto& structure = static_cast<const CStructuredObjectEntry&>(*entry);
+    CStdStr<WCHAR> head;
+    head.Format(u"0x%.4X struct '%s' obj=%u subs=%i", static_cast<unsigned>(structure.GetIndex()),
+                structure.GetName().c_str(), static_cast<unsigned>(structure.GetObjectType()),
+                structure.GetEntryCount());
+    text += korvel::text::Utf16ToUtf8(head) + "\n";
+    for (const auto& sub : structure.GetSubEntries()) line(static_cast<const CObjectEntry&>(*sub), "  ");
+  }
+  return text;
+}
+
 }  // namespace korvel::testing

@@ -116,6 +116,29 @@ bool FakeApplicationAdjustment::DeleteVersionFile(std::uint16_t software, std::u
   return true;
 }
 
+bool FakeApplicationAdjustment::GetVersionFile(std::uint16_t software, std::uint16_t hardware,
+                                               std::uint16_t applicationNumber, std::uint16_t applicationVersion,
+                                               std::u16string& path) {
+  calls.push_back(VersionCall("Get", software, hardware, applicationNumber, applicationVersion));
+  RegisteredFirmwareInfo* info = Find(software, hardware, applicationNumber, applicationVersion);
+  if (info == nullptr) return false;
+  path = info->path;
+  return true;
+}
+
+bool FakeApplicationAdjustment::DeleteAllVersionFiles() {
+  calls.push_back("DeleteAll");
+  pool.clear();
+  return true;
+}
+
+bool FakeApplicationAdjustment::GetFirmwareFile(std::uint16_t hardwareVersion, int index, std::u16string& path) {
+  RegisteredFirmwareInfo info;
+  if (!GetFirmwareInfo(hardwareVersion, index, info)) return false;
+  path = info.path;
+  return true;
+}
+
 bool FakeApplicationAdjustment::UpdateVersionFile(std::uint16_t software, std::uint16_t hardware,
                                                   std::uint16_t applicationNumber, std::uint16_t applicationVersion,
                                                   const std::u16string& path) {

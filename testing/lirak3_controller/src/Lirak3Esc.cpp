@@ -7,6 +7,7 @@
 #include "comm/device_gateways/GatewayLirak3ToKorvelSerialV2.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceBase.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ParameterInfo.h"
 
 using namespace korvel::comm;
@@ -24,7 +25,7 @@ class EscGateway : public CGatewayLirak3ToKorvelSerialV2 {
   explicit EscGateway(Lirak3Esc* esc) : esc_(esc) {}
   CGateway* Clone() override {
     auto* copy = new (std::nothrow) EscGateway(esc_);
-    if (copy != nullptr) copy->CopyGatewayFrom(*this);
+    if (copy != nullptr) CloneInto(*copy);
     return copy;
   }
   bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transaction) override {
@@ -38,19 +39,20 @@ class EscGateway : public CGatewayLirak3ToKorvelSerialV2 {
     esc_->Record(std::move(call));
     if (id == DeviceCommandId(DeviceFamily::Lirak3, kDcsReadRegister)) {
       std::uint16_t read = 0;
-      const auto data = esc_->Read(static_cast<std::uint16_t>(ParameterNumber(*command, 0)),
-                                   static_cast<std::uint16_t>(ParameterNumber(*command, 1)), &read);
+      const auto data = esc_->Read(static_cast<std::uint16_t>(GetNumber(*command, 0).value_or(0)),
+                                   static_cast<std::uint16_t>(GetNumber(*command, 1).value_or(0)), &read);
       command->SetStatus(true, nullptr);
       SetReturnNumber(*command, 0, 0);
       SetReturnNumber(*command, 1, read);
-      SetReturnOctets(*command, 2, data);
+      SetReturnBytes(*command, 2, data);
       return true;
     }
     if (id == DeviceCommandId(DeviceFamily::Lirak3, kDcsWriteRegister)) {
-      const std::uint32_t length = ParameterNumber(*command, 1);
-      std::vector<std::uint8_t> data = ParameterOctets(*command, 2);
+      const auto length = static_cast<std::size_t>(GetNumber(*command, 1).value_or(0));
+      const std::span<const BYTE> given = GetBytes(*command, 2);
+      std::vector<std::uint8_t> data(given.begin(), given.end());
       data.resize(length, 0);
-      const std::uint16_t written = esc_->Write(static_cast<std::uint16_t>(ParameterNumber(*command, 0)), data);
+      const std::uint16_t written = esc_->Write(static_cast<std::uint16_t>(GetNumber(*command, 0).value_or(0)), data);
       command->SetStatus(true, nullptr);
       SetReturnNumber(*command, 0, 0);
       SetReturnNumber(*command, 1, written);

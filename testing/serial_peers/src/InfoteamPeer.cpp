@@ -96,6 +96,12 @@ bool InfoteamPeer::Write(const Bytes& bytes) {
   return true;
 }
 
+void InfoteamPeer::SetAnswerDelay(korvel::system::Clock* clock, std::uint64_t delayMs) {
+  std::lock_guard lock(mutex_);
+  delayClock_ = clock;
+  delayMs_ = delayMs;
+}
+
 void InfoteamPeer::Run() {
   for (;;) {
     Bytes chunk(11);
@@ -112,8 +118,12 @@ void InfoteamPeer::Run() {
     std::uint8_t ack = 0xF0;
     Answer answer;
     bool answering = false;
+    korvel::system::Clock* delayClock = nullptr;
+    std::uint64_t delayMs = 0;
     {
       std::lock_guard lock(mutex_);
+      delayClock = delayClock_;
+      delayMs = delayMs_;
       chunks_.push_back(chunk);
       if (!refusal.empty()) {
         // A device asks for a chunk it cannot take again; the script waits for a sound one.
@@ -132,6 +142,7 @@ void InfoteamPeer::Run() {
     changed_.notify_all();
     if (!Write({ack})) return;
     if (!answering) continue;
+    if (delayClock != nullptr) delayClock->Sleep(static_cast<DWORD>(delayMs));
     if (!Write(answer.bytes)) return;
     if (!answer.expectReply) continue;
     std::uint8_t reply = 0;

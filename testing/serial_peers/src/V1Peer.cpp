@@ -47,6 +47,12 @@ void V1Peer::SetMisbehaviour(V1Misbehaviour misbehaviour) {
   misbehaviour_ = misbehaviour;
 }
 
+void V1Peer::SetAnswerDelay(korvel::system::Clock* clock, std::uint64_t delayMs) {
+  std::lock_guard lock(mutex_);
+  delayClock_ = clock;
+  delayMs_ = delayMs;
+}
+
 std::vector<V1Request> V1Peer::Requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
@@ -119,10 +125,14 @@ void V1Peer::Run() {
     if (!ReadExact(head, 1)) return;
     V1Misbehaviour misbehaviour;
     Responder responder;
+    korvel::system::Clock* delayClock = nullptr;
+    std::uint64_t delayMs = 0;
     {
       std::lock_guard lock(mutex_);
       misbehaviour = misbehaviour_;
       responder = responder_;
+      delayClock = delayClock_;
+      delayMs = delayMs_;
     }
     if (misbehaviour == V1Misbehaviour::NakOpCode) {
       if (!Write({'F'})) return;
@@ -160,6 +170,7 @@ void V1Peer::Run() {
     if (misbehaviour == V1Misbehaviour::Silent) continue;
     const std::optional<V1Answer> answer = responder(request);
     if (!answer) continue;
+    if (delayClock != nullptr) delayClock->Sleep(static_cast<DWORD>(delayMs));
     const Bytes answerFrame = Encode(*answer);
     std::uint8_t ack = 0;
     if (!Write({answerFrame[0]}) || !ReadExact(&ack, 1)) return;

@@ -165,12 +165,18 @@ bool CDeviceBase::LookUpProtocolStackManager(CStdStr<WCHAR>, CProtocolStackManag
   return false;
 }
 
+void CDeviceBase::SetClock(korvel::system::Clock* clock) {
+  m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real();
+  for (const auto& manager : m_Managers) manager->SetClock(m_pClock);
+}
+
 CProtocolStackManager* CDeviceBase::ManagerForInit(const CStdStr<WCHAR>& stackName,
                                                    std::unique_ptr<CProtocolStackManager>* created) {
   CProtocolStackManager* manager = nullptr;
   if (FindProtocolStackManager(stackName, &manager)) return manager;
   if (!m_Managers.empty()) return m_Managers.front().get();
   *created = std::make_unique<CProtocolStackManager>(m_OwnerKey);
+  (*created)->SetClock(m_pClock);
   return created->get();
 }
 

@@ -96,9 +96,16 @@ bool CDeviceCommandSetManager::InitWith(const CStdStr<WCHAR>& deviceName, CError
     device = created.get();
   }
   device->SetInstanceKey(m_OwnerKey);
+  if (created != nullptr) device->SetClock(GetClock());
   if (!init(*device)) return false;  // a new device goes with `created`
   if (created != nullptr) m_Devices.push_back(std::move(created));
   return true;
+}
+
+void CDeviceCommandSetManager::SetClock(korvel::system::Clock* clock) {
+  ManagerGuard guard(m_ManagerLock);
+  CDeviceCommandSetManagerBase::SetClock(clock);
+  for (const auto& device : m_Devices) device->SetClock(GetClock());
 }
 
 bool CDeviceCommandSetManager::DCS_InitAllDevices(CErrorInfo* error) {

@@ -13,14 +13,17 @@
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/interfaces/core/IpcInfoHandling.h"
 #include "comm/protocols/canopen/CANopenCommands.h"
 #include "comm/protocols/stacks/ProtocolStackManager.h"
 #include "testing/fake_can/FakeCanControl.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/TempFolder.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 using namespace korvel::protocols::testing;
 using korvel::testing::ReadObjectData;
 using korvel::testing::Wide;
@@ -42,7 +45,8 @@ std::uint32_t Code(const CErrorInfo& error) { return error.GetErrorCode(); }
 // A V2 ReadObject of the status word through a device handle; true when the controller's answer came back.
 bool ReadStatusWord(CDeviceCommandSetManager& manager, DWORD handle, BYTE keepLock = 0) {
   auto command = V2Request(0x60, ReadObjectData(0x6041, 0), keepLock, 1000);
-  return manager.DCS_ExecuteCommand(command.get(), handle, 0) && ReturnBytes(*command, kV2Data) == ObjectAnswer(0x0637);
+  return manager.DCS_ExecuteCommand(command.get(), handle, 0) &&
+         ToBytes(GetReturnBytes(*command, kV2Data)) == ObjectAnswer(0x0637);
 }
 
 // The protocol stack manager and handle under a device handle.
@@ -208,7 +212,7 @@ TEST_F(DeviceManagerTest, CommandsAndDescriptionsThroughADeviceHandle) {
   readObject.SetParameterData(2, &subIndex, 1);
   readObject.SetContextValue(1000);
   ASSERT_TRUE(manager.DCS_ExecuteCommand(&readObject, handle, 0)) << std::hex << ErrorCode(readObject);
-  EXPECT_EQ(ReturnBytes(readObject, 1), (Bytes{0x37, 0x06, 0x00, 0x00}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(readObject, 1)), (Bytes{0x37, 0x06, 0x00, 0x00}));
   EXPECT_EQ(ports[0].pty.Peer().Requests().size(), 2u);
   EXPECT_FALSE(Held(handle));
   // Unknown handles: false, no lock touched.
@@ -391,7 +395,7 @@ TEST(DeviceManagerPorts, VantraOverUsbAndIpc) {
     ASSERT_NE(handle, 0u) << std::hex << Code(error);
     auto command = V2Request(0x60, ReadObjectData(0x6041, 0), 0, 2000);
     ASSERT_TRUE(manager.DCS_ExecuteCommand(command.get(), handle, 0)) << std::hex << ErrorCode(*command);
-    EXPECT_EQ(ReturnBytes(*command, kV2Data).size(), 8u);
+    EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Data)).size(), 8u);
     // The device command on the same road.
     CCommand_DCS_Vantra readObject;
     ASSERT_TRUE(readObject.DefineCommand(DeviceCommandId(DeviceFamily::Vantra, kDcsReadObject)));
@@ -401,7 +405,7 @@ TEST(DeviceManagerPorts, VantraOverUsbAndIpc) {
     readObject.SetParameterData(1, &index, 2);
     readObject.SetContextValue(2000);
     ASSERT_TRUE(manager.DCS_ExecuteCommand(&readObject, handle, 0)) << std::hex << ErrorCode(readObject);
-    EXPECT_EQ(ReturnBytes(readObject, 1).size(), 4u);
+    EXPECT_EQ(ToBytes(GetReturnBytes(readObject, 1)).size(), 4u);
     EXPECT_TRUE(manager.DCS_CloseDevice(handle, nullptr));
   }
 
@@ -466,6 +470,6 @@ TEST(DeviceManagerPorts, Lirak2OverCanOpen) {
   upload.SetParameterData(kCoIuSubIndex, &subIndex, 1);
   upload.SetContextValue(1000);
   ASSERT_TRUE(manager.DCS_ExecuteCommand(&upload, handle, 0)) << std::hex << ErrorCode(upload);
-  EXPECT_EQ(ReturnBytes(upload, kCoIuReturnData), (Bytes{0x92, 0x01, 0x00, 0x00}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(upload, kCoIuReturnData)), (Bytes{0x92, 0x01, 0x00, 0x00}));
   EXPECT_TRUE(manager.DCS_CloseDevice(handle, nullptr));
 }

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -58,7 +60,7 @@ bool CZubNamedPipeHndlBase::StartSimulator(const CStdStr<WCHAR>& simulatorProgra
   std::string socketPath;
   if (korvel::system::PipeSocketPath(pipePath, socketPath) != korvel::system::Status::Ok) return false;
   if (m_Simulator.Start(program, argv) != korvel::system::Status::Ok) return false;
-  if (m_Simulator.WaitUntilAccepting(socketPath, m_IdleWait) != korvel::system::Status::Ok) {
+  if (m_Simulator.WaitUntilAccepting(socketPath, m_IdleWait, *m_pClock) != korvel::system::Status::Ok) {
     EndSimulator();
     return false;
   }
@@ -68,11 +70,12 @@ bool CZubNamedPipeHndlBase::StartSimulator(const CStdStr<WCHAR>& simulatorProgra
 bool CZubNamedPipeHndlBase::ConnectPipe() {
   if (m_sPipePath.empty()) return false;
   korvel::system::PipeConnection connection;
-  if (korvel::system::ConnectPipe(WideToUtf8(m_sPipePath), connection, kConnectAttempts, kConnectDelay) !=
+  if (korvel::system::ConnectPipe(WideToUtf8(m_sPipePath), connection, kConnectAttempts, kConnectDelay, *m_pClock) !=
       korvel::system::Status::Ok) {
     return false;
   }
   m_Pipe = std::move(connection);
+  m_dReadAheadBegin = m_dReadAheadEnd = 0;
   return true;
 }
 
@@ -100,21 +103,47 @@ bool CZubNamedPipeHndlBase::Write(const BYTE* buffer, DWORD length, DWORD* bytes
   // the gateway lock it holds) here for good once the socket buffers are full.
   std::size_t sent = 0;
   const korvel::system::Status status =
-      m_Pipe.Write(buffer, length, std::chrono::milliseconds(m_dReadTimeoutMs), &sent);
+      m_Pipe.Write(buffer, length, std::chrono::milliseconds(m_dReadTimeoutMs), &sent, *m_pClock);
   *bytesWritten = static_cast<DWORD>(sent);
+  NoteTransfer(status);
   return status == korvel::system::Status::Ok;
 }
 
 bool CZubNamedPipeHndlBase::Read(BYTE* buffer, DWORD length, DWORD* bytesRead) {
   if (!m_Pipe.IsOpen() || buffer == nullptr || bytesRead == nullptr || length == 0) return false;
   *bytesRead = 0;
-  std::size_t received = 0;
-  if (m_Pipe.Read(buffer, length, received, std::chrono::milliseconds(m_dReadTimeoutMs)) !=
-      korvel::system::Status::Ok) {
-    return false;
+  if (m_dReadAheadBegin == m_dReadAheadEnd) {
+    std::size_t received = 0;
+    // A long read goes to the caller's buffer as it is; a short one takes what has arrived.
+    const bool direct = length >= m_ReadAhead.size();
+    const korvel::system::Status status =
+        direct ? m_Pipe.Read(buffer, length, received, std::chrono::milliseconds(m_dReadTimeoutMs), *m_pClock)
+               : m_Pipe.Read(m_ReadAhead.data(), m_ReadAhead.size(), received,
+                             std::chrono::milliseconds(m_dReadTimeoutMs), *m_pClock);
+    NoteTransfer(status);
+    if (status != korvel::system::Status::Ok) return false;
+    if (direct) {
+      *bytesRead = static_cast<DWORD>(received);
+      return received > 0;
+    }
+    m_dReadAheadBegin = 0;
+    m_dReadAheadEnd = received;
   }
-  *bytesRead = static_cast<DWORD>(received);
-  return received > 0;
+  const std::size_t n = std::min<std::size_t>(length, m_dReadAheadEnd - m_dReadAheadBegin);
+  std::memcpy(buffer, m_ReadAhead.data() + m_dReadAheadBegin, n);
+  m_dReadAheadBegin += n;
+  *bytesRead = static_cast<DWORD>(n);
+  return n > 0;
+}
+
+void CZubNamedPipeHndlBase::NoteTransfer(korvel::system::Status status) {
+  // A simulator that has ended (or was killed) hangs up its end of the pipe: nothing will ever come again,
+  // which the gateways must learn at once instead of waiting out their time-outs.
+  if (status == korvel::system::Status::PeerClosed) {
+    m_lErrorState = eErrorConnectionClosed;
+  } else if (m_lErrorState == eErrorConnectionClosed) {
+    m_lErrorState = eErrorNone;
+  }
 }
 
 namespace korvel::comm {

@@ -11,10 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <fstream>
-#include <limits>
 #include <mutex>
 #include <set>
 
@@ -49,12 +47,8 @@ std::string DevicePath(const CStdStr<WCHAR>& portName) {
   return name.find('/') == std::string::npos ? "/dev/" + name : name;
 }
 
-using Clock = std::chrono::steady_clock;
-
-int RemainingMs(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(std::min<decltype(left)>(left, std::numeric_limits<int>::max())) : 0;
-}
+// A peer that has gone for good: the other side of a pseudo-terminal closed, a USB adapter unplugged.
+bool IsGone(int error) { return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE; }
 
 }  // namespace
 
@@ -189,11 +183,12 @@ bool CZubRs232HndlBase::SetTimeouts(DWORD timeoutMs) {
 // leave instead of being discarded, and only output that stays stuck (a peer holding the line) is cut.
 bool CZubRs232HndlBase::Purge() {
   if (!IsOpen()) return false;
-  constexpr auto kOutputGrace = std::chrono::milliseconds(100);
-  const auto until = std::chrono::steady_clock::now() + kOutputGrace;
+  constexpr DWORD kOutputGraceMs = 100;
+  constexpr DWORD kOutputPollMs = 1;
+  const std::uint64_t until = m_pClock->DeadlineAfter(kOutputGraceMs);
   int queued = 0;
-  while (::ioctl(m_hPort, TIOCOUTQ, &queued) == 0 && queued > 0 && std::chrono::steady_clock::now() < until) {
-    ::poll(nullptr, 0, 1);
+  while (::ioctl(m_hPort, TIOCOUTQ, &queued) == 0 && queued > 0 && m_pClock->Now() < until) {
+    m_pClock->Sleep(kOutputPollMs);
   }
   return ::tcflush(m_hPort, queued > 0 ? TCIOFLUSH : TCIFLUSH) == 0;
 }
@@ -205,9 +200,11 @@ bool CZubRs232HndlBase::Write(const BYTE* buffer, DWORD length, DWORD* bytesWrit
   }
   if (bytesWritten != nullptr) *bytesWritten = 0;
   if (buffer == nullptr && length > 0) return false;
+  // The state tells about this transfer.
+  if (m_lErrorState == eErrorConnectionClosed) m_lErrorState = eErrorNone;
   // The caller holds the gateway lock meanwhile, so a device that never drains must not keep it here.
   const DWORD timeoutMs = m_dWriteTimeout != 0 ? m_dWriteTimeout : WriteTimeoutFor(length, m_dBaudRate);
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  const std::uint64_t deadline = m_pClock->DeadlineAfter(timeoutMs);
   DWORD count = 0;
   while (count < length) {
     const ssize_t written = ::write(m_hPort, buffer + count, length - count);
@@ -215,13 +212,17 @@ bool CZubRs232HndlBase::Write(const BYTE* buffer, DWORD length, DWORD* bytesWrit
       count += static_cast<DWORD>(written);
       continue;
     }
-    if (written < 0 && errno != EAGAIN && errno != EINTR) break;
+    if (written < 0 && errno != EAGAIN && errno != EINTR) {
+      if (IsGone(errno)) m_lErrorState = eErrorConnectionClosed;
+      break;
+    }
     // Wait until the driver takes more, but not beyond the deadline.
-    const int waitMs = RemainingMs(deadline);
-    if (waitMs == 0) break;
-    pollfd wait{m_hPort, POLLOUT, 0};
-    const int ready = ::poll(&wait, 1, waitMs);
-    if (ready == 0 || (ready < 0 && errno != EINTR)) break;
+    const int ready = m_pClock->PollUntil(m_hPort, POLLOUT, deadline);
+    if (ready <= 0) break;
+    if ((ready & (POLLHUP | POLLERR)) != 0 && (ready & POLLOUT) == 0) {
+      m_lErrorState = eErrorConnectionClosed;
+      break;
+    }
   }
   if (bytesWritten != nullptr) *bytesWritten = count;
   return count == length;
@@ -230,11 +231,15 @@ bool CZubRs232HndlBase::Write(const BYTE* buffer, DWORD length, DWORD* bytesWrit
 bool CZubRs232HndlBase::Read(BYTE* buffer, DWORD length, DWORD* bytesRead) {
   if (bytesRead != nullptr) *bytesRead = 0;
   if (!IsOpen() || (buffer == nullptr && length > 0)) return false;
+  if (m_lErrorState == eErrorConnectionClosed) m_lErrorState = eErrorNone;
   // The read ends when all bytes have come, when the total time-out has run out, or when no further byte
   // follows a received one within the interval time-out. A time-out of 0 returns what has already come.
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_dTimeout);
+  // A peer that has gone ends it at once: what came before is handed over, and the error state says why
+  // no more will come.
+  const std::uint64_t deadline = m_pClock->DeadlineAfter(m_dTimeout);
   DWORD count = 0;
   bool failed = false;
+  bool hungUp = false;
   while (count < length) {
     const ssize_t got = ::read(m_hPort, buffer + count, length - count);
     if (got > 0) {
@@ -242,24 +247,29 @@ bool CZubRs232HndlBase::Read(BYTE* buffer, DWORD length, DWORD* bytesRead) {
       continue;
     }
     if (got < 0 && errno != EAGAIN && errno != EINTR) {
+      if (IsGone(errno)) m_lErrorState = eErrorConnectionClosed;
       failed = true;
       break;
     }
-    int waitMs = RemainingMs(deadline);
-    if (count > 0 && m_dInterval > 0) waitMs = std::min<int>(waitMs, static_cast<int>(m_dInterval));
-    if (waitMs == 0) break;
-    pollfd wait{m_hPort, POLLIN, 0};
-    const int ready = ::poll(&wait, 1, waitMs);
+    if (hungUp) {
+      // Nothing is left to read after the hang-up.
+      m_lErrorState = eErrorConnectionClosed;
+      break;
+    }
+    std::uint64_t until = deadline;
+    if (count > 0 && m_dInterval > 0) until = std::min(until, m_pClock->DeadlineAfter(m_dInterval));
+    if (m_pClock->Now() >= until) break;
+    const int ready = m_pClock->PollUntil(m_hPort, POLLIN, until);
     if (ready == 0) break;  // total or interval time-out
-    if (ready < 0 && errno != EINTR) {
+    if (ready < 0 || (ready & POLLNVAL) != 0) {
       failed = true;
       break;
     }
-    if (ready > 0 && (wait.revents & (POLLERR | POLLNVAL)) != 0) {
-      failed = true;
-      break;
-    }
-    if (ready > 0 && (wait.revents & POLLIN) == 0 && (wait.revents & POLLHUP) != 0) break;  // other end gone
+    // The other side has hung up: what it sent before is read first.
+    if ((ready & POLLHUP) != 0) hungUp = true;
+    if ((ready & (POLLIN | POLLHUP)) != 0) continue;
+    failed = true;  // POLLERR alone
+    break;
   }
   if (bytesRead != nullptr) *bytesRead = count;
   return !failed && count == length;

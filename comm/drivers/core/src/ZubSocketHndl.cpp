@@ -117,6 +117,7 @@ int CZubSocketHndlBase::CreateSocket(DWORD address, unsigned short port, unsigne
 
 bool CZubSocketHndlBase::Open(const CStdStr<WCHAR>& adapterName) {
   CloseSockets();
+  m_lErrorState = eErrorNone;
   const std::vector<korvel::comm::CNetworkAdapter> adapters =
       m_AdapterLister ? m_AdapterLister() : std::vector<korvel::comm::CNetworkAdapter>();
   const korvel::comm::CNetworkAdapter* found = nullptr;
@@ -153,6 +154,7 @@ bool CZubSocketHndlBase::Open(const CStdStr<WCHAR>& adapterName) {
 bool CZubSocketHndlBase::Close() {
   CloseSockets();
   m_LastSent.clear();
+  m_lErrorState = eErrorNone;
   return true;
 }
 
@@ -190,6 +192,8 @@ bool CZubSocketHndlBase::Send(const BYTE* data, DWORD length, DWORD* bytesSent) 
     m_lLastSocketError = fd >= 0 ? errno : EBADF;
     m_LastSent.clear();
     CloseSocketsLocked();
+    // Until the next Open nothing goes out or comes in: the callers learn it at once.
+    m_lErrorState = eErrorConnectionClosed;
     return false;
   }
   if (bytesSent != nullptr) *bytesSent = static_cast<DWORD>(sent);
@@ -200,7 +204,12 @@ bool CZubSocketHndlBase::Receive(BYTE* buffer, DWORD size, DWORD* bytesReceived)
   m_lLastSocketError = 0;
   std::lock_guard<std::mutex> guard(m_SocketLock);
   const int fd = m_hReceiveSocket;
-  if (fd < 0) return true;
+  if (fd < 0) {
+    // Sockets that a failed send closed are a connection gone, not an adapter with nothing to say.
+    if (m_lErrorState != eErrorConnectionClosed) return true;
+    if (bytesReceived != nullptr) *bytesReceived = 0;
+    return false;
+  }
   for (;;) {
     // A look without waiting; poll() and not select(), whose set holds no socket numbered 1024 or above.
     pollfd waiting{fd, POLLIN, 0};

@@ -69,6 +69,41 @@ TEST_F(NamedPipe, StartsTheSimulatorAndExchangesBytes) {
   EXPECT_FALSE(handle.Close());
 }
 
+// Reads of any size hand out what arrived in order and once, also when one receive brought more than a
+// read asked for; what a closed connection left unread never reaches the next one.
+TEST_F(NamedPipe, ReadsOfAnySizeGetWhatArrivedInOrderAndOnce) {
+  CZubNamedPipeHndl handle;
+  ASSERT_TRUE(handle.Open(u"Chunks", Simulation("echo"), simulator_));
+  std::vector<BYTE> sent(1500);
+  for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<BYTE>(i * 7 + i / 256);
+  DWORD count = 0;
+  ASSERT_TRUE(handle.Write(sent.data(), 1000, &count));
+  std::vector<BYTE> received;
+  const DWORD sizes[] = {4, 1, 7, 600, 2, 513};
+  BYTE buffer[600];
+  for (std::size_t n = 0; received.size() < 1000; ++n) {
+    const DWORD size = sizes[n % std::size(sizes)];
+    ASSERT_TRUE(handle.Read(buffer, size, &count));
+    ASSERT_LE(count, size);
+    received.insert(received.end(), buffer, buffer + count);
+  }
+  ASSERT_TRUE(handle.Write(sent.data() + 1000, 500, &count));
+  while (received.size() < sent.size() && handle.Read(buffer, 3, &count))
+    received.insert(received.end(), buffer, buffer + count);
+  EXPECT_EQ(received, sent);
+
+  const BYTE first[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  ASSERT_TRUE(handle.Write(first, sizeof(first), &count));
+  ASSERT_TRUE(handle.Read(buffer, 4, &count));
+  ASSERT_TRUE(handle.Open(u"Chunks", Simulation("echo"), simulator_));
+  const BYTE second[] = {0xA1, 0xA2, 0xA3};
+  ASSERT_TRUE(handle.Write(second, sizeof(second), &count));
+  received.clear();
+  while (received.size() < sizeof(second) && handle.Read(buffer, sizeof(buffer), &count))
+    received.insert(received.end(), buffer, buffer + count);
+  EXPECT_EQ(received, std::vector<BYTE>(second, second + sizeof(second)));
+}
+
 TEST_F(NamedPipe, ScriptedAnswerArrivesForTheRequest) {
   const CStdStr<WCHAR> simulation = Wide(temp_.Write("scripted.sim", "script\n90021000 9002AABB\n"));
   CZubNamedPipeHndl handle;

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "DriverTestSupport.h"
+#include "platform/system/clock.h"
+#include "testing/support/ManualTime.h"
 #include "testing/support/PtyPair.h"
 
 namespace {
@@ -77,26 +79,59 @@ TEST_F(Rs232OverPty, PurgeDropsWhatCameInAndKeepsWhatWasSent) {
   }
 }
 
+// The time-outs run on the handle's clock, moved on whenever the read waits (the device sends nothing
+// meanwhile).
 TEST_F(Rs232OverPty, ReadEndsAtTheTimeoutsWithWhatCame) {
+  korvel::system::ManualClock clock;
   CZubRs232Hndl handle;
+  handle.SetClock(&clock);
   ASSERT_TRUE(handle.Open(port_.get()));
   ASSERT_TRUE(handle.Configure(115200, 300, false));
   BYTE buffer[5] = {};
   DWORD read = 9;
+  const auto timedRead = [&] {
+    const std::uint64_t start = clock.Current();
+    EXPECT_FALSE(korvel::testing::RunAdvancing(clock, [&] { return handle.Read(buffer, 5, &read); }));
+    return clock.Current() - start;
+  };
 
   // Nothing comes: the total time-out.
-  auto start = Clock::now();
-  EXPECT_FALSE(handle.Read(buffer, 5, &read));
+  std::uint64_t elapsed = timedRead();
   EXPECT_EQ(read, 0u);
-  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(280));
+  EXPECT_GE(elapsed, 280u);
 
   // 3 of 5 bytes come: the count is still reported, and the gap after them (interval time-out 200 ms)
   // ends the read before the total time-out would.
   DeviceSends({1, 2, 3});
-  start = Clock::now();
-  EXPECT_FALSE(handle.Read(buffer, 5, &read));
+  elapsed = timedRead();
   EXPECT_EQ(read, 3u);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(elapsed, 2000u);
+  EXPECT_EQ(elapsed, 200u) << "the interval time-out";
+}
+
+// The device's end goes away: a read hands over what came before and then ends at once, saying the
+// connection is closed, instead of waiting for its time-out; so does every later read and write.
+TEST_F(Rs232OverPty, PeerThatHangsUpEndsTheTransferAtOnce) {
+  korvel::system::ManualClock clock;
+  CZubRs232Hndl handle;
+  handle.SetClock(&clock);
+  ASSERT_TRUE(handle.Open(port_.get()));
+  ASSERT_TRUE(handle.Configure(115200, 5000, false));
+  DeviceSends({7, 8});
+  pty_.CloseMaster();
+  BYTE buffer[5] = {};
+  DWORD read = 9;
+  EXPECT_FALSE(korvel::testing::RunAdvancing(clock, [&] { return handle.Read(buffer, 5, &read); }));
+  EXPECT_EQ(handle.GetErrorState(), CZubErrorHndl::eErrorConnectionClosed);
+  EXPECT_EQ(clock.Current(), 0u) << "no time-out was waited for";
+  read = 9;
+  EXPECT_FALSE(korvel::testing::RunAdvancing(clock, [&] { return handle.Read(buffer, 5, &read); }));
+  EXPECT_EQ(read, 0u);
+  EXPECT_EQ(handle.GetErrorState(), CZubErrorHndl::eErrorConnectionClosed);
+  DWORD written = 9;
+  EXPECT_FALSE(korvel::testing::RunAdvancing(clock, [&] { return handle.Write(buffer, 2, &written); }));
+  EXPECT_EQ(handle.GetErrorState(), CZubErrorHndl::eErrorConnectionClosed);
+  EXPECT_EQ(clock.Current(), 0u);
 }
 
 TEST_F(Rs232OverPty, RatesOutsideTheTableBecome115200AndOthersAreSetExactly) {
@@ -167,27 +202,25 @@ TEST_F(Rs232OverPty, PortIsHeldExclusivelyAndClosedWithTheHandle) {
 // The device never takes the bytes (its side never reads, as with flow control held): a write gives up
 // instead of keeping the caller, and the gateway lock it holds, for good. A write that hangs anyway is
 // released by closing the device side, so the test fails instead of hanging.
+// A device that never reads: the write bounds run on the handle's manual clock, which moves on whenever
+// the write waits for room (nothing else would ever make room).
 class Rs232DeviceNeverReads : public Rs232OverPty {
  protected:
   struct Outcome {
     bool result = true;
     DWORD written = 0;
-    Clock::duration elapsed{};
+    std::uint64_t elapsed = 0;  // on the clock, ms
   };
   Outcome TimedWrite(CZubRs232Hndl& handle, const std::vector<BYTE>& data) {
+    handle.SetClock(&clock_);
     Outcome outcome;
-    auto done = std::async(std::launch::async, [&] {
-      const auto start = Clock::now();
-      outcome.result = handle.Write(data.data(), static_cast<DWORD>(data.size()), &outcome.written);
-      outcome.elapsed = Clock::now() - start;
-    });
-    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-      ADD_FAILURE() << "the write did not give up";
-      pty_.CloseMaster();  // the terminal side hangs up, which releases the blocked write
-    }
-    done.wait();
+    const std::uint64_t start = clock_.Current();
+    outcome.result = korvel::testing::RunAdvancing(
+        clock_, [&] { return handle.Write(data.data(), static_cast<DWORD>(data.size()), &outcome.written); });
+    outcome.elapsed = clock_.Current() - start;
     return outcome;
   }
+  korvel::system::ManualClock clock_;
 };
 
 TEST_F(Rs232DeviceNeverReads, WriteFailsAtTheConfiguredWriteTimeoutWithTheCountSent) {
@@ -199,7 +232,7 @@ TEST_F(Rs232DeviceNeverReads, WriteFailsAtTheConfiguredWriteTimeoutWithTheCountS
   const std::vector<BYTE> data(1024 * 1024, 0x55);  // far more than the terminal's buffers hold
   const Outcome outcome = TimedWrite(handle, data);
   EXPECT_FALSE(outcome.result);
-  EXPECT_GE(outcome.elapsed, std::chrono::milliseconds(190));
+  EXPECT_GE(outcome.elapsed, 190u);
   EXPECT_GT(outcome.written, 0u);
   EXPECT_LT(outcome.written, data.size());
   EXPECT_TRUE(handle.IsOpen());
@@ -221,8 +254,8 @@ TEST_F(Rs232DeviceNeverReads, WithoutWriteTimeoutTheBoundFollowsCountAndBaudRate
   const Outcome outcome = TimedWrite(handle, frame);
   EXPECT_FALSE(outcome.result);
   EXPECT_LT(outcome.written, frame.size());
-  EXPECT_GE(outcome.elapsed, std::chrono::milliseconds(bound - 10));
-  EXPECT_LT(outcome.elapsed, std::chrono::milliseconds(bound + 5000));
+  EXPECT_GE(outcome.elapsed, bound - 10u);
+  EXPECT_LT(outcome.elapsed, bound + 5000u);
 }
 
 TEST(Rs232Hndl, DerivedWriteBoundCoversTheTransmissionGenerously) {

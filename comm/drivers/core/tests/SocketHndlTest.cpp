@@ -201,6 +201,29 @@ TEST_F(SocketOverLoopback, PayloadLimitAndMissingAddress) {
   EXPECT_TRUE(handle_.Send(big.data(), 10, nullptr));
 }
 
+// A send that fails closes the sockets: the connection is gone until the next Open, and a receive says so
+// at once instead of reporting an adapter with nothing to say.
+TEST_F(SocketOverLoopback, AFailedSendClosesTheConnectionUntilTheNextOpen) {
+  ASSERT_TRUE(handle_.Open(u"Ethernet 2"));
+  EXPECT_EQ(handle_.GetErrorState(), CZubErrorHndl::eErrorNone);
+  const std::vector<BYTE> frame = Frame(10);
+  handle_.SetPort(0);  // no datagram can go to port 0
+  EXPECT_FALSE(handle_.Send(frame.data(), static_cast<DWORD>(frame.size()), nullptr));
+  EXPECT_EQ(handle_.GetErrorState(), CZubErrorHndl::eErrorConnectionClosed);
+  DWORD count = 9;
+  BYTE buffer[16];
+  EXPECT_FALSE(handle_.Receive(buffer, sizeof(buffer), &count));
+  EXPECT_EQ(count, 0u);
+  EXPECT_FALSE(handle_.Send(frame.data(), static_cast<DWORD>(frame.size()), nullptr));
+  EXPECT_EQ(handle_.GetErrorState(), CZubErrorHndl::eErrorConnectionClosed);
+
+  handle_.SetPort(port_);
+  ASSERT_TRUE(handle_.Open(u"Ethernet 2"));
+  EXPECT_EQ(handle_.GetErrorState(), CZubErrorHndl::eErrorNone);
+  EXPECT_TRUE(handle_.Receive(buffer, sizeof(buffer), &count));
+  EXPECT_EQ(count, 0u);
+}
+
 TEST_F(SocketOverLoopback, OnlyAnEthernetAdapterOfExactlyThatNameOpens) {
   EXPECT_FALSE(handle_.Open(u"ethernet 2"));
   adapters_[0].isEthernet = false;

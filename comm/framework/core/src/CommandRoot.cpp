@@ -211,16 +211,23 @@ std::uint32_t CCommandRoot::GetReturnParameterLength(std::uint32_t index) const 
 
 void CCommandRoot::SetStatus(bool success, const CErrorInfo* error) {
   m_nStatus = success ? kStatusSuccessful : kStatusFailed;
-  m_pErrorInfo.reset();
-  if (error == nullptr) return;
-  m_pErrorInfo = std::make_unique<CErrorInfo>(*error);
+  if (error == nullptr) {
+    m_pErrorInfo.reset();
+    return;
+  }
+  // A command run again and again keeps its error object.
+  if (m_pErrorInfo == nullptr)
+    m_pErrorInfo = m_pSpareErrorInfo != nullptr ? std::move(m_pSpareErrorInfo) : std::make_unique<CErrorInfo>();
+  *m_pErrorInfo = *error;
   const CErrorProducer* producer = m_pErrorInfo->GetProducer();
   if (producer != nullptr && producer->GetCommandName().empty()) m_pErrorInfo->SetCommandName(m_sName);
 }
 
 void CCommandRoot::ClearStatus() {
   m_nStatus = kStatusIdle;
-  m_pErrorInfo.reset();
+  if (m_pErrorInfo == nullptr) return;
+  m_pErrorInfo->Reset();
+  m_pSpareErrorInfo = std::move(m_pErrorInfo);
 }
 
 bool CCommandRoot::GetErrorInfo(CErrorInfo* out) const {

@@ -54,30 +54,16 @@ bool CGateway::GetLockName(CStdStr<WCHAR>& name) const {
   return m_pErrorHandling != nullptr && m_pErrorHandling->GetIdentity(nullptr, &name, nullptr);
 }
 
-bool CGateway::TakeLock() {
-  if (m_pLock == nullptr) return false;
-  CStdStr<WCHAR> name;
-  GetLockName(name);
-  return m_pLock->Lock(name);
-}
+// The lock takes no name: building the gateway's name on every call would cost more than the lock.
+bool CGateway::TakeLock() { return m_pLock != nullptr && m_pLock->Lock(); }
 
-bool CGateway::GiveLockBack() {
-  if (m_pLock == nullptr) return false;
-  CStdStr<WCHAR> name;
-  GetLockName(name);
-  return m_pLock->Unlock(name);
-}
+bool CGateway::GiveLockBack() { return m_pLock != nullptr && m_pLock->Unlock(); }
 
 bool CGateway::Lock() { return TakeLock(); }
 bool CGateway::Unlock() { return GiveLockBack(); }
 bool CGateway::ReleaseKept() { return GiveLockBack(); }
 
-bool CGateway::IsLocked() {
-  if (m_pLock == nullptr) return false;
-  CStdStr<WCHAR> name;
-  GetLockName(name);
-  return m_pLock->IsLockedByCurrentThread(name);
-}
+bool CGateway::IsLocked() { return m_pLock != nullptr && m_pLock->IsLockedByCurrentThread(); }
 
 bool CGateway::BeginCommand(CCommandRoot* command) {
   if (command == nullptr || !Lock()) return false;
@@ -152,7 +138,7 @@ bool CGateway::GetParameterText(const CStdStr<WCHAR>& name, CStdStr<WCHAR>& text
   return m_pParameterSet->GetEntryText(name, text) || Fail(error, kErrorBadParameter);
 }
 
-void CGateway::CopySettingsInto(CGateway& copy) const {
+void CGateway::CloneInto(CGateway& copy) const {
   if (&copy == this) return;
   copy.m_nLayerCode = m_nLayerCode;
   copy.m_nTargetLayerCode = m_nTargetLayerCode;

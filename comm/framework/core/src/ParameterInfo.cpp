@@ -66,6 +66,7 @@ void CParameterBase::FreeValue() {
   std::free(m_pValue);
   m_pValue = nullptr;
   m_dValueLength = 0;
+  m_dValueCapacity = 0;
 }
 
 void CParameterBase::Reset() {
@@ -98,6 +99,7 @@ CParameterBase& CParameterBase::operator=(const CParameterBase& other) {
     if (m_pValue == nullptr) throw std::bad_alloc();
     std::memcpy(m_pValue, other.m_pValue, other.m_dValueLength);
     m_dValueLength = other.m_dValueLength;
+    m_dValueCapacity = other.m_dValueLength;
   }
   return *this;
 }
@@ -122,16 +124,26 @@ void CParameterBase::AllocateValue() {
   m_pValue = static_cast<std::uint8_t*>(std::calloc(length, 1));
   if (m_pValue == nullptr) throw std::bad_alloc();
   m_dValueLength = static_cast<std::uint32_t>(length);
+  m_dValueCapacity = m_dValueLength;
 }
 
 bool CParameterBase::SetData(std::uint32_t length, const void* bytes) {
   if (IsVariable(m_dType)) {
-    FreeValue();
-    if (bytes == nullptr || length == 0) return true;
+    if (bytes == nullptr || length == 0) {
+      FreeValue();
+      return true;
+    }
     // `length` counts the bytes the source holds, for text too (two bytes a character): callers pass the
     // sizes of their own buffers, and nothing beyond them may be read.
-    m_pValue = static_cast<std::uint8_t*>(std::malloc(length));
-    if (m_pValue == nullptr) return false;
+    if (m_pValue == nullptr || length > m_dValueCapacity) {
+      FreeValue();
+      m_pValue = static_cast<std::uint8_t*>(std::malloc(length));
+      if (m_pValue == nullptr) return false;
+      m_dValueCapacity = length;
+    } else if (length < m_dValueLength) {
+      // What the shorter value no longer covers (a secret, perhaps) does not stay behind.
+      std::memset(m_pValue + length, 0, m_dValueLength - length);
+    }
     std::memcpy(m_pValue, bytes, length);
     m_dValueLength = length;
     return true;
@@ -345,6 +357,7 @@ void CParameterBase::Serialize(CArchive& ar) {
   if (m_pValue == nullptr) throw std::bad_alloc();
   std::memcpy(m_pValue, value.data(), length);
   m_dValueLength = length;
+  m_dValueCapacity = length;
 }
 
 bool CParameterBase::WriteXml(CXXMLFile::CElement* parent, CXXMLFile* document) const {

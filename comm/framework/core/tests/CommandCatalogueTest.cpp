@@ -114,7 +114,8 @@ struct FakeGateway {
   std::string calls;
 };
 
-constexpr CommandHandler<FakeGateway> kHandlers[] = {{1, &FakeGateway::Write}, {2, &FakeGateway::Read}};
+using FakeRow = DispatchRow<std::uint32_t, bool (FakeGateway::*)(CCommandRoot*)>;
+constexpr auto kHandlers = DispatchTableOf<FakeRow>({{1, &FakeGateway::Write}, {2, &FakeGateway::Read}});
 
 TEST(CommandCatalogue, DispatchRunsTheHandlerOfTheIdOnly) {
   FakeGateway gateway;
@@ -127,10 +128,10 @@ TEST(CommandCatalogue, DispatchRunsTheHandlerOfTheIdOnly) {
   for (const Case& c : {Case{1, true, "w"}, Case{2, false, "r"}, Case{3, false, ""}}) {
     gateway.calls.clear();
     command.SetCommand(u"x", kLayerInterface, c.id);
-    EXPECT_EQ(DispatchCommand<FakeGateway>(kHandlers, gateway, &command), c.result) << c.id;
+    EXPECT_EQ(DispatchCommand(kHandlers.Rows(), gateway, &command), c.result) << c.id;
     EXPECT_EQ(gateway.calls, c.calls) << c.id;
   }
-  EXPECT_FALSE(DispatchCommand<FakeGateway>(kHandlers, gateway, nullptr));
+  EXPECT_FALSE(DispatchCommand(kHandlers.Rows(), gateway, nullptr));
 }
 
 }  // namespace

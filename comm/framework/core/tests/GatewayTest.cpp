@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/Gateway.h"
 
@@ -30,9 +31,7 @@ class SequenceGateway : public CGateway {
       order.push_back(command->GetName());
     }
     command->SetStatus(true, nullptr);
-    BOOL keep = 0;
-    command->GetParameterInfo()->GetParameterData(0, &keep, sizeof keep);
-    lock.Keep(keep != 0);
+    lock.Keep(Get<BOOL>(*command, 0).value_or(0) != 0);
     return true;
   }
   bool CopyLayerParameters(CCommandRoot*) override {
@@ -208,13 +207,19 @@ TEST(Gateway, SettingsReportBadParameter) {
   EXPECT_FALSE(gateway.GetParameterData(u"Baudrate", &small, sizeof small, nullptr));
 }
 
+// An error of `code` from a producer of `layer` named `producerName`.
+CErrorInfo ProducedError(std::int32_t layer, const char16_t* producerName, std::uint32_t code) {
+  CErrorProducer producer;
+  producer.Init(layer, producerName);
+  CErrorInfo error;
+  error.SetError(code, &producer);
+  return error;
+}
+
 TEST(Command, StatusCarriesACopyOfTheErrorNamedAfterTheCommand) {
   CCommandRoot command;
   command.SetCommand(u"ReadObject", kLayerDevice, 0x10001);
-  CErrorProducer producer;
-  producer.Init(3, u"GatewayVantraToSerialV2");
-  CErrorInfo error;
-  error.SetError(0x0F00FFF5, &producer);
+  const CErrorInfo error = ProducedError(3, u"GatewayVantraToSerialV2", 0x0F00FFF5);
   command.SetStatus(false, &error);
   EXPECT_EQ(command.GetStatus(), kStatusFailed);
   EXPECT_TRUE(error.GetProducer()->GetCommandName().empty());
@@ -226,6 +231,32 @@ TEST(Command, StatusCarriesACopyOfTheErrorNamedAfterTheCommand) {
   EXPECT_TRUE(command.GetErrorInfo(&out));
   EXPECT_EQ(out.GetErrorCode(), 0u);
   EXPECT_FALSE(command.GetErrorInfo(nullptr));
+}
+
+// A command run again: after ClearStatus it carries no error object (as a fresh command stores it), and
+// each new status carries only its own error.
+TEST(Command, StatusSetAgainAfterClearHoldsOnlyTheNewError) {
+  CCommandRoot command;
+  command.SetCommand(u"ReadData", kLayerInterface, 2);
+  const CErrorInfo failure = ProducedError(1, u"GatewayIPCToNamedPipe", 0x0F00FFF5);
+  const CErrorInfo none;
+  for (int round = 0; round < 2; ++round) {
+    command.SetStatus(false, &failure);
+    ASSERT_NE(command.GetError(), nullptr);
+    EXPECT_EQ(command.GetError()->GetErrorCode(), 0x0F00FFF5u);
+    command.ClearStatus();
+    EXPECT_EQ(command.GetError(), nullptr);
+    EXPECT_EQ(command.GetStatus(), kStatusIdle);
+    command.SetStatus(true, &none);
+    ASSERT_NE(command.GetError(), nullptr);
+    EXPECT_EQ(command.GetError()->GetErrorCode(), 0u);
+    EXPECT_EQ(command.GetError()->GetProducer(), nullptr);
+    command.ClearStatus();
+  }
+  command.SetStatus(false, &failure);
+  command.SetStatus(false, command.GetError());  // its own error: kept, not lost
+  ASSERT_NE(command.GetError(), nullptr);
+  EXPECT_EQ(command.GetError()->GetErrorCode(), 0x0F00FFF5u);
 }
 
 TEST(Command, DefinitionRedefinesByIndex) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ParameterInfo.h"
@@ -50,6 +51,31 @@ TEST(Parameter, SetDataOnFixedSizes) {
   EXPECT_EQ(value.GetValueAsText(), u"0x04030201");
   EXPECT_TRUE(value.SetData(4, bytes));
   EXPECT_FALSE(value.SetData(0, bytes));
+}
+
+// A variable value set again and again, longer, shorter, empty: each time it holds exactly the new
+// bytes, and a copy or a mask covers exactly those.
+TEST(Parameter, VariableValueSetAgainHoldsExactlyTheNewBytes) {
+  CParameter value;
+  value.Init(1, u"T", kTypeText, 1, true, true);
+  for (const std::uint32_t length : {8u, 3u, 3u, 12u, 0u, 5u}) {
+    SCOPED_TRACE(length);
+    BYTE bytes[12];
+    for (std::uint32_t i = 0; i < length; ++i) bytes[i] = static_cast<BYTE>(length * 16 + i);
+    EXPECT_TRUE(value.SetData(length, bytes));
+    ASSERT_EQ(value.GetValueLength(), length);
+    if (length == 0) {
+      EXPECT_EQ(value.GetValue(), nullptr);
+      continue;
+    }
+    EXPECT_EQ(std::memcmp(value.GetValue(), bytes, length), 0);
+    CParameter copy;
+    copy = value;
+    ASSERT_EQ(copy.GetValueLength(), length);
+    EXPECT_EQ(std::memcmp(copy.GetValue(), bytes, length), 0);
+  }
+  value.MaskValue();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(value.GetValue()), value.GetValueLength()), "*****");
 }
 
 TEST(Parameter, TypeFromText) {

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "platform/system/process.h"
@@ -45,22 +46,25 @@ bool CGatewayIToDrv::WriteError(CErrorInfo* error, std::uint32_t code) const {
   return false;
 }
 
-CGatewayIToDrv* CGatewayIToDrv::CopyFrom(const CGatewayIToDrv* other) {
-  if (other == nullptr || other == this) return this;
-  m_nLayerCode = other->m_nLayerCode;
-  m_nTargetLayerCode = other->m_nTargetLayerCode;
-  if (m_pParameterSet != nullptr && other->m_pParameterSet != nullptr) *m_pParameterSet = *other->m_pParameterSet;
-  m_sOwnerInterfaceName = other->m_sOwnerInterfaceName;
-  m_sInterfaceName = other->m_sInterfaceName;
-  m_Baudrates = other->m_Baudrates;
-  m_dDefaultBaudrate = other->m_dDefaultBaudrate;
-  m_dDefaultTimeout = other->m_dDefaultTimeout;
-  m_dCurrentBaudrate = other->m_dCurrentBaudrate;
-  m_dCurrentTimeout = other->m_dCurrentTimeout;
-  m_dPortMode = other->m_dPortMode;
-  m_sDriverName = other->m_sDriverName;
-  m_sDriverOption = other->m_sDriverOption;
-  return this;
+void CGatewayIToDrv::CloneInto(CGateway& copy) const {
+  if (&copy == this) return;
+  CGateway::CloneInto(copy);
+  auto& clone = static_cast<CGatewayIToDrv&>(copy);
+  clone.m_sOwnerInterfaceName = m_sOwnerInterfaceName;
+  clone.m_sInterfaceName = m_sInterfaceName;
+  clone.m_Baudrates = m_Baudrates;
+  clone.m_dDefaultBaudrate = m_dDefaultBaudrate;
+  clone.m_dDefaultTimeout = m_dDefaultTimeout;
+  clone.m_dCurrentBaudrate = m_dCurrentBaudrate;
+  clone.m_dCurrentTimeout = m_dCurrentTimeout;
+  clone.m_dPortMode = m_dPortMode;
+  clone.m_sDriverName = m_sDriverName;
+  clone.m_sDriverOption = m_sDriverOption;
+  clone.SetClock(m_pClock);
+}
+
+void CGatewayIToDrv::SetClock(korvel::system::Clock* clock) {
+  m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real();
 }
 
 bool CGatewayIToDrv::SetDriverName(CStdStr<WCHAR> driverName, CStdStr<WCHAR> driverOption) {
@@ -166,17 +170,6 @@ bool CGatewayIToDrv::AddPortName(const CStdStr<WCHAR>& name) {
 // ---------------------------------------------------------------------------------------------------------
 // Command handlers shared by the byte-stream gateways
 
-DWORD CGatewayIToDrv::ReadNumberParameter(const CCommandRoot* command, std::uint32_t index) {
-  const CParameterInfo* info = command->GetParameterInfo();
-  BYTE bytes[4] = {};
-  const DWORD length = std::min<DWORD>(sizeof(bytes), command->GetParameterLength(index));
-  DWORD value = 0;
-  if (length > 0 && info != nullptr && info->GetParameterData(index, bytes, length)) {
-    for (DWORD i = 0; i < length; ++i) value |= static_cast<DWORD>(bytes[i]) << (8 * i);
-  }
-  return value;
-}
-
 bool CGatewayIToDrv::GetCurrentPortSettings(DWORD* baudRate, DWORD* timeout) const {
   if (baudRate != nullptr) *baudRate = m_dCurrentBaudrate;
   if (timeout != nullptr) *timeout = m_dCurrentTimeout;
@@ -190,33 +183,45 @@ std::unique_ptr<BYTE[]> CGatewayIToDrv::AllocateTransferBuffer(DWORD count, bool
   return buffer;
 }
 
+BYTE* CGatewayIToDrv::TransferBuffer(DWORD count) {
+  if (count == 0) return nullptr;
+  if (m_TransferBuffer.size() < count) {
+    try {
+      m_TransferBuffer.resize(count);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+  return m_TransferBuffer.data();
+}
+
 bool CGatewayIToDrv::ExecuteWriteCommand(CCommandRoot* command, const Transfer& transfer) {
   if (!Lock()) return false;
-  CParameterInfo* info = command->GetParameterInfo();
-  const DWORD length = command->GetParameterLength(0);
-  std::vector<BYTE> buffer(length);
-  if (length > 0 && info != nullptr) info->GetParameterData(0, buffer.data(), length);
+  const std::span<const BYTE> data = korvel::comm::GetBytes(*command, 0);
+  const auto length = static_cast<DWORD>(data.size());
+  BYTE* buffer = TransferBuffer(length);
+  if (buffer != nullptr) std::copy(data.begin(), data.end(), buffer);
   CErrorInfo error;
   DWORD written = 0;
-  const bool result = transfer(length > 0 ? buffer.data() : nullptr, length, &written, &error);
+  const bool result = transfer(buffer, buffer != nullptr ? length : 0, &written, &error);
   command->SetStatus(result, &error);
-  command->SetReturnParameterData(0, &written, std::min<DWORD>(sizeof(written), command->GetReturnParameterLength(0)));
+  korvel::comm::SetReturnBytes(*command, 0, korvel::comm::BytesOf(written));
   Unlock();
   return result;
 }
 
 bool CGatewayIToDrv::ExecuteReadCommand(CCommandRoot* command, const Transfer& transfer) {
   if (!Lock()) return false;
-  const DWORD count = ReadNumberParameter(command, 0);
+  DWORD count = 0;
   CErrorInfo error;
   // The count comes from the command; one beyond any real transfer is refused before it is allocated.
-  const bool bounded = count <= korvel::comm::kMaxValueLength;
-  const std::unique_ptr<BYTE[]> buffer = bounded ? AllocateTransferBuffer(count, false) : nullptr;
+  const bool bounded = korvel::comm::Get(*command, 0, &count) && count <= korvel::comm::kMaxValueLength;
+  BYTE* buffer = bounded ? TransferBuffer(count) : nullptr;
   DWORD read = 0;
-  const bool result = bounded ? transfer(buffer.get(), buffer != nullptr ? count : 0, &read, &error)
+  const bool result = bounded ? transfer(buffer, buffer != nullptr ? count : 0, &read, &error)
                               : WriteError(&error, korvel::comm::kErrorBadParameter);
   command->SetStatus(result, &error);
-  command->SetReturnParameterData(0, buffer.get(), buffer != nullptr ? std::min(read, count) : 0);
+  korvel::comm::SetReturnBytes(*command, 0, {buffer, buffer != nullptr ? std::min(read, count) : 0});
   Unlock();
   return result;
 }
@@ -260,7 +265,7 @@ void CGatewayIToDrv::CloseTraceFile() {
 CStdStr<char> CGatewayIToDrv::TraceLineHeader() {
   DWORD elapsed = 0;
   DWORD sincePrevious = 0;
-  const DWORD now = GetTickCount();
+  const DWORD now = GetClock().Tick();
   if (m_dTraceStartTick == 0) {
     // The first line takes the start; a tick of exactly 0 is taken as 1 so that it is not lost.
     m_dTraceStartTick = now == 0 ? 1 : now;

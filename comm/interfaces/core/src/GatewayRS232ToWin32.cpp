@@ -18,7 +18,6 @@ constexpr const char16_t* kModeNames[] = {u"Standard", u"EvenParity"};
 }  // namespace
 
 CGatewayRS232ToWin32::CGatewayRS232ToWin32() {
-  CGatewayRS232ToWin32::InitErrorHandling();
   m_Baudrates.assign(std::begin(CZubRs232Hndl::kBaudRates), std::end(CZubRs232Hndl::kBaudRates));
   m_dDefaultBaudrate = 115200;
   m_dDefaultTimeout = 500;
@@ -29,29 +28,17 @@ CGatewayRS232ToWin32::~CGatewayRS232ToWin32() {
   if (m_Handle.IsOpen()) m_Handle.Close();
 }
 
-CGatewayRS232ToWin32* CGatewayRS232ToWin32::Clone() {
-  auto* clone = new CGatewayRS232ToWin32;
-  clone->CopyFrom(this);
-  // The copy of a port (a handle's private copy) opens through its cloned gateway, so the gateway keeps
-  // the enumeration it needs to find its port.
-  clone->m_pHandling = m_pHandling;
-  return clone;
+void CGatewayRS232ToWin32::SetClock(korvel::system::Clock* clock) {
+  CGatewayIToDrv::SetClock(clock);
+  m_Handle.SetClock(&GetClock());
 }
 
-bool CGatewayRS232ToWin32::InitErrorHandling() { return InitProducer(u"GatewayRS232ToWin32"); }
-
-bool CGatewayRS232ToWin32::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) {
-  m_pHandling = dynamic_cast<CRs232DeviceInfoHandling*>(handling);
-  return true;
-}
-
-bool CGatewayRS232ToWin32::ExecuteCommand(CCommandRoot* command, void* target, void*, std::int32_t) {
-  if (!AcceptsCommand(command, target)) return false;
-  static constexpr korvel::comm::CommandHandler<CGatewayRS232ToWin32> kHandlers[] = {
+std::span<const CGatewayRS232ToWin32::Row> CGatewayRS232ToWin32::DispatchTable() {
+  static constexpr auto kTable = DispatchTableOf<Row>({
       {kCmdRs232WriteData, &CGatewayRS232ToWin32::ExecuteWriteData},
       {kCmdRs232ReadData, &CGatewayRS232ToWin32::ExecuteReadData},
-  };
-  return korvel::comm::DispatchCommand<CGatewayRS232ToWin32>(kHandlers, *this, command);
+  });
+  return kTable.Rows();
 }
 
 bool CGatewayRS232ToWin32::ExecuteWriteData(CCommandRoot* command) {
@@ -151,8 +138,9 @@ std::uint32_t MoveAllBytes(const void* buffer, DWORD length, DWORD& count, std::
 bool CGatewayRS232ToWin32::WriteData(const BYTE* buffer, DWORD length, DWORD* written, CErrorInfo* error) {
   if (error != nullptr) error->Reset();
   DWORD count = 0;
-  const std::uint32_t code = MoveAllBytes(buffer, length, count, kErrorWritingRs232,
-                                          [&](DWORD* moved) { return m_Handle.Write(buffer, length, moved); });
+  std::uint32_t code = MoveAllBytes(buffer, length, count, kErrorWritingRs232,
+                                    [&](DWORD* moved) { return m_Handle.Write(buffer, length, moved); });
+  if (code != 0 && m_Handle.GetErrorState() == CZubErrorHndl::eErrorConnectionClosed) code = kErrorConnectionClosed;
   const bool result = code == 0 || WriteError(error, code);
   if (written != nullptr) *written = result ? count : 0;
   TraceWriteData(result, buffer, length, &count);
@@ -162,8 +150,9 @@ bool CGatewayRS232ToWin32::WriteData(const BYTE* buffer, DWORD length, DWORD* wr
 bool CGatewayRS232ToWin32::ReadData(BYTE* buffer, DWORD length, DWORD* read, CErrorInfo* error) {
   if (error != nullptr) error->Reset();
   DWORD count = 0;
-  const std::uint32_t code = MoveAllBytes(buffer, length, count, kErrorReadingRs232,
-                                          [&](DWORD* moved) { return m_Handle.Read(buffer, length, moved); });
+  std::uint32_t code = MoveAllBytes(buffer, length, count, kErrorReadingRs232,
+                                    [&](DWORD* moved) { return m_Handle.Read(buffer, length, moved); });
+  if (code != 0 && m_Handle.GetErrorState() == CZubErrorHndl::eErrorConnectionClosed) code = kErrorConnectionClosed;
   const bool result = code == 0 || WriteError(error, code);
   if (read != nullptr) *read = result ? count : 0;
   TraceReadData(result, buffer, length, &count);

@@ -10,7 +10,6 @@ using namespace korvel::comm;
 // Gateway
 
 CGatewayIPCToNamedPipe::CGatewayIPCToNamedPipe() {
-  CGatewayIPCToNamedPipe::InitErrorHandling();
   m_dDefaultBaudrate = 0;
   m_dDefaultTimeout = 500;
   GetDefaultPortSettings(&m_dCurrentBaudrate, &m_dCurrentTimeout);
@@ -21,28 +20,24 @@ CGatewayIPCToNamedPipe::~CGatewayIPCToNamedPipe() {
   if (m_Handle.IsOpen()) m_Handle.Close();
 }
 
-CGatewayIPCToNamedPipe* CGatewayIPCToNamedPipe::Clone() {
-  auto* clone = new CGatewayIPCToNamedPipe;
-  clone->CopyFrom(this);
-  clone->m_pHandling = m_pHandling;
-  clone->m_Handle.SetReadTimeout(clone->m_dCurrentTimeout);
-  return clone;
+void CGatewayIPCToNamedPipe::CloneInto(CGateway& copy) const {
+  if (&copy == this) return;
+  CDriverGatewayOf::CloneInto(copy);
+  auto& clone = static_cast<CGatewayIPCToNamedPipe&>(copy);
+  clone.m_Handle.SetReadTimeout(clone.m_dCurrentTimeout);
 }
 
-bool CGatewayIPCToNamedPipe::InitErrorHandling() { return InitProducer(u"GatewayIPCToNamedPipe"); }
-
-bool CGatewayIPCToNamedPipe::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) {
-  m_pHandling = dynamic_cast<CIpcInfoHandling*>(handling);
-  return true;
+void CGatewayIPCToNamedPipe::SetClock(korvel::system::Clock* clock) {
+  CGatewayIToDrv::SetClock(clock);
+  m_Handle.SetClock(&GetClock());
 }
 
-bool CGatewayIPCToNamedPipe::ExecuteCommand(CCommandRoot* command, void* target, void*, std::int32_t) {
-  if (!AcceptsCommand(command, target)) return false;
-  static constexpr korvel::comm::CommandHandler<CGatewayIPCToNamedPipe> kHandlers[] = {
+std::span<const CGatewayIPCToNamedPipe::Row> CGatewayIPCToNamedPipe::DispatchTable() {
+  static constexpr auto kTable = DispatchTableOf<Row>({
       {kCmdIpcWriteData, &CGatewayIPCToNamedPipe::ExecuteWriteData},
       {kCmdIpcReadData, &CGatewayIPCToNamedPipe::ExecuteReadData},
-  };
-  return korvel::comm::DispatchCommand<CGatewayIPCToNamedPipe>(kHandlers, *this, command);
+  });
+  return kTable.Rows();
 }
 
 bool CGatewayIPCToNamedPipe::ExecuteWriteData(CCommandRoot* command) {
@@ -96,12 +91,16 @@ bool CGatewayIPCToNamedPipe::GetPortSettings(DWORD* baudRate, DWORD* timeout, CE
   return GetCurrentPortSettings(baudRate, timeout);
 }
 
+std::uint32_t CGatewayIPCToNamedPipe::HandleFailure(std::uint32_t code) const {
+  return m_Handle.GetErrorState() == CZubErrorHndl::eErrorConnectionClosed ? kErrorConnectionClosed : code;
+}
+
 bool CGatewayIPCToNamedPipe::WriteData(const BYTE* buffer, DWORD length, DWORD* written, CErrorInfo* error) {
   DWORD count = 0;
   bool result = false;
   if (buffer != nullptr && length > 0) {
     result = m_Handle.Write(buffer, length, &count);
-    if (!result) WriteError(error, kErrorWritingPipe);
+    if (!result) WriteError(error, HandleFailure(kErrorWritingPipe));
   }
   if (written != nullptr) *written = result ? count : 0;
   return result;
@@ -112,7 +111,7 @@ bool CGatewayIPCToNamedPipe::ReadData(BYTE* buffer, DWORD length, DWORD* read, C
   bool result = false;
   if (buffer != nullptr && length > 0) {
     result = m_Handle.Read(buffer, length, &count);
-    if (!result) WriteError(error, kErrorReadingPipe);
+    if (!result) WriteError(error, HandleFailure(kErrorReadingPipe));
   }
   if (read != nullptr) *read = result ? count : 0;
   return result;

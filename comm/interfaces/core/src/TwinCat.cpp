@@ -1,7 +1,8 @@
 #include <algorithm>
 
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
-#include "comm/framework/core/ParameterInfo.h"
+#include "comm/framework/core/ErrorCodes.h"
 #include "comm/interfaces/core/GatewayTwinCATToTwinCatAdsLib.h"
 #include "comm/interfaces/core/InterfaceCommands.h"
 #include "comm/interfaces/core/Port_TwinCAT.h"
@@ -13,7 +14,6 @@ using namespace korvel::comm;
 // Gateway
 
 CGatewayTwinCATToTwinCatAdsLib::CGatewayTwinCATToTwinCatAdsLib() {
-  CGatewayTwinCATToTwinCatAdsLib::InitErrorHandling();
   m_dDefaultBaudrate = 0;
   m_dDefaultTimeout = 500;
   GetDefaultPortSettings(&m_dCurrentBaudrate, &m_dCurrentTimeout);
@@ -21,68 +21,56 @@ CGatewayTwinCATToTwinCatAdsLib::CGatewayTwinCATToTwinCatAdsLib() {
 
 CGatewayTwinCATToTwinCatAdsLib::~CGatewayTwinCATToTwinCatAdsLib() = default;
 
-CGatewayTwinCATToTwinCatAdsLib* CGatewayTwinCATToTwinCatAdsLib::Clone() {
-  auto* clone = new CGatewayTwinCATToTwinCatAdsLib;
-  clone->CopyFrom(this);
-  // The copy of a port (a handle's private copy) opens through its cloned gateway, so the gateway keeps
-  // the enumeration it needs to find its port.
-  clone->m_pHandling = m_pHandling;
-  return clone;
+std::span<const CGatewayTwinCATToTwinCatAdsLib::Row> CGatewayTwinCATToTwinCatAdsLib::DispatchTable() {
+  static constexpr auto kTable = DispatchTableOf<Row>({
+      {kCmdTwinCatWriteFrame, &CGatewayTwinCATToTwinCatAdsLib::ExecuteWriteFrame},
+      {kCmdTwinCatReadFrame, &CGatewayTwinCATToTwinCatAdsLib::ExecuteReadFrame},
+  });
+  return kTable.Rows();
 }
 
-bool CGatewayTwinCATToTwinCatAdsLib::InitErrorHandling() { return InitProducer(u"GatewayTwinCATToTwinCatAdsLib"); }
-
-bool CGatewayTwinCATToTwinCatAdsLib::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) {
-  m_pHandling = dynamic_cast<CTwinCatAdsHandling*>(handling);
-  return true;
-}
-
-bool CGatewayTwinCATToTwinCatAdsLib::ExecuteCommand(CCommandRoot* command, void* target, void*, std::int32_t) {
-  if (!AcceptsCommand(command, target)) return false;
-  switch (command->GetCommandId()) {
-    case kCmdTwinCatWriteFrame: return ExecuteWriteFrame(command);
-    case kCmdTwinCatReadFrame: return ExecuteReadFrame(command);
-    default: return false;
+bool CGatewayTwinCATToTwinCatAdsLib::ReadAdsTarget(const CCommandRoot& command, AdsTarget* target,
+                                                   CErrorInfo* error) const {
+  DWORD index = 0;
+  DWORD subIndex = 0;
+  if (!Get(command, 0, &target->address) || !Get(command, 1, &index) || !Get(command, 2, &subIndex) ||
+      !Get(command, 3, &target->length)) {
+    return WriteError(error, kErrorBadParameter);
   }
-}
-
-CGatewayTwinCATToTwinCatAdsLib::AdsTarget CGatewayTwinCATToTwinCatAdsLib::ReadAdsTarget(const CCommandRoot* command) {
-  return {static_cast<WORD>(ReadNumberParameter(command, 0)),
-          IndexOffset(ReadNumberParameter(command, 1), ReadNumberParameter(command, 2)),
-          ReadNumberParameter(command, 3)};
+  target->indexOffset = IndexOffset(index, subIndex);
+  return true;
 }
 
 bool CGatewayTwinCATToTwinCatAdsLib::ExecuteWriteFrame(CCommandRoot* command) {
   if (!Lock()) return false;
-  const AdsTarget target = ReadAdsTarget(command);
-  const DWORD length = target.length;
+  AdsTarget target;
   CErrorInfo error;
   bool result = false;
   // The length comes from the command: it is bounded, and nothing is allocated for a frame that the
   // missing library could not write anyway.
-  if (length > kMaxValueLength) {
+  if (!ReadAdsTarget(*command, &target, &error) || target.length > kMaxValueLength) {
     WriteError(&error, kErrorBadParameter);
-  } else if (length > 0 && !m_Handle.IsLibraryAvailable()) {
+  } else if (target.length > 0 && !m_Handle.IsLibraryAvailable()) {
     WriteError(&error, kErrorWritingTwinCat);
-  } else if (const std::unique_ptr<BYTE[]> buffer = AllocateTransferBuffer(length, true); buffer != nullptr) {
-    command->GetParameterInfo()->GetParameterData(4, buffer.get(), length);
-    result = m_Handle.WriteObject(target.address, target.indexOffset, buffer.get(), length, 0);
+  } else if (const std::unique_ptr<BYTE[]> buffer = AllocateTransferBuffer(target.length, true); buffer != nullptr) {
+    const std::span<const BYTE> data = GetBytes(*command, 4);
+    std::copy_n(data.begin(), std::min<std::size_t>(data.size(), target.length), buffer.get());
+    result = m_Handle.WriteObject(target.address, target.indexOffset, buffer.get(), target.length, 0);
     if (!result) WriteError(&error, kErrorWritingTwinCat);
   }
   command->SetStatus(result, &error);
-  const DWORD written = 0;
-  command->SetReturnParameterData(0, &written, sizeof(written));
+  SetReturn<DWORD>(*command, 0, 0);
   Unlock();
   return result;
 }
 
 bool CGatewayTwinCATToTwinCatAdsLib::ExecuteReadFrame(CCommandRoot* command) {
   if (!Lock()) return false;
-  const AdsTarget target = ReadAdsTarget(command);
+  AdsTarget target;
   CErrorInfo error;
   // The length comes from the command; beyond any real frame it is refused before it is allocated.
-  const bool bounded = target.length <= kMaxValueLength;
-  if (!bounded) WriteError(&error, kErrorBadParameter);
+  const bool bounded = ReadAdsTarget(*command, &target, &error) &&
+                       (target.length <= kMaxValueLength || WriteError(&error, kErrorBadParameter));
   const DWORD length = bounded ? target.length : 0;
   const std::unique_ptr<BYTE[]> buffer = AllocateTransferBuffer(length, true);
   DWORD count = 0;
@@ -96,8 +84,8 @@ bool CGatewayTwinCATToTwinCatAdsLib::ExecuteReadFrame(CCommandRoot* command) {
     }
   }
   command->SetStatus(result, &error);
-  command->SetReturnParameterData(0, &count, sizeof(count));
-  command->SetReturnParameterData(1, buffer.get(), buffer != nullptr ? length : 0);
+  SetReturn(*command, 0, count);
+  SetReturnBytes(*command, 1, {buffer.get(), buffer != nullptr ? length : 0});
   Unlock();
   return result;
 }

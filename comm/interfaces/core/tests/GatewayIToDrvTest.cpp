@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "InterfaceTestSupport.h"
+#include "comm/framework/core/GatewayOf.h"
 #include "comm/interfaces/core/GatewayIPCToNamedPipe.h"
 #include "comm/interfaces/core/GatewayIToDrv.h"
 #include "comm/interfaces/core/InterfaceCommands.h"
@@ -18,10 +19,10 @@ using namespace korvel::comm::testing;
 namespace {
 
 // A gateway with the base's behaviour and a producer, as the concrete gateways have.
-class CTestGateway : public CGatewayIToDrv {
+class CTestGateway : public CGatewayOf<CTestGateway, CGatewayIToDrv> {
  public:
-  CTestGateway() { InitProducer(u"TestGateway"); }
-  CTestGateway* Clone() override { return static_cast<CTestGateway*>((new CTestGateway)->CopyFrom(this)); }
+  static constexpr const char16_t* kProducer = u"TestGateway";
+  using CGatewayIToDrv::CloneInto;
 };
 
 // A gateway whose byte commands run through the base's handlers against memory: writes keep what they
@@ -84,7 +85,7 @@ TEST(GatewayIToDrv, PortNamesCompareExactlyAndAreListedOnce) {
   EXPECT_EQ(error.GetErrorCode(), kErrorInternal);
 }
 
-TEST(GatewayIToDrv, CopyFromTakesSettingsButNotPortNamesOrTrace) {
+TEST(GatewayIToDrv, CloneTakesSettingsButNotPortNamesOrTrace) {
   TempFolder temp;
   CTestGateway source;
   source.SetDriverName(u"RS232", u"option");
@@ -95,7 +96,7 @@ TEST(GatewayIToDrv, CopyFromTakesSettingsButNotPortNamesOrTrace) {
   source.AddPortName(u"COM1");
   ASSERT_TRUE(source.StartDataTrace(Wide(temp.File("trace.txt")), nullptr));
 
-  std::unique_ptr<CTestGateway> copy(source.Clone());
+  std::unique_ptr<CGatewayIToDrv> copy(source.Clone());
   DWORD baud = 0, timeout = 0;
   copy->GetDefaultPortSettings(&baud, &timeout);
   EXPECT_EQ(baud, 19200u);
@@ -110,7 +111,7 @@ TEST(GatewayIToDrv, CopyFromTakesSettingsButNotPortNamesOrTrace) {
   EXPECT_TRUE(copy->GetPortNames().empty());
   EXPECT_FALSE(copy->IsTraceEnabled());
 
-  source.CopyFrom(&source);
+  source.CloneInto(source);
   EXPECT_EQ(source.GetPortNames().size(), 1u);
 }
 
@@ -151,7 +152,7 @@ TEST(GatewayIToDrv, ResultsDeclaredAsTextCopyOnlyTheGatewaysBytes) {
   ASSERT_GE(archivedWrite.GetReturnParameterLength(0), 8u);  // room for more than the counter's bytes
   EXPECT_TRUE(gateway.ExecuteCommand(&archivedWrite, nullptr, nullptr, 0));
   EXPECT_EQ(gateway.sent, "abc");
-  EXPECT_EQ(ReturnBytes(archivedWrite, 0), std::string("\x03\0\0\0", 4));
+  EXPECT_EQ(Text(GetReturnBytes(archivedWrite, 0)), std::string("\x03\0\0\0", 4));
 
   CCommand_I_IPC read;
   read.DefineCommand(kCmdIpcReadData);
@@ -162,7 +163,7 @@ TEST(GatewayIToDrv, ResultsDeclaredAsTextCopyOnlyTheGatewaysBytes) {
   PassThroughArchive(read, archivedRead);
   gateway.pending = "hello world";
   EXPECT_TRUE(gateway.ExecuteCommand(&archivedRead, nullptr, nullptr, 0));
-  EXPECT_EQ(ReturnBytes(archivedRead, 0), "hello");
+  EXPECT_EQ(Text(GetReturnBytes(archivedRead, 0)), "hello");
 }
 
 // A read count comes from the command: one beyond the largest transfer fails with the bad-parameter code
@@ -181,7 +182,7 @@ TEST(GatewayIToDrv, ReadCountsBeyondTheLargestTransferAreRefused) {
     EXPECT_EQ(gateway.ExecuteCommand(&read, nullptr, nullptr, 0), c.runs) << std::hex << c.count;
     if (c.runs) {
       EXPECT_EQ(gateway.asked, std::vector<DWORD>{c.count});
-      EXPECT_EQ(ReturnBytes(read, 0), "ab");
+      EXPECT_EQ(Text(GetReturnBytes(read, 0)), "ab");
     } else {
       EXPECT_TRUE(gateway.asked.empty());
       EXPECT_EQ(read.GetStatus(), kStatusFailed);

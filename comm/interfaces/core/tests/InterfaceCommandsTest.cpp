@@ -131,7 +131,7 @@ TEST(InterfaceCommands, ResetHelpersClearTheByteCommandValues) {
   write.SetReturnParameterData(0, &count, sizeof(count));
   write.ResetWriteValues();
   EXPECT_EQ(write.GetParameterLength(0), 0u);
-  EXPECT_EQ(ReturnNumber(write, 0), 0u);
+  EXPECT_EQ(GetReturn<DWORD>(write, 0), 0u);
 
   CCommand_I_IPC read;
   read.DefineCommand(kCmdIpcReadData);

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "testing/support/IsolatedTest.h"
 #include "testing/support/text/WideText.h"
@@ -16,19 +18,8 @@ using korvel::testing::TempFolder;
 using korvel::testing::Wide;
 using IsolatedTest = korvel::testing::IsolatedEnvironment;
 
-// The bytes of return parameter `index`.
-inline std::string ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  const std::uint32_t length = command.GetReturnParameterLength(index);
-  std::string bytes(length, '\0');
-  if (length > 0) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), length);
-  return bytes;
-}
-
-inline DWORD ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
-  DWORD value = 0;
-  command.GetParameterInfo()->GetReturnParameterData(index, &value, sizeof(value));
-  return value;
-}
+// Bytes of a command value as text, to compare with what a peer sent or received.
+inline std::string Text(std::span<const BYTE> bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 inline std::uint32_t ErrorCode(const CCommandRoot& command) {
   return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;

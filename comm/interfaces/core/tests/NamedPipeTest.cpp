@@ -70,7 +70,7 @@ TEST_F(NamedPipePort, ExchangesBytesWithTheSimulatorThroughTheCommands) {
   CCommand_I_IPC write;
   ASSERT_EQ(Write(frame, write), 1);
   EXPECT_EQ(write.GetStatus(), kStatusSuccessful);
-  EXPECT_EQ(ReturnNumber(write, 0), frame.size());
+  EXPECT_EQ(GetReturn<DWORD>(write, 0), frame.size());
 
   // A read asks for more than was sent and takes what came.
   std::string received;
@@ -78,7 +78,7 @@ TEST_F(NamedPipePort, ExchangesBytesWithTheSimulatorThroughTheCommands) {
     CCommand_I_IPC read;
     ASSERT_EQ(Read(32, read), 1) << std::hex << ErrorCode(read);
     EXPECT_EQ(read.GetStatus(), kStatusSuccessful);
-    received += ReturnBytes(read, 0);
+    received += Text(GetReturnBytes(read, 0));
   }
   EXPECT_EQ(received, frame);
 
@@ -116,17 +116,19 @@ TEST_F(NamedPipePort, ASilentSimulatorCostsOneTimeOutPerRead) {
   EXPECT_FALSE(Gateway()->IsLocked());
 }
 
-TEST_F(NamedPipePort, ASimulatorThatDiesFailsTheRead) {
+// A simulator that has gone is told apart from one that is only slow: the read and the write after it
+// fail with the connection closed, not with the pipe's transfer errors that a time-out gives.
+TEST_F(NamedPipePort, ASimulatorThatDiesFailsTheReadWithTheConnectionClosed) {
   SetUpPort("die.sim", "die");
   ASSERT_EQ(port_.OpenPort(u"IPC0", nullptr), 1);
   CCommand_I_IPC write;
   Write("\x01", write);
   CCommand_I_IPC read;
   EXPECT_EQ(Read(4, read), 0);
-  EXPECT_EQ(ErrorCode(read), kErrorReadingPipe);
+  EXPECT_EQ(ErrorCode(read), kErrorConnectionClosed);
   CCommand_I_IPC again;
   EXPECT_EQ(Write("\x01", again), 0);
-  EXPECT_EQ(ErrorCode(again), kErrorWritingPipe);
+  EXPECT_EQ(ErrorCode(again), kErrorConnectionClosed);
 }
 
 TEST_F(NamedPipePort, ASimulatorThatNeverListensFailsTheOpenAndIsEnded) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "InterfaceTestSupport.h"
+#include "comm/framework/core/GatewayOf.h"
 #include "comm/framework/core/JournalManagerBase.h"
 #include "comm/interfaces/core/GatewayIToDrv.h"
 #include "comm/interfaces/core/InterfaceBase.h"
@@ -15,14 +16,12 @@ using namespace korvel::comm::testing;
 namespace {
 
 // A driver gateway whose port operations succeed or fail as told and which records the commands it saw.
-class CScriptedGateway : public CGatewayIToDrv {
+class CScriptedGateway : public CGatewayOf<CScriptedGateway, CGatewayIToDrv> {
  public:
-  CScriptedGateway() { InitProducer(u"ScriptedGateway"); }
-  CScriptedGateway* Clone() override {
-    auto* clone = new CScriptedGateway;
-    clone->CopyFrom(this);
-    clone->succeed = succeed;
-    return clone;
+  static constexpr const char16_t* kProducer = u"ScriptedGateway";
+  void CloneInto(CGateway& copy) const override {
+    CGatewayOf::CloneInto(copy);
+    static_cast<CScriptedGateway&>(copy).succeed = succeed;
   }
   bool OpenPort(CStdStr<WCHAR>, CErrorInfo* error) override { return succeed || WriteError(error, kErrorOpeningPort); }
   bool ClosePort(CErrorInfo* error) override { return succeed || WriteError(error, kErrorClosingPort); }

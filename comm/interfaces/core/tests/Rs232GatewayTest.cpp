@@ -58,7 +58,7 @@ TEST_F(Rs232OverPty, ExchangesBytesThroughTheCommands) {
   write.SetParameterData(0, frame.data(), static_cast<std::uint32_t>(frame.size()));
   ASSERT_TRUE(gateway_.ExecuteCommand(&write, nullptr, nullptr, 0));
   EXPECT_EQ(write.GetStatus(), kStatusSuccessful);
-  EXPECT_EQ(ReturnNumber(write, 0), frame.size());
+  EXPECT_EQ(GetReturn<DWORD>(write, 0), frame.size());
   EXPECT_EQ(MasterRead(frame.size()), frame);
 
   MasterWrite(std::string("\x04\x01\x02\x03", 4));
@@ -67,7 +67,7 @@ TEST_F(Rs232OverPty, ExchangesBytesThroughTheCommands) {
   const DWORD count = 4;
   read.SetParameterData(0, &count, sizeof(count));
   ASSERT_TRUE(gateway_.ExecuteCommand(&read, nullptr, nullptr, 0));
-  EXPECT_EQ(ReturnBytes(read, 0), std::string("\x04\x01\x02\x03", 4));
+  EXPECT_EQ(Text(GetReturnBytes(read, 0)), std::string("\x04\x01\x02\x03", 4));
   EXPECT_FALSE(gateway_.IsLocked());
 }
 
@@ -154,7 +154,7 @@ TEST_F(Rs232OverPty, FailuresCarryTheirCodes) {
 TEST_F(Rs232OverPty, ACloneOpensThePortWithTheSettingsOfItsTemplate) {
   // A handle's private port copy works through a clone of the master port's gateway.
   gateway_.InitPortSettings(38400, 200);
-  std::unique_ptr<CGatewayRS232ToWin32> clone(gateway_.Clone());
+  std::unique_ptr<CGatewayRS232ToWin32> clone(static_cast<CGatewayRS232ToWin32*>(gateway_.Clone()));
   ASSERT_TRUE(clone->UpdatePortNames());
   CErrorInfo error;
   ASSERT_TRUE(clone->OpenPort(portName_, &error)) << std::hex << error.GetErrorCode();

@@ -73,15 +73,15 @@ TEST_F(TwinCatPort, TransfersFailWithTheAdsCodes) {
   EXPECT_EQ(port_.ExecuteCommand(&read, 0), 0);
   EXPECT_EQ(read.GetStatus(), kStatusFailed);
   EXPECT_EQ(ErrorCode(read), kErrorReadingTwinCat);
-  EXPECT_EQ(ReturnNumber(read, 0), 0u);
-  EXPECT_EQ(ReturnBytes(read, 1), std::string(4, '\0'));
+  EXPECT_EQ(GetReturn<DWORD>(read, 0), 0u);
+  EXPECT_EQ(Text(GetReturnBytes(read, 1)), std::string(4, '\0'));
 
   CCommand_I_TwinCAT write;
   Fill(write, kCmdTwinCatWriteFrame, 2);
   write.SetParameterData(4, "\x01\x02", 2);
   EXPECT_EQ(port_.ExecuteCommand(&write, 0), 0);
   EXPECT_EQ(ErrorCode(write), kErrorWritingTwinCat);
-  EXPECT_EQ(ReturnNumber(write, 0), 0u);
+  EXPECT_EQ(GetReturn<DWORD>(write, 0), 0u);
 
   CCommand_I_TwinCAT empty;
   Fill(empty, kCmdTwinCatWriteFrame, 0);
@@ -105,7 +105,7 @@ TEST_F(TwinCatPort, FrameLengthsBeyondTheLargestTransferAreRefused) {
     Fill(read, kCmdTwinCatReadFrame, length);
     EXPECT_EQ(port_.ExecuteCommand(&read, 0), 0);
     EXPECT_EQ(ErrorCode(read), kErrorBadParameter) << std::hex << length;
-    EXPECT_EQ(ReturnNumber(read, 0), 0u);
+    EXPECT_EQ(GetReturn<DWORD>(read, 0), 0u);
     EXPECT_EQ(read.GetReturnParameterLength(1), 0u);
   }
   // Within the bound the missing library is what fails the transfer.

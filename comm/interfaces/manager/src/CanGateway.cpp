@@ -5,8 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "CommandValues.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
 #include "comm/interfaces/core/InterfaceCommands.h"
 
 namespace korvel::comm {
@@ -19,9 +20,7 @@ CStdStr<WCHAR> NormalisedChannelName(const CStdStr<WCHAR>& name) {
 
 }  // namespace
 
-CCanGateway::CCanGateway(const WCHAR* producer, ErrorCodes codes, bool extendedFrames)
-    : m_Codes(codes), m_bExtendedFrames(extendedFrames) {
-  InitProducer(producer);
+CCanGateway::CCanGateway(ErrorCodes codes, bool extendedFrames) : m_Codes(codes), m_bExtendedFrames(extendedFrames) {
   m_dDefaultBaudrate = 1000000;
   m_dDefaultTimeout = 500;
   GetDefaultPortSettings(&m_dCurrentBaudrate, &m_dCurrentTimeout);
@@ -41,29 +40,35 @@ bool CCanGateway::AddPortNames(const NameList& names) {
   return true;
 }
 
-bool CCanGateway::ExecuteCommand(CCommandRoot* command, void* target, void*, std::int32_t) {
-  if (!AcceptsCommand(command, target)) return false;
-  switch (command->GetCommandId()) {
-    case kCmdCanTransmit: return Transmit(command, false);
-    case kCmdCanReceive: return Receive(command, false, false);
-    case kCmdCanReceiveFiltered: return Receive(command, false, true);
-    case kCmdCanTransmitEx: return m_bExtendedFrames && Transmit(command, true);
-    case kCmdCanReceiveEx: return m_bExtendedFrames && Receive(command, true, false);
-    case kCmdCanReceiveFilteredEx: return m_bExtendedFrames && Receive(command, true, true);
-    default: return false;
-  }
+std::span<const CCanGateway::Row> CCanGateway::DispatchTable() {
+  static constexpr auto kTable = DispatchTableOf<Row>({
+      {kCmdCanTransmit, [](CCanGateway& self, CCommandRoot* c) { return self.Transmit(c, false); }},
+      {kCmdCanReceive, [](CCanGateway& self, CCommandRoot* c) { return self.Receive(c, false, false); }},
+      {kCmdCanReceiveFiltered, [](CCanGateway& self, CCommandRoot* c) { return self.Receive(c, false, true); }},
+      {kCmdCanTransmitEx,
+       [](CCanGateway& self, CCommandRoot* c) { return self.m_bExtendedFrames && self.Transmit(c, true); }},
+      {kCmdCanReceiveEx,
+       [](CCanGateway& self, CCommandRoot* c) { return self.m_bExtendedFrames && self.Receive(c, true, false); }},
+      {kCmdCanReceiveFilteredEx,
+       [](CCanGateway& self, CCommandRoot* c) { return self.m_bExtendedFrames && self.Receive(c, true, true); }},
+  });
+  return kTable.Rows();
 }
 
 bool CCanGateway::Transmit(CCommandRoot* command, bool extended) {
   if (!Lock()) return false;
-  const DWORD id = ParameterNumber(command, 0, 4);
-  const BOOL remote = ParameterNumber(command, 1, 1) != 0 ? TRUE : FALSE;
-  const BYTE dlc = static_cast<BYTE>(ParameterNumber(command, 2, 1));
-  std::vector<BYTE> data = ParameterBytes(command, 3, command->GetParameterLength(3));
+  DWORD id = 0;
+  BOOL remote = FALSE;
+  BYTE dlc = 0;
+  CErrorInfo error;
+  const bool given = (Get(*command, 0, &id) && Get(*command, 1, &remote) && Get(*command, 2, &dlc)) ||
+                     WriteError(&error, kErrorBadParameter);
+  const std::span<const BYTE> frame = GetBytes(*command, 3);
+  std::vector<BYTE> data(frame.begin(), frame.end());
   const auto length = static_cast<DWORD>(data.size());
   data.resize(std::max<DWORD>(length, 1), 0);  // a buffer even for a frame without data
-  CErrorInfo error;
-  const bool result = SendFrame(extended, id, remote, dlc, data.data(), length) || WriteError(&error, m_Codes.transmit);
+  const bool result = given && (SendFrame(extended, id, remote != 0 ? TRUE : FALSE, dlc, data.data(), length) ||
+                                WriteError(&error, m_Codes.transmit));
   command->SetStatus(result, &error);
   Unlock();
   return result;
@@ -73,31 +78,29 @@ bool CCanGateway::Receive(CCommandRoot* command, bool extended, bool filtered) {
   if (!Lock()) return false;
   const std::int32_t context = command->GetContextValue();
   const DWORD timeout = context == -1 ? TimeoutInForce() : static_cast<DWORD>(context);
-  const DWORD wantedId = filtered ? ParameterNumber(command, 0, 4) : 0;
-  const BOOL wantedRemote = filtered && ParameterNumber(command, 1, 1) != 0 ? TRUE : FALSE;
+  DWORD wantedId = 0;
+  BOOL wantedRemote = FALSE;
+  CErrorInfo error;
+  const bool given = !filtered || (Get(*command, 0, &wantedId) && Get(*command, 1, &wantedRemote)) ||
+                     WriteError(&error, kErrorBadParameter);
   DWORD id = 0;
   BOOL remote = FALSE;
   BYTE dlc = 0;
   BYTE* data = nullptr;
   DWORD length = 0;
-  CErrorInfo error;
-  const bool result =
-      ReceiveFrame(extended, filtered, wantedId, wantedRemote, timeout, &id, &remote, &dlc, &data, &length) ||
-      WriteError(&error, m_Codes.receive);
+  const bool result = given && (ReceiveFrame(extended, filtered, wantedId, wantedRemote != 0 ? TRUE : FALSE, timeout,
+                                             &id, &remote, &dlc, &data, &length) ||
+                                WriteError(&error, m_Codes.receive));
   command->SetStatus(result, &error);
   id &= extended ? 0x1FFFFFFF : 0x7FF;
-  command->SetReturnParameterData(0, &id, std::min<DWORD>(4, command->GetReturnParameterLength(0)));
-  const BYTE rtr = remote ? 1 : 0;
-  command->SetReturnParameterData(1, &rtr, std::min<DWORD>(1, command->GetReturnParameterLength(1)));
-  command->SetReturnParameterData(2, &dlc, std::min<DWORD>(1, command->GetReturnParameterLength(2)));
-  // "data" keeps its 8 bytes: only the received ones are replaced.
-  BYTE bytes[8] = {};
-  const DWORD size = std::min<DWORD>(8, command->GetReturnParameterLength(3));
-  if (size > 0 && command->GetParameterInfo() != nullptr) {
-    command->GetParameterInfo()->GetReturnParameterData(3, bytes, size);
-  }
-  if (data != nullptr) std::memcpy(bytes, data, std::min<DWORD>(length, 8));
-  if (size > 0) command->SetReturnParameterData(3, bytes, size);
+  SetReturn(*command, 0, id);
+  SetReturn<BOOL>(*command, 1, remote ? TRUE : FALSE);
+  SetReturn(*command, 2, dlc);
+  // "data" keeps its bytes: only the received ones are replaced.
+  const std::span<const BYTE> kept = GetReturnBytes(*command, 3);
+  std::vector<BYTE> bytes(kept.begin(), kept.end());
+  if (data != nullptr) std::memcpy(bytes.data(), data, std::min<std::size_t>(length, bytes.size()));
+  SetReturnBytes(*command, 3, bytes);
   std::free(data);
   Unlock();
   return result;

@@ -4,19 +4,14 @@ template class CIxxatGateway<CZubVci2Hndl, CVci2DeviceInfo>;
 
 std::unique_ptr<CGatewayIToDrv> korvel::comm::NewVci2Gateway() { return std::make_unique<CGatewayIXXATtoVCIV2>(); }
 
-CGatewayIXXATtoVCIV2::CGatewayIXXATtoVCIV2()
-    : CIxxatGateway(u"GatewayIXXATtoVCIV2", korvel::comm::kErrorBadInterfaceName) {}
+CGatewayIXXATtoVCIV2::CGatewayIXXATtoVCIV2() : CGatewayOf(korvel::comm::kErrorBadInterfaceName) {}
 
-CGatewayIXXATtoVCIV2* CGatewayIXXATtoVCIV2::Clone() {
-  auto* copy = new CGatewayIXXATtoVCIV2;
-  copy->CopyFrom(this);
-  // The copy behind a handle finds its interface's hardware through the same enumeration.
-  copy->m_pHandling = m_pHandling;
-  copy->m_Handle.SetBoardHandle(m_Handle.GetBoardHandle());
-  return copy;
+void CGatewayIXXATtoVCIV2::CloneInto(CGateway& copy) const {
+  if (&copy == this) return;
+  CGatewayOf::CloneInto(copy);
+  auto& clone = static_cast<CGatewayIXXATtoVCIV2&>(copy);
+  clone.m_Handle.SetBoardHandle(m_Handle.GetBoardHandle());
 }
-
-bool CGatewayIXXATtoVCIV2::InitErrorHandling() { return InitProducer(u"GatewayIXXATtoVCIV2"); }
 
 bool CGatewayIXXATtoVCIV2::ClosePort(CErrorInfo* error) {
   return m_Handle.ResetChannel() || WriteError(error, korvel::comm::kErrorClosingPort);

@@ -10,22 +10,17 @@ void Clear(CErrorInfo* error) {
 }
 }  // namespace
 
-CGatewayIXXATtoVCIV3::CGatewayIXXATtoVCIV3()
-    : CIxxatGateway(u"GatewayIXXATtoVCIV3", korvel::comm::kErrorOpeningInterface) {
+CGatewayIXXATtoVCIV3::CGatewayIXXATtoVCIV3() : CGatewayOf(korvel::comm::kErrorOpeningInterface) {
   // A transmit must not wait for ever for room to send.
   m_Handle.SetSendTimeout(m_dCurrentTimeout);
 }
 
-CGatewayIXXATtoVCIV3* CGatewayIXXATtoVCIV3::Clone() {
-  auto* copy = new CGatewayIXXATtoVCIV3;
-  copy->CopyFrom(this);
-  // The copy behind a handle finds its interface's hardware through the same enumeration.
-  copy->m_pHandling = m_pHandling;
-  copy->m_Handle.SetSendTimeout(m_dCurrentTimeout);
-  return copy;
+void CGatewayIXXATtoVCIV3::CloneInto(CGateway& copy) const {
+  if (&copy == this) return;
+  CGatewayOf::CloneInto(copy);
+  auto& clone = static_cast<CGatewayIXXATtoVCIV3&>(copy);
+  clone.m_Handle.SetSendTimeout(m_dCurrentTimeout);
 }
-
-bool CGatewayIXXATtoVCIV3::InitErrorHandling() { return InitProducer(u"GatewayIXXATtoVCIV3"); }
 
 bool CGatewayIXXATtoVCIV3::OpenInterface(CStdStr<WCHAR> name, CErrorInfo* error) {
   Clear(error);

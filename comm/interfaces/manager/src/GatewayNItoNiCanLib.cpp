@@ -10,26 +10,11 @@ using korvel::comm::NameList;
 std::unique_ptr<CGatewayIToDrv> korvel::comm::NewNiCanGateway() { return std::make_unique<CGatewayNItoNiCanLib>(); }
 
 CGatewayNItoNiCanLib::CGatewayNItoNiCanLib()
-    : CCanGateway(u"GatewayNItoNiCanLib", {korvel::comm::kErrorExecutingCommand, korvel::comm::kErrorExecutingCommand},
-                  true) {
+    : CDriverGatewayOf(
+          CCanGateway::ErrorCodes{korvel::comm::kErrorExecutingCommand, korvel::comm::kErrorExecutingCommand}, true) {
   m_Baudrates.assign(std::begin(korvel::comm::kNiHighSpeedRates), std::end(korvel::comm::kNiHighSpeedRates));
   m_dDefaultBaudrate = m_Baudrates.empty() ? 1000000 : m_Baudrates.front();
   GetDefaultPortSettings(&m_dCurrentBaudrate, &m_dCurrentTimeout);
-}
-
-CGatewayNItoNiCanLib* CGatewayNItoNiCanLib::Clone() {
-  auto* copy = new CGatewayNItoNiCanLib;
-  copy->CopyFrom(this);
-  // The copy behind a handle finds its interface's hardware through the same enumeration.
-  copy->m_pHandling = m_pHandling;
-  return copy;
-}
-
-bool CGatewayNItoNiCanLib::InitErrorHandling() { return InitProducer(u"GatewayNItoNiCanLib"); }
-
-bool CGatewayNItoNiCanLib::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) {
-  m_pHandling = dynamic_cast<CNiDeviceInfoHandling*>(handling);
-  return true;
 }
 
 bool CGatewayNItoNiCanLib::SelectBaudrateList(const CNiDeviceInfo* record) {

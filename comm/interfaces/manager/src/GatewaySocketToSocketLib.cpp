@@ -3,35 +3,20 @@
 #include <algorithm>
 #include <vector>
 
-#include "CommandValues.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
 #include "comm/interfaces/core/InterfaceCommands.h"
 
 using korvel::comm::kEtherCatMaxData;
 using korvel::comm::kEtherCatMaxFrame;
 
-namespace {
-
-// "length", the first parameter of both frame commands.
-DWORD LengthParameter(CCommandRoot* command) { return korvel::comm::ParameterNumber(command, 0, 4); }
-
-}  // namespace
-
 CGatewaySocketToSocketLib::CGatewaySocketToSocketLib() {
-  CGatewaySocketToSocketLib::InitErrorHandling();
   m_Baudrates.clear();
   m_dDefaultBaudrate = 0;
   m_dDefaultTimeout = 100;
   GetDefaultPortSettings(&m_dCurrentBaudrate, &m_dCurrentTimeout);
 }
-
-CGatewaySocketToSocketLib* CGatewaySocketToSocketLib::Clone() {
-  auto* copy = new CGatewaySocketToSocketLib;
-  copy->CopyFrom(this);
-  return copy;
-}
-
-bool CGatewaySocketToSocketLib::InitErrorHandling() { return InitProducer(u"GatewaySocketToSocketLib"); }
 
 bool CGatewaySocketToSocketLib::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) {
   m_pHandling = dynamic_cast<CNetworkAdapterInfoHandling*>(handling);
@@ -69,29 +54,30 @@ bool CGatewaySocketToSocketLib::UpdateDeviceList(void* names) {
   return m_pHandling->GetDeviceNameSelection(static_cast<korvel::comm::NameList*>(names));
 }
 
-bool CGatewaySocketToSocketLib::ExecuteCommand(CCommandRoot* command, void* target, void*, std::int32_t) {
-  if (!AcceptsCommand(command, target)) return false;
-  switch (command->GetCommandId()) {
-    case korvel::comm::kCmdSocketWriteFrame: return WriteFrame(command);
-    case korvel::comm::kCmdSocketReadFrame: return ReadFrame(command);
-    default: return false;
-  }
+std::span<const CGatewaySocketToSocketLib::Row> CGatewaySocketToSocketLib::DispatchTable() {
+  static constexpr auto kTable = korvel::comm::DispatchTableOf<Row>({
+      {korvel::comm::kCmdSocketWriteFrame, &CGatewaySocketToSocketLib::WriteFrame},
+      {korvel::comm::kCmdSocketReadFrame, &CGatewaySocketToSocketLib::ReadFrame},
+  });
+  return kTable.Rows();
 }
 
 bool CGatewaySocketToSocketLib::WriteFrame(CCommandRoot* command) {
   if (!Lock()) return false;
-  const DWORD length = LengthParameter(command);
+  DWORD length = 0;
   CErrorInfo error;
   DWORD written = 0;
   bool result = false;
-  if (length == 0) {
+  if (!korvel::comm::Get(*command, 0, &length)) {
+    WriteError(&error, korvel::comm::kErrorBadParameter);
+  } else if (length == 0) {
     WriteError(&error, korvel::comm::kErrorEtherCatLengthZero);
   } else if (length > kEtherCatMaxData) {
     WriteError(&error, korvel::comm::kErrorEtherCatTooLong);
   } else {
     std::vector<BYTE> frame(length + 2, 0);
-    const std::vector<BYTE> data = korvel::comm::ParameterBytes(command, 1, length);
-    std::copy(data.begin(), data.end(), frame.begin() + 2);
+    const std::span<const BYTE> data = korvel::comm::GetBytes(*command, 1);
+    std::copy_n(data.begin(), std::min<std::size_t>(data.size(), length), frame.begin() + 2);
     const DWORD header = (length & 0x7FF) | 0x1000;
     frame[0] = static_cast<BYTE>(header & 0xFF);
     frame[1] = static_cast<BYTE>(header >> 8);
@@ -100,23 +86,27 @@ bool CGatewaySocketToSocketLib::WriteFrame(CCommandRoot* command) {
     if (result) {
       written = sent - 2;
     } else {
-      WriteError(&error, korvel::comm::kErrorWritingEtherCat);
+      WriteError(&error, m_Handle.GetErrorState() == CZubErrorHndl::eErrorConnectionClosed
+                             ? korvel::comm::kErrorConnectionClosed
+                             : korvel::comm::kErrorWritingEtherCat);
     }
   }
   command->SetStatus(result, &error);
-  command->SetReturnParameterData(0, &written, std::min<DWORD>(4, command->GetReturnParameterLength(0)));
+  korvel::comm::SetReturn(*command, 0, written);
   Unlock();
   return result;
 }
 
 bool CGatewaySocketToSocketLib::ReadFrame(CCommandRoot* command) {
   if (!Lock()) return false;
-  const DWORD length = LengthParameter(command);
+  DWORD length = 0;
   CErrorInfo error;
   DWORD taken = 0;
   std::vector<BYTE> data;
   bool result = false;
-  if (length == 0) {
+  if (!korvel::comm::Get(*command, 0, &length)) {
+    WriteError(&error, korvel::comm::kErrorBadParameter);
+  } else if (length == 0) {
     WriteError(&error, korvel::comm::kErrorEtherCatLengthZero);
   } else {
     // Room for the largest frame "writeSocketFrame" sends, header included: the slaves answer a frame
@@ -124,7 +114,9 @@ bool CGatewaySocketToSocketLib::ReadFrame(CCommandRoot* command) {
     std::vector<BYTE> datagram(kEtherCatMaxFrame, 0);
     DWORD received = 0;
     if (!m_Handle.Receive(datagram.data(), kEtherCatMaxFrame, &received)) {
-      WriteError(&error, korvel::comm::kErrorReadingEtherCat);
+      WriteError(&error, m_Handle.GetErrorState() == CZubErrorHndl::eErrorConnectionClosed
+                             ? korvel::comm::kErrorConnectionClosed
+                             : korvel::comm::kErrorReadingEtherCat);
     } else if (received >= 2) {
       const DWORD header = datagram[0] | (datagram[1] << 8);
       if ((header >> 12) == 1 && (header & 0x7FF) == received - 2) {
@@ -135,8 +127,8 @@ bool CGatewaySocketToSocketLib::ReadFrame(CCommandRoot* command) {
     }
   }
   command->SetStatus(result, &error);
-  command->SetReturnParameterData(0, &taken, std::min<DWORD>(4, command->GetReturnParameterLength(0)));
-  command->SetReturnParameterData(1, data.data(), taken);
+  korvel::comm::SetReturn(*command, 0, taken);
+  korvel::comm::SetReturnBytes(*command, 1, data);
   Unlock();
   return result;
 }

@@ -4,9 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "CommandValues.h"
 #include "comm/framework/core/CommConstants.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
 #include "comm/interfaces/core/InterfaceCommands.h"
 #include "platform/system/time.h"
 
@@ -22,18 +23,21 @@ using korvel::comm::UsbRecordList;
 namespace korvel::comm {
 
 bool DrainReceiveQueue(const std::function<bool(DWORD*)>& status, const std::function<bool(BYTE*, DWORD*)>& readByte,
-                       DWORD timeoutMs) {
+                       DWORD timeoutMs, korvel::system::Clock& clock) {
+  constexpr DWORD kRetryPauseMs = 1;
   DWORD waiting = 0;
   if (!status(&waiting)) return false;
-  const DWORD start = GetTickCount();
+  const DWORD start = clock.Tick();
   while (waiting > 0) {
     BYTE byte = 0;
     DWORD got = 0;
     if (!readByte(&byte, &got)) return false;
     if (got > 0) {
       waiting -= std::min(got, waiting);
-    } else if (korvel::system::TickDiff(GetTickCount(), start) >= timeoutMs) {
+    } else if (korvel::system::TickDiff(clock.Tick(), start) >= timeoutMs) {
       return false;
+    } else {
+      clock.Sleep(kRetryPauseMs);
     }
   }
   return true;
@@ -41,36 +45,9 @@ bool DrainReceiveQueue(const std::function<bool(DWORD*)>& status, const std::fun
 
 }  // namespace korvel::comm
 
-namespace {
-
-using korvel::comm::ParameterNumber;
-
-// A text parameter carried as UTF-16 bytes.
-CStdStr<WCHAR> ReadText(CCommandRoot* command, std::uint32_t index) {
-  const std::vector<BYTE> bytes = korvel::comm::ParameterBytes(command, index, command->GetParameterLength(index));
-  CStdStr<WCHAR> text;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const WCHAR c = static_cast<WCHAR>(bytes[i] | (bytes[i + 1] << 8));
-    if (c == 0) break;
-    text.push_back(c);
-  }
-  return text;
-}
-
-void WriteText(CCommandRoot* command, std::uint32_t index, const CStdStr<WCHAR>& text) {
-  std::vector<BYTE> bytes;
-  for (WCHAR c : text) {
-    bytes.push_back(static_cast<BYTE>(c & 0xFF));
-    bytes.push_back(static_cast<BYTE>(c >> 8));
-  }
-  const DWORD length = std::min<DWORD>(static_cast<DWORD>(bytes.size()), command->GetReturnParameterLength(index));
-  command->SetReturnParameterData(index, bytes.data(), length);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 CGatewayUSBToFtd2xxDrv::CGatewayUSBToFtd2xxDrv() {
-  CGatewayUSBToFtd2xxDrv::InitErrorHandling();
   m_Baudrates = {1000000};
   m_dDefaultBaudrate = 1000000;
   m_dDefaultTimeout = 100;
@@ -81,10 +58,6 @@ CGatewayUSBToFtd2xxDrv::~CGatewayUSBToFtd2xxDrv() {
   std::lock_guard<std::recursive_mutex> lock(UsbModuleLock());
   if (m_Handle.IsDeviceOpen()) m_Handle.CloseDevice();
 }
-
-CGatewayUSBToFtd2xxDrv* CGatewayUSBToFtd2xxDrv::Clone() { return CloneAs<CGatewayUSBToFtd2xxDrv>(); }
-
-bool CGatewayUSBToFtd2xxDrv::InitErrorHandling() { return InitProducer(u"GatewayUSBToFtd2xxDrv"); }
 
 bool CGatewayUSBToFtd2xxDrv::SetDriverName(CStdStr<WCHAR> driverName, CStdStr<WCHAR> driverOption) {
   CGatewayIToDrv::SetDriverName(driverName, driverOption);
@@ -198,7 +171,7 @@ bool CGatewayUSBToFtd2xxDrv::Drain() {
         DWORD events = 0;
         return m_Handle.GetStatus(waiting, &tx, &events);
       },
-      [this](BYTE* byte, DWORD* got) { return m_Handle.ReadByte(byte, got); }, m_dCurrentTimeout);
+      [this](BYTE* byte, DWORD* got) { return m_Handle.ReadByte(byte, got); }, m_dCurrentTimeout, GetClock());
 }
 
 bool CGatewayUSBToFtd2xxDrv::ApplyPortSettings(DWORD baudRate, DWORD timeout, bool changedOnly, CErrorInfo* error) {
@@ -296,52 +269,78 @@ bool CGatewayUSBToFtd2xxDrv::ReadEepromCommand(CCommandRoot* command) {
   const bool result = m_Handle.ReadEeprom(&vendor, &product, &texts[0], &lengths[0], &texts[1], &lengths[1], &texts[2],
                                           &lengths[2], &virtualComPort);
   command->SetStatus(result, nullptr);
-  command->SetReturnParameterData(0, &vendor, std::min<DWORD>(2, command->GetReturnParameterLength(0)));
-  command->SetReturnParameterData(1, &product, std::min<DWORD>(2, command->GetReturnParameterLength(1)));
-  for (std::uint32_t i = 0; i < 3; ++i) WriteText(command, 2 + i, texts[i]);
-  command->SetReturnParameterData(5, &virtualComPort, std::min<DWORD>(1, command->GetReturnParameterLength(5)));
+  korvel::comm::SetReturnNumber(*command, 0, vendor);
+  korvel::comm::SetReturnNumber(*command, 1, product);
+  for (std::uint32_t i = 0; i < 3; ++i) korvel::comm::SetReturnText(*command, 2 + i, texts[i]);
+  korvel::comm::SetReturnNumber(*command, 5, virtualComPort);
   Unlock();
   return result;
 }
 
 bool CGatewayUSBToFtd2xxDrv::ProgramEepromCommand(CCommandRoot* command) {
   if (!Lock()) return false;
-  const auto vendor = static_cast<WORD>(ParameterNumber(command, 0, 2));
-  const auto product = static_cast<WORD>(ParameterNumber(command, 1, 2));
-  const CStdStr<WCHAR> manufacturer = ReadText(command, 2);
-  const CStdStr<WCHAR> description = ReadText(command, 3);
-  const CStdStr<WCHAR> serial = ReadText(command, 4);
-  const BOOL virtualComPort = ParameterNumber(command, 5, 4) == 1 ? TRUE : FALSE;
-  const bool result = m_Handle.ProgramEeprom(vendor, product, manufacturer, manufacturer.GetLength(), description,
-                                             description.GetLength(), serial, serial.GetLength(), virtualComPort);
-  command->SetStatus(result, nullptr);
+  WORD vendor = 0;
+  WORD product = 0;
+  std::uint64_t virtualComPort = 0;
+  CErrorInfo error;
+  const CStdStr<WCHAR> manufacturer = korvel::comm::GetText(*command, 2);
+  const CStdStr<WCHAR> description = korvel::comm::GetText(*command, 3);
+  const CStdStr<WCHAR> serial = korvel::comm::GetText(*command, 4);
+  // The EEPROM commands are defined by the caller: vendor and product ids of any integer type, but within
+  // 16 bits.
+  std::uint64_t vendorId = 0;
+  std::uint64_t productId = 0;
+  bool result = korvel::comm::GetNumber(*command, 0, &vendorId) && vendorId <= 0xFFFF &&
+                korvel::comm::GetNumber(*command, 1, &productId) && productId <= 0xFFFF &&
+                korvel::comm::GetNumber(*command, 5, &virtualComPort);
+  vendor = static_cast<WORD>(vendorId);
+  product = static_cast<WORD>(productId);
+  if (result) {
+    result =
+        m_Handle.ProgramEeprom(vendor, product, manufacturer, manufacturer.GetLength(), description,
+                               description.GetLength(), serial, serial.GetLength(), virtualComPort == 1 ? TRUE : FALSE);
+  } else {
+    WriteError(&error, korvel::comm::kErrorBadParameter);
+  }
+  command->SetStatus(result, result ? nullptr : &error);
   Unlock();
   return result;
 }
 
-bool CGatewayUSBToFtd2xxDrv::ExecuteCommand(CCommandRoot* command, void* target, void*, std::int32_t) {
-  std::lock_guard<std::recursive_mutex> lock(UsbModuleLock());
-  if (!AcceptsCommand(command, target)) return false;
-  switch (command->GetCommandId()) {
-    case korvel::comm::kCmdUsbWriteData:
-      return ExecuteWriteCommand(command, [this](BYTE* buffer, DWORD length, DWORD* count, CErrorInfo* error) {
-        return WriteData(buffer, length, count, error);
-      });
-    case korvel::comm::kCmdUsbReadData:
-      return ExecuteReadCommand(command, [this](BYTE* buffer, DWORD length, DWORD* count, CErrorInfo* error) {
-        return ReadData(buffer, length, count, error);
-      });
-    case korvel::comm::kCmdUsbRescan:
-      return RunSimpleCommand(
-          command, [this] { return m_Handle.RescanDevices(); }, korvel::comm::kErrorRescanningUsb);
-    case korvel::comm::kCmdUsbReload: {
-      const auto vendor = static_cast<WORD>(ParameterNumber(command, 0, 2));
-      const auto product = static_cast<WORD>(ParameterNumber(command, 1, 2));
-      return RunSimpleCommand(
-          command, [&] { return m_Handle.ReloadDriver(vendor, product); }, korvel::comm::kErrorReloadingUsb);
-    }
-    case korvel::comm::kCmdUsbEepromRead: return ReadEepromCommand(command);
-    case korvel::comm::kCmdUsbEepromProgram: return ProgramEepromCommand(command);
-    default: return false;
-  }
+std::span<const CGatewayUSBToFtd2xxDrv::Row> CGatewayUSBToFtd2xxDrv::DispatchTable() {
+  using Self = CGatewayUSBToFtd2xxDrv;
+  static constexpr auto kTable = korvel::comm::DispatchTableOf<Row>({
+      {korvel::comm::kCmdUsbWriteData,
+       [](Self& self, CCommandRoot* command) {
+         return self.ExecuteWriteCommand(command, [&self](BYTE* buffer, DWORD length, DWORD* count, CErrorInfo* error) {
+           return self.WriteData(buffer, length, count, error);
+         });
+       }},
+      {korvel::comm::kCmdUsbReadData,
+       [](Self& self, CCommandRoot* command) {
+         return self.ExecuteReadCommand(command, [&self](BYTE* buffer, DWORD length, DWORD* count, CErrorInfo* error) {
+           return self.ReadData(buffer, length, count, error);
+         });
+       }},
+      {korvel::comm::kCmdUsbRescan,
+       [](Self& self, CCommandRoot* command) {
+         return self.RunSimpleCommand(
+             command, [&self] { return self.m_Handle.RescanDevices(); }, korvel::comm::kErrorRescanningUsb);
+       }},
+      {korvel::comm::kCmdUsbReload, [](Self& self, CCommandRoot* command) { return self.ReloadCommand(command); }},
+      {korvel::comm::kCmdUsbEepromRead,
+       [](Self& self, CCommandRoot* command) { return self.ReadEepromCommand(command); }},
+      {korvel::comm::kCmdUsbEepromProgram,
+       [](Self& self, CCommandRoot* command) { return self.ProgramEepromCommand(command); }},
+  });
+  return kTable.Rows();
+}
+
+bool CGatewayUSBToFtd2xxDrv::ReloadCommand(CCommandRoot* command) {
+  WORD vendor = 0;
+  WORD product = 0;
+  const bool given = korvel::comm::Get(*command, 0, &vendor) && korvel::comm::Get(*command, 1, &product);
+  return RunSimpleCommand(
+      command, [&] { return given && m_Handle.ReloadDriver(vendor, product); },
+      given ? korvel::comm::kErrorReloadingUsb : korvel::comm::kErrorBadParameter);
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "CommandValues.h"
 #include "comm/framework/core/CommConstants.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/interfaces/core/InterfaceCommands.h"
 
@@ -121,14 +121,7 @@ bool CHidGatewayBase::SetPortSettings(DWORD baudRate, DWORD timeout, bool change
 // ---------------------------------------------------------------------------------------------------------
 // HID
 
-CGatewayUSBToHidDrv::CGatewayUSBToHidDrv() : CHidGatewayBase(false, u"CHidDeviceInfo") {
-  CGatewayUSBToHidDrv::InitErrorHandling();
-  ResetInputBuffer();
-}
-
-CGatewayUSBToHidDrv* CGatewayUSBToHidDrv::Clone() { return CloneAs<CGatewayUSBToHidDrv>(); }
-
-bool CGatewayUSBToHidDrv::InitErrorHandling() { return InitProducer(u"GatewayHIDToHidDrv"); }
+CGatewayUSBToHidDrv::CGatewayUSBToHidDrv() : CGatewayOf(false, u"CHidDeviceInfo") { ResetInputBuffer(); }
 
 bool CGatewayUSBToHidDrv::SetUsbDeviceInfoHandling(CUsbDeviceInfoHandling* handling) {
   m_pUsbHandling = handling;
@@ -240,38 +233,35 @@ bool CGatewayUSBToHidDrv::HidRead(BYTE* destination, DWORD count, DWORD* read, C
   return FillInputBuffer(count, error) && TakeFromInputBuffer(destination, read, count);
 }
 
-bool CGatewayUSBToHidDrv::ExecuteCommand(CCommandRoot* command, void* target, void*, std::int32_t) {
-  std::lock_guard<std::recursive_mutex> lock(UsbModuleLock());
-  if (!AcceptsCommand(command, target)) return false;
-  switch (command->GetCommandId()) {
-    case korvel::comm::kCmdUsbWriteData:
-      return ExecuteWriteCommand(command, [this](BYTE* buffer, DWORD length, DWORD* count, CErrorInfo* error) {
-        return HidWrite(buffer, length, count, error);
-      });
-    case korvel::comm::kCmdUsbReadData:
-      return ExecuteReadCommand(command, [this](BYTE* buffer, DWORD length, DWORD* count, CErrorInfo* error) {
-        return HidRead(buffer, length, count, error);
-      });
-    default: return false;
-  }
+std::span<const CGatewayUSBToHidDrv::Row> CGatewayUSBToHidDrv::DispatchTable() {
+  using Self = CGatewayUSBToHidDrv;
+  static constexpr auto kTable = korvel::comm::DispatchTableOf<Row>({
+      {korvel::comm::kCmdUsbWriteData,
+       [](Self& self, CCommandRoot* command) {
+         return self.ExecuteWriteCommand(command, [&self](BYTE* buffer, DWORD length, DWORD* count, CErrorInfo* error) {
+           return self.HidWrite(buffer, length, count, error);
+         });
+       }},
+      {korvel::comm::kCmdUsbReadData,
+       [](Self& self, CCommandRoot* command) {
+         return self.ExecuteReadCommand(command, [&self](BYTE* buffer, DWORD length, DWORD* count, CErrorInfo* error) {
+           return self.HidRead(buffer, length, count, error);
+         });
+       }},
+  });
+  return kTable.Rows();
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // MCP bridge
 
 CGatewayUSBToMcpDrv::CGatewayUSBToMcpDrv()
-    : CHidGatewayBase(true, u"CMcpDeviceInfo"),
+    : CGatewayOf(true, u"CMcpDeviceInfo"),
       m_Bridge(
           *m_pDriver, [this] { return m_dCurrentTimeout; },
           [this](bool result, const BYTE* bytes, DWORD requested, const DWORD* done) {
             TraceWriteData(result, bytes, requested, done);
-          }) {
-  CGatewayUSBToMcpDrv::InitErrorHandling();
-}
-
-CGatewayUSBToMcpDrv* CGatewayUSBToMcpDrv::Clone() { return CloneAs<CGatewayUSBToMcpDrv>(); }
-
-bool CGatewayUSBToMcpDrv::InitErrorHandling() { return InitProducer(u"GatewayMCPToHidDrv"); }
+          }) {}
 
 bool CGatewayUSBToMcpDrv::SetDriverName(CStdStr<WCHAR> driverName, CStdStr<WCHAR> driverOption) {
   CGatewayIToDrv::SetDriverName(driverName, driverOption);
@@ -291,13 +281,12 @@ bool CGatewayUSBToMcpDrv::ResetPort(CErrorInfo* error) {
   return cancelled;
 }
 
-using korvel::comm::ParameterBytes;
+namespace {}  // namespace
 
 bool CGatewayUSBToMcpDrv::SetCommand(CCommandRoot* command, BYTE code, DWORD limit) {
   if (!Lock()) return false;
   BYTE payload[korvel::comm::kMcpPayloadSize] = {};
-  const std::vector<BYTE> bytes = ParameterBytes(command, 0, limit);
-  std::copy(bytes.begin(), bytes.end(), payload);
+  korvel::comm::CopyFront(korvel::comm::GetBytes(*command, 0), std::span<BYTE>(payload, limit));
   CErrorInfo error;
   const bool result = m_Bridge.McpSetCommand(payload, &error, code, 0);
   command->SetStatus(result, &error);
@@ -312,7 +301,7 @@ bool CGatewayUSBToMcpDrv::GetCommand(CCommandRoot* command, BYTE code, DWORD ret
   const bool result = m_Bridge.McpGetCommand(&error, code, 0, payload);
   if (!result) std::fill(std::begin(payload), std::end(payload), 0);
   command->SetStatus(result, &error);
-  command->SetReturnParameterData(0, payload, returned);
+  korvel::comm::SetReturnBytes(*command, 0, {payload, returned});
   Unlock();
   return result;
 }
@@ -328,8 +317,7 @@ bool CGatewayUSBToMcpDrv::WritePowerUpSettings(CCommandRoot* command) {
   bool result = true;
   for (std::uint32_t i = 0; i < 5 && result; ++i) {
     BYTE payload[korvel::comm::kMcpPayloadSize] = {};
-    const std::vector<BYTE> bytes = ParameterBytes(command, i, korvel::comm::kMcpPayloadSize);
-    std::copy(bytes.begin(), bytes.end(), payload);
+    korvel::comm::CopyFront(korvel::comm::GetBytes(*command, i), payload);
     // The chip settings are stored without the bit that would lock them at power-up.
     if (kPowerUpOrder[i] == korvel::comm::kMcpPowerUpChip) payload[14] &= 0x7F;
     result = m_Bridge.McpSetCommand(payload, &error, korvel::comm::kMcpWritePowerUp, kPowerUpOrder[i]);
@@ -349,17 +337,20 @@ bool CGatewayUSBToMcpDrv::ReadPowerUpSettings(CCommandRoot* command) {
     if (!result) std::fill(std::begin(payloads[i]), std::end(payloads[i]), 0);
   }
   command->SetStatus(result, &error);
-  for (std::uint32_t i = 0; i < 5; ++i) command->SetReturnParameterData(i, payloads[i], korvel::comm::kMcpPayloadSize);
+  for (std::uint32_t i = 0; i < 5; ++i) korvel::comm::SetReturnBytes(*command, i, payloads[i]);
   Unlock();
   return result;
 }
 
 bool CGatewayUSBToMcpDrv::TransferSpi(CCommandRoot* command) {
   if (!Lock()) return false;
-  const std::vector<BYTE> send = ParameterBytes(command, 0, command->GetParameterLength(0));
-  const DWORD receiveCount = korvel::comm::ParameterNumber(command, 1, 4);
-  // A transaction holds at most 0xFFFF bytes; a larger count fails before anything is allocated.
-  const bool fits = send.size() + static_cast<std::uint64_t>(receiveCount) <= 0xFFFF;
+  const std::span<const BYTE> given = korvel::comm::GetBytes(*command, 0);
+  const std::vector<BYTE> send(given.begin(), given.end());
+  DWORD receiveCount = 0;
+  // A transaction holds at most 0xFFFF bytes; a larger count fails before anything is allocated, as does
+  // a command without a count.
+  const bool fits =
+      korvel::comm::Get(*command, 1, &receiveCount) && send.size() + static_cast<std::uint64_t>(receiveCount) <= 0xFFFF;
   std::vector<BYTE> receive(fits ? receiveCount : 0, 0);
   DWORD written = 0;
   DWORD read = 0;
@@ -371,38 +362,49 @@ bool CGatewayUSBToMcpDrv::TransferSpi(CCommandRoot* command) {
                                   &read);
   }
   command->SetStatus(result, &error);
-  command->SetReturnParameterData(0, &written, std::min<DWORD>(4, command->GetReturnParameterLength(0)));
-  command->SetReturnParameterData(1, receive.data(), read);
+  korvel::comm::SetReturn(*command, 0, written);
+  korvel::comm::SetReturnBytes(*command, 1, {receive.data(), read});
   Unlock();
   return result;
 }
 
-bool CGatewayUSBToMcpDrv::ExecuteCommand(CCommandRoot* command, void* target, void*, std::int32_t) {
-  std::lock_guard<std::recursive_mutex> lock(UsbModuleLock());
-  if (!AcceptsCommand(command, target)) return false;
+std::span<const CGatewayUSBToMcpDrv::Row> CGatewayUSBToMcpDrv::DispatchTable() {
   using namespace korvel::comm;
-  switch (command->GetCommandId()) {
-    case kCmdUsbWriteData:
+  using Self = CGatewayUSBToMcpDrv;
+  static constexpr auto kTable = korvel::comm::DispatchTableOf<Row>({
       // The byte stream records no error code in the command.
-      return ExecuteWriteCommand(command, [this](BYTE* buffer, DWORD length, DWORD* count, CErrorInfo*) {
-        return m_Bridge.McpWrite(buffer, length, count);
-      });
-    case kCmdUsbReadData:
-      return ExecuteReadCommand(command, [this](BYTE* buffer, DWORD length, DWORD* count, CErrorInfo*) {
-        return m_Bridge.McpRead(buffer, length, count);
-      });
-    case kCmdMcpSendPassword: return SetCommand(command, kMcpSendPassword, 8);
-    case kCmdMcpWritePowerUpSettings: return WritePowerUpSettings(command);
-    case kCmdMcpReadPowerUpSettings: return ReadPowerUpSettings(command);
-    case kCmdMcpSetSpiSettings: return SetCommand(command, kMcpSetSpiSettings, kMcpSpiSettingsSize);
-    case kCmdMcpGetSpiSettings: return GetCommand(command, kMcpGetSpiSettings, kMcpSpiSettingsSize);
-    case kCmdMcpSetChipSettings: return SetCommand(command, kMcpSetChipSettings, kMcpPayloadSize);
-    case kCmdMcpGetChipSettings: return GetCommand(command, kMcpGetChipSettings, kMcpPayloadSize);
-    case kCmdMcpSetPinDirections: return SetCommand(command, kMcpSetPinDirections, kMcpPayloadSize);
-    case kCmdMcpGetPinDirections: return GetCommand(command, kMcpGetPinDirections, kMcpPayloadSize);
-    case kCmdMcpSetPinValues: return SetCommand(command, kMcpSetPinValues, kMcpPayloadSize);
-    case kCmdMcpGetPinValues: return GetCommand(command, kMcpGetPinValues, kMcpPayloadSize);
-    case kCmdMcpTransferSpi: return TransferSpi(command);
-    default: return false;
-  }
+      {kCmdUsbWriteData,
+       [](Self& self, CCommandRoot* command) {
+         return self.ExecuteWriteCommand(command, [&self](BYTE* buffer, DWORD length, DWORD* count, CErrorInfo*) {
+           return self.m_Bridge.McpWrite(buffer, length, count);
+         });
+       }},
+      {kCmdUsbReadData,
+       [](Self& self, CCommandRoot* command) {
+         return self.ExecuteReadCommand(command, [&self](BYTE* buffer, DWORD length, DWORD* count, CErrorInfo*) {
+           return self.m_Bridge.McpRead(buffer, length, count);
+         });
+       }},
+      {kCmdMcpSendPassword, [](Self& self, CCommandRoot* c) { return self.SetCommand(c, kMcpSendPassword, 8); }},
+      {kCmdMcpWritePowerUpSettings, [](Self& self, CCommandRoot* c) { return self.WritePowerUpSettings(c); }},
+      {kCmdMcpReadPowerUpSettings, [](Self& self, CCommandRoot* c) { return self.ReadPowerUpSettings(c); }},
+      {kCmdMcpSetSpiSettings,
+       [](Self& self, CCommandRoot* c) { return self.SetCommand(c, kMcpSetSpiSettings, kMcpSpiSettingsSize); }},
+      {kCmdMcpGetSpiSettings,
+       [](Self& self, CCommandRoot* c) { return self.GetCommand(c, kMcpGetSpiSettings, kMcpSpiSettingsSize); }},
+      {kCmdMcpSetChipSettings,
+       [](Self& self, CCommandRoot* c) { return self.SetCommand(c, kMcpSetChipSettings, kMcpPayloadSize); }},
+      {kCmdMcpGetChipSettings,
+       [](Self& self, CCommandRoot* c) { return self.GetCommand(c, kMcpGetChipSettings, kMcpPayloadSize); }},
+      {kCmdMcpSetPinDirections,
+       [](Self& self, CCommandRoot* c) { return self.SetCommand(c, kMcpSetPinDirections, kMcpPayloadSize); }},
+      {kCmdMcpGetPinDirections,
+       [](Self& self, CCommandRoot* c) { return self.GetCommand(c, kMcpGetPinDirections, kMcpPayloadSize); }},
+      {kCmdMcpSetPinValues,
+       [](Self& self, CCommandRoot* c) { return self.SetCommand(c, kMcpSetPinValues, kMcpPayloadSize); }},
+      {kCmdMcpGetPinValues,
+       [](Self& self, CCommandRoot* c) { return self.GetCommand(c, kMcpGetPinValues, kMcpPayloadSize); }},
+      {kCmdMcpTransferSpi, [](Self& self, CCommandRoot* c) { return self.TransferSpi(c); }},
+  });
+  return kTable.Rows();
 }

@@ -11,28 +11,19 @@ std::unique_ptr<CGatewayIToDrv> korvel::comm::NewVectorGateway() {
 }
 
 CGatewayVectorToXLDrvLib::CGatewayVectorToXLDrvLib()
-    : CCanGateway(u"GatewayVectorToXLDrvLib",
-                  {korvel::comm::kErrorExecutingCommand, korvel::comm::kErrorExecutingCommand}, false) {
+    : CDriverGatewayOf(
+          CCanGateway::ErrorCodes{korvel::comm::kErrorExecutingCommand, korvel::comm::kErrorExecutingCommand}, false) {
   m_Baudrates.assign(std::begin(korvel::comm::kIxxatVectorRates), std::end(korvel::comm::kIxxatVectorRates));
   m_dVectorBaudrate = m_dCurrentBaudrate;
   m_dVectorTimeout = m_dCurrentTimeout;
 }
 
-CGatewayVectorToXLDrvLib* CGatewayVectorToXLDrvLib::Clone() {
-  auto* copy = new CGatewayVectorToXLDrvLib;
-  copy->CopyFrom(this);
-  // The copy behind a handle finds its interface's hardware through the same enumeration.
-  copy->m_pHandling = m_pHandling;
-  copy->m_dVectorBaudrate = m_dVectorBaudrate;
-  copy->m_dVectorTimeout = m_dVectorTimeout;
-  return copy;
-}
-
-bool CGatewayVectorToXLDrvLib::InitErrorHandling() { return InitProducer(u"GatewayVectorToXLDrvLib"); }
-
-bool CGatewayVectorToXLDrvLib::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) {
-  m_pHandling = dynamic_cast<CVectorDeviceInfoHandling*>(handling);
-  return true;
+void CGatewayVectorToXLDrvLib::CloneInto(CGateway& copy) const {
+  if (&copy == this) return;
+  CDriverGatewayOf::CloneInto(copy);
+  auto& clone = static_cast<CGatewayVectorToXLDrvLib&>(copy);
+  clone.m_dVectorBaudrate = m_dVectorBaudrate;
+  clone.m_dVectorTimeout = m_dVectorTimeout;
 }
 
 bool CGatewayVectorToXLDrvLib::UpdatePortNames() {

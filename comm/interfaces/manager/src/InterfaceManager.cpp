@@ -473,6 +473,8 @@ DWORD CInterfaceManager::I_OpenInterfacePort(CStdStr<WCHAR> interfaceName, CStdS
     if (handle != 0) m_pHandleMap->Withdraw(handle);
     return WriteError(error, kErrorInternal);
   }
+  // The port's driver waits on this manager's clock.
+  if (port->GetGateway() != nullptr) port->GetGateway()->SetClock(GetClock());
   // A second port of an open interface opens only the port.
   if ((sibling == 0 && iface->OpenInterface(error) == 0) || iface->OpenPort(port, portName, error) == 0) {
     m_pHandleMap->Withdraw(handle);

@@ -1,7 +1,5 @@
 #include "comm/interfaces/manager/InterfacePlugInWatch.h"
 
-#include <chrono>
-
 #include "platform/system/time.h"
 
 using korvel::comm::DeviceChangeHeader;
@@ -37,12 +35,13 @@ int CInterfacePlugInWnd::OnDeviceChange(DWORD event, const DeviceChangeHeader* h
   if (header->deviceType != korvel::comm::kDeviceTypeInterface && header->deviceType != korvel::comm::kDeviceTypePort) {
     return 0;
   }
-  if (m_pOwner.load() == nullptr) return 0;
+  CInterfacePlugInWatch* owner = m_pOwner.load();
+  if (owner == nullptr) return 0;
   // While a change is pending later ones do not move its tick: a burst is reported once.
   DWORD expected = 0;
   if (!m_bPending.compare_exchange_strong(expected, 2)) return 0;
   m_dChangeKind.store(event == korvel::comm::kDeviceArrival ? 1 : 0);
-  m_dTick.store(GetTickCount());
+  m_dTick.store(owner->GetClock().Tick());
   m_bPending.store(1);  // 2 meant "being marked": the worker does not see a change without its tick
   return 0;
 }
@@ -64,6 +63,9 @@ int CInterfacePlugInThread::CreatePlugInWindow() {
   DestroyPlugInWindow();
   if (m_pOwner == nullptr) return 0;
   auto window = std::make_unique<CInterfacePlugInWnd>();
+  // The owner first: a change that comes as soon as the receiver registers, before the worker runs,
+  // is marked and reported, not dropped for want of an owner.
+  window->SetOwner(m_pOwner);
   if (!window->Create(m_pOwner->MakeSource())) return 0;
   m_pWindow = std::move(window);
   return 1;
@@ -94,17 +96,16 @@ DWORD CInterfacePlugInThread::Run() {
     m_bRunning = FALSE;
     return 0;
   }
-  window->SetOwner(m_pOwner);
+  korvel::system::Clock& clock = m_pOwner->GetClock();
   while (m_bRunning) {
     {
       std::unique_lock<std::mutex> lock(m_WaitLock);
-      m_Wake.wait_for(lock, std::chrono::milliseconds(CInterfacePlugInWatch::kPollMs),
-                      [this] { return m_bStopRequested || !m_bRunning; });
+      clock.WaitFor(lock, m_Wake, CInterfacePlugInWatch::kPollMs, [this] { return m_bStopRequested || !m_bRunning; });
       if (m_bStopRequested) break;
     }
     CInterfacePlugInWatch* owner = window->GetOwner();
     if (owner != nullptr && window->IsPending() &&
-        korvel::system::TickDiff(GetTickCount(), window->GetTick()) > owner->GetSettleDelay()) {
+        korvel::system::TickDiff(clock.Tick(), window->GetTick()) > owner->GetSettleDelay()) {
       // Cleared before the rescan: a change that arrives while the listener rescans is a new burst,
       // not one the rescan already saw.
       window->ClearPending();
@@ -119,8 +120,12 @@ DWORD CInterfacePlugInThread::Run() {
 // Watch
 
 CInterfacePlugInWatch::CInterfacePlugInWatch(korvel::comm::IInterfaceRescanListener* listener, DWORD settleDelayMs,
-                                             korvel::comm::NotificationSourceFactory sourceFactory)
-    : m_pListener(listener), m_dSettleDelay(settleDelayMs), m_SourceFactory(std::move(sourceFactory)) {}
+                                             korvel::comm::NotificationSourceFactory sourceFactory,
+                                             korvel::system::Clock* clock)
+    : m_pListener(listener),
+      m_dSettleDelay(settleDelayMs),
+      m_SourceFactory(std::move(sourceFactory)),
+      m_pClock(clock != nullptr ? clock : &korvel::system::Clock::Real()) {}
 
 CInterfacePlugInWatch::~CInterfacePlugInWatch() {
   StopAndDeleteThread();

@@ -24,8 +24,12 @@ void SetOut(DWORD* out, DWORD value) {
 
 }  // namespace
 
-CMcpBridge::CMcpBridge(IHidReportDevice& device, std::function<DWORD()> timeoutMs, TraceWrite trace)
-    : m_Device(device), m_Timeout(std::move(timeoutMs)), m_Trace(std::move(trace)) {}
+CMcpBridge::CMcpBridge(IHidReportDevice& device, std::function<DWORD()> timeoutMs, TraceWrite trace,
+                       korvel::system::Clock* clock)
+    : m_Device(device),
+      m_Timeout(std::move(timeoutMs)),
+      m_Trace(std::move(trace)),
+      m_pClock(clock != nullptr ? clock : &korvel::system::Clock::Real()) {}
 
 bool CMcpBridge::IsReady() const { return m_Device.IsLibraryAvailable() && m_Device.IsOpen(); }
 
@@ -146,9 +150,9 @@ bool CMcpBridge::McpSpiStep(const BYTE* data, DWORD sendCount, BYTE* receive, DW
 bool CMcpBridge::RunTransaction(const BYTE* data, DWORD sendCount, BYTE* receive, DWORD receiveCount) {
   std::vector<BYTE> scratch(receiveCount == 0 ? 1 : receiveCount, 0);
   DWORD receivePosition = 0;
-  const DWORD start = GetTickCount();
+  const DWORD start = m_pClock->Tick();
   const DWORD timeout = m_Timeout();
-  while (korvel::system::TickDiff(GetTickCount(), start) < timeout) {
+  while (korvel::system::TickDiff(m_pClock->Tick(), start) < timeout) {
     DWORD sent = 0;
     DWORD received = 0;
     BYTE engine = 0;

@@ -10,6 +10,12 @@ std::recursive_mutex& UsbModuleLock() {
 
 CUsbGatewayBase::CUsbGatewayBase() = default;
 
+void CUsbGatewayBase::CloneInto(CGateway& copy) const {
+  if (&copy == this) return;
+  CGatewayIToDrv::CloneInto(copy);
+  static_cast<CUsbGatewayBase&>(copy).m_pUsbHandling = m_pUsbHandling;
+}
+
 bool CUsbGatewayBase::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) {
   m_pUsbHandling = dynamic_cast<CUsbDeviceInfoHandling*>(handling);
   return true;

@@ -10,6 +10,7 @@
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/interfaces/core/InterfaceCommands.h"
 #include "comm/interfaces/manager/GatewayUSBToFtd2xxDrv.h"
+#include "platform/system/clock.h"
 
 namespace {
 
@@ -180,6 +181,8 @@ TEST_F(FtdiGatewayTest, ReopenKeepsTheOpenedByMarks) {
 }
 
 TEST(FtdiDrainTest, DeviceThatNeverDeliversWhatItReportsEndsTheDrainAtTheTimeOut) {
+  // The drain's time-out and its pauses between empty reads pass on a stepping clock.
+  korvel::system::ManualClock clock{0, korvel::system::ManualClock::Stepping{}};
   int reads = 0;
   const bool drained = korvel::comm::DrainReceiveQueue(
       [](DWORD* waiting) {
@@ -191,9 +194,11 @@ TEST(FtdiDrainTest, DeviceThatNeverDeliversWhatItReportsEndsTheDrainAtTheTimeOut
         *got = 0;
         return true;
       },
-      20);
+      20, clock);
   EXPECT_FALSE(drained);
   EXPECT_GT(reads, 1);
+  EXPECT_EQ(reads, 21) << "a millisecond apart, not in a tight loop";
+  EXPECT_EQ(clock.Current(), 20u);
 
   DWORD queued = 3;
   EXPECT_TRUE(korvel::comm::DrainReceiveQueue(
@@ -206,7 +211,7 @@ TEST(FtdiDrainTest, DeviceThatNeverDeliversWhatItReportsEndsTheDrainAtTheTimeOut
         queued -= *got;
         return true;
       },
-      20));
+      20, clock));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The plug-in watch with a notification source the test drives: bursts are reported once per watched
-// name after the settle delay, and only changes of device interfaces and ports count.
+// The plug-in watch with a notification source the test drives and a manual clock that moves on while the
+// watch waits: bursts are reported once per watched name after the settle delay, only changes of device
+// interfaces and ports count, and a change that comes as the watch starts is not lost.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "comm/interfaces/manager/InterfacePlugInWatch.h"
+#include "platform/system/clock.h"
 #include "platform/system/time.h"
+#include "testing/support/ManualTime.h"
 
 namespace {
 
@@ -20,9 +23,17 @@ using korvel::comm::kDeviceRemoveComplete;
 
 class FakeSource : public korvel::comm::IDeviceNotificationSource {
  public:
+  // A device that arrives the moment the receiver registers, before the watch's worker has run.
+  bool arrivalOnRegister = false;
+
   bool Register(korvel::comm::DeviceChangeCallback callback) override {
     std::lock_guard<std::mutex> lock(mutex);
     this->callback = std::move(callback);
+    if (arrivalOnRegister) {
+      DeviceChangeHeader header;
+      header.deviceType = korvel::comm::kDeviceTypeInterface;
+      this->callback(kDeviceArrival, &header);
+    }
     return true;
   }
   void Unregister() override {
@@ -41,11 +52,12 @@ class FakeSource : public korvel::comm::IDeviceNotificationSource {
 
 class Listener : public korvel::comm::IInterfaceRescanListener {
  public:
+  explicit Listener(korvel::system::Clock& clock) : clock_(clock) {}
   bool RescanInterface(const CStdStr<WCHAR>& name) override {
     std::function<void()> during;
     {
       std::lock_guard<std::mutex> lock(mutex);
-      calls.push_back({name, GetTickCount()});
+      calls.push_back({name, clock_.Tick()});
       during = std::exchange(duringRescan, nullptr);
       changed.notify_all();
     }
@@ -66,57 +78,72 @@ class Listener : public korvel::comm::IInterfaceRescanListener {
   std::condition_variable changed;
   std::vector<Call> calls;
   std::function<void()> duringRescan;  // run once, inside the next rescan
+
+ private:
+  korvel::system::Clock& clock_;
 };
 
 class PlugInWatchTest : public ::testing::Test {
  protected:
   PlugInWatchTest() { watch.CreateThread(); }
+  // Waits (bounded) for `count` rescans while the clock moves on whenever the watch waits.
+  std::size_t RescansAfterSettling(std::size_t count) {
+    return korvel::testing::RunAdvancing(clock, [&] { return listener.WaitFor(count); });
+  }
+  // The receiver watches from the moment it exists: its owner is set before it registers.
+  void ExpectWatching() { ASSERT_NE(watch.GetThread()->GetWindow()->GetOwner(), nullptr); }
+
+  korvel::system::ManualClock clock{0xFFFFFF00u};
   FakeSource* source = nullptr;
-  Listener listener;
-  CInterfacePlugInWatch watch{&listener, 100, [this] {
+  bool arrivalOnRegister = false;
+  Listener listener{clock};
+  CInterfacePlugInWatch watch{&listener, 100,
+                              [this] {
                                 auto made = std::make_unique<FakeSource>();
+                                made->arrivalOnRegister = arrivalOnRegister;
                                 source = made.get();
                                 return made;
-                              }};
-
-  // The worker gives the receiver its owner when it starts; changes before that are not watched.
-  void WaitUntilWatching() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (watch.GetThread()->GetWindow()->GetOwner() == nullptr && std::chrono::steady_clock::now() < until) {
-      std::this_thread::yield();
-    }
-    ASSERT_NE(watch.GetThread()->GetWindow()->GetOwner(), nullptr);
-  }
+                              },
+                              &clock};
 };
 
 TEST_F(PlugInWatchTest, BurstIsReportedOncePerNameAfterTheSettleDelay) {
   ASSERT_EQ(watch.AddInterfaceName(u"USB"), 1);
   ASSERT_EQ(watch.AddInterfaceName(u"RS232"), 1);
-  WaitUntilWatching();
-  const DWORD first = GetTickCount();
+  ExpectWatching();
+  const DWORD first = clock.Tick();
   for (int i = 0; i < 5; ++i) source->Inject(i % 2 == 0 ? kDeviceArrival : kDeviceRemoveComplete);
-  ASSERT_EQ(listener.WaitFor(2), 2u);
+  ASSERT_EQ(RescansAfterSettling(2), 2u);
   {
     std::lock_guard<std::mutex> lock(listener.mutex);
     EXPECT_EQ(listener.calls[0].name, CStdStr<WCHAR>(u"USB"));
     EXPECT_EQ(listener.calls[1].name, CStdStr<WCHAR>(u"RS232"));
     const DWORD after = korvel::system::TickDiff(listener.calls[0].tick, first);
     EXPECT_GT(after, 100u);
-    EXPECT_LT(after, 400u);  // within 200 ms, with room for a loaded machine
+    EXPECT_LE(after, 200u) << "at the first poll after the settle delay";
   }
   // A later change is a new burst: exactly two more calls, so the first burst made only two.
   source->Inject(kDeviceRemoveComplete, korvel::comm::kDeviceTypePort);
-  EXPECT_EQ(listener.WaitFor(4), 4u);
+  EXPECT_EQ(RescansAfterSettling(4), 4u);
   EXPECT_EQ(watch.Stop(), 1);
   EXPECT_EQ(listener.calls.size(), 4u);
 }
 
 TEST_F(PlugInWatchTest, ChangeDuringARescanIsReportedAgain) {
   ASSERT_EQ(watch.AddInterfaceName(u"USB"), 1);
-  WaitUntilWatching();
+  ExpectWatching();
   listener.duringRescan = [this] { source->Inject(kDeviceArrival); };
   source->Inject(kDeviceArrival);
-  EXPECT_EQ(listener.WaitFor(2), 2u);
+  EXPECT_EQ(RescansAfterSettling(2), 2u);
+}
+
+// A device plugged in just as the watch starts (the source reports it while the receiver registers,
+// before the worker has run) is reported like any other.
+TEST_F(PlugInWatchTest, ChangeAsTheWatchStartsIsReported) {
+  arrivalOnRegister = true;
+  ASSERT_EQ(watch.AddInterfaceName(u"USB"), 1);
+  EXPECT_TRUE(watch.GetThread()->GetWindow()->IsPending());
+  EXPECT_EQ(RescansAfterSettling(1), 1u);
 }
 
 TEST_F(PlugInWatchTest, SameNameTwiceIsWatchedOnceWithOneThread) {
@@ -128,9 +155,9 @@ TEST_F(PlugInWatchTest, SameNameTwiceIsWatchedOnceWithOneThread) {
   EXPECT_EQ(watch.FindInterfaceName(u"USB", &position), 1);
   EXPECT_EQ(position, 0);
   EXPECT_EQ(watch.FindInterfaceName(u"usb", &position), 0);
-  WaitUntilWatching();
+  ExpectWatching();
   source->Inject(kDeviceArrival);
-  EXPECT_EQ(listener.WaitFor(1), 1u);
+  EXPECT_EQ(RescansAfterSettling(1), 1u);
 }
 
 TEST_F(PlugInWatchTest, EmptyNameListStopsARunningThread) {
@@ -187,7 +214,7 @@ namespace {
 // The machine's udev monitor: the watch starts and stops on it without waiting for a device change
 // (where the system refuses a netlink monitor, the registration reports it and nothing is watched).
 TEST(UdevPlugInWatchTest, StartsAndStopsOnTheSystemMonitor) {
-  Listener listener;
+  Listener listener{korvel::system::Clock::Real()};
   CInterfacePlugInWatch watch(&listener);
   ASSERT_EQ(watch.CreateThread(), 1);
   EXPECT_EQ(watch.AddInterfaceName(u"USB"), 1);

@@ -4,13 +4,14 @@
 #include <cstring>
 
 #include "comm/framework/core/CommandCatalogue.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/canopen/CANopenCommands.h"
+#include "comm/protocols/core/AnswerWait.h"
 #include "platform/system/process.h"
-#include "platform/system/time.h"
 
 using namespace korvel::comm;
 
@@ -27,23 +28,6 @@ constexpr std::uint32_t kCanDlc = 2;
 constexpr std::uint32_t kCanData = 3;
 constexpr std::uint32_t kCanCobIdFilter = 0;
 constexpr std::uint32_t kCanRtrFilter = 1;
-
-// A parameter's value copied into a fixed place of `size` bytes (zero where the value is shorter).
-template <class T>
-T Param(const CCommandRoot& command, std::uint32_t index) {
-  T value{};
-  command.GetParameterInfo()->GetParameterData(index, &value, sizeof(T));
-  return value;
-}
-
-template <class T>
-void Return(CCommandRoot& command, std::uint32_t index, T value) {
-  command.SetReturnParameterData(index, &value, sizeof(T));
-}
-
-void ReturnBytes(CCommandRoot& command, std::uint32_t index, const std::vector<BYTE>& bytes) {
-  command.SetReturnParameterData(index, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-}
 
 // The layer parameter stack of `command` as the interface layer sees it: without the protocol layer's own
 // set, which is meant for this layer. False when the command has none.
@@ -70,12 +54,6 @@ CGatewayCANopenToI::CGatewayCANopenToI()
 
 CGatewayCANopenToI::~CGatewayCANopenToI() = default;
 
-CGateway* CGatewayCANopenToI::Clone() {
-  auto* copy = new CGatewayCANopenToI;
-  CloneInto(*copy);
-  return copy;
-}
-
 void CGatewayCANopenToI::CreateInterfaceCommands() {
   m_pTransmitCommand = std::make_unique<CCommand_I_CAN>();
   m_pTransmitCommand->DefineCommand(kCmdCanTransmit);
@@ -83,13 +61,8 @@ void CGatewayCANopenToI::CreateInterfaceCommands() {
   m_pReceiveCommand->DefineCommand(kCmdCanReceiveFiltered);
 }
 
-bool CGatewayCANopenToI::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
-                                        std::int32_t transactionHandle) {
-  CInterfaceManager* manager = AcceptCommand(command, target);
-  if (manager == nullptr) return false;
-  const DWORD handle = HandleFromArgument(argument);
-  using Handler = CommandHandler<CGatewayCANopenToI, CInterfaceManager*, DWORD, std::int32_t>;
-  static constexpr Handler kHandlers[] = {
+std::span<const CGatewayCANopenToI::Row> CGatewayCANopenToI::DispatchTable() {
+  static constexpr auto kTable = DispatchTableOf<Row>({
       {kCmdCoInitiateSdoDownload, &CGatewayCANopenToI::InitiateSDODownload},
       {kCmdCoDownloadSdoSegment, &CGatewayCANopenToI::DownloadSDOSegment},
       {kCmdCoInitiateSdoUpload, &CGatewayCANopenToI::InitiateSDOUpload},
@@ -102,8 +75,8 @@ bool CGatewayCANopenToI::ExecuteCommand(CCommandRoot* command, void* target, voi
       {kCmdCoReadCanFrame, &CGatewayCANopenToI::ReadCANFrame},
       {kCmdCoSendLssFrame, &CGatewayCANopenToI::SendLSSFrame},
       {kCmdCoReadLssFrame, &CGatewayCANopenToI::ReadLSSFrame},
-  };
-  return DispatchCommand<CGatewayCANopenToI>(kHandlers, *this, command, manager, handle, transactionHandle);
+  });
+  return kTable.Rows();
 }
 
 bool CGatewayCANopenToI::CopyLayerParameters(CCommandRoot* command) {
@@ -129,10 +102,10 @@ bool CGatewayCANopenToI::SendFrame(const CCANopenFrame& frame, CInterfaceCommand
   if (purge) manager->I_ResetPort(handle, nullptr);
   transmit.ClearStatus();
   const BYTE dlc = static_cast<BYTE>(frame.m_wDlc);
-  transmit.SetParameterData(kCanCobId, &frame.m_dCobId, sizeof(DWORD));
-  transmit.SetParameterData(kCanRtr, &frame.m_bRtr, sizeof(BOOL));
-  transmit.SetParameterData(kCanDlc, &dlc, 1);
-  transmit.SetParameterData(kCanData, frame.m_Data, sizeof(frame.m_Data));
+  Set(transmit, kCanCobId, frame.m_dCobId);
+  Set(transmit, kCanRtr, frame.m_bRtr);
+  Set(transmit, kCanDlc, dlc);
+  SetBytes(transmit, kCanData, frame.m_Data);
   const bool result = manager->ExecuteCommand(&transmit, handle, transactionHandle);
   transmit.GetErrorInfo(error);
   if (!result && error->GetErrorCode() == 0) RaiseError(error, kErrorInternal);
@@ -146,19 +119,19 @@ bool CGatewayCANopenToI::ReceiveFrame(CCANopenFrame& frame, DWORD cobId, std::in
   CCommand_I_CAN& receive = *m_pReceiveCommand;
   receive.ClearStatus();
   receive.SetContextValue(timeout);
-  const BOOL rtr = 0;
-  receive.SetParameterData(kCanCobIdFilter, &cobId, sizeof(DWORD));
-  receive.SetParameterData(kCanRtrFilter, &rtr, sizeof(BOOL));
+  Set(receive, kCanCobIdFilter, cobId);
+  Set<BOOL>(receive, kCanRtrFilter, 0);
   const bool result = manager->ExecuteCommand(&receive, handle, transactionHandle);
   if (result) {
     // The frame keeps the last answer; a failed receive leaves it as it was.
     frame.ResetFrame();
     BYTE dlc = 0;
-    receive.GetParameterInfo()->GetReturnParameterData(kCanCobId, &frame.m_dCobId, sizeof(DWORD));
-    receive.GetParameterInfo()->GetReturnParameterData(kCanRtr, &frame.m_bRtr, sizeof(BOOL));
-    receive.GetParameterInfo()->GetReturnParameterData(kCanDlc, &dlc, 1);
+    GetReturn(receive, kCanCobId, &frame.m_dCobId);
+    GetReturn(receive, kCanRtr, &frame.m_bRtr);
+    GetReturn(receive, kCanDlc, &dlc);
     // Only the received bytes: the rest of "data" may still hold an earlier frame's.
-    receive.GetParameterInfo()->GetReturnParameterData(kCanData, frame.m_Data, std::min<BYTE>(dlc, 8));
+    const std::span<const BYTE> received = GetReturnBytes(receive, kCanData);
+    std::copy_n(received.begin(), std::min<std::size_t>({dlc, 8, received.size()}), frame.m_Data);
     frame.m_wDlc = dlc;
   }
   receive.GetErrorInfo(error);
@@ -170,14 +143,28 @@ template <class Accept>
 bool CGatewayCANopenToI::AwaitFrame(DWORD cobId, std::int32_t timeout, Accept accept, bool* stray,
                                     CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
                                     CErrorInfo* error) {
-  const DWORD start = GetTickCount();
+  // Without a time-out of its own the command gets exactly one receive. The time-out runs on the gateway's
+  // clock; a receive that failed at once is not tried again at once, and one that found the connection
+  // closed ends the wait.
+  korvel::system::Clock& clock = GetClock();
+  CAnswerWait wait;
+  wait.Begin(clock.Now(), timeout > 0 ? static_cast<DWORD>(timeout) : 0, CAnswerWait::Zero::FailsAtOnce);
   for (;;) {
+    const std::uint64_t began = clock.Now();
     if (ReceiveFrame(*m_pAnswerFrame, cobId, timeout, manager, handle, transactionHandle, error)) {
       if (accept()) return true;
       *stray = true;
+    } else {
+      wait.EmptyRead(error->GetErrorCode(), began, clock.Now());
     }
-    // Without a time-out of its own the command gets exactly one receive.
-    if (timeout <= 0 || static_cast<DWORD>(GetTickCount() - start) >= static_cast<DWORD>(timeout)) return false;
+    for (bool again = false; !again;) {
+      switch (wait.Next(clock.Now())) {
+        case CAnswerWait::Step::Read: again = true; break;
+        case CAnswerWait::Step::Pause: clock.SleepUntil(wait.PauseUntil()); break;
+        case CAnswerWait::Step::TimedOut:
+        case CAnswerWait::Step::Closed: return false;
+      }
+    }
   }
 }
 
@@ -236,26 +223,36 @@ bool CGatewayCANopenToI::InitiateSDODownload(CCommandRoot* command, CInterfaceMa
   CCommandLock lock(*this);
   if (!lock.Open(command, ResumesRoutedTransfer())) return false;
   if (m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
-  const auto requestCobId = Param<DWORD>(*command, kCoCobIdClientServer);
-  const auto answerCobId = Param<DWORD>(*command, kCoCobIdServerClient);
-  const auto expedited = Param<BOOL>(*command, kCoIdExpedited);
+  DWORD requestCobId = 0;
+  DWORD answerCobId = 0;
+  BOOL expedited = 0;
+  BOOL sizeIndicated = 0;
+  BYTE nonValid = 0;
+  WORD requestIndex = 0;
+  BYTE requestSubIndex = 0;
   BYTE data[4] = {};
-  command->GetParameterInfo()->GetParameterData(kCoIdData, data, sizeof(data));
-  m_pRequestFrame->PrepareInitiateSDODownload(requestCobId, expedited, Param<BOOL>(*command, kCoIdSizeIndicated),
-                                              Param<BYTE>(*command, kCoIdNonValid), Param<WORD>(*command, kCoIdIndex),
-                                              Param<BYTE>(*command, kCoIdSubIndex), data, sizeof(data));
+  CopyFront(GetBytes(*command, kCoIdData), data);
   CErrorInfo error;
+  const bool given = (Get(*command, kCoCobIdClientServer, &requestCobId) &&
+                      Get(*command, kCoCobIdServerClient, &answerCobId) && Get(*command, kCoIdExpedited, &expedited) &&
+                      Get(*command, kCoIdSizeIndicated, &sizeIndicated) && Get(*command, kCoIdNonValid, &nonValid) &&
+                      Get(*command, kCoIdIndex, &requestIndex) && Get(*command, kCoIdSubIndex, &requestSubIndex)) ||
+                     RaiseError(&error, kErrorBadParameter);
+  if (given) {
+    m_pRequestFrame->PrepareInitiateSDODownload(requestCobId, expedited, sizeIndicated, nonValid, requestIndex,
+                                                requestSubIndex, data, sizeof(data));
+  }
   DWORD cobId = 0;
   WORD index = 0;
   BYTE subIndex = 0;
   DWORD abortCode = 0;
-  bool result = SdoExchange(command, answerCobId, manager, handle, transactionHandle, &error);
+  bool result = given && SdoExchange(command, answerCobId, manager, handle, transactionHandle, &error);
   if (result) m_pAnswerFrame->ParseInitiateSDODownloadResponse(&cobId, &index, &subIndex, &abortCode);
   command->SetStatus(result, &error);
-  Return(*command, kCoIdReturnCobId, cobId);
-  Return(*command, kCoIdReturnIndex, index);
-  Return(*command, kCoIdReturnSubIndex, subIndex);
-  Return(*command, kCoIdReturnAbortCode, abortCode);
+  SetReturn(*command, kCoIdReturnCobId, cobId);
+  SetReturn(*command, kCoIdReturnIndex, index);
+  SetReturn(*command, kCoIdReturnSubIndex, subIndex);
+  SetReturn(*command, kCoIdReturnAbortCode, abortCode);
   EndSdoCommand(lock, (expedited & 1) != 0 || !result || abortCode != 0);
   return result;
 }
@@ -267,23 +264,31 @@ bool CGatewayCANopenToI::DownloadSDOSegment(CCommandRoot* command, CInterfaceMan
   CCommandLock lock(*this);
   if (!lock.Resume(command)) return false;
   if (m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
-  const auto answerCobId = Param<DWORD>(*command, kCoCobIdServerClient);
-  const auto noMoreSegments = Param<BOOL>(*command, kCoDsNoMoreSegments);
+  DWORD requestCobId = 0;
+  DWORD answerCobId = 0;
+  BOOL requestToggle = 0;
+  BYTE nonValid = 0;
+  BOOL noMoreSegments = 0;
   BYTE data[7] = {};
-  command->GetParameterInfo()->GetParameterData(kCoDsSegData, data, sizeof(data));
-  m_pRequestFrame->PrepareDownloadSDOSegment(Param<DWORD>(*command, kCoCobIdClientServer),
-                                             Param<BOOL>(*command, kCoDsToggle), Param<BYTE>(*command, kCoDsNonValid),
-                                             noMoreSegments, data, sizeof(data));
+  CopyFront(GetBytes(*command, kCoDsSegData), data);
   CErrorInfo error;
+  const bool given = (Get(*command, kCoCobIdClientServer, &requestCobId) &&
+                      Get(*command, kCoCobIdServerClient, &answerCobId) && Get(*command, kCoDsToggle, &requestToggle) &&
+                      Get(*command, kCoDsNonValid, &nonValid) && Get(*command, kCoDsNoMoreSegments, &noMoreSegments)) ||
+                     RaiseError(&error, kErrorBadParameter);
+  if (given) {
+    m_pRequestFrame->PrepareDownloadSDOSegment(requestCobId, requestToggle, nonValid, noMoreSegments, data,
+                                               sizeof(data));
+  }
   DWORD cobId = 0;
   BOOL toggle = 0;
   DWORD abortCode = 0;
-  const bool result = SdoExchange(command, answerCobId, manager, handle, transactionHandle, &error);
+  const bool result = given && SdoExchange(command, answerCobId, manager, handle, transactionHandle, &error);
   if (result) m_pAnswerFrame->ParseDownloadSDOSegmentResponse(&cobId, &toggle, &abortCode);
   command->SetStatus(result, &error);
-  Return(*command, kCoDsReturnCobId, cobId);
-  Return(*command, kCoDsReturnToggle, toggle);
-  Return(*command, kCoDsReturnAbortCode, abortCode);
+  SetReturn(*command, kCoDsReturnCobId, cobId);
+  SetReturn(*command, kCoDsReturnToggle, toggle);
+  SetReturn(*command, kCoDsReturnAbortCode, abortCode);
   EndSdoCommand(lock, (noMoreSegments & 1) != 0 || !result || abortCode != 0);
   return result;
 }
@@ -294,10 +299,16 @@ bool CGatewayCANopenToI::InitiateSDOUpload(CCommandRoot* command, CInterfaceMana
   CCommandLock lock(*this);
   if (!lock.Open(command, ResumesRoutedTransfer())) return false;
   if (m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
-  const auto answerCobId = Param<DWORD>(*command, kCoCobIdServerClient);
-  m_pRequestFrame->PrepareInitiateSDOUpload(Param<DWORD>(*command, kCoCobIdClientServer),
-                                            Param<WORD>(*command, kCoIuIndex), Param<BYTE>(*command, kCoIuSubIndex));
+  DWORD requestCobId = 0;
+  DWORD answerCobId = 0;
+  WORD requestIndex = 0;
+  BYTE requestSubIndex = 0;
   CErrorInfo error;
+  const bool given =
+      (Get(*command, kCoCobIdClientServer, &requestCobId) && Get(*command, kCoCobIdServerClient, &answerCobId) &&
+       Get(*command, kCoIuIndex, &requestIndex) && Get(*command, kCoIuSubIndex, &requestSubIndex)) ||
+      RaiseError(&error, kErrorBadParameter);
+  if (given) m_pRequestFrame->PrepareInitiateSDOUpload(requestCobId, requestIndex, requestSubIndex);
   DWORD cobId = 0;
   BOOL expedited = 0;
   BOOL sizeIndicated = 0;
@@ -306,21 +317,21 @@ bool CGatewayCANopenToI::InitiateSDOUpload(CCommandRoot* command, CInterfaceMana
   BYTE subIndex = 0;
   std::vector<BYTE> data;
   DWORD abortCode = 0;
-  const bool result = SdoExchange(command, answerCobId, manager, handle, transactionHandle, &error);
+  const bool result = given && SdoExchange(command, answerCobId, manager, handle, transactionHandle, &error);
   if (result) {
     m_pAnswerFrame->ParseInitiateSDOUploadResponse(&cobId, &expedited, &sizeIndicated, &nonValid, &index, &subIndex,
                                                    &data, &abortCode);
   }
   command->SetStatus(result, &error);
-  Return(*command, kCoIuReturnCobId, cobId);
-  Return(*command, kCoIuReturnExpedited, expedited);
-  Return(*command, kCoIuReturnSizeIndicated, sizeIndicated);
-  Return(*command, kCoIuReturnNonValid, nonValid);
-  Return(*command, kCoIuReturnIndex, index);
-  Return(*command, kCoIuReturnSubIndex, subIndex);
+  SetReturn(*command, kCoIuReturnCobId, cobId);
+  SetReturn(*command, kCoIuReturnExpedited, expedited);
+  SetReturn(*command, kCoIuReturnSizeIndicated, sizeIndicated);
+  SetReturn(*command, kCoIuReturnNonValid, nonValid);
+  SetReturn(*command, kCoIuReturnIndex, index);
+  SetReturn(*command, kCoIuReturnSubIndex, subIndex);
   // After a failure the array keeps what it held.
-  if (result) ReturnBytes(*command, kCoIuReturnData, data);
-  Return(*command, kCoIuReturnAbortCode, abortCode);
+  if (result) SetReturnBytes(*command, kCoIuReturnData, data);
+  SetReturn(*command, kCoIuReturnAbortCode, abortCode);
   EndSdoCommand(lock, (expedited & 1) != 0 || !result || abortCode != 0);
   return result;
 }
@@ -331,27 +342,32 @@ bool CGatewayCANopenToI::UploadSDOSegment(CCommandRoot* command, CInterfaceManag
   CCommandLock lock(*this);
   if (!lock.Resume(command)) return false;
   if (m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
-  const auto answerCobId = Param<DWORD>(*command, kCoCobIdServerClient);
-  m_pRequestFrame->PrepareUploadSDOSegment(Param<DWORD>(*command, kCoCobIdClientServer),
-                                           Param<BOOL>(*command, kCoUsToggle));
+  DWORD requestCobId = 0;
+  DWORD answerCobId = 0;
+  BOOL requestToggle = 0;
   CErrorInfo error;
+  const bool given =
+      (Get(*command, kCoCobIdClientServer, &requestCobId) && Get(*command, kCoCobIdServerClient, &answerCobId) &&
+       Get(*command, kCoUsToggle, &requestToggle)) ||
+      RaiseError(&error, kErrorBadParameter);
+  if (given) m_pRequestFrame->PrepareUploadSDOSegment(requestCobId, requestToggle);
   DWORD cobId = 0;
   BOOL toggle = 0;
   BYTE nonValid = 0;
   BOOL noMoreSegments = 0;
   std::vector<BYTE> data;
   DWORD abortCode = 0;
-  const bool result = SdoExchange(command, answerCobId, manager, handle, transactionHandle, &error);
+  const bool result = given && SdoExchange(command, answerCobId, manager, handle, transactionHandle, &error);
   if (result) {
     m_pAnswerFrame->ParseUploadSDOSegmentResponse(&cobId, &toggle, &nonValid, &noMoreSegments, &data, &abortCode);
   }
   command->SetStatus(result, &error);
-  Return(*command, kCoUsReturnCobId, cobId);
-  Return(*command, kCoUsReturnToggle, toggle);
-  Return(*command, kCoUsReturnNonValid, nonValid);
-  Return(*command, kCoUsReturnNoMoreSegments, noMoreSegments);
-  if (result) ReturnBytes(*command, kCoUsReturnSegData, data);
-  Return(*command, kCoUsReturnAbortCode, abortCode);
+  SetReturn(*command, kCoUsReturnCobId, cobId);
+  SetReturn(*command, kCoUsReturnToggle, toggle);
+  SetReturn(*command, kCoUsReturnNonValid, nonValid);
+  SetReturn(*command, kCoUsReturnNoMoreSegments, noMoreSegments);
+  if (result) SetReturnBytes(*command, kCoUsReturnSegData, data);
+  SetReturn(*command, kCoUsReturnAbortCode, abortCode);
   EndSdoCommand(lock, (noMoreSegments & 1) != 0 || !result || abortCode != 0);
   return result;
 }
@@ -361,15 +377,21 @@ bool CGatewayCANopenToI::AbortSDOTransfer(CCommandRoot* command, CInterfaceManag
   if (command == nullptr || manager == nullptr) return false;
   // No lock: the abort must reach the bus while another thread holds a transfer, so it uses a frame and
   // a transmit command of its own, never the ones that transfer's exchange is using.
+  DWORD cobId = 0;
+  WORD index = 0;
+  BYTE subIndex = 0;
+  DWORD abortCode = 0;
+  CErrorInfo error;
+  const bool given = (Get(*command, kCoAbCobId, &cobId) && Get(*command, kCoAbIndex, &index) &&
+                      Get(*command, kCoAbSubIndex, &subIndex) && Get(*command, kCoAbAbortCode, &abortCode)) ||
+                     RaiseError(&error, kErrorBadParameter);
   CCANopenFrame frame;
-  frame.PrepareAbortSDOTransfer(Param<DWORD>(*command, kCoAbCobId), Param<WORD>(*command, kCoAbIndex),
-                                Param<BYTE>(*command, kCoAbSubIndex), Param<DWORD>(*command, kCoAbAbortCode));
+  frame.PrepareAbortSDOTransfer(cobId, index, subIndex, abortCode);
   CCommand_I_CAN transmit;
   transmit.DefineCommand(kCmdCanTransmit);
   CLayerParameterStack stack;
   if (InterfaceLayerStack(command, stack)) transmit.SetLayerParameterStack(stack);
-  CErrorInfo error;
-  const bool result = SendFrame(frame, transmit, false, manager, handle, transactionHandle, &error);
+  const bool result = given && SendFrame(frame, transmit, false, manager, handle, transactionHandle, &error);
   command->SetStatus(result, &error);
   // The abort ends the calling thread's transfer, if it holds one.
   EndKeepLockClaim();
@@ -385,21 +407,27 @@ bool CGatewayCANopenToI::NetworkIndication(CCommandRoot* command, CInterfaceMana
   if (m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
   // The routed transfer that follows runs on this thread's lock.
   m_dKeepLockThread.store(GetCurrentThreadId());
-  const auto answerCobId = Param<DWORD>(*command, kCoCobIdServerClient);
-  m_pRequestFrame->PrepareNetworkIndication(Param<DWORD>(*command, kCoCobIdClientServer),
-                                            Param<WORD>(*command, kCoNiNetworkId), Param<BYTE>(*command, kCoNiNodeId));
+  DWORD requestCobId = 0;
+  DWORD answerCobId = 0;
+  WORD targetNetworkId = 0;
+  BYTE targetNodeId = 0;
   CErrorInfo error;
+  const bool given =
+      (Get(*command, kCoCobIdClientServer, &requestCobId) && Get(*command, kCoCobIdServerClient, &answerCobId) &&
+       Get(*command, kCoNiNetworkId, &targetNetworkId) && Get(*command, kCoNiNodeId, &targetNodeId)) ||
+      RaiseError(&error, kErrorBadParameter);
+  if (given) m_pRequestFrame->PrepareNetworkIndication(requestCobId, targetNetworkId, targetNodeId);
   DWORD cobId = 0;
   WORD networkId = 0;
   BYTE nodeId = 0;
   DWORD abortCode = 0;
-  const bool result = SdoExchange(command, answerCobId, manager, handle, transactionHandle, &error);
+  const bool result = given && SdoExchange(command, answerCobId, manager, handle, transactionHandle, &error);
   if (result) m_pAnswerFrame->ParseNetworkIndicationResponse(&cobId, &networkId, &nodeId, &abortCode);
   command->SetStatus(result, &error);
-  Return(*command, kCoNiReturnCobId, cobId);
-  Return(*command, kCoNiReturnNetworkId, networkId);
-  Return(*command, kCoNiReturnNodeId, nodeId);
-  Return(*command, kCoNiReturnAbortCode, abortCode);
+  SetReturn(*command, kCoNiReturnCobId, cobId);
+  SetReturn(*command, kCoNiReturnNetworkId, networkId);
+  SetReturn(*command, kCoNiReturnNodeId, nodeId);
+  SetReturn(*command, kCoNiReturnAbortCode, abortCode);
   EndSdoCommand(lock, !result || abortCode != 0);
   return result;
 }
@@ -413,11 +441,14 @@ bool CGatewayCANopenToI::SendNMTService(CCommandRoot* command, CInterfaceManager
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
   if (m_pRequestFrame == nullptr) return false;
-  m_pRequestFrame->PrepareNmtService(Param<BYTE>(*command, kCoNmtCommandSpecifier),
-                                     Param<BYTE>(*command, kCoNmtNodeId));
+  BYTE specifier = 0;
+  BYTE nodeId = 0;
   CErrorInfo error;
+  const bool given = (Get(*command, kCoNmtCommandSpecifier, &specifier) && Get(*command, kCoNmtNodeId, &nodeId)) ||
+                     RaiseError(&error, kErrorBadParameter);
+  if (given) m_pRequestFrame->PrepareNmtService(specifier, nodeId);
   const bool result =
-      SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, &error);
+      given && SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -429,11 +460,14 @@ bool CGatewayCANopenToI::SendCANFrame(CCommandRoot* command, CInterfaceManager* 
   if (!lock.Begin(command)) return false;
   if (m_pRequestFrame == nullptr) return false;
   // The frame is as long as the data; "length" takes no part.
-  const std::vector<BYTE> data = ParameterBytes(*command, kCoCanData);
-  m_pRequestFrame->PrepareDataFrame(Param<DWORD>(*command, kCoCanCobId), data.data(), static_cast<DWORD>(data.size()));
+  const std::span<const BYTE> carried = GetBytes(*command, kCoCanData);
+  const std::vector<BYTE> data(carried.begin(), carried.end());
+  DWORD cobId = 0;
   CErrorInfo error;
+  const bool given = Get(*command, kCoCanCobId, &cobId) || RaiseError(&error, kErrorBadParameter);
+  if (given) m_pRequestFrame->PrepareDataFrame(cobId, data.data(), static_cast<DWORD>(data.size()));
   const bool result =
-      SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, &error);
+      given && SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -444,11 +478,15 @@ bool CGatewayCANopenToI::RequestCANFrame(CCommandRoot* command, CInterfaceManage
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
   if (m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
-  const auto cobId = Param<DWORD>(*command, kCoCanCobId);
-  m_pRequestFrame->PrepareRemoteFrame(cobId, Param<BYTE>(*command, kCoCanLength));
+  DWORD cobId = 0;
+  BYTE length = 0;
   CErrorInfo error;
   std::vector<BYTE> data;
-  bool result = SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, &error);
+  const bool given = (Get(*command, kCoCanCobId, &cobId) && Get(*command, kCoCanLength, &length)) ||
+                     RaiseError(&error, kErrorBadParameter);
+  if (given) m_pRequestFrame->PrepareRemoteFrame(cobId, length);
+  bool result =
+      given && SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, &error);
   if (result) {
     bool stray = false;
     result = AwaitFrame(
@@ -460,7 +498,7 @@ bool CGatewayCANopenToI::RequestCANFrame(CCommandRoot* command, CInterfaceManage
     }
   }
   command->SetStatus(result, &error);
-  ReturnBytes(*command, kCoCanReturnData, data);
+  SetReturnBytes(*command, kCoCanReturnData, data);
   return result;
 }
 
@@ -470,22 +508,25 @@ bool CGatewayCANopenToI::ReadCANFrame(CCommandRoot* command, CInterfaceManager* 
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
   if (m_pAnswerFrame == nullptr) return false;
-  const auto cobId = Param<DWORD>(*command, kCoCanCobId);
-  // The wait is the parameter's, not the command's; values beyond the signed range wait as long as it allows.
-  const auto timeout = static_cast<std::int32_t>(std::min<DWORD>(Param<DWORD>(*command, kCoCanTimeout), 0x7FFFFFFF));
+  DWORD cobId = 0;
+  DWORD wait = 0;
   CErrorInfo error;
+  const bool given = Get(*command, kCoCanCobId, &cobId) && Get(*command, kCoCanTimeout, &wait);
+  // The wait is the parameter's, not the command's; values beyond the signed range wait as long as it allows.
+  const auto timeout = static_cast<std::int32_t>(std::min<DWORD>(wait, 0x7FFFFFFF));
   std::vector<BYTE> data;
   bool stray = false;
-  const bool result = AwaitFrame(
-      cobId, timeout, [] { return true; }, &stray, manager, handle, transactionHandle, &error);
+  const bool result =
+      given && AwaitFrame(
+                   cobId, timeout, [] { return true; }, &stray, manager, handle, transactionHandle, &error);
   if (result) {
     data = m_pAnswerFrame->GetData();
     error.Reset();
   } else {
-    RaiseError(&error, kErrorCanOpenFrameMissing);
+    RaiseError(&error, given ? kErrorCanOpenFrameMissing : kErrorBadParameter);
   }
   command->SetStatus(result, &error);
-  ReturnBytes(*command, kCoCanReturnData, data);
+  SetReturnBytes(*command, kCoCanReturnData, data);
   return result;
 }
 
@@ -495,7 +536,8 @@ bool CGatewayCANopenToI::SendLSSFrame(CCommandRoot* command, CInterfaceManager* 
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
   if (m_pRequestFrame == nullptr) return false;
-  const std::vector<BYTE> data = ParameterBytes(*command, kCoLssData);
+  const std::span<const BYTE> carried = GetBytes(*command, kCoLssData);
+  const std::vector<BYTE> data(carried.begin(), carried.end());
   m_pRequestFrame->PrepareDataFrame(kLssMasterCobId, data.data(), static_cast<DWORD>(data.size()));
   CErrorInfo error;
   const bool result =
@@ -510,45 +552,25 @@ bool CGatewayCANopenToI::ReadLSSFrame(CCommandRoot* command, CInterfaceManager* 
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
   if (m_pAnswerFrame == nullptr) return false;
-  const auto timeout = static_cast<std::int32_t>(Param<WORD>(*command, kCoLssTimeout));
+  WORD wait = 0;
+  const bool given = Get(*command, kCoLssTimeout, &wait);
+  const auto timeout = static_cast<std::int32_t>(wait);
   CErrorInfo error;
   std::vector<BYTE> data;
   bool stray = false;
-  const bool result = AwaitFrame(
-      kLssSlaveCobId, timeout, [] { return true; }, &stray, manager, handle, transactionHandle, &error);
+  const bool result =
+      given && AwaitFrame(
+                   kLssSlaveCobId, timeout, [] { return true; }, &stray, manager, handle, transactionHandle, &error);
   if (result) {
     data = m_pAnswerFrame->GetData();
     error.Reset();
   } else {
-    RaiseError(&error, kErrorCanOpenFrameMissing);
+    RaiseError(&error, given ? kErrorCanOpenFrameMissing : kErrorBadParameter);
   }
   command->SetStatus(result, &error);
-  ReturnBytes(*command, kCoLssReturnData, data);
+  SetReturnBytes(*command, kCoLssReturnData, data);
   return result;
 }
-
-// ---------------------------------------------------------------------------------------------------------
-// The gateways of the three CAN interfaces differ only in the name their errors carry.
-
-#define KORVEL_CANOPEN_GATEWAY(Class, Text)                            \
-  Class::Class() { Class::InitErrorHandling(); }                       \
-  Class::~Class() = default;                                           \
-  CGateway* Class::Clone() {                                           \
-    auto* copy = new Class;                                            \
-    CloneInto(*copy);                                                  \
-    return copy;                                                       \
-  }                                                                    \
-  bool Class::InitErrorHandling() {                                    \
-    if (GetErrorHandling() == nullptr) return false;                   \
-    SetIdentity(static_cast<std::int32_t>(kLayerProtocolStack), Text); \
-    return true;                                                       \
-  }
-
-KORVEL_CANOPEN_GATEWAY(CGatewayCANopenToNI, u"GatewayCANopenToNI")
-KORVEL_CANOPEN_GATEWAY(CGatewayCANopenToIXXAT, u"GatewayCANopenToIXXAT")
-KORVEL_CANOPEN_GATEWAY(CGatewayCANopenToVector, u"GatewayCANopenToVector")
-
-#undef KORVEL_CANOPEN_GATEWAY
 
 namespace korvel::comm {
 

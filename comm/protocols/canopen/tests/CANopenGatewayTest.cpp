@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
@@ -18,10 +19,12 @@
 #include "comm/protocols/canopen/GatewayCANopenToI.h"
 #include "platform/registry/registry.h"
 #include "testing/fake_can/FakeCanControl.h"
+#include "testing/support/ByteValues.h"
 
 namespace {
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 using Bytes = std::vector<BYTE>;
 using korvel::testing::CanFrame;
 using korvel::testing::kFakeNodeId;
@@ -31,24 +34,6 @@ constexpr DWORD kAnswerCobId = 0x580 + kFakeNodeId;
 constexpr std::int32_t kTimeout = 200;
 
 CStdStr<WCHAR> Wide(const std::string& text) { return Utf8ToWide(CStdStr<char>(text)); }
-
-template <class T>
-void Set(CCommandRoot& command, std::uint32_t index, T value) {
-  command.SetParameterData(index, &value, sizeof(T));
-}
-
-template <class T>
-T Returned(const CCommandRoot& command, std::uint32_t index) {
-  T value{};
-  command.GetParameterInfo()->GetReturnParameterData(index, &value, sizeof(T));
-  return value;
-}
-
-Bytes ReturnedBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
 
 std::uint32_t ErrorCode(const CCommandRoot& command) {
   return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
@@ -170,14 +155,14 @@ class CanopenBus {
   // alternating from 0. False at the first failed command or abort.
   bool Download(WORD index, BYTE subIndex, const Bytes& value) {
     auto initiate = InitiateSegmentedDownload(index, subIndex, static_cast<DWORD>(value.size()));
-    if (!Run(*initiate) || Returned<DWORD>(*initiate, kCoIdReturnAbortCode) != 0) return false;
+    if (!Run(*initiate) || GetReturn<DWORD>(*initiate, kCoIdReturnAbortCode) != 0) return false;
     BOOL toggle = 0;
     for (std::size_t at = 0; at < value.size(); at += 7) {
       const std::size_t count = std::min<std::size_t>(7, value.size() - at);
       const bool last = at + count == value.size();
       auto segment = DownloadSegment(toggle, Bytes(value.begin() + at, value.begin() + at + count), last);
-      if (!Run(*segment) || Returned<DWORD>(*segment, kCoDsReturnAbortCode) != 0) return false;
-      EXPECT_EQ(Returned<BOOL>(*segment, kCoDsReturnToggle), toggle);
+      if (!Run(*segment) || GetReturn<DWORD>(*segment, kCoDsReturnAbortCode) != 0) return false;
+      EXPECT_EQ(GetReturn<BOOL>(*segment, kCoDsReturnToggle), toggle);
       toggle ^= 1;
     }
     return true;
@@ -187,20 +172,20 @@ class CanopenBus {
   bool Upload(WORD index, BYTE subIndex, Bytes& value) {
     value.clear();
     auto initiate = InitiateUpload(index, subIndex);
-    if (!Run(*initiate) || Returned<DWORD>(*initiate, kCoIuReturnAbortCode) != 0) return false;
-    const Bytes data = ReturnedBytes(*initiate, kCoIuReturnData);
-    if (Returned<BOOL>(*initiate, kCoIuReturnExpedited) != 0) {
-      value.assign(data.begin(), data.end() - Returned<BYTE>(*initiate, kCoIuReturnNonValid));
+    if (!Run(*initiate) || GetReturn<DWORD>(*initiate, kCoIuReturnAbortCode) != 0) return false;
+    const Bytes data = ToBytes(GetReturnBytes(*initiate, kCoIuReturnData));
+    if (GetReturn<BOOL>(*initiate, kCoIuReturnExpedited) != 0) {
+      value.assign(data.begin(), data.end() - GetReturn<BYTE>(*initiate, kCoIuReturnNonValid).value());
       return true;
     }
     BOOL toggle = 0;
     for (int segments = 0; segments < 100; ++segments) {
       auto segment = UploadSegment(toggle);
-      if (!Run(*segment) || Returned<DWORD>(*segment, kCoUsReturnAbortCode) != 0) return false;
-      EXPECT_EQ(Returned<BOOL>(*segment, kCoUsReturnToggle), toggle);
-      const Bytes seven = ReturnedBytes(*segment, kCoUsReturnSegData);
-      value.insert(value.end(), seven.begin(), seven.end() - Returned<BYTE>(*segment, kCoUsReturnNonValid));
-      if (Returned<BOOL>(*segment, kCoUsReturnNoMoreSegments) != 0) return true;
+      if (!Run(*segment) || GetReturn<DWORD>(*segment, kCoUsReturnAbortCode) != 0) return false;
+      EXPECT_EQ(GetReturn<BOOL>(*segment, kCoUsReturnToggle), toggle);
+      const Bytes seven = ToBytes(GetReturnBytes(*segment, kCoUsReturnSegData));
+      value.insert(value.end(), seven.begin(), seven.end() - GetReturn<BYTE>(*segment, kCoUsReturnNonValid).value());
+      if (GetReturn<BOOL>(*segment, kCoUsReturnNoMoreSegments) != 0) return true;
       toggle ^= 1;
     }
     return false;
@@ -278,7 +263,7 @@ TEST_P(CANopenOverEachInterfaceTest, SilenceAndStrayFramesFailTheExchangeAndEndT
   stray->SetContextValue(30);
   EXPECT_FALSE(bus.Run(*stray));
   EXPECT_EQ(ErrorCode(*stray), kErrorCanOpenSdoResponseMissing);
-  EXPECT_EQ(Returned<DWORD>(*stray, kCoIuReturnAbortCode), 0u);
+  EXPECT_EQ(GetReturn<DWORD>(*stray, kCoIuReturnAbortCode), 0u);
   EXPECT_FALSE(bus.Held());
 
   // A stray frame first, then the answer: the answer counts.
@@ -286,8 +271,8 @@ TEST_P(CANopenOverEachInterfaceTest, SilenceAndStrayFramesFailTheExchangeAndEndT
   bus.fake.AddAnswer(Frame(kAnswerCobId, {0x4F, 0x00, 0x10, 0x00, 0x77}));
   auto late = InitiateUpload(0x1000, 0);
   ASSERT_TRUE(bus.Run(*late)) << std::hex << ErrorCode(*late);
-  EXPECT_EQ(ReturnedBytes(*late, kCoIuReturnData), (Bytes{0x77, 0, 0, 0}));
-  EXPECT_EQ(Returned<BYTE>(*late, kCoIuReturnNonValid), 3);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*late, kCoIuReturnData)), (Bytes{0x77, 0, 0, 0}));
+  EXPECT_EQ(GetReturn<BYTE>(*late, kCoIuReturnNonValid), 3);
 }
 
 TEST_P(CANopenOverEachInterfaceTest, ARefusedTransmitFailsWithTheInterfacesErrorAndEndsTheTransfer) {
@@ -327,9 +312,9 @@ TEST_F(CANopenGatewayTest, ExpeditedDownloadSendsItsCommandByteAndReleases) {
   const std::size_t before = bus.fake.Sent().size();
   ASSERT_TRUE(bus.Run(*command)) << std::hex << ErrorCode(*command);
   EXPECT_EQ(command->GetStatus(), kStatusSuccessful);
-  EXPECT_EQ(Returned<DWORD>(*command, kCoIdReturnCobId), kAnswerCobId);
-  EXPECT_EQ(Returned<WORD>(*command, kCoIdReturnIndex), 0x6040);
-  EXPECT_EQ(Returned<DWORD>(*command, kCoIdReturnAbortCode), 0u);
+  EXPECT_EQ(GetReturn<DWORD>(*command, kCoIdReturnCobId), kAnswerCobId);
+  EXPECT_EQ(GetReturn<WORD>(*command, kCoIdReturnIndex), 0x6040);
+  EXPECT_EQ(GetReturn<DWORD>(*command, kCoIdReturnAbortCode), 0u);
   EXPECT_FALSE(bus.Held());
   const std::vector<CanFrame> sent = bus.SentSince(before);
   ASSERT_EQ(sent.size(), 1u);
@@ -345,27 +330,27 @@ TEST_F(CANopenGatewayTest, UploadAnswersSetTheReturnsAndDecideTheLock) {
   // 0x43: expedited with size, released.
   auto expedited = InitiateUpload(0x1000, 0);
   ASSERT_TRUE(bus.Run(*expedited));
-  EXPECT_EQ(Returned<BOOL>(*expedited, kCoIuReturnExpedited), 1);
-  EXPECT_EQ(Returned<BOOL>(*expedited, kCoIuReturnSizeIndicated), 1);
-  EXPECT_EQ(Returned<BYTE>(*expedited, kCoIuReturnNonValid), 0);
-  EXPECT_EQ(Returned<WORD>(*expedited, kCoIuReturnIndex), 0x1000);
-  EXPECT_EQ(ReturnedBytes(*expedited, kCoIuReturnData), (Bytes{0x92, 0x01, 0x02, 0x00}));
+  EXPECT_EQ(GetReturn<BOOL>(*expedited, kCoIuReturnExpedited), 1);
+  EXPECT_EQ(GetReturn<BOOL>(*expedited, kCoIuReturnSizeIndicated), 1);
+  EXPECT_EQ(GetReturn<BYTE>(*expedited, kCoIuReturnNonValid), 0);
+  EXPECT_EQ(GetReturn<WORD>(*expedited, kCoIuReturnIndex), 0x1000);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*expedited, kCoIuReturnData)), (Bytes{0x92, 0x01, 0x02, 0x00}));
   EXPECT_FALSE(bus.Held());
 
   // 0x41: segmented, kept for the segments.
   auto segmented = InitiateUpload(0x1008, 0);
   ASSERT_TRUE(bus.Run(*segmented));
-  EXPECT_EQ(Returned<BOOL>(*segmented, kCoIuReturnExpedited), 0);
-  EXPECT_EQ(ReturnedBytes(*segmented, kCoIuReturnData), (Bytes{24, 0, 0, 0}));
+  EXPECT_EQ(GetReturn<BOOL>(*segmented, kCoIuReturnExpedited), 0);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*segmented, kCoIuReturnData)), (Bytes{24, 0, 0, 0}));
   EXPECT_TRUE(bus.Held());
 
   // The server aborts an unknown object: success with the code, zeros, released.
   auto unknown = InitiateUpload(0x3000, 2);
   ASSERT_TRUE(bus.Run(*unknown));
   EXPECT_EQ(unknown->GetStatus(), kStatusSuccessful);
-  EXPECT_EQ(Returned<DWORD>(*unknown, kCoIuReturnAbortCode), korvel::testing::kSdoAbortNoObject);
-  EXPECT_EQ(Returned<BOOL>(*unknown, kCoIuReturnExpedited), 0);
-  EXPECT_EQ(ReturnedBytes(*unknown, kCoIuReturnData), Bytes(4, 0));
+  EXPECT_EQ(GetReturn<DWORD>(*unknown, kCoIuReturnAbortCode), korvel::testing::kSdoAbortNoObject);
+  EXPECT_EQ(GetReturn<BOOL>(*unknown, kCoIuReturnExpedited), 0);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*unknown, kCoIuReturnData)), Bytes(4, 0));
   EXPECT_FALSE(bus.Held());
 }
 
@@ -376,7 +361,7 @@ TEST_F(CANopenGatewayTest, AnAbortedSegmentReleasesTheTransfer) {
   // The first segment must carry toggle 0; the server aborts a 1.
   auto segment = DownloadSegment(1, {1, 2, 3, 4, 5, 6, 7}, false);
   ASSERT_TRUE(bus.Run(*segment));
-  EXPECT_EQ(Returned<DWORD>(*segment, kCoDsReturnAbortCode), korvel::testing::kSdoAbortToggle);
+  EXPECT_EQ(GetReturn<DWORD>(*segment, kCoDsReturnAbortCode), korvel::testing::kSdoAbortToggle);
   EXPECT_FALSE(bus.Held());
 }
 
@@ -502,10 +487,10 @@ TEST_F(CANopenGatewayTest, AnAbortFromAnotherThreadLeavesTheHeldTransferIntact) 
   for (;;) {
     auto segment = UploadSegment(toggle);
     ASSERT_TRUE(bus.Run(*segment));
-    ASSERT_EQ(Returned<DWORD>(*segment, kCoUsReturnAbortCode), 0u);
-    const Bytes seven = ReturnedBytes(*segment, kCoUsReturnSegData);
-    name.insert(name.end(), seven.begin(), seven.end() - Returned<BYTE>(*segment, kCoUsReturnNonValid));
-    if (Returned<BOOL>(*segment, kCoUsReturnNoMoreSegments) != 0) break;
+    ASSERT_EQ(GetReturn<DWORD>(*segment, kCoUsReturnAbortCode), 0u);
+    const Bytes seven = ToBytes(GetReturnBytes(*segment, kCoUsReturnSegData));
+    name.insert(name.end(), seven.begin(), seven.end() - GetReturn<BYTE>(*segment, kCoUsReturnNonValid).value());
+    if (GetReturn<BOOL>(*segment, kCoUsReturnNoMoreSegments) != 0) break;
     toggle ^= 1;
   }
   EXPECT_EQ(std::string(name.begin(), name.end()), "Korvel fake CANopen node");
@@ -517,8 +502,8 @@ TEST_F(CANopenGatewayTest, NetworkIndicationKeepsTheLockForTheRoutedTransfer) {
   Set<WORD>(*indication, kCoNiNetworkId, 2);
   Set<BYTE>(*indication, kCoNiNodeId, 9);
   ASSERT_TRUE(bus.Run(*indication)) << std::hex << ErrorCode(*indication);
-  EXPECT_EQ(Returned<WORD>(*indication, kCoNiReturnNetworkId), 2);
-  EXPECT_EQ(Returned<BYTE>(*indication, kCoNiReturnNodeId), 9);
+  EXPECT_EQ(GetReturn<WORD>(*indication, kCoNiReturnNetworkId), 2);
+  EXPECT_EQ(GetReturn<BYTE>(*indication, kCoNiReturnNodeId), 9);
   EXPECT_TRUE(bus.Held());
   EXPECT_NE(bus.gateway->GetKeepLockThread(), 0u);
 
@@ -586,7 +571,7 @@ TEST_F(CANopenGatewayTest, FrameServicesPutTheirFramesOnTheBus) {
   // The node echoes the LSS request on the slave's COB-ID.
   auto read = Command(kCmdCoReadLssFrame);
   ASSERT_TRUE(bus.Run(*read)) << std::hex << ErrorCode(*read);
-  EXPECT_EQ(ReturnedBytes(*read, kCoLssReturnData), Bytes(ten.begin(), ten.begin() + 8));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*read, kCoLssReturnData)), Bytes(ten.begin(), ten.begin() + 8));
 
   const std::vector<CanFrame> sent = bus.SentSince(before);
   ASSERT_EQ(sent.size(), 3u);
@@ -606,14 +591,14 @@ TEST_F(CANopenGatewayTest, RemoteRequestsAndReadsReportWhatDidNotCome) {
   Set<DWORD>(*guard, kCoCanCobId, 0x700 + kFakeNodeId);
   Set<BYTE>(*guard, kCoCanLength, 1);
   ASSERT_TRUE(bus.Run(*guard)) << std::hex << ErrorCode(*guard);
-  EXPECT_EQ(ReturnedBytes(*guard, kCoCanReturnData), Bytes{korvel::testing::kNmtPreOperational});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*guard, kCoCanReturnData)), Bytes{korvel::testing::kNmtPreOperational});
 
   auto unanswered = Command(kCmdCoRequestCanFrame, 30);
   Set<DWORD>(*unanswered, kCoCanCobId, 0x123);
   unanswered->SetReturnParameterData(kCoCanReturnData, "\x01\x02", 2);
   EXPECT_FALSE(bus.Run(*unanswered));
   EXPECT_EQ(ErrorCode(*unanswered), kErrorCanOpenRequestedFrameMissing);
-  EXPECT_TRUE(ReturnedBytes(*unanswered, kCoCanReturnData).empty());
+  EXPECT_TRUE(ToBytes(GetReturnBytes(*unanswered, kCoCanReturnData)).empty());
 
   // "timeout" 0 tries one receive; the command's own time-out plays no part.
   auto read = Command(kCmdCoReadCanFrame, 100000);

@@ -1,41 +1,18 @@
 #include "comm/protocols/core/GatewayKorvelSerialV2ToI.h"
 
-#include <algorithm>
-#include <chrono>
-#include <thread>
-
 #include "comm/framework/core/CommandCatalogue.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/core/ProtocolCommands.h"
-#include "platform/system/time.h"
 
 using namespace korvel::comm;
 
 namespace {
 
-// The receiver's states.
-enum class RxState { WaitDle, WaitStx, ReadOpCode, ReadLength, ReadDataAndCrc };
-
-// Head bytes the receiver expects in each state: DLE STX OpCode Len, then STX OpCode Len, OpCode Len, Len.
-constexpr std::uint32_t kReadHead = 4;
-constexpr std::uint32_t kReadAfterDle = 3;
-constexpr std::uint32_t kReadAfterStx = 2;
-constexpr std::uint32_t kReadAfterOpCode = 1;
-
 constexpr int kFtdiAttempts = 3;
-constexpr auto kFtdiPause = std::chrono::milliseconds(5);
-
-BYTE ParameterByte(const CCommandRoot& command, std::uint32_t index) {
-  BYTE value = 0;
-  command.GetParameterInfo()->GetParameterData(index, &value, 1);
-  return value;
-}
-
-void SetIdentityOf(CGateway& gateway, const char16_t* name) {
-  gateway.SetIdentity(static_cast<std::int32_t>(kLayerProtocolStack), name);
-}
+constexpr DWORD kFtdiPauseMs = 5;
 
 }  // namespace
 
@@ -44,7 +21,7 @@ void SetIdentityOf(CGateway& gateway, const char16_t* name) {
 
 CGatewayKorvelSerialV2ToI::CGatewayKorvelSerialV2ToI()
     : m_pSendFrame(std::make_unique<CKorvelSerialV2Frame>()),
-      m_pReceiveFrame(std::make_unique<CKorvelSerialV2Frame>()) {}
+      m_pReceiver(std::make_unique<CKorvelSerialV2Receiver>()) {}
 
 CGatewayKorvelSerialV2ToI::~CGatewayKorvelSerialV2ToI() = default;
 
@@ -63,26 +40,12 @@ bool CGatewayKorvelSerialV2ToI::CreateForInterface(const CStdStr<WCHAR>& interfa
   return true;
 }
 
-void CGatewayKorvelSerialV2ToI::CloneInto(CGatewayKorvelSerialV2ToI& copy) const { copy.CopyGatewayFrom(*this); }
-
-CGateway* CGatewayKorvelSerialV2ToI::Clone() {
-  auto* copy = new CGatewayKorvelSerialV2ToI;
-  CloneInto(*copy);
-  return copy;
-}
-
-bool CGatewayKorvelSerialV2ToI::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
-                                               std::int32_t transactionHandle) {
-  CInterfaceManager* manager = AcceptCommand(command, target);
-  if (manager == nullptr) return false;
-  const DWORD handle = HandleFromArgument(argument);
-  static constexpr korvel::comm::CommandHandler<CGatewayKorvelSerialV2ToI, CInterfaceManager*, DWORD, std::int32_t>
-      kHandlers[] = {
-          {kCmdSerialV2Protocol, &CGatewayKorvelSerialV2ToI::ProcessProtocol},
-          {kCmdSerialV2AbortProtocol, &CGatewayKorvelSerialV2ToI::AbortProtocol},
-      };
-  return korvel::comm::DispatchCommand<CGatewayKorvelSerialV2ToI>(kHandlers, *this, command, manager, handle,
-                                                                  transactionHandle);
+std::span<const CGatewayKorvelSerialV2ToI::Row> CGatewayKorvelSerialV2ToI::DispatchTable() {
+  static constexpr auto kTable = DispatchTableOf<Row>({
+      {kCmdSerialV2Protocol, &CGatewayKorvelSerialV2ToI::ProcessProtocol},
+      {kCmdSerialV2AbortProtocol, &CGatewayKorvelSerialV2ToI::AbortProtocol},
+  });
+  return kTable.Rows();
 }
 
 bool CGatewayKorvelSerialV2ToI::ReadData(CInterfaceManager*, DWORD, std::int32_t, BYTE*, DWORD, DWORD* read,
@@ -114,136 +77,53 @@ bool CGatewayKorvelSerialV2ToI::SendFrame(CErrorInfo* error, CInterfaceManager* 
   CErrorInfo writeError;
   if (!WriteData(manager, handle, transactionHandle, frame.data(), static_cast<DWORD>(frame.size()), &written,
                  &writeError)) {
+    // The port's own report of a vanished peer goes up unchanged.
+    if (writeError.GetErrorCode() == kErrorConnectionClosed) {
+      if (error != nullptr) *error = writeError;
+      return false;
+    }
     return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV2Writing);
   }
   if (written != frame.size()) return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV2BadSizeWritten);
   return true;
 }
 
-bool CGatewayKorvelSerialV2ToI::ReadByte(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
-                                         std::uint32_t readSize, BYTE* byte) {
-  if (m_dReadPosition >= m_ReceiveBytes.size()) {
-    m_ReceiveBytes.assign(readSize, 0x00);
-    m_dReceiveLength = readSize;
-    m_dReadPosition = 0;
-    DWORD delivered = 0;
-    CErrorInfo ignored;
-    ++m_dReadCount;
-    ReadData(manager, handle, transactionHandle, m_ReceiveBytes.data(), readSize, &delivered, &ignored);
-    // Only what the interface delivered is answer data, whatever the read's result.
-    m_ReceiveBytes.resize(std::min<std::uint32_t>(delivered, readSize));
-    if (m_ReceiveBytes.empty()) return false;
-  }
-  *byte = m_ReceiveBytes[m_dReadPosition++];
-  return true;
-}
-
 bool CGatewayKorvelSerialV2ToI::ReceiveFrame(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
                                              BYTE* opCode, BYTE* length, std::vector<BYTE>* data, WORD* crc,
                                              DWORD timeout, CErrorInfo* error) {
-  if (manager == nullptr || handle == 0 || data == nullptr || m_pReceiveFrame == nullptr) {
+  if (manager == nullptr || handle == 0 || data == nullptr || m_pReceiver == nullptr) {
     return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
   }
   if (error != nullptr) error->Reset();
-  const auto expected = static_cast<std::uint32_t>(data->size());
-  m_ReceiveBytes.clear();
-  m_dReceiveLength = 0;
-  m_dReadPosition = 0;
   m_dReadCount = 0;
-  const DWORD start = GetTickCount();
-
-  RxState state = RxState::WaitDle;
-  std::uint32_t readSize = kReadHead;
-  bool dle = false;
-  BYTE answerOpCode = 0;
-  BYTE answerLength = 0;
-  std::uint32_t remaining = 0;
-  std::uint32_t stored = 0;
-
-  // Inside the frame a 0x90 announces either a doubled 0x90 or a new frame start (0x90 0x02).
-  enum class Escape { None, Pending, Doubled, Restart, Broken };
-  auto escape = [&dle](BYTE byte) {
-    if (!dle) {
-      if (byte != kV2Dle) return Escape::None;
-      dle = true;
-      return Escape::Pending;
-    }
-    dle = false;
-    if (byte == kV2Dle) return Escape::Doubled;
-    return byte == kV2Stx ? Escape::Restart : Escape::Broken;
-  };
-  auto restart = [&] {
-    state = RxState::ReadOpCode;
-    answerOpCode = 0;
-    dle = false;
-    readSize = kReadAfterStx;
-    stored = 0;
-  };
-
+  korvel::system::Clock& clock = GetClock();
+  CKorvelSerialV2Receiver& receiver = *m_pReceiver;
+  receiver.Begin(clock.Now(), timeout, static_cast<std::uint32_t>(data->size()));
+  CErrorInfo readError;
   for (;;) {
-    if (state == RxState::WaitDle && static_cast<DWORD>(GetTickCount() - start) >= timeout) {
-      return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV2Reading);
-    }
-    BYTE byte = 0;
-    if (!ReadByte(manager, handle, transactionHandle, readSize, &byte)) {
-      RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV2Reading);
-      if (state == RxState::WaitDle) continue;
-      return false;
-    }
-    switch (state) {
-      case RxState::WaitDle:
-        if (byte == kV2Dle) {
-          state = RxState::WaitStx;
-          readSize = kReadAfterDle;
-        }
-        break;
-      case RxState::WaitStx:
-        if (byte == kV2Stx) {
-          restart();
-        } else if (byte != kV2Dle) {
-          // No frame starts here: wait for the next DLE within the same time-out.
-          state = RxState::WaitDle;
-          readSize = kReadHead;
-        }
-        break;
-      case RxState::ReadOpCode:
-      case RxState::ReadLength: {
-        const Escape kind = escape(byte);
-        if (kind == Escape::Pending) break;
-        if (kind == Escape::Restart) {
-          restart();
-          break;
-        }
-        if (kind == Escape::Broken) return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV2Destuffing);
-        if (state == RxState::ReadOpCode) {
-          answerOpCode = byte;
-          state = RxState::ReadLength;
-          readSize = kReadAfterOpCode;
-          break;
-        }
-        answerLength = byte;
-        m_pReceiveFrame->PrepareReceiveFrame(answerLength, answerOpCode, expected);
-        remaining = m_pReceiveFrame->GetBufferLength() - 4;
-        readSize = remaining;
-        stored = 0;
-        state = RxState::ReadDataAndCrc;
+    const std::uint64_t now = clock.Now();
+    switch (receiver.Next(now)) {
+      case CKorvelSerialV2Receiver::Step::Read: {
+        m_ReceiveBytes.assign(receiver.ReadSize(), 0x00);
+        DWORD delivered = 0;
+        readError.Reset();
+        ++m_dReadCount;
+        ReadData(manager, handle, transactionHandle, m_ReceiveBytes.data(), receiver.ReadSize(), &delivered,
+                 &readError);
+        receiver.Deliver(m_ReceiveBytes.data(), delivered, readError.GetErrorCode(), now, clock.Now());
         break;
       }
-      case RxState::ReadDataAndCrc: {
-        const Escape kind = escape(byte);
-        if (kind == Escape::Pending) break;
-        if (kind == Escape::Restart) {
-          restart();
-          break;
-        }
-        if (kind == Escape::Broken) return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV2Destuffing);
-        m_pReceiveFrame->GetImage()[4 + stored++] = byte;
-        readSize = --remaining;
-        if (remaining != 0) break;
-        if (!m_pReceiveFrame->CheckCrc()) return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV2BadCrc);
+      case CKorvelSerialV2Receiver::Step::Pause: clock.SleepUntil(receiver.PauseUntil()); break;
+      case CKorvelSerialV2Receiver::Step::Complete:
         if (error != nullptr) error->Reset();
-        return m_pReceiveFrame->GetFrameData(opCode, length, data, crc);
-      }
+        return receiver.GetFrameData(opCode, length, data, crc);
+      case CKorvelSerialV2Receiver::Step::Failed:
+        // The port's own report of a vanished peer goes up unchanged.
+        if (receiver.Error() == kErrorConnectionClosed && readError.GetErrorCode() == kErrorConnectionClosed) {
+          if (error != nullptr) *error = readError;
+          return false;
+        }
+        return RaiseGatewayError(error, GetErrorHandling(), receiver.Error());
     }
   }
 }
@@ -256,19 +136,30 @@ bool CGatewayKorvelSerialV2ToI::RunProtocolCommand(CCommandRoot* command, CInter
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
 
-  Exchange exchange;
+  // The gateway's own exchange, under its lock: its buffers keep their storage from one exchange to the next.
+  Exchange& exchange = m_Exchange;
   exchange.manager = manager;
   exchange.handle = handle;
   exchange.transaction = transaction;
-  exchange.opCode = ParameterByte(*command, kV2OpCode);
-  exchange.data = ParameterBytes(*command, kV2Data);
+  BYTE keepLock = 0;
+  const bool given = Get(*command, kV2OpCode, &exchange.opCode) && Get(*command, kV2KeepLock, &keepLock);
+  const std::span<const BYTE> data = GetBytes(*command, kV2Data);
+  exchange.data.assign(data.begin(), data.end());
+  exchange.length = 0;
+  exchange.crc = 0;
+  exchange.built = false;
   exchange.timeout = static_cast<DWORD>(command->GetContextValue());
   exchange.expected = command->GetReturnParameterLength(kV2Data);
-  const BYTE keepLock = ParameterByte(*command, kV2KeepLock);
+  exchange.answerOpCode = 0;
+  exchange.answerLength = 0;
+  exchange.answerData.clear();
+  exchange.answerCrc = 0;
 
   CErrorInfo error;
   bool result = false;
-  if (exchange.data.size() + (exchange.data.size() % 2) > kV2MaxDataBytes) {
+  if (!given) {
+    RaiseGatewayError(&error, GetErrorHandling(), kErrorBadParameter);
+  } else if (exchange.data.size() + (exchange.data.size() % 2) > kV2MaxDataBytes) {
     // Len could not count the words: nothing goes out, nothing is awaited.
     RaiseGatewayError(&error, GetErrorHandling(), kErrorInternal);
   } else {
@@ -277,9 +168,9 @@ bool CGatewayKorvelSerialV2ToI::RunProtocolCommand(CCommandRoot* command, CInter
   command->SetStatus(result, &error);
 
   if (exchange.built) {
-    command->SetParameterData(kV2Len, &exchange.length, 1);
-    command->SetParameterData(kV2Data, exchange.data.data(), static_cast<std::uint32_t>(exchange.data.size()));
-    command->SetParameterData(kV2Crc, &exchange.crc, 2);
+    Set(*command, kV2Len, exchange.length);
+    SetBytes(*command, kV2Data, exchange.data);
+    Set(*command, kV2Crc, exchange.crc);
   }
   if (!result) {
     exchange.answerOpCode = 0;
@@ -287,11 +178,10 @@ bool CGatewayKorvelSerialV2ToI::RunProtocolCommand(CCommandRoot* command, CInter
     exchange.answerCrc = 0;
     exchange.answerData.clear();
   }
-  command->SetReturnParameterData(kV2OpCode, &exchange.answerOpCode, 1);
-  command->SetReturnParameterData(kV2Len, &exchange.answerLength, 1);
-  command->SetReturnParameterData(kV2Data, exchange.answerData.data(),
-                                  static_cast<std::uint32_t>(exchange.answerData.size()));
-  command->SetReturnParameterData(kV2Crc, &exchange.answerCrc, 2);
+  SetReturn(*command, kV2OpCode, exchange.answerOpCode);
+  SetReturn(*command, kV2Len, exchange.answerLength);
+  SetReturnBytes(*command, kV2Data, exchange.answerData);
+  SetReturn(*command, kV2Crc, exchange.answerCrc);
 
   lock.Keep(keepLock != 0);
   return result;
@@ -302,7 +192,8 @@ bool CGatewayKorvelSerialV2ToI::ProcessProtocol(CCommandRoot* command, CInterfac
   return RunProtocolCommand(
       command, manager, handle, transactionHandle, [this](Exchange& exchange, CErrorInfo* error) KORVEL_REQUIRES(this) {
         CErrorInfo sendError;
-        std::vector<BYTE> request = exchange.data;
+        std::vector<BYTE>& request = m_Request;
+        request = exchange.data;
         const bool sent = SendFrame(&sendError, exchange.manager, exchange.handle, exchange.transaction,
                                     exchange.opCode, &exchange.length, &request, &exchange.crc);
         exchange.built = HasBuiltRequest();
@@ -347,67 +238,22 @@ bool CGatewayKorvelSerialV2ToStream::CopyLayerParameters(CCommandRoot* command) 
 // ---------------------------------------------------------------------------------------------------------
 // The three interfaces
 
-CGatewayKorvelSerialV2ToRS232::CGatewayKorvelSerialV2ToRS232() {
-  CreateInterfaceCommands();
-  CGatewayKorvelSerialV2ToRS232::InitErrorHandling();
-}
+CGatewayKorvelSerialV2ToRS232::CGatewayKorvelSerialV2ToRS232() { CreateInterfaceCommands(); }
 
 bool CGatewayKorvelSerialV2ToRS232::CreateInterfaceCommands() {
   return m_Stream.Create<CCommand_I_RS232>(kCmdRs232WriteData, kCmdRs232ReadData);
 }
 
-bool CGatewayKorvelSerialV2ToRS232::InitErrorHandling() {
-  CGateway::InitErrorHandling();
-  SetIdentityOf(*this, u"GatewayKorvelSerialV2ToRS232");
-  return true;
-}
-
-CGateway* CGatewayKorvelSerialV2ToRS232::Clone() {
-  auto* copy = new CGatewayKorvelSerialV2ToRS232;
-  CloneInto(*copy);
-  return copy;
-}
-
-CGatewayKorvelSerialV2ToIPC::CGatewayKorvelSerialV2ToIPC() {
-  CreateInterfaceCommands();
-  CGatewayKorvelSerialV2ToIPC::InitErrorHandling();
-}
+CGatewayKorvelSerialV2ToIPC::CGatewayKorvelSerialV2ToIPC() { CreateInterfaceCommands(); }
 
 bool CGatewayKorvelSerialV2ToIPC::CreateInterfaceCommands() {
   return m_Stream.Create<CCommand_I_IPC>(kCmdIpcWriteData, kCmdIpcReadData);
 }
 
-bool CGatewayKorvelSerialV2ToIPC::InitErrorHandling() {
-  CGateway::InitErrorHandling();
-  SetIdentityOf(*this, u"GatewayKorvelSerialV2ToIPC");
-  return true;
-}
-
-CGateway* CGatewayKorvelSerialV2ToIPC::Clone() {
-  auto* copy = new CGatewayKorvelSerialV2ToIPC;
-  CloneInto(*copy);
-  return copy;
-}
-
-CGatewayKorvelSerialV2ToUSB::CGatewayKorvelSerialV2ToUSB() {
-  CreateInterfaceCommands();
-  CGatewayKorvelSerialV2ToUSB::InitErrorHandling();
-}
+CGatewayKorvelSerialV2ToUSB::CGatewayKorvelSerialV2ToUSB() { CreateInterfaceCommands(); }
 
 bool CGatewayKorvelSerialV2ToUSB::CreateInterfaceCommands() {
   return m_Stream.Create<CCommand_I_USB>(kCmdUsbWriteData, kCmdUsbReadData);
-}
-
-bool CGatewayKorvelSerialV2ToUSB::InitErrorHandling() {
-  CGateway::InitErrorHandling();
-  SetIdentityOf(*this, u"GatewayKorvelSerialV2ToUSB");
-  return true;
-}
-
-CGateway* CGatewayKorvelSerialV2ToUSB::Clone() {
-  auto* copy = new CGatewayKorvelSerialV2ToUSB;
-  CloneInto(*copy);
-  return copy;
 }
 
 std::atomic<bool>& CGatewayKorvelSerialV2ToUSB::RetryFlag() {
@@ -450,7 +296,8 @@ bool CGatewayKorvelSerialV2ToUSB::ProcessProtocolFtd2xx(CCommandRoot* command, C
           if (GetLockMode() != 0) break;
           CErrorInfo sendError;
           CErrorInfo receiveError;
-          std::vector<BYTE> request = exchange.data;
+          std::vector<BYTE>& request = m_Request;
+          request = exchange.data;
           const bool sent = SendFrame(&sendError, exchange.manager, exchange.handle, exchange.transaction,
                                       exchange.opCode, &exchange.length, &request, &exchange.crc);
           if (HasBuiltRequest()) {
@@ -481,7 +328,7 @@ bool CGatewayKorvelSerialV2ToUSB::ProcessProtocolFtd2xx(CCommandRoot* command, C
             *error = sendError;
           }
           if (!repeat) break;
-          std::this_thread::sleep_for(kFtdiPause);
+          GetClock().Sleep(kFtdiPauseMs);
           if (++attempt >= kFtdiAttempts) break;
         }
         return result;

@@ -21,14 +21,10 @@ CInterfaceManager* CGatewayPStoI::AcceptCommand(CCommandRoot* command, void* tar
   return dynamic_cast<CInterfaceManager*>(manager);
 }
 
-void CGatewayPStoI::CopyGatewayFrom(const CGateway& other) {
-  const auto& source = static_cast<const CGatewayPStoI&>(other);
-  m_nLayerCode = source.m_nLayerCode;
-  m_nTargetLayerCode = source.m_nTargetLayerCode;
-  if (source.m_pParameterSet != nullptr) {
-    m_pParameterSet = std::make_unique<CParameterSet>();
-    *m_pParameterSet = *source.m_pParameterSet;
-  }
+void CGatewayPStoI::CloneInto(CGateway& copy) const {
+  if (&copy == this) return;
+  CGateway::CloneInto(copy);
+  static_cast<CGatewayPStoI&>(copy).m_pClock = m_pClock;
 }
 
 namespace korvel::comm {
@@ -36,14 +32,6 @@ namespace korvel::comm {
 bool RaiseGatewayError(CErrorInfo* error, const CErrorHandling* handling, std::uint32_t code) {
   if (error != nullptr) error->SetError(code, handling != nullptr ? handling->GetProducer() : nullptr);
   return false;
-}
-
-std::vector<BYTE> ParameterBytes(const CCommandRoot& command, std::uint32_t index) {
-  std::vector<BYTE> bytes(command.GetParameterLength(index));
-  if (!bytes.empty()) {
-    command.GetParameterInfo()->GetParameterData(index, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  }
-  return bytes;
 }
 
 }  // namespace korvel::comm

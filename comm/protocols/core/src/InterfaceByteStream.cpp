@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
@@ -17,11 +18,12 @@ bool CInterfaceByteStream::ReadData(CInterfaceManager* manager, DWORD handle, st
   if (read != nullptr) *read = 0;
   if (m_pReadCommand == nullptr || manager == nullptr) return false;
   m_pReadCommand->ClearStatus();
-  m_pReadCommand->SetParameterData(0, &count, sizeof(count));
+  Set(*m_pReadCommand, 0, count);
   const bool result = manager->ExecuteCommand(m_pReadCommand.get(), handle, transactionHandle);
   // A read that failed part way still hands over what it got.
-  const DWORD n = std::min<DWORD>(count, m_pReadCommand->GetReturnParameterLength(0));
-  if (n > 0 && buffer != nullptr) m_pReadCommand->GetParameterInfo()->GetReturnParameterData(0, buffer, n);
+  const std::span<const BYTE> got = GetReturnBytes(*m_pReadCommand, 0);
+  const DWORD n = std::min<DWORD>(count, static_cast<DWORD>(got.size()));
+  if (n > 0 && buffer != nullptr) std::copy_n(got.begin(), n, buffer);
   if (read != nullptr) *read = buffer != nullptr ? n : 0;
   m_pReadCommand->GetErrorInfo(error);
   return result;
@@ -32,14 +34,9 @@ bool CInterfaceByteStream::WriteData(CInterfaceManager* manager, DWORD handle, s
   if (written != nullptr) *written = 0;
   if (m_pWriteCommand == nullptr || manager == nullptr) return false;
   m_pWriteCommand->ClearStatus();
-  m_pWriteCommand->SetParameterData(0, bytes, count);
+  SetBytes(*m_pWriteCommand, 0, {bytes, count});
   const bool result = manager->ExecuteCommand(m_pWriteCommand.get(), handle, transactionHandle);
-  if (written != nullptr) {
-    DWORD value = 0;
-    const std::uint32_t length = std::min<std::uint32_t>(4, m_pWriteCommand->GetReturnParameterLength(0));
-    m_pWriteCommand->GetParameterInfo()->GetReturnParameterData(0, &value, length);
-    *written = value;
-  }
+  if (written != nullptr) GetReturn(*m_pWriteCommand, 0, written);
   m_pWriteCommand->GetErrorInfo(error);
   return result;
 }

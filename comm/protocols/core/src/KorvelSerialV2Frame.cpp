@@ -1,5 +1,6 @@
 #include "comm/protocols/core/KorvelSerialV2Frame.h"
 
+#include <algorithm>
 #include <array>
 
 #include "comm/protocols/core/Crc16.h"
@@ -42,20 +43,22 @@ bool CKorvelSerialV2Frame::BuildFrame(BYTE opCode, BYTE* length, std::vector<BYT
   if (padded > kV2MaxDataBytes) return false;
   data->resize(padded, 0x00);
 
-  std::vector<BYTE> image;
-  image.reserve(padded + 4);
-  image.push_back(opCode);
-  image.push_back(static_cast<BYTE>(padded / 2));
-  image.insert(image.end(), data->begin(), data->end());
+  // OpCode, Len, data and CRC before stuffing; on the stack, as no frame is longer.
+  std::array<BYTE, kV2MaxDataBytes + 4> image;
+  std::size_t size = 0;
+  image[size++] = opCode;
+  image[size++] = static_cast<BYTE>(padded / 2);
+  std::copy(data->begin(), data->end(), image.begin() + size);
+  size += padded;
   WORD value = 0;
-  CalcCrc(static_cast<std::uint32_t>(image.size()), image.data(), &value);
-  image.push_back(static_cast<BYTE>(value & 0xFF));
-  image.push_back(static_cast<BYTE>(value >> 8));
+  CalcCrc(static_cast<std::uint32_t>(size), image.data(), &value);
+  image[size++] = static_cast<BYTE>(value & 0xFF);
+  image[size++] = static_cast<BYTE>(value >> 8);
 
-  m_Buffer.reserve(image.size() * 2 + 2);
+  m_Buffer.reserve(size * 2 + 2);
   m_Buffer.push_back(kV2Dle);
   m_Buffer.push_back(kV2Stx);
-  StuffData(image.data(), static_cast<std::uint32_t>(image.size()), &m_Buffer);
+  StuffData(image.data(), static_cast<std::uint32_t>(size), &m_Buffer);
   *length = static_cast<BYTE>(padded / 2);
   *crc = value;
   return true;

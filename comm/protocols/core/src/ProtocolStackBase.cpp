@@ -29,7 +29,8 @@ CProtocolStackBase::CProtocolStackBase(const CProtocolStackBase& other)
       m_dTimeout(other.m_dTimeout),
       m_OwnerKey(other.m_OwnerKey),
       m_pErrorHandling(std::make_unique<CErrorHandling>()),
-      m_pJournal(other.m_pJournal) {
+      m_pJournal(other.m_pJournal),
+      m_pClock(other.m_pClock) {
   if (other.m_pGateway != nullptr) {
     m_pGateway.reset(dynamic_cast<CGatewayPStoI*>(other.m_pGateway->Clone()));
   }
@@ -41,15 +42,22 @@ CProtocolStackBase::~CProtocolStackBase() {
   m_pPlugInWatch.reset();
 }
 
-void CProtocolStackBase::CreatePlugInWatch(DWORD refreshDelayMs, NotificationSourceFactory sourceFactory) {
+void CProtocolStackBase::CreatePlugInWatch(DWORD refreshDelayMs, NotificationSourceFactory sourceFactory,
+                                           korvel::system::Clock* clock) {
   m_pPlugInWatch.reset();
   if (m_pRefreshListener == nullptr) m_pRefreshListener = std::make_unique<CRefreshListener>(this);
-  m_pPlugInWatch =
-      std::make_unique<CInterfacePlugInWatch>(m_pRefreshListener.get(), refreshDelayMs, std::move(sourceFactory));
+  m_pPlugInWatch = std::make_unique<CInterfacePlugInWatch>(m_pRefreshListener.get(), refreshDelayMs,
+                                                           std::move(sourceFactory), clock);
   m_pPlugInWatch->CreateThread();
 }
 
 void CProtocolStackBase::DeletePlugInWatch() { m_pPlugInWatch.reset(); }
+
+void CProtocolStackBase::SetClock(korvel::system::Clock* clock) {
+  m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real();
+  if (m_pGateway != nullptr) m_pGateway->SetClock(m_pClock);
+  for (const auto& manager : m_InterfaceManagers) manager->SetClock(m_pClock);
+}
 
 void CProtocolStackBase::WatchInterface(const CStdStr<WCHAR>& interfaceName) {
   if (m_pPlugInWatch != nullptr) m_pPlugInWatch->AddInterfaceName(interfaceName);
@@ -78,6 +86,7 @@ CInterfaceManager* CProtocolStackBase::ManagerForInit(const CStdStr<WCHAR>& inte
                                                       std::unique_ptr<CInterfaceManager>* created) {
   if (CInterfaceManager* manager = ManagerOrAny(interfaceName)) return manager;
   *created = std::make_unique<CInterfaceManager>(m_OwnerKey);
+  (*created)->SetClock(m_pClock);
   return created->get();
 }
 
@@ -245,6 +254,7 @@ void CProtocolStackBase::AttachCommands() {
 bool CProtocolStackBase::CreateGateway(const CStdStr<WCHAR>& interfaceName) {
   m_pGateway.reset(NewGateway(interfaceName));
   if (m_pGateway == nullptr) return false;
+  m_pGateway->SetClock(m_pClock);
   if (m_pGateway->GetParameterSet() != nullptr) m_pGateway->GetParameterSet()->DeleteAll();
   AttachCommands();
   return true;

@@ -7,6 +7,8 @@
 
 #include "ProtocolTestSupport.h"
 #include "comm/interfaces/manager/InterfacePlugInWatch.h"
+#include "platform/system/clock.h"
+#include "testing/support/ManualTime.h"
 
 using namespace korvel::comm;
 using namespace korvel::protocols::testing;
@@ -141,14 +143,17 @@ class WatchedStack : public TestV2Stack {
 TEST(ProtocolStackBase, PlugInWatchRefreshesTheStacksInterfaces) {
   auto* changes = new InjectedChanges;
   std::unique_ptr<IDeviceNotificationSource> source(changes);
+  korvel::system::ManualClock clock;
   WatchedStack stack;
-  stack.CreatePlugInWatch(30, [&source] { return std::move(source); });
+  stack.CreatePlugInWatch(
+      30, [&source] { return std::move(source); }, &clock);
   ASSERT_NE(stack.GetPlugInWatch(), nullptr);
   EXPECT_EQ(stack.GetPlugInWatch()->GetSettleDelay(), 30u);
   ASSERT_TRUE(stack.InitInterface(u"RS232", nullptr));
   ASSERT_TRUE(stack.InitInterface(u"USB", nullptr));
   ASSERT_TRUE(changes->Arrival());
-  ASSERT_EQ(stack.WaitForRefreshes(2), 2u);
+  // The watch settles and polls on its clock, which moves on whenever it waits.
+  ASSERT_EQ(korvel::testing::RunAdvancing(clock, [&] { return stack.WaitForRefreshes(2); }), 2u);
   {
     std::lock_guard<std::mutex> lock(stack.mutex);
     EXPECT_EQ(stack.refreshed, (std::vector<CStdStr<WCHAR>>{u"RS232", u"USB"}));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/core/GatewayKorvelSerialV2ToI.h"
@@ -14,6 +15,7 @@
 #include "comm/protocols/core/ProtocolStackBase.h"
 #include "platform/drivers/driver_library.h"
 #include "testing/fake_ftdi/FakeFtdiControl.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/v2_peer/V2Peer.h"
 
@@ -62,17 +64,11 @@ inline std::unique_ptr<CCommand_PS_KorvelSerialV2> V2Request(BYTE opCode, const 
                                                              std::int32_t timeout = -1) {
   auto command = std::make_unique<CCommand_PS_KorvelSerialV2>();
   command->DefineCommand(korvel::comm::kCmdSerialV2Protocol);
-  command->SetParameterData(korvel::comm::kV2OpCode, &opCode, 1);
-  command->SetParameterData(korvel::comm::kV2Data, data.data(), static_cast<std::uint32_t>(data.size()));
-  command->SetParameterData(korvel::comm::kV2KeepLock, &keepLock, 1);
+  korvel::comm::Set(*command, korvel::comm::kV2OpCode, opCode);
+  korvel::comm::SetBytes(*command, korvel::comm::kV2Data, data);
+  korvel::comm::Set(*command, korvel::comm::kV2KeepLock, keepLock);
   command->SetContextValue(timeout);
   return command;
-}
-
-inline Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
 }
 
 inline std::uint32_t ErrorCode(const CCommandRoot& command) {
@@ -99,6 +95,8 @@ class V2PtyPeer {
   // Empty when no pseudo-terminal could be had.
   const std::string& PortPath() const { return pair_.TerminalPath(); }
   korvel::testing::V2StreamPeer& Peer() { return peer_; }
+  // The controller's end goes away: the port's side hangs up.
+  void CloseMaster() { pair_.CloseMaster(); }
 
  private:
   // The terminal side is held open as well, so the master side never reads a hang-up between opens.

@@ -13,12 +13,16 @@
 
 #include "ProtocolTestSupport.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/interfaces/core/IpcInfoHandling.h"
+#include "testing/support/ByteValues.h"
+#include "testing/support/ManualTime.h"
 #include "testing/support/TempFolder.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 using namespace korvel::protocols::testing;
 using korvel::testing::EncodeV2;
 using korvel::testing::ReadObjectData;
@@ -30,9 +34,11 @@ namespace {
 // the commands run.
 class V2Connection {
  public:
+  // `clock`, when given, is the stack's: its gateway's time-outs and the port's waits run on it.
   bool Open(const CStdStr<WCHAR>& interfaceName, const CStdStr<WCHAR>& portName,
-            const std::function<void(CInterfaceManager&)>& prepare = {}) {
+            const std::function<void(CInterfaceManager&)>& prepare = {}, korvel::system::Clock* clock = nullptr) {
     prototype.SetOwnerKey(OwnerKeyOf(this));
+    prototype.SetClock(clock);
     if (!prototype.InitInterface(interfaceName, nullptr) || prototype.GetInterfaceManagers().size() != 1) return false;
     manager = prototype.GetInterfaceManagers().front().get();
     if (prepare) prepare(*manager);
@@ -71,58 +77,108 @@ class SerialV2OverRs232 : public ::testing::Test {
     ASSERT_FALSE(pty.PortPath().empty());
     port = Wide(pty.PortPath());
     CZubRs232Hndl::AddPortName(port);
-    ASSERT_TRUE(connection.Open(u"RS232", port));
+    ASSERT_TRUE(connection.Open(u"RS232", port, {}, StackClock()));
   }
   void TearDown() override { CZubRs232Hndl::RemovePortName(port); }
+  virtual korvel::system::Clock* StackClock() { return nullptr; }
 
   V2PtyPeer pty;
   CStdStr<WCHAR> port;
   V2Connection connection;
 };
 
+// The same, with the stack's time-outs and the port's waits on a manual clock: a silent controller's
+// time-out passes as soon as the test lets the time run (RunAdvancing), however long it is.
+class SerialV2OverRs232OnManualClock : public SerialV2OverRs232 {
+ protected:
+  korvel::system::Clock* StackClock() override { return &clock; }
+  // Runs `command` while the clock moves on whenever the exchange waits.
+  bool RunAdvancing(CCommandRoot& command) {
+    return korvel::testing::RunAdvancing(clock, [&] { return connection.Run(command); });
+  }
+
+  korvel::system::ManualClock clock{1000};
+};
+
 TEST_F(SerialV2OverRs232, ReadObjectExchange) {
   auto command = V2Request(0x60, ReadObjectData(0x6041, 0));
   ASSERT_TRUE(connection.Run(*command)) << std::hex << ErrorCode(*command);
   EXPECT_EQ(command->GetStatus(), kStatusSuccessful);
-  EXPECT_EQ(ReturnBytes(*command, kV2Data), ObjectAnswer(0x0637));
-  EXPECT_EQ(ReturnBytes(*command, kV2Len), Bytes{4});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Data)), ObjectAnswer(0x0637));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Len)), Bytes{4});
   EXPECT_EQ(connection.Gateway().GetLastReadCount(), 2u) << "a clean answer costs two reads";
   EXPECT_EQ(command->GetContextValue(), -1) << "the stack's time-out was lent for the run only";
   // An answer stuffed throughout.
   command = V2Request(0x60, ReadObjectData(0x2090, 0));
   ASSERT_TRUE(connection.Run(*command));
-  EXPECT_EQ(ReturnBytes(*command, kV2Data), ObjectAnswer(0x90909090));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Data)), ObjectAnswer(0x90909090));
   ASSERT_EQ(pty.Peer().Requests().size(), 2u);
   EXPECT_EQ(pty.Peer().Requests()[1], (korvel::testing::V2Message{0x60, ReadObjectData(0x2090, 0)}));
 }
 
-TEST_F(SerialV2OverRs232, SilentPeerFailsWithinTheTimeOut) {
+TEST_F(SerialV2OverRs232OnManualClock, SilentPeerFailsWithinTheTimeOut) {
   pty.Peer().SetResponder([](const korvel::testing::V2Message&) { return std::vector<Bytes>{}; });
   auto command = V2Request(0x60, ReadObjectData(0x6041, 0), 0, 0);
   EXPECT_FALSE(connection.Run(*command));
   EXPECT_EQ(ErrorCode(*command), kErrorSerialV2Reading);
   EXPECT_EQ(connection.Gateway().GetLastReadCount(), 0u) << "time-out 0 reads nothing";
 
-  const auto start = std::chrono::steady_clock::now();
+  const std::uint64_t start = clock.Current();
   command = V2Request(0x60, ReadObjectData(0x6041, 0), 0, 150);
-  EXPECT_FALSE(connection.Run(*command));
-  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(RunAdvancing(*command));
+  const std::uint64_t elapsed = clock.Current() - start;
   EXPECT_EQ(ErrorCode(*command), kErrorSerialV2Reading);
-  EXPECT_GE(elapsed, std::chrono::milliseconds(149));
+  EXPECT_GE(elapsed, 149u);
   // One read of the port may have begun just before the time-out ran out.
-  EXPECT_LT(elapsed, std::chrono::milliseconds(150 + 500 + 1000));
+  EXPECT_LT(elapsed, 150u + 500 + 1000);
   EXPECT_TRUE(command->GetError()->GetProducer() != nullptr);
 }
 
-TEST_F(SerialV2OverRs232, StackTimeOutServesCommandsWithoutTheirOwn) {
-  connection.copy->SetTimeout(0);
+// A five-second time-out of the stack, on the stack's clock: it ends at five seconds of that clock, not
+// a port read later, and costs no real time.
+TEST_F(SerialV2OverRs232OnManualClock, FiveSecondTimeOutPassesWithoutWaitingForIt) {
+  pty.Peer().SetResponder([](const korvel::testing::V2Message&) { return std::vector<Bytes>{}; });
+  connection.copy->SetTimeout(5000);
+  ASSERT_NE(connection.manager->I_SetPortSettings(connection.handle, 115200, 5000, false, nullptr), 0);
+  const auto realStart = std::chrono::steady_clock::now();
+  const std::uint64_t start = clock.Current();
   auto command = V2Request(0x60, ReadObjectData(0x6041, 0));
-  EXPECT_FALSE(connection.Run(*command));
+  EXPECT_FALSE(RunAdvancing(*command));
   EXPECT_EQ(ErrorCode(*command), kErrorSerialV2Reading);
-  EXPECT_EQ(command->GetContextValue(), -1);
-  command = V2Request(0x60, ReadObjectData(0x6041, 0), 0, 1000);
-  EXPECT_TRUE(connection.Run(*command));
-  EXPECT_EQ(command->GetContextValue(), 1000) << "its own time-out stays";
+  EXPECT_EQ(clock.Current() - start, 5000u) << "one read bounded by the port's time-out, then the stack's ends";
+  EXPECT_EQ(connection.Gateway().GetLastReadCount(), 1u);
+  EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(2)) << "no real waiting";
+  // The controller answers again: the next exchange goes through without any time passing.
+  pty.Peer().SetResponder({});
+  const std::uint64_t before = clock.Current();
+  command = V2Request(0x60, ReadObjectData(0x6041, 0));
+  ASSERT_TRUE(connection.Run(*command)) << std::hex << ErrorCode(*command);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Data)), ObjectAnswer(0x0637));
+  EXPECT_EQ(clock.Current(), before);
+}
+
+// The controller's end of the line goes away in the middle of an exchange: the exchange ends at once with
+// the port's "connection closed", and nothing waits for the time-out; so does every later one, at its
+// write.
+TEST_F(SerialV2OverRs232OnManualClock, PeerThatHangsUpEndsTheExchangeAtOnce) {
+  pty.Peer().SetResponder([this](const korvel::testing::V2Message&) {
+    pty.CloseMaster();
+    return std::vector<Bytes>{};
+  });
+  const std::uint64_t start = clock.Current();
+  for (int exchange = 0; exchange < 2; ++exchange) {
+    SCOPED_TRACE(exchange);
+    auto command = V2Request(0x60, ReadObjectData(0x6041, 0), 0, 5000);
+    // The hang-up comes in real time, so the clock stands still; a wait for the time-out would block, and
+    // is ended by moving the clock on when the exchange has not come back after a while.
+    auto run = std::async(std::launch::async, [&] { return connection.Run(*command); });
+    const bool ended = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!ended) clock.Advance(3600000);
+    EXPECT_TRUE(ended) << "the exchange waited for its time-out";
+    EXPECT_FALSE(run.get());
+    EXPECT_EQ(ErrorCode(*command), kErrorConnectionClosed);
+  }
+  EXPECT_EQ(clock.Current(), start);
 }
 
 // KeepLock 1 keeps the gateway for the calling thread: another thread's command waits until a command
@@ -242,15 +298,30 @@ TEST_F(SerialV2OverIpc, ReadAndWriteObjectWithTheSimulator) {
   Open("v2");
   auto command = V2Request(0x60, ReadObjectData(0x1018, 1));
   ASSERT_TRUE(connection.Run(*command)) << std::hex << ErrorCode(*command);
-  EXPECT_EQ(ReturnBytes(*command, kV2Data), ObjectAnswer(0x19C));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Data)), ObjectAnswer(0x19C));
   Bytes write = ReadObjectData(0x6041, 0);
   for (BYTE byte : {0x90, 0x02, 0x00, 0x00}) write.push_back(byte);
   command = V2Request(0x68, write);
   ASSERT_TRUE(connection.Run(*command));
-  EXPECT_EQ(ReturnBytes(*command, kV2Data), (Bytes{0, 0, 0, 0}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Data)), (Bytes{0, 0, 0, 0}));
   command = V2Request(0x60, ReadObjectData(0x6041, 0));
   ASSERT_TRUE(connection.Run(*command));
-  EXPECT_EQ(ReturnBytes(*command, kV2Data), ObjectAnswer(0x0290));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Data)), ObjectAnswer(0x0290));
+}
+
+// The simulator is killed while it has the request: the exchange ends at once with the connection closed,
+// passed up from the pipe, instead of reading again and again until its time-out says the answer is late.
+TEST_F(SerialV2OverIpc, SimulatorThatDiesEndsTheExchangeAtOnceWithTheConnectionClosed) {
+  Open("die");
+  // The simulator was started on real time; the exchange runs on a manual one.
+  korvel::system::ManualClock clock{1000};
+  connection.copy->SetClock(&clock);
+  auto command = V2Request(0x60, ReadObjectData(0x1018, 1), 0, 5000);
+  EXPECT_FALSE(korvel::testing::RunAdvancing(clock, [&] { return connection.Run(*command); }));
+  EXPECT_EQ(ErrorCode(*command), kErrorConnectionClosed);
+  EXPECT_EQ(clock.Current(), 1000u) << "nothing waited for the time-out";
+  EXPECT_EQ(connection.Gateway().GetLastReadCount(), 1u) << "no read was tried again";
+  connection.copy->SetClock(nullptr);
 }
 
 // The purge of the named pipe does nothing, so an answer that was still in the pipe when its exchange
@@ -260,10 +331,10 @@ TEST_F(SerialV2OverIpc, AnswerLeftInThePipeIsTakenByTheNextExchange) {
   Open("v2-twice");
   auto first = V2Request(0x60, ReadObjectData(0x1018, 1));
   ASSERT_TRUE(connection.Run(*first));
-  EXPECT_EQ(ReturnBytes(*first, kV2Data), ObjectAnswer(0x19C));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*first, kV2Data)), ObjectAnswer(0x19C));
   auto second = V2Request(0x60, ReadObjectData(0x6041, 0));
   ASSERT_TRUE(connection.Run(*second));
-  EXPECT_EQ(ReturnBytes(*second, kV2Data), ObjectAnswer(0x19C)) << "the stale answer of the first request";
+  EXPECT_EQ(ToBytes(GetReturnBytes(*second, kV2Data)), ObjectAnswer(0x19C)) << "the stale answer of the first request";
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -301,7 +372,7 @@ class SerialV2OverFtdi : public ::testing::Test {
 TEST_F(SerialV2OverFtdi, ReadObjectExchange) {
   const auto command = Read(0x6041, 1000);
   EXPECT_EQ(command->GetStatus(), kStatusSuccessful) << std::hex << ErrorCode(*command);
-  EXPECT_EQ(ReturnBytes(*command, kV2Data), ObjectAnswer(0x0637));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Data)), ObjectAnswer(0x0637));
   EXPECT_EQ(FramesSent(), 1u);
   EXPECT_EQ(connection.Gateway().GetLastReadCount(), 2u);
 }
@@ -348,7 +419,7 @@ TEST_F(SerialV2OverFtdi, DecisionTableRowByRow) {
       EXPECT_EQ(FramesSent(), row.attempts);
     }
     if (row.success) {
-      EXPECT_EQ(ReturnBytes(*command, kV2Data), ObjectAnswer(0x0637));
+      EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Data)), ObjectAnswer(0x0637));
     }
   }
 }
@@ -392,7 +463,7 @@ TEST_F(SerialV2OverFtdi, EveryFailingReadOrWriteEndsCleanly) {
       EXPECT_LE(FramesSent(), 3u);
       const auto next = Read(0x6041);
       EXPECT_EQ(next->GetStatus(), kStatusSuccessful);
-      EXPECT_EQ(ReturnBytes(*next, kV2Data), ObjectAnswer(0x0637));
+      EXPECT_EQ(ToBytes(GetReturnBytes(*next, kV2Data)), ObjectAnswer(0x0637));
     }
     if (!armed) {
       EXPECT_EQ(outcomes, (std::set<std::uint32_t>{0, kErrorSerialV2Reading})) << "both kinds of read were hit";

@@ -6,10 +6,13 @@
 #include <random>
 
 #include "ProtocolTestSupport.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/interfaces/core/InterfaceCommands.h"
 #include "comm/protocols/core/KorvelSerialV2Frame.h"
+#include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 using namespace korvel::protocols::testing;
 
 namespace {
@@ -213,7 +216,7 @@ TEST(SerialV2Commands, DefinitionsByIdWithZeroValues) {
     EXPECT_EQ(p->IsVisible(), parameters[i].visible) << i;
     EXPECT_EQ(p->IsEditable(), parameters[i].editable) << i;
     EXPECT_EQ(command.GetParameterLength(i), parameters[i].length) << i;
-    EXPECT_EQ(ParameterBytes(command, i), Bytes(parameters[i].length, 0)) << i;
+    EXPECT_EQ(ToBytes(GetBytes(command, i)), Bytes(parameters[i].length, 0)) << i;
   }
   for (std::uint32_t i = 0; i < 4; ++i) {
     const CParameterBase* p = info.FindReturnParameter(i);
@@ -221,7 +224,7 @@ TEST(SerialV2Commands, DefinitionsByIdWithZeroValues) {
     EXPECT_EQ(p->GetName(), CStdStr<WCHAR>(parameters[i].name));
     EXPECT_TRUE(p->IsVisible());
     EXPECT_FALSE(p->IsEditable());
-    EXPECT_EQ(ReturnBytes(command, i), Bytes(parameters[i].length, 0)) << i;
+    EXPECT_EQ(ToBytes(GetReturnBytes(command, i)), Bytes(parameters[i].length, 0)) << i;
   }
   ASSERT_TRUE(command.DefineCommand(kCmdSerialV2AbortProtocol));
   EXPECT_EQ(command.GetName(), CStdStr<WCHAR>(u"Korvel Serial V2 Abort Protocol"));

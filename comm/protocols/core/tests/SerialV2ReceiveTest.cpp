@@ -4,12 +4,16 @@
 // depend on how the bytes arrive. The exchanges over real ports are in SerialV2ExchangeTest.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <set>
 
 #include "ProtocolTestSupport.h"
+#include "comm/framework/core/CommandParameters.h"
+#include "comm/protocols/core/AnswerWait.h"
+#include "platform/system/clock.h"
+#include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 using namespace korvel::protocols::testing;
 using korvel::testing::EncodeV2;
 using korvel::testing::V2Checksum;
@@ -18,9 +22,13 @@ namespace {
 
 // The serial V2 engine over a scripted byte stream. The stream is cut into pieces at the split points;
 // a read hands over at most the bytes asked for and never crosses a cut, as a port hands over what has
-// arrived. A read with nothing left delivers nothing and fails, as a silent port does.
+// arrived. A read with nothing left delivers nothing and fails, as a silent port does, at once. The
+// waits run on a stepping manual clock: a silent port's time-out passes without real time going by.
 class ScriptedGateway : public CGatewayKorvelSerialV2ToI {
  public:
+  ScriptedGateway() { SetClock(&clock); }
+  korvel::system::ManualClock clock{0, korvel::system::ManualClock::Stepping{}};
+
   void Script(Bytes stream, std::set<std::size_t> cuts = {}, int failingReads = 0) {
     stream_ = std::move(stream);
     cuts_ = std::move(cuts);
@@ -152,7 +160,7 @@ TEST_F(SerialV2Receive, StateTableHoldsWhateverPiecesTheAnswerComesIn) {
       const auto command = Run(c.stream, cuts, c.expected);
       EXPECT_EQ(ErrorCode(*command), c.error);
       EXPECT_EQ(command->GetStatus(), c.error == 0 ? kStatusSuccessful : kStatusFailed);
-      EXPECT_EQ(ReturnBytes(*command, kV2Data), c.answer);
+      EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Data)), c.answer);
       if (c.error == 0 || c.error == kErrorSerialV2BadCrc) {
         EXPECT_EQ(gateway_.Consumed(), c.stream.size()) << "every byte of the answer, none beyond it";
       }
@@ -167,12 +175,12 @@ TEST_F(SerialV2Receive, CleanAnswerCostsExactlyTwoReads) {
   EXPECT_EQ(gateway_.Reads(), (std::vector<DWORD>{4, 10}));
   EXPECT_EQ(gateway_.GetLastReadCount(), 2u);
   EXPECT_EQ(gateway_.Consumed(), clean.size()) << "the bytes of a later frame stay in the port";
-  EXPECT_EQ(ReturnBytes(*command, kV2OpCode), Bytes{0x00});
-  EXPECT_EQ(ReturnBytes(*command, kV2Len), Bytes{0x04});
-  EXPECT_EQ(ReturnBytes(*command, kV2Crc), (Bytes{clean[clean.size() - 2], clean.back()}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2OpCode)), Bytes{0x00});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Len)), Bytes{0x04});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Crc)), (Bytes{clean[clean.size() - 2], clean.back()}));
   // The request as sent is written back: word count, padded data, CRC.
   EXPECT_EQ(gateway_.written_, EncodeV2(0x60, korvel::testing::ReadObjectData(0x6041, 0)));
-  EXPECT_EQ(ParameterBytes(*command, kV2Len), Bytes{0x02});
+  EXPECT_EQ(ToBytes(GetBytes(*command, kV2Len)), Bytes{0x02});
 }
 
 TEST_F(SerialV2Receive, TimeOutBoundsTheWaitForDle) {
@@ -181,22 +189,24 @@ TEST_F(SerialV2Receive, TimeOutBoundsTheWaitForDle) {
   EXPECT_EQ(ErrorCode(*command), kErrorSerialV2Reading);
   EXPECT_EQ(command->GetError()->GetErrorText(), CStdStr<WCHAR>(u"Korvel Serial V2 Protocol - Failed Reading Data"));
   EXPECT_TRUE(gateway_.Reads().empty());
-  EXPECT_TRUE(ReturnBytes(*command, kV2Data).empty());
+  EXPECT_TRUE(ToBytes(GetReturnBytes(*command, kV2Data)).empty());
 
-  // A silent peer: failing reads go on until the time-out has passed, not much longer.
-  const auto start = std::chrono::steady_clock::now();
+  // A silent peer: failing reads go on until the time-out has passed, not much longer; a port that
+  // answers at once is asked again only after a pause.
+  const std::uint64_t start = gateway_.clock.Current();
   command = Run({}, {}, 0, 60);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const std::uint64_t elapsed = gateway_.clock.Current() - start;
   EXPECT_EQ(ErrorCode(*command), kErrorSerialV2Reading);
   // The tick counts whole milliseconds.
-  EXPECT_GE(elapsed, std::chrono::milliseconds(59));
-  EXPECT_LT(elapsed, std::chrono::milliseconds(2000));
+  EXPECT_GE(elapsed, 59u);
+  EXPECT_LT(elapsed, 2000u);
+  EXPECT_EQ(gateway_.Reads().size(), 60u / CAnswerWait::kRetryPauseMs) << "one read per pause, no tight loop";
 
   // Failed reads while waiting for DLE are noted, and an answer that then comes still counts.
   command = Run(EncodeV2(0x00, ObjectAnswer(7)), {}, 0, 1000, 3);
   EXPECT_EQ(command->GetStatus(), kStatusSuccessful);
   EXPECT_EQ(ErrorCode(*command), 0u);
-  EXPECT_EQ(ReturnBytes(*command, kV2Data), ObjectAnswer(7));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Data)), ObjectAnswer(7));
 }
 
 TEST_F(SerialV2Receive, ReadThatEndsInsideTheFrameFails) {
@@ -205,8 +215,8 @@ TEST_F(SerialV2Receive, ReadThatEndsInsideTheFrameFails) {
     SCOPED_TRACE(keep);
     const auto command = Run(Bytes(clean.begin(), clean.begin() + static_cast<std::ptrdiff_t>(keep)), {}, 0, 100);
     EXPECT_EQ(ErrorCode(*command), kErrorSerialV2Reading);
-    EXPECT_EQ(ReturnBytes(*command, kV2OpCode), Bytes{0x00});
-    EXPECT_TRUE(ReturnBytes(*command, kV2Data).empty());
+    EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2OpCode)), Bytes{0x00});
+    EXPECT_TRUE(ToBytes(GetReturnBytes(*command, kV2Data)).empty());
     // The gateway stays usable: the next exchange starts afresh.
     EXPECT_EQ(Run(clean, {}, 0)->GetStatus(), kStatusSuccessful);
   }

@@ -1,10 +1,9 @@
 #include "comm/protocols/ethercat/GatewayEtherCATToSocket.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/interfaces/manager/GatewaySocketToSocketLib.h"
@@ -18,22 +17,22 @@ namespace ecat = korvel::comm::ethercat;
 
 namespace {
 
-constexpr auto kReadPause = std::chrono::milliseconds(1);
-constexpr auto kWritePause = std::chrono::milliseconds(20);
+// The pace of the looks at the socket, which takes what has arrived without waiting, and of the writes
+// after a failed one: the network's pace, in real time whatever clock measures the time-outs.
+constexpr DWORD kReadPauseMs = 1;
+constexpr DWORD kWritePauseMs = 20;
 constexpr int kAnswersWithoutCounter = 2;
 
-// A parameter read into a field of its catalogue width: a longer value is cut, a missing one leaves 0.
-template <class T>
-T Field(const CCommandRoot& command, std::uint32_t index) {
-  T value = 0;
-  const std::uint32_t length = std::min<std::uint32_t>(sizeof(T), command.GetParameterLength(index));
-  if (length > 0) command.GetParameterInfo()->GetParameterData(index, &value, length);
-  return value;
-}
-
-template <class T>
-void SetReturn(CCommandRoot& command, std::uint32_t index, T value) {
-  command.SetReturnParameterData(index, &value, sizeof(T));
+// A field of a mailbox message from its parameter into `to`: a number exactly as wide as the field, or
+// at most the field's bytes of an octet string (zero behind them); a missing parameter leaves the field
+// 0. False for a number of another width.
+bool ReadMailboxField(const CCommandRoot& command, const ecat::MailboxField& field, BYTE* to) {
+  std::memset(to, 0, field.width);
+  const std::span<const BYTE> value = GetBytes(command, field.index);
+  std::uint64_t number = 0;
+  if (GetNumber(command, field.index, &number) && value.size() != field.width) return false;
+  std::copy_n(value.begin(), std::min<std::size_t>(value.size(), field.width), to);
+  return true;
 }
 
 }  // namespace
@@ -45,48 +44,42 @@ CGatewayEtherCATToI::~CGatewayEtherCATToI() = default;
 
 bool CGatewayEtherCATToI::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
                                          std::int32_t transactionHandle) {
-  CInterfaceManager* manager = AcceptCommand(command, target);
-  if (manager == nullptr) return false;
-  using Operation = bool (CGatewayEtherCATToI::*)(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t);
-  struct Entry {
-    std::uint32_t id;
-    Operation run;
-  };
-  static constexpr Entry kOperations[] = {
-      {kCmdEcatAprd, &CGatewayEtherCATToI::AutoIncrementPhysicalRead},
-      {kCmdEcatApwr, &CGatewayEtherCATToI::AutoIncrementPhysicalWrite},
-      {kCmdEcatFprd, &CGatewayEtherCATToI::AutoIncrementPhysicalRead},
-      {kCmdEcatFpwr, &CGatewayEtherCATToI::AutoIncrementPhysicalWrite},
-      {kCmdEcatBrd, &CGatewayEtherCATToI::AutoIncrementPhysicalRead},
-      {kCmdEcatBwr, &CGatewayEtherCATToI::AutoIncrementPhysicalWrite},
-      {kCmdEcatLrd, &CGatewayEtherCATToI::LogicalRead},
-      {kCmdEcatLwr, &CGatewayEtherCATToI::LogicalWrite},
-      {kCmdEcatSdoDownloadExpeditedRequest, &CGatewayEtherCATToI::SdoDownloadExpeditedRequest},
-      {kCmdEcatSdoDownloadExpeditedResponse, &CGatewayEtherCATToI::SdoDownloadExpeditedResponse},
-      {kCmdEcatSdoUploadExpeditedRequest, &CGatewayEtherCATToI::SdoUploadExpeditedRequest},
-      {kCmdEcatSdoUploadExpeditedResponse, &CGatewayEtherCATToI::SdoUploadExpeditedResponse},
-      {kCmdEcatSdoDownloadNormalRequest, &CGatewayEtherCATToI::SdoDownloadNormalRequest},
-      {kCmdEcatSdoDownloadNormalResponse, &CGatewayEtherCATToI::SdoDownloadNormalResponse},
-      {kCmdEcatSdoDownloadSegmentRequest, &CGatewayEtherCATToI::SdoDownloadSegmentRequest},
-      {kCmdEcatSdoDownloadSegmentResponse, &CGatewayEtherCATToI::SdoDownloadSegmentResponse},
-      {kCmdEcatSdoUploadNormalRequest, &CGatewayEtherCATToI::SdoUploadNormalRequest},
-      {kCmdEcatSdoUploadNormalResponse, &CGatewayEtherCATToI::SdoUploadNormalResponse},
-      {kCmdEcatSdoUploadSegmentRequest, &CGatewayEtherCATToI::SdoUploadSegmentRequest},
-      {kCmdEcatSdoUploadSegmentResponse, &CGatewayEtherCATToI::SdoUploadSegmentResponse},
-      {kCmdEcatAbortSdoTransferRequest, &CGatewayEtherCATToI::AbortSdoTransferRequest},
-      {kCmdEcatFoeReadRequest, &CGatewayEtherCATToI::FoeReadRequest},
-      {kCmdEcatFoeWriteRequest, &CGatewayEtherCATToI::FoeWriteRequest},
-      {kCmdEcatFoeDataRequest, &CGatewayEtherCATToI::FoeDataRequest},
-      {kCmdEcatFoeAckRequest, &CGatewayEtherCATToI::FoeAckRequest},
-      {kCmdEcatFoeErrorRequest, &CGatewayEtherCATToI::FoeErrorRequest},
-      {kCmdEcatFoeBusyRequest, &CGatewayEtherCATToI::FoeBusyRequest},
-      {kCmdEcatUnlockMailbox, &CGatewayEtherCATToI::UnlockMailbox},
-  };
-  for (const Entry& entry : kOperations) {
-    if (entry.id == command->GetCommandId())
-      return (this->*entry.run)(command, manager, HandleFromArgument(argument), transactionHandle);
-  }
-  return false;
+  return RunCommand(*this, DispatchTable(), command, target, argument, transactionHandle);
+}
+
+std::span<const CGatewayEtherCATToI::Row> CGatewayEtherCATToI::DispatchTable() {
+  using Self = CGatewayEtherCATToI;
+  static constexpr auto kTable = DispatchTableOf<Row>({
+      {kCmdEcatAprd, &Self::AutoIncrementPhysicalRead},
+      {kCmdEcatApwr, &Self::AutoIncrementPhysicalWrite},
+      {kCmdEcatFprd, &Self::AutoIncrementPhysicalRead},
+      {kCmdEcatFpwr, &Self::AutoIncrementPhysicalWrite},
+      {kCmdEcatBrd, &Self::AutoIncrementPhysicalRead},
+      {kCmdEcatBwr, &Self::AutoIncrementPhysicalWrite},
+      {kCmdEcatLrd, &Self::LogicalRead},
+      {kCmdEcatLwr, &Self::LogicalWrite},
+      {kCmdEcatSdoDownloadExpeditedRequest, &Self::SdoDownloadExpeditedRequest},
+      {kCmdEcatSdoDownloadExpeditedResponse, &Self::SdoDownloadExpeditedResponse},
+      {kCmdEcatSdoUploadExpeditedRequest, &Self::SdoUploadExpeditedRequest},
+      {kCmdEcatSdoUploadExpeditedResponse, &Self::SdoUploadExpeditedResponse},
+      {kCmdEcatSdoDownloadNormalRequest, &Self::SdoDownloadNormalRequest},
+      {kCmdEcatSdoDownloadNormalResponse, &Self::SdoDownloadNormalResponse},
+      {kCmdEcatSdoDownloadSegmentRequest, &Self::SdoDownloadSegmentRequest},
+      {kCmdEcatSdoDownloadSegmentResponse, &Self::SdoDownloadSegmentResponse},
+      {kCmdEcatSdoUploadNormalRequest, &Self::SdoUploadNormalRequest},
+      {kCmdEcatSdoUploadNormalResponse, &Self::SdoUploadNormalResponse},
+      {kCmdEcatSdoUploadSegmentRequest, &Self::SdoUploadSegmentRequest},
+      {kCmdEcatSdoUploadSegmentResponse, &Self::SdoUploadSegmentResponse},
+      {kCmdEcatAbortSdoTransferRequest, &Self::AbortSdoTransferRequest},
+      {kCmdEcatFoeReadRequest, &Self::FoeReadRequest},
+      {kCmdEcatFoeWriteRequest, &Self::FoeWriteRequest},
+      {kCmdEcatFoeDataRequest, &Self::FoeDataRequest},
+      {kCmdEcatFoeAckRequest, &Self::FoeAckRequest},
+      {kCmdEcatFoeErrorRequest, &Self::FoeErrorRequest},
+      {kCmdEcatFoeBusyRequest, &Self::FoeBusyRequest},
+      {kCmdEcatUnlockMailbox, &Self::UnlockMailbox},
+  });
+  return kTable.Rows();
 }
 
 bool CGatewayEtherCATToI::AutoIncrementPhysicalRead(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
@@ -154,29 +147,14 @@ bool CGatewayEtherCATToI::UnlockMailbox(CCommandRoot* command, CInterfaceManager
 // ---------------------------------------------------------------------------------------------------------
 // The gateway to the Socket interface
 
-CGatewayEtherCATToSocket::CGatewayEtherCATToSocket() {
-  CGatewayEtherCATToSocket::InitErrorHandling();
-  CreateInterfaceCommands();
-}
+CGatewayEtherCATToSocket::CGatewayEtherCATToSocket() { CreateInterfaceCommands(); }
 
 CGatewayEtherCATToSocket::~CGatewayEtherCATToSocket() = default;
-
-bool CGatewayEtherCATToSocket::InitErrorHandling() {
-  CGateway::InitErrorHandling();
-  SetIdentity(static_cast<std::int32_t>(kLayerProtocolStack), u"GatewayEtherCATToSocket");
-  return GetErrorHandling() != nullptr;
-}
 
 bool CGatewayEtherCATToSocket::CreateInterfaceCommands() {
   m_pWriteCommand = std::make_unique<CCommand_I_Socket>();
   m_pReadCommand = std::make_unique<CCommand_I_Socket>();
   return m_pWriteCommand->DefineCommand(kCmdSocketWriteFrame) && m_pReadCommand->DefineCommand(kCmdSocketReadFrame);
-}
-
-CGateway* CGatewayEtherCATToSocket::Clone() {
-  auto* copy = new CGatewayEtherCATToSocket;
-  copy->CopyGatewayFrom(*this);
-  return copy;
 }
 
 std::size_t CGatewayEtherCATToSocket::GetPendingCount() {
@@ -336,19 +314,24 @@ bool CGatewayEtherCATToSocket::RawDatagram(CCommandRoot* command, CInterfaceMana
   const std::uint32_t irqIndex = logical ? kEcatLogIrq : kEcatRawIrq;
   const std::uint32_t dataIndex = logical ? kEcatLogData : kEcatRawData;
   const std::uint32_t counterIndex = logical ? kEcatLogWorkingCounter : kEcatRawWorkingCounter;
-  const BYTE cmd = Field<BYTE>(*command, kEcatRawCmd);
-  const BYTE idx = Field<BYTE>(*command, kEcatRawIdx);
-  const WORD adp = logical ? 0 : Field<WORD>(*command, kEcatRawAdp);
-  const WORD ado = logical ? 0 : Field<WORD>(*command, kEcatRawAdo);
-  const DWORD adr = logical ? Field<DWORD>(*command, kEcatLogAdr) : 0;
-  const WORD lengthWord = Field<WORD>(*command, lenIndex);
-  const WORD irq = Field<WORD>(*command, irqIndex);
-  WORD workingCounter = Field<WORD>(*command, counterIndex);
+  BYTE cmd = 0;
+  BYTE idx = 0;
+  WORD adp = 0;
+  WORD ado = 0;
+  DWORD adr = 0;
+  WORD lengthWord = 0;
+  WORD irq = 0;
+  WORD workingCounter = 0;
+  const bool given = Get(*command, kEcatRawCmd, &cmd) && Get(*command, kEcatRawIdx, &idx) &&
+                     (logical ? Get(*command, kEcatLogAdr, &adr)
+                              : Get(*command, kEcatRawAdp, &adp) && Get(*command, kEcatRawAdo, &ado)) &&
+                     Get(*command, lenIndex, &lengthWord) && Get(*command, irqIndex, &irq) &&
+                     Get(*command, counterIndex, &workingCounter);
   const std::size_t dataLength = lengthWord & ecat::kLengthMask;
 
   Buffer data(dataLength, ecat::kFiller);
-  const Buffer given = ParameterBytes(*command, dataIndex);
-  std::copy_n(given.begin(), std::min(given.size(), dataLength), data.begin());
+  const std::span<const BYTE> bytes = GetBytes(*command, dataIndex);
+  std::copy_n(bytes.begin(), std::min(bytes.size(), dataLength), data.begin());
 
   Buffer datagram(ecat::DatagramSize(lengthWord), ecat::kFiller);
   datagram[0] = cmd;
@@ -366,8 +349,9 @@ bool CGatewayEtherCATToSocket::RawDatagram(CCommandRoot* command, CInterfaceMana
 
   CErrorInfo error;
   bool result = false;
-  if (datagram.size() > kEtherCatMaxData) {
-    // The interface refuses such a frame on every attempt: fail now, with nothing queued or sent.
+  if (!given || datagram.size() > kEtherCatMaxData) {
+    // A command without its header values, or a frame the interface refuses on every attempt: fail now,
+    // with nothing queued or sent.
     error.SetError(kErrorBadParameter, GetErrorHandling() != nullptr ? GetErrorHandling()->GetProducer() : nullptr);
   } else {
     const double sendTime = Enqueue(&datagram);
@@ -390,7 +374,7 @@ bool CGatewayEtherCATToSocket::RawDatagram(CCommandRoot* command, CInterfaceMana
   }
   SetReturn(*command, lenIndex, lengthWord);
   SetReturn(*command, irqIndex, irq);
-  command->SetReturnParameterData(dataIndex, data.data(), static_cast<std::uint32_t>(data.size()));
+  SetReturnBytes(*command, dataIndex, data);
   SetReturn(*command, counterIndex, workingCounter);
   return result;
 }
@@ -406,29 +390,33 @@ bool CGatewayEtherCATToSocket::MailboxDatagram(CCommandRoot* command, CInterface
   const auto timeout = static_cast<std::uint32_t>(command->GetContextValue());
 
   // The datagram header, as in the raw layout.
-  const BYTE cmd = Field<BYTE>(*command, kEcatRawCmd);
-  const BYTE idx = Field<BYTE>(*command, kEcatRawIdx);
-  const WORD adp = Field<WORD>(*command, kEcatRawAdp);
-  const WORD ado = Field<WORD>(*command, kEcatRawAdo);
-  const WORD lengthWord = Field<WORD>(*command, kEcatRawLen);
-  const WORD irq = Field<WORD>(*command, kEcatRawIrq);
-  const WORD mailboxLength = Field<WORD>(*command, 6);
-  const bool keepLock = layout.keepLockIndex >= 0 && Field<BYTE>(*command, layout.keepLockIndex) != 0;
-  WORD workingCounter = Field<WORD>(*command, layout.workingCounterIndex);
+  BYTE cmd = 0;
+  BYTE idx = 0;
+  WORD adp = 0;
+  WORD ado = 0;
+  WORD lengthWord = 0;
+  WORD irq = 0;
+  WORD mailboxLength = 0;
+  BYTE keepLockValue = 0;
+  WORD workingCounter = 0;
+  bool given =
+      Get(*command, kEcatRawCmd, &cmd) && Get(*command, kEcatRawIdx, &idx) && Get(*command, kEcatRawAdp, &adp) &&
+      Get(*command, kEcatRawAdo, &ado) && Get(*command, kEcatRawLen, &lengthWord) && Get(*command, kEcatRawIrq, &irq) &&
+      Get(*command, kEcatMailboxLength, &mailboxLength) && Get(*command, layout.workingCounterIndex, &workingCounter) &&
+      (layout.keepLockIndex < 0 || Get(*command, static_cast<std::uint32_t>(layout.keepLockIndex), &keepLockValue));
+  const bool keepLock = keepLockValue != 0;
   const std::size_t dataLength = lengthWord & ecat::kLengthMask;
 
-  // The request's message: fixed fields at their widths (a missing value leaves 0), the byte string
-  // from the parameter and 0xBA where the parameter ends early.
+  // The request's message: fixed fields at their widths, the byte string from the parameter and 0xBA
+  // where the parameter ends early.
   Buffer message(ecat::MailboxMessageSize(layout, mailboxLength), ecat::kFiller);
   for (const ecat::MailboxField& field : layout.fields) {
-    std::memset(message.data() + field.offset, 0, field.width);
-    const std::uint32_t given = std::min<std::uint32_t>(field.width, command->GetParameterLength(field.index));
-    if (given > 0) command->GetParameterInfo()->GetParameterData(field.index, message.data() + field.offset, given);
+    given = ReadMailboxField(*command, field, message.data() + field.offset) && given;
   }
   const std::size_t requestString = layout.Variable() ? message.size() - layout.stringOffset : 0;
   if (layout.Variable()) {
-    const Buffer given = ParameterBytes(*command, layout.stringIndex);
-    std::copy_n(given.begin(), std::min(given.size(), requestString),
+    const std::span<const BYTE> bytes = GetBytes(*command, layout.stringIndex);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), requestString),
                 message.begin() + static_cast<std::ptrdiff_t>(layout.stringOffset));
   }
   std::size_t returnedString = requestString;
@@ -436,9 +424,10 @@ bool CGatewayEtherCATToSocket::MailboxDatagram(CCommandRoot* command, CInterface
   CErrorInfo error;
   bool result = false;
   const CErrorHandling* handling = GetErrorHandling();
-  if (!ecat::MailboxRequestFits(layout, lengthWord, mailboxLength) ||
+  if (!given || !ecat::MailboxRequestFits(layout, lengthWord, mailboxLength) ||
       ecat::DatagramSize(lengthWord) > kEtherCatMaxData) {
-    // The message would not fit the datagram (or the datagram the frame): nothing is queued or sent.
+    // A command without its header values, or a message that would not fit the datagram (or the
+    // datagram the frame): nothing is queued or sent.
     RaiseGatewayError(&error, handling, kErrorBadParameter);
   } else {
     Buffer datagram(ecat::DatagramSize(lengthWord), ecat::kFiller);
@@ -475,11 +464,9 @@ bool CGatewayEtherCATToSocket::MailboxDatagram(CCommandRoot* command, CInterface
   SetReturn(*command, kEcatRawLen, lengthWord);
   SetReturn(*command, kEcatRawIrq, irq);
   for (const ecat::MailboxField& field : layout.fields)
-    command->SetReturnParameterData(field.index, message.data() + field.offset, field.width);
-  if (layout.Variable()) {
-    command->SetReturnParameterData(layout.stringIndex, message.data() + layout.stringOffset,
-                                    static_cast<std::uint32_t>(returnedString));
-  }
+    SetReturnBytes(*command, field.index, {message.data() + field.offset, field.width});
+  if (layout.Variable())
+    SetReturnBytes(*command, layout.stringIndex, {message.data() + layout.stringOffset, returnedString});
   SetReturn(*command, layout.workingCounterIndex, workingCounter);
 
   lock.Keep(lockRule != LockRule::Abort && keepLock);
@@ -517,12 +504,11 @@ bool CGatewayEtherCATToSocket::WriteFrame(CErrorInfo* error, CInterfaceManager* 
                                           std::int32_t transaction, DWORD* written) {
   *written = 0;
   m_pWriteCommand->ClearStatus();
-  m_pWriteCommand->SetParameterData(0, &m_dSendLength, 4);
-  m_pWriteCommand->SetParameterData(1, m_SendBuffer.data(), m_dSendLength);
+  Set<DWORD>(*m_pWriteCommand, 0, m_dSendLength);
+  SetBytes(*m_pWriteCommand, 1, {m_SendBuffer.data(), m_dSendLength});
   const bool result = manager->ExecuteCommand(m_pWriteCommand.get(), handle, transaction);
   ++m_dWriteCount;
-  const std::uint32_t length = std::min<std::uint32_t>(4, m_pWriteCommand->GetReturnParameterLength(0));
-  if (length > 0) m_pWriteCommand->GetParameterInfo()->GetReturnParameterData(0, written, length);
+  GetReturn(*m_pWriteCommand, 0, written);
   m_pWriteCommand->GetErrorInfo(error);
   return result;
 }
@@ -531,14 +517,14 @@ bool CGatewayEtherCATToSocket::ReadFrame(CErrorInfo* error, CInterfaceManager* m
                                          std::int32_t transaction, DWORD* read) {
   *read = 0;
   m_pReadCommand->ClearStatus();
-  m_pReadCommand->SetParameterData(0, &m_dReceiveLength, 4);
+  Set<DWORD>(*m_pReadCommand, 0, m_dReceiveLength);
   const bool result = manager->ExecuteCommand(m_pReadCommand.get(), handle, transaction);
   ++m_dReadCount;
-  const std::uint32_t length = std::min<std::uint32_t>(4, m_pReadCommand->GetReturnParameterLength(0));
-  if (length > 0) m_pReadCommand->GetParameterInfo()->GetReturnParameterData(0, read, length);
+  GetReturn(*m_pReadCommand, 0, read);
   // Never more than the buffer holds, whatever the interface claims.
-  const std::uint32_t copied = std::min<std::uint32_t>(m_dReceiveLength, m_pReadCommand->GetReturnParameterLength(1));
-  if (copied > 0) m_pReadCommand->GetParameterInfo()->GetReturnParameterData(1, m_ReceiveBuffer.data(), copied);
+  const std::span<const BYTE> received = GetReturnBytes(*m_pReadCommand, 1);
+  const auto copied = static_cast<std::uint32_t>(std::min<std::size_t>(m_dReceiveLength, received.size()));
+  std::copy_n(received.begin(), copied, m_ReceiveBuffer.data());
   if (*read > copied) *read = copied;
   m_pReadCommand->GetErrorInfo(error);
   return result;
@@ -586,27 +572,36 @@ bool CGatewayEtherCATToSocket::Transceive(CErrorInfo* error, CInterfaceManager* 
     return false;
   }
   DiscardStaleFrames(manager, handle, transaction);
-  const double limit = static_cast<double>(timeout);
-  CZubHiResTimer overall;
-  overall.Start();
+  // The time-outs run on the gateway's clock, each counted from before its write: whatever the time does
+  // while the frame is on its way belongs to the wait for its answer.
+  korvel::system::Clock& clock = GetClock();
+  korvel::system::Clock& pace = korvel::system::Clock::Real();
+  const auto inTime = [&](std::uint64_t since) { return clock.Now() - since < timeout; };
+  // A port whose connection has gone ends the exchange at once with its own error.
+  const auto closed = [&](const CErrorInfo& attempt) {
+    if (attempt.GetErrorCode() != kErrorConnectionClosed) return false;
+    if (error != nullptr) *error = attempt;
+    return true;
+  };
+  const std::uint64_t overall = clock.Now();
   do {
     if (error != nullptr) error->Reset();
     CErrorInfo attempt;
     DWORD written = 0;
+    const std::uint64_t sent = clock.Now();
     const bool wrote = WriteFrame(&attempt, manager, handle, transaction, &written);
+    if (closed(attempt)) return false;
     if (wrote && written == m_dSendLength) {
       int withoutCounter = 0;
       bool answered = false;
-      CZubHiResTimer answerTimer;
-      answerTimer.Start();
       do {
-        std::this_thread::sleep_for(kReadPause);
+        pace.Sleep(kReadPauseMs);
         attempt.Reset();
         DWORD read = 0;
         if (ReadFrame(&attempt, manager, handle, transaction, &read) && read == m_dReceiveLength) {
-          const std::span<const BYTE> sent(m_SendBuffer.data(), m_dSendLength);
+          const std::span<const BYTE> sentFrame(m_SendBuffer.data(), m_dSendLength);
           const std::span<const BYTE> received(m_ReceiveBuffer.data(), read);
-          if (!ecat::MatchAnswer(sent, received)) continue;
+          if (!ecat::MatchAnswer(sentFrame, received)) continue;
           if (ecat::HasWorkingCounter(received)) {
             answered = true;
             break;
@@ -614,22 +609,24 @@ bool CGatewayEtherCATToSocket::Transceive(CErrorInfo* error, CInterfaceManager* 
           // A frame that returns exactly as it went out passed every slave untouched (an empty mailbox,
           // say): with the master's own copy gone from the count, it stands for both answers without
           // working counter that send the frame again.
-          const bool unchanged = std::equal(received.begin(), received.end(), sent.begin(), sent.end());
+          const bool unchanged = std::equal(received.begin(), received.end(), sentFrame.begin(), sentFrame.end());
           withoutCounter += unchanged ? kAnswersWithoutCounter : 1;
           if (withoutCounter >= kAnswersWithoutCounter) break;
+        } else if (closed(attempt)) {
+          return false;
         }
-      } while (answerTimer.ElapsedMilliseconds() < limit);
+      } while (inTime(sent));
       if (answered) {
-        const std::span<const BYTE> sent(m_SendBuffer.data(), m_dSendLength);
+        const std::span<const BYTE> sentFrame(m_SendBuffer.data(), m_dSendLength);
         const std::span<const BYTE> received(m_ReceiveBuffer.data(), m_dReceiveLength);
-        return ecat::DistributeAnswers(sent, received, [this](const ecat::Answer& answer) {
+        return ecat::DistributeAnswers(sentFrame, received, [this](const ecat::Answer& answer) {
           return StoreAnswer(answer.cmd, answer.idx, answer.lengthWord, answer.data.data(), answer.workingCounter);
         });
       }
     } else {
-      std::this_thread::sleep_for(kWritePause);
+      pace.Sleep(kWritePauseMs);
     }
-  } while (overall.ElapsedMilliseconds() < limit);
+  } while (inTime(overall));
   if (error != nullptr) error->SetError(kErrorEtherCatFrameMissing, producer);
   return false;
 }

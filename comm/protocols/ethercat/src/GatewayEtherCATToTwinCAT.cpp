@@ -4,27 +4,12 @@
 
 using namespace korvel::comm;
 
-CGatewayEtherCATToTwinCAT::CGatewayEtherCATToTwinCAT() {
-  CGatewayEtherCATToTwinCAT::InitErrorHandling();
-  CreateInterfaceCommands();
-}
+CGatewayEtherCATToTwinCAT::CGatewayEtherCATToTwinCAT() { CreateInterfaceCommands(); }
 
 CGatewayEtherCATToTwinCAT::~CGatewayEtherCATToTwinCAT() = default;
-
-bool CGatewayEtherCATToTwinCAT::InitErrorHandling() {
-  CGateway::InitErrorHandling();
-  SetIdentity(static_cast<std::int32_t>(kLayerProtocolStack), u"GatewayEtherCATToTwinCAT");
-  return GetErrorHandling() != nullptr;
-}
 
 bool CGatewayEtherCATToTwinCAT::CreateInterfaceCommands() {
   m_pWriteCommand = std::make_unique<CCommand_I_TwinCAT>();
   m_pReadCommand = std::make_unique<CCommand_I_TwinCAT>();
   return m_pWriteCommand->DefineCommand(kCmdTwinCatWriteFrame) && m_pReadCommand->DefineCommand(kCmdTwinCatReadFrame);
-}
-
-CGateway* CGatewayEtherCATToTwinCAT::Clone() {
-  auto* copy = new CGatewayEtherCATToTwinCAT;
-  copy->CopyGatewayFrom(*this);
-  return copy;
 }

@@ -2,14 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "EtherCatFixture.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/protocols/core/ProtocolCommands.h"
+#include "platform/system/clock.h"
+#include "testing/support/ByteValues.h"
 
 namespace {
 
 using namespace korvel::comm::ethercat_test;
+using korvel::testing::ToBytes;
 
 TEST_F(EtherCatExchangeTest, WriteThenReadCarryTheBytesOfTheFrame) {
   auto write = Raw(kCmdEcatApwr, 0xFFFF, 0x0120, 4, {1, 2, 3, 4, 5, 6});
@@ -19,8 +24,8 @@ TEST_F(EtherCatExchangeTest, WriteThenReadCarryTheBytesOfTheFrame) {
   ASSERT_EQ(slave_.Frames().size(), 1u);
   EXPECT_EQ(slave_.Frames()[0], wire);
   EXPECT_EQ(slave_.Register(0x120, 5), (Bytes{1, 2, 3, 4, 0}));
-  EXPECT_EQ(Return<std::uint16_t>(*write, kEcatRawWorkingCounter), 1) << "one slave at position 0xFFFF took it";
-  EXPECT_EQ(Return<std::uint16_t>(*write, kEcatRawAdp), 0xFFFF) << "the header as sent, not as answered";
+  EXPECT_EQ(GetReturn<std::uint16_t>(*write, kEcatRawWorkingCounter), 1) << "one slave at position 0xFFFF took it";
+  EXPECT_EQ(GetReturn<std::uint16_t>(*write, kEcatRawAdp), 0xFFFF) << "the header as sent, not as answered";
 
   // A read sends 0xBA in its data area, not its DATA parameter.
   auto read = Raw(kCmdEcatFprd, 0x1001, 0x0120, 6, {9, 9});
@@ -28,7 +33,7 @@ TEST_F(EtherCatExchangeTest, WriteThenReadCarryTheBytesOfTheFrame) {
   const Bytes readWire{0x12, 0x10, 0x04, 0x21, 0x01, 0x10, 0x20, 0x01, 0x06, 0x00,
                        0x00, 0x00, 0xBA, 0xBA, 0xBA, 0xBA, 0xBA, 0xBA, 0,    0};
   EXPECT_EQ(slave_.Frames().back(), readWire);
-  EXPECT_EQ(ReturnBytes(*read, kEcatRawData), (Bytes{1, 2, 3, 4, 0, 0}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*read, kEcatRawData)), (Bytes{1, 2, 3, 4, 0, 0}));
   EXPECT_EQ(read->GetStatus(), 1);
   EXPECT_EQ(gateway_.GetPendingCount() + gateway_.GetAnsweredCount(), 0u);
 }
@@ -50,9 +55,9 @@ TEST_F(EtherCatExchangeTest, LogicalDatagramsCarryTheFourByteAddress) {
   ASSERT_TRUE(Run(*write));
   const Bytes wire{0x0F, 0x10, 0x0B, 0x00, 0x00, 0x02, 0x00, 0x00, 0x03, 0x00, 0x34, 0x12, 7, 8, 0xBA, 0, 0};
   EXPECT_EQ(slave_.Frames().at(0), wire) << "DATA shorter than LEN is padded with 0xBA";
-  EXPECT_EQ(Return<std::uint32_t>(*write, kEcatLogAdr), adr);
-  EXPECT_EQ(Return<std::uint16_t>(*write, kEcatLogIrq), irq);
-  EXPECT_EQ(ReturnBytes(*write, kEcatLogData), (Bytes{7, 8, 0xBA}));
+  EXPECT_EQ(GetReturn<std::uint32_t>(*write, kEcatLogAdr), adr);
+  EXPECT_EQ(GetReturn<std::uint16_t>(*write, kEcatLogIrq), irq);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*write, kEcatLogData)), (Bytes{7, 8, 0xBA}));
 }
 
 // Answers that the master must not take, each followed by the right one.
@@ -77,7 +82,7 @@ TEST_F(EtherCatExchangeTest, OnlyMatchingAnswersCompleteTheCommand) {
     slave_.SetRegister(0x300, {0x55, 0x66});
     auto read = Raw(kCmdEcatAprd, 0, 0x0300, 2, {});
     ASSERT_TRUE(Run(*read)) << std::hex << ErrorCode(*read);
-    EXPECT_EQ(ReturnBytes(*read, kEcatRawData), (Bytes{0x55, 0x66}));
+    EXPECT_EQ(ToBytes(GetReturnBytes(*read, kEcatRawData)), (Bytes{0x55, 0x66}));
     EXPECT_EQ(gateway_.GetWriteCount(), static_cast<std::uint32_t>(&c - cases + 1)) << "one frame per command";
   }
 }
@@ -95,7 +100,7 @@ TEST_F(EtherCatExchangeTest, TwoAnswersWithoutWorkingCounterSendTheFrameAgain) {
   auto read = Raw(kCmdEcatAprd, 0, 0x0010, 2, {});
   ASSERT_TRUE(Run(*read)) << std::hex << ErrorCode(*read);
   EXPECT_EQ(gateway_.GetWriteCount(), 2u);
-  EXPECT_EQ(Return<std::uint16_t>(*read, kEcatRawWorkingCounter), 1) << "the slave at position 0 took it";
+  EXPECT_EQ(GetReturn<std::uint16_t>(*read, kEcatRawWorkingCounter), 1) << "the slave at position 0 took it";
 }
 
 // A frame that comes back after its exchange ended (the second answer to a frame sent twice, or one
@@ -104,7 +109,7 @@ TEST_F(EtherCatExchangeTest, AnAnswerLeftFromAnEarlierExchangeIsNotTaken) {
   slave_.SetRegister(0x700, {0x11});
   auto first = Raw(kCmdEcatAprd, 0, 0x0700, 1, {});
   ASSERT_TRUE(Run(*first)) << std::hex << ErrorCode(*first);
-  ASSERT_EQ(ReturnBytes(*first, kEcatRawData), Bytes{0x11});
+  ASSERT_EQ(ToBytes(GetReturnBytes(*first, kEcatRawData)), Bytes{0x11});
 
   Bytes late = slave_.Process(slave_.Frames().back());
   late[12] = 0x99;
@@ -112,7 +117,7 @@ TEST_F(EtherCatExchangeTest, AnAnswerLeftFromAnEarlierExchangeIsNotTaken) {
   slave_.SetRegister(0x700, {0x22});
   auto second = Raw(kCmdEcatAprd, 0, 0x0700, 1, {});
   ASSERT_TRUE(Run(*second)) << std::hex << ErrorCode(*second);
-  EXPECT_EQ(ReturnBytes(*second, kEcatRawData), Bytes{0x22});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*second, kEcatRawData)), Bytes{0x22});
   EXPECT_EQ(gateway_.GetWriteCount(), 2u);
 }
 
@@ -128,8 +133,8 @@ TEST_F(EtherCatExchangeTest, OwnBroadcastIsNeitherAnAnswerNorCounted) {
     EXPECT_EQ(ErrorCode(*read), kErrorEtherCatFrameMissing);
     EXPECT_EQ(gateway_.GetWriteCount() - writes, 1u) << "no resend for the echo";
     // A failed read returns the request's data buffer and working counter.
-    EXPECT_EQ(ReturnBytes(*read, kEcatRawData), (Bytes{0x44, 0xBA}));
-    EXPECT_EQ(Return<std::uint16_t>(*read, kEcatRawWorkingCounter), counter);
+    EXPECT_EQ(ToBytes(GetReturnBytes(*read, kEcatRawData)), (Bytes{0x44, 0xBA}));
+    EXPECT_EQ(GetReturn<std::uint16_t>(*read, kEcatRawWorkingCounter), counter);
   }
 }
 
@@ -153,9 +158,29 @@ TEST_F(EtherCatExchangeTest, RefusedWriteIsTriedAgainWithinTheTimeOut) {
   auto read = Raw(kCmdEcatAprd, 0, 0x0600, 1, {});
   ASSERT_TRUE(Run(*read)) << std::hex << ErrorCode(*read);
   EXPECT_EQ(ErrorCode(*read), 0u) << "the refusal of the first attempt is not reported";
-  EXPECT_EQ(ReturnBytes(*read, kEcatRawData), Bytes{0x5A});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*read, kEcatRawData)), Bytes{0x5A});
   EXPECT_EQ(gateway_.GetWriteCount(), 2u);
   EXPECT_EQ(slave_.Frames().size(), 1u);
+}
+
+// The adapter goes away (the socket's send fails and closes it): the exchange ends at once with the
+// connection closed from the interface layer, not by writing again and again until its time-out says the
+// frame is missing.
+TEST_F(EtherCatExchangeTest, ConnectionGoneEndsTheExchangeAtOnce) {
+  korvel::system::ManualClock clock{1000};
+  gateway_.SetClock(&clock);
+  socket_.GetDriverHandle().SetPort(0);
+  auto read = Raw(kCmdEcatAprd, 0, 0x0600, 1, {}, 5000);
+  // Time stands still: an exchange that waited for its time-out would not come back by itself.
+  auto run = std::async(std::launch::async, [&] { return Run(*read); });
+  const bool ended = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  if (!ended) clock.Advance(3600000);
+  EXPECT_TRUE(ended) << "the exchange waited for its time-out";
+  EXPECT_FALSE(run.get());
+  EXPECT_EQ(ErrorCode(*read), kErrorConnectionClosed);
+  EXPECT_EQ(gateway_.GetWriteCount(), 1u) << "nothing is written again";
+  EXPECT_EQ(clock.Current(), 1000u);
+  gateway_.SetClock(nullptr);
 }
 
 // Commands of several threads are serialised by the gateway lock: each gets the answer to its own datagram.
@@ -164,7 +189,7 @@ TEST_F(EtherCatExchangeTest, ThreadsGetTheAnswersToTheirOwnDatagrams) {
   auto worker = [this](std::uint16_t ado, std::uint8_t idx, int* good) {
     for (int i = 0; i < 10; ++i) {
       auto read = Raw(kCmdEcatFprd, 0x1001, ado, 2, {}, 2000, 0, idx);
-      if (Run(*read) && ReturnBytes(*read, kEcatRawData) == slave_.Register(ado, 2)) ++*good;
+      if (Run(*read) && ToBytes(GetReturnBytes(*read, kEcatRawData)) == slave_.Register(ado, 2)) ++*good;
     }
   };
   int first = 0;
@@ -183,7 +208,7 @@ TEST_F(EtherCatExchangeTest, CloneCarriesTheSameDatagrams) {
   slave_.SetRegister(0x500, {0xAB});
   auto read = Raw(kCmdEcatAprd, 0, 0x0500, 1, {});
   ASSERT_TRUE(clone->ExecuteCommand(read.get(), &manager_, CGatewayPStoI::HandleArgument(1), 0));
-  EXPECT_EQ(ReturnBytes(*read, kEcatRawData), Bytes{0xAB});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*read, kEcatRawData)), Bytes{0xAB});
 }
 
 TEST_F(EtherCatExchangeTest, DatagramBeyondTheFrameLimitFailsAtOnce) {
@@ -197,7 +222,7 @@ TEST_F(EtherCatExchangeTest, DatagramBeyondTheFrameLimitFailsAtOnce) {
   EXPECT_EQ(oversized->GetStatus(), 2);
   EXPECT_EQ(gateway_.GetWriteCount(), writes) << "nothing sent";
   EXPECT_EQ(gateway_.GetPendingCount(), 0u);
-  EXPECT_EQ(ReturnBytes(*oversized, kEcatRawData).size(), 1459u);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*oversized, kEcatRawData)).size(), 1459u);
 }
 
 TEST_F(EtherCatExchangeTest, CommandsTheGatewayDoesNotCarryAreLeftUntouched) {

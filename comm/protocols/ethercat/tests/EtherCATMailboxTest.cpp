@@ -14,13 +14,16 @@
 #include <thread>
 
 #include "EtherCatFixture.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "common/ThreadAnnotations.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/ChildProcess.h"
 #include "testing/support/TempFolder.h"
 
 namespace {
 
 using namespace korvel::comm::ethercat_test;
+using korvel::testing::ToBytes;
 
 constexpr std::uint8_t kFprd = 4;
 constexpr std::uint8_t kFpwr = 5;
@@ -77,13 +80,6 @@ bool Opens(std::uint32_t id) {
          id == kCmdEcatFoeReadRequest || id == kCmdEcatFoeWriteRequest;
 }
 
-template <class T>
-void Put(CCommandRoot& command, std::uint32_t index, T value) {
-  command.SetParameterData(index, &value, sizeof(T));
-}
-void PutBytes(CCommandRoot& command, std::uint32_t index, const Bytes& bytes) {
-  command.SetParameterData(index, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-}
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 // The status and every return value of a command, to show that an operation left it untouched.
@@ -121,16 +117,16 @@ class EtherCatMailboxTest : public EtherCatExchangeTest {
     auto command = std::make_unique<CCommand_PS_EtherCAT>();
     command->DefineCommand(id);
     const bool foe = id >= kCmdEcatFoeReadRequest && id <= kCmdEcatFoeBusyRequest;
-    Put<std::uint8_t>(*command, 0, cmd);
-    Put<std::uint8_t>(*command, 1, idx);
-    Put<std::uint16_t>(*command, 2, 0x1001);
-    Put<std::uint16_t>(*command, 3, cmd == kFpwr ? SlaveEmulator::kMailboxWrite : SlaveEmulator::kMailboxRead);
-    Put<std::uint16_t>(*command, 4, lengthWord);
-    Put<std::uint16_t>(*command, 6, mailboxLength);
-    Put<std::uint8_t>(*command, 9, foe ? kFoeType : kCoeType);
-    Put<std::uint16_t>(*command, 10, foe ? 0 : 0x2000);
+    Set<std::uint8_t>(*command, 0, cmd);
+    Set<std::uint8_t>(*command, 1, idx);
+    Set<std::uint16_t>(*command, 2, 0x1001);
+    Set<std::uint16_t>(*command, 3, cmd == kFpwr ? SlaveEmulator::kMailboxWrite : SlaveEmulator::kMailboxRead);
+    Set<std::uint16_t>(*command, 4, lengthWord);
+    Set<std::uint16_t>(*command, 6, mailboxLength);
+    Set<std::uint8_t>(*command, 9, foe ? kFoeType : kCoeType);
+    Set<std::uint16_t>(*command, 10, foe ? 0 : 0x2000);
     const int keepIndex = IndicesOf(id).keepLock;
-    if (keepIndex >= 0) Put<std::uint8_t>(*command, static_cast<std::uint32_t>(keepIndex), keepLock);
+    if (keepIndex >= 0) Set<std::uint8_t>(*command, static_cast<std::uint32_t>(keepIndex), keepLock);
     command->SetContextValue(timeout);
     return command;
   }
@@ -139,10 +135,10 @@ class EtherCatMailboxTest : public EtherCatExchangeTest {
                                                    std::uint16_t index, std::uint8_t subIndex, std::uint32_t four,
                                                    std::uint8_t keepLock = 1) {
     auto command = Mailbox(id, cmd, 10, keepLock);
-    Put<std::uint8_t>(*command, 11, service);
-    Put<std::uint16_t>(*command, 12, index);
-    Put<std::uint8_t>(*command, 13, subIndex);
-    Put<std::uint32_t>(*command, 14, four);
+    Set<std::uint8_t>(*command, 11, service);
+    Set<std::uint16_t>(*command, 12, index);
+    Set<std::uint8_t>(*command, 13, subIndex);
+    SetBytes(*command, 14, BytesOf(four));
     return command;
   }
   // A FoE command of the FN layout.
@@ -151,9 +147,9 @@ class EtherCatMailboxTest : public EtherCatExchangeTest {
                                                    std::uint16_t mailboxLength = 0) {
     auto command =
         Mailbox(id, cmd, mailboxLength != 0 ? mailboxLength : static_cast<std::uint16_t>(6 + string.size()), keepLock);
-    Put<std::uint16_t>(*command, 10, opCode);
-    Put<std::uint32_t>(*command, 11, four);
-    PutBytes(*command, 12, string);
+    Set<std::uint16_t>(*command, 10, opCode);
+    Set<std::uint32_t>(*command, 11, four);
+    SetBytes(*command, 12, string);
     return command;
   }
   // The data area of the first datagram of a frame the emulator received.
@@ -251,20 +247,20 @@ TEST_F(EtherCatMailboxTest, EachLayoutPutsItsFieldsWhereTheSlaveReadsThem) {
     const Indices indices = IndicesOf(c.id);
     // The command writes into registers, so the answer carries back what was sent.
     auto command = Mailbox(c.id, kFpwr, c.mailboxLength, 1, c.lengthWord);
-    Put<std::uint16_t>(*command, 3, 0x2000);
-    Put<std::uint16_t>(*command, 7, 0x1234);
-    Put<std::uint8_t>(*command, 9, c.type);
-    Put<std::uint16_t>(*command, 10, c.serviceHeader);
-    for (const auto& [index, bytes] : c.fields) PutBytes(*command, index, bytes);
-    Put<std::uint16_t>(*command, indices.counter, 0x0102);
+    Set<std::uint16_t>(*command, 3, 0x2000);
+    Set<std::uint16_t>(*command, 7, 0x1234);
+    Set<std::uint8_t>(*command, 9, c.type);
+    Set<std::uint16_t>(*command, 10, c.serviceHeader);
+    for (const auto& [index, bytes] : c.fields) SetBytes(*command, index, bytes);
+    Set<std::uint16_t>(*command, indices.counter, 0x0102);
     ASSERT_TRUE(Hold());
     ASSERT_TRUE(Run(*command)) << std::hex << ErrorCode(*command);
 
     const Bytes frame = slave_.Frames().back();
     EXPECT_EQ(DataArea(frame), c.area);
     EXPECT_EQ(ReadWord(frame.data() + 12 + c.lengthWord), 0x0102) << "working counter at 10 + LEN";
-    EXPECT_EQ(Return<std::uint16_t>(*command, indices.counter), 0x0102 + 1) << "raised by the one slave";
-    EXPECT_EQ(Return<std::uint16_t>(*command, 6), c.mailboxLength);
+    EXPECT_EQ(GetReturn<std::uint16_t>(*command, indices.counter), 0x0102 + 1) << "raised by the one slave";
+    EXPECT_EQ(GetReturn<std::uint16_t>(*command, 6), c.mailboxLength);
     EXPECT_TRUE(gateway_.IsLocked()) << "KeepLock 1 keeps the lock";
     ASSERT_TRUE(Release());
   }
@@ -323,14 +319,14 @@ TEST_F(EtherCatMailboxTest, AHeldServiceKeepsOtherThreadsOut) {
   bool otherOpened = false;
   std::thread other([&] {
     auto opening = Sdo(kCmdEcatSdoUploadExpeditedRequest, kFpwr, 0x40, 0x2000, 1, 0, 0);
-    Put<std::uint8_t>(*opening, 1, 0x42);
+    Set<std::uint8_t>(*opening, 1, 0x42);
     waiting = true;
     otherOpened = Run(*opening);
   });
   while (!waiting) std::this_thread::yield();
   auto response = Sdo(kCmdEcatSdoUploadExpeditedResponse, kFprd, 0, 0, 0, 0, 0);
   ASSERT_TRUE(Run(*response)) << std::hex << ErrorCode(*response);
-  EXPECT_EQ(ReturnBytes(*response, 14), (Bytes{5, 6, 7, 8}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*response, 14)), (Bytes{5, 6, 7, 8}));
   other.join();
   EXPECT_TRUE(otherOpened);
   const std::vector<Bytes> frames = slave_.Frames();
@@ -360,7 +356,7 @@ TEST_F(EtherCatMailboxTest, HoldsEndAsTheServiceSays) {
       {"failed continuing command with KeepLock 0",
        [] {
          auto refused = Sdo(kCmdEcatSdoDownloadExpeditedResponse, kFprd, 0, 0, 0, 0, 0);
-         Put<std::uint16_t>(*refused, 4, 15);
+         Set<std::uint16_t>(*refused, 4, 15);
          return refused;
        },
        false},
@@ -411,8 +407,8 @@ TEST_F(EtherCatMailboxTest, EmptyMailboxIsPolledUntilTheAnswerComes) {
   auto response = Sdo(kCmdEcatSdoUploadExpeditedResponse, kFprd, 0, 0, 0, 0, 0);
   ASSERT_TRUE(Run(*response)) << std::hex << ErrorCode(*response);
   EXPECT_EQ(gateway_.GetWriteCount() - writes, 4u) << "three empty polls, then the answer";
-  EXPECT_EQ(Return<std::uint8_t>(*response, 11), 0x43);
-  EXPECT_EQ(ReturnBytes(*response, 14), (Bytes{0x78, 0x56, 0x34, 0x12})) << "exactly four bytes";
+  EXPECT_EQ(GetReturn<std::uint8_t>(*response, 11), 0x43);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*response, 14)), (Bytes{0x78, 0x56, 0x34, 0x12})) << "exactly four bytes";
 
   // A mailbox that never answers: time-out, the request's values back, the lock kept as asked.
   ASSERT_TRUE(Run(*Sdo(kCmdEcatSdoUploadExpeditedRequest, kFpwr, 0x40, 0x1018, 1, 0)));
@@ -422,9 +418,9 @@ TEST_F(EtherCatMailboxTest, EmptyMailboxIsPolledUntilTheAnswerComes) {
   EXPECT_FALSE(Run(*silent));
   EXPECT_EQ(ErrorCode(*silent), kErrorEtherCatFrameMissing);
   EXPECT_GE(gateway_.GetWriteCount(), writes + 3) << "polled again";
-  EXPECT_EQ(Return<std::uint8_t>(*silent, 11), 0x11);
-  EXPECT_EQ(Return<std::uint16_t>(*silent, 12), 0x2222);
-  EXPECT_EQ(ReturnBytes(*silent, 14), (Bytes{0x44, 0x44, 0x44, 0x44}));
+  EXPECT_EQ(GetReturn<std::uint8_t>(*silent, 11), 0x11);
+  EXPECT_EQ(GetReturn<std::uint16_t>(*silent, 12), 0x2222);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*silent, 14)), (Bytes{0x44, 0x44, 0x44, 0x44}));
   EXPECT_TRUE(gateway_.IsLocked());
   EXPECT_TRUE(Release());
 }
@@ -446,9 +442,10 @@ TEST_F(EtherCatMailboxTest, UploadNormalResponseHoldsExactlyItsCapacity) {
     EXPECT_EQ(Run(*response), fits);
     EXPECT_EQ(ErrorCode(*response), fits ? 0u : kErrorBufferTooSmall);
     EXPECT_EQ(response->GetStatus(), fits ? 1 : 2);
-    EXPECT_EQ(ReturnBytes(*response, 15), (Bytes{0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9}));
-    EXPECT_EQ(Return<std::uint16_t>(*response, 6), answered);
-    EXPECT_EQ(Return<std::uint32_t>(*response, 14), 11u);
+    EXPECT_EQ(ToBytes(GetReturnBytes(*response, 15)),
+              (Bytes{0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9}));
+    EXPECT_EQ(GetReturn<std::uint16_t>(*response, 6), answered);
+    EXPECT_EQ(GetReturn<std::uint32_t>(*response, 14), 11u);
     EXPECT_FALSE(gateway_.IsLocked());
   }
 }
@@ -474,8 +471,8 @@ TEST_F(EtherCatMailboxTest, HostileMailboxLengthsFailEveryVariableLayout) {
       EXPECT_FALSE(Run(*command));
       EXPECT_EQ(ErrorCode(*command), kErrorBufferTooSmall);
       EXPECT_EQ(command->GetStatus(), 2);
-      EXPECT_EQ(ReturnBytes(*command, StringIndex(id)), Bytes(Capacity(id, kRequested), 0xEE));
-      EXPECT_EQ(Return<std::uint16_t>(*command, 6), hostile) << "the answer's length is reported as it came";
+      EXPECT_EQ(ToBytes(GetReturnBytes(*command, StringIndex(id))), Bytes(Capacity(id, kRequested), 0xEE));
+      EXPECT_EQ(GetReturn<std::uint16_t>(*command, 6), hostile) << "the answer's length is reported as it came";
       EXPECT_FALSE(gateway_.IsLocked());
     }
   }
@@ -510,11 +507,11 @@ TEST_F(EtherCatMailboxTest, RequestsBeyondTheirDatagramAreRefusedUnsent) {
         ASSERT_TRUE(Hold());
       }
       auto command = Mailbox(c.id, kFpwr, c.mailboxLength, keepLock, c.lengthWord, 0x31, -1);
-      PutBytes(*command, StringIndex(c.id), Bytes(2000, 0x77));
+      SetBytes(*command, StringIndex(c.id), Bytes(2000, 0x77));
       EXPECT_FALSE(Run(*command));
       EXPECT_EQ(ErrorCode(*command), kErrorBadParameter);
       EXPECT_EQ(command->GetStatus(), 2);
-      EXPECT_EQ(Return<std::uint16_t>(*command, 6), c.mailboxLength);
+      EXPECT_EQ(GetReturn<std::uint16_t>(*command, 6), c.mailboxLength);
       EXPECT_EQ(gateway_.IsLocked(), keepLock == 1);
       if (keepLock == 1) Release();
     }
@@ -547,20 +544,20 @@ class EtherCatServiceTest : public EtherCatMailboxTest {
       ASSERT_NO_FATAL_FAILURE(Must(*Sdo(kCmdEcatSdoDownloadExpeditedRequest, kFpwr, service, index, subIndex, data)));
       auto response = Sdo(kCmdEcatSdoDownloadExpeditedResponse, kFprd, 0, 0, 0, 0, 0);
       ASSERT_NO_FATAL_FAILURE(Must(*response));
-      EXPECT_EQ(Return<std::uint8_t>(*response, 11), 0x60);
+      EXPECT_EQ(GetReturn<std::uint8_t>(*response, 11), 0x60);
       return;
     }
     const std::size_t first = std::min<std::size_t>(value.size(), kMailboxLen - 16);
     auto request = Mailbox(kCmdEcatSdoDownloadNormalRequest, kFpwr, static_cast<std::uint16_t>(10 + first));
-    Put<std::uint8_t>(*request, 11, 0x21);
-    Put<std::uint16_t>(*request, 12, index);
-    Put<std::uint8_t>(*request, 13, subIndex);
-    Put<std::uint32_t>(*request, 14, static_cast<std::uint32_t>(value.size()));
-    PutBytes(*request, 15, Bytes(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(first)));
+    Set<std::uint8_t>(*request, 11, 0x21);
+    Set<std::uint16_t>(*request, 12, index);
+    Set<std::uint8_t>(*request, 13, subIndex);
+    Set<std::uint32_t>(*request, 14, static_cast<std::uint32_t>(value.size()));
+    SetBytes(*request, 15, Bytes(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(first)));
     ASSERT_NO_FATAL_FAILURE(Must(*request));
     auto response = Sdo(kCmdEcatSdoDownloadNormalResponse, kFprd, 0, 0, 0, 0, value.size() > first ? 1 : 0);
     ASSERT_NO_FATAL_FAILURE(Must(*response));
-    EXPECT_EQ(Return<std::uint8_t>(*response, 11), 0x60);
+    EXPECT_EQ(GetReturn<std::uint8_t>(*response, 11), 0x60);
     int toggle = 0;
     for (std::size_t at = first; at < value.size(); toggle ^= 1) {
       const std::size_t chunk = std::min<std::size_t>(value.size() - at, kMailboxLen - 9);
@@ -570,12 +567,12 @@ class EtherCatServiceTest : public EtherCatMailboxTest {
       const std::size_t unused = chunk < 7 ? 7 - chunk : 0;
       data.resize(data.size() + unused, 0);
       auto segment = Mailbox(kCmdEcatSdoDownloadSegmentRequest, kFpwr, static_cast<std::uint16_t>(3 + data.size()));
-      Put<std::uint8_t>(*segment, 11, static_cast<std::uint8_t>(toggle << 4 | unused << 1 | (last ? 1 : 0)));
-      PutBytes(*segment, 12, data);
+      Set<std::uint8_t>(*segment, 11, static_cast<std::uint8_t>(toggle << 4 | unused << 1 | (last ? 1 : 0)));
+      SetBytes(*segment, 12, data);
       ASSERT_NO_FATAL_FAILURE(Must(*segment));
       auto answer = Mailbox(kCmdEcatSdoDownloadSegmentResponse, kFprd, 10, last ? 0 : 1);
       ASSERT_NO_FATAL_FAILURE(Must(*answer));
-      EXPECT_EQ(Return<std::uint8_t>(*answer, 11), 0x20 | toggle << 4);
+      EXPECT_EQ(GetReturn<std::uint8_t>(*answer, 11), 0x20 | toggle << 4);
       at += chunk;
     }
   }
@@ -586,8 +583,8 @@ class EtherCatServiceTest : public EtherCatMailboxTest {
     EXPECT_TRUE(Run(*Sdo(kCmdEcatSdoUploadNormalRequest, kFpwr, 0x40, index, subIndex, 0)));
     auto initiate = Mailbox(kCmdEcatSdoUploadNormalResponse, kFprd, kMailboxLen - 6);
     EXPECT_TRUE(Run(*initiate)) << std::hex << ErrorCode(*initiate);
-    const std::uint8_t service = Return<std::uint8_t>(*initiate, 11);
-    const std::uint32_t four = Return<std::uint32_t>(*initiate, 14);
+    const std::uint8_t service = GetReturn<std::uint8_t>(*initiate, 11).value();
+    const std::uint32_t four = GetReturn<std::uint32_t>(*initiate, 14).value();
     if (service == 0x80) {
       if (abortCode != nullptr) *abortCode = four;
       CCommand_PS_EtherCAT unlock;
@@ -596,7 +593,7 @@ class EtherCatServiceTest : public EtherCatMailboxTest {
       return value;
     }
     if ((service & 0x02) != 0) {  // expedited: the size is in the command byte
-      const Bytes data = ReturnBytes(*initiate, 15);
+      const Bytes data = ToBytes(GetReturnBytes(*initiate, 15));
       CCommand_PS_EtherCAT unlock;
       unlock.DefineCommand(kCmdEcatUnlockMailbox);
       EXPECT_TRUE(Run(unlock));
@@ -605,18 +602,18 @@ class EtherCatServiceTest : public EtherCatMailboxTest {
       bytes.resize(4 - ((service >> 2) & 3));
       return bytes;
     }
-    value = ReturnBytes(*initiate, 15);
+    value = ToBytes(GetReturnBytes(*initiate, 15));
     int toggle = 0;
     for (bool last = value.size() >= four; !last; toggle ^= 1) {
       auto request = Mailbox(kCmdEcatSdoUploadSegmentRequest, kFpwr, 10);
-      Put<std::uint8_t>(*request, 11, static_cast<std::uint8_t>(0x60 | toggle << 4));
+      Set<std::uint8_t>(*request, 11, static_cast<std::uint8_t>(0x60 | toggle << 4));
       EXPECT_TRUE(Run(*request));
       auto segment = Mailbox(kCmdEcatSdoUploadSegmentResponse, kFprd, kMailboxLen - 6);
       EXPECT_TRUE(Run(*segment)) << std::hex << ErrorCode(*segment);
-      const std::uint8_t command = Return<std::uint8_t>(*segment, 11);
-      std::size_t size = Return<std::uint16_t>(*segment, 6) - 3u;
+      const std::uint8_t command = GetReturn<std::uint8_t>(*segment, 11).value();
+      std::size_t size = GetReturn<std::uint16_t>(*segment, 6).value() - 3u;
       if (size == 7) size -= (command >> 1) & 7;
-      const Bytes data = ReturnBytes(*segment, 12);
+      const Bytes data = ToBytes(GetReturnBytes(*segment, 12));
       EXPECT_EQ(data.size(), kMailboxLen - 9u) << "the request's buffer";
       value.insert(value.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(size));
       last = (command & 1) != 0;
@@ -634,10 +631,10 @@ class EtherCatServiceTest : public EtherCatMailboxTest {
       ASSERT_NO_FATAL_FAILURE(Must(*Foe(kCmdEcatFoeWriteRequest, kFpwr, 2, 0, Text(name))));
       auto ack = Mailbox(kCmdEcatFoeAckRequest, kFprd, 6);
       ASSERT_NO_FATAL_FAILURE(Must(*ack));
-      const auto opCode = static_cast<std::uint8_t>(Return<std::uint16_t>(*ack, 10));
+      const auto opCode = static_cast<std::uint8_t>(GetReturn<std::uint16_t>(*ack, 10).value());
       if (opCode == 6) continue;  // busy: ask again
       ASSERT_EQ(opCode, 4);
-      ASSERT_EQ(Return<std::uint32_t>(*ack, 11), 0u);
+      ASSERT_EQ(GetReturn<std::uint32_t>(*ack, 11), 0u);
       break;
     }
     std::uint32_t packet = 0;
@@ -650,8 +647,8 @@ class EtherCatServiceTest : public EtherCatMailboxTest {
       ASSERT_NO_FATAL_FAILURE(Must(*Foe(kCmdEcatFoeDataRequest, kFpwr, 3, packet, data)));
       auto ack = Mailbox(kCmdEcatFoeAckRequest, kFprd, 6, last ? 0 : 1);
       ASSERT_NO_FATAL_FAILURE(Must(*ack));
-      EXPECT_EQ(Return<std::uint16_t>(*ack, 10), 4);
-      EXPECT_EQ(Return<std::uint32_t>(*ack, 11), packet);
+      EXPECT_EQ(GetReturn<std::uint16_t>(*ack, 10), 4);
+      EXPECT_EQ(GetReturn<std::uint32_t>(*ack, 11), packet);
       at += chunk;
       if (last) break;
     }
@@ -664,22 +661,22 @@ class EtherCatServiceTest : public EtherCatMailboxTest {
     for (std::uint32_t packet = 1;; ++packet) {
       auto data = Foe(kCmdEcatFoeDataRequest, kFprd, 0, 0, {}, 1, kMailboxLen - 6);
       EXPECT_TRUE(Run(*data)) << std::hex << ErrorCode(*data);
-      const Bytes bytes = ReturnBytes(*data, 12);
-      if (Return<std::uint16_t>(*data, 10) == 5) {
-        if (errorCode != nullptr) *errorCode = Return<std::uint32_t>(*data, 11);
+      const Bytes bytes = ToBytes(GetReturnBytes(*data, 12));
+      if (GetReturn<std::uint16_t>(*data, 10) == 5) {
+        if (errorCode != nullptr) *errorCode = GetReturn<std::uint32_t>(*data, 11).value();
         if (errorText != nullptr) *errorText = bytes;
         CCommand_PS_EtherCAT unlock;
         unlock.DefineCommand(kCmdEcatUnlockMailbox);
         EXPECT_TRUE(Run(unlock));
         return content;
       }
-      EXPECT_EQ(Return<std::uint32_t>(*data, 11), packet);
-      EXPECT_EQ(bytes.size(), Return<std::uint16_t>(*data, 6) - 6u) << "the answer sizes the data";
+      EXPECT_EQ(GetReturn<std::uint32_t>(*data, 11), packet);
+      EXPECT_EQ(bytes.size(), GetReturn<std::uint16_t>(*data, 6).value() - 6u) << "the answer sizes the data";
       content.insert(content.end(), bytes.begin(), bytes.end());
       const bool last = bytes.size() < SlaveEmulator::kFoePacket;
       auto ack = Mailbox(kCmdEcatFoeAckRequest, kFpwr, 6, last ? 0 : 1);
-      Put<std::uint16_t>(*ack, 10, 4);
-      Put<std::uint32_t>(*ack, 11, packet);
+      Set<std::uint16_t>(*ack, 10, 4);
+      Set<std::uint32_t>(*ack, 11, packet);
       EXPECT_TRUE(Run(*ack));
       if (last || content.size() > 100000) return content;
     }

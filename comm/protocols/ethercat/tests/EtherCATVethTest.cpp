@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/interfaces/manager/GatewaySocketToSocketLib.h"
@@ -74,11 +75,6 @@ class Manager : public CInterfaceManager {
  private:
   CGatewaySocketToSocketLib* socket_;
 };
-
-template <class T>
-void Put(CCommandRoot& command, std::uint32_t index, T value) {
-  command.SetParameterData(index, &value, sizeof(T));
-}
 
 #define REQUIRE(condition)                              \
   do {                                                  \
@@ -146,18 +142,18 @@ void Put(CCommandRoot& command, std::uint32_t index, T value) {
   auto sdo = [](std::uint32_t id, std::uint8_t cmd, std::uint16_t ado, std::uint8_t service, std::uint8_t keep) {
     auto command = std::make_unique<CCommand_PS_EtherCAT>();
     command->DefineCommand(id);
-    Put<std::uint8_t>(*command, 0, cmd);
-    Put<std::uint8_t>(*command, 1, 0x51);
-    Put<std::uint16_t>(*command, 2, 0x1001);
-    Put<std::uint16_t>(*command, 3, ado);
-    Put<std::uint16_t>(*command, 4, SlaveEmulator::kMailboxSize);
-    Put<std::uint16_t>(*command, 6, 10);
-    Put<std::uint8_t>(*command, 9, 0x03);
-    Put<std::uint16_t>(*command, 10, 0x2000);
-    Put<std::uint8_t>(*command, 11, service);
-    Put<std::uint16_t>(*command, 12, 0x1018);
-    Put<std::uint8_t>(*command, 13, 1);
-    Put<std::uint8_t>(*command, 16, keep);
+    Set<std::uint8_t>(*command, 0, cmd);
+    Set<std::uint8_t>(*command, 1, 0x51);
+    Set<std::uint16_t>(*command, 2, 0x1001);
+    Set<std::uint16_t>(*command, 3, ado);
+    Set<std::uint16_t>(*command, 4, SlaveEmulator::kMailboxSize);
+    Set<std::uint16_t>(*command, 6, 10);
+    Set<std::uint8_t>(*command, 9, 0x03);
+    Set<std::uint16_t>(*command, 10, 0x2000);
+    Set<std::uint8_t>(*command, 11, service);
+    Set<std::uint16_t>(*command, 12, 0x1018);
+    Set<std::uint8_t>(*command, 13, 1);
+    Set<std::uint8_t>(*command, 16, keep);
     command->SetContextValue(2000);
     return command;
   };
@@ -179,9 +175,9 @@ void Put(CCommandRoot& command, std::uint32_t index, T value) {
   slave->SetProgram([](const Bytes&, int) { return std::vector<Bytes>{}; });
   auto read = std::make_unique<CCommand_PS_EtherCAT>();
   read->DefineCommand(kCmdEcatBrd);
-  Put<std::uint8_t>(*read, kEcatRawCmd, 7);
-  Put<std::uint16_t>(*read, kEcatRawLen, 2);
-  Put<std::uint16_t>(*read, kEcatRawWorkingCounter, 5);
+  Set<std::uint8_t>(*read, kEcatRawCmd, 7);
+  Set<std::uint16_t>(*read, kEcatRawLen, 2);
+  Set<std::uint16_t>(*read, kEcatRawWorkingCounter, 5);
   read->SetContextValue(200);
   const std::uint32_t before = gateway.GetWriteCount();
   REQUIRE(!run(*read));

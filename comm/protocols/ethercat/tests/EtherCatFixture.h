@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/interfaces/manager/GatewaySocketToSocketLib.h"
@@ -89,17 +90,6 @@ class EtherCatExchangeTest : public ::testing::Test {
     command->SetParameterData(kEcatRawWorkingCounter, &counter, 2);
     command->SetContextValue(timeout);
     return command;
-  }
-  template <class T>
-  static T Return(const CCommandRoot& command, std::uint32_t index) {
-    T value{};
-    command.GetParameterInfo()->GetReturnParameterData(index, &value, sizeof(T));
-    return value;
-  }
-  static Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-    Bytes bytes(command.GetReturnParameterLength(index));
-    if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-    return bytes;
   }
   static std::uint32_t ErrorCode(const CCommandRoot& command) {
     return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;

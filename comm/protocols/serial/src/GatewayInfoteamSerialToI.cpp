@@ -3,24 +3,17 @@
 #include <algorithm>
 
 #include "comm/framework/core/CommandCatalogue.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/serial/SerialCommands.h"
-#include "platform/system/time.h"
 
 using namespace korvel::comm;
 
 namespace {
 
 constexpr int kChunkAttempts = 3;
-
-template <class T>
-T ParameterValue(const CCommandRoot& command, std::uint32_t index) {
-  T value{};
-  command.GetParameterInfo()->GetParameterData(index, &value, sizeof(T));
-  return value;
-}
 
 // The header values of a chunk as the command gives them.
 struct Chunk {
@@ -30,20 +23,19 @@ struct Chunk {
   std::uint32_t checksum = 0;
 };
 
-Chunk ChunkOf(const CCommandRoot& command) {
-  Chunk chunk;
-  chunk.packageSize = ParameterValue<std::uint32_t>(command, kItPackageSize);
-  chunk.chunkSize = ParameterValue<std::uint16_t>(command, kItChunkSize);
-  chunk.lastChunkFlag = ParameterValue<BYTE>(command, kItLastChunkFlag);
-  return chunk;
+// False (0x1000000C with the producer of `handling`) for a command without the header values.
+bool ChunkOf(const CCommandRoot& command, const CErrorHandling* handling, Chunk* chunk, CErrorInfo* error) {
+  return (Get(command, kItPackageSize, &chunk->packageSize) && Get(command, kItChunkSize, &chunk->chunkSize) &&
+          Get(command, kItLastChunkFlag, &chunk->lastChunkFlag)) ||
+         RaiseGatewayError(error, handling, kErrorBadParameter);
 }
 
 // The answer's package size, checksum and data as return parameters 0, 1 and `dataIndex`.
 void ReturnAnswer(CCommandRoot& command, std::uint32_t packageSize, std::uint32_t checksum,
                   const std::vector<BYTE>& data, std::uint32_t dataIndex) {
-  command.SetReturnParameterData(kItReturnPackageSize, &packageSize, 4);
-  command.SetReturnParameterData(kItReturnChecksum, &checksum, 4);
-  command.SetReturnParameterData(dataIndex, data.data(), static_cast<std::uint32_t>(data.size()));
+  SetReturn(command, kItReturnPackageSize, packageSize);
+  SetReturn(command, kItReturnChecksum, checksum);
+  SetReturnBytes(command, dataIndex, data);
 }
 
 }  // namespace
@@ -54,27 +46,15 @@ CGatewayInfoteamSerialToI::CGatewayInfoteamSerialToI()
 
 CGatewayInfoteamSerialToI::~CGatewayInfoteamSerialToI() = default;
 
-CGateway* CGatewayInfoteamSerialToI::Clone() {
-  auto* copy = new CGatewayInfoteamSerialToI;
-  CloneInto(*copy);
-  return copy;
-}
-
-bool CGatewayInfoteamSerialToI::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
-                                               std::int32_t transactionHandle) {
-  CInterfaceManager* manager = AcceptCommand(command, target);
-  if (manager == nullptr) return false;
-  const DWORD handle = HandleFromArgument(argument);
-  static constexpr korvel::comm::CommandHandler<CGatewayInfoteamSerialToI, CInterfaceManager*, DWORD, std::int32_t>
-      kHandlers[] = {
-          {kCmdInfoteamProtocol, &CGatewayInfoteamSerialToI::ProcessProtocol},
-          {kCmdInfoteamProtocolRequest, &CGatewayInfoteamSerialToI::ProcessProtocolRequest},
-          {kCmdInfoteamAbortProtocol, &CGatewayInfoteamSerialToI::AbortProtocol},
-          {kCmdInfoteamSendChunk, &CGatewayInfoteamSerialToI::ProcessSendChunk},
-          {kCmdInfoteamReceiveData, &CGatewayInfoteamSerialToI::ProcessReceiveData},
-      };
-  return korvel::comm::DispatchCommand<CGatewayInfoteamSerialToI>(kHandlers, *this, command, manager, handle,
-                                                                  transactionHandle);
+std::span<const CGatewayInfoteamSerialToI::Row> CGatewayInfoteamSerialToI::DispatchTable() {
+  static constexpr auto kTable = DispatchTableOf<Row>({
+      {kCmdInfoteamProtocol, &CGatewayInfoteamSerialToI::ProcessProtocol},
+      {kCmdInfoteamProtocolRequest, &CGatewayInfoteamSerialToI::ProcessProtocolRequest},
+      {kCmdInfoteamAbortProtocol, &CGatewayInfoteamSerialToI::AbortProtocol},
+      {kCmdInfoteamSendChunk, &CGatewayInfoteamSerialToI::ProcessSendChunk},
+      {kCmdInfoteamReceiveData, &CGatewayInfoteamSerialToI::ProcessReceiveData},
+  });
+  return kTable.Rows();
 }
 
 bool CGatewayInfoteamSerialToI::ReadFully(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
@@ -146,20 +126,18 @@ bool CGatewayInfoteamSerialToI::ReceiveData(CInterfaceManager* manager, DWORD ha
     return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
   }
   error->Reset();
-  const DWORD start = GetTickCount();
+  // Whatever this reception takes is the answer asked for, a late one included.
+  ForgetLateAnswer();
 
-  // The 4-byte length, within the time-out; pieces of it are kept until all four came.
+  // The 4-byte length, within the time-out (0: no bound); pieces of it are kept until all four came.
   BYTE head[4] = {};
   DWORD stored = 0;
-  while (stored < sizeof(head)) {
-    if (static_cast<DWORD>(GetTickCount() - start) >= timeout) {
-      if (error->GetErrorCode() == 0) RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-      return false;
-    }
-    DWORD read = 0;
-    ReadData(manager, handle, transactionHandle, head + stored, sizeof(head) - stored, &read, error);
-    stored += std::min<DWORD>(read, sizeof(head) - stored);
-  }
+  const bool started = AwaitAnswerStart(timeout, error, [&](DWORD* got) {
+    ReadData(manager, handle, transactionHandle, head + stored, sizeof(head) - stored, got, error);
+    stored += std::min<DWORD>(*got, sizeof(head) - stored);
+    return stored == sizeof(head);
+  });
+  if (!started) return false;
   const std::uint32_t length = static_cast<std::uint32_t>(head[0]) | (static_cast<std::uint32_t>(head[1]) << 8) |
                                (static_cast<std::uint32_t>(head[2]) << 16) |
                                (static_cast<std::uint32_t>(head[3]) << 24);
@@ -182,18 +160,31 @@ bool CGatewayInfoteamSerialToI::ReceiveData(CInterfaceManager* manager, DWORD ha
   return m_pReceivingFrame->GetFrameData(packageSize, checksum, data);
 }
 
+void CGatewayInfoteamSerialToI::DropLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                               DWORD bound) {
+  std::uint32_t packageSize = 0;
+  std::uint32_t checksum = 0;
+  std::vector<BYTE> data;
+  CErrorInfo ignored;
+  ReceiveData(manager, handle, transactionHandle, kInfoteamMaxAnswerBytes, &packageSize, &checksum, &data, bound,
+              &ignored);
+}
+
 bool CGatewayInfoteamSerialToI::ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                                 std::int32_t transactionHandle) {
   if (command == nullptr || manager == nullptr) return false;
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  Chunk chunk = ChunkOf(*command);
-  const std::vector<BYTE> data = ParameterBytes(*command, kItData);
+  TakeLateAnswer(manager, handle, transactionHandle, static_cast<DWORD>(command->GetContextValue()));
   CErrorInfo error;
+  Chunk chunk;
+  const std::span<const BYTE> given = GetBytes(*command, kItData);
+  const std::vector<BYTE> data(given.begin(), given.end());
   std::uint32_t packageSize = 0;
   std::uint32_t checksum = 0;
   std::vector<BYTE> answer;
   bool result =
+      ChunkOf(*command, GetErrorHandling(), &chunk, &error) &&
       SendChunkWithRetry(manager, handle, transactionHandle, chunk.packageSize, chunk.chunkSize, chunk.lastChunkFlag,
                          &chunk.checksum, data.data(), static_cast<std::uint32_t>(data.size()), &error);
   if (result) {
@@ -201,7 +192,7 @@ bool CGatewayInfoteamSerialToI::ProcessProtocol(CCommandRoot* command, CInterfac
                          static_cast<DWORD>(command->GetContextValue()), &error);
   }
   command->SetStatus(result, &error);
-  command->SetParameterData(kItChecksum, &chunk.checksum, 4);
+  Set(*command, kItChecksum, chunk.checksum);
   if (!result) {
     packageSize = 0;
     checksum = 0;
@@ -217,41 +208,47 @@ bool CGatewayInfoteamSerialToI::ProcessProtocolRequest(CCommandRoot* command, CI
   // A thread that kept the gateway from its last command goes on; any other waits for it.
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  Chunk chunk = ChunkOf(*command);
-  std::vector<BYTE> data{ParameterValue<BYTE>(*command, kItPackageType), ParameterValue<BYTE>(*command, kItOpCode)};
-  const std::vector<BYTE> rest = ParameterBytes(*command, kItRequestData);
-  data.insert(data.end(), rest.begin(), rest.end());
-  const BYTE keepLock = ParameterValue<BYTE>(*command, kItKeepLock);
-
+  TakeLateAnswer(manager, handle, transactionHandle, static_cast<DWORD>(command->GetContextValue()));
   CErrorInfo error;
+  Chunk chunk;
+  BYTE packageType = 0;
+  BYTE opCode = 0;
+  BYTE keepLock = 0;
+  const bool given = ChunkOf(*command, GetErrorHandling(), &chunk, &error) &&
+                     ((Get(*command, kItPackageType, &packageType) && Get(*command, kItOpCode, &opCode) &&
+                       Get(*command, kItKeepLock, &keepLock)) ||
+                      RaiseGatewayError(&error, GetErrorHandling(), kErrorBadParameter));
+  std::vector<BYTE> data{packageType, opCode};
+  const std::span<const BYTE> rest = GetBytes(*command, kItRequestData);
+  data.insert(data.end(), rest.begin(), rest.end());
+
   std::uint32_t packageSize = 0;
   std::uint32_t checksum = 0;
   std::vector<BYTE> answer;
-  bool result =
-      SendChunkWithRetry(manager, handle, transactionHandle, chunk.packageSize, chunk.chunkSize, chunk.lastChunkFlag,
-                         &chunk.checksum, data.data(), static_cast<std::uint32_t>(data.size()), &error);
+  bool result = given && SendChunkWithRetry(manager, handle, transactionHandle, chunk.packageSize, chunk.chunkSize,
+                                            chunk.lastChunkFlag, &chunk.checksum, data.data(),
+                                            static_cast<std::uint32_t>(data.size()), &error);
   if (result) {
     result = ReceiveData(manager, handle, transactionHandle, kInfoteamMaxRequestAnswerBytes, &packageSize, &checksum,
                          &answer, static_cast<DWORD>(command->GetContextValue()), &error);
   }
   command->SetStatus(result, &error);
-  command->SetParameterData(kItChecksum, &chunk.checksum, 4);
+  Set(*command, kItChecksum, chunk.checksum);
   if (!result) {
     packageSize = 0;
     checksum = 0;
     answer.clear();
   }
-  BYTE packageType = 0;
+  BYTE answerType = 0;
   std::vector<BYTE> answerData;
   if (!answer.empty()) {
-    packageType = answer.front();
+    answerType = answer.front();
     answerData.assign(answer.begin() + 1, answer.end());
   }
-  command->SetReturnParameterData(kItReturnPackageSize, &packageSize, 4);
-  command->SetReturnParameterData(kItReturnChecksum, &checksum, 4);
-  command->SetReturnParameterData(kItReturnPackageType, &packageType, 1);
-  command->SetReturnParameterData(kItReturnRequestData, answerData.data(),
-                                  static_cast<std::uint32_t>(answerData.size()));
+  SetReturn(*command, kItReturnPackageSize, packageSize);
+  SetReturn(*command, kItReturnChecksum, checksum);
+  SetReturn(*command, kItReturnPackageType, answerType);
+  SetReturnBytes(*command, kItReturnRequestData, answerData);
   lock.Keep(keepLock != 0);
   return result;
 }
@@ -269,14 +266,17 @@ bool CGatewayInfoteamSerialToI::ProcessSendChunk(CCommandRoot* command, CInterfa
   if (command == nullptr || manager == nullptr) return false;
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  Chunk chunk = ChunkOf(*command);
-  const std::vector<BYTE> data = ParameterBytes(*command, kItData);
+  TakeLateAnswer(manager, handle, transactionHandle, static_cast<DWORD>(command->GetContextValue()));
   CErrorInfo error;
+  Chunk chunk;
+  const std::span<const BYTE> given = GetBytes(*command, kItData);
+  const std::vector<BYTE> data(given.begin(), given.end());
   const bool result =
+      ChunkOf(*command, GetErrorHandling(), &chunk, &error) &&
       SendChunkWithRetry(manager, handle, transactionHandle, chunk.packageSize, chunk.chunkSize, chunk.lastChunkFlag,
                          &chunk.checksum, data.data(), static_cast<std::uint32_t>(data.size()), &error);
   command->SetStatus(result, &error);
-  command->SetParameterData(kItChecksum, &chunk.checksum, 4);
+  Set(*command, kItChecksum, chunk.checksum);
   return result;
 }
 
@@ -303,21 +303,9 @@ bool CGatewayInfoteamSerialToI::ProcessReceiveData(CCommandRoot* command, CInter
 
 // ---------------------------------------------------------------------------------------------------------
 
-CGatewayInfoteamSerialToRS232::CGatewayInfoteamSerialToRS232() { CGatewayInfoteamSerialToRS232::InitErrorHandling(); }
+CGatewayInfoteamSerialToRS232::CGatewayInfoteamSerialToRS232() = default;
 
 CGatewayInfoteamSerialToRS232::~CGatewayInfoteamSerialToRS232() = default;
-
-CGateway* CGatewayInfoteamSerialToRS232::Clone() {
-  auto* copy = new CGatewayInfoteamSerialToRS232;
-  CloneInto(*copy);
-  return copy;
-}
-
-bool CGatewayInfoteamSerialToRS232::InitErrorHandling() {
-  CGateway::InitErrorHandling();
-  SetIdentity(static_cast<std::int32_t>(kLayerProtocolStack), u"GatewayInfoteamSerialToRS232");
-  return true;
-}
 
 bool CGatewayInfoteamSerialToRS232::CopyLayerParameters(CCommandRoot* command) {
   return m_Stream.CopyLayerParameters(command);

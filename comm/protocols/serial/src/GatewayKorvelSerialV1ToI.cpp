@@ -3,27 +3,29 @@
 #include <algorithm>
 
 #include "comm/framework/core/CommandCatalogue.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/serial/SerialCommands.h"
-#include "platform/system/time.h"
 
 using namespace korvel::comm;
 
 namespace {
 
-BYTE ParameterByte(const CCommandRoot& command, std::uint32_t index) {
-  BYTE value = 0;
-  command.GetParameterInfo()->GetParameterData(index, &value, 1);
-  return value;
-}
-
 // What was sent goes back into the command's parameters.
 void WriteBackRequest(CCommandRoot& command, BYTE length, const std::vector<BYTE>& data, WORD crc) {
-  command.SetParameterData(kV1Len, &length, 1);
-  command.SetParameterData(kV1Data, data.data(), static_cast<std::uint32_t>(data.size()));
-  command.SetParameterData(kV1Crc, &crc, 2);
+  Set(command, kV1Len, length);
+  SetBytes(command, kV1Data, data);
+  Set(command, kV1Crc, crc);
+}
+
+// The opcode and the data of a request command; false (0x1000000C) for a command without an opcode.
+bool ReadRequest(const CCommandRoot& command, const CErrorHandling* handling, BYTE* opCode, std::vector<BYTE>* data,
+                 CErrorInfo* error) {
+  const std::span<const BYTE> given = GetBytes(command, kV1Data);
+  data->assign(given.begin(), given.end());
+  return Get(command, kV1OpCode, opCode) || RaiseGatewayError(error, handling, kErrorBadParameter);
 }
 
 }  // namespace
@@ -34,25 +36,13 @@ CGatewayKorvelSerialV1ToI::CGatewayKorvelSerialV1ToI()
 
 CGatewayKorvelSerialV1ToI::~CGatewayKorvelSerialV1ToI() = default;
 
-CGateway* CGatewayKorvelSerialV1ToI::Clone() {
-  auto* copy = new CGatewayKorvelSerialV1ToI;
-  CloneInto(*copy);
-  return copy;
-}
-
-bool CGatewayKorvelSerialV1ToI::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
-                                               std::int32_t transactionHandle) {
-  CInterfaceManager* manager = AcceptCommand(command, target);
-  if (manager == nullptr) return false;
-  const DWORD handle = HandleFromArgument(argument);
-  static constexpr korvel::comm::CommandHandler<CGatewayKorvelSerialV1ToI, CInterfaceManager*, DWORD, std::int32_t>
-      kHandlers[] = {
-          {kCmdSerialV1Protocol, &CGatewayKorvelSerialV1ToI::ProcessProtocol},
-          {kCmdSerialV1SendFrame, &CGatewayKorvelSerialV1ToI::ProcessSendFrame},
-          {kCmdSerialV1AbortProtocol, &CGatewayKorvelSerialV1ToI::AbortProtocol},
-      };
-  return korvel::comm::DispatchCommand<CGatewayKorvelSerialV1ToI>(kHandlers, *this, command, manager, handle,
-                                                                  transactionHandle);
+std::span<const CGatewayKorvelSerialV1ToI::Row> CGatewayKorvelSerialV1ToI::DispatchTable() {
+  static constexpr auto kTable = DispatchTableOf<Row>({
+      {kCmdSerialV1Protocol, &CGatewayKorvelSerialV1ToI::ProcessProtocol},
+      {kCmdSerialV1SendFrame, &CGatewayKorvelSerialV1ToI::ProcessSendFrame},
+      {kCmdSerialV1AbortProtocol, &CGatewayKorvelSerialV1ToI::AbortProtocol},
+  });
+  return kTable.Rows();
 }
 
 bool CGatewayKorvelSerialV1ToI::ReadAck(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
@@ -99,18 +89,16 @@ bool CGatewayKorvelSerialV1ToI::ReceiveFrame(CInterfaceManager* manager, DWORD h
   CErrorInfo local;
   if (error == nullptr) error = &local;
   error->Reset();
-  const DWORD start = GetTickCount();
 
-  // The answer's first byte, within the time-out.
+  // The answer's first byte, within the time-out (0: no bound).
   BYTE answerOpCode = 0;
-  for (;;) {
-    if (static_cast<DWORD>(GetTickCount() - start) >= timeout) {
-      if (error->GetErrorCode() == 0) RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-      return false;
-    }
+  const bool first = AwaitAnswerStart(timeout, error, [&](DWORD* got) {
     DWORD read = 0;
-    if (ReadData(manager, handle, transactionHandle, &answerOpCode, 1, &read, error) && read == 1) break;
-  }
+    const bool one = ReadData(manager, handle, transactionHandle, &answerOpCode, 1, &read, error) && read == 1;
+    *got = one ? 1 : 0;
+    return one;
+  });
+  if (!first) return false;
   const BYTE okay = kV1AckOkay;
   if (!WriteExact(manager, handle, transactionHandle, &okay, 1, error)) return false;
 
@@ -145,6 +133,16 @@ bool CGatewayKorvelSerialV1ToI::ReceiveFrame(CInterfaceManager* manager, DWORD h
   return m_pReceiveFrame->GetFrameData(opCode, length, data, crc);
 }
 
+void CGatewayKorvelSerialV1ToI::DropLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                                               DWORD bound) {
+  BYTE opCode = 0;
+  BYTE length = 0;
+  std::vector<BYTE> data;
+  WORD crc = 0;
+  CErrorInfo ignored;
+  ReceiveFrame(manager, handle, transactionHandle, &opCode, &length, &data, &crc, bound, &ignored);
+}
+
 bool CGatewayKorvelSerialV1ToI::ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                                 std::int32_t transactionHandle) {
   if (command == nullptr || manager == nullptr) return false;
@@ -152,10 +150,11 @@ bool CGatewayKorvelSerialV1ToI::ProcessProtocol(CCommandRoot* command, CInterfac
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
 
-  const BYTE opCode = ParameterByte(*command, kV1OpCode);
-  std::vector<BYTE> data = ParameterBytes(*command, kV1Data);
-  const BYTE keepLock = ParameterByte(*command, kV1KeepLock);
+  BYTE opCode = 0;
+  std::vector<BYTE> data;
+  BYTE keepLock = 0;
   const auto timeout = static_cast<DWORD>(command->GetContextValue());
+  TakeLateAnswer(manager, handle, transactionHandle, timeout);
 
   CErrorInfo error;
   BYTE length = 0;
@@ -164,8 +163,11 @@ bool CGatewayKorvelSerialV1ToI::ProcessProtocol(CCommandRoot* command, CInterfac
   BYTE answerLength = 0;
   std::vector<BYTE> answerData;
   WORD answerCrc = 0;
-  bool result = SendFrame(&error, manager, handle, transactionHandle, opCode, &length, &data, &crc);
-  const bool built = m_pSendFrame->GetBufferLength() != 0;
+  const bool given =
+      ReadRequest(*command, GetErrorHandling(), &opCode, &data, &error) &&
+      (Get(*command, kV1KeepLock, &keepLock) || RaiseGatewayError(&error, GetErrorHandling(), kErrorBadParameter));
+  bool result = given && SendFrame(&error, manager, handle, transactionHandle, opCode, &length, &data, &crc);
+  const bool built = given && m_pSendFrame->GetBufferLength() != 0;
   if (result) {
     result = ReceiveFrame(manager, handle, transactionHandle, &answerOpCode, &answerLength, &answerData, &answerCrc,
                           timeout, &error);
@@ -179,10 +181,10 @@ bool CGatewayKorvelSerialV1ToI::ProcessProtocol(CCommandRoot* command, CInterfac
     answerData.clear();
     answerCrc = 0;
   }
-  command->SetReturnParameterData(kV1OpCode, &answerOpCode, 1);
-  command->SetReturnParameterData(kV1Len, &answerLength, 1);
-  command->SetReturnParameterData(kV1Data, answerData.data(), static_cast<std::uint32_t>(answerData.size()));
-  command->SetReturnParameterData(kV1Crc, &answerCrc, 2);
+  SetReturn(*command, kV1OpCode, answerOpCode);
+  SetReturn(*command, kV1Len, answerLength);
+  SetReturnBytes(*command, kV1Data, answerData);
+  SetReturn(*command, kV1Crc, answerCrc);
 
   lock.Keep(keepLock != 0);
   return result;
@@ -194,14 +196,16 @@ bool CGatewayKorvelSerialV1ToI::ProcessSendFrame(CCommandRoot* command, CInterfa
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
 
-  const BYTE opCode = ParameterByte(*command, kV1OpCode);
-  std::vector<BYTE> data = ParameterBytes(*command, kV1Data);
+  BYTE opCode = 0;
+  std::vector<BYTE> data;
+  TakeLateAnswer(manager, handle, transactionHandle, static_cast<DWORD>(command->GetContextValue()));
   CErrorInfo error;
   BYTE length = 0;
   WORD crc = 0;
-  const bool result = SendFrame(&error, manager, handle, transactionHandle, opCode, &length, &data, &crc);
+  const bool given = ReadRequest(*command, GetErrorHandling(), &opCode, &data, &error);
+  const bool result = given && SendFrame(&error, manager, handle, transactionHandle, opCode, &length, &data, &crc);
   command->SetStatus(result, &error);
-  if (m_pSendFrame->GetBufferLength() != 0) WriteBackRequest(*command, length, data, crc);
+  if (given && m_pSendFrame->GetBufferLength() != 0) WriteBackRequest(*command, length, data, crc);
   return result;
 }
 
@@ -215,21 +219,9 @@ bool CGatewayKorvelSerialV1ToI::AbortProtocol(CCommandRoot* command, CInterfaceM
 
 // ---------------------------------------------------------------------------------------------------------
 
-CGatewayKorvelSerialV1ToRS232::CGatewayKorvelSerialV1ToRS232() { CGatewayKorvelSerialV1ToRS232::InitErrorHandling(); }
+CGatewayKorvelSerialV1ToRS232::CGatewayKorvelSerialV1ToRS232() = default;
 
 CGatewayKorvelSerialV1ToRS232::~CGatewayKorvelSerialV1ToRS232() = default;
-
-CGateway* CGatewayKorvelSerialV1ToRS232::Clone() {
-  auto* copy = new CGatewayKorvelSerialV1ToRS232;
-  CloneInto(*copy);
-  return copy;
-}
-
-bool CGatewayKorvelSerialV1ToRS232::InitErrorHandling() {
-  CGateway::InitErrorHandling();
-  SetIdentity(static_cast<std::int32_t>(kLayerProtocolStack), u"GatewayKorvelSerialV1ToRS232");
-  return true;
-}
 
 bool CGatewayKorvelSerialV1ToRS232::CopyLayerParameters(CCommandRoot* command) {
   return m_Stream.CopyLayerParameters(command);

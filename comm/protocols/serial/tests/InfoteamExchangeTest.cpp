@@ -6,14 +6,18 @@
 #include <optional>
 
 #include "PtyConnection.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/protocols/serial/GatewayInfoteamSerialToI.h"
 #include "comm/protocols/serial/SerialCommands.h"
 #include "testing/serial_peers/InfoteamPeer.h"
+#include "testing/support/ByteValues.h"
+#include "testing/support/ManualTime.h"
 #include "testing/support/PtyPair.h"
 
 using namespace korvel::comm;
 using korvel::serial::testing::InfoteamPeer;
+using korvel::testing::ToBytes;
 using Bytes = InfoteamPeer::Bytes;
 
 namespace {
@@ -63,12 +67,6 @@ std::unique_ptr<CCommand_PS_InfoteamSerial> Chunk(const Bytes& data, std::int32_
   return command;
 }
 
-Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
 std::uint32_t ErrorCode(const CCommandRoot& command) {
   return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
 }
@@ -95,7 +93,7 @@ TEST_F(InfoteamOverRs232, ChunkRepeatedThenAnswered) {
   peer.QueueAnswer({AnswerFrame({0x10, 0x20, 0x30})});
   auto command = Chunk({0x61, 0x62, 0x63});
   ASSERT_TRUE(connection.Run(*command)) << std::hex << ErrorCode(*command);
-  EXPECT_EQ(ReturnBytes(*command, kItReturnData), (Bytes{0x10, 0x20, 0x30}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kItReturnData)), (Bytes{0x10, 0x20, 0x30}));
   EXPECT_EQ(peer.Chunks().size(), 3u);
   ASSERT_TRUE(peer.WaitForReplies(1, 5000));
   EXPECT_EQ(peer.Replies().back(), 0xF0);
@@ -136,20 +134,63 @@ TEST_F(InfoteamOverRs232, DeviceMisbehaviour) {
   peer.QueueAnswer({AnswerFrame({0x33})});
   auto command = Chunk({0x02});
   EXPECT_TRUE(connection.Run(*command)) << std::hex << ErrorCode(*command);
-  EXPECT_EQ(ReturnBytes(*command, kItReturnData), Bytes{0x33});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kItReturnData)), Bytes{0x33});
 }
 
-TEST_F(InfoteamOverRs232, SilentDeviceFailsWithinTheTimeOut) {
-  for (const std::int32_t timeout : {0, 150}) {
-    SCOPED_TRACE(timeout);
-    const auto start = std::chrono::steady_clock::now();
-    auto command = Chunk({0x01}, timeout);
-    EXPECT_FALSE(connection.Run(*command));
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_NE(ErrorCode(*command), 0u);
-    EXPECT_GE(elapsed, std::chrono::milliseconds(timeout));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(timeout + 500 + 1000));
+// The exchanges on a manual clock, with the device's answer delays on it too.
+using InfoteamOverRs232OnManualClock = korvel::serial::testing::OnManualClockFixture<TestInfoteamStack, InfoteamPeer>;
+
+TEST_F(InfoteamOverRs232OnManualClock, SilentDeviceFailsWithinTheTimeOut) {
+  peer.SetAnswerDelay(&clock, kHour);
+  peer.QueueAnswer({AnswerFrame({0x01})});
+  const std::uint64_t start = clock.Current();
+  auto command = Chunk({0x01}, 150);
+  EXPECT_FALSE(RunAdvancing(*command));
+  const std::uint64_t elapsed = clock.Current() - start;
+  EXPECT_NE(ErrorCode(*command), 0u);
+  EXPECT_GE(elapsed, 150u);
+  EXPECT_LT(elapsed, 150u + 500 + 1000);
+}
+
+// A time-out of 0 puts no bound on the wait for the answer: a device that answers after 50 ms (or after a
+// minute) is waited for, and its answer taken.
+TEST_F(InfoteamOverRs232OnManualClock, TimeOutZeroWaitsForALateAnswer) {
+  const struct {
+    std::uint64_t delay;
+    Bytes answer;
+  } rows[] = {{50, {0x21, 0x22}}, {60000, {0x31}}};
+  std::size_t replies = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.delay);
+    peer.SetAnswerDelay(&clock, row.delay);
+    peer.QueueAnswer({AnswerFrame(row.answer)});
+    const std::uint64_t start = clock.Current();
+    auto command = Chunk({0x01}, 0);
+    ASSERT_TRUE(RunAdvancing(*command)) << std::hex << ErrorCode(*command);
+    EXPECT_EQ(ToBytes(GetReturnBytes(*command, kItReturnData)), row.answer);
+    EXPECT_GE(clock.Current() - start, row.delay);
+    ASSERT_TRUE(peer.WaitForReplies(++replies, 5000));
+    EXPECT_EQ(peer.Replies().back(), 0xF0);
   }
+}
+
+// A reception that gives up before the device's answer leaves that answer on its way; the next chunk
+// command takes it off the line (and replies to it, as the device waits for that), then gets its own
+// answer, not the late one.
+TEST_F(InfoteamOverRs232OnManualClock, AnExchangeAbandonedByItsTimeOutIsFollowedByOneThatSucceeds) {
+  connection.SetPortTimeout(20);
+  peer.SetAnswerDelay(&clock, 50);
+  peer.QueueAnswer({AnswerFrame({0x0A})});
+  peer.QueueAnswer({AnswerFrame({0x0B, 0x0C})});
+  auto abandoned = Chunk({0x01}, 20);
+  EXPECT_FALSE(RunAdvancing(*abandoned));
+
+  auto next = Chunk({0x02}, 1000);
+  ASSERT_TRUE(RunAdvancing(*next)) << std::hex << ErrorCode(*next);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*next, kItReturnData)), (Bytes{0x0B, 0x0C}));
+  ASSERT_TRUE(peer.WaitForReplies(2, 5000));
+  EXPECT_EQ(peer.Replies(), (Bytes{0xF0, 0xF0})) << "the late answer was replied to, not left hanging";
+  EXPECT_EQ(peer.Chunks().size(), 2u);
 }
 
 }  // namespace

@@ -6,13 +6,16 @@
 #include <optional>
 
 #include "ScriptedStream.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/protocols/serial/GatewayInfoteamSerialToI.h"
 #include "comm/protocols/serial/SerialCommands.h"
+#include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;
 using korvel::serial::testing::ScriptedStream;
+using korvel::testing::ToBytes;
 
 namespace {
 
@@ -35,18 +38,6 @@ Bytes Join(std::initializer_list<Bytes> parts) {
   Bytes all;
   for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
   return all;
-}
-
-Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
-std::uint32_t ReturnU32(const CCommandRoot& command, std::uint32_t index) {
-  std::uint32_t value = 0;
-  command.GetParameterInfo()->GetReturnParameterData(index, &value, 4);
-  return value;
 }
 
 std::uint32_t ErrorCode(const CCommandRoot& command) {
@@ -197,10 +188,10 @@ TEST(InfoteamExchange, ChunkTable) {
     expected.insert(expected.end(), c.hostAfterChunks.begin(), c.hostAfterChunks.end());
     EXPECT_EQ(f.gateway.written, expected);
     if (c.error == 0) {
-      EXPECT_EQ(ReturnBytes(*command, kItReturnData), (Bytes{0x10, 0x20}));
-      EXPECT_EQ(ReturnU32(*command, kItReturnPackageSize), 2u);
+      EXPECT_EQ(ToBytes(GetReturnBytes(*command, kItReturnData)), (Bytes{0x10, 0x20}));
+      EXPECT_EQ(GetReturn<std::uint32_t>(*command, kItReturnPackageSize), 2u);
     } else {
-      EXPECT_TRUE(ReturnBytes(*command, kItReturnData).empty());
+      EXPECT_TRUE(ToBytes(GetReturnBytes(*command, kItReturnData)).empty());
     }
   }
 }
@@ -230,7 +221,7 @@ TEST(InfoteamExchange, AnswerTable) {
     if (c.reply != 0) expected.push_back(c.reply);
     EXPECT_EQ(f.gateway.written, expected);
     EXPECT_LE(f.gateway.largestRead, 64u) << "nothing is asked for beyond what the answer may hold";
-    EXPECT_TRUE(ReturnBytes(*command, kItReturnData).empty());
+    EXPECT_TRUE(ToBytes(GetReturnBytes(*command, kItReturnData)).empty());
   }
 }
 
@@ -244,8 +235,8 @@ TEST(InfoteamExchange, AnswerSplitAtEveryByte) {
     f.gateway.incoming = device;
     auto command = f.Run(kCmdInfoteamProtocol, kAbc);
     ASSERT_EQ(command->GetStatus(), kStatusSuccessful) << std::hex << ErrorCode(*command);
-    EXPECT_EQ(ReturnBytes(*command, kItReturnData), data);
-    EXPECT_EQ(ReturnU32(*command, kItReturnChecksum), InfoteamChecksum(data.data(), 5));
+    EXPECT_EQ(ToBytes(GetReturnBytes(*command, kItReturnData)), data);
+    EXPECT_EQ(GetReturn<std::uint32_t>(*command, kItReturnChecksum), InfoteamChecksum(data.data(), 5));
   }
 }
 
@@ -269,8 +260,8 @@ TEST(InfoteamExchange, RequestCommandSplitsThePackageType) {
     f.gateway.incoming = Join({{0xF0}, AnswerFrame(c.answer)});
     auto command = f.Request(0x05, 0x06, {0x11});
     EXPECT_EQ(ErrorCode(*command), c.error);
-    EXPECT_EQ(ReturnBytes(*command, kItReturnPackageType), Bytes{c.packageType});
-    EXPECT_EQ(ReturnBytes(*command, kItReturnRequestData), c.data);
+    EXPECT_EQ(ToBytes(GetReturnBytes(*command, kItReturnPackageType)), Bytes{c.packageType});
+    EXPECT_EQ(ToBytes(GetReturnBytes(*command, kItReturnRequestData)), c.data);
     // The chunk carries PackageType, OpCode, then Data.
     ASSERT_GE(f.gateway.written.size(), 14u);
     EXPECT_EQ(Bytes(f.gateway.written.begin() + 11, f.gateway.written.begin() + 14), (Bytes{0x05, 0x06, 0x11}));
@@ -294,18 +285,19 @@ TEST(InfoteamExchange, SendChunkAndReceiveDataAlone) {
   g.gateway.incoming = AnswerFrame({9, 8, 7});
   auto receive = g.Run(kCmdInfoteamReceiveData, {});
   ASSERT_EQ(receive->GetStatus(), kStatusSuccessful) << std::hex << ErrorCode(*receive);
-  EXPECT_EQ(ReturnBytes(*receive, kItReturnData), (Bytes{9, 8, 7}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*receive, kItReturnData)), (Bytes{9, 8, 7}));
   EXPECT_EQ(g.gateway.written, Bytes{0xF0});
 }
 
-// A time-out of 0 does not wait for the answer's length: the reception fails before its first read.
-TEST(InfoteamExchange, TimeOutZeroEnds) {
+// A time-out of 0 puts no bound on the wait for the answer's length: the answer is read, not given up
+// before the first read.
+TEST(InfoteamExchange, TimeOutZeroWaitsForTheAnswer) {
   Fixture f;
   f.gateway.incoming = AnswerFrame({9, 8, 7});
   auto receive = f.Run(kCmdInfoteamReceiveData, {}, 3, 0);
-  EXPECT_EQ(receive->GetStatus(), kStatusFailed);
-  EXPECT_EQ(ErrorCode(*receive), kErrorInternal);
-  EXPECT_EQ(f.gateway.reads, 0u);
+  EXPECT_EQ(receive->GetStatus(), kStatusSuccessful) << std::hex << ErrorCode(*receive);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*receive, kItReturnData)), (Bytes{9, 8, 7}));
+  EXPECT_EQ(f.gateway.written, Bytes{0xF0});
 }
 
 TEST(InfoteamExchange, KeepLockAndAbort) {

@@ -10,6 +10,9 @@
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/core/ProtocolStackBase.h"
+#include "platform/system/clock.h"
+#include "testing/support/ManualTime.h"
+#include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 namespace korvel::serial::testing {
@@ -17,11 +20,13 @@ namespace korvel::serial::testing {
 template <class Stack>
 class PtyConnection {
  public:
-  // Asserts inside: call through ASSERT_NO_FATAL_FAILURE.
-  void Open(const std::string& terminalPath) {
+  // Asserts inside: call through ASSERT_NO_FATAL_FAILURE. `clock`, when given, is the stack's: its
+  // gateway's time-outs and the port's waits run on it.
+  void Open(const std::string& terminalPath, korvel::system::Clock* clock = nullptr) {
     port_ = korvel::testing::Wide(terminalPath);
     CZubRs232Hndl::AddPortName(port_);
     prototype_.SetOwnerKey(korvel::comm::OwnerKeyOf(this));
+    prototype_.SetClock(clock);
     ASSERT_TRUE(prototype_.InitInterface(u"RS232", nullptr));
     ASSERT_EQ(prototype_.GetInterfaceManagers().size(), 1u);
     manager_ = prototype_.GetInterfaceManagers().front().get();
@@ -42,6 +47,12 @@ class PtyConnection {
     if (!port_.empty()) CZubRs232Hndl::RemovePortName(port_);
   }
   bool Run(CCommandRoot& command) { return copy_->ExecuteCommand(&command, manager_, handle_, 0); }
+  // The port's read time-out, which bounds each read of the exchange.
+  void SetPortTimeout(DWORD timeout) {
+    DWORD baudRate = 0;
+    manager_->I_GetPortSettings(handle_, &baudRate, nullptr, nullptr);
+    EXPECT_NE(manager_->I_SetPortSettings(handle_, baudRate, timeout, false, nullptr), 0);
+  }
   CGatewayPStoI* Gateway() const { return copy_->GetInterfaceGateway(); }
 
  private:
@@ -50,6 +61,37 @@ class PtyConnection {
   CInterfaceManager* manager_ = nullptr;
   DWORD handle_ = 0;
   std::unique_ptr<CProtocolStackBase> copy_;
+};
+
+// A stack on RS232 over a pseudo-terminal with `Peer` (a device that can delay its answers on a clock) on
+// the master side. The stack's time-outs, the port's waits and the peer's delay before each answer run
+// on one manual clock, which RunAdvancing lets run while both wait (two participants), so delays and
+// time-outs meet in the same order every time. A device that never answers is one whose delay is an hour.
+template <class Stack, class Peer>
+class OnManualClockFixture : public ::testing::Test {
+ protected:
+  static constexpr std::uint64_t kHour = 3600000;
+
+  void SetUp() override {
+    ASSERT_TRUE(pair.Ok());
+    peer.Start(pair.Master());
+    ASSERT_NO_FATAL_FAILURE(connection.Open(pair.TerminalPath(), &clock));
+  }
+  void TearDown() override {
+    // A device still waiting to answer gets there, then goes.
+    peer.SetAnswerDelay(nullptr, 0);
+    clock.Advance(kHour * 2);
+    peer.Stop();
+  }
+  bool RunAdvancing(CCommandRoot& command) {
+    return korvel::testing::RunAdvancing(
+        clock, [&] { return connection.Run(command); }, 2);
+  }
+
+  korvel::system::ManualClock clock{1000};
+  korvel::testing::PtyPair pair{true};
+  Peer peer;
+  PtyConnection<Stack> connection;
 };
 
 }  // namespace korvel::serial::testing

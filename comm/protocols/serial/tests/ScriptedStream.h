@@ -1,19 +1,24 @@
 #pragma once
 // A device played byte by byte behind a serial gateway's byte-stream seam: what the host writes is
 // recorded; what the device sends is queued and handed over in pieces of at most `piece` bytes; an
-// exhausted queue reads as a silent port.
+// exhausted queue reads as a silent port, which answers at once. The gateway's waits run on a stepping
+// manual clock, so a silent port's time-out passes without real time going by.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "comm/framework/core/ErrorInfo.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
+#include "platform/system/clock.h"
 
 namespace korvel::serial::testing {
 
 template <class Gateway>
 class ScriptedStream : public Gateway {
  public:
+  ScriptedStream() { this->SetClock(&clock); }
+
+  korvel::system::ManualClock clock{0, korvel::system::ManualClock::Stepping{}};
   std::size_t piece = 1 << 20;
   std::vector<std::uint8_t> incoming;
   std::vector<std::uint8_t> written;

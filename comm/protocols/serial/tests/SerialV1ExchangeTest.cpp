@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "PtyConnection.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
@@ -14,6 +15,8 @@
 #include "comm/protocols/serial/GatewayKorvelSerialV1ToI.h"
 #include "comm/protocols/serial/SerialCommands.h"
 #include "testing/serial_peers/V1Peer.h"
+#include "testing/support/ByteValues.h"
+#include "testing/support/ManualTime.h"
 #include "testing/support/PtyPair.h"
 
 using namespace korvel::comm;
@@ -22,6 +25,7 @@ using korvel::serial::testing::V1Answer;
 using korvel::serial::testing::V1Misbehaviour;
 using korvel::serial::testing::V1Peer;
 using korvel::serial::testing::V1Request;
+using korvel::testing::ToBytes;
 
 namespace {
 
@@ -72,12 +76,6 @@ std::unique_ptr<CCommand_PS_KorvelSerialV1> V1Command(std::uint32_t id, BYTE opC
   return command;
 }
 
-Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
 std::uint32_t ErrorCode(const CCommandRoot& command) {
   return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
 }
@@ -104,9 +102,9 @@ TEST_F(SerialV1OverRs232, RequestAndAnswer) {
   auto command = V1Command(kCmdSerialV1Protocol, 0x10, {0x01, 0x02, 0x03});
   ASSERT_TRUE(Run(*command)) << std::hex << ErrorCode(*command);
   EXPECT_EQ(command->GetStatus(), kStatusSuccessful);
-  EXPECT_EQ(ReturnBytes(*command, kV1OpCode), Bytes{0x11});
-  EXPECT_EQ(ReturnBytes(*command, kV1Len), Bytes{1});
-  EXPECT_EQ(ReturnBytes(*command, kV1Data), (Bytes{0x01, 0x02, 0x03, 0x00}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1OpCode)), Bytes{0x11});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1Len)), Bytes{1});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1Data)), (Bytes{0x01, 0x02, 0x03, 0x00}));
   ASSERT_TRUE(peer.WaitForVerdicts(1, 5000));
   EXPECT_EQ(peer.Verdicts(), Bytes{'O'});
   EXPECT_EQ(peer.Requests(), (std::vector<V1Request>{{0x10, {0x01, 0x02, 0x03, 0x00}}}));
@@ -117,8 +115,8 @@ TEST_F(SerialV1OverRs232, RequestAndAnswer) {
   peer.SetResponder([&](const V1Request&) { return std::optional<V1Answer>(V1Answer{0x22, large, false}); });
   command = V1Command(kCmdSerialV1Protocol, 0x12, {0x01, 0x02});
   ASSERT_TRUE(Run(*command)) << std::hex << ErrorCode(*command);
-  EXPECT_EQ(ReturnBytes(*command, kV1Len), Bytes{255});
-  EXPECT_EQ(ReturnBytes(*command, kV1Data), large);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1Len)), Bytes{255});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1Data)), large);
 }
 
 TEST_F(SerialV1OverRs232, HandshakeFailures) {
@@ -143,7 +141,7 @@ TEST_F(SerialV1OverRs232, HandshakeFailures) {
     auto command = V1Command(kCmdSerialV1Protocol, 0x10, {0x01, 0x02}, 2000);
     EXPECT_FALSE(Run(*command));
     EXPECT_EQ(ErrorCode(*command), c.error);
-    EXPECT_TRUE(ReturnBytes(*command, kV1Data).empty());
+    EXPECT_TRUE(ToBytes(GetReturnBytes(*command, kV1Data)).empty());
     if (c.badCrc) {
       ASSERT_TRUE(peer.WaitForVerdicts(++verdicts, 5000));
       EXPECT_EQ(peer.Verdicts().back(), 'F');
@@ -154,23 +152,69 @@ TEST_F(SerialV1OverRs232, HandshakeFailures) {
   peer.SetResponder([](const V1Request& request) { return std::optional<V1Answer>(V1Answer{0x01, request.data}); });
   auto command = V1Command(kCmdSerialV1Protocol, 0x10, {0x05, 0x06}, 2000);
   EXPECT_TRUE(Run(*command)) << std::hex << ErrorCode(*command);
-  EXPECT_EQ(ReturnBytes(*command, kV1Data), (Bytes{0x05, 0x06}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1Data)), (Bytes{0x05, 0x06}));
 }
 
-TEST_F(SerialV1OverRs232, SilentControllerFailsWithinTheTimeOut) {
-  peer.SetMisbehaviour(V1Misbehaviour::Silent);
-  for (const std::int32_t timeout : {0, 150}) {
-    SCOPED_TRACE(timeout);
-    const auto start = std::chrono::steady_clock::now();
-    auto command = V1Command(kCmdSerialV1Protocol, 0x10, {0x01, 0x02}, timeout);
-    EXPECT_FALSE(Run(*command));
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(command->GetStatus(), kStatusFailed);
-    EXPECT_NE(ErrorCode(*command), 0u);
-    EXPECT_GE(elapsed, std::chrono::milliseconds(timeout));
-    // One read of the port may have begun just before the time-out ran out.
-    EXPECT_LT(elapsed, std::chrono::milliseconds(timeout + 500 + 1000));
+// The exchanges on a manual clock, with the device's answer delays on it too.
+using SerialV1OverRs232OnManualClock = korvel::serial::testing::OnManualClockFixture<TestV1Stack, V1Peer>;
+
+TEST_F(SerialV1OverRs232OnManualClock, SilentControllerFailsWithinTheTimeOut) {
+  peer.SetAnswerDelay(&clock, kHour);
+  const std::uint64_t start = clock.Current();
+  auto command = V1Command(kCmdSerialV1Protocol, 0x10, {0x01, 0x02}, 150);
+  EXPECT_FALSE(RunAdvancing(*command));
+  const std::uint64_t elapsed = clock.Current() - start;
+  EXPECT_EQ(command->GetStatus(), kStatusFailed);
+  EXPECT_NE(ErrorCode(*command), 0u);
+  EXPECT_GE(elapsed, 150u);
+  // One read of the port may have begun just before the time-out ran out.
+  EXPECT_LT(elapsed, 150u + 500 + 1000);
+}
+
+// A time-out of 0 puts no bound on the wait for the answer: a controller that answers after 50 ms (or
+// after a minute) is waited for, and its answer taken.
+TEST_F(SerialV1OverRs232OnManualClock, TimeOutZeroWaitsForALateAnswer) {
+  for (const std::uint64_t delay : {std::uint64_t{50}, std::uint64_t{60000}}) {
+    SCOPED_TRACE(delay);
+    peer.SetAnswerDelay(&clock, delay);
+    const std::uint64_t start = clock.Current();
+    auto command = V1Command(kCmdSerialV1Protocol, 0x10, {0x05, 0x06}, 0);
+    ASSERT_TRUE(RunAdvancing(*command)) << std::hex << ErrorCode(*command);
+    EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1OpCode)), Bytes{0x11});
+    EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1Data)), (Bytes{0x05, 0x06}));
+    EXPECT_GE(clock.Current() - start, delay);
   }
+  ASSERT_TRUE(peer.WaitForVerdicts(2, 5000));
+  EXPECT_EQ(peer.Verdicts(), (Bytes{'O', 'O'}));
+}
+
+// An exchange that gives up before the controller's answer leaves that answer on its way; the next
+// command takes it off the line (and confirms it, as the controller waits for that), then gets its own
+// answer, not the late one. The same holds before an unanswered SendFrame.
+TEST_F(SerialV1OverRs232OnManualClock, AnExchangeAbandonedByItsTimeOutIsFollowedByOneThatSucceeds) {
+  connection.SetPortTimeout(20);
+  peer.SetAnswerDelay(&clock, 50);
+  auto abandoned = V1Command(kCmdSerialV1Protocol, 0x10, {0x01, 0x02}, 20);
+  EXPECT_FALSE(RunAdvancing(*abandoned));
+  EXPECT_EQ(abandoned->GetStatus(), kStatusFailed);
+
+  auto next = V1Command(kCmdSerialV1Protocol, 0x20, {0x03, 0x04}, 1000);
+  ASSERT_TRUE(RunAdvancing(*next)) << std::hex << ErrorCode(*next);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*next, kV1OpCode)), Bytes{0x21});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*next, kV1Data)), (Bytes{0x03, 0x04}));
+  ASSERT_TRUE(peer.WaitForVerdicts(2, 5000));
+  EXPECT_EQ(peer.Verdicts(), (Bytes{'O', 'O'})) << "the late answer was confirmed, not left hanging";
+
+  // Abandoned again, then a request that expects no answer: it, too, goes out only after the late one.
+  abandoned = V1Command(kCmdSerialV1Protocol, 0x30, {0x05, 0x06}, 20);
+  EXPECT_FALSE(RunAdvancing(*abandoned));
+  peer.SetResponder([](const V1Request&) { return std::optional<V1Answer>(); });
+  auto send = V1Command(kCmdSerialV1SendFrame, 0x40, {0x07, 0x08}, 1000);
+  ASSERT_TRUE(RunAdvancing(*send)) << std::hex << ErrorCode(*send);
+  ASSERT_TRUE(peer.WaitForVerdicts(3, 5000));
+  const std::vector<V1Request> requests = peer.Requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests.back(), (V1Request{0x40, {0x07, 0x08}}));
 }
 
 // KeepLock keeps the gateway for the calling thread; SendFrame and the abort command give it back.

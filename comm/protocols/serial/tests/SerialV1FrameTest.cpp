@@ -6,17 +6,20 @@
 #include <deque>
 
 #include "ScriptedStream.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/serial/GatewayKorvelSerialV1ToI.h"
 #include "comm/protocols/serial/SerialCommands.h"
 #include "testing/serial_peers/V1Peer.h"
+#include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;
 using korvel::serial::testing::Bytes;
 using korvel::serial::testing::V1Answer;
 using korvel::serial::testing::V1Peer;
+using korvel::testing::ToBytes;
 
 namespace {
 
@@ -166,12 +169,6 @@ struct ExchangeFixture {
   }
 };
 
-Bytes ReturnBytes(const CCommandRoot& command, std::uint32_t index) {
-  Bytes bytes(command.GetReturnParameterLength(index));
-  if (!bytes.empty()) command.GetParameterInfo()->GetReturnParameterData(index, bytes.data(), bytes.size());
-  return bytes;
-}
-
 std::uint32_t ErrorCode(const CCommandRoot& command) {
   return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
 }
@@ -194,9 +191,9 @@ TEST(SerialV1Exchange, AnswerSplitAtEveryByte) {
     f.gateway.incoming = controller;
     auto command = f.Run(kCmdSerialV1Protocol, 0x10, {0x01, 0x02, 0x03});
     ASSERT_EQ(command->GetStatus(), kStatusSuccessful) << std::hex << ErrorCode(*command);
-    EXPECT_EQ(ReturnBytes(*command, kV1Data), answer.data);
-    EXPECT_EQ(ReturnBytes(*command, kV1OpCode), Bytes{0x21});
-    EXPECT_EQ(ReturnBytes(*command, kV1Len), Bytes{2});
+    EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1Data)), answer.data);
+    EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1OpCode)), Bytes{0x21});
+    EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1Len)), Bytes{2});
     // The host's bytes: the opcode, the rest of the request, 'O' for the answer's opcode, 'O' verdict.
     EXPECT_EQ(f.gateway.written, (Bytes{0x10, 0x01, 0x01, 0x02, 0x03, 0x00, 0xEE, 0x5A, 'O', 'O'}));
   }
@@ -236,7 +233,7 @@ TEST(SerialV1Exchange, HandshakeTable) {
     EXPECT_EQ(command->GetStatus(), kStatusFailed);
     EXPECT_EQ(ErrorCode(*command), c.error);
     EXPECT_EQ(f.gateway.written, c.hostWrote);
-    EXPECT_TRUE(ReturnBytes(*command, kV1Data).empty()) << "a failed exchange returns no answer";
+    EXPECT_TRUE(ToBytes(GetReturnBytes(*command, kV1Data)).empty()) << "a failed exchange returns no answer";
   }
 }
 
@@ -247,8 +244,8 @@ TEST(SerialV1Exchange, LargestAnswerCarries512Bytes) {
   f.gateway.incoming = ControllerBytes(V1Answer{0x21, data, false});
   auto command = f.Run(kCmdSerialV1Protocol, 0x10, {0x01, 0x02});
   ASSERT_EQ(command->GetStatus(), kStatusSuccessful) << std::hex << ErrorCode(*command);
-  EXPECT_EQ(ReturnBytes(*command, kV1Len), Bytes{255});
-  EXPECT_EQ(ReturnBytes(*command, kV1Data), data);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1Len)), Bytes{255});
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1Data)), data);
 }
 
 // Requests that Len-1 cannot describe are refused before a byte is written or awaited.
@@ -267,14 +264,15 @@ TEST(SerialV1Exchange, EmptyAndOversizedRequestsAreRefused) {
   }
 }
 
-// A time-out of 0 does not wait for the answer: the reception fails before its first read.
-TEST(SerialV1Exchange, TimeOutZeroEnds) {
+// A time-out of 0 puts no bound on the wait for the answer: the answer is read, not given up before the
+// first read.
+TEST(SerialV1Exchange, TimeOutZeroWaitsForTheAnswer) {
   ExchangeFixture f;
   f.gateway.incoming = ControllerBytes(V1Answer{0x21, {0xAA, 0xBB}, false});
   auto command = f.Run(kCmdSerialV1Protocol, 0x10, {0x01, 0x02}, 0);
-  EXPECT_EQ(command->GetStatus(), kStatusFailed);
-  EXPECT_EQ(ErrorCode(*command), kErrorInternal);
-  EXPECT_EQ(f.gateway.reads, 2u) << "only the two acknowledges were read";
+  EXPECT_EQ(command->GetStatus(), kStatusSuccessful) << std::hex << ErrorCode(*command);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV1Data)), (Bytes{0xAA, 0xBB}));
+  EXPECT_EQ(f.gateway.written.back(), 'O');
 }
 
 TEST(SerialV1Exchange, SendFrameReadsNoAnswerAndWritesBackTheRequest) {

@@ -91,7 +91,15 @@ bool CProtocolStackManager::FindOrCreate(StackList& list, const CStdStr<WCHAR>& 
     *stack = created->get();
   }
   (*stack)->SetOwnerKey(m_OwnerKey);
+  if (*created != nullptr) (*stack)->SetClock(GetClock());
   return true;
+}
+
+void CProtocolStackManager::SetClock(korvel::system::Clock* clock) {
+  ManagerGuard guard(m_ManagerLock);
+  CProtocolStackManagerBase::SetClock(clock);
+  for (const auto& stack : m_InterfaceStacks) stack->SetClock(GetClock());
+  for (const auto& stack : m_SubStacks) stack->SetClock(GetClock());
 }
 
 template <class Init>

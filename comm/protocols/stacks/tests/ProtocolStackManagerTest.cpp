@@ -10,15 +10,18 @@
 
 #include "../../core/tests/ProtocolTestSupport.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/interfaces/core/InterfaceCommands.h"
 #include "comm/interfaces/core/IpcInfoHandling.h"
 #include "comm/protocols/canopen/CANopenCommands.h"
 #include "comm/protocols/stacks/ProtocolStackManager.h"
 #include "testing/fake_can/FakeCanControl.h"
+#include "testing/support/ByteValues.h"
 #include "testing/support/TempFolder.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
+using korvel::testing::ToBytes;
 using namespace korvel::protocols::testing;
 using korvel::testing::ReadObjectData;
 using korvel::testing::Wide;
@@ -41,7 +44,7 @@ std::uint32_t Code(const CErrorInfo& error) { return error.GetErrorCode(); }
 bool ReadStatusWord(CProtocolStackManager& manager, DWORD handle, BYTE keepLock = 0) {
   auto command = V2Request(0x60, ReadObjectData(0x6041, 0), keepLock, 1000);
   return manager.PS_ExecuteCommand(command.get(), handle, 0) != 0 &&
-         ReturnBytes(*command, kV2Data) == ObjectAnswer(0x0637);
+         ToBytes(GetReturnBytes(*command, kV2Data)) == ObjectAnswer(0x0637);
 }
 
 // The lock of a handle as this thread sees it.
@@ -479,7 +482,7 @@ TEST(ProtocolStackManagerPorts, SerialV2OverUsbAndIpc) {
     ASSERT_NE(handle, 0u) << std::hex << Code(error);
     auto command = V2Request(0x60, ReadObjectData(0x6041, 0), 0, 2000);
     ASSERT_EQ(manager.PS_ExecuteCommand(command.get(), handle, 0), 1) << std::hex << ErrorCode(*command);
-    EXPECT_EQ(ReturnBytes(*command, kV2Data).size(), 8u);
+    EXPECT_EQ(ToBytes(GetReturnBytes(*command, kV2Data)).size(), 8u);
     EXPECT_EQ(manager.PS_CloseProtocolStack(handle, nullptr), 1);
   }
 }
@@ -519,6 +522,6 @@ TEST(ProtocolStackManagerPorts, AllStacksAndCanOpenOverACanBoard) {
   upload.SetParameterData(kCoIuSubIndex, &subIndex, 1);
   upload.SetContextValue(1000);
   ASSERT_EQ(manager.PS_ExecuteCommand(&upload, handle, 0), 1) << std::hex << ErrorCode(upload);
-  EXPECT_EQ(ReturnBytes(upload, kCoIuReturnData), (Bytes{0x92, 0x01, 0x02, 0x00}));
+  EXPECT_EQ(ToBytes(GetReturnBytes(upload, kCoIuReturnData)), (Bytes{0x92, 0x01, 0x02, 0x00}));
   EXPECT_EQ(manager.PS_CloseProtocolStack(handle, nullptr), 1);
 }

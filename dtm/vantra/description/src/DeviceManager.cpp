@@ -3,6 +3,7 @@
 
 #include "ModelArchive.h"
 #include "dtm/vantra/description/DeviceIdentity.h"
+#include "dtm/vantra/parameters/ArchiveRecords.h"
 #include "platform/archive/archive.h"
 
 using namespace korvel::description::detail;
@@ -40,8 +41,10 @@ void CEddDeviceError::Serialize(CArchive& ar) {
     for (const std::int32_t kind : m_solutions) StoreInt32(ar, kind);
     return;
   }
+  // A negative count, or one the bytes left cannot hold, is a damaged image (the device status of a device
+  // DTM arrives this way), refused before anything is read for it.
   m_solutions.clear();
-  const std::int32_t count = LoadInt32(ar);
+  const std::int32_t count = korvel::parameters::ReadCount(ar, sizeof(std::int32_t));
   for (std::int32_t i = 0; i < count; ++i) m_solutions.push_back(LoadInt32(ar));
 }
 

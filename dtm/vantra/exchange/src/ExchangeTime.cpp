@@ -23,6 +23,16 @@ bool FromLocalFields(std::tm fields, TimeValue& time) {
   return true;
 }
 
+bool FromLocalDate(int year, int month, int day, TimeValue& time) {
+  if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31) return false;
+  std::tm fields{};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = 12;
+  return FromLocalFields(fields, time);
+}
+
 CStdStr<WCHAR> FormatLocalTime(TimeValue time, const char* format) {
   std::tm fields{};
   if (!ToLocalFields(time, fields)) return CStdStr<WCHAR>();

@@ -2,13 +2,12 @@
 
 #include <cstdio>
 #include <exception>
-#include <fstream>
 
 #include "common/FileVersion.h"
 #include "dtm/vantra/exchange/ExchangeReport.h"
 #include "dtm/vantra/exchange/ExchangeResources.h"
 #include "dtm/vantra/exchange/ExportImportFactory.h"
-#include "platform/archive/archive.h"
+#include "platform/archive/DiskFile.h"
 #include "platform/com/runtime.h"
 #include "platform/system/folders.h"
 #include "platform/text/codec.h"
@@ -16,53 +15,6 @@
 namespace {
 
 constexpr std::size_t kMaxTexts = 65535;
-
-// A disk file as the parameter files read and write it.
-class CDiskFile : public CFile {
- public:
-  bool Open(const CStdStr<WCHAR>& path, bool create) {
-    const std::string narrow = korvel::text::Utf16ToUtf8(path);
-    std::ios::openmode mode = std::ios::binary | std::ios::in;
-    if (create) mode |= std::ios::out | std::ios::trunc;
-    stream_.open(narrow, mode);
-    return stream_.is_open();
-  }
-  UINT Read(void* buffer, UINT count) override {
-    stream_.read(static_cast<char*>(buffer), count);
-    const auto got = stream_.gcount();
-    if (stream_.eof()) stream_.clear();
-    return static_cast<UINT>(got);
-  }
-  void Write(const void* buffer, UINT count) override {
-    stream_.write(static_cast<const char*>(buffer), count);
-    stream_.flush();
-    if (!stream_) throw CFileException(CFileException::genericException);
-  }
-  ULONGLONG Seek(LONGLONG offset, UINT from) override {
-    const std::ios::seekdir dir = from == begin ? std::ios::beg : (from == current ? std::ios::cur : std::ios::end);
-    stream_.seekg(offset, dir);
-    stream_.seekp(stream_.tellg());
-    if (!stream_) throw CFileException(CFileException::badSeek);
-    return static_cast<ULONGLONG>(stream_.tellg());
-  }
-  ULONGLONG GetLength() const override {
-    auto& s = const_cast<std::fstream&>(stream_);
-    const auto here = s.tellg();
-    s.seekg(0, std::ios::end);
-    const auto length = s.tellg();
-    s.seekg(here);
-    return static_cast<ULONGLONG>(length);
-  }
-  ULONGLONG GetPosition() const override { return static_cast<ULONGLONG>(const_cast<std::fstream&>(stream_).tellg()); }
-  // Writes out what is buffered; false when that fails.
-  bool Close() {
-    stream_.close();
-    return !stream_.fail();
-  }
-
- private:
-  std::fstream stream_;
-};
 
 }  // namespace
 
@@ -289,10 +241,11 @@ int CParameterFile::WriteToFile(CParameterProcessBase*, CFile*, RunningFlag*) { 
 
 int CParameterFile::Read(CParameterProcessBase* process, const CStdStr<WCHAR>& path, RunningFlag* running) {
   CDiskFile file;
-  if (!file.Open(path, false)) {
+  if (!file.Open(korvel::text::Utf16ToUtf8(path), CDiskFile::modeRead)) {
     ReportFileError(1, path, CStdStr<WCHAR>(IDS_EXCHANGE_OPEN_FAILED));
     return 0;
   }
+  PrepareDiskFile(file);
   try {
     return ReadFromFile(process, &file, running);
   } catch (...) {
@@ -302,35 +255,32 @@ int CParameterFile::Read(CParameterProcessBase* process, const CStdStr<WCHAR>& p
 }
 
 int CParameterFile::Write(CParameterProcessBase* process, const CStdStr<WCHAR>& path, RunningFlag* running) {
-  // The file is written under a temporary name and takes the place of the old one only when complete,
-  // so a failed write leaves what was stored before.
-  const CStdStr<WCHAR> temporary = path + u".partial";
-  const std::string narrowTemporary = korvel::text::Utf16ToUtf8(temporary);
+  // The file is written under a new name beside the old one and takes its place (and its mode) only when
+  // complete, so a failed or stopped write leaves what was stored before.
+  const std::string target = korvel::text::Utf16ToUtf8(path);
+  CDiskFile file;
+  if (!file.CreateBeside(target)) {
+    ReportFileError(2, path, CStdStr<WCHAR>(IDS_EXCHANGE_CREATE_FAILED));
+    return 0;
+  }
+  PrepareDiskFile(file);
   int result = 0;
-  {
-    CDiskFile file;
-    if (!file.Open(temporary, true)) {
-      ReportFileError(2, path, CStdStr<WCHAR>(IDS_EXCHANGE_CREATE_FAILED));
-      return 0;
-    }
-    // A full disk or a failing device ends the writing here, not the worker thread.
-    try {
-      result = WriteToFile(process, &file, running);
-    } catch (...) {
-      ReportFileError(2, path, CStdStr<WCHAR>(IDS_EXCHANGE_ERROR_STORING_FILE));
-      result = 0;
-    }
-    if (result != 0 && !file.Close()) {
-      ReportFileError(2, path, CStdStr<WCHAR>(IDS_EXCHANGE_ERROR_STORING_FILE));
-      result = 0;
-    }
-  }
-  if (result != 0 && std::rename(narrowTemporary.c_str(), korvel::text::Utf16ToUtf8(path).c_str()) != 0) {
-    ReportFileError(2, path, CStdStr<WCHAR>(IDS_EXCHANGE_ERROR_STORING_FILE));
+  // A full disk or a failing device ends the writing here, not the worker thread.
+  try {
+    result = WriteToFile(process, &file, running);
+  } catch (...) {
     result = 0;
+    ReportFileError(2, path, CStdStr<WCHAR>(IDS_EXCHANGE_ERROR_STORING_FILE));
   }
-  if (result == 0) std::remove(narrowTemporary.c_str());
-  return result;
+  if (result == 0) {
+    file.Discard();
+    return 0;
+  }
+  if (!file.CommitOver(target)) {
+    ReportFileError(2, path, CStdStr<WCHAR>(IDS_EXCHANGE_ERROR_STORING_FILE));
+    return 0;
+  }
+  return 1;
 }
 
 int CParameterFile::ReportFileError(std::int32_t kind, const CStdStr<WCHAR>& path, const CStdStr<WCHAR>& text) {

@@ -26,32 +26,38 @@ bool IsWritableAccess(int access) { return access == kAccessWrite || access == k
 // ---- threads -----------------------------------------------------------------------------------------
 
 DWORD CPeriodicalThread::Run() {
-  m_start = GetTickCount();
+  m_start = m_pClock->Tick();
   m_elapsed = 0;
   while (m_bRunning.load()) {
     if (IsPeriodElapsed()) {
-      m_start = GetTickCount();
+      m_start = m_pClock->Tick();
       m_elapsed = 0;
     } else {
-      Sleep(0);
-      m_elapsed = korvel::system::TickDiff(GetTickCount(), m_start);
+      WaitFor(m_period.load() - m_elapsed);
+      m_elapsed = korvel::system::TickDiff(m_pClock->Tick(), m_start);
     }
   }
   return 0;
 }
 
+int CPeriodicalThread::Stop() {
+  {
+    // Cleared under the wait's lock, so a wait that has looked at the flag is waiting when it is woken.
+    std::lock_guard lock(m_WaitLock);
+    m_bRunning.store(FALSE);
+  }
+  m_Wake.notify_all();
+  return CThreadBase::Stop();
+}
+
+void CPeriodicalThread::WaitFor(std::uint32_t milliseconds) {
+  std::unique_lock lock(m_WaitLock);
+  m_pClock->WaitFor(lock, m_Wake, milliseconds, [this] { return !m_bRunning.load(); });
+}
+
 CParameterUpdateThreadBase::CParameterUpdateThreadBase(CParameterConnectionManagerBase* manager) : m_manager(manager) {}
 
-void CParameterUpdateThreadBase::Pause() {
-  // In short steps, so that a stop waits at most one step for the thread's end.
-  const DWORD start = GetTickCount();
-  const std::uint32_t pause = m_pause.load();
-  while (m_bRunning.load()) {
-    const DWORD elapsed = korvel::system::TickDiff(GetTickCount(), start);
-    if (elapsed >= pause) break;
-    Sleep(std::min<DWORD>(10, pause - elapsed));
-  }
-}
+void CParameterUpdateThreadBase::Pause() { WaitFor(m_pause.load()); }
 
 void CParameterUpdateThreadBase::RunCycle(const std::atomic<BOOL>& running) {
   if (!m_manager) return;
@@ -79,16 +85,17 @@ DWORD CParameterUpdateThreadBase::Run() {
   if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 0;
   if (m_manager) {
     m_manager->ResetRefreshDelays();
-    m_start = GetTickCount();
+    m_start = m_pClock->Tick();
     m_elapsed = 0;
     while (m_bRunning.load()) {
       if (!IsPeriodElapsed()) {
-        if (m_bRunning.load()) Pause();
-        m_elapsed = korvel::system::TickDiff(GetTickCount(), m_start);
+        // The rest of the period, ending early when the thread is told to stop.
+        WaitFor(m_period.load() - m_elapsed);
+        m_elapsed = korvel::system::TickDiff(m_pClock->Tick(), m_start);
         continue;
       }
       RunCycle(m_bRunning);
-      m_start = GetTickCount();
+      m_start = m_pClock->Tick();
       m_elapsed = 0;
     }
   }
@@ -124,7 +131,13 @@ bool CParameterConnectionManagerBase::CreateUpdateThread() {
   DestroyUpdateThread();
   m_updateThread = std::make_unique<CParameterUpdateThreadBase>(this);
   m_updateThread->SetPeriod(200);
+  m_updateThread->SetClock(m_pClock);
   return true;
+}
+
+void CParameterConnectionManagerBase::SetClock(korvel::system::Clock* clock) {
+  m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real();
+  if (m_updateThread) m_updateThread->SetClock(m_pClock);
 }
 
 void CParameterConnectionManagerBase::SetCommunication(

@@ -3,10 +3,12 @@
 // call.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <thread>
 
 #include "OnlineTestSupport.h"
+#include "platform/system/clock.h"
 
 using namespace online_fakes;
 using namespace online_test;
@@ -198,6 +200,31 @@ TEST_F(UpdateThreadTest, CacheReplacedWhileRunningLeavesOldParametersWithoutEntr
   controller.Set(kVelocityIndex, 0, Le32(2));
   ASSERT_TRUE(view->WaitForCount(2));
   EXPECT_EQ(view->Updates().back().bytes, Le32(2));
+}
+
+// A period of five seconds between cycles, on a manual clock: each cycle comes when the clock reaches it,
+// not a millisecond before, without real waiting; a stop ends the wait at once, whatever the clock says.
+TEST_F(UpdateThreadTest, FiveSecondPeriodRunsOnTheThreadsClock) {
+  korvel::system::ManualClock clock(1000);
+  manager->SetClock(&clock);
+  manager->SetUpdatePeriod(5000);
+  manager->GetUpdateThread()->SetPause(0);
+  const auto realStart = std::chrono::steady_clock::now();
+  ASSERT_TRUE(manager->StartUpdate());
+  for (int cycle = 1; cycle <= 3; ++cycle) {
+    SCOPED_TRACE(cycle);
+    ASSERT_TRUE(clock.AwaitWaiters(1));
+    const int before = controller.probes.load();
+    clock.Advance(4999);
+    EXPECT_EQ(controller.probes.load(), before) << "not a millisecond early";
+    clock.Advance(1);
+    ASSERT_TRUE(controller.WaitForProbes(before + 1));
+  }
+  ASSERT_TRUE(clock.AwaitWaiters(1));
+  EXPECT_TRUE(manager->StopUpdate());
+  EXPECT_TRUE(manager->IsUpdateStopped());
+  EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(5)) << "no real waiting";
+  manager->SetClock(nullptr);
 }
 
 TEST_F(UpdateThreadTest, StopDuringAViewCallEndsOnceTheViewReturns) {

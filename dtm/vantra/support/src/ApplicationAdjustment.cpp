@@ -1,6 +1,5 @@
 #include "dtm/vantra/support/ApplicationAdjustment.h"
 
-#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -14,6 +13,11 @@ bool CApplicationAdjustment::ReadDocumentation(WORD, WORD, WORD, WORD, CFile&) {
 bool CApplicationAdjustment::ReadDocumentationFile(std::u16string, CFile&) { return false; }
 bool CApplicationAdjustment::ReadExtraData(WORD, WORD, WORD, WORD, CFile&) { return false; }
 bool CApplicationAdjustment::ReadExtraDataFile(std::u16string, CFile&) { return false; }
+
+namespace {
+// Before the first step: the progress dialog comes up meanwhile.
+constexpr DWORD kStartPauseMs = 100;
+}  // namespace
 
 DWORD CApplicationAdjustmentThread::Run() {
   IApplicationAdjustmentHost* host = m_pHost;
@@ -35,7 +39,7 @@ DWORD CApplicationAdjustmentThread::Run() {
     return static_cast<DWORD>(-1);
   }
   if (const std::vector<CAdjustableClass*>* steps = host->GetSteps()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    m_pClock->Sleep(kStartPauseMs);
     for (CAdjustableClass* step : *steps) {
       std::this_thread::yield();
       if (!step) continue;

@@ -13,25 +13,14 @@
 #include "dtm/vantra/support_ui/SupportUiIds.h"
 #include "platform/uitest/harness.h"
 #include "support_ui_test_ids.h"
+#include "testing/help_sink/RecordingHelpSink.h"
 
 using korvel::uitest::PressKey;
 using korvel::uitest::UiScript;
 
 namespace {
 
-// Records what it was asked to show.
-class Sink : public CHelpSinkProvider {
- public:
-  int ShowHelp(DWORD id, std::u16string, std::u16string, int, int, int, int, int, int) override {
-    shown.push_back(id);
-    return 7;
-  }
-  int ShowHelpTopic(DWORD id, std::u16string, std::u16string, int, int, int, int, int) override {
-    topics.push_back(id);
-    return 0;
-  }
-  std::vector<DWORD> shown, topics;
-};
+using Sink = korvel::testing::RecordingHelpSink;
 
 constexpr DWORD kDialogId = 0x30011600, kEditId = 0x30011601, kComboId = 0x30011602, kRowId = 0x10606501;
 
@@ -79,7 +68,7 @@ TEST(HelpIds, PartsArePackedMostSignificantFirst) {
   Shown s;
   EXPECT_EQ(s.dialog.GetWindowHelpId(), kDialogId);
   ASSERT_NE(s.dialog.GetHelpButton(), nullptr);
-  EXPECT_EQ(s.dialog.GetHelpButton()->GetDlgCtrlID(), IDC_HELP_BUTTON);
+  EXPECT_EQ(s.dialog.GetHelpButton()->GetDlgCtrlID(), static_cast<int>(korvel::fdt::kHelpButtonId));
   DWORD id = 0;
   EXPECT_TRUE(s.dialog.LookupHelpId(IDC_MAPPED_EDIT, id));
   EXPECT_EQ(id, kEditId);
@@ -130,7 +119,7 @@ TEST(HelpIds, AClickOnAnEmptySpotGivesTheWindowsId) {
   QMouseEvent press(QEvent::MouseButtonPress, empty, w->mapToGlobal(empty), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
   QCoreApplication::sendEvent(w, &press);
-  EXPECT_EQ(korvel::uitest::FocusedId(), IDC_HELP_BUTTON);
+  EXPECT_EQ(korvel::uitest::FocusedId(), static_cast<int>(korvel::fdt::kHelpButtonId));
   PressKey(VK_F1);
   EXPECT_EQ(s.sink.shown, std::vector<DWORD>{kDialogId});
 }

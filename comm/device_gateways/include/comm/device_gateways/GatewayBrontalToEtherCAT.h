@@ -9,27 +9,27 @@
 // (mailbox-out); a transfer whose last packet is full, or an empty file, ends with an empty data message,
 // since only a short packet ends a file. A slave's message is taken by polling mailbox-in until the
 // command's time-out, which also bounds the repetition after busy answers.
+#include <span>
 #include <string>
 #include <vector>
 
 #include "comm/device_gateways/GatewayDCStoEtherCAT.h"
 
-class CGatewayBrontalToEtherCAT : public CGatewayDCStoEtherCAT {
+class CGatewayBrontalToEtherCAT : public CGatewayOf<CGatewayBrontalToEtherCAT, CGatewayDCStoEtherCAT> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayBrontalToEtherCAT";
+  using Row = korvel::comm::DeviceRow<CGatewayBrontalToEtherCAT>;
+  // The Brontal commands with the file transfers; a clone's mailbox configuration starts from the defaults.
+  static std::span<const Row> DispatchTable();
+
   CGatewayBrontalToEtherCAT();
   ~CGatewayBrontalToEtherCAT() override;
-  // A new gateway with a copy of the settings; the mailbox configuration starts from the defaults.
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
 
   // The class's counters, shared by all of its gateways.
   static Counters& SharedCounters();
 
  protected:
   Counters& ClassCounters() override { return SharedCounters(); }
-  bool RunFamilyCommand(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                        std::int32_t transaction, bool* handled) override;
   std::uint16_t MailboxAddress(std::uint16_t stationId) const override;
   std::uint16_t StationId(CCommandRoot& command) override;
   std::uint16_t PositionAddr(CCommandRoot& command) override;

@@ -16,17 +16,21 @@
 // fail with 0x10000010 without sending. "WriteObject" refuses a data size above 4 and "SegmentWrite" a
 // count above the bytes its data holds, with 0x1000000C; the register and file commands are not carried
 // over this protocol (false, untouched).
+#include <span>
+
 #include "comm/device_gateways/GatewayDCStoKorvelSerialV2.h"
 
-class CGatewayBrontalToKorvelSerialV2 : public CGatewayDCStoKorvelSerialV2 {
+class CGatewayBrontalToKorvelSerialV2
+    : public CGatewayOf<CGatewayBrontalToKorvelSerialV2, CGatewayDCStoKorvelSerialV2> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayBrontalToKorvelSerialV2";
+  using Row = korvel::comm::DeviceRow<CGatewayBrontalToKorvelSerialV2>;
+  // The family's commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol
+  // stack handle as `argument` (HandleArgument).
+  static std::span<const Row> DispatchTable();
+
   CGatewayBrontalToKorvelSerialV2();
   ~CGatewayBrontalToKorvelSerialV2() override;
-  // A new gateway of this class with its own prepared commands and a copy of the settings.
-  CGateway* Clone() override;
-  // `target` is the protocol stack manager, `argument` the protocol stack handle (HandleArgument).
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-  bool InitErrorHandling() override;
 
  private:
   bool ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);

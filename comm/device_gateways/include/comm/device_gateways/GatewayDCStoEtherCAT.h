@@ -8,16 +8,19 @@
 // Each gateway class keeps a datagram index (128..255, then 128 again) and a mailbox counter (1..7,
 // then 1) shared by all of its instances. Gateways of one class run on several threads at once, and the
 // gateway lock covers only one instance, so the counters are atomic.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "comm/device_gateways/EtherCatStateMachine.h"
 #include "comm/device_gateways/GatewayDCStoPS.h"
+#include "comm/devices/commands/DeviceCommands.h"
 
 class CCommand_PS_EtherCAT;
 class CLayerManagerBase;
@@ -63,10 +66,57 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
   // the command cannot be addressed.
   virtual bool SelectRegisterAddressing(CCommandRoot& command, bool read, std::uint32_t* id, std::uint16_t* adp) = 0;
 
-  // The family's command ids run through the shared implementations; false for a command the family
-  // does not carry. Runs the device command with the stack's time-out when its own is unset.
-  bool RunEtherCatCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transaction,
-                          std::uint32_t familyCode);
+  // The frame of the two EtherCAT families: the entry checks, then the handler of the command's id in
+  // `rows`, run with the stack's time-out when the command has none of its own.
+  template <class Self, class Row>
+  bool RunCommand(Self& self, std::span<const Row> rows, CCommandRoot* command, void* target, void* argument,
+                  std::int32_t transaction) {
+    CLayerManagerBase* manager = nullptr;
+    if (!AcceptCommand(command, target, &manager)) return false;
+    const bool borrowed = BorrowStackTimeout(*command, manager, HandleFromArgument(argument));
+    const bool result =
+        korvel::comm::DispatchCommand(rows, self, command, manager, HandleFromArgument(argument), transaction);
+    if (borrowed) command->SetContextValue(-1);
+    return result;
+  }
+  // Gives a command without a time-out of its own (-1) the stack's for its run; true when it did.
+  static bool BorrowStackTimeout(CCommandRoot& command, CLayerManagerBase* manager, std::uint32_t handle);
+
+  // The commands both families carry (their tables name them under the family's ids).
+  bool ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool WriteObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool AbortTransfer(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool ReadRegister(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool WriteRegister(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool InitEsm(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool ChangeEsmState(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                      std::int32_t transaction);
+  bool InitiateSegmentedRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                             std::int32_t transaction);
+  bool InitiateSegmentedWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                              std::int32_t transaction);
+  bool SegmentRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+  bool SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
+
+  // The rows of the commands above under the ids of `family`, for the table of `Self`.
+  template <class Self>
+  static constexpr std::array<korvel::comm::DeviceRow<Self>, 11> EtherCatRows(korvel::comm::DeviceFamily family) {
+    using namespace korvel::comm;
+    const auto id = [family](std::uint32_t number) { return DeviceCommandId(family, number); };
+    return {{
+        {id(kDcsReadObject), &Self::ReadObject},
+        {id(kDcsWriteObject), &Self::WriteObject},
+        {id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
+        {id(kDcsInitiateSegmentedWrite), &Self::InitiateSegmentedWrite},
+        {id(kDcsSegmentRead), &Self::SegmentRead},
+        {id(kDcsSegmentWrite), &Self::SegmentWrite},
+        {id(kDcsAbortSegmentedTransfer), &Self::AbortTransfer},
+        {id(kDcsReadRegister), &Self::ReadRegister},
+        {id(kDcsWriteRegister), &Self::WriteRegister},
+        {id(kDcsInitEsm), &Self::InitEsm},
+        {id(kDcsChangeEsmState), &Self::ChangeEsmState},
+    }};
+  }
 
   // Reads a 16-bit layer parameter of the device layer from the command; false when it carries none.
   static bool CommandWord(CCommandRoot& command, const char16_t* name, std::uint16_t* value);
@@ -86,11 +136,10 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
   // The unlock service (its result ignored), then the command's hold gives the gateway lock back.
   void Release(CCommandLock& lock, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction)
       KORVEL_REQUIRES(this);
-  // Runs a command of the family's own beyond the shared ones; false when there is none.
-  virtual bool RunFamilyCommand(CCommandRoot*, CLayerManagerBase*, std::uint32_t, std::int32_t, bool* handled) {
-    *handled = false;
-    return false;
-  }
+  // Ends a command whose values could not be read at the widths of its catalogue row: failed with
+  // 0x1000000C and this gateway's producer, nothing sent, then Release; false.
+  bool Refuse(CCommandLock& lock, CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+              std::int32_t transaction) KORVEL_REQUIRES(this);
 
  private:
   // One SDO message of the gateway's: the protocol command, its layout, its fields, and (for a message
@@ -120,14 +169,6 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
     std::uint16_t mailboxLength = 0;
   };
 
-  bool ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool WriteObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool AbortTransfer(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool ReadRegister(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool WriteRegister(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool InitEsm(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool ChangeEsmState(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                      std::int32_t transaction);
   // One entry of the init command table; false when it fails its transition.
   bool RunInitCommand(const korvel::comm::esm::InitCommand& entry, CLayerManagerBase* manager, std::uint32_t handle,
                       std::int32_t transaction, std::int32_t timeout, CErrorInfo* running) KORVEL_REQUIRES(this);
@@ -138,12 +179,6 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
       KORVEL_REQUIRES(this);
   bool RegisterAccess(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction,
                       bool read);
-  bool InitiateSegmentedRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                             std::int32_t transaction);
-  bool InitiateSegmentedWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                              std::int32_t transaction);
-  bool SegmentRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
   // One SDO exchange: the request into mailbox-out and its echo checked, then (with `expected`) the answer
   // polled from mailbox-in until it matches, an abort arrives or the command's time-out runs out. Writes
   // no status. `abortCode` takes the code of an abort, `running` the error the command fails with.

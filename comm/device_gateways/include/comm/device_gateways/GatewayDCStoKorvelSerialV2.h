@@ -18,9 +18,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "comm/device_gateways/GatewayDCStoPS.h"
+#include "comm/framework/core/CommandCatalogue.h"
+#include "comm/framework/core/ErrorCodes.h"
 #include "comm/protocols/core/ProtocolCommands.h"
 
 class CGatewayDCStoKorvelSerialV2 : public CGatewayDCStoPS {
@@ -56,8 +59,15 @@ class CGatewayDCStoKorvelSerialV2 : public CGatewayDCStoPS {
   // "AbortSegmentedTransfer", which still gives the gateway lock back); otherwise the command stays
   // untouched.
   bool AcceptSerialV2Command(CCommandRoot* command, void* target, CLayerManagerBase** manager) const;
-  // The identity of every instance: layer code 3 and `className`; false without error handling.
-  bool SetProducer(const char16_t* className);
+  // The frame of the five gateways: the entry checks, then the handler of the command's id in `rows` with
+  // the manager, the protocol stack handle (`argument`) and the transaction.
+  template <class Self, class Row>
+  bool RunCommand(Self& self, std::span<const Row> rows, CCommandRoot* command, void* target, void* argument,
+                  std::int32_t transactionHandle) {
+    CLayerManagerBase* manager = nullptr;
+    return AcceptSerialV2Command(command, target, &manager) &&
+           korvel::comm::DispatchCommand(rows, self, command, manager, HandleFromArgument(argument), transactionHandle);
+  }
 
   // Deletes the prepared commands, then creates both anew; false when one could not be defined.
   bool CreateProtocolCommands() KORVEL_REQUIRES(this);
@@ -100,6 +110,10 @@ class CGatewayDCStoKorvelSerialV2 : public CGatewayDCStoPS {
     std::uint32_t fieldsSize = 0;
     std::uint32_t refusal = 0;
     std::uint32_t preset = 0;
+    // Refuses the step with 0x1000000C when `parameters` could not read every value the step is built of.
+    void RequireParameters(const korvel::comm::CommandReader& parameters) {
+      if (!parameters.Ok()) refusal = korvel::comm::kErrorBadParameter;
+    }
   };
   // Writes a command's return parameters from the exchange, also after a failure.
   using Returns = std::function<void(CCommandRoot& command, const Exchange& exchange)>;
@@ -133,17 +147,21 @@ class CGatewayDCStoKorvelSerialV2 : public CGatewayDCStoPS {
   // `second` and returns "errorCode", "length", "controlByte" and "data" (positions 0-3); a write takes
   // "length", "controlByte" and "data" (positions 0-2) and returns "errorCode", "lengthWritten" and
   // "controlByte".
+  // `control` and `second` come from the command through `parameters`, which refuses the step when it
+  // could not read them.
   bool FlagSegmentRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                       std::int32_t transaction, BYTE opCode, BYTE control, BYTE second);
+                       std::int32_t transaction, BYTE opCode, BYTE control, BYTE second,
+                       const korvel::comm::CommandReader& parameters);
   bool FlagSegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                         std::int32_t transaction, BYTE opCode);
   // "SendNMTService": the answer is not examined. A reset of the node (specifier 0x81) or of its
   // communication (0x82) succeeds when the node went away before its answer came, but a request that
   // could not be sent fails with the exchange's error; any other specifier follows the exchange and
   // fails without error code.
+  // A command whose values `parameters` could not read fails with 0x1000000C without sending.
   bool NetworkManagementRequest(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                 std::int32_t transaction, BYTE opCode, const std::vector<BYTE>& data,
-                                std::uint32_t specifier);
+                                std::uint32_t specifier, const korvel::comm::CommandReader& parameters);
 
   std::unique_ptr<CCommand_PS_KorvelSerialV2> m_pRequest KORVEL_GUARDED_BY(this);  // reused by every device command
   std::unique_ptr<CCommand_PS_KorvelSerialV2> m_pAbort KORVEL_GUARDED_BY(this);

@@ -9,9 +9,13 @@
 // the device layer, and a manager (when one is given) of the protocol layer; otherwise false and the
 // command stays as it was.
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "comm/framework/core/CommandCatalogue.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/Gateway.h"
+#include "comm/framework/core/GatewayOf.h"
 
 class CLayerManagerBase;
 
@@ -31,8 +35,6 @@ class CGatewayDCStoPS : public CGateway {
   }
 
  protected:
-  // Clone support: the accepted layer codes and a copy of the settings.
-  void CopyGatewayFrom(const CGatewayDCStoPS& other);
   // True when `command` is of the device layer and `target` (may be null) a manager of the protocol
   // layer; `manager` then holds `target`.
   bool AcceptCommand(CCommandRoot* command, void* target, CLayerManagerBase** manager) const;
@@ -42,24 +44,18 @@ class CGatewayDCStoPS : public CGateway {
 
 namespace korvel::comm {
 
-// Values of a device command's parameters, read by position. A number takes the low-order bytes of a
-// longer parameter and is 0 for a missing one; the bytes are empty for a missing one.
-std::uint32_t ParameterNumber(const CCommandRoot& command, std::uint32_t index);
-std::vector<BYTE> ParameterOctets(const CCommandRoot& command, std::uint32_t index);
-// True when the command declares parameter `index`.
-bool HasParameter(const CCommandRoot& command, std::uint32_t index);
-
-// Writes a number into return parameter `index` at the parameter's own width (an octet-string return
-// parameter gets the number's 4 bytes); a return parameter the command does not declare is left alone.
-void SetReturnNumber(CCommandRoot& command, std::uint32_t index, std::uint32_t value);
-void SetReturnOctets(CCommandRoot& command, std::uint32_t index, const std::vector<BYTE>& bytes);
+// The row type of a device gateway class `Gateway` whose handlers take the protocol stack manager, the
+// protocol stack handle and the transaction.
+template <class Gateway>
+using DeviceRow =
+    DispatchRow<std::uint32_t, bool (Gateway::*)(CCommandRoot*, CLayerManagerBase*, std::uint32_t, std::int32_t)>;
 
 // Little-endian fields of request and answer data.
 void AppendLittleEndian(std::vector<BYTE>& data, std::uint32_t value, std::uint32_t width);
-std::uint32_t ReadLittleEndian(const std::vector<BYTE>& data, std::size_t offset, std::uint32_t width);
+std::uint32_t ReadLittleEndian(std::span<const BYTE> data, std::size_t offset, std::uint32_t width);
 // Appends the first `count` bytes of `source`, 0 for those it does not hold.
-void AppendOctets(std::vector<BYTE>& data, const std::vector<BYTE>& source, std::size_t count);
+void AppendOctets(std::vector<BYTE>& data, std::span<const BYTE> source, std::size_t count);
 // The 4 value bytes of an expedited write: the first `length` (at most 4) bytes of `value`, the rest 0.
-void AppendExpeditedValue(std::vector<BYTE>& data, const std::vector<BYTE>& value, std::uint32_t length);
+void AppendExpeditedValue(std::vector<BYTE>& data, std::span<const BYTE> value, std::uint32_t length);
 
 }  // namespace korvel::comm

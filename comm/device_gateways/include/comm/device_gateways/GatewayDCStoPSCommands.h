@@ -1,14 +1,16 @@
 #pragma once
 // The command frame the CANopen, serial V1 and infoteam device gateways share: where a device command
 // runs (manager, protocol stack handle, transaction), the dispatch to a gateway's command table after
-// the entry checks, and the end of a command (status, error, the gateway lock given back or kept). Each
-// handler holds the gateway lock through a CCommandLock.
-#include <cstddef>
+// the entry checks (RunCommand, for CGatewayOf), and the end of a command (status, error, the gateway lock
+// given back or kept). Each handler holds the gateway lock through a CCommandLock.
 #include <cstdint>
+#include <span>
 
 #include "comm/device_gateways/GatewayDCStoPS.h"
 #include "comm/framework/core/CommandCatalogue.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
 
 class CGatewayDCStoPSCommands : public CGatewayDCStoPS {
  protected:
@@ -18,16 +20,20 @@ class CGatewayDCStoPSCommands : public CGatewayDCStoPS {
     std::int32_t transaction = 0;
   };
 
-  // The entry checks, then the handler of the command's id in `handlers`; false, the command untouched,
-  // when a check fails or the id is not listed.
-  template <class Self, std::size_t N>
-  bool Dispatch(const korvel::comm::CommandHandler<Self, Road> (&handlers)[N], CCommandRoot* command, void* target,
-                void* argument, std::int32_t transaction) {
+  // The row type of a gateway class `Gateway` of this frame.
+  template <class Gateway>
+  using RowOf = korvel::comm::DispatchRow<std::uint32_t, bool (Gateway::*)(CCommandRoot*, Road)>;
+
+  // The frame: the entry checks, then the handler of the command's id in `rows` with the road; false, the
+  // command untouched, when a check fails or the id is not listed.
+  template <class Self, class Row>
+  bool RunCommand(Self& self, std::span<const Row> rows, CCommandRoot* command, void* target, void* argument,
+                  std::int32_t transaction) {
     Road road;
     if (!AcceptCommand(command, target, &road.manager)) return false;
     road.handle = HandleFromArgument(argument);
     road.transaction = transaction;
-    return korvel::comm::DispatchCommand<Self, Road>(handlers, static_cast<Self&>(*this), command, road);
+    return korvel::comm::DispatchCommand(rows, self, command, road);
   }
 
   // Writes status and error into the device command; the command's hold gives the gateway lock back at
@@ -36,5 +42,13 @@ class CGatewayDCStoPSCommands : public CGatewayDCStoPS {
     command->SetStatus(result, &error);
     lock.Keep(!release);
     return result;
+  }
+  // Ends a command whose values could not be read at the widths of its catalogue row: failed with
+  // 0x1000000C and this gateway's producer, nothing sent, the gateway lock given back at the end of the
+  // command's hold.
+  bool FinishRefused(CCommandLock& lock, CCommandRoot* command) const {
+    CErrorInfo error;
+    RaiseError(&error, korvel::comm::kErrorBadParameter);
+    return Finish(lock, command, false, error, true);
   }
 };

@@ -21,17 +21,20 @@
 // A count or length above the bytes of its data (or above 8 for a CAN frame) is refused with
 // 0x1000000C without sending. The NMT resets (specifiers 0x81, 0x82) succeed when the node resets
 // before it answers, but not when the request could not be sent.
+#include <span>
+
 #include "comm/device_gateways/GatewayDCStoKorvelSerialV2.h"
 
-class CGatewayLirak2ToKorvelSerialV2 : public CGatewayDCStoKorvelSerialV2 {
+class CGatewayLirak2ToKorvelSerialV2 : public CGatewayOf<CGatewayLirak2ToKorvelSerialV2, CGatewayDCStoKorvelSerialV2> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayLirak2ToKorvelSerialV2";
+  using Row = korvel::comm::DeviceRow<CGatewayLirak2ToKorvelSerialV2>;
+  // The family's commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol
+  // stack handle as `argument` (HandleArgument).
+  static std::span<const Row> DispatchTable();
+
   CGatewayLirak2ToKorvelSerialV2();
   ~CGatewayLirak2ToKorvelSerialV2() override;
-  // A new gateway of this class with its own prepared commands and a copy of the settings.
-  CGateway* Clone() override;
-  // `target` is the protocol stack manager, `argument` the protocol stack handle (HandleArgument).
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-  bool InitErrorHandling() override;
 
  private:
   bool SendNMTService(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,

@@ -2,16 +2,19 @@
 // The gateway of the Lirak3 family on the protocol stack "EtherCAT-CoE": object dictionary access through
 // the slave's mailbox and register access by datagram (GatewayDCStoEtherCAT.h). The class keeps its own
 // pair of datagram index and mailbox counter.
+#include <span>
+
 #include "comm/device_gateways/GatewayDCStoEtherCAT.h"
 
-class CGatewayLirak3ToEtherCAT : public CGatewayDCStoEtherCAT {
+class CGatewayLirak3ToEtherCAT : public CGatewayOf<CGatewayLirak3ToEtherCAT, CGatewayDCStoEtherCAT> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayLirak3ToEtherCAT";
+  using Row = korvel::comm::DeviceRow<CGatewayLirak3ToEtherCAT>;
+  // The Lirak3 commands; a clone's mailbox configuration starts from the defaults.
+  static std::span<const Row> DispatchTable();
+
   CGatewayLirak3ToEtherCAT();
   ~CGatewayLirak3ToEtherCAT() override;
-  // A new gateway with a copy of the settings; the mailbox configuration starts from the defaults.
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
 
   // The class's counters, shared by all of its gateways.
   static Counters& SharedCounters();

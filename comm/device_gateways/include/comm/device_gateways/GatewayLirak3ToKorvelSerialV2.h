@@ -14,17 +14,20 @@
 //
 // "SegmentWrite" refuses a size above 63 or above the bytes its data holds, "WriteObject" a size above
 // 4, with 0x1000000C without sending: a masked size would lose the rest of the data.
+#include <span>
+
 #include "comm/device_gateways/GatewayDCStoKorvelSerialV2.h"
 
-class CGatewayLirak3ToKorvelSerialV2 : public CGatewayDCStoKorvelSerialV2 {
+class CGatewayLirak3ToKorvelSerialV2 : public CGatewayOf<CGatewayLirak3ToKorvelSerialV2, CGatewayDCStoKorvelSerialV2> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayLirak3ToKorvelSerialV2";
+  using Row = korvel::comm::DeviceRow<CGatewayLirak3ToKorvelSerialV2>;
+  // The family's commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol
+  // stack handle as `argument` (HandleArgument).
+  static std::span<const Row> DispatchTable();
+
   CGatewayLirak3ToKorvelSerialV2();
   ~CGatewayLirak3ToKorvelSerialV2() override;
-  // A new gateway of this class with its own prepared commands and a copy of the settings.
-  CGateway* Clone() override;
-  // `target` is the protocol stack manager, `argument` the protocol stack handle (HandleArgument).
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-  bool InitErrorHandling() override;
 
  private:
   bool ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);

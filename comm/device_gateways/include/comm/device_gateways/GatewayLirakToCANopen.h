@@ -25,21 +25,26 @@
 // A segment step that ends the transfer although the server's answer kept it open (a toggle that
 // differs, a refused count) sends an SDO abort for the object of the initiating command, so that the
 // server and the protocol stack end it too and the next command of any thread runs.
+#include <span>
+
 #include "comm/device_gateways/GatewayDCStoCANopen.h"
 #include "comm/devices/commands/DeviceCommands.h"
 
-class CGatewayLirakToCANopen : public CGatewayDCStoCANopen {
+class CGatewayLirakToCANopen : public CGatewayOf<CGatewayLirakToCANopen, CGatewayDCStoCANopen> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayLirakToCANopen";
+  using Row = RowOf<CGatewayLirakToCANopen>;
+  // The Lirak commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol stack
+  // handle as `argument` (HandleArgument).
+  static std::span<const Row> DispatchTable();
+
   CGatewayLirakToCANopen();
   ~CGatewayLirakToCANopen() override;
-  // A new gateway of this class with its own prepared commands and a copy of the settings.
-  CGateway* Clone() override;
-  // `target` is the protocol stack manager, `argument` the protocol stack handle (HandleArgument).
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-  bool InitErrorHandling() override;
 
  protected:
-  explicit CGatewayLirakToCANopen(korvel::comm::DeviceFamily family);
+  // The commands of `family`'s ids.
+  template <korvel::comm::DeviceFamily family>
+  static std::span<const Row> FamilyTable();
 
  private:
   bool SendNMTService(CCommandRoot* command, Road road);
@@ -59,17 +64,14 @@ class CGatewayLirakToCANopen : public CGatewayDCStoCANopen {
   // Ends the open transfer on the server and in the protocol stack (the object of the initiating step).
   void AbortOpenTransfer(Road road, BYTE nodeId, DWORD abortCode) KORVEL_REQUIRES(this);
 
-  korvel::comm::DeviceFamily m_Family;
   // The object of the last initiating step, for the abort that ends its transfer.
   WORD m_wIndex KORVEL_GUARDED_BY(this) = 0;
   BYTE m_uSubIndex KORVEL_GUARDED_BY(this) = 0;
 };
 
 // The same commands under the Lirak2 ids; "SendCANFrame" also reports "errorCode".
-class CGatewayLirak2ToCANopen : public CGatewayLirakToCANopen {
+class CGatewayLirak2ToCANopen : public CGatewayOf<CGatewayLirak2ToCANopen, CGatewayLirakToCANopen> {
  public:
-  CGatewayLirak2ToCANopen();
-  ~CGatewayLirak2ToCANopen() override;
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
+  static constexpr const char16_t* kProducer = u"GatewayLirak2ToCANopen";
+  static std::span<const Row> DispatchTable();
 };

@@ -14,23 +14,27 @@
 // above 4, counts above the bytes a "data" parameter holds ("SegmentWrite", "SendCANFrame",
 // "WriteODObject", "WriteODObjectNextSegment"), and a "WriteODObjectNextSegment" segment that one V1 frame
 // cannot carry (at most 510 bytes after its word count). A refusal inside a transfer ends it.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include <span>
 
 #include "comm/device_gateways/GatewayDCStoPSCommands.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/protocols/serial/SerialCommands.h"
 
-class CGatewayLirakToKorvelSerialV1 : public CGatewayDCStoPSCommands {
+class CGatewayLirakToKorvelSerialV1 : public CGatewayOf<CGatewayLirakToKorvelSerialV1, CGatewayDCStoPSCommands> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayLirakToKorvelSerialV1";
+  using Row = RowOf<CGatewayLirakToKorvelSerialV1>;
+  // The Lirak commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol stack
+  // handle as `argument` (HandleArgument).
+  static std::span<const Row> DispatchTable();
+
   CGatewayLirakToKorvelSerialV1();
   ~CGatewayLirakToKorvelSerialV1() override;
-  // A new gateway of this class with its own prepared commands and a copy of the settings.
-  CGateway* Clone() override;
-  // `target` is the protocol stack manager, `argument` the protocol stack handle (HandleArgument).
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-  bool InitErrorHandling() override;
   // Hands the command's layer parameters, without the device layer's own set, to the three prepared
   // commands; false when the command carries none.
   bool CopyLayerParameters(CCommandRoot* command) override KORVEL_REQUIRES(this);
@@ -51,7 +55,7 @@ class CGatewayLirakToKorvelSerialV1 : public CGatewayDCStoPSCommands {
  protected:
   explicit CGatewayLirakToKorvelSerialV1(korvel::comm::DeviceFamily family);
 
- private:
+  // The handlers, which the Lirak2 gateway's table names as well.
   // What an exchange brought: the answer, the error, and whether the exchange itself succeeded.
   struct Answer {
     std::vector<BYTE> data;
@@ -83,6 +87,27 @@ class CGatewayLirakToKorvelSerialV1 : public CGatewayDCStoPSCommands {
   bool RequestCANFrame(CCommandRoot* command, Road road);
   bool SendLSSFrame(CCommandRoot* command, Road road);
   bool ReadLSSFrame(CCommandRoot* command, Road road);
+  // The rows both families carry, under the ids of `family`.
+  static constexpr std::array<Row, 11> SharedRows(korvel::comm::DeviceFamily family) {
+    using namespace korvel::comm;
+    using Self = CGatewayLirakToKorvelSerialV1;
+    const auto id = [family](std::uint32_t number) { return DeviceCommandId(family, number); };
+    // "ReadCANFrame" asks as "RequestCANFrame" does.
+    return {{
+        {id(kDcsSendNMTService), &Self::SendNMTService},
+        {id(kDcsReadObject), &Self::ReadObject},
+        {id(kDcsWriteObject), &Self::WriteObject},
+        {id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
+        {id(kDcsInitiateSegmentedWrite), &Self::InitiateSegmentedWrite},
+        {id(kDcsSegmentRead), &Self::SegmentRead},
+        {id(kDcsSegmentWrite), &Self::SegmentWrite},
+        {id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
+        {id(kDcsSendCANFrame), &Self::SendCANFrame},
+        {id(kDcsRequestCANFrame), &Self::RequestCANFrame},
+        {id(kDcsReadCANFrame), &Self::RequestCANFrame},
+    }};
+  }
+
   // The read answer of the older object dictionary commands into the return parameters.
   bool ReadODAnswer(CCommandLock& lock, CCommandRoot* command, Road road, BYTE opCode, const std::vector<BYTE>& request,
                     std::uint32_t wanted) KORVEL_REQUIRES(this);
@@ -90,6 +115,7 @@ class CGatewayLirakToKorvelSerialV1 : public CGatewayDCStoPSCommands {
   bool WriteODSegment(CCommandLock& lock, CCommandRoot* command, Road road, BYTE opCode,
                       const std::vector<BYTE>& request, bool padded) KORVEL_REQUIRES(this);
 
+ private:
   korvel::comm::DeviceFamily m_Family;
   // Owned, reused under the gateway lock.
   std::unique_ptr<CCommand_PS_KorvelSerialV1> m_pRequest KORVEL_GUARDED_BY(this);
@@ -99,12 +125,14 @@ class CGatewayLirakToKorvelSerialV1 : public CGatewayDCStoPSCommands {
 
 // The same commands under the Lirak2 ids, without the older object dictionary commands and with the LSS
 // frames; its failed "SendNMTService" and "SendLSSFrame" report no error code.
-class CGatewayLirak2ToKorvelSerialV1 : public CGatewayLirakToKorvelSerialV1 {
+class CGatewayLirak2ToKorvelSerialV1
+    : public CGatewayOf<CGatewayLirak2ToKorvelSerialV1, CGatewayLirakToKorvelSerialV1> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayLirak2ToKorvelSerialV1";
+  static std::span<const Row> DispatchTable();
+
   CGatewayLirak2ToKorvelSerialV1();
   ~CGatewayLirak2ToKorvelSerialV1() override;
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
 };
 
 namespace korvel::comm {

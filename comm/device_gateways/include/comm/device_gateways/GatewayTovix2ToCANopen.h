@@ -16,17 +16,20 @@
 // Refused with 0x1000000C (this gateway's producer) and nothing sent: "WriteObject" data longer than 4
 // bytes, a "SegmentWrite" length above the bytes "data" holds, a "SendCANFrame" length above the bytes
 // "data" holds. A refused segment ends the open transfer with an SDO abort.
+#include <span>
+
 #include "comm/device_gateways/GatewayDCStoCANopen.h"
 
-class CGatewayTovix2ToCANopen : public CGatewayDCStoCANopen {
+class CGatewayTovix2ToCANopen : public CGatewayOf<CGatewayTovix2ToCANopen, CGatewayDCStoCANopen> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayTovix2ToCANopen";
+  using Row = RowOf<CGatewayTovix2ToCANopen>;
+  // The Tovix2 commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol
+  // stack handle as `argument` (HandleArgument); a clone has no transfer.
+  static std::span<const Row> DispatchTable();
+
   CGatewayTovix2ToCANopen();
   ~CGatewayTovix2ToCANopen() override;
-  // A new gateway of this class with its own prepared commands, a copy of the settings and no transfer.
-  CGateway* Clone() override;
-  // `target` is the protocol stack manager, `argument` the protocol stack handle (HandleArgument).
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-  bool InitErrorHandling() override;
 
   // The node of a name ("NodeId", "RemoteNodeId"): the command's device layer parameters first, then
   // the gateway's settings; false with 0x1000000C (no producer) when neither holds it.
@@ -53,9 +56,10 @@ class CGatewayTovix2ToCANopen : public CGatewayDCStoCANopen {
 
   bool ReadNode(const CCommandRoot& command, const char16_t* name, BYTE* nodeId, CErrorInfo* error);
   // "NodeId", then the network indication when "networkId" (parameter 0) is not 0; the SDO channel.
-  bool Route(const CCommandRoot& command, Road road, SdoChannel* channel, CErrorInfo* error) KORVEL_REQUIRES(this);
+  bool Route(const CCommandRoot& command, Road road, WORD network, BYTE remote, SdoChannel* channel, CErrorInfo* error)
+      KORVEL_REQUIRES(this);
   // The local frames: "NodeId" must be readable and "networkId" 0.
-  bool LocalOnly(const CCommandRoot& command, CErrorInfo* error);
+  bool LocalOnly(const CCommandRoot& command, WORD network, CErrorInfo* error);
   // The SDO abort of the stored object on the Tovix2's channel.
   void AbortTransfer(Road road, SdoChannel channel, DWORD abortCode) KORVEL_REQUIRES(this);
 

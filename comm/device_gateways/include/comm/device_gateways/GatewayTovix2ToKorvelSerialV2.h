@@ -24,17 +24,20 @@
 // in segments) until the caller sends "AbortSegmentedTransfer". A history result shorter than the size
 // asked for returns the bytes received and fails with 0x34000004. Counts above the bytes of their data
 // are refused with 0x1000000C without sending.
+#include <span>
+
 #include "comm/device_gateways/GatewayDCStoKorvelSerialV2.h"
 
-class CGatewayTovix2ToKorvelSerialV2 : public CGatewayDCStoKorvelSerialV2 {
+class CGatewayTovix2ToKorvelSerialV2 : public CGatewayOf<CGatewayTovix2ToKorvelSerialV2, CGatewayDCStoKorvelSerialV2> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayTovix2ToKorvelSerialV2";
+  using Row = korvel::comm::DeviceRow<CGatewayTovix2ToKorvelSerialV2>;
+  // The family's commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol
+  // stack handle as `argument` (HandleArgument).
+  static std::span<const Row> DispatchTable();
+
   CGatewayTovix2ToKorvelSerialV2();
   ~CGatewayTovix2ToKorvelSerialV2() override;
-  // A new gateway of this class with its own prepared commands and a copy of the settings.
-  CGateway* Clone() override;
-  // `target` is the protocol stack manager, `argument` the protocol stack handle (HandleArgument).
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-  bool InitErrorHandling() override;
 
  private:
   bool SendNMTService(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,

@@ -12,17 +12,20 @@
 //
 // A segmented answer to "ReadObject", an expedited answer to "InitiateSegmentedRead" and a segment answer
 // with the other toggle are answered with an SDO abort (code 0) and fail with 0x10000001.
+#include <span>
+
 #include "comm/device_gateways/GatewayDCStoCANopen.h"
 
-class CGatewayTovixToCANopen : public CGatewayDCStoCANopen {
+class CGatewayTovixToCANopen : public CGatewayOf<CGatewayTovixToCANopen, CGatewayDCStoCANopen> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayTovixToCANopen";
+  using Row = RowOf<CGatewayTovixToCANopen>;
+  // The Tovix commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol stack
+  // handle as `argument` (HandleArgument); a clone has no transfer.
+  static std::span<const Row> DispatchTable();
+
   CGatewayTovixToCANopen();
   ~CGatewayTovixToCANopen() override;
-  // A new gateway of this class with its own prepared commands, a copy of the settings and no transfer.
-  CGateway* Clone() override;
-  // `target` is the protocol stack manager, `argument` the protocol stack handle (HandleArgument).
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-  bool InitErrorHandling() override;
 
  private:
   bool SendNMTService(CCommandRoot* command, Road road);
@@ -37,8 +40,9 @@ class CGatewayTovixToCANopen : public CGatewayDCStoCANopen {
   bool RequestCANFrame(CCommandRoot* command, Road road);
   bool ReadCANFrame(CCommandRoot* command, Road road);
 
-  // Stores the object of an initiating command and starts its toggle at 0.
-  void StartTransfer(const CCommandRoot& command) KORVEL_REQUIRES(this);
+  // Stores the object of an initiating command and starts its toggle at 0; false, nothing stored, for a
+  // command without index, sub-index and node at their widths.
+  bool StartTransfer(const CCommandRoot& command) KORVEL_REQUIRES(this);
   // The SDO abort of the stored transfer.
   void AbortTransfer(Road road, DWORD abortCode) KORVEL_REQUIRES(this);
 

@@ -19,18 +19,21 @@
 #include <memory>
 #include <vector>
 
+#include <span>
+
 #include "comm/device_gateways/GatewayDCStoPSCommands.h"
 #include "comm/protocols/serial/SerialCommands.h"
 
-class CGatewayTovixToInfoteamSerial : public CGatewayDCStoPSCommands {
+class CGatewayTovixToInfoteamSerial : public CGatewayOf<CGatewayTovixToInfoteamSerial, CGatewayDCStoPSCommands> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayTovixToInfoteamSerial";
+  using Row = RowOf<CGatewayTovixToInfoteamSerial>;
+  // The Tovix commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol stack
+  // handle as `argument` (HandleArgument).
+  static std::span<const Row> DispatchTable();
+
   CGatewayTovixToInfoteamSerial();
   ~CGatewayTovixToInfoteamSerial() override;
-  // A new gateway of this class with its own prepared commands and a copy of the settings.
-  CGateway* Clone() override;
-  // `target` is the protocol stack manager, `argument` the protocol stack handle (HandleArgument).
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-  bool InitErrorHandling() override;
   // Hands the command's layer parameters, without the device layer's own set, to the five prepared
   // commands; false when the command carries none.
   bool CopyLayerParameters(CCommandRoot* command) override KORVEL_REQUIRES(this);
@@ -66,7 +69,7 @@ class CGatewayTovixToInfoteamSerial : public CGatewayDCStoPSCommands {
   bool EndTransfer(CCommandLock& lock, CCommandRoot* command, Road road, bool result, const CErrorInfo& error)
       KORVEL_REQUIRES(this);
   // The port number, index, sub-index and node of the object commands.
-  static std::vector<BYTE> ObjectPayload(const CCommandRoot& command);
+  static std::vector<BYTE> ObjectPayload(korvel::comm::CommandReader& in);
 
   bool SendNMTService(CCommandRoot* command, Road road);
   bool ReadObject(CCommandRoot* command, Road road);
@@ -83,7 +86,9 @@ class CGatewayTovixToInfoteamSerial : public CGatewayDCStoPSCommands {
   bool Login(CCommandRoot* command, Road road);
   bool Logout(CCommandRoot* command, Road road);
   bool SetState(CCommandRoot* command, Road road);
-  bool DeviceControl(CCommandRoot* command, Road road, const std::vector<BYTE>& payload);
+  // Refused with 0x1000000C when `parameters` could not read the values the payload is made of.
+  bool DeviceControl(CCommandRoot* command, Road road, const std::vector<BYTE>& payload,
+                     const korvel::comm::CommandReader& parameters);
 
   // Owned, reused under the gateway lock.
   std::unique_ptr<CCommand_PS_InfoteamSerial> m_pRequest KORVEL_GUARDED_BY(this);

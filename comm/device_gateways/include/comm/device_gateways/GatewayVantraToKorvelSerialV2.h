@@ -15,17 +15,20 @@
 //
 // "WriteObject" refuses an object length above 4 and "SegmentWrite" a length above the bytes its data
 // holds, each with 0x1000000C and this gateway's producer, without sending.
+#include <span>
+
 #include "comm/device_gateways/GatewayDCStoKorvelSerialV2.h"
 
-class CGatewayVantraToKorvelSerialV2 : public CGatewayDCStoKorvelSerialV2 {
+class CGatewayVantraToKorvelSerialV2 : public CGatewayOf<CGatewayVantraToKorvelSerialV2, CGatewayDCStoKorvelSerialV2> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayVantraToKorvelSerialV2";
+  using Row = korvel::comm::DeviceRow<CGatewayVantraToKorvelSerialV2>;
+  // The family's commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol
+  // stack handle as `argument` (HandleArgument).
+  static std::span<const Row> DispatchTable();
+
   CGatewayVantraToKorvelSerialV2();
   ~CGatewayVantraToKorvelSerialV2() override;
-  // A new gateway of this class with its own prepared commands and a copy of the settings.
-  CGateway* Clone() override;
-  // `target` is the protocol stack manager, `argument` the protocol stack handle (HandleArgument).
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-  bool InitErrorHandling() override;
 
  private:
   bool ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);

@@ -5,14 +5,22 @@
 // command set manager. The base owns the seven device command objects every family needs for object
 // access and reuses them for every transfer; the gateway above holds the gateway lock for the whole
 // command, so one command at a time uses them.
+//
+// The gateways of the virtual device kinds run their commands in the frame of this base (RunCommand):
+// a command of another layer than the gateway's upper one, or a manager of another layer than its lower
+// one, is refused before the lock is taken, as is a missing command; otherwise the gateway lock is held
+// while the command's layer settings go to the device commands and the target of its id's row runs. An
+// id the table does not list, or lists without a target, answers false and leaves the command as it was.
 #include <cstdint>
 #include <memory>
+#include <span>
 
+#include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/DispatchTable.h"
 #include "comm/framework/core/Gateway.h"
+#include "platform/system/clock.h"
 #include "platform/text/wintypes.h"
-
-class CDeviceCommandSetManager;
 
 namespace korvel::comm {
 
@@ -25,22 +33,19 @@ struct DeviceAddress {
   BYTE nodeId = 0;
 };
 
-// The time the waits of the family bases measure and sleep on. The real clock is the platform's 32-bit
-// millisecond tick count (elapsed time by unsigned subtraction, so the wrap does no harm) and its sleep;
-// tests put in a clock of their own to run the long limits without waiting for them.
-class WaitClock {
- public:
-  virtual ~WaitClock() = default;
-  virtual DWORD Now();
-  virtual void Sleep(DWORD milliseconds);
-  static WaitClock& Real();
-};
-
 // The node id for a command: the layer-3 value "NodeId" (one byte) of the command's layer parameters,
 // else the device-layer setting "NodeId" of the device handle. Shared by the families that address their
 // controllers by node id; it needs no gateway object.
 bool GetNodeId(const CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle, BYTE* nodeId,
                CErrorInfo* error);
+
+// One row of a virtual device kind's gateway: a virtual command id and the handler that carries it out
+// with the device command set manager, the device handle and the transaction handle. A null handler
+// stands for a command the gateway lists but does not carry.
+template <class Gateway>
+using VirtualRow =
+    DispatchRow<std::uint32_t, bool (Gateway::*)(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                 DWORD deviceHandle, std::int32_t transactionHandle)>;
 
 }  // namespace korvel::comm
 
@@ -60,14 +65,33 @@ class CGatewayVCStoDCS : public CGateway {
   // Deletes the owned device commands and clears their pointers.
   void DeleteCommands();
 
-  // The clock of the waits (not owned; null puts the real clock back).
-  void SetWaitClock(korvel::comm::WaitClock* clock);
+  // The clock of the waits (not owned; null puts the real clock back). The waits measure on its 32-bit
+  // tick (elapsed time by unsigned subtraction, so the wrap does no harm); tests put in a manual clock to
+  // run the long limits without waiting for them.
+  void SetWaitClock(korvel::system::Clock* clock);
 
  protected:
   CGatewayVCStoDCS();
   // The abort mode, written from another thread while a transfer reads it between segments.
   bool IsAbortSet() const { return GetLockMode() != 0; }
-  korvel::comm::WaitClock& Clock() const { return *m_pClock; }
+  korvel::system::Clock& Clock() const { return *m_pClock; }
+  // The frame (see above) of `command` on `self` with the rows of `self`'s class. `target` is the device
+  // command set manager, `argument` the device handle as a pointer-sized value.
+  template <class Self, class Row>
+  bool RunCommand(Self& self, std::span<const Row> rows, CCommandRoot* command, void* target, void* argument,
+                  std::int32_t transactionHandle) {
+    auto* manager = static_cast<CDeviceCommandSetManager*>(target);
+    if (command == nullptr || static_cast<std::int32_t>(command->GetLayerCode()) != m_nLayerCode) return false;
+    if (manager != nullptr && manager->GetLayerCode() != m_nTargetLayerCode) return false;
+    const Row* row = korvel::comm::FindRow(rows, command->GetCommandId());
+    if (!Lock()) return false;
+    CopyLayerParameters(command);
+    const auto deviceHandle = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(argument));
+    const bool result = row != nullptr && row->target != nullptr &&
+                        (self.*(row->target))(command, manager, deviceHandle, transactionHandle);
+    Unlock();
+    return result;
+  }
   // Writes `code` with this gateway's producer into `error` when one is given; false for the caller.
   bool Fail(CErrorInfo* error, std::uint32_t code) const;
 
@@ -80,5 +104,5 @@ class CGatewayVCStoDCS : public CGateway {
   std::unique_ptr<CCommandRoot> m_pAbort;
 
  private:
-  korvel::comm::WaitClock* m_pClock;
+  korvel::system::Clock* m_pClock;
 };

@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <span>
 
+#include "comm/framework/core/GatewayOf.h"
 #include "comm/virtual_gateways/GatewayDrive4ToBrontal.h"
 
-class CGatewayAxisToBrontal : public CGatewayDrive4ToBrontal {
+class CGatewayAxisToBrontal : public CGatewayOf<CGatewayAxisToBrontal, CGatewayDrive4ToBrontal> {
  public:
-  using Dispatch = korvel::comm::VirtualDispatch<CGatewayAxisToBrontal>;
+  using Row = korvel::comm::VirtualRow<CGatewayAxisToBrontal>;
+  static constexpr const char16_t* kProducer = u"GatewayAxisToBrontal";
 
   // The source of axis n's diagnosis messages is kDeviceSource + n; its store sub-index 5 + n.
   static constexpr WORD kDeviceSource = 0xE000;
@@ -25,13 +27,15 @@ class CGatewayAxisToBrontal : public CGatewayDrive4ToBrontal {
   ~CGatewayAxisToBrontal() override;
 
   // A new gateway of this class with the source's layer codes and settings and an empty history.
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
 
   // Every id the gateway serves, in ascending order; any other id answers false and leaves the command
   // as it was.
-  static std::span<const Dispatch> DispatchTable();
+  static std::span<const Row> DispatchTable();
+
+  // What DRIVE 4 runs for `Drive4Key`, on this gateway (the rows of ids it shares with DRIVE 4).
+  template <std::uint32_t Drive4Key>
+  bool AsDrive4(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                std::int32_t transactionHandle);
 
   bool GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);

@@ -7,18 +7,17 @@
 #include <cstdint>
 #include <span>
 
+#include "comm/framework/core/GatewayOf.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
 
-class CGatewayAxisToLirak3 : public CGatewayDrive3ToLirak3 {
+class CGatewayAxisToLirak3 : public CGatewayOf<CGatewayAxisToLirak3, CGatewayDrive3ToLirak3> {
  public:
+  using Row = korvel::comm::VirtualRow<CGatewayAxisToLirak3>;
+  static constexpr const char16_t* kProducer = u"GatewayAxisToLirak3";
   CGatewayAxisToLirak3();
   ~CGatewayAxisToLirak3() override;
 
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-
   // Every id the gateway serves, in ascending order; any other id answers false and leaves the command
   // as it was.
-  static std::span<const Dispatch> DispatchTable();
+  static std::span<const Row> DispatchTable();
 };

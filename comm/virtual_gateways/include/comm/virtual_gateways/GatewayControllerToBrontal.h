@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <span>
 
+#include "comm/framework/core/GatewayOf.h"
 #include "comm/virtual_gateways/GatewayDrive4ToBrontal.h"
 
-class CGatewayControllerToBrontal : public CGatewayDrive4ToBrontal {
+class CGatewayControllerToBrontal : public CGatewayOf<CGatewayControllerToBrontal, CGatewayDrive4ToBrontal> {
  public:
-  using Dispatch = korvel::comm::VirtualDispatch<CGatewayControllerToBrontal>;
+  using Row = korvel::comm::VirtualRow<CGatewayControllerToBrontal>;
+  static constexpr const char16_t* kProducer = u"GatewayControllerToBrontal";
 
   // The source of the device's own diagnosis messages, and the axis the drive state machine steps use.
   static constexpr WORD kDeviceSource = 0xE000;
@@ -25,13 +27,15 @@ class CGatewayControllerToBrontal : public CGatewayDrive4ToBrontal {
   ~CGatewayControllerToBrontal() override;
 
   // A new gateway of this class with the source's layer codes and settings and an empty history.
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
 
   // Every id the gateway serves, in ascending order; any other id answers false and leaves the command
   // as it was.
-  static std::span<const Dispatch> DispatchTable();
+  static std::span<const Row> DispatchTable();
+
+  // What DRIVE 4 runs for `Drive4Key`, on this gateway (the rows of ids it shares with DRIVE 4).
+  template <std::uint32_t Drive4Key>
+  bool AsDrive4(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                std::int32_t transactionHandle);
 
   bool ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);

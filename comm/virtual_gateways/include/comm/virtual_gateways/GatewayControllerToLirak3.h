@@ -6,18 +6,17 @@
 #include <cstdint>
 #include <span>
 
+#include "comm/framework/core/GatewayOf.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
 
-class CGatewayControllerToLirak3 : public CGatewayDrive3ToLirak3 {
+class CGatewayControllerToLirak3 : public CGatewayOf<CGatewayControllerToLirak3, CGatewayDrive3ToLirak3> {
  public:
+  using Row = korvel::comm::VirtualRow<CGatewayControllerToLirak3>;
+  static constexpr const char16_t* kProducer = u"GatewayControllerToLirak3";
   CGatewayControllerToLirak3();
   ~CGatewayControllerToLirak3() override;
 
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-
   // Every id the gateway serves, in ascending order; any other id answers false and leaves the command
   // as it was. 0x600001 resets (reading only waitForReboot), 0x600002 waits for the controller.
-  static std::span<const Dispatch> DispatchTable();
+  static std::span<const Row> DispatchTable();
 };

@@ -8,22 +8,19 @@
 #include <cstdint>
 #include <span>
 
+#include "comm/framework/core/GatewayOf.h"
 #include "comm/virtual_gateways/GatewayDriveToLirak.h"
 
-class CGatewayDrive2ToLirak : public CGatewayVCStoLirak {
+class CGatewayDrive2ToLirak : public CGatewayOf<CGatewayDrive2ToLirak, CGatewayVCStoLirak> {
  public:
-  using Dispatch = korvel::comm::VirtualDispatch<CGatewayDrive2ToLirak>;
+  using Row = korvel::comm::VirtualRow<CGatewayDrive2ToLirak>;
+  static constexpr const char16_t* kProducer = u"GatewayDrive2ToLirak";
 
   CGatewayDrive2ToLirak();
   ~CGatewayDrive2ToLirak() override;
 
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
-  // `target` is the device command set manager, `argument` the device handle as a pointer-sized value.
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-
   // Every id the gateway carries, in ascending order.
-  static std::span<const Dispatch> DispatchTable();
+  static std::span<const Row> DispatchTable();
 
   template <korvel::comm::lirak_drive::Handler H>
   bool Run(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,

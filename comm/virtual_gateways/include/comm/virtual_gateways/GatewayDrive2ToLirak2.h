@@ -1,6 +1,6 @@
 #pragma once
 // The gateway of the virtual device "DRIVE 2" on a Lirak2 controller. Every virtual command (layer 4)
-// comes through ExecuteCommand and runs in the frame of RunVirtualCommand (VirtualGatewayDispatch.h).
+// comes through ExecuteCommand and runs in the frame of the virtual layer base (CGatewayVCStoDCS::RunCommand).
 // It carries the device services (object access, store and restore, reset and the reboot wait, version,
 // device type, the identification and node-id commands of the network scan), the configuration object
 // lists (GatewayDrive2ToLirak2Configuration.cpp), the inputs and outputs (GatewayDrive2ToLirak2Io.cpp),
@@ -10,30 +10,26 @@
 // and the CAN, NMT and LSS pass-through with the transfer rate (GatewayDrive2ToLirak2Network.cpp); every other id
 // answers false and leaves the command as it was.
 //
-// A handler reads its parameters by position (at most the width it needs, missing bytes 0), finds the
-// node id, does its device work step by step until the first failure, sets the status with the error of
+// A handler reads its numbers by position through the typed access (the low bytes it needs; one the command lacks is
+// 0), finds the node id, does its device work step by step until the first failure, sets the status with the error of
 // the failing step, and then stores every return value, 0 for those it did not get to.
 #include <cstdint>
 #include <span>
 
 #include "comm/family_gateways/GatewayVCStoLirak2.h"
-#include "comm/virtual_gateways/VirtualGatewayDispatch.h"
+#include "comm/framework/core/GatewayOf.h"
 
-class CGatewayDrive2ToLirak2 : public CGatewayVCStoLirak2 {
+class CGatewayDrive2ToLirak2 : public CGatewayOf<CGatewayDrive2ToLirak2, CGatewayVCStoLirak2> {
  public:
-  using Dispatch = korvel::comm::VirtualDispatch<CGatewayDrive2ToLirak2>;
-  using Handler = decltype(Dispatch::handler);
+  using Row = korvel::comm::VirtualRow<CGatewayDrive2ToLirak2>;
+  static constexpr const char16_t* kProducer = u"GatewayDrive2ToLirak2";
+  using Handler = decltype(Row::target);
 
   CGatewayDrive2ToLirak2();
   ~CGatewayDrive2ToLirak2() override;
 
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
-  // `target` is the device command set manager, `argument` the device handle as a pointer-sized value.
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-
   // Every id the gateway carries, in ascending order.
-  static std::span<const Dispatch> DispatchTable();
+  static std::span<const Row> DispatchTable();
 
   bool ResetDevice(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ResetDeviceOfScan(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);

@@ -1,31 +1,27 @@
 #pragma once
 // The gateway of the virtual device "DRIVE 3" on a Lirak3 controller. Every virtual command (layer 4)
-// comes through ExecuteCommand and runs in the frame of RunVirtualCommand (VirtualGatewayDispatch.h).
+// comes through ExecuteCommand and runs in the frame of the virtual layer base (CGatewayVCStoDCS::RunCommand).
 //
-// A handler reads its parameters by position (at most the width it needs, missing bytes 0), does its
-// device work step by step until the first failure, sets the status with the error of the failing step,
+// A handler reads its numbers by position through the typed access (the low bytes it needs; one the command lacks is
+// 0), does its device work step by step until the first failure, sets the status with the error of the failing step,
 // and then stores every return value, 0 for those it did not get to.
 #include <cstdint>
 #include <span>
 
 #include "comm/family_gateways/GatewayVCStoLirak3.h"
-#include "comm/virtual_gateways/VirtualGatewayDispatch.h"
+#include "comm/framework/core/GatewayOf.h"
 
-class CGatewayDrive3ToLirak3 : public CGatewayVCStoLirak3 {
+class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewayVCStoLirak3> {
  public:
-  using Dispatch = korvel::comm::VirtualDispatch<CGatewayDrive3ToLirak3>;
-  using Handler = decltype(Dispatch::handler);
+  using Row = korvel::comm::VirtualRow<CGatewayDrive3ToLirak3>;
+  static constexpr const char16_t* kProducer = u"GatewayDrive3ToLirak3";
+  using Handler = decltype(Row::target);
 
   CGatewayDrive3ToLirak3();
   ~CGatewayDrive3ToLirak3() override;
 
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
-  // `target` is the device command set manager, `argument` the device handle as a pointer-sized value.
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-
   // Every id the gateway knows, in ascending order.
-  static std::span<const Dispatch> DispatchTable();
+  static std::span<const Row> DispatchTable();
 
   // Device services.
   bool ResetDevice(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -211,11 +207,6 @@ class CGatewayDrive3ToLirak3 : public CGatewayVCStoLirak3 {
   bool ReadHardwareVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadApplicationNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadApplicationVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-
- protected:
-  // Gives a fresh copy made by Clone this gateway's layer codes and a copy of its settings; the copy is
-  // returned (null stays null).
-  CGateway* TakeOverInto(CGatewayDrive3ToLirak3* copy) const;
 
  private:
   // The analog input number of parameter 0; one that is no sub-index fails the command with 0x1000000C.

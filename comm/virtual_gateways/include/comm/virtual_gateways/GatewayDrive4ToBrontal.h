@@ -1,15 +1,15 @@
 #pragma once
 // The gateway of the virtual device "DRIVE 4" on a Brontal controller, a positioning controller with
 // several axes. Every virtual command (layer 4) comes through ExecuteCommand and runs in the frame of
-// RunVirtualCommand (VirtualGatewayDispatch.h); the CONTROLLER and AXIS gateways of the family derive
+// the virtual layer base (CGatewayVCStoDCS::RunCommand); the CONTROLLER and AXIS gateways of the family derive
 // from this class and run its handlers under their own tables.
 //
 // A command that touches a drive object takes its axis from the command's "AxisId", else from the
 // gateway setting "AxisId" (axis 0 is refused before any device access), and moves the object to that
 // axis (GetAxisObjectIndex). Commands on the device as a whole ignore the axis.
 //
-// A handler reads its parameters by position (at most the width it needs, missing bytes 0), does its
-// device work step by step until the first failure, sets the status with the error of the failing step,
+// A handler reads its numbers by position through the typed access (the low bytes it needs; one the command lacks is
+// 0), does its device work step by step until the first failure, sets the status with the error of the failing step,
 // and then stores every return value, 0 for those it did not get to.
 #include <cstdint>
 #include <memory>
@@ -17,24 +17,21 @@
 
 #include "comm/family_gateways/DiagnosisHistory.h"
 #include "comm/family_gateways/GatewayVCStoBrontal.h"
-#include "comm/virtual_gateways/VirtualGatewayDispatch.h"
+#include "comm/framework/core/GatewayOf.h"
 
-class CGatewayDrive4ToBrontal : public CGatewayVCStoBrontal {
+class CGatewayDrive4ToBrontal : public CGatewayOf<CGatewayDrive4ToBrontal, CGatewayVCStoBrontal> {
  public:
-  using Dispatch = korvel::comm::VirtualDispatch<CGatewayDrive4ToBrontal>;
-  using Handler = decltype(Dispatch::handler);
+  using Row = korvel::comm::VirtualRow<CGatewayDrive4ToBrontal>;
+  static constexpr const char16_t* kProducer = u"GatewayDrive4ToBrontal";
+  using Handler = decltype(Row::target);
 
   CGatewayDrive4ToBrontal();
   ~CGatewayDrive4ToBrontal() override;
 
   // A new gateway of this class with the source's layer codes and settings and an empty history.
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
-  // `target` is the device command set manager, `argument` the device handle as a pointer-sized value.
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
 
   // Every id the gateway knows, in ascending order.
-  static std::span<const Dispatch> DispatchTable();
+  static std::span<const Row> DispatchTable();
 
   // The gateway's copy of the device's diagnosis history, as the last refill left it.
   const CDiagnosisHistory* DiagnosisHistory() const { return m_pDiagnosisHistory.get(); }

@@ -1,7 +1,7 @@
 #pragma once
 // The gateway of the virtual device "DRIVE" on a Tovix controller ("LIRAK P"): a drive on a CAN port of
 // the controller, addressed by port number and node id. Every virtual command (layer 4) comes through
-// ExecuteCommand and runs in the frame of RunVirtualCommand (VirtualGatewayDispatch.h). It carries the
+// ExecuteCommand and runs in the frame of the virtual layer base (CGatewayVCStoDCS::RunCommand). It carries the
 // device services (errors, reset and the reboot wait, versions, store and restore, object access), the CAN,
 // NMT and LSS frames, the regulator, motor and encoder settings, homing, the digital and analog inputs and
 // outputs, the motion values, the profile position and velocity modes and the CiA 402 state machine;
@@ -14,27 +14,23 @@
 #include <span>
 
 #include "comm/family_gateways/GatewayVCStoTovix.h"
-#include "comm/virtual_gateways/VirtualGatewayDispatch.h"
+#include "comm/framework/core/GatewayOf.h"
 
 namespace korvel::comm::tovix {
 struct Call;
 using Handler = bool (*)(const Call&);
 }  // namespace korvel::comm::tovix
 
-class CGatewayDriveToTovix : public CGatewayVCStoTovix {
+class CGatewayDriveToTovix : public CGatewayOf<CGatewayDriveToTovix, CGatewayVCStoTovix> {
  public:
-  using Dispatch = korvel::comm::VirtualDispatch<CGatewayDriveToTovix>;
+  using Row = korvel::comm::VirtualRow<CGatewayDriveToTovix>;
+  static constexpr const char16_t* kProducer = u"GatewayDriveToTovix";
 
   CGatewayDriveToTovix();
   ~CGatewayDriveToTovix() override;
 
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
-  // `target` is the device command set manager, `argument` the device handle as a pointer-sized value.
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-
   // Every id the gateway carries, in ascending order.
-  static std::span<const Dispatch> DispatchTable();
+  static std::span<const Row> DispatchTable();
 
   // A handler of the Tovix family, run with the DRIVE kind's port rule.
   template <korvel::comm::tovix::Handler Run>

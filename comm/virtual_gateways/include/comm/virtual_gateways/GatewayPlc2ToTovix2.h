@@ -1,7 +1,7 @@
 #pragma once
 // The gateway of the virtual device "PLC 2" on a Tovix2 controller ("LIRAK2 P"). Every virtual command
-// (layer 4) comes through ExecuteCommand and runs in the frame of RunVirtualCommand
-// (VirtualGatewayDispatch.h). Besides the device services, CAN, NMT and LSS frames, the identification
+// (layer 4) comes through ExecuteCommand and runs in the frame of the virtual layer base
+// (CGatewayVCStoDCS::RunCommand). Besides the device services, CAN, NMT and LSS frames, the identification
 // commands of the network scan and the inputs and outputs, it carries the PLC services: the program
 // control through object 0x1F51, the network variables (inputs written from 0xA000 on, outputs read from
 // 0xA480 on), variables addressed by name through the program's variable information file and the memory
@@ -19,23 +19,20 @@
 
 #include "comm/family_gateways/GatewayVCStoTovix2.h"
 #include "comm/family_gateways/VariableInfoFile.h"
-#include "comm/virtual_gateways/VirtualGatewayDispatch.h"
+#include "comm/framework/core/GatewayOf.h"
 
-class CGatewayPlc2ToTovix2 : public CGatewayVCStoTovix2 {
+class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCStoTovix2> {
  public:
-  using Dispatch = korvel::comm::VirtualDispatch<CGatewayPlc2ToTovix2>;
+  using Row = korvel::comm::VirtualRow<CGatewayPlc2ToTovix2>;
+  static constexpr const char16_t* kProducer = u"GatewayPlc2ToTovix2";
 
   CGatewayPlc2ToTovix2();
   ~CGatewayPlc2ToTovix2() override;
 
   // A copy has the settings and layer codes, never the variable information file.
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
-  // `target` is the device command set manager, `argument` the device handle as a pointer-sized value.
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
 
   // Every id the gateway carries, in ascending order.
-  static std::span<const Dispatch> DispatchTable();
+  static std::span<const Row> DispatchTable();
 
   // The variable information file loaded last (null until a command has loaded one).
   const CVariableInfoFile* VariableInfoFile() const { return m_pVariableInfoFile.get(); }
@@ -84,7 +81,15 @@ class CGatewayPlc2ToTovix2 : public CGatewayVCStoTovix2 {
   // PLC services (GatewayPlc2ToTovix2Services.cpp).
   bool WriteProgramControl(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadProgramControl(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ProgramCommand(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  // A program command: `Code` written to the program control object (0x1F51/1), then the wait for the
+  // program handling.
+  template <BYTE Code>
+  bool ProgramCommand(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                      std::int32_t transactionHandle) {
+    return RunProgramCommand(command, manager, deviceHandle, transactionHandle, Code);
+  }
+  static constexpr BYTE kProgramStop = 0x00;
+  static constexpr BYTE kProgramClear = 0x03;
   bool ProgramStatus(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool LoadVariableInfo(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WriteVariable(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -99,6 +104,8 @@ class CGatewayPlc2ToTovix2 : public CGatewayVCStoTovix2 {
   bool ReadValue64(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
  private:
+  bool RunProgramCommand(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                         std::int32_t transactionHandle, BYTE code);
   // The node address of the command (see above); false without a manager or an address.
   bool Locate(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
               std::int32_t transactionHandle, Address* address) const;

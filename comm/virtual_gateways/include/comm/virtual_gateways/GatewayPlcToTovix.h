@@ -1,7 +1,7 @@
 #pragma once
 // The gateway of the virtual device "PLC" on a Tovix controller ("LIRAK P"). Every virtual command
-// (layer 4) comes through ExecuteCommand and runs in the frame of RunVirtualCommand
-// (VirtualGatewayDispatch.h). The PLC offers device-level services only: error list, versions, store and
+// (layer 4) comes through ExecuteCommand and runs in the frame of the virtual layer base
+// (CGatewayVCStoDCS::RunCommand). The PLC offers device-level services only: error list, versions, store and
 // restore, object access, CAN, NMT and LSS frames, the identification and node-id commands of the network
 // scan and the three state-machine commands a PLC program host needs for a drive behind it.
 //
@@ -14,28 +14,24 @@
 #include <span>
 
 #include "comm/family_gateways/GatewayVCStoTovix.h"
-#include "comm/virtual_gateways/VirtualGatewayDispatch.h"
+#include "comm/framework/core/GatewayOf.h"
 
 namespace korvel::comm::tovix {
 struct Call;
 using Handler = bool (*)(const Call&);
 }  // namespace korvel::comm::tovix
 
-class CGatewayPlcToTovix : public CGatewayVCStoTovix {
+class CGatewayPlcToTovix : public CGatewayOf<CGatewayPlcToTovix, CGatewayVCStoTovix> {
  public:
-  using Dispatch = korvel::comm::VirtualDispatch<CGatewayPlcToTovix>;
-  using Handler = decltype(Dispatch::handler);
+  using Row = korvel::comm::VirtualRow<CGatewayPlcToTovix>;
+  static constexpr const char16_t* kProducer = u"GatewayPlcToTovix";
+  using Handler = decltype(Row::target);
 
   CGatewayPlcToTovix();
   ~CGatewayPlcToTovix() override;
 
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
-  // `target` is the device command set manager, `argument` the device handle as a pointer-sized value.
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-
   // Every id the gateway lists, in ascending order; the transfer-rate ids are listed without a handler.
-  static std::span<const Dispatch> DispatchTable();
+  static std::span<const Row> DispatchTable();
 
   // A handler of the Tovix family shared with the DRIVE kind, run with this kind's port rule.
   template <korvel::comm::tovix::Handler Run>

@@ -1,22 +1,23 @@
 #pragma once
 // The gateway of the virtual device "SERVO" on a Vantra controller: every parameter access of the
 // controller's user interface, its power stage switching, store and restore, and the identification of
-// the network scan. Every virtual command (layer 4) runs in the frame of RunVirtualCommand
-// (VirtualGatewayDispatch.h) on the Vantra family base.
+// the network scan. Every virtual command (layer 4) runs in the frame of the virtual layer base
+// (CGatewayVCStoDCS::RunCommand) on the Vantra family base.
 //
-// A handler reads its parameters by position (at most the width it needs, missing bytes 0), finds the
-// node id, does its device work step by step until the first failure, sets the status with the error of
+// A handler reads its numbers by position through the typed access (the low bytes it needs; one the command lacks is
+// 0), finds the node id, does its device work step by step until the first failure, sets the status with the error of
 // the failing step, and then stores every return value, 0 for those it did not get to.
 #include <cstdint>
 #include <span>
 
 #include "comm/family_gateways/GatewayVCStoVantra.h"
-#include "comm/virtual_gateways/VirtualGatewayDispatch.h"
+#include "comm/framework/core/GatewayOf.h"
 
-class CGatewayServoToVantra : public CGatewayVCStoVantra {
+class CGatewayServoToVantra : public CGatewayOf<CGatewayServoToVantra, CGatewayVCStoVantra> {
  public:
-  using Dispatch = korvel::comm::VirtualDispatch<CGatewayServoToVantra>;
-  using Handler = decltype(Dispatch::handler);
+  using Row = korvel::comm::VirtualRow<CGatewayServoToVantra>;
+  static constexpr const char16_t* kProducer = u"GatewayServoToVantra";
+  using Handler = decltype(Row::target);
 
   // The device type the scan reports for every Vantra controller: CiA 402 drive profile, servo drive.
   static constexpr DWORD kDeviceType = 0x00020192;
@@ -24,13 +25,8 @@ class CGatewayServoToVantra : public CGatewayVCStoVantra {
   CGatewayServoToVantra();
   ~CGatewayServoToVantra() override;
 
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
-  // `target` is the device command set manager, `argument` the device handle as a pointer-sized value.
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-
   // Every id the gateway knows, in ascending order.
-  static std::span<const Dispatch> DispatchTable();
+  static std::span<const Row> DispatchTable();
 
   bool ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GotoSafeState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);

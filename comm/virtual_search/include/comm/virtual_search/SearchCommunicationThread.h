@@ -12,6 +12,7 @@
 #include "comm/virtual_search/SearchManagerAccess.h"
 #include "common/ThreadAnnotations.h"
 #include "common/ZubThread.h"
+#include "platform/system/clock.h"
 
 class CCommandRoot;
 
@@ -45,6 +46,8 @@ class CSearchCommunicationThread : public CZubThread {
   std::uint32_t GetCurrentHandle() const { return m_dHandle; }
   // The wait that lets a device settle after new settings (500 ms); tests put their own.
   void SetSettleWait(std::function<void()> wait) { m_SettleWait = std::move(wait); }
+  // The clock of the default settle wait, half a second (not owned; null puts the real clock back).
+  void SetClock(korvel::system::Clock* clock) { m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real(); }
 
   // Opens or re-uses the handle for `candidate` and sets its baud rate and time-out; false when the
   // candidate cannot be applied.
@@ -76,6 +79,7 @@ class CSearchCommunicationThread : public CZubThread {
   std::uint32_t m_dHandle = 0;
   std::unique_ptr<CCommunicationSetting> m_pStartSetting;
   std::function<void()> m_SettleWait;
+  korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
 };
 
 // Tries every node id 1..127 on "CANopen" candidates, by the probe's device-layer "NodeId".

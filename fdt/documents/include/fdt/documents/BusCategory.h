@@ -53,6 +53,10 @@ class CBusCategory : public CObject {
   void AddCommunicationType(CCommunicationTypeEntry* entry) { m_CommunicationTypes.emplace_back(entry); }
   // Whether this category's protocol identifier is `protocolId`; never for an empty identifier on either side.
   bool HasBusCategory(const CStdStr<WCHAR>& protocolId) const;
+  // Empties the vector and appends one (identifier, name) pair per physical layer in order; true.
+  bool GetPhysicalLayers(std::vector<std::pair<CStdStr<WCHAR>, CStdStr<WCHAR>>>* layers) const;
+  // Whether a physical layer has exactly this identifier (case-sensitive).
+  bool HasPhysicalLayer(const CStdStr<WCHAR>& physicalLayerId) const;
 
   // With the cursor on "fdt:BusCategory": the three attributes when present, then every
   // "fdt:CommunicationTypeEntry" and every "fdt:PhysicalLayer" child appended (the lists are not emptied

@@ -9,6 +9,23 @@
 #include "fdt/documents/FdtXml.h"
 #include "fdt/documents/VersionInformation.h"
 
+namespace korvel::fdt {
+// The values of a channel parameter document.
+struct ChannelParameterValues {
+  CStdStr<WCHAR> id;
+  CStdStr<WCHAR> tag;
+  CStdStr<WCHAR> description;
+  bool internal = false;
+  LONG maximumChildren = 0;
+  const CVersionInformation* versionInformation = nullptr;
+};
+// The channel parameter document of these values (both its writer, the channel, and the frame's reader
+// write it): root "FDT", "FDTChannelType" with the version information (when there is one), then
+// "FDTChannel" with "fdt:id", "fdt:tag", "description", "internal" ("True"/"False") and "maxNbOfChilds"
+// ("%i"), all always written. False, with *out untouched, for a null out or a failing part.
+bool WriteChannelParameterDocument(const ChannelParameterValues& values, BSTR* out);
+}  // namespace korvel::fdt
+
 // The channel parameter document of one protocol: the channel's identifier, tag, description, whether it is
 // internal, how many children it takes, and its version information. It refuses every change from outside.
 class CFdtChannelParametersImpl : public XML_PARSER {

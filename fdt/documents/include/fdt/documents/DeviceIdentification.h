@@ -2,8 +2,18 @@
 // How a device of a device type identifies itself on the bus for one protocol, as a DTM reports it for a
 // bus category: "DeviceIdentification" elements with fixed values ("IdBusProtocol", "IdManufacturer", ...),
 // generic values ("IdValues"/"IdValue") and, per value, "ident:RegExpr" match and no-match patterns. The
-// classes read and copy these elements; nothing here writes them or evaluates a pattern.
+// classes read and copy these elements and rate a scanned device against them (the frame's choice of the
+// DTM that serves a device found by a bus scan); nothing here writes them.
+//
+// Rating: a value that matched counts with the length of the text that decided it (its match length). The
+// support level of a matching identification is the rank of the deepest value that matched with a length
+// above 0: 1 "IdBusProtocol", 2 "IdManufacturer", 3 "IdTypeID", 4 "IdSoftwareRevision", 5
+// "IdHardwareRevision", 5 + n the n-th generic value (1-based); -1 when no value matched with a length.
+// "IdBusProtocolVersion" takes no part.
 #include "fdt/documents/FdtXml.h"
+
+class CScanIdentification;
+class CScanIdentValue;
 
 class CDeviceIdentRegExpr {
  public:
@@ -11,6 +21,11 @@ class CDeviceIdentRegExpr {
 
   // "match", then "nomatch", each replacing its text only when present. Nothing for a null parser.
   void ReadXml(XML_PARSER* parser);
+
+  // A pattern is a pair of prefixes, not a regular expression: the text matches when it begins with "match"
+  // (or "match" is empty) and does not begin with "nomatch" (or "nomatch" is empty), both compared
+  // case-sensitively. The match length is the length of "match"; written only on a match and when given.
+  bool Match(const CStdStr<WCHAR>& text, int* length) const;
 
   CStdStr<WCHAR> GetMatch() const { return m_sMatch; }
   CStdStr<WCHAR> GetNoMatch() const { return m_sNoMatch; }
@@ -42,6 +57,11 @@ class CDeviceIdentValue {
   void ReadXml(XML_PARSER* parser);
   // Copies kind, name, value, protocol-specific name and the patterns; nothing for the object itself.
   CDeviceIdentValue& Assign(const CDeviceIdentValue& source);
+  // The scanned value against this one: equal texts without regard to case match with the length of this
+  // value's text; otherwise a non-empty value does not match; an empty value without patterns matches
+  // anything with length 0; else the first pattern that matches the scanned text decides. A null scanned
+  // value does not match. The length is written only on a match and when given.
+  bool Match(const CScanIdentValue* scanValue, int* length) const;
 
   LONG GetKind() const { return m_nKind; }
   CStdStr<WCHAR> GetName() const { return m_sName; }
@@ -91,6 +111,15 @@ class CDeviceIdentification {
   // the first child of its name, the generic values from "IdValues". Missing children leave their values as
   // they were. Nothing for a null parser.
   void ReadXml(XML_PARSER* parser);
+
+  // Whether the scanned device matches every fixed value taking part and every generic value (a generic value
+  // that the scan lacks fails the identification); the support level and its match length (see the top of
+  // this header) are written when given. No scan: no match.
+  bool Match(const CScanIdentification* scan, int* level, int* length) const;
+  // The generic values against the scan's: each must be found by name and match. The 1-based position and
+  // match length of the last one that matched with a length above 0 are written; without generic values the
+  // outputs stay as they were. False without scan or either output.
+  bool MatchIdValues(const CScanIdentification* scan, int* index, int* length) const;
 
   CStdStr<WCHAR> GetSupportLevel() const { return m_sSupportLevel; }
   const CDeviceIdentValue* GetFixedValue(int index) const;

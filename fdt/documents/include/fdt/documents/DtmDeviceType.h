@@ -13,6 +13,7 @@
 #include "fdt/documents/VersionInformation.h"
 #include "fdt/typelib/Fdt100.h"
 
+class CScanIdentification;
 class CXmlReader;
 
 // What a DTM fills its device type with.
@@ -80,6 +81,18 @@ class CDtmDeviceType : public XML_PARSER {
   // comparison, the candidate's against the pattern's; icons equal). Values, flags, the minimum GUI
   // compatibility version and the DTM's class identifier and kind play no part.
   static bool Matches(const CDtmDeviceType* pattern, const CDtmDeviceType* candidate);
+
+  // How well the device type serves a scanned device: the best support level of the identifications of its
+  // bus categories (those whose "busCategory" or "busCategoryName" equals the scan's "IdBusProtocol" without
+  // regard to case; every category when the scan names no protocol), a greater level winning, then a longer
+  // match length; the first keeps a tie. Level -1 and length 0 when none counts (also for a null scan); the
+  // outputs are written when given. True when the level is 0 or more.
+  bool GetSupportLevel(const CScanIdentification* scan, int* level, int* length) const;
+  // Whether the first bus category of the protocol (exact) has a physical layer of that identifier; false
+  // when no category has the protocol.
+  bool SupportsPhysicalLayer(const CStdStr<WCHAR>& protocolId, const CStdStr<WCHAR>& physicalLayerId) const;
+  // The bus categories into the caller's list (CBusCategories::CopyTo); false without a bus category list.
+  bool GetBusCategories(std::vector<CBusCategory*>* list, bool deep) const;
 
   // The configuration form: an element "DeviceType" holding the version information's configuration form.
   // False without reader or version information, or (reading) without a "DeviceType" child.

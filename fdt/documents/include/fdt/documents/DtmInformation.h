@@ -40,6 +40,16 @@ class CDtmInformation : public XML_PARSER {
   // information, or no match.
   CDtmDeviceType* FindDeviceType(const CDtmDeviceType* pattern) const;
 
+  // Appends one "DtmInfo" element (FDT version, version information, "DtmDeviceTypes" with every device
+  // type) under the target's current element and returns the target to that element. The parts' results
+  // are not checked: false only without a target.
+  bool WriteDtmInfo(XML_PARSER* target) const;
+  // Appends every device type (the objects themselves) to the caller's list in order; false without list.
+  bool GetDeviceTypes(std::vector<CDtmDeviceType*>* list) const;
+  // Store the class identifier or the kind of the DTM on every device type; true.
+  bool SetDtmClassId(const CLSID& classId);
+  bool SetDtmKind(LONG kind);
+
   const korvel::fdt::OwnedList<CDtmDeviceType>& GetDeviceTypes() const { return m_DeviceTypes; }
   CVersionInformation& GetVersionInformation() { return m_VersionInformation; }
   const CVersionInformation& GetVersionInformation() const { return m_VersionInformation; }

@@ -103,6 +103,12 @@ class CScanIdentification : public XML_PARSER {
   // empties them). Nothing for a null parser.
   void ReadXml(XML_PARSER* parser);
 
+  // The first generic value whose name is exactly `name` (case-sensitive); null when there is none.
+  const CScanIdentValue* FindIdValue(const CStdStr<WCHAR>& name) const;
+  // The value texts of "IdBusProtocol" and "IdAddress".
+  CStdStr<WCHAR> GetIdBusProtocol() const;
+  CStdStr<WCHAR> GetIdAddress() const;
+
   CStdStr<WCHAR> GetConfiguredState() const { return m_sConfiguredState; }
   const CScanIdentValue* GetFixedValue(int index) const;
   const CScanIdentValues* GetIdValues() const { return m_pIdValues.get(); }
@@ -131,6 +137,12 @@ class CScanIdentifications : public XML_PARSER {
   // Root "FDT", "ScanIdentifications" ("fdt:busCategory" written also when empty, "resultState" "final"),
   // then each identification. False, with *out untouched, for a null out or a failing identification.
   bool GetXml(BSTR* out) const;
+
+  // The number of identifications, and the one at a 0-based index in document order (null out of range).
+  int GetCount() const { return static_cast<int>(m_Identifications.size()); }
+  CScanIdentification* GetAt(int index) const;
+  // Forgets every identification (before a new scan result is loaded).
+  void DeleteAll() { m_Identifications.clear(); }
 
   CStdStr<WCHAR> GetBusCategory() const { return m_sBusCategory; }
   CStdStr<WCHAR> GetResultState() const { return m_sResultState; }

@@ -1,6 +1,8 @@
 #pragma once
 // Splits a text into tokens at a set of delimiter characters; empty fields produce no token, and an empty
 // token marks the end.
+#include <vector>
+
 #include "common/StdString.h"
 
 class CStringTokenizer {
@@ -25,3 +27,9 @@ class CStringTokenizer {
   CStdStr<WCHAR> m_sDelimiters;
   std::size_t m_nPosition = 0;
 };
+
+// Splits an address text of name=value pairs ("NodeId=5;Rate=3;", the last ";" may be left out) into two
+// parallel lists, in order. An empty text gives no pair. False, with both lists emptied, for a pair without
+// "=" or with an empty name.
+bool SplitNameValuePairs(const CStdStr<WCHAR>& text, std::vector<CStdStr<WCHAR>>& names,
+                         std::vector<CStdStr<WCHAR>>& values);

@@ -25,6 +25,15 @@ struct IPrivateDtmActiveXControl : IUnknown {
   STDMETHOD(IsOnline)(VARIANT_BOOL* poOnline) = 0;
 };
 
+// What a registered control tells its DTM about itself: the function id of the DTM function it serves, the
+// class identifiers of the control (registry text form) and its invoke id.
+struct IPrivateDtmActiveXControlInformation : IUnknown {
+  STDMETHOD(GetFunctionId)(LONG* functionId) = 0;
+  STDMETHOD(GetClassId)(BSTR* classId) = 0;
+  STDMETHOD(GetCoClassId)(BSTR* classId) = 0;
+  STDMETHOD(GetInvokeId)(BSTR* invokeId) = 0;
+};
+
 struct IPrivateDtm : IUnknown {
   STDMETHOD(RegisterActiveXControl)(IPrivateDtmActiveXControl* pActiveXControl) = 0;
   STDMETHOD(UnregisterActiveXControl)
@@ -109,6 +118,93 @@ struct IPrivateCommunication : IUnknown {
   STDMETHOD(PS_AbortCommands)(LONG hPSHandle, VARIANT_BOOL oActive) = 0;
 };
 
+// Three yes/no questions about a DTM's channel, asked through its communication interface: whether an object
+// is attached to it, the channel's flag, and whether it is a communication channel.
+struct IPrivateFdtChannel : IUnknown {
+  STDMETHOD(IsAttached)(VARIANT_BOOL* attached) = 0;
+  STDMETHOD(QueryChannelFlag)(VARIANT_BOOL* flag) = 0;
+  STDMETHOD(IsCommunicationChannel)(VARIANT_BOOL* communication) = 0;
+};
+
+// A DTM told that a private parameter of one of its children changed. No DTM of the suite offers it: a DTM
+// asks its parent for it and passes nothing on when the parent answers no.
+struct IPrivateDtmChildEvents : IUnknown {
+  STDMETHOD(OnChildPrivateParameterChanged)(BSTR systemTag, BSTR parameterName, VARIANT value) = 0;
+};
+
+struct IPrivateAdjustmentClient;
+
+// The application adjustment of a device DTM: its firmware version and the firmware packages it knows for
+// version words. Version words in the order of a firmware version: software version, hardware version,
+// application number, application version.
+struct IPrivateAdjustmentServer : IUnknown {
+  STDMETHOD(DoAdjustment)(VARIANT_BOOL adjustConditionally) = 0;
+  STDMETHOD(RegisterAdjustmentClient)(IPrivateAdjustmentClient* client) = 0;
+  STDMETHOD(UnregisterAdjustmentClient)(IPrivateAdjustmentClient* client) = 0;
+  STDMETHOD(GetVersion)
+  (WORD* softwareVersion, WORD* hardwareVersion, WORD* applicationNumber, WORD* applicationVersion) = 0;
+  STDMETHOD(AddVersionFile)
+  (WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion, BSTR path) = 0;
+  STDMETHOD(GetVersionFile)
+  (WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion, BSTR* path,
+   BSTR* firmwareName) = 0;
+  STDMETHOD(UpdateVersionFile)
+  (WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion, BSTR path) = 0;
+  STDMETHOD(DeleteVersionFile)
+  (WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion) = 0;
+  STDMETHOD(DeleteAllVersionFiles)() = 0;
+  STDMETHOD(CloseAllNonValidControls)() = 0;
+};
+
+// What is particular to one controller's DTM; the frame asks it for the DTM module's file.
+struct IControllerSpecific : IUnknown {
+  // Not served (E_FAIL).
+  STDMETHOD(UnusedControllerSpecific)(LONG first, LONG second) = 0;
+  // The full path of the DTM's module file.
+  STDMETHOD(GetModulePath)(BSTR* path) = 0;
+};
+
+// A DTM that lets some functions have more than one open user interface: the largest number of open
+// instances of the function of a function-call document (the frame passes its value in and keeps what comes
+// back). No DTM of the suite serves it; the frame asks for it.
+struct IDtmFunctionInstances : IUnknown {
+  STDMETHOD(GetMaxOpenInstances)(BSTR functionCall, LONG* maximum) = 0;
+};
+
+// The functions of an object that is no DTM of its own (a communication channel): the functions document for
+// an operation phase document, and the three ways of opening a function. The last three answer through
+// `result`.
+struct IFdtFunctionAccess : IUnknown {
+  STDMETHOD(GetFunctions)(BSTR operationPhase, BSTR* functions) = 0;
+  STDMETHOD(InvokeFunction)(BSTR invokeId, BSTR functionCall, VARIANT_BOOL* result) = 0;
+  STDMETHOD(StartApplication)(BSTR invokeId, BSTR functionCall, BSTR windowTitle, VARIANT_BOOL* result) = 0;
+  STDMETHOD(ExitApplication)(BSTR invokeId, VARIANT_BOOL* result) = 0;
+};
+
+struct IPrivateDtmActiveXControlFunctionEvents;
+
+// The function side of a DTM's user-interface control, for the frame: an events source registers with it,
+// and the frame reads its title and state and hands it values. No control of the suite serves it.
+struct IPrivateDtmActiveXControlFunction : IUnknown {
+  STDMETHOD(RegisterEventsSource)(IPrivateDtmActiveXControlFunctionEvents* source) = 0;
+  STDMETHOD(UnregisterEventsSource)(IPrivateDtmActiveXControlFunctionEvents* source) = 0;
+  STDMETHOD(GetName)(BSTR* name) = 0;
+  STDMETHOD(Query)(LONG* value) = 0;
+  STDMETHOD(SetValue)(LONG value) = 0;
+  STDMETHOD(SetSetting)(LONG value) = 0;
+};
+
+// The events a control sends to the frame through the source registered with it.
+struct IPrivateDtmActiveXControlFunctionEvents : IUnknown {
+  // Unregisters the source from its control; VARIANT_TRUE when that succeeded.
+  STDMETHOD(Detach)(VARIANT_BOOL* result) = 0;
+  // A new title text.
+  STDMETHOD(OnText)(BSTR text) = 0;
+  STDMETHOD(OnValues)(LONG first, LONG second) = 0;
+  STDMETHOD(OnNotification3)() = 0;
+  STDMETHOD(OnNotification4)() = 0;
+};
+
 // --- served by the frame's container --------------------------------------------------------------------
 
 struct IPrivateFdtContainer : IUnknown {
@@ -129,6 +225,16 @@ struct IPrivateDtmEvents2 : IUnknown {
   STDMETHOD(RequestStartRefresh)(BSTR systemTag) = 0;
   STDMETHOD(RequestStopRefresh)(BSTR systemTag) = 0;
   STDMETHOD(RequestItemAction)(BSTR systemTag) = 0;
+};
+
+// A frame told about the private parameters of a DTM's channels, and the events of its containers. The
+// suite's frame offers neither: the DTMs ask for them and do without.
+struct IPrivateFdtChannelEvents : IUnknown {
+  STDMETHOD(UnusedChannelEvent)(BSTR first, BSTR second) = 0;
+  STDMETHOD(OnChannelPrivateParameterChanged)(BSTR systemTag, BSTR channelPath, BSTR parameterName, VARIANT value) = 0;
+};
+struct IPrivateFdtContainerEvents : IUnknown {
+  STDMETHOD(OnContainerEvent)(BSTR channelPath, BSTR document) = 0;
 };
 
 // Version words in the order of a firmware version: software version, hardware version, application number,
@@ -215,6 +321,21 @@ inline constexpr IID IID_IHelp = korvel::fdt::PrivateIid(0x24);
 inline constexpr IID IID_IProject = korvel::fdt::PrivateIid(0x25);
 inline constexpr IID IID_IOptionsServer = korvel::fdt::PrivateIid(0x26);
 inline constexpr IID IID_IOptionsClient = korvel::fdt::PrivateIid(0x27);
+inline constexpr IID IID_IPrivateAdjustmentServer = korvel::fdt::PrivateIid(0x08);
+inline constexpr IID IID_IControllerSpecific = korvel::fdt::PrivateIid(0x09);
+inline constexpr IID IID_IFdtFunctionAccess = korvel::fdt::PrivateIid(0x0A);
+inline constexpr IID IID_IPrivateDtmActiveXControlFunction = korvel::fdt::PrivateIid(0x0B);
+inline constexpr IID IID_IPrivateDtmActiveXControlFunctionEvents = korvel::fdt::PrivateIid(0x0C);
+inline constexpr IID IID_IPrivateDtmActiveXControlInformation = korvel::fdt::PrivateIid(0x0D);
+inline constexpr IID IID_IPrivateFdtChannel = korvel::fdt::PrivateIid(0x0E);
+inline constexpr IID IID_IPrivateDtmChildEvents = korvel::fdt::PrivateIid(0x0F);
+inline constexpr IID IID_IPrivateFdtChannelEvents = korvel::fdt::PrivateIid(0x28);
+inline constexpr IID IID_IPrivateFdtContainerEvents = korvel::fdt::PrivateIid(0x29);
+// The DTM interface of open-instance limits carries its fixed identifier.
+inline constexpr IID IID_IDtmFunctionInstances = {
+    0x24168325, 0xB3A3, 0x4765, {0x82, 0xE7, 0x6A, 0x19, 0x6C, 0x59, 0x57, 0x9F}};
+// The class of the frame's events source of a control (created only inside the frame).
+inline constexpr CLSID CLSID_DtmActiveXControlEventsSource = korvel::fdt::PrivateIid(0x41);
 // The class of the frame's container object.
 inline constexpr CLSID CLSID_FDTContainer = korvel::fdt::PrivateIid(0x40);
 // The "Dtm" classes of the suite's three DTMs: the frame's DTM catalog, the project file's default network
@@ -225,6 +346,26 @@ inline constexpr CLSID CLSID_SaldrowDtm = {
     0x5A3E1C20, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x02}};
 inline constexpr CLSID CLSID_DtmVantraDtm = {
     0x5A3E1C20, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x03}};
+
+// The communication DTM Trennick's other classes, its type library, and what both communication DTMs
+// register: their application (one AppID for both) and the component categories of the suite's DTMs and
+// channels.
+inline constexpr CLSID CLSID_TrennickFdtChannel = {
+    0x5A3E1C21, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x01}};
+inline constexpr CLSID CLSID_TrennickFdtChannelCollection = {
+    0x5A3E1C22, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x01}};
+inline constexpr GUID LIBID_Trennick = {0x5A3E1C2F, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x01}};
+inline constexpr GUID APPID_CommunicationDtm = {
+    0x5A3E1C30, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x00}};
+// "KORVEL DTM COMMUNICATION" and "KORVEL FIELDBUS USB".
+inline constexpr CATID CATID_KorvelDtmCommunication = {
+    0x5A3E1C40, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x00}};
+inline constexpr CATID CATID_KorvelFieldbusUsb = {
+    0x5A3E1C41, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x00}};
+// What a DTM class and a channel class implement.
+inline constexpr CATID CATID_FdtDtm = {0x5A3E1C42, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x00}};
+inline constexpr CATID CATID_FdtChannel = {
+    0x5A3E1C43, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x00}};
 
 // The protocol identifier ("busCategory") of the serial protocol V2 that the communication channels offer
 // and the device DTM's device type asks for; the same GUID in both texts.
@@ -240,6 +381,12 @@ KORVEL_DEFINE_IID(IPrivateDtmParameter, IID_IPrivateDtmParameter);
 KORVEL_DEFINE_IID(IDeviceParameter, IID_IDeviceParameter);
 KORVEL_DEFINE_IID(ISafetyControl, IID_ISafetyControl);
 KORVEL_DEFINE_IID(IPrivateCommunication, IID_IPrivateCommunication);
+KORVEL_DEFINE_IID(IPrivateAdjustmentServer, IID_IPrivateAdjustmentServer);
+KORVEL_DEFINE_IID(IControllerSpecific, IID_IControllerSpecific);
+KORVEL_DEFINE_IID(IDtmFunctionInstances, IID_IDtmFunctionInstances);
+KORVEL_DEFINE_IID(IFdtFunctionAccess, IID_IFdtFunctionAccess);
+KORVEL_DEFINE_IID(IPrivateDtmActiveXControlFunction, IID_IPrivateDtmActiveXControlFunction);
+KORVEL_DEFINE_IID(IPrivateDtmActiveXControlFunctionEvents, IID_IPrivateDtmActiveXControlFunctionEvents);
 KORVEL_DEFINE_IID(IPrivateFdtContainer, IID_IPrivateFdtContainer);
 KORVEL_DEFINE_IID(IPrivateDtmEvents2, IID_IPrivateDtmEvents2);
 KORVEL_DEFINE_IID(IPrivateVersionFilePool, IID_IPrivateVersionFilePool);
@@ -248,3 +395,8 @@ KORVEL_DEFINE_IID(IHelp, IID_IHelp);
 KORVEL_DEFINE_IID(IProject, IID_IProject);
 KORVEL_DEFINE_IID(IOptionsServer, IID_IOptionsServer);
 KORVEL_DEFINE_IID(IOptionsClient, IID_IOptionsClient);
+KORVEL_DEFINE_IID(IPrivateDtmActiveXControlInformation, IID_IPrivateDtmActiveXControlInformation);
+KORVEL_DEFINE_IID(IPrivateFdtChannel, IID_IPrivateFdtChannel);
+KORVEL_DEFINE_IID(IPrivateDtmChildEvents, IID_IPrivateDtmChildEvents);
+KORVEL_DEFINE_IID(IPrivateFdtChannelEvents, IID_IPrivateFdtChannelEvents);
+KORVEL_DEFINE_IID(IPrivateFdtContainerEvents, IID_IPrivateFdtContainerEvents);

@@ -36,6 +36,12 @@ class IApplicationAdjustment {
                                  std::uint16_t applicationVersion) = 0;
   virtual bool UpdateVersionFile(std::uint16_t software, std::uint16_t hardware, std::uint16_t applicationNumber,
                                  std::uint16_t applicationVersion, const std::u16string& path) = 0;
+  // The package path registered for the words; false when none is.
+  virtual bool GetVersionFile(std::uint16_t software, std::uint16_t hardware, std::uint16_t applicationNumber,
+                              std::uint16_t applicationVersion, std::u16string& path) = 0;
+  virtual bool DeleteAllVersionFiles() = 0;
+  // The package path of the `index`-th registered package with that hardware version; false past the end.
+  virtual bool GetFirmwareFile(std::uint16_t hardwareVersion, int index, std::u16string& path) = 0;
   // "RegisteredFirmware" inside the reader's current element: read, or appended.
   virtual bool ReadRegisteredFirmware(CXmlReader& reader) = 0;
   virtual bool WriteRegisteredFirmware(CXmlReader& reader) = 0;
@@ -89,8 +95,13 @@ class IProjectManager {
   ~IProjectManager() = default;
 };
 
-// The frame's status manager; the persistence manager only keeps it.
+// The frame's status manager; the persistence manager only keeps it, the FDT container asks it to mark the
+// open project as modified.
 class IStatusManager {
+ public:
+  // False without project manager or open project, or when the project does not track modifications.
+  virtual bool MarkProjectModified() = 0;
+
  protected:
   ~IStatusManager() = default;
 };

@@ -14,6 +14,7 @@
 #include <bit>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,7 +56,8 @@ class CArchiveException : public CException {
 
 class CFileException : public CException {
  public:
-  enum Cause { none = 0, genericException = 1, badSeek = 9 };
+  // The class library's cause codes, in its numbering.
+  enum Cause { none = 0, genericException = 1, accessDenied = 5, badSeek = 9, hardIO = 10, diskFull = 13 };
   explicit CFileException(Cause cause = genericException) noexcept : m_cause(cause) {}
   const char* what() const noexcept override;
 
@@ -75,6 +77,11 @@ class CFile {
   virtual ULONGLONG Seek(LONGLONG offset, UINT from) = 0;
   virtual ULONGLONG GetLength() const = 0;
   virtual ULONGLONG GetPosition() const = 0;
+  // Cuts or extends the file to `length` bytes. A file that cannot change its length raises
+  // genericException (the base's answer).
+  virtual void SetLength(ULONGLONG length);
+  // The file's name without its folder; empty for a file that has none (a memory file).
+  virtual std::u16string GetFileName() const { return {}; }
 
   void SeekToBegin() { Seek(0, begin); }
   ULONGLONG SeekToEnd() { return Seek(0, end); }
@@ -93,7 +100,7 @@ class CMemFile : public CFile {
   ULONGLONG Seek(LONGLONG offset, UINT from) override;
   ULONGLONG GetLength() const override { return m_data.size(); }
   ULONGLONG GetPosition() const override { return m_position; }
-  void SetLength(ULONGLONG length);
+  void SetLength(ULONGLONG length) override;
 
   // Takes `bytes` as the file's content, positioned at the start.
   void Attach(std::vector<BYTE> bytes);
@@ -163,8 +170,11 @@ class CArchive {
  public:
   enum Mode { store = 0, load = 1 };
 
-  // The archive reads from or writes to `file` directly (no buffer of its own, so the file is
-  // complete after every call); the buffer size is accepted for the class library's signature.
+  // The archive holds up to `bufferSize` bytes of its file in a buffer of its own (at least 16): a
+  // storing archive collects what is written and hands it to the file when the buffer is full and on
+  // Flush, Close and GetFile; a loading archive reads the file ahead in blocks. The file is not used
+  // by anyone else while the archive is open. A storing archive destroyed without Close writes its
+  // buffer out but cannot report a failure then: call Close to learn whether everything was written.
   CArchive(CFile* file, UINT mode, int bufferSize = 4096);
   ~CArchive();
   CArchive(const CArchive&) = delete;
@@ -172,11 +182,18 @@ class CArchive {
 
   bool IsLoading() const { return m_loading; }
   bool IsStoring() const { return !m_loading; }
-  CFile* GetFile() const { return m_file; }
-  void Flush() {}
-  // Ends the archive; any later read or write raises genericException.
-  void Close() { m_file = nullptr; }
-  void Abort() { m_file = nullptr; }
+  // The file, positioned where the archive stands: a storing archive writes its buffer to it first
+  // (Flush), a loading archive gives back what it read ahead. Null once the archive is closed.
+  CFile* GetFile();
+  // Storing: writes the buffer to the file; the file's exception (a file that cannot grow) leaves
+  // Flush, and the bytes that were not written are dropped. Loading: moves the file back to the next
+  // byte the archive would read.
+  void Flush();
+  // Flushes and ends the archive; any later read or write raises genericException. A failed flush
+  // raises the file's exception, and the archive is ended all the same.
+  void Close();
+  // Ends the archive without writing what the buffer still holds.
+  void Abort();
 
   // Raw bytes. Read returns how many bytes were read (fewer at the end, no exception).
   UINT Read(void* buffer, UINT count);
@@ -262,10 +279,35 @@ class CArchive {
   }
 
  private:
+  // The primitives' common case is a few instructions inline: the item fits in the buffer. Everything
+  // else (buffer full or empty, wrong direction, closed archive) goes through the slow paths.
   template <class T>
-  CArchive& WriteLe(T value);
+  CArchive& WriteLe(T value) {
+    if (m_writeEnd - m_writeCur >= static_cast<std::ptrdiff_t>(sizeof(T))) [[likely]] {
+      for (std::size_t i = 0; i < sizeof(T); ++i) m_writeCur[i] = static_cast<BYTE>(value >> (8 * i));
+      m_writeCur += sizeof(T);
+    } else {
+      BYTE bytes[sizeof(T)];
+      for (std::size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<BYTE>(value >> (8 * i));
+      WriteSlow(bytes, sizeof(T));
+    }
+    return *this;
+  }
   template <class T>
-  CArchive& ReadLe(T& value);
+  CArchive& ReadLe(T& value) {
+    const BYTE* bytes = m_readCur;
+    BYTE slow[sizeof(T)];
+    if (m_readEnd - m_readCur >= static_cast<std::ptrdiff_t>(sizeof(T))) [[likely]] {
+      m_readCur += sizeof(T);
+    } else {
+      ReadExactSlow(slow, sizeof(T));
+      bytes = slow;
+    }
+    T v = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) v = static_cast<T>(v | (static_cast<T>(bytes[i]) << (8 * i)));
+    value = v;
+    return *this;
+  }
   // Reads the stored unsigned form and gives it the value's type (bit pattern for floating point).
   template <class Stored, class T>
   CArchive& ReadAs(T& value) {
@@ -282,6 +324,16 @@ class CArchive {
   }
   CFile& FileForReading() const;
   CFile& FileForWriting() const;
+  // Copies into the buffer, writing full buffers to the file.
+  void WriteSlow(const BYTE* data, std::size_t count);
+  // Exactly `count` bytes (endOfFile otherwise), refilling the buffer from the file.
+  void ReadExactSlow(BYTE* data, std::size_t count);
+  // Up to `count` bytes; fewer only at the end of the file.
+  std::size_t ReadAvailable(BYTE* data, std::size_t count);
+  // Reads the next block of the file into the (empty) buffer; false at the end of the file.
+  bool FillBuffer();
+  // Writes the buffer's bytes to the file and empties it.
+  void WriteBuffer();
   void WriteTag(DWORD index, bool isClass);
   const CRuntimeClass* ReadClass(const CRuntimeClass* requested, DWORD* objectTag);
   ULONGLONG ReadStringLength(bool* wide);
@@ -294,6 +346,14 @@ class CArchive {
 
   CFile* m_file;
   bool m_loading;
+  std::unique_ptr<BYTE[]> m_buffer;
+  std::size_t m_bufferSize;
+  // Storing: the free part of the buffer (both null when loading or closed).
+  BYTE* m_writeCur = nullptr;
+  BYTE* m_writeEnd = nullptr;
+  // Loading: the unread part of the buffer (both null when storing or closed).
+  const BYTE* m_readCur = nullptr;
+  const BYTE* m_readEnd = nullptr;
   DWORD m_mapCount = 1;
   int m_depth = 0;                                    // nesting of ReadObject (loading)
   std::unordered_map<const void*, DWORD> m_storeMap;  // class or object -> index (storing)
@@ -315,23 +375,40 @@ class ClassRegistration {
 };
 
 // Runs `body(CArchive&)` with a storing archive over a memory file; returns the bytes written. A
-// failure to store (an object of a class that is not serialisable) propagates as its exception.
+// failure to store (an object of a class that is not serialisable, a file that cannot grow) propagates
+// as its exception.
 template <class Body>
 std::vector<BYTE> StoreToBytes(Body&& body) {
   CMemFile file;
   {
     CArchive ar(&file, CArchive::store);
     std::forward<Body>(body)(ar);
+    ar.Close();
   }
   return file.Detach();
 }
 
-// Runs `body(CArchive&)` with a loading archive over a copy of `bytes`. False instead of an exception
-// when the archive is damaged; `cause` (when given) receives the cause (none on success).
+// A file that reads bytes it does not own (they must outlive it); it cannot be written (genericException).
+class ByteViewFile final : public CFile {
+ public:
+  explicit ByteViewFile(std::span<const BYTE> bytes) : m_bytes(bytes) {}
+  UINT Read(void* buffer, UINT count) override;
+  void Write(const void* buffer, UINT count) override;
+  ULONGLONG Seek(LONGLONG offset, UINT from) override;
+  ULONGLONG GetLength() const override { return m_bytes.size(); }
+  ULONGLONG GetPosition() const override { return m_position; }
+
+ private:
+  std::span<const BYTE> m_bytes;
+  std::size_t m_position = 0;
+};
+
+// Runs `body(CArchive&)` with a loading archive over `bytes` (read in place, not copied). False instead of
+// an exception when the archive is damaged; `cause` (when given) receives the cause (none on success).
 template <class Body>
 bool LoadFromBytes(std::span<const BYTE> bytes, Body&& body, CArchiveException::Cause* cause = nullptr) {
   if (cause != nullptr) *cause = CArchiveException::none;
-  CMemFile file(bytes.data(), bytes.size());
+  ByteViewFile file(bytes);
   try {
     CArchive ar(&file, CArchive::load);
     std::forward<Body>(body)(ar);

@@ -11,6 +11,7 @@
 // Everything a lookup returns is owned by the runtime and stays valid until the process ends (modules are
 // never unloaded, and a replaced language pack is kept alive for the pointers already handed out).
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <span>
 #include <string>
@@ -140,6 +141,11 @@ struct ResourceTable {
   std::vector<BYTE> versionBlock;  // the VS_VERSIONINFO bytes, empty without a VERSIONINFO statement
 };
 
+// The section of a module's file that holds its table (behind the table's length, eight bytes,
+// little-endian), and the largest table a reader takes from a file.
+inline constexpr char kResourceSectionName[] = ".korvel_resources";
+inline constexpr std::uint64_t kMaxResourceSection = 64u << 20;
+
 // Binary form of a table: what the build embeds into a module and what a language pack file holds.
 // Decode checks every length against the bytes present and fails (returns false, `out` unspecified)
 // on a damaged or hostile image.
@@ -195,6 +201,12 @@ PLATFORM_RESOURCES_API const DialogTemplate* FindDialog(const ResId& id, HINSTAN
 PLATFORM_RESOURCES_API const Menu* FindMenu(const ResId& id, HINSTANCE module = nullptr);
 PLATFORM_RESOURCES_API const AcceleratorTable* FindAccelerators(const ResId& id, HINSTANCE module = nullptr);
 PLATFORM_RESOURCES_API const FileResource* FindFile(const ResId& type, const ResId& name, HINSTANCE module = nullptr);
+// The file resource of that type and name in a table; null when there is none.
+PLATFORM_RESOURCES_API const FileResource* FindFileIn(const ResourceTable& table, const ResId& type, const ResId& name);
+// Reads the resource table of another module's file as data, without loading the module (as a module is
+// loaded "as a data file"): the file's resource section, bounds-checked. False, with `out` empty, for a
+// file that cannot be read, is no ELF file, has no resource section or a damaged one.
+PLATFORM_RESOURCES_API bool ReadModuleTable(const std::string& path, ResourceTable& out);
 // The module's VS_VERSIONINFO block (language packs do not replace it); empty without one.
 PLATFORM_RESOURCES_API std::span<const BYTE> FindVersionBlock(HINSTANCE module = nullptr);
 // The target name the module was built as; "" for an unknown handle.

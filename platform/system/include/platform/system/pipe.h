@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system/clock.h"
 #include "platform/system/error.h"
 #include "platform/system/time.h"  // kInfinite
 
@@ -39,26 +40,29 @@ class PipeConnection {
 
   // Reads at most `length` bytes into `buffer` and returns as soon as at least one byte has arrived.
   // Ok with `received` > 0; PeerClosed when the other end hung up and nothing is left to read; TimedOut
-  // when nothing arrived within `timeout`; InvalidArgument for a null buffer, zero length or a closed
-  // connection.
-  Status Read(void* buffer, std::size_t length, std::size_t& received, std::chrono::milliseconds timeout = kInfinite);
+  // when nothing arrived within `timeout` (measured on `clock`); InvalidArgument for a null buffer, zero
+  // length or a closed connection.
+  Status Read(void* buffer, std::size_t length, std::size_t& received, std::chrono::milliseconds timeout = kInfinite,
+              Clock& clock = Clock::Real());
   // Writes all `length` bytes (no SIGPIPE), waiting as long as it takes for the peer to make room.
   // PeerClosed when the other end is gone.
   Status Write(const void* buffer, std::size_t length);
-  // The same, but gives up when the bytes could not all be handed to the pipe within `timeout` (a peer
-  // that stops reading fills the socket buffer): TimedOut then. A write that fails may have sent a part;
-  // `sent`, when given, tells how many bytes went out in every case. kInfinite waits as the plain Write.
-  Status Write(const void* buffer, std::size_t length, std::chrono::milliseconds timeout, std::size_t* sent = nullptr);
+  // The same, but gives up when the bytes could not all be handed to the pipe within `timeout` (measured
+  // on `clock`; a peer that stops reading fills the socket buffer): TimedOut then. A write that fails may
+  // have sent a part; `sent`, when given, tells how many bytes went out in every case. kInfinite waits as
+  // the plain Write.
+  Status Write(const void* buffer, std::size_t length, std::chrono::milliseconds timeout, std::size_t* sent = nullptr,
+               Clock& clock = Clock::Real());
 
  private:
   int fd_ = -1;
 };
 
 // Client side: connects to the pipe served at the Windows pipe path `pipe_path`. Tries `attempts` times
-// (at least once), waiting `delay` after each failed attempt. NotFound when no server was reachable,
-// AccessDenied when the server runs as another user.
+// (at least once), waiting `delay` on `clock` after each failed attempt. NotFound when no server was
+// reachable, AccessDenied when the server runs as another user.
 Status ConnectPipe(std::string_view pipe_path, PipeConnection& connection, int attempts = 1,
-                   std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+                   std::chrono::milliseconds delay = std::chrono::milliseconds(0), Clock& clock = Clock::Real());
 
 // Server side: listens on a pipe and accepts clients one after the other. Move-only; removes its socket
 // when closed or destroyed.
@@ -76,9 +80,10 @@ class PipeServer {
   // server sees a client that hangs up at once). Servers that listen on one name at once (in any
   // processes) take turns, so exactly one of them gets the name and the others answer AlreadyExists.
   Status Listen(std::string_view pipe_path);
-  // Waits at most `timeout` for the next client of our own user. TimedOut when none came; clients of
-  // other users are refused and closed without ending the wait.
-  Status Accept(PipeConnection& connection, std::chrono::milliseconds timeout = kInfinite);
+  // Waits at most `timeout` (on `clock`) for the next client of our own user. TimedOut when none came;
+  // clients of other users are refused and closed without ending the wait.
+  Status Accept(PipeConnection& connection, std::chrono::milliseconds timeout = kInfinite,
+                Clock& clock = Clock::Real());
   void Close();
   bool IsListening() const { return fd_ >= 0; }
   // The listening socket, for a server that waits on it among other descriptors (readable: a client is

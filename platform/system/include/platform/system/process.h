@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/clock.h"
 #include "platform/system/error.h"
 #include "platform/system/time.h"  // kInfinite
 #include "platform/text/wintypes.h"
 
-// The kernel thread id of the calling thread (gettid) and the process id.
+// The kernel thread id of the calling thread (gettid, asked once per thread and again in a forked child)
+// and the process id.
 DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();
 
@@ -43,10 +45,11 @@ class Process {
   Status Start(const std::string& path, const std::vector<std::string>& argv);
 
   // Waits until a Unix stream socket at `socket_path` accepts a connection (the child is "idle"), at most
-  // `timeout`. ProcessExited as soon as the child ends meanwhile; TimedOut when time runs out. The
-  // probing connection is closed at once: the child's server sees a client that hangs up, and must
-  // (as every pipe server must) go on to accept the next one.
-  Status WaitUntilAccepting(const std::string& socket_path, std::chrono::milliseconds timeout);
+  // `timeout` on `clock`, looking again every few milliseconds. ProcessExited as soon as the child ends
+  // meanwhile; TimedOut when time runs out. The probing connection is closed at once: the child's server
+  // sees a client that hangs up, and must (as every pipe server must) go on to accept the next one.
+  Status WaitUntilAccepting(const std::string& socket_path, std::chrono::milliseconds timeout,
+                            Clock& clock = Clock::Real());
 
   // Waits for the child to end and reaps it. TimedOut when it still runs after `timeout`.
   Status Wait(std::chrono::milliseconds timeout);

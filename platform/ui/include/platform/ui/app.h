@@ -16,7 +16,8 @@ namespace korvel::ui {
 QApplication* InitApplication(int argc = 0, char** argv = nullptr);
 // True on the thread that runs the user interface.
 bool IsUiThread();
-// Processes pending events until `done` is true or `timeoutMs` passed; returns `done()`.
+// Processes pending events until `done` is true or `timeoutMs` passed; returns `done()`. A time-out of 0
+// (or less) processes what is pending once, without waiting for more, then answers `done()`.
 bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs);
 
 // The font of a dialog template: the dialog faces ("MS Shell Dlg 2", "MS Shell Dlg") become the fixed

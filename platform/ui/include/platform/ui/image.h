@@ -3,10 +3,13 @@
 // their frames and delays decoded up front.
 #include <QImage>
 #include <QImageReader>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/resources/resources.h"
 #include "platform/text/wintypes.h"
+#include "platform/ui/types.h"
 
 namespace korvel::ui {
 
@@ -28,5 +31,23 @@ class AnimatedImage {
   std::vector<int> delays_;
   int loops_ = 0;
 };
+
+// Icons. A handle stands for one image of an icon file (.ico) at one size. Icons are shared, as the
+// platform's shared icon loading gives them: they belong to this layer, the same request gives the same
+// handle, and nobody destroys them.
+
+// The system's standard icon size (both sides).
+inline constexpr int kStandardIconSize = 32;
+
+// Whether `ico` is an icon file whose header and directory are sound: at least one image, and every
+// image's bytes within the file.
+bool IsSoundIconFile(std::span<const BYTE> ico);
+// The icon resource `id` of `module` (null: the current module) at `cx` x `cy` pixels: the file's image of
+// that size, else its nearest one scaled. Null when there is no such resource or it is no sound icon file.
+HICON LoadSharedIcon(HINSTANCE module, WORD id, int cx, int cy);
+// The same from an icon file's bytes, shared under `key` (which names where the bytes came from).
+HICON SharedIconFromBytes(const std::string& key, std::span<const BYTE> ico, int cx, int cy);
+// The image of an icon; a null image for a null handle.
+QImage IconImage(HICON icon);
 
 }  // namespace korvel::ui

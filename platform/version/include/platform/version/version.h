@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,12 @@ struct VersionInfo {
 
 // Lays the record out as a VS_VERSIONINFO block (little-endian, 32-bit aligned children).
 std::vector<BYTE> BuildVersionBlock(const VersionInfo& info);
+
+// The bytes of the section `name` of an ELF file (32- or 64-bit, little-endian), read as data: the file is
+// not loaded. Every offset and size is checked against the file size; nullopt for a file that cannot be
+// opened, is not such an ELF file, is truncated or damaged, lacks the section or whose section is larger
+// than `maxSize`.
+std::optional<std::vector<BYTE>> ReadElfSection(const std::string& path, std::string_view name, std::uint64_t maxSize);
 
 // Reads the ".korvel_version" section of an ELF file (32- or 64-bit, little-endian). Every offset and size
 // is checked against the file size; nullopt for a file that cannot be opened, is not such an ELF file, is

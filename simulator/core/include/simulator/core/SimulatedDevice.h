@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/ThreadAnnotations.h"
+#include "platform/system/clock.h"
 #include "simulator/core/SimulatedObjects.h"
 
 class CParameterDictionary;
@@ -85,6 +86,8 @@ class CSimulatedDevice : public ISimulatedObjects {
 
   // The pause after queueing a job; tests shorten it.
   void SetJobPause(std::chrono::milliseconds pause) { m_JobPause = pause; }
+  // The clock of that pause (not owned; null puts the real clock back).
+  void SetClock(korvel::system::Clock* clock) { m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real(); }
 
  private:
   CParameterEntry* FindEntryLocked(std::uint16_t index, std::uint8_t subIndex) KORVEL_REQUIRES(m_Lock);
@@ -99,6 +102,7 @@ class CSimulatedDevice : public ISimulatedObjects {
   bool m_Closing KORVEL_GUARDED_BY(m_Lock) = false;
   std::condition_variable_any m_JobQueued;
   std::chrono::milliseconds m_JobPause{100};
+  korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
   std::thread m_Thread;
 };
 

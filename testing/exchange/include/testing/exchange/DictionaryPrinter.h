@@ -10,5 +10,8 @@ namespace korvel::testing {
 
 std::string PrintEntry(const CObjectEntry& entry);
 std::string PrintDictionary(CObjectDictionary& dictionary);
+// Every entry, hidden ones included, with its file access form and number format; a structured entry as a
+// line of its own followed by its sub-entries: what a file reader must read and a writer must write.
+std::string PrintAllEntries(const CObjectDictionary& dictionary);
 
 }  // namespace korvel::testing

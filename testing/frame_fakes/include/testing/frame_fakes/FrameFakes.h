@@ -28,6 +28,10 @@ class FakeApplicationAdjustment : public IApplicationAdjustment {
                          std::uint16_t applicationVersion) override;
   bool UpdateVersionFile(std::uint16_t software, std::uint16_t hardware, std::uint16_t applicationNumber,
                          std::uint16_t applicationVersion, const std::u16string& path) override;
+  bool GetVersionFile(std::uint16_t software, std::uint16_t hardware, std::uint16_t applicationNumber,
+                      std::uint16_t applicationVersion, std::u16string& path) override;
+  bool DeleteAllVersionFiles() override;
+  bool GetFirmwareFile(std::uint16_t hardwareVersion, int index, std::u16string& path) override;
   // The reader must stand on "Container".
   bool ReadRegisteredFirmware(CXmlReader& reader) override;
   bool WriteRegisteredFirmware(CXmlReader& reader) override;
@@ -95,7 +99,20 @@ class FakeProjectManager : public IProjectManager {
   std::vector<std::string> calls;
 };
 
-class FakeStatusManager : public IStatusManager {};
+// Marks the project as modified only while it tracks modifications; counts what it was asked.
+class FakeStatusManager : public IStatusManager {
+ public:
+  bool MarkProjectModified() override {
+    ++markRequests;
+    if (!tracking) return false;
+    modified = true;
+    return true;
+  }
+
+  bool tracking = true;
+  bool modified = false;
+  int markRequests = 0;
+};
 
 // A network item whose device DTM hands over a user-level archive image.
 class FakeNetworkDtmItem : public INetworkDtmItem {

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/system/clock.h"
+
 namespace korvel::serial::testing {
 
 class InfoteamPeer {
@@ -34,6 +36,9 @@ class InfoteamPeer {
   void Stop();
   void QueueAcks(const Bytes& acks);
   void QueueAnswer(Answer answer);
+  // A slow device: each answer begins `delayMs` after its chunk was acknowledged, measured on `clock`
+  // (not owned; null: at once).
+  void SetAnswerDelay(korvel::system::Clock* clock, std::uint64_t delayMs);
 
   // Every chunk received, header included.
   std::vector<Bytes> Chunks() const;
@@ -59,6 +64,8 @@ class InfoteamPeer {
   mutable std::condition_variable changed_;
   std::deque<std::uint8_t> acks_;
   std::deque<Answer> answers_;
+  korvel::system::Clock* delayClock_ = nullptr;
+  std::uint64_t delayMs_ = 0;
   std::vector<Bytes> chunks_;
   std::vector<std::string> refusals_;
   Bytes replies_;

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/system/clock.h"
+
 namespace korvel::serial::testing {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -47,6 +49,9 @@ class V1Peer {
   // No answer (std::nullopt): the request is acknowledged and nothing is sent back.
   void SetResponder(Responder responder);
   void SetMisbehaviour(V1Misbehaviour misbehaviour);
+  // A slow controller: each answer begins `delayMs` after its request was confirmed, measured on `clock`
+  // (not owned; null: at once).
+  void SetAnswerDelay(korvel::system::Clock* clock, std::uint64_t delayMs);
 
   // Requests with a good CRC, in order.
   std::vector<V1Request> Requests() const;
@@ -73,6 +78,8 @@ class V1Peer {
   mutable std::condition_variable changed_;
   Responder responder_;
   V1Misbehaviour misbehaviour_ = V1Misbehaviour::None;
+  korvel::system::Clock* delayClock_ = nullptr;
+  std::uint64_t delayMs_ = 0;
   std::vector<V1Request> requests_;
   std::vector<std::string> refusals_;
   Bytes verdicts_;

@@ -16,6 +16,7 @@
 #include "comm/framework/core/Gateway.h"
 #include "comm/framework/core/OwnerKey.h"
 #include "comm/interfaces/core/InterfaceTypes.h"
+#include "platform/system/clock.h"
 
 class CCommandRoot;
 class CJournalManagerBase;
@@ -87,6 +88,8 @@ class CDeviceBase {
   virtual bool InitErrorHandling();
   virtual bool DeleteErrorHandling();
   virtual bool SetInstanceKey(korvel::comm::OwnerKey key);
+  // Hands the clock (not owned) on to the device's protocol stack managers, now and when created later.
+  void SetClock(korvel::system::Clock* clock);
   virtual bool IsProtocolStackAllowed(CStdStr<WCHAR> stackName) const;
 
   // The gateway's settings; false without a gateway, 0x1000000C from the gateway for a name it lacks.
@@ -118,6 +121,7 @@ class CDeviceBase {
   std::unique_ptr<CGateway> m_pGateway;
   korvel::comm::OwnerKey m_OwnerKey = 0;
   std::unique_ptr<CErrorHandling> m_pErrorHandling;
+  korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
 };
 
 namespace korvel::comm {

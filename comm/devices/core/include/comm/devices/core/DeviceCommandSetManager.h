@@ -149,6 +149,9 @@ class CDeviceCommandSetManager : public CDeviceCommandSetManagerBase {
   // A new manager with owner key 0 (owned by the caller).
   static CDeviceCommandSetManager* CreateInstance();
 
+  // Hands the clock on to every device prototype and through them to the protocol stacks, interface
+  // managers and ports below, now and when created later.
+  void SetClock(korvel::system::Clock* clock) override;
   CHandleRegistrationMap_DCS* GetHandleMap() const { return m_pHandleMap; }
   // The prototypes (the manager keeps ownership).
   const std::list<std::unique_ptr<CDeviceBase>>& GetDevices() const { return m_Devices; }

@@ -21,6 +21,10 @@ class CZubErrorHndl {
     eErrorNone = 0,          // no failure recorded
     eErrorNotAvailable = 1,  // the driver library or one of its required functions is not available
     eErrorNotOpen = 2,       // no device, port or channel is open
+    // The other end of the connection has gone (a peer that hung up, a device unplugged): the last
+    // transfer ended at once, and no later one on the same connection can succeed. Kept apart from the
+    // small numbers that each handle gives its own states.
+    eErrorConnectionClosed = 100,
   };
 
   LONG GetErrorState() const { return m_lErrorState; }

@@ -5,7 +5,9 @@
 // passed through untouched. The pipe "\\.\pipe\NAME" is a Unix socket of the user's runtime folder, and
 // the simulator is started with an argument vector: its program name, "-pn:<pipe path>" and
 // "-cf:<simulation file>" as three separate arguments, so blanks or quotes in a file name reach it intact.
+#include <array>
 #include <chrono>
+#include <cstddef>
 
 #include "comm/drivers/core/ZubErrorHndl.h"
 #include "common/StdString.h"
@@ -44,12 +46,15 @@ class CZubNamedPipeHndlBase : public CZubNamedPipeHndlDef, public CZubErrorHndl 
   // Nothing to reset on a pipe; true.
   virtual bool Reset();
   // Writes all bytes. False without an open pipe, for a null buffer or count, a length of 0 (all without
-  // touching the pipe), when the simulator is gone, or when it takes no bytes for the port's time-out (it
-  // stopped reading and the pipe is full); the count then tells how many bytes went out.
+  // touching the pipe), when the simulator is gone (error state eErrorConnectionClosed), or when it takes
+  // no bytes for the port's time-out (it stopped reading and the pipe is full); the count then tells how
+  // many bytes went out.
   virtual bool Write(const BYTE* buffer, DWORD length, DWORD* bytesWritten);
   // Returns what the pipe delivers, at most `length` bytes, as soon as at least one byte has arrived.
-  // False (count 0) when nothing arrives within the read time-out, when the simulator is gone, and in the
-  // cases Write refuses. The handle stays open until Close.
+  // False (count 0) when nothing arrives within the read time-out, when the simulator is gone (at once,
+  // with the error state eErrorConnectionClosed), and in the cases Write refuses. The handle stays open
+  // until Close. A short read takes what has arrived from the pipe at once and keeps the rest for the next
+  // reads, so that a frame read as a header and then the rest costs one receive.
   virtual bool Read(BYTE* buffer, DWORD length, DWORD* bytesRead);
 
   // The port's time-out that bounds a read and a write (milliseconds; the gateway passes its transfer
@@ -58,6 +63,9 @@ class CZubNamedPipeHndlBase : public CZubNamedPipeHndlDef, public CZubErrorHndl 
   DWORD GetReadTimeout() const { return m_dReadTimeoutMs; }
   // For tests: a shorter wait for the simulator's pipe than the 7.5 s the real simulator may need.
   void SetIdleWait(std::chrono::milliseconds wait) { m_IdleWait = wait; }
+  // The clock of the start wait, the connect attempts and the transfers' time-outs (not owned; null puts
+  // the real clock back).
+  void SetClock(korvel::system::Clock* clock) { m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real(); }
 
   bool IsOpen() const { return m_Pipe.IsOpen(); }
   const CStdStr<WCHAR>& GetPipePath() const { return m_sPipePath; }
@@ -69,13 +77,20 @@ class CZubNamedPipeHndlBase : public CZubNamedPipeHndlDef, public CZubErrorHndl 
   bool StartSimulator(const CStdStr<WCHAR>& simulatorProgram);
   bool ConnectPipe();
   void EndSimulator();
+  // Records in the error state whether the last transfer found the simulator gone.
+  void NoteTransfer(korvel::system::Status status);
 
   korvel::system::PipeConnection m_Pipe;
+  // Arrived bytes not yet handed out, in order: m_ReadAhead[m_dReadAheadBegin, m_dReadAheadEnd).
+  std::array<BYTE, 512> m_ReadAhead{};
+  std::size_t m_dReadAheadBegin = 0;
+  std::size_t m_dReadAheadEnd = 0;
   korvel::system::Process m_Simulator;
   CStdStr<WCHAR> m_sPipePath;
   CStdStr<WCHAR> m_sSimulationFile;
   DWORD m_dReadTimeoutMs = kDefaultReadTimeoutMs;
   std::chrono::milliseconds m_IdleWait = kIdleWait;
+  korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
 };
 
 class CZubNamedPipeHndl : public CZubNamedPipeHndlBase {

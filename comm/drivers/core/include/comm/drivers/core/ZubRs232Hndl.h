@@ -11,6 +11,7 @@
 #include "comm/drivers/core/DeviceInfo.h"
 #include "comm/drivers/core/ZubErrorHndl.h"
 #include "common/StdString.h"
+#include "platform/system/clock.h"
 
 class CZubRs232HndlDef {
  public:
@@ -66,10 +67,16 @@ class CZubRs232HndlBase : public CZubRs232HndlDef, public CZubErrorHndl {
   virtual bool Purge();
   // True only when all bytes were written; false with error state 2 without an open port, and false when
   // the port took not all bytes within the write time-out (or the bound of WriteTimeoutFor when none is
-  // set). The count of bytes written is reported either way.
+  // set). The count of bytes written is reported either way. A port whose other end has gone (a
+  // pseudo-terminal closed, an adapter unplugged) fails at once with the error state eErrorConnectionClosed.
   virtual bool Write(const BYTE* buffer, DWORD length, DWORD* bytesWritten);
-  // True only when exactly `length` bytes were read; the count is reported either way.
+  // True only when exactly `length` bytes were read; the count is reported either way. A port whose
+  // other end has gone ends the read at once with the error state eErrorConnectionClosed instead of waiting for the
+  // time-out.
   virtual bool Read(BYTE* buffer, DWORD length, DWORD* bytesRead);
+
+  // The clock of the time-outs and the purge's grace (not owned; null puts the real clock back).
+  void SetClock(korvel::system::Clock* clock) { m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real(); }
 
   // A port name listed by every EnumeratePorts of the process besides those the system lists (for ports
   // the system does not show, such as pseudo-terminals or network serial devices).
@@ -99,6 +106,7 @@ class CZubRs232HndlBase : public CZubRs232HndlDef, public CZubErrorHndl {
   WORD m_wFrameMode = eFrameStandard;
   DWORD m_dBaudRate = 0;
   std::string m_sTtyClassFolder = "/sys/class/tty";
+  korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
 };
 
 class CZubRs232Hndl : public CZubRs232HndlBase {

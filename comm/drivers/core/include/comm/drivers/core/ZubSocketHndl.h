@@ -74,10 +74,11 @@ class CZubSocketHndlBase : public CZubSocketHndlDef, public CZubErrorHndl {
   virtual bool Purge();  // nothing to do; false
   // Broadcasts one datagram to the subnet's broadcast address and the EtherCAT port. False with 1810
   // without an adapter address, with 1797 for more than 1485 bytes; a failed send closes both sockets
-  // (until the next Open). `bytesSent` may be null.
+  // (until the next Open) and sets the error state eErrorConnectionClosed. `bytesSent` may be null.
   virtual bool Send(const BYTE* data, DWORD length, DWORD* bytesSent);
   // Takes one waiting datagram from the adapter, if any, without waiting: true with a count of 0 when
-  // nothing waits, and true without touching the count when the sockets are closed. The local copy of the
+  // nothing waits, and true without touching the count when no sockets were opened; false with a count of
+  // 0 once a failed send has closed them (error state eErrorConnectionClosed). The local copy of the
   // last sent payload is dropped (see above). A datagram larger than `size` is dropped and reported
   // (false, 10040, count 0); other receive errors give false and a count of 0. `bytesReceived` may be null.
   virtual bool Receive(BYTE* buffer, DWORD size, DWORD* bytesReceived);

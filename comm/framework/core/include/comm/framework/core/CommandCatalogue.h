@@ -1,13 +1,14 @@
 #pragma once
 // Command vocabularies as constant data. Every layer (interfaces, protocol stacks, devices, the virtual
 // command catalog) describes its commands as a table of CommandDef rows; one routine turns a row into a
-// defined command, and one helper routes an executed command to its handler by id. A vocabulary is then
-// a table and a few lines, not a hand-written definition per command.
+// defined command, and one helper routes an executed command to its handler by id (DispatchTable.h). A vocabulary is
+// then a table and a few lines, not a hand-written definition per command.
 #include <cstdint>
 #include <span>
-#include <type_traits>
+#include <utility>
 
 #include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/DispatchTable.h"
 
 namespace korvel::comm {
 
@@ -56,24 +57,11 @@ bool DefineCommandFromDef(CCommandRoot& command, std::uint32_t layerCode, const 
 // octet strings empty, numbers the default (0 unless the row gives one).
 void ResetParameterValue(CCommandRoot& command, std::uint32_t position, const ParameterDef& def, bool returnParameter);
 
-// A gateway's handler of one command id; `Args` are what the gateway hands every handler besides the
-// command (none for the interface gateways; manager, handle and transaction for the protocol gateways).
-template <class Gateway, class... Args>
-struct CommandHandler {
-  std::uint32_t id;
-  bool (Gateway::*handler)(CCommandRoot* command, Args... args);
-};
-
-// Runs the handler of `command`'s id on `gateway` with `args`; false, calling nothing, for a null command
-// or an id the table does not list.
-template <class Gateway, class... Args>
-bool DispatchCommand(std::type_identity_t<std::span<const CommandHandler<Gateway, Args...>>> handlers, Gateway& gateway,
-                     CCommandRoot* command, Args... args) {
-  if (command == nullptr) return false;
-  for (const CommandHandler<Gateway, Args...>& entry : handlers) {
-    if (entry.id == command->GetCommandId()) return (gateway.*entry.handler)(command, args...);
-  }
-  return false;
+// Runs the handler of `command`'s id in `rows` (a table of DispatchTableOf) on `gateway` with the
+// command and `args`; false, calling nothing, for a null command or an id the rows do not list.
+template <class Row, class Gateway, class... Args>
+bool DispatchCommand(std::span<const Row> rows, Gateway& gateway, CCommandRoot* command, Args&&... args) {
+  return command != nullptr && Dispatch(rows, command->GetCommandId(), gateway, command, std::forward<Args>(args)...);
 }
 
 }  // namespace korvel::comm

@@ -188,6 +188,9 @@ class CCommandRoot {
   std::int32_t m_nContextValue = -1;
   std::int32_t m_nStatus = 0;
   std::unique_ptr<CErrorInfo> m_pErrorInfo;  // owned; null without error
+  // An emptied error object that ClearStatus put aside, taken again by the next SetStatus: a command run
+  // again and again allocates none.
+  std::unique_ptr<CErrorInfo> m_pSpareErrorInfo;
   BOOL m_bKeepLock = 0;
   BOOL m_bJournaling = 1;
 };

@@ -53,6 +53,10 @@ inline constexpr std::uint32_t kErrorPortNotOpen = 0x20000006;
 inline constexpr std::uint32_t kErrorResettingPort = 0x20000007;
 inline constexpr std::uint32_t kErrorPortSettings = 0x20000008;
 inline constexpr std::uint32_t kErrorPortMode = 0x20000009;
+// The other end of the connection has gone (a simulator that ended, a pseudo-terminal or socket whose peer
+// closed, a USB device unplugged): a read or write can never succeed again on this port. The driver
+// gateways report it, and every layer above passes it on unchanged instead of waiting for a time-out.
+inline constexpr std::uint32_t kErrorConnectionClosed = 0x2000000A;
 inline constexpr std::uint32_t kErrorWritingRs232 = 0x21000001;
 inline constexpr std::uint32_t kErrorReadingRs232 = 0x21000002;
 inline constexpr std::uint32_t kErrorReceivingCan = 0x22000001;
@@ -166,6 +170,7 @@ inline constexpr ErrorCodeInfo kErrorCodes[] = {
     {kErrorResettingPort, "ResettingPort", 0, u"Error resetting port"},
     {kErrorPortSettings, "PortSettings", 0, u"Error configuring port settings"},
     {kErrorPortMode, "PortMode", 0, u"Error configuring port mode"},
+    {kErrorConnectionClosed, "ConnectionClosed", 0, u"Connection closed by the device"},
     {kErrorWritingRs232, "WritingRs232", 0, u"Error writing RS232 Data"},
     {kErrorReadingRs232, "ReadingRs232", 0, u"Error reading RS232 Data"},
     {kErrorReceivingCan, "ReceivingCan", 0, u"Error receiving CAN Frame"},

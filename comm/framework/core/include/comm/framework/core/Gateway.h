@@ -27,6 +27,8 @@ class KORVEL_CAPABILITY("gateway lock") CGateway {
   CGateway& operator=(const CGateway&) = delete;
   virtual ~CGateway();
 
+  // A new gateway of the same class that the caller owns, holding what CloneInto hands on; null when
+  // the class makes no clones (the base) or memory is short. The concrete classes get it from CGatewayOf.
   virtual CGateway* Clone() { return nullptr; }
   // Runs `command` on `target`; the base does nothing and answers true.
   virtual bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle);
@@ -75,9 +77,10 @@ class KORVEL_CAPABILITY("gateway lock") CGateway {
   CZubCriticalSectionEx* GetLockObject() const { return m_pLock.get(); }
 
  protected:
-  // What a clone takes over from its original: the layer codes and a copy of the settings. The error
-  // identity, the lock and any device command objects stay the clone's own.
-  void CopySettingsInto(CGateway& copy) const;
+  // What a clone takes over from its original: the layer codes and a copy of the settings. A layer base
+  // with more to hand over overrides it and calls its base's first; `copy` is always a fresh gateway of
+  // this gateway's own class. The error identity, the lock and any command objects stay the clone's own.
+  virtual void CloneInto(CGateway& copy) const;
 
   // Owned by the gateway: its error identity, its settings and its lock (each may be absent between a
   // Delete... and the next Init...).

@@ -10,6 +10,7 @@
 #include "comm/framework/core/OwnerKey.h"
 #include "common/StdString.h"
 #include "common/ThreadAnnotations.h"
+#include "platform/system/clock.h"
 
 class CCommandRoot;
 class CJournalManagerBase;
@@ -46,6 +47,13 @@ class CLayerManagerBase {
     return false;
   }
   virtual bool GetLayerManager(std::uint32_t, std::int32_t, CLayerManagerBase**, std::uint32_t*) { return false; }
+  // The clock of every wait and time-out below this manager (not owned; null puts the real clock back).
+  // Each manager hands it on to what it holds and creates: the protocol stacks and their gateways, the
+  // interface managers, the ports opened afterwards and their driver handles.
+  virtual void SetClock(korvel::system::Clock* clock) {
+    m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real();
+  }
+  korvel::system::Clock* GetClock() const { return m_pClock; }
 
   // The manager keeps ownership; null between DeleteErrorHandling and InitErrorHandling.
   CErrorHandling* GetErrorHandling() const { return m_pErrorHandling.get(); }
@@ -62,4 +70,5 @@ class CLayerManagerBase {
   korvel::comm::OwnerKey m_OwnerKey = 0;
   std::int32_t m_nLayerCode = 0;
   CStdStr<WCHAR> m_sClassName;
+  korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
 };

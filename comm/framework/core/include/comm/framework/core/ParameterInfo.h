@@ -103,6 +103,8 @@ class CParameterBase {
   std::uint32_t m_dElementCount = 1;
   std::uint8_t* m_pValue = nullptr;
   std::uint32_t m_dValueLength = 0;
+  // Bytes allocated at m_pValue: a variable value set again reuses them when they suffice.
+  std::uint32_t m_dValueCapacity = 0;
   bool m_bSecret = false;
 };
 

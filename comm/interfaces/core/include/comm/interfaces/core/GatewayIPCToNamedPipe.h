@@ -3,23 +3,25 @@
 // simulation file and connects to the pipe it serves; "IPC WriteData" and "IPC ReadData" write and read
 // raw bytes (serial protocol V2 frames) on that pipe. A read waits at most the port's time-out, so a
 // simulator that never answers cannot hold the gateway lock for ever. Closing the port ends the simulator.
+#include <cstdint>
+#include <span>
+
 #include "comm/drivers/core/ZubNamedPipeHndl.h"
-#include "comm/interfaces/core/GatewayIToDrv.h"
+#include "comm/interfaces/core/DriverGatewayOf.h"
+#include "comm/interfaces/core/IpcInfoHandling.h"
 
-class CIpcInfoHandling;
-
-class CGatewayIPCToNamedPipe : public CGatewayIToDrv {
+class CGatewayIPCToNamedPipe : public CDriverGatewayOf<CGatewayIPCToNamedPipe, CIpcInfoHandling> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayIPCToNamedPipe";
+  using Row = korvel::comm::DispatchRow<std::uint32_t, bool (CGatewayIPCToNamedPipe::*)(CCommandRoot*)>;
+  // "IPC WriteData" and "IPC ReadData".
+  static std::span<const Row> DispatchTable();
+
   // No bit rates, baud rate 0, time-out 500 ms.
   CGatewayIPCToNamedPipe();
   // Closes the pipe and ends the simulator.
   ~CGatewayIPCToNamedPipe() override;
 
-  // A new named-pipe gateway set up by CopyFrom, with the same handling.
-  CGatewayIPCToNamedPipe* Clone() override;
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-  bool InitErrorHandling() override;
-  bool SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) override;
   // Rescans the simulation files and takes the endpoints' names; false without a handling or when no
   // simulation file is found.
   bool UpdatePortNames() override;
@@ -34,19 +36,25 @@ class CGatewayIPCToNamedPipe : public CGatewayIToDrv {
   bool GetPortSettings(DWORD* baudRate, DWORD* timeout, CErrorInfo* error) override;
 
   // The transfers behind the commands. Nothing to transfer: false, no error code. A failed write gives
-  // 0x27000001, a read that gets nothing within the time-out or finds the simulator gone 0x27000002. A
-  // read returns what has arrived, up to `length` bytes.
+  // 0x27000001, a read that gets nothing within the time-out 0x27000002; either finding the simulator
+  // gone gives 0x2000000A at once. A read returns what has arrived, up to `length` bytes.
   bool WriteData(const BYTE* buffer, DWORD length, DWORD* written, CErrorInfo* error);
   bool ReadData(BYTE* buffer, DWORD length, DWORD* read, CErrorInfo* error);
 
+  // The handle's waits run on the gateway's clock.
+  void SetClock(korvel::system::Clock* clock) override;
   CZubNamedPipeHndl& GetDriverHandle() { return m_Handle; }
-  CIpcInfoHandling* GetHandling() const { return m_pHandling; }
+
+ protected:
+  // A clone reads with its own time-out.
+  void CloneInto(CGateway& copy) const override;
 
  private:
-  // The command handlers that ExecuteCommand dispatches to by id.
   bool ExecuteWriteData(CCommandRoot* command);
   bool ExecuteReadData(CCommandRoot* command);
 
+  // `code`, or 0x2000000A when the handle found the simulator gone.
+  std::uint32_t HandleFailure(std::uint32_t code) const;
+
   CZubNamedPipeHndl m_Handle;
-  CIpcInfoHandling* m_pHandling = nullptr;
 };

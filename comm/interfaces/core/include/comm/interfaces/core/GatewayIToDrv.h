@@ -12,9 +12,13 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <span>
+#include <vector>
 
+#include "comm/framework/core/CommandCatalogue.h"
 #include "comm/framework/core/Gateway.h"
 #include "comm/interfaces/core/InterfaceTypes.h"
+#include "platform/system/clock.h"
 
 class CCommandRoot;
 class CDeviceInfoHandlingBase;
@@ -25,21 +29,15 @@ class CGatewayIToDrv : public CGateway {
   // Closes the trace file.
   ~CGatewayIToDrv() override;
 
-  // A new gateway of the same class, set up by CopyFrom; the base makes none (null).
+  // A new gateway of the same class (CGatewayOf); the base makes none (null).
   CGatewayIToDrv* Clone() override { return nullptr; }
   // False without a command or for a command of another layer than 1 (the command untouched); target,
   // argument and transaction handle are not used (ports pass no target). The base implements no command.
-  // The concrete gateways dispatch on the command id; an id they do not implement gives false with the
-  // command untouched.
+  // The concrete gateways dispatch on the command id (RunCommand); an id they do not implement gives false
+  // with the command untouched.
   bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
   // A fresh error handling with no producer; the concrete gateways install their producer (layer 1).
   bool InitErrorHandling() override;
-
-  // Copies layer codes, the settings set's contents, owner interface name, interface name, bit rates,
-  // default and current settings, port mode, driver name and option. Port names, the opened port name,
-  // the trace and the device-information handling stay as they are. Nothing happens for `other` == this
-  // or null. Returns this.
-  virtual CGatewayIToDrv* CopyFrom(const CGatewayIToDrv* other);
   virtual bool SetDriverName(CStdStr<WCHAR> driverName, CStdStr<WCHAR> driverOption);
   // The base keeps nothing; the concrete gateways keep the handling only when it is of their kind (else
   // null). True either way.
@@ -85,6 +83,11 @@ class CGatewayIToDrv : public CGateway {
   // Closes the file and disables the trace; false, changing nothing, when no file is open.
   virtual bool StopDataTrace(CErrorInfo* error);
 
+  // The clock of the driver's waits and time-outs and of the trace's times (not owned; null puts the
+  // real clock back). Gateways whose handle waits hand it on; a clone takes it over.
+  virtual void SetClock(korvel::system::Clock* clock);
+  korvel::system::Clock& GetClock() const { return *m_pClock; }
+
   // Appends `name` unless an equal name is listed already.
   bool AddPortName(const CStdStr<WCHAR>& name);
   void ClearPortNames() { m_PortNames.clear(); }
@@ -112,6 +115,16 @@ class CGatewayIToDrv : public CGateway {
   bool IsTraceFileOpen() const { return m_bTraceFileOpen; }
 
  protected:
+  // A clone takes over layer codes, the settings set's contents, owner interface name, interface name, bit
+  // rates, default and current settings, port mode, driver name and option. Port names, the opened port
+  // name, the trace and the device-information handling stay its own.
+  void CloneInto(CGateway& copy) const override;
+  // The layer's frame of one command: the layer test, then the handler of the command's id in `rows`
+  // (each takes the command); false, the command untouched, when either fails.
+  template <class Self, class Row>
+  bool RunCommand(Self& self, std::span<const Row> rows, CCommandRoot* command, void* target, void*, std::int32_t) {
+    return AcceptsCommand(command, target) && korvel::comm::DispatchCommand(rows, self, command);
+  }
   // Installs the producer (layer 1, `className`) replacing any earlier one; true.
   bool InitProducer(const WCHAR* className);
   // Writes `code` with this gateway's producer into `error` (when given and the gateway has its error
@@ -120,8 +133,6 @@ class CGatewayIToDrv : public CGateway {
   // The layer test of ExecuteCommand: true when the command may be dispatched.
   bool AcceptsCommand(const CCommandRoot* command, const void* target) const;
 
-  // Parameter `index` of the command read as a little-endian number of at most 4 bytes; 0 when missing.
-  static DWORD ReadNumberParameter(const CCommandRoot* command, std::uint32_t index);
   // The common form of GetPortSettings: the current pair into the outputs given; true.
   bool GetCurrentPortSettings(DWORD* baudRate, DWORD* timeout) const;
   // A buffer for `count` bytes (zero-filled when asked); null for 0 bytes or when that much memory cannot
@@ -153,6 +164,11 @@ class CGatewayIToDrv : public CGateway {
   DWORD m_dPortMode = 0;
 
  private:
+  // The buffer of a byte command's transfer, at least `count` bytes, kept from one transfer to the next
+  // (used under the gateway lock); null for 0 bytes or when that much memory cannot be had.
+  BYTE* TransferBuffer(DWORD count);
+
+  korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
   // "Line %.8X: Thread %i Time: %.8ums, %.8ums; "; advances the counter and times.
   CStdStr<char> TraceLineHeader();
   void TraceData(const char* operation, bool result, const BYTE* bytes, DWORD dumpCount, DWORD requested, DWORD done,
@@ -161,6 +177,7 @@ class CGatewayIToDrv : public CGateway {
 
   CStdStr<WCHAR> m_sTraceFileName;
   std::ofstream m_TraceStream;
+  std::vector<BYTE> m_TransferBuffer;
   bool m_bTraceFileOpen = false;
   DWORD m_dTraceLineCounter = 0;
   DWORD m_dTraceStartTick = 0;

@@ -4,23 +4,25 @@
 // "EvenParity" 8E1), purges the buffers, and executes "RS232 WriteData" (id 1) and "RS232 ReadData"
 // (id 2). A read ends when all bytes have come or the read time-outs derived from the port's time-out
 // expire.
+#include <cstdint>
+#include <span>
+
 #include "comm/drivers/core/ZubRs232Hndl.h"
-#include "comm/interfaces/core/GatewayIToDrv.h"
+#include "comm/interfaces/core/DeviceInfoHandling.h"
+#include "comm/interfaces/core/DriverGatewayOf.h"
 
-class CRs232DeviceInfoHandling;
-
-class CGatewayRS232ToWin32 : public CGatewayIToDrv {
+class CGatewayRS232ToWin32 : public CDriverGatewayOf<CGatewayRS232ToWin32, CRs232DeviceInfoHandling> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayRS232ToWin32";
+  using Row = korvel::comm::DispatchRow<std::uint32_t, bool (CGatewayRS232ToWin32::*)(CCommandRoot*)>;
+  // "RS232 WriteData" and "RS232 ReadData".
+  static std::span<const Row> DispatchTable();
+
   // Bit rates 9600, 14400, 19200, 38400, 57600, 115200; 115200 bit/s and 500 ms by default; mode 0.
   CGatewayRS232ToWin32();
   // Closes a port still open.
   ~CGatewayRS232ToWin32() override;
 
-  // A new RS232 gateway set up by CopyFrom, with the same handling.
-  CGatewayRS232ToWin32* Clone() override;
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-  bool InitErrorHandling() override;
-  bool SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) override;
   // Lists the serial ports into the handling and takes its names as port names (under a lock shared by
   // all RS232 gateways). False without a handling.
   bool UpdatePortNames() override;
@@ -46,13 +48,13 @@ class CGatewayRS232ToWin32 : public CGatewayIToDrv {
   bool WriteData(const BYTE* buffer, DWORD length, DWORD* written, CErrorInfo* error);
   bool ReadData(BYTE* buffer, DWORD length, DWORD* read, CErrorInfo* error);
 
+  // The handle's waits run on the gateway's clock.
+  void SetClock(korvel::system::Clock* clock) override;
   CZubRs232Hndl& GetDriverHandle() { return m_Handle; }
 
  private:
-  // The command handlers that ExecuteCommand dispatches to by id.
   bool ExecuteWriteData(CCommandRoot* command);
   bool ExecuteReadData(CCommandRoot* command);
 
   CZubRs232Hndl m_Handle;
-  CRs232DeviceInfoHandling* m_pHandling = nullptr;
 };

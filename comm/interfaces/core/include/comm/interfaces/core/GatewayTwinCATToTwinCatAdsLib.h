@@ -3,22 +3,24 @@
 // requests on CANopen-over-EtherCAT objects (index group 0xF302, index offset = index << 16 | subindex
 // & 0xFF), but the ADS handle loads no library: opening, closing and resetting a port fail without an
 // error code, a write fails with 0x26000001 and a read with 0x26000002.
+#include <cstdint>
+#include <span>
+
 #include "comm/drivers/core/ZubTwinCatHndl.h"
-#include "comm/interfaces/core/GatewayIToDrv.h"
+#include "comm/interfaces/core/DriverGatewayOf.h"
+#include "comm/interfaces/core/TwinCatAdsHandling.h"
 
-class CTwinCatAdsHandling;
-
-class CGatewayTwinCATToTwinCatAdsLib : public CGatewayIToDrv {
+class CGatewayTwinCATToTwinCatAdsLib : public CDriverGatewayOf<CGatewayTwinCATToTwinCatAdsLib, CTwinCatAdsHandling> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayTwinCATToTwinCatAdsLib";
+  using Row = korvel::comm::DispatchRow<std::uint32_t, bool (CGatewayTwinCATToTwinCatAdsLib::*)(CCommandRoot*)>;
+  // "writeTwinCatFrame" and "readTwinCatFrame".
+  static std::span<const Row> DispatchTable();
+
   // No bit rates, baud rate 0, time-out 500 ms.
   CGatewayTwinCATToTwinCatAdsLib();
   ~CGatewayTwinCATToTwinCatAdsLib() override;
 
-  // A new TwinCAT gateway set up by CopyFrom, with the same handling.
-  CGatewayTwinCATToTwinCatAdsLib* Clone() override;
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-  bool InitErrorHandling() override;
-  bool SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) override;
   // The handling's ADS port names; true when there is at least one.
   bool UpdatePortNames() override;
   // Adds a new ADS port (the text is not used); true when it got a name.
@@ -37,17 +39,17 @@ class CGatewayTwinCATToTwinCatAdsLib : public CGatewayIToDrv {
   static constexpr DWORD IndexOffset(DWORD index, DWORD subIndex) { return (index << 16) | (subIndex & 0xFF); }
 
  private:
-  // The target of a frame command: address (at most 2 bytes of parameter 0), the index offset of index
-  // and subindex (parameters 1 and 2), the length in bytes (parameter 3).
+  // The target of a frame command: address (parameter 0), the index offset of index and subindex
+  // (parameters 1 and 2), the length in bytes (parameter 3).
   struct AdsTarget {
-    WORD address;
-    DWORD indexOffset;
-    DWORD length;
+    WORD address = 0;
+    DWORD indexOffset = 0;
+    DWORD length = 0;
   };
-  static AdsTarget ReadAdsTarget(const CCommandRoot* command);
+  // False (0x1000000C in `error`) for a command whose parameters are not of the catalogue's widths.
+  bool ReadAdsTarget(const CCommandRoot& command, AdsTarget* target, CErrorInfo* error) const;
   bool ExecuteWriteFrame(CCommandRoot* command);
   bool ExecuteReadFrame(CCommandRoot* command);
 
   CZubTwinCatHndl m_Handle;
-  CTwinCatAdsHandling* m_pHandling = nullptr;
 };

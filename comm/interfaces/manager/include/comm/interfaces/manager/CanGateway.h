@@ -6,10 +6,12 @@
 // carries out "Transmit CAN-Frame" and the two "Receive CAN-Frame" forms (NI-CAN also their 29-bit "Ex"
 // forms). A receive waits for the command's context value in milliseconds, or for the time-out in force
 // when that is -1; a transmit waits at most the time-out in force for room to send.
+#include <cstdint>
 #include <mutex>
+#include <span>
 
 #include "comm/interfaces/core/DeviceInfoHandling.h"
-#include "comm/interfaces/core/GatewayIToDrv.h"
+#include "comm/interfaces/core/DriverGatewayOf.h"
 
 namespace korvel::comm {
 
@@ -22,7 +24,9 @@ inline constexpr DWORD kIxxatVectorRates[] = {1000000, 800000, 500000, 250000, 1
 // What the four gateways share: the command handlers and the frame layout of the CAN commands.
 class CCanGateway : public CGatewayIToDrv {
  public:
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
+  using Row = DispatchRow<std::uint32_t, bool (*)(CCanGateway&, CCommandRoot*)>;
+  // The three CAN commands, and their "Ex" forms where the gateway takes extended frames.
+  static std::span<const Row> DispatchTable();
   // The common form: the pair in force.
   bool GetPortSettings(DWORD* baudRate, DWORD* timeout, CErrorInfo* error) override;
   // Whether the handle found its vendor library with every function it needs.
@@ -33,7 +37,7 @@ class CCanGateway : public CGatewayIToDrv {
     std::uint32_t transmit;
     std::uint32_t receive;
   };
-  CCanGateway(const WCHAR* producer, ErrorCodes codes, bool extendedFrames);
+  CCanGateway(ErrorCodes codes, bool extendedFrames);
 
   // One frame out; `extended` only for the "Ex" commands.
   virtual bool SendFrame(bool extended, DWORD id, BOOL remote, BYTE dlc, const BYTE* data, DWORD length) = 0;

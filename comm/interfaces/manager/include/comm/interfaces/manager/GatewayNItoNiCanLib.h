@@ -4,12 +4,12 @@
 #include "comm/drivers/can/ZubNiHndl.h"
 #include "comm/interfaces/manager/CanGateway.h"
 
-class CGatewayNItoNiCanLib : public korvel::comm::CCanGateway {
+class CGatewayNItoNiCanLib
+    : public CDriverGatewayOf<CGatewayNItoNiCanLib, CNiDeviceInfoHandling, korvel::comm::CCanGateway> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayNItoNiCanLib";
+
   CGatewayNItoNiCanLib();
-  CGatewayNItoNiCanLib* Clone() override;
-  bool InitErrorHandling() override;
-  bool SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) override;
   // The port names of the interface's card, and the bit rates of its transceiver.
   bool UpdatePortNames() override;
   bool OpenInterface(CStdStr<WCHAR> name, CErrorInfo* error) override;
@@ -34,5 +34,4 @@ class CGatewayNItoNiCanLib : public korvel::comm::CCanGateway {
 
  private:
   CZubNiHndl m_Handle;
-  CNiDeviceInfoHandling* m_pHandling = nullptr;
 };

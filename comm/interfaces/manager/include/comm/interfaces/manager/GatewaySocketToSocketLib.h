@@ -3,7 +3,11 @@
 // datagram carries the 2-byte EtherCAT frame header (bits 0-10 the length of what follows, 1 to 1470,
 // bits 12-15 the type 1) and the datagrams the protocol layer built. Reads never wait: the EtherCAT stack
 // polls within its own time-out.
+#include <cstdint>
+#include <span>
+
 #include "comm/drivers/core/ZubSocketHndl.h"
+#include "comm/framework/core/GatewayOf.h"
 #include "comm/interfaces/core/DeviceInfoHandling.h"
 #include "comm/interfaces/core/GatewayIToDrv.h"
 
@@ -17,14 +21,15 @@ static_assert(kEtherCatMaxFrame <= CZubSocketHndl::kMaxFrame);
 
 }  // namespace korvel::comm
 
-class CGatewaySocketToSocketLib : public CGatewayIToDrv {
+class CGatewaySocketToSocketLib : public CGatewayOf<CGatewaySocketToSocketLib, CGatewayIToDrv> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewaySocketToSocketLib";
+  using Row = korvel::comm::DispatchRow<std::uint32_t, bool (CGatewaySocketToSocketLib::*)(CCommandRoot*)>;
+  // 0x40001 "writeSocketFrame", 0x40002 "readSocketFrame".
+  static std::span<const Row> DispatchTable();
+
   // No bit rates (default 0), 100 ms.
   CGatewaySocketToSocketLib();
-  CGatewaySocketToSocketLib* Clone() override;
-  bool InitErrorHandling() override;
-  // 0x40001 "writeSocketFrame", 0x40002 "readSocketFrame".
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
   bool SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) override;
   // The Ethernet name of the adapter the gateway belongs to ("ETH0"); false when there is none.
   bool UpdatePortNames() override;

@@ -5,7 +5,11 @@
 // attached FTDI devices as USB port names, opens a port by location id or serial number, applies baud rate
 // and time-outs, drains the receive queue, and runs the adapter commands rescan, reload and EEPROM read
 // and program.
+#include <cstdint>
+#include <span>
+
 #include "comm/drivers/core/ZubFtd2xxHndl.h"
+#include "comm/framework/core/GatewayOf.h"
 #include "comm/interfaces/manager/UsbGatewayBase.h"
 
 namespace korvel::comm {
@@ -19,24 +23,26 @@ inline constexpr DWORD kFtdiChunkSize = 62;
 inline constexpr int kFtdiRetries = 3;
 
 // Reads and discards what the receive queue holds: `status` tells how many bytes wait, `readByte` reads
-// one (true with a count of 0 or 1). Reads that return nothing are repeated, but only until `timeoutMs`
-// has passed since the drain began: a device that reports bytes it never delivers must not hold the USB
-// lock for ever. False when the status or a read fails or the time-out passes.
+// one (true with a count of 0 or 1). Reads that return nothing are repeated a millisecond apart, but only
+// until `timeoutMs` has passed on `clock` since the drain began: a device that reports bytes it never
+// delivers must not hold the USB lock for ever. False when the status or a read fails or the time-out
+// passes.
 bool DrainReceiveQueue(const std::function<bool(DWORD*)>& status, const std::function<bool(BYTE*, DWORD*)>& readByte,
-                       DWORD timeoutMs);
+                       DWORD timeoutMs, korvel::system::Clock& clock = korvel::system::Clock::Real());
 
 }  // namespace korvel::comm
 
-class CGatewayUSBToFtd2xxDrv : public korvel::comm::CUsbGatewayBase {
+class CGatewayUSBToFtd2xxDrv : public CGatewayOf<CGatewayUSBToFtd2xxDrv, korvel::comm::CUsbGatewayBase> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayUSBToFtd2xxDrv";
+  using Row = korvel::comm::DispatchRow<std::uint32_t, bool (*)(CGatewayUSBToFtd2xxDrv&, CCommandRoot*)>;
+  // Run under the USB lock: 0x20001, 0x20002, 0x20010, 0x20011, 0x21001, 0x21002.
+  static std::span<const Row> DispatchTable();
+
   // 1000000 Bd (the only rate offered) and 100 ms; loads the D2XX library.
   CGatewayUSBToFtd2xxDrv();
   ~CGatewayUSBToFtd2xxDrv() override;
 
-  CGatewayUSBToFtd2xxDrv* Clone() override;
-  // Under the USB lock: 0x20001, 0x20002, 0x20010, 0x20011, 0x21001, 0x21002.
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-  bool InitErrorHandling() override;
   // Stores both, then registers the ids for the driver name: the option when given, else the standard
   // FTDI id and the maker's controller. False without handling.
   bool SetDriverName(CStdStr<WCHAR> driverName, CStdStr<WCHAR> driverOption) override;
@@ -71,6 +77,8 @@ class CGatewayUSBToFtd2xxDrv : public korvel::comm::CUsbGatewayBase {
   bool ApplyLineConfiguration();
   bool Drain();
   bool RunSimpleCommand(CCommandRoot* command, const std::function<bool()>& action, std::uint32_t code);
+  // "USB_Reload" of the ids in parameters 0 and 1; a command without them fails with 0x1000000C.
+  bool ReloadCommand(CCommandRoot* command);
   bool ReadEepromCommand(CCommandRoot* command);
   bool ProgramEepromCommand(CCommandRoot* command);
 

@@ -5,9 +5,12 @@
 // bridge, whose byte stream travels as SPI transactions of the bridge and which also runs the twelve
 // bridge commands 0x23001 to 0x2300C. Both offer 1000000 (carried, not used) and wait at most 500 ms for
 // a report transfer.
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
+#include "comm/framework/core/GatewayOf.h"
 #include "comm/interfaces/manager/HidDriver.h"
 #include "comm/interfaces/manager/McpBridge.h"
 #include "comm/interfaces/manager/UsbGatewayBase.h"
@@ -61,13 +64,14 @@ class CHidGatewayBase : public CUsbGatewayBase {
 
 }  // namespace korvel::comm
 
-class CGatewayUSBToHidDrv : public korvel::comm::CHidGatewayBase {
+class CGatewayUSBToHidDrv : public CGatewayOf<CGatewayUSBToHidDrv, korvel::comm::CHidGatewayBase> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayHIDToHidDrv";
+  using Row = korvel::comm::DispatchRow<std::uint32_t, bool (*)(CGatewayUSBToHidDrv&, CCommandRoot*)>;
+  // Run under the USB lock: 0x20001 and 0x20002.
+  static std::span<const Row> DispatchTable();
+
   CGatewayUSBToHidDrv();
-  CGatewayUSBToHidDrv* Clone() override;
-  // Under the USB lock: 0x20001 and 0x20002.
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-  bool InitErrorHandling() override;
   // Stores both, then registers the option's ids, or the maker's HID controller.
   bool SetDriverName(CStdStr<WCHAR> driverName, CStdStr<WCHAR> driverOption) override;
   // Empties the input buffer and flushes the device's input queue.
@@ -93,13 +97,14 @@ class CGatewayUSBToHidDrv : public korvel::comm::CHidGatewayBase {
   std::size_t m_dReadIndex = 0;
 };
 
-class CGatewayUSBToMcpDrv : public korvel::comm::CHidGatewayBase {
+class CGatewayUSBToMcpDrv : public CGatewayOf<CGatewayUSBToMcpDrv, korvel::comm::CHidGatewayBase> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayMCPToHidDrv";
+  using Row = korvel::comm::DispatchRow<std::uint32_t, bool (*)(CGatewayUSBToMcpDrv&, CCommandRoot*)>;
+  // Run under the USB lock: 0x20001, 0x20002 and the bridge commands.
+  static std::span<const Row> DispatchTable();
+
   CGatewayUSBToMcpDrv();
-  CGatewayUSBToMcpDrv* Clone() override;
-  // Under the USB lock: 0x20001, 0x20002 and the bridge commands.
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
-  bool InitErrorHandling() override;
   // Stores both, registers the option's ids or the three defaults, and asks for the serial-number flags.
   bool SetDriverName(CStdStr<WCHAR> driverName, CStdStr<WCHAR> driverOption) override;
   // Cancels the bridge's SPI transfer and flushes; the result of the cancel.

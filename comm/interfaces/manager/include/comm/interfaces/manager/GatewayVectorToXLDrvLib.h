@@ -3,12 +3,12 @@
 #include "comm/drivers/can/ZubVectorHndl.h"
 #include "comm/interfaces/manager/CanGateway.h"
 
-class CGatewayVectorToXLDrvLib : public korvel::comm::CCanGateway {
+class CGatewayVectorToXLDrvLib
+    : public CDriverGatewayOf<CGatewayVectorToXLDrvLib, CVectorDeviceInfoHandling, korvel::comm::CCanGateway> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayVectorToXLDrvLib";
+
   CGatewayVectorToXLDrvLib();
-  CGatewayVectorToXLDrvLib* Clone() override;
-  bool InitErrorHandling() override;
-  bool SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) override;
   bool UpdatePortNames() override;
   bool OpenInterface(CStdStr<WCHAR> name, CErrorInfo* error) override;
   bool CloseInterface(CErrorInfo* error) override;
@@ -28,10 +28,11 @@ class CGatewayVectorToXLDrvLib : public korvel::comm::CCanGateway {
   bool ReceiveFrame(bool extended, bool filtered, DWORD wantedId, BOOL wantedRemote, DWORD timeoutMs, DWORD* id,
                     BOOL* remote, BYTE* dlc, BYTE** data, DWORD* length) override;
   DWORD TimeoutInForce() const override { return m_dVectorTimeout; }
+  // A clone keeps the pair in force as well.
+  void CloneInto(CGateway& copy) const override;
 
  private:
   CZubVectorHndl m_Handle;
-  CVectorDeviceInfoHandling* m_pHandling = nullptr;
   DWORD m_dVectorBaudrate = 1000000;
   DWORD m_dVectorTimeout = 500;
 };

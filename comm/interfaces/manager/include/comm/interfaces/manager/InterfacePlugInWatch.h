@@ -7,7 +7,10 @@
 // Three objects: the watch (names, settle delay, listener), its worker thread, and the receiver of the
 // device changes, which stands where the system has its hidden window "DevicePlugInWnd": it is made by
 // the thread that starts the watch, its handler runs on the notification source's thread, and the worker
-// only polls the change it marked. A burst of changes is reported once, timed from its first event.
+// only polls the change it marked. A burst of changes is reported once, timed from its first event. The
+// receiver knows its watch before it registers for changes, so a device that comes or goes while the
+// watch starts is reported like any other. The settle delay and the worker's polls run on the watch's
+// clock.
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -17,6 +20,7 @@
 #include "comm/interfaces/manager/DeviceNotification.h"
 #include "common/StdString.h"
 #include "common/ZubThread.h"
+#include "platform/system/clock.h"
 
 class CInterfacePlugInWatch;
 
@@ -77,7 +81,7 @@ class CInterfacePlugInThread : public CZubThread {
   ~CInterfacePlugInThread() override;
 
   // Destroys an existing receiver first, then makes a new one on a new notification source of the
-  // owner; 1 on success, 0 otherwise (no receiver is kept then).
+  // owner, with the owner set before it registers; 1 on success, 0 otherwise (no receiver is kept then).
   int CreatePlugInWindow();
   // 0 without a receiver; else unregisters and deletes it, 1.
   int DestroyPlugInWindow();
@@ -87,7 +91,7 @@ class CInterfacePlugInThread : public CZubThread {
   CInterfacePlugInWnd* GetWindow() const { return m_pWindow.get(); }
 
  protected:
-  // Gives the receiver its owner, then every 100 ms reports a change that has settled.
+  // Every 100 ms reports a change that has settled.
   DWORD Run() override;
 
  private:
@@ -104,9 +108,11 @@ class CInterfacePlugInWatch {
   static constexpr DWORD kPollMs = 100;
 
   // `listener` is not owned; `sourceFactory` makes the notification source at each start (the udev
-  // monitor when empty).
+  // monitor when empty); `clock` (not owned) measures the settle delay and paces the polls (the real
+  // clock when null).
   explicit CInterfacePlugInWatch(korvel::comm::IInterfaceRescanListener* listener, DWORD settleDelayMs = 100,
-                                 korvel::comm::NotificationSourceFactory sourceFactory = {});
+                                 korvel::comm::NotificationSourceFactory sourceFactory = {},
+                                 korvel::system::Clock* clock = nullptr);
   // Stops and deletes the thread, then forgets the names.
   ~CInterfacePlugInWatch();
   CInterfacePlugInWatch(const CInterfacePlugInWatch&) = delete;
@@ -129,6 +135,7 @@ class CInterfacePlugInWatch {
   int NotifyListener();
 
   DWORD GetSettleDelay() const { return m_dSettleDelay; }
+  korvel::system::Clock& GetClock() const { return *m_pClock; }
   CInterfacePlugInThread* GetThread() const { return m_pThread.get(); }
   std::unique_ptr<korvel::comm::IDeviceNotificationSource> MakeSource() const;
 
@@ -141,4 +148,5 @@ class CInterfacePlugInWatch {
   std::unique_ptr<CInterfacePlugInThread> m_pThread;
   DWORD m_dSettleDelay;
   korvel::comm::NotificationSourceFactory m_SourceFactory;
+  korvel::system::Clock* m_pClock;
 };

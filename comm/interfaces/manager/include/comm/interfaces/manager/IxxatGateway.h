@@ -51,10 +51,16 @@ class CIxxatGateway : public korvel::comm::CCanGateway {
   Handle& GetDriverHandle() { return m_Handle; }
 
  protected:
-  CIxxatGateway(const WCHAR* producer, std::uint32_t selectError)
-      : CCanGateway(producer, {korvel::comm::kErrorTransmittingCan, korvel::comm::kErrorReceivingCan}, false),
+  explicit CIxxatGateway(std::uint32_t selectError)
+      : CCanGateway({korvel::comm::kErrorTransmittingCan, korvel::comm::kErrorReceivingCan}, false),
         m_dSelectError(selectError) {
     m_Baudrates.assign(std::begin(korvel::comm::kIxxatVectorRates), std::end(korvel::comm::kIxxatVectorRates));
+  }
+  // A clone finds its interface's hardware through the same enumeration.
+  void CloneInto(CGateway& copy) const override {
+    if (&copy == this) return;
+    CCanGateway::CloneInto(copy);
+    static_cast<CIxxatGateway&>(copy).m_pHandling = m_pHandling;
   }
   bool SendFrame(bool, DWORD id, BOOL remote, BYTE dlc, const BYTE* data, DWORD length) override {
     return m_Handle.Write(id, remote, dlc, data, length);

@@ -11,6 +11,7 @@
 
 #include "comm/framework/core/ErrorInfo.h"
 #include "comm/interfaces/manager/HidReportDevice.h"
+#include "platform/system/clock.h"
 
 namespace korvel::comm {
 
@@ -50,8 +51,10 @@ class CMcpBridge {
   // Each written report's data goes to the trace: (result, bytes, requested, done).
   using TraceWrite = std::function<void(bool, const BYTE*, DWORD, const DWORD*)>;
 
-  // `timeoutMs` gives the current time-out each time it is needed; neither argument is owned.
-  CMcpBridge(IHidReportDevice& device, std::function<DWORD()> timeoutMs, TraceWrite trace = {});
+  // `timeoutMs` gives the current time-out each time it is needed; neither argument is owned. A
+  // transaction's time-out runs on `clock` (not owned; the real clock when null).
+  CMcpBridge(IHidReportDevice& device, std::function<DWORD()> timeoutMs, TraceWrite trace = {},
+             korvel::system::Clock* clock = nullptr);
 
   bool IsReady() const;
   // One output report: id 0 and min(count, L - 1) data bytes, zero-padded. Sets no error.
@@ -87,6 +90,7 @@ class CMcpBridge {
   IHidReportDevice& m_Device;
   std::function<DWORD()> m_Timeout;
   TraceWrite m_Trace;
+  korvel::system::Clock* m_pClock;
 };
 
 }  // namespace korvel::comm

@@ -29,13 +29,14 @@ class CUsbGatewayBase : public CGatewayIToDrv {
 
  protected:
   CUsbGatewayBase();
-  // Copies the base settings (CopyFrom) and the handling into a new gateway of the kind.
-  template <typename Gateway>
-  Gateway* CloneAs() {
-    auto* copy = new Gateway();
-    copy->CopyFrom(this);
-    copy->m_pUsbHandling = m_pUsbHandling;
-    return copy;
+  // A clone takes over the USB enumeration as well.
+  void CloneInto(CGateway& copy) const override;
+  // The frame of the USB gateways: the USB module lock around the layer's frame.
+  template <class Self, class Row>
+  bool RunCommand(Self& self, std::span<const Row> rows, CCommandRoot* command, void* target, void* argument,
+                  std::int32_t transactionHandle) {
+    std::lock_guard<std::recursive_mutex> lock(UsbModuleLock());
+    return CGatewayIToDrv::RunCommand(self, rows, command, target, argument, transactionHandle);
   }
   // Under the module lock: the handling merges `found` (with the open ports for reopening, may be null)
   // and the port names become the names of its records of the template's class. False without handling.

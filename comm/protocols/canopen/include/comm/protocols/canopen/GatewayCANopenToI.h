@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "comm/interfaces/core/InterfaceCommands.h"
@@ -31,16 +32,17 @@
 #include "comm/protocols/canopen/CANopenFrame.h"
 #include "comm/protocols/core/GatewayPStoI.h"
 
-class CGatewayCANopenToI : public CGatewayPStoI {
+class CGatewayCANopenToI : public CGatewayOf<CGatewayCANopenToI, CGatewayPStoI> {
  public:
+  using Row = korvel::comm::ProtocolRow<CGatewayCANopenToI>;
+  // The twelve CANopen commands. ExecuteCommand takes the interface manager as `target` and the interface
+  // handle as `argument` (CGatewayPStoI::HandleArgument); it answers false, leaving the command untouched,
+  // for a missing command, a command not of layer 2, a target not of layer 1 or another id. A command
+  // whose parameters are not those of its catalogue row fails with 0x1000000C.
+  static std::span<const Row> DispatchTable();
+
   CGatewayCANopenToI();
   ~CGatewayCANopenToI() override;
-
-  CGateway* Clone() override;
-  // `target` is the interface manager, `argument` the interface handle (CGatewayPStoI::HandleArgument).
-  // False, leaving the command untouched, for a missing command, a command not of layer 2, a target not
-  // of layer 1 or an id outside the twelve CANopen commands.
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
   // Gives both interface commands the command's layer parameter stack without the protocol layer's set.
   bool CopyLayerParameters(CCommandRoot* command) override KORVEL_REQUIRES(this);
 
@@ -74,10 +76,6 @@ class CGatewayCANopenToI : public CGatewayPStoI {
   const CCANopenFrame* GetAnswerFrame() const KORVEL_NO_THREAD_SAFETY_ANALYSIS { return m_pAnswerFrame.get(); }
   // The thread that opened a routed transfer with "Network Indication"; 0 for none.
   DWORD GetKeepLockThread() const { return m_dKeepLockThread.load(); }
-
- protected:
-  // Clone support: layer codes and settings of this gateway into `copy`.
-  void CloneInto(CGatewayCANopenToI& copy) const { copy.CopyGatewayFrom(*this); }
 
  private:
   // Purges the port, then transmits `frame` with `transmit`.
@@ -117,29 +115,20 @@ class CGatewayCANopenToI : public CGatewayPStoI {
   std::atomic<DWORD> m_dKeepLockThread{0};
 };
 
-class CGatewayCANopenToNI : public CGatewayCANopenToI {
+// The gateways of the three CAN interfaces differ only in the name their errors carry (layer 2).
+class CGatewayCANopenToNI : public CGatewayOf<CGatewayCANopenToNI, CGatewayCANopenToI> {
  public:
-  CGatewayCANopenToNI();
-  ~CGatewayCANopenToNI() override;
-  CGateway* Clone() override;
-  // Errors carry the producer "GatewayCANopenToNI" of layer 2.
-  bool InitErrorHandling() override;
+  static constexpr const char16_t* kProducer = u"GatewayCANopenToNI";
 };
 
-class CGatewayCANopenToIXXAT : public CGatewayCANopenToI {
+class CGatewayCANopenToIXXAT : public CGatewayOf<CGatewayCANopenToIXXAT, CGatewayCANopenToI> {
  public:
-  CGatewayCANopenToIXXAT();
-  ~CGatewayCANopenToIXXAT() override;
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
+  static constexpr const char16_t* kProducer = u"GatewayCANopenToIXXAT";
 };
 
-class CGatewayCANopenToVector : public CGatewayCANopenToI {
+class CGatewayCANopenToVector : public CGatewayOf<CGatewayCANopenToVector, CGatewayCANopenToI> {
  public:
-  CGatewayCANopenToVector();
-  ~CGatewayCANopenToVector() override;
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
+  static constexpr const char16_t* kProducer = u"GatewayCANopenToVector";
 };
 
 namespace korvel::comm {

@@ -8,13 +8,17 @@
 // (4 bytes, then 3, 2 or 1 while the head is found, then data and CRC), so a clean answer costs two
 // interface reads and no byte of a later frame is ever taken from the port. The command's time-out
 // bounds only the wait for the answer's DLE; once it has come, each read is bounded by the port's own
-// read time-out.
+// read time-out. The time-out and the pauses run on the gateway's clock (CGatewayPStoI::SetClock); the
+// decisions on bytes and time are CKorvelSerialV2Receiver's.
 //
 // How the receiver treats what the interface hands over:
 // - A read that delivers fewer bytes than asked hands over just those bytes; the receiver uses them and
 //   reads again for what it still expects. Only a read that delivers nothing is a failed read: while
-//   waiting for DLE it is noted (0x34000007) and the wait goes on within the time-out; inside a frame it
-//   ends the reception with 0x34000007. No byte that the interface did not deliver is ever read.
+//   waiting for DLE it is noted (0x34000007) and the wait goes on within the time-out, after a short
+//   pause when the read came back at once; inside a frame it ends the reception with 0x34000007. No
+//   byte that the interface did not deliver is ever read.
+// - A read that reports the connection closed (0x2000000A: the simulator or the device has gone) ends
+//   the reception at once with the interface's error, whatever the state.
 // - 0x90 followed by a byte other than 0x02 or 0x90 while waiting for STX is no frame start: the
 //   receiver goes back to waiting for DLE within the same time-out.
 // - After a failed exchange the answer's OpCode, Len and Crc are 0 and its "Data" is empty.
@@ -30,27 +34,30 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "comm/interfaces/core/InterfaceCommands.h"
 #include "comm/protocols/core/GatewayPStoI.h"
 #include "comm/protocols/core/InterfaceByteStream.h"
 #include "comm/protocols/core/KorvelSerialV2Frame.h"
+#include "comm/protocols/core/KorvelSerialV2Receiver.h"
 
-class CGatewayKorvelSerialV2ToI : public CGatewayPStoI {
+class CGatewayKorvelSerialV2ToI : public CGatewayOf<CGatewayKorvelSerialV2ToI, CGatewayPStoI> {
  public:
+  using Row = korvel::comm::ProtocolRow<CGatewayKorvelSerialV2ToI>;
+  // 0x30001 and 0x30002. ExecuteCommand takes the interface manager as `target` and the interface handle
+  // as `argument` (CGatewayPStoI::HandleArgument); it answers false, leaving the command untouched, for a
+  // missing command, a command not of layer 2, a target not of layer 1, another id, or a gateway lock that
+  // cannot be had.
+  static std::span<const Row> DispatchTable();
+
   CGatewayKorvelSerialV2ToI();
   ~CGatewayKorvelSerialV2ToI() override;
 
   // "RS232", "USB" or "IPC" (letter case ignored): a new gateway of that interface in `gateway` (owned by
   // the caller), true. Any other name: nothing, false.
   static bool CreateForInterface(const CStdStr<WCHAR>& interfaceName, CGatewayKorvelSerialV2ToI** gateway);
-
-  CGateway* Clone() override;
-  // `target` is the interface manager, `argument` the interface handle (CGatewayPStoI::HandleArgument).
-  // False, leaving the command untouched, for a missing command, a command not of layer 2, a target not
-  // of layer 1, an id other than 0x30001 and 0x30002, or a gateway lock that cannot be had.
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
 
   // The exchange of 0x30001.
   virtual bool ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
@@ -74,7 +81,8 @@ class CGatewayKorvelSerialV2ToI : public CGatewayPStoI {
   // Reads one answer. `data` holds the expected data size on entry (used when the answer's Len is 0) and
   // the answer's data on success. 0x34000007 when no DLE came within `timeout` ms or a read inside the
   // frame failed, 0x34000002 for 0x90 before a byte other than 0x90 or 0x02 inside the frame,
-  // 0x34000003 for a bad CRC (after all bytes were read).
+  // 0x34000003 for a bad CRC (after all bytes were read), the interface's 0x2000000A when the
+  // connection closed.
   bool ReceiveFrame(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* opCode,
                     BYTE* length, std::vector<BYTE>* data, WORD* crc, DWORD timeout, CErrorInfo* error)
       KORVEL_REQUIRES(this);
@@ -107,23 +115,22 @@ class CGatewayKorvelSerialV2ToI : public CGatewayPStoI {
   template <class Body>
   bool RunProtocolCommand(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transaction,
                           Body body);
-  void CloneInto(CGatewayKorvelSerialV2ToI& copy) const;
   // Whether the last SendFrame built a request (it then holds the padded data, word count and CRC).
   bool HasBuiltRequest() const KORVEL_REQUIRES(this) {
     return m_pSendFrame != nullptr && m_pSendFrame->GetBufferLength() != 0;
   }
 
- private:
-  bool ReadByte(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, std::uint32_t readSize,
-                BYTE* byte) KORVEL_REQUIRES(this);
+  // The exchange of the running protocol command and the request it frames, kept so that their storage
+  // serves the next exchange too.
+  Exchange m_Exchange KORVEL_GUARDED_BY(this);
+  std::vector<BYTE> m_Request KORVEL_GUARDED_BY(this);
 
+ private:
   std::unique_ptr<CKorvelSerialV2Frame> m_pSendFrame KORVEL_GUARDED_BY(this);
-  std::unique_ptr<CKorvelSerialV2Frame> m_pReceiveFrame KORVEL_GUARDED_BY(this);
-  // The bytes of the last interface read: only those that the interface delivered.
+  // Decides on the answer's bytes and the time; the gateway reads and waits for it.
+  std::unique_ptr<CKorvelSerialV2Receiver> m_pReceiver KORVEL_GUARDED_BY(this);
+  // The buffer of the last interface read.
   std::vector<BYTE> m_ReceiveBytes KORVEL_GUARDED_BY(this);
-  std::uint32_t m_dReceiveLength KORVEL_GUARDED_BY(this) = 0;  // what the last read asked for
-  std::uint32_t m_dReadPosition KORVEL_GUARDED_BY(this) = 0;
-  // Written under the lock; read after the command.
   std::uint32_t m_dReadCount = 0;
 };
 
@@ -147,27 +154,27 @@ class CGatewayKorvelSerialV2ToStream : public CGatewayKorvelSerialV2ToI {
   korvel::comm::CInterfaceByteStream m_Stream;
 };
 
-class CGatewayKorvelSerialV2ToRS232 : public CGatewayKorvelSerialV2ToStream {
+class CGatewayKorvelSerialV2ToRS232 : public CGatewayOf<CGatewayKorvelSerialV2ToRS232, CGatewayKorvelSerialV2ToStream> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayKorvelSerialV2ToRS232";
+
   CGatewayKorvelSerialV2ToRS232();
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
   bool CreateInterfaceCommands();
 };
 
-class CGatewayKorvelSerialV2ToIPC : public CGatewayKorvelSerialV2ToStream {
+class CGatewayKorvelSerialV2ToIPC : public CGatewayOf<CGatewayKorvelSerialV2ToIPC, CGatewayKorvelSerialV2ToStream> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayKorvelSerialV2ToIPC";
+
   CGatewayKorvelSerialV2ToIPC();
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
   bool CreateInterfaceCommands();
 };
 
-class CGatewayKorvelSerialV2ToUSB : public CGatewayKorvelSerialV2ToStream {
+class CGatewayKorvelSerialV2ToUSB : public CGatewayOf<CGatewayKorvelSerialV2ToUSB, CGatewayKorvelSerialV2ToStream> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayKorvelSerialV2ToUSB";
+
   CGatewayKorvelSerialV2ToUSB();
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
   bool CreateInterfaceCommands();
 
   // Behind the driver named exactly "FTD2xx" the repeated exchange, else the single one. The driver name

@@ -95,6 +95,11 @@ class CProtocolStackBase {
   virtual bool SetOwnerKey(korvel::comm::OwnerKey key);
   virtual bool IsInterfaceNameSupported(const CStdStr<WCHAR>& interfaceName) const = 0;
 
+  // The clock of the gateway's time-outs and of the interface managers' ports (not owned; null puts the
+  // real clock back): handed on to the gateway and every interface manager, now and when created later.
+  // Copies keep it.
+  void SetClock(korvel::system::Clock* clock);
+  korvel::system::Clock* GetClock() const { return m_pClock; }
   void SetTimeout(DWORD timeout) { m_dTimeout = timeout; }
   DWORD GetTimeout() const { return m_dTimeout; }
   korvel::comm::OwnerKey GetOwnerKey() const { return m_OwnerKey; }
@@ -114,8 +119,10 @@ class CProtocolStackBase {
   // The stack's command objects, in catalogue order (owned by the subclass).
   virtual std::vector<CCommandRoot*> GetCommandObjects() const = 0;
   // Replaces the plug-in watch by a new one that refreshes the interfaces `refreshDelayMs` after a
-  // device change, with the changes of `sourceFactory` (the system's device monitor when empty).
-  void CreatePlugInWatch(DWORD refreshDelayMs, korvel::comm::NotificationSourceFactory sourceFactory = {});
+  // device change, with the changes of `sourceFactory` (the system's device monitor when empty), timed on
+  // `clock` (not owned; the real clock when null).
+  void CreatePlugInWatch(DWORD refreshDelayMs, korvel::comm::NotificationSourceFactory sourceFactory = {},
+                         korvel::system::Clock* clock = nullptr);
   // Stops the watch and deletes it. A stack with a watch calls it first in its destructor: the watch's
   // thread calls the stack's virtual operations.
   void DeletePlugInWatch();
@@ -132,6 +139,7 @@ class CProtocolStackBase {
   std::list<std::unique_ptr<CInterfaceManager>> m_InterfaceManagers;
   // A gateway to the device layer for a stack behind a gateway device; none of the stacks here has one.
   std::unique_ptr<CGateway> m_pDeviceGateway;
+  korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
 
  private:
   class CRefreshListener;

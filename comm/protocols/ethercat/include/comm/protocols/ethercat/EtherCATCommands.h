@@ -64,6 +64,8 @@ inline constexpr std::uint32_t kEcatLogLen = 3;
 inline constexpr std::uint32_t kEcatLogIrq = 4;
 inline constexpr std::uint32_t kEcatLogData = 5;
 inline constexpr std::uint32_t kEcatLogWorkingCounter = 6;
+// The mailbox layouts begin with the raw datagram header (indices 0 to 5), then the mailbox length.
+inline constexpr std::uint32_t kEcatMailboxLength = 6;
 
 // One parameter of an EtherCAT command under its index.
 struct EtherCatParameterDef {

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "comm/interfaces/core/InterfaceCommands.h"
@@ -33,6 +34,10 @@ class CInterfaceManager;
 // Declares the EtherCAT operations and routes each command to the operation of its id.
 class CGatewayEtherCATToI : public CGatewayPStoI {
  public:
+  using Row = korvel::comm::ProtocolRow<CGatewayEtherCATToI>;
+  // The operation of every EtherCAT command id.
+  static std::span<const Row> DispatchTable();
+
   ~CGatewayEtherCATToI() override;
 
   // `target` is the interface manager, `argument` the interface handle (CGatewayPStoI::HandleArgument).
@@ -102,15 +107,15 @@ class CGatewayEtherCATToI : public CGatewayPStoI {
                              std::int32_t transactionHandle);
 };
 
-class CGatewayEtherCATToSocket : public CGatewayEtherCATToI {
+class CGatewayEtherCATToSocket : public CGatewayOf<CGatewayEtherCATToSocket, CGatewayEtherCATToI> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayEtherCATToSocket";
+
   CGatewayEtherCATToSocket();
   ~CGatewayEtherCATToSocket() override;
   CGatewayEtherCATToSocket(const CGatewayEtherCATToSocket&) = delete;
   CGatewayEtherCATToSocket& operator=(const CGatewayEtherCATToSocket&) = delete;
 
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
   bool CreateInterfaceCommands() KORVEL_REQUIRES(this);
 
   // APRD, FPRD and BRD share one body, as do APWR, FPWR and BWR.

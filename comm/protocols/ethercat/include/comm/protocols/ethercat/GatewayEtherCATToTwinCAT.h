@@ -8,15 +8,15 @@
 #include "comm/interfaces/core/InterfaceCommands.h"
 #include "comm/protocols/ethercat/GatewayEtherCATToSocket.h"
 
-class CGatewayEtherCATToTwinCAT : public CGatewayEtherCATToI {
+class CGatewayEtherCATToTwinCAT : public CGatewayOf<CGatewayEtherCATToTwinCAT, CGatewayEtherCATToI> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayEtherCATToTwinCAT";
+
   CGatewayEtherCATToTwinCAT();
   ~CGatewayEtherCATToTwinCAT() override;
   CGatewayEtherCATToTwinCAT(const CGatewayEtherCATToTwinCAT&) = delete;
   CGatewayEtherCATToTwinCAT& operator=(const CGatewayEtherCATToTwinCAT&) = delete;
 
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
   // Replaces the frame commands with new ones of ids 0x50001 (write) and 0x50002 (read).
   bool CreateInterfaceCommands();
 

@@ -8,8 +8,16 @@
 // without waiting for the repetition.
 //
 // The command's time-out bounds the wait for the answer's length; each read is bounded by the port's
-// own read time-out. A time-out of 0 waits not at all: the reception fails before its first read, as in
-// the other serial protocols; the error is then 0x10000001 unless a read reported its own.
+// own read time-out, and a read that came back empty at once is followed by a short pause. A time-out of 0
+// puts no bound on the wait. A wait that runs out fails with 0x10000001 unless a read reported its own; a
+// port that reports its connection closed ends it at once with that error. The waits run on the gateway's
+// clock.
+//
+// A device that answers after the reception gave up sends its frame and then waits for the host's reply:
+// the purge alone would leave it out of step with the next chunk. So the next command that sends a chunk
+// first takes that late answer off the line (receiving and confirming it as any answer, then dropping
+// it), waiting for it at most the command's own time-out (the abandoned one's when the command has none).
+// A ReceiveData command takes it as its answer.
 //
 // An answer's announced length is checked before anything is allocated for it: more than the command
 // accepts (256 bytes for 0x20002, kInfoteamMaxAnswerBytes for the others) fails with 0x10000001.
@@ -18,21 +26,22 @@
 // that arrives in pieces is read whole; a read that delivers nothing ends the wait or the frame.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "comm/protocols/core/GatewayPStoI.h"
 #include "comm/protocols/serial/InfoteamSerialFrame.h"
 #include "comm/protocols/serial/SerialStream.h"
 
-class CGatewayInfoteamSerialToI : public CGatewaySerialStreamToI {
+class CGatewayInfoteamSerialToI : public CGatewayOf<CGatewayInfoteamSerialToI, CGatewaySerialStreamToI> {
  public:
+  using Row = korvel::comm::ProtocolRow<CGatewayInfoteamSerialToI>;
+  // 0x20001 to 0x20005. ExecuteCommand answers false, leaving the command untouched, for a missing
+  // command, a command not of layer 2, a target not of layer 1 or another id.
+  static std::span<const Row> DispatchTable();
+
   CGatewayInfoteamSerialToI();
   ~CGatewayInfoteamSerialToI() override;
-
-  CGateway* Clone() override;
-  // False, leaving the command untouched, for a missing command, a command not of layer 2, a target not
-  // of layer 1 or an id other than 0x20001 to 0x20005.
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
 
   // One chunk and its acknowledge. 0x33000005 for a chunk size above 132 and 0x10000001 for empty data,
   // both before anything is written; 0x33000002 for 0x0F, 0x33000001 for any other byte than 0xF0.
@@ -51,9 +60,6 @@ class CGatewayInfoteamSerialToI : public CGatewaySerialStreamToI {
                    std::uint32_t* packageSize, std::uint32_t* checksum, std::vector<BYTE>* data, DWORD timeout,
                    CErrorInfo* error) KORVEL_REQUIRES(this);
 
- protected:
-  void CloneInto(CGatewayInfoteamSerialToI& copy) const { copy.CopyGatewayFrom(*this); }
-
  private:
   // The command handlers; each may leave the lock held (KeepLock) or release one held on entry.
   bool ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle);
@@ -64,6 +70,9 @@ class CGatewayInfoteamSerialToI : public CGatewaySerialStreamToI {
                         std::int32_t transactionHandle);
   bool ProcessReceiveData(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                           std::int32_t transactionHandle);
+  // Receives a late answer as any answer, replying to it, and drops it.
+  void DropLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, DWORD bound) override
+      KORVEL_REQUIRES(this);
   // Reads until `count` bytes came; false when a read delivered nothing.
   bool ReadFully(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer, DWORD count,
                  CErrorInfo* error);
@@ -72,13 +81,13 @@ class CGatewayInfoteamSerialToI : public CGatewaySerialStreamToI {
   std::unique_ptr<CInfoteamSerialReceivingFrame> m_pReceivingFrame KORVEL_GUARDED_BY(this);
 };
 
-class CGatewayInfoteamSerialToRS232 : public CGatewayInfoteamSerialToI {
+class CGatewayInfoteamSerialToRS232 : public CGatewayOf<CGatewayInfoteamSerialToRS232, CGatewayInfoteamSerialToI> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayInfoteamSerialToRS232";
+
   CGatewayInfoteamSerialToRS232();
   ~CGatewayInfoteamSerialToRS232() override;
 
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
   bool CopyLayerParameters(CCommandRoot* command) override;
   bool ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer, DWORD count,
                 DWORD* read, CErrorInfo* error) override;

@@ -12,30 +12,38 @@
 // before the next request clears what the controller may still send.
 //
 // The command's time-out bounds the wait for the answer's first byte; each read is bounded by the port's
-// own read time-out. A time-out of 0 waits not at all: the reception fails before its first read, as in
-// the other serial protocols. When the wait ends without any read having reported an error, the error
-// is 0x10000001 (no byte arrived); otherwise it is what the last read reported.
+// own read time-out, and a read that came back empty at once is followed by a short pause. A time-out of 0
+// puts no bound on the wait. When the wait ends without any read having reported an error, the error is
+// 0x10000001 (no byte arrived); otherwise it is what the last read reported. A port that reports its
+// connection closed ends the wait at once with that error. The waits run on the gateway's clock.
+//
+// A controller that answers after its exchange has given up sends its opcode and then waits for the
+// host's 'O': the purge alone would leave it out of step with the next request. So the command after an
+// exchange that timed out first takes that late answer off the line (receiving and confirming it as any
+// answer, then dropping it), waiting for it at most the command's own time-out (the abandoned one's when
+// the command has none), and only then sends its request.
 //
 // The rest of the answer is asked for in one read; a read that delivers only part of it is followed by
 // reads for what is still missing, and only a read that delivers nothing ends the reception.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "comm/protocols/core/GatewayPStoI.h"
 #include "comm/protocols/serial/KorvelSerialV1Frame.h"
 #include "comm/protocols/serial/SerialStream.h"
 
-class CGatewayKorvelSerialV1ToI : public CGatewaySerialStreamToI {
+class CGatewayKorvelSerialV1ToI : public CGatewayOf<CGatewayKorvelSerialV1ToI, CGatewaySerialStreamToI> {
  public:
+  using Row = korvel::comm::ProtocolRow<CGatewayKorvelSerialV1ToI>;
+  // 0x10001, 0x10002 and 0x10003. ExecuteCommand takes the interface manager as `target` and the interface
+  // handle as `argument` (CGatewayPStoI::HandleArgument); it answers false, leaving the command untouched,
+  // for a missing command, a command not of layer 2, a target not of layer 1 or another id.
+  static std::span<const Row> DispatchTable();
+
   CGatewayKorvelSerialV1ToI();
   ~CGatewayKorvelSerialV1ToI() override;
-
-  CGateway* Clone() override;
-  // `target` is the interface manager, `argument` the interface handle (CGatewayPStoI::HandleArgument).
-  // False, leaving the command untouched, for a missing command, a command not of layer 2, a target not
-  // of layer 1 or an id other than 0x10001, 0x10002 and 0x10003.
-  bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
 
   // 0x10001: lock unless held, send, receive, release unless KeepLock. The lock may stay held on return.
   virtual bool ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
@@ -58,23 +66,23 @@ class CGatewayKorvelSerialV1ToI : public CGatewaySerialStreamToI {
                     BYTE* length, std::vector<BYTE>* data, WORD* crc, DWORD timeout, CErrorInfo* error)
       KORVEL_REQUIRES(this);
 
- protected:
-  void CloneInto(CGatewayKorvelSerialV1ToI& copy) const { copy.CopyGatewayFrom(*this); }
-
  private:
   bool ReadAck(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, CErrorInfo* error);
+  // Receives a late answer as any answer, confirming it, and drops it.
+  void DropLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, DWORD bound) override
+      KORVEL_REQUIRES(this);
 
   std::unique_ptr<CKorvelSerialV1Frame> m_pSendFrame KORVEL_GUARDED_BY(this);
   std::unique_ptr<CKorvelSerialV1Frame> m_pReceiveFrame KORVEL_GUARDED_BY(this);
 };
 
-class CGatewayKorvelSerialV1ToRS232 : public CGatewayKorvelSerialV1ToI {
+class CGatewayKorvelSerialV1ToRS232 : public CGatewayOf<CGatewayKorvelSerialV1ToRS232, CGatewayKorvelSerialV1ToI> {
  public:
+  static constexpr const char16_t* kProducer = u"GatewayKorvelSerialV1ToRS232";
+
   CGatewayKorvelSerialV1ToRS232();
   ~CGatewayKorvelSerialV1ToRS232() override;
 
-  CGateway* Clone() override;
-  bool InitErrorHandling() override;
   bool CopyLayerParameters(CCommandRoot* command) override;
   bool ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer, DWORD count,
                 DWORD* read, CErrorInfo* error) override;

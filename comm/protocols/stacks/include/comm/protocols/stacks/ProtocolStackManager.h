@@ -246,6 +246,9 @@ class CProtocolStackManager : public CProtocolStackManagerBase {
 
   CHandleRegistrationMap_PS* GetHandleMap() const { return m_pHandleMap; }
   // The prototypes (the manager keeps ownership).
+  // Hands the clock on to every prototype stack, now and when created later; the copies that open
+  // handles are made from them keep it.
+  void SetClock(korvel::system::Clock* clock) override;
   const std::list<std::unique_ptr<CProtocolStack>>& GetProtocolStacks() const { return m_InterfaceStacks; }
   const std::list<std::unique_ptr<CProtocolStack>>& GetSubProtocolStacks() const { return m_SubStacks; }
 

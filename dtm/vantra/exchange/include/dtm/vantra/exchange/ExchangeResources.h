@@ -2,6 +2,12 @@
 // String and stylesheet resources of the parameter exchange (ids 9223 to 9317 of the device DTM's
 // module; resources/dtmvantra/exchange.rc holds them). Texts the exchange uses without a fixed id have
 // free ids of the range, listed here once.
+// The syntax errors of the INI-style files (the DCF reader takes them as its file error's text).
+#define IDS_INI_NEW_LINE 1090
+#define IDS_INI_CARRIAGE_RETURN 1091
+#define IDS_INI_LINE_FEED 1092
+#define IDS_INI_END_OF_FILE 1093
+#define IDS_INI_BAD_SYMBOL 1094
 #define IDR_XSL_EXCHANGE_REPORT 9223
 #define IDS_EXCHANGE_COMMENT_TOO_LONG 9224
 #define IDS_EXCHANGE_GAINS_CONVERTED 9225

@@ -24,6 +24,8 @@ TimeValue CurrentTime();
 bool ToLocalFields(TimeValue time, std::tm& fields);
 // The time of local fields (tm_isdst is set to -1 first); false when the clock cannot hold it.
 bool FromLocalFields(std::tm fields, TimeValue& time);
+// Local noon of that day; false for a year before 1900, a month outside 1 to 12 or a day outside 1 to 31.
+bool FromLocalDate(int year, int month, int day, TimeValue& time);
 // `time` formatted with a strftime form in the "C" locale; empty when it cannot be broken into fields.
 CStdStr<WCHAR> FormatLocalTime(TimeValue time, const char* format);
 

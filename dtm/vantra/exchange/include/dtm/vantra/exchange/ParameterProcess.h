@@ -19,6 +19,7 @@
 
 class CMemFile;
 class CFile;
+class CDiskFile;
 class CParameterExportImportReportHandling;
 class CParameterExportImportFactory;
 class CParameterDevice;
@@ -188,7 +189,9 @@ class CParameterConversion : public CParameterProcessBase {
 };
 
 // The base of every parameter file format. Read and Write report their file errors themselves and
-// never let an exception out: a file that cannot be read or written gives 0 and a file error.
+// never let an exception out: a file that cannot be read or written gives 0 and a file error. Write
+// stores under a new name in the target's folder and renames it over the target only when WriteToFile
+// succeeded, keeping the old file's mode; the old file stays whole otherwise.
 class CParameterFile {
  public:
   CParameterFile();
@@ -212,6 +215,8 @@ class CParameterFile {
 
  protected:
   void PutClassTagInFront(const CStdStr<WCHAR>& tag) { m_sClassText = tag + m_sClassText; }
+  // Called with the disk file that Read or Write opened, before it is used (tests limit its space).
+  virtual void PrepareDiskFile(CDiskFile&) {}
 
   CStdStr<WCHAR> m_sClassText;
   CStdStr<WCHAR> m_sDescription;

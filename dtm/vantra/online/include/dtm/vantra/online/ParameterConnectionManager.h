@@ -10,6 +10,7 @@
 // lock (one pass, one connect or disconnect, one replacement of the cache), a connected parameter's
 // lock. All are re-entrant. Views are called with all three held, on the update thread.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,11 +21,13 @@
 #include "dtm/vantra/online/ConnectedParameter.h"
 #include "dtm/vantra/online/ConnectionCommunication.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
+#include "platform/system/clock.h"
 
 class CParameterConnectionManagerBase;
 class CParameterVersionUpdate;
 
-// A thread that runs its work once per period; the period and the waits run on the 32-bit tick count.
+// A thread that runs its work once per period; the period and the waits run on the 32-bit tick of its
+// clock. Its waits end early when the thread is told to stop.
 class CPeriodicalThread : public CThreadBase {
  public:
   CPeriodicalThread() = default;
@@ -33,14 +36,25 @@ class CPeriodicalThread : public CThreadBase {
   void SetPeriod(std::uint32_t milliseconds) { m_period.store(milliseconds); }
   std::uint32_t GetPeriod() const { return m_period.load(); }
   bool IsPeriodElapsed() const { return m_elapsed >= m_period.load(); }
+  // The clock of the period and the waits (not owned; null puts the real clock back). Set before Start.
+  void SetClock(korvel::system::Clock* clock) { m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real(); }
+  // Wakes a wait of the thread, then stops it as CThreadBase::Stop does.
+  int Stop();
 
  protected:
   DWORD Run() override;
+  // Waits `milliseconds` on the clock, or less when the thread is told to stop meanwhile.
+  void WaitFor(std::uint32_t milliseconds);
 
   std::atomic<std::uint32_t> m_period{1000};
   std::uint32_t m_start = 0;
   std::uint32_t m_elapsed = 0;
   korvel::CRecursiveMutex m_cycleLock;
+  korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
+
+ private:
+  std::mutex m_WaitLock;
+  std::condition_variable m_Wake;
 };
 
 class CParameterUpdateThreadBase : public CPeriodicalThread {
@@ -59,7 +73,7 @@ class CParameterUpdateThreadBase : public CPeriodicalThread {
   DWORD Run() override;
 
  private:
-  // Sleeps for the pause, ending early once the thread is told to stop.
+  // Waits for the pause, ending early once the thread is told to stop.
   void Pause();
 
   CParameterConnectionManagerBase* m_manager;
@@ -98,6 +112,9 @@ class CParameterConnectionManagerBase {
 
   bool CreateUpdateThread();
   CParameterUpdateThreadBase* GetUpdateThread() const { return m_updateThread.get(); }
+  // The clock of the update thread's period and pauses (not owned; null puts the real clock back), for
+  // this thread and those CreateUpdateThread makes later. Set while the thread is stopped.
+  void SetClock(korvel::system::Clock* clock);
   // Replaces the cache by a copy of `source` (null: no cache). Connected parameters lose their entry
   // and stay until their clients disconnect.
   bool SetParameterDictionary(const CParameterDictionary* source);
@@ -171,6 +188,7 @@ class CParameterConnectionManagerBase {
   std::unique_ptr<CParameterConnectionCommunicationWrapperBase> m_communication;
   std::unique_ptr<CParameterVersionUpdate> m_versionWatch;
   std::unique_ptr<CParameterUpdateThreadBase> m_updateThread;
+  korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
   std::vector<std::unique_ptr<CConnectedParameter>> m_parameters;
   std::unique_ptr<CParameterDictionary> m_cache;
   korvel::CRecursiveMutex m_lock;

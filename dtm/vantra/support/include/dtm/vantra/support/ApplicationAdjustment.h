@@ -9,6 +9,7 @@
 
 #include "common/ZubThread.h"
 #include "dtm/vantra/support/FirmwareInfo.h"
+#include "platform/system/clock.h"
 #include "platform/text/wintypes.h"
 
 class CProgressDlg;
@@ -72,6 +73,9 @@ class CApplicationAdjustmentThread : public CZubThread {
   // How the thread joins COM (the multithreaded apartment); tests give a failing one.
   using ComInitializer = std::function<HRESULT()>;
   void SetComInitializer(ComInitializer init) { m_ComInit = std::move(init); }
+  // The clock of the pause before the first step, which lets the progress dialog come up (not owned;
+  // null puts the real clock back).
+  void SetClock(korvel::system::Clock* clock) { m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real(); }
 
  protected:
   DWORD Run() override;
@@ -79,4 +83,5 @@ class CApplicationAdjustmentThread : public CZubThread {
  private:
   IApplicationAdjustmentHost* m_pHost = nullptr;
   ComInitializer m_ComInit;
+  korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
 };

@@ -1,0 +1,102 @@
+#pragma once
+// The device-command steps the family bases share: return values copied out bounded, one command
+// run with its error handed on, and the protocol stack's settings changed for a while and put back.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "comm/devices/commands/DeviceCommands.h"
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/family_gateways/GatewayVCStoDCS.h"
+#include "comm/framework/core/CommandParameters.h"
+
+namespace korvel::comm::device_steps {
+
+// The bytes a caller hands over, none when it gives no buffer.
+inline std::span<const BYTE> Given(const BYTE* data, DWORD length) { return {data, data != nullptr ? length : 0}; }
+
+// Copies at most `capacity` bytes of return parameter `position` to `data`; the count copied.
+inline DWORD CopyReturn(const CCommandRoot& command, std::uint32_t position, BYTE* data, DWORD capacity) {
+  const std::span<const BYTE> value = GetReturnBytes(command, position);
+  const DWORD count = std::min<DWORD>(static_cast<DWORD>(value.size()), capacity);
+  if (data != nullptr && count > 0) std::memcpy(data, value.data(), count);
+  return count;
+}
+
+// Index, sub-index and node at positions 0 to 2, as the object commands of the family carry them; the
+// writer takes the rest of the command.
+inline CommandWriter PutObject(CCommandRoot& command, BYTE node, WORD index, BYTE subIndex) {
+  command.ClearStatus();
+  CommandWriter out(command);
+  out.Number(0, index).Number(1, subIndex).Number(2, node);
+  return out;
+}
+
+inline bool Run(CCommandRoot& command, const DeviceAddress& address, CErrorInfo* error) {
+  const bool result = address.manager->DCS_ExecuteCommand(&command, address.deviceHandle, address.transactionHandle);
+  if (error != nullptr) command.GetErrorInfo(error);
+  return result;
+}
+
+// Runs the command `out` wrote, unless a value did not fit its parameter (0x1000000C, nothing runs).
+inline bool Run(CCommandRoot& command, const CommandWriter& out, const DeviceAddress& address, CErrorInfo* error) {
+  return out.Ok(error) && Run(command, address, error);
+}
+
+template <class Command>
+std::unique_ptr<CCommandRoot> NewCommand(DeviceFamily family, std::uint32_t number) {
+  auto command = std::make_unique<Command>();
+  command->Reset();
+  command->DefineCommand(DeviceCommandId(family, number));
+  return command;
+}
+
+template <typename T>
+inline void ToLittleEndian(T value, BYTE* bytes) {
+  for (std::size_t i = 0; i < sizeof(T); ++i)
+    bytes[i] = static_cast<BYTE>(static_cast<std::uint64_t>(value) >> (8 * i));
+}
+
+template <typename T>
+T FromLittleEndian(const BYTE* bytes) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
+  return static_cast<T>(value);
+}
+
+// Puts the protocol stack's settings back when it leaves scope.
+class StackSettings {
+ public:
+  StackSettings(const DeviceAddress& address, DWORD timeout)
+      : manager_(address.manager), handle_(address.deviceHandle) {
+    saved_ = manager_->DCS_GetProtocolStackSettings(handle_, &baudRate_, &timeout_, nullptr);
+    manager_->DCS_SetProtocolStackSettings(handle_, baudRate_, timeout, true, nullptr);
+  }
+  ~StackSettings() { PutBack(); }
+  StackSettings(const StackSettings&) = delete;
+  StackSettings& operator=(const StackSettings&) = delete;
+  void PutBack() {
+    if (saved_) manager_->DCS_SetProtocolStackSettings(handle_, baudRate_, timeout_, true, nullptr);
+    saved_ = false;
+  }
+
+ private:
+  CDeviceCommandSetManager* manager_;
+  DWORD handle_;
+  DWORD baudRate_ = 0;
+  DWORD timeout_ = 0;
+  bool saved_ = false;
+};
+
+inline bool Names(const DeviceAddress& address, CStdStr<WCHAR>* stack, CStdStr<WCHAR>* interfaceName) {
+  if (address.manager == nullptr) return false;
+  return address.manager->DCS_GetProtocolStackName(address.deviceHandle, stack, nullptr) &&
+         address.manager->DCS_GetInterfaceName(address.deviceHandle, interfaceName, nullptr);
+}
+
+inline bool Is(const CStdStr<WCHAR>& name, const char16_t* wanted) { return name == CStdStr<WCHAR>(wanted); }
+
+}  // namespace korvel::comm::device_steps

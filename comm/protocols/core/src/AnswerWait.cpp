@@ -1,0 +1,34 @@
+#include "comm/protocols/core/AnswerWait.h"
+
+#include <algorithm>
+
+#include "comm/framework/core/ErrorCodes.h"
+
+namespace korvel::comm {
+
+void CAnswerWait::Begin(std::uint64_t now, DWORD timeout, Zero zero) {
+  m_Start = now;
+  m_dTimeout = timeout;
+  m_bBounded = timeout != 0 || zero == Zero::FailsAtOnce;
+  m_PauseUntil = 0;
+  m_bClosed = false;
+}
+
+CAnswerWait::Step CAnswerWait::Next(std::uint64_t now) const {
+  if (m_bClosed) return Step::Closed;
+  if (m_bBounded && now - m_Start >= m_dTimeout) return Step::TimedOut;
+  return now < m_PauseUntil ? Step::Pause : Step::Read;
+}
+
+void CAnswerWait::EmptyRead(std::uint32_t readError, std::uint64_t began, std::uint64_t ended) {
+  if (readError == kErrorConnectionClosed) {
+    m_bClosed = true;
+    return;
+  }
+  if (ended - began >= kRetryPauseMs) return;
+  m_PauseUntil = began + kRetryPauseMs;
+  // The wait ends when the time-out runs out, not a pause later.
+  if (m_bBounded) m_PauseUntil = std::min(m_PauseUntil, m_Start + m_dTimeout);
+}
+
+}  // namespace korvel::comm

@@ -1,0 +1,410 @@
+// The built Trennick module, loaded as the frame loads it: its registration in the test's own registry, its
+// resources, the classes created by class identifier and ProgID from this module, the DTM object's interface
+// order and its answers as a DTM without implementation; and the frame's DTM wrapper around it and around
+// a DTM built from the same bodies with an implementation (the core test DTM).
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "fdt/wrappers/DtmFunctions.h"
+#include "fdt/wrappers/DtmWrapper.h"
+#include "fdt/wrappers/EventManager.h"
+#include "platform/com/atl.h"
+#include "platform/registry/registry.h"
+#include "platform/resources/resources.h"
+#include "platform/version/version.h"
+#include "testing/core_test_dtm/CoreTestDtm.h"
+#include "testing/core_test_dtm/TestBstr.h"
+#include "testing/fake_frame/FakeContainer.h"
+#include "testing/support/ChildProcess.h"
+
+using korvel::com::CComPtr;
+using korvel::com::GuidToString;
+
+namespace {
+
+std::string Absolute(const char* path) {
+  char resolved[PATH_MAX];
+  return realpath(path, resolved) ? resolved : path;
+}
+
+int Regsvr(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), KORVEL_REGSVR);
+  return korvel::testing::RunChild(arguments).exitCode;
+}
+
+class ComEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    ASSERT_EQ(Regsvr({DTM_TRENNICK}), 0);
+    ASSERT_EQ(Regsvr({CORE_TEST_DTM_SERVER}), 0);
+  }
+  void TearDown() override { CoUninitialize(); }
+};
+[[maybe_unused]] auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
+
+using core_test::Bstr;
+
+// Every key and value below `path`, one line each, in enumeration order.
+void Dump(const std::u16string& path, std::vector<std::u16string>& lines) {
+  CRegKey key;
+  if (key.Open(HKEY_CLASSES_ROOT, path.c_str(), KEY_READ) != ERROR_SUCCESS) return;
+  lines.push_back(path);
+  for (DWORD i = 0;; ++i) {
+    WCHAR name[256];
+    DWORD nameLength = 256;
+    BYTE data[2048];
+    DWORD dataSize = sizeof data;
+    DWORD type = 0;
+    if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &dataSize) != ERROR_SUCCESS) break;
+    std::u16string value(reinterpret_cast<const char16_t*>(data), dataSize / 2);
+    while (!value.empty() && value.back() == 0) value.pop_back();
+    lines.push_back(path + u"|" + name + u"=" + value);
+  }
+  for (DWORD i = 0;; ++i) {
+    WCHAR name[256];
+    DWORD nameLength = 256;
+    if (RegEnumKeyExW(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    Dump(path + u"\\" + name, lines);
+  }
+}
+
+std::vector<std::u16string> TrennickKeys() {
+  std::vector<std::u16string> lines;
+  for (const CLSID* clsid : {&CLSID_TrennickDtm, &CLSID_TrennickFdtChannel, &CLSID_TrennickFdtChannelCollection}) {
+    Dump(u"CLSID\\" + GuidToString(*clsid), lines);
+  }
+  for (const char16_t* progId : {u"korvel.Trennick.Dtm", u"korvel.Trennick.Dtm.1", u"korvel.Trennick.FdtChannel",
+                                 u"korvel.Trennick.FdtChannel.1", u"korvel.Trennick.FdtChannelCollection",
+                                 u"korvel.Trennick.FdtChannelCollection.1"}) {
+    Dump(progId, lines);
+  }
+  Dump(u"Component Categories", lines);
+  Dump(u"TypeLib\\" + GuidToString(LIBID_Trennick), lines);
+  return lines;
+}
+
+std::vector<std::u16string> ExpectedKeys() {
+  const std::u16string module = korvel::text::Utf8ToUtf16(Absolute(DTM_TRENNICK));
+  const std::u16string appId = GuidToString(APPID_CommunicationDtm), libId = GuidToString(LIBID_Trennick);
+  const std::u16string usb = GuidToString(CATID_KorvelFieldbusUsb),
+                       communication = GuidToString(CATID_KorvelDtmCommunication);
+  std::vector<std::u16string> lines;
+  auto classKey = [&](const CLSID& clsid, const std::u16string& name, const CATID* fdtCategory) {
+    const std::u16string key = u"CLSID\\" + GuidToString(clsid);
+    const std::u16string progId = u"korvel.Trennick." + name;
+    lines.insert(lines.end(), {key, key + u"|=" + progId + u" Class", key + u"|AppID=" + appId});
+    if (fdtCategory) {
+      std::vector<std::u16string> categories{GuidToString(*fdtCategory), usb, communication};
+      std::sort(categories.begin(), categories.end());
+      lines.push_back(key + u"\\Implemented Categories");
+      for (const auto& category : categories) lines.push_back(key + u"\\Implemented Categories\\" + category);
+    }
+    lines.insert(lines.end(), {key + u"\\InprocServer32", key + u"\\InprocServer32|=" + module,
+                               key + u"\\InprocServer32|ThreadingModel=Apartment", key + u"\\ProgID",
+                               key + u"\\ProgID|=" + progId + u".1", key + u"\\Programmable", key + u"\\TypeLib",
+                               key + u"\\TypeLib|=" + libId, key + u"\\VersionIndependentProgID",
+                               key + u"\\VersionIndependentProgID|=" + progId});
+  };
+  classKey(CLSID_TrennickDtm, u"Dtm", &CATID_FdtDtm);
+  classKey(CLSID_TrennickFdtChannel, u"FdtChannel", &CATID_FdtChannel);
+  classKey(CLSID_TrennickFdtChannelCollection, u"FdtChannelCollection", nullptr);
+  for (const auto& [name, clsid] :
+       {std::pair{u"Dtm", &CLSID_TrennickDtm}, std::pair{u"FdtChannel", &CLSID_TrennickFdtChannel},
+        std::pair{u"FdtChannelCollection", &CLSID_TrennickFdtChannelCollection}}) {
+    const std::u16string progId = std::u16string(u"korvel.Trennick.") + name;
+    lines.insert(
+        lines.end(),
+        {progId, progId + u"|=" + progId + u" Class", progId + u"\\CLSID", progId + u"\\CLSID|=" + GuidToString(*clsid),
+         progId + u"\\CurVer", progId + u"\\CurVer|=" + progId + u".1", progId + u".1",
+         progId + u".1|=" + progId + u" Class", progId + u".1\\CLSID", progId + u".1\\CLSID|=" + GuidToString(*clsid)});
+  }
+  // The ProgIDs are dumped in the order listed, versioned after version-independent.
+  lines.push_back(u"Component Categories");
+  std::vector<std::pair<std::u16string, std::u16string>> categories{{usb, u"KORVEL FIELDBUS USB"},
+                                                                    {communication, u"KORVEL DTM COMMUNICATION"}};
+  std::sort(categories.begin(), categories.end());
+  for (const auto& [id, text] : categories) {
+    lines.push_back(u"Component Categories\\" + id);
+    lines.push_back(u"Component Categories\\" + id + u"|=" + text);
+  }
+  lines.insert(lines.end(), {u"TypeLib\\" + libId, u"TypeLib\\" + libId + u"\\1.0", u"TypeLib\\" + libId + u"\\1.0|="});
+  return lines;
+}
+
+TEST(TrennickModule, RegistersItsClassesCategoriesAndTypeLibraryTheSameEachTime) {
+  const auto first = TrennickKeys();
+  EXPECT_EQ(first, ExpectedKeys());
+  ASSERT_EQ(Regsvr({DTM_TRENNICK}), 0);
+  EXPECT_EQ(TrennickKeys(), first);
+
+  ASSERT_EQ(Regsvr({"-u", DTM_TRENNICK}), 0);
+  EXPECT_EQ(TrennickKeys(), std::vector<std::u16string>{u"Component Categories"});
+  ASSERT_EQ(Regsvr({DTM_TRENNICK}), 0);
+  EXPECT_EQ(TrennickKeys(), first);
+}
+
+TEST(TrennickModule, CarriesItsTextsIconAndVersionBlock) {
+  korvel::resources::ResourceTable table;
+  ASSERT_TRUE(korvel::resources::ReadModuleTable(DTM_TRENNICK, table));
+  EXPECT_EQ(table.strings[101], u"Trennick");
+  EXPECT_EQ(table.strings[102], u"The desired language could not be loaded.");
+  EXPECT_EQ(table.strings[103], u"File not found: %s");
+  EXPECT_EQ(table.strings[1079], u"Value is too large.");  // the FDT library's texts come along
+  EXPECT_NE(korvel::resources::FindFileIn(table, korvel::resources::kTypeIcon, 106), nullptr);
+  auto block = korvel::version::ReadVersionSection(DTM_TRENNICK);
+  ASSERT_TRUE(block.has_value());
+  auto text = [&](const std::u16string& name) {
+    auto value = korvel::version::QueryValue(*block, u"\\StringFileInfo\\040904b0\\" + name);
+    if (!value || value->size() < 2) return std::u16string(u"<missing>");
+    return std::u16string(reinterpret_cast<const char16_t*>(value->data()), value->size() / 2 - 1);
+  };
+  EXPECT_EQ(text(u"FileDescription"), u"USB Communication Driver");
+  EXPECT_EQ(text(u"InternalName"), u"Trennick");
+  EXPECT_EQ(text(u"ProductName"), u"Trennick");
+  EXPECT_EQ(text(u"OriginalFilename"), u"Trennick.dll");
+  EXPECT_EQ(text(u"FileVersion"), u"2.0.3.0");
+  EXPECT_NE(text(u"CompanyName"), u"<missing>");
+  auto fixed = korvel::version::QueryValue(*block, u"\\");
+  ASSERT_TRUE(fixed.has_value());
+  const auto* info = reinterpret_cast<const VS_FIXEDFILEINFO*>(fixed->data());
+  EXPECT_EQ(info->dwFileVersionMS, 0x00020000u);
+  EXPECT_EQ(info->dwFileVersionLS, 0x00030000u);
+  EXPECT_EQ(info->dwProductVersionMS, 0x00020000u);
+}
+
+TEST(TrennickModule, TheDtmIsCreatedByClassAndProgIdAndAnswersInTheOrderOfItsMap) {
+  for (const char16_t* name : {u"korvel.Trennick.Dtm", u"korvel.Trennick.Dtm.1"}) {
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(name, &clsid), S_OK);
+    EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_TrennickDtm));
+  }
+  CComPtr<IDtm> dtm;
+  ASSERT_EQ(dtm.CoCreateInstance(CLSID_TrennickDtm, nullptr, CLSCTX_INPROC_SERVER), S_OK);
+  auto pointer = [&](REFIID iid) -> void* {
+    void* object = nullptr;
+    if (FAILED(dtm->QueryInterface(iid, &object))) return nullptr;
+    static_cast<IUnknown*>(object)->Release();
+    return object;
+  };
+  EXPECT_EQ(pointer(IID_IUnknown), static_cast<void*>(dtm.p));
+  EXPECT_EQ(pointer(IID_IDispatch), static_cast<void*>(dtm.p));
+  EXPECT_EQ(pointer(IID_IPersist), pointer(IID_IPersistStreamInit));
+  EXPECT_NE(pointer(IID_IPersistStorage), nullptr);
+  for (const IID* iid :
+       {&IID_IDtmInformation, &IID_IDtmChannel, &IID_IFdtEvents, &IID_IDtmParameter, &IID_IDtmActiveXInformation,
+        &IID_IDtmApplication, &IID_IPrivateDtm, &IID_IPrivateDtmRefreshParameter, &IID_IPrivateDtmParameter,
+        &IID_IDeviceParameter, &IID_ISafetyControl}) {
+    EXPECT_NE(pointer(*iid), nullptr);
+  }
+  EXPECT_EQ(pointer(IID_IPrivateCommunication), nullptr);
+  // Aggregation by another object is accepted (as the class library's classes allow it).
+  CComPtr<IClassFactory> factory;
+  ASSERT_EQ(CoGetClassObject(CLSID_TrennickDtm, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                             reinterpret_cast<void**>(&factory)),
+            S_OK);
+  CComPtr<IUnknown> inner;
+  EXPECT_EQ(factory->CreateInstance(dtm, IID_IUnknown, reinterpret_cast<void**>(&inner)), S_OK);
+}
+
+TEST(TrennickModule, EveryMethodAnswersAsADtmWithoutImplementation) {
+  CComPtr<IDtm> dtm;
+  ASSERT_EQ(dtm.CoCreateInstance(CLSID_TrennickDtm, nullptr, CLSCTX_INPROC_SERVER), S_OK);
+  auto as = [&]<class I>(I*) {
+    CComPtr<I> object;
+    dtm->QueryInterface(KORVEL_IID_OF(I), reinterpret_cast<void**>(&object));
+    return object;
+  };
+  Bstr text(u"<FDT/>"), out;
+  VARIANT_BOOL answer = VARIANT_TRUE;
+  auto no = [&](HRESULT hr) {
+    const bool refused = hr == S_OK && answer == VARIANT_FALSE;
+    answer = VARIANT_TRUE;
+    return refused;
+  };
+
+  auto persist = as(static_cast<IPersistStreamInit*>(nullptr));
+  CLSID clsid{};
+  ASSERT_EQ(persist->GetClassID(&clsid), S_OK);
+  EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_TrennickDtm));
+  EXPECT_EQ(persist->GetClassID(nullptr), E_POINTER);
+  EXPECT_EQ(persist->IsDirty(), S_FALSE);
+  ULARGE_INTEGER size{};
+  ASSERT_EQ(persist->GetSizeMax(&size), S_OK);
+  EXPECT_EQ(size.QuadPart, 4u);
+  EXPECT_EQ(persist->GetSizeMax(nullptr), E_POINTER);
+  EXPECT_EQ(persist->InitNew(), E_FAIL);
+  CComPtr<IStream> stream;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+  EXPECT_EQ(persist->Load(stream), E_FAIL);
+  EXPECT_EQ(persist->Save(stream, TRUE), E_FAIL);
+  EXPECT_EQ(persist->Load(nullptr), E_FAIL);
+  EXPECT_EQ(persist->IsDirty(), S_FALSE);
+  auto storage = as(static_cast<IPersistStorage*>(nullptr));
+  EXPECT_EQ(storage->IsDirty(), S_FALSE);
+  EXPECT_EQ(storage->InitNew(nullptr), E_FAIL);
+  EXPECT_EQ(storage->Load(nullptr), E_INVALIDARG);
+  EXPECT_EQ(storage->Save(nullptr, TRUE), E_INVALIDARG);
+  EXPECT_EQ(storage->SaveCompleted(nullptr), S_OK);
+  EXPECT_EQ(storage->HandsOffStorage(), S_OK);
+
+  EXPECT_TRUE(no(dtm->Environment(text, nullptr, &answer)));
+  EXPECT_EQ(dtm->Environment(text, nullptr, nullptr), S_OK);
+  EXPECT_TRUE(no(dtm->InitNew(text, &answer)));
+  EXPECT_EQ(dtm->InitNew(text, nullptr), E_POINTER);
+  EXPECT_TRUE(no(dtm->Config(text, &answer)));
+  EXPECT_EQ(dtm->Config(text, nullptr), E_POINTER);
+  EXPECT_TRUE(no(dtm->SetCommunication(nullptr, &answer)));
+  EXPECT_EQ(dtm->SetCommunication(nullptr, nullptr), E_POINTER);
+  EXPECT_TRUE(no(dtm->PrepareToRelease(&answer)));
+  EXPECT_EQ(dtm->PrepareToRelease(nullptr), S_OK);
+  EXPECT_TRUE(no(dtm->PrepareToReleaseCommunication(text, &answer)));
+  EXPECT_EQ(dtm->PrepareToReleaseCommunication(text, nullptr), E_POINTER);
+  EXPECT_TRUE(no(dtm->ReleaseCommunication(&answer)));
+  EXPECT_EQ(dtm->ReleaseCommunication(nullptr), E_POINTER);
+  EXPECT_TRUE(no(dtm->PrepareToDelete(&answer)));
+  EXPECT_EQ(dtm->PrepareToDelete(nullptr), S_OK);
+  EXPECT_TRUE(no(dtm->SetLanguage(1033, &answer)));
+  EXPECT_EQ(dtm->SetLanguage(1033, nullptr), S_OK);
+  EXPECT_EQ(dtm->GetFunctions(text, &out), E_FAIL);
+  EXPECT_EQ(dtm->GetFunctions(text, nullptr), E_POINTER);
+  EXPECT_TRUE(no(dtm->InvokeFunctionRequest(text, text, &answer)));
+  EXPECT_EQ(dtm->InvokeFunctionRequest(text, text, nullptr), E_POINTER);
+  EXPECT_TRUE(no(dtm->PrivateDialogEnabled(VARIANT_TRUE, &answer)));
+  EXPECT_EQ(dtm->PrivateDialogEnabled(VARIANT_TRUE, nullptr), S_OK);
+
+  EXPECT_EQ(as(static_cast<IDtmInformation*>(nullptr))->GetInformation(&out), E_FAIL);
+  CComPtr<IFdtChannelCollection> collection;
+  EXPECT_EQ(as(static_cast<IDtmChannel*>(nullptr))->GetChannels(&collection), E_FAIL);
+  auto events = as(static_cast<IFdtEvents*>(nullptr));
+  EXPECT_EQ(events->UnusedEvent1(text, text), S_OK);
+  EXPECT_EQ(events->UnusedEvent4(text, text), S_OK);
+  auto parameters = as(static_cast<IDtmParameter*>(nullptr));
+  EXPECT_EQ(parameters->GetParameters(text, &out), E_FAIL);
+  EXPECT_TRUE(no(parameters->SetParameters(text, text, &answer)));
+  EXPECT_EQ(parameters->SetParameters(text, text, nullptr), E_FAIL);
+  auto activeX = as(static_cast<IDtmActiveXInformation*>(nullptr));
+  Bstr guid, progId;
+  ASSERT_EQ(activeX->GetActiveXGuid(text, &guid), S_OK);
+  EXPECT_EQ(guid.Text(), u"");
+  ASSERT_EQ(activeX->GetActiveXProgId(text, &progId), S_OK);
+  EXPECT_EQ(progId.Text(), u"");
+  EXPECT_EQ(activeX->GetActiveXGuid(text, nullptr), E_FAIL);
+  auto application = as(static_cast<IDtmApplication*>(nullptr));
+  EXPECT_TRUE(no(application->StartApplication(text, text, text, &answer)));
+  EXPECT_TRUE(no(application->ExitApplication(text, &answer)));
+  EXPECT_EQ(application->ExitApplication(text, nullptr), E_FAIL);
+
+  auto privateDtm = as(static_cast<IPrivateDtm*>(nullptr));
+  EXPECT_EQ(privateDtm->RegisterActiveXControl(nullptr), E_FAIL);
+  EXPECT_TRUE(no(privateDtm->UnregisterActiveXControl(nullptr, text, &answer)));
+  EXPECT_TRUE(no(privateDtm->IsOnline(&answer)));
+  EXPECT_TRUE(no(privateDtm->IsConnected(&answer)));
+  EXPECT_EQ(privateDtm->IsConnected(nullptr), E_FAIL);
+  auto refresh = as(static_cast<IPrivateDtmRefreshParameter*>(nullptr));
+  EXPECT_EQ(refresh->SetRefreshRate(100), E_FAIL);
+  ULONG rate = 7;
+  ASSERT_EQ(refresh->GetRefreshRate(&rate), S_OK);
+  EXPECT_EQ(rate, 0u);
+  EXPECT_EQ(refresh->GetRefreshRate(nullptr), E_FAIL);
+  EXPECT_EQ(refresh->StartRefresh(), E_FAIL);
+  EXPECT_EQ(refresh->StopRefresh(), E_FAIL);
+  EXPECT_TRUE(no(refresh->IsStoppedRefresh(&answer)));
+  EXPECT_EQ(refresh->SuspendRefresh(VARIANT_TRUE), E_FAIL);
+  EXPECT_EQ(refresh->ResumeRefresh(VARIANT_TRUE), E_FAIL);
+  EXPECT_TRUE(no(refresh->IsSuspendedRefresh(&answer)));
+  auto privateParameters = as(static_cast<IPrivateDtmParameter*>(nullptr));
+  VARIANT value;
+  VariantInit(&value);
+  EXPECT_EQ(privateParameters->SetPrivateParameter(text, value), E_FAIL);
+  EXPECT_EQ(privateParameters->GetPrivateParameter(text, &value), E_FAIL);
+  auto device = as(static_cast<IDeviceParameter*>(nullptr));
+  EXPECT_EQ(device->SetDeviceParameter(text, value, VARIANT_TRUE, VARIANT_TRUE), E_FAIL);
+  EXPECT_EQ(device->RestoreDeviceParameter(text, VARIANT_TRUE), E_FAIL);
+  EXPECT_EQ(device->GetDeviceParameter(text, &value), E_FAIL);
+  EXPECT_EQ(device->SaveDeviceParameters(), E_FAIL);
+  EXPECT_EQ(device->ActivateDeviceParameters(), E_FAIL);
+  auto safety = as(static_cast<ISafetyControl*>(nullptr));
+  EXPECT_EQ(safety->GotoSaveState(VARIANT_TRUE, VARIANT_TRUE), E_FAIL);
+  EXPECT_EQ(safety->RestoreState(VARIANT_TRUE), E_FAIL);
+  EXPECT_EQ(value.vt, VT_EMPTY);
+}
+
+TEST(TrennickModule, TheChannelAndCollectionClassesAreCreatedDetached) {
+  CComPtr<IFdtChannel> channel;
+  ASSERT_EQ(channel.CoCreateInstance(CLSID_TrennickFdtChannel, nullptr, CLSCTX_INPROC_SERVER), S_OK);
+  Bstr path;
+  EXPECT_EQ(channel->GetChannelPath(&path), E_FAIL);
+  CComPtr<IFdtChannelCollection> collection;
+  ASSERT_EQ(collection.CoCreateInstance(CLSID_TrennickFdtChannelCollection, nullptr, CLSCTX_INPROC_SERVER), S_OK);
+  LONG count = 0;
+  EXPECT_EQ(collection->Count(&count), E_FAIL);
+  CComPtr<IUnknown> enumerator;
+  EXPECT_EQ(collection->_NewEnum(&enumerator), E_FAIL);
+}
+
+// --- the frame's DTM wrapper -----------------------------------------------------------------------------------
+
+struct Frame {
+  korvel::system::ManualClock clock{0, korvel::system::ManualClock::Stepping{}};
+  CEventManager events{clock};
+  fdt_test::CFakeContainer container{events};
+  fdt_test::CFakeWrapperView view;
+  CContextManager context;
+  CInstanceManager instances;
+
+  std::unique_ptr<CDtmWrapper> Wrapper(const CLSID& clsid) {
+    auto wrapper = std::make_unique<CDtmWrapper>();
+    wrapper->SetContainer(&container);
+    wrapper->SetUserContext(&context);
+    wrapper->SetEventManager(&events);
+    wrapper->SetInstanceManager(&instances);
+    wrapper->SetView(&view);
+    wrapper->SetClsid(clsid);
+    return wrapper;
+  }
+};
+
+TEST(TrennickModule, TheFramesWrapperCreatesTrennickWhichHasNoInformationYet) {
+  Frame frame;
+  auto wrapper = frame.Wrapper(CLSID_TrennickDtm);
+  ASSERT_TRUE(wrapper->Create());
+  EXPECT_FALSE(wrapper->SetEnvironment());
+  wrapper->SetState(kDtmLoaded);
+  CDtmInformation information;
+  EXPECT_FALSE(wrapper->ReadDtmInformation(&information));
+}
+
+TEST(TrennickModule, TheFramesWrapperReadsTheInformationAndFunctionsOfADtmOfTheSameBodies) {
+  Frame frame;
+  auto wrapper = frame.Wrapper(core_test::kCoreTestDtm);
+  ASSERT_TRUE(wrapper->Create());
+  CComPtr<IPersistStreamInit> persist;
+  ASSERT_EQ(wrapper->GetDtm()->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist)), S_OK);
+  ASSERT_EQ(persist->InitNew(), S_OK);
+  ASSERT_TRUE(wrapper->SetEnvironment());
+  wrapper->SetState(kDtmNewInstance);
+  CDtmInformation information;
+  ASSERT_TRUE(wrapper->ReadDtmInformation(&information));
+  ASSERT_EQ(information.GetDeviceTypes().size(), 1u);
+  EXPECT_EQ(information.GetDeviceTypes()[0]->GetName(), u"Test Core");
+  wrapper->SetDeviceType(information.GetDeviceTypes()[0]->Clone().release());
+  ASSERT_TRUE(wrapper->Initialize());
+  ASSERT_TRUE(wrapper->Start());
+  EXPECT_EQ(wrapper->GetState(), kDtmRunning);
+  auto functions = std::make_unique<CDtmFunctions>();
+  ASSERT_TRUE(wrapper->ReadFunctions(functions.get()));
+  EXPECT_NE(functions->FindByFunctionId(core_test::kConfigurationFunction), nullptr);
+  EXPECT_NE(functions->FindByFunctionId(core_test::kMonitorFunction), nullptr);
+  EXPECT_EQ(functions->FindByFunctionId(9), nullptr);
+  CDtmChannels channels;
+  ASSERT_TRUE(wrapper->ReadChannels(&channels));
+  ASSERT_EQ(channels.GetChannels().size(), 1u);
+  CStdStr<WCHAR> path;
+  ASSERT_TRUE(channels.GetChannels()[0]->GetChannelPath(path));
+  EXPECT_EQ(path, wrapper->GetSystemTag() + u"/0");
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#pragma once
+// What the CANopen exports, imports and conversions share, on top of the process frame: the device (a
+// CANopen parameter device only), the export's own parameter file, the device checks that fill the
+// commissioning section, the file and tool information every written file carries, the opening of the
+// report, and the summary message of the processes of the XML parameter files.
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+
+#include "dtm/vantra/exchange/CANopenParameterFile.h"
+#include "dtm/vantra/exchange/ParameterProcess.h"
+
+class CCANopenParameterDevice;
+
+namespace korvel::exchange {
+
+// Which text of the device the report's header shows.
+enum class ReportDeviceText { DeviceText, DeviceName };
+
+// Opens the report of a process in the steps every process takes: nothing (0) without report handling,
+// device or any of `files`; the report reset (0 when that fails); the header set from `fileText`, the
+// device's text or name and the process's report title; the report handling given to the device (with
+// its exceptions and converters) when `giveDevice`, and to every file. 1 when opened.
+int OpenProcessReport(CParameterProcessBase& process, CParameterDevice* device,
+                      std::initializer_list<CParameterFile*> files, const CStdStr<WCHAR>& fileText,
+                      ReportDeviceText deviceText, bool giveDevice);
+
+// The last message of the parameter dictionary, brcf, braf and vtc processes: "Parameters exported" or
+// "Failed exporting parameters" (text mode 0), "Parameters Uploaded" or "Failed Uploading Parameters"
+// (text mode 1), and the import texts likewise; a failure as an error message. 0 without report
+// handling, for another text mode or a conversion.
+int AddSummaryMessage(CParameterProcessBase& process, int result);
+
+}  // namespace korvel::exchange
+
+class CCANopenParameterExport : public CParameterExport {
+ public:
+  CCANopenParameterExport();
+  ~CCANopenParameterExport() override;
+
+  void AddClassTag() override;
+  // Takes over a CANopen parameter file (an earlier one is deleted); 0, and the file stays the caller's,
+  // for null or any other file.
+  int SetParameterFile(CParameterFile* file) override;
+  // Takes a CANopen parameter device (not owned); 0 for null or any other family's device.
+  int SetParameterDevice(CParameterDevice* device) override;
+  virtual int GetNodeId(std::uint8_t& nodeId);
+  virtual int GetNodeName(CStdStr<WCHAR>& name);
+  virtual int GetBaudrate(std::uint32_t& rate);
+  virtual int GetNetNumber(std::uint32_t& number);
+  virtual int GetNetworkName(CStdStr<WCHAR>& name);
+
+  CCANopenParameterFile* GetParameterFile() const { return m_pParameterFile.get(); }
+  CCANopenParameterDevice* GetParameterDevice() const { return m_pParameterDevice; }
+
+  int OpenReport(CParameterFile* file);
+  // The file information of a file this process creates: its name, the factory's description and
+  // "Created By" text, creation and modification at the current time. 0 (nothing changed) without factory;
+  // a cleared running flag skips the remaining steps.
+  int FillFileInfo(CParameterProcessBase* process, const CStdStr<WCHAR>& path, CFileInfo* info, RunningFlag* running);
+  // The tool version while running; always 1.
+  int FillToolInfos(RunningFlag* running, CToolInfos* infos);
+  // Node id, node name, baud rate, network number and name from the device, manager flag and LSS serial
+  // number 0; each only while running and only when its operation succeeds. Always 1.
+  int FillDeviceCommissioning(CParameterProcessBase* process, RunningFlag* running,
+                              CDeviceCommissioning* commissioning);
+  int AddSummaryMessage(int result) { return korvel::exchange::AddSummaryMessage(*this, result); }
+
+ protected:
+  std::unique_ptr<CCANopenParameterFile> m_pParameterFile;
+  CCANopenParameterDevice* m_pParameterDevice = nullptr;
+};
+
+class CCANopenParameterImport : public CParameterImport {
+ public:
+  CCANopenParameterImport();
+
+  void AddClassTag() override;
+  int SetParameterDevice(CParameterDevice* device) override;
+  // The device's restore of its defaults; 0 without a device.
+  int RestoreDefaultParameters(bool showMessages) override;
+
+  CCANopenParameterDevice* GetParameterDevice() const { return m_pParameterDevice; }
+  int OpenReport(CParameterFile* file);
+  int AddSummaryMessage(int result) { return korvel::exchange::AddSummaryMessage(*this, result); }
+
+ protected:
+  CCANopenParameterDevice* m_pParameterDevice = nullptr;
+};
+
+class CCANopenParameterConversion : public CParameterConversion {
+ public:
+  CCANopenParameterConversion();
+
+  void AddClassTag() override;
+  int SetParameterDevice(CParameterDevice* device) override;
+  virtual int GetNodeId(std::uint8_t& nodeId);
+  virtual int GetNodeName(CStdStr<WCHAR>& name);
+  virtual int GetBaudrate(std::uint32_t& rate);
+  virtual int GetNetNumber(std::uint32_t& number);
+  virtual int GetNetworkName(CStdStr<WCHAR>& name);
+
+  CCANopenParameterDevice* GetParameterDevice() const { return m_pParameterDevice; }
+  // Needs the device and both files; the report handling goes to both files, not to the device.
+  int OpenReport(CParameterFile* source, CParameterFile* target);
+  int FillFileInfo(CParameterProcessBase* process, const CStdStr<WCHAR>& path, CFileInfo* info, RunningFlag* running);
+  int FillToolInfos(RunningFlag* running, CToolInfos* infos);
+  int FillDeviceCommissioning(CParameterProcessBase* process, RunningFlag* running,
+                              CDeviceCommissioning* commissioning);
+
+ protected:
+  CCANopenParameterDevice* m_pParameterDevice = nullptr;
+};

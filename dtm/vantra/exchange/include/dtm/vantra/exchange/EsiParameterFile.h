@@ -1,0 +1,72 @@
+#pragma once
+// The EtherCAT slave information file (ESI, XML, read only): the device identification of its first
+// device, the version words as comment lines, fixed file information, and an object dictionary built from
+// the device's data type and object definitions. Every write operation answers 0.
+//
+// Records and arrays of the data types are flattened into one member list per object; a type is followed
+// at most once on the current path and to a bounded depth, and only so many members are looked at per
+// object, so a type whose members refer back to it yields no member there instead of recursing without
+// end, and nesting cannot multiply the members without bound.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dtm/vantra/exchange/CANopenParameterFile.h"
+
+class XML_PARSER;
+
+// One member of an ESI data type: a record's "SubItem" or a generated array element.
+class CEsiSubItem {
+ public:
+  virtual ~CEsiSubItem() = default;
+  CStdStr<WCHAR> name;
+  std::uint8_t subIndex = 0;
+  CStdStr<WCHAR> typeName;
+  CStdStr<WCHAR> access;
+  CStdStr<WCHAR> pdoMapping;
+  std::uint16_t objFlags = 3;
+};
+
+class CEsiDataType {
+ public:
+  virtual ~CEsiDataType() = default;
+  std::uint8_t objectKind = 7;  // 7 variable, 8 array, 9 record
+  std::vector<std::unique_ptr<CEsiSubItem>> subItems;
+};
+
+class CEsiParameterFile : public CCANopenParameterFile {
+ public:
+  // How deep nested records and arrays are flattened into one object, and how many members the flattening
+  // of one object looks at (a member of a real object has one of 256 subindexes; nesting multiplies the
+  // members of a crafted file).
+  static constexpr int kMaxTypeDepth = 16;
+  static constexpr int kMaxMembersVisited = 4096;
+
+  CEsiParameterFile();
+  ~CEsiParameterFile() override;
+
+  void AddClassTag() override;
+  // As the XDC file: the whole open file parsed into a new document; "Failed Parsing File" on an error.
+  int ReadFromFile(CParameterProcessBase* process, CFile* file, RunningFlag* running) override;
+  int WriteToFile(CParameterProcessBase*, CFile*, RunningFlag*) override { return 0; }
+
+  // "Software Version: 0x%.4X" and the three others from the first device's product and revision numbers.
+  int ReadComments(CParameterProcessBase* process, CComments* comments, RunningFlag* running) override;
+  // Vendor, the first device's type, product and revision numbers, and its PDO counts; boot-up slave 1 and
+  // granularity 8 whatever the result.
+  int ReadDeviceInfo(CParameterProcessBase* process, CDeviceInfo* info, RunningFlag* running) override;
+  // File version 1 and EDS version "4.0"; nothing from the file. Always 1.
+  int ReadFileInfo(CParameterProcessBase* process, CFileInfo* info, RunningFlag* running) override;
+  // The first device's objects joined to what the dictionary holds (it is not emptied first); objects of
+  // an unknown type are left out.
+  int ReadObjectDictionary(CParameterProcessBase* process, CObjectDictionary* dictionary,
+                           RunningFlag* running) override;
+
+  const std::map<std::u16string, std::unique_ptr<CEsiDataType>>& GetDataTypes() const { return m_dataTypes; }
+
+ private:
+  std::unique_ptr<XML_PARSER> m_pDocument;
+  std::map<std::u16string, std::unique_ptr<CEsiDataType>> m_dataTypes;
+};

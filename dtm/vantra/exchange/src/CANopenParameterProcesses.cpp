@@ -1,0 +1,262 @@
+#include "dtm/vantra/exchange/CANopenParameterProcesses.h"
+
+#include "dtm/vantra/exchange/CommunicationWrapper.h"
+#include "dtm/vantra/exchange/ExchangeReport.h"
+#include "dtm/vantra/exchange/ExchangeResources.h"
+#include "dtm/vantra/exchange/ExportImportFactory.h"
+#include "dtm/vantra/exchange/ParameterDevice.h"
+
+using korvel::exchange::IsRunning;
+using korvel::exchange::ReportDeviceText;
+
+namespace {
+
+CExportImportCommunicationWrapper* WrapperOf(CCANopenParameterDevice* device) {
+  return device != nullptr ? device->GetCommunicationWrapper() : nullptr;
+}
+
+CCANopenParameterDevice* AsCANopenDevice(CParameterDevice* device) {
+  return CParameterDevice::IsKindOf(device, u"CCANopenParameterDevice") ? static_cast<CCANopenParameterDevice*>(device)
+                                                                        : nullptr;
+}
+
+// The device checks of the exports and conversions, one implementation for both.
+int DeviceNodeId(CCANopenParameterDevice* device, std::uint8_t& nodeId) {
+  std::uint16_t node = 0;
+  CExportImportCommunicationWrapper* wrapper = WrapperOf(device);
+  if (wrapper == nullptr || !wrapper->GetNodeId(node)) return 0;
+  nodeId = static_cast<std::uint8_t>(node);
+  return 1;
+}
+
+int DeviceNodeName(CCANopenParameterDevice* device, CStdStr<WCHAR>& name) {
+  CExportImportCommunicationWrapper* wrapper = WrapperOf(device);
+  return wrapper != nullptr && wrapper->GetDeviceName(name) ? 1 : 0;
+}
+
+int DeviceBaudrate(CCANopenParameterDevice* device, std::uint32_t& rate) {
+  CExportImportCommunicationWrapper* wrapper = WrapperOf(device);
+  return wrapper != nullptr && wrapper->GetTransferRate(rate) ? 1 : 0;
+}
+
+int DeviceNetNumber(CCANopenParameterDevice* device, std::uint32_t& number) {
+  CExportImportCommunicationWrapper* wrapper = WrapperOf(device);
+  if (wrapper == nullptr) return 0;
+  std::uint16_t network = 0;
+  const bool found = wrapper->GetRemoteNetworkId(network);
+  number = network;
+  return found ? 1 : 0;
+}
+
+int DeviceNetworkName(CCANopenParameterDevice* device, CStdStr<WCHAR>& name) {
+  return device != nullptr && device->GetNetworkName(name) ? 1 : 0;
+}
+
+int FillFileInfoOf(CParameterProcessBase& owner, const CStdStr<WCHAR>& path, CFileInfo* info, RunningFlag* running) {
+  CParameterExportImportFactory* factory = owner.GetFactory();
+  if (factory == nullptr || info == nullptr) return 0;
+  if (!IsRunning(running)) return 1;
+  info->FileName = CParameterProcessBase::GetFileName(path);
+  if (!IsRunning(running)) return 1;
+  info->Description = factory->GetDescription();
+  if (!IsRunning(running)) return 1;
+  const korvel::exchange::TimeValue now = korvel::exchange::CurrentTime();
+  info->SetCreationTime(&now);
+  info->SetCreationDate(&now);
+  if (!IsRunning(running)) return 1;
+  info->CreatedBy = factory->GetCreatedBy();
+  if (!IsRunning(running)) return 1;
+  info->SetModificationTime(&now);
+  info->SetModificationDate(&now);
+  info->ModifiedBy = factory->GetCreatedBy();
+  return 1;
+}
+
+int FillToolInfosOf(RunningFlag* running, CToolInfos* infos) {
+  if (infos != nullptr && IsRunning(running)) {
+    CStdStr<WCHAR> text;
+    if (CParameterProcessBase::GetModuleVersionText(text)) infos->ToolVersion = text;
+  }
+  return 1;
+}
+
+// The commissioning values from the process's own operations (an export's or a conversion's).
+template <class Process>
+int FillCommissioningOf(Process& process, RunningFlag* running, CDeviceCommissioning* commissioning) {
+  if (commissioning == nullptr) return 1;
+  std::uint8_t node = 0;
+  if (IsRunning(running) && process.GetNodeId(node)) commissioning->NodeID = node;
+  CStdStr<WCHAR> text;
+  if (IsRunning(running) && process.GetNodeName(text)) commissioning->NodeName = text;
+  std::uint32_t number = 0;
+  if (IsRunning(running) && process.GetBaudrate(number)) commissioning->Baudrate = number;
+  number = 0;
+  if (IsRunning(running) && process.GetNetNumber(number)) commissioning->NetNumber = number;
+  text.clear();
+  if (IsRunning(running)) {
+    if (process.GetNetworkName(text)) commissioning->NetworkName = text;
+    commissioning->CANopenManager = 0;
+    commissioning->LSS_SerialNumber = 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+namespace korvel::exchange {
+
+int OpenProcessReport(CParameterProcessBase& process, CParameterDevice* device,
+                      std::initializer_list<CParameterFile*> files, const CStdStr<WCHAR>& fileText,
+                      ReportDeviceText deviceText, bool giveDevice) {
+  CParameterExportImportReportHandling* report = process.GetReportHandling();
+  if (report == nullptr || device == nullptr) return 0;
+  for (CParameterFile* file : files) {
+    if (file == nullptr) return 0;
+  }
+  if (!report->Reset()) return 0;
+  CStdStr<WCHAR> deviceLine;
+  if (deviceText == ReportDeviceText::DeviceText) {
+    device->GetDeviceText(deviceLine);
+  } else {
+    device->GetDeviceName(deviceLine);
+  }
+  CStdStr<WCHAR> title;
+  process.GetReportTitle(title);
+  report->SetHeader(fileText, deviceLine, title);
+  if (giveDevice) device->SetReportHandling(report);
+  for (CParameterFile* file : files) file->SetReportHandling(report);
+  return 1;
+}
+
+int AddSummaryMessage(CParameterProcessBase& process, int result) {
+  CParameterExportImportReportHandling* report = process.GetReportHandling();
+  if (report == nullptr || process.GetKind() == CParameterProcessBase::Kind::Conversion) return 0;
+  const IParameterExportImportManagerView* manager = report->GetManager();
+  const int mode = manager != nullptr ? manager->GetTextMode() : 0;
+  struct Row {
+    unsigned succeeded[2];
+    unsigned failed[2];
+  };
+  static constexpr Row kExport = {{IDS_EXCHANGE_EXPORTED, IDS_EXCHANGE_UPLOADED},
+                                  {IDS_EXCHANGE_EXPORT_FAILED_MESSAGE, IDS_EXCHANGE_UPLOAD_FAILED_MESSAGE}};
+  static constexpr Row kImport = {{IDS_EXCHANGE_IMPORTED, IDS_EXCHANGE_DOWNLOADED},
+                                  {IDS_EXCHANGE_IMPORT_FAILED_MESSAGE, IDS_EXCHANGE_DOWNLOAD_FAILED_MESSAGE}};
+  if (mode != 0 && mode != 1) return 0;
+  const Row& row = process.GetKind() == CParameterProcessBase::Kind::Export ? kExport : kImport;
+  const unsigned id = result != 0 ? row.succeeded[mode] : row.failed[mode];
+  return process.AddProcessMessage(CStdStr<WCHAR>(id), result == 0);
+}
+
+}  // namespace korvel::exchange
+
+// ---- CCANopenParameterExport -------------------------------------------------------------------------
+
+CCANopenParameterExport::CCANopenParameterExport() { CCANopenParameterExport::AddClassTag(); }
+CCANopenParameterExport::~CCANopenParameterExport() = default;
+
+void CCANopenParameterExport::AddClassTag() { PutClassTagInFront(u"-CCANopenParameterExport"); }
+
+int CCANopenParameterExport::SetParameterFile(CParameterFile* file) {
+  if (file == nullptr || !IsKindOfClassText(file->GetClassText(), u"CCANopenParameterFile")) return 0;
+  m_pParameterFile.reset(static_cast<CCANopenParameterFile*>(file));
+  return 1;
+}
+
+int CCANopenParameterExport::SetParameterDevice(CParameterDevice* device) {
+  CCANopenParameterDevice* canopen = AsCANopenDevice(device);
+  if (canopen == nullptr) return 0;
+  m_pParameterDevice = canopen;
+  return 1;
+}
+
+int CCANopenParameterExport::GetNodeId(std::uint8_t& nodeId) { return DeviceNodeId(m_pParameterDevice, nodeId); }
+int CCANopenParameterExport::GetNodeName(CStdStr<WCHAR>& name) { return DeviceNodeName(m_pParameterDevice, name); }
+int CCANopenParameterExport::GetBaudrate(std::uint32_t& rate) { return DeviceBaudrate(m_pParameterDevice, rate); }
+int CCANopenParameterExport::GetNetNumber(std::uint32_t& number) { return DeviceNetNumber(m_pParameterDevice, number); }
+int CCANopenParameterExport::GetNetworkName(CStdStr<WCHAR>& name) {
+  return DeviceNetworkName(m_pParameterDevice, name);
+}
+
+int CCANopenParameterExport::OpenReport(CParameterFile* file) {
+  return korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {file}, m_sPath, ReportDeviceText::DeviceText,
+                                             true);
+}
+
+int CCANopenParameterExport::FillFileInfo(CParameterProcessBase*, const CStdStr<WCHAR>& path, CFileInfo* info,
+                                          RunningFlag* running) {
+  return FillFileInfoOf(*this, path, info, running);
+}
+
+int CCANopenParameterExport::FillToolInfos(RunningFlag* running, CToolInfos* infos) {
+  return FillToolInfosOf(running, infos);
+}
+
+int CCANopenParameterExport::FillDeviceCommissioning(CParameterProcessBase*, RunningFlag* running,
+                                                     CDeviceCommissioning* commissioning) {
+  return FillCommissioningOf(*this, running, commissioning);
+}
+
+// ---- CCANopenParameterImport -------------------------------------------------------------------------
+
+CCANopenParameterImport::CCANopenParameterImport() { CCANopenParameterImport::AddClassTag(); }
+
+void CCANopenParameterImport::AddClassTag() { PutClassTagInFront(u"-CCANopenParameterImport"); }
+
+int CCANopenParameterImport::SetParameterDevice(CParameterDevice* device) {
+  CCANopenParameterDevice* canopen = AsCANopenDevice(device);
+  if (canopen == nullptr) return 0;
+  m_pParameterDevice = canopen;
+  return 1;
+}
+
+int CCANopenParameterImport::RestoreDefaultParameters(bool showMessages) {
+  if (m_pParameterDevice == nullptr) return 0;
+  return m_pParameterDevice->RestoreDefaultParameters(this, showMessages) ? 1 : 0;
+}
+
+int CCANopenParameterImport::OpenReport(CParameterFile* file) {
+  return korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {file}, m_sPath, ReportDeviceText::DeviceText,
+                                             true);
+}
+
+// ---- CCANopenParameterConversion ---------------------------------------------------------------------
+
+CCANopenParameterConversion::CCANopenParameterConversion() { CCANopenParameterConversion::AddClassTag(); }
+
+void CCANopenParameterConversion::AddClassTag() { PutClassTagInFront(u"-CCANopenParameterConversion"); }
+
+int CCANopenParameterConversion::SetParameterDevice(CParameterDevice* device) {
+  CCANopenParameterDevice* canopen = AsCANopenDevice(device);
+  if (canopen == nullptr) return 0;
+  m_pParameterDevice = canopen;
+  return 1;
+}
+
+int CCANopenParameterConversion::GetNodeId(std::uint8_t& nodeId) { return DeviceNodeId(m_pParameterDevice, nodeId); }
+int CCANopenParameterConversion::GetNodeName(CStdStr<WCHAR>& name) { return DeviceNodeName(m_pParameterDevice, name); }
+int CCANopenParameterConversion::GetBaudrate(std::uint32_t& rate) { return DeviceBaudrate(m_pParameterDevice, rate); }
+int CCANopenParameterConversion::GetNetNumber(std::uint32_t& number) {
+  return DeviceNetNumber(m_pParameterDevice, number);
+}
+int CCANopenParameterConversion::GetNetworkName(CStdStr<WCHAR>& name) {
+  return DeviceNetworkName(m_pParameterDevice, name);
+}
+
+int CCANopenParameterConversion::OpenReport(CParameterFile* source, CParameterFile* target) {
+  return korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {source, target}, m_sSourcePath,
+                                             ReportDeviceText::DeviceText, false);
+}
+
+int CCANopenParameterConversion::FillFileInfo(CParameterProcessBase*, const CStdStr<WCHAR>& path, CFileInfo* info,
+                                              RunningFlag* running) {
+  return FillFileInfoOf(*this, path, info, running);
+}
+
+int CCANopenParameterConversion::FillToolInfos(RunningFlag* running, CToolInfos* infos) {
+  return FillToolInfosOf(running, infos);
+}
+
+int CCANopenParameterConversion::FillDeviceCommissioning(CParameterProcessBase*, RunningFlag* running,
+                                                         CDeviceCommissioning* commissioning) {
+  return FillCommissioningOf(*this, running, commissioning);
+}

@@ -1,0 +1,635 @@
+#include "dtm/vantra/exchange/IniFileParser.h"
+
+#include <algorithm>
+#include <array>
+
+#include "common/MessageDialog.h"
+#include "dtm/vantra/exchange/AsciiDataConversion.h"
+#include "dtm/vantra/exchange/ExchangeResources.h"
+#include "dtm/vantra/support/IniFile.h"
+#include "platform/archive/archive.h"
+#include "platform/text/codec.h"
+
+namespace {
+
+using LineEnd = CIniFileParser::LineEnd;
+
+// Token kinds; the numbers choose the error message.
+enum TokenKind : int {
+  kComment = 1,
+  kOpen = 2,
+  kClose = 3,
+  kEquals = 4,
+  kText = 5,
+  kLineEnd = 6,
+  kLoneCr = 7,
+  kLoneLf = 8,
+  kEndOfFile = 9,
+};
+
+// Windows-1252 byte to character, the undefined bytes kept as their own code.
+const std::array<char16_t, 256>& ByteToChar() {
+  static const std::array<char16_t, 256> table = [] {
+    std::array<char16_t, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      const char c = static_cast<char>(b);
+      t[b] = korvel::text::Cp1252ToUtf16(std::string_view(&c, 1))[0];
+    }
+    return t;
+  }();
+  return table;
+}
+
+void AppendBytes(std::string& out, const CStdStr<WCHAR>& text) { out += korvel::text::Utf16ToCp1252(text, '?'); }
+
+// A value written into one line: CR and LF become blanks.
+CStdStr<WCHAR> OneLine(const CStdStr<WCHAR>& text) {
+  CStdStr<WCHAR> line = text;
+  std::replace(line.begin(), line.end(), u'\r', u' ');
+  std::replace(line.begin(), line.end(), u'\n', u' ');
+  return line;
+}
+
+char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+std::u16string Folded(const CStdStr<WCHAR>& text) {
+  std::u16string out(text);
+  for (char16_t& c : out) c = FoldAscii(c);
+  return out;
+}
+
+bool EqualNoCase(const CStdStr<WCHAR>& a, const CStdStr<WCHAR>& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return FoldAscii(x) == FoldAscii(y); });
+}
+
+const char* EndBytes(LineEnd end) { return end == LineEnd::Lf ? "\n" : (end == LineEnd::CrLf ? "\r\n" : ""); }
+
+// Steps a list iterator round: after the last element comes the first.
+template <class List>
+typename List::iterator NextRound(List& list, typename List::iterator it) {
+  ++it;
+  return it == list.end() ? list.begin() : it;
+}
+
+}  // namespace
+
+// ---- reading: characters and tokens --------------------------------------------------------------------
+
+struct CIniFileParser::Token {
+  int kind = kEndOfFile;
+  CStdStr<WCHAR> text;
+  int line = 1;
+  int column = 1;
+  LineEnd end = LineEnd::None;  // of a line end token
+};
+
+// The characters of the attached file, read in blocks of the buffer's capacity. The character read last
+// can be given back; it is always still in the buffer, since a block is read only when the buffer is used
+// up and the next character taken from the new block is its first.
+class CIniFileParser::Reader {
+ public:
+  explicit Reader(CFile& file) : m_file(file), m_buffer(kBufferCapacity) {}
+
+  int Get() {
+    if (m_position >= m_fill && !Fill()) return -1;
+    m_lastLine = m_line;
+    m_lastColumn = m_column;
+    const unsigned char c = m_buffer[static_cast<std::size_t>(m_position++)];
+    if (c == '\n') {
+      ++m_line;
+      m_column = 1;
+    } else {
+      ++m_column;
+    }
+    return c;
+  }
+
+  // Gives the character read last back; the position (line and column) returns to it.
+  void PushBack() {
+    if (m_position > 0) --m_position;
+    m_line = m_lastLine;
+    m_column = m_lastColumn;
+  }
+
+  Token Next(bool skipBlanks) {
+    Token token;
+    int c = Get();
+    while (skipBlanks && (c == ' ' || c == '\t')) c = Get();
+    token.line = c < 0 ? m_line : m_lastLine;
+    token.column = c < 0 ? m_column : m_lastColumn;
+    switch (c) {
+      case -1: token.kind = kEndOfFile; return token;
+      case ';':
+        token.kind = kComment;
+        token.text = u";";
+        return token;
+      case '[':
+        token.kind = kOpen;
+        token.text = u"[";
+        return token;
+      case ']':
+        token.kind = kClose;
+        token.text = u"]";
+        return token;
+      case '=':
+        token.kind = kEquals;
+        token.text = u"=";
+        return token;
+      case '\n':
+        token.kind = kLineEnd;
+        token.end = LineEnd::Lf;
+        token.text = u"\n";
+        return token;
+      case '\r': {
+        const int next = Get();
+        if (next == '\n') {
+          token.kind = kLineEnd;
+          token.end = LineEnd::CrLf;
+          token.text = u"\r\n";
+          return token;
+        }
+        if (next >= 0) PushBack();
+        token.kind = kLoneCr;
+        token.text = u"\r";
+        return token;
+      }
+      default: break;
+    }
+    token.kind = kText;
+    const auto& chars = ByteToChar();
+    std::u16string text;
+    while (c >= 0 && c != '\r' && c != '\n' && c != ';' && c != '=' && c != '[' && c != ']') {
+      text.push_back(chars[static_cast<std::size_t>(c)]);
+      c = Get();
+    }
+    if (c >= 0) PushBack();
+    while (!text.empty() &&
+           (text.back() == u' ' || text.back() == u'\t' || text.back() == u'\v' || text.back() == u'\f')) {
+      text.pop_back();
+    }
+    token.text = std::move(text);
+    return token;
+  }
+
+ private:
+  bool Fill() {
+    const UINT got = m_file.Read(m_buffer.data(), static_cast<UINT>(m_buffer.size()));
+    m_fill = static_cast<int>(got);
+    m_position = 0;
+    return got > 0;
+  }
+
+  CFile& m_file;
+  std::vector<unsigned char> m_buffer;
+  int m_fill = 0;
+  int m_position = 0;
+  int m_line = 1;
+  int m_column = 1;
+  int m_lastLine = 1;
+  int m_lastColumn = 1;
+};
+
+// ---- elements ---------------------------------------------------------------------------------------
+
+int CIniFileParser::CComment::WriteElement(std::string& out) const {
+  out += ';';
+  AppendBytes(out, m_text);
+  return 1;
+}
+
+int CIniFileParser::CSectionLine::WriteElement(std::string& out) const {
+  AppendBytes(out, OneLine(m_text));
+  out += '=';
+  AppendBytes(out, OneLine(m_value));
+  return 1;
+}
+
+int CIniFileParser::CSectionComment::WriteElement(std::string& out) const {
+  out += ';';
+  AppendBytes(out, m_text);
+  return 1;
+}
+
+int CIniFileParser::CSection::WriteElement(std::string& out) const {
+  out += '[';
+  AppendBytes(out, OneLine(m_text));
+  out += ']';
+  LineEnd previous = end;
+  for (const auto& element : m_elements) {
+    // A line read without an end (the file's last) gets one when something follows it.
+    out += EndBytes(previous == LineEnd::None ? LineEnd::CrLf : previous);
+    if (!element->WriteElement(out)) return 0;
+    previous = element->end;
+  }
+  return 1;
+}
+
+bool CIniFileParser::CSection::FindLine(const CStdStr<WCHAR>& key, CSectionLine** line) {
+  if (m_elements.empty()) return false;
+  if (m_lineCursor == m_elements.end()) m_lineCursor = m_elements.begin();
+  auto it = m_lineCursor;
+  do {
+    if ((*it)->IsLine() && EqualNoCase((*it)->GetText(), key)) {
+      m_lineCursor = it;
+      if (line != nullptr) *line = static_cast<CSectionLine*>(it->get());
+      return true;
+    }
+    it = NextRound(m_elements, it);
+  } while (it != m_lineCursor);
+  return false;
+}
+
+CIniFileParser::CSectionLine* CIniFileParser::CSection::AddLine(const CStdStr<WCHAR>& key, const CStdStr<WCHAR>& value,
+                                                                bool insert) {
+  auto line = std::make_unique<CSectionLine>(key, value);
+  CSectionLine* added = line.get();
+  auto place = m_elements.end();
+  if (insert) {
+    for (auto it = m_elements.begin(); it != m_elements.end(); ++it) {
+      if ((*it)->IsLine()) place = std::next(it);
+    }
+  }
+  m_elements.insert(place, std::move(line));
+  return added;
+}
+
+CIniFileParser::CSectionComment* CIniFileParser::CSection::AddComment(const CStdStr<WCHAR>& text) {
+  m_elements.push_back(std::make_unique<CSectionComment>(text));
+  return static_cast<CSectionComment*>(m_elements.back().get());
+}
+
+CIniFileParser::CSectionEmptyLine* CIniFileParser::CSection::AddEmptyLine() {
+  m_elements.push_back(std::make_unique<CSectionEmptyLine>());
+  return static_cast<CSectionEmptyLine*>(m_elements.back().get());
+}
+
+bool CIniFileParser::CSection::SetString(const CStdStr<WCHAR>& key, const CStdStr<WCHAR>& text, bool insert) {
+  CSectionLine* line = nullptr;
+  if (FindLine(key, &line)) {
+    line->SetValue(text);
+  } else {
+    AddLine(key, text, insert);
+  }
+  return true;
+}
+
+bool CIniFileParser::CSection::SetUInt8(const CStdStr<WCHAR>& key, std::uint8_t value, bool hex, bool insert) {
+  CStdStr<WCHAR> text;
+  text.Format(hex ? u"0x%.2X" : u"%hu", static_cast<unsigned>(value));
+  return SetString(key, text, insert);
+}
+
+bool CIniFileParser::CSection::SetUInt16(const CStdStr<WCHAR>& key, std::uint16_t value, bool hex, bool insert) {
+  CStdStr<WCHAR> text;
+  text.Format(hex ? u"0x%.4X" : u"%hu", static_cast<unsigned>(value));
+  return SetString(key, text, insert);
+}
+
+bool CIniFileParser::CSection::SetUInt32(const CStdStr<WCHAR>& key, std::uint32_t value, bool hex, bool insert) {
+  CStdStr<WCHAR> text;
+  text.Format(hex ? u"0x%.8X" : u"%u", value);
+  return SetString(key, text, insert);
+}
+
+bool CIniFileParser::CSection::SetDate(const CStdStr<WCHAR>& key, korvel::exchange::TimeValue time, bool insert) {
+  CStdStr<WCHAR> text;
+  CAsciiDataConversion::DateToText(time, text);
+  return SetString(key, text, insert);
+}
+
+bool CIniFileParser::CSection::SetTime(const CStdStr<WCHAR>& key, korvel::exchange::TimeValue time, bool insert) {
+  CStdStr<WCHAR> text;
+  CAsciiDataConversion::TimeToText(time, text);
+  return SetString(key, text, insert);
+}
+
+// ---- the parser ---------------------------------------------------------------------------------------
+
+CIniFileParser::CIniFileParser() = default;
+CIniFileParser::~CIniFileParser() = default;
+
+void CIniFileParser::Reset() {
+  m_elements.clear();
+  m_sectionNames.clear();
+  m_sErrorText.clear();
+  m_sectionCursor = m_elements.end();
+}
+
+bool CIniFileParser::Load() {
+  if (m_pFile == nullptr || m_bFileAttached == 0) return false;
+  Reset();
+  try {
+    m_pFile->SeekToBegin();
+    Reader reader(*m_pFile);
+    return LoadLines(reader);
+  } catch (const CException&) {
+    // A file that cannot be read to its end ends the load like a syntax error without a report.
+    return false;
+  }
+}
+
+bool CIniFileParser::LoadLines(Reader& reader) {
+  while (true) {
+    const Token token = reader.Next(true);
+    switch (token.kind) {
+      case kOpen: {
+        CSection* section = nullptr;
+        if (!ReadSectionHeader(reader, section)) return false;
+        if (!ReadSectionBody(reader, *section)) return false;
+        break;
+      }
+      case kComment: {
+        CStdStr<WCHAR> text;
+        LineEnd end = LineEnd::None;
+        ReadComment(reader, text, end);
+        m_elements.push_back(std::make_unique<CComment>(text));
+        m_elements.back()->end = end;
+        break;
+      }
+      case kLineEnd:
+        m_elements.push_back(std::make_unique<CEmptyLine>());
+        m_elements.back()->end = token.end;
+        break;
+      case kEndOfFile: return true;
+      default: return false;
+    }
+  }
+}
+
+bool CIniFileParser::ReadSectionHeader(Reader& reader, CSection*& section) {
+  const Token name = reader.Next(true);
+  if (name.kind != kText) {
+    ReportError(name);
+    return false;
+  }
+  const Token close = reader.Next(true);
+  if (close.kind != kClose) {
+    ReportError(close);
+    return false;
+  }
+  section = AddSection(name.text);
+  // The rest of the line is skipped.
+  while (true) {
+    const Token rest = reader.Next(true);
+    if (rest.kind == kLineEnd) {
+      section->end = rest.end;
+      return true;
+    }
+    if (rest.kind == kEndOfFile) {
+      section->end = LineEnd::None;
+      ReportError(rest);
+      return false;
+    }
+  }
+}
+
+bool CIniFileParser::ReadSectionBody(Reader& reader, CSection& section) {
+  while (true) {
+    const Token token = reader.Next(true);
+    switch (token.kind) {
+      case kText:
+        if (!ReadKeyLine(reader, section, token)) {
+          ReportError(token, token.text);
+          return false;
+        }
+        break;
+      case kComment: {
+        CStdStr<WCHAR> text;
+        LineEnd end = LineEnd::None;
+        ReadComment(reader, text, end);
+        section.AddComment(text)->end = end;
+        break;
+      }
+      case kLineEnd: section.AddEmptyLine()->end = token.end; break;
+      case kEndOfFile: return true;
+      case kOpen: reader.PushBack(); return true;
+      default: ReportError(token); return false;
+    }
+  }
+}
+
+bool CIniFileParser::ReadKeyLine(Reader& reader, CSection& section, const Token& key) {
+  const Token equals = reader.Next(true);
+  if (equals.kind != kEquals) {
+    ReportError(equals, key.text);
+    return false;
+  }
+  const Token value = reader.Next(true);
+  if (value.kind == kLineEnd) {
+    section.AddLine(key.text, CStdStr<WCHAR>(), false)->end = value.end;
+    return true;
+  }
+  if (value.kind != kText) {
+    ReportError(value, value.text);
+    return false;
+  }
+  CSectionLine* line = section.AddLine(key.text, value.text, false);
+  // Whatever follows the value on its line is dropped.
+  while (true) {
+    const Token rest = reader.Next(true);
+    if (rest.kind == kLineEnd) {
+      line->end = rest.end;
+      return true;
+    }
+    if (rest.kind == kEndOfFile) {
+      line->end = LineEnd::None;
+      return true;
+    }
+  }
+}
+
+void CIniFileParser::ReadComment(Reader& reader, CStdStr<WCHAR>& text, LineEnd& end) {
+  std::u16string joined;
+  while (true) {
+    const Token token = reader.Next(false);
+    if (token.kind == kLineEnd) {
+      end = token.end;
+      break;
+    }
+    if (token.kind == kEndOfFile) {
+      end = LineEnd::None;
+      break;
+    }
+    joined += token.text;
+  }
+  text = std::move(joined);
+}
+
+void CIniFileParser::ReportError(const Token& token) { ReportError(token, token.text); }
+
+void CIniFileParser::ReportError(const Token& token, const CStdStr<WCHAR>& text) {
+  unsigned id = IDS_INI_BAD_SYMBOL;
+  if (token.kind == kLineEnd) id = IDS_INI_NEW_LINE;
+  if (token.kind == kLoneCr) id = IDS_INI_CARRIAGE_RETURN;
+  if (token.kind == kLoneLf) id = IDS_INI_LINE_FEED;
+  if (token.kind == kEndOfFile) id = IDS_INI_END_OF_FILE;
+  const CStdStr<WCHAR> format(id);
+  m_sErrorText.clear();
+  if (id == IDS_INI_BAD_SYMBOL) {
+    m_sErrorText.Format(format.c_str(), token.line, token.column, text.c_str());
+  } else {
+    m_sErrorText.Format(format.c_str(), token.line, token.column);
+  }
+  if (showErrors == 1) ShowMessageDialog(0, m_sErrorText);
+}
+
+bool CIniFileParser::Save() {
+  m_sErrorText.clear();
+  if (m_pFile == nullptr || m_bFileAttached == 0) return false;
+  std::string out;
+  bool first = true;
+  LineEnd pending = LineEnd::None;
+  for (const auto& element : m_elements) {
+    if (!first) out += EndBytes(pending == LineEnd::None ? LineEnd::CrLf : pending);
+    first = false;
+    if (!element->WriteElement(out)) return false;
+    pending = element->end;
+    if (element->IsSection()) {
+      const auto& lines = static_cast<const CSection&>(*element).GetElements();
+      if (!lines.empty()) pending = lines.back()->end;
+    }
+  }
+  if (!first) out += EndBytes(pending);
+  try {
+    m_pFile->SeekToBegin();
+    m_pFile->SetLength(0);
+    if (!out.empty()) m_pFile->Write(out.data(), static_cast<UINT>(out.size()));
+    return true;
+  } catch (const CException&) {
+    return false;
+  }
+}
+
+void CIniFileParser::NoteSectionAdded(const CStdStr<WCHAR>& name) { ++m_sectionNames[Folded(name)]; }
+
+void CIniFileParser::NoteSectionRemoved(const CStdStr<WCHAR>& name) {
+  auto found = m_sectionNames.find(Folded(name));
+  if (found != m_sectionNames.end() && --found->second <= 0) m_sectionNames.erase(found);
+}
+
+bool CIniFileParser::FindSection(const CStdStr<WCHAR>& name, CSection** section) {
+  // A name that no section has is answered at once; the cursor stays where it was, as after a round.
+  if (m_elements.empty() || m_sectionNames.find(Folded(name)) == m_sectionNames.end()) return false;
+  if (m_sectionCursor == m_elements.end()) m_sectionCursor = m_elements.begin();
+  auto it = m_sectionCursor;
+  do {
+    if ((*it)->IsSection() && EqualNoCase((*it)->GetText(), name)) {
+      m_sectionCursor = it;
+      if (section != nullptr) *section = static_cast<CSection*>(it->get());
+      return true;
+    }
+    it = NextRound(m_elements, it);
+  } while (it != m_sectionCursor);
+  return false;
+}
+
+bool CIniFileParser::GetSectionNames(std::vector<CStdStr<WCHAR>>* names, const CStdStr<WCHAR>& filter) {
+  if (names == nullptr) return false;
+  names->clear();
+  for (const auto& element : m_elements) {
+    if (!element->IsSection()) continue;
+    if (!filter.empty() && !MatchWildcard(element->GetText(), filter)) continue;
+    names->push_back(element->GetText());
+  }
+  return true;
+}
+
+bool CIniFileParser::GetPreviousSectionName(CStdStr<WCHAR>& name) {
+  if (m_elements.empty()) return false;
+  auto it = m_sectionCursor;
+  if (it == m_elements.end() || it == m_elements.begin()) {
+    it = std::prev(m_elements.end());
+  } else {
+    --it;
+  }
+  while (true) {
+    if ((*it)->IsSection()) {
+      name = (*it)->GetText();
+      m_sectionCursor = it;
+      return true;
+    }
+    if (it == m_elements.begin()) return false;
+    --it;
+  }
+}
+
+CIniFileParser::CSection* CIniFileParser::AddSection(const CStdStr<WCHAR>& name) {
+  m_elements.push_back(std::make_unique<CSection>(name));
+  NoteSectionAdded(name);
+  return static_cast<CSection*>(m_elements.back().get());
+}
+
+CIniFileParser::CComment* CIniFileParser::AddComment(const CStdStr<WCHAR>& text) {
+  m_elements.push_back(std::make_unique<CComment>(text));
+  return static_cast<CComment*>(m_elements.back().get());
+}
+
+CIniFileParser::CEmptyLine* CIniFileParser::AddEmptyLine() {
+  m_elements.push_back(std::make_unique<CEmptyLine>());
+  return static_cast<CEmptyLine*>(m_elements.back().get());
+}
+
+CIniFileParser::CSection* CIniFileParser::InsertSectionAfter(const CStdStr<WCHAR>& name,
+                                                             const CStdStr<WCHAR>& existing) {
+  auto place = m_elements.begin();
+  for (auto it = m_elements.begin(); it != m_elements.end(); ++it) {
+    if ((*it)->IsSection() && EqualNoCase((*it)->GetText(), existing)) {
+      place = std::next(it);
+      break;
+    }
+  }
+  auto inserted = m_elements.insert(place, std::make_unique<CSection>(name));
+  NoteSectionAdded(name);
+  return static_cast<CSection*>(inserted->get());
+}
+
+bool CIniFileParser::RemoveSection(const CStdStr<WCHAR>& name) {
+  for (auto it = m_elements.begin(); it != m_elements.end(); ++it) {
+    if (!(*it)->IsSection() || !EqualNoCase((*it)->GetText(), name)) continue;
+    NoteSectionRemoved((*it)->GetText());
+    m_elements.erase(it);
+    m_sectionCursor = m_elements.end();
+    return true;
+  }
+  return false;
+}
+
+bool CIniFileParser::GetValue(CSection* section, const CStdStr<WCHAR>& key, CStdStr<WCHAR>& value) {
+  CSectionLine* line = nullptr;
+  if (section == nullptr || !section->FindLine(key, &line)) return false;
+  value = line->GetValue();
+  return true;
+}
+
+bool CIniFileParser::GetValue(const CStdStr<WCHAR>& section, const CStdStr<WCHAR>& key, CStdStr<WCHAR>& value) {
+  CSection* found = nullptr;
+  return FindSection(section, &found) && GetValue(found, key, value);
+}
+
+bool CIniFileParser::GetUInt8(const CStdStr<WCHAR>& section, const CStdStr<WCHAR>& key, std::uint8_t& value) {
+  CStdStr<WCHAR> text;
+  return GetValue(section, key, text) && CAsciiDataConversion::TextToUInt8(text, value);
+}
+
+bool CIniFileParser::GetUInt16(const CStdStr<WCHAR>& section, const CStdStr<WCHAR>& key, std::uint16_t& value) {
+  CStdStr<WCHAR> text;
+  return GetValue(section, key, text) && CAsciiDataConversion::TextToUInt16(text, value);
+}
+
+bool CIniFileParser::GetUInt32(const CStdStr<WCHAR>& section, const CStdStr<WCHAR>& key, std::uint32_t& value) {
+  CStdStr<WCHAR> text;
+  return GetValue(section, key, text) && CAsciiDataConversion::TextToUInt32(text, value);
+}
+
+bool CIniFileParser::GetDate(const CStdStr<WCHAR>& section, const CStdStr<WCHAR>& key,
+                             korvel::exchange::TimeValue& time) {
+  CStdStr<WCHAR> text;
+  return GetValue(section, key, text) && CAsciiDataConversion::TextToDate(text, time);
+}
+
+bool CIniFileParser::GetTime(const CStdStr<WCHAR>& section, const CStdStr<WCHAR>& key,
+                             korvel::exchange::TimeValue& time) {
+  CStdStr<WCHAR> text;
+  return GetValue(section, key, text) && CAsciiDataConversion::TextToTime(text, time);
+}

@@ -1,0 +1,200 @@
+// Device files written by others, read in place: each file's outcome in every reading operation as the
+// formats' rules give it (which records read, how many objects, the first object that fails and why),
+// and the checks that single files call for (a node id relative value beyond the number forms, a product
+// code in decimal, the first of several devices, one device described as EDS and as XPD).
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "ExchangeFileTestSupport.h"
+#include "dtm/vantra/exchange/DcfParameterFile.h"
+#include "dtm/vantra/exchange/EsiParameterFile.h"
+#include "dtm/vantra/exchange/ExchangeReport.h"
+#include "dtm/vantra/exchange/ObjectDictionary.h"
+#include "dtm/vantra/exchange/XdcParameterFile.h"
+
+using namespace korvel::testing;
+
+namespace {
+
+enum class Reader { Dcf, Xdc, Esi };
+
+struct Outcome {
+  const char* file;
+  Reader reader;
+  int fileInfo, deviceInfo, comments, commissioning, dictionary;
+  std::size_t objects;  // top-level entries read (up to a failure)
+  int entries;          // plain entries and sub-entries
+  const char* firstError;
+  const char* why;
+};
+
+// Worked out from the formats' rules; "why" names the key or element that decides.
+const Outcome kOutcomes[] = {
+    {"canopen/pycanopen_sample.eds", Reader::Dcf, 0, 0, 1, 0, 0, 2, 2, "4 0x1018/0xFF Failed Reading Parameter",
+     "FileInfo lacks FileVersion, DeviceInfo ProductName, DeviceComissioning NetworkName; 1018 has SubNumber 5 and "
+     "four sub-object sections"},
+    {"canopen/pycanopen_datatypes.eds", Reader::Dcf, 1, 0, 1, 0, 1, 24, 28, "",
+     "DeviceInfo lacks OrderCode; no DeviceComissioning"},
+    {"canopen/pycanopen_e35.eds", Reader::Dcf, 1, 1, 1, 0, 0, 106, 243, "",
+     "EDSVersion 402 is text; OptionalObjects lists 0x6505, which has no section (no object error)"},
+    {"canopen/canopennode_DS301_profile.eds", Reader::Dcf, 0, 0, 1, 0, 1, 33, 170, "",
+     "ModificationTime 2:07AM has its colon at index 1; DeviceInfo lacks OrderCode"},
+    {"canopen/canopendemo_demoDevice.eds", Reader::Dcf, 0, 0, 1, 0, 1, 47, 282, "",
+     "ModificationTime 4:49PM has its colon at index 1; DeviceInfo lacks OrderCode"},
+    {"canopen/lely_co-sdev.dcf", Reader::Dcf, 0, 0, 0, 0, 0, 4, 8, "4 0x2002/0x00 Failed Reading Parameter",
+     "no FileInfo; ParameterValue -0x7f of an INTEGER8 is beyond the number forms"},
+    {"canopen/lely_coapp-fiber-master.dcf", Reader::Dcf, 0, 0, 0, 0, 1, 24, 163, "",
+     "no FileInfo; 1F81 with CompactSubObj 127 expands to 127 sub-entries"},
+    {"canopen/canopendemo_demoDevice.xdd", Reader::Xdc, 0, 0, 0, 0, 0, 0, 0, "",
+     "CiA 311 v1.1: \"CANopen device profile\" is no profile of this reader"},
+    {"canopen/canopennode_DS301_profile.xpd", Reader::Xdc, 0, 0, 0, 0, 0, 0, 0, "", "CiA 311 v1.1"},
+    {"canopen/canopeneditor_minimal_project.xdd", Reader::Xdc, 0, 0, 0, 0, 0, 0, 0, "", "CiA 311 v1.1"},
+    {"ethercat/soes_xmc4300_esi.xml", Reader::Esi, 1, 0, 1, 0, 0, 0, 0, "",
+     "the device has no Profile/Dictionary: no PDO counts, no objects"},
+    {"ethercat/soes_xmc4_dynpdo_esi.xml", Reader::Esi, 1, 1, 1, 0, 1, 20, 88, "", ""},
+    {"ethercat/soes_lan9252_esi.xml", Reader::Esi, 1, 1, 1, 0, 1, 13, 30, "", "ProductCode 1234 in decimal"},
+    {"ethercat/kickcat_esi_test_complex.xml", Reader::Esi, 1, 1, 1, 0, 1, 5, 11, "", "Vendor Id #x0CAFE"},
+    {"ethercat/kickcat_esi_test_multi_device.xml", Reader::Esi, 1, 1, 1, 0, 1, 1, 1, "", "the first device"},
+};
+
+std::unique_ptr<CCANopenParameterFile> MakeFile(Reader reader) {
+  if (reader == Reader::Dcf) return std::make_unique<CDcfParameterFile>();
+  if (reader == Reader::Xdc) return std::make_unique<CXdcParameterFile>();
+  return std::make_unique<CEsiParameterFile>();
+}
+
+int Entries(CObjectDictionary& dictionary) {
+  int entries = 0;
+  std::unique_ptr<CObjectEntryWalker> walker(dictionary.CreateWalker());
+  for (bool more = walker->First(); more; more = walker->Next()) ++entries;
+  return entries;
+}
+
+}  // namespace
+
+TEST(ThirdPartyFiles, EachFileHasTheOutcomeTheRulesGiveIt) {
+  if (ExternalFile("x").empty()) GTEST_SKIP() << "the third-party files are not there";
+  for (const Outcome& o : kOutcomes) {
+    SCOPED_TRACE(std::string(o.file) + ": " + o.why);
+    const std::string bytes = ReadFile(ExternalFile(o.file));
+    ASSERT_FALSE(bytes.empty());
+    CParameterExportImportReportHandling report;
+    std::unique_ptr<CCANopenParameterFile> file = MakeFile(o.reader);
+    file->SetReportHandling(&report);
+    ASSERT_TRUE(LoadBytes(*file, bytes));
+    CFileInfo fileInfo;
+    CDeviceInfo deviceInfo;
+    CComments comments;
+    CDeviceCommissioning commissioning;
+    CObjectDictionary dictionary;
+    dictionary.filter.allowInternal = 1;
+    EXPECT_EQ(file->ReadFileInfo(nullptr, &fileInfo, nullptr), o.fileInfo);
+    EXPECT_EQ(file->ReadDeviceInfo(nullptr, &deviceInfo, nullptr), o.deviceInfo);
+    EXPECT_EQ(file->ReadComments(nullptr, &comments, nullptr), o.comments);
+    EXPECT_EQ(file->ReadDeviceCommissioning(nullptr, &commissioning, nullptr), o.commissioning);
+    EXPECT_EQ(file->ReadObjectDictionary(nullptr, &dictionary, nullptr), o.dictionary);
+    EXPECT_EQ(dictionary.GetCount(), o.objects);
+    EXPECT_EQ(Entries(dictionary), o.entries);
+    std::string firstError;
+    for (const auto& network : report.GetNetworks()) {
+      for (const auto& e : network->objectErrors) {
+        if (!firstError.empty()) continue;
+        CStdStr<WCHAR> line;
+        line.Format(u"%i 0x%.4X/0x%.2X %s", e->kind, static_cast<unsigned>(e->index),
+                    static_cast<unsigned>(e->subIndex), e->errorDescription.c_str());
+        firstError = Narrow(line);
+      }
+    }
+    EXPECT_EQ(firstError, o.firstError);
+    EXPECT_EQ(report.GetFileError(), nullptr);
+    std::int32_t nodes = -1;
+    EXPECT_TRUE(file->GetNodeCount(&nodes));
+    EXPECT_EQ(nodes, 0);
+  }
+}
+
+TEST(ThirdPartyFiles, WhatSingleFilesCallFor) {
+  if (ExternalFile("x").empty()) GTEST_SKIP() << "the third-party files are not there";
+  // The sample EDS reads its file information up to the missing FileVersion.
+  {
+    CDcfParameterFile file;
+    ASSERT_TRUE(LoadBytes(file, ReadFile(ExternalFile("canopen/pycanopen_sample.eds"))));
+    CFileInfo info;
+    EXPECT_FALSE(file.ReadFileInfo(nullptr, &info, nullptr));
+    EXPECT_EQ(Narrow(info.FileName), "test.dcf");
+    CDeviceCommissioning commissioning;
+    EXPECT_FALSE(file.ReadDeviceCommissioning(nullptr, &commissioning, nullptr));
+    EXPECT_EQ(commissioning.NodeID, 0x10);
+    EXPECT_EQ(commissioning.Baudrate, 500u);
+  }
+  // The ESI files' identification: a product code in decimal, an odd-width vendor id, the first device.
+  struct Identity {
+    const char* file;
+    std::uint32_t vendor, product, revision;
+    const char* name;
+  };
+  for (const Identity& id :
+       {Identity{"ethercat/soes_lan9252_esi.xml", 0x1337, 1234, 0, "evb9252_dig"},
+        Identity{"ethercat/kickcat_esi_test_complex.xml", 0xCAFE, 0x5678, 2, "kickcat_esi_test_complex"},
+        Identity{"ethercat/kickcat_esi_test_multi_device.xml", 0xCAFE, 0x1111, 1, "kickcat_multi_dev_alpha"},
+        Identity{"ethercat/soes_xmc4300_esi.xml", 0x1337, 0x12783456, 1, "ATO sample application"}}) {
+    SCOPED_TRACE(id.file);
+    CEsiParameterFile file;
+    ASSERT_TRUE(LoadBytes(file, ReadFile(ExternalFile(id.file))));
+    CDeviceInfo info;
+    file.ReadDeviceInfo(nullptr, &info, nullptr);
+    EXPECT_EQ(info.VendorNumber, id.vendor);
+    EXPECT_EQ(info.ProductNumber, id.product);
+    EXPECT_EQ(info.RevisionNumber, id.revision);
+    EXPECT_EQ(Narrow(info.ProductName), id.name);
+  }
+}
+
+TEST(ThirdPartyFiles, TheEdsAndXpdOfOneDeviceAgree) {
+  if (ExternalFile("x").empty()) GTEST_SKIP() << "the third-party files are not there";
+  // The XPD is CiA 311 v1.1, which this reader does not take as it is; in the v1.0 identifications, with
+  // the slave's entity type and without namespace prefixes, its object list reads. Its objects carry no
+  // data types or access of their own in that version: what both files state must agree.
+  std::string xpd = ReadFile(ExternalFile("canopen/canopennode_DS301_profile.xpd"));
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    for (auto at = xpd.find(from); at != std::string::npos; at = xpd.find(from, at + to.size())) {
+      xpd.replace(at, from.size(), to);
+    }
+  };
+  replace("CANopen device profile", "CAN device profile");
+  replace("CANopen communication network profile", "CAN Comm Net Profile");
+  replace("<ApplicationLayers>", "<ApplicationLayers communicationEntityType=\"slave\">");
+  replace("q2:CANopenObjectList", "CANopenObjectList");
+  CXdcParameterFile xdc;
+  ASSERT_TRUE(LoadBytes(xdc, xpd));
+  CObjectDictionary fromXpd;
+  fromXpd.filter.allowInternal = 1;
+  ASSERT_TRUE(xdc.ReadObjectDictionary(nullptr, &fromXpd, nullptr));
+  CDcfParameterFile eds;
+  ASSERT_TRUE(LoadBytes(eds, ReadFile(ExternalFile("canopen/canopennode_DS301_profile.eds"))));
+  CObjectDictionary fromEds;
+  fromEds.filter.allowInternal = 1;
+  ASSERT_TRUE(eds.ReadObjectDictionary(nullptr, &fromEds, nullptr));
+  // The EDS leaves out the objects the device does not enable; every object it has, the XPD has too,
+  // with the same sub-objects and names.
+  std::map<std::pair<int, int>, std::string> xpdObjects;
+  std::unique_ptr<CObjectEntryWalker> xpdWalker(fromXpd.CreateWalker());
+  for (bool more = xpdWalker->First(); more; more = xpdWalker->Next()) {
+    const CObjectEntry& e = *xpdWalker->Current();
+    xpdObjects[{e.GetIndex(), e.GetSubIndex()}] = Narrow(e.GetName());
+  }
+  int agreed = 0;
+  std::unique_ptr<CObjectEntryWalker> walker(fromEds.CreateWalker());
+  for (bool more = walker->First(); more; more = walker->Next()) {
+    const CObjectEntry& e = *walker->Current();
+    SCOPED_TRACE(Narrow(e.GetName()));
+    const auto found = xpdObjects.find({e.GetIndex(), e.GetSubIndex()});
+    ASSERT_NE(found, xpdObjects.end());
+    EXPECT_EQ(found->second, Narrow(e.GetName()));
+    ++agreed;
+  }
+  EXPECT_EQ(agreed, 170);
+  EXPECT_EQ(fromEds.GetCount(), 33u);
+  EXPECT_EQ(fromXpd.GetCount(), 55u);
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Dialogs of the context-help tests.
+#define IDD_STANDALONE_HELP 3001
+#define IDC_MAPPED_EDIT 3002
+#define IDC_PLAIN_EDIT 3003
+#define IDC_HELP_COMBO 3004
+#define IDC_SPECIAL_LABEL 3005
+#define IDC_RICH_EDIT 3006
+#define IDC_EMBEDDED_AREA 3007
+#define IDD_EMBEDDED_HELP 3010
+#define IDC_EMBEDDED_EDIT 3011
+#define IDD_PLAIN 3020
+#define IDC_PLAIN_DIALOG_EDIT 3021

@@ -1,0 +1,91 @@
+#include "HostingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/uitest/harness.h"
+
+namespace hosting_test {
+
+namespace {
+class HostingEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    korvel::uitest::EnsureApplication();
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    ASSERT_TRUE(fdt_test::RegisterServer(KORVEL_REGSVR, FDT_CATALOG_TEST_DTM));
+    ASSERT_TRUE(fdt_test::RegisterServer(KORVEL_REGSVR, FDT_TEST_DTM));
+  }
+  void TearDown() override { CoUninitialize(); }
+};
+[[maybe_unused]] auto* const g_environment = ::testing::AddGlobalTestEnvironment(new HostingEnvironment);
+}  // namespace
+
+korvel::com::CComPtr<IUnknown> CatalogDefaults() {
+  korvel::com::CComPtr<IUnknown> defaults;
+  EXPECT_EQ(CoCreateInstance(CLSID_TestCatalogDefaults, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                             reinterpret_cast<void**>(&defaults)),
+            S_OK);
+  fdt_test::RaiseEvent(defaults, u"Reset", u"");
+  return defaults;
+}
+
+std::u16string Information(const std::u16string& name, const std::u16string& deviceTypes) {
+  return u"<FDT xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><DtmInfo><FDTVersion major=\"1\" minor=\"2\"/>"
+         u"<fdt:VersionInformation name=\"" +
+         name + u"\" vendor=\"Korvel\" version=\"1.0\"/><DtmDeviceTypes>" + deviceTypes +
+         u"</DtmDeviceTypes></DtmInfo></FDT>";
+}
+
+std::u16string DeviceType(const std::u16string& id, const std::u16string& categories) {
+  return u"<fdt:DtmDeviceType deviceTypeId=\"" + id + u"\"><fdt:VersionInformation name=\"" + id +
+         u"\" vendor=\"Korvel\"/><fdt:BusCategories>" + categories + u"</fdt:BusCategories></fdt:DtmDeviceType>";
+}
+
+std::u16string Category(const std::u16string& protocol, const std::vector<std::u16string>& layers) {
+  std::u16string text = u"<fdt:BusCategory busCategory=\"" + protocol + u"\" busCategoryName=\"" + protocol + u"\">";
+  for (const auto& layer : layers) text += u"<fdt:PhysicalLayer physicalLayer=\"" + layer + u"\"/>";
+  return text + u"</fdt:BusCategory>";
+}
+
+void ScriptThreeDtms(IUnknown* defaults) {
+  using fdt_test::SetAnswer;
+  using fdt_test::SetText;
+  SetText(defaults, u"Trennick.Information",
+          Information(u"Trennick",
+                      DeviceType(u"usb", Category(u"V2", {u"USB", u"RS485", u"RS232"}) + Category(u"CAN", {u"CAN"}))));
+  SetText(defaults, u"Saldrow.Information", Information(u"Saldrow", DeviceType(u"pipe", Category(u"V2", {u"Pipe"}))));
+  SetText(defaults, u"DtmVantra.Information",
+          Information(u"DtmVantra", DeviceType(u"vantra-a", Category(u"V2", {u"USB", u"RS232"}) + Category(u"Ia", {})) +
+                                        DeviceType(u"vantra-b", Category(u"Ib", {})) +
+                                        DeviceType(u"vantra-c", Category(u"Ic", {}))));
+  // The identifications: a and b rate a manufacturer 0x12... alike; c also asks for the type 7.
+  const std::u16string manufacturer =
+      u"<IdManufacturer ident:value=\"\"><ident:RegExpr match=\"0x12\"/></IdManufacturer>";
+  const auto identification = [](const std::u16string& values) {
+    return u"<FDT xmlns:ident=\"x-schema:DTMIdentSchema.xml\"><DeviceIdentifications><DeviceIdentification>" + values +
+           u"</DeviceIdentification></DeviceIdentifications></FDT>";
+  };
+  SetAnswer(defaults, u"DtmVantra.Information2", 1);
+  SetText(defaults, u"DtmVantra.Identifications.Ia", identification(manufacturer));
+  SetText(defaults, u"DtmVantra.Identifications.Ib", identification(manufacturer));
+  SetText(defaults, u"DtmVantra.Identifications.Ic", identification(manufacturer + u"<IdTypeID ident:value=\"7\"/>"));
+}
+
+void HostingFrame::Wire() {
+  manager->SetTopology(&topology);
+  manager->SetScanningManager(&scanning);
+  manager->SetStatusManager(&status);
+  manager->SetVersionFilePool(&pool);
+}
+
+std::unique_ptr<CDtmWrapper> HostingFrame::NewWrapper(const CLSID& clsid) {
+  auto wrapper = std::make_unique<CDtmWrapper>();
+  wrapper->SetContainer(manager->GetContainerWrapper());
+  wrapper->SetUserContext(manager->GetContextManager());
+  wrapper->SetEventManager(manager->GetEventManager());
+  wrapper->SetInstanceManager(manager->GetInstanceManager());
+  wrapper->SetClsid(clsid);
+  return wrapper;
+}
+
+}  // namespace hosting_test

@@ -1,0 +1,52 @@
+#pragma once
+// What the hosting tests share: the catalog's test DTMs registered into the test's own registry under the
+// classes of the suite's three DTMs, their default script, DTM information texts, and a container manager
+// on a stepping clock with the recording doubles of the frame objects around its container.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fdt/wrappers/DtmWrapper.h"
+#include "frame/hosting/FdtContainerManager.h"
+#include "platform/com/atl.h"
+#include "platform/system/clock.h"
+#include "testing/fake_frame/FakeContainer.h"
+#include "testing/fdt_test_dtm/TestDtmIds.h"
+#include "testing/frame_fakes/HostingFakes.h"
+
+namespace hosting_test {
+
+// The default script of the catalog's test DTMs ("Trennick.<word>", "Saldrow.<word>", "DtmVantra.<word>"),
+// emptied for each test.
+korvel::com::CComPtr<IUnknown> CatalogDefaults();
+
+// A DTM information document: its name and its device types (the "fdt:DtmDeviceType" elements).
+std::u16string Information(const std::u16string& name, const std::u16string& deviceTypes);
+// A device type with the identifier and bus categories ("fdt:BusCategory" elements).
+std::u16string DeviceType(const std::u16string& id, const std::u16string& categories);
+// A bus category of the protocol with the physical layers.
+std::u16string Category(const std::u16string& protocol, const std::vector<std::u16string>& layers);
+
+// The three DTMs' information as the catalog tests script them: Trennick with a serial V2 category on USB,
+// RS485 and RS232 and a CAN category, Saldrow with serial V2 on a pipe, DtmVantra with three device types
+// on serial V2 (USB, RS232) and two protocols of their own for the identifications.
+void ScriptThreeDtms(IUnknown* defaults);
+
+struct HostingFrame {
+  // Every wait moves the clock on by its own pause.
+  korvel::system::ManualClock clock{0, korvel::system::ManualClock::Stepping{}};
+  std::unique_ptr<CFdtContainerManager> manager = std::make_unique<CFdtContainerManager>(clock);
+  korvel::testing::RecordingWindow window;
+  korvel::testing::FakeTopology topology{window.GetSafeHwnd()};
+  korvel::testing::FakeScanningManager scanning;
+  korvel::testing::FakeStatusManager status;
+  korvel::testing::FakeApplicationAdjustment pool;
+
+  // Hands the doubles to the manager.
+  void Wire();
+  CFdtContainer& Container() { return *manager->GetContainerWrapper()->GetContainer(); }
+  // A wrapper of the class in this set, not yet created.
+  std::unique_ptr<CDtmWrapper> NewWrapper(const CLSID& clsid);
+};
+
+}  // namespace hosting_test

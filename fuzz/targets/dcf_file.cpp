@@ -1,0 +1,75 @@
+// DCF files (and every INI-style device file): the parser, the readers of every section and of the
+// object dictionary, the update in place and a new file built from what was read. A file that loads is
+// written back, and what was written loads and writes back the same bytes.
+#include <cstdint>
+#include <string>
+
+#include "dtm/vantra/exchange/DcfParameterFile.h"
+#include "dtm/vantra/exchange/ExchangeReport.h"
+#include "dtm/vantra/exchange/ObjectDictionary.h"
+#include "fuzz_util.h"
+#include "platform/archive/archive.h"
+
+namespace {
+
+std::string Store(CDcfParameterFile& file) {
+  CMemFile memory;
+  if (!file.WriteToFile(nullptr, &memory, nullptr)) __builtin_trap();
+  const std::vector<BYTE> bytes = memory.Detach();
+  return {bytes.begin(), bytes.end()};
+}
+
+int Load(CDcfParameterFile& file, const std::string& bytes) {
+  CMemFile memory(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
+  return file.ReadFromFile(nullptr, &memory, nullptr);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string input(korvel::fuzz::Text(data, size));
+  CParameterExportImportReportHandling report;
+  CDcfParameterFile file;
+  file.SetReportHandling(&report);
+  if (!Load(file, input)) return 0;
+  CFileInfo fileInfo;
+  CToolInfos toolInfos;
+  CComments comments;
+  CDeviceInfo deviceInfo;
+  CDeviceCommissioning commissioning;
+  CDummyUsage dummy;
+  CObjectDictionary dictionary;
+  dictionary.filter.allowInternal = 1;
+  file.ReadFileInfo(nullptr, &fileInfo, nullptr);
+  file.ReadToolInfos(nullptr, &toolInfos, nullptr);
+  file.ReadComments(nullptr, &comments, nullptr);
+  file.ReadDeviceInfo(nullptr, &deviceInfo, nullptr);
+  file.ReadDeviceCommissioning(nullptr, &commissioning, nullptr);
+  file.ReadDummyUsage(&dummy, nullptr);
+  std::uint16_t words[4] = {};
+  file.GetFirmwareVersion(words[0], words[1], words[2], words[3]);
+  file.ReadObjectDictionary(nullptr, &dictionary, nullptr);
+
+  // Loaded and written, the file is at a fixed point.
+  const std::string once = Store(file);
+  CDcfParameterFile again;
+  if (!Load(again, once) || Store(again) != once) __builtin_trap();
+
+  // The update in place, and a new file of what was read, which reads back.
+  file.WriteFileInfo(nullptr, &fileInfo, nullptr);
+  file.WriteDeviceInfo(nullptr, &deviceInfo, nullptr);
+  file.WriteToolInfos(nullptr, &toolInfos, nullptr);
+  file.WriteDeviceCommissioning(nullptr, &commissioning, nullptr);
+  file.WriteObjectDictionary(nullptr, &dictionary, nullptr);
+  (void)Store(file);
+  CDcfParameterFile built;
+  if (!built.BuildNewFile(&fileInfo, &toolInfos, &commissioning, &comments, &deviceInfo, &dummy, &dictionary,
+                          nullptr)) {
+    __builtin_trap();
+  }
+  CDcfParameterFile reread;
+  if (!Load(reread, Store(built))) __builtin_trap();
+  CObjectDictionary back;
+  reread.ReadObjectDictionary(nullptr, &back, nullptr);
+  return 0;
+}

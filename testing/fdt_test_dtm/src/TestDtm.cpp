@@ -1,0 +1,1078 @@
+// The test DTMs, their channels and the test controls (see TestDtmIds.h for the script words).
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Script.h"
+#include "dtm/vantra/typelib/VantraTypeLib.h"
+#include "fdt/typelib/Fdt100.h"
+#include "fdt/typelib/PrivateInterfaces.h"
+#include "fdt/wrappers/DtmSideFunctions.h"
+#include "platform/com/atl.h"
+#include "platform/system/folders.h"
+#include "platform/text/codec.h"
+
+using korvel::com::CComPtr;
+using namespace fdt_test;
+
+namespace {
+
+// The script every new test DTM starts with ("CommDtm." and "DeviceDtm." entries), set through the
+// registered object that is no DTM.
+ScriptState& Defaults() {
+  static ScriptState defaults;
+  return defaults;
+}
+
+// Answers an interface the object offers: the pointer with a reference.
+template <class I>
+bool Offer(REFIID iid, I* object, void** out) {
+  if (!IsEqualIID(iid, KORVEL_IID_OF(I))) return false;
+  *out = object;
+  object->AddRef();
+  return true;
+}
+
+std::u16string VariantText(const VARIANT& value) {
+  switch (value.vt) {
+    case VT_I4: return Number(value.lVal);
+    case VT_UI1: return Number(value.bVal);
+    case VT_UI4: return Number(value.ulVal);
+    case VT_BSTR: return FromBstr(value.bstrVal);
+    default: return u"<" + Number(value.vt) + u">";
+  }
+}
+
+std::u16string FunctionIdOf(BSTR call) {
+  auto reader = std::make_unique<CDtmFunctionCallImpl>();
+  if (!ParseXmlFromText(call, reader.get())) return u"?";
+  return reader->GetFunctionIdText();
+}
+
+// --- channels -------------------------------------------------------------------------------------------
+
+class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMultiThreadModel>,
+                     public IDispatchImpl<IFdtChannel>,
+                     public IDispatchImpl<IFdtCommunication>,
+                     public IDispatchImpl<IFdtChannelSubTopology>,
+                     public IDispatchImpl<IFdtChannelScan>,
+                     public IDispatchImpl<IFdtChannelSubTopology2>,
+                     public IPrivateDtmParameter,
+                     public IFdtFunctionAccess {
+ public:
+  // `frameEvents` gives the frame's events of the DTM that owns the channel (which outlives it in the tests).
+  void Init(std::shared_ptr<ScriptState> state, int index, std::u16string* systemTag,
+            std::function<CComPtr<IDtmEvents>()> frameEvents) {
+    state_ = std::move(state);
+    prefix_ = u"Channel" + Number(index) + u".";
+    index_ = index;
+    systemTag_ = systemTag;
+    frameEvents_ = std::move(frameEvents);
+  }
+
+  HRESULT _InternalQueryInterface(REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
+      *object = static_cast<IDispatch*>(static_cast<IFdtChannel*>(this));
+      AddRefThis();
+      return S_OK;
+    }
+    if (Offer<IFdtChannel>(iid, this, object) || Offer<IFdtCommunication>(iid, this, object)) return S_OK;
+    if (!Hidden(u"NoSubTopology") && Offer<IFdtChannelSubTopology>(iid, this, object)) return S_OK;
+    if (!Hidden(u"NoScan") && Offer<IFdtChannelScan>(iid, this, object)) return S_OK;
+    if (!Hidden(u"NoSubTopology2") && Offer<IFdtChannelSubTopology2>(iid, this, object)) return S_OK;
+    if (!Hidden(u"NoParameters") && Offer<IPrivateDtmParameter>(iid, this, object)) return S_OK;
+    if (!Hidden(u"NoFunctions") && Offer<IFdtFunctionAccess>(iid, this, object)) return S_OK;
+    return E_NOINTERFACE;
+  }
+
+  // IFdtChannel
+  STDMETHOD(GetChannelPath)(BSTR* path) override {
+    if (!path) return E_POINTER;
+    std::u16string text;
+    if (!state_->Text(prefix_ + u"Path", text)) text = *systemTag_ + u"/" + Number(index_);
+    *path = ToBstr(text);
+    return S_OK;
+  }
+  STDMETHOD(GetChannelParameters)(BSTR parameterPath, BSTR protocolId, BSTR* parameters) override {
+    if (!parameters) return E_POINTER;
+    state_->Log(prefix_ + u"GetChannelParameters " + FromBstr(parameterPath) + u" " + FromBstr(protocolId));
+    std::u16string text;
+    if (!state_->Text(prefix_ + u"Parameters." + FromBstr(protocolId), text)) return E_FAIL;
+    *parameters = ToBstr(text);
+    return S_OK;
+  }
+  STDMETHOD(SetChannelParameters)(BSTR, BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
+
+  // IFdtCommunication
+  STDMETHOD(UnusedCommunication1)(BSTR) override { return E_NOTIMPL; }
+  STDMETHOD(UnusedCommunication2)(BSTR, BSTR, BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  STDMETHOD(UnusedCommunication3)(BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  STDMETHOD(UnusedCommunication4)(BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  STDMETHOD(GetSupportedProtocols)(BSTR* protocols) override {
+    if (!protocols) return E_POINTER;
+    std::u16string text;
+    if (!state_->Text(prefix_ + u"Protocols", text)) return E_FAIL;
+    *protocols = ToBstr(text);
+    return S_OK;
+  }
+  STDMETHOD(UnusedCommunication6)(BSTR, BSTR*) override { return E_NOTIMPL; }
+  STDMETHOD(UnusedCommunication7)(BSTR, BSTR*) override { return E_NOTIMPL; }
+  STDMETHOD(UnusedCommunication8)(BSTR, BSTR*) override { return E_NOTIMPL; }
+
+  // IFdtChannelSubTopology
+  STDMETHOD(UnusedSubTopology1)(BSTR, BSTR*) override { return E_NOTIMPL; }
+  STDMETHOD(ValidateAddChild)(BSTR tag, VARIANT_BOOL* result) override {
+    state_->Log(prefix_ + u"ValidateAddChild " + FromBstr(tag));
+    return state_->Reply(prefix_ + u"ValidateAddChild", result);
+  }
+  STDMETHOD(ValidateRemoveChild)(BSTR tag, VARIANT_BOOL* result) override {
+    state_->Log(prefix_ + u"ValidateRemoveChild " + FromBstr(tag));
+    return state_->Reply(prefix_ + u"ValidateRemoveChild", result);
+  }
+  STDMETHOD(OnAddChild)(BSTR tag) override {
+    state_->Log(prefix_ + u"OnAddChild " + FromBstr(tag));
+    return state_->Status(prefix_ + u"OnAddChild");
+  }
+  STDMETHOD(OnRemoveChild)(BSTR tag) override {
+    state_->Log(prefix_ + u"OnRemoveChild " + FromBstr(tag));
+    return state_->Status(prefix_ + u"OnRemoveChild");
+  }
+
+  // IFdtChannelScan
+  STDMETHOD(ScanRequest)(BSTR invokeId, BSTR request, VARIANT_BOOL* result) override {
+    state_->Log(prefix_ + u"ScanRequest " + FromBstr(invokeId) + u" " + FromBstr(request));
+    return state_->Reply(prefix_ + u"ScanRequest", result);
+  }
+  STDMETHOD(UnusedScan2)(BSTR, BSTR*) override { return E_NOTIMPL; }
+
+  // IFdtChannelSubTopology2: the device list is logged and copied back.
+  STDMETHOD(SetChildrenAddresses)(BSTR deviceList, BSTR* result) override {
+    state_->Log(prefix_ + u"SetChildrenAddresses " + FromBstr(deviceList));
+    if (state_->Status(prefix_ + u"SetChildrenAddresses") != S_OK) return E_FAIL;
+    if (result) *result = ToBstr(FromBstr(deviceList));
+    return S_OK;
+  }
+
+  // IPrivateDtmParameter
+  STDMETHOD(SetPrivateParameter)(BSTR name, VARIANT value) override {
+    state_->Log(prefix_ + u"SetPrivateParameter " + FromBstr(name) + u"=" + VariantText(value));
+    std::lock_guard guard(lock_);
+    VARIANT& stored = parameters_[FromBstr(name)];
+    VariantClear(&stored);
+    return VariantCopy(&stored, &value);
+  }
+  STDMETHOD(GetPrivateParameter)(BSTR name, VARIANT* value) override {
+    if (!value) return E_POINTER;
+    std::lock_guard guard(lock_);
+    const auto found = parameters_.find(FromBstr(name));
+    if (found == parameters_.end()) return E_FAIL;
+    VariantClear(value);
+    return VariantCopy(value, &found->second);
+  }
+
+  // IFdtFunctionAccess
+  STDMETHOD(GetFunctions)(BSTR, BSTR* functions) override {
+    if (!functions) return E_POINTER;
+    state_->Log(prefix_ + u"GetFunctions");
+    std::u16string text;
+    if (!state_->Text(prefix_ + u"Functions", text)) return E_FAIL;
+    *functions = ToBstr(text);
+    return S_OK;
+  }
+  STDMETHOD(InvokeFunction)(BSTR invokeId, BSTR call, VARIANT_BOOL* result) override {
+    state_->Log(prefix_ + u"InvokeFunction " + FunctionIdOf(call) + u" " + FromBstr(invokeId));
+    const HRESULT hr = state_->Reply(prefix_ + u"InvokeFunction", result);
+    if (hr == S_OK && *result == VARIANT_TRUE) {
+      if (auto events = frameEvents_()) {
+        events->OnInvokedFunctionFinished(invokeId, state_->Answer(u"FunctionSucceeds") ? VARIANT_TRUE : VARIANT_FALSE);
+      }
+    }
+    return hr;
+  }
+  STDMETHOD(StartApplication)(BSTR invokeId, BSTR call, BSTR title, VARIANT_BOOL* result) override {
+    state_->Log(prefix_ + u"StartApplication " + FunctionIdOf(call) + u" " + FromBstr(title) + u" " +
+                FromBstr(invokeId));
+    return state_->Reply(prefix_ + u"StartApplication", result);
+  }
+  STDMETHOD(ExitApplication)(BSTR invokeId, VARIANT_BOOL* result) override {
+    state_->Log(prefix_ + u"ExitApplication " + FromBstr(invokeId));
+    return state_->Reply(prefix_ + u"ExitApplication", result);
+  }
+
+  ~CTestChannel() {
+    for (auto& [name, value] : parameters_) VariantClear(&value);
+  }
+
+ private:
+  void AddRefThis() { static_cast<IFdtChannel*>(this)->AddRef(); }
+  bool Hidden(const std::u16string& word) { return state_->Answer(prefix_ + word, 0) != 0; }
+
+  std::shared_ptr<ScriptState> state_;
+  std::u16string prefix_;
+  int index_ = 0;
+  std::u16string* systemTag_ = nullptr;
+  std::function<CComPtr<IDtmEvents>()> frameEvents_;
+  std::mutex lock_;
+  std::map<std::u16string, VARIANT> parameters_;
+};
+
+class CTestChannelCollection : public korvel::com::CComObjectRootEx<korvel::com::CComMultiThreadModel>,
+                               public IDispatchImpl<IFdtChannelCollection> {
+ public:
+  BEGIN_COM_MAP(CTestChannelCollection)
+  COM_INTERFACE_ENTRY(IFdtChannelCollection)
+  END_COM_MAP()
+
+  std::vector<CComPtr<IFdtChannel>> channels;
+
+  STDMETHOD(Item)(VARIANT* index, IFdtChannel** channel) override {
+    if (!index || !channel) return E_POINTER;
+    *channel = nullptr;
+    if (index->vt != VT_I4 || index->lVal < 1 || index->lVal > static_cast<LONG>(channels.size())) return E_INVALIDARG;
+    return channels[static_cast<std::size_t>(index->lVal - 1)].CopyTo(channel);
+  }
+  STDMETHOD(Count)(LONG* count) override {
+    if (!count) return E_POINTER;
+    *count = static_cast<LONG>(channels.size());
+    return S_OK;
+  }
+  STDMETHOD(_NewEnum)(IUnknown**) override { return E_NOTIMPL; }
+};
+
+// --- DTMs -----------------------------------------------------------------------------------------------
+
+class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMultiThreadModel>,
+                     public IDispatchImpl<IDtm>,
+                     public IDispatchImpl<IDtmInformation>,
+                     public IDispatchImpl<IDtmInformation2>,
+                     public IDispatchImpl<IDtmParameter>,
+                     public IDeviceParameter,
+                     public IPrivateDtmVantraOnlineDiagnosis,
+                     public IDeviceDescription,
+                     public IWizardRemoteControl,
+                     public IDispatchImpl<IDtmChannel>,
+                     public IDispatchImpl<IDtmActiveXInformation>,
+                     public IDispatchImpl<IDtmApplication>,
+                     public IPrivateDtm,
+                     public IPrivateDtmRefreshParameter,
+                     public IPrivateDtmParameter,
+                     public IPrivateAdjustmentServer,
+                     public IControllerSpecific,
+                     public IPersistStreamInit,
+                     public IDtmFunctionInstances,
+                     public IDispatchImpl<IDtmParameter>,
+                     public IDeviceParameter,
+                     public ISafetyControl,
+                     public ScriptImpl<ITestScript> {
+ public:
+  CTestDtmBase() : state_(std::make_shared<ScriptState>()) {}
+  ~CTestDtmBase() {
+    for (auto& [name, value] : parameters_) VariantClear(&value);
+  }
+
+  HRESULT _InternalQueryInterface(REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
+      *object = static_cast<IDispatch*>(static_cast<IDtm*>(this));
+      static_cast<IDtm*>(this)->AddRef();
+      return S_OK;
+    }
+    if (Offer<IDtm>(iid, this, object) || Offer<ITestScript>(iid, this, object)) return S_OK;
+    if (IsEqualIID(iid, IID_IPersist) && !Hidden(u"NoPersist")) {
+      *object = static_cast<IPersist*>(static_cast<IPersistStreamInit*>(this));
+      static_cast<IDtm*>(this)->AddRef();
+      return S_OK;
+    }
+    const bool offered = (!Hidden(u"NoInformation") && Offer<IDtmInformation>(iid, this, object)) ||
+                         (state_->Answer(u"Information2", 0) != 0 && Offer<IDtmInformation2>(iid, this, object)) ||
+                         (!Hidden(u"NoDtmParameter") && Offer<IDtmParameter>(iid, this, object)) ||
+                         (!Hidden(u"NoDeviceParameter") && Offer<IDeviceParameter>(iid, this, object)) ||
+                         (!Hidden(u"NoDiagnosis") && Offer<IPrivateDtmVantraOnlineDiagnosis>(iid, this, object)) ||
+                         (!Hidden(u"NoDeviceDescription") && Offer<IDeviceDescription>(iid, this, object)) ||
+                         (!Hidden(u"NoWizard") && Offer<IWizardRemoteControl>(iid, this, object)) ||
+                         (!Hidden(u"NoChannels") && Offer<IDtmChannel>(iid, this, object)) ||
+                         (!Hidden(u"NoActiveXInformation") && Offer<IDtmActiveXInformation>(iid, this, object)) ||
+                         (!Hidden(u"NoApplication") && Offer<IDtmApplication>(iid, this, object)) ||
+                         (!Hidden(u"NoPrivateDtm") && Offer<IPrivateDtm>(iid, this, object)) ||
+                         (!Hidden(u"NoRefresh") && Offer<IPrivateDtmRefreshParameter>(iid, this, object)) ||
+                         (!Hidden(u"NoParameters") && Offer<IPrivateDtmParameter>(iid, this, object)) ||
+                         (!Hidden(u"NoAdjustment") && Offer<IPrivateAdjustmentServer>(iid, this, object)) ||
+                         (!Hidden(u"NoControllerSpecific") && Offer<IControllerSpecific>(iid, this, object)) ||
+                         (!Hidden(u"NoPersist") && Offer<IPersistStreamInit>(iid, this, object)) ||
+                         (state_->Answer(u"MaxInstances", 0) != 0 && Offer<IDtmFunctionInstances>(iid, this, object)) ||
+                         (!Hidden(u"NoDtmParameter") && Offer<IDtmParameter>(iid, this, object)) ||
+                         (!Hidden(u"NoDeviceParameter") && Offer<IDeviceParameter>(iid, this, object)) ||
+                         (!Hidden(u"NoSafetyControl") && Offer<ISafetyControl>(iid, this, object));
+    return offered ? S_OK : E_NOINTERFACE;
+  }
+
+  // IDtm
+  STDMETHOD(Environment)(BSTR systemTag, IFdtContainer* container, VARIANT_BOOL* result) override {
+    state_->Log(u"Environment " + FromBstr(systemTag));
+    systemTag_ = FromBstr(systemTag);
+    container_ = container;
+    return state_->Reply(u"Environment", result);
+  }
+  STDMETHOD(InitNew)(BSTR deviceType, VARIANT_BOOL* result) override {
+    state_->Log(u"InitNew");
+    state_->SetText(u"InitNewText", FromBstr(deviceType));
+    return state_->Reply(u"InitNew", result);
+  }
+  STDMETHOD(Config)(BSTR userInformation, VARIANT_BOOL* result) override {
+    state_->Log(u"Config");
+    state_->SetText(u"ConfigText", FromBstr(userInformation));
+    return state_->Reply(u"Config", result);
+  }
+  STDMETHOD(SetCommunication)(IFdtCommunication* communication, VARIANT_BOOL* result) override {
+    state_->Log(communication ? u"SetCommunication" : u"SetCommunication none");
+    return state_->Reply(u"SetCommunication", result);
+  }
+  STDMETHOD(PrepareToRelease)(VARIANT_BOOL* result) override {
+    state_->Log(u"PrepareToRelease");
+    const HRESULT hr = state_->Reply(u"PrepareToRelease", result);
+    if (hr == S_OK && *result == VARIANT_TRUE) {
+      if (auto events = FrameEvents()) events->OnPreparedToRelease(Tag());
+    }
+    return hr;
+  }
+  STDMETHOD(PrepareToReleaseCommunication)(BSTR, VARIANT_BOOL* result) override {
+    state_->Log(u"PrepareToReleaseCommunication");
+    const HRESULT hr = state_->Reply(u"PrepareToReleaseCommunication", result);
+    if (hr == S_OK && *result == VARIANT_TRUE) {
+      if (auto events = FrameEvents()) events->OnPreparedToReleaseCommunication(Tag());
+    }
+    return hr;
+  }
+  STDMETHOD(ReleaseCommunication)(VARIANT_BOOL* result) override {
+    state_->Log(u"ReleaseCommunication");
+    return state_->Reply(u"ReleaseCommunication", result);
+  }
+  STDMETHOD(PrepareToDelete)(VARIANT_BOOL* result) override {
+    state_->Log(u"PrepareToDelete");
+    return state_->Reply(u"PrepareToDelete", result);
+  }
+  STDMETHOD(SetLanguage)(LONG, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  STDMETHOD(GetFunctions)(BSTR, BSTR* functions) override {
+    if (!functions) return E_POINTER;
+    state_->Log(u"GetFunctions");
+    std::u16string text;
+    if (!state_->Text(u"Functions", text)) return E_FAIL;
+    *functions = ToBstr(text);
+    return S_OK;
+  }
+  STDMETHOD(InvokeFunctionRequest)(BSTR invokeId, BSTR call, VARIANT_BOOL* result) override {
+    state_->Log(u"InvokeFunctionRequest " + FunctionIdOf(call) + u" " + FromBstr(invokeId));
+    const HRESULT hr = state_->Reply(u"InvokeFunctionRequest", result);
+    if (hr == S_OK && *result == VARIANT_TRUE) {
+      if (auto events = FrameEvents()) {
+        events->OnInvokedFunctionFinished(invokeId, state_->Answer(u"FunctionSucceeds") ? VARIANT_TRUE : VARIANT_FALSE);
+      }
+    }
+    return hr;
+  }
+  STDMETHOD(PrivateDialogEnabled)(VARIANT_BOOL, VARIANT_BOOL* result) override {
+    state_->Log(u"PrivateDialogEnabled");
+    if (result) *result = VARIANT_TRUE;
+    return S_OK;
+  }
+
+  // IDtmInformation
+  STDMETHOD(GetInformation)(BSTR* information) override {
+    if (!information) return E_POINTER;
+    state_->Log(u"GetInformation");
+    std::u16string text;
+    if (!state_->Text(u"Information", text)) return E_FAIL;
+    *information = ToBstr(text);
+    return S_OK;
+  }
+
+  // IDtmInformation2
+  STDMETHOD(GetDeviceIdentificationInformation)(BSTR typeRequest, BSTR protocolId, BSTR* identifications) override {
+    if (!identifications) return E_POINTER;
+    state_->Log(u"GetDeviceIdentificationInformation " + FromBstr(protocolId));
+    state_->SetText(u"TypeRequestText", FromBstr(typeRequest));
+    std::u16string text;
+    if (!state_->Text(u"Identifications." + FromBstr(protocolId), text)) return E_FAIL;
+    *identifications = ToBstr(text);
+    return S_OK;
+  }
+
+  // IDtmParameter
+  STDMETHOD(GetParameters)(BSTR path, BSTR* parameters) override {
+    if (!parameters) return E_POINTER;
+    state_->Log(u"GetParameters " + FromBstr(path));
+    std::u16string text;
+    if (!state_->Text(u"Parameters", text)) return E_FAIL;
+    *parameters = ToBstr(text);
+    return S_OK;
+  }
+  STDMETHOD(SetParameters)(BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
+
+  // IDeviceParameter
+  STDMETHOD(SetDeviceParameter)(BSTR, VARIANT, VARIANT_BOOL, VARIANT_BOOL) override { return E_NOTIMPL; }
+  STDMETHOD(RestoreDeviceParameter)(BSTR, VARIANT_BOOL) override { return E_NOTIMPL; }
+  STDMETHOD(GetDeviceParameter)(BSTR name, VARIANT* value) override {
+    if (!value) return E_POINTER;
+    state_->Log(u"GetDeviceParameter " + FromBstr(name));
+    std::u16string text;
+    if (!state_->Text(u"DeviceParameter." + FromBstr(name), text)) return E_FAIL;
+    VariantClear(value);
+    value->vt = VT_BSTR;
+    value->bstrVal = ToBstr(text);
+    return S_OK;
+  }
+  STDMETHOD(SaveDeviceParameters)() override { return E_NOTIMPL; }
+  STDMETHOD(ActivateDeviceParameters)() override { return E_NOTIMPL; }
+
+  // IPrivateDtmVantraOnlineDiagnosis: the bytes of the text "StatusImage" (one byte a character).
+  STDMETHOD(GetOnlineDiagnosis)(BSTR* status) override {
+    if (!status) return E_FAIL;
+    state_->Log(u"GetOnlineDiagnosis");
+    return ByteImage(u"StatusImage", status);
+  }
+
+  // IDeviceDescription: the bytes of the text "UserLevels".
+  STDMETHOD(GetUserLevels)(BSTR* userLevels) override {
+    if (!userLevels) return E_POINTER;
+    state_->Log(u"GetUserLevels");
+    return ByteImage(u"UserLevels", userLevels);
+  }
+
+  // IWizardRemoteControl
+  STDMETHOD(RemoteControlWizard)
+  (BSTR runId, BSTR call, BSTR title, BSTR text, LONG nextPage, LONG currentPage, LONG* result, LONG left, LONG top,
+   LONG right, LONG bottom, LONG* rectangle, ULONG_PTR hideWindow) override {
+    state_->Log(u"RemoteControlWizard " + FromBstr(runId) + u" " + FunctionIdOf(call) + u" " + FromBstr(title) + u" " +
+                FromBstr(text) + u" " + Number(nextPage) + u" " + Number(currentPage) + u" " + Number(left) + u"," +
+                Number(top) + u"," + Number(right) + u"," + Number(bottom) + u" " + Number(hideWindow != 0));
+    if (state_->Status(u"RemoteControlWizard") != S_OK) return E_FAIL;
+    if (result) *result = state_->Answer(u"WizardResult", 0);
+    if (rectangle) rectangle[2] += 10;
+    return S_OK;
+  }
+
+  // IDtmChannel
+  STDMETHOD(GetChannels)(IFdtChannelCollection** channels) override {
+    if (!channels) return E_POINTER;
+    *channels = nullptr;
+    std::lock_guard guard(channelsLock_);
+    if (!collection_) {
+      korvel::com::CComObject<CTestChannelCollection>* created = nullptr;
+      if (FAILED(korvel::com::CComObject<CTestChannelCollection>::CreateInstance(&created))) return E_OUTOFMEMORY;
+      collection_ = created;
+    }
+    auto* collection = static_cast<CTestChannelCollection*>(static_cast<IFdtChannelCollection*>(collection_));
+    const auto count = static_cast<std::size_t>(state_->Answer(u"Channels", 0));
+    while (collection->channels.size() < count) {
+      korvel::com::CComObject<CTestChannel>* channel = nullptr;
+      if (FAILED(korvel::com::CComObject<CTestChannel>::CreateInstance(&channel))) return E_OUTOFMEMORY;
+      channel->Init(state_, static_cast<int>(collection->channels.size() + 1), &systemTag_,
+                    [this] { return FrameEvents(); });
+      collection->channels.emplace_back(static_cast<IFdtChannel*>(channel));
+    }
+    collection->channels.resize(count);
+    return collection_.CopyTo(channels);
+  }
+
+  // IDtmActiveXInformation
+  STDMETHOD(GetActiveXGuid)(BSTR call, BSTR* classId) override {
+    if (!classId) return E_POINTER;
+    const std::u16string id = FunctionIdOf(call);
+    state_->Log(u"GetActiveXGuid " + id);
+    std::u16string text;
+    if (!state_->Text(u"ActiveXGuid." + id, text)) state_->Text(u"ActiveXGuid", text);
+    *classId = ToBstr(text);
+    return S_OK;
+  }
+  STDMETHOD(GetActiveXProgId)(BSTR, BSTR*) override { return E_NOTIMPL; }
+
+  // IDtmApplication
+  STDMETHOD(StartApplication)(BSTR invokeId, BSTR call, BSTR title, VARIANT_BOOL* result) override {
+    state_->Log(u"StartApplication " + FunctionIdOf(call) + u" " + FromBstr(title) + u" " + FromBstr(invokeId));
+    return state_->Reply(u"StartApplication", result);
+  }
+  STDMETHOD(ExitApplication)(BSTR invokeId, VARIANT_BOOL* result) override {
+    state_->Log(u"ExitApplication " + FromBstr(invokeId));
+    const HRESULT hr = state_->Reply(u"ExitApplication", result);
+    if (hr == S_OK && *result == VARIANT_TRUE) {
+      if (auto events = FrameEvents()) events->OnApplicationClosed(invokeId);
+    }
+    return hr;
+  }
+
+  // IPrivateDtm
+  STDMETHOD(RegisterActiveXControl)(IPrivateDtmActiveXControl*) override { return E_NOTIMPL; }
+  STDMETHOD(UnregisterActiveXControl)(IPrivateDtmActiveXControl*, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  STDMETHOD(IsOnline)(VARIANT_BOOL* online) override { return state_->Reply(u"IsOnline", online, 0); }
+  STDMETHOD(IsConnected)(VARIANT_BOOL* connected) override { return state_->Reply(u"IsConnected", connected, 0); }
+
+  // IPrivateDtmRefreshParameter
+  STDMETHOD(SetRefreshRate)(ULONG rate) override {
+    state_->Log(u"SetRefreshRate " + Number(rate));
+    return state_->Status(u"SetRefreshRate");
+  }
+  STDMETHOD(GetRefreshRate)(ULONG*) override { return E_NOTIMPL; }
+  STDMETHOD(StartRefresh)() override {
+    state_->Log(u"StartRefresh");
+    if (state_->Status(u"StartRefresh") != S_OK) return E_FAIL;
+    refreshing_ = true;
+    return S_OK;
+  }
+  STDMETHOD(StopRefresh)() override {
+    state_->Log(u"StopRefresh");
+    if (state_->Status(u"StopRefresh") != S_OK) return E_FAIL;
+    refreshing_ = false;
+    return S_OK;
+  }
+  STDMETHOD(IsStoppedRefresh)(VARIANT_BOOL* stopped) override {
+    if (!stopped) return E_POINTER;
+    if (state_->HasAnswer(u"IsStoppedRefresh")) return state_->Reply(u"IsStoppedRefresh", stopped);
+    *stopped = refreshing_ ? VARIANT_FALSE : VARIANT_TRUE;
+    return S_OK;
+  }
+  STDMETHOD(SuspendRefresh)(VARIANT_BOOL children) override {
+    state_->Log(u"SuspendRefresh " + Number(children));
+    return state_->Status(u"SuspendRefresh");
+  }
+  STDMETHOD(ResumeRefresh)(VARIANT_BOOL children) override {
+    state_->Log(u"ResumeRefresh " + Number(children));
+    return state_->Status(u"ResumeRefresh");
+  }
+  STDMETHOD(IsSuspendedRefresh)(VARIANT_BOOL* suspended) override {
+    if (suspended) *suspended = VARIANT_FALSE;
+    return S_OK;
+  }
+
+  // IPrivateDtmParameter
+  STDMETHOD(SetPrivateParameter)(BSTR name, VARIANT value) override {
+    state_->Log(u"SetPrivateParameter " + FromBstr(name) + u"=" + VariantText(value));
+    if (state_->Status(u"SetPrivateParameter") != S_OK) return E_FAIL;
+    std::lock_guard guard(parametersLock_);
+    VARIANT& stored = parameters_[FromBstr(name)];
+    VariantClear(&stored);
+    return VariantCopy(&stored, &value);
+  }
+  STDMETHOD(GetPrivateParameter)(BSTR name, VARIANT* value) override {
+    if (!value) return E_POINTER;
+    std::lock_guard guard(parametersLock_);
+    const auto found = parameters_.find(FromBstr(name));
+    if (found == parameters_.end()) return E_FAIL;
+    VariantClear(value);
+    return VariantCopy(value, &found->second);
+  }
+
+  // IPrivateAdjustmentServer
+  STDMETHOD(DoAdjustment)(VARIANT_BOOL conditionally) override {
+    state_->Log(u"DoAdjustment " + Number(conditionally));
+    return state_->Status(u"DoAdjustment");
+  }
+  STDMETHOD(RegisterAdjustmentClient)(IPrivateAdjustmentClient*) override { return E_NOTIMPL; }
+  STDMETHOD(UnregisterAdjustmentClient)(IPrivateAdjustmentClient*) override { return E_NOTIMPL; }
+  // The words are the answers "SoftwareVersion", "HardwareVersion", "ApplicationNumber", "ApplicationVersion".
+  STDMETHOD(GetVersion)(WORD* a, WORD* b, WORD* c, WORD* d) override {
+    if (!a || !b || !c || !d) return E_POINTER;
+    state_->Log(u"GetVersion");
+    if (state_->Status(u"GetVersion") != S_OK) return E_FAIL;
+    *a = static_cast<WORD>(state_->Answer(u"SoftwareVersion", 0));
+    *b = static_cast<WORD>(state_->Answer(u"HardwareVersion", 0));
+    *c = static_cast<WORD>(state_->Answer(u"ApplicationNumber", 0));
+    *d = static_cast<WORD>(state_->Answer(u"ApplicationVersion", 0));
+    return S_OK;
+  }
+  STDMETHOD(AddVersionFile)(WORD a, WORD b, WORD c, WORD d, BSTR path) override {
+    state_->Log(u"AddVersionFile " + Versions(a, b, c, d) + u" " + FromBstr(path));
+    return state_->Status(u"AddVersionFile");
+  }
+  // The texts "VersionFile" and "FirmwareName"; fails without the first.
+  STDMETHOD(GetVersionFile)(WORD a, WORD b, WORD c, WORD d, BSTR* path, BSTR* name) override {
+    if (!path || !name) return E_POINTER;
+    state_->Log(u"GetVersionFile " + Versions(a, b, c, d));
+    std::u16string file, firmware;
+    if (!state_->Text(u"VersionFile", file)) return E_FAIL;
+    state_->Text(u"FirmwareName", firmware);
+    *path = ToBstr(file);
+    *name = ToBstr(firmware);
+    return S_OK;
+  }
+  STDMETHOD(UpdateVersionFile)(WORD a, WORD b, WORD c, WORD d, BSTR path) override {
+    state_->Log(u"UpdateVersionFile " + Versions(a, b, c, d) + u" " + FromBstr(path));
+    return state_->Status(u"UpdateVersionFile");
+  }
+  STDMETHOD(DeleteVersionFile)(WORD a, WORD b, WORD c, WORD d) override {
+    state_->Log(u"DeleteVersionFile " + Versions(a, b, c, d));
+    return state_->Status(u"DeleteVersionFile");
+  }
+  STDMETHOD(DeleteAllVersionFiles)() override {
+    state_->Log(u"DeleteAllVersionFiles");
+    return state_->Status(u"DeleteAllVersionFiles");
+  }
+  STDMETHOD(CloseAllNonValidControls)() override {
+    state_->Log(u"CloseAllNonValidControls");
+    return state_->Status(u"CloseAllNonValidControls");
+  }
+
+  // IControllerSpecific
+  STDMETHOD(UnusedControllerSpecific)(LONG, LONG) override { return E_FAIL; }
+  STDMETHOD(GetModulePath)(BSTR* path) override {
+    if (!path) return E_POINTER;
+    std::u16string text;
+    if (!state_->Text(u"ModulePath", text)) text = korvel::text::Utf8ToUtf16(korvel::system::OwnModulePath());
+    *path = ToBstr(text);
+    return S_OK;
+  }
+
+  // IPersistStreamInit: the state text as its length in characters and the characters.
+  STDMETHOD(GetClassID)(CLSID* clsid) override {
+    if (!clsid) return E_POINTER;
+    *clsid = ClassId();
+    return S_OK;
+  }
+  STDMETHOD(IsDirty)() override { return S_FALSE; }
+  STDMETHOD(Load)(IStream* stream) override {
+    if (!stream) return E_POINTER;
+    DWORD length = 0;
+    ULONG got = 0;
+    if (state_->Status(u"Load") != S_OK || FAILED(stream->Read(&length, 4, &got)) || got != 4 || length > (1u << 16)) {
+      state_->Log(u"Load failed");
+      return E_FAIL;
+    }
+    std::u16string text(length, u'\0');
+    if (length && (FAILED(stream->Read(text.data(), length * 2, &got)) || got != length * 2)) return E_FAIL;
+    state_->SetText(u"State", text);
+    state_->Log(u"Load " + text);
+    return S_OK;
+  }
+  STDMETHOD(Save)(IStream* stream, BOOL) override {
+    if (!stream) return E_POINTER;
+    state_->Log(u"Save");
+    if (state_->Status(u"Save") != S_OK) return E_FAIL;
+    std::u16string text;
+    state_->Text(u"State", text);
+    const DWORD length = static_cast<DWORD>(text.size());
+    ULONG written = 0;
+    stream->Write(&length, 4, &written);
+    stream->Write(text.data(), length * 2, &written);
+    return S_OK;
+  }
+  STDMETHOD(GetSizeMax)(ULARGE_INTEGER*) override { return E_NOTIMPL; }
+  STDMETHOD(InitNew)() override {
+    state_->Log(u"PersistInitNew");
+    return S_OK;
+  }
+
+  // IDtmFunctionInstances
+  STDMETHOD(GetMaxOpenInstances)(BSTR, LONG* maximum) override {
+    if (!maximum) return E_POINTER;
+    *maximum = state_->Answer(u"MaxInstances", 0);
+    return S_OK;
+  }
+
+  // IDtmParameter: the text "Parameters" (unset: the call fails).
+  STDMETHOD(GetParameters)(BSTR path, BSTR* parameters) override {
+    if (!parameters) return E_POINTER;
+    state_->Log(u"GetParameters " + FromBstr(path));
+    std::u16string text;
+    if (!state_->Text(u"Parameters", text)) return E_FAIL;
+    *parameters = ToBstr(text);
+    return S_OK;
+  }
+  STDMETHOD(SetParameters)(BSTR path, BSTR, VARIANT_BOOL* result) override {
+    state_->Log(u"SetParameters " + FromBstr(path));
+    return state_->Reply(u"SetParameters", result);
+  }
+
+  // IDeviceParameter
+  STDMETHOD(SetDeviceParameter)(BSTR name, VARIANT value, VARIANT_BOOL backup, VARIANT_BOOL passOn) override {
+    state_->Log(u"SetDeviceParameter " + FromBstr(name) + u"=" + VariantText(value) + u" " + Number(backup) + u" " +
+                Number(passOn));
+    return state_->Status(u"SetDeviceParameter");
+  }
+  STDMETHOD(RestoreDeviceParameter)(BSTR name, VARIANT_BOOL passOn) override {
+    state_->Log(u"RestoreDeviceParameter " + FromBstr(name) + u" " + Number(passOn));
+    return state_->Status(u"RestoreDeviceParameter");
+  }
+  STDMETHOD(GetDeviceParameter)(BSTR name, VARIANT*) override {
+    state_->Log(u"GetDeviceParameter " + FromBstr(name));
+    return E_FAIL;
+  }
+  STDMETHOD(SaveDeviceParameters)() override { return state_->Status(u"SaveDeviceParameters"); }
+  STDMETHOD(ActivateDeviceParameters)() override { return state_->Status(u"ActivateDeviceParameters"); }
+
+  // ISafetyControl
+  STDMETHOD(GotoSaveState)(VARIANT_BOOL backup, VARIANT_BOOL forward) override {
+    state_->Log(u"GotoSaveState " + Number(backup) + u" " + Number(forward));
+    return state_->Status(u"GotoSaveState");
+  }
+  STDMETHOD(RestoreState)(VARIANT_BOOL forward) override {
+    state_->Log(u"RestoreState " + Number(forward));
+    return state_->Status(u"RestoreState");
+  }
+
+  // ITestScript
+  STDMETHOD(RaiseEvent)(BSTR name, BSTR key, VARIANT_BOOL success) override {
+    auto events = FrameEvents();
+    if (!events) return E_FAIL;
+    const std::u16string event = FromBstr(name);
+    if (event == u"ApplicationClosed") return events->OnApplicationClosed(key);
+    if (event == u"InvokeFunctionFinished") return events->OnInvokedFunctionFinished(key, success);
+    if (event == u"PreparedToRelease") return events->OnPreparedToRelease(key);
+    if (event == u"PreparedToReleaseCommunication") return events->OnPreparedToReleaseCommunication(key);
+    if (event == u"OnlineStateChanged") return events->OnOnlineStateChanged(key, success);
+    return E_INVALIDARG;
+  }
+  STDMETHOD(GetReferenceCount)(LONG* count) override {
+    if (!count) return E_POINTER;
+    *count = m_dwRef.load();
+    return S_OK;
+  }
+
+ protected:
+  virtual const CLSID& ClassId() const = 0;
+  ScriptState& State() override { return *state_; }
+  // The private parameters a device DTM answers its communication DTM: no proxy, no node id, 1 Mbit/s.
+  void SetDeviceDefaults() {
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_BSTR;
+    value.bstrVal = ToBstr(u"");
+    parameters_[u"ProxyProgId"] = value;
+    value.vt = VT_UI1;
+    value.bVal = 0;
+    parameters_[u"NodeId"] = value;
+    value.vt = VT_UI4;
+    value.ulVal = 1000000;
+    parameters_[u"DefaultTransferRate"] = value;
+  }
+
+ private:
+  bool Hidden(const std::u16string& word) { return state_->Answer(word, 0) != 0; }
+  BSTR Tag() {
+    tagArgument_.Attach(ToBstr(systemTag_));
+    return tagArgument_;
+  }
+  CComPtr<IDtmEvents> FrameEvents() {
+    CComPtr<IDtmEvents> events;
+    if (container_ && state_->Answer(u"Events") != 0) {
+      container_->QueryInterface(IID_IDtmEvents, reinterpret_cast<void**>(&events));
+    }
+    return events;
+  }
+  // A byte BSTR of the script text, one byte a character; fails without the text.
+  HRESULT ByteImage(const std::u16string& name, BSTR* out) {
+    std::u16string text;
+    if (!state_->Text(name, text)) return E_FAIL;
+    std::string bytes(text.begin(), text.end());
+    *out = SysAllocStringByteLen(bytes.data(), static_cast<UINT>(bytes.size()));
+    return *out || bytes.empty() ? S_OK : E_OUTOFMEMORY;
+  }
+  static std::u16string Versions(WORD a, WORD b, WORD c, WORD d) {
+    return Number(a) + u"." + Number(b) + u"." + Number(c) + u"." + Number(d);
+  }
+
+  // A BSTR that lives until the next one.
+  class OwnedBstr {
+   public:
+    ~OwnedBstr() { SysFreeString(text_); }
+    void Attach(BSTR text) {
+      SysFreeString(text_);
+      text_ = text;
+    }
+    operator BSTR() const { return text_; }
+
+   private:
+    BSTR text_ = nullptr;
+  };
+
+  std::shared_ptr<ScriptState> state_;
+  std::u16string systemTag_;
+  OwnedBstr tagArgument_;
+  CComPtr<IFdtContainer> container_;
+  bool refreshing_ = false;
+  std::mutex channelsLock_;
+  CComPtr<IFdtChannelCollection> collection_;
+  std::mutex parametersLock_;
+  std::map<std::u16string, VARIANT> parameters_;
+};
+
+// The prefix of a new DTM's entries in the default script.
+const char16_t* ScriptPrefix(const CLSID& clsid) {
+  if (IsEqualCLSID(clsid, CLSID_TestCommDtm)) return u"CommDtm.";
+  if (IsEqualCLSID(clsid, CLSID_TrennickDtm)) return u"Trennick.";
+  if (IsEqualCLSID(clsid, CLSID_SaldrowDtm)) return u"Saldrow.";
+  if (IsEqualCLSID(clsid, CLSID_DtmVantraDtm)) return u"DtmVantra.";
+  return u"DeviceDtm.";
+}
+
+template <const CLSID* Clsid>
+class CTestDtm : public CTestDtmBase, public CComCoClass<CTestDtm<Clsid>, Clsid> {
+ public:
+  DECLARE_NOT_AGGREGATABLE(CTestDtm)
+  DECLARE_CLASS_REGISTRATION({.description = u"FDT test DTM"})
+
+  CTestDtm() {
+    State().CopyFrom(Defaults(), ScriptPrefix(*Clsid));
+    const bool communication = IsEqualCLSID(*Clsid, CLSID_TestCommDtm) ||
+                               IsEqualCLSID(*Clsid, CLSID_TrennickDtm) || IsEqualCLSID(*Clsid, CLSID_SaldrowDtm);
+    if (!communication) SetDeviceDefaults();
+  }
+
+ protected:
+  const CLSID& ClassId() const override { return *Clsid; }
+};
+
+// --- controls -------------------------------------------------------------------------------------------
+
+class CTestControlBase : public korvel::com::CComObjectRootEx<korvel::com::CComMultiThreadModel>,
+                         public IDispatchImpl<IDtmActiveXControl>,
+                         public IPrivateDtmActiveXControlFunction,
+                         public IPrivateDtmActiveXControl,
+                         public IPrivateDtmActiveXControlInformation,
+                         public ScriptImpl<ITestScript> {
+ public:
+  explicit CTestControlBase(bool offersFunction) : offersFunction_(offersFunction) {}
+
+  HRESULT _InternalQueryInterface(REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
+      *object = static_cast<IDispatch*>(static_cast<IDtmActiveXControl*>(this));
+      static_cast<IDtmActiveXControl*>(this)->AddRef();
+      return S_OK;
+    }
+    if (Offer<IDtmActiveXControl>(iid, this, object) || Offer<ITestScript>(iid, this, object)) return S_OK;
+    if (offersFunction_ && Offer<IPrivateDtmActiveXControlFunction>(iid, this, object)) return S_OK;
+    if (Offer<IPrivateDtmActiveXControl>(iid, this, object)) return S_OK;
+    if (state_.Answer(u"NoInformation", 0) == 0 && Offer<IPrivateDtmActiveXControlInformation>(iid, this, object)) {
+      return S_OK;
+    }
+    return E_NOINTERFACE;
+  }
+
+  // IPrivateDtmActiveXControl: each call is logged and fails when its answer is -1; the queries answer the
+  // control's state unless scripted.
+  STDMETHOD(Connect)() override { return Change(u"Connect", connected_, true); }
+  STDMETHOD(Disconnect)() override { return Change(u"Disconnect", connected_, false); }
+  STDMETHOD(IsConnected)(VARIANT_BOOL* connected) override { return StateOf(u"IsConnected", connected_, connected); }
+  STDMETHOD(StartRefresh)() override { return Change(u"StartRefresh", refreshing_, true); }
+  STDMETHOD(SetRefreshRate)(ULONG rate) override {
+    state_.Log(u"SetRefreshRate " + Number(rate));
+    return state_.Status(u"SetRefreshRate");
+  }
+  STDMETHOD(GetRefreshRate)(ULONG* rate) override {
+    if (!rate) return E_POINTER;
+    *rate = 0;
+    return S_OK;
+  }
+  STDMETHOD(IsRefreshing)(VARIANT_BOOL* refreshing) override {
+    return StateOf(u"IsRefreshing", refreshing_, refreshing);
+  }
+  STDMETHOD(StopRefresh)() override { return Change(u"StopRefresh", refreshing_, false); }
+  STDMETHOD(SetOnline)() override { return Change(u"SetOnline", online_, true); }
+  STDMETHOD(SetOffline)() override { return Change(u"SetOffline", online_, false); }
+  STDMETHOD(IsOnline)(VARIANT_BOOL* online) override { return StateOf(u"IsOnline", online_, online); }
+
+  // IPrivateDtmActiveXControlInformation: the function id "FunctionId" (unset: 0), the invoke id of Init or
+  // the text "InvokeId".
+  STDMETHOD(GetFunctionId)(LONG* functionId) override {
+    if (!functionId) return E_POINTER;
+    if (state_.Answer(u"GetFunctionId") == -1) return E_FAIL;
+    *functionId = state_.Answer(u"FunctionId", 0);
+    return S_OK;
+  }
+  STDMETHOD(GetClassId)(BSTR* classId) override {
+    if (!classId) return E_POINTER;
+    *classId = ToBstr(u"");
+    return S_OK;
+  }
+  STDMETHOD(GetCoClassId)(BSTR* classId) override { return GetClassId(classId); }
+  STDMETHOD(GetInvokeId)(BSTR* invokeId) override {
+    if (!invokeId) return E_POINTER;
+    if (state_.Answer(u"GetInvokeId") == -1) return E_FAIL;
+    std::u16string text = invokeId_;
+    state_.Text(u"InvokeId", text);
+    *invokeId = ToBstr(text);
+    return S_OK;
+  }
+
+  // IDtmActiveXControl
+  STDMETHOD(Init)(BSTR invokeId, BSTR call, IDtm* dtm, VARIANT_BOOL* result) override {
+    state_.Log(u"Init " + FunctionIdOf(call) + u" " + FromBstr(invokeId));
+    invokeId_ = FromBstr(invokeId);
+    dtm_ = dtm;
+    return state_.Reply(u"Init", result);
+  }
+  STDMETHOD(PrepareToRelease)(VARIANT_BOOL* result) override {
+    state_.Log(u"PrepareToRelease");
+    const HRESULT hr = state_.Reply(u"PrepareToRelease", result);
+    if (hr == S_OK && *result == VARIANT_TRUE && dtm_) {
+      CComPtr<ITestScript> dtm;
+      if (SUCCEEDED(dtm_->QueryInterface(IID_ITestScript, reinterpret_cast<void**>(&dtm)))) {
+        BSTR name = ToBstr(u"ApplicationClosed"), key = ToBstr(invokeId_);
+        dtm->RaiseEvent(name, key, state_.Answer(u"Closed") ? VARIANT_TRUE : VARIANT_FALSE);
+        SysFreeString(name);
+        SysFreeString(key);
+      }
+    }
+    return hr;
+  }
+
+  // IPrivateDtmActiveXControlFunction
+  STDMETHOD(RegisterEventsSource)(IPrivateDtmActiveXControlFunctionEvents* source) override {
+    state_.Log(u"RegisterEventsSource");
+    if (state_.Status(u"Register") != S_OK) return E_FAIL;
+    source_ = source;
+    return S_OK;
+  }
+  STDMETHOD(UnregisterEventsSource)(IPrivateDtmActiveXControlFunctionEvents* source) override {
+    state_.Log(u"UnregisterEventsSource");
+    if (source_ != source) return E_FAIL;
+    source_.Release();
+    return S_OK;
+  }
+  STDMETHOD(GetName)(BSTR* name) override {
+    if (!name) return E_POINTER;
+    std::u16string text;
+    state_.Text(u"Title", text);
+    *name = ToBstr(text);
+    return S_OK;
+  }
+  STDMETHOD(Query)(LONG* value) override {
+    if (!value) return E_POINTER;
+    *value = state_.Answer(u"Query", 0);
+    return S_OK;
+  }
+  STDMETHOD(SetValue)(LONG value) override {
+    state_.Log(u"SetValue " + Number(value));
+    return S_OK;
+  }
+  STDMETHOD(SetSetting)(LONG value) override {
+    state_.Log(u"SetSetting " + Number(value));
+    return S_OK;
+  }
+
+  // ITestScript
+  STDMETHOD(RaiseEvent)(BSTR name, BSTR key, VARIANT_BOOL) override {
+    if (!source_) return E_FAIL;
+    const std::u16string event = FromBstr(name);
+    if (event == u"Text") return source_->OnText(key);
+    if (event == u"Values") return source_->OnValues(1, 2);
+    return E_INVALIDARG;
+  }
+  STDMETHOD(GetReferenceCount)(LONG* count) override {
+    if (!count) return E_POINTER;
+    *count = m_dwRef.load();
+    return S_OK;
+  }
+
+ protected:
+  ScriptState& State() override { return state_; }
+
+ private:
+  HRESULT Change(const std::u16string& call, bool& flag, bool value) {
+    state_.Log(call);
+    if (state_.Status(call) != S_OK) return E_FAIL;
+    flag = value;
+    return S_OK;
+  }
+  HRESULT StateOf(const std::u16string& query, bool flag, VARIANT_BOOL* answer) {
+    if (!answer) return E_POINTER;
+    if (state_.HasAnswer(query)) return state_.Reply(query, answer);
+    *answer = flag ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+
+  bool offersFunction_;
+  bool connected_ = false;
+  bool refreshing_ = false;
+  bool online_ = false;
+  ScriptState state_;
+  std::u16string invokeId_;
+  CComPtr<IDtm> dtm_;
+  CComPtr<IPrivateDtmActiveXControlFunctionEvents> source_;
+};
+
+class CTestControl : public CTestControlBase, public CComCoClass<CTestControl, &CLSID_TestControl> {
+ public:
+  CTestControl() : CTestControlBase(true) {}
+  DECLARE_NOT_AGGREGATABLE(CTestControl)
+  DECLARE_CLASS_REGISTRATION({.description = u"FDT test control"})
+};
+
+class CTestPlainControl : public CTestControlBase, public CComCoClass<CTestPlainControl, &CLSID_TestPlainControl> {
+ public:
+  CTestPlainControl() : CTestControlBase(false) {}
+  DECLARE_NOT_AGGREGATABLE(CTestPlainControl)
+  DECLARE_CLASS_REGISTRATION({.description = u"FDT test control without function interface"})
+};
+
+#ifdef FDT_TEST_CATALOG_DTMS
+inline constexpr const CLSID* kDefaultsClass = &CLSID_TestCatalogDefaults;
+#else
+inline constexpr const CLSID* kDefaultsClass = &CLSID_TestNoDtm;
+#endif
+
+// A registered class that is no DTM; its script is the one new test DTMs start with.
+class CTestNoDtm : public korvel::com::CComObjectRootEx<korvel::com::CComMultiThreadModel>,
+                   public CComCoClass<CTestNoDtm, kDefaultsClass>,
+                   public ScriptImpl<ITestScript> {
+ public:
+  DECLARE_NOT_AGGREGATABLE(CTestNoDtm)
+  DECLARE_CLASS_REGISTRATION({.description = u"FDT test object without IDtm"})
+  BEGIN_COM_MAP(CTestNoDtm)
+  COM_INTERFACE_ENTRY(ITestScript)
+  END_COM_MAP()
+  // "Reset" forgets the whole script.
+  STDMETHOD(RaiseEvent)(BSTR name, BSTR, VARIANT_BOOL) override {
+    if (FromBstr(name) != u"Reset") return E_NOTIMPL;
+    Defaults().Reset();
+    return S_OK;
+  }
+  STDMETHOD(GetReferenceCount)(LONG* count) override {
+    if (!count) return E_POINTER;
+    *count = m_dwRef.load();
+    return S_OK;
+  }
+
+ protected:
+  ScriptState& State() override { return Defaults(); }
+};
+
+#ifdef FDT_TEST_CATALOG_DTMS
+// The catalog's module: test DTMs under the classes of the suite's three DTMs, for a test's own registry.
+using CTestTrennickDtm = CTestDtm<&CLSID_TrennickDtm>;
+using CTestSaldrowDtm = CTestDtm<&CLSID_SaldrowDtm>;
+using CTestDtmVantraDtm = CTestDtm<&CLSID_DtmVantraDtm>;
+
+BEGIN_OBJECT_MAP(g_objects)
+OBJECT_ENTRY(CLSID_TrennickDtm, CTestTrennickDtm)
+OBJECT_ENTRY(CLSID_SaldrowDtm, CTestSaldrowDtm)
+OBJECT_ENTRY(CLSID_DtmVantraDtm, CTestDtmVantraDtm)
+OBJECT_ENTRY(CLSID_TestCatalogDefaults, CTestNoDtm)
+END_OBJECT_MAP()
+#else
+using CTestCommDtm = CTestDtm<&CLSID_TestCommDtm>;
+using CTestDeviceDtm = CTestDtm<&CLSID_TestDeviceDtm>;
+
+BEGIN_OBJECT_MAP(g_objects)
+OBJECT_ENTRY(CLSID_TestCommDtm, CTestCommDtm)
+OBJECT_ENTRY(CLSID_TestDeviceDtm, CTestDeviceDtm)
+OBJECT_ENTRY(CLSID_TestControl, CTestControl)
+OBJECT_ENTRY(CLSID_TestPlainControl, CTestPlainControl)
+OBJECT_ENTRY(CLSID_TestNoDtm, CTestNoDtm)
+END_OBJECT_MAP()
+#endif
+
+class CTestDtmModule : public CAtlDllModuleT<CTestDtmModule> {
+ public:
+  CTestDtmModule() : CAtlDllModuleT(g_objects, kRegistration) {}
+  static inline const korvel::com::ModuleRegistration kRegistration{};
+};
+CTestDtmModule g_module;
+
+}  // namespace
+
+KORVEL_COM_SERVER_EXPORTS(g_module)
