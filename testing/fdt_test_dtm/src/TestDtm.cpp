@@ -263,8 +263,6 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
                      public IControllerSpecific,
                      public IPersistStreamInit,
                      public IDtmFunctionInstances,
-                     public IDispatchImpl<IDtmParameter>,
-                     public IDeviceParameter,
                      public ISafetyControl,
                      public ScriptImpl<ITestScript> {
  public:
@@ -304,8 +302,6 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
                          (!Hidden(u"NoControllerSpecific") && Offer<IControllerSpecific>(iid, this, object)) ||
                          (!Hidden(u"NoPersist") && Offer<IPersistStreamInit>(iid, this, object)) ||
                          (state_->Answer(u"MaxInstances", 0) != 0 && Offer<IDtmFunctionInstances>(iid, this, object)) ||
-                         (!Hidden(u"NoDtmParameter") && Offer<IDtmParameter>(iid, this, object)) ||
-                         (!Hidden(u"NoDeviceParameter") && Offer<IDeviceParameter>(iid, this, object)) ||
                          (!Hidden(u"NoSafetyControl") && Offer<ISafetyControl>(iid, this, object));
     return offered ? S_OK : E_NOINTERFACE;
   }
@@ -400,33 +396,6 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     *identifications = ToBstr(text);
     return S_OK;
   }
-
-  // IDtmParameter
-  STDMETHOD(GetParameters)(BSTR path, BSTR* parameters) override {
-    if (!parameters) return E_POINTER;
-    state_->Log(u"GetParameters " + FromBstr(path));
-    std::u16string text;
-    if (!state_->Text(u"Parameters", text)) return E_FAIL;
-    *parameters = ToBstr(text);
-    return S_OK;
-  }
-  STDMETHOD(SetParameters)(BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-
-  // IDeviceParameter
-  STDMETHOD(SetDeviceParameter)(BSTR, VARIANT, VARIANT_BOOL, VARIANT_BOOL) override { return E_NOTIMPL; }
-  STDMETHOD(RestoreDeviceParameter)(BSTR, VARIANT_BOOL) override { return E_NOTIMPL; }
-  STDMETHOD(GetDeviceParameter)(BSTR name, VARIANT* value) override {
-    if (!value) return E_POINTER;
-    state_->Log(u"GetDeviceParameter " + FromBstr(name));
-    std::u16string text;
-    if (!state_->Text(u"DeviceParameter." + FromBstr(name), text)) return E_FAIL;
-    VariantClear(value);
-    value->vt = VT_BSTR;
-    value->bstrVal = ToBstr(text);
-    return S_OK;
-  }
-  STDMETHOD(SaveDeviceParameters)() override { return E_NOTIMPL; }
-  STDMETHOD(ActivateDeviceParameters)() override { return E_NOTIMPL; }
 
   // IPrivateDtmVantraOnlineDiagnosis: the bytes of the text "StatusImage" (one byte a character).
   STDMETHOD(GetOnlineDiagnosis)(BSTR* status) override {
@@ -695,9 +664,15 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     state_->Log(u"RestoreDeviceParameter " + FromBstr(name) + u" " + Number(passOn));
     return state_->Status(u"RestoreDeviceParameter");
   }
-  STDMETHOD(GetDeviceParameter)(BSTR name, VARIANT*) override {
+  STDMETHOD(GetDeviceParameter)(BSTR name, VARIANT* value) override {
+    if (!value) return E_POINTER;
     state_->Log(u"GetDeviceParameter " + FromBstr(name));
-    return E_FAIL;
+    std::u16string text;
+    if (!state_->Text(u"DeviceParameter." + FromBstr(name), text)) return E_FAIL;
+    VariantClear(value);
+    value->vt = VT_BSTR;
+    value->bstrVal = ToBstr(text);
+    return S_OK;
   }
   STDMETHOD(SaveDeviceParameters)() override { return state_->Status(u"SaveDeviceParameters"); }
   STDMETHOD(ActivateDeviceParameters)() override { return state_->Status(u"ActivateDeviceParameters"); }
