@@ -95,7 +95,8 @@ bool CEddFile::ReadParameterList(CParameterDictionary* dictionary) {
       // A range of sub-indices: one entry per sub-index.
       const auto low = static_cast<std::uint8_t>(IntegerOf(children[kMinSubIndex]));
       const auto high = static_cast<std::uint8_t>(IntegerOf(children[kMaxSubIndex]));
-      if (!ReadParameterOf(parameter, children, *entry) || !ExpandSubIndexRange(*entry, *dictionary, low, high)) {
+      if (!ReadParameterOf(parameter, children, *entry) ||
+          !ExpandSubIndexRange(std::move(entry), *dictionary, low, high)) {
         result = false;
       }
     } else if (ReadParameterOf(parameter, children, *entry)) {
@@ -118,16 +119,19 @@ bool CEddFile::ReadSubIndexRange(CParameterEntry& entry, std::uint8_t& minSubInd
   return ReadParameter(entry);
 }
 
-bool CEddFile::ExpandSubIndexRange(const CParameterEntry& entry, CParameterDictionary& dictionary,
+bool CEddFile::ExpandSubIndexRange(std::unique_ptr<CParameterEntry> entry, CParameterDictionary& dictionary,
                                    std::uint8_t minSubIndex, std::uint8_t maxSubIndex) {
-  if (minSubIndex > maxSubIndex) return false;
+  if (entry == nullptr || minSubIndex > maxSubIndex) return false;
   for (int subIndex = minSubIndex; subIndex <= maxSubIndex; ++subIndex) {
-    std::unique_ptr<CParameterEntry> clone(static_cast<CParameterEntry*>(entry.Clone()));
+    // The entry as read becomes the last sub-index; the ones before it are its clones.
+    const bool last = subIndex == maxSubIndex;
+    std::unique_ptr<CParameterEntry> member =
+        last ? std::move(entry) : std::unique_ptr<CParameterEntry>(static_cast<CParameterEntry*>(entry->Clone()));
     const int offset = subIndex - minSubIndex;
-    if (offset > 0) clone->SetUniqueId(entry.GetUniqueId() + u"_" + Decimal(offset));
-    clone->AppendToLabels(u" [" + Decimal(offset) + u"]");
-    clone->SetSubIndex(static_cast<std::uint8_t>(subIndex));
-    AddParameterToDictionary(std::move(clone), dictionary);
+    if (offset > 0) member->SetUniqueId(member->GetUniqueId() + u"_" + Decimal(offset));
+    member->AppendToLabels(u" [" + Decimal(offset) + u"]");
+    member->SetSubIndex(static_cast<std::uint8_t>(subIndex));
+    AddParameterToDictionary(std::move(member), dictionary);
   }
   return true;
 }

@@ -177,8 +177,9 @@ class CEddFile : public CXmlReader {
   bool ReadParameterList(CParameterDictionary* dictionary);
   bool ReadParameter(CParameterEntry& entry);
   bool ReadSubIndexRange(CParameterEntry& entry, std::uint8_t& minSubIndex, std::uint8_t& maxSubIndex);
-  bool ExpandSubIndexRange(const CParameterEntry& entry, CParameterDictionary& dictionary, std::uint8_t minSubIndex,
-                           std::uint8_t maxSubIndex);
+  // One entry per sub-index of the range, made from `entry` (which becomes the last of them).
+  bool ExpandSubIndexRange(std::unique_ptr<CParameterEntry> entry, CParameterDictionary& dictionary,
+                           std::uint8_t minSubIndex, std::uint8_t maxSubIndex);
   bool AddParameterToDictionary(const CParameterEntry& entry, CParameterDictionary& dictionary);
   bool ReadUnit(CParameterUnit& unit);
   bool ReadConfiguration(CConfiguration& configuration);
