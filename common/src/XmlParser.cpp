@@ -40,18 +40,47 @@ bool Utf8Equals(const char* text, std::size_t size, std::u16string_view wide) {
   return std::u16string_view(ValueOf(text, size)) == wide;
 }
 
-bool HasName(const Node* node, std::u16string_view name) { return Utf8Equals(node->name(), node->name_size(), name); }
+// A name looked for among many nodes, narrowed once when it is ASCII: a stored name of as many bytes is
+// then equal exactly when its bytes are (other bytes never decode to as many ASCII units), a shorter one
+// never is, and a longer one only when it holds bytes that decode to fewer units.
+class NameKey {
+ public:
+  explicit NameKey(std::u16string_view wide) : m_wide(wide) {
+    m_ascii = wide.size() <= sizeof(m_bytes);
+    for (std::size_t i = 0; m_ascii && i < wide.size(); ++i) {
+      m_ascii = wide[i] != 0 && wide[i] < 0x80;
+      m_bytes[i] = static_cast<char>(wide[i]);
+    }
+  }
+
+  bool Matches(const char* text, std::size_t size) const {
+    if (!m_ascii || size < m_wide.size()) return Utf8Equals(text, size, m_wide);
+    if (size == m_wide.size()) return std::memcmp(text, m_bytes, size) == 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      if (static_cast<unsigned char>(text[i]) >= 0x80) return Utf8Equals(text, size, m_wide);
+    }
+    return false;
+  }
+  bool Matches(const Node* node) const { return Matches(node->name(), node->name_size()); }
+
+ private:
+  std::u16string_view m_wide;
+  bool m_ascii = false;
+  char m_bytes[64];
+};
 
 Node* FirstChildNamed(Node* parent, std::u16string_view name) {
+  const NameKey key(name);
   for (Node* child = parent->first_node(); child != nullptr; child = child->next_sibling()) {
-    if (HasName(child, name)) return child;
+    if (key.Matches(child)) return child;
   }
   return nullptr;
 }
 
 Node* NextSiblingNamed(Node* node, std::u16string_view name) {
+  const NameKey key(name);
   for (Node* sibling = node->next_sibling(); sibling != nullptr; sibling = sibling->next_sibling()) {
-    if (HasName(sibling, name)) return sibling;
+    if (key.Matches(sibling)) return sibling;
   }
   return nullptr;
 }
@@ -269,9 +298,10 @@ CStdStr<WCHAR> XML_PARSER::GetElementText() const {
 bool XML_PARSER::FindAttribute(std::u16string_view name) {
   m_pCurrentAttribute = nullptr;
   if (m_pCurrentNode == nullptr) return false;
+  const NameKey key(name);
   for (Attribute* attribute = m_pCurrentNode->first_attribute(); attribute != nullptr;
        attribute = attribute->next_attribute()) {
-    if (Utf8Equals(attribute->name(), attribute->name_size(), name)) {
+    if (key.Matches(attribute->name(), attribute->name_size())) {
       m_pCurrentAttribute = attribute;
       return true;
     }

@@ -263,8 +263,8 @@ bool CZubDataConversion::TextToIntegerBits(std::u16string_view text, int bytes, 
   static constexpr int kDigits[4] = {3, 5, 10, 20};
   const int index = bytes == 1 ? 0 : bytes == 2 ? 1 : bytes == 4 ? 2 : 3;
   const int maxDigits = isSigned && bytes == 8 ? 19 : kDigits[index];
-  const std::uint64_t maxPositive =
-      isSigned ? (std::uint64_t{1} << (width - 1)) - 1 : (width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1);
+  const std::uint64_t maxPositive = isSigned ? (std::uint64_t{1} << (width - 1)) - 1
+                                             : (width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1);
   const std::uint64_t maxNegative = isSigned ? maxPositive + 1 : 0;
   bool negative = false;
   if (!ParseDec(text, isSigned, maxDigits, maxPositive, maxNegative, magnitude, negative, refusal, kUtilityTexts))

@@ -39,13 +39,13 @@ BlockPool::~BlockPool() {
   // Only empty slabs can go: a block still in use keeps its slab.
   for (Slab* slab = m_partial; slab != nullptr;) {
     Slab* next = slab->next;
-    if (slab->used == 0) ::operator delete(slab, std::align_val_t{kSlabBytes});
+    if (slab->used == 0) ::operator delete (slab, std::align_val_t{kSlabBytes});
     slab = next;
   }
 }
 
 BlockPool::Slab* BlockPool::NewSlab() {
-  void* memory = ::operator new(kSlabBytes, std::align_val_t{kSlabBytes});
+  void* memory = ::operator new (kSlabBytes, std::align_val_t{kSlabBytes});
   ++m_slabs;
   return new (memory) Slab();
 }
@@ -114,7 +114,7 @@ void BlockPool::Free(void* block) {
   Unlink(slab);
   --m_slabs;
   slab->~Slab();
-  ::operator delete(slab, std::align_val_t{kSlabBytes});
+  ::operator delete (slab, std::align_val_t{kSlabBytes});
 }
 
 std::size_t BlockPool::SlabCount() const {

@@ -640,8 +640,7 @@ CParameterEntryBase* CParameterDictionary::WalkForUniqueId(const std::u16string&
 
 CParameterEntry* CParameterDictionary::WalkForParameterEntry(const std::u16string& uniqueId) const {
   for (const auto& entry : m_entries) {
-    if (CParameterEntryBase* found = entry->FindByUniqueId(uniqueId))
-      return found->AsParameterEntry();
+    if (CParameterEntryBase* found = entry->FindByUniqueId(uniqueId)) return found->AsParameterEntry();
   }
   return nullptr;
 }

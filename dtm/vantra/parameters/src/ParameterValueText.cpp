@@ -377,7 +377,8 @@ bool ParseTypedInteger(const std::u16string& text, int code, WriteInput& input) 
   const auto& shape = kShapes[code >= kTypeInteger8 && code <= kTypeUnsigned64 ? code - kTypeInteger8 : 7];
   std::uint64_t bits = 0;
   if (CZubDataConversion::TextToIntegerBits(text, shape.bytes, shape.isSigned, bits)) {
-    input.x = shape.isSigned ? static_cast<long double>(static_cast<std::int64_t>(bits)) : static_cast<long double>(bits);
+    input.x =
+        shape.isSigned ? static_cast<long double>(static_cast<std::int64_t>(bits)) : static_cast<long double>(bits);
     return true;
   }
   CZubDataConversion conversion;

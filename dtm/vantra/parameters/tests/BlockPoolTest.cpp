@@ -43,7 +43,8 @@ TEST(BlockPool, BlocksAreDistinctAlignedAndTakenBackAcrossManySlabs) {
   EXPECT_EQ(pool.BlocksInUse(), count);
   EXPECT_GE(pool.SlabCount(), 11u);
   // No block overlaps another: each still holds its own pattern.
-  for (std::size_t i = 0; i < count; ++i) EXPECT_TRUE(Marked(blocks[i], pool.BlockSize(), static_cast<std::uint8_t>(i)));
+  for (std::size_t i = 0; i < count; ++i)
+    EXPECT_TRUE(Marked(blocks[i], pool.BlockSize(), static_cast<std::uint8_t>(i)));
 
   // Every other block back, then as many again: the pool hands out what it took back before new slabs.
   const std::size_t slabs = pool.SlabCount();
