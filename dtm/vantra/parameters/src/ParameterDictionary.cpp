@@ -500,8 +500,12 @@ const CParameterDictionary::CIndex& CParameterDictionary::KeyLookups() const {
 }
 
 bool CParameterDictionary::DeleteAllEntries() {
-  for (const auto& entry : m_entries) Release(*entry);
-  m_entries.clear();
+  // One pass: each entry leaves the dictionary and goes before the next is touched (the list stays whole
+  // at every step).
+  while (!m_entries.empty()) {
+    Release(*m_entries.front());
+    m_entries.pop_front();
+  }
   m_index->Clear();
   m_nextSequence = 0;
   m_indexStale.store(false, std::memory_order_release);
