@@ -25,62 +25,38 @@ CStdStr<WCHAR> ValueOf(const char* text, std::size_t size) {
 
 CStdStr<WCHAR> NameOf(const Node* node) { return ValueOf(node->name(), node->name_size()); }
 
-// Whether the UTF-8 text equals the wide text. Names are compared as they are stored: an ASCII name unit
-// by unit without decoding (the readers compare a name for every child they pass); anything else is
-// decoded first. UTF-8 never takes fewer bytes than UTF-16 takes units, which rules most names out at once.
+// Whether the UTF-8 text equals the wide text. UTF-8 never takes fewer bytes than UTF-16 takes units, and
+// a text of as many bytes as the wide text has units equals it only when every byte is that unit (other
+// bytes never decode to as many units); so only a longer text with bytes beyond ASCII is decoded.
 bool Utf8Equals(const char* text, std::size_t size, std::u16string_view wide) {
   if (size < wide.size()) return false;
-  // Most names differ in their first unit.
-  if (size != 0 && !wide.empty() && static_cast<unsigned char>(text[0]) < 0x80 && text[0] != wide[0]) return false;
-  std::size_t i = 0;
-  for (; i < size && static_cast<unsigned char>(text[i]) < 0x80; ++i) {
-    if (i >= wide.size() || static_cast<char16_t>(text[i]) != wide[i]) return false;
+  if (size == wide.size()) {
+    for (std::size_t i = 0; i < size; ++i) {
+      const auto unit = static_cast<unsigned char>(text[i]);
+      if (unit != wide[i] || unit >= 0x80) return false;
+    }
+    return true;
   }
-  if (i == size) return size == wide.size();
-  return std::u16string_view(ValueOf(text, size)) == wide;
+  // Most names differ in their first unit.
+  if (!wide.empty() && static_cast<unsigned char>(text[0]) < 0x80 && text[0] != wide[0]) return false;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return std::u16string_view(ValueOf(text, size)) == wide;
+  }
+  return false;
 }
 
-// A name looked for among many nodes, narrowed once when it is ASCII: a stored name of as many bytes is
-// then equal exactly when its bytes are (other bytes never decode to as many ASCII units), a shorter one
-// never is, and a longer one only when it holds bytes that decode to fewer units.
-class NameKey {
- public:
-  explicit NameKey(std::u16string_view wide) : m_wide(wide) {
-    m_ascii = wide.size() <= sizeof(m_bytes);
-    for (std::size_t i = 0; m_ascii && i < wide.size(); ++i) {
-      m_ascii = wide[i] != 0 && wide[i] < 0x80;
-      m_bytes[i] = static_cast<char>(wide[i]);
-    }
-  }
-
-  bool Matches(const char* text, std::size_t size) const {
-    if (!m_ascii || size < m_wide.size()) return Utf8Equals(text, size, m_wide);
-    if (size == m_wide.size()) return std::memcmp(text, m_bytes, size) == 0;
-    for (std::size_t i = 0; i < size; ++i) {
-      if (static_cast<unsigned char>(text[i]) >= 0x80) return Utf8Equals(text, size, m_wide);
-    }
-    return false;
-  }
-  bool Matches(const Node* node) const { return Matches(node->name(), node->name_size()); }
-
- private:
-  std::u16string_view m_wide;
-  bool m_ascii = false;
-  char m_bytes[64];
-};
+bool HasName(const Node* node, std::u16string_view name) { return Utf8Equals(node->name(), node->name_size(), name); }
 
 Node* FirstChildNamed(Node* parent, std::u16string_view name) {
-  const NameKey key(name);
   for (Node* child = parent->first_node(); child != nullptr; child = child->next_sibling()) {
-    if (key.Matches(child)) return child;
+    if (HasName(child, name)) return child;
   }
   return nullptr;
 }
 
 Node* NextSiblingNamed(Node* node, std::u16string_view name) {
-  const NameKey key(name);
   for (Node* sibling = node->next_sibling(); sibling != nullptr; sibling = sibling->next_sibling()) {
-    if (key.Matches(sibling)) return sibling;
+    if (HasName(sibling, name)) return sibling;
   }
   return nullptr;
 }
@@ -298,10 +274,9 @@ CStdStr<WCHAR> XML_PARSER::GetElementText() const {
 bool XML_PARSER::FindAttribute(std::u16string_view name) {
   m_pCurrentAttribute = nullptr;
   if (m_pCurrentNode == nullptr) return false;
-  const NameKey key(name);
   for (Attribute* attribute = m_pCurrentNode->first_attribute(); attribute != nullptr;
        attribute = attribute->next_attribute()) {
-    if (key.Matches(attribute->name(), attribute->name_size())) {
+    if (Utf8Equals(attribute->name(), attribute->name_size(), name)) {
       m_pCurrentAttribute = attribute;
       return true;
     }

@@ -226,10 +226,7 @@ bool CParameterEntryBase::GetIndexText(std::u16string& text) const {
   return true;
 }
 
-const CParameterEntry::LinkIds& CParameterEntry::Ids() const {
-  static const LinkIds kNone;
-  return m_linkIds ? *m_linkIds : kNone;
-}
+constinit const CParameterEntry::LinkIds CParameterEntry::kNoLinkIds;
 
 CParameterEntry::LinkIds& CParameterEntry::OwnIds() {
   if (!m_linkIds) m_linkIds = std::make_unique<LinkIds>();

@@ -426,7 +426,8 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
     }
   };
   // The entry's ids, empty ones when it has none; OwnIds makes them its own first.
-  const LinkIds& Ids() const;
+  static const LinkIds kNoLinkIds;
+  const LinkIds& Ids() const { return m_linkIds ? *m_linkIds : kNoLinkIds; }
   LinkIds& OwnIds();
 
   std::int32_t m_valueCheck = 0;
