@@ -226,7 +226,10 @@ bool CParameterEntryBase::GetIndexText(std::u16string& text) const {
   return true;
 }
 
-constinit const CParameterEntry::LinkIds CParameterEntry::kNoLinkIds;
+const CParameterEntry::LinkIds& CParameterEntry::NoLinkIds() {
+  static const LinkIds kNone;
+  return kNone;
+}
 
 CParameterEntry::LinkIds& CParameterEntry::OwnIds() {
   if (!m_linkIds) m_linkIds = std::make_unique<LinkIds>();

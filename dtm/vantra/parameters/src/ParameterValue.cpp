@@ -96,8 +96,7 @@ CParameterValue::CParameterValue(const CParameterValue& other)
       m_offset(other.m_offset),
       m_decimalPlaces(other.m_decimalPlaces),
       m_valueText(other.m_valueText),
-      m_encoding(other.m_encoding),
-      m_enumEntryReference(other.m_enumEntryReference),
+      m_rare(other.m_rare ? std::make_unique<RareTexts>(*other.m_rare) : nullptr),
       m_format(other.m_format) {}
 
 CParameterValue& CParameterValue::operator=(const CParameterValue& other) {
@@ -110,8 +109,7 @@ CParameterValue& CParameterValue::operator=(const CParameterValue& other) {
   m_offset = other.m_offset;
   m_decimalPlaces = other.m_decimalPlaces;
   m_valueText = other.m_valueText;
-  m_encoding = other.m_encoding;
-  m_enumEntryReference = other.m_enumEntryReference;
+  m_rare = other.m_rare ? std::make_unique<RareTexts>(*other.m_rare) : nullptr;
   m_format = other.m_format;
   return *this;
 }
@@ -124,8 +122,7 @@ CParameterValue::CParameterValue(CParameterValue&& other) noexcept
       m_offset(other.m_offset),
       m_decimalPlaces(other.m_decimalPlaces),
       m_valueText(std::move(other.m_valueText)),
-      m_encoding(std::move(other.m_encoding)),
-      m_enumEntryReference(std::move(other.m_enumEntryReference)),
+      m_rare(std::move(other.m_rare)),
       m_format(other.m_format) {
   other.Clear();
 }
@@ -139,8 +136,7 @@ CParameterValue& CParameterValue::operator=(CParameterValue&& other) noexcept {
   m_offset = other.m_offset;
   m_decimalPlaces = other.m_decimalPlaces;
   m_valueText = std::move(other.m_valueText);
-  m_encoding = std::move(other.m_encoding);
-  m_enumEntryReference = std::move(other.m_enumEntryReference);
+  m_rare = std::move(other.m_rare);
   m_format = other.m_format;
   other.Clear();
   return *this;
@@ -156,8 +152,7 @@ bool CParameterValue::Clear() {
   m_offset = 0.0;
   m_decimalPlaces = 0;
   m_valueText.clear();
-  m_encoding.clear();
-  m_enumEntryReference.clear();
+  m_rare.reset();
   m_format = 0;
   return true;
 }
@@ -176,8 +171,8 @@ void CParameterValue::Serialize(CArchive& ar) {
     ar << m_multiplier << m_offset;
     WriteInt32(ar, m_decimalPlaces);
     ar.WriteWideString(m_valueText);
-    ar.WriteWideString(m_encoding);
-    ar.WriteWideString(m_enumEntryReference);
+    ar.WriteWideString(GetEncoding());
+    ar.WriteWideString(GetEnumEntryReference());
     WriteInt32(ar, m_format);
     return;
   }
@@ -204,8 +199,8 @@ void CParameterValue::Serialize(CArchive& ar) {
   ar >> m_multiplier >> m_offset;
   m_decimalPlaces = ReadInt32(ar);
   m_valueText = ar.ReadWideString();
-  m_encoding = ar.ReadWideString();
-  m_enumEntryReference = ar.ReadWideString();
+  const std::u16string encoding = ar.ReadWideString();
+  SetRareTexts(encoding, ar.ReadWideString());
   m_format = ReadInt32(ar);
 }
 
@@ -221,10 +216,10 @@ bool CParameterValue::SetDataType(const CDataTypeHandle& type) {
 
 bool CParameterValue::TakeDataType(CDataTypeHandle type) {
   m_type = std::move(type);
-  if (m_format == 0) DecideFormat(*this, m_encoding, m_type.get());
+  if (m_format == 0) DecideFormat(*this, GetEncoding(), m_type.get());
   if (!AllocateData(m_type->GetStorageSize(kUnitBytes))) return false;
-  if (!m_enumEntryReference.empty()) return ApplyEnumEntryReference(*this, m_enumEntryReference);
-  return ParseStoredText(*this, m_valueText, m_encoding);
+  if (!GetEnumEntryReference().empty()) return ApplyEnumEntryReference(*this, GetEnumEntryReference());
+  return ParseStoredText(*this, m_valueText, GetEncoding());
 }
 
 bool CParameterValue::SetPlainText(const std::u16string& valueText, const std::u16string& encoding) {
@@ -233,7 +228,7 @@ bool CParameterValue::SetPlainText(const std::u16string& valueText, const std::u
   m_offset = 0.0;
   m_decimalPlaces = 0;
   m_valueText = valueText;
-  m_encoding = encoding;
+  SetRareTexts(encoding, GetEnumEntryReference());
   return true;
 }
 
@@ -254,7 +249,7 @@ bool CParameterValue::AssignReference(const CParameterReference& reference, cons
   m_offset = LeadingNumber(offsetText);
   m_decimalPlaces = DecimalPlacesOfTexts(multiplierText, offsetText);
   m_valueText = valueText;
-  m_encoding = encoding;
+  SetRareTexts(encoding, GetEnumEntryReference());
   if (encoding == u"base64") {
     m_format = kFormatBase64;
   } else if (valueText.starts_with(u"0x")) {
@@ -270,8 +265,24 @@ bool CParameterValue::SetEnumEntryReference(const std::u16string& entryId) {
   m_multiplier = 1.0;
   m_offset = 0.0;
   m_decimalPlaces = 0;
-  m_enumEntryReference = entryId;
+  SetRareTexts(GetEncoding(), entryId);
   return true;
+}
+
+const std::u16string& CParameterValue::NoText() {
+  static const std::u16string kNone;
+  return kNone;
+}
+
+void CParameterValue::SetRareTexts(const std::u16string& encoding, const std::u16string& enumEntryReference) {
+  if (encoding.empty() && enumEntryReference.empty()) {
+    m_rare.reset();
+    return;
+  }
+  if (!m_rare) m_rare = std::make_unique<RareTexts>();
+  // Either text may be the held one itself: each is assigned before anything is freed.
+  if (&encoding != &m_rare->encoding) m_rare->encoding = encoding;
+  if (&enumEntryReference != &m_rare->enumEntryReference) m_rare->enumEntryReference = enumEntryReference;
 }
 
 bool CParameterValue::IsReferring() const { return m_reference && !m_reference->GetUniqueId().empty(); }
@@ -320,10 +331,10 @@ bool CParameterValue::CopyDataTo(CParameterValue& other) const {
 
 bool CParameterValue::ParseTextInto(CParameterValue& other) const {
   if (!other.m_type) return false;
-  if (other.m_format == 0) DecideFormat(other, m_encoding, other.m_type.get());
+  if (other.m_format == 0) DecideFormat(other, GetEncoding(), other.m_type.get());
   if (!other.AllocateData(other.m_type->GetStorageSize(kUnitBytes))) return false;
-  if (!m_enumEntryReference.empty()) return ApplyEnumEntryReference(other, m_enumEntryReference);
-  return ParseStoredText(other, m_valueText, m_encoding);
+  if (!GetEnumEntryReference().empty()) return ApplyEnumEntryReference(other, GetEnumEntryReference());
+  return ParseStoredText(other, m_valueText, GetEncoding());
 }
 
 bool CParameterValue::HasEqualData(const CParameterValue& other) const {

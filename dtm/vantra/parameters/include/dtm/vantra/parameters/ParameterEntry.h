@@ -426,8 +426,8 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
     }
   };
   // The entry's ids, empty ones when it has none; OwnIds makes them its own first.
-  static const LinkIds kNoLinkIds;
-  const LinkIds& Ids() const { return m_linkIds ? *m_linkIds : kNoLinkIds; }
+  static const LinkIds& NoLinkIds();
+  const LinkIds& Ids() const { return m_linkIds ? *m_linkIds : NoLinkIds(); }
   LinkIds& OwnIds();
 
   std::int32_t m_valueCheck = 0;

@@ -122,8 +122,8 @@ class CParameterValue {
                        const std::u16string& offsetText);
   bool SetEnumEntryReference(const std::u16string& entryId);
   std::u16string GetValueText() const { return m_valueText; }
-  const std::u16string& GetEncoding() const { return m_encoding; }
-  const std::u16string& GetEnumEntryReference() const { return m_enumEntryReference; }
+  const std::u16string& GetEncoding() const { return m_rare ? m_rare->encoding : NoText(); }
+  const std::u16string& GetEnumEntryReference() const { return m_rare ? m_rare->enumEntryReference : NoText(); }
   const CParameterReference* GetReference() const { return m_reference ? &*m_reference : nullptr; }
   CParameterReference* GetReference() { return m_reference ? &*m_reference : nullptr; }
   // True when the value stands for another parameter's actual value.
@@ -188,6 +188,13 @@ class CParameterValue {
  private:
   friend class CParameterValueAccess;
   bool TakeDataType(CDataTypeHandle type);
+  // The encoding and the enumeration entry named, which few values have: held apart, only when one is set.
+  struct RareTexts {
+    std::u16string encoding;
+    std::u16string enumEntryReference;
+  };
+  static const std::u16string& NoText();
+  void SetRareTexts(const std::u16string& encoding, const std::u16string& enumEntryReference);
 
   CDataTypeHandle m_type;
   korvel::parameters::detail::ValueBytes m_data;
@@ -197,8 +204,7 @@ class CParameterValue {
   double m_offset = 0.0;
   int m_decimalPlaces = 0;
   std::u16string m_valueText;
-  std::u16string m_encoding;
-  std::u16string m_enumEntryReference;
+  std::unique_ptr<RareTexts> m_rare;
   int m_format = 0;
 };
 
