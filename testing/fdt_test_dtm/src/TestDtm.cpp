@@ -790,8 +790,8 @@ class CTestDtm : public CTestDtmBase, public CComCoClass<CTestDtm<Clsid>, Clsid>
 
   CTestDtm() {
     State().CopyFrom(Defaults(), ScriptPrefix(*Clsid));
-    const bool communication = IsEqualCLSID(*Clsid, CLSID_TestCommDtm) ||
-                               IsEqualCLSID(*Clsid, CLSID_TrennickDtm) || IsEqualCLSID(*Clsid, CLSID_SaldrowDtm);
+    const bool communication = IsEqualCLSID(*Clsid, CLSID_TestCommDtm) || IsEqualCLSID(*Clsid, CLSID_TrennickDtm) ||
+                               IsEqualCLSID(*Clsid, CLSID_SaldrowDtm);
     if (!communication) SetDeviceDefaults();
   }
 
