@@ -18,4 +18,18 @@ void Measure(benchmark::State& state, double* meanNs, Body&& body) {
   }
 }
 
+// Runs the state's loop over `body`, timing each iteration, and keeps in *fastestNs the fastest iteration
+// seen (across calls: it is lowered, never raised). On a machine that other work shares, the fastest
+// iteration is the one that other work disturbed least; timing both sides of a ratio so compares like with
+// like.
+template <class Body>
+void MeasureFastest(benchmark::State& state, double* fastestNs, Body&& body) {
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    if (*fastestNs <= 0 || ns < *fastestNs) *fastestNs = ns;
+  }
+}
+
 }  // namespace korvel::bench

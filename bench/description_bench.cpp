@@ -2,8 +2,9 @@
 // parse of the same text by the XML library underneath (the baseline, in the same run), for the reference
 // description and for descriptions of 10 and 100 times its parameters (generated into the build tree with
 // unique indexes and ids). The ratio of the two is printed per size: the load should stay within a small
-// factor of the raw parse, and that factor should not grow with the file. Each side runs several times
-// and its fastest run counts, so that other work on the machine weighs on neither side alone.
+// factor of the raw parse, and that factor should not grow with the file. Each side runs several times;
+// the ratio is that of the fastest iterations of the two sides (the ones other work on the machine
+// disturbed least), and, beside it, that of their fastest mean over a run.
 #include <benchmark/benchmark.h>
 #include <rapidxml/rapidxml.hpp>
 
@@ -22,8 +23,11 @@ namespace {
 struct Size {
   const char* name;
   const char* path;
+  // Fastest mean over a run, and fastest single iteration, of each side.
   double loadNs = 0;
   double parseNs = 0;
+  double fastestLoadNs = 0;
+  double fastestParseNs = 0;
 };
 
 Size g_Sizes[] = {
@@ -37,7 +41,7 @@ std::string Read(const char* path) {
   return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
-using korvel::bench::Measure;
+using korvel::bench::MeasureFastest;
 
 constexpr int kRuns = 5;
 
@@ -46,11 +50,18 @@ void KeepFastest(double* fastest, double measured) {
   if (measured > 0 && (*fastest <= 0 || measured < *fastest)) *fastest = measured;
 }
 
+// The mean time of one iteration of the run that started at `start`.
+double MeanNs(const benchmark::State& state, std::chrono::steady_clock::time_point start) {
+  if (state.iterations() == 0) return 0;
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  return std::chrono::duration<double, std::nano>(elapsed).count() / static_cast<double>(state.iterations());
+}
+
 void LoadLinkedModel(benchmark::State& state, Size* size) {
   const std::string text = Read(size->path);
   const korvel::description::DescriptionLoadOptions options;
-  double meanNs = 0;
-  Measure(state, &meanNs, [&] {
+  const auto start = std::chrono::steady_clock::now();
+  MeasureFastest(state, &size->fastestLoadNs, [&] {
     std::u16string error;
     const auto description = korvel::description::LoadDeviceDescriptionBytes(text, options, &error);
     if (!description) {
@@ -59,20 +70,20 @@ void LoadLinkedModel(benchmark::State& state, Size* size) {
     }
     benchmark::DoNotOptimize(description->process.GetDictionary()->GetCount());
   });
-  KeepFastest(&size->loadNs, meanNs);
+  KeepFastest(&size->loadNs, MeanNs(state, start));
 }
 
 void BaselineRawParse(benchmark::State& state, Size* size) {
   const std::string text = Read(size->path);
-  double meanNs = 0;
-  Measure(state, &meanNs, [&] {
+  const auto start = std::chrono::steady_clock::now();
+  MeasureFastest(state, &size->fastestParseNs, [&] {
     std::vector<char> copy(text.begin(), text.end());
     copy.push_back('\0');
     rapidxml::xml_document<char> document;
     document.parse<rapidxml::parse_no_data_nodes>(copy.data());
     benchmark::DoNotOptimize(document.first_node());
   });
-  KeepFastest(&size->parseNs, meanNs);
+  KeepFastest(&size->parseNs, MeanNs(state, start));
 }
 
 }  // namespace
@@ -89,15 +100,17 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  const double reference = g_Sizes[0].parseNs > 0 ? g_Sizes[0].loadNs / g_Sizes[0].parseNs : 0;
+  const Size& first = g_Sizes[0];
+  const double reference = first.fastestParseNs > 0 ? first.fastestLoadNs / first.fastestParseNs : 0;
   for (const Size& size : g_Sizes) {
-    if (size.loadNs <= 0 || size.parseNs <= 0) continue;
-    const double ratio = size.loadNs / size.parseNs;
-    std::printf("Description %s: linked load %.1f us, raw parse %.1f us (fastest of %d runs), ratio %.2f", size.name,
-                size.loadNs / 1000, size.parseNs / 1000, kRuns, ratio);
-    if (reference > 0 && &size != &g_Sizes[0])
+    if (size.fastestLoadNs <= 0 || size.fastestParseNs <= 0 || size.loadNs <= 0 || size.parseNs <= 0) continue;
+    const double ratio = size.fastestLoadNs / size.fastestParseNs;
+    std::printf("Description %s: linked load %.1f us, raw parse %.1f us (fastest iterations of %d runs), ratio %.2f",
+                size.name, size.fastestLoadNs / 1000, size.fastestParseNs / 1000, kRuns, ratio);
+    if (reference > 0 && &size != &first)
       std::printf(" (%+.0f%% of the reference size's ratio)", 100 * (ratio / reference - 1));
-    std::printf("\n");
+    std::printf("; fastest run means %.1f us and %.1f us, ratio %.2f\n", size.loadNs / 1000, size.parseNs / 1000,
+                size.loadNs / size.parseNs);
   }
   return 0;
 }

@@ -25,19 +25,24 @@ CStdStr<WCHAR> ValueOf(const char* text, std::size_t size) {
 
 CStdStr<WCHAR> NameOf(const Node* node) { return ValueOf(node->name(), node->name_size()); }
 
-// Whether the UTF-8 text equals the wide text. Names are compared as they are stored: an ASCII name unit
-// by unit without decoding (the readers compare a name for every child they pass); anything else is
-// decoded first. UTF-8 never takes fewer bytes than UTF-16 takes units, which rules most names out at once.
+// Whether the UTF-8 text equals the wide text. UTF-8 never takes fewer bytes than UTF-16 takes units, and
+// a text of as many bytes as the wide text has units equals it only when every byte is that unit (other
+// bytes never decode to as many units); so only a longer text with bytes beyond ASCII is decoded.
 bool Utf8Equals(const char* text, std::size_t size, std::u16string_view wide) {
   if (size < wide.size()) return false;
-  // Most names differ in their first unit.
-  if (size != 0 && !wide.empty() && static_cast<unsigned char>(text[0]) < 0x80 && text[0] != wide[0]) return false;
-  std::size_t i = 0;
-  for (; i < size && static_cast<unsigned char>(text[i]) < 0x80; ++i) {
-    if (i >= wide.size() || static_cast<char16_t>(text[i]) != wide[i]) return false;
+  if (size == wide.size()) {
+    for (std::size_t i = 0; i < size; ++i) {
+      const auto unit = static_cast<unsigned char>(text[i]);
+      if (unit != wide[i] || unit >= 0x80) return false;
+    }
+    return true;
   }
-  if (i == size) return size == wide.size();
-  return std::u16string_view(ValueOf(text, size)) == wide;
+  // Most names differ in their first unit.
+  if (!wide.empty() && static_cast<unsigned char>(text[0]) < 0x80 && text[0] != wide[0]) return false;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return std::u16string_view(ValueOf(text, size)) == wide;
+  }
+  return false;
 }
 
 bool HasName(const Node* node, std::u16string_view name) { return Utf8Equals(node->name(), node->name_size(), name); }

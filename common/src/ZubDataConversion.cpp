@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <string_view>
 
 #include "common/MessageDialog.h"
 
@@ -47,7 +48,7 @@ constexpr RefusalTexts kFdtTexts{korvel::common::IDS_FDT_VALUE_NOT_HEX, korvel::
 
 // The magnitude of a hexadecimal text of at most `maxDigits` significant digits; false when it is
 // refused (with `refusal` set to the message).
-bool ParseHex(const CStdStr<WCHAR>& text, int maxDigits, std::uint64_t& value, unsigned& refusal,
+bool ParseHex(std::u16string_view text, int maxDigits, std::uint64_t& value, unsigned& refusal,
               const RefusalTexts& texts) {
   std::size_t pos = 0;
   if (text.size() >= 2 && text[0] == u'0' && text[1] == u'x') pos = 2;
@@ -71,7 +72,7 @@ bool ParseHex(const CStdStr<WCHAR>& text, int maxDigits, std::uint64_t& value, u
 
 // A decimal text of at most `maxDigits` significant digits, with a leading "-" when `allowSign`.
 // `maxPositive` and `maxNegative` are the largest magnitudes of either sign.
-bool ParseDec(const CStdStr<WCHAR>& text, bool allowSign, int maxDigits, std::uint64_t maxPositive,
+bool ParseDec(std::u16string_view text, bool allowSign, int maxDigits, std::uint64_t maxPositive,
               std::uint64_t maxNegative, std::uint64_t& value, bool& negative, unsigned& refusal,
               const RefusalTexts& texts) {
   std::size_t pos = 0;
@@ -246,6 +247,31 @@ bool CZubDataConversion::UInt64ToHexText(CStdStr<WCHAR>* text, std::uint64_t val
 namespace {
 bool IsHexText(const CStdStr<WCHAR>& text) { return CDataConversionHelper::ClassifyNumberText(text) == 2; }
 }  // namespace
+
+bool CZubDataConversion::TextToIntegerBits(std::u16string_view text, int bytes, bool isSigned, std::uint64_t& bits) {
+  if (bytes != 1 && bytes != 2 && bytes != 4 && bytes != 8) return false;
+  const int width = 8 * bytes;
+  unsigned refusal = 0;
+  std::uint64_t magnitude = 0;
+  if (text.size() >= 2 && text[0] == u'0' && text[1] == u'x') {
+    if (!ParseHex(text, 2 * bytes, magnitude, refusal, kUtilityTexts)) return false;
+    // The bit pattern of the type's width: a signed type with its top bit set is negative.
+    if (isSigned && width < 64 && ((magnitude >> (width - 1)) & 1) != 0) magnitude |= ~std::uint64_t{0} << width;
+    bits = magnitude;
+    return true;
+  }
+  static constexpr int kDigits[4] = {3, 5, 10, 20};
+  const int index = bytes == 1 ? 0 : bytes == 2 ? 1 : bytes == 4 ? 2 : 3;
+  const int maxDigits = isSigned && bytes == 8 ? 19 : kDigits[index];
+  const std::uint64_t maxPositive = isSigned ? (std::uint64_t{1} << (width - 1)) - 1
+                                             : (width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1);
+  const std::uint64_t maxNegative = isSigned ? maxPositive + 1 : 0;
+  bool negative = false;
+  if (!ParseDec(text, isSigned, maxDigits, maxPositive, maxNegative, magnitude, negative, refusal, kUtilityTexts))
+    return false;
+  bits = negative ? 0 - magnitude : magnitude;
+  return true;
+}
 
 bool CZubDataConversion::TextToUInt8(CStdStr<WCHAR> text, std::uint8_t* value, bool showMessage) {
   return IsHexText(text) ? HexTextToUInt8(text, value, showMessage) : DecTextToUInt8(text, value, showMessage);

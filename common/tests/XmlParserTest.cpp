@@ -32,6 +32,57 @@ TEST(XmlParser, ParseVisitsEveryNodeDepthFirst) {
   EXPECT_EQ(parser->GetElementText(), u"t\u00E4");
 }
 
+// Element and attribute names are found by their decoded form, whatever their length and bytes: the same
+// table of wanted names against a document whose names are of every kind next to each other.
+TEST(XmlParser, NamesAreFoundByTheirDecodedFormAmongNamesOfEveryLength) {
+  // Children (and attributes of <r>): "ab", "abc", "a\u00E9" (3 bytes), "\u00E9" (2 bytes), "abcd", "ab", and a
+  // name of 70 ASCII characters.
+  const std::string longName(70, 'n');
+  const std::string text = "<r ab=\"1\" abc=\"2\" a\xC3\xA9=\"3\" \xC3\xA9=\"4\" abcd=\"5\" " + longName +
+                           "=\"6\"><ab>1</ab><abc>2</abc><a\xC3\xA9>3</a\xC3\xA9><\xC3\xA9>4</\xC3\xA9><abcd>5</abcd>"
+                           "<ab>7</ab><" +
+                           longName + ">6</" + longName + "></r>";
+  const W wideLong(longName.begin(), longName.end());
+  struct Case {
+    W wanted;
+    const char16_t* firstText;   // the first child's text, null when none is found
+    const char16_t* secondText;  // the next sibling of that name, null when none
+    const char16_t* attribute;   // the attribute's value, null when none
+  };
+  const Case cases[] = {
+      {u"ab", u"1", u"7", u"1"},
+      {u"abc", u"2", nullptr, u"2"},
+      {u"abcd", u"5", nullptr, u"5"},
+      {u"a\u00E9", u"3", nullptr, u"3"},  // two units stored in three bytes
+      {u"\u00E9", u"4", nullptr, u"4"},   // one unit in two bytes
+      {u"a", nullptr, nullptr, nullptr},
+      {u"aC", nullptr, nullptr, nullptr},             // as many units as "a\u00E9" has bytes minus one
+      {u"a\u00C3\u00A9", nullptr, nullptr, nullptr},  // the bytes of "a\u00E9" read one unit each
+      {u"abce", nullptr, nullptr, nullptr},
+      {u"", nullptr, nullptr, nullptr},
+      {wideLong, u"6", nullptr, u"6"},
+      {wideLong.substr(1), nullptr, nullptr, nullptr},
+  };
+  XML_PARSER parser;
+  ASSERT_TRUE(parser.ParseText(CStdStr<char>(text)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.wanted.begin(), c.wanted.end()));
+    XML_PARSER::Node* root = parser.GotoRootElement();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(parser.FindAttribute(c.wanted), c.attribute != nullptr);
+    if (c.attribute != nullptr) {
+      EXPECT_EQ(parser.GetAttributeValue(), c.attribute);
+    }
+    ASSERT_EQ(parser.GotoChild(c.wanted), c.firstText != nullptr);
+    if (c.firstText == nullptr) continue;
+    EXPECT_EQ(parser.GetElementText(), c.firstText);
+    ASSERT_EQ(parser.GotoNextSibling(c.wanted), c.secondText != nullptr);
+    if (c.secondText != nullptr) {
+      EXPECT_EQ(parser.GetElementText(), c.secondText);
+    }
+  }
+}
+
 TEST(XmlParser, SyntaxErrorsAndTruncatedTextsFailCleanly) {
   auto parser = std::make_unique<XML_PARSER>();
   EXPECT_FALSE(parser->ParseText("<a><b></a>"));

@@ -139,6 +139,99 @@ TEST(ZubDataConversion, NoMessageWhenNotAskedAndNullOutputRefused) {
   EXPECT_TRUE(presenter.Requests().empty());
 }
 
+// The copy-free integer reading answers as the eight typed parsers do, on texts each of them accepts or
+// refuses for a different reason.
+TEST(ZubDataConversion, IntegerBitsAnswerAsTheTypedParsers) {
+  const char16_t* const texts[] = {u"",
+                                   u"0",
+                                   u"-",
+                                   u"-0",
+                                   u"7",
+                                   u"127",
+                                   u"128",
+                                   u"-128",
+                                   u"-129",
+                                   u"255",
+                                   u"256",
+                                   u"000000000255",
+                                   u"32767",
+                                   u"-32768",
+                                   u"65535",
+                                   u"65536",
+                                   u"2147483647",
+                                   u"-2147483648",
+                                   u"4294967295",
+                                   u"4294967296",
+                                   u"9223372036854775807",
+                                   u"-9223372036854775808",
+                                   u"-9223372036854775809",
+                                   u"18446744073709551615",
+                                   u"18446744073709551616",
+                                   u"123456789012345678901",
+                                   u"0x",
+                                   u"0x0",
+                                   u"0x7F",
+                                   u"0x80",
+                                   u"0xFF",
+                                   u"0x100",
+                                   u"0x000000FF",
+                                   u"0xffff",
+                                   u"0x8000",
+                                   u"0xFFFFFFFF",
+                                   u"0x80000000",
+                                   u"0xFFFFFFFFFFFFFFFF",
+                                   u"0x8000000000000000",
+                                   u"0x10000000000000000",
+                                   u"0xG1",
+                                   u"0X10",
+                                   u"1.5",
+                                   u" 1",
+                                   u"1 ",
+                                   u"+1",
+                                   u"--1",
+                                   u"\u0661"};
+  CZubDataConversion conversion;
+  for (const char16_t* text : texts) {
+    const std::string where(text, text + std::char_traits<char16_t>::length(text));
+    const auto compare = [&](int bytes, bool isSigned, bool typedOk, std::int64_t typedValue) {
+      std::uint64_t bits = 0x5A5A;
+      const bool ok = CZubDataConversion::TextToIntegerBits(text, bytes, isSigned, bits);
+      EXPECT_EQ(ok, typedOk) << where << " as " << bytes << (isSigned ? " signed" : " unsigned");
+      if (ok && typedOk) {
+        EXPECT_EQ(bits, static_cast<std::uint64_t>(typedValue)) << where << " as " << bytes;
+      } else {
+        EXPECT_EQ(bits, 0x5A5Au) << where << " left the output as it was";
+      }
+    };
+    std::int8_t i8 = 0;
+    std::int16_t i16 = 0;
+    std::int32_t i32 = 0;
+    std::int64_t i64 = 0;
+    std::uint8_t u8 = 0;
+    std::uint16_t u16 = 0;
+    std::uint32_t u32 = 0;
+    std::uint64_t u64 = 0;
+    bool ok = conversion.TextToInt8(text, &i8, false);
+    compare(1, true, ok, i8);
+    ok = conversion.TextToInt16(text, &i16, false);
+    compare(2, true, ok, i16);
+    ok = conversion.TextToInt32(text, &i32, false);
+    compare(4, true, ok, i32);
+    ok = conversion.TextToInt64(text, &i64, false);
+    compare(8, true, ok, i64);
+    ok = conversion.TextToUInt8(text, &u8, false);
+    compare(1, false, ok, u8);
+    ok = conversion.TextToUInt16(text, &u16, false);
+    compare(2, false, ok, u16);
+    ok = conversion.TextToUInt32(text, &u32, false);
+    compare(4, false, ok, u32);
+    ok = conversion.TextToUInt64(text, &u64, false);
+    compare(8, false, ok, static_cast<std::int64_t>(u64));
+  }
+  std::uint64_t bits = 0;
+  EXPECT_FALSE(CZubDataConversion::TextToIntegerBits(u"1", 3, false, bits)) << "no type of three bytes";
+}
+
 TEST(ZubDataConversion, HexTextFormatters) {
   CStdStr<WCHAR> text;
   EXPECT_TRUE(C().Int16ToHexText(&text, -2));

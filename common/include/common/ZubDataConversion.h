@@ -3,6 +3,7 @@
 // value that fits its type exactly or stores nothing and returns false; with showMessage it tells the
 // user why in an information box.
 #include <cstdint>
+#include <string_view>
 
 #include "common/StdString.h"
 
@@ -76,6 +77,10 @@ class CZubDataConversion {
   bool TextToUInt64(CStdStr<WCHAR> text, std::uint64_t* value, bool showMessage);
   bool TextToInt64(CStdStr<WCHAR> text, std::int64_t* value, bool showMessage);
   bool TextToFloat(CStdStr<WCHAR> text, float* value, bool showMessage);
+  // The rules of TextToUInt8 ... TextToInt64 for a type of `bytes` bytes (1, 2, 4 or 8) and sign, without a
+  // copy of the text and without a message: the number's 64-bit two's-complement pattern in `bits`, or
+  // false (bits untouched) where those would refuse the text.
+  static bool TextToIntegerBits(std::u16string_view text, int bytes, bool isSigned, std::uint64_t& bits);
 
   // "DD.MM.YYYY HH.MM" (fields by position, separators not examined) as local time in seconds since
   // 1970. Fields out of their usual range roll over (month 13 is January of the next year). A text

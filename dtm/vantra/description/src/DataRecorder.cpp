@@ -549,6 +549,12 @@ bool CDataRecorder::SetTemplates(const CRecorderTemplates& source) {
   return true;
 }
 
+bool CDataRecorder::SetTemplates(CRecorderTemplates&& source) {
+  if (m_templates == nullptr) return false;
+  *m_templates = std::move(source);
+  return true;
+}
+
 bool CDataRecorder::AddChannel(const CRecorderChannel& channel) {
   m_channels.push_back(std::make_unique<CRecorderChannel>(channel));
   return true;

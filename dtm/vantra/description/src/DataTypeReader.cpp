@@ -268,16 +268,16 @@ bool CEddFile::ReadLabelsOf(const XML_PARSER::Node* element, CLabels& labels) {
   const std::u16string* const languages[] = {&kEnglish, &kTestEnglish, &m_language};
   // The last element of each language, for labels [0] and descriptions [1].
   const Node* last[2][std::size(languages)] = {};
-  std::u16string language;
   for (const Node* child = element->first_node(); child != nullptr; child = child->next_sibling()) {
     const int kind = IsNamed(child, "label") ? 0 : (IsNamed(child, "description") ? 1 : -1);
     if (kind < 0) continue;
-    if (!ReadAttributeOf(child, "lang", language)) {
+    const Attribute* language = AttributeNamed(child, "lang");
+    if (language == nullptr) {
       result = false;
       continue;
     }
     for (std::size_t n = 0; n < std::size(languages); ++n) {
-      if (language == *languages[n]) {
+      if (DecodesTo(language->value(), language->value_size(), *languages[n])) {
         last[kind][n] = child;
         break;
       }

@@ -63,15 +63,16 @@ class Linker {
 
 bool Linker::LinkEntry(CParameterEntry& entry) {
   bool result = true;
-  if (const std::u16string id = entry.GetDataTypeId(); !id.empty()) {
+  if (const std::u16string& id = entry.GetDataTypeId(); !id.empty()) {
     const CParameterDataType* type = FindType(id);
     if (type == nullptr || !entry.SetDataType(*type)) result = false;
   }
-  if (const std::u16string id = entry.GetFlagsId(); !id.empty()) {
+  if (const std::u16string& id = entry.GetFlagsId(); !id.empty()) {
     const CParameterFlags* flags = m_templates != nullptr ? m_templates->FindFlags(id) : nullptr;
     if (flags == nullptr || !entry.ApplyFlags(*flags)) result = false;
   }
-  for (const std::u16string& id : std::vector<std::u16string>(entry.GetAllowedValuesIds())) {
+  // Adding sets and units leaves the entry's lists of ids as they are.
+  for (const std::u16string& id : entry.GetAllowedValuesIds()) {
     const CParameterAllowedValues* allowed = m_templates != nullptr ? m_templates->FindAllowedValues(id) : nullptr;
     if (allowed == nullptr) {
       result = false;
@@ -82,7 +83,7 @@ bool Linker::LinkEntry(CParameterEntry& entry) {
   for (const auto& allowed : entry.GetAllowedValueSets()) {
     if (!LinkAllowedValues(*allowed, &entry)) result = false;
   }
-  for (const std::u16string& id : std::vector<std::u16string>(entry.GetUnitIds())) {
+  for (const std::u16string& id : entry.GetUnitIds()) {
     const CParameterUnit* unit = m_units != nullptr ? m_units->FindUnit(id) : nullptr;
     if (unit == nullptr) {
       result = false;
@@ -90,7 +91,7 @@ bool Linker::LinkEntry(CParameterEntry& entry) {
       entry.AddUnit(*unit);
     }
   }
-  for (const std::u16string& id : std::vector<std::u16string>(entry.GetPhysicalQuantityIds())) {
+  for (const std::u16string& id : entry.GetPhysicalQuantityIds()) {
     const CParameterPhysicalQuantity* quantity = m_units != nullptr ? m_units->FindPhysicalQuantity(id) : nullptr;
     if (quantity == nullptr) {
       result = false;
@@ -349,10 +350,9 @@ bool CEddFile::LinkEntries(CParameterDictionary* dictionary, CParameterDataTypes
   if (dictionary == nullptr) return false;
   Linker linker(types, templates, units, dictionary, commErrors);
   bool result = true;
-  CParameterEntryIterator entries(*dictionary);
-  for (entries.First(); !entries.IsDone(); entries.Next()) {
-    if (CParameterEntry* entry = entries.Current(); entry != nullptr && !linker.LinkEntry(*entry)) result = false;
-  }
+  dictionary->ForEachVisibleEntry([&](CParameterEntry& entry) {
+    if (!linker.LinkEntry(entry)) result = false;
+  });
   return result;
 }
 
@@ -436,15 +436,16 @@ bool CEddFile::ReadApplicationProcess(CApplicationProcess* process) {
   korvel::description::detail::CursorGuard guard(*this);
   if (!GotoChild(u"ApplicationProcess")) return false;
 
+  // Each list is read into an object of its own and handed over.
   CParameterDataTypes types;
   ReadDataTypeList(&types);
-  if (process->GetDataTypes() != nullptr) *process->GetDataTypes() = types;
+  if (process->GetDataTypes() != nullptr) *process->GetDataTypes() = std::move(types);
   CParameterUnitsList units;
   ReadUnitsList(&units);
-  if (process->GetUnitsList() != nullptr) *process->GetUnitsList() = units;
+  if (process->GetUnitsList() != nullptr) *process->GetUnitsList() = std::move(units);
   CParameterTemplates templates;
   ReadTemplateList(&templates);
-  process->SetTemplates(templates);
+  if (process->GetTemplates() != nullptr) *process->GetTemplates() = std::move(templates);
   // The entries are read straight into the process's dictionary (emptied above) rather than copied into it
   // from a dictionary of their own; its references are then resolved as a handed-over dictionary's are.
   if (CParameterDictionary* dictionary = process->GetDictionary()) {
@@ -453,6 +454,6 @@ bool CEddFile::ReadApplicationProcess(CApplicationProcess* process) {
   }
   CParameterGroups groups;
   ReadParameterGroupList(&groups);
-  if (process->GetGroups() != nullptr) *process->GetGroups() = groups;
+  if (process->GetGroups() != nullptr) *process->GetGroups() = std::move(groups);
   return true;
 }

@@ -71,10 +71,12 @@ constexpr std::string_view kParameterChildNames[kParameterChildCount] = {
     "userLevels",
 };
 
+constexpr ChildNames<kParameterChildCount> kNames(kParameterChildNames);
+
 }  // namespace
 
 struct CEddFile::ParameterChildren {
-  explicit ParameterChildren(const Node* parameter) { FindFirstChildren(parameter, kParameterChildNames, nodes); }
+  explicit ParameterChildren(const Node* parameter) { FindFirstChildren(parameter, kNames, nodes); }
   Node* operator[](ParameterChild child) const { return nodes[child]; }
   Node* nodes[kParameterChildCount];
 };
@@ -93,7 +95,8 @@ bool CEddFile::ReadParameterList(CParameterDictionary* dictionary) {
       // A range of sub-indices: one entry per sub-index.
       const auto low = static_cast<std::uint8_t>(IntegerOf(children[kMinSubIndex]));
       const auto high = static_cast<std::uint8_t>(IntegerOf(children[kMaxSubIndex]));
-      if (!ReadParameterOf(parameter, children, *entry) || !ExpandSubIndexRange(*entry, *dictionary, low, high)) {
+      if (!ReadParameterOf(parameter, children, *entry) ||
+          !ExpandSubIndexRange(std::move(entry), *dictionary, low, high)) {
         result = false;
       }
     } else if (ReadParameterOf(parameter, children, *entry)) {
@@ -116,16 +119,19 @@ bool CEddFile::ReadSubIndexRange(CParameterEntry& entry, std::uint8_t& minSubInd
   return ReadParameter(entry);
 }
 
-bool CEddFile::ExpandSubIndexRange(const CParameterEntry& entry, CParameterDictionary& dictionary,
+bool CEddFile::ExpandSubIndexRange(std::unique_ptr<CParameterEntry> entry, CParameterDictionary& dictionary,
                                    std::uint8_t minSubIndex, std::uint8_t maxSubIndex) {
-  if (minSubIndex > maxSubIndex) return false;
+  if (entry == nullptr || minSubIndex > maxSubIndex) return false;
   for (int subIndex = minSubIndex; subIndex <= maxSubIndex; ++subIndex) {
-    std::unique_ptr<CParameterEntry> clone(static_cast<CParameterEntry*>(entry.Clone()));
+    // The entry as read becomes the last sub-index; the ones before it are its clones.
+    const bool last = subIndex == maxSubIndex;
+    std::unique_ptr<CParameterEntry> member =
+        last ? std::move(entry) : std::unique_ptr<CParameterEntry>(static_cast<CParameterEntry*>(entry->Clone()));
     const int offset = subIndex - minSubIndex;
-    if (offset > 0) clone->SetUniqueId(entry.GetUniqueId() + u"_" + Decimal(offset));
-    clone->AppendToLabels(u" [" + Decimal(offset) + u"]");
-    clone->SetSubIndex(static_cast<std::uint8_t>(subIndex));
-    AddParameterToDictionary(std::move(clone), dictionary);
+    if (offset > 0) member->SetUniqueId(member->GetUniqueId() + u"_" + Decimal(offset));
+    member->AppendToLabels(u" [" + Decimal(offset) + u"]");
+    member->SetSubIndex(static_cast<std::uint8_t>(subIndex));
+    AddParameterToDictionary(std::move(member), dictionary);
   }
   return true;
 }
@@ -194,9 +200,19 @@ bool ReadDescribedValue(const Node* element, bool enumerated, CParameterValue& v
 CDataTypeHandle CEddFile::ReadInlineDataType(const Node* element) {
   const Node* typeNode = FirstChildNamed(element, "type");
   if (typeNode == nullptr) return nullptr;
+  const Node* size = FirstChildNamed(element, "size");
+  // A name met before is known by its bytes: it is decoded only the first time.
+  const std::string_view bytes = typeNode->type() == rapidxml::node_element
+                                     ? std::string_view(typeNode->value(), typeNode->value_size())
+                                     : std::string_view();
+  if (size == nullptr) {
+    for (const auto& [known, type] : m_namedTypes) {
+      if (known == bytes) return type;
+    }
+  }
   std::u16string name;
   ReadTextOf(typeNode, name);
-  if (const Node* size = FirstChildNamed(element, "size")) {
+  if (size != nullptr) {
     std::u16string unit;
     if (!ReadAttributeOf(size, "unit", unit)) return nullptr;
     const int count = IntegerOf(size);
@@ -204,12 +220,9 @@ CDataTypeHandle CEddFile::ReadInlineDataType(const Node* element) {
     if (!type->SetFromTypeName(name) || !type->SetSize(unit, count)) return nullptr;
     return type;
   }
-  for (const auto& [known, type] : m_namedTypes) {
-    if (known == name) return type;
-  }
   auto type = std::make_shared<CParameterSimpleDataType>();
   if (!type->SetFromTypeName(name)) return nullptr;
-  m_namedTypes.emplace_back(std::move(name), type);
+  m_namedTypes.emplace_back(std::string(bytes), type);
   return type;
 }
 
@@ -252,7 +265,6 @@ bool CEddFile::ReadParameterOf(const Node* parameter, const ParameterChildren& c
     defaultValue.Clear();
     defaultValue.AssignReference(CParameterReference(), u"0", u"", u"1", u"0");
   }
-  record.defaultValue = &defaultValue;
   CParameterValue actualValue;
   const bool hasActual = ReadDescribedValue(children[kActualValue], false, actualValue);
   if (children[kDisplayFormat] != nullptr) ReadTextOf(children[kDisplayFormat], record.displayFormatText);
@@ -271,7 +283,7 @@ bool CEddFile::ReadParameterOf(const Node* parameter, const ParameterChildren& c
     return false;
   }
 
-  entry.InitFromDescription(std::move(labels), std::move(record));
+  entry.InitFromDescription(std::move(labels), std::move(record), std::move(defaultValue));
   // Without its own actual value the entry starts at its default: converted into its type when it has
   // one (as data, or from the text when the default has no data yet), a plain copy otherwise.
   CParameterValue& actual = *entry.GetActualValue();

@@ -54,6 +54,23 @@ inline bool ReadAttributeOf(const Node* node, std::string_view name, std::u16str
   return true;
 }
 
+// Whether a text of the document, decoded as ReadAttributeOf and ReadTextOf decode it, equals `wide`; an
+// ASCII text is compared without decoding it.
+inline bool DecodesTo(const char* text, std::size_t size, std::u16string_view wide) {
+  std::size_t ascii = 0;
+  while (ascii < size && static_cast<unsigned char>(text[ascii]) - 1u < 0x7Fu) ++ascii;
+  if (ascii == size || text[ascii] == '\0') {
+    if (ascii != wide.size()) return false;
+    for (std::size_t i = 0; i < ascii; ++i) {
+      if (static_cast<char16_t>(text[i]) != wide[i]) return false;
+    }
+    return true;
+  }
+  std::u16string decoded;
+  XML_PARSER::DecodeText(text, size, decoded);
+  return decoded == wide;
+}
+
 // An element's own text (empty for other node kinds).
 inline void ReadTextOf(const Node* node, std::u16string& value) {
   if (node->type() != rapidxml::node_element) {
@@ -70,22 +87,44 @@ inline std::int32_t IntegerOf(const Node* node) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(number, INT32_MIN, INT32_MAX));
 }
 
-// The first child of each of `names`, found in one pass over the children (a child's name is compared
-// only with the names of its length).
+// A set of child names to look for, grouped by length, so that a child's name is compared only with the
+// names of its length (and their first letter before the rest).
 template <std::size_t N>
-void FindFirstChildren(const Node* parent, const std::string_view (&names)[N], Node* (&found)[N]) {
-  for (Node*& node : found) node = nullptr;
-  std::size_t longest = 0;
-  for (const std::string_view name : names) longest = std::max(longest, name.size());
-  for (Node* child = parent->first_node(); child != nullptr; child = child->next_sibling()) {
-    const std::size_t size = child->name_size();
-    if (size > longest) continue;
+class ChildNames {
+ public:
+  static constexpr std::size_t kLongest = 31;
+
+  constexpr explicit ChildNames(const std::string_view (&names)[N]) : m_names(names) {
     for (std::size_t i = 0; i < N; ++i) {
-      if (names[i].size() == size && std::memcmp(child->name(), names[i].data(), size) == 0) {
-        if (found[i] == nullptr) found[i] = child;
-        break;
-      }
+      const std::size_t size = names[i].size();
+      if (size == 0 || size > kLongest) throw "a child name must have 1 to 31 characters";
+      m_byLength[size][m_count[size]++] = static_cast<std::uint8_t>(i);
     }
+  }
+
+  // The index of the name that `name` equals; N for none.
+  std::size_t Match(const char* name, std::size_t size) const {
+    if (size == 0 || size > kLongest) return N;
+    for (std::uint8_t k = 0; k < m_count[size]; ++k) {
+      const std::size_t i = m_byLength[size][k];
+      if (name[0] == m_names[i][0] && std::memcmp(name, m_names[i].data(), size) == 0) return i;
+    }
+    return N;
+  }
+
+ private:
+  const std::string_view (&m_names)[N];
+  std::uint8_t m_byLength[kLongest + 1][N] = {};
+  std::uint8_t m_count[kLongest + 1] = {};
+};
+
+// The first child of each of `names`, found in one pass over the children.
+template <std::size_t N>
+void FindFirstChildren(const Node* parent, const ChildNames<N>& names, Node* (&found)[N]) {
+  for (Node*& node : found) node = nullptr;
+  for (Node* child = parent->first_node(); child != nullptr; child = child->next_sibling()) {
+    const std::size_t i = names.Match(child->name(), child->name_size());
+    if (i < N && found[i] == nullptr) found[i] = child;
   }
 }
 

@@ -108,7 +108,7 @@ bool CEddFile::ReadRecorderTemplateList(CDataRecorder& recorder) {
   });
 
   if (!result) return false;
-  return recorder.SetTemplates(templates);
+  return recorder.SetTemplates(std::move(templates));
 }
 
 bool CEddFile::ReadRecorderBuffer(CRecorderBuffer& buffer) {
@@ -248,17 +248,18 @@ bool CEddFile::ReadTriggerModes(CDataRecorder& recorder, CTriggerBase& trigger) 
   if (!GotoChild(u"triggerModeSelection")) return false;
   bool result = true;
   ForEachChild(*this, u"triggerMode", [&] {
-    CTriggerMode mode;
+    // The mode and its configuration are read in place and handed over.
+    auto mode = std::make_unique<CTriggerMode>();
     std::u16string id;
     CLabels labels;
-    CTriggerConfiguration configuration;
+    auto configuration = std::make_unique<CTriggerConfiguration>();
     const bool ok = ReadAttributeText(*this, u"uniqueID", id) && ReadLabels(labels) &&
                     recorder.GetTemplates() != nullptr &&
-                    ReadTriggerConfiguration(*recorder.GetTemplates(), configuration);
+                    ReadTriggerConfiguration(*recorder.GetTemplates(), *configuration);
     if (ok) {
-      mode.Set(id, labels);
-      mode.SetConfiguration(configuration);
-      trigger.AddMode(mode);
+      mode->Set(id, labels);
+      mode->AdoptConfiguration(std::move(configuration));
+      trigger.AdoptMode(std::move(mode));
     } else {
       result = false;
     }

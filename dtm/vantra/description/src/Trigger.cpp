@@ -43,19 +43,21 @@ void SerializeChannelId(CArchive& ar, std::unique_ptr<CRecorderChannelReference>
 
 // --- condition values -------------------------------------------------------------------------------
 
-CTriggerConditionValue::CTriggerConditionValue() : m_value(std::make_unique<CParameterValue>()) {}
+CTriggerConditionValue::CTriggerConditionValue() = default;
 
-CTriggerConditionValue::CTriggerConditionValue(const CTriggerConditionValue& other) : CTriggerConditionValue() {
-  *this = other;
-}
+// A copy builds its parts once, as the assignment leaves them.
+CTriggerConditionValue::CTriggerConditionValue(const CTriggerConditionValue& other)
+    : m_text(other.m_text),
+      m_value(other.m_value),
+      m_parameter(other.m_parameter),
+      m_attributeId(other.m_attributeId) {}
 
 CTriggerConditionValue& CTriggerConditionValue::operator=(const CTriggerConditionValue& other) {
   if (&other == this) return *this;
   m_text = other.m_text;
   m_attributeId = other.m_attributeId;
   m_parameter = other.m_parameter;
-  m_value = other.m_value != nullptr ? std::make_unique<CParameterValue>(*other.m_value)
-                                     : std::make_unique<CParameterValue>();
+  m_value = other.m_value;
   m_attribute = nullptr;
   return *this;
 }
@@ -66,17 +68,17 @@ void CTriggerConditionValue::Clear() {
   m_text.clear();
   m_attributeId.clear();
   m_parameter.Reset();
-  m_value = std::make_unique<CParameterValue>();
+  m_value.Clear();
   m_attribute = nullptr;
 }
 
 bool CTriggerConditionValue::TakeText(const std::u16string& text, const std::u16string& encoding) {
   m_text = text;
-  if (!m_value->SetPlainText(text, encoding)) return false;
+  if (!m_value.SetPlainText(text, encoding)) return false;
   // Trigger values are written to the controller as 32-bit numbers whatever the description says.
   CParameterSimpleDataType dword;
   dword.SetFromTypeName(u"DWORD");
-  return m_value->SetDataType(&dword);
+  return m_value.SetDataType(&dword);
 }
 
 bool CTriggerConditionValue::SetTemplate(const CParameterReference& parameter, const std::u16string& text,
@@ -89,7 +91,7 @@ bool CTriggerConditionValue::SetTemplate(const CParameterReference& parameter, c
 bool CTriggerConditionValue::SetInstance(const std::u16string& text, const std::u16string& encoding,
                                          const std::u16string& attributeId) {
   m_text.clear();
-  m_value = std::make_unique<CParameterValue>();
+  m_value.Clear();
   if (!text.empty()) return TakeText(text, encoding);
   if (attributeId.empty()) return false;
   m_attributeId = attributeId;
@@ -100,11 +102,13 @@ void CTriggerConditionValue::Serialize(CArchive& ar) {
   SerializeString(ar, m_text);
   SerializeString(ar, m_attributeId);
   m_parameter.Serialize(ar);
-  SerializeOptional(ar, m_value, [&](CParameterValue& value) { value.Serialize(ar); });
-  if (ar.IsLoading()) {
-    if (m_value == nullptr) m_value = std::make_unique<CParameterValue>();
-    m_attribute = nullptr;
+  // The value is always there: a record without one reads as an empty value.
+  if (SerializeFlag(ar, true)) {
+    m_value.Serialize(ar);
+  } else {
+    m_value.Clear();
   }
+  if (ar.IsLoading()) m_attribute = nullptr;
 }
 
 // --- attributes -------------------------------------------------------------------------------------
@@ -112,7 +116,17 @@ void CTriggerConditionValue::Serialize(CArchive& ar) {
 CTriggerAttribute::CTriggerAttribute()
     : m_parameter(std::make_unique<CParameterReference>()), m_channel(std::make_unique<CRecorderChannelReference>()) {}
 
-CTriggerAttribute::CTriggerAttribute(const CTriggerAttribute& other) : CTriggerAttribute() { *this = other; }
+// A copy builds its parts once, as the assignment leaves them.
+CTriggerAttribute::CTriggerAttribute(const CTriggerAttribute& other)
+    : m_uniqueId(other.m_uniqueId),
+      m_labels(other.m_labels),
+      m_type(other.m_type),
+      m_parameter(other.m_parameter != nullptr ? std::make_unique<CParameterReference>(*other.m_parameter)
+                                               : std::make_unique<CParameterReference>()),
+      m_channel(other.m_channel != nullptr ? std::make_unique<CRecorderChannelReference>(*other.m_channel)
+                                           : std::make_unique<CRecorderChannelReference>()),
+      m_valueHolder(other.m_valueHolder != nullptr ? static_cast<CParameterEntry*>(other.m_valueHolder->Clone())
+                                                   : nullptr) {}
 
 CTriggerAttribute& CTriggerAttribute::operator=(const CTriggerAttribute& other) {
   if (&other == this) return *this;
@@ -207,7 +221,20 @@ CTriggerCondition::CTriggerCondition()
       m_high(std::make_unique<CTriggerConditionValue>()),
       m_mask(std::make_unique<CTriggerConditionValue>()) {}
 
-CTriggerCondition::CTriggerCondition(const CTriggerCondition& other) : CTriggerCondition() { *this = other; }
+// A copy builds its parts once, as the assignment leaves them.
+CTriggerCondition::CTriggerCondition(const CTriggerCondition& other)
+    : m_uniqueId(other.m_uniqueId),
+      m_selectedParameter(CopyOf(other.m_selectedParameter)),
+      m_selectedChannel(CopyOf(other.m_selectedChannel)),
+      m_selectedChannelFlag(other.m_selectedChannelFlag),
+      m_selectedParameterFlag(other.m_selectedParameterFlag),
+      m_triggerParameter(other.m_triggerParameter),
+      m_modeId(other.m_modeId),
+      m_modeValue(CopyOf(other.m_modeValue)),
+      m_modeParameter(other.m_modeParameter),
+      m_low(CopyOf(other.m_low)),
+      m_high(CopyOf(other.m_high)),
+      m_mask(CopyOf(other.m_mask)) {}
 
 CTriggerCondition& CTriggerCondition::operator=(const CTriggerCondition& other) {
   if (&other == this) return *this;
@@ -409,6 +436,12 @@ bool CTriggerMode::SetConfiguration(const CTriggerConfiguration& configuration) 
   return true;
 }
 
+bool CTriggerMode::AdoptConfiguration(std::unique_ptr<CTriggerConfiguration> configuration) {
+  if (configuration == nullptr) return false;
+  m_configuration = std::move(configuration);
+  return true;
+}
+
 bool CTriggerMode::CreateConfiguration() {
   if (m_configuration != nullptr) return false;
   m_configuration = std::make_unique<CTriggerConfiguration>();
@@ -471,6 +504,12 @@ bool CTriggerBase::SetConditionalSupport(const CParameterConditionalSupport* sup
 
 bool CTriggerBase::AddMode(const CTriggerMode& mode) {
   m_modes.emplace_back(mode.Clone());
+  return true;
+}
+
+bool CTriggerBase::AdoptMode(std::unique_ptr<CTriggerMode> mode) {
+  if (mode == nullptr) return false;
+  m_modes.push_back(std::move(mode));
   return true;
 }
 

@@ -1,12 +1,15 @@
 #include "dtm/vantra/parameters/ParameterAccess.h"
 
+#include <string_view>
+#include <utility>
+
 #include "dtm/vantra/parameters/ArchiveRecords.h"
 #include "platform/archive/archive.h"
 
 using namespace korvel::parameters;
 
 bool CParameterAccess::SetFromText(const std::u16string& text) {
-  static const std::pair<const char16_t*, int> kTexts[] = {
+  static constexpr std::pair<std::u16string_view, int> kTexts[] = {
       {u"const", kAccessConst},
       {u"read", kAccessRead},
       {u"write", kAccessWrite},

@@ -332,12 +332,12 @@ bool CParameterSimpleDataType::GetBooleanValuesUInt64(std::vector<std::uint64_t>
 
 // ---- enumeration --------------------------------------------------------------------------------
 
-CParameterEnumEntry::CParameterEnumEntry() : m_value(std::make_unique<CParameterValue>()) {}
+CParameterEnumEntry::CParameterEnumEntry() = default;
 CParameterEnumEntry::CParameterEnumEntry(const CParameterEnumEntry& other)
-    : m_name(other.m_name), m_value(std::make_unique<CParameterValue>(*other.m_value)), m_labels(other.m_labels) {}
+    : m_name(other.m_name), m_value(other.m_value), m_labels(other.m_labels) {}
 
 CParameterEnumEntry& CParameterEnumEntry::operator=(const CParameterEnumEntry& other) {
-  if (this != &other) Set(other.m_name, *other.m_value, other.m_labels);
+  if (this != &other) Set(other.m_name, other.m_value, other.m_labels);
   return *this;
 }
 
@@ -345,7 +345,7 @@ CParameterEnumEntry::~CParameterEnumEntry() = default;
 
 void CParameterEnumEntry::Set(const std::u16string& name, const CParameterValue& value, const CLabels& labels) {
   m_name = name;
-  *m_value = value;
+  m_value = value;
   m_labels = labels;
 }
 
@@ -360,7 +360,7 @@ void CParameterEnumEntry::Serialize(CArchive& ar) {
   } else {
     m_name = ar.ReadWideString();
   }
-  m_value->Serialize(ar);
+  m_value.Serialize(ar);
   m_labels.Serialize(ar);
 }
 

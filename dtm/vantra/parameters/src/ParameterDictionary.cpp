@@ -24,28 +24,35 @@ CParameterEntryIterator::CParameterEntryIterator(CParameterDictionary& dictionar
 CParameterEntryIterator::CParameterEntryIterator(CStructuredParameterEntry& structured)
     : m_members(&structured.GetMembers()) {}
 
-CParameterEntryIterator::~CParameterEntryIterator() { m_nested.reset(); }
+CParameterEntryIterator::~CParameterEntryIterator() = default;
 
-bool CParameterEntryIterator::SettleMember() {
-  while (m_memberPosition < m_members->size()) {
-    const CParameterEntryBase* member = (*m_members)[m_memberPosition].get();
-    if (member != nullptr && member->IsKindOf(kEntryTag) && member->IsVisible()) return true;
-    ++m_memberPosition;
+bool CParameterEntryIterator::SettleIn(const std::vector<std::unique_ptr<CParameterEntryBase>>& members,
+                                       std::size_t& position) {
+  while (position < members.size()) {
+    const CParameterEntryBase* member = members[position].get();
+    if (member != nullptr && member->AsParameterEntry() != nullptr && member->IsVisible()) return true;
+    ++position;
   }
   return false;
 }
 
+bool CParameterEntryIterator::SettleMember() { return SettleIn(*m_members, m_memberPosition); }
+
+// From m_position on: a visible parameter entry, or a structured entry with a visible parameter member
+// (the walk then goes through its members). A slot that holds neither kind stops the settling there; the
+// walk goes on past it with Next.
 bool CParameterEntryIterator::SettleTop() {
   while (m_position != m_list->end()) {
     CParameterEntryBase* entry = m_position->get();
     if (entry == nullptr) return false;
-    if (entry->IsKindOf(kStructuredTag)) {
-      auto nested = std::make_unique<CParameterEntryIterator>(static_cast<CStructuredParameterEntry&>(*entry));
-      if (nested->First()) {
-        m_nested = std::move(nested);
+    if (CStructuredParameterEntry* structured = entry->AsStructuredEntry()) {
+      std::size_t first = 0;
+      if (SettleIn(structured->GetMembers(), first)) {
+        m_inner = &structured->GetMembers();
+        m_innerPosition = first;
         return true;
       }
-    } else if (entry->IsKindOf(kEntryTag)) {
+    } else if (entry->AsParameterEntry() != nullptr) {
       if (entry->IsVisible()) return true;
     } else {
       return false;
@@ -60,7 +67,7 @@ bool CParameterEntryIterator::First() {
     m_memberPosition = 0;
     return SettleMember();
   }
-  m_nested.reset();
+  m_inner = nullptr;
   m_position = m_list->begin();
   return SettleTop();
 }
@@ -72,9 +79,10 @@ bool CParameterEntryIterator::Next() {
     return SettleMember();
   }
   if (m_position == m_list->end()) return false;
-  if (m_nested) {
-    if (m_nested->Next()) return true;
-    m_nested.reset();
+  if (m_inner != nullptr) {
+    ++m_innerPosition;
+    if (SettleIn(*m_inner, m_innerPosition)) return true;
+    m_inner = nullptr;
   }
   ++m_position;
   return SettleTop();
@@ -89,12 +97,16 @@ CParameterEntry* CParameterEntryIterator::Current() const {
   if (m_members != nullptr) {
     if (m_memberPosition >= m_members->size()) return nullptr;
     CParameterEntryBase* member = (*m_members)[m_memberPosition].get();
-    return member != nullptr && member->IsKindOf(kEntryTag) ? static_cast<CParameterEntry*>(member) : nullptr;
+    return member != nullptr ? member->AsParameterEntry() : nullptr;
   }
-  if (m_nested) return m_nested->Current();
+  if (m_inner != nullptr) {
+    if (m_innerPosition >= m_inner->size()) return nullptr;
+    CParameterEntryBase* member = (*m_inner)[m_innerPosition].get();
+    return member != nullptr ? member->AsParameterEntry() : nullptr;
+  }
   if (m_position == m_list->end()) return nullptr;
   CParameterEntryBase* entry = m_position->get();
-  return entry != nullptr && entry->IsKindOf(kEntryTag) ? static_cast<CParameterEntry*>(entry) : nullptr;
+  return entry != nullptr ? entry->AsParameterEntry() : nullptr;
 }
 
 CParameterEntryListCursor::CParameterEntryListCursor(CParameterDictionary& dictionary)
@@ -121,10 +133,7 @@ namespace {
 // Every visible parameter entry of the dictionary, in walk order.
 template <class Visit>
 void ForEachVisible(CParameterDictionary& dictionary, Visit&& visit) {
-  CParameterEntryIterator it(dictionary);
-  for (it.First(); !it.IsDone(); it.Next()) {
-    if (CParameterEntry* entry = it.Current()) visit(*entry);
-  }
+  dictionary.ForEachVisibleEntry(visit);
 }
 }  // namespace
 
@@ -132,63 +141,56 @@ void ForEachVisible(CParameterDictionary& dictionary, Visit&& visit) {
 
 namespace {
 
-// One entry under one key, with its place in list order: the sequence of the entry at the top (or of
-// its parent) and 0 for the entry at the top, n for the parent's n-th member.
-template <class T>
-struct Slot {
-  std::uint64_t sequence = 0;
-  std::uint32_t position = 0;
-  T* entry = nullptr;
-  // A parameter entry (at the top or a member), not a structured entry itself.
-  bool parameter = false;
-
-  bool Before(const Slot& other) const {
-    return sequence != other.sequence ? sequence < other.sequence : position < other.position;
-  }
-};
-
-// The entries under one key in list order. Nearly every key has one entry; the others wait in `more`.
+// The entries under one key in list order. Nearly every key has one entry; the others wait in `more`,
+// which exists only for keys that have them. The order comes from the places the dictionary marked in the
+// entries (see CIndex::Before).
 template <class T>
 class Candidates {
  public:
-  T* First() const { return m_first.entry; }
+  T* First() const { return m_first; }
   template <class Accept>
   T* FirstWhere(Accept&& accept) const {
-    if (m_first.entry != nullptr && accept(m_first)) return m_first.entry;
-    for (const Slot<T>& slot : m_more) {
-      if (accept(slot)) return slot.entry;
+    if (m_first != nullptr && accept(*m_first)) return m_first;
+    if (m_more != nullptr) {
+      for (T* entry : *m_more) {
+        if (accept(*entry)) return entry;
+      }
     }
     return nullptr;
   }
-  void Insert(Slot<T> slot) {
-    if (m_first.entry == nullptr) {
-      m_first = slot;
+  template <class Before>
+  void Insert(T* entry, Before&& before) {
+    if (m_first == nullptr) {
+      m_first = entry;
       return;
     }
-    if (slot.Before(m_first)) std::swap(slot, m_first);
-    const auto at = std::find_if(m_more.begin(), m_more.end(), [&](const Slot<T>& held) { return slot.Before(held); });
-    m_more.insert(at, slot);
+    if (before(*entry, *m_first)) std::swap(entry, m_first);
+    if (m_more == nullptr) m_more = std::make_unique<std::vector<T*>>();
+    const auto at = std::find_if(m_more->begin(), m_more->end(), [&](T* held) { return before(*entry, *held); });
+    m_more->insert(at, entry);
   }
   // Removes the entry; true when no entry is left under the key.
   bool Remove(const CParameterEntryBase* entry) {
-    if (m_first.entry == entry) {
-      if (m_more.empty()) {
-        m_first = {};
+    if (m_first == entry) {
+      if (m_more == nullptr || m_more->empty()) {
+        m_first = nullptr;
+        m_more.reset();
         return true;
       }
-      m_first = m_more.front();
-      m_more.erase(m_more.begin());
+      m_first = m_more->front();
+      m_more->erase(m_more->begin());
       return false;
     }
-    const auto found =
-        std::find_if(m_more.begin(), m_more.end(), [&](const Slot<T>& held) { return held.entry == entry; });
-    if (found != m_more.end()) m_more.erase(found);
+    if (m_more != nullptr) {
+      const auto found = std::find(m_more->begin(), m_more->end(), entry);
+      if (found != m_more->end()) m_more->erase(found);
+    }
     return false;
   }
 
  private:
-  Slot<T> m_first;
-  std::vector<Slot<T>> m_more;
+  T* m_first = nullptr;
+  std::unique_ptr<std::vector<T*>> m_more;
 };
 
 std::uint32_t AddressKey(std::uint16_t index, std::uint8_t subIndex) {
@@ -196,33 +198,44 @@ std::uint32_t AddressKey(std::uint16_t index, std::uint8_t subIndex) {
 }
 
 // The candidates of each key in one array (open addressing, linear probing): no allocation per key, and
-// emptying or destroying the index walks one block of memory. A cell is in use while it holds an entry.
+// emptying or destroying the index walks one block of memory. A cell is in use while it holds an entry. Each
+// cell keeps the hash of its key, so that a probe compares texts only when the hashes agree and growing
+// never hashes a key again.
 template <class Key, class T>
 class FlatIndex {
  public:
   struct Cell {
     Key key{};
+    std::uint32_t hash = 0;
     Candidates<T> value;
   };
 
+  static std::uint32_t HashOf(const Key& key) {
+    const std::uint64_t hash = static_cast<std::uint64_t>(std::hash<Key>()(key)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::uint32_t>(hash >> 32);
+  }
+
   Cell* Find(const Key& key) const {
     if (m_cells.empty()) return nullptr;
-    for (std::size_t at = Home(key);; at = (at + 1) & Mask()) {
+    const std::uint32_t hash = HashOf(key);
+    for (std::size_t at = hash & Mask();; at = (at + 1) & Mask()) {
       Cell& cell = const_cast<Cell&>(m_cells[at]);
       if (cell.value.First() == nullptr) return nullptr;
-      if (cell.key == key) return &cell;
+      if (cell.hash == hash && cell.key == key) return &cell;
     }
   }
 
   // The cell of `key`, new with no candidates when the key is not held; the caller inserts one at once.
   Cell& FindOrAdd(const Key& key) {
-    if (4 * (m_count + 1) > 3 * m_cells.size()) Grow();
-    std::size_t at = Home(key);
+    if (4 * (m_count + 1) > 3 * m_cells.size()) Resize(m_cells.empty() ? 16 : 2 * m_cells.size());
+    const std::uint32_t hash = HashOf(key);
+    std::size_t at = hash & Mask();
     for (; m_cells[at].value.First() != nullptr; at = (at + 1) & Mask()) {
-      if (m_cells[at].key == key) return m_cells[at];
+      if (m_cells[at].hash == hash && m_cells[at].key == key) return m_cells[at];
     }
     ++m_count;
     m_cells[at].key = key;
+    m_cells[at].hash = hash;
     return m_cells[at];
   }
 
@@ -231,7 +244,7 @@ class FlatIndex {
     std::size_t hole = static_cast<std::size_t>(&cell - m_cells.data());
     // Later cells of the same run move back into the hole unless their home lies after it.
     for (std::size_t next = (hole + 1) & Mask(); m_cells[next].value.First() != nullptr; next = (next + 1) & Mask()) {
-      const std::size_t home = Home(m_cells[next].key);
+      const std::size_t home = m_cells[next].hash & Mask();
       const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
       if (stays) continue;
       m_cells[hole] = std::move(m_cells[next]);
@@ -241,6 +254,13 @@ class FlatIndex {
     --m_count;
   }
 
+  // Room for `count` keys without growing.
+  void Reserve(std::size_t count) {
+    std::size_t size = m_cells.empty() ? 16 : m_cells.size();
+    while (4 * count > 3 * size) size *= 2;
+    if (size != m_cells.size()) Resize(size);
+  }
+
   void Clear() {
     m_cells.clear();
     m_count = 0;
@@ -248,16 +268,12 @@ class FlatIndex {
 
  private:
   std::size_t Mask() const { return m_cells.size() - 1; }
-  std::size_t Home(const Key& key) const {
-    const std::uint64_t hash = static_cast<std::uint64_t>(std::hash<Key>()(key)) * 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(hash >> 32) & Mask();
-  }
-  void Grow() {
+  void Resize(std::size_t size) {
     std::vector<Cell> old = std::move(m_cells);
-    m_cells = std::vector<Cell>(old.empty() ? 16 : 2 * old.size());
+    m_cells = std::vector<Cell>(size);
     for (Cell& cell : old) {
       if (cell.value.First() == nullptr) continue;
-      std::size_t at = Home(cell.key);
+      std::size_t at = cell.hash & Mask();
       while (m_cells[at].value.First() != nullptr) at = (at + 1) & Mask();
       m_cells[at] = std::move(cell);
     }
@@ -269,16 +285,21 @@ class FlatIndex {
 
 }  // namespace
 
+// The lookups of a dictionary. The table by index is kept current by every operation; the tables by
+// address and by unique id are built in one pass at their first lookup after the dictionary was emptied or
+// rebuilt (a description is read through lookups by index alone) and kept current from then on.
 class CParameterDictionary::CIndex {
  public:
+  // Empties every table; the tables by address and id wait for their first lookup.
   void Clear() {
-    m_byAddress.Clear();
     m_byIndex.Clear();
-    m_byUniqueId.Clear();
-    m_complete = true;
+    ClearKeys();
+    m_members = 0;
   }
 
-  // Whether the index knows every entry the lookups can answer (else they walk the list).
+  bool KeysBuilt() const { return m_keysBuilt.load(std::memory_order_acquire); }
+
+  // Whether the index knows every entry the lookups by address and id can answer (else they walk the list).
   bool IsComplete() const { return m_complete; }
 
   CParameterEntry* FindAddress(std::uint16_t index, std::uint16_t subIndex) const {
@@ -297,32 +318,25 @@ class CParameterDictionary::CIndex {
 
   // An entry at the top (with its members), marked with its place by the dictionary.
   void Add(CParameterEntryBase& entry) {
-    const std::uint64_t sequence = entry.m_holderSequence;
-    m_byIndex.FindOrAdd(entry.m_index).value.Insert({sequence, 0, &entry, false});
-    if (auto* structured = entry.AsStructuredEntry()) {
-      AddUniqueId({sequence, 0, &entry, false});
-      for (const auto& member : structured->GetMembers()) AddMember(*member);
-    } else if (auto* plain = entry.AsParameterEntry()) {
-      AddParameter(*plain);
-    } else {
-      m_complete = false;
-    }
+    m_byIndex.FindOrAdd(entry.m_index).value.Insert(&entry, Before);
+    if (const auto* structured = entry.AsStructuredEntry()) m_members += structured->GetMembers().size();
+    if (KeysBuilt()) AddKeys(entry);
   }
 
   void AddMember(CParameterEntryBase& member) {
-    if (auto* plain = member.AsParameterEntry()) {
-      AddParameter(*plain);
-    } else {
-      m_complete = false;
-    }
+    ++m_members;
+    if (KeysBuilt()) AddMemberKeys(member);
   }
 
   void Remove(CParameterEntryBase& entry) {
     RemoveFrom(m_byIndex, entry.m_index, entry);
+    const auto* structured = entry.AsStructuredEntry();
+    if (structured != nullptr) m_members -= std::min(m_members, structured->GetMembers().size());
+    if (!KeysBuilt()) return;
     RemoveUniqueId(entry);
     if (auto* plain = entry.AsParameterEntry()) {
       RemoveFrom(m_byAddress, AddressKey(plain->m_index, plain->GetSubIndex()), entry);
-    } else if (auto* structured = entry.AsStructuredEntry()) {
+    } else if (structured != nullptr) {
       for (const auto& member : structured->GetMembers()) {
         if (auto* memberEntry = member->AsParameterEntry()) {
           RemoveUniqueId(*memberEntry);
@@ -332,21 +346,61 @@ class CParameterDictionary::CIndex {
     }
   }
 
+  // The tables by address and id from the entries in list order, sized for them at once.
+  void BuildKeys(const CParameterEntryList& entries) {
+    ClearKeys();
+    m_byAddress.Reserve(entries.size() + m_members);
+    m_byUniqueId.Reserve(entries.size() + m_members);
+    for (const auto& entry : entries) AddKeys(*entry);
+    m_keysBuilt.store(true, std::memory_order_release);
+  }
+
  private:
+  // List order: the place of the entry at the top (or of its parent), then 0 for the entry at the top and n
+  // for the parent's n-th member.
+  static bool Before(const CParameterEntryBase& a, const CParameterEntryBase& b) {
+    return a.m_holderSequence != b.m_holderSequence ? a.m_holderSequence < b.m_holderSequence
+                                                    : a.m_holderPosition < b.m_holderPosition;
+  }
+
+  void ClearKeys() {
+    m_byAddress.Clear();
+    m_byUniqueId.Clear();
+    m_complete = true;
+    m_keysBuilt.store(false, std::memory_order_release);
+  }
+
+  void AddKeys(CParameterEntryBase& entry) {
+    if (auto* structured = entry.AsStructuredEntry()) {
+      AddUniqueId(entry);
+      for (const auto& member : structured->GetMembers()) AddMemberKeys(*member);
+    } else if (auto* plain = entry.AsParameterEntry()) {
+      AddParameter(*plain);
+    } else {
+      m_complete = false;
+    }
+  }
+
+  void AddMemberKeys(CParameterEntryBase& member) {
+    if (auto* plain = member.AsParameterEntry()) {
+      AddParameter(*plain);
+    } else {
+      m_complete = false;
+    }
+  }
+
   void AddParameter(CParameterEntry& entry) {
-    const Slot<CParameterEntryBase> slot{entry.m_holderSequence, entry.m_holderPosition, &entry, true};
-    AddUniqueId(slot);
-    m_byAddress.FindOrAdd(AddressKey(entry.m_index, entry.GetSubIndex()))
-        .value.Insert({slot.sequence, slot.position, &entry, true});
+    AddUniqueId(entry);
+    m_byAddress.FindOrAdd(AddressKey(entry.m_index, entry.GetSubIndex())).value.Insert(&entry, Before);
   }
 
   // The key views the unique id of the first entry under it; entries are not moved while held, and
   // every change of an id marks the index for rebuilding.
   using IdCell = FlatIndex<std::u16string_view, CParameterEntryBase>::Cell;
 
-  void AddUniqueId(const Slot<CParameterEntryBase>& slot) {
-    IdCell& cell = m_byUniqueId.FindOrAdd(std::u16string_view(slot.entry->m_uniqueId));
-    cell.value.Insert(slot);
+  void AddUniqueId(CParameterEntryBase& entry) {
+    IdCell& cell = m_byUniqueId.FindOrAdd(std::u16string_view(entry.m_uniqueId));
+    cell.value.Insert(&entry, Before);
     Rekey(cell);
   }
 
@@ -372,7 +426,10 @@ class CParameterDictionary::CIndex {
   FlatIndex<std::uint32_t, CParameterEntry> m_byAddress;
   FlatIndex<std::uint16_t, CParameterEntryBase> m_byIndex;
   FlatIndex<std::u16string_view, CParameterEntryBase> m_byUniqueId;
+  // Members of the structured entries held: with the entries, what the tables by address and id will hold.
+  std::size_t m_members = 0;
   bool m_complete = true;
+  std::atomic<bool> m_keysBuilt{false};
 };
 
 // ---- dictionary ---------------------------------------------------------------------------------
@@ -433,9 +490,22 @@ const CParameterDictionary::CIndex& CParameterDictionary::Lookups() const {
   return *m_index;
 }
 
+const CParameterDictionary::CIndex& CParameterDictionary::KeyLookups() const {
+  const CIndex& index = Lookups();
+  if (!index.KeysBuilt()) {
+    korvel::CLockGuard<korvel::CMutex> lock(m_rebuild);
+    if (!m_index->KeysBuilt()) m_index->BuildKeys(m_entries);
+  }
+  return index;
+}
+
 bool CParameterDictionary::DeleteAllEntries() {
-  for (const auto& entry : m_entries) Release(*entry);
-  m_entries.clear();
+  // One pass: each entry leaves the dictionary and goes before the next is touched (the list stays whole
+  // at every step).
+  while (!m_entries.empty()) {
+    Release(*m_entries.front());
+    m_entries.pop_front();
+  }
   m_index->Clear();
   m_nextSequence = 0;
   m_indexStale.store(false, std::memory_order_release);
@@ -531,7 +601,7 @@ void CParameterDictionary::Release(CParameterEntryBase& entry) {
 }
 
 CParameterEntry* CParameterDictionary::FindEntry(std::uint16_t index, std::uint16_t subIndex) const {
-  const CIndex& lookups = Lookups();
+  const CIndex& lookups = KeyLookups();
   if (!lookups.IsComplete()) return WalkForEntry(index, subIndex);
   return lookups.FindAddress(index, subIndex);
 }
@@ -541,19 +611,20 @@ CParameterEntryBase* CParameterDictionary::FindEntryByIndex(std::uint16_t index)
 }
 
 CParameterEntryBase* CParameterDictionary::FindEntryByUniqueId(const std::u16string& uniqueId) const {
-  const CIndex& index = Lookups();
+  const CIndex& index = KeyLookups();
   if (!index.IsComplete()) return WalkForUniqueId(uniqueId);
   const auto* candidates = index.FindUniqueId(uniqueId);
   return candidates == nullptr ? nullptr : candidates->First();
 }
 
 CParameterEntry* CParameterDictionary::FindParameterEntry(const std::u16string& uniqueId) const {
-  const CIndex& index = Lookups();
+  const CIndex& index = KeyLookups();
   if (!index.IsComplete()) return WalkForParameterEntry(uniqueId);
   const auto* candidates = index.FindUniqueId(uniqueId);
   if (candidates == nullptr) return nullptr;
-  return static_cast<CParameterEntry*>(
-      candidates->FirstWhere([](const Slot<CParameterEntryBase>& slot) { return slot.parameter; }));
+  CParameterEntryBase* found =
+      candidates->FirstWhere([](CParameterEntryBase& entry) { return entry.AsParameterEntry() != nullptr; });
+  return found != nullptr ? found->AsParameterEntry() : nullptr;
 }
 
 CParameterEntry* CParameterDictionary::WalkForEntry(std::uint16_t index, std::uint16_t subIndex) const {
@@ -573,8 +644,7 @@ CParameterEntryBase* CParameterDictionary::WalkForUniqueId(const std::u16string&
 
 CParameterEntry* CParameterDictionary::WalkForParameterEntry(const std::u16string& uniqueId) const {
   for (const auto& entry : m_entries) {
-    if (CParameterEntryBase* found = entry->FindByUniqueId(uniqueId))
-      return found->IsKindOf(kEntryTag) ? static_cast<CParameterEntry*>(found) : nullptr;
+    if (CParameterEntryBase* found = entry->FindByUniqueId(uniqueId)) return found->AsParameterEntry();
   }
   return nullptr;
 }
@@ -583,7 +653,7 @@ bool CParameterDictionary::ResolveReference(CParameterReference* reference, CPar
   if (reference == nullptr) return false;
   if (reference->GetUniqueId().empty()) return true;
   CParameterEntryBase* found = FindEntryByUniqueId(reference->GetUniqueId());
-  auto* entry = found != nullptr && found->IsKindOf(kEntryTag) ? static_cast<CParameterEntry*>(found) : nullptr;
+  CParameterEntry* entry = found != nullptr ? found->AsParameterEntry() : nullptr;
   // A reference that names no entry (any more) keeps no pointer to one.
   reference->Resolve(entry);
   if (entry == nullptr) return false;

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "BlockPool.h"
 #include "ModelUtil.h"
 #include "common/XmlReader.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/parameters/ParameterFilter.h"
+#include "dtm/vantra/parameters/StructuredParameterEntry.h"
 
 using namespace korvel::parameters;
 using namespace korvel::parameters::detail;
@@ -102,6 +104,46 @@ bool CParameterEntryCallback::IsExcluded(const CParameterEntry* entry) const {
   return true;
 }
 
+// ---- allocation ---------------------------------------------------------------------------------
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#elif defined(__has_feature)
+// Under the address sanitizer every entry keeps a block of the heap of its own, so that a use after
+// deletion is found.
+constexpr bool kPooled = !__has_feature(address_sanitizer);
+#else
+constexpr bool kPooled = true;
+#endif
+
+// The pool of blocks of `size` bytes, for the sizes of the two entry classes; none for other sizes. The
+// pools are never destroyed: an entry that a static object holds may be deleted after them at exit.
+BlockPool* PoolFor(std::size_t size) {
+  if (!kPooled) return nullptr;
+  static BlockPool* const parameters = new BlockPool(sizeof(CParameterEntry));
+  static BlockPool* const structured = new BlockPool(sizeof(CStructuredParameterEntry));
+  if (size == sizeof(CParameterEntry)) return parameters;
+  if (size == sizeof(CStructuredParameterEntry)) return structured;
+  return nullptr;
+}
+
+}  // namespace
+
+void* CParameterEntryBase::operator new(std::size_t size) {
+  BlockPool* pool = PoolFor(size);
+  return pool != nullptr ? pool->Allocate() : ::operator new(size);
+}
+
+void CParameterEntryBase::operator delete(void* block, std::size_t size) noexcept {
+  if (BlockPool* pool = PoolFor(size)) {
+    pool->Free(block);
+  } else {
+    ::operator delete(block);
+  }
+}
+
 // ---- base entry ---------------------------------------------------------------------------------
 
 CParameterEntryBase::CParameterEntryBase() { m_classTag = u"CParameterEntryBase"; }
@@ -184,19 +226,29 @@ bool CParameterEntryBase::GetIndexText(std::u16string& text) const {
   return true;
 }
 
+const CParameterEntry::LinkIds& CParameterEntry::NoLinkIds() {
+  static const LinkIds kNone;
+  return kNone;
+}
+
+CParameterEntry::LinkIds& CParameterEntry::OwnIds() {
+  if (!m_linkIds) m_linkIds = std::make_unique<LinkIds>();
+  return *m_linkIds;
+}
+
 // ---- entry: life cycle --------------------------------------------------------------------------
 
-CParameterEntry::CParameterEntry() {
-  CParameterEntry::SetClassName();
-  CParameterEntry::Reset();
-}
+// The members start as Reset leaves them.
+CParameterEntry::CParameterEntry() { CParameterEntry::SetClassName(); }
 
 CParameterEntry::~CParameterEntry() {
   const std::vector<CParameterDependencies*> dependents = std::move(m_dependents);
   m_dependents.clear();
   for (CParameterDependencies* dependency : dependents) dependency->ForgetEntry(this);
   CParameterEntry::RemoveAllCallbacks();
-  CParameterEntry::Reset();
+  // Nothing depends on the entry any more and no callback observes it: its members go as they are. A
+  // dictionary that still holds it (as a member deleted behind its back) learns of it.
+  KeysChanged();
 }
 
 void CParameterEntry::SetClassName() { m_classTag = u"CParameterEntry"; }
@@ -213,19 +265,13 @@ bool CParameterEntry::Reset() {
   // The callbacks are told, so that none keeps this entry among what it observes.
   RemoveAllCallbacks();
   m_dataType.reset();
-  m_dataTypeId.clear();
-  m_flagsId.clear();
-  m_conditionalSupportId.clear();
+  m_linkIds.reset();
   m_access.SetKind(kAccessNone);
   m_defaultValue.Clear();
   m_actualValue.Clear();
   m_units.clear();
-  m_unitIds.clear();
-  m_quantityIds.clear();
   m_fallbackUnit = 0;
   m_allowedValues.clear();
-  m_allowedValuesIds.clear();
-  m_userLevelIds.clear();
   m_conditionalSupport.reset();
   return true;
 }
@@ -241,19 +287,13 @@ CParameterEntry& CParameterEntry::CopyFrom(const CParameterEntry& source) {
   m_defaultFits = source.m_defaultFits;
   m_actualFits = source.m_actualFits;
   m_dataType = CopyDataType(source.m_dataType.get());
-  m_dataTypeId = source.m_dataTypeId;
-  m_flagsId = source.m_flagsId;
-  m_conditionalSupportId = source.m_conditionalSupportId;
+  m_linkIds = source.m_linkIds ? std::make_unique<LinkIds>(*source.m_linkIds) : nullptr;
   m_access = source.m_access;
   m_defaultValue = source.m_defaultValue;
   m_actualValue = source.m_actualValue;
   m_units = DeepCopy(source.m_units);
   m_allowedValues = DeepCopy(source.m_allowedValues);
   for (auto& set : m_allowedValues) set->SetOwner(this);
-  m_unitIds = source.m_unitIds;
-  m_quantityIds = source.m_quantityIds;
-  m_allowedValuesIds = source.m_allowedValuesIds;
-  m_userLevelIds = source.m_userLevelIds;
   m_fallbackUnit = source.m_fallbackUnit;
   m_conditionalSupport = CopyOf(source.m_conditionalSupport);
   // The copy is observed by the same callbacks. Registering tells them, so a callback destroyed before
@@ -334,21 +374,25 @@ void CParameterEntry::Serialize(CArchive& ar) {
     }
   }
   const LoadNesting nesting(ar);
-  SerializeString(ar, m_dataTypeId);
+  // A stored entry without ids writes empty ones; a loaded one keeps them only when one is set.
+  LinkIds none;
+  LinkIds& ids = ar.IsStoring() ? (m_linkIds ? *m_linkIds : none) : OwnIds();
+  SerializeString(ar, ids.dataTypeId);
   m_access.Serialize(ar);
   m_defaultValue.Serialize(ar);
   m_actualValue.Serialize(ar);
-  SerializeString(ar, m_flagsId);
+  SerializeString(ar, ids.flagsId);
   SerializeOwnedList(ar, m_units);
-  strings(m_unitIds);
-  strings(m_quantityIds);
+  strings(ids.unitIds);
+  strings(ids.quantityIds);
   int32(m_fallbackUnit);
   SerializeOwnedList(ar, m_allowedValues);
   for (auto& set : m_allowedValues) set->SetOwner(this);
-  strings(m_allowedValuesIds);
-  strings(m_userLevelIds);
+  strings(ids.allowedValuesIds);
+  strings(ids.userLevelIds);
   SerializeOptional(ar, m_conditionalSupport);
-  SerializeString(ar, m_conditionalSupportId);
+  SerializeString(ar, ids.conditionalSupportId);
+  if (m_linkIds && m_linkIds->empty()) m_linkIds.reset();
   if (ar.IsStoring()) {
     std::vector<CallbackShape> shapes;
     for (const CParameterEntryCallback* callback : m_callbacks) {
@@ -371,6 +415,12 @@ bool CParameterEntry::InitFromDescription(const CLabels& labels, const Descripti
 }
 
 bool CParameterEntry::InitFromDescription(CLabels&& labels, Description&& record) {
+  CParameterValue defaultValue;
+  if (record.defaultValue != nullptr) defaultValue = *record.defaultValue;
+  return InitFromDescription(std::move(labels), std::move(record), std::move(defaultValue));
+}
+
+bool CParameterEntry::InitFromDescription(CLabels&& labels, Description&& record, CParameterValue&& defaultValue) {
   m_uniqueId = std::move(record.uniqueId);
   m_index = record.index;
   m_labels = std::move(labels);
@@ -384,14 +434,8 @@ bool CParameterEntry::InitFromDescription(CLabels&& labels, Description&& record
   } else if (record.dataType != nullptr && record.dataType->GetTypeCode() != 0) {
     m_dataType = CopyDataType(record.dataType);
   }
-  m_dataTypeId = std::move(record.dataTypeId);
   m_access = record.access;
-  if (record.defaultValue != nullptr) {
-    m_defaultValue = *record.defaultValue;
-  } else {
-    m_defaultValue.Clear();
-  }
-  m_flagsId = std::move(record.flagsId);
+  m_defaultValue = std::move(defaultValue);
   m_defaultValue.SetDisplayFormat(record.displayFormatText);
   m_actualValue.SetDisplayFormat(record.displayFormatText);
   // The actual value is given its text afterwards (SetDescribedActualValue, or the default).
@@ -404,7 +448,13 @@ bool CParameterEntry::InitFromDescription(CLabels&& labels, Description&& record
   m_conditionalSupport.reset();
   if (record.conditionalSupport != nullptr && !record.conditionalSupport->GetUniqueID().empty())
     m_conditionalSupport = std::make_unique<CParameterConditionalSupport>(*record.conditionalSupport);
-  m_conditionalSupportId = std::move(record.conditionalSupportId);
+  if (m_linkIds || !record.dataTypeId.empty() || !record.flagsId.empty() || !record.conditionalSupportId.empty()) {
+    LinkIds& ids = OwnIds();
+    ids.dataTypeId = std::move(record.dataTypeId);
+    ids.flagsId = std::move(record.flagsId);
+    ids.conditionalSupportId = std::move(record.conditionalSupportId);
+    if (ids.empty()) m_linkIds.reset();
+  }
   return true;
 }
 
@@ -449,19 +499,19 @@ bool CParameterEntry::ApplyFlags(const CParameterFlags& flags) {
 }
 
 bool CParameterEntry::AddUnitId(const std::u16string& id) {
-  m_unitIds.push_back(id);
+  OwnIds().unitIds.push_back(id);
   return true;
 }
 bool CParameterEntry::AddPhysicalQuantityId(const std::u16string& id) {
-  m_quantityIds.push_back(id);
+  OwnIds().quantityIds.push_back(id);
   return true;
 }
 bool CParameterEntry::AddAllowedValuesId(const std::u16string& id) {
-  m_allowedValuesIds.push_back(id);
+  OwnIds().allowedValuesIds.push_back(id);
   return true;
 }
 bool CParameterEntry::AddUserLevelId(const std::u16string& id) {
-  m_userLevelIds.push_back(id);
+  OwnIds().userLevelIds.push_back(id);
   return true;
 }
 
@@ -532,7 +582,8 @@ void CParameterEntry::GetFormatAndDecimals(int& format, int& decimals) {
 bool CParameterEntry::IsSupported() { return m_conditionalSupport ? m_conditionalSupport->Evaluate() : true; }
 
 bool CParameterEntry::HasUserLevel(const std::u16string& id) const {
-  return std::find(m_userLevelIds.begin(), m_userLevelIds.end(), id) != m_userLevelIds.end();
+  const auto& levels = Ids().userLevelIds;
+  return std::find(levels.begin(), levels.end(), id) != levels.end();
 }
 
 int CParameterEntry::GetStructMemberCount() const {

@@ -94,13 +94,13 @@ bool CParameterGroup::ResolveMembersOf(const std::vector<CParameterGroup*>& grou
   for (cursor.First(); !cursor.IsDone(); cursor.Next()) {
     CParameterEntryBase* entry = cursor.Current();
     if (entry == nullptr) continue;
-    if (entry->IsKindOf(u"CParameterEntry")) {
+    if (entry->AsParameterEntry() != nullptr) {
       if (entry->IsVisible()) offer(entry);
       continue;
     }
-    if (!entry->IsKindOf(u"CStructuredParameterEntry")) continue;
-    auto& structured = static_cast<CStructuredParameterEntry&>(*entry);
-    CParameterEntryIterator members(structured);
+    CStructuredParameterEntry* structured = entry->AsStructuredEntry();
+    if (structured == nullptr) continue;
+    CParameterEntryIterator members(*structured);
     if (!members.First()) continue;
     offer(entry);
     for (; !members.IsDone(); members.Next()) {

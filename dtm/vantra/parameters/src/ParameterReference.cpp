@@ -18,6 +18,23 @@ CParameterReference& CParameterReference::operator=(const CParameterReference& o
   return *this;
 }
 
+CParameterReference::CParameterReference(CParameterReference&& other) noexcept
+    : m_uniqueId(std::move(other.m_uniqueId)),
+      m_memberId(std::move(other.m_memberId)),
+      m_memberVariable(std::move(other.m_memberVariable)) {
+  other.Reset();
+}
+
+CParameterReference& CParameterReference::operator=(CParameterReference&& other) noexcept {
+  if (this == &other) return *this;
+  m_uniqueId = std::move(other.m_uniqueId);
+  m_memberId = std::move(other.m_memberId);
+  m_memberVariable = std::move(other.m_memberVariable);
+  m_target = nullptr;
+  other.Reset();
+  return *this;
+}
+
 CParameterReference::~CParameterReference() { Reset(); }
 
 void CParameterReference::Reset() {

@@ -96,8 +96,7 @@ CParameterValue::CParameterValue(const CParameterValue& other)
       m_offset(other.m_offset),
       m_decimalPlaces(other.m_decimalPlaces),
       m_valueText(other.m_valueText),
-      m_encoding(other.m_encoding),
-      m_enumEntryReference(other.m_enumEntryReference),
+      m_rare(other.m_rare ? std::make_unique<RareTexts>(*other.m_rare) : nullptr),
       m_format(other.m_format) {}
 
 CParameterValue& CParameterValue::operator=(const CParameterValue& other) {
@@ -110,9 +109,36 @@ CParameterValue& CParameterValue::operator=(const CParameterValue& other) {
   m_offset = other.m_offset;
   m_decimalPlaces = other.m_decimalPlaces;
   m_valueText = other.m_valueText;
-  m_encoding = other.m_encoding;
-  m_enumEntryReference = other.m_enumEntryReference;
+  m_rare = other.m_rare ? std::make_unique<RareTexts>(*other.m_rare) : nullptr;
   m_format = other.m_format;
+  return *this;
+}
+
+CParameterValue::CParameterValue(CParameterValue&& other) noexcept
+    : m_type(std::move(other.m_type)),
+      m_data(std::move(other.m_data)),
+      m_reference(std::move(other.m_reference)),
+      m_multiplier(other.m_multiplier),
+      m_offset(other.m_offset),
+      m_decimalPlaces(other.m_decimalPlaces),
+      m_valueText(std::move(other.m_valueText)),
+      m_rare(std::move(other.m_rare)),
+      m_format(other.m_format) {
+  other.Clear();
+}
+
+CParameterValue& CParameterValue::operator=(CParameterValue&& other) noexcept {
+  if (this == &other) return *this;
+  m_type = std::move(other.m_type);
+  m_data = std::move(other.m_data);
+  m_reference = std::move(other.m_reference);
+  m_multiplier = other.m_multiplier;
+  m_offset = other.m_offset;
+  m_decimalPlaces = other.m_decimalPlaces;
+  m_valueText = std::move(other.m_valueText);
+  m_rare = std::move(other.m_rare);
+  m_format = other.m_format;
+  other.Clear();
   return *this;
 }
 
@@ -126,8 +152,7 @@ bool CParameterValue::Clear() {
   m_offset = 0.0;
   m_decimalPlaces = 0;
   m_valueText.clear();
-  m_encoding.clear();
-  m_enumEntryReference.clear();
+  m_rare.reset();
   m_format = 0;
   return true;
 }
@@ -146,8 +171,8 @@ void CParameterValue::Serialize(CArchive& ar) {
     ar << m_multiplier << m_offset;
     WriteInt32(ar, m_decimalPlaces);
     ar.WriteWideString(m_valueText);
-    ar.WriteWideString(m_encoding);
-    ar.WriteWideString(m_enumEntryReference);
+    ar.WriteWideString(GetEncoding());
+    ar.WriteWideString(GetEnumEntryReference());
     WriteInt32(ar, m_format);
     return;
   }
@@ -174,8 +199,8 @@ void CParameterValue::Serialize(CArchive& ar) {
   ar >> m_multiplier >> m_offset;
   m_decimalPlaces = ReadInt32(ar);
   m_valueText = ar.ReadWideString();
-  m_encoding = ar.ReadWideString();
-  m_enumEntryReference = ar.ReadWideString();
+  const std::u16string encoding = ar.ReadWideString();
+  SetRareTexts(encoding, ar.ReadWideString());
   m_format = ReadInt32(ar);
 }
 
@@ -191,10 +216,10 @@ bool CParameterValue::SetDataType(const CDataTypeHandle& type) {
 
 bool CParameterValue::TakeDataType(CDataTypeHandle type) {
   m_type = std::move(type);
-  if (m_format == 0) DecideFormat(*this, m_encoding, m_type.get());
+  if (m_format == 0) DecideFormat(*this, GetEncoding(), m_type.get());
   if (!AllocateData(m_type->GetStorageSize(kUnitBytes))) return false;
-  if (!m_enumEntryReference.empty()) return ApplyEnumEntryReference(*this, m_enumEntryReference);
-  return ParseStoredText(*this, m_valueText, m_encoding);
+  if (!GetEnumEntryReference().empty()) return ApplyEnumEntryReference(*this, GetEnumEntryReference());
+  return ParseStoredText(*this, m_valueText, GetEncoding());
 }
 
 bool CParameterValue::SetPlainText(const std::u16string& valueText, const std::u16string& encoding) {
@@ -203,19 +228,28 @@ bool CParameterValue::SetPlainText(const std::u16string& valueText, const std::u
   m_offset = 0.0;
   m_decimalPlaces = 0;
   m_valueText = valueText;
-  m_encoding = encoding;
+  SetRareTexts(encoding, GetEnumEntryReference());
   return true;
 }
 
 bool CParameterValue::AssignReference(const CParameterReference& reference, const std::u16string& valueText,
                                       const std::u16string& encoding, const std::u16string& multiplierText,
                                       const std::u16string& offsetText) {
-  m_reference = reference;
+  if (reference.GetUniqueId().empty() && reference.GetMemberId().empty() && reference.GetMemberVariable() == nullptr) {
+    // A plain value's empty reference: as a copy of it would be, without copying anything.
+    if (m_reference) {
+      m_reference->Reset();
+    } else {
+      m_reference.emplace();
+    }
+  } else {
+    m_reference = reference;
+  }
   m_multiplier = LeadingNumber(multiplierText);
   m_offset = LeadingNumber(offsetText);
   m_decimalPlaces = DecimalPlacesOfTexts(multiplierText, offsetText);
   m_valueText = valueText;
-  m_encoding = encoding;
+  SetRareTexts(encoding, GetEnumEntryReference());
   if (encoding == u"base64") {
     m_format = kFormatBase64;
   } else if (valueText.starts_with(u"0x")) {
@@ -231,8 +265,24 @@ bool CParameterValue::SetEnumEntryReference(const std::u16string& entryId) {
   m_multiplier = 1.0;
   m_offset = 0.0;
   m_decimalPlaces = 0;
-  m_enumEntryReference = entryId;
+  SetRareTexts(GetEncoding(), entryId);
   return true;
+}
+
+const std::u16string& CParameterValue::NoText() {
+  static const std::u16string kNone;
+  return kNone;
+}
+
+void CParameterValue::SetRareTexts(const std::u16string& encoding, const std::u16string& enumEntryReference) {
+  if (encoding.empty() && enumEntryReference.empty()) {
+    m_rare.reset();
+    return;
+  }
+  if (!m_rare) m_rare = std::make_unique<RareTexts>();
+  // Either text may be the held one itself: each is assigned before anything is freed.
+  if (&encoding != &m_rare->encoding) m_rare->encoding = encoding;
+  if (&enumEntryReference != &m_rare->enumEntryReference) m_rare->enumEntryReference = enumEntryReference;
 }
 
 bool CParameterValue::IsReferring() const { return m_reference && !m_reference->GetUniqueId().empty(); }
@@ -281,10 +331,10 @@ bool CParameterValue::CopyDataTo(CParameterValue& other) const {
 
 bool CParameterValue::ParseTextInto(CParameterValue& other) const {
   if (!other.m_type) return false;
-  if (other.m_format == 0) DecideFormat(other, m_encoding, other.m_type.get());
+  if (other.m_format == 0) DecideFormat(other, GetEncoding(), other.m_type.get());
   if (!other.AllocateData(other.m_type->GetStorageSize(kUnitBytes))) return false;
-  if (!m_enumEntryReference.empty()) return ApplyEnumEntryReference(other, m_enumEntryReference);
-  return ParseStoredText(other, m_valueText, m_encoding);
+  if (!GetEnumEntryReference().empty()) return ApplyEnumEntryReference(other, GetEnumEntryReference());
+  return ParseStoredText(other, m_valueText, GetEncoding());
 }
 
 bool CParameterValue::HasEqualData(const CParameterValue& other) const {
@@ -479,6 +529,8 @@ bool CParameterValue::SelectReferencedUnit() {
 
 int DecimalPlacesOfTexts(const std::u16string& a, const std::u16string& b) {
   const auto places = [](const std::u16string& text) {
+    // Nearly every scaling text is a number without a point.
+    if (text.find(u'.') == std::u16string::npos) return 0;
     const std::size_t first = text.find_first_not_of(u" \t\r\n");
     if (first == std::u16string::npos) return 0;
     const std::size_t last = text.find_last_not_of(u" \t\r\n");

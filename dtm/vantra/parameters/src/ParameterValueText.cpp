@@ -368,32 +368,21 @@ bool FormatBits(const BitRun& run, const CParameterDataType* type, long double m
 
 namespace {
 
-// One integer parser of the data conversions, its result widened to the scaling rule's precision.
-template <class T>
-bool ParseIntegerAs(CZubDataConversion& conversion, bool (CZubDataConversion::*parse)(CStdStr<WCHAR>, T*, bool),
-                    const CStdStr<WCHAR>& source, long double& x) {
-  T v = 0;
-  if (!(conversion.*parse)(source, &v, false)) return false;
-  x = static_cast<long double>(v);
-  return true;
-}
-
 bool ParseTypedInteger(const std::u16string& text, int code, WriteInput& input) {
+  // The integer rules first, on the text as it is.
+  static constexpr struct {
+    int bytes;
+    bool isSigned;
+  } kShapes[] = {{1, true}, {2, true}, {4, true}, {8, true}, {1, false}, {2, false}, {4, false}, {8, false}};
+  const auto& shape = kShapes[code >= kTypeInteger8 && code <= kTypeUnsigned64 ? code - kTypeInteger8 : 7];
+  std::uint64_t bits = 0;
+  if (CZubDataConversion::TextToIntegerBits(text, shape.bytes, shape.isSigned, bits)) {
+    input.x =
+        shape.isSigned ? static_cast<long double>(static_cast<std::int64_t>(bits)) : static_cast<long double>(bits);
+    return true;
+  }
   CZubDataConversion conversion;
   const CStdStr<WCHAR> source = ToStd(text);
-  using C = CZubDataConversion;
-  bool ok = false;
-  switch (code) {
-    case kTypeInteger8: ok = ParseIntegerAs(conversion, &C::TextToInt8, source, input.x); break;
-    case kTypeInteger16: ok = ParseIntegerAs(conversion, &C::TextToInt16, source, input.x); break;
-    case kTypeInteger32: ok = ParseIntegerAs(conversion, &C::TextToInt32, source, input.x); break;
-    case kTypeInteger64: ok = ParseIntegerAs(conversion, &C::TextToInt64, source, input.x); break;
-    case kTypeUnsigned8: ok = ParseIntegerAs(conversion, &C::TextToUInt8, source, input.x); break;
-    case kTypeUnsigned16: ok = ParseIntegerAs(conversion, &C::TextToUInt16, source, input.x); break;
-    case kTypeUnsigned32: ok = ParseIntegerAs(conversion, &C::TextToUInt32, source, input.x); break;
-    default: ok = ParseIntegerAs(conversion, &C::TextToUInt64, source, input.x); break;
-  }
-  if (ok) return true;
   float single = 0;
   if (!conversion.TextToFloat(source, &single, false)) return false;
   input.x = single;

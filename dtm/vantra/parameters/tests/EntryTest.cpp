@@ -122,6 +122,98 @@ TEST(ParameterEntry, ArchiveKeepsFieldsAndDropsObservers) {
   }
 }
 
+// The ids the link step resolves, one kind at a time: a clone has them and is independent of its source,
+// an archive image keeps them, a reset drops them, and filling the entry again replaces the three named
+// ids while the lists stay.
+TEST(ParameterEntry, LinkIdsOfEachKindSurviveClonesImagesAndRefilling) {
+  using Ids = std::vector<std::u16string>;
+  struct Shape {
+    std::u16string dataType, flags, support;
+    Ids units, quantities, allowed, levels;
+  };
+  const auto shapeOf = [](const CParameterEntry& entry) {
+    return Shape{entry.GetDataTypeId(),           entry.GetFlagsId(),
+                 entry.GetConditionalSupportId(), entry.GetUnitIds(),
+                 entry.GetPhysicalQuantityIds(),  entry.GetAllowedValuesIds(),
+                 entry.GetUserLevelIds()};
+  };
+  const auto expectShape = [](const Shape& actual, const Shape& expected) {
+    EXPECT_EQ(actual.dataType, expected.dataType);
+    EXPECT_EQ(actual.flags, expected.flags);
+    EXPECT_EQ(actual.support, expected.support);
+    EXPECT_EQ(actual.units, expected.units);
+    EXPECT_EQ(actual.quantities, expected.quantities);
+    EXPECT_EQ(actual.allowed, expected.allowed);
+    EXPECT_EQ(actual.levels, expected.levels);
+  };
+  const auto fill = [](CParameterEntry& entry, const Shape& ids) {
+    CParameterEntry::Description record;
+    record.uniqueId = u"E";
+    record.index = 0x2000;
+    record.dataTypeId = ids.dataType;
+    record.flagsId = ids.flags;
+    record.conditionalSupportId = ids.support;
+    ASSERT_TRUE(entry.InitFromDescription(fx::Label(u"E"), record));
+    for (const auto& id : ids.units) entry.AddUnitId(id);
+    for (const auto& id : ids.quantities) entry.AddPhysicalQuantityId(id);
+    for (const auto& id : ids.allowed) entry.AddAllowedValuesId(id);
+    for (const auto& id : ids.levels) entry.AddUserLevelId(id);
+  };
+  const Shape cases[] = {
+      {},
+      {u"T_UINT", u"", u"", {}, {}, {}, {}},
+      {u"", u"F_rw", u"", {}, {}, {}, {}},
+      {u"", u"", u"CS_1", {}, {}, {}, {}},
+      {u"", u"", u"", {u"mA", u"A"}, {}, {}, {}},
+      {u"", u"", u"", {}, {u"Current"}, {}, {}},
+      {u"", u"", u"", {}, {}, {u"AV_1"}, {}},
+      {u"", u"", u"", {}, {}, {}, {u"Expert", u"Service"}},
+      {u"T_UINT", u"F_rw", u"CS_1", {u"mA"}, {u"Current"}, {u"AV_1"}, {u"Expert"}},
+  };
+  const std::vector<BYTE> withoutIds = [&] {
+    CParameterEntry entry;
+    fill(entry, Shape{});
+    return param_test::Store(entry);
+  }();
+  for (const Shape& c : cases) {
+    SCOPED_TRACE(std::string(c.dataType.begin(), c.dataType.end()) + "/" + std::to_string(c.units.size()) + "/" +
+                 std::to_string(c.levels.size()));
+    CParameterEntry entry;
+    fill(entry, c);
+    expectShape(shapeOf(entry), c);
+    for (const auto& level : c.levels) EXPECT_TRUE(entry.HasUserLevel(level));
+    EXPECT_FALSE(entry.HasUserLevel(u"Nobody"));
+
+    std::unique_ptr<CParameterEntryBase> clone(entry.Clone());
+    auto& copy = static_cast<CParameterEntry&>(*clone);
+    expectShape(shapeOf(copy), c);
+    copy.AddUnitId(u"extra");
+    copy.AddUserLevelId(u"extra");
+    expectShape(shapeOf(entry), c);
+
+    const std::vector<BYTE> image = param_test::Store(entry);
+    EXPECT_EQ(image == withoutIds, c.dataType.empty() && c.flags.empty() && c.support.empty() && c.units.empty() &&
+                                       c.quantities.empty() && c.allowed.empty() && c.levels.empty());
+    CParameterEntry loaded;
+    ASSERT_TRUE(param_test::Load(image, loaded));
+    expectShape(shapeOf(loaded), c);
+    EXPECT_EQ(param_test::Store(loaded), image);
+
+    // Filled again without named ids: those go, the lists stay.
+    Shape refilled = c;
+    refilled.dataType.clear();
+    refilled.flags.clear();
+    refilled.support.clear();
+    fill(loaded, Shape{});
+    expectShape(shapeOf(loaded), refilled);
+
+    ASSERT_TRUE(entry.Reset());
+    expectShape(shapeOf(entry), Shape{});
+    CParameterEntry fresh;
+    EXPECT_EQ(param_test::Store(entry), param_test::Store(fresh));
+  }
+}
+
 TEST(ParameterEntry, EntryWithoutTypeAndFixedEntry) {
   CParameterEntry bare;
   double a = 0;

@@ -295,6 +295,69 @@ TEST(ParameterValue, CopiesAndByteAssignment) {
   EXPECT_FALSE(source.SetData(3, out.data()));
 }
 
+// A value's encoding and enumeration entry, each alone and both: copies are independent, a move takes
+// them, an archive image keeps them, each setter replaces only its own text, and Clear drops them.
+TEST(ParameterValue, EncodingAndEnumerationEntryFollowCopiesMovesImagesAndSetters) {
+  struct Case {
+    std::u16string encoding;
+    std::u16string entry;
+  };
+  const Case cases[] = {{u"", u""}, {u"base64", u""}, {u"", u"E_on"}, {u"base64", u"E_on"}};
+  const auto make = [](const Case& c) {
+    CParameterValue value;
+    value.AssignReference(CParameterReference(), u"AQI=", c.encoding, u"1", u"0");
+    if (!c.entry.empty()) value.SetEnumEntryReference(c.entry);
+    return value;
+  };
+  CParameterValue plain = make(Case{});
+  const std::vector<BYTE> plainImage = param_test::Store(plain);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.encoding.begin(), c.encoding.end()) + "/" + std::string(c.entry.begin(), c.entry.end()));
+    CParameterValue value = make(c);
+    EXPECT_EQ(value.GetEncoding(), c.encoding);
+    EXPECT_EQ(value.GetEnumEntryReference(), c.entry);
+
+    CParameterValue copy(value);
+    copy.SetEnumEntryReference(u"E_other");
+    copy.AssignReference(CParameterReference(), u"1", u"hex", u"1", u"0");
+    EXPECT_EQ(copy.GetEncoding(), u"hex");
+    EXPECT_EQ(copy.GetEnumEntryReference(), u"E_other");
+    EXPECT_EQ(value.GetEncoding(), c.encoding);
+    EXPECT_EQ(value.GetEnumEntryReference(), c.entry);
+    CParameterValue assigned;
+    assigned = value;
+    EXPECT_EQ(assigned.GetEncoding(), c.encoding);
+    EXPECT_EQ(assigned.GetEnumEntryReference(), c.entry);
+
+    const std::vector<BYTE> image = param_test::Store(value);
+    EXPECT_EQ(image == plainImage, c.encoding.empty() && c.entry.empty());
+    CParameterValue loaded;
+    loaded.SetEnumEntryReference(u"stale");
+    ASSERT_TRUE(param_test::Load(image, loaded));
+    EXPECT_EQ(loaded.GetEncoding(), c.encoding);
+    EXPECT_EQ(loaded.GetEnumEntryReference(), c.entry);
+    EXPECT_EQ(param_test::Store(loaded), image);
+
+    CParameterValue moved(std::move(value));
+    EXPECT_EQ(moved.GetEncoding(), c.encoding);
+    EXPECT_EQ(moved.GetEnumEntryReference(), c.entry);
+    EXPECT_EQ(value.GetEncoding(), u"");  // NOLINT(bugprone-use-after-move): a moved-from value is clear
+    EXPECT_EQ(value.GetEnumEntryReference(), u"");
+
+    // Each setter keeps the other text.
+    moved.SetPlainText(u"7", u"");
+    EXPECT_EQ(moved.GetEncoding(), u"");
+    EXPECT_EQ(moved.GetEnumEntryReference(), c.entry);
+    moved.SetPlainText(u"7", u"base64");
+    moved.SetEnumEntryReference(u"");
+    EXPECT_EQ(moved.GetEncoding(), u"base64");
+    EXPECT_EQ(moved.GetEnumEntryReference(), u"");
+    ASSERT_TRUE(moved.Clear());
+    EXPECT_EQ(moved.GetEncoding(), u"");
+    EXPECT_EQ(moved.GetEnumEntryReference(), u"");
+  }
+}
+
 TEST(ParameterValue, TextsDecideFormatAndDecimalPlaces) {
   CParameterReference none;
   CParameterValue value;

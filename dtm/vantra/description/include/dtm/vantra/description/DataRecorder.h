@@ -79,6 +79,8 @@ class CRecorderTemplates {
   CRecorderTemplates() = default;
   CRecorderTemplates(const CRecorderTemplates& other) { Assign(other); }
   CRecorderTemplates& operator=(const CRecorderTemplates& other) { return Assign(other); }
+  CRecorderTemplates(CRecorderTemplates&&) noexcept = default;
+  CRecorderTemplates& operator=(CRecorderTemplates&&) noexcept = default;
   virtual ~CRecorderTemplates() = default;
 
   CRecorderTemplates& Assign(const CRecorderTemplates& source);
@@ -228,6 +230,8 @@ class CDataRecorder {
   void Clear();
   CDataRecorder& Assign(const CDataRecorder& source);
   bool SetTemplates(const CRecorderTemplates& source);
+  // The same, taking the templates over instead of copying them.
+  bool SetTemplates(CRecorderTemplates&& source);
   bool AddChannel(const CRecorderChannel& channel);
   bool AddTriggerGroup(const CTriggerGroup& group);
   // Takes `group` itself; false, and nothing added, for null.

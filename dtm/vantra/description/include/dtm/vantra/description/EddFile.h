@@ -177,8 +177,9 @@ class CEddFile : public CXmlReader {
   bool ReadParameterList(CParameterDictionary* dictionary);
   bool ReadParameter(CParameterEntry& entry);
   bool ReadSubIndexRange(CParameterEntry& entry, std::uint8_t& minSubIndex, std::uint8_t& maxSubIndex);
-  bool ExpandSubIndexRange(const CParameterEntry& entry, CParameterDictionary& dictionary, std::uint8_t minSubIndex,
-                           std::uint8_t maxSubIndex);
+  // One entry per sub-index of the range, made from `entry` (which becomes the last of them).
+  bool ExpandSubIndexRange(std::unique_ptr<CParameterEntry> entry, CParameterDictionary& dictionary,
+                           std::uint8_t minSubIndex, std::uint8_t maxSubIndex);
   bool AddParameterToDictionary(const CParameterEntry& entry, CParameterDictionary& dictionary);
   bool ReadUnit(CParameterUnit& unit);
   bool ReadConfiguration(CConfiguration& configuration);
@@ -273,8 +274,9 @@ class CEddFile : public CXmlReader {
   std::shared_ptr<CParameterDataType> ReadInlineDataType(const XML_PARSER::Node* element);
 
   std::u16string m_language;
-  // The elementary types that inline "dataType" elements named, by name (see ReadInlineDataType).
-  std::vector<std::pair<std::u16string, std::shared_ptr<CParameterDataType>>> m_namedTypes;
+  // The elementary types that inline "dataType" elements named, by the name's bytes in the document (see
+  // ReadInlineDataType).
+  std::vector<std::pair<std::string, std::shared_ptr<CParameterDataType>>> m_namedTypes;
   IProgressWindow* m_progress = nullptr;
   std::uint32_t m_stepCounter = 0;
 };

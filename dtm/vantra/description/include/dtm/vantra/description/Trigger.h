@@ -67,7 +67,7 @@ class CTriggerConditionValue {
   void Serialize(CArchive& ar);
 
   const std::u16string& GetText() const { return m_text; }
-  CParameterValue* GetValue() const { return m_value.get(); }
+  CParameterValue* GetValue() const { return &m_value; }
   CParameterReference& GetParameter() { return m_parameter; }
   const CParameterReference& GetParameter() const { return m_parameter; }
   const std::u16string& GetAttributeId() const { return m_attributeId; }
@@ -78,7 +78,8 @@ class CTriggerConditionValue {
   bool TakeText(const std::u16string& text, const std::u16string& encoding);
 
   std::u16string m_text;
-  std::unique_ptr<CParameterValue> m_value;
+  // Held in place; the value's owner hands it out from const methods as the holder of a pointer would.
+  mutable CParameterValue m_value;
   CParameterReference m_parameter;
   std::u16string m_attributeId;
   CTriggerAttribute* m_attribute = nullptr;  // not owned
@@ -224,6 +225,8 @@ class CTriggerMode {
     m_labels = labels;
   }
   bool SetConfiguration(const CTriggerConfiguration& configuration);
+  // Takes `configuration` itself instead of a copy; false, and no change, for null.
+  bool AdoptConfiguration(std::unique_ptr<CTriggerConfiguration> configuration);
   // Creates an empty configuration; false when there is one already.
   bool CreateConfiguration();
   void DeleteConfiguration() { m_configuration.reset(); }
@@ -262,6 +265,8 @@ class CTriggerBase {
   // Stores a copy; a null support, or one without an identifier, leaves none and fails.
   bool SetConditionalSupport(const CParameterConditionalSupport* support);
   bool AddMode(const CTriggerMode& mode);
+  // Appends `mode` itself instead of a copy; false for null.
+  bool AdoptMode(std::unique_ptr<CTriggerMode> mode);
   bool BindChannel(const CRecorderChannelReference& channel);
   bool BindParameter(const CParameterReference& parameter);
 

@@ -26,6 +26,8 @@ class CParameterDataTypes {
   CParameterDataTypes() = default;
   CParameterDataTypes(const CParameterDataTypes& other) { *this = other; }
   CParameterDataTypes& operator=(const CParameterDataTypes& other);
+  CParameterDataTypes(CParameterDataTypes&&) noexcept = default;
+  CParameterDataTypes& operator=(CParameterDataTypes&&) noexcept = default;
   virtual ~CParameterDataTypes() = default;
 
   bool AddArrayTypeCopy(const CParameterArrayDataType& type);
@@ -53,6 +55,8 @@ class CParameterUnitsList {
     if (this != &other) AddClonedItems(m_units, other.m_units);
     return *this;
   }
+  CParameterUnitsList(CParameterUnitsList&&) noexcept = default;
+  CParameterUnitsList& operator=(CParameterUnitsList&&) noexcept = default;
   virtual ~CParameterUnitsList() = default;
 
   bool AddUnitsCopy(const CParameterUnits& units);
@@ -69,6 +73,8 @@ class CParameterTemplates {
   CParameterTemplates() = default;
   CParameterTemplates(const CParameterTemplates& other) { *this = other; }
   CParameterTemplates& operator=(const CParameterTemplates& other);
+  CParameterTemplates(CParameterTemplates&&) noexcept = default;
+  CParameterTemplates& operator=(CParameterTemplates&&) noexcept = default;
   virtual ~CParameterTemplates() = default;
 
   bool AddAllowedValuesCopy(const CParameterAllowedValues& values);

@@ -9,6 +9,7 @@
 
 #include "dtm/vantra/parameters/Labels.h"
 #include "dtm/vantra/parameters/ParameterDataTypeSize.h"
+#include "dtm/vantra/parameters/ParameterValue.h"
 
 class CArchive;
 class CParameterValue;
@@ -123,8 +124,8 @@ class CParameterEnumEntry {
 
   void Set(const std::u16string& name, const CParameterValue& value, const CLabels& labels);
   const std::u16string& GetName() const { return m_name; }
-  const CParameterValue& GetValue() const { return *m_value; }
-  CParameterValue& GetValue() { return *m_value; }
+  const CParameterValue& GetValue() const { return m_value; }
+  CParameterValue& GetValue() { return m_value; }
   const CLabels& GetLabels() const { return m_labels; }
   std::u16string GetLabelText() const { return m_labels.GetLabel(); }
   // True when the text is the label of any language (exact).
@@ -134,7 +135,7 @@ class CParameterEnumEntry {
 
  private:
   std::u16string m_name;
-  std::unique_ptr<CParameterValue> m_value;
+  CParameterValue m_value;
   CLabels m_labels;
 };
 

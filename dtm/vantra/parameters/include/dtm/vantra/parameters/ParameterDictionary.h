@@ -68,11 +68,17 @@ class CParameterEntryIterator {
   bool SettleTop();
   bool SettleMember();
 
+  // The next visible parameter member of `members` from `position` on; false at their end.
+  static bool SettleIn(const std::vector<std::unique_ptr<CParameterEntryBase>>& members, std::size_t& position);
+
   const CParameterEntryList* m_list = nullptr;
   const std::vector<std::unique_ptr<CParameterEntryBase>>* m_members = nullptr;
   std::size_t m_memberPosition = 0;
   CParameterEntryList::const_iterator m_position;
-  std::unique_ptr<CParameterEntryIterator> m_nested;
+  // While a walk of the dictionary is inside the structured entry at m_position: its members and the place
+  // of the current one.
+  const std::vector<std::unique_ptr<CParameterEntryBase>>* m_inner = nullptr;
+  std::size_t m_innerPosition = 0;
 };
 
 // Plain cursor over the top-level entries, of any class and visibility.
@@ -115,6 +121,24 @@ class CParameterDictionary {
   // receives then use; resolved references keep pointing at the entries they name.
   void Swap(CParameterDictionary& other);
 
+  // Calls `visit` with every visible parameter entry in the order of a CParameterEntryIterator: the
+  // visible parameter entries at the top and the visible parameter members of structured entries.
+  template <class Visit>
+  void ForEachVisibleEntry(Visit&& visit) {
+    for (const auto& top : m_entries) {
+      CParameterEntryBase* entry = top.get();
+      if (entry == nullptr) continue;
+      if (CStructuredParameterEntry* structured = entry->AsStructuredEntry()) {
+        for (const auto& member : structured->GetMembers()) {
+          CParameterEntry* parameter = member != nullptr ? member->AsParameterEntry() : nullptr;
+          if (parameter != nullptr && parameter->IsVisible()) visit(*parameter);
+        }
+      } else if (CParameterEntry* parameter = entry->AsParameterEntry()) {
+        if (parameter->IsVisible()) visit(*parameter);
+      }
+    }
+  }
+
   CParameterEntry* FindEntry(std::uint16_t index, std::uint16_t subIndex) const;
   CParameterEntryBase* FindEntryByIndex(std::uint16_t index) const;
   CParameterEntryBase* FindEntryByUniqueId(const std::u16string& uniqueId) const;
@@ -150,8 +174,9 @@ class CParameterDictionary {
   // An entry this dictionary holds changed its address, unique id or members: the next lookup rebuilds
   // the index.
   void EntryKeysChanged() { m_indexStale.store(true, std::memory_order_release); }
-  // The index, rebuilt first when an entry changed.
+  // The index, rebuilt first when an entry changed: its table by index, or (KeyLookups) all its tables.
   const CIndex& Lookups() const;
+  const CIndex& KeyLookups() const;
   void RebuildIndex() const;
   // Marks `entry` (and its members) as held by this dictionary at `sequence`.
   void Hold(CParameterEntryBase& entry, std::uint64_t sequence) const;

@@ -75,6 +75,12 @@ class CParameterEntryBase {
   CParameterEntryBase& operator=(const CParameterEntryBase&) = delete;
   virtual ~CParameterEntryBase();
 
+  // Entries are made from pools of blocks of their size: a dictionary of thousands of entries is made and
+  // deleted without the general heap's work per block, and entries made one after the other lie one after
+  // the other. Other sizes (classes derived elsewhere) come from the general heap.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
+
   virtual void Serialize(CArchive& ar);
   virtual CParameterEntryBase* Clone() const = 0;
   virtual void CopyFrom(const CParameterEntryBase& source);
@@ -190,6 +196,8 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   bool InitFromDescription(const CLabels& labels, const Description& record);
   // The same, taking over the labels and the record's texts.
   bool InitFromDescription(CLabels&& labels, Description&& record);
+  // The same again, with `defaultValue` itself as the default value (the record's is not read).
+  bool InitFromDescription(CLabels&& labels, Description&& record, CParameterValue&& defaultValue);
   bool SetDataType(const CParameterDataType& type);
   bool SetDefaultValue(const CParameterValue& value);
   // SetActualValue for the value a description gives; whether it fits is remembered (ActualValueFits).
@@ -221,9 +229,9 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   // Queries.
   std::uint8_t GetSubIndex() const { return m_subIndex; }
   std::u16string GetSubIndexText() const;
-  std::u16string GetDataTypeId() const { return m_dataTypeId; }
-  std::u16string GetFlagsId() const { return m_flagsId; }
-  std::u16string GetConditionalSupportId() const { return m_conditionalSupportId; }
+  const std::u16string& GetDataTypeId() const { return Ids().dataTypeId; }
+  const std::u16string& GetFlagsId() const { return Ids().flagsId; }
+  const std::u16string& GetConditionalSupportId() const { return Ids().conditionalSupportId; }
   bool GetDataTypeCode(int& code) const;
   const CParameterDataType* GetDataType() const { return m_dataType.get(); }
   const CDataTypeHandle& GetDataTypeHandle() const { return m_dataType; }
@@ -244,10 +252,10 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   const std::vector<std::unique_ptr<CParameterUnit>>& GetUnits() const { return m_units; }
   const std::vector<std::unique_ptr<CParameterAllowedValues>>& GetAllowedValueSets() const { return m_allowedValues; }
   CParameterConditionalSupport* GetConditionalSupport() const { return m_conditionalSupport.get(); }
-  const std::vector<std::u16string>& GetUnitIds() const { return m_unitIds; }
-  const std::vector<std::u16string>& GetPhysicalQuantityIds() const { return m_quantityIds; }
-  const std::vector<std::u16string>& GetAllowedValuesIds() const { return m_allowedValuesIds; }
-  const std::vector<std::u16string>& GetUserLevelIds() const { return m_userLevelIds; }
+  const std::vector<std::u16string>& GetUnitIds() const { return Ids().unitIds; }
+  const std::vector<std::u16string>& GetPhysicalQuantityIds() const { return Ids().quantityIds; }
+  const std::vector<std::u16string>& GetAllowedValuesIds() const { return Ids().allowedValuesIds; }
+  const std::vector<std::u16string>& GetUserLevelIds() const { return Ids().userLevelIds; }
   const std::vector<CParameterDependencies*>& GetDependents() const { return m_dependents; }
   const std::vector<CParameterEntryCallback*>& GetCallbacks() const { return m_callbacks; }
   bool IsFallbackUnit() const { return m_fallbackUnit != 0; }
@@ -404,6 +412,24 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   bool ClampStructMemberToRange(const std::u16string& member);
   bool SelectUnitNow(const std::u16string& member);
 
+  struct LinkIds {
+    std::u16string dataTypeId;
+    std::u16string flagsId;
+    std::u16string conditionalSupportId;
+    std::vector<std::u16string> unitIds;
+    std::vector<std::u16string> quantityIds;
+    std::vector<std::u16string> allowedValuesIds;
+    std::vector<std::u16string> userLevelIds;
+    bool empty() const {
+      return dataTypeId.empty() && flagsId.empty() && conditionalSupportId.empty() && unitIds.empty() &&
+             quantityIds.empty() && allowedValuesIds.empty() && userLevelIds.empty();
+    }
+  };
+  // The entry's ids, empty ones when it has none; OwnIds makes them its own first.
+  static const LinkIds& NoLinkIds();
+  const LinkIds& Ids() const { return m_linkIds ? *m_linkIds : NoLinkIds(); }
+  LinkIds& OwnIds();
+
   std::int32_t m_valueCheck = 0;
   bool m_defaultFits = true;
   bool m_actualFits = true;
@@ -412,20 +438,15 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   std::int32_t m_debugOnly = 0;
   std::uint8_t m_subIndex = 0;
   CDataTypeHandle m_dataType;
-  std::u16string m_dataTypeId;
   CParameterAccess m_access;
-  std::u16string m_flagsId;
   CParameterValue m_defaultValue;
   CParameterValue m_actualValue;
   std::vector<std::unique_ptr<CParameterUnit>> m_units;
-  std::vector<std::u16string> m_unitIds;
-  std::vector<std::u16string> m_quantityIds;
   std::int32_t m_fallbackUnit = 0;
   std::vector<std::unique_ptr<CParameterAllowedValues>> m_allowedValues;
-  std::vector<std::u16string> m_allowedValuesIds;
-  std::vector<std::u16string> m_userLevelIds;
   std::unique_ptr<CParameterConditionalSupport> m_conditionalSupport;
-  std::u16string m_conditionalSupportId;
+  // The ids the link step resolves, which few entries have: held apart, and only when one is set.
+  std::unique_ptr<LinkIds> m_linkIds;
   std::vector<CParameterDependencies*> m_dependents;
   std::vector<CParameterEntryCallback*> m_callbacks;
   // Set while this entry tells its dependents: a description whose dependencies form a cycle comes back

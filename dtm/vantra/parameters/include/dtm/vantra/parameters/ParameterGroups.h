@@ -98,6 +98,8 @@ class CParameterGroups {
     if (this != &other) AssignCopies(other.m_groups);
     return *this;
   }
+  CParameterGroups(CParameterGroups&&) noexcept = default;
+  CParameterGroups& operator=(CParameterGroups&&) noexcept = default;
   virtual ~CParameterGroups() = default;
 
   bool AssignCopies(const std::vector<std::unique_ptr<CParameterGroup>>& groups);

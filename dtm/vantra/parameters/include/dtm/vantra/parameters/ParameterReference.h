@@ -32,6 +32,9 @@ class CParameterReference {
   CParameterReference();
   CParameterReference(const CParameterReference& other);
   CParameterReference& operator=(const CParameterReference& other);
+  // A move takes the ids and member variable; like a copy it is unresolved, and the source is reset.
+  CParameterReference(CParameterReference&& other) noexcept;
+  CParameterReference& operator=(CParameterReference&& other) noexcept;
   virtual ~CParameterReference();
 
   void Reset();

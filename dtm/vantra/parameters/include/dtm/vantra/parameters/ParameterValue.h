@@ -47,6 +47,14 @@ class ValueBytes {
     if (this != &other) Assign(other.data(), other.m_size);
     return *this;
   }
+  ValueBytes(ValueBytes&& other) noexcept { Take(other); }
+  ValueBytes& operator=(ValueBytes&& other) noexcept {
+    if (this != &other) {
+      clear();
+      Take(other);
+    }
+    return *this;
+  }
   ValueBytes& operator=(const std::vector<std::uint8_t>& bytes) {
     Assign(bytes.data(), bytes.size());
     return *this;
@@ -66,6 +74,16 @@ class ValueBytes {
  private:
   static constexpr std::size_t kInPlace = 8;
   void Assign(const std::uint8_t* bytes, std::size_t count);
+  // Takes the bytes of `other`, which is left empty; this one holds none before.
+  void Take(ValueBytes& other) {
+    m_size = other.m_size;
+    if (m_size > kInPlace) {
+      m_heap = other.m_heap;
+    } else {
+      for (std::size_t i = 0; i < kInPlace; ++i) m_inPlace[i] = other.m_inPlace[i];
+    }
+    other.m_size = 0;
+  }
 
   std::size_t m_size = 0;
   union {
@@ -81,6 +99,9 @@ class CParameterValue {
   CParameterValue();
   CParameterValue(const CParameterValue& other);
   CParameterValue& operator=(const CParameterValue& other);
+  // A move hands over the type itself (a copy copies it); the moved-from value is cleared.
+  CParameterValue(CParameterValue&& other) noexcept;
+  CParameterValue& operator=(CParameterValue&& other) noexcept;
   virtual ~CParameterValue();
 
   bool Clear();
@@ -101,8 +122,8 @@ class CParameterValue {
                        const std::u16string& offsetText);
   bool SetEnumEntryReference(const std::u16string& entryId);
   std::u16string GetValueText() const { return m_valueText; }
-  const std::u16string& GetEncoding() const { return m_encoding; }
-  const std::u16string& GetEnumEntryReference() const { return m_enumEntryReference; }
+  const std::u16string& GetEncoding() const { return m_rare ? m_rare->encoding : NoText(); }
+  const std::u16string& GetEnumEntryReference() const { return m_rare ? m_rare->enumEntryReference : NoText(); }
   const CParameterReference* GetReference() const { return m_reference ? &*m_reference : nullptr; }
   CParameterReference* GetReference() { return m_reference ? &*m_reference : nullptr; }
   // True when the value stands for another parameter's actual value.
@@ -167,6 +188,13 @@ class CParameterValue {
  private:
   friend class CParameterValueAccess;
   bool TakeDataType(CDataTypeHandle type);
+  // The encoding and the enumeration entry named, which few values have: held apart, only when one is set.
+  struct RareTexts {
+    std::u16string encoding;
+    std::u16string enumEntryReference;
+  };
+  static const std::u16string& NoText();
+  void SetRareTexts(const std::u16string& encoding, const std::u16string& enumEntryReference);
 
   CDataTypeHandle m_type;
   korvel::parameters::detail::ValueBytes m_data;
@@ -176,8 +204,7 @@ class CParameterValue {
   double m_offset = 0.0;
   int m_decimalPlaces = 0;
   std::u16string m_valueText;
-  std::u16string m_encoding;
-  std::u16string m_enumEntryReference;
+  std::unique_ptr<RareTexts> m_rare;
   int m_format = 0;
 };
 
