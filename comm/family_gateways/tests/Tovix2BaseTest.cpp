@@ -23,6 +23,7 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "platform/system/clock.h"
+#include "testing/gateway_harness/CommandCapture.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
@@ -83,6 +84,7 @@ class Tovix2TestGateway : public CGateway {
   CGateway* Clone() override { return new Tovix2TestGateway(router_); }
 
   bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
+    korvel::testing::CaptureCommand("device-command", *command);
     Router& r = *router_;
     std::lock_guard<std::mutex> guard(r.lock);
     const std::uint32_t number = Number(*command);

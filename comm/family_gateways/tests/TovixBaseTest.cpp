@@ -23,6 +23,7 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "platform/system/clock.h"
+#include "testing/gateway_harness/CommandCapture.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
@@ -83,6 +84,7 @@ class TovixTestGateway : public CGateway {
   CGateway* Clone() override { return new TovixTestGateway(plc_); }
 
   bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
+    korvel::testing::CaptureCommand("device-command", *command);
     TovixPlc& p = *plc_;
     std::lock_guard<std::mutex> guard(p.lock);
     const std::uint32_t id = command->GetCommandId();

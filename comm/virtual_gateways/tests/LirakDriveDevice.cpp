@@ -7,6 +7,7 @@
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ParameterInfo.h"
+#include "testing/gateway_harness/CommandCapture.h"
 #include "testing/support/ByteValues.h"
 
 namespace korvel::testing {
@@ -36,6 +37,7 @@ class DeviceGateway : public CGateway {
   }
 
   bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
+    korvel::testing::CaptureCommand("device-command", *command);
     LirakDriveDevice& d = *device_;
     std::lock_guard<std::mutex> guard(d.lock);
     const std::uint32_t id = command->GetCommandId();

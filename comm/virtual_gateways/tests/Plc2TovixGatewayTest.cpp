@@ -28,6 +28,7 @@
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "platform/system/clock.h"
+#include "testing/gateway_harness/CommandCapture.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/TempFolder.h"
@@ -102,6 +103,7 @@ class ControllerGateway : public CGateway {
   }
 
   bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
+    korvel::testing::CaptureCommand("device-command", *command);
     Controller& c = *c_;
     std::lock_guard<std::mutex> guard(c.lock);
     ++c.traffic;

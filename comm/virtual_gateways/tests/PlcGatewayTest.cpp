@@ -21,6 +21,7 @@
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "platform/system/clock.h"
+#include "testing/gateway_harness/CommandCapture.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
@@ -63,6 +64,7 @@ class PlcDeviceGateway : public CGateway {
   CGateway* Clone() override { return new PlcDeviceGateway(plc_); }
 
   bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
+    korvel::testing::CaptureCommand("device-command", *command);
     Plc& p = *plc_;
     std::lock_guard<std::mutex> guard(p.lock);
     ++p.traffic;
