@@ -356,46 +356,8 @@ bool CGatewayVCStoTovix::ReadObjectData(const Address& address, WORD index, BYTE
 
 // ---- typed operations ----
 
-bool CGatewayVCStoTovix::ReadExactly(const Address& address, WORD index, BYTE subIndex, BYTE* bytes, DWORD count,
-                                     CErrorInfo* error) {
-  if (bytes == nullptr) return Fail(error, kErrorInternal);
-  DWORD read = 0;
-  if (!ReadObject(count, address, index, subIndex, bytes, &read, error)) return false;
-  return read == count || Fail(error, kErrorInternal);
-}
-
-bool CGatewayVCStoTovix::WriteExactly(const Address& address, WORD index, BYTE subIndex, const BYTE* bytes, DWORD count,
-                                      CErrorInfo* error) {
-  DWORD written = 0;
-  if (!WriteObject(count, address, index, subIndex, bytes, &written, error)) return false;
-  return written == count || Fail(error, kErrorInternal);
-}
-
-bool CGatewayVCStoTovix::ReadObject8(const Address& address, WORD index, BYTE subIndex, BYTE* value,
-                                     CErrorInfo* error) {
-  return ReadExactly(address, index, subIndex, value, 1, error);
-}
-
-bool CGatewayVCStoTovix::ReadObject16(const Address& address, WORD index, BYTE subIndex, WORD* value,
-                                      CErrorInfo* error) {
-  if (value == nullptr) return Fail(error, kErrorInternal);
-  std::array<BYTE, 2> bytes{};
-  if (!ReadExactly(address, index, subIndex, bytes.data(), 2, error)) return false;
-  *value = FromLittleEndian<WORD>(bytes.data());
-  return true;
-}
-
 bool CGatewayVCStoTovix::ReadObject16(const Address& address, WORD index, WORD* value, CErrorInfo* error) {
   return ReadObject16(address, index, 0, value, error);
-}
-
-bool CGatewayVCStoTovix::ReadObject32(const Address& address, WORD index, BYTE subIndex, DWORD* value,
-                                      CErrorInfo* error) {
-  if (value == nullptr) return Fail(error, kErrorInternal);
-  std::array<BYTE, 4> bytes{};
-  if (!ReadExactly(address, index, subIndex, bytes.data(), 4, error)) return false;
-  *value = FromLittleEndian<DWORD>(bytes.data());
-  return true;
 }
 
 bool CGatewayVCStoTovix::ReadObject32(const Address& address, WORD index, DWORD* value, CErrorInfo* error) {
@@ -406,27 +368,8 @@ bool CGatewayVCStoTovix::ReadObject6061(const Address& address, BYTE* value, CEr
   return ReadObject8(address, kModesOfOperationDisplay, 0, value, error);
 }
 
-bool CGatewayVCStoTovix::WriteObject8(const Address& address, WORD index, BYTE subIndex, BYTE value,
-                                      CErrorInfo* error) {
-  return WriteExactly(address, index, subIndex, &value, 1, error);
-}
-
 bool CGatewayVCStoTovix::WriteObject8(const Address& address, WORD index, BYTE value, CErrorInfo* error) {
   return WriteObject8(address, index, 0, value, error);
-}
-
-bool CGatewayVCStoTovix::WriteObject16(const Address& address, WORD index, BYTE subIndex, WORD value,
-                                       CErrorInfo* error) {
-  std::array<BYTE, 2> bytes{};
-  ToLittleEndian(value, bytes.data());
-  return WriteExactly(address, index, subIndex, bytes.data(), 2, error);
-}
-
-bool CGatewayVCStoTovix::WriteObject32(const Address& address, WORD index, BYTE subIndex, DWORD value,
-                                       CErrorInfo* error) {
-  std::array<BYTE, 4> bytes{};
-  ToLittleEndian(value, bytes.data());
-  return WriteExactly(address, index, subIndex, bytes.data(), 4, error);
 }
 
 bool CGatewayVCStoTovix::WriteObject32(const Address& address, WORD index, DWORD value, CErrorInfo* error) {
@@ -517,4 +460,14 @@ bool CGatewayVCStoTovix::WaitForDeviceReady(const Address& address, CErrorInfo* 
     Clock().Sleep(10);
     if (elapsed >= kReadyTimeoutMs) return false;
   }
+}
+
+bool CGatewayVCStoTovix::TransferRead(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count,
+                                      DWORD* moved, CErrorInfo* error) {
+  return ReadObject(count, address, index, subIndex, buffer, moved, error);
+}
+
+bool CGatewayVCStoTovix::TransferWrite(const Address& address, WORD index, BYTE subIndex, const BYTE* data, DWORD count,
+                                       DWORD* moved, CErrorInfo* error) {
+  return WriteObject(count, address, index, subIndex, data, moved, error);
 }

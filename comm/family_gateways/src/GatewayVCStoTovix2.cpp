@@ -481,102 +481,28 @@ bool CGatewayVCStoTovix2::WriteObjectData(const Address& address, WORD index, BY
 
 // ---- typed operations ----
 
-bool CGatewayVCStoTovix2::ReadExactly(const Address& address, WORD index, BYTE subIndex, BYTE* bytes, DWORD count,
-                                      CErrorInfo* error) {
-  if (bytes == nullptr) return Fail(error, kErrorInternal);
-  DWORD read = 0;
-  if (!ReadObject(address, index, subIndex, bytes, count, &read, error)) return false;
-  return read == count || Fail(error, kErrorInternal);
-}
-
-bool CGatewayVCStoTovix2::WriteExactly(const Address& address, WORD index, BYTE subIndex, const BYTE* bytes,
-                                       DWORD count, CErrorInfo* error) {
-  DWORD written = 0;
-  if (!WriteObject(address, index, subIndex, bytes, count, &written, error)) return false;
-  return written == count || Fail(error, kErrorInternal);
-}
-
-bool CGatewayVCStoTovix2::ReadObject8(const Address& address, WORD index, BYTE subIndex, BYTE* value,
-                                      CErrorInfo* error) {
-  if (value == nullptr) return Fail(error, kErrorInternal);
-  return ReadExactly(address, index, subIndex, value, 1, error);
-}
-
-bool CGatewayVCStoTovix2::ReadObject16(const Address& address, WORD index, BYTE subIndex, WORD* value,
-                                       CErrorInfo* error) {
-  if (value == nullptr) return Fail(error, kErrorInternal);
-  std::array<BYTE, 2> bytes{};
-  if (!ReadExactly(address, index, subIndex, bytes.data(), 2, error)) return false;
-  *value = FromLittleEndian<WORD>(bytes.data());
-  return true;
-}
-
 bool CGatewayVCStoTovix2::ReadObject16(const Address& address, BYTE subIndex, WORD* value, CErrorInfo* error) {
   return ReadObject16(address, kRead16, subIndex, value, error);
-}
-
-bool CGatewayVCStoTovix2::ReadObject32(const Address& address, WORD index, BYTE subIndex, DWORD* value,
-                                       CErrorInfo* error) {
-  if (value == nullptr) return Fail(error, kErrorInternal);
-  std::array<BYTE, 4> bytes{};
-  if (!ReadExactly(address, index, subIndex, bytes.data(), 4, error)) return false;
-  *value = FromLittleEndian<DWORD>(bytes.data());
-  return true;
 }
 
 bool CGatewayVCStoTovix2::ReadObject32(const Address& address, BYTE subIndex, DWORD* value, CErrorInfo* error) {
   return ReadObject32(address, kRead32, subIndex, value, error);
 }
 
-bool CGatewayVCStoTovix2::ReadObject64(const Address& address, WORD index, BYTE subIndex, std::uint64_t* value,
-                                       CErrorInfo* error) {
-  if (value == nullptr) return Fail(error, kErrorInternal);
-  std::array<BYTE, 8> bytes{};
-  if (!ReadExactly(address, index, subIndex, bytes.data(), 8, error)) return false;
-  *value = FromLittleEndian<std::uint64_t>(bytes.data());
-  return true;
-}
-
 bool CGatewayVCStoTovix2::ReadObject64(const Address& address, BYTE subIndex, std::uint64_t* value, CErrorInfo* error) {
   return ReadObject64(address, kRead64, subIndex, value, error);
-}
-
-bool CGatewayVCStoTovix2::WriteObject8(const Address& address, WORD index, BYTE subIndex, BYTE value,
-                                       CErrorInfo* error) {
-  return WriteExactly(address, index, subIndex, &value, 1, error);
 }
 
 bool CGatewayVCStoTovix2::WriteObject8(const Address& address, BYTE subIndex, BYTE value, CErrorInfo* error) {
   return WriteObject8(address, kWrite8, subIndex, value, error);
 }
 
-bool CGatewayVCStoTovix2::WriteObject16(const Address& address, WORD index, BYTE subIndex, WORD value,
-                                        CErrorInfo* error) {
-  std::array<BYTE, 2> bytes{};
-  ToLittleEndian(value, bytes.data());
-  return WriteExactly(address, index, subIndex, bytes.data(), 2, error);
-}
-
 bool CGatewayVCStoTovix2::WriteObject16(const Address& address, BYTE subIndex, WORD value, CErrorInfo* error) {
   return WriteObject16(address, kWrite16, subIndex, value, error);
 }
 
-bool CGatewayVCStoTovix2::WriteObject32(const Address& address, WORD index, BYTE subIndex, DWORD value,
-                                        CErrorInfo* error) {
-  std::array<BYTE, 4> bytes{};
-  ToLittleEndian(value, bytes.data());
-  return WriteExactly(address, index, subIndex, bytes.data(), 4, error);
-}
-
 bool CGatewayVCStoTovix2::WriteObject32(const Address& address, BYTE subIndex, DWORD value, CErrorInfo* error) {
   return WriteObject32(address, kWrite32, subIndex, value, error);
-}
-
-bool CGatewayVCStoTovix2::WriteObject64(const Address& address, WORD index, BYTE subIndex, std::uint64_t value,
-                                        CErrorInfo* error) {
-  std::array<BYTE, 8> bytes{};
-  ToLittleEndian(value, bytes.data());
-  return WriteExactly(address, index, subIndex, bytes.data(), 8, error);
 }
 
 bool CGatewayVCStoTovix2::WriteObject64(const Address& address, BYTE subIndex, std::uint64_t value, CErrorInfo* error) {
@@ -734,4 +660,14 @@ bool CGatewayVCStoTovix2::SetBaudrate(const Address& address, std::int32_t rate,
   if (Is(stack, u"CANopen")) return WriteObject16(address, kCanBitrate, 0, RateToBitrateIndex(rate), error);
   if (!Is(stack, u"KORVEL SERIAL V2") || !Is(interfaceName, u"RS232")) return false;
   return WriteObject16(address, kRs232Baudrate, 0, RS232BaudrateToIndex(rate), error);
+}
+
+bool CGatewayVCStoTovix2::TransferRead(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count,
+                                       DWORD* moved, CErrorInfo* error) {
+  return ReadObject(address, index, subIndex, buffer, count, moved, error);
+}
+
+bool CGatewayVCStoTovix2::TransferWrite(const Address& address, WORD index, BYTE subIndex, const BYTE* data,
+                                        DWORD count, DWORD* moved, CErrorInfo* error) {
+  return WriteObject(address, index, subIndex, data, count, moved, error);
 }

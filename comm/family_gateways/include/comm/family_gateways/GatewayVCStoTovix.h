@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "comm/family_gateways/GatewayVCStoDCS.h"
+#include "comm/family_gateways/ObjectTransferServices.h"
 #include "common/StdString.h"
 
 namespace korvel::comm {
@@ -39,7 +39,7 @@ bool GetNodeAndPort(const CCommandRoot* command, CDeviceCommandSetManager* manag
 
 }  // namespace korvel::comm
 
-class CGatewayVCStoTovix : public CGatewayVCStoDCS {
+class CGatewayVCStoTovix : public CObjectTransferServices<CGatewayVCStoTovix, korvel::comm::TovixAddress> {
  public:
   using Address = korvel::comm::TovixAddress;
 
@@ -50,6 +50,16 @@ class CGatewayVCStoTovix : public CGatewayVCStoDCS {
 
   CGatewayVCStoTovix();
   ~CGatewayVCStoTovix() override;
+
+  // The typed accesses of the base beside the family's own forms of them.
+  using CObjectTransferServices::ReadObject16;
+  using CObjectTransferServices::ReadObject32;
+  using CObjectTransferServices::ReadObject64;
+  using CObjectTransferServices::ReadObject8;
+  using CObjectTransferServices::WriteObject16;
+  using CObjectTransferServices::WriteObject32;
+  using CObjectTransferServices::WriteObject64;
+  using CObjectTransferServices::WriteObject8;
 
   // Hands the layer values of `command` to every owned device command.
   bool CopyLayerParameters(CCommandRoot* command) override;
@@ -64,16 +74,10 @@ class CGatewayVCStoTovix : public CGatewayVCStoDCS {
                       CErrorInfo* error);
 
   // Typed transfers; a null value, or a transfer that moved another count, is 0x10000001.
-  bool ReadObject8(const Address& address, WORD index, BYTE subIndex, BYTE* value, CErrorInfo* error);
-  bool ReadObject16(const Address& address, WORD index, BYTE subIndex, WORD* value, CErrorInfo* error);
   bool ReadObject16(const Address& address, WORD index, WORD* value, CErrorInfo* error);
-  bool ReadObject32(const Address& address, WORD index, BYTE subIndex, DWORD* value, CErrorInfo* error);
   bool ReadObject32(const Address& address, WORD index, DWORD* value, CErrorInfo* error);
   bool ReadObject6061(const Address& address, BYTE* value, CErrorInfo* error);
-  bool WriteObject8(const Address& address, WORD index, BYTE subIndex, BYTE value, CErrorInfo* error);
   bool WriteObject8(const Address& address, WORD index, BYTE value, CErrorInfo* error);
-  bool WriteObject16(const Address& address, WORD index, BYTE subIndex, WORD value, CErrorInfo* error);
-  bool WriteObject32(const Address& address, WORD index, BYTE subIndex, DWORD value, CErrorInfo* error);
   bool WriteObject32(const Address& address, WORD index, DWORD value, CErrorInfo* error);
   bool WriteObject2030(const Address& address, WORD value, CErrorInfo* error);
   // Object 0x1008 as text: up to 256 bytes, else the 4-byte short form; the bytes before the first zero.
@@ -128,13 +132,15 @@ class CGatewayVCStoTovix : public CGatewayVCStoDCS {
   std::unique_ptr<CCommandRoot> m_pReadLSSFrame;
 
  private:
+  friend class CObjectTransferServices<CGatewayVCStoTovix, korvel::comm::TovixAddress>;
+  bool TransferRead(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count, DWORD* moved,
+                    CErrorInfo* error);
+  bool TransferWrite(const Address& address, WORD index, BYTE subIndex, const BYTE* data, DWORD count, DWORD* moved,
+                     CErrorInfo* error);
   void CreateObjectDictionaryCommands();
   void CreateGeneralGatewayCommands();
   void CreateNetworkManagementCommands();
   void CreateLayerSettingServicesCommands();
 
-  bool ReadExactly(const Address& address, WORD index, BYTE subIndex, BYTE* bytes, DWORD count, CErrorInfo* error);
-  bool WriteExactly(const Address& address, WORD index, BYTE subIndex, const BYTE* bytes, DWORD count,
-                    CErrorInfo* error);
   bool StoreOrRestore(const Address& address, WORD index, DWORD signature, CErrorInfo* error);
 };

@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "comm/family_gateways/GatewayVCStoDCS.h"
+#include "comm/family_gateways/ObjectTransferServices.h"
 #include "common/StdString.h"
 
 namespace korvel::comm {
@@ -45,7 +45,7 @@ WORD InterfaceTimeoutObject(const CStdStr<WCHAR>& stack, const CStdStr<WCHAR>& i
 
 }  // namespace korvel::comm
 
-class CGatewayVCStoTovix2 : public CGatewayVCStoDCS {
+class CGatewayVCStoTovix2 : public CObjectTransferServices<CGatewayVCStoTovix2, korvel::comm::Tovix2Address> {
  public:
   using Address = korvel::comm::Tovix2Address;
 
@@ -59,6 +59,16 @@ class CGatewayVCStoTovix2 : public CGatewayVCStoDCS {
 
   CGatewayVCStoTovix2();
   ~CGatewayVCStoTovix2() override;
+
+  // The typed accesses of the base beside the family's own forms of them.
+  using CObjectTransferServices::ReadObject16;
+  using CObjectTransferServices::ReadObject32;
+  using CObjectTransferServices::ReadObject64;
+  using CObjectTransferServices::ReadObject8;
+  using CObjectTransferServices::WriteObject16;
+  using CObjectTransferServices::WriteObject32;
+  using CObjectTransferServices::WriteObject64;
+  using CObjectTransferServices::WriteObject8;
 
   bool CopyLayerParameters(CCommandRoot* command) override;
 
@@ -77,20 +87,12 @@ class CGatewayVCStoTovix2 : public CGatewayVCStoDCS {
 
   // Typed transfers; a null value, or a transfer that moved another count, is 0x10000001. The forms
   // without an index reach the PLC's variable objects of their width.
-  bool ReadObject8(const Address& address, WORD index, BYTE subIndex, BYTE* value, CErrorInfo* error);
-  bool ReadObject16(const Address& address, WORD index, BYTE subIndex, WORD* value, CErrorInfo* error);
   bool ReadObject16(const Address& address, BYTE subIndex, WORD* value, CErrorInfo* error);
-  bool ReadObject32(const Address& address, WORD index, BYTE subIndex, DWORD* value, CErrorInfo* error);
   bool ReadObject32(const Address& address, BYTE subIndex, DWORD* value, CErrorInfo* error);
-  bool ReadObject64(const Address& address, WORD index, BYTE subIndex, std::uint64_t* value, CErrorInfo* error);
   bool ReadObject64(const Address& address, BYTE subIndex, std::uint64_t* value, CErrorInfo* error);
-  bool WriteObject8(const Address& address, WORD index, BYTE subIndex, BYTE value, CErrorInfo* error);
   bool WriteObject8(const Address& address, BYTE subIndex, BYTE value, CErrorInfo* error);
-  bool WriteObject16(const Address& address, WORD index, BYTE subIndex, WORD value, CErrorInfo* error);
   bool WriteObject16(const Address& address, BYTE subIndex, WORD value, CErrorInfo* error);
-  bool WriteObject32(const Address& address, WORD index, BYTE subIndex, DWORD value, CErrorInfo* error);
   bool WriteObject32(const Address& address, BYTE subIndex, DWORD value, CErrorInfo* error);
-  bool WriteObject64(const Address& address, WORD index, BYTE subIndex, std::uint64_t value, CErrorInfo* error);
   bool WriteObject64(const Address& address, BYTE subIndex, std::uint64_t value, CErrorInfo* error);
   // Object 0x1008 as text: the whole object, else the first 99 bytes; the bytes before the first zero.
   bool ReadObject1008Text(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error);
@@ -146,15 +148,17 @@ class CGatewayVCStoTovix2 : public CGatewayVCStoDCS {
   std::unique_ptr<CCommandRoot> m_pReadLSSFrame;
 
  private:
+  friend class CObjectTransferServices<CGatewayVCStoTovix2, korvel::comm::Tovix2Address>;
+  bool TransferRead(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count, DWORD* moved,
+                    CErrorInfo* error);
+  bool TransferWrite(const Address& address, WORD index, BYTE subIndex, const BYTE* data, DWORD count, DWORD* moved,
+                     CErrorInfo* error);
   void CreateObjectDictionaryCommands();
   void CreateGatewayCommands();
   void CreateLayerSettingServicesCommands();
 
   bool Read(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD length, std::vector<BYTE>* allocated,
             DWORD* bytesRead, CErrorInfo* error);
-  bool ReadExactly(const Address& address, WORD index, BYTE subIndex, BYTE* bytes, DWORD count, CErrorInfo* error);
-  bool WriteExactly(const Address& address, WORD index, BYTE subIndex, const BYTE* bytes, DWORD count,
-                    CErrorInfo* error);
   bool Restore(const Address& address, BYTE subIndex, bool putTimeoutBack, CErrorInfo* error);
   WORD InterfaceTimeoutObject(const Address& address);
 };
