@@ -47,13 +47,6 @@ CommandWriter PutNodeObject(CCommandRoot& command, const Tovix2Address& address,
   return out;
 }
 
-CommandWriter PutNetwork(CCommandRoot& command, const Tovix2Address& address) {
-  command.ClearStatus();
-  CommandWriter out(command);
-  out.Number(0, address.networkId);
-  return out;
-}
-
 }  // namespace
 
 namespace korvel::comm {
@@ -237,68 +230,6 @@ bool CGatewayVCStoTovix2::DCS_AbortSegmentedTransfer(const Address& address, WOR
   CommandWriter out = PutNodeObject(command, address, index, subIndex);
   out.Number(4, abortCode);
   return Run(command, out, address, nullptr);
-}
-
-bool CGatewayVCStoTovix2::DCS_SendCANFrame(const Address& address, WORD cobId, WORD length, const BYTE* data,
-                                           CErrorInfo* error) {
-  if (m_pSendCANFrame == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pSendCANFrame;
-  CommandWriter out = PutNetwork(command, address);
-  out.Number(1, cobId).Number(2, length).Bytes(3, Given(data, length));
-  return Run(command, out, address, error);
-}
-
-bool CGatewayVCStoTovix2::DCS_RequestCANFrame(const Address& address, WORD cobId, WORD length, std::vector<BYTE>* data,
-                                              CErrorInfo* error) {
-  if (m_pRequestCANFrame == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pRequestCANFrame;
-  CommandWriter out = PutNetwork(command, address);
-  out.Number(1, cobId).Number(2, length);
-  if (!Run(command, out, address, error)) return false;
-  const std::span<const BYTE> answer = GetReturnBytes(command, 1);
-  if (data != nullptr) data->assign(answer.begin(), answer.end());
-  return true;
-}
-
-bool CGatewayVCStoTovix2::DCS_ReadCANFrame(const Address& address, WORD cobId, WORD length, DWORD timeout,
-                                           std::vector<BYTE>* data, CErrorInfo* error) {
-  if (m_pReadCANFrame == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pReadCANFrame;
-  CommandWriter out = PutNetwork(command, address);
-  out.Number(1, cobId).Number(2, length).Number(3, timeout);
-  if (!Run(command, out, address, error)) return false;
-  const std::span<const BYTE> answer = GetReturnBytes(command, 1);
-  if (data != nullptr) data->assign(answer.begin(), answer.end());
-  return true;
-}
-
-bool CGatewayVCStoTovix2::DCS_SendNMTService(const Address& address, BYTE nodeIdentifier, BYTE commandSpecifier,
-                                             CErrorInfo* error) {
-  if (m_pSendNMTService == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pSendNMTService;
-  CommandWriter out = PutNetwork(command, address);
-  out.Number(1, nodeIdentifier).Number(2, commandSpecifier);
-  return Run(command, out, address, error);
-}
-
-bool CGatewayVCStoTovix2::DCS_SendLSSFrame(const Address& address, const BYTE* data, DWORD length, CErrorInfo* error) {
-  if (m_pSendLSSFrame == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pSendLSSFrame;
-  CommandWriter out = PutNetwork(command, address);
-  out.Bytes(1, Given(data, length));
-  return Run(command, out, address, error);
-}
-
-bool CGatewayVCStoTovix2::DCS_ReadLSSFrame(const Address& address, WORD timeout, std::vector<BYTE>* data,
-                                           CErrorInfo* error) {
-  if (m_pReadLSSFrame == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pReadLSSFrame;
-  CommandWriter out = PutNetwork(command, address);
-  out.Number(1, timeout);
-  if (!Run(command, out, address, error)) return false;
-  const std::span<const BYTE> answer = GetReturnBytes(command, 1);
-  if (data != nullptr) data->assign(answer.begin(), answer.end());
-  return true;
 }
 
 // ---- transfers ----

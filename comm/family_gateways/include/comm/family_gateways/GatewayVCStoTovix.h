@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "comm/family_gateways/CanOpenServices.h"
 #include "comm/family_gateways/ObjectTransferServices.h"
 #include "common/StdString.h"
 
@@ -39,7 +40,7 @@ bool GetNodeAndPort(const CCommandRoot* command, CDeviceCommandSetManager* manag
 
 }  // namespace korvel::comm
 
-class CGatewayVCStoTovix : public CObjectTransferServices<CGatewayVCStoTovix, korvel::comm::TovixAddress> {
+class CGatewayVCStoTovix : public CCanOpenServices<CGatewayVCStoTovix, korvel::comm::TovixAddress> {
  public:
   using Address = korvel::comm::TovixAddress;
 
@@ -115,24 +116,12 @@ class CGatewayVCStoTovix : public CObjectTransferServices<CGatewayVCStoTovix, ko
                        CErrorInfo* error);
   bool DCS_SegmentWrite(const Address& address, const BYTE* data, DWORD length, CErrorInfo* error);
   bool DCS_AbortSegmentedTransfer(const Address& address, WORD index, BYTE subIndex);
-  bool DCS_SendCANFrame(const Address& address, WORD cobId, WORD length, const BYTE* data, CErrorInfo* error);
-  bool DCS_RequestCANFrame(const Address& address, WORD cobId, WORD length, std::vector<BYTE>* data, CErrorInfo* error);
-  bool DCS_ReadCANFrame(const Address& address, WORD cobId, WORD length, DWORD timeout, std::vector<BYTE>* data,
-                        CErrorInfo* error);
-  bool DCS_SendNMTService(const Address& address, WORD nodeIdentifier, WORD commandSpecifier, CErrorInfo* error);
-  bool DCS_SendLSSFrame(const Address& address, const BYTE* data, DWORD length, CErrorInfo* error);
-  bool DCS_ReadLSSFrame(const Address& address, WORD timeout, std::vector<BYTE>* data, CErrorInfo* error);
-
- protected:
-  std::unique_ptr<CCommandRoot> m_pSendCANFrame;
-  std::unique_ptr<CCommandRoot> m_pRequestCANFrame;
-  std::unique_ptr<CCommandRoot> m_pReadCANFrame;
-  std::unique_ptr<CCommandRoot> m_pSendNMTService;
-  std::unique_ptr<CCommandRoot> m_pSendLSSFrame;
-  std::unique_ptr<CCommandRoot> m_pReadLSSFrame;
 
  private:
   friend class CObjectTransferServices<CGatewayVCStoTovix, korvel::comm::TovixAddress>;
+  friend class CCanOpenServices<CGatewayVCStoTovix, korvel::comm::TovixAddress>;
+  // The network a CANopen service goes to.
+  static std::uint64_t CanOpenLead(const Address& address) { return address.portNumber; }
   bool TransferRead(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count, DWORD* moved,
                     CErrorInfo* error);
   bool TransferWrite(const Address& address, WORD index, BYTE subIndex, const BYTE* data, DWORD count, DWORD* moved,

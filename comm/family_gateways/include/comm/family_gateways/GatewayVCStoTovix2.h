@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "comm/family_gateways/CanOpenServices.h"
 #include "comm/family_gateways/ObjectTransferServices.h"
 #include "common/StdString.h"
 
@@ -45,7 +46,7 @@ WORD InterfaceTimeoutObject(const CStdStr<WCHAR>& stack, const CStdStr<WCHAR>& i
 
 }  // namespace korvel::comm
 
-class CGatewayVCStoTovix2 : public CObjectTransferServices<CGatewayVCStoTovix2, korvel::comm::Tovix2Address> {
+class CGatewayVCStoTovix2 : public CCanOpenServices<CGatewayVCStoTovix2, korvel::comm::Tovix2Address> {
  public:
   using Address = korvel::comm::Tovix2Address;
 
@@ -131,24 +132,12 @@ class CGatewayVCStoTovix2 : public CObjectTransferServices<CGatewayVCStoTovix2, 
   bool DCS_SegmentWrite(const Address& address, BYTE controlByte, const BYTE* data, DWORD length, DWORD* lengthWritten,
                         CErrorInfo* error);
   bool DCS_AbortSegmentedTransfer(const Address& address, WORD index, BYTE subIndex, DWORD abortCode);
-  bool DCS_SendCANFrame(const Address& address, WORD cobId, WORD length, const BYTE* data, CErrorInfo* error);
-  bool DCS_RequestCANFrame(const Address& address, WORD cobId, WORD length, std::vector<BYTE>* data, CErrorInfo* error);
-  bool DCS_ReadCANFrame(const Address& address, WORD cobId, WORD length, DWORD timeout, std::vector<BYTE>* data,
-                        CErrorInfo* error);
-  bool DCS_SendNMTService(const Address& address, BYTE nodeIdentifier, BYTE commandSpecifier, CErrorInfo* error);
-  bool DCS_SendLSSFrame(const Address& address, const BYTE* data, DWORD length, CErrorInfo* error);
-  bool DCS_ReadLSSFrame(const Address& address, WORD timeout, std::vector<BYTE>* data, CErrorInfo* error);
-
- protected:
-  std::unique_ptr<CCommandRoot> m_pSendCANFrame;
-  std::unique_ptr<CCommandRoot> m_pRequestCANFrame;
-  std::unique_ptr<CCommandRoot> m_pReadCANFrame;
-  std::unique_ptr<CCommandRoot> m_pSendNMTService;
-  std::unique_ptr<CCommandRoot> m_pSendLSSFrame;
-  std::unique_ptr<CCommandRoot> m_pReadLSSFrame;
 
  private:
   friend class CObjectTransferServices<CGatewayVCStoTovix2, korvel::comm::Tovix2Address>;
+  friend class CCanOpenServices<CGatewayVCStoTovix2, korvel::comm::Tovix2Address>;
+  // The network a CANopen service goes to.
+  static std::uint64_t CanOpenLead(const Address& address) { return address.networkId; }
   bool TransferRead(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count, DWORD* moved,
                     CErrorInfo* error);
   bool TransferWrite(const Address& address, WORD index, BYTE subIndex, const BYTE* data, DWORD count, DWORD* moved,
