@@ -205,7 +205,7 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsDrive2DeactivateAnalogVelocitySetpoint, &Self::DeactivateAnalogSetpoint},
       {kVcsDrive2EnableAnalogVelocitySetpoint, &Self::EnableAnalogVelocitySetpoint},
       {kVcsDrive2DisableAnalogVelocitySetpoint, &Self::DisableAnalogVelocitySetpoint},
-      {kVcsDrive2GetBaseSectorVersion, &Self::GetBaseSectorVersion},
+      {kVcsDrive2GetBaseSectorVersion, &Self::Bound<&Self::ReadWord, kVersionObject, 5>},
       {kVcsDrive2GetSerialNumber, &Self::GetSerialNumber},
   });
   return kTable.Rows();
@@ -399,11 +399,6 @@ bool CGatewayDrive3ToLirak3::SetObject(CCommandRoot* command, CDeviceCommandSetM
   command->SetStatus(result, &error);
   StoreReturnNumber<DWORD>(*command, 0, written);
   return result;
-}
-
-bool CGatewayDrive3ToLirak3::GetBaseSectorVersion(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                  DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadWord(command, manager, deviceHandle, transactionHandle, kVersionObject, 5);
 }
 
 bool CGatewayDrive3ToLirak3::GetSerialNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
