@@ -47,6 +47,14 @@ struct MemberOwner<Result (Owner::*)(Args...)> {
   using type = Owner;
 };
 
+// The class whose reference a step function takes first.
+template <class Function>
+struct FirstParameter;
+template <class Result, class Owner, class... Args>
+struct FirstParameter<Result (*)(Owner&, Args...)> {
+  using type = Owner;
+};
+
 // One row of a virtual device kind's gateway: a virtual command id and the handler that carries it out
 // with the device command set manager, the device handle and the transaction handle. A null handler
 // stands for a command the gateway lists but does not carry.
@@ -113,6 +121,15 @@ class CGatewayVCStoDCS : public CGateway {
              std::int32_t transactionHandle) {
     using Owner = typename korvel::comm::MemberOwner<decltype(Handler)>::type;
     return (static_cast<Owner&>(*this).*Handler)(command, manager, deviceHandle, transactionHandle, Values...);
+  }
+  // The same for a step written once for several gateways: `Function` takes the gateway (its class is
+  // the class the step runs on), the frame's four values, then `Values`.
+  //   {kVcsGetDeviceType, &Self::RunStep<&ethercat_gateway::GetDeviceType<Self>>},
+  template <auto Function, auto... Values>
+  bool RunStep(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+               std::int32_t transactionHandle) {
+    using Owner = typename korvel::comm::FirstParameter<decltype(Function)>::type;
+    return Function(static_cast<Owner&>(*this), command, manager, deviceHandle, transactionHandle, Values...);
   }
 
   std::unique_ptr<CCommandRoot> m_pWriteObject;
