@@ -88,6 +88,60 @@ struct V2RequestShape {
   BYTE constantCount = 0;
 };
 
+// The object requests every family carries, by their data: the opcode, the address fields and where
+// the command keeps the rest. Their answers: a read 8 bytes (error code and 4 value bytes), a write 4.
+constexpr V2RequestShape ObjectRead(BYTE opCode, const std::array<V2Field, 4>& address,
+                                    BYTE unsupportedIf = kV2NoParameter) {
+  return {.opCode = opCode,
+          .minSize = 8,
+          .maxSize = 8,
+          .fieldsSize = 8,
+          .address = address,
+          .unsupportedIf = unsupportedIf,
+          .answer = V2Answer::Value};
+}
+// `lengthParameter` kV2NoParameter: the value's own length.
+constexpr V2RequestShape ObjectWrite(BYTE opCode, const std::array<V2Field, 4>& address, BYTE valueParameter,
+                                     BYTE lengthParameter = kV2NoParameter) {
+  return {.opCode = opCode,
+          .minSize = 4,
+          .maxSize = 4,
+          .fieldsSize = 4,
+          .address = address,
+          .value = V2Value::Expedited,
+          .valueParameter = valueParameter,
+          .lengthParameter = lengthParameter};
+}
+// The initiating steps of a transfer: `answerSize` 8 with the object length in the answer, 4 without;
+// `constants` follow the answer's returns.
+constexpr V2RequestShape TransferReadStart(BYTE opCode, const std::array<V2Field, 4>& address, std::uint32_t answerSize,
+                                           V2Answer answer, std::array<std::uint32_t, 2> constants = {},
+                                           BYTE constantCount = 0, BYTE unsupportedIf = kV2NoParameter) {
+  return {.opCode = opCode,
+          .minSize = answerSize,
+          .maxSize = answerSize,
+          .fieldsSize = answerSize,
+          .transfer = V2Transfer::Initiate,
+          .address = address,
+          .unsupportedIf = unsupportedIf,
+          .answer = answer,
+          .constants = constants,
+          .constantCount = constantCount};
+}
+constexpr V2RequestShape TransferWriteStart(BYTE opCode, const std::array<V2Field, 4>& address, BYTE lengthParameter,
+                                            std::array<std::uint32_t, 2> constants = {}, BYTE constantCount = 0) {
+  return {.opCode = opCode,
+          .minSize = 4,
+          .maxSize = 4,
+          .fieldsSize = 4,
+          .transfer = V2Transfer::Initiate,
+          .address = address,
+          .value = V2Value::ObjectLength,
+          .valueParameter = lengthParameter,
+          .constants = constants,
+          .constantCount = constantCount};
+}
+
 // Appends the fields of `fields` (up to the first of width 0) read through `in`; the value of the last
 // one (0 for none or a zero field).
 std::uint32_t AppendV2Fields(std::vector<BYTE>& data, const std::array<V2Field, 4>& fields, CommandReader& in);
