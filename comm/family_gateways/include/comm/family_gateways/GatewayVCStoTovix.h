@@ -52,14 +52,10 @@ class CGatewayVCStoTovix : public CCanOpenServices<CGatewayVCStoTovix, korvel::c
   CGatewayVCStoTovix();
   ~CGatewayVCStoTovix() override;
 
-  // The typed accesses of the base beside the family's own forms of them.
+  // The typed accesses of the base beside the family's own shorter forms of them.
   using CObjectTransferServices::ReadObject16;
   using CObjectTransferServices::ReadObject32;
-  using CObjectTransferServices::ReadObject64;
-  using CObjectTransferServices::ReadObject8;
-  using CObjectTransferServices::WriteObject16;
   using CObjectTransferServices::WriteObject32;
-  using CObjectTransferServices::WriteObject64;
   using CObjectTransferServices::WriteObject8;
 
   // Hands the layer values of `command` to every owned device command.

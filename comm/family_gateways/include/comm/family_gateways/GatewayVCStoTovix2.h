@@ -61,11 +61,10 @@ class CGatewayVCStoTovix2 : public CCanOpenServices<CGatewayVCStoTovix2, korvel:
   CGatewayVCStoTovix2();
   ~CGatewayVCStoTovix2() override;
 
-  // The typed accesses of the base beside the family's own forms of them.
+  // The typed accesses of the base beside the family's own shorter forms of them.
   using CObjectTransferServices::ReadObject16;
   using CObjectTransferServices::ReadObject32;
   using CObjectTransferServices::ReadObject64;
-  using CObjectTransferServices::ReadObject8;
   using CObjectTransferServices::WriteObject16;
   using CObjectTransferServices::WriteObject32;
   using CObjectTransferServices::WriteObject64;
