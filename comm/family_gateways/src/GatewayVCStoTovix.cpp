@@ -139,35 +139,6 @@ bool CGatewayVCStoTovix::DCS_ReadObject(const Address& address, WORD index, BYTE
   return true;
 }
 
-bool CGatewayVCStoTovix::DCS_WriteObject(const Address& address, WORD index, BYTE subIndex, const BYTE* data,
-                                         DWORD length, CErrorInfo* error) {
-  if (m_pWriteObject == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pWriteObject;
-  CommandWriter out = PutPortObject(command, address, index, subIndex);
-  out.Bytes(4, Given(data, length));
-  return Run(command, out, address, error);
-}
-
-bool CGatewayVCStoTovix::DCS_InitiateSegmentedRead(const Address& address, WORD index, BYTE subIndex,
-                                                   DWORD* objectLength, CErrorInfo* error) {
-  if (m_pInitiateSegmentedRead == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pInitiateSegmentedRead;
-  if (!Run(command, PutPortObject(command, address, index, subIndex), address, error)) return false;
-  const std::optional<std::uint64_t> length = GetReturnNumber(command, 1);
-  if (!length) return Fail(error, kErrorBadParameter);
-  if (objectLength != nullptr) *objectLength = static_cast<DWORD>(*length);
-  return true;
-}
-
-bool CGatewayVCStoTovix::DCS_InitiateSegmentedWrite(const Address& address, WORD index, BYTE subIndex,
-                                                    DWORD objectLength, CErrorInfo* error) {
-  if (m_pInitiateSegmentedWrite == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pInitiateSegmentedWrite;
-  CommandWriter out = PutPortObject(command, address, index, subIndex);
-  out.Number(4, objectLength);
-  return Run(command, out, address, error);
-}
-
 bool CGatewayVCStoTovix::DCS_SegmentRead(const Address& address, BYTE* data, DWORD capacity, DWORD* stored,
                                          DWORD* announced, bool* last, CErrorInfo* error) {
   if (stored != nullptr) *stored = 0;
@@ -408,4 +379,9 @@ bool CGatewayVCStoTovix::TransferRead(const Address& address, WORD index, BYTE s
 bool CGatewayVCStoTovix::TransferWrite(const Address& address, WORD index, BYTE subIndex, const BYTE* data, DWORD count,
                                        DWORD* moved, CErrorInfo* error) {
   return WriteObject(count, address, index, subIndex, data, moved, error);
+}
+
+korvel::comm::CommandWriter CGatewayVCStoTovix::PutObject(CCommandRoot& command, const Address& address, WORD index,
+                                                          BYTE subIndex) {
+  return PutPortObject(command, address, index, subIndex);
 }

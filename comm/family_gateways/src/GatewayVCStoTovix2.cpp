@@ -161,35 +161,6 @@ bool CGatewayVCStoTovix2::DCS_ReadObject(const Address& address, WORD index, BYT
   return result;
 }
 
-bool CGatewayVCStoTovix2::DCS_WriteObject(const Address& address, WORD index, BYTE subIndex, const BYTE* data,
-                                          DWORD length, CErrorInfo* error) {
-  if (m_pWriteObject == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pWriteObject;
-  CommandWriter out = PutNodeObject(command, address, index, subIndex);
-  out.Bytes(4, Given(data, length));
-  return Run(command, out, address, error);
-}
-
-bool CGatewayVCStoTovix2::DCS_InitiateSegmentedRead(const Address& address, WORD index, BYTE subIndex,
-                                                    DWORD* objectLength, CErrorInfo* error) {
-  if (m_pInitiateSegmentedRead == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pInitiateSegmentedRead;
-  if (!Run(command, PutNodeObject(command, address, index, subIndex), address, error)) return false;
-  const std::optional<std::uint64_t> length = GetReturnNumber(command, 1);
-  if (!length) return Fail(error, kErrorBadParameter);
-  if (objectLength != nullptr) *objectLength = static_cast<DWORD>(*length);
-  return true;
-}
-
-bool CGatewayVCStoTovix2::DCS_InitiateSegmentedWrite(const Address& address, WORD index, BYTE subIndex,
-                                                     DWORD objectLength, CErrorInfo* error) {
-  if (m_pInitiateSegmentedWrite == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pInitiateSegmentedWrite;
-  CommandWriter out = PutNodeObject(command, address, index, subIndex);
-  out.Number(4, objectLength);
-  return Run(command, out, address, error);
-}
-
 bool CGatewayVCStoTovix2::DCS_SegmentRead(const Address& address, BYTE toggle, std::vector<BYTE>* data, bool* last,
                                           CErrorInfo* error) {
   if (m_pSegmentRead == nullptr || address.manager == nullptr) return false;
@@ -601,4 +572,9 @@ bool CGatewayVCStoTovix2::TransferRead(const Address& address, WORD index, BYTE 
 bool CGatewayVCStoTovix2::TransferWrite(const Address& address, WORD index, BYTE subIndex, const BYTE* data,
                                         DWORD count, DWORD* moved, CErrorInfo* error) {
   return WriteObject(address, index, subIndex, data, count, moved, error);
+}
+
+korvel::comm::CommandWriter CGatewayVCStoTovix2::PutObject(CCommandRoot& command, const Address& address, WORD index,
+                                                           BYTE subIndex) {
+  return PutNodeObject(command, address, index, subIndex);
 }

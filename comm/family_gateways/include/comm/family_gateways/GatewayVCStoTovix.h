@@ -101,12 +101,6 @@ class CGatewayVCStoTovix : public CCanOpenServices<CGatewayVCStoTovix, korvel::c
   // `data`, at most `capacity` bytes; `stored` is the count copied.
   bool DCS_ReadObject(const Address& address, WORD index, BYTE subIndex, BYTE* data, DWORD capacity, DWORD* stored,
                       CErrorInfo* error);
-  bool DCS_WriteObject(const Address& address, WORD index, BYTE subIndex, const BYTE* data, DWORD length,
-                       CErrorInfo* error);
-  bool DCS_InitiateSegmentedRead(const Address& address, WORD index, BYTE subIndex, DWORD* objectLength,
-                                 CErrorInfo* error);
-  bool DCS_InitiateSegmentedWrite(const Address& address, WORD index, BYTE subIndex, DWORD objectLength,
-                                  CErrorInfo* error);
   // `announced` is the segment's count from the control byte, `last` its last-segment bit.
   bool DCS_SegmentRead(const Address& address, BYTE* data, DWORD capacity, DWORD* stored, DWORD* announced, bool* last,
                        CErrorInfo* error);
@@ -117,6 +111,9 @@ class CGatewayVCStoTovix : public CCanOpenServices<CGatewayVCStoTovix, korvel::c
   friend class CObjectTransferServices<CGatewayVCStoTovix, korvel::comm::TovixAddress>;
   friend class CCanOpenServices<CGatewayVCStoTovix, korvel::comm::TovixAddress>;
   // The network a CANopen service goes to.
+  // The object's address at positions 0 to 3 of a cleared command; the writer takes the rest.
+  static korvel::comm::CommandWriter PutObject(CCommandRoot& command, const Address& address, WORD index,
+                                               BYTE subIndex);
   static std::uint64_t CanOpenLead(const Address& address) { return address.portNumber; }
   bool TransferRead(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count, DWORD* moved,
                     CErrorInfo* error);

@@ -121,12 +121,6 @@ class CGatewayVCStoTovix2 : public CCanOpenServices<CGatewayVCStoTovix2, korvel:
   // The single device-command steps: false at once without command object or manager; the command's
   // error goes to `error` (the abort step never touches the caller's error).
   bool DCS_ReadObject(const Address& address, WORD index, BYTE subIndex, std::vector<BYTE>* data, CErrorInfo* error);
-  bool DCS_WriteObject(const Address& address, WORD index, BYTE subIndex, const BYTE* data, DWORD length,
-                       CErrorInfo* error);
-  bool DCS_InitiateSegmentedRead(const Address& address, WORD index, BYTE subIndex, DWORD* objectLength,
-                                 CErrorInfo* error);
-  bool DCS_InitiateSegmentedWrite(const Address& address, WORD index, BYTE subIndex, DWORD objectLength,
-                                  CErrorInfo* error);
   bool DCS_SegmentRead(const Address& address, BYTE toggle, std::vector<BYTE>* data, bool* last, CErrorInfo* error);
   bool DCS_SegmentWrite(const Address& address, BYTE controlByte, const BYTE* data, DWORD length, DWORD* lengthWritten,
                         CErrorInfo* error);
@@ -136,6 +130,9 @@ class CGatewayVCStoTovix2 : public CCanOpenServices<CGatewayVCStoTovix2, korvel:
   friend class CObjectTransferServices<CGatewayVCStoTovix2, korvel::comm::Tovix2Address>;
   friend class CCanOpenServices<CGatewayVCStoTovix2, korvel::comm::Tovix2Address>;
   // The network a CANopen service goes to.
+  // The object's address at positions 0 to 3 of a cleared command; the writer takes the rest.
+  static korvel::comm::CommandWriter PutObject(CCommandRoot& command, const Address& address, WORD index,
+                                               BYTE subIndex);
   static std::uint64_t CanOpenLead(const Address& address) { return address.networkId; }
   bool TransferRead(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count, DWORD* moved,
                     CErrorInfo* error);
