@@ -46,6 +46,20 @@ class LoopbackInterfaces : public CInterfaceManager {
 
 }  // namespace
 
+::testing::AssertionResult OpenLoopbackSocket(CGatewaySocketToSocketLib& socket, unsigned short port) {
+  korvel::comm::CNetworkAdapter adapter;
+  adapter.friendlyName = u"ethloop";
+  adapter.interfaceIndex = ::if_nametoindex("lo");
+  adapter.isEthernet = true;
+  adapter.address = htonl(INADDR_LOOPBACK);
+  adapter.subnetMask = htonl(0xFF000000);
+  socket.GetDriverHandle().SetAdapterLister([adapter] { return std::vector{adapter}; });
+  socket.GetDriverHandle().SetPort(port);
+  socket.SetOwnerInterfaceName(u"ethloop");
+  if (!socket.OpenPort(u"ETH0", nullptr)) return ::testing::AssertionFailure() << "the socket does not open";
+  return ::testing::AssertionSuccess();
+}
+
 EtherCatChain::EtherCatChain() { slave_.SetMailboxAreas(0x1000, 0x400, 0x1400, 0x400); }
 
 EtherCatChain::~EtherCatChain() = default;
@@ -62,16 +76,7 @@ void EtherCatChain::LoadBrontal(const BrontalController& controller, const std::
 ::testing::AssertionResult EtherCatChain::Open(const char16_t* device, korvel::system::Clock* stackClock) {
   korvel::comm::InstallDeviceGateways();
   if (!slave_.Ok()) return ::testing::AssertionFailure() << "the slave has no socket";
-  korvel::comm::CNetworkAdapter adapter;
-  adapter.friendlyName = u"ethloop";
-  adapter.interfaceIndex = ::if_nametoindex("lo");
-  adapter.isEthernet = true;
-  adapter.address = htonl(INADDR_LOOPBACK);
-  adapter.subnetMask = htonl(0xFF000000);
-  socket_.GetDriverHandle().SetAdapterLister([adapter] { return std::vector{adapter}; });
-  socket_.GetDriverHandle().SetPort(slave_.Port());
-  socket_.SetOwnerInterfaceName(u"ethloop");
-  if (!socket_.OpenPort(u"ETH0", nullptr)) return ::testing::AssertionFailure() << "the socket does not open";
+  if (auto opened = OpenLoopbackSocket(socket_, slave_.Port()); !opened) return opened;
 
   if (stackClock != nullptr) manager_.SetClock(stackClock);
   if (!manager_.DCS_InitDevice(device, kEtherCatStack, kEtherCatInterface, nullptr)) {

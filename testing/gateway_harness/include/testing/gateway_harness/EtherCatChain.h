@@ -25,6 +25,9 @@ namespace korvel::testing {
 inline constexpr const char16_t* kEtherCatStack = u"EtherCAT-CoE";
 inline constexpr const char16_t* kEtherCatInterface = u"Socket";
 
+// Opens `socket` ("ETH0") on the loopback device, its frames going to UDP `port` (the slave's).
+::testing::AssertionResult OpenLoopbackSocket(CGatewaySocketToSocketLib& socket, unsigned short port);
+
 class EtherCatChain {
  public:
   // The slave with its mailbox areas (write 0x1000, read 0x1400, 0x400 bytes each).
