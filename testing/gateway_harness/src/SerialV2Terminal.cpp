@@ -30,6 +30,10 @@ namespace korvel::testing {
 
 void SerialV2Terminal::Close(CDeviceCommandSetManager& manager) {
   manager.DCS_CloseAllDevices(nullptr);
+  Stop();
+}
+
+void SerialV2Terminal::Stop() {
   peer_.Stop();
   CZubRs232Hndl::RemovePortName(path_);
 }

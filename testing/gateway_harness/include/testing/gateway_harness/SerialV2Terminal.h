@@ -17,10 +17,14 @@ class SerialV2Terminal {
   ::testing::AssertionResult Start(V2StreamPeer::Responder responder);
   // Initialises and opens `device` on the terminal with `manager`; its handle in `handle`.
   ::testing::AssertionResult Open(CDeviceCommandSetManager& manager, const char16_t* device, DWORD* handle);
-  // Closes the devices of `manager`, stops the peer and forgets the port.
+  // Closes the devices of `manager`, then Stop.
   void Close(CDeviceCommandSetManager& manager);
+  // Stops the peer and forgets the port (for a fixture that closes its devices itself).
+  void Stop();
 
   V2StreamPeer& Peer() { return peer_; }
+  // The port name of the terminal, for a fixture that opens its devices itself.
+  const CStdStr<WCHAR>& Path() const { return path_; }
 
  private:
   PtyPair pty_{true};
