@@ -9,15 +9,12 @@
 
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoBrontal.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "platform/system/clock.h"
 #include "testing/brontal_controller/BrontalController.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/support/ManualTime.h"
-#include "testing/support/PtyPair.h"
-#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::BrontalController;

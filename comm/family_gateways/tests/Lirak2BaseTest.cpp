@@ -12,13 +12,10 @@
 #include "Lirak2Device.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoLirak2.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "platform/system/clock.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
-#include "testing/support/PtyPair.h"
-#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;

@@ -10,7 +10,6 @@
 
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoLirak3.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
@@ -20,8 +19,6 @@
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
 #include "testing/support/ManualTime.h"
-#include "testing/support/PtyPair.h"
-#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;

@@ -15,7 +15,6 @@
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceBase.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoLirak.h"
 #include "comm/family_gateways/GatewayVCStoLirak2.h"
 #include "comm/framework/core/CommandParameters.h"
@@ -25,8 +24,6 @@
 #include "testing/gateway_harness/CommandCapture.h"
 #include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
-#include "testing/support/PtyPair.h"
-#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::ToBytes;

@@ -17,7 +17,6 @@
 #include "comm/device_gateways/GatewayDCStoPS.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoTovix2.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -26,8 +25,6 @@
 #include "testing/gateway_harness/CommandCapture.h"
 #include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
-#include "testing/support/PtyPair.h"
-#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::ToBytes;

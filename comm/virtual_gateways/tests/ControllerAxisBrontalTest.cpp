@@ -19,7 +19,6 @@
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/device_gateways/GatewayBrontalToKorvelSerialV2.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
@@ -28,7 +27,6 @@
 #include "testing/brontal_controller/BrontalController.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/support/ByteValues.h"
-#include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;

@@ -15,7 +15,6 @@
 #include "ControllerAxisSupport.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
@@ -26,7 +25,6 @@
 #include "testing/lirak3_controller/Lirak3Esc.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/ManualTime.h"
-#include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;

@@ -9,15 +9,12 @@
 
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/od_model/ObjectDictionaryModel.h"
 #include "testing/support/ByteValues.h"
-#include "testing/support/PtyPair.h"
-#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::ObjectDictionaryModel;

@@ -11,7 +11,6 @@
 #include "../../family_gateways/tests/Lirak2Device.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
@@ -20,8 +19,6 @@
 #include "platform/system/clock.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/support/ByteValues.h"
-#include "testing/support/PtyPair.h"
-#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "comm/device_gateways/DeviceGateways.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/OwnerKey.h"
@@ -22,7 +21,6 @@
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/support/ByteValues.h"
-#include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;

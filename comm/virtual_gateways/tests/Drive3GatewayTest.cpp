@@ -9,7 +9,6 @@
 
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
@@ -19,8 +18,6 @@
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
 #include "testing/support/ByteValues.h"
-#include "testing/support/PtyPair.h"
-#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;

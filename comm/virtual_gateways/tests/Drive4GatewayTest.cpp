@@ -14,7 +14,6 @@
 #include "comm/device_gateways/GatewayBrontalToKorvelSerialV2.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
@@ -23,8 +22,6 @@
 #include "testing/brontal_controller/BrontalController.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/support/ByteValues.h"
-#include "testing/support/PtyPair.h"
-#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::BrontalController;

@@ -11,7 +11,6 @@
 
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/CommConstants.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -27,7 +26,6 @@
 #include "testing/fake_controller/FakeController.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/support/ByteValues.h"
-#include "testing/support/PtyPair.h"
 #include "testing/support/TempFolder.h"
 #include "testing/support/text/WideText.h"
 
