@@ -12,12 +12,7 @@ namespace {
 constexpr std::uint32_t Id(std::uint32_t number) { return DeviceCommandId(DeviceFamily::Brontal, number); }
 
 // 0 (no node), index and sub-index from parameters 0 and 1.
-std::vector<BYTE> ObjectAddress(CommandReader& in) {
-  std::vector<BYTE> data{0};
-  AppendLittleEndian(data, in.Get<WORD>(0), 2);
-  AppendLittleEndian(data, in.Get<BYTE>(1), 1);
-  return data;
-}
+constexpr std::array<V2Field, 4> kObject{{{kV2ZeroField, 1}, {0, 2}, {1, 1}}};
 
 }  // namespace
 
@@ -27,70 +22,21 @@ CGatewayBrontalToKorvelSerialV2::~CGatewayBrontalToKorvelSerialV2() = default;
 
 std::span<const CGatewayBrontalToKorvelSerialV2::Row> CGatewayBrontalToKorvelSerialV2::DispatchTable() {
   using Self = CGatewayBrontalToKorvelSerialV2;
+  using enum V2Transfer;
+  using enum V2Value;
+  using enum V2Answer;
   static constexpr auto kTable = DispatchTableOf<Row>({
-      {Id(kDcsReadObject), &Self::ReadObject},
-      {Id(kDcsWriteObject), &Self::WriteObject},
-      {Id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
-      {Id(kDcsInitiateSegmentedWrite), &Self::InitiateSegmentedWrite},
+      // A read of the complete object at once (parameter 3) is a form the device lacks.
+      {Id(kDcsReadObject), ObjectRead(0x60, kObject, 3)},
+      {Id(kDcsWriteObject), ObjectWrite(0x68, kObject, 2, 3)},
+      {Id(kDcsInitiateSegmentedRead), TransferReadStart(0x61, kObject, 8, Length, {0}, 1, 3)},
+      // The segment size the device takes (255 bytes) and 0.
+      {Id(kDcsInitiateSegmentedWrite), TransferWriteStart(0x69, kObject, 2, {255, 0}, 2)},
       {Id(kDcsSegmentRead), &Self::SegmentRead},
       {Id(kDcsSegmentWrite), &Self::SegmentWrite},
       {Id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
   });
   return kTable.Rows();
-}
-
-bool CGatewayBrontalToKorvelSerialV2::ReadObject(CCommandRoot* command, CLayerManagerBase* manager,
-                                                 std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  Step step(0x60, 8, 8, 8);
-  step.data = ObjectAddress(in);
-  if (in.Get<BOOL>(3) != 0) step.refusal = kErrorFunctionNotSupported;
-  step.RequireParameters(in);
-  return PlainRequest(command, manager, handle, transaction, step, [](CCommandRoot& c, const Exchange& x) {
-    SetReturnNumber(c, 0, x.DeviceCode());
-    SetReturnBytes(c, 1, x.Octets(4, 4, true));
-  });
-}
-
-bool CGatewayBrontalToKorvelSerialV2::WriteObject(CCommandRoot* command, CLayerManagerBase* manager,
-                                                  std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  Step step(0x68, 4, 4, 4);
-  step.data = ObjectAddress(in);
-  const DWORD size = in.Get<DWORD>(3);
-  if (size > 4) step.refusal = kErrorBadParameter;
-  AppendExpeditedValue(step.data, in.Bytes(2), size);
-  step.RequireParameters(in);
-  return PlainRequest(command, manager, handle, transaction, step,
-                      [](CCommandRoot& c, const Exchange& x) { SetReturnNumber(c, 0, x.DeviceCode()); });
-}
-
-bool CGatewayBrontalToKorvelSerialV2::InitiateSegmentedRead(CCommandRoot* command, CLayerManagerBase* manager,
-                                                            std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  Step step(0x61, 8, 8, 8);
-  step.data = ObjectAddress(in);
-  if (in.Get<BOOL>(3) != 0) step.refusal = kErrorFunctionNotSupported;
-  step.RequireParameters(in);
-  return InitiateTransfer(command, manager, handle, transaction, step, [](CCommandRoot& c, const Exchange& x) {
-    SetReturnNumber(c, 0, x.DeviceCode());
-    SetReturnNumber(c, 1, x.Field(4, 4));
-    SetReturnNumber(c, 2, 0);
-  });
-}
-
-bool CGatewayBrontalToKorvelSerialV2::InitiateSegmentedWrite(CCommandRoot* command, CLayerManagerBase* manager,
-                                                             std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  Step step(0x69, 4, 4, 4);
-  step.data = ObjectAddress(in);
-  AppendLittleEndian(step.data, in.Get<DWORD>(2), 4);
-  step.RequireParameters(in);
-  return InitiateTransfer(command, manager, handle, transaction, step, [](CCommandRoot& c, const Exchange& x) {
-    SetReturnNumber(c, 0, x.DeviceCode());
-    SetReturnNumber(c, 1, 255);
-    SetReturnNumber(c, 2, 0);
-  });
 }
 
 bool CGatewayBrontalToKorvelSerialV2::SegmentRead(CCommandRoot* command, CLayerManagerBase* manager,

@@ -267,3 +267,85 @@ bool CGatewayDCStoKorvelSerialV2::NetworkManagementRequest(CCommandRoot* command
   command->SetStatus(result, result || !reset ? nullptr : &error);
   return result;
 }
+
+std::uint32_t korvel::comm::AppendV2Fields(std::vector<BYTE>& data, const std::array<V2Field, 4>& fields,
+                                           CommandReader& in) {
+  std::uint32_t last = 0;
+  for (const V2Field& field : fields) {
+    if (field.width == 0) break;
+    switch (field.parameter == kV2ZeroField ? 0 : field.width) {
+      case 0: last = 0; break;
+      case 1: last = in.Get<BYTE>(field.parameter); break;
+      case 2: last = in.Get<WORD>(field.parameter); break;
+      default: last = in.Get<DWORD>(field.parameter); break;
+    }
+    AppendLittleEndian(data, last, field.width);
+  }
+  return last;
+}
+
+bool CGatewayDCStoKorvelSerialV2::RunRequestShape(const V2RequestShape& shape, CCommandRoot* command,
+                                                  CLayerManagerBase* manager, std::uint32_t handle,
+                                                  std::int32_t transaction) {
+  CommandReader in(*command);
+  Step step(shape.opCode, shape.minSize, shape.maxSize, shape.fieldsSize);
+  const std::uint32_t last = AppendV2Fields(step.data, shape.address, in);
+  if (shape.unsupportedIf != kV2NoParameter && in.Get<BOOL>(shape.unsupportedIf) != 0) {
+    step.refusal = kErrorFunctionNotSupported;
+  }
+  std::uint32_t frameLength = 8;  // the frame bytes the answer returns
+  const std::size_t start = step.data.size();
+  switch (shape.value) {
+    case V2Value::None: break;
+    case V2Value::Expedited: {
+      const std::span<const BYTE> value = in.Bytes(shape.valueParameter);
+      const std::uint32_t length = shape.lengthParameter == kV2NoParameter ? static_cast<std::uint32_t>(value.size())
+                                                                           : in.Get<DWORD>(shape.lengthParameter);
+      // One request carries 4 value bytes; a longer object goes in segments, never cut short.
+      if (length > 4) step.refusal = kErrorBadParameter;
+      AppendExpeditedValue(step.data, value, length);
+      break;
+    }
+    case V2Value::ObjectLength: AppendLittleEndian(step.data, in.Get<DWORD>(shape.valueParameter), 4); break;
+    case V2Value::CanFrame: {
+      const std::uint32_t length = in.Get<WORD>(shape.lengthParameter);
+      const std::span<const BYTE> data = in.Bytes(shape.valueParameter);
+      if (length > 8 || length > data.size()) step.refusal = kErrorBadParameter;
+      AppendLittleEndian(step.data, length, 2);
+      AppendOctets(step.data, step.refusal == 0 ? data : std::span<const BYTE>{}, length > 8 ? 8 : length);
+      step.data.resize(start + 2 + 8, 0);
+      break;
+    }
+    case V2Value::CanLength:
+      frameLength = in.Get<WORD>(shape.lengthParameter);
+      if (frameLength > 8) step.refusal = kErrorBadParameter;
+      AppendLittleEndian(step.data, frameLength, 2);
+      step.fieldsSize += frameLength;
+      break;
+    case V2Value::LssFrame: {
+      const std::span<const BYTE> data = in.Bytes(shape.valueParameter);
+      AppendOctets(step.data, data, std::min<std::size_t>(data.size(), 8));
+      step.data.resize(start + 8, 0);
+      break;
+    }
+  }
+  if (shape.transfer == V2Transfer::NetworkManagement) {
+    return NetworkManagementRequest(command, manager, handle, transaction, shape.opCode, step.data, last, in);
+  }
+  step.RequireParameters(in);
+  const Returns returns = [&shape, frameLength](CCommandRoot& c, const Exchange& x) {
+    SetReturnNumber(c, 0, x.DeviceCode());
+    std::uint32_t position = 1;
+    switch (shape.answer) {
+      case V2Answer::Code: break;
+      case V2Answer::Value: SetReturnBytes(c, position++, x.Octets(4, 4, true)); break;
+      case V2Answer::Length: SetReturnNumber(c, position++, x.Field(4, 4)); break;
+      case V2Answer::Frame: SetReturnBytes(c, position++, x.Octets(4, frameLength, false)); break;
+    }
+    for (BYTE i = 0; i < shape.constantCount; ++i) SetReturnNumber(c, position++, shape.constants[i]);
+  };
+  if (shape.transfer == V2Transfer::Initiate) {
+    return InitiateTransfer(command, manager, handle, transaction, step, returns);
+  }
+  return PlainRequest(command, manager, handle, transaction, step, returns);
+}

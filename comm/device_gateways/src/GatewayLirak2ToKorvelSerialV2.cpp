@@ -12,13 +12,15 @@ namespace {
 constexpr std::uint32_t Id(std::uint32_t number) { return DeviceCommandId(DeviceFamily::Lirak2, number); }
 
 // Index, sub-index and node from parameters 0, 1 and 2.
-std::vector<BYTE> ObjectAddress(CommandReader& in) {
-  std::vector<BYTE> data;
-  AppendLittleEndian(data, in.Get<WORD>(0), 2);
-  AppendLittleEndian(data, in.Get<BYTE>(1), 1);
-  AppendLittleEndian(data, in.Get<BYTE>(2), 1);
-  return data;
-}
+constexpr std::array<V2Field, 4> kObject{{{0, 2}, {1, 1}, {2, 1}}};
+
+// COB id and length; the answer carries that many frame bytes.
+constexpr V2RequestShape kCanFrameRequest{.opCode = 0x21,
+                                          .fieldsSize = 4,
+                                          .address = {{{0, 2}}},
+                                          .value = V2Value::CanLength,
+                                          .lengthParameter = 1,
+                                          .answer = V2Answer::Frame};
 
 }  // namespace
 
@@ -28,77 +30,37 @@ CGatewayLirak2ToKorvelSerialV2::~CGatewayLirak2ToKorvelSerialV2() = default;
 
 std::span<const CGatewayLirak2ToKorvelSerialV2::Row> CGatewayLirak2ToKorvelSerialV2::DispatchTable() {
   using Self = CGatewayLirak2ToKorvelSerialV2;
+  using enum V2Transfer;
+  using enum V2Value;
+  using enum V2Answer;
   static constexpr auto kTable = DispatchTableOf<Row>({
-      {Id(kDcsSendNMTService), &Self::SendNMTService},
-      {Id(kDcsReadObject), &Self::ReadObject},
-      {Id(kDcsWriteObject), &Self::WriteObject},
-      {Id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
-      {Id(kDcsInitiateSegmentedWrite), &Self::InitiateSegmentedWrite},
+      // Node identifier and command specifier.
+      {Id(kDcsSendNMTService),
+       V2RequestShape{.opCode = 0x0E, .transfer = NetworkManagement, .address = {{{0, 2}, {1, 2}}}}},
+      {Id(kDcsReadObject), ObjectRead(0x10, kObject)},
+      {Id(kDcsWriteObject), ObjectWrite(0x11, kObject, 3, 4)},
+      {Id(kDcsInitiateSegmentedRead), TransferReadStart(0x12, kObject, 4, Code)},
+      {Id(kDcsInitiateSegmentedWrite), TransferWriteStart(0x13, kObject, 3)},
       {Id(kDcsSegmentRead), &Self::SegmentRead},
       {Id(kDcsSegmentWrite), &Self::SegmentWrite},
       {Id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
-      {Id(kDcsSendCANFrame), &Self::SendCANFrame},
-      {Id(kDcsRequestCANFrame), &Self::RequestCANFrame},
-      {Id(kDcsReadCANFrame), &Self::ReadCANFrame},
-      {Id(kDcsSendLSSFrame), &Self::SendLSSFrame},
-      {Id(kDcsReadLSSFrame), &Self::ReadLSSFrame},
+      // COB id, length and 8 data bytes.
+      {Id(kDcsSendCANFrame), V2RequestShape{.opCode = 0x20,
+                                            .minSize = 4,
+                                            .fieldsSize = 4,
+                                            .address = {{{0, 2}}},
+                                            .value = CanFrame,
+                                            .valueParameter = 2,
+                                            .lengthParameter = 1}},
+      {Id(kDcsRequestCANFrame), kCanFrameRequest},
+      // The same request; the device has no wait of its own ("timeout" is not sent).
+      {Id(kDcsReadCANFrame), kCanFrameRequest},
+      {Id(kDcsSendLSSFrame),
+       V2RequestShape{.opCode = 0x30, .minSize = 4, .fieldsSize = 4, .value = LssFrame, .valueParameter = 0}},
+      // The time-out, then 8 frame bytes in the answer.
+      {Id(kDcsReadLSSFrame), V2RequestShape{.opCode = 0x31, .fieldsSize = 12, .address = {{{0, 2}}}, .answer = Frame}},
   });
   return kTable.Rows();
-}
-
-bool CGatewayLirak2ToKorvelSerialV2::SendNMTService(CCommandRoot* command, CLayerManagerBase* manager,
-                                                    std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  std::vector<BYTE> data;
-  AppendLittleEndian(data, in.Get<WORD>(0), 2);
-  AppendLittleEndian(data, in.Get<WORD>(1), 2);
-  return NetworkManagementRequest(command, manager, handle, transaction, 0x0E, data, in.Get<WORD>(1), in);
-}
-
-bool CGatewayLirak2ToKorvelSerialV2::ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                                                std::int32_t transaction) {
-  CommandReader in(*command);
-  Step step(0x10, 8, 8, 8);
-  step.data = ObjectAddress(in);
-  step.RequireParameters(in);
-  return PlainRequest(command, manager, handle, transaction, step, [](CCommandRoot& c, const Exchange& x) {
-    SetReturnNumber(c, 0, x.DeviceCode());
-    SetReturnBytes(c, 1, x.Octets(4, 4, true));
-  });
-}
-
-bool CGatewayLirak2ToKorvelSerialV2::WriteObject(CCommandRoot* command, CLayerManagerBase* manager,
-                                                 std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  Step step(0x11, 4, 4, 4);
-  step.data = ObjectAddress(in);
-  const DWORD length = in.Get<DWORD>(4);
-  if (length > 4) step.refusal = kErrorBadParameter;
-  AppendExpeditedValue(step.data, in.Bytes(3), length);
-  step.RequireParameters(in);
-  return PlainRequest(command, manager, handle, transaction, step,
-                      [](CCommandRoot& c, const Exchange& x) { SetReturnNumber(c, 0, x.DeviceCode()); });
-}
-
-bool CGatewayLirak2ToKorvelSerialV2::InitiateSegmentedRead(CCommandRoot* command, CLayerManagerBase* manager,
-                                                           std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  Step step(0x12, 4, 4, 4);
-  step.data = ObjectAddress(in);
-  step.RequireParameters(in);
-  return InitiateTransfer(command, manager, handle, transaction, step,
-                          [](CCommandRoot& c, const Exchange& x) { SetReturnNumber(c, 0, x.DeviceCode()); });
-}
-
-bool CGatewayLirak2ToKorvelSerialV2::InitiateSegmentedWrite(CCommandRoot* command, CLayerManagerBase* manager,
-                                                            std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  Step step(0x13, 4, 4, 4);
-  step.data = ObjectAddress(in);
-  AppendLittleEndian(step.data, in.Get<DWORD>(3), 4);
-  step.RequireParameters(in);
-  return InitiateTransfer(command, manager, handle, transaction, step,
-                          [](CCommandRoot& c, const Exchange& x) { SetReturnNumber(c, 0, x.DeviceCode()); });
 }
 
 bool CGatewayLirak2ToKorvelSerialV2::SegmentRead(CCommandRoot* command, CLayerManagerBase* manager,
@@ -141,70 +103,4 @@ bool CGatewayLirak2ToKorvelSerialV2::SegmentWrite(CCommandRoot* command, CLayerM
         SetReturnNumber(c, 0, x.DeviceCode());
         SetReturnNumber(c, 1, x.Field(4, 1));
       });
-}
-
-bool CGatewayLirak2ToKorvelSerialV2::SendCANFrame(CCommandRoot* command, CLayerManagerBase* manager,
-                                                  std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  const std::uint32_t length = in.Get<WORD>(1);
-  const std::span<const BYTE> data = in.Bytes(2);
-  Step step(0x20, 4, 0xFFFFFFFFu, 4);
-  if (length > 8 || length > data.size()) step.refusal = kErrorBadParameter;
-  AppendLittleEndian(step.data, in.Get<WORD>(0), 2);
-  AppendLittleEndian(step.data, length, 2);
-  AppendOctets(step.data, step.refusal == 0 ? data : std::span<const BYTE>{}, length > 8 ? 8 : length);
-  step.data.resize(12, 0);
-  step.RequireParameters(in);
-  return PlainRequest(command, manager, handle, transaction, step,
-                      [](CCommandRoot& c, const Exchange& x) { SetReturnNumber(c, 0, x.DeviceCode()); });
-}
-
-bool CGatewayLirak2ToKorvelSerialV2::RequestCANFrame(CCommandRoot* command, CLayerManagerBase* manager,
-                                                     std::uint32_t handle, std::int32_t transaction) {
-  return CanFrameRequest(command, manager, handle, transaction);
-}
-
-bool CGatewayLirak2ToKorvelSerialV2::ReadCANFrame(CCommandRoot* command, CLayerManagerBase* manager,
-                                                  std::uint32_t handle, std::int32_t transaction) {
-  // The same request as "RequestCANFrame"; the device has no wait of its own ("timeout" is not sent).
-  return CanFrameRequest(command, manager, handle, transaction);
-}
-
-bool CGatewayLirak2ToKorvelSerialV2::SendLSSFrame(CCommandRoot* command, CLayerManagerBase* manager,
-                                                  std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  Step step(0x30, 4, 0xFFFFFFFFu, 4);
-  const std::span<const BYTE> data = in.Bytes(0);
-  AppendOctets(step.data, data, std::min<std::size_t>(data.size(), 8));
-  step.data.resize(8, 0);
-  step.RequireParameters(in);
-  return PlainRequest(command, manager, handle, transaction, step,
-                      [](CCommandRoot& c, const Exchange& x) { SetReturnNumber(c, 0, x.DeviceCode()); });
-}
-
-bool CGatewayLirak2ToKorvelSerialV2::ReadLSSFrame(CCommandRoot* command, CLayerManagerBase* manager,
-                                                  std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  Step step(0x31, 0, 0xFFFFFFFFu, 12);
-  AppendLittleEndian(step.data, in.Get<WORD>(0), 2);
-  step.RequireParameters(in);
-  return PlainRequest(command, manager, handle, transaction, step, [](CCommandRoot& c, const Exchange& x) {
-    SetReturnNumber(c, 0, x.DeviceCode());
-    SetReturnBytes(c, 1, x.Octets(4, 8, false));
-  });
-}
-
-bool CGatewayLirak2ToKorvelSerialV2::CanFrameRequest(CCommandRoot* command, CLayerManagerBase* manager,
-                                                     std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  const std::uint32_t length = in.Get<WORD>(1);
-  Step step(0x21, 0, 0xFFFFFFFFu, 4 + length);
-  if (length > 8) step.refusal = kErrorBadParameter;
-  AppendLittleEndian(step.data, in.Get<WORD>(0), 2);
-  AppendLittleEndian(step.data, length, 2);
-  step.RequireParameters(in);
-  return PlainRequest(command, manager, handle, transaction, step, [length](CCommandRoot& c, const Exchange& x) {
-    SetReturnNumber(c, 0, x.DeviceCode());
-    SetReturnBytes(c, 1, x.Octets(4, length, false));
-  });
 }

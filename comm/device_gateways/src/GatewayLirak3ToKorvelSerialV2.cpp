@@ -12,13 +12,7 @@ namespace {
 constexpr std::uint32_t Id(std::uint32_t number) { return DeviceCommandId(DeviceFamily::Lirak3, number); }
 
 // Index and sub-index from parameters 0 and 1, then 0 (no node).
-std::vector<BYTE> ObjectAddress(CommandReader& in) {
-  std::vector<BYTE> data;
-  AppendLittleEndian(data, in.Get<WORD>(0), 2);
-  AppendLittleEndian(data, in.Get<BYTE>(1), 1);
-  data.push_back(0);
-  return data;
-}
+constexpr std::array<V2Field, 4> kObject{{{0, 2}, {1, 1}, {kV2ZeroField, 1}}};
 
 // The most data bytes of a Lirak segment (six bits of the control byte).
 constexpr std::uint32_t kSegmentMax = 63;
@@ -31,68 +25,21 @@ CGatewayLirak3ToKorvelSerialV2::~CGatewayLirak3ToKorvelSerialV2() = default;
 
 std::span<const CGatewayLirak3ToKorvelSerialV2::Row> CGatewayLirak3ToKorvelSerialV2::DispatchTable() {
   using Self = CGatewayLirak3ToKorvelSerialV2;
+  using enum V2Transfer;
+  using enum V2Value;
+  using enum V2Answer;
   static constexpr auto kTable = DispatchTableOf<Row>({
-      {Id(kDcsReadObject), &Self::ReadObject},
-      {Id(kDcsWriteObject), &Self::WriteObject},
-      {Id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
-      {Id(kDcsInitiateSegmentedWrite), &Self::InitiateSegmentedWrite},
+      {Id(kDcsReadObject), ObjectRead(0x10, kObject)},
+      {Id(kDcsWriteObject), ObjectWrite(0x11, kObject, 2, 3)},
+      // The device does not announce the object's length: 0 and 0.
+      {Id(kDcsInitiateSegmentedRead), TransferReadStart(0x12, kObject, 4, Code, {0, 0}, 2)},
+      // The segment size of the Lirak layout (63 bytes) and 0.
+      {Id(kDcsInitiateSegmentedWrite), TransferWriteStart(0x13, kObject, 2, {kSegmentMax, 0}, 2)},
       {Id(kDcsSegmentRead), &Self::SegmentRead},
       {Id(kDcsSegmentWrite), &Self::SegmentWrite},
       {Id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
   });
   return kTable.Rows();
-}
-
-bool CGatewayLirak3ToKorvelSerialV2::ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                                                std::int32_t transaction) {
-  CommandReader in(*command);
-  Step step(0x10, 8, 8, 8);
-  step.data = ObjectAddress(in);
-  step.RequireParameters(in);
-  return PlainRequest(command, manager, handle, transaction, step, [](CCommandRoot& c, const Exchange& x) {
-    SetReturnNumber(c, 0, x.DeviceCode());
-    SetReturnBytes(c, 1, x.Octets(4, 4, true));
-  });
-}
-
-bool CGatewayLirak3ToKorvelSerialV2::WriteObject(CCommandRoot* command, CLayerManagerBase* manager,
-                                                 std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  Step step(0x11, 4, 4, 4);
-  step.data = ObjectAddress(in);
-  const DWORD size = in.Get<DWORD>(3);
-  if (size > 4) step.refusal = kErrorBadParameter;
-  AppendExpeditedValue(step.data, in.Bytes(2), size);
-  step.RequireParameters(in);
-  return PlainRequest(command, manager, handle, transaction, step,
-                      [](CCommandRoot& c, const Exchange& x) { SetReturnNumber(c, 0, x.DeviceCode()); });
-}
-
-bool CGatewayLirak3ToKorvelSerialV2::InitiateSegmentedRead(CCommandRoot* command, CLayerManagerBase* manager,
-                                                           std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  Step step(0x12, 4, 4, 4);
-  step.data = ObjectAddress(in);
-  step.RequireParameters(in);
-  return InitiateTransfer(command, manager, handle, transaction, step, [](CCommandRoot& c, const Exchange& x) {
-    SetReturnNumber(c, 0, x.DeviceCode());
-    SetReturnNumber(c, 1, 0);
-    SetReturnNumber(c, 2, 0);
-  });
-}
-
-bool CGatewayLirak3ToKorvelSerialV2::InitiateSegmentedWrite(CCommandRoot* command, CLayerManagerBase* manager,
-                                                            std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  Step step(0x13, 4, 4, 4);
-  step.data = ObjectAddress(in);
-  AppendLittleEndian(step.data, in.Get<DWORD>(2), 4);
-  step.RequireParameters(in);
-  return InitiateTransfer(command, manager, handle, transaction, step, [](CCommandRoot& c, const Exchange& x) {
-    SetReturnNumber(c, 0, x.DeviceCode());
-    SetReturnNumber(c, 1, kSegmentMax);
-    SetReturnNumber(c, 2, 0);
-  });
 }
 
 bool CGatewayLirak3ToKorvelSerialV2::SegmentRead(CCommandRoot* command, CLayerManagerBase* manager,

@@ -12,14 +12,7 @@ namespace {
 constexpr std::uint32_t Id(std::uint32_t number) { return DeviceCommandId(DeviceFamily::Tovix2, number); }
 
 // Network, node, index and sub-index from parameters 0 to 3.
-std::vector<BYTE> ObjectAddress(CommandReader& in) {
-  std::vector<BYTE> data;
-  AppendLittleEndian(data, in.Get<WORD>(0), 2);
-  AppendLittleEndian(data, in.Get<BYTE>(1), 1);
-  AppendLittleEndian(data, in.Get<WORD>(2), 2);
-  AppendLittleEndian(data, in.Get<BYTE>(3), 1);
-  return data;
-}
+constexpr std::array<V2Field, 4> kObject{{{0, 2}, {1, 1}, {2, 2}, {3, 1}}};
 
 }  // namespace
 
@@ -29,34 +22,49 @@ CGatewayTovix2ToKorvelSerialV2::~CGatewayTovix2ToKorvelSerialV2() = default;
 
 std::span<const CGatewayTovix2ToKorvelSerialV2::Row> CGatewayTovix2ToKorvelSerialV2::DispatchTable() {
   using Self = CGatewayTovix2ToKorvelSerialV2;
+  using enum V2Transfer;
+  using enum V2Value;
+  using enum V2Answer;
   static constexpr auto kTable = DispatchTableOf<Row>({
-      {Id(kDcsSendNMTService), &Self::SendNMTService},
+      // Network, node identifier and command specifier.
+      {Id(kDcsSendNMTService),
+       V2RequestShape{.opCode = 0x4B, .transfer = NetworkManagement, .address = {{{0, 2}, {1, 1}, {2, 1}}}}},
       {Id(kDcsReadObject), &Self::ReadObject},
-      {Id(kDcsWriteObject), &Self::WriteObject},
-      {Id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
-      {Id(kDcsInitiateSegmentedWrite), &Self::InitiateSegmentedWrite},
+      // The value's own length says how much to write.
+      {Id(kDcsWriteObject), ObjectWrite(0x48, kObject, 4)},
+      {Id(kDcsInitiateSegmentedRead), TransferReadStart(0x41, kObject, 8, Length)},
+      {Id(kDcsInitiateSegmentedWrite), TransferWriteStart(0x49, kObject, 4)},
       {Id(kDcsSegmentRead), &Self::SegmentRead},
       {Id(kDcsSegmentWrite), &Self::SegmentWrite},
       {Id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
-      {Id(kDcsSendCANFrame), &Self::SendCANFrame},
-      {Id(kDcsRequestCANFrame), &Self::RequestCANFrame},
+      // Network, COB id, length and 8 data bytes.
+      {Id(kDcsSendCANFrame), V2RequestShape{.opCode = 0x50,
+                                            .minSize = 4,
+                                            .fieldsSize = 4,
+                                            .address = {{{0, 2}, {1, 2}}},
+                                            .value = CanFrame,
+                                            .valueParameter = 3,
+                                            .lengthParameter = 2}},
+      {Id(kDcsRequestCANFrame), V2RequestShape{.opCode = 0x51,
+                                               .fieldsSize = 4,
+                                               .address = {{{0, 2}, {1, 2}}},
+                                               .value = CanLength,
+                                               .lengthParameter = 2,
+                                               .answer = Frame}},
       {Id(kDcsReadCANFrame), &Self::ReadCANFrame},
-      {Id(kDcsSendLSSFrame), &Self::SendLSSFrame},
-      {Id(kDcsReadLSSFrame), &Self::ReadLSSFrame},
+      {Id(kDcsSendLSSFrame), V2RequestShape{.opCode = 0x54,
+                                            .minSize = 4,
+                                            .fieldsSize = 4,
+                                            .address = {{{0, 2}}},
+                                            .value = LssFrame,
+                                            .valueParameter = 1}},
+      // Network and time-out, then 8 frame bytes in the answer.
+      {Id(kDcsReadLSSFrame),
+       V2RequestShape{.opCode = 0x55, .fieldsSize = 12, .address = {{{0, 2}, {1, 2}}}, .answer = Frame}},
       {Id(kDcsOpcsHistGetRange), &Self::OpcsHistGetRange},
       {Id(kDcsOpcsHistGetRangeResult), &Self::OpcsHistGetRangeResult},
   });
   return kTable.Rows();
-}
-
-bool CGatewayTovix2ToKorvelSerialV2::SendNMTService(CCommandRoot* command, CLayerManagerBase* manager,
-                                                    std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  std::vector<BYTE> data;
-  AppendLittleEndian(data, in.Get<WORD>(0), 2);
-  AppendLittleEndian(data, in.Get<BYTE>(1), 1);
-  AppendLittleEndian(data, in.Get<BYTE>(2), 1);
-  return NetworkManagementRequest(command, manager, handle, transaction, 0x4B, data, in.Get<BYTE>(2), in);
 }
 
 bool CGatewayTovix2ToKorvelSerialV2::ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
@@ -67,7 +75,7 @@ bool CGatewayTovix2ToKorvelSerialV2::ReadObject(CCommandRoot* command, CLayerMan
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
   Step step(0x40, 8, 8, 8);
-  step.data = ObjectAddress(in);
+  AppendV2Fields(step.data, kObject, in);
   step.RequireParameters(in);
   Exchange exchange;
   const bool result = Run(step, 1, manager, handle, transaction, exchange);
@@ -79,43 +87,6 @@ bool CGatewayTovix2ToKorvelSerialV2::ReadObject(CCommandRoot* command, CLayerMan
     EndTransfer(lock, manager, handle, transaction);
   }
   return result;
-}
-
-bool CGatewayTovix2ToKorvelSerialV2::WriteObject(CCommandRoot* command, CLayerManagerBase* manager,
-                                                 std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  Step step(0x48, 4, 4, 4);
-  step.data = ObjectAddress(in);
-  const std::span<const BYTE> value = in.Bytes(4);
-  // The value's own length says how much to write; more than one request carries is refused.
-  if (value.size() > 4) step.refusal = kErrorBadParameter;
-  AppendExpeditedValue(step.data, value, static_cast<std::uint32_t>(value.size()));
-  step.RequireParameters(in);
-  return PlainRequest(command, manager, handle, transaction, step,
-                      [](CCommandRoot& c, const Exchange& x) { SetReturnNumber(c, 0, x.DeviceCode()); });
-}
-
-bool CGatewayTovix2ToKorvelSerialV2::InitiateSegmentedRead(CCommandRoot* command, CLayerManagerBase* manager,
-                                                           std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  Step step(0x41, 8, 8, 8);
-  step.data = ObjectAddress(in);
-  step.RequireParameters(in);
-  return InitiateTransfer(command, manager, handle, transaction, step, [](CCommandRoot& c, const Exchange& x) {
-    SetReturnNumber(c, 0, x.DeviceCode());
-    SetReturnNumber(c, 1, x.Field(4, 4));
-  });
-}
-
-bool CGatewayTovix2ToKorvelSerialV2::InitiateSegmentedWrite(CCommandRoot* command, CLayerManagerBase* manager,
-                                                            std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  Step step(0x49, 4, 4, 4);
-  step.data = ObjectAddress(in);
-  AppendLittleEndian(step.data, in.Get<DWORD>(4), 4);
-  step.RequireParameters(in);
-  return InitiateTransfer(command, manager, handle, transaction, step,
-                          [](CCommandRoot& c, const Exchange& x) { SetReturnNumber(c, 0, x.DeviceCode()); });
 }
 
 bool CGatewayTovix2ToKorvelSerialV2::SegmentRead(CCommandRoot* command, CLayerManagerBase* manager,
@@ -131,39 +102,6 @@ bool CGatewayTovix2ToKorvelSerialV2::SegmentWrite(CCommandRoot* command, CLayerM
   return FlagSegmentWrite(command, manager, handle, transaction, 0x4A);
 }
 
-bool CGatewayTovix2ToKorvelSerialV2::SendCANFrame(CCommandRoot* command, CLayerManagerBase* manager,
-                                                  std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  const std::uint32_t length = in.Get<WORD>(2);
-  const std::span<const BYTE> data = in.Bytes(3);
-  Step step(0x50, 4, 0xFFFFFFFFu, 4);
-  if (length > 8 || length > data.size()) step.refusal = kErrorBadParameter;
-  AppendLittleEndian(step.data, in.Get<WORD>(0), 2);
-  AppendLittleEndian(step.data, in.Get<WORD>(1), 2);
-  AppendLittleEndian(step.data, length, 2);
-  AppendOctets(step.data, step.refusal == 0 ? data : std::span<const BYTE>{}, length > 8 ? 8 : length);
-  step.data.resize(14, 0);
-  step.RequireParameters(in);
-  return PlainRequest(command, manager, handle, transaction, step,
-                      [](CCommandRoot& c, const Exchange& x) { SetReturnNumber(c, 0, x.DeviceCode()); });
-}
-
-bool CGatewayTovix2ToKorvelSerialV2::RequestCANFrame(CCommandRoot* command, CLayerManagerBase* manager,
-                                                     std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  const std::uint32_t length = in.Get<WORD>(2);
-  Step step(0x51, 0, 0xFFFFFFFFu, 4 + length);
-  if (length > 8) step.refusal = kErrorBadParameter;
-  AppendLittleEndian(step.data, in.Get<WORD>(0), 2);
-  AppendLittleEndian(step.data, in.Get<WORD>(1), 2);
-  AppendLittleEndian(step.data, length, 2);
-  step.RequireParameters(in);
-  return PlainRequest(command, manager, handle, transaction, step, [length](CCommandRoot& c, const Exchange& x) {
-    SetReturnNumber(c, 0, x.DeviceCode());
-    SetReturnBytes(c, 1, x.Octets(4, length, false));
-  });
-}
-
 bool CGatewayTovix2ToKorvelSerialV2::ReadCANFrame(CCommandRoot* command, CLayerManagerBase*, std::uint32_t,
                                                   std::int32_t) {
   // The device has no request for it.
@@ -174,32 +112,6 @@ bool CGatewayTovix2ToKorvelSerialV2::ReadCANFrame(CCommandRoot* command, CLayerM
   SetReturnNumber(*command, 0, kErrorFunctionNotSupported);
   Unlock();
   return false;
-}
-
-bool CGatewayTovix2ToKorvelSerialV2::SendLSSFrame(CCommandRoot* command, CLayerManagerBase* manager,
-                                                  std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  Step step(0x54, 4, 0xFFFFFFFFu, 4);
-  AppendLittleEndian(step.data, in.Get<WORD>(0), 2);
-  const std::span<const BYTE> data = in.Bytes(1);
-  AppendOctets(step.data, data, std::min<std::size_t>(data.size(), 8));
-  step.data.resize(10, 0);
-  step.RequireParameters(in);
-  return PlainRequest(command, manager, handle, transaction, step,
-                      [](CCommandRoot& c, const Exchange& x) { SetReturnNumber(c, 0, x.DeviceCode()); });
-}
-
-bool CGatewayTovix2ToKorvelSerialV2::ReadLSSFrame(CCommandRoot* command, CLayerManagerBase* manager,
-                                                  std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  Step step(0x55, 0, 0xFFFFFFFFu, 12);
-  AppendLittleEndian(step.data, in.Get<WORD>(0), 2);
-  AppendLittleEndian(step.data, in.Get<WORD>(1), 2);
-  step.RequireParameters(in);
-  return PlainRequest(command, manager, handle, transaction, step, [](CCommandRoot& c, const Exchange& x) {
-    SetReturnNumber(c, 0, x.DeviceCode());
-    SetReturnBytes(c, 1, x.Octets(4, 8, false));
-  });
 }
 
 bool CGatewayTovix2ToKorvelSerialV2::OpcsHistGetRange(CCommandRoot* command, CLayerManagerBase* manager,

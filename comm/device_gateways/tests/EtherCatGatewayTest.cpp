@@ -33,6 +33,7 @@
 #include "comm/protocols/ethercat/GatewayEtherCATToSocket.h"
 #include "platform/system/clock.h"
 #include "testing/ethercat_slave/EtherCatSlave.h"
+#include "testing/gateway_harness/EtherCatChain.h"
 #include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;
@@ -159,16 +160,7 @@ class EtherCatGateway : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(slave_.Ok());
     slave_.SetMailboxAreas(kMailboxOut, 0x400, kMailboxIn, 0x400);
-    CNetworkAdapter adapter;
-    adapter.friendlyName = u"ethloop";
-    adapter.interfaceIndex = ::if_nametoindex("lo");
-    adapter.isEthernet = true;
-    adapter.address = htonl(INADDR_LOOPBACK);
-    adapter.subnetMask = htonl(0xFF000000);
-    socket_.GetDriverHandle().SetAdapterLister([adapter] { return std::vector{adapter}; });
-    socket_.GetDriverHandle().SetPort(slave_.Port());
-    socket_.SetOwnerInterfaceName(u"ethloop");
-    ASSERT_TRUE(socket_.OpenPort(u"ETH0", nullptr));
+    ASSERT_TRUE(korvel::testing::OpenLoopbackSocket(socket_, slave_.Port()));
   }
   void TearDown() override {
     socket_.ClosePort(nullptr);

@@ -14,6 +14,7 @@
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/LayerManagerBase.h"
 #include "comm/protocols/core/ProtocolCommands.h"
+#include "testing/wire_capture/WireCapture.h"
 
 namespace korvel::device_gateways::testing {
 
@@ -68,6 +69,7 @@ class ScriptedStack : public CLayerManagerBase {
     std::lock_guard lock(mutex_);
     if (command->GetCommandId() == korvel::comm::kCmdSerialV2AbortProtocol) {
       ++aborts_;
+      korvel::testing::CaptureWire("v2-stack-abort", {});
       kept_ = false;
       command->SetStatus(true, nullptr);
       return true;
@@ -84,6 +86,9 @@ class ScriptedStack : public CLayerManagerBase {
     sent.handle = handle;
     sent.transaction = transaction;
     sent_.push_back(sent);
+    Bytes image = Concat({{sent.opCode, sent.keepLock}, LE(sent.answerPreset, 2)});
+    image.insert(image.end(), sent.data.begin(), sent.data.end());
+    korvel::testing::CaptureWire("v2-stack", image);
 
     Reply reply{true, {0, 0, 0, 0}, 0};
     if (!script_.empty()) {

@@ -324,14 +324,20 @@ struct EtherCatServices {
     return true;
   }
 
+  // Exactly `size` bytes; another count written is 0x34000004 (this gateway's).
+  static bool WriteExact(Gateway& g, const DeviceAddress& address, WORD index, BYTE subIndex, const BYTE* value,
+                         DWORD size, CErrorInfo* error) {
+    DWORD written = 0;
+    if (!WriteObject(g, value, address, index, subIndex, size, &written, error)) return false;
+    if (written != size) return g.Fail(error, kErrorBadDataSizeReceived);
+    return true;
+  }
+
   template <class T>
   static bool WriteNumber(Gateway& g, const DeviceAddress& address, WORD index, BYTE subIndex, T value,
                           CErrorInfo* error) {
     const auto bytes = ethercat::LittleEndian(value);
-    DWORD written = 0;
-    if (!WriteObject(g, bytes.data(), address, index, subIndex, sizeof(T), &written, error)) return false;
-    if (written != sizeof(T)) return g.Fail(error, kErrorBadDataSizeReceived);
-    return true;
+    return WriteExact(g, address, index, subIndex, bytes.data(), sizeof(T), error);
   }
 
   // The device name of object 0x1008 (up to 256 bytes, else 4) as text, cut at the first zero.

@@ -106,27 +106,12 @@ bool CGatewayVCStoBrontal::ReadObject8(const Address& address, WORD index, BYTE*
   return ReadObject8(address, index, 0, value, error);
 }
 
-bool CGatewayVCStoBrontal::ReadObject8(const Address& address, WORD index, BYTE subIndex, BYTE* value,
-                                       CErrorInfo* error) {
-  return Services::ReadNumber(*this, kRead, address, index, subIndex, value, error);
-}
-
 bool CGatewayVCStoBrontal::ReadObject16(const Address& address, WORD index, WORD* value, CErrorInfo* error) {
   return ReadObject16(address, index, 0, value, error);
 }
 
-bool CGatewayVCStoBrontal::ReadObject16(const Address& address, WORD index, BYTE subIndex, WORD* value,
-                                        CErrorInfo* error) {
-  return Services::ReadNumber(*this, kRead, address, index, subIndex, value, error);
-}
-
 bool CGatewayVCStoBrontal::ReadObject32(const Address& address, WORD index, DWORD* value, CErrorInfo* error) {
   return ReadObject32(address, index, 0, value, error);
-}
-
-bool CGatewayVCStoBrontal::ReadObject32(const Address& address, WORD index, BYTE subIndex, DWORD* value,
-                                        CErrorInfo* error) {
-  return Services::ReadNumber(*this, kRead, address, index, subIndex, value, error);
 }
 
 bool CGatewayVCStoBrontal::ReadObject10F3(const Address& address, BYTE subIndex, BYTE* value, CErrorInfo* error) {
@@ -155,21 +140,6 @@ bool CGatewayVCStoBrontal::ReadObjectCompleteAccess(const Address& address, WORD
 
 bool CGatewayVCStoBrontal::WriteObject8(const Address& address, WORD index, BYTE value, CErrorInfo* error) {
   return WriteObject8(address, index, 0, value, error);
-}
-
-bool CGatewayVCStoBrontal::WriteObject8(const Address& address, WORD index, BYTE subIndex, BYTE value,
-                                        CErrorInfo* error) {
-  return Services::WriteNumber(*this, address, index, subIndex, value, error);
-}
-
-bool CGatewayVCStoBrontal::WriteObject16(const Address& address, WORD index, BYTE subIndex, WORD value,
-                                         CErrorInfo* error) {
-  return Services::WriteNumber(*this, address, index, subIndex, value, error);
-}
-
-bool CGatewayVCStoBrontal::WriteObject32(const Address& address, WORD index, BYTE subIndex, DWORD value,
-                                         CErrorInfo* error) {
-  return Services::WriteNumber(*this, address, index, subIndex, value, error);
 }
 
 bool CGatewayVCStoBrontal::AcknowledgeDiagnosisMessages(const Address& address, BYTE subIndex, CErrorInfo* error) {
@@ -291,4 +261,14 @@ bool CGatewayVCStoBrontal::StoreParameters(const Address& address, BYTE subIndex
 
 bool CGatewayVCStoBrontal::RestoreParameters(const Address& address, BYTE subIndex, CErrorInfo* error) {
   return SignatureAndPoll(address, kRestoreObject, subIndex, kLoadSignature, kErrorParameterRestore, error);
+}
+
+bool CGatewayVCStoBrontal::ReadExactly(const Address& address, WORD index, BYTE subIndex, BYTE* bytes, DWORD count,
+                                       CErrorInfo* error) {
+  return Services::ReadExact(*this, kRead, address, index, subIndex, bytes, count, error);
+}
+
+bool CGatewayVCStoBrontal::WriteExactly(const Address& address, WORD index, BYTE subIndex, const BYTE* bytes,
+                                        DWORD count, CErrorInfo* error) {
+  return Services::WriteExact(*this, address, index, subIndex, bytes, count, error);
 }

@@ -79,21 +79,6 @@ bool CGatewayVCStoLirak3::WriteObject(const BYTE* data, const Address& address, 
 
 // ---- typed operations ----
 
-bool CGatewayVCStoLirak3::ReadObject8(const Address& address, WORD index, BYTE subIndex, BYTE* value,
-                                      CErrorInfo* error) {
-  return Services::ReadNumber(*this, kRead, address, index, subIndex, value, error);
-}
-
-bool CGatewayVCStoLirak3::ReadObject16(const Address& address, WORD index, BYTE subIndex, WORD* value,
-                                       CErrorInfo* error) {
-  return Services::ReadNumber(*this, kRead, address, index, subIndex, value, error);
-}
-
-bool CGatewayVCStoLirak3::ReadObject32(const Address& address, WORD index, BYTE subIndex, DWORD* value,
-                                       CErrorInfo* error) {
-  return Services::ReadNumber(*this, kRead, address, index, subIndex, value, error);
-}
-
 bool CGatewayVCStoLirak3::ReadObject2004(const Address& address, std::uint64_t* value, CErrorInfo* error) {
   return Services::ReadNumber(*this, kRead, address, 0x2004, 0, value, error);
 }
@@ -106,21 +91,6 @@ bool CGatewayVCStoLirak3::ReadObjectData(const Address& address, WORD index, BYT
                                          DWORD* bytesRead, CErrorInfo* error) {
   if (buffer == nullptr) return Fail(error, kErrorInternal);
   return ReadObject(count, address, index, subIndex, buffer, bytesRead, error);
-}
-
-bool CGatewayVCStoLirak3::WriteObject8(const Address& address, WORD index, BYTE subIndex, BYTE value,
-                                       CErrorInfo* error) {
-  return Services::WriteNumber(*this, address, index, subIndex, value, error);
-}
-
-bool CGatewayVCStoLirak3::WriteObject16(const Address& address, WORD index, BYTE subIndex, WORD value,
-                                        CErrorInfo* error) {
-  return Services::WriteNumber(*this, address, index, subIndex, value, error);
-}
-
-bool CGatewayVCStoLirak3::WriteObject32(const Address& address, WORD index, BYTE subIndex, DWORD value,
-                                        CErrorInfo* error) {
-  return Services::WriteNumber(*this, address, index, subIndex, value, error);
 }
 
 bool CGatewayVCStoLirak3::WriteObject20C1(const Address& address, std::uint64_t value, CErrorInfo* error) {
@@ -213,4 +183,14 @@ bool CGatewayVCStoLirak3::RestoreDefaultParameters(const Address& address, CErro
 
 bool CGatewayVCStoLirak3::RestoreFactoryDefaultParameters(const Address& address, CErrorInfo* error) {
   return Restore(address, 4, false, error);
+}
+
+bool CGatewayVCStoLirak3::ReadExactly(const Address& address, WORD index, BYTE subIndex, BYTE* bytes, DWORD count,
+                                      CErrorInfo* error) {
+  return Services::ReadExact(*this, kRead, address, index, subIndex, bytes, count, error);
+}
+
+bool CGatewayVCStoLirak3::WriteExactly(const Address& address, WORD index, BYTE subIndex, const BYTE* bytes,
+                                       DWORD count, CErrorInfo* error) {
+  return Services::WriteExact(*this, address, index, subIndex, bytes, count, error);
 }

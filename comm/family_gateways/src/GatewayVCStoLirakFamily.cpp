@@ -335,45 +335,6 @@ bool CGatewayVCStoLirakFamily::WriteObject(DWORD count, const Address& address, 
 
 // ---- typed operations ----
 
-bool CGatewayVCStoLirakFamily::ReadExactly(const Address& address, WORD index, BYTE subIndex, BYTE* bytes, DWORD count,
-                                           CErrorInfo* error) {
-  if (bytes == nullptr) return Fail(error, kErrorInternal);
-  DWORD read = 0;
-  if (!ReadObject(count, address, index, subIndex, bytes, &read, error)) return false;
-  return read == count || Fail(error, kErrorInternal);
-}
-
-bool CGatewayVCStoLirakFamily::WriteExactly(const Address& address, WORD index, BYTE subIndex, const BYTE* bytes,
-                                            DWORD count, CErrorInfo* error) {
-  DWORD written = 0;
-  if (!WriteObject(count, address, index, subIndex, bytes, &written, error)) return false;
-  return written == count || Fail(error, kErrorInternal);
-}
-
-bool CGatewayVCStoLirakFamily::ReadObject8(const Address& address, WORD index, BYTE subIndex, BYTE* value,
-                                           CErrorInfo* error) {
-  if (value == nullptr) return Fail(error, kErrorInternal);
-  return ReadExactly(address, index, subIndex, value, 1, error);
-}
-
-bool CGatewayVCStoLirakFamily::ReadObject16(const Address& address, WORD index, BYTE subIndex, WORD* value,
-                                            CErrorInfo* error) {
-  if (value == nullptr) return Fail(error, kErrorInternal);
-  std::array<BYTE, 2> bytes{};
-  if (!ReadExactly(address, index, subIndex, bytes.data(), 2, error)) return false;
-  *value = FromLittleEndian<WORD>(bytes.data());
-  return true;
-}
-
-bool CGatewayVCStoLirakFamily::ReadObject32(const Address& address, WORD index, BYTE subIndex, DWORD* value,
-                                            CErrorInfo* error) {
-  if (value == nullptr) return Fail(error, kErrorInternal);
-  std::array<BYTE, 4> bytes{};
-  if (!ReadExactly(address, index, subIndex, bytes.data(), 4, error)) return false;
-  *value = FromLittleEndian<DWORD>(bytes.data());
-  return true;
-}
-
 bool CGatewayVCStoLirakFamily::ReadObject8Sub0(const Address& address, WORD index, BYTE* value, CErrorInfo* error) {
   return ReadObject8(address, index, 0, value, error);
 }
@@ -385,25 +346,6 @@ bool CGatewayVCStoLirakFamily::ReadObject16Sub0(const Address& address, WORD ind
 bool CGatewayVCStoLirakFamily::ReadObject2004(const Address& address, std::array<BYTE, 8>* value, CErrorInfo* error) {
   if (value == nullptr) return Fail(error, kErrorInternal);
   return ReadExactly(address, 0x2004, 0, value->data(), 8, error);
-}
-
-bool CGatewayVCStoLirakFamily::WriteObject8(const Address& address, WORD index, BYTE subIndex, BYTE value,
-                                            CErrorInfo* error) {
-  return WriteExactly(address, index, subIndex, &value, 1, error);
-}
-
-bool CGatewayVCStoLirakFamily::WriteObject16(const Address& address, WORD index, BYTE subIndex, WORD value,
-                                             CErrorInfo* error) {
-  std::array<BYTE, 2> bytes{};
-  ToLittleEndian(value, bytes.data());
-  return WriteExactly(address, index, subIndex, bytes.data(), 2, error);
-}
-
-bool CGatewayVCStoLirakFamily::WriteObject32(const Address& address, WORD index, BYTE subIndex, DWORD value,
-                                             CErrorInfo* error) {
-  std::array<BYTE, 4> bytes{};
-  ToLittleEndian(value, bytes.data());
-  return WriteExactly(address, index, subIndex, bytes.data(), 4, error);
 }
 
 bool CGatewayVCStoLirakFamily::WriteObject20C1(const Address& address, const std::array<BYTE, 8>& value,
@@ -506,4 +448,14 @@ bool CGatewayVCStoLirakFamily::SetBaudrate(const Address& address, std::int32_t 
   }
   if (!Is(interfaceName, u"RS232")) return false;
   return WriteObject16(address, kRs232Baudrate, 0, RS232BaudrateToIndex(rate), error);
+}
+
+bool CGatewayVCStoLirakFamily::TransferRead(const Address& address, WORD index, BYTE subIndex, BYTE* buffer,
+                                            DWORD count, DWORD* moved, CErrorInfo* error) {
+  return ReadObject(count, address, index, subIndex, buffer, moved, error);
+}
+
+bool CGatewayVCStoLirakFamily::TransferWrite(const Address& address, WORD index, BYTE subIndex, const BYTE* data,
+                                             DWORD count, DWORD* moved, CErrorInfo* error) {
+  return WriteObject(count, address, index, subIndex, data, moved, error);
 }

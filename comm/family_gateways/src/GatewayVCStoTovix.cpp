@@ -139,35 +139,6 @@ bool CGatewayVCStoTovix::DCS_ReadObject(const Address& address, WORD index, BYTE
   return true;
 }
 
-bool CGatewayVCStoTovix::DCS_WriteObject(const Address& address, WORD index, BYTE subIndex, const BYTE* data,
-                                         DWORD length, CErrorInfo* error) {
-  if (m_pWriteObject == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pWriteObject;
-  CommandWriter out = PutPortObject(command, address, index, subIndex);
-  out.Bytes(4, Given(data, length));
-  return Run(command, out, address, error);
-}
-
-bool CGatewayVCStoTovix::DCS_InitiateSegmentedRead(const Address& address, WORD index, BYTE subIndex,
-                                                   DWORD* objectLength, CErrorInfo* error) {
-  if (m_pInitiateSegmentedRead == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pInitiateSegmentedRead;
-  if (!Run(command, PutPortObject(command, address, index, subIndex), address, error)) return false;
-  const std::optional<std::uint64_t> length = GetReturnNumber(command, 1);
-  if (!length) return Fail(error, kErrorBadParameter);
-  if (objectLength != nullptr) *objectLength = static_cast<DWORD>(*length);
-  return true;
-}
-
-bool CGatewayVCStoTovix::DCS_InitiateSegmentedWrite(const Address& address, WORD index, BYTE subIndex,
-                                                    DWORD objectLength, CErrorInfo* error) {
-  if (m_pInitiateSegmentedWrite == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pInitiateSegmentedWrite;
-  CommandWriter out = PutPortObject(command, address, index, subIndex);
-  out.Number(4, objectLength);
-  return Run(command, out, address, error);
-}
-
 bool CGatewayVCStoTovix::DCS_SegmentRead(const Address& address, BYTE* data, DWORD capacity, DWORD* stored,
                                          DWORD* announced, bool* last, CErrorInfo* error) {
   if (stored != nullptr) *stored = 0;
@@ -200,68 +171,6 @@ bool CGatewayVCStoTovix::DCS_AbortSegmentedTransfer(const Address& address, WORD
   CommandWriter out(command);
   out.Number(0, address.nodeId).Number(1, index).Number(2, subIndex).Number(3, 0xFFFFFFFFu);
   return Run(command, out, address, nullptr);
-}
-
-bool CGatewayVCStoTovix::DCS_SendCANFrame(const Address& address, WORD cobId, WORD length, const BYTE* data,
-                                          CErrorInfo* error) {
-  if (m_pSendCANFrame == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pSendCANFrame;
-  CommandWriter out = PutPort(command, address);
-  out.Number(1, cobId).Number(2, length).Bytes(3, Given(data, length));
-  return Run(command, out, address, error);
-}
-
-bool CGatewayVCStoTovix::DCS_RequestCANFrame(const Address& address, WORD cobId, WORD length, std::vector<BYTE>* data,
-                                             CErrorInfo* error) {
-  if (m_pRequestCANFrame == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pRequestCANFrame;
-  CommandWriter out = PutPort(command, address);
-  out.Number(1, cobId).Number(2, length);
-  if (!Run(command, out, address, error)) return false;
-  const std::span<const BYTE> answer = GetReturnBytes(command, 1);
-  if (data != nullptr) data->assign(answer.begin(), answer.end());
-  return true;
-}
-
-bool CGatewayVCStoTovix::DCS_ReadCANFrame(const Address& address, WORD cobId, WORD length, DWORD timeout,
-                                          std::vector<BYTE>* data, CErrorInfo* error) {
-  if (m_pReadCANFrame == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pReadCANFrame;
-  CommandWriter out = PutPort(command, address);
-  out.Number(1, cobId).Number(2, length).Number(3, timeout);
-  if (!Run(command, out, address, error)) return false;
-  const std::span<const BYTE> answer = GetReturnBytes(command, 1);
-  if (data != nullptr) data->assign(answer.begin(), answer.end());
-  return true;
-}
-
-bool CGatewayVCStoTovix::DCS_SendNMTService(const Address& address, WORD nodeIdentifier, WORD commandSpecifier,
-                                            CErrorInfo* error) {
-  if (m_pSendNMTService == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pSendNMTService;
-  CommandWriter out = PutPort(command, address);
-  out.Number(1, nodeIdentifier).Number(2, commandSpecifier);
-  return Run(command, out, address, error);
-}
-
-bool CGatewayVCStoTovix::DCS_SendLSSFrame(const Address& address, const BYTE* data, DWORD length, CErrorInfo* error) {
-  if (m_pSendLSSFrame == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pSendLSSFrame;
-  CommandWriter out = PutPort(command, address);
-  out.Bytes(1, Given(data, length));
-  return Run(command, out, address, error);
-}
-
-bool CGatewayVCStoTovix::DCS_ReadLSSFrame(const Address& address, WORD timeout, std::vector<BYTE>* data,
-                                          CErrorInfo* error) {
-  if (m_pReadLSSFrame == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pReadLSSFrame;
-  CommandWriter out = PutPort(command, address);
-  out.Number(1, timeout);
-  if (!Run(command, out, address, error)) return false;
-  const std::span<const BYTE> answer = GetReturnBytes(command, 1);
-  if (data != nullptr) data->assign(answer.begin(), answer.end());
-  return true;
 }
 
 // ---- transfers ----
@@ -356,46 +265,8 @@ bool CGatewayVCStoTovix::ReadObjectData(const Address& address, WORD index, BYTE
 
 // ---- typed operations ----
 
-bool CGatewayVCStoTovix::ReadExactly(const Address& address, WORD index, BYTE subIndex, BYTE* bytes, DWORD count,
-                                     CErrorInfo* error) {
-  if (bytes == nullptr) return Fail(error, kErrorInternal);
-  DWORD read = 0;
-  if (!ReadObject(count, address, index, subIndex, bytes, &read, error)) return false;
-  return read == count || Fail(error, kErrorInternal);
-}
-
-bool CGatewayVCStoTovix::WriteExactly(const Address& address, WORD index, BYTE subIndex, const BYTE* bytes, DWORD count,
-                                      CErrorInfo* error) {
-  DWORD written = 0;
-  if (!WriteObject(count, address, index, subIndex, bytes, &written, error)) return false;
-  return written == count || Fail(error, kErrorInternal);
-}
-
-bool CGatewayVCStoTovix::ReadObject8(const Address& address, WORD index, BYTE subIndex, BYTE* value,
-                                     CErrorInfo* error) {
-  return ReadExactly(address, index, subIndex, value, 1, error);
-}
-
-bool CGatewayVCStoTovix::ReadObject16(const Address& address, WORD index, BYTE subIndex, WORD* value,
-                                      CErrorInfo* error) {
-  if (value == nullptr) return Fail(error, kErrorInternal);
-  std::array<BYTE, 2> bytes{};
-  if (!ReadExactly(address, index, subIndex, bytes.data(), 2, error)) return false;
-  *value = FromLittleEndian<WORD>(bytes.data());
-  return true;
-}
-
 bool CGatewayVCStoTovix::ReadObject16(const Address& address, WORD index, WORD* value, CErrorInfo* error) {
   return ReadObject16(address, index, 0, value, error);
-}
-
-bool CGatewayVCStoTovix::ReadObject32(const Address& address, WORD index, BYTE subIndex, DWORD* value,
-                                      CErrorInfo* error) {
-  if (value == nullptr) return Fail(error, kErrorInternal);
-  std::array<BYTE, 4> bytes{};
-  if (!ReadExactly(address, index, subIndex, bytes.data(), 4, error)) return false;
-  *value = FromLittleEndian<DWORD>(bytes.data());
-  return true;
 }
 
 bool CGatewayVCStoTovix::ReadObject32(const Address& address, WORD index, DWORD* value, CErrorInfo* error) {
@@ -406,27 +277,8 @@ bool CGatewayVCStoTovix::ReadObject6061(const Address& address, BYTE* value, CEr
   return ReadObject8(address, kModesOfOperationDisplay, 0, value, error);
 }
 
-bool CGatewayVCStoTovix::WriteObject8(const Address& address, WORD index, BYTE subIndex, BYTE value,
-                                      CErrorInfo* error) {
-  return WriteExactly(address, index, subIndex, &value, 1, error);
-}
-
 bool CGatewayVCStoTovix::WriteObject8(const Address& address, WORD index, BYTE value, CErrorInfo* error) {
   return WriteObject8(address, index, 0, value, error);
-}
-
-bool CGatewayVCStoTovix::WriteObject16(const Address& address, WORD index, BYTE subIndex, WORD value,
-                                       CErrorInfo* error) {
-  std::array<BYTE, 2> bytes{};
-  ToLittleEndian(value, bytes.data());
-  return WriteExactly(address, index, subIndex, bytes.data(), 2, error);
-}
-
-bool CGatewayVCStoTovix::WriteObject32(const Address& address, WORD index, BYTE subIndex, DWORD value,
-                                       CErrorInfo* error) {
-  std::array<BYTE, 4> bytes{};
-  ToLittleEndian(value, bytes.data());
-  return WriteExactly(address, index, subIndex, bytes.data(), 4, error);
 }
 
 bool CGatewayVCStoTovix::WriteObject32(const Address& address, WORD index, DWORD value, CErrorInfo* error) {
@@ -517,4 +369,19 @@ bool CGatewayVCStoTovix::WaitForDeviceReady(const Address& address, CErrorInfo* 
     Clock().Sleep(10);
     if (elapsed >= kReadyTimeoutMs) return false;
   }
+}
+
+bool CGatewayVCStoTovix::TransferRead(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count,
+                                      DWORD* moved, CErrorInfo* error) {
+  return ReadObject(count, address, index, subIndex, buffer, moved, error);
+}
+
+bool CGatewayVCStoTovix::TransferWrite(const Address& address, WORD index, BYTE subIndex, const BYTE* data, DWORD count,
+                                       DWORD* moved, CErrorInfo* error) {
+  return WriteObject(count, address, index, subIndex, data, moved, error);
+}
+
+korvel::comm::CommandWriter CGatewayVCStoTovix::PutObject(CCommandRoot& command, const Address& address, WORD index,
+                                                          BYTE subIndex) {
+  return PutPortObject(command, address, index, subIndex);
 }

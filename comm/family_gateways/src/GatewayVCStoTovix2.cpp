@@ -47,13 +47,6 @@ CommandWriter PutNodeObject(CCommandRoot& command, const Tovix2Address& address,
   return out;
 }
 
-CommandWriter PutNetwork(CCommandRoot& command, const Tovix2Address& address) {
-  command.ClearStatus();
-  CommandWriter out(command);
-  out.Number(0, address.networkId);
-  return out;
-}
-
 }  // namespace
 
 namespace korvel::comm {
@@ -168,35 +161,6 @@ bool CGatewayVCStoTovix2::DCS_ReadObject(const Address& address, WORD index, BYT
   return result;
 }
 
-bool CGatewayVCStoTovix2::DCS_WriteObject(const Address& address, WORD index, BYTE subIndex, const BYTE* data,
-                                          DWORD length, CErrorInfo* error) {
-  if (m_pWriteObject == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pWriteObject;
-  CommandWriter out = PutNodeObject(command, address, index, subIndex);
-  out.Bytes(4, Given(data, length));
-  return Run(command, out, address, error);
-}
-
-bool CGatewayVCStoTovix2::DCS_InitiateSegmentedRead(const Address& address, WORD index, BYTE subIndex,
-                                                    DWORD* objectLength, CErrorInfo* error) {
-  if (m_pInitiateSegmentedRead == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pInitiateSegmentedRead;
-  if (!Run(command, PutNodeObject(command, address, index, subIndex), address, error)) return false;
-  const std::optional<std::uint64_t> length = GetReturnNumber(command, 1);
-  if (!length) return Fail(error, kErrorBadParameter);
-  if (objectLength != nullptr) *objectLength = static_cast<DWORD>(*length);
-  return true;
-}
-
-bool CGatewayVCStoTovix2::DCS_InitiateSegmentedWrite(const Address& address, WORD index, BYTE subIndex,
-                                                     DWORD objectLength, CErrorInfo* error) {
-  if (m_pInitiateSegmentedWrite == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pInitiateSegmentedWrite;
-  CommandWriter out = PutNodeObject(command, address, index, subIndex);
-  out.Number(4, objectLength);
-  return Run(command, out, address, error);
-}
-
 bool CGatewayVCStoTovix2::DCS_SegmentRead(const Address& address, BYTE toggle, std::vector<BYTE>* data, bool* last,
                                           CErrorInfo* error) {
   if (m_pSegmentRead == nullptr || address.manager == nullptr) return false;
@@ -237,68 +201,6 @@ bool CGatewayVCStoTovix2::DCS_AbortSegmentedTransfer(const Address& address, WOR
   CommandWriter out = PutNodeObject(command, address, index, subIndex);
   out.Number(4, abortCode);
   return Run(command, out, address, nullptr);
-}
-
-bool CGatewayVCStoTovix2::DCS_SendCANFrame(const Address& address, WORD cobId, WORD length, const BYTE* data,
-                                           CErrorInfo* error) {
-  if (m_pSendCANFrame == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pSendCANFrame;
-  CommandWriter out = PutNetwork(command, address);
-  out.Number(1, cobId).Number(2, length).Bytes(3, Given(data, length));
-  return Run(command, out, address, error);
-}
-
-bool CGatewayVCStoTovix2::DCS_RequestCANFrame(const Address& address, WORD cobId, WORD length, std::vector<BYTE>* data,
-                                              CErrorInfo* error) {
-  if (m_pRequestCANFrame == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pRequestCANFrame;
-  CommandWriter out = PutNetwork(command, address);
-  out.Number(1, cobId).Number(2, length);
-  if (!Run(command, out, address, error)) return false;
-  const std::span<const BYTE> answer = GetReturnBytes(command, 1);
-  if (data != nullptr) data->assign(answer.begin(), answer.end());
-  return true;
-}
-
-bool CGatewayVCStoTovix2::DCS_ReadCANFrame(const Address& address, WORD cobId, WORD length, DWORD timeout,
-                                           std::vector<BYTE>* data, CErrorInfo* error) {
-  if (m_pReadCANFrame == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pReadCANFrame;
-  CommandWriter out = PutNetwork(command, address);
-  out.Number(1, cobId).Number(2, length).Number(3, timeout);
-  if (!Run(command, out, address, error)) return false;
-  const std::span<const BYTE> answer = GetReturnBytes(command, 1);
-  if (data != nullptr) data->assign(answer.begin(), answer.end());
-  return true;
-}
-
-bool CGatewayVCStoTovix2::DCS_SendNMTService(const Address& address, BYTE nodeIdentifier, BYTE commandSpecifier,
-                                             CErrorInfo* error) {
-  if (m_pSendNMTService == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pSendNMTService;
-  CommandWriter out = PutNetwork(command, address);
-  out.Number(1, nodeIdentifier).Number(2, commandSpecifier);
-  return Run(command, out, address, error);
-}
-
-bool CGatewayVCStoTovix2::DCS_SendLSSFrame(const Address& address, const BYTE* data, DWORD length, CErrorInfo* error) {
-  if (m_pSendLSSFrame == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pSendLSSFrame;
-  CommandWriter out = PutNetwork(command, address);
-  out.Bytes(1, Given(data, length));
-  return Run(command, out, address, error);
-}
-
-bool CGatewayVCStoTovix2::DCS_ReadLSSFrame(const Address& address, WORD timeout, std::vector<BYTE>* data,
-                                           CErrorInfo* error) {
-  if (m_pReadLSSFrame == nullptr || address.manager == nullptr) return false;
-  CCommandRoot& command = *m_pReadLSSFrame;
-  CommandWriter out = PutNetwork(command, address);
-  out.Number(1, timeout);
-  if (!Run(command, out, address, error)) return false;
-  const std::span<const BYTE> answer = GetReturnBytes(command, 1);
-  if (data != nullptr) data->assign(answer.begin(), answer.end());
-  return true;
 }
 
 // ---- transfers ----
@@ -481,102 +383,28 @@ bool CGatewayVCStoTovix2::WriteObjectData(const Address& address, WORD index, BY
 
 // ---- typed operations ----
 
-bool CGatewayVCStoTovix2::ReadExactly(const Address& address, WORD index, BYTE subIndex, BYTE* bytes, DWORD count,
-                                      CErrorInfo* error) {
-  if (bytes == nullptr) return Fail(error, kErrorInternal);
-  DWORD read = 0;
-  if (!ReadObject(address, index, subIndex, bytes, count, &read, error)) return false;
-  return read == count || Fail(error, kErrorInternal);
-}
-
-bool CGatewayVCStoTovix2::WriteExactly(const Address& address, WORD index, BYTE subIndex, const BYTE* bytes,
-                                       DWORD count, CErrorInfo* error) {
-  DWORD written = 0;
-  if (!WriteObject(address, index, subIndex, bytes, count, &written, error)) return false;
-  return written == count || Fail(error, kErrorInternal);
-}
-
-bool CGatewayVCStoTovix2::ReadObject8(const Address& address, WORD index, BYTE subIndex, BYTE* value,
-                                      CErrorInfo* error) {
-  if (value == nullptr) return Fail(error, kErrorInternal);
-  return ReadExactly(address, index, subIndex, value, 1, error);
-}
-
-bool CGatewayVCStoTovix2::ReadObject16(const Address& address, WORD index, BYTE subIndex, WORD* value,
-                                       CErrorInfo* error) {
-  if (value == nullptr) return Fail(error, kErrorInternal);
-  std::array<BYTE, 2> bytes{};
-  if (!ReadExactly(address, index, subIndex, bytes.data(), 2, error)) return false;
-  *value = FromLittleEndian<WORD>(bytes.data());
-  return true;
-}
-
 bool CGatewayVCStoTovix2::ReadObject16(const Address& address, BYTE subIndex, WORD* value, CErrorInfo* error) {
   return ReadObject16(address, kRead16, subIndex, value, error);
-}
-
-bool CGatewayVCStoTovix2::ReadObject32(const Address& address, WORD index, BYTE subIndex, DWORD* value,
-                                       CErrorInfo* error) {
-  if (value == nullptr) return Fail(error, kErrorInternal);
-  std::array<BYTE, 4> bytes{};
-  if (!ReadExactly(address, index, subIndex, bytes.data(), 4, error)) return false;
-  *value = FromLittleEndian<DWORD>(bytes.data());
-  return true;
 }
 
 bool CGatewayVCStoTovix2::ReadObject32(const Address& address, BYTE subIndex, DWORD* value, CErrorInfo* error) {
   return ReadObject32(address, kRead32, subIndex, value, error);
 }
 
-bool CGatewayVCStoTovix2::ReadObject64(const Address& address, WORD index, BYTE subIndex, std::uint64_t* value,
-                                       CErrorInfo* error) {
-  if (value == nullptr) return Fail(error, kErrorInternal);
-  std::array<BYTE, 8> bytes{};
-  if (!ReadExactly(address, index, subIndex, bytes.data(), 8, error)) return false;
-  *value = FromLittleEndian<std::uint64_t>(bytes.data());
-  return true;
-}
-
 bool CGatewayVCStoTovix2::ReadObject64(const Address& address, BYTE subIndex, std::uint64_t* value, CErrorInfo* error) {
   return ReadObject64(address, kRead64, subIndex, value, error);
-}
-
-bool CGatewayVCStoTovix2::WriteObject8(const Address& address, WORD index, BYTE subIndex, BYTE value,
-                                       CErrorInfo* error) {
-  return WriteExactly(address, index, subIndex, &value, 1, error);
 }
 
 bool CGatewayVCStoTovix2::WriteObject8(const Address& address, BYTE subIndex, BYTE value, CErrorInfo* error) {
   return WriteObject8(address, kWrite8, subIndex, value, error);
 }
 
-bool CGatewayVCStoTovix2::WriteObject16(const Address& address, WORD index, BYTE subIndex, WORD value,
-                                        CErrorInfo* error) {
-  std::array<BYTE, 2> bytes{};
-  ToLittleEndian(value, bytes.data());
-  return WriteExactly(address, index, subIndex, bytes.data(), 2, error);
-}
-
 bool CGatewayVCStoTovix2::WriteObject16(const Address& address, BYTE subIndex, WORD value, CErrorInfo* error) {
   return WriteObject16(address, kWrite16, subIndex, value, error);
 }
 
-bool CGatewayVCStoTovix2::WriteObject32(const Address& address, WORD index, BYTE subIndex, DWORD value,
-                                        CErrorInfo* error) {
-  std::array<BYTE, 4> bytes{};
-  ToLittleEndian(value, bytes.data());
-  return WriteExactly(address, index, subIndex, bytes.data(), 4, error);
-}
-
 bool CGatewayVCStoTovix2::WriteObject32(const Address& address, BYTE subIndex, DWORD value, CErrorInfo* error) {
   return WriteObject32(address, kWrite32, subIndex, value, error);
-}
-
-bool CGatewayVCStoTovix2::WriteObject64(const Address& address, WORD index, BYTE subIndex, std::uint64_t value,
-                                        CErrorInfo* error) {
-  std::array<BYTE, 8> bytes{};
-  ToLittleEndian(value, bytes.data());
-  return WriteExactly(address, index, subIndex, bytes.data(), 8, error);
 }
 
 bool CGatewayVCStoTovix2::WriteObject64(const Address& address, BYTE subIndex, std::uint64_t value, CErrorInfo* error) {
@@ -734,4 +562,19 @@ bool CGatewayVCStoTovix2::SetBaudrate(const Address& address, std::int32_t rate,
   if (Is(stack, u"CANopen")) return WriteObject16(address, kCanBitrate, 0, RateToBitrateIndex(rate), error);
   if (!Is(stack, u"KORVEL SERIAL V2") || !Is(interfaceName, u"RS232")) return false;
   return WriteObject16(address, kRs232Baudrate, 0, RS232BaudrateToIndex(rate), error);
+}
+
+bool CGatewayVCStoTovix2::TransferRead(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count,
+                                       DWORD* moved, CErrorInfo* error) {
+  return ReadObject(address, index, subIndex, buffer, count, moved, error);
+}
+
+bool CGatewayVCStoTovix2::TransferWrite(const Address& address, WORD index, BYTE subIndex, const BYTE* data,
+                                        DWORD count, DWORD* moved, CErrorInfo* error) {
+  return WriteObject(address, index, subIndex, data, count, moved, error);
+}
+
+korvel::comm::CommandWriter CGatewayVCStoTovix2::PutObject(CCommandRoot& command, const Address& address, WORD index,
+                                                           BYTE subIndex) {
+  return PutNodeObject(command, address, index, subIndex);
 }

@@ -280,27 +280,8 @@ bool CGatewayVCStoVantra::ReadObjectData(const Address& address, WORD index, BYT
 
 // ---- typed operations ----
 
-bool CGatewayVCStoVantra::ReadObject16(const Address& address, WORD index, BYTE subIndex, WORD* value,
-                                       CErrorInfo* error) {
-  if (value == nullptr) return Fail(error, kErrorInternal);
-  std::array<BYTE, 2> bytes{};
-  DWORD read = 0;
-  if (!ReadObject(2, address, index, subIndex, bytes.data(), &read, error)) return false;
-  if (read != 2) return Fail(error, kErrorInternal);
-  *value = static_cast<WORD>(bytes[0] | (bytes[1] << 8));
-  return true;
-}
-
 bool CGatewayVCStoVantra::ReadObject5001(const Address& address, std::uint64_t* value, CErrorInfo* error) {
-  if (value == nullptr) return Fail(error, kErrorInternal);
-  std::array<BYTE, 8> bytes{};
-  DWORD read = 0;
-  if (!ReadObject(8, address, 0x5001, 0, bytes.data(), &read, error)) return false;
-  if (read != 8) return Fail(error, kErrorInternal);
-  std::uint64_t number = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) number |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
-  *value = number;
-  return true;
+  return ReadValue(address, 0x5001, 0, value, error);
 }
 
 bool CGatewayVCStoVantra::ReadObject5000Text(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error) {
@@ -320,19 +301,12 @@ bool CGatewayVCStoVantra::ReadObject5000Text(const Address& address, CStdStr<WCH
 }
 
 bool CGatewayVCStoVantra::WriteControlword(const Address& address, WORD value, CErrorInfo* error) {
-  const std::array<BYTE, 2> bytes{static_cast<BYTE>(value), static_cast<BYTE>(value >> 8)};
-  DWORD written = 0;
-  if (!WriteObject(2, address, kControlword, 0, bytes.data(), &written, error)) return false;
-  return written == 2 || Fail(error, kErrorInternal);
+  return WriteValue<WORD>(address, kControlword, 0, value, error);
 }
 
 bool CGatewayVCStoVantra::WriteStoreRestoreObject(const Address& address, BYTE subIndex, DWORD value,
                                                   CErrorInfo* error) {
-  const std::array<BYTE, 4> bytes{static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
-                                  static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
-  DWORD written = 0;
-  if (!WriteObject(4, address, kStoreRestore, subIndex, bytes.data(), &written, error)) return false;
-  return written == 4 || Fail(error, kErrorInternal);
+  return WriteValue<DWORD>(address, kStoreRestore, subIndex, value, error);
 }
 
 // ---- device state ----
@@ -411,4 +385,14 @@ bool CGatewayVCStoVantra::WaitForDeviceReady(const Address& address, CErrorInfo*
     Clock().Sleep(10);
     if (elapsed >= kReadyTimeoutMs) return false;
   }
+}
+
+bool CGatewayVCStoVantra::TransferRead(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count,
+                                       DWORD* moved, CErrorInfo* error) {
+  return ReadObject(count, address, index, subIndex, buffer, moved, error);
+}
+
+bool CGatewayVCStoVantra::TransferWrite(const Address& address, WORD index, BYTE subIndex, const BYTE* data,
+                                        DWORD count, DWORD* moved, CErrorInfo* error) {
+  return WriteObject(count, address, index, subIndex, data, moved, error);
 }

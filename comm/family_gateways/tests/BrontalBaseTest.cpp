@@ -9,14 +9,12 @@
 
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoBrontal.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "platform/system/clock.h"
 #include "testing/brontal_controller/BrontalController.h"
+#include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/support/ManualTime.h"
-#include "testing/support/PtyPair.h"
-#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::BrontalController;
@@ -29,7 +27,6 @@ constexpr std::uint64_t kSilenceMs = 60000;
 
 namespace {
 
-constexpr const char16_t* kV2 = u"KORVEL SERIAL V2";
 constexpr WORD kLong = 0x2EF1;
 
 Bytes Pattern(std::size_t size) {
@@ -42,29 +39,20 @@ class BrontalBase : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallDeviceGateways();
-    ASSERT_TRUE(pty_.Ok());
-    path_ = korvel::testing::Wide(pty_.TerminalPath());
-    CZubRs232Hndl::AddPortName(path_);
     // The stack's time-outs run on a manual clock that a silent controller moves past them.
     manager_.SetClock(&stackClock_);
-    peer_.SetResponder([this](const V2Message& request) {
+    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) {
       std::vector<Bytes> answer = controller_.Answer(request);
       if (answer.empty()) korvel::testing::PassSilence(stackClock_, kSilenceMs);
       return answer;
-    });
-    peer_.Start(pty_.Master());
-    ASSERT_TRUE(manager_.DCS_InitDevice(u"BRONTAL", kV2, u"RS232", nullptr));
-    CErrorInfo error;
+    }));
     address_.manager = &manager_;
-    address_.deviceHandle = manager_.DCS_OpenDevice(u"BRONTAL", kV2, u"RS232", path_, &error);
-    ASSERT_NE(address_.deviceHandle, 0u) << std::hex << error.GetErrorCode();
+    ASSERT_TRUE(terminal_.Open(manager_, u"BRONTAL", &address_.deviceHandle));
     controller_.Set(kLong, 0, Pattern(150));
   }
   void TearDown() override {
     gateway_.SetWaitClock(nullptr);
-    manager_.DCS_CloseAllDevices(nullptr);
-    peer_.Stop();
-    CZubRs232Hndl::RemovePortName(path_);
+    terminal_.Close(manager_);
   }
 
   // Another gateway on another thread still reaches the controller: nothing of an earlier transfer is
@@ -85,10 +73,9 @@ class BrontalBase : public ::testing::Test {
     return found;
   }
 
-  korvel::testing::PtyPair pty_{true};
+  korvel::testing::SerialV2Terminal terminal_;
   BrontalController controller_{3};
-  korvel::testing::V2StreamPeer peer_;
-  CStdStr<WCHAR> path_;
+  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
   ManualClock stackClock_;
   CDeviceCommandSetManager manager_;
   DeviceAddress address_;

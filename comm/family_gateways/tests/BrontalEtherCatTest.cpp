@@ -3,12 +3,8 @@
 // loaded with the objects and the SII image of the Brontal controller of the tests. Complete access,
 // reads that stop before the slave's last segment, and the SII identity. Reads of fewer bytes than an
 // object has also on the Lirak3 base's road.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <net/if.h>
-#include <netinet/in.h>
 
-#include <atomic>
 #include <initializer_list>
 #include <vector>
 
@@ -19,10 +15,10 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
-#include "comm/interfaces/manager/GatewaySocketToSocketLib.h"
-#include "comm/interfaces/manager/InterfaceManager.h"
 #include "testing/brontal_controller/BrontalController.h"
 #include "testing/ethercat_slave/EtherCatSlave.h"
+#include "testing/gateway_harness/CommandBuilders.h"
+#include "testing/gateway_harness/EtherCatChain.h"
 
 using namespace korvel::comm;
 using korvel::testing::SlaveEmulator;
@@ -30,37 +26,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-constexpr const char16_t* kStack = u"EtherCAT-CoE";
-constexpr const char16_t* kInterface = u"Socket";
 constexpr WORD kLarge = 0x2EF2;
-
-// The "Socket" interface of the EtherCAT stack: one port, whose frames go straight to the socket gateway
-// of the loopback adapter.
-class LoopbackInterfaces : public CInterfaceManager {
- public:
-  explicit LoopbackInterfaces(CGatewaySocketToSocketLib* socket) : socket_(socket) {}
-  int I_IsInterfaceNameSupported(CStdStr<WCHAR> name) override { return name == CStdStr<WCHAR>(kInterface) ? 1 : 0; }
-  DWORD I_OpenInterfacePort(CStdStr<WCHAR>, CStdStr<WCHAR>, CErrorInfo*) override { return 1; }
-  int I_CloseInterfacePort(DWORD, CErrorInfo*) override { return 1; }
-  int I_CloseAllInterfacePorts(CErrorInfo*) override { return 1; }
-  int I_AreAllInterfacePortsClosed() override { return 1; }
-  int I_GetPortSettings(DWORD, DWORD* baudRate, DWORD* timeout, CErrorInfo*) override {
-    if (baudRate != nullptr) *baudRate = 0;
-    if (timeout != nullptr) *timeout = timeout_;
-    return 1;
-  }
-  int I_SetPortSettings(DWORD, DWORD, DWORD timeout, bool, CErrorInfo*) override {
-    timeout_ = timeout;
-    return 1;
-  }
-  bool ExecuteCommand(CCommandRoot* command, std::uint32_t, std::int32_t transaction) override {
-    return socket_->ExecuteCommand(command, nullptr, nullptr, transaction);
-  }
-
- private:
-  CGatewaySocketToSocketLib* socket_;
-  std::atomic<DWORD> timeout_{500};
-};
 
 // True for a CoE message of the master that aborts a transfer.
 bool IsAbort(const Bytes& message) { return message.size() > 8 && message[8] == 0x80; }
@@ -72,49 +38,16 @@ class EtherCatRoad : public ::testing::Test {
  protected:
   explicit EtherCatRoad(const char16_t* device) : device_(device) {}
   void SetUp() override {
-    InstallDeviceGateways();
-    ASSERT_TRUE(slave_.Ok());
-    slave_.SetMailboxAreas(0x1000, 0x400, 0x1400, 0x400);
-    CNetworkAdapter adapter;
-    adapter.friendlyName = u"ethloop";
-    adapter.interfaceIndex = ::if_nametoindex("lo");
-    adapter.isEthernet = true;
-    adapter.address = htonl(INADDR_LOOPBACK);
-    adapter.subnetMask = htonl(0xFF000000);
-    socket_.GetDriverHandle().SetAdapterLister([adapter] { return std::vector{adapter}; });
-    socket_.GetDriverHandle().SetPort(slave_.Port());
-    socket_.SetOwnerInterfaceName(u"ethloop");
-    ASSERT_TRUE(socket_.OpenPort(u"ETH0", nullptr));
-
-    ASSERT_TRUE(manager_.DCS_InitDevice(device_, kStack, kInterface, nullptr));
-    CInterfaceManager* own = nullptr;
-    if (manager_.DCS_GetInterfaceManager(device_, kStack, kInterface, &own) && own != nullptr) {
-      ASSERT_TRUE(manager_.DCS_RemoveInterfaceManager(device_, kStack, own));
-      replaced_.reset(own);
-    }
-    ASSERT_TRUE(manager_.DCS_AddInterfaceManager(device_, kStack, new LoopbackInterfaces(&socket_)));
-    CErrorInfo error;
+    ASSERT_TRUE(chain_.Open(device_));
     address_.manager = &manager_;
-    address_.deviceHandle = manager_.DCS_OpenDevice(device_, kStack, kInterface, u"ETH0", &error);
-    ASSERT_NE(address_.deviceHandle, 0u) << std::hex << error.GetErrorCode();
+    address_.deviceHandle = chain_.Handle();
 
     // The slave by station and by position, as a virtual command addresses it.
     CCommandRoot command;
-    CLayerParameterSet set(3);
-    const std::uint16_t station = 0x1001;
-    const std::uint16_t position = 0;
-    set.AddEntryWithValue(u"StationId", &station, 2, kTypeUInt16);
-    set.AddEntryWithValue(u"PositionAddr", &position, 2, kTypeUInt16);
-    CLayerParameterStack stack;
-    stack.Push(set);
-    command.SetLayerParameterStack(stack);
+    command.SetLayerParameterStack(korvel::testing::SlaveAddressing());
     ASSERT_TRUE(gateway_.CopyLayerParameters(&command));
   }
-  void TearDown() override {
-    EXPECT_TRUE(slave_.Refusals().empty()) << "the chain refused what the master sent";
-    manager_.DCS_CloseAllDevices(nullptr);
-    socket_.ClosePort(nullptr);
-  }
+  void TearDown() override { chain_.Close(); }
   std::size_t Aborts() {
     std::size_t count = 0;
     for (const Bytes& message : slave_.MailboxRequests()) count += IsAbort(message) ? 1 : 0;
@@ -163,10 +96,9 @@ class EtherCatRoad : public ::testing::Test {
   }
 
   const char16_t* device_;
-  SlaveEmulator slave_;
-  CGatewaySocketToSocketLib socket_;
-  std::unique_ptr<CInterfaceManager> replaced_;
-  CDeviceCommandSetManager manager_;
+  korvel::testing::EtherCatChain chain_;
+  SlaveEmulator& slave_ = chain_.Slave();
+  CDeviceCommandSetManager& manager_ = chain_.Manager();
   DeviceAddress address_;
   Gateway gateway_;
 };
@@ -175,13 +107,7 @@ class BrontalEtherCat : public EtherCatRoad<CGatewayVCStoBrontal> {
  protected:
   BrontalEtherCat() : EtherCatRoad(u"BRONTAL") {}
   void SetUp() override {
-    for (const auto& object : controller_.Objects()) slave_.SetObject(object.index, object.subIndex, object.value);
-    const Bytes image = controller_.Sii();
-    for (std::size_t word = 0; 2 * word + 1 < image.size(); ++word)
-      slave_.SetEepromWord(static_cast<std::uint16_t>(word),
-                           static_cast<std::uint16_t>(image[2 * word] | image[2 * word + 1] << 8));
-    // A Brontal slave answers from mailbox address 0, whatever its station address.
-    slave_.SetAnswerMailboxAddress(0);
+    this->chain_.LoadBrontal(controller_, controller_.Sii());
     EtherCatRoad::SetUp();
   }
 

@@ -12,12 +12,10 @@
 #include "Lirak2Device.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoLirak2.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "platform/system/clock.h"
-#include "testing/support/PtyPair.h"
-#include "testing/support/text/WideText.h"
+#include "testing/gateway_harness/SerialV2Terminal.h"
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;
@@ -55,26 +53,15 @@ class Lirak2Base : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallDeviceGateways();
-    ASSERT_TRUE(pty_.Ok());
-    path_ = korvel::testing::Wide(pty_.TerminalPath());
-    CZubRs232Hndl::AddPortName(path_);
-    peer_.SetResponder([this](const V2Message& request) {
+    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) {
       if (onRequest_) onRequest_(request);
       return device_.Answer(request);
-    });
-    peer_.Start(pty_.Master());
-    ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK2", u"KORVEL SERIAL V2", u"RS232", nullptr));
-    CErrorInfo error;
+    }));
     address_.manager = &manager_;
-    address_.deviceHandle = manager_.DCS_OpenDevice(u"LIRAK2", u"KORVEL SERIAL V2", u"RS232", path_, &error);
-    ASSERT_NE(address_.deviceHandle, 0u) << std::hex << error.GetErrorCode();
+    ASSERT_TRUE(terminal_.Open(manager_, u"LIRAK2", &address_.deviceHandle));
     address_.nodeId = 1;
   }
-  void TearDown() override {
-    manager_.DCS_CloseAllDevices(nullptr);
-    peer_.Stop();
-    CZubRs232Hndl::RemovePortName(path_);
-  }
+  void TearDown() override { terminal_.Close(manager_); }
 
   // A fresh gateway on another thread reads the statusword: nothing of an earlier transfer is held.
   bool UsableFromAnotherThread() {
@@ -93,11 +80,10 @@ class Lirak2Base : public ::testing::Test {
   }
   std::size_t RequestCount() const { return peer_.Requests().size(); }
 
-  korvel::testing::PtyPair pty_{true};
+  korvel::testing::SerialV2Terminal terminal_;
   Lirak2Device device_;
   std::function<void(const V2Message&)> onRequest_;
-  korvel::testing::V2StreamPeer peer_;
-  CStdStr<WCHAR> path_;
+  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
   RecordingManager manager_;
   DeviceAddress address_;
   CGatewayVCStoLirak2 gateway_;

@@ -10,17 +10,15 @@
 
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoLirak3.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "platform/system/clock.h"
+#include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
 #include "testing/support/ManualTime.h"
-#include "testing/support/PtyPair.h"
-#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;
@@ -32,7 +30,6 @@ constexpr std::uint64_t kSilenceMs = 60000;
 
 namespace {
 
-constexpr const char16_t* kV2 = u"KORVEL SERIAL V2";
 constexpr WORD kLong = 0x3000;
 
 class RecordingManager : public CDeviceCommandSetManager {
@@ -70,28 +67,19 @@ class Lirak3Base : public ::testing::Test {
  protected:
   void SetUp() override {
     esc_.Install();
-    ASSERT_TRUE(pty_.Ok());
-    path_ = korvel::testing::Wide(pty_.TerminalPath());
-    CZubRs232Hndl::AddPortName(path_);
     // The stack's time-outs run on a manual clock that a silent controller moves past them.
     manager_.SetClock(&stackClock_);
-    peer_.SetResponder([this](const V2Message& request) {
+    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) {
       std::vector<Bytes> answer = controller_.Answer(request);
       if (answer.empty()) korvel::testing::PassSilence(stackClock_, kSilenceMs);
       return answer;
-    });
-    peer_.Start(pty_.Master());
-    ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK3", kV2, u"RS232", nullptr));
-    CErrorInfo error;
+    }));
     address_.manager = &manager_;
-    address_.deviceHandle = manager_.DCS_OpenDevice(u"LIRAK3", kV2, u"RS232", path_, &error);
-    ASSERT_NE(address_.deviceHandle, 0u) << std::hex << error.GetErrorCode();
+    ASSERT_TRUE(terminal_.Open(manager_, u"LIRAK3", &address_.deviceHandle));
   }
   void TearDown() override {
     gateway_.SetWaitClock(nullptr);
-    manager_.DCS_CloseAllDevices(nullptr);
-    peer_.Stop();
-    CZubRs232Hndl::RemovePortName(path_);
+    terminal_.Close(manager_);
   }
 
   // Another gateway on another thread still reaches the controller: nothing of an earlier transfer is
@@ -110,11 +98,10 @@ class Lirak3Base : public ::testing::Test {
     return {all.begin() + static_cast<std::ptrdiff_t>(before), all.end()};
   }
 
-  korvel::testing::PtyPair pty_{true};
+  korvel::testing::SerialV2Terminal terminal_;
   korvel::testing::Lirak3Esc esc_;
   Lirak3Controller controller_;
-  korvel::testing::V2StreamPeer peer_;
-  CStdStr<WCHAR> path_;
+  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
   ManualClock stackClock_;
   RecordingManager manager_;
   DeviceAddress address_;

@@ -15,21 +15,23 @@
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceBase.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoLirak.h"
 #include "comm/family_gateways/GatewayVCStoLirak2.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "platform/system/clock.h"
+#include "testing/gateway_harness/CommandCapture.h"
+#include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
-#include "testing/support/PtyPair.h"
-#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::ToBytes;
 
 namespace {
+
+using korvel::testing::Refuse;
+using korvel::testing::Succeed;
 
 using Bytes = std::vector<BYTE>;
 using korvel::system::ManualClock;
@@ -74,6 +76,7 @@ class LirakTestGateway : public CGateway {
   CGateway* Clone() override { return new LirakTestGateway(device_); }
 
   bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
+    korvel::testing::CaptureCommand("device-command", *command);
     LirakDevice& d = *device_;
     std::lock_guard<std::mutex> guard(d.lock);
     const std::uint32_t id = command->GetCommandId();
@@ -183,16 +186,6 @@ class LirakTestGateway : public CGateway {
   }
 
  private:
-  static bool Succeed(CCommandRoot& command) {
-    command.SetStatus(true, nullptr);
-    return true;
-  }
-  static bool Refuse(CCommandRoot& command, std::uint32_t code) {
-    CErrorInfo error;
-    error.SetErrorCode(code);
-    command.SetStatus(false, &error);
-    return false;
-  }
   std::shared_ptr<LirakDevice> device_;
 };
 
@@ -205,29 +198,16 @@ Bytes Pattern(std::size_t size) {
 class LirakBase : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetDeviceGatewayFactory([this](const CStdStr<WCHAR>& device, const CStdStr<WCHAR>&) -> CGateway* {
-      if (device != CStdStr<WCHAR>(u"LIRAK")) return nullptr;
-      return new LirakTestGateway(device_);
-    });
-    ASSERT_TRUE(pty_.Ok());
-    path_ = korvel::testing::Wide(pty_.TerminalPath());
-    CZubRs232Hndl::AddPortName(path_);
-    ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK", u"KORVEL_RS232", u"RS232", nullptr));
-    CErrorInfo error;
+    ASSERT_TRUE(road_.Open(u"LIRAK", u"KORVEL_RS232", [this] { return new LirakTestGateway(device_); }));
     address_.manager = &manager_;
-    address_.deviceHandle = manager_.DCS_OpenDevice(u"LIRAK", u"KORVEL_RS232", u"RS232", path_, &error);
-    ASSERT_NE(address_.deviceHandle, 0u) << std::hex << error.GetErrorCode();
+    address_.deviceHandle = road_.Handle();
     address_.nodeId = 1;
     device_->Set(0x6041, 0, {0x40, 0x02});
     device_->Set(0x6040, 0, {0, 0});
     device_->Set(0x1010, 1, Bytes(4, 0));
     device_->Set(0x1011, 1, Bytes(4, 0));
   }
-  void TearDown() override {
-    manager_.DCS_CloseAllDevices(nullptr);
-    CZubRs232Hndl::RemovePortName(path_);
-    InstallDeviceGateways();
-  }
+  void TearDown() override { road_.Close(); }
   std::size_t Count(std::uint32_t id) {
     std::size_t n = 0;
     for (const std::uint32_t seen : device_->Commands()) n += seen == id ? 1 : 0;
@@ -235,9 +215,8 @@ class LirakBase : public ::testing::Test {
   }
 
   std::shared_ptr<LirakDevice> device_ = std::make_shared<LirakDevice>();
-  korvel::testing::PtyPair pty_{true};
-  CStdStr<WCHAR> path_;
-  CDeviceCommandSetManager manager_;
+  korvel::testing::DeviceOnTerminal road_;
+  CDeviceCommandSetManager& manager_ = road_.Manager();
   DeviceAddress address_;
   CGatewayVCStoLirak gateway_;
 };

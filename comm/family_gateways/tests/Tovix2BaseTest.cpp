@@ -17,20 +17,22 @@
 #include "comm/device_gateways/GatewayDCStoPS.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoTovix2.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "platform/system/clock.h"
+#include "testing/gateway_harness/CommandCapture.h"
+#include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
-#include "testing/support/PtyPair.h"
-#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::ToBytes;
 
 namespace {
+
+using korvel::testing::Refuse;
+using korvel::testing::Succeed;
 
 using Bytes = std::vector<BYTE>;
 using korvel::system::ManualClock;
@@ -83,6 +85,7 @@ class Tovix2TestGateway : public CGateway {
   CGateway* Clone() override { return new Tovix2TestGateway(router_); }
 
   bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
+    korvel::testing::CaptureCommand("device-command", *command);
     Router& r = *router_;
     std::lock_guard<std::mutex> guard(r.lock);
     const std::uint32_t number = Number(*command);
@@ -173,16 +176,6 @@ class Tovix2TestGateway : public CGateway {
   }
 
  private:
-  static bool Succeed(CCommandRoot& command) {
-    command.SetStatus(true, nullptr);
-    return true;
-  }
-  static bool Refuse(CCommandRoot& command, std::uint32_t code) {
-    CErrorInfo error;
-    error.SetErrorCode(code);
-    command.SetStatus(false, &error);
-    return false;
-  }
   std::shared_ptr<Router> router_;
 };
 
@@ -195,18 +188,9 @@ Bytes Pattern(std::size_t size) {
 class Tovix2Base : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetDeviceGatewayFactory([this](const CStdStr<WCHAR>& device, const CStdStr<WCHAR>&) -> CGateway* {
-      if (device != CStdStr<WCHAR>(u"LIRAK2 P")) return nullptr;
-      return new Tovix2TestGateway(router_);
-    });
-    ASSERT_TRUE(pty_.Ok());
-    path_ = korvel::testing::Wide(pty_.TerminalPath());
-    CZubRs232Hndl::AddPortName(path_);
-    ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK2 P", u"KORVEL SERIAL V2", u"RS232", nullptr));
-    CErrorInfo error;
+    ASSERT_TRUE(road_.Open(u"LIRAK2 P", u"KORVEL SERIAL V2", [this] { return new Tovix2TestGateway(router_); }));
     address_.manager = &manager_;
-    address_.deviceHandle = manager_.DCS_OpenDevice(u"LIRAK2 P", u"KORVEL SERIAL V2", u"RS232", path_, &error);
-    ASSERT_NE(address_.deviceHandle, 0u) << std::hex << error.GetErrorCode();
+    address_.deviceHandle = road_.Handle();
     address_.networkId = 2;
     address_.nodeId = 5;
     router_->stackTimeout = [this] {
@@ -217,17 +201,12 @@ class Tovix2Base : public ::testing::Test {
     };
     gateway_.SetWaitClock(&clock_);
   }
-  void TearDown() override {
-    manager_.DCS_CloseAllDevices(nullptr);
-    CZubRs232Hndl::RemovePortName(path_);
-    InstallDeviceGateways();
-  }
+  void TearDown() override { road_.Close(); }
   Key Here(WORD index, BYTE sub = 0) const { return {address_.networkId, address_.nodeId, index, sub}; }
 
   std::shared_ptr<Router> router_ = std::make_shared<Router>();
-  korvel::testing::PtyPair pty_{true};
-  CStdStr<WCHAR> path_;
-  CDeviceCommandSetManager manager_;
+  korvel::testing::DeviceOnTerminal road_;
+  CDeviceCommandSetManager& manager_ = road_.Manager();
   CGatewayVCStoTovix2::Address address_;
   ManualClock clock_{0xFFFFFF00u, ManualClock::Stepping{100}};
   CGatewayVCStoTovix2 gateway_;

@@ -16,21 +16,23 @@
 #include "comm/device_gateways/GatewayDCStoPS.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoTovix.h"
 #include "comm/family_gateways/GatewayVCStoTovix2.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "platform/system/clock.h"
+#include "testing/gateway_harness/CommandCapture.h"
+#include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
-#include "testing/support/PtyPair.h"
-#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::ToBytes;
 
 namespace {
+
+using korvel::testing::Refuse;
+using korvel::testing::Succeed;
 
 using Bytes = std::vector<BYTE>;
 using korvel::system::ManualClock;
@@ -83,6 +85,7 @@ class TovixTestGateway : public CGateway {
   CGateway* Clone() override { return new TovixTestGateway(plc_); }
 
   bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
+    korvel::testing::CaptureCommand("device-command", *command);
     TovixPlc& p = *plc_;
     std::lock_guard<std::mutex> guard(p.lock);
     const std::uint32_t id = command->GetCommandId();
@@ -165,16 +168,6 @@ class TovixTestGateway : public CGateway {
   }
 
  private:
-  static bool Succeed(CCommandRoot& command) {
-    command.SetStatus(true, nullptr);
-    return true;
-  }
-  static bool Refuse(CCommandRoot& command, std::uint32_t code) {
-    CErrorInfo error;
-    error.SetErrorCode(code);
-    command.SetStatus(false, &error);
-    return false;
-  }
   std::shared_ptr<TovixPlc> plc_;
 };
 
@@ -187,18 +180,9 @@ Bytes Pattern(std::size_t size) {
 class TovixBase : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetDeviceGatewayFactory([this](const CStdStr<WCHAR>& device, const CStdStr<WCHAR>&) -> CGateway* {
-      if (device != CStdStr<WCHAR>(u"LIRAK P")) return nullptr;
-      return new TovixTestGateway(plc_);
-    });
-    ASSERT_TRUE(pty_.Ok());
-    path_ = korvel::testing::Wide(pty_.TerminalPath());
-    CZubRs232Hndl::AddPortName(path_);
-    ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK P", u"INFOTEAM SERIAL", u"RS232", nullptr));
-    CErrorInfo error;
+    ASSERT_TRUE(road_.Open(u"LIRAK P", u"INFOTEAM SERIAL", [this] { return new TovixTestGateway(plc_); }));
     address_.manager = &manager_;
-    address_.deviceHandle = manager_.DCS_OpenDevice(u"LIRAK P", u"INFOTEAM SERIAL", u"RS232", path_, &error);
-    ASSERT_NE(address_.deviceHandle, 0u) << std::hex << error.GetErrorCode();
+    address_.deviceHandle = road_.Handle();
     address_.portNumber = 1;
     address_.nodeId = 2;
     plc_->Set(Here(0x6041), {0x40, 0x02});
@@ -206,17 +190,12 @@ class TovixBase : public ::testing::Test {
     plc_->Set(Here(0x1010, 1), Bytes(4, 0));
     plc_->Set(Here(0x1011, 1), Bytes(4, 0));
   }
-  void TearDown() override {
-    manager_.DCS_CloseAllDevices(nullptr);
-    CZubRs232Hndl::RemovePortName(path_);
-    InstallDeviceGateways();
-  }
+  void TearDown() override { road_.Close(); }
   Key Here(WORD index, BYTE sub = 0) const { return {address_.portNumber, address_.nodeId, index, sub}; }
 
   std::shared_ptr<TovixPlc> plc_ = std::make_shared<TovixPlc>();
-  korvel::testing::PtyPair pty_{true};
-  CStdStr<WCHAR> path_;
-  CDeviceCommandSetManager manager_;
+  korvel::testing::DeviceOnTerminal road_;
+  CDeviceCommandSetManager& manager_ = road_.Manager();
   CGatewayVCStoTovix::Address address_;
   CGatewayVCStoTovix gateway_;
 };

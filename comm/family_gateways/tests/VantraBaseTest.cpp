@@ -12,15 +12,13 @@
 
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/family_gateways/GatewayVCStoVantra.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "platform/system/clock.h"
 #include "testing/fake_controller/FakeController.h"
-#include "testing/support/PtyPair.h"
-#include "testing/support/text/WideText.h"
+#include "testing/gateway_harness/SerialV2Terminal.h"
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;
@@ -30,7 +28,6 @@ using korvel::testing::V2Message;
 
 namespace {
 
-constexpr const char16_t* kV2 = u"KORVEL SERIAL V2";
 constexpr WORD kLong = 0x3000;  // a long object of the tests
 
 // The manager of the device, noting every protocol time-out it is asked to set.
@@ -78,26 +75,15 @@ class VantraBase : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallDeviceGateways();
-    ASSERT_TRUE(pty_.Ok());
-    path_ = korvel::testing::Wide(pty_.TerminalPath());
-    CZubRs232Hndl::AddPortName(path_);
-    peer_.SetResponder([this](const V2Message& request) {
+    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) {
       if (onRequest_) onRequest_(request);
       return controller_.Answer(request);
-    });
-    peer_.Start(pty_.Master());
-    ASSERT_TRUE(manager_.DCS_InitDevice(u"VANTRA", kV2, u"RS232", nullptr));
-    CErrorInfo error;
+    }));
     address_.manager = &manager_;
-    address_.deviceHandle = manager_.DCS_OpenDevice(u"VANTRA", kV2, u"RS232", path_, &error);
-    ASSERT_NE(address_.deviceHandle, 0u) << std::hex << error.GetErrorCode();
+    ASSERT_TRUE(terminal_.Open(manager_, u"VANTRA", &address_.deviceHandle));
     address_.nodeId = 1;
   }
-  void TearDown() override {
-    manager_.DCS_CloseAllDevices(nullptr);
-    peer_.Stop();
-    CZubRs232Hndl::RemovePortName(path_);
-  }
+  void TearDown() override { terminal_.Close(manager_); }
 
   // The gateway still works: the statusword reads.
   bool Usable(CGatewayVCStoVantra& gateway) {
@@ -111,11 +97,10 @@ class VantraBase : public ::testing::Test {
     return codes;
   }
 
-  korvel::testing::PtyPair pty_{true};
+  korvel::testing::SerialV2Terminal terminal_;
   FakeController controller_;
   std::function<void(const V2Message&)> onRequest_;
-  korvel::testing::V2StreamPeer peer_;
-  CStdStr<WCHAR> path_;
+  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
   RecordingManager manager_;
   DeviceAddress address_;
   VisibleVantra gateway_;

@@ -6,6 +6,7 @@
 // implementation for it).
 #include <cstdint>
 
+#include "EtherCatGatewaySteps.h"
 #include "comm/framework/core/DispatchTable.h"
 #include "comm/virtual/DataRecorderCommands.h"
 #include "comm/virtual/Drive2Commands.h"
@@ -27,7 +28,7 @@ inline constexpr auto kDrive4 = DispatchTableOf<Drive4::Row>({
     {kVcsGetDeviceErrorCode, &Drive4::GetDeviceErrorCode},
     {kVcsGotoSafeState, &Drive4::GotoSafeState},
     {kVcsGetVersion, &Drive4::GetVersion},
-    {kVcsGetDeviceType, &Drive4::GetDeviceType},
+    {kVcsGetDeviceType, &Drive4::RunStep<&ethercat_gateway::GetDeviceType<Drive4>>},
     {kVcsStoreParameters, &Drive4::Store},
     {kVcsRestoreParameters, &Drive4::Restore},
     {kVcsRestoreFactoryParameters, &Drive4::Restore},
@@ -38,17 +39,17 @@ inline constexpr auto kDrive4 = DispatchTableOf<Drive4::Row>({
     {kVcsRestoreFactory, &Drive4::Restore},
     {kVcsGetObjectCompleteAccess, &Drive4::GetObjectCompleteAccess},
     {kVcsScanReadVendorId, &Drive4::ReadVendorId},
-    {kVcsScanReadDeviceType, &Drive4::ReadDeviceType},
-    {kVcsScanReadDeviceName, &Drive4::ReadDeviceName},
+    {kVcsScanReadDeviceType, &Drive4::RunStep<&ethercat_gateway::ReadDeviceType<Drive4>>},
+    {kVcsScanReadDeviceName, &Drive4::RunStep<&ethercat_gateway::ReadDeviceName<Drive4>>},
     {kVcsScanReadProductCode, &Drive4::ReadProductCode},
     {kVcsScanReadRevisionNumber, &Drive4::ReadRevisionNumber},
     {kVcsScanReadSerialNumber, &Drive4::ReadSerialNumber},
-    {kVcsScanReadStationAddress, &Drive4::ReadStationAddress},
-    {kVcsScanWriteStationAddress, &Drive4::WriteStationAddress},
-    {kVcsEcatReadRegister, &Drive4::ReadRegister},
+    {kVcsScanReadStationAddress, &Drive4::RunStep<&ethercat_gateway::ReadStationAddress<Drive4>>},
+    {kVcsScanWriteStationAddress, &Drive4::RunStep<&ethercat_gateway::WriteStationAddress<Drive4>>},
+    {kVcsEcatReadRegister, &Drive4::RunStep<&ethercat_gateway::ReadRegister<Drive4>>},
     {kVcsEcatWriteRegister, &Drive4::WriteRegister},
     {kVcsEcatInitEsm, &Drive4::InitEsm},
-    {kVcsEcatChangeEsmState, &Drive4::ChangeEsmState},
+    {kVcsEcatChangeEsmState, &Drive4::RunStep<&ethercat_gateway::ChangeEsmState<Drive4>>},
     {kVcsEcatReadAlStatus, &Drive4::ReadAlStatus},
     {kVcsEcatReadAlStatusCode, &Drive4::ReadAlStatusCode},
     {kVcsEcatReadSoftwareVersion, &Drive4::ReadSoftwareVersion},

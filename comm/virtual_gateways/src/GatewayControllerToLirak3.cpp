@@ -1,4 +1,6 @@
 #include "comm/virtual_gateways/GatewayControllerToLirak3.h"
+
+#include "EtherCatGatewaySteps.h"
 #include "comm/virtual/Drive2Commands.h"
 #include "comm/virtual/ServiceCommandIds.h"
 #include "comm/virtual/ServoCatalog.h"
@@ -20,7 +22,7 @@ std::span<const CGatewayControllerToLirak3::Row> CGatewayControllerToLirak3::Dis
       {kVcsGetDeviceErrorCode, &Drive3::GetDeviceErrorCode},
       {kVcsGotoSafeState, &Drive3::GotoSafeState},
       {kVcsGetVersion, &Drive3::GetVersion},
-      {kVcsGetDeviceType, &Drive3::GetDeviceType},
+      {kVcsGetDeviceType, &Drive3::RunStep<&ethercat_gateway::GetDeviceType<Drive3>>},
       {kVcsStoreParameters, &Drive3::Store},
       {kVcsRestoreParameters, &Drive3::Restore},
       {kVcsRestoreFactoryParameters, &Drive3::RestoreFactory},
@@ -30,17 +32,17 @@ std::span<const CGatewayControllerToLirak3::Row> CGatewayControllerToLirak3::Dis
       {kVcsStore, &Drive3::Store},
       {kVcsRestoreFactory, &Drive3::RestoreFactory},
       {kVcsScanReadVendorId, &Drive3::ReadVendorId},
-      {kVcsScanReadDeviceType, &Drive3::ReadDeviceType},
-      {kVcsScanReadDeviceName, &Drive3::ReadDeviceName},
+      {kVcsScanReadDeviceType, &Drive3::RunStep<&ethercat_gateway::ReadDeviceType<Drive3>>},
+      {kVcsScanReadDeviceName, &Drive3::RunStep<&ethercat_gateway::ReadDeviceName<Drive3>>},
       {kVcsScanReadProductCode, &Drive3::ReadProductCode},
       {kVcsScanReadRevisionNumber, &Drive3::ReadRevisionNumber},
       {kVcsScanReadSerialNumber, &Drive3::ReadSerialNumber},
-      {kVcsScanReadStationAddress, &Drive3::ReadStationAddress},
-      {kVcsScanWriteStationAddress, &Drive3::WriteStationAddress},
-      {kVcsEcatReadRegister, &Drive3::ReadRegister},
+      {kVcsScanReadStationAddress, &Drive3::RunStep<&ethercat_gateway::ReadStationAddress<Drive3>>},
+      {kVcsScanWriteStationAddress, &Drive3::RunStep<&ethercat_gateway::WriteStationAddress<Drive3>>},
+      {kVcsEcatReadRegister, &Drive3::RunStep<&ethercat_gateway::ReadRegister<Drive3>>},
       {kVcsEcatWriteRegister, &Drive3::WriteRegister},
       {kVcsEcatInitEsm, &Drive3::InitEsm},
-      {kVcsEcatChangeEsmState, &Drive3::ChangeEsmState},
+      {kVcsEcatChangeEsmState, &Drive3::RunStep<&ethercat_gateway::ChangeEsmState<Drive3>>},
       {kVcsEcatReadAlStatus, &Drive3::ReadAlStatus},
       {kVcsEcatReadAlStatusCode, &Drive3::ReadAlStatusCode},
       {kVcsEcatReadSoftwareVersion, &Drive3::ReadSoftwareVersion},

@@ -44,12 +44,12 @@ std::span<const CGatewayDrive2ToLirak2::Row> CGatewayDrive2ToLirak2::DispatchTab
       {kVcsGetDeviceType, &Self::GetDeviceType},
       {kVcsStoreParameters, &Self::Store},
       {kVcsRestoreParameters, &Self::Restore},
-      {kVcsRestoreFactoryParameters, &Self::RestoreFactory},
+      {kVcsRestoreFactoryParameters, &Self::Bound<&Self::StoreOrRestore, 2>},
       {kVcsGetObject, &Self::GetObject},
       {kVcsSetObject, &Self::SetObject},
       {kVcsRestore, &Self::Restore},
       {kVcsStore, &Self::Store},
-      {kVcsRestoreFactory, &Self::RestoreFactory},
+      {kVcsRestoreFactory, &Self::Bound<&Self::StoreOrRestore, 2>},
       {kVcsRequestCANFrame, &Self::RequestCANFrame},
       {kVcsSendCANFrame, &Self::SendCANFrame},
       {kVcsReadCANFrame, &Self::ReadCANFrame},
@@ -65,16 +65,16 @@ std::span<const CGatewayDrive2ToLirak2::Row> CGatewayDrive2ToLirak2::DispatchTab
       {kVcsStartRecorder, &Self::StartRecorder},
       {kVcsStopRecorder, &Self::StopRecorder},
       {kVcsForceTrigger, &Self::ForceTrigger},
-      {kVcsIsRecorderRunning, &Self::IsRecorderRunning},
-      {kVcsIsRecorderTriggered, &Self::IsRecorderTriggered},
+      {kVcsIsRecorderRunning, &Self::Bound<&Self::RecorderStatusBit, 0x0001>},
+      {kVcsIsRecorderTriggered, &Self::Bound<&Self::RecorderStatusBit, 0x0002>},
       {kVcsReadChannelVectorSize, &Self::ReadChannelVectorSize},
       {kVcsReadDataBuffer, &Self::ReadDataBuffer},
       {kVcsScanReadVendorId, &Self::ReadVendorId},
       {kVcsScanReadDeviceType, &Self::GetDeviceType},
       {kVcsScanReadDeviceName, &Self::ReadDeviceName},
-      {kVcsScanReadProductCode, &Self::ReadProductCode},
-      {kVcsScanReadRevisionNumber, &Self::ReadRevisionNumber},
-      {kVcsScanReadSerialNumber, &Self::ReadSerialNumber},
+      {kVcsScanReadProductCode, &Self::Bound<&Self::Read32, kIdentityObject, 2>},
+      {kVcsScanReadRevisionNumber, &Self::Bound<&Self::Read32, kIdentityObject, 3>},
+      {kVcsScanReadSerialNumber, &Self::Bound<&Self::Read32, kIdentityObject, 4>},
       {kVcsScanReadNodeId, &Self::ReadNodeId},
       {kVcsScanWriteNodeId, &Self::WriteNodeId},
       {kVcsScanReadTransferRate, &Self::ReadTransferRate},
@@ -142,8 +142,8 @@ std::span<const CGatewayDrive2ToLirak2::Row> CGatewayDrive2ToLirak2::DispatchTab
       {kVcsDrive2GetPositionCompareParameter, &Self::GetPositionCompareParameter},
       {kVcsDrive2ActivatePositionCompare, &Self::ActivatePositionCompare},
       {kVcsDrive2DeactivatePositionCompare, &Self::DeactivatePositionCompare},
-      {kVcsDrive2EnablePositionCompare, &Self::EnablePositionCompare},
-      {kVcsDrive2DisablePositionCompare, &Self::DisablePositionCompare},
+      {kVcsDrive2EnablePositionCompare, &Self::Bound<&Self::SwitchPositionCompare, true>},
+      {kVcsDrive2DisablePositionCompare, &Self::Bound<&Self::SwitchPositionCompare, false>},
       {kVcsDrive2SetPositionCompareReferencePosition, &Self::WriteObjects},
       {kVcsDrive2SetPositionMarkerParameter, &Self::SetPositionMarkerParameter},
       {kVcsDrive2GetPositionMarkerParameter, &Self::ReadObjects},
@@ -296,21 +296,6 @@ bool CGatewayDrive2ToLirak2::ReadVendorId(CCommandRoot* command, CDeviceCommandS
   return Read32(command, manager, deviceHandle, transactionHandle, kIdentityObject, 1);
 }
 
-bool CGatewayDrive2ToLirak2::ReadProductCode(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  return Read32(command, manager, deviceHandle, transactionHandle, kIdentityObject, 2);
-}
-
-bool CGatewayDrive2ToLirak2::ReadRevisionNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                DWORD deviceHandle, std::int32_t transactionHandle) {
-  return Read32(command, manager, deviceHandle, transactionHandle, kIdentityObject, 3);
-}
-
-bool CGatewayDrive2ToLirak2::ReadSerialNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                              DWORD deviceHandle, std::int32_t transactionHandle) {
-  return Read32(command, manager, deviceHandle, transactionHandle, kIdentityObject, 4);
-}
-
 bool CGatewayDrive2ToLirak2::ReadDeviceName(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                             DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
@@ -405,11 +390,6 @@ bool CGatewayDrive2ToLirak2::Store(CCommandRoot* command, CDeviceCommandSetManag
 bool CGatewayDrive2ToLirak2::Restore(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                      std::int32_t transactionHandle) {
   return StoreOrRestore(command, manager, deviceHandle, transactionHandle, 1);
-}
-
-bool CGatewayDrive2ToLirak2::RestoreFactory(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                            DWORD deviceHandle, std::int32_t transactionHandle) {
-  return StoreOrRestore(command, manager, deviceHandle, transactionHandle, 2);
 }
 
 bool CGatewayDrive2ToLirak2::GetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,

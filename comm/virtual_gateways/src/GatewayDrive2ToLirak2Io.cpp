@@ -178,16 +178,6 @@ bool CGatewayDrive2ToLirak2::SwitchPositionCompare(CCommandRoot* command, CDevic
   return result;
 }
 
-bool CGatewayDrive2ToLirak2::EnablePositionCompare(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                   DWORD deviceHandle, std::int32_t transactionHandle) {
-  return SwitchPositionCompare(command, manager, deviceHandle, transactionHandle, true);
-}
-
-bool CGatewayDrive2ToLirak2::DisablePositionCompare(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                    DWORD deviceHandle, std::int32_t transactionHandle) {
-  return SwitchPositionCompare(command, manager, deviceHandle, transactionHandle, false);
-}
-
 bool CGatewayDrive2ToLirak2::SetPositionMarkerParameter(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                         DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;

@@ -119,16 +119,6 @@ bool CGatewayDrive2ToLirak2::RecorderStatusBit(CCommandRoot* command, CDeviceCom
   return result;
 }
 
-bool CGatewayDrive2ToLirak2::IsRecorderRunning(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                               DWORD deviceHandle, std::int32_t transactionHandle) {
-  return RecorderStatusBit(command, manager, deviceHandle, transactionHandle, 0x0001);
-}
-
-bool CGatewayDrive2ToLirak2::IsRecorderTriggered(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
-  return RecorderStatusBit(command, manager, deviceHandle, transactionHandle, 0x0002);
-}
-
 bool CGatewayDrive2ToLirak2::ReadChannelVectorSize(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                    DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;

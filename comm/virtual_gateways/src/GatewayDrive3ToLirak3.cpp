@@ -44,7 +44,7 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsGotoSafeState, &Self::GotoSafeState},
       {kVcsWaitForDeviceRestart, &Self::WaitForDeviceRestart},
       {kVcsGetVersion, &Self::GetVersion},
-      {kVcsGetDeviceType, &Self::GetDeviceType},
+      {kVcsGetDeviceType, &Self::RunStep<&ethercat_gateway::GetDeviceType<Self>>},
       {kVcsStoreParameters, &Self::Store},
       {kVcsRestoreParameters, &Self::Restore},
       {kVcsRestoreFactoryParameters, &Self::RestoreFactory},
@@ -67,17 +67,17 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsReadChannelVectorSize, &Self::ReadChannelVectorSize},
       {kVcsReadDataBuffer, &Self::ReadDataBuffer},
       {kVcsScanReadVendorId, &Self::ReadVendorId},
-      {kVcsScanReadDeviceType, &Self::ReadDeviceType},
-      {kVcsScanReadDeviceName, &Self::ReadDeviceName},
+      {kVcsScanReadDeviceType, &Self::RunStep<&ethercat_gateway::ReadDeviceType<Self>>},
+      {kVcsScanReadDeviceName, &Self::RunStep<&ethercat_gateway::ReadDeviceName<Self>>},
       {kVcsScanReadProductCode, &Self::ReadProductCode},
       {kVcsScanReadRevisionNumber, &Self::ReadRevisionNumber},
       {kVcsScanReadSerialNumber, &Self::ReadSerialNumber},
-      {kVcsScanReadStationAddress, &Self::ReadStationAddress},
-      {kVcsScanWriteStationAddress, &Self::WriteStationAddress},
-      {kVcsEcatReadRegister, &Self::ReadRegister},
+      {kVcsScanReadStationAddress, &Self::RunStep<&ethercat_gateway::ReadStationAddress<Self>>},
+      {kVcsScanWriteStationAddress, &Self::RunStep<&ethercat_gateway::WriteStationAddress<Self>>},
+      {kVcsEcatReadRegister, &Self::RunStep<&ethercat_gateway::ReadRegister<Self>>},
       {kVcsEcatWriteRegister, &Self::WriteRegister},
       {kVcsEcatInitEsm, &Self::InitEsm},
-      {kVcsEcatChangeEsmState, &Self::ChangeEsmState},
+      {kVcsEcatChangeEsmState, &Self::RunStep<&ethercat_gateway::ChangeEsmState<Self>>},
       {kVcsEcatReadAlStatus, &Self::ReadAlStatus},
       {kVcsEcatReadAlStatusCode, &Self::ReadAlStatusCode},
       {kVcsEcatReadSoftwareVersion, &Self::ReadSoftwareVersion},
@@ -205,7 +205,7 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsDrive2DeactivateAnalogVelocitySetpoint, &Self::DeactivateAnalogSetpoint},
       {kVcsDrive2EnableAnalogVelocitySetpoint, &Self::EnableAnalogVelocitySetpoint},
       {kVcsDrive2DisableAnalogVelocitySetpoint, &Self::DisableAnalogVelocitySetpoint},
-      {kVcsDrive2GetBaseSectorVersion, &Self::GetBaseSectorVersion},
+      {kVcsDrive2GetBaseSectorVersion, &Self::Bound<&Self::ReadWord, kVersionObject, 5>},
       {kVcsDrive2GetSerialNumber, &Self::GetSerialNumber},
   });
   return kTable.Rows();
@@ -307,11 +307,6 @@ bool CGatewayDrive3ToLirak3::ReadWord(CCommandRoot* command, CDeviceCommandSetMa
   return result;
 }
 
-bool CGatewayDrive3ToLirak3::GetDeviceType(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                           std::int32_t transactionHandle) {
-  return ethercat_gateway::GetDeviceType(*this, command, manager, deviceHandle, transactionHandle);
-}
-
 bool CGatewayDrive3ToLirak3::Store(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                    std::int32_t transactionHandle) {
   if (command == nullptr) return false;
@@ -401,11 +396,6 @@ bool CGatewayDrive3ToLirak3::SetObject(CCommandRoot* command, CDeviceCommandSetM
   return result;
 }
 
-bool CGatewayDrive3ToLirak3::GetBaseSectorVersion(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                  DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadWord(command, manager, deviceHandle, transactionHandle, kVersionObject, 5);
-}
-
 bool CGatewayDrive3ToLirak3::GetSerialNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                              DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
@@ -444,32 +434,7 @@ bool CGatewayDrive3ToLirak3::ReadSerialNumber(CCommandRoot* command, CDeviceComm
   return ReadIdentity(command, manager, deviceHandle, transactionHandle, 4, 14);
 }
 
-bool CGatewayDrive3ToLirak3::ReadDeviceType(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                            DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ethercat_gateway::ReadDeviceType(*this, command, manager, deviceHandle, transactionHandle);
-}
-
-bool CGatewayDrive3ToLirak3::ReadDeviceName(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                            DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ethercat_gateway::ReadDeviceName(*this, command, manager, deviceHandle, transactionHandle);
-}
-
-bool CGatewayDrive3ToLirak3::ReadStationAddress(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ethercat_gateway::ReadStationAddress(*this, command, manager, deviceHandle, transactionHandle);
-}
-
-bool CGatewayDrive3ToLirak3::WriteStationAddress(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ethercat_gateway::WriteStationAddress(*this, command, manager, deviceHandle, transactionHandle);
-}
-
 // ---- EtherCAT slave services ----
-
-bool CGatewayDrive3ToLirak3::ReadRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                          std::int32_t transactionHandle) {
-  return ethercat_gateway::ReadRegister(*this, command, manager, deviceHandle, transactionHandle);
-}
 
 bool CGatewayDrive3ToLirak3::WriteRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                            std::int32_t transactionHandle) {
@@ -496,11 +461,6 @@ bool CGatewayDrive3ToLirak3::InitEsm(CCommandRoot* command, CDeviceCommandSetMan
   const bool result = DCS_InitEsm({manager, deviceHandle, transactionHandle, 0}, values, &error);
   command->SetStatus(result, &error);
   return result;
-}
-
-bool CGatewayDrive3ToLirak3::ChangeEsmState(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                            DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ethercat_gateway::ChangeEsmState(*this, command, manager, deviceHandle, transactionHandle);
 }
 
 bool CGatewayDrive3ToLirak3::ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager,

@@ -190,11 +190,6 @@ bool CGatewayDrive4ToBrontal::GetVersion(CCommandRoot* command, CDeviceCommandSe
   return result;
 }
 
-bool CGatewayDrive4ToBrontal::GetDeviceType(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                            DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ethercat_gateway::GetDeviceType(*this, command, manager, deviceHandle, transactionHandle);
-}
-
 bool CGatewayDrive4ToBrontal::Store(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                     std::int32_t transactionHandle) {
   if (command == nullptr) return false;
@@ -311,16 +306,6 @@ bool CGatewayDrive4ToBrontal::ReadSerialNumber(CCommandRoot* command, CDeviceCom
   return ReadIdentity(command, manager, deviceHandle, transactionHandle, 4, 14);
 }
 
-bool CGatewayDrive4ToBrontal::ReadDeviceType(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ethercat_gateway::ReadDeviceType(*this, command, manager, deviceHandle, transactionHandle);
-}
-
-bool CGatewayDrive4ToBrontal::ReadDeviceName(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ethercat_gateway::ReadDeviceName(*this, command, manager, deviceHandle, transactionHandle);
-}
-
 bool CGatewayDrive4ToBrontal::ReadVersionWord(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                               DWORD deviceHandle, std::int32_t transactionHandle, BYTE subIndex,
                                               bool high, DWORD siiWord) {
@@ -367,21 +352,6 @@ bool CGatewayDrive4ToBrontal::ReadApplicationVersion(CCommandRoot* command, CDev
 
 // ---- EtherCAT slave controller services ----
 
-bool CGatewayDrive4ToBrontal::ReadStationAddress(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ethercat_gateway::ReadStationAddress(*this, command, manager, deviceHandle, transactionHandle);
-}
-
-bool CGatewayDrive4ToBrontal::WriteStationAddress(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                  DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ethercat_gateway::WriteStationAddress(*this, command, manager, deviceHandle, transactionHandle);
-}
-
-bool CGatewayDrive4ToBrontal::ReadRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                           std::int32_t transactionHandle) {
-  return ethercat_gateway::ReadRegister(*this, command, manager, deviceHandle, transactionHandle);
-}
-
 bool CGatewayDrive4ToBrontal::WriteRegister(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                             DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
@@ -407,11 +377,6 @@ bool CGatewayDrive4ToBrontal::InitEsm(CCommandRoot* command, CDeviceCommandSetMa
   const bool result = DCS_InitEsm({manager, deviceHandle, transactionHandle, 0}, values, &error);
   command->SetStatus(result, &error);
   return result;
-}
-
-bool CGatewayDrive4ToBrontal::ChangeEsmState(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ethercat_gateway::ChangeEsmState(*this, command, manager, deviceHandle, transactionHandle);
 }
 
 bool CGatewayDrive4ToBrontal::ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager,

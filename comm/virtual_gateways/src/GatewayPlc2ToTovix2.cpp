@@ -47,8 +47,8 @@ std::span<const CGatewayPlc2ToTovix2::Row> CGatewayPlc2ToTovix2::DispatchTable()
   using Self = CGatewayPlc2ToTovix2;
   static constexpr auto kTable = DispatchTableOf<Row>({
       {kVcsResetDevice, &Self::ResetDevice},
-      {kVcsClearDeviceErrors, &Self::ClearDeviceErrors},
-      {kVcsGetNbOfDeviceErrors, &Self::GetNbOfDeviceErrors},
+      {kVcsClearDeviceErrors, &Self::Bound<&Self::WriteValue, kErrorList, 0, 1, 0>},
+      {kVcsGetNbOfDeviceErrors, &Self::Bound<&Self::ReadValue, kErrorList, 0, 1, 1>},
       {kVcsGetDeviceErrorCode, &Self::GetDeviceErrorCode},
       {kVcsGotoSafeState, &Self::GotoSafeState},
       {kVcsWaitForDeviceRestart, &Self::WaitForReboot},
@@ -72,8 +72,8 @@ std::span<const CGatewayPlc2ToTovix2::Row> CGatewayPlc2ToTovix2::DispatchTable()
       {kVcsScanReadDeviceType, &Self::GetDeviceType},
       {kVcsScanReadDeviceName, &Self::ReadDeviceName},
       {kVcsScanReadProductCode, &Self::ReadProductCode},
-      {kVcsScanReadRevisionNumber, &Self::ReadRevisionNumber},
-      {kVcsScanReadSerialNumber, &Self::ReadSerialNumber},
+      {kVcsScanReadRevisionNumber, &Self::Bound<&Self::ReadValue, kIdentityObject, 3, 4, 4>},
+      {kVcsScanReadSerialNumber, &Self::Bound<&Self::ReadValue, kIdentityObject, 4, 4, 4>},
       {kVcsScanReadNodeId, &Self::ReadNodeId},
       {kVcsScanWriteNodeId, &Self::WriteNodeId},
       {kVcsScanReadTransferRate, &Self::ReadTransferRate},
@@ -84,8 +84,8 @@ std::span<const CGatewayPlc2ToTovix2::Row> CGatewayPlc2ToTovix2::DispatchTable()
       {kVcsDrive2DigitalInputConfiguration, &Self::DigitalInputConfiguration},
       {kVcsDrive2DigitalOutputConfiguration, &Self::DigitalOutputConfiguration},
       {kVcsDrive2AnalogInputConfiguration, &Self::AnalogInputConfiguration},
-      {kVcsDrive2GetAllDigitalInputs, &Self::GetAllDigitalInputs},
-      {kVcsDrive2GetAllDigitalOutputs, &Self::GetAllDigitalOutputs},
+      {kVcsDrive2GetAllDigitalInputs, &Self::Bound<&Self::ReadValue, 0x2071, 1, 2, 2>},
+      {kVcsDrive2GetAllDigitalOutputs, &Self::Bound<&Self::ReadValue, 0x2078, 1, 2, 2>},
       {kVcsDrive2GetAnalogInput, &Self::GetAnalogInput},
       {kVcsDrive2SetAllDigitalOutputs, &Self::SetAllDigitalOutputs},
       {kVcsDrive2SetAnalogOutput, &Self::SetAnalogOutput},
@@ -102,8 +102,8 @@ std::span<const CGatewayPlc2ToTovix2::Row> CGatewayPlc2ToTovix2::DispatchTable()
       {kVcsPlcReadVariable, &Self::ReadVariable},
       {kVcsPlcWriteNetworkVariable, &Self::WriteNetworkVariable},
       {kVcsPlcReadNetworkVariable, &Self::ReadNetworkVariable},
-      {kVcsPlcSetNetworkVariableBit, &Self::SetNetworkVariableBit},
-      {kVcsPlcGetNetworkVariableBit, &Self::GetNetworkVariableBit},
+      {kVcsPlcSetNetworkVariableBit, &Self::Bound<&Self::NetworkVariableBit, true>},
+      {kVcsPlcGetNetworkVariableBit, &Self::Bound<&Self::NetworkVariableBit, false>},
       {kVcsPlcWriteMemory, &Self::WriteMemory},
       {kVcsPlcReadMemory, &Self::ReadMemory},
       {kVcsPlcReadStatusWord, &Self::ReadStatusWord},
@@ -218,16 +218,6 @@ bool CGatewayPlc2ToTovix2::ResetDeviceOfScan(CCommandRoot* command, CDeviceComma
   // The broadcast flag (parameter 0) is not used: the reset goes to the addressed node only.
   return command != nullptr &&
          Reset(command, manager, deviceHandle, transactionHandle, FromBytes<DWORD>(GetBytes(*command, 1)) != 0);
-}
-
-bool CGatewayPlc2ToTovix2::ClearDeviceErrors(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  return WriteValue(command, manager, deviceHandle, transactionHandle, kErrorList, 0, 1, 0);
-}
-
-bool CGatewayPlc2ToTovix2::GetNbOfDeviceErrors(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                               DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadValue(command, manager, deviceHandle, transactionHandle, kErrorList, 0, 1, 1);
 }
 
 bool CGatewayPlc2ToTovix2::GetDeviceErrorCode(CCommandRoot* command, CDeviceCommandSetManager* manager,
@@ -470,16 +460,6 @@ bool CGatewayPlc2ToTovix2::ReadProductCode(CCommandRoot* command, CDeviceCommand
   return ReadValue(command, manager, deviceHandle, transactionHandle, kIdentityObject, 2, 4, 4);
 }
 
-bool CGatewayPlc2ToTovix2::ReadRevisionNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                              DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadValue(command, manager, deviceHandle, transactionHandle, kIdentityObject, 3, 4, 4);
-}
-
-bool CGatewayPlc2ToTovix2::ReadSerialNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                            DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadValue(command, manager, deviceHandle, transactionHandle, kIdentityObject, 4, 4, 4);
-}
-
 bool CGatewayPlc2ToTovix2::ReadDeviceName(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                           std::int32_t transactionHandle) {
   if (command == nullptr) return false;
@@ -571,16 +551,6 @@ bool CGatewayPlc2ToTovix2::AnalogInputConfiguration(CCommandRoot* command, CDevi
   // Execution mask.
   static constexpr BYTE kWords[] = {0};
   return ConfigureBits(command, manager, deviceHandle, transactionHandle, 0x207B, 0x207D, kWords);
-}
-
-bool CGatewayPlc2ToTovix2::GetAllDigitalInputs(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                               DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadValue(command, manager, deviceHandle, transactionHandle, 0x2071, 1, 2, 2);
-}
-
-bool CGatewayPlc2ToTovix2::GetAllDigitalOutputs(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadValue(command, manager, deviceHandle, transactionHandle, 0x2078, 1, 2, 2);
 }
 
 bool CGatewayPlc2ToTovix2::GetAnalogInput(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,

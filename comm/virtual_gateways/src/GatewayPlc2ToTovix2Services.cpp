@@ -253,16 +253,6 @@ bool CGatewayPlc2ToTovix2::NetworkVariableBit(CCommandRoot* command, CDeviceComm
   return result;
 }
 
-bool CGatewayPlc2ToTovix2::SetNetworkVariableBit(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
-  return NetworkVariableBit(command, manager, deviceHandle, transactionHandle, true);
-}
-
-bool CGatewayPlc2ToTovix2::GetNetworkVariableBit(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
-  return NetworkVariableBit(command, manager, deviceHandle, transactionHandle, false);
-}
-
 // ---- memory window ----
 
 bool CGatewayPlc2ToTovix2::AccessMemory(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,

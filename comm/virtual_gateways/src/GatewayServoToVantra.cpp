@@ -52,17 +52,17 @@ std::span<const CGatewayServoToVantra::Row> CGatewayServoToVantra::DispatchTable
       {kVcsGetDeviceType, nullptr},
       {kVcsStoreParameters, &Self::SaveParameters},
       {kVcsRestoreParameters, &Self::RestoreDefaultParameters},
-      {kVcsRestoreFactoryParameters, &Self::RestoreFactoryDefaultParameters},
+      {kVcsRestoreFactoryParameters, &Self::Bound<&Self::StoreOrRestoreCommand, 3>},
       {kVcsServoGetObject, &Self::GetObject},
       {kVcsServoSetObject, &Self::SetObject},
       {kVcsServoSaveParameters, &Self::SaveParameters},
       {kVcsServoRestoreDefaultParameters, &Self::RestoreDefaultParameters},
-      {kVcsServoRestoreFactoryDefaultParameters, &Self::RestoreFactoryDefaultParameters},
+      {kVcsServoRestoreFactoryDefaultParameters, &Self::Bound<&Self::StoreOrRestoreCommand, 3>},
       {kVcsScanReadVendorId, &Self::ReadVendorId},
       {kVcsScanReadDeviceType, &Self::ReadDeviceType},
       {kVcsScanReadDeviceName, &Self::ReadDeviceName},
-      {kVcsScanReadProductCode, &Self::ReadProductCode},
-      {kVcsScanReadRevisionNumber, &Self::ReadRevisionNumber},
+      {kVcsScanReadProductCode, &Self::Bound<&Self::ReadVersionPair, 2, 3>},
+      {kVcsScanReadRevisionNumber, &Self::Bound<&Self::ReadVersionPair, 1, 4>},
       {kVcsScanReadSerialNumber, &Self::ReadSerialNumber},
       {kVcsScanReadNodeId, nullptr},
       {kVcsScanWriteNodeId, nullptr},
@@ -74,7 +74,7 @@ std::span<const CGatewayServoToVantra::Row> CGatewayServoToVantra::DispatchTable
       {kVcsServoGetFaultState, &Self::GetFaultState},
       {kVcsServoGetDisableState, &Self::GetDisableState},
       {kVcsServoGetEnableState, &Self::GetEnableState},
-      {kVcsServoGetStoppingState, &Self::GetStoppingState},
+      {kVcsServoGetStoppingState, &Self::Bound<&Self::StateQuery, kStoppingBits>},
       {kVcsServoFaultReset, &Self::FaultReset},
       {kVcsServoSetDisableState, &Self::SetDisableState},
       {kVcsServoSetEnableState, &Self::SetEnableState},
@@ -165,11 +165,6 @@ bool CGatewayServoToVantra::SaveParameters(CCommandRoot* command, CDeviceCommand
 bool CGatewayServoToVantra::RestoreDefaultParameters(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                      DWORD deviceHandle, std::int32_t transactionHandle) {
   return StoreOrRestoreCommand(command, manager, deviceHandle, transactionHandle, 2);
-}
-
-bool CGatewayServoToVantra::RestoreFactoryDefaultParameters(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                            DWORD deviceHandle, std::int32_t transactionHandle) {
-  return StoreOrRestoreCommand(command, manager, deviceHandle, transactionHandle, 3);
 }
 
 bool CGatewayServoToVantra::GetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -290,16 +285,6 @@ bool CGatewayServoToVantra::ReadVersionPair(CCommandRoot* command, CDeviceComman
   return result;
 }
 
-bool CGatewayServoToVantra::ReadProductCode(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                            DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadVersionPair(command, manager, deviceHandle, transactionHandle, 2, 3);
-}
-
-bool CGatewayServoToVantra::ReadRevisionNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                               DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadVersionPair(command, manager, deviceHandle, transactionHandle, 1, 4);
-}
-
 bool CGatewayServoToVantra::ReadSerialNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                              DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
@@ -354,11 +339,6 @@ bool CGatewayServoToVantra::GetDisableState(CCommandRoot* command, CDeviceComman
 bool CGatewayServoToVantra::GetEnableState(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                            std::int32_t transactionHandle) {
   return StateQuery(command, manager, deviceHandle, transactionHandle, kStateEnabled & kStateMask);
-}
-
-bool CGatewayServoToVantra::GetStoppingState(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  return StateQuery(command, manager, deviceHandle, transactionHandle, kStoppingBits);
 }
 
 bool CGatewayServoToVantra::FaultReset(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "comm/device_gateways/DeviceGateways.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/OwnerKey.h"
@@ -24,8 +23,8 @@
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "common/XXMLFile.h"
 #include "testing/brontal_controller/BrontalController.h"
+#include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
-#include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
@@ -144,14 +143,10 @@ class KindEndToEnd : public ::testing::TestWithParam<KindOnDevice> {
     } else {
       lirak3_ = std::make_unique<Lirak3Controller>();
     }
-    ASSERT_TRUE(pty_.Ok());
-    path_ = korvel::testing::Wide(pty_.TerminalPath());
-    CZubRs232Hndl::AddPortName(path_);
-    peer_.SetResponder([this](const V2Message& request) {
+    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) {
       std::lock_guard<std::mutex> guard(lock_);
       return brontal_ ? brontal_->Answer(request) : lirak3_->Answer(request);
-    });
-    peer_.Start(pty_.Master());
+    }));
     const KindOnDevice& param = GetParam();
     CErrorInfo error;
     ASSERT_TRUE(manager_.InitVirtualDevice(param.kind, param.device, u"", u"", &error))
@@ -159,7 +154,7 @@ class KindEndToEnd : public ::testing::TestWithParam<KindOnDevice> {
     auto stacks = std::make_unique<CProtocolStackManager>();
     ASSERT_TRUE(stacks->InitProtocolStack(kV2, nullptr));
     ASSERT_TRUE(manager_.AddProtocolStackManager(param.kind, param.device, stacks.release()));
-    handle_ = manager_.OpenDevice(param.kind, param.device, kV2, u"RS232", path_, &error);
+    handle_ = manager_.OpenDevice(param.kind, param.device, kV2, u"RS232", terminal_.Path(), &error);
     ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
     CStdStr<WCHAR> catalog;
     ASSERT_TRUE(manager_.GetCommands(handle_, static_cast<std::int32_t>(kLayerVirtualDevice), &catalog));
@@ -167,8 +162,7 @@ class KindEndToEnd : public ::testing::TestWithParam<KindOnDevice> {
   }
   void TearDown() override {
     manager_.CloseAllDevices(nullptr);
-    peer_.Stop();
-    CZubRs232Hndl::RemovePortName(path_);
+    terminal_.Stop();
   }
 
   void Set(std::uint16_t index, std::uint8_t subIndex, Bytes value) {
@@ -247,12 +241,11 @@ class KindEndToEnd : public ::testing::TestWithParam<KindOnDevice> {
     }
   }
 
-  korvel::testing::PtyPair pty_{true};
+  korvel::testing::SerialV2Terminal terminal_;
   std::mutex lock_;
   std::unique_ptr<Lirak3Controller> lirak3_;
   std::unique_ptr<BrontalController> brontal_;
-  korvel::testing::V2StreamPeer peer_;
-  CStdStr<WCHAR> path_;
+  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
   CVirtualCommandSet_Manager manager_{OwnerKeyOf(this)};
   DWORD handle_ = 0;
   CXXMLFile catalog_;

@@ -15,17 +15,16 @@
 #include "ControllerAxisSupport.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "platform/system/clock.h"
+#include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/ManualTime.h"
-#include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
@@ -56,12 +55,9 @@ class ControllerAxisLirak3 : public ::testing::Test {
   void SetUp() override {
     esc_.Install();
     FreshController();
-    ASSERT_TRUE(pty_.Ok());
-    path_ = korvel::testing::Wide(pty_.TerminalPath());
-    CZubRs232Hndl::AddPortName(path_);
     // The stack's time-outs run on a manual clock that a silent controller moves past them.
     manager_.SetClock(&stackClock_);
-    peer_.SetResponder([this](const V2Message& request) {
+    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) {
       std::vector<Bytes> answer;
       {
         std::lock_guard<std::mutex> guard(controllerLock_);
@@ -69,18 +65,10 @@ class ControllerAxisLirak3 : public ::testing::Test {
       }
       if (answer.empty()) korvel::testing::PassSilence(stackClock_, 60000);
       return answer;
-    });
-    peer_.Start(pty_.Master());
-    ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK3", u"KORVEL SERIAL V2", u"RS232", nullptr));
-    CErrorInfo error;
-    handle_ = manager_.DCS_OpenDevice(u"LIRAK3", u"KORVEL SERIAL V2", u"RS232", path_, &error);
-    ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
+    }));
+    ASSERT_TRUE(terminal_.Open(manager_, u"LIRAK3", &handle_));
   }
-  void TearDown() override {
-    manager_.DCS_CloseAllDevices(nullptr);
-    peer_.Stop();
-    CZubRs232Hndl::RemovePortName(path_);
-  }
+  void TearDown() override { terminal_.Close(manager_); }
 
   // A controller in its first state, with the device services' objects filled in.
   Lirak3Controller& FreshController() {
@@ -120,12 +108,11 @@ class ControllerAxisLirak3 : public ::testing::Test {
     return outcome;
   }
 
-  korvel::testing::PtyPair pty_{true};
+  korvel::testing::SerialV2Terminal terminal_;
   Lirak3Esc esc_;
   std::mutex controllerLock_;
   std::unique_ptr<Lirak3Controller> controller_;
-  korvel::testing::V2StreamPeer peer_;
-  CStdStr<WCHAR> path_;
+  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
   ManualClock stackClock_;
   CDeviceCommandSetManager manager_;
   DWORD handle_ = 0;

@@ -9,14 +9,12 @@
 
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/od_model/ObjectDictionaryModel.h"
 #include "testing/support/ByteValues.h"
-#include "testing/support/PtyPair.h"
-#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::ObjectDictionaryModel;
@@ -63,29 +61,17 @@ class Drive2Faults : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallDeviceGateways();
-    ASSERT_TRUE(pty_.Ok());
-    path_ = korvel::testing::Wide(pty_.TerminalPath());
-    CZubRs232Hndl::AddPortName(path_);
-    peer_.SetResponder([this](const V2Message& request) { return model_.AnswerLirak2V2(request); });
-    peer_.Start(pty_.Master());
-    ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK2", u"KORVEL SERIAL V2", u"RS232", nullptr));
-    CErrorInfo error;
-    handle_ = manager_.DCS_OpenDevice(u"LIRAK2", u"KORVEL SERIAL V2", u"RS232", path_, &error);
-    ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
+    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) { return model_.AnswerLirak2V2(request); }));
+    ASSERT_TRUE(terminal_.Open(manager_, u"LIRAK2", &handle_));
   }
-  void TearDown() override {
-    manager_.DCS_CloseAllDevices(nullptr);
-    peer_.Stop();
-    CZubRs232Hndl::RemovePortName(path_);
-  }
+  void TearDown() override { terminal_.Close(manager_); }
   bool Run(CCommandRoot& command) {
     return gateway_.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
   }
 
-  korvel::testing::PtyPair pty_{true};
+  korvel::testing::SerialV2Terminal terminal_;
   ObjectDictionaryModel model_;
-  korvel::testing::V2StreamPeer peer_;
-  CStdStr<WCHAR> path_;
+  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
   CDeviceCommandSetManager manager_;
   DWORD handle_ = 0;
   CGatewayDrive2ToLirak2 gateway_;

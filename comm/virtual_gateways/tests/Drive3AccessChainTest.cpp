@@ -10,17 +10,15 @@
 #include <vector>
 
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/JournalManager.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "common/MessageDialog.h"
+#include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
-#include "testing/support/PtyPair.h"
-#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::Bytes;
@@ -742,21 +740,10 @@ class Drive3AccessChains : public ::testing::Test {
  protected:
   void SetUp() override {
     esc_.Install();
-    ASSERT_TRUE(pty_.Ok());
-    path_ = korvel::testing::Wide(pty_.TerminalPath());
-    CZubRs232Hndl::AddPortName(path_);
-    peer_.SetResponder([this](const V2Message& request) { return controller_.Answer(request); });
-    peer_.Start(pty_.Master());
-    ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK3", u"KORVEL SERIAL V2", u"RS232", nullptr));
-    CErrorInfo error;
-    handle_ = manager_.DCS_OpenDevice(u"LIRAK3", u"KORVEL SERIAL V2", u"RS232", path_, &error);
-    ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
+    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) { return controller_.Answer(request); }));
+    ASSERT_TRUE(terminal_.Open(manager_, u"LIRAK3", &handle_));
   }
-  void TearDown() override {
-    manager_.DCS_CloseAllDevices(nullptr);
-    peer_.Stop();
-    CZubRs232Hndl::RemovePortName(path_);
-  }
+  void TearDown() override { terminal_.Close(manager_); }
   void Preset() {
     for (const auto& object : kPreset) controller_.Set(object.index, object.sub, object.value);
     controller_.ClearAccesses();
@@ -770,11 +757,10 @@ class Drive3AccessChains : public ::testing::Test {
     return values;
   }
 
-  korvel::testing::PtyPair pty_{true};
+  korvel::testing::SerialV2Terminal terminal_;
   korvel::testing::Lirak3Esc esc_;
   Lirak3Controller controller_;
-  korvel::testing::V2StreamPeer peer_;
-  CStdStr<WCHAR> path_;
+  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
   CDeviceCommandSetManager manager_;
   DWORD handle_ = 0;
   CGatewayDrive3ToLirak3 gateway_;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "comm/device_gateways/DeviceGateways.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/OwnerKey.h"
@@ -19,9 +18,9 @@
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "common/XXMLFile.h"
+#include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/support/ByteValues.h"
-#include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
@@ -100,18 +99,14 @@ class Drive3EndToEnd : public ::testing::Test {
   void SetUp() override {
     InstallDeviceGateways();
     InstallVirtualDeviceGateways();
-    ASSERT_TRUE(pty_.Ok());
-    path_ = korvel::testing::Wide(pty_.TerminalPath());
-    CZubRs232Hndl::AddPortName(path_);
-    peer_.SetResponder([this](const V2Message& request) { return controller_.Answer(request); });
-    peer_.Start(pty_.Master());
+    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) { return controller_.Answer(request); }));
     CErrorInfo error;
     ASSERT_TRUE(manager_.InitVirtualDevice(u"DRIVE 3", u"LIRAK3", u"", u"", &error))
         << std::hex << error.GetErrorCode();
     auto stacks = std::make_unique<CProtocolStackManager>();
     ASSERT_TRUE(stacks->InitProtocolStack(kV2, nullptr));
     ASSERT_TRUE(manager_.AddProtocolStackManager(u"DRIVE 3", u"LIRAK3", stacks.release()));
-    handle_ = manager_.OpenDevice(u"DRIVE 3", u"LIRAK3", kV2, u"RS232", path_, &error);
+    handle_ = manager_.OpenDevice(u"DRIVE 3", u"LIRAK3", kV2, u"RS232", terminal_.Path(), &error);
     ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
     CStdStr<WCHAR> catalog;
     ASSERT_TRUE(manager_.GetCommands(handle_, static_cast<std::int32_t>(kLayerVirtualDevice), &catalog));
@@ -119,8 +114,7 @@ class Drive3EndToEnd : public ::testing::Test {
   }
   void TearDown() override {
     manager_.CloseAllDevices(nullptr);
-    peer_.Stop();
-    CZubRs232Hndl::RemovePortName(path_);
+    terminal_.Stop();
   }
   // The command as a caller builds it from the handle's catalog: name, layer, id and parameters.
   std::unique_ptr<CCommand_VCS> FromCatalog(const std::string& name) {
@@ -148,10 +142,9 @@ class Drive3EndToEnd : public ::testing::Test {
     return values;
   }
 
-  korvel::testing::PtyPair pty_{true};
+  korvel::testing::SerialV2Terminal terminal_;
   Lirak3Controller controller_;
-  korvel::testing::V2StreamPeer peer_;
-  CStdStr<WCHAR> path_;
+  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
   CVirtualCommandSet_Manager manager_{OwnerKeyOf(this)};
   DWORD handle_ = 0;
   CXXMLFile catalog_;

@@ -2,12 +2,8 @@
 // Lirak3 EtherCAT device gateway, the EtherCAT protocol stack and its socket gateway, and the scripted
 // slave on the loopback device. Identification and version words come from the SII, the device type is
 // refused without touching the device, and a reset survives the device dropping off the wire.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <net/if.h>
-#include <netinet/in.h>
 
-#include <atomic>
 #include <vector>
 
 #include "comm/device_gateways/DeviceGateways.h"
@@ -16,14 +12,15 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
-#include "comm/interfaces/manager/GatewaySocketToSocketLib.h"
-#include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "platform/system/clock.h"
 #include "testing/ethercat_slave/EtherCatSlave.h"
+#include "testing/gateway_harness/CommandBuilders.h"
+#include "testing/gateway_harness/EtherCatChain.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
 
 using namespace korvel::comm;
+using korvel::testing::ErrorCode;
 using korvel::testing::SlaveEmulator;
 using Bytes = std::vector<std::uint8_t>;
 using korvel::system::ManualClock;
@@ -31,39 +28,6 @@ using korvel::system::ManualClock;
 constexpr std::uint64_t kSilenceMs = 60000;
 
 namespace {
-
-constexpr const char16_t* kStack = u"EtherCAT-CoE";
-constexpr const char16_t* kInterface = u"Socket";
-
-// The "Socket" interface of the EtherCAT stack: one port, whose frames go straight to the socket gateway
-// of the loopback adapter.
-class LoopbackInterfaces : public CInterfaceManager {
- public:
-  explicit LoopbackInterfaces(CGatewaySocketToSocketLib* socket) : socket_(socket) {}
-  int I_IsInterfaceNameSupported(CStdStr<WCHAR> name) override { return name == CStdStr<WCHAR>(kInterface) ? 1 : 0; }
-  DWORD I_OpenInterfacePort(CStdStr<WCHAR>, CStdStr<WCHAR>, CErrorInfo*) override { return 1; }
-  int I_CloseInterfacePort(DWORD, CErrorInfo*) override { return 1; }
-  int I_CloseAllInterfacePorts(CErrorInfo*) override { return 1; }
-  int I_AreAllInterfacePortsClosed() override { return 1; }
-  // The port starts with a frame time-out that a loaded machine keeps: only frames the slave leaves
-  // unanswered wait it out.
-  int I_GetPortSettings(DWORD, DWORD* baudRate, DWORD* timeout, CErrorInfo*) override {
-    if (baudRate != nullptr) *baudRate = 0;
-    if (timeout != nullptr) *timeout = timeout_;
-    return 1;
-  }
-  int I_SetPortSettings(DWORD, DWORD, DWORD timeout, bool, CErrorInfo*) override {
-    timeout_ = timeout;
-    return 1;
-  }
-  bool ExecuteCommand(CCommandRoot* command, std::uint32_t, std::int32_t transaction) override {
-    return socket_->ExecuteCommand(command, nullptr, nullptr, transaction);
-  }
-
- private:
-  CGatewaySocketToSocketLib* socket_;
-  std::atomic<DWORD> timeout_{500};
-};
 
 struct Param {
   const char16_t* name;
@@ -79,19 +43,8 @@ std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, std::initializer_lis
   for (const Param& p : parameters) command->AddParameter(i++, p.name, p.type);
   i = 0;
   for (const Param& p : returns) command->AddReturnParameter(i++, p.name, p.type);
-  CLayerParameterSet set(3);
-  const std::uint16_t station = 0x1001;
-  const std::uint16_t position = 0;
-  set.AddEntryWithValue(u"StationId", &station, 2, kTypeUInt16);
-  set.AddEntryWithValue(u"PositionAddr", &position, 2, kTypeUInt16);
-  CLayerParameterStack stack;
-  stack.Push(set);
-  command->SetLayerParameterStack(stack);
+  command->SetLayerParameterStack(korvel::testing::SlaveAddressing());
   return command;
-}
-
-std::uint32_t ErrorCode(const CCommandRoot& command) {
-  return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
 }
 
 // True for a frame whose first datagram writes a CoE request for object 0x2F00 into the mailbox.
@@ -105,54 +58,25 @@ bool CarriesResetRequest(const Bytes& frame) {
 class Drive3EtherCat : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallDeviceGateways();
-    ASSERT_TRUE(slave_.Ok());
-    slave_.SetMailboxAreas(0x1000, 0x400, 0x1400, 0x400);
-    CNetworkAdapter adapter;
-    adapter.friendlyName = u"ethloop";
-    adapter.interfaceIndex = ::if_nametoindex("lo");
-    adapter.isEthernet = true;
-    adapter.address = htonl(INADDR_LOOPBACK);
-    adapter.subnetMask = htonl(0xFF000000);
-    socket_.GetDriverHandle().SetAdapterLister([adapter] { return std::vector{adapter}; });
-    socket_.GetDriverHandle().SetPort(slave_.Port());
-    socket_.SetOwnerInterfaceName(u"ethloop");
-    ASSERT_TRUE(socket_.OpenPort(u"ETH0", nullptr));
-
     // The stack's time-outs run on a manual clock, which a slave that drops a frame moves past them.
-    manager_.SetClock(&stackClock_);
-    ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK3", kStack, kInterface, nullptr));
-    // The stack's own interface manager makes way for the loopback one (which the stack then owns).
-    CInterfaceManager* own = nullptr;
-    if (manager_.DCS_GetInterfaceManager(u"LIRAK3", kStack, kInterface, &own) && own != nullptr) {
-      ASSERT_TRUE(manager_.DCS_RemoveInterfaceManager(u"LIRAK3", kStack, own));
-      replaced_.reset(own);
-    }
-    ASSERT_TRUE(manager_.DCS_AddInterfaceManager(u"LIRAK3", kStack, new LoopbackInterfaces(&socket_)));
-    CErrorInfo error;
-    handle_ = manager_.DCS_OpenDevice(u"LIRAK3", kStack, kInterface, u"ETH0", &error);
-    ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
+    ASSERT_TRUE(chain_.Open(u"LIRAK3", &stackClock_));
   }
   void TearDown() override {
-    EXPECT_TRUE(slave_.Refusals().empty()) << "the chain refused what the master sent";
     gateway_.SetWaitClock(nullptr);
-    manager_.DCS_CloseAllDevices(nullptr);
-    socket_.ClosePort(nullptr);
+    chain_.Close();
   }
   bool Run(CCommandRoot& command) {
-    return gateway_.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
+    return gateway_.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{chain_.Handle()}), 0);
   }
   void SetEepromLong(std::uint16_t word, std::uint32_t value) {
     slave_.SetEepromWord(word, static_cast<std::uint16_t>(value));
     slave_.SetEepromWord(static_cast<std::uint16_t>(word + 1), static_cast<std::uint16_t>(value >> 16));
   }
 
-  SlaveEmulator slave_;
-  CGatewaySocketToSocketLib socket_;
-  std::unique_ptr<CInterfaceManager> replaced_;
   ManualClock stackClock_;
-  CDeviceCommandSetManager manager_;
-  DWORD handle_ = 0;
+  korvel::testing::EtherCatChain chain_;
+  SlaveEmulator& slave_ = chain_.Slave();
+  CDeviceCommandSetManager& manager_ = chain_.Manager();
   CGatewayDrive3ToLirak3 gateway_;
 };
 

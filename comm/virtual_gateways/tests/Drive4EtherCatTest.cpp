@@ -3,12 +3,8 @@
 // slave on the loopback device, loaded with the objects and the SII image of the Brontal controller of the
 // tests. Identification from the SII agrees with the device's object 0x1018, complete-access reads take a
 // whole object, and the safe state requests Pre-Operational.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <net/if.h>
-#include <netinet/in.h>
 
-#include <atomic>
 #include <vector>
 
 #include "comm/device_gateways/DeviceGateways.h"
@@ -17,51 +13,22 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
-#include "comm/interfaces/manager/GatewaySocketToSocketLib.h"
-#include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "testing/brontal_controller/BrontalController.h"
 #include "testing/ethercat_slave/EtherCatSlave.h"
+#include "testing/gateway_harness/CommandBuilders.h"
+#include "testing/gateway_harness/EtherCatChain.h"
 #include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;
+using korvel::testing::ErrorCode;
 using korvel::testing::SlaveEmulator;
 using korvel::testing::ToBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-constexpr const char16_t* kStack = u"EtherCAT-CoE";
-constexpr const char16_t* kInterface = u"Socket";
 constexpr WORD kLarge = 0x2EF2;
-
-// The "Socket" interface of the EtherCAT stack: one port, whose frames go straight to the socket gateway
-// of the loopback adapter.
-class LoopbackInterfaces : public CInterfaceManager {
- public:
-  explicit LoopbackInterfaces(CGatewaySocketToSocketLib* socket) : socket_(socket) {}
-  int I_IsInterfaceNameSupported(CStdStr<WCHAR> name) override { return name == CStdStr<WCHAR>(kInterface) ? 1 : 0; }
-  DWORD I_OpenInterfacePort(CStdStr<WCHAR>, CStdStr<WCHAR>, CErrorInfo*) override { return 1; }
-  int I_CloseInterfacePort(DWORD, CErrorInfo*) override { return 1; }
-  int I_CloseAllInterfacePorts(CErrorInfo*) override { return 1; }
-  int I_AreAllInterfacePortsClosed() override { return 1; }
-  int I_GetPortSettings(DWORD, DWORD* baudRate, DWORD* timeout, CErrorInfo*) override {
-    if (baudRate != nullptr) *baudRate = 0;
-    if (timeout != nullptr) *timeout = timeout_;
-    return 1;
-  }
-  int I_SetPortSettings(DWORD, DWORD, DWORD timeout, bool, CErrorInfo*) override {
-    timeout_ = timeout;
-    return 1;
-  }
-  bool ExecuteCommand(CCommandRoot* command, std::uint32_t, std::int32_t transaction) override {
-    return socket_->ExecuteCommand(command, nullptr, nullptr, transaction);
-  }
-
- private:
-  CGatewaySocketToSocketLib* socket_;
-  std::atomic<DWORD> timeout_{500};
-};
 
 struct Param {
   std::uint32_t type;
@@ -79,76 +46,26 @@ std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, const std::vector<Pa
     command->SetParameterData(i, &parameters[i].value, parameters[i].width);
   }
   for (std::uint32_t i = 0; i < returns.size(); ++i) command->AddReturnParameter(i, u"r", returns[i]);
-  CLayerParameterSet application(4);
-  const WORD axis = 1;
-  application.AddEntryWithValue(u"AxisId", &axis, 2, kTypeUInt16);
-  CLayerParameterSet device(3);
-  const std::uint16_t station = 0x1001;
-  const std::uint16_t position = 0;
-  device.AddEntryWithValue(u"StationId", &station, 2, kTypeUInt16);
-  device.AddEntryWithValue(u"PositionAddr", &position, 2, kTypeUInt16);
-  CLayerParameterStack stack;
-  stack.Push(application);
-  stack.Push(device);
-  command->SetLayerParameterStack(stack);
+  command->SetLayerParameterStack(korvel::testing::SlaveAddressing(1));
   return command;
-}
-
-std::uint32_t ErrorCode(const CCommandRoot& command) {
-  return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
 }
 
 class Drive4EtherCat : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallDeviceGateways();
-    ASSERT_TRUE(slave_.Ok());
-    slave_.SetMailboxAreas(0x1000, 0x400, 0x1400, 0x400);
-    // A Brontal slave answers from mailbox address 0, whatever its station address.
-    slave_.SetAnswerMailboxAddress(0);
-    for (const auto& object : controller_.Objects()) slave_.SetObject(object.index, object.subIndex, object.value);
     // The SII and object 0x1018 of the controller agree.
-    const Bytes image = korvel::testing::BrontalSii(0xFB, 0x60000001, 0x00010002, 0x12345678);
-    for (std::size_t word = 0; 2 * word + 1 < image.size(); ++word)
-      slave_.SetEepromWord(static_cast<std::uint16_t>(word),
-                           static_cast<std::uint16_t>(image[2 * word] | image[2 * word + 1] << 8));
-    CNetworkAdapter adapter;
-    adapter.friendlyName = u"ethloop";
-    adapter.interfaceIndex = ::if_nametoindex("lo");
-    adapter.isEthernet = true;
-    adapter.address = htonl(INADDR_LOOPBACK);
-    adapter.subnetMask = htonl(0xFF000000);
-    socket_.GetDriverHandle().SetAdapterLister([adapter] { return std::vector{adapter}; });
-    socket_.GetDriverHandle().SetPort(slave_.Port());
-    socket_.SetOwnerInterfaceName(u"ethloop");
-    ASSERT_TRUE(socket_.OpenPort(u"ETH0", nullptr));
-
-    ASSERT_TRUE(manager_.DCS_InitDevice(u"BRONTAL", kStack, kInterface, nullptr));
-    CInterfaceManager* own = nullptr;
-    if (manager_.DCS_GetInterfaceManager(u"BRONTAL", kStack, kInterface, &own) && own != nullptr) {
-      ASSERT_TRUE(manager_.DCS_RemoveInterfaceManager(u"BRONTAL", kStack, own));
-      replaced_.reset(own);
-    }
-    ASSERT_TRUE(manager_.DCS_AddInterfaceManager(u"BRONTAL", kStack, new LoopbackInterfaces(&socket_)));
-    CErrorInfo error;
-    handle_ = manager_.DCS_OpenDevice(u"BRONTAL", kStack, kInterface, u"ETH0", &error);
-    ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
+    chain_.LoadBrontal(controller_, korvel::testing::BrontalSii(0xFB, 0x60000001, 0x00010002, 0x12345678));
+    ASSERT_TRUE(chain_.Open(u"BRONTAL"));
   }
-  void TearDown() override {
-    EXPECT_TRUE(slave_.Refusals().empty()) << "the chain refused what the master sent";
-    manager_.DCS_CloseAllDevices(nullptr);
-    socket_.ClosePort(nullptr);
-  }
+  void TearDown() override { chain_.Close(); }
   bool Run(CCommandRoot& command) {
-    return gateway_.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
+    return gateway_.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{chain_.Handle()}), 0);
   }
 
   korvel::testing::BrontalController controller_{2};
-  SlaveEmulator slave_;
-  CGatewaySocketToSocketLib socket_;
-  std::unique_ptr<CInterfaceManager> replaced_;
-  CDeviceCommandSetManager manager_;
-  DWORD handle_ = 0;
+  korvel::testing::EtherCatChain chain_;
+  SlaveEmulator& slave_ = chain_.Slave();
+  CDeviceCommandSetManager& manager_ = chain_.Manager();
   CGatewayDrive4ToBrontal gateway_;
 };
 

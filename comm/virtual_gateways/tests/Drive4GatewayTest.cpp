@@ -14,16 +14,14 @@
 #include "comm/device_gateways/GatewayBrontalToKorvelSerialV2.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "testing/brontal_controller/BrontalController.h"
+#include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/support/ByteValues.h"
-#include "testing/support/PtyPair.h"
-#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::BrontalController;
@@ -186,22 +184,13 @@ class Drive4Gateway : public ::testing::Test {
         return new (std::nothrow) LoggingGateway(&log_);
       return CreateDeviceGateway(device, stack).release();
     });
-    ASSERT_TRUE(pty_.Ok());
-    path_ = korvel::testing::Wide(pty_.TerminalPath());
-    CZubRs232Hndl::AddPortName(path_);
-    peer_.SetResponder([this](const V2Message& request) { return controller_.Answer(request); });
-    peer_.Start(pty_.Master());
-    ASSERT_TRUE(manager_.DCS_InitDevice(u"BRONTAL", u"KORVEL SERIAL V2", u"RS232", nullptr));
-    CErrorInfo error;
-    handle_ = manager_.DCS_OpenDevice(u"BRONTAL", u"KORVEL SERIAL V2", u"RS232", path_, &error);
-    ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
+    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) { return controller_.Answer(request); }));
+    ASSERT_TRUE(terminal_.Open(manager_, u"BRONTAL", &handle_));
     ASSERT_TRUE(gateway_.InitParameterSet());
     log_.Take();
   }
   void TearDown() override {
-    manager_.DCS_CloseAllDevices(nullptr);
-    peer_.Stop();
-    CZubRs232Hndl::RemovePortName(path_);
+    terminal_.Close(manager_);
     InstallDeviceGateways();
   }
   bool Run(CGatewayDrive4ToBrontal& gateway, CCommandRoot& command) {
@@ -215,10 +204,9 @@ class Drive4Gateway : public ::testing::Test {
   }
 
   DeviceLog log_;
-  korvel::testing::PtyPair pty_{true};
+  korvel::testing::SerialV2Terminal terminal_;
   BrontalController controller_;
-  korvel::testing::V2StreamPeer peer_;
-  CStdStr<WCHAR> path_;
+  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
   CDeviceCommandSetManager manager_;
   DWORD handle_ = 0;
   CGatewayDrive4ToBrontal gateway_;

@@ -13,7 +13,6 @@
 
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
@@ -21,8 +20,7 @@
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "platform/system/clock.h"
 #include "testing/brontal_controller/BrontalController.h"
-#include "testing/support/PtyPair.h"
-#include "testing/support/text/WideText.h"
+#include "testing/gateway_harness/SerialV2Terminal.h"
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;
@@ -137,27 +135,18 @@ class Drive4Axis : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallDeviceGateways();
-    ASSERT_TRUE(pty_.Ok());
-    path_ = korvel::testing::Wide(pty_.TerminalPath());
-    CZubRs232Hndl::AddPortName(path_);
-    peer_.SetResponder([this](const V2Message& request) -> std::vector<Bytes> {
+    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) -> std::vector<Bytes> {
       // A read of the object named by `refuse_` is answered with "object does not exist".
       if (refuse_ && request.opCode == 0x60 && request.data.size() >= 4 &&
           (request.data[1] | (request.data[2] << 8)) == refuse_->first && request.data[3] == refuse_->second)
         return {korvel::testing::EncodeV2(0x00, Number(kNoObject, 8))};
       return controller_.Answer(request);
-    });
-    peer_.Start(pty_.Master());
-    ASSERT_TRUE(manager_.DCS_InitDevice(u"BRONTAL", u"KORVEL SERIAL V2", u"RS232", nullptr));
-    CErrorInfo error;
-    handle_ = manager_.DCS_OpenDevice(u"BRONTAL", u"KORVEL SERIAL V2", u"RS232", path_, &error);
-    ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
+    }));
+    ASSERT_TRUE(terminal_.Open(manager_, u"BRONTAL", &handle_));
   }
   void TearDown() override {
     gateway_.SetWaitClock(nullptr);
-    manager_.DCS_CloseAllDevices(nullptr);
-    peer_.Stop();
-    CZubRs232Hndl::RemovePortName(path_);
+    terminal_.Close(manager_);
   }
   bool Run(CCommandRoot& command) {
     return gateway_.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
@@ -181,11 +170,10 @@ class Drive4Axis : public ::testing::Test {
     controller_.Set(BrontalController::AxisObject(0x6041, axis), 0, Number(status, 2));
   }
 
-  korvel::testing::PtyPair pty_{true};
+  korvel::testing::SerialV2Terminal terminal_;
   BrontalController controller_{3};
   std::optional<std::pair<WORD, BYTE>> refuse_;
-  korvel::testing::V2StreamPeer peer_;
-  CStdStr<WCHAR> path_;
+  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
   RecordingManager manager_;
   DWORD handle_ = 0;
   CGatewayDrive4ToBrontal gateway_;

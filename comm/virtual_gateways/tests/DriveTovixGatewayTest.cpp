@@ -28,6 +28,8 @@
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "platform/system/clock.h"
+#include "testing/gateway_harness/CommandCapture.h"
+#include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
@@ -36,6 +38,9 @@ using namespace korvel::comm;
 using korvel::testing::ToBytes;
 
 namespace {
+
+using korvel::testing::Refuse;
+using korvel::testing::Succeed;
 
 using Bytes = std::vector<BYTE>;
 using korvel::system::ManualClock;
@@ -98,6 +103,7 @@ class ControllerGateway : public CGateway {
   }
 
   bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
+    korvel::testing::CaptureCommand("device-command", *command);
     Controller& c = *c_;
     std::lock_guard<std::mutex> guard(c.lock);
     ++c.traffic;
@@ -138,16 +144,6 @@ class ControllerGateway : public CGateway {
   }
 
  private:
-  static bool Succeed(CCommandRoot& command) {
-    command.SetStatus(true, nullptr);
-    return true;
-  }
-  static bool Refuse(CCommandRoot& command, std::uint32_t code) {
-    CErrorInfo error;
-    error.SetErrorCode(code);
-    command.SetStatus(false, &error);
-    return false;
-  }
   std::shared_ptr<Controller> c_;
   bool settings_;
 };
@@ -185,17 +181,9 @@ Bytes Held(WORD index, BYTE sub, std::size_t width) {
 class DriveTovix : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetDeviceGatewayFactory([this](const CStdStr<WCHAR>& device, const CStdStr<WCHAR>&) -> CGateway* {
-      if (device != CStdStr<WCHAR>(u"LIRAK P")) return nullptr;
-      return new ControllerGateway(controller_, false);
-    });
-    ASSERT_TRUE(pty_.Ok());
-    path_ = korvel::testing::Wide(pty_.TerminalPath());
-    CZubRs232Hndl::AddPortName(path_);
-    ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK P", u"INFOTEAM SERIAL", u"RS232", nullptr));
-    CErrorInfo error;
-    handle_ = manager_.DCS_OpenDevice(u"LIRAK P", u"INFOTEAM SERIAL", u"RS232", path_, &error);
-    ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
+    ASSERT_TRUE(
+        road_.Open(u"LIRAK P", u"INFOTEAM SERIAL", [this] { return new ControllerGateway(controller_, false); }));
+    handle_ = road_.Handle();
     gateway_.SetWaitClock(&clock_);
     // The drive's dictionary: objects of 1, 2 and 4 bytes.
     const struct {
@@ -218,11 +206,7 @@ class DriveTovix : public ::testing::Test {
       for (BYTE sub : o.subs) Set(o.index, sub, Held(o.index, sub, o.width));
     Set(0x6041, 0, {0x27, 0x04});  // operation enabled, target reached
   }
-  void TearDown() override {
-    manager_.DCS_CloseAllDevices(nullptr);
-    CZubRs232Hndl::RemovePortName(path_);
-    InstallDeviceGateways();
-  }
+  void TearDown() override { road_.Close(); }
 
   // A DRIVE command addressed to node 2 on port 1 (no port when `port` is empty).
   std::unique_ptr<CCommand_VCS_Drive> Command(std::uint32_t id, const std::vector<Arg>& parameters,
@@ -263,9 +247,8 @@ class DriveTovix : public ::testing::Test {
   BYTE State() { return controller_->objects[Key{1, 2, 0x6041, 0}][0]; }
 
   std::shared_ptr<Controller> controller_ = std::make_shared<Controller>();
-  korvel::testing::PtyPair pty_{true};
-  CStdStr<WCHAR> path_;
-  CDeviceCommandSetManager manager_;
+  korvel::testing::DeviceOnTerminal road_;
+  CDeviceCommandSetManager& manager_ = road_.Manager();
   DWORD handle_ = 0;
   ManualClock clock_{0, ManualClock::Stepping{100}};
   CGatewayDriveToTovix gateway_;

@@ -7,6 +7,8 @@
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ParameterInfo.h"
+#include "testing/gateway_harness/CommandCapture.h"
+#include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
 
 namespace korvel::testing {
@@ -15,6 +17,9 @@ using namespace korvel::comm;
 using korvel::testing::ToBytes;
 
 namespace {
+
+using korvel::testing::Refuse;
+using korvel::testing::Succeed;
 
 constexpr std::uint32_t kUnknownCommand = 0x05040001;
 constexpr std::uint32_t kNoObject = 0x06020000;
@@ -36,6 +41,7 @@ class DeviceGateway : public CGateway {
   }
 
   bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
+    korvel::testing::CaptureCommand("device-command", *command);
     LirakDriveDevice& d = *device_;
     std::lock_guard<std::mutex> guard(d.lock);
     const std::uint32_t id = command->GetCommandId();
@@ -206,16 +212,6 @@ class DeviceGateway : public CGateway {
       all.insert(all.end(), part.begin(), part.end());
     }
     device_->frames.emplace_back(id, all);
-  }
-  static bool Succeed(CCommandRoot& command) {
-    command.SetStatus(true, nullptr);
-    return true;
-  }
-  static bool Refuse(CCommandRoot& command, std::uint32_t code) {
-    CErrorInfo error;
-    error.SetErrorCode(code);
-    command.SetStatus(false, &error);
-    return false;
   }
   std::shared_ptr<LirakDriveDevice> device_;
 };

@@ -28,6 +28,8 @@
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "platform/system/clock.h"
+#include "testing/gateway_harness/CommandCapture.h"
+#include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/TempFolder.h"
@@ -37,6 +39,9 @@ using namespace korvel::comm;
 using korvel::testing::ToBytes;
 
 namespace {
+
+using korvel::testing::Refuse;
+using korvel::testing::Succeed;
 
 using Bytes = std::vector<BYTE>;
 using korvel::system::ManualClock;
@@ -102,6 +107,7 @@ class ControllerGateway : public CGateway {
   }
 
   bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
+    korvel::testing::CaptureCommand("device-command", *command);
     Controller& c = *c_;
     std::lock_guard<std::mutex> guard(c.lock);
     ++c.traffic;
@@ -195,16 +201,6 @@ class ControllerGateway : public CGateway {
   }
 
  private:
-  static bool Succeed(CCommandRoot& command) {
-    command.SetStatus(true, nullptr);
-    return true;
-  }
-  static bool Refuse(CCommandRoot& command, std::uint32_t code) {
-    CErrorInfo error;
-    error.SetErrorCode(code);
-    command.SetStatus(false, &error);
-    return false;
-  }
   std::shared_ptr<Controller> c_;
   bool settings_;
 };
@@ -239,17 +235,9 @@ constexpr std::uint32_t U8 = kTypeUInt8, U16 = kTypeUInt16, U32 = kTypeUInt32, U
 class Plc2Tovix2 : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetDeviceGatewayFactory([this](const CStdStr<WCHAR>& device, const CStdStr<WCHAR>&) -> CGateway* {
-      if (device != CStdStr<WCHAR>(u"LIRAK2 P")) return nullptr;
-      return new ControllerGateway(controller_, false);
-    });
-    ASSERT_TRUE(pty_.Ok());
-    path_ = korvel::testing::Wide(pty_.TerminalPath());
-    CZubRs232Hndl::AddPortName(path_);
-    ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK2 P", u"KORVEL SERIAL V2", u"RS232", nullptr));
-    CErrorInfo error;
-    handle_ = manager_.DCS_OpenDevice(u"LIRAK2 P", u"KORVEL SERIAL V2", u"RS232", path_, &error);
-    ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
+    ASSERT_TRUE(
+        road_.Open(u"LIRAK2 P", u"KORVEL SERIAL V2", [this] { return new ControllerGateway(controller_, false); }));
+    handle_ = road_.Handle();
     gateway_.SetWaitClock(&clock_);
     const struct {
       WORD index;
@@ -291,11 +279,7 @@ class Plc2Tovix2 : public ::testing::Test {
                              0xA580, 0xA640, 0xA680, 0xA880, 0xA8C0})
       Set(range, 3, Held(range, 3, (range & 0x7F) == 0x00 || (range & 0x7F) == 0x40 ? 8 : 4));
   }
-  void TearDown() override {
-    manager_.DCS_CloseAllDevices(nullptr);
-    CZubRs232Hndl::RemovePortName(path_);
-    InstallDeviceGateways();
-  }
+  void TearDown() override { road_.Close(); }
 
   static Bytes Held(WORD index, BYTE sub, std::size_t width) {
     Bytes bytes(width);
@@ -349,9 +333,8 @@ class Plc2Tovix2 : public ::testing::Test {
   }
 
   std::shared_ptr<Controller> controller_ = std::make_shared<Controller>();
-  korvel::testing::PtyPair pty_{true};
-  CStdStr<WCHAR> path_;
-  CDeviceCommandSetManager manager_;
+  korvel::testing::DeviceOnTerminal road_;
+  CDeviceCommandSetManager& manager_ = road_.Manager();
   DWORD handle_ = 0;
   ManualClock clock_{0, ManualClock::Stepping{100}};
   CGatewayPlc2ToTovix2 gateway_;

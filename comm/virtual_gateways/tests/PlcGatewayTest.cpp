@@ -14,21 +14,23 @@
 #include "comm/device_gateways/GatewayDCStoPS.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "platform/system/clock.h"
+#include "testing/gateway_harness/CommandCapture.h"
+#include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
-#include "testing/support/PtyPair.h"
-#include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
 using korvel::testing::ToBytes;
 
 namespace {
+
+using korvel::testing::Refuse;
+using korvel::testing::Succeed;
 
 using Bytes = std::vector<BYTE>;
 using korvel::system::ManualClock;
@@ -63,6 +65,7 @@ class PlcDeviceGateway : public CGateway {
   CGateway* Clone() override { return new PlcDeviceGateway(plc_); }
 
   bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
+    korvel::testing::CaptureCommand("device-command", *command);
     Plc& p = *plc_;
     std::lock_guard<std::mutex> guard(p.lock);
     ++p.traffic;
@@ -96,16 +99,6 @@ class PlcDeviceGateway : public CGateway {
   }
 
  private:
-  static bool Succeed(CCommandRoot& command) {
-    command.SetStatus(true, nullptr);
-    return true;
-  }
-  static bool Refuse(CCommandRoot& command, std::uint32_t code) {
-    CErrorInfo error;
-    error.SetErrorCode(code);
-    command.SetStatus(false, &error);
-    return false;
-  }
   std::shared_ptr<Plc> plc_;
 };
 
@@ -123,24 +116,11 @@ std::uint32_t ErrorCodeOf(const CCommandRoot& command) {
 class PlcGateway : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetDeviceGatewayFactory([this](const CStdStr<WCHAR>& device, const CStdStr<WCHAR>&) -> CGateway* {
-      if (device != CStdStr<WCHAR>(u"LIRAK P")) return nullptr;
-      return new PlcDeviceGateway(plc_);
-    });
-    ASSERT_TRUE(pty_.Ok());
-    path_ = korvel::testing::Wide(pty_.TerminalPath());
-    CZubRs232Hndl::AddPortName(path_);
-    ASSERT_TRUE(manager_.DCS_InitDevice(u"LIRAK P", u"INFOTEAM SERIAL", u"RS232", nullptr));
-    CErrorInfo error;
-    handle_ = manager_.DCS_OpenDevice(u"LIRAK P", u"INFOTEAM SERIAL", u"RS232", path_, &error);
-    ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
+    ASSERT_TRUE(road_.Open(u"LIRAK P", u"INFOTEAM SERIAL", [this] { return new PlcDeviceGateway(plc_); }));
+    handle_ = road_.Handle();
     gateway_.SetWaitClock(&clock_);
   }
-  void TearDown() override {
-    manager_.DCS_CloseAllDevices(nullptr);
-    CZubRs232Hndl::RemovePortName(path_);
-    InstallDeviceGateways();
-  }
+  void TearDown() override { road_.Close(); }
 
   // A virtual command addressed to `node` (and `port` when given) through its device-layer values.
   std::unique_ptr<CCommand_VCS> Command(std::uint32_t id, std::initializer_list<Param> parameters,
@@ -173,9 +153,8 @@ class PlcGateway : public ::testing::Test {
   }
 
   std::shared_ptr<Plc> plc_ = std::make_shared<Plc>();
-  korvel::testing::PtyPair pty_{true};
-  CStdStr<WCHAR> path_;
-  CDeviceCommandSetManager manager_;
+  korvel::testing::DeviceOnTerminal road_;
+  CDeviceCommandSetManager& manager_ = road_.Manager();
   DWORD handle_ = 0;
   ManualClock clock_{0, ManualClock::Stepping{100}};
   CGatewayPlcToTovix gateway_;

@@ -11,7 +11,6 @@
 
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
-#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/CommConstants.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -25,8 +24,8 @@
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "platform/system/clock.h"
 #include "testing/fake_controller/FakeController.h"
+#include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/support/ByteValues.h"
-#include "testing/support/PtyPair.h"
 #include "testing/support/TempFolder.h"
 #include "testing/support/text/WideText.h"
 
@@ -86,24 +85,17 @@ class ServoRig : public ::testing::Test {
   void SetUp() override {
     InstallDeviceGateways();
     InstallVirtualDeviceGateways();
-    ASSERT_TRUE(pty_.Ok());
-    path_ = korvel::testing::Wide(pty_.TerminalPath());
-    CZubRs232Hndl::AddPortName(path_);
-    peer_.SetResponder([this](const V2Message& request) {
+    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) {
       if (hold_) hold_(request);
       return controller_.Answer(request);
-    });
-    peer_.Start(pty_.Master());
+    }));
     controller_.OnControlword([](std::uint16_t control, FakeController& drive) {
       if (control == 0x0001) drive.SetNumber(0x2001, 0, 0x0200, 2);
       if (control == 0x0000) drive.SetNumber(0x2001, 0, 0x0100, 2);
     });
     for (BYTE sub = 1; sub <= 4; ++sub) controller_.SetNumber(0x5002, sub, 0x0101u * sub, 2);
   }
-  void TearDown() override {
-    peer_.Stop();
-    CZubRs232Hndl::RemovePortName(path_);
-  }
+  void TearDown() override { terminal_.Stop(); }
   std::size_t RequestCount() const { return peer_.Requests().size(); }
   // (opcode, index, sub-index) of the object requests since request `before`.
   std::vector<std::tuple<int, int, int>> Journal(std::size_t before) const {
@@ -128,11 +120,10 @@ class ServoRig : public ::testing::Test {
     return values;
   }
 
-  korvel::testing::PtyPair pty_{true};
+  korvel::testing::SerialV2Terminal terminal_;
   FakeController controller_;
   std::function<void(const V2Message&)> hold_;
-  korvel::testing::V2StreamPeer peer_;
-  CStdStr<WCHAR> path_;
+  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
 };
 
 // "SERVO" opened on "VANTRA" through the virtual command set manager, as the device user interface does.
@@ -146,7 +137,7 @@ class ServoEndToEnd : public ServoRig {
     auto stacks = std::make_unique<CProtocolStackManager>();
     ASSERT_TRUE(stacks->InitProtocolStack(kV2, nullptr));
     ASSERT_TRUE(manager_.AddProtocolStackManager(u"SERVO", u"VANTRA", stacks.release()));
-    handle_ = manager_.OpenDevice(u"SERVO", u"VANTRA", kV2, u"RS232", path_, &error);
+    handle_ = manager_.OpenDevice(u"SERVO", u"VANTRA", kV2, u"RS232", terminal_.Path(), &error);
     ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
   }
   void TearDown() override {
@@ -182,7 +173,7 @@ class ServoGateway : public ServoRig {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(manager_.DCS_InitDevice(u"VANTRA", kV2, u"RS232", nullptr));
     CErrorInfo error;
-    handle_ = manager_.DCS_OpenDevice(u"VANTRA", kV2, u"RS232", path_, &error);
+    handle_ = manager_.DCS_OpenDevice(u"VANTRA", kV2, u"RS232", terminal_.Path(), &error);
     ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
     gateway_.SetWaitClock(&clock_);
   }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include "testing/wire_capture/WireCapture.h"
 
 namespace korvel::testing {
 
@@ -610,6 +611,7 @@ void SlaveEmulator::Run() {
         continue;
       }
       frames_.push_back(received);
+      korvel::testing::CaptureWire("ethercat", received);
       answers = program_ ? program_(received, number) : std::vector<Bytes>{Process(received)};
       ++number;
       for (const Bytes& answer : answers) {

@@ -6,6 +6,7 @@
 
 #include "fake_can_export.h"
 #include "testing/fake_can/FakeCanControlApi.h"
+#include "testing/wire_capture/WireCapture.h"
 
 namespace korvel::testing::fakecan {
 
@@ -65,6 +66,13 @@ void Bus::SetRunning(bool running) {
 void Bus::Transmit(const CanFrame& frame) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_sent.push_back(frame);
+  {
+    std::uint8_t image[14] = {static_cast<std::uint8_t>(frame.id),          static_cast<std::uint8_t>(frame.id >> 8),
+                              static_cast<std::uint8_t>(frame.id >> 16),    static_cast<std::uint8_t>(frame.id >> 24),
+                              static_cast<std::uint8_t>(frame.rtr ? 1 : 0), frame.dlc};
+    std::copy(frame.data, frame.data + 8, image + 6);
+    korvel::testing::CaptureWire("can", image);
+  }
   const auto rate = m_options.find("nodeBitRate");
   const long nodeRate = rate == m_options.end() ? 0 : rate->second;
   if (!m_running || (nodeRate != 0 && static_cast<std::uint32_t>(nodeRate) != m_channelBitRate)) return;

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "Crc16.h"
+#include "testing/wire_capture/WireCapture.h"
 
 namespace korvel::serial::testing {
 
@@ -125,6 +126,7 @@ void InfoteamPeer::Run() {
       delayClock = delayClock_;
       delayMs = delayMs_;
       chunks_.push_back(chunk);
+      korvel::testing::CaptureWire("infoteam", chunk);
       if (!refusal.empty()) {
         // A device asks for a chunk it cannot take again; the script waits for a sound one.
         refusals_.push_back(refusal);

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "Crc16.h"
+#include "testing/wire_capture/WireCapture.h"
 
 namespace korvel::serial::testing {
 
@@ -160,6 +161,7 @@ void V1Peer::Run() {
     {
       std::lock_guard lock(mutex_);
       requests_.push_back(request);
+      korvel::testing::CaptureWire("v1", frame);
     }
     changed_.notify_all();
     if (misbehaviour == V1Misbehaviour::NakRest) {

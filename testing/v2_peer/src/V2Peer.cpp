@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include "testing/wire_capture/WireCapture.h"
 
 namespace korvel::testing {
 
@@ -319,6 +320,9 @@ void V2StreamPeer::Run(int fd) {
         std::lock_guard<std::mutex> guard(lock_);
         requests_.push_back(*request);
         responder = responder_;
+        Bytes image{request->opCode};
+        image.insert(image.end(), request->data.begin(), request->data.end());
+        korvel::testing::CaptureWire("v2", image);
       }
       arrived_.notify_all();
       std::vector<Bytes> pieces;

@@ -24,7 +24,7 @@ class CGatewayBrontalToKorvelSerialV2
     : public CGatewayOf<CGatewayBrontalToKorvelSerialV2, CGatewayDCStoKorvelSerialV2> {
  public:
   static constexpr const char16_t* kProducer = u"GatewayBrontalToKorvelSerialV2";
-  using Row = korvel::comm::DeviceRow<CGatewayBrontalToKorvelSerialV2>;
+  using Row = korvel::comm::SerialV2Row<CGatewayBrontalToKorvelSerialV2>;
   // The family's commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol
   // stack handle as `argument` (HandleArgument).
   static std::span<const Row> DispatchTable();
@@ -33,12 +33,6 @@ class CGatewayBrontalToKorvelSerialV2
   ~CGatewayBrontalToKorvelSerialV2() override;
 
  private:
-  bool ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool WriteObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool InitiateSegmentedRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                             std::int32_t transaction);
-  bool InitiateSegmentedWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                              std::int32_t transaction);
   bool SegmentRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
   bool SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
 };

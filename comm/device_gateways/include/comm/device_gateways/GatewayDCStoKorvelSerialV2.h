@@ -15,6 +15,7 @@
 // Before each request the returned "Data" of the prepared command is set to what the step expects
 // (empty unless a size is given): the stack reads an answer whose Len is 0 with that many bytes, and an
 // earlier answer's size must never decide how the next one is read.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,8 +24,129 @@
 
 #include "comm/device_gateways/GatewayDCStoPS.h"
 #include "comm/framework/core/CommandCatalogue.h"
+#include "comm/framework/core/DispatchTable.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/protocols/core/ProtocolCommands.h"
+
+namespace korvel::comm {
+
+// The request shapes of the serial V2 families: most of their device commands are one V2 request each
+// and differ only in data (opcode, answer sizes, where the command's parameters go in the request and
+// what the answer returns). A family lists them as rows of its dispatch table; one handler of the base
+// (RunRequestShape) runs them all.
+
+// One field of a request: the command's parameter `parameter` as `width` little-endian bytes (read as a
+// value of that width), or `width` zero bytes for kV2ZeroField. A width of 0 ends the address.
+struct V2Field {
+  BYTE parameter = 0;
+  BYTE width = 0;
+};
+inline constexpr BYTE kV2ZeroField = 0xFF;
+inline constexpr BYTE kV2NoParameter = 0xFF;
+
+// How the request runs: a plain request; the initiating step of a segmented transfer (KeepLock, the
+// transfer stays open after a success); network management (the last address field is the service's
+// specifier, and a node that resets may go away before it answers).
+enum class V2Transfer : BYTE { Plain, Initiate, NetworkManagement };
+
+// What follows the address fields:
+//   None          nothing;
+//   Expedited     the 4 value bytes of an object write: the octets of `valueParameter`, as many as the
+//                 32-bit `lengthParameter` says (kV2NoParameter: as many as the octets hold); more than 4
+//                 is refused with 0x1000000C;
+//   ObjectLength  the 32-bit `valueParameter` (the length of a segmented write);
+//   CanFrame      the 16-bit length `lengthParameter` (2 bytes), then that many octets of `valueParameter`
+//                 filled with 0 to 8; a length above 8 or above the octets is refused with 0x1000000C;
+//   CanLength     the 16-bit length `lengthParameter` (2 bytes); above 8 is refused with 0x1000000C, and
+//                 the answer carries that many frame bytes after the error code;
+//   LssFrame      up to 8 octets of `valueParameter`, filled with 0 to 8.
+enum class V2Value : BYTE { None, Expedited, ObjectLength, CanFrame, CanLength, LssFrame };
+
+// What the answer returns, from return parameter 0 on: the device's error code, then
+//   Code          nothing more;
+//   Value         the 4 value bytes of an object (0 where the answer has none);
+//   Length        the 32-bit object length at answer offset 4;
+//   Frame         the frame bytes the answer holds (as many as the CanLength asked for, 8 for LSS);
+// then the row's `constants` (values the family returns for positions its device does not answer).
+enum class V2Answer : BYTE { Code, Value, Length, Frame };
+
+struct V2RequestShape {
+  BYTE opCode = 0;
+  // The answer sizes accepted and the bytes taken apart (see CGatewayDCStoKorvelSerialV2::Exchange).
+  std::uint32_t minSize = 0;
+  std::uint32_t maxSize = 0xFFFFFFFFu;
+  std::uint32_t fieldsSize = 0;
+  V2Transfer transfer = V2Transfer::Plain;
+  std::array<V2Field, 4> address{};
+  V2Value value = V2Value::None;
+  BYTE valueParameter = kV2NoParameter;
+  BYTE lengthParameter = kV2NoParameter;
+  // A truth value that, when set, refuses the command with 0x10000010 (a form the device lacks).
+  BYTE unsupportedIf = kV2NoParameter;
+  V2Answer answer = V2Answer::Code;
+  std::array<std::uint32_t, 2> constants{};
+  BYTE constantCount = 0;
+};
+
+// The object requests every family carries, by their data: the opcode, the address fields and where
+// the command keeps the rest. Their answers: a read 8 bytes (error code and 4 value bytes), a write 4.
+constexpr V2RequestShape ObjectRead(BYTE opCode, const std::array<V2Field, 4>& address,
+                                    BYTE unsupportedIf = kV2NoParameter) {
+  return {.opCode = opCode,
+          .minSize = 8,
+          .maxSize = 8,
+          .fieldsSize = 8,
+          .address = address,
+          .unsupportedIf = unsupportedIf,
+          .answer = V2Answer::Value};
+}
+// `lengthParameter` kV2NoParameter: the value's own length.
+constexpr V2RequestShape ObjectWrite(BYTE opCode, const std::array<V2Field, 4>& address, BYTE valueParameter,
+                                     BYTE lengthParameter = kV2NoParameter) {
+  return {.opCode = opCode,
+          .minSize = 4,
+          .maxSize = 4,
+          .fieldsSize = 4,
+          .address = address,
+          .value = V2Value::Expedited,
+          .valueParameter = valueParameter,
+          .lengthParameter = lengthParameter};
+}
+// The initiating steps of a transfer: `answerSize` 8 with the object length in the answer, 4 without;
+// `constants` follow the answer's returns.
+constexpr V2RequestShape TransferReadStart(BYTE opCode, const std::array<V2Field, 4>& address, std::uint32_t answerSize,
+                                           V2Answer answer, std::array<std::uint32_t, 2> constants = {},
+                                           BYTE constantCount = 0, BYTE unsupportedIf = kV2NoParameter) {
+  return {.opCode = opCode,
+          .minSize = answerSize,
+          .maxSize = answerSize,
+          .fieldsSize = answerSize,
+          .transfer = V2Transfer::Initiate,
+          .address = address,
+          .unsupportedIf = unsupportedIf,
+          .answer = answer,
+          .constants = constants,
+          .constantCount = constantCount};
+}
+constexpr V2RequestShape TransferWriteStart(BYTE opCode, const std::array<V2Field, 4>& address, BYTE lengthParameter,
+                                            std::array<std::uint32_t, 2> constants = {}, BYTE constantCount = 0) {
+  return {.opCode = opCode,
+          .minSize = 4,
+          .maxSize = 4,
+          .fieldsSize = 4,
+          .transfer = V2Transfer::Initiate,
+          .address = address,
+          .value = V2Value::ObjectLength,
+          .valueParameter = lengthParameter,
+          .constants = constants,
+          .constantCount = constantCount};
+}
+
+// Appends the fields of `fields` (up to the first of width 0) read through `in`; the value of the last
+// one (0 for none or a zero field).
+std::uint32_t AppendV2Fields(std::vector<BYTE>& data, const std::array<V2Field, 4>& fields, CommandReader& in);
+
+}  // namespace korvel::comm
 
 class CGatewayDCStoKorvelSerialV2 : public CGatewayDCStoPS {
  public:
@@ -46,6 +168,12 @@ class CGatewayDCStoKorvelSerialV2 : public CGatewayDCStoPS {
   // result is not used.
   void ExecuteOnProtocolStack(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transactionHandle)
       KORVEL_REQUIRES(this);
+
+  // The one handler of every request shape: reads the command's parameters as `shape` says, refuses
+  // what the shape refuses without sending, runs the request (plain, initiating a transfer or network
+  // management) and writes the returns, also after a failure.
+  bool RunRequestShape(const korvel::comm::V2RequestShape& shape, CCommandRoot* command, CLayerManagerBase* manager,
+                       std::uint32_t handle, std::int32_t transaction);
 
   // The prepared commands, owned by the gateway (null when their creation failed). Test support: read
   // when no command runs.
@@ -168,6 +296,29 @@ class CGatewayDCStoKorvelSerialV2 : public CGatewayDCStoPS {
 };
 
 namespace korvel::comm {
+
+// The target of a serial V2 gateway's row: a request shape run by RunRequestShape, or a handler of the
+// family's own for a command that is more than one shaped request.
+template <class Gateway>
+struct SerialV2Target {
+  using Handler = bool (Gateway::*)(CCommandRoot*, CLayerManagerBase*, std::uint32_t, std::int32_t);
+  constexpr SerialV2Target() = default;
+  constexpr SerialV2Target(Handler own) : handler(own) {}                                    // NOLINT: rows name either
+  constexpr SerialV2Target(const V2RequestShape& request) : shape(request), shaped(true) {}  // NOLINT
+
+  bool operator()(Gateway& gateway, CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                  std::int32_t transaction) const {
+    if (shaped) return gateway.RunRequestShape(shape, command, manager, handle, transaction);
+    return handler != nullptr && (gateway.*handler)(command, manager, handle, transaction);
+  }
+
+  Handler handler = nullptr;
+  V2RequestShape shape{};
+  bool shaped = false;
+};
+
+template <class Gateway>
+using SerialV2Row = DispatchRow<std::uint32_t, SerialV2Target<Gateway>>;
 
 // The most data bytes one V2 frame carries (its Len counts 16-bit words in one byte).
 inline constexpr std::uint32_t kSerialV2MaxRequestData = 510;

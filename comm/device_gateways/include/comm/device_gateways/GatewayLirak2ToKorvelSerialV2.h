@@ -28,7 +28,7 @@
 class CGatewayLirak2ToKorvelSerialV2 : public CGatewayOf<CGatewayLirak2ToKorvelSerialV2, CGatewayDCStoKorvelSerialV2> {
  public:
   static constexpr const char16_t* kProducer = u"GatewayLirak2ToKorvelSerialV2";
-  using Row = korvel::comm::DeviceRow<CGatewayLirak2ToKorvelSerialV2>;
+  using Row = korvel::comm::SerialV2Row<CGatewayLirak2ToKorvelSerialV2>;
   // The family's commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol
   // stack handle as `argument` (HandleArgument).
   static std::span<const Row> DispatchTable();
@@ -37,22 +37,6 @@ class CGatewayLirak2ToKorvelSerialV2 : public CGatewayOf<CGatewayLirak2ToKorvelS
   ~CGatewayLirak2ToKorvelSerialV2() override;
 
  private:
-  bool SendNMTService(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                      std::int32_t transaction);
-  bool ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool WriteObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool InitiateSegmentedRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                             std::int32_t transaction);
-  bool InitiateSegmentedWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                              std::int32_t transaction);
   bool SegmentRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
   bool SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool SendCANFrame(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool RequestCANFrame(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                       std::int32_t transaction);
-  bool ReadCANFrame(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool SendLSSFrame(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool ReadLSSFrame(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool CanFrameRequest(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                       std::int32_t transaction);
 };

@@ -21,7 +21,7 @@
 class CGatewayLirak3ToKorvelSerialV2 : public CGatewayOf<CGatewayLirak3ToKorvelSerialV2, CGatewayDCStoKorvelSerialV2> {
  public:
   static constexpr const char16_t* kProducer = u"GatewayLirak3ToKorvelSerialV2";
-  using Row = korvel::comm::DeviceRow<CGatewayLirak3ToKorvelSerialV2>;
+  using Row = korvel::comm::SerialV2Row<CGatewayLirak3ToKorvelSerialV2>;
   // The family's commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol
   // stack handle as `argument` (HandleArgument).
   static std::span<const Row> DispatchTable();
@@ -30,12 +30,6 @@ class CGatewayLirak3ToKorvelSerialV2 : public CGatewayOf<CGatewayLirak3ToKorvelS
   ~CGatewayLirak3ToKorvelSerialV2() override;
 
  private:
-  bool ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool WriteObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool InitiateSegmentedRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                             std::int32_t transaction);
-  bool InitiateSegmentedWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                              std::int32_t transaction);
   bool SegmentRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
   bool SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
 };

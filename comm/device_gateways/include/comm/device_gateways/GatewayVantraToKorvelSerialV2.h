@@ -22,7 +22,7 @@
 class CGatewayVantraToKorvelSerialV2 : public CGatewayOf<CGatewayVantraToKorvelSerialV2, CGatewayDCStoKorvelSerialV2> {
  public:
   static constexpr const char16_t* kProducer = u"GatewayVantraToKorvelSerialV2";
-  using Row = korvel::comm::DeviceRow<CGatewayVantraToKorvelSerialV2>;
+  using Row = korvel::comm::SerialV2Row<CGatewayVantraToKorvelSerialV2>;
   // The family's commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol
   // stack handle as `argument` (HandleArgument).
   static std::span<const Row> DispatchTable();
@@ -31,12 +31,6 @@ class CGatewayVantraToKorvelSerialV2 : public CGatewayOf<CGatewayVantraToKorvelS
   ~CGatewayVantraToKorvelSerialV2() override;
 
  private:
-  bool ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool WriteObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool InitiateSegmentedRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                             std::int32_t transaction);
-  bool InitiateSegmentedWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                              std::int32_t transaction);
   bool SegmentRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
   bool SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
 };

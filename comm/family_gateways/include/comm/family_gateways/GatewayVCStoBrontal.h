@@ -19,9 +19,9 @@
 #include <cstdint>
 
 #include "comm/family_gateways/EtherCatFamily.h"
-#include "comm/family_gateways/GatewayVCStoDCS.h"
+#include "comm/family_gateways/ObjectTransferServices.h"
 
-class CGatewayVCStoBrontal : public CGatewayVCStoDCS {
+class CGatewayVCStoBrontal : public CObjectTransferServices<CGatewayVCStoBrontal, korvel::comm::DeviceAddress> {
  public:
   using Address = korvel::comm::DeviceAddress;
 
@@ -38,6 +38,12 @@ class CGatewayVCStoBrontal : public CGatewayVCStoDCS {
   CGatewayVCStoBrontal();
   ~CGatewayVCStoBrontal() override;
 
+  // The typed accesses of the base beside the family's own shorter forms of them.
+  using CObjectTransferServices::ReadObject16;
+  using CObjectTransferServices::ReadObject32;
+  using CObjectTransferServices::ReadObject8;
+  using CObjectTransferServices::WriteObject8;
+
   // Also feeds the register and state machine commands.
   bool CopyLayerParameters(CCommandRoot* command) override;
 
@@ -52,11 +58,8 @@ class CGatewayVCStoBrontal : public CGatewayVCStoDCS {
   // Typed operations; a null value is 0x10000001, a transfer above 4 bytes that moved another count
   // 0x51000001. The forms without a sub-index address sub-index 0.
   bool ReadObject8(const Address& address, WORD index, BYTE* value, CErrorInfo* error);
-  bool ReadObject8(const Address& address, WORD index, BYTE subIndex, BYTE* value, CErrorInfo* error);
   bool ReadObject16(const Address& address, WORD index, WORD* value, CErrorInfo* error);
-  bool ReadObject16(const Address& address, WORD index, BYTE subIndex, WORD* value, CErrorInfo* error);
   bool ReadObject32(const Address& address, WORD index, DWORD* value, CErrorInfo* error);
-  bool ReadObject32(const Address& address, WORD index, BYTE subIndex, DWORD* value, CErrorInfo* error);
   // One byte of the diagnosis history object 0x10F3.
   bool ReadObject10F3(const Address& address, BYTE subIndex, BYTE* value, CErrorInfo* error);
   bool ReadObject2100(const Address& address, std::uint64_t* value, CErrorInfo* error);
@@ -67,9 +70,6 @@ class CGatewayVCStoBrontal : public CGatewayVCStoDCS {
   bool ReadObjectCompleteAccess(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count,
                                 DWORD* bytesRead, CErrorInfo* error);
   bool WriteObject8(const Address& address, WORD index, BYTE value, CErrorInfo* error);
-  bool WriteObject8(const Address& address, WORD index, BYTE subIndex, BYTE value, CErrorInfo* error);
-  bool WriteObject16(const Address& address, WORD index, BYTE subIndex, WORD value, CErrorInfo* error);
-  bool WriteObject32(const Address& address, WORD index, BYTE subIndex, DWORD value, CErrorInfo* error);
   // Marks the diagnosis messages up to the one at `subIndex` as seen (0x10F3 sub-index 3).
   bool AcknowledgeDiagnosisMessages(const Address& address, BYTE subIndex, CErrorInfo* error);
   bool WriteObject2EF0Sub6(const Address& address, std::uint64_t value, CErrorInfo* error);
@@ -120,6 +120,10 @@ class CGatewayVCStoBrontal : public CGatewayVCStoDCS {
   std::unique_ptr<CCommandRoot> m_pChangeEsmState;
 
  private:
+  friend class CObjectTransferServices<CGatewayVCStoBrontal, korvel::comm::DeviceAddress>;
+  bool ReadExactly(const Address& address, WORD index, BYTE subIndex, BYTE* bytes, DWORD count, CErrorInfo* error);
+  bool WriteExactly(const Address& address, WORD index, BYTE subIndex, const BYTE* bytes, DWORD count,
+                    CErrorInfo* error);
   template <class>
   friend struct korvel::comm::EtherCatServices;
 

@@ -39,6 +39,22 @@ struct DeviceAddress {
 bool GetNodeId(const CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle, BYTE* nodeId,
                CErrorInfo* error);
 
+// The class of a member function pointer type.
+template <class Member>
+struct MemberOwner;
+template <class Result, class Owner, class... Args>
+struct MemberOwner<Result (Owner::*)(Args...)> {
+  using type = Owner;
+};
+
+// The class whose reference a step function takes first.
+template <class Function>
+struct FirstParameter;
+template <class Result, class Owner, class... Args>
+struct FirstParameter<Result (*)(Owner&, Args...)> {
+  using type = Owner;
+};
+
 // One row of a virtual device kind's gateway: a virtual command id and the handler that carries it out
 // with the device command set manager, the device handle and the transaction handle. A null handler
 // stands for a command the gateway lists but does not carry.
@@ -94,6 +110,27 @@ class CGatewayVCStoDCS : public CGateway {
   }
   // Writes `code` with this gateway's producer into `error` when one is given; false for the caller.
   bool Fail(CErrorInfo* error, std::uint32_t code) const;
+
+ public:
+  // A row target that binds values: runs `Handler` (a member of the gateway's class that takes the four
+  // values of the frame and then more) with `Values` after the frame's four. A command that differs from
+  // another only in an object or a flag is then a row, not a handler of one statement:
+  //   {kVcsReadSerialNumber, &Self::Bound<&Self::Read32, kIdentityObject, 4>},
+  template <auto Handler, auto... Values>
+  bool Bound(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+             std::int32_t transactionHandle) {
+    using Owner = typename korvel::comm::MemberOwner<decltype(Handler)>::type;
+    return (static_cast<Owner&>(*this).*Handler)(command, manager, deviceHandle, transactionHandle, Values...);
+  }
+  // The same for a step written once for several gateways: `Function` takes the gateway (its class is
+  // the class the step runs on), the frame's four values, then `Values`.
+  //   {kVcsGetDeviceType, &Self::RunStep<&ethercat_gateway::GetDeviceType<Self>>},
+  template <auto Function, auto... Values>
+  bool RunStep(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+               std::int32_t transactionHandle) {
+    using Owner = typename korvel::comm::FirstParameter<decltype(Function)>::type;
+    return Function(static_cast<Owner&>(*this), command, manager, deviceHandle, transactionHandle, Values...);
+  }
 
   std::unique_ptr<CCommandRoot> m_pWriteObject;
   std::unique_ptr<CCommandRoot> m_pInitiateSegmentedWrite;

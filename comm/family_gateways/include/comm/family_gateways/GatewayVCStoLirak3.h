@@ -13,9 +13,9 @@
 #include <cstdint>
 
 #include "comm/family_gateways/EtherCatFamily.h"
-#include "comm/family_gateways/GatewayVCStoDCS.h"
+#include "comm/family_gateways/ObjectTransferServices.h"
 
-class CGatewayVCStoLirak3 : public CGatewayVCStoDCS {
+class CGatewayVCStoLirak3 : public CObjectTransferServices<CGatewayVCStoLirak3, korvel::comm::DeviceAddress> {
  public:
   using Address = korvel::comm::DeviceAddress;
 
@@ -39,17 +39,11 @@ class CGatewayVCStoLirak3 : public CGatewayVCStoDCS {
                    DWORD* bytesWritten, CErrorInfo* error);
 
   // Typed operations; a null value is 0x10000001, a transfer that moved another count 0x51000001.
-  bool ReadObject8(const Address& address, WORD index, BYTE subIndex, BYTE* value, CErrorInfo* error);
-  bool ReadObject16(const Address& address, WORD index, BYTE subIndex, WORD* value, CErrorInfo* error);
-  bool ReadObject32(const Address& address, WORD index, BYTE subIndex, DWORD* value, CErrorInfo* error);
   bool ReadObject2004(const Address& address, std::uint64_t* value, CErrorInfo* error);
   // The device name of object 0x1008 (up to 256 bytes, else 4) as text, cut at the first zero.
   bool ReadObject1008Text(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error);
   bool ReadObjectData(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count, DWORD* bytesRead,
                       CErrorInfo* error);
-  bool WriteObject8(const Address& address, WORD index, BYTE subIndex, BYTE value, CErrorInfo* error);
-  bool WriteObject16(const Address& address, WORD index, BYTE subIndex, WORD value, CErrorInfo* error);
-  bool WriteObject32(const Address& address, WORD index, BYTE subIndex, DWORD value, CErrorInfo* error);
   bool WriteObject20C1(const Address& address, std::uint64_t value, CErrorInfo* error);
 
   // CiA 402: the state of the statusword 0x6041 (low bits as the profile decodes them), the wait for a
@@ -88,6 +82,10 @@ class CGatewayVCStoLirak3 : public CGatewayVCStoDCS {
   std::unique_ptr<CCommandRoot> m_pChangeEsmState;
 
  private:
+  friend class CObjectTransferServices<CGatewayVCStoLirak3, korvel::comm::DeviceAddress>;
+  bool ReadExactly(const Address& address, WORD index, BYTE subIndex, BYTE* bytes, DWORD count, CErrorInfo* error);
+  bool WriteExactly(const Address& address, WORD index, BYTE subIndex, const BYTE* bytes, DWORD count,
+                    CErrorInfo* error);
   template <class>
   friend struct korvel::comm::EtherCatServices;
 

@@ -17,11 +17,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "comm/family_gateways/GatewayVCStoDCS.h"
+#include "comm/family_gateways/ObjectTransferServices.h"
 #include "comm/family_gateways/TransferRates.h"
 #include "common/StdString.h"
 
-class CGatewayVCStoLirakFamily : public CGatewayVCStoDCS {
+class CGatewayVCStoLirakFamily : public CObjectTransferServices<CGatewayVCStoLirakFamily, korvel::comm::DeviceAddress> {
  public:
   using Address = korvel::comm::DeviceAddress;
   // Creates one device command of the family by its number.
@@ -44,15 +44,9 @@ class CGatewayVCStoLirakFamily : public CGatewayVCStoDCS {
                       CErrorInfo* error);
 
   // Typed transfers; a null value, or a transfer that moved another count, is 0x10000001.
-  bool ReadObject8(const Address& address, WORD index, BYTE subIndex, BYTE* value, CErrorInfo* error);
-  bool ReadObject16(const Address& address, WORD index, BYTE subIndex, WORD* value, CErrorInfo* error);
-  bool ReadObject32(const Address& address, WORD index, BYTE subIndex, DWORD* value, CErrorInfo* error);
   bool ReadObject8Sub0(const Address& address, WORD index, BYTE* value, CErrorInfo* error);
   bool ReadObject16Sub0(const Address& address, WORD index, WORD* value, CErrorInfo* error);
   bool ReadObject2004(const Address& address, std::array<BYTE, 8>* value, CErrorInfo* error);
-  bool WriteObject8(const Address& address, WORD index, BYTE subIndex, BYTE value, CErrorInfo* error);
-  bool WriteObject16(const Address& address, WORD index, BYTE subIndex, WORD value, CErrorInfo* error);
-  bool WriteObject32(const Address& address, WORD index, BYTE subIndex, DWORD value, CErrorInfo* error);
   bool WriteObject20C1(const Address& address, const std::array<BYTE, 8>& value, CErrorInfo* error);
   // Object 0x1008 as text: up to 256 bytes, else the 4-byte short form; the bytes before the first zero.
   bool ReadObject1008Text(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error);
@@ -106,9 +100,6 @@ class CGatewayVCStoLirakFamily : public CGatewayVCStoDCS {
   bool WriteSegmented(DWORD count, const Address& address, WORD index, BYTE subIndex, const BYTE* data,
                       DWORD* bytesWritten, CErrorInfo* error);
   // Reads `count` bytes and checks that exactly that many came.
-  bool ReadExactly(const Address& address, WORD index, BYTE subIndex, BYTE* bytes, DWORD count, CErrorInfo* error);
-  bool WriteExactly(const Address& address, WORD index, BYTE subIndex, const BYTE* bytes, DWORD count,
-                    CErrorInfo* error);
   CommandMaker Maker() const { return m_MakeCommand; }
 
   std::unique_ptr<CCommandRoot> m_pSendCANFrame;
@@ -119,6 +110,11 @@ class CGatewayVCStoLirakFamily : public CGatewayVCStoDCS {
   std::unique_ptr<CCommandRoot> m_pReadLSSFrame;
 
  private:
+  friend class CObjectTransferServices<CGatewayVCStoLirakFamily, korvel::comm::DeviceAddress>;
+  bool TransferRead(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count, DWORD* moved,
+                    CErrorInfo* error);
+  bool TransferWrite(const Address& address, WORD index, BYTE subIndex, const BYTE* data, DWORD count, DWORD* moved,
+                     CErrorInfo* error);
   void CreateCommands();
   void CreateGeneralGatewayCommands();
   void CreateNetworkManagementCommands();

@@ -17,7 +17,8 @@
 #include <memory>
 #include <vector>
 
-#include "comm/family_gateways/GatewayVCStoDCS.h"
+#include "comm/family_gateways/CanOpenServices.h"
+#include "comm/family_gateways/ObjectTransferServices.h"
 #include "common/StdString.h"
 
 namespace korvel::comm {
@@ -39,7 +40,7 @@ bool GetNodeAndPort(const CCommandRoot* command, CDeviceCommandSetManager* manag
 
 }  // namespace korvel::comm
 
-class CGatewayVCStoTovix : public CGatewayVCStoDCS {
+class CGatewayVCStoTovix : public CCanOpenServices<CGatewayVCStoTovix, korvel::comm::TovixAddress> {
  public:
   using Address = korvel::comm::TovixAddress;
 
@@ -50,6 +51,12 @@ class CGatewayVCStoTovix : public CGatewayVCStoDCS {
 
   CGatewayVCStoTovix();
   ~CGatewayVCStoTovix() override;
+
+  // The typed accesses of the base beside the family's own shorter forms of them.
+  using CObjectTransferServices::ReadObject16;
+  using CObjectTransferServices::ReadObject32;
+  using CObjectTransferServices::WriteObject32;
+  using CObjectTransferServices::WriteObject8;
 
   // Hands the layer values of `command` to every owned device command.
   bool CopyLayerParameters(CCommandRoot* command) override;
@@ -64,16 +71,10 @@ class CGatewayVCStoTovix : public CGatewayVCStoDCS {
                       CErrorInfo* error);
 
   // Typed transfers; a null value, or a transfer that moved another count, is 0x10000001.
-  bool ReadObject8(const Address& address, WORD index, BYTE subIndex, BYTE* value, CErrorInfo* error);
-  bool ReadObject16(const Address& address, WORD index, BYTE subIndex, WORD* value, CErrorInfo* error);
   bool ReadObject16(const Address& address, WORD index, WORD* value, CErrorInfo* error);
-  bool ReadObject32(const Address& address, WORD index, BYTE subIndex, DWORD* value, CErrorInfo* error);
   bool ReadObject32(const Address& address, WORD index, DWORD* value, CErrorInfo* error);
   bool ReadObject6061(const Address& address, BYTE* value, CErrorInfo* error);
-  bool WriteObject8(const Address& address, WORD index, BYTE subIndex, BYTE value, CErrorInfo* error);
   bool WriteObject8(const Address& address, WORD index, BYTE value, CErrorInfo* error);
-  bool WriteObject16(const Address& address, WORD index, BYTE subIndex, WORD value, CErrorInfo* error);
-  bool WriteObject32(const Address& address, WORD index, BYTE subIndex, DWORD value, CErrorInfo* error);
   bool WriteObject32(const Address& address, WORD index, DWORD value, CErrorInfo* error);
   bool WriteObject2030(const Address& address, WORD value, CErrorInfo* error);
   // Object 0x1008 as text: up to 256 bytes, else the 4-byte short form; the bytes before the first zero.
@@ -100,41 +101,28 @@ class CGatewayVCStoTovix : public CGatewayVCStoDCS {
   // `data`, at most `capacity` bytes; `stored` is the count copied.
   bool DCS_ReadObject(const Address& address, WORD index, BYTE subIndex, BYTE* data, DWORD capacity, DWORD* stored,
                       CErrorInfo* error);
-  bool DCS_WriteObject(const Address& address, WORD index, BYTE subIndex, const BYTE* data, DWORD length,
-                       CErrorInfo* error);
-  bool DCS_InitiateSegmentedRead(const Address& address, WORD index, BYTE subIndex, DWORD* objectLength,
-                                 CErrorInfo* error);
-  bool DCS_InitiateSegmentedWrite(const Address& address, WORD index, BYTE subIndex, DWORD objectLength,
-                                  CErrorInfo* error);
   // `announced` is the segment's count from the control byte, `last` its last-segment bit.
   bool DCS_SegmentRead(const Address& address, BYTE* data, DWORD capacity, DWORD* stored, DWORD* announced, bool* last,
                        CErrorInfo* error);
   bool DCS_SegmentWrite(const Address& address, const BYTE* data, DWORD length, CErrorInfo* error);
   bool DCS_AbortSegmentedTransfer(const Address& address, WORD index, BYTE subIndex);
-  bool DCS_SendCANFrame(const Address& address, WORD cobId, WORD length, const BYTE* data, CErrorInfo* error);
-  bool DCS_RequestCANFrame(const Address& address, WORD cobId, WORD length, std::vector<BYTE>* data, CErrorInfo* error);
-  bool DCS_ReadCANFrame(const Address& address, WORD cobId, WORD length, DWORD timeout, std::vector<BYTE>* data,
-                        CErrorInfo* error);
-  bool DCS_SendNMTService(const Address& address, WORD nodeIdentifier, WORD commandSpecifier, CErrorInfo* error);
-  bool DCS_SendLSSFrame(const Address& address, const BYTE* data, DWORD length, CErrorInfo* error);
-  bool DCS_ReadLSSFrame(const Address& address, WORD timeout, std::vector<BYTE>* data, CErrorInfo* error);
-
- protected:
-  std::unique_ptr<CCommandRoot> m_pSendCANFrame;
-  std::unique_ptr<CCommandRoot> m_pRequestCANFrame;
-  std::unique_ptr<CCommandRoot> m_pReadCANFrame;
-  std::unique_ptr<CCommandRoot> m_pSendNMTService;
-  std::unique_ptr<CCommandRoot> m_pSendLSSFrame;
-  std::unique_ptr<CCommandRoot> m_pReadLSSFrame;
 
  private:
+  friend class CObjectTransferServices<CGatewayVCStoTovix, korvel::comm::TovixAddress>;
+  friend class CCanOpenServices<CGatewayVCStoTovix, korvel::comm::TovixAddress>;
+  // The network a CANopen service goes to.
+  // The object's address at positions 0 to 3 of a cleared command; the writer takes the rest.
+  static korvel::comm::CommandWriter PutObject(CCommandRoot& command, const Address& address, WORD index,
+                                               BYTE subIndex);
+  static std::uint64_t CanOpenLead(const Address& address) { return address.portNumber; }
+  bool TransferRead(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count, DWORD* moved,
+                    CErrorInfo* error);
+  bool TransferWrite(const Address& address, WORD index, BYTE subIndex, const BYTE* data, DWORD count, DWORD* moved,
+                     CErrorInfo* error);
   void CreateObjectDictionaryCommands();
   void CreateGeneralGatewayCommands();
   void CreateNetworkManagementCommands();
   void CreateLayerSettingServicesCommands();
 
-  bool ReadExactly(const Address& address, WORD index, BYTE subIndex, BYTE* bytes, DWORD count, CErrorInfo* error);
-  bool WriteExactly(const Address& address, WORD index, BYTE subIndex, const BYTE* bytes, DWORD count,
-                    CErrorInfo* error);
   bool StoreOrRestore(const Address& address, WORD index, DWORD signature, CErrorInfo* error);
 };

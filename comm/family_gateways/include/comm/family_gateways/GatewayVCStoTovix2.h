@@ -20,7 +20,8 @@
 #include <memory>
 #include <vector>
 
-#include "comm/family_gateways/GatewayVCStoDCS.h"
+#include "comm/family_gateways/CanOpenServices.h"
+#include "comm/family_gateways/ObjectTransferServices.h"
 #include "common/StdString.h"
 
 namespace korvel::comm {
@@ -45,7 +46,7 @@ WORD InterfaceTimeoutObject(const CStdStr<WCHAR>& stack, const CStdStr<WCHAR>& i
 
 }  // namespace korvel::comm
 
-class CGatewayVCStoTovix2 : public CGatewayVCStoDCS {
+class CGatewayVCStoTovix2 : public CCanOpenServices<CGatewayVCStoTovix2, korvel::comm::Tovix2Address> {
  public:
   using Address = korvel::comm::Tovix2Address;
 
@@ -59,6 +60,15 @@ class CGatewayVCStoTovix2 : public CGatewayVCStoDCS {
 
   CGatewayVCStoTovix2();
   ~CGatewayVCStoTovix2() override;
+
+  // The typed accesses of the base beside the family's own shorter forms of them.
+  using CObjectTransferServices::ReadObject16;
+  using CObjectTransferServices::ReadObject32;
+  using CObjectTransferServices::ReadObject64;
+  using CObjectTransferServices::WriteObject16;
+  using CObjectTransferServices::WriteObject32;
+  using CObjectTransferServices::WriteObject64;
+  using CObjectTransferServices::WriteObject8;
 
   bool CopyLayerParameters(CCommandRoot* command) override;
 
@@ -77,20 +87,12 @@ class CGatewayVCStoTovix2 : public CGatewayVCStoDCS {
 
   // Typed transfers; a null value, or a transfer that moved another count, is 0x10000001. The forms
   // without an index reach the PLC's variable objects of their width.
-  bool ReadObject8(const Address& address, WORD index, BYTE subIndex, BYTE* value, CErrorInfo* error);
-  bool ReadObject16(const Address& address, WORD index, BYTE subIndex, WORD* value, CErrorInfo* error);
   bool ReadObject16(const Address& address, BYTE subIndex, WORD* value, CErrorInfo* error);
-  bool ReadObject32(const Address& address, WORD index, BYTE subIndex, DWORD* value, CErrorInfo* error);
   bool ReadObject32(const Address& address, BYTE subIndex, DWORD* value, CErrorInfo* error);
-  bool ReadObject64(const Address& address, WORD index, BYTE subIndex, std::uint64_t* value, CErrorInfo* error);
   bool ReadObject64(const Address& address, BYTE subIndex, std::uint64_t* value, CErrorInfo* error);
-  bool WriteObject8(const Address& address, WORD index, BYTE subIndex, BYTE value, CErrorInfo* error);
   bool WriteObject8(const Address& address, BYTE subIndex, BYTE value, CErrorInfo* error);
-  bool WriteObject16(const Address& address, WORD index, BYTE subIndex, WORD value, CErrorInfo* error);
   bool WriteObject16(const Address& address, BYTE subIndex, WORD value, CErrorInfo* error);
-  bool WriteObject32(const Address& address, WORD index, BYTE subIndex, DWORD value, CErrorInfo* error);
   bool WriteObject32(const Address& address, BYTE subIndex, DWORD value, CErrorInfo* error);
-  bool WriteObject64(const Address& address, WORD index, BYTE subIndex, std::uint64_t value, CErrorInfo* error);
   bool WriteObject64(const Address& address, BYTE subIndex, std::uint64_t value, CErrorInfo* error);
   // Object 0x1008 as text: the whole object, else the first 99 bytes; the bytes before the first zero.
   bool ReadObject1008Text(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error);
@@ -119,42 +121,29 @@ class CGatewayVCStoTovix2 : public CGatewayVCStoDCS {
   // The single device-command steps: false at once without command object or manager; the command's
   // error goes to `error` (the abort step never touches the caller's error).
   bool DCS_ReadObject(const Address& address, WORD index, BYTE subIndex, std::vector<BYTE>* data, CErrorInfo* error);
-  bool DCS_WriteObject(const Address& address, WORD index, BYTE subIndex, const BYTE* data, DWORD length,
-                       CErrorInfo* error);
-  bool DCS_InitiateSegmentedRead(const Address& address, WORD index, BYTE subIndex, DWORD* objectLength,
-                                 CErrorInfo* error);
-  bool DCS_InitiateSegmentedWrite(const Address& address, WORD index, BYTE subIndex, DWORD objectLength,
-                                  CErrorInfo* error);
   bool DCS_SegmentRead(const Address& address, BYTE toggle, std::vector<BYTE>* data, bool* last, CErrorInfo* error);
   bool DCS_SegmentWrite(const Address& address, BYTE controlByte, const BYTE* data, DWORD length, DWORD* lengthWritten,
                         CErrorInfo* error);
   bool DCS_AbortSegmentedTransfer(const Address& address, WORD index, BYTE subIndex, DWORD abortCode);
-  bool DCS_SendCANFrame(const Address& address, WORD cobId, WORD length, const BYTE* data, CErrorInfo* error);
-  bool DCS_RequestCANFrame(const Address& address, WORD cobId, WORD length, std::vector<BYTE>* data, CErrorInfo* error);
-  bool DCS_ReadCANFrame(const Address& address, WORD cobId, WORD length, DWORD timeout, std::vector<BYTE>* data,
-                        CErrorInfo* error);
-  bool DCS_SendNMTService(const Address& address, BYTE nodeIdentifier, BYTE commandSpecifier, CErrorInfo* error);
-  bool DCS_SendLSSFrame(const Address& address, const BYTE* data, DWORD length, CErrorInfo* error);
-  bool DCS_ReadLSSFrame(const Address& address, WORD timeout, std::vector<BYTE>* data, CErrorInfo* error);
-
- protected:
-  std::unique_ptr<CCommandRoot> m_pSendCANFrame;
-  std::unique_ptr<CCommandRoot> m_pRequestCANFrame;
-  std::unique_ptr<CCommandRoot> m_pReadCANFrame;
-  std::unique_ptr<CCommandRoot> m_pSendNMTService;
-  std::unique_ptr<CCommandRoot> m_pSendLSSFrame;
-  std::unique_ptr<CCommandRoot> m_pReadLSSFrame;
 
  private:
+  friend class CObjectTransferServices<CGatewayVCStoTovix2, korvel::comm::Tovix2Address>;
+  friend class CCanOpenServices<CGatewayVCStoTovix2, korvel::comm::Tovix2Address>;
+  // The network a CANopen service goes to.
+  // The object's address at positions 0 to 3 of a cleared command; the writer takes the rest.
+  static korvel::comm::CommandWriter PutObject(CCommandRoot& command, const Address& address, WORD index,
+                                               BYTE subIndex);
+  static std::uint64_t CanOpenLead(const Address& address) { return address.networkId; }
+  bool TransferRead(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count, DWORD* moved,
+                    CErrorInfo* error);
+  bool TransferWrite(const Address& address, WORD index, BYTE subIndex, const BYTE* data, DWORD count, DWORD* moved,
+                     CErrorInfo* error);
   void CreateObjectDictionaryCommands();
   void CreateGatewayCommands();
   void CreateLayerSettingServicesCommands();
 
   bool Read(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD length, std::vector<BYTE>* allocated,
             DWORD* bytesRead, CErrorInfo* error);
-  bool ReadExactly(const Address& address, WORD index, BYTE subIndex, BYTE* bytes, DWORD count, CErrorInfo* error);
-  bool WriteExactly(const Address& address, WORD index, BYTE subIndex, const BYTE* bytes, DWORD count,
-                    CErrorInfo* error);
   bool Restore(const Address& address, BYTE subIndex, bool putTimeoutBack, CErrorInfo* error);
   WORD InterfaceTimeoutObject(const Address& address);
 };

@@ -12,9 +12,9 @@
 // abort asked for by the user that keeps failing gives up after a few tries with 0x1000000D.
 #include <cstdint>
 
-#include "comm/family_gateways/GatewayVCStoDCS.h"
+#include "comm/family_gateways/ObjectTransferServices.h"
 
-class CGatewayVCStoVantra : public CGatewayVCStoDCS {
+class CGatewayVCStoVantra : public CObjectTransferServices<CGatewayVCStoVantra, korvel::comm::DeviceAddress> {
  public:
   using Address = korvel::comm::DeviceAddress;
 
@@ -41,7 +41,6 @@ class CGatewayVCStoVantra : public CGatewayVCStoDCS {
                       CErrorInfo* error);
 
   // Typed operations; a null value, or a transfer that moved another count, is 0x10000001.
-  bool ReadObject16(const Address& address, WORD index, BYTE subIndex, WORD* value, CErrorInfo* error);
   bool ReadObject5001(const Address& address, std::uint64_t* value, CErrorInfo* error);
   // The controller's 8-bit text up to its first zero, read as UTF-8 (plain ASCII as it stands) and cut
   // where the first byte that is not UTF-8 begins, the same for every family; any bytes give a text.
@@ -85,6 +84,11 @@ class CGatewayVCStoVantra : public CGatewayVCStoDCS {
   bool DCS_AbortSegmentedTransfer(const Address& address, WORD index, BYTE subIndex);
 
  private:
+  friend class CObjectTransferServices<CGatewayVCStoVantra, korvel::comm::DeviceAddress>;
+  bool TransferRead(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count, DWORD* moved,
+                    CErrorInfo* error);
+  bool TransferWrite(const Address& address, WORD index, BYTE subIndex, const BYTE* data, DWORD count, DWORD* moved,
+                     CErrorInfo* error);
   void CreateCommands();
   bool StoreOrRestore(const Address& address, BYTE subIndex, DWORD signature, CErrorInfo* error);
   // The user's abort during a transfer: true when the transfer is to end (`error` then holds 0x1000000D).

@@ -38,14 +38,10 @@ class CGatewayDrive2ToLirak2 : public CGatewayOf<CGatewayDrive2ToLirak2, CGatewa
   bool GetDeviceType(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool Store(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool Restore(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool RestoreFactory(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadVendorId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadDeviceName(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadProductCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadRevisionNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WriteNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetBaseSectorVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -71,8 +67,6 @@ class CGatewayDrive2ToLirak2 : public CGatewayOf<CGatewayDrive2ToLirak2, CGatewa
   bool GetPositionCompareParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ActivatePositionCompare(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool DeactivatePositionCompare(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool EnablePositionCompare(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool DisablePositionCompare(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetPositionMarkerParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ActivatePositionMarker(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool DeactivatePositionMarker(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -87,8 +81,6 @@ class CGatewayDrive2ToLirak2 : public CGatewayOf<CGatewayDrive2ToLirak2, CGatewa
   bool StartRecorder(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool StopRecorder(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ForceTrigger(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool IsRecorderRunning(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool IsRecorderTriggered(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadChannelVectorSize(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadDataBuffer(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 

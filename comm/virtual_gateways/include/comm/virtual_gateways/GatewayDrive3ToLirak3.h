@@ -31,23 +31,17 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   bool GotoSafeState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WaitForDeviceRestart(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetDeviceType(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool Store(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool Restore(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool RestoreFactory(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetBaseSectorVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   // Identification for the network scan: the SII over "EtherCAT-CoE", the object dictionary otherwise.
   bool ReadVendorId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadDeviceType(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadDeviceName(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadProductCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadRevisionNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadStationAddress(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool WriteStationAddress(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
   // CiA 402 state machine, operation mode and motion limits.
   bool ClearFault(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -196,11 +190,9 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   bool HaltMovement(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
   // EtherCAT slave services and the version words.
-  bool ReadRegister(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WriteRegister(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   // The nine values of the family's "Init ESM" device command, by position, passed on unchanged.
   bool InitEsm(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ChangeEsmState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadAlStatus(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadAlStatusCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadSoftwareVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);

@@ -48,7 +48,6 @@ class CGatewayDrive4ToBrontal : public CGatewayOf<CGatewayDrive4ToBrontal, CGate
   bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GotoSafeState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetDeviceType(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   // Store and the restores, all with sub-index 1 of the store and restore objects.
   bool Store(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool Restore(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -60,8 +59,6 @@ class CGatewayDrive4ToBrontal : public CGatewayOf<CGatewayDrive4ToBrontal, CGate
 
   // Identification for the network scan: the SII over "EtherCAT-CoE", the object dictionary otherwise.
   bool ReadVendorId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadDeviceType(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadDeviceName(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadProductCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadRevisionNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -71,12 +68,8 @@ class CGatewayDrive4ToBrontal : public CGatewayOf<CGatewayDrive4ToBrontal, CGate
   bool ReadApplicationVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
   // EtherCAT slave controller services: registers, station address and the EtherCAT state machine.
-  bool ReadStationAddress(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool WriteStationAddress(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadRegister(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WriteRegister(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool InitEsm(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ChangeEsmState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadAlStatus(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadAlStatusCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 

@@ -40,8 +40,6 @@ class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCS
   // Device services.
   bool ResetDevice(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ResetDeviceOfScan(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GotoSafeState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WaitForReboot(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -61,8 +59,6 @@ class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCS
   bool ReadVendorId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadDeviceName(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadProductCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadRevisionNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WriteNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadTransferRate(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -72,8 +68,6 @@ class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCS
   bool DigitalInputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool DigitalOutputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool AnalogInputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetAllDigitalInputs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetAllDigitalOutputs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetAnalogInput(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetAllDigitalOutputs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetAnalogOutput(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -96,8 +90,6 @@ class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCS
   bool ReadVariable(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WriteNetworkVariable(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadNetworkVariable(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetNetworkVariableBit(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetNetworkVariableBit(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WriteMemory(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadMemory(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadStatusWord(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);

@@ -34,7 +34,6 @@ class CGatewayServoToVantra : public CGatewayOf<CGatewayServoToVantra, CGatewayV
   bool GetVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SaveParameters(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool RestoreDefaultParameters(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool RestoreFactoryDefaultParameters(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
@@ -42,8 +41,6 @@ class CGatewayServoToVantra : public CGatewayOf<CGatewayServoToVantra, CGatewayV
   bool ReadVendorId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadDeviceType(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadDeviceName(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadProductCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadRevisionNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadSerialNumber64(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
@@ -51,7 +48,6 @@ class CGatewayServoToVantra : public CGatewayOf<CGatewayServoToVantra, CGatewayV
   bool GetFaultState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetDisableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetStoppingState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool FaultReset(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetDisableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);

@@ -1,0 +1,91 @@
+#pragma once
+// The typed object access every family base offers, written once over the family's own byte transfer.
+// A family derives from CObjectTransferServices<Family, Address> (Address: the family's address type,
+// a DeviceAddress or one that extends it) and gives it one transfer in one convention:
+//
+//   bool TransferRead(const Address&, WORD index, BYTE subIndex, BYTE* buffer, DWORD count, DWORD* moved,
+//                     CErrorInfo* error);
+//   bool TransferWrite(const Address&, WORD index, BYTE subIndex, const BYTE* data, DWORD count,
+//                      DWORD* moved, CErrorInfo* error);
+//
+// `moved` is the count moved, also when the transfer fails part-way. A family whose controllers answer
+// differently sized values (the EtherCAT families take a short expedited read as it comes) gives its own
+// ReadExactly and WriteExactly instead; both hide those below.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "comm/family_gateways/GatewayVCStoDCS.h"
+#include "comm/framework/core/ErrorCodes.h"
+
+template <class Family, class Address>
+class CObjectTransferServices : public CGatewayVCStoDCS {
+ public:
+  // `T` as sizeof(T) little-endian bytes of the object. A null value is 0x10000001 with this gateway's
+  // producer; otherwise the exact transfer's result and error.
+  template <class T>
+  bool ReadValue(const Address& address, WORD index, BYTE subIndex, T* value, CErrorInfo* error) {
+    if (value == nullptr) return Fail(error, korvel::comm::kErrorInternal);
+    std::array<BYTE, sizeof(T)> bytes{};
+    if (!Self().ReadExactly(address, index, subIndex, bytes.data(), sizeof(T), error)) return false;
+    std::uint64_t number = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) number |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
+    *value = static_cast<T>(number);
+    return true;
+  }
+  // The width is named (WriteValue<WORD>), never taken from the argument.
+  template <class T>
+  bool WriteValue(const Address& address, WORD index, BYTE subIndex, std::type_identity_t<T> value, CErrorInfo* error) {
+    std::array<BYTE, sizeof(T)> bytes{};
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+      bytes[i] = static_cast<BYTE>(static_cast<std::uint64_t>(value) >> (8 * i));
+    }
+    return Self().WriteExactly(address, index, subIndex, bytes.data(), sizeof(T), error);
+  }
+
+  // The typed accesses by width, under the names the virtual device gateways call.
+  bool ReadObject8(const Address& address, WORD index, BYTE subIndex, BYTE* value, CErrorInfo* error) {
+    return ReadValue(address, index, subIndex, value, error);
+  }
+  bool ReadObject16(const Address& address, WORD index, BYTE subIndex, WORD* value, CErrorInfo* error) {
+    return ReadValue(address, index, subIndex, value, error);
+  }
+  bool ReadObject32(const Address& address, WORD index, BYTE subIndex, DWORD* value, CErrorInfo* error) {
+    return ReadValue(address, index, subIndex, value, error);
+  }
+  bool ReadObject64(const Address& address, WORD index, BYTE subIndex, std::uint64_t* value, CErrorInfo* error) {
+    return ReadValue(address, index, subIndex, value, error);
+  }
+  bool WriteObject8(const Address& address, WORD index, BYTE subIndex, BYTE value, CErrorInfo* error) {
+    return WriteValue<BYTE>(address, index, subIndex, value, error);
+  }
+  bool WriteObject16(const Address& address, WORD index, BYTE subIndex, WORD value, CErrorInfo* error) {
+    return WriteValue<WORD>(address, index, subIndex, value, error);
+  }
+  bool WriteObject32(const Address& address, WORD index, BYTE subIndex, DWORD value, CErrorInfo* error) {
+    return WriteValue<DWORD>(address, index, subIndex, value, error);
+  }
+  bool WriteObject64(const Address& address, WORD index, BYTE subIndex, std::uint64_t value, CErrorInfo* error) {
+    return WriteValue<std::uint64_t>(address, index, subIndex, value, error);
+  }
+
+ protected:
+  // Exactly `count` bytes of the object through the family's transfer: a null buffer, or another count
+  // moved, is 0x10000001.
+  bool ReadExactly(const Address& address, WORD index, BYTE subIndex, BYTE* bytes, DWORD count, CErrorInfo* error) {
+    if (bytes == nullptr) return Fail(error, korvel::comm::kErrorInternal);
+    DWORD read = 0;
+    if (!Self().TransferRead(address, index, subIndex, bytes, count, &read, error)) return false;
+    return read == count || Fail(error, korvel::comm::kErrorInternal);
+  }
+  bool WriteExactly(const Address& address, WORD index, BYTE subIndex, const BYTE* bytes, DWORD count,
+                    CErrorInfo* error) {
+    DWORD written = 0;
+    if (!Self().TransferWrite(address, index, subIndex, bytes, count, &written, error)) return false;
+    return written == count || Fail(error, korvel::comm::kErrorInternal);
+  }
+
+ private:
+  Family& Self() { return static_cast<Family&>(*this); }
+};

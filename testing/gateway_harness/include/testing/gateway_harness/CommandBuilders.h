@@ -1,0 +1,18 @@
+#pragma once
+// Builders and readers of the commands the gateway tests send down the layers.
+#include <cstdint>
+#include <optional>
+
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/LayerParameterStack.h"
+
+namespace korvel::testing {
+
+// The layer parameters of a command for the EtherCAT slave of the tests: the device layer's "StationId"
+// 0x1001 and "PositionAddr" 0, and with an axis the application layer's "AxisId" below them.
+CLayerParameterStack SlaveAddressing(std::optional<std::uint16_t> axis = std::nullopt);
+
+// The error code of a command's status; 0 without error.
+std::uint32_t ErrorCode(const CCommandRoot& command);
+
+}  // namespace korvel::testing

@@ -1,0 +1,37 @@
+#pragma once
+// A device of the device command set manager whose device gateway is a test double: the double's
+// factory is installed for the device's name, and the device is opened over "RS232" on a fresh
+// pseudo-terminal (no bytes cross it; the double answers in place of the protocol layers). A fixture
+// holds one, calls Open in its SetUp and Close in its TearDown, which puts the real device gateways back.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/Gateway.h"
+#include "testing/support/PtyPair.h"
+
+namespace korvel::testing {
+
+class DeviceOnTerminal {
+ public:
+  // `makeGateway` makes a new double for each device gateway the device layer asks for `device`.
+  ::testing::AssertionResult Open(const char16_t* device, const char16_t* stack,
+                                  std::function<CGateway*()> makeGateway);
+  void Close();
+
+  CDeviceCommandSetManager& Manager() { return manager_; }
+  DWORD Handle() const { return handle_; }
+
+ private:
+  PtyPair pty_{true};
+  CStdStr<WCHAR> path_;
+  CDeviceCommandSetManager manager_;
+  DWORD handle_ = 0;
+};
+
+// The outcome a double writes into a command it answers: success, or failure with `code`; the result.
+bool Succeed(CCommandRoot& command);
+bool Refuse(CCommandRoot& command, std::uint32_t code);
+
+}  // namespace korvel::testing

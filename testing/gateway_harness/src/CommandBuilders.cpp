@@ -1,0 +1,28 @@
+#include "testing/gateway_harness/CommandBuilders.h"
+
+#include "comm/framework/core/ParameterInfo.h"
+
+namespace korvel::testing {
+
+CLayerParameterStack SlaveAddressing(std::optional<std::uint16_t> axis) {
+  CLayerParameterStack stack;
+  if (axis) {
+    CLayerParameterSet application(4);
+    const std::uint16_t id = *axis;
+    application.AddEntryWithValue(u"AxisId", &id, 2, korvel::comm::kTypeUInt16);
+    stack.Push(application);
+  }
+  CLayerParameterSet device(3);
+  const std::uint16_t station = 0x1001;
+  const std::uint16_t position = 0;
+  device.AddEntryWithValue(u"StationId", &station, 2, korvel::comm::kTypeUInt16);
+  device.AddEntryWithValue(u"PositionAddr", &position, 2, korvel::comm::kTypeUInt16);
+  stack.Push(device);
+  return stack;
+}
+
+std::uint32_t ErrorCode(const CCommandRoot& command) {
+  return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
+}
+
+}  // namespace korvel::testing
