@@ -263,8 +263,6 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
                      public IControllerSpecific,
                      public IPersistStreamInit,
                      public IDtmFunctionInstances,
-                     public IDispatchImpl<IDtmParameter>,
-                     public IDeviceParameter,
                      public ISafetyControl,
                      public ScriptImpl<ITestScript> {
  public:
@@ -304,8 +302,6 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
                          (!Hidden(u"NoControllerSpecific") && Offer<IControllerSpecific>(iid, this, object)) ||
                          (!Hidden(u"NoPersist") && Offer<IPersistStreamInit>(iid, this, object)) ||
                          (state_->Answer(u"MaxInstances", 0) != 0 && Offer<IDtmFunctionInstances>(iid, this, object)) ||
-                         (!Hidden(u"NoDtmParameter") && Offer<IDtmParameter>(iid, this, object)) ||
-                         (!Hidden(u"NoDeviceParameter") && Offer<IDeviceParameter>(iid, this, object)) ||
                          (!Hidden(u"NoSafetyControl") && Offer<ISafetyControl>(iid, this, object));
     return offered ? S_OK : E_NOINTERFACE;
   }
@@ -410,11 +406,8 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     *parameters = ToBstr(text);
     return S_OK;
   }
-  STDMETHOD(SetParameters)(BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
 
   // IDeviceParameter
-  STDMETHOD(SetDeviceParameter)(BSTR, VARIANT, VARIANT_BOOL, VARIANT_BOOL) override { return E_NOTIMPL; }
-  STDMETHOD(RestoreDeviceParameter)(BSTR, VARIANT_BOOL) override { return E_NOTIMPL; }
   STDMETHOD(GetDeviceParameter)(BSTR name, VARIANT* value) override {
     if (!value) return E_POINTER;
     state_->Log(u"GetDeviceParameter " + FromBstr(name));
@@ -425,8 +418,6 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     value->bstrVal = ToBstr(text);
     return S_OK;
   }
-  STDMETHOD(SaveDeviceParameters)() override { return E_NOTIMPL; }
-  STDMETHOD(ActivateDeviceParameters)() override { return E_NOTIMPL; }
 
   // IPrivateDtmVantraOnlineDiagnosis: the bytes of the text "StatusImage" (one byte a character).
   STDMETHOD(GetOnlineDiagnosis)(BSTR* status) override {
@@ -671,15 +662,7 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     return S_OK;
   }
 
-  // IDtmParameter: the text "Parameters" (unset: the call fails).
-  STDMETHOD(GetParameters)(BSTR path, BSTR* parameters) override {
-    if (!parameters) return E_POINTER;
-    state_->Log(u"GetParameters " + FromBstr(path));
-    std::u16string text;
-    if (!state_->Text(u"Parameters", text)) return E_FAIL;
-    *parameters = ToBstr(text);
-    return S_OK;
-  }
+  // IDtmParameter: a change is logged and answered by the script.
   STDMETHOD(SetParameters)(BSTR path, BSTR, VARIANT_BOOL* result) override {
     state_->Log(u"SetParameters " + FromBstr(path));
     return state_->Reply(u"SetParameters", result);
@@ -694,10 +677,6 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
   STDMETHOD(RestoreDeviceParameter)(BSTR name, VARIANT_BOOL passOn) override {
     state_->Log(u"RestoreDeviceParameter " + FromBstr(name) + u" " + Number(passOn));
     return state_->Status(u"RestoreDeviceParameter");
-  }
-  STDMETHOD(GetDeviceParameter)(BSTR name, VARIANT*) override {
-    state_->Log(u"GetDeviceParameter " + FromBstr(name));
-    return E_FAIL;
   }
   STDMETHOD(SaveDeviceParameters)() override { return state_->Status(u"SaveDeviceParameters"); }
   STDMETHOD(ActivateDeviceParameters)() override { return state_->Status(u"ActivateDeviceParameters"); }
@@ -815,8 +794,8 @@ class CTestDtm : public CTestDtmBase, public CComCoClass<CTestDtm<Clsid>, Clsid>
 
   CTestDtm() {
     State().CopyFrom(Defaults(), ScriptPrefix(*Clsid));
-    const bool communication = IsEqualCLSID(*Clsid, CLSID_TestCommDtm) ||
-                               IsEqualCLSID(*Clsid, CLSID_TrennickDtm) || IsEqualCLSID(*Clsid, CLSID_SaldrowDtm);
+    const bool communication = IsEqualCLSID(*Clsid, CLSID_TestCommDtm) || IsEqualCLSID(*Clsid, CLSID_TrennickDtm) ||
+                               IsEqualCLSID(*Clsid, CLSID_SaldrowDtm);
     if (!communication) SetDeviceDefaults();
   }
 
