@@ -1,0 +1,459 @@
+// Trennick's USB channel in this process: the device type with its communication model over the fake FTDI
+// device, whose peer is the simulator's core serving the test controller. The channel's settings and their
+// checks, the handle rules, the device type's close, and IPrivateCommunication on the channel's COM object
+// down to the controller and back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "comm/framework/core/CommandBstr.h"
+#include "comm/framework/core/CommandParameters.h"
+#include "comm/protocols/core/ProtocolCommands.h"
+#include "dtm/trennick/module/CommunicationModel.h"
+#include "dtm/trennick/module/TrennickImpl.h"
+#include "platform/drivers/driver_library.h"
+#include "simulator/core/SimulatedDevice.h"
+#include "testing/fake_ftdi/FakeFtdiControl.h"
+#include "testing/simulator_core_peer/ControllerFixture.h"
+#include "testing/simulator_core_peer/SimulatorCorePeer.h"
+
+using korvel::trennick::CTrennickDeviceTypeImpl;
+using korvel::trennick::CUsbChannel;
+
+namespace {
+
+[[maybe_unused]] const int kDriverPathSet = ::setenv("KORVEL_DRIVER_PATH", FAKE_FTDI_DIR, 1);
+
+constexpr const char16_t* kV2 = u"KORVEL SERIAL V2";
+// The maker's FTDI controller (the built-in device "FTD2xx VID_0403&PID_D6F8").
+constexpr DWORD kControllerFtdiId = 0x0403D6F8;
+constexpr std::uint32_t kBadParameter = 0x1000000C;
+
+using Bytes = std::vector<BYTE>;
+
+// The simulator's core behind the fake FTDI device: every write goes to its byte feed.
+class SimulatedController {
+ public:
+  SimulatedController() {
+    device_.SetJobPause(std::chrono::milliseconds(0));
+    opened_ = device_.Open(korvel::testing::ControllerDictionary(), korvel::testing::kFixtureVersions, nullptr);
+  }
+  bool Opened() const { return opened_; }
+  static DWORD Answer(void* context, const BYTE* request, DWORD length, BYTE* answer, DWORD capacity) {
+    auto* self = static_cast<SimulatedController*>(context);
+    std::lock_guard<std::mutex> lock(self->lock_);
+    const korvel::testing::SimBytes reply = self->feed_.Feed(korvel::testing::SimBytes(request, request + length));
+    const DWORD count = std::min<DWORD>(static_cast<DWORD>(reply.size()), capacity);
+    std::copy(reply.begin(), reply.begin() + count, answer);
+    return count;
+  }
+
+ private:
+  std::mutex lock_;
+  korvel::simulator::CSimulatedDevice device_;
+  korvel::testing::SimulatorByteFeed feed_{device_};
+  bool opened_ = false;
+};
+
+// The fake provider's controls, resolved from the library the interface layer loads.
+class FakeFtdi {
+ public:
+  FakeFtdi() {
+    loaded_ = library_.Load("ftd2xx.dll");
+    reset_ = library_.Resolve<FakeFtdi_Reset_Fn>("FakeFtdi_Reset");
+    addDevice_ = library_.Resolve<FakeFtdi_AddDevice_Fn>("FakeFtdi_AddDevice");
+    setPeer_ = library_.Resolve<FakeFtdi_SetPeer_Fn>("FakeFtdi_SetPeer");
+    takeTx_ = library_.Resolve<FakeFtdi_TakeTx_Fn>("FakeFtdi_TakeTx");
+  }
+  ~FakeFtdi() {
+    if (Ready()) reset_();
+  }
+  bool Ready() const { return loaded_ && reset_ && addDevice_ && setPeer_ && takeTx_; }
+  void Reset() {
+    reset_();
+    devices_ = 0;
+  }
+  void AddDevice(DWORD id, const char* serial) { addDevice_(id, 0x21 + devices_++, serial, "controller"); }
+  void SetPeer(SimulatedController* peer) { setPeer_(peer ? &SimulatedController::Answer : nullptr, peer); }
+  DWORD SentCount() {
+    BYTE buffer[4096];
+    DWORD total = 0;
+    for (DWORD taken; (taken = takeTx_(buffer, sizeof buffer)) > 0;) total += taken;
+    return total;
+  }
+
+ private:
+  korvel::drivers::CDriverLibrary library_;
+  bool loaded_ = false;
+  FakeFtdi_Reset_Fn* reset_ = nullptr;
+  FakeFtdi_AddDevice_Fn* addDevice_ = nullptr;
+  FakeFtdi_SetPeer_Fn* setPeer_ = nullptr;
+  FakeFtdi_TakeTx_Fn* takeTx_ = nullptr;
+  DWORD devices_ = 0;
+};
+
+VARIANT Text(const char16_t* text) {
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_BSTR;
+  value.bstrVal = SysAllocString(text);
+  return value;
+}
+
+std::unique_ptr<CCommand_PS_KorvelSerialV2> V2Command(BYTE opCode, const Bytes& data, BYTE keepLock = 0) {
+  auto command = std::make_unique<CCommand_PS_KorvelSerialV2>();
+  command->DefineCommand(korvel::comm::kCmdSerialV2Protocol);
+  korvel::comm::Set(*command, korvel::comm::kV2OpCode, opCode);
+  korvel::comm::SetBytes(*command, korvel::comm::kV2Data, data);
+  korvel::comm::Set(*command, korvel::comm::kV2KeepLock, keepLock);
+  command->SetContextValue(1000);
+  return command;
+}
+
+Bytes ReadObject(std::uint16_t index, std::uint8_t subIndex) {
+  return {1, static_cast<BYTE>(index), static_cast<BYTE>(index >> 8), subIndex};
+}
+Bytes WriteObject(std::uint16_t index, std::uint8_t subIndex, std::uint32_t value) {
+  Bytes data = ReadObject(index, subIndex);
+  for (int i = 0; i < 4; ++i) data.push_back(static_cast<BYTE>(value >> (8 * i)));
+  return data;
+}
+
+std::uint32_t Le32(std::span<const BYTE> bytes, std::size_t at) {
+  if (bytes.size() < at + 4) return 0xFFFFFFFF;
+  return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+}
+
+class UsbChannelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(ftdi_.Ready());
+    ASSERT_TRUE(controller_.Opened());
+    ftdi_.Reset();
+    // Two controllers: ports "USB0" and "USB1" (only the device opened answers, through the peer).
+    ftdi_.AddDevice(kControllerFtdiId, "KV1");
+    ftdi_.AddDevice(kControllerFtdiId, "KV2");
+    ftdi_.SetPeer(&controller_);
+    korvel::trennick::FillUsbDeviceType(document_);
+    deviceType_ = std::make_unique<CTrennickDeviceTypeImpl>();
+    deviceType_->SetDeviceType(&document_);
+    ASSERT_TRUE(deviceType_->CreateCommunication());
+    channel_ = deviceType_->GetUsbChannel();
+    ASSERT_NE(channel_, nullptr);
+  }
+  void TearDown() override {
+    deviceType_.reset();
+    ftdi_.SetPeer(nullptr);
+  }
+
+  IPrivateCommunication* Communication() {
+    IPrivateCommunication* communication = nullptr;
+    channel_->GetObject()->GetUnknown()->QueryInterface(IID_IPrivateCommunication,
+                                                        reinterpret_cast<void**>(&communication));
+    if (communication != nullptr) communication->Release();  // the channel's own reference keeps it
+    return communication;
+  }
+  LONG Open() {
+    BSTR stack = SysAllocString(kV2);
+    BSTR interfaceName = SysAllocString(u"USB");
+    BSTR port = SysAllocString(u"USB0");
+    ULONG error = 0xFFFF;
+    LONG handle = 0;
+    EXPECT_EQ(Communication()->PS_OpenProtocolStack(stack, interfaceName, port, &error, &handle), S_OK)
+        << std::hex << error;
+    SysFreeString(stack);
+    SysFreeString(interfaceName);
+    SysFreeString(port);
+    return handle;
+  }
+  // The command through the channel's object; the answer's command (null when the call failed).
+  std::unique_ptr<CCommand_PS_KorvelSerialV2> Execute(const CCommand_PS_KorvelSerialV2& command, LONG handle) {
+    BSTR image = korvel::comm::StoreCommandToBstr(command);
+    if (Communication()->PS_ExecuteCommand(&image, handle, 0) != S_OK) {
+      SysFreeString(image);
+      return nullptr;
+    }
+    auto answer = std::make_unique<CCommand_PS_KorvelSerialV2>();
+    const bool loaded = korvel::comm::LoadCommandFromBstr(image, *answer);
+    SysFreeString(image);
+    return loaded ? std::move(answer) : nullptr;
+  }
+  static std::uint32_t CommandError(const CCommandRoot& command) {
+    return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
+  }
+
+  FakeFtdi ftdi_;
+  SimulatedController controller_;
+  CDtmDeviceType document_;
+  std::unique_ptr<CTrennickDeviceTypeImpl> deviceType_;
+  CUsbChannel* channel_ = nullptr;
+};
+
+// --- settings -------------------------------------------------------------------------------------------
+
+TEST_F(UsbChannelTest, AttachingTheDeviceTypeAppliesTheModelsFirstSetting) {
+  EXPECT_EQ(channel_->GetProtocolStackSetting(), kV2);
+  EXPECT_EQ(channel_->GetInterfaceSetting(), u"USB");
+  EXPECT_EQ(channel_->GetPortSetting(), u"USB0");
+  std::uint32_t baudrate = 0;
+  std::uint32_t timeout = 0;
+  ASSERT_TRUE(channel_->GetDefaultProtocolStackSettings(kV2, u"USB", u"anything", &baudrate, &timeout, nullptr));
+  EXPECT_EQ(channel_->GetBaudrateSetting(), baudrate);
+  EXPECT_EQ(channel_->GetTimeoutSetting(), timeout);
+  // The channel is named after its port, the DTM after its interface.
+  VARIANT name;
+  ASSERT_TRUE(channel_->GetParameter(u"Name", &name));
+  EXPECT_EQ(CStdStr<WCHAR>(name.bstrVal), u"USB0");
+  VariantClear(&name);
+  ASSERT_TRUE(deviceType_->GetPrivateParameter(u"Name", &name));
+  EXPECT_EQ(CStdStr<WCHAR>(name.bstrVal), u"USB");
+  VariantClear(&name);
+  // The DTM's private parameters reach the channel's settings.
+  VARIANT port;
+  ASSERT_TRUE(deviceType_->GetPrivateParameter(u"Port", &port));
+  EXPECT_EQ(CStdStr<WCHAR>(port.bstrVal), u"USB0");
+  VariantClear(&port);
+}
+
+TEST_F(UsbChannelTest, SettersRefuseWhatTheModelDoesNotListAndKeepTheOldValue) {
+  struct Case {
+    const char* what;
+    std::function<bool()> set;
+    std::function<bool()> unchanged;
+  };
+  const std::vector<Case> cases = {
+      {"stack in other case", [&] { return channel_->SetProtocolStackSetting(u"korvel serial v2"); },
+       [&] { return channel_->GetProtocolStackSetting() == kV2; }},
+      {"unknown stack", [&] { return channel_->SetProtocolStackSetting(u"CANopen"); },
+       [&] { return channel_->GetProtocolStackSetting() == kV2; }},
+      {"interface of no stack", [&] { return channel_->SetInterfaceSetting(u"CAN"); },
+       [&] { return channel_->GetInterfaceSetting() == u"USB"; }},
+      {"port not present", [&] { return channel_->SetPortSetting(u"USB7"); },
+       [&] { return channel_->GetPortSetting() == u"USB0"; }},
+      {"baud rate not listed", [&] { return channel_->SetBaudrateSetting(12345); },
+       [&] { return channel_->GetBaudrateSetting() != 12345; }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(c.set()) << c.what;
+    EXPECT_TRUE(c.unchanged()) << c.what;
+  }
+  EXPECT_TRUE(channel_->SetTimeoutSetting(4711)) << "the timeout is not checked";
+  EXPECT_EQ(channel_->GetTimeoutSetting(), 4711u);
+  // A number stored as text reads as 0.
+  VARIANT text = Text(u"115200");
+  ASSERT_TRUE(channel_->SetParameter(u"Baudrate", text));
+  VariantClear(&text);
+  EXPECT_EQ(channel_->GetBaudrateSetting(), 0u);
+}
+
+TEST_F(UsbChannelTest, ConnectWithAnEmptyPortAppliesTheDefaultsFirst) {
+  VARIANT empty = Text(u"");
+  ASSERT_TRUE(channel_->SetParameter(u"Port", empty));
+  VariantClear(&empty);
+  channel_->GetModel()->SetProxyProgId(u"Some.Server");
+  ASSERT_TRUE(channel_->Connect(nullptr));
+  EXPECT_TRUE(channel_->IsConnected());
+  EXPECT_EQ(channel_->GetPortSetting(), u"USB0");
+  CStdStr<WCHAR> progId = u"x";
+  ASSERT_TRUE(channel_->GetModel()->GetProxyProgId(&progId));
+  EXPECT_TRUE(progId.empty());
+  CStdStr<WCHAR> stack, interfaceName, port;
+  ASSERT_TRUE(channel_->GetCurrentSettings(&stack, &interfaceName, &port, nullptr, nullptr, nullptr));
+  EXPECT_EQ(stack, kV2);
+  EXPECT_EQ(port, u"USB0");
+  EXPECT_TRUE(channel_->Disconnect());
+  EXPECT_FALSE(channel_->IsConnected());
+  EXPECT_TRUE(channel_->Disconnect()) << "nothing open: handle 0 closes nothing";
+}
+
+TEST_F(UsbChannelTest, OpeningWithNamesThatDifferOnlyInCaseKeepsTheSettings) {
+  const std::uint32_t handle = channel_->OpenProtocolStack(u"korvel serial v2", u"usb", u"usb0", nullptr);
+  if (handle != 0) {
+    EXPECT_EQ(channel_->GetProtocolStackSetting(), kV2);
+    EXPECT_EQ(channel_->GetInterfaceSetting(), u"USB");
+    EXPECT_EQ(channel_->GetPortSetting(), u"USB0");
+    EXPECT_EQ(channel_->GetProtocolStack(u"Korvel Serial V2", nullptr), handle);
+    EXPECT_TRUE(channel_->CloseProtocolStack(handle, nullptr));
+  }
+  // Opened with the listed names the channel remembers the handle, answers it by stack name in any case
+  // and not for another name.
+  const std::uint32_t own = channel_->OpenProtocolStack(kV2, u"USB", u"USB0", nullptr);
+  ASSERT_NE(own, 0u);
+  EXPECT_EQ(channel_->GetProtocolStack(u"korvel serial V2", nullptr), own);
+  EXPECT_EQ(channel_->GetProtocolStack(u"CANopen", nullptr), 0u);
+  EXPECT_TRUE(channel_->CloseProtocolStack(own, nullptr));
+}
+
+TEST_F(UsbChannelTest, ClosingAnotherHandleLeavesTheChannelConnected) {
+  ASSERT_TRUE(channel_->Connect(nullptr));
+  std::uint32_t own = 0;
+  ASSERT_TRUE(channel_->GetChannelHandle(&own));
+  ASSERT_NE(own, 0u);
+  // A second stack opened by the model directly (another client of the same manager).
+  CProtocolStackManager* manager = channel_->GetModel()->GetInProcessManager();
+  ASSERT_NE(manager, nullptr);
+  CErrorInfo error;
+  const std::uint32_t other = manager->PS_OpenProtocolStack(kV2, u"USB", u"USB1", &error);
+  ASSERT_NE(other, 0u) << std::hex << error.GetErrorCode();
+  ASSERT_NE(other, own);
+  EXPECT_TRUE(channel_->CloseProtocolStack(other, nullptr));
+  EXPECT_TRUE(channel_->IsConnected());
+  std::uint32_t still = 0;
+  channel_->GetChannelHandle(&still);
+  EXPECT_EQ(still, own);
+  // The channel's own stack is still closed by Disconnect.
+  EXPECT_TRUE(channel_->Disconnect());
+  EXPECT_FALSE(channel_->IsConnected());
+  EXPECT_TRUE(manager->AreAllHandlesClosed());
+}
+
+TEST_F(UsbChannelTest, CloseCommunicationAnswersFalseWhenAChannelStaysConnected) {
+  ASSERT_TRUE(channel_->Connect(nullptr));
+  std::uint32_t own = 0;
+  channel_->GetChannelHandle(&own);
+  // The stack goes away behind the channel's back: its Disconnect then fails.
+  ASSERT_TRUE(channel_->GetModel()->GetInProcessManager()->PS_CloseProtocolStack(own, nullptr));
+  EXPECT_FALSE(deviceType_->CloseCommunication(0));
+  EXPECT_TRUE(channel_->IsConnected());
+  // Without a model there is nothing to close.
+  deviceType_->ReleaseCommunication();
+  EXPECT_TRUE(deviceType_->CloseCommunication(0));
+}
+
+// --- IPrivateCommunication ------------------------------------------------------------------------------
+
+TEST_F(UsbChannelTest, CommandsReachTheControllerAndComeBackInANewImage) {
+  const LONG handle = Open();
+  ASSERT_NE(handle, 0);
+  auto read = Execute(*V2Command(0x60, ReadObject(0x5002, 1)), handle);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(CommandError(*read), 0u);
+  auto data = korvel::comm::GetReturnBytes(*read, korvel::comm::kV2Data);
+  EXPECT_EQ(Le32(data, 0), 0u);
+  EXPECT_EQ(Le32(data, 4), 0x0102u) << "the fixture's first version word";
+
+  auto write = Execute(*V2Command(0x68, WriteObject(korvel::testing::kPersistentObject, 0, 321)), handle);
+  ASSERT_NE(write, nullptr);
+  EXPECT_EQ(Le32(korvel::comm::GetReturnBytes(*write, korvel::comm::kV2Data), 0), 0u);
+  auto back = Execute(*V2Command(0x60, ReadObject(korvel::testing::kPersistentObject, 0)), handle);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(Le32(korvel::comm::GetReturnBytes(*back, korvel::comm::kV2Data), 4), 321u);
+
+  // A write the controller refuses: the call succeeds, the device's error is inside the image.
+  auto refused = Execute(*V2Command(0x68, WriteObject(0x2001, 0, 7)), handle);
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(Le32(korvel::comm::GetReturnBytes(*refused, korvel::comm::kV2Data), 0), 0x06010002u);
+}
+
+TEST_F(UsbChannelTest, TwoThreadsRunCommandsOnOneHandleAtOnce) {
+  const LONG handle = Open();
+  ASSERT_NE(handle, 0);
+  auto reader = [&](std::uint16_t index, std::uint8_t subIndex) {
+    int good = 0;
+    for (int i = 0; i < 20; ++i) {
+      auto answer = Execute(*V2Command(0x60, ReadObject(index, subIndex)), handle);
+      if (answer != nullptr && Le32(korvel::comm::GetReturnBytes(*answer, korvel::comm::kV2Data), 0) == 0) ++good;
+    }
+    return good;
+  };
+  auto first = std::async(std::launch::async, reader, 0x5002, 1);
+  auto second = std::async(std::launch::async, reader, 0x5002, 2);
+  EXPECT_EQ(first.get(), 20);
+  EXPECT_EQ(second.get(), 20);
+}
+
+TEST_F(UsbChannelTest, AnImageThatDoesNotLoadFailsAndLeavesTheCallersBstr) {
+  const LONG handle = Open();
+  ASSERT_NE(handle, 0);
+  BSTR whole = korvel::comm::StoreCommandToBstr(*V2Command(0x60, ReadObject(0x5002, 1)));
+  const UINT length = SysStringByteLen(whole);
+  std::vector<UINT> cuts = {0, 1, 2, length / 2, length - 1};
+  for (UINT cut : cuts) {
+    BSTR image = SysAllocStringByteLen(reinterpret_cast<const char*>(whole), cut);
+    BSTR before = image;
+    EXPECT_EQ(Communication()->PS_ExecuteCommand(&image, handle, 0), E_FAIL) << "cut at " << cut;
+    EXPECT_EQ(image, before) << "cut at " << cut;
+    SysFreeString(image);
+  }
+  // A null BSTR behind a valid pointer, and a null pointer.
+  BSTR none = nullptr;
+  EXPECT_EQ(Communication()->PS_ExecuteCommand(&none, handle, 0), E_FAIL);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(Communication()->PS_ExecuteCommand(nullptr, handle, 0), E_FAIL);
+  SysFreeString(whole);
+}
+
+TEST_F(UsbChannelTest, SelectionsHandOutOneElementPerCallAndEndWithBadParameter) {
+  // The interface names of the stack: one ("USB"), so the first call is also the last.
+  BSTR stack = SysAllocString(kV2);
+  BSTR name = nullptr;
+  LONG end = -1;
+  ULONG error = 0xFFFF;
+  ASSERT_EQ(Communication()->PS_GetInterfaceNameSelection(stack, 1, &name, &end, &error), S_OK);
+  EXPECT_EQ(CStdStr<WCHAR>(name), u"USB");
+  EXPECT_EQ(end, 1);
+  EXPECT_EQ(error, 0u);
+  SysFreeString(name);
+  name = nullptr;
+  EXPECT_EQ(Communication()->PS_GetInterfaceNameSelection(nullptr, 0, &name, &end, &error), E_FAIL);
+  EXPECT_EQ(error, kBadParameter);
+  EXPECT_EQ(name, nullptr);
+
+  // Two ports: first, then last, then the end; an element asked for without out pointer is used up.
+  BSTR usb = SysAllocString(u"USB");
+  std::vector<std::u16string> ports;
+  std::vector<LONG> ends;
+  HRESULT result = Communication()->PS_GetPortNameSelection(stack, usb, 1, &name, &end, &error);
+  while (result == S_OK) {
+    ports.emplace_back(name);
+    ends.push_back(end);
+    SysFreeString(name);
+    result = Communication()->PS_GetPortNameSelection(nullptr, nullptr, 0, &name, &end, &error);
+  }
+  EXPECT_EQ(ports, (std::vector<std::u16string>{u"USB0", u"USB1"}));
+  EXPECT_EQ(ends, (std::vector<LONG>{0, 1}));
+  EXPECT_EQ(error, kBadParameter);
+  EXPECT_EQ(Communication()->PS_GetPortNameSelection(stack, usb, 1, nullptr, &end, &error), E_FAIL);
+  EXPECT_EQ(error, kBadParameter);
+  ASSERT_EQ(Communication()->PS_GetPortNameSelection(nullptr, nullptr, 0, &name, &end, &error), S_OK);
+  EXPECT_EQ(CStdStr<WCHAR>(name), u"USB1") << "the first element went to the call without out pointer";
+  SysFreeString(name);
+  SysFreeString(usb);
+  SysFreeString(stack);
+}
+
+TEST_F(UsbChannelTest, MethodsAnswerWithoutErrorPointersAndFailDetached) {
+  ASSERT_EQ(Communication()->PS_CloseProtocolStack(0, nullptr), S_OK) << "handle 0 closes nothing";
+  ULONG error = 0xFFFF;
+  ASSERT_EQ(Communication()->PS_CloseProtocolStack(0, &error), S_OK);
+  EXPECT_EQ(error, 0u);
+  BSTR stack = SysAllocString(u"CANopen");
+  LONG handle = -1;
+  EXPECT_EQ(Communication()->PS_GetProtocolStack(stack, &error, &handle), E_FAIL);
+  EXPECT_EQ(handle, 0);
+  SysFreeString(stack);
+  BSTR text = nullptr;
+  EXPECT_EQ(Communication()->PS_GetErrorInfo(0x7FFFFFF1, &text), E_FAIL);
+  EXPECT_EQ(CStdStr<WCHAR>(text), u"Unknown Error");
+  SysFreeString(text);
+
+  // The object outlives its channel: every method fails and writes nothing.
+  IPrivateCommunication* communication = Communication();
+  communication->AddRef();
+  deviceType_.reset();
+  error = 0xABCD;
+  EXPECT_EQ(communication->PS_CloseAllProtocolStacks(&error), E_FAIL);
+  EXPECT_EQ(error, 0xABCDu);
+  BSTR image = SysAllocString(u"xx");
+  BSTR before = image;
+  EXPECT_EQ(communication->PS_ExecuteCommand(&image, 1, 0), E_FAIL);
+  EXPECT_EQ(image, before);
+  SysFreeString(image);
+  communication->Release();
+}
+
+}  // namespace
