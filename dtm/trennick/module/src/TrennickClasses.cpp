@@ -1,5 +1,6 @@
 // The registration data of Trennick's three COM classes and the implementation its DTM object makes.
 #include "dtm/trennick/com/TrennickClasses.h"
+#include "dtm/trennick/module/TrennickImpl.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ const korvel::com::ClassRegistration& TrennickDtmTraits::Registration() {
   return registration;
 }
 
-CDtmImpl* TrennickDtmTraits::CreateImpl() { return nullptr; }
+CDtmImpl* TrennickDtmTraits::CreateImpl() { return new korvel::trennick::CTrennickImpl(); }
 
 const korvel::com::ClassRegistration& TrennickFdtChannelTraits::Registration() {
   static const korvel::com::ClassRegistration registration{.progId = u"korvel.Trennick.FdtChannel.1",

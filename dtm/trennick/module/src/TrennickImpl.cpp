@@ -129,6 +129,9 @@ CUsbChannel* CTrennickDeviceTypeImpl::GetUsbChannel() const {
 // --- DTM ----------------------------------------------------------------------------------------------------
 
 CTrennickImpl::CTrennickImpl() {
+  auto* persistence = new CPersistenceManager();
+  persistence->SetOwner(this);
+  SetPersistenceManager(persistence);
   auto* information = new CDtmInformation();
   auto deviceType = std::make_unique<CDtmDeviceType>();
   FillUsbDeviceType(*deviceType);

@@ -69,9 +69,16 @@ class CTrennickDeviceTypeImpl : public CDtmCommDeviceTypeImpl {
   std::unique_ptr<CTrennickChannelsImpl> m_pOwnChannels;
 };
 
+// Trennick's persistence: the chain of its own converters (none yet: a stored document of the current form
+// loads directly, and anything else is refused).
+class CPersistenceManager : public CDtmPersistenceManager {
+ public:
+  CPersistenceManager() { RemoveAllConverters(); }
+};
+
 class CTrennickImpl : public CDtmImpl {
  public:
-  // The DTM information with the USB device type.
+  // Trennick's persistence manager and the DTM information with the USB device type.
   CTrennickImpl();
   ~CTrennickImpl() override;
 
