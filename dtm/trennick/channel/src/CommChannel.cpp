@@ -228,6 +228,62 @@ bool CDtmCommChannel::AbortCommands(std::uint32_t handle, bool active) {
   return model == nullptr || model->PS_AbortCommands(handle, active ? TRUE : FALSE) != 0;
 }
 
+// --- journal and transactions -------------------------------------------------------------------------
+
+std::int32_t CDtmCommChannel::StartJournal(IUnknown* sink) {
+  Lock lock(m_Lock);
+  CDtmCommCommunicationModel* model = GetModel();
+  std::int32_t id = 0;
+  return model != nullptr && model->StartJournal(sink, m_nChannelHandle, &id) ? id : 0;
+}
+
+bool CDtmCommChannel::StopJournal(std::int32_t journalId) {
+  Lock lock(m_Lock);
+  CDtmCommCommunicationModel* model = GetModel();
+  return model != nullptr && model->StopJournal(m_nChannelHandle, journalId);
+}
+
+std::int32_t CDtmCommChannel::StartTransaction(std::int32_t journalId) {
+  Lock lock(m_Lock);
+  CDtmCommCommunicationModel* model = GetModel();
+  return model != nullptr ? model->StartTransaction(static_cast<std::int32_t>(m_nChannelHandle), journalId) : 0;
+}
+
+bool CDtmCommChannel::StopTransaction(std::int32_t transaction) {
+  CDtmCommCommunicationModel* model = GetModel();
+  return model != nullptr && model->StopTransaction(transaction) != 0;
+}
+
+bool CDtmCommChannel::StartJournalTime(CJournalTime* time) {
+  CDtmCommCommunicationModel* model = GetModel();
+  return model != nullptr && model->StartCommandTime(time) != 0;
+}
+
+bool CDtmCommChannel::StopJournalTime(CJournalTime* time) {
+  CDtmCommCommunicationModel* model = GetModel();
+  return model != nullptr && model->StopCommandTime(time) != 0;
+}
+
+bool CDtmCommChannel::RecordVirtualDeviceCommand(std::int32_t transaction, CCommandRoot* command) {
+  CDtmCommCommunicationModel* model = GetModel();
+  return model != nullptr && model->RecordCommand_VCS(transaction, command) != 0;
+}
+
+bool CDtmCommChannel::RecordDeviceCommand(std::int32_t transaction, CCommandRoot* command) {
+  CDtmCommCommunicationModel* model = GetModel();
+  return model != nullptr && model->RecordCommand_DCS(transaction, command) != 0;
+}
+
+bool CDtmCommChannel::RecordProtocolStackCommand(std::int32_t transaction, CCommandRoot* command) {
+  CDtmCommCommunicationModel* model = GetModel();
+  return model != nullptr && model->RecordCommand_ProtocolStack(transaction, command) != 0;
+}
+
+bool CDtmCommChannel::RecordInterfaceCommand(std::int32_t transaction, CCommandRoot* command) {
+  CDtmCommCommunicationModel* model = GetModel();
+  return model != nullptr && model->RecordCommand_Interface(transaction, command) != 0;
+}
+
 // --- device type and connection -------------------------------------------------------------------------
 
 CDtmCommCommunicationModel* CDtmCommChannel::GetModel() const {

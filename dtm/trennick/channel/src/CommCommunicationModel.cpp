@@ -1,5 +1,7 @@
 #include "dtm/trennick/channel/CommCommunicationModel.h"
 
+#include "comm/framework/core/JournalInterfaces.h"
+#include "comm/framework/core/JournalManager.h"
 #include "comm/protocols/stacks/ProtocolStackManager.h"
 #include "common/XmlReader.h"
 
@@ -76,4 +78,44 @@ bool CDtmCommCommunicationModel::DeclarePhysicalLayers() {
            return filter.empty() ? manager->AddInterfaceToOpenStack(stack, interfaceName, nullptr)
                                  : manager->AddInterfaceDeviceToOpenStack(stack, interfaceName, filter, nullptr);
          }) == LayerWalk::kDone;
+}
+
+// --- journal ------------------------------------------------------------------------------------------
+
+bool CDtmCommCommunicationModel::EnsureJournalManager() {
+  if (m_pJournalManager) return true;
+  m_pJournalManager = std::make_unique<CJournalManager>();
+  return true;
+}
+
+bool CDtmCommCommunicationModel::DeleteJournalManager() {
+  m_pJournalManager.reset();
+  return true;
+}
+
+bool CDtmCommCommunicationModel::StartJournal(IUnknown* sink, std::uint32_t handle, std::int32_t* journalId) {
+  if (sink == nullptr || journalId == nullptr || !EnsureJournalManager()) return false;
+  IJournalEvents* events = nullptr;
+  if (FAILED(sink->QueryInterface(IID_IJournalEvents, reinterpret_cast<void**>(&events))) || events == nullptr) {
+    return false;
+  }
+  std::int32_t id = 0;
+  // A manager that takes the journal manager for the handle records its commands there; the in-process
+  // manager has no journal of its own for a handle it refuses.
+  if (m_pManager != nullptr && m_pManager->InitJournalManager(handle, m_pJournalManager.get())) {
+    id = m_pJournalManager->StartEventJournal(static_cast<std::int32_t>(handle), events);
+  }
+  events->Release();
+  if (id == 0) return false;
+  m_pJournalManager->StartJournalTimer();
+  *journalId = id;
+  return true;
+}
+
+bool CDtmCommCommunicationModel::StopJournal(std::uint32_t handle, std::int32_t journalId) {
+  if (!m_pJournalManager || !m_pJournalManager->StopJournal(journalId)) return false;
+  if (!m_pJournalManager->HasNoJournals()) return true;
+  m_pJournalManager->StopJournalTimer();
+  if (m_pManager == nullptr || m_pManager->ResetJournalManager(handle)) DeleteJournalManager();
+  return true;
 }

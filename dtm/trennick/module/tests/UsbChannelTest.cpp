@@ -4,6 +4,8 @@
 // down to the controller and back.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <future>
 #include <mutex>
@@ -13,11 +15,13 @@
 #include "UsbTestSupport.h"
 #include "comm/framework/core/CommandBstr.h"
 #include "comm/framework/core/CommandParameters.h"
+#include "comm/framework/core/JournalInterfaces.h"
 #include "comm/protocols/core/ProtocolCommands.h"
 #include "dtm/trennick/module/CommunicationModel.h"
 #include "dtm/trennick/module/TrennickImpl.h"
 #include "testing/simulator_core_peer/ControllerFixture.h"
 
+using korvel::com::CComPtr;
 using korvel::trennick::CTrennickDeviceTypeImpl;
 using korvel::trennick::CUsbChannel;
 using trennick_test::FakeFtdi;
@@ -237,6 +241,99 @@ TEST_F(UsbChannelTest, CloseCommunicationAnswersFalseWhenAChannelStaysConnected)
   // Without a model there is nothing to close.
   deviceType_->ReleaseCommunication();
   EXPECT_TRUE(deviceType_->CloseCommunication(0));
+}
+
+// --- journal --------------------------------------------------------------------------------------------
+
+// A journal's event sink: the records it is handed, awaited by the test.
+class JournalSink : public IJournalEvents {
+ public:
+  STDMETHOD(QueryInterface)(REFIID iid, void** object) override {
+    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch) && !IsEqualIID(iid, IID_IJournalEvents)) {
+      return E_NOINTERFACE;
+    }
+    *object = static_cast<IJournalEvents*>(this);
+    AddRef();
+    return S_OK;
+  }
+  STDMETHOD_(ULONG, AddRef)() override { return ++references_; }
+  STDMETHOD_(ULONG, Release)() override { return --references_; }
+  STDMETHOD(GetTypeInfoCount)(UINT*) override { return E_NOTIMPL; }
+  STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHOD(Invoke)(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+  STDMETHOD(CommandDone)(LONG journal, BSTR) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    journals_.push_back(journal);
+    changed_.notify_all();
+    return S_OK;
+  }
+  bool WaitFor(std::size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return journals_.size() >= count; });
+  }
+
+ private:
+  std::atomic<ULONG> references_{1};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<LONG> journals_;
+};
+
+TEST_F(UsbChannelTest, JournalsOnTheChannelsHandleShareOneJournalManagerUntilTheLastStops) {
+  CComPtr<IJournal> journal;
+  CComPtr<IJournalTransaction> transactions;
+  ASSERT_EQ(channel_->GetObject()->GetUnknown()->QueryInterface(IID_IJournal, reinterpret_cast<void**>(&journal)),
+            S_OK);
+  ASSERT_EQ(journal->QueryInterface(IID_IJournalTransaction, reinterpret_cast<void**>(&transactions)), S_OK);
+  JournalSink sink;
+  LONG first = -1;
+  LONG transaction = -1;
+  // Before the channel has a stack: no journal, no transaction, no time.
+  EXPECT_EQ(transactions->StartTransaction(1, &transaction), E_FAIL);
+  EXPECT_EQ(transaction, 0);
+  EXPECT_EQ(journal->StartJournal(&sink, &first), E_FAIL);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(journal->StartJournal(&sink, nullptr), E_FAIL);
+
+  ASSERT_TRUE(channel_->Connect(nullptr));
+  LONG second = 0;
+  ASSERT_EQ(journal->StartJournal(&sink, &first), S_OK);
+  ASSERT_EQ(journal->StartJournal(&sink, &second), S_OK);
+  EXPECT_NE(first, second);
+  CDtmCommCommunicationModel* model = channel_->GetModel();
+  ASSERT_NE(model->GetJournalManager(), nullptr);
+  ULONG start = 0, runTime = 0, duration = 0;
+  EXPECT_EQ(transactions->GetJournalTime(&start, &runTime), S_OK);
+  EXPECT_EQ(transactions->GetCommandDuration(start, runTime, &duration), S_OK);
+  EXPECT_EQ(transactions->GetJournalTime(&start, nullptr), E_FAIL);
+
+  // A command run on the channel's handle within a transaction of the first journal.
+  ASSERT_EQ(transactions->StartTransaction(first, &transaction), S_OK);
+  EXPECT_NE(transaction, 0);
+  std::uint32_t handle = 0;
+  channel_->GetChannelHandle(&handle);
+  auto command = V2Command(0x60, ReadObject(0x5002, 1));
+  ASSERT_TRUE(channel_->ExecuteCommand(command.get(), handle, transaction));
+
+  // The transaction records an image it can load, and refuses one it cannot.
+  BSTR image = korvel::comm::StoreCommandToBstr(*command);
+  EXPECT_EQ(transactions->CommandDone_ProtocolStack(transaction, image), S_OK);
+  BSTR cut = SysAllocStringByteLen(reinterpret_cast<const char*>(image), 3);
+  EXPECT_EQ(transactions->CommandDone_ProtocolStack(transaction, cut), E_FAIL);
+  EXPECT_EQ(transactions->CommandDone_DCS(transaction, nullptr), E_FAIL);
+  SysFreeString(cut);
+  SysFreeString(image);
+  // The transaction's records go to the sink when it ends.
+  EXPECT_EQ(transactions->StopTransaction(transaction), S_OK);
+  EXPECT_TRUE(sink.WaitFor(1));
+
+  EXPECT_EQ(journal->StopJournal(4711), E_FAIL) << "an id never given";
+  EXPECT_EQ(journal->StopJournal(first), S_OK);
+  EXPECT_NE(model->GetJournalManager(), nullptr) << "the second journal still runs";
+  EXPECT_EQ(journal->StopJournal(second), S_OK);
+  EXPECT_EQ(model->GetJournalManager(), nullptr);
+  EXPECT_EQ(journal->StopJournal(second), E_FAIL);
 }
 
 // --- IPrivateCommunication ------------------------------------------------------------------------------

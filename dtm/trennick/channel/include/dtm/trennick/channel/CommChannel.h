@@ -20,6 +20,7 @@
 #include "dtm/core/FdtChannelImpl.h"
 
 class CCommandRoot;
+class CJournalTime;
 class CDtmCommCommunicationModel;
 class CDtmCommDeviceTypeImpl;
 
@@ -81,6 +82,20 @@ class CDtmCommChannel : public CFdtChannelImpl {
   virtual bool GetCommands(std::uint32_t handle, std::int32_t layer, CStdStr<WCHAR>* text);
   // True without a model.
   virtual bool AbortCommands(std::uint32_t handle, bool active);
+
+  // --- journal and transactions (the channel's own handle for the journal) -------------------------------
+  // The journal id, 0 on failure (also before the channel has a stack open).
+  virtual std::int32_t StartJournal(IUnknown* sink);
+  virtual bool StopJournal(std::int32_t journalId);
+  // A transaction on the channel's handle; 0 before any journal started.
+  virtual std::int32_t StartTransaction(std::int32_t journalId);
+  virtual bool StopTransaction(std::int32_t transaction);
+  virtual bool StartJournalTime(CJournalTime* time);
+  virtual bool StopJournalTime(CJournalTime* time);
+  virtual bool RecordVirtualDeviceCommand(std::int32_t transaction, CCommandRoot* command);
+  virtual bool RecordDeviceCommand(std::int32_t transaction, CCommandRoot* command);
+  virtual bool RecordProtocolStackCommand(std::int32_t transaction, CCommandRoot* command);
+  virtual bool RecordInterfaceCommand(std::int32_t transaction, CCommandRoot* command);
 
   // --- device type and connection ---------------------------------------------------------------------
   // False for null or a device type of another kind; else the parameters are reset, the model taken and

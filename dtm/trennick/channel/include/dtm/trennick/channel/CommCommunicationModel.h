@@ -15,6 +15,7 @@
 
 class CProtocolStackManager;
 class CXmlReader;
+struct IUnknown;
 
 class CDtmCommCommunicationModel : public CProtocolStackCommunicationModel {
  public:
@@ -52,6 +53,17 @@ class CDtmCommCommunicationModel : public CProtocolStackCommunicationModel {
   // Ends the tracing of a handle (nothing without an in-process manager).
   void StopTracing(std::uint32_t handle);
   const CDtmDeviceType* GetDeviceTypeDocument() const { return m_pDeviceType; }
+
+  // --- the journal of the channel's commands -----------------------------------------------------------
+  // An event journal for the sink (an IJournalEvents) on the protocol stack handle: the journal manager
+  // is made on first use and given to the manager for the handle; false (id untouched) for a null sink or
+  // out, a sink without IJournalEvents, or a handle the manager does not take (0 before a stack is open).
+  bool StartJournal(IUnknown* sink, std::uint32_t handle, std::int32_t* journalId);
+  // Stops the journal; the last one takes the journal manager away from the handle and deletes it. False
+  // without journal manager or for an id never given.
+  bool StopJournal(std::uint32_t handle, std::int32_t journalId);
+  bool EnsureJournalManager();
+  bool DeleteJournalManager();
 
   // How a walk over the device type's physical layers ended.
   enum class LayerWalk { kNoList, kFailed, kDone };

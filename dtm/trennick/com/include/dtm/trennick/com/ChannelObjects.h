@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "comm/framework/core/CommandBstr.h"
+#include "comm/framework/core/JournalInterfaces.h"
 #include "dtm/core/ChannelsImpl.h"
 #include "dtm/trennick/channel/CommChannel.h"
 #include "dtm/trennick/com/ComEntry.h"
@@ -75,7 +76,9 @@ class CFdtChannelT : public korvel::com::CComObjectRootEx<korvel::com::CComSingl
                      public korvel::com::IDispatchImpl<IFdtChannelSubTopology2>,
                      public IPrivateFdtChannel,
                      public IPrivateDtmParameter,
-                     public IPrivateCommunication {
+                     public IPrivateCommunication,
+                     public korvel::com::IDispatchImpl<IJournal>,
+                     public korvel::com::IDispatchImpl<IJournalTransaction> {
  public:
   static const korvel::com::ClassRegistration& GetRegistration() { return Traits::Registration(); }
   static const korvel::com::InterfaceMapEntry* _GetEntries() { return Traits::template Entries<CFdtChannelT>(); }
@@ -331,6 +334,74 @@ class CFdtChannelT : public korvel::com::CComObjectRootEx<korvel::com::CComSingl
     });
   }
 
+  // --- IJournal, IJournalTransaction (a communication channel's journal) -----------------------------------
+  // The transaction interface's slots in order: StartTransaction, StopTransaction, GetJournalTime (the
+  // channel's StartJournalTime), GetCommandDuration (StopJournalTime), CommandDone_VCS, _DCS,
+  // _ProtocolStack and _Interface (the record operations of the virtual device, device, protocol stack
+  // and interface layers).
+  STDMETHOD(StartJournal)(IJournalEvents* sink, LONG* journal) override {
+    return korvel::dtm::ComEntry([&]() -> HRESULT {
+      if (m_pCommChannel == nullptr || journal == nullptr) return E_FAIL;
+      *journal = m_pCommChannel->StartJournal(sink);
+      return korvel::dtm::ToResult(*journal != 0);
+    });
+  }
+  STDMETHOD(StopJournal)(LONG journal) override {
+    return Communicate(nullptr, [&](CErrorInfo*) { return m_pCommChannel->StopJournal(journal); });
+  }
+  STDMETHOD(StartTransaction)(LONG journal, LONG* transaction) override {
+    return korvel::dtm::ComEntry([&]() -> HRESULT {
+      if (m_pCommChannel == nullptr || transaction == nullptr) return E_FAIL;
+      *transaction = m_pCommChannel->StartTransaction(journal);
+      return korvel::dtm::ToResult(*transaction != 0);
+    });
+  }
+  STDMETHOD(StopTransaction)(LONG transaction) override {
+    return Communicate(nullptr, [&](CErrorInfo*) { return m_pCommChannel->StopTransaction(transaction); });
+  }
+  STDMETHOD(GetJournalTime)(ULONG* startStamp, ULONG* runTime) override {
+    return Communicate(nullptr, [&](CErrorInfo*) {
+      CJournalTime time;
+      if (!m_pCommChannel->StartJournalTime(&time) || startStamp == nullptr || runTime == nullptr) return false;
+      *startStamp = time.m_dStartStamp;
+      *runTime = time.m_dRunTime;
+      return true;
+    });
+  }
+  STDMETHOD(GetCommandDuration)(ULONG startStamp, ULONG runTime, ULONG* duration) override {
+    return Communicate(nullptr, [&](CErrorInfo*) {
+      CJournalTime time;
+      time.m_dStartStamp = startStamp;
+      time.m_dRunTime = runTime;
+      if (!m_pCommChannel->StopJournalTime(&time) || duration == nullptr) return false;
+      *duration = time.m_dDuration;
+      return true;
+    });
+  }
+  STDMETHOD(CommandDone_VCS)(LONG transaction, BSTR command) override {
+    return Record(transaction, command, &CDtmCommChannel::RecordVirtualDeviceCommand);
+  }
+  STDMETHOD(CommandDone_DCS)(LONG transaction, BSTR command) override {
+    return Record(transaction, command, &CDtmCommChannel::RecordDeviceCommand);
+  }
+  STDMETHOD(CommandDone_ProtocolStack)(LONG transaction, BSTR command) override {
+    return Record(transaction, command, &CDtmCommChannel::RecordProtocolStackCommand);
+  }
+  STDMETHOD(CommandDone_Interface)(LONG transaction, BSTR command) override {
+    return Record(transaction, command, &CDtmCommChannel::RecordInterfaceCommand);
+  }
+
+ private:
+  // A command image that does not load is refused (E_FAIL) before the channel is called.
+  HRESULT Record(LONG transaction, BSTR image, bool (CDtmCommChannel::*record)(std::int32_t, CCommandRoot*)) {
+    return Communicate(nullptr, [&](CErrorInfo*) {
+      CCommandRoot command;
+      return image != nullptr && korvel::comm::LoadCommandFromBstr(image, command) &&
+             (m_pCommChannel->*record)(transaction, &command);
+    });
+  }
+
+ public:
  private:
   static CStdStr<WCHAR> Text(BSTR text) { return text == nullptr ? CStdStr<WCHAR>() : CStdStr<WCHAR>(text); }
 
@@ -472,8 +543,8 @@ const korvel::com::InterfaceMapEntry* CommunicationChannelEntries() {
   return entries;
 }
 
-// The same map with IPrivateCommunication after it: the object of a channel that carries protocol stacks
-// for the DTMs below it (a CDtmCommChannel).
+// The map of a channel that carries protocol stacks for the DTMs below it (a CDtmCommChannel): the
+// journal interfaces after the FDT ones, IPrivateCommunication last.
 template <class T>
 const korvel::com::InterfaceMapEntry* PrivateCommunicationChannelEntries() {
   using _ComMapClass = T;
@@ -484,6 +555,8 @@ const korvel::com::InterfaceMapEntry* PrivateCommunicationChannelEntries() {
       COM_INTERFACE_ENTRY(IFdtChannelSubTopology)   //
       COM_INTERFACE_ENTRY(IFdtChannelScan)          //
       COM_INTERFACE_ENTRY(IFdtChannelSubTopology2)  //
+      COM_INTERFACE_ENTRY(IJournal)                 //
+      COM_INTERFACE_ENTRY(IJournalTransaction)      //
       COM_INTERFACE_ENTRY(IPrivateFdtChannel)       //
       COM_INTERFACE_ENTRY(IPrivateDtmParameter)     //
       COM_INTERFACE_ENTRY(IPrivateCommunication){nullptr, nullptr}};
