@@ -73,6 +73,8 @@ class Listener : public IDtmPrivateParameterListener {
 };
 
 TEST(PrivateParameters, TheFirstEntryOfANameAnswersAndTheParentStandsBehind) {
+  // The listeners outlive the managers, which ask them at their end.
+  Listener dtmListener, channelListener;
   CDtmPrivateParameterManager channel;
   VARIANT port = Text(u"USB1");
   channel.Add(u"Port", port, true);
@@ -81,7 +83,6 @@ TEST(PrivateParameters, TheFirstEntryOfANameAnswersAndTheParentStandsBehind) {
   VARIANT first = Value(VT_I4, 1), second = Value(VT_I4, 2);
   dtm.Add(u"Twice", first, true);
   dtm.Add(u"Twice", second, true);
-  Listener dtmListener, channelListener;
   dtm.AddListener(&dtmListener);
   channel.AddListener(&channelListener);
 
