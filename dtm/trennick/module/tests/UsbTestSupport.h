@@ -56,11 +56,14 @@ class FakeFtdi {
     addDevice_ = library_.Resolve<FakeFtdi_AddDevice_Fn>("FakeFtdi_AddDevice");
     setPeer_ = library_.Resolve<FakeFtdi_SetPeer_Fn>("FakeFtdi_SetPeer");
     takeTx_ = library_.Resolve<FakeFtdi_TakeTx_Fn>("FakeFtdi_TakeTx");
+    failFunction_ = library_.Resolve<FakeFtdi_FailFunction_Fn>("FakeFtdi_FailFunction");
   }
   ~FakeFtdi() {
     if (Ready()) reset_();
   }
-  bool Ready() const { return loaded_ && reset_ && addDevice_ && setPeer_ && takeTx_; }
+  bool Ready() const { return loaded_ && reset_ && addDevice_ && setPeer_ && takeTx_ && failFunction_; }
+  // Every call of the named driver function fails from now on (null: none).
+  void FailFunction(const char* name) { failFunction_(name); }
   void Reset() {
     reset_();
     devices_ = 0;
@@ -81,6 +84,7 @@ class FakeFtdi {
   FakeFtdi_AddDevice_Fn* addDevice_ = nullptr;
   FakeFtdi_SetPeer_Fn* setPeer_ = nullptr;
   FakeFtdi_TakeTx_Fn* takeTx_ = nullptr;
+  FakeFtdi_FailFunction_Fn* failFunction_ = nullptr;
   DWORD devices_ = 0;
 };
 

@@ -97,6 +97,47 @@ class CDtmCommChannel : public CFdtChannelImpl {
   virtual bool RecordProtocolStackCommand(std::int32_t transaction, CCommandRoot* command);
   virtual bool RecordInterfaceCommand(std::int32_t transaction, CCommandRoot* command);
 
+  // --- settings for the child DTMs and the user ---------------------------------------------------------
+  // The base adds the child; then the channel adopts the child's protocol stack (and the proxy ProgID it
+  // asks for) and gives it a free node id. True when the base accepted the child.
+  bool OnAddChild(const CStdStr<WCHAR>& systemTag) override;
+  // The protocol stack of the current channel protocol with fitting settings; nothing changes for a
+  // further child unless it asks for another proxy ProgID.
+  bool ApplyChildCommunicationSettings(const CStdStr<WCHAR>& systemTag);
+  // The first non-empty "ProxyProgId" of the children, the new child asked first; false when the
+  // children cannot be listed.
+  bool ReadChildProxyProgId(const CStdStr<WCHAR>& systemTag, CStdStr<WCHAR>* progId);
+  bool IsProxyProgIdChanged(const CStdStr<WCHAR>& progId);
+  // Settings that fit a proposed stack (interface, port), falling back to the stored ones; false only
+  // when the stack (interface, port) is not listed.
+  bool AdjustSettingsForProtocolStack(const CStdStr<WCHAR>& stack, CStdStr<WCHAR>* interfaceName, CStdStr<WCHAR>* port,
+                                      std::uint32_t* baudrate, std::uint32_t* timeout);
+  bool AdjustSettingsForInterface(const CStdStr<WCHAR>& stack, const CStdStr<WCHAR>& interfaceName,
+                                  CStdStr<WCHAR>* port, std::uint32_t* baudrate, std::uint32_t* timeout);
+  bool AdjustSettingsForPort(const CStdStr<WCHAR>& stack, const CStdStr<WCHAR>& interfaceName,
+                             const CStdStr<WCHAR>& port, std::uint32_t* baudrate, std::uint32_t* timeout);
+  // The first child's "DefaultTransferRate", else the model's default; 0 without either.
+  std::uint32_t GetDefaultBaudrate(const CStdStr<WCHAR>& stack, const CStdStr<WCHAR>& interfaceName,
+                                   const CStdStr<WCHAR>& port);
+  bool GetChildDefaultTransferRate(std::uint32_t* baudrate);
+  // New settings: an open link keeps going when only baud rate or timeout change and reconnects for any
+  // other change; a failed reconnect shows "Failed opening configuration.", restores the previous
+  // settings and answers false. Every change marks the project modified; unchanged settings do not.
+  bool ChangeCommunicationSettings(const CStdStr<WCHAR>& stack, const CStdStr<WCHAR>& interfaceName,
+                                   const CStdStr<WCHAR>& port, std::uint32_t baudrate, std::uint32_t timeout,
+                                   const CStdStr<WCHAR>& proxyProgId);
+  // The devices' command timeout, 95 % of the link's (in single precision, truncated, at least 50 ms),
+  // goes to the device type.
+  bool NotifyTimeoutChanged(std::uint32_t timeout);
+  // The frame's project is marked modified; false without device type, container or project.
+  bool NotifyProjectModified();
+  // The child keeps a node id it has; else it gets the smallest of 1 to 127 no other child uses (false
+  // when all are used).
+  bool AssignChildNodeId(const CStdStr<WCHAR>& systemTag);
+  bool CollectChildNodeIds(const CStdStr<WCHAR>& leaveOut, std::vector<std::uint8_t>* used);
+  bool GetChildNodeId(const CStdStr<WCHAR>& systemTag, std::uint8_t* nodeId);
+  bool SetChildNodeId(const CStdStr<WCHAR>& systemTag, std::uint8_t nodeId);
+
   // --- device type and connection ---------------------------------------------------------------------
   // False for null or a device type of another kind; else the parameters are reset, the model taken and
   // the default settings applied.
@@ -155,6 +196,11 @@ class CDtmCommChannel : public CFdtChannelImpl {
   std::recursive_mutex& SettingsLock() { return m_Lock; }
 
  private:
+  // The system tags of the channel's children as the frame lists them; false when it cannot.
+  bool ChildTags(std::vector<CStdStr<WCHAR>>* tags);
+  // Stores the five settings and the proxy ProgID (each setter still checks its value).
+  void StoreSettings(const CStdStr<WCHAR>& stack, const CStdStr<WCHAR>& interfaceName, const CStdStr<WCHAR>& port,
+                     std::uint32_t baudrate, std::uint32_t timeout, const CStdStr<WCHAR>& proxyProgId);
   CStdStr<WCHAR> TextSetting(const WCHAR* name);
   std::uint32_t NumberSetting(const WCHAR* name);
   bool StoreText(const WCHAR* name, const CStdStr<WCHAR>& text);
