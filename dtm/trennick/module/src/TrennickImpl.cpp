@@ -1,10 +1,17 @@
 #include "dtm/trennick/module/TrennickImpl.h"
 
+#include <filesystem>
+
 #include "comm/framework/core/CommConstants.h"
+#include "common/MessageDialog.h"
 #include "common/XmlReader.h"
 #include "dtm/core/ChannelsImpl.h"
+#include "dtm/core/ContainerWrapper.h"
 #include "dtm/trennick/module/CommunicationModel.h"
 #include "fdt/documents/DtmInformation.h"
+#include "platform/resources/resources.h"
+#include "platform/system/folders.h"
+#include "resource.h"
 
 namespace korvel::trennick {
 
@@ -119,6 +126,91 @@ bool CTrennickDeviceTypeImpl::CreateChannel(CFdtChannelImpl** channel) {
   created->SetContainer(GetContainer());
   *channel = created;
   return true;
+}
+
+bool CTrennickDeviceTypeImpl::SetPrivateParameter(const CStdStr<WCHAR>& name, const VARIANT& value) {
+  CDtmPrivateParameterEntry* entry = GetPrivateParameters() ? GetPrivateParameters()->FindEntry(name) : nullptr;
+  if (entry == nullptr) return false;
+  const bool stored = entry->SetValue(value);
+  if (value.vt == VT_BSTR && name == u"ActiveLanguage") {
+    LoadLanguageResources(value.bstrVal != nullptr ? CStdStr<WCHAR>(value.bstrVal) : CStdStr<WCHAR>());
+  }
+  if (GetContainer() != nullptr) GetContainer()->NotifyPrivateParameterChanged(GetSystemTag(), name, value);
+  return stored;
+}
+
+namespace {
+
+// The application name the language files are named after.
+constexpr WCHAR kApplicationName[] = u"Trennick";
+
+CStdStr<WCHAR> ReplaceAll(CStdStr<WCHAR> text, const CStdStr<WCHAR>& what, const CStdStr<WCHAR>& with) {
+  for (std::size_t at = text.find(what); at != CStdStr<WCHAR>::npos; at = text.find(what, at + with.size())) {
+    text.replace(at, what.size(), with);
+  }
+  return text;
+}
+
+bool IsLanguageCode(const CStdStr<WCHAR>& code) {
+  if (code.empty()) return false;
+  for (WCHAR c : code) {
+    const bool allowed =
+        (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+// A folder below the module's folder: relative, without "..", and with either separator.
+bool StaysInModuleFolder(const CStdStr<WCHAR>& folder) {
+  if (folder.empty() || folder[0] == u'/' || folder[0] == u'\\' || folder.find(u':') != CStdStr<WCHAR>::npos) {
+    return false;
+  }
+  CStdStr<WCHAR> part;
+  for (std::size_t i = 0; i <= folder.size(); ++i) {
+    if (i == folder.size() || folder[i] == u'/' || folder[i] == u'\\') {
+      if (part == u"..") return false;
+      part.clear();
+    } else {
+      part += folder[i];
+    }
+  }
+  return true;
+}
+
+CStdStr<WCHAR> LoadText(UINT id) {
+  std::u16string text;
+  korvel::resources::LoadString(id, text);
+  return CStdStr<WCHAR>(text);
+}
+
+}  // namespace
+
+void CTrennickDeviceTypeImpl::LoadLanguageResources(const CStdStr<WCHAR>& code) {
+  CFdtContainerWrapper* container = GetContainer();
+  CStdStr<WCHAR> folderFormat, extension;
+  if (container == nullptr || !container->GetStringOption(u"Language", u"LanguageFolderFormat", folderFormat)) return;
+  const CStdStr<WCHAR> folder = ReplaceAll(folderFormat, u"<langCode>", code);
+  if (!container->GetStringOption(u"Language", u"LanguageResourceExtension", extension)) return;
+  const CStdStr<WCHAR> fileName = CStdStr<WCHAR>(kApplicationName) + ReplaceAll(extension, u"<langCode>", code);
+  // The pack that the build makes for a module's language file of this name.
+  CStdStr<WCHAR> packName = fileName;
+  if (packName.size() > 4 && CompareNoCase(packName.substr(packName.size() - 4), u".dll") == 0) {
+    packName = packName.substr(0, packName.size() - 4) + u".pack";
+  }
+  std::filesystem::path path;
+  bool found = false;
+  if (IsLanguageCode(code) && StaysInModuleFolder(folder) && StaysInModuleFolder(packName)) {
+    path = std::filesystem::path(korvel::system::OwnModulePath()).parent_path() /
+           WideToUtf8(ReplaceAll(folder, u"\\", u"/")).c_str() / WideToUtf8(packName).c_str();
+    std::error_code error;
+    found = std::filesystem::is_regular_file(path, error);
+  }
+  if (!found) {
+    ShowMessageDialog(0, LoadText(IDS_LANGUAGE_NOT_LOADED), ReplaceAll(LoadText(IDS_FILE_NOT_FOUND), u"%s", fileName));
+    return;
+  }
+  korvel::resources::LoadLanguagePack(korvel::resources::ThisModule(), path.string());
 }
 
 CUsbChannel* CTrennickDeviceTypeImpl::GetUsbChannel() const {

@@ -1,6 +1,7 @@
 // The USB channel's settings negotiated with the device DTMs below it and applied for the user: node ids
 // for new children, the command timeout derived for the devices, and new settings applied to an open link
 // (kept, reconnected, or restored after a failed reconnect), each change marking the project modified.
+// And Trennick's language switch through its private parameter "ActiveLanguage".
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include "common/MessageDialog.h"
 #include "dtm/core/ContainerWrapper.h"
 #include "dtm/trennick/module/TrennickImpl.h"
+#include "platform/resources/resources.h"
+#include "resource.h"
 #include "testing/fake_frame/FakeContainer.h"
 #include "testing/fake_frame/FakeProject.h"
 #include "testing/fdt_test_dtm/TestDtmIds.h"
@@ -213,6 +216,61 @@ TEST_F(Negotiation, AFailedReconnectShowsTheMessageAndRestoresThePreviousSetting
   EXPECT_EQ(channel_->GetTimeoutSetting(), timeout);
   EXPECT_EQ(ProjectRequests(), 1u) << "marked once, before the failed connect";
   ftdi_.FailFunction(nullptr);
+}
+
+TEST_F(Negotiation, TheActiveLanguageLoadsOnlyAPackBelowTheModulesFolder) {
+  project_.SetStringOption(u"Language", u"LanguageFolderFormat", u"lang_<langCode>");
+  project_.SetStringOption(u"Language", u"LanguageResourceExtension", u"_<langCode>.dll");
+  korvel::common::ScriptedMessagePresenter presenter;
+  auto set = [&](const char16_t* code) {
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_BSTR;
+    value.bstrVal = SysAllocString(code);
+    const bool stored = deviceType_->SetPrivateParameter(u"ActiveLanguage", value);
+    VariantClear(&value);
+    return stored;
+  };
+  // A code without pack, and codes that would leave the module's folder: the same message, naming the
+  // file looked for without its folder.
+  const struct {
+    const char16_t* code;
+    const char16_t* file;
+  } refused[] = {{u"xx", u"Trennick_xx.dll"},
+                 {u"../x", u"Trennick_../x.dll"},
+                 {u"/tmp/x", u"Trennick_/tmp/x.dll"},
+                 {u"t l", u"Trennick_t l.dll"}};
+  for (const auto& c : refused) {
+    const std::size_t before = presenter.Requests().size();
+    EXPECT_TRUE(set(c.code)) << "the value is stored all the same";
+    const auto requests = presenter.Requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_NE(requests.back().text.find(u"The desired language could not be loaded."), CStdStr<WCHAR>::npos);
+    EXPECT_NE(requests.back().text.find(CStdStr<WCHAR>(u"File not found: ") + c.file), CStdStr<WCHAR>::npos);
+  }
+  std::u16string name;
+  ASSERT_TRUE(korvel::resources::LoadString(IDS_TRENNICK, name));
+  EXPECT_EQ(name, u"Trennick");
+  // A folder format that leaves the module's folder is refused whatever the code.
+  project_.SetStringOption(u"Language", u"LanguageFolderFormat", u"../lang_<langCode>");
+  const std::size_t before = presenter.Requests().size();
+  EXPECT_TRUE(set(u"tl"));
+  EXPECT_EQ(presenter.Requests().size(), before + 1);
+  // The test language's pack switches the module's strings.
+  project_.SetStringOption(u"Language", u"LanguageFolderFormat", u"lang_<langCode>");
+  EXPECT_TRUE(set(u"tl"));
+  EXPECT_EQ(presenter.Requests().size(), before + 1) << "no message for a present pack";
+  ASSERT_TRUE(korvel::resources::LoadString(IDS_TRENNICK, name));
+  EXPECT_EQ(name, u"Trennick (tl)");
+  korvel::resources::UnloadLanguagePack(korvel::resources::ThisModule());
+  // A number stores the value and loads nothing; another letter case finds no entry.
+  VARIANT number;
+  VariantInit(&number);
+  number.vt = VT_I4;
+  number.lVal = 7;
+  EXPECT_TRUE(deviceType_->SetPrivateParameter(u"ActiveLanguage", number));
+  EXPECT_FALSE(deviceType_->SetPrivateParameter(u"activelanguage", number));
+  EXPECT_EQ(presenter.Requests().size(), before + 1);
 }
 
 }  // namespace

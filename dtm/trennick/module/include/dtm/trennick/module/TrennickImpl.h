@@ -62,6 +62,16 @@ class CTrennickDeviceTypeImpl : public CDtmCommDeviceTypeImpl {
   // A free (interface, port) may be taken when a stack opens on it (or a channel is already open).
   bool IsInterfacePortUsable(const CStdStr<WCHAR>& interfaceName, const CStdStr<WCHAR>& port) override;
   bool CreateChannel(CFdtChannelImpl** channel) override;
+  // The entry's value is set (the answer); a text for "ActiveLanguage" then switches the module's
+  // language, and the frame hears of the change (also of a refused value).
+  bool SetPrivateParameter(const CStdStr<WCHAR>& name, const VARIANT& value) override;
+  // The language pack of the code becomes the module's resource source. The folder and file name come
+  // from the frame's options "Language"/"LanguageFolderFormat" and "LanguageResourceExtension" with
+  // "<langCode>" replaced; a module file name "<name>.dll" is the pack "<name>.pack" in that folder, below
+  // the module's own folder. A code of other characters than letters, digits, '-' and '_', or a folder
+  // that leaves the module's folder (absolute, ".."), is looked for nowhere: the user hears that the file
+  // was not found, as for a missing pack. A missing option or a pack that does not load changes nothing.
+  void LoadLanguageResources(const CStdStr<WCHAR>& code);
 
   CUsbChannel* GetUsbChannel() const;
 
