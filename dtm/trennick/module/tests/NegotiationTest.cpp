@@ -73,12 +73,28 @@ class Negotiation : public ::testing::Test {
     ftdi_.SetPeer(nullptr);
   }
 
-  // A scripted device DTM below the channel; its "NodeId" set when not negative.
-  CComPtr<IPrivateDtmParameter> AddChild(const std::u16string& tag, LONG nodeId) {
+  // A scripted device DTM below the channel speaking serial V2; its "NodeId" set when not negative, its
+  // "ProxyProgId" when given.
+  CComPtr<IPrivateDtmParameter> AddChild(const std::u16string& tag, LONG nodeId, const char16_t* proxy = nullptr) {
     CComPtr<IUnknown> child;
     EXPECT_EQ(child.CoCreateInstance(CLSID_TestDeviceDtm, nullptr, CLSCTX_INPROC_SERVER), S_OK);
+    fdt_test::SetText(child, u"Parameters",
+                      u"<FDT xmlns=\"x-schema:DtmParametersImplchema.xml\"><fdt:DtmDeviceType><fdt:BusCategories>"
+                      u"<fdt:BusCategory busCategory=\"" +
+                          std::u16string(kBusCategorySerialV2) +
+                          u"\"/></fdt:BusCategories></fdt:DtmDeviceType><DtmDevice fdt:tag=\"" + tag + u"\"/></FDT>");
     CComPtr<IPrivateDtmParameter> parameters;
     child->QueryInterface(IID_IPrivateDtmParameter, reinterpret_cast<void**>(&parameters));
+    if (proxy != nullptr) {
+      VARIANT value;
+      VariantInit(&value);
+      value.vt = VT_BSTR;
+      value.bstrVal = SysAllocString(proxy);
+      BSTR name = SysAllocString(u"ProxyProgId");
+      parameters->SetPrivateParameter(name, value);
+      SysFreeString(name);
+      VariantClear(&value);
+    }
     if (nodeId >= 0) {
       VARIANT value;
       VariantInit(&value);
@@ -271,6 +287,35 @@ TEST_F(Negotiation, TheActiveLanguageLoadsOnlyAPackBelowTheModulesFolder) {
   EXPECT_TRUE(deviceType_->SetPrivateParameter(u"ActiveLanguage", number));
   EXPECT_FALSE(deviceType_->SetPrivateParameter(u"activelanguage", number));
   EXPECT_EQ(presenter.Requests().size(), before + 1);
+}
+
+TEST_F(Negotiation, ChildrenBringTheirProtocolStackProxyAndNodeIds) {
+  // The first child: the channel takes the stack of its bus category and the proxy ProgID it asks for,
+  // and gives it node id 1.
+  auto first = AddChild(u"First", 0, u"Vendor.Server.1");
+  project_.ClearCalls();
+  ASSERT_TRUE(channel_->OnAddChild(u"First"));
+  CStdStr<WCHAR> progId;
+  ASSERT_TRUE(channel_->GetModel()->GetProxyProgId(&progId));
+  EXPECT_EQ(progId, u"Vendor.Server.1");
+  EXPECT_EQ(channel_->GetProtocolStackSetting(), kV2);
+  EXPECT_EQ(NodeId(first), 1);
+  EXPECT_EQ(ProjectRequests(), 1u);
+  // A second child without a ProgID of its own changes nothing of the settings; it gets node id 2.
+  auto second = AddChild(u"Second", 0);
+  project_.ClearCalls();
+  ASSERT_TRUE(channel_->OnAddChild(u"Second"));
+  ASSERT_TRUE(channel_->GetModel()->GetProxyProgId(&progId));
+  EXPECT_EQ(progId, u"Vendor.Server.1");
+  EXPECT_EQ(NodeId(second), 2);
+  EXPECT_EQ(ProjectRequests(), 0u);
+  // A third child asking for another server is asked first: the channel switches to it.
+  auto third = AddChild(u"Third", 7, u"Other.Server.1");
+  ASSERT_TRUE(channel_->OnAddChild(u"Third"));
+  ASSERT_TRUE(channel_->GetModel()->GetProxyProgId(&progId));
+  EXPECT_EQ(progId, u"Other.Server.1");
+  EXPECT_EQ(NodeId(third), 7) << "an id already set is kept";
+  EXPECT_EQ(project_.OutstandingDtms(), 0);
 }
 
 }  // namespace
