@@ -240,6 +240,44 @@ bool CDtmCommChannel::ChangeCommunicationSettings(const CStdStr<WCHAR>& stack, c
   return true;
 }
 
+namespace {
+
+std::mutex& DialogLock() {
+  static std::mutex lock;
+  return lock;
+}
+CommunicationPropertiesDialog& Dialog() {
+  static CommunicationPropertiesDialog dialog;
+  return dialog;
+}
+
+}  // namespace
+
+CommunicationPropertiesDialog CDtmCommChannel::SetCommunicationPropertiesDialog(CommunicationPropertiesDialog dialog) {
+  std::lock_guard<std::mutex> lock(DialogLock());
+  std::swap(Dialog(), dialog);
+  return dialog;
+}
+
+bool CDtmCommChannel::ShowCommunicationProperties(const CStdStr<WCHAR>& title) {
+  CommunicationPropertiesDialog dialog;
+  {
+    std::lock_guard<std::mutex> lock(DialogLock());
+    dialog = Dialog();
+  }
+  SCommunicationSettings settings;
+  GetCurrentSettings(&settings.protocolStack, &settings.interfaceName, &settings.port, &settings.baudrate,
+                     &settings.timeout, &settings.proxyProgId);
+  CStdStr<WCHAR> protocol;
+  if (GetCurrentProtocol() != nullptr && GetCurrentProtocol()->GetBusCategory() != nullptr) {
+    protocol = GetCurrentProtocol()->GetBusCategory()->GetBusCategoryName();
+  }
+  // The dialog is modal: the channel is not locked while the user chooses.
+  if (!dialog || !dialog(title, protocol, settings)) return true;
+  return ChangeCommunicationSettings(settings.protocolStack, settings.interfaceName, settings.port, settings.baudrate,
+                                     settings.timeout, settings.proxyProgId);
+}
+
 bool CDtmCommChannel::NotifyTimeoutChanged(std::uint32_t timeout) {
   if (m_pDeviceType == nullptr) return false;
   auto derived = static_cast<std::uint32_t>(std::trunc(static_cast<double>(timeout) * kCommandTimeoutShare));

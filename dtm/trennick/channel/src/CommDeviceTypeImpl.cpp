@@ -5,6 +5,7 @@
 
 #include "dtm/core/ChannelsImpl.h"
 #include "dtm/core/ContainerWrapper.h"
+#include "dtm/trennick/channel/CommConfigurationImpl.h"
 
 const CRuntimeClass CDtmCommDeviceTypeImpl::thisClass{"CDtmCommDeviceTypeImpl", 0xFFFF, nullptr,
                                                       &CDtmDeviceTypeImpl::thisClass};
@@ -123,6 +124,12 @@ bool CDtmCommDeviceTypeImpl::LoadPrivateParameters(CXmlReader* reader) {
   const bool loaded = CDtmDeviceTypeImpl::LoadPrivateParameters(reader);
   if (m_pModel) m_pModel->ReadCommunicationSettings(reader);
   return loaded;
+}
+
+bool CDtmCommDeviceTypeImpl::CreateConfigurationFunction() {
+  auto* function = new CDtmCommConfigurationImpl(this);
+  if (!AddFunction(function)) delete function;
+  return false;
 }
 
 bool CDtmCommDeviceTypeImpl::ShowCommunicationProperties(const CStdStr<WCHAR>& text) {

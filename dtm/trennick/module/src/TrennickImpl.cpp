@@ -65,6 +65,7 @@ const CRuntimeClass* CTrennickDeviceTypeImpl::GetRuntimeClass() const { return &
 CTrennickDeviceTypeImpl::CTrennickDeviceTypeImpl() : m_pOwnChannels(std::make_unique<CTrennickChannelsImpl>()) {
   SetChannels(m_pOwnChannels.get());
   m_pOwnChannels->SetEnvironment(GetSystemTag(), GetContainer());
+  CreateConfigurationFunction();
   auto* channel = new CUsbChannel();
   channel->SetChannelData(u"0", u"USB", u"USB Protocols", u"1.0.0.0", 1, 0);
   AddChannel(channel);

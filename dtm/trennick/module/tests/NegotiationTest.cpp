@@ -318,4 +318,34 @@ TEST_F(Negotiation, ChildrenBringTheirProtocolStackProxyAndNodeIds) {
   EXPECT_EQ(project_.OutstandingDtms(), 0);
 }
 
+TEST_F(Negotiation, PropertiesShowsTheDialogOnceAndAppliesWhatItGives) {
+  CDtmFunctionBaseImpl* properties = deviceType_->GetFunctionsRoot()->FindByName(u"Properties");
+  ASSERT_NE(properties, nullptr);
+  std::vector<std::u16string> shown;
+  bool second = true;
+  auto previous = CDtmCommChannel::SetCommunicationPropertiesDialog(
+      [&](const CStdStr<WCHAR>& title, const CStdStr<WCHAR>& protocol, SCommunicationSettings& settings) {
+        shown.push_back(title + u"|" + protocol + u"|" + settings.port);
+        // Started again before the first start finished: refused.
+        second = properties->StartApplication(u"I2", u"Again");
+        settings.port = u"USB1";
+        settings.timeout = 333;
+        return true;
+      });
+  EXPECT_TRUE(properties->StartApplication(u"I1", u"Title"));
+  EXPECT_FALSE(second);
+  EXPECT_EQ(shown, std::vector<std::u16string>{u"Title||USB0"});
+  EXPECT_EQ(channel_->GetPortSetting(), u"USB1");
+  EXPECT_EQ(channel_->GetTimeoutSetting(), 333u);
+  // Cancel changes nothing and is no failure.
+  CDtmCommChannel::SetCommunicationPropertiesDialog(
+      [&](const CStdStr<WCHAR>&, const CStdStr<WCHAR>&, SCommunicationSettings& settings) {
+        settings.port = u"USB0";
+        return false;
+      });
+  EXPECT_TRUE(channel_->ShowCommunicationProperties(u"Title"));
+  EXPECT_EQ(channel_->GetPortSetting(), u"USB1");
+  CDtmCommChannel::SetCommunicationPropertiesDialog(previous);
+}
+
 }  // namespace

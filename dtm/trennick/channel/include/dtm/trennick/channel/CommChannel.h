@@ -13,6 +13,7 @@
 // Unless said otherwise an operation answers false (handle 0) without touching its outputs while no
 // device type with a model is attached, and otherwise the model's answer.
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -23,6 +24,20 @@ class CCommandRoot;
 class CJournalTime;
 class CDtmCommCommunicationModel;
 class CDtmCommDeviceTypeImpl;
+
+// What the communication properties dialog shows and gives back.
+struct SCommunicationSettings {
+  CStdStr<WCHAR> protocolStack;
+  CStdStr<WCHAR> interfaceName;
+  CStdStr<WCHAR> port;
+  std::uint32_t baudrate = 0;
+  std::uint32_t timeout = 0;
+  CStdStr<WCHAR> proxyProgId;
+};
+// The communication properties dialog as the channel runs it: the window title, the channel protocol's
+// stack name (read-only) and the current settings in; true (OK) with the chosen settings, false (Cancel).
+using CommunicationPropertiesDialog =
+    std::function<bool(const CStdStr<WCHAR>& title, const CStdStr<WCHAR>& protocol, SCommunicationSettings& settings)>;
 
 class CDtmCommChannel : public CFdtChannelImpl {
  public:
@@ -126,6 +141,11 @@ class CDtmCommChannel : public CFdtChannelImpl {
   bool ChangeCommunicationSettings(const CStdStr<WCHAR>& stack, const CStdStr<WCHAR>& interfaceName,
                                    const CStdStr<WCHAR>& port, std::uint32_t baudrate, std::uint32_t timeout,
                                    const CStdStr<WCHAR>& proxyProgId);
+  // The dialog shows the current settings; OK applies the chosen ones (ChangeCommunicationSettings),
+  // Cancel answers true. Without a dialog (none installed) the answer is as for Cancel.
+  bool ShowCommunicationProperties(const CStdStr<WCHAR>& title) override;
+  // The module's dialog for every channel (the user-interface layer's, or a test's); returns the previous.
+  static CommunicationPropertiesDialog SetCommunicationPropertiesDialog(CommunicationPropertiesDialog dialog);
   // The devices' command timeout, 95 % of the link's (in single precision, truncated, at least 50 ms),
   // goes to the device type.
   bool NotifyTimeoutChanged(std::uint32_t timeout);

@@ -39,6 +39,9 @@ class CDtmCommDeviceTypeImpl : public CDtmDeviceTypeImpl {
   virtual bool OnChannelBaudrateChanged(std::uint32_t /*handle*/, std::uint32_t /*baudrate*/, bool /*flag*/) {
     return true;
   }
+  // The function "Properties" joins the group "functions" (when the functions document has it); the
+  // answer is false in every case, as its caller does not use it.
+  virtual bool CreateConfigurationFunction();
   // Whether a free candidate of ApplyDefaultSettings may be taken; true here.
   virtual bool IsInterfacePortUsable(const CStdStr<WCHAR>& /*interfaceName*/, const CStdStr<WCHAR>& /*port*/) {
     return true;
