@@ -544,6 +544,35 @@ TEST_F(TrennickRunning, ADeviceDtmBelowTheChannelRunsCommandsOnTheController) {
       Run(communication, handle, *trennick_test::V2Command(0x60, trennick_test::ReadObject(persistent, 0)), &value),
       0u);
   EXPECT_EQ(value, 77u);
+  // A cut image fails and leaves the caller's BSTR.
+  BSTR whole = korvel::comm::StoreCommandToBstr(*trennick_test::V2Command(0x60, trennick_test::ReadObject(0x5002, 1)));
+  BSTR cut = SysAllocStringByteLen(reinterpret_cast<const char*>(whole), SysStringByteLen(whole) / 2);
+  BSTR before = cut;
+  EXPECT_EQ(communication->PS_ExecuteCommand(&cut, handle, 0), E_FAIL);
+  EXPECT_EQ(cut, before);
+  SysFreeString(cut);
+  SysFreeString(whole);
+  // A selection of the two ports ends with "Bad Parameter".
+  BSTR name = nullptr;
+  LONG end = -1;
+  int names = 0;
+  for (HRESULT hr =
+           communication->PS_GetPortNameSelection(Bstr(u"KORVEL SERIAL V2"), Bstr(u"USB"), 1, &name, &end, &error);
+       hr == S_OK; hr = communication->PS_GetPortNameSelection(nullptr, nullptr, 0, &name, &end, &error)) {
+    ++names;
+    SysFreeString(name);
+    name = nullptr;
+  }
+  EXPECT_EQ(names, 2);
+  EXPECT_EQ(end, 1);
+  EXPECT_EQ(error, 0x1000000Cu);
+  // The FDT communication interface: only the supported protocols, one bus category.
+  CComPtr<IFdtCommunication> fdtCommunication;
+  ASSERT_EQ(communication->QueryInterface(IID_IFdtCommunication, reinterpret_cast<void**>(&fdtCommunication)), S_OK);
+  Bstr protocols;
+  ASSERT_EQ(fdtCommunication->GetSupportedProtocols(&protocols), S_OK);
+  EXPECT_NE(protocols.Text().find(u"KORVEL SERIAL V2"), std::u16string::npos);
+  EXPECT_EQ(fdtCommunication->UnusedCommunication1(nullptr), E_NOTIMPL);
   EXPECT_EQ(communication->PS_CloseProtocolStack(handle, &error), S_OK);
 }
 
