@@ -1,7 +1,8 @@
 // A DTM's stored configuration: the first byte picks the road, the rest is the stored data. The current XML
 // form read through Trennick's persistence manager and its configuration file (what reads must write, and
-// what is written must read again with the same header, data and controls); and the form detection with the
-// generic chain of converters, which must end for every input.
+// what is written must read again with the same header, data and controls); the form detection with the
+// generic chain of converters, which must end for every input; and documents of version 1.30 through the
+// converter to the current layout.
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -9,10 +10,11 @@
 
 #include "dtm/core/PersistenceManager.h"
 #include "dtm/trennick/module/TrennickImpl.h"
+#include "dtm/trennick/persistence/XsltConverter.h"
 
 namespace {
 
-enum Kind : unsigned char { kCurrentXml, kGenericChain, kKinds };
+enum Kind : unsigned char { kCurrentXml, kGenericChain, kVersion130, kKinds };
 
 void CurrentXml(const std::string& bytes) {
   std::stringstream stream(bytes);
@@ -45,6 +47,18 @@ void GenericChain(const std::string& bytes) {
   if (manager.RunConverters(file) != xml) std::abort();
 }
 
+// A document of version 1.30 through Trennick's converter: whatever it holds, a conversion gives the
+// target header and is not taken again.
+void Version130(const std::string& bytes) {
+  std::stringstream stream(bytes);
+  korvel::trennick::CXsltConverter130To140 converter;
+  std::unique_ptr<CDtmConfigurationFile> file = std::make_unique<CDtmXmlConfigurationFile>();
+  file->SetStream(&stream);
+  if (!converter.CanConvert(*file) || !converter.Convert(file)) return;
+  auto& xml = static_cast<CDtmXmlConfigurationFile&>(*file);
+  if (xml.GetVersion() != u"1.40.0.0" || converter.CanConvert(*file)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -53,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   switch (static_cast<Kind>(data[0] % kKinds)) {
     case kCurrentXml: CurrentXml(bytes); break;
     case kGenericChain: GenericChain(bytes); break;
+    case kVersion130: Version130(bytes); break;
     default: break;
   }
   return 0;

@@ -8,6 +8,7 @@
 #include "dtm/core/ChannelsImpl.h"
 #include "dtm/core/ContainerWrapper.h"
 #include "dtm/trennick/module/CommunicationModel.h"
+#include "dtm/trennick/persistence/XsltConverter.h"
 #include "fdt/documents/DtmInformation.h"
 #include "platform/resources/resources.h"
 #include "platform/system/folders.h"
@@ -220,6 +221,11 @@ CUsbChannel* CTrennickDeviceTypeImpl::GetUsbChannel() const {
 }
 
 // --- DTM ----------------------------------------------------------------------------------------------------
+
+CPersistenceManager::CPersistenceManager() {
+  RemoveAllConverters();
+  AddConverter(new CXsltConverter130To140());
+}
 
 CTrennickImpl::CTrennickImpl() {
   auto* persistence = new CPersistenceManager();

@@ -79,11 +79,11 @@ class CTrennickDeviceTypeImpl : public CDtmCommDeviceTypeImpl {
   std::unique_ptr<CTrennickChannelsImpl> m_pOwnChannels;
 };
 
-// Trennick's persistence: the chain of its own converters (none yet: a stored document of the current form
-// loads directly, and anything else is refused).
+// Trennick's persistence: the chain of its own converters, version 1.30 to the current layout (a stored
+// document of the current form loads directly; the binary form of version 1.20 is refused).
 class CPersistenceManager : public CDtmPersistenceManager {
  public:
-  CPersistenceManager() { RemoveAllConverters(); }
+  CPersistenceManager();
 };
 
 class CTrennickImpl : public CDtmImpl {
