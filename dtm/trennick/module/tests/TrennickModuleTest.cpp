@@ -14,11 +14,13 @@
 #include "platform/com/atl.h"
 #include "platform/registry/registry.h"
 #include "platform/resources/resources.h"
+#include "platform/storage/storage.h"
 #include "platform/version/version.h"
 #include "testing/core_test_dtm/CoreTestDtm.h"
 #include "testing/core_test_dtm/TestBstr.h"
 #include "testing/fake_frame/FakeContainer.h"
 #include "testing/support/ChildProcess.h"
+#include "testing/support/TempFolder.h"
 
 using korvel::com::CComPtr;
 using korvel::com::GuidToString;
@@ -630,6 +632,47 @@ TEST_F(TrennickRunning, ASavedTrennickGivesANewInstanceItsSettingsBack) {
   ASSERT_EQ(stack.vt, VT_BSTR);
   EXPECT_EQ(CStdStr<WCHAR>(stack.bstrVal), u"KORVEL SERIAL V2");
   VariantClear(&stack);
+}
+
+TEST_F(TrennickRunning, ASavedStorageGivesANewInstanceItsSettingsBack) {
+  auto first = Start();
+  CComPtr<IPrivateDtmParameter> parameters;
+  ASSERT_EQ(first->GetDtm()->QueryInterface(IID_IPrivateDtmParameter, reinterpret_cast<void**>(&parameters)), S_OK);
+  VARIANT timeout;
+  VariantInit(&timeout);
+  timeout.vt = VT_UI4;
+  timeout.ulVal = 1234;
+  ASSERT_EQ(parameters->SetPrivateParameter(Bstr(u"Timeout"), timeout), S_OK);
+  parameters.Release();
+
+  // The project's compound file: the DTM's data set is its stream "Contents".
+  korvel::testing::TempFolder folder;
+  const std::u16string path = korvel::text::Utf8ToUtf16(folder.File("project.stg"));
+  {
+    CComPtr<IStorage> storage;
+    ASSERT_EQ(StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &storage), S_OK);
+    CComPtr<IPersistStorage> persist;
+    ASSERT_EQ(first->GetDtm()->QueryInterface(IID_IPersistStorage, reinterpret_cast<void**>(&persist)), S_OK);
+    ASSERT_EQ(persist->Save(storage, TRUE), S_OK);
+    ASSERT_EQ(storage->Commit(0), S_OK);
+  }
+  first.reset();
+
+  auto second = frame_.Wrapper(CLSID_TrennickDtm);
+  ASSERT_TRUE(second->Create());
+  ASSERT_TRUE(second->SetEnvironment());
+  CComPtr<IStorage> storage;
+  ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &storage), S_OK);
+  CComPtr<IPersistStorage> load;
+  ASSERT_EQ(second->GetDtm()->QueryInterface(IID_IPersistStorage, reinterpret_cast<void**>(&load)), S_OK);
+  ASSERT_EQ(load->Load(storage), S_OK);
+  VARIANT loaded = Parameter(second->GetDtm(), u"Timeout");
+  EXPECT_EQ(loaded.vt, VT_UI4);
+  EXPECT_EQ(loaded.ulVal, 1234u);
+  VARIANT port = Parameter(second->GetDtm(), u"Port");
+  ASSERT_EQ(port.vt, VT_BSTR);
+  EXPECT_EQ(CStdStr<WCHAR>(port.bstrVal), u"USB0");
+  VariantClear(&port);
 }
 
 }  // namespace
