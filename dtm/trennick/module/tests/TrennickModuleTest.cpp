@@ -568,6 +568,11 @@ TEST_F(TrennickRunning, ADeviceDtmBelowTheChannelRunsCommandsOnTheController) {
   EXPECT_EQ(names, 2);
   EXPECT_EQ(end, 1);
   EXPECT_EQ(error, 0x1000000Cu);
+  // The driver is the module itself, named by its version record.
+  Bstr driver, version;
+  ASSERT_EQ(communication->PS_GetDriverInfo(&driver, &version), S_OK);
+  EXPECT_EQ(driver.Text(), u"Trennick");
+  EXPECT_EQ(version.Text(), u"2.0");
   // The FDT communication interface: only the supported protocols, one bus category.
   CComPtr<IFdtCommunication> fdtCommunication;
   ASSERT_EQ(communication->QueryInterface(IID_IFdtCommunication, reinterpret_cast<void**>(&fdtCommunication)), S_OK);
