@@ -24,6 +24,7 @@
 using korvel::com::CComPtr;
 using korvel::trennick::CTrennickDeviceTypeImpl;
 using korvel::trennick::CUsbChannel;
+using trennick_test::Bytes;
 using trennick_test::FakeFtdi;
 using trennick_test::kControllerFtdiId;
 using trennick_test::Le32;
@@ -334,6 +335,69 @@ TEST_F(UsbChannelTest, JournalsOnTheChannelsHandleShareOneJournalManagerUntilThe
   EXPECT_EQ(journal->StopJournal(second), S_OK);
   EXPECT_EQ(model->GetJournalManager(), nullptr);
   EXPECT_EQ(journal->StopJournal(second), E_FAIL);
+}
+
+// An object longer than one frame, read in segments under one kept gateway lock, from a table of objects
+// behind the simulator's interpreter.
+class SegmentPeer {
+ public:
+  static DWORD Answer(void* context, const BYTE* request, DWORD length, BYTE* answer, DWORD capacity) {
+    auto* self = static_cast<SegmentPeer*>(context);
+    std::lock_guard<std::mutex> lock(self->lock_);
+    const korvel::testing::SimBytes reply = self->feed_.Feed(korvel::testing::SimBytes(request, request + length));
+    const DWORD count = std::min<DWORD>(static_cast<DWORD>(reply.size()), capacity);
+    std::copy(reply.begin(), reply.begin() + count, answer);
+    return count;
+  }
+  korvel::testing::SimulatedObjectTable table;
+
+ private:
+  std::mutex lock_;
+  korvel::testing::SimulatorByteFeed feed_{table};
+};
+
+TEST_F(UsbChannelTest, AValueLongerThanOneFrameIsReadInSegments) {
+  SegmentPeer peer;
+  korvel::testing::SimBytes value(300);
+  for (std::size_t i = 0; i < value.size(); ++i) value[i] = static_cast<std::uint8_t>(i * 7);
+  korvel::testing::SimulatedObjectTable::Object object;
+  object.size = 300;
+  object.value = value;
+  peer.table.Add(0x4000, 1, object);
+  const LONG handle = Open();
+  ASSERT_NE(handle, 0);
+  // The peer is replaced after the open: the stack's commands go to the table.
+  ftdi_.SetPeer(nullptr);
+  FakeFtdi_SetPeer_Fn* setPeer = nullptr;
+  korvel::drivers::CDriverLibrary library;
+  ASSERT_TRUE(library.Load("ftd2xx.dll"));
+  setPeer = library.Resolve<FakeFtdi_SetPeer_Fn>("FakeFtdi_SetPeer");
+  ASSERT_NE(setPeer, nullptr);
+  setPeer(&SegmentPeer::Answer, &peer);
+
+  auto initiate = Execute(*V2Command(0x61, ReadObject(0x4000, 1), 1), handle);
+  ASSERT_NE(initiate, nullptr);
+  auto data = korvel::comm::GetReturnBytes(*initiate, korvel::comm::kV2Data);
+  ASSERT_EQ(Le32(data, 0), 0u);
+  EXPECT_EQ(Le32(data, 4), 300u) << "the size of the whole value";
+  Bytes read;
+  BYTE toggle = 0;
+  for (int segment = 0; segment < 4; ++segment) {
+    auto answer = Execute(*V2Command(0x62, Bytes{toggle, 0}, 1), handle);
+    ASSERT_NE(answer, nullptr);
+    auto bytes = korvel::comm::GetReturnBytes(*answer, korvel::comm::kV2Data);
+    ASSERT_GE(bytes.size(), 6u);
+    ASSERT_EQ(Le32(bytes, 0), 0u);
+    const std::size_t count = bytes[4];
+    ASSERT_GE(bytes.size(), 6 + count);
+    read.insert(read.end(), bytes.begin() + 6, bytes.begin() + 6 + static_cast<std::ptrdiff_t>(count));
+    toggle ^= 1;
+    if ((bytes[5] & 0x02) != 0) break;  // the last segment
+  }
+  // The gateway lock goes with a command that does not keep it.
+  EXPECT_NE(Execute(*V2Command(0x60, ReadObject(0x4000, 1)), handle), nullptr);
+  EXPECT_EQ(read, Bytes(value.begin(), value.end()));
+  setPeer(nullptr, nullptr);
 }
 
 // --- IPrivateCommunication ------------------------------------------------------------------------------
