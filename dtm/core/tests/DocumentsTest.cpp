@@ -380,6 +380,7 @@ TEST_F(Documents, ReleasingAnotherDtmsObjectCountsOnlyWhenTheFrameSaysSo) {
   CFdtContainerWrapper* container = Impl()->GetContainer();
   korvel::com::CComPtr<IDtm> self;
   ASSERT_TRUE(container->GetDtm(u"Dtm1", &self));
+  self.Release();
   project_.SetReleaseAnswer(u"Dtm1", false);
   EXPECT_FALSE(container->ReleaseDtm(u"Dtm1"));
   korvel::com::CComPtr<IDtm> nobody;  // an out pointer must be empty

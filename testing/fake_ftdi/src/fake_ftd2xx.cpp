@@ -39,6 +39,9 @@ struct State {
   std::vector<BYTE> tx;
   std::map<std::vector<BYTE>, std::vector<BYTE>> answers;
   bool echo = false;
+  // Peer mode: every write goes to the peer, and its answer is queued for reading.
+  FakeFtdi_Peer_Fn* peer = nullptr;
+  void* peerContext = nullptr;
   int countdown = -1;
   std::string failFunction;
   int calls = 0;
@@ -50,6 +53,8 @@ struct State {
   std::map<std::string, int> callsOf;
   DWORD settings[12] = {};
 };
+
+constexpr DWORD kPeerAnswerCapacity = 65536;
 
 State& TheState() {
   static State state;
@@ -229,6 +234,12 @@ KORVEL_D2XX_EXPORT FT_STATUS FT_Write(FT_HANDLE handle, LPVOID buffer, DWORD byt
     const std::vector<BYTE> request(in, in + bytesToWrite);
     state.tx.insert(state.tx.end(), request.begin(), request.end());
     if (state.echo) state.rx.insert(state.rx.end(), request.begin(), request.end());
+    if (state.peer != nullptr) {
+      std::vector<BYTE> reply(kPeerAnswerCapacity);
+      const DWORD length =
+          state.peer(state.peerContext, request.data(), bytesToWrite, reply.data(), static_cast<DWORD>(reply.size()));
+      state.rx.insert(state.rx.end(), reply.begin(), reply.begin() + std::min<DWORD>(length, kPeerAnswerCapacity));
+    }
     const auto answer = state.answers.find(request);
     if (answer != state.answers.end()) state.rx.insert(state.rx.end(), answer->second.begin(), answer->second.end());
     *bytesWritten = bytesToWrite;
@@ -366,6 +377,8 @@ FAKE_EXPORT void FakeFtdi_Reset() {
   state.tx.clear();
   state.answers.clear();
   state.echo = false;
+  state.peer = nullptr;
+  state.peerContext = nullptr;
   state.countdown = -1;
   state.failFunction.clear();
   state.calls = 0;
@@ -404,6 +417,13 @@ FAKE_EXPORT void FakeFtdi_AddAnswer(const BYTE* request, DWORD requestLength, co
   State& state = TheState();
   std::lock_guard<std::mutex> guard(state.lock);
   state.answers[std::vector<BYTE>(request, request + requestLength)] = std::vector<BYTE>(answer, answer + answerLength);
+}
+
+FAKE_EXPORT void FakeFtdi_SetPeer(FakeFtdi_Peer_Fn* peer, void* context) {
+  State& state = TheState();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.peer = peer;
+  state.peerContext = context;
 }
 
 FAKE_EXPORT void FakeFtdi_SetEcho(int echo) {

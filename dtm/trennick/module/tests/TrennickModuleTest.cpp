@@ -7,22 +7,28 @@
 #include <climits>
 #include <cstdlib>
 
+#include "UsbTestSupport.h"
 #include "fdt/wrappers/DtmFunctions.h"
 #include "fdt/wrappers/DtmWrapper.h"
 #include "fdt/wrappers/EventManager.h"
 #include "platform/com/atl.h"
 #include "platform/registry/registry.h"
 #include "platform/resources/resources.h"
+#include "platform/storage/storage.h"
 #include "platform/version/version.h"
 #include "testing/core_test_dtm/CoreTestDtm.h"
 #include "testing/core_test_dtm/TestBstr.h"
 #include "testing/fake_frame/FakeContainer.h"
 #include "testing/support/ChildProcess.h"
+#include "testing/support/TempFolder.h"
 
 using korvel::com::CComPtr;
 using korvel::com::GuidToString;
 
 namespace {
+
+// The fake FTDI provider comes first for the module's interface layer too.
+[[maybe_unused]] const int kDriverPathSet = ::setenv("KORVEL_DRIVER_PATH", FAKE_FTDI_DIR, 1);
 
 std::string Absolute(const char* path) {
   char resolved[PATH_MAX];
@@ -209,9 +215,22 @@ TEST(TrennickModule, TheDtmIsCreatedByClassAndProgIdAndAnswersInTheOrderOfItsMap
   EXPECT_EQ(factory->CreateInstance(dtm, IID_IUnknown, reinterpret_cast<void**>(&inner)), S_OK);
 }
 
+// The DTM object's body with Trennick's class identifier but without implementation (Trennick's own class
+// makes its implementation): every call answers as a DTM without one.
+struct UnimplementedDtmTraits {
+  static constexpr const CLSID* kClsid = &CLSID_TrennickDtm;
+  static const korvel::com::ClassRegistration& Registration() {
+    static const korvel::com::ClassRegistration registration{.progId = u"korvel.Unimplemented.Dtm.1"};
+    return registration;
+  }
+  static CDtmImpl* CreateImpl() { return nullptr; }
+};
+
 TEST(TrennickModule, EveryMethodAnswersAsADtmWithoutImplementation) {
+  korvel::com::CComObject<CDtmT<UnimplementedDtmTraits>>* object = nullptr;
+  ASSERT_EQ(korvel::com::CComObject<CDtmT<UnimplementedDtmTraits>>::CreateInstance(&object), S_OK);
   CComPtr<IDtm> dtm;
-  ASSERT_EQ(dtm.CoCreateInstance(CLSID_TrennickDtm, nullptr, CLSCTX_INPROC_SERVER), S_OK);
+  ASSERT_EQ(object->GetUnknown()->QueryInterface(IID_IDtm, reinterpret_cast<void**>(&dtm)), S_OK);
   auto as = [&]<class I>(I*) {
     CComPtr<I> object;
     dtm->QueryInterface(KORVEL_IID_OF(I), reinterpret_cast<void**>(&object));
@@ -367,14 +386,38 @@ struct Frame {
   }
 };
 
-TEST(TrennickModule, TheFramesWrapperCreatesTrennickWhichHasNoInformationYet) {
+// The frame's wrapper runs Trennick's life cycle: its information names the USB device type, the new
+// instance gets it, and its one channel is "<system tag>/0".
+TEST(TrennickModule, TheFramesWrapperCreatesTrennickWithItsUsbDeviceTypeAndChannel) {
   Frame frame;
   auto wrapper = frame.Wrapper(CLSID_TrennickDtm);
   ASSERT_TRUE(wrapper->Create());
-  EXPECT_FALSE(wrapper->SetEnvironment());
-  wrapper->SetState(kDtmLoaded);
+  CComPtr<IPersistStreamInit> persist;
+  ASSERT_EQ(wrapper->GetDtm()->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist)), S_OK);
+  ASSERT_EQ(persist->InitNew(), S_OK);
+  ASSERT_TRUE(wrapper->SetEnvironment());
+  wrapper->SetState(kDtmNewInstance);
   CDtmInformation information;
-  EXPECT_FALSE(wrapper->ReadDtmInformation(&information));
+  ASSERT_TRUE(wrapper->ReadDtmInformation(&information));
+  ASSERT_EQ(information.GetDeviceTypes().size(), 1u);
+  const CDtmDeviceType& usb = *information.GetDeviceTypes()[0];
+  EXPECT_EQ(usb.GetName(), u"USB");
+  EXPECT_EQ(usb.GetVersion(), u"0x0001");
+  std::vector<CBusCategory*> categories;
+  ASSERT_TRUE(usb.GetBusCategories(&categories, false));
+  ASSERT_EQ(categories.size(), 1u);
+  EXPECT_EQ(categories[0]->GetBusCategoryName(), u"KORVEL SERIAL V2");
+  EXPECT_EQ(categories[0]->GetPhysicalLayers().size(), 3u);
+  wrapper->SetDeviceType(usb.Clone().release());
+  ASSERT_TRUE(wrapper->Initialize());
+  ASSERT_TRUE(wrapper->Start());
+  EXPECT_EQ(wrapper->GetState(), kDtmRunning);
+  CDtmChannels channels;
+  ASSERT_TRUE(wrapper->ReadChannels(&channels));
+  ASSERT_EQ(channels.GetChannels().size(), 1u);
+  CStdStr<WCHAR> path;
+  ASSERT_TRUE(channels.GetChannels()[0]->GetChannelPath(path));
+  EXPECT_EQ(path, wrapper->GetSystemTag() + u"/0");
 }
 
 TEST(TrennickModule, TheFramesWrapperReadsTheInformationAndFunctionsOfADtmOfTheSameBodies) {
@@ -405,6 +448,236 @@ TEST(TrennickModule, TheFramesWrapperReadsTheInformationAndFunctionsOfADtmOfTheS
   CStdStr<WCHAR> path;
   ASSERT_TRUE(channels.GetChannels()[0]->GetChannelPath(path));
   EXPECT_EQ(path, wrapper->GetSystemTag() + u"/0");
+}
+
+// --- Trennick below the frame, down to the controller ----------------------------------------------------------
+
+class TrennickRunning : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(ftdi_.Ready());
+    ASSERT_TRUE(controller_.Opened());
+    ftdi_.Reset();
+    ftdi_.AddDevice(trennick_test::kControllerFtdiId, "KV1");
+    ftdi_.AddDevice(trennick_test::kControllerFtdiId, "KV2");
+    ftdi_.SetPeer(&controller_);
+  }
+  void TearDown() override { ftdi_.SetPeer(nullptr); }
+
+  // A new Trennick through the frame's wrapper, running with its USB device type.
+  std::unique_ptr<CDtmWrapper> Start() {
+    auto wrapper = frame_.Wrapper(CLSID_TrennickDtm);
+    EXPECT_TRUE(wrapper->Create());
+    CComPtr<IPersistStreamInit> persist;
+    wrapper->GetDtm()->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist));
+    EXPECT_EQ(persist->InitNew(), S_OK);
+    EXPECT_TRUE(wrapper->SetEnvironment());
+    wrapper->SetState(kDtmNewInstance);
+    CDtmInformation information;
+    EXPECT_TRUE(wrapper->ReadDtmInformation(&information));
+    wrapper->SetDeviceType(information.GetDeviceTypes().at(0)->Clone().release());
+    EXPECT_TRUE(wrapper->Initialize());
+    EXPECT_TRUE(wrapper->Start());
+    return wrapper;
+  }
+  // The DTM's first channel, as a device DTM below it asks for its private communication.
+  static CComPtr<IPrivateCommunication> Communication(CDtmWrapper& wrapper) {
+    CComPtr<IDtmChannel> dtmChannel;
+    wrapper.GetDtm()->QueryInterface(IID_IDtmChannel, reinterpret_cast<void**>(&dtmChannel));
+    CComPtr<IFdtChannelCollection> collection;
+    CComPtr<IFdtChannel> channel;
+    CComPtr<IPrivateCommunication> communication;
+    VARIANT first;
+    VariantInit(&first);
+    first.vt = VT_I4;
+    first.lVal = 1;
+    if (dtmChannel && dtmChannel->GetChannels(&collection) == S_OK && collection->Item(&first, &channel) == S_OK) {
+      channel->QueryInterface(IID_IPrivateCommunication, reinterpret_cast<void**>(&communication));
+    }
+    return communication;
+  }
+  static std::uint32_t Run(IPrivateCommunication* communication, LONG handle, const CCommand_PS_KorvelSerialV2& command,
+                           std::uint32_t* value) {
+    BSTR image = korvel::comm::StoreCommandToBstr(command);
+    const HRESULT hr = communication->PS_ExecuteCommand(&image, handle, 0);
+    CCommand_PS_KorvelSerialV2 answer;
+    const bool loaded = hr == S_OK && korvel::comm::LoadCommandFromBstr(image, answer);
+    SysFreeString(image);
+    if (!loaded) return 0xFFFFFFFF;
+    const auto data = korvel::comm::GetReturnBytes(answer, korvel::comm::kV2Data);
+    if (value != nullptr) *value = trennick_test::Le32(data, 4);
+    return trennick_test::Le32(data, 0);
+  }
+  static VARIANT Parameter(IDtm* dtm, const char16_t* name) {
+    VARIANT value;
+    VariantInit(&value);
+    CComPtr<IPrivateDtmParameter> parameters;
+    dtm->QueryInterface(IID_IPrivateDtmParameter, reinterpret_cast<void**>(&parameters));
+    if (parameters) parameters->GetPrivateParameter(Bstr(name), &value);
+    return value;
+  }
+
+  trennick_test::FakeFtdi ftdi_;
+  trennick_test::SimulatedController controller_;
+  Frame frame_;
+};
+
+TEST_F(TrennickRunning, ADeviceDtmBelowTheChannelRunsCommandsOnTheController) {
+  auto wrapper = Start();
+  ASSERT_EQ(wrapper->GetState(), kDtmRunning);
+  CComPtr<IPrivateCommunication> communication = Communication(*wrapper);
+  ASSERT_TRUE(communication);
+  ULONG error = 0xFFFF;
+  LONG handle = 0;
+  ASSERT_EQ(
+      communication->PS_OpenProtocolStack(Bstr(u"KORVEL SERIAL V2"), Bstr(u"USB"), Bstr(u"USB0"), &error, &handle),
+      S_OK)
+      << std::hex << error;
+  ASSERT_NE(handle, 0);
+  std::uint32_t value = 0;
+  EXPECT_EQ(Run(communication, handle, *trennick_test::V2Command(0x60, trennick_test::ReadObject(0x5002, 1)), &value),
+            0u);
+  EXPECT_EQ(value, 0x0102u);
+  const std::uint16_t persistent = korvel::testing::kPersistentObject;
+  EXPECT_EQ(Run(communication, handle, *trennick_test::V2Command(0x68, trennick_test::WriteObject(persistent, 0, 77)),
+                nullptr),
+            0u);
+  EXPECT_EQ(
+      Run(communication, handle, *trennick_test::V2Command(0x60, trennick_test::ReadObject(persistent, 0)), &value),
+      0u);
+  EXPECT_EQ(value, 77u);
+  // A cut image fails and leaves the caller's BSTR.
+  BSTR whole = korvel::comm::StoreCommandToBstr(*trennick_test::V2Command(0x60, trennick_test::ReadObject(0x5002, 1)));
+  BSTR cut = SysAllocStringByteLen(reinterpret_cast<const char*>(whole), SysStringByteLen(whole) / 2);
+  BSTR before = cut;
+  EXPECT_EQ(communication->PS_ExecuteCommand(&cut, handle, 0), E_FAIL);
+  EXPECT_EQ(cut, before);
+  SysFreeString(cut);
+  SysFreeString(whole);
+  // A selection of the two ports ends with "Bad Parameter".
+  BSTR name = nullptr;
+  LONG end = -1;
+  int names = 0;
+  for (HRESULT hr =
+           communication->PS_GetPortNameSelection(Bstr(u"KORVEL SERIAL V2"), Bstr(u"USB"), 1, &name, &end, &error);
+       hr == S_OK; hr = communication->PS_GetPortNameSelection(nullptr, nullptr, 0, &name, &end, &error)) {
+    ++names;
+    SysFreeString(name);
+    name = nullptr;
+  }
+  EXPECT_EQ(names, 2);
+  EXPECT_EQ(end, 1);
+  EXPECT_EQ(error, 0x1000000Cu);
+  // The driver is the module itself, named by its version record.
+  Bstr driver, version;
+  ASSERT_EQ(communication->PS_GetDriverInfo(&driver, &version), S_OK);
+  EXPECT_EQ(driver.Text(), u"Trennick");
+  EXPECT_EQ(version.Text(), u"2.0");
+  // The FDT communication interface: only the supported protocols, one bus category.
+  CComPtr<IFdtCommunication> fdtCommunication;
+  ASSERT_EQ(communication->QueryInterface(IID_IFdtCommunication, reinterpret_cast<void**>(&fdtCommunication)), S_OK);
+  Bstr protocols;
+  ASSERT_EQ(fdtCommunication->GetSupportedProtocols(&protocols), S_OK);
+  EXPECT_NE(protocols.Text().find(u"KORVEL SERIAL V2"), std::u16string::npos);
+  EXPECT_EQ(fdtCommunication->UnusedCommunication1(nullptr), E_NOTIMPL);
+  EXPECT_EQ(communication->PS_CloseProtocolStack(handle, &error), S_OK);
+}
+
+TEST_F(TrennickRunning, ASavedTrennickGivesANewInstanceItsSettingsBack) {
+  auto first = Start();
+  // The settings the user chose: the second controller, another timeout.
+  VARIANT port;
+  VariantInit(&port);
+  port.vt = VT_BSTR;
+  port.bstrVal = SysAllocString(u"USB1");
+  CComPtr<IPrivateDtmParameter> parameters;
+  ASSERT_EQ(first->GetDtm()->QueryInterface(IID_IPrivateDtmParameter, reinterpret_cast<void**>(&parameters)), S_OK);
+  ASSERT_EQ(parameters->SetPrivateParameter(Bstr(u"Port"), port), S_OK);
+  VariantClear(&port);
+  VARIANT timeout;
+  VariantInit(&timeout);
+  timeout.vt = VT_UI4;
+  timeout.ulVal = 4711;
+  ASSERT_EQ(parameters->SetPrivateParameter(Bstr(u"Timeout"), timeout), S_OK);
+
+  CComPtr<IStream> stream;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+  CComPtr<IPersistStreamInit> persist;
+  ASSERT_EQ(first->GetDtm()->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist)), S_OK);
+  ASSERT_EQ(persist->Save(stream, TRUE), S_OK);
+  // The current form, written by this module: its file name and version, and an empty "Controls".
+  LARGE_INTEGER start{};
+  ASSERT_EQ(stream->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+  std::string text(64 * 1024, '\0');
+  ULONG read = 0;
+  ASSERT_EQ(stream->Read(text.data(), static_cast<ULONG>(text.size()), &read), S_OK);
+  text.resize(read);
+  EXPECT_NE(text.find("<Configuration file=\"Trennick.dll\" version=\"2.0\">"), std::string::npos) << text;
+  EXPECT_NE(text.find("<Controls/>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<Port>USB1</Port>"), std::string::npos) << text;
+  persist.Release();
+  parameters.Release();
+  first.reset();
+
+  auto second = frame_.Wrapper(CLSID_TrennickDtm);
+  ASSERT_TRUE(second->Create());
+  ASSERT_TRUE(second->SetEnvironment());
+  ASSERT_EQ(stream->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+  CComPtr<IPersistStreamInit> load;
+  ASSERT_EQ(second->GetDtm()->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&load)), S_OK);
+  ASSERT_EQ(load->Load(stream), S_OK);
+  VARIANT loadedPort = Parameter(second->GetDtm(), u"Port");
+  ASSERT_EQ(loadedPort.vt, VT_BSTR);
+  EXPECT_EQ(CStdStr<WCHAR>(loadedPort.bstrVal), u"USB1");
+  VariantClear(&loadedPort);
+  VARIANT loadedTimeout = Parameter(second->GetDtm(), u"Timeout");
+  EXPECT_EQ(loadedTimeout.vt, VT_UI4);
+  EXPECT_EQ(loadedTimeout.ulVal, 4711u);
+  VARIANT stack = Parameter(second->GetDtm(), u"ProtocolStack");
+  ASSERT_EQ(stack.vt, VT_BSTR);
+  EXPECT_EQ(CStdStr<WCHAR>(stack.bstrVal), u"KORVEL SERIAL V2");
+  VariantClear(&stack);
+}
+
+TEST_F(TrennickRunning, ASavedStorageGivesANewInstanceItsSettingsBack) {
+  auto first = Start();
+  CComPtr<IPrivateDtmParameter> parameters;
+  ASSERT_EQ(first->GetDtm()->QueryInterface(IID_IPrivateDtmParameter, reinterpret_cast<void**>(&parameters)), S_OK);
+  VARIANT timeout;
+  VariantInit(&timeout);
+  timeout.vt = VT_UI4;
+  timeout.ulVal = 1234;
+  ASSERT_EQ(parameters->SetPrivateParameter(Bstr(u"Timeout"), timeout), S_OK);
+  parameters.Release();
+
+  // The project's compound file: the DTM's data set is its stream "Contents".
+  korvel::testing::TempFolder folder;
+  const std::u16string path = korvel::text::Utf8ToUtf16(folder.File("project.stg"));
+  {
+    CComPtr<IStorage> storage;
+    ASSERT_EQ(StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &storage), S_OK);
+    CComPtr<IPersistStorage> persist;
+    ASSERT_EQ(first->GetDtm()->QueryInterface(IID_IPersistStorage, reinterpret_cast<void**>(&persist)), S_OK);
+    ASSERT_EQ(persist->Save(storage, TRUE), S_OK);
+    ASSERT_EQ(storage->Commit(0), S_OK);
+  }
+  first.reset();
+
+  auto second = frame_.Wrapper(CLSID_TrennickDtm);
+  ASSERT_TRUE(second->Create());
+  ASSERT_TRUE(second->SetEnvironment());
+  CComPtr<IStorage> storage;
+  ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &storage), S_OK);
+  CComPtr<IPersistStorage> load;
+  ASSERT_EQ(second->GetDtm()->QueryInterface(IID_IPersistStorage, reinterpret_cast<void**>(&load)), S_OK);
+  ASSERT_EQ(load->Load(storage), S_OK);
+  VARIANT loaded = Parameter(second->GetDtm(), u"Timeout");
+  EXPECT_EQ(loaded.vt, VT_UI4);
+  EXPECT_EQ(loaded.ulVal, 1234u);
+  VARIANT port = Parameter(second->GetDtm(), u"Port");
+  ASSERT_EQ(port.vt, VT_BSTR);
+  EXPECT_EQ(CStdStr<WCHAR>(port.bstrVal), u"USB0");
+  VariantClear(&port);
 }
 
 }  // namespace

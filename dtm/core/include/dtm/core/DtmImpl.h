@@ -16,22 +16,11 @@
 #include "dtm/core/ContainerWrapper.h"
 #include "dtm/core/ControlWrapper.h"
 #include "dtm/core/DeviceTypeImpl.h"
+#include "dtm/core/PersistenceManager.h"
 #include "fdt/documents/DtmInformation.h"
 
 class CDtmImpl;
 class CXmlReader;
-
-// What stores and loads a DTM's configuration for it (given to the DTM by its final class).
-class CDtmPersistenceManager {
- public:
-  virtual ~CDtmPersistenceManager() = default;
-  void SetOwner(CDtmImpl* owner) { m_pOwner = owner; }
-  virtual bool Load(std::iostream& stream) = 0;
-  virtual bool Save(std::iostream& stream) = 0;
-
- protected:
-  CDtmImpl* m_pOwner = nullptr;
-};
 
 class CDtmImpl {
  public:

@@ -15,6 +15,7 @@
 #include "fdt/wrappers/DtmSideFunctions.h"
 #include "platform/archive/archive.h"
 
+class CDtmCommChannel;
 class CDtmDeviceTypeImpl;
 class CFdtContainerWrapper;
 class CXmlReader;
@@ -36,6 +37,9 @@ class CFdtChannelImpl : public CObject {
   virtual void* GetAttachedObject() const { return m_pAttachedObject; }
   virtual bool QueryChannelFlag() { return false; }
   virtual bool IsCommunicationChannel() { return false; }
+  // The channel as a communication channel (one that carries protocol stacks for the DTMs below it); null
+  // here. Asked by the channel's COM object, which so needs no run-time type of its own.
+  virtual CDtmCommChannel* AsCommunicationChannel() { return nullptr; }
 
   // A private parameter of the channel: stored in its entry (false without one, nothing reported); the
   // change goes to the frame when the channel has a path and a container.

@@ -5,8 +5,9 @@
 //
 // The fake holds a list of devices (each with a D2XX id, location id, serial number, description, flags
 // and an EEPROM record); the first open device is "the device": bytes written to it are recorded, an
-// answer scripted for exactly those bytes is queued for reading (or the bytes themselves in echo mode),
-// and FT_Read returns at once what is queued (FT_OK with 0 bytes when nothing is, as a read time-out does).
+// answer scripted for exactly those bytes is queued for reading (or the bytes themselves in echo mode, or
+// what the in-process peer answers in peer mode), and FT_Read returns at once what is queued (FT_OK with 0
+// bytes when nothing is, as a read time-out does).
 // Failure injection by countdown: with FakeFtdi_FailAfter(n), the n-th driver call from then on (0 = the
 // next one) answers FT_IO_ERROR and the calls after it work again.
 #include "platform/text/wintypes.h"
@@ -21,6 +22,11 @@ using FakeFtdi_SetDetailFails_Fn = void(int index, int fails);
 // When exactly these bytes are written, `answer` is queued for reading.
 using FakeFtdi_AddAnswer_Fn = void(const BYTE* request, DWORD requestLength, const BYTE* answer, DWORD answerLength);
 using FakeFtdi_SetEcho_Fn = void(int echo);
+// An in-process peer behind the device: it gets the bytes of every write and writes its answer (at most
+// `capacity` bytes, 64 KiB) into `answer`, returning its length; the answer is queued for reading. Calls
+// are serialised by the fake. A null peer ends peer mode (FakeFtdi_Reset ends it too).
+using FakeFtdi_Peer_Fn = DWORD(void* context, const BYTE* request, DWORD length, BYTE* answer, DWORD capacity);
+using FakeFtdi_SetPeer_Fn = void(FakeFtdi_Peer_Fn* peer, void* context);
 using FakeFtdi_QueueRx_Fn = void(const BYTE* data, DWORD length);
 // Copies (and removes) up to `size` of the bytes written so far; returns their count.
 using FakeFtdi_TakeTx_Fn = DWORD(BYTE* buffer, DWORD size);

@@ -5,6 +5,11 @@
 // that keeps the object longer than the implementation gets E_FAIL (or the method's fixed answer), never a
 // freed object.
 //
+// A communication channel's object also answers IPrivateCommunication: each method calls one operation of
+// the channel (E_FAIL when the channel is no communication channel or the object is detached). The five
+// selection methods hand out a list one element per call; each keeps one list and one position for the
+// whole module, shared by every channel object and caller, and guarded by a lock of its own.
+//
 // One body serves every DTM; each instantiates it with its traits, which also give the channel object's
 // interface map (the order QueryInterface compares in; IUnknown answers the first entry):
 //   struct ChannelTraits {
@@ -12,10 +17,54 @@
 //     static const korvel::com::ClassRegistration& Registration();
 //     template <class T> static const korvel::com::InterfaceMapEntry* Entries();  // COM_INTERFACE_ENTRY...
 //   };
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+#include "comm/framework/core/CommandBstr.h"
+#include "comm/framework/core/JournalInterfaces.h"
 #include "dtm/core/ChannelsImpl.h"
+#include "dtm/trennick/channel/CommChannel.h"
 #include "dtm/trennick/com/ComEntry.h"
 #include "fdt/typelib/Fdt100.h"
 #include "fdt/typelib/PrivateInterfaces.h"
+
+namespace korvel::dtm {
+
+// "Bad Parameter": the end of a selection.
+inline constexpr ULONG kSelectionEnd = 0x1000000C;
+
+// One selection of IPrivateCommunication: its list and position, for the whole module.
+template <class List>
+struct Selection {
+  std::mutex lock;
+  List list;
+  std::size_t position = 0;
+};
+// The five selections; a static library keeps no process-wide state, so each module that instantiates the
+// channel object has its own (as each of the suite's DTM modules keeps its own).
+inline Selection<CNameList>& StackNameSelection() {
+  static Selection<CNameList> selection;
+  return selection;
+}
+inline Selection<CNameList>& InterfaceNameSelection() {
+  static Selection<CNameList> selection;
+  return selection;
+}
+inline Selection<CNameList>& PortNameSelection() {
+  static Selection<CNameList> selection;
+  return selection;
+}
+inline Selection<CBaudrateList>& BaudrateSelection() {
+  static Selection<CBaudrateList> selection;
+  return selection;
+}
+inline Selection<CNameList>& ModeSelection() {
+  static Selection<CNameList> selection;
+  return selection;
+}
+
+}  // namespace korvel::dtm
 
 template <class Traits>
 class CFdtChannelT : public korvel::com::CComObjectRootEx<korvel::com::CComSingleThreadModel>,
@@ -26,7 +75,10 @@ class CFdtChannelT : public korvel::com::CComObjectRootEx<korvel::com::CComSingl
                      public korvel::com::IDispatchImpl<IFdtChannelScan>,
                      public korvel::com::IDispatchImpl<IFdtChannelSubTopology2>,
                      public IPrivateFdtChannel,
-                     public IPrivateDtmParameter {
+                     public IPrivateDtmParameter,
+                     public IPrivateCommunication,
+                     public korvel::com::IDispatchImpl<IJournal>,
+                     public korvel::com::IDispatchImpl<IJournalTransaction> {
  public:
   static const korvel::com::ClassRegistration& GetRegistration() { return Traits::Registration(); }
   static const korvel::com::InterfaceMapEntry* _GetEntries() { return Traits::template Entries<CFdtChannelT>(); }
@@ -36,7 +88,10 @@ class CFdtChannelT : public korvel::com::CComObjectRootEx<korvel::com::CComSingl
   }
 
   // The implementation (null: detached). Set only by the channel implementation that owns the object.
-  void Attach(CFdtChannelImpl* channel) { m_pChannel = channel; }
+  void Attach(CFdtChannelImpl* channel) {
+    m_pChannel = channel;
+    m_pCommChannel = channel != nullptr ? channel->AsCommunicationChannel() : nullptr;
+  }
   CFdtChannelImpl* GetChannel() const { return m_pChannel; }
 
   // --- IFdtChannel ------------------------------------------------------------------------------------------
@@ -125,6 +180,289 @@ class CFdtChannelT : public korvel::com::CComObjectRootEx<korvel::com::CComSingl
         [&] { return korvel::dtm::ToResult(m_pChannel && m_pChannel->GetParameter(CStdStr<WCHAR>(name), value)); });
   }
 
+  // --- IPrivateCommunication ----------------------------------------------------------------------------
+  STDMETHOD(PS_GetProtocolStack)(BSTR stack, ULONG* errorCode, LONG* handle) override {
+    return Communicate(errorCode, [&](CErrorInfo* error) {
+      const std::uint32_t opened = m_pCommChannel->GetProtocolStack(Text(stack), error);
+      if (handle != nullptr) *handle = static_cast<LONG>(opened);
+      return opened != 0;
+    });
+  }
+  STDMETHOD(PS_OpenProtocolStack)(BSTR stack, BSTR interfaceName, BSTR port, ULONG* errorCode, LONG* handle) override {
+    return Communicate(errorCode, [&](CErrorInfo* error) {
+      const std::uint32_t opened =
+          m_pCommChannel->OpenProtocolStack(Text(stack), Text(interfaceName), Text(port), error);
+      if (handle != nullptr) *handle = static_cast<LONG>(opened);
+      return opened != 0;
+    });
+  }
+  STDMETHOD(PS_CloseProtocolStack)(LONG handle, ULONG* errorCode) override {
+    return Communicate(errorCode, [&](CErrorInfo* error) {
+      return m_pCommChannel->CloseProtocolStack(static_cast<std::uint32_t>(handle), error);
+    });
+  }
+  STDMETHOD(PS_CloseAllProtocolStacks)(ULONG* errorCode) override {
+    return Communicate(errorCode, [&](CErrorInfo* error) { return m_pCommChannel->CloseAllProtocolStacks(error); });
+  }
+  STDMETHOD(PS_GetKeyHandle)(BSTR stack, BSTR interfaceName, BSTR port, ULONG* errorCode, LONG* handle) override {
+    return Communicate(errorCode, [&](CErrorInfo* error) {
+      std::uint32_t found = 0;
+      const bool result = m_pCommChannel->GetKeyHandle(Text(stack), Text(interfaceName), Text(port), &found, error);
+      if (handle != nullptr) *handle = static_cast<LONG>(found);
+      return result;
+    });
+  }
+  STDMETHOD(PS_GetDefaultProtocolStackSettings)
+  (BSTR stack, BSTR interfaceName, BSTR port, ULONG* baudrate, ULONG* timeout, ULONG* errorCode) override {
+    return Communicate(errorCode, [&](CErrorInfo* error) {
+      return m_pCommChannel->GetDefaultProtocolStackSettings(Text(stack), Text(interfaceName), Text(port), baudrate,
+                                                             timeout, error);
+    });
+  }
+  STDMETHOD(PS_IsProtocolStackNameSupported)(BSTR stack, ULONG* errorCode) override {
+    return Communicate(
+        errorCode, [&](CErrorInfo* error) { return m_pCommChannel->IsProtocolStackNameSupported(Text(stack), error); });
+  }
+  STDMETHOD(PS_GetErrorInfo)(ULONG code, BSTR* text) override {
+    return Communicate(nullptr, [&](CErrorInfo*) {
+      CStdStr<WCHAR> info;
+      const bool result = m_pCommChannel->GetErrorInfo(code, &info);
+      if (text != nullptr) *text = StringToBstr(info);
+      return result;
+    });
+  }
+  STDMETHOD(PS_GetDriverInfo)(BSTR* name, BSTR* version) override {
+    return Communicate(nullptr, [&](CErrorInfo*) {
+      CStdStr<WCHAR> driverName;
+      CStdStr<WCHAR> driverVersion;
+      const bool result = m_pCommChannel->GetDriverInfo(&driverName, &driverVersion);
+      if (name != nullptr) *name = StringToBstr(driverName);
+      if (version != nullptr) *version = StringToBstr(driverVersion);
+      return result;
+    });
+  }
+  STDMETHOD(PS_GetProtocolStackNameSelection)(LONG start, BSTR* name, LONG* end, ULONG* errorCode) override {
+    return Select(
+        korvel::dtm::StackNameSelection(), start, name, end, errorCode,
+        [&](CNameList* list, CErrorInfo* error) { return m_pCommChannel->GetProtocolStackNames(list, error); });
+  }
+  STDMETHOD(PS_GetInterfaceNameSelection)
+  (BSTR stack, LONG start, BSTR* name, LONG* end, ULONG* errorCode) override {
+    return Select(korvel::dtm::InterfaceNameSelection(), start, name, end, errorCode,
+                  [&](CNameList* list, CErrorInfo* error) {
+                    return m_pCommChannel->GetInterfaceNames(Text(stack), list, error);
+                  });
+  }
+  STDMETHOD(PS_GetPortNameSelection)
+  (BSTR stack, BSTR interfaceName, LONG start, BSTR* name, LONG* end, ULONG* errorCode) override {
+    return Select(korvel::dtm::PortNameSelection(), start, name, end, errorCode,
+                  [&](CNameList* list, CErrorInfo* error) {
+                    return m_pCommChannel->GetPortNames(Text(stack), Text(interfaceName), list, error);
+                  });
+  }
+  STDMETHOD(PS_GetBaudrateSelection)
+  (BSTR stack, BSTR interfaceName, BSTR port, LONG start, ULONG* baudrate, LONG* end, ULONG* errorCode) override {
+    return Select(korvel::dtm::BaudrateSelection(), start, baudrate, end, errorCode,
+                  [&](CBaudrateList* list, CErrorInfo* error) {
+                    return m_pCommChannel->GetBaudrates(Text(stack), Text(interfaceName), Text(port), list, error);
+                  });
+  }
+  STDMETHOD(PS_GetProtocolStackModeSelection)
+  (BSTR stack, LONG start, BSTR* mode, LONG* end, ULONG* errorCode) override {
+    return Select(korvel::dtm::ModeSelection(), start, mode, end, errorCode, [&](CNameList* list, CErrorInfo* error) {
+      return m_pCommChannel->GetProtocolStackModes(Text(stack), list, error);
+    });
+  }
+  STDMETHOD(PS_GetProtocolStackSettings)(LONG handle, ULONG* baudrate, ULONG* timeout, ULONG* errorCode) override {
+    return Communicate(errorCode, [&](CErrorInfo* error) {
+      return m_pCommChannel->GetProtocolStackSettings(static_cast<std::uint32_t>(handle), baudrate, timeout, error);
+    });
+  }
+  STDMETHOD(PS_SetProtocolStackSettings)
+  (LONG handle, ULONG baudrate, ULONG timeout, LONG changeOnly, ULONG* errorCode) override {
+    return Communicate(errorCode, [&](CErrorInfo* error) {
+      return m_pCommChannel->SetProtocolStackSettings(static_cast<std::uint32_t>(handle), baudrate, timeout,
+                                                      changeOnly != 0, error);
+    });
+  }
+  STDMETHOD(PS_GetProtocolStackMode)(LONG handle, USHORT* mode, ULONG* errorCode) override {
+    return Communicate(errorCode, [&](CErrorInfo* error) {
+      return m_pCommChannel->GetProtocolStackMode(static_cast<std::uint32_t>(handle), mode, error);
+    });
+  }
+  STDMETHOD(PS_SetProtocolStackMode)(LONG handle, USHORT mode, ULONG* errorCode) override {
+    return Communicate(errorCode, [&](CErrorInfo* error) {
+      return m_pCommChannel->SetProtocolStackMode(static_cast<std::uint32_t>(handle), mode, error);
+    });
+  }
+  STDMETHOD(PS_GetProtocolStackName)(LONG handle, BSTR* name, ULONG* errorCode) override {
+    return HandleText(handle, name, errorCode, &CDtmCommChannel::GetProtocolStackName);
+  }
+  STDMETHOD(PS_GetInterfaceName)(LONG handle, BSTR* name, ULONG* errorCode) override {
+    return HandleText(handle, name, errorCode, &CDtmCommChannel::GetInterfaceName);
+  }
+  STDMETHOD(PS_GetPortName)(LONG handle, BSTR* name, ULONG* errorCode) override {
+    return HandleText(handle, name, errorCode, &CDtmCommChannel::GetPortName);
+  }
+  // The command image is loaded, run and stored into a new BSTR that replaces the caller's. An image that
+  // does not load (empty, cut short, damaged) gives E_FAIL and leaves the caller's BSTR as it was; the
+  // command's own failure travels inside the image (S_OK).
+  STDMETHOD(PS_ExecuteCommand)(BSTR* commandData, LONG handle, LONG transaction) override {
+    return korvel::dtm::ComEntry([&]() -> HRESULT {
+      if (m_pCommChannel == nullptr || commandData == nullptr) return E_FAIL;
+      CCommandRoot command;
+      if (*commandData == nullptr || !korvel::comm::LoadCommandFromBstr(*commandData, command)) return E_FAIL;
+      m_pCommChannel->ExecuteCommand(&command, static_cast<std::uint32_t>(handle), transaction);
+      BSTR result = korvel::comm::StoreCommandToBstr(command);
+      if (result == nullptr) return E_FAIL;
+      SysFreeString(*commandData);
+      *commandData = result;
+      return S_OK;
+    });
+  }
+  STDMETHOD(PS_GetCommands)(LONG handle, LONG layer, BSTR* info) override {
+    return Communicate(nullptr, [&](CErrorInfo*) {
+      CStdStr<WCHAR> text;
+      const bool result = m_pCommChannel->GetCommands(static_cast<std::uint32_t>(handle), layer, &text);
+      if (info != nullptr) *info = StringToBstr(text);
+      return result;
+    });
+  }
+  STDMETHOD(PS_AbortCommands)(LONG handle, VARIANT_BOOL active) override {
+    return Communicate(nullptr, [&](CErrorInfo*) {
+      return m_pCommChannel->AbortCommands(static_cast<std::uint32_t>(handle), active == VARIANT_TRUE);
+    });
+  }
+
+  // --- IJournal, IJournalTransaction (a communication channel's journal) -----------------------------------
+  // The transaction interface's slots in order: StartTransaction, StopTransaction, GetJournalTime (the
+  // channel's StartJournalTime), GetCommandDuration (StopJournalTime), CommandDone_VCS, _DCS,
+  // _ProtocolStack and _Interface (the record operations of the virtual device, device, protocol stack
+  // and interface layers).
+  STDMETHOD(StartJournal)(IJournalEvents* sink, LONG* journal) override {
+    return korvel::dtm::ComEntry([&]() -> HRESULT {
+      if (m_pCommChannel == nullptr || journal == nullptr) return E_FAIL;
+      *journal = m_pCommChannel->StartJournal(sink);
+      return korvel::dtm::ToResult(*journal != 0);
+    });
+  }
+  STDMETHOD(StopJournal)(LONG journal) override {
+    return Communicate(nullptr, [&](CErrorInfo*) { return m_pCommChannel->StopJournal(journal); });
+  }
+  STDMETHOD(StartTransaction)(LONG journal, LONG* transaction) override {
+    return korvel::dtm::ComEntry([&]() -> HRESULT {
+      if (m_pCommChannel == nullptr || transaction == nullptr) return E_FAIL;
+      *transaction = m_pCommChannel->StartTransaction(journal);
+      return korvel::dtm::ToResult(*transaction != 0);
+    });
+  }
+  STDMETHOD(StopTransaction)(LONG transaction) override {
+    return Communicate(nullptr, [&](CErrorInfo*) { return m_pCommChannel->StopTransaction(transaction); });
+  }
+  STDMETHOD(GetJournalTime)(ULONG* startStamp, ULONG* runTime) override {
+    return Communicate(nullptr, [&](CErrorInfo*) {
+      CJournalTime time;
+      if (!m_pCommChannel->StartJournalTime(&time) || startStamp == nullptr || runTime == nullptr) return false;
+      *startStamp = time.m_dStartStamp;
+      *runTime = time.m_dRunTime;
+      return true;
+    });
+  }
+  STDMETHOD(GetCommandDuration)(ULONG startStamp, ULONG runTime, ULONG* duration) override {
+    return Communicate(nullptr, [&](CErrorInfo*) {
+      CJournalTime time;
+      time.m_dStartStamp = startStamp;
+      time.m_dRunTime = runTime;
+      if (!m_pCommChannel->StopJournalTime(&time) || duration == nullptr) return false;
+      *duration = time.m_dDuration;
+      return true;
+    });
+  }
+  STDMETHOD(CommandDone_VCS)(LONG transaction, BSTR command) override {
+    return Record(transaction, command, &CDtmCommChannel::RecordVirtualDeviceCommand);
+  }
+  STDMETHOD(CommandDone_DCS)(LONG transaction, BSTR command) override {
+    return Record(transaction, command, &CDtmCommChannel::RecordDeviceCommand);
+  }
+  STDMETHOD(CommandDone_ProtocolStack)(LONG transaction, BSTR command) override {
+    return Record(transaction, command, &CDtmCommChannel::RecordProtocolStackCommand);
+  }
+  STDMETHOD(CommandDone_Interface)(LONG transaction, BSTR command) override {
+    return Record(transaction, command, &CDtmCommChannel::RecordInterfaceCommand);
+  }
+
+ private:
+  // A command image that does not load is refused (E_FAIL) before the channel is called.
+  HRESULT Record(LONG transaction, BSTR image, bool (CDtmCommChannel::*record)(std::int32_t, CCommandRoot*)) {
+    return Communicate(nullptr, [&](CErrorInfo*) {
+      CCommandRoot command;
+      return image != nullptr && korvel::comm::LoadCommandFromBstr(image, command) &&
+             (m_pCommChannel->*record)(transaction, &command);
+    });
+  }
+
+ public:
+ private:
+  static CStdStr<WCHAR> Text(BSTR text) { return text == nullptr ? CStdStr<WCHAR>() : CStdStr<WCHAR>(text); }
+
+  // The common frame of the communication methods: E_FAIL at once without a communication channel; the
+  // error code starts at 0 and is written when given; the channel's answer decides S_OK or E_FAIL.
+  template <class Call>
+  HRESULT Communicate(ULONG* errorCode, Call call) {
+    return korvel::dtm::ComEntry([&]() -> HRESULT {
+      if (m_pCommChannel == nullptr) return E_FAIL;
+      CErrorInfo error;
+      const bool result = call(&error);
+      if (errorCode != nullptr) *errorCode = error.GetErrorCode();
+      return korvel::dtm::ToResult(result);
+    });
+  }
+  HRESULT HandleText(LONG handle, BSTR* text, ULONG* errorCode,
+                     bool (CDtmCommChannel::*read)(std::uint32_t, CStdStr<WCHAR>*, CErrorInfo*)) {
+    return Communicate(errorCode, [&](CErrorInfo* error) {
+      CStdStr<WCHAR> value;
+      const bool result = (m_pCommChannel->*read)(static_cast<std::uint32_t>(handle), &value, error);
+      if (text != nullptr) *text = StringToBstr(value);
+      return result;
+    });
+  }
+  static void Put(BSTR* out, const CStdStr<WCHAR>& value) { *out = StringToBstr(value); }
+  static void Put(ULONG* out, std::uint32_t value) { *out = value; }
+  // One element of a selection per call (see the class comment); 0x1000000C at the end of the list or
+  // for an element asked for without an out pointer.
+  template <class List, class Out, class Read>
+  HRESULT Select(korvel::dtm::Selection<List>& selection, LONG start, Out* out, LONG* end, ULONG* errorCode,
+                 Read read) {
+    return korvel::dtm::ComEntry([&]() -> HRESULT {
+      if (m_pCommChannel == nullptr) return E_FAIL;
+      if (errorCode != nullptr) *errorCode = 0;
+      std::lock_guard<std::mutex> lock(selection.lock);
+      if (start != 0) {
+        CErrorInfo error;
+        List list;
+        if (!read(&list, &error)) {
+          if (errorCode != nullptr) *errorCode = error.GetErrorCode();
+          return E_FAIL;
+        }
+        selection.list = std::move(list);
+        selection.position = 0;
+      }
+      if (selection.position >= selection.list.size()) {
+        if (errorCode != nullptr) *errorCode = korvel::dtm::kSelectionEnd;
+        return E_FAIL;
+      }
+      const auto element = selection.list[selection.position++];
+      if (out == nullptr) {
+        if (errorCode != nullptr) *errorCode = korvel::dtm::kSelectionEnd;
+        return E_FAIL;
+      }
+      Put(out, element);
+      if (end != nullptr) *end = selection.position == selection.list.size() ? 1 : 0;
+      return S_OK;
+    });
+  }
+
+ public:
  private:
   // E_FAIL for a null result or a detached object; else S_OK with the channel's answer.
   template <class Question>
@@ -137,6 +475,8 @@ class CFdtChannelT : public korvel::com::CComObjectRootEx<korvel::com::CComSingl
   }
 
   CFdtChannelImpl* m_pChannel = nullptr;
+  // The same channel when it is a communication channel; else null.
+  CDtmCommChannel* m_pCommChannel = nullptr;
 };
 
 // IFdtChannelCollection over a channel collection: the visible channels, counted from 1.
@@ -200,6 +540,26 @@ const korvel::com::InterfaceMapEntry* CommunicationChannelEntries() {
                                                            COM_INTERFACE_ENTRY(IFdtChannelSubTopology2)  //
                                                            COM_INTERFACE_ENTRY(IPrivateFdtChannel)       //
                                                            COM_INTERFACE_ENTRY(IPrivateDtmParameter){nullptr, nullptr}};
+  return entries;
+}
+
+// The map of a channel that carries protocol stacks for the DTMs below it (a CDtmCommChannel): the
+// journal interfaces after the FDT ones, IPrivateCommunication last.
+template <class T>
+const korvel::com::InterfaceMapEntry* PrivateCommunicationChannelEntries() {
+  using _ComMapClass = T;
+  static const korvel::com::InterfaceMapEntry entries[] = {
+      COM_INTERFACE_ENTRY(IFdtChannel)              //
+      COM_INTERFACE_ENTRY2(IDispatch, IFdtChannel)  //
+      COM_INTERFACE_ENTRY(IFdtCommunication)        //
+      COM_INTERFACE_ENTRY(IFdtChannelSubTopology)   //
+      COM_INTERFACE_ENTRY(IFdtChannelScan)          //
+      COM_INTERFACE_ENTRY(IFdtChannelSubTopology2)  //
+      COM_INTERFACE_ENTRY(IJournal)                 //
+      COM_INTERFACE_ENTRY(IJournalTransaction)      //
+      COM_INTERFACE_ENTRY(IPrivateFdtChannel)       //
+      COM_INTERFACE_ENTRY(IPrivateDtmParameter)     //
+      COM_INTERFACE_ENTRY(IPrivateCommunication){nullptr, nullptr}};
   return entries;
 }
 

@@ -1,0 +1,249 @@
+#include "dtm/trennick/module/TrennickImpl.h"
+
+#include <filesystem>
+
+#include "comm/framework/core/CommConstants.h"
+#include "common/MessageDialog.h"
+#include "common/XmlReader.h"
+#include "dtm/core/ChannelsImpl.h"
+#include "dtm/core/ContainerWrapper.h"
+#include "dtm/trennick/module/CommunicationModel.h"
+#include "dtm/trennick/persistence/XsltConverter.h"
+#include "fdt/documents/DtmInformation.h"
+#include "platform/resources/resources.h"
+#include "platform/system/folders.h"
+#include "resource.h"
+
+namespace korvel::trennick {
+
+void FillUsbDeviceType(CDtmDeviceType& deviceType) {
+  SBusCategoryData serial;
+  serial.busCategory = kBusCategorySerialV2;
+  serial.busCategoryName = kBusCategoryNameSerialV2;
+  for (const korvel::comm::PhysicalLayerRecord* layer : korvel::comm::kUsbPhysicalLayers) {
+    serial.physicalLayers.emplace_back(CStdStr<WCHAR>(std::u16string(layer->id)),
+                                       CStdStr<WCHAR>(std::u16string(layer->description)));
+  }
+  const korvel::comm::DeviceTypeRecord& record = korvel::comm::kUsbDeviceType;
+  deviceType.Fill({.vendor = CStdStr<WCHAR>(std::u16string(record.vendor)),
+                   .name = CStdStr<WCHAR>(std::u16string(record.name)),
+                   .version = CStdStr<WCHAR>(std::u16string(record.version)),
+                   .descriptor = CStdStr<WCHAR>(std::u16string(record.description))},
+                  {serial}, 106);
+}
+
+// --- USB channel --------------------------------------------------------------------------------------------
+
+CUsbChannel::CUsbChannel() {
+  auto* category = new CBusCategory();
+  category->SetBusCategory(kBusCategorySerialV2);
+  category->SetBusCategoryName(kBusCategoryNameSerialV2);
+  AddProtocol(new CFdtChannelProtocolImpl(category, new CFdtChannelParametersImpl()), false);
+}
+
+CUsbChannel::~CUsbChannel() = default;
+
+bool CUsbChannel::SavePrivateParameters(CXmlReader* writer) {
+  if (writer == nullptr || !writer->AddElement(u"Channel")) return false;
+  const bool named = writer->SetAttribute(u"name", GetChannelName());
+  const bool saved = CFdtChannelImpl::SavePrivateParameters(writer);
+  writer->GotoParent();
+  return named && saved;
+}
+
+bool CUsbChannel::Load(CXmlReader* reader, int index) {
+  if (reader == nullptr || !reader->GotoChild(u"Channel", index)) return false;
+  if (!CFdtChannelImpl::Load(reader, index)) return false;
+  return reader->GotoParent();
+}
+
+// --- device type ------------------------------------------------------------------------------------------
+
+const CRuntimeClass CTrennickDeviceTypeImpl::thisClass{"CTrennickDeviceTypeImpl", 0xFFFF, nullptr,
+                                                       &CDtmCommDeviceTypeImpl::thisClass};
+const CRuntimeClass* CTrennickDeviceTypeImpl::GetRuntimeClass() const { return &thisClass; }
+
+CTrennickDeviceTypeImpl::CTrennickDeviceTypeImpl() : m_pOwnChannels(std::make_unique<CTrennickChannelsImpl>()) {
+  SetChannels(m_pOwnChannels.get());
+  m_pOwnChannels->SetEnvironment(GetSystemTag(), GetContainer());
+  CreateConfigurationFunction();
+  auto* channel = new CUsbChannel();
+  channel->SetChannelData(u"0", u"USB", u"USB Protocols", u"1.0.0.0", 1, 0);
+  AddChannel(channel);
+  CTrennickDeviceTypeImpl::PostInit();
+}
+
+CTrennickDeviceTypeImpl::~CTrennickDeviceTypeImpl() {
+  // The channels use the model: they go first.
+  m_pFunctionsRoot.reset();
+  m_pOwnChannels.reset();
+  m_pModel.reset();
+}
+
+bool CTrennickDeviceTypeImpl::CreateCommunication() {
+  ReleaseCommunication();
+  SetCommunicationModel(std::make_unique<CCommunicationModel>(GetDeviceType()));
+  if (GetChannels() != nullptr) GetChannels()->SetDeviceType(this);
+  return true;
+}
+
+bool CTrennickDeviceTypeImpl::PostInit() {
+  if (!CDtmDeviceTypeImpl::PostInit()) return false;
+  if (GetPrivateParameters() != nullptr && GetPrivateParameters()->FindEntry(u"ActiveLanguage") == nullptr) {
+    VARIANT empty;
+    VariantInit(&empty);
+    empty.vt = VT_BSTR;
+    empty.bstrVal = SysAllocString(u"");
+    GetPrivateParameters()->Add(u"ActiveLanguage", empty, false, false);
+    VariantClear(&empty);
+  }
+  return true;
+}
+
+bool CTrennickDeviceTypeImpl::OnChannelTimeoutChanged(std::uint32_t /*handle*/, std::uint32_t timeout, bool flag) {
+  if (GetOwner() == nullptr) return false;
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_I4;
+  value.lVal = static_cast<LONG>(timeout);
+  return GetOwner()->SetDeviceParameter(u"Timeout", value, false, flag);
+}
+
+bool CTrennickDeviceTypeImpl::IsInterfacePortUsable(const CStdStr<WCHAR>& interfaceName, const CStdStr<WCHAR>& port) {
+  if (!m_pModel) return false;
+  if (IsCommunicationOpen()) return true;
+  CStdStr<WCHAR> stack;
+  if (!FindProtocolStack(interfaceName, port, &stack)) return false;
+  std::uint32_t handle = 0;
+  if (!m_pModel->PS_OpenProtocolStack(stack, interfaceName, port, &handle, nullptr) || handle == 0) return false;
+  m_pModel->PS_CloseProtocolStack(handle, nullptr);
+  return true;
+}
+
+bool CTrennickDeviceTypeImpl::CreateChannel(CFdtChannelImpl** channel) {
+  if (channel == nullptr) return false;
+  auto* created = new CUsbChannel();
+  created->SetChannelData(u"0", u"USB", u"USB Protocols", u"1.0.0.0", 1, 0);
+  created->SetSystemTag(GetSystemTag());
+  created->SetContainer(GetContainer());
+  *channel = created;
+  return true;
+}
+
+bool CTrennickDeviceTypeImpl::SetPrivateParameter(const CStdStr<WCHAR>& name, const VARIANT& value) {
+  CDtmPrivateParameterEntry* entry = GetPrivateParameters() ? GetPrivateParameters()->FindEntry(name) : nullptr;
+  if (entry == nullptr) return false;
+  const bool stored = entry->SetValue(value);
+  if (value.vt == VT_BSTR && name == u"ActiveLanguage") {
+    LoadLanguageResources(value.bstrVal != nullptr ? CStdStr<WCHAR>(value.bstrVal) : CStdStr<WCHAR>());
+  }
+  if (GetContainer() != nullptr) GetContainer()->NotifyPrivateParameterChanged(GetSystemTag(), name, value);
+  return stored;
+}
+
+namespace {
+
+// The application name the language files are named after.
+constexpr WCHAR kApplicationName[] = u"Trennick";
+
+CStdStr<WCHAR> ReplaceAll(CStdStr<WCHAR> text, const CStdStr<WCHAR>& what, const CStdStr<WCHAR>& with) {
+  for (std::size_t at = text.find(what); at != CStdStr<WCHAR>::npos; at = text.find(what, at + with.size())) {
+    text.replace(at, what.size(), with);
+  }
+  return text;
+}
+
+bool IsLanguageCode(const CStdStr<WCHAR>& code) {
+  if (code.empty()) return false;
+  for (WCHAR c : code) {
+    const bool allowed =
+        (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+// A folder below the module's folder: relative, without "..", and with either separator.
+bool StaysInModuleFolder(const CStdStr<WCHAR>& folder) {
+  if (folder.empty() || folder[0] == u'/' || folder[0] == u'\\' || folder.find(u':') != CStdStr<WCHAR>::npos) {
+    return false;
+  }
+  CStdStr<WCHAR> part;
+  for (std::size_t i = 0; i <= folder.size(); ++i) {
+    if (i == folder.size() || folder[i] == u'/' || folder[i] == u'\\') {
+      if (part == u"..") return false;
+      part.clear();
+    } else {
+      part += folder[i];
+    }
+  }
+  return true;
+}
+
+CStdStr<WCHAR> LoadText(UINT id) {
+  std::u16string text;
+  korvel::resources::LoadString(id, text);
+  return CStdStr<WCHAR>(text);
+}
+
+}  // namespace
+
+void CTrennickDeviceTypeImpl::LoadLanguageResources(const CStdStr<WCHAR>& code) {
+  CFdtContainerWrapper* container = GetContainer();
+  CStdStr<WCHAR> folderFormat, extension;
+  if (container == nullptr || !container->GetStringOption(u"Language", u"LanguageFolderFormat", folderFormat)) return;
+  const CStdStr<WCHAR> folder = ReplaceAll(folderFormat, u"<langCode>", code);
+  if (!container->GetStringOption(u"Language", u"LanguageResourceExtension", extension)) return;
+  const CStdStr<WCHAR> fileName = CStdStr<WCHAR>(kApplicationName) + ReplaceAll(extension, u"<langCode>", code);
+  // The pack that the build makes for a module's language file of this name.
+  CStdStr<WCHAR> packName = fileName;
+  if (packName.size() > 4 && CompareNoCase(packName.substr(packName.size() - 4), u".dll") == 0) {
+    packName = packName.substr(0, packName.size() - 4) + u".pack";
+  }
+  std::filesystem::path path;
+  bool found = false;
+  if (IsLanguageCode(code) && StaysInModuleFolder(folder) && StaysInModuleFolder(packName)) {
+    path = std::filesystem::path(korvel::system::OwnModulePath()).parent_path() /
+           WideToUtf8(ReplaceAll(folder, u"\\", u"/")).c_str() / WideToUtf8(packName).c_str();
+    std::error_code error;
+    found = std::filesystem::is_regular_file(path, error);
+  }
+  if (!found) {
+    ShowMessageDialog(0, LoadText(IDS_LANGUAGE_NOT_LOADED), ReplaceAll(LoadText(IDS_FILE_NOT_FOUND), u"%s", fileName));
+    return;
+  }
+  korvel::resources::LoadLanguagePack(korvel::resources::ThisModule(), path.string());
+}
+
+CUsbChannel* CTrennickDeviceTypeImpl::GetUsbChannel() const {
+  if (GetChannels() == nullptr || GetChannels()->GetChannels().empty()) return nullptr;
+  return static_cast<CUsbChannel*>(GetChannels()->GetChannels().front().get());
+}
+
+// --- DTM ----------------------------------------------------------------------------------------------------
+
+CPersistenceManager::CPersistenceManager() {
+  RemoveAllConverters();
+  AddConverter(new CXsltConverter130To140());
+}
+
+CTrennickImpl::CTrennickImpl() {
+  auto* persistence = new CPersistenceManager();
+  persistence->SetOwner(this);
+  SetPersistenceManager(persistence);
+  auto* information = new CDtmInformation();
+  auto deviceType = std::make_unique<CDtmDeviceType>();
+  FillUsbDeviceType(*deviceType);
+  information->AddDeviceType(deviceType.release());
+  SetInformation(information);
+}
+
+CTrennickImpl::~CTrennickImpl() = default;
+
+CDtmDeviceTypeImpl* CTrennickImpl::CreateDeviceTypeImpl(const CDtmDeviceType* deviceType) {
+  auto* created = new CTrennickDeviceTypeImpl();
+  created->SetDeviceType(deviceType);
+  return created;
+}
+
+}  // namespace korvel::trennick

@@ -1,0 +1,119 @@
+#pragma once
+// What Trennick's tests in this process share: the simulator's core serving the test controller behind the
+// fake FTDI device (its peer), and the fake provider's controls resolved from the library the interface
+// layer loads (the tests put the fake's folder first on KORVEL_DRIVER_PATH).
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "comm/framework/core/CommandParameters.h"
+#include "comm/protocols/core/ProtocolCommands.h"
+
+#include "platform/drivers/driver_library.h"
+#include "simulator/core/SimulatedDevice.h"
+#include "testing/fake_ftdi/FakeFtdiControl.h"
+#include "testing/simulator_core_peer/ControllerFixture.h"
+#include "testing/simulator_core_peer/SimulatorCorePeer.h"
+
+namespace trennick_test {
+
+// The maker's FTDI controller (the built-in device "FTD2xx VID_0403&PID_D6F8").
+inline constexpr DWORD kControllerFtdiId = 0x0403D6F8;
+
+// The simulator's core behind the fake FTDI device: every write goes to its byte feed.
+class SimulatedController {
+ public:
+  SimulatedController() {
+    device_.SetJobPause(std::chrono::milliseconds(0));
+    opened_ = device_.Open(korvel::testing::ControllerDictionary(), korvel::testing::kFixtureVersions, nullptr);
+  }
+  bool Opened() const { return opened_; }
+  static DWORD Answer(void* context, const BYTE* request, DWORD length, BYTE* answer, DWORD capacity) {
+    auto* self = static_cast<SimulatedController*>(context);
+    std::lock_guard<std::mutex> lock(self->lock_);
+    const korvel::testing::SimBytes reply = self->feed_.Feed(korvel::testing::SimBytes(request, request + length));
+    const DWORD count = std::min<DWORD>(static_cast<DWORD>(reply.size()), capacity);
+    std::copy(reply.begin(), reply.begin() + count, answer);
+    return count;
+  }
+
+ private:
+  std::mutex lock_;
+  korvel::simulator::CSimulatedDevice device_;
+  korvel::testing::SimulatorByteFeed feed_{device_};
+  bool opened_ = false;
+};
+
+// The fake provider's controls, resolved from the library the interface layer loads.
+class FakeFtdi {
+ public:
+  FakeFtdi() {
+    loaded_ = library_.Load("ftd2xx.dll");
+    reset_ = library_.Resolve<FakeFtdi_Reset_Fn>("FakeFtdi_Reset");
+    addDevice_ = library_.Resolve<FakeFtdi_AddDevice_Fn>("FakeFtdi_AddDevice");
+    setPeer_ = library_.Resolve<FakeFtdi_SetPeer_Fn>("FakeFtdi_SetPeer");
+    takeTx_ = library_.Resolve<FakeFtdi_TakeTx_Fn>("FakeFtdi_TakeTx");
+    failFunction_ = library_.Resolve<FakeFtdi_FailFunction_Fn>("FakeFtdi_FailFunction");
+  }
+  ~FakeFtdi() {
+    if (Ready()) reset_();
+  }
+  bool Ready() const { return loaded_ && reset_ && addDevice_ && setPeer_ && takeTx_ && failFunction_; }
+  // Every call of the named driver function fails from now on (null: none).
+  void FailFunction(const char* name) { failFunction_(name); }
+  void Reset() {
+    reset_();
+    devices_ = 0;
+  }
+  void AddDevice(DWORD id, const char* serial) { addDevice_(id, 0x21 + devices_++, serial, "controller"); }
+  void SetPeer(SimulatedController* peer) { setPeer_(peer ? &SimulatedController::Answer : nullptr, peer); }
+  DWORD SentCount() {
+    BYTE buffer[4096];
+    DWORD total = 0;
+    for (DWORD taken; (taken = takeTx_(buffer, sizeof buffer)) > 0;) total += taken;
+    return total;
+  }
+
+ private:
+  korvel::drivers::CDriverLibrary library_;
+  bool loaded_ = false;
+  FakeFtdi_Reset_Fn* reset_ = nullptr;
+  FakeFtdi_AddDevice_Fn* addDevice_ = nullptr;
+  FakeFtdi_SetPeer_Fn* setPeer_ = nullptr;
+  FakeFtdi_TakeTx_Fn* takeTx_ = nullptr;
+  FakeFtdi_FailFunction_Fn* failFunction_ = nullptr;
+  DWORD devices_ = 0;
+};
+
+using Bytes = std::vector<BYTE>;
+
+// A serial V2 protocol command (opcode and data) with a time-out of one second.
+inline std::unique_ptr<CCommand_PS_KorvelSerialV2> V2Command(BYTE opCode, const Bytes& data, BYTE keepLock = 0) {
+  auto command = std::make_unique<CCommand_PS_KorvelSerialV2>();
+  command->DefineCommand(korvel::comm::kCmdSerialV2Protocol);
+  korvel::comm::Set(*command, korvel::comm::kV2OpCode, opCode);
+  korvel::comm::SetBytes(*command, korvel::comm::kV2Data, data);
+  korvel::comm::Set(*command, korvel::comm::kV2KeepLock, keepLock);
+  command->SetContextValue(1000);
+  return command;
+}
+
+inline Bytes ReadObject(std::uint16_t index, std::uint8_t subIndex) {
+  return {1, static_cast<BYTE>(index), static_cast<BYTE>(index >> 8), subIndex};
+}
+inline Bytes WriteObject(std::uint16_t index, std::uint8_t subIndex, std::uint32_t value) {
+  Bytes data = ReadObject(index, subIndex);
+  for (int i = 0; i < 4; ++i) data.push_back(static_cast<BYTE>(value >> (8 * i)));
+  return data;
+}
+
+// The 32-bit little-endian number at `at`; all ones when the bytes end before it.
+inline std::uint32_t Le32(std::span<const BYTE> bytes, std::size_t at) {
+  if (bytes.size() < at + 4) return 0xFFFFFFFF;
+  return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+}
+
+}  // namespace trennick_test

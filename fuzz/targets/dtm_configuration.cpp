@@ -1,0 +1,74 @@
+// A DTM's stored configuration: the first byte picks the road, the rest is the stored data. The current XML
+// form read through Trennick's persistence manager and its configuration file (what reads must write, and
+// what is written must read again with the same header, data and controls); the form detection with the
+// generic chain of converters, which must end for every input; and documents of version 1.30 through the
+// converter to the current layout.
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "dtm/core/PersistenceManager.h"
+#include "dtm/trennick/module/TrennickImpl.h"
+#include "dtm/trennick/persistence/XsltConverter.h"
+
+namespace {
+
+enum Kind : unsigned char { kCurrentXml, kGenericChain, kVersion130, kKinds };
+
+void CurrentXml(const std::string& bytes) {
+  std::stringstream stream(bytes);
+  korvel::trennick::CPersistenceManager manager;
+  // Without an owner nothing is applied, but the stored form is detected, converted and read.
+  if (manager.Load(stream)) std::abort();
+  std::stringstream again(bytes);
+  CDtmXmlConfigurationFile file;
+  file.SetStream(&again);
+  if (!file.Read()) return;
+  std::stringstream written;
+  CDtmXmlConfigurationFile copy;
+  copy.SetStream(&written);
+  copy.SetHeader(file.GetVersion(), file.GetFileName());
+  copy.SetConfigurationData(file.GetConfigurationData());
+  if (!copy.Write()) return;
+  CDtmXmlConfigurationFile reread;
+  reread.SetStream(&written);
+  if (!reread.Read() || reread.GetVersion() != file.GetVersion() || reread.GetFileName() != file.GetFileName()) {
+    std::abort();
+  }
+}
+
+void GenericChain(const std::string& bytes) {
+  std::stringstream stream(bytes);
+  CDtmPersistenceManager manager;
+  std::unique_ptr<CDtmConfigurationFile> file = CDtmConfigurationFileFactory().CreateConfigurationFile(stream);
+  const bool xml = file->IsKindOf(&CDtmXmlConfigurationFile::thisClass);
+  // The XML-to-XML step accepts its own result once; a storage form finds no reader in the generic chain.
+  if (manager.RunConverters(file) != xml) std::abort();
+}
+
+// A document of version 1.30 through Trennick's converter: whatever it holds, a conversion gives the
+// target header and is not taken again.
+void Version130(const std::string& bytes) {
+  std::stringstream stream(bytes);
+  korvel::trennick::CXsltConverter130To140 converter;
+  std::unique_ptr<CDtmConfigurationFile> file = std::make_unique<CDtmXmlConfigurationFile>();
+  file->SetStream(&stream);
+  if (!converter.CanConvert(*file) || !converter.Convert(file)) return;
+  auto& xml = static_cast<CDtmXmlConfigurationFile&>(*file);
+  if (xml.GetVersion() != u"1.40.0.0" || converter.CanConvert(*file)) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  switch (static_cast<Kind>(data[0] % kKinds)) {
+    case kCurrentXml: CurrentXml(bytes); break;
+    case kGenericChain: GenericChain(bytes); break;
+    case kVersion130: Version130(bytes); break;
+    default: break;
+  }
+  return 0;
+}
