@@ -3,6 +3,8 @@
 #include "dtm/vantra/exchange/BrafParameterFile.h"
 #include "dtm/vantra/exchange/BrcfParameterFile.h"
 #include "dtm/vantra/exchange/DcfParameterFile.h"
+#include "dtm/vantra/exchange/DcfParameterProcesses.h"
+#include "dtm/vantra/exchange/EsiParameterFile.h"
 #include "dtm/vantra/exchange/LrpParameterFile.h"
 #include "dtm/vantra/exchange/ParameterDevice.h"
 #include "dtm/vantra/exchange/ParameterDictionaryParameterFile.h"
@@ -79,6 +81,13 @@ int FormatsOf(const List& list, std::vector<CStdStr<WCHAR>>& descriptions, std::
   return 1;
 }
 
+// A DCF export holding its parameter file.
+std::unique_ptr<CParameterExport> DcfExportWith(std::unique_ptr<CCANopenParameterFile> file) {
+  auto process = std::make_unique<CDcfParameterExport>();
+  if (process->SetParameterFile(file.get())) file.release();
+  return process;
+}
+
 }  // namespace
 
 CStdStr<WCHAR> CParameterExportImportFactory::FileEnding(const CStdStr<WCHAR>& path) {
@@ -115,8 +124,21 @@ int CParameterExportImportFactory::SetDeviceFamily(const CStdStr<WCHAR>& familyN
       m_files.push_back(std::make_unique<CVtcParameterFile>());
       break;
     case Family::Tovix2:
+      m_files.push_back(std::make_unique<CXdcParameterFile>());
+      m_files.push_back(std::make_unique<CDcfParameterFile>());
+      m_files.push_back(std::make_unique<CLrpParameterFile>());
+      break;
     case Family::Lirak3:
+      m_exports.push_back(DcfExportWith(std::make_unique<CEsiParameterFile>()));
+      m_imports.push_back(std::make_unique<CDcfParameterImport>());
+      m_files.push_back(std::make_unique<CXdcParameterFile>());
+      m_files.push_back(std::make_unique<CDcfParameterFile>());
+      m_files.push_back(std::make_unique<CLrpParameterFile>());
+      break;
     case Family::Generic:
+      m_exports.push_back(DcfExportWith(std::make_unique<CDcfParameterFile>()));
+      m_imports.push_back(std::make_unique<CDcfParameterImport>());
+      m_imports.push_back(std::make_unique<CLrpParameterImport>());
       m_files.push_back(std::make_unique<CXdcParameterFile>());
       m_files.push_back(std::make_unique<CDcfParameterFile>());
       m_files.push_back(std::make_unique<CLrpParameterFile>());

@@ -182,10 +182,19 @@ TEST(FamilyCatalog, EachFamilyHasItsDeviceProcessesAndFiles) {
        {"", "brcf", "braf"},
        {"", "brcf", "braf"},
        {"", "brcf", "braf"}},
-      {u"LIRAK2", "-CLirak2ParameterDevice-CCANopenParameterDevice-CParameterDevice-", {}, {}, {"xdc", "dcf", "lrp"}},
+      {u"LIRAK2",
+       "-CLirak2ParameterDevice-CCANopenParameterDevice-CParameterDevice-",
+       {"dcf"},
+       {"dcf", "lrp"},
+       {"xdc", "dcf", "lrp"}},
+      {u"LIRAK3",
+       "-CLirak3ParameterDevice-CCANopenParameterDevice-CParameterDevice-",
+       {"dcf"},
+       {"dcf"},
+       {"xdc", "dcf", "lrp"}},
       {u"LIRAK2 P", "-CTovix2ParameterDevice-CCANopenParameterDevice-CParameterDevice-", {}, {}, {"xdc", "dcf", "lrp"}},
-      {u"Unknown family", "-CCANopenParameterDevice-CParameterDevice-", {}, {}, {"xdc", "dcf", "lrp"}},
-      {u"", "-CCANopenParameterDevice-CParameterDevice-", {}, {}, {"xdc", "dcf", "lrp"}},
+      {u"Unknown family", "-CCANopenParameterDevice-CParameterDevice-", {"dcf"}, {"dcf", "lrp"}, {"xdc", "dcf", "lrp"}},
+      {u"", "-CCANopenParameterDevice-CParameterDevice-", {"dcf"}, {"dcf", "lrp"}, {"xdc", "dcf", "lrp"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Narrow(row.family));
@@ -227,6 +236,9 @@ TEST(FamilyCatalog, PathsSelectTheProcessOfTheirEnding) {
       {u"BRONTAL", u"C:\\p.xml", ""},
       {u"BRONTAL", u"C:\\p.", ""},
       {u"LIRAK2 P", u"C:\\p.vtc", ""},
+      {u"LIRAK2", u"C:\\p.DCF", "-CDcfParameterExport-"},
+      {u"LIRAK2 P", u"C:\\p.DCF", ""},
+      {u"LIRAK", u"C:\\p.lrp", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Narrow(row.family) + " " + Narrow(row.path));

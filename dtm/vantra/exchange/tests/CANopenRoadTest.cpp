@@ -1,0 +1,198 @@
+// The DCF road through the manager over the strict fake controller: a DCF export on the update path run
+// twice, its import bringing the values back, the lrp import through the description's DCF, files that
+// cannot be read reaching no controller, and failures at every command of an import.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "ExchangeFileTestSupport.h"
+#include "common/MessageDialog.h"
+#include "dtm/vantra/exchange/DcfParameterFile.h"
+#include "dtm/vantra/exchange/ExportImportFactory.h"
+#include "dtm/vantra/exchange/ExportImportManager.h"
+#include "dtm/vantra/exchange/ParameterDevice.h"
+#include "testing/exchange/ControllerImages.h"
+#include "testing/exchange/LrpWriter.h"
+
+using namespace korvel::testing;
+
+namespace {
+
+constexpr WORD kVersions[4] = {0x2110, 5, 2, 3};
+
+class DcfRoad : public ::testing::Test {
+ protected:
+  DcfRoad() {
+    std::memcpy(model.Controller().versions, kVersions, sizeof kVersions);
+    model.Controller().nodeId = 1;
+    // The controller holds every object of its template with the template's values.
+    CDcfParameterFile file;
+    EXPECT_TRUE(LoadBytes(file, Template()));
+    CObjectDictionary dictionary;
+    dictionary.filter.allowInternal = 1;
+    EXPECT_TRUE(file.ReadObjectDictionary(nullptr, &dictionary, nullptr));
+    LoadController(model, dictionary);
+    model.SetObject(0x2100, 1, Le16(3000));
+    adjustment.Serve(1, {kVersions[0], kVersions[1], kVersions[2], kVersions[3]}, Template());
+    manager.SetOption(1);
+    manager.SetReportKind(1);
+    EXPECT_TRUE(manager.SetDeviceFamily(u"Generic CANopen"));
+    manager.GetFactory()->GetParameterDevice()->SetPause([](std::uint32_t) {});
+    manager.SetContext(&adjustment);
+    manager.SetDeviceOption(&model);
+  }
+
+  // The Lirak-like template with its motor name read-only: a writable string is never written (the device
+  // access refuses it), which fails a write pass (see AStringThatCannotBeWrittenFailsThePassWithoutAStore).
+  static std::string Template() {
+    std::string text = ReadFile(DataFile("lirak_like.dcf"));
+    const std::size_t section = text.find("[2200]");
+    const std::size_t access = text.find("AccessType=rw", section);
+    text.replace(access, 13, "AccessType=ro");
+    return text;
+  }
+
+  static std::vector<std::uint8_t> Le16(std::uint16_t v) {
+    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+  }
+  static CStdStr<WCHAR> Wide(const std::string& text) {
+    CStdStr<WCHAR> wide;
+    wide.AssignNarrow(text.c_str());
+    return wide;
+  }
+
+  std::int32_t Run(bool isExport, const std::string& path) {
+    RecordingCallback callback;
+    const int started = isExport ? manager.StartExport(Wide(path), &callback, false)
+                                 : manager.StartImport(Wide(path), &callback, false);
+    if (!started) return -1;
+    callback.AwaitEnd();
+    int result = -1;
+    EXPECT_TRUE(manager.WaitForResult(result));
+    std::int32_t state = -1;
+    manager.GetExportImportState(state);
+    return state;
+  }
+
+  std::string Report() {
+    CStdStr<WCHAR> text;
+    manager.GetReportHandling()->BuildPlainText(text);
+    return Narrow(text);
+  }
+
+  TempFolder folder;
+  korvel::common::ScriptedMessagePresenter boxes;
+  FakeCommunicationModel model;
+  FakeApplicationAdjustment adjustment;
+  CParameterExportImportManager manager;
+};
+
+}  // namespace
+
+TEST_F(DcfRoad, AnUpdatePathExportRunsTwiceAndItsImportBringsTheValuesBack) {
+  const std::string path = folder.File("params.dcf");
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(Run(true, path), IPEI_SUCCEEDED) << Report();
+    const std::string text = ReadFile(path);
+    EXPECT_NE(text.find("FileName=params.dcf"), std::string::npos);
+    // The template's device information stays; the controller's value is in the file.
+    EXPECT_NE(text.find("ProductName=Lirak Servo"), std::string::npos);
+    EXPECT_NE(text.find("ParameterValue=3000"), std::string::npos);
+  }
+  model.SetObject(0x2100, 1, Le16(7));
+  model.ClearLog();
+  ASSERT_EQ(Run(false, path), IPEI_SUCCEEDED) << Report();
+  EXPECT_EQ(*model.Value(0x2100, 1), Le16(3000));
+  EXPECT_EQ(model.Controller().stores, 1);
+  EXPECT_EQ(model.Controller().resets, 1);
+}
+
+TEST_F(DcfRoad, AFileThatCannotBeReadReachesNoController) {
+  const std::string good = folder.File("good.dcf");
+  ASSERT_EQ(Run(true, good), IPEI_SUCCEEDED) << Report();
+  const std::string bytes = ReadFile(good);
+  const std::pair<const char*, std::string> rows[] = {
+      {"missing", ""},
+      {"damaged section", bytes.substr(0, bytes.find("[2100sub1]")) + "[2100sub1\nDataType=0x0006\n"},
+      {"object list without its section",
+       [&] {
+         std::string text = bytes;
+         text.replace(text.find("[2300]"), 6, "[2301]");
+         return text;
+       }()},
+  };
+  for (const auto& [name, content] : rows) {
+    SCOPED_TRACE(name);
+    const std::string path =
+        std::strcmp(name, "missing") == 0 ? folder.File("none.dcf") : folder.Write("bad.dcf", content);
+    model.ClearLog();
+    EXPECT_EQ(Run(false, path), IPEI_ERROR);
+    EXPECT_TRUE(model.Log().empty());
+  }
+}
+
+TEST_F(DcfRoad, FailingAtEveryCommandNeverStoresAfterAFailedWrite) {
+  const std::string path = folder.File("params.dcf");
+  ASSERT_EQ(Run(true, path), IPEI_SUCCEEDED) << Report();
+  model.ClearLog();
+  ASSERT_EQ(Run(false, path), IPEI_SUCCEEDED);
+  const int commands = static_cast<int>(model.Log().size());
+  ASSERT_GT(commands, 5);
+  for (int n = 1; n <= commands; ++n) {
+    SCOPED_TRACE(n);
+    model.ClearLog();
+    model.FailCommand(n);
+    const std::int32_t state = Run(false, path);
+    model.FailCommand(0);
+    ASSERT_TRUE(state == IPEI_ERROR || state == IPEI_SUCCEEDED) << state;
+    // A store comes only after a write pass in which every command succeeded.
+    bool failedBefore = false;
+    for (const LoggedCommand& command : model.Log()) {
+      if (command.name == u"Store") {
+        EXPECT_FALSE(failedBefore && command.succeeded);
+      }
+      failedBefore = failedBefore || !command.succeeded;
+    }
+  }
+  // Every export succeeds again after failures of its own.
+  for (int n = 1; n <= 3; ++n) {
+    model.FailCommand(n);
+    Run(true, folder.File("again.dcf"));
+    model.FailCommand(0);
+  }
+  EXPECT_EQ(Run(true, folder.File("again.dcf")), IPEI_SUCCEEDED);
+  model.Controller().stores = 0;
+  EXPECT_EQ(Run(false, path), IPEI_SUCCEEDED);
+  EXPECT_EQ(model.Controller().stores, 1);
+}
+
+TEST_F(DcfRoad, AnLrpImportTakesItsObjectsFromTheDescriptionAndItsValuesFromTheFile) {
+  LrpHeader header;
+  const std::string bytes = LrpFile(
+      header, {{0x2100, 1, u"Current limit", 0x0006, u"rw", u"1234"}, {0x6060, 0, u"Mode", 0x0002, u"rw", u"1"}},
+      false);
+  const std::string path = folder.Write("params.lrp", bytes);
+  ASSERT_EQ(Run(false, path), IPEI_SUCCEEDED) << Report();
+  EXPECT_EQ(*model.Value(0x2100, 1), Le16(1234));
+  EXPECT_EQ(*model.Value(0x6060, 0), (std::vector<std::uint8_t>{1}));
+  EXPECT_EQ(model.Controller().stores, 1);
+  // A truncated lrp file writes nothing.
+  model.ClearLog();
+  const std::string cut = folder.Write("cut.lrp", bytes.substr(0, bytes.size() - 3));
+  EXPECT_EQ(Run(false, cut), IPEI_ERROR);
+  EXPECT_TRUE(model.Writes().empty());
+}
+
+TEST_F(DcfRoad, AStringThatCannotBeWrittenFailsThePassWithoutAStore) {
+  // The template's own motor name is writable: the write pass fails at it, and the controller is only
+  // reset, so it comes back with the parameters it had stored.
+  std::string text = ReadFile(DataFile("lirak_like.dcf"));
+  const std::string path = folder.Write("writable.dcf", text);
+  model.Object(0x2200, 0).readOnly = false;
+  ASSERT_EQ(Run(false, path), IPEI_ERROR);
+  EXPECT_EQ(model.Controller().stores, 0);
+  EXPECT_EQ(model.Controller().resets, 1);
+  EXPECT_NE(Report().find("0x2200"), std::string::npos);
+}
