@@ -5,6 +5,7 @@
 #include "dtm/vantra/exchange/DcfParameterFile.h"
 #include "dtm/vantra/exchange/DcfParameterProcesses.h"
 #include "dtm/vantra/exchange/EsiParameterFile.h"
+#include "dtm/vantra/exchange/FileConversions.h"
 #include "dtm/vantra/exchange/LrpParameterFile.h"
 #include "dtm/vantra/exchange/ParameterDevice.h"
 #include "dtm/vantra/exchange/ParameterDictionaryParameterFile.h"
@@ -121,9 +122,11 @@ int CParameterExportImportFactory::SetDeviceFamily(const CStdStr<WCHAR>& familyN
     case Family::Vantra:
       m_exports.push_back(std::make_unique<CVtcParameterExport>());
       m_imports.push_back(std::make_unique<CVtcParameterImport>());
+      m_conversions.push_back(std::make_unique<CLrpToDcfParameterConversion>());
       m_files.push_back(std::make_unique<CVtcParameterFile>());
       break;
     case Family::Tovix2:
+      m_conversions.push_back(std::make_unique<CXdcToDcfParameterConversion>());
       m_files.push_back(std::make_unique<CXdcParameterFile>());
       m_files.push_back(std::make_unique<CDcfParameterFile>());
       m_files.push_back(std::make_unique<CLrpParameterFile>());
@@ -131,6 +134,7 @@ int CParameterExportImportFactory::SetDeviceFamily(const CStdStr<WCHAR>& familyN
     case Family::Lirak3:
       m_exports.push_back(DcfExportWith(std::make_unique<CEsiParameterFile>()));
       m_imports.push_back(std::make_unique<CDcfParameterImport>());
+      m_conversions.push_back(std::make_unique<CLrpToDcfParameterConversion>());
       m_files.push_back(std::make_unique<CXdcParameterFile>());
       m_files.push_back(std::make_unique<CDcfParameterFile>());
       m_files.push_back(std::make_unique<CLrpParameterFile>());
@@ -139,6 +143,7 @@ int CParameterExportImportFactory::SetDeviceFamily(const CStdStr<WCHAR>& familyN
       m_exports.push_back(DcfExportWith(std::make_unique<CDcfParameterFile>()));
       m_imports.push_back(std::make_unique<CDcfParameterImport>());
       m_imports.push_back(std::make_unique<CLrpParameterImport>());
+      m_conversions.push_back(std::make_unique<CLrpToDcfParameterConversion>());
       m_files.push_back(std::make_unique<CXdcParameterFile>());
       m_files.push_back(std::make_unique<CDcfParameterFile>());
       m_files.push_back(std::make_unique<CLrpParameterFile>());

@@ -3,6 +3,7 @@
 // cannot be read reaching no controller, and failures at every command of an import.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -11,6 +12,7 @@
 #include "dtm/vantra/exchange/DcfParameterFile.h"
 #include "dtm/vantra/exchange/ExportImportFactory.h"
 #include "dtm/vantra/exchange/ExportImportManager.h"
+#include "dtm/vantra/exchange/FileConversions.h"
 #include "dtm/vantra/exchange/ParameterDevice.h"
 #include "testing/exchange/ControllerImages.h"
 #include "testing/exchange/LrpWriter.h"
@@ -195,4 +197,85 @@ TEST_F(DcfRoad, AStringThatCannotBeWrittenFailsThePassWithoutAStore) {
   EXPECT_EQ(model.Controller().stores, 0);
   EXPECT_EQ(model.Controller().resets, 1);
   EXPECT_NE(Report().find("0x2200"), std::string::npos);
+}
+
+TEST(FileConversions, DcfFileNamesStayOneComponentBesideTheTarget) {
+  CXdcToDcfParameterConversion conversion;
+  conversion.SetPaths(u"/data/in.xdc", u"/data/out.dcf");
+  struct Row {
+    const char16_t* network;
+    std::uint32_t number;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {u"Machine", 1, "/data/out-Machine.dcf"},
+      {u"", 3, "/data/out-Network3.dcf"},
+      {u"../../etc/evil", 0, "/data/out-.._.._etc_evil.dcf"},
+      {u"a\\b", 0, "/data/out-a_b.dcf"},
+      {u"..", 0, "/data/out-__.dcf"},
+      {u".", 0, "/data/out-_.dcf"},
+      {u"tab\there\x01", 0, "/data/out-tab_here_.dcf"},
+  };
+  for (const Row& row : rows) {
+    CDeviceCommissioning commissioning;
+    commissioning.NetworkName = row.network;
+    commissioning.NetNumber = row.number;
+    CStdStr<WCHAR> name;
+    ASSERT_TRUE(conversion.MakeDcfFileName(commissioning, name));
+    EXPECT_EQ(Narrow(name), row.expected);
+  }
+}
+
+TEST_F(DcfRoad, XdcToDcfWritesOneFilePerNetworkAndKeepsAHostileNameInTheFolder) {
+  ASSERT_TRUE(manager.SetDeviceFamily(u"LIRAK2 P"));
+  const std::string original = ReadFile(DataFile("network.xdc"));
+  std::string hostile = original;
+  hostile.replace(hostile.find("networkName=\"Internal Network\""), 30, "networkName=\"../../evil&#9;x\"");
+  struct Row {
+    const char* name;
+    std::string source;
+    std::vector<std::string> files;
+  };
+  // The controller's own profile of this file has no dummy usage and its second interconnection profile
+  // a date that does not exist: neither gives a DCF, the run ends with result 0, and the DCF of the
+  // first interconnection profile stays written.
+  const Row rows[] = {{"as it is", original, {"out-Internal Network.dcf"}},
+                      {"hostile", hostile, {"out-.._.._evil_x.dcf"}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string sub = folder.File(row.name);
+    std::filesystem::create_directories(sub + "/deeper");
+    const std::string source = folder.Write(std::string(row.name) + ".xdc", row.source);
+    RecordingCallback callback;
+    ASSERT_TRUE(manager.StartConversion(Wide(source), Wide(sub + "/deeper/out.dcf"), &callback, false));
+    callback.AwaitEnd();
+    int result = -1;
+    manager.WaitForResult(result);
+    EXPECT_EQ(result, 0);
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(sub)) {
+      if (entry.is_regular_file()) written.push_back(entry.path().lexically_relative(sub + "/deeper").string());
+    }
+    std::sort(written.begin(), written.end());
+    std::vector<std::string> expected = row.files;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(written, expected) << Report();
+    EXPECT_NE(ReadFile(sub + "/deeper/" + row.files.back()).find("[DeviceComissioning]"), std::string::npos);
+  }
+}
+
+TEST_F(DcfRoad, LrpToDcfFillsTheDescriptionOfTheFirmwareThatWroteIt) {
+  LrpHeader header;
+  const std::string lrp =
+      folder.Write("old.lrp", LrpFile(header, {{0x2100, 1, u"Current limit", 0x0006, u"rw", u"1234"}}, false));
+  RecordingCallback callback;
+  ASSERT_TRUE(manager.StartConversion(Wide(lrp), Wide(folder.File("new.dcf")), &callback, false));
+  EXPECT_EQ(callback.AwaitEnd(), (Notice{Notice::End, 1, 0}));
+  const std::string text = ReadFile(folder.File("new.dcf"));
+  EXPECT_NE(text.find("ParameterValue=0x04D2"), std::string::npos) << Report();
+  EXPECT_NE(text.find("FileName=new.dcf"), std::string::npos);
+  // The controller is not touched beyond its connection data.
+  EXPECT_TRUE(model.Writes().empty());
+  // A source that cannot be read starts nothing.
+  EXPECT_FALSE(manager.StartConversion(Wide(folder.File("none.lrp")), Wide(folder.File("x.dcf")), false));
 }

@@ -218,8 +218,9 @@ TEST_F(ExchangeDialogs, TheProgressDialogFollowsPostedMessagesAndClosesByTheEnd)
       EXPECT_EQ(d.Text(IDC_EXCHANGE_PERCENT), u"45%");
       const std::pair<std::pair<WPARAM, LPARAM>, const char16_t*> ends[] = {
           {{1, 0}, row.succeeded}, {{0, 1}, row.stopped}, {{1, 1}, row.stopped}, {{0, 0}, row.failed}};
-      for (const auto& [parameters, text] : ends) {
-        window.PostMessage(WM_PARAMETER_EXPORT_IMPORT_END, parameters.first, parameters.second);
+      for (const auto& end : ends) {
+        const char16_t* text = end.second;
+        window.PostMessage(WM_PARAMETER_EXPORT_IMPORT_END, end.first.first, end.first.second);
         EXPECT_TRUE(WaitFor([&] { return d.Text(IDC_EXCHANGE_PROCESS_TEXT) == text; }));
         EXPECT_EQ(d.Text(IDC_EXCHANGE_PERCENT), u"100%");
       }
