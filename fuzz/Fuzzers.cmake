@@ -59,6 +59,7 @@ korvel_add_fuzzer(fuzz_device_gateway_ethercat_answer SOURCES targets/device_gat
 korvel_add_fuzzer(fuzz_variable_info SOURCES targets/variable_info.cpp LIBS comm_family_gateways)
 korvel_add_fuzzer(fuzz_fdt_documents SOURCES targets/fdt_documents.cpp LIBS fdt_documents)
 korvel_add_fuzzer(fuzz_exchange_text SOURCES targets/exchange_text.cpp LIBS dtm_vantra_exchange)
+korvel_add_fuzzer(fuzz_object_entry SOURCES targets/object_entry.cpp LIBS dtm_vantra_exchange)
 korvel_add_fuzzer(fuzz_fdt_archive SOURCES targets/fdt_archive.cpp LIBS fdt_documents)
 korvel_add_fuzzer(fuzz_settings_file SOURCES targets/settings_file.cpp LIBS frame_options)
 korvel_add_fuzzer(fuzz_dcf_file SOURCES targets/dcf_file.cpp LIBS dtm_vantra_exchange)

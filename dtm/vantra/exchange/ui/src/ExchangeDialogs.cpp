@@ -6,6 +6,7 @@
 
 #include "common/MessageDialog.h"
 #include "dtm/vantra/exchange/ExchangeResources.h"
+#include "dtm/vantra/exchange/ObjectEntryForms.h"
 #include "dtm/vantra/exchange/ProfileContainerProcesses.h"
 #include "dtm/vantra/exchange/ui/ExchangeUiIds.h"
 #include "platform/text/codec.h"
@@ -325,5 +326,14 @@ bool CDirDialog::DoBrowse(CWnd* parent) {
   }
   m_strPath = chosen.substr(0, 259);
   m_iImageIndex = 0;
+  return true;
+}
+
+// ---- the drag of an object entry ----------------------------------------------------------------------
+
+UINT ObjectEntryClipboardFormat() { return RegisterClipboardFormat(korvel::exchange::kObjectEntryFormat); }
+
+bool DragObjectEntry(CWnd* source) {
+  korvel::ui::StartDrag(source, ObjectEntryClipboardFormat(), {korvel::exchange::kObjectEntryDragByte});
   return true;
 }

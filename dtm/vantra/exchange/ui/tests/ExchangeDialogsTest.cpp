@@ -15,6 +15,7 @@
 
 #include "common/MessageDialog.h"
 #include "dtm/vantra/exchange/ExportImportFactory.h"
+#include "dtm/vantra/exchange/ObjectEntryForms.h"
 #include "dtm/vantra/exchange/ParameterDevice.h"
 #include "dtm/vantra/exchange/ProfileContainerProcesses.h"
 #include "dtm/vantra/exchange/ui/ExchangeDialogs.h"
@@ -416,4 +417,21 @@ TEST(DirDialog, ChoosesFoldersBelowItsRoot) {
       EXPECT_EQ(dialog.m_iImageIndex, 0);
     }
   }
+}
+
+TEST(ObjectEntryDrag, OffersTheOneByteUnderItsRegisteredFormat) {
+  const UINT format = ObjectEntryClipboardFormat();
+  EXPECT_GE(format, 0xC000u);
+  EXPECT_EQ(format, RegisterClipboardFormat(u"objectentry"));
+  // Without a window to drag from nothing is offered, and the drag still answers true.
+  EXPECT_TRUE(DragObjectEntry(nullptr));
+  // What the drag carries, as a drop target of that format would take it.
+  Receiver target;
+  std::vector<BYTE> taken;
+  ASSERT_TRUE(korvel::ui::RegisterDropTarget(&target, format, [&](const std::vector<BYTE>& data, CPoint) {
+    taken = data;
+    return true;
+  }));
+  EXPECT_TRUE(korvel::uitest::Drop(target, format, {korvel::exchange::kObjectEntryDragByte}, CPoint(5, 5)));
+  EXPECT_EQ(taken, (std::vector<BYTE>{1}));
 }

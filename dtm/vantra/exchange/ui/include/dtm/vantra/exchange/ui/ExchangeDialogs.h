@@ -139,3 +139,9 @@ class CDirDialog {
   CStdStr<WCHAR> m_strWindowTitle;
   int m_iImageIndex = 0;
 };
+
+// Drags an object entry from `source`: the registered format "ObjectEntry" carrying the one byte 1, copy
+// only. Nothing in the system accepts the drop. Always true (the drag's effect is not used).
+bool DragObjectEntry(CWnd* source);
+// The format the drag registers.
+UINT ObjectEntryClipboardFormat();
