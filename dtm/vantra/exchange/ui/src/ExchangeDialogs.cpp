@@ -9,6 +9,7 @@
 #include "dtm/vantra/exchange/ObjectEntryForms.h"
 #include "dtm/vantra/exchange/ProfileContainerProcesses.h"
 #include "dtm/vantra/exchange/ui/ExchangeUiIds.h"
+#include "dtm/vantra/support_ui/FileViewers.h"
 #include "platform/text/codec.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/shell.h"
@@ -336,4 +337,23 @@ UINT ObjectEntryClipboardFormat() { return RegisterClipboardFormat(korvel::excha
 bool DragObjectEntry(CWnd* source) {
   korvel::ui::StartDrag(source, ObjectEntryClipboardFormat(), {korvel::exchange::kObjectEntryDragByte});
   return true;
+}
+
+// ---- the report viewer --------------------------------------------------------------------------------
+
+void InstallReportViewer(CParameterExportImportManager& manager) {
+  CParameterExportImportReportHandling* report = manager.GetReportHandling();
+  if (report == nullptr) return;
+  report->SetViewer([](CMemFile& file, const CStdStr<WCHAR>& title, int width, int height, bool html) {
+    file.SeekToBegin();
+    if (html) {
+      CShowHtmlFileContentDlg dialog;
+      dialog.SetDocument(title, &file, title);
+      dialog.SetSize(width, height);
+      return dialog.DoModal() != -1;
+    }
+    CShowFileContentDlg dialog;
+    dialog.SetDocument(title, &file, title);
+    return dialog.DoModal() != -1;
+  });
 }

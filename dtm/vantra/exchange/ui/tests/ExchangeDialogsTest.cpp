@@ -20,6 +20,7 @@
 #include "dtm/vantra/exchange/ProfileContainerProcesses.h"
 #include "dtm/vantra/exchange/ui/ExchangeDialogs.h"
 #include "dtm/vantra/exchange/ui/ExchangeUiIds.h"
+#include "dtm/vantra/support_ui/FileViewers.h"
 #include "platform/text/codec.h"
 #include "platform/ui/shell.h"
 #include "platform/uitest/harness.h"
@@ -434,4 +435,28 @@ TEST(ObjectEntryDrag, OffersTheOneByteUnderItsRegisteredFormat) {
   }));
   EXPECT_TRUE(korvel::uitest::Drop(target, format, {korvel::exchange::kObjectEntryDragByte}, CPoint(5, 5)));
   EXPECT_EQ(taken, (std::vector<BYTE>{1}));
+}
+
+TEST_F(ExchangeDialogs, TheReportOfAFailedImportIsShownInTheHtmlViewer) {
+  InstallReportViewer(manager);
+  manager.SetReportKind(1);
+  // Nothing to show before a run.
+  EXPECT_FALSE(manager.ShowReport());
+  const std::string path = folder.Write("broken.vtc", "<ProfileContainer>");
+  ASSERT_TRUE(manager.StartImport(Wide(path), false));
+  int result = 1;
+  ASSERT_TRUE(manager.WaitForResult(result));
+  EXPECT_EQ(result, 0);
+  ASSERT_TRUE(manager.HasReport());
+  std::u16string html;
+  UiScript script;
+  script.OnDialog([&](Driver& d) {
+    ASSERT_NE(dynamic_cast<CShowHtmlFileContentDlg*>(&d.Window()), nullptr);
+    html = static_cast<CShowHtmlFileContentDlg&>(d.Window()).GetHtml();
+    GrabForReview(d.Window(), "report");
+    d.Click(IDOK);
+  });
+  EXPECT_TRUE(manager.ShowReport());
+  EXPECT_NE(Narrow(html).find("Failed Parsing File"), std::string::npos);
+  EXPECT_NE(Narrow(html).find("broken.vtc"), std::string::npos);
 }

@@ -145,3 +145,7 @@ class CDirDialog {
 bool DragObjectEntry(CWnd* source);
 // The format the drag registers.
 UINT ObjectEntryClipboardFormat();
+
+// Shows the manager's report in the device DTM's viewers: the HTML page in the HTML viewer, the plain
+// text form in the text viewer, each modal with the report's title.
+void InstallReportViewer(CParameterExportImportManager& manager);
