@@ -513,10 +513,10 @@ int CVtcParameterImport::Work() {
   int result = m_pParameterDevice->RestoreDefaultParameters(this, false) ? 1 : 0;
   if (result != 0) result = WriteEnableOff(dictionary);
   if (result != 0 && !m_pParameterDevice->WriteParameterDictionary(dictionary, this, running)) result = 0;
-  if (result == 0) {
+  if (result == 0 || !Running(running)) {
     // Storing now would replace the controller's stored parameters with defaults or a half-written set.
     m_pParameterDevice->ReportGeneralError(CStdStr<WCHAR>(IDS_EXCHANGE_NOT_STORED));
-    return 0;
+    return result;
   }
   return m_pParameterDevice->StoreParameters() ? 1 : 0;
 }

@@ -279,3 +279,27 @@ TEST_F(DcfRoad, LrpToDcfFillsTheDescriptionOfTheFirmwareThatWroteIt) {
   // A source that cannot be read starts nothing.
   EXPECT_FALSE(manager.StartConversion(Wide(folder.File("none.lrp")), Wide(folder.File("x.dcf")), false));
 }
+
+TEST_F(DcfRoad, StoppingAtEveryCommandOnlyResetsAndNeverStores) {
+  const std::string path = folder.File("params.dcf");
+  ASSERT_EQ(Run(true, path), IPEI_SUCCEEDED) << Report();
+  model.ClearLog();
+  ASSERT_EQ(Run(false, path), IPEI_SUCCEEDED);
+  const int commands = static_cast<int>(model.Log().size());
+  for (int n = 1; n <= commands; ++n) {
+    SCOPED_TRACE(n);
+    model.Controller().stores = 0;
+    model.ClearLog();
+    model.BeforeCommand(n, [&] { manager.GetFactory()->GetCurrentProcess()->GetRunningFlag()->store(FALSE); });
+    const std::int32_t state = Run(false, path);
+    model.BeforeCommand(0, nullptr);
+    const std::vector<LoggedCommand> log = model.Log();
+    ASSERT_GE(static_cast<int>(log.size()), n);
+    // Stopped before the store: the controller is reset and keeps what it had stored.
+    const auto first = log.begin();
+    if (std::any_of(first, first + n, [](const LoggedCommand& c) { return c.name == u"Store"; })) continue;
+    EXPECT_EQ(state, IPEI_STOPPED);
+    EXPECT_EQ(model.Controller().stores, 0);
+    EXPECT_TRUE(std::any_of(first + n - 1, log.end(), [](const LoggedCommand& c) { return c.name == u"ResetDevice"; }));
+  }
+}

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "ExchangeFileTestSupport.h"
 #include "common/MessageDialog.h"
@@ -149,6 +150,7 @@ class VantraRoad : public ::testing::Test {
     return texts;
   }
 
+  std::thread::id uiThread = std::this_thread::get_id();
   TempFolder folder;
   ScriptedMessagePresenter boxes;
   FakeCommunicationModel model;
@@ -768,4 +770,47 @@ TEST_F(VantraRoad, ADictionaryImportStoppedBeforeWritingReportsNothingImported) 
   import->Stop();
   EXPECT_EQ(Messages(), (std::vector<std::string>{"error: Failed importing parameters"}));
   EXPECT_EQ(model.Controller().stores, 0);
+}
+
+TEST_F(VantraRoad, StoppingAtEveryCommandEndsStoppedWithoutAStoreAndTheManagerStaysUsable) {
+  const std::string path = folder.File("params.vtc");
+  ASSERT_EQ(Run(true, path), IPEI_SUCCEEDED);
+  for (bool isExport : {true, false}) {
+    SCOPED_TRACE(isExport ? "export" : "import");
+    const std::string target = isExport ? folder.File("stopped.vtc") : path;
+    model.ClearLog();
+    ASSERT_EQ(Run(isExport, target), IPEI_SUCCEEDED);
+    const int commands = static_cast<int>(model.Log().size());
+    std::filesystem::remove(folder.File("stopped.vtc"));
+    // The commands before the start (the versions the export's description needs) run on this thread.
+    for (int n = 1; n <= commands; ++n) {
+      SCOPED_TRACE(n);
+      model.Controller().stores = 0;
+      model.ClearLog();
+      std::filesystem::remove(folder.File("stopped.vtc"));
+      bool stoppedWorker = false;
+      model.BeforeCommand(n, [&] {
+        CParameterProcessBase* process = manager.GetFactory()->GetCurrentProcess();
+        if (process != nullptr && process->IsRunning() && std::this_thread::get_id() != uiThread) {
+          process->GetRunningFlag()->store(FALSE);
+          stoppedWorker = true;
+        }
+      });
+      const std::int32_t state = Run(isExport, target);
+      model.BeforeCommand(0, nullptr);
+      EXPECT_EQ(state, stoppedWorker ? IPEI_STOPPED : IPEI_SUCCEEDED);
+      // A stop that arrives while the store itself is under way cannot take it back.
+      const std::vector<LoggedCommand> log = model.Log();
+      const bool duringStore = static_cast<int>(log.size()) >= n && log[n - 1].name == u"Store";
+      if (stoppedWorker && !duringStore) {
+        EXPECT_EQ(model.Controller().stores, 0);
+        if (isExport) {
+          EXPECT_FALSE(std::filesystem::exists(folder.File("stopped.vtc")));
+        }
+      }
+    }
+  }
+  model.Controller().stores = 0;
+  EXPECT_EQ(Run(false, path), IPEI_SUCCEEDED);
+  EXPECT_EQ(model.Controller().stores, 1);
 }
