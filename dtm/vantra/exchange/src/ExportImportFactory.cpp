@@ -13,6 +13,7 @@
 #include "dtm/vantra/exchange/ProfileContainerProcesses.h"
 #include "dtm/vantra/exchange/VtcParameterFile.h"
 #include "dtm/vantra/exchange/XdcParameterFile.h"
+#include "dtm/vantra/exchange/XdcParameterProcesses.h"
 #include "dtm/vantra/support/ApplicationAdjustment.h"
 
 CParameterExportImportFactory::CParameterExportImportFactory() = default;
@@ -82,11 +83,18 @@ int FormatsOf(const List& list, std::vector<CStdStr<WCHAR>>& descriptions, std::
   return 1;
 }
 
-// A DCF export holding its parameter file.
-std::unique_ptr<CParameterExport> DcfExportWith(std::unique_ptr<CCANopenParameterFile> file) {
-  auto process = std::make_unique<CDcfParameterExport>();
+// A CANopen export holding its parameter file.
+template <class Export>
+std::unique_ptr<CParameterExport> ExportWith(std::unique_ptr<CCANopenParameterFile> file) {
+  auto process = std::make_unique<Export>();
   if (process->SetParameterFile(file.get())) file.release();
   return process;
+}
+std::unique_ptr<CParameterExport> DcfExportWith(std::unique_ptr<CCANopenParameterFile> file) {
+  return ExportWith<CDcfParameterExport>(std::move(file));
+}
+std::unique_ptr<CParameterExport> XdcExportWith(std::unique_ptr<CCANopenParameterFile> file) {
+  return ExportWith<CXdcParameterExport>(std::move(file));
 }
 
 }  // namespace
@@ -126,13 +134,17 @@ int CParameterExportImportFactory::SetDeviceFamily(const CStdStr<WCHAR>& familyN
       m_files.push_back(std::make_unique<CVtcParameterFile>());
       break;
     case Family::Tovix2:
+      m_exports.push_back(XdcExportWith(std::make_unique<CXdcParameterFile>()));
+      m_imports.push_back(std::make_unique<CXdcParameterImport>());
       m_conversions.push_back(std::make_unique<CXdcToDcfParameterConversion>());
       m_files.push_back(std::make_unique<CXdcParameterFile>());
       m_files.push_back(std::make_unique<CDcfParameterFile>());
       m_files.push_back(std::make_unique<CLrpParameterFile>());
       break;
     case Family::Lirak3:
+      m_exports.push_back(XdcExportWith(std::make_unique<CEsiParameterFile>()));
       m_exports.push_back(DcfExportWith(std::make_unique<CEsiParameterFile>()));
+      m_imports.push_back(std::make_unique<CXdcParameterImport>());
       m_imports.push_back(std::make_unique<CDcfParameterImport>());
       m_conversions.push_back(std::make_unique<CLrpToDcfParameterConversion>());
       m_files.push_back(std::make_unique<CXdcParameterFile>());

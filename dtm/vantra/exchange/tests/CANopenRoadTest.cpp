@@ -14,6 +14,7 @@
 #include "dtm/vantra/exchange/ExportImportManager.h"
 #include "dtm/vantra/exchange/FileConversions.h"
 #include "dtm/vantra/exchange/ParameterDevice.h"
+#include "dtm/vantra/exchange/XdcParameterFile.h"
 #include "testing/exchange/ControllerImages.h"
 #include "testing/exchange/LrpWriter.h"
 
@@ -302,4 +303,132 @@ TEST_F(DcfRoad, StoppingAtEveryCommandOnlyResetsAndNeverStores) {
     EXPECT_EQ(model.Controller().stores, 0);
     EXPECT_TRUE(std::any_of(first + n - 1, log.end(), [](const LoggedCommand& c) { return c.name == u"ResetDevice"; }));
   }
+}
+
+// A Tovix2-like controller with two networks behind it, described by an XDC file with two
+// interconnection profiles.
+class XdcRoad : public ::testing::Test {
+ protected:
+  XdcRoad() {
+    description = ReadFile(DataFile("tovix2_like.xdc"));
+    CXdcParameterFile file;
+    EXPECT_TRUE(LoadBytes(file, description));
+    CObjectDictionary main;
+    EXPECT_TRUE(file.ReadObjectDictionary(nullptr, &main, nullptr));
+    LoadController(model, main);
+    std::uint16_t words[4] = {};
+    EXPECT_TRUE(file.GetFirmwareVersion(words[0], words[1], words[2], words[3]));
+    std::memcpy(model.Controller().versions, words, sizeof words);
+    model.Controller().nodeId = 5;
+    // Sub-network 0 is network 1 node 9, sub-network 1 network 2 node 7.
+    model.SetObject(0x1F2C, 1, {0x00, 0x09, 0x01, 0x00});
+    model.SetObject(0x1F2C, 2, {0x00, 0x07, 0x02, 0x00});
+    for (int node = 0; node < 2; ++node) {
+      CObjectDictionary dictionary;
+      dictionary.filter.allowInternal = 1;
+      EXPECT_TRUE(file.ReadNodeObjectDictionary(nullptr, node, &dictionary, nullptr));
+      LoadController(model, dictionary, &model.SubNode(static_cast<std::uint16_t>(node + 1), node == 0 ? 9 : 7));
+    }
+    adjustment.Serve(1, {words[0], words[1], words[2], words[3]}, description);
+    EXPECT_TRUE(manager.SetDeviceFamily(u"LIRAK2 P"));
+    manager.GetFactory()->GetParameterDevice()->SetPause([](std::uint32_t) {});
+    manager.SetContext(&adjustment);
+    manager.SetDeviceOption(&model);
+  }
+
+  std::int32_t Run(bool isExport, const std::string& path) {
+    RecordingCallback callback;
+    const CStdStr<WCHAR> wide(korvel::text::Utf8ToUtf16(path));
+    const int started =
+        isExport ? manager.StartExport(wide, &callback, false) : manager.StartImport(wide, &callback, false);
+    if (!started) return -1;
+    callback.AwaitEnd();
+    int result = -1;
+    EXPECT_TRUE(manager.WaitForResult(result));
+    std::int32_t state = -1;
+    manager.GetExportImportState(state);
+    return state;
+  }
+  std::string Report() {
+    CStdStr<WCHAR> text;
+    manager.GetReportHandling()->BuildPlainText(text);
+    return Narrow(text);
+  }
+
+  std::string description;
+  TempFolder folder;
+  korvel::common::ScriptedMessagePresenter boxes;
+  FakeCommunicationModel model;
+  FakeApplicationAdjustment adjustment;
+  CParameterExportImportManager manager;
+};
+
+TEST_F(XdcRoad, ExportTwiceAndImportWriteTheControllerAndBothNetworks) {
+  const std::string path = folder.File("machine.xdc");
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(Run(true, path), IPEI_SUCCEEDED) << Report();
+    const std::string text = ReadFile(path);
+    EXPECT_NE(text.find("networkName=\"Internal Network\""), std::string::npos);
+    EXPECT_NE(text.find("networkName=\"Slave Network\""), std::string::npos);
+    EXPECT_NE(text.find("actualValue=\"100\""), std::string::npos);
+  }
+  // The routing is cleared before the end; the commands of each network went to its node.
+  CStdStr<WCHAR> text;
+  ASSERT_TRUE(manager.GetExportImportProcessText(1, text));
+  model.ClearLog();
+  ASSERT_EQ(Run(false, path), IPEI_SUCCEEDED) << Report();
+  int routedToNetwork1 = 0;
+  int routedToNetwork2 = 0;
+  for (const LoggedCommand& command : model.Log()) {
+    for (const auto& parameter : command.layerParameters) {
+      routedToNetwork1 += parameter.find(u"RemoteNetworkId=0100") != std::u16string::npos;
+      routedToNetwork2 += parameter.find(u"RemoteNetworkId=0200") != std::u16string::npos;
+    }
+  }
+  EXPECT_GT(routedToNetwork1, 0);
+  EXPECT_GT(routedToNetwork2, 0);
+  EXPECT_EQ(model.Controller().stores, 1);
+  // The routing is cleared before the store and the reset, which reach the controller itself.
+  bool stored = false;
+  for (const LoggedCommand& command : model.Log()) {
+    stored = stored || command.name == u"Store";
+    if (!stored) continue;
+    for (const auto& parameter : command.layerParameters) {
+      EXPECT_EQ(parameter.find(u"RemoteNetworkId"), std::u16string::npos) << Narrow(command.name);
+    }
+  }
+  EXPECT_TRUE(stored);
+}
+
+TEST_F(XdcRoad, AFailedNodeWriteIsNotStoredAndAStopBetweenNodesWritesNoFile) {
+  const std::string path = folder.File("machine.xdc");
+  ASSERT_EQ(Run(true, path), IPEI_SUCCEEDED) << Report();
+  // A node object that refuses its value fails the import: reset only.
+  for (auto& [key, object] : model.SubNode(2, 7).objects) {
+    if (!object.readOnly) {
+      object.writeError = kAbortReadOnly;
+      break;
+    }
+  }
+  EXPECT_EQ(Run(false, path), IPEI_ERROR);
+  EXPECT_EQ(model.Controller().stores, 0);
+  EXPECT_GE(model.Controller().resets, 1);
+  // Stopped when the first network is selected: no file.
+  std::filesystem::remove(path);
+  model.BeforeCommand(1, nullptr);
+  int commandsBeforeNodes = 0;
+  model.ClearLog();
+  ASSERT_EQ(Run(true, folder.File("probe.xdc")), IPEI_SUCCEEDED);
+  for (const LoggedCommand& command : model.Log()) {
+    if (command.name == u"GetObject" && !command.parameters.empty() &&
+        command.parameters[0].second == std::vector<std::uint8_t>{0x2C, 0x1F}) {
+      break;
+    }
+    ++commandsBeforeNodes;
+  }
+  model.BeforeCommand(commandsBeforeNodes + 1,
+                      [&] { manager.GetFactory()->GetCurrentProcess()->GetRunningFlag()->store(FALSE); });
+  EXPECT_EQ(Run(true, path), IPEI_STOPPED);
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
