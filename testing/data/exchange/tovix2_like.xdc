@@ -35,7 +35,17 @@
 						<CANopenSubObject subIndex="01" name="Vendor Id" objectType="7" dataType="0007" accessType="ro" defaultValue="0x0000019C" PDOmapping="no"/>
 					</CANopenObject>
 				</CANopenObjectList>
+				<dummyUsage>
+					<dummy entry="Dummy0005=1"/>
+				</dummyUsage>
 			</ApplicationLayers>
+			<TransportLayers>
+				<PhysicalLayer>
+					<baudRate>
+						<supportedBaudRate value="1000 Kbps"/>
+					</baudRate>
+				</PhysicalLayer>
+			</TransportLayers>
 			<NetworkManagement>
 				<CANopenGeneralFeatures groupMessaging="false" dynamicChannels="0" granularity="8" bootUpSlave="false" nrOfTxPDO="4" nrOfRxPDO="4" layerSettingServiceSlave="false"/>
 				<deviceCommissioning nodeID="127" nodeName="Internal Master" actualBaudRate="1000" networkNumber="1" networkName="Internal Network" CANopenManager="True"/>
@@ -53,6 +63,9 @@
 					<CANopenObject index="6040" name="Controlword" objectType="7" dataType="0006" accessType="rw" defaultValue="0" PDOmapping="no" actualValue="15"/>
 					<CANopenObject index="6060" name="Modes of Operation" objectType="7" dataType="0002" accessType="rw" defaultValue="1" PDOmapping="no" actualValue="-3"/>
 				</CANopenObjectList>
+				<dummyUsage>
+					<dummy entry="Dummy0002=1"/>
+				</dummyUsage>
 			</ApplicationLayers>
 			<TransportLayers>
 				<PhysicalLayer>
@@ -80,7 +93,17 @@
 						<CANopenSubObject subIndex="01" name="Vendor Id" objectType="7" dataType="0007" accessType="ro" defaultValue="0x0000019C" PDOmapping="no"/>
 					</CANopenObject>
 				</CANopenObjectList>
+				<dummyUsage>
+					<dummy entry="Dummy0005=1"/>
+				</dummyUsage>
 			</ApplicationLayers>
+			<TransportLayers>
+				<PhysicalLayer>
+					<baudRate>
+						<supportedBaudRate value="1000 Kbps"/>
+					</baudRate>
+				</PhysicalLayer>
+			</TransportLayers>
 			<NetworkManagement>
 				<CANopenGeneralFeatures groupMessaging="false" dynamicChannels="0" granularity="8" bootUpSlave="false" nrOfTxPDO="4" nrOfRxPDO="4" layerSettingServiceSlave="false"/>
 				<deviceCommissioning nodeID="1" nodeName="Slave Master" actualBaudRate="1000" networkNumber="2" networkName="Slave Network" CANopenManager="True"/>

@@ -136,6 +136,7 @@ int CParameterExportImportFactory::SetDeviceFamily(const CStdStr<WCHAR>& familyN
     case Family::Tovix2:
       m_exports.push_back(XdcExportWith(std::make_unique<CXdcParameterFile>()));
       m_imports.push_back(std::make_unique<CXdcParameterImport>());
+      m_conversions.push_back(std::make_unique<CDcfToXdcParameterConversion>());
       m_conversions.push_back(std::make_unique<CXdcToDcfParameterConversion>());
       m_files.push_back(std::make_unique<CXdcParameterFile>());
       m_files.push_back(std::make_unique<CDcfParameterFile>());

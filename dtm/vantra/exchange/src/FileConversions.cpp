@@ -1,10 +1,13 @@
 #include "dtm/vantra/exchange/FileConversions.h"
 
+#include "dtm/vantra/exchange/CommunicationWrapper.h"
 #include "dtm/vantra/exchange/DcfParameterFile.h"
 #include "dtm/vantra/exchange/DeviceFileSections.h"
 #include "dtm/vantra/exchange/ExchangeReport.h"
+#include "dtm/vantra/exchange/ExchangeResources.h"
 #include "dtm/vantra/exchange/LrpParameterFile.h"
 #include "dtm/vantra/exchange/ObjectDictionary.h"
+#include "dtm/vantra/exchange/ParameterDevice.h"
 #include "dtm/vantra/exchange/XdcParameterFile.h"
 #include "platform/archive/archive.h"
 
@@ -162,6 +165,118 @@ int CXdcToDcfParameterConversion::WriteNetworkDcf(int node, CToolInfos& tools) {
   }
   ClearCurrentNetworkName();
   return answer;
+}
+
+// ---- DCF to XDC ---------------------------------------------------------------------------------------
+
+CDcfToXdcParameterConversion::CDcfToXdcParameterConversion() {
+  CDcfToXdcParameterConversion::AddClassTag();
+  RecreateFiles();
+}
+CDcfToXdcParameterConversion::~CDcfToXdcParameterConversion() { CZubThread::Stop(); }
+void CDcfToXdcParameterConversion::AddClassTag() { PutClassTagInFront(u"-CDcfToXdcParameterConversion"); }
+
+void CDcfToXdcParameterConversion::RecreateFiles() {
+  m_pTarget = std::make_unique<CXdcParameterFile>();
+  m_pSource = std::make_unique<CDcfParameterFile>();
+}
+
+int CDcfToXdcParameterConversion::GetProcessName(CStdStr<WCHAR>& name) {
+  name = m_sCurrentNetworkName;
+  return 1;
+}
+
+int CDcfToXdcParameterConversion::GetDeviceVersion(std::uint16_t& s, std::uint16_t& h, std::uint16_t& n,
+                                                   std::uint16_t& v) {
+  CExportImportCommunicationWrapper* wrapper =
+      m_pParameterDevice != nullptr ? m_pParameterDevice->GetCommunicationWrapper() : nullptr;
+  return wrapper != nullptr && wrapper->GetVersion(&s, &h, &n, &v, nullptr) ? 1 : 0;
+}
+
+int CDcfToXdcParameterConversion::GetFileFormats(CStdStr<WCHAR>& sourceDescription, CStdStr<WCHAR>& sourceEnding,
+                                                 CStdStr<WCHAR>& targetDescription, CStdStr<WCHAR>& targetEnding) {
+  return FormatsOf(m_pSource.get(), m_pTarget.get(), sourceDescription, sourceEnding, targetDescription, targetEnding);
+}
+
+int CDcfToXdcParameterConversion::Prepare() {
+  if (!m_pSource) return 0;
+  RunningFlag reading{TRUE};
+  if (!m_pSource->Read(this, m_sSourcePath, &reading)) return 0;
+  return CParameterProcessBase::Prepare();
+}
+
+int CDcfToXdcParameterConversion::IsTovixLayout(CObjectDictionary& dictionary) {
+  CTovixParameterDevice device;
+  std::uint16_t words[4] = {};
+  if (!device.ExtractVersionFromDictionary(dictionary, words)) return 0;
+  return (words[1] & 0xF000) == 0x7000 && (words[0] & 0xFF00) == 0x0100 ? 1 : 0;
+}
+
+void CDcfToXdcParameterConversion::SetCurrentNetworkName(const CStdStr<WCHAR>& name) {
+  m_sCurrentNetworkName = name;
+  if (GetReportHandling() != nullptr) GetReportHandling()->SetCurrentNetworkName(name);
+}
+
+DWORD CDcfToXdcParameterConversion::Run() {
+  if (!m_pSource || !m_pTarget || GetDescriptionStream() == nullptr) {
+    EndUnpreparedRun();
+    RecreateFiles();
+    return 0;
+  }
+  BeginRun();
+  RecreateFiles();
+  SetProgressTotal(0);
+  SetProgressOffset(0);
+  OpenReport(m_pSource.get(), m_pTarget.get());
+  const int result = Work();
+  EndRunAndForget(result);
+  SetCurrentNetworkName(CStdStr<WCHAR>());
+  RecreateFiles();
+  return 0;
+}
+
+int CDcfToXdcParameterConversion::Work() {
+  RunningFlag* running = GetRunningFlag();
+  CFileInfo fileInfo;
+  CComments comments;
+  CDeviceInfo deviceInfo;
+  CDummyUsage dummy;
+  CDeviceCommissioning commissioning;
+  CObjectDictionary dcf;
+  dcf.filter.allowInternal = 1;
+  CObjectDictionary xdc;
+  xdc.filter.allowInternal = 1;
+  CDcfParameterFile& source = *m_pSource;
+  CXdcParameterFile& target = *m_pTarget;
+  if (Going(running) && !source.Read(this, m_sSourcePath, running)) return 0;
+  if (Going(running) && !target.ReadFromFile(this, GetDescriptionStream(), running)) return 0;
+  if (Going(running) &&
+      (!source.ReadFileInfo(this, &fileInfo, running) || !source.ReadComments(this, &comments, running) ||
+       !source.ReadDeviceInfo(this, &deviceInfo, running) || !source.ReadDummyUsage(&dummy, running) ||
+       !source.ReadDeviceCommissioning(this, &commissioning, running) ||
+       !source.ReadObjectDictionary(this, &dcf, running))) {
+    return 0;
+  }
+  if (Going(running) && !target.ReadObjectDictionary(this, &xdc, running)) return 0;
+  if (Going(running) && !FillFileInfo(this, m_sTargetPath, &fileInfo, running)) return 0;
+  if (IsTovixLayout(dcf)) {
+    // One dictionary for the controller and its sub-networks: not split here.
+    target.ReportObjectError(CStdStr<WCHAR>(IDS_EXCHANGE_CONVERTING_FAILED));
+    return 0;
+  }
+  xdc.RemoveAllEntries();
+  for (const auto& entry : dcf.GetEntries()) xdc.AddEntry(entry.get());
+  SetCurrentNetworkName(u"Master Network");
+  int result = 1;
+  if (Going(running) &&
+      (!target.WriteFileInfo(this, &fileInfo, running) || !target.WriteDeviceInfo(this, &deviceInfo, running) ||
+       !target.WriteDummyUsage(&dummy) || !target.WriteDeviceCommissioning(this, &commissioning, running) ||
+       !target.WriteObjectDictionary(this, &xdc, running))) {
+    result = 0;
+  }
+  SetCurrentNetworkName(CStdStr<WCHAR>());
+  if (result != 0 && Going(running) && !target.Write(this, m_sTargetPath, running)) result = 0;
+  return result;
 }
 
 // ---- lrp to DCF ---------------------------------------------------------------------------------------

@@ -336,6 +336,8 @@ class XdcRoad : public ::testing::Test {
     manager.SetDeviceOption(&model);
   }
 
+  static CStdStr<WCHAR> Wide(const std::string& path) { return CStdStr<WCHAR>(korvel::text::Utf8ToUtf16(path)); }
+
   std::int32_t Run(bool isExport, const std::string& path) {
     RecordingCallback callback;
     const CStdStr<WCHAR> wide(korvel::text::Utf8ToUtf16(path));
@@ -431,4 +433,32 @@ TEST_F(XdcRoad, AFailedNodeWriteIsNotStoredAndAStopBetweenNodesWritesNoFile) {
                       [&] { manager.GetFactory()->GetCurrentProcess()->GetRunningFlag()->store(FALSE); });
   EXPECT_EQ(Run(true, path), IPEI_STOPPED);
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(XdcRoad, TheControllersDcfGoesToXdcAndBack) {
+  // XDC to one DCF per network, then the controller's DCF (with a value changed) into its XDC.
+  const std::string source = folder.Write("machine.xdc", description);
+  RecordingCallback toDcf;
+  ASSERT_TRUE(manager.StartConversion(Wide(source), Wide(folder.File("split.dcf")), &toDcf, false));
+  ASSERT_EQ(toDcf.AwaitEnd(), (Notice{Notice::End, 1, 0})) << Report();
+  int result = 0;
+  manager.WaitForResult(result);
+  for (const char* name : {"split-Machine.dcf", "split-Internal Network.dcf", "split-Slave Network.dcf"}) {
+    EXPECT_TRUE(std::filesystem::exists(folder.File(name))) << name;
+  }
+  std::string dcf = ReadFile(folder.File("split-Machine.dcf"));
+  const std::size_t section = dcf.find("[6040]");
+  ASSERT_NE(section, std::string::npos);
+  const std::size_t value = dcf.find("ParameterValue=", section);
+  dcf.replace(value, dcf.find('\n', value) - value, "ParameterValue=0x0007");
+  const std::string changed = folder.Write("changed.dcf", dcf);
+  RecordingCallback toXdc;
+  ASSERT_TRUE(manager.StartConversion(Wide(changed), Wide(folder.File("back.xdc")), &toXdc, false));
+  ASSERT_EQ(toXdc.AwaitEnd(), (Notice{Notice::End, 1, 0})) << Report();
+  manager.WaitForResult(result);
+  const std::string xdc = ReadFile(folder.File("back.xdc"));
+  EXPECT_NE(xdc.find("actualValue=\"7\""), std::string::npos);
+  EXPECT_NE(xdc.find("actualValue=\"-3\""), std::string::npos);
+  EXPECT_TRUE(model.Writes().empty());
+  EXPECT_FALSE(CDcfToXdcParameterConversion::IsTovixLayout(*std::make_unique<CObjectDictionary>()));
 }

@@ -45,6 +45,38 @@ class CXdcToDcfParameterConversion : public CCANopenParameterConversion {
   CStdStr<WCHAR> m_sCurrentNetworkName;
 };
 
+// The DCF of a controller into its own XDC description: the DCF's file, device and commissioning data and
+// its values go into the controller's profiles, the networks' profiles keep the description's values. A
+// DCF in the layout of a Tovix controller with sub-networks (one dictionary for all networks) is refused
+// with a report entry: splitting it is not supported.
+class CDcfToXdcParameterConversion : public CCANopenParameterConversion {
+ public:
+  CDcfToXdcParameterConversion();
+  ~CDcfToXdcParameterConversion() override;
+  void AddClassTag() override;
+  // Reads the source (it must be readable), then the controller's description.
+  int Prepare() override;
+  int GetProcessName(CStdStr<WCHAR>& name) override;
+  int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion, std::uint16_t& applicationNumber,
+                       std::uint16_t& applicationVersion) override;
+  int GetFileFormats(CStdStr<WCHAR>& sourceDescription, CStdStr<WCHAR>& sourceEnding, CStdStr<WCHAR>& targetDescription,
+                     CStdStr<WCHAR>& targetEnding) override;
+  // A DCF whose Tovix version object (0x5003) names a hardware 0x7xxx and software 0x01xx.
+  static int IsTovixLayout(CObjectDictionary& dictionary);
+
+ protected:
+  DWORD Run() override;
+
+ private:
+  void RecreateFiles();
+  int Work();
+  void SetCurrentNetworkName(const CStdStr<WCHAR>& name);
+
+  std::unique_ptr<CXdcParameterFile> m_pTarget;
+  std::unique_ptr<CDcfParameterFile> m_pSource;
+  CStdStr<WCHAR> m_sCurrentNetworkName;
+};
+
 class CLrpToDcfParameterConversion : public CCANopenParameterConversion {
  public:
   CLrpToDcfParameterConversion();
