@@ -10,6 +10,7 @@
 #include "ExchangeFileTestSupport.h"
 #include "common/MessageDialog.h"
 #include "dtm/vantra/exchange/DcfParameterFile.h"
+#include "dtm/vantra/exchange/EsiParameterFile.h"
 #include "dtm/vantra/exchange/ExportImportFactory.h"
 #include "dtm/vantra/exchange/ExportImportManager.h"
 #include "dtm/vantra/exchange/FileConversions.h"
@@ -461,4 +462,39 @@ TEST_F(XdcRoad, TheControllersDcfGoesToXdcAndBack) {
   EXPECT_NE(xdc.find("actualValue=\"-3\""), std::string::npos);
   EXPECT_TRUE(model.Writes().empty());
   EXPECT_FALSE(CDcfToXdcParameterConversion::IsTovixLayout(*std::make_unique<CObjectDictionary>()));
+}
+
+TEST(EsiRoad, ALirak3DcfExportBuildsANewFileFromTheEsiDescription) {
+  const std::string esiPath = ExternalFile("ethercat/soes_xmc4_dynpdo_esi.xml");
+  if (esiPath.empty()) GTEST_SKIP() << "third-party files not present";
+  const std::string esi = ReadFile(esiPath);
+  // The controller holds every object of the description.
+  CEsiParameterFile file;
+  ASSERT_TRUE(LoadBytes(file, esi));
+  CObjectDictionary dictionary;
+  dictionary.filter.allowInternal = 1;
+  ASSERT_TRUE(file.ReadObjectDictionary(nullptr, &dictionary, nullptr));
+  FakeCommunicationModel model;
+  LoadController(model, dictionary);
+  const WORD versions[4] = {0x0100, 0x0001, 0x0002, 0x0003};
+  std::memcpy(model.Controller().versions, versions, sizeof versions);
+  FakeApplicationAdjustment adjustment;
+  adjustment.Serve(1, {versions[0], versions[1], versions[2], versions[3]}, esi);
+  korvel::common::ScriptedMessagePresenter boxes;
+  TempFolder folder;
+  CParameterExportImportManager manager;
+  ASSERT_TRUE(manager.SetDeviceFamily(u"LIRAK3"));
+  manager.GetFactory()->GetParameterDevice()->SetPause([](std::uint32_t) {});
+  manager.SetContext(&adjustment);
+  manager.SetDeviceOption(&model);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_TRUE(
+        manager.Export(CStdStr<WCHAR>(korvel::text::Utf8ToUtf16(folder.File("esi.dcf"))), false, false, false, false));
+    const std::string text = ReadFile(folder.File("esi.dcf"));
+    EXPECT_NE(text.find("[DummyUsage]"), std::string::npos);
+    EXPECT_NE(text.find("Dummy0007=0"), std::string::npos);
+    EXPECT_NE(text.find("[Comments]"), std::string::npos);
+    EXPECT_NE(text.find("FileName=esi.dcf"), std::string::npos);
+  }
 }
