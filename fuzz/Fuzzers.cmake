@@ -62,6 +62,7 @@ korvel_add_fuzzer(fuzz_dtm_status_image SOURCES targets/dtm_status_image.cpp LIB
 korvel_add_fuzzer(fuzz_dtm_invoke_command SOURCES targets/dtm_invoke_command.cpp
   LIBS dtm_vantra_core testing_parent_channel)
 korvel_add_fuzzer(fuzz_exchange_text SOURCES targets/exchange_text.cpp LIBS dtm_vantra_exchange)
+korvel_add_fuzzer(fuzz_object_entry SOURCES targets/object_entry.cpp LIBS dtm_vantra_exchange)
 korvel_add_fuzzer(fuzz_fdt_archive SOURCES targets/fdt_archive.cpp LIBS fdt_documents)
 korvel_add_fuzzer(fuzz_settings_file SOURCES targets/settings_file.cpp LIBS frame_options)
 korvel_add_fuzzer(fuzz_dcf_file SOURCES targets/dcf_file.cpp LIBS dtm_vantra_exchange)

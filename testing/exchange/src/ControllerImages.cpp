@@ -65,6 +65,23 @@ void LoadController(FakeCommunicationModel& model, const std::vector<ImageObject
   }
 }
 
+void LoadController(FakeCommunicationModel& model, CObjectDictionary& dictionary, FakeNode* node) {
+  FakeNode& target = node != nullptr ? *node : model.Controller();
+  std::unique_ptr<CObjectEntryWalker> walker(dictionary.CreateWalker());
+  for (bool more = walker->First(); more; more = walker->Next()) {
+    CObjectEntry* entry = walker->Current();
+    FakeObject& object = target.objects[{entry->GetIndex(), entry->GetSubIndex()}];
+    if (entry->HasValue()) {
+      object.bytes.assign(entry->GetValue(), entry->GetValue() + entry->GetValueSize());
+    } else {
+      const ObjectDataTypeInfo* type = FindObjectDataType(entry->GetDataType());
+      object.bytes.assign(type != nullptr ? type->storedSize : 0, 0);
+    }
+    object.readOnly = entry->GetAccessType() == kAccessRO || entry->GetAccessType() == kAccessConst;
+    object.writeOnly = entry->GetAccessType() == kAccessWO;
+  }
+}
+
 namespace {
 
 std::string Hex(std::uint32_t value) {

@@ -99,6 +99,12 @@ void FakeCommunicationModel::SetNames(std::u16string virtualDevice, std::u16stri
 
 bool FakeCommunicationModel::ExecuteCommand(CCommandRoot* command, ExchangeDeviceHandle) {
   if (command == nullptr) return false;
+  std::function<void()> step;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (hookCountdown_ > 0 && --hookCountdown_ == 0) step = std::move(hook_);
+  }
+  if (step) step();
   LoggedCommand logged;
   logged.name = command->GetName();
   logged.layer = command->GetLayerCode();

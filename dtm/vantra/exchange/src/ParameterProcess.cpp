@@ -203,6 +203,17 @@ void CParameterProcessBase::BeginRun() {
   ClearProcessTexts();
 }
 
+void CParameterProcessBase::EndUnpreparedRun() {
+  BeginRun();
+  EndRun(0, 0);
+  m_pCallback = nullptr;
+}
+
+void CParameterProcessBase::EndRunAndForget(int result) {
+  EndRun(result, m_bRunning.load() == FALSE ? 1 : 0);
+  m_pCallback = nullptr;
+}
+
 void CParameterProcessBase::EndRun(int result, int stopped) {
   ReportEnd(result, stopped);
   SetEndState(result, stopped);

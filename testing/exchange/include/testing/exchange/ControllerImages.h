@@ -28,6 +28,8 @@ std::unique_ptr<CObjectDictionary> MakeDictionary(const std::vector<ImageObject>
 // The controller holds each object with the bytes of its value (zero bytes of the type's size when it
 // has none).
 void LoadController(FakeCommunicationModel& model, const std::vector<ImageObject>& objects, FakeNode* node = nullptr);
+// The controller holds every visible entry of the dictionary (a file read in) the same way.
+void LoadController(FakeCommunicationModel& model, CObjectDictionary& dictionary, FakeNode* node = nullptr);
 
 // Images per family: versions in 0x2003 (Lirak families), 0x5003 (Tovix), sensor type and pulses in
 // 0x2210, pole pairs in 0x6410, PDO mappings, communication objects, input and output configurations,

@@ -6,6 +6,7 @@
 // reads or writes with an error code, the Nth command can be made to fail, and every command is logged
 // with its parameters and layer parameters.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -81,6 +82,13 @@ class FakeCommunicationModel : public IExportImportCommunicationModel {
     countdown_ = n;
     countdownCode_ = code;
   }
+  // Runs `step` before the Nth command from now (1: the next) is executed, on the thread that sends it; 0
+  // switches off. A test stops a process there by clearing its running flag.
+  void BeforeCommand(int n, std::function<void()> step) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hookCountdown_ = n;
+    hook_ = std::move(step);
+  }
   std::vector<LoggedCommand> Log() const;
   void ClearLog();
   // The objects written (commands that succeeded), as "0xIIII/0xSS=hex".
@@ -117,6 +125,8 @@ class FakeCommunicationModel : public IExportImportCommunicationModel {
   std::map<std::pair<std::uint16_t, std::uint8_t>, FakeNode> subNodes_;
   std::vector<LoggedCommand> log_;
   int countdown_ = 0;
+  int hookCountdown_ = 0;
+  std::function<void()> hook_;
   std::uint32_t countdownCode_ = kErrorInjected;
   std::u16string names_[4];
   bool addressing_ = true;

@@ -1,5 +1,5 @@
 #pragma once
-// String and stylesheet resources of the parameter exchange (ids 9223 to 9317 of the device DTM's
+// String and stylesheet resources of the parameter exchange (ids 9223 to 9318 of the device DTM's
 // module; resources/dtmvantra/exchange.rc holds them). Texts the exchange uses without a fixed id have
 // free ids of the range, listed here once.
 // The syntax errors of the INI-style files (the DCF reader takes them as its file error's text).
@@ -103,3 +103,4 @@
 #define IDS_EXCHANGE_EXPORT_FAILED_MESSAGE 9315
 #define IDS_EXCHANGE_IMPORTED 9316
 #define IDS_EXCHANGE_IMPORT_FAILED_MESSAGE 9317
+#define IDS_EXCHANGE_NOT_STORED 9318

@@ -17,6 +17,7 @@ class CParameterExport;
 class CParameterImport;
 class CParameterConversion;
 class CParameterFile;
+class CParameterProcessBase;
 
 class CParameterExportImportFactory {
  public:
@@ -47,6 +48,42 @@ class CParameterExportImportFactory {
 
   std::int32_t GetOwnState() const { return m_ownState; }
   void SetOwnState(std::int32_t state) { m_ownState = state; }
+
+  // The family catalog: the export, import, conversion and file lists and the parameter device of the
+  // family (names compared ignoring ASCII case; any other name is the generic CANopen family). Every
+  // process gets the factory and the report handling, the device the wrapper and the report handling.
+  // The current processes are cleared. 1 when everything was built.
+  int SetDeviceFamily(const CStdStr<WCHAR>& familyName);
+  // The first process of the list whose file ending equals the path's, ignoring case; the current
+  // processes are cleared first. 0 (none current) for a path without an ending of 3 or 4 characters.
+  virtual int SelectExport(const CStdStr<WCHAR>& path);
+  virtual int SelectImport(const CStdStr<WCHAR>& path);
+  int SelectConversion(const CStdStr<WCHAR>& source, const CStdStr<WCHAR>& target);
+  // The import with the ending of the current import (or of the first import) becomes current.
+  int SelectRestoreImport();
+  // The (description, ending) pairs of the lists in catalog order; 1.
+  int GetExportFormats(std::vector<CStdStr<WCHAR>>& descriptions, std::vector<CStdStr<WCHAR>>& endings);
+  int GetImportFormats(std::vector<CStdStr<WCHAR>>& descriptions, std::vector<CStdStr<WCHAR>>& endings);
+  // The last file of the file list whose ending equals the name's last three characters, ignoring case.
+  int FindFileClass(const CStdStr<WCHAR>& name, CParameterFile*& file) const;
+  // The state of the current export, else import, else conversion; else the factory's own state. 1.
+  int GetCurrentState(std::int32_t& state);
+  // Every current process and the factory itself get the state. 1.
+  int SetAllStates(std::int32_t state);
+  int AttachReport(CParameterExportImportReportHandling* report);
+
+  CParameterExport* GetCurrentExport() const { return m_pCurrentExport; }
+  CParameterImport* GetCurrentImport() const { return m_pCurrentImport; }
+  CParameterConversion* GetCurrentConversion() const { return m_pCurrentConversion; }
+  // The current export, else import, else conversion; null with none.
+  CParameterProcessBase* GetCurrentProcess() const;
+  // Every process of the three lists.
+  std::vector<CParameterProcessBase*> GetAllProcesses() const;
+  const std::vector<std::unique_ptr<CParameterFile>>& GetFiles() const { return m_files; }
+
+  // The ending of a path: its last three characters when its last "." is the fourth from the end, else
+  // its last four when the "." is the fifth; empty otherwise.
+  static CStdStr<WCHAR> FileEnding(const CStdStr<WCHAR>& path);
 
  protected:
   CParameterExport* m_pCurrentExport = nullptr;

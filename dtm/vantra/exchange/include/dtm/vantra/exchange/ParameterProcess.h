@@ -113,6 +113,11 @@ class CParameterProcessBase : public CZubThread {
   // the end notice, the end state (in this order) and COM released. EndRun clears the running flag.
   void BeginRun();
   void EndRun(int result, int stopped);
+  // A run whose preconditions (device, files, description) are missing still ends: the start notice, the
+  // end notice with result 0 and not stopped, the error state.
+  void EndUnpreparedRun();
+  // EndRun with `stopped` taken from the running flag; then the callback of this run is forgotten.
+  void EndRunAndForget(int result);
   void PutClassTagInFront(const CStdStr<WCHAR>& tag) { m_sClassText = tag + m_sClassText; }
 
   Kind m_kind = Kind::Export;

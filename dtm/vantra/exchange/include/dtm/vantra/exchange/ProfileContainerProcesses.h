@@ -1,0 +1,221 @@
+#pragma once
+// The exports and imports of the Vantra and Brontal controllers, whose parameter files are reduced device
+// descriptions: the parameter dictionary, brcf and braf processes of the Brontal family, which work with a
+// dictionary the caller gives or takes, and the vtc processes of the Vantra family, which read the
+// controller into a file and write a file into the controller.
+//
+// Every run follows the process frame. A run whose device or file is missing (or, for an export, whose
+// description stream was never prepared) still sends its start and end notices and ends in the error
+// state, so nothing waits for an end that never comes. The file object is built anew at the start and at
+// the end of each run: nothing loaded stays between runs.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "dtm/vantra/exchange/ParameterProcess.h"
+#include "dtm/vantra/parameters/ParameterDictionary.h"
+#include "dtm/vantra/parameters/ParameterFilter.h"
+
+class CEddFileInfo;
+class CFlagsParameterFile;
+class CVtcParameterFile;
+class CParameterEntry;
+
+namespace korvel::exchange {
+
+// The name of the account the process runs as (the effective user's entry, else $USER), at most 256
+// characters; empty when neither is known.
+CStdStr<WCHAR> GetLogonUserName();
+
+// The header of a file an export writes: its file name part, today's date (the time of day stays) and the
+// logged-on user as creator, each while running. 0 (header unchanged) when the process has no factory.
+int FillFileHeader(CParameterProcessBase* process, CEddFileInfo& header, const CStdStr<WCHAR>& path,
+                   RunningFlag* running);
+
+// The device's restore of its defaults for the braf and vtc imports: the message 9306 on success, the
+// error message 9234 on failure; 0 without device.
+int RestoreWithMessages(CParameterProcessBase& process, CParameterDevice* device, bool showMessages);
+
+}  // namespace korvel::exchange
+
+// What the Brontal exports and imports share: a Brontal device, a flags-family file, the dictionary the
+// caller gives or takes and the filter that goes into the next file.
+template <class Base>
+class CFlagsParameterProcess : public Base {
+ public:
+  ~CFlagsParameterProcess() override;
+
+  // A Brontal device only; 0 for null or any other device.
+  int SetParameterDevice(CParameterDevice* device) override;
+  int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override;
+  // The caller's dictionary becomes a copy of the process's; 1.
+  int GetParameterDictionary(CParameterDictionary* dictionary) override;
+  // The process's filter becomes a copy; the next file receives it. 1 (0 for null).
+  int SetParameterFilter(CParameterFilter* filter) override;
+
+  CParameterDevice* GetParameterDevice() const { return m_pParameterDevice; }
+  const CParameterDictionary& GetDictionary() const { return m_dictionary; }
+
+ protected:
+  CFlagsParameterProcess() = default;
+  virtual std::unique_ptr<CFlagsParameterFile> NewFile() const = 0;
+  // The file built anew: the manager's label as its language; the filter when `withFilter`.
+  void RebuildFile(bool withFilter);
+  int OpenReport(bool dictionaryText);
+  // SetParameterDictionary of the processes that take one: a copy of it; 1 (0 for null).
+  int CopyDictionaryIn(CParameterDictionary* dictionary);
+
+  CParameterDevice* m_pParameterDevice = nullptr;
+  std::unique_ptr<CFlagsParameterFile> m_pFile;
+  CParameterDictionary m_dictionary;
+  CParameterFilter m_filter;
+};
+
+class CParameterDictionaryParameterExport : public CFlagsParameterProcess<CParameterExport> {
+ public:
+  CParameterDictionaryParameterExport();
+  void AddClassTag() override;
+  int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion, std::uint16_t& applicationNumber,
+                       std::uint16_t& applicationVersion) override;
+
+ protected:
+  DWORD Run() override;
+  std::unique_ptr<CFlagsParameterFile> NewFile() const override;
+};
+
+// The brcf and braf exports write the dictionary the caller gave into a file.
+class CFlagsFileParameterExport : public CFlagsParameterProcess<CParameterExport> {
+ public:
+  int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion, std::uint16_t& applicationNumber,
+                       std::uint16_t& applicationVersion) override;
+  int SetParameterDictionary(CParameterDictionary* dictionary) override { return CopyDictionaryIn(dictionary); }
+
+ protected:
+  DWORD Run() override;
+};
+
+class CBrcfParameterExport : public CFlagsFileParameterExport {
+ public:
+  CBrcfParameterExport();
+  void AddClassTag() override;
+
+ protected:
+  std::unique_ptr<CFlagsParameterFile> NewFile() const override;
+};
+
+class CBrafParameterExport : public CFlagsFileParameterExport {
+ public:
+  CBrafParameterExport();
+  void AddClassTag() override;
+
+ protected:
+  std::unique_ptr<CFlagsParameterFile> NewFile() const override;
+};
+
+class CParameterDictionaryParameterImport : public CFlagsParameterProcess<CParameterImport> {
+ public:
+  CParameterDictionaryParameterImport();
+  void AddClassTag() override;
+  int Prepare() override { return 1; }
+  int SetParameterDictionary(CParameterDictionary* dictionary) override { return CopyDictionaryIn(dictionary); }
+
+ protected:
+  DWORD Run() override;
+  std::unique_ptr<CFlagsParameterFile> NewFile() const override;
+};
+
+// The brcf and braf imports read a file into the process's dictionary; the controller is not touched.
+class CFlagsFileParameterImport : public CFlagsParameterProcess<CParameterImport> {
+ public:
+  int Prepare() override { return 1; }
+  int SetParameterDictionary(CParameterDictionary* dictionary) override { return CopyDictionaryIn(dictionary); }
+
+ protected:
+  DWORD Run() override;
+};
+
+class CBrcfParameterImport : public CFlagsFileParameterImport {
+ public:
+  CBrcfParameterImport();
+  void AddClassTag() override;
+
+ protected:
+  std::unique_ptr<CFlagsParameterFile> NewFile() const override;
+};
+
+class CBrafParameterImport : public CFlagsFileParameterImport {
+ public:
+  CBrafParameterImport();
+  void AddClassTag() override;
+  // The device's restore of its defaults with the message 9306 or, failing, the error message 9234.
+  int RestoreDefaultParameters(bool showMessages) override;
+
+ protected:
+  std::unique_ptr<CFlagsParameterFile> NewFile() const override;
+};
+
+class CVtcParameterExport : public CParameterExport {
+ public:
+  CVtcParameterExport();
+  ~CVtcParameterExport() override;
+  void AddClassTag() override;
+  // A Vantra device only.
+  int SetParameterDevice(CParameterDevice* device) override;
+  int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override;
+  int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion, std::uint16_t& applicationNumber,
+                       std::uint16_t& applicationVersion) override;
+
+ protected:
+  DWORD Run() override;
+
+ private:
+  std::unique_ptr<CVtcParameterFile> m_pFile;
+  CParameterDevice* m_pParameterDevice = nullptr;
+};
+
+// The vtc import converts the file's parameters to the controller's version, makes sure no digital input
+// enables the drive while they go in, restores the defaults, writes the file and stores it. After a failed
+// restore or write it does not store: the controller keeps what it had stored, and the report says so.
+class CVtcParameterImport : public CParameterImport {
+ public:
+  CVtcParameterImport();
+  ~CVtcParameterImport() override;
+  void AddClassTag() override;
+  int Prepare() override { return 1; }
+  int SetParameterDevice(CParameterDevice* device) override;
+  int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override;
+  // The device's restore with the message 9306 or, failing, the error message 9234.
+  int RestoreDefaultParameters(bool showMessages) override;
+
+  // 1 when the import may go on: the enable object is written as 0 and no input would enable the drive
+  // (the user is asked to change the inputs until none does or Cancel restores the enable value).
+  int SafeguardDigitalInputs(CParameterDictionary& dictionary);
+  void SaveEnableValue(CParameterDictionary& dictionary);
+  // 1 when no digital input would enable the drive; else 0 and `text` names the highest such input.
+  int CheckDigitalInputs(CParameterDictionary& dictionary, CStdStr<WCHAR>& text);
+  int RestoreEnableValue(CParameterDictionary& dictionary);
+
+  // The question shown while inputs would enable the drive (the shared message box by default); it answers
+  // the button code.
+  using InputsQuestion = std::function<int(const CStdStr<WCHAR>& inputText)>;
+  void SetInputsQuestion(InputsQuestion question) { m_question = std::move(question); }
+
+ protected:
+  DWORD Run() override;
+
+ private:
+  int Work();
+  // Sets the enable object of the dictionary to 0, writes it and sets it back to the saved file value.
+  int WriteEnableOff(CParameterDictionary& dictionary);
+
+  std::unique_ptr<CVtcParameterFile> m_pFile;
+  CParameterDevice* m_pParameterDevice = nullptr;
+  std::uint16_t m_savedFileValue = 0;
+  std::uint16_t m_savedControllerValue = 0;
+  InputsQuestion m_question;
+};
+
+namespace korvel::exchange {
+// The number of the highest set bit of `bits`, counted from 1 (1 for bit 0); 0 for no bit.
+int HighestInputNumber(std::uint32_t bits);
+}  // namespace korvel::exchange

@@ -1,0 +1,355 @@
+#include "dtm/vantra/exchange/FileConversions.h"
+
+#include "dtm/vantra/exchange/CommunicationWrapper.h"
+#include "dtm/vantra/exchange/DcfParameterFile.h"
+#include "dtm/vantra/exchange/DeviceFileSections.h"
+#include "dtm/vantra/exchange/ExchangeReport.h"
+#include "dtm/vantra/exchange/ExchangeResources.h"
+#include "dtm/vantra/exchange/LrpParameterFile.h"
+#include "dtm/vantra/exchange/ObjectDictionary.h"
+#include "dtm/vantra/exchange/ParameterDevice.h"
+#include "dtm/vantra/exchange/XdcParameterFile.h"
+#include "platform/archive/archive.h"
+
+namespace {
+
+bool Going(const RunningFlag* running) { return korvel::exchange::IsRunning(running); }
+
+int FormatsOf(const CParameterFile* source, const CParameterFile* target, CStdStr<WCHAR>& sourceDescription,
+              CStdStr<WCHAR>& sourceEnding, CStdStr<WCHAR>& targetDescription, CStdStr<WCHAR>& targetEnding) {
+  if (source == nullptr || target == nullptr) return 0;
+  sourceDescription = source->GetDescription();
+  sourceEnding = source->GetFileEnding();
+  targetDescription = target->GetDescription();
+  targetEnding = target->GetFileEnding();
+  return 1;
+}
+
+// A network name from a file as one file-name component.
+CStdStr<WCHAR> FileNameComponent(const CStdStr<WCHAR>& name) {
+  CStdStr<WCHAR> component;
+  for (char16_t c : name) {
+    const bool unsafe = c == u'/' || c == u'\\' || c < 0x20 || c == 0x7F;
+    component.push_back(unsafe ? u'_' : c);
+  }
+  if (component == u"." || component == u"..") component = CStdStr<WCHAR>(component.size(), u'_');
+  return component;
+}
+
+}  // namespace
+
+// ---- XDC to DCF ---------------------------------------------------------------------------------------
+
+CXdcToDcfParameterConversion::CXdcToDcfParameterConversion() {
+  CXdcToDcfParameterConversion::AddClassTag();
+  RecreateFiles();
+}
+CXdcToDcfParameterConversion::~CXdcToDcfParameterConversion() { CZubThread::Stop(); }
+void CXdcToDcfParameterConversion::AddClassTag() { PutClassTagInFront(u"-CXdcToDcfParameterConversion"); }
+
+void CXdcToDcfParameterConversion::RecreateFiles() {
+  m_pSource = std::make_unique<CXdcParameterFile>();
+  m_pTarget = std::make_unique<CDcfParameterFile>();
+}
+
+int CXdcToDcfParameterConversion::GetProcessName(CStdStr<WCHAR>& name) {
+  name = m_sCurrentNetworkName;
+  return 1;
+}
+
+int CXdcToDcfParameterConversion::GetFileFormats(CStdStr<WCHAR>& sourceDescription, CStdStr<WCHAR>& sourceEnding,
+                                                 CStdStr<WCHAR>& targetDescription, CStdStr<WCHAR>& targetEnding) {
+  return FormatsOf(m_pSource.get(), m_pTarget.get(), sourceDescription, sourceEnding, targetDescription, targetEnding);
+}
+
+int CXdcToDcfParameterConversion::SetCurrentNetworkName(const CStdStr<WCHAR>& name) {
+  if (name != m_sCurrentNetworkName) m_sCurrentNetworkName = name;
+  if (GetReportHandling() != nullptr) GetReportHandling()->SetCurrentNetworkName(name);
+  return 1;
+}
+
+void CXdcToDcfParameterConversion::ClearCurrentNetworkName() {
+  m_sCurrentNetworkName.clear();
+  if (GetReportHandling() != nullptr) GetReportHandling()->SetCurrentNetworkName(CStdStr<WCHAR>());
+}
+
+int CXdcToDcfParameterConversion::MakeDcfFileName(const CDeviceCommissioning& commissioning,
+                                                  CStdStr<WCHAR>& name) const {
+  const CStdStr<WCHAR> base =
+      m_sTargetPath.size() >= 4 ? m_sTargetPath.substr(0, m_sTargetPath.size() - 4) : CStdStr<WCHAR>();
+  if (!commissioning.NetworkName.empty()) {
+    name.Format(u"%s-%s%s", base.c_str(), FileNameComponent(commissioning.NetworkName).c_str(), u".dcf");
+  } else {
+    name.Format(u"%s-Network%i%s", base.c_str(), static_cast<int>(commissioning.NetNumber), u".dcf");
+  }
+  return 1;
+}
+
+DWORD CXdcToDcfParameterConversion::Run() {
+  if (!m_pSource || !m_pTarget) {
+    EndUnpreparedRun();
+    RecreateFiles();
+    return 0;
+  }
+  BeginRun();
+  RecreateFiles();
+  SetProgressTotal(0);
+  SetProgressOffset(0);
+  OpenReport(m_pSource.get(), m_pTarget.get());
+  const int result = Work();
+  EndRunAndForget(result);
+  ClearCurrentNetworkName();
+  RecreateFiles();
+  return 0;
+}
+
+int CXdcToDcfParameterConversion::Work() {
+  RunningFlag* running = GetRunningFlag();
+  CToolInfos tools;
+  if (Going(running) && !m_pSource->Read(this, m_sSourcePath, running)) return 0;
+  int result = 1;
+  if (Going(running)) FillToolInfos(running, &tools);
+  if (Going(running) && !WriteNetworkDcf(-1, tools)) result = 0;
+  std::int32_t count = 0;
+  if (Going(running) && m_pSource->GetNodeCount(&count)) {
+    for (int node = 0; node < count && Going(running); ++node) {
+      if (!WriteNetworkDcf(node, tools)) result = 0;
+    }
+  }
+  return result;
+}
+
+int CXdcToDcfParameterConversion::WriteNetworkDcf(int node, CToolInfos& tools) {
+  RunningFlag* running = GetRunningFlag();
+  CDeviceCommissioning commissioning;
+  CFileInfo fileInfo;
+  CComments comments;
+  CDeviceInfo deviceInfo;
+  CDummyUsage dummy;
+  CObjectDictionary dictionary;
+  dictionary.filter.allowInternal = 1;
+  CStdStr<WCHAR> name;
+  CXdcParameterFile& source = *m_pSource;
+  int answer = 1;
+  if (Going(running)) {
+    const int read = node < 0 ? source.ReadDeviceCommissioning(this, &commissioning, running)
+                              : source.ReadNodeDeviceCommissioning(node, &commissioning, running);
+    if (!read) answer = 0;
+  }
+  SetCurrentNetworkName(commissioning.NetworkName);
+  const auto step = [&](bool ok) {
+    if (answer != 0 && Going(running) && !ok) answer = 0;
+  };
+  if (answer != 0 && Going(running)) {
+    step(node < 0 ? source.ReadFileInfo(this, &fileInfo, running) != 0
+                  : source.ReadNodeFileInfo(this, node, &fileInfo, running) != 0);
+    if (answer != 0 && Going(running)) step(source.ReadComments(this, &comments, running) != 0);
+    if (answer != 0 && Going(running)) {
+      step(node < 0 ? source.ReadDeviceInfo(this, &deviceInfo, running) != 0
+                    : source.ReadNodeDeviceInfo(node, &deviceInfo, running) != 0);
+    }
+    if (answer != 0 && Going(running)) {
+      step(node < 0 ? source.ReadDummyUsage(&dummy) != 0 : source.ReadNodeDummyUsage(node, &dummy) != 0);
+    }
+    if (answer != 0 && Going(running)) {
+      step(node < 0 ? source.ReadObjectDictionary(this, &dictionary, running) != 0
+                    : source.ReadNodeObjectDictionary(this, node, &dictionary, running) != 0);
+    }
+    if (answer != 0 && Going(running)) MakeDcfFileName(commissioning, name);
+    if (answer != 0 && Going(running)) step(FillFileInfo(this, name, &fileInfo, running) != 0);
+    if (answer != 0 && Going(running)) {
+      step(m_pTarget->BuildNewFile(&fileInfo, &tools, &commissioning, &comments, &deviceInfo, &dummy, &dictionary,
+                                   running) != 0);
+    }
+    if (answer != 0 && Going(running)) step(m_pTarget->Write(this, name, running) != 0);
+  }
+  ClearCurrentNetworkName();
+  return answer;
+}
+
+// ---- DCF to XDC ---------------------------------------------------------------------------------------
+
+CDcfToXdcParameterConversion::CDcfToXdcParameterConversion() {
+  CDcfToXdcParameterConversion::AddClassTag();
+  RecreateFiles();
+}
+CDcfToXdcParameterConversion::~CDcfToXdcParameterConversion() { CZubThread::Stop(); }
+void CDcfToXdcParameterConversion::AddClassTag() { PutClassTagInFront(u"-CDcfToXdcParameterConversion"); }
+
+void CDcfToXdcParameterConversion::RecreateFiles() {
+  m_pTarget = std::make_unique<CXdcParameterFile>();
+  m_pSource = std::make_unique<CDcfParameterFile>();
+}
+
+int CDcfToXdcParameterConversion::GetProcessName(CStdStr<WCHAR>& name) {
+  name = m_sCurrentNetworkName;
+  return 1;
+}
+
+int CDcfToXdcParameterConversion::GetDeviceVersion(std::uint16_t& s, std::uint16_t& h, std::uint16_t& n,
+                                                   std::uint16_t& v) {
+  CExportImportCommunicationWrapper* wrapper =
+      m_pParameterDevice != nullptr ? m_pParameterDevice->GetCommunicationWrapper() : nullptr;
+  return wrapper != nullptr && wrapper->GetVersion(&s, &h, &n, &v, nullptr) ? 1 : 0;
+}
+
+int CDcfToXdcParameterConversion::GetFileFormats(CStdStr<WCHAR>& sourceDescription, CStdStr<WCHAR>& sourceEnding,
+                                                 CStdStr<WCHAR>& targetDescription, CStdStr<WCHAR>& targetEnding) {
+  return FormatsOf(m_pSource.get(), m_pTarget.get(), sourceDescription, sourceEnding, targetDescription, targetEnding);
+}
+
+int CDcfToXdcParameterConversion::Prepare() {
+  if (!m_pSource) return 0;
+  RunningFlag reading{TRUE};
+  if (!m_pSource->Read(this, m_sSourcePath, &reading)) return 0;
+  return CParameterProcessBase::Prepare();
+}
+
+int CDcfToXdcParameterConversion::IsTovixLayout(CObjectDictionary& dictionary) {
+  CTovixParameterDevice device;
+  std::uint16_t words[4] = {};
+  if (!device.ExtractVersionFromDictionary(dictionary, words)) return 0;
+  return (words[1] & 0xF000) == 0x7000 && (words[0] & 0xFF00) == 0x0100 ? 1 : 0;
+}
+
+void CDcfToXdcParameterConversion::SetCurrentNetworkName(const CStdStr<WCHAR>& name) {
+  m_sCurrentNetworkName = name;
+  if (GetReportHandling() != nullptr) GetReportHandling()->SetCurrentNetworkName(name);
+}
+
+DWORD CDcfToXdcParameterConversion::Run() {
+  if (!m_pSource || !m_pTarget || GetDescriptionStream() == nullptr) {
+    EndUnpreparedRun();
+    RecreateFiles();
+    return 0;
+  }
+  BeginRun();
+  RecreateFiles();
+  SetProgressTotal(0);
+  SetProgressOffset(0);
+  OpenReport(m_pSource.get(), m_pTarget.get());
+  const int result = Work();
+  EndRunAndForget(result);
+  SetCurrentNetworkName(CStdStr<WCHAR>());
+  RecreateFiles();
+  return 0;
+}
+
+int CDcfToXdcParameterConversion::Work() {
+  RunningFlag* running = GetRunningFlag();
+  CFileInfo fileInfo;
+  CComments comments;
+  CDeviceInfo deviceInfo;
+  CDummyUsage dummy;
+  CDeviceCommissioning commissioning;
+  CObjectDictionary dcf;
+  dcf.filter.allowInternal = 1;
+  CObjectDictionary xdc;
+  xdc.filter.allowInternal = 1;
+  CDcfParameterFile& source = *m_pSource;
+  CXdcParameterFile& target = *m_pTarget;
+  if (Going(running) && !source.Read(this, m_sSourcePath, running)) return 0;
+  if (Going(running) && !target.ReadFromFile(this, GetDescriptionStream(), running)) return 0;
+  if (Going(running) &&
+      (!source.ReadFileInfo(this, &fileInfo, running) || !source.ReadComments(this, &comments, running) ||
+       !source.ReadDeviceInfo(this, &deviceInfo, running) || !source.ReadDummyUsage(&dummy, running) ||
+       !source.ReadDeviceCommissioning(this, &commissioning, running) ||
+       !source.ReadObjectDictionary(this, &dcf, running))) {
+    return 0;
+  }
+  if (Going(running) && !target.ReadObjectDictionary(this, &xdc, running)) return 0;
+  if (Going(running) && !FillFileInfo(this, m_sTargetPath, &fileInfo, running)) return 0;
+  if (IsTovixLayout(dcf)) {
+    // One dictionary for the controller and its sub-networks: not split here.
+    target.ReportObjectError(CStdStr<WCHAR>(IDS_EXCHANGE_CONVERTING_FAILED));
+    return 0;
+  }
+  xdc.RemoveAllEntries();
+  for (const auto& entry : dcf.GetEntries()) xdc.AddEntry(entry.get());
+  SetCurrentNetworkName(u"Master Network");
+  int result = 1;
+  if (Going(running) &&
+      (!target.WriteFileInfo(this, &fileInfo, running) || !target.WriteDeviceInfo(this, &deviceInfo, running) ||
+       !target.WriteDummyUsage(&dummy) || !target.WriteDeviceCommissioning(this, &commissioning, running) ||
+       !target.WriteObjectDictionary(this, &xdc, running))) {
+    result = 0;
+  }
+  SetCurrentNetworkName(CStdStr<WCHAR>());
+  if (result != 0 && Going(running) && !target.Write(this, m_sTargetPath, running)) result = 0;
+  return result;
+}
+
+// ---- lrp to DCF ---------------------------------------------------------------------------------------
+
+CLrpToDcfParameterConversion::CLrpToDcfParameterConversion() {
+  CLrpToDcfParameterConversion::AddClassTag();
+  RecreateFiles();
+}
+CLrpToDcfParameterConversion::~CLrpToDcfParameterConversion() { CZubThread::Stop(); }
+void CLrpToDcfParameterConversion::AddClassTag() { PutClassTagInFront(u"-CLrpToDcfParameterConversion"); }
+
+void CLrpToDcfParameterConversion::RecreateFiles() {
+  m_pSource = std::make_unique<CLrpParameterFile>();
+  m_pTarget = std::make_unique<CDcfParameterFile>();
+}
+
+int CLrpToDcfParameterConversion::GetFileFormats(CStdStr<WCHAR>& sourceDescription, CStdStr<WCHAR>& sourceEnding,
+                                                 CStdStr<WCHAR>& targetDescription, CStdStr<WCHAR>& targetEnding) {
+  return FormatsOf(m_pSource.get(), m_pTarget.get(), sourceDescription, sourceEnding, targetDescription, targetEnding);
+}
+
+int CLrpToDcfParameterConversion::GetDeviceVersion(std::uint16_t& s, std::uint16_t& h, std::uint16_t& n,
+                                                   std::uint16_t& v) {
+  if (!m_pSource) return 0;
+  s = m_pSource->GetSoftwareVersion();
+  h = m_pSource->GetHardwareVersion();
+  n = m_pSource->GetApplicationNumber();
+  v = m_pSource->GetApplicationVersion();
+  return 1;
+}
+
+int CLrpToDcfParameterConversion::Prepare() {
+  if (!m_pSource) return 0;
+  RunningFlag reading{TRUE};
+  if (!m_pSource->Read(this, m_sSourcePath, &reading)) return 0;
+  return CParameterProcessBase::Prepare();
+}
+
+DWORD CLrpToDcfParameterConversion::Run() {
+  if (!m_pSource || !m_pTarget || GetDescriptionStream() == nullptr) {
+    EndUnpreparedRun();
+    RecreateFiles();
+    return 0;
+  }
+  BeginRun();
+  RecreateFiles();
+  SetProgressTotal(0);
+  SetProgressOffset(0);
+  OpenReport(m_pSource.get(), m_pTarget.get());
+  const int result = Work();
+  EndRunAndForget(result);
+  RecreateFiles();
+  return 0;
+}
+
+int CLrpToDcfParameterConversion::Work() {
+  RunningFlag* running = GetRunningFlag();
+  CFileInfo fileInfo;
+  CToolInfos tools;
+  CDeviceCommissioning commissioning;
+  CObjectDictionary dictionary;
+  dictionary.filter.allowInternal = 1;
+  if (Going(running) && !m_pSource->Read(this, m_sSourcePath, running)) return 0;
+  if (Going(running) && !m_pTarget->ReadFromFile(this, GetDescriptionStream(), running)) return 0;
+  if (Going(running) && !m_pTarget->ReadFileInfo(this, &fileInfo, running)) return 0;
+  if (Going(running) && !m_pSource->ReadObjectDictionary(this, &dictionary, running)) return 0;
+  if (Going(running) && !FillFileInfo(this, m_sTargetPath, &fileInfo, running)) return 0;
+  if (Going(running) && !FillToolInfos(running, &tools)) return 0;
+  if (Going(running) && !FillDeviceCommissioning(this, running, &commissioning)) return 0;
+  if (Going(running) && !m_pTarget->WriteFileInfo(this, &fileInfo, running)) return 0;
+  if (Going(running) && !m_pTarget->WriteToolInfos(this, &tools, running)) return 0;
+  if (Going(running) && !m_pTarget->WriteDeviceCommissioning(this, &commissioning, running)) return 0;
+  if (Going(running) && !m_pTarget->WriteObjectDictionary(this, &dictionary, running)) return 0;
+  if (Going(running) && !m_pTarget->Write(this, m_sTargetPath, running)) return 0;
+  return 1;
+}

@@ -1,0 +1,285 @@
+#include "dtm/vantra/exchange/XdcParameterProcesses.h"
+
+#include "dtm/vantra/exchange/CommunicationWrapper.h"
+#include "dtm/vantra/exchange/DeviceFileSections.h"
+#include "dtm/vantra/exchange/ExchangeReport.h"
+#include "dtm/vantra/exchange/ObjectDictionary.h"
+#include "dtm/vantra/exchange/ParameterDevice.h"
+#include "dtm/vantra/exchange/XdcParameterFile.h"
+#include "platform/archive/archive.h"
+
+namespace {
+
+bool Going(const RunningFlag* running) { return korvel::exchange::IsRunning(running); }
+
+// The device's name of the network it is routed to, into the process and its report.
+void UpdateNetworkName(CCANopenParameterDevice* device, CParameterProcessBase& process, CStdStr<WCHAR>& current) {
+  CStdStr<WCHAR> name;
+  if (device == nullptr || !device->GetNetworkName(name)) return;
+  current = name;
+  if (process.GetReportHandling() != nullptr) process.GetReportHandling()->SetCurrentNetworkName(name);
+}
+
+void ClearNetworkName(CParameterProcessBase& process, CStdStr<WCHAR>& current) {
+  current.clear();
+  if (process.GetReportHandling() != nullptr) process.GetReportHandling()->SetCurrentNetworkName(CStdStr<WCHAR>());
+}
+
+bool ClearRouting(CCANopenParameterDevice* device) {
+  CExportImportCommunicationWrapper* wrapper = device != nullptr ? device->GetCommunicationWrapper() : nullptr;
+  return wrapper != nullptr && wrapper->ClearRoutingParameters();
+}
+
+}  // namespace
+
+// ---- the XDC export -----------------------------------------------------------------------------------
+
+CXdcParameterExport::CXdcParameterExport() {
+  CXdcParameterExport::AddClassTag();
+  m_pTarget = std::make_unique<CXdcParameterFile>();
+}
+CXdcParameterExport::~CXdcParameterExport() { CZubThread::Stop(); }
+void CXdcParameterExport::AddClassTag() { PutClassTagInFront(u"-CXdcParameterExport"); }
+
+int CXdcParameterExport::GetProcessName(CStdStr<WCHAR>& name) {
+  if (m_pParameterDevice == nullptr) return 0;
+  name = m_sCurrentNetworkName;
+  return 1;
+}
+
+int CXdcParameterExport::GetDeviceVersion(std::uint16_t& s, std::uint16_t& h, std::uint16_t& n, std::uint16_t& v) {
+  CExportImportCommunicationWrapper* wrapper =
+      m_pParameterDevice != nullptr ? m_pParameterDevice->GetCommunicationWrapper() : nullptr;
+  return wrapper != nullptr && wrapper->GetVersion(&s, &h, &n, &v, nullptr) ? 1 : 0;
+}
+
+int CXdcParameterExport::GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) {
+  if (!m_pTarget) return 0;
+  description = m_pTarget->GetDescription();
+  ending = m_pTarget->GetFileEnding();
+  return 1;
+}
+
+void CXdcParameterExport::UpdateCurrentNetworkName() {
+  UpdateNetworkName(m_pParameterDevice, *this, m_sCurrentNetworkName);
+}
+void CXdcParameterExport::ClearCurrentNetworkName() { ClearNetworkName(*this, m_sCurrentNetworkName); }
+
+DWORD CXdcParameterExport::Run() {
+  if (m_pParameterDevice == nullptr || !m_pParameterFile || !m_pTarget || GetDescriptionStream() == nullptr) {
+    EndUnpreparedRun();
+    m_pTarget = std::make_unique<CXdcParameterFile>();
+    return 0;
+  }
+  BeginRun();
+  m_pTarget = std::make_unique<CXdcParameterFile>();
+  SetProgressTotal(0);
+  SetProgressOffset(0);
+  korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {m_pTarget.get(), m_pParameterFile.get()}, m_sPath,
+                                      korvel::exchange::ReportDeviceText::DeviceText, true);
+  const int result = Work();
+  EndRunAndForget(result);
+  m_pTarget = std::make_unique<CXdcParameterFile>();
+  return 0;
+}
+
+int CXdcParameterExport::Work() {
+  RunningFlag* running = GetRunningFlag();
+  CMemFile* stream = GetDescriptionStream();
+  if (Going(running) && !m_pParameterFile->ReadFromFile(this, stream, running)) return 0;
+  if (IsKindOfClassText(m_pParameterFile->GetClassText(), u"CXdcParameterFile")) {
+    // The description is the document to write: the target loads it too, the parameter file stays.
+    if (Going(running) && !m_pTarget->ReadFromFile(this, stream, running)) return 0;
+  } else {
+    m_pTarget->LoadSkeleton(this);
+  }
+  int result = 1;
+  int proceed = 1;
+  CDeviceInfo info;
+  if (Going(running)) {
+    if (!m_pParameterFile->ReadDeviceInfo(this, &info, running) || !m_pTarget->WriteDeviceInfo(this, &info, running)) {
+      result = 0;
+    }
+  }
+  if (Going(running) && !ExportMainDevice(proceed)) result = 0;
+  std::int32_t count = 0;
+  if (proceed != 0 && Going(running) && m_pParameterFile->GetNodeCount(&count)) {
+    for (int node = 0; node < count && Going(running) && proceed != 0; ++node) {
+      if (!ExportNetwork(node, proceed)) result = 0;
+    }
+  }
+  ClearCurrentNetworkName();
+  ClearRouting(m_pParameterDevice);
+  if (proceed != 0 && Going(running) && !m_pTarget->Write(this, m_sPath, running)) result = 0;
+  return result;
+}
+
+int CXdcParameterExport::ExportMainDevice(int& proceed) {
+  RunningFlag* running = GetRunningFlag();
+  CFileInfo fileInfo;
+  CDeviceCommissioning commissioning;
+  CObjectDictionary dictionary;
+  int result = ClearRouting(m_pParameterDevice) ? 1 : 0;
+  UpdateCurrentNetworkName();
+  const bool xdcParameterFile = IsKindOfClassText(m_pParameterFile->GetClassText(), u"CXdcParameterFile");
+  const auto reading = [&](bool ok) {
+    if (!ok) {
+      result = 0;
+      proceed = 0;
+    }
+    return ok;
+  };
+  if (result == 0) {
+    proceed = 0;
+  } else if ((!Going(running) || reading(m_pParameterFile->ReadFileInfo(this, &fileInfo, running) != 0)) &&
+             (!Going(running) || reading(m_pParameterFile->ReadObjectDictionary(this, &dictionary, running) != 0)) &&
+             (!Going(running) || reading(FillFileInfo(this, m_sPath, &fileInfo, running) != 0)) &&
+             (!Going(running) || reading(FillDeviceCommissioning(this, running, &commissioning) != 0))) {
+    if (Going(running) && !m_pParameterDevice->ReadObjectDictionary(dictionary, this, running)) result = 0;
+    if (Going(running) && !xdcParameterFile && !m_pTarget->CreateObjectEntries(&dictionary, this)) result = 0;
+    if (Going(running) && !m_pTarget->WriteFileInfo(this, &fileInfo, running)) result = 0;
+    if (Going(running) && !m_pTarget->WriteDeviceCommissioning(this, &commissioning, running)) result = 0;
+    if (Going(running) && !m_pTarget->WriteObjectDictionary(this, &dictionary, running)) result = 0;
+  }
+  ClearCurrentNetworkName();
+  return result;
+}
+
+int CXdcParameterExport::ExportNetwork(int node, int& proceed) {
+  RunningFlag* running = GetRunningFlag();
+  CFileInfo fileInfo;
+  CDeviceCommissioning commissioning;
+  CObjectDictionary dictionary;
+  int result = 1;
+  if (Going(running) && !m_pParameterDevice->SelectRemoteNetwork(static_cast<std::uint8_t>(node))) result = 0;
+  UpdateCurrentNetworkName();
+  auto* source = m_pParameterFile.get();
+  if (result == 0) {
+    proceed = 0;
+  } else if (Going(running) && (!source->ReadNodeFileInfo(this, node, &fileInfo, running) ||
+                                !source->ReadNodeObjectDictionary(this, node, &dictionary, running) ||
+                                !FillFileInfo(this, m_sPath, &fileInfo, running))) {
+    result = 0;
+    proceed = 0;
+  } else if (Going(running)) {
+    FillDeviceCommissioning(this, running, &commissioning);
+    if (!m_pParameterDevice->ReadObjectDictionary(dictionary, this, running)) result = 0;
+    if (Going(running) && !m_pTarget->WriteNodeFileInfo(node, &fileInfo, running)) result = 0;
+    if (Going(running) && !m_pTarget->WriteNodeDeviceCommissioning(node, &commissioning, running)) result = 0;
+    if (Going(running) && !m_pTarget->WriteNodeObjectDictionary(this, node, &dictionary, running)) result = 0;
+  }
+  ClearCurrentNetworkName();
+  return result;
+}
+
+// ---- the XDC import -----------------------------------------------------------------------------------
+
+CXdcParameterImport::CXdcParameterImport() {
+  CXdcParameterImport::AddClassTag();
+  m_pFile = std::make_unique<CXdcParameterFile>();
+}
+CXdcParameterImport::~CXdcParameterImport() { CZubThread::Stop(); }
+void CXdcParameterImport::AddClassTag() { PutClassTagInFront(u"-CXdcParameterImport"); }
+
+int CXdcParameterImport::GetProcessName(CStdStr<WCHAR>& name) {
+  if (m_pParameterDevice == nullptr) return 0;
+  name = m_sCurrentNetworkName;
+  return 1;
+}
+
+int CXdcParameterImport::GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) {
+  if (!m_pFile) return 0;
+  description = m_pFile->GetDescription();
+  ending = m_pFile->GetFileEnding();
+  return 1;
+}
+
+void CXdcParameterImport::UpdateCurrentNetworkName() {
+  UpdateNetworkName(m_pParameterDevice, *this, m_sCurrentNetworkName);
+}
+void CXdcParameterImport::ClearCurrentNetworkName() { ClearNetworkName(*this, m_sCurrentNetworkName); }
+
+DWORD CXdcParameterImport::Run() {
+  if (m_pParameterDevice == nullptr || !m_pFile) {
+    EndUnpreparedRun();
+    m_pFile = std::make_unique<CXdcParameterFile>();
+    return 0;
+  }
+  BeginRun();
+  m_pFile = std::make_unique<CXdcParameterFile>();
+  SetProgressTotal(0);
+  SetProgressOffset(0);
+  OpenReport(m_pFile.get());
+  const int result = Work();
+  EndRunAndForget(result);
+  m_pFile = std::make_unique<CXdcParameterFile>();
+  return 0;
+}
+
+int CXdcParameterImport::Work() {
+  RunningFlag* running = GetRunningFlag();
+  // The whole file is read before anything reaches the controller.
+  if (Going(running) && !m_pFile->Read(this, m_sPath, running)) return 0;
+  int result = 1;
+  int proceed = 1;
+  if (!ImportMainDevice(proceed)) result = 0;
+  std::int32_t count = 0;
+  if (proceed != 0 && m_pFile->GetNodeCount(&count)) {
+    for (int node = 0; node < count && Going(running) && proceed != 0; ++node) {
+      if (!ImportNetwork(node, proceed)) result = 0;
+    }
+  }
+  ClearCurrentNetworkName();
+  ClearRouting(m_pParameterDevice);
+  // A failed write pass or a stop is not stored: the controller comes back with what it had stored.
+  if (Going(running) && proceed != 0 && result != 0) {
+    if (!m_pParameterDevice->StoreAndResetDevice()) result = 0;
+  } else if (!m_pParameterDevice->ResetDevice()) {
+    result = 0;
+  }
+  return result;
+}
+
+int CXdcParameterImport::ImportMainDevice(int& proceed) {
+  RunningFlag* running = GetRunningFlag();
+  CObjectDictionary dictionary;
+  std::uint16_t words[4] = {};
+  int answer = ClearRouting(m_pParameterDevice) ? 1 : 0;
+  UpdateCurrentNetworkName();
+  if (answer != 0 && Going(running)) {
+    if (!m_pFile->ReadObjectDictionary(this, &dictionary, running) ||
+        !m_pFile->GetFirmwareVersion(words[0], words[1], words[2], words[3])) {
+      answer = 0;
+    }
+  }
+  if (answer == 0) {
+    proceed = 0;
+  } else if (Going(running)) {
+    if (!m_pParameterDevice->ConvertParameters(dictionary, words)) {
+      answer = 0;
+      proceed = 0;
+    } else if (!m_pParameterDevice->WriteObjectDictionary(dictionary, this, running)) {
+      answer = 0;
+    }
+  }
+  ClearCurrentNetworkName();
+  return answer;
+}
+
+int CXdcParameterImport::ImportNetwork(int node, int& proceed) {
+  RunningFlag* running = GetRunningFlag();
+  CObjectDictionary dictionary;
+  dictionary.filter.allowInternal = 1;
+  int answer = m_pParameterDevice->SelectRemoteNetwork(static_cast<std::uint8_t>(node)) ? 1 : 0;
+  UpdateCurrentNetworkName();
+  if (answer == 0) {
+    proceed = 0;
+  } else if (!m_pFile->ReadNodeObjectDictionary(this, node, &dictionary, running)) {
+    answer = 0;
+    proceed = 0;
+  } else if (Going(running) && !m_pParameterDevice->WriteObjectDictionary(dictionary, this, running)) {
+    answer = 0;
+  }
+  ClearCurrentNetworkName();
+  return answer;
+}
