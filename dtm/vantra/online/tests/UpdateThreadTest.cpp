@@ -247,6 +247,25 @@ TEST_F(UpdateThreadTest, StopDuringAViewCallEndsOnceTheViewReturns) {
   EXPECT_TRUE(manager->StartUpdate()) << "a stopped thread starts again";
 }
 
+// The DTM links a new communication while the loop runs (a new device type): each replacement waits for
+// the cycle in progress, and the next cycle reads through the new one, so no parameter keeps a deleted
+// communication (the sanitizer build sees a use after free here).
+TEST_F(UpdateThreadTest, CommunicationReplacedWhileRunningServesTheNextCycle) {
+  CComPtr<FakeParameterView> view = FakeParameterView::Make();
+  ASSERT_TRUE(Connect(u"control", kVelocityIndex)->AddView(u"control", 0, view));
+  controller.Set(kVelocityIndex, 0, Le32(1));
+  Start();
+  ASSERT_TRUE(view->WaitForCount(1));
+  for (int value = 2; value <= 30; ++value) {
+    SCOPED_TRACE(value);
+    manager->SetCommunication(std::make_unique<FakeCommunication>(controller));
+    controller.Set(kVelocityIndex, 0, Le32(value));
+    ASSERT_TRUE(view->WaitForCount(static_cast<std::size_t>(value)));
+    EXPECT_EQ(view->Updates().back().bytes, Le32(value));
+  }
+  EXPECT_TRUE(manager->StopUpdate());
+}
+
 // The loop's cadence on a manual clock with the default period and pause of 200 ms: a probe every 400 ms
 // (the cycle's closing pause, then one waiting step), and with the device silent no parameter is read and
 // no firmware check is made, however many cycles pass.
