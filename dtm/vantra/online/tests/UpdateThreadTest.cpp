@@ -266,12 +266,49 @@ TEST_F(UpdateThreadTest, CommunicationReplacedWhileRunningServesTheNextCycle) {
   EXPECT_TRUE(manager->StopUpdate());
 }
 
+// Stops the update thread before the test's manual clock goes, on every path out of the test (a failed
+// assertion included), then gives the manager the real clock back.
+class StopBeforeClockGoes {
+ public:
+  explicit StopBeforeClockGoes(CParameterConnectionManagerBase& manager) : m_manager(manager) {}
+  ~StopBeforeClockGoes() {
+    m_manager.StopUpdate();
+    m_manager.SetClock(nullptr);
+  }
+
+ private:
+  CParameterConnectionManagerBase& m_manager;
+};
+
+// Between cycles the loop waits in steps of its pause, so a new refresh rate takes effect within one step:
+// a period cut from five seconds to 200 ms while the loop waits starts the next cycle 200 ms later.
+TEST_F(UpdateThreadTest, ANewPeriodTakesEffectWithinOnePauseStep) {
+  korvel::system::ManualClock clock(1000);
+  manager->SetClock(&clock);
+  const StopBeforeClockGoes guard(*manager);
+  manager->SetUpdatePeriod(5000);
+  ASSERT_TRUE(manager->StartUpdate());
+  ASSERT_TRUE(clock.AwaitWaiters(1));
+  EXPECT_EQ(clock.NextDeadline(), clock.Current() + 200);
+  clock.Advance(200);
+  ASSERT_TRUE(clock.AwaitWaiters(1));
+  EXPECT_EQ(controller.probes.load(), 0);
+  manager->SetUpdatePeriod(200);
+  clock.Advance(200);
+  ASSERT_TRUE(controller.WaitForProbes(1));
+  EXPECT_EQ(clock.Current(), 1400u);
+  ASSERT_TRUE(clock.AwaitWaiters(1));
+  EXPECT_TRUE(manager->StopUpdate());
+  manager->SetClock(nullptr);
+}
+
 // The loop's cadence on a manual clock with the default period and pause of 200 ms: a probe every 400 ms
 // (the cycle's closing pause, then one waiting step), and with the device silent no parameter is read and
 // no firmware check is made, however many cycles pass.
 TEST_F(UpdateThreadTest, SilentDeviceIsProbedEvery400MillisecondsWithoutReadsOrVersionChecks) {
   korvel::system::ManualClock clock(1000);
   manager->SetClock(&clock);
+  const StopBeforeClockGoes guard(*manager);
   manager->SetUpdatePeriod(200);
   manager->EnableVersionWatch();
   CComPtr<FakeParameterView> view = FakeParameterView::Make();
@@ -308,6 +345,7 @@ TEST_F(UpdateThreadTest, SilentDeviceIsProbedEvery400MillisecondsWithoutReadsOrV
 TEST_F(UpdateThreadTest, StopDuringTheClosingPauseEndsWithoutFurtherReads) {
   korvel::system::ManualClock clock(1000);
   manager->SetClock(&clock);
+  const StopBeforeClockGoes guard(*manager);
   manager->SetUpdatePeriod(200);
   CComPtr<FakeParameterView> view = FakeParameterView::Make();
   ASSERT_TRUE(Connect(u"control", kVelocityIndex)->AddView(u"control", 0, view));
