@@ -4,6 +4,11 @@
 #include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
 #include "dtm/vantra/online/ConnectedParameter.h"
 
+namespace {
+// The controller's version words: software version, hardware version, application number and version.
+constexpr std::uint16_t kVersionWordsIndex = 0x5002;
+}  // namespace
+
 bool CConnectionCommunicationWrapper::GetFirmwareVersion(std::uint16_t& software, std::uint16_t& hardware,
                                                          std::uint16_t& applicationNumber,
                                                          std::uint16_t& applicationVersion) {
@@ -19,7 +24,7 @@ bool CConnectionCommunicationWrapper::ProbeDevice() {
   if (m_pDeviceType == nullptr) return false;
   BYTE value[2] = {};
   DWORD read = 0;
-  return m_pDeviceType->ReadObject(0x5002, 1, value, 2, &read, nullptr, 0);
+  return m_pDeviceType->ReadObject(kVersionWordsIndex, 1, value, 2, &read, nullptr, 0);
 }
 
 bool CConnectionCommunicationWrapper::GoOffline() {
@@ -65,7 +70,18 @@ bool CConnectionCommunicationWrapper::GetErrorText(std::uint32_t errorCode, std:
   return true;
 }
 
-CParameterConnectionManager::CParameterConnectionManager() { CreateUpdateThread(); }
+CParameterConnectionManager::CParameterConnectionManager() {
+  CreateUpdateThread();
+  // The firmware check runs on the four version words of 0x5002, kept current by the update thread.
+  EnableVersionWatch();
+  auto watch = std::make_unique<CParameterVersionUpdate>();
+  watch->SetManager(this);
+  watch->SetSoftwareVersionEntry(kVersionWordsIndex, 1);
+  watch->SetHardwareVersionEntry(kVersionWordsIndex, 2);
+  watch->SetApplicationNumberEntry(kVersionWordsIndex, 3);
+  watch->SetApplicationVersionEntry(kVersionWordsIndex, 4);
+  SetVersionWatch(std::move(watch));
+}
 
 CParameterConnectionManager::~CParameterConnectionManager() { DestroyUpdateThread(); }
 

@@ -5,6 +5,9 @@
 
 #include "CoreTestRig.h"
 #include "comm/virtual/ServoCatalog.h"
+#include "dtm/vantra/core/ParameterConnections.h"
+#include "dtm/vantra/online/ParameterConnectionManager.h"
+#include "testing/parameter_fixture/ParameterFixture.h"
 
 namespace vantra_core_tests {
 namespace {
@@ -290,6 +293,46 @@ TEST_F(DeviceAccess, WithoutParentNothingCrossesAndTheStackIsAskedByNameOrOpened
   ASSERT_TRUE(Device().ReleaseParentChannel(false));
   EXPECT_FALSE(Device().SetParentChannel(project_.GetContainer(), false));
   EXPECT_FALSE(Device().IsVirtualDeviceOpen());
+}
+
+}  // namespace
+}  // namespace vantra_core_tests
+
+namespace vantra_core_tests {
+namespace {
+
+// The DTM's parameter connections watch the controller's four version words: once a dictionary that holds
+// them is given, the firmware check finds the words the controller reports without reading them again.
+TEST_F(DeviceAccess, TheParameterConnectionsCacheTheControllersVersionWords) {
+  Start(kController);
+  if (HasFatalFailure()) return;
+  CParameterConnectionManager* connections = Device().GetParameterConnections();
+  ASSERT_NE(connections, nullptr);
+  EXPECT_TRUE(connections->IsVersionWatchEnabled());
+  CParameterVersionUpdate* watch = connections->GetVersionWatch();
+  ASSERT_NE(watch, nullptr);
+  WORD w[4] = {};
+  EXPECT_FALSE(watch->GetVersion(w[0], w[1], w[2], w[3])) << "no dictionary yet";
+
+  CParameterDictionary dictionary;
+  parameter_fixture::BuildPlain(dictionary, 1);
+  const CParameterSimpleDataType uint16 = parameter_fixture::Simple(u"UINT");
+  for (std::uint8_t sub = 1; sub <= 4; ++sub) {
+    CParameterEntry entry =
+        parameter_fixture::Plain(u"Version" + std::u16string(1, char16_t(u'0' + sub)), 0x5002, sub, uint16, u"0");
+    entry.SetAccess(korvel::parameters::kAccessRead);
+    dictionary.AddEntryCopy(&entry);
+  }
+  dictionary.ResolveReferences();
+  ASSERT_TRUE(connections->SetParameterDictionary(&dictionary));
+  WORD direct[4] = {};
+  ASSERT_TRUE(Device().ReadVersions(&direct[0], &direct[1], &direct[2], &direct[3], nullptr));
+  ASSERT_TRUE(watch->GetVersion(w[0], w[1], w[2], w[3]));
+  EXPECT_EQ(std::vector<WORD>(w, w + 4), std::vector<WORD>(direct, direct + 4));
+  EXPECT_EQ(connections->GetConnectedParameterCount(), 4u);
+  ASSERT_TRUE(connections->SetParameterDictionary(nullptr));
+  EXPECT_EQ(connections->GetConnectedParameterCount(), 0u) << "released with the dictionary";
+  EXPECT_FALSE(watch->GetVersion(w[0], w[1], w[2], w[3])) << "the check then reads the controller";
 }
 
 }  // namespace

@@ -26,18 +26,24 @@ bool IsWritableAccess(int access) { return access == kAccessWrite || access == k
 // ---- threads -----------------------------------------------------------------------------------------
 
 DWORD CPeriodicalThread::Run() {
+  constexpr DWORD kExitCode = 0xFFFFFFFF;
   m_start = m_pClock->Tick();
   m_elapsed = 0;
-  while (m_bRunning.load()) {
-    if (IsPeriodElapsed()) {
-      m_start = m_pClock->Tick();
-      m_elapsed = 0;
-    } else {
-      WaitFor(m_period.load() - m_elapsed);
-      m_elapsed = korvel::system::TickDiff(m_pClock->Tick(), m_start);
+  if (SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
+    while (m_bRunning.load()) {
+      if (IsPeriodElapsed()) {
+        m_start = m_pClock->Tick();
+        m_elapsed = 0;
+      } else {
+        // A body without work sleeps out the period rather than spinning; a stop wakes it.
+        WaitFor(m_period.load() - m_elapsed);
+        m_elapsed = korvel::system::TickDiff(m_pClock->Tick(), m_start);
+      }
     }
+    CoUninitialize();
   }
-  return 0;
+  m_bRunning.store(FALSE);
+  return kExitCode;
 }
 
 int CPeriodicalThread::Stop() {
@@ -76,21 +82,27 @@ void CParameterUpdateThreadBase::RunCycle(const std::atomic<BOOL>& running) {
       lastPassFailed = !m_manager->UpdatePass(pass++, more, &errorCode, running);
     } while (more);
   }
-  if (online && running.load()) m_manager->CheckFirmwareVersion(lastPassFailed);
+  // The controller may have gone away during the passes: its version is checked only while it is online.
+  if (online && running.load() && communication->IsOnline()) m_manager->CheckFirmwareVersion(lastPassFailed);
   if (running.load()) Pause();
 }
 
 DWORD CParameterUpdateThreadBase::Run() {
   // The thread's COM bookkeeping: views are called from here.
-  if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 0;
+  if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
+    m_bRunning.store(FALSE);
+    return 0;
+  }
   if (m_manager) {
     m_manager->ResetRefreshDelays();
     m_start = m_pClock->Tick();
     m_elapsed = 0;
     while (m_bRunning.load()) {
       if (!IsPeriodElapsed()) {
-        // The rest of the period, ending early when the thread is told to stop.
-        WaitFor(m_period.load() - m_elapsed);
+        // One pause step (at most the rest of the period), ending early when the thread is told to stop.
+        const std::uint32_t rest = m_period.load() - m_elapsed;
+        const std::uint32_t step = m_pause.load();
+        WaitFor(step != 0 && step < rest ? step : rest);
         m_elapsed = korvel::system::TickDiff(m_pClock->Tick(), m_start);
         continue;
       }
@@ -717,8 +729,9 @@ bool CParameterConnectionManagerBase::CheckFirmwareVersion(bool lastPassFailed) 
 class CParameterVersionUpdate::Callback : public CParameterCallback {
  public:
   Callback(CParameterVersionUpdate* owner, int word) : m_owner(owner), m_word(word) {}
+  // A version word is exactly two bytes; any other answer is not one and leaves the cached word.
   bool OnRawValue(const std::uint8_t* buffer, std::uint32_t size, double, double, std::u16string) override {
-    if (!buffer || size < 2) return false;
+    if (!m_owner || !buffer || size != 2) return false;
     korvel::CLockGuard guard(m_owner->m_wordsLock);
     m_owner->m_words[m_word] = static_cast<std::uint16_t>(buffer[0] | (buffer[1] << 8));
     m_owner->m_received[m_word] = true;
@@ -732,41 +745,62 @@ class CParameterVersionUpdate::Callback : public CParameterCallback {
 
 CParameterVersionUpdate::CParameterVersionUpdate(CParameterConnectionManagerBase* manager)
     : m_manager(manager), m_invokeId(CParameterConnectionManagerBase::NewInvokeId()) {
-  for (int word = 0; word < 4; ++word) m_callbacks.push_back(std::make_unique<Callback>(this, word));
+  for (int word = 0; word < 4; ++word) m_entries[word].callback = std::make_unique<Callback>(this, word);
 }
 
 CParameterVersionUpdate::~CParameterVersionUpdate() { Disconnect(); }
 
+bool CParameterVersionUpdate::SetEntry(int entry, std::uint16_t index, std::uint8_t subIndex) {
+  m_entries[entry].index = index;
+  m_entries[entry].subIndex = subIndex;
+  return true;
+}
+
 bool CParameterVersionUpdate::Connect() {
-  if (!m_manager) return false;
   Disconnect();
+  if (!m_manager) return false;
   {
     korvel::CLockGuard guard(m_wordsLock);
     for (bool& received : m_received) received = false;
   }
   bool ok = true;
-  for (int word = 0; word < 4; ++word) {
+  for (Entry& entry : m_entries) {
+    if (entry.index == 0) continue;
     CConnectedParameter* parameter = nullptr;
-    if (!m_manager->ConnectEntry(m_invokeId, 0x5002, static_cast<std::uint8_t>(word + 1), &parameter) || !parameter) {
+    if (!m_manager->ConnectEntry(m_invokeId, entry.index, entry.subIndex, &parameter) || !parameter) {
       ok = false;
       continue;
     }
-    m_connected.push_back(parameter);
-    parameter->AddInternalView(m_invokeId, 5, m_callbacks[static_cast<std::size_t>(word)].get(), kViewRaw);
-    m_manager->UpdateNow(parameter);
+    entry.connected = parameter;
+    if (!parameter->AddInternalView(m_invokeId, 5, entry.callback.get(), kViewRaw)) {
+      ok = false;
+      continue;
+    }
+    // The first read delivers the current word to the callback.
+    if (!m_manager->UpdateNow(parameter)) ok = false;
   }
   return ok;
 }
 
 bool CParameterVersionUpdate::Disconnect() {
   if (!m_manager) return false;
-  for (CConnectedParameter* parameter : m_connected) m_manager->DisconnectEntry(m_invokeId, parameter);
-  m_connected.clear();
-  return true;
+  bool ok = true;
+  for (Entry& entry : m_entries) {
+    CConnectedParameter* parameter = entry.connected.load();
+    if (!parameter) continue;
+    if (!parameter->RemoveInternalView(m_invokeId, entry.callback.get())) ok = false;
+    if (m_manager->DisconnectEntry(m_invokeId, parameter))
+      entry.connected = nullptr;
+    else
+      ok = false;
+  }
+  return ok;
 }
 
 bool CParameterVersionUpdate::GetVersion(std::uint16_t& w1, std::uint16_t& w2, std::uint16_t& w3,
                                          std::uint16_t& w4) const {
+  for (const Entry& entry : m_entries)
+    if (!entry.connected.load()) return false;
   korvel::CLockGuard guard(m_wordsLock);
   if (!m_received[0] || !m_received[1] || !m_received[2] || !m_received[3]) return false;
   w1 = m_words[0];

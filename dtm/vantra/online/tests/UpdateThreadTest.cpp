@@ -111,7 +111,12 @@ TEST_F(UpdateCycleTest, VersionIsNeverCheckedWithTheWatchOffNorOffline) {
 TEST_F(UpdateCycleTest, VersionWatchDeliversTheWordsAndSurvivesANewCache) {
   for (std::uint8_t sub = 1; sub <= 4; ++sub)
     controller.SetU16(kVersionIndex, sub, static_cast<std::uint16_t>(0x100 + sub));
-  manager->SetVersionWatch(std::make_unique<CParameterVersionUpdate>(manager.get()));
+  auto watch = std::make_unique<CParameterVersionUpdate>(manager.get());
+  watch->SetSoftwareVersionEntry(kVersionIndex, 1);
+  watch->SetHardwareVersionEntry(kVersionIndex, 2);
+  watch->SetApplicationNumberEntry(kVersionIndex, 3);
+  watch->SetApplicationVersionEntry(kVersionIndex, 4);
+  manager->SetVersionWatch(std::move(watch));
   manager->EnableVersionWatch();
   std::uint16_t w[4] = {};
   ASSERT_TRUE(manager->GetVersionWatch()->GetVersion(w[0], w[1], w[2], w[3]));
@@ -240,6 +245,163 @@ TEST_F(UpdateThreadTest, StopDuringAViewCallEndsOnceTheViewReturns) {
   EXPECT_TRUE(stopped.get());
   EXPECT_TRUE(manager->IsUpdateStopped());
   EXPECT_TRUE(manager->StartUpdate()) << "a stopped thread starts again";
+}
+
+// The DTM links a new communication while the loop runs (a new device type): each replacement waits for
+// the cycle in progress, and the next cycle reads through the new one, so no parameter keeps a deleted
+// communication (the sanitizer build sees a use after free here).
+TEST_F(UpdateThreadTest, CommunicationReplacedWhileRunningServesTheNextCycle) {
+  CComPtr<FakeParameterView> view = FakeParameterView::Make();
+  ASSERT_TRUE(Connect(u"control", kVelocityIndex)->AddView(u"control", 0, view));
+  controller.Set(kVelocityIndex, 0, Le32(1));
+  Start();
+  ASSERT_TRUE(view->WaitForCount(1));
+  for (int value = 2; value <= 30; ++value) {
+    SCOPED_TRACE(value);
+    manager->SetCommunication(std::make_unique<FakeCommunication>(controller));
+    controller.Set(kVelocityIndex, 0, Le32(value));
+    ASSERT_TRUE(view->WaitForCount(static_cast<std::size_t>(value)));
+    EXPECT_EQ(view->Updates().back().bytes, Le32(value));
+  }
+  EXPECT_TRUE(manager->StopUpdate());
+}
+
+// Stops the update thread before the test's manual clock goes, on every path out of the test (a failed
+// assertion included), then gives the manager the real clock back.
+class StopBeforeClockGoes {
+ public:
+  explicit StopBeforeClockGoes(CParameterConnectionManagerBase& manager) : m_manager(manager) {}
+  ~StopBeforeClockGoes() {
+    m_manager.StopUpdate();
+    m_manager.SetClock(nullptr);
+  }
+
+ private:
+  CParameterConnectionManagerBase& m_manager;
+};
+
+// Between cycles the loop waits in steps of its pause, so a new refresh rate takes effect within one step:
+// a period cut from five seconds to 200 ms while the loop waits starts the next cycle 200 ms later.
+TEST_F(UpdateThreadTest, ANewPeriodTakesEffectWithinOnePauseStep) {
+  korvel::system::ManualClock clock(1000);
+  manager->SetClock(&clock);
+  const StopBeforeClockGoes guard(*manager);
+  manager->SetUpdatePeriod(5000);
+  ASSERT_TRUE(manager->StartUpdate());
+  ASSERT_TRUE(clock.AwaitWaiters(1));
+  EXPECT_EQ(clock.NextDeadline(), clock.Current() + 200);
+  clock.Advance(200);
+  ASSERT_TRUE(clock.AwaitWaiters(1));
+  EXPECT_EQ(controller.probes.load(), 0);
+  manager->SetUpdatePeriod(200);
+  clock.Advance(200);
+  ASSERT_TRUE(controller.WaitForProbes(1));
+  EXPECT_EQ(clock.Current(), 1400u);
+  ASSERT_TRUE(clock.AwaitWaiters(1));
+  EXPECT_TRUE(manager->StopUpdate());
+  manager->SetClock(nullptr);
+}
+
+// The loop's cadence on a manual clock with the default period and pause of 200 ms: a probe every 400 ms
+// (the cycle's closing pause, then one waiting step), and with the device silent no parameter is read and
+// no firmware check is made, however many cycles pass.
+TEST_F(UpdateThreadTest, SilentDeviceIsProbedEvery400MillisecondsWithoutReadsOrVersionChecks) {
+  korvel::system::ManualClock clock(1000);
+  manager->SetClock(&clock);
+  const StopBeforeClockGoes guard(*manager);
+  manager->SetUpdatePeriod(200);
+  manager->EnableVersionWatch();
+  CComPtr<FakeParameterView> view = FakeParameterView::Make();
+  ASSERT_TRUE(Connect(u"control", kVelocityIndex)->AddView(u"control", 0, view));
+  controller.SetReachable(false);
+  controller.online = false;
+  const int readsBefore = controller.ReadCount(kVelocityIndex, 0);
+  ASSERT_TRUE(manager->StartUpdate());
+  ASSERT_TRUE(clock.AwaitWaiters(1));
+  clock.Advance(200);
+  ASSERT_TRUE(controller.WaitForProbes(1));
+  for (int cycle = 2; cycle <= 5; ++cycle) {
+    SCOPED_TRACE(cycle);
+    const std::uint64_t lastProbe = clock.Current();
+    ASSERT_TRUE(clock.AwaitWaiters(1));  // the closing pause
+    clock.Advance(200);
+    ASSERT_TRUE(clock.AwaitWaiters(1));  // the waiting step
+    clock.Advance(199);
+    EXPECT_EQ(controller.probes.load(), cycle - 1) << "not a millisecond early";
+    clock.Advance(1);
+    ASSERT_TRUE(controller.WaitForProbes(cycle));
+    EXPECT_EQ(clock.Current() - lastProbe, 400u);
+  }
+  ASSERT_TRUE(clock.AwaitWaiters(1));
+  EXPECT_TRUE(manager->StopUpdate());
+  EXPECT_EQ(controller.ReadCount(kVelocityIndex, 0), readsBefore);
+  EXPECT_TRUE(adjustment.Offers().empty());
+  EXPECT_TRUE(adjustment.Retries().empty());
+  manager->SetClock(nullptr);
+}
+
+// A stop while the cycle's closing pause runs ends the thread at once, without the clock moving: no
+// further probe, read or check.
+TEST_F(UpdateThreadTest, StopDuringTheClosingPauseEndsWithoutFurtherReads) {
+  korvel::system::ManualClock clock(1000);
+  manager->SetClock(&clock);
+  const StopBeforeClockGoes guard(*manager);
+  manager->SetUpdatePeriod(200);
+  CComPtr<FakeParameterView> view = FakeParameterView::Make();
+  ASSERT_TRUE(Connect(u"control", kVelocityIndex)->AddView(u"control", 0, view));
+  ASSERT_TRUE(manager->StartUpdate());
+  ASSERT_TRUE(clock.AwaitWaiters(1));
+  clock.Advance(200);
+  ASSERT_TRUE(controller.WaitForReads(kVelocityIndex, 0, 1));
+  ASSERT_TRUE(clock.AwaitWaiters(1));  // inside the closing pause
+  const int probes = controller.probes.load();
+  const int reads = controller.ReadCount(kVelocityIndex, 0);
+  const std::uint64_t now = clock.Current();
+  EXPECT_TRUE(manager->StopUpdate());
+  EXPECT_TRUE(manager->IsUpdateStopped());
+  EXPECT_EQ(clock.Current(), now);
+  EXPECT_EQ(controller.probes.load(), probes);
+  EXPECT_EQ(controller.ReadCount(kVelocityIndex, 0), reads);
+  manager->SetClock(nullptr);
+}
+
+// The plain periodical thread has no work: it sleeps out its periods on its clock (no spinning: it is
+// found waiting on the clock each time, a period ahead).
+TEST(PeriodicalThread, SleepsOutItsPeriods) {
+  korvel::system::ManualClock clock(5);
+  CPeriodicalThread thread;
+  thread.SetClock(&clock);
+  thread.SetPeriod(1000);
+  ASSERT_NE(thread.Start(), 0);
+  for (int period = 0; period < 3; ++period) {
+    ASSERT_TRUE(clock.AwaitWaiters(1));
+    EXPECT_EQ(clock.NextDeadline(), clock.Current() + 1000);
+    clock.Advance(1000);
+  }
+  ASSERT_TRUE(clock.AwaitWaiters(1));
+  thread.Stop();
+  EXPECT_FALSE(thread.IsRunning());
+}
+
+// The bodies' exit codes, run on the test thread with the run flag already clear: all bits set for the
+// plain body, 0 for the update loop; both leave the flag clear.
+struct ExposedPeriodicalThread : CPeriodicalThread {
+  using CPeriodicalThread::Run;
+};
+struct ExposedUpdateThread : CParameterUpdateThreadBase {
+  using CParameterUpdateThreadBase::CParameterUpdateThreadBase;
+  using CParameterUpdateThreadBase::Run;
+};
+
+TEST_F(UpdateCycleTest, BodiesEndWithTheirExitCodes) {
+  ExposedPeriodicalThread plain;
+  EXPECT_EQ(plain.Run(), 0xFFFFFFFFu);
+  EXPECT_FALSE(plain.IsRunning());
+  ExposedUpdateThread loop(manager.get());
+  const int probes = controller.probes.load();
+  EXPECT_EQ(loop.Run(), 0u);
+  EXPECT_FALSE(loop.IsRunning());
+  EXPECT_EQ(controller.probes.load(), probes) << "no cycle without the run flag";
 }
 
 }  // namespace

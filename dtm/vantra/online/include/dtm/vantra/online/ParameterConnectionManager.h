@@ -198,26 +198,53 @@ class CParameterConnectionManagerBase {
   std::uint32_t m_onlineSwitchCounter = 0;
 };
 
-// The firmware version watch: connects the controller's four version words (0x5002 subindices 1-4)
-// under its own invoke id with internal views, and keeps the last words they delivered.
+// The firmware version watch: connects the controller's four version words (software version, hardware
+// version, application number, application version) under its own owner id with internal views, and keeps
+// the last words they delivered. Nothing is watched until the owner names the entries (index 0: not
+// configured, never connected).
 class CParameterVersionUpdate {
  public:
-  explicit CParameterVersionUpdate(CParameterConnectionManagerBase* manager);
+  explicit CParameterVersionUpdate(CParameterConnectionManagerBase* manager = nullptr);
   CParameterVersionUpdate(const CParameterVersionUpdate&) = delete;
   CParameterVersionUpdate& operator=(const CParameterVersionUpdate&) = delete;
   virtual ~CParameterVersionUpdate();
 
+  // The manager through which entries are connected (not owned); set once by the owning manager.
+  void SetManager(CParameterConnectionManagerBase* manager) { m_manager = manager; }
+  // Always true.
+  bool SetSoftwareVersionEntry(std::uint16_t index, std::uint8_t subIndex) { return SetEntry(0, index, subIndex); }
+  bool SetHardwareVersionEntry(std::uint16_t index, std::uint8_t subIndex) { return SetEntry(1, index, subIndex); }
+  bool SetApplicationNumberEntry(std::uint16_t index, std::uint8_t subIndex) { return SetEntry(2, index, subIndex); }
+  bool SetApplicationVersionEntry(std::uint16_t index, std::uint8_t subIndex) { return SetEntry(3, index, subIndex); }
+
+  // Disconnects, then connects every configured entry with an internal view and reads it once from the
+  // device. False without a manager or when any step of any entry failed (the other entries go on).
   bool Connect();
+  // Removes the views and releases every connected entry; an entry the manager does not release stays
+  // connected (false then). The words received stay. False without a manager.
   bool Disconnect();
-  // The four words, only when all four were received since the last connect.
+  // The four words, only when all four entries are connected and each delivered a word since the last
+  // connect; the outs are untouched otherwise.
   bool GetVersion(std::uint16_t& w1, std::uint16_t& w2, std::uint16_t& w3, std::uint16_t& w4) const;
+  // The name of this watcher at the manager and at each connected parameter: a GUID text, or empty when
+  // none could be made.
+  const std::u16string& GetOwnerId() const { return m_invokeId; }
+  bool IsConnected(int entry) const { return entry >= 0 && entry < 4 && m_entries[entry].connected.load() != nullptr; }
 
  private:
   class Callback;
+  struct Entry {
+    // Written by Connect and Disconnect, read by the update thread's GetVersion.
+    std::atomic<CConnectedParameter*> connected{nullptr};
+    std::unique_ptr<Callback> callback;
+    std::uint16_t index = 0;
+    std::uint8_t subIndex = 0;
+  };
+  bool SetEntry(int entry, std::uint16_t index, std::uint8_t subIndex);
+
   CParameterConnectionManagerBase* m_manager;
   std::u16string m_invokeId;
-  std::vector<std::unique_ptr<Callback>> m_callbacks;
-  std::vector<CConnectedParameter*> m_connected;
+  Entry m_entries[4];
   mutable korvel::CMutex m_wordsLock;
   std::uint16_t m_words[4] KORVEL_GUARDED_BY(m_wordsLock) = {0, 0, 0, 0};
   bool m_received[4] KORVEL_GUARDED_BY(m_wordsLock) = {false, false, false, false};
