@@ -7,7 +7,9 @@
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/virtual/ServiceCommandIds.h"
 #include "comm/virtual/ServoCatalog.h"
+#include "dtm/vantra/core/CoreResources.h"
 #include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
+#include "platform/resources/resources.h"
 
 namespace {
 
@@ -134,7 +136,10 @@ bool CExchangeCommunicationAdapter::AddDeviceLayerParameters(CLayerParameterStac
 bool CExchangeCommunicationAdapter::GetErrorText(std::uint32_t errorCode, CStdStr<WCHAR>& text) {
   CCommunicationModel* model = Model();
   if (model != nullptr) return model->GetErrorText(errorCode, &text);
-  return m_DeviceType.GetErrorText(errorCode, &text);
+  std::u16string unknown;
+  if (!korvel::resources::LoadString(IDS_UNKNOWN_ERROR, unknown)) unknown = u"Unknown Error";
+  text = unknown;
+  return false;
 }
 
 bool CExchangeCommunicationAdapter::SearchDevice(const CStdStr<WCHAR>& title, const CStdStr<WCHAR>& virtualDeviceName,

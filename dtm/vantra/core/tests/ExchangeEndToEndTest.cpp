@@ -294,6 +294,10 @@ TEST_F(ExchangeOnTheSimulator, ServicesByNameRunUnderTheServoIdsAndUnknownOnesFa
   EXPECT_EQ(device, nullptr);
   CStdStr<WCHAR> name;
   EXPECT_FALSE(adapter_->GetDeviceName(name));
+  // Error texts: the communication library's while bound; "Unknown Error" and false for a code nobody knows.
+  CStdStr<WCHAR> text;
+  EXPECT_FALSE(adapter_->GetErrorText(0x7EADBEEF, text));
+  EXPECT_EQ(text, CStdStr<WCHAR>(u"Unknown Error"));
 }
 
 }  // namespace
