@@ -34,11 +34,11 @@ bool RecordingDeviceParameters::RestoreDeviceParameter(const CStdStr<WCHAR>& nam
   return true;
 }
 
-void CoreRig::Start(const std::string& objects, bool bind) {
-  temp_.Write("simulation/controller.sim", objects);
+void CoreRig::Start(const std::string& objects, bool bind, const std::string& program, const std::string& file) {
+  temp_.Write("simulation/" + file, objects);
   channel_ = korvel::testing::CParentChannel::Create();
   ASSERT_NE(channel_, nullptr);
-  ASSERT_TRUE(channel_->OpenSimulator(temp_.Path() + "/simulation/", OBJECT_TABLE_PROGRAM));
+  ASSERT_TRUE(channel_->OpenSimulator(temp_.Path() + "/simulation/", program));
   impl_ = std::make_unique<CDtmVantraImpl>();
   ASSERT_TRUE(impl_->InitNewDataSet());
   ASSERT_TRUE(impl_->Environment(u"Dtm1", project_.GetContainer()));

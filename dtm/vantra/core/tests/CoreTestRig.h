@@ -38,8 +38,10 @@ class CoreRig : public ::testing::Test {
   void SetUp() override {}
   void TearDown() override;
 
-  // Starts the controller and brings the DTM to state 7; false (with a test failure) when a step fails.
-  void Start(const std::string& objects, bool bind = true);
+  // Starts the controller and brings the DTM to state 7; false (with a test failure) when a step fails. The
+  // controller is `program` serving the simulation file `file` written with `objects`.
+  void Start(const std::string& objects, bool bind = true, const std::string& program = OBJECT_TABLE_PROGRAM,
+             const std::string& file = "controller.sim");
   CDtmVantraDeviceTypeImpl& Device() { return *impl_->GetVantraDeviceType(); }
   CDtmVantraImpl& Impl() { return *impl_; }
   korvel::testing::CParentChannel& Channel() { return *channel_; }
