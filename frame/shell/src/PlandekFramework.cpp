@@ -232,9 +232,24 @@ bool CPlandekFramework::RunStartupWizard(bool /*atStart*/) {
 void CPlandekFramework::Shutdown() {
   Delete(FrameworkMember::kApplicationAdjustment);
   Delete(FrameworkMember::kFdtContainerManager);
+  SaveBarState();
+}
+
+void CPlandekFramework::SaveBarState() {
+  RefreshNames();
   if (m_pMainFrame != nullptr && m_pMainFrame->GetSafeHwnd() != nullptr) {
     m_pMainFrame->SaveBarState(reinterpret_cast<LPCWSTR>(kBarStateSection));
   }
+}
+
+bool CPlandekFramework::ContainsItem(const void* /*item*/) const {
+  // The open project belongs to the project manager.
+  return false;
+}
+
+bool CPlandekFramework::HandlePrivateMessage(PrivateMessageAction /*action*/, void* item, LPARAM /*value*/) {
+  if (item == nullptr || !ContainsItem(item)) return false;
+  return false;
 }
 
 bool CPlandekFramework::ShowSplash() {

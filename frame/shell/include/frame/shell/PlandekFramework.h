@@ -13,6 +13,7 @@
 
 #include "common/ZubCriticalSectionEx.h"
 #include "frame/options/FrameServices.h"
+#include "frame/shell/PrivateMessages.h"
 #include "frame/shell/ShellServices.h"
 #include "platform/ui/frame.h"
 
@@ -134,6 +135,14 @@ class CPlandekFramework : public CFramework, public IPlandekFramework, public IS
   bool RunStartupWizard(bool atStart);
   // The close sequence's part after the settings were saved.
   void Shutdown();
+  // The main window's bar layout, under the company and product names.
+  void SaveBarState();
+
+  // Whether the open project holds the network item; false without project.
+  bool ContainsItem(const void* item) const;
+  // A private message of the main window for `item` (checked with ContainsItem first: an item that is
+  // gone is left alone); true when the framework's operation succeeded.
+  bool HandlePrivateMessage(PrivateMessageAction action, void* item, LPARAM value);
 
   bool ShowSplash();
   bool ShowClosingSplash();
