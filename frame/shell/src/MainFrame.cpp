@@ -139,6 +139,13 @@ LRESULT CMainFrame::OnPrivateMessage(const PrivateMessageRow& row, WPARAM wParam
   return done ? 0 : -1;
 }
 
+void CMainFrame::ShowAbout() {
+  CAboutDlg about(this);
+  const std::u16string page = m_Framework.GetProductPageUrl();
+  about.SetLinkAddress(reinterpret_cast<LPCWSTR>(page.c_str()));
+  about.DoModal();
+}
+
 bool CMainFrame::ToggleBar(UINT barId) {
   return ShowControlBar(barId, IsControlBarVisible(barId) ? FALSE : TRUE) != FALSE;
 }
@@ -157,6 +164,7 @@ bool CMainFrame::RunCommandAction(const CommandRow& row, UINT command) {
     case CommandAction::StartupWizard: return m_Framework.RunStartupWizard(false);
     case CommandAction::OpenProductPage: return OpenWithShell(m_Framework.GetProductPageUrl());
     case CommandAction::OpenSupportPage: return OpenWithShell(PlandekSupportPageUrl());
+    case CommandAction::About: ShowAbout(); return true;
     case CommandAction::HelpContents: return m_Framework.ForwardHelp(0x40000000) != 0;
     default:
       // The members these commands need (controller manager, project manager, documents, options

@@ -36,6 +36,8 @@ class CMainFrame : public CMDIFrameWnd, public CObserver, public ICommandLineOwn
   bool ApplyUserRoleFromOptions();
   bool IsDeveloperRole() const { return m_bDeveloperRole; }
   CPlandekFramework& GetFramework() { return m_Framework; }
+  // The about box with the product page of the active language, modal.
+  void ShowAbout();
   // The user level changed: the role is read again.
   void OnOptionChanged() override;
   // How often the close sequence ran to its end (0 or 1 for a window).
