@@ -13,11 +13,24 @@
 #include "platform/registry/registry.h"
 #include "platform/uitest/harness.h"
 #include "resource.h"
+#include "testing/support/ChildProcess.h"
 #include "testing/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The DTM modules of the catalog, registered once for the process's registry (which the program started
+// by a test shares).
+class DtmModules : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    for (const char* module : {DTM_TRENNICK, DTM_VANTRA_MODULE}) {
+      ASSERT_EQ(korvel::testing::RunChild({KORVEL_REGSVR, module}).exitCode, 0) << module;
+    }
+  }
+};
+const auto* const kModules = ::testing::AddGlobalTestEnvironment(new DtmModules);
 
 // The container's class object in the process's class table.
 bool ContainerClassRegistered() {
@@ -73,7 +86,9 @@ TEST_F(PlandekAppTest, AFirstStartShowsTheMaximisedWindowAndExitEndsCleanly) {
   EXPECT_EQ(app.m_pszProfileName, ProgramProfileName());
   CFdtContainerManager* container = nullptr;
   ASSERT_TRUE(frame->GetFramework().GetFdtContainerManager(container));
-  EXPECT_NE(container->GetCatalog(), nullptr);
+  ASSERT_NE(container->GetCatalog(), nullptr);
+  const CDtmCatalog& catalog = *container->GetCatalog();
+  EXPECT_FALSE(catalog.GetList(CDtmCatalog::kDevice).empty()) << "the device DTM is in the catalog";
   GrabForReview(*frame, "app_main_window");
   frame->PostMessage(WM_COMMAND, 57665, 0);  // File > Exit
   app.Run();
@@ -105,6 +120,20 @@ TEST_F(PlandekAppTest, AsALocalServerItEndsAtOnceThroughItsCloseSequence) {
   EXPECT_EQ(app.GetMainFrame()->ClosedCount(), 1);
   EXPECT_EQ(app.GetMainFrame()->GetSafeHwnd(), nullptr);
   EXPECT_EQ(app.ExitInstance(), 0);
+}
+
+TEST_F(PlandekAppTest, TheProgramCleansUpWithoutAWindowAndEndsWithZero) {
+  const std::u16string profile = u"software\\Korvel\\" + ProgramProfileName() + u"\\Settings";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(profile.c_str()), 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  const korvel::testing::ChildResult result =
+      korvel::testing::RunChild({VANTRAPLANDEK, "-cleanup"}, {"QT_QPA_PLATFORM=offscreen"});
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
+  EXPECT_TRUE(MakerSubkeys().empty()) << "the program's profile key is gone";
+  EXPECT_FALSE(fs::exists(SettingsFile()));
 }
 
 TEST(LocalServerSwitch, IsAWholeWordAfterADashOrSlash) {
