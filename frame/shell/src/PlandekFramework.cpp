@@ -248,8 +248,9 @@ bool CPlandekFramework::ContainsItem(const void* /*item*/) const {
 }
 
 bool CPlandekFramework::HandlePrivateMessage(PrivateMessageAction /*action*/, void* item, LPARAM /*value*/) {
-  if (item == nullptr || !ContainsItem(item)) return false;
-  return false;
+  // Each operation works on an item of the open project; an item the project does not hold (or no longer
+  // holds) is never touched. The operations come with the project manager, which holds the project.
+  return item != nullptr && ContainsItem(item);
 }
 
 bool CPlandekFramework::ShowSplash() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Review.h"
+#include "TemporaryHome.h"
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "frame/hosting/FdtContainerManager.h"
 #include "frame/options/OptionsProvider.h"
@@ -30,32 +31,6 @@ namespace keys = OptionKeyTable;
 namespace {
 
 using M = FrameworkMember;
-
-// The user's folders of the settings, in a temporary home.
-class TemporaryHome {
- public:
-  TemporaryHome() {
-    for (const char* variable : {"HOME", "XDG_DATA_HOME"}) {
-      if (const char* value = std::getenv(variable)) saved_[variable] = value;
-    }
-    home_ = temp_.Path() + "/home/me";
-    fs::create_directories(home_);
-    setenv("HOME", home_.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home_ + "/.local/share").c_str(), 1);
-  }
-  ~TemporaryHome() {
-    for (const char* variable : {"HOME", "XDG_DATA_HOME"}) {
-      unsetenv(variable);
-      if (saved_.count(variable) != 0) setenv(variable, saved_[variable].c_str(), 1);
-    }
-  }
-  std::string SettingsFile() const { return home_ + "/.local/share/Korvel/Vantra Plandek/Settings.xml"; }
-
- private:
-  korvel::testing::TempFolder temp_;
-  std::string home_;
-  std::map<std::string, std::string> saved_;
-};
 
 TEST(FrameworkMembers, AreBuiltAndDeletedInTheirFixedOrders) {
   const std::vector<M> built = {M::kHelpManager,

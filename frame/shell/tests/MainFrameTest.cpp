@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Review.h"
+#include "TemporaryHome.h"
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "frame/options/OptionsProvider.h"
 #include "frame/shell/AboutDlg.h"
@@ -22,30 +23,6 @@ namespace fs = std::filesystem;
 namespace keys = OptionKeyTable;
 
 namespace {
-
-// The user's folders of the settings in a temporary home.
-class HomeGuard {
- public:
-  HomeGuard() {
-    for (const char* variable : {"HOME", "XDG_DATA_HOME"}) {
-      if (const char* value = std::getenv(variable)) saved_[variable] = value;
-    }
-    const std::string home = temp_.Path() + "/home/me";
-    fs::create_directories(home);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-  }
-  ~HomeGuard() {
-    for (const char* variable : {"HOME", "XDG_DATA_HOME"}) {
-      unsetenv(variable);
-      if (saved_.count(variable) != 0) setenv(variable, saved_[variable].c_str(), 1);
-    }
-  }
-
- private:
-  korvel::testing::TempFolder temp_;
-  std::map<std::string, std::string> saved_;
-};
 
 // A main window whose settings save at exit answers as the test says (2: failed, the user stays).
 class ScriptedMainFrame : public CMainFrame {
@@ -107,7 +84,7 @@ class MainFrameTest : public ::testing::Test {
            frame_->ApplyUserRoleFromOptions();
   }
 
-  HomeGuard home_;
+  TemporaryHome home_;
   ScriptedMainFrame* frame_ = nullptr;
 };
 
