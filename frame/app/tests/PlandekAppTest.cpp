@@ -64,15 +64,10 @@ class PlandekAppTest : public ::testing::Test {
   korvel::testing::TempFolder temp_;
   std::string home_;
   std::map<std::string, std::string> saved_;
-  // Each loading of the settings reports the missing language pack (none lies beside the tests).
-  void ExpectLanguageReports(korvel::uitest::UiScript& script, int count) {
-    for (int i = 0; i < count; ++i) script.OnMessageBox(IDOK, u"The desired language could not be loaded.");
-  }
 };
 
 TEST_F(PlandekAppTest, AFirstStartShowsTheMaximisedWindowAndExitEndsCleanly) {
-  korvel::uitest::UiScript script;
-  ExpectLanguageReports(script, 2);
+  korvel::uitest::UiScript script;  // nothing may ask the user: a headless start must not wait
   CVantraPlandekApp app;
   ASSERT_TRUE(app.InitInstance());
   EXPECT_TRUE(app.IsComStarted());
@@ -111,8 +106,7 @@ TEST_F(PlandekAppTest, ACommandLineWithoutShowGuiEndsWithoutAWindow) {
 }
 
 TEST_F(PlandekAppTest, AsALocalServerItEndsAtOnceThroughItsCloseSequence) {
-  korvel::uitest::UiScript script;
-  ExpectLanguageReports(script, 1);  // the start's loading only
+  korvel::uitest::UiScript script;  // nothing may ask the user: a headless start must not wait
   CVantraPlandekApp app;
   app.SetCommandLine(u"-showGui /Embedding");
   EXPECT_FALSE(app.InitInstance());

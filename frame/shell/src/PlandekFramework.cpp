@@ -33,6 +33,9 @@ constexpr std::array<const char16_t*, 6> kProductPageLanguages = {u"de", u"fr", 
 // Docking areas of the layer.
 constexpr int kDockLeft = 0, kDockRight = 1, kDockBottom = 3;
 
+// The language of the program's own resources.
+constexpr char16_t kBuiltInLanguage[] = u"en";
+
 // Profile section of the main window's bar layout.
 constexpr char16_t kBarStateSection[] = u"BarState";
 
@@ -308,7 +311,13 @@ bool CPlandekFramework::GetOptionText(const char16_t* name, std::u16string& valu
 bool CPlandekFramework::ApplyActiveLanguage() {
   std::u16string code;
   if (!GetOptionText(keys::Language::kActiveLanguage, code)) return false;
-  LoadLanguageLibrary(code);
+  // The program's own resources are English: that language needs no pack, and none is searched (a
+  // missing one would be reported at every start).
+  if (code == kBuiltInLanguage) {
+    korvel::resources::UnloadLanguagePack(korvel::resources::CurrentModule());
+  } else {
+    LoadLanguageLibrary(code);
+  }
   m_ActiveLanguage = code;
   return true;
 }

@@ -137,8 +137,7 @@ TEST(FrameworkSettings, ASettingsFileIsMadeFromTheDefaultsAndTheLanguageApplied)
   TemporaryHome home;
   CPlandekFramework framework;
   EXPECT_FALSE(framework.SettingsFileExists());
-  korvel::uitest::UiScript script;  // the program folder of the test has no language pack
-  script.OnMessageBox(IDOK, u"The desired language could not be loaded.");
+  korvel::uitest::UiScript script;  // English needs no pack: nothing is reported
   EXPECT_TRUE(framework.LoadSettings(false));
   EXPECT_TRUE(framework.SettingsFileExists());
   EXPECT_TRUE(fs::exists(home.SettingsFile()));
@@ -146,10 +145,16 @@ TEST(FrameworkSettings, ASettingsFileIsMadeFromTheDefaultsAndTheLanguageApplied)
   ASSERT_TRUE(framework.GetOptionsProvider(options));
   std::u16string language;
   ASSERT_TRUE(options->GetStringOption(keys::Language::kGroup, keys::Language::kActiveLanguage, language));
+  EXPECT_EQ(language, u"en");
   EXPECT_EQ(framework.GetActiveLanguage(), language);
   EXPECT_EQ(framework.GetProductPageUrl(), ProductPageUrlFor(language));
   EXPECT_FALSE(framework.GetLanguageFolderFormat().empty());
   EXPECT_FALSE(framework.GetLanguageResourceExtension().empty());
+  // Another language without its pack beside the program is reported with the file it looked for.
+  script.OnMessageBox(IDOK, u"The desired language could not be loaded.");
+  EXPECT_FALSE(framework.LoadLanguageLibrary(u"fr"));
+  ASSERT_EQ(script.Boxes().size(), 1u);
+  EXPECT_NE(script.Boxes()[0].text.find(u"_fr"), std::u16string::npos);
 }
 
 class FrameworkWindowTest : public ::testing::Test {
@@ -223,8 +228,6 @@ TEST_F(FrameworkWindowTest, TheSplashComesAndGoesWithTheFrameworksTexts) {
 
 TEST_F(FrameworkWindowTest, StartBuildsTheCatalogAndLoadsTheSettingsAndShutdownLetsTheContainerGo) {
   ASSERT_TRUE(framework_.CreateUserInterface());
-  korvel::uitest::UiScript script;
-  script.OnMessageBox(IDOK, u"The desired language could not be loaded.");
   // The last step, connecting controllers, needs the controller manager.
   EXPECT_FALSE(framework_.Start());
   CFdtContainerManager* container = nullptr;

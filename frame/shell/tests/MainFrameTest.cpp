@@ -63,11 +63,9 @@ class MainFrameTest : public ::testing::Test {
     CPlandekSplashWnd::CloseSplash();
     delete frame_;
   }
-  // Starts with the default options (no language pack in the test's program folder).
+  // Starts with the default options.
   void StartFrame() {
-    korvel::uitest::UiScript script;  // once for the options, once for everything
-    script.OnMessageBox(IDOK, u"The desired language could not be loaded.");
-    script.OnMessageBox(IDOK, u"The desired language could not be loaded.");
+    korvel::uitest::UiScript script;  // no message: English needs no language pack
     ASSERT_TRUE(frame_->LoadSettings(false));
     ASSERT_TRUE(frame_->Start());
   }
