@@ -1,8 +1,8 @@
-// Start-up time of the frame against a bare Qt main window with a menu bar, a toolbar and a status bar.
-// Each measurement is a fresh child process of this program, from spawn until the child's main window is
-// shown and its event queue is idle, which the child signals with one byte on a pipe. Headless, on a
-// temporary registry with the DTM modules registered and on a temporary home (default settings). Ten
-// runs each; the medians and their ratio are printed (goal: at most 1.5).
+// Start-up time of the frame (the application object through the frame driver) against a bare Qt main window with a
+// menu bar, a toolbar and a status bar. Each measurement is a fresh child process of this program, from spawn until the
+// child's main window is shown and its event queue is idle, which the child signals with one byte on a pipe. Headless,
+// on a temporary registry with the DTM modules registered and on a temporary home (default settings). Ten runs each;
+// the medians and their ratio are printed (goal: at most 1.5).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/shell/PlandekApp.h"
 #include "platform/ui/app.h"
+#include "testing/frame_app/FrameAppDriver.h"
 #include "testing/support/ChildProcess.h"
 #include "testing/support/TempFolder.h"
 
@@ -37,8 +37,8 @@ void SignalReady(int fd) {
 }
 
 int RunFrameChild(int fd) {
-  CVantraPlandekApp app;
-  if (!app.InitInstance()) return 1;
+  korvel::testing::FrameAppDriver driver;  // a first start on a home of its own: the default settings
+  if (!driver.Start()) return 1;
   SignalReady(fd);
   _exit(0);  // measured until ready; the child's end is not part of the start
 }
@@ -103,14 +103,11 @@ int main(int argc, char** argv) {
   std::filesystem::permissions(temp.Path() + "/runtime", std::filesystem::perms::owner_all);
   setenv("XDG_RUNTIME_DIR", (temp.Path() + "/runtime").c_str(), 1);
   setenv("KORVEL_REGISTRY_DIR", (temp.Path() + "/registry").c_str(), 1);
-  for (const char* module : {DTM_TRENNICK, DTM_VANTRA_MODULE}) {
-    if (korvel::testing::RunChild({KORVEL_REGSVR, module}).exitCode != 0) {
-      std::fprintf(stderr, "cannot register %s\n", module);
-      return 1;
-    }
+  if (!korvel::testing::FrameAppDriver::RegisterModules(KORVEL_REGSVR, {DTM_TRENNICK, DTM_VANTRA_MODULE})) {
+    std::fprintf(stderr, "cannot register the DTM modules\n");
+    return 1;
   }
   std::vector<double> frame, bare;
-  MeasureOnce(argv[0], "frame");  // the first start writes the default settings
   for (int i = 0; i < kRuns; ++i) {
     frame.push_back(MeasureOnce(argv[0], "frame"));
     bare.push_back(MeasureOnce(argv[0], "bare"));
