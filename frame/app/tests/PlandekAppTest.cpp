@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
 #include <filesystem>
+#include <fstream>
 
 #include "fdt/typelib/PrivateInterfaces.h"
 #include "frame/hosting/FdtContainerManager.h"
@@ -36,10 +38,30 @@ bool ContainerClassRegistered() {
   return SUCCEEDED(hr);
 }
 
+// The threads of this process.
+std::size_t ThreadCount() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+// Their names, for a failure message.
+std::string ThreadNames() {
+  std::string names;
+  for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(entry.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    names += name + " ";
+  }
+  return names;
+}
+
 TEST(PlandekAppTest, AFirstStartShowsTheMaximisedWindowAndExitEndsCleanly) {
   korvel::uitest::UiScript script;  // nothing may ask the user: a headless start must not wait
   korvel::testing::FrameAppDriver driver;
   CVantraPlandekApp& app = driver.App();
+  const std::size_t threads = ThreadCount();
+  const std::string before = ThreadNames();
   ASSERT_TRUE(driver.Start());
   EXPECT_TRUE(app.IsComStarted());
   EXPECT_TRUE(ContainerClassRegistered());
@@ -60,6 +82,10 @@ TEST(PlandekAppTest, AFirstStartShowsTheMaximisedWindowAndExitEndsCleanly) {
   EXPECT_EQ(frame->ClosedCount(), 1);
   EXPECT_EQ(driver.Exit(), 0);
   EXPECT_FALSE(ContainerClassRegistered()) << "the class object is revoked at the end";
+  // The toolkit's own pool keeps idle workers for a while; they are let go first.
+  QThreadPool::globalInstance()->waitForDone(5000);
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return ThreadCount() == threads; }, 5000))
+      << "no thread is left: " << ThreadNames() << " (before: " << before << ")";
 }
 
 TEST(PlandekAppTest, ACommandLineWithoutShowGuiEndsWithoutAWindow) {
