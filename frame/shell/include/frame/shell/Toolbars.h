@@ -117,6 +117,8 @@ class CToolbars {
 class CMenuControlBar : public CObserver {
  public:
   explicit CMenuControlBar(CFrameWnd* frame) : m_pFrame(frame) {}
+  // The main window, when it was not there yet at construction.
+  void SetMainFrame(CFrameWnd* frame) { m_pFrame = frame; }
   ~CMenuControlBar() override;
   CMenuControlBar(const CMenuControlBar&) = delete;
   CMenuControlBar& operator=(const CMenuControlBar&) = delete;

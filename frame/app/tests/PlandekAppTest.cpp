@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <QThreadPool>
+#include <filesystem>
+#include <fstream>
+
+#include "fdt/typelib/PrivateInterfaces.h"
+#include "frame/hosting/FdtContainerManager.h"
+#include "frame/shell/PlandekApp.h"
+#include "frame/shell/SettingsCleanUp.h"
+#include "platform/com/runtime.h"
+#include "platform/registry/registry.h"
+#include "platform/uitest/harness.h"
+#include "resource.h"
+#include "testing/frame_app/FrameAppDriver.h"
+#include "testing/support/ChildProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The DTM modules of the catalog, registered once for the process's registry (which the program started
+// by a test shares).
+class DtmModules : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(korvel::testing::FrameAppDriver::RegisterModules(KORVEL_REGSVR, {DTM_TRENNICK, DTM_VANTRA_MODULE}));
+  }
+};
+const auto* const kModules = ::testing::AddGlobalTestEnvironment(new DtmModules);
+
+// The container's class object in the process's class table.
+bool ContainerClassRegistered() {
+  IUnknown* factory = nullptr;
+  const HRESULT hr = CoGetClassObject(CLSID_FDTContainer, CLSCTX_LOCAL_SERVER, nullptr, IID_IUnknown,
+                                      reinterpret_cast<void**>(&factory));
+  if (SUCCEEDED(hr) && factory != nullptr) factory->Release();
+  return SUCCEEDED(hr);
+}
+
+// The threads of this process.
+std::size_t ThreadCount() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+// Their names, for a failure message.
+std::string ThreadNames() {
+  std::string names;
+  for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(entry.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    names += name + " ";
+  }
+  return names;
+}
+
+TEST(PlandekAppTest, AFirstStartShowsTheMaximisedWindowAndExitEndsCleanly) {
+  korvel::uitest::UiScript script;  // nothing may ask the user: a headless start must not wait
+  korvel::testing::FrameAppDriver driver;
+  CVantraPlandekApp& app = driver.App();
+  const std::size_t threads = ThreadCount();
+  const std::string before = ThreadNames();
+  ASSERT_TRUE(driver.Start());
+  EXPECT_TRUE(app.IsComStarted());
+  EXPECT_TRUE(ContainerClassRegistered());
+  EXPECT_TRUE(fs::exists(driver.SettingsFile())) << "the defaults are written at the first start";
+  CMainFrame* frame = driver.MainFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(app.m_pMainWnd, frame);
+  EXPECT_TRUE(frame->IsWindowVisible());
+  EXPECT_EQ(app.m_pszRegistryKey, u"Korvel");
+  EXPECT_EQ(app.m_pszProfileName, ProgramProfileName());
+  CFdtContainerManager* container = nullptr;
+  ASSERT_TRUE(frame->GetFramework().GetFdtContainerManager(container));
+  ASSERT_NE(container->GetCatalog(), nullptr);
+  const CDtmCatalog& catalog = *container->GetCatalog();
+  EXPECT_FALSE(catalog.GetList(CDtmCatalog::kDevice).empty()) << "the device DTM is in the catalog";
+  EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*frame, "app_main_window"));
+  driver.CloseWith(57665);  // File > Exit
+  EXPECT_EQ(frame->ClosedCount(), 1);
+  EXPECT_EQ(driver.Exit(), 0);
+  EXPECT_FALSE(ContainerClassRegistered()) << "the class object is revoked at the end";
+  // The toolkit's own pool keeps idle workers for a while; they are let go first.
+  QThreadPool::globalInstance()->waitForDone(5000);
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return ThreadCount() == threads; }, 5000))
+      << "no thread is left: " << ThreadNames() << " (before: " << before << ")";
+}
+
+TEST(PlandekAppTest, ACommandLineWithoutShowGuiEndsWithoutAWindow) {
+  for (const std::u16string line : {u"-cleanup", u"settings.xml"}) {
+    korvel::testing::FrameAppDriver driver;
+    EXPECT_FALSE(driver.Start(line));
+    ASSERT_NE(driver.MainFrame(), nullptr);
+    EXPECT_FALSE(driver.MainFrame()->IsWindowVisible());
+    EXPECT_FALSE(fs::exists(driver.SettingsFile())) << "with a command line the settings are not loaded";
+    EXPECT_EQ(driver.Exit(), 0);
+    EXPECT_FALSE(ContainerClassRegistered());
+  }
+}
+
+TEST(PlandekAppTest, AsALocalServerItEndsAtOnceThroughItsCloseSequence) {
+  korvel::uitest::UiScript script;  // nothing may ask the user: a headless start must not wait
+  korvel::testing::FrameAppDriver driver;
+  EXPECT_FALSE(driver.Start(u"-showGui /Embedding"));
+  ASSERT_NE(driver.MainFrame(), nullptr);
+  EXPECT_EQ(driver.MainFrame()->ClosedCount(), 1);
+  EXPECT_EQ(driver.MainFrame()->GetSafeHwnd(), nullptr);
+  EXPECT_EQ(driver.Exit(), 0);
+}
+
+TEST(PlandekAppTest, TheProgramCleansUpWithoutAWindowAndEndsWithZero) {
+  korvel::testing::FrameAppDriver driver;  // for its temporary home
+  const std::u16string profile = u"software\\Korvel\\" + ProgramProfileName() + u"\\Settings";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(profile.c_str()), 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  const korvel::testing::ChildResult result =
+      korvel::testing::RunChild({VANTRAPLANDEK, "-cleanup"}, {"QT_QPA_PLATFORM=offscreen"});
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
+  EXPECT_TRUE(MakerSubkeys().empty()) << "the program's profile key is gone";
+  EXPECT_FALSE(fs::exists(driver.SettingsFile()));
+}
+
+TEST(LocalServerSwitch, IsAWholeWordAfterADashOrSlash) {
+  const struct {
+    std::u16string line;
+    bool named;
+  } rows[] = {{u"/Embedding", true},    {u"-Embedding", true},          {u"-showGui /automation", true},
+              {u"Embedding", false},    {u"/Embeddingx", false},        {u"", false},
+              {u"-cleanup all", false}, {u"-showGui -AUTOMATION", true}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(NamesLocalServerSwitch(row.line), row.named) << std::string(row.line.begin(), row.line.end());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#pragma once
+// The program's MDI main window. It embeds the framework object and the command line, runs the start
+// sequence and the close sequence, enables and runs the commands of its command table and takes the
+// private messages of the frame's other parts. User-interface thread only.
+#include <string>
+
+#include "frame/options/Observer.h"
+#include "frame/shell/CommandLine.h"
+#include "frame/shell/CommandTable.h"
+#include "frame/shell/PlandekFramework.h"
+#include "frame/shell/PrivateMessages.h"
+#include "platform/ui/frame.h"
+
+class CMainFrame : public CMDIFrameWnd, public CObserver, public ICommandLineOwner, public ICommandState {
+ public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  // Creates the window from menu and accelerators `resourceId`: overlapped and maximised, titled with the
+  // framework's product name (the caption never shows a document name, whatever `style` asks).
+  BOOL LoadFrame(UINT resourceId, DWORD style = WS_OVERLAPPEDWINDOW);
+
+  // The command line (see CCommandLine): true when the program is to end after it.
+  void SetCommandLine(const std::u16string& text) { m_CommandLine.Set(this, text); }
+  bool ProcessCommandLine(bool* endProgram) { return m_CommandLine.Process(endProgram); }
+  void HideMainWindow() override;
+  bool CleanUp(const std::u16string& argument) override;
+
+  bool SettingsFileExists() const { return m_Framework.SettingsFileExists(); }
+  bool LoadSettings(bool report) { return m_Framework.LoadSettings(report); }
+  bool RunPostStartActions() { return m_Framework.RunPostStartActions(); }
+
+  // Splash, bars, framework start, user role; the result is that of creating the bars.
+  bool Start();
+  // Reads the user role option and passes the developer role on; false when it cannot be read.
+  bool ApplyUserRoleFromOptions();
+  bool IsDeveloperRole() const { return m_bDeveloperRole; }
+  CPlandekFramework& GetFramework() { return m_Framework; }
+  // The about box with the product page of the active language, modal.
+  void ShowAbout();
+  // The user level changed: the role is read again.
+  void OnOptionChanged() override;
+  // How often the close sequence ran to its end (0 or 1 for a window).
+  int ClosedCount() const { return m_nClosed; }
+  bool IsCloseGuardSet() const { return m_bCloseGuard; }
+
+  BOOL DestroyWindow() override;
+  BOOL OnCmdMsg(UINT id, int code, void* extra) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // ICommandState: the rules of the command table.
+  bool IsConnected() const override;
+  bool IsVersionKnown() const override;
+  bool OffersFunction(int function) const override;
+  bool HasOnlineController() const override;
+  bool IsRefreshing() const override;
+  bool HasDocuments() const override;
+  bool HasBar(UINT command) const override;
+
+  DECLARE_MESSAGE_MAP()
+
+ protected:
+  int OnCreate(LPCREATESTRUCT create);
+  void OnClose();
+  // Saves the settings at the end; `answer` 2 keeps the program running.
+  virtual bool SaveSettingsOnExit(int* answer) { return m_Framework.SaveSettingsOnExit(answer, true); }
+  // Runs the row's action; false when there was nothing to do.
+  bool RunCommandAction(const CommandRow& row, UINT command);
+  bool IsChecked(const CommandRow& row, UINT command) const;
+  LRESULT OnPrivateMessage(const PrivateMessageRow& row, WPARAM wParam, LPARAM lParam);
+
+ private:
+  bool ToggleBar(UINT barId);
+
+  CPlandekFramework m_Framework;
+  CCommandLine m_CommandLine;
+  std::u16string m_Title;
+  bool m_bCloseGuard = false;
+  bool m_bDeveloperRole = false;
+  bool m_bObserving = false;
+  int m_nClosed = 0;
+};

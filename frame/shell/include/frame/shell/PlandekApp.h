@@ -1,0 +1,40 @@
+#pragma once
+// The program's application object: starts the in-process COM bookkeeping with the FDT container's class
+// object in the process's class table, builds and starts the main window, runs the message loop until the
+// main window is gone, and at the end revokes the class object. User-interface thread only.
+#include <memory>
+#include <string>
+
+#include "frame/shell/MainFrame.h"
+#include "platform/ui/frame.h"
+
+class CVantraPlandekApp : public CWinApp {
+ public:
+  CVantraPlandekApp();
+  ~CVantraPlandekApp() override;
+
+  // The program's arguments after its name, joined with blanks.
+  void SetCommandLine(const std::u16string& commandLine) { m_CommandLine = commandLine; }
+  // The start-up; false ends the program before the message loop (ExitInstance still runs).
+  BOOL InitInstance() override;
+  // Processes events until the main window is destroyed.
+  void Run();
+  // Undoes the COM start; the exit code.
+  int ExitInstance() override;
+
+  // Registers the container's class object; false (with nothing left registered) on failure.
+  bool StartComServer();
+  bool IsComStarted() const { return m_bComStarted; }
+  CMainFrame* GetMainFrame() const { return m_pFrame.get(); }
+  // About command: the about box with the product page of the active language.
+  void OnAppAbout();
+
+ private:
+  std::unique_ptr<CMainFrame> m_pFrame;
+  std::u16string m_CommandLine;
+  bool m_bComStarted = false;
+  DWORD m_dwClassCookie = 0;
+};
+
+// Whether the command line names the local-server switches "Embedding" or "Automation" (after "-" or "/").
+bool NamesLocalServerSwitch(const std::u16string& commandLine);

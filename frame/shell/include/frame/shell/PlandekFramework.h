@@ -1,0 +1,206 @@
+#pragma once
+// The framework object: owns and wires every manager and bar of the frame, creates the bars when the main
+// window starts, runs the start steps and the clean shutdown, loads the language pack and answers the
+// bars' questions. It lives exactly as long as the main window that embeds it. Its members are built and
+// deleted in the orders of one table (kFrameworkMembers); a member whose class the program does not have
+// yet stays absent, and every operation that needs it answers false or 0 and changes nothing.
+// User-interface thread only, apart from the busy section and the framework lock.
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+
+#include "common/ZubCriticalSectionEx.h"
+#include "frame/options/FrameServices.h"
+#include "frame/shell/PrivateMessages.h"
+#include "frame/shell/ShellServices.h"
+#include "platform/ui/frame.h"
+
+class CFdtContainerManager;
+class CMenuControlBar;
+class COptionsProvider;
+class CPersistenceManager;
+class CToolbars;
+
+// The members of the framework object in the order they are built, with the place of each in the order
+// they are deleted. `present` is false for a member the program does not build yet: it stays absent.
+enum class FrameworkMember {
+  kHelpManager,
+  kProjectManager,
+  kStatusManager,
+  kWizardManager,
+  kApplicationAdjustment,
+  kFdtContainerManager,
+  kPersistenceManager,
+  kOptionsProvider,
+  kControllerManager,
+  kMenuBar,
+  kToolbars,
+  kDynamicHelpBar,
+  kToolsBar,
+  kStatusBar,
+  kStatusWindowBar,
+};
+struct FrameworkMemberRow {
+  FrameworkMember member;
+  int deletePosition;  // 1 is deleted first
+  bool present;
+};
+inline constexpr FrameworkMemberRow kFrameworkMembers[] = {
+    {FrameworkMember::kHelpManager, 1, false},
+    {FrameworkMember::kProjectManager, 2, false},
+    {FrameworkMember::kStatusManager, 3, false},
+    {FrameworkMember::kWizardManager, 4, false},
+    {FrameworkMember::kApplicationAdjustment, 9, false},
+    {FrameworkMember::kFdtContainerManager, 5, true},
+    {FrameworkMember::kPersistenceManager, 6, true},
+    {FrameworkMember::kOptionsProvider, 7, true},
+    {FrameworkMember::kControllerManager, 8, false},
+    {FrameworkMember::kMenuBar, 10, true},
+    {FrameworkMember::kToolbars, 15, true},
+    {FrameworkMember::kDynamicHelpBar, 13, true},
+    {FrameworkMember::kToolsBar, 12, true},
+    {FrameworkMember::kStatusBar, 11, true},
+    {FrameworkMember::kStatusWindowBar, 14, true},
+};
+
+// Bar ids of the frame's docking bars and status bar.
+inline constexpr UINT kMenuBarId = 23366;
+inline constexpr UINT kStatusWindowBarId = 32850;
+inline constexpr UINT kToolsBarId = 32921;
+inline constexpr UINT kDynamicHelpBarId = 32887;
+inline constexpr UINT kStatusBarId = 59393;
+
+// The product page in the variant of a language: one page each for "de", "fr", "it", "es", "ja" and
+// "zh-CN" (exact, case-sensitive), the main page for every other code.
+std::u16string ProductPageUrlFor(const std::u16string& language);
+
+// What does not depend on this product: the main window, the command profile's name and the names under
+// which the bar state is kept.
+class CFramework {
+ public:
+  CFramework() = default;
+  virtual ~CFramework() = default;
+  CFramework(const CFramework&) = delete;
+  CFramework& operator=(const CFramework&) = delete;
+
+  virtual std::u16string GetCompanyName() const { return u"Korvel"; }
+  virtual std::u16string GetProductName() const { return u"Framework"; }
+
+  void SetMainFrame(CMDIFrameWnd* frame) { m_pMainFrame = frame; }
+  CMDIFrameWnd* GetMainFrame() const { return m_pMainFrame; }
+  const std::u16string& GetCommandProfileName() const { return m_CommandProfileName; }
+
+ protected:
+  // Refreshes the company and product names from the virtual operations.
+  void RefreshNames();
+
+  CMDIFrameWnd* m_pMainFrame = nullptr;
+  std::u16string m_CommandProfileName = u"Default Command Manager Profile";
+  std::u16string m_CompanyName;
+  std::u16string m_ProductName;
+};
+
+class CPlandekFramework : public CFramework, public IPlandekFramework, public IShellFramework {
+ public:
+  // Builds the members in the table's order and wires each to those built before it.
+  CPlandekFramework();
+  // Deletes the members in the table's delete order.
+  ~CPlandekFramework() override;
+
+  // The program's profile name (its version text without revision).
+  std::u16string GetProductName() const override;
+
+  // Getters: false while the member is absent.
+  bool GetFdtContainerManager(CFdtContainerManager*& manager);
+  bool GetProjectManager(IProjectManager*& manager);
+  bool GetOptionsProvider(COptionsProvider*& provider) override;
+  bool GetApplicationAdjustment(IApplicationAdjustment*& adjustment) override;
+  bool GetControllerManager(IControllerList*& manager);
+  CPersistenceManager* GetPersistenceManager() const { return m_pPersistenceManager.get(); }
+  CMenuControlBar* GetMenuBar() const { return m_pMenuBar.get(); }
+  CToolbars* GetToolbars() const { return m_pToolbars.get(); }
+  std::u16string GetActiveLanguage() const { return m_ActiveLanguage; }
+  bool HasToolsBar() const { return m_pToolsBar != nullptr; }
+  bool Has(FrameworkMember member) const;
+
+  // Creates the bars in the main window (set with SetMainFrame before); false at the first failing step.
+  bool CreateUserInterface();
+  // The start steps after the bars: bar state, DTM catalog, settings, firmware scan, help directories,
+  // controllers. False at the first failing step; the later steps are skipped.
+  bool Start();
+  // After the main window is shown: the startup wizard when the options ask for it.
+  bool RunPostStartActions();
+  bool RunStartupWizard(bool atStart);
+  // The close sequence's part after the settings were saved.
+  void Shutdown();
+  // The main window's bar layout, under the company and product names.
+  void SaveBarState();
+
+  // Whether the open project holds the network item; false without project.
+  bool ContainsItem(const void* item) const;
+  // A private message of the main window for `item` (checked with ContainsItem first: an item that is
+  // gone is left alone); true when the framework's operation succeeded.
+  bool HandlePrivateMessage(PrivateMessageAction action, void* item, LPARAM value);
+
+  bool ShowSplash();
+  bool ShowClosingSplash();
+  bool CloseSplash();
+
+  bool LoadSettings(bool report);
+  bool LoadAllSettings(bool report);
+  bool SettingsFileExists() const;
+  bool SaveSettingsOnExit(int* answer, bool ask);
+
+  bool ApplyActiveLanguage() override;
+  bool LoadLanguageLibrary(const std::u16string& code);
+  // The product page in the active language's variant.
+  std::u16string GetProductPageUrl() const;
+  std::u16string GetLanguageFolderFormat() const;
+  std::u16string GetLanguageResourceExtension() const;
+
+  bool CleanUpAllRegistrySettings();
+  bool CleanUpRegistrySettings();
+
+  // Help requests of the help sink; 0 without help manager.
+  int ForwardHelp(DWORD helpId);
+  int ForwardHelpTopic(DWORD helpId);
+
+  // The developer role shows the Online toolbar and menu.
+  bool ApplyUserRole(bool developer);
+  bool RefreshMenuBar();
+
+  // IShellFramework
+  IControllerList* GetControllerManager() override { return nullptr; }
+  bool RegisterCommandIcon(UINT command, WORD iconId) override;
+  bool UnregisterCommand(UINT command) override;
+  // The command profile: each registered command and its icon.
+  const std::map<UINT, WORD>& GetCommandProfile() const { return m_CommandProfile; }
+
+  void BeginWaitCursor() override;
+  void EndWaitCursor() override;
+  bool EnterBusySection();
+  bool LeaveBusySection();
+  std::recursive_mutex& GetFrameworkLock() { return m_FrameworkLock; }
+
+ private:
+  void Build(FrameworkMember member);
+  void Delete(FrameworkMember member);
+  bool GetOptionText(const char16_t* name, std::u16string& value) const;
+
+  std::unique_ptr<CMenuControlBar> m_pMenuBar;
+  std::unique_ptr<CToolbars> m_pToolbars;
+  std::unique_ptr<CWnd> m_pStatusWindowBar;
+  std::unique_ptr<CWnd> m_pToolsBar;
+  std::unique_ptr<CWnd> m_pDynamicHelpBar;
+  bool m_bStatusBar = false;
+  std::unique_ptr<CFdtContainerManager> m_pFdtContainerManager;
+  std::unique_ptr<CPersistenceManager> m_pPersistenceManager;
+  std::unique_ptr<COptionsProvider> m_pOptionsProvider;
+  std::map<UINT, WORD> m_CommandProfile;
+  std::recursive_mutex m_FrameworkLock;
+  CZubCriticalSectionEx m_BusySection;
+  std::u16string m_ActiveLanguage;
+  int m_WaitCursors = 0;
+};

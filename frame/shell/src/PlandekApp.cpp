@@ -1,0 +1,117 @@
+#include "frame/shell/PlandekApp.h"
+
+#include <iostream>
+
+#include "fdt/typelib/PrivateInterfaces.h"
+#include "frame/hosting/FdtContainer.h"
+#include "frame/shell/SettingsCleanUp.h"
+#include "platform/com/atl.h"
+#include "platform/com/runtime.h"
+#include "platform/text/codec.h"
+#include "platform/ui/app.h"
+#include "resource.h"
+
+namespace {
+
+// The maker's name: the registry key of the profile.
+constexpr char16_t kCompanyName[] = u"Korvel";
+
+HRESULT CreateContainer(void* outer, REFIID iid, void** object) {
+  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+  return korvel::com::CComCreator<korvel::com::CComObject<CFdtContainer>>::CreateInstance(nullptr, iid, object);
+}
+
+bool IsSwitchDelimiter(char16_t c) { return c == u' ' || c == u'\t'; }
+
+}  // namespace
+
+bool NamesLocalServerSwitch(const std::u16string& commandLine) {
+  std::size_t i = 0;
+  while (i < commandLine.size()) {
+    while (i < commandLine.size() && IsSwitchDelimiter(commandLine[i])) ++i;
+    std::size_t end = i;
+    while (end < commandLine.size() && !IsSwitchDelimiter(commandLine[end])) ++end;
+    const std::u16string word = commandLine.substr(i, end - i);
+    if (word.size() > 1 && (word[0] == u'-' || word[0] == u'/')) {
+      std::u16string name = word.substr(1);
+      for (char16_t& c : name) c = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
+      if (name == u"embedding" || name == u"automation") return true;
+    }
+    i = end;
+  }
+  return false;
+}
+
+CVantraPlandekApp::CVantraPlandekApp() : CWinApp(reinterpret_cast<LPCWSTR>(u"VantraPlandek")) {}
+
+CVantraPlandekApp::~CVantraPlandekApp() {
+  m_pMainWnd = nullptr;
+  m_pFrame.reset();
+}
+
+bool CVantraPlandekApp::StartComServer() {
+  m_bComStarted = true;
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+    m_bComStarted = false;
+    return false;
+  }
+  IUnknown* factory = nullptr;
+  HRESULT hr = korvel::com::CreateClassObject<korvel::com::CComClassFactory>(&CreateContainer, IID_IUnknown,
+                                                                             reinterpret_cast<void**>(&factory));
+  if (SUCCEEDED(hr)) {
+    hr = CoRegisterClassObject(CLSID_FDTContainer, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &m_dwClassCookie);
+    factory->Release();
+  }
+  if (FAILED(hr)) {
+    m_bComStarted = false;
+    CoUninitialize();
+    return false;
+  }
+  return true;
+}
+
+BOOL CVantraPlandekApp::InitInstance() {
+  korvel::ui::InitApplication();
+  if (!StartComServer()) return FALSE;
+  SetRegistryKey(reinterpret_cast<LPCWSTR>(kCompanyName));
+  m_pszProfileName = ProgramProfileName();
+  m_pFrame = std::make_unique<CMainFrame>();
+  const bool settingsExisted = m_pFrame->SettingsFileExists();
+  if (m_CommandLine.empty() && !m_pFrame->LoadSettings(true)) return FALSE;
+  if (!m_pFrame->LoadFrame(IDR_MAINFRAME)) return FALSE;
+  m_pMainWnd = m_pFrame.get();
+  m_pFrame->SetCommandLine(m_CommandLine);
+  bool endProgram = false;
+  m_pFrame->ProcessCommandLine(&endProgram);
+  if (endProgram) return FALSE;
+  if (!m_pFrame->Start()) return FALSE;
+  if (NamesLocalServerSwitch(m_CommandLine)) {
+    // No other process can reach this process's class table: a hidden server would wait for ever.
+    std::cerr << "VantraPlandek: started as a local server, which no client can reach; ending." << std::endl;
+    m_pFrame->SendMessage(WM_CLOSE);
+    return FALSE;
+  }
+  m_pFrame->ShowWindow(settingsExisted ? SW_SHOW : SW_SHOWMAXIMIZED);
+  m_pFrame->UpdateWindow();
+  m_pFrame->RunPostStartActions();
+  return TRUE;
+}
+
+void CVantraPlandekApp::Run() {
+  const auto gone = [this] { return !m_pFrame || m_pFrame->GetSafeHwnd() == nullptr; };
+  while (!gone()) korvel::ui::ProcessEventsUntil(gone, 60000);
+}
+
+int CVantraPlandekApp::ExitInstance() {
+  if (m_bComStarted) {
+    CoRevokeClassObject(m_dwClassCookie);
+    m_dwClassCookie = 0;
+    CoUninitialize();
+    m_bComStarted = false;
+  }
+  return CWinApp::ExitInstance();
+}
+
+void CVantraPlandekApp::OnAppAbout() {
+  if (m_pFrame) m_pFrame->ShowAbout();
+}

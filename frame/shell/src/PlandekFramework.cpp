@@ -1,0 +1,400 @@
+#include "frame/shell/PlandekFramework.h"
+
+#include <algorithm>
+#include <array>
+
+#include "fdt/option_keys/OptionKeyTable.h"
+#include "frame/hosting/FdtContainerManager.h"
+#include "frame/options/OptionsProvider.h"
+#include "frame/options/PersistenceManager.h"
+#include "frame/shell/AboutDlg.h"
+#include "frame/shell/LanguageLibrary.h"
+#include "frame/shell/SettingsCleanUp.h"
+#include "frame/shell/ShellResources.h"
+#include "frame/shell/SplashWnd.h"
+#include "frame/shell/Toolbars.h"
+#include "platform/resources/resources.h"
+#include "platform/ui/app.h"
+#include "resource.h"
+
+namespace keys = OptionKeyTable;
+
+namespace {
+
+// The commands of the main window's menus, each registered in the command profile with its icon.
+constexpr UINT kMenuCommands[] = {32914, 32937, 32938, 32973, 32941, 32990, 32924, 57665, 32849, 32921, 32850,
+                                  32852, 32961, 32881, 32960, 32923, 32953, 32954, 32955, 32951, 32956, 32957,
+                                  32906, 32855, 32856, 32858, 32859, 57650, 57651, 57652, 32860, 32861, 32874,
+                                  32887, 32975, 32880, 32879, 32878, 57664, 32892, 32893};
+
+// The languages whose product page has a variant of its own; every other code gets the main page.
+constexpr std::array<const char16_t*, 6> kProductPageLanguages = {u"de", u"fr", u"it", u"es", u"ja", u"zh-CN"};
+
+// Docking areas of the layer.
+constexpr int kDockLeft = 0, kDockRight = 1, kDockBottom = 3;
+
+// The language of the program's own resources.
+constexpr char16_t kBuiltInLanguage[] = u"en";
+
+// Profile section of the main window's bar layout.
+constexpr char16_t kBarStateSection[] = u"BarState";
+
+// A docking bar's (still empty) content window; later members fill it.
+bool CreateDockingBar(CMDIFrameWnd& frame, CWnd& content, UINT id, UINT titleString, int area) {
+  if (content.GetSafeHwnd() == nullptr &&
+      !content.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 280, 180), &frame, id)) {
+    return false;
+  }
+  return frame.AddDockingBar(id, ResourceString(titleString), &content, area) != FALSE;
+}
+
+}  // namespace
+
+void CFramework::RefreshNames() {
+  m_CompanyName = GetCompanyName();
+  m_ProductName = GetProductName();
+}
+
+CPlandekFramework::CPlandekFramework() {
+  for (const FrameworkMemberRow& row : kFrameworkMembers) {
+    if (row.present) Build(row.member);
+  }
+}
+
+CPlandekFramework::~CPlandekFramework() {
+  CloseSplash();
+  std::array<FrameworkMemberRow, std::size(kFrameworkMembers)> order{};
+  std::copy(std::begin(kFrameworkMembers), std::end(kFrameworkMembers), order.begin());
+  std::sort(order.begin(), order.end(), [](const FrameworkMemberRow& a, const FrameworkMemberRow& b) {
+    return a.deletePosition < b.deletePosition;
+  });
+  for (const FrameworkMemberRow& row : order) Delete(row.member);
+}
+
+void CPlandekFramework::Build(FrameworkMember member) {
+  Delete(member);
+  switch (member) {
+    case FrameworkMember::kFdtContainerManager:
+      m_pFdtContainerManager = std::make_unique<CFdtContainerManager>();
+      break;
+    case FrameworkMember::kPersistenceManager:
+      m_pPersistenceManager = std::make_unique<CPersistenceManager>();
+      m_pPersistenceManager->SetFramework(this);
+      if (m_pFdtContainerManager) m_pFdtContainerManager->SetPersistenceManager(m_pPersistenceManager.get());
+      break;
+    case FrameworkMember::kOptionsProvider:
+      m_pOptionsProvider = std::make_unique<COptionsProvider>(nullptr);
+      if (m_pFdtContainerManager) m_pFdtContainerManager->SetOptionsProvider(m_pOptionsProvider.get());
+      break;
+    case FrameworkMember::kMenuBar: m_pMenuBar = std::make_unique<CMenuControlBar>(m_pMainFrame); break;
+    case FrameworkMember::kToolbars:
+      m_pToolbars = std::make_unique<CToolbars>();
+      m_pToolbars->SetMainFrame(m_pMainFrame);
+      break;
+    case FrameworkMember::kDynamicHelpBar: m_pDynamicHelpBar = std::make_unique<CWnd>(); break;
+    case FrameworkMember::kToolsBar: m_pToolsBar = std::make_unique<CWnd>(); break;
+    case FrameworkMember::kStatusBar: m_bStatusBar = true; break;
+    case FrameworkMember::kStatusWindowBar: m_pStatusWindowBar = std::make_unique<CWnd>(); break;
+    default:  // members the program does not build yet
+      break;
+  }
+}
+
+void CPlandekFramework::Delete(FrameworkMember member) {
+  switch (member) {
+    case FrameworkMember::kFdtContainerManager: m_pFdtContainerManager.reset(); break;
+    case FrameworkMember::kPersistenceManager:
+      if (m_pFdtContainerManager) m_pFdtContainerManager->SetPersistenceManager(nullptr);
+      m_pPersistenceManager.reset();
+      break;
+    case FrameworkMember::kOptionsProvider:
+      // The container manager keeps the provider; it is deleted before it in the delete order.
+      m_pOptionsProvider.reset();
+      break;
+    case FrameworkMember::kMenuBar: m_pMenuBar.reset(); break;
+    case FrameworkMember::kToolbars: m_pToolbars.reset(); break;
+    case FrameworkMember::kDynamicHelpBar: m_pDynamicHelpBar.reset(); break;
+    case FrameworkMember::kToolsBar: m_pToolsBar.reset(); break;
+    case FrameworkMember::kStatusBar: m_bStatusBar = false; break;
+    case FrameworkMember::kStatusWindowBar: m_pStatusWindowBar.reset(); break;
+    default: break;
+  }
+}
+
+bool CPlandekFramework::Has(FrameworkMember member) const {
+  switch (member) {
+    case FrameworkMember::kFdtContainerManager: return m_pFdtContainerManager != nullptr;
+    case FrameworkMember::kPersistenceManager: return m_pPersistenceManager != nullptr;
+    case FrameworkMember::kOptionsProvider: return m_pOptionsProvider != nullptr;
+    case FrameworkMember::kMenuBar: return m_pMenuBar != nullptr;
+    case FrameworkMember::kToolbars: return m_pToolbars != nullptr;
+    case FrameworkMember::kDynamicHelpBar: return m_pDynamicHelpBar != nullptr;
+    case FrameworkMember::kToolsBar: return m_pToolsBar != nullptr;
+    case FrameworkMember::kStatusBar: return m_bStatusBar;
+    case FrameworkMember::kStatusWindowBar: return m_pStatusWindowBar != nullptr;
+    default: return false;
+  }
+}
+
+std::u16string CPlandekFramework::GetProductName() const { return ProgramProfileName(); }
+
+bool CPlandekFramework::GetFdtContainerManager(CFdtContainerManager*& manager) {
+  if (!m_pFdtContainerManager) return false;
+  manager = m_pFdtContainerManager.get();
+  return true;
+}
+
+bool CPlandekFramework::GetProjectManager(IProjectManager*& /*manager*/) { return false; }
+
+bool CPlandekFramework::GetOptionsProvider(COptionsProvider*& provider) {
+  if (!m_pOptionsProvider) return false;
+  provider = m_pOptionsProvider.get();
+  return true;
+}
+
+bool CPlandekFramework::GetApplicationAdjustment(IApplicationAdjustment*& /*adjustment*/) { return false; }
+
+bool CPlandekFramework::GetControllerManager(IControllerList*& manager) {
+  IControllerList* controllers = GetControllerManager();
+  if (controllers == nullptr) return false;
+  manager = controllers;
+  return true;
+}
+
+bool CPlandekFramework::CreateUserInterface() {
+  if (m_pMainFrame == nullptr || m_pMainFrame->GetSafeHwnd() == nullptr) return false;
+  // 1. The command profile: every command of the menus with its icon.
+  for (UINT command : kMenuCommands) RegisterCommandIcon(command, CommandIconOf(command));
+  // 3. Menu bar.
+  if (!m_pMenuBar || m_pMainFrame->GetMenu() == nullptr) return false;
+  m_pMenuBar->SetMainFrame(m_pMainFrame);
+  m_pMenuBar->SetFramework(this);
+  // 4. Toolbars.
+  if (!m_pToolbars) return false;
+  m_pToolbars->SetMainFrame(m_pMainFrame);
+  m_pToolbars->SetFramework(this);
+  if (!m_pToolbars->CreateStandardToolbar() || !m_pToolbars->CreateToolsToolbar() ||
+      !m_pToolbars->CreateOnlineToolbar() || !m_pToolbars->CreateHelpToolbar() ||
+      !m_pToolbars->CreateFullScreenToolbar()) {
+    return false;
+  }
+  // 5. Status bar with its three panes.
+  if (m_bStatusBar && !m_pMainFrame->SetIndicators({0, 160, 160})) return false;
+  // 6.-8. Status window, tools and dynamic help bars.
+  if (m_pStatusWindowBar &&
+      !CreateDockingBar(*m_pMainFrame, *m_pStatusWindowBar, kStatusWindowBarId, IDS_STATUS_WINDOW_TITLE, kDockBottom)) {
+    return false;
+  }
+  if (m_pToolsBar && !CreateDockingBar(*m_pMainFrame, *m_pToolsBar, kToolsBarId, IDS_TOOLS_TOOLBAR, kDockLeft)) {
+    return false;
+  }
+  if (m_pDynamicHelpBar &&
+      !CreateDockingBar(*m_pMainFrame, *m_pDynamicHelpBar, kDynamicHelpBarId, IDS_HELP_TOOLBAR, kDockRight)) {
+    return false;
+  }
+  // 10. Normal mode: the full-screen toolbar shows only in full-screen mode.
+  m_pToolbars->ShowFullScreenToolbar(false);
+  return true;
+}
+
+bool CPlandekFramework::Start() {
+  // 1. Bar state.
+  if (m_pMainFrame == nullptr) return false;
+  RefreshNames();
+  m_pMainFrame->LoadBarState(reinterpret_cast<LPCWSTR>(kBarStateSection));
+  // 2. The DTM catalog.
+  {
+    CWaitCursor wait;
+    if (!m_pFdtContainerManager || !m_pFdtContainerManager->Start()) return false;
+  }
+  // 3. Settings, options, project and firmware pool.
+  const bool loaded = LoadAllSettings(true);
+  m_pMainFrame->EnableWindow(TRUE);
+  if (!loaded) return false;
+  // 4. and 5. The firmware scan and the help directories need the file pool and the help manager; without
+  // them nothing is scanned.
+  // 6. Controllers: the controller manager connects at start.
+  return GetControllerManager() != nullptr;
+}
+
+bool CPlandekFramework::RunPostStartActions() {
+  if (!m_pOptionsProvider) return false;
+  bool show = false;
+  if (!m_pOptionsProvider->GetBooleanOption(keys::ProgramStart::kGroup, keys::ProgramStart::kShowStartupWizard, show) ||
+      !show) {
+    return false;
+  }
+  return RunStartupWizard(true);
+}
+
+bool CPlandekFramework::RunStartupWizard(bool /*atStart*/) {
+  // The wizard manager runs the wizard; without it there is nothing to run.
+  return false;
+}
+
+void CPlandekFramework::Shutdown() {
+  Delete(FrameworkMember::kApplicationAdjustment);
+  Delete(FrameworkMember::kFdtContainerManager);
+  SaveBarState();
+}
+
+void CPlandekFramework::SaveBarState() {
+  RefreshNames();
+  if (m_pMainFrame != nullptr && m_pMainFrame->GetSafeHwnd() != nullptr) {
+    m_pMainFrame->SaveBarState(reinterpret_cast<LPCWSTR>(kBarStateSection));
+  }
+}
+
+bool CPlandekFramework::ContainsItem(const void* /*item*/) const {
+  // The open project belongs to the project manager.
+  return false;
+}
+
+bool CPlandekFramework::HandlePrivateMessage(PrivateMessageAction /*action*/, void* item, LPARAM /*value*/) {
+  // Each operation works on an item of the open project; an item the project does not hold (or no longer
+  // holds) is never touched. The operations come with the project manager, which holds the project.
+  return item != nullptr && ContainsItem(item);
+}
+
+bool CPlandekFramework::ShowSplash() {
+  CloseSplash();
+  if (m_pMainFrame == nullptr) return false;
+  auto* splash = new CPlandekSplashWnd(m_pMainFrame, IDB_SPLASH);
+  if (!splash->IsCreated()) {
+    delete splash;
+    return false;
+  }
+  CPlandekSplashWnd::SetStatusText(ResourceString(IDS_INITIALIZING));
+  return true;
+}
+
+bool CPlandekFramework::ShowClosingSplash() {
+  if (!ShowSplash()) return false;
+  CPlandekSplashWnd::SetStatusText(u"Closing ...");
+  return true;
+}
+
+bool CPlandekFramework::CloseSplash() {
+  if (CPlandekSplashWnd::Current() == nullptr) return false;
+  CPlandekSplashWnd::CloseSplash();
+  return true;
+}
+
+bool CPlandekFramework::LoadSettings(bool report) {
+  return m_pPersistenceManager && m_pPersistenceManager->LoadOptionsFromSettings(report);
+}
+
+bool CPlandekFramework::LoadAllSettings(bool report) {
+  // The whole document needs the project manager and the file pool; while they are absent only the
+  // options are taken from it.
+  IProjectManager* project = nullptr;
+  IApplicationAdjustment* adjustment = nullptr;
+  const bool everything = GetProjectManager(project) && GetApplicationAdjustment(adjustment);
+  const bool loaded = m_pPersistenceManager && (everything ? m_pPersistenceManager->LoadSettings(report)
+                                                           : m_pPersistenceManager->LoadOptionsFromSettings(report));
+  if (m_pMainFrame != nullptr && m_pMainFrame->GetSafeHwnd() != nullptr) m_pMainFrame->EnableWindow(TRUE);
+  return loaded;
+}
+
+bool CPlandekFramework::SettingsFileExists() const {
+  return m_pPersistenceManager && m_pPersistenceManager->SettingsFileExists();
+}
+
+bool CPlandekFramework::SaveSettingsOnExit(int* answer, bool ask) {
+  return m_pPersistenceManager && m_pPersistenceManager->CloseSettings(answer, ask);
+}
+
+bool CPlandekFramework::GetOptionText(const char16_t* name, std::u16string& value) const {
+  return m_pOptionsProvider && m_pOptionsProvider->GetStringOption(keys::Language::kGroup, name, value);
+}
+
+bool CPlandekFramework::ApplyActiveLanguage() {
+  std::u16string code;
+  if (!GetOptionText(keys::Language::kActiveLanguage, code)) return false;
+  // The program's own resources are English: that language needs no pack, and none is searched (a
+  // missing one would be reported at every start).
+  if (code == kBuiltInLanguage) {
+    korvel::resources::UnloadLanguagePack(korvel::resources::CurrentModule());
+  } else {
+    LoadLanguageLibrary(code);
+  }
+  m_ActiveLanguage = code;
+  return true;
+}
+
+bool CPlandekFramework::LoadLanguageLibrary(const std::u16string& code) {
+  std::u16string folderFormat, extension;
+  if (!GetOptionText(keys::Language::kLanguageFolderFormat, folderFormat) ||
+      !GetOptionText(keys::Language::kLanguageResourceExtension, extension)) {
+    return false;
+  }
+  const CWinApp* app = AfxGetApp();
+  const std::u16string name = app != nullptr && !app->m_pszAppName.empty() ? app->m_pszAppName : u"VantraPlandek";
+  return ::LoadLanguageLibrary(korvel::resources::CurrentModule(), m_pOptionsProvider->GetApplicationFolder(), name,
+                               code, folderFormat, extension);
+}
+
+std::u16string ProductPageUrlFor(const std::u16string& language) {
+  const std::u16string main = PlandekProductPageUrl();
+  for (const char16_t* variant : kProductPageLanguages) {
+    if (language == variant) return main + variant + u"/";
+  }
+  return main;
+}
+
+std::u16string CPlandekFramework::GetProductPageUrl() const { return ProductPageUrlFor(m_ActiveLanguage); }
+
+std::u16string CPlandekFramework::GetLanguageFolderFormat() const {
+  std::u16string value;
+  GetOptionText(keys::Language::kLanguageFolderFormat, value);
+  return value;
+}
+
+std::u16string CPlandekFramework::GetLanguageResourceExtension() const {
+  std::u16string value;
+  GetOptionText(keys::Language::kLanguageResourceExtension, value);
+  return value;
+}
+
+bool CPlandekFramework::CleanUpAllRegistrySettings() { return ::CleanUpAllRegistrySettings(); }
+bool CPlandekFramework::CleanUpRegistrySettings() { return ::CleanUpRegistrySettings(GetProductName()); }
+
+int CPlandekFramework::ForwardHelp(DWORD /*helpId*/) { return 0; }
+int CPlandekFramework::ForwardHelpTopic(DWORD /*helpId*/) { return 0; }
+
+bool CPlandekFramework::ApplyUserRole(bool developer) {
+  if (!m_pToolbars || !m_pMenuBar) return false;
+  const bool toolbar = m_pToolbars->ShowOnlineToolbar(developer);
+  const bool menu = m_pMenuBar->ShowOnlineMenu(developer);
+  return toolbar && menu;
+}
+
+bool CPlandekFramework::RefreshMenuBar() {
+  if (!m_pMenuBar) return false;
+  m_pMenuBar->RebuildControllerMenu();
+  return true;
+}
+
+bool CPlandekFramework::RegisterCommandIcon(UINT command, WORD iconId) {
+  m_CommandProfile.emplace(command, iconId);
+  return true;
+}
+
+bool CPlandekFramework::UnregisterCommand(UINT command) { return m_CommandProfile.erase(command) == 1; }
+
+void CPlandekFramework::BeginWaitCursor() {
+  if (m_pMainFrame == nullptr) return;
+  if (CWinApp* app = AfxGetApp()) {
+    app->BeginWaitCursor();
+    ++m_WaitCursors;
+  }
+}
+
+void CPlandekFramework::EndWaitCursor() {
+  if (m_WaitCursors == 0) return;
+  if (CWinApp* app = AfxGetApp()) app->EndWaitCursor();
+  --m_WaitCursors;
+}
+
+bool CPlandekFramework::EnterBusySection() { return m_BusySection.Lock(); }
+bool CPlandekFramework::LeaveBusySection() { return m_BusySection.Unlock(); }

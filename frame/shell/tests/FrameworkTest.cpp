@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "Review.h"
+#include "TemporaryHome.h"
+#include "fdt/option_keys/OptionKeyTable.h"
+#include "frame/hosting/FdtContainerManager.h"
+#include "frame/options/OptionsProvider.h"
+#include "frame/options/PersistenceManager.h"
+#include "frame/shell/AboutDlg.h"
+#include "frame/shell/PlandekFramework.h"
+#include "frame/shell/SplashWnd.h"
+#include "frame/shell/Toolbars.h"
+#include "platform/uitest/harness.h"
+#include "resource.h"
+#include "testing/support/TempFolder.h"
+
+namespace fs = std::filesystem;
+namespace keys = OptionKeyTable;
+
+namespace {
+
+using M = FrameworkMember;
+
+TEST(FrameworkMembers, AreBuiltAndDeletedInTheirFixedOrders) {
+  const std::vector<M> built = {M::kHelpManager,
+                                M::kProjectManager,
+                                M::kStatusManager,
+                                M::kWizardManager,
+                                M::kApplicationAdjustment,
+                                M::kFdtContainerManager,
+                                M::kPersistenceManager,
+                                M::kOptionsProvider,
+                                M::kControllerManager,
+                                M::kMenuBar,
+                                M::kToolbars,
+                                M::kDynamicHelpBar,
+                                M::kToolsBar,
+                                M::kStatusBar,
+                                M::kStatusWindowBar};
+  const std::vector<M> deleted = {M::kHelpManager,     M::kProjectManager,      M::kStatusManager,
+                                  M::kWizardManager,   M::kFdtContainerManager, M::kPersistenceManager,
+                                  M::kOptionsProvider, M::kControllerManager,   M::kApplicationAdjustment,
+                                  M::kMenuBar,         M::kStatusBar,           M::kToolsBar,
+                                  M::kDynamicHelpBar,  M::kStatusWindowBar,     M::kToolbars};
+  std::vector<M> buildOrder;
+  std::vector<FrameworkMemberRow> rows(std::begin(kFrameworkMembers), std::end(kFrameworkMembers));
+  for (const FrameworkMemberRow& row : rows) buildOrder.push_back(row.member);
+  EXPECT_EQ(buildOrder, built);
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.deletePosition < b.deletePosition; });
+  std::vector<M> deleteOrder;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].deletePosition, static_cast<int>(i) + 1) << "delete positions are 1..n without gaps";
+    deleteOrder.push_back(rows[i].member);
+  }
+  EXPECT_EQ(deleteOrder, deleted);
+}
+
+TEST(FrameworkMembers, PresentMembersAnswerAndAbsentOnesRefuse) {
+  korvel::uitest::EnsureApplication();
+  TemporaryHome home;
+  CPlandekFramework framework;
+  for (const FrameworkMemberRow& row : kFrameworkMembers) {
+    EXPECT_EQ(framework.Has(row.member), row.present) << static_cast<int>(row.member);
+  }
+  CFdtContainerManager* container = nullptr;
+  COptionsProvider* options = nullptr;
+  IProjectManager* project = nullptr;
+  IApplicationAdjustment* adjustment = nullptr;
+  IControllerList* controllers = nullptr;
+  EXPECT_TRUE(framework.GetFdtContainerManager(container));
+  EXPECT_NE(container, nullptr);
+  EXPECT_TRUE(framework.GetOptionsProvider(options));
+  EXPECT_NE(options, nullptr);
+  EXPECT_FALSE(framework.GetProjectManager(project));
+  EXPECT_FALSE(framework.GetApplicationAdjustment(adjustment));
+  EXPECT_FALSE(framework.GetControllerManager(controllers));
+  EXPECT_EQ(framework.GetControllerManager(), nullptr);
+  EXPECT_TRUE(framework.HasToolsBar());
+  // Operations needing an absent member answer false or 0.
+  EXPECT_FALSE(framework.RunStartupWizard(false));
+  EXPECT_EQ(framework.ForwardHelp(1), 0);
+  EXPECT_EQ(framework.ForwardHelpTopic(1), 0);
+  // Without a main window: no bars, no splash.
+  EXPECT_FALSE(framework.CreateUserInterface());
+  EXPECT_FALSE(framework.ShowSplash());
+  EXPECT_FALSE(framework.CloseSplash());
+  EXPECT_FALSE(framework.Start());
+  framework.BeginWaitCursor();  // nothing to do without main window, nothing left to undo
+  framework.EndWaitCursor();
+  EXPECT_EQ(framework.GetCompanyName(), u"Korvel");
+}
+
+TEST(FrameworkBusySection, IsReentrantAndOnlyTheHolderLeaves) {
+  korvel::uitest::EnsureApplication();
+  TemporaryHome home;
+  CPlandekFramework framework;
+  EXPECT_TRUE(framework.EnterBusySection());
+  EXPECT_TRUE(framework.EnterBusySection());  // the holder enters again without waiting
+  bool otherLeft = true;
+  std::thread([&] { otherLeft = framework.LeaveBusySection(); }).join();
+  EXPECT_FALSE(otherLeft);
+  EXPECT_TRUE(framework.LeaveBusySection());
+  EXPECT_FALSE(framework.LeaveBusySection());
+  bool otherEntered = false;
+  std::thread([&] { otherEntered = framework.EnterBusySection() && framework.LeaveBusySection(); }).join();
+  EXPECT_TRUE(otherEntered);
+}
+
+TEST(FrameworkProductPage, HasAVariantForSixLanguagesOnly) {
+  const std::u16string main = PlandekProductPageUrl();
+  const struct {
+    std::u16string language, url;
+  } rows[] = {
+      {u"de", main + u"de/"}, {u"fr", main + u"fr/"},
+      {u"it", main + u"it/"}, {u"es", main + u"es/"},
+      {u"ja", main + u"ja/"}, {u"zh-CN", main + u"zh-CN/"},
+      {u"en", main},          {u"", main},
+      {u"DE", main},          {u"zh-cn", main},
+      {u"zh", main},          {u"de-AT", main},
+  };
+  for (const auto& row : rows) EXPECT_EQ(ProductPageUrlFor(row.language), row.url);
+}
+
+TEST(FrameworkSettings, ASettingsFileIsMadeFromTheDefaultsAndTheLanguageApplied) {
+  korvel::uitest::EnsureApplication();
+  TemporaryHome home;
+  CPlandekFramework framework;
+  EXPECT_FALSE(framework.SettingsFileExists());
+  korvel::uitest::UiScript script;  // English needs no pack: nothing is reported
+  EXPECT_TRUE(framework.LoadSettings(false));
+  EXPECT_TRUE(framework.SettingsFileExists());
+  EXPECT_TRUE(fs::exists(home.SettingsFile()));
+  COptionsProvider* options = nullptr;
+  ASSERT_TRUE(framework.GetOptionsProvider(options));
+  std::u16string language;
+  ASSERT_TRUE(options->GetStringOption(keys::Language::kGroup, keys::Language::kActiveLanguage, language));
+  EXPECT_EQ(language, u"en");
+  EXPECT_EQ(framework.GetActiveLanguage(), language);
+  EXPECT_EQ(framework.GetProductPageUrl(), ProductPageUrlFor(language));
+  EXPECT_FALSE(framework.GetLanguageFolderFormat().empty());
+  EXPECT_FALSE(framework.GetLanguageResourceExtension().empty());
+  // Another language without its pack beside the program is reported with the file it looked for.
+  script.OnMessageBox(IDOK, u"The desired language could not be loaded.");
+  EXPECT_FALSE(framework.LoadLanguageLibrary(u"fr"));
+  ASSERT_EQ(script.Boxes().size(), 1u);
+  EXPECT_NE(script.Boxes()[0].text.find(u"_fr"), std::u16string::npos);
+}
+
+class FrameworkWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    korvel::uitest::EnsureApplication();
+    ASSERT_TRUE(frame_.Create(reinterpret_cast<LPCWSTR>(u"Vantra Plandek"), WS_OVERLAPPEDWINDOW, CRect(0, 0, 1100, 700),
+                              IDR_MAINFRAME));
+    framework_.SetMainFrame(&frame_);
+  }
+  void TearDown() override {
+    CPlandekSplashWnd::CloseSplash();
+    frame_.DestroyWindow();
+  }
+
+  TemporaryHome home_;
+  CMDIFrameWnd frame_;
+  CPlandekFramework framework_;
+};
+
+TEST_F(FrameworkWindowTest, TheUserInterfaceHasItsBarsPanesAndCommandProfile) {
+  ASSERT_TRUE(framework_.CreateUserInterface());
+  QMainWindow* window = frame_.GetMainWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->findChildren<QToolBar*>().size(), 5);
+  const auto visibleToolbars = [&] {
+    int visible = 0;
+    for (QToolBar* bar : window->findChildren<QToolBar*>()) visible += bar->isVisibleTo(window) ? 1 : 0;
+    return visible;
+  };
+  framework_.ApplyUserRole(false);  // no Online menu to remove yet
+  EXPECT_EQ(visibleToolbars(), 3);  // standard, tools, help: no Online nor full-screen toolbar
+  for (UINT bar : {kStatusWindowBarId, kToolsBarId, kDynamicHelpBarId}) {
+    EXPECT_TRUE(frame_.ShowControlBar(bar, TRUE)) << bar;
+  }
+  EXPECT_TRUE(frame_.SetPaneText(2, u"pane"));
+  EXPECT_FALSE(frame_.SetPaneText(3, u"pane"));
+  // The command profile: the menus' commands with their icons.
+  const auto& profile = framework_.GetCommandProfile();
+  EXPECT_EQ(profile.at(32855), 249);
+  EXPECT_EQ(profile.at(57664), 128);
+  EXPECT_EQ(profile.at(57665), 0);
+  EXPECT_EQ(profile.size(), 41u);
+  EXPECT_TRUE(framework_.RegisterCommandIcon(40000, IDI_CONTROLLER));
+  EXPECT_TRUE(framework_.UnregisterCommand(40000));
+  EXPECT_FALSE(framework_.UnregisterCommand(40000));
+  // The developer role adds the Online menu once; the others do not see it.
+  const auto menus = [&] { return window->menuBar()->actions().size(); };
+  const auto before = menus();
+  EXPECT_TRUE(framework_.ApplyUserRole(true));
+  EXPECT_TRUE(framework_.ApplyUserRole(true));
+  EXPECT_EQ(menus(), before + 1);
+  EXPECT_EQ(visibleToolbars(), 4);
+  EXPECT_TRUE(framework_.ApplyUserRole(false));
+  EXPECT_EQ(menus(), before);
+  EXPECT_TRUE(framework_.RefreshMenuBar());
+  frame_.ShowWindow(SW_SHOW);
+  GrabForReview(frame_, "framework_main_window");
+}
+
+TEST_F(FrameworkWindowTest, TheSplashComesAndGoesWithTheFrameworksTexts) {
+  ASSERT_TRUE(framework_.ShowSplash());
+  ASSERT_NE(CPlandekSplashWnd::Current(), nullptr);
+  EXPECT_EQ(CPlandekSplashWnd::GetStatusText(), u"Initializing ...");
+  ASSERT_TRUE(framework_.ShowClosingSplash());
+  EXPECT_EQ(CPlandekSplashWnd::GetStatusText(), u"Closing ...");
+  EXPECT_TRUE(framework_.CloseSplash());
+  EXPECT_EQ(CPlandekSplashWnd::Current(), nullptr);
+  EXPECT_FALSE(framework_.CloseSplash());
+}
+
+TEST_F(FrameworkWindowTest, StartBuildsTheCatalogAndLoadsTheSettingsAndShutdownLetsTheContainerGo) {
+  ASSERT_TRUE(framework_.CreateUserInterface());
+  // The last step, connecting controllers, needs the controller manager.
+  EXPECT_FALSE(framework_.Start());
+  CFdtContainerManager* container = nullptr;
+  ASSERT_TRUE(framework_.GetFdtContainerManager(container));
+  EXPECT_NE(container->GetCatalog(), nullptr);
+  EXPECT_TRUE(fs::exists(home_.SettingsFile()));
+  EXPECT_TRUE(frame_.IsWindowEnabled());
+  framework_.Shutdown();
+  EXPECT_FALSE(framework_.GetFdtContainerManager(container));
+  EXPECT_TRUE(framework_.Has(M::kPersistenceManager));
+}
+
+}  // namespace

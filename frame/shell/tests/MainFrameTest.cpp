@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <QMainWindow>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "Review.h"
+#include "TemporaryHome.h"
+#include "fdt/option_keys/OptionKeyTable.h"
+#include "frame/options/OptionsProvider.h"
+#include "frame/shell/AboutDlg.h"
+#include "frame/shell/MainFrame.h"
+#include "frame/shell/SplashWnd.h"
+#include "frame/shell/Toolbars.h"
+#include "frame/shell_support/StaticLink.h"
+#include "platform/uitest/harness.h"
+#include "resource.h"
+#include "testing/support/TempFolder.h"
+
+namespace fs = std::filesystem;
+namespace keys = OptionKeyTable;
+
+namespace {
+
+// A main window whose settings save at exit answers as the test says (2: failed, the user stays).
+class ScriptedMainFrame : public CMainFrame {
+ public:
+  std::vector<int> answers;
+  int saves = 0;
+
+ protected:
+  bool SaveSettingsOnExit(int* answer) override {
+    ++saves;
+    if (answers.empty()) return true;
+    *answer = answers.front();
+    answers.erase(answers.begin());
+    return *answer != 2;
+  }
+};
+
+struct RecordingDesktop {
+  RecordingDesktop() {
+    previous = CStaticLink::SetOpener([this](const std::u16string& target) {
+      opened.push_back(target);
+      return true;
+    });
+  }
+  ~RecordingDesktop() { CStaticLink::SetOpener(std::move(previous)); }
+  std::vector<std::u16string> opened;
+  CStaticLink::Opener previous;
+};
+
+class MainFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    korvel::uitest::EnsureApplication();
+    frame_ = new ScriptedMainFrame;
+    ASSERT_TRUE(frame_->LoadFrame(IDR_MAINFRAME));
+  }
+  void TearDown() override {
+    CPlandekSplashWnd::CloseSplash();
+    delete frame_;
+  }
+  // Starts with the default options.
+  void StartFrame() {
+    korvel::uitest::UiScript script;  // no message: English needs no language pack
+    ASSERT_TRUE(frame_->LoadSettings(false));
+    ASSERT_TRUE(frame_->Start());
+  }
+  CCmdUI Update(UINT command) {
+    CCmdUI ui;
+    ui.m_nID = command;
+    EXPECT_TRUE(frame_->OnCmdMsg(command, static_cast<int>(korvel::ui::kUpdateCommandUi), &ui)) << command;
+    return ui;
+  }
+  bool SetRole(const std::u16string& role) {
+    COptionsProvider* options = nullptr;
+    return frame_->GetFramework().GetOptionsProvider(options) &&
+           options->SetStringOption(keys::Advanced::kGroup, keys::Advanced::kSetUserRole, role) &&
+           frame_->ApplyUserRoleFromOptions();
+  }
+
+  TemporaryHome home_;
+  ScriptedMainFrame* frame_ = nullptr;
+};
+
+TEST_F(MainFrameTest, ComesUpTitledWithTheProfileNameAndStartsWithItsBars) {
+  EXPECT_EQ(frame_->GetWindowText(), frame_->GetFramework().GetProductName());
+  EXPECT_NE(frame_->GetMenu(), nullptr);
+  EXPECT_TRUE(frame_->IsCloseGuardSet());
+  StartFrame();
+  EXPECT_EQ(CPlandekSplashWnd::Current(), nullptr) << "the splash is closed after the start";
+  EXPECT_FALSE(frame_->IsDeveloperRole());
+  EXPECT_TRUE(frame_->IsControlBarVisible(kToolsBarId));
+  EXPECT_FALSE(frame_->IsControlBarVisible(ID_ONLINE_TOOLBAR));
+  frame_->ShowWindow(SW_SHOW);
+  GrabForReview(*frame_, "main_window");
+}
+
+TEST_F(MainFrameTest, CommandsAreEnabledAndCheckedByTheirRulesWithoutControllers) {
+  StartFrame();
+  const struct {
+    UINT command;
+    bool enabled;
+    int checked;
+  } rows[] = {
+      {40000, true, 1},  {40002, true, 0},  {32914, true, 0},  {32937, false, 0}, {32973, false, 0}, {32924, true, 0},
+      {57665, true, 0},  {32921, true, 1},  {32850, true, 1},  {32887, true, 1},  {32852, true, 1},  {32960, true, 0},
+      {32953, false, 0}, {32955, false, 0}, {32860, false, 0}, {32893, false, 0}, {32874, false, 0}, {32880, true, 0},
+      {32855, false, 0}, {32856, false, 0}, {32858, false, 0}, {32859, false, 0}, {57664, true, 0},  {32975, false, 0},
+  };
+  for (const auto& row : rows) {
+    const CCmdUI ui = Update(row.command);
+    EXPECT_EQ(ui.m_enabled, row.enabled) << row.command;
+    EXPECT_EQ(ui.m_checked, row.checked) << row.command;
+  }
+}
+
+TEST_F(MainFrameTest, BarCommandsToggleTheirBarsAndTheOnlineToolbarOnlyForDevelopers) {
+  StartFrame();
+  EXPECT_TRUE(frame_->RunCommand(32921));
+  EXPECT_FALSE(frame_->IsControlBarVisible(kToolsBarId));
+  EXPECT_TRUE(frame_->RunCommand(32850));
+  EXPECT_FALSE(frame_->IsControlBarVisible(kStatusWindowBarId));
+  EXPECT_TRUE(frame_->RunCommand(32849));  // Show All Windows
+  EXPECT_TRUE(frame_->IsControlBarVisible(kToolsBarId));
+  EXPECT_TRUE(frame_->IsControlBarVisible(kStatusWindowBarId));
+  EXPECT_TRUE(frame_->IsControlBarVisible(kDynamicHelpBarId));
+
+  frame_->RunCommand(ID_ONLINE_TOOLBAR);
+  EXPECT_FALSE(frame_->IsControlBarVisible(ID_ONLINE_TOOLBAR)) << "not in the developer role";
+  ASSERT_TRUE(SetRole(u"developer"));
+  EXPECT_TRUE(frame_->IsDeveloperRole());
+  EXPECT_TRUE(frame_->IsControlBarVisible(ID_ONLINE_TOOLBAR));
+  frame_->RunCommand(ID_ONLINE_TOOLBAR);
+  EXPECT_FALSE(frame_->IsControlBarVisible(ID_ONLINE_TOOLBAR));
+  ASSERT_TRUE(SetRole(u"Developer"));  // exact text only
+  EXPECT_FALSE(frame_->IsDeveloperRole());
+}
+
+TEST_F(MainFrameTest, TheWebCommandsOpenTheProductAndSupportPages) {
+  StartFrame();
+  RecordingDesktop desktop;
+  frame_->RunCommand(32880);
+  frame_->RunCommand(32879);
+  frame_->RunCommand(32878);
+  EXPECT_EQ(desktop.opened, (std::vector<std::u16string>{frame_->GetFramework().GetProductPageUrl(),
+                                                         PlandekSupportPageUrl(), PlandekSupportPageUrl()}));
+}
+
+TEST_F(MainFrameTest, AFailedSaveAnsweredNoKeepsRunningAndTheNextCloseRunsTheSequenceAgain) {
+  StartFrame();
+  frame_->answers = {2};
+  frame_->RunCommand(57665);
+  EXPECT_EQ(frame_->saves, 1);
+  EXPECT_EQ(frame_->ClosedCount(), 0);
+  ASSERT_NE(frame_->GetSafeHwnd(), nullptr);
+  EXPECT_TRUE(frame_->IsCloseGuardSet());
+  frame_->RunCommand(57665);
+  EXPECT_EQ(frame_->saves, 2);
+  EXPECT_EQ(frame_->ClosedCount(), 1);
+  EXPECT_EQ(frame_->GetSafeHwnd(), nullptr);
+  CFdtContainerManager* container = nullptr;
+  EXPECT_FALSE(frame_->GetFramework().GetFdtContainerManager(container)) << "the framework was shut down";
+}
+
+TEST_F(MainFrameTest, PrivateMessagesForItemsOutsideTheProjectAreIgnored) {
+  StartFrame();
+  int stale = 0;  // stands for an item that is gone: it must never be dereferenced
+  for (const PrivateMessageRow& row : kPrivateMessages) {
+    EXPECT_EQ(frame_->SendMessage(row.message, reinterpret_cast<WPARAM>(&stale), 7), static_cast<LRESULT>(-1))
+        << row.message;
+    EXPECT_EQ(frame_->SendMessage(row.message, 0, 0), static_cast<LRESULT>(-1)) << row.message;
+  }
+  EXPECT_EQ(stale, 0);
+}
+
+TEST_F(MainFrameTest, TheCommandLineEndsTheProgramUnlessItAsksForTheUserInterface) {
+  const struct {
+    std::u16string line;
+    bool end;
+  } rows[] = {{u"", false}, {u"-cleanup", true}, {u"-cleanup all -showGui", false}, {u"file.xml", true}};
+  for (const auto& row : rows) {
+    frame_->SetCommandLine(row.line);
+    bool end = false;
+    frame_->ProcessCommandLine(&end);
+    EXPECT_EQ(end, row.end) << std::string(row.line.begin(), row.line.end());
+  }
+}
+
+}  // namespace

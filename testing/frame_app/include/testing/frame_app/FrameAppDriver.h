@@ -1,0 +1,45 @@
+#pragma once
+// Runs the frame's application object in this process, headless: on a temporary home (the settings file
+// goes below it), with a command line, through its start, its message loop and its end. The DTM modules
+// are registered in the process's registry (which programs the test starts share).
+#include <map>
+#include <string>
+#include <vector>
+
+#include "frame/shell/PlandekApp.h"
+#include "testing/support/TempFolder.h"
+
+namespace korvel::testing {
+
+class FrameAppDriver {
+ public:
+  FrameAppDriver();
+  ~FrameAppDriver();
+  FrameAppDriver(const FrameAppDriver&) = delete;
+  FrameAppDriver& operator=(const FrameAppDriver&) = delete;
+
+  // Registers each module with the registration program; false at the first failure.
+  static bool RegisterModules(const std::string& regsvr, const std::vector<std::string>& modules);
+
+  // The application's start with `commandLine`; its InitInstance answer.
+  bool Start(const std::u16string& commandLine = {});
+  // Sends `command` to the main window (File > Exit by default) and runs the message loop until the main
+  // window is gone.
+  void CloseWith(UINT command = 57665);
+  // The application's end: its exit code.
+  int Exit();
+
+  CVantraPlandekApp& App() { return m_App; }
+  CMainFrame* MainFrame() const { return m_App.GetMainFrame(); }
+  std::string SettingsFile() const;
+  // A picture of the window in KORVEL_UI_REVIEW_DIR/frame/<name>.png; true when none is asked for.
+  static bool Grab(CWnd& window, const std::string& name);
+
+ private:
+  TempFolder m_Temp;
+  std::string m_Home;
+  std::map<std::string, std::string> m_Saved;
+  CVantraPlandekApp m_App;
+};
+
+}  // namespace korvel::testing

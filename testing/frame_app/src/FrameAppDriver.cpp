@@ -1,0 +1,64 @@
+#include "testing/frame_app/FrameAppDriver.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/uitest/harness.h"
+#include "testing/support/ChildProcess.h"
+
+namespace korvel::testing {
+
+namespace {
+constexpr const char* kVariables[] = {"HOME", "XDG_DATA_HOME"};
+}  // namespace
+
+FrameAppDriver::FrameAppDriver() {
+  korvel::uitest::EnsureApplication();
+  for (const char* variable : kVariables) {
+    if (const char* value = std::getenv(variable)) m_Saved[variable] = value;
+  }
+  m_Home = m_Temp.Path() + "/home/me";
+  std::filesystem::create_directories(m_Home);
+  setenv("HOME", m_Home.c_str(), 1);
+  setenv("XDG_DATA_HOME", (m_Home + "/.local/share").c_str(), 1);
+}
+
+FrameAppDriver::~FrameAppDriver() {
+  for (const char* variable : kVariables) {
+    unsetenv(variable);
+    if (m_Saved.count(variable) != 0) setenv(variable, m_Saved[variable].c_str(), 1);
+  }
+}
+
+bool FrameAppDriver::RegisterModules(const std::string& regsvr, const std::vector<std::string>& modules) {
+  for (const std::string& module : modules) {
+    if (RunChild({regsvr, module}).exitCode != 0) return false;
+  }
+  return true;
+}
+
+bool FrameAppDriver::Start(const std::u16string& commandLine) {
+  m_App.SetCommandLine(commandLine);
+  return m_App.InitInstance() != FALSE;
+}
+
+void FrameAppDriver::CloseWith(UINT command) {
+  if (CMainFrame* frame = MainFrame(); frame != nullptr && frame->GetSafeHwnd() != nullptr) {
+    frame->PostMessage(WM_COMMAND, command, 0);
+  }
+  m_App.Run();
+}
+
+int FrameAppDriver::Exit() { return m_App.ExitInstance(); }
+
+std::string FrameAppDriver::SettingsFile() const { return m_Home + "/.local/share/Korvel/Vantra Plandek/Settings.xml"; }
+
+bool FrameAppDriver::Grab(CWnd& window, const std::string& name) {
+  const char* dir = std::getenv("KORVEL_UI_REVIEW_DIR");
+  if (dir == nullptr || *dir == '\0') return true;
+  const std::filesystem::path folder = std::filesystem::path(dir) / "frame";
+  std::filesystem::create_directories(folder);
+  return korvel::uitest::GrabToPng(window, (folder / (name + ".png")).string());
+}
+
+}  // namespace korvel::testing
