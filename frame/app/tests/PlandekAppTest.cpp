@@ -77,6 +77,7 @@ TEST(PlandekAppTest, AFirstStartShowsTheMaximisedWindowAndExitEndsCleanly) {
   ASSERT_NE(container->GetCatalog(), nullptr);
   const CDtmCatalog& catalog = *container->GetCatalog();
   EXPECT_FALSE(catalog.GetList(CDtmCatalog::kDevice).empty()) << "the device DTM is in the catalog";
+  EXPECT_FALSE(catalog.GetList(CDtmCatalog::kHardwareComm).empty()) << "Trennick, the USB DTM, is in the catalog";
   EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*frame, "app_main_window"));
   driver.CloseWith(57665);  // File > Exit
   EXPECT_EQ(frame->ClosedCount(), 1);
