@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ModuleTestRig.h"
+#include "dtm/vantra/typelib/VantraTypeLib.h"
 #include "platform/com/atl.h"
 #include "platform/storage/storage.h"
 #include "platform/text/codec.h"
@@ -126,6 +127,35 @@ TEST_F(DtmPersistence, ASavedInstanceLoadsIntoANewOneWithItsDeviceTypeAndName) {
   CComPtr<IStream> again = StreamOf("");
   ASSERT_EQ(persist->Save(again, TRUE), S_OK);
   EXPECT_EQ(ReadAll(again), saved);
+}
+
+// A project reopened: the loaded instance binds to its parent channel and reads the controller as the saved one
+// did.
+TEST_F(DtmPersistence, ALoadedInstanceBindsToItsParentChannelAndReadsTheController) {
+  Drive(7);
+  if (HasFatalFailure()) return;
+  CComPtr<IStream> stream = StreamOf("");
+  ASSERT_EQ(As<IPersistStreamInit>()->Save(stream, TRUE), S_OK);
+  const std::string saved = ReadAll(stream);
+  CComPtr<IDtm> second = NewInstance();
+  ASSERT_EQ(LoadStream(second, saved), S_OK);
+  // The frame's steps after a load: the environment again, Config, the parent channel.
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  ASSERT_EQ(second->Environment(Bstr(u"Dtm2"), project_.GetContainer(), &ok), S_OK);
+  ASSERT_EQ(ok, VARIANT_TRUE);
+  ASSERT_EQ(second->Config(nullptr, &ok), S_OK);
+  ASSERT_EQ(ok, VARIANT_TRUE);
+  ASSERT_EQ(second->SetCommunication(static_cast<IFdtCommunication*>(channel_), &ok), S_OK);
+  ASSERT_EQ(ok, VARIANT_TRUE);
+  CComPtr<IParameterDictionary> dictionary;
+  ASSERT_EQ(second->QueryInterface(KORVEL_IID_OF(IParameterDictionary), reinterpret_cast<void**>(&dictionary)), S_OK);
+  BYTE value[2] = {};
+  ULONG read = 0;
+  ULONG code = 99;
+  ASSERT_EQ(dictionary->GetParameterValue(0x5002, 1, 2, value, &read, &code), S_OK);
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(value[0] | (value[1] << 8), 0x0102);
+  EXPECT_EQ(second->ReleaseCommunication(&ok), S_OK);
 }
 
 // The root's attributes in either spelling; the reader finds the rest of the document as before.
