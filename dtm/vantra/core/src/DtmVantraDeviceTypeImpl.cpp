@@ -157,6 +157,18 @@ bool CDtmVantraDeviceTypeImpl::OnBeforeOnline() {
   return true;
 }
 
+bool CDtmVantraDeviceTypeImpl::SavePrivateParameters(CXmlReader* writer) {
+  if (writer == nullptr) return true;
+  const bool own = CDtmDeviceTypeImpl::SavePrivateParameters(writer);
+  if (m_pConfigurationSettings && !m_pConfigurationSettings->WriteSettings(writer)) return false;
+  return own;
+}
+
+bool CDtmVantraDeviceTypeImpl::LoadPrivateParameters(CXmlReader* reader) {
+  if (reader == nullptr || !CDtmDeviceTypeImpl::LoadPrivateParameters(reader)) return false;
+  return !m_pConfigurationSettings || m_pConfigurationSettings->ReadSettings(reader);
+}
+
 bool CDtmVantraDeviceTypeImpl::SetPrivateParameter(const CStdStr<WCHAR>& name, const VARIANT& value) {
   CDtmPrivateParameterManager* parameters = GetPrivateParameters();
   if (parameters == nullptr) return false;

@@ -22,7 +22,10 @@ void FillDeviceType(CDtmDeviceType& deviceType) {
 
 }  // namespace korvel::dtm_vantra
 
+CVantraPersistenceManager::CVantraPersistenceManager() { RemoveAllConverters(); }
+
 CDtmVantraImpl::CDtmVantraImpl() {
+  SetPersistenceManager(new CVantraPersistenceManager());
   auto information = std::make_unique<CDtmInformation>();
   information->Clear();
   auto deviceType = std::make_unique<CDtmDeviceType>();

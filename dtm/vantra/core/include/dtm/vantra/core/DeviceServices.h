@@ -42,3 +42,15 @@ class CWizardManager {
   virtual bool SetRemoteControlData(const CStdStr<WCHAR>& text, WORD value1, WORD value2,
                                     const std::uint32_t (&values)[7]) = 0;
 };
+
+class CXmlReader;
+
+// The configuration manager's part of the DTM's stored data set: its parameter filters ("ParameterFilters")
+// and the selected filter ("SelectedParameterFilter"), written into and read from the device type's
+// settings element after the private parameters.
+class CConfigurationSettings {
+ public:
+  virtual ~CConfigurationSettings() = default;
+  virtual bool WriteSettings(CXmlReader* writer) = 0;
+  virtual bool ReadSettings(CXmlReader* reader) = 0;
+};

@@ -52,6 +52,9 @@ class CDtmVantraDeviceTypeImpl : public CDtmDeviceTypeImpl, public CParameterCon
   // Clears the manager and registers the four version words (0x5002/1-4) with the value 0.
   void SetDeviceParameterManager(std::unique_ptr<CDeviceParameterManager> manager);
   void SetWizardManager(std::unique_ptr<CWizardManager> manager) { m_pWizardManager = std::move(manager); }
+  void SetConfigurationSettings(std::unique_ptr<CConfigurationSettings> settings) {
+    m_pConfigurationSettings = std::move(settings);
+  }
 
   // --- the DTM core's operations -----------------------------------------------------------------------
   // Init: the base keeps the device type, then PostInit.
@@ -86,6 +89,10 @@ class CDtmVantraDeviceTypeImpl : public CDtmDeviceTypeImpl, public CParameterCon
   CParameterConnectionManager* GetParameterConnections() const { return m_pConnections.get(); }
   // "NodeId" names the node; any other name must exist. A stored value is reported to the frame.
   bool SetPrivateParameter(const CStdStr<WCHAR>& name, const VARIANT& value) override;
+  // The stored settings: the persistent private parameters, then the configuration manager's filters. Without
+  // a configuration manager only the private parameters are written and read.
+  bool SavePrivateParameters(CXmlReader* writer) override;
+  bool LoadPrivateParameters(CXmlReader* reader) override;
   bool SetDeviceParameter(const CStdStr<WCHAR>& name, const VARIANT& value, bool backup) override;
   bool RestoreDeviceParameter(const CStdStr<WCHAR>& name) override;
   bool GetDeviceParameter(const CStdStr<WCHAR>& name, VARIANT* value) override;
@@ -192,6 +199,7 @@ class CDtmVantraDeviceTypeImpl : public CDtmDeviceTypeImpl, public CParameterCon
   std::unique_ptr<CDeviceAddressing> m_pAddressing;
   std::unique_ptr<CDeviceParameterManager> m_pDeviceParameters;
   std::unique_ptr<CWizardManager> m_pWizardManager;
+  std::unique_ptr<CConfigurationSettings> m_pConfigurationSettings;
   CStdStr<WCHAR> m_sVirtualDevice = CCommunicationModel::kVirtualDevice;
   CStdStr<WCHAR> m_sDevice = CCommunicationModel::kDevice;
   CStdStr<WCHAR> m_sProtocolStack;

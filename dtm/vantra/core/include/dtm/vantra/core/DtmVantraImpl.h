@@ -17,9 +17,16 @@ inline constexpr LONG kDeviceIcon = 484;
 void FillDeviceType(CDtmDeviceType& deviceType);
 }  // namespace korvel::dtm_vantra
 
+// The device DTM's persistence: no converter at all. It reads a stored data set only in the current XML form
+// and as it stands; the binary form of older versions is refused.
+class CVantraPersistenceManager : public CDtmPersistenceManager {
+ public:
+  CVantraPersistenceManager();
+};
+
 class CDtmVantraImpl : public CDtmImpl {
  public:
-  // The DTM information with the one device type.
+  // The DTM information with the one device type and the device DTM's persistence manager.
   CDtmVantraImpl();
   // A new device type implementation, initialised with the document (the core keeps it).
   CDtmDeviceTypeImpl* CreateDeviceTypeImpl(const CDtmDeviceType* deviceType) override;
