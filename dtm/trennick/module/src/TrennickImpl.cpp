@@ -89,24 +89,12 @@ bool CTrennickDeviceTypeImpl::CreateCommunication() {
 
 bool CTrennickDeviceTypeImpl::PostInit() {
   if (!CDtmDeviceTypeImpl::PostInit()) return false;
-  if (GetPrivateParameters() != nullptr && GetPrivateParameters()->FindEntry(u"ActiveLanguage") == nullptr) {
-    VARIANT empty;
-    VariantInit(&empty);
-    empty.vt = VT_BSTR;
-    empty.bstrVal = SysAllocString(u"");
-    GetPrivateParameters()->Add(u"ActiveLanguage", empty, false, false);
-    VariantClear(&empty);
-  }
+  AddActiveLanguageParameter();
   return true;
 }
 
 bool CTrennickDeviceTypeImpl::OnChannelTimeoutChanged(std::uint32_t /*handle*/, std::uint32_t timeout, bool flag) {
-  if (GetOwner() == nullptr) return false;
-  VARIANT value;
-  VariantInit(&value);
-  value.vt = VT_I4;
-  value.lVal = static_cast<LONG>(timeout);
-  return GetOwner()->SetDeviceParameter(u"Timeout", value, false, flag);
+  return SetOwnerTimeout(timeout, flag);
 }
 
 bool CTrennickDeviceTypeImpl::IsInterfacePortUsable(const CStdStr<WCHAR>& interfaceName, const CStdStr<WCHAR>& port) {

@@ -1,0 +1,174 @@
+#include "dtm/saldrow/SaldrowImpl.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "comm/framework/core/CommConstants.h"
+#include "common/XmlReader.h"
+#include "dtm/core/ChannelsImpl.h"
+#include "dtm/core/ContainerWrapper.h"
+#include "dtm/core/PrivateParameters.h"
+#include "dtm/saldrow/CommunicationModel.h"
+#include "fdt/documents/DtmInformation.h"
+
+namespace korvel::saldrow {
+
+namespace {
+
+constexpr LONG kIconResource = 107;
+
+void SetIpcChannelData(CIpcChannel& channel) {
+  channel.SetChannelData(u"0", kIpcInterface, u"IPC Protocols", u"1.0.0.0", 1, 0);
+}
+
+}  // namespace
+
+void FillIpcDeviceType(CDtmDeviceType& deviceType) {
+  SBusCategoryData serial;
+  serial.busCategory = kBusCategorySerialV2;
+  serial.busCategoryName = kBusCategoryNameSerialV2;
+  deviceType.Fill({.vendor = CStdStr<WCHAR>(std::u16string(korvel::comm::kVendorName)),
+                   .name = kIpcInterface,
+                   .version = u"0x0001",
+                   .descriptor = u"Communication Driver for IPC protocols"},
+                  {serial}, kIconResource);
+}
+
+// --- IPC channel --------------------------------------------------------------------------------------------
+
+CIpcChannel::CIpcChannel() {
+  auto* category = new CBusCategory();
+  category->SetBusCategory(kBusCategorySerialV2);
+  category->SetBusCategoryName(kBusCategoryNameSerialV2);
+  AddProtocol(new CFdtChannelProtocolImpl(category, new CFdtChannelParametersImpl()), false);
+}
+
+CIpcChannel::~CIpcChannel() = default;
+
+bool CIpcChannel::SavePrivateParameters(CXmlReader* writer) {
+  if (writer == nullptr || !writer->AddElement(u"Channel")) return false;
+  const bool named = writer->SetAttribute(u"Name", GetChannelName());
+  const bool saved = CFdtChannelImpl::SavePrivateParameters(writer);
+  writer->GotoParent();
+  return named && saved;
+}
+
+bool CIpcChannel::Load(CXmlReader* reader, int index) {
+  if (reader == nullptr || !reader->GotoChild(u"Channel", index)) return false;
+  if (!CFdtChannelImpl::Load(reader, index)) return false;
+  return reader->GotoParent();
+}
+
+bool CIpcChannel::SetChildAddress(const CStdStr<WCHAR>& systemTag, const CStdStr<WCHAR>& address) {
+  CFdtContainerWrapper* container = GetContainer();
+  if (container == nullptr) return false;
+  std::int64_t number = 0;
+  if (!korvel::dtm::ParseDecimal(address, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max(), number)) {
+    return false;
+  }
+  IDtm* dtm = nullptr;
+  if (!container->GetDtm(systemTag, &dtm) || dtm == nullptr) return false;
+  const bool set = SetNodeIdParameter(dtm, static_cast<std::int32_t>(number));
+  dtm->Release();
+  container->ReleaseDtm(systemTag);
+  return set;
+}
+
+bool CIpcChannel::SetNodeIdParameter(IDtm* dtm, std::int32_t value) {
+  if (dtm == nullptr) return false;
+  IPrivateDtmParameter* parameters = nullptr;
+  if (FAILED(dtm->QueryInterface(IID_IPrivateDtmParameter, reinterpret_cast<void**>(&parameters))) ||
+      parameters == nullptr) {
+    return false;
+  }
+  VARIANT number;
+  VariantInit(&number);
+  number.vt = VT_I4;
+  number.lVal = value;
+  BSTR name = SysAllocString(u"NodeId");
+  const bool set = parameters->SetPrivateParameter(name, number) == S_OK;
+  SysFreeString(name);
+  parameters->Release();
+  return set;
+}
+
+// --- device type ------------------------------------------------------------------------------------------
+
+const CRuntimeClass CSaldrowDeviceTypeImpl::thisClass{"CSaldrowDeviceTypeImpl", 0xFFFF, nullptr,
+                                                      &CDtmCommDeviceTypeImpl::thisClass};
+const CRuntimeClass* CSaldrowDeviceTypeImpl::GetRuntimeClass() const { return &thisClass; }
+
+CSaldrowDeviceTypeImpl::CSaldrowDeviceTypeImpl() : m_pOwnChannels(std::make_unique<CSaldrowChannelsImpl>()) {
+  SetChannels(m_pOwnChannels.get());
+  m_pOwnChannels->SetEnvironment(GetSystemTag(), GetContainer());
+  CreateConfigurationFunction();
+  auto* channel = new CIpcChannel();
+  SetIpcChannelData(*channel);
+  AddChannel(channel);
+  CSaldrowDeviceTypeImpl::PostInit();
+}
+
+CSaldrowDeviceTypeImpl::~CSaldrowDeviceTypeImpl() {
+  // The channels use the model: they go first.
+  m_pFunctionsRoot.reset();
+  m_pOwnChannels.reset();
+  m_pModel.reset();
+}
+
+bool CSaldrowDeviceTypeImpl::CreateCommunication() {
+  ReleaseCommunication();
+  SetCommunicationModel(std::make_unique<CCommunicationModel>());
+  if (GetChannels() != nullptr) GetChannels()->SetDeviceType(this);
+  return true;
+}
+
+bool CSaldrowDeviceTypeImpl::PostInit() {
+  if (!CDtmDeviceTypeImpl::PostInit()) return false;
+  AddActiveLanguageParameter();
+  return true;
+}
+
+bool CSaldrowDeviceTypeImpl::OnChannelTimeoutChanged(std::uint32_t /*handle*/, std::uint32_t timeout, bool flag) {
+  return SetOwnerTimeout(timeout, flag);
+}
+
+bool CSaldrowDeviceTypeImpl::CreateChannel(CFdtChannelImpl** channel) {
+  if (channel == nullptr) return false;
+  auto* created = new CIpcChannel();
+  SetIpcChannelData(*created);
+  created->SetSystemTag(GetSystemTag());
+  created->SetContainer(GetContainer());
+  *channel = created;
+  return true;
+}
+
+CIpcChannel* CSaldrowDeviceTypeImpl::GetIpcChannel() const {
+  if (GetChannels() == nullptr || GetChannels()->GetChannels().empty()) return nullptr;
+  return static_cast<CIpcChannel*>(GetChannels()->GetChannels().front().get());
+}
+
+// --- DTM ----------------------------------------------------------------------------------------------------
+
+CPersistenceManager::CPersistenceManager() { RemoveAllConverters(); }
+
+CSaldrowImpl::CSaldrowImpl() {
+  auto* persistence = new CPersistenceManager();
+  persistence->SetOwner(this);
+  SetPersistenceManager(persistence);
+  auto* information = new CDtmInformation();
+  auto deviceType = std::make_unique<CDtmDeviceType>();
+  FillIpcDeviceType(*deviceType);
+  information->AddDeviceType(deviceType.release());
+  SetInformation(information);
+}
+
+CSaldrowImpl::~CSaldrowImpl() = default;
+
+CDtmDeviceTypeImpl* CSaldrowImpl::CreateDeviceTypeImpl(const CDtmDeviceType* deviceType) {
+  auto* created = new CSaldrowDeviceTypeImpl();
+  created->SetDeviceType(deviceType);
+  return created;
+}
+
+}  // namespace korvel::saldrow
