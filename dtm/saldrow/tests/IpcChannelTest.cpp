@@ -3,8 +3,12 @@
 // settings.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "common/XmlReader.h"
 #include "dtm/core/ContainerWrapper.h"
+#include "dtm/core/PersistenceManager.h"
 #include "dtm/saldrow/SaldrowImpl.h"
 #include "testing/core_test_dtm/TestBstr.h"
 #include "testing/fake_frame/FakeContainer.h"
@@ -161,6 +165,29 @@ TEST_F(IpcChannel, TheChannelIsStoredAsChannelWithNameAndScanningSettingsAreIgno
   ASSERT_TRUE(without.GotoParent());
   EXPECT_FALSE(channel_->Load(&without, 0));
   EXPECT_FALSE(channel_->Load(nullptr, 0));
+}
+
+// No converter: a stored document of an older version (or of another module) stays as it was read.
+TEST(SaldrowPersistence, NoConverterTouchesAStoredDocument) {
+  for (const char* fixture : {"trennick_130.xml", "other_version.xml"}) {
+    std::ifstream source(std::string(TRENNICK_PERSISTENCE_DATA) + "/" + fixture, std::ios::binary);
+    std::ostringstream text;
+    text << source.rdbuf();
+    ASSERT_FALSE(text.str().empty()) << fixture;
+    std::stringstream stream(text.str());
+    std::unique_ptr<CDtmConfigurationFile> file = CDtmConfigurationFileFactory().CreateConfigurationFile(stream);
+    ASSERT_NE(file, nullptr);
+    CDtmConfigurationFile* const read = file.get();
+    korvel::saldrow::CPersistenceManager manager;
+    EXPECT_TRUE(manager.RunConverters(file)) << fixture;
+    EXPECT_EQ(file.get(), read) << fixture;
+    auto& xml = static_cast<CDtmXmlConfigurationFile&>(*file);
+    ASSERT_TRUE(xml.ReadHeader());
+    std::ostringstream version;
+    version << WideToUtf8(xml.GetVersion()).c_str();
+    EXPECT_NE(version.str(), "1.40.0.0") << fixture;
+    EXPECT_EQ(stream.str(), text.str()) << fixture;
+  }
 }
 
 }  // namespace
