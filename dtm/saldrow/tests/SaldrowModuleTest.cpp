@@ -182,9 +182,32 @@ class SaldrowRunning : public ::testing::Test {
     // The simulation files of this test only: the build tree holds others.
     std::filesystem::create_directories(temp_.Path() + "/simulation");
     ASSERT_EQ(::setenv("KORVEL_SIMULATION_DIR", (temp_.Path() + "/simulation").c_str(), 1), 0);
+    // The pipes' sockets of this test only, in a runtime folder of its own.
+    const std::string runtime = temp_.Path() + "/run";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    if (const char* previous = std::getenv("XDG_RUNTIME_DIR")) previousRuntime_ = previous;
+    ASSERT_EQ(::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1), 0);
     ASSERT_TRUE(ChildProcesses().empty());
   }
-  void TearDown() override { ::unsetenv("KORVEL_SIMULATION_DIR"); }
+  void TearDown() override {
+    ::unsetenv("KORVEL_SIMULATION_DIR");
+    if (previousRuntime_.empty()) {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    } else {
+      ::setenv("XDG_RUNTIME_DIR", previousRuntime_.c_str(), 1);
+    }
+  }
+
+  // The sockets left in this test's pipe folder.
+  std::vector<std::string> PipeSockets() const {
+    std::vector<std::string> sockets;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(temp_.Path() + "/run/korvel/pipe", error)) {
+      sockets.push_back(entry.path().filename().string());
+    }
+    return sockets;
+  }
 
   void AddSimulationFile(const std::string& name) {
     std::filesystem::copy_file(SHIPPED_SIMULATION_FILE, temp_.Path() + "/simulation/" + name);
@@ -275,6 +298,7 @@ class SaldrowRunning : public ::testing::Test {
   }
 
   korvel::testing::TempFolder temp_;
+  std::string previousRuntime_;
   korvel::system::ManualClock clock_{0, korvel::system::ManualClock::Stepping{}};
   CEventManager events_{clock_};
   fdt_test::CFakeContainer container_{events_};
@@ -435,6 +459,7 @@ TEST_F(SaldrowRunning, ADeviceDtmsCommandsReachTheRealSimulatorAndNothingIsLeftB
       << std::hex << error;
   ASSERT_NE(handle, 0);
   EXPECT_EQ(ChildProcesses().size(), 1u);
+  EXPECT_EQ(PipeSockets().size(), 1u);
   using trennick_test::Le32;
   const std::uint32_t identity[] = {0x0102, 0x0003, 0x0001, 0x0100};
   auto readIdentity = [&](std::vector<std::uint32_t>& values) {
@@ -463,6 +488,7 @@ TEST_F(SaldrowRunning, ADeviceDtmsCommandsReachTheRealSimulatorAndNothingIsLeftB
 
   EXPECT_EQ(communication->PS_CloseProtocolStack(handle, &error), S_OK);
   EXPECT_TRUE(ChildProcesses().empty());
+  EXPECT_TRUE(PipeSockets().empty());
   // Opened again, then released with the DTM while open.
   handle = 0;
   ASSERT_EQ(
@@ -474,6 +500,43 @@ TEST_F(SaldrowRunning, ADeviceDtmsCommandsReachTheRealSimulatorAndNothingIsLeftB
   wrapper->ReleaseDtm();
   wrapper.reset();
   EXPECT_TRUE(ChildProcesses().empty());
+  EXPECT_TRUE(PipeSockets().empty());
+}
+
+// Each simulation file is one port with its own simulator.
+TEST_F(SaldrowRunning, TwoSimulationFilesAreTwoPortsWithASimulatorEach) {
+  AddSimulationFile("first.sim");
+  std::filesystem::create_directories(temp_.Path() + "/simulation/more");
+  AddSimulationFile("more/second.sim");
+  CDtmInformation information;
+  auto wrapper = Start(&information);
+  CComPtr<IPrivateCommunication> communication = Communication(*wrapper);
+  ASSERT_TRUE(communication);
+  EXPECT_EQ(Selection([&](LONG first, BSTR* name, LONG* end, ULONG* err) {
+              return communication->PS_GetPortNameSelection(Bstr(u"KORVEL SERIAL V2"), Bstr(u"IPC"), first, name, end,
+                                                            err);
+            }),
+            (std::vector<std::u16string>{u"IPC0", u"IPC1"}));
+  ULONG error = 0;
+  LONG handles[2] = {};
+  for (int port = 0; port < 2; ++port) {
+    const std::u16string name = port == 0 ? u"IPC0" : u"IPC1";
+    ASSERT_EQ(communication->PS_OpenProtocolStack(Bstr(u"KORVEL SERIAL V2"), Bstr(u"IPC"), Bstr(name), &error,
+                                                  &handles[port]),
+              S_OK)
+        << std::hex << error;
+  }
+  EXPECT_NE(handles[0], handles[1]);
+  EXPECT_EQ(ChildProcesses().size(), 2u);
+  for (LONG handle : handles) {
+    const auto answer = Run(communication, handle, 0x60, trennick_test::ReadObject(0x5002, 1));
+    EXPECT_EQ(trennick_test::Le32(answer, 0), 0u);
+    EXPECT_EQ(trennick_test::Le32(answer, 4), 0x0102u);
+  }
+  EXPECT_EQ(PipeSockets().size(), 2u);
+  for (LONG handle : handles) EXPECT_EQ(communication->PS_CloseProtocolStack(handle, &error), S_OK);
+  EXPECT_TRUE(ChildProcesses().empty());
+  EXPECT_TRUE(PipeSockets().empty());
 }
 
 // A port whose simulator does not start fails with the interface layer's error and no handle.
