@@ -36,28 +36,13 @@ void FillIpcDeviceType(CDtmDeviceType& deviceType) {
 
 // --- IPC channel --------------------------------------------------------------------------------------------
 
-CIpcChannel::CIpcChannel() {
-  auto* category = new CBusCategory();
-  category->SetBusCategory(kBusCategorySerialV2);
-  category->SetBusCategoryName(kBusCategoryNameSerialV2);
-  AddProtocol(new CFdtChannelProtocolImpl(category, new CFdtChannelParametersImpl()), false);
-}
+CIpcChannel::CIpcChannel() { AddSerialV2Protocol(); }
 
 CIpcChannel::~CIpcChannel() = default;
 
-bool CIpcChannel::SavePrivateParameters(CXmlReader* writer) {
-  if (writer == nullptr || !writer->AddElement(u"Channel")) return false;
-  const bool named = writer->SetAttribute(u"Name", GetChannelName());
-  const bool saved = CFdtChannelImpl::SavePrivateParameters(writer);
-  writer->GotoParent();
-  return named && saved;
-}
+bool CIpcChannel::SavePrivateParameters(CXmlReader* writer) { return SaveChannelElement(writer, u"Name"); }
 
-bool CIpcChannel::Load(CXmlReader* reader, int index) {
-  if (reader == nullptr || !reader->GotoChild(u"Channel", index)) return false;
-  if (!CFdtChannelImpl::Load(reader, index)) return false;
-  return reader->GotoParent();
-}
+bool CIpcChannel::Load(CXmlReader* reader, int index) { return LoadChannelElement(reader, index); }
 
 bool CIpcChannel::SetChildAddress(const CStdStr<WCHAR>& systemTag, const CStdStr<WCHAR>& address) {
   CFdtContainerWrapper* container = GetContainer();

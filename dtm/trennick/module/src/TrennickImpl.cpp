@@ -34,28 +34,13 @@ void FillUsbDeviceType(CDtmDeviceType& deviceType) {
 
 // --- USB channel --------------------------------------------------------------------------------------------
 
-CUsbChannel::CUsbChannel() {
-  auto* category = new CBusCategory();
-  category->SetBusCategory(kBusCategorySerialV2);
-  category->SetBusCategoryName(kBusCategoryNameSerialV2);
-  AddProtocol(new CFdtChannelProtocolImpl(category, new CFdtChannelParametersImpl()), false);
-}
+CUsbChannel::CUsbChannel() { AddSerialV2Protocol(); }
 
 CUsbChannel::~CUsbChannel() = default;
 
-bool CUsbChannel::SavePrivateParameters(CXmlReader* writer) {
-  if (writer == nullptr || !writer->AddElement(u"Channel")) return false;
-  const bool named = writer->SetAttribute(u"name", GetChannelName());
-  const bool saved = CFdtChannelImpl::SavePrivateParameters(writer);
-  writer->GotoParent();
-  return named && saved;
-}
+bool CUsbChannel::SavePrivateParameters(CXmlReader* writer) { return SaveChannelElement(writer, u"name"); }
 
-bool CUsbChannel::Load(CXmlReader* reader, int index) {
-  if (reader == nullptr || !reader->GotoChild(u"Channel", index)) return false;
-  if (!CFdtChannelImpl::Load(reader, index)) return false;
-  return reader->GotoParent();
-}
+bool CUsbChannel::Load(CXmlReader* reader, int index) { return LoadChannelElement(reader, index); }
 
 // --- device type ------------------------------------------------------------------------------------------
 
