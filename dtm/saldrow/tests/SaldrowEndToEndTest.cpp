@@ -1,0 +1,127 @@
+// Saldrow end to end: the named-pipe driver starts the real VantraSimulator (from build/lib/Simulator) on
+// the test's copies of the shipped simulation file, found through KORVEL_SIMULATION_DIR; a device DTM's
+// commands reach it through the channel's private communication, and closing and releasing leave no
+// simulator and no pipe socket behind.
+#include "SaldrowTestSupport.h"
+
+using saldrow_test::Bstr;
+using saldrow_test::CComPtr;
+using saldrow_test::ChildProcesses;
+using saldrow_test::SaldrowRunning;
+
+namespace {
+
+TEST_F(SaldrowRunning, ADeviceDtmsCommandsReachTheRealSimulatorAndNothingIsLeftBehind) {
+  AddSimulationFile("Vantra.sim");
+  CDtmInformation information;
+  auto wrapper = Start(&information);
+  CComPtr<IPrivateCommunication> communication = Communication(*wrapper);
+  ASSERT_TRUE(communication);
+  ULONG error = 0xFFFF;
+  LONG handle = 0;
+  ASSERT_EQ(
+      communication->PS_OpenProtocolStack(Bstr(u"KORVEL SERIAL V2"), Bstr(u"IPC"), Bstr(u"IPC0"), &error, &handle),
+      S_OK)
+      << std::hex << error;
+  ASSERT_NE(handle, 0);
+  EXPECT_EQ(ChildProcesses().size(), 1u);
+  EXPECT_EQ(PipeSockets().size(), 1u);
+  using trennick_test::Le32;
+  const std::uint32_t identity[] = {0x0102, 0x0003, 0x0001, 0x0100};
+  auto readIdentity = [&](std::vector<std::uint32_t>& values) {
+    for (std::uint8_t sub = 1; sub <= 4; ++sub) {
+      const auto answer = Run(communication, handle, 0x60, trennick_test::ReadObject(0x5002, sub));
+      values.push_back(Le32(answer, 0) == 0 ? Le32(answer, 4) : 0xFFFFFFFF);
+    }
+  };
+  std::vector<std::uint32_t> first, second;
+  std::thread other([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    for (int round = 0; round < 5; ++round) readIdentity(second);
+    CoUninitialize();
+  });
+  for (int round = 0; round < 5; ++round) readIdentity(first);
+  other.join();
+  std::vector<std::uint32_t> expected;
+  for (int round = 0; round < 5; ++round) expected.insert(expected.end(), std::begin(identity), std::end(identity));
+  EXPECT_EQ(first, expected);
+  EXPECT_EQ(second, expected);
+  // A persistent value written and read back.
+  EXPECT_EQ(Le32(Run(communication, handle, 0x68, trennick_test::WriteObject(0x6081, 0, 4321)), 0), 0u);
+  const auto value = Run(communication, handle, 0x60, trennick_test::ReadObject(0x6081, 0));
+  EXPECT_EQ(Le32(value, 0), 0u);
+  EXPECT_EQ(Le32(value, 4) & 0xFFFF, 4321u);
+
+  EXPECT_EQ(communication->PS_CloseProtocolStack(handle, &error), S_OK);
+  EXPECT_TRUE(ChildProcesses().empty());
+  EXPECT_TRUE(PipeSockets().empty());
+  // Opened again, then released with the DTM while open.
+  handle = 0;
+  ASSERT_EQ(
+      communication->PS_OpenProtocolStack(Bstr(u"KORVEL SERIAL V2"), Bstr(u"IPC"), Bstr(u"IPC0"), &error, &handle),
+      S_OK);
+  EXPECT_EQ(ChildProcesses().size(), 1u);
+  communication.Release();
+  wrapper->PrepareRelease();
+  wrapper->ReleaseDtm();
+  wrapper.reset();
+  EXPECT_TRUE(ChildProcesses().empty());
+  EXPECT_TRUE(PipeSockets().empty());
+}
+
+// Each simulation file is one port with its own simulator.
+TEST_F(SaldrowRunning, TwoSimulationFilesAreTwoPortsWithASimulatorEach) {
+  AddSimulationFile("first.sim");
+  std::filesystem::create_directories(temp_.Path() + "/simulation/more");
+  AddSimulationFile("more/second.sim");
+  CDtmInformation information;
+  auto wrapper = Start(&information);
+  CComPtr<IPrivateCommunication> communication = Communication(*wrapper);
+  ASSERT_TRUE(communication);
+  EXPECT_EQ(Selection([&](LONG first, BSTR* name, LONG* end, ULONG* err) {
+              return communication->PS_GetPortNameSelection(Bstr(u"KORVEL SERIAL V2"), Bstr(u"IPC"), first, name, end,
+                                                            err);
+            }),
+            (std::vector<std::u16string>{u"IPC0", u"IPC1"}));
+  ULONG error = 0;
+  LONG handles[2] = {};
+  for (int port = 0; port < 2; ++port) {
+    const std::u16string name = port == 0 ? u"IPC0" : u"IPC1";
+    ASSERT_EQ(communication->PS_OpenProtocolStack(Bstr(u"KORVEL SERIAL V2"), Bstr(u"IPC"), Bstr(name), &error,
+                                                  &handles[port]),
+              S_OK)
+        << std::hex << error;
+  }
+  EXPECT_NE(handles[0], handles[1]);
+  EXPECT_EQ(ChildProcesses().size(), 2u);
+  for (LONG handle : handles) {
+    const auto answer = Run(communication, handle, 0x60, trennick_test::ReadObject(0x5002, 1));
+    EXPECT_EQ(trennick_test::Le32(answer, 0), 0u);
+    EXPECT_EQ(trennick_test::Le32(answer, 4), 0x0102u);
+  }
+  EXPECT_EQ(PipeSockets().size(), 2u);
+  for (LONG handle : handles) EXPECT_EQ(communication->PS_CloseProtocolStack(handle, &error), S_OK);
+  EXPECT_TRUE(ChildProcesses().empty());
+  EXPECT_TRUE(PipeSockets().empty());
+}
+
+// A port whose simulator does not start fails with the interface layer's error and no handle.
+TEST_F(SaldrowRunning, APortWhoseSimulatorCannotStartFailsToOpen) {
+  AddSimulationFile("Vantra.sim");
+  ASSERT_EQ(::setenv("KORVEL_SIMULATOR_PROGRAM", (temp_.Path() + "/no-such-simulator").c_str(), 1), 0);
+  CDtmInformation information;
+  auto wrapper = Start(&information);
+  CComPtr<IPrivateCommunication> communication = Communication(*wrapper);
+  ASSERT_TRUE(communication);
+  ULONG error = 0;
+  LONG handle = 0;
+  EXPECT_NE(
+      communication->PS_OpenProtocolStack(Bstr(u"KORVEL SERIAL V2"), Bstr(u"IPC"), Bstr(u"IPC0"), &error, &handle),
+      S_OK);
+  EXPECT_EQ(handle, 0);
+  EXPECT_NE(error, 0u);
+  ::unsetenv("KORVEL_SIMULATOR_PROGRAM");
+  EXPECT_TRUE(ChildProcesses().empty());
+}
+
+}  // namespace
