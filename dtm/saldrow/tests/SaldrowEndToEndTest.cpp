@@ -3,6 +3,7 @@
 // commands reach it through the channel's private communication, and closing and releasing leave no
 // simulator and no pipe socket behind.
 #include "SaldrowTestSupport.h"
+#include "dtm/vantra/support/Base64.h"
 
 using saldrow_test::Bstr;
 using saldrow_test::CComPtr;
@@ -10,6 +11,56 @@ using saldrow_test::ChildProcesses;
 using saldrow_test::SaldrowRunning;
 
 namespace {
+
+// The long DOMAIN of the simulation file (the data log's default value), decoded.
+trennick_test::Bytes DomainBytesOfFile(const std::string& path) {
+  std::ifstream stream(path, std::ios::binary);
+  std::ostringstream text;
+  text << stream.rdbuf();
+  const std::string file = text.str();
+  const std::string open = "<defaultValue encoding=\"base64\">";
+  const auto start = file.find(open, file.find("P_DataLog"));
+  const auto end = file.find("</defaultValue>", start);
+  if (start == std::string::npos || end == std::string::npos) return {};
+  const std::string encoded = file.substr(start + open.size(), end - start - open.size());
+  trennick_test::Bytes bytes(encoded.size());
+  const int length = Base64Decode(encoded.c_str(), bytes.data(), static_cast<unsigned>(bytes.size()));
+  bytes.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
+  return bytes;
+}
+
+// The long DOMAIN crosses the channel in segments (at most 255 bytes each, the toggle alternating) and
+// arrives whole.
+TEST_F(SaldrowRunning, TheLongDomainIsReadInSegmentsThroughTheChannel) {
+  AddSimulationFile("Vantra.sim");
+  CDtmInformation information;
+  auto wrapper = Start(&information);
+  CComPtr<IPrivateCommunication> communication = Communication(*wrapper);
+  ASSERT_TRUE(communication);
+  ULONG error = 0;
+  LONG handle = 0;
+  ASSERT_EQ(
+      communication->PS_OpenProtocolStack(Bstr(u"KORVEL SERIAL V2"), Bstr(u"IPC"), Bstr(u"IPC0"), &error, &handle),
+      S_OK);
+  const trennick_test::Bytes expected = DomainBytesOfFile(temp_.Path() + "/simulation/Vantra.sim");
+  ASSERT_GT(expected.size(), 600u);
+  const auto start = Run(communication, handle, 0x61, trennick_test::ReadObject(0x5010, 0));
+  ASSERT_EQ(trennick_test::Le32(start, 0), 0u);
+  ASSERT_EQ(trennick_test::Le32(start, 4), expected.size());
+  trennick_test::Bytes received;
+  int segments = 0;
+  for (BYTE toggle = 0; received.size() < expected.size() && segments < 10; toggle ^= 1, ++segments) {
+    const auto segment = Run(communication, handle, 0x62, {toggle, 0});
+    ASSERT_GE(segment.size(), 6u);
+    ASSERT_EQ(trennick_test::Le32(segment, 0), 0u);
+    ASSERT_GT(segment[4], 0);
+    ASSERT_GE(segment.size(), 6u + segment[4]);
+    received.insert(received.end(), segment.begin() + 6, segment.begin() + 6 + segment[4]);
+  }
+  EXPECT_GE(segments, 3);
+  EXPECT_EQ(received, expected);
+  EXPECT_EQ(communication->PS_CloseProtocolStack(handle, &error), S_OK);
+}
 
 TEST_F(SaldrowRunning, ADeviceDtmsCommandsReachTheRealSimulatorAndNothingIsLeftBehind) {
   AddSimulationFile("Vantra.sim");
