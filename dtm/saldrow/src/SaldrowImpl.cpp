@@ -17,10 +17,6 @@ namespace {
 
 constexpr LONG kIconResource = 107;
 
-void SetIpcChannelData(CIpcChannel& channel) {
-  channel.SetChannelData(u"0", kIpcInterface, u"IPC Protocols", u"1.0.0.0", 1, 0);
-}
-
 }  // namespace
 
 void FillIpcDeviceType(CDtmDeviceType& deviceType) {
@@ -84,53 +80,12 @@ const CRuntimeClass CSaldrowDeviceTypeImpl::thisClass{"CSaldrowDeviceTypeImpl", 
                                                       &CDtmCommDeviceTypeImpl::thisClass};
 const CRuntimeClass* CSaldrowDeviceTypeImpl::GetRuntimeClass() const { return &thisClass; }
 
-CSaldrowDeviceTypeImpl::CSaldrowDeviceTypeImpl() : m_pOwnChannels(std::make_unique<CSaldrowChannelsImpl>()) {
-  SetChannels(m_pOwnChannels.get());
-  m_pOwnChannels->SetEnvironment(GetSystemTag(), GetContainer());
-  CreateConfigurationFunction();
-  auto* channel = new CIpcChannel();
-  SetIpcChannelData(*channel);
-  AddChannel(channel);
-  CSaldrowDeviceTypeImpl::PostInit();
-}
+CSaldrowDeviceTypeImpl::CSaldrowDeviceTypeImpl() : CCommDeviceTypeT({kIpcInterface, u"IPC Protocols"}) {}
 
-CSaldrowDeviceTypeImpl::~CSaldrowDeviceTypeImpl() {
-  // The channels use the model: they go first.
-  m_pFunctionsRoot.reset();
-  m_pOwnChannels.reset();
-  m_pModel.reset();
-}
+CSaldrowDeviceTypeImpl::~CSaldrowDeviceTypeImpl() = default;
 
 bool CSaldrowDeviceTypeImpl::CreateCommunication() {
-  ReleaseCommunication();
-  SetCommunicationModel(std::make_unique<CCommunicationModel>());
-  if (GetChannels() != nullptr) GetChannels()->SetDeviceType(this);
-  return true;
-}
-
-bool CSaldrowDeviceTypeImpl::PostInit() {
-  if (!CDtmDeviceTypeImpl::PostInit()) return false;
-  AddActiveLanguageParameter();
-  return true;
-}
-
-bool CSaldrowDeviceTypeImpl::OnChannelTimeoutChanged(std::uint32_t /*handle*/, std::uint32_t timeout, bool flag) {
-  return SetOwnerTimeout(timeout, flag);
-}
-
-bool CSaldrowDeviceTypeImpl::CreateChannel(CFdtChannelImpl** channel) {
-  if (channel == nullptr) return false;
-  auto* created = new CIpcChannel();
-  SetIpcChannelData(*created);
-  created->SetSystemTag(GetSystemTag());
-  created->SetContainer(GetContainer());
-  *channel = created;
-  return true;
-}
-
-CIpcChannel* CSaldrowDeviceTypeImpl::GetIpcChannel() const {
-  if (GetChannels() == nullptr || GetChannels()->GetChannels().empty()) return nullptr;
-  return static_cast<CIpcChannel*>(GetChannels()->GetChannels().front().get());
+  return InstallCommunicationModel(std::make_unique<CCommunicationModel>());
 }
 
 // --- DTM ----------------------------------------------------------------------------------------------------

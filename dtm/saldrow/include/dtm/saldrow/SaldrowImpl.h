@@ -10,6 +10,7 @@
 #include "dtm/saldrow/SaldrowClasses.h"
 #include "dtm/trennick/channel/CommChannel.h"
 #include "dtm/trennick/channel/CommDeviceTypeImpl.h"
+#include "dtm/trennick/com/CommDeviceType.h"
 
 namespace korvel::saldrow {
 
@@ -42,36 +43,22 @@ class CIpcChannel : public CDtmCommChannel {
   korvel::dtm::CComFace<CSaldrowFdtChannel, CFdtChannelImpl> m_Object{this};
 };
 
-class CSaldrowChannelsImpl : public CDtmCommChannelsImpl {
- public:
-  bool GetChannelCollection(IFdtChannelCollection** collection) override { return m_Object.Query(collection); }
+using CSaldrowChannelsImpl = korvel::dtm::CCommChannelsT<CSaldrowFdtChannelCollection>;
 
- private:
-  korvel::dtm::CComFace<CSaldrowFdtChannelCollection, const CDtmChannelsImpl> m_Object{this};
-};
-
-class CSaldrowDeviceTypeImpl : public CDtmCommDeviceTypeImpl {
+class CSaldrowDeviceTypeImpl : public korvel::dtm::CCommDeviceTypeT<CIpcChannel, CSaldrowChannelsImpl> {
  public:
   static const CRuntimeClass thisClass;
   const CRuntimeClass* GetRuntimeClass() const override;
 
-  // The channel collection and the IPC channel (id "0", tag "IPC"), then PostInit.
+  // The channel collection and the IPC channel (id "0", tag "IPC"), then PostInit ("ActiveLanguage" is
+  // defined with an empty text; setting it changes no text).
   CSaldrowDeviceTypeImpl();
   ~CSaldrowDeviceTypeImpl() override;
 
   // A new communication model; the channels get the device type.
   bool CreateCommunication() override;
-  // The generic private parameters with "ActiveLanguage" (empty text, not kept; setting it changes no
-  // text).
-  bool PostInit() override;
-  // The owner sets "Timeout" as a device parameter (and with the flag passes it to its children).
-  bool OnChannelTimeoutChanged(std::uint32_t handle, std::uint32_t timeout, bool flag) override;
-  bool CreateChannel(CFdtChannelImpl** channel) override;
 
-  CIpcChannel* GetIpcChannel() const;
-
- private:
-  std::unique_ptr<CSaldrowChannelsImpl> m_pOwnChannels;
+  CIpcChannel* GetIpcChannel() const { return GetOwnChannel(); }
 };
 
 // Saldrow's persistence: no converters; a stored document is read as it is.
