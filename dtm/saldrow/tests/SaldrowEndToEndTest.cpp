@@ -120,6 +120,43 @@ TEST_F(SaldrowRunning, ADeviceDtmsCommandsReachTheRealSimulatorAndNothingIsLeftB
   EXPECT_TRUE(PipeSockets().empty());
 }
 
+// A new Saldrow takes the first free port without trying it: no simulator starts (the program here only
+// leaves a mark when it is started).
+TEST_F(SaldrowRunning, ANewInstanceTakesTheFirstPortWithoutStartingASimulator) {
+  AddSimulationFile("Vantra.sim");
+  const std::string program = temp_.Path() + "/marking-simulator";
+  const std::string mark = temp_.Path() + "/started";
+  {
+    std::ofstream script(program);
+    script << "#!/bin/sh\ntouch '" << mark << "'\n";
+  }
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  ASSERT_EQ(::setenv("KORVEL_SIMULATOR_PROGRAM", program.c_str(), 1), 0);
+  CDtmInformation information;
+  auto wrapper = Start(&information);
+  CComPtr<IPrivateDtmParameter> parameters;
+  ASSERT_EQ(wrapper->GetDtm()->QueryInterface(IID_IPrivateDtmParameter, reinterpret_cast<void**>(&parameters)), S_OK);
+  for (const auto& [name, expected] : {std::pair{u"Interface", u"IPC"}, std::pair{u"Port", u"IPC0"}}) {
+    VARIANT value;
+    VariantInit(&value);
+    ASSERT_EQ(parameters->GetPrivateParameter(Bstr(name), &value), S_OK);
+    ASSERT_EQ(value.vt, VT_BSTR);
+    EXPECT_EQ(std::u16string(value.bstrVal), expected);
+    VariantClear(&value);
+  }
+  EXPECT_FALSE(std::filesystem::exists(mark));
+  // The mark works: opening the port starts the program.
+  CComPtr<IPrivateCommunication> communication = Communication(*wrapper);
+  ASSERT_TRUE(communication);
+  ULONG error = 0;
+  LONG handle = 0;
+  communication->PS_OpenProtocolStack(Bstr(u"KORVEL SERIAL V2"), Bstr(u"IPC"), Bstr(u"IPC0"), &error, &handle);
+  EXPECT_EQ(handle, 0);
+  EXPECT_TRUE(std::filesystem::exists(mark));
+  ::unsetenv("KORVEL_SIMULATOR_PROGRAM");
+  EXPECT_TRUE(ChildProcesses().empty());
+}
+
 // Each simulation file is one port with its own simulator.
 TEST_F(SaldrowRunning, TwoSimulationFilesAreTwoPortsWithASimulatorEach) {
   AddSimulationFile("first.sim");
