@@ -2,19 +2,21 @@
 // form read through Trennick's persistence manager and its configuration file (what reads must write, and
 // what is written must read again with the same header, data and controls); the form detection with the
 // generic chain of converters, which must end for every input; and documents of version 1.30 through the
-// converter to the current layout.
+// converter to the current layout; and the same stored data through Saldrow's persistence manager, which
+// has no converter at all.
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 
 #include "dtm/core/PersistenceManager.h"
+#include "dtm/saldrow/SaldrowImpl.h"
 #include "dtm/trennick/module/TrennickImpl.h"
 #include "dtm/trennick/persistence/XsltConverter.h"
 
 namespace {
 
-enum Kind : unsigned char { kCurrentXml, kGenericChain, kVersion130, kKinds };
+enum Kind : unsigned char { kCurrentXml, kGenericChain, kVersion130, kSaldrow, kKinds };
 
 void CurrentXml(const std::string& bytes) {
   std::stringstream stream(bytes);
@@ -59,6 +61,18 @@ void Version130(const std::string& bytes) {
   if (xml.GetVersion() != u"1.40.0.0" || converter.CanConvert(*file)) std::abort();
 }
 
+// Saldrow's chain is empty: whatever the form, the file read is the file kept, and without an owner
+// nothing is applied.
+void Saldrow(const std::string& bytes) {
+  korvel::saldrow::CPersistenceManager manager;
+  std::stringstream stream(bytes);
+  std::unique_ptr<CDtmConfigurationFile> file = CDtmConfigurationFileFactory().CreateConfigurationFile(stream);
+  const CDtmConfigurationFile* const read = file.get();
+  if (!manager.RunConverters(file) || file.get() != read) std::abort();
+  std::stringstream again(bytes);
+  if (manager.Load(again)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -68,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case kCurrentXml: CurrentXml(bytes); break;
     case kGenericChain: GenericChain(bytes); break;
     case kVersion130: Version130(bytes); break;
+    case kSaldrow: Saldrow(bytes); break;
     default: break;
   }
   return 0;

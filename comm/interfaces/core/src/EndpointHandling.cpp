@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdlib>
 
 #include "comm/drivers/core/ZubNamedPipeHndl.h"
 #include "comm/interfaces/core/IpcInfoHandling.h"
@@ -69,7 +70,12 @@ void CIpcInfoHandling::SetSimulationFolder(const CStdStr<WCHAR>& folder) {
     m_sSimulationFolder = folder;
     return;
   }
-  // The parent of the module's folder, where the installation keeps its simulation files.
+  // $KORVEL_SIMULATION_DIR when set (tests keep their own copies there), else the parent of the module's
+  // folder, where the installation keeps its simulation files.
+  if (const char* chosen = std::getenv("KORVEL_SIMULATION_DIR"); chosen != nullptr && *chosen != 0) {
+    m_sSimulationFolder = Utf8ToWide(CStdStr<char>(chosen));
+    return;
+  }
   const CStdStr<WCHAR> moduleFolder = OwnModuleFolder();
   m_sSimulationFolder.clear();
   if (!moduleFolder.empty()) m_sSimulationFolder = moduleFolder + u"/../";

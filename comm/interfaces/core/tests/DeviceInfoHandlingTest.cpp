@@ -2,6 +2,8 @@
 // port names and the simulator endpoints.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "InterfaceTestSupport.h"
 #include "comm/drivers/core/ZubSocketHndl.h"
 #include "comm/interfaces/core/DeviceInfoHandling.h"
@@ -168,4 +170,26 @@ TEST_F(IpcInfoHandlingTest, DefaultsLieBesideTheModule) {
 
   handling.SetSimulationFolder(Wide(temp_.File("nothing/")));
   EXPECT_FALSE(handling.UpdateDeviceInfos());
+}
+
+// The build tree is shared by every test: a test names its own folder of simulation files instead.
+TEST_F(IpcInfoHandlingTest, TheSimulationDirVariableReplacesTheDefaultFolderAndIsSearchedRecursively) {
+  temp_.Write("own/deep/x.sim", "echo\n");
+  ASSERT_EQ(::setenv("KORVEL_SIMULATION_DIR", temp_.File("own").c_str(), 1), 0);
+  CIpcInfoHandling handling;
+  handling.SetSimulationFolder(CStdStr<WCHAR>());
+  EXPECT_EQ(WideToUtf8(handling.GetSimulationFolder()), temp_.File("own"));
+  ASSERT_TRUE(handling.UpdateDeviceInfos());
+  NameList names;
+  handling.GetDeviceNameSelection(&names);
+  EXPECT_EQ(names, (NameList{u"IPC0"}));
+  // An explicit folder still wins, and an empty variable is no folder.
+  handling.SetSimulationFolder(Wide(temp_.File("nothing/")));
+  EXPECT_EQ(WideToUtf8(handling.GetSimulationFolder()), temp_.File("nothing/"));
+  ASSERT_EQ(::setenv("KORVEL_SIMULATION_DIR", "", 1), 0);
+  CIpcInfoHandling fallback;
+  const std::string folder = WideToUtf8(fallback.GetSimulationFolder());
+  ASSERT_GE(folder.size(), 4u);
+  EXPECT_EQ(folder.substr(folder.size() - 4), "/../");
+  ::unsetenv("KORVEL_SIMULATION_DIR");
 }

@@ -5,6 +5,7 @@
 #include "common/XmlReader.h"
 #include "dtm/trennick/channel/CommCommunicationModel.h"
 #include "dtm/trennick/channel/CommDeviceTypeImpl.h"
+#include "fdt/typelib/PrivateInterfaces.h"
 
 const CRuntimeClass CDtmCommChannel::thisClass{"CDtmCommChannel", 0xFFFF, nullptr, &CFdtChannelImpl::thisClass};
 const CRuntimeClass* CDtmCommChannel::GetRuntimeClass() const { return &thisClass; }
@@ -518,4 +519,25 @@ bool CDtmCommChannel::GetDefaultSettings(CStdStr<WCHAR>* stack, CStdStr<WCHAR>* 
   if (timeout) *timeout = time;
   if (proxyProgId) proxyProgId->clear();
   return true;
+}
+
+void CDtmCommChannel::AddSerialV2Protocol() {
+  auto* category = new CBusCategory();
+  category->SetBusCategory(kBusCategorySerialV2);
+  category->SetBusCategoryName(kBusCategoryNameSerialV2);
+  AddProtocol(new CFdtChannelProtocolImpl(category, new CFdtChannelParametersImpl()), false);
+}
+
+bool CDtmCommChannel::SaveChannelElement(CXmlReader* writer, const WCHAR* nameAttribute) {
+  if (writer == nullptr || !writer->AddElement(u"Channel")) return false;
+  const bool named = writer->SetAttribute(nameAttribute, GetChannelName());
+  const bool saved = CFdtChannelImpl::SavePrivateParameters(writer);
+  writer->GotoParent();
+  return named && saved;
+}
+
+bool CDtmCommChannel::LoadChannelElement(CXmlReader* reader, int index) {
+  if (reader == nullptr || !reader->GotoChild(u"Channel", index)) return false;
+  if (!CFdtChannelImpl::Load(reader, index)) return false;
+  return reader->GotoParent();
 }

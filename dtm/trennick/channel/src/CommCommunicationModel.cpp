@@ -3,7 +3,9 @@
 #include "comm/framework/core/JournalInterfaces.h"
 #include "comm/framework/core/JournalManager.h"
 #include "comm/protocols/stacks/ProtocolStackManager.h"
+#include "common/FileVersion.h"
 #include "common/XmlReader.h"
+#include "platform/system/folders.h"
 
 CDtmCommCommunicationModel::CDtmCommCommunicationModel(const CDtmDeviceType* deviceType) : m_pDeviceType(deviceType) {}
 
@@ -118,4 +120,15 @@ bool CDtmCommCommunicationModel::StopJournal(std::uint32_t handle, std::int32_t 
   m_pJournalManager->StopJournalTimer();
   if (m_pManager == nullptr || m_pManager->ResetJournalManager(handle)) DeleteJournalManager();
   return true;
+}
+
+bool CDtmCommCommunicationModel::ReadModuleDriverInfo(const CStdStr<WCHAR>& originalFilename, CStdStr<WCHAR>* name,
+                                                      CStdStr<WCHAR>* version) {
+  if (name == nullptr || version == nullptr) return false;
+  const CStdStr<WCHAR> path = Utf8ToWide(CStdStr<char>(korvel::system::OwnModulePath()));
+  const CStdStr<WCHAR> original = path.empty() ? CStdStr<WCHAR>() : GetFileOriginalFilename(path);
+  *name = CompareNoCase(original, originalFilename) == 0 ? GetFileProductName(path) : CStdStr<WCHAR>();
+  if (name->empty()) return false;
+  *version = GetFileVersionNumber(path);
+  return !version->empty();
 }

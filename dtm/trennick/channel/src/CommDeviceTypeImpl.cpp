@@ -5,6 +5,7 @@
 
 #include "dtm/core/ChannelsImpl.h"
 #include "dtm/core/ContainerWrapper.h"
+#include "dtm/core/DtmImpl.h"
 #include "dtm/trennick/channel/CommConfigurationImpl.h"
 
 const CRuntimeClass CDtmCommDeviceTypeImpl::thisClass{"CDtmCommDeviceTypeImpl", 0xFFFF, nullptr,
@@ -160,4 +161,24 @@ bool CDtmCommDeviceTypeImpl::FindProtocolStack(const CStdStr<WCHAR>& interfaceNa
     }
   }
   return false;
+}
+
+void CDtmCommDeviceTypeImpl::AddActiveLanguageParameter() {
+  CDtmPrivateParameterManager* parameters = GetPrivateParameters();
+  if (parameters == nullptr || parameters->FindEntry(u"ActiveLanguage") != nullptr) return;
+  VARIANT empty;
+  VariantInit(&empty);
+  empty.vt = VT_BSTR;
+  empty.bstrVal = SysAllocString(u"");
+  parameters->Add(u"ActiveLanguage", empty, false, false);
+  VariantClear(&empty);
+}
+
+bool CDtmCommDeviceTypeImpl::SetOwnerTimeout(std::uint32_t timeout, bool flag) {
+  if (GetOwner() == nullptr) return false;
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_I4;
+  value.lVal = static_cast<LONG>(timeout);
+  return GetOwner()->SetDeviceParameter(u"Timeout", value, false, flag);
 }

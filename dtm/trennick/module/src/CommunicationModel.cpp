@@ -1,9 +1,7 @@
 #include "dtm/trennick/module/CommunicationModel.h"
 
 #include "comm/framework/core/CommConstants.h"
-#include "common/FileVersion.h"
 #include "common/XmlReader.h"
-#include "platform/system/folders.h"
 
 namespace korvel::trennick {
 
@@ -110,15 +108,7 @@ int CCommunicationModel::PS_GetBaudrateSelection(CStdStr<WCHAR> protocolStack, C
 }
 
 int CCommunicationModel::PS_GetDriverInfo(CStdStr<WCHAR>* name, CStdStr<WCHAR>* version) {
-  if (name == nullptr || version == nullptr) return 0;
-  // "Trennick.dll" is this module when its version record says so.
-  const CStdStr<WCHAR> path = Utf8ToWide(CStdStr<char>(korvel::system::OwnModulePath()));
-  const CStdStr<WCHAR> original = path.empty() ? CStdStr<WCHAR>() : GetFileOriginalFilename(path);
-  const bool isTrennick = CompareNoCase(original, u"Trennick.dll") == 0;
-  *name = isTrennick ? GetFileProductName(path) : CStdStr<WCHAR>();
-  if (name->empty()) return 0;
-  *version = GetFileVersionNumber(path);
-  return version->empty() ? 0 : 1;
+  return ReadModuleDriverInfo(u"Trennick.dll", name, version) ? 1 : 0;
 }
 
 bool CCommunicationModel::RegisterDevices() {

@@ -34,28 +34,13 @@ void FillUsbDeviceType(CDtmDeviceType& deviceType) {
 
 // --- USB channel --------------------------------------------------------------------------------------------
 
-CUsbChannel::CUsbChannel() {
-  auto* category = new CBusCategory();
-  category->SetBusCategory(kBusCategorySerialV2);
-  category->SetBusCategoryName(kBusCategoryNameSerialV2);
-  AddProtocol(new CFdtChannelProtocolImpl(category, new CFdtChannelParametersImpl()), false);
-}
+CUsbChannel::CUsbChannel() { AddSerialV2Protocol(); }
 
 CUsbChannel::~CUsbChannel() = default;
 
-bool CUsbChannel::SavePrivateParameters(CXmlReader* writer) {
-  if (writer == nullptr || !writer->AddElement(u"Channel")) return false;
-  const bool named = writer->SetAttribute(u"name", GetChannelName());
-  const bool saved = CFdtChannelImpl::SavePrivateParameters(writer);
-  writer->GotoParent();
-  return named && saved;
-}
+bool CUsbChannel::SavePrivateParameters(CXmlReader* writer) { return SaveChannelElement(writer, u"name"); }
 
-bool CUsbChannel::Load(CXmlReader* reader, int index) {
-  if (reader == nullptr || !reader->GotoChild(u"Channel", index)) return false;
-  if (!CFdtChannelImpl::Load(reader, index)) return false;
-  return reader->GotoParent();
-}
+bool CUsbChannel::Load(CXmlReader* reader, int index) { return LoadChannelElement(reader, index); }
 
 // --- device type ------------------------------------------------------------------------------------------
 
@@ -63,50 +48,12 @@ const CRuntimeClass CTrennickDeviceTypeImpl::thisClass{"CTrennickDeviceTypeImpl"
                                                        &CDtmCommDeviceTypeImpl::thisClass};
 const CRuntimeClass* CTrennickDeviceTypeImpl::GetRuntimeClass() const { return &thisClass; }
 
-CTrennickDeviceTypeImpl::CTrennickDeviceTypeImpl() : m_pOwnChannels(std::make_unique<CTrennickChannelsImpl>()) {
-  SetChannels(m_pOwnChannels.get());
-  m_pOwnChannels->SetEnvironment(GetSystemTag(), GetContainer());
-  CreateConfigurationFunction();
-  auto* channel = new CUsbChannel();
-  channel->SetChannelData(u"0", u"USB", u"USB Protocols", u"1.0.0.0", 1, 0);
-  AddChannel(channel);
-  CTrennickDeviceTypeImpl::PostInit();
-}
+CTrennickDeviceTypeImpl::CTrennickDeviceTypeImpl() : CCommDeviceTypeT({u"USB", u"USB Protocols"}) {}
 
-CTrennickDeviceTypeImpl::~CTrennickDeviceTypeImpl() {
-  // The channels use the model: they go first.
-  m_pFunctionsRoot.reset();
-  m_pOwnChannels.reset();
-  m_pModel.reset();
-}
+CTrennickDeviceTypeImpl::~CTrennickDeviceTypeImpl() = default;
 
 bool CTrennickDeviceTypeImpl::CreateCommunication() {
-  ReleaseCommunication();
-  SetCommunicationModel(std::make_unique<CCommunicationModel>(GetDeviceType()));
-  if (GetChannels() != nullptr) GetChannels()->SetDeviceType(this);
-  return true;
-}
-
-bool CTrennickDeviceTypeImpl::PostInit() {
-  if (!CDtmDeviceTypeImpl::PostInit()) return false;
-  if (GetPrivateParameters() != nullptr && GetPrivateParameters()->FindEntry(u"ActiveLanguage") == nullptr) {
-    VARIANT empty;
-    VariantInit(&empty);
-    empty.vt = VT_BSTR;
-    empty.bstrVal = SysAllocString(u"");
-    GetPrivateParameters()->Add(u"ActiveLanguage", empty, false, false);
-    VariantClear(&empty);
-  }
-  return true;
-}
-
-bool CTrennickDeviceTypeImpl::OnChannelTimeoutChanged(std::uint32_t /*handle*/, std::uint32_t timeout, bool flag) {
-  if (GetOwner() == nullptr) return false;
-  VARIANT value;
-  VariantInit(&value);
-  value.vt = VT_I4;
-  value.lVal = static_cast<LONG>(timeout);
-  return GetOwner()->SetDeviceParameter(u"Timeout", value, false, flag);
+  return InstallCommunicationModel(std::make_unique<CCommunicationModel>(GetDeviceType()));
 }
 
 bool CTrennickDeviceTypeImpl::IsInterfacePortUsable(const CStdStr<WCHAR>& interfaceName, const CStdStr<WCHAR>& port) {
@@ -117,16 +64,6 @@ bool CTrennickDeviceTypeImpl::IsInterfacePortUsable(const CStdStr<WCHAR>& interf
   std::uint32_t handle = 0;
   if (!m_pModel->PS_OpenProtocolStack(stack, interfaceName, port, &handle, nullptr) || handle == 0) return false;
   m_pModel->PS_CloseProtocolStack(handle, nullptr);
-  return true;
-}
-
-bool CTrennickDeviceTypeImpl::CreateChannel(CFdtChannelImpl** channel) {
-  if (channel == nullptr) return false;
-  auto* created = new CUsbChannel();
-  created->SetChannelData(u"0", u"USB", u"USB Protocols", u"1.0.0.0", 1, 0);
-  created->SetSystemTag(GetSystemTag());
-  created->SetContainer(GetContainer());
-  *channel = created;
   return true;
 }
 
@@ -213,11 +150,6 @@ void CTrennickDeviceTypeImpl::LoadLanguageResources(const CStdStr<WCHAR>& code) 
     return;
   }
   korvel::resources::LoadLanguagePack(korvel::resources::ThisModule(), path.string());
-}
-
-CUsbChannel* CTrennickDeviceTypeImpl::GetUsbChannel() const {
-  if (GetChannels() == nullptr || GetChannels()->GetChannels().empty()) return nullptr;
-  return static_cast<CUsbChannel*>(GetChannels()->GetChannels().front().get());
 }
 
 // --- DTM ----------------------------------------------------------------------------------------------------

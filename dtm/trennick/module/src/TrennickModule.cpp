@@ -1,9 +1,9 @@
 // The in-process server Trennick: its application object, its COM module with the object map of the three
 // classes, and its registration (the two named component categories, the three classes with their ProgIDs,
 // the module's AppID and type library).
+#include "dtm/trennick/com/ModuleApp.h"
 #include "dtm/trennick/com/TrennickClasses.h"
 #include "platform/com/export.h"
-#include "platform/system/folders.h"
 
 namespace {
 
@@ -12,31 +12,8 @@ constexpr korvel::com::CategoryRegistration kCategories[] = {
     {&CATID_KorvelDtmCommunication, u"KORVEL DTM COMMUNICATION"},
 };
 
-// The module's application object: nothing of its own. Its name comes from the module's file.
-class CTrennickApp {
- public:
-  CTrennickApp() : m_sAppName(ModuleName()) { InitInstance(); }
-  ~CTrennickApp() { ExitInstance(); }
-  CTrennickApp(const CTrennickApp&) = delete;
-  CTrennickApp& operator=(const CTrennickApp&) = delete;
-
-  bool InitInstance() { return true; }
-  int ExitInstance() { return 0; }
-  const std::string& GetAppName() const { return m_sAppName; }
-
- private:
-  static std::string ModuleName() {
-    std::string path = korvel::system::OwnModulePath();
-    const std::size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos) path.erase(0, slash + 1);
-    const std::size_t dot = path.find('.');
-    if (dot != std::string::npos) path.erase(dot);
-    if (path.rfind("lib", 0) == 0) path.erase(0, 3);
-    return path;
-  }
-
-  std::string m_sAppName;
-};
+// The module's application object.
+class CTrennickApp : public korvel::dtm::CModuleApp {};
 
 BEGIN_OBJECT_MAP(g_objects)
 OBJECT_ENTRY(CLSID_TrennickDtm, CTrennickDtm)

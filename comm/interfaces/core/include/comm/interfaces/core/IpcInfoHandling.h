@@ -15,7 +15,8 @@ struct CIpcEndpoint {
 class CIpcInfoHandling : public CDeviceInfoHandlingBase {
  public:
   CIpcInfoHandling();
-  // An empty text selects the default: the parent of the module's folder (with a trailing '/').
+  // An empty text selects the default: $KORVEL_SIMULATION_DIR when set, else the parent of the module's
+  // folder (with a trailing '/'). The folder is searched recursively.
   void SetSimulationFolder(const CStdStr<WCHAR>& folder);
   // An empty text selects the default: the simulator program beside the module (the "Simulator" folder),
   // or $KORVEL_SIMULATOR_PROGRAM when set.

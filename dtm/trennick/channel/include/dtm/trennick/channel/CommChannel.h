@@ -212,6 +212,15 @@ class CDtmCommChannel : public CFdtChannelImpl {
   CDtmCommCommunicationModel* GetModel() const;
 
  protected:
+  // The one protocol the communication DTMs' channels carry: "KORVEL SERIAL V2".
+  void AddSerialV2Protocol();
+  // The channel's element of the configuration: "Channel" with the port as the attribute `nameAttribute`
+  // and the private parameters; false for a null writer or when the element, its attribute or the
+  // parameters cannot be written.
+  bool SaveChannelElement(CXmlReader* writer, const WCHAR* nameAttribute);
+  // The index-th "Channel" element's parameters (anything else inside it is left alone). A failed load
+  // leaves the reader inside that element.
+  bool LoadChannelElement(CXmlReader* reader, int index);
   // The lock of the settings and the handle; re-entrant, so operations may call each other.
   std::recursive_mutex& SettingsLock() { return m_Lock; }
 

@@ -54,6 +54,12 @@ class CDtmCommCommunicationModel : public CProtocolStackCommunicationModel {
   void StopTracing(std::uint32_t handle);
   const CDtmDeviceType* GetDeviceTypeDocument() const { return m_pDeviceType; }
 
+  // The driver information of the module this code runs in, when its version record's original file name
+  // is `originalFilename` (letter case aside): its product name and file version. False for a null out,
+  // another module, no product name or no version.
+  static bool ReadModuleDriverInfo(const CStdStr<WCHAR>& originalFilename, CStdStr<WCHAR>* name,
+                                   CStdStr<WCHAR>* version);
+
   // --- the journal of the channel's commands -----------------------------------------------------------
   // An event journal for the sink (an IJournalEvents) on the protocol stack handle: the journal manager
   // is made on first use and given to the manager for the handle; false (id untouched) for a null sink or

@@ -58,6 +58,10 @@ class CDtmCommDeviceTypeImpl : public CDtmDeviceTypeImpl {
   CDtmCommCommunicationModel* GetCommunicationModel() const { return m_pModel.get(); }
 
  protected:
+  // Adds the private parameter "ActiveLanguage" with an empty text (not kept) when it is missing.
+  void AddActiveLanguageParameter();
+  // The owner's device parameter "Timeout" (with the flag passed to its children); false without owner.
+  bool SetOwnerTimeout(std::uint32_t timeout, bool flag);
   // The derived device type's model; replaces (and deletes) one held before.
   void SetCommunicationModel(std::unique_ptr<CDtmCommCommunicationModel> model) { m_pModel = std::move(model); }
 

@@ -9,6 +9,7 @@
 #include "dtm/core/DtmImpl.h"
 #include "dtm/trennick/channel/CommChannel.h"
 #include "dtm/trennick/channel/CommDeviceTypeImpl.h"
+#include "dtm/trennick/com/CommDeviceType.h"
 #include "dtm/trennick/com/TrennickClasses.h"
 
 namespace korvel::trennick {
@@ -36,15 +37,9 @@ class CUsbChannel : public CDtmCommChannel {
   korvel::dtm::CComFace<CTrennickFdtChannel, CFdtChannelImpl> m_Object{this};
 };
 
-class CTrennickChannelsImpl : public CDtmCommChannelsImpl {
- public:
-  bool GetChannelCollection(IFdtChannelCollection** collection) override { return m_Object.Query(collection); }
+using CTrennickChannelsImpl = korvel::dtm::CCommChannelsT<CTrennickFdtChannelCollection>;
 
- private:
-  korvel::dtm::CComFace<CTrennickFdtChannelCollection, const CDtmChannelsImpl> m_Object{this};
-};
-
-class CTrennickDeviceTypeImpl : public CDtmCommDeviceTypeImpl {
+class CTrennickDeviceTypeImpl : public korvel::dtm::CCommDeviceTypeT<CUsbChannel, CTrennickChannelsImpl> {
  public:
   static const CRuntimeClass thisClass;
   const CRuntimeClass* GetRuntimeClass() const override;
@@ -55,13 +50,8 @@ class CTrennickDeviceTypeImpl : public CDtmCommDeviceTypeImpl {
 
   // A new communication model over the device type document; the channels get the device type.
   bool CreateCommunication() override;
-  // The generic private parameters with "ActiveLanguage" (empty text, not kept).
-  bool PostInit() override;
-  // The owner sets "Timeout" as a device parameter (and with the flag passes it to its children).
-  bool OnChannelTimeoutChanged(std::uint32_t handle, std::uint32_t timeout, bool flag) override;
   // A free (interface, port) may be taken when a stack opens on it (or a channel is already open).
   bool IsInterfacePortUsable(const CStdStr<WCHAR>& interfaceName, const CStdStr<WCHAR>& port) override;
-  bool CreateChannel(CFdtChannelImpl** channel) override;
   // The entry's value is set (the answer); a text for "ActiveLanguage" then switches the module's
   // language, and the frame hears of the change (also of a refused value).
   bool SetPrivateParameter(const CStdStr<WCHAR>& name, const VARIANT& value) override;
@@ -73,10 +63,7 @@ class CTrennickDeviceTypeImpl : public CDtmCommDeviceTypeImpl {
   // was not found, as for a missing pack. A missing option or a pack that does not load changes nothing.
   void LoadLanguageResources(const CStdStr<WCHAR>& code);
 
-  CUsbChannel* GetUsbChannel() const;
-
- private:
-  std::unique_ptr<CTrennickChannelsImpl> m_pOwnChannels;
+  CUsbChannel* GetUsbChannel() const { return GetOwnChannel(); }
 };
 
 // Trennick's persistence: the chain of its own converters, version 1.30 to the current layout (a stored

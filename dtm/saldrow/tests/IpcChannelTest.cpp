@@ -1,0 +1,193 @@
+// Saldrow's classes in this process below a fake project: the IPC channel applies a device list's bus
+// addresses as its children's node ids, and stores itself as "Channel" with "Name" without scanning
+// settings.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "common/XmlReader.h"
+#include "dtm/core/ContainerWrapper.h"
+#include "dtm/core/PersistenceManager.h"
+#include "dtm/saldrow/SaldrowImpl.h"
+#include "testing/core_test_dtm/TestBstr.h"
+#include "testing/fake_frame/FakeContainer.h"
+#include "testing/fake_frame/FakeProject.h"
+#include "testing/fdt_test_dtm/TestDtmIds.h"
+
+using core_test::Bstr;
+using korvel::com::CComPtr;
+
+namespace {
+
+class ComEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    ASSERT_TRUE(fdt_test::RegisterServer(KORVEL_REGSVR, FDT_TEST_DTM));
+  }
+  void TearDown() override { CoUninitialize(); }
+};
+[[maybe_unused]] auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
+
+constexpr const char16_t* kOwnTag = u"Saldrow1";
+constexpr const char16_t* kChannelPath = u"Saldrow1/0";
+
+class IpcChannel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(container_.Attach(project_.GetContainer()));
+    deviceType_ = std::make_unique<korvel::saldrow::CSaldrowDeviceTypeImpl>();
+    deviceType_->SetDeviceType(&document_);
+    deviceType_->SetEnvironment(nullptr, kOwnTag, &container_);
+    ASSERT_TRUE(deviceType_->CreateCommunication());
+    channel_ = deviceType_->GetIpcChannel();
+    ASSERT_NE(channel_, nullptr);
+    CStdStr<WCHAR> path;
+    ASSERT_TRUE(channel_->GetChannelPath(path));
+    ASSERT_EQ(path, kChannelPath);
+  }
+  void TearDown() override { deviceType_.reset(); }
+
+  CComPtr<IUnknown> AddChild(const std::u16string& tag) {
+    CComPtr<IUnknown> child;
+    EXPECT_EQ(child.CoCreateInstance(CLSID_TestDeviceDtm, nullptr, CLSCTX_INPROC_SERVER), S_OK);
+    fdt_test::SetText(child, u"Parameters",
+                      u"<FDT xmlns=\"x-schema:DtmParametersImplchema.xml\"><fdt:DtmDeviceType><fdt:BusCategories>"
+                      u"<fdt:BusCategory busCategory=\"" +
+                          std::u16string(kBusCategorySerialV2) +
+                          u"\"/></fdt:BusCategories></fdt:DtmDeviceType><DtmDevice fdt:tag=\"" + tag + u"\"/></FDT>");
+    project_.AddNode(tag, kOwnTag, kChannelPath, child);
+    return child;
+  }
+
+  fdt_test::CFakeProject project_;
+  CFdtContainerWrapper container_;
+  CDtmDeviceType document_;
+  std::unique_ptr<korvel::saldrow::CSaldrowDeviceTypeImpl> deviceType_;
+  korvel::saldrow::CIpcChannel* channel_ = nullptr;
+};
+
+// The whole bus address is the node id: a signed 32-bit decimal number and nothing else.
+TEST_F(IpcChannel, ABusAddressIsTheChildsNodeIdWhenItIsAWholeDecimalNumber) {
+  auto child = AddChild(u"Child");
+  auto other = AddChild(u"Other");
+  CComPtr<IFdtChannel> channel;
+  ASSERT_TRUE(channel_->QueryChannelInterface(&channel));
+  CComPtr<IFdtChannelSubTopology2> addresses;
+  ASSERT_EQ(channel->QueryInterface(IID_IFdtChannelSubTopology2, reinterpret_cast<void**>(&addresses)), S_OK);
+  auto list = [](const std::u16string& childAddress) {
+    return u"<FDT><Devices><Device fdt:systemTag=\"Child\"><BusAddressList><BusAddress fdt:busAddress=\"" +
+           childAddress +
+           u"\"/></BusAddressList></Device><Device fdt:systemTag=\"Other\"><BusAddressList>"
+           u"<BusAddress fdt:busAddress=\"9\"/></BusAddressList></Device></Devices></FDT>";
+  };
+  struct Case {
+    const char16_t* address;
+    HRESULT hr;
+    std::vector<std::u16string> childSets;
+  };
+  const Case cases[] = {
+      {u"5", S_OK, {u"SetPrivateParameter NodeId=5"}},
+      {u"-7", S_OK, {u"SetPrivateParameter NodeId=-7"}},
+      {u"2147483647", S_OK, {u"SetPrivateParameter NodeId=2147483647"}},
+      {u"-2147483648", S_OK, {u"SetPrivateParameter NodeId=-2147483648"}},
+      {u"NodeId=5;", E_FAIL, {}},  // the pair form of the USB channel
+      {u"5x", E_FAIL, {}},         // trailing garbage is no number
+      {u" 5", E_FAIL, {}},
+      {u"2147483648", E_FAIL, {}},   // beyond 32 bits, never truncated
+      {u"-2147483649", E_FAIL, {}},  // likewise
+      {u"4294967301", E_FAIL, {}},   // 2^32 + 5 would truncate to 5
+      {u"", E_FAIL, {}},
+      {u"-", E_FAIL, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.address, c.address + std::char_traits<char16_t>::length(c.address)));
+    fdt_test::ClearLog(child);
+    fdt_test::ClearLog(other);
+    Bstr document(list(c.address));
+    Bstr copy;
+    EXPECT_EQ(addresses->SetChildrenAddresses(document, &copy), c.hr);
+    EXPECT_EQ(copy.Text(), document.Text());
+    std::vector<std::u16string> sets;
+    for (const auto& line : fdt_test::LogLines(child)) {
+      if (line.rfind(u"SetPrivateParameter", 0) == 0) sets.push_back(line);
+    }
+    EXPECT_EQ(sets, c.childSets);
+    // A failing device does not stop the others.
+    std::vector<std::u16string> otherSets;
+    for (const auto& line : fdt_test::LogLines(other)) {
+      if (line.rfind(u"SetPrivateParameter", 0) == 0) otherSets.push_back(line);
+    }
+    EXPECT_EQ(otherSets, std::vector<std::u16string>{u"SetPrivateParameter NodeId=9"});
+  }
+  EXPECT_EQ(project_.OutstandingDtms(), 0) << "every DTM taken from the frame is given back";
+}
+
+TEST_F(IpcChannel, AnUnknownChildOrOneWithoutPrivateParametersFails) {
+  EXPECT_FALSE(channel_->SetChildAddress(u"Nobody", u"5"));
+  project_.AddNode(u"Unreachable", kOwnTag, kChannelPath, nullptr);
+  EXPECT_FALSE(channel_->SetChildAddress(u"Unreachable", u"5"));
+  auto child = AddChild(u"Child");
+  project_.Fail(u"GetDtmForSystemTag");
+  EXPECT_FALSE(channel_->SetChildAddress(u"Child", u"5"));
+  project_.Succeed(u"GetDtmForSystemTag");
+  EXPECT_TRUE(channel_->SetChildAddress(u"Child", u"5"));
+  EXPECT_FALSE(korvel::saldrow::CIpcChannel::SetNodeIdParameter(nullptr, 5));
+  EXPECT_EQ(project_.OutstandingDtms(), 0);
+}
+
+// The channel's element: "Channel" with "Name" and its parameters, no scanning settings; a loaded
+// "NetworkScanning" inside it is ignored.
+TEST_F(IpcChannel, TheChannelIsStoredAsChannelWithNameAndScanningSettingsAreIgnored) {
+  CXmlReader document;
+  ASSERT_TRUE(document.AddDeclaration());
+  ASSERT_TRUE(document.AddElement(u"Root"));
+  ASSERT_TRUE(channel_->SavePrivateParameters(&document));
+  EXPECT_EQ(document.CountChildren(u"Channel"), 1);
+  ASSERT_TRUE(document.GotoChild(u"Channel"));
+  CStdStr<WCHAR> name;
+  EXPECT_TRUE(document.ReadAttribute(u"Name", name));
+  EXPECT_FALSE(document.ReadAttribute(u"name", name));
+  EXPECT_FALSE(document.HasChild(u"NetworkScanning"));
+  EXPECT_FALSE(channel_->SavePrivateParameters(nullptr));
+
+  // Scanning settings written by another DTM inside the element are left alone.
+  ASSERT_TRUE(document.AddElement(u"NetworkScanning"));
+  ASSERT_TRUE(document.SetAttribute(u"Mode", u"1"));
+  ASSERT_TRUE(document.GotoParent());
+  ASSERT_TRUE(document.GotoParent());
+  EXPECT_TRUE(channel_->Load(&document, 0));
+  CXmlReader without;
+  ASSERT_TRUE(without.AddDeclaration());
+  ASSERT_TRUE(without.AddElement(u"Root"));
+  ASSERT_TRUE(without.AddElement(u"Other"));
+  ASSERT_TRUE(without.GotoParent());
+  EXPECT_FALSE(channel_->Load(&without, 0));
+  EXPECT_FALSE(channel_->Load(nullptr, 0));
+}
+
+// No converter: a stored document of an older version (or of another module) stays as it was read.
+TEST(SaldrowPersistence, NoConverterTouchesAStoredDocument) {
+  for (const char* fixture : {"trennick_130.xml", "other_version.xml"}) {
+    std::ifstream source(std::string(TRENNICK_PERSISTENCE_DATA) + "/" + fixture, std::ios::binary);
+    std::ostringstream text;
+    text << source.rdbuf();
+    ASSERT_FALSE(text.str().empty()) << fixture;
+    std::stringstream stream(text.str());
+    std::unique_ptr<CDtmConfigurationFile> file = CDtmConfigurationFileFactory().CreateConfigurationFile(stream);
+    ASSERT_NE(file, nullptr);
+    CDtmConfigurationFile* const read = file.get();
+    korvel::saldrow::CPersistenceManager manager;
+    EXPECT_TRUE(manager.RunConverters(file)) << fixture;
+    EXPECT_EQ(file.get(), read) << fixture;
+    auto& xml = static_cast<CDtmXmlConfigurationFile&>(*file);
+    ASSERT_TRUE(xml.ReadHeader());
+    std::ostringstream version;
+    version << WideToUtf8(xml.GetVersion()).c_str();
+    EXPECT_NE(version.str(), "1.40.0.0") << fixture;
+    EXPECT_EQ(stream.str(), text.str()) << fixture;
+  }
+}
+
+}  // namespace
