@@ -24,7 +24,8 @@ namespace {
 class DtmModules : public ::testing::Environment {
  public:
   void SetUp() override {
-    ASSERT_TRUE(korvel::testing::FrameAppDriver::RegisterModules(KORVEL_REGSVR, {DTM_TRENNICK, DTM_VANTRA_MODULE}));
+    ASSERT_TRUE(korvel::testing::FrameAppDriver::RegisterModules(KORVEL_REGSVR,
+                                                                 {DTM_TRENNICK, DTM_SALDROW, DTM_VANTRA_MODULE}));
   }
 };
 const auto* const kModules = ::testing::AddGlobalTestEnvironment(new DtmModules);
@@ -78,6 +79,7 @@ TEST(PlandekAppTest, AFirstStartShowsTheMaximisedWindowAndExitEndsCleanly) {
   const CDtmCatalog& catalog = *container->GetCatalog();
   EXPECT_FALSE(catalog.GetList(CDtmCatalog::kDevice).empty()) << "the device DTM is in the catalog";
   EXPECT_FALSE(catalog.GetList(CDtmCatalog::kHardwareComm).empty()) << "Trennick, the USB DTM, is in the catalog";
+  EXPECT_FALSE(catalog.GetList(CDtmCatalog::kSimulationComm).empty()) << "Saldrow, the IPC DTM, is in the catalog";
   EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*frame, "app_main_window"));
   driver.CloseWith(57665);  // File > Exit
   EXPECT_EQ(frame->ClosedCount(), 1);
