@@ -2,6 +2,7 @@
 // resources, the frame's DTM wrapper running it with its IPC device type and channel, the channel object's
 // interfaces and the stored configuration.
 #include "SaldrowTestSupport.h"
+#include "testing/registry_dump/RegistryDump.h"
 
 using korvel::com::GuidToString;
 using saldrow_test::Absolute;
@@ -12,29 +13,7 @@ using saldrow_test::SaldrowRunning;
 
 namespace {
 
-// Every key and value below `path`, one line each, in enumeration order.
-void Dump(const std::u16string& path, std::vector<std::u16string>& lines) {
-  CRegKey key;
-  if (key.Open(HKEY_CLASSES_ROOT, path.c_str(), KEY_READ) != ERROR_SUCCESS) return;
-  lines.push_back(path);
-  for (DWORD i = 0;; ++i) {
-    WCHAR name[256];
-    DWORD nameLength = 256;
-    BYTE data[2048];
-    DWORD dataSize = sizeof data;
-    DWORD type = 0;
-    if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &dataSize) != ERROR_SUCCESS) break;
-    std::u16string value(reinterpret_cast<const char16_t*>(data), dataSize / 2);
-    while (!value.empty() && value.back() == 0) value.pop_back();
-    lines.push_back(path + u"|" + name + u"=" + value);
-  }
-  for (DWORD i = 0;; ++i) {
-    WCHAR name[256];
-    DWORD nameLength = 256;
-    if (RegEnumKeyExW(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    Dump(path + u"\\" + name, lines);
-  }
-}
+using korvel::testing::DumpClassesRootKey;
 
 struct ClassNames {
   const CLSID* clsid;
@@ -46,14 +25,14 @@ constexpr ClassNames kClasses[] = {{&CLSID_SaldrowDtm, u"Dtm"},
 
 std::vector<std::u16string> SaldrowKeys() {
   std::vector<std::u16string> lines;
-  for (const ClassNames& entry : kClasses) Dump(u"CLSID\\" + GuidToString(*entry.clsid), lines);
+  for (const ClassNames& entry : kClasses) DumpClassesRootKey(u"CLSID\\" + GuidToString(*entry.clsid), lines);
   for (const ClassNames& entry : kClasses) {
     const std::u16string progId = std::u16string(u"korvel.Saldrow.") + entry.name;
-    Dump(progId, lines);
-    Dump(progId + u".1", lines);
+    DumpClassesRootKey(progId, lines);
+    DumpClassesRootKey(progId + u".1", lines);
   }
-  Dump(u"Component Categories", lines);
-  Dump(u"TypeLib\\" + GuidToString(LIBID_Saldrow), lines);
+  DumpClassesRootKey(u"Component Categories", lines);
+  DumpClassesRootKey(u"TypeLib\\" + GuidToString(LIBID_Saldrow), lines);
   return lines;
 }
 

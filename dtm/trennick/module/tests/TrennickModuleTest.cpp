@@ -19,6 +19,7 @@
 #include "testing/core_test_dtm/CoreTestDtm.h"
 #include "testing/core_test_dtm/TestBstr.h"
 #include "testing/fake_frame/FakeContainer.h"
+#include "testing/registry_dump/RegistryDump.h"
 #include "testing/support/ChildProcess.h"
 #include "testing/support/TempFolder.h"
 
@@ -53,42 +54,20 @@ class ComEnvironment : public ::testing::Environment {
 
 using core_test::Bstr;
 
-// Every key and value below `path`, one line each, in enumeration order.
-void Dump(const std::u16string& path, std::vector<std::u16string>& lines) {
-  CRegKey key;
-  if (key.Open(HKEY_CLASSES_ROOT, path.c_str(), KEY_READ) != ERROR_SUCCESS) return;
-  lines.push_back(path);
-  for (DWORD i = 0;; ++i) {
-    WCHAR name[256];
-    DWORD nameLength = 256;
-    BYTE data[2048];
-    DWORD dataSize = sizeof data;
-    DWORD type = 0;
-    if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &dataSize) != ERROR_SUCCESS) break;
-    std::u16string value(reinterpret_cast<const char16_t*>(data), dataSize / 2);
-    while (!value.empty() && value.back() == 0) value.pop_back();
-    lines.push_back(path + u"|" + name + u"=" + value);
-  }
-  for (DWORD i = 0;; ++i) {
-    WCHAR name[256];
-    DWORD nameLength = 256;
-    if (RegEnumKeyExW(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    Dump(path + u"\\" + name, lines);
-  }
-}
+using korvel::testing::DumpClassesRootKey;
 
 std::vector<std::u16string> TrennickKeys() {
   std::vector<std::u16string> lines;
   for (const CLSID* clsid : {&CLSID_TrennickDtm, &CLSID_TrennickFdtChannel, &CLSID_TrennickFdtChannelCollection}) {
-    Dump(u"CLSID\\" + GuidToString(*clsid), lines);
+    DumpClassesRootKey(u"CLSID\\" + GuidToString(*clsid), lines);
   }
   for (const char16_t* progId : {u"korvel.Trennick.Dtm", u"korvel.Trennick.Dtm.1", u"korvel.Trennick.FdtChannel",
                                  u"korvel.Trennick.FdtChannel.1", u"korvel.Trennick.FdtChannelCollection",
                                  u"korvel.Trennick.FdtChannelCollection.1"}) {
-    Dump(progId, lines);
+    DumpClassesRootKey(progId, lines);
   }
-  Dump(u"Component Categories", lines);
-  Dump(u"TypeLib\\" + GuidToString(LIBID_Trennick), lines);
+  DumpClassesRootKey(u"Component Categories", lines);
+  DumpClassesRootKey(u"TypeLib\\" + GuidToString(LIBID_Trennick), lines);
   return lines;
 }
 

@@ -24,6 +24,7 @@
 #include "platform/text/codec.h"
 #include "testing/fake_frame/FakeProject.h"
 #include "testing/parent_channel/ParentChannel.h"
+#include "testing/registry_dump/RegistryDump.h"
 #include "testing/support/ChildProcess.h"
 #include "testing/support/TempFolder.h"
 
@@ -35,29 +36,7 @@ namespace {
 
 [[maybe_unused]] auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
 
-// Every key and value below `path`, one line each, in enumeration order.
-void Dump(const std::u16string& path, std::vector<std::u16string>& lines) {
-  CRegKey key;
-  if (key.Open(HKEY_CLASSES_ROOT, path.c_str(), KEY_READ) != ERROR_SUCCESS) return;
-  lines.push_back(path);
-  for (DWORD i = 0;; ++i) {
-    WCHAR name[256];
-    DWORD nameLength = 256;
-    BYTE data[2048];
-    DWORD dataSize = sizeof data;
-    DWORD type = 0;
-    if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &dataSize) != ERROR_SUCCESS) break;
-    std::u16string value(reinterpret_cast<const char16_t*>(data), dataSize / 2);
-    while (!value.empty() && value.back() == 0) value.pop_back();
-    lines.push_back(path + u"|" + name + u"=" + value);
-  }
-  for (DWORD i = 0;; ++i) {
-    WCHAR name[256];
-    DWORD nameLength = 256;
-    if (RegEnumKeyExW(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    Dump(path + u"\\" + name, lines);
-  }
-}
+using korvel::testing::DumpClassesRootKey;
 
 struct ClassRow {
   const CLSID* clsid;
@@ -70,16 +49,16 @@ const ClassRow kClasses[] = {{&CLSID_DtmVantraDtm, u"Dtm", u"Apartment"},
 
 std::vector<std::u16string> ModuleKeys(const CLSID& adjustmentClient) {
   std::vector<std::u16string> lines;
-  for (const ClassRow& row : kClasses) Dump(u"CLSID\\" + GuidToString(*row.clsid), lines);
-  Dump(u"CLSID\\" + GuidToString(adjustmentClient), lines);
+  for (const ClassRow& row : kClasses) DumpClassesRootKey(u"CLSID\\" + GuidToString(*row.clsid), lines);
+  DumpClassesRootKey(u"CLSID\\" + GuidToString(adjustmentClient), lines);
   for (const char16_t* name : {u"Dtm", u"FdtChannel", u"FdtChannelCollection", u"AdjustmentClient"}) {
     const std::u16string progId = std::u16string(u"korvel.DtmVantra.") + name;
-    Dump(progId, lines);
-    Dump(progId + u".1", lines);
+    DumpClassesRootKey(progId, lines);
+    DumpClassesRootKey(progId + u".1", lines);
   }
-  Dump(u"AppID\\" + GuidToString(APPID_DtmVantra), lines);
-  Dump(u"AppID\\DtmVantra.DLL", lines);
-  Dump(u"TypeLib\\" + GuidToString(LIBID_DtmVantra), lines);
+  DumpClassesRootKey(u"AppID\\" + GuidToString(APPID_DtmVantra), lines);
+  DumpClassesRootKey(u"AppID\\DtmVantra.DLL", lines);
+  DumpClassesRootKey(u"TypeLib\\" + GuidToString(LIBID_DtmVantra), lines);
   return lines;
 }
 
