@@ -385,6 +385,11 @@ TEST_F(InfoteamGatewayTest, AnotherThreadWaitsForTheTransfer) {
 // A device that stops answering at the Nth package of a transfer: every run ends with the locks free and
 // the next command works from another thread.
 TEST_F(InfoteamGatewayTest, AFailureAtEveryStepLeavesTheLocksFree) {
+  // The silent controller is waited for once per run: a short protocol timeout keeps the loop quick.
+  std::uint32_t baudRate = 0;
+  std::uint32_t timeout = 0;
+  ASSERT_EQ(manager.PS_GetProtocolStackSettings(handle, &baudRate, &timeout, nullptr), 1);
+  ASSERT_EQ(manager.PS_SetProtocolStackSettings(handle, baudRate, 200, FALSE, nullptr), 1);
   for (std::size_t n = 0; n < 3; ++n) {
     SCOPED_TRACE(n);
     const std::vector<Bytes> answers{{0, 0, 0, 0, 20, 0, 0, 0}, {0, 0, 0, 0, 0x01, 1}, {0, 0, 0, 0, 0x81, 2}};

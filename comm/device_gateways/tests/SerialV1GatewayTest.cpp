@@ -379,6 +379,11 @@ TEST_P(SerialV1GatewayTest, AnotherThreadWaitsForTheTransfer) {
 // A controller that stops answering at the Nth request of a transfer: every run ends with the locks free
 // and the next command works from another thread.
 TEST_P(SerialV1GatewayTest, AFailureAtEveryStepLeavesTheLocksFree) {
+  // The silent controller is waited for once per run: a short protocol timeout keeps the loop quick.
+  std::uint32_t baudRate = 0;
+  std::uint32_t timeout = 0;
+  ASSERT_EQ(manager.PS_GetProtocolStackSettings(handle, &baudRate, &timeout, nullptr), 1);
+  ASSERT_EQ(manager.PS_SetProtocolStackSettings(handle, baudRate, 200, FALSE, nullptr), 1);
   for (std::size_t n = 0; n < 4; ++n) {
     SCOPED_TRACE(n);
     std::vector<std::optional<V1Answer>> answers{Reply({0, 0, 0, 0}), Reply({0, 0, 0, 0, 0x81, 1}),

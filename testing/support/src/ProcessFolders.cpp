@@ -34,8 +34,14 @@ void IsolateProcess() {
     g_folder = inherited;
     return;
   }
+  // The registry syncs every change to its file, and tests create and remove many small files: on a busy
+  // disk that waiting, not the work, made tests slow. Without a TMPDIR of its own choosing the process
+  // works in memory-backed /dev/shm when it is there, its temporary files included (TMPDIR points into
+  // the process's folder, which goes when the process ends).
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/korvel-test-XXXXXX";
+  const bool chosen = tmp != nullptr && *tmp == '/';
+  const bool shm = !chosen && ::access("/dev/shm", W_OK | X_OK) == 0;
+  std::string pattern = std::string(chosen ? tmp : (shm ? "/dev/shm" : "/tmp")) + "/korvel-test-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
     std::perror("korvel tests: no temporary folder");
     std::abort();
@@ -52,6 +58,10 @@ void IsolateProcess() {
   ::setenv(kFolderVariable, g_folder.c_str(), 1);
   ::setenv("KORVEL_REGISTRY_DIR", registry.c_str(), 1);
   ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  if (shm) {
+    const std::string temporary = g_folder + "/tmp";
+    if (::mkdir(temporary.c_str(), 0700) == 0) ::setenv("TMPDIR", temporary.c_str(), 1);
+  }
 }
 
 const std::string& ProcessFolder() { return g_folder; }
