@@ -6,16 +6,20 @@
 #   the target: the module's resource table, its version record in the ".korvel_version" section and
 #   korvel::resources::ThisModule(). Re-runs when the script, anything it includes or any file it
 #   references changes. HEADER names the ids header (resource.h) that the target's code includes; its folder
-#   is searched by the script's #include and added to the target's include path.
+#   is searched by the script's #include and added to the target's include path. The folder of the headers the
+#   build writes for scripts (KORVEL_RESOURCE_SETTINGS_DIR) is searched too.
 #
 # korvel_add_language_pack(<name> <script.rc> OUTPUT <file>)
 #   Builds a language pack file from a translated script (custom target <name>, part of "all").
+# Headers the build writes for resource scripts (settings of version blocks); every script may include them.
+set(KORVEL_RESOURCE_SETTINGS_DIR ${CMAKE_BINARY_DIR}/settings/resources)
+
 function(korvel_add_resources target script)
   cmake_parse_arguments(R "" "HEADER" "" ${ARGN})
   get_filename_component(_script "${script}" ABSOLUTE)
   set(_out "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp")
   set(_dep "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.d")
-  set(_args)
+  set(_args -I "${KORVEL_RESOURCE_SETTINGS_DIR}")
   set(_depends korvel_rc "${_script}")
   get_target_property(_type ${target} TYPE)
   if(_type STREQUAL "EXECUTABLE")

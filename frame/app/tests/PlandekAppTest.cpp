@@ -8,8 +8,10 @@
 #include "frame/hosting/FdtContainerManager.h"
 #include "frame/shell/PlandekApp.h"
 #include "frame/shell/SettingsCleanUp.h"
+#include "frame/shell_support/ApplicationInformation.h"
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
+#include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
 #include "resource.h"
 #include "testing/frame_app/FrameAppDriver.h"
@@ -115,7 +117,10 @@ TEST(PlandekAppTest, AsALocalServerItEndsAtOnceThroughItsCloseSequence) {
 
 TEST(PlandekAppTest, TheProgramCleansUpWithoutAWindowAndEndsWithZero) {
   korvel::testing::FrameAppDriver driver;  // for its temporary home
-  const std::u16string profile = u"software\\Korvel\\" + ProgramProfileName() + u"\\Settings";
+  // The program's profile is named by its own version block.
+  const std::u16string name = ProfileNameOf(CApplicationInformation(korvel::text::Utf8ToUtf16(VANTRAPLANDEK)));
+  EXPECT_EQ(name, u"Vantra Plandek 1.0");
+  const std::u16string profile = u"software\\Korvel\\" + name + u"\\Settings";
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(profile.c_str()), 0, nullptr, 0,
                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
