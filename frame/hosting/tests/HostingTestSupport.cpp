@@ -2,23 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/uitest/harness.h"
-
 namespace hosting_test {
-
-namespace {
-class HostingEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    korvel::uitest::EnsureApplication();
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
-    ASSERT_TRUE(fdt_test::RegisterServer(KORVEL_REGSVR, FDT_CATALOG_TEST_DTM));
-    ASSERT_TRUE(fdt_test::RegisterServer(KORVEL_REGSVR, FDT_TEST_DTM));
-  }
-  void TearDown() override { CoUninitialize(); }
-};
-[[maybe_unused]] auto* const g_environment = ::testing::AddGlobalTestEnvironment(new HostingEnvironment);
-}  // namespace
 
 korvel::com::CComPtr<IUnknown> CatalogDefaults() {
   korvel::com::CComPtr<IUnknown> defaults;
