@@ -1,0 +1,130 @@
+// The device DTM's layer of the device type: the connection check before a function runs, the firmware record
+// without firmware, and the project marked as modified in the frame.
+#include <memory>
+
+#include "CoreTestRig.h"
+#include "dtm/vantra/core/DtmDevDeviceTypeImpl.h"
+#include "dtm/vantra/support/FirmwareInfo.h"
+
+using vantra_core_tests::Boxes;
+using vantra_core_tests::CoreRig;
+
+namespace {
+
+const std::string kController = "5002/01=2:0102\n";
+
+// A function as the checks see it: with its label and offline flag, or a bare function with its name only.
+class LabelledFunction : public CDtmFunctionBaseImpl, public IDeviceFunctionChecks {
+ public:
+  LabelledFunction(const char16_t* label, bool offline) : m_sLabel(label), m_bOffline(offline) {}
+  CStdStr<WCHAR> GetName() const override { return u"uploadParameters"; }
+  CStdStr<WCHAR> GetLabel() const override { return m_sLabel; }
+  bool IsUsableOffline() const override { return m_bOffline; }
+
+ private:
+  CStdStr<WCHAR> m_sLabel;
+  bool m_bOffline;
+};
+class BareFunction : public CDtmFunctionBaseImpl {
+ public:
+  CStdStr<WCHAR> GetName() const override { return u"uploadParameters"; }
+};
+
+using DeviceTypeLayer = CoreRig;
+
+TEST_F(DeviceTypeLayer, AFunctionNeedsTheConnectedControllerUnlessItIsUsableOffline) {
+  const std::u16string refused =
+      u"The controller driver is not connected.\nThe functionality \"Upload Parameters\" can not be used.\n"
+      u"Please connect controller driver.";
+  const std::u16string refusedByName =
+      u"The controller driver is not connected.\nThe functionality \"uploadParameters\" can not be used.\n"
+      u"Please connect controller driver.";
+  LabelledFunction upload(u"Upload Parameters", false);
+  LabelledFunction control(u"Parameter Dictionary", true);
+  BareFunction bare;
+  struct Case {
+    bool connected;
+    CDtmFunctionBaseImpl* function;
+    bool show;
+    bool passes;
+    std::u16string message;  // empty: none shown
+  };
+  const Case cases[] = {
+      {true, &upload, true, true, u""},    {true, &bare, true, true, u""},
+      {false, &control, true, true, u""},  {false, &upload, true, false, refused},
+      {false, &upload, false, false, u""}, {false, &bare, true, false, refusedByName},
+      {true, nullptr, true, false, u""},   {false, nullptr, true, false, u""},
+  };
+  for (bool connected : {false, true}) {
+    if (connected) {
+      // The unbound DTM goes before the bound one is made.
+      TearDown();
+      channel_ = nullptr;
+    }
+    Start(kController, connected);
+    if (HasFatalFailure()) return;
+    for (const Case& test : cases) {
+      if (test.connected != connected) continue;
+      SCOPED_TRACE(testing::Message() << "connected " << connected << ", function "
+                                      << (test.function == nullptr ? "null" : "given") << ", show " << test.show);
+      Boxes boxes;
+      EXPECT_EQ(Device().CheckConnection(test.function, test.show), test.passes);
+      if (test.message.empty()) {
+        EXPECT_TRUE(boxes.texts.empty());
+      } else {
+        EXPECT_EQ(boxes.texts, std::vector<std::u16string>{test.message});
+      }
+    }
+  }
+}
+
+TEST_F(DeviceTypeLayer, WithoutItsDtmTheLayerNeitherChecksNorMarksTheProject) {
+  CDtmDevDeviceTypeImpl alone;
+  LabelledFunction control(u"Parameter Dictionary", true);
+  Boxes boxes;
+  EXPECT_FALSE(alone.CheckConnection(&control, true));
+  EXPECT_FALSE(alone.SetProjectModified());
+  EXPECT_TRUE(boxes.texts.empty());
+  // The layer is its own kind of device type, made by its class too.
+  EXPECT_STREQ(alone.GetRuntimeClass()->m_lpszClassName, "CDtmDevDeviceTypeImpl");
+  std::unique_ptr<CObject> made(CDtmDevDeviceTypeImpl::thisClass.CreateObject());
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->IsKindOf(&CDtmDeviceTypeImpl::thisClass));
+  EXPECT_TRUE(made->IsKindOf(&CDtmDevDeviceTypeImpl::thisClass));
+}
+
+TEST_F(DeviceTypeLayer, WithoutFirmwareTheRecordIsCleared) {
+  CDtmDevDeviceTypeImpl layer;
+  CFirmwareInfo info;
+  info.m_wSoftwareVersion = 0x0102;
+  info.m_wHardwareVersion = 3;
+  info.m_wApplicationNumber = 4;
+  info.m_wApplicationVersion = 5;
+  info.m_Files = {u"image.bin"};
+  info.m_DescriptionFiles = {u"Vantra.xdd"};
+  EXPECT_TRUE(layer.GetFirmwareInfo(&info));
+  EXPECT_EQ(info, CFirmwareInfo());
+  EXPECT_FALSE(layer.GetFirmwareInfo(nullptr));
+}
+
+TEST_F(DeviceTypeLayer, TheFramesProjectIsMarkedModifiedWhenItHasOne) {
+  Start(kController, false);
+  if (HasFatalFailure()) return;
+  project_.ClearCalls();
+  EXPECT_TRUE(Device().SetProjectModified());
+  EXPECT_EQ(project_.Calls(u"ProjectRequest").size(), 1u);
+  // The frame refuses: not marked.
+  project_.Fail(u"ProjectRequest");
+  EXPECT_FALSE(Device().SetProjectModified());
+}
+
+TEST_F(DeviceTypeLayer, AFrameWithoutProjectCannotBeMarked) {
+  project_.Withhold(IID_IProject);
+  Start(kController, false);
+  if (HasFatalFailure()) return;
+  project_.ClearCalls();
+  EXPECT_FALSE(Device().SetProjectModified());
+  EXPECT_TRUE(project_.Calls(u"ProjectRequest").empty());
+}
+
+}  // namespace
