@@ -28,13 +28,19 @@ bool CDtmDevDeviceTypeImpl::CheckConnection(CDtmFunctionBaseImpl* function, bool
   if (function == nullptr || GetOwner() == nullptr) return false;
   if (GetOwner()->IsConnected()) return true;
   const auto* checks = dynamic_cast<const IDeviceFunctionChecks*>(function);
-  if (checks != nullptr && checks->IsUsableOffline()) return true;
+  CStdStr<WCHAR> control;
+  const bool offline = checks != nullptr ? checks->IsUsableOffline() : function->GetActiveXGuid(&control);
+  if (offline) return true;
   if (show) {
     const CStdStr<WCHAR> label = checks != nullptr ? checks->GetLabel() : function->GetName();
     ShowMessageDialog(0, korvel::text::Format(Text(IDS_DRIVER_NOT_CONNECTED).c_str(), label.c_str()),
                       Text(IDS_CONNECT_DRIVER));
   }
   return false;
+}
+
+bool CDtmDevDeviceTypeImpl::CheckFunction(CDtmFunctionBaseImpl* function, bool messages) {
+  return CheckConnection(function, messages);
 }
 
 bool CDtmDevDeviceTypeImpl::GetFirmwareInfo(CFirmwareInfo* info) {

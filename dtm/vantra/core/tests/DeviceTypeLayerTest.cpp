@@ -27,7 +27,31 @@ class LabelledFunction : public CDtmFunctionBaseImpl, public IDeviceFunctionChec
 };
 class BareFunction : public CDtmFunctionBaseImpl {
  public:
+  explicit BareFunction(const char16_t* control = nullptr) : m_pControl(control) {}
   CStdStr<WCHAR> GetName() const override { return u"uploadParameters"; }
+  bool GetActiveXGuid(CStdStr<WCHAR>* guid) const override {
+    if (m_pControl != nullptr) *guid = m_pControl;
+    return m_pControl != nullptr;
+  }
+
+ private:
+  const char16_t* m_pControl;
+};
+
+// A function of the DTM's function tree that records its runs.
+class RecordingFunction : public LabelledFunction {
+ public:
+  RecordingFunction(LONG id, const char16_t* label, bool offline, std::vector<LONG>* runs)
+      : LabelledFunction(label, offline), m_nId(id), m_pRuns(runs) {}
+  CDtmFunctionBaseImpl* FindByFunctionId(LONG id) override { return id == m_nId ? this : nullptr; }
+  bool InvokeFunction(const CStdStr<WCHAR>& /*invokeId*/) override {
+    m_pRuns->push_back(m_nId);
+    return true;
+  }
+
+ private:
+  LONG m_nId;
+  std::vector<LONG>* m_pRuns;
 };
 
 using DeviceTypeLayer = CoreRig;
@@ -42,6 +66,7 @@ TEST_F(DeviceTypeLayer, AFunctionNeedsTheConnectedControllerUnlessItIsUsableOffl
   LabelledFunction upload(u"Upload Parameters", false);
   LabelledFunction control(u"Parameter Dictionary", true);
   BareFunction bare;
+  BareFunction bareControl(u"{00000000-0000-0000-0000-000000000001}");
   struct Case {
     bool connected;
     CDtmFunctionBaseImpl* function;
@@ -76,6 +101,31 @@ TEST_F(DeviceTypeLayer, AFunctionNeedsTheConnectedControllerUnlessItIsUsableOffl
       }
     }
   }
+}
+
+// The frame's request runs a function only after the check: refused with its message while the controller
+// is not connected, run once it is; a control function runs either way.
+TEST_F(DeviceTypeLayer, AFunctionRequestedByTheFrameRunsOnlyAfterTheConnectionCheck) {
+  Start(kController, false);
+  if (HasFatalFailure()) return;
+  std::vector<LONG> runs;
+  ASSERT_TRUE(Device().AddFunction(new RecordingFunction(3, u"Upload Parameters", false, &runs)));
+  ASSERT_TRUE(Device().AddFunction(new RecordingFunction(102, u"Parameter Dictionary", true, &runs)));
+  const WCHAR* upload = u"<FDT><FDTFunctionCall func:functionId=\"3\"/></FDT>";
+  const WCHAR* dictionary = u"<FDT><FDTFunctionCall func:functionId=\"102\"/></FDT>";
+  Boxes boxes;
+  EXPECT_FALSE(Device().InvokeFunctionRequest(u"Invoke-1", upload));
+  EXPECT_FALSE(Device().StartApplication(u"Invoke-2", upload, u"Title"));
+  ASSERT_EQ(boxes.texts.size(), 2u);
+  EXPECT_NE(boxes.texts[0].find(u"\"Upload Parameters\""), std::u16string::npos);
+  EXPECT_TRUE(runs.empty());
+  EXPECT_TRUE(Device().InvokeFunctionRequest(u"Invoke-3", dictionary));
+  EXPECT_EQ(runs, std::vector<LONG>{102});
+
+  ASSERT_TRUE(Impl().SetCommunication(static_cast<IPrivateCommunication*>(channel_)));
+  EXPECT_TRUE(Device().InvokeFunctionRequest(u"Invoke-4", upload));
+  EXPECT_EQ(runs, (std::vector<LONG>{102, 3}));
+  EXPECT_EQ(boxes.texts.size(), 2u);
 }
 
 TEST_F(DeviceTypeLayer, WithoutItsDtmTheLayerNeitherChecksNorMarksTheProject) {

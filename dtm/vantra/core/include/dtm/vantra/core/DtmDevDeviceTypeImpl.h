@@ -8,7 +8,7 @@ class CFirmwareInfo;
 
 // What a function of a device DTM tells the checks that run before it: its label for the user and whether it
 // may be used while the controller is not connected. A function without it has its name for a label and is
-// not usable offline.
+// usable offline only when it is a control (it names the class of one), as the device DTM's controls are.
 class IDeviceFunctionChecks {
  public:
   virtual ~IDeviceFunctionChecks() = default;
@@ -27,6 +27,8 @@ class CDtmDevDeviceTypeImpl : public CDtmDeviceTypeImpl {
   // channel, or for a function usable offline. Otherwise false, with `show` after the error message that
   // names the function's label and asks to connect the controller driver.
   virtual bool CheckConnection(CDtmFunctionBaseImpl* function, bool show);
+  // Before a function runs at the frame's request: the connection check, with its message when asked.
+  bool CheckFunction(CDtmFunctionBaseImpl* function, bool messages) override;
   // The record of the adjusted firmware: cleared here (no firmware); true. False for a null record.
   virtual bool GetFirmwareInfo(CFirmwareInfo* info);
 
