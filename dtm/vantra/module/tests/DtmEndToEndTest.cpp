@@ -18,6 +18,7 @@
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/virtual/ServoCatalog.h"
 #include "dtm/vantra/core/VantraStatus.h"
+#include "testing/support/ProcessFolders.h"
 
 using namespace module_tests;
 
@@ -30,6 +31,17 @@ std::string ShippedSimulation() {
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+// The named pipes' sockets left in this test program's runtime folder.
+int PipeSockets() {
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(korvel::testing::ProcessRuntimeDir() + "/korvel/pipe", error)) {
+    if (entry.is_socket()) ++count;
+  }
+  return count;
 }
 
 // The children of this process whose program name is the simulator's.
@@ -213,6 +225,7 @@ class DtmUnderSaldrow : public DtmOnTheSimulator {
     }
     DtmOnTheSimulator::TearDown();
     EXPECT_EQ(SimulatorChildren(), 0);
+    EXPECT_EQ(PipeSockets(), 0);
     ::unsetenv("KORVEL_SIMULATION_DIR");
   }
 
@@ -263,6 +276,7 @@ class DtmUnderSaldrow : public DtmOnTheSimulator {
     ASSERT_EQ(parent_->SetCommunication(nullptr, &ok), S_OK);
     ASSERT_EQ(ok, VARIANT_TRUE);
     ASSERT_EQ(SimulatorChildren(), 1);
+    EXPECT_EQ(PipeSockets(), 1);
     CComPtr<IFdtCommunication> channel = ParentChannel();
     ASSERT_TRUE(channel);
     ASSERT_EQ(dtm_->SetCommunication(channel, &ok), S_OK);
