@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dtm/vantra/core/DtmVantraImpl.h"
+#include "platform/process/per_process.h"
 #include "testing/fake_frame/FakeProject.h"
 #include "testing/parent_channel/ParentChannel.h"
 #include "testing/support/TempFolder.h"
@@ -50,6 +51,18 @@ class CoreRig : public ::testing::Test {
   korvel::testing::TempFolder temp_;
   korvel::testing::CParentChannel* channel_ = nullptr;
   std::unique_ptr<CDtmVantraImpl> impl_;
+};
+
+// The message boxes of the test: each answered with OK and recorded.
+struct Boxes {
+  static int Present(void* context, const korvel::process::MessageBoxData& box) {
+    static_cast<Boxes*>(context)->texts.push_back(std::u16string(box.text != nullptr ? box.text : u""));
+    return 1;
+  }
+  Boxes() { previous = korvel::process::SetMessagePresenter({&Boxes::Present, this}); }
+  ~Boxes() { korvel::process::SetMessagePresenter(previous); }
+  std::vector<std::u16string> texts;
+  korvel::process::MessagePresenterSlot previous;
 };
 
 std::u16string U16(const std::string& text);

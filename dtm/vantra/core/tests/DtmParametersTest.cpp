@@ -2,7 +2,6 @@
 // time-out it applies on going online, and the texts of error codes.
 #include "CoreTestRig.h"
 #include "dtm/vantra/description/DeviceErrors.h"
-#include "platform/process/per_process.h"
 
 namespace vantra_core_tests {
 namespace {
@@ -127,18 +126,6 @@ TEST_F(DtmParameters, ErrorTextsFromTheDescriptionThenTheLibraryElseUnknownError
   EXPECT_EQ(text, u"Unknown Error");
   EXPECT_FALSE(Device().GetErrorText(0x10000021, nullptr));
 }
-
-// The message boxes of the test: each answered with OK and recorded.
-struct Boxes {
-  static int Present(void* context, const korvel::process::MessageBoxData& box) {
-    static_cast<Boxes*>(context)->texts.push_back(std::u16string(box.text != nullptr ? box.text : u""));
-    return 1;
-  }
-  Boxes() { previous = korvel::process::SetMessagePresenter({&Boxes::Present, this}); }
-  ~Boxes() { korvel::process::SetMessagePresenter(previous); }
-  std::vector<std::u16string> texts;
-  korvel::process::MessagePresenterSlot previous;
-};
 
 TEST_F(DtmParameters, TheActiveLanguageLoadsOnlyAPackOfTheModulesOwnFolder) {
   Start(kController, false);

@@ -5,6 +5,8 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,8 +15,10 @@
 
 #include "ModuleTestRig.h"
 #include "comm/framework/core/CommandBstr.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/virtual/ServoCatalog.h"
 #include "dtm/vantra/core/VantraStatus.h"
+#include "testing/support/ProcessFolders.h"
 
 using namespace module_tests;
 
@@ -27,6 +31,17 @@ std::string ShippedSimulation() {
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+// The named pipes' sockets left in this test program's runtime folder.
+int PipeSockets() {
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(korvel::testing::ProcessRuntimeDir() + "/korvel/pipe", error)) {
+    if (entry.is_socket()) ++count;
+  }
+  return count;
 }
 
 // The children of this process whose program name is the simulator's.
@@ -51,8 +66,12 @@ int SimulatorChildren() {
   return count;
 }
 
+// Reading and writing the controller's objects through the device DTM's dictionary, and the steps that every
+// parent runs the same way.
 class DtmOnTheSimulator : public DtmObject {
  protected:
+  static constexpr int kVersions[] = {0x0102, 0x0003, 0x0001, 0x0100};
+
   void Bind() { Drive(7, ShippedSimulation(), VANTRASIMULATOR, "Vantra.sim"); }
   bool Read(WORD index, BYTE sub, std::vector<BYTE>& value, ULONG* code = nullptr) {
     ULONG read = 0;
@@ -67,65 +86,97 @@ class DtmOnTheSimulator : public DtmObject {
     return As<IParameterDictionary>()->SetParameterValue(index, sub, static_cast<ULONG>(value.size()), value.data(),
                                                          &code) == S_OK;
   }
+  std::uint32_t Word32(const std::vector<BYTE>& value) {
+    return value[0] | (value[1] << 8) | (value[2] << 16) | (static_cast<std::uint32_t>(value[3]) << 24);
+  }
+
+  // The identity of the simulation file.
+  void ExpectIdentity() {
+    for (BYTE sub = 1; sub <= 4; ++sub) {
+      std::vector<BYTE> value(2);
+      ASSERT_TRUE(Read(0x5002, sub, value)) << int{sub};
+      EXPECT_EQ(value[0] | (value[1] << 8), kVersions[sub - 1]) << int{sub};
+    }
+  }
+
+  // A GetObject sent as a command comes back executed with the object's value.
+  void ExpectInvokedGetObjectExecuted() {
+    CCommand_VCS_Servo get;
+    get.Reset();
+    get.SetCommand(CStdStr<WCHAR>(), korvel::comm::kLayerVirtualDevice, 0);
+    get.InitObjectDictionaryCommand(korvel::comm::kVcsServoGetObject);
+    const WORD index = 0x5002;
+    const BYTE sub = 1;
+    const DWORD count = 2;
+    get.SetParameterData(0, &index, 2);
+    get.SetParameterData(1, &sub, 1);
+    get.SetParameterData(2, &count, 4);
+    BSTR image = korvel::comm::StoreCommandToBstr(get);
+    ASSERT_EQ(As<ICommands>()->InvokeCommand(&image, 0), S_OK);
+    CCommand_VCS executed;
+    const bool loaded = korvel::comm::LoadCommandFromBstr(image, executed);
+    SysFreeString(image);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(executed.GetStatus(), 1);
+    const auto value = korvel::comm::GetReturnBytes(executed, 0);
+    ASSERT_EQ(value.size(), 2u);
+    EXPECT_EQ(value[0] | (value[1] << 8), kVersions[0]);
+  }
+
+  // Two threads reading at once each get their own objects' values.
+  void ExpectTwoThreadsReadTheirOwnValues() {
+    std::atomic<int> wrong{0};
+    auto reader = [&](BYTE object) {
+      for (int i = 0; i < 20; ++i) {
+        std::vector<BYTE> value(2);
+        if (!Read(0x5002, object, value) || (value[0] | (value[1] << 8)) != kVersions[object - 1]) ++wrong;
+      }
+    };
+    std::thread first(reader, 1);
+    std::thread second(reader, 4);
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong.load(), 0);
+  }
+
+  // The status of the two error words.
+  void ExpectStatusOfTheErrorWords() {
+    BSTR status = nullptr;
+    ASSERT_EQ(As<IPrivateDtmVantraOnlineDiagnosis>()->GetOnlineDiagnosis(&status), S_OK);
+    CVantraStatus read;
+    EXPECT_TRUE(read.LoadImage(status));
+    SysFreeString(status);
+    std::vector<BYTE> error(4);
+    std::vector<BYTE> mask(4);
+    ASSERT_TRUE(Read(0x2003, 1, error));
+    ASSERT_TRUE(Read(0x2003, 2, mask));
+    EXPECT_EQ(read.GetErrorWord(), static_cast<std::int32_t>(Word32(error)));
+    EXPECT_EQ(read.GetWarningMask(), static_cast<std::int32_t>(Word32(mask)));
+  }
+
+  // A persistent parameter written and saved ("save" to 0x2005/1).
+  void WriteAndSaveWarningMask() {
+    ASSERT_TRUE(Write(0x2003, 2, {0x34, 0x12, 0x00, 0x00}));
+    ASSERT_TRUE(Write(0x2005, 1, {0x73, 0x61, 0x76, 0x65}));
+  }
+  void ExpectSavedWarningMask() {
+    std::vector<BYTE> mask(4);
+    ASSERT_TRUE(Read(0x2003, 2, mask));
+    EXPECT_EQ(mask, (std::vector<BYTE>{0x34, 0x12, 0x00, 0x00}));
+  }
 };
 
 TEST_F(DtmOnTheSimulator, VersionsCommandsStoredParametersThreadsAndStatus) {
   Bind();
   if (HasFatalFailure()) return;
-  // The identity of the simulation file.
-  const int versions[] = {0x0102, 0x0003, 0x0001, 0x0100};
-  for (BYTE sub = 1; sub <= 4; ++sub) {
-    std::vector<BYTE> value(2);
-    ASSERT_TRUE(Read(0x5002, sub, value)) << int{sub};
-    EXPECT_EQ(value[0] | (value[1] << 8), versions[sub - 1]) << int{sub};
-  }
+  ExpectIdentity();
+  ExpectInvokedGetObjectExecuted();
+  ExpectTwoThreadsReadTheirOwnValues();
+  ExpectStatusOfTheErrorWords();
 
-  // A GetObject sent as a command comes back executed.
-  CCommand_VCS_Servo get;
-  get.Reset();
-  get.SetCommand(CStdStr<WCHAR>(), korvel::comm::kLayerVirtualDevice, 0);
-  get.InitObjectDictionaryCommand(korvel::comm::kVcsServoGetObject);
-  const WORD index = 0x5002;
-  const BYTE sub = 1;
-  const DWORD count = 2;
-  get.SetParameterData(0, &index, 2);
-  get.SetParameterData(1, &sub, 1);
-  get.SetParameterData(2, &count, 4);
-  BSTR image = korvel::comm::StoreCommandToBstr(get);
-  ASSERT_EQ(As<ICommands>()->InvokeCommand(&image, 0), S_OK);
-  CCommand_VCS executed;
-  ASSERT_TRUE(korvel::comm::LoadCommandFromBstr(image, executed));
-  SysFreeString(image);
-  EXPECT_EQ(executed.GetStatus(), 1);
-
-  // Two threads reading at once each get their own objects' values.
-  std::atomic<int> wrong{0};
-  auto reader = [&](BYTE object) {
-    for (int i = 0; i < 20; ++i) {
-      std::vector<BYTE> value(2);
-      if (!Read(0x5002, object, value) || (value[0] | (value[1] << 8)) != versions[object - 1]) ++wrong;
-    }
-  };
-  std::thread first(reader, 1);
-  std::thread second(reader, 4);
-  first.join();
-  second.join();
-  EXPECT_EQ(wrong.load(), 0);
-
-  // The status of the two error words.
-  BSTR status = nullptr;
-  ASSERT_EQ(As<IPrivateDtmVantraOnlineDiagnosis>()->GetOnlineDiagnosis(&status), S_OK);
-  CVantraStatus read;
-  EXPECT_TRUE(read.LoadImage(status));
-  SysFreeString(status);
-  std::vector<BYTE> mask(4);
-  ASSERT_TRUE(Read(0x2003, 2, mask));
-  EXPECT_EQ(read.GetWarningMask(), static_cast<std::int32_t>(mask[0] | (mask[1] << 8) | (mask[2] << 16) |
-                                                             (static_cast<std::uint32_t>(mask[3]) << 24)));
-
-  // A persistent parameter written and saved ("save" to 0x2005/1) survives a restart of the simulator.
-  ASSERT_TRUE(Write(0x2003, 2, {0x34, 0x12, 0x00, 0x00}));
-  ASSERT_TRUE(Write(0x2005, 1, {0x73, 0x61, 0x76, 0x65}));
+  // A persistent parameter written and saved survives a restart of the simulator.
+  WriteAndSaveWarningMask();
+  if (HasFatalFailure()) return;
   VARIANT_BOOL ok = VARIANT_FALSE;
   ASSERT_EQ(dtm_->ReleaseCommunication(&ok), S_OK);
   channel_->CloseAll();
@@ -133,12 +184,148 @@ TEST_F(DtmOnTheSimulator, VersionsCommandsStoredParametersThreadsAndStatus) {
   ASSERT_TRUE(channel_->OpenSimulator(temp_.Path() + "/simulation/", VANTRASIMULATOR));
   ASSERT_EQ(dtm_->SetCommunication(static_cast<IFdtCommunication*>(channel_), &ok), S_OK);
   ASSERT_EQ(ok, VARIANT_TRUE);
-  ASSERT_TRUE(Read(0x2003, 2, mask));
-  EXPECT_EQ(mask, (std::vector<BYTE>{0x34, 0x12, 0x00, 0x00}));
+  ExpectSavedWarningMask();
 
   // Releasing the parent leaves no simulator behind.
   ASSERT_EQ(dtm_->ReleaseCommunication(&ok), S_OK);
   channel_->CloseAll();
+  EXPECT_EQ(SimulatorChildren(), 0);
+}
+
+// The device DTM below the named-pipe communication DTM, both created by class as the frame creates them:
+// the communication DTM finds the test's copy of the simulation file through KORVEL_SIMULATION_DIR and
+// starts the simulator when it goes online; the device DTM binds to its first channel.
+class DtmUnderSaldrow : public DtmOnTheSimulator {
+ protected:
+  static void SetUpTestSuite() { ASSERT_EQ(Regsvr({DTM_SALDROW}), 0); }
+
+  void SetUp() override {
+    DtmOnTheSimulator::SetUp();
+    if (HasFatalFailure()) return;
+    temp_.Write("simulation/Vantra.sim", ShippedSimulation());
+    ASSERT_EQ(::setenv("KORVEL_SIMULATION_DIR", temp_.File("simulation").c_str(), 1), 0);
+    ASSERT_EQ(CoCreateInstance(CLSID_SaldrowDtm, nullptr, CLSCTX_INPROC_SERVER, KORVEL_IID_OF(IDtm),
+                               reinterpret_cast<void**>(&parent_)),
+              S_OK);
+    project_.AddNode(u"Saldrow1", u"", u"", parent_);
+    StartParent();
+    if (HasFatalFailure()) return;
+    Drive(6);
+    if (HasFatalFailure()) return;
+    GoOnline();
+  }
+  void TearDown() override {
+    if (parent_ != nullptr) {
+      GoOffline();
+      VARIANT_BOOL ok = VARIANT_FALSE;
+      EXPECT_EQ(parent_->PrepareToRelease(&ok), S_OK);
+      EXPECT_EQ(ok, VARIANT_TRUE);
+      project_.SetDtm(u"Saldrow1", nullptr);
+      parent_.Release();
+    }
+    DtmOnTheSimulator::TearDown();
+    EXPECT_EQ(SimulatorChildren(), 0);
+    EXPECT_EQ(PipeSockets(), 0);
+    ::unsetenv("KORVEL_SIMULATION_DIR");
+  }
+
+  // The FDT calls of a new communication DTM up to Config.
+  void StartParent() {
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    CComPtr<IPersistStreamInit> persist;
+    ASSERT_EQ(parent_->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist)), S_OK);
+    ASSERT_EQ(persist->InitNew(), S_OK);
+    ASSERT_EQ(parent_->Environment(Bstr(u"Saldrow1"), project_.GetContainer(), &ok), S_OK);
+    ASSERT_EQ(ok, VARIANT_TRUE);
+    CComPtr<IDtmInformation> informationSource;
+    ASSERT_EQ(parent_->QueryInterface(KORVEL_IID_OF(IDtmInformation), reinterpret_cast<void**>(&informationSource)),
+              S_OK);
+    BSTR information = nullptr;
+    ASSERT_EQ(informationSource->GetInformation(&information), S_OK);
+    CDtmInformation document;
+    const bool parsed = ParseXmlFromText(information, &document);
+    SysFreeString(information);
+    ASSERT_TRUE(parsed);
+    ASSERT_EQ(document.GetDeviceTypes().size(), 1u);
+    BSTR init = nullptr;
+    ASSERT_TRUE(document.GetDeviceTypes().front()->GetInitXml(&init));
+    ASSERT_EQ(parent_->InitNew(init, &ok), S_OK);
+    SysFreeString(init);
+    ASSERT_EQ(ok, VARIANT_TRUE);
+    ASSERT_EQ(parent_->Config(nullptr, &ok), S_OK);
+  }
+  // The first channel of the communication DTM, as the frame hands it to a child.
+  CComPtr<IFdtCommunication> ParentChannel() {
+    CComPtr<IDtmChannel> channels;
+    CComPtr<IFdtChannelCollection> collection;
+    CComPtr<IFdtChannel> channel;
+    CComPtr<IFdtCommunication> communication;
+    VARIANT first;
+    VariantInit(&first);
+    first.vt = VT_I4;
+    first.lVal = 1;
+    if (parent_->QueryInterface(KORVEL_IID_OF(IDtmChannel), reinterpret_cast<void**>(&channels)) == S_OK &&
+        channels->GetChannels(&collection) == S_OK && collection->Item(&first, &channel) == S_OK) {
+      channel->QueryInterface(KORVEL_IID_OF(IFdtCommunication), reinterpret_cast<void**>(&communication));
+    }
+    return communication;
+  }
+  // The communication DTM goes online (its simulator starts), then the device DTM binds to its channel.
+  void GoOnline() {
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(parent_->SetCommunication(nullptr, &ok), S_OK);
+    ASSERT_EQ(ok, VARIANT_TRUE);
+    ASSERT_EQ(SimulatorChildren(), 1);
+    EXPECT_EQ(PipeSockets(), 1);
+    CComPtr<IFdtCommunication> channel = ParentChannel();
+    ASSERT_TRUE(channel);
+    ASSERT_EQ(dtm_->SetCommunication(channel, &ok), S_OK);
+    ASSERT_EQ(ok, VARIANT_TRUE);
+    online_ = true;
+  }
+  // The device DTM lets its channel go, then the communication DTM goes offline (its simulator ends).
+  void GoOffline() {
+    if (!online_) return;
+    online_ = false;
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    EXPECT_EQ(dtm_->ReleaseCommunication(&ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_EQ(parent_->PrepareToReleaseCommunication(Bstr(u""), &ok), S_OK);
+    EXPECT_EQ(parent_->ReleaseCommunication(&ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_EQ(SimulatorChildren(), 0);
+  }
+
+  CComPtr<IDtm> parent_;
+  bool online_ = false;
+};
+
+TEST_F(DtmUnderSaldrow, TheIdentityACommandAndTheStatusComeFromTheSimulator) {
+  ExpectIdentity();
+  ExpectInvokedGetObjectExecuted();
+  ExpectStatusOfTheErrorWords();
+}
+
+TEST_F(DtmUnderSaldrow, TwoThreadsReadingAtOnceEachGetTheirOwnValues) { ExpectTwoThreadsReadTheirOwnValues(); }
+
+TEST_F(DtmUnderSaldrow, AStoredParameterSurvivesARestartOfTheSimulator) {
+  WriteAndSaveWarningMask();
+  if (HasFatalFailure()) return;
+  GoOffline();
+  GoOnline();
+  if (HasFatalFailure()) return;
+  ExpectSavedWarningMask();
+}
+
+// The communication DTM let go while it is still online (the device DTM has let its channel go) ends the
+// simulator with its last reference.
+TEST_F(DtmUnderSaldrow, ReleasingTheParentLeavesNoSimulatorBehind) {
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  ASSERT_EQ(dtm_->ReleaseCommunication(&ok), S_OK);
+  online_ = false;
+  ASSERT_EQ(SimulatorChildren(), 1);
+  project_.SetDtm(u"Saldrow1", nullptr);
+  parent_.Release();
   EXPECT_EQ(SimulatorChildren(), 0);
 }
 

@@ -14,6 +14,7 @@
 #include "dtm/core/DeviceTypeImpl.h"
 #include "dtm/vantra/core/CommunicationModel.h"
 #include "dtm/vantra/core/DeviceServices.h"
+#include "dtm/vantra/core/DtmDevDeviceTypeImpl.h"
 #include "dtm/vantra/core/ParameterConnections.h"
 #include "dtm/vantra/core/VantraStatus.h"
 
@@ -41,7 +42,7 @@ class CFixedDeviceAddressing : public CDeviceAddressing {
   BYTE m_nNodeId;
 };
 
-class CDtmVantraDeviceTypeImpl : public CDtmDeviceTypeImpl, public CParameterConnectionOwner {
+class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl, public CParameterConnectionOwner {
  public:
   // The channels object, the device addressing (fixed node id 1), the private parameters; no model yet.
   CDtmVantraDeviceTypeImpl();
