@@ -93,7 +93,7 @@ std::string SimulationWithInputEnable() {
 
 // The DCF template of the controller, generated from the simulation file's object table: its persistent
 // objects of the integer types that can be read (records with their listed subindexes), the version words in
-// the device information.
+// the device information and the comment lines.
 std::string DcfTemplate(const std::string& simulation, const WORD versions[4]) {
   struct Object {
     std::string name;
@@ -127,9 +127,9 @@ std::string DcfTemplate(const std::string& simulation, const WORD versions[4]) {
   char device[640];
   std::snprintf(device, sizeof(device),
                 "[DeviceInfo]\nVendorName=Korvel Antriebstechnik\nVendorNumber=0x0000019C\nProductName=Vantra\n"
-                "ProductNumber=0x%04X%04X\nRevisionNumber=0x%04X%04X\nOrderCode=VT-1\nBaudRate_10=1\nBaudRate_20="
-                "1\nBaudRate_50=1\n"
-                "BaudRate_125=1\nBaudRate_250=1\nBaudRate_500=1\nBaudRate_800=1\nBaudRate_1000=1\n"
+                "ProductNumber=0x%04X%04X\nRevisionNumber=0x%04X%04X\nOrderCode=VT-1\n"
+                "BaudRate_10=1\nBaudRate_20=1\nBaudRate_50=1\nBaudRate_125=1\nBaudRate_250=1\nBaudRate_500=1\n"
+                "BaudRate_800=1\nBaudRate_1000=1\n"
                 "SimpleBootUpMaster=0\nSimpleBootUpSlave=1\nGranularity=8\nDynamicChannelsSupported=0\n"
                 "GroupMessaging=0\nNrOfRXPDO=0\nNrOfTXPDO=0\nLSS_Supported=0\n\n",
                 versions[0], versions[2], versions[1], versions[3]);
