@@ -10,14 +10,13 @@
 
 #include "ExchangeFileTestSupport.h"
 #include "common/MessageDialog.h"
-#include "dtm/vantra/exchange/DcfParameterFile.h"
 #include "dtm/vantra/exchange/ExportImportFactory.h"
 #include "dtm/vantra/exchange/ExportImportManager.h"
 #include "dtm/vantra/exchange/FileConversions.h"
 #include "dtm/vantra/exchange/NetworkDictionarySplitting.h"
 #include "dtm/vantra/exchange/ParameterDevice.h"
 #include "dtm/vantra/exchange/XdcParameterFile.h"
-#include "testing/exchange/ControllerImages.h"
+#include "testing/exchange/FakeCommunicationModel.h"
 
 using namespace korvel::testing;
 using namespace korvel::exchange;
