@@ -259,13 +259,19 @@ int CDcfToXdcParameterConversion::Work() {
   }
   if (Going(running) && !target.ReadObjectDictionary(this, &xdc, running)) return 0;
   if (Going(running) && !FillFileInfo(this, m_sTargetPath, &fileInfo, running)) return 0;
-  if (IsTovixLayout(dcf)) {
-    // One dictionary for the controller and its sub-networks: not split here.
-    target.ReportObjectError(CStdStr<WCHAR>(IDS_EXCHANGE_CONVERTING_FAILED));
-    return 0;
+  // A Tovix layout keeps the controller's and its networks' objects in one dictionary: split it into the
+  // description's profiles. Any other DCF holds exactly the controller's objects.
+  const bool tovix = IsTovixLayout(dcf) != 0;
+  NodeDictionaries nodes;
+  if (tovix) {
+    std::int32_t count = 0;
+    if (Going(running) && target.GetNodeCount(&count) && !ReadNodeDictionaries(count, nodes)) return 0;
+    if (Going(running) && !SplitDictionary(nodes, dcf, xdc)) return 0;
+    if (Going(running) && !RemapProcessObjects(nodes, dcf)) return 0;
+  } else {
+    xdc.RemoveAllEntries();
+    for (const auto& entry : dcf.GetEntries()) xdc.AddEntry(entry.get());
   }
-  xdc.RemoveAllEntries();
-  for (const auto& entry : dcf.GetEntries()) xdc.AddEntry(entry.get());
   SetCurrentNetworkName(u"Master Network");
   int result = 1;
   if (Going(running) &&
@@ -274,9 +280,30 @@ int CDcfToXdcParameterConversion::Work() {
        !target.WriteObjectDictionary(this, &xdc, running))) {
     result = 0;
   }
+  // The networks' profiles keep their own file, device and commissioning records (their network names among
+  // them) and receive the values split off for them.
+  for (std::size_t node = 0; result != 0 && node < nodes.size(); ++node) {
+    SetCurrentNetworkName(node == 0 ? u"Internal Network" : u"Slave Network");
+    if (Going(running) && !target.WriteNodeObjectDictionary(this, static_cast<int>(node), nodes[node].get(), running)) {
+      result = 0;
+    }
+  }
   SetCurrentNetworkName(CStdStr<WCHAR>());
   if (result != 0 && Going(running) && !target.Write(this, m_sTargetPath, running)) result = 0;
   return result;
+}
+
+int CDcfToXdcParameterConversion::ReadNodeDictionaries(std::int32_t count, NodeDictionaries& nodes) {
+  RunningFlag* running = GetRunningFlag();
+  nodes.clear();
+  if (!m_pTarget) return 0;
+  for (std::int32_t node = 0; node < count && Going(running); ++node) {
+    auto dictionary = std::make_unique<CObjectDictionary>();
+    dictionary->filter.allowInternal = 1;
+    if (!m_pTarget->ReadNodeObjectDictionary(this, node, dictionary.get(), running)) return 0;
+    if (Going(running)) nodes.push_back(std::move(dictionary));
+  }
+  return 1;
 }
 
 // ---- lrp to DCF ---------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // the firmware that wrote it. A run whose files or description are missing still ends with its notices.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "dtm/vantra/exchange/CANopenParameterProcesses.h"
 
@@ -47,8 +48,9 @@ class CXdcToDcfParameterConversion : public CCANopenParameterConversion {
 
 // The DCF of a controller into its own XDC description: the DCF's file, device and commissioning data and
 // its values go into the controller's profiles, the networks' profiles keep the description's values. A
-// DCF in the layout of a Tovix controller with sub-networks (one dictionary for all networks) is refused
-// with a report entry: splitting it is not supported.
+// DCF in the layout of a Tovix controller with sub-networks (one dictionary for all networks) is split
+// into the controller's profile and one dictionary per network, whose PDO mappings are re-pointed to the
+// network's own process variables; every mapping looked at is in the report with its old and new address.
 class CDcfToXdcParameterConversion : public CCANopenParameterConversion {
  public:
   CDcfToXdcParameterConversion();
@@ -64,12 +66,21 @@ class CDcfToXdcParameterConversion : public CCANopenParameterConversion {
   // A DCF whose Tovix version object (0x5003) names a hardware 0x7xxx and software 0x01xx.
   static int IsTovixLayout(CObjectDictionary& dictionary);
 
+  // The networks' dictionaries of the description; position 0 the internal network, 1 the slave network.
+  using NodeDictionaries = std::vector<std::unique_ptr<CObjectDictionary>>;
+  // Every DCF value to where the controller's profile and each network keep it; 1 when every copy succeeded.
+  int SplitDictionary(NodeDictionaries& nodes, CObjectDictionary& dcf, CObjectDictionary& xdc);
+  // Both networks' PDO mappings re-pointed, each in its own report section; 1 when both succeeded.
+  int RemapProcessObjects(NodeDictionaries& nodes, CObjectDictionary& dcf);
+
  protected:
   DWORD Run() override;
 
  private:
   void RecreateFiles();
   int Work();
+  int ReadNodeDictionaries(std::int32_t count, NodeDictionaries& nodes);
+  void ReportVersions();
   void SetCurrentNetworkName(const CStdStr<WCHAR>& name);
 
   std::unique_ptr<CXdcParameterFile> m_pTarget;
