@@ -38,6 +38,23 @@ CDtmApplicationAdjustment::~CDtmApplicationAdjustment() {
   for (IPrivateAdjustmentClient* client : m_Clients) client->Release();
 }
 
+void CDtmApplicationAdjustment::SetVersionWatch(bool on) { m_bEnabled.store(on); }
+
+bool CDtmApplicationAdjustment::OfferFirmwareVersion(std::uint16_t w1, std::uint16_t w2, std::uint16_t w3,
+                                                     std::uint16_t w4) {
+  return SetDeviceVersion(w1, w2, w3, w4);
+}
+
+bool CDtmApplicationAdjustment::RetryAdjustment(std::uint16_t w1, std::uint16_t w2, std::uint16_t w3,
+                                                std::uint16_t w4) {
+  return ReportUnadjustedDevice(w1, w2, w3, w4);
+}
+
+bool CDtmApplicationAdjustment::AdjustToFirmware(WORD, WORD, WORD, WORD, const std::u16string& filePath,
+                                                 const std::u16string&) {
+  return AdjustToPackage(filePath);
+}
+
 bool CDtmApplicationAdjustment::IsAdjustmentRequired(std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t) {
   return false;
 }

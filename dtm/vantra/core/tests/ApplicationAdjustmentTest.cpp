@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CoreTestRig.h"
 #include "common/MessageDialog.h"
 #include "platform/com/oleauto.h"
 #include "platform/text/codec.h"
@@ -540,3 +541,57 @@ TEST_F(ApplicationAdjustmentTest, AnAdjustmentRequestWithAPackageReadsThePackage
 }
 
 }  // namespace
+
+namespace vantra_core_tests {
+namespace {
+
+// The device type's adjustment over a controller of the simulation's versions, in the fake frame's project.
+using DeviceTypeAdjustment = CoreRig;
+
+const char kSimulationVersions[] = "5002/01=2:0102\n5002/02=2:0003\n5002/03=2:0001\n5002/04=2:0100\n";
+
+TEST_F(DeviceTypeAdjustment, TheDeviceTypeReadsTheControllerAndReportsToTheFrame) {
+  Start(kSimulationVersions);
+  if (HasFatalFailure()) return;
+  CDtmApplicationAdjustment& adjustment = *Device().GetApplicationAdjustment();
+  ScriptedMessagePresenter boxes;
+
+  // Another DTM's request with a package of the controller's own words: kept as a version file, and the
+  // controller's words become the device firmware.
+  const std::string package = temp_.File("simulation.bin");
+  ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(package, FirmwarePackageVariant::SimulationIdentity));
+  CAdjustmentTarget& target = adjustment;
+  EXPECT_FALSE(target.AdjustToFirmware(0, 0, 0, 0, Wide(package), u"VantraFirmware1"));  // no adjustment run yet
+  std::u16string path;
+  std::u16string name;
+  EXPECT_TRUE(adjustment.GetVersionFile(0x0102, 3, 1, 0x100, &path, &name));
+  EXPECT_EQ(path, Wide(package));
+  EXPECT_EQ(name, u"VantraFirmware1");
+  EXPECT_TRUE(adjustment.GetDeviceFirmwareInfo().IsSameVersion(Words(0x0102, 3, 1, 0x100)));
+
+  // The update loop's link: declined while the watch is off.
+  CParameterAdjustmentLink& link = adjustment;
+  link.SetVersionWatch(false);
+  EXPECT_FALSE(adjustment.IsAdjustmentEnabled());
+  link.SetVersionWatch(true);
+  adjustment.SetAdjustedFirmwareInfo(Words(0x0102, 3, 1, 0x100));
+  EXPECT_FALSE(link.OfferFirmwareVersion(0x0102, 3, 1, 0x100));
+  EXPECT_EQ(adjustment.GetState(), Adjusted);
+
+  // A firmware that needs a newer DTM: the frame is asked to stop and to act on the item.
+  project_.ClearCalls();
+  CFirmwareInfo newer = Words(0x0102, 3, 1, 0x100);
+  newer.SetMinGuiCompatibilityVersion(3);
+  adjustment.SetAdjustedFirmwareInfo(newer);
+  EXPECT_FALSE(adjustment.CheckSoftwareVersion(false));
+  EXPECT_EQ(project_.Calls(u"RequestStopRefresh").size(), 1u);
+  EXPECT_EQ(project_.Calls(u"RequestItemAction").size(), 1u);
+  EXPECT_TRUE(boxes.Requests().empty());
+  CFirmwareInfo compatible = newer;
+  compatible.SetMinGuiCompatibilityVersion(2);
+  adjustment.SetAdjustedFirmwareInfo(compatible);
+  EXPECT_TRUE(adjustment.CheckSoftwareVersion(false));
+}
+
+}  // namespace
+}  // namespace vantra_core_tests

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "dtm/vantra/online/AdjustmentClient.h"
+#include "dtm/vantra/online/ConnectionCommunication.h"
 #include "dtm/vantra/support/ApplicationAdjustment.h"
 #include "dtm/vantra/support/FirmwareInfo.h"
 #include "dtm/vantra/typelib/VantraTypeLib.h"
@@ -63,10 +65,21 @@ class CAdjustmentServices {
   virtual const CAdjustmentDependent* FindFunction(std::uint32_t functionId) = 0;
 };
 
-class CDtmApplicationAdjustment {
+// The parameter update loop reaches it as its adjustment link (the version watch offers the controller's
+// words), and the DTM's adjustment client as its target (another DTM's request with a package).
+class CDtmApplicationAdjustment : public CParameterAdjustmentLink, public CAdjustmentTarget {
  public:
   CDtmApplicationAdjustment();
-  virtual ~CDtmApplicationAdjustment();
+  ~CDtmApplicationAdjustment() override;
+
+  // The link of the update loop: the watch switched on with the refresh allows the adjustment again (off
+  // declines every offer), an offer is SetDeviceVersion and a retry ReportUnadjustedDevice.
+  void SetVersionWatch(bool on) override;
+  bool OfferFirmwareVersion(std::uint16_t w1, std::uint16_t w2, std::uint16_t w3, std::uint16_t w4) override;
+  bool RetryAdjustment(std::uint16_t w1, std::uint16_t w2, std::uint16_t w3, std::uint16_t w4) override;
+  // The adjustment client's request: AdjustToPackage of the file (the package's own words count).
+  bool AdjustToFirmware(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion,
+                        const std::u16string& filePath, const std::u16string& firmwareName) override;
   CDtmApplicationAdjustment(const CDtmApplicationAdjustment&) = delete;
   CDtmApplicationAdjustment& operator=(const CDtmApplicationAdjustment&) = delete;
 
