@@ -75,6 +75,7 @@ bool CDtmApplicationAdjustment::RegisterAdjustableClass(CAdjustableClass* part) 
 
 bool CDtmApplicationAdjustment::RegisterAdjustmentClient(IPrivateAdjustmentClient* client) {
   if (client == nullptr) return false;
+  std::lock_guard<std::mutex> lock(m_Lock);
   if (std::find(m_Clients.begin(), m_Clients.end(), client) != m_Clients.end()) return true;
   client->AddRef();
   m_Clients.push_back(client);
@@ -82,6 +83,7 @@ bool CDtmApplicationAdjustment::RegisterAdjustmentClient(IPrivateAdjustmentClien
 }
 
 bool CDtmApplicationAdjustment::UnregisterAdjustmentClient(IPrivateAdjustmentClient* client) {
+  std::lock_guard<std::mutex> lock(m_Lock);
   const auto found = std::find(m_Clients.begin(), m_Clients.end(), client);
   if (client == nullptr || found == m_Clients.end()) return false;
   m_Clients.erase(found);
@@ -366,8 +368,12 @@ bool CDtmApplicationAdjustment::NotifyAdjustmentClients() {
   const CFirmwareInfo firmware = AdjustedFirmware();
   bool allDone = true;
   // A client may unregister itself while it adjusts: the calls go to a copy of the list, each client held.
-  std::vector<IPrivateAdjustmentClient*> clients = m_Clients;
-  for (IPrivateAdjustmentClient* client : clients) client->AddRef();
+  std::vector<IPrivateAdjustmentClient*> clients;
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    clients = m_Clients;
+    for (IPrivateAdjustmentClient* client : clients) client->AddRef();
+  }
   for (IPrivateAdjustmentClient* client : clients) {
     BSTR path = SysAllocString(firmware.GetPackagePath().c_str());
     BSTR name = SysAllocString(firmware.GetStoragePath().c_str());

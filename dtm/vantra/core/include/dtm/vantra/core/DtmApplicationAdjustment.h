@@ -165,9 +165,10 @@ class CDtmApplicationAdjustment : public CParameterAdjustmentLink, public CAdjus
   void ShowError(const std::u16string& text, const std::u16string& further);
 
   std::vector<CAdjustableClass*> m_AdjustableClasses;
-  std::vector<IPrivateAdjustmentClient*> m_Clients;
-  // The version files and the two records are read by the update thread and the user-interface thread.
+  // The clients, the version files and the two records are reached from the update thread, the user-interface
+  // thread and the COM callers of the DTM.
   std::mutex m_Lock;
+  std::vector<IPrivateAdjustmentClient*> m_Clients;
   std::vector<std::unique_ptr<CFirmwareInfo>> m_VersionFiles;
   CFirmwareInfo m_DeviceFirmware;
   CFirmwareInfo m_AdjustedFirmware;
