@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 
@@ -259,9 +260,12 @@ bool CFirmwareFile::ShowZippedReadMe(const std::u16string& zipPath, const std::u
   if (archiveName.size() < 4 || guid.empty()) return false;
 
   // A folder of its own, named after the archive and a new GUID, made only when it does not exist yet.
-  const std::string temporary = korvel::system::TemporaryFolder() + "/" +
-                                korvel::text::Utf16ToUtf8(archiveName.substr(0, archiveName.size() - 4)) + "_" +
-                                korvel::text::Utf16ToUtf8(guid);
+  // The archive's name comes from the package and the caller: only plain characters go into the folder's name.
+  std::string stem = korvel::text::Utf16ToUtf8(archiveName.substr(0, archiveName.size() - 4));
+  for (char& c : stem) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') c = '_';
+  }
+  const std::string temporary = korvel::system::TemporaryFolder() + "/" + stem + "_" + korvel::text::Utf16ToUtf8(guid);
   if (::mkdir(temporary.c_str(), 0700) != 0) return false;
   bool shown = false;
   CMemFile archive(1024);

@@ -561,6 +561,17 @@ TEST_F(FirmwarePackageTest, TheReadMeIsShownInTheFirstFormFoundForTheLanguage) {
     EXPECT_TRUE(TemporaryFolders("ReadMe_en_").empty());
     file.Close();
   }
+  // A language code that would climb out of the temporary folder names a folder inside it (element names
+  // lose their separators, so the stream is "ReadMe_..x.zip").
+  FirmwarePackageEntry entry;
+  entry.documents = {{"ReadMe_..x.zip", zip}};
+  CVantraFirmwareFile file;
+  ASSERT_TRUE(file.Open(Write(entry)));
+  ui.shown.clear();
+  EXPECT_TRUE(file.ShowReadMe(u"VantraFirmware1", u"/../x", u"Read me"));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].name.rfind(korvel::system::TemporaryFolder() + "/ReadMe__.._x_", 0), 0u) << ui.shown[0].name;
+  file.Close();
 }
 
 TEST_F(FirmwarePackageTest, TheDescriptionIsExportedUnchangedUnderItsVersionName) {
