@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -19,7 +20,8 @@
 
 namespace {
 
-CFirmwareFileUserInterface* g_pUserInterface = nullptr;
+// Installed by the user-interface thread, read by whichever thread a reader runs on.
+std::atomic<CFirmwareFileUserInterface*> g_pUserInterface{nullptr};
 
 // A manifest is outside input: a list stops after this many names, however many keys it holds.
 constexpr int kMaxListedFiles = 1024;
@@ -99,12 +101,10 @@ std::u16string FindStorageIn(CStructuredFile& file, const std::u16string& storag
 }  // namespace
 
 CFirmwareFileUserInterface* SetFirmwareFileUserInterface(CFirmwareFileUserInterface* ui) {
-  CFirmwareFileUserInterface* previous = g_pUserInterface;
-  g_pUserInterface = ui;
-  return previous;
+  return g_pUserInterface.exchange(ui);
 }
 
-CFirmwareFileUserInterface* GetFirmwareFileUserInterface() { return g_pUserInterface; }
+CFirmwareFileUserInterface* GetFirmwareFileUserInterface() { return g_pUserInterface.load(); }
 
 bool ReadMemoryFileText(CFile* file, std::vector<char>& text, std::size_t& start) {
   text.clear();
@@ -175,7 +175,8 @@ bool CFirmwareFile::SelectFirmware(std::u16string* name, bool showErrors) {
   const std::u16string path = m_sPackagePath;
   Close();
   std::u16string chosen;
-  if (g_pUserInterface == nullptr || !g_pUserInterface->ChooseFirmware(path, chosen) || chosen.empty()) return false;
+  CFirmwareFileUserInterface* ui = g_pUserInterface.load();
+  if (ui == nullptr || !ui->ChooseFirmware(path, chosen) || chosen.empty()) return false;
   if (!Open(path)) return false;
   *name = chosen;
   m_sCurrentFirmware = chosen;
@@ -283,8 +284,8 @@ bool CFirmwareFile::ShowZippedReadMe(const std::u16string& zipPath, const std::u
       std::remove(archivePath.c_str());
       if (unpacked) {
         const std::string document = FindHtmlDocument(content, 0);
-        shown = !document.empty() && g_pUserInterface != nullptr &&
-                g_pUserInterface->ShowHtmlFile(korvel::text::Utf8ToUtf16(document), caption);
+        CFirmwareFileUserInterface* ui = g_pUserInterface.load();
+        shown = !document.empty() && ui != nullptr && ui->ShowHtmlFile(korvel::text::Utf8ToUtf16(document), caption);
       }
     }
   }
