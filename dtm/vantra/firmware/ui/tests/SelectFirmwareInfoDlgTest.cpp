@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,14 @@ using korvel::uitest::Driver;
 using korvel::uitest::UiScript;
 
 std::u16string Wide(const std::string& text) { return korvel::text::Utf8ToUtf16(text); }
+
+// A picture of the dialog for review, written to KORVEL_UI_REVIEW_DIR when it names a folder.
+void GrabForReview(CWnd& window, const std::string& name) {
+  const char* dir = std::getenv("KORVEL_UI_REVIEW_DIR");
+  if (dir == nullptr || *dir == 0) return;
+  std::filesystem::create_directories(dir);
+  korvel::uitest::GrabToPng(window, std::string(dir) + "/firmware_ui_" + name + ".png");
+}
 
 struct Shown {
   std::u16string name, software, hardware, number, version, meaning, date;
@@ -91,6 +101,7 @@ TEST_F(SelectFirmwareDialogTest, EntriesAreSortedAndEachShowsItsOwnWordsAndDate)
     d.Select(IDC_FIRMWARE_LIST, 1);
     ExpectShown(Read(d),
                 {u"VantraFirmware2", u"0x0150", u"0x6010", u"0x0000", u"0x0001", u"Release", u"07.03.2012 14:05"});
+    GrabForReview(d.Window(), "select_firmware");
     d.Click(IDOK);
   });
   EXPECT_EQ(dialog.DoModal(), IDOK);
