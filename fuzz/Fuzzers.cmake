@@ -60,6 +60,7 @@ korvel_add_fuzzer(fuzz_variable_info SOURCES targets/variable_info.cpp LIBS comm
 korvel_add_fuzzer(fuzz_fdt_documents SOURCES targets/fdt_documents.cpp LIBS fdt_documents)
 korvel_add_fuzzer(fuzz_dtm_status_image SOURCES targets/dtm_status_image.cpp LIBS dtm_vantra_core)
 korvel_add_fuzzer(fuzz_dtm_vantra_configuration SOURCES targets/dtm_vantra_configuration.cpp LIBS dtm_vantra_core)
+korvel_add_fuzzer(fuzz_firmware_package SOURCES targets/firmware_package.cpp LIBS dtm_vantra_firmware)
 korvel_add_fuzzer(fuzz_dtm_invoke_command SOURCES targets/dtm_invoke_command.cpp
   LIBS dtm_vantra_core testing_parent_channel)
 korvel_add_fuzzer(fuzz_exchange_text SOURCES targets/exchange_text.cpp LIBS dtm_vantra_exchange)
@@ -83,6 +84,7 @@ korvel_add_fuzzer(fuzz_controller_identity SOURCES targets/controller_identity.c
 # writers of the same tree (so they follow format changes) and the large hostile inputs.
 korvel_add_program(fuzz_seeds LAYER testing SOURCES ${CMAKE_CURRENT_LIST_DIR}/seeds/fuzz_seeds.cpp
   LINKS comm_framework platform_storage platform_resources_compiler PkgConfig::KORVEL_MINIZIP testing_exchange
+        testing_firmware_package
   RESOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz.rc
   RESOURCE_HEADER ${CMAKE_SOURCE_DIR}/comm/framework/core/resources/framework_resource.h
   OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)

@@ -22,6 +22,7 @@
 #include "platform/storage/storage.h"
 #include "platform/text/codec.h"
 #include "testing/exchange/LrpWriter.h"
+#include "testing/firmware_package/FirmwarePackage.h"
 
 namespace {
 
@@ -100,6 +101,35 @@ void CompoundFile() {
   std::ifstream file(path, std::ios::binary);
   Write("fuzz_compound_file", "written", {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
   std::filesystem::remove(path);
+}
+
+// Firmware packages as the test builder writes them: the variants the adjustment is tested with, two
+// entries, a description with a byte-order mark.
+void FirmwarePackages() {
+  using korvel::testing::FirmwarePackageEntry;
+  using korvel::testing::FirmwarePackageVariant;
+  const std::string path = g_output + "/.seed.bin";
+  auto keep = [&](const std::string& name, bool written) {
+    if (!written) {
+      std::fprintf(stderr, "fuzz_seeds: cannot write the package %s\n", name.c_str());
+      std::exit(1);
+    }
+    std::ifstream file(path, std::ios::binary);
+    Write("fuzz_firmware_package", name, {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
+    std::filesystem::remove(path);
+  };
+  keep("reference", korvel::testing::WriteFirmwarePackage(path, FirmwarePackageVariant::Reference));
+  keep("wrong-code", korvel::testing::WriteFirmwarePackage(path, FirmwarePackageVariant::WrongCode));
+  keep("no-description", korvel::testing::WriteFirmwarePackage(path, FirmwarePackageVariant::WithoutDescription));
+  FirmwarePackageEntry marked;
+  marked.descriptionByteOrderMark = true;
+  marked.docFiles = {"ReadMe_en.txt", "Manual.pdf"};
+  marked.variousFiles = {"Notes.txt"};
+  FirmwarePackageEntry second;
+  second.name = "VantraFirmware10";
+  second.baseVersion.reset();
+  second.minGuiCompatibilityVersion.reset();
+  keep("two-entries", korvel::testing::WriteFirmwarePackage(path, {marked, second}));
 }
 
 // Resource tables (what a language pack holds) compiled from the scripts of the resource tests and the
@@ -297,6 +327,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(g_output);
   CommandArchives();
   CompoundFile();
+  FirmwarePackages();
   LanguagePacks(argv[2]);
   DeepXml();
   ZipArchives();

@@ -43,9 +43,9 @@ TEST(Controller, WithoutAPackageItIsNamedByItsDeviceType) {
   EXPECT_TRUE(controller.GetProductTexts().empty());
   // The frame reads no firmware package yet: the identity is kept, the names stay.
   CFirmwareInfo firmware;
-  firmware.m_wSoftwareVersion = 0x0102;
+  firmware.SetSoftwareVersion(0x0102);
   EXPECT_FALSE(controller.SetIdentity(*NewDeviceType(u"vantra-b", u"Vantra B"), 1, 2, firmware));
-  EXPECT_EQ(controller.GetFirmware().m_wSoftwareVersion, 0x0102);
+  EXPECT_EQ(controller.GetFirmware().GetSoftwareVersion(), 0x0102);
   EXPECT_EQ(controller.GetName(), u"Vantra A - USB0");
 }
 

@@ -146,12 +146,12 @@ TEST_F(DeviceTypeLayer, WithoutItsDtmTheLayerNeitherChecksNorMarksTheProject) {
 TEST_F(DeviceTypeLayer, WithoutFirmwareTheRecordIsCleared) {
   CDtmDevDeviceTypeImpl layer;
   CFirmwareInfo info;
-  info.m_wSoftwareVersion = 0x0102;
-  info.m_wHardwareVersion = 3;
-  info.m_wApplicationNumber = 4;
-  info.m_wApplicationVersion = 5;
-  info.m_Files = {u"image.bin"};
-  info.m_DescriptionFiles = {u"Vantra.xdd"};
+  info.SetSoftwareVersion(0x0102);
+  info.SetHardwareVersion(3);
+  info.SetApplicationNumber(4);
+  info.SetApplicationVersion(5);
+  info.SetImageFiles({u"image.bin"});
+  info.SetParameterFiles({u"Vantra.xdd"});
   EXPECT_TRUE(layer.GetFirmwareInfo(&info));
   EXPECT_EQ(info, CFirmwareInfo());
   EXPECT_FALSE(layer.GetFirmwareInfo(nullptr));

@@ -345,3 +345,58 @@ STDMETHODIMP CDtm::GetModulePath(BSTR* path) {
     return S_OK;
   });
 }
+
+// ---- IPrivateAdjustmentServer ----------------------------------------------------------------------------------
+
+namespace {
+
+// S_OK when the device type's adjustment does what `body` asks of it; E_FAIL without a device type.
+template <class Body>
+HRESULT WithAdjustment(CDtmVantraDeviceTypeImpl* deviceType, Body body) {
+  return ComEntry(
+      [&] { return deviceType != nullptr && body(*deviceType->GetApplicationAdjustment()) ? S_OK : E_FAIL; });
+}
+
+}  // namespace
+
+STDMETHODIMP CDtm::RegisterAdjustmentClient(IPrivateAdjustmentClient* client) {
+  return WithAdjustment(DeviceType(), [&](CDtmApplicationAdjustment& a) { return a.RegisterAdjustmentClient(client); });
+}
+
+STDMETHODIMP CDtm::UnregisterAdjustmentClient(IPrivateAdjustmentClient* client) {
+  return WithAdjustment(DeviceType(),
+                        [&](CDtmApplicationAdjustment& a) { return a.UnregisterAdjustmentClient(client); });
+}
+
+STDMETHODIMP CDtm::GetVersion(WORD* softwareVersion, WORD* hardwareVersion, WORD* applicationNumber,
+                              WORD* applicationVersion) {
+  return WithAdjustment(DeviceType(), [&](CDtmApplicationAdjustment& a) {
+    return a.GetVersion(softwareVersion, hardwareVersion, applicationNumber, applicationVersion);
+  });
+}
+
+STDMETHODIMP CDtm::GetVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
+                                  WORD applicationVersion, BSTR* path, BSTR* firmwareName) {
+  return WithAdjustment(DeviceType(), [&](CDtmApplicationAdjustment& a) {
+    std::u16string file;
+    std::u16string name;
+    if (path == nullptr || firmwareName == nullptr ||
+        !a.GetVersionFile(softwareVersion, hardwareVersion, applicationNumber, applicationVersion, &file, &name)) {
+      return false;
+    }
+    *path = SysAllocString(file.c_str());
+    *firmwareName = SysAllocString(name.c_str());
+    return true;
+  });
+}
+
+STDMETHODIMP CDtm::DeleteVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
+                                     WORD applicationVersion) {
+  return WithAdjustment(DeviceType(), [&](CDtmApplicationAdjustment& a) {
+    return a.DeleteVersionFile(softwareVersion, hardwareVersion, applicationNumber, applicationVersion);
+  });
+}
+
+STDMETHODIMP CDtm::DeleteAllVersionFiles() {
+  return WithAdjustment(DeviceType(), [](CDtmApplicationAdjustment& a) { return a.DeleteAllVersionFiles(); });
+}

@@ -94,16 +94,21 @@ class CDtm : public CDtmT<DtmVantraDtmTraits>,
   STDMETHOD(RestoreDeviceParameter)(BSTR name, VARIANT_BOOL passOn) override;
   STDMETHOD(GetDeviceParameter)(BSTR name, VARIANT* value) override;
 
-  // --- IPrivateAdjustmentServer: application adjustment is not part of this DTM yet -------------------------
+  // --- IPrivateAdjustmentServer: the device type's application adjustment; the adjustment run and the
+  // package registration belong to the firmware update and fail until it is there --------------------------
   STDMETHOD(DoAdjustment)(VARIANT_BOOL) override { return E_FAIL; }
-  STDMETHOD(RegisterAdjustmentClient)(IPrivateAdjustmentClient*) override { return E_FAIL; }
-  STDMETHOD(UnregisterAdjustmentClient)(IPrivateAdjustmentClient*) override { return E_FAIL; }
-  STDMETHOD(GetVersion)(WORD*, WORD*, WORD*, WORD*) override { return E_FAIL; }
+  STDMETHOD(RegisterAdjustmentClient)(IPrivateAdjustmentClient* client) override;
+  STDMETHOD(UnregisterAdjustmentClient)(IPrivateAdjustmentClient* client) override;
+  STDMETHOD(GetVersion)
+  (WORD* softwareVersion, WORD* hardwareVersion, WORD* applicationNumber, WORD* applicationVersion) override;
   STDMETHOD(AddVersionFile)(WORD, WORD, WORD, WORD, BSTR) override { return E_FAIL; }
-  STDMETHOD(GetVersionFile)(WORD, WORD, WORD, WORD, BSTR*, BSTR*) override { return E_FAIL; }
+  STDMETHOD(GetVersionFile)
+  (WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion, BSTR* path,
+   BSTR* firmwareName) override;
   STDMETHOD(UpdateVersionFile)(WORD, WORD, WORD, WORD, BSTR) override { return E_FAIL; }
-  STDMETHOD(DeleteVersionFile)(WORD, WORD, WORD, WORD) override { return E_FAIL; }
-  STDMETHOD(DeleteAllVersionFiles)() override { return E_FAIL; }
+  STDMETHOD(DeleteVersionFile)
+  (WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion) override;
+  STDMETHOD(DeleteAllVersionFiles)() override;
   // S_OK without a device type; the checks that decide which controls stay are the adjustment's.
   STDMETHOD(CloseAllNonValidControls)() override;
 

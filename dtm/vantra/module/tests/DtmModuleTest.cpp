@@ -458,6 +458,48 @@ class JournalSink : public korvel::com::CComObjectRootEx<korvel::com::CComMultiT
   std::atomic<int> done{0};
 };
 
+// A DTM that asks to be told of adjustments, counting the calls.
+class AdjustmentSink : public korvel::com::CComObjectRootEx<korvel::com::CComMultiThreadModel>,
+                       public IPrivateAdjustmentClient {
+ public:
+  BEGIN_COM_MAP(AdjustmentSink)
+  COM_INTERFACE_ENTRY(IPrivateAdjustmentClient)
+  END_COM_MAP()
+  STDMETHOD(DoAdjustment)(WORD, WORD, WORD, WORD, BSTR, BSTR) override { return S_OK; }
+};
+
+TEST_F(DtmObject, TheAdjustmentServerKeepsClientsAndVersionFilesOfTheDeviceType) {
+  CComPtr<IPrivateAdjustmentServer> server = As<IPrivateAdjustmentServer>();
+  korvel::com::CComObject<AdjustmentSink>* sink = nullptr;
+  ASSERT_EQ(korvel::com::CComObject<AdjustmentSink>::CreateInstance(&sink), S_OK);
+  CComPtr<IPrivateAdjustmentClient> client(sink);
+  WORD words[4] = {9, 9, 9, 9};
+  BSTR path = nullptr;
+  BSTR name = nullptr;
+  // No device type yet.
+  EXPECT_EQ(server->RegisterAdjustmentClient(client), E_FAIL);
+  EXPECT_EQ(server->GetVersion(&words[0], &words[1], &words[2], &words[3]), E_FAIL);
+  EXPECT_EQ(server->DeleteAllVersionFiles(), E_FAIL);
+  Drive(5);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(server->RegisterAdjustmentClient(nullptr), E_FAIL);
+  EXPECT_EQ(server->RegisterAdjustmentClient(client), S_OK);
+  EXPECT_EQ(server->RegisterAdjustmentClient(client), S_OK);
+  EXPECT_EQ(server->UnregisterAdjustmentClient(client), S_OK);
+  EXPECT_EQ(server->UnregisterAdjustmentClient(client), E_FAIL);
+  // Not adjusted: the four words are 0, and no package is known.
+  ASSERT_EQ(server->GetVersion(&words[0], &words[1], &words[2], &words[3]), S_OK);
+  EXPECT_EQ(std::vector<WORD>(words, words + 4), (std::vector<WORD>{0, 0, 0, 0}));
+  EXPECT_EQ(server->GetVersion(nullptr, nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(server->GetVersionFile(0x0102, 3, 1, 0x100, &path, &name), E_FAIL);
+  EXPECT_EQ(server->GetVersionFile(0x0102, 3, 1, 0x100, nullptr, nullptr), E_FAIL);
+  EXPECT_EQ(path, nullptr);
+  EXPECT_EQ(server->DeleteVersionFile(0x0102, 3, 1, 0x100), S_OK);
+  EXPECT_EQ(server->DeleteAllVersionFiles(), S_OK);
+  // The run and the registration of packages belong to the firmware update.
+  EXPECT_EQ(server->DoAdjustment(VARIANT_TRUE), E_FAIL);
+}
+
 TEST_F(DtmObject, TheJournalStartsAndStopsThroughItsTable) {
   CComPtr<IJournal> journal = As<IJournal>();
   korvel::com::CComObject<JournalSink>* sink = nullptr;

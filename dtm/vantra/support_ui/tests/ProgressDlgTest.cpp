@@ -22,7 +22,7 @@ class Step : public CAdjustableClass {
  public:
   explicit Step(bool ok, std::u16string error = {}) : ok_(ok), error_(std::move(error)) {}
   bool Adjust(const CFirmwareInfo& firmware, CProgressDlg* progress) override {
-    seenVersion = firmware.m_wSoftwareVersion;
+    seenVersion = firmware.GetSoftwareVersion();
     ran = true;
     if (!ok_ && !error_.empty()) progress->SetErrorTexts(error_, u"detail", u"hint");
     return ok_;
@@ -37,7 +37,7 @@ class Step : public CAdjustableClass {
 
 CFirmwareInfo Firmware() {
   CFirmwareInfo info;
-  info.m_wSoftwareVersion = 0x0203;
+  info.SetSoftwareVersion(0x0203);
   return info;
 }
 

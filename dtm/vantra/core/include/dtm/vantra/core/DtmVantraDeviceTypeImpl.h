@@ -14,8 +14,10 @@
 #include "dtm/core/DeviceTypeImpl.h"
 #include "dtm/vantra/core/CommunicationModel.h"
 #include "dtm/vantra/core/DeviceServices.h"
+#include "dtm/vantra/core/DtmApplicationAdjustment.h"
 #include "dtm/vantra/core/DtmDevDeviceTypeImpl.h"
 #include "dtm/vantra/core/ParameterConnections.h"
+#include "dtm/vantra/core/VantraAdjustmentServices.h"
 #include "dtm/vantra/core/VantraStatus.h"
 
 class CCommandRoot;
@@ -88,6 +90,8 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl, public CParameter
   // The DTM implementation is online.
   bool IsOnline() override;
   CParameterConnectionManager* GetParameterConnections() const { return m_pConnections.get(); }
+  // The application adjustment: the update loop's adjustment link and the adjustment client's target.
+  CDtmApplicationAdjustment* GetApplicationAdjustment() const { return m_pApplicationAdjustment.get(); }
   // "NodeId" names the node; any other name must exist. A stored value is reported to the frame.
   bool SetPrivateParameter(const CStdStr<WCHAR>& name, const VARIANT& value) override;
   // The stored settings: the persistent private parameters, then the configuration manager's filters. Without
@@ -210,4 +214,7 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl, public CParameter
   std::uint32_t m_dSavedTimeout = 0;
   bool m_bTimingDefault = false;
   CErrorManager m_ErrorManager;
+  // Reached by the update thread: the destructor ends the thread (with m_pConnections) before these go.
+  std::unique_ptr<CDtmApplicationAdjustment> m_pApplicationAdjustment;
+  std::unique_ptr<CVantraAdjustmentServices> m_pAdjustmentServices;
 };

@@ -1,0 +1,78 @@
+#include "dtm/vantra/core/VantraAdjustmentServices.h"
+
+#include "dtm/core/ContainerWrapper.h"
+#include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
+#include "dtm/vantra/core/DtmVantraImpl.h"
+#include "fdt/typelib/PrivateInterfaces.h"
+
+namespace {
+
+using korvel::com::CComPtr;
+
+// The frame's private events of the device type's item, or null without a frame.
+CComPtr<IPrivateDtmEvents2> FrameEvents(CDtmVantraDeviceTypeImpl* deviceType) {
+  CComPtr<IPrivateDtmEvents2> privateEvents;
+  CFdtContainerWrapper* container = deviceType != nullptr ? deviceType->GetContainer() : nullptr;
+  if (container == nullptr) return privateEvents;
+  CComPtr<IDtmEvents> events;
+  events.Attach(container->GetFrameEvents());
+  if (events) events->QueryInterface(KORVEL_IID_OF(IPrivateDtmEvents2), reinterpret_cast<void**>(&privateEvents));
+  return privateEvents;
+}
+
+}  // namespace
+
+bool CVantraAdjustmentServices::ReadControllerVersions(CFirmwareInfo& versions) {
+  WORD words[4] = {};
+  DWORD error = 0;
+  if (m_pDeviceType == nullptr || !m_pDeviceType->ReadVersions(&words[0], &words[1], &words[2], &words[3], &error)) {
+    return false;
+  }
+  versions.SetSoftwareVersion(words[0]);
+  versions.SetHardwareVersion(words[1]);
+  versions.SetApplicationNumber(words[2]);
+  versions.SetApplicationVersion(words[3]);
+  return true;
+}
+
+bool CVantraAdjustmentServices::ReportIdentification(const CFirmwareInfo& versions, bool secondMethod) {
+  CComPtr<IPrivateDtmEvents2> events = FrameEvents(m_pDeviceType);
+  if (!events) return false;
+  const CCallText tag(m_pDeviceType->GetSystemTag());
+  const HRESULT result =
+      secondMethod ? events->SetItemIdentification2(tag, versions.GetSoftwareVersion(), versions.GetHardwareVersion(),
+                                                    versions.GetApplicationNumber(), versions.GetApplicationVersion())
+                   : events->SetItemIdentification(tag, versions.GetSoftwareVersion(), versions.GetHardwareVersion(),
+                                                   versions.GetApplicationNumber(), versions.GetApplicationVersion());
+  return SUCCEEDED(result);
+}
+
+bool CVantraAdjustmentServices::RequestStopRefresh() {
+  CComPtr<IPrivateDtmEvents2> events = FrameEvents(m_pDeviceType);
+  return events && SUCCEEDED(events->RequestStopRefresh(CCallText(m_pDeviceType->GetSystemTag())));
+}
+
+bool CVantraAdjustmentServices::RequestItemAction() {
+  CComPtr<IPrivateDtmEvents2> events = FrameEvents(m_pDeviceType);
+  return events && SUCCEEDED(events->RequestItemAction(CCallText(m_pDeviceType->GetSystemTag())));
+}
+
+std::u16string CVantraAdjustmentServices::GetDisplayName() {
+  if (m_pDeviceType == nullptr) return {};
+  VARIANT value;
+  VariantInit(&value);
+  std::u16string name;
+  if (m_pDeviceType->GetPrivateParameter(u"Name", &value) && value.vt == VT_BSTR && value.bstrVal != nullptr) {
+    name = value.bstrVal;
+  }
+  VariantClear(&value);
+  return name;
+}
+
+bool CVantraAdjustmentServices::IsGuiVersionCompatible(std::uint16_t minimumGuiVersion) {
+  return minimumGuiVersion <= korvel::dtm_vantra::kMinGuiCompatibilityVersion;
+}
+
+bool CVantraAdjustmentServices::AddVersionFile(const CFirmwareInfo& firmware) {
+  return m_pAdjustment != nullptr && m_pAdjustment->StoreVersionFile(firmware);
+}
