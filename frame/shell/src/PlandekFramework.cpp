@@ -86,6 +86,7 @@ void CPlandekFramework::Build(FrameworkMember member) {
       m_pOptionsProvider = std::make_unique<COptionsProvider>(nullptr);
       if (m_pFdtContainerManager) m_pFdtContainerManager->SetOptionsProvider(m_pOptionsProvider.get());
       break;
+    case FrameworkMember::kHelpManager: m_pHelpManager = std::make_unique<korvel::frame::CHelpManager>(); break;
     case FrameworkMember::kMenuBar: m_pMenuBar = std::make_unique<CMenuControlBar>(m_pMainFrame); break;
     case FrameworkMember::kToolbars:
       m_pToolbars = std::make_unique<CToolbars>();
@@ -102,6 +103,7 @@ void CPlandekFramework::Build(FrameworkMember member) {
 
 void CPlandekFramework::Delete(FrameworkMember member) {
   switch (member) {
+    case FrameworkMember::kHelpManager: m_pHelpManager.reset(); break;
     case FrameworkMember::kFdtContainerManager: m_pFdtContainerManager.reset(); break;
     case FrameworkMember::kPersistenceManager:
       if (m_pFdtContainerManager) m_pFdtContainerManager->SetPersistenceManager(nullptr);
@@ -123,6 +125,7 @@ void CPlandekFramework::Delete(FrameworkMember member) {
 
 bool CPlandekFramework::Has(FrameworkMember member) const {
   switch (member) {
+    case FrameworkMember::kHelpManager: return m_pHelpManager != nullptr;
     case FrameworkMember::kFdtContainerManager: return m_pFdtContainerManager != nullptr;
     case FrameworkMember::kPersistenceManager: return m_pPersistenceManager != nullptr;
     case FrameworkMember::kOptionsProvider: return m_pOptionsProvider != nullptr;
@@ -211,8 +214,15 @@ bool CPlandekFramework::Start() {
   const bool loaded = LoadAllSettings(true);
   m_pMainFrame->EnableWindow(TRUE);
   if (!loaded) return false;
-  // 4. and 5. The firmware scan and the help directories need the file pool and the help manager; without
-  // them nothing is scanned.
+  // 4. The firmware scan needs the file pool; without it nothing is scanned.
+  // 5. The help directories, each folder searched shown on the splash window.
+  if (m_pHelpManager) {
+    m_pHelpManager->LoadHelpDirectories([](const CStdStr<WCHAR>& folder) {
+      if (CPlandekSplashWnd::Current() != nullptr) CPlandekSplashWnd::SetStatusText(folder);
+      return true;
+    });
+    m_pHelpManager->SetLanguage(m_ActiveLanguage);
+  }
   // 6. Controllers: the controller manager connects at start.
   return GetControllerManager() != nullptr;
 }
@@ -233,6 +243,7 @@ bool CPlandekFramework::RunStartupWizard(bool /*atStart*/) {
 }
 
 void CPlandekFramework::Shutdown() {
+  if (m_pHelpManager) m_pHelpManager->Close();
   Delete(FrameworkMember::kApplicationAdjustment);
   Delete(FrameworkMember::kFdtContainerManager);
   SaveBarState();
@@ -319,6 +330,7 @@ bool CPlandekFramework::ApplyActiveLanguage() {
     LoadLanguageLibrary(code);
   }
   m_ActiveLanguage = code;
+  if (m_pHelpManager) m_pHelpManager->SetLanguage(code);
   return true;
 }
 
@@ -359,8 +371,15 @@ std::u16string CPlandekFramework::GetLanguageResourceExtension() const {
 bool CPlandekFramework::CleanUpAllRegistrySettings() { return ::CleanUpAllRegistrySettings(); }
 bool CPlandekFramework::CleanUpRegistrySettings() { return ::CleanUpRegistrySettings(GetProductName()); }
 
-int CPlandekFramework::ForwardHelp(DWORD /*helpId*/) { return 0; }
-int CPlandekFramework::ForwardHelpTopic(DWORD /*helpId*/) { return 0; }
+// A request naming no product but an id is meant for the online controller's device; the controller
+// manager that knows it is not built yet, so such requests go on with the frame's own help.
+int CPlandekFramework::ForwardHelp(DWORD helpId, const korvel::frame::HelpProduct& product, int command) {
+  return m_pHelpManager && m_pHelpManager->ShowHelp(helpId, product, command) ? 1 : 0;
+}
+
+int CPlandekFramework::ForwardHelpTopic(DWORD helpId, const korvel::frame::HelpProduct& product) {
+  return m_pHelpManager && m_pHelpManager->ShowHelpTopic(helpId, product) ? 1 : 0;
+}
 
 bool CPlandekFramework::ApplyUserRole(bool developer) {
   if (!m_pToolbars || !m_pMenuBar) return false;

@@ -13,6 +13,7 @@
 
 #include "common/ZubCriticalSectionEx.h"
 #include "frame/options/FrameServices.h"
+#include "frame/shell/HelpManager.h"
 #include "frame/shell/PrivateMessages.h"
 #include "frame/shell/ShellServices.h"
 #include "platform/ui/frame.h"
@@ -48,7 +49,7 @@ struct FrameworkMemberRow {
   bool present;
 };
 inline constexpr FrameworkMemberRow kFrameworkMembers[] = {
-    {FrameworkMember::kHelpManager, 1, false},
+    {FrameworkMember::kHelpManager, 1, true},
     {FrameworkMember::kProjectManager, 2, false},
     {FrameworkMember::kStatusManager, 3, false},
     {FrameworkMember::kWizardManager, 4, false},
@@ -121,6 +122,7 @@ class CPlandekFramework : public CFramework, public IPlandekFramework, public IS
   CPersistenceManager* GetPersistenceManager() const { return m_pPersistenceManager.get(); }
   CMenuControlBar* GetMenuBar() const { return m_pMenuBar.get(); }
   CToolbars* GetToolbars() const { return m_pToolbars.get(); }
+  korvel::frame::CHelpManager* GetHelpManager() const { return m_pHelpManager.get(); }
   std::u16string GetActiveLanguage() const { return m_ActiveLanguage; }
   bool HasToolsBar() const { return m_pToolsBar != nullptr; }
   bool Has(FrameworkMember member) const;
@@ -163,9 +165,10 @@ class CPlandekFramework : public CFramework, public IPlandekFramework, public IS
   bool CleanUpAllRegistrySettings();
   bool CleanUpRegistrySettings();
 
-  // Help requests of the help sink; 0 without help manager.
-  int ForwardHelp(DWORD helpId);
-  int ForwardHelpTopic(DWORD helpId);
+  // Help requests of the help sink: 1 when the help window shows the topic (ForwardHelp) or the dynamic
+  // help pane was refreshed (ForwardHelpTopic); 0 otherwise and without help manager.
+  int ForwardHelp(DWORD helpId, const korvel::frame::HelpProduct& product = {}, int command = 0);
+  int ForwardHelpTopic(DWORD helpId, const korvel::frame::HelpProduct& product = {});
 
   // The developer role shows the Online toolbar and menu.
   bool ApplyUserRole(bool developer);
@@ -189,6 +192,7 @@ class CPlandekFramework : public CFramework, public IPlandekFramework, public IS
   void Delete(FrameworkMember member);
   bool GetOptionText(const char16_t* name, std::u16string& value) const;
 
+  std::unique_ptr<korvel::frame::CHelpManager> m_pHelpManager;
   std::unique_ptr<CMenuControlBar> m_pMenuBar;
   std::unique_ptr<CToolbars> m_pToolbars;
   std::unique_ptr<CWnd> m_pStatusWindowBar;
