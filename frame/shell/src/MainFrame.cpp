@@ -24,7 +24,7 @@ const PrivateMessageRow* FindPrivateMessage(UINT message) {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
+BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWndHelpProvider)
 ON_WM_CREATE()
 ON_WM_CLOSE()
 END_MESSAGE_MAP()
@@ -129,7 +129,7 @@ BOOL CMainFrame::OnCmdMsg(UINT id, int code, void* extra) {
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (const PrivateMessageRow* row = FindPrivateMessage(message)) return OnPrivateMessage(*row, wParam, lParam);
-  return CMDIFrameWnd::WindowProc(message, wParam, lParam);
+  return CMDIFrameWndHelpProvider::WindowProc(message, wParam, lParam);
 }
 
 LRESULT CMainFrame::OnPrivateMessage(const PrivateMessageRow& row, WPARAM wParam, LPARAM lParam) {

@@ -115,3 +115,31 @@ int CVantraPlandekApp::ExitInstance() {
 void CVantraPlandekApp::OnAppAbout() {
   if (m_pFrame) m_pFrame->ShowAbout();
 }
+
+namespace {
+korvel::frame::HelpProduct HelpProductOf(std::u16string product, std::u16string version, int number1, int number2,
+                                         int number3, int number4, int internal) {
+  korvel::frame::HelpProduct request;
+  request.name = product;
+  request.version = version;
+  const int numbers[] = {number1, number2, number3, number4};
+  for (int index = 0; index < 4; ++index) request.numbers[index] = static_cast<WORD>(numbers[index]);
+  request.internal = internal != 0;
+  return request;
+}
+}  // namespace
+
+int CVantraPlandekApp::ShowHelp(DWORD helpId, std::u16string product, std::u16string version, int number1, int number2,
+                                int number3, int number4, int internal, int command) {
+  if (!m_pFrame) return 0;
+  return m_pFrame->GetFramework().ForwardHelp(
+      helpId, HelpProductOf(std::move(product), std::move(version), number1, number2, number3, number4, internal),
+      command);
+}
+
+int CVantraPlandekApp::ShowHelpTopic(DWORD helpId, std::u16string product, std::u16string version, int number1,
+                                     int number2, int number3, int number4, int internal) {
+  if (!m_pFrame) return 0;
+  return m_pFrame->GetFramework().ForwardHelpTopic(
+      helpId, HelpProductOf(std::move(product), std::move(version), number1, number2, number3, number4, internal));
+}
