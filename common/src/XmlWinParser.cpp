@@ -321,6 +321,37 @@ static xsltSecurityPrefs* ForbiddingPrefs() {
 }
 
 bool CXmlWinParser::TransformNode(CXmlWinParser& stylesheet, CStdStr<WCHAR>& transformed) {
+  return TransformNode(stylesheet, Parameters(), transformed);
+}
+
+namespace {
+// A text as an XPath string literal: in double or single quotes, or joined with concat() when it holds
+// both kinds.
+std::string XPathLiteral(const std::string& text) {
+  if (text.find('"') == std::string::npos) return "\"" + text + "\"";
+  if (text.find('\'') == std::string::npos) return "'" + text + "'";
+  std::string joined = "concat(";
+  std::size_t start = 0;
+  for (std::size_t quote = text.find('"');; quote = text.find('"', start)) {
+    joined += "\"" + text.substr(start, quote == std::string::npos ? std::string::npos : quote - start) + "\"";
+    if (quote == std::string::npos) break;
+    joined += ", '\"', ";
+    start = quote + 1;
+  }
+  return joined + ")";
+}
+}  // namespace
+
+bool CXmlWinParser::TransformNode(CXmlWinParser& stylesheet, const Parameters& parameters,
+                                  CStdStr<WCHAR>& transformed) {
+  std::vector<std::string> texts;
+  for (const auto& [name, value] : parameters) {
+    texts.push_back(WideToUtf8(name));
+    texts.push_back(XPathLiteral(WideToUtf8(value)));
+  }
+  std::vector<const char*> parameterList;
+  for (const std::string& text : texts) parameterList.push_back(text.c_str());
+  parameterList.push_back(nullptr);
   xmlDoc* source = Document();
   xsltSecurityPrefs* prefs = ForbiddingPrefs();
   xmlDoc* styleCopy = xmlCopyDoc(stylesheet.Document(), 1);
@@ -336,7 +367,7 @@ bool CXmlWinParser::TransformNode(CXmlWinParser& stylesheet, CStdStr<WCHAR>& tra
   if (context == nullptr || prefs == nullptr) throw XmlDomError(korvel::common::kXmlDomFail, u"Out of memory.");
   xsltSetCtxtSecurityPrefs(prefs, context.get());
   const std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> result(
-      xsltApplyStylesheetUser(style.get(), source, nullptr, nullptr, nullptr, context.get()), xmlFreeDoc);
+      xsltApplyStylesheetUser(style.get(), source, parameterList.data(), nullptr, nullptr, context.get()), xmlFreeDoc);
   if (result == nullptr || context->state != XSLT_STATE_OK) {
     throw XmlDomError(korvel::common::kXmlDomFail, u"The transformation failed.");
   }

@@ -82,6 +82,23 @@ TEST(XmlWinParser, TransformsWithAStylesheet) {
   EXPECT_NE(output.GetXml().find(u"<Interface>USB1</Interface>"), W::npos);
 }
 
+TEST(XmlWinParser, ParametersReachTheStylesheetAsPlainStrings) {
+  CXmlWinParser source, stylesheet;
+  ASSERT_TRUE(source.LoadXml(u"<a><x/><x/></a>"));
+  ASSERT_TRUE(stylesheet.LoadXml(
+      u"<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+      u"<xsl:output method=\"text\"/><xsl:param name=\"p\"/><xsl:param name=\"unset\">none</xsl:param>"
+      u"<xsl:template match=\"/\">[<xsl:value-of select=\"$p\"/>|<xsl:value-of select=\"$unset\"/>]"
+      u"</xsl:template></xsl:stylesheet>"));
+  const W values[] = {u"0x60", u"count(//x)", u"it's", u"say \"hi\"", u"both ' and \" and \"\"", u""};
+  for (const W& value : values) {
+    SCOPED_TRACE(WideToUtf8(value));
+    W result;
+    ASSERT_TRUE(source.TransformNode(stylesheet, {{u"p", value}}, result));
+    EXPECT_EQ(result, u"[" + value + u"|none]");
+  }
+}
+
 TEST(XmlWinParser, StylesheetsMayNotWriteOrReadFiles) {
   const korvel::testing::TempFolder temp;
   const std::filesystem::path folder = temp.File("xslt");  // never made: the stylesheet may not write

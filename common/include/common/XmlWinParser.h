@@ -9,6 +9,7 @@
 // which callers catch; only CreateDocument and the element navigation turn their errors into their
 // results and the error text.
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "common/StdString.h"
@@ -56,6 +57,9 @@ class CXmlWinParser {
   // Transforms this document with `stylesheet`'s document and gives the result as text (in the form the
   // stylesheet's output method writes); failures raise XmlDomError.
   bool TransformNode(CXmlWinParser& stylesheet, CStdStr<WCHAR>& result);
+  // The same with top-level parameters of the stylesheet, each given as a plain string (never evaluated).
+  using Parameters = std::vector<std::pair<CStdStr<WCHAR>, CStdStr<WCHAR>>>;
+  bool TransformNode(CXmlWinParser& stylesheet, const Parameters& parameters, CStdStr<WCHAR>& result);
   // Indents the document in place: a new line and one tab per level before every element below the root.
   void Indent();
   // The document as XML text (with its declaration).

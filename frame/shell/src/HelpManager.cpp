@@ -2,11 +2,13 @@
 
 #include <fnmatch.h>
 
+#include <QRegularExpression>
 #include <QString>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <system_error>
 
 #include "common/MessageDialog.h"
@@ -93,6 +95,36 @@ std::u16string ReplaceFirst(std::u16string text, const std::u16string& placehold
   return text;
 }
 
+// Reads an XML file as the help tables are read (UTF-8, the declaration replaced).
+bool LoadXmlFile(const CStdStr<WCHAR>& path, CXmlWinDocumentFile& document) {
+  std::ifstream in(FsPath(path), std::ios::binary);
+  if (!in) return false;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  CMemFile file;
+  file.Attach(std::vector<BYTE>(bytes.begin(), bytes.end()));
+  return document.LoadFromFile(&file);
+}
+
+// Writes through a temporary name and a rename, so that a reader never sees half a file.
+bool WriteFileReplacing(const CStdStr<WCHAR>& path, const std::string& bytes) {
+  const std::filesystem::path target = FsPath(path);
+  std::filesystem::path temporary = target;
+  temporary += ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
+      std::error_code error;
+      std::filesystem::remove(temporary, error);
+      return false;
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, target, error);
+  if (error) std::filesystem::remove(temporary, error);
+  return !error;
+}
+
 }  // namespace
 
 HelpIdParts SplitHelpId(DWORD helpId) {
@@ -119,7 +151,10 @@ CHelpManager::CHelpManager(const CStdStr<WCHAR>& programPath, HelpWindowEntry en
       m_sProgramPath(programPath.empty() ? Utf8ToWide(CStdStr<char>(korvel::system::ProgramPath())) : programPath),
       m_sProgramFolder(CPath(m_sProgramPath).GetLocation()) {}
 
-CHelpManager::~CHelpManager() { Close(); }
+CHelpManager::~CHelpManager() {
+  DeleteDynamicHelpPages();
+  Close();
+}
 
 void CHelpManager::Close() {
   if (m_pEntry == nullptr) return;
@@ -237,14 +272,8 @@ void CHelpManager::BuildAssemblyName(const HelpProduct& product, CStdStr<WCHAR>&
 bool CHelpManager::FindTopicUrl(DWORD helpId, const CStdStr<WCHAR>& folder, const CStdStr<WCHAR>& name,
                                 CStdStr<WCHAR>& url) const {
   const CStdStr<WCHAR> base = folder.empty() ? m_sProgramFolder : folder;
-  std::ifstream in(FsPath(base + name + u".xml"), std::ios::binary);
-  if (!in) return false;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
-  CMemFile file;
-  file.Attach(std::vector<BYTE>(bytes.begin(), bytes.end()));
   CXmlWinDocumentFile document;
-  if (!document.LoadFromFile(&file)) return false;
+  if (!LoadXmlFile(base + name + u".xml", document)) return false;
   CXmlWinParser& table = *document.GetParser();
 
   const HelpIdParts parts = SplitHelpId(helpId);
@@ -333,13 +362,131 @@ bool CHelpManager::ShowHelpTopic(DWORD helpId, const HelpProduct& product) {
   return NavigateBrowser(page);
 }
 
-bool CHelpManager::BuildDynamicHelpPage(DWORD, const CStdStr<WCHAR>&, const CStdStr<WCHAR>&, CStdStr<WCHAR>&) {
-  return false;
+CStdStr<WCHAR> CHelpManager::FindDynamicHelpFolder() const {
+  const CStdStr<WCHAR> program = AppendPathSeparator(CPath::Canonicalize(m_sProgramFolder));
+  for (const CStdStr<WCHAR>& folder : m_HelpDirectories) {
+    if (program.empty() || folder.compare(0, program.size(), program) != 0) continue;
+    if (folder.find(m_sLanguage, program.size()) != CStdStr<WCHAR>::npos) return folder;
+  }
+  return CStdStr<WCHAR>();
+}
+
+bool CHelpManager::BuildDynamicHelpPage(DWORD helpId, const CStdStr<WCHAR>& folder, const CStdStr<WCHAR>& name,
+                                        CStdStr<WCHAR>& page) {
+  // Without a dynamic help folder the stylesheet is looked for beside the program.
+  const CStdStr<WCHAR> dynamicFolder = FindDynamicHelpFolder();
+  const CStdStr<WCHAR> assemblyFolder = folder.empty() ? m_sProgramFolder : folder;
+  const CStdStr<WCHAR> styleFolder = dynamicFolder.empty() ? m_sProgramFolder : dynamicFolder;
+  for (const CStdStr<WCHAR>& file : {assemblyFolder + name + u".xml", styleFolder + kDynamicHelpStylesheet}) {
+    if (HelpFileExists(CStdStr<WCHAR>(), file)) continue;
+    if (m_bReportMissingFile) {
+      m_bReportMissingFile = false;
+      ShowMessageDialog(3, ReplaceFirst(ResourceString(IDS_HELP_FILE_MISSING), u"%s", file));
+    }
+    return false;
+  }
+  CXmlWinDocumentFile stylesheet, input;
+  if (!LoadXmlFile(styleFolder + kDynamicHelpStylesheet, stylesheet) ||
+      !LoadXmlFile(assemblyFolder + name + u".xml", input)) {
+    return false;
+  }
+  CStdStr<WCHAR> html;
+  try {
+    if (!input.GetParser()->TransformNode(*stylesheet.GetParser(), DynamicHelpParameters(helpId, folder), html)) {
+      return false;
+    }
+  } catch (const korvel::common::XmlDomError&) {
+    return false;
+  }
+  const std::u16string marked = MarkNavigationElements(html);
+  std::string runtime;
+  if (korvel::system::RuntimeFolder(runtime) != korvel::system::Status::Ok) return false;
+  const CStdStr<WCHAR> path = Utf8ToWide(CStdStr<char>(runtime)) + u"/" + kDynamicHelpPage;
+  if (!WriteFileReplacing(path, WideToUtf8(CStdStr<WCHAR>(marked)))) return false;
+  m_sDynamicPagePath = path;
+  m_sDynamicPageText = marked;
+  // Relative references of the page point into the assembly's folder.
+  m_sDynamicPageBase = assemblyFolder;
+  page = path;
+  return true;
+}
+
+void CHelpManager::DeleteDynamicHelpPages() {
+  if (m_sDynamicPagePath.empty()) return;
+  std::error_code error;
+  std::filesystem::remove(FsPath(m_sDynamicPagePath), error);
+  m_sDynamicPagePath.clear();
 }
 
 bool CHelpManager::NavigateBrowser(const CStdStr<WCHAR>& page) {
   auto* view = dynamic_cast<korvel::ui::HtmlView*>(m_pBrowser);
-  return view != nullptr && view->Navigate(page) != FALSE;
+  if (view == nullptr) return false;
+  if (page != m_sDynamicPagePath) return view->Navigate(page) != FALSE;
+  // The page lies in the runtime folder; it is shown as if it lay in the assembly's folder.
+  view->SetHtml(m_sDynamicPageText, m_sDynamicPageBase + kDynamicHelpPage);
+  return true;
+}
+
+std::vector<std::pair<CStdStr<WCHAR>, CStdStr<WCHAR>>> DynamicHelpParameters(DWORD helpId,
+                                                                             const CStdStr<WCHAR>& folder) {
+  const auto hex = [](unsigned value, int digits) {
+    return CStdStr<WCHAR>(u"0x" +
+                          QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper().toStdU16String());
+  };
+  const HelpIdParts parts = SplitHelpId(helpId);
+  const DWORD family = parts.type >> 4;
+  std::vector<std::pair<CStdStr<WCHAR>, CStdStr<WCHAR>>> parameters{{u"helpType", hex(parts.type, 2)}};
+  if (family == 0x1 || family == 0x6) {
+    parameters.push_back({u"helpTarget", hex(parts.target, 4)});
+    parameters.push_back({u"helpSubTarget", hex(parts.subTarget, 2)});
+  } else {
+    parameters.push_back({u"helpTarget", hex(parts.target, 2)});
+    parameters.push_back({u"helpSubTarget", hex(parts.subTarget, 2)});
+    parameters.push_back({u"helpSubSubTarget", hex(parts.subSubTarget, 2)});
+  }
+  parameters.push_back({u"helpPath", folder});
+  return parameters;
+}
+
+std::u16string MarkNavigationElements(const std::u16string& html) {
+  static const QRegularExpression startTag(QStringLiteral("<[A-Za-z][^<>]*>"));
+  static const QRegularExpression named(QStringLiteral("\\sname\\s*=\\s*(\"|')(TopNavigation|StdNavigation)\\1"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression hasId(QStringLiteral("\\sid\\s*="), QRegularExpression::CaseInsensitiveOption);
+  QString page = QString::fromStdU16String(html);
+  std::map<QString, int> counts;
+  qsizetype from = 0;
+  for (QRegularExpressionMatch tag = startTag.match(page, from); tag.hasMatch(); tag = startTag.match(page, from)) {
+    QString text = tag.captured(0);
+    from = tag.capturedEnd(0);
+    const QRegularExpressionMatch name = named.match(text);
+    if (!name.hasMatch() || hasId.match(text).hasMatch()) continue;
+    const QString kind = name.captured(2);
+    const QString id = QStringLiteral(" id=\"%1-%2\"").arg(kind).arg(counts[kind]++);
+    const qsizetype close = text.endsWith(QStringLiteral("/>")) ? text.size() - 2 : text.size() - 1;
+    text.insert(close, id);
+    page.replace(tag.capturedStart(0), tag.capturedLength(0), text);
+    from = tag.capturedStart(0) + text.size();
+  }
+  return page.toStdU16String();
+}
+
+bool IsNavigationElementId(const std::u16string& id) {
+  return id.rfind(u"TopNavigation-", 0) == 0 || id.rfind(u"StdNavigation-", 0) == 0;
+}
+
+bool CPlandekHelpManager::OnHelpLink(const std::u16string& target, const std::u16string& className) {
+  const std::u16string trimmed = Trimmed(target);
+  const bool topic = trimmed.rfind(u"its:", 0) == 0;
+  const CStdStr<WCHAR> path = topic ? CStdStr<WCHAR>(trimmed.substr(4)) : CStdStr<WCHAR>();
+  bool shown = topic && ShowHelpFile(path, 0);
+  int command = 0;
+  if (className == u"TopNavigation_Contents") command = 1;
+  if (className == u"TopNavigation_Index") command = 2;
+  if (className == u"TopNavigation_Search") command = 3;
+  if (command == 0) return shown;
+  if (topic) shown = ShowHelpFile(path, command);
+  return shown;
 }
 
 bool CHelpManager::IsTestBuild() const {

@@ -8,6 +8,7 @@
 #include "frame/options/OptionsProvider.h"
 #include "frame/options/PersistenceManager.h"
 #include "frame/shell/AboutDlg.h"
+#include "frame/shell/DynamicHelpBar.h"
 #include "frame/shell/LanguageLibrary.h"
 #include "frame/shell/SettingsCleanUp.h"
 #include "frame/shell/ShellResources.h"
@@ -92,7 +93,7 @@ void CPlandekFramework::Build(FrameworkMember member) {
       m_pToolbars = std::make_unique<CToolbars>();
       m_pToolbars->SetMainFrame(m_pMainFrame);
       break;
-    case FrameworkMember::kDynamicHelpBar: m_pDynamicHelpBar = std::make_unique<CWnd>(); break;
+    case FrameworkMember::kDynamicHelpBar: m_pDynamicHelpBar = std::make_unique<CDynamicHelpControlBar>(); break;
     case FrameworkMember::kToolsBar: m_pToolsBar = std::make_unique<CWnd>(); break;
     case FrameworkMember::kStatusBar: m_bStatusBar = true; break;
     case FrameworkMember::kStatusWindowBar: m_pStatusWindowBar = std::make_unique<CWnd>(); break;
@@ -222,6 +223,13 @@ bool CPlandekFramework::Start() {
       return true;
     });
     m_pHelpManager->SetLanguage(m_ActiveLanguage);
+    // The dynamic help pane shows the frame's page from now on; its links use the same help folders.
+    auto* bar = dynamic_cast<CDynamicHelpControlBar*>(m_pDynamicHelpBar.get());
+    if (bar != nullptr && bar->Browser().GetSafeHwnd() != nullptr) {
+      bar->LinkHelpManager().SetHelpDirectories(m_pHelpManager->GetHelpDirectories());
+      bar->LinkHelpManager().SetLanguage(m_ActiveLanguage);
+      m_pHelpManager->SetDynamicHelpBrowser(&bar->Browser());
+    }
   }
   // 6. Controllers: the controller manager connects at start.
   return GetControllerManager() != nullptr;

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Review.h"
+#include "frame/shell/DynamicHelpBar.h"
 #include "frame/shell/HelpWindow.h"
+#include "platform/system/folders.h"
 #include "platform/uitest/harness.h"
 #include "testing/support/TempFolder.h"
 
@@ -70,15 +74,18 @@ TEST(HelpManager, HelpFoldersAreFoundBelowTheProgramAndItsSiblingProductsInOrder
   }));
   // Below the program first (sub-folders before the folder's own), then "Lirak*", then "Vantra*"; the
   // program folder matches "Vantra*" too and adds nothing twice. "Other" is no product of the suite.
-  EXPECT_EQ(manager.GetHelpDirectories(),
-            (std::vector<W>{tree.Path("VantraPlandek/Tools/Help/"), tree.Path("VantraPlandek/Help/"),
-                            tree.Path("LirakBus/Help/"), tree.Path("VantraDrive/Help/")}));
+  std::vector<std::string> found;
+  for (const W& folder : manager.GetHelpDirectories()) found.push_back(WideToUtf8(folder));
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       WideToUtf8(tree.Path("VantraPlandek/Help/en/Help/")),
+                       WideToUtf8(tree.Path("VantraPlandek/Tools/Help/")), WideToUtf8(tree.Path("VantraPlandek/Help/")),
+                       WideToUtf8(tree.Path("LirakBus/Help/")), WideToUtf8(tree.Path("VantraDrive/Help/"))}));
   EXPECT_EQ(searched.front(), tree.Path("VantraPlandek/"));
 
   // The progress may stop the search: what was found until then stays.
   int budget = 2;
   manager.LoadHelpDirectories([&](const W&) { return budget-- > 0; });
-  EXPECT_LT(manager.GetHelpDirectories().size(), 4u);
+  EXPECT_LT(manager.GetHelpDirectories().size(), 5u);
 }
 
 TEST(HelpManager, AssemblyNamesFollowProductVersionLanguageAndTheTestBuild) {
@@ -325,6 +332,179 @@ TEST_F(HelpDisplayTest, NoDisplayWithoutHelpWindowOrAfterClose) {
   EXPECT_FALSE(manager_.ShowHelp(0x40000000, HelpProduct(), 0));
   EXPECT_TRUE(g_calls.empty());
   EXPECT_EQ(CHelpWindow::Current(), nullptr);
+}
+
+TEST(DynamicHelp, ParametersFollowTheFormOfTheHelpType) {
+  using Parameters = std::vector<std::pair<W, W>>;
+  struct Case {
+    DWORD id;
+    Parameters expected;
+  };
+  const W folder = u"/opt/Help/";
+  const Case cases[] = {
+      {0x60010203,
+       {{u"helpType", u"0x60"}, {u"helpTarget", u"0x0102"}, {u"helpSubTarget", u"0x03"}, {u"helpPath", folder}}},
+      {0x12ABCD0E,
+       {{u"helpType", u"0x12"}, {u"helpTarget", u"0xABCD"}, {u"helpSubTarget", u"0x0E"}, {u"helpPath", folder}}},
+      {0x30020100,
+       {{u"helpType", u"0x30"},
+        {u"helpTarget", u"0x02"},
+        {u"helpSubTarget", u"0x01"},
+        {u"helpSubSubTarget", u"0x00"},
+        {u"helpPath", folder}}},
+      {0x4A0B0C0D,
+       {{u"helpType", u"0x4A"},
+        {u"helpTarget", u"0x0B"},
+        {u"helpSubTarget", u"0x0C"},
+        {u"helpSubSubTarget", u"0x0D"},
+        {u"helpPath", folder}}},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.id);
+    EXPECT_EQ(korvel::frame::DynamicHelpParameters(row.id, folder), row.expected);
+  }
+}
+
+TEST(DynamicHelp, TheDynamicHelpFolderIsTheFirstBelowTheProgramHoldingTheLanguage) {
+  const HelpTree tree;
+  CHelpManager manager(tree.Program(), nullptr);
+  manager.LoadHelpDirectories();
+  struct Case {
+    const char16_t* language;
+    const char* folder;  // empty: none
+  };
+  const Case cases[] = {
+      {u"en", "VantraPlandek/Help/en/Help/"},
+      {u"", "VantraPlandek/Help/en/Help/"},   // every folder below the program matches
+      {u"ool", "VantraPlandek/Tools/Help/"},  // a plain substring of the path after the program folder
+      {u"de", ""},
+      {u"Bus", ""},  // only folders below the program count
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(WideToUtf8(W(row.language)));
+    manager.SetLanguage(row.language);
+    EXPECT_EQ(manager.FindDynamicHelpFolder(), *row.folder ? tree.Path(row.folder) : W());
+  }
+}
+
+// Markup of a page without the blanks between tags, for comparing pages.
+std::u16string Canonical(const std::u16string& html) {
+  QString text = QString::fromStdU16String(html);
+  text.replace(QRegularExpression(QStringLiteral(">\\s+")), QStringLiteral(">"));
+  text.replace(QRegularExpression(QStringLiteral("\\s+<")), QStringLiteral("<"));
+  return text.trimmed().toStdU16String();
+}
+
+class DynamicHelpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    korvel::uitest::EnsureApplication();
+    ASSERT_TRUE(host_.Create(reinterpret_cast<LPCWSTR>(u"Host"), WS_OVERLAPPEDWINDOW, CRect(0, 0, 320, 480)));
+    ASSERT_TRUE(bar_.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 460), &host_, 32887));
+    host_.SetView(&bar_);
+    manager_.LoadHelpDirectories();
+    manager_.SetLanguage(u"en");
+    bar_.LinkHelpManager().SetHelpDirectories(manager_.GetHelpDirectories());
+  }
+  void TearDown() override {
+    CHelpWindow::CloseAll();
+    host_.DestroyWindow();
+  }
+
+  HelpTree tree_;
+  CHelpManager manager_{tree_.Program(), &CHelpWindow::Display};
+  CFrameWnd host_;
+  CDynamicHelpControlBar bar_;
+};
+
+TEST_F(DynamicHelpTest, ThePageIsBuiltFromTheAssemblyIntoTheRuntimeFolderOncePerChange) {
+  korvel::ui::HtmlView& view = bar_.Browser();
+  // Attaching the pane shows the frame's page.
+  manager_.SetDynamicHelpBrowser(&view);
+  ASSERT_FALSE(manager_.GetDynamicPagePath().empty());
+  EXPECT_NE(view.GetHtml().find(u"0x40 0x00 0x00 0x00"), std::u16string::npos);
+
+  ASSERT_TRUE(manager_.ShowHelpTopic(0x60010203, HelpProduct()));
+  std::ifstream expectedFile(FRAME_SHELL_DYNAMIC_HELP_EXPECTED, std::ios::binary);
+  std::string expected((std::istreambuf_iterator<char>(expectedFile)), std::istreambuf_iterator<char>());
+  for (std::size_t at = expected.find("@HELP@"); at != std::string::npos; at = expected.find("@HELP@")) {
+    expected.replace(at, 6, WideToUtf8(tree_.Path("VantraPlandek/Help/")));
+  }
+  EXPECT_EQ(std::string(WideToUtf8(W(Canonical(manager_.GetDynamicPageText())))),
+            std::string(WideToUtf8(W(Canonical(Utf8ToWide(CStdStr<char>(expected)))))));
+  EXPECT_EQ(view.GetHtml(), manager_.GetDynamicPageText());
+  // Seven navigation links, told apart by the ids the frame gave them.
+  int navigation = 0;
+  for (const auto& link : view.GetLinks()) navigation += korvel::frame::IsNavigationElementId(link.elementId) ? 1 : 0;
+  EXPECT_EQ(navigation, 7);
+  GrabForReview(host_, "dynamic-help");
+
+  // Written into the user's runtime folder, not into the installation.
+  std::string runtime;
+  ASSERT_EQ(korvel::system::RuntimeFolder(runtime), korvel::system::Status::Ok);
+  const W page = manager_.GetDynamicPagePath();
+  EXPECT_EQ(page, Wide(runtime + "/DynamicHelp.html"));
+  EXPECT_EQ(korvel::testing::ReadFile(WideToUtf8(page)), WideToUtf8(W(manager_.GetDynamicPageText())));
+  EXPECT_FALSE(std::filesystem::exists(WideToUtf8(tree_.Path("VantraPlandek/Help/en/Help/DynamicHelp.html"))));
+
+  // The same request again builds nothing.
+  std::filesystem::remove(WideToUtf8(page));
+  EXPECT_FALSE(manager_.ShowHelpTopic(0x60010203, HelpProduct()));
+  EXPECT_FALSE(std::filesystem::exists(WideToUtf8(page)));
+
+  // Without the stylesheet no page is built and the pane keeps the one it has.
+  const std::u16string shown = view.GetHtml();
+  std::filesystem::remove(WideToUtf8(tree_.Path("VantraPlandek/Help/en/Help/DynamicHelp.xsl")));
+  EXPECT_FALSE(manager_.ShowHelpTopic(0x60000500, HelpProduct()));
+  EXPECT_EQ(view.GetHtml(), shown);
+}
+
+TEST_F(DynamicHelpTest, NavigationLinksOpenTheHelpWindow) {
+  const W help = tree_.Path("VantraPlandek/Help/");
+  const W folder = help + u"Plandek/";
+  const std::u16string topic = u"its:" + help + u"Plandek.chm::/status.html";
+  struct Case {
+    std::u16string target, className;
+    bool shown;
+    const char16_t* contents;  // the contents pane's page; null: a built search page
+    const char16_t* topic;     // the topic pane's page; null: none
+  };
+  const Case cases[] = {
+      {topic, u"", true, u"toc.html", u"status.html"},
+      {u"  " + topic + u" ", u"StdNavigation", true, u"toc.html", u"status.html"},
+      {topic, u"TopNavigation_Contents", true, u"toc.html", nullptr},
+      {topic, u"TopNavigation_Index", true, u"keywords.html", nullptr},
+      {topic, u"TopNavigation_Search", true, nullptr, nullptr},
+      {help + u"Plandek.chm::/status.html", u"", false, nullptr, nullptr},  // no "its:"
+      {help + u"Plandek.chm::/status.html", u"TopNavigation_Index", false, nullptr, nullptr},
+      {u"ITS:" + help + u"Plandek.chm::/status.html", u"", false, nullptr, nullptr},
+      {u"its:" + help + u"../../Other/Help/away.html", u"", false, nullptr, nullptr},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(WideToUtf8(W(row.target + u" " + row.className)));
+    CHelpWindow::CloseAll();
+    EXPECT_EQ(bar_.LinkHelpManager().OnHelpLink(row.target, row.className), row.shown);
+    CHelpWindow* window = CHelpWindow::Current();
+    ASSERT_EQ(window != nullptr, row.shown);
+    if (!row.shown) continue;
+    if (row.contents != nullptr) {
+      EXPECT_EQ(window->ContentsPane().GetUrl(), folder + row.contents);
+    } else {
+      EXPECT_NE(window->ContentsPane().GetHtml().find(u"status.html"), std::u16string::npos);
+    }
+    EXPECT_EQ(window->TopicPane().GetUrl(), row.topic != nullptr ? folder + row.topic : W());
+  }
+
+  // A click on the pane's navigation element goes the same way; the pane keeps its page.
+  CHelpWindow::CloseAll();
+  manager_.SetDynamicHelpBrowser(&bar_.Browser());
+  const std::u16string page = bar_.Browser().GetHtml();
+  const int index = korvel::ui::FindHtmlLink(bar_.Browser(), u"TopNavigation-1");
+  ASSERT_GE(index, 0);
+  bar_.Browser().ActivateLink(static_cast<std::size_t>(index));
+  ASSERT_NE(CHelpWindow::Current(), nullptr);
+  EXPECT_EQ(CHelpWindow::Current()->ContentsPane().GetUrl(), folder + u"keywords.html");
+  EXPECT_EQ(bar_.Browser().GetHtml(), page);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 // assembly's folder. Only pages inside the help folders the manager found are ever shown.
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "common/StdString.h"
@@ -41,6 +43,21 @@ struct HelpProduct {
   WORD numbers[4] = {0, 0, 0, 0};
   bool internal = false;
 };
+
+// The dynamic help page: the stylesheet in the dynamic help folder, the page written to the user's
+// runtime folder (an installation may be read-only and shared).
+inline constexpr const char16_t* kDynamicHelpStylesheet = u"DynamicHelp.xsl";
+inline constexpr const char16_t* kDynamicHelpPage = u"DynamicHelp.html";
+
+// The stylesheet parameters of a help id: "helpType", "helpTarget", "helpSubTarget", "helpSubSubTarget"
+// (not for types 0x1? and 0x6?) in hexadecimal, and "helpPath", the assembly folder.
+std::vector<std::pair<CStdStr<WCHAR>, CStdStr<WCHAR>>> DynamicHelpParameters(DWORD helpId,
+                                                                             const CStdStr<WCHAR>& folder);
+
+// The page's navigation elements (named "TopNavigation" or "StdNavigation") get the id "<name>-<n>" when
+// they have none, so that a link's element tells what it is.
+std::u16string MarkNavigationElements(const std::u16string& html);
+bool IsNavigationElementId(const std::u16string& id);
 
 class CHelpManager {
  public:
@@ -96,6 +113,15 @@ class CHelpManager {
   bool IsTestBuild() const;
   const CStdStr<WCHAR>& GetProgramFolder() const { return m_sProgramFolder; }
 
+  // The first help folder below the program folder whose path after it holds the language code.
+  CStdStr<WCHAR> FindDynamicHelpFolder() const;
+  // Deletes the page this manager wrote.
+  void DeleteDynamicHelpPages();
+  // The last page built: its file, its text and the folder its relative references point into.
+  const CStdStr<WCHAR>& GetDynamicPagePath() const { return m_sDynamicPagePath; }
+  const std::u16string& GetDynamicPageText() const { return m_sDynamicPageText; }
+  const CStdStr<WCHAR>& GetDynamicPageBase() const { return m_sDynamicPageBase; }
+
  protected:
   // The name of the frame's own assembly ("Plandek" with the language).
   CStdStr<WCHAR> FrameAssemblyName() const;
@@ -114,10 +140,23 @@ class CHelpManager {
   CStdStr<WCHAR> m_sLastDynamicName;
   CWnd* m_pBrowser = nullptr;
   bool m_bReportMissingFile = false;
+  CStdStr<WCHAR> m_sDynamicPagePath;
+  std::u16string m_sDynamicPageText;
+  CStdStr<WCHAR> m_sDynamicPageBase;
 
  private:
   void SearchHelpFolders(const CStdStr<WCHAR>& folder, const Progress& progress, bool& stopped);
   CStdStr<WCHAR> JoinName(std::initializer_list<CStdStr<WCHAR>> parts) const;
+};
+
+// The help manager of the dynamic help pane's links: displays only.
+class CPlandekHelpManager : public CHelpManager {
+ public:
+  using CHelpManager::CHelpManager;
+  // A link of the page: "its:" and a topic path shows the topic with the contents; the classes
+  // "TopNavigation_Contents", "TopNavigation_Index" and "TopNavigation_Search" then show the contents,
+  // keywords or search page instead. True when the help window shows the last display.
+  bool OnHelpLink(const std::u16string& target, const std::u16string& className);
 };
 
 }  // namespace korvel::frame
