@@ -166,9 +166,10 @@ bool CMainFrame::RunCommandAction(const CommandRow& row, UINT command) {
     case CommandAction::OpenSupportPage: return OpenWithShell(PlandekSupportPageUrl());
     case CommandAction::About: ShowAbout(); return true;
     case CommandAction::HelpContents: return m_Framework.ForwardHelp(0x40000000) != 0;
+    case CommandAction::FullScreen: return m_Framework.GetFrameLayout().ToggleFullScreen(true);
     default:
       // The members these commands need (controller manager, project manager, documents, options
-      // dialog, full-screen mode) are absent: nothing to do.
+      // dialog) are absent: nothing to do.
       return false;
   }
 }
@@ -176,6 +177,7 @@ bool CMainFrame::RunCommandAction(const CommandRow& row, UINT command) {
 bool CMainFrame::IsChecked(const CommandRow& row, UINT command) const {
   switch (row.check) {
     case CommandCheck::BarVisible: return IsControlBarVisible(command) != FALSE;
+    case CommandCheck::FullScreen: return korvel::frame::IsFullScreenMode();
     case CommandCheck::OnlinePosition:
       return command == ID_CONTROLLER_FIRST;  // no controller is online without the controller manager
     default: return false;

@@ -91,7 +91,10 @@ BOOL CVantraPlandekApp::InitInstance() {
     m_pFrame->SendMessage(WM_CLOSE);
     return FALSE;
   }
-  m_pFrame->ShowWindow(settingsExisted ? SW_SHOW : SW_SHOWMAXIMIZED);
+  // The placement kept from the last run, else the first start's.
+  if (!m_pFrame->GetFramework().GetFrameLayout().ApplyLoadedPlacement()) {
+    m_pFrame->ShowWindow(settingsExisted ? SW_SHOW : SW_SHOWMAXIMIZED);
+  }
   m_pFrame->UpdateWindow();
   m_pFrame->RunPostStartActions();
   return TRUE;

@@ -196,8 +196,12 @@ bool CPlandekFramework::CreateUserInterface() {
       !CreateDockingBar(*m_pMainFrame, *m_pDynamicHelpBar, kDynamicHelpBarId, IDS_HELP_TOOLBAR, kDockRight)) {
     return false;
   }
-  // 10. Normal mode: the full-screen toolbar shows only in full-screen mode.
-  m_pToolbars->ShowFullScreenToolbar(false);
+  // 10. The mode of the last run with its layout (the normal layout's placement waits for the activation);
+  // the full-screen toolbar shows only in full-screen mode.
+  m_Layout.SetFrame(m_pMainFrame, m_pToolbars.get(), {kStatusWindowBarId, kToolsBarId, kDynamicHelpBarId});
+  m_Layout.SetProfileName(GetProductName());
+  m_Layout.RestoreFullScreenState();
+  m_pToolbars->ShowFullScreenToolbar(korvel::frame::IsFullScreenMode());
   return true;
 }
 
@@ -205,7 +209,8 @@ bool CPlandekFramework::Start() {
   // 1. Bar state.
   if (m_pMainFrame == nullptr) return false;
   RefreshNames();
-  m_pMainFrame->LoadBarState(reinterpret_cast<LPCWSTR>(kBarStateSection));
+  m_Layout.SetFrame(m_pMainFrame, m_pToolbars.get(), {kStatusWindowBarId, kToolsBarId, kDynamicHelpBarId});
+  m_Layout.LoadBarState(kBarStateSection);
   // 2. The DTM catalog.
   {
     CWaitCursor wait;
@@ -255,12 +260,16 @@ void CPlandekFramework::Shutdown() {
   Delete(FrameworkMember::kApplicationAdjustment);
   Delete(FrameworkMember::kFdtContainerManager);
   SaveBarState();
+  // Full-screen mode is left with its layout saved, so the mode kept is always the normal one.
+  if (korvel::frame::IsFullScreenMode()) m_Layout.ToggleFullScreen(true);
+  m_Layout.SaveFullScreenState();
 }
 
 void CPlandekFramework::SaveBarState() {
   RefreshNames();
   if (m_pMainFrame != nullptr && m_pMainFrame->GetSafeHwnd() != nullptr) {
-    m_pMainFrame->SaveBarState(reinterpret_cast<LPCWSTR>(kBarStateSection));
+    m_Layout.SetFrame(m_pMainFrame, m_pToolbars.get(), {kStatusWindowBarId, kToolsBarId, kDynamicHelpBarId});
+    m_Layout.SaveBarState(kBarStateSection);
   }
 }
 

@@ -140,6 +140,20 @@ TEST_F(MainFrameTest, BarCommandsToggleTheirBarsAndTheOnlineToolbarOnlyForDevelo
   EXPECT_FALSE(frame_->IsDeveloperRole());
 }
 
+TEST_F(MainFrameTest, TheFullScreenCommandSwitchesTheModeAndShowsItsCheckMark) {
+  StartFrame();
+  frame_->ShowWindow(SW_SHOW);
+  EXPECT_EQ(Update(ID_FULL_SCREEN).m_checked, 0);
+  EXPECT_TRUE(frame_->RunCommand(ID_FULL_SCREEN));
+  EXPECT_TRUE(korvel::frame::IsFullScreenMode());
+  EXPECT_EQ(Update(ID_FULL_SCREEN).m_checked, 1);
+  EXPECT_TRUE(frame_->RunCommand(ID_FULL_SCREEN));
+  EXPECT_FALSE(korvel::frame::IsFullScreenMode());
+  EXPECT_EQ(Update(ID_FULL_SCREEN).m_checked, 0);
+  // WM_HELP reaching the main window is answered and does nothing (its F1 is the command).
+  EXPECT_EQ(frame_->SendMessage(WM_HELP, 0, 0), TRUE);
+}
+
 TEST_F(MainFrameTest, TheWebCommandsOpenTheProductAndSupportPages) {
   StartFrame();
   RecordingDesktop desktop;

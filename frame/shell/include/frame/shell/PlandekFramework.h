@@ -13,6 +13,7 @@
 
 #include "common/ZubCriticalSectionEx.h"
 #include "frame/options/FrameServices.h"
+#include "frame/shell/FrameLayout.h"
 #include "frame/shell/HelpManager.h"
 #include "frame/shell/PrivateMessages.h"
 #include "frame/shell/ShellServices.h"
@@ -123,6 +124,8 @@ class CPlandekFramework : public CFramework, public IPlandekFramework, public IS
   CMenuControlBar* GetMenuBar() const { return m_pMenuBar.get(); }
   CToolbars* GetToolbars() const { return m_pToolbars.get(); }
   korvel::frame::CHelpManager* GetHelpManager() const { return m_pHelpManager.get(); }
+  // The normal and full-screen layouts of the main window.
+  korvel::frame::CFrameLayout& GetFrameLayout() { return m_Layout; }
   std::u16string GetActiveLanguage() const { return m_ActiveLanguage; }
   bool HasToolsBar() const { return m_pToolsBar != nullptr; }
   bool Has(FrameworkMember member) const;
@@ -193,6 +196,7 @@ class CPlandekFramework : public CFramework, public IPlandekFramework, public IS
   bool GetOptionText(const char16_t* name, std::u16string& value) const;
 
   std::unique_ptr<korvel::frame::CHelpManager> m_pHelpManager;
+  korvel::frame::CFrameLayout m_Layout;
   std::unique_ptr<CMenuControlBar> m_pMenuBar;
   std::unique_ptr<CToolbars> m_pToolbars;
   std::unique_ptr<CWnd> m_pStatusWindowBar;
