@@ -123,7 +123,10 @@ void CMDIFrameWndHelpProvider::OnContextHelp() { korvel::ui::EnterHelpMode(); }
 LRESULT CMDIFrameWndHelpProvider::OnHelpHitTest(WPARAM, LPARAM lParam) {
   const POINT screen{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
   for (CExtToolControlBarHelpProvider* toolbar : m_Toolbars) {
-    if (toolbar->Contains(screen)) return toolbar->OnHelpHitTest(screen);
+    if (!toolbar->Contains(screen)) continue;
+    // The toolbars deliver their help where the main window delivers its own.
+    if (toolbar->GetHelpSink() == nullptr) toolbar->SetHelpSink(GetHelpSink());
+    return toolbar->OnHelpHitTest(screen);
   }
   return 0;
 }

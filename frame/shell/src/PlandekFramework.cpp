@@ -64,6 +64,9 @@ CPlandekFramework::CPlandekFramework() {
 
 CPlandekFramework::~CPlandekFramework() {
   CloseSplash();
+  if (auto* frame = dynamic_cast<CMDIFrameWndHelpProvider*>(m_pMainFrame)) {
+    for (const auto& provider : m_ToolbarHelp) frame->RemoveToolbarHelpProvider(provider.get());
+  }
   std::array<FrameworkMemberRow, std::size(kFrameworkMembers)> order{};
   std::copy(std::begin(kFrameworkMembers), std::end(kFrameworkMembers), order.begin());
   std::sort(order.begin(), order.end(), [](const FrameworkMemberRow& a, const FrameworkMemberRow& b) {
@@ -181,6 +184,17 @@ bool CPlandekFramework::CreateUserInterface() {
       !m_pToolbars->CreateOnlineToolbar() || !m_pToolbars->CreateHelpToolbar() ||
       !m_pToolbars->CreateFullScreenToolbar()) {
     return false;
+  }
+  // The help mode on the toolbars: each button's help id, asked by the main window.
+  if (auto* frame = dynamic_cast<CMDIFrameWndHelpProvider*>(m_pMainFrame); frame != nullptr && m_ToolbarHelp.empty()) {
+    for (const ToolbarSpec* spec : {&StandardToolbarSpec(), &ToolsToolbarSpec(), &OnlineToolbarSpec(),
+                                    &HelpToolbarSpec(), &FullScreenToolbarSpec()}) {
+      auto provider = std::make_unique<CExtToolControlBarHelpProvider>(m_pMainFrame, spec->barId);
+      for (const ToolbarHelpId& id : spec->helpIds)
+        provider->SetKeyHelpId(id.command, PackHelpId(id.a, id.b, id.c, id.d));
+      frame->AddToolbarHelpProvider(provider.get());
+      m_ToolbarHelp.push_back(std::move(provider));
+    }
   }
   // 5. Status bar with its three panes.
   if (m_bStatusBar && !m_pMainFrame->SetIndicators({0, 160, 160})) return false;

@@ -10,9 +10,11 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "common/ZubCriticalSectionEx.h"
 #include "frame/options/FrameServices.h"
+#include "frame/shell/FrameHelpProviders.h"
 #include "frame/shell/FrameLayout.h"
 #include "frame/shell/HelpManager.h"
 #include "frame/shell/PrivateMessages.h"
@@ -197,6 +199,7 @@ class CPlandekFramework : public CFramework, public IPlandekFramework, public IS
 
   std::unique_ptr<korvel::frame::CHelpManager> m_pHelpManager;
   korvel::frame::CFrameLayout m_Layout;
+  std::vector<std::unique_ptr<CExtToolControlBarHelpProvider>> m_ToolbarHelp;
   std::unique_ptr<CMenuControlBar> m_pMenuBar;
   std::unique_ptr<CToolbars> m_pToolbars;
   std::unique_ptr<CWnd> m_pStatusWindowBar;
