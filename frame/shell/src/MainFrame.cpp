@@ -167,6 +167,9 @@ bool CMainFrame::RunCommandAction(const CommandRow& row, UINT command) {
     case CommandAction::About: ShowAbout(); return true;
     case CommandAction::HelpContents: return m_Framework.ForwardHelp(0x40000000) != 0;
     case CommandAction::FullScreen: return m_Framework.GetFrameLayout().ToggleFullScreen(true);
+    case CommandAction::CloseAllButThis:
+      if (CMdiTabSwitcherWnd* tabs = m_Framework.GetTabSwitcher()) tabs->CloseAllButSelected();
+      return true;
     default:
       // The members these commands need (controller manager, project manager, documents, options
       // dialog) are absent: nothing to do.

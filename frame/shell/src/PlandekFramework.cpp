@@ -210,6 +210,11 @@ bool CPlandekFramework::CreateUserInterface() {
       !CreateDockingBar(*m_pMainFrame, *m_pDynamicHelpBar, kDynamicHelpBarId, IDS_HELP_TOOLBAR, kDockRight)) {
     return false;
   }
+  // 9. The tab bar of the documents.
+  if (!m_pTabSwitcher) {
+    m_pTabSwitcher = std::make_unique<CMdiTabSwitcherWnd>(this);
+    if (!m_pTabSwitcher->Attach(m_pMainFrame)) m_pTabSwitcher.reset();
+  }
   // 10. The mode of the last run with its layout (the normal layout's placement waits for the activation);
   // the full-screen toolbar shows only in full-screen mode.
   m_Layout.SetFrame(m_pMainFrame, m_pToolbars.get(), {kStatusWindowBarId, kToolsBarId, kDynamicHelpBarId});
@@ -401,6 +406,8 @@ std::u16string CPlandekFramework::GetLanguageResourceExtension() const {
 
 bool CPlandekFramework::CleanUpAllRegistrySettings() { return ::CleanUpAllRegistrySettings(); }
 bool CPlandekFramework::CleanUpRegistrySettings() { return ::CleanUpRegistrySettings(GetProductName()); }
+
+bool CPlandekFramework::MoveDocument(int /*from*/, int /*to*/) { return true; }
 
 // A request naming no product but an id is meant for the online controller's device; the controller
 // manager that knows it is not built yet, so such requests go on with the frame's own help.

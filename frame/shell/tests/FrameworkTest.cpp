@@ -241,6 +241,14 @@ TEST_F(FrameworkWindowTest, StartBuildsTheCatalogAndLoadsTheSettingsAndShutdownL
   EXPECT_TRUE(framework_.Has(M::kPersistenceManager));
 }
 
+TEST_F(FrameworkWindowTest, TheDocumentTabsFollowTheMainWindowsDocumentArea) {
+  ASSERT_TRUE(framework_.CreateUserInterface());
+  CMdiTabSwitcherWnd* tabs = framework_.GetTabSwitcher();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_NE(tabs->GetTabBar(), nullptr);
+  EXPECT_TRUE(framework_.TabsEnabled());
+}
+
 TEST_F(FrameworkWindowTest, HelpRequestsReachTheHelpWindowUntilShutdownClosesIt) {
   ASSERT_TRUE(framework_.CreateUserInterface());
   EXPECT_FALSE(framework_.Start());

@@ -19,6 +19,7 @@
 #include "frame/shell/HelpManager.h"
 #include "frame/shell/PrivateMessages.h"
 #include "frame/shell/ShellServices.h"
+#include "frame/shell/TabSwitcher.h"
 #include "platform/ui/frame.h"
 
 class CFdtContainerManager;
@@ -106,7 +107,10 @@ class CFramework {
   std::u16string m_ProductName;
 };
 
-class CPlandekFramework : public CFramework, public IPlandekFramework, public IShellFramework {
+class CPlandekFramework : public CFramework,
+                          public IPlandekFramework,
+                          public IShellFramework,
+                          public ITabSwitcherOwner {
  public:
   // Builds the members in the table's order and wires each to those built before it.
   CPlandekFramework();
@@ -126,6 +130,11 @@ class CPlandekFramework : public CFramework, public IPlandekFramework, public IS
   CMenuControlBar* GetMenuBar() const { return m_pMenuBar.get(); }
   CToolbars* GetToolbars() const { return m_pToolbars.get(); }
   korvel::frame::CHelpManager* GetHelpManager() const { return m_pHelpManager.get(); }
+  // The tab bar of the documents (made with the user interface).
+  CMdiTabSwitcherWnd* GetTabSwitcher() const { return m_pTabSwitcher.get(); }
+  // ITabSwitcherOwner: without the document manager there is no document order to keep in step.
+  bool MoveDocument(int from, int to) override;
+  bool TabsEnabled() const override { return true; }
   // The normal and full-screen layouts of the main window.
   korvel::frame::CFrameLayout& GetFrameLayout() { return m_Layout; }
   std::u16string GetActiveLanguage() const { return m_ActiveLanguage; }
@@ -200,6 +209,7 @@ class CPlandekFramework : public CFramework, public IPlandekFramework, public IS
   std::unique_ptr<korvel::frame::CHelpManager> m_pHelpManager;
   korvel::frame::CFrameLayout m_Layout;
   std::vector<std::unique_ptr<CExtToolControlBarHelpProvider>> m_ToolbarHelp;
+  std::unique_ptr<CMdiTabSwitcherWnd> m_pTabSwitcher;
   std::unique_ptr<CMenuControlBar> m_pMenuBar;
   std::unique_ptr<CToolbars> m_pToolbars;
   std::unique_ptr<CWnd> m_pStatusWindowBar;
