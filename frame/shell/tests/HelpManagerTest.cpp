@@ -452,11 +452,31 @@ TEST_F(DynamicHelpTest, ThePageIsBuiltFromTheAssemblyIntoTheRuntimeFolderOncePer
   EXPECT_FALSE(manager_.ShowHelpTopic(0x60010203, HelpProduct()));
   EXPECT_FALSE(std::filesystem::exists(WideToUtf8(page)));
 
-  // Without the stylesheet no page is built and the pane keeps the one it has.
+  // A language without a dynamic help folder looks for the stylesheet beside the program, never in the
+  // current folder.
   const std::u16string shown = view.GetHtml();
-  std::filesystem::remove(WideToUtf8(tree_.Path("VantraPlandek/Help/en/Help/DynamicHelp.xsl")));
-  EXPECT_FALSE(manager_.ShowHelpTopic(0x60000500, HelpProduct()));
+  std::filesystem::copy_file(WideToUtf8(tree_.Path("VantraPlandek/Help/Plandek_en.xml")),
+                             WideToUtf8(tree_.Path("VantraPlandek/Help/Plandek_de.xml")));
+  const std::string stylesheet = WideToUtf8(tree_.Path("VantraPlandek/Help/en/Help/DynamicHelp.xsl"));
+  manager_.SetLanguage(u"de");
+  EXPECT_EQ(manager_.FindDynamicHelpFolder(), W());
+  korvel::testing::TempFolder current;
+  std::filesystem::copy_file(stylesheet, current.File("DynamicHelp.xsl"));
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(current.Path());
+  EXPECT_FALSE(manager_.ShowHelpTopic(0x60000400, HelpProduct()));
+  std::filesystem::current_path(before);
   EXPECT_EQ(view.GetHtml(), shown);
+  std::filesystem::copy_file(stylesheet, WideToUtf8(tree_.Path("VantraPlandek/DynamicHelp.xsl")));
+  EXPECT_TRUE(manager_.ShowHelpTopic(0x60000500, HelpProduct()));
+  EXPECT_NE(view.GetHtml().find(u"0x60 0x0005 0x00"), std::u16string::npos);
+  manager_.SetLanguage(u"en");
+  const std::u16string german = view.GetHtml();
+
+  // Without the stylesheet no page is built and the pane keeps the one it has.
+  std::filesystem::remove(stylesheet);
+  EXPECT_FALSE(manager_.ShowHelpTopic(0x60000600, HelpProduct()));
+  EXPECT_EQ(view.GetHtml(), german);
 }
 
 TEST_F(DynamicHelpTest, NavigationLinksOpenTheHelpWindow) {
