@@ -447,6 +447,17 @@ TEST_F(DynamicHelpTest, ThePageIsBuiltFromTheAssemblyIntoTheRuntimeFolderOncePer
   EXPECT_EQ(korvel::testing::ReadFile(WideToUtf8(page)), WideToUtf8(W(manager_.GetDynamicPageText())));
   EXPECT_FALSE(std::filesystem::exists(WideToUtf8(tree_.Path("VantraPlandek/Help/en/Help/DynamicHelp.html"))));
 
+  // A product's own assembly, except for help type 0x40, which always shows the frame's.
+  const HelpProduct drive = Product(u"Drive", u"V2", 0x0201, 0x0100, 0x1234, 0x0001);
+  ASSERT_TRUE(manager_.ShowHelpTopic(0x50000000, drive));
+  EXPECT_NE(view.GetHtml().find(u"Drive_V2_0201h_0100h_1234h_0001h_en.html"), std::u16string::npos);
+  ASSERT_TRUE(manager_.ShowHelpTopic(0x40010000, drive));
+  EXPECT_NE(view.GetHtml().find(u"Plandek.chm::/status.html"), std::u16string::npos);
+  // No assembly for the product: the frame's.
+  ASSERT_TRUE(manager_.ShowHelpTopic(0x50000000, Product(u"Nothing", u"V1", 1, 2, 3, 4)));
+  EXPECT_NE(view.GetHtml().find(u"Plandek.chm::/status.html"), std::u16string::npos);
+  ASSERT_TRUE(manager_.ShowHelpTopic(0x60010203, HelpProduct()));
+
   // The same request again builds nothing.
   std::filesystem::remove(WideToUtf8(page));
   EXPECT_FALSE(manager_.ShowHelpTopic(0x60010203, HelpProduct()));
