@@ -538,4 +538,57 @@ TEST_F(DynamicHelpTest, NavigationLinksOpenTheHelpWindow) {
   EXPECT_EQ(bar_.Browser().GetHtml(), page);
 }
 
+// The help content shipped with the frame: every id of its assembly opens an existing page, and its
+// dynamic help page links into the help window.
+TEST(ShippedHelp, EveryIdOfTheFramesAssemblyOpensItsPageAndTheDynamicPageLinksThere) {
+  korvel::uitest::EnsureApplication();
+  CHelpManager manager(Wide(FRAME_SHELL_PLANDEK_RESOURCES "/VantraPlandek"), &CHelpWindow::Display);
+  manager.LoadHelpDirectories();
+  manager.SetLanguage(u"en");
+  const W help = Wide(FRAME_SHELL_PLANDEK_RESOURCES "/help/");
+  std::vector<DWORD> ids = {0x20000000, 0x20010000, 0x20020000, 0x20030000, 0x30000000, 0x30010000,
+                            0x30020000, 0x30030000, 0x30040000, 0x40000000, 0x40010000, 0x40030000,
+                            0x40040000, 0x40050000, 0x40060000, 0x40070000, 0x50000000, 0x60000000};
+  for (DWORD error = 1; error <= 16; ++error) ids.push_back(0x60000000 + error * 256);
+  for (DWORD id : ids) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(manager.ShowHelp(id, HelpProduct(), 0));
+    ASSERT_NE(CHelpWindow::Current(), nullptr);
+    EXPECT_EQ(CHelpWindow::Current()->GetFolder(), help + u"Plandek/");
+  }
+  // Every page of the contents exists.
+  ASSERT_TRUE(manager.ShowHelp(0x40000000, HelpProduct(), 1));
+  CHelpWindow* window = CHelpWindow::Current();
+  ASSERT_NE(window, nullptr);
+  const auto links = window->ContentsPane().GetLinks();
+  EXPECT_GT(links.size(), 20u);
+  for (std::size_t index = 0; index < links.size(); ++index) {
+    SCOPED_TRACE(WideToUtf8(W(links[index].href)));
+    EXPECT_TRUE(window->ShowTopic(help + u"Plandek/" + links[index].href));
+  }
+
+  // The dynamic help page of the frame, and its navigation links.
+  CFrameWnd host;
+  ASSERT_TRUE(host.Create(reinterpret_cast<LPCWSTR>(u"Host"), WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 400)));
+  CDynamicHelpControlBar bar;
+  ASSERT_TRUE(bar.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 280, 380), &host, 32887));
+  host.SetView(&bar);
+  bar.LinkHelpManager().SetHelpDirectories(manager.GetHelpDirectories());
+  EXPECT_EQ(manager.FindDynamicHelpFolder(), help + u"en/Help/");
+  manager.SetDynamicHelpBrowser(&bar.Browser());
+  int navigation = 0;
+  const auto pageLinks = bar.Browser().GetLinks();
+  for (std::size_t index = 0; index < pageLinks.size(); ++index) {
+    if (!korvel::frame::IsNavigationElementId(pageLinks[index].elementId)) continue;
+    ++navigation;
+    SCOPED_TRACE(WideToUtf8(W(pageLinks[index].href)));
+    CHelpWindow::CloseAll();
+    bar.Browser().ActivateLink(index);
+    EXPECT_NE(CHelpWindow::Current(), nullptr);
+  }
+  EXPECT_GE(navigation, 4);
+  CHelpWindow::CloseAll();
+  host.DestroyWindow();
+}
+
 }  // namespace
