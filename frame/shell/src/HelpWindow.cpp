@@ -100,7 +100,12 @@ CWnd* CHelpWindow::Display(HelpDisplay what, const CStdStr<WCHAR>& folder, const
   if (created) {
     auto* window = new CHelpWindow;
     if (!window->CreateWindowFor(canonicalFolder)) {
-      delete window;
+      // A window that exists deletes itself when destroyed.
+      if (window->GetSafeHwnd() != nullptr) {
+        window->DestroyWindow();
+      } else {
+        delete window;
+      }
       return nullptr;
     }
   }
@@ -134,7 +139,6 @@ bool CHelpWindow::CreateWindowFor(const CStdStr<WCHAR>& folder) {
   g_pHelpWindow = this;
   if (!m_Contents.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, kContentsPaneId) ||
       !m_Topic.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, kTopicPaneId)) {
-    DestroyWindow();  // deletes this
     return false;
   }
   CRect client;
