@@ -7,6 +7,7 @@
 #include "frame/shell/SettingsCleanUp.h"
 #include "platform/com/atl.h"
 #include "platform/com/runtime.h"
+#include "platform/registry/registry.h"
 #include "platform/text/codec.h"
 #include "platform/ui/app.h"
 #include "resource.h"
@@ -75,6 +76,11 @@ BOOL CVantraPlandekApp::InitInstance() {
   if (!StartComServer()) return FALSE;
   SetRegistryKey(reinterpret_cast<LPCWSTR>(kCompanyName));
   m_pszProfileName = ProgramProfileName();
+  // The profile's key is made (kept on disk) before any module runs: a module that makes a key of its own
+  // below Software as one that is not kept would otherwise make Software such a key, and nothing of the
+  // profile could be kept below it for the rest of the run.
+  CRegKey profile;
+  profile.Create(HKEY_CURRENT_USER, ProfileKey(reinterpret_cast<LPCWSTR>(u"")).c_str());
   m_pFrame = std::make_unique<CMainFrame>();
   const bool settingsExisted = m_pFrame->SettingsFileExists();
   if (m_CommandLine.empty() && !m_pFrame->LoadSettings(true)) return FALSE;
