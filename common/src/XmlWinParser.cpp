@@ -166,6 +166,128 @@ void CXmlWinParser::Walk(xmlNode* node) {
   if (cut != CStdStr<WCHAR>::npos) m_sTagPath.resize(cut);
 }
 
+void CXmlWinParser::LoadNodeInfo(xmlNode* node) {
+  ClearNodeInformation();
+  FillNodeInformation(node);
+}
+
+void CXmlWinParser::RemoveLastPathPart() {
+  const auto cut = m_sTagPath.rfind(u'<');
+  if (cut != CStdStr<WCHAR>::npos) m_sTagPath.resize(cut);
+}
+
+template <typename Result, typename Step>
+Result CXmlWinParser::Guarded(Result failed, Step step) {
+  try {
+    return step();
+  } catch (const XmlDomError& error) {
+    m_sError = error.Message();
+  } catch (const std::bad_alloc&) {
+    m_sError = u"Not enough memory.";
+  }
+  return failed;
+}
+
+namespace {
+// The node the navigation stands on; a missing one is the document object's null pointer.
+xmlNode* Present(xmlNode* node) {
+  if (node == nullptr) throw XmlDomError(korvel::common::kXmlDomPointer, u"No current XML node.");
+  return node;
+}
+}  // namespace
+
+bool CXmlWinParser::Goto_Child(const CStdStr<WCHAR>& name) {
+  return Guarded(false, [&] {
+    xmlNode* current = Present(m_pCurrentNode);
+    if (current->type != XML_ELEMENT_NODE) return false;
+    m_sTagPath += m_sTagText;
+    for (xmlNode* child = current->children; child != nullptr; child = child->next) {
+      LoadNodeInfo(child);
+      if (m_sName == name) {
+        m_nPosition = -1;
+        return true;
+      }
+    }
+    RemoveLastPathPart();
+    LoadNodeInfo(current);
+    return false;
+  });
+}
+
+bool CXmlWinParser::Goto_NextSibling(const CStdStr<WCHAR>& name) {
+  return Guarded(false, [&] {
+    xmlNode* current = Present(m_pCurrentNode);
+    if (current->type != XML_ELEMENT_NODE && current->type != XML_CDATA_SECTION_NODE) return false;
+    for (xmlNode* sibling = current->next; sibling != nullptr; sibling = sibling->next) {
+      LoadNodeInfo(sibling);
+      if (m_sName == name) {
+        m_nPosition = -1;
+        return true;
+      }
+    }
+    LoadNodeInfo(current);
+    return false;
+  });
+}
+
+bool CXmlWinParser::Goto_Parent() {
+  return Guarded(false, [&] {
+    xmlNode* current = Present(m_pCurrentNode);
+    if (current == m_pRoot) return false;
+    xmlNode* parent = Present(current->parent);
+    if (parent->type != XML_ELEMENT_NODE) return false;
+    m_nPosition = -1;
+    RemoveLastPathPart();
+    LoadNodeInfo(parent);
+    return true;
+  });
+}
+
+bool CXmlWinParser::Find_Attribute(const CStdStr<WCHAR>& name) {
+  m_nPosition = -1;
+  for (std::size_t index = 0; index < m_AttributeNames.size(); ++index) {
+    if (m_AttributeNames[index] == name) {
+      m_nPosition = static_cast<int>(index);
+      return true;
+    }
+  }
+  return false;
+}
+
+CStdStr<WCHAR> CXmlWinParser::Get_Attribute_Value() {
+  m_sError = kSuccess;
+  if (m_nPosition >= 0 && static_cast<std::size_t>(m_nPosition) < m_AttributeValues.size()) {
+    return m_AttributeValues[static_cast<std::size_t>(m_nPosition)];
+  }
+  m_sError = u"CXmlWinParser::Get_Attribute_Value()  : Can't Retrieve an Attribute";
+  return m_sError;
+}
+
+CStdStr<WCHAR> CXmlWinParser::Get_TextValue() {
+  return Guarded(CStdStr<WCHAR>(), [&] {
+    if (m_pCurrentNode != nullptr &&
+        (m_pCurrentNode->type == XML_TEXT_NODE || m_pCurrentNode->type == XML_CDATA_SECTION_NODE)) {
+      return m_sValue;
+    }
+    if (m_pCurrentNode == nullptr) {
+      if (m_pRoot == nullptr) {
+        m_sError = u"CXmlWinParser::Get_TextValue() Can't set text on NULL node";
+        return CStdStr<WCHAR>();
+      }
+      LoadNodeInfo(m_pRoot);
+    }
+    xmlNode* current = m_pCurrentNode;
+    for (xmlNode* child = current->children; child != nullptr; child = child->next) {
+      if (child->type != XML_TEXT_NODE) continue;
+      LoadNodeInfo(child);
+      const CStdStr<WCHAR> text = m_sValue;
+      LoadNodeInfo(current);
+      return text;
+    }
+    return CStdStr<WCHAR>();
+  });
+}
+
 bool CXmlWinParser::LoadXml(const CStdStr<WCHAR>& text) {
   if (!Reset()) return false;
   const CStdStr<char> utf8 = WideToUtf8(text);
@@ -199,6 +321,37 @@ static xsltSecurityPrefs* ForbiddingPrefs() {
 }
 
 bool CXmlWinParser::TransformNode(CXmlWinParser& stylesheet, CStdStr<WCHAR>& transformed) {
+  return TransformNode(stylesheet, Parameters(), transformed);
+}
+
+namespace {
+// A text as an XPath string literal: in double or single quotes, or joined with concat() when it holds
+// both kinds.
+std::string XPathLiteral(const std::string& text) {
+  if (text.find('"') == std::string::npos) return "\"" + text + "\"";
+  if (text.find('\'') == std::string::npos) return "'" + text + "'";
+  std::string joined = "concat(";
+  std::size_t start = 0;
+  for (std::size_t quote = text.find('"');; quote = text.find('"', start)) {
+    joined += "\"" + text.substr(start, quote == std::string::npos ? std::string::npos : quote - start) + "\"";
+    if (quote == std::string::npos) break;
+    joined += ", '\"', ";
+    start = quote + 1;
+  }
+  return joined + ")";
+}
+}  // namespace
+
+bool CXmlWinParser::TransformNode(CXmlWinParser& stylesheet, const Parameters& parameters,
+                                  CStdStr<WCHAR>& transformed) {
+  std::vector<std::string> texts;
+  for (const auto& [name, value] : parameters) {
+    texts.push_back(WideToUtf8(name));
+    texts.push_back(XPathLiteral(WideToUtf8(value)));
+  }
+  std::vector<const char*> parameterList;
+  for (const std::string& text : texts) parameterList.push_back(text.c_str());
+  parameterList.push_back(nullptr);
   xmlDoc* source = Document();
   xsltSecurityPrefs* prefs = ForbiddingPrefs();
   xmlDoc* styleCopy = xmlCopyDoc(stylesheet.Document(), 1);
@@ -214,7 +367,7 @@ bool CXmlWinParser::TransformNode(CXmlWinParser& stylesheet, CStdStr<WCHAR>& tra
   if (context == nullptr || prefs == nullptr) throw XmlDomError(korvel::common::kXmlDomFail, u"Out of memory.");
   xsltSetCtxtSecurityPrefs(prefs, context.get());
   const std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> result(
-      xsltApplyStylesheetUser(style.get(), source, nullptr, nullptr, nullptr, context.get()), xmlFreeDoc);
+      xsltApplyStylesheetUser(style.get(), source, parameterList.data(), nullptr, nullptr, context.get()), xmlFreeDoc);
   if (result == nullptr || context->state != XSLT_STATE_OK) {
     throw XmlDomError(korvel::common::kXmlDomFail, u"The transformation failed.");
   }

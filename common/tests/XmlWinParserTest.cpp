@@ -82,6 +82,23 @@ TEST(XmlWinParser, TransformsWithAStylesheet) {
   EXPECT_NE(output.GetXml().find(u"<Interface>USB1</Interface>"), W::npos);
 }
 
+TEST(XmlWinParser, ParametersReachTheStylesheetAsPlainStrings) {
+  CXmlWinParser source, stylesheet;
+  ASSERT_TRUE(source.LoadXml(u"<a><x/><x/></a>"));
+  ASSERT_TRUE(stylesheet.LoadXml(
+      u"<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+      u"<xsl:output method=\"text\"/><xsl:param name=\"p\"/><xsl:param name=\"unset\">none</xsl:param>"
+      u"<xsl:template match=\"/\">[<xsl:value-of select=\"$p\"/>|<xsl:value-of select=\"$unset\"/>]"
+      u"</xsl:template></xsl:stylesheet>"));
+  const W values[] = {u"0x60", u"count(//x)", u"it's", u"say \"hi\"", u"both ' and \" and \"\"", u""};
+  for (const W& value : values) {
+    SCOPED_TRACE(WideToUtf8(value));
+    W result;
+    ASSERT_TRUE(source.TransformNode(stylesheet, {{u"p", value}}, result));
+    EXPECT_EQ(result, u"[" + value + u"|none]");
+  }
+}
+
 TEST(XmlWinParser, StylesheetsMayNotWriteOrReadFiles) {
   const korvel::testing::TempFolder temp;
   const std::filesystem::path folder = temp.File("xslt");  // never made: the stylesheet may not write
@@ -141,6 +158,139 @@ TEST(XmlWinDocumentFile, TextsWithoutADeclarationLoadUnchanged) {
   EXPECT_FALSE(holder.LoadFromFile(&none));
   CXmlWinDocumentFile unattached;
   EXPECT_FALSE(unattached.SaveToFile());
+}
+
+// The help table of the navigation tests, read as the help manager reads its tables.
+void LoadHelpTable(CXmlWinDocumentFile& holder, CMemFile& file) {
+  std::ifstream in(std::string(COMMON_TEST_DATA) + "/help_table.xml", std::ios::binary);
+  ASSERT_TRUE(in.good());
+  Fill(file, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  ASSERT_TRUE(holder.LoadFromFile(&file));
+}
+
+TEST(XmlWinParserNavigation, ChildSiblingAndParentStepsFollowExactNames) {
+  CMemFile file;
+  CXmlWinDocumentFile holder;
+  LoadHelpTable(holder, file);
+  CXmlWinParser& table = *holder.GetParser();
+  EXPECT_EQ(table.GetName(), u"helpAssembly");
+
+  ASSERT_TRUE(table.Goto_Child(u"helpType"));
+  EXPECT_EQ(table.GetTagPath(), u"<helpAssembly>");
+  ASSERT_TRUE(table.Find_Attribute(u"value"));
+  EXPECT_EQ(table.Get_Attribute_Value(), u"0x40");
+  // Exact names: "Value" is not "value", "topic" is not "Topic".
+  EXPECT_FALSE(table.Find_Attribute(u"Value"));
+  ASSERT_TRUE(table.Goto_Child(u"helpTarget"));
+  EXPECT_EQ(table.GetTagPath(), u"<helpAssembly><helpType>");
+  // A step selects no attribute: the value read is the error text.
+  EXPECT_EQ(table.Get_Attribute_Value(), u"CXmlWinParser::Get_Attribute_Value()  : Can't Retrieve an Attribute");
+  EXPECT_EQ(table.GetErrorText(), u"CXmlWinParser::Get_Attribute_Value()  : Can't Retrieve an Attribute");
+  ASSERT_TRUE(table.Find_Attribute(u"value"));
+  EXPECT_EQ(table.Get_Attribute_Value(), u"01");
+  EXPECT_EQ(table.GetErrorText(), u"Success");
+
+  // Siblings of the same name in document order; the last one has none after it and stays current.
+  const std::vector<W> values{u"02", u"03", u"04"};
+  for (const W& value : values) {
+    ASSERT_TRUE(table.Goto_NextSibling(u"helpTarget"));
+    ASSERT_TRUE(table.Find_Attribute(u"value"));
+    EXPECT_EQ(table.Get_Attribute_Value(), value);
+  }
+  EXPECT_FALSE(table.Goto_NextSibling(u"helpTarget"));
+  EXPECT_EQ(table.GetName(), u"helpTarget");
+  ASSERT_TRUE(table.Find_Attribute(u"value"));
+  EXPECT_EQ(table.Get_Attribute_Value(), u"04");
+
+  // A missing child leaves the reader where it was, with the tag path as before.
+  EXPECT_FALSE(table.Goto_Child(u"helpSubTarget"));
+  EXPECT_EQ(table.GetName(), u"helpTarget");
+  EXPECT_EQ(table.GetTagPath(), u"<helpAssembly><helpType>");
+
+  // Up to the root; from there no further.
+  ASSERT_TRUE(table.Goto_Parent());
+  EXPECT_EQ(table.GetName(), u"helpType");
+  EXPECT_EQ(table.GetTagPath(), u"<helpAssembly>");
+  ASSERT_TRUE(table.Goto_Parent());
+  EXPECT_EQ(table.GetName(), u"helpAssembly");
+  EXPECT_FALSE(table.Goto_Parent());
+  EXPECT_EQ(table.GetName(), u"helpAssembly");
+
+  EXPECT_FALSE(table.Goto_Child(u"topic"));
+  ASSERT_TRUE(table.Goto_Child(u"Topic"));
+  // The next "helpType" after "Topic" is the second one.
+  ASSERT_TRUE(table.Goto_NextSibling(u"helpType"));
+  ASSERT_TRUE(table.Find_Attribute(u"name"));
+  EXPECT_EQ(table.Get_Attribute_Value(), u"status");
+}
+
+TEST(XmlWinParserNavigation, TextValuesOfTextCdataAndMixedContent) {
+  CMemFile file;
+  CXmlWinDocumentFile holder;
+  LoadHelpTable(holder, file);
+  CXmlWinParser& table = *holder.GetParser();
+  ASSERT_TRUE(table.Goto_Child(u"helpType"));
+  struct Case {
+    const char16_t* target;
+    const char16_t* text;  // of the target's "url"; null: the target has none
+  };
+  const Case cases[] = {
+      {u"01", u"Plandek.chm::/file_new.html"},
+      {u"02", nullptr},
+      {u"03", u""},       // CDATA only
+      {u"04", u"first"},  // mixed: the first text child alone
+  };
+  ASSERT_TRUE(table.Goto_Child(u"helpTarget"));
+  for (const Case& row : cases) {
+    SCOPED_TRACE(WideToUtf8(W(row.target)));
+    ASSERT_TRUE(table.Find_Attribute(u"value"));
+    ASSERT_EQ(table.Get_Attribute_Value(), row.target);
+    if (row.text == nullptr) {
+      EXPECT_FALSE(table.Goto_Child(u"url"));
+      EXPECT_EQ(table.Get_TextValue(), u"");  // an empty element
+    } else {
+      ASSERT_TRUE(table.Goto_Child(u"url"));
+      EXPECT_EQ(table.Get_TextValue(), row.text);
+      // Reading the text leaves the reader on the element.
+      EXPECT_EQ(table.GetName(), u"url");
+      ASSERT_TRUE(table.Goto_Parent());
+    }
+    table.Goto_NextSibling(u"helpTarget");
+  }
+  // On a text node itself: its value; no child steps from there.
+  ASSERT_TRUE(table.Goto_Child(u"url"));
+  ASSERT_TRUE(table.Goto_Child(u"#TEXT#"));
+  EXPECT_EQ(table.Get_TextValue(), u"first");
+  EXPECT_FALSE(table.Goto_Child(u"b"));
+  EXPECT_FALSE(table.Goto_NextSibling(u"#CDATA#"));  // only elements and CDATA sections look for siblings
+  ASSERT_TRUE(table.Goto_Parent());
+  ASSERT_TRUE(table.Goto_Child(u"#CDATA#"));
+  EXPECT_EQ(table.Get_TextValue(), u"cdata");
+  ASSERT_TRUE(table.Goto_NextSibling(u"b"));
+}
+
+TEST(XmlWinParserNavigation, AFailingStepAnswersFalseWithItsReasonAndThrowsNothing) {
+  // Nothing loaded: every step would act on a missing node.
+  CXmlWinParser empty;
+  EXPECT_NO_THROW({
+    EXPECT_FALSE(empty.Goto_Child(u"a"));
+    EXPECT_NE(empty.GetErrorText(), u"Success");
+    EXPECT_FALSE(empty.Goto_NextSibling(u"a"));
+    EXPECT_FALSE(empty.Goto_Parent());
+    EXPECT_FALSE(empty.Find_Attribute(u"value"));
+    EXPECT_EQ(empty.Get_TextValue(), u"");
+  });
+  EXPECT_EQ(empty.GetErrorText(), u"CXmlWinParser::Get_TextValue() Can't set text on NULL node");
+
+  // A malformed table loads as nothing and the same steps fail the same way.
+  CXmlWinParser broken;
+  EXPECT_FALSE(broken.LoadXml(u"<helpAssembly><helpType value=\"1\"></helpAssembly>"));
+  EXPECT_NO_THROW(EXPECT_FALSE(broken.Goto_Child(u"helpType")));
+
+  // The root element's own text is its first text child.
+  CXmlWinParser loaded;
+  ASSERT_TRUE(loaded.LoadXml(u"<a>text<b/></a>"));
+  EXPECT_EQ(loaded.Get_TextValue(), u"text");
 }
 
 }  // namespace

@@ -123,3 +123,11 @@
 #define IDC_CONTROLLER_BOX 121
 // The Skip button of the splash window.
 #define IDC_SPLASH_SKIP 17
+// Help: the reasons of a failed help request (shown in test builds) and the help window's title.
+#define IDS_HELP_NOT_FOUND 1106
+#define IDS_HELP_URL_NOT_FOUND 1107
+#define IDS_HELP_ASSEMBLY_NOT_FOUND 1108
+#define IDS_HELP_ENTRY_NOT_FOUND 1109
+#define IDS_HELP_FILE_MISSING 1110
+#define IDS_HELP_WINDOW_TITLE 1111
+#define IDS_HELP_SEARCH_TITLE 1112

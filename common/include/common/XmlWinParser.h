@@ -6,8 +6,10 @@
 // stylesheets may neither read nor write files or the network.
 //
 // As with the document object it stands for, failed DOM operations raise korvel::common::XmlDomError,
-// which callers catch; only CreateDocument turns its error into its result and the error text.
+// which callers catch; only CreateDocument and the element navigation turn their errors into their
+// results and the error text.
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "common/StdString.h"
@@ -55,10 +57,30 @@ class CXmlWinParser {
   // Transforms this document with `stylesheet`'s document and gives the result as text (in the form the
   // stylesheet's output method writes); failures raise XmlDomError.
   bool TransformNode(CXmlWinParser& stylesheet, CStdStr<WCHAR>& result);
+  // The same with top-level parameters of the stylesheet, each given as a plain string (never evaluated).
+  using Parameters = std::vector<std::pair<CStdStr<WCHAR>, CStdStr<WCHAR>>>;
+  bool TransformNode(CXmlWinParser& stylesheet, const Parameters& parameters, CStdStr<WCHAR>& result);
   // Indents the document in place: a new line and one tab per level before every element below the root.
   void Indent();
   // The document as XML text (with its declaration).
   CStdStr<WCHAR> GetXml() const;
+
+  // Element navigation (for looking entries up in small tables). No exception leaves these: a failing
+  // step answers false (or an empty text) and keeps its reason as the error text.
+  // The first child named `name` (exact) of the current element becomes current, with no attribute
+  // selected; the current tag is added to the tag path, and taken off again when there is no such child.
+  bool Goto_Child(const CStdStr<WCHAR>& name);
+  // The next sibling named `name` of the current element (or CDATA section) becomes current.
+  bool Goto_NextSibling(const CStdStr<WCHAR>& name);
+  // The parent becomes current; false on the root element.
+  bool Goto_Parent();
+  // Selects the current element's first attribute named `name` (exact); false and none selected without.
+  bool Find_Attribute(const CStdStr<WCHAR>& name);
+  // The selected attribute's value; without one, the error text, which is also given as the value.
+  CStdStr<WCHAR> Get_Attribute_Value();
+  // The current text or CDATA node's value, else the first text child's (CDATA children are passed
+  // over); empty when there is none. Without a current node the root element becomes current.
+  CStdStr<WCHAR> Get_TextValue();
 
   const CStdStr<WCHAR>& GetTagText() const { return m_sTagText; }
   const CStdStr<WCHAR>& GetName() const { return m_sName; }
@@ -72,6 +94,12 @@ class CXmlWinParser {
   void ClearNodeInformation();
   void FillNodeInformation(_xmlNode* node);
   void Walk(_xmlNode* node);
+  // The node's information alone (an element's value is empty), as the navigation shows it.
+  void LoadNodeInfo(_xmlNode* node);
+  void RemoveLastPathPart();
+  // Runs a navigation step; a DOM failure inside it becomes `failed` with its text kept.
+  template <typename Result, typename Step>
+  Result Guarded(Result failed, Step step);
   _xmlDoc* Document() const;
 
   CStdStr<WCHAR> m_sTagText;

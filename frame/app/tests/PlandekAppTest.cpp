@@ -93,6 +93,36 @@ TEST(PlandekAppTest, AFirstStartShowsTheMaximisedWindowAndExitEndsCleanly) {
       << "no thread is left: " << ThreadNames() << " (before: " << before << ")";
 }
 
+TEST(PlandekAppTest, TheNextStartRestoresTheBarLayoutAndThePlacement) {
+  korvel::uitest::UiScript script;
+  bool toolsShown = false;
+  WINDOWPLACEMENT placement{};
+  {
+    korvel::testing::FrameAppDriver driver;
+    ASSERT_TRUE(driver.Start());
+    CMainFrame* frame = driver.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->RunCommand(kToolsBarId));  // View > Tools: the user's own layout
+    toolsShown = frame->IsControlBarVisible(kToolsBarId) != FALSE;
+    frame->ShowWindow(SW_SHOWNORMAL);
+    frame->MoveWindow(30, 40, 900, 650);
+    ASSERT_TRUE(frame->GetWindowPlacement(&placement));
+    driver.CloseWith(57665);
+    EXPECT_EQ(driver.Exit(), 0);
+  }
+  korvel::testing::FrameAppDriver driver;
+  ASSERT_TRUE(driver.Start());
+  CMainFrame* frame = driver.MainFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->IsControlBarVisible(kToolsBarId) != FALSE, toolsShown);
+  WINDOWPLACEMENT restored{};
+  ASSERT_TRUE(frame->GetWindowPlacement(&restored));
+  EXPECT_EQ(restored.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
+  EXPECT_EQ(CRect(restored.rcNormalPosition), CRect(placement.rcNormalPosition));
+  driver.CloseWith(57665);
+  EXPECT_EQ(driver.Exit(), 0);
+}
+
 TEST(PlandekAppTest, ACommandLineWithoutShowGuiEndsWithoutAWindow) {
   for (const std::u16string line : {u"-cleanup", u"settings.xml"}) {
     korvel::testing::FrameAppDriver driver;

@@ -24,7 +24,7 @@ const PrivateMessageRow* FindPrivateMessage(UINT message) {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
+BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWndHelpProvider)
 ON_WM_CREATE()
 ON_WM_CLOSE()
 END_MESSAGE_MAP()
@@ -129,7 +129,7 @@ BOOL CMainFrame::OnCmdMsg(UINT id, int code, void* extra) {
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (const PrivateMessageRow* row = FindPrivateMessage(message)) return OnPrivateMessage(*row, wParam, lParam);
-  return CMDIFrameWnd::WindowProc(message, wParam, lParam);
+  return CMDIFrameWndHelpProvider::WindowProc(message, wParam, lParam);
 }
 
 LRESULT CMainFrame::OnPrivateMessage(const PrivateMessageRow& row, WPARAM wParam, LPARAM lParam) {
@@ -166,9 +166,13 @@ bool CMainFrame::RunCommandAction(const CommandRow& row, UINT command) {
     case CommandAction::OpenSupportPage: return OpenWithShell(PlandekSupportPageUrl());
     case CommandAction::About: ShowAbout(); return true;
     case CommandAction::HelpContents: return m_Framework.ForwardHelp(0x40000000) != 0;
+    case CommandAction::FullScreen: return m_Framework.GetFrameLayout().ToggleFullScreen(true);
+    case CommandAction::CloseAllButThis:
+      if (CMdiTabSwitcherWnd* tabs = m_Framework.GetTabSwitcher()) tabs->CloseAllButSelected();
+      return true;
     default:
       // The members these commands need (controller manager, project manager, documents, options
-      // dialog, full-screen mode) are absent: nothing to do.
+      // dialog) are absent: nothing to do.
       return false;
   }
 }
@@ -176,6 +180,7 @@ bool CMainFrame::RunCommandAction(const CommandRow& row, UINT command) {
 bool CMainFrame::IsChecked(const CommandRow& row, UINT command) const {
   switch (row.check) {
     case CommandCheck::BarVisible: return IsControlBarVisible(command) != FALSE;
+    case CommandCheck::FullScreen: return korvel::frame::IsFullScreenMode();
     case CommandCheck::OnlinePosition:
       return command == ID_CONTROLLER_FIRST;  // no controller is online without the controller manager
     default: return false;

@@ -7,6 +7,7 @@
 #include "frame/shell/SettingsCleanUp.h"
 #include "platform/com/atl.h"
 #include "platform/com/runtime.h"
+#include "platform/registry/registry.h"
 #include "platform/text/codec.h"
 #include "platform/ui/app.h"
 #include "resource.h"
@@ -75,6 +76,11 @@ BOOL CVantraPlandekApp::InitInstance() {
   if (!StartComServer()) return FALSE;
   SetRegistryKey(reinterpret_cast<LPCWSTR>(kCompanyName));
   m_pszProfileName = ProgramProfileName();
+  // The profile's key is made (kept on disk) before any module runs: a module that makes a key of its own
+  // below Software as one that is not kept would otherwise make Software such a key, and nothing of the
+  // profile could be kept below it for the rest of the run.
+  CRegKey profile;
+  profile.Create(HKEY_CURRENT_USER, ProfileKey(reinterpret_cast<LPCWSTR>(u"")).c_str());
   m_pFrame = std::make_unique<CMainFrame>();
   const bool settingsExisted = m_pFrame->SettingsFileExists();
   if (m_CommandLine.empty() && !m_pFrame->LoadSettings(true)) return FALSE;
@@ -91,7 +97,10 @@ BOOL CVantraPlandekApp::InitInstance() {
     m_pFrame->SendMessage(WM_CLOSE);
     return FALSE;
   }
-  m_pFrame->ShowWindow(settingsExisted ? SW_SHOW : SW_SHOWMAXIMIZED);
+  // The placement kept from the last run, else the first start's.
+  if (!m_pFrame->GetFramework().GetFrameLayout().ApplyLoadedPlacement()) {
+    m_pFrame->ShowWindow(settingsExisted ? SW_SHOW : SW_SHOWMAXIMIZED);
+  }
   m_pFrame->UpdateWindow();
   m_pFrame->RunPostStartActions();
   return TRUE;
@@ -114,4 +123,32 @@ int CVantraPlandekApp::ExitInstance() {
 
 void CVantraPlandekApp::OnAppAbout() {
   if (m_pFrame) m_pFrame->ShowAbout();
+}
+
+namespace {
+korvel::frame::HelpProduct HelpProductOf(std::u16string product, std::u16string version, int number1, int number2,
+                                         int number3, int number4, int internal) {
+  korvel::frame::HelpProduct request;
+  request.name = product;
+  request.version = version;
+  const int numbers[] = {number1, number2, number3, number4};
+  for (int index = 0; index < 4; ++index) request.numbers[index] = static_cast<WORD>(numbers[index]);
+  request.internal = internal != 0;
+  return request;
+}
+}  // namespace
+
+int CVantraPlandekApp::ShowHelp(DWORD helpId, std::u16string product, std::u16string version, int number1, int number2,
+                                int number3, int number4, int internal, int command) {
+  if (!m_pFrame) return 0;
+  return m_pFrame->GetFramework().ForwardHelp(
+      helpId, HelpProductOf(std::move(product), std::move(version), number1, number2, number3, number4, internal),
+      command);
+}
+
+int CVantraPlandekApp::ShowHelpTopic(DWORD helpId, std::u16string product, std::u16string version, int number1,
+                                     int number2, int number3, int number4, int internal) {
+  if (!m_pFrame) return 0;
+  return m_pFrame->GetFramework().ForwardHelpTopic(
+      helpId, HelpProductOf(std::move(product), std::move(version), number1, number2, number3, number4, internal));
 }

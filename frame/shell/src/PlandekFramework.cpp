@@ -8,6 +8,7 @@
 #include "frame/options/OptionsProvider.h"
 #include "frame/options/PersistenceManager.h"
 #include "frame/shell/AboutDlg.h"
+#include "frame/shell/DynamicHelpBar.h"
 #include "frame/shell/LanguageLibrary.h"
 #include "frame/shell/SettingsCleanUp.h"
 #include "frame/shell/ShellResources.h"
@@ -63,6 +64,9 @@ CPlandekFramework::CPlandekFramework() {
 
 CPlandekFramework::~CPlandekFramework() {
   CloseSplash();
+  if (auto* frame = dynamic_cast<CMDIFrameWndHelpProvider*>(m_pMainFrame)) {
+    for (const auto& provider : m_ToolbarHelp) frame->RemoveToolbarHelpProvider(provider.get());
+  }
   std::array<FrameworkMemberRow, std::size(kFrameworkMembers)> order{};
   std::copy(std::begin(kFrameworkMembers), std::end(kFrameworkMembers), order.begin());
   std::sort(order.begin(), order.end(), [](const FrameworkMemberRow& a, const FrameworkMemberRow& b) {
@@ -86,12 +90,13 @@ void CPlandekFramework::Build(FrameworkMember member) {
       m_pOptionsProvider = std::make_unique<COptionsProvider>(nullptr);
       if (m_pFdtContainerManager) m_pFdtContainerManager->SetOptionsProvider(m_pOptionsProvider.get());
       break;
+    case FrameworkMember::kHelpManager: m_pHelpManager = std::make_unique<korvel::frame::CHelpManager>(); break;
     case FrameworkMember::kMenuBar: m_pMenuBar = std::make_unique<CMenuControlBar>(m_pMainFrame); break;
     case FrameworkMember::kToolbars:
       m_pToolbars = std::make_unique<CToolbars>();
       m_pToolbars->SetMainFrame(m_pMainFrame);
       break;
-    case FrameworkMember::kDynamicHelpBar: m_pDynamicHelpBar = std::make_unique<CWnd>(); break;
+    case FrameworkMember::kDynamicHelpBar: m_pDynamicHelpBar = std::make_unique<CDynamicHelpControlBar>(); break;
     case FrameworkMember::kToolsBar: m_pToolsBar = std::make_unique<CWnd>(); break;
     case FrameworkMember::kStatusBar: m_bStatusBar = true; break;
     case FrameworkMember::kStatusWindowBar: m_pStatusWindowBar = std::make_unique<CWnd>(); break;
@@ -102,6 +107,7 @@ void CPlandekFramework::Build(FrameworkMember member) {
 
 void CPlandekFramework::Delete(FrameworkMember member) {
   switch (member) {
+    case FrameworkMember::kHelpManager: m_pHelpManager.reset(); break;
     case FrameworkMember::kFdtContainerManager: m_pFdtContainerManager.reset(); break;
     case FrameworkMember::kPersistenceManager:
       if (m_pFdtContainerManager) m_pFdtContainerManager->SetPersistenceManager(nullptr);
@@ -123,6 +129,7 @@ void CPlandekFramework::Delete(FrameworkMember member) {
 
 bool CPlandekFramework::Has(FrameworkMember member) const {
   switch (member) {
+    case FrameworkMember::kHelpManager: return m_pHelpManager != nullptr;
     case FrameworkMember::kFdtContainerManager: return m_pFdtContainerManager != nullptr;
     case FrameworkMember::kPersistenceManager: return m_pPersistenceManager != nullptr;
     case FrameworkMember::kOptionsProvider: return m_pOptionsProvider != nullptr;
@@ -178,6 +185,17 @@ bool CPlandekFramework::CreateUserInterface() {
       !m_pToolbars->CreateFullScreenToolbar()) {
     return false;
   }
+  // The help mode on the toolbars: each button's help id, asked by the main window.
+  if (auto* frame = dynamic_cast<CMDIFrameWndHelpProvider*>(m_pMainFrame); frame != nullptr && m_ToolbarHelp.empty()) {
+    for (const ToolbarSpec* spec : {&StandardToolbarSpec(), &ToolsToolbarSpec(), &OnlineToolbarSpec(),
+                                    &HelpToolbarSpec(), &FullScreenToolbarSpec()}) {
+      auto provider = std::make_unique<CExtToolControlBarHelpProvider>(m_pMainFrame, spec->barId);
+      for (const ToolbarHelpId& id : spec->helpIds)
+        provider->SetKeyHelpId(id.command, PackHelpId(id.a, id.b, id.c, id.d));
+      frame->AddToolbarHelpProvider(provider.get());
+      m_ToolbarHelp.push_back(std::move(provider));
+    }
+  }
   // 5. Status bar with its three panes.
   if (m_bStatusBar && !m_pMainFrame->SetIndicators({0, 160, 160})) return false;
   // 6.-8. Status window, tools and dynamic help bars.
@@ -192,8 +210,17 @@ bool CPlandekFramework::CreateUserInterface() {
       !CreateDockingBar(*m_pMainFrame, *m_pDynamicHelpBar, kDynamicHelpBarId, IDS_HELP_TOOLBAR, kDockRight)) {
     return false;
   }
-  // 10. Normal mode: the full-screen toolbar shows only in full-screen mode.
-  m_pToolbars->ShowFullScreenToolbar(false);
+  // 9. The tab bar of the documents.
+  if (!m_pTabSwitcher) {
+    m_pTabSwitcher = std::make_unique<CMdiTabSwitcherWnd>(this);
+    if (!m_pTabSwitcher->Attach(m_pMainFrame)) m_pTabSwitcher.reset();
+  }
+  // 10. The mode of the last run with its layout (the normal layout's placement waits for the activation);
+  // the full-screen toolbar shows only in full-screen mode.
+  m_Layout.SetFrame(m_pMainFrame, m_pToolbars.get(), {kStatusWindowBarId, kToolsBarId, kDynamicHelpBarId});
+  m_Layout.SetProfileName(GetProductName());
+  m_Layout.RestoreFullScreenState();
+  m_pToolbars->ShowFullScreenToolbar(korvel::frame::IsFullScreenMode());
   return true;
 }
 
@@ -201,7 +228,8 @@ bool CPlandekFramework::Start() {
   // 1. Bar state.
   if (m_pMainFrame == nullptr) return false;
   RefreshNames();
-  m_pMainFrame->LoadBarState(reinterpret_cast<LPCWSTR>(kBarStateSection));
+  m_Layout.SetFrame(m_pMainFrame, m_pToolbars.get(), {kStatusWindowBarId, kToolsBarId, kDynamicHelpBarId});
+  m_Layout.LoadBarState(kBarStateSection);
   // 2. The DTM catalog.
   {
     CWaitCursor wait;
@@ -211,8 +239,22 @@ bool CPlandekFramework::Start() {
   const bool loaded = LoadAllSettings(true);
   m_pMainFrame->EnableWindow(TRUE);
   if (!loaded) return false;
-  // 4. and 5. The firmware scan and the help directories need the file pool and the help manager; without
-  // them nothing is scanned.
+  // 4. The firmware scan needs the file pool; without it nothing is scanned.
+  // 5. The help directories, each folder searched shown on the splash window.
+  if (m_pHelpManager) {
+    m_pHelpManager->LoadHelpDirectories([](const CStdStr<WCHAR>& folder) {
+      if (CPlandekSplashWnd::Current() != nullptr) CPlandekSplashWnd::SetStatusText(folder);
+      return true;
+    });
+    m_pHelpManager->SetLanguage(m_ActiveLanguage);
+    // The dynamic help pane shows the frame's page from now on; its links use the same help folders.
+    auto* bar = dynamic_cast<CDynamicHelpControlBar*>(m_pDynamicHelpBar.get());
+    if (bar != nullptr && bar->Browser().GetSafeHwnd() != nullptr) {
+      bar->LinkHelpManager().SetHelpDirectories(m_pHelpManager->GetHelpDirectories());
+      bar->LinkHelpManager().SetLanguage(m_ActiveLanguage);
+      m_pHelpManager->SetDynamicHelpBrowser(&bar->Browser());
+    }
+  }
   // 6. Controllers: the controller manager connects at start.
   return GetControllerManager() != nullptr;
 }
@@ -233,15 +275,20 @@ bool CPlandekFramework::RunStartupWizard(bool /*atStart*/) {
 }
 
 void CPlandekFramework::Shutdown() {
+  if (m_pHelpManager) m_pHelpManager->Close();
   Delete(FrameworkMember::kApplicationAdjustment);
   Delete(FrameworkMember::kFdtContainerManager);
   SaveBarState();
+  // Full-screen mode is left with its layout saved, so the mode kept is always the normal one.
+  if (korvel::frame::IsFullScreenMode()) m_Layout.ToggleFullScreen(true);
+  m_Layout.SaveFullScreenState();
 }
 
 void CPlandekFramework::SaveBarState() {
   RefreshNames();
   if (m_pMainFrame != nullptr && m_pMainFrame->GetSafeHwnd() != nullptr) {
-    m_pMainFrame->SaveBarState(reinterpret_cast<LPCWSTR>(kBarStateSection));
+    m_Layout.SetFrame(m_pMainFrame, m_pToolbars.get(), {kStatusWindowBarId, kToolsBarId, kDynamicHelpBarId});
+    m_Layout.SaveBarState(kBarStateSection);
   }
 }
 
@@ -319,6 +366,7 @@ bool CPlandekFramework::ApplyActiveLanguage() {
     LoadLanguageLibrary(code);
   }
   m_ActiveLanguage = code;
+  if (m_pHelpManager) m_pHelpManager->SetLanguage(code);
   return true;
 }
 
@@ -359,8 +407,17 @@ std::u16string CPlandekFramework::GetLanguageResourceExtension() const {
 bool CPlandekFramework::CleanUpAllRegistrySettings() { return ::CleanUpAllRegistrySettings(); }
 bool CPlandekFramework::CleanUpRegistrySettings() { return ::CleanUpRegistrySettings(GetProductName()); }
 
-int CPlandekFramework::ForwardHelp(DWORD /*helpId*/) { return 0; }
-int CPlandekFramework::ForwardHelpTopic(DWORD /*helpId*/) { return 0; }
+bool CPlandekFramework::MoveDocument(int /*from*/, int /*to*/) { return true; }
+
+// A request naming no product but an id is meant for the online controller's device; the controller
+// manager that knows it is not built yet, so such requests go on with the frame's own help.
+int CPlandekFramework::ForwardHelp(DWORD helpId, const korvel::frame::HelpProduct& product, int command) {
+  return m_pHelpManager && m_pHelpManager->ShowHelp(helpId, product, command) ? 1 : 0;
+}
+
+int CPlandekFramework::ForwardHelpTopic(DWORD helpId, const korvel::frame::HelpProduct& product) {
+  return m_pHelpManager && m_pHelpManager->ShowHelpTopic(helpId, product) ? 1 : 0;
+}
 
 bool CPlandekFramework::ApplyUserRole(bool developer) {
   if (!m_pToolbars || !m_pMenuBar) return false;

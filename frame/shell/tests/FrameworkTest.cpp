@@ -18,6 +18,7 @@
 #include "frame/options/OptionsProvider.h"
 #include "frame/options/PersistenceManager.h"
 #include "frame/shell/AboutDlg.h"
+#include "frame/shell/HelpWindow.h"
 #include "frame/shell/PlandekFramework.h"
 #include "frame/shell/SplashWnd.h"
 #include "frame/shell/Toolbars.h"
@@ -238,6 +239,30 @@ TEST_F(FrameworkWindowTest, StartBuildsTheCatalogAndLoadsTheSettingsAndShutdownL
   framework_.Shutdown();
   EXPECT_FALSE(framework_.GetFdtContainerManager(container));
   EXPECT_TRUE(framework_.Has(M::kPersistenceManager));
+}
+
+TEST_F(FrameworkWindowTest, TheDocumentTabsFollowTheMainWindowsDocumentArea) {
+  ASSERT_TRUE(framework_.CreateUserInterface());
+  CMdiTabSwitcherWnd* tabs = framework_.GetTabSwitcher();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_NE(tabs->GetTabBar(), nullptr);
+  EXPECT_TRUE(framework_.TabsEnabled());
+}
+
+TEST_F(FrameworkWindowTest, HelpRequestsReachTheHelpWindowUntilShutdownClosesIt) {
+  ASSERT_TRUE(framework_.CreateUserInterface());
+  EXPECT_FALSE(framework_.Start());
+  korvel::frame::CHelpManager* help = framework_.GetHelpManager();
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->GetLanguage(), framework_.GetActiveLanguage());
+  help->SetHelpDirectories({Utf8ToWide(CStdStr<char>(FRAME_SHELL_HELP_TREE "/VantraPlandek/Help/"))});
+  EXPECT_EQ(framework_.ForwardHelp(0x40010000), 1);
+  ASSERT_NE(korvel::frame::CHelpWindow::Current(), nullptr);
+  EXPECT_EQ(framework_.ForwardHelp(0x30000000), 0);  // no topic: the request fails
+  framework_.Shutdown();
+  EXPECT_EQ(korvel::frame::CHelpWindow::Current(), nullptr);
+  EXPECT_EQ(framework_.ForwardHelp(0x40010000), 0);
+  EXPECT_EQ(korvel::frame::CHelpWindow::Current(), nullptr);
 }
 
 }  // namespace

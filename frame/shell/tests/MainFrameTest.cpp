@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QMainWindow>
+#include <QToolBar>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -138,6 +139,47 @@ TEST_F(MainFrameTest, BarCommandsToggleTheirBarsAndTheOnlineToolbarOnlyForDevelo
   EXPECT_FALSE(frame_->IsControlBarVisible(ID_ONLINE_TOOLBAR));
   ASSERT_TRUE(SetRole(u"Developer"));  // exact text only
   EXPECT_FALSE(frame_->IsDeveloperRole());
+}
+
+TEST_F(MainFrameTest, TheFullScreenCommandSwitchesTheModeAndShowsItsCheckMark) {
+  StartFrame();
+  frame_->ShowWindow(SW_SHOW);
+  EXPECT_EQ(Update(ID_FULL_SCREEN).m_checked, 0);
+  EXPECT_TRUE(frame_->RunCommand(ID_FULL_SCREEN));
+  EXPECT_TRUE(korvel::frame::IsFullScreenMode());
+  EXPECT_EQ(Update(ID_FULL_SCREEN).m_checked, 1);
+  EXPECT_TRUE(frame_->RunCommand(ID_FULL_SCREEN));
+  EXPECT_FALSE(korvel::frame::IsFullScreenMode());
+  EXPECT_EQ(Update(ID_FULL_SCREEN).m_checked, 0);
+  // WM_HELP reaching the main window is answered and does nothing (its F1 is the command).
+  EXPECT_EQ(frame_->SendMessage(WM_HELP, 0, 0), TRUE);
+}
+
+TEST_F(MainFrameTest, ShiftF1OnAToolbarButtonAsksForItsCommandsHelp) {
+  struct Sink : CHelpSinkProvider {
+    int ShowHelp(DWORD id, std::u16string, std::u16string, int, int, int, int, int, int) override {
+      shown.push_back(id);
+      return 1;
+    }
+    int ShowHelpTopic(DWORD, std::u16string, std::u16string, int, int, int, int, int) override { return 0; }
+    std::vector<DWORD> shown;
+  } sink;
+  StartFrame();
+  frame_->ShowWindow(SW_SHOW);
+  frame_->ShowControlBar(ID_TOOLS_TOOLBAR, TRUE);
+  frame_->SetHelpSink(&sink);
+  QToolBar* tools = frame_->GetMainWindow()->findChild<QToolBar*>(QStringLiteral("toolbar-%1").arg(ID_TOOLS_TOOLBAR));
+  ASSERT_NE(tools, nullptr);
+  QWidget* button = nullptr;
+  for (QAction* action : tools->actions()) {
+    if (action->data().toUInt() == ID_PARAMETERS) button = tools->widgetForAction(action);
+  }
+  ASSERT_NE(button, nullptr);
+  const QPoint at = button->mapTo(frame_->GetMainWindow(), button->rect().center());
+  frame_->SendMessage(WM_COMMAND, ID_CONTEXT_HELP, 0);
+  korvel::ui::UserHelpModeClick(frame_, CPoint(at.x(), at.y()));
+  EXPECT_EQ(sink.shown, (std::vector<DWORD>{0x20010000}));
+  frame_->SetHelpSink(nullptr);
 }
 
 TEST_F(MainFrameTest, TheWebCommandsOpenTheProductAndSupportPages) {

@@ -7,11 +7,12 @@
 #include "frame/options/Observer.h"
 #include "frame/shell/CommandLine.h"
 #include "frame/shell/CommandTable.h"
+#include "frame/shell/FrameHelpProviders.h"
 #include "frame/shell/PlandekFramework.h"
 #include "frame/shell/PrivateMessages.h"
 #include "platform/ui/frame.h"
 
-class CMainFrame : public CMDIFrameWnd, public CObserver, public ICommandLineOwner, public ICommandState {
+class CMainFrame : public CMDIFrameWndHelpProvider, public CObserver, public ICommandLineOwner, public ICommandState {
  public:
   CMainFrame();
   ~CMainFrame() override;

@@ -8,7 +8,8 @@
 #include "frame/shell/MainFrame.h"
 #include "platform/ui/frame.h"
 
-class CVantraPlandekApp : public CWinApp {
+// Also the help sink of every help-aware window of the process: requests go to the framework's help manager.
+class CVantraPlandekApp : public CWinApp, public CHelpSinkProvider {
  public:
   CVantraPlandekApp();
   ~CVantraPlandekApp() override;
@@ -28,6 +29,13 @@ class CVantraPlandekApp : public CWinApp {
   CMainFrame* GetMainFrame() const { return m_pFrame.get(); }
   // About command: the about box with the product page of the active language.
   void OnAppAbout();
+
+  // CHelpSinkProvider: product name, version text, the four version words, the internal flag and (for a
+  // request) the display command; answers 1 when the topic or page was shown, 0 without main window.
+  int ShowHelp(DWORD helpId, std::u16string product, std::u16string version, int number1, int number2, int number3,
+               int number4, int internal, int command) override;
+  int ShowHelpTopic(DWORD helpId, std::u16string product, std::u16string version, int number1, int number2, int number3,
+                    int number4, int internal) override;
 
  private:
   std::unique_ptr<CMainFrame> m_pFrame;

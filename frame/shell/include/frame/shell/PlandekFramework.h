@@ -10,11 +10,16 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "common/ZubCriticalSectionEx.h"
 #include "frame/options/FrameServices.h"
+#include "frame/shell/FrameHelpProviders.h"
+#include "frame/shell/FrameLayout.h"
+#include "frame/shell/HelpManager.h"
 #include "frame/shell/PrivateMessages.h"
 #include "frame/shell/ShellServices.h"
+#include "frame/shell/TabSwitcher.h"
 #include "platform/ui/frame.h"
 
 class CFdtContainerManager;
@@ -48,7 +53,7 @@ struct FrameworkMemberRow {
   bool present;
 };
 inline constexpr FrameworkMemberRow kFrameworkMembers[] = {
-    {FrameworkMember::kHelpManager, 1, false},
+    {FrameworkMember::kHelpManager, 1, true},
     {FrameworkMember::kProjectManager, 2, false},
     {FrameworkMember::kStatusManager, 3, false},
     {FrameworkMember::kWizardManager, 4, false},
@@ -102,7 +107,10 @@ class CFramework {
   std::u16string m_ProductName;
 };
 
-class CPlandekFramework : public CFramework, public IPlandekFramework, public IShellFramework {
+class CPlandekFramework : public CFramework,
+                          public IPlandekFramework,
+                          public IShellFramework,
+                          public ITabSwitcherOwner {
  public:
   // Builds the members in the table's order and wires each to those built before it.
   CPlandekFramework();
@@ -121,6 +129,14 @@ class CPlandekFramework : public CFramework, public IPlandekFramework, public IS
   CPersistenceManager* GetPersistenceManager() const { return m_pPersistenceManager.get(); }
   CMenuControlBar* GetMenuBar() const { return m_pMenuBar.get(); }
   CToolbars* GetToolbars() const { return m_pToolbars.get(); }
+  korvel::frame::CHelpManager* GetHelpManager() const { return m_pHelpManager.get(); }
+  // The tab bar of the documents (made with the user interface).
+  CMdiTabSwitcherWnd* GetTabSwitcher() const { return m_pTabSwitcher.get(); }
+  // ITabSwitcherOwner: without the document manager there is no document order to keep in step.
+  bool MoveDocument(int from, int to) override;
+  bool TabsEnabled() const override { return true; }
+  // The normal and full-screen layouts of the main window.
+  korvel::frame::CFrameLayout& GetFrameLayout() { return m_Layout; }
   std::u16string GetActiveLanguage() const { return m_ActiveLanguage; }
   bool HasToolsBar() const { return m_pToolsBar != nullptr; }
   bool Has(FrameworkMember member) const;
@@ -163,9 +179,10 @@ class CPlandekFramework : public CFramework, public IPlandekFramework, public IS
   bool CleanUpAllRegistrySettings();
   bool CleanUpRegistrySettings();
 
-  // Help requests of the help sink; 0 without help manager.
-  int ForwardHelp(DWORD helpId);
-  int ForwardHelpTopic(DWORD helpId);
+  // Help requests of the help sink: 1 when the help window shows the topic (ForwardHelp) or the dynamic
+  // help pane was refreshed (ForwardHelpTopic); 0 otherwise and without help manager.
+  int ForwardHelp(DWORD helpId, const korvel::frame::HelpProduct& product = {}, int command = 0);
+  int ForwardHelpTopic(DWORD helpId, const korvel::frame::HelpProduct& product = {});
 
   // The developer role shows the Online toolbar and menu.
   bool ApplyUserRole(bool developer);
@@ -189,6 +206,10 @@ class CPlandekFramework : public CFramework, public IPlandekFramework, public IS
   void Delete(FrameworkMember member);
   bool GetOptionText(const char16_t* name, std::u16string& value) const;
 
+  std::unique_ptr<korvel::frame::CHelpManager> m_pHelpManager;
+  korvel::frame::CFrameLayout m_Layout;
+  std::vector<std::unique_ptr<CExtToolControlBarHelpProvider>> m_ToolbarHelp;
+  std::unique_ptr<CMdiTabSwitcherWnd> m_pTabSwitcher;
   std::unique_ptr<CMenuControlBar> m_pMenuBar;
   std::unique_ptr<CToolbars> m_pToolbars;
   std::unique_ptr<CWnd> m_pStatusWindowBar;

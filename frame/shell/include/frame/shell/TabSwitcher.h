@@ -1,0 +1,54 @@
+#pragma once
+// The tab bar of the main window's document area: tabs follow the document order (a move the document
+// side refuses snaps back), its scroll buttons select the tab before or after the current one and are
+// enabled only where there is one, and the tab help of the frame (FrameHelpProviders.h).
+#include <QPointer>
+
+#include "frame/shell/FrameHelpProviders.h"
+
+class QToolButton;
+
+// What the tab bar asks of its owner (the framework).
+class ITabSwitcherOwner {
+ public:
+  // Moves the document at position `from` to position `to`; false when that cannot be done.
+  virtual bool MoveDocument(int from, int to) = 0;
+  // Whether the tabs are shown at all.
+  virtual bool TabsEnabled() const = 0;
+
+ protected:
+  ~ITabSwitcherOwner() = default;
+};
+
+class CMdiTabSwitcherWnd : public CExtTabMdiWndHelpProvider {
+ public:
+  explicit CMdiTabSwitcherWnd(ITabSwitcherOwner* owner) : m_pOwner(owner) {}
+  ~CMdiTabSwitcherWnd() override;
+
+  // Follows the tabs of `frame`'s document area; false when it has none.
+  bool Attach(CMDIFrameWnd* frame);
+
+  // The tab before (direction <= 0) or after the current one, without wrapping round.
+  void SelectNext(int direction);
+  // A tab the user moved from `from` to `to`.
+  void OnTabMoved(int from, int to);
+  // Enables the scroll buttons: the previous one when a tab lies before the current one, the next one when
+  // a tab lies after it.
+  void UpdateScrollButtons();
+  bool IsPreviousEnabled() const;
+  bool IsNextEnabled() const;
+  // Shows the tab bar as usual when the owner allows tabs; hides it otherwise.
+  void UpdateVisibility();
+  // "Close All But This": from the last tab to the first, every tab but the selected one is selected and
+  // its window closed.
+  void CloseAllButSelected();
+
+ private:
+  QToolButton* ScrollButton(int which) const;
+
+  ITabSwitcherOwner* m_pOwner;
+  CMDIFrameWnd* m_pFrame = nullptr;
+  bool m_bUndoingMove = false;
+  std::vector<QMetaObject::Connection> m_Connections;
+  QPointer<QObject> m_pFilter;
+};

@@ -1,0 +1,143 @@
+#include "frame/shell/TabSwitcher.h"
+
+#include <gtest/gtest.h>
+
+#include <QTabBar>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Review.h"
+#include "platform/uitest/harness.h"
+
+namespace {
+
+// The document side: records the moves asked for and refuses them when told to.
+struct Owner : ITabSwitcherOwner {
+  bool MoveDocument(int from, int to) override {
+    moves.push_back({from, to});
+    return accept;
+  }
+  bool TabsEnabled() const override { return tabsEnabled; }
+  std::vector<std::pair<int, int>> moves;
+  bool accept = true;
+  bool tabsEnabled = true;
+};
+
+// A document window that records the order in which it is asked to close.
+class Document : public CWnd {
+ public:
+  Document(std::vector<std::u16string>& closed, std::u16string title) : m_closed(closed), m_title(std::move(title)) {}
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    if (message == WM_CLOSE) m_closed.push_back(m_title);
+    return CWnd::OnWndMsg(message, wParam, lParam, result);
+  }
+
+ private:
+  std::vector<std::u16string>& m_closed;
+  std::u16string m_title;
+};
+
+class TabSwitcherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    korvel::uitest::EnsureApplication();
+    ASSERT_TRUE(frame_.Create(reinterpret_cast<LPCWSTR>(u"Frame"), WS_OVERLAPPEDWINDOW, CRect(0, 0, 640, 400)));
+    frame_.ShowWindow(SW_SHOW);
+  }
+  void TearDown() override { frame_.DestroyWindow(); }
+
+  void Open(const std::u16string& title) {
+    auto document = std::make_unique<Document>(closed_, title);
+    ASSERT_TRUE(document->Create(nullptr, reinterpret_cast<LPCWSTR>(title.c_str()), WS_CHILD | WS_VISIBLE,
+                                 CRect(0, 0, 100, 100), &frame_, 100 + static_cast<UINT>(documents_.size())));
+    ASSERT_TRUE(frame_.AddChild(document.get(), title));
+    documents_.push_back(std::move(document));
+  }
+  std::vector<std::u16string> Titles() const {
+    std::vector<std::u16string> titles;
+    for (int index = 0; index < switcher_.GetTabBar()->count(); ++index) {
+      titles.push_back(switcher_.GetTabBar()->tabText(index).toStdU16String());
+    }
+    return titles;
+  }
+
+  Owner owner_;
+  CMDIFrameWndHelpProvider frame_;
+  std::vector<std::unique_ptr<Document>> documents_;
+  std::vector<std::u16string> closed_;
+  CMdiTabSwitcherWnd switcher_{&owner_};
+};
+
+TEST_F(TabSwitcherTest, ScrollButtonsAreEnabledOnlyTowardsExistingTabs) {
+  Open(u"Parameters");
+  ASSERT_TRUE(switcher_.Attach(&frame_));
+  QTabBar* bar = switcher_.GetTabBar();
+  ASSERT_EQ(bar->count(), 1);
+  EXPECT_FALSE(switcher_.IsPreviousEnabled());
+  EXPECT_FALSE(switcher_.IsNextEnabled());
+  Open(u"Monitor");
+  Open(u"Recorder");
+  struct Case {
+    int current;
+    bool previous, next;
+  };
+  for (const Case& row : {Case{0, false, true}, Case{1, true, true}, Case{2, true, false}}) {
+    SCOPED_TRACE(row.current);
+    bar->setCurrentIndex(row.current);
+    EXPECT_EQ(switcher_.IsPreviousEnabled(), row.previous);
+    EXPECT_EQ(switcher_.IsNextEnabled(), row.next);
+  }
+  // Next and previous stop at the ends.
+  switcher_.SelectNext(1);
+  EXPECT_EQ(bar->currentIndex(), 2);
+  switcher_.SelectNext(-1);
+  switcher_.SelectNext(0);
+  switcher_.SelectNext(-1);
+  EXPECT_EQ(bar->currentIndex(), 0);
+  GrabForReview(frame_, "tab-bar");
+  // Tabs the owner does not allow are hidden.
+  owner_.tabsEnabled = false;
+  switcher_.UpdateVisibility();
+  EXPECT_FALSE(bar->isVisible());
+  owner_.tabsEnabled = true;
+  switcher_.UpdateVisibility();
+  EXPECT_TRUE(bar->isVisible());
+}
+
+TEST_F(TabSwitcherTest, AMoveTheDocumentsCannotFollowSnapsBackOnce) {
+  for (const char16_t* title : {u"Parameters", u"Monitor", u"Recorder"}) Open(title);
+  ASSERT_TRUE(switcher_.Attach(&frame_));
+  QTabBar* bar = switcher_.GetTabBar();
+
+  bar->moveTab(0, 2);  // as the user's drag does
+  EXPECT_EQ(owner_.moves, (std::vector<std::pair<int, int>>{{0, 2}}));
+  EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Monitor", u"Recorder", u"Parameters"}));
+  EXPECT_EQ(bar->currentIndex(), 2);
+
+  owner_.accept = false;
+  owner_.moves.clear();
+  bar->moveTab(2, 0);
+  // One request; the undo is not asked for again.
+  EXPECT_EQ(owner_.moves, (std::vector<std::pair<int, int>>{{2, 0}}));
+  EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Monitor", u"Recorder", u"Parameters"}));
+  // The dragged tab stays the selected one.
+  EXPECT_EQ(bar->tabText(bar->currentIndex()).toStdU16String(), u"Parameters");
+  // The next move is asked for again.
+  owner_.accept = true;
+  bar->moveTab(1, 0);
+  EXPECT_EQ(owner_.moves.size(), 2u);
+}
+
+TEST_F(TabSwitcherTest, CloseAllButThisClosesFromTheLastTabToTheFirst) {
+  for (const char16_t* title : {u"Parameters", u"Monitor", u"Recorder"}) Open(title);
+  ASSERT_TRUE(switcher_.Attach(&frame_));
+  QTabBar* bar = switcher_.GetTabBar();
+  bar->setCurrentIndex(1);
+  switcher_.CloseAllButSelected();
+  EXPECT_EQ(closed_, (std::vector<std::u16string>{u"Recorder", u"Parameters"}));
+  ASSERT_TRUE(korvel::uitest::WaitFor([&] { return bar->count() == 1; }));
+  EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Monitor"}));
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!-- The dynamic help page of a help assembly: the topic of the current help id and the other topics of
+     its help type. Navigation links carry the name "TopNavigation" (contents, keywords, search) or
+     "StdNavigation" (topics); their targets are "its:" and the topic's path. -->
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+	<xsl:output method="html" encoding="utf-8"/>
+	<xsl:param name="helpType"/>
+	<xsl:param name="helpTarget"/>
+	<xsl:param name="helpSubTarget"/>
+	<xsl:param name="helpSubSubTarget"/>
+	<xsl:param name="helpPath"/>
+	<xsl:variable name="upper" select="'ABCDEFX'"/>
+	<xsl:variable name="lower" select="'abcdefx'"/>
+	<xsl:variable name="type" select="/*/helpType[translate(@value, $lower, $upper) = translate($helpType, $lower, $upper)]"/>
+	<xsl:variable name="target" select="$type/helpTarget[translate(@value, $lower, $upper) = translate($helpTarget, $lower, $upper)]"/>
+	<xsl:variable name="home" select="(/*/helpType/url)[1]"/>
+
+	<xsl:template match="/">
+		<html>
+			<head><title>Dynamic Help</title></head>
+			<body>
+				<p>
+					<a name="TopNavigation" class="TopNavigation_Contents" href="its:{$helpPath}{$home}">Contents</a>
+					<xsl:text> | </xsl:text>
+					<a name="TopNavigation" class="TopNavigation_Index" href="its:{$helpPath}{$home}">Index</a>
+					<xsl:text> | </xsl:text>
+					<a name="TopNavigation" class="TopNavigation_Search" href="its:{$helpPath}{$home}">Search</a>
+				</p>
+				<h3>Help</h3>
+				<ul>
+					<xsl:choose>
+						<xsl:when test="$target/url">
+							<li><a name="StdNavigation" href="its:{$helpPath}{normalize-space($target/url)}">Topic</a></li>
+						</xsl:when>
+						<xsl:when test="$type/url">
+							<li><a name="StdNavigation" href="its:{$helpPath}{normalize-space($type/url)}">Topic</a></li>
+						</xsl:when>
+					</xsl:choose>
+				</ul>
+				<h3>See also</h3>
+				<ul>
+					<xsl:for-each select="/*/helpType[url]">
+						<li><a name="StdNavigation" href="its:{$helpPath}{normalize-space(url)}"><xsl:value-of select="@value"/></a></li>
+					</xsl:for-each>
+				</ul>
+			</body>
+		</html>
+	</xsl:template>
+</xsl:stylesheet>
