@@ -31,13 +31,19 @@ class CDtmVantraApp {
     const std::size_t slash = program.find_last_of("/\\");
     if (slash != std::string::npos) program.erase(0, slash + 1);
     if (program.empty()) return;
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER,
-                        u"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\"
-                        u"FEATURE_BROWSER_EMULATION",
-                        0, nullptr, REG_OPTION_VOLATILE, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    // The setting lasts for the session (a volatile key), but its parents are ordinary keys: made volatile
+    // on a user registry that has none of them yet, "Software" itself would turn volatile and every later
+    // setting below it would fail until the process ends.
+    HKEY parent = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl", 0, nullptr,
+                        0, KEY_CREATE_SUB_KEY, nullptr, &parent, nullptr) != ERROR_SUCCESS) {
       return;
     }
+    HKEY key = nullptr;
+    const LONG created = RegCreateKeyExW(parent, u"FEATURE_BROWSER_EMULATION", 0, nullptr, REG_OPTION_VOLATILE,
+                                         KEY_WRITE, nullptr, &key, nullptr);
+    RegCloseKey(parent);
+    if (created != ERROR_SUCCESS) return;
     const std::u16string name(program.begin(), program.end());
     const DWORD value = 8888;
     RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);

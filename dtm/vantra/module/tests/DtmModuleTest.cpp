@@ -111,6 +111,32 @@ TEST(DtmVantraModule, RegistersItsFourClassesAndItsApplicationAndUnregistersExac
   EXPECT_EQ(ModuleKeys(adjustment), keys);
 }
 
+// The module keeps a browser setting for the session in a volatile key. On a user registry without
+// "Software" yet (a new user), the keys above it must still be ordinary ones: settings written later
+// below "Software" (the frame's profile, the USB device records) are kept.
+TEST(DtmVantraModule, LoadedOnANewUsersRegistryItLeavesLaterSettingsWritable) {
+  CComPtr<IUnknown> dtm;
+  ASSERT_EQ(
+      CoCreateInstance(CLSID_DtmVantraDtm, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&dtm)),
+      S_OK);
+  HKEY key = nullptr;
+  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Korvel\\Later", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  if (key != nullptr) RegCloseKey(key);
+  key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER,
+                          u"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION", 0,
+                          KEY_READ, &key),
+            ERROR_SUCCESS);
+  DWORD values = 0;
+  EXPECT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                             nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(values, 1u);
+  RegCloseKey(key);
+}
+
 TEST_F(DtmObject, IsCreatedByClassAndByProgIdAndAnswersItsClass) {
   CLSID clsid{};
   ASSERT_EQ(CLSIDFromProgID(u"korvel.DtmVantra.Dtm", &clsid), S_OK);
