@@ -1,5 +1,10 @@
 #include "frame/hosting/Controller.h"
 
+#include <vector>
+
+#include "dtm/vantra/firmware/FirmwareFile.h"
+#include "platform/archive/archive.h"
+
 namespace {
 
 // Device types are the same when each matches the other.
@@ -40,7 +45,19 @@ bool CController::SetNamesFromDeviceType() {
   return true;
 }
 
-bool CController::ReadDeviceIdentity() { return false; }
+bool CController::ReadDeviceIdentity() {
+  CFirmwareFile package;
+  if (!package.Open(m_Firmware.GetPackagePath())) return false;
+  CMemFile description(1024);
+  const bool read =
+      package.ReadFile(m_Firmware.GetStoragePath() + u"\\Parameter\\", u"DeviceDescription.xdd", description);
+  package.Close();
+  std::vector<char> text;
+  std::size_t start = 0;
+  if (!read || !ReadMemoryFileText(&description, text, start)) return false;
+  // ReadDeviceDescription skips the byte order mark itself; the text ends before the added zero.
+  return ReadDeviceDescription(std::string(text.data(), text.size() - 1));
+}
 
 bool CController::ReadDeviceDescription(const std::string& bytes) {
   std::string_view text(bytes);

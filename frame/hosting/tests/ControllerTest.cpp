@@ -7,6 +7,9 @@
 #include <string>
 
 #include "frame/hosting/Controller.h"
+#include "platform/text/codec.h"
+#include "testing/firmware_package/FirmwarePackage.h"
+#include "testing/support/TempFolder.h"
 
 namespace {
 
@@ -41,7 +44,7 @@ TEST(Controller, WithoutAPackageItIsNamedByItsDeviceType) {
   EXPECT_EQ(controller.GetSoftwareIdentity(), 0x01020003u);
   EXPECT_TRUE(controller.GetFirmware() == CFirmwareInfo());
   EXPECT_TRUE(controller.GetProductTexts().empty());
-  // The frame reads no firmware package yet: the identity is kept, the names stay.
+  // A record naming no package: the identity is kept, the names stay.
   CFirmwareInfo firmware;
   firmware.SetSoftwareVersion(0x0102);
   EXPECT_FALSE(controller.SetIdentity(*NewDeviceType(u"vantra-b", u"Vantra B"), 1, 2, firmware));
@@ -91,6 +94,58 @@ TEST(Controller, TheDeviceDescriptionGivesTheProductTexts) {
   ASSERT_EQ(controller.GetProductTexts().size(), 2u);
   EXPECT_EQ(controller.GetProductTexts().begin()->first, u"de");
   EXPECT_EQ(controller.GetProductTexts().at(u"en"), u"Servo");
+}
+
+// With a firmware package known, the names come from the package's device description of the firmware the
+// record names; a package that cannot be read keeps the names read before.
+TEST(Controller, AFirmwarePackageGivesTheNamesOfItsDeviceDescription) {
+  using korvel::testing::FirmwarePackageEntry;
+  korvel::testing::TempFolder folder;
+  FirmwarePackageEntry plain;
+  plain.descriptionText = Description(kComplete);
+  FirmwarePackageEntry marked = plain;
+  marked.descriptionByteOrderMark = true;
+  FirmwarePackageEntry withoutDescription;
+  withoutDescription.description = false;
+  FirmwarePackageEntry second = plain;
+  second.name = "VantraFirmware2";
+  second.descriptionText = Description(
+      "<productFamily>Vantra</productFamily><productName>Vantra 96</productName>"
+      "<productText><label lang=\"en\">Servo</label></productText><orderNumber>V-96-01</orderNumber>");
+  struct Case {
+    const char* what;
+    std::vector<FirmwarePackageEntry> entries;
+    const char16_t* storage;
+    bool read;
+    std::u16string name;
+  };
+  const Case cases[] = {
+      {"the description", {plain}, u"VantraFirmware1", true, u"Vantra 48"},
+      {"with a byte order mark", {marked}, u"VantraFirmware1", true, u"Vantra 48"},
+      {"the second of two firmwares", {plain, second}, u"VantraFirmware2", true, u"Vantra 96"},
+      {"no description", {withoutDescription}, u"VantraFirmware1", false, u"before"},
+      {"another storage", {plain}, u"VantraFirmware7", false, u"before"},
+  };
+  int index = 0;
+  for (const Case& test : cases) {
+    const std::string path = folder.File("package" + std::to_string(index++) + ".vfp");
+    ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(path, test.entries)) << test.what;
+    CFirmwareInfo firmware;
+    firmware.SetPackagePath(korvel::text::Utf8ToUtf16(path));
+    firmware.SetStoragePath(test.storage);
+    COnlineController controller;
+    controller.SetIdentityFromDeviceType(*NewDeviceType(u"vantra-a", u"before"), 0, 0);
+    EXPECT_EQ(controller.SetIdentity(*NewDeviceType(u"vantra-a", u"before"), 1, 2, firmware), test.read) << test.what;
+    EXPECT_EQ(controller.GetProductName(), test.name) << test.what;
+    EXPECT_EQ(controller.GetFirmware().GetStoragePath(), test.storage) << test.what;
+  }
+  // A file that is no package.
+  const std::string text = folder.Write("plain.vfp", "not a package");
+  CFirmwareInfo firmware;
+  firmware.SetPackagePath(korvel::text::Utf8ToUtf16(text));
+  firmware.SetStoragePath(u"VantraFirmware1");
+  COnlineController controller;
+  EXPECT_FALSE(controller.SetIdentity(*NewDeviceType(u"vantra-a", u"Vantra A"), 1, 2, firmware));
 }
 
 TEST(Controller, OnlineControllersAreTheSameOnTheSamePortWhateverTheirBaudrate) {
