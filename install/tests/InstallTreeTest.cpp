@@ -224,6 +224,21 @@ TEST_F(InstallTreeTest, NothingInstalledNamesTheSourceOrBuildTree) {
   EXPECT_GE(binaries, 11u) << "programs, modules, libraries, simulator and driver";
 }
 
+TEST_F(InstallTreeTest, AStagedInstallRegistersThePathsOfTheFinalPlace) {
+  const fs::path staging = fs::path(temp_->Path()) / "staging";
+  const std::string prefix = "/opt/korvel-staged";
+  const korvel::testing::ChildResult staged = RunChild(
+      {CMAKE_COMMAND, "--install", BUILD_TREE, "--prefix", prefix, "--strip"}, {"DESTDIR=" + staging.string()});
+  ASSERT_EQ(staged.exitCode, 0) << staged.output << staged.errors;
+  const std::string hkcr = ReadFile((staging / ("." + prefix) / REGISTRY_FOLDER / "HKCR.hive").string());
+  ASSERT_FALSE(hkcr.empty());
+  EXPECT_EQ(hkcr.find(staging.string()), std::string::npos) << "the staging folder is not where the suite runs";
+  for (const char* module : kDtmModules)
+    EXPECT_NE(hkcr.find("\"" + (fs::path(prefix) / PRIVATE_FOLDER / module).string() + "\\0\""), std::string::npos)
+        << module;
+  EXPECT_FALSE(fs::exists(prefix)) << "nothing written outside the staging folder";
+}
+
 TEST_F(InstallTreeTest, TheDesktopEntryIsValidAndNamesTheInstalledCommandAndIcon) {
   const fs::path entry = prefix_ / DATA_FOLDER / "applications/VantraPlandek.desktop";
   const korvel::testing::ChildResult result = RunChild({"/usr/bin/desktop-file-validate", entry.string()});
