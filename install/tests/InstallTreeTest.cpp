@@ -77,12 +77,21 @@ std::set<std::string> MappedFiles(pid_t pid) {
   return files;
 }
 
+// Whether a child process has ended (it is a zombie until it is waited for).
+bool HasEnded(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const std::size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z' || line[close + 2] == 'X';
+}
+
 // Waits (up to a minute) until `done` holds or the process has ended; whether it holds.
 bool AwaitWhileRunning(pid_t pid, const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (std::chrono::steady_clock::now() < deadline) {
     if (done()) return true;
-    if (kill(pid, 0) != 0 || fs::exists("/proc/" + std::to_string(pid) + "/status") == false) return false;
+    if (HasEnded(pid)) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return done();
