@@ -24,10 +24,10 @@ file(RELATIVE_PATH KORVEL_MACHINE_REGISTRY_FROM_LIBRARY ${CMAKE_INSTALL_FULL_LIB
      ${CMAKE_INSTALL_FULL_DATADIR}/korvel/registry)
 
 # Programs of a lower layer that the installation carries, and the programs a user starts by name (linked
-# into <prefix>/bin); the in-process servers registered into the machine's registry at install time.
+# into <prefix>/bin). The in-process servers the build registers (korvel_add_com_server) are registered into
+# the machine's registry at install time.
 set(KORVEL_INSTALL_TOOLS korvel_regsvr)
 set(KORVEL_INSTALL_COMMANDS VantraPlandek)
-set(KORVEL_INSTALL_REGISTERED dtm_trennick dtm_saldrow dtm_vantra_module)
 
 # The folder of a target's output below the build tree ("bin", "lib", "lib/Simulator", ...).
 function(_korvel_tree_folder out target property)
@@ -54,6 +54,7 @@ endfunction()
 # Called once by the top-level CMakeLists.txt after every folder: the install rules of every deliverable.
 function(korvel_install_deliverables)
   get_property(_targets GLOBAL PROPERTY KORVEL_TARGETS)
+  set(_modules)
   foreach(_t IN LISTS _targets)
     get_target_property(_type ${_t} TYPE)
     get_target_property(_layer ${_t} KORVEL_LAYER)
@@ -64,6 +65,10 @@ function(korvel_install_deliverables)
     if(_type MATCHES "^(SHARED|MODULE)_LIBRARY$")
       _korvel_tree_folder(_folder ${_t} LIBRARY_OUTPUT_DIRECTORY)
       _korvel_install_binary(${_t} ${_folder})
+      get_target_property(_registered ${_t} KORVEL_COM_REGISTERED)
+      if(_registered)
+        list(APPEND _modules "${_folder}/$<TARGET_FILE_NAME:${_t}>")
+      endif()
     elseif(_is_program AND (_layer STREQUAL "deliverables" OR _t IN_LIST KORVEL_INSTALL_TOOLS))
       _korvel_tree_folder(_folder ${_t} RUNTIME_OUTPUT_DIRECTORY)
       _korvel_install_binary(${_t} ${_folder})
@@ -99,11 +104,6 @@ function(korvel_install_deliverables)
   endforeach()
 
   # Registration: the installed tool registers the installed modules into the machine's registry folder.
-  set(_modules)
-  foreach(_module IN LISTS KORVEL_INSTALL_REGISTERED)
-    _korvel_tree_folder(_folder ${_module} LIBRARY_OUTPUT_DIRECTORY)
-    list(APPEND _modules "${_folder}/$<TARGET_FILE_NAME:${_module}>")
-  endforeach()
   _korvel_tree_folder(_tool_folder korvel_regsvr RUNTIME_OUTPUT_DIRECTORY)
   install(CODE "
     set(_root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
