@@ -196,10 +196,21 @@ TEST_F(InstallTreeTest, EverythingTheSuiteNeedsIsInItsPlace) {
       {prefix_ / COMMAND_FOLDER / "VantraPlandek", fs::file_type::symlink},
   };
   for (const auto& row : rows) EXPECT_EQ(fs::symlink_status(row.path).type(), row.type) << row.path;
-  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+  // The icon at each size of the theme, each picture as big as its folder says (PNG header: width, height).
+  for (unsigned size : {16u, 24u, 32u, 48u, 64u, 128u, 256u}) {
     const std::string folder = std::to_string(size) + "x" + std::to_string(size);
-    EXPECT_TRUE(fs::is_regular_file(prefix_ / DATA_FOLDER / "icons/hicolor" / folder / "apps/VantraPlandek.png"))
-        << folder;
+    const std::string png =
+        ReadFile((prefix_ / DATA_FOLDER / "icons/hicolor" / folder / "apps/VantraPlandek.png").string());
+    ASSERT_GE(png.size(), 24u) << folder;
+    const auto word = [&](std::size_t at) {
+      return static_cast<unsigned>(static_cast<unsigned char>(png[at])) << 24 |
+             static_cast<unsigned>(static_cast<unsigned char>(png[at + 1])) << 16 |
+             static_cast<unsigned>(static_cast<unsigned char>(png[at + 2])) << 8 |
+             static_cast<unsigned>(static_cast<unsigned char>(png[at + 3]));
+    };
+    EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0) << folder;
+    EXPECT_EQ(word(16), size) << folder;
+    EXPECT_EQ(word(20), size) << folder;
   }
   // The command is a relative link, so the installation can be moved and the program still finds itself.
   const fs::path command = prefix_ / COMMAND_FOLDER / "VantraPlandek";
