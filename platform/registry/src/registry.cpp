@@ -137,10 +137,8 @@ std::string ResolveRoot() {
 }
 
 #ifdef KORVEL_REGISTRY_TEST_HOOKS
-std::string g_machineFolderForTests;
-#endif
-
-#ifndef KORVEL_REGISTRY_TEST_HOOKS
+std::string g_machineFolderForTests;  // see UseMachineFolderForTests
+#else
 bool IsFolder(const std::string& path) {
   struct stat st;
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
