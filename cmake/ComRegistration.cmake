@@ -5,7 +5,8 @@
 # build/tests with TEST) linked against the shared COM core, exporting only DllGetClassObject,
 # DllCanUnloadNow, DllRegisterServer and DllUnregisterServer (plus EXPORTS). LAYER defaults to the layer of
 # the folder. After every build the module registers itself into the build tree's registry
-# (${CMAKE_BINARY_DIR}/registry) through korvel_regsvr, so the built tree runs without installation.
+# (${CMAKE_BINARY_DIR}/registry) through korvel_regsvr, so the built tree runs without installation; an
+# installation registers it into its own registry (cmake/KorvelInstall.cmake).
 function(korvel_add_com_server target)
   cmake_parse_arguments(S "NO_REGISTER;TEST" "OUTPUT_NAME;LAYER" "SOURCES;LIBS;EXPORTS" ${ARGN})
   if(S_TEST AND NOT KORVEL_BUILD_TESTS)
@@ -27,6 +28,8 @@ function(korvel_add_com_server target)
     EXPORTS DllGetClassObject DllCanUnloadNow DllRegisterServer DllUnregisterServer ${S_EXPORTS})
 
   if(NOT S_NO_REGISTER)
+    # A shipped server is registered again at install time, into the installation's machine hives.
+    set_target_properties(${target} PROPERTIES KORVEL_COM_REGISTERED ON)
     add_dependencies(${target} korvel_regsvr)
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E env KORVEL_REGISTRY_DIR=${CMAKE_BINARY_DIR}/registry

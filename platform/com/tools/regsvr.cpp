@@ -1,5 +1,6 @@
 // korvel_regsvr: loads an in-process server and calls its DllRegisterServer (or, with -u,
-// DllUnregisterServer). The registry is the one $KORVEL_REGISTRY_DIR names (else the user's).
+// DllUnregisterServer). The registry is the one $KORVEL_REGISTRY_DIR names, else the registry's own choice
+// (an installed tool registers into the installation's machine hives).
 // Exit codes: 0 done, 1 usage, 3 module not loadable, 4 entry point missing, 5 the call failed.
 #include <dlfcn.h>
 

@@ -10,6 +10,13 @@
 // each other. Volatile keys are part of the tree but never written;
 // they are carried over when the tree is reloaded.
 //
+// Where the hives live: with $KORVEL_REGISTRY_DIR set, all three in that folder. Otherwise HKCU is the
+// user's ($XDG_CONFIG_HOME/korvel/registry), and HKCR and HKLM are the machine's when the suite runs from an
+// installation: they are read from the installation's registry folder (found from this library's own
+// place, KORVEL_MACHINE_REGISTRY below it; written at install time). A user who cannot write that folder
+// gets ERROR_ACCESS_DENIED for any change of those hives, before anything is written. Without an
+// installation folder (the build tree) the three hives are the user's, as with the variable.
+//
 // Handles are numbers that name an entry of a table holding the hive and the path of the key, so a handle
 // stays valid across reloads and a closed or made-up handle is answered with ERROR_INVALID_HANDLE.
 #include "platform/registry/registry.h"
@@ -24,6 +31,7 @@
 #include <cxxabi.h>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +46,7 @@
 
 #include "hive_format.h"
 #include "key_tree.h"
+#include "platform/system/folders.h"
 #include "platform/text/codec.h"
 
 namespace korvel::registry {
@@ -50,6 +59,7 @@ using detail::Value;
 
 constexpr int kHiveCount = 3;
 constexpr const char* kHiveFiles[kHiveCount] = {"HKCR.hive", "HKCU.hive", "HKLM.hive"};
+constexpr int kUserHive = 1;
 constexpr std::uintptr_t kPredefinedBase = 0x80000000u;
 constexpr std::size_t kMaxKeyNameLength = 255;
 // Far beyond any real hive; a bigger file is refused (ERROR_BADDB) rather than read into memory.
@@ -74,7 +84,9 @@ struct FileStamp {
 };
 
 struct Hive {
-  std::string file;  // empty when no folder could be found for the registry
+  std::string folder;    // the folder of `file`
+  std::string file;      // empty when no folder could be found for the registry
+  bool machine = false;  // one of the installation's hives, changed only by who may write its folder
   bool loaded = false;
   bool onDisk = false;  // `root` came from the file (else there was no file)
   int fd = -1;          // the file `root` came from
@@ -92,6 +104,7 @@ struct Registry {
   std::mutex mutex;
   bool rootKnown = false;
   std::string root;
+  std::string machineRoot;  // the installation's folder of HKCR and HKLM; empty when they live in `root`
   Hive hives[kHiveCount];
   std::unordered_map<std::uintptr_t, Handle> handles;
   std::uintptr_t nextHandle = 0x100;
@@ -123,13 +136,52 @@ std::string ResolveRoot() {
   return home.empty() ? std::string() : home + "/.config/korvel/registry";
 }
 
+#ifdef KORVEL_REGISTRY_TEST_HOOKS
+std::string g_machineFolderForTests;  // see UseMachineFolderForTests
+#else
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+#endif
+
+// The installation's folder of the machine hives, when this library runs from an installation; empty in
+// the build tree and whenever $KORVEL_REGISTRY_DIR is set.
+std::string ResolveMachineRoot() {
+  if (const char* dir = std::getenv("KORVEL_REGISTRY_DIR"); dir != nullptr && *dir != '\0') return {};
+#ifdef KORVEL_REGISTRY_TEST_HOOKS
+  return g_machineFolderForTests;
+#else
+  const std::string library = system::OwnModulePath();
+  const std::size_t slash = library.rfind('/');
+  if (slash == std::string::npos) return {};
+  const std::string folder = library.substr(0, slash) + "/" + KORVEL_MACHINE_REGISTRY;
+  char resolved[PATH_MAX];
+  if (!IsFolder(folder) || realpath(folder.c_str(), resolved) == nullptr) return {};
+  return resolved;
+#endif
+}
+
 Hive& HiveAt(Registry& reg, int index) {
   if (!reg.rootKnown) {
     reg.root = ResolveRoot();
+    reg.machineRoot = ResolveMachineRoot();
     reg.rootKnown = true;
-    for (int i = 0; i < kHiveCount; ++i) reg.hives[i].file = reg.root.empty() ? "" : reg.root + "/" + kHiveFiles[i];
+    for (int i = 0; i < kHiveCount; ++i) {
+      Hive& hive = reg.hives[i];
+      hive.machine = i != kUserHive && !reg.machineRoot.empty();
+      hive.folder = hive.machine ? reg.machineRoot : reg.root;
+      hive.file = hive.folder.empty() ? "" : hive.folder + "/" + kHiveFiles[i];
+    }
   }
   return reg.hives[index];
+}
+
+// Whether this process may change a hive of the installation: the right to write its folder (the effective
+// user's, as the change would be made), else ERROR_ACCESS_DENIED. A folder that is gone cannot be written.
+LONG MachineWriteAccess(const Hive& hive) {
+  if (faccessat(AT_FDCWD, hive.folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return ERROR_SUCCESS;
+  return (errno == EACCES || errno == EPERM || errno == EROFS) ? ERROR_ACCESS_DENIED : ERROR_CANTWRITE;
 }
 
 // Creates the folder and any missing parents, private to the user.
@@ -440,7 +492,12 @@ LONG ChangeKey(HKEY hKey, REGSAM anyOf, F&& change) {
   if (call.status != ERROR_SUCCESS) return call.status;
   Hive& hive = *call.hive;
   const Handle* h = call.handle;
-  if (hive.file.empty() || !MakeFolder(State().root)) return ERROR_CANTWRITE;
+  if (hive.file.empty()) return ERROR_CANTWRITE;
+  if (hive.machine) {
+    if (const LONG rc = MachineWriteAccess(hive); rc != ERROR_SUCCESS) return rc;
+  } else if (!MakeFolder(hive.folder)) {
+    return ERROR_CANTWRITE;
+  }
   HiveLock lock(hive.file);
   if (!lock.Held()) return ERROR_CANTWRITE;
   if (const LONG rc = Refresh(hive, true); rc != ERROR_SUCCESS) return rc;
@@ -634,6 +691,13 @@ PLATFORM_REGISTRY_API void ResetForTests() {
   reg.handles.clear();
   reg.rootKnown = false;
   reg.root.clear();
+  reg.machineRoot.clear();
+}
+
+PLATFORM_REGISTRY_API void UseMachineFolderForTests(const std::string& folder) {
+  Registry& reg = State();
+  std::lock_guard<std::mutex> guard(reg.mutex);
+  g_machineFolderForTests = folder;
 }
 #endif
 

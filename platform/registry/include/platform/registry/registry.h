@@ -1,7 +1,12 @@
 #pragma once
 // The registry the system keeps its settings and registrations in, with the Windows calls it is written
 // against. The hives HKEY_CLASSES_ROOT, HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE are one file each under
-// $KORVEL_REGISTRY_DIR, else $XDG_CONFIG_HOME/korvel/registry, else $HOME/.config/korvel/registry.
+// $KORVEL_REGISTRY_DIR when it is set. Otherwise HKEY_CURRENT_USER is the user's, in
+// $XDG_CONFIG_HOME/korvel/registry (else $HOME/.config/korvel/registry), and HKEY_CLASSES_ROOT and
+// HKEY_LOCAL_MACHINE belong to the machine when the suite runs from an installation: they live in the
+// installation's registry folder (<prefix>/share/korvel/registry), and a user who may not write that folder
+// gets ERROR_ACCESS_DENIED for every change of them, with nothing written. Run from the build tree (no
+// installation folder), all three are the user's.
 //
 // Behaviour as on Windows where the system relies on it:
 // - names of keys and values compare case-insensitively and keep the case they were created with;
@@ -215,7 +220,8 @@ class PLATFORM_REGISTRY_API CRegKey {
 
 namespace korvel::registry {
 
-// The folder the hive files are in, as the next registry call will use it.
+// The folder of the user's hive files (all three, unless the installation holds HKCR and HKLM), as the next
+// registry call will use it.
 PLATFORM_REGISTRY_API std::string RootDirectory();
 
 }  // namespace korvel::registry
