@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "dtm/core/ContainerWrapper.h"
+#include "dtm/vantra/core/ControlWalks.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "platform/archive/archive.h"
 #include "platform/system/folders.h"
@@ -100,7 +101,15 @@ STDMETHODIMP CDtm::GetDeviceParameter(BSTR name, VARIANT* value) {
 }
 
 STDMETHODIMP CDtm::CloseAllNonValidControls() {
-  return ComEntry([&] { return DeviceType() == nullptr ? S_OK : E_FAIL; });
+  return ComEntry([&] {
+    CDtmVantraDeviceTypeImpl* deviceType = DeviceType();
+    std::vector<korvel::dtm_vantra::FunctionCheck> checks;
+    if (deviceType != nullptr) {
+      checks.push_back(
+          [deviceType](CDtmFunctionBaseImpl* function) { return deviceType->CheckFunction(function, false); });
+    }
+    return ToResult(korvel::dtm_vantra::CloseAllNonValidControls(Impl(), checks));
+  });
 }
 
 STDMETHODIMP CDtm::SaveAllParameters(VARIANT_BOOL* result, VARIANT_BOOL) {

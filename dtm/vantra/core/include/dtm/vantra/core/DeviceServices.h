@@ -38,7 +38,10 @@ class CDeviceParameterManager {
 // The device wizards; the startup wizard takes a preset handed over by the frame's first-start wizard.
 class CWizardManager {
  public:
+  enum class Wizard { kStartup, kRegulationTuning, kFirmwareUpdate, kDiagnostics };
   virtual ~CWizardManager() = default;
+  // Runs a wizard modally with the window title as its caption; its result.
+  virtual bool RunWizard(Wizard /*wizard*/, const CStdStr<WCHAR>& /*windowTitle*/) { return false; }
   virtual bool SetRemoteControlData(const CStdStr<WCHAR>& text, WORD value1, WORD value2,
                                     const std::uint32_t (&values)[7]) = 0;
 };

@@ -8,12 +8,14 @@
 // Every operation answers false when an object it needs (model, addressing, manager, out-pointer) is
 // missing; device errors are 32-bit codes of the communication library written to an optional out-parameter.
 // Device commands are serialised below this object; it takes no lock of its own.
+#include <functional>
 #include <memory>
 
 #include "dtm/core/ChannelsImpl.h"
 #include "dtm/core/DeviceTypeImpl.h"
 #include "dtm/vantra/core/CommunicationModel.h"
 #include "dtm/vantra/core/DeviceServices.h"
+#include "dtm/vantra/core/DtmFunctions.h"
 #include "dtm/vantra/core/ParameterConnections.h"
 #include "dtm/vantra/core/VantraStatus.h"
 
@@ -41,7 +43,9 @@ class CFixedDeviceAddressing : public CDeviceAddressing {
   BYTE m_nNodeId;
 };
 
-class CDtmVantraDeviceTypeImpl : public CDtmDeviceTypeImpl, public CParameterConnectionOwner {
+class CDtmVantraDeviceTypeImpl : public CDtmDeviceTypeImpl,
+                                 public CParameterConnectionOwner,
+                                 public CDtmFunctionTarget {
  public:
   // The channels object, the device addressing (fixed node id 1), the private parameters; no model yet.
   CDtmVantraDeviceTypeImpl();
@@ -51,7 +55,8 @@ class CDtmVantraDeviceTypeImpl : public CDtmDeviceTypeImpl, public CParameterCon
   void SetDeviceAddressing(std::unique_ptr<CDeviceAddressing> addressing);
   // Clears the manager and registers the four version words (0x5002/1-4) with the value 0.
   void SetDeviceParameterManager(std::unique_ptr<CDeviceParameterManager> manager);
-  void SetWizardManager(std::unique_ptr<CWizardManager> manager) { m_pWizardManager = std::move(manager); }
+  // The wizard functions are pointed at the new manager.
+  void SetWizardManager(std::unique_ptr<CWizardManager> manager);
   void SetConfigurationSettings(std::unique_ptr<CConfigurationSettings> settings) {
     m_pConfigurationSettings = std::move(settings);
   }
@@ -182,6 +187,36 @@ class CDtmVantraDeviceTypeImpl : public CDtmDeviceTypeImpl, public CParameterCon
   // The startup wizard's preset from the frame's first-start wizard; false without wizard manager.
   bool StoreStartupPreset(const CStdStr<WCHAR>& text, WORD value1, WORD value2, const std::uint32_t (&values)[7]);
 
+  // --- functions ----------------------------------------------------------------------------------------
+  // The functions anew: the configuration function and the eight that run at once in "functions" (target:
+  // this object), the three controls in "tools", the four wizards in "wizards" (target: the wizard
+  // manager), each handed the frame's container. While a function runs the list stays as it is (the running
+  // function is not deleted under its caller); false then.
+  bool CreateDtmFunctions();
+  // CreateDtmFunctions, then the functions document of the list.
+  bool GetFunctions(const CStdStr<WCHAR>& operationPhase, BSTR* functions) override;
+  // The clock the functions' end reports wait on; the functions are created anew with it.
+  void SetFunctionClock(korvel::system::Clock& clock);
+  // Whether one of the functions runs an invocation.
+  bool IsFunctionRunning() const;
+  // The wait cursor the functions show around their operations (none until given).
+  void SetWaitCursor(std::function<void(bool)> cursor) { m_WaitCursor = std::move(cursor); }
+
+  // --- the functions' operations ------------------------------------------------------------------------
+  bool SaveAllParameters(bool ask) override;
+  bool RestoreDefaultParameters(bool ask) override;
+  bool RestoreFactoryDefaultParameters(bool ask) override;
+  // The controller's fault reset.
+  bool ClearErrors() override;
+  bool ShowWiringOverview() override;
+  bool DownloadParameters() override;
+  bool UploadParameters() override;
+  bool ShowPropertiesDialog(const CStdStr<WCHAR>& page) override;
+  void ShowWaitCursor(bool show) override;
+  bool GetFirmwareFilePath(CStdStr<WCHAR>* path) override;
+  bool ShowFirmwareProperties(CDtmFunctionBaseImpl* function, CStdStr<WCHAR>* path) override;
+  bool RegisterFirmwarePackage(const CStdStr<WCHAR>& path) override;
+
  protected:
   // The model CreateCommunicationModel makes.
   virtual std::unique_ptr<CCommunicationModel> NewCommunicationModel();
@@ -209,4 +244,6 @@ class CDtmVantraDeviceTypeImpl : public CDtmDeviceTypeImpl, public CParameterCon
   std::uint32_t m_dSavedTimeout = 0;
   bool m_bTimingDefault = false;
   CErrorManager m_ErrorManager;
+  korvel::system::Clock* m_pFunctionClock = &korvel::system::Clock::Real();
+  std::function<void(bool)> m_WaitCursor;
 };

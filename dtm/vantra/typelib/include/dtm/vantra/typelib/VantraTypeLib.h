@@ -239,6 +239,18 @@ inline constexpr CLSID CLSID_DtmVantraFdtChannelCollection = {
 inline constexpr GUID LIBID_DtmVantra = {0x5A3E1C2F, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x03}};
 inline constexpr GUID APPID_DtmVantra = {0x5A3E1C31, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x03}};
 
+// The three controls of VantraControls that the frame hosts for the device DTM's control functions, with
+// the ProgIDs under which they register.
+inline constexpr CLSID CLSID_ControllerMonitorCtrl = {
+    0x5A3E1C41, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x03}};
+inline constexpr CLSID CLSID_ParameterDictionaryCtrl = {
+    0x5A3E1C42, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x03}};
+inline constexpr CLSID CLSID_DataRecorderCtrl = {
+    0x5A3E1C43, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x03}};
+inline constexpr const char16_t* kProgIdControllerMonitorCtrl = u"korvel.VantraControls.ControllerMonitorCtrl.1";
+inline constexpr const char16_t* kProgIdParameterDictionaryCtrl = u"korvel.VantraControls.ParameterDictionaryCtrl.1";
+inline constexpr const char16_t* kProgIdDataRecorderCtrl = u"korvel.VantraControls.DataRecorderCtrl.1";
+
 KORVEL_DEFINE_IID(IPrivateCommand, IID_IPrivateCommand);
 KORVEL_DEFINE_IID(IParameterDictionary, IID_IParameterDictionary);
 KORVEL_DEFINE_IID(IParameterDictionary2, IID_IParameterDictionary2);
