@@ -99,11 +99,21 @@ void CDtmVantraDeviceTypeImpl::SetWizardManager(std::unique_ptr<CWizardManager> 
 
 // --- the functions' operations ---------------------------------------------------------------------------------
 
-bool CDtmVantraDeviceTypeImpl::SaveAllParameters(bool /*ask*/) { return false; }
+// The functions ask the user (the messages shown) and pass the device's error code to the failure's text.
+bool CDtmVantraDeviceTypeImpl::SaveAllParameters(bool ask) {
+  DWORD errorCode = 0;
+  return SaveAllParameters(ask, &errorCode);
+}
 
-bool CDtmVantraDeviceTypeImpl::RestoreDefaultParameters(bool /*ask*/) { return false; }
+bool CDtmVantraDeviceTypeImpl::RestoreDefaultParameters(bool ask) {
+  DWORD errorCode = 0;
+  return RestoreDefaultParameters(ask, &errorCode);
+}
 
-bool CDtmVantraDeviceTypeImpl::RestoreFactoryDefaultParameters(bool /*ask*/) { return false; }
+bool CDtmVantraDeviceTypeImpl::RestoreFactoryDefaultParameters(bool ask) {
+  DWORD errorCode = 0;
+  return RestoreFactoryDefaultParameters(ask, &errorCode);
+}
 
 bool CDtmVantraDeviceTypeImpl::ClearErrors() {
   DWORD errorCode = 0;
@@ -112,10 +122,6 @@ bool CDtmVantraDeviceTypeImpl::ClearErrors() {
 
 // The wiring overview and the properties view belong to the configuration side, which is not there yet.
 bool CDtmVantraDeviceTypeImpl::ShowWiringOverview() { return false; }
-
-bool CDtmVantraDeviceTypeImpl::DownloadParameters() { return false; }
-
-bool CDtmVantraDeviceTypeImpl::UploadParameters() { return false; }
 
 bool CDtmVantraDeviceTypeImpl::ShowPropertiesDialog(const CStdStr<WCHAR>& /*page*/) { return false; }
 

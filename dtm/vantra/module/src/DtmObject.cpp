@@ -112,16 +112,22 @@ STDMETHODIMP CDtm::CloseAllNonValidControls() {
   });
 }
 
-STDMETHODIMP CDtm::SaveAllParameters(VARIANT_BOOL* result, VARIANT_BOOL) {
+STDMETHODIMP CDtm::SaveAllParameters(VARIANT_BOOL* result, VARIANT_BOOL showMessages) {
   return ComEntry([&]() -> HRESULT {
     if (result == nullptr || DeviceType() == nullptr) return E_FAIL;
-    *result = VARIANT_FALSE;
+    DWORD errorCode = 0;
+    *result = ToVariantBool(DeviceType()->SaveAllParameters(showMessages == VARIANT_TRUE, &errorCode));
     return S_OK;
   });
 }
 
 STDMETHODIMP CDtm::RestoreDefaultParameters(VARIANT_BOOL* result, VARIANT_BOOL showMessages) {
-  return SaveAllParameters(result, showMessages);
+  return ComEntry([&]() -> HRESULT {
+    if (result == nullptr || DeviceType() == nullptr) return E_FAIL;
+    DWORD errorCode = 0;
+    *result = ToVariantBool(DeviceType()->RestoreDefaultParameters(showMessages == VARIANT_TRUE, &errorCode));
+    return S_OK;
+  });
 }
 
 HRESULT CDtm::ParameterQuestion(VARIANT_BOOL* result) {
@@ -184,8 +190,15 @@ STDMETHODIMP CDtm::DisconnectAllParameters(BSTR invokeId) {
   });
 }
 
-STDMETHODIMP CDtm::ParameterDictionary2Request(VARIANT_BOOL* result, VARIANT_BOOL, VARIANT_BOOL) {
-  return ParameterQuestion(result);
+STDMETHODIMP CDtm::ParameterDictionary2Request(VARIANT_BOOL* result, VARIANT_BOOL showMessages,
+                                               VARIANT_BOOL showDisableState) {
+  return ComEntry([&]() -> HRESULT {
+    if (result == nullptr || DeviceType() == nullptr) return E_FAIL;
+    DWORD errorCode = 0;
+    *result = ToVariantBool(DeviceType()->SaveAllParametersChecked(showMessages == VARIANT_TRUE,
+                                                                   showDisableState == VARIANT_TRUE, &errorCode));
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CDtm::SetParameterValue(WORD index, BYTE subIndex, ULONG size, BYTE* value, ULONG* errorCode) {

@@ -33,6 +33,9 @@ class CDeviceParameterManager {
   virtual bool GetDeviceParameter(const CStdStr<WCHAR>& name, VARIANT* value) = 0;
   virtual bool SaveDeviceParameters() = 0;
   virtual bool ActivateDeviceParameters() = 0;
+  // The user's parameter file written to the controller / the controller's parameters read into the DTM.
+  virtual bool DownloadParameters() { return false; }
+  virtual bool UploadParameters() { return false; }
 };
 
 // The device wizards; the startup wizard takes a preset handed over by the frame's first-start wizard.

@@ -14,10 +14,13 @@
 #include "dtm/core/ChannelsImpl.h"
 #include "dtm/core/DeviceTypeImpl.h"
 #include "dtm/vantra/core/CommunicationModel.h"
+#include "dtm/vantra/core/DeviceConfiguration.h"
 #include "dtm/vantra/core/DeviceServices.h"
 #include "dtm/vantra/core/DtmFunctions.h"
 #include "dtm/vantra/core/ParameterConnections.h"
 #include "dtm/vantra/core/VantraStatus.h"
+#include "dtm/vantra/description/InputsOutputs.h"
+#include "dtm/vantra/online/ConfigurationSummary.h"
 
 class CCommandRoot;
 class CDtmVantraChannelsImpl;
@@ -217,6 +220,40 @@ class CDtmVantraDeviceTypeImpl : public CDtmDeviceTypeImpl,
   bool ShowFirmwareProperties(CDtmFunctionBaseImpl* function, CStdStr<WCHAR>* path) override;
   bool RegisterFirmwarePackage(const CStdStr<WCHAR>& path) override;
 
+  // --- parameter operations with the user ------------------------------------------------------------------
+  // Each checks first that the controller's power stage is not enabled and that the controller answers (its
+  // error dialog is shown in any case), then runs its device command and reports the outcome when
+  // `showMessages` is set. A failing command's error code goes to `errorCode` and its text to the dialog.
+  void SetDeviceConfiguration(std::unique_ptr<CDeviceConfiguration> configuration) {
+    m_pConfiguration = std::move(configuration);
+  }
+  void SetConfigurationSummary(std::unique_ptr<CConfigurationSummary> summary) { m_pSummary = std::move(summary); }
+  CConfigurationSummary* GetConfigurationSummary() const { return m_pSummary.get(); }
+  bool SaveAllParameters(bool showMessages, DWORD* errorCode);
+  // With the power stage enabled: true without anything done, unless `showDisableState` asks for the
+  // dialog (then false).
+  bool SaveAllParametersChecked(bool showMessages, bool showDisableState, DWORD* errorCode);
+  // Asks first (anything but Yes: true, nothing done), makes sure the digital inputs will not enable the
+  // controller, restores the defaults and publishes the configuration summary.
+  bool RestoreDefaultParameters(bool showMessages, DWORD* errorCode);
+  // Asks first as the default restore does, then restores the factory defaults (no inputs check, no summary).
+  bool RestoreFactoryDefaultParameters(bool showMessages, DWORD* errorCode);
+  // The configuration summary rebuilt and handed to the controller monitor control (function 102); true
+  // without such a control.
+  bool PublishConfigurationSummary();
+  // True when the controller's digital inputs (object 0x3012) will not enable it with the list's
+  // configured functions (their default values with `useDefaults`); else the offending parameter's label as
+  // "- label" in `message`.
+  bool CheckDigitalInputsState(CInputsOutputs::List<CDigitalInputOutput>& list, CStdStr<WCHAR>* message,
+                               bool useDefaults);
+  // The bit of the list's first element: its name "DI1" to "DI4" minus one; false (0) for another name.
+  static bool FindFirstDigitalInput(const CInputsOutputs::List<CDigitalInputOutput>& list, BYTE* number);
+  // Sets object 0x4122/2 to 0 and asks the user to set the inputs until the check passes; Cancel writes the
+  // old value back (false).
+  bool EnsureDisableInputs();
+  // EnsureDisableInputs, then the controller's default restore.
+  bool RestoreDefaults(DWORD* errorCode);
+
  protected:
   // The model CreateCommunicationModel makes.
   virtual std::unique_ptr<CCommunicationModel> NewCommunicationModel();
@@ -226,6 +263,11 @@ class CDtmVantraDeviceTypeImpl : public CDtmDeviceTypeImpl,
   bool RunSimpleCommand(std::uint32_t id, DWORD* errorCode);
   bool ReadWord(WORD index, BYTE subIndex, WORD* value, DWORD* errorCode);
   void NotifyFrame(const CStdStr<WCHAR>& name, const VARIANT& value);
+  // The two checks before a parameter operation, each with its error dialog.
+  bool CheckNotEnabled();
+  bool CheckConnected();
+  // The failure dialog of a parameter operation with the device's text for the error code.
+  void ShowFailure(UINT message, DWORD* errorCode, bool showMessages);
 
   std::unique_ptr<CDtmVantraChannelsImpl> m_pOwnChannels;
   std::unique_ptr<CCommunicationModel> m_pModel;
@@ -244,6 +286,8 @@ class CDtmVantraDeviceTypeImpl : public CDtmDeviceTypeImpl,
   std::uint32_t m_dSavedTimeout = 0;
   bool m_bTimingDefault = false;
   CErrorManager m_ErrorManager;
+  std::unique_ptr<CDeviceConfiguration> m_pConfiguration;
+  std::unique_ptr<CConfigurationSummary> m_pSummary;
   korvel::system::Clock* m_pFunctionClock = &korvel::system::Clock::Real();
   std::function<void(bool)> m_WaitCursor;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// Resource ids of the device DTM's functions (resources/dtmvantra/functions.rc holds the texts and icons;
-// the module's script includes it).
+// Resource ids of the device DTM's functions and of the parameter operations they run
+// (resources/dtmvantra/functions.rc holds the texts and icons; the module's script includes it).
 #define IDS_FUNCTION_ABOUT 167
 #define IDS_FUNCTION_PROPERTIES 168
 #define IDS_FUNCTION_UPLOAD_PARAMETERS 169
@@ -20,3 +20,14 @@
 #define IDI_FUNCTION_REGULATION_TUNING 521
 #define IDI_FUNCTION_FIRMWARE_UPDATE 485
 #define IDI_FUNCTION_DIAGNOSTICS 666
+#define IDS_PARAMETERS_NOT_DISABLED 10420
+#define IDS_PARAMETERS_NOT_CONNECTED 10421
+#define IDS_PARAMETERS_CONNECT_FIRST 10422
+#define IDS_PARAMETERS_SAVED 10423
+#define IDS_PARAMETERS_SAVE_FAILED 10424
+#define IDS_PARAMETERS_RESTORE_QUESTION 10425
+#define IDS_PARAMETERS_CONTINUE 10426
+#define IDS_PARAMETERS_RESTORED 10427
+#define IDS_PARAMETERS_RESTORE_FAILED 10428
+#define IDS_PARAMETERS_INPUTS_ENABLE 10429
+#define IDS_PARAMETERS_SET_INPUTS 10430
