@@ -2,6 +2,8 @@
 #include "dtm/core/ContainerWrapper.h"
 #include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
 #include "dtm/vantra/core/FunctionResources.h"
+#include "platform/ui/app.h"
+#include "platform/ui/msgbox.h"
 
 namespace {
 
@@ -126,7 +128,12 @@ bool CDtmVantraDeviceTypeImpl::ShowWiringOverview() { return false; }
 bool CDtmVantraDeviceTypeImpl::ShowPropertiesDialog(const CStdStr<WCHAR>& /*page*/) { return false; }
 
 void CDtmVantraDeviceTypeImpl::ShowWaitCursor(bool show) {
-  if (m_WaitCursor) m_WaitCursor(show);
+  if (m_WaitCursor) {
+    m_WaitCursor(show);
+  } else if (korvel::ui::IsUiThread()) {
+    // Only where a user interface runs (a headless host has no cursor to show).
+    korvel::ui::SetWaitCursorFromAnyThread(show);
+  }
 }
 
 // The application adjustment and the properties dialog with the firmware package reader are not there yet:

@@ -202,7 +202,7 @@ class CDtmVantraDeviceTypeImpl : public CDtmDeviceTypeImpl,
   void SetFunctionClock(korvel::system::Clock& clock);
   // Whether one of the functions runs an invocation.
   bool IsFunctionRunning() const;
-  // The wait cursor the functions show around their operations (none until given).
+  // The wait cursor the functions show around their operations (the user-interface layer's unless given).
   void SetWaitCursor(std::function<void(bool)> cursor) { m_WaitCursor = std::move(cursor); }
 
   // --- the functions' operations ------------------------------------------------------------------------
