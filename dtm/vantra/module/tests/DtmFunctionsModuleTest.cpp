@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ModuleTestRig.h"
+#include "common/MessageDialog.h"
 #include "dtm/vantra/typelib/VantraTypeLib.h"
 #include "platform/com/guid.h"
 
@@ -46,6 +47,31 @@ TEST_F(DtmObject, TheFrameListsOpensAndInvokesTheFunctions) {
 
   // No control is registered: nothing to close.
   EXPECT_EQ(As<IPrivateAdjustmentServer>()->CloseAllNonValidControls(), S_OK);
+}
+
+TEST_F(DtmObject, TheDictionarysSaveRequestsAskTheControllersStateFirst) {
+  // An enabled controller (statusword bit 0x0200).
+  Drive(7, kObjectController + "2001/00=2:0237\n");
+  if (HasFatalFailure()) return;
+  korvel::common::ScriptedMessagePresenter user;
+  VARIANT_BOOL result = VARIANT_FALSE;
+  // The checked save without the disable-state message: true, nothing shown.
+  ASSERT_EQ(As<IParameterDictionary2>()->ParameterDictionary2Request(&result, VARIANT_TRUE, VARIANT_FALSE), S_OK);
+  EXPECT_EQ(result, VARIANT_TRUE);
+  EXPECT_TRUE(user.Requests().empty());
+  // With it, and the plain save and restore with messages off: false, each with the dialog.
+  ASSERT_EQ(As<IParameterDictionary2>()->ParameterDictionary2Request(&result, VARIANT_TRUE, VARIANT_TRUE), S_OK);
+  EXPECT_EQ(result, VARIANT_FALSE);
+  result = VARIANT_TRUE;
+  ASSERT_EQ(As<IParameterDictionary>()->SaveAllParameters(&result, VARIANT_FALSE), S_OK);
+  EXPECT_EQ(result, VARIANT_FALSE);
+  result = VARIANT_TRUE;
+  ASSERT_EQ(As<IParameterDictionary>()->RestoreDefaultParameters(&result, VARIANT_FALSE), S_OK);
+  EXPECT_EQ(result, VARIANT_FALSE);
+  const auto boxes = user.Requests();
+  ASSERT_EQ(boxes.size(), 3u);
+  for (const auto& box : boxes) EXPECT_EQ(box.text, u"Controller is not in disable state.");
+  EXPECT_EQ(As<IParameterDictionary>()->SaveAllParameters(nullptr, VARIANT_FALSE), E_FAIL);
 }
 
 }  // namespace
