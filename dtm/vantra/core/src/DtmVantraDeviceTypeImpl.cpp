@@ -83,6 +83,7 @@ CDtmVantraDeviceTypeImpl::CDtmVantraDeviceTypeImpl()
   m_pConnections->SetOwner(this);
   SetChannels(m_pOwnChannels.get());
   m_pOwnChannels->SetDeviceType(this);
+  CreateDtmFunctions();
 }
 
 CDtmVantraDeviceTypeImpl::~CDtmVantraDeviceTypeImpl() {

@@ -106,13 +106,14 @@ TEST_F(DeviceTypeLayer, AFunctionNeedsTheConnectedControllerUnlessItIsUsableOffl
 // The frame's request runs a function only after the check: refused with its message while the controller
 // is not connected, run once it is; a control function runs either way.
 TEST_F(DeviceTypeLayer, AFunctionRequestedByTheFrameRunsOnlyAfterTheConnectionCheck) {
+  // Ids of their own beside the device type's functions.
   Start(kController, false);
   if (HasFatalFailure()) return;
   std::vector<LONG> runs;
-  ASSERT_TRUE(Device().AddFunction(new RecordingFunction(3, u"Upload Parameters", false, &runs)));
-  ASSERT_TRUE(Device().AddFunction(new RecordingFunction(102, u"Parameter Dictionary", true, &runs)));
-  const WCHAR* upload = u"<FDT><FDTFunctionCall func:functionId=\"3\"/></FDT>";
-  const WCHAR* dictionary = u"<FDT><FDTFunctionCall func:functionId=\"102\"/></FDT>";
+  ASSERT_TRUE(Device().AddFunction(new RecordingFunction(903, u"Upload Parameters", false, &runs)));
+  ASSERT_TRUE(Device().AddFunction(new RecordingFunction(9102, u"Parameter Dictionary", true, &runs)));
+  const WCHAR* upload = u"<FDT><FDTFunctionCall func:functionId=\"903\"/></FDT>";
+  const WCHAR* dictionary = u"<FDT><FDTFunctionCall func:functionId=\"9102\"/></FDT>";
   Boxes boxes;
   EXPECT_FALSE(Device().InvokeFunctionRequest(u"Invoke-1", upload));
   EXPECT_FALSE(Device().StartApplication(u"Invoke-2", upload, u"Title"));
@@ -120,11 +121,11 @@ TEST_F(DeviceTypeLayer, AFunctionRequestedByTheFrameRunsOnlyAfterTheConnectionCh
   EXPECT_NE(boxes.texts[0].find(u"\"Upload Parameters\""), std::u16string::npos);
   EXPECT_TRUE(runs.empty());
   EXPECT_TRUE(Device().InvokeFunctionRequest(u"Invoke-3", dictionary));
-  EXPECT_EQ(runs, std::vector<LONG>{102});
+  EXPECT_EQ(runs, std::vector<LONG>{9102});
 
   ASSERT_TRUE(Impl().SetCommunication(static_cast<IPrivateCommunication*>(channel_)));
   EXPECT_TRUE(Device().InvokeFunctionRequest(u"Invoke-4", upload));
-  EXPECT_EQ(runs, (std::vector<LONG>{102, 3}));
+  EXPECT_EQ(runs, (std::vector<LONG>{9102, 903}));
   EXPECT_EQ(boxes.texts.size(), 2u);
 }
 

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "dtm/core/ContainerWrapper.h"
+#include "dtm/vantra/core/ControlWalks.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "platform/archive/archive.h"
 #include "platform/system/folders.h"
@@ -100,19 +101,33 @@ STDMETHODIMP CDtm::GetDeviceParameter(BSTR name, VARIANT* value) {
 }
 
 STDMETHODIMP CDtm::CloseAllNonValidControls() {
-  return ComEntry([&] { return DeviceType() == nullptr ? S_OK : E_FAIL; });
+  return ComEntry([&] {
+    CDtmVantraDeviceTypeImpl* deviceType = DeviceType();
+    std::vector<korvel::dtm_vantra::FunctionCheck> checks;
+    if (deviceType != nullptr) {
+      checks.push_back(
+          [deviceType](CDtmFunctionBaseImpl* function) { return deviceType->CheckFunction(function, false); });
+    }
+    return ToResult(korvel::dtm_vantra::CloseAllNonValidControls(Impl(), checks));
+  });
 }
 
-STDMETHODIMP CDtm::SaveAllParameters(VARIANT_BOOL* result, VARIANT_BOOL) {
+STDMETHODIMP CDtm::SaveAllParameters(VARIANT_BOOL* result, VARIANT_BOOL showMessages) {
   return ComEntry([&]() -> HRESULT {
     if (result == nullptr || DeviceType() == nullptr) return E_FAIL;
-    *result = VARIANT_FALSE;
+    DWORD errorCode = 0;
+    *result = ToVariantBool(DeviceType()->SaveAllParameters(showMessages == VARIANT_TRUE, &errorCode));
     return S_OK;
   });
 }
 
 STDMETHODIMP CDtm::RestoreDefaultParameters(VARIANT_BOOL* result, VARIANT_BOOL showMessages) {
-  return SaveAllParameters(result, showMessages);
+  return ComEntry([&]() -> HRESULT {
+    if (result == nullptr || DeviceType() == nullptr) return E_FAIL;
+    DWORD errorCode = 0;
+    *result = ToVariantBool(DeviceType()->RestoreDefaultParameters(showMessages == VARIANT_TRUE, &errorCode));
+    return S_OK;
+  });
 }
 
 HRESULT CDtm::ParameterQuestion(VARIANT_BOOL* result) {
@@ -175,8 +190,15 @@ STDMETHODIMP CDtm::DisconnectAllParameters(BSTR invokeId) {
   });
 }
 
-STDMETHODIMP CDtm::ParameterDictionary2Request(VARIANT_BOOL* result, VARIANT_BOOL, VARIANT_BOOL) {
-  return ParameterQuestion(result);
+STDMETHODIMP CDtm::ParameterDictionary2Request(VARIANT_BOOL* result, VARIANT_BOOL showMessages,
+                                               VARIANT_BOOL showDisableState) {
+  return ComEntry([&]() -> HRESULT {
+    if (result == nullptr || DeviceType() == nullptr) return E_FAIL;
+    DWORD errorCode = 0;
+    *result = ToVariantBool(DeviceType()->SaveAllParametersChecked(showMessages == VARIANT_TRUE,
+                                                                   showDisableState == VARIANT_TRUE, &errorCode));
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CDtm::SetParameterValue(WORD index, BYTE subIndex, ULONG size, BYTE* value, ULONG* errorCode) {

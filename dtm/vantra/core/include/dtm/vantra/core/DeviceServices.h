@@ -33,12 +33,18 @@ class CDeviceParameterManager {
   virtual bool GetDeviceParameter(const CStdStr<WCHAR>& name, VARIANT* value) = 0;
   virtual bool SaveDeviceParameters() = 0;
   virtual bool ActivateDeviceParameters() = 0;
+  // The user's parameter file written to the controller / the controller's parameters read into the DTM.
+  virtual bool DownloadParameters() { return false; }
+  virtual bool UploadParameters() { return false; }
 };
 
 // The device wizards; the startup wizard takes a preset handed over by the frame's first-start wizard.
 class CWizardManager {
  public:
+  enum class Wizard { kStartup, kRegulationTuning, kFirmwareUpdate, kDiagnostics };
   virtual ~CWizardManager() = default;
+  // Runs a wizard modally with the window title as its caption; its result.
+  virtual bool RunWizard(Wizard /*wizard*/, const CStdStr<WCHAR>& /*windowTitle*/) { return false; }
   virtual bool SetRemoteControlData(const CStdStr<WCHAR>& text, WORD value1, WORD value2,
                                     const std::uint32_t (&values)[7]) = 0;
 };

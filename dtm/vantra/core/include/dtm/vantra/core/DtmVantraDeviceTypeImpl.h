@@ -8,17 +8,22 @@
 // Every operation answers false when an object it needs (model, addressing, manager, out-pointer) is
 // missing; device errors are 32-bit codes of the communication library written to an optional out-parameter.
 // Device commands are serialised below this object; it takes no lock of its own.
+#include <functional>
 #include <memory>
 
 #include "dtm/core/ChannelsImpl.h"
 #include "dtm/core/DeviceTypeImpl.h"
 #include "dtm/vantra/core/CommunicationModel.h"
+#include "dtm/vantra/core/DeviceConfiguration.h"
 #include "dtm/vantra/core/DeviceServices.h"
 #include "dtm/vantra/core/DtmApplicationAdjustment.h"
 #include "dtm/vantra/core/DtmDevDeviceTypeImpl.h"
+#include "dtm/vantra/core/DtmFunctions.h"
 #include "dtm/vantra/core/ParameterConnections.h"
 #include "dtm/vantra/core/VantraAdjustmentServices.h"
 #include "dtm/vantra/core/VantraStatus.h"
+#include "dtm/vantra/description/InputsOutputs.h"
+#include "dtm/vantra/online/ConfigurationSummary.h"
 
 class CCommandRoot;
 class CDtmVantraChannelsImpl;
@@ -44,7 +49,9 @@ class CFixedDeviceAddressing : public CDeviceAddressing {
   BYTE m_nNodeId;
 };
 
-class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl, public CParameterConnectionOwner {
+class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
+                                 public CParameterConnectionOwner,
+                                 public CDtmFunctionTarget {
  public:
   // The channels object, the device addressing (fixed node id 1), the private parameters; no model yet.
   CDtmVantraDeviceTypeImpl();
@@ -54,7 +61,8 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl, public CParameter
   void SetDeviceAddressing(std::unique_ptr<CDeviceAddressing> addressing);
   // Clears the manager and registers the four version words (0x5002/1-4) with the value 0.
   void SetDeviceParameterManager(std::unique_ptr<CDeviceParameterManager> manager);
-  void SetWizardManager(std::unique_ptr<CWizardManager> manager) { m_pWizardManager = std::move(manager); }
+  // The wizard functions are pointed at the new manager.
+  void SetWizardManager(std::unique_ptr<CWizardManager> manager);
   void SetConfigurationSettings(std::unique_ptr<CConfigurationSettings> settings) {
     m_pConfigurationSettings = std::move(settings);
   }
@@ -187,6 +195,70 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl, public CParameter
   // The startup wizard's preset from the frame's first-start wizard; false without wizard manager.
   bool StoreStartupPreset(const CStdStr<WCHAR>& text, WORD value1, WORD value2, const std::uint32_t (&values)[7]);
 
+  // --- functions ----------------------------------------------------------------------------------------
+  // The functions anew: the configuration function and the eight that run at once in "functions" (target:
+  // this object), the three controls in "tools", the four wizards in "wizards" (target: the wizard
+  // manager), each handed the frame's container. While a function runs the list stays as it is (the running
+  // function is not deleted under its caller); false then.
+  bool CreateDtmFunctions();
+  // CreateDtmFunctions, then the functions document of the list.
+  bool GetFunctions(const CStdStr<WCHAR>& operationPhase, BSTR* functions) override;
+  // The clock the functions' end reports wait on; the functions are created anew with it.
+  void SetFunctionClock(korvel::system::Clock& clock);
+  // Whether one of the functions runs an invocation.
+  bool IsFunctionRunning() const;
+  // The wait cursor the functions show around their operations (the user-interface layer's unless given).
+  void SetWaitCursor(std::function<void(bool)> cursor) { m_WaitCursor = std::move(cursor); }
+
+  // --- the functions' operations ------------------------------------------------------------------------
+  bool SaveAllParameters(bool ask) override;
+  bool RestoreDefaultParameters(bool ask) override;
+  bool RestoreFactoryDefaultParameters(bool ask) override;
+  // The controller's fault reset.
+  bool ClearErrors() override;
+  bool ShowWiringOverview() override;
+  bool DownloadParameters() override;
+  bool UploadParameters() override;
+  bool ShowPropertiesDialog(const CStdStr<WCHAR>& page) override;
+  void ShowWaitCursor(bool show) override;
+  bool GetFirmwareFilePath(CStdStr<WCHAR>* path) override;
+  bool ShowFirmwareProperties(CDtmFunctionBaseImpl* function, CStdStr<WCHAR>* path) override;
+  bool RegisterFirmwarePackage(const CStdStr<WCHAR>& path) override;
+
+  // --- parameter operations with the user ------------------------------------------------------------------
+  // Each checks first that the controller's power stage is not enabled and that the controller answers (its
+  // error dialog is shown in any case), then runs its device command and reports the outcome when
+  // `showMessages` is set. A failing command's error code goes to `errorCode` and its text to the dialog.
+  void SetDeviceConfiguration(std::unique_ptr<CDeviceConfiguration> configuration) {
+    m_pConfiguration = std::move(configuration);
+  }
+  void SetConfigurationSummary(std::unique_ptr<CConfigurationSummary> summary) { m_pSummary = std::move(summary); }
+  CConfigurationSummary* GetConfigurationSummary() const { return m_pSummary.get(); }
+  bool SaveAllParameters(bool showMessages, DWORD* errorCode);
+  // With the power stage enabled: true without anything done, unless `showDisableState` asks for the
+  // dialog (then false).
+  bool SaveAllParametersChecked(bool showMessages, bool showDisableState, DWORD* errorCode);
+  // Asks first (anything but Yes: true, nothing done), makes sure the digital inputs will not enable the
+  // controller, restores the defaults and publishes the configuration summary.
+  bool RestoreDefaultParameters(bool showMessages, DWORD* errorCode);
+  // Asks first as the default restore does, then restores the factory defaults (no inputs check, no summary).
+  bool RestoreFactoryDefaultParameters(bool showMessages, DWORD* errorCode);
+  // The configuration summary rebuilt and handed to the controller monitor control (function 102); true
+  // without such a control.
+  bool PublishConfigurationSummary();
+  // True when the controller's digital inputs (object 0x3012) will not enable it with the list's
+  // configured functions (their default values with `useDefaults`); else the offending parameter's label as
+  // "- label" in `message`.
+  bool CheckDigitalInputsState(CInputsOutputs::List<CDigitalInputOutput>& list, CStdStr<WCHAR>* message,
+                               bool useDefaults);
+  // The bit of the list's first element: its name "DI1" to "DI4" minus one; false (0) for another name.
+  static bool FindFirstDigitalInput(const CInputsOutputs::List<CDigitalInputOutput>& list, BYTE* number);
+  // Sets object 0x4122/2 to 0 and asks the user to set the inputs until the check passes; Cancel writes the
+  // old value back (false).
+  bool EnsureDisableInputs();
+  // EnsureDisableInputs, then the controller's default restore.
+  bool RestoreDefaults(DWORD* errorCode);
+
  protected:
   // The model CreateCommunicationModel makes.
   virtual std::unique_ptr<CCommunicationModel> NewCommunicationModel();
@@ -196,6 +268,11 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl, public CParameter
   bool RunSimpleCommand(std::uint32_t id, DWORD* errorCode);
   bool ReadWord(WORD index, BYTE subIndex, WORD* value, DWORD* errorCode);
   void NotifyFrame(const CStdStr<WCHAR>& name, const VARIANT& value);
+  // The two checks before a parameter operation, each with its error dialog.
+  bool CheckNotEnabled();
+  bool CheckConnected();
+  // The failure dialog of a parameter operation with the device's text for the error code.
+  void ShowFailure(UINT message, DWORD* errorCode, bool showMessages);
 
   std::unique_ptr<CDtmVantraChannelsImpl> m_pOwnChannels;
   std::unique_ptr<CCommunicationModel> m_pModel;
@@ -217,4 +294,8 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl, public CParameter
   // Reached by the update thread: the destructor ends the thread (with m_pConnections) before these go.
   std::unique_ptr<CDtmApplicationAdjustment> m_pApplicationAdjustment;
   std::unique_ptr<CVantraAdjustmentServices> m_pAdjustmentServices;
+  std::unique_ptr<CDeviceConfiguration> m_pConfiguration;
+  std::unique_ptr<CConfigurationSummary> m_pSummary;
+  korvel::system::Clock* m_pFunctionClock = &korvel::system::Clock::Real();
+  std::function<void(bool)> m_WaitCursor;
 };

@@ -193,6 +193,11 @@ struct IDataRecorder : IUnknown {
 struct INetworkManagement : IUnknown {};
 // The boot checks of a configuration device.
 enum EBootCheck : LONG { k_eDeviceTypeCheck = 0, k_eConfigurationTimeCheck = 1 };
+// The controller monitor control's events from its DTM: the configuration summary (XML text) after the
+// controller's configuration may have changed.
+struct IControllerMonitorEvents : IUnknown {
+  STDMETHOD(OnConfigurationSummary)(BSTR summary) = 0;
+};
 struct IPrivateConfigurationDevice : IUnknown {};
 struct IInterpolatedPositionMode : IUnknown {};
 struct ICurrentMode : IUnknown {};
@@ -217,6 +222,7 @@ inline constexpr IID IID_IInterfaceProvider = korvel::dtm_vantra::TypeLibIid(0x7
 inline constexpr IID IID_IControllerMonitor = korvel::dtm_vantra::TypeLibIid(0x75);
 inline constexpr IID IID_IDataRecorderExportImport = korvel::dtm_vantra::TypeLibIid(0x76);
 inline constexpr IID IID_IDataRecorder = korvel::dtm_vantra::TypeLibIid(0x77);
+inline constexpr IID IID_IControllerMonitorEvents = korvel::dtm_vantra::TypeLibIid(0x78);
 inline constexpr IID IID_INetworkManagement = korvel::dtm_vantra::TypeLibIid(0x80);
 inline constexpr IID IID_IPrivateConfigurationDevice = korvel::dtm_vantra::TypeLibIid(0x81);
 inline constexpr IID IID_IInterpolatedPositionMode = korvel::dtm_vantra::TypeLibIid(0x82);
@@ -239,6 +245,18 @@ inline constexpr CLSID CLSID_DtmVantraFdtChannelCollection = {
 inline constexpr GUID LIBID_DtmVantra = {0x5A3E1C2F, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x03}};
 inline constexpr GUID APPID_DtmVantra = {0x5A3E1C31, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x03}};
 
+// The three controls of VantraControls that the frame hosts for the device DTM's control functions, with
+// the ProgIDs under which they register.
+inline constexpr CLSID CLSID_ControllerMonitorCtrl = {
+    0x5A3E1C41, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x03}};
+inline constexpr CLSID CLSID_ParameterDictionaryCtrl = {
+    0x5A3E1C42, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x03}};
+inline constexpr CLSID CLSID_DataRecorderCtrl = {
+    0x5A3E1C43, 0x7B41, 0x4F0D, {0x9C, 0x62, 0x1E, 0x8A, 0x4D, 0x7B, 0x2F, 0x03}};
+inline constexpr const char16_t* kProgIdControllerMonitorCtrl = u"korvel.VantraControls.ControllerMonitorCtrl.1";
+inline constexpr const char16_t* kProgIdParameterDictionaryCtrl = u"korvel.VantraControls.ParameterDictionaryCtrl.1";
+inline constexpr const char16_t* kProgIdDataRecorderCtrl = u"korvel.VantraControls.DataRecorderCtrl.1";
+
 KORVEL_DEFINE_IID(IPrivateCommand, IID_IPrivateCommand);
 KORVEL_DEFINE_IID(IParameterDictionary, IID_IParameterDictionary);
 KORVEL_DEFINE_IID(IParameterDictionary2, IID_IParameterDictionary2);
@@ -247,6 +265,7 @@ KORVEL_DEFINE_IID(IInterfaceProvider, IID_IInterfaceProvider);
 KORVEL_DEFINE_IID(IControllerMonitor, IID_IControllerMonitor);
 KORVEL_DEFINE_IID(IDataRecorderExportImport, IID_IDataRecorderExportImport);
 KORVEL_DEFINE_IID(IDataRecorder, IID_IDataRecorder);
+KORVEL_DEFINE_IID(IControllerMonitorEvents, IID_IControllerMonitorEvents);
 KORVEL_DEFINE_IID(INetworkManagement, IID_INetworkManagement);
 KORVEL_DEFINE_IID(IPrivateConfigurationDevice, IID_IPrivateConfigurationDevice);
 KORVEL_DEFINE_IID(IInterpolatedPositionMode, IID_IInterpolatedPositionMode);
