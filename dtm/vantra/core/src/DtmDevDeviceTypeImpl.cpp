@@ -3,7 +3,10 @@
 #include "common/MessageDialog.h"
 #include "dtm/core/ContainerWrapper.h"
 #include "dtm/core/DtmImpl.h"
+#include "dtm/vantra/core/ControlWalks.h"
 #include "dtm/vantra/core/CoreResources.h"
+#include "dtm/vantra/core/DtmApplicationAdjustment.h"
+#include "dtm/vantra/core/DtmVantraImpl.h"
 #include "dtm/vantra/support/FirmwareInfo.h"
 #include "platform/resources/resources.h"
 #include "platform/text/format.h"
@@ -39,8 +42,58 @@ bool CDtmDevDeviceTypeImpl::CheckConnection(CDtmFunctionBaseImpl* function, bool
   return false;
 }
 
+bool CDtmDevDeviceTypeImpl::CheckUsable(CDtmFunctionBaseImpl* function, bool show) {
+  CDtmApplicationAdjustment* adjustment = GetApplicationAdjustment();
+  if (function == nullptr || adjustment == nullptr) return false;
+  const auto* part = dynamic_cast<const CAdjustmentDependent*>(function);
+  return part == nullptr || adjustment->CheckUsable(*part, show);
+}
+
+bool CDtmDevDeviceTypeImpl::CheckVersion(CDtmFunctionBaseImpl* function, std::uint16_t* minimum, bool show) {
+  CDtmApplicationAdjustment* adjustment = GetApplicationAdjustment();
+  if (function == nullptr || adjustment == nullptr) return false;
+  const auto* part = dynamic_cast<const CAdjustmentDependent*>(function);
+  if (part == nullptr) {
+    if (minimum != nullptr) *minimum = 0;
+    return true;
+  }
+  return adjustment->CheckVersionSupported(*part, minimum, show);
+}
+
 bool CDtmDevDeviceTypeImpl::CheckFunction(CDtmFunctionBaseImpl* function, bool messages) {
   return CheckConnection(function, messages);
+}
+
+bool CDtmDevDeviceTypeImpl::PrepareFunction(CDtmFunctionBaseImpl* function, bool messages) {
+  return CheckUsable(function, messages);
+}
+
+bool CDtmDevDeviceTypeImpl::IsSoftwareVersionCompatible() {
+  CFirmwareInfo firmware;
+  if (GetDeviceType() == nullptr || !GetFirmwareInfo(&firmware)) return false;
+  return korvel::dtm_vantra::kMinGuiCompatibilityVersion >= firmware.GetMinGuiCompatibilityVersion();
+}
+
+bool CDtmDevDeviceTypeImpl::CheckOpenControlsVersions(std::vector<std::uint16_t>* minimums,
+                                                      std::vector<CStdStr<WCHAR>>* labels) {
+  CFirmwareInfo firmware;
+  if (GetOwner() == nullptr || !GetFirmwareInfo(&firmware)) return false;
+  std::vector<LONG> ids;
+  korvel::dtm_vantra::GetControlFunctionIds(GetOwner(), ids);
+  bool allSupported = true;
+  for (const LONG id : ids) {
+    CDtmFunctionBaseImpl* function = GetFunctionsRoot() != nullptr ? GetFunctionsRoot()->FindByFunctionId(id) : nullptr;
+    if (function == nullptr) continue;
+    std::uint16_t minimum = 0;
+    if (CheckVersion(function, &minimum, false)) continue;
+    allSupported = false;
+    if (labels != nullptr) {
+      const auto* checks = dynamic_cast<const IDeviceFunctionChecks*>(function);
+      labels->push_back(checks != nullptr ? checks->GetLabel() : function->GetName());
+    }
+    if (minimums != nullptr) minimums->push_back(minimum);
+  }
+  return allSupported;
 }
 
 bool CDtmDevDeviceTypeImpl::GetFirmwareInfo(CFirmwareInfo* info) {

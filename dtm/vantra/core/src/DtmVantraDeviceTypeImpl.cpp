@@ -689,3 +689,9 @@ bool CDtmVantraDeviceTypeImpl::StoreStartupPreset(const CStdStr<WCHAR>& text, WO
                                                   const std::uint32_t (&values)[7]) {
   return m_pWizardManager && m_pWizardManager->SetRemoteControlData(text, value1, value2, values);
 }
+
+bool CDtmVantraDeviceTypeImpl::GetFirmwareInfo(CFirmwareInfo* info) {
+  if (info == nullptr) return false;
+  if (m_pApplicationAdjustment == nullptr) return CDtmDevDeviceTypeImpl::GetFirmwareInfo(info);
+  return m_pApplicationAdjustment->GetAdjustedFirmwareInfo(info);
+}

@@ -1,8 +1,10 @@
-// The device DTM's layer of the device type: the connection check before a function runs, the firmware record
-// without firmware, and the project marked as modified in the frame.
+// The device DTM's layer of the device type: the connection and adjustment checks before a function runs, the
+// firmware record with and without firmware, the DTM's version against the firmware's, and the project marked
+// as modified in the frame.
 #include <memory>
 
 #include "CoreTestRig.h"
+#include "dtm/vantra/core/DtmApplicationAdjustment.h"
 #include "dtm/vantra/core/DtmDevDeviceTypeImpl.h"
 #include "dtm/vantra/support/FirmwareInfo.h"
 
@@ -54,7 +56,69 @@ class RecordingFunction : public LabelledFunction {
   std::vector<LONG>* m_pRuns;
 };
 
+// A function the adjustment knows: usable in the adjusted state only, with firmware 0x0120 or later.
+class AdjustedFunction : public RecordingFunction, public CAdjustmentDependent {
+ public:
+  using RecordingFunction::RecordingFunction;
+  std::u16string GetAdjustmentName() const override { return GetLabel(); }
+  bool IsUsableInState(std::uint32_t state) const override { return state == Adjusted; }
+  bool IsVersionSupported(std::uint16_t version, std::uint16_t* minimum) const override {
+    if (minimum != nullptr) *minimum = 0x0120;
+    return version >= 0x0120;
+  }
+};
+
 using DeviceTypeLayer = CoreRig;
+
+// The frame's request runs a function only in an adjustment state it is usable in (else the adjustment's
+// message); in the adjusted state the firmware must be recent enough for it, and the layer's firmware record
+// is the adjusted firmware's, whose minimum compatible version this DTM's version must reach.
+TEST_F(DeviceTypeLayer, AFunctionRunsOnlyInTheAdjustmentStatesAndFirmwareItSupports) {
+  Start(kController, false);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Impl().SetCommunication(static_cast<IPrivateCommunication*>(channel_)));
+  std::vector<LONG> runs;
+  auto* function = new AdjustedFunction(904, u"Clear Errors", false, &runs);
+  ASSERT_TRUE(Device().AddFunction(function));
+  CDtmApplicationAdjustment* adjustment = Device().GetApplicationAdjustment();
+  ASSERT_NE(adjustment, nullptr);
+  const WCHAR* call = u"<FDT><FDTFunctionCall func:functionId=\"904\"/></FDT>";
+  Boxes boxes;
+  adjustment->SetState(AdjustmentPending);
+  EXPECT_FALSE(Device().InvokeFunctionRequest(u"Invoke-1", call));
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_NE(boxes.texts[0].find(u"Clear Errors"), std::u16string::npos);
+  EXPECT_TRUE(runs.empty());
+  adjustment->SetState(Adjusted);
+  EXPECT_TRUE(Device().InvokeFunctionRequest(u"Invoke-2", call));
+  EXPECT_EQ(runs, std::vector<LONG>{904});
+  EXPECT_EQ(boxes.texts.size(), 1u);
+
+  CFirmwareInfo firmware;
+  firmware.SetSoftwareVersion(0x011F);
+  firmware.SetMinGuiCompatibilityVersion(2);
+  adjustment->SetAdjustedFirmwareInfo(firmware);
+  std::uint16_t minimum = 0;
+  EXPECT_FALSE(Device().CheckVersion(function, &minimum, false));
+  EXPECT_EQ(minimum, 0x0120);
+  firmware.SetSoftwareVersion(0x0120);
+  adjustment->SetAdjustedFirmwareInfo(firmware);
+  EXPECT_TRUE(Device().CheckVersion(function, &minimum, false));
+  CFirmwareInfo record;
+  ASSERT_TRUE(Device().GetFirmwareInfo(&record));
+  EXPECT_EQ(record.GetSoftwareVersion(), 0x0120);
+  // This DTM's version word (2) equal to the firmware's minimum is compatible; one above it is not.
+  EXPECT_TRUE(Device().IsSoftwareVersionCompatible());
+  firmware.SetMinGuiCompatibilityVersion(3);
+  adjustment->SetAdjustedFirmwareInfo(firmware);
+  EXPECT_FALSE(Device().IsSoftwareVersionCompatible());
+  // No control is open: every open control's function supports the firmware.
+  std::vector<std::uint16_t> minimums;
+  std::vector<CStdStr<WCHAR>> labels;
+  EXPECT_TRUE(Device().CheckOpenControlsVersions(&minimums, &labels));
+  EXPECT_TRUE(labels.empty());
+  EXPECT_EQ(boxes.texts.size(), 1u);
+}
 
 TEST_F(DeviceTypeLayer, AFunctionNeedsTheConnectedControllerUnlessItIsUsableOffline) {
   const std::u16string refused =

@@ -105,8 +105,11 @@ STDMETHODIMP CDtm::CloseAllNonValidControls() {
     CDtmVantraDeviceTypeImpl* deviceType = DeviceType();
     std::vector<korvel::dtm_vantra::FunctionCheck> checks;
     if (deviceType != nullptr) {
-      checks.push_back(
-          [deviceType](CDtmFunctionBaseImpl* function) { return deviceType->CheckFunction(function, false); });
+      // A control stays open while its function is usable in the adjustment's state and works with the
+      // adjusted firmware.
+      checks.push_back([deviceType](CDtmFunctionBaseImpl* function) {
+        return deviceType->CheckUsable(function, false) && deviceType->CheckVersion(function, nullptr, false);
+      });
     }
     return ToResult(korvel::dtm_vantra::CloseAllNonValidControls(Impl(), checks));
   });

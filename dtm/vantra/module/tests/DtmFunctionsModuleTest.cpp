@@ -1,5 +1,5 @@
 // The device DTM's functions as the frame reaches them through the DTM object: the functions document, the
-// controls of the control functions and an invocation with its end reported to the frame.
+// controls of the control functions, and an invocation refused while no firmware is adjusted.
 #include <gtest/gtest.h>
 
 #include "ModuleTestRig.h"
@@ -35,15 +35,18 @@ TEST_F(DtmObject, TheFrameListsOpensAndInvokesTheFunctions) {
   ASSERT_EQ(As<IDtmActiveXInformation>()->GetActiveXGuid(Bstr(Call(7)), &text), S_OK);
   EXPECT_EQ(Take(text), u"");
 
-  // Clear Errors runs at once and the frame hears of its end; a control function cannot be invoked.
-  VARIANT_BOOL result = VARIANT_FALSE;
+  // Clear Errors needs the adjusted firmware: with no firmware adjusted the frame's request is refused with
+  // the adjustment's message and nothing is reported; a control function cannot be invoked.
+  korvel::common::ScriptedMessagePresenter user;
+  VARIANT_BOOL result = VARIANT_TRUE;
   ASSERT_EQ(dtm_->InvokeFunctionRequest(Bstr(u"Invoke-1"), Bstr(Call(6)), &result), S_OK);
-  EXPECT_EQ(project_.Calls(u"OnInvokedFunctionFinished"),
-            std::vector<std::u16string>{u"OnInvokedFunctionFinished Invoke-1 0"});
+  EXPECT_EQ(result, VARIANT_FALSE);
+  EXPECT_EQ(user.Requests().size(), 1u);
+  EXPECT_TRUE(project_.Calls(u"OnInvokedFunctionFinished").empty());
   result = VARIANT_TRUE;
   dtm_->InvokeFunctionRequest(Bstr(u"Invoke-2"), Bstr(Call(102)), &result);
   EXPECT_EQ(result, VARIANT_FALSE);
-  EXPECT_EQ(project_.Calls(u"OnInvokedFunctionFinished").size(), 1u);
+  EXPECT_TRUE(project_.Calls(u"OnInvokedFunctionFinished").empty());
 
   // No control is registered: nothing to close.
   EXPECT_EQ(As<IPrivateAdjustmentServer>()->CloseAllNonValidControls(), S_OK);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "dtm/vantra/core/DeviceServices.h"
+#include "dtm/vantra/core/DtmApplicationAdjustment.h"
+#include "dtm/vantra/core/DtmDevDeviceTypeImpl.h"
 #include "fdt/wrappers/DtmSideFunctions.h"
 
 namespace korvel::dtm_vantra {
@@ -83,7 +85,7 @@ class CAsynchronousFunctionHandling : public CFunctionHandling {
 };
 
 // A function of the device DTM ("Function" element). Created empty; a subclass fills it.
-class CDtmFunctionImpl : public CDtmFunctionBaseImpl {
+class CDtmFunctionImpl : public CDtmFunctionBaseImpl, public IDeviceFunctionChecks, public CAdjustmentDependent {
  public:
   CDtmFunctionImpl() = default;
 
@@ -107,15 +109,18 @@ class CDtmFunctionImpl : public CDtmFunctionBaseImpl {
   bool IsSupported(LONG state) const override;
   bool IsRunning() const override { return !m_sInvokeId.empty(); }
   // May be used while the controller is not connected (the controls).
-  virtual bool IsUsableOffline() const { return m_nOffline != 0; }
+  bool IsUsableOffline() const override { return m_nOffline != 0; }
   // Whether the function works with the firmware of a software version word; `minimum` receives the lowest
   // one it works with. Every function but the data recorder works with any.
-  virtual bool IsVersionSupported(WORD /*version*/, WORD* /*minimum*/) const { return true; }
+  bool IsVersionSupported(WORD /*version*/, WORD* /*minimum*/) const override { return true; }
+  // What the adjustment's checks ask: the label, and the usable states.
+  std::u16string GetAdjustmentName() const override { return m_sLabel; }
+  bool IsUsableInState(std::uint32_t state) const override { return IsSupported(static_cast<LONG>(state)); }
 
   // Empty texts, zero ids and flags, no usable states, no handling object, an empty icon, a plain status.
   void Reset();
   void SetLabel(const CStdStr<WCHAR>& label) { m_sLabel = label; }
-  CStdStr<WCHAR> GetLabel() const { return m_sLabel; }
+  CStdStr<WCHAR> GetLabel() const override { return m_sLabel; }
   void SetHelpId(LONG helpId) { m_nHelpId = helpId; }
   LONG GetHelpId() const { return m_nHelpId; }
   LONG GetFunctionIdValue() const { return m_nFunctionId; }

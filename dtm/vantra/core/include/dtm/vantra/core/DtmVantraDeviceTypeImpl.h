@@ -99,7 +99,9 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   bool IsOnline() override;
   CParameterConnectionManager* GetParameterConnections() const { return m_pConnections.get(); }
   // The application adjustment: the update loop's adjustment link and the adjustment client's target.
-  CDtmApplicationAdjustment* GetApplicationAdjustment() const { return m_pApplicationAdjustment.get(); }
+  CDtmApplicationAdjustment* GetApplicationAdjustment() const override { return m_pApplicationAdjustment.get(); }
+  // A copy of the adjusted firmware's record; false for a null record.
+  bool GetFirmwareInfo(CFirmwareInfo* info) override;
   // "NodeId" names the node; any other name must exist. A stored value is reported to the frame.
   bool SetPrivateParameter(const CStdStr<WCHAR>& name, const VARIANT& value) override;
   // The stored settings: the persistent private parameters, then the configuration manager's filters. Without
