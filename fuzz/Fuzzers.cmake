@@ -75,7 +75,8 @@ korvel_add_fuzzer(fuzz_profile_container_file SOURCES targets/profile_container_
 korvel_add_fuzzer(fuzz_fdt_functions SOURCES targets/fdt_functions.cpp LIBS fdt_wrappers)
 korvel_add_fuzzer(fuzz_network_items SOURCES targets/network_items.cpp LIBS fdt_items testing_fake_frame)
 korvel_add_fuzzer(fuzz_dtm_documents SOURCES targets/dtm_documents.cpp LIBS dtm_core)
-korvel_add_fuzzer(fuzz_dtm_configuration SOURCES targets/dtm_configuration.cpp LIBS dtm_trennick_impl dtm_saldrow_impl)
+korvel_add_fuzzer(fuzz_dtm_configuration SOURCES targets/dtm_configuration.cpp LIBS dtm_trennick_impl dtm_saldrow_impl
+  platform_storage)
 korvel_add_fuzzer(fuzz_device_status SOURCES targets/device_status.cpp LIBS frame_hosting)
 korvel_add_fuzzer(fuzz_frame_names SOURCES targets/frame_names.cpp LIBS frame_shell)
 korvel_add_fuzzer(fuzz_frame_help SOURCES targets/frame_help.cpp LIBS frame_shell)

@@ -2,21 +2,39 @@
 // form read through Trennick's persistence manager and its configuration file (what reads must write, and
 // what is written must read again with the same header, data and controls); the form detection with the
 // generic chain of converters, which must end for every input; and documents of version 1.30 through the
-// converter to the current layout; and the same stored data through Saldrow's persistence manager, which
-// has no converter at all.
+// converter to the current layout; the same stored data through Saldrow's persistence manager, which
+// has no converter at all; and binary data sets of version 1.20, plain or as the stream "Contents" of a
+// compound file, through Trennick's reader of that form and on through its whole chain.
+#include <unistd.h>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
+#include "common/XmlParser.h"
 #include "dtm/core/PersistenceManager.h"
 #include "dtm/saldrow/SaldrowImpl.h"
 #include "dtm/trennick/module/TrennickImpl.h"
+#include "dtm/trennick/persistence/StgConverter.h"
 #include "dtm/trennick/persistence/XsltConverter.h"
+#include "platform/com/atl.h"
+#include "platform/storage/storage.h"
+#include "platform/text/codec.h"
 
 namespace {
 
-enum Kind : unsigned char { kCurrentXml, kGenericChain, kVersion130, kSaldrow, kKinds };
+enum Kind : unsigned char {
+  kCurrentXml,
+  kGenericChain,
+  kVersion130,
+  kSaldrow,
+  kVersion120,
+  kVersion120Storage,
+  kKinds
+};
 
 void CurrentXml(const std::string& bytes) {
   std::stringstream stream(bytes);
@@ -73,6 +91,54 @@ void Saldrow(const std::string& bytes) {
   if (manager.Load(again)) std::abort();
 }
 
+// A data set of version 1.20: a conversion gives a document that parses, with the target header, and the
+// whole chain ends; without an owner nothing is applied.
+void Version120(const std::string& bytes) {
+  std::stringstream stream(bytes);
+  std::unique_ptr<CDtmConfigurationFile> file = CDtmConfigurationFileFactory().CreateConfigurationFile(stream);
+  korvel::trennick::CStgToXmlConverter120To130 converter;
+  if (converter.CanConvert(*file) && converter.Convert(file)) {
+    auto& xml = static_cast<CDtmXmlConfigurationFile&>(*file);
+    XML_PARSER document;
+    if (xml.GetVersion() != u"1.30.0.0" || xml.GetFileName() != u"Trennick.dll" || xml.GetReadFlag() ||
+        !document.ParseText(xml.GetConfigurationData())) {
+      std::abort();
+    }
+  }
+  std::stringstream again(bytes);
+  korvel::trennick::CPersistenceManager manager;
+  if (manager.Load(again)) std::abort();
+}
+
+// The same data set inside a compound file, read back from its stream "Contents" as the DTM's storage
+// entry point does.
+void Version120Storage(const std::string& bytes) {
+  char name[] = "/tmp/fuzz_dtm_configuration_XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) return;
+  close(fd);
+  {
+    std::ofstream file(name, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string contents;
+  {
+    CComPtr<IStorage> storage;
+    CComPtr<IStream> stream;
+    if (StgOpenStorage(korvel::text::Utf8ToUtf16(name).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                       &storage) == S_OK &&
+        storage->OpenStream(u"Contents", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream) == S_OK) {
+      char buffer[4096];
+      ULONG read = 0;
+      while (contents.size() < (1u << 20) && stream->Read(buffer, sizeof buffer, &read) == S_OK && read != 0) {
+        contents.append(buffer, read);
+      }
+    }
+  }
+  std::remove(name);
+  Version120(contents);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -83,6 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case kGenericChain: GenericChain(bytes); break;
     case kVersion130: Version130(bytes); break;
     case kSaldrow: Saldrow(bytes); break;
+    case kVersion120: Version120(bytes); break;
+    case kVersion120Storage: Version120Storage(bytes); break;
     default: break;
   }
   return 0;

@@ -155,7 +155,10 @@ bool CXmlToXmlDtmConfigurationFileConverter::Convert(std::unique_ptr<CDtmConfigu
 
 bool CDtmConfigurationFileFactory::IsXmlStream(std::iostream& stream) {
   XML_PARSER document;
-  return Parse(ReadAll(stream), document);
+  // White space alone parses, but a document has a root element.
+  if (!Parse(ReadAll(stream), document)) return false;
+  const XML_PARSER::Node* root = document.GotoRootElement();
+  return root != nullptr && root->type() == rapidxml::node_element;
 }
 
 std::unique_ptr<CDtmConfigurationFile> CDtmConfigurationFileFactory::CreateConfigurationFile(std::iostream& stream) {

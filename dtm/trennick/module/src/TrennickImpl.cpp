@@ -8,6 +8,7 @@
 #include "dtm/core/ChannelsImpl.h"
 #include "dtm/core/ContainerWrapper.h"
 #include "dtm/trennick/module/CommunicationModel.h"
+#include "dtm/trennick/persistence/StgConverter.h"
 #include "dtm/trennick/persistence/XsltConverter.h"
 #include "fdt/documents/DtmInformation.h"
 #include "platform/resources/resources.h"
@@ -156,6 +157,7 @@ void CTrennickDeviceTypeImpl::LoadLanguageResources(const CStdStr<WCHAR>& code) 
 
 CPersistenceManager::CPersistenceManager() {
   RemoveAllConverters();
+  AddConverter(new CStgToXmlConverter120To130());
   AddConverter(new CXsltConverter130To140());
 }
 

@@ -6,6 +6,9 @@
 
 #include <climits>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "UsbTestSupport.h"
 #include "fdt/wrappers/DtmFunctions.h"
@@ -616,6 +619,56 @@ TEST_F(TrennickRunning, ASavedTrennickGivesANewInstanceItsSettingsBack) {
   ASSERT_EQ(stack.vt, VT_BSTR);
   EXPECT_EQ(CStdStr<WCHAR>(stack.bstrVal), u"KORVEL SERIAL V2");
   VariantClear(&stack);
+}
+
+// Projects of the older binary version 1.20 and of the XML version 1.30: the data set as the stream
+// "Contents" of the project's compound file, or as the persistence stream, goes through the whole chain of
+// converters and gives the new instance its device type; an empty data set does not load.
+TEST_F(TrennickRunning, AProjectOfAnOlderVersionLoadsIntoANewInstance) {
+  const std::string data = TRENNICK_PERSISTENCE_DATA;
+  const struct {
+    const char* fixture;
+    bool storage;
+    HRESULT loaded;
+  } cases[] = {
+      {"stg120_complete.stg", true, S_OK},
+      {"stg120_cut_channel.bin", false, S_OK},
+      {"trennick_130.xml", false, S_OK},
+      {"stg120_empty.bin", false, E_FAIL},
+  };
+  for (const auto& c : cases) {
+    auto dtm = frame_.Wrapper(CLSID_TrennickDtm);
+    ASSERT_TRUE(dtm->Create());
+    ASSERT_TRUE(dtm->SetEnvironment());
+    const std::string path = data + "/" + c.fixture;
+    HRESULT hr = E_UNEXPECTED;
+    if (c.storage) {
+      CComPtr<IStorage> storage;
+      ASSERT_EQ(StgOpenStorage(korvel::text::Utf8ToUtf16(path).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE,
+                               nullptr, 0, &storage),
+                S_OK);
+      CComPtr<IPersistStorage> load;
+      ASSERT_EQ(dtm->GetDtm()->QueryInterface(IID_IPersistStorage, reinterpret_cast<void**>(&load)), S_OK);
+      hr = load->Load(storage);
+    } else {
+      std::ifstream file(path, std::ios::binary);
+      const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+      CComPtr<IStream> stream;
+      ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+      ULONG written = 0;
+      ASSERT_EQ(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written), S_OK);
+      LARGE_INTEGER start{};
+      ASSERT_EQ(stream->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+      CComPtr<IPersistStreamInit> load;
+      ASSERT_EQ(dtm->GetDtm()->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&load)), S_OK);
+      hr = load->Load(stream);
+    }
+    EXPECT_EQ(hr, c.loaded) << c.fixture;
+    // The loaded instance has its device type: its private parameters answer.
+    VARIANT stack = Parameter(dtm->GetDtm(), u"ProtocolStack");
+    EXPECT_EQ(stack.vt == VT_BSTR, c.loaded == S_OK) << c.fixture;
+    VariantClear(&stack);
+  }
 }
 
 TEST_F(TrennickRunning, ASavedStorageGivesANewInstanceItsSettingsBack) {

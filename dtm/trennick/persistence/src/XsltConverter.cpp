@@ -1,5 +1,6 @@
 #include "dtm/trennick/persistence/XsltConverter.h"
 
+#include "comm/framework/core/CommConstants.h"
 #include "common/XmlWinParser.h"
 
 void CXsltDtmConfigurationFileConverter::AddSource(const CStdStr<WCHAR>& fileName, const CStdStr<WCHAR>& version) {
@@ -73,6 +74,9 @@ CXsltConverter130To140::CXsltConverter130To140() {
 
 bool CXsltConverter130To140::BuildStylesheet(CStdStr<WCHAR>& text) {
   text.clear();
+  // The maker's name, as the DTM's own device type names it: a stored device type is found by it.
+  const CStdStr<WCHAR> vendor = u"      <DeviceType><VersionInformation><Name>USB</Name><Vendor>" +
+                                std::u16string(korvel::comm::kVendorName) + u"</Vendor>";
   for (const WCHAR* line : {
            u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
            u"<!-- Configuration 1.30 to 1.40 -->",
@@ -82,7 +86,7 @@ bool CXsltConverter130To140::BuildStylesheet(CStdStr<WCHAR>& text) {
            u"  <xsl:output method=\"xml\" encoding=\"UTF-8\" indent=\"yes\"/>",
            u"  <xsl:template match=\"/Configuration\">",
            u"    <Configuration Version=\"1.40.0.0\" File=\"Trennick.dll\">",
-           u"      <DeviceType><VersionInformation><Name>USB</Name><Vendor>Korvel</Vendor>",
+           vendor.c_str(),
            u"        <Version>0x0000</Version></VersionInformation></DeviceType>",
            u"      <DeviceTypeSettings>",
            u"        <Parameters>",

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "comm/framework/core/CommConstants.h"
 #include "common/XmlReader.h"
 #include "dtm/trennick/persistence/XsltConverter.h"
 
@@ -82,6 +83,9 @@ TEST(XsltConverter130To140, KeepsPortsRatesTimeoutsAndTracingAndFixesTheIdentity
     const std::string data = xml.GetConfigurationData();
     EXPECT_EQ(Texts(data, u"DeviceType/VersionInformation", u"Name"), std::vector<std::u16string>{u"USB"});
     EXPECT_EQ(Texts(data, u"DeviceType/VersionInformation", u"Version"), std::vector<std::u16string>{u"0x0000"});
+    // The maker's name as the DTM's device type carries it, or the stored device type is not found.
+    EXPECT_EQ(Texts(data, u"DeviceType/VersionInformation", u"Vendor"),
+              std::vector<std::u16string>{std::u16string(korvel::comm::kVendorName)});
     const std::u16string parameters = u"DeviceTypeSettings/Parameters";
     EXPECT_EQ(Texts(data, parameters, u"ProtocolStack"), std::vector<std::u16string>{u"LIRAK2_USB"});
     EXPECT_EQ(Texts(data, parameters, u"Port"), c.ports) << c.fixture;

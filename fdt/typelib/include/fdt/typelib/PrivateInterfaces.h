@@ -299,6 +299,69 @@ struct IOptionsServer : IUnknown {
   STDMETHOD(ImportDtmUserLevels)(BSTR group, BSTR name, BSTR systemTag) = 0;
 };
 
+// The out-of-process protocol stack server a communication DTM forwards its protocol layer to when a child
+// names one by ProgID. Dual; its methods follow IPrivateCommunication's order, except that the seventh
+// reads a port's settings pair and the ninth and tenth are never called. Strings are BSTRs the caller
+// allocates and frees; returned BSTRs belong to the caller. Commands travel as their archive image in a byte
+// BSTR in both directions.
+struct IProtocolStackProxyServer : IDispatch {
+  STDMETHOD(PS_GetProtocolStack)(BSTR stack, LONG* error, LONG* handle) = 0;
+  STDMETHOD(PS_OpenProtocolStack)(BSTR stack, BSTR interfaceName, BSTR port, LONG* error, LONG* handle) = 0;
+  STDMETHOD(PS_CloseProtocolStack)(LONG handle, LONG* error) = 0;
+  STDMETHOD(PS_CloseAllProtocolStacks)(LONG* error) = 0;
+  STDMETHOD(PS_GetKeyHandle)(BSTR stack, BSTR interfaceName, BSTR port, LONG* error, LONG* handle) = 0;
+  STDMETHOD(PS_GetDefaultProtocolStackSettings)
+  (BSTR stack, BSTR interfaceName, BSTR port, LONG* baudrate, LONG* timeout, LONG* error) = 0;
+  STDMETHOD(GetPortSettingsVariant)
+  (BSTR stack, BSTR interfaceName, BSTR port, LONG* first, LONG* second, LONG* error) = 0;
+  STDMETHOD(PS_IsProtocolStackNameSupported)(BSTR stack, LONG* error) = 0;
+  STDMETHOD(Unused1)() = 0;
+  STDMETHOD(Unused2)() = 0;
+  STDMETHOD(PS_GetProtocolStackNameSelection)(LONG start, BSTR* name, LONG* end, LONG* error) = 0;
+  STDMETHOD(PS_GetInterfaceNameSelection)(BSTR stack, LONG start, BSTR* name, LONG* end, LONG* error) = 0;
+  STDMETHOD(PS_GetPortNameSelection)
+  (BSTR stack, BSTR interfaceName, LONG start, BSTR* name, LONG* end, LONG* error) = 0;
+  STDMETHOD(PS_GetBaudrateSelection)
+  (BSTR stack, BSTR interfaceName, BSTR port, LONG start, LONG* baudrate, LONG* end, LONG* error) = 0;
+  STDMETHOD(PS_GetProtocolStackModeSelection)(BSTR stack, LONG start, BSTR* name, LONG* end, LONG* error) = 0;
+  STDMETHOD(PS_GetProtocolStackSettings)(LONG handle, LONG* baudrate, LONG* timeout, LONG* error) = 0;
+  STDMETHOD(PS_SetProtocolStackSettings)(LONG handle, LONG baudrate, LONG timeout, LONG changeOnly, LONG* error) = 0;
+  STDMETHOD(PS_GetProtocolStackMode)(LONG handle, USHORT* mode, LONG* error) = 0;
+  STDMETHOD(PS_SetProtocolStackMode)(LONG handle, USHORT mode, LONG* error) = 0;
+  STDMETHOD(PS_GetProtocolStackName)(LONG handle, BSTR* name, LONG* error) = 0;
+  STDMETHOD(PS_GetInterfaceName)(LONG handle, BSTR* name, LONG* error) = 0;
+  STDMETHOD(PS_GetPortName)(LONG handle, BSTR* name, LONG* error) = 0;
+  STDMETHOD(PS_ExecuteCommand)(BSTR* command, LONG handle, LONG transaction) = 0;
+  STDMETHOD(PS_GetCommands)(LONG handle, LONG layer, BSTR* text) = 0;
+  STDMETHOD(PS_AbortCommands)(LONG handle, VARIANT_BOOL active) = 0;
+  STDMETHOD(StartJournal)(LONG handle, IUnknown* events, LONG* journal) = 0;
+  STDMETHOD(StopJournal)(LONG handle, LONG journal) = 0;
+  STDMETHOD(StartTransaction)(LONG handle, LONG value, LONG* transaction) = 0;
+  STDMETHOD(StopTransaction)(LONG transaction) = 0;
+  STDMETHOD(StartJournalTime)(LONG* start, LONG* journalTime) = 0;
+  STDMETHOD(StopJournalTime)(LONG start, LONG journalTime, LONG* duration) = 0;
+  STDMETHOD(RecordCommand_VCS)(LONG transaction, BSTR command) = 0;
+  STDMETHOD(RecordCommand_DCS)(LONG transaction, BSTR command) = 0;
+  STDMETHOD(RecordCommand_ProtocolStack)(LONG transaction, BSTR command) = 0;
+  STDMETHOD(RecordCommand_Interface)(LONG transaction, BSTR command) = 0;
+};
+
+// The same server's tracing, suspension and control, each asked for by QueryInterface per call.
+struct IProtocolStackProxyTracing : IDispatch {
+  STDMETHOD(StartTracing)(LONG handle, BSTR fileName, LONG* error) = 0;
+  STDMETHOD(StopTracing)(LONG handle, LONG* error) = 0;
+};
+struct IProtocolStackProxySuspension : IDispatch {
+  STDMETHOD(ResumeCommunication)() = 0;
+  STDMETHOD(SuspendCommunication)() = 0;
+  STDMETHOD(IsCommunicationSuspended)(VARIANT_BOOL* suspended) = 0;
+};
+struct IProtocolStackProxyControl : IDispatch {
+  STDMETHOD(ControlOperation1)() = 0;
+  STDMETHOD(ControlOperation2)() = 0;
+  STDMETHOD(ControlOperation3)() = 0;
+};
+
 // --- identifiers ----------------------------------------------------------------------------------------
 
 namespace korvel::fdt {
@@ -328,6 +391,10 @@ inline constexpr IID IID_IPrivateDtmActiveXControlFunction = korvel::fdt::Privat
 inline constexpr IID IID_IPrivateDtmActiveXControlFunctionEvents = korvel::fdt::PrivateIid(0x0C);
 inline constexpr IID IID_IPrivateDtmActiveXControlInformation = korvel::fdt::PrivateIid(0x0D);
 inline constexpr IID IID_IPrivateFdtChannel = korvel::fdt::PrivateIid(0x0E);
+inline constexpr IID IID_IProtocolStackProxyServer = korvel::fdt::PrivateIid(0x50);
+inline constexpr IID IID_IProtocolStackProxyTracing = korvel::fdt::PrivateIid(0x51);
+inline constexpr IID IID_IProtocolStackProxySuspension = korvel::fdt::PrivateIid(0x52);
+inline constexpr IID IID_IProtocolStackProxyControl = korvel::fdt::PrivateIid(0x53);
 inline constexpr IID IID_IPrivateDtmChildEvents = korvel::fdt::PrivateIid(0x0F);
 inline constexpr IID IID_IPrivateFdtChannelEvents = korvel::fdt::PrivateIid(0x28);
 inline constexpr IID IID_IPrivateFdtContainerEvents = korvel::fdt::PrivateIid(0x29);
@@ -406,3 +473,7 @@ KORVEL_DEFINE_IID(IPrivateFdtChannel, IID_IPrivateFdtChannel);
 KORVEL_DEFINE_IID(IPrivateDtmChildEvents, IID_IPrivateDtmChildEvents);
 KORVEL_DEFINE_IID(IPrivateFdtChannelEvents, IID_IPrivateFdtChannelEvents);
 KORVEL_DEFINE_IID(IPrivateFdtContainerEvents, IID_IPrivateFdtContainerEvents);
+KORVEL_DEFINE_IID(IProtocolStackProxyServer, IID_IProtocolStackProxyServer);
+KORVEL_DEFINE_IID(IProtocolStackProxyTracing, IID_IProtocolStackProxyTracing);
+KORVEL_DEFINE_IID(IProtocolStackProxySuspension, IID_IProtocolStackProxySuspension);
+KORVEL_DEFINE_IID(IProtocolStackProxyControl, IID_IProtocolStackProxyControl);

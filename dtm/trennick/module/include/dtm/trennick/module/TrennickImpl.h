@@ -66,8 +66,9 @@ class CTrennickDeviceTypeImpl : public korvel::dtm::CCommDeviceTypeT<CUsbChannel
   CUsbChannel* GetUsbChannel() const { return GetOwnChannel(); }
 };
 
-// Trennick's persistence: the chain of its own converters, version 1.30 to the current layout (a stored
-// document of the current form loads directly; the binary form of version 1.20 is refused).
+// Trennick's persistence: the chain of its own converters, the binary form of version 1.20 to XML of
+// version 1.30, and version 1.30 to the current layout (a stored document of the current form loads
+// directly).
 class CPersistenceManager : public CDtmPersistenceManager {
  public:
   CPersistenceManager();

@@ -1,0 +1,764 @@
+#include "dtm/trennick/proxy/ProxyWrapper.h"
+
+#include "comm/framework/core/CommandBstr.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "fdt/typelib/PrivateInterfaces.h"
+#include "platform/com/oleauto.h"
+#include "platform/com/runtime.h"
+
+namespace korvel::trennick {
+
+namespace {
+
+// A server call that answers one of these has lost its server (the process ended): the worker ends.
+bool ServerGone(HRESULT hr) {
+  return hr == KORVEL_HR(0x80010108u) /* disconnected */ || hr == KORVEL_HR(0x800706BAu) /* unavailable */ ||
+         hr == KORVEL_HR(0x800401FDu) /* not connected */;
+}
+
+// A BSTR the call fills; its text (empty for none) once the call is done.
+class OutText {
+ public:
+  ~OutText() { SysFreeString(m_Text); }
+  BSTR* operator&() { return &m_Text; }
+  CStdStr<WCHAR> Text() const { return m_Text != nullptr ? CStdStr<WCHAR>(m_Text) : CStdStr<WCHAR>(); }
+
+ private:
+  BSTR m_Text = nullptr;
+};
+
+class InText {
+ public:
+  explicit InText(const CStdStr<WCHAR>& text) : m_Text(SysAllocString(text.c_str())) {}
+  ~InText() { SysFreeString(m_Text); }
+  operator BSTR() const { return m_Text; }
+
+ private:
+  BSTR m_Text;
+};
+
+// The server's further interfaces, asked for per call.
+template <class Interface>
+class Further {
+ public:
+  Further(IProtocolStackProxyServer& server, const IID& iid) {
+    server.QueryInterface(iid, reinterpret_cast<void**>(&m_p));
+  }
+  ~Further() {
+    if (m_p != nullptr) m_p->Release();
+  }
+  Interface* operator->() const { return m_p; }
+  explicit operator bool() const { return m_p != nullptr; }
+
+ private:
+  Interface* m_p = nullptr;
+};
+
+}  // namespace
+
+bool ProxyQueueEntry::HoldsGatewayLock() const { return command != nullptr && command->GetKeepLock(); }
+
+void ProxyQueueEntry::Execute(IProtocolStackProxyServer& server) {
+  LONG err = 0;
+  LONG first = 0;
+  LONG second = 0;
+  HRESULT hr = E_FAIL;
+  const auto select = [&](auto call) {
+    // A selection: start flag 1, then 0, until the server sets the end flag; a failed call ends it.
+    names.clear();
+    baudrates.clear();
+    LONG end = 0;
+    for (LONG start = 1; end == 0; start = 0) {
+      if (FAILED(hr = call(start, end))) return false;
+    }
+    return true;
+  };
+  switch (operation) {
+    case kProxyOpen: {
+      LONG opened = 0;
+      hr = !interfaceName.empty() && !port.empty()
+               ? server.PS_OpenProtocolStack(InText(stack), InText(interfaceName), InText(port), &err, &opened)
+               : server.PS_GetProtocolStack(InText(stack), &err, &opened);
+      handle = SUCCEEDED(hr) ? static_cast<std::uint32_t>(opened) : 0;
+      result = handle != 0;
+      break;
+    }
+    case kProxyClose: result = SUCCEEDED(hr = server.PS_CloseProtocolStack(static_cast<LONG>(handle), &err)); break;
+    case kProxyCloseAll: result = SUCCEEDED(hr = server.PS_CloseAllProtocolStacks(&err)); break;
+    case kProxyKeyHandle: {
+      LONG key = 0;
+      result = SUCCEEDED(hr = server.PS_GetKeyHandle(InText(stack), InText(interfaceName), InText(port), &err, &key));
+      handle = result ? static_cast<std::uint32_t>(key) : 0;
+      break;
+    }
+    case kProxyDefaultPortSettings:
+    case kProxyPortSettingsVariant:
+      hr = operation == kProxyDefaultPortSettings
+               ? server.PS_GetDefaultProtocolStackSettings(InText(stack), InText(interfaceName), InText(port), &first,
+                                                           &second, &err)
+               : server.GetPortSettingsVariant(InText(stack), InText(interfaceName), InText(port), &first, &second,
+                                               &err);
+      result = SUCCEEDED(hr);
+      baudrate = static_cast<std::uint32_t>(first);
+      timeout = static_cast<std::uint32_t>(second);
+      break;
+    case kProxyIsNameSupported:
+      result = SUCCEEDED(hr = server.PS_IsProtocolStackNameSupported(InText(stack), &err));
+      break;
+    case kProxyStackSelection:
+    case kProxyModeSelection:
+    case kProxyInterfaceSelection:
+    case kProxyPortSelection:
+      result = select([&](LONG start, LONG& end) {
+        OutText name;
+        HRESULT called = E_FAIL;
+        if (operation == kProxyStackSelection) {
+          called = server.PS_GetProtocolStackNameSelection(start, &name, &end, &err);
+        } else if (operation == kProxyModeSelection) {
+          called = server.PS_GetProtocolStackModeSelection(InText(stack), start, &name, &end, &err);
+        } else if (operation == kProxyInterfaceSelection) {
+          called = server.PS_GetInterfaceNameSelection(InText(stack), start, &name, &end, &err);
+        } else {
+          called = server.PS_GetPortNameSelection(InText(stack), InText(interfaceName), start, &name, &end, &err);
+        }
+        if (SUCCEEDED(called)) this->names.push_back(name.Text());
+        return called;
+      });
+      break;
+    case kProxyBaudrateSelection:
+      result = select([&](LONG start, LONG& end) {
+        LONG value = 0;
+        const HRESULT called = server.PS_GetBaudrateSelection(InText(stack), InText(interfaceName), InText(port), start,
+                                                              &value, &end, &err);
+        if (SUCCEEDED(called)) baudrates.push_back(static_cast<std::uint32_t>(value));
+        return called;
+      });
+      break;
+    case kProxyGetSettings:
+      result = SUCCEEDED(hr = server.PS_GetProtocolStackSettings(static_cast<LONG>(handle), &first, &second, &err));
+      baudrate = static_cast<std::uint32_t>(first);
+      timeout = static_cast<std::uint32_t>(second);
+      break;
+    case kProxySetSettings:
+      result = SUCCEEDED(hr = server.PS_SetProtocolStackSettings(static_cast<LONG>(handle), static_cast<LONG>(baudrate),
+                                                                 static_cast<LONG>(timeout), changeOnly, &err));
+      break;
+    case kProxyGetMode: {
+      USHORT value = 0;
+      result = SUCCEEDED(hr = server.PS_GetProtocolStackMode(static_cast<LONG>(handle), &value, &err));
+      mode = value;
+      break;
+    }
+    case kProxySetMode:
+      result = SUCCEEDED(hr = server.PS_SetProtocolStackMode(static_cast<LONG>(handle), mode, &err));
+      break;
+    case kProxyStackName:
+    case kProxyInterfaceName:
+    case kProxyPortName: {
+      OutText name;
+      const LONG h = static_cast<LONG>(handle);
+      hr = operation == kProxyStackName       ? server.PS_GetProtocolStackName(h, &name, &err)
+           : operation == kProxyInterfaceName ? server.PS_GetInterfaceName(h, &name, &err)
+                                              : server.PS_GetPortName(h, &name, &err);
+      result = SUCCEEDED(hr);
+      if (result) {
+        (operation == kProxyStackName ? stack : operation == kProxyInterfaceName ? interfaceName : port) = name.Text();
+      }
+      break;
+    }
+    case kProxyExecute: {
+      if (command == nullptr) break;
+      BSTR image = korvel::comm::StoreCommandToBstr(*command);
+      if (image == nullptr) break;
+      hr = server.PS_ExecuteCommand(&image, static_cast<LONG>(handle), transaction);
+      result = SUCCEEDED(hr) && korvel::comm::LoadCommandFromBstr(image, *command) &&
+               command->GetStatus() == korvel::comm::kStatusSuccessful;
+      SysFreeString(image);
+      break;
+    }
+    case kProxyGetCommands: {
+      OutText description;
+      result = SUCCEEDED(hr = server.PS_GetCommands(static_cast<LONG>(handle), layer, &description));
+      if (result) text = description.Text();
+      break;
+    }
+    case kProxyAbort:
+      result =
+          SUCCEEDED(hr = server.PS_AbortCommands(static_cast<LONG>(handle), active ? VARIANT_TRUE : VARIANT_FALSE));
+      break;
+    case kProxyStartJournal: {
+      if (events == nullptr) break;
+      IUnknown* sink = nullptr;
+      events->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&sink));
+      LONG started = 0;
+      hr = server.StartJournal(static_cast<LONG>(handle), sink, &started);
+      if (sink != nullptr) sink->Release();
+      journal = SUCCEEDED(hr) ? started : 0;
+      result = journal != 0;
+      break;
+    }
+    case kProxyStopJournal: result = SUCCEEDED(hr = server.StopJournal(static_cast<LONG>(handle), journal)); break;
+    case kProxyStartTransaction: {
+      LONG started = 0;
+      hr = server.StartTransaction(static_cast<LONG>(handle), journal, &started);
+      transaction = SUCCEEDED(hr) ? started : 0;
+      result = transaction != 0;
+      break;
+    }
+    case kProxyStopTransaction: result = SUCCEEDED(hr = server.StopTransaction(transaction)); break;
+    case kProxyStartJournalTime:
+      if (time == nullptr) break;
+      result = SUCCEEDED(hr = server.StartJournalTime(&first, &second));
+      if (result) {
+        time->start = first;
+        time->journalTime = second;
+      }
+      break;
+    case kProxyStopJournalTime:
+      if (time == nullptr) break;
+      result = SUCCEEDED(hr = server.StopJournalTime(time->start, time->journalTime, &first));
+      if (result) time->duration = first;
+      break;
+    case kProxyRecordVcs:
+    case kProxyRecordDcs:
+    case kProxyRecordProtocolStack:
+    case kProxyRecordInterface: {
+      if (command == nullptr) break;
+      BSTR image = korvel::comm::StoreCommandToBstr(*command);
+      if (image == nullptr) break;
+      hr = operation == kProxyRecordVcs             ? server.RecordCommand_VCS(transaction, image)
+           : operation == kProxyRecordDcs           ? server.RecordCommand_DCS(transaction, image)
+           : operation == kProxyRecordProtocolStack ? server.RecordCommand_ProtocolStack(transaction, image)
+                                                    : server.RecordCommand_Interface(transaction, image);
+      result = SUCCEEDED(hr);
+      SysFreeString(image);
+      break;
+    }
+    case kProxyStartTracing:
+    case kProxyStopTracing: {
+      Further<IProtocolStackProxyTracing> tracing(server, IID_IProtocolStackProxyTracing);
+      if (!tracing) break;
+      hr = operation == kProxyStartTracing ? tracing->StartTracing(static_cast<LONG>(handle), InText(fileName), &err)
+                                           : tracing->StopTracing(static_cast<LONG>(handle), &err);
+      result = SUCCEEDED(hr);
+      break;
+    }
+    case kProxyResume:
+    case kProxySuspend:
+    case kProxyIsSuspended: {
+      Further<IProtocolStackProxySuspension> suspension(server, IID_IProtocolStackProxySuspension);
+      if (!suspension) break;
+      VARIANT_BOOL suspended = VARIANT_FALSE;
+      hr = operation == kProxyResume    ? suspension->ResumeCommunication()
+           : operation == kProxySuspend ? suspension->SuspendCommunication()
+                                        : suspension->IsCommunicationSuspended(&suspended);
+      result = SUCCEEDED(hr) && (operation != kProxyIsSuspended || suspended == VARIANT_TRUE);
+      break;
+    }
+    case kProxyControl1:
+    case kProxyControl2:
+    case kProxyControl3: {
+      Further<IProtocolStackProxyControl> control(server, IID_IProtocolStackProxyControl);
+      if (!control) break;
+      hr = operation == kProxyControl1   ? control->ControlOperation1()
+           : operation == kProxyControl2 ? control->ControlOperation2()
+                                         : control->ControlOperation3();
+      result = SUCCEEDED(hr);
+      break;
+    }
+    default: break;
+  }
+  error = static_cast<std::uint32_t>(err);
+  lost = ServerGone(hr);
+}
+
+// --- queue ------------------------------------------------------------------------------------------------
+
+ProxyQueue::~ProxyQueue() { Stop(); }
+
+bool ProxyQueue::SetClassId(const CLSID& clsid) {
+  m_Clsid = clsid;
+  m_bClassId = true;
+  return true;
+}
+
+bool ProxyQueue::Start() {
+  if (m_bRunning.load()) return true;
+  if (!m_bClassId) return false;
+  if (m_Worker.joinable()) m_Worker.join();  // a worker that ended before
+  {
+    std::lock_guard guard(m_Lock);
+    m_Pending.clear();
+    m_bStop = false;
+    m_bServer = false;
+    m_bRunning = true;
+  }
+  std::binary_semaphore started{0};
+  m_Worker = std::thread([this, &started] { Work(&started); });
+  started.acquire();
+  return m_bServer.load();
+}
+
+void ProxyQueue::Work(std::binary_semaphore* started) {
+  const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  if (SUCCEEDED(init)) {
+    IUnknown* unknown = nullptr;
+    if (SUCCEEDED(CoCreateInstance(m_Clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                                   reinterpret_cast<void**>(&unknown)))) {
+      unknown->QueryInterface(IID_IProtocolStackProxyServer, reinterpret_cast<void**>(&m_pServer));
+      unknown->Release();
+    }
+  }
+  m_bServer = m_pServer != nullptr;
+  started->release();  // `started` lives on the starting thread's stack: not touched again
+  while (m_pServer != nullptr) {
+    ProxyQueueEntry* entry = nullptr;
+    {
+      std::unique_lock lock(m_Lock);
+      m_Changed.wait(lock, [&] { return m_bStop.load() || (entry = Next()) != nullptr; });
+      if (entry == nullptr) break;
+    }
+    entry->Execute(*m_pServer);
+    const bool lost = entry->lost;
+    m_LockHolder = entry->HoldsGatewayLock() ? entry->caller : std::thread::id();
+    entry->completed = true;
+    entry->done.release();  // the entry belongs to its caller from here on
+    if (lost) break;
+  }
+  if (m_pServer != nullptr) {
+    m_pServer->Release();
+    m_pServer = nullptr;
+  }
+  if (SUCCEEDED(init)) CoUninitialize();
+  std::lock_guard guard(m_Lock);
+  m_bRunning = false;
+  m_LockHolder = std::thread::id();
+  FailPending();
+}
+
+std::size_t ProxyQueue::Pending() {
+  std::lock_guard guard(m_Lock);
+  return m_Pending.size();
+}
+
+ProxyQueueEntry* ProxyQueue::Next() {
+  const std::thread::id holder = m_LockHolder.load();
+  for (auto it = m_Pending.begin(); it != m_Pending.end(); ++it) {
+    if (holder != std::thread::id() && (*it)->caller != holder) continue;
+    ProxyQueueEntry* entry = *it;
+    m_Pending.erase(it);
+    return entry;
+  }
+  return nullptr;
+}
+
+void ProxyQueue::FailPending() {
+  for (ProxyQueueEntry* entry : m_Pending) {
+    entry->result = false;
+    entry->handle = 0;
+    entry->completed = true;
+    entry->done.release();
+  }
+  m_Pending.clear();
+}
+
+bool ProxyQueue::Run(ProxyQueueEntry& entry) {
+  {
+    std::lock_guard guard(m_Lock);
+    if (!m_bRunning.load() || m_bStop.load()) return false;
+    m_Pending.push_back(&entry);
+    if (entry.operation == kProxyAbort) m_LockHolder = std::thread::id();
+  }
+  m_Changed.notify_all();
+  entry.done.acquire();
+  return true;
+}
+
+void ProxyQueue::Stop() {
+  {
+    std::lock_guard guard(m_Lock);
+    m_bStop = true;
+    FailPending();
+  }
+  m_Changed.notify_all();
+  if (m_Worker.joinable()) m_Worker.join();
+}
+
+// --- wrapper ----------------------------------------------------------------------------------------------
+
+CProtocolStackManagerProxyWrapper::CProtocolStackManagerProxyWrapper() : CProtocolStackManagerProxyWrapper(true) {}
+
+CProtocolStackManagerProxyWrapper::CProtocolStackManagerProxyWrapper(bool withQueue) {
+  m_nLayerCode = static_cast<std::int32_t>(korvel::comm::kLayerProtocolStack);
+  m_sClassName = u"CProtocolStackManagerProxyWrapper";
+  if (withQueue) m_pQueue = std::make_unique<ProxyQueue>();
+  InitErrorHandling();
+}
+
+CProtocolStackManagerProxyWrapper::~CProtocolStackManagerProxyWrapper() { Shutdown(); }
+
+void CProtocolStackManagerProxyWrapper::Shutdown() {
+  if (m_pQueue) m_pQueue->Stop();
+}
+
+std::size_t CProtocolStackManagerProxyWrapper::PendingRequests() const { return m_pQueue ? m_pQueue->Pending() : 0; }
+
+bool CProtocolStackManagerProxyWrapper::InitErrorHandling() {
+  if (m_pErrorHandling == nullptr) m_pErrorHandling = std::make_unique<CErrorHandling>();
+  CErrorProducer producer;
+  producer.Init(static_cast<std::int32_t>(korvel::comm::kLayerProtocolStack), u"ProtocolStackManagerProxyWrapper");
+  m_pErrorHandling->SetProducer(&producer);
+  return true;
+}
+
+bool CProtocolStackManagerProxyWrapper::SetProgId(const CStdStr<WCHAR>& progId) {
+  CLSID clsid{};
+  if (!m_pQueue || progId.empty() || FAILED(CLSIDFromProgID(progId.c_str(), &clsid))) return false;
+  return m_pQueue->SetClassId(clsid);
+}
+
+bool CProtocolStackManagerProxyWrapper::InitProtocolStack(const CStdStr<WCHAR>& /*stack*/, CErrorInfo* error) {
+  return InitProtocolStacks(error);
+}
+
+bool CProtocolStackManagerProxyWrapper::InitProtocolStacks(CErrorInfo* error) {
+  if (m_pQueue && m_pQueue->Start()) return true;
+  if (error != nullptr) error->SetError(korvel::comm::kErrorInternal, m_pErrorHandling->GetProducer());
+  return false;
+}
+
+CProtocolStackManagerProxyWrapper* CProtocolStackManagerProxyWrapper::CreateInstance() const {
+  return new CProtocolStackManagerProxyWrapper(false);
+}
+
+bool CProtocolStackManagerProxyWrapper::GetLayerManager(std::uint32_t layer, std::int32_t, CLayerManagerBase** manager,
+                                                        std::uint32_t*) {
+  if (layer != korvel::comm::kLayerProtocolStack || manager == nullptr) return false;
+  *manager = this;
+  return true;
+}
+
+bool CProtocolStackManagerProxyWrapper::Run(ProxyQueueEntry& entry) {
+  return m_pQueue && m_pQueue->Run(entry) && entry.result;
+}
+
+bool CProtocolStackManagerProxyWrapper::RunWithError(ProxyQueueEntry& entry, CErrorInfo* error) {
+  if (!m_pQueue || !m_pQueue->Run(entry)) return false;
+  if (error != nullptr) error->SetErrorCode(entry.error);
+  return entry.result;
+}
+
+std::uint32_t CProtocolStackManagerProxyWrapper::PS_OpenProtocolStack(CStdStr<WCHAR> stack,
+                                                                      CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> port,
+                                                                      CErrorInfo* error) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyOpen;
+  entry.stack = stack;
+  entry.interfaceName = interfaceName;
+  entry.port = port;
+  RunWithError(entry, error);
+  return entry.completed ? entry.handle : 0;
+}
+
+int CProtocolStackManagerProxyWrapper::PS_CloseProtocolStack(std::uint32_t handle, CErrorInfo* error) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyClose;
+  entry.handle = handle;
+  return RunWithError(entry, error);
+}
+
+int CProtocolStackManagerProxyWrapper::PS_CloseAllProtocolStacks(CErrorInfo* error) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyCloseAll;
+  return RunWithError(entry, error);
+}
+
+int CProtocolStackManagerProxyWrapper::PS_GetKeyHandle(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName,
+                                                       CStdStr<WCHAR> port, std::uint32_t* handle, CErrorInfo* error) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyKeyHandle;
+  entry.stack = stack;
+  entry.interfaceName = interfaceName;
+  entry.port = port;
+  const bool result = RunWithError(entry, error);
+  if (entry.completed && handle != nullptr) *handle = entry.handle;
+  return result;
+}
+
+int CProtocolStackManagerProxyWrapper::PS_IsProtocolStackNameSupported(CStdStr<WCHAR> stack, CErrorInfo* error) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyIsNameSupported;
+  entry.stack = stack;
+  return RunWithError(entry, error);
+}
+
+int CProtocolStackManagerProxyWrapper::RunName(std::int32_t operation, std::uint32_t handle,
+                                               CStdStr<WCHAR> ProxyQueueEntry::*field, CStdStr<WCHAR>* name,
+                                               CErrorInfo* error) {
+  ProxyQueueEntry entry;
+  entry.operation = operation;
+  entry.handle = handle;
+  const bool result = RunWithError(entry, error);
+  if (entry.completed && name != nullptr) *name = entry.*field;
+  return result;
+}
+
+bool CProtocolStackManagerProxyWrapper::RunPair(ProxyQueueEntry& entry, std::uint32_t* first, std::uint32_t* second,
+                                                CErrorInfo* error) {
+  const bool result = RunWithError(entry, error);
+  if (entry.completed && first != nullptr) *first = entry.baudrate;
+  if (entry.completed && second != nullptr) *second = entry.timeout;
+  return result;
+}
+
+int CProtocolStackManagerProxyWrapper::RunSelection(ProxyQueueEntry& entry, CNameList* names, CErrorInfo* error) {
+  const bool result = RunWithError(entry, error);
+  if (entry.completed && names != nullptr) *names = entry.names;
+  return result;
+}
+
+int CProtocolStackManagerProxyWrapper::PS_GetProtocolStackNameSelection(CNameList* names, CErrorInfo* error) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyStackSelection;
+  return RunSelection(entry, names, error);
+}
+
+int CProtocolStackManagerProxyWrapper::PS_GetProtocolStackModeSelection(CStdStr<WCHAR> stack, CNameList* names,
+                                                                        CErrorInfo* error) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyModeSelection;
+  entry.stack = stack;
+  return RunSelection(entry, names, error);
+}
+
+int CProtocolStackManagerProxyWrapper::PS_GetInterfaceNameSelection(CStdStr<WCHAR> stack, CNameList* names,
+                                                                    CErrorInfo* error) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyInterfaceSelection;
+  entry.stack = stack;
+  return RunSelection(entry, names, error);
+}
+
+int CProtocolStackManagerProxyWrapper::PS_GetPortNameSelection(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName,
+                                                               CNameList* names, CErrorInfo* error) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyPortSelection;
+  entry.stack = stack;
+  entry.interfaceName = interfaceName;
+  return RunSelection(entry, names, error);
+}
+
+int CProtocolStackManagerProxyWrapper::PS_GetBaudrateSelection(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName,
+                                                               CStdStr<WCHAR> port, CBaudrateList* baudrates,
+                                                               CErrorInfo* error) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyBaudrateSelection;
+  entry.stack = stack;
+  entry.interfaceName = interfaceName;
+  entry.port = port;
+  const bool result = RunWithError(entry, error);
+  if (entry.completed && baudrates != nullptr) *baudrates = entry.baudrates;
+  return result;
+}
+
+int CProtocolStackManagerProxyWrapper::PS_GetProtocolStackSettings(std::uint32_t handle, std::uint32_t* baudrate,
+                                                                   std::uint32_t* timeout, CErrorInfo* error) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyGetSettings;
+  entry.handle = handle;
+  return RunPair(entry, baudrate, timeout, error);
+}
+
+int CProtocolStackManagerProxyWrapper::PS_SetProtocolStackSettings(std::uint32_t handle, std::uint32_t baudrate,
+                                                                   std::uint32_t timeout, BOOL changeOnly,
+                                                                   CErrorInfo* error) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxySetSettings;
+  entry.handle = handle;
+  entry.baudrate = baudrate;
+  entry.timeout = timeout;
+  entry.changeOnly = changeOnly;
+  return RunWithError(entry, error);
+}
+
+int CProtocolStackManagerProxyWrapper::PS_GetProtocolStackMode(std::uint32_t handle, std::uint16_t* mode,
+                                                               CErrorInfo* error) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyGetMode;
+  entry.handle = handle;
+  const bool result = RunWithError(entry, error);
+  if (entry.completed && mode != nullptr) *mode = entry.mode;
+  return result;
+}
+
+int CProtocolStackManagerProxyWrapper::PS_SetProtocolStackMode(std::uint32_t handle, std::uint16_t mode,
+                                                               CErrorInfo* error) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxySetMode;
+  entry.handle = handle;
+  entry.mode = mode;
+  return RunWithError(entry, error);
+}
+
+int CProtocolStackManagerProxyWrapper::PS_GetProtocolStackName(std::uint32_t handle, CStdStr<WCHAR>* name,
+                                                               CErrorInfo* error) {
+  return RunName(kProxyStackName, handle, &ProxyQueueEntry::stack, name, error);
+}
+
+int CProtocolStackManagerProxyWrapper::PS_GetInterfaceName(std::uint32_t handle, CStdStr<WCHAR>* name,
+                                                           CErrorInfo* error) {
+  return RunName(kProxyInterfaceName, handle, &ProxyQueueEntry::interfaceName, name, error);
+}
+
+int CProtocolStackManagerProxyWrapper::PS_GetPortName(std::uint32_t handle, CStdStr<WCHAR>* name, CErrorInfo* error) {
+  return RunName(kProxyPortName, handle, &ProxyQueueEntry::port, name, error);
+}
+
+int CProtocolStackManagerProxyWrapper::PS_ExecuteCommand(CCommandRoot* command, std::uint32_t handle,
+                                                         std::int32_t transaction) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyExecute;
+  entry.command = command;
+  entry.handle = handle;
+  entry.transaction = transaction;
+  return Run(entry);
+}
+
+int CProtocolStackManagerProxyWrapper::PS_GetCommands(std::uint32_t handle, std::int32_t layer, CStdStr<WCHAR>* text) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyGetCommands;
+  entry.handle = handle;
+  entry.layer = layer;
+  const bool result = Run(entry);
+  if (result && text != nullptr) *text = entry.text;
+  return result;
+}
+
+int CProtocolStackManagerProxyWrapper::PS_AbortCommands(std::uint32_t handle, BOOL active) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyAbort;
+  entry.handle = handle;
+  entry.active = active;
+  return Run(entry);
+}
+
+std::int32_t CProtocolStackManagerProxyWrapper::StartJournal(std::uint32_t handle, IUnknown* events) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyStartJournal;
+  entry.handle = handle;
+  entry.events = events;
+  return Run(entry) ? entry.journal : 0;
+}
+
+bool CProtocolStackManagerProxyWrapper::StopJournal(std::uint32_t handle, std::int32_t journal) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyStopJournal;
+  entry.handle = handle;
+  entry.journal = journal;
+  return Run(entry);
+}
+
+std::int32_t CProtocolStackManagerProxyWrapper::PS_StartTransaction(std::int32_t handle, std::int32_t value) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyStartTransaction;
+  entry.handle = static_cast<std::uint32_t>(handle);
+  entry.journal = value;
+  return Run(entry) ? entry.transaction : 0;
+}
+
+int CProtocolStackManagerProxyWrapper::PS_StopTransaction(std::int32_t transaction) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyStopTransaction;
+  entry.transaction = transaction;
+  return Run(entry);
+}
+
+bool CProtocolStackManagerProxyWrapper::StartJournalTime(ProxyJournalTime* time) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyStartJournalTime;
+  entry.time = time;
+  return Run(entry);
+}
+
+bool CProtocolStackManagerProxyWrapper::StopJournalTime(ProxyJournalTime* time) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyStopJournalTime;
+  entry.time = time;
+  return Run(entry);
+}
+
+bool CProtocolStackManagerProxyWrapper::Record(std::int32_t operation, std::int32_t transaction,
+                                               CCommandRoot* command) {
+  ProxyQueueEntry entry;
+  entry.operation = operation;
+  entry.transaction = transaction;
+  entry.command = command;
+  return Run(entry);
+}
+
+int CProtocolStackManagerProxyWrapper::PS_RecordCommand_VCS(std::int32_t transaction, CCommandRoot* command) {
+  return Record(kProxyRecordVcs, transaction, command);
+}
+int CProtocolStackManagerProxyWrapper::PS_RecordCommand_DCS(std::int32_t transaction, CCommandRoot* command) {
+  return Record(kProxyRecordDcs, transaction, command);
+}
+int CProtocolStackManagerProxyWrapper::PS_RecordCommand_ProtocolStack(std::int32_t transaction, CCommandRoot* command) {
+  return Record(kProxyRecordProtocolStack, transaction, command);
+}
+int CProtocolStackManagerProxyWrapper::PS_RecordCommand_Interface(std::int32_t transaction, CCommandRoot* command) {
+  return Record(kProxyRecordInterface, transaction, command);
+}
+
+bool CProtocolStackManagerProxyWrapper::StartTracing(std::uint32_t handle, const CStdStr<WCHAR>& fileName,
+                                                     CErrorInfo* error) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyStartTracing;
+  entry.handle = handle;
+  entry.fileName = fileName;
+  return RunWithError(entry, error);
+}
+
+bool CProtocolStackManagerProxyWrapper::StopTracing(std::uint32_t handle, CErrorInfo* error) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyStopTracing;
+  entry.handle = handle;
+  return RunWithError(entry, error);
+}
+
+bool CProtocolStackManagerProxyWrapper::RunPlain(std::int32_t operation) {
+  ProxyQueueEntry entry;
+  entry.operation = operation;
+  return Run(entry);
+}
+
+bool CProtocolStackManagerProxyWrapper::ResumeCommunication() { return RunPlain(kProxyResume); }
+bool CProtocolStackManagerProxyWrapper::SuspendCommunication() { return RunPlain(kProxySuspend); }
+bool CProtocolStackManagerProxyWrapper::IsCommunicationSuspended() { return RunPlain(kProxyIsSuspended); }
+bool CProtocolStackManagerProxyWrapper::ControlOperation1() { return RunPlain(kProxyControl1); }
+bool CProtocolStackManagerProxyWrapper::ControlOperation2() { return RunPlain(kProxyControl2); }
+bool CProtocolStackManagerProxyWrapper::ControlOperation3() { return RunPlain(kProxyControl3); }
+
+bool CProtocolStackManagerProxyWrapper::GetDefaultPortSettings(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName,
+                                                               CStdStr<WCHAR> port, std::uint32_t* baudrate,
+                                                               std::uint32_t* timeout, CErrorInfo* error) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyDefaultPortSettings;
+  entry.stack = stack;
+  entry.interfaceName = interfaceName;
+  entry.port = port;
+  return RunPair(entry, baudrate, timeout, error);
+}
+
+bool CProtocolStackManagerProxyWrapper::GetPortSettingsVariant(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName,
+                                                               CStdStr<WCHAR> port, std::uint32_t* first,
+                                                               std::uint32_t* second, CErrorInfo* error) {
+  ProxyQueueEntry entry;
+  entry.operation = kProxyPortSettingsVariant;
+  entry.stack = stack;
+  entry.interfaceName = interfaceName;
+  entry.port = port;
+  return RunPair(entry, first, second, error);
+}
+
+}  // namespace korvel::trennick
