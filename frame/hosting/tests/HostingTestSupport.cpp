@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "platform/uitest/harness.h"
 
 namespace hosting_test {
@@ -86,6 +89,14 @@ std::unique_ptr<CDtmWrapper> HostingFrame::NewWrapper(const CLSID& clsid) {
   wrapper->SetInstanceManager(manager->GetInstanceManager());
   wrapper->SetClsid(clsid);
   return wrapper;
+}
+
+void GrabForReview(CWnd& window, const std::string& name) {
+  const char* dir = std::getenv("KORVEL_UI_REVIEW_DIR");
+  if (dir == nullptr || *dir == '\0') return;
+  const std::filesystem::path folder = std::filesystem::path(dir) / "frame";
+  std::filesystem::create_directories(folder);
+  EXPECT_TRUE(korvel::uitest::GrabToPng(window, (folder / (name + ".png")).string()));
 }
 
 }  // namespace hosting_test

@@ -32,6 +32,9 @@ std::u16string Category(const std::u16string& protocol, const std::vector<std::u
 // on serial V2 (USB, RS232) and two protocols of their own for the identifications.
 void ScriptThreeDtms(IUnknown* defaults);
 
+// A picture of a window for review, in KORVEL_UI_REVIEW_DIR/frame when it names a folder.
+void GrabForReview(CWnd& window, const std::string& name);
+
 struct HostingFrame {
   // Every wait moves the clock on by its own pause.
   korvel::system::ManualClock clock{0, korvel::system::ManualClock::Stepping{}};

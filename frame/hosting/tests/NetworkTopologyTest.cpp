@@ -324,15 +324,6 @@ TEST(NetworkTopology, AddDtmItemCreatesTheKindOfTheCatalogDeviceTypeAndStartsIts
   EXPECT_EQ(network.board.Entries("Removed USB0").size(), 1u);
 }
 
-// A picture of the dialog for review, in KORVEL_UI_REVIEW_DIR/frame when it names a folder.
-void GrabForReview(CWnd& window, const std::string& name) {
-  const char* dir = std::getenv("KORVEL_UI_REVIEW_DIR");
-  if (dir == nullptr || *dir == '\0') return;
-  const std::filesystem::path folder = std::filesystem::path(dir) / "frame";
-  std::filesystem::create_directories(folder);
-  EXPECT_TRUE(korvel::uitest::GrabToPng(window, (folder / (name + ".png")).string()));
-}
-
 TEST(NetworkTopology, ADriverWithTwoOpenChannelsLetsTheUserPickOne) {
   Network network;
   // Both channels take devices.

@@ -1028,7 +1028,7 @@ class CTestControlBase : public korvel::com::CComObjectRootEx<korvel::com::CComM
   STDMETHOD(PrepareToRelease)(VARIANT_BOOL* result) override {
     state_.Log(u"PrepareToRelease");
     const HRESULT hr = state_.Reply(u"PrepareToRelease", result);
-    if (hr == S_OK && *result == VARIANT_TRUE && dtm_) {
+    if (hr == S_OK && *result == VARIANT_TRUE && dtm_ && state_.Answer(u"Silent", 0) == 0) {
       CComPtr<ITestScript> dtm;
       if (SUCCEEDED(dtm_->QueryInterface(IID_ITestScript, reinterpret_cast<void**>(&dtm)))) {
         BSTR name = ToBstr(u"ApplicationClosed"), key = ToBstr(invokeId_);
