@@ -35,6 +35,15 @@ void ScriptThreeDtms(IUnknown* defaults);
 // A picture of a window for review, in KORVEL_UI_REVIEW_DIR/frame when it names a folder.
 void GrabForReview(CWnd& window, const std::string& name);
 
+// The catalog's DTMs with a communication DTM whose first channel takes `children` devices of the
+// protocols V2, Ia and Ib (path "usb/1") and whose second, internal one takes none (path "usb/2"); the
+// communication DTM offers its configuration, the device DTM a tools group and two functions.
+void ScriptNetwork(IUnknown* defaults, int children);
+// The channel parameters document of one channel.
+std::u16string ChannelParameters(const std::u16string& id, bool internal, int children);
+// The device type of the identifier among the manager's communication and device DTMs.
+const CDtmDeviceType& DeviceTypeOf(const CFdtContainerManager& manager, const std::u16string& id);
+
 struct HostingFrame {
   // Every wait moves the clock on by its own pause.
   korvel::system::ManualClock clock{0, korvel::system::ManualClock::Stepping{}};

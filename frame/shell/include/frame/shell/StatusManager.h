@@ -16,6 +16,7 @@
 #include "common/ThreadAnnotations.h"
 #include "dtm/vantra/description/DeviceErrors.h"
 #include "frame/hosting/NetworkView.h"
+#include "frame/hosting/Project.h"
 #include "frame/options/FrameServices.h"
 #include "platform/ui/wnd.h"
 
@@ -28,16 +29,6 @@ inline constexpr UINT WM_ITEM_TEXT_CHANGED = WM_USER + 34;  // wParam the item
 
 // The frame's texts of the entry kinds.
 inline constexpr UINT IDS_STATUS_WARNING = 135, IDS_STATUS_ERROR = 136;
-
-// What the status manager asks of the project manager: the open project marks itself modified.
-class IProjectModification {
- public:
-  // True when the open project accepted; false without a project or when it does not track changes.
-  virtual bool MarkCurrentProjectModified() = 0;
-
- protected:
-  ~IProjectModification() = default;
-};
 
 // One error or warning of the online controller, in the language of the device status it came from.
 class CStatusEntry {

@@ -1,0 +1,181 @@
+// The project and its manager: one project at a time, a close that an item refuses, the modified mark and
+// its tracking, the refresh-rate option reaching every DTM item, and the active device item's chain.
+#include "frame/hosting/Project.h"
+
+#include <gtest/gtest.h>
+
+#include "HostingTestSupport.h"
+#include "frame/options/OptionsProvider.h"
+#include "testing/fake_frame/FakeContainer.h"
+
+using korvel::com::CComPtr;
+using namespace hosting_test;
+
+namespace {
+
+// A started template container manager over the catalog's test DTMs, the framework with its options and
+// the project manager given everything a project needs.
+struct Projects {
+  CComPtr<IUnknown> defaults = CatalogDefaults();
+  HostingFrame frame;
+  COptionsProvider options{&frame.pool};
+  korvel::testing::RecordingNoticeBoard board;
+  korvel::testing::FakeNetworkFramework framework;
+  fdt_test::CFakeControlHost controls;
+  CSyncObject frameLock;
+  CProjectManager manager;
+
+  Projects() {
+    ScriptNetwork(defaults, 4);
+    EXPECT_TRUE(frame.manager->Start());
+    CXmlReader settings;
+    settings.AddElement(u"Container");
+    EXPECT_TRUE(options.GetOptionsManager().WriteOptions(settings));
+    EXPECT_TRUE(options.LoadOptions(settings));
+    framework.options = &options;
+    manager.SetFramework(&framework);
+    manager.SetDocumentManager(&controls);
+    manager.SetStatusManager(&frame.status, &board);
+    manager.SetTemplateContainerManager(frame.manager.get());
+    manager.SetFrameLock(&frameLock);
+    manager.SetVersionFilePool(&frame.pool);
+  }
+  ~Projects() {
+    if (manager.HasProject()) {
+      manager.GetProject()->DisconnectAll();
+      manager.CloseProject();
+    }
+  }
+
+  CProject& Project() { return *manager.GetProject(); }
+  CNetworkTopology& Topology() { return *Project().GetTopology(); }
+  // A DTM item of the device type below the parent.
+  CNetworkDtmItem* Add(CNetworkItem* parent, const std::u16string& type) {
+    CNetworkDtmItem* created = nullptr;
+    EXPECT_TRUE(
+        Topology().AddDtmItem(parent, DeviceTypeOf(*Project().GetContainerManager(), type), -1, nullptr, &created));
+    return created;
+  }
+  IUnknown* Dtm(CNetworkDtmItem* item) { return item->GetDtmWrapper()->GetDtm(); }
+};
+
+TEST(ProjectManager, OneProjectAtATimeAndItsNetworkOfItsOwn) {
+  Projects projects;
+  EXPECT_FALSE(projects.manager.HasProject());
+  EXPECT_FALSE(projects.manager.CloseProject());
+  ASSERT_TRUE(projects.manager.CreateProject(u"First", true));
+  CProject* first = projects.manager.GetProject();
+  EXPECT_EQ(first->GetName(), u"First");
+  ASSERT_NE(first->GetTopology()->GetHost(), nullptr);
+  EXPECT_NE(first->GetContainerManager(), projects.frame.manager.get());  // a clone of the template
+  EXPECT_TRUE(first->IsTracking());
+  EXPECT_EQ(projects.board.log.size(), 2u);  // the project, then its host
+
+  // A second project is refused and the first stays as it was.
+  EXPECT_FALSE(projects.manager.CreateProject(u"Second", true));
+  EXPECT_EQ(projects.manager.GetProject(), first);
+  EXPECT_EQ(first->GetName(), u"First");
+
+  // Without status manager or frame lock nothing is created or closed.
+  CProjectManager bare;
+  EXPECT_FALSE(bare.CreateProject(u"x", false));
+  bare.SetStatusManager(&projects.frame.status, nullptr);
+  EXPECT_FALSE(bare.CreateProject(u"x", false));
+  EXPECT_FALSE(bare.SetModified());
+  EXPECT_TRUE(bare.RemoveItemsNotStarted());  // nothing to remove
+
+  ASSERT_TRUE(projects.manager.CloseProject());
+  EXPECT_FALSE(projects.manager.HasProject());
+  EXPECT_TRUE(projects.manager.CreateProject(u"Again", false));
+  EXPECT_EQ(projects.Project().GetTopology()->GetHost(), nullptr);
+}
+
+TEST(ProjectManager, AnItemThatRefusesItsRemovalKeepsTheProjectOpen) {
+  Projects projects;
+  ASSERT_TRUE(projects.manager.CreateProject(u"P", true));
+  CNetworkDtmItem* driver = projects.Add(projects.Topology().GetHost(), u"usb");
+  ASSERT_NE(driver, nullptr);
+  CNetworkItem* channel = projects.Topology().FindChannelItem(u"usb/1");
+  ASSERT_NE(channel, nullptr);
+  ASSERT_NE(projects.Add(channel, u"vantra-a"), nullptr);
+  // The channel refuses to let its device go.
+  fdt_test::SetAnswer(projects.Dtm(driver), u"Channel1.OnRemoveChild", -1);
+  const int removals = projects.frame.status.markRequests;
+  EXPECT_FALSE(projects.manager.CloseProject());
+  ASSERT_TRUE(projects.manager.HasProject());
+  EXPECT_EQ(projects.Project().GetCommDriverItem(), driver);
+  EXPECT_EQ(projects.board.Entries("Removed").size(), 1u);  // the device, not the project
+  EXPECT_GE(projects.frame.status.markRequests, removals);
+  fdt_test::SetAnswer(projects.Dtm(driver), u"Channel1.OnRemoveChild", 1);
+  EXPECT_TRUE(projects.manager.CloseProject());
+  EXPECT_FALSE(projects.manager.HasProject());
+}
+
+TEST(Project, TheActiveDeviceItemNeedsTheWholeChain) {
+  Projects projects;
+  ASSERT_TRUE(projects.manager.CreateProject(u"P", false));
+  CProject& project = projects.Project();
+  EXPECT_EQ(project.GetActiveDeviceItem(), nullptr);  // no host
+  ASSERT_TRUE(project.CreateHostItem());
+  EXPECT_EQ(project.GetCommDriverItem(), nullptr);
+  EXPECT_EQ(project.GetActiveDeviceItem(), nullptr);  // no driver
+  CNetworkDtmItem* driver = projects.Add(projects.Topology().GetHost(), u"usb");
+  ASSERT_NE(driver, nullptr);
+  EXPECT_EQ(project.GetCommDriverItem(), driver);
+  EXPECT_EQ(project.GetActiveDeviceItem(), nullptr);  // a channel without device
+  CNetworkDtmItem* device = projects.Add(projects.Topology().FindChannelItem(u"usb/1"), u"vantra-a");
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(project.GetActiveDeviceItem(), device);
+  EXPECT_TRUE(project.ContainsItem(device));
+  EXPECT_TRUE(projects.manager.ContainsItem(device));
+  std::vector<CStdStr<WCHAR>> tags;
+  EXPECT_TRUE(projects.manager.CollectSystemTags(tags));
+  EXPECT_EQ(tags.size(), 2u);
+}
+
+TEST(Project, TheModifiedMarkOnlyWhileTracking) {
+  Projects projects;
+  EXPECT_FALSE(projects.manager.MarkCurrentProjectModified());  // no project
+  ASSERT_TRUE(projects.manager.CreateProject(u"P", true));
+  CProject& project = projects.Project();
+  EXPECT_FALSE(project.IsModified());  // creating marks nothing
+  // Loading: tracking off, the mark stays clear.
+  project.DisableTracking();
+  EXPECT_FALSE(projects.manager.SetModified());
+  EXPECT_FALSE(project.IsModified());
+  EXPECT_FALSE(project.ClearModified());
+  project.EnableTracking();
+  EXPECT_TRUE(projects.manager.MarkCurrentProjectModified());
+  EXPECT_TRUE(project.IsModified());
+  EXPECT_TRUE(projects.manager.ClearModified());
+  EXPECT_FALSE(project.IsModified());
+
+  // Reading a network switches tracking off for its duration and on again.
+  CXmlReader empty;
+  empty.AddElement(u"Container");
+  EXPECT_FALSE(project.ReadNetwork(&empty));  // no "ActiveController"
+  EXPECT_TRUE(project.IsTracking());
+}
+
+TEST(Project, ARefreshRateChangeReachesEveryDtmItem) {
+  Projects projects;
+  // Without a project the option changes nothing.
+  EXPECT_TRUE(projects.options.SetRangeValue(u"Online", u"RefreshRate", 300));
+  ASSERT_TRUE(projects.manager.CreateProject(u"P", true));
+  CProject& project = projects.Project();
+  CNetworkDtmItem* driver = projects.Add(projects.Topology().GetHost(), u"usb");
+  CNetworkDtmItem* device = projects.Add(projects.Topology().FindChannelItem(u"usb/1"), u"vantra-a");
+  ASSERT_TRUE(driver && device);
+  ASSERT_TRUE(project.ObserveRefreshRate());
+  fdt_test::ClearLog(projects.Dtm(device));
+  EXPECT_TRUE(projects.options.SetRangeValue(u"Online", u"RefreshRate", 500));
+  const std::u16string log = fdt_test::Log(projects.Dtm(device));
+  EXPECT_NE(log.find(u"SetRefreshRate 500"), std::u16string::npos) << korvel::text::Utf16ToUtf8(log);
+
+  // Without an options provider the project cannot observe.
+  projects.framework.options = nullptr;
+  EXPECT_FALSE(project.ObserveRefreshRate());
+  projects.framework.options = &projects.options;
+}
+
+}  // namespace
