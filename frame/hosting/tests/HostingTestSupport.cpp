@@ -153,4 +153,38 @@ const CDtmDeviceType& DeviceTypeOf(const CFdtContainerManager& manager, const st
   return none;
 }
 
+Projects::Projects() {
+  ScriptNetwork(defaults, 4);
+  EXPECT_TRUE(frame.manager->Start());
+  CXmlReader settings;
+  settings.AddElement(u"Container");
+  EXPECT_TRUE(options.GetOptionsManager().WriteOptions(settings));
+  EXPECT_TRUE(options.LoadOptions(settings));
+  framework.options = &options;
+  manager.SetFramework(&framework);
+  manager.SetDocumentManager(&controls);
+  manager.SetStatusManager(&frame.status, &board);
+  manager.SetTemplateContainerManager(frame.manager.get());
+  manager.SetFrameLock(&frameLock);
+  manager.SetVersionFilePool(&frame.pool);
+}
+
+Projects::~Projects() {
+  if (!manager.HasProject()) return;
+  manager.GetProject()->DisconnectAll();
+  manager.CloseProject();
+}
+
+CNetworkDtmItem* Projects::Add(CNetworkItem* parent, const std::u16string& type) {
+  CNetworkDtmItem* created = nullptr;
+  EXPECT_TRUE(
+      Topology().AddDtmItem(parent, DeviceTypeOf(*Project().GetContainerManager(), type), -1, nullptr, &created));
+  return created;
+}
+
+IUnknown* Projects::Dtm(CNetworkItem* item) {
+  auto* dtmItem = dynamic_cast<CNetworkDtmItem*>(item);
+  return dtmItem && dtmItem->GetDtmWrapper() ? dtmItem->GetDtmWrapper()->GetDtm() : nullptr;
+}
+
 }  // namespace hosting_test

@@ -8,6 +8,8 @@
 
 #include "fdt/wrappers/DtmWrapper.h"
 #include "frame/hosting/FdtContainerManager.h"
+#include "frame/hosting/Project.h"
+#include "frame/options/OptionsProvider.h"
 #include "platform/com/atl.h"
 #include "platform/system/clock.h"
 #include "testing/fake_frame/FakeContainer.h"
@@ -59,6 +61,27 @@ struct HostingFrame {
   CFdtContainer& Container() { return *manager->GetContainerWrapper()->GetContainer(); }
   // A wrapper of the class in this set, not yet created.
   std::unique_ptr<CDtmWrapper> NewWrapper(const CLSID& clsid);
+};
+
+// A started template container manager over the catalog's test DTMs (the network of ScriptNetwork), the
+// framework with the default options and a project manager given everything a project needs.
+struct Projects {
+  korvel::com::CComPtr<IUnknown> defaults = CatalogDefaults();
+  HostingFrame frame;
+  COptionsProvider options{&frame.pool};
+  korvel::testing::RecordingNoticeBoard board;
+  korvel::testing::FakeNetworkFramework framework;
+  fdt_test::CFakeControlHost controls;
+  CSyncObject frameLock;
+  CProjectManager manager;
+
+  Projects();
+  ~Projects();
+  CProject& Project() { return *manager.GetProject(); }
+  CNetworkTopology& Topology() { return *Project().GetTopology(); }
+  // A DTM item of the device type below the parent.
+  CNetworkDtmItem* Add(CNetworkItem* parent, const std::u16string& type);
+  IUnknown* Dtm(CNetworkItem* item);
 };
 
 }  // namespace hosting_test

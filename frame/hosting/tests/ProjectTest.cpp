@@ -5,59 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "HostingTestSupport.h"
-#include "frame/options/OptionsProvider.h"
-#include "testing/fake_frame/FakeContainer.h"
 
 using korvel::com::CComPtr;
 using namespace hosting_test;
 
 namespace {
-
-// A started template container manager over the catalog's test DTMs, the framework with its options and
-// the project manager given everything a project needs.
-struct Projects {
-  CComPtr<IUnknown> defaults = CatalogDefaults();
-  HostingFrame frame;
-  COptionsProvider options{&frame.pool};
-  korvel::testing::RecordingNoticeBoard board;
-  korvel::testing::FakeNetworkFramework framework;
-  fdt_test::CFakeControlHost controls;
-  CSyncObject frameLock;
-  CProjectManager manager;
-
-  Projects() {
-    ScriptNetwork(defaults, 4);
-    EXPECT_TRUE(frame.manager->Start());
-    CXmlReader settings;
-    settings.AddElement(u"Container");
-    EXPECT_TRUE(options.GetOptionsManager().WriteOptions(settings));
-    EXPECT_TRUE(options.LoadOptions(settings));
-    framework.options = &options;
-    manager.SetFramework(&framework);
-    manager.SetDocumentManager(&controls);
-    manager.SetStatusManager(&frame.status, &board);
-    manager.SetTemplateContainerManager(frame.manager.get());
-    manager.SetFrameLock(&frameLock);
-    manager.SetVersionFilePool(&frame.pool);
-  }
-  ~Projects() {
-    if (manager.HasProject()) {
-      manager.GetProject()->DisconnectAll();
-      manager.CloseProject();
-    }
-  }
-
-  CProject& Project() { return *manager.GetProject(); }
-  CNetworkTopology& Topology() { return *Project().GetTopology(); }
-  // A DTM item of the device type below the parent.
-  CNetworkDtmItem* Add(CNetworkItem* parent, const std::u16string& type) {
-    CNetworkDtmItem* created = nullptr;
-    EXPECT_TRUE(
-        Topology().AddDtmItem(parent, DeviceTypeOf(*Project().GetContainerManager(), type), -1, nullptr, &created));
-    return created;
-  }
-  IUnknown* Dtm(CNetworkDtmItem* item) { return item->GetDtmWrapper()->GetDtm(); }
-};
 
 TEST(ProjectManager, OneProjectAtATimeAndItsNetworkOfItsOwn) {
   Projects projects;
