@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "fdt/option_keys/OptionKeyTable.h"
+#include "frame/hosting/DeviceDtmCalls.h"
 #include "frame/options/OptionsProvider.h"
 
 // The network a project owns; the topology goes before the view and the container manager it uses.
@@ -162,6 +163,26 @@ bool CProject::LoadDtmData(const CStdStr<WCHAR>& systemTag, CXmlReader* reader, 
   const bool loaded = m_pNetwork->topology.LoadDtmData(systemTag, reader, stream);
   EnableTracking();
   return loaded;
+}
+
+namespace {
+void CollectFrom(CNetworkItem* item, const std::function<void(const CStatusInformation&)>& push) {
+  auto* dtmItem = dynamic_cast<CNetworkDtmItem*>(item);
+  CDtmWrapper* wrapper = dtmItem ? dtmItem->GetDtmWrapper() : nullptr;
+  if (wrapper && wrapper->IsOnline()) {
+    CDtmDeviceStatus status;
+    if (!ReadDeviceStatus(*wrapper, status)) status.GetEntries() = CStatusInformation();
+    push(status.GetEntries());
+  }
+  for (CNetworkItem* child : std::vector<CNetworkItem*>(item->GetChildren())) CollectFrom(child, push);
+}
+}  // namespace
+
+bool CProject::CollectDeviceStatus(const std::function<void(const CStatusInformation&)>& push) {
+  if (!m_pNetwork) return false;
+  korvel::CLockGuard item(m_ItemLock);
+  for (CNetworkItem* top : std::vector<CNetworkItem*>(m_pNetwork->topology.GetItems())) CollectFrom(top, push);
+  return true;
 }
 
 bool CProject::SetModified() {

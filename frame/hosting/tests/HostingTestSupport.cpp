@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
@@ -90,6 +92,19 @@ std::unique_ptr<CDtmWrapper> HostingFrame::NewWrapper(const CLSID& clsid) {
   wrapper->SetInstanceManager(manager->GetInstanceManager());
   wrapper->SetClsid(clsid);
   return wrapper;
+}
+
+std::vector<BYTE> HexFile(const std::string& name) {
+  std::ifstream file(std::string(HOSTING_TEST_DATA) + "/" + name);
+  EXPECT_TRUE(file.good()) << name;
+  std::vector<BYTE> bytes;
+  std::string line;
+  while (std::getline(file, line)) {
+    std::istringstream words(line.substr(0, line.find('#')));
+    std::string word;
+    while (words >> word) bytes.push_back(static_cast<BYTE>(std::stoul(word, nullptr, 16)));
+  }
+  return bytes;
 }
 
 void GrabForReview(CWnd& window, const std::string& name) {

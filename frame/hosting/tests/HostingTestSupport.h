@@ -34,6 +34,9 @@ std::u16string Category(const std::u16string& protocol, const std::vector<std::u
 // on serial V2 (USB, RS232) and two protocols of their own for the identifications.
 void ScriptThreeDtms(IUnknown* defaults);
 
+// The bytes of a hex file of the test data (comments after "#").
+std::vector<BYTE> HexFile(const std::string& name);
+
 // A picture of a window for review, in KORVEL_UI_REVIEW_DIR/frame when it names a folder.
 void GrabForReview(CWnd& window, const std::string& name);
 

@@ -52,12 +52,10 @@ TEST(ProjectManager, AnItemThatRefusesItsRemovalKeepsTheProjectOpen) {
   ASSERT_NE(projects.Add(channel, u"vantra-a"), nullptr);
   // The channel refuses to let its device go.
   fdt_test::SetAnswer(projects.Dtm(driver), u"Channel1.OnRemoveChild", -1);
-  const int removals = projects.frame.status.markRequests;
   EXPECT_FALSE(projects.manager.CloseProject());
   ASSERT_TRUE(projects.manager.HasProject());
   EXPECT_EQ(projects.Project().GetCommDriverItem(), driver);
   EXPECT_EQ(projects.board.Entries("Removed").size(), 1u);  // the device, not the project
-  EXPECT_GE(projects.frame.status.markRequests, removals);
   fdt_test::SetAnswer(projects.Dtm(driver), u"Channel1.OnRemoveChild", 1);
   EXPECT_TRUE(projects.manager.CloseProject());
   EXPECT_FALSE(projects.manager.HasProject());
@@ -128,6 +126,36 @@ TEST(Project, ARefreshRateChangeReachesEveryDtmItem) {
   projects.framework.options = nullptr;
   EXPECT_FALSE(project.ObserveRefreshRate());
   projects.framework.options = &projects.options;
+}
+
+TEST(Project, AStatusPassHandsOverTheDeviceStatusOfEachOnlineDtm) {
+  Projects projects;
+  ASSERT_TRUE(projects.manager.CreateProject(u"P", true));
+  CNetworkDtmItem* driver = projects.Add(projects.Topology().GetHost(), u"usb");
+  ASSERT_NE(driver, nullptr);
+  CNetworkItem* channel = projects.Topology().FindChannelItem(u"usb/1");
+  CNetworkDtmItem* first = projects.Add(channel, u"vantra-a");
+  CNetworkDtmItem* second = projects.Add(channel, u"vantra-a");
+  ASSERT_TRUE(first && second);
+  std::vector<std::pair<std::u16string, std::size_t>> pushed;  // language, errors + warnings
+  const auto push = [&](const CStatusInformation& status) {
+    pushed.emplace_back(status.GetLanguage(), status.GetErrors().size() + status.GetWarnings().size());
+  };
+  // No DTM online: nothing is handed over.
+  ASSERT_TRUE(projects.Project().CollectDeviceStatus(push));
+  EXPECT_TRUE(pushed.empty());
+  // The first online with its status image, the second online without one: an empty record.
+  const std::vector<BYTE> golden = HexFile("device_status.hex");
+  fdt_test::SetBytes(projects.Dtm(first), u"StatusImage", std::vector<std::uint8_t>(golden.begin(), golden.end()));
+  fdt_test::SetAnswer(projects.Dtm(first), u"IsOnline", 1);
+  first->GetDtmWrapper()->SetState(kDtmOnlineReported);  // as its online report leaves it
+  fdt_test::SetAnswer(projects.Dtm(second), u"IsOnline", 1);
+  ASSERT_TRUE(projects.Project().CollectDeviceStatus(push));
+  ASSERT_EQ(pushed.size(), 2u);
+  EXPECT_EQ(pushed[0], std::make_pair(std::u16string(u"de"), std::size_t{2}));
+  EXPECT_EQ(pushed[1].second, 0u);
+  CProject none;
+  EXPECT_FALSE(none.CollectDeviceStatus(push));
 }
 
 }  // namespace

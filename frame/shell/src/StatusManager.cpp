@@ -99,6 +99,13 @@ bool CStatusManager::AddEntry(std::int32_t kind, const CEddDeviceError& error) {
   return true;
 }
 
+bool CStatusManager::PushStatus(const CStatusInformation& status) {
+  BeginCollection(status.GetLanguage(), status.GetStatusWord1(), status.GetStatusWord2());
+  for (const auto& error : status.GetErrors()) AddEntry(CStatusEntry::kError, *error);
+  for (const auto& warning : status.GetWarnings()) AddEntry(CStatusEntry::kWarning, *warning);
+  return true;
+}
+
 bool CStatusManager::ClearCollection() {
   m_Collection.clear();
   return true;

@@ -6,12 +6,14 @@
 // and the reaction to the refresh-rate option.
 //
 // User-interface thread, except UpdateState-like walks that take the item lock.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/ThreadAnnotations.h"
 #include "common/XmlReader.h"
+#include "frame/hosting/DtmDeviceStatus.h"
 #include "frame/hosting/FdtContainerManager.h"
 #include "frame/hosting/NetworkScanningManager.h"
 #include "frame/hosting/NetworkTopology.h"
@@ -82,6 +84,11 @@ class CProject : public CObserver {
   bool WriteNetwork(CXmlReader* writer);
   bool SaveDtmData(const CStdStr<WCHAR>& systemTag, CXmlReader* writer, IStream* stream);
   bool LoadDtmData(const CStdStr<WCHAR>& systemTag, CXmlReader* reader, IStream* stream);
+
+  // One status pass: under the item lock, every DTM item depth first (each before its children) whose DTM
+  // is online hands `push` its device status as read now (an empty record with both words 0 when it
+  // cannot be read). Runs on the user-interface thread, which owns the DTMs. False without network.
+  bool CollectDeviceStatus(const std::function<void(const CStatusInformation&)>& push);
 
   // --- the modified mark ---
   // Only while tracking is on; false otherwise.

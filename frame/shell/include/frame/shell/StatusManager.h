@@ -99,6 +99,9 @@ class CStatusManager : public IStatusManager, public INetworkNoticeBoard {
   // Appends an entry of the kind (1 error, 2 warning) with a copy of the error.
   bool AddEntry(std::int32_t kind, const CEddDeviceError& error);
   bool ClearCollection();
+  // A device status as a new collection: its language and words, its errors (kind 1) and warnings (kind 2)
+  // in order.
+  bool PushStatus(const CStatusInformation& status);
   // True when the collection and its words equal the published ones; otherwise the words are taken as
   // the published ones and the answer is false.
   bool IsUnchanged();
