@@ -20,6 +20,8 @@ CProject::CProject() = default;
 
 CProject::~CProject() {
   if (m_pObserved) m_pObserved->UnregisterObserver(keys::kGroup, keys::kRefreshRate, this);
+  // The monitor's passes walk this network: it stops first.
+  if (m_pMonitor) m_pMonitor->Stop();
   if (!m_pNetwork) return;
   m_pNetwork->topology.StopRefresh();
   // A network that cannot be emptied is destroyed with the topology all the same (nothing outlives it).
@@ -96,12 +98,14 @@ bool CProject::ConnectAll() { return m_pNetwork && m_pNetwork->topology.ConnectA
 bool CProject::DisconnectAll() { return m_pNetwork && m_pNetwork->topology.DisconnectAll(); }
 bool CProject::StartRefreshAll() {
   if (!m_pNetwork) return false;
+  if (m_pMonitor) m_pMonitor->Start(m_nPeriod);
   m_pNetwork->topology.StartRefresh();
   return true;
 }
 bool CProject::StopRefreshAll() {
   if (!m_pNetwork) return false;
   m_pNetwork->topology.StopRefresh();
+  if (m_pMonitor) m_pMonitor->Stop();
   return true;
 }
 bool CProject::CreateHostItem() { return m_pNetwork && m_pNetwork->topology.CreateLocalHost(); }
@@ -210,6 +214,8 @@ void CProject::OnOptionChanged() {
   std::int64_t rate = 0;
   if (!options || !m_pNetwork || !options->GetRangeValue(keys::kGroup, keys::kRefreshRate, rate)) return;
   m_pNetwork->topology.SetRefreshRate(static_cast<LONG>(rate));
+  m_nPeriod = static_cast<std::uint32_t>(rate);
+  if (m_pMonitor) m_pMonitor->SetPeriod(m_nPeriod);
 }
 
 // --- CProjectManager ------------------------------------------------------------------------------------
@@ -246,6 +252,11 @@ bool CProjectManager::SetPersistenceManager(CPersistenceManager* persistence) {
   return true;
 }
 
+bool CProjectManager::SetStatusMonitor(IStatusMonitorControl* monitor) {
+  m_pMonitor = monitor;
+  return true;
+}
+
 bool CProjectManager::CreateProject(const CStdStr<WCHAR>& name, bool createHost) {
   if (!m_pStatus || !m_pFrameLock || m_pProject) return false;
   CSingleLock lock(m_pFrameLock);
@@ -258,6 +269,7 @@ bool CProjectManager::CreateProject(const CStdStr<WCHAR>& name, bool createHost)
   project->SetVersionFilePool(m_pPool);
   project->SetPersistenceManager(m_pPersistence);
   project->SetFramework(m_pFramework);
+  project->SetStatusMonitor(m_pMonitor);
   if (!project->AttachContainerManager(m_pTemplate)) return false;
   m_pProject = std::move(project);
   if (m_pBoard) m_pBoard->ItemAdded(nullptr, nullptr);

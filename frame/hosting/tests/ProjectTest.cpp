@@ -11,6 +11,25 @@ using namespace hosting_test;
 
 namespace {
 
+class FakeMonitor : public IStatusMonitorControl {
+ public:
+  bool Start(std::uint32_t value) override {
+    running = true;
+    startedWith = value;
+    return true;
+  }
+  bool Stop() override {
+    running = false;
+    ++stops;
+    return true;
+  }
+  bool IsRunning() override { return running; }
+  void SetPeriod(std::uint32_t value) override { period = value; }
+  bool running = false;
+  std::uint32_t startedWith = 0, period = 0;
+  int stops = 0;
+};
+
 TEST(ProjectManager, OneProjectAtATimeAndItsNetworkOfItsOwn) {
   Projects projects;
   EXPECT_FALSE(projects.manager.HasProject());
@@ -107,8 +126,10 @@ TEST(Project, TheModifiedMarkOnlyWhileTracking) {
   EXPECT_TRUE(project.IsTracking());
 }
 
-TEST(Project, ARefreshRateChangeReachesEveryDtmItem) {
+TEST(Project, ARefreshRateChangeReachesEveryDtmItemAndTheMonitor) {
   Projects projects;
+  FakeMonitor monitor;
+  projects.manager.SetStatusMonitor(&monitor);
   // Without a project the option changes nothing.
   EXPECT_TRUE(projects.options.SetRangeValue(u"Online", u"RefreshRate", 300));
   ASSERT_TRUE(projects.manager.CreateProject(u"P", true));
@@ -121,10 +142,24 @@ TEST(Project, ARefreshRateChangeReachesEveryDtmItem) {
   EXPECT_TRUE(projects.options.SetRangeValue(u"Online", u"RefreshRate", 500));
   const std::u16string log = fdt_test::Log(projects.Dtm(device));
   EXPECT_NE(log.find(u"SetRefreshRate 500"), std::u16string::npos) << korvel::text::Utf16ToUtf8(log);
+  EXPECT_EQ(monitor.period, 500u);
+  // The monitor runs with the refresh, at the option's period.
+  EXPECT_TRUE(project.StartRefreshAll());
+  EXPECT_TRUE(project.IsMonitorRunning());
+  EXPECT_EQ(monitor.startedWith, 500u);
+  EXPECT_TRUE(project.StopRefreshAll());
+  EXPECT_FALSE(project.IsMonitorRunning());
+  const int stops = monitor.stops;
+  project.DisconnectAll();
+  ASSERT_TRUE(projects.manager.CloseProject());
+  EXPECT_EQ(monitor.stops, stops + 1);  // stopped before the project went
+}
 
-  // Without an options provider the project cannot observe.
+TEST(Project, WithoutAnOptionsProviderTheRefreshRateIsNotObserved) {
+  Projects projects;
+  ASSERT_TRUE(projects.manager.CreateProject(u"P", true));
   projects.framework.options = nullptr;
-  EXPECT_FALSE(project.ObserveRefreshRate());
+  EXPECT_FALSE(projects.Project().ObserveRefreshRate());
   projects.framework.options = &projects.options;
 }
 

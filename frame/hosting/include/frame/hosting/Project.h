@@ -32,6 +32,19 @@ class IProjectModification {
   ~IProjectModification() = default;
 };
 
+// The status monitor as the project drives it: started and stopped with the refresh, its period the
+// refresh-rate option.
+class IStatusMonitorControl {
+ public:
+  virtual bool Start(std::uint32_t period) = 0;
+  virtual bool Stop() = 0;
+  virtual bool IsRunning() = 0;
+  virtual void SetPeriod(std::uint32_t period) = 0;
+
+ protected:
+  ~IStatusMonitorControl() = default;
+};
+
 class CProject : public CObserver {
  public:
   CProject();
@@ -54,6 +67,9 @@ class CProject : public CObserver {
   void SetLockObject(CSyncObject* lock) { m_pFrameLock = lock; }
   void SetVersionFilePool(IApplicationAdjustment* pool) { m_pPool = pool; }
   void SetPersistenceManager(CPersistenceManager* persistence) { m_pPersistence = persistence; }
+  // The status monitor (not owned); stopped before the project goes.
+  void SetStatusMonitor(IStatusMonitorControl* monitor) { m_pMonitor = monitor; }
+  bool IsMonitorRunning() const { return m_pMonitor && m_pMonitor->IsRunning(); }
   // A clone of the template becomes the project's network, wired to the links above; a previous network
   // goes first (it stays when it cannot be emptied: false). False without template or options provider.
   bool AttachContainerManager(const CFdtContainerManager* templateManager);
@@ -64,6 +80,7 @@ class CProject : public CObserver {
   // --- the network ---
   bool ConnectAll();
   bool DisconnectAll();
+  // With the monitor: started before the network's refresh, stopped after it.
   bool StartRefreshAll();
   bool StopRefreshAll();
   bool CreateHostItem();
@@ -102,7 +119,7 @@ class CProject : public CObserver {
   // --- the refresh rate ---
   // Registers for Online/RefreshRate with the framework's options provider; false without one.
   bool ObserveRefreshRate();
-  // The option's value reaches every DTM item.
+  // The option's value reaches every DTM item and the monitor's period.
   void OnOptionChanged() override;
 
  private:
@@ -121,6 +138,8 @@ class CProject : public CObserver {
   IApplicationAdjustment* m_pPool = nullptr;
   CPersistenceManager* m_pPersistence = nullptr;
   COptionsProvider* m_pObserved = nullptr;
+  IStatusMonitorControl* m_pMonitor = nullptr;
+  std::uint32_t m_nPeriod = 100;
   korvel::CRecursiveMutex m_ItemLock;
   korvel::CRecursiveMutex m_NetworkLock;
   std::unique_ptr<Network> m_pNetwork;
@@ -142,6 +161,7 @@ class CProjectManager : public IProjectModification {
   bool SetFrameLock(CSyncObject* lock);
   bool SetVersionFilePool(IApplicationAdjustment* pool);
   bool SetPersistenceManager(CPersistenceManager* persistence);
+  bool SetStatusMonitor(IStatusMonitorControl* monitor);
 
   // A new project (only while none is open; needs the status manager and the frame lock); with
   // `createHost` its network gets its host item (a failure closes the project again).
@@ -176,4 +196,5 @@ class CProjectManager : public IProjectModification {
   CSyncObject* m_pFrameLock = nullptr;
   IApplicationAdjustment* m_pPool = nullptr;
   CPersistenceManager* m_pPersistence = nullptr;
+  IStatusMonitorControl* m_pMonitor = nullptr;
 };

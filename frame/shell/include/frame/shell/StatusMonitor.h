@@ -43,16 +43,16 @@ class CMonitorThread : public CPeriodicalThread {
 
 // The monitor of the frame: its pass window and its thread. The pass is what the window runs for each
 // request (the frame's: RunStatusPass over the open project).
-class CStatusMonitor : public CWnd {
+class CStatusMonitor : public CWnd, public IStatusMonitorControl {
  public:
   CStatusMonitor(CStatusManager& status, std::function<void()> pass);
   // Stops the thread before the window goes.
   ~CStatusMonitor() override;
 
-  bool Start(std::uint32_t period);
-  bool Stop();
-  bool IsRunning() { return m_Thread.IsRunning() != 0; }
-  void SetPeriod(std::uint32_t period) { m_Thread.SetPeriod(period); }
+  bool Start(std::uint32_t period) override;
+  bool Stop() override;
+  bool IsRunning() override { return m_Thread.IsRunning() != 0; }
+  void SetPeriod(std::uint32_t period) override { m_Thread.SetPeriod(period); }
   void SetClock(korvel::system::Clock* clock) { m_Thread.SetClock(clock); }
   int GetPassCount() const { return m_nPasses; }
 
