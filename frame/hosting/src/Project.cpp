@@ -300,6 +300,16 @@ bool CProjectManager::CloseProject() {
 bool CProjectManager::ContainsItem(const CNetworkItem* item) const {
   return m_pProject && m_pProject->ContainsItem(item);
 }
+// The lock is the project's; a project closed in between gives none back (the manager holds the frame lock
+// while it closes, which the windows take around their walks).
+bool CProjectManager::LockNetwork() {
+  if (!m_pProject) return false;
+  m_pProject->LockNetwork();
+  return true;
+}
+void CProjectManager::UnlockNetwork() {
+  if (m_pProject) m_pProject->UnlockNetwork();
+}
 bool CProjectManager::RemoveItemsNotStarted() { return !m_pProject || m_pProject->RemoveItemsNotStarted(); }
 bool CProjectManager::CollectSystemTags(std::vector<CStdStr<WCHAR>>& tags) const {
   return m_pProject && m_pProject->CollectSystemTags(tags);

@@ -93,7 +93,7 @@ class CControlContainerFrame : public CWnd {
 };
 
 // One open control: the site the wrapper talks to. It refers to its wrapper (not owned) and owns its frame.
-class CControlContainerDoc : public IControlSite {
+class CControlContainerDoc final : public IControlSite {
  public:
   CControlContainerDoc(IControlWrapper* wrapper, IControlWindowFramework* framework);
   ~CControlContainerDoc();

@@ -45,6 +45,19 @@ class IStatusMonitorControl {
   ~IStatusMonitorControl() = default;
 };
 
+// What windows that walk the project's items ask of the project manager.
+class IProjectAccess {
+ public:
+  // Takes the open project's network lock (re-entrant, no time-out); false without a project.
+  virtual bool LockNetwork() = 0;
+  virtual void UnlockNetwork() = 0;
+  // The item belongs to the open project.
+  virtual bool ContainsItem(const CNetworkItem* item) const = 0;
+
+ protected:
+  ~IProjectAccess() = default;
+};
+
 class CProject : public CObserver {
  public:
   CProject();
@@ -147,7 +160,7 @@ class CProject : public CObserver {
   bool m_bTracking = true;
 };
 
-class CProjectManager : public IProjectModification {
+class CProjectManager : public IProjectModification, public IProjectAccess {
  public:
   CProjectManager() = default;
   virtual ~CProjectManager();
@@ -174,7 +187,11 @@ class CProjectManager : public IProjectModification {
   CProject* GetProject() const { return m_pProject.get(); }
 
   // Forwarders to the open project (false without one).
-  bool ContainsItem(const CNetworkItem* item) const;
+  bool ContainsItem(const CNetworkItem* item) const override;
+  // The open project's network lock, taken here and given back by UnlockNetwork (the analysis cannot follow
+  // a lock held across the two calls).
+  bool LockNetwork() KORVEL_NO_THREAD_SAFETY_ANALYSIS override;
+  void UnlockNetwork() KORVEL_NO_THREAD_SAFETY_ANALYSIS override;
   bool RemoveItemsNotStarted();
   bool CollectSystemTags(std::vector<CStdStr<WCHAR>>& tags) const;
   bool WriteNetwork(CXmlReader* writer);
