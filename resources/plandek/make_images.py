@@ -252,7 +252,8 @@ ICONS = {
     402: restore, 403: wiring, 327: options, 235: lambda c: window(c, ORANGE), 372: lambda c: window(c, GREEN),
     364: screen_full, 356: star, 357: sine, 366: diagnostics, 353: chip, 350: monitor, 352: parameters,
     351: recorder, 249: lambda c: plug(c, GREEN, 0), 322: lambda c: plug(c, RED, 3), 326: play, 325: pause,
-    370: book, 319: lambda c: info(c, BLUE), 367: support,
+    370: book, 319: lambda c: info(c, BLUE), 367: support, 332: lambda c: window(c, BLUE),
+    355: lambda c: arrow(c, True, ORANGE),
 }
 
 

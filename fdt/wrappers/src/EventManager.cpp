@@ -187,6 +187,10 @@ bool CEventManager::IsActiveXControlRegistered(const CDtmGuiWrapper* wrapper) {
   std::lock_guard guard(m_Lock);
   return std::find(m_ActiveXControls.begin(), m_ActiveXControls.end(), wrapper) != m_ActiveXControls.end();
 }
+std::size_t CEventManager::CountActiveXControls() {
+  std::lock_guard guard(m_Lock);
+  return m_ActiveXControls.size();
+}
 bool CEventManager::RegisterApplication(CDtmGuiWrapper* wrapper) {
   std::lock_guard guard(m_Lock);
   return AddOnce(m_Applications, wrapper);

@@ -38,6 +38,8 @@ CComPtr<IPrivateDtmActiveXControlFunction> FunctionInterfaceOf(IUnknown* control
   return function;
 }
 
+}  // namespace
+
 // The control class's toolbox entry: "file, number" (the file possibly in double quotes) under
 // HKCR\CLSID\{...}\ToolboxBitmap32 or ToolboxBitmap, the icon read from that module file as data.
 HICON ToolboxIcon(const CStdStr<WCHAR>& clsidText) {
@@ -65,8 +67,6 @@ HICON ToolboxIcon(const CStdStr<WCHAR>& clsidText) {
   }
   return nullptr;
 }
-
-}  // namespace
 
 CStdStr<WCHAR> NewInvokeId() {
   GUID guid{};

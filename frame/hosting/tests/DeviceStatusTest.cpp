@@ -18,20 +18,6 @@ using fdt_test::SetBytes;
 
 namespace {
 
-// The bytes of a hex file of the test data (comments after "#").
-std::vector<BYTE> HexFile(const std::string& name) {
-  std::ifstream file(std::string(HOSTING_TEST_DATA) + "/" + name);
-  EXPECT_TRUE(file.good()) << name;
-  std::vector<BYTE> bytes;
-  std::string line;
-  while (std::getline(file, line)) {
-    std::istringstream words(line.substr(0, line.find('#')));
-    std::string word;
-    while (words >> word) bytes.push_back(static_cast<BYTE>(std::stoul(word, nullptr, 16)));
-  }
-  return bytes;
-}
-
 // The record the golden image holds.
 CStatusInformation GoldenRecord() {
   CStatusInformation record;

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/text/codec.h"
+#include "platform/uitest/harness.h"
+
 namespace hosting_test {
 
 korvel::com::CComPtr<IUnknown> CatalogDefaults() {
@@ -70,6 +78,114 @@ std::unique_ptr<CDtmWrapper> HostingFrame::NewWrapper(const CLSID& clsid) {
   wrapper->SetInstanceManager(manager->GetInstanceManager());
   wrapper->SetClsid(clsid);
   return wrapper;
+}
+
+std::vector<BYTE> HexFile(const std::string& name) {
+  std::ifstream file(std::string(HOSTING_TEST_DATA) + "/" + name);
+  EXPECT_TRUE(file.good()) << name;
+  std::vector<BYTE> bytes;
+  std::string line;
+  while (std::getline(file, line)) {
+    std::istringstream words(line.substr(0, line.find('#')));
+    std::string word;
+    while (words >> word) bytes.push_back(static_cast<BYTE>(std::stoul(word, nullptr, 16)));
+  }
+  return bytes;
+}
+
+void GrabForReview(CWnd& window, const std::string& name) {
+  const char* dir = std::getenv("KORVEL_UI_REVIEW_DIR");
+  if (dir == nullptr || *dir == '\0') return;
+  const std::filesystem::path folder = std::filesystem::path(dir) / "frame";
+  std::filesystem::create_directories(folder);
+  EXPECT_TRUE(korvel::uitest::GrabToPng(window, (folder / (name + ".png")).string()));
+}
+
+std::u16string ChannelParameters(const std::u16string& id, bool internal, int children) {
+  const std::string number = std::to_string(children);
+  return u"<FDT><FDTChannel fdt:id=\"" + id + u"\" fdt:tag=\"" + id + u"\" description=\"\" internal=\"" +
+         (internal ? u"True" : u"False") + u"\" maxNbOfChilds=\"" + std::u16string(number.begin(), number.end()) +
+         u"\"/></FDT>";
+}
+
+namespace {
+
+constexpr char16_t kCommFunctions[] =
+    u"<FDT><Functions fdt:name=\"Comm\"><StandardFunction fdt:name=\"Configuration\" functionId=\"33554432\">"
+    u"<appId:ApplicationId applicationId=\"fdtConfiguration\"/></StandardFunction></Functions></FDT>";
+constexpr char16_t kDeviceFunctions[] =
+    u"<FDT><Functions fdt:name=\"Vantra\"><Functions label=\"Tools\" fdt:name=\"Tools\">"
+    u"<Function label=\"Tuning\" fdt:name=\"tuning\" functionId=\"100\" hasGUI=\"1\"/></Functions>"
+    u"<Function label=\"Monitor\" fdt:name=\"monitor\" functionId=\"102\" hasGUI=\"1\"/>"
+    u"<Function label=\"Reset\" fdt:name=\"reset\" functionId=\"110\" hasGUI=\"0\"/></Functions></FDT>";
+
+}  // namespace
+
+void ScriptNetwork(IUnknown* defaults, int children) {
+  using fdt_test::SetAnswer;
+  using fdt_test::SetText;
+  ScriptThreeDtms(defaults);
+  SetAnswer(defaults, u"Trennick.Channels", 2);
+  SetText(defaults, u"Trennick.Channel1.Protocols",
+          u"<FDT><fdt:BusCategories><fdt:BusCategory busCategory=\"V2\"/><fdt:BusCategory busCategory=\"Ia\"/>"
+          u"<fdt:BusCategory busCategory=\"Ib\"/></fdt:BusCategories></FDT>");
+  for (const char16_t* protocol : {u"V2", u"Ia", u"Ib"})
+    SetText(defaults, u"Trennick.Channel1.Parameters." + std::u16string(protocol),
+            ChannelParameters(u"USB0", false, children));
+  SetText(defaults, u"Trennick.Channel1.Path", u"usb/1");
+  SetText(defaults, u"Trennick.Channel2.Protocols",
+          u"<FDT><fdt:BusCategories><fdt:BusCategory busCategory=\"V2\"/></fdt:BusCategories></FDT>");
+  SetText(defaults, u"Trennick.Channel2.Parameters.V2", ChannelParameters(u"USB1", true, 0));
+  SetText(defaults, u"Trennick.Channel2.Path", u"usb/2");
+  SetText(defaults, u"Trennick.Functions", kCommFunctions);
+  SetText(defaults, u"DtmVantra.Functions", kDeviceFunctions);
+}
+
+const CDtmDeviceType& DeviceTypeOf(const CFdtContainerManager& manager, const std::u16string& id) {
+  std::vector<CDtmDeviceType*> types, devices;
+  manager.GetHardwareCommDeviceTypes(&types);
+  manager.GetCatalog()->GetDeviceDtmDeviceTypes(&devices);
+  types.insert(types.end(), devices.begin(), devices.end());
+  for (const CDtmDeviceType* type : types) {
+    if (type->GetDeviceTypeId() == id) return *type;
+  }
+  ADD_FAILURE() << "no device type " << korvel::text::Utf16ToUtf8(id);
+  static const CDtmDeviceType none;
+  return none;
+}
+
+Projects::Projects() {
+  ScriptNetwork(defaults, 4);
+  EXPECT_TRUE(frame.manager->Start());
+  CXmlReader settings;
+  settings.AddElement(u"Container");
+  EXPECT_TRUE(options.GetOptionsManager().WriteOptions(settings));
+  EXPECT_TRUE(options.LoadOptions(settings));
+  framework.options = &options;
+  manager.SetFramework(&framework);
+  manager.SetDocumentManager(&controls);
+  manager.SetStatusManager(&frame.status, &board);
+  manager.SetTemplateContainerManager(frame.manager.get());
+  manager.SetFrameLock(&frameLock);
+  manager.SetVersionFilePool(&frame.pool);
+}
+
+Projects::~Projects() {
+  if (!manager.HasProject()) return;
+  manager.GetProject()->DisconnectAll();
+  manager.CloseProject();
+}
+
+CNetworkDtmItem* Projects::Add(CNetworkItem* parent, const std::u16string& type) {
+  CNetworkDtmItem* created = nullptr;
+  EXPECT_TRUE(
+      Topology().AddDtmItem(parent, DeviceTypeOf(*Project().GetContainerManager(), type), -1, nullptr, &created));
+  return created;
+}
+
+IUnknown* Projects::Dtm(CNetworkItem* item) {
+  auto* dtmItem = dynamic_cast<CNetworkDtmItem*>(item);
+  return dtmItem && dtmItem->GetDtmWrapper() ? dtmItem->GetDtmWrapper()->GetDtm() : nullptr;
 }
 
 }  // namespace hosting_test

@@ -8,6 +8,8 @@
 
 #include "fdt/wrappers/DtmWrapper.h"
 #include "frame/hosting/FdtContainerManager.h"
+#include "frame/hosting/Project.h"
+#include "frame/options/OptionsProvider.h"
 #include "platform/com/atl.h"
 #include "platform/system/clock.h"
 #include "testing/fake_frame/FakeContainer.h"
@@ -32,6 +34,21 @@ std::u16string Category(const std::u16string& protocol, const std::vector<std::u
 // on serial V2 (USB, RS232) and two protocols of their own for the identifications.
 void ScriptThreeDtms(IUnknown* defaults);
 
+// The bytes of a hex file of the test data (comments after "#").
+std::vector<BYTE> HexFile(const std::string& name);
+
+// A picture of a window for review, in KORVEL_UI_REVIEW_DIR/frame when it names a folder.
+void GrabForReview(CWnd& window, const std::string& name);
+
+// The catalog's DTMs with a communication DTM whose first channel takes `children` devices of the
+// protocols V2, Ia and Ib (path "usb/1") and whose second, internal one takes none (path "usb/2"); the
+// communication DTM offers its configuration, the device DTM a tools group and two functions.
+void ScriptNetwork(IUnknown* defaults, int children);
+// The channel parameters document of one channel.
+std::u16string ChannelParameters(const std::u16string& id, bool internal, int children);
+// The device type of the identifier among the manager's communication and device DTMs.
+const CDtmDeviceType& DeviceTypeOf(const CFdtContainerManager& manager, const std::u16string& id);
+
 struct HostingFrame {
   // Every wait moves the clock on by its own pause.
   korvel::system::ManualClock clock{0, korvel::system::ManualClock::Stepping{}};
@@ -47,6 +64,27 @@ struct HostingFrame {
   CFdtContainer& Container() { return *manager->GetContainerWrapper()->GetContainer(); }
   // A wrapper of the class in this set, not yet created.
   std::unique_ptr<CDtmWrapper> NewWrapper(const CLSID& clsid);
+};
+
+// A started template container manager over the catalog's test DTMs (the network of ScriptNetwork), the
+// framework with the default options and a project manager given everything a project needs.
+struct Projects {
+  korvel::com::CComPtr<IUnknown> defaults = CatalogDefaults();
+  HostingFrame frame;
+  COptionsProvider options{&frame.pool};
+  korvel::testing::RecordingNoticeBoard board;
+  korvel::testing::FakeNetworkFramework framework;
+  fdt_test::CFakeControlHost controls;
+  CSyncObject frameLock;
+  CProjectManager manager;
+
+  Projects();
+  ~Projects();
+  CProject& Project() { return *manager.GetProject(); }
+  CNetworkTopology& Topology() { return *Project().GetTopology(); }
+  // A DTM item of the device type below the parent.
+  CNetworkDtmItem* Add(CNetworkItem* parent, const std::u16string& type);
+  IUnknown* Dtm(CNetworkItem* item);
 };
 
 }  // namespace hosting_test

@@ -30,42 +30,6 @@ using fdt_test::SetText;
 
 namespace {
 
-std::u16string ChannelParameters(const std::u16string& id, bool internal, int children) {
-  const std::string number = std::to_string(children);
-  return u"<FDT><FDTChannel fdt:id=\"" + id + u"\" fdt:tag=\"" + id + u"\" description=\"\" internal=\"" +
-         (internal ? u"True" : u"False") + u"\" maxNbOfChilds=\"" + std::u16string(number.begin(), number.end()) +
-         u"\"/></FDT>";
-}
-
-constexpr char16_t kCommFunctions[] =
-    u"<FDT><Functions fdt:name=\"Comm\"><StandardFunction fdt:name=\"Configuration\" functionId=\"33554432\">"
-    u"<appId:ApplicationId applicationId=\"fdtConfiguration\"/></StandardFunction></Functions></FDT>";
-constexpr char16_t kDeviceFunctions[] =
-    u"<FDT><Functions fdt:name=\"Vantra\"><Functions label=\"Tools\" fdt:name=\"Tools\">"
-    u"<Function label=\"Tuning\" fdt:name=\"tuning\" functionId=\"100\" hasGUI=\"1\"/></Functions>"
-    u"<Function label=\"Monitor\" fdt:name=\"monitor\" functionId=\"102\" hasGUI=\"1\"/>"
-    u"<Function label=\"Reset\" fdt:name=\"reset\" functionId=\"110\" hasGUI=\"0\"/></Functions></FDT>";
-
-// The catalog's DTMs with a communication DTM whose first channel takes `children` devices of the
-// protocols V2, Ia and Ib (path "usb/1") and whose second, internal one takes none (path "usb/2").
-void ScriptNetwork(IUnknown* defaults, int children) {
-  ScriptThreeDtms(defaults);
-  SetAnswer(defaults, u"Trennick.Channels", 2);
-  SetText(defaults, u"Trennick.Channel1.Protocols",
-          u"<FDT><fdt:BusCategories><fdt:BusCategory busCategory=\"V2\"/><fdt:BusCategory busCategory=\"Ia\"/>"
-          u"<fdt:BusCategory busCategory=\"Ib\"/></fdt:BusCategories></FDT>");
-  for (const char16_t* protocol : {u"V2", u"Ia", u"Ib"})
-    SetText(defaults, u"Trennick.Channel1.Parameters." + std::u16string(protocol),
-            ChannelParameters(u"USB0", false, children));
-  SetText(defaults, u"Trennick.Channel1.Path", u"usb/1");
-  SetText(defaults, u"Trennick.Channel2.Protocols",
-          u"<FDT><fdt:BusCategories><fdt:BusCategory busCategory=\"V2\"/></fdt:BusCategories></FDT>");
-  SetText(defaults, u"Trennick.Channel2.Parameters.V2", ChannelParameters(u"USB1", true, 0));
-  SetText(defaults, u"Trennick.Channel2.Path", u"usb/2");
-  SetText(defaults, u"Trennick.Functions", kCommFunctions);
-  SetText(defaults, u"DtmVantra.Functions", kDeviceFunctions);
-}
-
 // A window that, like the main frame's handlers, asks the topology whether a message's item still exists.
 class CheckingWindow : public korvel::testing::RecordingWindow {
  public:
@@ -129,18 +93,7 @@ struct Network {
     topology.RemoveAll();
   }
 
-  const CDtmDeviceType& Type(const std::u16string& id) const {
-    std::vector<CDtmDeviceType*> types, devices;
-    frame.manager->GetHardwareCommDeviceTypes(&types);
-    frame.manager->GetCatalog()->GetDeviceDtmDeviceTypes(&devices);
-    types.insert(types.end(), devices.begin(), devices.end());
-    for (const CDtmDeviceType* type : types) {
-      if (type->GetDeviceTypeId() == id) return *type;
-    }
-    ADD_FAILURE() << "no device type " << korvel::text::Utf16ToUtf8(id);
-    static const CDtmDeviceType none;
-    return none;
-  }
+  const CDtmDeviceType& Type(const std::u16string& id) const { return DeviceTypeOf(*frame.manager, id); }
   // The driver item below the host with its first channel.
   bool AddDriver() {
     CNetworkDtmItem* created = nullptr;
@@ -322,15 +275,6 @@ TEST(NetworkTopology, AddDtmItemCreatesTheKindOfTheCatalogDeviceTypeAndStartsIts
   EXPECT_FALSE(network.topology.AddDtmItem(network.channel, network.Type(u"vantra-a"), -1, nullptr, nullptr));
   EXPECT_EQ(network.channel->GetChildren().size(), before);
   EXPECT_EQ(network.board.Entries("Removed USB0").size(), 1u);
-}
-
-// A picture of the dialog for review, in KORVEL_UI_REVIEW_DIR/frame when it names a folder.
-void GrabForReview(CWnd& window, const std::string& name) {
-  const char* dir = std::getenv("KORVEL_UI_REVIEW_DIR");
-  if (dir == nullptr || *dir == '\0') return;
-  const std::filesystem::path folder = std::filesystem::path(dir) / "frame";
-  std::filesystem::create_directories(folder);
-  EXPECT_TRUE(korvel::uitest::GrabToPng(window, (folder / (name + ".png")).string()));
 }
 
 TEST(NetworkTopology, ADriverWithTwoOpenChannelsLetsTheUserPickOne) {

@@ -559,4 +559,42 @@ TEST(Initialisation, PerThreadBookkeeping) {
   std::thread([] { EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK); }).join();  // per thread
 }
 
+// --- control containment ------------------------------------------------------------------------------
+// The slot of a virtual member function (Itanium C++ ABI: a pointer to a virtual member holds one plus the
+// byte offset of its entry in the vtable).
+template <class F>
+std::ptrdiff_t SlotOf(F member) {
+  std::ptrdiff_t word = 0;
+  std::memcpy(&word, &member, sizeof word);
+  return (word - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
+}
+
+TEST(ControlInterfaces, SlotsStandInTheWindowsOrder) {
+  const std::vector<std::ptrdiff_t> clientSite = {
+      SlotOf(&IOleClientSite::SaveObject),   SlotOf(&IOleClientSite::GetMoniker),
+      SlotOf(&IOleClientSite::GetContainer), SlotOf(&IOleClientSite::ShowObject),
+      SlotOf(&IOleClientSite::OnShowWindow), SlotOf(&IOleClientSite::RequestNewObjectLayout)};
+  EXPECT_EQ(clientSite, (std::vector<std::ptrdiff_t>{3, 4, 5, 6, 7, 8}));
+  const std::vector<std::ptrdiff_t> object = {
+      SlotOf(&IOleObject::SetClientSite),  SlotOf(&IOleObject::GetClientSite),    SlotOf(&IOleObject::SetHostNames),
+      SlotOf(&IOleObject::Close),          SlotOf(&IOleObject::SetMoniker),       SlotOf(&IOleObject::GetMoniker),
+      SlotOf(&IOleObject::InitFromData),   SlotOf(&IOleObject::GetClipboardData), SlotOf(&IOleObject::DoVerb),
+      SlotOf(&IOleObject::EnumVerbs),      SlotOf(&IOleObject::Update),           SlotOf(&IOleObject::IsUpToDate),
+      SlotOf(&IOleObject::GetUserClassID), SlotOf(&IOleObject::GetUserType),      SlotOf(&IOleObject::SetExtent),
+      SlotOf(&IOleObject::GetExtent),      SlotOf(&IOleObject::Advise),           SlotOf(&IOleObject::Unadvise),
+      SlotOf(&IOleObject::EnumAdvise),     SlotOf(&IOleObject::GetMiscStatus),    SlotOf(&IOleObject::SetColorScheme)};
+  std::vector<std::ptrdiff_t> expected(21);
+  for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<std::ptrdiff_t>(3 + i);
+  EXPECT_EQ(object, expected);
+  const std::vector<std::ptrdiff_t> inPlace = {
+      SlotOf(&IOleInPlaceObject::GetWindow),         SlotOf(&IOleInPlaceObject::ContextSensitiveHelp),
+      SlotOf(&IOleInPlaceObject::InPlaceDeactivate), SlotOf(&IOleInPlaceObject::UIDeactivate),
+      SlotOf(&IOleInPlaceObject::SetObjectRects),    SlotOf(&IOleInPlaceObject::ReactivateAndUndo)};
+  EXPECT_EQ(inPlace, (std::vector<std::ptrdiff_t>{3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(korvel::com::GuidToString(IID_IOleObject), u"{00000112-0000-0000-C000-000000000046}");
+  EXPECT_EQ(korvel::com::GuidToString(IID_IOleInPlaceObject), u"{00000113-0000-0000-C000-000000000046}");
+  EXPECT_EQ(korvel::com::GuidToString(IID_IOleWindow), u"{00000114-0000-0000-C000-000000000046}");
+  EXPECT_EQ(korvel::com::GuidToString(IID_IOleClientSite), u"{00000118-0000-0000-C000-000000000046}");
+}
+
 }  // namespace

@@ -940,7 +940,8 @@ BOOL CreateControlWindow(CWnd* self, const char16_t* className, LPCWSTR text, DW
                          CWnd* parent, UINT id) {
   QWidget* pw = parent ? parent->GetWidget() : nullptr;
   if (!pw || self->m_hWnd) return FALSE;
-  WindowRecord* r = CreateControl(className, text ? text : u"", static_cast<int>(id), style, 0, pw, parent->m_hWnd);
+  WindowRecord* r =
+      korvel::ui::CreateControl(className, text ? text : u"", static_cast<int>(id), style, 0, pw, parent->m_hWnd);
   if (!r) return FALSE;
   r->widget->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
   if (style & WS_VISIBLE) r->widget->show();

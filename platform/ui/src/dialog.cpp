@@ -133,7 +133,7 @@ BOOL CDialog::BuildFromTemplate(const korvel::resources::DialogTemplate& t, CWnd
   WindowRecord* previous = nullptr;
   QWidget* firstTabStop = nullptr;
   for (const auto& c : t.controls) {
-    WindowRecord* cr = CreateControl(c.className, c.text, c.id, c.style, c.exStyle, dlg, self);
+    WindowRecord* cr = korvel::ui::CreateControl(c.className, c.text, c.id, c.style, c.exStyle, dlg, self);
     if (!cr) {
       // A template that names a class nobody registered cannot be shown, as on Windows.
       ::DestroyWindow(self);

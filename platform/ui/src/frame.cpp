@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include "platform/registry/registry.h"
 #include "platform/resources/resources.h"
 #include "platform/ui/app.h"
+#include "platform/ui/image.h"
 #include "window_impl.h"
 
 using korvel::ui::FromQ;
@@ -641,7 +643,11 @@ BOOL CMDIFrameWnd::AddChild(CWnd* child, const std::u16string& title) {
   sub->setWindowTitle(ToQ(title));
   // A child window destroyed by the program takes its tab with it; closing the tab asks the child
   // (WM_CLOSE), whose default is to destroy itself.
-  QObject::connect(child->GetWidget(), &QObject::destroyed, sub, [sub] { sub->deleteLater(); });
+  QObject::connect(child->GetWidget(), &QObject::destroyed, sub, [area = QPointer<QMdiArea>(area), sub] {
+    // The tab leaves the area at once; the frame around it goes with the next events.
+    if (area) area->removeSubWindow(sub);
+    sub->deleteLater();
+  });
   sub->setAttribute(Qt::WA_DeleteOnClose, false);
   sub->installEventFilter(new ChildCloseFilter(sub, child->m_hWnd));
   sub->show();
@@ -666,4 +672,49 @@ void CMDIFrameWnd::MDIActivate(CWnd* child) {
 int CMDIFrameWnd::GetChildCount() const {
   QMdiArea* area = MdiArea(this);
   return area ? static_cast<int>(area->subWindowList().size()) : 0;
+}
+namespace {
+QMdiSubWindow* SubWindowOf(const CFrameWnd* frame, CWnd* child) {
+  QMdiArea* area = MdiArea(frame);
+  if (!area || !child || !child->GetWidget()) return nullptr;
+  for (QMdiSubWindow* sub : area->subWindowList())
+    if (sub->widget() == child->GetWidget()) return sub;
+  return nullptr;
+}
+}  // namespace
+
+BOOL CMDIFrameWnd::SetChildTitle(CWnd* child, const std::u16string& title) {
+  QMdiSubWindow* sub = SubWindowOf(this, child);
+  if (!sub) return FALSE;
+  sub->setWindowTitle(ToQ(title));
+  return TRUE;
+}
+
+std::u16string CMDIFrameWnd::GetChildTitle(CWnd* child) const {
+  QMdiSubWindow* sub = SubWindowOf(this, child);
+  return sub ? korvel::ui::FromQ(sub->windowTitle()) : std::u16string();
+}
+
+BOOL CMDIFrameWnd::SetChildIcon(CWnd* child, HICON icon) {
+  QMdiSubWindow* sub = SubWindowOf(this, child);
+  if (!sub) return FALSE;
+  const QImage image = korvel::ui::IconImage(icon);
+  sub->setWindowIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+  return TRUE;
+}
+
+BOOL CMDIFrameWnd::GetChildRect(CWnd* child, LPRECT rect) const {
+  QMdiSubWindow* sub = SubWindowOf(this, child);
+  if (!sub || !rect) return FALSE;
+  const QRect g = sub->geometry();
+  *rect = CRect(g.x(), g.y(), g.x() + g.width(), g.y() + g.height());
+  return TRUE;
+}
+
+BOOL CMDIFrameWnd::SetChildRect(CWnd* child, const RECT& rect) {
+  QMdiSubWindow* sub = SubWindowOf(this, child);
+  if (!sub) return FALSE;
+  sub->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  sub->update();
+  return TRUE;
 }

@@ -232,8 +232,8 @@ BOOL CPropertySheet::Build(CWnd* parent, bool child) {
             gap = DluToPixelsX(4);
   // The buttons are made in the order Tab visits them; `x` is where each one goes, from the right.
   auto addButton = [&](UINT id, const char16_t* text, DWORD style, int x, int y) {
-    WindowRecord* b = CreateControl(u"BUTTON", text, static_cast<int>(id), style | WS_CHILD | WS_VISIBLE | WS_TABSTOP,
-                                    0, dlg, m_hWnd);
+    WindowRecord* b = korvel::ui::CreateControl(u"BUTTON", text, static_cast<int>(id),
+                                                style | WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, dlg, m_hWnd);
     b->widget->setGeometry(x, y, bw, bh);
     return b;
   };
@@ -244,7 +244,8 @@ BOOL CPropertySheet::Build(CWnd* parent, bool child) {
     m_pageArea = RECT{margin, marginY, margin + pageW, marginY + pageH};
     width = pageW + 2 * margin;
     const int lineY = m_pageArea.bottom + marginY;
-    WindowRecord* line = CreateControl(u"STATIC", u"", -1, WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ, 0, dlg, m_hWnd);
+    WindowRecord* line =
+        korvel::ui::CreateControl(u"STATIC", u"", -1, WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ, 0, dlg, m_hWnd);
     line->widget->setGeometry(margin, lineY, width - 2 * margin, 2);
     buttonsY = lineY + 2 + marginY;
     const bool hasFinish = (m_psh.dwFlags & PSH_WIZARDHASFINISH) != 0;
@@ -262,7 +263,7 @@ BOOL CPropertySheet::Build(CWnd* parent, bool child) {
   } else {
     // The tab control frames the page area; the page lies in its display area.
     WindowRecord* tabs =
-        CreateControl(u"SysTabControl32", u"", 0x3020, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, dlg, m_hWnd);
+        korvel::ui::CreateControl(u"SysTabControl32", u"", 0x3020, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, dlg, m_hWnd);
     m_tabs = tabs->handle;
     auto* tabCtrl = static_cast<CTabCtrl*>(CWnd::FromHandle(m_tabs));
     for (CPropertyPage* p : m_pages) tabCtrl->InsertItem(tabCtrl->GetItemCount(), p->GetTitle().c_str());

@@ -398,6 +398,7 @@ UINT RegisterWindowMessage(LPCWSTR name) {
 CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
+  if (m_pCtrlSite) DestroyControl();
   if (!m_hWnd) return;
   WindowRecord* rec = Record(m_hWnd);
   if (!rec) return;
@@ -460,7 +461,10 @@ QWidget* CWnd::GetWidget() const {
   return rec ? rec->widget.data() : nullptr;
 }
 
-BOOL CWnd::DestroyWindow() { return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE; }
+BOOL CWnd::DestroyWindow() {
+  if (m_pCtrlSite) return DestroyControl() ? TRUE : FALSE;
+  return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE;
+}
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return ::SendMessage(m_hWnd, message, wParam, lParam);
@@ -1070,7 +1074,7 @@ BOOL CWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT
   std::u16string text = windowName ? windowName : u"";
   WindowRecord* rec = nullptr;
   if (className && *className && child) {
-    rec = CreateControl(className, text, static_cast<int>(id), style, 0, qtParent, parent->m_hWnd);
+    rec = korvel::ui::CreateControl(className, text, static_cast<int>(id), style, 0, qtParent, parent->m_hWnd);
     if (!rec) return FALSE;
   } else {
     auto* w = new Host<QWidget>(child ? qtParent : nullptr);

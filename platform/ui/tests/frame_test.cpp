@@ -143,7 +143,12 @@ TEST(Frame, MdiChildrenLiveInTabs) {
   EXPECT_EQ(frame.GetChildCount(), 2);
   frame.MDIActivate(&first);
   EXPECT_EQ(frame.MDIGetActive(), &first);
+  EXPECT_TRUE(frame.SetChildTitle(&first, u"First"));
+  EXPECT_EQ(frame.GetChildTitle(&first), u"First");
   first.DestroyWindow();
+  // Its tab leaves at once: a window destroyed outside the event loop is not counted.
+  EXPECT_EQ(frame.GetChildCount(), 1);
+  EXPECT_FALSE(frame.SetChildTitle(&first, u"Gone"));
   EXPECT_TRUE(korvel::uitest::WaitFor([&] { return frame.GetChildCount() == 1; }));
   // The user closes the other tab: the child hears WM_CLOSE and goes the usual way (WM_DESTROY).
   auto* area = qobject_cast<QMdiArea*>(frame.GetMainWindow()->centralWidget());

@@ -12,6 +12,8 @@
 #include "platform/com/atl.h"
 #include "platform/system/folders.h"
 #include "platform/text/codec.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/olecontrol.h"
 
 using korvel::com::CComPtr;
 using namespace fdt_test;
@@ -818,14 +820,42 @@ class CTestDtm : public CTestDtmBase, public CComCoClass<CTestDtm<Clsid>, Clsid>
 
 // --- controls -------------------------------------------------------------------------------------------
 
+// The window a test control makes inside its container's window: it paints its text (the invoke id).
+class CTestControlWindow : public CWnd {
+ public:
+  void OnPaint() {
+    CPaintDC dc(this);
+    CRect area;
+    GetClientRect(&area);
+    dc.FillSolidRect(&area, RGB(255, 255, 240));
+    dc.DrawText(GetWindowText(), &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CTestControlWindow, CWnd)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
 class CTestControlBase : public korvel::com::CComObjectRootEx<korvel::com::CComMultiThreadModel>,
                          public IDispatchImpl<IDtmActiveXControl>,
                          public IPrivateDtmActiveXControlFunction,
                          public IPrivateDtmActiveXControl,
                          public IPrivateDtmActiveXControlInformation,
+                         public IOleObject,
+                         public IOleInPlaceObject,
                          public ScriptImpl<ITestScript> {
  public:
-  explicit CTestControlBase(bool offersFunction) : offersFunction_(offersFunction) {}
+  // A control starts with the "Control." entries of the module's default script (it is created by the
+  // container, before a test can reach it).
+  explicit CTestControlBase(bool offersFunction) : offersFunction_(offersFunction) {
+    state_.CopyFrom(Defaults(), u"Control.");
+  }
+  // The default script's log records that a control went (tests cannot reach one their container let go).
+  ~CTestControlBase() {
+    DestroyOwnWindow();
+    Defaults().Log(u"Control released");
+  }
 
   HRESULT _InternalQueryInterface(REFIID iid, void** object) {
     if (!object) return E_POINTER;
@@ -841,8 +871,105 @@ class CTestControlBase : public korvel::com::CComObjectRootEx<korvel::com::CComM
     if (state_.Answer(u"NoInformation", 0) == 0 && Offer<IPrivateDtmActiveXControlInformation>(iid, this, object)) {
       return S_OK;
     }
+    if (state_.Answer(u"NoOleObject", 0) == 0 && Offer<IOleObject>(iid, this, object)) return S_OK;
+    if (state_.Answer(u"NoInPlaceObject", 0) == 0) {
+      if (Offer<IOleInPlaceObject>(iid, this, object)) return S_OK;
+      if (Offer<IOleWindow>(iid, static_cast<IOleWindow*>(static_cast<IOleInPlaceObject*>(this)), object)) return S_OK;
+    }
     return E_NOINTERFACE;
   }
+
+  // IOleObject: the slots of in-place containment; the others answer E_NOTIMPL. Each call is logged.
+  STDMETHOD(SetClientSite)(IOleClientSite* site) override {
+    state_.Log(site ? u"SetClientSite" : u"SetClientSite null");
+    if (site && state_.Status(u"SetClientSite") != S_OK) return E_FAIL;
+    site_ = site;
+    return S_OK;
+  }
+  STDMETHOD(GetClientSite)(IOleClientSite** site) override {
+    if (!site) return E_POINTER;
+    *site = site_;
+    if (*site) (*site)->AddRef();
+    return S_OK;
+  }
+  STDMETHOD(SetHostNames)(LPCOLESTR, LPCOLESTR) override { return E_NOTIMPL; }
+  STDMETHOD(Close)(DWORD saveOption) override {
+    state_.Log(u"Close " + Number(saveOption));
+    DestroyOwnWindow();
+    return S_OK;
+  }
+  STDMETHOD(SetMoniker)(DWORD, IMoniker*) override { return E_NOTIMPL; }
+  STDMETHOD(GetMoniker)(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
+  STDMETHOD(InitFromData)(IDataObject*, BOOL, DWORD) override { return E_NOTIMPL; }
+  STDMETHOD(GetClipboardData)(DWORD, IDataObject**) override { return E_NOTIMPL; }
+  // In-place activation makes the control's window inside `parent`; the control's language is the
+  // parent's text, of which it reads at most 99 characters ("NoWindow" 1: it makes no window).
+  STDMETHOD(DoVerb)(LONG verb, LPMSG, IOleClientSite*, LONG, HWND parent, LPCRECT position) override {
+    state_.Log(u"DoVerb " + Number(verb));
+    if (verb != OLEIVERB_INPLACEACTIVATE) return E_NOTIMPL;
+    if (state_.Status(u"DoVerb") != S_OK) return E_FAIL;
+    CWnd* container = CWnd::FromHandle(parent);
+    if (!container || !position) return E_INVALIDARG;
+    WCHAR language[100] = {};
+    container->GetWindowText(language, 100);
+    language_ = language;
+    state_.Log(u"Language " + language_);
+    if (window_ || state_.Answer(u"NoWindow", 0) != 0) return S_OK;
+    auto window = std::make_unique<CTestControlWindow>();
+    if (!window->Create(nullptr, invokeId_.c_str(), WS_CHILD | WS_VISIBLE, *position, container, 0)) return E_FAIL;
+    window_ = std::move(window);
+    return S_OK;
+  }
+  STDMETHOD(EnumVerbs)(IEnumOLEVERB**) override { return E_NOTIMPL; }
+  STDMETHOD(Update)() override {
+    state_.Log(u"Update");
+    return S_OK;
+  }
+  STDMETHOD(IsUpToDate)() override { return E_NOTIMPL; }
+  STDMETHOD(GetUserClassID)(CLSID*) override { return E_NOTIMPL; }
+  STDMETHOD(GetUserType)(DWORD, LPOLESTR*) override { return E_NOTIMPL; }
+  // The extent in HIMETRIC sizes the control's window (at the layer's 96 pixels per inch).
+  STDMETHOD(SetExtent)(DWORD aspect, SIZEL* size) override {
+    if (!size) return E_POINTER;
+    state_.Log(u"SetExtent " + Number(aspect) + u" " + Number(size->cx) + u" " + Number(size->cy));
+    if (aspect != DVASPECT_CONTENT) return E_NOTIMPL;
+    extent_ = *size;
+    if (window_ && window_->m_hWnd) {
+      CRect placed;
+      window_->GetWindowRect(&placed);
+      window_->GetParent()->ScreenToClient(&placed);
+      window_->MoveWindow(placed.left, placed.top, korvel::ui::HimetricToPixels(size->cx),
+                          korvel::ui::HimetricToPixels(size->cy));
+    }
+    return S_OK;
+  }
+  STDMETHOD(GetExtent)(DWORD aspect, SIZEL* size) override {
+    if (!size) return E_POINTER;
+    if (aspect != DVASPECT_CONTENT) return E_NOTIMPL;
+    *size = extent_;
+    return S_OK;
+  }
+  STDMETHOD(Advise)(IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+  STDMETHOD(Unadvise)(DWORD) override { return E_NOTIMPL; }
+  STDMETHOD(EnumAdvise)(IEnumSTATDATA**) override { return E_NOTIMPL; }
+  STDMETHOD(GetMiscStatus)(DWORD, DWORD*) override { return E_NOTIMPL; }
+  STDMETHOD(SetColorScheme)(LOGPALETTE*) override { return E_NOTIMPL; }
+
+  // IOleInPlaceObject
+  STDMETHOD(GetWindow)(HWND* window) override {
+    if (!window) return E_POINTER;
+    *window = window_ ? window_->m_hWnd : nullptr;
+    return *window ? S_OK : E_FAIL;
+  }
+  STDMETHOD(ContextSensitiveHelp)(BOOL) override { return E_NOTIMPL; }
+  STDMETHOD(InPlaceDeactivate)() override {
+    state_.Log(u"InPlaceDeactivate");
+    DestroyOwnWindow();
+    return S_OK;
+  }
+  STDMETHOD(UIDeactivate)() override { return E_NOTIMPL; }
+  STDMETHOD(SetObjectRects)(LPCRECT, LPCRECT) override { return E_NOTIMPL; }
+  STDMETHOD(ReactivateAndUndo)() override { return E_NOTIMPL; }
 
   // IPrivateDtmActiveXControl: each call is logged and fails when its answer is -1; the queries answer the
   // control's state unless scripted.
@@ -895,12 +1022,13 @@ class CTestControlBase : public korvel::com::CComObjectRootEx<korvel::com::CComM
     state_.Log(u"Init " + FunctionIdOf(call) + u" " + FromBstr(invokeId));
     invokeId_ = FromBstr(invokeId);
     dtm_ = dtm;
+    if (window_) window_->SetWindowText(invokeId_);
     return state_.Reply(u"Init", result);
   }
   STDMETHOD(PrepareToRelease)(VARIANT_BOOL* result) override {
     state_.Log(u"PrepareToRelease");
     const HRESULT hr = state_.Reply(u"PrepareToRelease", result);
-    if (hr == S_OK && *result == VARIANT_TRUE && dtm_) {
+    if (hr == S_OK && *result == VARIANT_TRUE && dtm_ && state_.Answer(u"Silent", 0) == 0) {
       CComPtr<ITestScript> dtm;
       if (SUCCEEDED(dtm_->QueryInterface(IID_ITestScript, reinterpret_cast<void**>(&dtm)))) {
         BSTR name = ToBstr(u"ApplicationClosed"), key = ToBstr(invokeId_);
@@ -977,7 +1105,17 @@ class CTestControlBase : public korvel::com::CComObjectRootEx<korvel::com::CComM
     return S_OK;
   }
 
+  void DestroyOwnWindow() {
+    if (!window_) return;
+    window_->DestroyWindow();
+    window_.reset();
+  }
+
   bool offersFunction_;
+  std::unique_ptr<CTestControlWindow> window_;
+  CComPtr<IOleClientSite> site_;
+  SIZEL extent_{0, 0};
+  std::u16string language_;
   bool connected_ = false;
   bool refreshing_ = false;
   bool online_ = false;

@@ -90,6 +90,8 @@ class CEventManager {
   bool RegisterActiveXControl(CDtmGuiWrapper* wrapper);
   bool UnregisterActiveXControl(CDtmGuiWrapper* wrapper);
   bool IsActiveXControlRegistered(const CDtmGuiWrapper* wrapper);
+  // The number of open controls registered.
+  std::size_t CountActiveXControls();
   bool RegisterApplication(CDtmGuiWrapper* wrapper);
   bool UnregisterApplication(CDtmGuiWrapper* wrapper);
   bool IsApplicationRegistered(const CDtmGuiWrapper* wrapper);

@@ -28,6 +28,11 @@ inline constexpr WORD IDI_CONTROL_DEFAULT = 11003, IDI_CONTROL_CONFIGURATION = 1
 // lower case); empty when the system gives the null GUID.
 CStdStr<WCHAR> NewInvokeId();
 
+// The 16 by 16 toolbox icon of a control class ("{...}"): the entry "file, number" (the file possibly in
+// double quotes) under HKCR\CLSID\{...}\ToolboxBitmap32, else ToolboxBitmap, read from that module file
+// as data; null without one.
+HICON ToolboxIcon(const CStdStr<WCHAR>& clsidText);
+
 class CDtmGuiWrapper {
  public:
   CDtmGuiWrapper();

@@ -32,6 +32,10 @@ inline constexpr IID IID_ISequentialStream = {
 inline constexpr IID IID_IStream = {0x0000000C, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IStorage = {0x0000000B, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IEnumSTATSTG = {0x0000000D, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+inline constexpr IID IID_IOleObject = {0x00000112, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+inline constexpr IID IID_IOleClientSite = {0x00000118, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+inline constexpr IID IID_IOleWindow = {0x00000114, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+inline constexpr IID IID_IOleInPlaceObject = {0x00000113, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 struct IUnknown {
   STDMETHOD(QueryInterface)(REFIID iid, void** object) = 0;
@@ -219,6 +223,81 @@ struct IPersistStorage : IPersist {
   STDMETHOD(HandsOffStorage)() = 0;
 };
 
+// --- control containment ------------------------------------------------------------------------------
+// A control is an in-process object created by CLSID. Its container hands it a client site, activates it
+// in place with the parent window's handle and rectangle (the control then makes its window a child of
+// that handle), sizes it with SetExtent and Update, and ends it with IOleInPlaceObject::InPlaceDeactivate
+// (the control's window goes) and IOleObject::Close. A control answers E_NOTIMPL for every other slot.
+// The window types are the user-interface layer's (platform/ui/types.h); only pointers to them appear here.
+struct HWND__;
+using HWND = HWND__*;
+struct RECT;
+struct SIZE;
+struct MSG;
+struct LOGPALETTE;
+using LPCRECT = const RECT*;
+using SIZEL = SIZE;
+using LPMSG = MSG*;
+// Interfaces no control of the system offers; they appear in slots that answer E_NOTIMPL.
+struct IMoniker;
+struct IOleContainer;
+struct IDataObject;
+struct IEnumOLEVERB;
+struct IAdviseSink;
+struct IEnumSTATDATA;
+
+inline constexpr LONG OLEIVERB_PRIMARY = 0, OLEIVERB_SHOW = -1, OLEIVERB_OPEN = -2, OLEIVERB_HIDE = -3,
+                      OLEIVERB_UIACTIVATE = -4, OLEIVERB_INPLACEACTIVATE = -5;
+inline constexpr DWORD DVASPECT_CONTENT = 1, DVASPECT_THUMBNAIL = 2, DVASPECT_ICON = 4, DVASPECT_DOCPRINT = 8;
+inline constexpr DWORD OLECLOSE_SAVEIFDIRTY = 0, OLECLOSE_NOSAVE = 1, OLECLOSE_PROMPTSAVE = 2;
+inline constexpr HRESULT OLE_E_NOTRUNNING = static_cast<HRESULT>(0x80040005);
+
+struct IOleClientSite : IUnknown {
+  STDMETHOD(SaveObject)() = 0;
+  STDMETHOD(GetMoniker)(DWORD assign, DWORD whichMoniker, IMoniker** moniker) = 0;
+  STDMETHOD(GetContainer)(IOleContainer** container) = 0;
+  STDMETHOD(ShowObject)() = 0;
+  STDMETHOD(OnShowWindow)(BOOL show) = 0;
+  STDMETHOD(RequestNewObjectLayout)() = 0;
+};
+
+struct IOleObject : IUnknown {
+  STDMETHOD(SetClientSite)(IOleClientSite* site) = 0;
+  STDMETHOD(GetClientSite)(IOleClientSite** site) = 0;
+  STDMETHOD(SetHostNames)(LPCOLESTR containerApp, LPCOLESTR containerObject) = 0;
+  STDMETHOD(Close)(DWORD saveOption) = 0;
+  STDMETHOD(SetMoniker)(DWORD whichMoniker, IMoniker* moniker) = 0;
+  STDMETHOD(GetMoniker)(DWORD assign, DWORD whichMoniker, IMoniker** moniker) = 0;
+  STDMETHOD(InitFromData)(IDataObject* data, BOOL creation, DWORD reserved) = 0;
+  STDMETHOD(GetClipboardData)(DWORD reserved, IDataObject** data) = 0;
+  STDMETHOD(DoVerb)
+  (LONG verb, LPMSG message, IOleClientSite* site, LONG index, HWND parent, LPCRECT position) = 0;
+  STDMETHOD(EnumVerbs)(IEnumOLEVERB** verbs) = 0;
+  STDMETHOD(Update)() = 0;
+  STDMETHOD(IsUpToDate)() = 0;
+  STDMETHOD(GetUserClassID)(CLSID* clsid) = 0;
+  STDMETHOD(GetUserType)(DWORD form, LPOLESTR* userType) = 0;
+  STDMETHOD(SetExtent)(DWORD aspect, SIZEL* size) = 0;
+  STDMETHOD(GetExtent)(DWORD aspect, SIZEL* size) = 0;
+  STDMETHOD(Advise)(IAdviseSink* sink, DWORD* connection) = 0;
+  STDMETHOD(Unadvise)(DWORD connection) = 0;
+  STDMETHOD(EnumAdvise)(IEnumSTATDATA** advise) = 0;
+  STDMETHOD(GetMiscStatus)(DWORD aspect, DWORD* status) = 0;
+  STDMETHOD(SetColorScheme)(LOGPALETTE* palette) = 0;
+};
+
+struct IOleWindow : IUnknown {
+  STDMETHOD(GetWindow)(HWND* window) = 0;
+  STDMETHOD(ContextSensitiveHelp)(BOOL enterMode) = 0;
+};
+
+struct IOleInPlaceObject : IOleWindow {
+  STDMETHOD(InPlaceDeactivate)() = 0;
+  STDMETHOD(UIDeactivate)() = 0;
+  STDMETHOD(SetObjectRects)(LPCRECT position, LPCRECT clip) = 0;
+  STDMETHOD(ReactivateAndUndo)() = 0;
+};
+
 KORVEL_DEFINE_IID(IUnknown, IID_IUnknown);
 KORVEL_DEFINE_IID(IClassFactory, IID_IClassFactory);
 KORVEL_DEFINE_IID(IDispatch, IID_IDispatch);
@@ -230,3 +309,7 @@ KORVEL_DEFINE_IID(ISequentialStream, IID_ISequentialStream);
 KORVEL_DEFINE_IID(IStream, IID_IStream);
 KORVEL_DEFINE_IID(IStorage, IID_IStorage);
 KORVEL_DEFINE_IID(IEnumSTATSTG, IID_IEnumSTATSTG);
+KORVEL_DEFINE_IID(IOleClientSite, IID_IOleClientSite);
+KORVEL_DEFINE_IID(IOleObject, IID_IOleObject);
+KORVEL_DEFINE_IID(IOleWindow, IID_IOleWindow);
+KORVEL_DEFINE_IID(IOleInPlaceObject, IID_IOleInPlaceObject);

@@ -159,4 +159,11 @@ class CMDIFrameWnd : public CFrameWnd {
   CWnd* MDIGetActive() const;
   void MDIActivate(CWnd* child);
   int GetChildCount() const;
+  // The title and the small icon of a child's tab.
+  BOOL SetChildTitle(CWnd* child, const std::u16string& title);
+  std::u16string GetChildTitle(CWnd* child) const;
+  BOOL SetChildIcon(CWnd* child, HICON icon);
+  // The rectangle of a child's frame in the coordinates of the MDI area, and its move there.
+  BOOL GetChildRect(CWnd* child, LPRECT rect) const;
+  BOOL SetChildRect(CWnd* child, const RECT& rect);
 };

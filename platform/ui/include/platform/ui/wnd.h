@@ -16,9 +16,13 @@ class CDC;
 class CScrollBar;
 class CCmdUI;
 
+struct GUID;
+struct IUnknown;
+
 namespace korvel::ui {
 
 struct WindowAccess;
+class COleControlSite;
 
 // One entry of a message map: a message (or WM_COMMAND/WM_NOTIFY with a notification code and a range
 // of control ids) and the thunk that calls the handler. The thunk returns false to let the message go
@@ -243,6 +247,14 @@ class CWnd {
   BOOL Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id);
   virtual BOOL DestroyWindow();
 
+  // An in-process control of the class `clsid` as a child of `parent` (platform/ui/olecontrol.h): the
+  // control makes its window inside `parent` at `rect`; this object then names that window (its messages
+  // stay with the control's own window object). DestroyWindow and the destructor end the control.
+  BOOL CreateControl(const GUID& clsid, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  // The control's IUnknown (no reference added); null when this object holds no control.
+  IUnknown* GetControlUnknown() const;
+  korvel::ui::COleControlSite* GetControlSite() const { return m_pCtrlSite; }
+
   // Messages.
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -380,6 +392,9 @@ class CWnd {
 
  private:
   friend struct korvel::ui::WindowAccess;
+  bool DestroyControl();
+
+  korvel::ui::COleControlSite* m_pCtrlSite = nullptr;
   UINT m_currentMessage = 0;
   WPARAM m_currentWParam = 0;
   LPARAM m_currentLParam = 0;

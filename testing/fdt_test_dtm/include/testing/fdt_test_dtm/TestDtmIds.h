@@ -28,10 +28,17 @@
 //        own), "StartApplication", "ExitApplication", "SetChildrenAddresses", "NoScan" (0), "NoSubTopology"
 //        (0), "NoSubTopology2" (0), "NoFunctions" (0), "NoParameters" (0).
 //   Control: "Init", "PrepareToRelease", "Closed" (1: the result of the "ApplicationClosed" it reports),
+//        "Silent" (0; 1: it reports no "ApplicationClosed"),
 //        "Query" (the value it answers), "Register"; the calls of IPrivateDtmActiveXControl by their names
 //        (logged; "IsConnected", "IsRefreshing", "IsOnline" answer the control's state unless set),
 //        "FunctionId" (0), "GetFunctionId", "GetInvokeId", "NoInformation" (0: it offers
-//        IPrivateDtmActiveXControlInformation).
+//        IPrivateDtmActiveXControlInformation); containment: "SetClientSite", "DoVerb", "NoWindow" (0: in-place
+//        activation makes the control's window, whose text is the invoke id once Init came), "NoOleObject"
+//        (0), "NoInPlaceObject" (0). A control is created by its container, so it starts with the module's
+//        default script entries named "Control.<word>". It logs "SetClientSite" ("SetClientSite null"),
+//        "DoVerb <verb>", "Language <its parent window's text>", "SetExtent <aspect> <cx> <cy>" (HIMETRIC; the
+//        window takes that size), "Update", "InPlaceDeactivate" and "Close <option>"; the default script's log
+//        gets "Control released" when a control is destroyed.
 // Texts (SetText): DTM: "Information", "Functions", "Parameters" (the DTM parameters document), "ActiveXGuid"
 //        (or "ActiveXGuid.<function id>"; empty: no control), "ModulePath" (unset: the server's own file),
 //        "State" (saved with IPersistStreamInit), "Identifications.<protocol id>" (the device identifications;

@@ -1,0 +1,102 @@
+#pragma once
+// The controllers the frame can work with and the online one among them: the two lists the controller scan
+// fills (kind 1 through the hardware communication DTMs, kind 2 the virtual controllers), the selection
+// that fits the project's network to a controller (device types, communication settings), connection and
+// refresh through the project, the version checks of the active controller, and the observers (the bars)
+// told when the lists or the online controller change.
+//
+// The first-start wizard runs RescanControllers and GetControllerNames from its search thread: every
+// operation on the lists holds the framework's re-entrant lock, and the manager creates no window. Its
+// observers are notified on the calling thread and must reach windows only by posting.
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "frame/hosting/Controller.h"
+#include "frame/hosting/Project.h"
+#include "frame/options/Observer.h"
+
+class CControllerManager {
+ public:
+  using Controllers = std::vector<std::unique_ptr<COnlineController>>;
+  // Scans the controllers of a kind (1 hardware, 2 virtual) into the list; false when a scan failed.
+  using ScanFunction = std::function<bool(int kind, Controllers& found)>;
+
+  CControllerManager() = default;
+  virtual ~CControllerManager();
+  CControllerManager(const CControllerManager&) = delete;
+  CControllerManager& operator=(const CControllerManager&) = delete;
+
+  // Links (not owned): the framework (options), its re-entrant lock, the project manager and the scan.
+  void SetFramework(INetworkFramework* framework) { m_pFramework = framework; }
+  void SetFrameLock(CSyncObject* lock) { m_pLock = lock; }
+  void SetProjectManager(CProjectManager* projects) { m_pProjects = projects; }
+  void SetScan(ScanFunction scan) { m_Scan = std::move(scan); }
+
+  // --- lists ---
+  // The names of kind 0 (both lists), 1 or 2, controllers first. Always true.
+  bool GetControllerNames(std::vector<CStdStr<WCHAR>>& names, int kind = 0);
+  COnlineController* GetControllerAt(int index, int kind = 0);
+  COnlineController* FindController(const CStdStr<WCHAR>& name);
+  COnlineController* FindEqual(const COnlineController& controller);
+  bool GetOnlineControllerIndex(int& index);
+  bool GetOnlineControllerName(CStdStr<WCHAR>& name);
+  COnlineController* GetOnlineController() const { return m_pOnline; }
+  void ClearControllers();
+
+  // --- selection ---
+  // None: the first known controller. Another than the online one: the old one is disconnected and the
+  // project fitted to the new one. False when connecting per option failed or nothing could be selected.
+  bool SetOnlineController(COnlineController* controller);
+  bool SelectControllerByIndex(int index, int kind = 0);
+  bool SelectControllerByName(const CStdStr<WCHAR>& name);
+  // The controller the project's network stands for becomes the online one (or the first known one
+  // fitted to the project); false when the project tells no controller or the fitting failed.
+  bool SelectOnlineFromProject();
+
+  // --- the project ---
+  bool ApplyControllerToProject(const COnlineController& controller);
+  bool RebuildProjectNetwork(const COnlineController& controller);
+  bool ReadControllerFromProject(COnlineController& controller);
+  bool MatchesCommunicationSettings(CNetworkDtmItem& driver, const COnlineController& controller);
+  bool GetActiveDeviceItem(CNetworkDtmItem*& item);
+
+  // --- connection ---
+  bool Connect();
+  bool DisconnectOnline();
+  bool StartRefresh();
+  bool StopRefresh();
+
+  // --- the active controller ---
+  // The device parameters SoftwareVersion, HardwareVersion, ApplicationNumber, ApplicationVersion (low 16
+  // bits); true only when all four were read.
+  bool ReadDeviceVersion(WORD& software, WORD& hardware, WORD& applicationNumber, WORD& applicationVersion);
+  // Software version, application number and version 0xFFFF with a hardware version neither 0 nor 0xFFFF.
+  bool HasCorruptFirmware();
+
+  // --- start-up and scans ---
+  bool ConnectAtStart(bool notify);
+  bool RescanControllers(bool notify, int kind, bool force, bool select);
+  bool Rescan(bool notify, int kind, bool force, bool select);
+
+  // --- observers ---
+  bool AddObserver(CObserver* observer);
+  bool RemoveObserver(CObserver* observer);
+  void NotifyObservers();
+
+ private:
+  // An option of the framework: off without framework or provider, on when it cannot be read.
+  bool IsOptionOn(const char16_t* group, const char16_t* name) const;
+  CProject* Project() const { return m_pProjects ? m_pProjects->GetProject() : nullptr; }
+  bool ScanKind(int kind, Controllers& list);
+
+  INetworkFramework* m_pFramework = nullptr;
+  CSyncObject* m_pLock = nullptr;
+  CProjectManager* m_pProjects = nullptr;
+  ScanFunction m_Scan;
+  Controllers m_Controllers;
+  Controllers m_VirtualControllers;
+  COnlineController* m_pOnline = nullptr;
+  std::set<CObserver*> m_Observers;
+};

@@ -1,0 +1,325 @@
+#include "frame/hosting/Project.h"
+
+#include <mutex>
+
+#include "fdt/option_keys/OptionKeyTable.h"
+#include "frame/hosting/DeviceDtmCalls.h"
+#include "frame/options/OptionsProvider.h"
+
+// The network a project owns; the topology goes before the view and the container manager it uses.
+struct CProject::Network {
+  std::unique_ptr<CFdtContainerManager> manager;
+  CNetworkView view;
+  CNetworkScanningManager scanning;
+  CNetworkTopology topology;
+};
+
+namespace keys = OptionKeyTable::Online;
+
+CProject::CProject() = default;
+
+CProject::~CProject() {
+  if (m_pObserved) m_pObserved->UnregisterObserver(keys::kGroup, keys::kRefreshRate, this);
+  // The monitor's passes walk this network: it stops first.
+  if (m_pMonitor) m_pMonitor->Stop();
+  if (!m_pNetwork) return;
+  m_pNetwork->topology.StopRefresh();
+  // A network that cannot be emptied is destroyed with the topology all the same (nothing outlives it).
+  DropNetwork();
+  m_pNetwork.reset();
+}
+
+bool CProject::SetStatusManager(IStatusManager* status, INetworkNoticeBoard* board) {
+  m_pStatus = status;
+  m_pBoard = board;
+  if (m_pNetwork) {
+    m_pNetwork->manager->SetStatusManager(status);
+    m_pNetwork->view.SetNoticeBoard(board);
+  }
+  return true;
+}
+
+bool CProject::SetFramework(INetworkFramework* framework) {
+  m_pFramework = framework;
+  if (m_pNetwork) {
+    m_pNetwork->view.SetFramework(framework);
+    m_pNetwork->topology.SetFramework(framework);
+  }
+  return true;
+}
+
+COptionsProvider* CProject::Options() const {
+  COptionsProvider* provider = nullptr;
+  return m_pFramework && m_pFramework->GetOptionsProvider(provider) ? provider : nullptr;
+}
+
+bool CProject::DropNetwork() {
+  if (!m_pNetwork) return true;
+  korvel::CLockGuard item(m_ItemLock);
+  korvel::CLockGuard network(m_NetworkLock);
+  if (!m_pNetwork->topology.RemoveAll()) return false;
+  m_pNetwork.reset();
+  return true;
+}
+
+bool CProject::AttachContainerManager(const CFdtContainerManager* templateManager) {
+  if (m_pNetwork && !DropNetwork()) return false;
+  if (!templateManager) return false;
+  COptionsProvider* options = Options();
+  auto network = std::make_unique<Network>();
+  network->manager = templateManager->Clone();
+  CFdtContainerManager& manager = *network->manager;
+  manager.SetStatusManager(m_pStatus);
+  manager.SetVersionFilePool(m_pPool);
+  manager.SetPersistenceManager(m_pPersistence);
+  if (!options || !manager.SetOptionsProvider(options)) return false;
+
+  network->view.SetCatalog(manager.GetCatalog());
+  network->view.SetNoticeBoard(m_pBoard);
+  network->view.SetFramework(m_pFramework);
+  network->view.SetControlHost(m_pControlHost);
+  network->topology.SetContext({manager.GetEventManager(), manager.GetInstanceManager(), manager.GetContextManager(),
+                                network->scanning.GetScanRequest(), manager.GetContainerWrapper()});
+  network->scanning.SetTopology(&network->topology);
+  network->scanning.SetCatalog(manager.GetCatalog());
+  manager.SetTopology(&network->topology);
+  manager.SetScanningManager(&network->scanning);
+  network->topology.SetView(&network->view);
+  network->topology.SetFramework(m_pFramework);
+  if (m_pFrameLock) network->topology.SetFrameLock(m_pFrameLock);
+  m_pNetwork = std::move(network);
+  return true;
+}
+
+CFdtContainerManager* CProject::GetContainerManager() const { return m_pNetwork ? m_pNetwork->manager.get() : nullptr; }
+CNetworkTopology* CProject::GetTopology() const { return m_pNetwork ? &m_pNetwork->topology : nullptr; }
+
+bool CProject::ConnectAll() { return m_pNetwork && m_pNetwork->topology.ConnectAll(); }
+bool CProject::DisconnectAll() { return m_pNetwork && m_pNetwork->topology.DisconnectAll(); }
+bool CProject::StartRefreshAll() {
+  if (!m_pNetwork) return false;
+  if (m_pMonitor) m_pMonitor->Start(m_nPeriod);
+  m_pNetwork->topology.StartRefresh();
+  return true;
+}
+bool CProject::StopRefreshAll() {
+  if (!m_pNetwork) return false;
+  m_pNetwork->topology.StopRefresh();
+  if (m_pMonitor) m_pMonitor->Stop();
+  return true;
+}
+bool CProject::CreateHostItem() { return m_pNetwork && m_pNetwork->topology.CreateLocalHost(); }
+
+CNetworkItem* CProject::GetCommDriverItem() const {
+  CNetworkItem* host = m_pNetwork ? m_pNetwork->topology.GetHost() : nullptr;
+  if (!host || host->GetChildren().empty()) return nullptr;
+  return host->GetChildren().front();
+}
+
+CNetworkItem* CProject::GetActiveDeviceItem() const {
+  CNetworkItem* item = m_pNetwork ? m_pNetwork->topology.GetHost() : nullptr;
+  // Driver, channel, device: three first children.
+  for (int level = 0; item && level < 3; ++level) {
+    item = item->GetChildren().empty() ? nullptr : item->GetChildren().front();
+  }
+  return item;
+}
+
+bool CProject::ContainsItem(const CNetworkItem* item) const {
+  return m_pNetwork && m_pNetwork->topology.ContainsItem(item);
+}
+bool CProject::CountDevicesBefore(const CNetworkItem* item, int& counter) const {
+  return m_pNetwork && m_pNetwork->topology.CountDevicesBefore(item, counter);
+}
+bool CProject::RemoveItemsNotStarted() { return m_pNetwork && m_pNetwork->topology.RemoveItemsNotStarted(); }
+bool CProject::CollectSystemTags(std::vector<CStdStr<WCHAR>>& tags) const {
+  return m_pNetwork && m_pNetwork->manager->CollectSystemTags(tags);
+}
+
+bool CProject::RemoveAllItems() {
+  if (!m_pNetwork) return false;
+  korvel::CLockGuard item(m_ItemLock);
+  korvel::CLockGuard network(m_NetworkLock);
+  return m_pNetwork->topology.RemoveAll();
+}
+
+bool CProject::ReadNetwork(CXmlReader* reader) {
+  if (!reader || !m_pNetwork || !reader->GotoChild(u"ActiveController")) return false;
+  DisableTracking();
+  const bool read = m_pNetwork->topology.LoadHost(reader);
+  EnableTracking();
+  reader->GotoParent();
+  return read;
+}
+
+bool CProject::WriteNetwork(CXmlReader* writer) {
+  if (!writer) return false;
+  return !m_pNetwork || m_pNetwork->topology.WriteXml(writer);
+}
+
+bool CProject::SaveDtmData(const CStdStr<WCHAR>& systemTag, CXmlReader* writer, IStream* stream) {
+  return m_pNetwork && m_pNetwork->topology.SaveDtmData(systemTag, writer, stream);
+}
+
+bool CProject::LoadDtmData(const CStdStr<WCHAR>& systemTag, CXmlReader* reader, IStream* stream) {
+  if (!m_pNetwork) return true;
+  DisableTracking();
+  const bool loaded = m_pNetwork->topology.LoadDtmData(systemTag, reader, stream);
+  EnableTracking();
+  return loaded;
+}
+
+namespace {
+void CollectFrom(CNetworkItem* item, const std::function<void(const CStatusInformation&)>& push) {
+  auto* dtmItem = dynamic_cast<CNetworkDtmItem*>(item);
+  CDtmWrapper* wrapper = dtmItem ? dtmItem->GetDtmWrapper() : nullptr;
+  if (wrapper && wrapper->IsOnline()) {
+    CDtmDeviceStatus status;
+    if (!ReadDeviceStatus(*wrapper, status)) status.GetEntries() = CStatusInformation();
+    push(status.GetEntries());
+  }
+  for (CNetworkItem* child : std::vector<CNetworkItem*>(item->GetChildren())) CollectFrom(child, push);
+}
+}  // namespace
+
+bool CProject::CollectDeviceStatus(const std::function<void(const CStatusInformation&)>& push) {
+  if (!m_pNetwork) return false;
+  korvel::CLockGuard item(m_ItemLock);
+  for (CNetworkItem* top : std::vector<CNetworkItem*>(m_pNetwork->topology.GetItems())) CollectFrom(top, push);
+  return true;
+}
+
+bool CProject::SetModified() {
+  if (!m_bTracking) return false;
+  m_bModified = true;
+  return true;
+}
+
+bool CProject::ClearModified() {
+  if (!m_bTracking) return false;
+  m_bModified = false;
+  return true;
+}
+
+bool CProject::ObserveRefreshRate() {
+  COptionsProvider* options = Options();
+  if (!options) return false;
+  if (m_pObserved && m_pObserved != options) m_pObserved->UnregisterObserver(keys::kGroup, keys::kRefreshRate, this);
+  m_pObserved = options;
+  return options->RegisterObserver(keys::kGroup, keys::kRefreshRate, this);
+}
+
+void CProject::OnOptionChanged() {
+  COptionsProvider* options = Options();
+  std::int64_t rate = 0;
+  if (!options || !m_pNetwork || !options->GetRangeValue(keys::kGroup, keys::kRefreshRate, rate)) return;
+  m_pNetwork->topology.SetRefreshRate(static_cast<LONG>(rate));
+  m_nPeriod = static_cast<std::uint32_t>(rate);
+  if (m_pMonitor) m_pMonitor->SetPeriod(m_nPeriod);
+}
+
+// --- CProjectManager ------------------------------------------------------------------------------------
+
+CProjectManager::~CProjectManager() { m_pProject.reset(); }
+
+bool CProjectManager::SetFramework(INetworkFramework* framework) {
+  m_pFramework = framework;
+  return true;
+}
+bool CProjectManager::SetDocumentManager(IControlHost* host) {
+  m_pControlHost = host;
+  return true;
+}
+bool CProjectManager::SetStatusManager(IStatusManager* status, INetworkNoticeBoard* board) {
+  m_pStatus = status;
+  m_pBoard = board;
+  return true;
+}
+bool CProjectManager::SetTemplateContainerManager(const CFdtContainerManager* templateManager) {
+  m_pTemplate = templateManager;
+  return true;
+}
+bool CProjectManager::SetFrameLock(CSyncObject* lock) {
+  m_pFrameLock = lock;
+  return true;
+}
+bool CProjectManager::SetVersionFilePool(IApplicationAdjustment* pool) {
+  m_pPool = pool;
+  return true;
+}
+bool CProjectManager::SetPersistenceManager(CPersistenceManager* persistence) {
+  m_pPersistence = persistence;
+  return true;
+}
+
+bool CProjectManager::SetStatusMonitor(IStatusMonitorControl* monitor) {
+  m_pMonitor = monitor;
+  return true;
+}
+
+bool CProjectManager::CreateProject(const CStdStr<WCHAR>& name, bool createHost) {
+  if (!m_pStatus || !m_pFrameLock || m_pProject) return false;
+  CSingleLock lock(m_pFrameLock);
+  auto project = std::make_unique<CProject>();
+  project->SetName(name);
+  project->DisableTracking();
+  project->SetDocumentManager(m_pControlHost);
+  project->SetLockObject(m_pFrameLock);
+  project->SetStatusManager(m_pStatus, m_pBoard);
+  project->SetVersionFilePool(m_pPool);
+  project->SetPersistenceManager(m_pPersistence);
+  project->SetFramework(m_pFramework);
+  project->SetStatusMonitor(m_pMonitor);
+  if (!project->AttachContainerManager(m_pTemplate)) return false;
+  m_pProject = std::move(project);
+  if (m_pBoard) m_pBoard->ItemAdded(nullptr, nullptr);
+  if (createHost && !m_pProject->CreateHostItem()) {
+    CloseProject();
+    return false;
+  }
+  m_pProject->EnableTracking();
+  return true;
+}
+
+bool CProjectManager::OpenProject(CXmlReader* reader) {
+  if (!CreateProject(u"", false)) return false;
+  if (m_pProject->ReadNetwork(reader)) return true;
+  CloseProject();
+  return false;
+}
+
+bool CProjectManager::CloseProject() {
+  if (!m_pStatus || !m_pFrameLock || !m_pProject) return false;
+  CSingleLock lock(m_pFrameLock);
+  if (!m_pProject->RemoveAllItems()) return false;
+  if (m_pBoard) m_pBoard->ItemRemoved(nullptr, nullptr);
+  m_pProject.reset();
+  return true;
+}
+
+bool CProjectManager::ContainsItem(const CNetworkItem* item) const {
+  return m_pProject && m_pProject->ContainsItem(item);
+}
+// The lock is the project's; a project closed in between gives none back (the manager holds the frame lock
+// while it closes, which the windows take around their walks).
+bool CProjectManager::LockNetwork() {
+  if (!m_pProject) return false;
+  m_pProject->LockNetwork();
+  return true;
+}
+void CProjectManager::UnlockNetwork() {
+  if (m_pProject) m_pProject->UnlockNetwork();
+}
+bool CProjectManager::RemoveItemsNotStarted() { return !m_pProject || m_pProject->RemoveItemsNotStarted(); }
+bool CProjectManager::CollectSystemTags(std::vector<CStdStr<WCHAR>>& tags) const {
+  return m_pProject && m_pProject->CollectSystemTags(tags);
+}
+bool CProjectManager::WriteNetwork(CXmlReader* writer) { return m_pProject && m_pProject->WriteNetwork(writer); }
+bool CProjectManager::SaveDtmData(const CStdStr<WCHAR>& systemTag, CXmlReader* writer, IStream* stream) {
+  return m_pProject && m_pProject->SaveDtmData(systemTag, writer, stream);
+}
+bool CProjectManager::LoadDtmData(const CStdStr<WCHAR>& systemTag, CXmlReader* reader, IStream* stream) {
+  return m_pProject && m_pProject->LoadDtmData(systemTag, reader, stream);
+}
+bool CProjectManager::SetModified() { return m_pProject && m_pProject->SetModified(); }
+bool CProjectManager::ClearModified() { return m_pProject && m_pProject->ClearModified(); }

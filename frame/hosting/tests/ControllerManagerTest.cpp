@@ -1,0 +1,242 @@
+// The controller manager: scans from a worker thread, selection fitting the project's network to the
+// controller (settings only, or the network rebuilt), the start-up step with each of its options off, the
+// corrupt-firmware check and the observers.
+#include "frame/hosting/ControllerManager.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "HostingTestSupport.h"
+#include "platform/text/codec.h"
+
+using namespace hosting_test;
+
+namespace {
+
+class CountingObserver : public CObserver {
+ public:
+  void OnOptionChanged() override { ++notifications; }
+  int notifications = 0;
+};
+
+// A controller of the catalog's communication DTM "usb" and device type `device` on a port.
+std::unique_ptr<COnlineController> MakeController(const CFdtContainerManager& catalog, const std::u16string& device,
+                                                  const std::u16string& port) {
+  auto controller = std::make_unique<COnlineController>();
+  controller->SetCommunication(DeviceTypeOf(catalog, u"usb"), u"V2", u"USB", port, 115200, 1000);
+  controller->SetIdentityFromDeviceType(DeviceTypeOf(catalog, device), 0x00010002, 0x00030004);
+  return controller;
+}
+
+// A project whose network is a driver with one device of the type, and a manager whose scan finds the
+// scripted controllers of each kind.
+struct Controllers : Projects {
+  CControllerManager controllers;
+  CountingObserver observer;
+  std::vector<std::pair<std::u16string, std::u16string>> found[3];  // kind -> (device type, port)
+  int scans[3] = {};
+
+  explicit Controllers(const std::u16string& projectDevice = u"vantra-a") {
+    EXPECT_TRUE(manager.CreateProject(u"P", true));
+    CNetworkDtmItem* driver = Add(Topology().GetHost(), u"usb");
+    EXPECT_NE(driver, nullptr);
+    if (driver) {
+      EXPECT_NE(Add(Topology().FindChannelItem(u"usb/1"), projectDevice), nullptr);
+    }
+    controllers.SetFramework(&framework);
+    controllers.SetFrameLock(&frameLock);
+    controllers.SetProjectManager(&manager);
+    controllers.SetScan([this](int kind, CControllerManager::Controllers& list) {
+      ++scans[kind];
+      for (const auto& [device, port] : found[kind]) list.push_back(MakeController(*frame.manager, device, port));
+      return true;
+    });
+    EXPECT_TRUE(controllers.AddObserver(&observer));
+  }
+  ~Controllers() { controllers.RemoveObserver(&observer); }
+
+  CNetworkItem* Driver() { return Project().GetCommDriverItem(); }
+  CNetworkItem* Device() { return Project().GetActiveDeviceItem(); }
+  std::u16string DriverLog() { return fdt_test::Log(Dtm(Driver())); }
+};
+
+TEST(ControllerManager, ScansFromAWorkerThreadAndListsByKind) {
+  Controllers c;
+  c.found[1] = {{u"vantra-a", u"COM1"}, {u"vantra-b", u"COM2"}};
+  c.found[2] = {{u"vantra-a", u"SIM"}};
+  std::vector<CStdStr<WCHAR>> names;
+  bool rescanned = false;
+  std::thread worker([&] {
+    rescanned = c.controllers.RescanControllers(false, 0, true, false);
+    c.controllers.GetControllerNames(names);
+  });
+  worker.join();
+  EXPECT_TRUE(rescanned);
+  EXPECT_EQ(c.scans[1], 1);
+  EXPECT_EQ(c.scans[2], 1);
+  ASSERT_EQ(names.size(), 3u);
+  std::vector<CStdStr<WCHAR>> virtualNames;
+  c.controllers.GetControllerNames(virtualNames, 2);
+  EXPECT_EQ(virtualNames, std::vector<CStdStr<WCHAR>>{names[2]});
+  // Menu counting: index 2 of kind 0 is the virtual controller.
+  EXPECT_EQ(c.controllers.GetControllerAt(2), c.controllers.GetControllerAt(0, 2));
+  EXPECT_EQ(c.controllers.GetControllerAt(3), nullptr);
+  EXPECT_EQ(c.observer.notifications, 0);  // the wizard's rescan does not notify
+  // A rescan of kind 2 empties the list of kind 1 too.
+  EXPECT_TRUE(c.controllers.Rescan(true, 2, true, false));
+  c.controllers.GetControllerNames(names);
+  EXPECT_EQ(names.size(), 1u);
+  EXPECT_EQ(c.observer.notifications, 1);
+}
+
+TEST(ControllerManager, SelectionFitsTheProjectToTheController) {
+  Controllers c;
+  c.found[1] = {{u"vantra-a", u"COM1"}, {u"vantra-a", u"COM2"}, {u"vantra-b", u"COM3"}};
+  ASSERT_TRUE(c.controllers.Rescan(false, 1, true, false));
+  CNetworkItem* driver = c.Driver();
+  CNetworkItem* device = c.Device();
+  ASSERT_TRUE(driver && device);
+
+  // The first: the device types fit, the settings are written.
+  fdt_test::ClearLog(c.Dtm(driver));
+  EXPECT_TRUE(c.controllers.SelectControllerByIndex(0));
+  EXPECT_EQ(c.controllers.GetOnlineController(), c.controllers.GetControllerAt(0));
+  EXPECT_EQ(c.Driver(), driver);
+  EXPECT_EQ(c.Device(), device);
+  for (const char16_t* written :
+       {u"SetPrivateParameter ProtocolStack=V2", u"SetPrivateParameter Interface=USB", u"SetPrivateParameter Port=COM1",
+        u"SetPrivateParameter Baudrate=115200", u"SetPrivateParameter Timeout=1000"}) {
+    EXPECT_NE(c.DriverLog().find(written), std::u16string::npos) << korvel::text::Utf16ToUtf8(written);
+  }
+  EXPECT_EQ(c.observer.notifications, 1);
+
+  // Again: already online, nothing disconnected, fitted or notified.
+  fdt_test::ClearLog(c.Dtm(driver));
+  EXPECT_TRUE(c.controllers.SelectControllerByIndex(0));
+  EXPECT_EQ(c.DriverLog().find(u"SetPrivateParameter Port"), std::u16string::npos);
+  EXPECT_EQ(c.DriverLog().find(u"ReleaseCommunication"), std::u16string::npos);
+  EXPECT_EQ(c.observer.notifications, 1);
+
+  // Another port: the same items, only the settings written.
+  fdt_test::ClearLog(c.Dtm(driver));
+  EXPECT_TRUE(c.controllers.SelectControllerByName(c.controllers.GetControllerAt(1)->GetName()));
+  EXPECT_EQ(c.Driver(), driver);
+  EXPECT_EQ(c.Device(), device);
+  EXPECT_NE(c.DriverLog().find(u"SetPrivateParameter Port=COM2"), std::u16string::npos);
+  // A project that fits already is left as it is.
+  fdt_test::ClearLog(c.Dtm(driver));
+  EXPECT_TRUE(c.controllers.ApplyControllerToProject(*c.controllers.GetControllerAt(1)));
+  EXPECT_EQ(c.DriverLog().find(u"SetPrivateParameter Port"), std::u16string::npos);
+
+  // Another device type: the network is rebuilt.
+  EXPECT_TRUE(c.controllers.SelectControllerByIndex(2));
+  EXPECT_NE(c.Device(), nullptr);
+  auto* rebuilt = dynamic_cast<CNetworkDtmItem*>(c.Device());
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_EQ(rebuilt->GetDtmWrapper()->GetDeviceType()->GetDeviceTypeId(), u"vantra-b");
+
+  // An unknown name selects the first controller.
+  EXPECT_TRUE(c.controllers.SelectControllerByName(u"nobody"));
+  EXPECT_EQ(c.controllers.GetOnlineController(), c.controllers.GetControllerAt(0));
+  int index = -1;
+  EXPECT_TRUE(c.controllers.GetOnlineControllerIndex(index));
+  EXPECT_EQ(index, 0);
+
+  // No controller at all: nothing online, and the selection reports false (connecting on select is on).
+  c.found[1].clear();
+  EXPECT_TRUE(c.controllers.Rescan(true, 0, true, false));
+  EXPECT_FALSE(c.controllers.SelectControllerByIndex(0));
+  EXPECT_EQ(c.controllers.GetOnlineController(), nullptr);
+  EXPECT_FALSE(c.controllers.GetOnlineControllerIndex(index));
+}
+
+TEST(ControllerManager, TheStartUpStepWithEachOptionOff) {
+  struct Case {
+    const char16_t* group;
+    const char16_t* option;  // switched off; null: the defaults
+    bool result;
+    int hardwareScans, virtualScans;
+    bool connected;
+  };
+  const Case cases[] = {
+      // The defaults scan no virtual controllers, which the step reports as a failure.
+      {nullptr, nullptr, false, 1, 0, true},
+      {u"ProgramStart", u"ScanControllersAtStart", true, 0, 0, false},
+      {u"Controller", u"ScanControllers", false, 0, 0, false},  // nothing found: nothing online
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option ? korvel::text::Utf16ToUtf8(c.option) : "defaults");
+    Controllers controllers;
+    controllers.found[1] = {{u"vantra-a", u"COM1"}};
+    if (c.option) {
+      ASSERT_TRUE(controllers.options.SetBooleanOption(c.group, c.option, false));
+      bool value = true;
+      ASSERT_TRUE(controllers.options.GetBooleanOption(c.group, c.option, value));
+      ASSERT_FALSE(value);
+    }
+    // The project stands for the controller the scan finds.
+    ASSERT_TRUE(controllers.controllers.ApplyControllerToProject(
+        *MakeController(*controllers.frame.manager, u"vantra-a", u"COM1")));
+    fdt_test::ClearLog(controllers.Dtm(controllers.Device()));
+    EXPECT_EQ(controllers.controllers.ConnectAtStart(true), c.result);
+    EXPECT_EQ(controllers.scans[1], c.hardwareScans);
+    EXPECT_EQ(controllers.scans[2], c.virtualScans);
+    EXPECT_EQ(controllers.observer.notifications, 1);
+    const bool connected =
+        fdt_test::Log(controllers.Dtm(controllers.Device())).find(u"SetCommunication") != std::u16string::npos;
+    EXPECT_EQ(connected, c.connected) << korvel::text::Utf16ToUtf8(
+        fdt_test::Log(controllers.Dtm(controllers.Device())));
+  }
+}
+
+TEST(ControllerManager, CorruptFirmwareNeedsTheThreeWordsSetAndAHardwareVersion) {
+  struct Case {
+    const char16_t* software;
+    const char16_t* hardware;
+    const char16_t* number;
+    const char16_t* version;
+    bool corrupt;
+  };
+  const Case cases[] = {
+      {u"65535", u"0", u"65535", u"65535", false},     {u"65535", u"1", u"65535", u"65535", true},
+      {u"65535", u"65535", u"65535", u"65535", false}, {u"1", u"1", u"65535", u"65535", false},
+      {u"65535", u"1", u"65535", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(korvel::text::Utf16ToUtf8(c.hardware));
+    Controllers controllers;
+    controllers.found[1] = {{u"vantra-a", u"COM1"}};
+    ASSERT_TRUE(controllers.controllers.Rescan(false, 1, true, false));
+    EXPECT_FALSE(controllers.controllers.HasCorruptFirmware());  // nothing online
+    controllers.controllers.SelectControllerByIndex(0);
+    IUnknown* dtm = controllers.Dtm(controllers.Device());
+    fdt_test::SetText(dtm, u"DeviceParameter.SoftwareVersion", c.software);
+    fdt_test::SetText(dtm, u"DeviceParameter.HardwareVersion", c.hardware);
+    fdt_test::SetText(dtm, u"DeviceParameter.ApplicationNumber", c.number);
+    if (c.version) fdt_test::SetText(dtm, u"DeviceParameter.ApplicationVersion", c.version);
+    EXPECT_EQ(controllers.controllers.HasCorruptFirmware(), c.corrupt);
+  }
+}
+
+TEST(ControllerManager, ObserversOnceEach) {
+  CControllerManager manager;
+  CountingObserver first, second;
+  EXPECT_TRUE(manager.AddObserver(&first));
+  EXPECT_FALSE(manager.AddObserver(&first));
+  EXPECT_FALSE(manager.AddObserver(nullptr));
+  EXPECT_TRUE(manager.AddObserver(&second));
+  manager.NotifyObservers();
+  EXPECT_EQ(first.notifications, 1);
+  EXPECT_EQ(second.notifications, 1);
+  EXPECT_TRUE(manager.RemoveObserver(&first));
+  EXPECT_FALSE(manager.RemoveObserver(&first));
+  manager.NotifyObservers();
+  EXPECT_EQ(first.notifications, 1);
+  EXPECT_EQ(second.notifications, 2);
+  // Without framework or lock the scans do nothing and report true.
+  EXPECT_TRUE(manager.RescanControllers(true, 0, false, true));
+  EXPECT_TRUE(manager.ConnectAtStart(true));
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+// The project and its manager: one project at a time, a close that an item refuses, the modified mark and
+// its tracking, the refresh-rate option reaching every DTM item, and the active device item's chain.
+#include "frame/hosting/Project.h"
+
+#include <gtest/gtest.h>
+
+#include "HostingTestSupport.h"
+
+using korvel::com::CComPtr;
+using namespace hosting_test;
+
+namespace {
+
+class FakeMonitor : public IStatusMonitorControl {
+ public:
+  bool Start(std::uint32_t value) override {
+    running = true;
+    startedWith = value;
+    return true;
+  }
+  bool Stop() override {
+    running = false;
+    ++stops;
+    return true;
+  }
+  bool IsRunning() override { return running; }
+  void SetPeriod(std::uint32_t value) override { period = value; }
+  bool running = false;
+  std::uint32_t startedWith = 0, period = 0;
+  int stops = 0;
+};
+
+TEST(ProjectManager, OneProjectAtATimeAndItsNetworkOfItsOwn) {
+  Projects projects;
+  EXPECT_FALSE(projects.manager.HasProject());
+  EXPECT_FALSE(projects.manager.CloseProject());
+  ASSERT_TRUE(projects.manager.CreateProject(u"First", true));
+  CProject* first = projects.manager.GetProject();
+  EXPECT_EQ(first->GetName(), u"First");
+  ASSERT_NE(first->GetTopology()->GetHost(), nullptr);
+  EXPECT_NE(first->GetContainerManager(), projects.frame.manager.get());  // a clone of the template
+  EXPECT_TRUE(first->IsTracking());
+  EXPECT_EQ(projects.board.log.size(), 2u);  // the project, then its host
+
+  // A second project is refused and the first stays as it was.
+  EXPECT_FALSE(projects.manager.CreateProject(u"Second", true));
+  EXPECT_EQ(projects.manager.GetProject(), first);
+  EXPECT_EQ(first->GetName(), u"First");
+
+  // Without status manager or frame lock nothing is created or closed.
+  CProjectManager bare;
+  EXPECT_FALSE(bare.CreateProject(u"x", false));
+  bare.SetStatusManager(&projects.frame.status, nullptr);
+  EXPECT_FALSE(bare.CreateProject(u"x", false));
+  EXPECT_FALSE(bare.SetModified());
+  EXPECT_TRUE(bare.RemoveItemsNotStarted());  // nothing to remove
+
+  ASSERT_TRUE(projects.manager.CloseProject());
+  EXPECT_FALSE(projects.manager.HasProject());
+  EXPECT_TRUE(projects.manager.CreateProject(u"Again", false));
+  EXPECT_EQ(projects.Project().GetTopology()->GetHost(), nullptr);
+}
+
+TEST(ProjectManager, AnItemThatRefusesItsRemovalKeepsTheProjectOpen) {
+  Projects projects;
+  ASSERT_TRUE(projects.manager.CreateProject(u"P", true));
+  CNetworkDtmItem* driver = projects.Add(projects.Topology().GetHost(), u"usb");
+  ASSERT_NE(driver, nullptr);
+  CNetworkItem* channel = projects.Topology().FindChannelItem(u"usb/1");
+  ASSERT_NE(channel, nullptr);
+  ASSERT_NE(projects.Add(channel, u"vantra-a"), nullptr);
+  // The channel refuses to let its device go.
+  fdt_test::SetAnswer(projects.Dtm(driver), u"Channel1.OnRemoveChild", -1);
+  EXPECT_FALSE(projects.manager.CloseProject());
+  ASSERT_TRUE(projects.manager.HasProject());
+  EXPECT_EQ(projects.Project().GetCommDriverItem(), driver);
+  EXPECT_EQ(projects.board.Entries("Removed").size(), 1u);  // the device, not the project
+  fdt_test::SetAnswer(projects.Dtm(driver), u"Channel1.OnRemoveChild", 1);
+  EXPECT_TRUE(projects.manager.CloseProject());
+  EXPECT_FALSE(projects.manager.HasProject());
+}
+
+TEST(Project, TheActiveDeviceItemNeedsTheWholeChain) {
+  Projects projects;
+  ASSERT_TRUE(projects.manager.CreateProject(u"P", false));
+  CProject& project = projects.Project();
+  EXPECT_EQ(project.GetActiveDeviceItem(), nullptr);  // no host
+  ASSERT_TRUE(project.CreateHostItem());
+  EXPECT_EQ(project.GetCommDriverItem(), nullptr);
+  EXPECT_EQ(project.GetActiveDeviceItem(), nullptr);  // no driver
+  CNetworkDtmItem* driver = projects.Add(projects.Topology().GetHost(), u"usb");
+  ASSERT_NE(driver, nullptr);
+  EXPECT_EQ(project.GetCommDriverItem(), driver);
+  EXPECT_EQ(project.GetActiveDeviceItem(), nullptr);  // a channel without device
+  CNetworkDtmItem* device = projects.Add(projects.Topology().FindChannelItem(u"usb/1"), u"vantra-a");
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(project.GetActiveDeviceItem(), device);
+  EXPECT_TRUE(project.ContainsItem(device));
+  EXPECT_TRUE(projects.manager.ContainsItem(device));
+  std::vector<CStdStr<WCHAR>> tags;
+  EXPECT_TRUE(projects.manager.CollectSystemTags(tags));
+  EXPECT_EQ(tags.size(), 2u);
+}
+
+TEST(Project, TheModifiedMarkOnlyWhileTracking) {
+  Projects projects;
+  EXPECT_FALSE(projects.manager.MarkCurrentProjectModified());  // no project
+  ASSERT_TRUE(projects.manager.CreateProject(u"P", true));
+  CProject& project = projects.Project();
+  EXPECT_FALSE(project.IsModified());  // creating marks nothing
+  // Loading: tracking off, the mark stays clear.
+  project.DisableTracking();
+  EXPECT_FALSE(projects.manager.SetModified());
+  EXPECT_FALSE(project.IsModified());
+  EXPECT_FALSE(project.ClearModified());
+  project.EnableTracking();
+  EXPECT_TRUE(projects.manager.MarkCurrentProjectModified());
+  EXPECT_TRUE(project.IsModified());
+  EXPECT_TRUE(projects.manager.ClearModified());
+  EXPECT_FALSE(project.IsModified());
+
+  // Reading a network switches tracking off for its duration and on again.
+  CXmlReader empty;
+  empty.AddElement(u"Container");
+  EXPECT_FALSE(project.ReadNetwork(&empty));  // no "ActiveController"
+  EXPECT_TRUE(project.IsTracking());
+}
+
+TEST(Project, ARefreshRateChangeReachesEveryDtmItemAndTheMonitor) {
+  Projects projects;
+  FakeMonitor monitor;
+  projects.manager.SetStatusMonitor(&monitor);
+  // Without a project the option changes nothing.
+  EXPECT_TRUE(projects.options.SetRangeValue(u"Online", u"RefreshRate", 300));
+  ASSERT_TRUE(projects.manager.CreateProject(u"P", true));
+  CProject& project = projects.Project();
+  CNetworkDtmItem* driver = projects.Add(projects.Topology().GetHost(), u"usb");
+  CNetworkDtmItem* device = projects.Add(projects.Topology().FindChannelItem(u"usb/1"), u"vantra-a");
+  ASSERT_TRUE(driver && device);
+  ASSERT_TRUE(project.ObserveRefreshRate());
+  fdt_test::ClearLog(projects.Dtm(device));
+  EXPECT_TRUE(projects.options.SetRangeValue(u"Online", u"RefreshRate", 500));
+  const std::u16string log = fdt_test::Log(projects.Dtm(device));
+  EXPECT_NE(log.find(u"SetRefreshRate 500"), std::u16string::npos) << korvel::text::Utf16ToUtf8(log);
+  EXPECT_EQ(monitor.period, 500u);
+  // The monitor runs with the refresh, at the option's period.
+  EXPECT_TRUE(project.StartRefreshAll());
+  EXPECT_TRUE(project.IsMonitorRunning());
+  EXPECT_EQ(monitor.startedWith, 500u);
+  EXPECT_TRUE(project.StopRefreshAll());
+  EXPECT_FALSE(project.IsMonitorRunning());
+  const int stops = monitor.stops;
+  project.DisconnectAll();
+  ASSERT_TRUE(projects.manager.CloseProject());
+  EXPECT_EQ(monitor.stops, stops + 1);  // stopped before the project went
+}
+
+TEST(Project, WithoutAnOptionsProviderTheRefreshRateIsNotObserved) {
+  Projects projects;
+  ASSERT_TRUE(projects.manager.CreateProject(u"P", true));
+  projects.framework.options = nullptr;
+  EXPECT_FALSE(projects.Project().ObserveRefreshRate());
+  projects.framework.options = &projects.options;
+}
+
+TEST(Project, AStatusPassHandsOverTheDeviceStatusOfEachOnlineDtm) {
+  Projects projects;
+  ASSERT_TRUE(projects.manager.CreateProject(u"P", true));
+  CNetworkDtmItem* driver = projects.Add(projects.Topology().GetHost(), u"usb");
+  ASSERT_NE(driver, nullptr);
+  CNetworkItem* channel = projects.Topology().FindChannelItem(u"usb/1");
+  CNetworkDtmItem* first = projects.Add(channel, u"vantra-a");
+  CNetworkDtmItem* second = projects.Add(channel, u"vantra-a");
+  ASSERT_TRUE(first && second);
+  std::vector<std::pair<std::u16string, std::size_t>> pushed;  // language, errors + warnings
+  const auto push = [&](const CStatusInformation& status) {
+    pushed.emplace_back(status.GetLanguage(), status.GetErrors().size() + status.GetWarnings().size());
+  };
+  // No DTM online: nothing is handed over.
+  ASSERT_TRUE(projects.Project().CollectDeviceStatus(push));
+  EXPECT_TRUE(pushed.empty());
+  // The first online with its status image, the second online without one: an empty record.
+  const std::vector<BYTE> golden = HexFile("device_status.hex");
+  fdt_test::SetBytes(projects.Dtm(first), u"StatusImage", std::vector<std::uint8_t>(golden.begin(), golden.end()));
+  fdt_test::SetAnswer(projects.Dtm(first), u"IsOnline", 1);
+  first->GetDtmWrapper()->SetState(kDtmOnlineReported);  // as its online report leaves it
+  fdt_test::SetAnswer(projects.Dtm(second), u"IsOnline", 1);
+  ASSERT_TRUE(projects.Project().CollectDeviceStatus(push));
+  ASSERT_EQ(pushed.size(), 2u);
+  EXPECT_EQ(pushed[0], std::make_pair(std::u16string(u"de"), std::size_t{2}));
+  EXPECT_EQ(pushed[1].second, 0u);
+  CProject none;
+  EXPECT_FALSE(none.CollectDeviceStatus(push));
+}
+
+}  // namespace

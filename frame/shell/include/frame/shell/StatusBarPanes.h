@@ -1,0 +1,48 @@
+#pragma once
+// The status bar's panes of the user level (pane 1) and of the online controller (pane 2) in the main
+// frame's status bar. A hidden window of its own hears the status manager's item messages; the options
+// provider (the user level) and the controller manager (the online controller) notify it as an observer.
+#include "frame/hosting/ControllerManager.h"
+#include "frame/options/OptionsProvider.h"
+#include "frame/shell/StatusManager.h"
+#include "platform/ui/frame.h"
+
+inline constexpr UINT IDS_NO_USER_LEVEL = 249;
+inline constexpr WORD IDI_NO_CONTROLLER_PANE = 309;
+
+class CWndStatusControlBar : public CWnd, public CObserver {
+ public:
+  static constexpr int kUserLevelPane = 1, kControllerPane = 2;
+
+  explicit CWndStatusControlBar(CFrameWnd& frame);
+  ~CWndStatusControlBar() override;
+
+  // Registers with the status manager (the result) and as the controller manager's observer; keeps the
+  // options provider and the project manager when given.
+  bool Init(IProjectAccess* projects, CControllerManager* controllers, CStatusManager* status,
+            COptionsProvider* options);
+  // Observes Advanced/SetUserLevel; false without options provider.
+  bool RegisterOptionObserver();
+  // "No User Level" and "No Controller", then the current user level.
+  bool SetupPanes();
+  // The option Advanced/SetUserLevelLabel when it is set and differs from the one shown.
+  bool UpdateUserLevelPane();
+  bool ShowNoController();
+  // The device item's state text and icon; none: "No Controller". False without project or for an item
+  // that is no device item of the project.
+  bool ShowControllerItem(CNetworkItem* item);
+  std::u16string GetShownUserLevel() const { return m_sUserLevel; }
+
+  LRESULT OnItemState(WPARAM, LPARAM);
+  LRESULT OnItemIgnored(WPARAM, LPARAM) { return 0; }
+  // The user level or the online controller changed.
+  void OnOptionChanged() override;
+
+ private:
+  CFrameWnd& m_Frame;
+  IProjectAccess* m_pProjects = nullptr;
+  CControllerManager* m_pControllers = nullptr;
+  COptionsProvider* m_pOptions = nullptr;
+  std::u16string m_sUserLevel;
+  DECLARE_MESSAGE_MAP()
+};

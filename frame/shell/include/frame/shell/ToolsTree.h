@@ -1,0 +1,63 @@
+#pragma once
+// The tools tree: for the device item added to the project last, its wizards under "Configuration" and its
+// tools under "Operation"; a double-click starts the entry. It learns of items from the status manager's
+// messages and walks them under the framework lock and the project's network lock.
+//
+// Entries belong to their item: when the shown item is removed the tree empties, and an entry runs only
+// while its item still belongs to the project.
+#include <functional>
+#include <vector>
+
+#include "dtm/vantra/support_ui/HelpProviders.h"
+#include "frame/hosting/Project.h"
+#include "frame/shell/StatusManager.h"
+
+// The frame's texts and icons of the tools tree.
+inline constexpr UINT IDS_TOOLS_CONFIGURATION = 182, IDS_TOOLS_OPERATION = 183;
+// Help ids of the two roots.
+inline constexpr DWORD kConfigurationHelpId = 0x30000000, kOperationHelpId = 0x20000000;
+
+// The image of a wizard node by its function id: 201 6, 202 7, 203 4, 204 5, 205 8, any other 0.
+int WizardImage(LONG functionId);
+// The image of a tool node: 101 1, 102 2, 104 3, any other 0.
+int ToolImage(LONG functionId);
+
+class CToolsTreeCtrl : public CExtTreeCtrlHelpProvider {
+ public:
+  CToolsTreeCtrl() = default;
+
+  void SetLock(CSyncObject* lock) { m_pLock = lock; }
+  void SetProjectManager(IProjectAccess* projects) { m_pProjects = projects; }
+  // The framework's startup wizard, which the wizard of function 201 starts instead of its own entry.
+  void SetStartupWizard(std::function<void()> run) { m_StartupWizard = std::move(run); }
+  // Keeps the manager and registers the tree with it (the tree must have its window).
+  bool SetStatusManager(CStatusManager* status);
+
+  // The window (child, visible, buttons and lines at the root) with its images.
+  bool CreateTree(CWnd* parent, const RECT& rect, UINT id);
+  CNetworkItem* GetCurrentItem() const { return m_pCurrent; }
+  // Runs the entry of the selected node (the double-click); false when there is none, or its item left the
+  // project.
+  bool RunSelected();
+
+  LRESULT OnItemAdded(WPARAM parent, LPARAM item);
+  LRESULT OnItemRemoved(WPARAM parent, LPARAM item);
+  LRESULT OnItemState(WPARAM item, LPARAM state);
+  LRESULT OnItemTextChanged(WPARAM item, LPARAM);
+  void OnLButtonDblClk(UINT flags, CPoint point);
+
+ private:
+  void Rebuild();
+  void Clear();
+  // The entries of a tree below `root`, groups walked in place.
+  void Fill(HTREEITEM root, CItemNode* group, bool wizards);
+
+  CSyncObject* m_pLock = nullptr;
+  IProjectAccess* m_pProjects = nullptr;
+  CStatusManager* m_pStatus = nullptr;
+  std::function<void()> m_StartupWizard;
+  CImageList m_Images;
+  std::vector<CNetworkItem*> m_Announced;
+  CNetworkItem* m_pCurrent = nullptr;
+  DECLARE_MESSAGE_MAP()
+};

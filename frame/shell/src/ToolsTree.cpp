@@ -1,0 +1,163 @@
+#include "frame/shell/ToolsTree.h"
+
+#include "fdt/items/NetworkItems.h"
+#include "frame/shell/ShellResources.h"
+
+int WizardImage(LONG functionId) {
+  switch (functionId) {
+    case 201: return 6;
+    case 202: return 7;
+    case 203: return 4;
+    case 204: return 5;
+    case 205: return 8;
+    default: return 0;
+  }
+}
+
+int ToolImage(LONG functionId) {
+  switch (functionId) {
+    case 101: return 1;
+    case 102: return 2;
+    case 104: return 3;
+    default: return 0;
+  }
+}
+
+BEGIN_MESSAGE_MAP(CToolsTreeCtrl, CExtTreeCtrlHelpProvider)
+ON_MESSAGE(WM_ITEM_ADDED, &CToolsTreeCtrl::OnItemAdded)
+ON_MESSAGE(WM_ITEM_REMOVED, &CToolsTreeCtrl::OnItemRemoved)
+ON_MESSAGE(WM_ITEM_STATE, &CToolsTreeCtrl::OnItemState)
+ON_MESSAGE(WM_ITEM_TEXT_CHANGED, &CToolsTreeCtrl::OnItemTextChanged)
+ON_WM_LBUTTONDBLCLK()
+END_MESSAGE_MAP()
+
+bool CToolsTreeCtrl::SetStatusManager(CStatusManager* status) {
+  m_pStatus = status;
+  return !status || status->RegisterClient(this);
+}
+
+bool CToolsTreeCtrl::CreateTree(CWnd* parent, const RECT& rect, UINT id) {
+  if (!Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, rect, parent, id)) return false;
+  m_Images.Create(16, 16);
+  for (WORD icon : {332, 352, 350, 351, 353, 355, 356, 357, 366}) m_Images.Add(ResourceIcon(icon));
+  SetImageList(&m_Images);
+  return true;
+}
+
+void CToolsTreeCtrl::Clear() {
+  DeleteAllItems();
+  m_pCurrent = nullptr;
+}
+
+void CToolsTreeCtrl::Fill(HTREEITEM root, CItemNode* group, bool wizards) {
+  std::vector<CItemNode*> entries;
+  if (!group || !group->GetSubItems(&entries)) return;
+  for (CItemNode* entry : entries) {
+    std::vector<CItemNode*> children;
+    if (entry->GetSubItems(&children)) {
+      Fill(root, entry, wizards);  // a group's entries stand directly below the root
+      continue;
+    }
+    LONG functionId = 0, helpId = 0;
+    if (auto* wizard = dynamic_cast<CItemWizardBase*>(entry)) {
+      functionId = wizard->GetFunctionId();
+      helpId = wizard->GetHelpId();
+    } else if (auto* tool = dynamic_cast<CItemToolBase*>(entry)) {
+      functionId = tool->GetFunctionId();
+      helpId = tool->GetHelpId();
+    }
+    const int image = wizards ? WizardImage(functionId) : ToolImage(functionId);
+    const HTREEITEM node = InsertItem(entry->GetNodeName().c_str(), image, image, root);
+    const auto id = static_cast<DWORD>(helpId);
+    SetItemDataWithHelpId(node, reinterpret_cast<DWORD_PTR>(entry), static_cast<BYTE>(id >> 24),
+                          static_cast<BYTE>(id >> 16), static_cast<BYTE>(id >> 8), static_cast<BYTE>(id));
+  }
+}
+
+void CToolsTreeCtrl::Rebuild() {
+  Clear();
+  if (m_Announced.empty() || !m_pProjects || !m_pProjects->LockNetwork()) return;
+  CNetworkItem* item = m_Announced.back();
+  m_pCurrent = m_pProjects->ContainsItem(item) ? item : nullptr;
+  if (m_pCurrent) {
+    const struct {
+      CItemNode* tree;
+      UINT text;
+      DWORD helpId;
+      bool wizards;
+    } roots[] = {{m_pCurrent->GetWizardTree(), IDS_TOOLS_CONFIGURATION, kConfigurationHelpId, true},
+                 {m_pCurrent->GetToolTree(), IDS_TOOLS_OPERATION, kOperationHelpId, false}};
+    for (const auto& root : roots) {
+      std::vector<CItemNode*> entries;
+      if (!root.tree || !root.tree->GetSubItems(&entries)) continue;
+      CStdStr<WCHAR> text;
+      text.Load(root.text);
+      const HTREEITEM node = InsertItem(text.c_str(), 0, 0);
+      SetItemDataWithHelpId(node, reinterpret_cast<DWORD_PTR>(root.tree), static_cast<BYTE>(root.helpId >> 24), 0, 0,
+                            0);
+      Fill(node, root.tree, root.wizards);
+      Expand(node, TVE_EXPAND);
+    }
+  }
+  m_pProjects->UnlockNetwork();
+}
+
+LRESULT CToolsTreeCtrl::OnItemAdded(WPARAM parent, LPARAM item) {
+  CSingleLock lock(m_pLock);
+  auto* added = reinterpret_cast<CNetworkItem*>(item);
+  if (!parent || !added || !m_pProjects || !m_pProjects->LockNetwork()) return 0;
+  const bool device = m_pProjects->ContainsItem(added) && dynamic_cast<CDeviceItem*>(added) != nullptr;
+  if (device) m_Announced.push_back(added);
+  m_pProjects->UnlockNetwork();
+  if (device) Rebuild();
+  return 0;
+}
+
+LRESULT CToolsTreeCtrl::OnItemRemoved(WPARAM, LPARAM item) {
+  CSingleLock lock(m_pLock);
+  // The value names a removed item only as an identity: it is compared, never used.
+  const auto* removed = reinterpret_cast<const CNetworkItem*>(item);
+  std::erase(m_Announced, removed);
+  if (!removed || removed == m_pCurrent) Clear();  // the project itself, or the shown item
+  return 0;
+}
+
+LRESULT CToolsTreeCtrl::OnItemState(WPARAM, LPARAM) {
+  CSingleLock lock(m_pLock);
+  if (m_pProjects && m_pProjects->LockNetwork()) m_pProjects->UnlockNetwork();
+  return 0;
+}
+
+LRESULT CToolsTreeCtrl::OnItemTextChanged(WPARAM, LPARAM) {
+  CSingleLock lock(m_pLock);
+  return 0;
+}
+
+bool CToolsTreeCtrl::RunSelected() {
+  const HTREEITEM selected = GetSelectedItem();
+  if (!m_pProjects || !selected || !m_pCurrent || !GetParentItem(selected)) return false;
+  // The entry belongs to the shown item, which must still be the project's.
+  if (!m_pProjects->ContainsItem(m_pCurrent)) {
+    Clear();
+    return false;
+  }
+  auto* entry = reinterpret_cast<CItemNode*>(GetItemData(selected));
+  if (auto* wizard = dynamic_cast<CItemWizard*>(entry)) {
+    if (wizard->GetFunctionId() == 201 && m_StartupWizard) {
+      m_StartupWizard();
+      return true;
+    }
+    wizard->Execute();
+    return true;
+  }
+  if (auto* tool = dynamic_cast<CItemTool*>(entry)) {
+    tool->Execute();
+    return true;
+  }
+  return false;
+}
+
+void CToolsTreeCtrl::OnLButtonDblClk(UINT flags, CPoint point) {
+  RunSelected();
+  CExtTreeCtrlHelpProvider::OnLButtonDblClk(flags, point);
+}

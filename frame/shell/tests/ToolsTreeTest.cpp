@@ -1,0 +1,171 @@
+// The tools tree: the last device item's wizards under "Configuration" (groups flattened) and tools under
+// "Operation", the startup wizard for function 201, other additions leaving the tree as it is, and the
+// shown item's removal emptying the tree so that no entry of a removed item runs.
+#include "frame/shell/ToolsTree.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "fdt/items/NetworkItems.h"
+#include "platform/ui/app.h"
+
+namespace {
+
+class FakeProject : public IProjectAccess {
+ public:
+  bool LockNetwork() override {
+    ++locks;
+    return open;
+  }
+  void UnlockNetwork() override { ++unlocks; }
+  bool ContainsItem(const CNetworkItem* item) const override { return items.count(item) != 0; }
+  bool open = true;
+  std::set<const CNetworkItem*> items;
+  int locks = 0, unlocks = 0;
+};
+
+class RecordingWizard : public CItemWizard {
+ public:
+  RecordingWizard(LONG id, const char16_t* name, int& runs) : runs_(runs) { SetEntry(id, name); }
+  int Execute() override { return ++runs_; }
+
+ private:
+  int& runs_;
+};
+
+class RecordingTool : public CItemTool {
+ public:
+  RecordingTool(LONG id, const char16_t* name, int& runs) : runs_(runs) { SetEntry(id, name); }
+  int Execute() override { return ++runs_; }
+
+ private:
+  int& runs_;
+};
+
+std::vector<std::u16string> Children(CTreeCtrl& tree, HTREEITEM parent) {
+  std::vector<std::u16string> texts;
+  for (HTREEITEM node = tree.GetChildItem(parent); node; node = tree.GetNextSiblingItem(node))
+    texts.push_back(tree.GetItemText(node));
+  return texts;
+}
+
+HTREEITEM Find(CTreeCtrl& tree, const std::u16string& text) {
+  for (HTREEITEM root = tree.GetRootItem(); root; root = tree.GetNextSiblingItem(root))
+    for (HTREEITEM node = tree.GetChildItem(root); node; node = tree.GetNextSiblingItem(node))
+      if (tree.GetItemText(node) == text) return node;
+  return nullptr;
+}
+
+struct Tools {
+  CWnd parent;
+  CToolsTreeCtrl tree;
+  FakeProject project;
+  CSyncObject lock;
+  CNetworkHost host;
+  CDeviceItem device;
+  int wizardRuns = 0, toolRuns = 0, startupRuns = 0;
+
+  Tools() {
+    EXPECT_TRUE(parent.Create(nullptr, u"", WS_OVERLAPPED, CRect(0, 0, 300, 300), nullptr, 0));
+    EXPECT_TRUE(tree.CreateTree(&parent, CRect(0, 0, 300, 300), 1));
+    tree.SetLock(&lock);
+    tree.SetProjectManager(&project);
+    tree.SetStartupWizard([this] { ++startupRuns; });
+    auto* wizards = new CItemWizardTree;
+    wizards->AddChild(new RecordingWizard(201, u"Startup", wizardRuns));
+    auto* group = new CItemWizardTree;
+    group->AddChild(new RecordingWizard(205, u"Diagnostics", wizardRuns));
+    group->AddChild(new RecordingWizard(202, u"Tuning", wizardRuns));
+    wizards->AddChild(group);
+    device.SetWizardTree(wizards);
+    auto* tools = new CItemToolTree;
+    tools->AddChild(new RecordingTool(101, u"Parameters", toolRuns));
+    tools->AddChild(new RecordingTool(104, u"Recorder", toolRuns));
+    device.SetToolTree(tools);
+    project.items = {&host, &device};
+  }
+  void Announce() { tree.OnItemAdded(reinterpret_cast<WPARAM>(&host), reinterpret_cast<LPARAM>(&device)); }
+  bool DoubleClick(const std::u16string& entry) {
+    const HTREEITEM node = Find(tree, entry);
+    return node && tree.SelectItem(node) && tree.RunSelected();
+  }
+};
+
+TEST(ToolsTree, ImagesByFunctionId) {
+  const std::pair<LONG, int> wizards[] = {{201, 6}, {202, 7}, {203, 4}, {204, 5}, {205, 8}, {206, 0}, {101, 0}};
+  for (const auto& [id, image] : wizards) EXPECT_EQ(WizardImage(id), image) << id;
+  const std::pair<LONG, int> tools[] = {{101, 1}, {102, 2}, {104, 3}, {103, 0}, {201, 0}};
+  for (const auto& [id, image] : tools) EXPECT_EQ(ToolImage(id), image) << id;
+}
+
+TEST(ToolsTree, TheLastDeviceItemsWizardsAndToolsWithGroupsFlattened) {
+  Tools tools;
+  tools.Announce();
+  EXPECT_EQ(tools.tree.GetCurrentItem(), &tools.device);
+  EXPECT_EQ(Children(tools.tree, TVI_ROOT), (std::vector<std::u16string>{u"Configuration", u"Operation"}));
+  const HTREEITEM configuration = tools.tree.GetRootItem();
+  EXPECT_EQ(Children(tools.tree, configuration), (std::vector<std::u16string>{u"Startup", u"Diagnostics", u"Tuning"}));
+  EXPECT_EQ(Children(tools.tree, tools.tree.GetNextSiblingItem(configuration)),
+            (std::vector<std::u16string>{u"Parameters", u"Recorder"}));
+  EXPECT_EQ(tools.project.locks, tools.project.unlocks);
+
+  // The startup wizard is the framework's; the others run their entries.
+  EXPECT_TRUE(tools.DoubleClick(u"Startup"));
+  EXPECT_EQ(tools.startupRuns, 1);
+  EXPECT_EQ(tools.wizardRuns, 0);
+  EXPECT_TRUE(tools.DoubleClick(u"Tuning"));
+  EXPECT_TRUE(tools.DoubleClick(u"Recorder"));
+  EXPECT_EQ(tools.wizardRuns, 1);
+  EXPECT_EQ(tools.toolRuns, 1);
+  EXPECT_FALSE(tools.tree.SelectItem(configuration) && tools.tree.RunSelected());  // a root runs nothing
+
+  // The project itself, a driver item, or an item outside the project leave the tree as it is.
+  CCommDriverItem driver;
+  tools.project.items.insert(&driver);
+  tools.tree.OnItemAdded(0, reinterpret_cast<LPARAM>(&tools.device));
+  tools.tree.OnItemAdded(reinterpret_cast<WPARAM>(&tools.host), reinterpret_cast<LPARAM>(&driver));
+  CDeviceItem stranger;
+  tools.tree.OnItemAdded(reinterpret_cast<WPARAM>(&tools.host), reinterpret_cast<LPARAM>(&stranger));
+  EXPECT_EQ(tools.tree.GetCurrentItem(), &tools.device);
+  EXPECT_EQ(tools.tree.GetCount(), 7u);
+  // Without a project nothing changes either.
+  tools.project.open = false;
+  tools.tree.OnItemAdded(reinterpret_cast<WPARAM>(&tools.host), reinterpret_cast<LPARAM>(&tools.device));
+  EXPECT_EQ(tools.tree.GetCount(), 7u);
+}
+
+TEST(ToolsTree, TheShownItemsRemovalEmptiesTheTreeAndItsEntriesNeverRunAfterIt) {
+  Tools tools;
+  tools.Announce();
+  // Removed from the project before the message arrives: a double-click runs nothing and empties the tree.
+  tools.project.items.erase(&tools.device);
+  EXPECT_FALSE(tools.DoubleClick(u"Tuning"));
+  EXPECT_EQ(tools.wizardRuns, 0);
+  EXPECT_EQ(tools.tree.GetCount(), 0u);
+  EXPECT_EQ(tools.tree.GetCurrentItem(), nullptr);
+
+  // The message naming the shown item empties it too; another item's removal does not.
+  tools.project.items.insert(&tools.device);
+  tools.Announce();
+  CDeviceItem other;
+  tools.tree.OnItemRemoved(reinterpret_cast<WPARAM>(&tools.host), reinterpret_cast<LPARAM>(&other));
+  EXPECT_EQ(tools.tree.GetCount(), 7u);
+  tools.tree.OnItemRemoved(reinterpret_cast<WPARAM>(&tools.host), reinterpret_cast<LPARAM>(&tools.device));
+  EXPECT_EQ(tools.tree.GetCount(), 0u);
+  EXPECT_EQ(tools.tree.GetCurrentItem(), nullptr);
+  EXPECT_FALSE(tools.tree.RunSelected());
+}
+
+TEST(ToolsTree, TheStatusManagersMessagesReachTheTree) {
+  Tools tools;
+  CStatusManager status;
+  ASSERT_TRUE(tools.tree.SetStatusManager(&status));
+  status.PostItemAdded(reinterpret_cast<WPARAM>(&tools.host), reinterpret_cast<LPARAM>(&tools.device));
+  ASSERT_TRUE(korvel::ui::ProcessEventsUntil([&] { return tools.tree.GetCurrentItem() != nullptr; }, 5000));
+  status.PostToClients(reinterpret_cast<WPARAM>(&tools.host), reinterpret_cast<LPARAM>(&tools.device));
+  ASSERT_TRUE(korvel::ui::ProcessEventsUntil([&] { return tools.tree.GetCurrentItem() == nullptr; }, 5000));
+  EXPECT_EQ(tools.tree.GetCount(), 0u);
+}
+
+}  // namespace
