@@ -229,6 +229,20 @@ struct IPrivateDtmEvents2 : IUnknown {
 
 // A frame told about the private parameters of a DTM's channels, and the events of its containers. The
 // suite's frame offers neither: the DTMs ask for them and do without.
+// The notifications of a channel's bus scan to the client that started it through the channel's scanning
+// interface, called from the scanner thread (the client accepts calls from that thread).
+struct INetworkScanningCallback : IUnknown {
+  STDMETHOD(OnScanningStarted)() = 0;
+  STDMETHOD(OnScanningFinished)() = 0;
+  STDMETHOD(OnShowRunning)() = 0;
+  STDMETHOD(OnHideRunning)() = 0;
+  STDMETHOD(OnDeviceAdded)(LONG deviceNumber) = 0;
+  STDMETHOD(OnDeviceChanged)(LONG deviceNumber) = 0;
+  STDMETHOD(OnSettingChanged)() = 0;
+  STDMETHOD(OnStatusText)(LONG textKey) = 0;
+  STDMETHOD(OnProgress)(LONG permille) = 0;
+};
+
 struct IPrivateFdtChannelEvents : IUnknown {
   STDMETHOD(UnusedChannelEvent)(BSTR first, BSTR second) = 0;
   STDMETHOD(OnChannelPrivateParameterChanged)(BSTR systemTag, BSTR channelPath, BSTR parameterName, VARIANT value) = 0;
@@ -331,6 +345,7 @@ inline constexpr IID IID_IPrivateFdtChannel = korvel::fdt::PrivateIid(0x0E);
 inline constexpr IID IID_IPrivateDtmChildEvents = korvel::fdt::PrivateIid(0x0F);
 inline constexpr IID IID_IPrivateFdtChannelEvents = korvel::fdt::PrivateIid(0x28);
 inline constexpr IID IID_IPrivateFdtContainerEvents = korvel::fdt::PrivateIid(0x29);
+inline constexpr IID IID_INetworkScanningCallback = korvel::fdt::PrivateIid(0x2A);
 // The DTM interface of open-instance limits carries its fixed identifier.
 inline constexpr IID IID_IDtmFunctionInstances = {
     0x24168325, 0xB3A3, 0x4765, {0x82, 0xE7, 0x6A, 0x19, 0x6C, 0x59, 0x57, 0x9F}};
@@ -406,3 +421,4 @@ KORVEL_DEFINE_IID(IPrivateFdtChannel, IID_IPrivateFdtChannel);
 KORVEL_DEFINE_IID(IPrivateDtmChildEvents, IID_IPrivateDtmChildEvents);
 KORVEL_DEFINE_IID(IPrivateFdtChannelEvents, IID_IPrivateFdtChannelEvents);
 KORVEL_DEFINE_IID(IPrivateFdtContainerEvents, IID_IPrivateFdtContainerEvents);
+KORVEL_DEFINE_IID(INetworkScanningCallback, IID_INetworkScanningCallback);
