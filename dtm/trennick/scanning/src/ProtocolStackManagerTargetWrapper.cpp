@@ -25,13 +25,28 @@ std::uint32_t CProtocolStackManagerTargetWrapper::PS_OpenProtocolStack(CStdStr<W
                                                                        CStdStr<WCHAR> interfaceName,
                                                                        CStdStr<WCHAR> port, CErrorInfo* error) {
   if (m_pTarget == nullptr) return 0;
-  if (!interfaceName.empty() && !port.empty())
+  if (!interfaceName.empty() && !port.empty()) {
     return m_pTarget->PS_OpenProtocolStack(stack, interfaceName, port, error);
-  return m_pTarget->PS_GetProtocolStack(stack, error);
+  }
+  const std::uint32_t handle = m_pTarget->PS_GetProtocolStack(stack, error);
+  if (handle != 0) {
+    std::lock_guard<std::mutex> lock(m_BorrowedLock);
+    ++m_Borrowed[handle];
+  }
+  return handle;
 }
 
 int CProtocolStackManagerTargetWrapper::PS_CloseProtocolStack(std::uint32_t handle, CErrorInfo* error) {
-  return m_pTarget != nullptr && m_pTarget->PS_CloseProtocolStack(handle, error);
+  if (m_pTarget == nullptr) return 0;
+  {
+    std::lock_guard<std::mutex> lock(m_BorrowedLock);
+    auto borrowed = m_Borrowed.find(handle);
+    if (borrowed != m_Borrowed.end()) {
+      if (--borrowed->second == 0) m_Borrowed.erase(borrowed);
+      return 1;
+    }
+  }
+  return m_pTarget->PS_CloseProtocolStack(handle, error);
 }
 
 int CProtocolStackManagerTargetWrapper::PS_CloseAllProtocolStacks(CErrorInfo* error) {

@@ -81,6 +81,16 @@ TEST(ProtocolStackManagerTargetWrapper, OpeningWithoutInterfaceOrPortReusesTheCh
   EXPECT_EQ(wrapper.PS_OpenProtocolStack(u"KORVEL SERIAL V2", u"", u"", nullptr), target.channelHandle);
   EXPECT_EQ(wrapper.PS_OpenProtocolStack(u"CANopen", u"", u"", nullptr), 0u);
   EXPECT_EQ(wrapper.PS_OpenProtocolStack(u"CANopen", u"USB", u"USB0", nullptr), target.openedHandle);
+  // Closing a borrowed handle gives it back; the channel's stack stays open. Other handles close.
+  target.calls.clear();
+  EXPECT_EQ(wrapper.PS_OpenProtocolStack(u"KORVEL SERIAL V2", u"USB", u"", nullptr), target.channelHandle);
+  EXPECT_NE(wrapper.PS_CloseProtocolStack(target.channelHandle, nullptr), 0);
+  EXPECT_NE(wrapper.PS_CloseProtocolStack(target.channelHandle, nullptr), 0);
+  EXPECT_NE(wrapper.PS_CloseProtocolStack(target.openedHandle, nullptr), 0);
+  EXPECT_EQ(target.calls,
+            (std::vector<std::string>{"PS_GetProtocolStack(KORVEL SERIAL V2)", "PS_CloseProtocolStack(9)"}));
+  EXPECT_NE(wrapper.PS_CloseProtocolStack(target.channelHandle, nullptr), 0);
+  EXPECT_EQ(target.calls.back(), "PS_CloseProtocolStack(7)");
   // A null name is refused before the target is asked.
   target.calls.clear();
   EXPECT_EQ(wrapper.PS_GetInterfaceName(3, nullptr, nullptr), 0);

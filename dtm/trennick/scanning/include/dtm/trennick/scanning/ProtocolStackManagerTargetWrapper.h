@@ -3,6 +3,9 @@
 // goes to the scanning target, that is to the channel the scan runs through. It derives from the
 // in-process manager only because the device layer takes nothing else; none of that manager's own stacks
 // is ever used.
+#include <map>
+#include <mutex>
+
 #include "comm/protocols/stacks/ProtocolStackManager.h"
 
 class CScanningTargetWrapper;
@@ -20,7 +23,9 @@ class CProtocolStackManagerTargetWrapper : public CProtocolStackManager {
   // This wrapper for layer code 2.
   bool GetLayerManager(std::int32_t layerCode, CLayerManagerBase** manager);
 
-  // With an interface and a port the target opens; otherwise the channel's open stack of that name is used.
+  // With an interface and a port the target opens; otherwise the channel's open stack of that name is
+  // borrowed: closing a borrowed handle gives it back and leaves the channel's stack open for the
+  // channel's other users.
   std::uint32_t PS_OpenProtocolStack(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> port,
                                      CErrorInfo* error) override;
   int PS_CloseProtocolStack(std::uint32_t handle, CErrorInfo* error) override;
@@ -91,4 +96,7 @@ class CProtocolStackManagerTargetWrapper : public CProtocolStackManager {
 
  private:
   CScanningTargetWrapper* m_pTarget = nullptr;
+  // The channel handles handed out by a borrowing open, each with its count of opens not yet closed.
+  std::map<std::uint32_t, std::uint32_t> m_Borrowed;
+  std::mutex m_BorrowedLock;
 };
