@@ -16,19 +16,40 @@ class CRecordingTarget : public CScanningTargetWrapper {
   std::uint32_t channelHandle = 7;
   std::uint32_t openedHandle = 9;
   CStdStr<WCHAR> channelStack = u"KORVEL SERIAL V2";
+  CStdStr<WCHAR> currentInterface = u"USB";
+  CStdStr<WCHAR> currentPort = u"USB0";
+  // What the selections offer: the stacks (the channel's alone when empty), and for every stack and
+  // interface the same interfaces, ports and rates.
+  CNameList stacks;
+  CNameList interfaces = {u"USB"};
+  CNameList ports = {u"USB0"};
+  CBaudrateList rates;
   std::uint32_t baudrate = 1000000;
   std::uint32_t timeout = 500;
   // Commands the target ran, in order (not owned; valid while the caller keeps them).
   std::vector<CCommandRoot*> commands;
 
   std::uint32_t PS_OpenProtocolStack(Text stack, Text anInterface, Text port, CErrorInfo*) override {
-    return Record("PS_OpenProtocolStack", {stack, anInterface, port}) ? openedHandle : 0;
+    if (!Record("PS_OpenProtocolStack", {stack, anInterface, port})) return 0;
+    channelHandle = openedHandle;
+    channelStack = stack;
+    currentInterface = anInterface;
+    currentPort = port;
+    return openedHandle;
   }
   std::uint32_t PS_GetProtocolStack(Text stack, CErrorInfo*) override {
     return Record("PS_GetProtocolStack", {stack}) && stack == channelStack ? channelHandle : 0;
   }
   bool PS_CloseProtocolStack(std::uint32_t handle, CErrorInfo*) override {
     return Record("PS_CloseProtocolStack", {Number(handle)});
+  }
+  // The calls named `name`, in order.
+  std::vector<std::string> Calls(const std::string& name) const {
+    std::vector<std::string> found;
+    for (const std::string& call : calls) {
+      if (call.compare(0, name.size() + 1, name + "(") == 0) found.push_back(call);
+    }
+    return found;
   }
   bool PS_CloseAllProtocolStacks(CErrorInfo*) override { return Record("PS_CloseAllProtocolStacks", {}); }
   bool PS_GetKeyHandle(Text stack, Text anInterface, Text port, std::uint32_t* handle, CErrorInfo*) override {
@@ -50,19 +71,22 @@ class CRecordingTarget : public CScanningTargetWrapper {
     return Record("PS_IsProtocolStackNameSupported", {stack});
   }
   bool PS_GetProtocolStackNameSelection(CNameList* names, CErrorInfo*) override {
-    if (names != nullptr) *names = {channelStack};
+    if (names != nullptr) *names = stacks.empty() ? CNameList{channelStack} : stacks;
     return Record("PS_GetProtocolStackNameSelection", {});
   }
   bool PS_GetProtocolStackModeSelection(Text stack, CNameList*, CErrorInfo*) override {
     return Record("PS_GetProtocolStackModeSelection", {stack});
   }
-  bool PS_GetInterfaceNameSelection(Text stack, CNameList*, CErrorInfo*) override {
+  bool PS_GetInterfaceNameSelection(Text stack, CNameList* names, CErrorInfo*) override {
+    if (names != nullptr) *names = interfaces;
     return Record("PS_GetInterfaceNameSelection", {stack});
   }
-  bool PS_GetPortNameSelection(Text stack, Text anInterface, CNameList*, CErrorInfo*) override {
+  bool PS_GetPortNameSelection(Text stack, Text anInterface, CNameList* names, CErrorInfo*) override {
+    if (names != nullptr) *names = ports;
     return Record("PS_GetPortNameSelection", {stack, anInterface});
   }
-  bool PS_GetBaudrateSelection(Text stack, Text anInterface, Text port, CBaudrateList*, CErrorInfo*) override {
+  bool PS_GetBaudrateSelection(Text stack, Text anInterface, Text port, CBaudrateList* list, CErrorInfo*) override {
+    if (list != nullptr) *list = rates;
     return Record("PS_GetBaudrateSelection", {stack, anInterface, port});
   }
   bool PS_GetProtocolStackSettings(std::uint32_t handle, std::uint32_t* rate, std::uint32_t* time,
@@ -92,11 +116,11 @@ class CRecordingTarget : public CScanningTargetWrapper {
     return Record("PS_GetProtocolStackName", {Number(handle)});
   }
   bool PS_GetInterfaceName(std::uint32_t handle, Text* name, CErrorInfo*) override {
-    if (name != nullptr) *name = u"USB";
+    if (name != nullptr) *name = currentInterface;
     return Record("PS_GetInterfaceName", {Number(handle)});
   }
   bool PS_GetPortName(std::uint32_t handle, Text* name, CErrorInfo*) override {
-    if (name != nullptr) *name = u"USB0";
+    if (name != nullptr) *name = currentPort;
     return Record("PS_GetPortName", {Number(handle)});
   }
   bool PS_ExecuteCommand(CCommandRoot* command, std::uint32_t handle, std::int32_t transaction) override {

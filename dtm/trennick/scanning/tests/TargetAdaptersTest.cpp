@@ -81,6 +81,9 @@ TEST(ProtocolStackManagerTargetWrapper, OpeningWithoutInterfaceOrPortReusesTheCh
   EXPECT_EQ(wrapper.PS_OpenProtocolStack(u"KORVEL SERIAL V2", u"", u"", nullptr), target.channelHandle);
   EXPECT_EQ(wrapper.PS_OpenProtocolStack(u"CANopen", u"", u"", nullptr), 0u);
   EXPECT_EQ(wrapper.PS_OpenProtocolStack(u"CANopen", u"USB", u"USB0", nullptr), target.openedHandle);
+  // (The recording channel now runs that stack; back to its own.)
+  target.channelStack = u"KORVEL SERIAL V2";
+  target.channelHandle = 7;
   // Closing a borrowed handle gives it back; the channel's stack stays open. Other handles close.
   target.calls.clear();
   EXPECT_EQ(wrapper.PS_OpenProtocolStack(u"KORVEL SERIAL V2", u"USB", u"", nullptr), target.channelHandle);

@@ -7,16 +7,7 @@
 #include "fdt/typelib/PrivateInterfaces.h"
 
 class CDtmCommChannel;
-class CNetworkScanningDevice;
 class CScanIdentifications;
-
-// What a scan result is built from: the devices in the order the scanner lists them. False when there
-// is no scanner (the result is then an empty list).
-class CScanResultSource {
- public:
-  virtual ~CScanResultSource() = default;
-  virtual bool GetResultDevices(std::vector<const CNetworkScanningDevice*>& devices) = 0;
-};
 
 // Fills `document` with one identification per device; a device that does not give its identification is
 // skipped. Without a source: false.
@@ -26,8 +17,7 @@ class CScanningFdtChannelWrapper : public CScanningTargetWrapper {
  public:
   explicit CScanningFdtChannelWrapper(CDtmCommChannel* channel) : m_pChannel(channel) {}
 
-  // The manager that uses this target stores itself here (not owned).
-  void SetResultSource(CScanResultSource* source) { m_pResultSource = source; }
+  void SetResultSource(CScanResultSource* source) override { m_pResultSource = source; }
   CDtmCommChannel* GetChannel() const { return m_pChannel; }
 
   std::uint32_t PS_OpenProtocolStack(Text stack, Text interfaceName, Text port, CErrorInfo* error) override;

@@ -3,12 +3,22 @@
 // the notice that the scanning settings changed and the delivery of the result to the frame), and the
 // notifications a scanner gives whoever started it.
 #include <cstdint>
+#include <vector>
 
 #include "comm/framework/core/ErrorInfo.h"
 #include "comm/framework/core/ProtocolStackManagerBase.h"
 #include "common/StdString.h"
 
 class CCommandRoot;
+class CNetworkScanningDevice;
+
+// What a scan result is built from: the devices in the order the scanner lists them. False when there
+// is no scanner (the result is then an empty list).
+class CScanResultSource {
+ public:
+  virtual ~CScanResultSource() = default;
+  virtual bool GetResultDevices(std::vector<const CNetworkScanningDevice*>& devices) = 0;
+};
 
 class CScanningTargetWrapper {
  public:
@@ -48,6 +58,8 @@ class CScanningTargetWrapper {
   virtual bool NotifySettingsChanged() = 0;
   // The accepted result goes to the frame as a scan identification document.
   virtual bool SendScanResult(Text name) = 0;
+  // The manager that uses this target stores itself here (not owned).
+  virtual void SetResultSource(CScanResultSource*) {}
 };
 
 // The nine notifications of a running scan; the arguments are device numbers, text keys or permille.
