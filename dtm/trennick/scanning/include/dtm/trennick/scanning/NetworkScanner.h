@@ -95,11 +95,30 @@ class CNetworkScanner : public CThreadBase {
   void DeleteDevices();
   void DeleteStatusTexts();
 
+  // Changes of found devices, on the caller's thread while no scan runs. A write that fails leaves the
+  // listed device as it was and is never reported as done.
+  bool ChangeNodeId(CNetworkScanningDevice* device, std::uint8_t nodeId);
+  // Gives the CANopen devices consecutive free node ids from `start`; `failed` receives the former node
+  // ids of the devices left unchanged.
+  bool AssignNodeIds(std::uint8_t start, std::vector<std::uint8_t>& failed);
+  bool ChangeTransferRate(std::int32_t rate);
+  bool ResetDevices();
+  bool SaveAutomaticTransferRates();
+  bool UpdateDeviceNodeId(CNetworkScanningDevice* device, std::uint8_t nodeId);
+  bool RevalidateDevices();
+  bool HasDuplicateNodeId(const CNetworkScanningDevice* device) const;
+  bool NotifyDeviceChanged(const CNetworkScanningDevice* device);
+  // The second device list (devices a scan must not report again); test and dialog support.
+  void AddSecondDevice(const CNetworkScanningDevice& device) { m_SecondDevices.push_back(device.Clone()); }
+
  protected:
   DWORD Run() override;
 
  private:
   bool ApplySetting(const CCommSetting& setting, bool mayFallBack);
+  CScanningMethod* MethodOf(const CNetworkScanningDevice* device) const;
+  bool IsNodeIdUsed(std::uint8_t nodeId) const;
+  std::vector<CNetworkScanningDevice*> ListedDevices() const;
   bool RebuildTreeFromTarget();
   bool MatchesSecondList(const CNetworkScanningDevice& device) const;
   bool IsListedLocked(const CNetworkScanningDevice& device) const KORVEL_REQUIRES(m_ResultLock);
