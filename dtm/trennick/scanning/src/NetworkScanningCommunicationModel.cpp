@@ -71,6 +71,13 @@ std::size_t CNetworkScanningCommunicationModel::GetRangeSize() const {
   return static_cast<std::size_t>(std::distance(m_RangeBegin, m_RangeEnd));
 }
 
+std::vector<CScanningModelSetting> CNetworkScanningCommunicationModel::GetSettings(const CStdStr<WCHAR>& stack) const {
+  std::vector<CScanningModelSetting> settings;
+  const auto [begin, end] = m_Settings.equal_range(stack);
+  for (auto it = begin; it != end; ++it) settings.push_back(it->second);
+  return settings;
+}
+
 bool CNetworkScanningCommunicationModel::OpenSetting(const CScanningModelSetting& setting) {
   if (setting == m_OpenSetting && !IsEmpty(setting)) return true;
   if (HasHandle()) CloseSetting();

@@ -221,6 +221,10 @@ class CDtmCommChannel : public CFdtChannelImpl {
   // The index-th "Channel" element's parameters (anything else inside it is left alone). A failed load
   // leaves the reader inside that element.
   bool LoadChannelElement(CXmlReader* reader, int index);
+  // What a derived channel keeps inside its "Channel" element beside the private parameters (its scanning
+  // settings); called with the element current, the answers are not looked at.
+  virtual bool SaveChannelExtras(CXmlReader*) { return true; }
+  virtual bool LoadChannelExtras(CXmlReader*) { return true; }
   // The lock of the settings and the handle; re-entrant, so operations may call each other.
   std::recursive_mutex& SettingsLock() { return m_Lock; }
 

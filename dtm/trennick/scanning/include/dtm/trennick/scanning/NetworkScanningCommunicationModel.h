@@ -4,6 +4,7 @@
 // (virtual device kind, device name, protocol stack) declared for each protocol stack, which the scanning
 // methods open and step through.
 #include <map>
+#include <vector>
 
 #include "comm/virtual/VirtualDeviceCommunicationModel.h"
 #include "dtm/trennick/scanning/ScanningDevice.h"
@@ -46,6 +47,8 @@ class CNetworkScanningCommunicationModel : public CVirtualDeviceCommunicationMod
   // The model setting at the current position (empty without one).
   CScanningModelSetting GetCurrentSetting() const;
   std::size_t GetRangeSize() const;
+  // The settings declared for the stack, in declaration order.
+  std::vector<CScanningModelSetting> GetSettings(const CStdStr<WCHAR>& stack) const;
 
  private:
   using Settings = std::multimap<CStdStr<WCHAR>, CScanningModelSetting>;
