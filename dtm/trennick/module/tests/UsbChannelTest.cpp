@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <set>
 #include "UsbTestSupport.h"
 #include "comm/framework/core/CommandBstr.h"
 #include "comm/framework/core/CommandParameters.h"
@@ -24,6 +25,7 @@
 #include "dtm/trennick/scanning/NetworkScanningCommunicationModel.h"
 #include "dtm/trennick/scanning/ScanningMethod.h"
 #include "dtm/trennick/scanning/TransferRateDetection.h"
+#include "fdt/documents/ScanIdentification.h"
 #include "testing/simulator_core_peer/ControllerFixture.h"
 
 using korvel::com::CComPtr;
@@ -673,6 +675,117 @@ TEST_F(UsbChannelTest, TheScanningSettingsAreSavedInsideTheChannelElement) {
       other.GetUsbChannel()->GetScanningManager()->GetScanner()->GetScanningSetting()->GetTree()->GetSelectedPort(
           port));
   EXPECT_EQ(port, u"USB1");
+}
+
+// A client's COM callback: the notifications in order, with the threads they came from.
+class ComScanEvents : public INetworkScanningCallback {
+ public:
+  std::vector<std::string> events;
+  std::set<std::thread::id> threads;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+  ULONG STDMETHODCALLTYPE Release() override { return --references; }
+  HRESULT STDMETHODCALLTYPE OnScanningStarted() override { return Note("started"); }
+  HRESULT STDMETHODCALLTYPE OnScanningFinished() override {
+    Note("finished");
+    std::lock_guard<std::mutex> lock(lock_);
+    finished_ = true;
+    signal_.notify_all();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE OnShowRunning() override { return Note("show"); }
+  HRESULT STDMETHODCALLTYPE OnHideRunning() override { return Note("hide"); }
+  HRESULT STDMETHODCALLTYPE OnDeviceAdded(LONG number) override { return Note("added " + std::to_string(number)); }
+  HRESULT STDMETHODCALLTYPE OnDeviceChanged(LONG number) override { return Note("changed " + std::to_string(number)); }
+  HRESULT STDMETHODCALLTYPE OnSettingChanged() override { return Note("setting"); }
+  HRESULT STDMETHODCALLTYPE OnStatusText(LONG) override { return Note("status"); }
+  HRESULT STDMETHODCALLTYPE OnProgress(LONG) override { return S_OK; }
+  bool AwaitFinished() {
+    std::unique_lock<std::mutex> lock(lock_);
+    return signal_.wait_for(lock, std::chrono::seconds(120), [this] { return finished_; });
+  }
+  std::atomic<ULONG> references{1};
+
+ private:
+  HRESULT Note(const std::string& event) {
+    std::lock_guard<std::mutex> lock(lock_);
+    events.push_back(event);
+    threads.insert(std::this_thread::get_id());
+    return S_OK;
+  }
+  std::mutex lock_;
+  std::condition_variable signal_;
+  bool finished_ = false;
+};
+
+TEST_F(UsbChannelTest, TheScanningInterfacesStartAScanAndHandOutItsDevices) {
+  ASSERT_NE(Open(), 0);
+  CComPtr<INetworkScanning2> scanning;
+  CComPtr<INetworkScanning3> scanning3;
+  IUnknown* unknown = channel_->GetObject()->GetUnknown();
+  ASSERT_EQ(unknown->QueryInterface(IID_INetworkScanning2, reinterpret_cast<void**>(&scanning)), S_OK);
+  ASSERT_EQ(unknown->QueryInterface(IID_INetworkScanning3, reinterpret_cast<void**>(&scanning3)), S_OK);
+  EXPECT_EQ(scanning->StopScanning(), E_FAIL);
+  EXPECT_EQ(scanning3->IsScanningAvailable(), S_OK);
+  EXPECT_EQ(scanning3->RefreshDevicesAndSetting(), S_OK);
+  VARIANT ports;
+  VariantInit(&ports);
+  ASSERT_EQ(scanning->GetPortNames(&ports), S_OK);
+  EXPECT_EQ(ports.vt, VT_ARRAY | VT_BSTR);
+  VariantClear(&ports);
+  EXPECT_EQ(scanning->GetPortNames(nullptr), S_OK);
+  BSTR port = SysAllocString(u"USB0");
+  EXPECT_EQ(scanning->SelectPort(port), S_OK);
+  SysFreeString(port);
+
+  ComScanEvents events;
+  BSTR name = SysAllocString(u"-");
+  ASSERT_EQ(scanning->StartScanning(name, &events, VARIANT_FALSE), S_OK);
+  SysFreeString(name);
+  ASSERT_TRUE(events.AwaitFinished());
+  LONG state = 0;
+  ASSERT_EQ(scanning->GetScannerValue(&state), S_OK);
+  EXPECT_EQ(state, 5);
+  EXPECT_EQ(scanning->GetScannerValue(nullptr), E_FAIL);
+  EXPECT_EQ(events.events.front(), "setting");
+  EXPECT_EQ(events.events.back(), "finished");
+  EXPECT_EQ(events.threads.count(std::this_thread::get_id()), 1u);  // the refresh before the start
+  EXPECT_EQ(events.threads.size(), 2u);                             // the rest from the scanner thread
+
+  VARIANT numbers;
+  VariantInit(&numbers);
+  ASSERT_EQ(scanning->GetDeviceNumbers(&numbers), S_OK);
+  ASSERT_EQ(numbers.vt, VT_ARRAY | VT_UI4);
+  LONG upper = -1;
+  SafeArrayGetUBound(numbers.parray, 1, &upper);
+  EXPECT_EQ(upper, 0);
+  VariantClear(&numbers);
+
+  BSTR stack = nullptr, address = nullptr, deviceName = nullptr, sixth = nullptr;
+  LONG vendor = 0, type = 0, product = 0, revision = 0, serial = 0;
+  EXPECT_EQ(scanning->GetDevice(2, &stack, &address, &vendor, &type, &deviceName, &product, &revision, &serial),
+            E_FAIL);
+  EXPECT_EQ(scanning->GetDevice(1, &stack, nullptr, &vendor, &type, &deviceName, &product, &revision, &serial), E_FAIL);
+  ASSERT_EQ(
+      scanning3->GetDevice(1, &stack, &address, &vendor, &type, &deviceName, &sixth, &product, &revision, &serial),
+      S_OK);
+  EXPECT_EQ(CStdStr<WCHAR>(stack), kV2);
+  EXPECT_EQ(CStdStr<WCHAR>(address), u"");
+  EXPECT_EQ(CStdStr<WCHAR>(sixth), u"");
+  EXPECT_EQ(static_cast<std::uint32_t>(vendor), korvel::comm::kMakerUsbVendorId);
+  for (BSTR text : {stack, address, deviceName, sixth}) SysFreeString(text);
+
+  BSTR document = nullptr;
+  ASSERT_EQ(scanning3->GetDeviceIdentification(1, &document), S_OK);
+  CScanIdentification identification;
+  ASSERT_TRUE(identification.ParseText(CStdStr<char>(korvel::text::Utf16ToUtf8(CStdStr<WCHAR>(document)))));
+  SysFreeString(document);
+  EXPECT_EQ(scanning3->GetDeviceIdentification(0, &document), E_FAIL);
+  // Without a frame the result has nowhere to go.
+  EXPECT_EQ(scanning->SendScanResult(), E_FAIL);
+  EXPECT_EQ(events.references.load(), 2u);  // the channel's callback object holds the client's callback
+  channel_->GetScanningCallback()->SetCallback(nullptr);
+  EXPECT_EQ(events.references.load(), 1u);
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ class CUsbChannel : public CDtmCommChannel {
   bool CreateScanningObjects();
   korvel::trennick::CNetworkScanningManager* GetScanningManager() const { return m_pScanningManager.get(); }
   CScanningFdtCallback* GetScanningCallback() const { return m_pScanningCallback.get(); }
+  CNetworkScanningManagerBase* GetNetworkScanningManager() const override { return m_pScanningManager.get(); }
+  CScanningFdtCallback* GetScanningFdtCallback() const override { return m_pScanningCallback.get(); }
 
  protected:
   // The scanning settings inside "Channel".
