@@ -743,6 +743,8 @@ TEST_F(UsbChannelTest, TheScanningInterfacesStartAScanAndHandOutItsDevices) {
   ASSERT_EQ(scanning->StartScanning(name, &events, VARIANT_FALSE), S_OK);
   SysFreeString(name);
   ASSERT_TRUE(events.AwaitFinished());
+  // The scanner thread holds the callback while it notifies: wait until it has ended.
+  channel_->GetScanningManager()->GetScanner()->Stop();
   LONG state = 0;
   ASSERT_EQ(scanning->GetScannerValue(&state), S_OK);
   EXPECT_EQ(state, 5);

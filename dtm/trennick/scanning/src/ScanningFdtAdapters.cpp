@@ -141,16 +141,30 @@ bool CScanningFdtChannelWrapper::SendScanResult(Text name) {
 CScanningFdtCallback::~CScanningFdtCallback() { SetCallback(nullptr); }
 
 bool CScanningFdtCallback::SetCallback(INetworkScanningCallback* callback) {
-  if (callback == m_pCallback) return true;
-  if (callback != nullptr) callback->AddRef();
-  if (m_pCallback != nullptr) m_pCallback->Release();
-  m_pCallback = callback;
+  INetworkScanningCallback* previous = nullptr;
+  {
+    korvel::CLockGuard<korvel::CMutex> lock(m_Lock);
+    if (callback == m_pCallback) return true;
+    if (callback != nullptr) callback->AddRef();
+    previous = m_pCallback;
+    m_pCallback = callback;
+  }
+  if (previous != nullptr) previous->Release();
   return true;
 }
 
 template <class Call>
 bool CScanningFdtCallback::Notify(Call call) {
-  return m_pCallback != nullptr && SUCCEEDED(call(*m_pCallback));
+  INetworkScanningCallback* callback = nullptr;
+  {
+    korvel::CLockGuard<korvel::CMutex> lock(m_Lock);
+    callback = m_pCallback;
+    if (callback != nullptr) callback->AddRef();
+  }
+  if (callback == nullptr) return false;
+  const bool done = SUCCEEDED(call(*callback));
+  callback->Release();
+  return done;
 }
 
 bool CScanningFdtCallback::OnScanningStarted() {

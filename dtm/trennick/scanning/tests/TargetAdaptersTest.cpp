@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RecordingTarget.h"
@@ -123,7 +126,7 @@ TEST(ProtocolStackManagerTargetWrapper, OpeningWithoutInterfaceOrPortReusesTheCh
 class CRecordingCallback : public INetworkScanningCallback {
  public:
   std::vector<std::string> calls;
-  ULONG references = 1;
+  std::atomic<ULONG> references{1};
   HRESULT answer = S_OK;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
@@ -182,6 +185,22 @@ TEST(ScanningFdtCallback, PassesEachNotificationToTheClientsCallbackInOrder) {
     EXPECT_EQ(other.references, 1u);
   }
   EXPECT_EQ(client.references, 1u);
+}
+
+TEST(ScanningFdtCallback, ACallbackReplacedWhileAScanNotifiesIsHeldUntilItsCallReturns) {
+  CRecordingCallback first, second;
+  CScanningFdtCallback callback;
+  callback.SetCallback(&first);
+  std::atomic<bool> done{false};
+  std::thread scan([&] {
+    while (!done) callback.OnProgress(1);
+  });
+  for (int i = 0; i < 200; ++i) callback.SetCallback(i % 2 == 0 ? &second : &first);
+  done = true;
+  scan.join();
+  callback.SetCallback(nullptr);
+  EXPECT_EQ(first.references, 1u);
+  EXPECT_EQ(second.references, 1u);
 }
 
 class CListedDevices : public CScanResultSource {

@@ -3,6 +3,7 @@
 // passes a scan's notifications to a client's COM callback.
 #include <vector>
 
+#include "common/ThreadAnnotations.h"
 #include "dtm/trennick/scanning/ScanningTarget.h"
 #include "fdt/typelib/PrivateInterfaces.h"
 
@@ -59,7 +60,8 @@ class CScanningFdtChannelWrapper : public CScanningTargetWrapper {
 };
 
 // Calls the client's callback from the thread that notifies (no marshalling); without one every
-// notification answers false.
+// notification answers false. A new callback may be set while a scan notifies: each notification holds a
+// reference to the callback it calls.
 class CScanningFdtCallback : public CScanningCallback {
  public:
   CScanningFdtCallback() = default;
@@ -69,7 +71,10 @@ class CScanningFdtCallback : public CScanningCallback {
 
   // Holds one reference to the new callback (also null); the same pointer again changes nothing.
   bool SetCallback(INetworkScanningCallback* callback);
-  INetworkScanningCallback* GetCallback() const { return m_pCallback; }
+  INetworkScanningCallback* GetCallback() const {
+    korvel::CLockGuard<korvel::CMutex> lock(m_Lock);
+    return m_pCallback;
+  }
 
   bool OnScanningStarted() override;
   bool OnScanningFinished() override;
@@ -85,5 +90,6 @@ class CScanningFdtCallback : public CScanningCallback {
   template <class Call>
   bool Notify(Call call);
 
-  INetworkScanningCallback* m_pCallback = nullptr;
+  mutable korvel::CMutex m_Lock;
+  INetworkScanningCallback* m_pCallback KORVEL_GUARDED_BY(m_Lock) = nullptr;
 };
