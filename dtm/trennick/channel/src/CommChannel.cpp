@@ -532,12 +532,15 @@ bool CDtmCommChannel::SaveChannelElement(CXmlReader* writer, const WCHAR* nameAt
   if (writer == nullptr || !writer->AddElement(u"Channel")) return false;
   const bool named = writer->SetAttribute(nameAttribute, GetChannelName());
   const bool saved = CFdtChannelImpl::SavePrivateParameters(writer);
+  SaveChannelExtras(writer);
   writer->GotoParent();
   return named && saved;
 }
 
 bool CDtmCommChannel::LoadChannelElement(CXmlReader* reader, int index) {
   if (reader == nullptr || !reader->GotoChild(u"Channel", index)) return false;
-  if (!CFdtChannelImpl::Load(reader, index)) return false;
+  const bool loaded = CFdtChannelImpl::Load(reader, index);
+  LoadChannelExtras(reader);
+  if (!loaded) return false;
   return reader->GotoParent();
 }

@@ -43,6 +43,30 @@ bool CUsbChannel::SavePrivateParameters(CXmlReader* writer) { return SaveChannel
 
 bool CUsbChannel::Load(CXmlReader* reader, int index) { return LoadChannelElement(reader, index); }
 
+bool CUsbChannel::AttachDeviceType(CDtmDeviceTypeImpl* deviceType) {
+  if (!CDtmCommChannel::AttachDeviceType(deviceType)) return false;
+  CreateScanningObjects();
+  return true;
+}
+
+bool CUsbChannel::CreateScanningObjects() {
+  if (m_pScanningManager != nullptr || m_pScanningCallback != nullptr) return false;
+  m_pScanningManager = std::make_unique<CNetworkScanningManager>();
+  m_pScanningManager->SetScanningTarget(std::make_unique<CScanningFdtChannelWrapper>(this));
+  m_pScanningCallback = std::make_unique<CScanningFdtCallback>();
+  return true;
+}
+
+bool CUsbChannel::SaveChannelExtras(CXmlReader* writer) {
+  if (m_pScanningManager != nullptr) m_pScanningManager->WriteSettings(writer);
+  return true;
+}
+
+bool CUsbChannel::LoadChannelExtras(CXmlReader* reader) {
+  if (m_pScanningManager != nullptr) m_pScanningManager->ReadSettings(reader);
+  return true;
+}
+
 // --- device type ------------------------------------------------------------------------------------------
 
 const CRuntimeClass CTrennickDeviceTypeImpl::thisClass{"CTrennickDeviceTypeImpl", 0xFFFF, nullptr,

@@ -4,14 +4,18 @@
 // And Trennick's language switch through its private parameter "ActiveLanguage".
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "UsbTestSupport.h"
 #include "common/MessageDialog.h"
 #include "dtm/core/ContainerWrapper.h"
 #include "dtm/trennick/module/TrennickImpl.h"
+#include "fdt/documents/ScanIdentification.h"
 #include "platform/resources/resources.h"
+#include "platform/text/codec.h"
 #include "resource.h"
 #include "testing/fake_frame/FakeContainer.h"
 #include "testing/fake_frame/FakeProject.h"
@@ -346,6 +350,45 @@ TEST_F(Negotiation, PropertiesShowsTheDialogOnceAndAppliesWhatItGives) {
   EXPECT_TRUE(channel_->ShowCommunicationProperties(u"Title"));
   EXPECT_EQ(channel_->GetPortSetting(), u"USB1");
   CDtmCommChannel::SetCommunicationPropertiesDialog(previous);
+}
+
+// --- the scan result in the frame ------------------------------------------------------------------------------
+
+constexpr const char16_t* kScanStack = u"KORVEL SERIAL V2";
+
+// A scan as the frame starts it (scan name "-", no callback), then its result to the frame's scan events.
+TEST_F(Negotiation, AScanStartedLikeTheFramesEndsAndItsResultReachesTheFrame) {
+  ASSERT_NE(channel_->OpenProtocolStack(kScanStack, u"USB", u"USB0", nullptr), 0u);
+  CComPtr<INetworkScanning2> scanning;
+  auto* usb = static_cast<korvel::trennick::CUsbChannel*>(channel_);
+  ASSERT_EQ(usb->GetObject()->GetUnknown()->QueryInterface(IID_INetworkScanning2, reinterpret_cast<void**>(&scanning)),
+            S_OK);
+  BSTR name = SysAllocString(u"-");
+  ASSERT_EQ(scanning->StartScanning(name, nullptr, VARIANT_FALSE), S_OK);
+  SysFreeString(name);
+  // Awaits the scanner's end state (the frame does the same, without a callback).
+  LONG state = 0;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while ((scanning->GetScannerValue(&state) != S_OK || (state != 4 && state != 5)) &&
+         std::chrono::steady_clock::now() < limit) {
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(state, 5);
+  project_.ClearCalls();
+  ASSERT_EQ(scanning->SendScanResult(), S_OK);
+  const std::vector<std::u16string> responses = project_.Calls(u"OnScanResponse");
+  ASSERT_EQ(responses.size(), 1u);
+  const std::u16string prefix = u"OnScanResponse - ";
+  ASSERT_EQ(responses[0].compare(0, prefix.size(), prefix), 0);
+  CScanIdentifications document;
+  ASSERT_TRUE(document.ParseText(CStdStr<char>(korvel::text::Utf16ToUtf8(responses[0].substr(prefix.size())))));
+  ASSERT_EQ(document.GetCount(), 1);
+  EXPECT_EQ(document.GetAt(0)->GetIdBusProtocol(), kScanStack);
+  // The settings accepted by a dialog mark the project modified.
+  const std::size_t requests = ProjectRequests();
+  CScanningFdtChannelWrapper target(channel_);
+  EXPECT_TRUE(target.NotifySettingsChanged());
+  EXPECT_EQ(ProjectRequests(), requests + 1);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // a DTM built from the same bodies with an implementation (the core test DTM).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -462,21 +465,40 @@ class TrennickRunning : public ::testing::Test {
     EXPECT_TRUE(wrapper->Start());
     return wrapper;
   }
-  // The DTM's first channel, as a device DTM below it asks for its private communication.
-  static CComPtr<IPrivateCommunication> Communication(CDtmWrapper& wrapper) {
+  // An interface of the DTM's first channel, as a device DTM below it or the frame asks for it.
+  template <class I>
+  static CComPtr<I> FirstChannel(CDtmWrapper& wrapper, REFIID iid) {
     CComPtr<IDtmChannel> dtmChannel;
     wrapper.GetDtm()->QueryInterface(IID_IDtmChannel, reinterpret_cast<void**>(&dtmChannel));
     CComPtr<IFdtChannelCollection> collection;
     CComPtr<IFdtChannel> channel;
-    CComPtr<IPrivateCommunication> communication;
+    CComPtr<I> found;
     VARIANT first;
     VariantInit(&first);
     first.vt = VT_I4;
     first.lVal = 1;
     if (dtmChannel && dtmChannel->GetChannels(&collection) == S_OK && collection->Item(&first, &channel) == S_OK) {
-      channel->QueryInterface(IID_IPrivateCommunication, reinterpret_cast<void**>(&communication));
+      channel->QueryInterface(iid, reinterpret_cast<void**>(&found));
     }
-    return communication;
+    return found;
+  }
+  static CComPtr<IPrivateCommunication> Communication(CDtmWrapper& wrapper) {
+    return FirstChannel<IPrivateCommunication>(wrapper, IID_IPrivateCommunication);
+  }
+  // The DTM's configuration as its stream holds it.
+  static std::string Saved(IDtm* dtm, CComPtr<IStream>& stream) {
+    CreateStreamOnHGlobal(nullptr, TRUE, &stream);
+    CComPtr<IPersistStreamInit> persist;
+    dtm->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist));
+    if (!persist || persist->Save(stream, TRUE) != S_OK) return std::string();
+    LARGE_INTEGER start{};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    std::string text(64 * 1024, '\0');
+    ULONG read = 0;
+    stream->Read(text.data(), static_cast<ULONG>(text.size()), &read);
+    text.resize(read);
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    return text;
   }
   static std::uint32_t Run(IPrivateCommunication* communication, LONG handle, const CCommand_PS_KorvelSerialV2& command,
                            std::uint32_t* value) {
@@ -669,6 +691,73 @@ TEST_F(TrennickRunning, AProjectOfAnOlderVersionLoadsIntoANewInstance) {
     EXPECT_EQ(stack.vt == VT_BSTR, c.loaded == S_OK) << c.fixture;
     VariantClear(&stack);
   }
+}
+
+// The frame's controller scan on a Trennick it created by class: scan name "-", no callback, flag false;
+// the frame waits for the end state, then reads the device and its identification.
+TEST_F(TrennickRunning, AScanAsTheFrameStartsItFindsTheControllerBehindTheChannel) {
+  auto wrapper = Start();
+  CComPtr<IPrivateCommunication> communication = Communication(*wrapper);
+  ASSERT_TRUE(communication);
+  ULONG error = 0;
+  LONG handle = 0;
+  ASSERT_EQ(
+      communication->PS_OpenProtocolStack(Bstr(u"KORVEL SERIAL V2"), Bstr(u"USB"), Bstr(u"USB0"), &error, &handle),
+      S_OK);
+  CComPtr<INetworkScanning3> scanning = FirstChannel<INetworkScanning3>(*wrapper, IID_INetworkScanning3);
+  ASSERT_TRUE(scanning);
+  ASSERT_EQ(scanning->SelectPort(Bstr(u"USB0")), S_OK);
+  ASSERT_EQ(scanning->StartScanning(Bstr(u"-"), nullptr, VARIANT_FALSE), S_OK);
+  LONG state = 0;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while ((scanning->GetScannerValue(&state) != S_OK || (state != 4 && state != 5)) &&
+         std::chrono::steady_clock::now() < limit) {
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(state, 5);
+  BSTR stack = nullptr, address = nullptr, name = nullptr, sixth = nullptr;
+  LONG vendor = 0, type = 0, product = 0, revision = 0, serial = 0;
+  ASSERT_EQ(scanning->GetDevice(1, &stack, &address, &vendor, &type, &name, &sixth, &product, &revision, &serial),
+            S_OK);
+  EXPECT_EQ(CStdStr<WCHAR>(stack), u"KORVEL SERIAL V2");
+  EXPECT_EQ(CStdStr<WCHAR>(address), u"");
+  for (BSTR text : {stack, address, name, sixth}) SysFreeString(text);
+  BSTR document = nullptr;
+  ASSERT_EQ(scanning->GetDeviceIdentification(1, &document), S_OK);
+  EXPECT_NE(CStdStr<WCHAR>(document).find(u"ScanIdentification"), std::u16string::npos);
+  SysFreeString(document);
+  // The channel still carries the device DTM's commands.
+  std::uint32_t value = 0;
+  EXPECT_EQ(Run(communication, handle, *trennick_test::V2Command(0x60, trennick_test::ReadObject(0x5002, 1)), &value),
+            0u);
+}
+
+// The scanning settings chosen through the channel's scanning interface come back with the DTM.
+TEST_F(TrennickRunning, TheScanningSettingsSurviveASaveAndLoadOfTheDtm) {
+  auto first = Start();
+  CComPtr<INetworkScanning2> scanning = FirstChannel<INetworkScanning2>(*first, IID_INetworkScanning2);
+  ASSERT_TRUE(scanning);
+  ASSERT_EQ(scanning->SelectPort(Bstr(u"USB1")), S_OK);
+  CComPtr<IStream> stream;
+  const std::string text = Saved(first->GetDtm(), stream);
+  const std::size_t setting = text.find("<ScanningSetting>");
+  ASSERT_NE(setting, std::string::npos) << text;
+  EXPECT_NE(text.find("<Port>USB1</Port>", setting), std::string::npos) << text;
+  EXPECT_LT(text.find("<NetworkScanning>"), setting);
+  scanning.Release();
+  first.reset();
+
+  auto second = frame_.Wrapper(CLSID_TrennickDtm);
+  ASSERT_TRUE(second->Create());
+  ASSERT_TRUE(second->SetEnvironment());
+  CComPtr<IPersistStreamInit> load;
+  ASSERT_EQ(second->GetDtm()->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&load)), S_OK);
+  ASSERT_EQ(load->Load(stream), S_OK);
+  CComPtr<IStream> again;
+  const std::string reloaded = Saved(second->GetDtm(), again);
+  const std::size_t reloadedSetting = reloaded.find("<ScanningSetting>");
+  ASSERT_NE(reloadedSetting, std::string::npos) << reloaded;
+  EXPECT_NE(reloaded.find("<Port>USB1</Port>", reloadedSetting), std::string::npos) << reloaded;
 }
 
 TEST_F(TrennickRunning, ASavedStorageGivesANewInstanceItsSettingsBack) {

@@ -12,13 +12,20 @@
 #include <thread>
 #include <vector>
 
+#include <set>
 #include "UsbTestSupport.h"
 #include "comm/framework/core/CommandBstr.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/JournalInterfaces.h"
+#include "comm/framework/core/UsbVendorId.h"
 #include "comm/protocols/core/ProtocolCommands.h"
+#include "common/XmlReader.h"
 #include "dtm/trennick/module/CommunicationModel.h"
 #include "dtm/trennick/module/TrennickImpl.h"
+#include "dtm/trennick/scanning/NetworkScanningCommunicationModel.h"
+#include "dtm/trennick/scanning/ScanningMethod.h"
+#include "dtm/trennick/scanning/TransferRateDetection.h"
+#include "fdt/documents/ScanIdentification.h"
 #include "testing/simulator_core_peer/ControllerFixture.h"
 
 using korvel::com::CComPtr;
@@ -530,6 +537,257 @@ TEST_F(UsbChannelTest, MethodsAnswerWithoutErrorPointersAndFailDetached) {
   EXPECT_EQ(image, before);
   SysFreeString(image);
   communication->Release();
+}
+
+// --- bus scan -------------------------------------------------------------------------------------------
+
+// Records a scan's notifications and lets the test await its end.
+class ScanEvents : public CScanningCallback {
+ public:
+  std::vector<std::string> events;
+  bool OnScanningStarted() override { return Note("started"); }
+  bool OnScanningFinished() override {
+    Note("finished");
+    std::lock_guard<std::mutex> lock(lock_);
+    finished_ = true;
+    signal_.notify_all();
+    return true;
+  }
+  bool OnShowRunning() override { return Note("show"); }
+  bool OnHideRunning() override { return Note("hide"); }
+  bool OnDeviceAdded(std::int32_t number) override { return Note("added " + std::to_string(number)); }
+  bool OnDeviceChanged(std::int32_t number) override { return Note("changed " + std::to_string(number)); }
+  bool OnSettingChanged() override { return Note("setting"); }
+  bool OnStatusText(std::int32_t) override { return Note("status"); }
+  bool OnProgress(std::int32_t) override { return true; }
+  bool AwaitFinished() {
+    std::unique_lock<std::mutex> lock(lock_);
+    return signal_.wait_for(lock, std::chrono::seconds(120), [this] { return finished_; });
+  }
+
+ private:
+  bool Note(const std::string& event) {
+    std::lock_guard<std::mutex> lock(lock_);
+    events.push_back(event);
+    return true;
+  }
+  std::mutex lock_;
+  std::condition_variable signal_;
+  bool finished_ = false;
+};
+
+TEST_F(UsbChannelTest, TheChannelsScanningManagerHoldsTrennicksRegistrations) {
+  korvel::trennick::CNetworkScanningManager* manager = channel_->GetScanningManager();
+  ASSERT_NE(manager, nullptr);
+  ASSERT_NE(channel_->GetScanningCallback(), nullptr);
+  EXPECT_FALSE(channel_->CreateScanningObjects());
+  CNetworkScanner* scanner = manager->GetScanner();
+  ASSERT_EQ(scanner->GetScanningMethods().size(), 1u);
+  EXPECT_EQ(scanner->GetScanningMethods()[0]->GetName(), u"Direct Method");
+  ASSERT_EQ(scanner->GetDetections().size(), 1u);
+  EXPECT_FALSE(scanner->GetDetections()[0]->IsAutomatic());
+  EXPECT_EQ(scanner->GetCommunicationModel()->GetSettings(kV2),
+            (std::vector<CScanningModelSetting>{{u"DRIVE 2", u"LIRAK2", kV2},
+                                                {u"PLC 2", u"LIRAK2 P", kV2},
+                                                {u"DRIVE 3", u"LIRAK3", kV2},
+                                                {u"SERVO", u"VANTRA", kV2},
+                                                {u"DRIVE 4", u"BRONTAL", kV2}}));
+  EXPECT_EQ(scanner->GetScanningSetting()->GetNumberOfDevices(), 1u);
+  EXPECT_EQ(scanner->GetScanningSetting()->GetMaxNumberOfDevices(), 1u);
+  // The tree offers the channel's stacks, interfaces and ports.
+  std::vector<CStdStr<WCHAR>> ports;
+  ASSERT_TRUE(manager->GetPortNames(&ports));
+  EXPECT_NE(std::find(ports.begin(), ports.end(), CStdStr<WCHAR>(u"USB0")), ports.end());
+  EXPECT_FALSE(manager->StopScanning());
+  CNetworkScanningDevice* device = nullptr;
+  EXPECT_FALSE(manager->GetDevice(0, &device));
+  EXPECT_FALSE(manager->GetDevice(1, &device));
+}
+
+TEST_F(UsbChannelTest, AScanFindsTheControllerAtTheInterfaceWhileCommandsRun) {
+  const LONG handle = Open();
+  ASSERT_NE(handle, 0);
+  korvel::trennick::CNetworkScanningManager* manager = channel_->GetScanningManager();
+  manager->SelectPort(u"USB0");
+  ScanEvents events;
+  // A device DTM keeps reading from the controller through the channel object meanwhile.
+  std::atomic<bool> scanning{true};
+  std::atomic<int> answered{0};
+  std::thread child([&] {
+    while (scanning) {
+      if (Execute(*V2Command(0x60, ReadObject(0x5002, 1)), handle)) ++answered;
+    }
+  });
+  ASSERT_TRUE(manager->StartScanning(u"-", &events, false));
+  ASSERT_TRUE(events.AwaitFinished());
+  scanning = false;
+  child.join();
+  std::int32_t state = 0;
+  ASSERT_TRUE(manager->GetScannerValue(&state));
+  EXPECT_EQ(state, CNetworkScanner::kEnded);
+  std::vector<std::uint32_t> numbers;
+  ASSERT_TRUE(manager->GetDeviceNumbers(&numbers));
+  ASSERT_EQ(numbers, (std::vector<std::uint32_t>{1}));
+  CNetworkScanningDevice* device = nullptr;
+  ASSERT_TRUE(manager->GetDevice(1, &device));
+  EXPECT_TRUE(HasClassTag(u"CNetworkScanningDirectDevice", device));
+  EXPECT_EQ(device->GetKey(), u"0");
+  EXPECT_EQ(device->GetModelSetting(), (CScanningModelSetting{u"SERVO", u"VANTRA", kV2}));
+  CScannedDeviceIdentification identity;
+  ASSERT_TRUE(device->GetIdentification(identity));
+  EXPECT_EQ(identity.m_sProtocolStackName, kV2);
+  EXPECT_EQ(identity.m_ulVendorId, korvel::comm::kMakerUsbVendorId);
+  EXPECT_EQ(events.events.front(), "setting");
+  EXPECT_NE(std::find(events.events.begin(), events.events.end(), "added 1"), events.events.end());
+  CStdStr<WCHAR> last;
+  ASSERT_TRUE(manager->GetStatusText(
+      static_cast<std::uint32_t>(std::count(events.events.begin(), events.events.end(), std::string("status"))),
+      &last));
+  EXPECT_EQ(last, u"Scanning stopped: 1 Device found in network");
+  // The channel is still connected for its device DTMs.
+  std::uint32_t channelHandle = 0;
+  ASSERT_TRUE(channel_->GetChannelHandle(&channelHandle));
+  EXPECT_NE(channelHandle, 0u);
+  EXPECT_GT(answered.load(), 0);
+}
+
+TEST_F(UsbChannelTest, TheScanningSettingsAreSavedInsideTheChannelElement) {
+  korvel::trennick::CNetworkScanningManager* manager = channel_->GetScanningManager();
+  ASSERT_TRUE(manager->SelectPort(u"USB1"));
+  CXmlReader writer;
+  ASSERT_TRUE(writer.AddElement(u"Channels"));
+  ASSERT_TRUE(channel_->SavePrivateParameters(&writer));
+  CStdStr<WCHAR> xml;
+  writer.GetDocument()->GetXmlText(xml);
+  EXPECT_NE(xml.find(u"<NetworkScanning>"), std::u16string::npos) << korvel::text::Utf16ToUtf8(xml);
+  EXPECT_NE(xml.find(u"<Port>USB1</Port>"), std::u16string::npos);
+  // Another DTM's channel reads it back.
+  CDtmDeviceType document;
+  korvel::trennick::FillUsbDeviceType(document);
+  CTrennickDeviceTypeImpl other;
+  other.SetDeviceType(&document);
+  ASSERT_TRUE(other.CreateCommunication());
+  writer.GotoRootElement();
+  ASSERT_TRUE(other.GetUsbChannel()->Load(&writer, 0));
+  std::vector<CStdStr<WCHAR>> ports;
+  CStdStr<WCHAR> port;
+  ASSERT_TRUE(
+      other.GetUsbChannel()->GetScanningManager()->GetScanner()->GetScanningSetting()->GetTree()->GetSelectedPort(
+          port));
+  EXPECT_EQ(port, u"USB1");
+}
+
+// A client's COM callback: the notifications in order, with the threads they came from.
+class ComScanEvents : public INetworkScanningCallback {
+ public:
+  std::vector<std::string> events;
+  std::set<std::thread::id> threads;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+  ULONG STDMETHODCALLTYPE Release() override { return --references; }
+  HRESULT STDMETHODCALLTYPE OnScanningStarted() override { return Note("started"); }
+  HRESULT STDMETHODCALLTYPE OnScanningFinished() override {
+    Note("finished");
+    std::lock_guard<std::mutex> lock(lock_);
+    finished_ = true;
+    signal_.notify_all();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE OnShowRunning() override { return Note("show"); }
+  HRESULT STDMETHODCALLTYPE OnHideRunning() override { return Note("hide"); }
+  HRESULT STDMETHODCALLTYPE OnDeviceAdded(LONG number) override { return Note("added " + std::to_string(number)); }
+  HRESULT STDMETHODCALLTYPE OnDeviceChanged(LONG number) override { return Note("changed " + std::to_string(number)); }
+  HRESULT STDMETHODCALLTYPE OnSettingChanged() override { return Note("setting"); }
+  HRESULT STDMETHODCALLTYPE OnStatusText(LONG) override { return Note("status"); }
+  HRESULT STDMETHODCALLTYPE OnProgress(LONG) override { return S_OK; }
+  bool AwaitFinished() {
+    std::unique_lock<std::mutex> lock(lock_);
+    return signal_.wait_for(lock, std::chrono::seconds(120), [this] { return finished_; });
+  }
+  std::atomic<ULONG> references{1};
+
+ private:
+  HRESULT Note(const std::string& event) {
+    std::lock_guard<std::mutex> lock(lock_);
+    events.push_back(event);
+    threads.insert(std::this_thread::get_id());
+    return S_OK;
+  }
+  std::mutex lock_;
+  std::condition_variable signal_;
+  bool finished_ = false;
+};
+
+TEST_F(UsbChannelTest, TheScanningInterfacesStartAScanAndHandOutItsDevices) {
+  ASSERT_NE(Open(), 0);
+  CComPtr<INetworkScanning2> scanning;
+  CComPtr<INetworkScanning3> scanning3;
+  IUnknown* unknown = channel_->GetObject()->GetUnknown();
+  ASSERT_EQ(unknown->QueryInterface(IID_INetworkScanning2, reinterpret_cast<void**>(&scanning)), S_OK);
+  ASSERT_EQ(unknown->QueryInterface(IID_INetworkScanning3, reinterpret_cast<void**>(&scanning3)), S_OK);
+  EXPECT_EQ(scanning->StopScanning(), E_FAIL);
+  EXPECT_EQ(scanning3->IsScanningAvailable(), S_OK);
+  EXPECT_EQ(scanning3->RefreshDevicesAndSetting(), S_OK);
+  VARIANT ports;
+  VariantInit(&ports);
+  ASSERT_EQ(scanning->GetPortNames(&ports), S_OK);
+  EXPECT_EQ(ports.vt, VT_ARRAY | VT_BSTR);
+  VariantClear(&ports);
+  EXPECT_EQ(scanning->GetPortNames(nullptr), S_OK);
+  BSTR port = SysAllocString(u"USB0");
+  EXPECT_EQ(scanning->SelectPort(port), S_OK);
+  SysFreeString(port);
+
+  ComScanEvents events;
+  BSTR name = SysAllocString(u"-");
+  ASSERT_EQ(scanning->StartScanning(name, &events, VARIANT_FALSE), S_OK);
+  SysFreeString(name);
+  ASSERT_TRUE(events.AwaitFinished());
+  // The scanner thread holds the callback while it notifies: wait until it has ended.
+  channel_->GetScanningManager()->GetScanner()->Stop();
+  LONG state = 0;
+  ASSERT_EQ(scanning->GetScannerValue(&state), S_OK);
+  EXPECT_EQ(state, 5);
+  EXPECT_EQ(scanning->GetScannerValue(nullptr), E_FAIL);
+  EXPECT_EQ(events.events.front(), "setting");
+  EXPECT_EQ(events.events.back(), "finished");
+  EXPECT_EQ(events.threads.count(std::this_thread::get_id()), 1u);  // the refresh before the start
+  EXPECT_EQ(events.threads.size(), 2u);                             // the rest from the scanner thread
+
+  VARIANT numbers;
+  VariantInit(&numbers);
+  ASSERT_EQ(scanning->GetDeviceNumbers(&numbers), S_OK);
+  ASSERT_EQ(numbers.vt, VT_ARRAY | VT_UI4);
+  LONG upper = -1;
+  SafeArrayGetUBound(numbers.parray, 1, &upper);
+  EXPECT_EQ(upper, 0);
+  VariantClear(&numbers);
+
+  BSTR stack = nullptr, address = nullptr, deviceName = nullptr, sixth = nullptr;
+  LONG vendor = 0, type = 0, product = 0, revision = 0, serial = 0;
+  EXPECT_EQ(scanning->GetDevice(2, &stack, &address, &vendor, &type, &deviceName, &product, &revision, &serial),
+            E_FAIL);
+  EXPECT_EQ(scanning->GetDevice(1, &stack, nullptr, &vendor, &type, &deviceName, &product, &revision, &serial), E_FAIL);
+  ASSERT_EQ(
+      scanning3->GetDevice(1, &stack, &address, &vendor, &type, &deviceName, &sixth, &product, &revision, &serial),
+      S_OK);
+  EXPECT_EQ(CStdStr<WCHAR>(stack), kV2);
+  EXPECT_EQ(CStdStr<WCHAR>(address), u"");
+  EXPECT_EQ(CStdStr<WCHAR>(sixth), u"");
+  EXPECT_EQ(static_cast<std::uint32_t>(vendor), korvel::comm::kMakerUsbVendorId);
+  for (BSTR text : {stack, address, deviceName, sixth}) SysFreeString(text);
+
+  BSTR document = nullptr;
+  ASSERT_EQ(scanning3->GetDeviceIdentification(1, &document), S_OK);
+  CScanIdentification identification;
+  ASSERT_TRUE(identification.ParseText(CStdStr<char>(korvel::text::Utf16ToUtf8(CStdStr<WCHAR>(document)))));
+  SysFreeString(document);
+  EXPECT_EQ(scanning3->GetDeviceIdentification(0, &document), E_FAIL);
+  // Without a frame the result has nowhere to go.
+  EXPECT_EQ(scanning->SendScanResult(), E_FAIL);
+  EXPECT_EQ(events.references.load(), 2u);  // the channel's callback object holds the client's callback
+  channel_->GetScanningCallback()->SetCallback(nullptr);
+  EXPECT_EQ(events.references.load(), 1u);
 }
 
 }  // namespace

@@ -29,9 +29,15 @@ class SimulatedController {
     opened_ = device_.Open(korvel::testing::ControllerDictionary(), korvel::testing::kFixtureVersions, nullptr);
   }
   bool Opened() const { return opened_; }
+  // The number of writes the controller has answered.
+  std::size_t Requests() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return requests_;
+  }
   static DWORD Answer(void* context, const BYTE* request, DWORD length, BYTE* answer, DWORD capacity) {
     auto* self = static_cast<SimulatedController*>(context);
     std::lock_guard<std::mutex> lock(self->lock_);
+    ++self->requests_;
     const korvel::testing::SimBytes reply = self->feed_.Feed(korvel::testing::SimBytes(request, request + length));
     const DWORD count = std::min<DWORD>(static_cast<DWORD>(reply.size()), capacity);
     std::copy(reply.begin(), reply.begin() + count, answer);
@@ -43,6 +49,7 @@ class SimulatedController {
   korvel::simulator::CSimulatedDevice device_;
   korvel::testing::SimulatorByteFeed feed_{device_};
   bool opened_ = false;
+  std::size_t requests_ = 0;
 };
 
 // The fake provider's controls, resolved from the library the interface layer loads.

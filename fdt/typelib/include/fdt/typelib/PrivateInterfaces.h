@@ -229,6 +229,80 @@ struct IPrivateDtmEvents2 : IUnknown {
 
 // A frame told about the private parameters of a DTM's channels, and the events of its containers. The
 // suite's frame offers neither: the DTMs ask for them and do without.
+// The notifications of a channel's bus scan to the client that started it through the channel's scanning
+// interface, called from the scanner thread (the client accepts calls from that thread).
+struct INetworkScanningCallback : IUnknown {
+  STDMETHOD(OnScanningStarted)() = 0;
+  STDMETHOD(OnScanningFinished)() = 0;
+  STDMETHOD(OnShowRunning)() = 0;
+  STDMETHOD(OnHideRunning)() = 0;
+  STDMETHOD(OnDeviceAdded)(LONG deviceNumber) = 0;
+  STDMETHOD(OnDeviceChanged)(LONG deviceNumber) = 0;
+  STDMETHOD(OnSettingChanged)() = 0;
+  STDMETHOD(OnStatusText)(LONG textKey) = 0;
+  STDMETHOD(OnProgress)(LONG permille) = 0;
+};
+
+// A communication channel's bus scan without the scanning dialog: start and stop, progress and texts, the
+// devices found, the setting tree's choices. Lists are VARIANTs of a one-dimensional SAFEARRAY (lower
+// bound 0) of BSTR or VT_UI4.
+struct INetworkScanning2 : IUnknown {
+  STDMETHOD(StartScanning)(BSTR scanName, INetworkScanningCallback* callback, VARIANT_BOOL flag) = 0;
+  STDMETHOD(StopScanning)() = 0;
+  STDMETHOD(GetScannerValue)(LONG* state) = 0;
+  STDMETHOD(GetProgress)(LONG* permille) = 0;
+  STDMETHOD(GetStatusText)(LONG key, BSTR* text) = 0;
+  STDMETHOD(GetScanningText)(BSTR* title, BSTR* detail) = 0;
+  STDMETHOD(GetDeviceNumbers)(VARIANT* numbers) = 0;
+  STDMETHOD(GetDevice)
+  (LONG number, BSTR* protocolStack, BSTR* address, LONG* vendorId, LONG* deviceType, BSTR* deviceName,
+   LONG* productCode, LONG* revisionNumber, LONG* serialNumber) = 0;
+  STDMETHOD(SendScanResult)() = 0;
+  STDMETHOD(GetInterfaceNames)(VARIANT* names) = 0;
+  STDMETHOD(GetPortNames)(VARIANT* names) = 0;
+  STDMETHOD(SelectInterface)(BSTR name) = 0;
+  STDMETHOD(SelectPort)(BSTR name) = 0;
+  STDMETHOD(SelectAllInterfaces)() = 0;
+  STDMETHOD(SelectAllPorts)() = 0;
+  STDMETHOD(GetTransferRates)(VARIANT* rates) = 0;
+  STDMETHOD(SetAutoTransferRate)(ULONG rate) = 0;
+  STDMETHOD(ClearAutoTransferRate)() = 0;
+  STDMETHOD(SelectTransferRate)(ULONG rate) = 0;
+  STDMETHOD(DeselectTransferRate)(ULONG rate) = 0;
+  STDMETHOD(SetNumberOfDevices)(LONG number) = 0;
+};
+
+// The same scan in an order of its own, with a refresh, an availability question, a wider GetDevice and
+// one device's scan identification document.
+struct INetworkScanning3 : IUnknown {
+  STDMETHOD(RefreshDevicesAndSetting)() = 0;
+  STDMETHOD(StartScanning)(BSTR scanName, INetworkScanningCallback* callback, VARIANT_BOOL flag) = 0;
+  STDMETHOD(StopScanning)() = 0;
+  STDMETHOD(GetScannerValue)(LONG* state) = 0;
+  STDMETHOD(GetProgress)(LONG* permille) = 0;
+  STDMETHOD(GetStatusText)(LONG key, BSTR* text) = 0;
+  STDMETHOD(GetScanningText)(BSTR* title, BSTR* detail) = 0;
+  STDMETHOD(IsScanningAvailable)() = 0;
+  STDMETHOD(GetDeviceNumbers)(VARIANT* numbers) = 0;
+  STDMETHOD(GetDevice)
+  (LONG number, BSTR* protocolStack, BSTR* address, LONG* vendorId, LONG* deviceType, BSTR* deviceName, BSTR* sixthText,
+   LONG* productCode, LONG* revisionNumber, LONG* serialNumber) = 0;
+  STDMETHOD(GetDeviceIdentification)(LONG number, BSTR* document) = 0;
+  STDMETHOD(SendScanResult)() = 0;
+  STDMETHOD(GetInterfaceNames)(VARIANT* names) = 0;
+  STDMETHOD(GetPortNames)(VARIANT* names) = 0;
+  STDMETHOD(SelectInterface)(BSTR name) = 0;
+  STDMETHOD(SelectPort)(BSTR name) = 0;
+  STDMETHOD(SelectAllInterfaces)() = 0;
+  STDMETHOD(SelectAllPorts)() = 0;
+  STDMETHOD(GetTransferRates)(VARIANT* rates) = 0;
+  STDMETHOD(SetAutoTransferRate)(ULONG rate) = 0;
+  STDMETHOD(ClearAutoTransferRate)() = 0;
+  STDMETHOD(SelectTransferRate)(ULONG rate) = 0;
+  STDMETHOD(DeselectTransferRate)(ULONG rate) = 0;
+  STDMETHOD(SetNumberOfDevices)(LONG number) = 0;
+};
+
 struct IPrivateFdtChannelEvents : IUnknown {
   STDMETHOD(UnusedChannelEvent)(BSTR first, BSTR second) = 0;
   STDMETHOD(OnChannelPrivateParameterChanged)(BSTR systemTag, BSTR channelPath, BSTR parameterName, VARIANT value) = 0;
@@ -398,6 +472,9 @@ inline constexpr IID IID_IProtocolStackProxyControl = korvel::fdt::PrivateIid(0x
 inline constexpr IID IID_IPrivateDtmChildEvents = korvel::fdt::PrivateIid(0x0F);
 inline constexpr IID IID_IPrivateFdtChannelEvents = korvel::fdt::PrivateIid(0x28);
 inline constexpr IID IID_IPrivateFdtContainerEvents = korvel::fdt::PrivateIid(0x29);
+inline constexpr IID IID_INetworkScanningCallback = korvel::fdt::PrivateIid(0x2A);
+inline constexpr IID IID_INetworkScanning2 = korvel::fdt::PrivateIid(0x10);
+inline constexpr IID IID_INetworkScanning3 = korvel::fdt::PrivateIid(0x11);
 // The DTM interface of open-instance limits carries its fixed identifier.
 inline constexpr IID IID_IDtmFunctionInstances = {
     0x24168325, 0xB3A3, 0x4765, {0x82, 0xE7, 0x6A, 0x19, 0x6C, 0x59, 0x57, 0x9F}};
@@ -477,3 +554,6 @@ KORVEL_DEFINE_IID(IProtocolStackProxyServer, IID_IProtocolStackProxyServer);
 KORVEL_DEFINE_IID(IProtocolStackProxyTracing, IID_IProtocolStackProxyTracing);
 KORVEL_DEFINE_IID(IProtocolStackProxySuspension, IID_IProtocolStackProxySuspension);
 KORVEL_DEFINE_IID(IProtocolStackProxyControl, IID_IProtocolStackProxyControl);
+KORVEL_DEFINE_IID(INetworkScanningCallback, IID_INetworkScanningCallback);
+KORVEL_DEFINE_IID(INetworkScanning2, IID_INetworkScanning2);
+KORVEL_DEFINE_IID(INetworkScanning3, IID_INetworkScanning3);

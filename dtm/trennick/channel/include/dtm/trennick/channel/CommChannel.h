@@ -24,6 +24,8 @@ class CCommandRoot;
 class CJournalTime;
 class CDtmCommCommunicationModel;
 class CDtmCommDeviceTypeImpl;
+class CNetworkScanningManagerBase;
+class CScanningFdtCallback;
 
 // What the communication properties dialog shows and gives back.
 struct SCommunicationSettings {
@@ -221,6 +223,18 @@ class CDtmCommChannel : public CFdtChannelImpl {
   // The index-th "Channel" element's parameters (anything else inside it is left alone). A failed load
   // leaves the reader inside that element.
   bool LoadChannelElement(CXmlReader* reader, int index);
+  // What a derived channel keeps inside its "Channel" element beside the private parameters (its scanning
+  // settings); called with the element current, the answers are not looked at.
+  virtual bool SaveChannelExtras(CXmlReader*) { return true; }
+
+ public:
+  // The channel's bus scan and the COM callback object of a scan started through its scanning interface;
+  // null for a channel that does not scan.
+  virtual CNetworkScanningManagerBase* GetNetworkScanningManager() const { return nullptr; }
+  virtual CScanningFdtCallback* GetScanningFdtCallback() const { return nullptr; }
+
+ protected:
+  virtual bool LoadChannelExtras(CXmlReader*) { return true; }
   // The lock of the settings and the handle; re-entrant, so operations may call each other.
   std::recursive_mutex& SettingsLock() { return m_Lock; }
 

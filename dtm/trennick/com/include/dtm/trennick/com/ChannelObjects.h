@@ -25,7 +25,11 @@
 #include "comm/framework/core/JournalInterfaces.h"
 #include "dtm/core/ChannelsImpl.h"
 #include "dtm/trennick/channel/CommChannel.h"
+#include "dtm/trennick/channel/CommCommunicationModel.h"
 #include "dtm/trennick/com/ComEntry.h"
+#include "dtm/trennick/scanning/NetworkScanningManager.h"
+#include "dtm/trennick/scanning/ScanningFdtAdapters.h"
+#include "fdt/documents/ScanIdentification.h"
 #include "fdt/typelib/Fdt100.h"
 #include "fdt/typelib/PrivateInterfaces.h"
 
@@ -78,7 +82,9 @@ class CFdtChannelT : public korvel::com::CComObjectRootEx<korvel::com::CComSingl
                      public IPrivateDtmParameter,
                      public IPrivateCommunication,
                      public korvel::com::IDispatchImpl<IJournal>,
-                     public korvel::com::IDispatchImpl<IJournalTransaction> {
+                     public korvel::com::IDispatchImpl<IJournalTransaction>,
+                     public INetworkScanning2,
+                     public INetworkScanning3 {
  public:
   static const korvel::com::ClassRegistration& GetRegistration() { return Traits::Registration(); }
   static const korvel::com::InterfaceMapEntry* _GetEntries() { return Traits::template Entries<CFdtChannelT>(); }
@@ -463,6 +469,208 @@ class CFdtChannelT : public korvel::com::CComObjectRootEx<korvel::com::CComSingl
   }
 
  public:
+  // --- INetworkScanning2 and INetworkScanning3 (the methods both have are one implementation) -----------
+  STDMETHOD(StartScanning)(BSTR scanName, INetworkScanningCallback* callback, VARIANT_BOOL flag) override {
+    return korvel::dtm::ComEntry([&]() -> HRESULT {
+      if (m_pCommChannel == nullptr) return E_FAIL;
+      CNetworkScanningManagerBase* manager = m_pCommChannel->GetNetworkScanningManager();
+      CScanningFdtCallback* events = m_pCommChannel->GetScanningFdtCallback();
+      if (manager == nullptr || events == nullptr) return E_FAIL;
+      events->SetCallback(callback);
+      return korvel::dtm::ToResult(manager->StartScanning(Text(scanName), events, flag == VARIANT_TRUE));
+    });
+  }
+  STDMETHOD(StopScanning)() override {
+    return Scanning([](CNetworkScanningManagerBase& m) { return m.StopScanning(); });
+  }
+  STDMETHOD(GetScannerValue)(LONG* state) override {
+    return Scanning([&](CNetworkScanningManagerBase& m) {
+      std::int32_t value = 0;
+      if (state == nullptr || !m.GetScannerValue(&value)) return false;
+      *state = value;
+      return true;
+    });
+  }
+  STDMETHOD(GetProgress)(LONG* permille) override {
+    return Scanning([&](CNetworkScanningManagerBase& m) {
+      std::int32_t value = 0;
+      if (permille == nullptr || !m.GetProgress(&value)) return false;
+      *permille = value;
+      return true;
+    });
+  }
+  STDMETHOD(GetStatusText)(LONG key, BSTR* text) override {
+    return Scanning([&](CNetworkScanningManagerBase& m) {
+      CStdStr<WCHAR> value;
+      if (key < 0 || !m.GetStatusText(static_cast<std::uint32_t>(key), &value)) return false;
+      if (text != nullptr) *text = StringToBstr(value);
+      return true;
+    });
+  }
+  STDMETHOD(GetScanningText)(BSTR* title, BSTR* detail) override {
+    return Scanning([&](CNetworkScanningManagerBase& m) {
+      CStdStr<WCHAR> first, second;
+      if (!m.GetScanningText(&first, &second)) return false;
+      if (title != nullptr) *title = StringToBstr(first);
+      if (detail != nullptr) *detail = StringToBstr(second);
+      return true;
+    });
+  }
+  STDMETHOD(GetDeviceNumbers)(VARIANT* numbers) override {
+    return Scanning([&](CNetworkScanningManagerBase& m) {
+      std::vector<std::uint32_t> list;
+      return m.GetDeviceNumbers(&list) && PutNumbers(numbers, list);
+    });
+  }
+  STDMETHOD(GetDevice)
+  (LONG number, BSTR* protocolStack, BSTR* address, LONG* vendorId, LONG* deviceType, BSTR* deviceName,
+   LONG* productCode, LONG* revisionNumber, LONG* serialNumber) override {
+    return GetDevice(number, protocolStack, address, vendorId, deviceType, deviceName, nullptr, productCode,
+                     revisionNumber, serialNumber);
+  }
+  STDMETHOD(GetDevice)
+  (LONG number, BSTR* protocolStack, BSTR* address, LONG* vendorId, LONG* deviceType, BSTR* deviceName, BSTR* sixthText,
+   LONG* productCode, LONG* revisionNumber, LONG* serialNumber) override {
+    return Scanning([&](CNetworkScanningManagerBase& m) {
+      CScannedDeviceIdentification values;
+      if (address == nullptr || vendorId == nullptr || deviceType == nullptr || productCode == nullptr ||
+          revisionNumber == nullptr || serialNumber == nullptr || !Identify(m, number, values)) {
+        return false;
+      }
+      if (protocolStack != nullptr) *protocolStack = StringToBstr(values.m_sProtocolStackName);
+      *address = StringToBstr(values.m_sAddress);
+      *vendorId = static_cast<LONG>(values.m_ulVendorId);
+      *deviceType = static_cast<LONG>(values.m_ulDeviceType);
+      if (deviceName != nullptr) *deviceName = StringToBstr(values.m_sDeviceName);
+      if (sixthText != nullptr) *sixthText = StringToBstr(values.m_sSixthText);
+      *productCode = static_cast<LONG>(values.m_ulProductCode);
+      *revisionNumber = static_cast<LONG>(values.m_ulRevisionNumber);
+      *serialNumber = static_cast<LONG>(values.m_ulSerialNumber);
+      return true;
+    });
+  }
+  STDMETHOD(SendScanResult)() override {
+    return Scanning([](CNetworkScanningManagerBase& m) { return m.SendScanResult(); });
+  }
+  STDMETHOD(GetInterfaceNames)(VARIANT* names) override {
+    return Scanning([&](CNetworkScanningManagerBase& m) {
+      std::vector<CStdStr<WCHAR>> list;
+      return m.GetInterfaceNames(&list) && PutTexts(names, list);
+    });
+  }
+  STDMETHOD(GetPortNames)(VARIANT* names) override {
+    return Scanning([&](CNetworkScanningManagerBase& m) {
+      std::vector<CStdStr<WCHAR>> list;
+      return m.GetPortNames(&list) && PutTexts(names, list);
+    });
+  }
+  STDMETHOD(SelectInterface)(BSTR name) override {
+    return Scanning([&](CNetworkScanningManagerBase& m) { return m.SelectInterface(Text(name)); });
+  }
+  STDMETHOD(SelectPort)(BSTR name) override {
+    return Scanning([&](CNetworkScanningManagerBase& m) { return m.SelectPort(Text(name)); });
+  }
+  STDMETHOD(SelectAllInterfaces)() override {
+    return Scanning([](CNetworkScanningManagerBase& m) { return m.SelectAllInterfaces(); });
+  }
+  STDMETHOD(SelectAllPorts)() override {
+    return Scanning([](CNetworkScanningManagerBase& m) { return m.SelectAllPorts(); });
+  }
+  STDMETHOD(GetTransferRates)(VARIANT* rates) override {
+    return Scanning([&](CNetworkScanningManagerBase& m) {
+      std::vector<std::int32_t> list;
+      if (!m.GetTransferRates(&list)) return false;
+      return PutNumbers(rates, std::vector<std::uint32_t>(list.begin(), list.end()));
+    });
+  }
+  STDMETHOD(SetAutoTransferRate)(ULONG rate) override {
+    return Scanning(
+        [&](CNetworkScanningManagerBase& m) { return m.SetAutoTransferRate(static_cast<std::int32_t>(rate)); });
+  }
+  STDMETHOD(ClearAutoTransferRate)() override {
+    return Scanning([](CNetworkScanningManagerBase& m) { return m.ClearAutoTransferRate(); });
+  }
+  STDMETHOD(SelectTransferRate)(ULONG rate) override {
+    return Scanning(
+        [&](CNetworkScanningManagerBase& m) { return m.SelectTransferRate(static_cast<std::int32_t>(rate)); });
+  }
+  STDMETHOD(DeselectTransferRate)(ULONG rate) override {
+    return Scanning(
+        [&](CNetworkScanningManagerBase& m) { return m.DeselectTransferRate(static_cast<std::int32_t>(rate)); });
+  }
+  STDMETHOD(SetNumberOfDevices)(LONG number) override {
+    return Scanning(
+        [&](CNetworkScanningManagerBase& m) { return m.SetNumberOfDevices(static_cast<std::uint32_t>(number)); });
+  }
+  STDMETHOD(RefreshDevicesAndSetting)() override {
+    return Scanning([&](CNetworkScanningManagerBase& m) {
+      if (CDtmCommCommunicationModel* model = m_pCommChannel->GetModel()) model->RegisterDevices();
+      return m.RefreshCurrentSetting();
+    });
+  }
+  STDMETHOD(IsScanningAvailable)() override {
+    return korvel::dtm::ComEntry([&] { return korvel::dtm::ToResult(m_pChannel != nullptr); });
+  }
+  STDMETHOD(GetDeviceIdentification)(LONG number, BSTR* document) override {
+    return Scanning([&](CNetworkScanningManagerBase& m) {
+      CScannedDeviceIdentification values;
+      if (document == nullptr || !Identify(m, number, values)) return false;
+      CScanIdentification identification;
+      if (!identification.SetScannedDevice(values.m_sProtocolStackName, values.m_sAddress, values.m_ulVendorId,
+                                           values.m_ulDeviceType, values.m_sDeviceName, values.m_sSixthText,
+                                           values.m_ulProductCode, values.m_ulRevisionNumber,
+                                           values.m_ulSerialNumber)) {
+        return false;
+      }
+      return identification.GetXml(document);
+    });
+  }
+
+ private:
+  // E_FAIL when detached or without a scanning manager; else the operation's answer.
+  template <class Call>
+  HRESULT Scanning(Call call) {
+    return korvel::dtm::ComEntry([&]() -> HRESULT {
+      if (m_pCommChannel == nullptr) return E_FAIL;
+      CNetworkScanningManagerBase* manager = m_pCommChannel->GetNetworkScanningManager();
+      return korvel::dtm::ToResult(manager != nullptr && call(*manager));
+    });
+  }
+  static bool Identify(CNetworkScanningManagerBase& manager, LONG number, CScannedDeviceIdentification& values) {
+    CNetworkScanningDevice* device = nullptr;
+    return number > 0 && manager.GetDevice(static_cast<std::uint32_t>(number), &device) && device != nullptr &&
+           device->GetIdentification(values);
+  }
+  // A null VARIANT pointer takes nothing and is no failure.
+  static bool PutNumbers(VARIANT* out, const std::vector<std::uint32_t>& values) {
+    if (out == nullptr) return true;
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI4, 0, static_cast<ULONG>(values.size()));
+    if (array == nullptr) return false;
+    for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i) {
+      std::uint32_t value = values[static_cast<std::size_t>(i)];
+      SafeArrayPutElement(array, &i, &value);
+    }
+    VariantInit(out);
+    out->vt = VT_ARRAY | VT_UI4;
+    out->parray = array;
+    return true;
+  }
+  static bool PutTexts(VARIANT* out, const std::vector<CStdStr<WCHAR>>& values) {
+    if (out == nullptr) return true;
+    SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(values.size()));
+    if (array == nullptr) return false;
+    for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i) {
+      BSTR text = StringToBstr(values[static_cast<std::size_t>(i)]);
+      SafeArrayPutElement(array, &i, text);
+      SysFreeString(text);
+    }
+    VariantInit(out);
+    out->vt = VT_ARRAY | VT_BSTR;
+    out->parray = array;
+    return true;
+  }
+
+ public:
  private:
   // E_FAIL for a null result or a detached object; else S_OK with the channel's answer.
   template <class Question>
@@ -560,6 +768,27 @@ const korvel::com::InterfaceMapEntry* PrivateCommunicationChannelEntries() {
       COM_INTERFACE_ENTRY(IPrivateFdtChannel)       //
       COM_INTERFACE_ENTRY(IPrivateDtmParameter)     //
       COM_INTERFACE_ENTRY(IPrivateCommunication){nullptr, nullptr}};
+  return entries;
+}
+
+// The map of a communication channel that also scans its bus: the private communication map, then the two
+// scanning interfaces.
+template <class T>
+const korvel::com::InterfaceMapEntry* ScanningCommunicationChannelEntries() {
+  using _ComMapClass = T;
+  static const korvel::com::InterfaceMapEntry entries[] = {COM_INTERFACE_ENTRY(IFdtChannel)              //
+                                                           COM_INTERFACE_ENTRY2(IDispatch, IFdtChannel)  //
+                                                           COM_INTERFACE_ENTRY(IFdtCommunication)        //
+                                                           COM_INTERFACE_ENTRY(IFdtChannelSubTopology)   //
+                                                           COM_INTERFACE_ENTRY(IFdtChannelScan)          //
+                                                           COM_INTERFACE_ENTRY(IFdtChannelSubTopology2)  //
+                                                           COM_INTERFACE_ENTRY(IJournal)                 //
+                                                           COM_INTERFACE_ENTRY(IJournalTransaction)      //
+                                                           COM_INTERFACE_ENTRY(IPrivateFdtChannel)       //
+                                                           COM_INTERFACE_ENTRY(IPrivateDtmParameter)     //
+                                                           COM_INTERFACE_ENTRY(IPrivateCommunication)    //
+                                                           COM_INTERFACE_ENTRY(INetworkScanning2)        //
+                                                           COM_INTERFACE_ENTRY(INetworkScanning3){nullptr, nullptr}};
   return entries;
 }
 

@@ -17,7 +17,7 @@ struct TrennickFdtChannelTraits {
   static const korvel::com::ClassRegistration& Registration();
   template <class T>
   static const korvel::com::InterfaceMapEntry* Entries() {
-    return korvel::dtm::PrivateCommunicationChannelEntries<T>();
+    return korvel::dtm::ScanningCommunicationChannelEntries<T>();
   }
 };
 

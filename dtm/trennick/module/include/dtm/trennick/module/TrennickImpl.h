@@ -11,6 +11,8 @@
 #include "dtm/trennick/channel/CommDeviceTypeImpl.h"
 #include "dtm/trennick/com/CommDeviceType.h"
 #include "dtm/trennick/com/TrennickClasses.h"
+#include "dtm/trennick/module/NetworkScanningManager.h"
+#include "dtm/trennick/scanning/ScanningFdtAdapters.h"
 
 namespace korvel::trennick {
 
@@ -33,8 +35,26 @@ class CUsbChannel : public CDtmCommChannel {
 
   CTrennickFdtChannel* GetObject() const { return m_Object.Get(); }
 
+  // The base's attachment, then the scanning objects (their answer is not looked at).
+  bool AttachDeviceType(CDtmDeviceTypeImpl* deviceType) override;
+  // Once: the network scanning manager with a scanning target on this channel, and the COM scanning
+  // callback; false when they exist.
+  bool CreateScanningObjects();
+  korvel::trennick::CNetworkScanningManager* GetScanningManager() const { return m_pScanningManager.get(); }
+  CScanningFdtCallback* GetScanningCallback() const { return m_pScanningCallback.get(); }
+  CNetworkScanningManagerBase* GetNetworkScanningManager() const override { return m_pScanningManager.get(); }
+  CScanningFdtCallback* GetScanningFdtCallback() const override { return m_pScanningCallback.get(); }
+
+ protected:
+  // The scanning settings inside "Channel".
+  bool SaveChannelExtras(CXmlReader* writer) override;
+  bool LoadChannelExtras(CXmlReader* reader) override;
+
  private:
   korvel::dtm::CComFace<CTrennickFdtChannel, CFdtChannelImpl> m_Object{this};
+  // Declared after the COM face: they go first (a running scan ends), then the face lets go of the object.
+  std::unique_ptr<korvel::trennick::CNetworkScanningManager> m_pScanningManager;
+  std::unique_ptr<CScanningFdtCallback> m_pScanningCallback;
 };
 
 using CTrennickChannelsImpl = korvel::dtm::CCommChannelsT<CTrennickFdtChannelCollection>;

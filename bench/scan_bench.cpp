@@ -1,0 +1,154 @@
+// One complete bus scan of one port with the direct method through Trennick's USB channel (the identity
+// walk over the five model settings until the Vantra answers, over the fake FTDI device in peer mode with
+// the simulator's core), beside as many raw serial V2 ReadObject exchanges through
+// CProtocolStackManager::PS_ExecuteCommand as the scan sent to the controller, on the same fake device in
+// the same run. The ratio printed at the end is the scan's own cost beyond its bus traffic; the scan's
+// pauses (10 ms after each method, a yield between settings) are part of its side and named in the output.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "Measure.h"
+#include "UsbTestSupport.h"
+#include "dtm/trennick/module/CommunicationModel.h"
+#include "dtm/trennick/module/TrennickImpl.h"
+
+namespace {
+
+double g_ScanNs = 0;
+double g_ExchangesNs = 0;
+std::size_t g_Requests = 0;
+
+// Awaits the end of a scan.
+class Finished : public CScanningCallback {
+ public:
+  bool OnScanningStarted() override { return true; }
+  bool OnScanningFinished() override {
+    std::lock_guard<std::mutex> lock(lock_);
+    done_ = true;
+    signal_.notify_all();
+    return true;
+  }
+  bool OnShowRunning() override { return true; }
+  bool OnHideRunning() override { return true; }
+  bool OnDeviceAdded(std::int32_t) override { return true; }
+  bool OnDeviceChanged(std::int32_t) override { return true; }
+  bool OnSettingChanged() override { return true; }
+  bool OnStatusText(std::int32_t) override { return true; }
+  bool OnProgress(std::int32_t) override { return true; }
+  void Await() {
+    std::unique_lock<std::mutex> lock(lock_);
+    signal_.wait(lock, [this] { return done_; });
+    done_ = false;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable signal_;
+  bool done_ = false;
+};
+
+// Trennick's USB channel opened on the fake controller, its scan limited to that port.
+struct Channel {
+  Channel() {
+    ready = ftdi.Ready() && controller.Opened();
+    if (!ready) return;
+    ftdi.Reset();
+    ftdi.AddDevice(trennick_test::kControllerFtdiId, "KV1");
+    ftdi.SetPeer(&controller);
+    korvel::trennick::FillUsbDeviceType(document);
+    deviceType = std::make_unique<korvel::trennick::CTrennickDeviceTypeImpl>();
+    deviceType->SetDeviceType(&document);
+    deviceType->CreateCommunication();
+    channel = deviceType->GetUsbChannel();
+    ready = channel != nullptr && channel->GetScanningManager() != nullptr;
+    if (!ready) return;
+    handle = channel->OpenProtocolStack(u"KORVEL SERIAL V2", u"USB", u"USB0", nullptr);
+    channel->GetScanningManager()->RefreshCurrentSetting();
+    channel->GetScanningManager()->SelectPort(u"USB0");
+    ready = handle != 0;
+  }
+  ~Channel() {
+    deviceType.reset();
+    ftdi.SetPeer(nullptr);
+  }
+  bool Scan(Finished& finished) {
+    if (!channel->GetScanningManager()->StartScanning(u"-", &finished, false)) return false;
+    finished.Await();
+    channel->GetScanningManager()->GetScanner()->Stop();
+    return channel->GetScanningManager()->GetScanner()->GetDeviceCount() == 1;
+  }
+
+  trennick_test::FakeFtdi ftdi;
+  trennick_test::SimulatedController controller;
+  CDtmDeviceType document;
+  std::unique_ptr<korvel::trennick::CTrennickDeviceTypeImpl> deviceType;
+  korvel::trennick::CUsbChannel* channel = nullptr;
+  std::uint32_t handle = 0;
+  bool ready = false;
+};
+
+void BM_ScanOfOnePort(benchmark::State& state) {
+  Channel channel;
+  Finished finished;
+  if (!channel.ready || !channel.Scan(finished)) {
+    state.SkipWithError("the scan does not find the fake controller");
+    return;
+  }
+  const std::size_t before = channel.controller.Requests();
+  std::size_t scans = 0;
+  korvel::bench::Measure(state, &g_ScanNs, [&] {
+    benchmark::DoNotOptimize(channel.Scan(finished));
+    ++scans;
+  });
+  if (scans > 0) g_Requests = (channel.controller.Requests() - before) / scans;
+}
+BENCHMARK(BM_ScanOfOnePort)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_TheScansExchangesThroughTheProtocolStackManager(benchmark::State& state) {
+  Channel channel;
+  CProtocolStackManager* manager = channel.ready ? channel.channel->GetModel()->GetInProcessManager() : nullptr;
+  if (manager == nullptr || g_Requests == 0) {
+    state.SkipWithError("no scan to compare with");
+    return;
+  }
+  const auto command = trennick_test::V2Command(0x60, trennick_test::ReadObject(0x5002, 1));
+  korvel::bench::Measure(state, &g_ExchangesNs, [&] {
+    for (std::size_t i = 0; i < g_Requests; ++i) {
+      benchmark::DoNotOptimize(manager->PS_ExecuteCommand(command.get(), channel.handle, 0));
+    }
+  });
+}
+BENCHMARK(BM_TheScansExchangesThroughTheProtocolStackManager)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A private registry (the USB device lists are kept there) and the fake FTDI provider first.
+  char pattern[] = "/tmp/korvel-bench-XXXXXX";
+  const char* root = mkdtemp(pattern);
+  if (root == nullptr) return 1;
+  const std::string folder = root;
+  std::filesystem::create_directories(folder + "/registry");
+  setenv("KORVEL_REGISTRY_DIR", (folder + "/registry").c_str(), 1);
+  setenv("KORVEL_DRIVER_PATH", FAKE_FTDI_DIR, 1);
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (g_ScanNs > 0 && g_ExchangesNs > 0) {
+    std::printf(
+        "scan of one port / its %zu V2 exchanges: %.2f (%.2f ms against %.2f ms; the scan includes its pauses: "
+        "10 ms after the method, a yield between settings)\n",
+        g_Requests, g_ScanNs / g_ExchangesNs, g_ScanNs / 1e6, g_ExchangesNs / 1e6);
+  }
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  return 0;
+}
