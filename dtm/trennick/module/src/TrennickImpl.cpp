@@ -41,7 +41,16 @@ CUsbChannel::~CUsbChannel() = default;
 
 bool CUsbChannel::SavePrivateParameters(CXmlReader* writer) { return SaveChannelElement(writer, u"name"); }
 
-bool CUsbChannel::Load(CXmlReader* reader, int index) { return LoadChannelElement(reader, index); }
+bool CUsbChannel::Load(CXmlReader* reader, int index) {
+  // A configuration converted from an older version has no "Channel" element: the channel's settings are
+  // the device type's own "Parameters" (port, rate and time-out of the first channel record first), and
+  // the first channel takes them from there rather than keeping its defaults.
+  if (reader != nullptr && index == 0 && reader->CountChildren(u"Channel") == 0 &&
+      reader->CountChildren(u"Parameters") > 0) {
+    return CFdtChannelImpl::Load(reader, index);
+  }
+  return LoadChannelElement(reader, index);
+}
 
 bool CUsbChannel::AttachDeviceType(CDtmDeviceTypeImpl* deviceType) {
   if (!CDtmCommChannel::AttachDeviceType(deviceType)) return false;

@@ -652,11 +652,13 @@ TEST_F(TrennickRunning, AProjectOfAnOlderVersionLoadsIntoANewInstance) {
     const char* fixture;
     bool storage;
     HRESULT loaded;
+    const char16_t* port;
+    ULONG timeout;
   } cases[] = {
-      {"stg120_complete.stg", true, S_OK},
-      {"stg120_cut_channel.bin", false, S_OK},
-      {"trennick_130.xml", false, S_OK},
-      {"stg120_empty.bin", false, E_FAIL},
+      {"stg120_complete.stg", true, S_OK, u"USB0", 500},
+      {"stg120_cut_channel.bin", false, S_OK, nullptr, 0},
+      {"trennick_130.xml", false, S_OK, nullptr, 0},
+      {"stg120_empty.bin", false, E_FAIL, nullptr, 0},
   };
   for (const auto& c : cases) {
     auto dtm = frame_.Wrapper(CLSID_TrennickDtm);
@@ -690,6 +692,15 @@ TEST_F(TrennickRunning, AProjectOfAnOlderVersionLoadsIntoANewInstance) {
     VARIANT stack = Parameter(dtm->GetDtm(), u"ProtocolStack");
     EXPECT_EQ(stack.vt == VT_BSTR, c.loaded == S_OK) << c.fixture;
     VariantClear(&stack);
+    // The channel takes the stored port and time-out, not its defaults.
+    if (c.port != nullptr) {
+      VARIANT port = Parameter(dtm->GetDtm(), u"Port");
+      EXPECT_EQ(port.vt == VT_BSTR ? CStdStr<WCHAR>(port.bstrVal) : CStdStr<WCHAR>(), CStdStr<WCHAR>(c.port))
+          << c.fixture;
+      VariantClear(&port);
+      VARIANT timeout = Parameter(dtm->GetDtm(), u"Timeout");
+      EXPECT_EQ(timeout.vt == VT_UI4 ? timeout.ulVal : 0u, c.timeout) << c.fixture;
+    }
   }
 }
 
