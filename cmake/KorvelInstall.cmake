@@ -3,7 +3,7 @@
 #   <prefix>/bin/VantraPlandek              link to the program in the suite's private folder
 #   <libdir>/korvel/                        the private folder, laid out as the build tree is:
 #     bin/VantraPlandek, bin/korvel_regsvr  the programs (the registration tool for the administrator)
-#     bin/Help/                             help folders (found below the program's folder)
+#     bin/Help/                             the frame's help (found below the program's folder)
 #     lib/*.so                              the DTM modules and the shared libraries they load
 #     lib/Simulator/                        the simulator with its shipped simulation file and picture
 #     lib/Languages/<code>/                 language packs
@@ -79,7 +79,8 @@ function(korvel_install_deliverables)
   install(DIRECTORY ${CMAKE_BINARY_DIR}/lib/Languages DESTINATION ${_private}/lib OPTIONAL)
   install(FILES ${CMAKE_SOURCE_DIR}/simulator/app/data/Vantra.sim ${CMAKE_SOURCE_DIR}/simulator/app/data/Vantra.png
           DESTINATION ${_private}/lib/Simulator)
-  install(DIRECTORY DESTINATION ${_private}/bin/Help)
+  # The frame's help content (assembly, pages, the dynamic help stylesheet), as beside the built program.
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/plandek/help/ DESTINATION ${_private}/bin/Help)
   install(DIRECTORY DESTINATION ${_private}/lib/drivers)
   install(DIRECTORY DESTINATION ${_private}/VantraFirmware)
 
