@@ -1,7 +1,7 @@
 #include "comm/family_gateways/GatewayVCStoLirakFamily.h"
 
 #include "DeviceSteps.h"
-#include "SegmentedTransfer.h"
+#include "comm/family_gateways/SegmentedTransfer.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "DeviceSteps.h"
-#include "SegmentedTransfer.h"
+#include "comm/family_gateways/SegmentedTransfer.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 

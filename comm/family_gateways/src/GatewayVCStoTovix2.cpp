@@ -4,7 +4,7 @@
 #include <string>
 
 #include "DeviceSteps.h"
-#include "SegmentedTransfer.h"
+#include "comm/family_gateways/SegmentedTransfer.h"
 #include "comm/family_gateways/TransferRates.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"

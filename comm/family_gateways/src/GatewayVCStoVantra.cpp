@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "DeviceSteps.h"
-#include "SegmentedTransfer.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/family_gateways/SegmentedTransfer.h"
 #include "comm/framework/core/ErrorCodes.h"
 
 using namespace korvel::comm;

@@ -64,7 +64,7 @@ using VirtualRow =
                                                  DWORD deviceHandle, std::int32_t transactionHandle)>;
 
 // How a family moves an object in segments once the transfer is started (the loops are the
-// gateway's ReadSegments and WriteSegments).
+// gateway's ReadSegments and WriteSegments, in comm/family_gateways/SegmentedTransfer.h).
 struct SegmentRules {
   DWORD segmentSize = 0;  // the most data bytes of a written segment
   // Tries of the abort command when the user aborts between segments. One: a refused abort lets the
