@@ -16,6 +16,7 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "platform/system/clock.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
+#include "testing/gateway_harness/TimeoutRecordingManager.h"
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;
@@ -26,22 +27,6 @@ using korvel::testing::V2Message;
 namespace {
 
 constexpr WORD kLong = 0x3000;
-
-class RecordingManager : public CDeviceCommandSetManager {
- public:
-  bool DCS_SetProtocolStackSettings(DWORD handle, DWORD baudRate, DWORD timeout, bool changedOnly,
-                                    CErrorInfo* error) override {
-    current = timeout;
-    {
-      std::lock_guard<std::mutex> guard(lock);
-      timeouts.push_back(timeout);
-    }
-    return CDeviceCommandSetManager::DCS_SetProtocolStackSettings(handle, baudRate, timeout, changedOnly, error);
-  }
-  std::atomic<DWORD> current{0};
-  std::mutex lock;
-  std::vector<DWORD> timeouts;
-};
 
 Bytes Pattern(std::size_t size) {
   Bytes bytes(size);
@@ -84,7 +69,7 @@ class Lirak2Base : public ::testing::Test {
   Lirak2Device device_;
   std::function<void(const V2Message&)> onRequest_;
   korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
-  RecordingManager manager_;
+  korvel::testing::TimeoutRecordingManager manager_;
   DeviceAddress address_;
   CGatewayVCStoLirak2 gateway_;
 };

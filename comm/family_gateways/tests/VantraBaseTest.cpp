@@ -19,6 +19,7 @@
 #include "platform/system/clock.h"
 #include "testing/fake_controller/FakeController.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
+#include "testing/gateway_harness/TimeoutRecordingManager.h"
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;
@@ -29,23 +30,6 @@ using korvel::testing::V2Message;
 namespace {
 
 constexpr WORD kLong = 0x3000;  // a long object of the tests
-
-// The manager of the device, noting every protocol time-out it is asked to set.
-class RecordingManager : public CDeviceCommandSetManager {
- public:
-  bool DCS_SetProtocolStackSettings(DWORD handle, DWORD baudRate, DWORD timeout, bool changedOnly,
-                                    CErrorInfo* error) override {
-    current = timeout;
-    {
-      std::lock_guard<std::mutex> guard(lock);
-      timeouts.push_back(timeout);
-    }
-    return CDeviceCommandSetManager::DCS_SetProtocolStackSettings(handle, baudRate, timeout, changedOnly, error);
-  }
-  std::atomic<DWORD> current{0};
-  std::mutex lock;
-  std::vector<DWORD> timeouts;
-};
 
 // The base with its device commands in view.
 class VisibleVantra : public CGatewayVCStoVantra {
@@ -101,7 +85,7 @@ class VantraBase : public ::testing::Test {
   FakeController controller_;
   std::function<void(const V2Message&)> onRequest_;
   korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
-  RecordingManager manager_;
+  korvel::testing::TimeoutRecordingManager manager_;
   DeviceAddress address_;
   VisibleVantra gateway_;
 };
