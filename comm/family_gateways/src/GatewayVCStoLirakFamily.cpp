@@ -20,7 +20,6 @@ constexpr BYTE kToggle = 0x40;
 constexpr BYTE kCountMask = 0x3F;
 // A refused abort lets the transfer go on; an aborted transfer reports nothing moved.
 constexpr SegmentRules kSegments{.segmentSize = CGatewayVCStoLirakFamily::kMaxSegment, .countsBytesOnAbort = false};
-constexpr WORD kStateDisabled = 0x40;
 
 }  // namespace
 
@@ -334,28 +333,11 @@ bool CGatewayVCStoLirakFamily::ReadObject1008Text(const Address& address, CStdSt
 // ---- CiA 402 ----
 
 bool CGatewayVCStoLirakFamily::ReadDeviceState(const Address& address, WORD* state, CErrorInfo* error) {
-  WORD status = 0;
-  if (!ReadObject16(address, kStatusword, 0, &status, error)) return false;
-  const WORD low = status & 0x4F;
-  if (low == 0x00 || low == 0x08 || low == 0x0F || low == 0x40) status &= static_cast<WORD>(~0x20u);
-  if (state != nullptr) *state = status & 0x6F;
-  return true;
+  return ReadCia402State(address, kStatusword, state, error);
 }
 
 bool CGatewayVCStoLirakFamily::SetDisableState(const Address& address, CErrorInfo* error) {
-  WORD state = 0;
-  if (!ReadDeviceState(address, &state, error)) return false;
-  switch (state) {
-    case 0x07:
-    case 0x21:
-    case 0x23:
-    case 0x27:
-      if (!WriteObject16(address, kControlword, 0, 0, error)) return false;
-      return WaitForDeviceState(address, kStateDisabled, error);
-    case 0x08:
-    case 0x40: return true;
-    default: return false;
-  }
+  return DisableCia402(address, kControlword, error);
 }
 
 bool CGatewayVCStoLirakFamily::WaitForDeviceState(const Address& address, WORD wanted, CErrorInfo* error) {

@@ -26,7 +26,6 @@ constexpr BYTE kLastSegment = 0x80;
 constexpr BYTE kCountMask = 0x7F;
 // A refused abort lets the transfer go on; an aborted transfer reports the bytes moved.
 constexpr SegmentRules kSegments{.segmentSize = CGatewayVCStoTovix::kMaxSegment};
-constexpr WORD kStateDisabled = 0x40;
 
 std::unique_ptr<CCommandRoot> MakeTovix(std::uint32_t number) {
   return NewCommand<CCommand_DCS_Tovix>(DeviceFamily::Tovix, number);
@@ -273,28 +272,11 @@ bool CGatewayVCStoTovix::ReadObject1008Text(const Address& address, CStdStr<WCHA
 // ---- CiA 402 ----
 
 bool CGatewayVCStoTovix::ReadDeviceState(const Address& address, WORD* state, CErrorInfo* error) {
-  WORD status = 0;
-  if (!ReadObject16(address, kStatusword, 0, &status, error)) return false;
-  const WORD low = status & 0x4F;
-  if (low == 0x00 || low == 0x08 || low == 0x0F || low == 0x40) status &= static_cast<WORD>(~0x20u);
-  if (state != nullptr) *state = status & 0x6F;
-  return true;
+  return ReadCia402State(address, kStatusword, state, error);
 }
 
 bool CGatewayVCStoTovix::SetDisableState(const Address& address, CErrorInfo* error) {
-  WORD state = 0;
-  if (!ReadDeviceState(address, &state, error)) return false;
-  switch (state) {
-    case 0x07:
-    case 0x21:
-    case 0x23:
-    case 0x27:
-      if (!WriteObject16(address, kControlword, 0, 0, error)) return false;
-      return WaitForDeviceState(address, kStateDisabled, error);
-    case 0x08:
-    case 0x40: return true;
-    default: return false;
-  }
+  return DisableCia402(address, kControlword, error);
 }
 
 bool CGatewayVCStoTovix::WaitForDeviceState(const Address& address, WORD wanted, CErrorInfo* error) {
