@@ -41,16 +41,7 @@ CGatewayVCStoLirakFamily::~CGatewayVCStoLirakFamily() {
   m_pReadLSSFrame.reset();
 }
 
-void CGatewayVCStoLirakFamily::CreateCommands() {
-  DeleteCommands();
-  m_pWriteObject = m_MakeCommand(kDcsWriteObject);
-  m_pReadObject = m_MakeCommand(kDcsReadObject);
-  m_pInitiateSegmentedWrite = m_MakeCommand(kDcsInitiateSegmentedWrite);
-  m_pInitiateSegmentedRead = m_MakeCommand(kDcsInitiateSegmentedRead);
-  m_pSegmentWrite = m_MakeCommand(kDcsSegmentWrite);
-  m_pSegmentRead = m_MakeCommand(kDcsSegmentRead);
-  m_pAbort = m_MakeCommand(kDcsAbortSegmentedTransfer);
-}
+void CGatewayVCStoLirakFamily::CreateCommands() { CreateObjectCommands(m_MakeCommand); }
 
 void CGatewayVCStoLirakFamily::CreateGeneralGatewayCommands() {
   m_pRequestCANFrame = m_MakeCommand(kDcsRequestCANFrame);

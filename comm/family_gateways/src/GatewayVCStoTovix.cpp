@@ -73,16 +73,7 @@ CGatewayVCStoTovix::~CGatewayVCStoTovix() {
   m_pReadLSSFrame.reset();
 }
 
-void CGatewayVCStoTovix::CreateObjectDictionaryCommands() {
-  DeleteCommands();
-  m_pWriteObject = MakeTovix(kDcsWriteObject);
-  m_pInitiateSegmentedWrite = MakeTovix(kDcsInitiateSegmentedWrite);
-  m_pSegmentWrite = MakeTovix(kDcsSegmentWrite);
-  m_pReadObject = MakeTovix(kDcsReadObject);
-  m_pInitiateSegmentedRead = MakeTovix(kDcsInitiateSegmentedRead);
-  m_pSegmentRead = MakeTovix(kDcsSegmentRead);
-  m_pAbort = MakeTovix(kDcsAbortSegmentedTransfer);
-}
+void CGatewayVCStoTovix::CreateObjectDictionaryCommands() { CreateObjectCommands(MakeTovix); }
 
 void CGatewayVCStoTovix::CreateGeneralGatewayCommands() {
   m_pSendCANFrame = MakeTovix(kDcsSendCANFrame);

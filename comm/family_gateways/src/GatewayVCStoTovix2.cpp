@@ -117,16 +117,7 @@ CGatewayVCStoTovix2::~CGatewayVCStoTovix2() {
   m_pReadLSSFrame.reset();
 }
 
-void CGatewayVCStoTovix2::CreateObjectDictionaryCommands() {
-  DeleteCommands();
-  m_pWriteObject = MakeTovix2(kDcsWriteObject);
-  m_pInitiateSegmentedWrite = MakeTovix2(kDcsInitiateSegmentedWrite);
-  m_pSegmentWrite = MakeTovix2(kDcsSegmentWrite);
-  m_pReadObject = MakeTovix2(kDcsReadObject);
-  m_pInitiateSegmentedRead = MakeTovix2(kDcsInitiateSegmentedRead);
-  m_pSegmentRead = MakeTovix2(kDcsSegmentRead);
-  m_pAbort = MakeTovix2(kDcsAbortSegmentedTransfer);
-}
+void CGatewayVCStoTovix2::CreateObjectDictionaryCommands() { CreateObjectCommands(MakeTovix2); }
 
 void CGatewayVCStoTovix2::CreateGatewayCommands() {
   m_pSendCANFrame = MakeTovix2(kDcsSendCANFrame);

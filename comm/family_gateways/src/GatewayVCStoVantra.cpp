@@ -53,16 +53,7 @@ CGatewayVCStoVantra::CGatewayVCStoVantra() { CreateCommands(); }
 
 CGatewayVCStoVantra::~CGatewayVCStoVantra() { DeleteCommands(); }
 
-void CGatewayVCStoVantra::CreateCommands() {
-  DeleteCommands();
-  m_pWriteObject = NewCommand(kDcsWriteObject);
-  m_pReadObject = NewCommand(kDcsReadObject);
-  m_pInitiateSegmentedWrite = NewCommand(kDcsInitiateSegmentedWrite);
-  m_pInitiateSegmentedRead = NewCommand(kDcsInitiateSegmentedRead);
-  m_pSegmentWrite = NewCommand(kDcsSegmentWrite);
-  m_pSegmentRead = NewCommand(kDcsSegmentRead);
-  m_pAbort = NewCommand(kDcsAbortSegmentedTransfer);
-}
+void CGatewayVCStoVantra::CreateCommands() { CreateObjectCommands(NewCommand); }
 
 // ---- single steps ----
 

@@ -94,6 +94,9 @@ class CGatewayVCStoDCS : public CGateway {
 
   // Deletes the owned device commands and clears their pointers.
   void DeleteCommands();
+  // Deletes the owned device commands, then makes the object and segmented-transfer ones anew with
+  // `make` (the family's device command of a number).
+  void CreateObjectCommands(std::unique_ptr<CCommandRoot> (*make)(std::uint32_t number));
 
   // The clock of the waits (not owned; null puts the real clock back). The waits measure on its 32-bit
   // tick (elapsed time by unsigned subtraction, so the wrap does no harm); tests put in a manual clock to
