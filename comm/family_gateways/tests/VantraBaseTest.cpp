@@ -18,8 +18,7 @@
 #include "comm/framework/core/ParameterInfo.h"
 #include "platform/system/clock.h"
 #include "testing/fake_controller/FakeController.h"
-#include "testing/gateway_harness/SerialV2Terminal.h"
-#include "testing/gateway_harness/TimeoutRecordingManager.h"
+#include "testing/gateway_harness/SerialV2Family.h"
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;
@@ -55,38 +54,20 @@ Bytes Pattern(std::size_t size) {
   return bytes;
 }
 
-class VantraBase : public ::testing::Test {
+class VantraBase : public korvel::testing::SerialV2Family {
  protected:
   void SetUp() override {
-    InstallDeviceGateways();
-    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) {
-      if (onRequest_) onRequest_(request);
-      return controller_.Answer(request);
-    }));
-    address_.manager = &manager_;
-    ASSERT_TRUE(terminal_.Open(manager_, u"VANTRA", &address_.deviceHandle));
-    address_.nodeId = 1;
+    OpenRoad(u"VANTRA", [this](const V2Message& request) { return controller_.Answer(request); });
   }
-  void TearDown() override { terminal_.Close(manager_); }
 
   // The gateway still works: the statusword reads.
   bool Usable(CGatewayVCStoVantra& gateway) {
     WORD status = 0;
     return gateway.ReadObject16(address_, 0x2001, 0, &status, nullptr) && status == 0x0100;
   }
-  std::size_t RequestCount() const { return peer_.Requests().size(); }
-  std::vector<BYTE> Opcodes() const {
-    std::vector<BYTE> codes;
-    for (const V2Message& request : peer_.Requests()) codes.push_back(request.opCode);
-    return codes;
-  }
+  std::vector<BYTE> Opcodes() const { return OpcodesSince(0); }
 
-  korvel::testing::SerialV2Terminal terminal_;
   FakeController controller_;
-  std::function<void(const V2Message&)> onRequest_;
-  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
-  korvel::testing::TimeoutRecordingManager manager_;
-  DeviceAddress address_;
   VisibleVantra gateway_;
 };
 
