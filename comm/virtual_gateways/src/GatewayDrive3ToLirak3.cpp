@@ -66,12 +66,12 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsIsRecorderTriggered, &Self::IsRecorderTriggered},
       {kVcsReadChannelVectorSize, &Self::ReadChannelVectorSize},
       {kVcsReadDataBuffer, &Self::ReadDataBuffer},
-      {kVcsScanReadVendorId, &Self::ReadVendorId},
+      {kVcsScanReadVendorId, &Self::RunStep<&ethercat_gateway::ReadIdentity<Self>, BYTE{1}, DWORD{8}>},
       {kVcsScanReadDeviceType, &Self::RunStep<&ethercat_gateway::ReadDeviceType<Self>>},
       {kVcsScanReadDeviceName, &Self::RunStep<&ethercat_gateway::ReadDeviceName<Self>>},
-      {kVcsScanReadProductCode, &Self::ReadProductCode},
-      {kVcsScanReadRevisionNumber, &Self::ReadRevisionNumber},
-      {kVcsScanReadSerialNumber, &Self::ReadSerialNumber},
+      {kVcsScanReadProductCode, &Self::RunStep<&ethercat_gateway::ReadIdentity<Self>, BYTE{2}, DWORD{10}>},
+      {kVcsScanReadRevisionNumber, &Self::RunStep<&ethercat_gateway::ReadIdentity<Self>, BYTE{3}, DWORD{12}>},
+      {kVcsScanReadSerialNumber, &Self::RunStep<&ethercat_gateway::ReadIdentity<Self>, BYTE{4}, DWORD{14}>},
       {kVcsScanReadStationAddress, &Self::RunStep<&ethercat_gateway::ReadStationAddress<Self>>},
       {kVcsScanWriteStationAddress, &Self::RunStep<&ethercat_gateway::WriteStationAddress<Self>>},
       {kVcsEcatReadRegister, &Self::RunStep<&ethercat_gateway::ReadRegister<Self>>},
@@ -405,33 +405,6 @@ bool CGatewayDrive3ToLirak3::GetSerialNumber(CCommandRoot* command, CDeviceComma
   command->SetStatus(result, &error);
   StoreReturnNumber<std::uint64_t>(*command, 0, result ? serial : 0);
   return result;
-}
-
-// ---- identification ----
-
-bool CGatewayDrive3ToLirak3::ReadIdentity(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                          std::int32_t transactionHandle, BYTE subIndex, DWORD siiWord) {
-  return ethercat_gateway::ReadIdentity(*this, command, manager, deviceHandle, transactionHandle, subIndex, siiWord);
-}
-
-bool CGatewayDrive3ToLirak3::ReadVendorId(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                          std::int32_t transactionHandle) {
-  return ReadIdentity(command, manager, deviceHandle, transactionHandle, 1, 8);
-}
-
-bool CGatewayDrive3ToLirak3::ReadProductCode(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadIdentity(command, manager, deviceHandle, transactionHandle, 2, 10);
-}
-
-bool CGatewayDrive3ToLirak3::ReadRevisionNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadIdentity(command, manager, deviceHandle, transactionHandle, 3, 12);
-}
-
-bool CGatewayDrive3ToLirak3::ReadSerialNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                              DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadIdentity(command, manager, deviceHandle, transactionHandle, 4, 14);
 }
 
 // ---- EtherCAT slave services ----

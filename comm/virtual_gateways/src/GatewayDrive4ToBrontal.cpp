@@ -281,31 +281,6 @@ bool CGatewayDrive4ToBrontal::GetSerialNumber(CCommandRoot* command, CDeviceComm
 
 // ---- identification ----
 
-bool CGatewayDrive4ToBrontal::ReadIdentity(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                           std::int32_t transactionHandle, BYTE subIndex, DWORD siiWord) {
-  return ethercat_gateway::ReadIdentity(*this, command, manager, deviceHandle, transactionHandle, subIndex, siiWord);
-}
-
-bool CGatewayDrive4ToBrontal::ReadVendorId(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                           std::int32_t transactionHandle) {
-  return ReadIdentity(command, manager, deviceHandle, transactionHandle, 1, 8);
-}
-
-bool CGatewayDrive4ToBrontal::ReadProductCode(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                              DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadIdentity(command, manager, deviceHandle, transactionHandle, 2, 10);
-}
-
-bool CGatewayDrive4ToBrontal::ReadRevisionNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadIdentity(command, manager, deviceHandle, transactionHandle, 3, 12);
-}
-
-bool CGatewayDrive4ToBrontal::ReadSerialNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                               DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadIdentity(command, manager, deviceHandle, transactionHandle, 4, 14);
-}
-
 bool CGatewayDrive4ToBrontal::ReadVersionWord(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                               DWORD deviceHandle, std::int32_t transactionHandle, BYTE subIndex,
                                               bool high, DWORD siiWord) {

@@ -37,11 +37,6 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   bool GetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  // Identification for the network scan: the SII over "EtherCAT-CoE", the object dictionary otherwise.
-  bool ReadVendorId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadProductCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadRevisionNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
   // CiA 402 state machine, operation mode and motion limits.
   bool ClearFault(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -207,8 +202,6 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
                               std::int32_t transactionHandle, WORD function, WORD object, BYTE offsetWidth);
   // True when the device under the handle is reached over "EtherCAT-CoE" (the whole name, case as it is).
   static bool OverEtherCatCoe(CDeviceCommandSetManager* manager, DWORD deviceHandle);
-  bool ReadIdentity(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                    std::int32_t transactionHandle, BYTE subIndex, DWORD siiWord);
   bool ReadVersionWord(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                        std::int32_t transactionHandle, BYTE subIndex, DWORD siiWord);
   bool ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,

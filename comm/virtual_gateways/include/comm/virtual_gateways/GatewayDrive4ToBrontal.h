@@ -58,10 +58,6 @@ class CGatewayDrive4ToBrontal : public CGatewayOf<CGatewayDrive4ToBrontal, CGate
   bool GetSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
   // Identification for the network scan: the SII over "EtherCAT-CoE", the object dictionary otherwise.
-  bool ReadVendorId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadProductCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadRevisionNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadSoftwareVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadHardwareVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadApplicationNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -135,8 +131,6 @@ class CGatewayDrive4ToBrontal : public CGatewayOf<CGatewayDrive4ToBrontal, CGate
   CDiagnosisHistory* History() { return m_pDiagnosisHistory.get(); }
 
  private:
-  bool ReadIdentity(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                    std::int32_t transactionHandle, BYTE subIndex, DWORD siiWord);
   // One word of 0x1018 sub-index `subIndex` (the high one when `high`), or of the SII from `siiWord`.
   bool ReadVersionWord(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                        std::int32_t transactionHandle, BYTE subIndex, bool high, DWORD siiWord);
