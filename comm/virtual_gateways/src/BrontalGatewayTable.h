@@ -52,10 +52,12 @@ inline constexpr auto kDrive4 = DispatchTableOf<Drive4::Row>({
     {kVcsEcatChangeEsmState, &Drive4::RunStep<&ethercat_gateway::ChangeEsmState<Drive4>>},
     {kVcsEcatReadAlStatus, &Drive4::ReadAlStatus},
     {kVcsEcatReadAlStatusCode, &Drive4::ReadAlStatusCode},
-    {kVcsEcatReadSoftwareVersion, &Drive4::ReadSoftwareVersion},
-    {kVcsEcatReadHardwareVersion, &Drive4::ReadHardwareVersion},
-    {kVcsEcatReadApplicationNumber, &Drive4::ReadApplicationNumber},
-    {kVcsEcatReadApplicationVersion, &Drive4::ReadApplicationVersion},
+    // The words agree with GetVersion: hardware version and application number from the product code
+    // (SII words 11 and 10), software version and application version from the revision number (13, 12).
+    {kVcsEcatReadSoftwareVersion, &Drive4::Bound<&Drive4::ReadVersionWord, BYTE{3}, true, DWORD{13}>},
+    {kVcsEcatReadHardwareVersion, &Drive4::Bound<&Drive4::ReadVersionWord, BYTE{2}, true, DWORD{11}>},
+    {kVcsEcatReadApplicationNumber, &Drive4::Bound<&Drive4::ReadVersionWord, BYTE{2}, false, DWORD{10}>},
+    {kVcsEcatReadApplicationVersion, &Drive4::Bound<&Drive4::ReadVersionWord, BYTE{3}, false, DWORD{12}>},
     {kVcsDrive2GetCurrentMust, &Drive4::GetCurrentMust},
     {kVcsDrive2SetCurrentMust, &Drive4::SetCurrentMust},
     {kVcsDrive2FindHome, &Drive4::FindHome},

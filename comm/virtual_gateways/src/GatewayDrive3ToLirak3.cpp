@@ -80,10 +80,10 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsEcatChangeEsmState, &Self::RunStep<&ethercat_gateway::ChangeEsmState<Self>>},
       {kVcsEcatReadAlStatus, &Self::ReadAlStatus},
       {kVcsEcatReadAlStatusCode, &Self::ReadAlStatusCode},
-      {kVcsEcatReadSoftwareVersion, &Self::ReadSoftwareVersion},
-      {kVcsEcatReadHardwareVersion, &Self::ReadHardwareVersion},
-      {kVcsEcatReadApplicationNumber, &Self::ReadApplicationNumber},
-      {kVcsEcatReadApplicationVersion, &Self::ReadApplicationVersion},
+      {kVcsEcatReadSoftwareVersion, &Self::Bound<&Self::ReadVersionWord, BYTE{1}, DWORD{13}>},
+      {kVcsEcatReadHardwareVersion, &Self::Bound<&Self::ReadVersionWord, BYTE{2}, DWORD{11}>},
+      {kVcsEcatReadApplicationNumber, &Self::Bound<&Self::ReadVersionWord, BYTE{3}, DWORD{10}>},
+      {kVcsEcatReadApplicationVersion, &Self::Bound<&Self::ReadVersionWord, BYTE{4}, DWORD{12}>},
       {kVcsDrive2SetPositionRegulatorGain, &Self::SetPositionRegulatorGain},
       {kVcsDrive2GetPositionRegulatorGain, &Self::GetPositionRegulatorGain},
       {kVcsDrive2SetPositionRegulatorFeedForward, &Self::SetPositionRegulatorFeedForward},
@@ -477,26 +477,6 @@ bool CGatewayDrive3ToLirak3::ReadVersionWord(CCommandRoot* command, CDeviceComma
   command->SetStatus(result, &error);
   StoreReturnNumber<WORD>(*command, 0, result ? static_cast<WORD>(bytes[0] | (bytes[1] << 8)) : 0);
   return result;
-}
-
-bool CGatewayDrive3ToLirak3::ReadSoftwareVersion(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadVersionWord(command, manager, deviceHandle, transactionHandle, 1, 13);
-}
-
-bool CGatewayDrive3ToLirak3::ReadHardwareVersion(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadVersionWord(command, manager, deviceHandle, transactionHandle, 2, 11);
-}
-
-bool CGatewayDrive3ToLirak3::ReadApplicationNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                   DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadVersionWord(command, manager, deviceHandle, transactionHandle, 3, 10);
-}
-
-bool CGatewayDrive3ToLirak3::ReadApplicationVersion(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                    DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadVersionWord(command, manager, deviceHandle, transactionHandle, 4, 12);
 }
 
 // ---- state machine, operation mode and motion limits ----

@@ -303,28 +303,6 @@ bool CGatewayDrive4ToBrontal::ReadVersionWord(CCommandRoot* command, CDeviceComm
   return result;
 }
 
-// The words agree with GetVersion: hardware version and application number from the product code (SII
-// words 11 and 10), software version and application version from the revision number (13 and 12).
-bool CGatewayDrive4ToBrontal::ReadSoftwareVersion(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                  DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadVersionWord(command, manager, deviceHandle, transactionHandle, 3, true, 13);
-}
-
-bool CGatewayDrive4ToBrontal::ReadHardwareVersion(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                  DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadVersionWord(command, manager, deviceHandle, transactionHandle, 2, true, 11);
-}
-
-bool CGatewayDrive4ToBrontal::ReadApplicationNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                    DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadVersionWord(command, manager, deviceHandle, transactionHandle, 2, false, 10);
-}
-
-bool CGatewayDrive4ToBrontal::ReadApplicationVersion(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                     DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadVersionWord(command, manager, deviceHandle, transactionHandle, 3, false, 12);
-}
-
 // ---- EtherCAT slave controller services ----
 
 bool CGatewayDrive4ToBrontal::WriteRegister(CCommandRoot* command, CDeviceCommandSetManager* manager,

@@ -58,10 +58,10 @@ class CGatewayDrive4ToBrontal : public CGatewayOf<CGatewayDrive4ToBrontal, CGate
   bool GetSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
   // Identification for the network scan: the SII over "EtherCAT-CoE", the object dictionary otherwise.
-  bool ReadSoftwareVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadHardwareVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadApplicationNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadApplicationVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  // One word of 0x1018 sub-index `subIndex` (the high one when `high`), or of the SII from `siiWord` (a
+  // row target with the three bound).
+  bool ReadVersionWord(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                       std::int32_t transactionHandle, BYTE subIndex, bool high, DWORD siiWord);
 
   // EtherCAT slave controller services: registers, station address and the EtherCAT state machine.
   bool WriteRegister(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -131,9 +131,6 @@ class CGatewayDrive4ToBrontal : public CGatewayOf<CGatewayDrive4ToBrontal, CGate
   CDiagnosisHistory* History() { return m_pDiagnosisHistory.get(); }
 
  private:
-  // One word of 0x1018 sub-index `subIndex` (the high one when `high`), or of the SII from `siiWord`.
-  bool ReadVersionWord(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                       std::int32_t transactionHandle, BYTE subIndex, bool high, DWORD siiWord);
   bool ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                       std::int32_t transactionHandle, WORD registerAddress);
   bool ReadObjectInto(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
