@@ -50,8 +50,8 @@ inline constexpr auto kDrive4 = DispatchTableOf<Drive4::Row>({
     {kVcsEcatWriteRegister, &Drive4::WriteRegister},
     {kVcsEcatInitEsm, &Drive4::InitEsm},
     {kVcsEcatChangeEsmState, &Drive4::RunStep<&ethercat_gateway::ChangeEsmState<Drive4>>},
-    {kVcsEcatReadAlStatus, &Drive4::ReadAlStatus},
-    {kVcsEcatReadAlStatusCode, &Drive4::ReadAlStatusCode},
+    {kVcsEcatReadAlStatus, &Drive4::Bound<&Drive4::ReadAlRegister, ethercat_gateway::kAlStatusRegister>},
+    {kVcsEcatReadAlStatusCode, &Drive4::Bound<&Drive4::ReadAlRegister, ethercat_gateway::kAlStatusCodeRegister>},
     // The words agree with GetVersion: hardware version and application number from the product code
     // (SII words 11 and 10), software version and application version from the revision number (13, 12).
     {kVcsEcatReadSoftwareVersion, &Drive4::Bound<&Drive4::ReadVersionWord, BYTE{3}, true, DWORD{13}>},

@@ -23,8 +23,6 @@ using namespace korvel::comm;
 namespace {
 
 constexpr WORD kVersionObject = 0x2003;
-constexpr WORD kAlStatus = 0x0130;
-constexpr WORD kAlStatusCode = 0x0134;
 
 }  // namespace
 
@@ -78,8 +76,8 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsEcatWriteRegister, &Self::WriteRegister},
       {kVcsEcatInitEsm, &Self::InitEsm},
       {kVcsEcatChangeEsmState, &Self::RunStep<&ethercat_gateway::ChangeEsmState<Self>>},
-      {kVcsEcatReadAlStatus, &Self::ReadAlStatus},
-      {kVcsEcatReadAlStatusCode, &Self::ReadAlStatusCode},
+      {kVcsEcatReadAlStatus, &Self::Bound<&Self::ReadAlRegister, ethercat_gateway::kAlStatusRegister>},
+      {kVcsEcatReadAlStatusCode, &Self::Bound<&Self::ReadAlRegister, ethercat_gateway::kAlStatusCodeRegister>},
       {kVcsEcatReadSoftwareVersion, &Self::Bound<&Self::ReadVersionWord, BYTE{1}, DWORD{13}>},
       {kVcsEcatReadHardwareVersion, &Self::Bound<&Self::ReadVersionWord, BYTE{2}, DWORD{11}>},
       {kVcsEcatReadApplicationNumber, &Self::Bound<&Self::ReadVersionWord, BYTE{3}, DWORD{10}>},
@@ -452,16 +450,6 @@ bool CGatewayDrive3ToLirak3::ReadAlRegister(CCommandRoot* command, CDeviceComman
   command->SetStatus(result, &error);
   StoreReturnNumber<WORD>(*command, 0, result ? static_cast<WORD>(bytes[0] | (bytes[1] << 8)) : 0);
   return result;
-}
-
-bool CGatewayDrive3ToLirak3::ReadAlStatus(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                          std::int32_t transactionHandle) {
-  return ReadAlRegister(command, manager, deviceHandle, transactionHandle, kAlStatus);
-}
-
-bool CGatewayDrive3ToLirak3::ReadAlStatusCode(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                              DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadAlRegister(command, manager, deviceHandle, transactionHandle, kAlStatusCode);
 }
 
 bool CGatewayDrive3ToLirak3::ReadVersionWord(CCommandRoot* command, CDeviceCommandSetManager* manager,

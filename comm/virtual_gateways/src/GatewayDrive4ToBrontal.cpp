@@ -29,8 +29,6 @@ constexpr WORD kStateMask = 0x4F;
 constexpr WORD kFault = 0x08;
 constexpr WORD kPreOperational = 2;
 constexpr BYTE kStoreSubIndex = 1;
-constexpr WORD kAlStatus = 0x0130;
-constexpr WORD kAlStatusCode = 0x0134;
 
 }  // namespace
 
@@ -345,14 +343,4 @@ bool CGatewayDrive4ToBrontal::ReadAlRegister(CCommandRoot* command, CDeviceComma
   command->SetStatus(result, &error);
   StoreReturnNumber<WORD>(*command, 0, result ? static_cast<WORD>(bytes[0] | (bytes[1] << 8)) : 0);
   return result;
-}
-
-bool CGatewayDrive4ToBrontal::ReadAlStatus(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                           std::int32_t transactionHandle) {
-  return ReadAlRegister(command, manager, deviceHandle, transactionHandle, kAlStatus);
-}
-
-bool CGatewayDrive4ToBrontal::ReadAlStatusCode(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                               DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadAlRegister(command, manager, deviceHandle, transactionHandle, kAlStatusCode);
 }

@@ -188,8 +188,9 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   bool WriteRegister(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   // The nine values of the family's "Init ESM" device command, by position, passed on unchanged.
   bool InitEsm(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadAlStatus(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadAlStatusCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  // The two bytes of an EtherCAT state machine register (a row target with the register bound).
+  bool ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                      std::int32_t transactionHandle, WORD registerAddress);
   // One version word: the object dictionary's version object at `subIndex`, or the SII word `siiWord`
   // over "EtherCAT-CoE" (a row target with both bound).
   bool ReadVersionWord(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -202,8 +203,6 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
                               std::int32_t transactionHandle, WORD function, WORD object, BYTE offsetWidth);
   // True when the device under the handle is reached over "EtherCAT-CoE" (the whole name, case as it is).
   static bool OverEtherCatCoe(CDeviceCommandSetManager* manager, DWORD deviceHandle);
-  bool ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                      std::int32_t transactionHandle, WORD registerAddress);
   // A state query: the Bool return is (state & mask) == wanted.
   bool StateQuery(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                   std::int32_t transactionHandle, WORD mask, WORD wanted);

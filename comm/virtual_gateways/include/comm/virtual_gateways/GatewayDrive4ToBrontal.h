@@ -66,8 +66,9 @@ class CGatewayDrive4ToBrontal : public CGatewayOf<CGatewayDrive4ToBrontal, CGate
   // EtherCAT slave controller services: registers, station address and the EtherCAT state machine.
   bool WriteRegister(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool InitEsm(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadAlStatus(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadAlStatusCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  // The two bytes of an EtherCAT state machine register (a row target with the register bound).
+  bool ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                      std::int32_t transactionHandle, WORD registerAddress);
 
   // Fault reset and disabling of the addressed axis (the AXIS gateway runs them for its error clearing
   // and safe state as well). ClearFault writes only to an axis in fault and fails, with no error code,
@@ -131,8 +132,6 @@ class CGatewayDrive4ToBrontal : public CGatewayOf<CGatewayDrive4ToBrontal, CGate
   CDiagnosisHistory* History() { return m_pDiagnosisHistory.get(); }
 
  private:
-  bool ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                      std::int32_t transactionHandle, WORD registerAddress);
   bool ReadObjectInto(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                       std::int32_t transactionHandle, bool completeAccess);
 
