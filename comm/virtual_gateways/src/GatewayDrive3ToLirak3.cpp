@@ -188,11 +188,11 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsDrive2SetStepDirectionParameter, &Self::SetExternalEncoderParameter},
       {kVcsDrive2GetStepDirectionParameter, &Self::GetExternalEncoderParameter},
       {kVcsDrive2ClearFault, &Self::ClearFault},
-      {kVcsDrive2GetDisableState, &Self::GetDisableState},
-      {kVcsDrive2GetEnableState, &Self::GetEnableState},
-      {kVcsDrive2GetFaultState, &Self::GetFaultState},
+      {kVcsDrive2GetDisableState, &Self::Bound<&Self::StateQuery, 0x4F, 0x40>},
+      {kVcsDrive2GetEnableState, &Self::Bound<&Self::StateQuery, 0x6F, 0x27>},
+      {kVcsDrive2GetFaultState, &Self::Bound<&Self::StateQuery, 0x4F, 0x08>},
       {kVcsDrive2GetOperationMode, &Self::GetOperationMode},
-      {kVcsDrive2GetQuickStopState, &Self::GetQuickStopState},
+      {kVcsDrive2GetQuickStopState, &Self::Bound<&Self::StateQuery, 0x6F, 0x07>},
       {kVcsDrive2SetDisableState, &Self::GotoSafeState},
       {kVcsDrive2SetEnableState, &Self::SetEnableState},
       {kVcsDrive2SetOperationMode, &Self::SetOperationMode},
@@ -501,26 +501,6 @@ bool CGatewayDrive3ToLirak3::StateQuery(CCommandRoot* command, CDeviceCommandSet
   command->SetStatus(result, &error);
   StoreReturnNumber<DWORD>(*command, 0, result && (state & mask) == wanted ? 1 : 0);
   return result;
-}
-
-bool CGatewayDrive3ToLirak3::GetDisableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  return StateQuery(command, manager, deviceHandle, transactionHandle, 0x4F, 0x40);
-}
-
-bool CGatewayDrive3ToLirak3::GetEnableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                            DWORD deviceHandle, std::int32_t transactionHandle) {
-  return StateQuery(command, manager, deviceHandle, transactionHandle, 0x6F, 0x27);
-}
-
-bool CGatewayDrive3ToLirak3::GetFaultState(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                           std::int32_t transactionHandle) {
-  return StateQuery(command, manager, deviceHandle, transactionHandle, 0x4F, 0x08);
-}
-
-bool CGatewayDrive3ToLirak3::GetQuickStopState(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                               DWORD deviceHandle, std::int32_t transactionHandle) {
-  return StateQuery(command, manager, deviceHandle, transactionHandle, 0x6F, 0x07);
 }
 
 bool CGatewayDrive3ToLirak3::GetOperationMode(CCommandRoot* command, CDeviceCommandSetManager* manager,

@@ -35,12 +35,8 @@ class CGatewayDrive2ToLirak2 : public CGatewayOf<CGatewayDrive2ToLirak2, CGatewa
   bool ResetDeviceOfScan(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WaitForReboot(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetDeviceType(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool Store(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool Restore(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadVendorId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadDeviceName(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WriteNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);

@@ -39,11 +39,11 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   bool GetSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
   // CiA 402 state machine, operation mode and motion limits.
+  // A state query: the Bool return is (state & mask) == wanted (a row target with both bound, also in
+  // the AXIS table).
+  bool StateQuery(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                  std::int32_t transactionHandle, WORD mask, WORD wanted);
   bool ClearFault(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetDisableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetFaultState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -203,9 +203,6 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
                               std::int32_t transactionHandle, WORD function, WORD object, BYTE offsetWidth);
   // True when the device under the handle is reached over "EtherCAT-CoE" (the whole name, case as it is).
   static bool OverEtherCatCoe(CDeviceCommandSetManager* manager, DWORD deviceHandle);
-  // A state query: the Bool return is (state & mask) == wanted.
-  bool StateQuery(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                  std::int32_t transactionHandle, WORD mask, WORD wanted);
   bool Write32(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                std::int32_t transactionHandle, WORD index);
   bool Read32(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
