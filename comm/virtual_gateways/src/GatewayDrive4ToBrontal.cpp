@@ -233,16 +233,6 @@ bool CGatewayDrive4ToBrontal::ReadObjectInto(CCommandRoot* command, CDeviceComma
   return result;
 }
 
-bool CGatewayDrive4ToBrontal::GetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                        std::int32_t transactionHandle) {
-  return ReadObjectInto(command, manager, deviceHandle, transactionHandle, false);
-}
-
-bool CGatewayDrive4ToBrontal::GetObjectCompleteAccess(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                      DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadObjectInto(command, manager, deviceHandle, transactionHandle, true);
-}
-
 bool CGatewayDrive4ToBrontal::SetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                         std::int32_t transactionHandle) {
   if (command == nullptr) return false;
