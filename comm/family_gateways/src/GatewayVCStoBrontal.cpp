@@ -62,14 +62,7 @@ CGatewayVCStoBrontal::~CGatewayVCStoBrontal() {
 }
 
 void CGatewayVCStoBrontal::CreateCommands() {
-  DeleteCommands();
-  m_pWriteObject = NewCommand(kDcsWriteObject);
-  m_pInitiateSegmentedWrite = NewCommand(kDcsInitiateSegmentedWrite);
-  m_pSegmentWrite = NewCommand(kDcsSegmentWrite);
-  m_pReadObject = NewCommand(kDcsReadObject);
-  m_pInitiateSegmentedRead = NewCommand(kDcsInitiateSegmentedRead);
-  m_pSegmentRead = NewCommand(kDcsSegmentRead);
-  m_pAbort = NewCommand(kDcsAbortSegmentedTransfer);
+  CreateObjectCommands(NewCommand);
   m_pWriteRegister = NewCommand(kDcsWriteRegister);
   m_pReadRegister = NewCommand(kDcsReadRegister);
   m_pInitEsm = NewCommand(kDcsInitEsm);

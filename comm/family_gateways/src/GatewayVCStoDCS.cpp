@@ -1,5 +1,6 @@
 #include "comm/family_gateways/GatewayVCStoDCS.h"
 
+#include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/LayerParameterStack.h"
 
@@ -30,6 +31,18 @@ void CGatewayVCStoDCS::DeleteCommands() {
   m_pInitiateSegmentedRead.reset();
   m_pSegmentRead.reset();
   m_pAbort.reset();
+}
+
+void CGatewayVCStoDCS::CreateObjectCommands(std::unique_ptr<CCommandRoot> (*make)(std::uint32_t number)) {
+  using namespace korvel::comm;
+  DeleteCommands();
+  m_pWriteObject = make(kDcsWriteObject);
+  m_pInitiateSegmentedWrite = make(kDcsInitiateSegmentedWrite);
+  m_pSegmentWrite = make(kDcsSegmentWrite);
+  m_pReadObject = make(kDcsReadObject);
+  m_pInitiateSegmentedRead = make(kDcsInitiateSegmentedRead);
+  m_pSegmentRead = make(kDcsSegmentRead);
+  m_pAbort = make(kDcsAbortSegmentedTransfer);
 }
 
 bool CGatewayVCStoDCS::CopyLayerParameters(CCommandRoot* command) {

@@ -1,6 +1,7 @@
 #include "comm/family_gateways/GatewayVCStoLirakFamily.h"
 
 #include "DeviceSteps.h"
+#include "comm/family_gateways/SegmentedTransfer.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 
@@ -17,7 +18,8 @@ constexpr WORD kRs232Baudrate = 0x2002;
 constexpr BYTE kMoreSegments = 0x80;
 constexpr BYTE kToggle = 0x40;
 constexpr BYTE kCountMask = 0x3F;
-constexpr WORD kStateDisabled = 0x40;
+// A refused abort lets the transfer go on; an aborted transfer reports nothing moved.
+constexpr SegmentRules kSegments{.segmentSize = CGatewayVCStoLirakFamily::kMaxSegment, .countsBytesOnAbort = false};
 
 }  // namespace
 
@@ -39,16 +41,7 @@ CGatewayVCStoLirakFamily::~CGatewayVCStoLirakFamily() {
   m_pReadLSSFrame.reset();
 }
 
-void CGatewayVCStoLirakFamily::CreateCommands() {
-  DeleteCommands();
-  m_pWriteObject = m_MakeCommand(kDcsWriteObject);
-  m_pReadObject = m_MakeCommand(kDcsReadObject);
-  m_pInitiateSegmentedWrite = m_MakeCommand(kDcsInitiateSegmentedWrite);
-  m_pInitiateSegmentedRead = m_MakeCommand(kDcsInitiateSegmentedRead);
-  m_pSegmentWrite = m_MakeCommand(kDcsSegmentWrite);
-  m_pSegmentRead = m_MakeCommand(kDcsSegmentRead);
-  m_pAbort = m_MakeCommand(kDcsAbortSegmentedTransfer);
-}
+void CGatewayVCStoLirakFamily::CreateCommands() { CreateObjectCommands(m_MakeCommand); }
 
 void CGatewayVCStoLirakFamily::CreateGeneralGatewayCommands() {
   m_pRequestCANFrame = m_MakeCommand(kDcsRequestCANFrame);
@@ -240,35 +233,14 @@ bool CGatewayVCStoLirakFamily::ReadSegmented(DWORD count, const Address& address
   if (IsAbortSet()) return Fail(error, kErrorAbortedByUser);
   if (!DCS_InitiateSegmentedRead(address, index, subIndex, error)) return false;
 
-  DWORD remaining = count;
-  DWORD total = 0;
-  BYTE toggle = 0;
-  bool more = true;
-  while (more && remaining > 0) {
-    if (IsAbortSet() && DCS_AbortSegmentedTransfer(address, index, subIndex)) return Fail(error, kErrorAbortedByUser);
-    DWORD stored = 0;
+  auto step = [&](BYTE toggle, BYTE* at, DWORD room, DWORD* stored, bool* last, CErrorInfo* stepError) {
     BYTE control = 0;
-    if (!DCS_SegmentRead(address, static_cast<BYTE>(toggle << 6), buffer + total, remaining, &stored, &control,
-                         error)) {
-      if (bytesRead != nullptr) *bytesRead = total;
-      return false;
-    }
-    more = (control & kMoreSegments) != 0;
-    if (stored == 0 && more) {
-      // Nothing moved and nothing ended: the transfer would never progress.
-      DCS_AbortSegmentedTransfer(address, index, subIndex);
-      if (bytesRead != nullptr) *bytesRead = total;
-      return Fail(error, kErrorInternal);
-    }
-    // Only the bytes stored in the caller's buffer count, whatever length the control byte announced.
-    total += stored;
-    remaining -= stored;
-    toggle ^= 1;
-  }
-  // The caller's count is reached while the device still has segments: close the transfer.
-  if (more) DCS_AbortSegmentedTransfer(address, index, subIndex);
-  if (bytesRead != nullptr) *bytesRead = total;
-  return true;
+    if (!DCS_SegmentRead(address, static_cast<BYTE>(toggle << 6), at, room, stored, &control, stepError)) return false;
+    *last = (control & kMoreSegments) == 0;
+    return true;
+  };
+  auto close = [&] { return DCS_AbortSegmentedTransfer(address, index, subIndex); };
+  return ReadSegments(kSegments, step, close, buffer, count, bytesRead, error);
 }
 
 bool CGatewayVCStoLirakFamily::WriteSegmented(DWORD count, const Address& address, WORD index, BYTE subIndex,
@@ -283,35 +255,16 @@ bool CGatewayVCStoLirakFamily::WriteSegmented(DWORD count, const Address& addres
   if (IsAbortSet()) return Fail(error, kErrorAbortedByUser);
   if (!DCS_InitiateSegmentedWrite(address, index, subIndex, count, error)) return false;
 
-  DWORD remaining = count;
-  DWORD total = 0;
-  BYTE toggle = 0;
-  DWORD segment = std::min(count, kMaxSegment);
-  bool result = true;
-  do {
-    if (IsAbortSet() && DCS_AbortSegmentedTransfer(address, index, subIndex)) return Fail(error, kErrorAbortedByUser);
-    const bool more = segment < remaining;
-    const auto control = static_cast<BYTE>((more ? kMoreSegments : 0) | (toggle ? kToggle : 0) | segment);
+  auto step = [&](BYTE toggle, bool last, const BYTE* at, DWORD length, DWORD* taken, CErrorInfo* stepError) {
+    // The control byte carries the segment's length beside the flags.
+    const auto control = static_cast<BYTE>((last ? 0 : kMoreSegments) | (toggle ? kToggle : 0) | length);
     BYTE answer = 0;
-    if (!DCS_SegmentWrite(address, control, data + total, segment, &answer, error)) {
-      result = false;
-      break;
-    }
-    const DWORD taken = answer & kCountMask;
-    if (taken == 0 || taken > segment) {
-      // A device that takes nothing, or claims more than it was sent, ends the transfer.
-      DCS_AbortSegmentedTransfer(address, index, subIndex);
-      Fail(error, kErrorInternal);
-      result = false;
-      break;
-    }
-    total += taken;
-    remaining -= taken;
-    toggle ^= 1;
-    segment = std::min({remaining, taken, kMaxSegment});
-  } while (total < count);
-  if (bytesWritten != nullptr) *bytesWritten = total;
-  return result;
+    if (!DCS_SegmentWrite(address, control, at, length, &answer, stepError)) return false;
+    *taken = answer & kCountMask;
+    return true;
+  };
+  auto close = [&] { return DCS_AbortSegmentedTransfer(address, index, subIndex); };
+  return WriteSegments(kSegments, step, close, data, count, bytesWritten, error);
 }
 
 bool CGatewayVCStoLirakFamily::ReadObjectData(const Address& address, WORD index, BYTE subIndex, BYTE* buffer,
@@ -371,28 +324,11 @@ bool CGatewayVCStoLirakFamily::ReadObject1008Text(const Address& address, CStdSt
 // ---- CiA 402 ----
 
 bool CGatewayVCStoLirakFamily::ReadDeviceState(const Address& address, WORD* state, CErrorInfo* error) {
-  WORD status = 0;
-  if (!ReadObject16(address, kStatusword, 0, &status, error)) return false;
-  const WORD low = status & 0x4F;
-  if (low == 0x00 || low == 0x08 || low == 0x0F || low == 0x40) status &= static_cast<WORD>(~0x20u);
-  if (state != nullptr) *state = status & 0x6F;
-  return true;
+  return ReadCia402State(address, kStatusword, state, error);
 }
 
 bool CGatewayVCStoLirakFamily::SetDisableState(const Address& address, CErrorInfo* error) {
-  WORD state = 0;
-  if (!ReadDeviceState(address, &state, error)) return false;
-  switch (state) {
-    case 0x07:
-    case 0x21:
-    case 0x23:
-    case 0x27:
-      if (!WriteObject16(address, kControlword, 0, 0, error)) return false;
-      return WaitForDeviceState(address, kStateDisabled, error);
-    case 0x08:
-    case 0x40: return true;
-    default: return false;
-  }
+  return DisableCia402(address, kControlword, error);
 }
 
 bool CGatewayVCStoLirakFamily::WaitForDeviceState(const Address& address, WORD wanted, CErrorInfo* error) {

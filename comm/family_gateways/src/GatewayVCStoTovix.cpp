@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DeviceSteps.h"
+#include "comm/family_gateways/SegmentedTransfer.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 
@@ -23,7 +24,8 @@ constexpr DWORD kSaveSignature = 0x65766173;  // "save"
 constexpr DWORD kLoadSignature = 0x64616F6C;  // "load"
 constexpr BYTE kLastSegment = 0x80;
 constexpr BYTE kCountMask = 0x7F;
-constexpr WORD kStateDisabled = 0x40;
+// A refused abort lets the transfer go on; an aborted transfer reports the bytes moved.
+constexpr SegmentRules kSegments{.segmentSize = CGatewayVCStoTovix::kMaxSegment};
 
 std::unique_ptr<CCommandRoot> MakeTovix(std::uint32_t number) {
   return NewCommand<CCommand_DCS_Tovix>(DeviceFamily::Tovix, number);
@@ -71,16 +73,7 @@ CGatewayVCStoTovix::~CGatewayVCStoTovix() {
   m_pReadLSSFrame.reset();
 }
 
-void CGatewayVCStoTovix::CreateObjectDictionaryCommands() {
-  DeleteCommands();
-  m_pWriteObject = MakeTovix(kDcsWriteObject);
-  m_pInitiateSegmentedWrite = MakeTovix(kDcsInitiateSegmentedWrite);
-  m_pSegmentWrite = MakeTovix(kDcsSegmentWrite);
-  m_pReadObject = MakeTovix(kDcsReadObject);
-  m_pInitiateSegmentedRead = MakeTovix(kDcsInitiateSegmentedRead);
-  m_pSegmentRead = MakeTovix(kDcsSegmentRead);
-  m_pAbort = MakeTovix(kDcsAbortSegmentedTransfer);
-}
+void CGatewayVCStoTovix::CreateObjectDictionaryCommands() { CreateObjectCommands(MakeTovix); }
 
 void CGatewayVCStoTovix::CreateGeneralGatewayCommands() {
   m_pSendCANFrame = MakeTovix(kDcsSendCANFrame);
@@ -190,36 +183,11 @@ bool CGatewayVCStoTovix::ReadObject(DWORD count, const Address& address, WORD in
   DWORD objectLength = 0;
   if (!DCS_InitiateSegmentedRead(address, index, subIndex, &objectLength, error)) return false;
 
-  DWORD remaining = std::min(count, objectLength);
-  DWORD total = 0;
-  bool last = false;
-  bool result = true;
-  while (!last && remaining > 0) {
-    if (IsAbortSet() && DCS_AbortSegmentedTransfer(address, index, subIndex)) {
-      if (bytesRead != nullptr) *bytesRead = total;
-      return Fail(error, kErrorAbortedByUser);
-    }
-    DWORD stored = 0;
-    DWORD announced = 0;
-    if (!DCS_SegmentRead(address, buffer + total, remaining, &stored, &announced, &last, error)) {
-      result = false;
-      break;
-    }
-    if (stored == 0 && !last) {
-      // Nothing moved and nothing ended: the transfer would never progress.
-      DCS_AbortSegmentedTransfer(address, index, subIndex);
-      if (bytesRead != nullptr) *bytesRead = total;
-      return Fail(error, kErrorInternal);
-    }
-    // Only the bytes stored in the caller's buffer count, whatever length the control byte announced.
-    total += stored;
-    remaining -= stored;
-  }
-  // Stopped before the last segment (the caller's count or the object's length reached): close the
-  // transfer, so the device gateway gives its locks back.
-  if (result && !last) DCS_AbortSegmentedTransfer(address, index, subIndex);
-  if (bytesRead != nullptr) *bytesRead = total;
-  return result;
+  auto step = [&](BYTE, BYTE* at, DWORD room, DWORD* stored, bool* last, CErrorInfo* stepError) {
+    return DCS_SegmentRead(address, at, room, stored, nullptr, last, stepError);
+  };
+  auto close = [&] { return DCS_AbortSegmentedTransfer(address, index, subIndex); };
+  return ReadSegments(kSegments, step, close, buffer, std::min(count, objectLength), bytesRead, error);
 }
 
 bool CGatewayVCStoTovix::WriteObject(DWORD count, const Address& address, WORD index, BYTE subIndex, const BYTE* data,
@@ -234,24 +202,14 @@ bool CGatewayVCStoTovix::WriteObject(DWORD count, const Address& address, WORD i
   if (IsAbortSet()) return Fail(error, kErrorAbortedByUser);
   if (!DCS_InitiateSegmentedWrite(address, index, subIndex, count, error)) return false;
 
-  DWORD total = 0;
-  DWORD segment = std::min(count, kMaxSegment);
-  bool result = true;
-  while (total < count) {
-    if (IsAbortSet() && DCS_AbortSegmentedTransfer(address, index, subIndex)) {
-      if (bytesWritten != nullptr) *bytesWritten = total;
-      return Fail(error, kErrorAbortedByUser);
-    }
+  auto step = [&](BYTE, bool, const BYTE* at, DWORD length, DWORD* taken, CErrorInfo* stepError) {
     // The device answers no count: the whole segment counts as written once it is taken.
-    if (!DCS_SegmentWrite(address, data + total, segment, error)) {
-      result = false;
-      break;
-    }
-    total += segment;
-    segment = std::min({count - total, segment, kMaxSegment});
-  }
-  if (bytesWritten != nullptr) *bytesWritten = total;
-  return result;
+    if (!DCS_SegmentWrite(address, at, length, stepError)) return false;
+    *taken = length;
+    return true;
+  };
+  auto close = [&] { return DCS_AbortSegmentedTransfer(address, index, subIndex); };
+  return WriteSegments(kSegments, step, close, data, count, bytesWritten, error);
 }
 
 bool CGatewayVCStoTovix::ReadObjectData(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count,
@@ -305,28 +263,11 @@ bool CGatewayVCStoTovix::ReadObject1008Text(const Address& address, CStdStr<WCHA
 // ---- CiA 402 ----
 
 bool CGatewayVCStoTovix::ReadDeviceState(const Address& address, WORD* state, CErrorInfo* error) {
-  WORD status = 0;
-  if (!ReadObject16(address, kStatusword, 0, &status, error)) return false;
-  const WORD low = status & 0x4F;
-  if (low == 0x00 || low == 0x08 || low == 0x0F || low == 0x40) status &= static_cast<WORD>(~0x20u);
-  if (state != nullptr) *state = status & 0x6F;
-  return true;
+  return ReadCia402State(address, kStatusword, state, error);
 }
 
 bool CGatewayVCStoTovix::SetDisableState(const Address& address, CErrorInfo* error) {
-  WORD state = 0;
-  if (!ReadDeviceState(address, &state, error)) return false;
-  switch (state) {
-    case 0x07:
-    case 0x21:
-    case 0x23:
-    case 0x27:
-      if (!WriteObject16(address, kControlword, 0, 0, error)) return false;
-      return WaitForDeviceState(address, kStateDisabled, error);
-    case 0x08:
-    case 0x40: return true;
-    default: return false;
-  }
+  return DisableCia402(address, kControlword, error);
 }
 
 bool CGatewayVCStoTovix::WaitForDeviceState(const Address& address, WORD wanted, CErrorInfo* error) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DeviceSteps.h"
+#include "comm/family_gateways/SegmentedTransfer.h"
 #include "comm/family_gateways/TransferRates.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
@@ -25,6 +26,8 @@ constexpr DWORD kAbortNoCode = 0xFFFFFFFFu;
 constexpr BYTE kNmtResetNode = 0x81;
 constexpr BYTE kNmtEnterPreOperational = 0x80;
 constexpr BYTE kLastSegment = 0x02;
+// A refused abort lets the transfer go on; an aborted transfer reports the bytes moved.
+constexpr SegmentRules kSegments{.segmentSize = CGatewayVCStoTovix2::kMaxSegment};
 // The PLC's variable objects of each width, reached by the typed transfers without an index.
 constexpr WORD kRead16 = 0xA540;
 constexpr WORD kRead32 = 0xA640;
@@ -114,16 +117,7 @@ CGatewayVCStoTovix2::~CGatewayVCStoTovix2() {
   m_pReadLSSFrame.reset();
 }
 
-void CGatewayVCStoTovix2::CreateObjectDictionaryCommands() {
-  DeleteCommands();
-  m_pWriteObject = MakeTovix2(kDcsWriteObject);
-  m_pInitiateSegmentedWrite = MakeTovix2(kDcsInitiateSegmentedWrite);
-  m_pSegmentWrite = MakeTovix2(kDcsSegmentWrite);
-  m_pReadObject = MakeTovix2(kDcsReadObject);
-  m_pInitiateSegmentedRead = MakeTovix2(kDcsInitiateSegmentedRead);
-  m_pSegmentRead = MakeTovix2(kDcsSegmentRead);
-  m_pAbort = MakeTovix2(kDcsAbortSegmentedTransfer);
-}
+void CGatewayVCStoTovix2::CreateObjectDictionaryCommands() { CreateObjectCommands(MakeTovix2); }
 
 void CGatewayVCStoTovix2::CreateGatewayCommands() {
   m_pSendCANFrame = MakeTovix2(kDcsSendCANFrame);
@@ -275,36 +269,16 @@ bool CGatewayVCStoTovix2::Read(const Address& address, WORD index, BYTE subIndex
     length = objectLength;
   }
 
-  DWORD remaining = std::min(objectLength, length);
-  DWORD total = 0;
-  BYTE toggle = 0;
-  bool last = false;
-  bool result = true;
-  while (!last && remaining > 0) {
-    if (IsAbortSet() && DCS_AbortSegmentedTransfer(address, index, subIndex, kAbortNoCode)) {
-      result = Fail(error, kErrorAbortedByUser);
-      break;
-    }
+  auto step = [&](BYTE toggle, BYTE* at, DWORD room, DWORD* stored, bool* last, CErrorInfo* stepError) {
     std::vector<BYTE> segment;
-    if (!DCS_SegmentRead(address, toggle, &segment, &last, error)) {
-      result = false;
-      break;
-    }
-    const DWORD stored = std::min(static_cast<DWORD>(segment.size()), remaining);
-    if (stored == 0 && !last) {
-      // Nothing moved and nothing ended: the transfer would never progress.
-      DCS_AbortSegmentedTransfer(address, index, subIndex, kAbortNoCode);
-      result = Fail(error, kErrorInternal);
-      break;
-    }
-    std::copy_n(segment.begin(), stored, buffer + total);
-    total += stored;
-    remaining -= stored;
-    toggle ^= 1;
-  }
-  // Stopped before the last segment with the transfer still open: close it, so the device gateway gives
-  // its locks back.
-  if (result && !last) DCS_AbortSegmentedTransfer(address, index, subIndex, kAbortNoCode);
+    if (!DCS_SegmentRead(address, toggle, &segment, last, stepError)) return false;
+    *stored = std::min(static_cast<DWORD>(segment.size()), room);
+    std::copy_n(segment.begin(), *stored, at);
+    return true;
+  };
+  auto close = [&] { return DCS_AbortSegmentedTransfer(address, index, subIndex, kAbortNoCode); };
+  DWORD total = 0;
+  const bool result = ReadSegments(kSegments, step, close, buffer, std::min(objectLength, length), &total, error);
   if (allocated != nullptr) allocated->resize(total);
   if (bytesRead != nullptr) *bytesRead = total;
   return result;
@@ -333,38 +307,12 @@ bool CGatewayVCStoTovix2::WriteObject(const Address& address, WORD index, BYTE s
   if (IsAbortSet()) return Fail(error, kErrorAbortedByUser);
   if (!DCS_InitiateSegmentedWrite(address, index, subIndex, length, error)) return false;
 
-  DWORD total = 0;
-  DWORD segment = std::min(length, kMaxSegment);
-  bool last = segment == length;
-  BYTE toggle = 0;
-  bool result = true;
-  while (total < length) {
-    if (IsAbortSet() && DCS_AbortSegmentedTransfer(address, index, subIndex, kAbortNoCode)) {
-      result = Fail(error, kErrorAbortedByUser);
-      break;
-    }
-    DWORD written = 0;
+  auto step = [&](BYTE toggle, bool last, const BYTE* at, DWORD segment, DWORD* taken, CErrorInfo* stepError) {
     const auto control = static_cast<BYTE>((last ? kLastSegment : 0) | toggle);
-    if (!DCS_SegmentWrite(address, control, data + total, segment, &written, error)) {
-      result = false;
-      break;
-    }
-    if (written == 0 || written > segment) {
-      // A device that takes nothing, or claims more than it was sent, would move the data position
-      // nowhere or past the caller's data.
-      DCS_AbortSegmentedTransfer(address, index, subIndex, kAbortNoCode);
-      result = Fail(error, kErrorInternal);
-      break;
-    }
-    toggle ^= 1;
-    total += written;
-    const DWORD remaining = length - total;
-    // The segment that carries the rest is marked last.
-    last = remaining <= written;
-    segment = std::min(last ? remaining : written, kMaxSegment);
-  }
-  if (bytesWritten != nullptr) *bytesWritten = total;
-  return result;
+    return DCS_SegmentWrite(address, control, at, segment, taken, stepError);
+  };
+  auto close = [&] { return DCS_AbortSegmentedTransfer(address, index, subIndex, kAbortNoCode); };
+  return WriteSegments(kSegments, step, close, data, length, bytesWritten, error);
 }
 
 bool CGatewayVCStoTovix2::ReadObjectData(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD length,

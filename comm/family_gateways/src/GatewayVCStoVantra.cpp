@@ -9,6 +9,7 @@
 #include "DeviceSteps.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/family_gateways/SegmentedTransfer.h"
 #include "comm/framework/core/ErrorCodes.h"
 
 using namespace korvel::comm;
@@ -28,6 +29,10 @@ constexpr DWORD kSaveSignature = 0x65766173;  // "save"
 constexpr DWORD kLoadSignature = 0x64616F6C;  // "load"
 constexpr DWORD kStoreTimeoutMs = 5000;
 constexpr BYTE kLastSegment = 0x02;
+// A refused abort is tried again before any further segment, and a write that has moved nothing ends.
+constexpr SegmentRules kSegments{.segmentSize = CGatewayVCStoVantra::kMaxSegment,
+                                 .abortTries = CGatewayVCStoVantra::kAbortTries,
+                                 .unstartedWriteEndsOnARefusedAbort = true};
 
 // Clears the command, writes the object address (node, index, sub-index) at positions 0 to 2; the writer
 // takes the rest of the command.
@@ -48,16 +53,7 @@ CGatewayVCStoVantra::CGatewayVCStoVantra() { CreateCommands(); }
 
 CGatewayVCStoVantra::~CGatewayVCStoVantra() { DeleteCommands(); }
 
-void CGatewayVCStoVantra::CreateCommands() {
-  DeleteCommands();
-  m_pWriteObject = NewCommand(kDcsWriteObject);
-  m_pReadObject = NewCommand(kDcsReadObject);
-  m_pInitiateSegmentedWrite = NewCommand(kDcsInitiateSegmentedWrite);
-  m_pInitiateSegmentedRead = NewCommand(kDcsInitiateSegmentedRead);
-  m_pSegmentWrite = NewCommand(kDcsSegmentWrite);
-  m_pSegmentRead = NewCommand(kDcsSegmentRead);
-  m_pAbort = NewCommand(kDcsAbortSegmentedTransfer);
-}
+void CGatewayVCStoVantra::CreateCommands() { CreateObjectCommands(NewCommand); }
 
 // ---- single steps ----
 
@@ -148,21 +144,6 @@ bool CGatewayVCStoVantra::DCS_AbortSegmentedTransfer(const Address& address, WOR
 
 // ---- transfers ----
 
-bool CGatewayVCStoVantra::AbortOnRequest(const Address& address, WORD index, BYTE subIndex, int* failedTries,
-                                         CErrorInfo* error) {
-  if (DCS_AbortSegmentedTransfer(address, index, subIndex) || ++*failedTries >= kAbortTries) {
-    Fail(error, kErrorAbortedByUser);
-    return true;
-  }
-  return false;
-}
-
-void CGatewayVCStoVantra::CloseTransfer(const Address& address, WORD index, BYTE subIndex, CErrorInfo* error,
-                                        std::uint32_t code) {
-  DCS_AbortSegmentedTransfer(address, index, subIndex);
-  if (code != 0) Fail(error, code);
-}
-
 bool CGatewayVCStoVantra::ReadObject(DWORD count, const Address& address, WORD index, BYTE subIndex, BYTE* buffer,
                                      DWORD* bytesRead, CErrorInfo* error) {
   if (bytesRead != nullptr) *bytesRead = 0;
@@ -181,41 +162,14 @@ bool CGatewayVCStoVantra::ReadObject(DWORD count, const Address& address, WORD i
   DWORD objectLength = 0;
   if (!DCS_InitiateSegmentedRead(address, index, subIndex, &objectLength, error)) return false;
 
-  DWORD expected = std::min(objectLength, count);
-  DWORD total = 0;
-  BYTE toggle = 0;
-  bool done = false;
-  bool result = true;
-  int failedAborts = 0;
-  while (!done && expected > 0) {
-    if (IsAbortSet()) {
-      if (AbortOnRequest(address, index, subIndex, &failedAborts, error)) {
-        result = false;
-        break;
-      }
-      continue;
-    }
-    DWORD length = 0;
+  auto step = [&](BYTE toggle, BYTE* at, DWORD room, DWORD* stored, bool* last, CErrorInfo* stepError) {
     BYTE control = 0;
-    if (!DCS_SegmentRead(address, toggle, buffer + total, expected, &length, &control, error)) {
-      result = false;
-      break;
-    }
-    done = (control & kLastSegment) != 0;
-    if (length == 0 && !done) {
-      // Nothing moved and nothing ended: the transfer would never progress.
-      CloseTransfer(address, index, subIndex, error, kErrorInternal);
-      result = false;
-      break;
-    }
-    total += length;
-    expected -= length;
-    toggle ^= 1;
-  }
-  // Stopped at the caller's count before the controller's last segment: the transfer is still open.
-  if (result && !done) CloseTransfer(address, index, subIndex, error, 0);
-  if (bytesRead != nullptr) *bytesRead = total;
-  return result;
+    if (!DCS_SegmentRead(address, toggle, at, room, stored, &control, stepError)) return false;
+    *last = (control & kLastSegment) != 0;
+    return true;
+  };
+  auto close = [&] { return DCS_AbortSegmentedTransfer(address, index, subIndex); };
+  return ReadSegments(kSegments, step, close, buffer, std::min(objectLength, count), bytesRead, error);
 }
 
 bool CGatewayVCStoVantra::WriteObject(DWORD count, const Address& address, WORD index, BYTE subIndex, const BYTE* data,
@@ -230,43 +184,12 @@ bool CGatewayVCStoVantra::WriteObject(DWORD count, const Address& address, WORD 
   if (IsAbortSet()) return Fail(error, kErrorAbortedByUser);
   if (!DCS_InitiateSegmentedWrite(address, index, subIndex, count, error)) return false;
 
-  DWORD remaining = count;
-  DWORD total = 0;
-  BYTE toggle = 0;
-  bool result = false;
-  DWORD segment = std::min(count, kMaxSegment);
-  bool last = segment >= remaining;
-  int failedAborts = 0;
-  do {
-    if (IsAbortSet()) {
-      if (DCS_AbortSegmentedTransfer(address, index, subIndex) || !result || ++failedAborts >= kAbortTries) {
-        Fail(error, kErrorAbortedByUser);
-        result = false;
-        break;
-      }
-      continue;
-    }
-    DWORD written = 0;
-    const BYTE control = static_cast<BYTE>((last ? kLastSegment : 0) | toggle);
-    if (!DCS_SegmentWrite(address, control, data + total, segment, &written, error)) {
-      result = false;
-      break;
-    }
-    if (written == 0 || written > segment) {
-      // A controller that takes nothing, or claims more than it was sent, ends the transfer.
-      CloseTransfer(address, index, subIndex, error, kErrorInternal);
-      result = false;
-      break;
-    }
-    result = true;
-    total += written;
-    remaining -= written;
-    toggle ^= 1;
-    segment = std::min({remaining, written, kMaxSegment});
-    last = segment >= remaining;
-  } while (result && total < count);
-  if (bytesWritten != nullptr) *bytesWritten = total;
-  return result;
+  auto step = [&](BYTE toggle, bool last, const BYTE* at, DWORD length, DWORD* taken, CErrorInfo* stepError) {
+    const auto control = static_cast<BYTE>((last ? kLastSegment : 0) | toggle);
+    return DCS_SegmentWrite(address, control, at, length, taken, stepError);
+  };
+  auto close = [&] { return DCS_AbortSegmentedTransfer(address, index, subIndex); };
+  return WriteSegments(kSegments, step, close, data, count, bytesWritten, error);
 }
 
 bool CGatewayVCStoVantra::ReadObjectData(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count,

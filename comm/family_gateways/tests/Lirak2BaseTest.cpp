@@ -15,7 +15,7 @@
 #include "comm/family_gateways/GatewayVCStoLirak2.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "platform/system/clock.h"
-#include "testing/gateway_harness/SerialV2Terminal.h"
+#include "testing/gateway_harness/SerialV2Family.h"
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;
@@ -27,41 +27,17 @@ namespace {
 
 constexpr WORD kLong = 0x3000;
 
-class RecordingManager : public CDeviceCommandSetManager {
- public:
-  bool DCS_SetProtocolStackSettings(DWORD handle, DWORD baudRate, DWORD timeout, bool changedOnly,
-                                    CErrorInfo* error) override {
-    current = timeout;
-    {
-      std::lock_guard<std::mutex> guard(lock);
-      timeouts.push_back(timeout);
-    }
-    return CDeviceCommandSetManager::DCS_SetProtocolStackSettings(handle, baudRate, timeout, changedOnly, error);
-  }
-  std::atomic<DWORD> current{0};
-  std::mutex lock;
-  std::vector<DWORD> timeouts;
-};
-
 Bytes Pattern(std::size_t size) {
   Bytes bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 5 + 1);
   return bytes;
 }
 
-class Lirak2Base : public ::testing::Test {
+class Lirak2Base : public korvel::testing::SerialV2Family {
  protected:
   void SetUp() override {
-    InstallDeviceGateways();
-    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) {
-      if (onRequest_) onRequest_(request);
-      return device_.Answer(request);
-    }));
-    address_.manager = &manager_;
-    ASSERT_TRUE(terminal_.Open(manager_, u"LIRAK2", &address_.deviceHandle));
-    address_.nodeId = 1;
+    OpenRoad(u"LIRAK2", [this](const V2Message& request) { return device_.Answer(request); });
   }
-  void TearDown() override { terminal_.Close(manager_); }
 
   // A fresh gateway on another thread reads the statusword: nothing of an earlier transfer is held.
   bool UsableFromAnotherThread() {
@@ -72,20 +48,7 @@ class Lirak2Base : public ::testing::Test {
     });
     return other.wait_for(std::chrono::seconds(20)) == std::future_status::ready && other.get();
   }
-  std::vector<BYTE> OpcodesSince(std::size_t from) const {
-    std::vector<BYTE> codes;
-    const auto requests = peer_.Requests();
-    for (std::size_t i = from; i < requests.size(); ++i) codes.push_back(requests[i].opCode);
-    return codes;
-  }
-  std::size_t RequestCount() const { return peer_.Requests().size(); }
-
-  korvel::testing::SerialV2Terminal terminal_;
   Lirak2Device device_;
-  std::function<void(const V2Message&)> onRequest_;
-  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
-  RecordingManager manager_;
-  DeviceAddress address_;
   CGatewayVCStoLirak2 gateway_;
 };
 

@@ -16,6 +16,7 @@
 #include "comm/framework/core/ParameterInfo.h"
 #include "platform/system/clock.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
+#include "testing/gateway_harness/TimeoutRecordingManager.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
 #include "testing/support/ManualTime.h"
@@ -31,20 +32,6 @@ constexpr std::uint64_t kSilenceMs = 60000;
 namespace {
 
 constexpr WORD kLong = 0x3000;
-
-class RecordingManager : public CDeviceCommandSetManager {
- public:
-  bool DCS_SetProtocolStackSettings(DWORD handle, DWORD baudRate, DWORD timeout, bool changedOnly,
-                                    CErrorInfo* error) override {
-    {
-      std::lock_guard<std::mutex> guard(lock);
-      timeouts.push_back(timeout);
-    }
-    return CDeviceCommandSetManager::DCS_SetProtocolStackSettings(handle, baudRate, timeout, changedOnly, error);
-  }
-  std::mutex lock;
-  std::vector<DWORD> timeouts;
-};
 
 // The base with its register commands in view.
 class VisibleLirak3 : public CGatewayVCStoLirak3 {
@@ -103,7 +90,7 @@ class Lirak3Base : public ::testing::Test {
   Lirak3Controller controller_;
   korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
   ManualClock stackClock_;
-  RecordingManager manager_;
+  korvel::testing::TimeoutRecordingManager manager_;
   DeviceAddress address_;
   CGatewayVCStoLirak3 gateway_;
 };

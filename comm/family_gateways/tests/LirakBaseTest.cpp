@@ -4,6 +4,7 @@
 // segment shapes of both flavours, hostile answers, the state wait's limit, store and restore.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -54,7 +55,9 @@ struct LirakDevice {
   std::size_t position = 0;
   std::vector<std::pair<BYTE, std::size_t>> segmentWrites;
   std::vector<std::size_t> odWrites;
-  std::size_t odWhole = 0;  // the count the OD write announced
+  std::size_t odWhole = 0;                  // the count the OD write announced
+  bool refuseAbort = false;                 // the abort command fails
+  std::function<void(std::uint32_t)> seen;  // told of every command before it is answered
 
   void Set(WORD index, BYTE sub, Bytes value) {
     std::lock_guard<std::mutex> guard(lock);
@@ -81,6 +84,7 @@ class LirakTestGateway : public CGateway {
     std::lock_guard<std::mutex> guard(d.lock);
     const std::uint32_t id = command->GetCommandId();
     d.commands.push_back(id);
+    if (d.seen) d.seen(id);
     const bool od = id >= kDcsReadODObject && id <= kDcsWriteODObjectNextSegment;
     const bool segmented = id >= kDcsReadObject && id <= kDcsAbortSegmentedTransfer;
     if ((od && d.answers == LirakDevice::Answers::SegmentedOnly) ||
@@ -180,7 +184,7 @@ class LirakTestGateway : public CGateway {
         SetReturnNumber(*command, 1, (control & 0x40) | static_cast<BYTE>(d.claimedTaken.value_or(taken)));
         return Succeed(*command);
       }
-      case kDcsAbortSegmentedTransfer: return Succeed(*command);
+      case kDcsAbortSegmentedTransfer: return d.refuseAbort ? Refuse(*command, kUnknownCommand) : Succeed(*command);
       default: return Refuse(*command, kUnknownCommand);
     }
   }
@@ -259,6 +263,57 @@ TEST_F(LirakBase, NoFallbackWithTheAbortModeSet) {
   EXPECT_EQ(error.GetErrorCode(), kUnknownCommand) << "the first flavour's error";
   EXPECT_EQ(Count(kDcsReadODObject), 0u);
   EXPECT_EQ(gateway_.GetAccessMode(), CGatewayVCStoLirak::kSegmentedCommands);
+}
+
+// The user's abort set while the first segment is on its way: the next step is the abort command, and
+// the transfer ends with no bytes counted. An abort the device refuses is tried once per segment, and
+// the transfer goes on to its end.
+TEST_F(LirakBase, AbortInTheMiddleOfASegmentedTransfer) {
+  device_->answers = LirakDevice::Answers::SegmentedOnly;
+  const struct {
+    bool write;
+    bool refuseAbort;
+    bool ok;
+    DWORD moved;
+    std::size_t segments;  // segment commands sent
+    std::size_t aborts;    // abort commands sent
+  } rows[] = {
+      {false, false, false, 0, 1, 1},
+      {true, false, false, 0, 1, 1},
+      {false, true, true, 150, 3, 2},
+      {true, true, true, 150, 3, 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(::testing::Message() << "write " << row.write << ", abort refused " << row.refuseAbort);
+    device_->Set(kLong, 0, row.write ? Bytes{} : Pattern(150));
+    device_->refuseAbort = row.refuseAbort;
+    const std::uint32_t step = row.write ? kDcsSegmentWrite : kDcsSegmentRead;
+    const std::size_t segmentsBefore = Count(step);
+    const std::size_t abortsBefore = Count(kDcsAbortSegmentedTransfer);
+    device_->seen = [this, step](std::uint32_t id) {
+      if (id == step) gateway_.SetLockMode(1);
+    };
+    Bytes buffer(150 + 8, 0xEE);
+    const Bytes data = Pattern(150);
+    DWORD moved = 0xFFFF;
+    CErrorInfo error;
+    const bool ok = row.write ? gateway_.WriteObject(150, address_, kLong, 0, data.data(), &moved, &error)
+                              : gateway_.ReadObject(150, address_, kLong, 0, buffer.data(), &moved, &error);
+    device_->seen = nullptr;
+    gateway_.SetLockMode(0);
+    EXPECT_EQ(ok, row.ok);
+    EXPECT_EQ(error.GetErrorCode(), row.ok ? 0u : kErrorAbortedByUser);
+    EXPECT_EQ(moved, row.moved);
+    EXPECT_EQ(Count(step) - segmentsBefore, row.segments);
+    EXPECT_EQ(Count(kDcsAbortSegmentedTransfer) - abortsBefore, row.aborts);
+    EXPECT_EQ(Bytes(buffer.begin() + 150, buffer.end()), Bytes(8, 0xEE));
+    if (row.write && row.ok) {
+      EXPECT_EQ(device_->Get(kLong, 0), data);
+    } else if (!row.write) {
+      EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + row.moved), Bytes(data.begin(), data.begin() + row.moved));
+    }
+  }
+  EXPECT_EQ(gateway_.GetAccessMode(), CGatewayVCStoLirak::kSegmentedCommands) << "an abort is no reason to fall back";
 }
 
 TEST_F(LirakBase, SegmentedWritesAreCutAsTheDeviceTakesThem) {

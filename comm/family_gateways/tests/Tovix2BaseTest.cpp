@@ -64,6 +64,8 @@ struct Router {
   Bytes pending;
   std::size_t position = 0;
   std::size_t expected = 0;
+  bool refuseAbort = false;                 // the abort command fails
+  std::function<void(std::uint32_t)> seen;  // told of every command number before it is answered
 
   void Set(Key key, Bytes value) {
     std::lock_guard<std::mutex> guard(lock);
@@ -90,6 +92,7 @@ class Tovix2TestGateway : public CGateway {
     std::lock_guard<std::mutex> guard(r.lock);
     const std::uint32_t number = Number(*command);
     r.commands.push_back(number);
+    if (r.seen) r.seen(number);
     auto key = [&] {
       return Key{static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 0))),
                  static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1))),
@@ -163,7 +166,7 @@ class Tovix2TestGateway : public CGateway {
       case kDcsAbortSegmentedTransfer:
         r.aborts.emplace_back(static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 2))),
                               FromBytes<std::uint32_t>(GetBytes(*command, 4)));
-        return Succeed(*command);
+        return r.refuseAbort ? Refuse(*command, kUnknownCommand) : Succeed(*command);
       case kDcsSendNMTService: {
         const auto specifier = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 2)));
         r.nmt.emplace_back(static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 0))),
@@ -327,6 +330,56 @@ TEST_F(Tovix2Base, HostileOrMismatchedReadsAreRefusedAndTheTransferClosed) {
     EXPECT_EQ(router_->aborts[0], (std::pair<WORD, DWORD>{kLong, row.abortCode}));
     if (row.code == kErrorBadDataSizeReceived) {
       EXPECT_EQ(router_->Count(kDcsSegmentRead), segmentsBefore) << "nothing read of a refused length";
+    }
+  }
+}
+
+// The user's abort set while the first segment is on its way: the next step is the abort command, and
+// the transfer ends counting the bytes moved so far. An abort the device refuses is tried once per
+// segment, and the transfer goes on to its end.
+TEST_F(Tovix2Base, AbortInTheMiddleOfASegmentedTransfer) {
+  const struct {
+    bool write;
+    bool refuseAbort;
+    bool ok;
+    DWORD moved;
+    std::size_t segments;  // segment commands sent
+    std::size_t aborts;    // abort commands sent
+  } rows[] = {
+      {false, false, false, 255, 1, 1},
+      {true, false, false, 255, 1, 1},
+      {false, true, true, 600, 3, 2},
+      {true, true, true, 600, 3, 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(::testing::Message() << "write " << row.write << ", abort refused " << row.refuseAbort);
+    router_->Set(Here(kLong), row.write ? Bytes{} : Pattern(600));
+    router_->refuseAbort = row.refuseAbort;
+    router_->aborts.clear();
+    const std::uint32_t step = row.write ? kDcsSegmentWrite : kDcsSegmentRead;
+    const std::size_t segmentsBefore = router_->Count(step);
+    router_->seen = [this, step](std::uint32_t number) {
+      if (number == step) gateway_.SetLockMode(1);
+    };
+    Bytes buffer(600 + 8, 0xEE);
+    const Bytes data = Pattern(600);
+    DWORD moved = 0xFFFF;
+    CErrorInfo error;
+    const bool ok = row.write ? gateway_.WriteObject(address_, kLong, 0, data.data(), 600, &moved, &error)
+                              : gateway_.ReadObject(address_, kLong, 0, buffer.data(), 600, &moved, &error);
+    router_->seen = nullptr;
+    gateway_.SetLockMode(0);
+    EXPECT_EQ(ok, row.ok);
+    EXPECT_EQ(error.GetErrorCode(), row.ok ? 0u : kErrorAbortedByUser);
+    EXPECT_EQ(moved, row.moved);
+    EXPECT_EQ(router_->Count(step) - segmentsBefore, row.segments);
+    const std::vector<std::pair<WORD, DWORD>> aborts(row.aborts, {kLong, 0xFFFFFFFFu});
+    EXPECT_EQ(router_->aborts, aborts) << "the abort carries no code";
+    EXPECT_EQ(Bytes(buffer.begin() + 600, buffer.end()), Bytes(8, 0xEE));
+    if (row.write && row.ok) {
+      EXPECT_EQ(router_->Get(Here(kLong)), data);
+    } else if (!row.write) {
+      EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + row.moved), Bytes(data.begin(), data.begin() + row.moved));
     }
   }
 }

@@ -18,7 +18,7 @@
 #include "comm/framework/core/ParameterInfo.h"
 #include "platform/system/clock.h"
 #include "testing/fake_controller/FakeController.h"
-#include "testing/gateway_harness/SerialV2Terminal.h"
+#include "testing/gateway_harness/SerialV2Family.h"
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;
@@ -29,23 +29,6 @@ using korvel::testing::V2Message;
 namespace {
 
 constexpr WORD kLong = 0x3000;  // a long object of the tests
-
-// The manager of the device, noting every protocol time-out it is asked to set.
-class RecordingManager : public CDeviceCommandSetManager {
- public:
-  bool DCS_SetProtocolStackSettings(DWORD handle, DWORD baudRate, DWORD timeout, bool changedOnly,
-                                    CErrorInfo* error) override {
-    current = timeout;
-    {
-      std::lock_guard<std::mutex> guard(lock);
-      timeouts.push_back(timeout);
-    }
-    return CDeviceCommandSetManager::DCS_SetProtocolStackSettings(handle, baudRate, timeout, changedOnly, error);
-  }
-  std::atomic<DWORD> current{0};
-  std::mutex lock;
-  std::vector<DWORD> timeouts;
-};
 
 // The base with its device commands in view.
 class VisibleVantra : public CGatewayVCStoVantra {
@@ -71,38 +54,20 @@ Bytes Pattern(std::size_t size) {
   return bytes;
 }
 
-class VantraBase : public ::testing::Test {
+class VantraBase : public korvel::testing::SerialV2Family {
  protected:
   void SetUp() override {
-    InstallDeviceGateways();
-    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) {
-      if (onRequest_) onRequest_(request);
-      return controller_.Answer(request);
-    }));
-    address_.manager = &manager_;
-    ASSERT_TRUE(terminal_.Open(manager_, u"VANTRA", &address_.deviceHandle));
-    address_.nodeId = 1;
+    OpenRoad(u"VANTRA", [this](const V2Message& request) { return controller_.Answer(request); });
   }
-  void TearDown() override { terminal_.Close(manager_); }
 
   // The gateway still works: the statusword reads.
   bool Usable(CGatewayVCStoVantra& gateway) {
     WORD status = 0;
     return gateway.ReadObject16(address_, 0x2001, 0, &status, nullptr) && status == 0x0100;
   }
-  std::size_t RequestCount() const { return peer_.Requests().size(); }
-  std::vector<BYTE> Opcodes() const {
-    std::vector<BYTE> codes;
-    for (const V2Message& request : peer_.Requests()) codes.push_back(request.opCode);
-    return codes;
-  }
+  std::vector<BYTE> Opcodes() const { return OpcodesSince(0); }
 
-  korvel::testing::SerialV2Terminal terminal_;
   FakeController controller_;
-  std::function<void(const V2Message&)> onRequest_;
-  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
-  RecordingManager manager_;
-  DeviceAddress address_;
   VisibleVantra gateway_;
 };
 

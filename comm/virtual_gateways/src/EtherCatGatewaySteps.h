@@ -19,6 +19,9 @@ namespace korvel::comm::ethercat_gateway {
 inline constexpr WORD kIdentityObject = 0x1018;
 inline constexpr WORD kDeviceTypeObject = 0x1000;
 inline constexpr WORD kStationAddressRegister = 0x0010;
+// The registers of the EtherCAT state machine's status and its status code.
+inline constexpr WORD kAlStatusRegister = 0x0130;
+inline constexpr WORD kAlStatusCodeRegister = 0x0134;
 
 // The values of an "InitEsm" command: vendor id, product code and revision number, then the sync manager
 // and FMMU settings, each of a fixed size (a shorter value leaves the rest 0, a longer one is cut there).

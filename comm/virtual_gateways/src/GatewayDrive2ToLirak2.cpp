@@ -41,14 +41,14 @@ std::span<const CGatewayDrive2ToLirak2::Row> CGatewayDrive2ToLirak2::DispatchTab
       {kVcsGotoSafeState, &Self::SetDisableState},
       {kVcsWaitForDeviceRestart, &Self::WaitForReboot},
       {kVcsGetVersion, &Self::GetVersion},
-      {kVcsGetDeviceType, &Self::GetDeviceType},
-      {kVcsStoreParameters, &Self::Store},
-      {kVcsRestoreParameters, &Self::Restore},
+      {kVcsGetDeviceType, &Self::Bound<&Self::Read32, 0x1000, 0>},
+      {kVcsStoreParameters, &Self::Bound<&Self::StoreOrRestore, 0>},
+      {kVcsRestoreParameters, &Self::Bound<&Self::StoreOrRestore, 1>},
       {kVcsRestoreFactoryParameters, &Self::Bound<&Self::StoreOrRestore, 2>},
       {kVcsGetObject, &Self::GetObject},
       {kVcsSetObject, &Self::SetObject},
-      {kVcsRestore, &Self::Restore},
-      {kVcsStore, &Self::Store},
+      {kVcsRestore, &Self::Bound<&Self::StoreOrRestore, 1>},
+      {kVcsStore, &Self::Bound<&Self::StoreOrRestore, 0>},
       {kVcsRestoreFactory, &Self::Bound<&Self::StoreOrRestore, 2>},
       {kVcsRequestCANFrame, &Self::RequestCANFrame},
       {kVcsSendCANFrame, &Self::SendCANFrame},
@@ -62,15 +62,15 @@ std::span<const CGatewayDrive2ToLirak2::Row> CGatewayDrive2ToLirak2::DispatchTab
       {kVcsDisableAllTrigger, &Self::DisableAllTrigger},
       {kVcsActivateChannel, &Self::ActivateChannel},
       {kVcsDeactivateAllChannels, &Self::DeactivateAllChannels},
-      {kVcsStartRecorder, &Self::StartRecorder},
-      {kVcsStopRecorder, &Self::StopRecorder},
-      {kVcsForceTrigger, &Self::ForceTrigger},
+      {kVcsStartRecorder, &Self::Bound<&Self::WriteWord, kRecorderControl, 1>},
+      {kVcsStopRecorder, &Self::Bound<&Self::WriteWord, kRecorderControl, 0>},
+      {kVcsForceTrigger, &Self::Bound<&Self::WriteWord, kRecorderControl, 2>},
       {kVcsIsRecorderRunning, &Self::Bound<&Self::RecorderStatusBit, 0x0001>},
       {kVcsIsRecorderTriggered, &Self::Bound<&Self::RecorderStatusBit, 0x0002>},
       {kVcsReadChannelVectorSize, &Self::ReadChannelVectorSize},
       {kVcsReadDataBuffer, &Self::ReadDataBuffer},
-      {kVcsScanReadVendorId, &Self::ReadVendorId},
-      {kVcsScanReadDeviceType, &Self::GetDeviceType},
+      {kVcsScanReadVendorId, &Self::Bound<&Self::Read32, kIdentityObject, 1>},
+      {kVcsScanReadDeviceType, &Self::Bound<&Self::Read32, 0x1000, 0>},
       {kVcsScanReadDeviceName, &Self::ReadDeviceName},
       {kVcsScanReadProductCode, &Self::Bound<&Self::Read32, kIdentityObject, 2>},
       {kVcsScanReadRevisionNumber, &Self::Bound<&Self::Read32, kIdentityObject, 3>},
@@ -79,7 +79,7 @@ std::span<const CGatewayDrive2ToLirak2::Row> CGatewayDrive2ToLirak2::DispatchTab
       {kVcsScanWriteNodeId, &Self::WriteNodeId},
       {kVcsScanReadTransferRate, &Self::ReadTransferRate},
       {kVcsScanWriteTransferRate, &Self::WriteTransferRate},
-      {kVcsScanStore, &Self::Store},
+      {kVcsScanStore, &Self::Bound<&Self::StoreOrRestore, 0>},
       {kVcsScanResetDevice, &Self::ResetDeviceOfScan},
       {kVcsScanWaitForReboot, &Self::WaitForReboot},
       {kVcsDrive2SetPositionRegulatorGain, &Self::WriteObjects},
@@ -191,11 +191,11 @@ std::span<const CGatewayDrive2ToLirak2::Row> CGatewayDrive2ToLirak2::DispatchTab
       {kVcsDrive2SetStepDirectionParameter, &Self::WriteObjects},
       {kVcsDrive2GetStepDirectionParameter, &Self::ReadObjects},
       {kVcsDrive2ClearFault, &Self::ClearFault},
-      {kVcsDrive2GetDisableState, &Self::GetDisableState},
-      {kVcsDrive2GetEnableState, &Self::GetEnableState},
-      {kVcsDrive2GetFaultState, &Self::GetFaultState},
+      {kVcsDrive2GetDisableState, &Self::Bound<&Self::StateQuery, 0x4F, 0x40>},
+      {kVcsDrive2GetEnableState, &Self::Bound<&Self::StateQuery, 0x6F, 0x27>},
+      {kVcsDrive2GetFaultState, &Self::Bound<&Self::StateQuery, 0x4F, 0x08>},
       {kVcsDrive2GetOperationMode, &Self::GetOperationMode},
-      {kVcsDrive2GetQuickStopState, &Self::GetQuickStopState},
+      {kVcsDrive2GetQuickStopState, &Self::Bound<&Self::StateQuery, 0x6F, 0x07>},
       {kVcsDrive2SetDisableState, &Self::SetDisableState},
       {kVcsDrive2SetEnableState, &Self::SetEnableState},
       {kVcsDrive2SetOperationMode, &Self::SetOperationMode},
@@ -286,16 +286,6 @@ bool CGatewayDrive2ToLirak2::Read32(CCommandRoot* command, CDeviceCommandSetMana
   return result;
 }
 
-bool CGatewayDrive2ToLirak2::GetDeviceType(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                           std::int32_t transactionHandle) {
-  return Read32(command, manager, deviceHandle, transactionHandle, 0x1000, 0);
-}
-
-bool CGatewayDrive2ToLirak2::ReadVendorId(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                          std::int32_t transactionHandle) {
-  return Read32(command, manager, deviceHandle, transactionHandle, kIdentityObject, 1);
-}
-
 bool CGatewayDrive2ToLirak2::ReadDeviceName(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                             DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
@@ -380,16 +370,6 @@ bool CGatewayDrive2ToLirak2::StoreOrRestore(CCommandRoot* command, CDeviceComman
   }
   command->SetStatus(result, &error);
   return result;
-}
-
-bool CGatewayDrive2ToLirak2::Store(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                   std::int32_t transactionHandle) {
-  return StoreOrRestore(command, manager, deviceHandle, transactionHandle, 0);
-}
-
-bool CGatewayDrive2ToLirak2::Restore(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                     std::int32_t transactionHandle) {
-  return StoreOrRestore(command, manager, deviceHandle, transactionHandle, 1);
 }
 
 bool CGatewayDrive2ToLirak2::GetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,

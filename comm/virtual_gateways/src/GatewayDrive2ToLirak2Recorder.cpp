@@ -13,7 +13,6 @@ using korvel::comm::drive2::SizedBuffer;
 
 namespace {
 
-constexpr WORD kControl = 0x2010;
 constexpr WORD kTrigger = 0x2011;
 constexpr WORD kActiveChannels = 0x2014;
 constexpr WORD kChannelIndex = 0x2015;
@@ -55,7 +54,7 @@ bool CGatewayDrive2ToLirak2::DisableAllTrigger(CCommandRoot* command, CDeviceCom
   Address address;
   const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                       ModifyWord(address, kTrigger, 0xFFF0, 0, &error) &&
-                      ModifyWord(address, kControl, 0xFFFD, 0, &error);
+                      ModifyWord(address, kRecorderControl, 0xFFFD, 0, &error);
   command->SetStatus(result, &error);
   return result;
 }
@@ -89,21 +88,6 @@ bool CGatewayDrive2ToLirak2::DeactivateAllChannels(CCommandRoot* command, CDevic
   }
   command->SetStatus(result, &error);
   return result;
-}
-
-bool CGatewayDrive2ToLirak2::StartRecorder(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                           std::int32_t transactionHandle) {
-  return WriteWord(command, manager, deviceHandle, transactionHandle, kControl, 1);
-}
-
-bool CGatewayDrive2ToLirak2::StopRecorder(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                          std::int32_t transactionHandle) {
-  return WriteWord(command, manager, deviceHandle, transactionHandle, kControl, 0);
-}
-
-bool CGatewayDrive2ToLirak2::ForceTrigger(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                          std::int32_t transactionHandle) {
-  return WriteWord(command, manager, deviceHandle, transactionHandle, kControl, 2);
 }
 
 bool CGatewayDrive2ToLirak2::RecorderStatusBit(CCommandRoot* command, CDeviceCommandSetManager* manager,

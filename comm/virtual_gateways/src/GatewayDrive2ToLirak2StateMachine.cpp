@@ -92,26 +92,6 @@ bool CGatewayDrive2ToLirak2::StateQuery(CCommandRoot* command, CDeviceCommandSet
   return result;
 }
 
-bool CGatewayDrive2ToLirak2::GetDisableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  return StateQuery(command, manager, deviceHandle, transactionHandle, 0x4F, kSwitchOnDisabled);
-}
-
-bool CGatewayDrive2ToLirak2::GetEnableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                            DWORD deviceHandle, std::int32_t transactionHandle) {
-  return StateQuery(command, manager, deviceHandle, transactionHandle, 0x6F, kOperationEnabled);
-}
-
-bool CGatewayDrive2ToLirak2::GetFaultState(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                           std::int32_t transactionHandle) {
-  return StateQuery(command, manager, deviceHandle, transactionHandle, 0x4F, 0x08);
-}
-
-bool CGatewayDrive2ToLirak2::GetQuickStopState(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                               DWORD deviceHandle, std::int32_t transactionHandle) {
-  return StateQuery(command, manager, deviceHandle, transactionHandle, 0x6F, kQuickStopActive);
-}
-
 bool CGatewayDrive2ToLirak2::GetOperationMode(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                               DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;

@@ -23,8 +23,6 @@ using namespace korvel::comm;
 namespace {
 
 constexpr WORD kVersionObject = 0x2003;
-constexpr WORD kAlStatus = 0x0130;
-constexpr WORD kAlStatusCode = 0x0134;
 
 }  // namespace
 
@@ -66,24 +64,24 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsIsRecorderTriggered, &Self::IsRecorderTriggered},
       {kVcsReadChannelVectorSize, &Self::ReadChannelVectorSize},
       {kVcsReadDataBuffer, &Self::ReadDataBuffer},
-      {kVcsScanReadVendorId, &Self::ReadVendorId},
+      {kVcsScanReadVendorId, &Self::RunStep<&ethercat_gateway::ReadIdentity<Self>, BYTE{1}, DWORD{8}>},
       {kVcsScanReadDeviceType, &Self::RunStep<&ethercat_gateway::ReadDeviceType<Self>>},
       {kVcsScanReadDeviceName, &Self::RunStep<&ethercat_gateway::ReadDeviceName<Self>>},
-      {kVcsScanReadProductCode, &Self::ReadProductCode},
-      {kVcsScanReadRevisionNumber, &Self::ReadRevisionNumber},
-      {kVcsScanReadSerialNumber, &Self::ReadSerialNumber},
+      {kVcsScanReadProductCode, &Self::RunStep<&ethercat_gateway::ReadIdentity<Self>, BYTE{2}, DWORD{10}>},
+      {kVcsScanReadRevisionNumber, &Self::RunStep<&ethercat_gateway::ReadIdentity<Self>, BYTE{3}, DWORD{12}>},
+      {kVcsScanReadSerialNumber, &Self::RunStep<&ethercat_gateway::ReadIdentity<Self>, BYTE{4}, DWORD{14}>},
       {kVcsScanReadStationAddress, &Self::RunStep<&ethercat_gateway::ReadStationAddress<Self>>},
       {kVcsScanWriteStationAddress, &Self::RunStep<&ethercat_gateway::WriteStationAddress<Self>>},
       {kVcsEcatReadRegister, &Self::RunStep<&ethercat_gateway::ReadRegister<Self>>},
       {kVcsEcatWriteRegister, &Self::WriteRegister},
       {kVcsEcatInitEsm, &Self::InitEsm},
       {kVcsEcatChangeEsmState, &Self::RunStep<&ethercat_gateway::ChangeEsmState<Self>>},
-      {kVcsEcatReadAlStatus, &Self::ReadAlStatus},
-      {kVcsEcatReadAlStatusCode, &Self::ReadAlStatusCode},
-      {kVcsEcatReadSoftwareVersion, &Self::ReadSoftwareVersion},
-      {kVcsEcatReadHardwareVersion, &Self::ReadHardwareVersion},
-      {kVcsEcatReadApplicationNumber, &Self::ReadApplicationNumber},
-      {kVcsEcatReadApplicationVersion, &Self::ReadApplicationVersion},
+      {kVcsEcatReadAlStatus, &Self::Bound<&Self::ReadAlRegister, ethercat_gateway::kAlStatusRegister>},
+      {kVcsEcatReadAlStatusCode, &Self::Bound<&Self::ReadAlRegister, ethercat_gateway::kAlStatusCodeRegister>},
+      {kVcsEcatReadSoftwareVersion, &Self::Bound<&Self::ReadVersionWord, BYTE{1}, DWORD{13}>},
+      {kVcsEcatReadHardwareVersion, &Self::Bound<&Self::ReadVersionWord, BYTE{2}, DWORD{11}>},
+      {kVcsEcatReadApplicationNumber, &Self::Bound<&Self::ReadVersionWord, BYTE{3}, DWORD{10}>},
+      {kVcsEcatReadApplicationVersion, &Self::Bound<&Self::ReadVersionWord, BYTE{4}, DWORD{12}>},
       {kVcsDrive2SetPositionRegulatorGain, &Self::SetPositionRegulatorGain},
       {kVcsDrive2GetPositionRegulatorGain, &Self::GetPositionRegulatorGain},
       {kVcsDrive2SetPositionRegulatorFeedForward, &Self::SetPositionRegulatorFeedForward},
@@ -190,11 +188,11 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsDrive2SetStepDirectionParameter, &Self::SetExternalEncoderParameter},
       {kVcsDrive2GetStepDirectionParameter, &Self::GetExternalEncoderParameter},
       {kVcsDrive2ClearFault, &Self::ClearFault},
-      {kVcsDrive2GetDisableState, &Self::GetDisableState},
-      {kVcsDrive2GetEnableState, &Self::GetEnableState},
-      {kVcsDrive2GetFaultState, &Self::GetFaultState},
+      {kVcsDrive2GetDisableState, &Self::Bound<&Self::StateQuery, 0x4F, 0x40>},
+      {kVcsDrive2GetEnableState, &Self::Bound<&Self::StateQuery, 0x6F, 0x27>},
+      {kVcsDrive2GetFaultState, &Self::Bound<&Self::StateQuery, 0x4F, 0x08>},
       {kVcsDrive2GetOperationMode, &Self::GetOperationMode},
-      {kVcsDrive2GetQuickStopState, &Self::GetQuickStopState},
+      {kVcsDrive2GetQuickStopState, &Self::Bound<&Self::StateQuery, 0x6F, 0x07>},
       {kVcsDrive2SetDisableState, &Self::GotoSafeState},
       {kVcsDrive2SetEnableState, &Self::SetEnableState},
       {kVcsDrive2SetOperationMode, &Self::SetOperationMode},
@@ -407,33 +405,6 @@ bool CGatewayDrive3ToLirak3::GetSerialNumber(CCommandRoot* command, CDeviceComma
   return result;
 }
 
-// ---- identification ----
-
-bool CGatewayDrive3ToLirak3::ReadIdentity(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                          std::int32_t transactionHandle, BYTE subIndex, DWORD siiWord) {
-  return ethercat_gateway::ReadIdentity(*this, command, manager, deviceHandle, transactionHandle, subIndex, siiWord);
-}
-
-bool CGatewayDrive3ToLirak3::ReadVendorId(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                          std::int32_t transactionHandle) {
-  return ReadIdentity(command, manager, deviceHandle, transactionHandle, 1, 8);
-}
-
-bool CGatewayDrive3ToLirak3::ReadProductCode(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadIdentity(command, manager, deviceHandle, transactionHandle, 2, 10);
-}
-
-bool CGatewayDrive3ToLirak3::ReadRevisionNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadIdentity(command, manager, deviceHandle, transactionHandle, 3, 12);
-}
-
-bool CGatewayDrive3ToLirak3::ReadSerialNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                              DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadIdentity(command, manager, deviceHandle, transactionHandle, 4, 14);
-}
-
 // ---- EtherCAT slave services ----
 
 bool CGatewayDrive3ToLirak3::WriteRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -481,16 +452,6 @@ bool CGatewayDrive3ToLirak3::ReadAlRegister(CCommandRoot* command, CDeviceComman
   return result;
 }
 
-bool CGatewayDrive3ToLirak3::ReadAlStatus(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                          std::int32_t transactionHandle) {
-  return ReadAlRegister(command, manager, deviceHandle, transactionHandle, kAlStatus);
-}
-
-bool CGatewayDrive3ToLirak3::ReadAlStatusCode(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                              DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadAlRegister(command, manager, deviceHandle, transactionHandle, kAlStatusCode);
-}
-
 bool CGatewayDrive3ToLirak3::ReadVersionWord(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                              DWORD deviceHandle, std::int32_t transactionHandle, BYTE subIndex,
                                              DWORD siiWord) {
@@ -504,26 +465,6 @@ bool CGatewayDrive3ToLirak3::ReadVersionWord(CCommandRoot* command, CDeviceComma
   command->SetStatus(result, &error);
   StoreReturnNumber<WORD>(*command, 0, result ? static_cast<WORD>(bytes[0] | (bytes[1] << 8)) : 0);
   return result;
-}
-
-bool CGatewayDrive3ToLirak3::ReadSoftwareVersion(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadVersionWord(command, manager, deviceHandle, transactionHandle, 1, 13);
-}
-
-bool CGatewayDrive3ToLirak3::ReadHardwareVersion(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadVersionWord(command, manager, deviceHandle, transactionHandle, 2, 11);
-}
-
-bool CGatewayDrive3ToLirak3::ReadApplicationNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                   DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadVersionWord(command, manager, deviceHandle, transactionHandle, 3, 10);
-}
-
-bool CGatewayDrive3ToLirak3::ReadApplicationVersion(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                    DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadVersionWord(command, manager, deviceHandle, transactionHandle, 4, 12);
 }
 
 // ---- state machine, operation mode and motion limits ----
@@ -560,26 +501,6 @@ bool CGatewayDrive3ToLirak3::StateQuery(CCommandRoot* command, CDeviceCommandSet
   command->SetStatus(result, &error);
   StoreReturnNumber<DWORD>(*command, 0, result && (state & mask) == wanted ? 1 : 0);
   return result;
-}
-
-bool CGatewayDrive3ToLirak3::GetDisableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  return StateQuery(command, manager, deviceHandle, transactionHandle, 0x4F, 0x40);
-}
-
-bool CGatewayDrive3ToLirak3::GetEnableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                            DWORD deviceHandle, std::int32_t transactionHandle) {
-  return StateQuery(command, manager, deviceHandle, transactionHandle, 0x6F, 0x27);
-}
-
-bool CGatewayDrive3ToLirak3::GetFaultState(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                           std::int32_t transactionHandle) {
-  return StateQuery(command, manager, deviceHandle, transactionHandle, 0x4F, 0x08);
-}
-
-bool CGatewayDrive3ToLirak3::GetQuickStopState(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                               DWORD deviceHandle, std::int32_t transactionHandle) {
-  return StateQuery(command, manager, deviceHandle, transactionHandle, 0x6F, 0x07);
 }
 
 bool CGatewayDrive3ToLirak3::GetOperationMode(CCommandRoot* command, CDeviceCommandSetManager* manager,

@@ -29,8 +29,6 @@ constexpr WORD kStateMask = 0x4F;
 constexpr WORD kFault = 0x08;
 constexpr WORD kPreOperational = 2;
 constexpr BYTE kStoreSubIndex = 1;
-constexpr WORD kAlStatus = 0x0130;
-constexpr WORD kAlStatusCode = 0x0134;
 
 }  // namespace
 
@@ -235,16 +233,6 @@ bool CGatewayDrive4ToBrontal::ReadObjectInto(CCommandRoot* command, CDeviceComma
   return result;
 }
 
-bool CGatewayDrive4ToBrontal::GetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                        std::int32_t transactionHandle) {
-  return ReadObjectInto(command, manager, deviceHandle, transactionHandle, false);
-}
-
-bool CGatewayDrive4ToBrontal::GetObjectCompleteAccess(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                      DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadObjectInto(command, manager, deviceHandle, transactionHandle, true);
-}
-
 bool CGatewayDrive4ToBrontal::SetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                         std::int32_t transactionHandle) {
   if (command == nullptr) return false;
@@ -281,31 +269,6 @@ bool CGatewayDrive4ToBrontal::GetSerialNumber(CCommandRoot* command, CDeviceComm
 
 // ---- identification ----
 
-bool CGatewayDrive4ToBrontal::ReadIdentity(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                           std::int32_t transactionHandle, BYTE subIndex, DWORD siiWord) {
-  return ethercat_gateway::ReadIdentity(*this, command, manager, deviceHandle, transactionHandle, subIndex, siiWord);
-}
-
-bool CGatewayDrive4ToBrontal::ReadVendorId(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                           std::int32_t transactionHandle) {
-  return ReadIdentity(command, manager, deviceHandle, transactionHandle, 1, 8);
-}
-
-bool CGatewayDrive4ToBrontal::ReadProductCode(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                              DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadIdentity(command, manager, deviceHandle, transactionHandle, 2, 10);
-}
-
-bool CGatewayDrive4ToBrontal::ReadRevisionNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadIdentity(command, manager, deviceHandle, transactionHandle, 3, 12);
-}
-
-bool CGatewayDrive4ToBrontal::ReadSerialNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                               DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadIdentity(command, manager, deviceHandle, transactionHandle, 4, 14);
-}
-
 bool CGatewayDrive4ToBrontal::ReadVersionWord(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                               DWORD deviceHandle, std::int32_t transactionHandle, BYTE subIndex,
                                               bool high, DWORD siiWord) {
@@ -326,28 +289,6 @@ bool CGatewayDrive4ToBrontal::ReadVersionWord(CCommandRoot* command, CDeviceComm
   command->SetStatus(result, &error);
   StoreReturnNumber<WORD>(*command, 0, word);
   return result;
-}
-
-// The words agree with GetVersion: hardware version and application number from the product code (SII
-// words 11 and 10), software version and application version from the revision number (13 and 12).
-bool CGatewayDrive4ToBrontal::ReadSoftwareVersion(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                  DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadVersionWord(command, manager, deviceHandle, transactionHandle, 3, true, 13);
-}
-
-bool CGatewayDrive4ToBrontal::ReadHardwareVersion(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                  DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadVersionWord(command, manager, deviceHandle, transactionHandle, 2, true, 11);
-}
-
-bool CGatewayDrive4ToBrontal::ReadApplicationNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                    DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadVersionWord(command, manager, deviceHandle, transactionHandle, 2, false, 10);
-}
-
-bool CGatewayDrive4ToBrontal::ReadApplicationVersion(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                     DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadVersionWord(command, manager, deviceHandle, transactionHandle, 3, false, 12);
 }
 
 // ---- EtherCAT slave controller services ----
@@ -392,14 +333,4 @@ bool CGatewayDrive4ToBrontal::ReadAlRegister(CCommandRoot* command, CDeviceComma
   command->SetStatus(result, &error);
   StoreReturnNumber<WORD>(*command, 0, result ? static_cast<WORD>(bytes[0] | (bytes[1] << 8)) : 0);
   return result;
-}
-
-bool CGatewayDrive4ToBrontal::ReadAlStatus(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                           std::int32_t transactionHandle) {
-  return ReadAlRegister(command, manager, deviceHandle, transactionHandle, kAlStatus);
-}
-
-bool CGatewayDrive4ToBrontal::ReadAlStatusCode(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                               DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadAlRegister(command, manager, deviceHandle, transactionHandle, kAlStatusCode);
 }

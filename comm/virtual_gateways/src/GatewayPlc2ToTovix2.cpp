@@ -53,32 +53,32 @@ std::span<const CGatewayPlc2ToTovix2::Row> CGatewayPlc2ToTovix2::DispatchTable()
       {kVcsGotoSafeState, &Self::GotoSafeState},
       {kVcsWaitForDeviceRestart, &Self::WaitForReboot},
       {kVcsGetVersion, &Self::GetVersion},
-      {kVcsGetDeviceType, &Self::GetDeviceType},
-      {kVcsStoreParameters, &Self::Store},
-      {kVcsRestoreParameters, &Self::Restore},
-      {kVcsRestoreFactoryParameters, &Self::RestoreFactory},
+      {kVcsGetDeviceType, &Self::Bound<&Self::ReadValue, 0x1000, 0, 4, 4>},
+      {kVcsStoreParameters, &Self::Bound<&Self::StoreOrRestore, 0>},
+      {kVcsRestoreParameters, &Self::Bound<&Self::StoreOrRestore, 1>},
+      {kVcsRestoreFactoryParameters, &Self::Bound<&Self::StoreOrRestore, 4>},
       {kVcsGetObject, &Self::GetObject},
       {kVcsSetObject, &Self::SetObject},
-      {kVcsRestore, &Self::Restore},
-      {kVcsStore, &Self::Store},
-      {kVcsRestoreFactory, &Self::RestoreFactory},
+      {kVcsRestore, &Self::Bound<&Self::StoreOrRestore, 1>},
+      {kVcsStore, &Self::Bound<&Self::StoreOrRestore, 0>},
+      {kVcsRestoreFactory, &Self::Bound<&Self::StoreOrRestore, 4>},
       {kVcsRequestCANFrame, &Self::RequestCANFrame},
       {kVcsSendCANFrame, &Self::SendCANFrame},
       {kVcsReadCANFrame, &Self::ReadCANFrame},
       {kVcsSendNMTService, &Self::SendNMTService},
       {kVcsSendLSSFrame, &Self::SendLSSFrame},
       {kVcsReadLSSFrame, &Self::ReadLSSFrame},
-      {kVcsScanReadVendorId, &Self::ReadVendorId},
-      {kVcsScanReadDeviceType, &Self::GetDeviceType},
+      {kVcsScanReadVendorId, &Self::Bound<&Self::ReadValue, kIdentityObject, 1, 4, 4>},
+      {kVcsScanReadDeviceType, &Self::Bound<&Self::ReadValue, 0x1000, 0, 4, 4>},
       {kVcsScanReadDeviceName, &Self::ReadDeviceName},
-      {kVcsScanReadProductCode, &Self::ReadProductCode},
+      {kVcsScanReadProductCode, &Self::Bound<&Self::ReadValue, kIdentityObject, 2, 4, 4>},
       {kVcsScanReadRevisionNumber, &Self::Bound<&Self::ReadValue, kIdentityObject, 3, 4, 4>},
       {kVcsScanReadSerialNumber, &Self::Bound<&Self::ReadValue, kIdentityObject, 4, 4, 4>},
-      {kVcsScanReadNodeId, &Self::ReadNodeId},
+      {kVcsScanReadNodeId, &Self::Bound<&Self::ReadValue, kNodeIdObject, 0, 1, 4>},
       {kVcsScanWriteNodeId, &Self::WriteNodeId},
       {kVcsScanReadTransferRate, &Self::ReadTransferRate},
       {kVcsScanWriteTransferRate, &Self::WriteTransferRate},
-      {kVcsScanStore, &Self::Store},
+      {kVcsScanStore, &Self::Bound<&Self::StoreOrRestore, 0>},
       {kVcsScanResetDevice, &Self::ResetDeviceOfScan},
       {kVcsScanWaitForReboot, &Self::WaitForReboot},
       {kVcsDrive2DigitalInputConfiguration, &Self::DigitalInputConfiguration},
@@ -98,16 +98,16 @@ std::span<const CGatewayPlc2ToTovix2::Row> CGatewayPlc2ToTovix2::DispatchTable()
       {kVcsPlcProgramStatus, &Self::ProgramStatus},
       {kVcsPlcProgramClear, &Self::ProgramCommand<kProgramClear>},
       {kVcsPlcLoadVariableInfo, &Self::LoadVariableInfo},
-      {kVcsPlcWriteVariable, &Self::WriteVariable},
-      {kVcsPlcReadVariable, &Self::ReadVariable},
+      {kVcsPlcWriteVariable, &Self::Bound<&Self::AccessVariable, true>},
+      {kVcsPlcReadVariable, &Self::Bound<&Self::AccessVariable, false>},
       {kVcsPlcWriteNetworkVariable, &Self::WriteNetworkVariable},
       {kVcsPlcReadNetworkVariable, &Self::ReadNetworkVariable},
       {kVcsPlcSetNetworkVariableBit, &Self::Bound<&Self::NetworkVariableBit, true>},
       {kVcsPlcGetNetworkVariableBit, &Self::Bound<&Self::NetworkVariableBit, false>},
-      {kVcsPlcWriteMemory, &Self::WriteMemory},
-      {kVcsPlcReadMemory, &Self::ReadMemory},
-      {kVcsPlcReadStatusWord, &Self::ReadStatusWord},
-      {kVcsPlcReadValue64, &Self::ReadValue64},
+      {kVcsPlcWriteMemory, &Self::Bound<&Self::AccessMemory, true>},
+      {kVcsPlcReadMemory, &Self::Bound<&Self::AccessMemory, false>},
+      {kVcsPlcReadStatusWord, &Self::Bound<&Self::ReadValue, 0x2003, 5, 2, 2>},
+      {kVcsPlcReadValue64, &Self::Bound<&Self::ReadValue, 0x200B, 0, 8, 8>},
   });
   return kTable.Rows();
 }
@@ -268,11 +268,6 @@ bool CGatewayPlc2ToTovix2::GetVersion(CCommandRoot* command, CDeviceCommandSetMa
   return result;
 }
 
-bool CGatewayPlc2ToTovix2::GetDeviceType(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                         std::int32_t transactionHandle) {
-  return ReadValue(command, manager, deviceHandle, transactionHandle, 0x1000, 0, 4, 4);
-}
-
 bool CGatewayPlc2ToTovix2::StoreOrRestore(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                           std::int32_t transactionHandle, int which) {
   // Without the device manager there are no protocol settings to raise: the command stays as it was.
@@ -289,21 +284,6 @@ bool CGatewayPlc2ToTovix2::StoreOrRestore(CCommandRoot* command, CDeviceCommandS
   }
   command->SetStatus(result, &error);
   return result;
-}
-
-bool CGatewayPlc2ToTovix2::Store(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                 std::int32_t transactionHandle) {
-  return StoreOrRestore(command, manager, deviceHandle, transactionHandle, 0);
-}
-
-bool CGatewayPlc2ToTovix2::Restore(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                   std::int32_t transactionHandle) {
-  return StoreOrRestore(command, manager, deviceHandle, transactionHandle, 1);
-}
-
-bool CGatewayPlc2ToTovix2::RestoreFactory(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                          std::int32_t transactionHandle) {
-  return StoreOrRestore(command, manager, deviceHandle, transactionHandle, 4);
 }
 
 bool CGatewayPlc2ToTovix2::GetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -450,16 +430,6 @@ bool CGatewayPlc2ToTovix2::ReadLSSFrame(CCommandRoot* command, CDeviceCommandSet
 
 // ---- identification ----
 
-bool CGatewayPlc2ToTovix2::ReadVendorId(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                        std::int32_t transactionHandle) {
-  return ReadValue(command, manager, deviceHandle, transactionHandle, kIdentityObject, 1, 4, 4);
-}
-
-bool CGatewayPlc2ToTovix2::ReadProductCode(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                           std::int32_t transactionHandle) {
-  return ReadValue(command, manager, deviceHandle, transactionHandle, kIdentityObject, 2, 4, 4);
-}
-
 bool CGatewayPlc2ToTovix2::ReadDeviceName(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                           std::int32_t transactionHandle) {
   if (command == nullptr) return false;
@@ -472,11 +442,6 @@ bool CGatewayPlc2ToTovix2::ReadDeviceName(CCommandRoot* command, CDeviceCommandS
   command->SetStatus(result, &error);
   command->SetReturnParameterText(name);
   return result;
-}
-
-bool CGatewayPlc2ToTovix2::ReadNodeId(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                      std::int32_t transactionHandle) {
-  return ReadValue(command, manager, deviceHandle, transactionHandle, kNodeIdObject, 0, 1, 4);
 }
 
 bool CGatewayPlc2ToTovix2::WriteNodeId(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,

@@ -156,16 +156,6 @@ bool CGatewayPlc2ToTovix2::AccessVariable(CCommandRoot* command, CDeviceCommandS
   return result;
 }
 
-bool CGatewayPlc2ToTovix2::WriteVariable(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                         std::int32_t transactionHandle) {
-  return AccessVariable(command, manager, deviceHandle, transactionHandle, true);
-}
-
-bool CGatewayPlc2ToTovix2::ReadVariable(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                        std::int32_t transactionHandle) {
-  return AccessVariable(command, manager, deviceHandle, transactionHandle, false);
-}
-
 // ---- network variables ----
 
 bool CGatewayPlc2ToTovix2::WriteNetworkVariable(CCommandRoot* command, CDeviceCommandSetManager* manager,
@@ -286,26 +276,4 @@ bool CGatewayPlc2ToTovix2::AccessMemory(CCommandRoot* command, CDeviceCommandSet
     StoreReturnNumber<DWORD>(*command, 1, moved);
   }
   return result;
-}
-
-bool CGatewayPlc2ToTovix2::WriteMemory(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                       std::int32_t transactionHandle) {
-  return AccessMemory(command, manager, deviceHandle, transactionHandle, true);
-}
-
-bool CGatewayPlc2ToTovix2::ReadMemory(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                      std::int32_t transactionHandle) {
-  return AccessMemory(command, manager, deviceHandle, transactionHandle, false);
-}
-
-// ---- status ----
-
-bool CGatewayPlc2ToTovix2::ReadStatusWord(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                          std::int32_t transactionHandle) {
-  return ReadValue(command, manager, deviceHandle, transactionHandle, 0x2003, 5, 2, 2);
-}
-
-bool CGatewayPlc2ToTovix2::ReadValue64(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                       std::int32_t transactionHandle) {
-  return ReadValue(command, manager, deviceHandle, transactionHandle, 0x200B, 0, 8, 8);
 }

@@ -177,13 +177,6 @@ class ControllerAxisBrontal : public ::testing::Test {
   DWORD handle_ = 0;
 };
 
-template <class Row>
-std::set<std::uint32_t> Ids(std::span<const Row> table) {
-  std::set<std::uint32_t> ids;
-  for (const auto& row : table) ids.insert(row.key);
-  return ids;
-}
-
 TEST_F(ControllerAxisBrontal, SharedIdsReachTheDeviceAsDrive4Does) {
   // CONTROLLER and AXIS ids that run a DRIVE 4 implementation, and the DRIVE 4 id each stands for.
   const std::set<std::uint32_t> controllerOwn{0x11, 0x12, 0x13, 0x14, 0x30, 0x31, 0x32, 0x10003, 0x10004, 0x10005};
@@ -252,23 +245,9 @@ TEST_F(ControllerAxisBrontal, OtherIdsLeaveTheCommandAndTheDeviceAlone) {
   };
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.name);
-    std::size_t refused = 0;
-    for (const std::uint32_t id : candidates) {
-      if (kind.served.contains(id)) continue;
-      SCOPED_TRACE(::testing::Message() << std::hex << id);
-      ++refused;
-      auto command = GenericCommand(id);
-      const Bytes marker{0xA5, 0x5A};
-      command->SetReturnParameterData(0, marker.data(), 2);
-      log_.Take();
-      const std::size_t before = peer_.Requests().size();
-      EXPECT_FALSE(Run(*kind.gateway, *command));
-      EXPECT_EQ(command->GetStatus(), 0);
-      EXPECT_EQ(ErrorOf(*command).GetErrorCode(), 0u);
-      EXPECT_EQ(ToBytes(GetReturnBytes(*command, 0)), marker);
-      EXPECT_TRUE(log_.Take().empty());
-      EXPECT_EQ(peer_.Requests().size(), before);
-    }
+    const std::size_t refused = ExpectOtherIdsRefused(
+        candidates, kind.served, peer_, [&](CCommandRoot& command) { return Run(*kind.gateway, command); },
+        [this] { log_.Take(); }, [this] { return log_.Take().empty(); });
     EXPECT_GT(refused, 100u);
   }
   // No motion on the CONTROLLER, no identification or EtherCAT service on the AXIS.

@@ -132,12 +132,6 @@ std::vector<std::uint32_t> Keys(std::span<const Row> table) {
   return keys;
 }
 
-template <class Row>
-std::set<std::uint32_t> Ids(std::span<const Row> table) {
-  const std::vector<std::uint32_t> keys = Keys(table);
-  return {keys.begin(), keys.end()};
-}
-
 TEST_F(ControllerAxisLirak3, EveryListedIdReachesTheDeviceAsDrive3Does) {
   const struct {
     const char* name;
@@ -188,23 +182,9 @@ TEST_F(ControllerAxisLirak3, OtherIdsLeaveTheCommandAndTheDeviceAlone) {
   };
   for (const auto& gateway : gateways) {
     SCOPED_TRACE(gateway.name);
-    std::size_t refused = 0;
-    for (const std::uint32_t id : candidates) {
-      if (gateway.served.contains(id)) continue;
-      SCOPED_TRACE(::testing::Message() << std::hex << id);
-      ++refused;
-      auto command = GenericCommand(id);
-      const Bytes marker{0xA5, 0x5A};
-      command->SetReturnParameterData(0, marker.data(), 2);
-      esc_.ClearCalls();
-      const std::size_t before = peer_.Requests().size();
-      EXPECT_FALSE(Run(*gateway.gateway, *command));
-      EXPECT_EQ(command->GetStatus(), 0);
-      EXPECT_EQ(ErrorOf(*command).GetErrorCode(), 0u);
-      EXPECT_EQ(ToBytes(GetReturnBytes(*command, 0)), marker);
-      EXPECT_TRUE(esc_.Calls().empty());
-      EXPECT_EQ(peer_.Requests().size(), before);
-    }
+    const std::size_t refused = ExpectOtherIdsRefused(
+        candidates, gateway.served, peer_, [&](CCommandRoot& command) { return Run(*gateway.gateway, command); },
+        [this] { esc_.ClearCalls(); }, [this] { return esc_.Calls().empty(); });
     EXPECT_GT(refused, 100u);
   }
   // The two named in the description of the kinds: no version on the AXIS, no motion on the CONTROLLER.

@@ -1,12 +1,18 @@
 #pragma once
 // What the CONTROLLER and AXIS gateway tests share: one command shape every handler can read and the
 // readers of its outcome. Their waits run on a stepping manual clock, the same way every time.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <span>
 
 #include "comm/family_gateways/GatewayVCStoDCS.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ParameterInfo.h"
+#include "testing/support/ByteValues.h"
 #include "testing/v2_peer/V2Peer.h"
 
 namespace korvel::testing::controller_axis {
@@ -37,6 +43,41 @@ inline CErrorInfo ErrorOf(const CCommandRoot& command) {
 
 inline CStdStr<WCHAR> ProducerOf(const CErrorInfo& error) {
   return error.GetProducer() == nullptr ? CStdStr<WCHAR>() : error.GetProducer()->GetClassName();
+}
+
+// The ids a dispatch table serves.
+template <class Row>
+std::set<std::uint32_t> Ids(std::span<const Row> table) {
+  std::set<std::uint32_t> ids;
+  for (const auto& row : table) ids.insert(row.key);
+  return ids;
+}
+
+// Runs every id of `candidates` that `served` does not hold through `run` (a generic command in, the
+// gateway's result out). Each one leaves the command as it was (no status, no error, its first return
+// untouched) and the device alone: nothing on the wire of `peer`, and `deviceQuiet` (asked after
+// `deviceForget`) sees no other access. The count of the ids tried.
+template <class Run, class Forget, class Quiet>
+std::size_t ExpectOtherIdsRefused(const std::set<std::uint32_t>& candidates, const std::set<std::uint32_t>& served,
+                                  const V2StreamPeer& peer, Run run, Forget deviceForget, Quiet deviceQuiet) {
+  std::size_t refused = 0;
+  for (const std::uint32_t id : candidates) {
+    if (served.contains(id)) continue;
+    SCOPED_TRACE(::testing::Message() << std::hex << id);
+    ++refused;
+    auto command = GenericCommand(id);
+    const Bytes marker{0xA5, 0x5A};
+    command->SetReturnParameterData(0, marker.data(), 2);
+    deviceForget();
+    const std::size_t before = peer.Requests().size();
+    EXPECT_FALSE(run(*command));
+    EXPECT_EQ(command->GetStatus(), 0);
+    EXPECT_EQ(ErrorOf(*command).GetErrorCode(), 0u);
+    EXPECT_EQ(ToBytes(korvel::comm::GetReturnBytes(*command, 0)), marker);
+    EXPECT_TRUE(deviceQuiet());
+    EXPECT_EQ(peer.Requests().size(), before);
+  }
+  return refused;
 }
 
 }  // namespace korvel::testing::controller_axis

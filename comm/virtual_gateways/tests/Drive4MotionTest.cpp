@@ -21,6 +21,7 @@
 #include "platform/system/clock.h"
 #include "testing/brontal_controller/BrontalController.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
+#include "testing/gateway_harness/TimeoutRecordingManager.h"
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;
@@ -31,25 +32,6 @@ using korvel::testing::V2Message;
 namespace {
 
 constexpr std::uint32_t kNoObject = 0x06020000;
-
-// Records every protocol time-out the gateway sets.
-class RecordingManager : public CDeviceCommandSetManager {
- public:
-  bool DCS_SetProtocolStackSettings(DWORD handle, DWORD baudRate, DWORD timeout, bool changedOnly,
-                                    CErrorInfo* error) override {
-    {
-      std::lock_guard<std::mutex> guard(lock);
-      timeouts.push_back(timeout);
-    }
-    return CDeviceCommandSetManager::DCS_SetProtocolStackSettings(handle, baudRate, timeout, changedOnly, error);
-  }
-  std::vector<DWORD> Timeouts() {
-    std::lock_guard<std::mutex> guard(lock);
-    return timeouts;
-  }
-  std::mutex lock;
-  std::vector<DWORD> timeouts;
-};
 
 struct Param {
   std::uint32_t type;
@@ -174,7 +156,7 @@ class Drive4Axis : public ::testing::Test {
   BrontalController controller_{3};
   std::optional<std::pair<WORD, BYTE>> refuse_;
   korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
-  RecordingManager manager_;
+  korvel::testing::TimeoutRecordingManager manager_;
   DWORD handle_ = 0;
   CGatewayDrive4ToBrontal gateway_;
 };

@@ -63,6 +63,20 @@ using VirtualRow =
     DispatchRow<std::uint32_t, bool (Gateway::*)(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                  DWORD deviceHandle, std::int32_t transactionHandle)>;
 
+// How a family moves an object in segments once the transfer is started (the loops are the
+// gateway's ReadSegments and WriteSegments, in comm/family_gateways/SegmentedTransfer.h).
+struct SegmentRules {
+  DWORD segmentSize = 0;  // the most data bytes of a written segment
+  // Tries of the abort command when the user aborts between segments. One: a refused abort lets the
+  // next segment go, and the abort is tried again before the one after. More: a refused abort is tried
+  // again without moving a segment until it is taken or the tries are used up; the transfer ends then.
+  int abortTries = 1;
+  // With more tries: a write that has moved no segment yet ends at the first refused abort.
+  bool unstartedWriteEndsOnARefusedAbort = false;
+  // The bytes moved before the user's abort are reported; otherwise the count is zero.
+  bool countsBytesOnAbort = true;
+};
+
 }  // namespace korvel::comm
 
 class CGatewayVCStoDCS : public CGateway {
@@ -80,6 +94,9 @@ class CGatewayVCStoDCS : public CGateway {
 
   // Deletes the owned device commands and clears their pointers.
   void DeleteCommands();
+  // Deletes the owned device commands, then makes the object and segmented-transfer ones anew with
+  // `make` (the family's device command of a number).
+  void CreateObjectCommands(std::unique_ptr<CCommandRoot> (*make)(std::uint32_t number));
 
   // The clock of the waits (not owned; null puts the real clock back). The waits measure on its 32-bit
   // tick (elapsed time by unsigned subtraction, so the wrap does no harm); tests put in a manual clock to
@@ -110,6 +127,19 @@ class CGatewayVCStoDCS : public CGateway {
   }
   // Writes `code` with this gateway's producer into `error` when one is given; false for the caller.
   bool Fail(CErrorInfo* error, std::uint32_t code) const;
+
+  // Reads up to `count` bytes into `buffer` in segments. `step(toggle, at, room, &stored, &last, error)`
+  // reads one segment of at most `room` bytes; `close()` sends the abort command (true when the device
+  // took it). The transfer is closed when it stops before the device's last segment.
+  template <class Step, class Close>
+  bool ReadSegments(const korvel::comm::SegmentRules& rules, Step&& step, Close&& close, BYTE* buffer, DWORD count,
+                    DWORD* moved, CErrorInfo* error) const;
+  // Writes `count` bytes of `data` in segments. `step(toggle, last, at, length, &taken, error)` writes one
+  // segment and learns how much the device took; a device that takes nothing or more than it was sent
+  // ends the transfer.
+  template <class Step, class Close>
+  bool WriteSegments(const korvel::comm::SegmentRules& rules, Step&& step, Close&& close, const BYTE* data, DWORD count,
+                     DWORD* moved, CErrorInfo* error) const;
 
  public:
   // A row target that binds values: runs `Handler` (a member of the gateway's class that takes the four

@@ -91,8 +91,4 @@ class CGatewayVCStoVantra : public CObjectTransferServices<CGatewayVCStoVantra, 
                      CErrorInfo* error);
   void CreateCommands();
   bool StoreOrRestore(const Address& address, BYTE subIndex, DWORD signature, CErrorInfo* error);
-  // The user's abort during a transfer: true when the transfer is to end (`error` then holds 0x1000000D).
-  bool AbortOnRequest(const Address& address, WORD index, BYTE subIndex, int* failedTries, CErrorInfo* error);
-  // Ends a transfer the controller still holds open; the caller's error stays as it is.
-  void CloseTransfer(const Address& address, WORD index, BYTE subIndex, CErrorInfo* error, std::uint32_t code);
 };

@@ -86,6 +86,34 @@ class CObjectTransferServices : public CGatewayVCStoDCS {
     return written == count || Fail(error, korvel::comm::kErrorInternal);
   }
 
+  // CiA 402 on a family's objects: the state is the statusword at `statusword` AND 0x6F, bit 5 cleared
+  // first in the states that have no "ready" meaning for it.
+  bool ReadCia402State(const Address& address, WORD statusword, WORD* state, CErrorInfo* error) {
+    WORD status = 0;
+    if (!Self().ReadObject16(address, statusword, 0, &status, error)) return false;
+    const WORD low = status & 0x4F;
+    if (low == 0x00 || low == 0x08 || low == 0x0F || low == 0x40) status &= static_cast<WORD>(~0x20u);
+    if (state != nullptr) *state = status & 0x6F;
+    return true;
+  }
+  // In the family's state 0x07, 0x21, 0x23 or 0x27: controlword 0 and the family's wait for 0x40; in 0x08
+  // or 0x40: true without a write; in any other state: false without an error code.
+  bool DisableCia402(const Address& address, WORD controlword, CErrorInfo* error) {
+    WORD state = 0;
+    if (!Self().ReadDeviceState(address, &state, error)) return false;
+    switch (state) {
+      case 0x07:
+      case 0x21:
+      case 0x23:
+      case 0x27:
+        if (!Self().WriteObject16(address, controlword, 0, 0, error)) return false;
+        return Self().WaitForDeviceState(address, 0x40, error);
+      case 0x08:
+      case 0x40: return true;
+      default: return false;
+    }
+  }
+
  private:
   Family& Self() { return static_cast<Family&>(*this); }
 };

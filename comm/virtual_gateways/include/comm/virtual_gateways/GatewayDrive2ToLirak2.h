@@ -35,12 +35,8 @@ class CGatewayDrive2ToLirak2 : public CGatewayOf<CGatewayDrive2ToLirak2, CGatewa
   bool ResetDeviceOfScan(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WaitForReboot(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetDeviceType(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool Store(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool Restore(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadVendorId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadDeviceName(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WriteNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -78,9 +74,6 @@ class CGatewayDrive2ToLirak2 : public CGatewayOf<CGatewayDrive2ToLirak2, CGatewa
   bool DisableAllTrigger(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ActivateChannel(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool DeactivateAllChannels(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool StartRecorder(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool StopRecorder(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ForceTrigger(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadChannelVectorSize(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadDataBuffer(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
@@ -120,11 +113,7 @@ class CGatewayDrive2ToLirak2 : public CGatewayOf<CGatewayDrive2ToLirak2, CGatewa
   bool GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ClearFault(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetDisableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetFaultState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetDisableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -151,6 +140,8 @@ class CGatewayDrive2ToLirak2 : public CGatewayOf<CGatewayDrive2ToLirak2, CGatewa
                         std::int32_t transactionHandle, WORD value);
   bool WriteWord(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                  std::int32_t transactionHandle, WORD index, WORD value);
+  // The data recorder's control word: 1 starts, 0 stops, 2 forces the trigger.
+  static constexpr WORD kRecorderControl = 0x2010;
   // Reads the 16-bit word index/0 and writes back (word & andMask) | orMask.
   bool ModifyWord(const Address& address, WORD index, WORD andMask, WORD orMask, CErrorInfo* error);
   bool RecorderStatusBit(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,

@@ -37,18 +37,13 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   bool GetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  // Identification for the network scan: the SII over "EtherCAT-CoE", the object dictionary otherwise.
-  bool ReadVendorId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadProductCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadRevisionNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
   // CiA 402 state machine, operation mode and motion limits.
+  // A state query: the Bool return is (state & mask) == wanted (a row target with both bound, also in
+  // the AXIS table).
+  bool StateQuery(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                  std::int32_t transactionHandle, WORD mask, WORD wanted);
   bool ClearFault(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetDisableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetFaultState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -193,12 +188,13 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   bool WriteRegister(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   // The nine values of the family's "Init ESM" device command, by position, passed on unchanged.
   bool InitEsm(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadAlStatus(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadAlStatusCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadSoftwareVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadHardwareVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadApplicationNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadApplicationVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  // The two bytes of an EtherCAT state machine register (a row target with the register bound).
+  bool ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                      std::int32_t transactionHandle, WORD registerAddress);
+  // One version word: the object dictionary's version object at `subIndex`, or the SII word `siiWord`
+  // over "EtherCAT-CoE" (a row target with both bound).
+  bool ReadVersionWord(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                       std::int32_t transactionHandle, BYTE subIndex, DWORD siiWord);
 
  private:
   // The analog input number of parameter 0; one that is no sub-index fails the command with 0x1000000C.
@@ -207,15 +203,6 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
                               std::int32_t transactionHandle, WORD function, WORD object, BYTE offsetWidth);
   // True when the device under the handle is reached over "EtherCAT-CoE" (the whole name, case as it is).
   static bool OverEtherCatCoe(CDeviceCommandSetManager* manager, DWORD deviceHandle);
-  bool ReadIdentity(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                    std::int32_t transactionHandle, BYTE subIndex, DWORD siiWord);
-  bool ReadVersionWord(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                       std::int32_t transactionHandle, BYTE subIndex, DWORD siiWord);
-  bool ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                      std::int32_t transactionHandle, WORD registerAddress);
-  // A state query: the Bool return is (state & mask) == wanted.
-  bool StateQuery(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                  std::int32_t transactionHandle, WORD mask, WORD wanted);
   bool Write32(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                std::int32_t transactionHandle, WORD index);
   bool Read32(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,

@@ -51,27 +51,26 @@ class CGatewayDrive4ToBrontal : public CGatewayOf<CGatewayDrive4ToBrontal, CGate
   // Store and the restores, all with sub-index 1 of the store and restore objects.
   bool Store(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool Restore(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  // An object read into the returns (0 data, 1 count): parameters index, sub-index and count; with
+  // `completeAccess`, sub-index 0 with all sub-indices in one transfer, parameters index and count. A row
+  // target with the flag bound.
+  bool ReadObjectInto(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                      std::int32_t transactionHandle, bool completeAccess);
   bool SetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  // Sub-index 0 with all sub-indices in one transfer; parameters 0 index, 1 count; returns 0 data, 1 count.
-  bool GetObjectCompleteAccess(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
   // Identification for the network scan: the SII over "EtherCAT-CoE", the object dictionary otherwise.
-  bool ReadVendorId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadProductCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadRevisionNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadSoftwareVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadHardwareVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadApplicationNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadApplicationVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  // One word of 0x1018 sub-index `subIndex` (the high one when `high`), or of the SII from `siiWord` (a
+  // row target with the three bound).
+  bool ReadVersionWord(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                       std::int32_t transactionHandle, BYTE subIndex, bool high, DWORD siiWord);
 
   // EtherCAT slave controller services: registers, station address and the EtherCAT state machine.
   bool WriteRegister(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool InitEsm(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadAlStatus(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadAlStatusCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  // The two bytes of an EtherCAT state machine register (a row target with the register bound).
+  bool ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                      std::int32_t transactionHandle, WORD registerAddress);
 
   // Fault reset and disabling of the addressed axis (the AXIS gateway runs them for its error clearing
   // and safe state as well). ClearFault writes only to an axis in fault and fails, with no error code,
@@ -135,15 +134,5 @@ class CGatewayDrive4ToBrontal : public CGatewayOf<CGatewayDrive4ToBrontal, CGate
   CDiagnosisHistory* History() { return m_pDiagnosisHistory.get(); }
 
  private:
-  bool ReadIdentity(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                    std::int32_t transactionHandle, BYTE subIndex, DWORD siiWord);
-  // One word of 0x1018 sub-index `subIndex` (the high one when `high`), or of the SII from `siiWord`.
-  bool ReadVersionWord(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                       std::int32_t transactionHandle, BYTE subIndex, bool high, DWORD siiWord);
-  bool ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                      std::int32_t transactionHandle, WORD registerAddress);
-  bool ReadObjectInto(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                      std::int32_t transactionHandle, bool completeAccess);
-
   std::unique_ptr<CDiagnosisHistory> m_pDiagnosisHistory;
 };

@@ -44,10 +44,6 @@ class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCS
   bool GotoSafeState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WaitForReboot(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetDeviceType(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool Store(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool Restore(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool RestoreFactory(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool RequestCANFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -56,10 +52,7 @@ class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCS
   bool SendNMTService(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SendLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadVendorId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadDeviceName(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadProductCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WriteNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadTransferRate(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WriteTransferRate(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -86,14 +79,8 @@ class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCS
   static constexpr BYTE kProgramClear = 0x03;
   bool ProgramStatus(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool LoadVariableInfo(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool WriteVariable(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadVariable(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WriteNetworkVariable(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadNetworkVariable(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool WriteMemory(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadMemory(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadStatusWord(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadValue64(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
  private:
   bool RunProgramCommand(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
