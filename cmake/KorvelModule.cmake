@@ -15,7 +15,7 @@
 #   "korvel::resources::*" or "Reg*") list and nothing else: its sources mark the API with the macro of a
 #   generated header (<name>_export.h with <NAME>_API, or EXPORT_HEADER/EXPORT_MACRO), and a version script
 #   made from the lists hides everything else, standard-library instantiations included. It is linked with
-#   no undefined symbols left for the loader. The test korvel.ExportedSymbols compares each library's
+#   no undefined symbols left for the loader. The tests korvel.ExportedSymbols.<library> compare each library's
 #   dynamic symbols with its lists.
 #   TEST marks test-only code (fakes, test modules, test support): it is built only with the tests, into
 #   build/tests (or OUTPUT_DIRECTORY), never among the deliverables in build/lib.
@@ -505,6 +505,9 @@ function(korvel_write_export_lists file)
     string(REPLACE ";" "," _c "${_c}")
     string(REPLACE ";" "," _cxx "${_cxx}")
     string(APPEND _content "$<TARGET_FILE:${_t}>|${_c}|${_cxx}\n")
+    # One list per library as well, so that each library's check is a test of its own.
+    get_filename_component(_dir ${file} DIRECTORY)
+    file(GENERATE OUTPUT ${_dir}/korvel_exports/${_t}.txt CONTENT "$<TARGET_FILE:${_t}>|${_c}|${_cxx}\n")
   endforeach()
   file(GENERATE OUTPUT ${file} CONTENT "${_content}")
 endfunction()
