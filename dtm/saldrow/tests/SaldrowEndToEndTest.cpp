@@ -271,6 +271,10 @@ TEST_F(SaldrowRunning, AScanFindsTheSimulatedControllerOfEachSimulationFile) {
       EXPECT_EQ(devices[0].stack, u"KORVEL SERIAL V2");
       EXPECT_EQ(devices[0].name, u"Vantra");
       EXPECT_EQ(devices[0].serial, 4701 + port);
+      // The file's identity 0x5002/1-4: hardware version and application number, software and application
+      // version.
+      EXPECT_EQ(devices[0].product, 0x00030001);
+      EXPECT_EQ(devices[0].revision, 0x01020100);
       EXPECT_EQ(ChildProcesses().size(), 1u);
     }
     scanning.Release();
