@@ -1,8 +1,7 @@
 // Saldrow end to end: the named-pipe driver starts the real VantraSimulator (from build/lib/Simulator) on
 // the test's copies of the shipped simulation file, found through KORVEL_SIMULATION_DIR; a device DTM's
-// commands reach it through the channel's private communication, and closing and releasing leave no
-// simulator and no pipe socket behind.
-#include <algorithm>
+// commands reach it through the channel's private communication, a scan through the channel finds the
+// controller of each file, and closing and releasing leave no simulator and no pipe socket behind.
 #include <chrono>
 
 #include "SaldrowTestSupport.h"
