@@ -40,6 +40,16 @@ bool CIpcChannel::SavePrivateParameters(CXmlReader* writer) { return SaveChannel
 
 bool CIpcChannel::Load(CXmlReader* reader, int index) { return LoadChannelElement(reader, index); }
 
+bool CIpcChannel::AttachDeviceType(CDtmDeviceTypeImpl* deviceType) {
+  if (!CDtmCommChannel::AttachDeviceType(deviceType)) return false;
+  if (m_pScanningManager == nullptr) {
+    m_pScanningManager = std::make_unique<CNetworkScanningManager>();
+    m_pScanningManager->SetScanningTarget(std::make_unique<CScanningFdtChannelWrapper>(this));
+    m_pScanningCallback = std::make_unique<CScanningFdtCallback>();
+  }
+  return true;
+}
+
 bool CIpcChannel::SetChildAddress(const CStdStr<WCHAR>& systemTag, const CStdStr<WCHAR>& address) {
   CFdtContainerWrapper* container = GetContainer();
   if (container == nullptr) return false;

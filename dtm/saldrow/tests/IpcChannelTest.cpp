@@ -1,6 +1,6 @@
 // Saldrow's classes in this process below a fake project: the IPC channel applies a device list's bus
-// addresses as its children's node ids, and stores itself as "Channel" with "Name" without scanning
-// settings.
+// addresses as its children's node ids, stores itself as "Channel" with "Name" without scanning settings,
+// and scans for Vantra controllers only.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +10,9 @@
 #include "dtm/core/ContainerWrapper.h"
 #include "dtm/core/PersistenceManager.h"
 #include "dtm/saldrow/SaldrowImpl.h"
+#include "dtm/trennick/scanning/NetworkScanningCommunicationModel.h"
+#include "dtm/trennick/scanning/ScanningMethod.h"
+#include "dtm/trennick/scanning/TransferRateDetection.h"
 #include "testing/core_test_dtm/TestBstr.h"
 #include "testing/fake_frame/FakeContainer.h"
 #include "testing/fake_frame/FakeProject.h"
@@ -188,6 +191,28 @@ TEST(SaldrowPersistence, NoConverterTouchesAStoredDocument) {
     EXPECT_NE(version.str(), "1.40.0.0") << fixture;
     EXPECT_EQ(stream.str(), text.str()) << fixture;
   }
+}
+
+// The channel's scan: the direct method, the standard detection and the one model setting of the
+// simulated controller, one device at most; a second attachment keeps the same manager.
+TEST_F(IpcChannel, TheChannelsScanningManagerLooksForVantraControllersOnly) {
+  CNetworkScanningManagerBase* manager = channel_->GetNetworkScanningManager();
+  ASSERT_NE(manager, nullptr);
+  ASSERT_EQ(manager, channel_->GetScanningManager());
+  ASSERT_NE(channel_->GetScanningFdtCallback(), nullptr);
+  ASSERT_TRUE(channel_->AttachDeviceType(deviceType_.get()));
+  EXPECT_EQ(channel_->GetNetworkScanningManager(), manager);
+  CNetworkScanner* scanner = manager->GetScanner();
+  ASSERT_EQ(scanner->GetScanningMethods().size(), 1u);
+  EXPECT_EQ(scanner->GetScanningMethods()[0]->GetName(), u"Direct Method");
+  ASSERT_EQ(scanner->GetDetections().size(), 1u);
+  EXPECT_FALSE(scanner->GetDetections()[0]->IsAutomatic());
+  constexpr const char16_t* kV2 = u"KORVEL SERIAL V2";
+  EXPECT_EQ(scanner->GetCommunicationModel()->GetSettings(kV2),
+            (std::vector<CScanningModelSetting>{{u"SERVO", u"VANTRA", kV2}}));
+  EXPECT_EQ(scanner->GetScanningSetting()->GetNumberOfDevices(), 1u);
+  EXPECT_EQ(scanner->GetScanningSetting()->GetMaxNumberOfDevices(), 1u);
+  EXPECT_FALSE(manager->StopScanning());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Saldrow end to end: the named-pipe driver starts the real VantraSimulator (from build/lib/Simulator) on
 // the test's copies of the shipped simulation file, found through KORVEL_SIMULATION_DIR; a device DTM's
-// commands reach it through the channel's private communication, and closing and releasing leave no
-// simulator and no pipe socket behind.
+// commands reach it through the channel's private communication, a scan through the channel finds the
+// controller of each file, and closing and releasing leave no simulator and no pipe socket behind.
+#include <chrono>
+
 #include "SaldrowTestSupport.h"
 #include "dtm/vantra/support/Base64.h"
 
@@ -189,6 +191,135 @@ TEST_F(SaldrowRunning, TwoSimulationFilesAreTwoPortsWithASimulatorEach) {
   }
   EXPECT_EQ(PipeSockets().size(), 2u);
   for (LONG handle : handles) EXPECT_EQ(communication->PS_CloseProtocolStack(handle, &error), S_OK);
+  EXPECT_TRUE(ChildProcesses().empty());
+  EXPECT_TRUE(PipeSockets().empty());
+}
+
+// One device found by a scan through the channel's scanning interface.
+struct ScannedDevice {
+  std::u16string stack, name;
+  LONG vendor = 0, type = 0, product = 0, revision = 0, serial = 0;
+};
+
+// A copy of the shipped simulation file whose controller has another serial number.
+void SetSerialNumber(const std::string& path, std::uint32_t serial) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  in.close();
+  std::string file = text.str();
+  const auto parameter = file.find("uniqueID=\"P_SerialNumber\"");
+  const std::string open = "<defaultValue>";
+  const auto start = file.find(open, parameter);
+  const auto end = file.find("</defaultValue>", start);
+  ASSERT_NE(parameter, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  file.replace(start + open.size(), end - start - open.size(), std::to_string(serial));
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << file;
+}
+
+// Selects the given port (all of them when empty), runs a scan as the frame starts it and awaits its end;
+// the end state and the devices.
+std::pair<LONG, std::vector<ScannedDevice>> Scan(INetworkScanning2* scanning, const std::u16string& port = {}) {
+  std::pair<LONG, std::vector<ScannedDevice>> result{-1, {}};
+  if (scanning->SelectInterface(Bstr(u"IPC")) != S_OK ||
+      (port.empty() ? scanning->SelectAllPorts() : scanning->SelectPort(Bstr(port))) != S_OK ||
+      scanning->StartScanning(Bstr(u"-"), nullptr, VARIANT_FALSE) != S_OK) {
+    return result;
+  }
+  LONG state = 0;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while ((scanning->GetScannerValue(&state) != S_OK || (state != 4 && state != 5)) &&
+         std::chrono::steady_clock::now() < limit) {
+    std::this_thread::yield();
+  }
+  result.first = state;
+  for (LONG number = 1;; ++number) {
+    BSTR stack = nullptr, address = nullptr, name = nullptr;
+    ScannedDevice device;
+    if (scanning->GetDevice(number, &stack, &address, &device.vendor, &device.type, &name, &device.product,
+                            &device.revision, &device.serial) != S_OK) {
+      break;
+    }
+    device.stack = stack ? stack : u"";
+    device.name = name ? name : u"";
+    for (BSTR text : {stack, address, name}) SysFreeString(text);
+    result.second.push_back(device);
+  }
+  return result;
+}
+
+// A scan through the channel finds the simulated controller behind a simulation file; with two files each
+// port is its own controller (a scan ends at the first device it finds). The channel stays connected to
+// the found controller; releasing the DTM leaves no simulator and no pipe socket behind.
+TEST_F(SaldrowRunning, AScanFindsTheSimulatedControllerOfEachSimulationFile) {
+  for (int files = 1; files <= 2; ++files) {
+    SCOPED_TRACE(files);
+    const std::string name = "scan" + std::to_string(files) + ".sim";
+    AddSimulationFile(name);
+    SetSerialNumber(temp_.Path() + "/simulation/" + name, 4700 + files);
+    CDtmInformation information;
+    auto wrapper = Start(&information);
+    CComPtr<INetworkScanning2> scanning;
+    ASSERT_EQ(Channel(*wrapper)->QueryInterface(IID_INetworkScanning2, reinterpret_cast<void**>(&scanning)), S_OK);
+    for (int port = 0; port < files; ++port) {
+      const std::u16string portName = port == 0 ? u"IPC0" : u"IPC1";
+      const auto [state, devices] = Scan(scanning, files == 1 ? u"" : portName);
+      EXPECT_EQ(state, 5);
+      ASSERT_EQ(devices.size(), 1u);
+      EXPECT_EQ(devices[0].stack, u"KORVEL SERIAL V2");
+      EXPECT_EQ(devices[0].name, u"Vantra");
+      EXPECT_EQ(devices[0].serial, 4701 + port);
+      // The file's identity 0x5002/1-4: hardware version and application number, software and application
+      // version.
+      EXPECT_EQ(devices[0].product, 0x00030001);
+      EXPECT_EQ(devices[0].revision, 0x01020100);
+      EXPECT_EQ(ChildProcesses().size(), 1u);
+    }
+    scanning.Release();
+    wrapper->PrepareRelease();
+    wrapper->ReleaseDtm();
+    wrapper.reset();
+    EXPECT_TRUE(ChildProcesses().empty());
+    EXPECT_TRUE(PipeSockets().empty());
+  }
+}
+
+// A port whose simulator does not start fails to open during a scan; the scan goes on with the next port
+// and finds the controller there.
+TEST_F(SaldrowRunning, AScanMovesOnFromAPortWhoseSimulatorDoesNotStart) {
+  AddSimulationFile("dead.sim");
+  AddSimulationFile("live.sim");
+  SetSerialNumber(temp_.Path() + "/simulation/live.sim", 4711);
+  // Only the live file's simulator starts; the other leaves a mark and ends at once without making its pipe.
+  const std::string simulator =
+      (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "lib/Simulator/VantraSimulator")
+          .string();
+  ASSERT_TRUE(std::filesystem::exists(simulator)) << simulator;
+  const std::string program = temp_.Path() + "/choosy-simulator";
+  const std::string mark = temp_.Path() + "/dead-tried";
+  {
+    std::ofstream script(program);
+    script << "#!/bin/sh\ncase \"$*\" in *live.sim*) exec '" << simulator << "' \"$@\";; esac\ntouch '" << mark
+           << "'\nexit 1\n";
+  }
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  ASSERT_EQ(::setenv("KORVEL_SIMULATOR_PROGRAM", program.c_str(), 1), 0);
+  CDtmInformation information;
+  auto wrapper = Start(&information);
+  CComPtr<INetworkScanning2> scanning;
+  ASSERT_EQ(Channel(*wrapper)->QueryInterface(IID_INetworkScanning2, reinterpret_cast<void**>(&scanning)), S_OK);
+  const auto [state, devices] = Scan(scanning);
+  EXPECT_EQ(state, 5);
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0].serial, 4711);
+  // The scan ends at the first device it finds: the dead port was tried before.
+  EXPECT_TRUE(std::filesystem::exists(mark));
+  scanning.Release();
+  wrapper->PrepareRelease();
+  wrapper->ReleaseDtm();
+  wrapper.reset();
+  ::unsetenv("KORVEL_SIMULATOR_PROGRAM");
   EXPECT_TRUE(ChildProcesses().empty());
   EXPECT_TRUE(PipeSockets().empty());
 }

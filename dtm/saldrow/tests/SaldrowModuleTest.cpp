@@ -130,8 +130,9 @@ TEST_F(SaldrowRunning, TheWrapperRunsSaldrowWithItsIpcDeviceTypeAndOneChannel) {
   EXPECT_EQ(path, wrapper->GetSystemTag() + u"/0");
 }
 
-// The channel object answers what a device DTM below it uses; the proxy setting has no interface here.
-TEST_F(SaldrowRunning, TheChannelObjectHasNoPrivateParameters) {
+// The channel object answers what a device DTM below it uses and the bus scan; the proxy setting and the
+// extended scanning have no interface here.
+TEST_F(SaldrowRunning, TheChannelObjectScansButHasNoPrivateParametersNorExtendedScanning) {
   CDtmInformation information;
   auto wrapper = Start(&information);
   CComPtr<IFdtChannel> channel = Channel(*wrapper);
@@ -142,10 +143,12 @@ TEST_F(SaldrowRunning, TheChannelObjectHasNoPrivateParameters) {
   };
   for (const IID* iid : {&IID_IFdtChannel, &IID_IDispatch, &IID_IFdtCommunication, &IID_IFdtChannelSubTopology,
                          &IID_IFdtChannelScan, &IID_IFdtChannelSubTopology2, &IID_IJournal, &IID_IJournalTransaction,
-                         &IID_IPrivateCommunication, &IID_IPrivateFdtChannel}) {
+                         &IID_IPrivateCommunication, &IID_IPrivateFdtChannel, &IID_INetworkScanning2}) {
     EXPECT_EQ(answers(*iid), S_OK) << korvel::text::Utf16ToUtf8(GuidToString(*iid));
   }
-  EXPECT_EQ(answers(IID_IPrivateDtmParameter), E_NOINTERFACE);
+  for (const IID* iid : {&IID_IPrivateDtmParameter, &IID_INetworkScanning3}) {
+    EXPECT_EQ(answers(*iid), E_NOINTERFACE) << korvel::text::Utf16ToUtf8(GuidToString(*iid));
+  }
 }
 
 TEST_F(SaldrowRunning, OnlyIpcIsOfferedAndTheDriverIsSaldrowWhateverProxyOrLanguageIsSet) {
@@ -182,8 +185,15 @@ TEST_F(SaldrowRunning, OnlyIpcIsOfferedAndTheDriverIsSaldrowWhateverProxyOrLangu
   EXPECT_EQ(table.strings[101], u"Saldrow");
 }
 
-// The stored configuration: the channel as "Channel" with "Name", no scanning settings; a document of
+// The stored configuration: the channel as "Channel" with "Name", no scanning settings (not even chosen
+// ones); scanning settings found in a loaded document are ignored and not written again; a document of
 // another version is read as it is (no converter).
+// Scanning settings as the USB DTM stores them inside its "Channel".
+constexpr const char* kStoredScanning =
+    "<NetworkScanning><ScanningSetting><NumberOfDevicesInNetwork>1</NumberOfDevicesInNetwork>"
+    "<ProtocolStack>KORVEL SERIAL V2</ProtocolStack><Interface>IPC</Interface><Port>IPC7</Port>"
+    "</ScanningSetting></NetworkScanning>";
+
 TEST_F(SaldrowRunning, TheChannelIsStoredWithItsNameAndReadBackUnconverted) {
   CDtmInformation information;
   auto wrapper = Start(&information);
@@ -194,18 +204,30 @@ TEST_F(SaldrowRunning, TheChannelIsStoredWithItsNameAndReadBackUnconverted) {
   timeout.vt = VT_UI4;
   timeout.ulVal = 4711;
   ASSERT_EQ(parameters->SetPrivateParameter(Bstr(u"Timeout"), timeout), S_OK);
+  CComPtr<INetworkScanning2> scanning;
+  ASSERT_EQ(Channel(*wrapper)->QueryInterface(IID_INetworkScanning2, reinterpret_cast<void**>(&scanning)), S_OK);
+  EXPECT_EQ(scanning->SelectInterface(Bstr(u"IPC")), S_OK);
+  EXPECT_EQ(scanning->SetNumberOfDevices(1), S_OK);
   CComPtr<IPersistStreamInit> persist;
   ASSERT_EQ(wrapper->GetDtm()->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist)), S_OK);
   CComPtr<IStream> stream;
   ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
   ASSERT_EQ(persist->Save(stream, TRUE), S_OK);
-  STATSTG stat{};
-  ASSERT_EQ(stream->Stat(&stat, STATFLAG_NONAME), S_OK);
-  std::string saved(static_cast<std::size_t>(stat.cbSize.QuadPart), '\0');
   LARGE_INTEGER start{};
-  ASSERT_EQ(stream->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
-  ULONG read = 0;
-  ASSERT_EQ(stream->Read(saved.data(), static_cast<ULONG>(saved.size()), &read), S_OK);
+  // The whole text of a stream.
+  auto text = [&start](IStream* written) {
+    STATSTG stat{};
+    std::string content;
+    if (written->Stat(&stat, STATFLAG_NONAME) != S_OK || written->Seek(start, STREAM_SEEK_SET, nullptr) != S_OK) {
+      return content;
+    }
+    content.resize(static_cast<std::size_t>(stat.cbSize.QuadPart));
+    ULONG read = 0;
+    if (written->Read(content.data(), static_cast<ULONG>(content.size()), &read) != S_OK) content.clear();
+    content.resize(read);
+    return content;
+  };
+  const std::string saved = text(stream);
   EXPECT_NE(saved.find("<Configuration file=\"Saldrow.dll\" version=\"2.2\">"), std::string::npos) << saved;
   EXPECT_NE(saved.find("<Channel Name="), std::string::npos) << saved;
   EXPECT_EQ(saved.find("<Channel name="), std::string::npos);
@@ -217,9 +239,9 @@ TEST_F(SaldrowRunning, TheChannelIsStoredWithItsNameAndReadBackUnconverted) {
   const std::size_t inside = withScanning.find('>', channel);
   ASSERT_NE(inside, std::string::npos);
   if (withScanning[inside - 1] == '/') {
-    withScanning.replace(inside - 1, 2, "><NetworkScanning Mode=\"1\"/></Channel>");
+    withScanning.replace(inside - 1, 2, std::string(">") + kStoredScanning + "</Channel>");
   } else {
-    withScanning.insert(inside + 1, "<NetworkScanning Mode=\"1\"/>");
+    withScanning.insert(inside + 1, kStoredScanning);
   }
   auto second = Wrapper();
   ASSERT_TRUE(second->Create());
@@ -238,6 +260,12 @@ TEST_F(SaldrowRunning, TheChannelIsStoredWithItsNameAndReadBackUnconverted) {
   ASSERT_EQ(loaded->GetPrivateParameter(Bstr(u"Timeout"), &value), S_OK);
   EXPECT_EQ(value.vt, VT_UI4);
   EXPECT_EQ(value.ulVal, 4711u);
+  CComPtr<IStream> again;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &again), S_OK);
+  ASSERT_EQ(secondPersist->Save(again, TRUE), S_OK);
+  const std::string resaved = text(again);
+  EXPECT_NE(resaved.find("<Channel Name="), std::string::npos) << resaved;
+  EXPECT_EQ(resaved.find("NetworkScanning"), std::string::npos) << resaved;
 }
 
 // End to end: the driver starts the real simulator on the test's copy, a device DTM's commands reach it

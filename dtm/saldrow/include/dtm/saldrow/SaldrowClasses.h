@@ -10,8 +10,8 @@ struct SaldrowDtmTraits {
   static CDtmImpl* CreateImpl();
 };
 
-// The channel object answers the FDT channel interfaces, the journal and the private communication; it
-// has no private parameters (no proxy setting) and no extended scanning interface.
+// The channel object answers the FDT channel interfaces, the journal, the private communication and the
+// bus scan; it has no private parameters (no proxy setting) and no extended scanning interface.
 struct SaldrowFdtChannelTraits {
   static constexpr const CLSID* kClsid = &CLSID_SaldrowFdtChannel;
   static const korvel::com::ClassRegistration& Registration();
@@ -27,7 +27,8 @@ struct SaldrowFdtChannelTraits {
                                                              COM_INTERFACE_ENTRY(IJournal)                 //
                                                              COM_INTERFACE_ENTRY(IJournalTransaction)      //
                                                              COM_INTERFACE_ENTRY(IPrivateCommunication)    //
-                                                             COM_INTERFACE_ENTRY(IPrivateFdtChannel){nullptr, nullptr}};
+                                                             COM_INTERFACE_ENTRY(IPrivateFdtChannel)       //
+                                                             COM_INTERFACE_ENTRY(INetworkScanning2){nullptr, nullptr}};
     return entries;
   }
 };

@@ -7,10 +7,12 @@
 
 #include "dtm/core/DtmImpl.h"
 #include "dtm/core/PersistenceManager.h"
+#include "dtm/saldrow/NetworkScanningManager.h"
 #include "dtm/saldrow/SaldrowClasses.h"
 #include "dtm/trennick/channel/CommChannel.h"
 #include "dtm/trennick/channel/CommDeviceTypeImpl.h"
 #include "dtm/trennick/com/CommDeviceType.h"
+#include "dtm/trennick/scanning/ScanningFdtAdapters.h"
 
 namespace korvel::saldrow {
 
@@ -39,8 +41,18 @@ class CIpcChannel : public CDtmCommChannel {
 
   CSaldrowFdtChannel* GetObject() const { return m_Object.Get(); }
 
+  // The base's attachment, then, once, the network scanning manager with a scanning target on this channel
+  // and the COM scanning callback. The scanning settings are not stored: every load starts from defaults.
+  bool AttachDeviceType(CDtmDeviceTypeImpl* deviceType) override;
+  korvel::saldrow::CNetworkScanningManager* GetScanningManager() const { return m_pScanningManager.get(); }
+  CNetworkScanningManagerBase* GetNetworkScanningManager() const override { return m_pScanningManager.get(); }
+  CScanningFdtCallback* GetScanningFdtCallback() const override { return m_pScanningCallback.get(); }
+
  private:
   korvel::dtm::CComFace<CSaldrowFdtChannel, CFdtChannelImpl> m_Object{this};
+  // Declared after the COM face: they go first (a running scan ends), then the face lets go of the object.
+  std::unique_ptr<korvel::saldrow::CNetworkScanningManager> m_pScanningManager;
+  std::unique_ptr<CScanningFdtCallback> m_pScanningCallback;
 };
 
 using CSaldrowChannelsImpl = korvel::dtm::CCommChannelsT<CSaldrowFdtChannelCollection>;

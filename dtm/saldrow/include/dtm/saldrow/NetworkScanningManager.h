@@ -1,0 +1,22 @@
+#pragma once
+// Saldrow's bus scan: the direct address method and the standard transfer rate detection, like Trennick's,
+// over the one model setting of the simulated controller ("SERVO"/"VANTRA" on "KORVEL SERIAL V2"), for one
+// device at most per port.
+#include "dtm/trennick/scanning/NetworkScanningManager.h"
+
+namespace korvel::saldrow {
+
+class CNetworkScanningManager : public CNetworkScanningManagerBase {
+ public:
+  static constexpr const char16_t* kProtocolStack = u"KORVEL SERIAL V2";
+  static constexpr const char16_t* kVirtualDevice = u"SERVO";
+  static constexpr const char16_t* kDevice = u"VANTRA";
+
+  CNetworkScanningManager() { InitNumberOfDevices(1); }
+  bool RegisterScanningMethods() override;
+  bool RegisterTransferRateDetections() override;
+  // The single setting; false when it is refused.
+  bool RegisterSettings() override;
+};
+
+}  // namespace korvel::saldrow
