@@ -64,7 +64,8 @@ bool ReadTexts(const VARIANT& value, std::vector<std::u16string>& texts) {
   });
 }
 
-// The channel's scanning and communication interfaces; the scanner keeps a reference to each.
+// The channel object and its network scanning interface, each held with a reference; the private
+// communication interface is asked for at each reading of settings.
 class CChannelControllerScanner : public IControllerScanner {
  public:
   CChannelControllerScanner(korvel::com::CComPtr<IFdtChannel> channel, korvel::com::CComPtr<INetworkScanning2> scanning)

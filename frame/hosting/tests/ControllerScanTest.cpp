@@ -316,6 +316,7 @@ TEST(ControllerScanThroughChannels, PortsWithoutAKnownControllerAddNoneAndAreLef
     LONG malformed;
     bool result;
     std::size_t controllers;
+    LONG noCommunication = 0;
   };
   const Case cases[] = {
       {"a scan that ends in state 5", true, 5, kScannedVantra, 0, true, 1},
@@ -325,6 +326,7 @@ TEST(ControllerScanThroughChannels, PortsWithoutAKnownControllerAddNoneAndAreLef
       {"a device no DTM serves", true, 4, u"Iz,1,0x12,0,Other,1,2,3", 0, false, 0},
       {"a device description that cannot be read", true, 4, u"Ia,1", 0, false, 0},
       {"names and ids that are no arrays", true, 4, kScannedVantra, 1, false, 0},
+      {"a channel whose settings cannot be read", true, 4, kScannedVantra, 0, false, 0, 1},
   };
   for (const Case& test : cases) {
     ScanFrame scan(1);
@@ -332,6 +334,7 @@ TEST(ControllerScanThroughChannels, PortsWithoutAKnownControllerAddNoneAndAreLef
     SetAnswer(scan.defaults, u"Trennick.Channel1.Scan.EndState", test.endState);
     SetText(scan.defaults, u"Trennick.Channel1.Scan.Devices.USB0", test.devices);
     SetAnswer(scan.defaults, u"Trennick.Channel1.Scan.Malformed", test.malformed);
+    SetAnswer(scan.defaults, u"Trennick.Channel1.Scan.NoCommunication", test.noCommunication);
     const std::uint64_t before = scan.frame.clock.Current();
     EXPECT_EQ(scan.ScanChannels(), test.result) << test.what;
     EXPECT_EQ(scan.controllers.size(), test.controllers) << test.what;

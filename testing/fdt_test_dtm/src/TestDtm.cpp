@@ -91,9 +91,8 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     if (!Hidden(u"NoSubTopology2") && Offer<IFdtChannelSubTopology2>(iid, this, object)) return S_OK;
     if (!Hidden(u"NoParameters") && Offer<IPrivateDtmParameter>(iid, this, object)) return S_OK;
     if (!Hidden(u"NoFunctions") && Offer<IFdtFunctionAccess>(iid, this, object)) return S_OK;
-    if (Scans() && (Offer<INetworkScanning2>(iid, this, object) || Offer<IPrivateCommunication>(iid, this, object))) {
-      return S_OK;
-    }
+    if (Scans() && Offer<INetworkScanning2>(iid, this, object)) return S_OK;
+    if (Scans() && !Hidden(u"Scan.NoCommunication") && Offer<IPrivateCommunication>(iid, this, object)) return S_OK;
     return E_NOINTERFACE;
   }
 

@@ -56,8 +56,9 @@
 //        "Channel<n>.Scan.Devices.<port>" (the devices a scan of the port finds, "|" between devices, each
 //        "stack,address,vendor id,device type,name,product code,revision number,serial number"; their ids
 //        are 100, 101, ...), answers "Channel<n>.Scan.EndState" (4: the state after two looks at 2),
-//        "Channel<n>.Scan.Baudrate" (1000000), "Channel<n>.Scan.Timeout" (500) and "Channel<n>.Scan.Malformed"
-//        (0; 1: names and ids come as a number). A scan starts only on a selected interface and port while
+//        "Channel<n>.Scan.Baudrate" (1000000), "Channel<n>.Scan.Timeout" (500), "Channel<n>.Scan.Malformed"
+//        (0; 1: names and ids come as a number) and "Channel<n>.Scan.NoCommunication" (0; 1: no private
+//        communication interface). A scan starts only on a selected interface and port while
 //        the DTM is connected; the protocol stacks are those of the devices found. The scanning calls go to
 //        the default script's log ("Channel<n>.SelectPort <name>", "Channel<n>.SelectAllPorts connected" or
 //        "disconnected", ...), which outlives the DTM.
