@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "fdt/documents/ScanIdentification.h"
+#include "fdt/typelib/PrivateInterfaces.h"
+#include "fdt/wrappers/ChannelWrappers.h"
 
 namespace {
 
@@ -16,7 +18,162 @@ bool SetTextParameter(CNetworkDtmItem& item, const WCHAR* name, const std::u16st
   return set;
 }
 
+std::u16string TakeText(BSTR& text) {
+  std::u16string copy = text ? std::u16string(text, SysStringLen(text)) : std::u16string();
+  SysFreeString(text);
+  text = nullptr;
+  return copy;
+}
+
+// The elements of a one-dimensional array VARIANT of element type `type`, each read by `read`; false for
+// any other VARIANT.
+template <class Read>
+bool ReadArray(const VARIANT& value, VARTYPE type, Read read) {
+  if (value.vt != (VT_ARRAY | type) || value.parray == nullptr || SafeArrayGetDim(value.parray) != 1) return false;
+  LONG lower = 0, upper = -1;
+  if (FAILED(SafeArrayGetLBound(value.parray, 1, &lower)) || FAILED(SafeArrayGetUBound(value.parray, 1, &upper))) {
+    return false;
+  }
+  for (LONG index = lower; index <= upper; ++index) {
+    if (!read(index)) return false;
+  }
+  return true;
+}
+
+// Clears the VARIANT an array call filled, whatever the outcome.
+class CArrayAnswer {
+ public:
+  CArrayAnswer() { VariantInit(&m_Value); }
+  ~CArrayAnswer() { VariantClear(&m_Value); }
+  CArrayAnswer(const CArrayAnswer&) = delete;
+  CArrayAnswer& operator=(const CArrayAnswer&) = delete;
+  VARIANT* Out() { return &m_Value; }
+  const VARIANT& Get() const { return m_Value; }
+
+ private:
+  VARIANT m_Value;
+};
+
+bool ReadTexts(const VARIANT& value, std::vector<std::u16string>& texts) {
+  texts.clear();
+  return ReadArray(value, VT_BSTR, [&](LONG index) {
+    BSTR text = nullptr;
+    if (FAILED(SafeArrayGetElement(value.parray, &index, &text))) return false;
+    texts.push_back(TakeText(text));
+    return true;
+  });
+}
+
+// The channel object and its network scanning interface, each held with a reference; the private
+// communication interface is asked for at each reading of settings.
+class CChannelControllerScanner : public IControllerScanner {
+ public:
+  CChannelControllerScanner(korvel::com::CComPtr<IFdtChannel> channel, korvel::com::CComPtr<INetworkScanning2> scanning)
+      : m_pChannel(std::move(channel)), m_pScanning(std::move(scanning)) {}
+
+  bool GetInterfaceNames(std::vector<std::u16string>& names) override {
+    CArrayAnswer answer;
+    return SUCCEEDED(m_pScanning->GetInterfaceNames(answer.Out())) && ReadTexts(answer.Get(), names);
+  }
+  bool GetPortNames(std::vector<std::u16string>& names) override {
+    CArrayAnswer answer;
+    return SUCCEEDED(m_pScanning->GetPortNames(answer.Out())) && ReadTexts(answer.Get(), names);
+  }
+  bool SelectInterface(const std::u16string& name) override {
+    return CallWithText(name, [&](BSTR text) { return m_pScanning->SelectInterface(text); });
+  }
+  bool SelectPort(const std::u16string& name) override {
+    return CallWithText(name, [&](BSTR text) { return m_pScanning->SelectPort(text); });
+  }
+  bool ClearInterfaceSelection() override { return SUCCEEDED(m_pScanning->SelectAllInterfaces()); }
+  bool ClearPortSelection() override { return SUCCEEDED(m_pScanning->SelectAllPorts()); }
+  // As the frame starts a scan: protocol stack "-", no callback, flag false.
+  bool StartScan() override {
+    return CallWithText(u"-", [&](BSTR text) { return m_pScanning->StartScanning(text, nullptr, VARIANT_FALSE); });
+  }
+  bool GetScanState(LONG& state) override { return SUCCEEDED(m_pScanning->GetScannerValue(&state)); }
+  bool GetScannedDeviceIds(std::vector<DWORD>& ids) override {
+    ids.clear();
+    CArrayAnswer answer;
+    if (FAILED(m_pScanning->GetDeviceNumbers(answer.Out()))) return false;
+    const VARIANT& value = answer.Get();
+    return ReadArray(value, VT_UI4, [&](LONG index) {
+      ULONG id = 0;
+      if (FAILED(SafeArrayGetElement(value.parray, &index, &id))) return false;
+      ids.push_back(id);
+      return true;
+    });
+  }
+  bool GetScannedDevice(DWORD id, Device& device) override {
+    BSTR stack = nullptr, address = nullptr, name = nullptr;
+    LONG vendorId = 0, deviceType = 0, productCode = 0, revisionNumber = 0, serialNumber = 0;
+    const HRESULT hr = m_pScanning->GetDevice(static_cast<LONG>(id), &stack, &address, &vendorId, &deviceType, &name,
+                                              &productCode, &revisionNumber, &serialNumber);
+    // The texts are the caller's, also when the call failed after filling some.
+    device.protocolStack = TakeText(stack);
+    device.address = TakeText(address);
+    device.name = TakeText(name);
+    if (FAILED(hr)) return false;
+    device.vendorId = static_cast<DWORD>(vendorId);
+    device.deviceType = static_cast<DWORD>(deviceType);
+    device.productCode = static_cast<DWORD>(productCode);
+    device.revisionNumber = static_cast<DWORD>(revisionNumber);
+    device.serialNumber = static_cast<DWORD>(serialNumber);
+    return true;
+  }
+  // The protocol stack of that name gives its interface, port, baudrate and time-out; the first call that
+  // fails or reports an error ends the reading.
+  bool ReadCommunication(const std::u16string& protocolStack, std::u16string& interfaceName, std::u16string& port,
+                         DWORD& baudrate, DWORD& timeout) override {
+    korvel::com::CComPtr<IPrivateCommunication> communication;
+    if (FAILED(m_pChannel->QueryInterface(IID_IPrivateCommunication, reinterpret_cast<void**>(&communication))) ||
+        !communication) {
+      return false;
+    }
+    ULONG error = 0;
+    LONG handle = 0;
+    const bool opened = CallWithText(
+        protocolStack, [&](BSTR text) { return communication->PS_GetProtocolStack(text, &error, &handle); });
+    if (!opened || error != 0) return false;
+    BSTR text = nullptr;
+    HRESULT hr = communication->PS_GetInterfaceName(handle, &text, &error);
+    interfaceName = TakeText(text);
+    if (FAILED(hr) || error != 0) return false;
+    hr = communication->PS_GetPortName(handle, &text, &error);
+    port = TakeText(text);
+    if (FAILED(hr) || error != 0) return false;
+    ULONG rate = 0, wait = 0;
+    if (FAILED(communication->PS_GetProtocolStackSettings(handle, &rate, &wait, &error)) || error != 0) return false;
+    baudrate = rate;
+    timeout = wait;
+    return true;
+  }
+
+ private:
+  template <class Call>
+  static bool CallWithText(const std::u16string& value, Call call) {
+    BSTR text = SysAllocStringLen(value.c_str(), static_cast<UINT>(value.size()));
+    const HRESULT hr = call(text);
+    SysFreeString(text);
+    return SUCCEEDED(hr);
+  }
+
+  korvel::com::CComPtr<IFdtChannel> m_pChannel;
+  korvel::com::CComPtr<INetworkScanning2> m_pScanning;
+};
+
 }  // namespace
+
+std::unique_ptr<IControllerScanner> CreateChannelScanner(CNetworkFdtChannelItem& channel) {
+  CFdtChannelWrapper* wrapper = channel.GetChannelWrapper();
+  korvel::com::CComPtr<IFdtChannel> object = wrapper ? wrapper->GetChannel() : nullptr;
+  if (!object) return nullptr;
+  korvel::com::CComPtr<INetworkScanning2> scanning;
+  if (FAILED(object->QueryInterface(IID_INetworkScanning2, reinterpret_cast<void**>(&scanning))) || !scanning) {
+    return nullptr;
+  }
+  return std::make_unique<CChannelControllerScanner>(std::move(object), std::move(scanning));
+}
 
 CControllerScan::CControllerScan(CNetworkTopology& topology, const CDtmCatalog& catalog,
                                  ControllerScannerFactory scanners, korvel::system::Clock& clock)

@@ -1,7 +1,9 @@
 // The controller scan over the catalog's test communication DTM with scripted scanners on its channels:
 // controllers with their names and settings, the wait for the scan's end on the clock, channels without a
 // scanner, a scan that never ends, a device no DTM serves, a connection that fails, and one controller
-// that two channels report; the DTM is disconnected after every port and released at the end.
+// that two channels report; the DTM is disconnected after every port and released at the end. The same
+// scan then runs through the test DTM's channels themselves: their network scanning interface and, for a
+// controller's settings, their private communication interface.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -140,17 +142,21 @@ struct ScanFrame {
   // Scans the catalog's hardware communication DTM; the channels without a script offer no scanner.
   bool Scan(std::vector<bool> offered = {}) {
     offered.resize(channels.size(), true);
-    CControllerScan scan(
-        topology, *frame.manager->GetCatalog(),
-        [this, offered](CNetworkFdtChannelItem& channel) -> std::unique_ptr<IControllerScanner> {
-          CNetworkItem* driver = channel.GetParent();
-          const auto& siblings = driver->GetChildren();
-          const auto index =
-              static_cast<std::size_t>(std::find(siblings.begin(), siblings.end(), &channel) - siblings.begin());
-          if (index >= channels.size() || !offered[index]) return nullptr;
-          return std::make_unique<ScriptedScanner>(channels[index], record, static_cast<CNetworkDtmItem*>(driver));
-        },
-        frame.clock);
+    return ScanWith([this, offered](CNetworkFdtChannelItem& channel) -> std::unique_ptr<IControllerScanner> {
+      CNetworkItem* driver = channel.GetParent();
+      const auto& siblings = driver->GetChildren();
+      const auto index =
+          static_cast<std::size_t>(std::find(siblings.begin(), siblings.end(), &channel) - siblings.begin());
+      if (index >= channels.size() || !offered[index]) return nullptr;
+      return std::make_unique<ScriptedScanner>(channels[index], record, static_cast<CNetworkDtmItem*>(driver));
+    });
+  }
+
+  // Scans the catalog's hardware communication DTM through its channels' own scanning interfaces.
+  bool ScanChannels() { return ScanWith(CreateChannelScanner); }
+
+  bool ScanWith(ControllerScannerFactory scanners) {
+    CControllerScan scan(topology, *frame.manager->GetCatalog(), std::move(scanners), frame.clock);
     std::vector<CDtmDeviceType*> hardware;
     EXPECT_TRUE(frame.manager->GetHardwareCommDeviceTypes(&hardware));
     EXPECT_EQ(hardware.size(), 1u);
@@ -237,6 +243,136 @@ TEST(ControllerScan, AControllerThatTwoChannelsReportIsListedOnce) {
   scan.channels[1].devices[u"USB1"] = {Vantra()};
   ASSERT_TRUE(scan.Scan());
   EXPECT_EQ(scan.controllers.size(), 2u);
+}
+
+// --- through the test communication DTM's channel interfaces ---------------------------------------------
+
+// One device a channel's scan finds: "stack,address,vendor id,device type,name,product code,revision,serial".
+constexpr char16_t kScannedVantra[] = u"Ia,1,0x12,0,Vantra,0x00120034,0x01020003,77";
+
+// "Trennick.Channel<n>.Scan.<word>" of the catalog's test communication DTM (n a digit).
+std::u16string ChannelScanWord(int channel, const std::u16string& word) {
+  return u"Trennick.Channel" + std::u16string(1, static_cast<char16_t>(u'0' + channel)) + u".Scan." + word;
+}
+
+// Scripts channel n of the test communication DTM to scan on interface USB and the ports given.
+void ScriptChannelScanner(IUnknown* defaults, int channel, const std::u16string& ports) {
+  const std::u16string prefix = ChannelScanWord(channel, u"");
+  SetText(defaults, prefix + u"Interfaces", u"USB");
+  SetText(defaults, prefix + u"Ports", ports);
+}
+
+std::vector<std::u16string> LogLines(IUnknown* defaults) {
+  std::vector<std::u16string> lines;
+  const std::u16string log = fdt_test::Log(defaults);
+  std::size_t start = 0;
+  for (std::size_t end; (end = log.find(u'\n', start)) != std::u16string::npos; start = end + 1) {
+    lines.push_back(log.substr(start, end - start));
+  }
+  return lines;
+}
+
+TEST(ControllerScanThroughChannels, EveryPortIsScannedAndTheSettingsComeFromTheProtocolStack) {
+  ScanFrame scan(1);
+  ScriptChannelScanner(scan.defaults, 1, u"USB0|USB1");
+  SetText(scan.defaults, u"Trennick.Channel1.Scan.Devices.USB0", kScannedVantra);
+  SetAnswer(scan.defaults, u"Trennick.Channel1.Scan.Baudrate", 115200);
+  ASSERT_TRUE(scan.ScanChannels());
+  // Selected, scanned as the frame scans (stack "-", no callback, false) while connected (the channel
+  // refuses a scan otherwise), the device's stack asked for, and disconnected before the selections go.
+  EXPECT_EQ(LogLines(scan.defaults), (std::vector<std::u16string>{
+                                         u"Channel1.SelectInterface USB",
+                                         u"Channel1.SelectPort USB0",
+                                         u"Channel1.StartScanning - none false",
+                                         u"Channel1.GetDevice 100",
+                                         u"Channel1.PS_GetProtocolStack Ia",
+                                         u"Channel1.SelectAllInterfaces disconnected",
+                                         u"Channel1.SelectAllPorts disconnected",
+                                         u"Channel1.SelectInterface USB",
+                                         u"Channel1.SelectPort USB1",
+                                         u"Channel1.StartScanning - none false",
+                                         u"Channel1.SelectAllInterfaces disconnected",
+                                         u"Channel1.SelectAllPorts disconnected",
+                                     }));
+  ASSERT_EQ(scan.controllers.size(), 1u);
+  const COnlineController& controller = *scan.controllers[0];
+  EXPECT_EQ(controller.GetName(), u"vantra-a - USB0");
+  EXPECT_EQ(controller.GetProtocolStack(), u"Ia");
+  EXPECT_EQ(controller.GetInterface(), u"USB");
+  EXPECT_EQ(controller.GetPort(), u"USB0");
+  EXPECT_EQ(controller.GetBaudrate(), 115200u);
+  EXPECT_EQ(controller.GetHardwareIdentity(), 0x00120034u);
+  EXPECT_EQ(controller.GetSoftwareIdentity(), 0x01020003u);
+  EXPECT_TRUE(scan.topology.GetItems().empty());
+  EXPECT_TRUE(scan.frame.manager->GetInstanceManager()->GetInstances().empty());
+}
+
+TEST(ControllerScanThroughChannels, PortsWithoutAKnownControllerAddNoneAndAreLeftDisconnected) {
+  struct Case {
+    const char* what;
+    bool offered;
+    LONG endState;
+    const char16_t* devices;
+    LONG malformed;
+    bool result;
+    std::size_t controllers;
+    LONG noCommunication = 0;
+  };
+  const Case cases[] = {
+      {"a scan that ends in state 5", true, 5, kScannedVantra, 0, true, 1},
+      {"a channel without network scanning", false, 4, kScannedVantra, 0, false, 0},
+      {"a scan that never ends", true, 3, kScannedVantra, 0, true, 0},
+      {"an empty id list", true, 4, u"", 0, true, 0},
+      {"a device no DTM serves", true, 4, u"Iz,1,0x12,0,Other,1,2,3", 0, false, 0},
+      {"a device description that cannot be read", true, 4, u"Ia,1", 0, false, 0},
+      {"names and ids that are no arrays", true, 4, kScannedVantra, 1, false, 0},
+      {"a channel whose settings cannot be read", true, 4, kScannedVantra, 0, false, 0, 1},
+  };
+  for (const Case& test : cases) {
+    ScanFrame scan(1);
+    if (test.offered) ScriptChannelScanner(scan.defaults, 1, u"USB0");
+    SetAnswer(scan.defaults, u"Trennick.Channel1.Scan.EndState", test.endState);
+    SetText(scan.defaults, u"Trennick.Channel1.Scan.Devices.USB0", test.devices);
+    SetAnswer(scan.defaults, u"Trennick.Channel1.Scan.Malformed", test.malformed);
+    SetAnswer(scan.defaults, u"Trennick.Channel1.Scan.NoCommunication", test.noCommunication);
+    const std::uint64_t before = scan.frame.clock.Current();
+    EXPECT_EQ(scan.ScanChannels(), test.result) << test.what;
+    EXPECT_EQ(scan.controllers.size(), test.controllers) << test.what;
+    const std::vector<std::u16string> lines = LogLines(scan.defaults);
+    if (test.offered && !test.malformed) {
+      // Scanned, and disconnected before the selections were cleared.
+      EXPECT_NE(std::find(lines.begin(), lines.end(), u"Channel1.StartScanning - none false"), lines.end())
+          << test.what;
+      ASSERT_GE(lines.size(), 2u) << test.what;
+      EXPECT_EQ(lines.back(), u"Channel1.SelectAllPorts disconnected") << test.what;
+    } else {
+      EXPECT_TRUE(lines.empty()) << test.what;
+    }
+    if (test.endState == 3) {
+      // Waited up to the bound on the clock, and no longer.
+      const std::uint64_t waited = scan.frame.clock.Current() - before;
+      EXPECT_GE(waited, CControllerScan::kScanTimeout) << test.what;
+      EXPECT_LT(waited, CControllerScan::kScanTimeout + 1000) << test.what;
+    }
+    EXPECT_TRUE(scan.topology.GetItems().empty()) << test.what;
+    EXPECT_TRUE(scan.frame.manager->GetInstanceManager()->GetInstances().empty()) << test.what;
+  }
+}
+
+TEST(ControllerScanThroughChannels, AControllerThatTwoChannelsReportIsListedOnce) {
+  ScanFrame scan(2);
+  for (int channel : {1, 2}) {
+    ScriptChannelScanner(scan.defaults, channel, u"USB0");
+    SetText(scan.defaults, ChannelScanWord(channel, u"Devices.USB0"), kScannedVantra);
+  }
+  SetAnswer(scan.defaults, u"Trennick.Channel2.Scan.Baudrate", 115200);  // the same controller at any rate
+  ASSERT_TRUE(scan.ScanChannels());
+  ASSERT_EQ(scan.controllers.size(), 1u);
+  EXPECT_EQ(scan.controllers[0]->GetBaudrate(), 1000000u);
+  const std::vector<std::u16string> lines = LogLines(scan.defaults);
+  for (const char16_t* clear : {u"Channel1.SelectAllPorts disconnected", u"Channel2.SelectAllPorts disconnected"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), clear), lines.end());
+  }
 }
 
 }  // namespace

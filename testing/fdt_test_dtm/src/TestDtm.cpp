@@ -1,4 +1,6 @@
 // The test DTMs, their channels and the test controls (see TestDtmIds.h for the script words).
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -61,7 +63,9 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
                      public IDispatchImpl<IFdtChannelScan>,
                      public IDispatchImpl<IFdtChannelSubTopology2>,
                      public IPrivateDtmParameter,
-                     public IFdtFunctionAccess {
+                     public IFdtFunctionAccess,
+                     public INetworkScanning2,
+                     public IPrivateCommunication {
  public:
   // `frameEvents` gives the frame's events of the DTM that owns the channel (which outlives it in the tests).
   void Init(std::shared_ptr<ScriptState> state, int index, std::u16string* systemTag,
@@ -87,6 +91,8 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     if (!Hidden(u"NoSubTopology2") && Offer<IFdtChannelSubTopology2>(iid, this, object)) return S_OK;
     if (!Hidden(u"NoParameters") && Offer<IPrivateDtmParameter>(iid, this, object)) return S_OK;
     if (!Hidden(u"NoFunctions") && Offer<IFdtFunctionAccess>(iid, this, object)) return S_OK;
+    if (Scans() && Offer<INetworkScanning2>(iid, this, object)) return S_OK;
+    if (Scans() && !Hidden(u"Scan.NoCommunication") && Offer<IPrivateCommunication>(iid, this, object)) return S_OK;
     return E_NOINTERFACE;
   }
 
@@ -220,6 +226,161 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     return state_->Reply(prefix_ + u"ExitApplication", result);
   }
 
+  // INetworkScanning2 (offered with "Channel<n>.Scan.Interfaces"). The calls are logged into the default
+  // script's log, which outlives the DTM: "Channel<n>.<call> <arguments>".
+  STDMETHOD(StartScanning)(BSTR scanName, INetworkScanningCallback* callback, VARIANT_BOOL flag) override {
+    ScanLog(u"StartScanning " + FromBstr(scanName) + (callback ? u" callback" : u" none") +
+            (flag == VARIANT_FALSE ? u" false" : u" true"));
+    std::lock_guard guard(lock_);
+    // As a channel scans: only on a chosen interface and port, and only while its DTM is connected.
+    if (selectedInterface_.empty() || selectedPort_.empty() || state_->Answer(u"Communicating", 0) == 0) {
+      return E_FAIL;
+    }
+    looks_ = 0;
+    scanning_ = true;
+    return S_OK;
+  }
+  STDMETHOD(StopScanning)() override { return E_NOTIMPL; }
+  // 1 before a scan; 2 for the first two looks of a scan, then "Channel<n>.Scan.EndState" (4).
+  STDMETHOD(GetScannerValue)(LONG* state) override {
+    if (!state) return E_POINTER;
+    std::lock_guard guard(lock_);
+    *state = !scanning_ ? 1 : ++looks_ > 2 ? state_->Answer(prefix_ + u"Scan.EndState", 4) : 2;
+    return S_OK;
+  }
+  STDMETHOD(GetProgress)(LONG*) override { return E_NOTIMPL; }
+  STDMETHOD(GetStatusText)(LONG, BSTR*) override { return E_NOTIMPL; }
+  STDMETHOD(GetScanningText)(BSTR*, BSTR*) override { return E_NOTIMPL; }
+  // The ids of the devices found on the selected port: 100, 101, ... (an id is no index).
+  STDMETHOD(GetDeviceNumbers)(VARIANT* numbers) override {
+    if (!numbers) return E_POINTER;
+    const std::vector<std::vector<std::u16string>> devices = ScannedDevices();
+    if (state_->Answer(prefix_ + u"Scan.Malformed", 0) != 0) return PutNumber(numbers);
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI4, 0, static_cast<ULONG>(devices.size()));
+    for (LONG i = 0; i < static_cast<LONG>(devices.size()); ++i) {
+      ULONG id = kFirstDeviceId + static_cast<ULONG>(i);
+      SafeArrayPutElement(array, &i, &id);
+    }
+    VariantInit(numbers);
+    numbers->vt = VT_ARRAY | VT_UI4;
+    numbers->parray = array;
+    return S_OK;
+  }
+  STDMETHOD(GetDevice)
+  (LONG number, BSTR* protocolStack, BSTR* address, LONG* vendorId, LONG* deviceType, BSTR* deviceName,
+   LONG* productCode, LONG* revisionNumber, LONG* serialNumber) override {
+    ScanLog(u"GetDevice " + Number(number));
+    if (!protocolStack || !address || !vendorId || !deviceType || !deviceName || !productCode || !revisionNumber ||
+        !serialNumber) {
+      return E_POINTER;
+    }
+    const std::vector<std::vector<std::u16string>> devices = ScannedDevices();
+    const LONG index = number - static_cast<LONG>(kFirstDeviceId);
+    if (index < 0 || index >= static_cast<LONG>(devices.size())) return E_INVALIDARG;
+    const std::vector<std::u16string>& fields = devices[static_cast<std::size_t>(index)];
+    if (fields.size() != 8) return E_FAIL;
+    *protocolStack = ToBstr(fields[0]);
+    *address = ToBstr(fields[1]);
+    *vendorId = ScanNumber(fields[2]);
+    *deviceType = ScanNumber(fields[3]);
+    *deviceName = ToBstr(fields[4]);
+    *productCode = ScanNumber(fields[5]);
+    *revisionNumber = ScanNumber(fields[6]);
+    *serialNumber = ScanNumber(fields[7]);
+    return S_OK;
+  }
+  STDMETHOD(SendScanResult)() override { return E_NOTIMPL; }
+  STDMETHOD(GetInterfaceNames)(VARIANT* names) override { return PutTexts(names, prefix_ + u"Scan.Interfaces"); }
+  // The channel's port names, whatever interface is selected.
+  STDMETHOD(GetPortNames)(VARIANT* names) override { return PutTexts(names, prefix_ + u"Scan.Ports"); }
+  STDMETHOD(SelectInterface)(BSTR name) override {
+    ScanLog(u"SelectInterface " + FromBstr(name));
+    return Select(prefix_ + u"Scan.Interfaces", FromBstr(name), selectedInterface_);
+  }
+  STDMETHOD(SelectPort)(BSTR name) override {
+    ScanLog(u"SelectPort " + FromBstr(name));
+    return Select(prefix_ + u"Scan.Ports", FromBstr(name), selectedPort_);
+  }
+  // Clearing a selection also logs whether the DTM is still connected.
+  STDMETHOD(SelectAllInterfaces)() override {
+    ScanLog(u"SelectAllInterfaces" + ConnectionWord());
+    std::lock_guard guard(lock_);
+    selectedInterface_.clear();
+    scanning_ = false;
+    return S_OK;
+  }
+  STDMETHOD(SelectAllPorts)() override {
+    ScanLog(u"SelectAllPorts" + ConnectionWord());
+    std::lock_guard guard(lock_);
+    selectedPort_.clear();
+    return S_OK;
+  }
+  STDMETHOD(GetTransferRates)(VARIANT*) override { return E_NOTIMPL; }
+  STDMETHOD(SetAutoTransferRate)(ULONG) override { return E_NOTIMPL; }
+  STDMETHOD(ClearAutoTransferRate)() override { return E_NOTIMPL; }
+  STDMETHOD(SelectTransferRate)(ULONG) override { return E_NOTIMPL; }
+  STDMETHOD(DeselectTransferRate)(ULONG) override { return E_NOTIMPL; }
+  STDMETHOD(SetNumberOfDevices)(LONG) override { return E_NOTIMPL; }
+
+  // IPrivateCommunication: a protocol stack of a device found on the selected port, on the selected
+  // interface and port, with "Channel<n>.Scan.Baudrate" (1000000) and "Channel<n>.Scan.Timeout" (500).
+  STDMETHOD(PS_GetProtocolStack)(BSTR name, ULONG* error, LONG* handle) override {
+    if (!error || !handle) return E_POINTER;
+    ScanLog(u"PS_GetProtocolStack " + FromBstr(name));
+    const std::vector<std::vector<std::u16string>> devices = ScannedDevices();
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+      if (!devices[i].empty() && devices[i][0] == FromBstr(name)) {
+        *handle = kFirstStackHandle + static_cast<LONG>(i);
+        *error = 0;
+        return S_OK;
+      }
+    }
+    *handle = 0;
+    *error = kUnknownStack;
+    return S_OK;
+  }
+  STDMETHOD(PS_OpenProtocolStack)(BSTR, BSTR, BSTR, ULONG*, LONG*) override { return E_NOTIMPL; }
+  STDMETHOD(PS_CloseProtocolStack)(LONG, ULONG*) override { return E_NOTIMPL; }
+  STDMETHOD(PS_CloseAllProtocolStacks)(ULONG*) override { return E_NOTIMPL; }
+  STDMETHOD(PS_GetKeyHandle)(BSTR, BSTR, BSTR, ULONG*, LONG*) override { return E_NOTIMPL; }
+  STDMETHOD(PS_GetDefaultProtocolStackSettings)(BSTR, BSTR, BSTR, ULONG*, ULONG*, ULONG*) override { return E_NOTIMPL; }
+  STDMETHOD(PS_IsProtocolStackNameSupported)(BSTR, ULONG*) override { return E_NOTIMPL; }
+  STDMETHOD(PS_GetErrorInfo)(ULONG, BSTR*) override { return E_NOTIMPL; }
+  STDMETHOD(PS_GetDriverInfo)(BSTR*, BSTR*) override { return E_NOTIMPL; }
+  STDMETHOD(PS_GetProtocolStackNameSelection)(LONG, BSTR*, LONG*, ULONG*) override { return E_NOTIMPL; }
+  STDMETHOD(PS_GetInterfaceNameSelection)(BSTR, LONG, BSTR*, LONG*, ULONG*) override { return E_NOTIMPL; }
+  STDMETHOD(PS_GetPortNameSelection)(BSTR, BSTR, LONG, BSTR*, LONG*, ULONG*) override { return E_NOTIMPL; }
+  STDMETHOD(PS_GetBaudrateSelection)(BSTR, BSTR, BSTR, LONG, ULONG*, LONG*, ULONG*) override { return E_NOTIMPL; }
+  STDMETHOD(PS_GetProtocolStackModeSelection)(BSTR, LONG, BSTR*, LONG*, ULONG*) override { return E_NOTIMPL; }
+  STDMETHOD(PS_GetProtocolStackSettings)(LONG handle, ULONG* baudrate, ULONG* timeout, ULONG* error) override {
+    if (!baudrate || !timeout || !error) return E_POINTER;
+    if (!KnownStack(handle, error)) return S_OK;
+    *baudrate = static_cast<ULONG>(state_->Answer(prefix_ + u"Scan.Baudrate", 1000000));
+    *timeout = static_cast<ULONG>(state_->Answer(prefix_ + u"Scan.Timeout", 500));
+    return S_OK;
+  }
+  STDMETHOD(PS_SetProtocolStackSettings)(LONG, ULONG, ULONG, LONG, ULONG*) override { return E_NOTIMPL; }
+  STDMETHOD(PS_GetProtocolStackMode)(LONG, USHORT*, ULONG*) override { return E_NOTIMPL; }
+  STDMETHOD(PS_SetProtocolStackMode)(LONG, USHORT, ULONG*) override { return E_NOTIMPL; }
+  STDMETHOD(PS_GetProtocolStackName)(LONG, BSTR*, ULONG*) override { return E_NOTIMPL; }
+  STDMETHOD(PS_GetInterfaceName)(LONG handle, BSTR* name, ULONG* error) override {
+    if (!name || !error) return E_POINTER;
+    if (!KnownStack(handle, error)) return S_OK;
+    std::lock_guard guard(lock_);
+    *name = ToBstr(selectedInterface_);
+    return S_OK;
+  }
+  STDMETHOD(PS_GetPortName)(LONG handle, BSTR* name, ULONG* error) override {
+    if (!name || !error) return E_POINTER;
+    if (!KnownStack(handle, error)) return S_OK;
+    std::lock_guard guard(lock_);
+    *name = ToBstr(selectedPort_);
+    return S_OK;
+  }
+  STDMETHOD(PS_ExecuteCommand)(BSTR*, LONG, LONG) override { return E_NOTIMPL; }
+  STDMETHOD(PS_GetCommands)(LONG, LONG, BSTR*) override { return E_NOTIMPL; }
+  STDMETHOD(PS_AbortCommands)(LONG, VARIANT_BOOL) override { return E_NOTIMPL; }
+
   ~CTestChannel() {
     for (auto& [name, value] : parameters_) VariantClear(&value);
   }
@@ -228,6 +389,88 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
   void AddRefThis() { static_cast<IFdtChannel*>(this)->AddRef(); }
   bool Hidden(const std::u16string& word) { return state_->Answer(prefix_ + word, 0) != 0; }
 
+  // --- the scripted scanner ---
+  static constexpr ULONG kFirstDeviceId = 100;
+  static constexpr LONG kFirstStackHandle = 7;
+  static constexpr ULONG kUnknownStack = 0x0F000001;
+
+  bool Scans() {
+    std::u16string names;
+    return state_->Text(prefix_ + u"Scan.Interfaces", names);
+  }
+  void ScanLog(const std::u16string& line) { Defaults().Log(prefix_ + line); }
+  std::u16string ConnectionWord() {
+    return state_->Answer(u"Communicating", 0) != 0 ? u" connected" : u" disconnected";
+  }
+  static std::vector<std::u16string> Split(const std::u16string& text, char16_t separator) {
+    std::vector<std::u16string> parts;
+    if (text.empty()) return parts;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find(separator, start)) != std::u16string::npos; start = end + 1) {
+      parts.push_back(text.substr(start, end - start));
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+  }
+  static LONG ScanNumber(const std::u16string& text) {
+    const std::string narrow(text.begin(), text.end());
+    return static_cast<LONG>(std::strtoul(narrow.c_str(), nullptr, 0));
+  }
+  // "Channel<n>.Scan.Devices.<port>" of the selected port after a scan that ended: devices separated by
+  // "|", each "stack,address,vendor id,device type,name,product code,revision number,serial number".
+  std::vector<std::vector<std::u16string>> ScannedDevices() {
+    std::u16string port, text;
+    {
+      std::lock_guard guard(lock_);
+      if (!scanning_) return {};
+      port = selectedPort_;
+    }
+    std::vector<std::vector<std::u16string>> devices;
+    if (!state_->Text(prefix_ + u"Scan.Devices." + port, text)) return devices;
+    for (const std::u16string& device : Split(text, u'|')) devices.push_back(Split(device, u','));
+    return devices;
+  }
+  bool KnownStack(LONG handle, ULONG* error) {
+    const LONG index = handle - kFirstStackHandle;
+    const bool known = index >= 0 && index < static_cast<LONG>(ScannedDevices().size());
+    *error = known ? 0 : kUnknownStack;
+    return known;
+  }
+  // "Channel<n>.Scan.Malformed" (0) answers a number in place of an array.
+  HRESULT PutNumber(VARIANT* out) {
+    VariantInit(out);
+    out->vt = VT_I4;
+    out->lVal = 1;
+    return S_OK;
+  }
+  HRESULT PutTexts(VARIANT* out, const std::u16string& word) {
+    if (!out) return E_POINTER;
+    std::u16string text;
+    if (!state_->Text(word, text)) return E_FAIL;
+    if (state_->Answer(prefix_ + u"Scan.Malformed", 0) != 0) return PutNumber(out);
+    const std::vector<std::u16string> names = Split(text, u'|');
+    SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(names.size()));
+    for (LONG i = 0; i < static_cast<LONG>(names.size()); ++i) {
+      BSTR name = ToBstr(names[static_cast<std::size_t>(i)]);
+      SafeArrayPutElement(array, &i, name);
+      SysFreeString(name);
+    }
+    VariantInit(out);
+    out->vt = VT_ARRAY | VT_BSTR;
+    out->parray = array;
+    return S_OK;
+  }
+  // A name of the list is selected; any other is refused.
+  HRESULT Select(const std::u16string& word, const std::u16string& name, std::u16string& selected) {
+    std::u16string text;
+    state_->Text(word, text);
+    const std::vector<std::u16string> names = Split(text, u'|');
+    if (name.empty() || std::find(names.begin(), names.end(), name) == names.end()) return E_INVALIDARG;
+    std::lock_guard guard(lock_);
+    selected = name;
+    return S_OK;
+  }
+
   std::shared_ptr<ScriptState> state_;
   std::u16string prefix_;
   int index_ = 0;
@@ -235,6 +478,9 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
   std::function<CComPtr<IDtmEvents>()> frameEvents_;
   std::mutex lock_;
   std::map<std::u16string, VARIANT> parameters_;
+  std::u16string selectedInterface_, selectedPort_;
+  bool scanning_ = false;
+  int looks_ = 0;
 };
 
 class CTestChannelCollection : public korvel::com::CComObjectRootEx<korvel::com::CComMultiThreadModel>,
@@ -343,7 +589,10 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
   }
   STDMETHOD(SetCommunication)(IFdtCommunication* communication, VARIANT_BOOL* result) override {
     state_->Log(communication ? u"SetCommunication" : u"SetCommunication none");
-    return state_->Reply(u"SetCommunication", result);
+    const HRESULT hr = state_->Reply(u"SetCommunication", result);
+    // Whether the DTM is connected, as its channels' scanners ask.
+    if (hr == S_OK && result && *result == VARIANT_TRUE) state_->SetAnswer(u"Communicating", 1);
+    return hr;
   }
   STDMETHOD(PrepareToRelease)(VARIANT_BOOL* result) override {
     state_->Log(u"PrepareToRelease");
@@ -363,7 +612,9 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
   }
   STDMETHOD(ReleaseCommunication)(VARIANT_BOOL* result) override {
     state_->Log(u"ReleaseCommunication");
-    return state_->Reply(u"ReleaseCommunication", result);
+    const HRESULT hr = state_->Reply(u"ReleaseCommunication", result);
+    if (hr == S_OK && result && *result == VARIANT_TRUE) state_->SetAnswer(u"Communicating", 0);
+    return hr;
   }
   STDMETHOD(PrepareToDelete)(VARIANT_BOOL* result) override {
     state_->Log(u"PrepareToDelete");

@@ -47,6 +47,12 @@ class IControllerScanner {
 // The scanner of a channel item; null when its channel offers none.
 using ControllerScannerFactory = std::function<std::unique_ptr<IControllerScanner>(CNetworkFdtChannelItem&)>;
 
+// The scanner of a communication DTM's channel: the channel object's network scanning interface, and its
+// private communication interface for the settings. Null when the item has no channel object or the
+// channel offers no network scanning. Name and id lists must come as arrays of texts and of 32-bit
+// unsigned numbers; anything else fails the call.
+std::unique_ptr<IControllerScanner> CreateChannelScanner(CNetworkFdtChannelItem& channel);
+
 class CControllerScan {
  public:
   // The scan's time-out a port, and the pause between two looks at the scan state.

@@ -51,6 +51,17 @@
 //        "refused"), "Channel<n>.ScanInvokeId" (the invoke id it answers with; unset: the request's),
 //        "Channel<n>.Path" (unset: "<system tag>/<n>"), "Channel<n>.Protocols",
 //        "Channel<n>.Parameters.<protocol id>" (unset: GetChannelParameters fails), "Channel<n>.Functions".
+//        With "Channel<n>.Scan.Interfaces" ("|" between names) the channel offers the network scanning and
+//        private communication interfaces: "Channel<n>.Scan.Ports" (its port names, "|" between them),
+//        "Channel<n>.Scan.Devices.<port>" (the devices a scan of the port finds, "|" between devices, each
+//        "stack,address,vendor id,device type,name,product code,revision number,serial number"; their ids
+//        are 100, 101, ...), answers "Channel<n>.Scan.EndState" (4: the state after two looks at 2),
+//        "Channel<n>.Scan.Baudrate" (1000000), "Channel<n>.Scan.Timeout" (500), "Channel<n>.Scan.Malformed"
+//        (0; 1: names and ids come as a number) and "Channel<n>.Scan.NoCommunication" (0; 1: no private
+//        communication interface). A scan starts only on a selected interface and port while
+//        the DTM is connected; the protocol stacks are those of the devices found. The scanning calls go to
+//        the default script's log ("Channel<n>.SelectPort <name>", "Channel<n>.SelectAllPorts connected" or
+//        "disconnected", ...), which outlives the DTM.
 //        Control: "Title", "InvokeId" (the invoke id it tells; unset: the one of Init).
 // A new DTM starts with the script of the object of CLSID_TestNoDtm: its entries named "CommDtm.<word>" or
 // "DeviceDtm.<word>" become the new communication or device DTM's "<word>" (RaiseEvent "Reset" forgets them).
