@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 
 #include "common/XmlReader.h"
 #include "testing/firmware_package/FirmwarePackage.h"
@@ -729,6 +730,44 @@ TEST(FirmwarePoolDevice, AnItemWithoutIdentificationOrNoneAtAllOnlySetsTheFlag) 
   EXPECT_FALSE(pool.CloseAllNonValidControls(static_cast<CNetworkDtmItem*>(nullptr)));
   EXPECT_TRUE(pool.CloseAllNonValidControls(&device));
   EXPECT_EQ(device.calls.back(), "CloseAllNonValidControls");
+}
+
+// --- the simulated controller's package ---------------------------------------------------------------------
+
+// The default value of object 0x5002 at `subIndex` in the shipped simulation file.
+std::uint16_t SimulatedVersionWord(const std::string& simulation, int subIndex) {
+  const std::regex parameter("<index>0x5002</index>\\s*<subIndex>" + std::to_string(subIndex) +
+                             "</subIndex>[^]*?<defaultValue>(0x[0-9A-Fa-f]+|[0-9]+)</defaultValue>");
+  std::smatch match;
+  if (!std::regex_search(simulation, match, parameter)) {
+    ADD_FAILURE() << "no 0x5002 sub-index " << subIndex;
+    return 0;
+  }
+  return static_cast<std::uint16_t>(std::stoul(match[1].str(), nullptr, 0));
+}
+
+TEST(SimulatorFirmwarePackage, CarriesTheVersionWordsTheSimulatorReportsAndIsFoundByTheDefaultScan) {
+  const std::string simulation = korvel::testing::ReadFile(SHIPPED_SIMULATION_FILE);
+  ASSERT_FALSE(simulation.empty());
+  const FirmwareVersionWords reported{SimulatedVersionWord(simulation, 1), SimulatedVersionWord(simulation, 2),
+                                      SimulatedVersionWord(simulation, 3), SimulatedVersionWord(simulation, 4)};
+
+  CApplicationAdjustment pool;
+  CFirmwareInfo info;
+  ASSERT_TRUE(pool.ReadFirmwarePackage(Wide(SIMULATOR_FIRMWARE_PACKAGE), info));
+  EXPECT_EQ(Words(info), reported);
+  EXPECT_EQ(info.GetProductName(), u"Vantra");
+
+  // Laid out as beside an installed program: the package's folder next to the program folder.
+  Packages install;
+  std::filesystem::create_directories(install.temp.File("bin"));
+  std::filesystem::create_directories(install.temp.File("VANTRA Firmware"));
+  std::filesystem::copy_file(SIMULATOR_FIRMWARE_PACKAGE, install.temp.File("VANTRA Firmware/VantraSimulator.bin"));
+  EXPECT_TRUE(pool.ScanInstallation(Wide(install.temp.File("bin/..")), nullptr, nullptr));
+  ASSERT_EQ(PoolWords(pool), std::vector<FirmwareVersionWords>{reported});
+  std::u16string path;
+  ASSERT_TRUE(GetFile(pool, reported, path));
+  EXPECT_EQ(Narrow(path), install.temp.File("VANTRA Firmware/VantraSimulator.bin"));
 }
 
 }  // namespace
