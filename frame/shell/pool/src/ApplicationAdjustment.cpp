@@ -362,6 +362,9 @@ bool CApplicationAdjustment::RemoveMissingFiles() {
 }
 
 bool CApplicationAdjustment::ReadPackage(const std::u16string& path, CFirmwareInfo& info, bool familyEntry) const {
+  // Only plain files are opened: a path naming a pipe or a device would block or never end.
+  struct stat status {};
+  if (!StatusOf(path, status) || !S_ISREG(status.st_mode)) return false;
   CVantraFirmwareFile package;
   if (!package.Open(path)) return false;
   std::u16string firmware;

@@ -185,7 +185,10 @@ TEST(FirmwarePool, PackagesThatCannotBeReadAreNotRegistered) {
       {"manifest word wider than 16 bits", packages.Write("wide.bin", {wordTooWide})},
       {"two firmwares and nobody to choose", packages.Write("two.bin", {Entry(kA), Entry(kB, "VantraFirmware2")})},
       {"a folder", packages.Path("")},
+      {"a pipe nobody writes to", packages.Path("pipe.bin")},
+      {"a device", u"/dev/zero"},
   };
+  ASSERT_EQ(mkfifo(packages.temp.File("pipe.bin").c_str(), 0600), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CApplicationAdjustment pool;
