@@ -67,6 +67,8 @@ korvel_add_fuzzer(fuzz_exchange_text SOURCES targets/exchange_text.cpp LIBS dtm_
 korvel_add_fuzzer(fuzz_object_entry SOURCES targets/object_entry.cpp LIBS dtm_vantra_exchange)
 korvel_add_fuzzer(fuzz_fdt_archive SOURCES targets/fdt_archive.cpp LIBS fdt_documents)
 korvel_add_fuzzer(fuzz_settings_file SOURCES targets/settings_file.cpp LIBS frame_options)
+korvel_add_fuzzer(fuzz_firmware_pool_settings SOURCES targets/firmware_pool_settings.cpp
+  LIBS frame_shell_pool frame_options)
 korvel_add_fuzzer(fuzz_dcf_file SOURCES targets/dcf_file.cpp LIBS dtm_vantra_exchange)
 korvel_add_fuzzer(fuzz_xdc_file SOURCES targets/xdc_file.cpp LIBS dtm_vantra_exchange)
 korvel_add_fuzzer(fuzz_esi_file SOURCES targets/esi_file.cpp LIBS dtm_vantra_exchange)
