@@ -241,8 +241,11 @@ TEST_F(InstallTreeTest, NothingInstalledNamesTheSourceOrBuildTree) {
     for (const std::string& tree : trees) EXPECT_EQ(content.find(tree), std::string::npos) << path << " names " << tree;
     if (!IsElf(content)) continue;
     ++binaries;
-    for (const std::string& entry : RunPaths(path))
+    for (const std::string& entry : RunPaths(path)) {
+      // A sanitizer build links its programs and modules to the compiler's runtime folder (a system folder).
+      if (!std::string(SANITIZER_RUNTIME_FOLDER).empty() && entry == SANITIZER_RUNTIME_FOLDER) continue;
       EXPECT_EQ(entry.rfind("$ORIGIN", 0), 0u) << path << " searches " << entry;
+    }
   }
   EXPECT_GE(binaries, 11u) << "programs, modules, libraries, simulator and driver";
 }

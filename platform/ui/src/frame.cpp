@@ -643,9 +643,10 @@ BOOL CMDIFrameWnd::AddChild(CWnd* child, const std::u16string& title) {
   sub->setWindowTitle(ToQ(title));
   // A child window destroyed by the program takes its tab with it; closing the tab asks the child
   // (WM_CLOSE), whose default is to destroy itself.
-  QObject::connect(child->GetWidget(), &QObject::destroyed, sub, [area = QPointer<QMdiArea>(area), sub] {
-    // The tab leaves the area at once; the frame around it goes with the next events.
-    if (area) area->removeSubWindow(sub);
+  QObject::connect(child->GetWidget(), &QObject::destroyed, sub, [area = QPointer<QObject>(area), sub] {
+    // The tab leaves the area at once; the frame around it goes with the next events. While the area itself
+    // is being destroyed (it takes its children with it) it is no longer an area: nothing to remove.
+    if (auto* live = qobject_cast<QMdiArea*>(area.data())) live->removeSubWindow(sub);
     sub->deleteLater();
   });
   sub->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -70,6 +70,7 @@ class ControlWalks : public ::testing::Test {
  protected:
   void SetUp() override {
     container_ = new ClosingContainer(project_.GetContainer());
+    container_->AddRef();  // the test's own reference: the DTM lets go of its references before tear-down ends
     impl_ = std::make_unique<CDtmVantraImpl>();
     ASSERT_TRUE(impl_->InitNewDataSet());
     ASSERT_TRUE(impl_->Environment(u"Dtm1", container_));
