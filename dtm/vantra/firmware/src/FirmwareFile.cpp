@@ -84,15 +84,21 @@ std::string FindHtmlDocument(const std::string& folder, int depth) {
   return found;
 }
 
+// A package holds a handful of storages; a damaged one can make its tree (or a tree whose branches share
+// storages) look endless. The walk gives up after this many storages.
+constexpr int kMaxStoragesWalked = 4096;
+
 // Depth first from `storage` ("" for the root): the path ("\A\B") of the first storage that ends with `name`.
+// `budget` counts down the storages still to be looked at.
 std::u16string FindStorageIn(CStructuredFile& file, const std::u16string& storage, const std::u16string& name,
-                             int depth) {
+                             int depth, int& budget) {
   std::vector<std::u16string> children;
-  if (depth > 32 || !file.FindStorages(StoragePath(storage), u"", children)) return {};
+  if (depth > 32 || budget <= 0 || !file.FindStorages(StoragePath(storage), u"", children)) return {};
   for (const std::u16string& child : children) {
+    if (--budget < 0) return {};
     const std::u16string path = storage + child.substr(child.rfind(u'\\'));
     if (EndsWith(path, name)) return path;
-    std::u16string found = FindStorageIn(file, path, name, depth + 1);
+    std::u16string found = FindStorageIn(file, path, name, depth + 1, budget);
     if (!found.empty()) return found;
   }
   return {};
@@ -152,7 +158,8 @@ bool CFirmwareFile::ReadFile(const std::u16string& folder, const std::u16string&
 
 std::u16string CFirmwareFile::FindStorage(const std::u16string& name) {
   if (!m_bOpen || name.empty()) return {};
-  return FindStorageIn(m_File, u"", name, 0);
+  int budget = kMaxStoragesWalked;
+  return FindStorageIn(m_File, u"", name, 0, budget);
 }
 
 bool CFirmwareFile::SelectFirmware(std::u16string* name, bool showErrors) {
