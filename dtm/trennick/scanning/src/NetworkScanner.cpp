@@ -39,12 +39,12 @@ bool SecondListMatches(const CNetworkScanningDevice& listed, const CNetworkScann
   if (entry.GetNodeId() != CNetworkScanningCANopenDevice::kInvalidNodeId) {
     return entry.GetNodeId() == found.GetNodeId();
   }
-  const std::uint32_t any = 0xFFFFFFFFu;
+  constexpr std::uint32_t any = 0xFFFFFFFFu;
   const CScanIdentificationValues& a = entry.GetValues();
   const CScanIdentificationValues& b = found.GetValues();
   const std::uint32_t fixed[] = {a.m_ulVendorId, a.m_ulProductCode, a.m_ulRevisionNumber, a.m_ulSerialNumber};
   const std::uint32_t values[] = {b.m_ulVendorId, b.m_ulProductCode, b.m_ulRevisionNumber, b.m_ulSerialNumber};
-  if (std::all_of(std::begin(fixed), std::end(fixed), [any](std::uint32_t v) { return v == any; })) return false;
+  if (std::all_of(std::begin(fixed), std::end(fixed), [](std::uint32_t v) { return v == any; })) return false;
   for (std::size_t i = 0; i < 4; ++i) {
     if (fixed[i] != any && fixed[i] != values[i]) return false;
   }

@@ -338,7 +338,8 @@ TEST(NetworkScanningSetting, CopiesAreDeep) {
   CNetworkScanningSetting copy(stored.setting);
   CNetworkScanningSetting assigned;
   assigned = stored.setting;
-  assigned = assigned;
+  const CNetworkScanningSetting& self = assigned;
+  assigned = self;  // assigning a setting to itself keeps it
   stored.setting.GetTree()->SelectProtocolStack(u"CANopen");
   stored.setting.GetRememberedSetting()->Clear();
   for (const CNetworkScanningSetting* s : {&copy, &assigned}) {
