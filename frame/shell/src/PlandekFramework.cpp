@@ -80,6 +80,8 @@ void CPlandekFramework::Build(FrameworkMember member) {
   switch (member) {
     case FrameworkMember::kFdtContainerManager:
       m_pFdtContainerManager = std::make_unique<CFdtContainerManager>();
+      // The DTMs' version files go to the firmware pool.
+      if (m_pApplicationAdjustment) m_pFdtContainerManager->SetVersionFilePool(m_pApplicationAdjustment.get());
       break;
     case FrameworkMember::kPersistenceManager:
       m_pPersistenceManager = std::make_unique<CPersistenceManager>();
@@ -91,6 +93,9 @@ void CPlandekFramework::Build(FrameworkMember member) {
       if (m_pFdtContainerManager) m_pFdtContainerManager->SetOptionsProvider(m_pOptionsProvider.get());
       break;
     case FrameworkMember::kHelpManager: m_pHelpManager = std::make_unique<korvel::frame::CHelpManager>(); break;
+    case FrameworkMember::kApplicationAdjustment:
+      m_pApplicationAdjustment = std::make_unique<korvel::frame::CApplicationAdjustment>();
+      break;
     case FrameworkMember::kMenuBar: m_pMenuBar = std::make_unique<CMenuControlBar>(m_pMainFrame); break;
     case FrameworkMember::kToolbars:
       m_pToolbars = std::make_unique<CToolbars>();
@@ -108,6 +113,10 @@ void CPlandekFramework::Build(FrameworkMember member) {
 void CPlandekFramework::Delete(FrameworkMember member) {
   switch (member) {
     case FrameworkMember::kHelpManager: m_pHelpManager.reset(); break;
+    case FrameworkMember::kApplicationAdjustment:
+      // The container manager, which keeps the pool, is deleted before it in the delete order.
+      m_pApplicationAdjustment.reset();
+      break;
     case FrameworkMember::kFdtContainerManager: m_pFdtContainerManager.reset(); break;
     case FrameworkMember::kPersistenceManager:
       if (m_pFdtContainerManager) m_pFdtContainerManager->SetPersistenceManager(nullptr);
@@ -130,6 +139,7 @@ void CPlandekFramework::Delete(FrameworkMember member) {
 bool CPlandekFramework::Has(FrameworkMember member) const {
   switch (member) {
     case FrameworkMember::kHelpManager: return m_pHelpManager != nullptr;
+    case FrameworkMember::kApplicationAdjustment: return m_pApplicationAdjustment != nullptr;
     case FrameworkMember::kFdtContainerManager: return m_pFdtContainerManager != nullptr;
     case FrameworkMember::kPersistenceManager: return m_pPersistenceManager != nullptr;
     case FrameworkMember::kOptionsProvider: return m_pOptionsProvider != nullptr;
@@ -159,7 +169,10 @@ bool CPlandekFramework::GetOptionsProvider(COptionsProvider*& provider) {
   return true;
 }
 
-bool CPlandekFramework::GetApplicationAdjustment(IApplicationAdjustment*& /*adjustment*/) { return false; }
+bool CPlandekFramework::GetApplicationAdjustment(IApplicationAdjustment*& adjustment) {
+  adjustment = m_pApplicationAdjustment.get();
+  return adjustment != nullptr;
+}
 
 bool CPlandekFramework::GetControllerManager(IControllerList*& manager) {
   IControllerList* controllers = GetControllerManager();

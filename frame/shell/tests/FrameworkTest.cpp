@@ -84,7 +84,8 @@ TEST(FrameworkMembers, PresentMembersAnswerAndAbsentOnesRefuse) {
   EXPECT_TRUE(framework.GetOptionsProvider(options));
   EXPECT_NE(options, nullptr);
   EXPECT_FALSE(framework.GetProjectManager(project));
-  EXPECT_FALSE(framework.GetApplicationAdjustment(adjustment));
+  EXPECT_TRUE(framework.GetApplicationAdjustment(adjustment));
+  EXPECT_NE(adjustment, nullptr);
   EXPECT_FALSE(framework.GetControllerManager(controllers));
   EXPECT_EQ(framework.GetControllerManager(), nullptr);
   EXPECT_TRUE(framework.HasToolsBar());

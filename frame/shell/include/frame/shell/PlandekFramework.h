@@ -20,6 +20,7 @@
 #include "frame/shell/PrivateMessages.h"
 #include "frame/shell/ShellServices.h"
 #include "frame/shell/TabSwitcher.h"
+#include "frame/shell/pool/ApplicationAdjustment.h"
 #include "platform/ui/frame.h"
 
 class CFdtContainerManager;
@@ -57,7 +58,7 @@ inline constexpr FrameworkMemberRow kFrameworkMembers[] = {
     {FrameworkMember::kProjectManager, 2, false},
     {FrameworkMember::kStatusManager, 3, false},
     {FrameworkMember::kWizardManager, 4, false},
-    {FrameworkMember::kApplicationAdjustment, 9, false},
+    {FrameworkMember::kApplicationAdjustment, 9, true},
     {FrameworkMember::kFdtContainerManager, 5, true},
     {FrameworkMember::kPersistenceManager, 6, true},
     {FrameworkMember::kOptionsProvider, 7, true},
@@ -207,6 +208,8 @@ class CPlandekFramework : public CFramework,
   bool GetOptionText(const char16_t* name, std::u16string& value) const;
 
   std::unique_ptr<korvel::frame::CHelpManager> m_pHelpManager;
+  // The firmware pool (the frame's application adjustment).
+  std::unique_ptr<korvel::frame::CApplicationAdjustment> m_pApplicationAdjustment;
   korvel::frame::CFrameLayout m_Layout;
   std::vector<std::unique_ptr<CExtToolControlBarHelpProvider>> m_ToolbarHelp;
   std::unique_ptr<CMdiTabSwitcherWnd> m_pTabSwitcher;
