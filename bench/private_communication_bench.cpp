@@ -5,7 +5,6 @@
 // same fake device in the same run. The ratio printed at the end is what the COM layer, the image and
 // the channel add to the protocol stack's exchange.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,49 +12,25 @@
 #include <string>
 
 #include "Measure.h"
-#include "UsbTestSupport.h"
+#include "TrennickUsbBench.h"
 #include "comm/framework/core/CommandBstr.h"
-#include "dtm/trennick/module/CommunicationModel.h"
-#include "dtm/trennick/module/TrennickImpl.h"
 
 namespace {
 
 double g_ChannelNs = 0;
 double g_ManagerNs = 0;
 
-// Trennick's USB channel opened on the fake controller.
-struct Channel {
+// Trennick's USB channel opened on the fake controller, with the channel object's IPrivateCommunication.
+struct Channel : korvel::bench::TrennickUsbChannel {
   Channel() {
-    ready = ftdi.Ready() && controller.Opened();
-    if (!ready) return;
-    ftdi.Reset();
-    ftdi.AddDevice(trennick_test::kControllerFtdiId, "KV1");
-    ftdi.SetPeer(&controller);
-    korvel::trennick::FillUsbDeviceType(document);
-    deviceType = std::make_unique<korvel::trennick::CTrennickDeviceTypeImpl>();
-    deviceType->SetDeviceType(&document);
-    deviceType->CreateCommunication();
-    channel = deviceType->GetUsbChannel();
-    ready = channel != nullptr && SUCCEEDED(channel->GetObject()->GetUnknown()->QueryInterface(
-                                      IID_IPrivateCommunication, reinterpret_cast<void**>(&communication)));
-    if (!ready) return;
-    handle = channel->OpenProtocolStack(u"KORVEL SERIAL V2", u"USB", u"USB0", nullptr);
-    ready = handle != 0;
+    ready = ready && SUCCEEDED(channel->GetObject()->GetUnknown()->QueryInterface(
+                         IID_IPrivateCommunication, reinterpret_cast<void**>(&communication)));
   }
   ~Channel() {
     if (communication != nullptr) communication->Release();
-    deviceType.reset();
-    ftdi.SetPeer(nullptr);
   }
 
-  trennick_test::FakeFtdi ftdi;
-  trennick_test::SimulatedController controller;
-  CDtmDeviceType document;
-  std::unique_ptr<korvel::trennick::CTrennickDeviceTypeImpl> deviceType;
-  korvel::trennick::CUsbChannel* channel = nullptr;
   IPrivateCommunication* communication = nullptr;
-  std::uint32_t handle = 0;
-  bool ready = false;
 };
 
 void BM_ReadObjectThroughTheChannelObject(benchmark::State& state) {
@@ -92,15 +67,8 @@ BENCHMARK(BM_ReadObjectThroughTheProtocolStackManager)->Unit(benchmark::kMicrose
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A private registry (the USB device lists are kept there) and the fake FTDI provider first.
-  char pattern[] = "/tmp/korvel-bench-XXXXXX";
-  const char* root = mkdtemp(pattern);
-  if (root == nullptr) return 1;
-  const std::string folder = root;
-  std::filesystem::create_directories(folder + "/registry");
-  setenv("KORVEL_REGISTRY_DIR", (folder + "/registry").c_str(), 1);
-  setenv("KORVEL_DRIVER_PATH", FAKE_FTDI_DIR, 1);
-
+  const std::string folder = korvel::bench::UsePrivateRegistryAndFakeFtdi();
+  if (folder.empty()) return 1;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -5,7 +5,6 @@
 // the same run. The ratio printed at the end is the scan's own cost beyond its bus traffic; the scan's
 // pauses (10 ms after each method, a yield between settings) are part of its side and named in the output.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -15,9 +14,7 @@
 #include <string>
 
 #include "Measure.h"
-#include "UsbTestSupport.h"
-#include "dtm/trennick/module/CommunicationModel.h"
-#include "dtm/trennick/module/TrennickImpl.h"
+#include "TrennickUsbBench.h"
 
 namespace {
 
@@ -55,28 +52,12 @@ class Finished : public CScanningCallback {
 };
 
 // Trennick's USB channel opened on the fake controller, its scan limited to that port.
-struct Channel {
+struct Channel : korvel::bench::TrennickUsbChannel {
   Channel() {
-    ready = ftdi.Ready() && controller.Opened();
+    ready = ready && channel->GetScanningManager() != nullptr;
     if (!ready) return;
-    ftdi.Reset();
-    ftdi.AddDevice(trennick_test::kControllerFtdiId, "KV1");
-    ftdi.SetPeer(&controller);
-    korvel::trennick::FillUsbDeviceType(document);
-    deviceType = std::make_unique<korvel::trennick::CTrennickDeviceTypeImpl>();
-    deviceType->SetDeviceType(&document);
-    deviceType->CreateCommunication();
-    channel = deviceType->GetUsbChannel();
-    ready = channel != nullptr && channel->GetScanningManager() != nullptr;
-    if (!ready) return;
-    handle = channel->OpenProtocolStack(u"KORVEL SERIAL V2", u"USB", u"USB0", nullptr);
     channel->GetScanningManager()->RefreshCurrentSetting();
     channel->GetScanningManager()->SelectPort(u"USB0");
-    ready = handle != 0;
-  }
-  ~Channel() {
-    deviceType.reset();
-    ftdi.SetPeer(nullptr);
   }
   bool Scan(Finished& finished) {
     if (!channel->GetScanningManager()->StartScanning(u"-", &finished, false)) return false;
@@ -84,14 +65,6 @@ struct Channel {
     channel->GetScanningManager()->GetScanner()->Stop();
     return channel->GetScanningManager()->GetScanner()->GetDeviceCount() == 1;
   }
-
-  trennick_test::FakeFtdi ftdi;
-  trennick_test::SimulatedController controller;
-  CDtmDeviceType document;
-  std::unique_ptr<korvel::trennick::CTrennickDeviceTypeImpl> deviceType;
-  korvel::trennick::CUsbChannel* channel = nullptr;
-  std::uint32_t handle = 0;
-  bool ready = false;
 };
 
 void BM_ScanOfOnePort(benchmark::State& state) {
@@ -130,15 +103,8 @@ BENCHMARK(BM_TheScansExchangesThroughTheProtocolStackManager)->Unit(benchmark::k
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A private registry (the USB device lists are kept there) and the fake FTDI provider first.
-  char pattern[] = "/tmp/korvel-bench-XXXXXX";
-  const char* root = mkdtemp(pattern);
-  if (root == nullptr) return 1;
-  const std::string folder = root;
-  std::filesystem::create_directories(folder + "/registry");
-  setenv("KORVEL_REGISTRY_DIR", (folder + "/registry").c_str(), 1);
-  setenv("KORVEL_DRIVER_PATH", FAKE_FTDI_DIR, 1);
-
+  const std::string folder = korvel::bench::UsePrivateRegistryAndFakeFtdi();
+  if (folder.empty()) return 1;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
