@@ -393,10 +393,15 @@ TEST_F(InfoteamGatewayTest, AFailureAtEveryStepLeavesTheLocksFree) {
   for (std::size_t n = 0; n < 3; ++n) {
     SCOPED_TRACE(n);
     const std::vector<Bytes> answers{{0, 0, 0, 0, 20, 0, 0, 0}, {0, 0, 0, 0, 0x01, 1}, {0, 0, 0, 0, 0x81, 2}};
-    for (std::size_t i = 0; i < n; ++i) Answer(answers[i]);
+    // Each answer is given just before the package it answers: one queued ahead would leave Run waiting
+    // for the host's reply to an answer the device has not sent yet.
+    if (n > 0) Answer(answers[0]);
     Device initiate(kDcsInitiateSegmentedRead);
     if (Run(initiate)) {
-      for (int i = 0; i < 2 && gateway.IsLocked(); ++i) SegmentRead();
+      for (std::size_t i = 0; i < 2 && gateway.IsLocked(); ++i) {
+        if (i + 1 < n) Answer(answers[i + 1]);
+        SegmentRead();
+      }
     }
     EXPECT_FALSE(gateway.IsLocked());
     auto other = std::async(std::launch::async, [this] {

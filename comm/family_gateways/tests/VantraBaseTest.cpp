@@ -33,6 +33,7 @@ constexpr WORD kLong = 0x3000;  // a long object of the tests
 // The base with its device commands in view.
 class VisibleVantra : public CGatewayVCStoVantra {
  public:
+  korvel::system::Clock* WaitClock() const { return &Clock(); }
   CCommandRoot* Owned(int i) const {
     CCommandRoot* all[] = {m_pWriteObject.get(), m_pInitiateSegmentedWrite.get(), m_pSegmentWrite.get(),
                            m_pReadObject.get(),  m_pInitiateSegmentedRead.get(),  m_pSegmentRead.get(),
@@ -451,12 +452,15 @@ TEST_F(VantraBase, StateAndReadyWaitsEndAtTheirLimits) {
   EXPECT_GE(static_cast<DWORD>(clock.Current() - readyStart), 8000u);
 }
 
-// Needs real time on purpose: without a clock of the test's the base waits on the platform's real one,
-// and this shows that the state wait then ends by itself after its two seconds.
-TEST_F(VantraBase, StateWaitOnRealTime) {
-  CErrorInfo error;
-  EXPECT_FALSE(gateway_.WaitForDeviceState(address_, 0x0200, &error));
-  EXPECT_EQ(error.GetErrorCode(), kErrorCommandTimeout);
+// Without a clock of the test's the base waits on the platform's real one, and a clock handed in and
+// taken back again leaves the real one in place (the manual-clock test above shows the two-second limit).
+TEST_F(VantraBase, WaitsRunOnTheRealClockByDefault) {
+  EXPECT_EQ(gateway_.WaitClock(), &korvel::system::Clock::Real());
+  ManualClock clock{0};
+  gateway_.SetWaitClock(&clock);
+  EXPECT_EQ(gateway_.WaitClock(), &clock);
+  gateway_.SetWaitClock(nullptr);
+  EXPECT_EQ(gateway_.WaitClock(), &korvel::system::Clock::Real());
 }
 
 TEST(VantraBaseAlone, HookHandsDownLayerValuesWithoutTheApplicationSet) {
