@@ -1,5 +1,6 @@
 #include "CoreTestRig.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "fdt/documents/DtmInformation.h"
@@ -20,6 +21,85 @@ class ComEnvironment : public ::testing::Environment {
 [[maybe_unused]] auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
 
 }  // namespace
+
+// Saldrow's channel as the device DTM takes it, counting the commands that pass: every call of its private
+// communication interface goes on to Saldrow's channel; other interfaces are Saldrow's channel's own.
+class CountingChannel final : public IPrivateCommunication {
+ public:
+  CountingChannel(IUnknown* channel, std::atomic<int>* commands) : m_pCommands(commands) {
+    channel->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&m_pChannel));
+    channel->QueryInterface(IID_IPrivateCommunication, reinterpret_cast<void**>(&m_pCommunication));
+  }
+  bool Ready() const { return m_pCommunication != nullptr; }
+
+  STDMETHOD(QueryInterface)(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPrivateCommunication)) {
+      *object = static_cast<IPrivateCommunication*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return m_pChannel->QueryInterface(iid, object);
+  }
+  STDMETHOD_(ULONG, AddRef)() override { return ++m_nReferences; }
+  STDMETHOD_(ULONG, Release)() override {
+    const ULONG left = --m_nReferences;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  STDMETHOD(PS_ExecuteCommand)(BSTR* command, LONG handle, LONG transaction) override {
+    ++*m_pCommands;
+    return m_pCommunication->PS_ExecuteCommand(command, handle, transaction);
+  }
+#define KORVEL_FORWARD(name, parameters, arguments) \
+  STDMETHOD(name) parameters override { return m_pCommunication->name arguments; }
+  KORVEL_FORWARD(PS_GetProtocolStack, (BSTR stack, ULONG* error, LONG* handle), (stack, error, handle))
+  KORVEL_FORWARD(PS_OpenProtocolStack, (BSTR stack, BSTR name, BSTR port, ULONG* error, LONG* handle),
+                 (stack, name, port, error, handle))
+  KORVEL_FORWARD(PS_CloseProtocolStack, (LONG handle, ULONG* error), (handle, error))
+  KORVEL_FORWARD(PS_CloseAllProtocolStacks, (ULONG * error), (error))
+  KORVEL_FORWARD(PS_GetKeyHandle, (BSTR stack, BSTR name, BSTR port, ULONG* error, LONG* handle),
+                 (stack, name, port, error, handle))
+  KORVEL_FORWARD(PS_GetDefaultProtocolStackSettings,
+                 (BSTR stack, BSTR name, BSTR port, ULONG* baudrate, ULONG* timeout, ULONG* error),
+                 (stack, name, port, baudrate, timeout, error))
+  KORVEL_FORWARD(PS_IsProtocolStackNameSupported, (BSTR stack, ULONG* error), (stack, error))
+  KORVEL_FORWARD(PS_GetErrorInfo, (ULONG code, BSTR* text), (code, text))
+  KORVEL_FORWARD(PS_GetDriverInfo, (BSTR * name, BSTR* version), (name, version))
+  KORVEL_FORWARD(PS_GetProtocolStackNameSelection, (LONG start, BSTR* name, LONG* end, ULONG* error),
+                 (start, name, end, error))
+  KORVEL_FORWARD(PS_GetInterfaceNameSelection, (BSTR stack, LONG start, BSTR* name, LONG* end, ULONG* error),
+                 (stack, start, name, end, error))
+  KORVEL_FORWARD(PS_GetPortNameSelection, (BSTR stack, BSTR name, LONG start, BSTR* port, LONG* end, ULONG* error),
+                 (stack, name, start, port, end, error))
+  KORVEL_FORWARD(PS_GetBaudrateSelection,
+                 (BSTR stack, BSTR name, BSTR port, LONG start, ULONG* baudrate, LONG* end, ULONG* error),
+                 (stack, name, port, start, baudrate, end, error))
+  KORVEL_FORWARD(PS_GetProtocolStackModeSelection, (BSTR stack, LONG start, BSTR* mode, LONG* end, ULONG* error),
+                 (stack, start, mode, end, error))
+  KORVEL_FORWARD(PS_GetProtocolStackSettings, (LONG handle, ULONG* baudrate, ULONG* timeout, ULONG* error),
+                 (handle, baudrate, timeout, error))
+  KORVEL_FORWARD(PS_SetProtocolStackSettings,
+                 (LONG handle, ULONG baudrate, ULONG timeout, LONG changeOnly, ULONG* error),
+                 (handle, baudrate, timeout, changeOnly, error))
+  KORVEL_FORWARD(PS_GetProtocolStackMode, (LONG handle, USHORT* mode, ULONG* error), (handle, mode, error))
+  KORVEL_FORWARD(PS_SetProtocolStackMode, (LONG handle, USHORT mode, ULONG* error), (handle, mode, error))
+  KORVEL_FORWARD(PS_GetProtocolStackName, (LONG handle, BSTR* name, ULONG* error), (handle, name, error))
+  KORVEL_FORWARD(PS_GetInterfaceName, (LONG handle, BSTR* name, ULONG* error), (handle, name, error))
+  KORVEL_FORWARD(PS_GetPortName, (LONG handle, BSTR* name, ULONG* error), (handle, name, error))
+  KORVEL_FORWARD(PS_GetCommands, (LONG handle, LONG layer, BSTR* text), (handle, layer, text))
+  KORVEL_FORWARD(PS_AbortCommands, (LONG handle, VARIANT_BOOL active), (handle, active))
+#undef KORVEL_FORWARD
+
+ private:
+  ~CountingChannel() = default;
+
+  korvel::com::CComPtr<IUnknown> m_pChannel;
+  korvel::com::CComPtr<IPrivateCommunication> m_pCommunication;
+  std::atomic<int>* m_pCommands;
+  std::atomic<ULONG> m_nReferences{1};
+};
 
 std::string ParentName(const ::testing::TestParamInfo<Parent>& parent) {
   return parent.param == Parent::kSaldrow ? "UnderSaldrow" : "UnderTheParentChannel";
@@ -72,9 +152,8 @@ void CoreRig::Start(const std::string& objects, bool bind, const std::string& pr
   ASSERT_TRUE(impl_->Config(nullptr));
   if (!bind) return;
   if (saldrow_) {
-    korvel::com::CComPtr<IFdtCommunication> communication = SaldrowChannel();
-    ASSERT_TRUE(communication);
-    ASSERT_TRUE(impl_->SetCommunication(communication));
+    BindToSaldrow();
+    if (::testing::Test::HasFatalFailure()) return;
   } else {
     ASSERT_TRUE(impl_->SetCommunication(static_cast<IPrivateCommunication*>(channel_)));
   }
@@ -87,9 +166,7 @@ void CoreRig::Restart(const std::string& program) {
     SaldrowOffline();
     SaldrowOnline();
     if (::testing::Test::HasFatalFailure()) return;
-    korvel::com::CComPtr<IFdtCommunication> communication = SaldrowChannel();
-    ASSERT_TRUE(communication);
-    ASSERT_TRUE(impl_->SetCommunication(communication));
+    BindToSaldrow();
     return;
   }
   channel_->CloseAll();
@@ -97,7 +174,16 @@ void CoreRig::Restart(const std::string& program) {
   ASSERT_TRUE(impl_->SetCommunication(static_cast<IPrivateCommunication*>(channel_)));
 }
 
-int CoreRig::ParentCommands() const { return channel_ != nullptr ? channel_->ExecuteCount() : -1; }
+int CoreRig::ParentCommands() const { return channel_ != nullptr ? channel_->ExecuteCount() : saldrowCommands_.load(); }
+
+void CoreRig::BindToSaldrow() {
+  korvel::com::CComPtr<IFdtCommunication> communication = SaldrowChannel();
+  ASSERT_TRUE(communication);
+  if (counting_ != nullptr) counting_->Release();
+  counting_ = new CountingChannel(communication, &saldrowCommands_);
+  ASSERT_TRUE(counting_->Ready());
+  ASSERT_TRUE(impl_->SetCommunication(static_cast<IPrivateCommunication*>(counting_)));
+}
 
 void CoreRig::StartSaldrow() {
   ASSERT_EQ(CoCreateInstance(CLSID_SaldrowDtm, nullptr, CLSCTX_INPROC_SERVER, KORVEL_IID_OF(IDtm),
@@ -169,6 +255,8 @@ void CoreRig::TearDown() {
       EXPECT_TRUE(impl_->ReleaseCommunication());
     }
     impl_.reset();
+    if (counting_ != nullptr) counting_->Release();
+    counting_ = nullptr;
     SaldrowOffline();
     VARIANT_BOOL ok = VARIANT_FALSE;
     EXPECT_EQ(saldrow_->PrepareToRelease(&ok), S_OK);

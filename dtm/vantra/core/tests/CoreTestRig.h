@@ -5,6 +5,7 @@
 // project as the frame creates it, which starts the simulator program on the test's simulation file.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <ostream>
 #include <string>
@@ -34,6 +35,8 @@ class RecordingDeviceParameters : public CDeviceParameterManager {
   std::vector<std::u16string>* m_pLog;
 };
 
+class CountingChannel;
+
 // The DTM's parent: the test's parent channel, or Saldrow's channel (the test registers the module; Saldrow
 // starts the simulator program, whatever program the test names).
 enum class Parent { kChannel, kSaldrow };
@@ -54,7 +57,7 @@ class CoreRig : public ::testing::Test {
   // The controller restarted on its simulation file: the DTM lets its parent go, the parent's simulator ends
   // and starts again, and the DTM binds again.
   void Restart(const std::string& program);
-  // The commands the parent channel has run; -1 under Saldrow, which counts none.
+  // The commands the parent has run (under Saldrow: those that passed from the DTM to Saldrow's channel).
   int ParentCommands() const;
   CDtmVantraDeviceTypeImpl& Device() { return *impl_->GetVantraDeviceType(); }
   CDtmVantraImpl& Impl() { return *impl_; }
@@ -72,8 +75,12 @@ class CoreRig : public ::testing::Test {
   void SaldrowOffline();
   // Saldrow's first channel, as the frame hands it to a child.
   korvel::com::CComPtr<IFdtCommunication> SaldrowChannel();
+  // The DTM bound to Saldrow's first channel through a counting channel.
+  void BindToSaldrow();
 
   korvel::com::CComPtr<IDtm> saldrow_;
+  CountingChannel* counting_ = nullptr;
+  std::atomic<int> saldrowCommands_{0};
 };
 
 // The message boxes of the test: each answered with OK and recorded.

@@ -290,6 +290,7 @@ TEST_P(ExchangeOnTheSimulator, ServicesByNameRunUnderTheServoIdsAndUnknownOnesFa
   stale.SetCommand(u"Store", korvel::comm::kLayerVirtualDevice, 0);
   const auto other = reinterpret_cast<ExchangeDeviceHandle>(reinterpret_cast<std::uintptr_t>(device) + 1);
   const int before = ParentCommands();
+  EXPECT_GT(before, 0) << "the services above reached the parent";
   EXPECT_FALSE(adapter_->ExecuteCommand(&stale, other));
   EXPECT_EQ(ParentCommands(), before);
   EXPECT_EQ(stale.GetCommandId(), 0u);

@@ -312,8 +312,7 @@ class ExchangeManagerOnTheSimulator : public CoreRig, public ::testing::WithPara
   void Restart() { CoreRig::Restart(VANTRASIMULATOR); }
 
   // A file import that must be refused before any command reaches the simulator: the end notice is a
-  // failure, the simulator ran nothing (counted under the parent channel; under Saldrow, which counts none,
-  // the values and the file show it), its values and simulation file are as they were, and the report
+  // failure, the simulator ran nothing, its values and simulation file are as they were, and the report
   // names the file's error (`reported`, a line of its plain text).
   void ExpectRefused(const std::string& path, const Values& values, const std::string& reported) {
     const std::string stored = ReadWhole(SimulationPath());
