@@ -36,6 +36,17 @@ CParameterEntry Signature(std::uint8_t subIndex, std::uint32_t signature) {
 
 }  // namespace
 
+std::string LongObjectText() {
+  std::string text;
+  for (int i = 0; static_cast<int>(text.size()) < kLongObjectSize; ++i) {
+    char word[16];
+    std::snprintf(word, sizeof(word), "<%04d>", i);
+    text += word;
+  }
+  text.resize(kLongObjectSize);
+  return text;
+}
+
 std::unique_ptr<CParameterDictionary> ControllerDictionary(bool withVersions, bool withStatus) {
   auto dictionary = std::make_unique<CParameterDictionary>();
   fixture::BuildStandard(*dictionary, 2);
@@ -49,6 +60,11 @@ std::unique_ptr<CParameterDictionary> ControllerDictionary(bool withVersions, bo
   Add(*dictionary, Signature(3, kLoadSignature));
   Add(*dictionary, fixture::Plain(u"Volatile", kVolatileObject, 0, uint16, u"5"));
   Add(*dictionary, fixture::Plain(u"WriteOnly", kWriteOnlyObject, 0, uint16, u"5"), kAccessWrite);
+  CParameterSimpleDataType text = fixture::Simple(u"VISIBLE_STRING");
+  text.SetSize(u"byte", kLongObjectSize);
+  const std::string value = LongObjectText();
+  Add(*dictionary, fixture::Plain(u"LongText", kLongObject, 0, text, std::u16string(value.begin(), value.end())),
+      kAccessRead);
   dictionary->ResolveReferences();
   return dictionary;
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The device DTM's core as the frame drives it, bound to a parent channel over the real protocol stack
 // manager whose IPC port starts a controller of a few objects (object_table_program) from the test's own
-// simulation file.
+// simulation file; or bound to the named-pipe communication DTM Saldrow, created by class in the fake
+// project as the frame creates it, which starts the simulator program on the test's simulation file.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,14 @@ class RecordingDeviceParameters : public CDeviceParameterManager {
   std::vector<std::u16string>* m_pLog;
 };
 
+class CountingChannel;
+
+// The DTM's parent: the test's parent channel, or Saldrow's channel (the test registers the module; Saldrow
+// starts the simulator program, whatever program the test names).
+enum class Parent { kChannel, kSaldrow };
+std::string ParentName(const ::testing::TestParamInfo<Parent>& parent);
+void PrintTo(Parent parent, std::ostream* out);
+
 // A DTM in state 5 (device type given) or 7 (bound to the parent channel), the controller holding the
 // objects of `objects` ("index/sub=size:value" lines).
 class CoreRig : public ::testing::Test {
@@ -42,7 +53,12 @@ class CoreRig : public ::testing::Test {
   // Starts the controller and brings the DTM to state 7; false (with a test failure) when a step fails. The
   // controller is `program` serving the simulation file `file` written with `objects`.
   void Start(const std::string& objects, bool bind = true, const std::string& program = OBJECT_TABLE_PROGRAM,
-             const std::string& file = "controller.sim");
+             const std::string& file = "controller.sim", Parent parent = Parent::kChannel);
+  // The controller restarted on its simulation file: the DTM lets its parent go, the parent's simulator ends
+  // and starts again, and the DTM binds again.
+  void Restart(const std::string& program);
+  // The commands the parent has run (under Saldrow: those that passed from the DTM to Saldrow's channel).
+  int ParentCommands() const;
   CDtmVantraDeviceTypeImpl& Device() { return *impl_->GetVantraDeviceType(); }
   CDtmVantraImpl& Impl() { return *impl_; }
   korvel::testing::CParentChannel& Channel() { return *channel_; }
@@ -51,6 +67,20 @@ class CoreRig : public ::testing::Test {
   korvel::testing::TempFolder temp_;
   korvel::testing::CParentChannel* channel_ = nullptr;
   std::unique_ptr<CDtmVantraImpl> impl_;
+
+ private:
+  // Saldrow's FDT calls of a new instance up to Config, then online (its simulator starts).
+  void StartSaldrow();
+  void SaldrowOnline();
+  void SaldrowOffline();
+  // Saldrow's first channel, as the frame hands it to a child.
+  korvel::com::CComPtr<IFdtCommunication> SaldrowChannel();
+  // The DTM bound to Saldrow's first channel through a counting channel.
+  void BindToSaldrow();
+
+  korvel::com::CComPtr<IDtm> saldrow_;
+  CountingChannel* counting_ = nullptr;
+  std::atomic<int> saldrowCommands_{0};
 };
 
 // The message boxes of the test: each answered with OK and recorded.

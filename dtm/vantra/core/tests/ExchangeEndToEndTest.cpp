@@ -1,7 +1,8 @@
 // The parameter exchange's Vantra device over the device DTM's communication model, bound to a parent channel
 // whose named-pipe port starts the real simulator program on a copy of the shipped simulation file: the whole
 // parameter dictionary of the file's description read, changed values written back, stored and read again
-// after a restart of the simulator; objects that cannot be read are errors, never values.
+// after a restart of the simulator; objects that cannot be read are errors, never values. Each case runs
+// under the parent channel and under Saldrow's channel in the fake project.
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -22,10 +23,19 @@
 #include "dtm/vantra/exchange/VtcParameterFile.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "platform/archive/archive.h"
+#include "testing/support/ChildProcess.h"
 
 using namespace vantra_core_tests;
 
 namespace {
+
+// Saldrow, the parent of the second variant, registered into the test's own registry (once for this
+// program, whose manager tests bind below it too).
+class SaldrowRegistration : public ::testing::Environment {
+ public:
+  void SetUp() override { ASSERT_EQ(korvel::testing::RunChild({KORVEL_REGSVR, DTM_SALDROW}).exitCode, 0); }
+};
+[[maybe_unused]] auto* const g_registration = ::testing::AddGlobalTestEnvironment(new SaldrowRegistration);
 
 using Bytes = std::vector<std::uint8_t>;
 using Key = std::pair<std::uint16_t, std::uint8_t>;
@@ -98,11 +108,11 @@ std::string Name(Key key) {
 // error word.
 const std::map<Key, Bytes> kStartState = {{{0x2001, 0}, {0x00, 0x10}}, {{0x2003, 1}, {0x02, 0x00, 0x00, 0x00}}};
 
-class ExchangeOnTheSimulator : public CoreRig {
+class ExchangeOnTheSimulator : public CoreRig, public ::testing::WithParamInterface<Parent> {
  protected:
   void SetUp() override {
     text_ = ShippedSimulation();
-    Start(text_, true, VANTRASIMULATOR, "Vantra.sim");
+    Start(text_, true, VANTRASIMULATOR, "Vantra.sim", GetParam());
     if (HasFatalFailure()) return;
     adapter_ = std::make_unique<CExchangeCommunicationAdapter>(Device());
     wrapper_.SetCommunicationModel(adapter_.get());
@@ -149,12 +159,7 @@ class ExchangeOnTheSimulator : public CoreRig {
     return lines;
   }
 
-  void Restart() {
-    ASSERT_TRUE(impl_->ReleaseCommunication());
-    channel_->CloseAll();
-    ASSERT_TRUE(channel_->OpenSimulator(temp_.Path() + "/simulation/", VANTRASIMULATOR));
-    ASSERT_TRUE(impl_->SetCommunication(static_cast<IPrivateCommunication*>(channel_)));
-  }
+  void Restart() { CoreRig::Restart(VANTRASIMULATOR); }
 
   std::string text_;
   std::unique_ptr<CExchangeCommunicationAdapter> adapter_;
@@ -164,7 +169,7 @@ class ExchangeOnTheSimulator : public CoreRig {
   RunningFlag running_{TRUE};
 };
 
-TEST_F(ExchangeOnTheSimulator, TheWholeDictionaryReadsAsTheFileSaysAndUnreadableObjectsAreErrors) {
+TEST_P(ExchangeOnTheSimulator, TheWholeDictionaryReadsAsTheFileSaysAndUnreadableObjectsAreErrors) {
   ASSERT_TRUE(adapter_ != nullptr);
   const std::map<Key, FileParameter> file = FileParameters(text_);
   ASSERT_GT(file.size(), 100u);
@@ -219,7 +224,7 @@ TEST_F(ExchangeOnTheSimulator, TheWholeDictionaryReadsAsTheFileSaysAndUnreadable
   EXPECT_NE(errors[1], "2 0x2101/0 0x00000000");
 }
 
-TEST_F(ExchangeOnTheSimulator, ChangedValuesWrittenAndStoredReadBackAfterARestart) {
+TEST_P(ExchangeOnTheSimulator, ChangedValuesWrittenAndStoredReadBackAfterARestart) {
   ASSERT_TRUE(adapter_ != nullptr);
   // Persistent objects of every integer width and both signs, each given a value other than the file's.
   const std::map<Key, std::int64_t> changes = {
@@ -255,7 +260,7 @@ TEST_F(ExchangeOnTheSimulator, ChangedValuesWrittenAndStoredReadBackAfterARestar
 }
 
 // The device services the exchange names without an id, and commands that must not run.
-TEST_F(ExchangeOnTheSimulator, ServicesByNameRunUnderTheServoIdsAndUnknownOnesFailWithACode) {
+TEST_P(ExchangeOnTheSimulator, ServicesByNameRunUnderTheServoIdsAndUnknownOnesFailWithACode) {
   ASSERT_TRUE(adapter_ != nullptr);
   struct Case {
     const char16_t* name;
@@ -284,9 +289,10 @@ TEST_F(ExchangeOnTheSimulator, ServicesByNameRunUnderTheServoIdsAndUnknownOnesFa
   CCommand_VCS stale;
   stale.SetCommand(u"Store", korvel::comm::kLayerVirtualDevice, 0);
   const auto other = reinterpret_cast<ExchangeDeviceHandle>(reinterpret_cast<std::uintptr_t>(device) + 1);
-  const int before = channel_->ExecuteCount();
+  const int before = ParentCommands();
+  EXPECT_GT(before, 0) << "the services above reached the parent";
   EXPECT_FALSE(adapter_->ExecuteCommand(&stale, other));
-  EXPECT_EQ(channel_->ExecuteCount(), before);
+  EXPECT_EQ(ParentCommands(), before);
   EXPECT_EQ(stale.GetCommandId(), 0u);
   // Without a parent the model has no open device: no handle, no names.
   ASSERT_TRUE(impl_->ReleaseCommunication());
@@ -299,5 +305,8 @@ TEST_F(ExchangeOnTheSimulator, ServicesByNameRunUnderTheServoIdsAndUnknownOnesFa
   EXPECT_FALSE(adapter_->GetErrorText(0x7EADBEEF, text));
   EXPECT_EQ(text, CStdStr<WCHAR>(u"Unknown Error"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Parents, ExchangeOnTheSimulator, ::testing::Values(Parent::kChannel, Parent::kSaldrow),
+                         ParentName);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The export and import manager over the device DTM's communication model, bound to a parent channel whose
-// named-pipe port starts the real simulator program on a copy of the shipped simulation file: the whole
+// named-pipe port starts the real simulator program on a copy of the shipped simulation file (or to Saldrow's
+// channel in the fake project, which starts it the same way): the whole
 // parameter set exported and imported back after the simulator's values were changed, also across a restart
 // of the simulator; files that cannot be read refused before they reach the simulator.
 #include <cstdint>
@@ -203,12 +204,12 @@ std::string XdcDescription(const std::string& dcfTemplate) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-class ExchangeManagerOnTheSimulator : public CoreRig {
+class ExchangeManagerOnTheSimulator : public CoreRig, public ::testing::WithParamInterface<Parent> {
  protected:
   void SetUp() override {
     text_ = SimulationWithInputEnable();
     ASSERT_NE(text_.find("P_DigitalInputEnable"), std::string::npos);
-    Start(text_, true, VANTRASIMULATOR, "Vantra.sim");
+    Start(text_, true, VANTRASIMULATOR, "Vantra.sim", GetParam());
     if (HasFatalFailure()) return;
     adapter_ = std::make_unique<CExchangeCommunicationAdapter>(Device());
     wrapper_.SetCommunicationModel(adapter_.get());
@@ -308,21 +309,16 @@ class ExchangeManagerOnTheSimulator : public CoreRig {
     return Narrow(text);
   }
 
-  void Restart() {
-    ASSERT_TRUE(impl_->ReleaseCommunication());
-    channel_->CloseAll();
-    ASSERT_TRUE(channel_->OpenSimulator(temp_.Path() + "/simulation/", VANTRASIMULATOR));
-    ASSERT_TRUE(impl_->SetCommunication(static_cast<IPrivateCommunication*>(channel_)));
-  }
+  void Restart() { CoreRig::Restart(VANTRASIMULATOR); }
 
   // A file import that must be refused before any command reaches the simulator: the end notice is a
   // failure, the simulator ran nothing, its values and simulation file are as they were, and the report
   // names the file's error (`reported`, a line of its plain text).
   void ExpectRefused(const std::string& path, const Values& values, const std::string& reported) {
     const std::string stored = ReadWhole(SimulationPath());
-    const int before = channel_->ExecuteCount();
+    const int before = ParentCommands();
     EXPECT_EQ(Run(false, path), (Notice{Notice::End, 0, 0})) << Report();
-    EXPECT_EQ(channel_->ExecuteCount(), before) << path;
+    EXPECT_EQ(ParentCommands(), before) << path;
     EXPECT_TRUE(manager_.HasReport());
     EXPECT_NE(Report().find(reported), std::string::npos) << Report();
     EXPECT_EQ(ReadWhole(SimulationPath()), stored);
@@ -341,7 +337,7 @@ class ExchangeManagerOnTheSimulator : public CoreRig {
   CParameterExportImportManager manager_;
 };
 
-TEST_F(ExchangeManagerOnTheSimulator, AVtcExportImportedAfterChangesBringsTheValuesBackAlsoAfterARestart) {
+TEST_P(ExchangeManagerOnTheSimulator, AVtcExportImportedAfterChangesBringsTheValuesBackAlsoAfterARestart) {
   ASSERT_TRUE(adapter_ != nullptr);
   const Values originals = Persistent();
   ASSERT_GT(originals.size(), 40u);
@@ -361,7 +357,7 @@ TEST_F(ExchangeManagerOnTheSimulator, AVtcExportImportedAfterChangesBringsTheVal
   EXPECT_EQ(Persistent(), originals);
 }
 
-TEST_F(ExchangeManagerOnTheSimulator, ATruncatedVtcIsRefusedBeforeAnyCommand) {
+TEST_P(ExchangeManagerOnTheSimulator, ATruncatedVtcIsRefusedBeforeAnyCommand) {
   ASSERT_TRUE(adapter_ != nullptr);
   const std::string vtc = temp_.Path() + "/whole.vtc";
   ASSERT_EQ(Run(true, vtc), (Notice{Notice::End, 1, 0})) << Report();
@@ -373,7 +369,7 @@ TEST_F(ExchangeManagerOnTheSimulator, ATruncatedVtcIsRefusedBeforeAnyCommand) {
   ExpectRefused(cut, changed, "Error Loading File");
 }
 
-TEST_F(ExchangeManagerOnTheSimulator, DcfExportConvertedToXdcAndBackImportsEachFileBackAlsoAfterARestart) {
+TEST_P(ExchangeManagerOnTheSimulator, DcfExportConvertedToXdcAndBackImportsEachFileBackAlsoAfterARestart) {
   ASSERT_TRUE(adapter_ != nullptr);
   const std::string dcfTemplate = DcfTemplate(text_, versions_);
   const std::string description = XdcDescription(dcfTemplate);
@@ -437,7 +433,7 @@ std::string ThirdPartyFile(const std::string& name) {
   return {};
 }
 
-TEST_F(ExchangeManagerOnTheSimulator, DamagedAndForeignDcfFilesNeverReachTheStore) {
+TEST_P(ExchangeManagerOnTheSimulator, DamagedAndForeignDcfFilesNeverReachTheStore) {
   ASSERT_TRUE(adapter_ != nullptr);
   adjustment_.Serve(1, {versions_[0], versions_[1], versions_[2], versions_[3]}, DcfTemplate(text_, versions_));
   SetFamily(u"Generic CANopen");
@@ -482,5 +478,8 @@ TEST_F(ExchangeManagerOnTheSimulator, DamagedAndForeignDcfFilesNeverReachTheStor
     EXPECT_EQ(Persistent(), changed);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Parents, ExchangeManagerOnTheSimulator, ::testing::Values(Parent::kChannel, Parent::kSaldrow),
+                         ParentName);
 
 }  // namespace
