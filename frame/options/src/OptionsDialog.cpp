@@ -223,6 +223,12 @@ void CPageBase::AnchorControls() {
 
 void CPageBase::OnSize(UINT, int cx, int cy) { m_Anchors.Arrange(cx, cy); }
 
+void CPageBase::ArrangeControls() {
+  CRect client;
+  GetClientRect(&client);
+  m_Anchors.Arrange(client.Width(), client.Height());
+}
+
 bool CPageBase::SetOptionsDialog(CPlandekOptionsDlg* dialog) {
   m_pDialog = dialog;
   m_pFramework = nullptr;
@@ -343,6 +349,7 @@ void CPlandekOptionsDlg::FillPageTable() {
 
 void CPlandekOptionsDlg::PlacePage(CPageBase* page, const CRect& frame) {
   page->MoveWindow(&frame, TRUE);
+  page->ArrangeControls();
   m_Anchors.Add(page, CResizeAnchors::kStretchBoth);
 }
 

@@ -104,6 +104,9 @@ TEST_F(FirmwarePageTest, AddingCollectsPackagesAndNamesTheIncompatibleOnesInOneM
   const std::u16string family2 = Package("Lirak2.bin", FirmwarePackageVariant::OtherFamily);
   const std::u16string plain = Package("Plain.bin", FirmwarePackageVariant::NotCompoundFile);
   const std::u16string noDescription = Package("Bare.bin", FirmwarePackageVariant::WithoutDescription);
+  // A pipe nobody writes to: opening it would block the page for good.
+  const std::string pipe = folder_ + "/Pipe.bin";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   ASSERT_EQ(::chmod(korvel::text::Utf16ToUtf8(reference).c_str(), 0444), 0);
 
   CPlandekOptionsDlg dialog;
@@ -122,7 +125,7 @@ TEST_F(FirmwarePageTest, AddingCollectsPackagesAndNamesTheIncompatibleOnesInOneM
         GrabForReview(driver.Window(), "options-firmware-registrations");
         driver.Click(IDOK);
       })
-      .OnFileDialog({other, family1, plain, reference, noDescription, family2},
+      .OnFileDialog({other, family1, plain, Utf8ToUtf16(pipe), reference, noDescription, family2},
                     [](const korvel::ui::FileDialogRequest& request) {
                       EXPECT_TRUE(request.open);
                       EXPECT_TRUE(request.multiple);

@@ -166,6 +166,39 @@ TEST_F(OptionsDialogTest, ThePageListFollowsTheRoleAlsoWhileOpen) {
   });
 }
 
+TEST_F(OptionsDialogTest, EveryListedPageShowsItsOwnTitleForBothRoles) {
+  struct Case {
+    const char16_t* level;
+    const char* role;
+    const Names& pages;
+  };
+  for (const Case& c :
+       {Case{u"USR_Standard", "operator", kOperatorPages}, Case{u"USR_Internal", "developer", kDeveloperPages}}) {
+    SetLevel(c.level);
+    Run([&](CPlandekOptionsDlg& dialog, Driver& driver) {
+      ASSERT_EQ(Titles(dialog), c.pages);
+      for (int index = 0; index < dialog.GetPageList().GetItemCount(); ++index) {
+        driver.Select(IDC_PAGE_LIST, index);
+        const HWND shown = reinterpret_cast<HWND>(dialog.GetPageList().GetItem(index)->value);
+        int visible = 0;
+        for (int page = 0; page < CPlandekOptionsDlg::kPageCount; ++page) {
+          CPageBase* window = dialog.GetPage(static_cast<Page>(page));
+          if (window->IsWindowVisible()) {
+            ++visible;
+            EXPECT_EQ(window->GetSafeHwnd(), shown);
+            EXPECT_EQ(window->GetPageTitle(), c.pages[static_cast<std::size_t>(index)]);
+          }
+        }
+        EXPECT_EQ(visible, 1);
+        std::string name = Utf16ToUtf8(c.pages[static_cast<std::size_t>(index)]);
+        std::replace(name.begin(), name.end(), ' ', '-');
+        GrabForReview(driver.Window(), std::string("options-") + c.role + "-" + std::to_string(index) + "-" + name);
+      }
+      driver.Click(IDCANCEL);
+    });
+  }
+}
+
 TEST_F(OptionsDialogTest, OkWritesTheListedPagesInOrderAndLeavesOnlineAloneWhileItIsNotListed) {
   // A developer stored online switches and a refresh rate above what the page accepts.
   SetLevel(u"USR_Internal");

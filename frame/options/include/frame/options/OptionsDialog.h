@@ -97,6 +97,8 @@ class CPageBase : public CExtStandaloneResizableDialogHelpProvider {
 
   BOOL OnInitDialog() override;
   void OnSize(UINT type, int cx, int cy);
+  // Places the controls for the page's present size (a hidden page hears of its size only when shown).
+  void ArrangeControls();
 
  protected:
   // Reads the page's options into its members; false stops at the first option that cannot be read.
