@@ -143,6 +143,10 @@ TEST_F(FirmwarePageTest, AddingCollectsPackagesAndNamesTheIncompatibleOnesInOneM
   struct stat status {};
   ASSERT_EQ(::stat(korvel::text::Utf16ToUtf8(reference).c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0644u);
+  // The chooser's folder was written at OK.
+  std::u16string firmwareFolder;
+  EXPECT_TRUE(provider_.GetStringOption(u"Paths", u"FirmwareAbsolute", firmwareFolder));
+  EXPECT_EQ(firmwareFolder, Utf8ToUtf16(folder_));
   // OK handed the map to the pool: both packages added.
   EXPECT_EQ(pool_.pool.size(), 2u);
   EXPECT_NE(std::find(pool_.calls.begin(), pool_.calls.end(),

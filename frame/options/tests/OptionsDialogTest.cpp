@@ -166,6 +166,37 @@ TEST_F(OptionsDialogTest, ThePageListFollowsTheRoleAlsoWhileOpen) {
   });
 }
 
+TEST_F(OptionsDialogTest, WithoutAFrameworkEveryPageIsListedAndNothingIsRead) {
+  CPlandekOptionsDlg dialog;
+  EXPECT_FALSE(dialog.SetFramework(nullptr));
+  UiScript script;
+  script.OnDialog([&](Driver& driver) {
+    EXPECT_EQ(Titles(dialog), kDeveloperPages);
+    // The pages keep their templates' state.
+    EXPECT_EQ(ShowPage(dialog, driver, Page::kLanguage).Text(IDC_LANGUAGE_COMBO), u"");
+    driver.Click(IDOK);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+}
+
+TEST_F(OptionsDialogTest, ALevelWithoutARoleCannotBeChangedOnThePage) {
+  item_.image = MakeUserLevelsImage({{u"USR_Guest", u"Guest", u""}, {u"USR_Standard", u"Standard", u"operator"}});
+  ASSERT_TRUE(provider_.ImportDtmUserLevels(u"Advanced", u"SetUserLevel", &item_));
+  SetLevel(u"USR_Guest");
+  // Nor a role stored from an earlier level.
+  ASSERT_TRUE(provider_.SetStringOption(u"Advanced", u"SetUserRole", u""));
+  bool valid = true;
+  ASSERT_TRUE(provider_.GetBooleanOption(u"Advanced", u"SetUserLevelValid", valid));
+  ASSERT_FALSE(valid);
+  Run([&](CPlandekOptionsDlg& dialog, Driver& driver) {
+    CPageBase& advanced = *dialog.GetPage(Page::kAdvanced);
+    ShowPage(dialog, driver, Page::kAdvanced);
+    EXPECT_FALSE(advanced.GetDlgItem(IDC_LEVEL_COMBO)->IsWindowEnabled());
+    EXPECT_EQ(Driver(advanced).Text(IDC_LEVEL_COMBO), u"Guest");
+    driver.Click(IDCANCEL);
+  });
+}
+
 TEST_F(OptionsDialogTest, EveryListedPageShowsItsOwnTitleForBothRoles) {
   struct Case {
     const char16_t* level;
