@@ -246,6 +246,38 @@ def support(c):
     c.ring(8, 8, 4.3, 0.8, GREY)
 
 
+def globe(c):
+    c.disc(8, 8, 6.5, BLUE)
+    c.ring(8, 8, 6.5, 0.9, DARK)
+    c.rect(1.5, 7.5, 14.5, 8.5, WHITE)
+    c.fill(lambda u, v: abs(((u - 8) / 3.2) ** 2 + ((v - 8) / 6.5) ** 2 - 1) < 0.18, WHITE)
+
+
+def gear(c):
+    for k in range(8):
+        a = k * math.pi / 4
+        c.line(8, 8, 8 + 6.5 * math.cos(a), 8 + 6.5 * math.sin(a), 2.4, GREY)
+    c.disc(8, 8, 4.8, GREY)
+    c.disc(8, 8, 2, WHITE)
+
+
+def package(c):
+    c.rect(2.5, 4, 13.5, 14, ORANGE)
+    c.frame(2.5, 4, 13.5, 14, DARK, 0.8)
+    c.rect(7, 4, 9, 14, LIGHT)
+    c.triangle((2.5, 4), (8, 1.5), (13.5, 4), ORANGE)
+
+
+def lightning(c):
+    c.triangle((9.5, 1), (3.5, 9), (8, 9), GREEN)
+    c.triangle((8, 7), (12.5, 7), (6.5, 15), GREEN)
+
+
+def start(c):
+    c.disc(8, 8, 6.5, GREEN)
+    c.triangle((6, 4.5), (6, 11.5), (11.5, 8), WHITE)
+
+
 ICONS = {
     128: program, 188: lambda c: controller(c, GREEN), 404: virtual_controller, 309: no_controller,
     328: magnifier, 361: lambda c: arrow(c, True, GREEN), 360: lambda c: arrow(c, False, BLUE), 359: disk,
@@ -254,6 +286,7 @@ ICONS = {
     351: recorder, 249: lambda c: plug(c, GREEN, 0), 322: lambda c: plug(c, RED, 3), 326: play, 325: pause,
     370: book, 319: lambda c: info(c, BLUE), 367: support, 332: lambda c: window(c, BLUE),
     355: lambda c: arrow(c, True, ORANGE),
+    384: gear, 385: globe, 386: package, 387: lightning, 388: start,
 }
 
 

@@ -162,6 +162,7 @@ bool CMainFrame::RunCommandAction(const CommandRow& row, UINT command) {
       if (!IsControlBarVisible(kDynamicHelpBarId)) ToggleBar(kDynamicHelpBarId);
       return true;
     case CommandAction::StartupWizard: return m_Framework.RunStartupWizard(false);
+    case CommandAction::Options: return m_Framework.ShowOptionsDialog();
     case CommandAction::OpenProductPage: return OpenWithShell(m_Framework.GetProductPageUrl());
     case CommandAction::OpenSupportPage: return OpenWithShell(PlandekSupportPageUrl());
     case CommandAction::About: ShowAbout(); return true;

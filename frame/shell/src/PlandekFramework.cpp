@@ -5,6 +5,7 @@
 
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "frame/hosting/FdtContainerManager.h"
+#include "frame/options/OptionsDialog.h"
 #include "frame/options/OptionsProvider.h"
 #include "frame/options/PersistenceManager.h"
 #include "frame/shell/AboutDlg.h"
@@ -89,7 +90,7 @@ void CPlandekFramework::Build(FrameworkMember member) {
       if (m_pFdtContainerManager) m_pFdtContainerManager->SetPersistenceManager(m_pPersistenceManager.get());
       break;
     case FrameworkMember::kOptionsProvider:
-      m_pOptionsProvider = std::make_unique<COptionsProvider>(nullptr);
+      m_pOptionsProvider = std::make_unique<COptionsProvider>(m_pApplicationAdjustment.get());
       if (m_pFdtContainerManager) m_pFdtContainerManager->SetOptionsProvider(m_pOptionsProvider.get());
       break;
     case FrameworkMember::kHelpManager: m_pHelpManager = std::make_unique<korvel::frame::CHelpManager>(); break;
@@ -115,6 +116,7 @@ void CPlandekFramework::Delete(FrameworkMember member) {
     case FrameworkMember::kHelpManager: m_pHelpManager.reset(); break;
     case FrameworkMember::kApplicationAdjustment:
       // The container manager, which keeps the pool, is deleted before it in the delete order.
+      if (m_pOptionsProvider) m_pOptionsProvider->SetApplicationAdjustment(nullptr);
       m_pApplicationAdjustment.reset();
       break;
     case FrameworkMember::kFdtContainerManager: m_pFdtContainerManager.reset(); break;
@@ -285,6 +287,12 @@ bool CPlandekFramework::RunPostStartActions() {
 bool CPlandekFramework::RunStartupWizard(bool /*atStart*/) {
   // The wizard manager runs the wizard; without it there is nothing to run.
   return false;
+}
+
+bool CPlandekFramework::ShowOptionsDialog() {
+  CPlandekOptionsDlg dialog;
+  dialog.SetFramework(this);
+  return dialog.DoModal() != 0;
 }
 
 void CPlandekFramework::Shutdown() {

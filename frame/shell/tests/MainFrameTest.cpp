@@ -10,6 +10,8 @@
 #include "Review.h"
 #include "TemporaryHome.h"
 #include "fdt/option_keys/OptionKeyTable.h"
+#include "frame/options/FirmwareRegistrationPage.h"
+#include "frame/options/OptionsDialog.h"
 #include "frame/options/OptionsProvider.h"
 #include "frame/shell/AboutDlg.h"
 #include "frame/shell/MainFrame.h"
@@ -180,6 +182,28 @@ TEST_F(MainFrameTest, ShiftF1OnAToolbarButtonAsksForItsCommandsHelp) {
   korvel::ui::UserHelpModeClick(frame_, CPoint(at.x(), at.y()));
   EXPECT_EQ(sink.shown, (std::vector<DWORD>{0x20010000}));
   frame_->SetHelpSink(nullptr);
+}
+
+TEST_F(MainFrameTest, TheOptionsCommandOpensTheOptionsDialogOverTheFrameworksPool) {
+  StartFrame();
+  // The options reach the framework's firmware pool: the firmware page's registrations are the pool's.
+  COptionsProvider* options = nullptr;
+  ASSERT_TRUE(frame_->GetFramework().GetOptionsProvider(options));
+  FirmwareRegistrationMap pool;
+  ASSERT_TRUE(options->GetFirmwareRegistrations(pool));
+  korvel::uitest::UiScript script;
+  script.OnDialog([&](korvel::uitest::Driver& driver) {
+    EXPECT_EQ(driver.Window().GetWindowText(), u"Vantra Plandek Options");
+    auto& dialog = static_cast<CPlandekOptionsDlg&>(driver.Window());
+    EXPECT_EQ(dialog.GetPageList().GetItemCount(), 6);  // the default level is no developer's
+    auto* page =
+        static_cast<CPageOptionsFirmwareRegistration*>(dialog.GetPage(CPlandekOptionsDlg::kFirmwareRegistration));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetRegistrations().size(), pool.size());
+    driver.Click(IDCANCEL);
+  });
+  EXPECT_TRUE(frame_->RunCommand(ID_OPTIONS));
+  EXPECT_EQ(script.Pending(), 0u);
 }
 
 TEST_F(MainFrameTest, TheWebCommandsOpenTheProductAndSupportPages) {

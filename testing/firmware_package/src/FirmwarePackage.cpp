@@ -147,6 +147,12 @@ FirmwarePackageEntry VariantEntry(FirmwarePackageVariant variant) {
       entry.applicationNumber = 0x0001;
       entry.applicationVersion = 0x0100;
       break;
+    case FirmwarePackageVariant::OtherHardware:
+      entry.hardwareVersion = 0x6020;
+      entry.docFiles = {"ReadMe_en.txt"};
+      entry.documents = {{"ReadMe_en.txt", "Vantra firmware for hardware 6020\r\n"}};
+      break;
+    case FirmwarePackageVariant::OtherFamily: entry.name = "LirakFirmware1"; break;
   }
   return entry;
 }

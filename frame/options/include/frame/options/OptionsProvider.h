@@ -39,6 +39,8 @@ class COptionsProvider : public CObserver {
   // `adjustment` (not owned, may be null) is the frame's firmware file pool.
   explicit COptionsProvider(IApplicationAdjustment* adjustment);
   ~COptionsProvider() override;
+  // The pool the firmware registrations come from and go to (not owned; null: none).
+  void SetApplicationAdjustment(IApplicationAdjustment* adjustment) { m_pAdjustment = adjustment; }
   COptionsProvider(const COptionsProvider&) = delete;
   COptionsProvider& operator=(const COptionsProvider&) = delete;
 

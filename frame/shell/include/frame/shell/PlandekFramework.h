@@ -150,6 +150,8 @@ class CPlandekFramework : public CFramework,
   // After the main window is shown: the startup wizard when the options ask for it.
   bool RunPostStartActions();
   bool RunStartupWizard(bool atStart);
+  // The options dialog, modal without a parent; true when it ended with OK.
+  bool ShowOptionsDialog();
   // The close sequence's part after the settings were saved.
   void Shutdown();
   // The main window's bar layout, under the company and product names.

@@ -62,6 +62,8 @@ enum class FirmwarePackageVariant {
   WithoutDescription,   // no "Parameter\DeviceDescription.xdd"
   NotCompoundFile,      // a plain text file
   SimulationIdentity,   // the versions of the shipped simulation file (0x5002/1-4)
+  OtherHardware,        // the reference firmware for hardware version 0x6020, with an English ReadMe
+  OtherFamily,          // a complete entry named "LirakFirmware1": not one of the Vantra family
 };
 
 // The entry of a variant (not meaningful for NotCompoundFile, which has none).
