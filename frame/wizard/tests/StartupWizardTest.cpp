@@ -19,6 +19,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/propsheet.h"
 #include "platform/uitest/harness.h"
+#include "testing/support/TempFolder.h"
 #include "testing/wizard_fakes/WizardFakes.h"
 
 using korvel::testing::FakeWizardControllers;
@@ -94,6 +95,9 @@ TEST_F(StartupWizard, WithoutControllerManagerItDoesNotRun) {
 TEST_F(StartupWizard, TheConfirmationCannotBeWithdrawnAndTheInstructionsLiveInAPrivateFolderUntilThePageGoes) {
   controllers.SetOnline(0);
   std::u16string folder;
+  // A link planted inside the folder is removed, never followed.
+  korvel::testing::TempFolder outside;
+  const std::string kept = outside.Write("kept/data.txt", "kept");
   script.OnDialog([&](Driver& d) {
     CStartupWizardSheet& sheet = SheetOf(d);
     EXPECT_EQ(d.Window().GetWindowText(), u"Startup Wizard");
@@ -113,6 +117,7 @@ TEST_F(StartupWizard, TheConfirmationCannotBeWithdrawnAndTheInstructionsLiveInAP
     EXPECT_TRUE(std::filesystem::exists(path + "/Warning.png"));
     EXPECT_EQ(sheet.SafetyPage().Browser().GetUrl(), folder + u"/SafetyInstructions.htm");
     EXPECT_NE(sheet.SafetyPage().Browser().GetHtml().find(u"not the safety text"), std::u16string::npos);
+    std::filesystem::create_directory_symlink(outside.Path() + "/kept", path + "/planted");
     GrabForReview(d.Window(), "wizard_safety_instructions");
 
     safety.Check(IDC_CONFIRM_READ, true);
@@ -125,6 +130,7 @@ TEST_F(StartupWizard, TheConfirmationCannotBeWithdrawnAndTheInstructionsLiveInAP
   EXPECT_FALSE(Run());
   ASSERT_FALSE(folder.empty());
   EXPECT_FALSE(std::filesystem::exists(korvel::text::Utf16ToUtf8(folder)));
+  EXPECT_TRUE(std::filesystem::exists(kept));
   EXPECT_TRUE(dtm.Calls().empty());
 }
 
@@ -286,6 +292,11 @@ TEST_F(StartupWizard, UseVirtualControllerSearchesTheSimulatorAndStopsAtTheFirst
     PassSafetyPage(d);
     Driver cable(sheet.CablePage());
     ASSERT_TRUE(WaitFor([&] { return controllers.ScanCount(kCableControllers) > 0; }));
+    // Checked and unchecked again: back to the cable.
+    cable.Check(IDC_USE_VIRTUAL_CONTROLLER, true);
+    cable.Check(IDC_USE_VIRTUAL_CONTROLLER, false);
+    EXPECT_EQ(cable.Text(IDC_SCAN_STATUS), u"Scanning controllers...");
+    EXPECT_EQ(sheet.CablePage().GetScanKind(), kCableControllers);
     cable.Check(IDC_USE_VIRTUAL_CONTROLLER, true);
     EXPECT_EQ(cable.Text(IDC_SCAN_STATUS), u"Scanning Virtual Controllers...");
     EXPECT_EQ(sheet.CablePage().GetScanKind(), kVirtualControllers);
