@@ -285,7 +285,7 @@ bool CPlandekFramework::RunPostStartActions() {
 
 bool CPlandekFramework::RunStartupWizard(bool atStart) {
   // The wizard searches and connects through the controller manager; without one it does not run.
-  CWizardManager wizard(m_pWizardControllers, m_pMainFrame);
+  CWizardManager wizard(m_pWizardControllers, m_pMainFrame, dynamic_cast<CHelpSinkProvider*>(AfxGetApp()));
   return wizard.RunStartupWizard(m_StartupWizardTitle, atStart);
 }
 

@@ -112,13 +112,14 @@ void CStartupWizardThreadPage::StopThread() {
   m_Run.fetch_add(1);
   Stop();
   m_bBusy.store(false);
+  m_pWaitCursor.reset();
 }
 
 DWORD CStartupWizardThreadPage::Run() {
   const unsigned run = m_Run.load();
   const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   Work(run);
-  m_bBusy.store(false);
+  if (m_bBusy.load()) SetBusy(run, false);
   m_bWorking.store(false);
   if (com) CoUninitialize();
   return 0;
@@ -135,9 +136,14 @@ bool CStartupWizardThreadPage::Pause() {
   return ToRun();
 }
 
-bool CStartupWizardThreadPage::WaitForAdjustment() {
+void CStartupWizardThreadPage::SetBusy(unsigned run, bool busy) {
+  m_bBusy.store(busy);
+  Post(WM_WIZARD_THREAD_FINDING, run, busy ? kFindingBusy : kFindingIdle);
+}
+
+bool CStartupWizardThreadPage::WaitForAdjustment(unsigned run) {
   IWizardControllers* controllers = m_Sheet.Controllers();
-  m_bBusy.store(true);
+  SetBusy(run, true);
   bool done = false;
   while (ToRun() && controllers != nullptr) {
     if (controllers->IsAdjustmentDone()) {
@@ -146,7 +152,7 @@ bool CStartupWizardThreadPage::WaitForAdjustment() {
     }
     if (!Pause()) break;
   }
-  m_bBusy.store(false);
+  SetBusy(run, false);
   return done;
 }
 
@@ -154,7 +160,13 @@ BOOL CStartupWizardThreadPage::OnWndMsg(UINT message, WPARAM wParam, LPARAM lPar
   if (message == WM_WIZARD_THREAD_DONE || message == WM_WIZARD_THREAD_FINDING) {
     if (result) *result = 0;
     if (static_cast<unsigned>(wParam) != m_Run.load()) return TRUE;  // a run that was stopped
-    if (message == WM_WIZARD_THREAD_FINDING) {
+    if (message == WM_WIZARD_THREAD_FINDING && (lParam == kFindingBusy || lParam == kFindingIdle)) {
+      if (lParam == kFindingIdle) {
+        m_pWaitCursor.reset();
+      } else if (!m_pWaitCursor) {
+        m_pWaitCursor = std::make_unique<CWaitCursor>();
+      }
+    } else if (message == WM_WIZARD_THREAD_FINDING) {
       OnFinding(static_cast<WizardFinding>(lParam));
     } else {
       // The thread is done: Next moves on (a disabled button is not pressed, so it is enabled first).
@@ -272,7 +284,7 @@ void CStartupWizardCableConnection::Work(unsigned run) {
   Post(WM_WIZARD_THREAD_FINDING, run, kFindingClearFound);
   if (m_bScanPhase.load()) {
     Scan(run);
-  } else if (WaitForAdjustment()) {
+  } else if (WaitForAdjustment(run)) {
     Post(WM_WIZARD_THREAD_DONE, run);
   }
 }
@@ -283,11 +295,11 @@ void CStartupWizardCableConnection::Scan(unsigned run) {
   bool found = false;
   while (ToRun() && controllers != nullptr) {
     if (kind == kVirtualControllers && found) break;  // the search ends at the first virtual controller
-    if (kind == kVirtualControllers) m_bBusy.store(true);
+    if (kind == kVirtualControllers) SetBusy(run, true);
     controllers->ScanControllers(kind);
     std::vector<std::u16string> names;
     controllers->GetControllerNames(names, kind);
-    m_bBusy.store(false);
+    if (kind == kVirtualControllers) SetBusy(run, false);
     if (!names.empty() && !found) {
       found = true;
       Post(WM_WIZARD_THREAD_FINDING, run, kFindingFound);
@@ -311,6 +323,7 @@ void CStartupWizardCableConnection::OnFinding(WizardFinding finding) {
       SetButtons(0);
       SetTextOf(IDC_SCAN_FOUND, 0);
       break;
+    default: break;
   }
 }
 
@@ -446,7 +459,7 @@ BOOL CStartupWizardControllerSelection::OnNotify(WPARAM wParam, LPARAM lParam, L
 }
 
 void CStartupWizardControllerSelection::Work(unsigned run) {
-  if (WaitForAdjustment()) {
+  if (WaitForAdjustment(run)) {
     m_bReady.store(true);
     Post(WM_WIZARD_THREAD_DONE, run);
   }
@@ -537,6 +550,7 @@ void CStartupWizardSheet::Init(IWizardControllers* controllers, bool atStart) {
 
 BOOL CStartupWizardSheet::OnInitDialog() {
   CExtPropertySheetHelpProvider::OnInitDialog();
+  if (m_pControllers != nullptr && m_pApplicationSink != nullptr) SetHelpSink(m_pApplicationSink);
   SetWindowText(m_Title);
   return TRUE;
 }
@@ -608,6 +622,7 @@ bool CStartupWizardSheet::RunDeviceWizard() {
 bool CWizardManager::RunStartupWizard(const std::u16string& title, bool atStart) {
   if (m_pControllers == nullptr) return false;
   auto sheet = std::make_unique<CStartupWizardSheet>(title, m_pParent);
+  sheet->SetApplicationHelpSink(m_pHelpSink);
   sheet->Init(m_pControllers, atStart);
   return sheet->DoModal() == static_cast<INT_PTR>(ID_WIZFINISH);
 }

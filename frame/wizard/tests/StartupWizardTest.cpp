@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
+#include <QCursor>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +22,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/propsheet.h"
 #include "platform/uitest/harness.h"
+#include "testing/help_sink/RecordingHelpSink.h"
 #include "testing/support/TempFolder.h"
 #include "testing/wizard_fakes/WizardFakes.h"
 
@@ -85,6 +89,19 @@ TEST(StartupWizardTexts, RunIdentifierAndFunctionCall) {
   EXPECT_EQ(StartupWizardFunctionCall(),
             u"<FDT xmlns:func=\"x-schema:DTMFunctionsSchema.xml\" xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">"
             u"<FDTFunctionCall fdt:nodeId=\"1\" func:functionId=\"201\"/></FDT>");
+}
+
+TEST_F(StartupWizard, ThePagesDeliverTheirHelpToTheApplicationsSink) {
+  korvel::testing::RecordingHelpSink sink;
+  controllers.SetOnline(0);
+  script.OnDialog([&](Driver& d) {
+    CStartupWizardSheet& sheet = SheetOf(d);
+    EXPECT_EQ(sheet.GetHelpSink(), &sink);
+    sheet.SafetyPage().SendCommandHelp();
+    d.Click(IDCANCEL);
+  });
+  EXPECT_FALSE(CWizardManager(&controllers, nullptr, &sink).RunStartupWizard(u"Startup Wizard", true));
+  EXPECT_EQ(sink.shown, (std::vector<DWORD>{0x30010400}));
 }
 
 TEST_F(StartupWizard, WithoutControllerManagerItDoesNotRun) {
@@ -168,6 +185,10 @@ TEST_F(StartupWizard, OneControllerOnTheCableIsConnectedAndAdjustedAndTheDeviceW
     const int queries = controllers.AdjustmentQueries();
     ASSERT_TRUE(WaitFor([&] { return controllers.AdjustmentQueries() > queries; }));
     EXPECT_TRUE(dtm.Calls().empty());
+    // The wait shows the wait cursor.
+    EXPECT_TRUE(sheet.CablePage().IsBusy());
+    ASSERT_TRUE(WaitFor([] { return QApplication::overrideCursor() != nullptr; }));
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
 
     WINDOWPLACEMENT placement{};
     sheet.GetWindowPlacement(&placement);
@@ -402,6 +423,8 @@ TEST_F(StartupWizard, CancelStopsTheSearchAndTheWait) {
       EXPECT_TRUE(page->IsThreadWorking());
       d.Click(IDCANCEL);
       EXPECT_FALSE(page->IsThreadWorking());
+      EXPECT_FALSE(page->IsBusy());
+      EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // no wait cursor is left behind
       EXPECT_EQ(Driver(*page).Text(IDC_SCAN_STATUS), u"Scanning finished.");
     });
     EXPECT_FALSE(CWizardManager(&manager).RunStartupWizard(u"Startup Wizard", true));

@@ -16,6 +16,7 @@
 #include "common/ZubThread.h"
 #include "dtm/vantra/support_ui/HelpProviders.h"
 #include "frame/wizard/WizardControllers.h"
+#include "platform/ui/app.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/htmlview.h"
 
@@ -29,6 +30,8 @@ enum WizardFinding : LPARAM {
   kFindingClearFound = 1,  // the found text empties
   kFindingFound = 2,       // "Controller found." and Next
   kFindingLost = 3,        // the found text empties, no wizard button
+  kFindingBusy = 4,        // the wait cursor shows
+  kFindingIdle = 5,        // the wait cursor goes
 };
 // The kinds of the controller lists.
 inline constexpr int kCableControllers = 1;
@@ -82,10 +85,14 @@ class CStartupWizardThreadPage : public CStartupWizardPage, public CThreadBase {
   bool Pause();
   bool ToRun() const { return m_bRunning.load() != FALSE; }
   // Waits for the adjustment of the connected controller; true when it was reported done.
-  bool WaitForAdjustment();
+  bool WaitForAdjustment(unsigned run);
+  // The busy flag, with the wait cursor shown on the page while it is set.
+  void SetBusy(unsigned run, bool busy);
 
   std::atomic<bool> m_bBusy{false};
   std::atomic<bool> m_bWorking{false};
+  // User-interface thread only.
+  std::unique_ptr<CWaitCursor> m_pWaitCursor;
   std::atomic<unsigned> m_Run{0};
   HWND m_hPage = nullptr;
 
@@ -196,6 +203,8 @@ class CStartupWizardSheet : public CExtPropertySheetHelpProvider {
   // Stores the manager, takes an online controller as chosen unless the wizard runs at program start, and
   // adds the pages.
   void Init(IWizardControllers* controllers, bool atStart);
+  // The application's help sink, which the sheet and its pages deliver their help to (not owned).
+  void SetApplicationHelpSink(CHelpSinkProvider* sink) { m_pApplicationSink = sink; }
   // Chooses and activates the page after `left` (null: the first); false when the hand-over failed.
   bool Navigate(CPropertyPage* left);
   // Hands over to the device DTM's startup wizard; false when that could not be done.
@@ -226,6 +235,7 @@ class CStartupWizardSheet : public CExtPropertySheetHelpProvider {
   CStartupWizardControllerSelection m_CableSelection;
   CStartupWizardControllerSelection m_VirtualSelection;
   IWizardControllers* m_pControllers = nullptr;
+  CHelpSinkProvider* m_pApplicationSink = nullptr;
   CFont m_TitleFont;
   std::u16string m_Title;
   bool m_bUseVirtual = false;
@@ -237,8 +247,10 @@ class CStartupWizardSheet : public CExtPropertySheetHelpProvider {
 class CWizardManager {
  public:
   // `controllers` is not owned; null when the framework has no controller manager (the wizard never runs).
-  explicit CWizardManager(IWizardControllers* controllers, CWnd* parent = nullptr)
-      : m_pControllers(controllers), m_pParent(parent) {}
+  // `helpSink` is the application's, when it is one.
+  explicit CWizardManager(IWizardControllers* controllers, CWnd* parent = nullptr,
+                          CHelpSinkProvider* helpSink = nullptr)
+      : m_pControllers(controllers), m_pParent(parent), m_pHelpSink(helpSink) {}
   virtual ~CWizardManager() = default;
   CWizardManager(const CWizardManager&) = delete;
   CWizardManager& operator=(const CWizardManager&) = delete;
@@ -249,4 +261,5 @@ class CWizardManager {
  private:
   IWizardControllers* m_pControllers;
   CWnd* m_pParent;
+  CHelpSinkProvider* m_pHelpSink;
 };
