@@ -120,6 +120,13 @@ TEST_F(StartupWizard, TheConfirmationCannotBeWithdrawnAndTheInstructionsLiveInAP
     EXPECT_EQ(d.Window().GetWindowText(), u"Startup Wizard");
     Driver safety(sheet.SafetyPage());
     EXPECT_EQ(safety.Text(IDC_WIZARD_TITLE), u"Safety Instructions");
+    // The title line stands at the title origin in the sheet's bold title font.
+    CRect title;
+    safety.Control(IDC_WIZARD_TITLE)->GetWindowRect(&title);
+    sheet.SafetyPage().ScreenToClient(&title);
+    EXPECT_EQ(title.TopLeft(), CPoint(90, 10));
+    EXPECT_EQ(safety.Control(IDC_WIZARD_TITLE)->GetFont(), &sheet.TitleFont());
+    EXPECT_TRUE(sheet.TitleFont().GetQFont().bold());
     EXPECT_FALSE(Enabled(d, ID_WIZNEXT));
     EXPECT_FALSE(Enabled(d, ID_WIZBACK));
 
