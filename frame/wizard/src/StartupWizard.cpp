@@ -480,14 +480,15 @@ LRESULT CStartupWizardControllerSelection::OnWizardNext() {
     SetButtons(PSWIZB_NEXT);
     return -1;
   }
+  // Cancel comes back before the hand-over: the DTM's result 1 presses it.
+  EnableCancel(true);
+  SetButtons(PSWIZB_NEXT);
   if (controllers->HasActiveControllerVersion()) {
     m_Sheet.SetControllerChosen(true);
     m_Sheet.Navigate(this);
   } else {
     m_bReady.store(false);
   }
-  EnableCancel(true);
-  SetButtons(PSWIZB_NEXT);
   return -1;
 }
 

@@ -277,41 +277,50 @@ TEST_F(StartupWizard, TheDeviceWizardsResultDecidesHowTheWizardEnds) {
   }
 }
 
+// The DTM's result 1 after the selection page ends the wizard as cancelled: Cancel, disabled during the
+// wait, is back before the hand-over.
 TEST_F(StartupWizard, TwoControllersAreChosenOnTheSelectionPage) {
-  dtm.answer = 2;
-  script.OnDialog([&](Driver& d) {
-    CStartupWizardSheet& sheet = SheetOf(d);
-    PassSafetyPage(d);
-    controllers.SetScanResult(kCableControllers, {u"Axis A", u"Axis B"});
-    ASSERT_TRUE(WaitForFound(sheet));
-    d.Click(ID_WIZNEXT);
-    ASSERT_EQ(Active(d), 2);
-    EXPECT_TRUE(controllers.Log().empty());  // nothing is connected before the choice
-    Driver selection(sheet.CableSelectionPage());
-    EXPECT_EQ(selection.Text(IDC_WIZARD_TITLE), u"Controller Selection");
-    EXPECT_TRUE(Enabled(d, ID_WIZNEXT));
-    CControllerGridWnd* grid = sheet.CableSelectionPage().Grid();
-    ASSERT_NE(grid, nullptr);
-    ASSERT_EQ(grid->GetRowCount(), 2);
-    EXPECT_EQ(grid->GetCellText(grid->GetRow(0), 0), u"Axis A");
-    EXPECT_EQ(grid->GetCellText(grid->GetRow(1), 0), u"Axis B");
-    EXPECT_EQ(sheet.CableSelectionPage().GetSelection(), u"Axis A");  // the first row has the focus
-    GrabForReview(d.Window(), "wizard_controller_selection");
+  for (const LONG answer : {2, 1}) {
+    SCOPED_TRACE(answer);
+    FakeWizardControllers manager;
+    RecordingWizardDtm device;
+    device.answer = answer;
+    manager.SetDeviceDtm(&device);
+    UiScript steps;
+    steps.OnDialog([&](Driver& d) {
+      CStartupWizardSheet& sheet = SheetOf(d);
+      PassSafetyPage(d);
+      manager.SetScanResult(kCableControllers, {u"Axis A", u"Axis B"});
+      ASSERT_TRUE(WaitForFound(sheet));
+      d.Click(ID_WIZNEXT);
+      ASSERT_EQ(Active(d), 2);
+      EXPECT_TRUE(manager.Log().empty());  // nothing is connected before the choice
+      Driver selection(sheet.CableSelectionPage());
+      EXPECT_EQ(selection.Text(IDC_WIZARD_TITLE), u"Controller Selection");
+      EXPECT_TRUE(Enabled(d, ID_WIZNEXT));
+      CControllerGridWnd* grid = sheet.CableSelectionPage().Grid();
+      ASSERT_NE(grid, nullptr);
+      ASSERT_EQ(grid->GetRowCount(), 2);
+      EXPECT_EQ(grid->GetCellText(grid->GetRow(0), 0), u"Axis A");
+      EXPECT_EQ(grid->GetCellText(grid->GetRow(1), 0), u"Axis B");
+      EXPECT_EQ(sheet.CableSelectionPage().GetSelection(), u"Axis A");  // the first row has the focus
+      GrabForReview(d.Window(), "wizard_controller_selection");
 
-    korvel::ui::UserSelectGridRow(grid, grid->GetRow(1));
-    EXPECT_EQ(sheet.CableSelectionPage().GetSelection(), u"Axis B");
-    d.Click(ID_WIZNEXT);
-    EXPECT_EQ(controllers.Log(), (Names{u"Select Axis B", u"Connect"}));
-    EXPECT_FALSE(Enabled(d, IDCANCEL));
-    EXPECT_EQ(Active(d), 2);
-    controllers.SetAdjusted(true);
-    ASSERT_TRUE(WaitFor([&] { return sheet.IsEnding(); }));
-  });
-  EXPECT_TRUE(Run());
-  ASSERT_EQ(dtm.Calls().size(), 1u);
-  EXPECT_EQ(dtm.Calls()[0].currentPage, 3);
-  EXPECT_EQ(dtm.Calls()[0].nextPage, 4);
-  EXPECT_EQ(controllers.OnlineIndex(), 1);
+      korvel::ui::UserSelectGridRow(grid, grid->GetRow(1));
+      EXPECT_EQ(sheet.CableSelectionPage().GetSelection(), u"Axis B");
+      d.Click(ID_WIZNEXT);
+      EXPECT_EQ(manager.Log(), (Names{u"Select Axis B", u"Connect"}));
+      EXPECT_FALSE(Enabled(d, IDCANCEL));
+      EXPECT_EQ(Active(d), 2);
+      manager.SetAdjusted(true);
+      ASSERT_TRUE(WaitFor([&] { return sheet.IsEnding(); }));
+    });
+    EXPECT_EQ(CWizardManager(&manager).RunStartupWizard(u"Startup Wizard", true), answer == 2);
+    ASSERT_EQ(device.Calls().size(), 1u);
+    EXPECT_EQ(device.Calls()[0].currentPage, 3);
+    EXPECT_EQ(device.Calls()[0].nextPage, 4);
+    EXPECT_EQ(manager.OnlineIndex(), 1);
+  }
 }
 
 TEST_F(StartupWizard, UseVirtualControllerSearchesTheSimulatorAndStopsAtTheFirstFound) {
