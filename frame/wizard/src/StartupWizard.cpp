@@ -535,7 +535,12 @@ CStartupWizardSheet::CStartupWizardSheet(const std::u16string& title, CWnd* pare
   m_TitleFont.CreateFont(16, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, kFamilySwiss, u"MS Shell Dlg 2");
 }
 
-CStartupWizardSheet::~CStartupWizardSheet() = default;
+CStartupWizardSheet::~CStartupWizardSheet() {
+  // The threads end while everything they reach through the sheet is still there.
+  m_Cable.StopThread();
+  m_CableSelection.StopThread();
+  m_VirtualSelection.StopThread();
+}
 
 void CStartupWizardSheet::Init(IWizardControllers* controllers, bool atStart) {
   m_pControllers = controllers;
