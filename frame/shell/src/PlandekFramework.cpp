@@ -15,6 +15,7 @@
 #include "frame/shell/ShellResources.h"
 #include "frame/shell/SplashWnd.h"
 #include "frame/shell/Toolbars.h"
+#include "frame/wizard/StartupWizard.h"
 #include "platform/resources/resources.h"
 #include "platform/ui/app.h"
 #include "resource.h"
@@ -284,9 +285,10 @@ bool CPlandekFramework::RunPostStartActions() {
   return RunStartupWizard(true);
 }
 
-bool CPlandekFramework::RunStartupWizard(bool /*atStart*/) {
-  // The wizard manager runs the wizard; without it there is nothing to run.
-  return false;
+bool CPlandekFramework::RunStartupWizard(bool atStart) {
+  // The wizard searches and connects through the controller manager; without one it does not run.
+  CWizardManager wizard(m_pWizardControllers, m_pMainFrame, dynamic_cast<CHelpSinkProvider*>(AfxGetApp()));
+  return wizard.RunStartupWizard(m_StartupWizardTitle, atStart);
 }
 
 bool CPlandekFramework::ShowOptionsDialog() {

@@ -28,6 +28,7 @@ class CMenuControlBar;
 class COptionsProvider;
 class CPersistenceManager;
 class CToolbars;
+class IWizardControllers;
 
 // The members of the framework object in the order they are built, with the place of each in the order
 // they are deleted. `present` is false for a member the program does not build yet: it stays absent.
@@ -152,6 +153,10 @@ class CPlandekFramework : public CFramework,
   bool RunStartupWizard(bool atStart);
   // The options dialog, modal without a parent; true when it ended with OK.
   bool ShowOptionsDialog();
+  // The controller manager as the first-start wizard reaches it (not owned; null while there is none) and
+  // the wizard's title (the name of the device DTM's startup wizard function).
+  void SetWizardControllers(IWizardControllers* controllers) { m_pWizardControllers = controllers; }
+  void SetStartupWizardTitle(const std::u16string& title) { m_StartupWizardTitle = title; }
   // The close sequence's part after the settings were saved.
   void Shutdown();
   // The main window's bar layout, under the company and product names.
@@ -229,4 +234,6 @@ class CPlandekFramework : public CFramework,
   CZubCriticalSectionEx m_BusySection;
   std::u16string m_ActiveLanguage;
   int m_WaitCursors = 0;
+  IWizardControllers* m_pWizardControllers = nullptr;
+  std::u16string m_StartupWizardTitle;
 };
