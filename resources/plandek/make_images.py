@@ -246,6 +246,18 @@ def support(c):
     c.ring(8, 8, 4.3, 0.8, GREY)
 
 
+def error_mark(c):
+    c.disc(8, 8, 7, RED)
+    c.line(5, 5, 11, 11, 2.0, WHITE)
+    c.line(11, 5, 5, 11, 2.0, WHITE)
+
+
+def warning_mark(c):
+    c.triangle((8, 1), (15, 14.5), (1, 14.5), ORANGE)
+    c.rect(7.2, 5, 8.8, 10.5, DARK)
+    c.rect(7.2, 11.8, 8.8, 13.2, DARK)
+
+
 ICONS = {
     128: program, 188: lambda c: controller(c, GREEN), 404: virtual_controller, 309: no_controller,
     328: magnifier, 361: lambda c: arrow(c, True, GREEN), 360: lambda c: arrow(c, False, BLUE), 359: disk,
@@ -253,7 +265,7 @@ ICONS = {
     364: screen_full, 356: star, 357: sine, 366: diagnostics, 353: chip, 350: monitor, 352: parameters,
     351: recorder, 249: lambda c: plug(c, GREEN, 0), 322: lambda c: plug(c, RED, 3), 326: play, 325: pause,
     370: book, 319: lambda c: info(c, BLUE), 367: support, 332: lambda c: window(c, BLUE),
-    355: lambda c: arrow(c, True, ORANGE),
+    355: lambda c: arrow(c, True, ORANGE), 330: error_mark, 331: warning_mark,
 }
 
 

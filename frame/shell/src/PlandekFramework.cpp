@@ -13,7 +13,9 @@
 #include "frame/shell/SettingsCleanUp.h"
 #include "frame/shell/ShellResources.h"
 #include "frame/shell/SplashWnd.h"
+#include "frame/shell/StatusWindow.h"
 #include "frame/shell/Toolbars.h"
+#include "frame/shell/ToolsBar.h"
 #include "platform/resources/resources.h"
 #include "platform/ui/app.h"
 #include "resource.h"
@@ -102,9 +104,9 @@ void CPlandekFramework::Build(FrameworkMember member) {
       m_pToolbars->SetMainFrame(m_pMainFrame);
       break;
     case FrameworkMember::kDynamicHelpBar: m_pDynamicHelpBar = std::make_unique<CDynamicHelpControlBar>(); break;
-    case FrameworkMember::kToolsBar: m_pToolsBar = std::make_unique<CWnd>(); break;
+    case FrameworkMember::kToolsBar: m_pToolsBar = std::make_unique<CToolsControlBar>(); break;
     case FrameworkMember::kStatusBar: m_bStatusBar = true; break;
-    case FrameworkMember::kStatusWindowBar: m_pStatusWindowBar = std::make_unique<CWnd>(); break;
+    case FrameworkMember::kStatusWindowBar: m_pStatusWindowBar = std::make_unique<CStatusControlBar>(); break;
     default:  // members the program does not build yet
       break;
   }
@@ -152,6 +154,12 @@ bool CPlandekFramework::Has(FrameworkMember member) const {
     default: return false;
   }
 }
+
+CStatusControlBar* CPlandekFramework::GetStatusWindowBar() const {
+  return static_cast<CStatusControlBar*>(m_pStatusWindowBar.get());
+}
+
+CToolsControlBar* CPlandekFramework::GetToolsBar() const { return static_cast<CToolsControlBar*>(m_pToolsBar.get()); }
 
 std::u16string CPlandekFramework::GetProductName() const { return ProgramProfileName(); }
 
