@@ -141,6 +141,11 @@ class CExtTabMdiWndHelpProvider : public korvel::frame::FrameHelpIdDisposer {
   bool Attach(CMDIFrameWnd* frame);
   // Stores the id under the tab text; 0 is ignored.
   void SetTabHelpId(const std::u16string& text, DWORD helpId);
+  // The id stored under a tab text; 0 for none.
+  DWORD GetTabHelpId(const std::u16string& text) const {
+    const auto found = m_TabHelpIds.find(text);
+    return found == m_TabHelpIds.end() ? 0 : found->second;
+  }
   void ShowTabDynamicHelp(int index);
   // The texts, numbers and flag of a tab's request; nothing here.
   virtual void GetTabHelpInfo(int /*index*/, std::u16string& /*product*/, std::u16string& /*version*/, int& /*number1*/,
