@@ -104,7 +104,13 @@ void CPlandekFramework::Build(FrameworkMember member) {
       m_pToolbars->SetMainFrame(m_pMainFrame);
       break;
     case FrameworkMember::kDynamicHelpBar: m_pDynamicHelpBar = std::make_unique<CDynamicHelpControlBar>(); break;
-    case FrameworkMember::kToolsBar: m_pToolsBar = std::make_unique<CToolsControlBar>(); break;
+    case FrameworkMember::kToolsBar: {
+      auto bar = std::make_unique<CToolsControlBar>();
+      // The tools tree's startup wizard entry runs the framework's wizard (not the one of the start).
+      bar->SetStartupWizard([this] { RunStartupWizard(false); });
+      m_pToolsBar = std::move(bar);
+      break;
+    }
     case FrameworkMember::kStatusBar: m_bStatusBar = true; break;
     case FrameworkMember::kStatusWindowBar: m_pStatusWindowBar = std::make_unique<CStatusControlBar>(); break;
     default:  // members the program does not build yet

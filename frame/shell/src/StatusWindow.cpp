@@ -36,14 +36,6 @@ LONG SolutionWizard(std::int32_t kind) {
   return 0;
 }
 
-void ClearErrorsBelow(CNetworkItem* item) {
-  if (auto* dtm = dynamic_cast<CNetworkDtmItem*>(item); dtm != nullptr && dtm->HasFunction(kClearErrorsFunction)) {
-    VARIANT none{};
-    dtm->OpenFunctionWithValue(kClearErrorsFunction, CStdStr<WCHAR>(), none);
-  }
-  for (CNetworkItem* child : std::vector<CNetworkItem*>(item->GetChildren())) ClearErrorsBelow(child);
-}
-
 // An icon resource as the PNG bytes a static control shows.
 std::vector<BYTE> IconPng(WORD id) {
   QByteArray bytes;
@@ -64,6 +56,17 @@ std::u16string CountText(WORD count, UINT singular, UINT plural) {
 
 // --- the project as the status window sees it ---------------------------------------------------------------
 
+int ClearItemErrors(CNetworkItem* item) {
+  if (item == nullptr) return 0;
+  int cleared = 0;
+  if (auto* dtm = dynamic_cast<CNetworkDtmItem*>(item); dtm != nullptr && dtm->HasFunction(kClearErrorsFunction)) {
+    VARIANT none{};
+    if (dtm->OpenFunctionWithValue(kClearErrorsFunction, CStdStr<WCHAR>(), none)) ++cleared;
+  }
+  for (CNetworkItem* child : std::vector<CNetworkItem*>(item->GetChildren())) cleared += ClearItemErrors(child);
+  return cleared;
+}
+
 CNetworkItem* CProjectStatusAccess::GetFirstDeviceItem() {
   CProject* project = m_pProjects ? m_pProjects->GetProject() : nullptr;
   return project ? project->GetActiveDeviceItem() : nullptr;
@@ -73,7 +76,7 @@ bool CProjectStatusAccess::ClearErrors() {
   if (!m_pProjects || !m_pProjects->LockNetwork()) return false;
   CProject* project = m_pProjects->GetProject();
   if (CNetworkTopology* topology = project ? project->GetTopology() : nullptr) {
-    for (CNetworkItem* top : std::vector<CNetworkItem*>(topology->GetItems())) ClearErrorsBelow(top);
+    for (CNetworkItem* top : std::vector<CNetworkItem*>(topology->GetItems())) ClearItemErrors(top);
   }
   m_pProjects->UnlockNetwork();
   return project != nullptr;

@@ -288,6 +288,24 @@ TEST(StatusWindow, TheShortcutMenuClearsTheEntriesOrAsksForHelp) {
   korvel::ui::SetPopupMenuHook(previous);
 }
 
+TEST(StatusWindow, ClearingRunsTheClearErrorsFunctionOfEveryItemThatOffersIt) {
+  CNetworkHost host;
+  auto* driver = new CCommDriverItem;
+  auto* first = new RecordingDevice;
+  auto* second = new RecordingDevice;
+  auto* without = new RecordingDevice;
+  first->offered = {6};
+  second->offered = {6, kTuningWizardId};
+  ASSERT_TRUE(host.InsertChild(driver, -1, false));
+  for (RecordingDevice* device : {first, without, second}) ASSERT_TRUE(driver->InsertChild(device, -1, false));
+  EXPECT_EQ(ClearItemErrors(&host), 2);
+  EXPECT_EQ(first->opened, std::vector<LONG>{6});
+  EXPECT_EQ(second->opened, std::vector<LONG>{6});
+  EXPECT_TRUE(without->opened.empty());
+  EXPECT_EQ(first->invokeIds, std::vector<std::u16string>{u""});
+  EXPECT_EQ(ClearItemErrors(nullptr), 0);
+}
+
 TEST(StatusAndToolsBars, EachBarAnswersHelpWithItsOwnId) {
   Sink sink;
   CFrameWnd frame;

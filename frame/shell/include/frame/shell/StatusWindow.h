@@ -43,6 +43,10 @@ class IStatusWindowProject {
   ~IStatusWindowProject() = default;
 };
 
+// The item and every item below it that offers the device DTM's clear-errors function (6) run it; the
+// number of items that ran it.
+int ClearItemErrors(CNetworkItem* item);
+
 // The project manager as the status window sees it.
 class CProjectStatusAccess : public IStatusWindowProject {
  public:
