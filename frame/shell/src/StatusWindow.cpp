@@ -423,6 +423,13 @@ CStatusControlBar::CStatusControlBar() : m_pContainer(std::make_unique<CStatusCo
 
 CStatusControlBar::~CStatusControlBar() = default;
 
+bool CStatusControlBar::SetProjectManager(CProjectManager* projects) {
+  auto access = projects ? std::make_unique<CProjectStatusAccess>(projects) : nullptr;
+  if (!SetProjectManager(static_cast<IStatusWindowProject*>(access.get()))) return false;
+  m_pProjectAccess = std::move(access);
+  return true;
+}
+
 int CStatusControlBar::OnCreate(LPCREATESTRUCT create) {
   if (CExtControlBarHelpProvider::OnCreate(create) == -1) return -1;
   // Without its container the bar still exists; it shows nothing.

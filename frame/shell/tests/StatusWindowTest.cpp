@@ -285,6 +285,10 @@ TEST(StatusWindow, TheShortcutMenuClearsTheEntriesOrAsksForHelp) {
   choice = CStatusContextMenu::kClearAll;
   CStatusContextMenu menu(&access);
   EXPECT_EQ(menu.Track(w.List(), CPoint(10, 10)), CStatusContextMenu::kClearAll);
+  // The bar keeps its own access to the frame's project manager; the menu then clears through it.
+  ASSERT_TRUE(w.bar.SetProjectManager(&projects));
+  w.List().SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.List().GetSafeHwnd()), 0xFFFFFFFF);
+  EXPECT_EQ(w.project.clears, 1);  // the fake is no longer asked
   korvel::ui::SetPopupMenuHook(previous);
 }
 

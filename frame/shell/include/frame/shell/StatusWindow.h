@@ -183,6 +183,8 @@ class CStatusControlBar : public CExtControlBarHelpProvider {
   bool SetProjectManager(IStatusWindowProject* projects) {
     return m_pContainer && m_pContainer->SetProjectManager(projects);
   }
+  // The frame's project manager, seen through an access the bar keeps.
+  bool SetProjectManager(CProjectManager* projects);
   CStatusControlBarContainer* GetContainer() const { return m_pContainer.get(); }
 
   int OnCreate(LPCREATESTRUCT create);
@@ -193,4 +195,5 @@ class CStatusControlBar : public CExtControlBarHelpProvider {
 
  private:
   std::unique_ptr<CStatusControlBarContainer> m_pContainer;
+  std::unique_ptr<CProjectStatusAccess> m_pProjectAccess;
 };
