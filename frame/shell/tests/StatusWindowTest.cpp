@@ -384,6 +384,7 @@ TEST(ToolsBar, TheTreeFillsTheBarAndHearsTheStatusManagerWhicheverCameFirst) {
     status.PostItemAdded(reinterpret_cast<WPARAM>(&host), reinterpret_cast<LPARAM>(&device));
     ASSERT_TRUE(korvel::ui::ProcessEventsUntil([&] { return bar.GetTree().GetCurrentItem() == &device; }, 5000))
         << managerFirst;
+    if (managerFirst) GrabForReview(parent, "tools-window");
   }
 }
 
