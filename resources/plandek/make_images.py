@@ -276,6 +276,16 @@ def lightning(c):
 def start(c):
     c.disc(8, 8, 6.5, GREEN)
     c.triangle((6, 4.5), (6, 11.5), (11.5, 8), WHITE)
+def error_mark(c):
+    c.disc(8, 8, 7, RED)
+    c.line(5, 5, 11, 11, 2.0, WHITE)
+    c.line(11, 5, 5, 11, 2.0, WHITE)
+
+
+def warning_mark(c):
+    c.triangle((8, 1), (15, 14.5), (1, 14.5), ORANGE)
+    c.rect(7.2, 5, 8.8, 10.5, DARK)
+    c.rect(7.2, 11.8, 8.8, 13.2, DARK)
 
 
 ICONS = {
@@ -286,7 +296,7 @@ ICONS = {
     351: recorder, 249: lambda c: plug(c, GREEN, 0), 322: lambda c: plug(c, RED, 3), 326: play, 325: pause,
     370: book, 319: lambda c: info(c, BLUE), 367: support, 332: lambda c: window(c, BLUE),
     355: lambda c: arrow(c, True, ORANGE),
-    384: gear, 385: globe, 386: package, 387: lightning, 388: start,
+    384: gear, 385: globe, 386: package, 387: lightning, 388: start, 330: error_mark, 331: warning_mark,
 }
 
 

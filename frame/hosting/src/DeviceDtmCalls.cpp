@@ -18,10 +18,11 @@ CComPtr<I> Query(CDtmWrapper& wrapper) {
 
 }  // namespace
 
-bool ReadDeviceStatus(CDtmWrapper& wrapper, CDtmDeviceStatus& status) {
+bool ReadDeviceStatus(CDtmWrapper& wrapper, CDtmDeviceStatus& status, bool* damaged) {
+  if (damaged) *damaged = false;
   if (wrapper.GetState() != kDtmOnlineReported) return false;
   auto diagnosis = Query<IPrivateDtmVantraOnlineDiagnosis>(wrapper);
-  return diagnosis && status.ReadFromDtm(diagnosis);
+  return diagnosis && status.ReadFromDtm(diagnosis, damaged);
 }
 
 bool GetUserLevels(CDtmWrapper& wrapper, CUserLevels& levels) {

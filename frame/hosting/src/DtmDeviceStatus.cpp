@@ -78,11 +78,13 @@ CDtmDeviceStatus& CDtmDeviceStatus::operator=(const CDtmDeviceStatus& other) {
   return *this;
 }
 
-bool CDtmDeviceStatus::ReadFromDtm(IPrivateDtmVantraOnlineDiagnosis* diagnosis) {
+bool CDtmDeviceStatus::ReadFromDtm(IPrivateDtmVantraOnlineDiagnosis* diagnosis, bool* damaged) {
+  if (damaged) *damaged = false;
   if (diagnosis == nullptr) return false;
   BSTR image = nullptr;
   const HRESULT hr = diagnosis->GetOnlineDiagnosis(&image);
   const bool loaded = SUCCEEDED(hr) && LoadArchive(image);
+  if (damaged) *damaged = SUCCEEDED(hr) && !loaded;
   SysFreeString(image);
   return loaded;
 }

@@ -170,22 +170,31 @@ bool CProject::LoadDtmData(const CStdStr<WCHAR>& systemTag, CXmlReader* reader, 
 }
 
 namespace {
-void CollectFrom(CNetworkItem* item, const std::function<void(const CStatusInformation&)>& push) {
+void CollectFrom(CNetworkItem* item, const std::function<void(const CStatusInformation&)>& push, bool& damaged) {
   auto* dtmItem = dynamic_cast<CNetworkDtmItem*>(item);
   CDtmWrapper* wrapper = dtmItem ? dtmItem->GetDtmWrapper() : nullptr;
   if (wrapper && wrapper->IsOnline()) {
     CDtmDeviceStatus status;
-    if (!ReadDeviceStatus(*wrapper, status)) status.GetEntries() = CStatusInformation();
-    push(status.GetEntries());
+    bool broken = false;
+    if (!ReadDeviceStatus(*wrapper, status, &broken)) status.GetEntries() = CStatusInformation();
+    // A damaged image is no status at all: nothing is handed over for it.
+    if (broken) {
+      damaged = true;
+    } else {
+      push(status.GetEntries());
+    }
   }
-  for (CNetworkItem* child : std::vector<CNetworkItem*>(item->GetChildren())) CollectFrom(child, push);
+  for (CNetworkItem* child : std::vector<CNetworkItem*>(item->GetChildren())) CollectFrom(child, push, damaged);
 }
 }  // namespace
 
-bool CProject::CollectDeviceStatus(const std::function<void(const CStatusInformation&)>& push) {
+bool CProject::CollectDeviceStatus(const std::function<void(const CStatusInformation&)>& push, bool* damaged) {
+  bool broken = false;
+  if (damaged) *damaged = false;
   if (!m_pNetwork) return false;
   korvel::CLockGuard item(m_ItemLock);
-  for (CNetworkItem* top : std::vector<CNetworkItem*>(m_pNetwork->topology.GetItems())) CollectFrom(top, push);
+  for (CNetworkItem* top : std::vector<CNetworkItem*>(m_pNetwork->topology.GetItems())) CollectFrom(top, push, broken);
+  if (damaged) *damaged = broken;
   return true;
 }
 

@@ -185,10 +185,23 @@ TEST(Project, AStatusPassHandsOverTheDeviceStatusOfEachOnlineDtm) {
   fdt_test::SetAnswer(projects.Dtm(first), u"IsOnline", 1);
   first->GetDtmWrapper()->SetState(kDtmOnlineReported);  // as its online report leaves it
   fdt_test::SetAnswer(projects.Dtm(second), u"IsOnline", 1);
-  ASSERT_TRUE(projects.Project().CollectDeviceStatus(push));
+  bool damaged = true;
+  ASSERT_TRUE(projects.Project().CollectDeviceStatus(push, &damaged));
+  EXPECT_FALSE(damaged);
   ASSERT_EQ(pushed.size(), 2u);
   EXPECT_EQ(pushed[0], std::make_pair(std::u16string(u"de"), std::size_t{2}));
   EXPECT_EQ(pushed[1].second, 0u);
+  // A damaged image (cut short, or empty) hands over nothing for its DTM and marks the pass; the other DTM's
+  // record still comes.
+  for (std::size_t length : {golden.size() - 1, golden.size() / 2, std::size_t{0}}) {
+    pushed.clear();
+    fdt_test::SetBytes(projects.Dtm(first), u"StatusImage",
+                       std::vector<std::uint8_t>(golden.begin(), golden.begin() + static_cast<std::ptrdiff_t>(length)));
+    ASSERT_TRUE(projects.Project().CollectDeviceStatus(push, &damaged)) << length;
+    EXPECT_TRUE(damaged) << length;
+    ASSERT_EQ(pushed.size(), 1u) << length;
+    EXPECT_EQ(pushed[0].second, 0u) << length;
+  }
   CProject none;
   EXPECT_FALSE(none.CollectDeviceStatus(push));
 }

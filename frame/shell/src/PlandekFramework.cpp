@@ -14,7 +14,9 @@
 #include "frame/shell/SettingsCleanUp.h"
 #include "frame/shell/ShellResources.h"
 #include "frame/shell/SplashWnd.h"
+#include "frame/shell/StatusWindow.h"
 #include "frame/shell/Toolbars.h"
+#include "frame/shell/ToolsBar.h"
 #include "frame/wizard/StartupWizard.h"
 #include "platform/resources/resources.h"
 #include "platform/ui/app.h"
@@ -104,9 +106,15 @@ void CPlandekFramework::Build(FrameworkMember member) {
       m_pToolbars->SetMainFrame(m_pMainFrame);
       break;
     case FrameworkMember::kDynamicHelpBar: m_pDynamicHelpBar = std::make_unique<CDynamicHelpControlBar>(); break;
-    case FrameworkMember::kToolsBar: m_pToolsBar = std::make_unique<CWnd>(); break;
+    case FrameworkMember::kToolsBar: {
+      auto bar = std::make_unique<CToolsControlBar>();
+      // The tools tree's startup wizard entry runs the framework's wizard (not the one of the start).
+      bar->SetStartupWizard([this] { RunStartupWizard(false); });
+      m_pToolsBar = std::move(bar);
+      break;
+    }
     case FrameworkMember::kStatusBar: m_bStatusBar = true; break;
-    case FrameworkMember::kStatusWindowBar: m_pStatusWindowBar = std::make_unique<CWnd>(); break;
+    case FrameworkMember::kStatusWindowBar: m_pStatusWindowBar = std::make_unique<CStatusControlBar>(); break;
     default:  // members the program does not build yet
       break;
   }
@@ -155,6 +163,12 @@ bool CPlandekFramework::Has(FrameworkMember member) const {
     default: return false;
   }
 }
+
+CStatusControlBar* CPlandekFramework::GetStatusWindowBar() const {
+  return static_cast<CStatusControlBar*>(m_pStatusWindowBar.get());
+}
+
+CToolsControlBar* CPlandekFramework::GetToolsBar() const { return static_cast<CToolsControlBar*>(m_pToolsBar.get()); }
 
 std::u16string CPlandekFramework::GetProductName() const { return ProgramProfileName(); }
 

@@ -10,13 +10,14 @@
 
 namespace keys = OptionKeyTable::Advanced;
 
-BEGIN_MESSAGE_MAP(CWndStatusControlBar, CWnd)
+BEGIN_MESSAGE_MAP(CWndStatusControlBar, CExtStatusControlBarHelpProvider)
 ON_MESSAGE(WM_ITEM_STATE, &CWndStatusControlBar::OnItemState)
 ON_MESSAGE(WM_ITEM_ADDED, &CWndStatusControlBar::OnItemIgnored)
 ON_MESSAGE(WM_ITEM_REMOVED, &CWndStatusControlBar::OnItemIgnored)
 END_MESSAGE_MAP()
 
 CWndStatusControlBar::CWndStatusControlBar(CFrameWnd& frame) : m_Frame(frame) {
+  SetWindowHelpId(kStatusBarHelpId);
   Create(nullptr, u"", WS_OVERLAPPED, CRect(0, 0, 0, 0), nullptr, 0);
 }
 

@@ -2,11 +2,25 @@
 
 #include "platform/system/time.h"
 
-bool RunStatusPass(CProject* project, CStatusManager& status) {
+bool RunStatusPass(const std::function<bool(const StatusPush&)>& collect, CStatusManager& status) {
   status.ClearCollection();
-  if (project) project->CollectDeviceStatus([&](const CStatusInformation& record) { status.PushStatus(record); });
+  if (collect && !collect([&](const CStatusInformation& record) { status.PushStatus(record); })) {
+    status.ClearCollection();
+    return false;
+  }
   if (!status.IsUnchanged()) status.Publish();
   return true;
+}
+
+bool RunStatusPass(CProject* project, CStatusManager& status) {
+  if (!project) return RunStatusPass(std::function<bool(const StatusPush&)>(), status);
+  return RunStatusPass(
+      [project](const StatusPush& push) {
+        bool damaged = false;
+        project->CollectDeviceStatus(push, &damaged);
+        return !damaged;
+      },
+      status);
 }
 
 DWORD CMonitorThread::Run() {

@@ -1,5 +1,7 @@
 #include "frame/shell/TabSwitcher.h"
 
+#include "fdt/items/NetworkItems.h"
+
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -124,4 +126,47 @@ void CMdiTabSwitcherWnd::CloseAllButSelected() {
     bar->setCurrentIndex(index);
     if (CWnd* child = m_pFrame->MDIGetActive()) child->SendMessage(WM_CLOSE);
   }
+}
+
+// --- the tab help of the device's tools ---------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CTabSwitcherNotices, CWnd)
+ON_MESSAGE(WM_ITEM_ADDED, &CTabSwitcherNotices::OnItemAdded)
+ON_MESSAGE(WM_ITEM_REMOVED, &CTabSwitcherNotices::OnItemRemovedOrState)
+ON_MESSAGE(WM_ITEM_STATE, &CTabSwitcherNotices::OnItemRemovedOrState)
+END_MESSAGE_MAP()
+
+CTabSwitcherNotices::CTabSwitcherNotices(CMdiTabSwitcherWnd& owner) : m_Owner(owner) {
+  Create(nullptr, u"", WS_OVERLAPPED, CRect(0, 0, 0, 0), nullptr, 0);
+}
+
+LRESULT CTabSwitcherNotices::OnItemAdded(WPARAM parent, LPARAM item) { return m_Owner.OnItemAdded(parent, item); }
+
+LRESULT CTabSwitcherNotices::OnItemRemovedOrState(WPARAM, LPARAM) { return m_Owner.OnItemRemovedOrState(); }
+
+bool CMdiTabSwitcherWnd::SetStatusManager(CStatusManager* status) {
+  if (!status) return false;
+  if (!m_pNotices) m_pNotices = std::make_unique<CTabSwitcherNotices>(*this);
+  return status->RegisterClient(m_pNotices.get());
+}
+
+LRESULT CMdiTabSwitcherWnd::OnItemAdded(WPARAM, LPARAM item) {
+  CSingleLock lock(m_pLock);
+  auto* added = reinterpret_cast<CNetworkItem*>(item);
+  if (!m_pProjects || !m_pProjects->LockNetwork()) return 0;
+  if (added && m_pProjects->ContainsItem(added) && dynamic_cast<CDeviceItem*>(added) != nullptr) {
+    std::vector<CItemNode*> tools;
+    if (CItemToolTree* tree = added->GetToolTree()) tree->CollectItems(&tools);
+    for (CItemNode* node : tools) {
+      if (auto* tool = dynamic_cast<CItemToolBase*>(node))
+        SetTabHelpId(tool->GetNodeName(), static_cast<DWORD>(tool->GetHelpId()));
+    }
+  }
+  m_pProjects->UnlockNetwork();
+  return 0;
+}
+
+LRESULT CMdiTabSwitcherWnd::OnItemRemovedOrState() {
+  CSingleLock lock(m_pLock);
+  return 0;
 }

@@ -1,5 +1,6 @@
 #include "frame/shell/ToolsTree.h"
 
+#include "fdt/documents/DtmDeviceType.h"
 #include "fdt/items/NetworkItems.h"
 #include "frame/shell/ShellResources.h"
 
@@ -29,6 +30,7 @@ ON_MESSAGE(WM_ITEM_REMOVED, &CToolsTreeCtrl::OnItemRemoved)
 ON_MESSAGE(WM_ITEM_STATE, &CToolsTreeCtrl::OnItemState)
 ON_MESSAGE(WM_ITEM_TEXT_CHANGED, &CToolsTreeCtrl::OnItemTextChanged)
 ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONDOWN()
 END_MESSAGE_MAP()
 
 bool CToolsTreeCtrl::SetStatusManager(CStatusManager* status) {
@@ -160,4 +162,28 @@ bool CToolsTreeCtrl::RunSelected() {
 void CToolsTreeCtrl::OnLButtonDblClk(UINT flags, CPoint point) {
   RunSelected();
   CExtTreeCtrlHelpProvider::OnLButtonDblClk(flags, point);
+}
+
+void CToolsTreeCtrl::OnRButtonDown(UINT flags, CPoint point) {
+  if (HTREEITEM node = HitTest(point)) SelectItem(node);
+  CExtTreeCtrlHelpProvider::OnRButtonDown(flags, point);
+}
+
+void CToolsTreeCtrl::GetItemHelpInfo(DWORD_PTR, std::u16string& text1, std::u16string& text2, int& value1, int& value2,
+                                     int& value3, int& value4, int& value5) {
+  auto* item = dynamic_cast<CNetworkDtmItem*>(m_pCurrent);
+  CDtmWrapper* wrapper = item ? item->GetDtmWrapper() : nullptr;
+  if (!wrapper) return;
+  WORD software = 0, hardware = 0, application = 0, applicationVersion = 0;
+  wrapper->GetVersion(&software, &hardware, &application, &applicationVersion);
+  value1 = software;
+  value2 = hardware;
+  value3 = application;
+  value4 = applicationVersion;
+  value5 = 0;
+  const CDtmDeviceType* type = wrapper->GetDeviceType();
+  if (const CVersionInformation* version = type ? type->GetVersionInformation() : nullptr) {
+    text1 = version->GetName();
+    text2 = version->GetVersion();
+  }
 }

@@ -98,4 +98,37 @@ TEST(StatusMonitor, AProjectThatComesAndGoesWhileTheMonitorRuns) {
   EXPECT_TRUE(running.Start(100));
 }
 
+TEST(StatusMonitor, APassWithADamagedStatusImagePublishesNothingAndTheWindowKeepsItsList) {
+  CStatusManager status;
+  RecordingWindow window;
+  status.SetStatusWindow(&window);
+  const CStatusInformation first = Record(1), second = Record(2);
+  auto pass = [&](const CStatusInformation& record, bool sound) {
+    return RunStatusPass(
+        [&](const StatusPush& push) {
+          push(record);
+          return sound;
+        },
+        status);
+  };
+  ASSERT_TRUE(pass(first, true));
+  ASSERT_TRUE(korvel::ui::ProcessEventsUntil([&] { return Published(window) == 1; }, 5000));
+  // Damaged: nothing published, the list and its words stay those of the first pass.
+  EXPECT_FALSE(pass(second, false));
+  StatusEntries shown;
+  ASSERT_TRUE(status.CopyPublished(&shown));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(status.GetCollection().empty());
+  // The first record again is no change (the damaged pass took no words); the second one is.
+  EXPECT_TRUE(pass(first, true));
+  EXPECT_TRUE(pass(second, true));
+  ASSERT_TRUE(korvel::ui::ProcessEventsUntil([&] { return Published(window) == 2; }, 5000));
+  korvel::ui::ProcessEventsUntil([] { return false; }, 0);
+  EXPECT_EQ(Published(window), 2u);
+  // Without a project a pass collects nothing: the list empties.
+  EXPECT_TRUE(RunStatusPass(static_cast<CProject*>(nullptr), status));
+  ASSERT_TRUE(status.CopyPublished(&shown));
+  EXPECT_TRUE(shown.empty());
+}
+
 }  // namespace

@@ -4,10 +4,13 @@
 
 #include <QTabBar>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Review.h"
+#include "fdt/items/NetworkItems.h"
+#include "platform/ui/app.h"
 #include "platform/uitest/harness.h"
 
 namespace {
@@ -138,6 +141,87 @@ TEST_F(TabSwitcherTest, CloseAllButThisClosesFromTheLastTabToTheFirst) {
   EXPECT_EQ(closed_, (std::vector<std::u16string>{u"Recorder", u"Parameters"}));
   ASSERT_TRUE(korvel::uitest::WaitFor([&] { return bar->count() == 1; }));
   EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Monitor"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A tool whose function carries a help id.
+class HelpedTool : public CItemTool {
+ public:
+  HelpedTool(const char16_t* name, LONG helpId) : m_helpId(helpId) { SetEntry(101, name); }
+  LONG GetHelpId() const override { return m_helpId; }
+
+ private:
+  LONG m_helpId;
+};
+
+class Project : public IProjectAccess {
+ public:
+  bool LockNetwork() override {
+    ++locks;
+    return open;
+  }
+  void UnlockNetwork() override { ++unlocks; }
+  bool ContainsItem(const CNetworkItem* item) const override { return items.count(item) != 0; }
+  bool open = true;
+  std::set<const CNetworkItem*> items;
+  int locks = 0, unlocks = 0;
+};
+
+TEST(TabSwitcherToolHelp, ADeviceItemOfTheProjectGivesItsToolsWindowTitlesTheirHelpIds) {
+  CNetworkHost host;
+  CCommDriverItem driver;
+  CDeviceItem device, stranger;
+  for (CDeviceItem* item : {&device, &stranger}) {
+    auto* tools = new CItemToolTree;
+    tools->AddChild(new HelpedTool(item == &device ? u"Parameters" : u"Stranger", 0x20010000));
+    auto* group = new CItemToolTree;
+    group->AddChild(new HelpedTool(u"Recorder", 0x20030000));
+    group->AddChild(new HelpedTool(u"Without help", 0));
+    tools->AddChild(group);
+    item->SetToolTree(tools);
+  }
+  Project project;
+  project.items = {&host, &driver, &device};
+  CSyncObject lock;
+  Owner owner;
+  CMdiTabSwitcherWnd tabs(&owner);
+  tabs.SetLock(&lock);
+  tabs.SetProjectManager(&project);
+  tabs.SetTabHelpId(u"Without help", 0x20090000);
+
+  struct Case {
+    const char* what;
+    CNetworkItem* item;
+    bool open;
+    DWORD parameters, stranger;
+  };
+  // Items outside the project, items that are no device items and a closed project change nothing.
+  for (const Case& c : {Case{"outside the project", &stranger, true, 0, 0}, Case{"a driver", &driver, true, 0, 0},
+                        Case{"no item", nullptr, true, 0, 0}, Case{"no project", &device, false, 0, 0},
+                        Case{"the device", &device, true, 0x20010000, 0}}) {
+    project.open = c.open;
+    EXPECT_EQ(tabs.OnItemAdded(reinterpret_cast<WPARAM>(&host), reinterpret_cast<LPARAM>(c.item)), 0) << c.what;
+    EXPECT_EQ(tabs.GetTabHelpId(u"Parameters"), c.parameters) << c.what;
+    EXPECT_EQ(tabs.GetTabHelpId(u"Stranger"), c.stranger) << c.what;
+    EXPECT_EQ(project.unlocks, project.locks - (c.open ? 0 : 1)) << c.what;
+    project.unlocks = project.locks;
+  }
+  // A group's tools count too; an id of 0 leaves the title's entry.
+  EXPECT_EQ(tabs.GetTabHelpId(u"Recorder"), 0x20030000u);
+  EXPECT_EQ(tabs.GetTabHelpId(u"Without help"), 0x20090000u);
+
+  // Removals and state changes leave the ids; the status manager's messages arrive through the hidden window.
+  EXPECT_EQ(tabs.OnItemRemovedOrState(), 0);
+  EXPECT_EQ(tabs.GetTabHelpId(u"Parameters"), 0x20010000u);
+  EXPECT_FALSE(tabs.SetStatusManager(nullptr));
+  CStatusManager status;
+  ASSERT_TRUE(tabs.SetStatusManager(&status));
+  project.items.insert(&stranger);
+  status.PostItemAdded(reinterpret_cast<WPARAM>(&host), reinterpret_cast<LPARAM>(&stranger));
+  ASSERT_TRUE(korvel::ui::ProcessEventsUntil([&] { return tabs.GetTabHelpId(u"Stranger") == 0x20010000u; }, 5000));
 }
 
 }  // namespace

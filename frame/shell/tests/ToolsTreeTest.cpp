@@ -168,4 +168,41 @@ TEST(ToolsTree, TheStatusManagersMessagesReachTheTree) {
   EXPECT_EQ(tools.tree.GetCount(), 0u);
 }
 
+TEST(ToolsTree, TheRightButtonSelectsTheNodeUnderIt) {
+  Tools tools;
+  tools.parent.ShowWindow(SW_SHOW);
+  tools.Announce();
+  const HTREEITEM recorder = Find(tools.tree, u"Recorder");
+  ASSERT_NE(recorder, nullptr);
+  tools.tree.SelectItem(Find(tools.tree, u"Startup"));
+  // The first point whose node is "Recorder", as the tree's mouse messages give it.
+  CPoint point(-1, -1);
+  for (int y = 0; y < 300 && point.y < 0; ++y)
+    if (tools.tree.HitTest(CPoint(40, y)) == recorder) point = CPoint(40, y);
+  ASSERT_GE(point.y, 0);
+  tools.tree.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(point.x, point.y));
+  EXPECT_EQ(tools.tree.GetSelectedItem(), recorder);
+  // Below the last node nothing is hit and the selection stays.
+  EXPECT_EQ(tools.tree.HitTest(CPoint(40, 299)), nullptr);
+  tools.tree.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(40, 299));
+  EXPECT_EQ(tools.tree.GetSelectedItem(), recorder);
+
+  // A node's help request carries the shown DTM item's version words (0 when its DTM cannot tell them) and
+  // the names of its device type (none here); without a shown item nothing is given.
+  struct Case {
+    bool shown;
+    int value;
+  };
+  for (const Case& c : {Case{true, 0}, Case{false, 7}}) {
+    if (!c.shown)
+      tools.tree.OnItemRemoved(reinterpret_cast<WPARAM>(&tools.host), reinterpret_cast<LPARAM>(&tools.device));
+    std::u16string name = u"x", version = u"y";
+    int values[5] = {7, 7, 7, 7, 7};
+    tools.tree.GetItemHelpInfo(0, name, version, values[0], values[1], values[2], values[3], values[4]);
+    EXPECT_EQ(name, u"x");
+    EXPECT_EQ(version, u"y");
+    for (int value : values) EXPECT_EQ(value, c.value) << c.shown;
+  }
+}
+
 }  // namespace

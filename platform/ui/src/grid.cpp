@@ -3,8 +3,10 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "platform/ui/views.h"
 #include "window_impl.h"
@@ -169,6 +171,60 @@ void GridWnd::SetColumns(const std::vector<GridColumn>& columns) {
 int GridWnd::GetColumnCount() const {
   QTreeWidget* g = Grid(Rec(this));
   return g ? g->columnCount() : 0;
+}
+
+void GridWnd::SetColumnWidth(int column, int width) {
+  QTreeWidget* g = Grid(Rec(this));
+  if (g && column >= 0 && column < g->columnCount()) g->setColumnWidth(column, std::max(0, width));
+}
+
+int GridWnd::GetColumnWidth(int column) const {
+  QTreeWidget* g = Grid(Rec(this));
+  return g && column >= 0 && column < g->columnCount() ? g->columnWidth(column) : 0;
+}
+
+int GridWnd::GetDataWidth() const {
+  QTreeWidget* g = Grid(Rec(this));
+  if (!g) return 0;
+  // From the grid's own size, which follows a move at once (the data area itself follows when the grid
+  // is laid out).
+  const QScrollBar* bar = g->verticalScrollBar();
+  const int scroll = bar != nullptr && bar->isVisibleTo(g) ? bar->sizeHint().width() : 0;
+  return std::max(0, g->contentsRect().width() - scroll);
+}
+
+int GridWnd::GetTopRowIndex() const {
+  QTreeWidget* g = Grid(Rec(this));
+  if (!g || g->topLevelItemCount() == 0) return -1;
+  QTreeWidgetItem* top = g->itemAt(0, 0);
+  return top ? g->indexOfTopLevelItem(top) : 0;
+}
+
+void GridWnd::SetTopRowIndex(int index) {
+  QTreeWidget* g = Grid(Rec(this));
+  if (!g || index < 0 || index >= g->topLevelItemCount()) return;
+  g->scrollToItem(g->topLevelItem(index), QAbstractItemView::PositionAtTop);
+}
+
+bool GridWnd::CellFromPoint(POINT point, HGRIDROW* row, int* column, RECT* cell) const {
+  QTreeWidget* g = Grid(Rec(this));
+  if (!g) return false;
+  const QModelIndex index = g->indexAt(QPoint(point.x, point.y));
+  QTreeWidgetItem* item = g->itemAt(QPoint(point.x, point.y));
+  if (!index.isValid() || item == nullptr) return false;
+  if (row) *row = Handle(item);
+  if (column) *column = index.column();
+  if (cell) *cell = GetCellRect(Handle(item), index.column());
+  return true;
+}
+
+RECT GridWnd::GetCellRect(HGRIDROW row, int column) const {
+  QTreeWidget* g = Grid(Rec(this));
+  if (!g || !row || column < 0 || column >= g->columnCount()) return RECT{};
+  const QRect r = g->visualItemRect(Item(row));
+  if (r.isEmpty()) return RECT{};
+  const int left = g->header()->sectionViewportPosition(column);
+  return RECT{left, r.top(), left + g->columnWidth(column), r.bottom() + 1};
 }
 
 void GridWnd::SetImageList(CImageList* images) {

@@ -480,6 +480,11 @@ HTREEITEM CTreeCtrl::GetSelectedItem() const {
   return t ? Handle(t->currentSelected()) : nullptr;
 }
 
+HTREEITEM CTreeCtrl::HitTest(CPoint point) const {
+  TreeWidget* t = Tree(Rec(this));
+  return t ? Handle(t->itemAt(QPoint(point.x, point.y))) : nullptr;
+}
+
 BOOL CTreeCtrl::SelectItem(HTREEITEM h) {
   return TrySelect(Record(m_hWnd), h ? Checked(h) : nullptr, TVC_UNKNOWN) ? TRUE : FALSE;
 }

@@ -96,4 +96,44 @@ TEST_F(GridTest, SortableHeadersSortNumbersByValue) {
   EXPECT_EQ(host.events[2].column, 2);
 }
 
+TEST_F(GridTest, CellsAreFoundByTheirPointsAndWidthsFollowTheProgram) {
+  host.ShowWindow(SW_SHOW);
+  grid.SetColumnWidth(1, 90);
+  grid.SetColumnWidth(7, 10);  // no such column: nothing changes
+  EXPECT_EQ(grid.GetColumnWidth(0), 120);
+  EXPECT_EQ(grid.GetColumnWidth(1), 90);
+  EXPECT_EQ(grid.GetColumnWidth(7), 0);
+  EXPECT_GT(grid.GetDataWidth(), 0);
+  EXPECT_LE(grid.GetDataWidth(), 300);
+  EXPECT_EQ(grid.GetTopRowIndex(), -1);
+
+  HGRIDROW first = grid.InsertRow();
+  HGRIDROW second = grid.InsertRow();
+  const RECT a = grid.GetCellRect(first, 1), b = grid.GetCellRect(second, 2);
+  EXPECT_EQ(a.right - a.left, 90);
+  EXPECT_EQ(b.left, 210);  // after 120 and 90
+  EXPECT_GE(b.top, a.bottom);
+  struct Case {
+    POINT point;
+    HGRIDROW row;
+    int column;
+  };
+  for (const Case& c : {Case{{a.left + 1, a.top + 1}, first, 1}, Case{{a.right - 1, a.bottom - 1}, first, 1},
+                        Case{{b.left, b.top}, second, 2}, Case{{5, b.top + 1}, second, 0}}) {
+    HGRIDROW row = nullptr;
+    int column = -1;
+    RECT cell{};
+    ASSERT_TRUE(grid.CellFromPoint(c.point, &row, &column, &cell)) << c.point.x << "," << c.point.y;
+    EXPECT_EQ(row, c.row);
+    EXPECT_EQ(column, c.column);
+    EXPECT_TRUE(c.point.x >= cell.left && c.point.x < cell.right && c.point.y >= cell.top && c.point.y < cell.bottom);
+  }
+  // Below the last row and right of the last column there is no cell.
+  EXPECT_FALSE(grid.CellFromPoint(POINT{5, b.bottom + 40}, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(grid.CellFromPoint(POINT{295, a.top + 1}, nullptr, nullptr, nullptr));
+  EXPECT_EQ(grid.GetTopRowIndex(), 0);
+  RECT none = grid.GetCellRect(first, 9);
+  EXPECT_EQ(none.right - none.left, 0);
+}
+
 }  // namespace

@@ -11,7 +11,7 @@
 
 // Only while the DTM is communicating and online (state 9) and offers its online diagnosis: the status reads
 // the DTM's image. False otherwise or when the image does not load (the status stays as it was).
-bool ReadDeviceStatus(CDtmWrapper& wrapper, CDtmDeviceStatus& status);
+bool ReadDeviceStatus(CDtmWrapper& wrapper, CDtmDeviceStatus& status, bool* damaged = nullptr);
 // The user levels of the DTM's device description, read from its archive image with the archive's bounds
 // checks; false without DTM or interface, on a failed call or for a damaged image (`levels` stays as it
 // was).

@@ -58,8 +58,9 @@ class CDtmDeviceStatus : public XML_PARSER {
   CDtmDeviceStatus& operator=(const CDtmDeviceStatus& other);
 
   // Asks the diagnosis for its image and loads it; false for a null interface, a failed call or an image
-  // that does not load (the status stays as it was).
-  bool ReadFromDtm(IPrivateDtmVantraOnlineDiagnosis* diagnosis);
+  // that does not load (the status stays as it was). `damaged` (when given) tells the last case: the DTM
+  // answered, but with an image that does not load.
+  bool ReadFromDtm(IPrivateDtmVantraOnlineDiagnosis* diagnosis, bool* damaged = nullptr);
   // Loads a byte image (its byte length); false when it does not load (the status stays as it was).
   bool LoadArchive(BSTR image);
   bool LoadArchive(const BYTE* bytes, std::size_t size);

@@ -118,7 +118,9 @@ class CProject : public CObserver {
   // One status pass: under the item lock, every DTM item depth first (each before its children) whose DTM
   // is online hands `push` its device status as read now (an empty record with both words 0 when it
   // cannot be read). Runs on the user-interface thread, which owns the DTMs. False without network.
-  bool CollectDeviceStatus(const std::function<void(const CStatusInformation&)>& push);
+  // A DTM whose status image is damaged hands over nothing and sets `damaged` (when given): such a pass
+  // must not be published.
+  bool CollectDeviceStatus(const std::function<void(const CStatusInformation&)>& push, bool* damaged = nullptr);
 
   // --- the modified mark ---
   // Only while tracking is on; false otherwise.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dtm/vantra/support_ui/HelpProviders.h"
 #include "fdt/ui/HelpProviders.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/frame.h"
@@ -60,6 +61,14 @@ class CExtControlBarHelpProvider : public CWnd, public korvel::frame::FrameHelpI
   DECLARE_MESSAGE_MAP()
 };
 class CExtStatusControlBarHelpProvider : public CExtControlBarHelpProvider {};
+
+// A resizable dialog inside a bar (the status window's container): its help as the stand-alone
+// help-aware dialog's (F1, command help, the help mode, clicks on empty spots, the shortcut menu).
+class CExtResizableDialogHelpProvider : public CExtStandaloneResizableDialogHelpProvider {
+ public:
+  explicit CExtResizableDialogHelpProvider(UINT templateId, CWnd* parent = nullptr)
+      : CExtStandaloneResizableDialogHelpProvider(templateId, parent) {}
+};
 
 // The combo box: F1 and the help mode give the selected item's id (with the product texts of
 // GetItemHelpInfo), else the box's own; the help shortcut menu; the parent's dynamic help on focus.
@@ -132,6 +141,11 @@ class CExtTabMdiWndHelpProvider : public korvel::frame::FrameHelpIdDisposer {
   bool Attach(CMDIFrameWnd* frame);
   // Stores the id under the tab text; 0 is ignored.
   void SetTabHelpId(const std::u16string& text, DWORD helpId);
+  // The id stored under a tab text; 0 for none.
+  DWORD GetTabHelpId(const std::u16string& text) const {
+    const auto found = m_TabHelpIds.find(text);
+    return found == m_TabHelpIds.end() ? 0 : found->second;
+  }
   void ShowTabDynamicHelp(int index);
   // The texts, numbers and flag of a tab's request; nothing here.
   virtual void GetTabHelpInfo(int /*index*/, std::u16string& /*product*/, std::u16string& /*version*/, int& /*number1*/,

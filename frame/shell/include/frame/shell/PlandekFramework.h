@@ -29,6 +29,8 @@ class COptionsProvider;
 class CPersistenceManager;
 class CToolbars;
 class IWizardControllers;
+class CStatusControlBar;
+class CToolsControlBar;
 
 // The members of the framework object in the order they are built, with the place of each in the order
 // they are deleted. `present` is false for a member the program does not build yet: it stays absent.
@@ -141,6 +143,9 @@ class CPlandekFramework : public CFramework,
   korvel::frame::CFrameLayout& GetFrameLayout() { return m_Layout; }
   std::u16string GetActiveLanguage() const { return m_ActiveLanguage; }
   bool HasToolsBar() const { return m_pToolsBar != nullptr; }
+  // The status window and the tools window (null when the member is absent).
+  CStatusControlBar* GetStatusWindowBar() const;
+  CToolsControlBar* GetToolsBar() const;
   bool Has(FrameworkMember member) const;
 
   // Creates the bars in the main window (set with SetMainFrame before); false at the first failing step.

@@ -4,13 +4,16 @@
 // provider (the user level) and the controller manager (the online controller) notify it as an observer.
 #include "frame/hosting/ControllerManager.h"
 #include "frame/options/OptionsProvider.h"
+#include "frame/shell/FrameHelpProviders.h"
 #include "frame/shell/StatusManager.h"
 #include "platform/ui/frame.h"
 
 inline constexpr UINT IDS_NO_USER_LEVEL = 249;
 inline constexpr WORD IDI_NO_CONTROLLER_PANE = 309;
+// Help id of the status bar.
+inline constexpr DWORD kStatusBarHelpId = 0x50000000;
 
-class CWndStatusControlBar : public CWnd, public CObserver {
+class CWndStatusControlBar : public CExtStatusControlBarHelpProvider, public CObserver {
  public:
   static constexpr int kUserLevelPane = 1, kControllerPane = 2;
 

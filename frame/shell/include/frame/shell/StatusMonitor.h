@@ -16,6 +16,10 @@ inline constexpr UINT WM_STATUS_PASS = WM_USER + 11;
 // One pass over the open project (none: an empty collection): every online DTM's device status pushed in
 // turn, then published when it differs from what is shown. User-interface thread.
 bool RunStatusPass(CProject* project, CStatusManager& status);
+// The same over any collection: `collect` pushes the records and answers false when a status image was
+// damaged; such a pass publishes nothing, so the window keeps the list it shows (the result is false).
+using StatusPush = std::function<void(const CStatusInformation&)>;
+bool RunStatusPass(const std::function<bool(const StatusPush&)>& collect, CStatusManager& status);
 
 class CMonitorThread : public CPeriodicalThread {
  public:

@@ -4,7 +4,10 @@
 // enabled only where there is one, and the tab help of the frame (FrameHelpProviders.h).
 #include <QPointer>
 
+#include <memory>
+
 #include "frame/shell/FrameHelpProviders.h"
+#include "frame/shell/StatusManager.h"
 
 class QToolButton;
 
@@ -18,6 +21,22 @@ class ITabSwitcherOwner {
 
  protected:
   ~ITabSwitcherOwner() = default;
+};
+
+class CMdiTabSwitcherWnd;
+
+// The hidden window through which the status manager's item messages reach the tab bar.
+class CTabSwitcherNotices : public CWnd {
+ public:
+  explicit CTabSwitcherNotices(CMdiTabSwitcherWnd& owner);
+  LRESULT OnItemAdded(WPARAM parent, LPARAM item);
+  LRESULT OnItemRemovedOrState(WPARAM, LPARAM);
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CMdiTabSwitcherWnd& m_Owner;
 };
 
 class CMdiTabSwitcherWnd : public CExtTabMdiWndHelpProvider {
@@ -43,10 +62,24 @@ class CMdiTabSwitcherWnd : public CExtTabMdiWndHelpProvider {
   // its window closed.
   void CloseAllButSelected();
 
+  // --- the tab help of the device's tools ---
+  void SetLock(CSyncObject* lock) { m_pLock = lock; }
+  void SetProjectManager(IProjectAccess* projects) { m_pProjects = projects; }
+  // Registers the tab bar's hidden window with the status manager; false for none.
+  bool SetStatusManager(CStatusManager* status);
+  // An item added to the project: a device item's tools give their window titles' help ids (an id of 0
+  // leaves the title's entry as it is). Under the framework lock and the project's network lock.
+  LRESULT OnItemAdded(WPARAM parent, LPARAM item);
+  // Removals and state changes: the framework lock taken and released, nothing else.
+  LRESULT OnItemRemovedOrState();
+
  private:
   QToolButton* ScrollButton(int which) const;
 
   ITabSwitcherOwner* m_pOwner;
+  CSyncObject* m_pLock = nullptr;
+  IProjectAccess* m_pProjects = nullptr;
+  std::unique_ptr<CTabSwitcherNotices> m_pNotices;
   CMDIFrameWnd* m_pFrame = nullptr;
   bool m_bUndoingMove = false;
   std::vector<QMetaObject::Connection> m_Connections;

@@ -45,6 +45,12 @@ class CToolsTreeCtrl : public CExtTreeCtrlHelpProvider {
   LRESULT OnItemState(WPARAM item, LPARAM state);
   LRESULT OnItemTextChanged(WPARAM item, LPARAM);
   void OnLButtonDblClk(UINT flags, CPoint point);
+  // The node under the point becomes the selected node.
+  void OnRButtonDown(UINT flags, CPoint point);
+  // What goes with a node's help request: for a DTM item shown, its DTM's four version words and the name
+  // and version of its device type; nothing otherwise.
+  void GetItemHelpInfo(DWORD_PTR data, std::u16string& text1, std::u16string& text2, int& value1, int& value2,
+                       int& value3, int& value4, int& value5) override;
 
  private:
   void Rebuild();

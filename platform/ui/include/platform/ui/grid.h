@@ -43,6 +43,13 @@ class GridWnd : public CWnd {
 
   void SetColumns(const std::vector<GridColumn>& columns);
   int GetColumnCount() const;
+  void SetColumnWidth(int column, int width);
+  int GetColumnWidth(int column) const;
+  // The width of the area the rows are shown in (the client area less the scroll bars).
+  int GetDataWidth() const;
+  // The first row shown at the top and the scroll position that shows it (-1 without rows).
+  int GetTopRowIndex() const;
+  void SetTopRowIndex(int index);
   void SetImageList(CImageList* images);
 
   // Rows: `parent` null for a top-level row; `before` -1 appends.
@@ -72,6 +79,12 @@ class GridWnd : public CWnd {
   void SelectRow(HGRIDROW row);
   // Sorts the rows (children within their parent) by a column; numbers sort by value.
   void SortByColumn(int column, bool ascending);
+
+  // The cell under a point of the grid's data area (the coordinates its mouse messages carry); false when
+  // there is none. `cell` gets the cell's rectangle in the same coordinates.
+  bool CellFromPoint(POINT point, HGRIDROW* row, int* column, RECT* cell) const;
+  // A shown cell's rectangle in the coordinates above; empty when the row is not shown.
+  RECT GetCellRect(HGRIDROW row, int column) const;
 };
 
 // The user's actions on a grid, for tests.

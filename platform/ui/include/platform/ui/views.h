@@ -106,6 +106,8 @@ class CTreeCtrl : public CWnd {
   HTREEITEM GetNextItem(HTREEITEM item, UINT code) const;
   BOOL ItemHasChildren(HTREEITEM item) const { return GetChildItem(item) != nullptr; }
   HTREEITEM GetSelectedItem() const;
+  // The item under a point in the coordinates the tree's mouse messages carry; null for none.
+  HTREEITEM HitTest(CPoint point) const;
   // Selects as the program; TVN_SELCHANGING (which may refuse) and TVN_SELCHANGED go to the parent.
   BOOL SelectItem(HTREEITEM item);
   BOOL Expand(HTREEITEM item, UINT code);
