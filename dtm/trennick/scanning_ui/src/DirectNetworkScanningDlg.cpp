@@ -8,6 +8,7 @@
 #include "dtm/trennick/scanning/ScanningDevice.h"
 #include "dtm/trennick/scanning_ui/NetworkScanningDlg.h"
 #include "dtm/trennick/scanning_ui/NodeIdDialogs.h"
+#include "dtm/trennick/scanning_ui/ScanningSettingDlg.h"
 #include "dtm/trennick/scanning_ui/ScanningUiResources.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/image.h"
@@ -122,6 +123,19 @@ bool CDirectNetworkScanningDlg::ShowDeviceContextMenu(CWnd*, int x, int y, CNetw
     case ID_HELP: SendCommandHelp(); break;
     default: break;
   }
+  return true;
+}
+
+bool CDirectNetworkScanningDlg::ShowSettingsDialog() {
+  CDirectNetworkScanningSettingDlg dialog(this);
+  CNetworkScanner* scanner = Scanner();
+  if (scanner == nullptr || scanner->GetScanningSetting() == nullptr) return false;
+  dialog.SetScanningSetting(scanner->GetScanningSetting());
+  dialog.SetHelpSink(m_pHelpSinkProvider);
+  if (dialog.DoModal() != IDOK) return false;
+  bool changed = false;
+  dialog.GetScanningSetting(scanner->GetScanningSetting(), &changed);
+  if (changed && scanner->GetScanningTarget() != nullptr) scanner->GetScanningTarget()->NotifySettingsChanged();
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/text/format.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/help.h"
+#include "platform/ui/views.h"
 
 namespace {
 
@@ -548,6 +549,35 @@ TEST_F(ScanningDialog, TickingDontShowAgainSuppressesTheOtherWarningsOfTheProces
   });
   script.OnDialog([&](Driver& d) { d.Click(IDOK); });
   EXPECT_EQ(RunDialog(), IDCANCEL);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScanningDialog, TheSettingsButtonEditsACopyThatOkHandsToTheScanner) {
+  target->rates = {125000, 1000000};
+  for (const int button : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(button);
+    CDirectNetworkScanningDlg shown;
+    bool before = false;
+    script.OnDialog([&](Driver& d) {
+      before = scanner->GetScanningSetting()->GetTree()->IsTransferRateSelected(125000);
+      d.Click(IDC_SCAN_SETTINGS);
+      d.Click(IDCANCEL);
+    });
+    script.OnDialog([&](Driver& d) {
+      korvel::ui::UserToggleListCheck(d.Control(IDC_SETTINGS_RATE_LIST), 0);
+      d.Click(button);
+    });
+    shown.SetScanningManager(&manager, u"KORVEL SERIAL V2", 0, 1);
+    EXPECT_EQ(shown.DoModal(), IDCANCEL);
+    EXPECT_EQ(script.Pending(), 0u);
+    // The scanner's setting changes only on OK.
+    EXPECT_EQ(scanner->GetScanningSetting()->GetTree()->IsTransferRateSelected(125000),
+              button == IDCANCEL ? before : !before);
+    EXPECT_EQ(target->Calls("NotifySettingsChanged").size(), button == IDOK ? 1u : 0u);
+  }
 }
 
 }  // namespace

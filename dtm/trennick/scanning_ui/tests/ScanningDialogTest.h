@@ -56,6 +56,8 @@ class CScriptedMethod : public CScanningMethod {
 
 class CTestScanningManager : public CNetworkScanningManagerBase {
  public:
+  // One device at most, as the communication DTMs' managers.
+  CTestScanningManager() { InitNumberOfDevices(1); }
   CScriptedMethod* method = nullptr;
   bool RegisterScanningMethods() override {
     auto owned = std::make_unique<CScriptedMethod>();

@@ -164,6 +164,8 @@ class CDirectNetworkScanningDlg : public CNetworkScanningDlg {
 
   bool ChangeNodeIdOfSelection(bool report) override;
   bool InitListColumns() override;
+  // The scanning settings dialog on the scanner's setting; OK takes the edited copy over.
+  bool ShowSettingsDialog() override;
   bool UpdateDeviceRow(CNetworkScanningDevice* device) override;
   bool ShowDeviceContextMenu(CWnd* window, int x, int y, CNetworkScanningDevice* device) override;
   bool InsertDeviceRow(CNetworkScanningDevice* device) override;
