@@ -10,6 +10,7 @@
 #include "dtm/core/PrivateParameters.h"
 #include "dtm/saldrow/CommunicationModel.h"
 #include "dtm/trennick/scanning_ui/ChannelScan.h"
+#include "dtm/trennick/scanning_ui/CommPropertiesDlg.h"
 #include "fdt/documents/DtmInformation.h"
 #include "resource.h"
 
@@ -34,7 +35,10 @@ void FillIpcDeviceType(CDtmDeviceType& deviceType) {
 
 // --- IPC channel --------------------------------------------------------------------------------------------
 
-CIpcChannel::CIpcChannel() { AddSerialV2Protocol(); }
+CIpcChannel::CIpcChannel() {
+  AddSerialV2Protocol();
+  InstallCommunicationPropertiesDialog();
+}
 
 CIpcChannel::~CIpcChannel() = default;
 

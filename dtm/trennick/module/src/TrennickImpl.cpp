@@ -11,6 +11,7 @@
 #include "dtm/trennick/persistence/StgConverter.h"
 #include "dtm/trennick/persistence/XsltConverter.h"
 #include "dtm/trennick/scanning_ui/ChannelScan.h"
+#include "dtm/trennick/scanning_ui/CommPropertiesDlg.h"
 #include "fdt/documents/DtmInformation.h"
 #include "platform/resources/resources.h"
 #include "platform/system/folders.h"
@@ -36,7 +37,10 @@ void FillUsbDeviceType(CDtmDeviceType& deviceType) {
 
 // --- USB channel --------------------------------------------------------------------------------------------
 
-CUsbChannel::CUsbChannel() { AddSerialV2Protocol(); }
+CUsbChannel::CUsbChannel() {
+  AddSerialV2Protocol();
+  InstallCommunicationPropertiesDialog();
+}
 
 CUsbChannel::~CUsbChannel() = default;
 

@@ -6,6 +6,7 @@
 #include "UsbTestSupport.h"
 #include "dtm/core/ContainerWrapper.h"
 #include "dtm/trennick/module/TrennickImpl.h"
+#include "dtm/trennick/scanning_ui/CommPropertiesDlg.h"
 #include "dtm/trennick/scanning_ui/ScanningUiResources.h"
 #include "platform/uitest/harness.h"
 #include "testing/fake_frame/FakeContainer.h"
@@ -122,6 +123,29 @@ TEST_F(ScanEntry, TheDialogRunsInProcessAndTheChildrensProxyComesBack) {
     EXPECT_EQ(script.Pending(), 0u);
     EXPECT_EQ(Proxy(), u"Vendor.Server.1");
   }
+}
+
+// "Properties" shows the channel's settings in the properties dialog; OK applies what the user chose, and
+// the Info page names the module from its own version record.
+TEST_F(ScanEntry, PropertiesAppliesTheChosenSettingsAndNamesTheModule) {
+  CDtmFunctionBaseImpl* properties = deviceType_->GetFunctionsRoot()->FindByName(u"Properties");
+  ASSERT_NE(properties, nullptr);
+  UiScript script;
+  script.OnDialog([&](Driver& d) {
+    auto* dialog = static_cast<CCommPropertiesDlg*>(&d.Window());
+    Driver page(dialog->Settings());
+    EXPECT_EQ(page.Text(IDC_PROPERTIES_PORT), u"USB0");
+    page.Type(IDC_PROPERTIES_TIMEOUT, u"333");
+    page.Leave(IDC_PROPERTIES_TIMEOUT);
+    korvel::ui::UserSelectTab(d.Control(IDC_PROPERTIES_TAB), 1);
+    Driver info(dialog->Info());
+    EXPECT_EQ(info.Text(IDC_PROPERTIES_DESCRIPTION), u"USB Communication Driver Version 2.0");
+    EXPECT_NE(info.Text(IDC_PROPERTIES_LEGAL).find(u"Copyright"), std::u16string::npos);
+    d.Click(IDOK);
+  });
+  EXPECT_TRUE(properties->StartApplication(u"I1", u"Title"));
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_EQ(channel_->GetTimeoutSetting(), 333u);
 }
 
 }  // namespace
