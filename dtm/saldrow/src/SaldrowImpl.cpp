@@ -9,7 +9,10 @@
 #include "dtm/core/ContainerWrapper.h"
 #include "dtm/core/PrivateParameters.h"
 #include "dtm/saldrow/CommunicationModel.h"
+#include "dtm/trennick/scanning_ui/ChannelScan.h"
+#include "dtm/trennick/scanning_ui/CommPropertiesDlg.h"
 #include "fdt/documents/DtmInformation.h"
+#include "resource.h"
 
 namespace korvel::saldrow {
 
@@ -32,13 +35,23 @@ void FillIpcDeviceType(CDtmDeviceType& deviceType) {
 
 // --- IPC channel --------------------------------------------------------------------------------------------
 
-CIpcChannel::CIpcChannel() { AddSerialV2Protocol(); }
+CIpcChannel::CIpcChannel() {
+  AddSerialV2Protocol();
+  InstallCommunicationPropertiesDialog();
+}
 
 CIpcChannel::~CIpcChannel() = default;
 
 bool CIpcChannel::SavePrivateParameters(CXmlReader* writer) { return SaveChannelElement(writer, u"Name"); }
 
 bool CIpcChannel::Load(CXmlReader* reader, int index) { return LoadChannelElement(reader, index); }
+
+bool CIpcChannel::Scan(const CStdStr<WCHAR>& protocolStack, const CStdStr<WCHAR>&) {
+  ChannelScanOptions options;
+  options.notConnectedText = CStdStr<WCHAR>(static_cast<unsigned>(IDS_NOT_CONNECTED));
+  options.showSettings = 0;
+  return RunChannelScan(*this, protocolStack, options);
+}
 
 bool CIpcChannel::AttachDeviceType(CDtmDeviceTypeImpl* deviceType) {
   if (!CDtmCommChannel::AttachDeviceType(deviceType)) return false;

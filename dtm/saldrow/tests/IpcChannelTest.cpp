@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/MessageDialog.h"
 #include "common/XmlReader.h"
 #include "dtm/core/ContainerWrapper.h"
 #include "dtm/core/PersistenceManager.h"
@@ -213,6 +214,23 @@ TEST_F(IpcChannel, TheChannelsScanningManagerLooksForVantraControllersOnly) {
   EXPECT_EQ(scanner->GetScanningSetting()->GetNumberOfDevices(), 1u);
   EXPECT_EQ(scanner->GetScanningSetting()->GetMaxNumberOfDevices(), 1u);
   EXPECT_FALSE(manager->StopScanning());
+}
+
+// The scan entry refuses while nothing is connected, with the module's own message and nothing opened.
+TEST_F(IpcChannel, TheScanEntryTellsTheUserWhenNothingIsConnected) {
+  class CRecordingPresenter : public korvel::common::MessagePresenter {
+   public:
+    std::vector<std::u16string> texts;
+    int Present(const korvel::common::MessageBoxRequest& request) override {
+      texts.push_back(request.text);
+      return korvel::common::IDOK;
+    }
+  } presenter;
+  const auto previous = korvel::common::SetMessagePresenter(&presenter);
+  EXPECT_FALSE(channel_->Scan(u"KORVEL SERIAL V2", u""));
+  korvel::common::RestoreMessagePresenter(previous);
+  EXPECT_EQ(presenter.texts, std::vector<std::u16string>{u"Communication device is not connected."});
+  EXPECT_FALSE(channel_->IsConnected());
 }
 
 }  // namespace

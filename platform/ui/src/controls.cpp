@@ -1,5 +1,6 @@
 #include "platform/ui/controls.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
@@ -25,9 +26,11 @@
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QTabBar>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -752,7 +755,7 @@ void SetWindowTextOf(WindowRecord* r, const std::u16string& text) {
   else if (auto* e = qobject_cast<QPlainTextEdit*>(w))
     e->setPlainText(t);
   else if (auto* e = qobject_cast<QTextEdit*>(w))
-    e->setPlainText(t);
+    e->setPlainText(QString(t).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));  // CR LF is one break
   else if (auto* c = qobject_cast<QComboBox*>(w)) {
     if (c->lineEdit()) c->lineEdit()->setText(t);
   } else if (auto* l = qobject_cast<QLabel*>(w)) {
@@ -1528,6 +1531,19 @@ void CRichEditCtrl::SetReadOnly(BOOL readOnly) {
 int CRichEditCtrl::GetLineCount() const {
   QTextEdit* t = Rich(Rec(this));
   return t ? t->document()->blockCount() : 0;
+}
+int CRichEditCtrl::GetFirstVisibleLine() const {
+  QTextEdit* t = Rich(Rec(this));
+  return t ? t->cursorForPosition(QPoint(0, 0)).blockNumber() : 0;
+}
+BOOL CRichEditCtrl::LineScroll(int lines) {
+  QTextEdit* t = Rich(Rec(this));
+  if (!t) return FALSE;
+  const int target = std::clamp(GetFirstVisibleLine() + lines, 0, std::max(0, t->document()->blockCount() - 1));
+  const QTextBlock block = t->document()->findBlockByNumber(target);
+  const qreal top = t->document()->documentLayout()->blockBoundingRect(block).top();
+  t->verticalScrollBar()->setValue(static_cast<int>(top));
+  return TRUE;
 }
 void CRichEditCtrl::Clear() {
   if (QTextEdit* t = Rich(Rec(this))) t->clear();

@@ -806,6 +806,24 @@ int CListCtrl::GetSelectionMark() const {
   return l && l->currentItem() ? l->indexOfTopLevelItem(l->currentItem()) : -1;
 }
 
+int CListCtrl::HitTest(CPoint client) const {
+  QTreeWidget* l = ListView(Rec(this));
+  if (!l) return -1;
+  const QPoint inView = l->viewport()->mapFrom(l, QPoint(client.x, client.y));
+  if (!l->viewport()->rect().contains(inView)) return -1;
+  QTreeWidgetItem* item = l->itemAt(inView);
+  return item ? l->indexOfTopLevelItem(item) : -1;
+}
+
+BOOL CListCtrl::GetItemRect(int index, LPRECT rect) const {
+  QTreeWidget* l = ListView(Rec(this));
+  if (!l || !rect || index < 0 || index >= l->topLevelItemCount()) return FALSE;
+  const QRect inView = l->visualItemRect(l->topLevelItem(index));
+  const QPoint topLeft = l->viewport()->mapTo(l, inView.topLeft());
+  *rect = CRect(topLeft.x(), topLeft.y(), topLeft.x() + inView.width(), topLeft.y() + inView.height());
+  return TRUE;
+}
+
 BOOL CListCtrl::EnsureVisible(int index, BOOL) {
   QTreeWidget* l = ListView(Rec(this));
   if (!l || index < 0 || index >= l->topLevelItemCount()) return FALSE;

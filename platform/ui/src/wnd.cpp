@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolTip>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -854,8 +855,13 @@ void CWnd::GetClientRect(LPRECT rect) const {
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
   if (QWidget* w = GetWidget()) {
     if (w->isWindow()) {
+      // A window of fixed size (a dialog) keeps it fixed at the new size.
+      const QSize client(std::max(0, width), std::max(0, height));
       w->move(x, y);
-      w->resize(width, height);
+      if (w->minimumSize() == w->maximumSize())
+        w->setFixedSize(client);
+      else
+        w->resize(client);
     } else {
       w->setGeometry(x, y, width, height);
     }

@@ -35,11 +35,13 @@ void CFakeContainer::Post(std::function<void()> work) {
 // from a thread of its own).
 class CFakeContainerObject : public korvel::com::CComObjectRootEx<korvel::com::CComMultiThreadModel>,
                              public IDispatchImpl<IFdtContainer>,
-                             public IDispatchImpl<IDtmEvents> {
+                             public IDispatchImpl<IDtmEvents>,
+                             public IDispatchImpl<IDtmScanEvents> {
  public:
   BEGIN_COM_MAP(CFakeContainerObject)
   COM_INTERFACE_ENTRY(IFdtContainer)
   COM_INTERFACE_ENTRY(IDtmEvents)
+  COM_INTERFACE_ENTRY(IDtmScanEvents)
   END_COM_MAP()
 
   CFakeContainer* owner = nullptr;
@@ -72,6 +74,13 @@ class CFakeContainerObject : public korvel::com::CComObjectRootEx<korvel::com::C
     return Forward(CEventManager::kInvokeFunctionFinished, invokeId, success != VARIANT_FALSE);
   }
   STDMETHOD(OnScanResponse)(BSTR, LONG) override { return S_OK; }
+  // The scan identification document of a scan the frame asked for, by its name (the invoke id).
+  STDMETHOD(OnScanResponse)(BSTR name, BSTR response) override {
+    std::lock_guard guard(lock_);
+    if (owner) owner->ScanResponse(FromBstr(name), FromBstr(response));
+    return S_OK;
+  }
+  STDMETHOD(UnusedScanEvent2)(BSTR, BSTR) override { return S_OK; }
 
  private:
   static HRESULT Grant(VARIANT_BOOL* result) {
@@ -109,6 +118,17 @@ IFdtContainer* CFakeContainer::GetFdtContainer() { return object_; }
 void CFakeContainer::SetRules(CEventManager::EventKind kind, std::vector<Rule> rules) {
   std::lock_guard guard(mutex_);
   rules_[kind] = std::deque<Rule>(rules.begin(), rules.end());
+}
+
+void CFakeContainer::ScanResponse(const std::u16string& name, const std::u16string& document) {
+  std::lock_guard guard(mutex_);
+  reports_.push_back(u"ScanResponse " + name);
+  scanResponses_.push_back(document);
+}
+
+std::vector<std::u16string> CFakeContainer::ScanResponses() {
+  std::lock_guard guard(mutex_);
+  return scanResponses_;
 }
 
 std::vector<std::u16string> CFakeContainer::Reports() {

@@ -273,7 +273,7 @@ bool CDtmCommChannel::ShowCommunicationProperties(const CStdStr<WCHAR>& title) {
     protocol = GetCurrentProtocol()->GetBusCategory()->GetBusCategoryName();
   }
   // The dialog is modal: the channel is not locked while the user chooses.
-  if (!dialog || !dialog(title, protocol, settings)) return true;
+  if (!dialog || !dialog(title, protocol, settings, GetModel())) return true;
   return ChangeCommunicationSettings(settings.protocolStack, settings.interfaceName, settings.port, settings.baudrate,
                                      settings.timeout, settings.proxyProgId);
 }

@@ -10,6 +10,8 @@
 #include "dtm/trennick/module/CommunicationModel.h"
 #include "dtm/trennick/persistence/StgConverter.h"
 #include "dtm/trennick/persistence/XsltConverter.h"
+#include "dtm/trennick/scanning_ui/ChannelScan.h"
+#include "dtm/trennick/scanning_ui/CommPropertiesDlg.h"
 #include "fdt/documents/DtmInformation.h"
 #include "platform/resources/resources.h"
 #include "platform/system/folders.h"
@@ -35,7 +37,10 @@ void FillUsbDeviceType(CDtmDeviceType& deviceType) {
 
 // --- USB channel --------------------------------------------------------------------------------------------
 
-CUsbChannel::CUsbChannel() { AddSerialV2Protocol(); }
+CUsbChannel::CUsbChannel() {
+  AddSerialV2Protocol();
+  InstallCommunicationPropertiesDialog();
+}
 
 CUsbChannel::~CUsbChannel() = default;
 
@@ -64,6 +69,35 @@ bool CUsbChannel::CreateScanningObjects() {
   m_pScanningManager->SetScanningTarget(std::make_unique<CScanningFdtChannelWrapper>(this));
   m_pScanningCallback = std::make_unique<CScanningFdtCallback>();
   return true;
+}
+
+bool CUsbChannel::Scan(const CStdStr<WCHAR>& protocolStack, const CStdStr<WCHAR>&) {
+  ChannelScanOptions options;
+  options.notConnectedText = u"Device is not connected!";
+  options.showSettings = 1;
+  options.prepare = [this] { PrepareScanSettings(); };
+  options.restore = [this] { RestoreScanSettings(); };
+  return RunChannelScan(*this, protocolStack, options);
+}
+
+bool CUsbChannel::PrepareScanSettings() {
+  CDtmCommDeviceTypeImpl* deviceType = GetCommDeviceType();
+  const bool prepared = deviceType != nullptr && deviceType->PrepareModelForScan();
+  CStdStr<WCHAR> stack, anInterface, port, proxy;
+  std::uint32_t baudrate = 0, timeout = 0;
+  if (!GetCurrentSettings(&stack, &anInterface, &port, &baudrate, &timeout, &proxy)) return prepared;
+  return ChangeCommunicationSettings(stack, anInterface, port, baudrate, timeout, CStdStr<WCHAR>());
+}
+
+bool CUsbChannel::RestoreScanSettings() {
+  CDtmCommDeviceTypeImpl* deviceType = GetCommDeviceType();
+  const bool restored = deviceType != nullptr && deviceType->RestoreModelAfterScan();
+  CStdStr<WCHAR> stack, anInterface, port, proxy;
+  std::uint32_t baudrate = 0, timeout = 0;
+  if (!GetCurrentSettings(&stack, &anInterface, &port, &baudrate, &timeout, &proxy)) return restored;
+  CStdStr<WCHAR> childProxy;
+  if (!ReadChildProxyProgId(CStdStr<WCHAR>(), &childProxy)) childProxy.clear();
+  return ChangeCommunicationSettings(stack, anInterface, port, baudrate, timeout, childProxy);
 }
 
 bool CUsbChannel::SaveChannelExtras(CXmlReader* writer) {

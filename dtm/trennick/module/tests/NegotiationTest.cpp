@@ -328,7 +328,8 @@ TEST_F(Negotiation, PropertiesShowsTheDialogOnceAndAppliesWhatItGives) {
   std::vector<std::u16string> shown;
   bool second = true;
   auto previous = CDtmCommChannel::SetCommunicationPropertiesDialog(
-      [&](const CStdStr<WCHAR>& title, const CStdStr<WCHAR>& protocol, SCommunicationSettings& settings) {
+      [&](const CStdStr<WCHAR>& title, const CStdStr<WCHAR>& protocol, SCommunicationSettings& settings,
+          CDtmCommCommunicationModel*) {
         shown.push_back(title + u"|" + protocol + u"|" + settings.port);
         // Started again before the first start finished: refused.
         second = properties->StartApplication(u"I2", u"Again");
@@ -343,7 +344,7 @@ TEST_F(Negotiation, PropertiesShowsTheDialogOnceAndAppliesWhatItGives) {
   EXPECT_EQ(channel_->GetTimeoutSetting(), 333u);
   // Cancel changes nothing and is no failure.
   CDtmCommChannel::SetCommunicationPropertiesDialog(
-      [&](const CStdStr<WCHAR>&, const CStdStr<WCHAR>&, SCommunicationSettings& settings) {
+      [&](const CStdStr<WCHAR>&, const CStdStr<WCHAR>&, SCommunicationSettings& settings, CDtmCommCommunicationModel*) {
         settings.port = u"USB0";
         return false;
       });

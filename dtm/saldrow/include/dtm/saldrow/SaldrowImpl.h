@@ -47,6 +47,8 @@ class CIpcChannel : public CDtmCommChannel {
   korvel::saldrow::CNetworkScanningManager* GetScanningManager() const { return m_pScanningManager.get(); }
   CNetworkScanningManagerBase* GetNetworkScanningManager() const override { return m_pScanningManager.get(); }
   CScanningFdtCallback* GetScanningFdtCallback() const override { return m_pScanningCallback.get(); }
+  // The scan entry: the scanning dialog without its "&Settings" button.
+  bool Scan(const CStdStr<WCHAR>& protocolStack, const CStdStr<WCHAR>& text) override;
 
  private:
   korvel::dtm::CComFace<CSaldrowFdtChannel, CFdtChannelImpl> m_Object{this};

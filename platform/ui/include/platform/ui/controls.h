@@ -164,6 +164,9 @@ class CRichEditCtrl : public CWnd {
   void AppendLine(const std::u16string& text, COLORREF color = 0, bool bold = false);
   void SetReadOnly(BOOL readOnly = TRUE);
   int GetLineCount() const;
+  // The line at the top of the view, and scrolling the view by whole lines (down for positive counts).
+  int GetFirstVisibleLine() const;
+  BOOL LineScroll(int lines);
   void Clear();
 };
 

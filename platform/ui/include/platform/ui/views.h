@@ -151,6 +151,10 @@ class CListCtrl : public CWnd {
   int GetSelectionMark() const;
   BOOL EnsureVisible(int index, BOOL partialOk = FALSE);
   CImageList* SetImageList(CImageList* images, int which = 1);
+  // The row at a client point, -1 when none is there (the header and the empty area below the rows).
+  int HitTest(CPoint client) const;
+  // The row's rectangle in client coordinates; false for a row that does not exist.
+  BOOL GetItemRect(int index, LPRECT rect) const;
 };
 
 namespace korvel::ui {

@@ -49,6 +49,10 @@ class CFakeContainer : public IFdtContainerHolder {
   int Pending();
   // What the frame's IDtmEvents heard (called by the COM object).
   void Report(CEventManager::EventKind kind, const std::u16string& key, bool dtmResult);
+  // A scan's result as the frame's IDtmScanEvents heard it (reported as "ScanResponse <name>"), and the
+  // documents heard, in order.
+  void ScanResponse(const std::u16string& name, const std::u16string& document);
+  std::vector<std::u16string> ScanResponses();
 
  private:
   // One report on its way: recorded at the first pass over the user-interface thread's events at or after
@@ -73,6 +77,7 @@ class CFakeContainer : public IFdtContainerHolder {
   std::mutex mutex_;
   std::map<CEventManager::EventKind, std::deque<Rule>> rules_;
   std::vector<std::u16string> reports_;
+  std::vector<std::u16string> scanResponses_;
   std::shared_ptr<int> pending_;
   std::shared_ptr<bool> alive_;
 };

@@ -37,9 +37,11 @@ struct SCommunicationSettings {
   CStdStr<WCHAR> proxyProgId;
 };
 // The communication properties dialog as the channel runs it: the window title, the channel protocol's
-// stack name (read-only) and the current settings in; true (OK) with the chosen settings, false (Cancel).
+// stack name (read-only), the current settings and the model that lists the choices in; true (OK) with the
+// chosen settings, false (Cancel).
 using CommunicationPropertiesDialog =
-    std::function<bool(const CStdStr<WCHAR>& title, const CStdStr<WCHAR>& protocol, SCommunicationSettings& settings)>;
+    std::function<bool(const CStdStr<WCHAR>& title, const CStdStr<WCHAR>& protocol, SCommunicationSettings& settings,
+                       CDtmCommCommunicationModel* model)>;
 
 class CDtmCommChannel : public CFdtChannelImpl {
  public:

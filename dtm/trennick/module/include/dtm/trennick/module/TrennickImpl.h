@@ -45,6 +45,13 @@ class CUsbChannel : public CDtmCommChannel {
   CNetworkScanningManagerBase* GetNetworkScanningManager() const override { return m_pScanningManager.get(); }
   CScanningFdtCallback* GetScanningFdtCallback() const override { return m_pScanningCallback.get(); }
 
+  // The scan entry: the scanning dialog with its "&Settings" button, the channel in-process around it.
+  bool Scan(const CStdStr<WCHAR>& protocolStack, const CStdStr<WCHAR>& text) override;
+  // The model prepared for a scan and the channel reopened with its settings in-process (no proxy).
+  bool PrepareScanSettings();
+  // The model restored and the channel reopened with the proxy its children name.
+  bool RestoreScanSettings();
+
  protected:
   // The scanning settings inside "Channel".
   bool SaveChannelExtras(CXmlReader* writer) override;

@@ -73,6 +73,10 @@ class CNetworkScanner : public CThreadBase {
   std::int32_t GetScannerValue() const { return m_nState.load(); }
   const CStdStr<WCHAR>& GetScanName() const { return m_sScanName; }
   CScanningCallback* GetCallback() const { return m_pCallback; }
+  // Detaches (or replaces) the callback; only while no scan runs, the thread reads it unguarded.
+  void SetCallback(CScanningCallback* callback) {
+    if (!IsRunning()) m_pCallback = callback;
+  }
   bool ReportProgress(std::uint32_t extraSteps);
   std::int32_t GetProgress() const;
   void CountDoneStep() { ++m_nDoneSteps; }
