@@ -352,12 +352,16 @@ bool CControllerManager::RescanControllers(bool notify, int kind, bool force, bo
   return result;
 }
 
-bool CControllerManager::Rescan(bool notify, int kind, bool, bool select) {
+bool CControllerManager::Rescan(bool notify, int kind, bool force, bool select) {
   CSingleLock lock(m_pLock);
   ClearControllers();
+  // A kind whose scan option is off is scanned only when forced (and then counts as failed).
+  const bool scanReal = force || IsOptionOn(options::Controller::kGroup, options::Controller::kScanControllers);
+  const bool scanVirtual =
+      force || IsOptionOn(options::VirtualController::kGroup, options::VirtualController::kScanVirtualControllers);
   bool result = true;
-  if (kind == 0 || kind == 1) result = ScanKind(1, m_Controllers);
-  if (kind == 0 || kind == 2) result = ScanKind(2, m_VirtualControllers) && result;
+  if (kind == 0 || kind == 1) result = scanReal && ScanKind(1, m_Controllers);
+  if (kind == 0 || kind == 2) result = scanVirtual && ScanKind(2, m_VirtualControllers) && result;
   if (select) result = SelectOnlineFromProject() && result;
   if (notify) NotifyObservers();
   return result;
