@@ -190,6 +190,37 @@ TEST(ControllerManager, TheStartUpStepWithEachOptionOff) {
   }
 }
 
+TEST(ControllerManager, ARescanScansAKindWhoseOptionIsOffOnlyWhenForced) {
+  struct Case {
+    bool virtualOn, force;
+    int kind;
+    bool result;
+    int hardwareScans, virtualScans;
+  };
+  const Case cases[] = {
+      // The defaults: real controllers scanned, virtual ones not (a failure unless forced).
+      {false, false, 0, false, 1, 0},
+      {false, true, 0, true, 1, 1},
+      {false, false, 1, true, 1, 0},
+      {false, false, 2, false, 0, 0},
+      {true, false, 0, true, 1, 1},
+      {true, false, 2, true, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "virtual " << c.virtualOn << " force " << c.force << " kind " << c.kind);
+    Controllers controllers;
+    controllers.found[1] = {{u"vantra-a", u"COM1"}};
+    controllers.found[2] = {{u"vantra-a", u"SIM"}};
+    ASSERT_TRUE(controllers.options.SetBooleanOption(u"VirtualController", u"ScanVirtualControllers", c.virtualOn));
+    EXPECT_EQ(controllers.controllers.Rescan(false, c.kind, c.force, false), c.result);
+    EXPECT_EQ(controllers.scans[1], c.hardwareScans);
+    EXPECT_EQ(controllers.scans[2], c.virtualScans);
+    std::vector<CStdStr<WCHAR>> names;
+    controllers.controllers.GetControllerNames(names);
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(c.hardwareScans + c.virtualScans));
+  }
+}
+
 TEST(ControllerManager, CorruptFirmwareNeedsTheThreeWordsSetAndAHardwareVersion) {
   struct Case {
     const char16_t* software;

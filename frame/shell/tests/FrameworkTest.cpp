@@ -259,6 +259,11 @@ TEST_F(FrameworkWindowTest, StartBuildsTheCatalogAndLoadsTheSettingsAndShutdownL
   EXPECT_TRUE(project->HasProject());
   ASSERT_NE(framework_.GetProjects(), nullptr);
   EXPECT_EQ(framework_.GetFirmwarePool()->GetProject(), framework_.GetProjects()->GetProject());
+  // The installation scan ran on the default folder beside the program's: the build's simulator package.
+  const auto& records = framework_.GetFirmwarePool()->GetRecords();
+  EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const auto& record) {
+    return record->GetPackagePath().find(u"VANTRA Firmware") != std::u16string::npos;
+  })) << records.size();
   // The first-start wizard rescans from its own thread.
   bool rescanned = false;
   std::vector<std::u16string> names{u"stale"};
