@@ -67,8 +67,16 @@ bool CProjectSettings::LoadDtmData(const std::u16string& systemTag, const CXmlDt
   }
   CStdStr<WCHAR> tag;
   if (!element.ReadElementText(u"SystemTag", 0, tag) || tag != systemTag) return false;
+  CProject* project = m_Projects.GetProject();
+  if (project == nullptr || project->GetTopology() == nullptr || project->GetTopology()->FindDtmItem(tag) == nullptr) {
+    return false;
+  }
   CComPtr<IStream> stream = StreamWith(data.GetConfiguration().str());
-  return stream && m_Projects.LoadDtmData(systemTag, &element, stream);
+  if (!stream) return false;
+  // A DTM that refuses its state does not start: its item goes when loading finishes, the rest of the
+  // settings stay. A part that does not belong to the instance is a damaged document.
+  m_Projects.LoadDtmData(systemTag, &element, stream);
+  return true;
 }
 
 bool CProjectSettings::FinishLoading(CXmlReader& /*container*/) {

@@ -80,7 +80,7 @@ TEST(ProjectSettings, TheNetworkAndEachDtmsStateComeBackInANewProject) {
   EXPECT_TRUE(tags.empty());
 }
 
-TEST(ProjectSettings, PartsOfAnotherInstanceOrWithADamagedStateAreRefused) {
+TEST(ProjectSettings, PartsOfAnotherInstanceAreRefusedAndADtmRefusingItsStateLosesOnlyItsItem) {
   Projects projects;
   CProjectSettings settings(projects.manager, nullptr);
   SavedProject saved;
@@ -90,27 +90,34 @@ TEST(ProjectSettings, PartsOfAnotherInstanceOrWithADamagedStateAreRefused) {
     const char* what;
     std::string element;
     std::string configuration;
+    bool accepted;  // the part belongs to the instance; its DTM may still refuse the state
   };
   const std::string element = saved.parts[1].GetDtmElement().str();
   const std::string configuration = saved.parts[1].GetConfiguration().str();
   const Case cases[] = {
-      {"the element of the other instance", saved.parts[0].GetDtmElement().str(), configuration},
-      {"an element that is no Dtm", "<Other><SystemTag>x</SystemTag></Other>", configuration},
-      {"an element that does not parse", "<Dtm><SystemTag>", configuration},
-      {"an element without system tag", "<Dtm><Name>n</Name></Dtm>", configuration},
-      {"no state", element, ""},
-      {"a state cut short", element, configuration.substr(0, configuration.size() - 3)},
+      {"the element of the other instance", saved.parts[0].GetDtmElement().str(), configuration, false},
+      {"an element that is no Dtm", "<Other><SystemTag>x</SystemTag></Other>", configuration, false},
+      {"an element that does not parse", "<Dtm><SystemTag>", configuration, false},
+      {"an element without system tag", "<Dtm><Name>n</Name></Dtm>", configuration, false},
+      {"no state", element, "", true},
+      {"a state cut short", element, configuration.substr(0, configuration.size() - 3), true},
   };
   for (const Case& test : cases) {
     saved.container.GotoRootElement();
     ASSERT_TRUE(settings.OpenProject(saved.container)) << test.what;
+    EXPECT_TRUE(settings.LoadDtmData(saved.tags[0], saved.parts[0])) << test.what;
     CXmlDtmProjectData part;
     part.SetSystemTag(saved.tags[1]);
     part.GetDtmElement().str(test.element);
     part.GetConfiguration().str(test.configuration);
-    EXPECT_FALSE(settings.LoadDtmData(saved.tags[1], part)) << test.what;
-    // The items whose DTM did not start go, so the next document can replace the project.
+    EXPECT_EQ(settings.LoadDtmData(saved.tags[1], part), test.accepted) << test.what;
+    // The device did not start: its item goes, the driver stays.
     EXPECT_TRUE(settings.FinishLoading(saved.container)) << test.what;
+    std::vector<std::u16string> tags;
+    ASSERT_TRUE(settings.GetDtmList(tags)) << test.what;
+    EXPECT_EQ(tags, std::vector<std::u16string>{saved.tags[0]}) << test.what;
+    EXPECT_EQ(projects.Topology().FindDtmItem(saved.tags[1]), nullptr) << test.what;
+    projects.manager.GetProject()->DisconnectAll();
   }
   saved.container.GotoRootElement();
   ASSERT_TRUE(settings.OpenProject(saved.container));

@@ -65,6 +65,7 @@ class CPlandekFramework::CNetworkLink : public INetworkFramework {
   bool HasToolsBar() override { return m_Framework.HasToolsBar(); }
   bool EnterBusySection() override { return m_Framework.EnterBusySection(); }
   void LeaveBusySection() override { m_Framework.LeaveBusySection(); }
+  CStdStr<WCHAR> GetActiveLanguage() override { return m_Framework.GetActiveLanguage(); }
 
  private:
   CPlandekFramework& m_Framework;

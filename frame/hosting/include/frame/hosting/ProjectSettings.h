@@ -25,7 +25,8 @@ class CProjectSettings : public IProjectManager {
   bool ClearModified() override { return m_Projects.ClearModified(); }
   bool GetDtmList(std::vector<std::u16string>& systemTags) override;
   bool OpenProject(CXmlReader& container) override;
-  // The "Dtm" element must name the instance; the configuration is handed to the DTM as its stream.
+  // The "Dtm" element must name the instance (else false); the configuration is handed to the DTM as its
+  // stream. A DTM that refuses it does not start, and its item goes in FinishLoading.
   bool LoadDtmData(const std::u16string& systemTag, const CXmlDtmProjectData& data) override;
   // Drops the items whose DTM did not start (reopening the control windows is not done here).
   bool FinishLoading(CXmlReader& container) override;
