@@ -180,9 +180,12 @@ bool CControllerManager::SelectControllerByName(const CStdStr<WCHAR>& name) {
 bool CControllerManager::SelectOnlineFromProject() {
   CSingleLock lock(m_pLock);
   COnlineController fromProject;
-  if (!ReadControllerFromProject(fromProject)) return false;
+  // A project whose network lost its driver or device (items whose DTM did not start) stands for no
+  // controller; it is fitted to the first known one below.
+  const bool read = ReadControllerFromProject(fromProject);
+  if (!read && !HasIncompleteNetwork()) return false;
   m_pOnline = nullptr;
-  if (COnlineController* known = FindEqual(fromProject)) {
+  if (COnlineController* known = read ? FindEqual(fromProject) : nullptr) {
     m_pOnline = known;
     return true;
   }
@@ -229,15 +232,23 @@ bool CControllerManager::RebuildProjectNetwork(const COnlineController& controll
   return topology->AddDtmItem(driver->GetChildren().front(), deviceType, -1, nullptr, &device) && device;
 }
 
+bool CControllerManager::HasIncompleteNetwork() const {
+  CProject* project = Project();
+  if (project == nullptr) return false;
+  CNetworkDtmItem* driver = AsDtmItem(project->GetCommDriverItem());
+  CNetworkDtmItem* device = AsDtmItem(project->GetActiveDeviceItem());
+  return !driver || !device || !driver->GetDtmWrapper() || !device->GetDtmWrapper();
+}
+
 bool CControllerManager::ApplyControllerToProject(const COnlineController& controller) {
   CProject* project = Project();
-  CNetworkDtmItem* driver = project ? AsDtmItem(project->GetCommDriverItem()) : nullptr;
-  CNetworkDtmItem* device = project ? AsDtmItem(project->GetActiveDeviceItem()) : nullptr;
   CDtmDeviceType commType, deviceType;
-  if (!driver || !device || !driver->GetDtmWrapper() || !device->GetDtmWrapper() ||
-      !controller.GetCommDeviceType(commType) || !controller.GetDeviceType(deviceType)) {
-    return false;
-  }
+  if (!project || !controller.GetCommDeviceType(commType) || !controller.GetDeviceType(deviceType)) return false;
+  // A network without its driver or device is built anew for the controller.
+  if (HasIncompleteNetwork() && !RebuildProjectNetwork(controller)) return false;
+  CNetworkDtmItem* driver = AsDtmItem(project->GetCommDriverItem());
+  CNetworkDtmItem* device = AsDtmItem(project->GetActiveDeviceItem());
+  if (!driver || !device || !driver->GetDtmWrapper() || !device->GetDtmWrapper()) return false;
   if (!SameType(driver->GetDtmWrapper()->GetDeviceType(), commType) ||
       !SameType(device->GetDtmWrapper()->GetDeviceType(), deviceType)) {
     if (!RebuildProjectNetwork(controller)) return false;

@@ -282,8 +282,8 @@ bool CControllerScan::AddScannedController(IControllerScanner& scanner, DWORD id
 bool ScanControllersOfKind(CFdtContainerManager& manager, INetworkFramework* framework, int kind,
                            std::vector<std::unique_ptr<COnlineController>>& controllers) {
   std::vector<CDtmDeviceType*> types;
-  const bool listed =
-      kind == 1 ? manager.GetHardwareCommDeviceTypes(&types) : kind == 2 && manager.GetSimulationCommDeviceTypes(&types);
+  const bool listed = kind == 1 ? manager.GetHardwareCommDeviceTypes(&types)
+                                : kind == 2 && manager.GetSimulationCommDeviceTypes(&types);
   if (!listed || manager.GetCatalog() == nullptr) return false;
   // The scratch network: a topology of its own in the template container, never the project's.
   CNetworkView view;

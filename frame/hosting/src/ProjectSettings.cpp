@@ -14,8 +14,8 @@ CComPtr<IStream> StreamWith(const std::string& bytes) {
   CComPtr<IStream> stream;
   if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return {};
   ULONG written = 0;
-  if (!bytes.empty() && (FAILED(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written)) ||
-                         written != bytes.size())) {
+  if (!bytes.empty() &&
+      (FAILED(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written)) || written != bytes.size())) {
     return {};
   }
   LARGE_INTEGER start{};
@@ -84,7 +84,44 @@ bool CProjectSettings::FinishLoading(CXmlReader& /*container*/) {
   // not the rest of the settings.
   if (!m_Projects.HasProject()) return false;
   m_Projects.RemoveItemsNotStarted();
+  TakeDeviceTypesFromCatalog();
   return true;
+}
+
+void CProjectSettings::TakeDeviceTypesFromCatalog() {
+  CProject* project = m_Projects.GetProject();
+  CFdtContainerManager* manager = project->GetContainerManager();
+  const CDtmCatalog* catalog = manager ? manager->GetCatalog() : nullptr;
+  CNetworkTopology* topology = project->GetTopology();
+  if (catalog == nullptr || topology == nullptr) return;
+  std::vector<CDtmDeviceType*> types, hardware, simulation, devices;
+  catalog->GetHardwareCommDeviceTypes(&hardware);
+  catalog->GetSimulationCommDeviceTypes(&simulation);
+  catalog->GetDeviceDtmDeviceTypes(&devices);
+  for (const auto* list : {&hardware, &simulation, &devices}) types.insert(types.end(), list->begin(), list->end());
+  std::vector<CStdStr<WCHAR>> tags;
+  m_Projects.CollectSystemTags(tags);
+  // A DTM started from its saved state knows its device type; its wrapper takes the catalog's entry the DTM
+  // reports, as one created for a device type has it.
+  for (const CStdStr<WCHAR>& tag : tags) {
+    CNetworkDtmItem* item = topology->FindDtmItem(tag);
+    CDtmWrapper* wrapper = item ? item->GetDtmWrapper() : nullptr;
+    if (wrapper == nullptr || wrapper->GetDeviceType() != nullptr) continue;
+    // The type the DTM reports; else the one type of its class when the class declares a single one.
+    const CDtmDeviceType* chosen = nullptr;
+    int ofClass = 0;
+    const CDtmDeviceType* onlyOfClass = nullptr;
+    for (const CDtmDeviceType* type : types) {
+      if (type == nullptr) continue;
+      if (IsEqualGUID(type->GetDtmClassId(), wrapper->GetClsid())) {
+        ++ofClass;
+        onlyOfClass = type;
+      }
+      if (chosen == nullptr && item->MatchesDeviceType(type)) chosen = type;
+    }
+    if (chosen == nullptr && ofClass == 1) chosen = onlyOfClass;
+    if (chosen != nullptr) wrapper->SetDeviceType(chosen->Clone().release());
+  }
 }
 
 bool CProjectSettings::WriteNetwork(CXmlReader& activeController) { return m_Projects.WriteNetwork(&activeController); }

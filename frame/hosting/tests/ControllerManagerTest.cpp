@@ -190,6 +190,24 @@ TEST(ControllerManager, TheStartUpStepWithEachOptionOff) {
   }
 }
 
+TEST(ControllerManager, AProjectWithoutItsDeviceIsFittedToTheFirstControllerAtStart) {
+  // The settings' network lost its device item (its DTM did not start): the start-up step still selects
+  // the first controller, the network built anew for it.
+  Controllers controllers;
+  controllers.found[1] = {{u"vantra-b", u"COM3"}};
+  ASSERT_TRUE(controllers.Project().GetTopology()->RemoveItem(controllers.Device()));
+  ASSERT_EQ(controllers.Device(), nullptr);
+  EXPECT_TRUE(controllers.controllers.Rescan(false, 1, true, true));
+  ASSERT_NE(controllers.controllers.GetOnlineController(), nullptr);
+  auto* device = dynamic_cast<CNetworkDtmItem*>(controllers.Device());
+  ASSERT_NE(device, nullptr);
+  EXPECT_TRUE(CDtmDeviceType::Matches(&DeviceTypeOf(*controllers.frame.manager, u"vantra-b"),
+                                      device->GetDtmWrapper()->GetDeviceType()));
+  // Without a project nothing is fitted.
+  CControllerManager alone;
+  EXPECT_FALSE(alone.ApplyControllerToProject(*controllers.controllers.GetOnlineController()));
+}
+
 TEST(ControllerManager, ARescanScansAKindWhoseOptionIsOffOnlyWhenForced) {
   struct Case {
     bool virtualOn, force;
@@ -199,12 +217,8 @@ TEST(ControllerManager, ARescanScansAKindWhoseOptionIsOffOnlyWhenForced) {
   };
   const Case cases[] = {
       // The defaults: real controllers scanned, virtual ones not (a failure unless forced).
-      {false, false, 0, false, 1, 0},
-      {false, true, 0, true, 1, 1},
-      {false, false, 1, true, 1, 0},
-      {false, false, 2, false, 0, 0},
-      {true, false, 0, true, 1, 1},
-      {true, false, 2, true, 0, 1},
+      {false, false, 0, false, 1, 0}, {false, true, 0, true, 1, 1}, {false, false, 1, true, 1, 0},
+      {false, false, 2, false, 0, 0}, {true, false, 0, true, 1, 1}, {true, false, 2, true, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "virtual " << c.virtualOn << " force " << c.force << " kind " << c.kind);

@@ -59,6 +59,13 @@ TEST(ProjectSettings, TheNetworkAndEachDtmsStateComeBackInANewProject) {
   EXPECT_NE(saved.parts[0].GetDtmElement().str().find(korvel::text::Utf16ToUtf8(saved.tags[0])), std::string::npos);
   EXPECT_FALSE(saved.parts[0].GetConfiguration().str().empty());
 
+  // The started DTMs report their device types.
+  fdt_test::SetText(
+      projects.defaults, u"Trennick.Parameters",
+      u"<FDT xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><fdt:DtmDeviceType deviceTypeId=\"usb\"/></FDT>");
+  fdt_test::SetText(
+      projects.defaults, u"DtmVantra.Parameters",
+      u"<FDT xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><fdt:DtmDeviceType deviceTypeId=\"vantra-a\"/></FDT>");
   saved.container.GotoRootElement();
   ASSERT_TRUE(settings.OpenProject(saved.container));
   for (std::size_t i = 0; i < saved.tags.size(); ++i) EXPECT_TRUE(settings.LoadDtmData(saved.tags[i], saved.parts[i]));
@@ -71,6 +78,14 @@ TEST(ProjectSettings, TheNetworkAndEachDtmsStateComeBackInANewProject) {
   ASSERT_NE(device, nullptr);
   EXPECT_NE(fdt_test::Log(projects.Dtm(device)).find(u"Load device state"), std::u16string::npos);
   EXPECT_TRUE(device->GetDtmWrapper()->GetState() >= kDtmLoaded);
+  // Each wrapper knows its catalog device type again, as one created for it does (the controller manager
+  // compares the network with a controller by these).
+  for (const std::u16string& tag : saved.tags) {
+    CNetworkDtmItem* item = projects.Topology().FindDtmItem(tag);
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->GetDtmWrapper()->GetDeviceType(), nullptr) << korvel::text::Utf16ToUtf8(tag);
+    EXPECT_TRUE(item->MatchesDeviceType(item->GetDtmWrapper()->GetDeviceType()));
+  }
 
   // Loading again closes the open project first: one project, the same network.
   saved.container.GotoRootElement();

@@ -90,6 +90,8 @@ class CControllerManager {
   bool IsOptionOn(const char16_t* group, const char16_t* name) const;
   CProject* Project() const { return m_pProjects ? m_pProjects->GetProject() : nullptr; }
   bool ScanKind(int kind, Controllers& list);
+  // The project's network lacks its communication driver or device item (or their DTMs).
+  bool HasIncompleteNetwork() const;
 
   INetworkFramework* m_pFramework = nullptr;
   CSyncObject* m_pLock = nullptr;

@@ -13,7 +13,8 @@ class CDocManagerEx;
 class CProjectSettings : public IProjectManager {
  public:
   // `windows` may be null: no control windows are written then.
-  CProjectSettings(CProjectManager& projects, const CDocManagerEx* windows) : m_Projects(projects), m_pWindows(windows) {}
+  CProjectSettings(CProjectManager& projects, const CDocManagerEx* windows)
+      : m_Projects(projects), m_pWindows(windows) {}
   virtual ~CProjectSettings() = default;
   CProjectSettings(const CProjectSettings&) = delete;
   CProjectSettings& operator=(const CProjectSettings&) = delete;
@@ -35,6 +36,9 @@ class CProjectSettings : public IProjectManager {
   bool SaveDtmData(const std::u16string& systemTag, CXmlDtmProjectData& data) override;
 
  private:
+  // The wrappers of DTMs started from their saved state get the catalog's device type their DTM reports.
+  void TakeDeviceTypesFromCatalog();
+
   CProjectManager& m_Projects;
   const CDocManagerEx* m_pWindows;
 };
