@@ -6,6 +6,7 @@
 // and a second start on the saved file loads the same network without rebuilding it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -148,6 +149,11 @@ TEST_F(OnlineRoad, TheStartUpScanConnectsTheSimulatedControllerAndTheSavedNetwor
   EXPECT_TRUE(first.connected);
   EXPECT_TRUE(first.refreshing);
   EXPECT_TRUE(frame->GetFramework().GetStatusMonitor()->IsRunning());
+  // The installation scan registered the build's package of the simulated controller.
+  const auto& records = frame->GetFramework().GetFirmwarePool()->GetRecords();
+  EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const auto& record) {
+    return record->GetPackagePath().find(u"VANTRA Firmware") != std::u16string::npos;
+  }));
   EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*frame, "online_connected"));
 
   driver.CloseWith(57665);  // File > Exit
