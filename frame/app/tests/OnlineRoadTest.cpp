@@ -167,6 +167,7 @@ TEST_F(OnlineRoad, TheStartUpScanConnectsTheSimulatedControllerAndTheSavedNetwor
   EXPECT_NE(saved.find(korvel::text::Utf16ToUtf8(first.driverTag)), std::string::npos);
   EXPECT_NE(saved.find(korvel::text::Utf16ToUtf8(first.deviceTag)), std::string::npos);
   EXPECT_EQ(Count(saved, "<Dtm>"), 2u);
+  EXPECT_EQ(Count(saved, "<WindowInformation"), 1u) << "the control windows' element (none was open)";
 
   // A second start on the saved file: the same network, not rebuilt, connected again.
   korvel::testing::FrameAppDriver again;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "fdt/option_keys/OptionKeyTable.h"
+#include "frame/hosting/ControlWindows.h"
 #include "frame/hosting/ControllerManager.h"
 #include "frame/hosting/ControllerScan.h"
 #include "frame/hosting/FdtContainerManager.h"
@@ -94,12 +95,38 @@ class CPlandekFramework::CControllerListLink : public IControllerList {
   CControllerManager& m_Controllers;
 };
 
+// What the control windows ask of the framework.
+class CPlandekFramework::CControlWindowsLink : public IControlWindowFramework {
+ public:
+  explicit CControlWindowsLink(CPlandekFramework& framework) : m_Framework(framework) {}
+  CMDIFrameWnd* GetMdiFrame() override { return m_Framework.GetMainFrame(); }
+  bool AreTabsEnabled() override { return m_Framework.TabsEnabled(); }
+  CStdStr<WCHAR> GetActiveLanguage() override { return m_Framework.GetActiveLanguage(); }
+  CStdStr<WCHAR> GetOptionText(const CStdStr<WCHAR>& group, const CStdStr<WCHAR>& name) override {
+    COptionsProvider* options = nullptr;
+    std::u16string value;
+    if (!m_Framework.GetOptionsProvider(options) || !options->GetStringOption(group.c_str(), name.c_str(), value))
+      return {};
+    return value;
+  }
+  void RefreshMenuBar() override { m_Framework.RefreshMenuBar(); }
+  void ShowDeveloperItems(bool developer) override { m_Framework.ApplyUserRole(developer); }
+
+ private:
+  CPlandekFramework& m_Framework;
+};
+
 void CFramework::RefreshNames() {
   m_CompanyName = GetCompanyName();
   m_ProductName = GetProductName();
 }
 
-CPlandekFramework::CPlandekFramework() : m_pNetworkLink(std::make_unique<CNetworkLink>(*this)) {
+CPlandekFramework::CPlandekFramework()
+    : m_pNetworkLink(std::make_unique<CNetworkLink>(*this)),
+      m_pControlWindowsLink(std::make_unique<CControlWindowsLink>(*this)),
+      m_pDocManager(std::make_unique<CDocManagerEx>()) {
+  m_pDocManager->SetFramework(m_pControlWindowsLink.get());
+  m_pDocManager->CreateControlTemplate();
   for (const FrameworkMemberRow& row : kFrameworkMembers) {
     if (row.present) Build(row.member);
   }
@@ -125,7 +152,8 @@ void CPlandekFramework::Build(FrameworkMember member) {
       m_pProjectManager = std::make_unique<CProjectManager>();
       m_pProjectManager->SetFramework(m_pNetworkLink.get());
       m_pProjectManager->SetFrameLock(&m_FrameLock);
-      m_pProjectSettings = std::make_unique<CProjectSettings>(*m_pProjectManager, nullptr);
+      m_pProjectManager->SetDocumentManager(m_pDocManager.get());
+      m_pProjectSettings = std::make_unique<CProjectSettings>(*m_pProjectManager, m_pDocManager.get());
       break;
     case FrameworkMember::kStatusManager:
       m_pStatusManager = std::make_unique<CStatusManager>();

@@ -14,6 +14,7 @@
 #include "Review.h"
 #include "TemporaryHome.h"
 #include "fdt/option_keys/OptionKeyTable.h"
+#include "frame/hosting/ControlWindows.h"
 #include "frame/hosting/ControllerManager.h"
 #include "frame/hosting/FdtContainerManager.h"
 #include "frame/hosting/Project.h"
@@ -96,6 +97,8 @@ TEST(FrameworkMembers, PresentMembersAnswerAndAbsentOnesRefuse) {
   EXPECT_TRUE(controllers->GetControllerNames(IControllerList::kAll).empty());
   EXPECT_TRUE(controllers->GetOnlineControllerName().empty());
   EXPECT_NE(framework.GetStatusManager(), nullptr);
+  ASSERT_NE(framework.GetDocumentManager(), nullptr);
+  EXPECT_NE(framework.GetDocumentManager()->GetTemplate(), nullptr);
   EXPECT_NE(framework.GetStatusMonitor(), nullptr);
   EXPECT_FALSE(framework.GetStatusMonitor()->IsRunning());
   // No project: no item belongs to it, and a private message naming one is ignored.

@@ -25,6 +25,7 @@
 #include "platform/ui/frame.h"
 
 class CControllerManager;
+class CDocManagerEx;
 class CFdtContainerManager;
 class CMenuControlBar;
 class COnlineController;
@@ -140,6 +141,8 @@ class CPlandekFramework : public CFramework,
   CStatusMonitor* GetStatusMonitor() const { return m_pStatusMonitor.get(); }
   CControllerManager* GetControllers() const { return m_pControllerManager.get(); }
   korvel::frame::CApplicationAdjustment* GetFirmwarePool() const { return m_pApplicationAdjustment.get(); }
+  // The control windows of the DTMs (the MDI children); it outlives the project manager.
+  CDocManagerEx* GetDocumentManager() const { return m_pDocManager.get(); }
   CPersistenceManager* GetPersistenceManager() const { return m_pPersistenceManager.get(); }
   CMenuControlBar* GetMenuBar() const { return m_pMenuBar.get(); }
   CToolbars* GetToolbars() const { return m_pToolbars.get(); }
@@ -231,11 +234,14 @@ class CPlandekFramework : public CFramework,
 
   class CNetworkLink;
   class CControllerListLink;
+  class CControlWindowsLink;
 
   std::unique_ptr<korvel::frame::CHelpManager> m_pHelpManager;
   // The framework lock of the project, the controller manager and the windows walking the project's items.
   CSyncObject m_FrameLock;
   std::unique_ptr<CNetworkLink> m_pNetworkLink;
+  std::unique_ptr<CControlWindowsLink> m_pControlWindowsLink;
+  std::unique_ptr<CDocManagerEx> m_pDocManager;
   std::unique_ptr<CProjectManager> m_pProjectManager;
   // The project manager as the settings file sees it.
   std::unique_ptr<CProjectSettings> m_pProjectSettings;
