@@ -332,6 +332,64 @@ bool CControllerManager::HasCorruptFirmware() {
 
 bool CControllerManager::ScanKind(int kind, Controllers& list) { return m_Scan && m_Scan(kind, list); }
 
+namespace {
+// The identity values a device item's four words form: hardware version and application number, software
+// version and application version.
+std::uint32_t HardwareIdentityOf(WORD hardwareVersion, WORD applicationNumber) {
+  return (static_cast<std::uint32_t>(hardwareVersion) << 16) | applicationNumber;
+}
+std::uint32_t SoftwareIdentityOf(WORD softwareVersion, WORD applicationVersion) {
+  return (static_cast<std::uint32_t>(softwareVersion) << 16) | applicationVersion;
+}
+}  // namespace
+
+bool CControllerManager::MatchesDeviceItem(const COnlineController& controller, const CNetworkDtmItem& device) {
+  WORD software = 0, hardware = 0, number = 0, version = 0;
+  LONG adjust = 0;
+  device.GetVersionRecord(software, hardware, number, version, adjust);
+  return HardwareIdentityOf(hardware, number) == controller.GetHardwareIdentity() &&
+         SoftwareIdentityOf(software, version) == controller.GetSoftwareIdentity();
+}
+
+bool CControllerManager::HasActiveControllerVersion() {
+  CNetworkDtmItem* device = nullptr;
+  if (!m_pOnline || !GetActiveDeviceItem(device) || !MatchesDeviceItem(*m_pOnline, *device)) return false;
+  WORD software = 0, hardware = 0, number = 0, version = 0;
+  return device->GetDtmWrapper() && device->GetDtmWrapper()->GetVersion(&software, &hardware, &number, &version) &&
+         software != 0 && hardware != 0;
+}
+
+bool CControllerManager::UpdateFirmwareInfoOfList(CNetworkDtmItem& device, Controllers& list) {
+  WORD software = 0, hardware = 0, number = 0, version = 0;
+  LONG adjust = 0;
+  device.GetVersionRecord(software, hardware, number, version, adjust);
+  for (const auto& controller : list) {
+    CDtmDeviceType type;
+    if (!controller->GetDeviceType(type)) continue;
+    const bool online = controller.get() == m_pOnline;
+    const std::uint32_t hardwareIdentity =
+        online ? HardwareIdentityOf(hardware, number) : controller->GetHardwareIdentity();
+    const std::uint32_t softwareIdentity =
+        online ? SoftwareIdentityOf(software, version) : controller->GetSoftwareIdentity();
+    CFirmwareInfo record;
+    if (m_Pool.find(hardwareIdentity, softwareIdentity, record) &&
+        !controller->SetIdentity(type, hardwareIdentity, softwareIdentity, record)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CControllerManager::UpdateFirmwareInfo(CNetworkDtmItem* device) {
+  CSingleLock lock(m_pLock);
+  // Without pool or item, or an item without DTM, nothing changes.
+  const bool ok =
+      !m_Pool.find || device == nullptr || device->GetDtmWrapper() == nullptr ||
+      (UpdateFirmwareInfoOfList(*device, m_Controllers) && UpdateFirmwareInfoOfList(*device, m_VirtualControllers));
+  NotifyObservers();
+  return ok;
+}
+
 bool CControllerManager::ConnectAtStart(bool notify) {
   if (!m_pFramework || !m_pLock) return true;
   CSingleLock lock(m_pLock);

@@ -208,6 +208,55 @@ TEST(ControllerManager, AProjectWithoutItsDeviceIsFittedToTheFirstControllerAtSt
   EXPECT_FALSE(alone.ApplyControllerToProject(*controllers.controllers.GetOnlineController()));
 }
 
+TEST(ControllerManager, AnIdentifiedDeviceGivesTheControllersThePoolsRecords) {
+  Controllers c;
+  c.found[1] = {{u"vantra-a", u"COM1"}, {u"vantra-b", u"COM3"}};
+  c.found[2] = {{u"vantra-a", u"SIM"}};
+  ASSERT_TRUE(c.controllers.Rescan(false, 0, true, false));
+  EXPECT_FALSE(c.controllers.IsFirmwareAdjusted());  // no pool
+  auto* device = dynamic_cast<CNetworkDtmItem*>(c.Device());
+  ASSERT_NE(device, nullptr);
+  EXPECT_TRUE(c.controllers.UpdateFirmwareInfo(device));  // no pool: nothing changes
+  ASSERT_TRUE(c.controllers.SelectControllerByIndex(0));
+  COnlineController* online = c.controllers.GetOnlineController();
+  const std::uint32_t otherHardware = c.controllers.GetControllerAt(1)->GetHardwareIdentity();
+  const std::uint32_t otherSoftware = c.controllers.GetControllerAt(1)->GetSoftwareIdentity();
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> asked;
+  bool adjusted = false, found = false;
+  c.controllers.SetFirmwarePool({[&](std::uint32_t hardware, std::uint32_t software, CFirmwareInfo& record) {
+                                   asked.emplace_back(hardware, software);
+                                   record.SetPackagePath(u"/no/such/package.bin");
+                                   return found;
+                                 },
+                                 [&] { return adjusted; }});
+  EXPECT_FALSE(c.controllers.IsFirmwareAdjusted());
+  adjusted = true;
+  EXPECT_TRUE(c.controllers.IsFirmwareAdjusted());
+  // The device reported software 0x0102, hardware 0x0304, application 0x0506 version 0x0708.
+  device->SetVersionRecord(0x0102, 0x0304, 0x0506, 0x0708, 1);
+  EXPECT_FALSE(CControllerManager::MatchesDeviceItem(*online, *device));
+  // The pool knows none: every controller of both lists is asked in order, the online one with the identity
+  // the device's words form, the others with their own; nobody changes.
+  const int before = c.observer.notifications;
+  EXPECT_TRUE(c.controllers.UpdateFirmwareInfo(device));
+  EXPECT_EQ(c.observer.notifications, before + 1);
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[0], std::make_pair(0x03040506u, 0x01020708u));
+  EXPECT_EQ(asked[1], std::make_pair(otherHardware, otherSoftware));
+  EXPECT_FALSE(CControllerManager::MatchesDeviceItem(*online, *device));
+  // A record whose package cannot be read: the online controller takes the identity values, refuses the
+  // record, and the controllers after it are not updated.
+  asked.clear();
+  found = true;
+  EXPECT_FALSE(c.controllers.UpdateFirmwareInfo(device));
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(online->GetHardwareIdentity(), 0x03040506u);
+  EXPECT_EQ(online->GetSoftwareIdentity(), 0x01020708u);
+  EXPECT_TRUE(CControllerManager::MatchesDeviceItem(*online, *device));
+  EXPECT_EQ(c.controllers.GetControllerAt(1)->GetHardwareIdentity(), otherHardware);
+  EXPECT_TRUE(c.controllers.UpdateFirmwareInfo(nullptr));
+}
+
 TEST(ControllerManager, ARescanScansAKindWhoseOptionIsOffOnlyWhenForced) {
   struct Case {
     bool virtualOn, force;

@@ -241,8 +241,10 @@ bool CMainFrame::IsConnected() const {
   const CNetworkDtmItem* device = HasOnlineController() ? ActiveDeviceItem() : nullptr;
   return device != nullptr && device->IsConnected();
 }
-// The device's firmware version is not asked for yet: the commands that need it stay disabled.
-bool CMainFrame::IsVersionKnown() const { return false; }
+bool CMainFrame::IsVersionKnown() const {
+  CControllerManager* controllers = m_Framework.GetControllers();
+  return IsConnected() && controllers != nullptr && controllers->HasActiveControllerVersion();
+}
 bool CMainFrame::OffersFunction(int function) const {
   const CNetworkDtmItem* device = ActiveDeviceItem();
   return device != nullptr && device->HasFunction(function);

@@ -197,6 +197,12 @@ void CPlandekFramework::Build(FrameworkMember member) {
       m_pControllerManager->SetProjectManager(m_pProjectManager.get());
       m_pControllerManager->SetScan(
           [this](int kind, CControllerManager::Controllers& found) { return ScanControllers(kind, found); });
+      m_pControllerManager->SetFirmwarePool(
+          {[this](std::uint32_t hardware, std::uint32_t software, CFirmwareInfo& record) {
+             return m_pApplicationAdjustment &&
+                    m_pApplicationAdjustment->FindByIdentification(hardware, software, record);
+           },
+           [this] { return m_pApplicationAdjustment && m_pApplicationAdjustment->IsAdjusted(); }});
       m_pControllerList = std::make_unique<CControllerListLink>(*m_pControllerManager);
       break;
     case FrameworkMember::kMenuBar: m_pMenuBar = std::make_unique<CMenuControlBar>(m_pMainFrame); break;
@@ -511,8 +517,10 @@ bool CPlandekFramework::HandlePrivateMessage(PrivateMessageAction action, void* 
 
 bool CPlandekFramework::OnDeviceIdentified(void* item) {
   auto* dtmItem = dynamic_cast<CNetworkDtmItem*>(static_cast<CNetworkItem*>(item));
-  if (dtmItem == nullptr || !m_pApplicationAdjustment) return false;
-  return m_pApplicationAdjustment->RegisterDeviceFirmware(dtmItem);
+  if (dtmItem == nullptr) return false;
+  // The pool and the DTM exchange the package; then the controllers take the pool's records.
+  if (m_pApplicationAdjustment) m_pApplicationAdjustment->RegisterDeviceFirmware(dtmItem);
+  return m_pControllerManager && m_pControllerManager->UpdateFirmwareInfo(dtmItem);
 }
 
 bool CPlandekFramework::ShowSplash() {
