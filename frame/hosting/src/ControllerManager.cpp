@@ -249,6 +249,11 @@ bool CControllerManager::ApplyControllerToProject(const COnlineController& contr
   CNetworkDtmItem* driver = AsDtmItem(project->GetCommDriverItem());
   CNetworkDtmItem* device = AsDtmItem(project->GetActiveDeviceItem());
   if (!driver || !device || !driver->GetDtmWrapper() || !device->GetDtmWrapper()) return false;
+  // The firmware of a controller to come has not been adjusted yet.
+  if ((!SameType(driver->GetDtmWrapper()->GetDeviceType(), commType) || !MatchesDeviceItem(controller, *device)) &&
+      m_Pool.clearAdjusted) {
+    m_Pool.clearAdjusted();
+  }
   if (!SameType(driver->GetDtmWrapper()->GetDeviceType(), commType) ||
       !SameType(device->GetDtmWrapper()->GetDeviceType(), deviceType)) {
     if (!RebuildProjectNetwork(controller)) return false;

@@ -228,7 +228,7 @@ TEST(ControllerManager, AnIdentifiedDeviceGivesTheControllersThePoolsRecords) {
                                    record.SetPackagePath(u"/no/such/package.bin");
                                    return found;
                                  },
-                                 [&] { return adjusted; }});
+                                 [&] { return adjusted; }, nullptr});
   EXPECT_FALSE(c.controllers.IsFirmwareAdjusted());
   adjusted = true;
   EXPECT_TRUE(c.controllers.IsFirmwareAdjusted());
@@ -255,6 +255,16 @@ TEST(ControllerManager, AnIdentifiedDeviceGivesTheControllersThePoolsRecords) {
   EXPECT_TRUE(CControllerManager::MatchesDeviceItem(*online, *device));
   EXPECT_EQ(c.controllers.GetControllerAt(1)->GetHardwareIdentity(), otherHardware);
   EXPECT_TRUE(c.controllers.UpdateFirmwareInfo(nullptr));
+
+  // Fitting the project to a controller the device item does not stand for clears the adjusted flag; the
+  // controller it stands for leaves it.
+  int clears = 0;
+  c.controllers.SetFirmwarePool({[&](std::uint32_t, std::uint32_t, CFirmwareInfo&) { return false; },
+                                 [&] { return adjusted; }, [&] { ++clears; }});
+  EXPECT_TRUE(c.controllers.ApplyControllerToProject(*online));
+  EXPECT_EQ(clears, 0);
+  EXPECT_TRUE(c.controllers.ApplyControllerToProject(*c.controllers.GetControllerAt(0, 2)));
+  EXPECT_EQ(clears, 1);
 }
 
 TEST(ControllerManager, ARescanScansAKindWhoseOptionIsOffOnlyWhenForced) {

@@ -202,7 +202,10 @@ void CPlandekFramework::Build(FrameworkMember member) {
              return m_pApplicationAdjustment &&
                     m_pApplicationAdjustment->FindByIdentification(hardware, software, record);
            },
-           [this] { return m_pApplicationAdjustment && m_pApplicationAdjustment->IsAdjusted(); }});
+           [this] { return m_pApplicationAdjustment && m_pApplicationAdjustment->IsAdjusted(); },
+           [this] {
+             if (m_pApplicationAdjustment) m_pApplicationAdjustment->ClearAdjustedFlag();
+           }});
       m_pControllerList = std::make_unique<CControllerListLink>(*m_pControllerManager);
       break;
     case FrameworkMember::kMenuBar: m_pMenuBar = std::make_unique<CMenuControlBar>(m_pMainFrame); break;

@@ -27,6 +27,7 @@ class CControllerManager {
   struct FirmwarePool {
     std::function<bool(std::uint32_t hardwareIdentity, std::uint32_t softwareIdentity, CFirmwareInfo& record)> find;
     std::function<bool()> isAdjusted;
+    std::function<void()> clearAdjusted;
   };
 
   CControllerManager() = default;
